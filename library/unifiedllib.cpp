@@ -1,0 +1,5 @@
+// The unity translation unit of the general library.
+#include "library/core/LFormat.cpp"
+#include "library/core/LString.cpp"
+#include "library/core/LStringList.cpp"
+#include "library/core/LMemory.cpp"

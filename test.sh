@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test.
+#  - tests are built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#  - the product is built in Release so the unity translation units stay
+#    compilable, with the benchmarks;
+#  - the fuzz targets are built with clang and run for a bounded count.
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$PWD
+
+./tools/install-deps.sh
+
+JOBS=${JOBS:-$(nproc)}
+export FONTCONFIG_FILE="$ROOT/tests/fonts.conf"
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUVEZIZ_SANITIZE=ON >/dev/null
+cmake --build build/asan -j "$JOBS"
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DDUVEZIZ_TESTS=OFF -DDUVEZIZ_BENCH=ON >/dev/null
+cmake --build build/release -j "$JOBS"
+
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DDUVEZIZ_FUZZ=ON -DDUVEZIZ_TESTS=OFF >/dev/null
+cmake --build build/fuzz -j "$JOBS"
+
+status=0
+# Tests that need a display run under a virtual X server.
+if ctest --test-dir build/asan -N -L gui | grep -q "Test *#"; then
+  xvfb-run -a ctest --test-dir build/asan -L gui --output-on-failure -j "$JOBS" || status=1
+fi
+# The fuzz targets, each for a bounded number of runs.
+ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$JOBS" || status=1
+# The headless tests last, so that their summary closes the output.
+ctest --test-dir build/asan -LE gui --output-on-failure -j "$JOBS" || status=1
+exit $status

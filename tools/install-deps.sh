@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The one list of Debian packages the project needs. Installs only what is
+# missing, without questions; works as root or through sudo.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential g++ cmake ninja-build pkg-config
+  clang
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # fonts pinned for text measurement in tests
+  fontconfig fonts-dejavu-core fonts-liberation2
+  # locales for the locale-independence tests
+  locales-all
+  # property lists in the platform layer
+  libxml2-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
