@@ -103,10 +103,30 @@ public:
     const T* begin() const { return m_items; }
     const T* end() const { return m_items + m_count; }
 
-    // Used by LAddToVector and by callers that fill in place.
+    // For callers that fill in place.
     void SetCount(uint64_t n) { m_count = n <= m_capacity ? n : m_capacity; }
 
+    // Appends, doubling the capacity when full; false only when memory ran
+    // out.
+    template <class V>
+    bool Add(const V& value)
+    {
+        if (m_count == m_capacity) [[unlikely]] {
+            if (!GrowForOneMore())
+                return false;
+        }
+        m_items[m_count++] = value;
+        return true;
+    }
+
 private:
+    bool GrowForOneMore()
+    {
+        const uint64_t twice = 2 * m_capacity;
+        Reallocate(m_count + 1 > twice ? m_count + 1 : twice, false);
+        return m_capacity > m_count;
+    }
+
     void Reallocate(uint64_t n, bool large)
     {
         if (n == m_capacity)
@@ -124,8 +144,13 @@ private:
             }
         }
         const uint64_t keep = m_count < n ? m_count : n;
-        for (uint64_t i = 0; i < keep; ++i)
-            items[i] = static_cast<T&&>(m_items[i]);
+        if constexpr (std::is_trivially_copyable_v<T>) {
+            if (keep)
+                std::memcpy(static_cast<void*>(items), m_items, keep * sizeof(T));
+        } else {
+            for (uint64_t i = 0; i < keep; ++i)
+                items[i] = static_cast<T&&>(m_items[i]);
+        }
         delete[] m_items;
         m_items = items;
         m_count = keep;
@@ -153,16 +178,7 @@ private:
 template <class T, class V>
 bool LAddToVector(LVector<T>& vector, const V& value)
 {
-    const uint64_t count = vector.GetCount();
-    if (vector.GetCapacity() < count + 1) {
-        const uint64_t twice = 2 * vector.GetCapacity();
-        vector.SetArrayCapacity(count + 1 > twice ? count + 1 : twice);
-        if (vector.GetCapacity() < count + 1)
-            return false;
-    }
-    vector[count] = value;
-    vector.SetCount(count + 1);
-    return true;
+    return vector.Add(value);
 }
 
 // Bare owned heap array; its owner knows how many elements it asked for.
