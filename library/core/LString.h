@@ -115,8 +115,9 @@ public:
         T* buffer = new (std::nothrow) T[n];
         if (!buffer)
             return false;
+        // The whole old buffer: a writer may have filled it past length.
         if (m_buffer)
-            std::memcpy(buffer, m_buffer, (m_length + 1) * sizeof(T));
+            std::memcpy(buffer, m_buffer, m_capacity * sizeof(T));
         else
             buffer[0] = 0;
         delete[] m_buffer;

@@ -71,6 +71,9 @@ TEST(LStringLong, FormattingGrowsByFourAndAliasesSafely)
     EXPECT_EQ(s.sprintf("%s", big.c_str()), 1000u);
     EXPECT_EQ(s.GetCapacity(), 1040u); // 260 -> 1040
     EXPECT_EQ(s.tsprintfappend("%s", "!"), 1001u);
+    EXPECT_EQ(s.tsprintfappend("%s", big.c_str()), 2001u);
+    EXPECT_EQ(s.GetCapacity(), 4160u); // then 4160
+    EXPECT_EQ(std::string(s.GetString()), big + "!" + big);
 
     LString self("abc");
     self.sprintf("%s-%s", self.GetString(), self.GetString());
