@@ -4,6 +4,8 @@
 #include "library/core/LFontAttributes.cpp"
 #include "library/core/LFormat.cpp"
 #include "library/core/LMemory.cpp"
+#include "library/core/LPaperSize.cpp"
 #include "library/core/LString.cpp"
 #include "library/core/LStringList.cpp"
+#include "library/core/LSystem.cpp"
 #include "library/graphics/LGuiBrush.cpp"
