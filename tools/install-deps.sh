@@ -13,8 +13,12 @@ PACKAGES=(
   fontconfig fonts-dejavu-core fonts-liberation2
   # locales for the locale-independence tests
   locales-all
-  # property lists in the platform layer
-  libxml2-dev
+  # property lists in the platform layer; xmllint for the XML reader's tests
+  libxml2-dev libxml2-utils
+  # drawing
+  libcairo2-dev
+  # flock for lock contention tests
+  util-linux
 )
 
 missing=()
