@@ -1,5 +1,7 @@
 // The unity translation unit of the general library.
 #include "library/core/LBlowFish.cpp"
+#include "library/core/LCFString.cpp"
+#include "library/core/LCharsets.cpp"
 #include "library/core/LEncoders.cpp"
 #include "library/core/LFontAttributes.cpp"
 #include "library/core/LFormat.cpp"
@@ -8,4 +10,6 @@
 #include "library/core/LString.cpp"
 #include "library/core/LStringList.cpp"
 #include "library/core/LSystem.cpp"
+#include "library/graphics/LGeometry.cpp"
+#include "library/graphics/LGraphicsPath.cpp"
 #include "library/graphics/LGuiBrush.cpp"

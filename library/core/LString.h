@@ -227,7 +227,8 @@ private:
                 LStringLongTemplate copy(text, 0, n);
                 if (!Grow(m_length + n + 1))
                     return;
-                std::memcpy(m_buffer + m_length, copy.GetString(), n * sizeof(T));
+                if (n && copy.GetBuffer())
+                    std::memcpy(m_buffer + m_length, copy.GetBuffer(), n * sizeof(T));
                 m_length += n;
                 m_buffer[m_length] = 0;
                 return;

@@ -1,0 +1,192 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "library/core/LVector.h"
+
+// Plain 2-D values of the drawing code. Coordinates are y-down, as on a
+// page.
+
+template <class T>
+struct LPointTemplate {
+    T x = 0;
+    T y = 0;
+
+    constexpr LPointTemplate operator+(const LPointTemplate& o) const { return {x + o.x, y + o.y}; }
+    constexpr LPointTemplate operator-(const LPointTemplate& o) const { return {x - o.x, y - o.y}; }
+    constexpr LPointTemplate operator*(T s) const { return {x * s, y * s}; }
+    constexpr LPointTemplate operator/(T s) const { return {x / s, y / s}; }
+    constexpr bool operator==(const LPointTemplate& o) const { return x == o.x && y == o.y; }
+};
+
+// left, top, right, bottom. A box without positive width and height is
+// empty; NaN sides count as empty too.
+template <class T>
+struct LBoundingBox2T {
+    T left = 0;
+    T top = 0;
+    T right = 0;
+    T bottom = 0;
+
+    constexpr T GetWidth() const { return right - left; }
+    constexpr T GetHeight() const { return bottom - top; }
+    constexpr bool IsEmpty() const { return !(right - left > 0 && bottom - top > 0); }
+    constexpr bool operator==(const LBoundingBox2T& o) const
+    {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
+};
+
+// A 4 x 4 row-major matrix used as a 2-D affine transform with row vectors:
+// (x, y) maps to x * row 0 + y * row 1 + row 3 (first two components).
+// Elements 0, 1, 4, 5, 12 and 13 act on points; the others are carried.
+template <class T>
+class LMatrix {
+public:
+    LMatrix() { SetIdentity(); }
+
+    void SetIdentity()
+    {
+        for (int i = 0; i < 16; ++i)
+            m[i] = (i % 5 == 0) ? T(1) : T(0);
+    }
+    bool IsIdentity() const
+    {
+        for (int i = 0; i < 16; ++i)
+            if (m[i] != ((i % 5 == 0) ? T(1) : T(0)))
+                return false;
+        return true;
+    }
+
+    // Points are moved by (dx, dy) before this transform.
+    void Translate(T dx, T dy)
+    {
+        for (int c = 0; c < 4; ++c)
+            m[12 + c] += dx * m[c] + dy * m[4 + c];
+    }
+    // Points are scaled before this transform.
+    void Scale(T sx, T sy)
+    {
+        for (int c = 0; c < 4; ++c) {
+            m[c] *= sx;
+            m[4 + c] *= sy;
+        }
+    }
+    // Radians. Rotates every row, translation included: the rotation about
+    // the origin comes after this transform.
+    void Rotate(T angle)
+    {
+        const double c = std::cos(static_cast<double>(angle));
+        const double s = std::sin(static_cast<double>(angle));
+        for (int r = 0; r < 4; ++r) {
+            const double x = m[4 * r];
+            const double y = m[4 * r + 1];
+            m[4 * r] = static_cast<T>(x * c - y * s);
+            m[4 * r + 1] = static_cast<T>(x * s + y * c);
+        }
+    }
+    // This transform followed by other.
+    void Multiply(const LMatrix& other)
+    {
+        T result[16];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                T sum = 0;
+                for (int k = 0; k < 4; ++k)
+                    sum += m[4 * r + k] * other.m[4 * k + c];
+                result[4 * r + c] = sum;
+            }
+        for (int i = 0; i < 16; ++i)
+            m[i] = result[i];
+    }
+
+    LPointTemplate<T> TransformPoint(const LPointTemplate<T>& p) const
+    {
+        return {p.x * m[0] + p.y * m[4] + m[12], p.x * m[1] + p.y * m[5] + m[13]};
+    }
+    LPointTemplate<T> TransformPoint(T x, T y) const { return TransformPoint(LPointTemplate<T>{x, y}); }
+
+    bool operator==(const LMatrix& o) const
+    {
+        for (int i = 0; i < 16; ++i)
+            if (m[i] != o.m[i])
+                return false;
+        return true;
+    }
+
+    T m[16];
+};
+
+// An element of LList<LListableMatrix<T>> transform stacks; the link sits
+// behind the matrix.
+template <class T>
+class LListableMatrix {
+public:
+    LListableMatrix() = default;
+    explicit LListableMatrix(const LMatrix<T>& m) : matrix(m) {}
+    LListableMatrix(const LListableMatrix& other) : matrix(other.matrix) {}
+    LListableMatrix& operator=(const LListableMatrix& other)
+    {
+        matrix = other.matrix;
+        return *this;
+    }
+    virtual ~LListableMatrix() = default;
+
+    LMatrix<T> matrix;
+    LListableMatrix* next = nullptr;
+};
+
+// Replaces the box by the axis-aligned box of its four corners after the
+// transform.
+template <class T>
+void MVFullTransformBounds(const LMatrix<T>& matrix, LBoundingBox2T<T>& box)
+{
+    const LPointTemplate<T> corners[4] = {
+        matrix.TransformPoint(box.left, box.top), matrix.TransformPoint(box.right, box.top),
+        matrix.TransformPoint(box.right, box.bottom), matrix.TransformPoint(box.left, box.bottom)};
+    LBoundingBox2T<T> out{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    for (int i = 1; i < 4; ++i) {
+        out.left = std::fmin(out.left, corners[i].x);
+        out.right = std::fmax(out.right, corners[i].x);
+        out.top = std::fmin(out.top, corners[i].y);
+        out.bottom = std::fmax(out.bottom, corners[i].y);
+    }
+    box = out;
+}
+
+// The point of segment a-b nearest to p; a for a segment of zero length.
+LPointTemplate<float> MVClosestPointOnSegment(const LPointTemplate<float>& p, const LPointTemplate<float>& a,
+                                              const LPointTemplate<float>& b);
+
+// True when p lies within tolerance of segment a-b.
+bool MVIsPointCloseToSegment(const LPointTemplate<float>& p, const LPointTemplate<float>& a,
+                             const LPointTemplate<float>& b, float tolerance);
+
+// True when segment a-b meets the box (touching counts).
+bool MVIsSegmentIntersectRectangle(const LPointTemplate<float>& a, const LPointTemplate<float>& b,
+                                   const LBoundingBox2T<float>& box);
+
+// Deeper flattening is clipped to this: the work doubles with every level,
+// and a zero or NaN tolerance never ends a branch early.
+constexpr int32_t kMVPolyCurveMaxDepth = 12;
+
+// Appends p to an array of count points with room for capacity, growing it
+// by 16 points when full. False when memory ran out (nothing appended).
+bool AddPoint(LArray<LPointTemplate<float>>& points, uint64_t& count, uint64_t& capacity,
+              const LPointTemplate<float>& p);
+
+// Flattens a cubic Bezier: appends p0, one point per flat piece (the middle
+// of its two control points), then p3. A piece is flat when the tolerance
+// exceeds the summed cross products of its control points with each end
+// point; pieces are halved at most depth times (clipped to
+// kMVPolyCurveMaxDepth). False when memory ran out.
+bool MVPolyCurve(const LPointTemplate<float>& p0, const LPointTemplate<float>& c1, const LPointTemplate<float>& c2,
+                 const LPointTemplate<float>& p3, float tolerance, LArray<LPointTemplate<float>>& points,
+                 uint64_t& count, uint64_t& capacity, int32_t depth);
+
+// The recursion of MVPolyCurve: appends only the inner points.
+bool _PolyCurveRecursive(const LPointTemplate<float>& p0, const LPointTemplate<float>& c1,
+                         const LPointTemplate<float>& c2, const LPointTemplate<float>& p3, float tolerance,
+                         LArray<LPointTemplate<float>>& points, uint64_t& count, uint64_t& capacity,
+                         int32_t depth);
