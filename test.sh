@@ -24,11 +24,16 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug 
   -DDUVEZIZ_FUZZ=ON -DDUVEZIZ_TESTS=OFF >/dev/null
 cmake --build build/fuzz -j "$JOBS"
 
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUVEZIZ_TSAN=ON >/dev/null
+cmake --build build/tsan -j "$JOBS" --target LThreadTest LProcessTest
+
 status=0
 # Tests that need a display run under a virtual X server.
 if ctest --test-dir build/asan -N -L gui | grep -q "Test *#"; then
   xvfb-run -a ctest --test-dir build/asan -L gui --output-on-failure -j "$JOBS" || status=1
 fi
+# The thread tests under ThreadSanitizer.
+ctest --test-dir build/tsan -L tsan --output-on-failure -j "$JOBS" || status=1
 # The fuzz targets, each for a bounded number of runs.
 ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$JOBS" || status=1
 # The headless tests last, so that their summary closes the output.
