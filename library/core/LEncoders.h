@@ -111,13 +111,8 @@ void LURIEncodeToWriterDirect(W& writer, const char* text)
 // A hexadecimal digit's value; anything else counts as 0.
 inline unsigned LURIDecodeHexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return unsigned(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return unsigned(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return unsigned(c - 'A' + 10);
-    return 0;
+    const int v = LHexDigitValue(c);
+    return v < 0 ? 0u : unsigned(v);
 }
 
 // Percent-decoding: '+' is a blank, "%hh" a byte (bytes of value 0 are

@@ -101,6 +101,19 @@ bool LFormatIsInteger(char c)
            c == 'p';
 }
 
+// "%", the zero flag, then width and precision taken from arguments.
+int LFormatPrefix(char* format, const LFormatSpec& s)
+{
+    int k = 0;
+    format[k++] = '%';
+    if (s.zero)
+        format[k++] = '0';
+    format[k++] = '*';
+    format[k++] = '.';
+    format[k++] = '*';
+    return k;
+}
+
 int64_t LFormatDoubleToInteger(long double v)
 {
     if (std::isnan(v))
@@ -137,13 +150,7 @@ uint64_t LFormatConversion(char* scratch, const char* spec, uint64_t specLength,
 
     if (LFormatIsFloating(conversion)) {
         char format[16];
-        int k = 0;
-        format[k++] = '%';
-        if (s.zero)
-            format[k++] = '0';
-        format[k++] = '*';
-        format[k++] = '.';
-        format[k++] = '*';
+        int k = LFormatPrefix(format, s);
         const int width = s.width < 0 ? 0 : s.width;
         const int precision = s.precision;
         if (kind == LFormatArg::kLongDouble) {
@@ -220,13 +227,7 @@ uint64_t LFormatConversion(char* scratch, const char* spec, uint64_t specLength,
     }
 
     char format[16];
-    int k = 0;
-    format[k++] = '%';
-    if (s.zero)
-        format[k++] = '0';
-    format[k++] = '*';
-    format[k++] = '.';
-    format[k++] = '*';
+    int k = LFormatPrefix(format, s);
     format[k++] = 'l';
     format[k++] = 'l';
     const int width = s.width < 0 ? 0 : s.width;

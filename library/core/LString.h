@@ -404,6 +404,19 @@ uint64_t tplstrcpy(W& writer, const char* text)
     return writer.GetLength();
 }
 
+// The value of a hexadecimal digit of either case; -1 for any other
+// character.
+inline int LHexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // Free text functions on zero-terminated UTF-8 text, in place.
 template <class T>
 T* LStringTrim(T* text);

@@ -112,23 +112,12 @@ private:
     bool m_atLineStart = true;
 };
 
-int LSystemHexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Four hex digits and white space: an id of the PCI name database.
 bool LSystemParsePciId(const char* p, unsigned long& id)
 {
     id = 0;
     for (int i = 0; i < 4; ++i) {
-        const int d = LSystemHexDigit(p[i]);
+        const int d = LHexDigitValue(p[i]);
         if (d < 0)
             return false;
         id = id * 16 + static_cast<unsigned long>(d);
