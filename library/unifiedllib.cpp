@@ -1,4 +1,6 @@
-// The unity translation unit of the general library.
+// The unity translation unit of the general library. LStream.cpp comes
+// first: its globals are the first of the library's start-up state.
+#include "library/core/LStream.cpp"
 #include "library/core/LBlowFish.cpp"
 #include "library/core/LCFString.cpp"
 #include "library/core/LCharsets.cpp"
@@ -11,10 +13,12 @@
 #include "library/core/LPaperSize.cpp"
 #include "library/core/LProcess.cpp"
 #include "library/core/LQueuedNotify.cpp"
+#include "library/core/LSDF.cpp"
 #include "library/core/LString.cpp"
 #include "library/core/LStringList.cpp"
 #include "library/core/LSystem.cpp"
 #include "library/core/LThread.cpp"
+#include "library/core/LXML.cpp"
 #include "library/graphics/LGeometry.cpp"
 #include "library/graphics/LGraphicsPath.cpp"
 #include "library/graphics/LGuiBrush.cpp"

@@ -208,6 +208,15 @@ public:
         delete[] m_data;
         m_data = nullptr;
     }
+    // Takes over a block allocated with new[] (or LMemoryLargeArrayNew),
+    // freeing the old one; lets a growing owner copy its contents once.
+    void Adopt(T* block)
+    {
+        if (block == m_data)
+            return;
+        delete[] m_data;
+        m_data = block;
+    }
     T* Get() { return m_data; }
     const T* Get() const { return m_data; }
     T& operator[](uint64_t i) { return m_data[i]; }

@@ -1,0 +1,828 @@
+#include "library/core/LStream.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include "library/core/LCharsets.h"
+#include "library/core/LMemory.h"
+#include "library/core/LSystem.h"
+
+namespace {
+
+// Sleeps ms milliseconds, going back to sleep for the rest after a signal.
+void LStreamSleepMs(uint32_t ms)
+{
+    struct timespec rest;
+    rest.tv_sec = ms / 1000;
+    rest.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+    }
+}
+
+// read() moves at most this much at once on Linux.
+constexpr uint64_t kLStreamMaxIO = 0x40000000;
+
+int64_t LStreamReadOnce(int fd, void* dst, uint64_t n)
+{
+    if (n > kLStreamMaxIO)
+        n = kLStreamMaxIO;
+    for (;;) {
+        const ssize_t got = read(fd, dst, static_cast<size_t>(n));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+uint64_t LStreamReadAll(int fd, void* dst, uint64_t n)
+{
+    unsigned char* p = static_cast<unsigned char*>(dst);
+    uint64_t done = 0;
+    while (done < n) {
+        const int64_t got = LStreamReadOnce(fd, p + done, n - done);
+        if (got <= 0)
+            break;
+        done += static_cast<uint64_t>(got);
+    }
+    return done;
+}
+
+uint64_t LStreamWriteAll(int fd, const void* data, uint64_t n)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    uint64_t done = 0;
+    while (done < n) {
+        uint64_t piece = n - done;
+        if (piece > kLStreamMaxIO)
+            piece = kLStreamMaxIO;
+        const ssize_t put = write(fd, p + done, static_cast<size_t>(piece));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            break;
+        done += static_cast<uint64_t>(put);
+    }
+    return done;
+}
+
+// Large fresh blocks are filled at once; huge pages spare most of the page
+// faults of that first touch.
+void LStreamAdviseHugePages(void* block, uint64_t size)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (!block || size < 2 * kHuge)
+        return;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHuge - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+} // namespace
+
+int flocktimed(int fd, int operation, uint32_t ms)
+{
+    if (fd < 0)
+        return -1;
+    uint64_t pause = ms / 32 + 1;
+    for (;;) {
+        if (flock(fd, operation) == 0)
+            return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return -1;
+        LStreamSleepMs(static_cast<uint32_t>(pause));
+        pause *= 2;
+        if (pause >= ms)
+            return -1;
+    }
+}
+
+int LOpenLocked(const char* path, int flags, mode_t mode, int lockOperation)
+{
+    if (!path || !*path) {
+        errno = ENOENT;
+        return -1;
+    }
+    const bool truncate = (flags & O_TRUNC) != 0;
+    int fd;
+    do
+        fd = open(path, (flags & ~O_TRUNC) | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    if (lockOperation) {
+        int result;
+        do
+            result = flock(fd, lockOperation | LOCK_NB);
+        while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            const int error = errno;
+            close(fd);
+            errno = error;
+            return -1;
+        }
+    }
+    if (truncate && ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// --- LReadFileRef ---
+
+uint64_t LReadFileRef::Read(void* dst, uint64_t n)
+{
+    if (m_fd < 0 || !dst)
+        return 0;
+    return LStreamReadAll(m_fd, dst, n);
+}
+
+bool LReadFileRef::ReadLine(char* dst, uint64_t size)
+{
+    if (m_fd < 0) {
+        if (dst && size)
+            dst[0] = 0;
+        return false;
+    }
+    uint64_t length = 0;
+    bool any = false;
+    unsigned char c;
+    while (LStreamReadOnce(m_fd, &c, 1) == 1) {
+        any = true;
+        if (c == '\r' || c == '\n') {
+            unsigned char d;
+            if (LStreamReadOnce(m_fd, &d, 1) == 1) {
+                const bool other = (c == '\r' && d == '\n') || (c == '\n' && d == '\r');
+                if (!other)
+                    lseek(m_fd, -1, SEEK_CUR);
+            }
+            break;
+        }
+        if (dst && length + 1 < size)
+            dst[length++] = static_cast<char>(c);
+    }
+    if (dst && size)
+        dst[length] = 0;
+    return any;
+}
+
+uint64_t LReadFileRef::ReadStringUTF8(char* dst, uint64_t size)
+{
+    if (!dst)
+        return 0;
+    dst[0] = 0;
+    if (m_fd < 0)
+        return 0;
+    const int64_t got = LStreamReadOnce(m_fd, dst, size);
+    if (got <= 0)
+        return 0;
+    dst[got] = 0;
+    return static_cast<uint64_t>(got);
+}
+
+int64_t LReadFileRef::Tell64() const
+{
+    if (m_fd < 0)
+        return -1;
+    return lseek(m_fd, 0, SEEK_CUR);
+}
+
+bool LReadFileRef::Seek64(int64_t position)
+{
+    return m_fd >= 0 && position >= 0 && lseek(m_fd, position, SEEK_SET) == position;
+}
+
+uint64_t LReadFileRef::GetSize64() const
+{
+    struct stat info;
+    if (m_fd < 0 || fstat(m_fd, &info) != 0 || info.st_size < 0)
+        return 0;
+    return static_cast<uint64_t>(info.st_size);
+}
+
+// --- LReadFile ---
+
+bool LReadFile::Open(const char* path)
+{
+    Close();
+    m_fd = LOpenLocked(path, O_RDONLY, 0, LOCK_SH);
+    return m_fd >= 0;
+}
+
+bool LReadFile::Open(const char* path, uint32_t ms)
+{
+    Close();
+    const int fd = LOpenLocked(path, O_RDONLY, 0, 0);
+    if (fd < 0)
+        return false;
+    if (flocktimed(fd, LOCK_SH | LOCK_NB, ms) != 0) {
+        close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+void LReadFile::Close()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+    m_fd = -1;
+}
+
+// --- LReadFileBuffered ---
+
+bool LReadFileBuffered::Open(const char* path)
+{
+    Reset(0);
+    return LReadFile::Open(path);
+}
+
+bool LReadFileBuffered::Open(const char* path, uint32_t ms)
+{
+    Reset(0);
+    return LReadFile::Open(path, ms);
+}
+
+void LReadFileBuffered::Close()
+{
+    Reset(0);
+    LReadFile::Close();
+}
+
+bool LReadFileBuffered::Refill()
+{
+    m_position = m_count = 0;
+    if (m_fd < 0)
+        return false;
+    const int64_t got = LStreamReadOnce(m_fd, m_buffer, kBufferSize);
+    if (got <= 0)
+        return false;
+    m_count = static_cast<uint64_t>(got);
+    m_offset += m_count;
+    return true;
+}
+
+uint64_t LReadFileBuffered::Read(void* dst, uint64_t n)
+{
+    if (m_fd < 0 || !dst)
+        return 0;
+    unsigned char* out = static_cast<unsigned char*>(dst);
+    uint64_t done = 0;
+    while (done < n) {
+        const uint64_t buffered = m_count - m_position;
+        if (buffered) {
+            const uint64_t take = buffered < n - done ? buffered : n - done;
+            std::memcpy(out + done, m_buffer + m_position, take);
+            m_position += take;
+            done += take;
+            continue;
+        }
+        if (n - done > 256) {
+            const uint64_t got = LStreamReadAll(m_fd, out + done, n - done);
+            m_offset += got;
+            done += got;
+            break;
+        }
+        if (!Refill())
+            break;
+    }
+    return done;
+}
+
+bool LReadFileBuffered::ReadLine(char* dst, uint64_t size)
+{
+    uint64_t length = 0;
+    bool any = false;
+    for (;;) {
+        if (m_position == m_count && !Refill())
+            break;
+        const unsigned char c = m_buffer[m_position++];
+        any = true;
+        if (c == '\n')
+            break;
+        if (c == '\r') {
+            if ((m_position < m_count || Refill()) && m_buffer[m_position] == '\n')
+                ++m_position;
+            break;
+        }
+        if (dst && length + 1 < size)
+            dst[length++] = static_cast<char>(c);
+    }
+    if (dst && size)
+        dst[length] = 0;
+    return any;
+}
+
+uint64_t LReadFileBuffered::ReadStringUTF8(char* dst, uint64_t size)
+{
+    if (!dst)
+        return 0;
+    dst[0] = 0;
+    if (m_fd < 0 || size == 0)
+        return 0;
+    uint64_t got;
+    if (m_position < m_count || size <= 256) {
+        if (m_position == m_count && !Refill())
+            return 0;
+        got = Read(dst, size < m_count - m_position ? size : m_count - m_position);
+    } else {
+        const int64_t once = LStreamReadOnce(m_fd, dst, size);
+        got = once > 0 ? static_cast<uint64_t>(once) : 0;
+        m_offset += got;
+    }
+    dst[got] = 0;
+    return got;
+}
+
+bool LReadFileBuffered::Seek64(int64_t position)
+{
+    if (m_fd < 0 || position < 0)
+        return false;
+    return SeekOffset64(position - static_cast<int64_t>(Tell64()));
+}
+
+bool LReadFileBuffered::SeekOffset64(int64_t offset)
+{
+    if (m_fd < 0)
+        return false;
+    const int64_t position = static_cast<int64_t>(Tell64());
+    int64_t target;
+    if (__builtin_add_overflow(position, offset, &target) || target < 0)
+        target = offset < 0 ? 0 : INT64_MAX;
+    const off_t reached = lseek(m_fd, target, SEEK_SET);
+    if (reached < 0) {
+        // Where the descriptor stands now is unknown; ask it.
+        const off_t now = lseek(m_fd, 0, SEEK_CUR);
+        Reset(now < 0 ? 0 : static_cast<uint64_t>(now));
+        return false;
+    }
+    Reset(static_cast<uint64_t>(reached));
+    return true;
+}
+
+// --- LWriteFileRef ---
+
+uint64_t LWriteFileRef::Write(const void* data, uint64_t n)
+{
+    if (m_fd < 0 || !data)
+        return 0;
+    return LStreamWriteAll(m_fd, data, n);
+}
+
+bool LWriteFileRef::WriteString(const char* text)
+{
+    const uint64_t n = tstrlen(text);
+    if (n == 0)
+        return true;
+    return Write(text, n) == n;
+}
+
+int64_t LWriteFileRef::Tell64() const
+{
+    if (m_fd < 0)
+        return -1;
+    return lseek(m_fd, 0, SEEK_CUR);
+}
+
+bool LWriteFileRef::Seek64(int64_t position)
+{
+    return m_fd >= 0 && position >= 0 && lseek(m_fd, position, SEEK_SET) == position;
+}
+
+bool LWriteFileRef::Truncate64(uint64_t size)
+{
+    if (m_fd < 0 || size > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    int result;
+    do
+        result = ftruncate(m_fd, static_cast<off_t>(size));
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool LWriteFileRef::Flush()
+{
+    return m_fd >= 0 && fsync(m_fd) == 0;
+}
+
+// --- LWriteFile ---
+
+bool LWriteFile::Open(const char* path, uint32_t ms, mode_t mode)
+{
+    Close();
+    const int fd = LOpenLocked(path, O_RDWR | O_CREAT, mode, 0);
+    if (fd < 0)
+        return false;
+    // Lock first: the file belongs to its holder until we have it.
+    if (flocktimed(fd, LOCK_EX | LOCK_NB, ms) != 0 || ftruncate(fd, 0) != 0) {
+        close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+bool LWriteFile::OpenNoWait(const char* path, mode_t mode)
+{
+    Close();
+    m_fd = LOpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, mode, LOCK_EX);
+    return m_fd >= 0;
+}
+
+void LWriteFile::Close()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+    m_fd = -1;
+}
+
+// --- LOutputStreamByteArrayBase ---
+
+bool LOutputStreamByteArrayBase::Grow(uint64_t needed)
+{
+    uint64_t capacity = static_cast<uint64_t>(static_cast<double>(m_capacity) * 1.5);
+    if (capacity < needed)
+        capacity = needed;
+    const uint64_t length = m_array->GetSize();
+    unsigned char* block = LMemoryLargeArrayNew<unsigned char>(capacity);
+    if (!block)
+        return false; // the array stays as it was
+    LStreamAdviseHugePages(block, capacity);
+    if (length)
+        std::memcpy(block, m_array->Get(), length);
+    m_array->Adopt(block);
+    m_array->SetSize(length);
+    m_capacity = capacity;
+    return true;
+}
+
+uint64_t LOutputStreamByteArrayBase::WriteBase(const void* data, uint64_t n)
+{
+    if (!m_array || !data)
+        return 0;
+    if (n == 0)
+        return 0;
+    if (n > UINT64_MAX - m_position)
+        return 0;
+    const uint64_t end = m_position + n;
+    if (end > m_capacity && !Grow(end))
+        return 0;
+    std::memcpy(m_array->Get() + m_position, data, n);
+    m_position = end;
+    if (end > m_array->GetSize())
+        m_array->SetSize(end);
+    return n;
+}
+
+LProcessResult LProcessFileWrite(LProcessInterface& pi, LWriteFileRef& file, const void* data,
+                                 uint64_t n)
+{
+    constexpr uint64_t kPiece = 10240;
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    uint64_t done = 0;
+    while (done < n) {
+        if (pi.IsToStop())
+            return LProcessResultStopped;
+        const uint64_t piece = n - done < kPiece ? n - done : kPiece;
+        if (file.Write(bytes + done, piece) != piece)
+            return LProcessResultFailed;
+        done += piece;
+        pi.SetProgress(static_cast<double>(done) / static_cast<double>(n));
+    }
+    return LProcessResultDone;
+}
+
+// --- Whole texts ---
+
+bool LLoadText(const char* path, LStringLongTemplate<char>& text)
+{
+    LReadFile file;
+    if (!file.Open(path, 5000))
+        return false;
+    const uint64_t size = file.GetSize64();
+    if (size > 3000000000ull)
+        return false;
+    if (!text.GrowToSize(size + 1))
+        return false;
+    // Short reads are taken up again until the whole file is in.
+    const uint64_t got = file.Read(text.GetBuffer(), size);
+    text.GetBuffer()[got] = 0;
+    text.SetLength(got);
+    return got == size;
+}
+
+bool LLoadTextAutoChar(const char* path, LStringLongTemplate<char>& text)
+{
+    if (!LLoadText(path, text))
+        return false;
+    const uint64_t n = text.GetLength();
+    if (n < 2)
+        return true;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.GetString());
+    const bool little = bytes[0] == 0xFF && bytes[1] == 0xFE;
+    const bool big = bytes[0] == 0xFE && bytes[1] == 0xFF;
+    if (little || big) {
+        const uint64_t units = (n - 2) / 2;
+        char16_t* wide = LMemoryLargeArrayNew<char16_t>(units + 1);
+        if (!wide)
+            return false;
+        for (uint64_t i = 0; i < units; ++i) {
+            const unsigned char a = bytes[2 + 2 * i];
+            const unsigned char b = bytes[3 + 2 * i];
+            wide[i] = little ? static_cast<char16_t>(a | (b << 8))
+                             : static_cast<char16_t>((a << 8) | b);
+        }
+        wide[units] = 0;
+        LStringLongTemplate<char> converted;
+        LCopyFromUnicode(converted, wide);
+        delete[] wide;
+        text = static_cast<LStringLongTemplate<char>&&>(converted);
+        return true;
+    }
+    if (n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        char* buffer = text.GetBuffer();
+        std::memmove(buffer, buffer + 3, n - 3);
+        text.SetLength(n - 3);
+    }
+    return true;
+}
+
+// --- Replacing files ---
+
+bool LWriteFileAtomic(const char* path, const void* data, uint64_t n, mode_t mode)
+{
+    if (!path || !*path || (n && !data))
+        return false;
+    char target[PATH_MAX];
+    struct stat info;
+    const bool exists = lstat(path, &info) == 0;
+    // A link is followed, so that the file it names is replaced, not the link.
+    if (exists && S_ISLNK(info.st_mode)) {
+        if (!realpath(path, target))
+            return false;
+        if (stat(target, &info) != 0)
+            return false;
+    } else {
+        const uint64_t length = std::strlen(path);
+        if (length >= sizeof(target))
+            return false;
+        std::memcpy(target, path, length + 1);
+    }
+    if (exists && !S_ISREG(info.st_mode))
+        return false;
+
+    // Held for the whole replacement: readers and writers that lock the
+    // file see either the old bytes or the new ones.
+    int held = -1;
+    if (exists) {
+        held = LOpenLocked(target, O_RDONLY, 0, LOCK_EX);
+        if (held < 0)
+            return false;
+    }
+
+    char temporary[PATH_MAX];
+    const uint64_t length = std::strlen(target);
+    if (length + 12 >= sizeof(temporary)) {
+        if (held >= 0)
+            close(held);
+        return false;
+    }
+    int fd = -1;
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+        unsigned char random[6];
+        if (!LRandomSecureBytes(random, sizeof(random)))
+            break;
+        std::memcpy(temporary, target, length);
+        char* p = temporary + length;
+        *p++ = '.';
+        for (unsigned char r : random)
+            *p++ = kLetters[r % 36];
+        std::memcpy(p, ".tmp", 5);
+        fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : mode);
+        if (fd < 0 && errno != EEXIST && errno != EINTR)
+            break;
+    }
+    bool ok = fd >= 0;
+    if (ok && exists)
+        ok = fchmod(fd, info.st_mode & 07777) == 0;
+    if (ok)
+        ok = LStreamWriteAll(fd, data, n) == n;
+    if (ok)
+        ok = fsync(fd) == 0;
+    if (fd >= 0 && close(fd) != 0)
+        ok = false;
+    if (ok)
+        ok = rename(temporary, target) == 0;
+    if (!ok && fd >= 0)
+        unlink(temporary);
+    if (ok) {
+        // The rename itself is made durable with its folder.
+        char folder[PATH_MAX];
+        std::memcpy(folder, target, length + 1);
+        char* slash = std::strrchr(folder, '/');
+        if (slash == folder)
+            folder[1] = 0;
+        else if (slash)
+            *slash = 0;
+        else
+            std::memcpy(folder, ".", 2);
+        const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+    }
+    if (held >= 0)
+        close(held);
+    return ok;
+}
+
+// --- LBitReader ---
+
+LBitReader::LBitReader(uint64_t readBufferSize, uint64_t circularCapacity)
+{
+    m_readBuffer = readBufferSize ? new (std::nothrow) unsigned char[readBufferSize] : nullptr;
+    m_readBufferSize = m_readBuffer ? readBufferSize : 0;
+    m_circular = circularCapacity ? new (std::nothrow) unsigned char[circularCapacity] : nullptr;
+    m_circularCapacity = m_circular ? circularCapacity : 0;
+    std::memset(m_window, 0, sizeof(m_window));
+}
+
+LBitReader::~LBitReader()
+{
+    delete[] m_readBuffer;
+    delete[] m_circular;
+}
+
+void LBitReader::Put(const unsigned char* data, uint64_t n)
+{
+    for (uint64_t i = 0; i < n; ++i) {
+        m_circular[m_circularWrite] = data[i];
+        if (++m_circularWrite == m_circularCapacity)
+            m_circularWrite = 0;
+    }
+    m_circularCount += n;
+}
+
+void LBitReader::RefillWindow()
+{
+    // The bytes that still hold unread bits go to the front.
+    const uint32_t keep = (m_unreadBits + 7) / 8;
+    if (keep)
+        std::memmove(m_window, m_window + (m_windowBytes - keep), keep);
+    m_windowBytes = keep;
+    while (m_windowBytes < sizeof(m_window) && m_circularCount) {
+        m_window[m_windowBytes++] = m_circular[m_circularRead];
+        if (++m_circularRead == m_circularCapacity)
+            m_circularRead = 0;
+        --m_circularCount;
+        m_unreadBits += 8;
+    }
+}
+
+bool LBitReader::Read(uint32_t& value, uint32_t bits)
+{
+    value = 0;
+    if (bits > 32)
+        return false;
+    if (m_unreadBits < bits) {
+        if (m_circularCount == 0)
+            return false;
+        RefillWindow();
+        if (m_unreadBits < bits)
+            return false;
+    }
+    uint64_t result = 0;
+    uint32_t bit = m_windowBytes * 8 - m_unreadBits;
+    for (uint32_t i = 0; i < bits; ++i, ++bit)
+        result = (result << 1) | ((m_window[bit / 8] >> (7 - bit % 8)) & 1u);
+    m_unreadBits -= bits;
+    value = static_cast<uint32_t>(result);
+    return true;
+}
+
+// --- Data files ---
+
+namespace {
+
+void LDatFileNativeCopy(char* out, const char* text)
+{
+    LFixedLengthStringWriterTemplate<char> writer(out, 259);
+    tplstrcpy(writer, text);
+    writer.Finish();
+}
+
+} // namespace
+
+LDatFileNativeSystem gDatFileNativeSystem;
+
+LDatFileNativeEntry::LDatFileNativeEntry(const char* key, const char* value)
+{
+    LDatFileNativeCopy(m_key, key);
+    LDatFileNativeCopy(m_value, value);
+}
+
+void LDatFileNativeEntry::SetValue(const char* value)
+{
+    LDatFileNativeCopy(m_value, value);
+}
+
+LDatFileNativeSection::LDatFileNativeSection(const char* name)
+{
+    LDatFileNativeCopy(m_name, name);
+}
+
+LDatFileNativeEntry* LDatFileNativeSection::AddEntry(const char* key, const char* value)
+{
+    LDatFileNativeEntry* entry = new (std::nothrow) LDatFileNativeEntry(key, value);
+    if (entry)
+        m_entries.AddTail(entry);
+    return entry;
+}
+
+LDatFileNativeFile::LDatFileNativeFile(const char* path)
+{
+    LDatFileNativeCopy(m_path, path);
+}
+
+LDatFileNativeSection* LDatFileNativeFile::AddSection(const char* name)
+{
+    LDatFileNativeSection* section = new (std::nothrow) LDatFileNativeSection(name);
+    if (section)
+        m_sections.AddTail(section);
+    return section;
+}
+
+bool LDatFileNativeFile::Save()
+{
+    LWriteFile file;
+    if (!file.Open(m_path, 1000))
+        return false;
+    bool ok = true;
+    char line[552];
+    for (LDatFileNativeSection* section = m_sections.GetHead(); section; section = section->next) {
+        LFixedLengthStringWriterTemplate<char> heading(line, sizeof(line) - 1);
+        tplwprintf(heading, "[%s]\r\n", section->GetName());
+        ok = file.WriteString(line) && ok;
+        for (LDatFileNativeEntry* entry = section->GetEntries().GetHead(); entry;
+             entry = entry->next) {
+            LFixedLengthStringWriterTemplate<char> writer(line, sizeof(line) - 1);
+            tplwprintf(writer, "%s=%s\r\n", entry->GetKey(), entry->GetValue());
+            ok = file.WriteString(line) && ok;
+        }
+        ok = file.WriteString("\r\n") && ok;
+    }
+    const int64_t end = file.Tell64();
+    if (end < 0 || !file.Truncate64(static_cast<uint64_t>(end)))
+        ok = false;
+    struct stat info;
+    if (fstat(file.GetFD(), &info) == 0) {
+        m_savedTime = info.st_mtime;
+        m_savedSize = static_cast<uint64_t>(info.st_size);
+    }
+    file.Close();
+    m_changed = false;
+    return ok;
+}
+
+template <>
+void LList<LDatFileNativeFile>::Clear()
+{
+    while (m_head) {
+        LDatFileNativeFile* file = m_head;
+        m_head = file->next;
+        file->next = nullptr;
+        if (file->IsChanged())
+            file->Save();
+        delete file;
+    }
+}
+
+void LDatFileNativeSystem::Add(LDatFileNativeFile* file)
+{
+    if (!file)
+        return;
+    LLockObjectLocker locker(m_lock);
+    m_files.AddTail(file);
+}
+
+void LDatFileNativeSystem::Clear()
+{
+    LLockObjectLocker locker(m_lock);
+    m_files.Clear();
+}
+
+uint64_t LDatFileNativeSystem::GetCount()
+{
+    LLockObjectLocker locker(m_lock);
+    return m_files.GetCount();
+}

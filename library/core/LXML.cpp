@@ -1,0 +1,826 @@
+#include "library/core/LXML.h"
+
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+
+#include "library/core/LCharsets.h"
+#include "library/core/LEncoders.h"
+#include "library/core/LMemory.h"
+#include "library/core/LStream.h"
+
+namespace {
+
+constexpr uint64_t kLXMLLoaderTokenLimit = 259;
+
+const char kLXMLLoaderAmpersandError[] =
+    "Strings starting with an ampersand (&) must end with a semicolon (;). Either replace the "
+    "'&' with '&amp;' or add a ';' at the end of the control string.";
+const char kLXMLElementUnterminatedError[] =
+    "(EOF) Element <%s> should be terminated with </%s>. Check you have terminated your element "
+    "properly.";
+
+bool LXMLLoaderEndsToken(char c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == ' ' || c == '/' || c == '=' || c == '>';
+}
+
+bool LXMLElementIsBlank(char c)
+{
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+bool LXMLElementIsBlankText(const char* text)
+{
+    for (; *text; ++text)
+        if (!LXMLElementIsBlank(*text))
+            return false;
+    return true;
+}
+
+// ASCII letters only, so that no locale can change what matches.
+bool LXMLElementEqualNoCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        char x = *a;
+        char y = *b;
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+        if (x == 0)
+            return true;
+    }
+}
+
+char* LXMLElementCopyText(const char* text, uint64_t length)
+{
+    char* copy = new (std::nothrow) char[length + 1];
+    if (!copy)
+        return nullptr;
+    if (length)
+        std::memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+}
+
+// A token cut at its limit may end inside a UTF-8 sequence: that partial
+// character goes, so that names stay valid text.
+uint64_t LXMLLoaderCutPartialCharacter(const char* text, uint64_t length)
+{
+    uint64_t lead = length;
+    while (lead > 0 && length - lead < 4) {
+        --lead;
+        const unsigned char byte = static_cast<unsigned char>(text[lead]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        if (byte < 0xC0)
+            return length;
+        const uint64_t needed = byte >= 0xF0 ? 4 : (byte >= 0xE0 ? 3 : 2);
+        return lead + needed > length ? lead : length;
+    }
+    return length;
+}
+
+// The text of a text node: its data, else its first child's.
+const char* LXMLElementNodeText(const LXMLElement& node)
+{
+    if (node.data)
+        return node.data;
+    const LXMLElement* first = node.children.GetHead();
+    return first && first->data ? first->data : nullptr;
+}
+
+using LXMLElementWriter = LStringLongTemplateAppender<char>;
+
+void LXMLElementWriteTabs(LXMLElementWriter& writer, int indent)
+{
+    for (int i = 0; i < indent; ++i)
+        writer.AddChar('\t');
+}
+
+void LXMLElementWriteEscaped(LXMLElementWriter& writer, const char* text)
+{
+    LHTMLEncodeToWriterSimple(writer, text);
+}
+
+// Escaped text with every line end written as one LF.
+void LXMLElementWriteLines(LXMLElementWriter& writer, const char* text)
+{
+    const char* p = text;
+    while (*p) {
+        if (*p == '\r' || *p == '\n') {
+            const char other = *p == '\r' ? '\n' : '\r';
+            ++p;
+            if (*p == other)
+                ++p;
+            writer.AddChar('\n');
+            continue;
+        }
+        const char* end = p;
+        while (*end && *end != '\r' && *end != '\n')
+            ++end;
+        LStringLongTemplate<char> line(p, 0, static_cast<uint64_t>(end - p));
+        LXMLElementWriteEscaped(writer, line.GetString());
+        p = end;
+    }
+}
+
+void LXMLElementWriteAttribute(LXMLElementWriter& writer, const char* name, const char* value)
+{
+    writer.AddChar(' ');
+    tplstrcpy(writer, name);
+    writer.AddChar('=');
+    writer.AddChar('"');
+    LXMLElementWriteEscaped(writer, value);
+    writer.AddChar('"');
+}
+
+bool LXMLElementSave(LXMLElementWriter& writer, const LXMLElement& node, int indent)
+{
+    if (!node.name) {
+        const char* text = LXMLElementNodeText(node);
+        if (!text || LXMLElementIsBlankText(text))
+            return false;
+        LXMLElementWriteLines(writer, text);
+        return true;
+    }
+
+    const bool lineBreaks = indent >= 0;
+    const int childIndent = lineBreaks ? indent + 1 : -1;
+    const char* name = node.name;
+    LXMLElementWriteTabs(writer, indent);
+    writer.AddChar('<');
+    tplstrcpy(writer, name);
+
+    if (name[0] == '!') {
+        for (const LXMLElement* child = node.children.GetHead(); child; child = child->next)
+            tplstrcpy(writer, child->data);
+        if (std::strcmp(name, "!--") == 0)
+            tplstrcpy(writer, "-->");
+        else if (LXMLElementEqualNoCase(name, "![CDATA["))
+            tplstrcpy(writer, "]]>");
+        else
+            writer.AddChar('>');
+        if (lineBreaks)
+            writer.AddChar('\n');
+        return true;
+    }
+
+    const bool declaration = std::strcmp(name, "?xml") == 0;
+    if (name[0] == '?' && !declaration) {
+        const LXMLElement* first = node.children.GetHead();
+        const char* text = first && first->data ? first->data : "";
+        // The blank that reading dropped after the target.
+        if (text[0])
+            writer.AddChar(' ');
+        tplstrcpy(writer, text);
+        tplstrcpy(writer, "?>");
+        if (lineBreaks)
+            writer.AddChar('\n');
+        return true;
+    }
+
+    using Tree = LXMLElement::AttributeTable::Tree;
+    if (declaration) {
+        const char* version = node.attributes.GetString("version", "");
+        if (version[0])
+            LXMLElementWriteAttribute(writer, "version", version);
+    }
+    for (Tree::Node* a = node.attributes.GetTree().First(); a; a = Tree::Next(a)) {
+        const char* key = a->key.GetString();
+        if (declaration && LXMLElementEqualNoCase(key, "version"))
+            continue;
+        LXMLElementWriteAttribute(writer, key, a->value ? a->value->GetString() : "");
+    }
+
+    bool namedChild = false;
+    bool textChild = false;
+    for (const LXMLElement* child = node.children.GetHead(); child; child = child->next) {
+        if (child->name) {
+            namedChild = true;
+            break;
+        }
+        const char* text = LXMLElementNodeText(*child);
+        if (text && !LXMLElementIsBlankText(text))
+            textChild = true;
+    }
+
+    if (namedChild || textChild) {
+        writer.AddChar('>');
+        if (namedChild && lineBreaks)
+            writer.AddChar('\n');
+        for (const LXMLElement* child = node.children.GetHead(); child; child = child->next)
+            LXMLElementSave(writer, *child, childIndent);
+        if (namedChild)
+            LXMLElementWriteTabs(writer, indent);
+        writer.AddChar('<');
+        writer.AddChar('/');
+        tplstrcpy(writer, name);
+        writer.AddChar('>');
+    } else {
+        tplstrcpy(writer, declaration ? "?>" : "/>");
+    }
+    if (lineBreaks)
+        writer.AddChar('\n');
+    return true;
+}
+
+} // namespace
+
+// --- Loader ---
+
+LXMLLoaderTemplate<char>::LXMLLoaderTemplate(const char* text, char* error,
+                                             LProcessInterface* process)
+    : m_text(text ? text : ""), m_error(error), m_process(process)
+{
+    if (m_error)
+        m_error[0] = 0;
+}
+
+char LXMLLoaderTemplate<char>::GetChar()
+{
+    const char c = m_text[m_position];
+    if (c == 0)
+        return 0;
+    ++m_position;
+    if (c == '\r' || c == '\n') {
+        if (m_text[m_position] == (c == '\r' ? '\n' : '\r'))
+            ++m_position;
+        ++m_line;
+        m_column = 1;
+        return '\n';
+    }
+    ++m_column;
+    return c;
+}
+
+void LXMLLoaderTemplate<char>::RecordError(const char* message)
+{
+    m_bError = true;
+    if (!m_error || m_error[0])
+        return;
+    LStringLongTemplate<char> text;
+    text.sprintf("Ln %d, Col %d: %s", m_line, m_column, message);
+    utf8strlcpy(m_error, text.GetString(), 260);
+}
+
+bool LXMLLoaderTemplate<char>::PollStop()
+{
+    if (m_bStopped)
+        return true;
+    if (m_position - m_lastStopCheck < 512)
+        return false;
+    m_lastStopCheck = m_position;
+    if (m_process && m_process->IsToStop())
+        m_bStopped = true;
+    return m_bStopped;
+}
+
+bool LXMLLoaderTemplate<char>::EnterContent()
+{
+    if (m_depth > kLXMLMaxDepth) {
+        RecordErrorF("Elements are nested more than %d levels deep.", kLXMLMaxDepth);
+        m_bAborted = true;
+        return false;
+    }
+    ++m_depth;
+    return true;
+}
+
+void LXMLLoaderTemplate<char>::Abort(const char* message)
+{
+    RecordError(message);
+    m_bAborted = true;
+}
+
+// --- Tokens ---
+
+template <>
+uint32_t XMLAmpChar<char>(LXMLLoaderTemplate<char>& loader, char* out)
+{
+    out[0] = 0;
+    // At most 23 characters and the ';'.
+    char name[24];
+    uint32_t length = 0;
+    bool closed = false;
+    for (uint32_t i = 0; i < 24; ++i) {
+        const char c = loader.GetChar();
+        if (c == ';') {
+            closed = true;
+            break;
+        }
+        if (c == 0 || c == '\t' || c == '\n' || c == ' ' || i == 23)
+            break;
+        name[length++] = c;
+    }
+    if (!closed) {
+        loader.RecordError(kLXMLLoaderAmpersandError);
+        return 0;
+    }
+    name[length] = 0;
+
+    char single = 0;
+    if (std::strcmp(name, "amp") == 0)
+        single = '&';
+    else if (std::strcmp(name, "lt") == 0)
+        single = '<';
+    else if (std::strcmp(name, "gt") == 0)
+        single = '>';
+    else if (std::strcmp(name, "quot") == 0)
+        single = '"';
+    else if (std::strcmp(name, "apos") == 0)
+        single = '\'';
+    else if (name[0] != '#')
+        single = '&'; // an entity nobody defines: its name is dropped
+    if (single) {
+        out[0] = single;
+        out[1] = 0;
+        return LProcessResultStopped;
+    }
+
+    // A full code point; beyond Unicode the value sticks at 0x110000 so that
+    // long digit strings cannot wrap around into a valid character.
+    constexpr uint32_t kBeyond = 0x110000;
+    uint32_t code = 0;
+    if (name[1] == 'x') {
+        for (const char* p = name + 2; *p; ++p) {
+            const char c = *p;
+            const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+            if (!digit)
+                continue;
+            code = code * 16 + LURIDecodeHexDigit(c);
+            if (code > kBeyond)
+                code = kBeyond;
+        }
+    } else {
+        for (const char* p = name + 1; *p >= '0' && *p <= '9'; ++p) {
+            code = code * 10 + static_cast<uint32_t>(*p - '0');
+            if (code > kBeyond)
+                code = kBeyond;
+        }
+    }
+    if (code == 0)
+        return 0;
+    if (code >= kBeyond || (code >= 0xD800 && code <= 0xDFFF)) {
+        loader.RecordErrorF("The character reference &%s; names no Unicode character.", name);
+        return 0;
+    }
+    const char32_t text[2] = {static_cast<char32_t>(code), 0};
+    LCopyUTF8FromUTF32Native(out, text, 5);
+    return static_cast<uint32_t>(std::strlen(out));
+}
+
+char XMLLoadTag(LXMLLoaderTemplate<char>& loader, char* out)
+{
+    uint64_t length = 0;
+    bool cut = false;
+    char quote = 0;
+    char terminator = 0;
+    auto store = [&](char c) {
+        if (length < kLXMLLoaderTokenLimit)
+            out[length++] = c;
+        else
+            cut = true;
+    };
+    for (;;) {
+        const char c = loader.GetChar();
+        // The end of the text ends a token inside quotes as well.
+        if (c == 0)
+            break;
+        if (quote) {
+            if (c == quote) {
+                quote = 0;
+                continue;
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            continue;
+        } else if (LXMLLoaderEndsToken(c)) {
+            terminator = c;
+            break;
+        }
+        if (c == '&') {
+            char entity[8];
+            const uint32_t n = XMLAmpChar(loader, entity);
+            for (uint32_t i = 0; i < n; ++i)
+                store(entity[i]);
+        } else {
+            store(c);
+        }
+        if ((length == 3 && std::memcmp(out, "!--", 3) == 0) ||
+            (length == 8 && (std::memcmp(out, "!DOCTYPE", 8) == 0 || std::memcmp(out, "![CDATA[", 8) == 0))) {
+            terminator = out[length - 1];
+            break;
+        }
+    }
+    if (cut)
+        length = LXMLLoaderCutPartialCharacter(out, length);
+    out[length] = 0;
+    return terminator;
+}
+
+char XMLLoadAttribute(LXMLLoaderTemplate<char>& loader, LStringLongTemplate<char>& value)
+{
+    value.Empty();
+    const char next = loader.PeekChar();
+    if (next == ' ' || next == '\t' || next == '\n' || next == '\r')
+        loader.GetChar();
+    char quote = 0;
+    for (;;) {
+        const char c = loader.GetChar();
+        if (c == 0)
+            return 0;
+        if (quote) {
+            if (c == quote) {
+                quote = 0;
+                continue;
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            continue;
+        } else if (LXMLLoaderEndsToken(c)) {
+            return c;
+        }
+        if (c == '&') {
+            char entity[8];
+            const uint32_t n = XMLAmpChar(loader, entity);
+            value.Append(entity, n);
+        } else {
+            value.Append(c);
+        }
+    }
+}
+
+// --- Elements ---
+
+LXMLElement::LXMLElement(const char* text)
+{
+    SetName(text ? text : "");
+}
+
+LXMLElement::LXMLElement(const char* tag, char terminator, LXMLLoaderTemplate<char>& loader,
+                         bool preserve)
+    : preserveSpace(preserve)
+{
+    SetName(tag ? tag : "");
+    if (!name) {
+        loader.Abort("Out of memory.");
+        return;
+    }
+    if (name[0] == '?' && std::strcmp(name, "?xml") != 0)
+        LoadProcessingInstruction(terminator, loader);
+    else if (name[0] == '!')
+        LoadMarkup(loader);
+    else
+        LoadTag(terminator, loader);
+}
+
+LXMLElement::LXMLElement(const LXMLElement& other)
+    : LDebugObject(other), preserveSpace(other.preserveSpace), attributes(other.attributes)
+{
+    LListCopy(children, other.children);
+    if (other.name)
+        name = LXMLElementCopyText(other.name, std::strlen(other.name));
+    if (other.data)
+        data = LXMLElementCopyText(other.data, std::strlen(other.data));
+}
+
+LXMLElement::~LXMLElement()
+{
+    delete[] name;
+    delete[] data;
+}
+
+void LXMLElement::SetName(const char* text)
+{
+    delete[] name;
+    name = text ? LXMLElementCopyText(text, std::strlen(text)) : nullptr;
+}
+
+void LXMLElement::SetData(const char* text)
+{
+    delete[] data;
+    data = text ? LXMLElementCopyText(text, std::strlen(text)) : nullptr;
+}
+
+void LXMLElement::AddTextChild(const char* text, uint64_t length)
+{
+    LXMLElement* child = new (std::nothrow) LXMLElement;
+    if (!child)
+        return;
+    child->preserveSpace = preserveSpace;
+    child->data = LXMLElementCopyText(text, length);
+    children.AddTail(child);
+}
+
+void LXMLElement::LoadProcessingInstruction(char terminator, LXMLLoaderTemplate<char>& loader)
+{
+    const uint64_t length = std::strlen(name);
+    if (terminator == '>' && length > 1 && name[length - 1] == '?') {
+        name[length - 1] = 0;
+        AddTextChild("", 0);
+        return;
+    }
+    LStringLongTemplate<char> text;
+    for (;;) {
+        const char c = loader.GetChar();
+        if (c == 0) {
+            loader.RecordError("(EOF) No end of XML processing instruction");
+            break;
+        }
+        text.Append(c);
+        const uint64_t n = text.GetLength();
+        if (n >= 2 && text.GetString()[n - 2] == '?' && c == '>') {
+            text.SetLength(n - 2);
+            break;
+        }
+    }
+    AddTextChild(text.GetString(), text.GetLength());
+}
+
+void LXMLElement::LoadMarkup(LXMLLoaderTemplate<char>& loader)
+{
+    const bool comment = std::strcmp(name, "!--") == 0;
+    const bool cdata = std::strcmp(name, "![CDATA[") == 0;
+    const bool doctype = std::strcmp(name, "!DOCTYPE") == 0;
+    if (!comment && !cdata && !doctype) {
+        // Nothing else is known after "<!": the text after the name stays
+        // content of the parent.
+        loader.RecordErrorF(kLXMLElementUnterminatedError, name, name);
+        return;
+    }
+    const char* close = comment ? "-->" : "]]>";
+    LStringLongTemplate<char> text;
+    bool closed = false;
+    bool subset = false;
+    for (;;) {
+        const char c = loader.GetChar();
+        if (c == 0)
+            break;
+        if (doctype) {
+            if (c == '>' && !subset) {
+                closed = true;
+                break;
+            }
+            if (c == '[')
+                subset = true;
+            else if (c == ']')
+                subset = false;
+            text.Append(c);
+            continue;
+        }
+        text.Append(c);
+        const uint64_t n = text.GetLength();
+        if (c == '>' && n >= 3 && std::memcmp(text.GetString() + n - 3, close, 3) == 0) {
+            text.SetLength(n - 3);
+            closed = true;
+            break;
+        }
+    }
+    if (!closed)
+        loader.RecordErrorF(kLXMLElementUnterminatedError, name, name);
+    AddTextChild(text.GetString(), text.GetLength());
+}
+
+void LXMLElement::LoadTag(char terminator, LXMLLoaderTemplate<char>& loader)
+{
+    const bool declaration = std::strcmp(name, "?xml") == 0;
+    bool empty = false;
+    char attribute[260];
+    LStringLongTemplate<char> value;
+    for (char term = terminator;;) {
+        if (term == '/')
+            empty = true;
+        if (term == '>')
+            break;
+        if (term == 0) {
+            loader.RecordErrorF("Tag <%s> does not have a closing '>'", name);
+            return;
+        }
+        term = XMLLoadTag(loader, attribute);
+        if ((term == ' ' || term == '\t' || term == '\n') && loader.PeekChar() == '=')
+            term = loader.GetChar();
+        value.Empty();
+        if (term == '=') {
+            term = XMLLoadAttribute(loader, value);
+            const uint64_t n = value.GetLength();
+            if (term == '>' && n > 0 && value.GetString()[n - 1] == '?')
+                value.SetLength(n - 1);
+        } else if (term == '>' && declaration) {
+            // The close "?>" of a declaration after a blank.
+            const uint64_t n = std::strlen(attribute);
+            if (n > 0 && attribute[n - 1] == '?')
+                attribute[n - 1] = 0;
+        }
+        // Blanks before '/' or '>' read as tokens without name.
+        if (attribute[0] == 0)
+            continue;
+        if (LXMLElementEqualNoCase(attribute, "xml:space"))
+            preserveSpace = true;
+        else
+            attributes.SetString(attribute, value.GetString());
+    }
+    if (!empty && name[0] != '!' && name[0] != '?')
+        LoadData(loader);
+}
+
+bool LXMLElement::LoadData(LXMLLoaderTemplate<char>& loader)
+{
+    children.Clear();
+    if (!loader.EnterContent())
+        return false;
+
+    LXMLElement* last = nullptr;
+    // Children go in at the tail kept here: many siblings stay linear.
+    auto append = [&](LXMLElement* child) {
+        if (last)
+            last->next = child;
+        else
+            children.AddHead(child);
+        last = child;
+    };
+    LStringLongTemplate<char> run;
+    auto finishRun = [&]() {
+        if (run.IsEmpty())
+            return;
+        if (!preserveSpace) {
+            LStringTrimFormatting(run.GetBuffer());
+            run.SetLength(std::strlen(run.GetString()));
+        }
+        if (!run.IsEmpty()) {
+            LXMLElement* text = new (std::nothrow) LXMLElement;
+            if (text) {
+                text->preserveSpace = preserveSpace;
+                text->data = LXMLElementCopyText(run.GetString(), run.GetLength());
+                append(text);
+            }
+        }
+        run.Empty();
+    };
+
+    char tag[260];
+    for (;;) {
+        if (loader.IsAborted() || loader.PollStop())
+            break;
+        const char c = loader.GetChar();
+        if (c == 0) {
+            if (name)
+                loader.RecordErrorF(kLXMLElementUnterminatedError, name, name);
+            break;
+        }
+        if (c == '&') {
+            char entity[8];
+            const uint32_t n = XMLAmpChar(loader, entity);
+            run.Append(entity, n);
+            continue;
+        }
+        if (c != '<') {
+            run.Append(c);
+            continue;
+        }
+        const char terminator = XMLLoadTag(loader, tag);
+        if (tag[0]) {
+            finishRun();
+            LXMLElement* child = new (std::nothrow) LXMLElement(tag, terminator, loader, preserveSpace);
+            if (!child) {
+                loader.Abort("Out of memory.");
+                break;
+            }
+            append(child);
+            continue;
+        }
+        if (terminator == '/') {
+            char end[260];
+            char endTerminator = XMLLoadTag(loader, end);
+            if (name && std::strcmp(name, end) != 0)
+                loader.RecordErrorF("Element <%s> should be terminated with </%s>, was with %s. Check "
+                                    "you have terminated your element properly.",
+                                    name, name, end);
+            else if (!name)
+                loader.RecordErrorF("Misplaced </%s> which does not match a <%s>.", end, end);
+            while (endTerminator != '>' && endTerminator != 0)
+                endTerminator = loader.GetChar();
+            break;
+        }
+        loader.RecordError("Misplaced < without name. Use &lt; instead of < if appropriate.");
+        break;
+    }
+    finishRun();
+    loader.LeaveContent();
+    return !loader.HasError() && !loader.IsStopped();
+}
+
+// --- Navigation ---
+
+LXMLElement* LXMLElement::GetElement(const char* text)
+{
+    const char* wanted = text ? text : "";
+    for (LXMLElement* child = children.GetHead(); child; child = child->next)
+        if (std::strcmp(child->name ? child->name : "", wanted) == 0)
+            return child;
+    return nullptr;
+}
+
+const LXMLElement* LXMLElement::GetElement(const char* text) const
+{
+    return const_cast<LXMLElement*>(this)->GetElement(text);
+}
+
+bool LXMLElement::TestFieldExists(const char* text) const
+{
+    const LXMLElement* child = GetElement(text);
+    return child && (child->name || child->data);
+}
+
+const char* LXMLElement::GetElementData() const
+{
+    if (data)
+        return data;
+    const LXMLElement* first = children.GetHead();
+    if (first && first->data)
+        return first->data;
+    return "";
+}
+
+LXMLElement::ConstNamedElementIterator::ConstNamedElementIterator(const LXMLElement& element,
+                                                                  const char* text)
+    : m_current(element.GetElement(text)), m_name(text ? text : "")
+{
+}
+
+bool LXMLElement::ConstNamedElementIterator::Next()
+{
+    if (!m_current)
+        return false;
+    for (const LXMLElement* e = m_current->next; e; e = e->next) {
+        if (std::strcmp(e->name ? e->name : "", m_name) == 0) {
+            m_current = e;
+            return true;
+        }
+    }
+    m_current = nullptr;
+    return false;
+}
+
+// --- Saving ---
+
+bool LXMLElement::SaveToBuffer(LStringLongTemplate<char>& out, int indent) const
+{
+    LXMLElementWriter writer(out);
+    const bool written = LXMLElementSave(writer, *this, indent);
+    writer.Finish();
+    return written;
+}
+
+void LXMLDocument::SaveToString(LStringLongTemplate<char>& out) const
+{
+    out.Empty();
+    LXMLElementWriter writer(out);
+    for (const LXMLElement* child = children.GetHead(); child; child = child->next)
+        LXMLElementSave(writer, *child, 0);
+    writer.Finish();
+}
+
+bool LXMLDocument::SaveToFileFormatted(LWriteFileRef& file) const
+{
+    LStringLongTemplate<char> text;
+    SaveToString(text);
+    return file.WriteString(text.GetString());
+}
+
+// --- Files ---
+
+LProcessResult LXMLDocument::LoadFromFile(LProcessInterface& process, const char* path, char* error)
+{
+    LStringLongTemplate<char> message;
+    struct stat info;
+    if (!path || stat(path, &info) != 0) {
+        message.sprintf("File does not exist: %s", path ? path : "");
+        utf8strlcpy(error, message.GetString(), 260);
+        return LProcessResultFailed;
+    }
+    // The tree takes many times the text's size.
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    if (size >= LMemoryGetFreeHeapSize() / 20) {
+        utf8strlcpy(error, "Conversion failed. Low memory. The file is too large to convert.", 260);
+        return LProcessResultFailed;
+    }
+    if (process.IsToStop())
+        return LProcessResultStopped;
+    LStringLongTemplate<char> text;
+    if (!LLoadTextAutoChar(path, text)) {
+        message.sprintf("Cannot open xml file: %s", path);
+        utf8strlcpy(error, message.GetString(), 260);
+        return LProcessResultFailed;
+    }
+    if (process.IsToStop())
+        return LProcessResultStopped;
+    LXMLLoaderTemplate<char> loader(text.GetString(), error, &process);
+    LoadData(loader);
+    if (loader.IsStopped())
+        return LProcessResultStopped;
+    return loader.HasError() ? LProcessResultFailed : LProcessResultDone;
+}

@@ -1,0 +1,197 @@
+#pragma once
+
+// The library's XML reader and writer: a forgiving single-pass parser over
+// UTF-8 text in memory that keeps going after errors and reports the first
+// one with its line and column, and a writer of indented text. No
+// namespaces, no DTD processing, no validation; a document never makes the
+// parser fetch anything and only the predefined entities and numeric
+// character references are known, so expansion never grows beyond the
+// text itself.
+
+#include <cstdint>
+
+#include "library/core/LDebugObject.h"
+#include "library/core/LList.h"
+#include "library/core/LProcess.h"
+#include "library/core/LRBTree.h"
+#include "library/core/LString.h"
+
+class LWriteFileRef;
+
+// How deep elements may nest; deeper documents end with an error instead
+// of running the stack out.
+constexpr uint32_t kLXMLMaxDepth = 256;
+
+// The parse state over a zero-terminated text that the caller keeps alive.
+template <class T>
+class LXMLLoaderTemplate;
+
+template <>
+class LXMLLoaderTemplate<char> {
+public:
+    // error: a caller buffer of 260 bytes (or null) that receives the
+    // first error; process: asked every 512 characters whether to stop
+    // (null: never).
+    LXMLLoaderTemplate(const char* text, char* error, LProcessInterface* process);
+
+    // One character; CR, LF, CR LF and LF CR each read as one LF. A zero
+    // byte gives 0 and does not advance.
+    char GetChar();
+    // The next byte without reading it.
+    char PeekChar() const { return m_text[m_position]; }
+
+    // Records "Ln %d, Col %d: message" when no error was recorded before.
+    void RecordError(const char* message);
+    template <class... A>
+    void RecordErrorF(const char* format, const A&... args)
+    {
+        // Only the first error is kept: later ones are not even formatted.
+        if (!m_error || m_error[0]) {
+            m_bError = true;
+            return;
+        }
+        LStringLongTemplate<char> message;
+        message.sprintf(format, args...);
+        RecordError(message.GetString());
+    }
+
+    // Asks the process interface when the position has moved 512
+    // characters since the last question; true once a stop was asked for.
+    bool PollStop();
+    // Records the message and ends all parsing at once (nesting too deep,
+    // memory exhausted).
+    void Abort(const char* message);
+    // True when parsing must end at once: a stop was asked for, or Abort.
+    bool IsAborted() const { return m_bStopped || m_bAborted; }
+    bool IsStopped() const { return m_bStopped; }
+    bool HasError() const { return m_bError; }
+
+    // Nesting of element contents; false (with the error recorded) when
+    // it would go beyond kLXMLMaxDepth.
+    bool EnterContent();
+    void LeaveContent() { --m_depth; }
+
+    uint64_t GetPosition() const { return m_position; }
+    uint64_t GetLine() const { return m_line; }
+    uint64_t GetColumn() const { return m_column; }
+
+private:
+    const char* m_text;
+    char* m_error;
+    uint64_t m_position = 0;
+    uint64_t m_line = 1;
+    uint64_t m_column = 1;
+    LProcessInterface* m_process;
+    uint64_t m_lastStopCheck = 0;
+    uint32_t m_depth = 0;
+    bool m_bError = false;
+    bool m_bStopped = false;
+    bool m_bAborted = false;
+};
+
+// A tag token into a 260-byte buffer (at most 259 bytes kept, cut at a
+// character boundary); returns the character that ended it.
+char XMLLoadTag(LXMLLoaderTemplate<char>& loader, char* out);
+
+// An attribute value of any length after its '='; returns the character
+// that ended it.
+char XMLLoadAttribute(LXMLLoaderTemplate<char>& loader, LStringLongTemplate<char>& value);
+
+// The entity after an '&' as UTF-8 into out (room for 4 bytes and a zero);
+// returns the number of bytes, 0 when the entity yields nothing.
+template <class T>
+uint32_t XMLAmpChar(LXMLLoaderTemplate<T>& loader, T* out);
+template <>
+uint32_t XMLAmpChar<char>(LXMLLoaderTemplate<char>& loader, char* out);
+
+// A node of the tree: an element (with a name), a text node (no name; its
+// data holds one run of character data), or a comment, CDATA section,
+// DOCTYPE or processing instruction (named "!--", "![CDATA[", "!DOCTYPE",
+// "?target") whose one text child holds the raw text between its marks.
+class LXMLElement : public LDebugObject {
+public:
+    using AttributeTable = LHashTableTemplate<char, LStringLongKeyTemplate<char>>;
+
+    // The children of an element that carry one name, in order.
+    class ConstNamedElementIterator {
+    public:
+        // The name is not copied: the caller keeps it alive.
+        ConstNamedElementIterator(const LXMLElement& element, const char* name);
+        // The next following sibling with the name; false, leaving no
+        // current element, at the end.
+        bool Next();
+        const LXMLElement* Get() const { return m_current; }
+        const LXMLElement* operator->() const { return m_current; }
+        bool IsValid() const { return m_current != nullptr; }
+
+    private:
+        const LXMLElement* m_current;
+        const char* m_name;
+    };
+
+    // A node without name and data.
+    LXMLElement() = default;
+    // An element built by code, such as the settings store's entries.
+    explicit LXMLElement(const char* name);
+    // Parses the tag named by name (a tag token ended by terminator) and,
+    // for ordinary elements, its content.
+    LXMLElement(const char* name, char terminator, LXMLLoaderTemplate<char>& loader,
+                bool preserveSpace);
+    // Deep copy.
+    LXMLElement(const LXMLElement& other);
+    LXMLElement& operator=(const LXMLElement&) = delete;
+    ~LXMLElement();
+
+    // Replaces the children by the content parsed from the loader; true
+    // when the loader has recorded no error and was not stopped.
+    bool LoadData(LXMLLoaderTemplate<char>& loader);
+
+    // The first child whose name equals name byte for byte (a text node's
+    // name is the empty text), or null.
+    LXMLElement* GetElement(const char* name);
+    const LXMLElement* GetElement(const char* name) const;
+    // True when GetElement finds a child that has a name or data.
+    bool TestFieldExists(const char* name) const;
+    // The own data, else the first child's, else the empty text.
+    const char* GetElementData() const;
+
+    // Appends the node as text; indent -1 writes no line breaks. True when
+    // anything was written.
+    bool SaveToBuffer(LStringLongTemplate<char>& out, int indent) const;
+
+    // Owned copies; null clears.
+    void SetName(const char* text);
+    void SetData(const char* text);
+
+    LXMLElement* next = nullptr;
+    bool preserveSpace = false;
+    AttributeTable attributes;
+    LList<LXMLElement> children;
+    char* name = nullptr;
+    char* data = nullptr;
+
+private:
+    void LoadProcessingInstruction(char terminator, LXMLLoaderTemplate<char>& loader);
+    void LoadMarkup(LXMLLoaderTemplate<char>& loader);
+    void LoadTag(char terminator, LXMLLoaderTemplate<char>& loader);
+    void AddTextChild(const char* text, uint64_t length);
+};
+
+// The root of a tree: an element without name whose children are the
+// top-level nodes.
+class LXMLDocument : public LXMLElement {
+public:
+    LXMLDocument() { preserveSpace = true; }
+
+    // Result 0 done, 1 stopped, 2 failed: the file is missing or
+    // unreadable, memory is too short, or the text has an XML error (the
+    // tree read so far is kept). The first error text goes into the
+    // 260-byte buffer.
+    LProcessResult LoadFromFile(LProcessInterface& process, const char* path, char* error);
+
+    // Every top-level node with indent 0, written to the file in one piece;
+    // true when all bytes were written.
+    bool SaveToFileFormatted(LWriteFileRef& file) const;
+    // The text SaveToFileFormatted writes.
+    void SaveToString(LStringLongTemplate<char>& out) const;
+};

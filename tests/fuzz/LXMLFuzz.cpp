@@ -1,0 +1,72 @@
+// Parses arbitrary bytes, saves the tree, parses the saved text again and
+// copies it: nothing may crash, overrun or hang, whatever the input.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "library/core/LXML.h"
+
+namespace {
+
+// Stops after a few questions for one half of the inputs, so that ending
+// early is exercised as well.
+class LXMLFuzzProcess : public LProcessInterfaceVoid {
+public:
+    explicit LXMLFuzzProcess(int stopAfter) : m_stopAfter(stopAfter) {}
+    bool IsToStop() override { return m_stopAfter >= 0 && ++m_asked > m_stopAfter; }
+
+private:
+    int m_stopAfter;
+    int m_asked = 0;
+};
+
+void LXMLFuzzWalk(const LXMLElement& element)
+{
+    for (const LXMLElement* child = element.children.GetHead(); child; child = child->next) {
+        volatile const char* text = child->GetElementData();
+        (void)text;
+        if (child->name)
+            LXMLFuzzWalk(*child);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    // The first byte picks the stop behaviour; the rest is the text.
+    const int stopAfter = (data[0] & 1) ? data[0] >> 5 : -1;
+    LStringLongTemplate<char> text;
+    text.Append(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    char error[260];
+    LXMLFuzzProcess process(stopAfter);
+    LXMLDocument document;
+    LXMLLoaderTemplate<char> loader(text.GetString(), error, &process);
+    document.LoadData(loader);
+    if (std::strlen(error) >= 260)
+        __builtin_trap();
+    LXMLFuzzWalk(document);
+
+    LStringLongTemplate<char> saved;
+    document.SaveToString(saved);
+    LStringLongTemplate<char> flat;
+    for (const LXMLElement* child = document.children.GetHead(); child; child = child->next)
+        child->SaveToBuffer(flat, -1);
+
+    LXMLDocument again;
+    LXMLLoaderTemplate<char> reloader(saved.GetString(), error, nullptr);
+    again.LoadData(reloader);
+    LXMLDocument copy(again);
+    LStringLongTemplate<char> savedCopy;
+    copy.SaveToString(savedCopy);
+    LStringLongTemplate<char> savedAgain;
+    again.SaveToString(savedAgain);
+    // A copy saves exactly as its original.
+    if (!(savedCopy == savedAgain))
+        __builtin_trap();
+    return 0;
+}
