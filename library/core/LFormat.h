@@ -67,7 +67,7 @@ private:
 // One numeric conversion into a scratch area of 272 bytes (at most 271
 // characters). spec holds the characters collected between '%' and the
 // conversion. Returns the number of characters, 0 when the conversion is
-// refused (%n, an unknown conversion, an ill-formed specification or an
+// refused (%n, an unknown conversion, ill-formed options or an
 // argument that cannot serve it).
 uint64_t LFormatConversion(char* scratch, const char* spec, uint64_t specLength, char conversion,
                            const LFormatArg* arg);

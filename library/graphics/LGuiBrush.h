@@ -13,11 +13,38 @@ struct LGuiColor {
     uint16_t blue = 0;
 };
 
+// A colour as the library passes it around; packs to 0x00BBGGRR.
+struct LGuiColorRef : LGuiColor {
+    LGuiColorRef() = default;
+    LGuiColorRef(const LGuiColor& colour) : LGuiColor(colour) {}
+    LGuiColorRef(uint16_t r, uint16_t g, uint16_t b) : LGuiColor{r, g, b} {}
+
+    uint32_t GetBlueGreenRed() const
+    {
+        return static_cast<uint32_t>(red >> 8) | (static_cast<uint32_t>(green >> 8) << 8) |
+               (static_cast<uint32_t>(blue >> 8) << 16);
+    }
+    void SetBlueGreenRed(uint32_t v)
+    {
+        red = static_cast<uint16_t>((v & 0xFF) << 8);
+        green = static_cast<uint16_t>(v & 0xFF00);
+        blue = static_cast<uint16_t>((v >> 8) & 0xFF00);
+    }
+};
+
 struct LGuiColorAlpha {
     uint16_t red = 0;
     uint16_t green = 0;
     uint16_t blue = 0;
     uint8_t alpha = 0;
+};
+
+// Brush kinds, as the drawing operations dispatch on them.
+enum : int32_t {
+    LGuiBrushKindSolid = 0,
+    LGuiBrushKindGradientLinear = 1,
+    LGuiBrushKindGradientRadial = 2,
+    LGuiBrushKindTexture = 3,
 };
 
 // The base of fill and stroke paints.
@@ -44,6 +71,11 @@ class LGuiSolidBrush : public LGuiBrush {
 public:
     LGuiSolidBrush() = default;
     explicit LGuiSolidBrush(const LGuiColorAlpha& colour) : LGuiBrush(0, colour) {}
+    // The colour with alpha 255.
+    explicit LGuiSolidBrush(const LGuiColor& colour)
+        : LGuiBrush(0, LGuiColorAlpha{colour.red, colour.green, colour.blue, 255})
+    {
+    }
 };
 
 // The base of the print functions through which views are printed.

@@ -72,7 +72,7 @@ TEST(LFontAttributes, SizeUnitsAndStyles)
 
 TEST(LGuiBrush, ApplySetsTheFillColourInSinglePrecision)
 {
-    PRef<PGC> gc = PRef<PGC>::Adopt(new PGC);
+    PRef<PGC> gc = PRef<PGC>::Adopt(PGCCreateBitmapContext(nullptr, 1, 1, 0));
     LGuiColorAlpha colour;
     colour.red = 0xFF00;
     colour.green = 0x8000;
@@ -80,7 +80,8 @@ TEST(LGuiBrush, ApplySetsTheFillColourInSinglePrecision)
     colour.alpha = 255;
     LGuiSolidBrush brush(colour);
     brush.Apply(gc.Get());
-    const PGC::Colour fill = gc->GetFillColor();
+    PColor fill;
+    ASSERT_TRUE(PGCGetFillColor(gc.Get(), &fill));
     EXPECT_DOUBLE_EQ(fill.red, static_cast<double>(255 * 0.003921569f));
     EXPECT_DOUBLE_EQ(fill.green, static_cast<double>(128 * 0.003921569f));
     EXPECT_NEAR(fill.green, 0.501960814, 1e-9);

@@ -158,7 +158,7 @@ TEST(Tplprintf, EachArgumentKeepsItsType)
         EXPECT_EQ(c.got, c.expected);
 }
 
-TEST(Tplprintf, RefusesDangerousAndIllFormedSpecifications)
+TEST(Tplprintf, RefusesDangerousAndIllFormedConversions)
 {
     int target = 7;
     const struct {
@@ -167,7 +167,7 @@ TEST(Tplprintf, RefusesDangerousAndIllFormedSpecifications)
     } cases[] = {
         // %n never writes through a pointer; it consumes its argument.
         {Fmt("a%nb%d", &target, 3), "ab3"},
-        // Flags other than '0' end the specification; the flag character is
+        // Flags other than '0' end the conversion's options; the flag character is
         // an unknown conversion, which writes nothing.
         {Fmt("%-5d|", 9), "5d|"},
         {Fmt("%*d|%d", 4, 5), "d|5"},

@@ -1,0 +1,205 @@
+#pragma once
+
+#include <cstdint>
+
+#include "library/graphics/LGeometry.h"
+#include "library/graphics/LGuiBrush.h"
+#include "mac/LGuiBrushes.h"
+#include "mac/LGuiPen.h"
+#include "mac/LPaintContext.h"
+#include "mac/LPaintTypes.h"
+#include "platform/PGeometry.h"
+
+class LGraphicsPath;
+class PImage;
+class PPath;
+
+// The base of every drawing target, and the drawing operations, which act
+// on the paint context given to them. Transforms are relative to the
+// context's base transform. Nothing here reports failure: bad input draws
+// nothing.
+class LPaintSurface {
+public:
+    // 0 and 2 flip y; 2 and 3 scale both axes alike.
+    enum ScaleMode : int32_t {
+        kScaleModeFlipPerAxis = 0,
+        kScaleModePerAxis = 1,
+        kScaleModeFlipUniform = 2,
+        kScaleModeUniform = 3,
+    };
+
+    LPaintSurface() = default;
+    LPaintSurface(const LPaintSurface&) = delete;
+    LPaintSurface& operator=(const LPaintSurface&) = delete;
+    virtual ~LPaintSurface();
+
+    virtual int GetScrollOffsetX() const;
+    virtual int GetScrollOffsetY() const;
+    // The image of (1, 1) under the transform before the change goes to
+    // outX, outY. Nothing happens for a zero (or not finite) scale.
+    virtual void SetScale(LPaintContext& context, float sx, float sy, float& outX, float& outY,
+                          ScaleMode mode);
+    virtual void SetScaleFromLogicalExtents(LPaintContext& context, int extentX, int extentY,
+                                            float& outX, float& outY, ScaleMode mode);
+    virtual void GetScale(LPaintContext& context, float& scaleX, float& scaleY) const;
+
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+
+    // Transforms.
+    static void NativeTransform(LPaintContext& context, const LMatrix<float>& matrix);
+    static void Transform(LPaintContext& context, const LMatrix<float>& matrix);
+    static void TransformScale(LPaintContext& context, float sx, float sy);
+    // Degrees.
+    static void TransformRotate(LPaintContext& context, float degrees);
+    static void TransformTranslate(LPaintContext& context, float tx, float ty);
+    static void NativeTransformReset(LPaintContext& context);
+    static void TransformReset(LPaintContext& context);
+    static void TransformReset(LPaintContext& context, const LMatrix<float>& matrix);
+    // Writes a, b, c, d, tx, ty; the other elements stay as they were.
+    static void NativeTransformGet(const LPaintContext& context, LMatrix<float>& matrix);
+    static void TransformGet(const LPaintContext& context, LMatrix<float>& matrix);
+    // A singular transform is not pushed.
+    static void TransformStackPush(LPaintContext& context);
+    static void TransformStackPop(LPaintContext& context);
+    static void TransformStackClear(LPaintContext& context);
+
+    // Clips. A clip made at depth 0 saves the state first, so that
+    // ClipReset undoes it.
+    static void ClipStackPush(LPaintContext& context);
+    static void ClipStackPop(LPaintContext& context);
+    static void ClipReset(LPaintContext& context);
+    static void ClipIntersect(LPaintContext& context, const LGraphicsPath& path);
+    static void ClipIntersect(LPaintContext& context, const LPaintRegion& region);
+    static void _ClipIntersect(LPaintContext& context, const PPath* const& path);
+    static void ClipExclude(LPaintContext& context, const LGraphicsPath& path);
+    static void _ClipExclude(LPaintContext& context, const PPath* const& path);
+
+    // One unit of the base coordinate system in current units.
+    static float GetHairlineWidth(const LPaintContext& context);
+
+    // Fills and strokes with a brush.
+    static void FillRect(LPaintContext& context, const LGuiBrush& brush, float x, float y,
+                         float width, float height);
+    static void FillPath(LPaintContext& context, const LGuiBrush& brush, const LGraphicsPath& path);
+    static void FillPath(LPaintContext& context, LGuiColorRef colour, const LGraphicsPath& path);
+    static void FillEllipse(LPaintContext& context, float x, float y, float width, float height,
+                            const LGuiBrush& brush);
+    static void DrawPath(LPaintContext& context, const LGuiBrush& brush, const LGraphicsPath& path,
+                         float width, const LLineStyle* style);
+
+    // Lines, rectangles, frames.
+    static void DrawLine(LPaintContext& context, float x1, float y1, float x2, float y2,
+                         const LGuiBrush& brush, float width, const LLineStyle* style);
+    static void DrawLine(LPaintContext& context, const LPointTemplate<float>& p1,
+                         const LPointTemplate<float>& p2, const LGuiBrush& brush, float width,
+                         const LLineStyle* style);
+    static void DrawRectangle(LPaintContext& context, const LBoundingBox2T<float>& box,
+                              const LGuiBrush& brush, float width, const LLineStyle* style);
+    static void DrawFrameAA(LPaintContext& context, LGuiColorRef colour, float x, float y,
+                            float width, float height, float lineWidth);
+    static void DrawPath(LPaintContext& context, const LGuiColor& colour, const LGraphicsPath& path,
+                         float width);
+    static void DrawFocusRect(LPaintContext& context, int x, int y, int width, int height);
+
+    // Integer operations, drawn with the state SetPen left.
+    static void SetPen(LPaintContext& context, const LGuiPen& pen);
+    static void DrawLine(LPaintContext& context, int x1, int y1, int x2, int y2);
+    static bool MoveToPoint(LPaintContext& context, int x, int y);
+    static void DrawLines(LPaintContext& context, const LPoint* points, uint64_t count);
+    static void FillTriangle(LPaintContext& context, const LGuiBrush& brush, int x1, int y1, int x2,
+                             int y2, int x3, int y3);
+
+    // Shapes built from paths.
+    static void FillRoundedBox(LPaintContext& context, LGuiColorRef colour, float x, float y,
+                               float width, float height, float radius, bool topLeft,
+                               bool topRight, bool bottomLeft, bool bottomRight);
+    static void GetRoundedBoxPath(LGraphicsPath& path, float x, float y, float width,
+                                  float height, float radius, bool topLeft, bool topRight,
+                                  bool bottomLeft, bool bottomRight);
+
+    // The platform image upright in the rectangle, at the given opacity.
+    static void DrawImage(LPaintContext& context, PImage* image, float x, float y, float width,
+                          float height, float alpha);
+
+    // Whole-area operations.
+    static void Clear(LPaintContext& context, const LGuiColorAlpha& colour);
+    static void _FillRectGradient(LPaintContext& context, const LGuiColorAlpha& from,
+                                  const LGuiColorAlpha& to, bool vertical, int x, int y,
+                                  int width, int height);
+
+    // Paints of the brushes, for an area already clipped or a path already
+    // added.
+    static void ApplyLinearGradient(LPaintContext& context, const LGuiBrushGradientLinear& brush);
+    static void ApplyRadialGradient(LPaintContext& context, const LGuiBrushGradientRadial& brush);
+    static void ApplyTexturePattern(LPaintContext& context, const LGuiTextureBrush& brush);
+    // Width 0 is the hairline; without a style only the width is set.
+    static void ApplyLineStyle(const LPaintContext& context, float width, const LLineStyle* style);
+
+    // Evaluation of the 20-entry stop table (red, green, blue, alpha,
+    // position per entry) and of a two-colour table.
+    static void _GradientStopCallback(void* info, const double* in, double* out);
+    static void _ReleaseGradientStopCallback(void* info);
+    static void _GradientCallback(void* info, const double* in, double* out);
+    static void _ReleaseGradientCallback(void* info);
+    static void _DrawTexturePattern(void* info, PGC* context);
+    static void _ReleaseTexturePattern(void* info);
+
+protected:
+    int m_width = 0;
+    int m_height = 0;
+    int m_scrollX = 0;
+    int m_scrollY = 0;
+
+private:
+    // The gradient painted through the stroke of the current path.
+    static void _StrokeLinearGradient(LPaintContext& context, const LGuiBrushGradientLinear& brush);
+    static void _StrokeRadialGradient(LPaintContext& context, const LGuiBrushGradientRadial& brush);
+
+    static void _FillRect(LPaintContext& context, const LGuiSolidBrush& brush, float x, float y,
+                          float width, float height);
+    static void _FillRect(LPaintContext& context, const LGuiBrushGradientLinear& brush, float x,
+                          float y, float width, float height);
+    static void _FillRect(LPaintContext& context, const LGuiBrushGradientRadial& brush, float x,
+                          float y, float width, float height);
+    static void _FillRect(LPaintContext& context, const LGuiTextureBrush& brush, float x, float y,
+                          float width, float height);
+    static void _FillPath(LPaintContext& context, const LGuiSolidBrush& brush,
+                          const LGraphicsPath& path);
+    static void _FillPath(LPaintContext& context, const LGuiBrushGradientLinear& brush,
+                          const LGraphicsPath& path);
+    static void _FillPath(LPaintContext& context, const LGuiBrushGradientRadial& brush,
+                          const LGraphicsPath& path);
+    static void _FillPath(LPaintContext& context, const LGuiTextureBrush& brush,
+                          const LGraphicsPath& path);
+    static void _FillEllipse(LPaintContext& context, float x, float y, float width, float height,
+                             const LGuiSolidBrush& brush);
+    static void _FillEllipse(LPaintContext& context, float x, float y, float width, float height,
+                             const LGuiBrushGradientLinear& brush);
+    static void _FillEllipse(LPaintContext& context, float x, float y, float width, float height,
+                             const LGuiBrushGradientRadial& brush);
+    static void _FillEllipse(LPaintContext& context, float x, float y, float width, float height,
+                             const LGuiTextureBrush& brush);
+    static void _DrawPath(LPaintContext& context, const LGuiSolidBrush& brush,
+                          const LGraphicsPath& path, float width, const LLineStyle* style);
+    static void _DrawPath(LPaintContext& context, const LGuiBrushGradientLinear& brush,
+                          const LGraphicsPath& path, float width, const LLineStyle* style);
+    static void _DrawPath(LPaintContext& context, const LGuiBrushGradientRadial& brush,
+                          const LGraphicsPath& path, float width, const LLineStyle* style);
+    static void _DrawPath(LPaintContext& context, const LGuiTextureBrush& brush,
+                          const LGraphicsPath& path, float width, const LLineStyle* style);
+};
+
+// Restores exactly the transform in force when it was made, leaving the
+// rest of the graphics state alone.
+class LPaintSurfaceCTMRestoreScope {
+public:
+    explicit LPaintSurfaceCTMRestoreScope(LPaintContext& context);
+    LPaintSurfaceCTMRestoreScope(const LPaintSurfaceCTMRestoreScope&) = delete;
+    LPaintSurfaceCTMRestoreScope& operator=(const LPaintSurfaceCTMRestoreScope&) = delete;
+    ~LPaintSurfaceCTMRestoreScope();
+
+private:
+    LPaintContext& m_context;
+    PAffineTransform m_saved;
+};

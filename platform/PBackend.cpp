@@ -1,0 +1,93 @@
+#include "platform/PBackend.h"
+
+#include <cmath>
+
+#include "platform/PGC.h"
+#include "platform/PImage.h"
+
+PScreen::PScreen(PRect frame, PRect visibleFrame, double backingScaleFactor)
+    : m_frame(frame), m_visibleFrame(visibleFrame),
+      m_scale(std::isfinite(backingScaleFactor) && backingScaleFactor > 1 ? backingScaleFactor : 1)
+{
+}
+
+PNullBackend::PNullBackend()
+{
+    const PRect frame = PRectMake(0, 0, 1440, 900);
+    m_screens[0] = new PScreen(frame, frame, 1);
+    m_screenCount = 1;
+}
+
+PNullBackend::PNullBackend(const PScreenDescription* screens, unsigned long count)
+{
+    for (unsigned long i = 0; screens && i < count && i < PNullBackendMaxScreens; ++i)
+        m_screens[m_screenCount++] =
+            new PScreen(screens[i].frame, screens[i].visibleFrame, screens[i].backingScaleFactor);
+}
+
+PNullBackend::~PNullBackend()
+{
+    for (unsigned long i = 0; i < m_screenCount; ++i)
+        m_screens[i]->Release();
+}
+
+bool PNullBackend::HasCapability(PCapability capability) const
+{
+    switch (capability) {
+    case PCapability::OffscreenSurfaces:
+        return true;
+    case PCapability::Screens:
+        return m_screenCount > 0;
+    default:
+        return false;
+    }
+}
+
+PGC* PNullBackend::CreateBitmapContext(int width, int height)
+{
+    PGC* gc = PGCCreateBitmapContext(nullptr, width, height, 0);
+    if (gc)
+        ++m_surfaces;
+    return gc;
+}
+
+PImage* PNullBackend::CreateImage(int width, int height)
+{
+    return PImageCreate(width, height);
+}
+
+PScreen* PNullBackend::GetScreen(unsigned long index) const
+{
+    return index < m_screenCount ? m_screens[index] : nullptr;
+}
+
+bool PBackendHasCapability(const PBackend* backend, PCapability capability)
+{
+    return backend && backend->HasCapability(capability);
+}
+
+PGC* PBackendCreateBitmapContext(PBackend* backend, int width, int height)
+{
+    return backend ? backend->CreateBitmapContext(width, height) : nullptr;
+}
+
+PImage* PBackendCreateImage(PBackend* backend, int width, int height)
+{
+    return backend ? backend->CreateImage(width, height) : nullptr;
+}
+
+unsigned long PBackendGetScreenCount(const PBackend* backend)
+{
+    return backend ? backend->GetScreenCount() : 0;
+}
+
+PScreen* PBackendGetScreen(const PBackend* backend, unsigned long index)
+{
+    return backend ? backend->GetScreen(index) : nullptr;
+}
+
+double PBackendGetMainScreenScale(const PBackend* backend)
+{
+    const PScreen* screen = PBackendGetScreen(backend, 0);
+    return screen ? screen->GetBackingScaleFactor() : 1;
+}

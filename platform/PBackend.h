@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/PGeometry.h"
+#include "platform/PObject.h"
+
+class PGC;
+class PImage;
+
+// What a backend can do; the layer above asks before it relies on it.
+enum class PCapability : int {
+    OffscreenSurfaces = 0,  // bitmap contexts and images
+    Screens = 1,            // a screen configuration to query
+    Display = 2,            // real windows on a display
+    Printing = 3,
+    Clipboard = 4,
+};
+
+// One screen: its frame and visible frame in points (origin at the
+// bottom-left corner of the primary screen, y up) and its backing scale
+// factor, never below 1.
+class PScreen : public PObject {
+public:
+    PScreen(PRect frame, PRect visibleFrame, double backingScaleFactor);
+    PRect GetFrame() const { return m_frame; }
+    PRect GetVisibleFrame() const { return m_visibleFrame; }
+    double GetBackingScaleFactor() const { return m_scale; }
+
+private:
+    PRect m_frame;
+    PRect m_visibleFrame;
+    double m_scale;
+};
+
+struct PScreenDescription {
+    PRect frame;
+    PRect visibleFrame;
+    double backingScaleFactor = 1;
+};
+
+// A factory of the platform's surfaces and screens. Every instance keeps
+// its own state; nothing is shared between backends.
+class PBackend : public PObject {
+public:
+    virtual const char* GetName() const = 0;
+    virtual bool HasCapability(PCapability capability) const = 0;
+    // A new bitmap context of the size (caller owns one reference); null
+    // when the backend has none or the size is refused.
+    virtual PGC* CreateBitmapContext(int width, int height) = 0;
+    virtual PImage* CreateImage(int width, int height) = 0;
+    virtual unsigned long GetScreenCount() const = 0;
+    // Not retained for the caller; null past the end.
+    virtual PScreen* GetScreen(unsigned long index) const = 0;
+};
+
+// Memory only, no display: surfaces are real pixel buffers that can be
+// read back, and the screens are the ones it was given.
+class PNullBackend : public PBackend {
+public:
+    // One screen of 1440 x 900 points at scale 1.
+    PNullBackend();
+    // Up to PNullBackendMaxScreens screens; the first is the primary one.
+    // Scale factors below 1 or not finite count as 1.
+    PNullBackend(const PScreenDescription* screens, unsigned long count);
+
+    const char* GetName() const override { return "null"; }
+    bool HasCapability(PCapability capability) const override;
+    PGC* CreateBitmapContext(int width, int height) override;
+    PImage* CreateImage(int width, int height) override;
+    unsigned long GetScreenCount() const override { return m_screenCount; }
+    PScreen* GetScreen(unsigned long index) const override;
+    // How many surfaces this backend has made.
+    uint64_t GetSurfaceCount() const { return m_surfaces; }
+
+    static constexpr unsigned long PNullBackendMaxScreens = 16;
+
+protected:
+    ~PNullBackend() override;
+
+private:
+    PScreen* m_screens[PNullBackendMaxScreens] = {};
+    unsigned long m_screenCount = 0;
+    uint64_t m_surfaces = 0;
+};
+
+// The calls through which the layers above reach a backend; a missing
+// backend has no capability, makes nothing and has no screens.
+bool PBackendHasCapability(const PBackend* backend, PCapability capability);
+PGC* PBackendCreateBitmapContext(PBackend* backend, int width, int height);
+PImage* PBackendCreateImage(PBackend* backend, int width, int height);
+unsigned long PBackendGetScreenCount(const PBackend* backend);
+PScreen* PBackendGetScreen(const PBackend* backend, unsigned long index);
+// The primary screen's backing scale factor; 1 without a screen.
+double PBackendGetMainScreenScale(const PBackend* backend);

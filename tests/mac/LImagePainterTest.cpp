@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "mac/LImagePainter.h"
+#include "mac/LPaintSurface.h"
+#include "platform/PGC.h"
+#include "platform/PImage.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000;
+
+struct LImagePainterTestTarget : LImagePainterTarget {
+    ~LImagePainterTestTarget() override { PImageRelease(image); }
+    void ReleaseImage() override
+    {
+        ++releases;
+        PImageRelease(image);
+        image = nullptr;
+    }
+    void CreateFromCGImage(PImage* picture) override { image = PImageRetain(picture); }
+    PImage* image = nullptr;
+    int releases = 0;
+};
+
+TEST(LImagePainter, HandsTheFinishedPictureToItsTarget)
+{
+    LImagePainterTestTarget target;
+    {
+        LImagePainter painter(&target);
+        painter.CreateContext(30, 20);
+        LPaintContext& ctx = painter.GetPaintContext();
+        EXPECT_EQ(ctx.paintWidth, 30);
+        EXPECT_EQ(ctx.paintHeight, 20);
+        EXPECT_FALSE(ctx.antiAliasing);
+        EXPECT_EQ(painter.GetWidth(), 30);
+        // Origin top-left, y down; a reset keeps it so.
+        LPaintSurface::TransformTranslate(ctx, 3, 3);
+        LPaintSurface::TransformReset(ctx);
+        LPaintSurface::FillRect(ctx, LGuiSolidBrush(LGuiColorAlpha{0xFF00, 0, 0, 255}), 1, 2, 3,
+                                1);
+        EXPECT_EQ(target.image, nullptr);
+    }
+    ASSERT_NE(target.image, nullptr);
+    EXPECT_EQ(target.releases, 1);
+    EXPECT_EQ(PImageGetWidth(target.image), 30);
+    EXPECT_EQ(PImageGetPixel(target.image, 1, 2), kRed);
+    EXPECT_EQ(PImageGetPixel(target.image, 3, 2), kRed);
+    EXPECT_EQ(PImageGetPixel(target.image, 1, 3), 0u);  // unpainted: transparent
+    EXPECT_EQ(PImageGetPixel(target.image, 29, 19), 0u);
+}
+
+TEST(LImagePainter, SizesItCannotHoldLeaveItWithoutAContext)
+{
+    LImagePainterTestTarget target;
+    const uint32_t pixel = kRed;
+    target.image = PImageCreateWithPixels(1, 1, &pixel, 4);
+    const struct {
+        int w, h;
+    } refused[] = {{0, 10}, {10, -1}, {100000, 100000}, {40000, 1}};
+    for (const auto& r : refused) {
+        LImagePainter painter(&target);
+        painter.CreateContext(r.w, r.h);
+        LPaintContext& ctx = painter.GetPaintContext();
+        EXPECT_EQ(ctx.graphicsContext, nullptr);
+        EXPECT_EQ(painter.CreateImage(), nullptr);
+        // Drawing does nothing.
+        LPaintSurface::FillRect(ctx, LGuiSolidBrush(), 0, 0, 5, 5);
+        LPaintSurface::Clear(ctx, LGuiColorAlpha{});
+    }
+    // The target keeps the picture it had.
+    EXPECT_EQ(target.releases, 0);
+    EXPECT_EQ(PImageGetPixel(target.image, 0, 0), kRed);
+
+    // Without a target the picture is simply dropped.
+    LImagePainter alone(nullptr);
+    alone.CreateContext(4, 4);
+    alone.CreateContext(8, 8);  // once only
+    EXPECT_EQ(PGCBitmapContextGetWidth(alone.GetPaintContext().graphicsContext), 4);
+}
+
+}  // namespace
