@@ -1,0 +1,1 @@
+// The unity translation unit of the application.
