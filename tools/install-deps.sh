@@ -15,8 +15,10 @@ PACKAGES=(
   locales-all
   # property lists in the platform layer; xmllint for the XML reader's tests
   libxml2-dev libxml2-utils
-  # drawing
-  libcairo2-dev
+  # drawing and text
+  libcairo2-dev libpango1.0-dev libharfbuzz-dev libfontconfig-dev libfreetype-dev
+  # HarfBuzz's shaper for the text measurement tests
+  libharfbuzz-bin
   # flock for lock contention tests
   util-linux
 )
