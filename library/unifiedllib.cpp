@@ -1,9 +1,12 @@
-// The unity translation unit of the general library. LStream.cpp comes
-// first: its globals are the first of the library's start-up state.
+// The unity translation unit of the general library. LStream.cpp and
+// LStartup.cpp come first: their globals open the library's start-up
+// state, in this order.
 #include "library/core/LStream.cpp"
+#include "library/core/LStartup.cpp"
 #include "library/core/LBlowFish.cpp"
 #include "library/core/LCFString.cpp"
 #include "library/core/LCharsets.cpp"
+#include "library/core/LDiagnostics.cpp"
 #include "library/core/LEncoders.cpp"
 #include "library/core/LFile.cpp"
 #include "library/core/LFolder.cpp"
