@@ -17,6 +17,7 @@
 #include "library/core/LProcess.cpp"
 #include "library/core/LQueuedNotify.cpp"
 #include "library/core/LSDF.cpp"
+#include "library/core/LSettings.cpp"
 #include "library/core/LString.cpp"
 #include "library/core/LStringList.cpp"
 #include "library/core/LSystem.cpp"
