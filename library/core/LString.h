@@ -436,6 +436,21 @@ uint64_t LParseGetToCharacters(const T* text, const T* stops, T* out);
 template <class T>
 uint64_t LParseGetToEndOfLine(const T* text, LStringLongTemplate<T>& out);
 
+// The char forms, declared so that no caller instantiates the templates
+// before the definitions in LString.cpp are seen.
+template <>
+char* LStringTrim<char>(char* text);
+template <>
+char* LStringTrimFormatting<char>(char* text);
+template <>
+char* LStringReplaceChar<char>(char* text, char from, char to);
+template <>
+int64_t ttoi64template<char>(const char* text);
+template <>
+uint64_t LParseGetToCharacters<char>(const char* text, const char* stops, char* out);
+template <>
+uint64_t LParseGetToEndOfLine<char>(const char* text, LStringLongTemplate<char>& out);
+
 // JSON string escaping through any writer.
 template <class W>
 void LJSONEscapeStringToWriter(W& writer, const char* text)
