@@ -25,7 +25,7 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug 
 cmake --build build/fuzz -j "$JOBS"
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUVEZIZ_TSAN=ON >/dev/null
-cmake --build build/tsan -j "$JOBS" --target LThreadTest LProcessTest
+cmake --build build/tsan -j "$JOBS" --target LThreadTest LProcessTest LProgramTest
 
 status=0
 # Tests that need a display run under a virtual X server.

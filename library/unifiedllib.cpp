@@ -15,6 +15,7 @@
 #include "library/core/LMemory.cpp"
 #include "library/core/LPaperSize.cpp"
 #include "library/core/LProcess.cpp"
+#include "library/core/LProgram.cpp"
 #include "library/core/LQueuedNotify.cpp"
 #include "library/core/LSDF.cpp"
 #include "library/core/LSettings.cpp"

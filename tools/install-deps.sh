@@ -21,6 +21,8 @@ PACKAGES=(
   libharfbuzz-bin
   # flock for lock contention tests
   util-linux
+  # the archive tool, and the desktop opener for files and web pages
+  p7zip-full xdg-utils
 )
 
 missing=()
