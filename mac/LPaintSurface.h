@@ -11,6 +11,8 @@
 #include "platform/PGeometry.h"
 
 class LGraphicsPath;
+class LImageBuffer;
+enum LImageInterpolationMode : int32_t;
 class PImage;
 class PPath;
 
@@ -121,6 +123,14 @@ public:
     // The platform image upright in the rectangle, at the given opacity.
     static void DrawImage(LPaintContext& context, PImage* image, float x, float y, float width,
                           float height, float alpha);
+    // The image buffer upright in the rectangle; the interpolation mode
+    // does not change the drawing. An empty or unconvertible buffer draws
+    // nothing.
+    static void DrawImage(LPaintContext& context, const LImageBuffer& image, float x, float y,
+                          float width, float height, float alpha, LImageInterpolationMode mode);
+    // At (x, y), the buffer's own size, opacity 1.
+    static void DrawImageNoTransform(LPaintContext& context, const LImageBuffer& image, int x,
+                                     int y);
 
     // Whole-area operations.
     static void Clear(LPaintContext& context, const LGuiColorAlpha& colour);

@@ -7,3 +7,7 @@
 #include "mac/LPaintSurface.cpp"
 #include "mac/LPaintSurfaceBrushes.cpp"
 #include "mac/LPaintSurfaceDraw.cpp"
+#include "mac/LGuiBitmapEnabledDisabled.cpp"
+#include "mac/LGuiCursor.cpp"
+#include "mac/LGuiImage.cpp"
+#include "mac/LPaintSurfaceImages.cpp"

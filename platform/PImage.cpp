@@ -62,6 +62,47 @@ PImage* PImageCreateWithPixels(int width, int height, const uint32_t* pixels,
     return PImage::Wrap(s);
 }
 
+PImage* PImageCreateWithRowWriter(int width, int height, PImageRowWriter writer, void* context)
+{
+    if (!writer)
+        return nullptr;
+    cairo_surface_t* s = PImageNewSurface(width, height);
+    if (!s)
+        return nullptr;
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < height; ++y)
+        writer(context, y, reinterpret_cast<uint32_t*>(data + static_cast<uint64_t>(y) * stride),
+               width);
+    cairo_surface_mark_dirty(s);
+    return PImage::Wrap(s);
+}
+
+PImage* PImageCreateWithImageInRect(const PImage* image, int x, int y, int width, int height)
+{
+    cairo_surface_t* src = PImageGetCairoSurface(image);
+    if (!src || x < 0 || y < 0 || width < 1 || height < 1 ||
+        x > cairo_image_surface_get_width(src) - width ||
+        y > cairo_image_surface_get_height(src) - height)
+        return nullptr;
+    cairo_surface_t* s = PImageNewSurface(width, height);
+    if (!s)
+        return nullptr;
+    cairo_surface_flush(src);
+    cairo_surface_flush(s);
+    const unsigned char* from = cairo_image_surface_get_data(src);
+    const int fromStride = cairo_image_surface_get_stride(src);
+    unsigned char* to = cairo_image_surface_get_data(s);
+    const int toStride = cairo_image_surface_get_stride(s);
+    for (int row = 0; row < height; ++row)
+        std::memcpy(to + static_cast<uint64_t>(row) * toStride,
+                    from + static_cast<uint64_t>(y + row) * fromStride + static_cast<uint64_t>(x) * 4,
+                    static_cast<size_t>(width) * 4);
+    cairo_surface_mark_dirty(s);
+    return PImage::Wrap(s);
+}
+
 PImage* PImageCreateFromPNGFile(const char* path)
 {
     if (!path)

@@ -20,6 +20,13 @@ PImage* PImageCreate(int width, int height);
 // Copies the pixels; bytesPerRow of at least width x 4.
 PImage* PImageCreateWithPixels(int width, int height, const uint32_t* pixels,
                                uint64_t bytesPerRow);
+// Fills the rows top first, each of width premultiplied words, without a
+// copy of the whole picture; null for a refused size or without a writer.
+using PImageRowWriter = void (*)(void* context, int y, uint32_t* row, int width);
+PImage* PImageCreateWithRowWriter(int width, int height, PImageRowWriter writer, void* context);
+// A copy of the rectangle of the image (pixels, from the top-left); null
+// unless the rectangle lies inside the image and is not empty.
+PImage* PImageCreateWithImageInRect(const PImage* image, int x, int y, int width, int height);
 PImage* PImageCreateFromPNGFile(const char* path);
 bool PImageWritePNGFile(const PImage* image, const char* path);
 

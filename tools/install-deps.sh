@@ -15,6 +15,8 @@ PACKAGES=(
   locales-all
   # property lists in the platform layer; xmllint for the XML reader's tests
   libxml2-dev libxml2-utils
+  # image codecs; ImageMagick makes image fixtures in tests
+  libpng-dev libjpeg-dev libtiff-dev imagemagick
   # drawing and text
   libcairo2-dev libpango1.0-dev libharfbuzz-dev libfontconfig-dev libfreetype-dev
   # HarfBuzz's shaper for the text measurement tests

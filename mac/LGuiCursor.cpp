@@ -1,0 +1,150 @@
+#include "mac/LGuiCursor.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "library/core/LFile.h"
+#include "library/core/LMap.h"
+#include "library/core/LStream.h"
+#include "mac/LGuiImage.h"
+#include "platform/PBackend.h"
+#include "platform/PCursor.h"
+#include "platform/PImage.h"
+
+namespace {
+
+enum class LGuiCursorHotspot { Found, None, Locked };
+
+PBackend* LGuiCursorBackendSlot = nullptr;
+
+LMap<int, PCursor*>& LGuiCursorCache()
+{
+    // Made once, on first use; the cursors live as long as the process.
+    static LMap<int, PCursor*>* cache = new LMap<int, PCursor*>;
+    return *cache;
+}
+
+// The lock is tried once: a cursor is set while the mouse moves, and the
+// main thread must not wait for a writer.
+LGuiCursorHotspot LGuiCursorReadHotspot(const char* path, int& hotSpotX, int& hotSpotY)
+{
+    if (!path || !LFile::TestFileExists(path))
+        return LGuiCursorHotspot::None;
+    const int fd = LOpenLocked(path, O_RDONLY, 0, LOCK_SH);
+    if (fd < 0)
+        return errno == EWOULDBLOCK ? LGuiCursorHotspot::Locked : LGuiCursorHotspot::None;
+    unsigned char header[14];
+    LReadFileRef file(fd);
+    const bool complete = file.Read(header, sizeof(header)) == sizeof(header);
+    close(fd);
+    if (!complete)
+        return LGuiCursorHotspot::None;
+    const int type = header[2] | (header[3] << 8);
+    const int count = header[4] | (header[5] << 8);
+    if (type != 2 || count == 0)
+        return LGuiCursorHotspot::None;
+    hotSpotX = header[10] | (header[11] << 8);
+    hotSpotY = header[12] | (header[13] << 8);
+    return LGuiCursorHotspot::Found;
+}
+
+int LGuiCursorCentre(int side)
+{
+    const int half = side / 2;
+    return half < 2 ? 0 : half - 1;
+}
+
+void LGuiCursorShowAgain()
+{
+    if (LGuiCursor::bHidden) {
+        PCursorUnhide(LGuiCursorBackendSlot);
+        LGuiCursor::bHidden = false;
+    }
+}
+
+} // namespace
+
+bool LGuiCursor::bHidden = false;
+
+void LGuiCursor::SetBackend(PBackend* backend)
+{
+    if (backend)
+        backend->Retain();
+    if (LGuiCursorBackendSlot)
+        LGuiCursorBackendSlot->Release();
+    LGuiCursorBackendSlot = backend;
+}
+
+PBackend* LGuiCursor::GetBackend()
+{
+    return LGuiCursorBackendSlot;
+}
+
+bool LGuiCursor::GetCursorFileHotspot(const char* path, int& hotSpotX, int& hotSpotY)
+{
+    return LGuiCursorReadHotspot(path, hotSpotX, hotSpotY) == LGuiCursorHotspot::Found;
+}
+
+void LGuiCursor::SetResource(int number, int hotSpotX, int hotSpotY)
+{
+    LMap<int, PCursor*>& cache = LGuiCursorCache();
+    PCursor* none = nullptr;
+    if (PCursor* cached = cache.GetValue(number, none)) {
+        PCursorSetCurrent(LGuiCursorBackendSlot, cached);
+        return;
+    }
+    char name[16];
+    LStringShortTemplate<char> text;
+    text.sprintf("%d", number);
+    for (uint64_t i = 0; i <= text.GetLength(); ++i)
+        name[i] = text.GetString()[i];
+
+    const bool fromFile = hotSpotX < 0 || hotSpotY < 0;
+    bool fileGaveOne = false;
+    if (fromFile) {
+        char path[260];
+        int x = 0, y = 0;
+        if (LGuiMakeResourcePath(path, "cur", name)) {
+            const LGuiCursorHotspot found = LGuiCursorReadHotspot(path, x, y);
+            // A writer is replacing the file: try again on a later call
+            // rather than cache what is half written.
+            if (found == LGuiCursorHotspot::Locked)
+                return;
+            fileGaveOne = found == LGuiCursorHotspot::Found;
+        }
+        if (fileGaveOne) {
+            hotSpotX = x;
+            hotSpotY = y;
+        }
+    }
+    LGuiCursorShowAgain();
+    LGuiJPG image;
+    if (!image.LoadFromResource(name))
+        return;
+    if (fromFile && !fileGaveOne) {
+        int w = 0, h = 0;
+        image.GetSize(w, h);
+        hotSpotX = LGuiCursorCentre(w);
+        hotSpotY = LGuiCursorCentre(h);
+    }
+    PCursor* cursor = PCursorCreate(image.GetImage(), PPointMake(hotSpotX, hotSpotY));
+    if (!cursor)
+        return;
+    PCursorSetCurrent(LGuiCursorBackendSlot, cursor);
+    // The cache keeps the creator's reference.
+    cache.SetValue(number, cursor);
+}
+
+void LGuiCursor::SetCursorTypeArrow()
+{
+    LGuiCursorShowAgain();
+    PCursorSetCurrent(LGuiCursorBackendSlot, PCursorGetArrow());
+}
+
+void LGuiCursor::SetCursorTypeIBeam()
+{
+    LGuiCursorShowAgain();
+    PCursorSetCurrent(LGuiCursorBackendSlot, PCursorGetIBeam());
+}

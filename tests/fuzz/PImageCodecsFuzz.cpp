@@ -1,0 +1,25 @@
+// Reads any bytes as an image file of every kind the platform decodes.
+// Besides the sanitizers' checks: an image that comes back has a size the
+// platform allows and every pixel can be read.
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/PImage.h"
+#include "platform/PImageCodecs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    PImage* image = PImageCreateFromData(data, size);
+    if (image) {
+        const int w = PImageGetWidth(image), h = PImageGetHeight(image);
+        if (w < 1 || h < 1 || w > PImageMaxSide || h > PImageMaxSide)
+            std::abort();
+        uint32_t sum = 0;
+        for (int y = 0; y < h; y += 1 + h / 16)
+            for (int x = 0; x < w; x += 1 + w / 16)
+                sum += PImageGetPixel(image, x, y);
+        (void)sum;
+        PImageRelease(image);
+    }
+    return 0;
+}
