@@ -2,6 +2,7 @@
 #include "mac/LGuiBrushes.cpp"
 #include "mac/LImagePainter.cpp"
 #include "mac/LLineStyle.cpp"
+#include "mac/LPDFWriter.cpp"
 #include "mac/LPaintContext.cpp"
 #include "mac/LPaintRegion.cpp"
 #include "mac/LPaintSurface.cpp"

@@ -21,6 +21,8 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev libharfbuzz-dev libfontconfig-dev libfreetype-dev
   # HarfBuzz's shaper for the text measurement tests
   libharfbuzz-bin
+  # PDF checks in tests
+  qpdf poppler-utils
   # flock for lock contention tests
   util-linux
   # the archive tool, and the desktop opener for files and web pages

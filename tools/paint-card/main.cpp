@@ -1,14 +1,19 @@
-// Draws the paint surface's test card into a PNG file:
+// Draws the paint surface's test card into a PNG file, or through the PDF
+// writer into a two-page A4 PDF file at 72 dpi (page 1 the card as in the
+// PNG, page 2 the card at one and a half times its size):
 //   paint-card OUTPUT.png
+//   paint-card --pdf OUTPUT.pdf
 // Every non-text drawing operation appears once, so that a change in any
 // of them shows against the committed reference picture.
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "library/graphics/LGraphicsPath.h"
 #include "mac/LGuiBrushes.h"
 #include "mac/LImagePainter.h"
+#include "mac/LPDFWriter.h"
 #include "mac/LPaintSurface.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
@@ -170,24 +175,52 @@ void PaintCardImages(LPaintContext& ctx)
                             2.0f, nullptr);
 }
 
+void PaintCardDraw(LPaintContext& ctx)
+{
+    LPaintSurface::Clear(ctx, PaintCardColour(250, 250, 245));
+    PaintCardGradients(ctx);
+    PaintCardLines(ctx);
+    PaintCardShapes(ctx);
+    PaintCardImages(ctx);
+}
+
+int PaintCardWritePDF(const char* path)
+{
+    LPDFWriter writer(path, 5, LPaperSizeOrientationPortrait, 72);
+    LPaintContext& ctx = writer.GetPaintContext();
+    if (!ctx.graphicsContext) {
+        std::fprintf(stderr, "paint-card: cannot create %s\n", path);
+        return 1;
+    }
+    writer.StartPage();
+    PaintCardDraw(ctx);
+    writer.EndPage();
+    writer.StartPage();
+    LPaintSurface::TransformScale(ctx, 1.5f, 1.5f);
+    PaintCardDraw(ctx);
+    writer.EndPage();
+    if (!writer.Close()) {
+        std::fprintf(stderr, "paint-card: cannot write %s\n", path);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--pdf") == 0)
+        return PaintCardWritePDF(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: paint-card OUTPUT.png\n");
+        std::fprintf(stderr, "usage: paint-card OUTPUT.png\n       paint-card --pdf OUTPUT.pdf\n");
         return 2;
     }
     PaintCardTarget target;
     {
         LImagePainter painter(&target);
         painter.CreateContext(320, 240);
-        LPaintContext& ctx = painter.GetPaintContext();
-        LPaintSurface::Clear(ctx, PaintCardColour(250, 250, 245));
-        PaintCardGradients(ctx);
-        PaintCardLines(ctx);
-        PaintCardShapes(ctx);
-        PaintCardImages(ctx);
+        PaintCardDraw(painter.GetPaintContext());
     }
     if (!PImageWritePNGFile(target.image, argv[1])) {
         std::fprintf(stderr, "paint-card: cannot write %s\n", argv[1]);

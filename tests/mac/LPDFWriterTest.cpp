@@ -1,0 +1,461 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/graphics/LGraphicsPath.h"
+#include "mac/LGuiBrushes.h"
+#include "mac/LPDFWriter.h"
+#include "mac/LPaintSurface.h"
+#include "platform/PGC.h"
+#include "platform/PImage.h"
+
+extern char** environ;
+
+namespace {
+
+// Programs run with an argument vector; stdout and stderr are collected.
+struct LPDFWriterTestRun {
+    int status = -1;
+    std::string output;
+};
+
+LPDFWriterTestRun LPDFWriterTestRunProgram(const std::vector<std::string>& args)
+{
+    LPDFWriterTestRun run;
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        run.output = "cannot start " + args[0];
+        return run;
+    }
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        run.output.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    return run;
+}
+
+// The tool sits in the build tree beside the tests: tools/paint-card/.
+std::string LPDFWriterTestPaintCard()
+{
+    if (const char* set = std::getenv("DUVEZIZ_PAINT_CARD"))
+        return set;
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "";
+    self[n] = 0;
+    std::string build(self);
+    build = build.substr(0, build.rfind('/'));
+    build = build.substr(0, build.rfind('/'));
+    for (const char* candidate : {"/tools/paint-card/paint-card", "/paint-card"}) {
+        const std::string path = build + candidate;
+        if (access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    return "";
+}
+
+class LPDFWriterTestFolder {
+public:
+    LPDFWriterTestFolder()
+    {
+        char name[] = "/tmp/pdf-writer-XXXXXX";
+        if (mkdtemp(name))
+            m_path = name;
+    }
+    ~LPDFWriterTestFolder()
+    {
+        for (const std::string& entry : Entries())
+            unlink((m_path + "/" + entry).c_str());
+        rmdir(m_path.c_str());
+    }
+    std::string operator/(const char* name) const { return m_path + "/" + name; }
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(m_path.c_str())) {
+            while (dirent* e = readdir(dir))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    names.push_back(e->d_name);
+            closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string m_path;
+};
+
+// The value of "Key:" in pdfinfo's answer.
+std::string LPDFWriterTestInfo(const std::string& info, const std::string& key)
+{
+    std::istringstream lines(info);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind(key + ":", 0) == 0) {
+            const size_t start = line.find_first_not_of(' ', key.size() + 1);
+            return start == std::string::npos ? "" : line.substr(start);
+        }
+    return "";
+}
+
+struct LPDFWriterTestSize {
+    double width = 0, height = 0;
+};
+
+LPDFWriterTestSize LPDFWriterTestPageSize(const std::string& pdf)
+{
+    LPDFWriterTestSize size;
+    const LPDFWriterTestRun info = LPDFWriterTestRunProgram({"pdfinfo", pdf});
+    std::sscanf(LPDFWriterTestInfo(info.output, "Page size").c_str(), "%lf x %lf", &size.width,
+                &size.height);
+    return size;
+}
+
+// The top-left width x height pixels of a page at the resolution.
+PImage* LPDFWriterTestRaster(const std::string& pdf, int page, int dpi, int width, int height)
+{
+    const std::string prefix = pdf + ".page" + std::to_string(page);
+    const std::string p = std::to_string(page);
+    const LPDFWriterTestRun run = LPDFWriterTestRunProgram(
+        {"pdftoppm", "-r", std::to_string(dpi), "-f", p, "-l", p, "-x", "0", "-y", "0", "-W",
+         std::to_string(width), "-H", std::to_string(height), "-png", "-singlefile", pdf, prefix});
+    if (run.status != 0)
+        return nullptr;
+    PImage* image = PImageCreateFromPNGFile((prefix + ".png").c_str());
+    unlink((prefix + ".png").c_str());
+    return image;
+}
+
+int LPDFWriterTestChannelDifference(uint32_t a, uint32_t b)
+{
+    int d = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        d = std::max(d, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return d;
+}
+
+// The largest difference, over the channels, between the mean colours of
+// the two pictures' 8 x 8 blocks, within the area and outside it.
+struct LPDFWriterTestBlocks {
+    int inside = 0, outside = 0;
+};
+
+LPDFWriterTestBlocks LPDFWriterTestCompareBlocks(const PImage* a, const PImage* b, int areaX,
+                                                 int areaY, int areaRight, int areaBottom)
+{
+    constexpr int kSide = 8;
+    LPDFWriterTestBlocks worst;
+    for (int by = 0; by + kSide <= PImageGetHeight(a); by += kSide)
+        for (int bx = 0; bx + kSide <= PImageGetWidth(a); bx += kSide) {
+            int d = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                long sa = 0, sb = 0;
+                for (int y = by; y < by + kSide; ++y)
+                    for (int x = bx; x < bx + kSide; ++x) {
+                        sa += (PImageGetPixel(a, x, y) >> shift) & 0xFF;
+                        sb += (PImageGetPixel(b, x, y) >> shift) & 0xFF;
+                    }
+                d = std::max(d, static_cast<int>(std::labs(sa - sb) / (kSide * kSide)));
+            }
+            const bool in = bx < areaRight && bx + kSide > areaX && by < areaBottom &&
+                            by + kSide > areaY;
+            int& slot = in ? worst.inside : worst.outside;
+            slot = std::max(slot, d);
+        }
+    return worst;
+}
+
+bool LPDFWriterTestIs(uint32_t pixel, uint32_t colour)
+{
+    return LPDFWriterTestChannelDifference(pixel, colour) <= 40;
+}
+
+constexpr uint32_t kLPDFWriterTestRed = 0xFFFF0000u;
+constexpr uint32_t kLPDFWriterTestBlue = 0xFF0000FFu;
+constexpr uint32_t kLPDFWriterTestGreen = 0xFF00FF00u;
+constexpr uint32_t kLPDFWriterTestWhite = 0xFFFFFFFFu;
+
+LGuiSolidBrush LPDFWriterTestBrush(uint32_t colour)
+{
+    return LGuiSolidBrush(LGuiColorAlpha{static_cast<uint16_t>(((colour >> 16) & 0xFF) << 8),
+                                         static_cast<uint16_t>(((colour >> 8) & 0xFF) << 8),
+                                         static_cast<uint16_t>((colour & 0xFF) << 8), 255});
+}
+
+TEST(LPDFWriter, PaintCardMakesAValidA4DocumentThatLooksLikeTheBitmap)
+{
+    const std::string tool = LPDFWriterTestPaintCard();
+    ASSERT_FALSE(tool.empty()) << "paint-card tool not built";
+    LPDFWriterTestFolder folder;
+    const std::string pdf = folder / "card.pdf", png = folder / "card.png";
+    ASSERT_EQ(LPDFWriterTestRunProgram({tool, "--pdf", pdf}).status, 0);
+    ASSERT_EQ(LPDFWriterTestRunProgram({tool, png}).status, 0);
+
+    // qpdf answers 3 for warnings. The only one allowed is the duplicated
+    // resource name that the drawing library writes for an image drawn
+    // twice on one page; readers take the last, which is the same object.
+    const LPDFWriterTestRun check = LPDFWriterTestRunProgram({"qpdf", "--check", pdf});
+    ASSERT_TRUE(check.status == 0 || check.status == 3) << check.output;
+    std::istringstream lines(check.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find("WARNING") != std::string::npos) {
+            EXPECT_NE(line.find("dictionary has duplicated key /x"), std::string::npos) << line;
+        }
+    }
+    if (check.status == 0) {
+        EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos)
+            << check.output;
+    }
+
+    const LPDFWriterTestRun info = LPDFWriterTestRunProgram({"pdfinfo", pdf});
+    ASSERT_EQ(info.status, 0) << info.output;
+    EXPECT_EQ(LPDFWriterTestInfo(info.output, "Pages"), "2");
+    EXPECT_EQ(LPDFWriterTestInfo(info.output, "Title"), "Reriru PDF File");
+    EXPECT_EQ(LPDFWriterTestInfo(info.output, "Creator"), "Reriru");
+    const LPDFWriterTestSize size = LPDFWriterTestPageSize(pdf);
+    EXPECT_NEAR(size.width, 595.28, 0.01);
+    EXPECT_NEAR(size.height, 841.89, 0.01);
+
+    // Page 1 is the card at 72 dpi, page 2 the card at 1.5 times its size,
+    // which 48 dpi brings back to the bitmap's pixels. The rasteriser
+    // smooths edges that the bitmap draws sharp, so pixels are compared as
+    // the mean colours of 8 x 8 blocks: within 32 levels per channel (the
+    // drawings differ by up to 20), and within 80 over the three pictures
+    // at the bottom left (x below 140, y from 200), which the rasteriser
+    // resamples with a filter of its own (up to 55). A flipped, moved or
+    // missing shape changes a block by far more.
+    PImage* bitmap = PImageCreateFromPNGFile(png.c_str());
+    ASSERT_NE(bitmap, nullptr);
+    const struct {
+        int page, dpi;
+    } pages[] = {{1, 72}, {2, 48}};
+    for (const auto& p : pages) {
+        PImage* raster = LPDFWriterTestRaster(pdf, p.page, p.dpi, 320, 240);
+        ASSERT_NE(raster, nullptr) << "page " << p.page;
+        ASSERT_EQ(PImageGetWidth(raster), 320);
+        ASSERT_EQ(PImageGetHeight(raster), 240);
+        const LPDFWriterTestBlocks worst = LPDFWriterTestCompareBlocks(raster, bitmap, 0, 200, 140, 240);
+        EXPECT_LE(worst.outside, 32) << "page " << p.page;
+        EXPECT_LE(worst.inside, 80) << "page " << p.page;
+        PImageRelease(raster);
+    }
+    PImageRelease(bitmap);
+}
+
+TEST(LPDFWriter, PagesAreThePaperInPointsWhateverTheResolution)
+{
+    // Pixels are truncated at the resolution; the page is the paper's
+    // exact size. Ids without paper fall back to A4.
+    const struct {
+        LPaperSizeID id;
+        LPaperSizeOrientation orientation;
+        unsigned long dpi;
+        float pixelWidth, pixelHeight;
+        double pointWidth, pointHeight;
+    } cases[] = {
+        {5, LPaperSizeOrientationPortrait, 72, 595, 841, 595.28, 841.89},
+        {0, LPaperSizeOrientationPortrait, 72, 595, 841, 595.28, 841.89},
+        {28, LPaperSizeOrientationPortrait, 72, 595, 841, 595.28, 841.89},
+        {0, LPaperSizeOrientationLandscape, 72, 841, 595, 841.89, 595.28},
+        {18, LPaperSizeOrientationPortrait, 72, 612, 790, 612.28, 790.87},
+        {21, LPaperSizeOrientationLandscape, 72, 1224, 790, 1224.57, 790.87},
+        {5, LPaperSizeOrientationPortrait, 144, 1190, 1683, 595.28, 841.89},
+        {5, LPaperSizeOrientationPortrait, 0, 595, 841, 595.28, 841.89},  // no resolution: 72
+    };
+    LPDFWriterTestFolder folder;
+    const std::string pdf = folder / "size.pdf";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << c.id << " orientation " << c.orientation
+                                        << " dpi " << c.dpi);
+        {
+            LPDFWriter writer(pdf.c_str(), c.id, c.orientation, c.dpi);
+            EXPECT_EQ(writer.GetPageWidth(), c.pixelWidth);
+            EXPECT_EQ(writer.GetPageHeight(), c.pixelHeight);
+            EXPECT_EQ(writer.GetWidth(), static_cast<int>(c.pixelWidth));
+            EXPECT_EQ(writer.GetPaintContext().paintHeight, c.pixelHeight);
+            EXPECT_EQ(writer.GetPageScale(), 1.0);
+            writer.StartPage();
+            EXPECT_EQ(writer.GetPagesOpen(), 1);
+            writer.EndPage();
+            EXPECT_EQ(writer.GetPagesOpen(), 0);
+            EXPECT_TRUE(writer.Close());
+        }
+        const LPDFWriterTestSize size = LPDFWriterTestPageSize(pdf);
+        EXPECT_NEAR(size.width, c.pointWidth, 0.01);
+        EXPECT_NEAR(size.height, c.pointHeight, 0.01);
+    }
+}
+
+TEST(LPDFWriter, DrawsTopDownInPixelsAndEachPageStartsAlike)
+{
+    LPDFWriterTestFolder folder;
+    const std::string pdf = folder / "marks.pdf";
+    {
+        // Two pixels to the point.
+        LPDFWriter writer(pdf.c_str(), 5, LPaperSizeOrientationPortrait, 144);
+        LPaintContext& ctx = writer.GetPaintContext();
+        ASSERT_NE(ctx.graphicsContext, nullptr);
+        writer.StartPage();
+        LPaintSurface::FillRect(ctx, LPDFWriterTestBrush(kLPDFWriterTestRed), 0, 0, 20, 20);
+        LPaintSurface::FillRect(ctx, LPDFWriterTestBrush(kLPDFWriterTestGreen),
+                                writer.GetPageWidth() - 20, writer.GetPageHeight() - 20, 20, 20);
+        // A reset forgets the transform so far and keeps the page upright.
+        LPaintSurface::TransformTranslate(ctx, 500, 500);
+        LPaintSurface::TransformScale(ctx, 3, -3);
+        LMatrix<float> shift;
+        shift.Translate(200, 0);
+        writer.TransformReset(shift);
+        LPaintSurface::FillRect(ctx, LPDFWriterTestBrush(kLPDFWriterTestBlue), 0, 0, 20, 20);
+        // A clip and a transform left behind by the page.
+        LGraphicsPath corner;
+        corner.AddRectangle(0, 0, 40, 40);
+        LPaintSurface::ClipIntersect(ctx, corner);
+        LPaintSurface::TransformTranslate(ctx, 1000, 1000);
+        writer.EndPage();
+        EXPECT_EQ(ctx.clipDepth, 0u);
+
+        writer.StartPage();
+        LPaintSurface::FillRect(ctx, LPDFWriterTestBrush(kLPDFWriterTestRed), 0, 0, 400, 400);
+        // Left open: closing ends it.
+    }
+    const LPDFWriterTestRun info = LPDFWriterTestRunProgram({"pdfinfo", pdf});
+    EXPECT_EQ(LPDFWriterTestInfo(info.output, "Pages"), "2") << info.output;
+
+    PImage* first = LPDFWriterTestRaster(pdf, 1, 72, 596, 842);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(first, 5, 5), kLPDFWriterTestRed));
+    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(first, 14, 14), kLPDFWriterTestWhite));
+    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(first, 105, 5), kLPDFWriterTestBlue));
+    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(first, 95, 5), kLPDFWriterTestWhite));
+    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(first, 105, 15), kLPDFWriterTestWhite));
+    // The last pixels of the page (595 x 841 pixels of 595.28 x 841.89
+    // points).
+    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(first, 590, 835), kLPDFWriterTestGreen));
+    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(first, 580, 825), kLPDFWriterTestWhite));
+    PImageRelease(first);
+
+    // Neither the clip nor the transform reached the second page.
+    PImage* second = LPDFWriterTestRaster(pdf, 2, 72, 300, 300);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(second, 150, 150), kLPDFWriterTestRed));
+    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(second, 5, 5), kLPDFWriterTestRed));
+    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(second, 250, 250), kLPDFWriterTestWhite));
+    PImageRelease(second);
+}
+
+TEST(LPDFWriter, AFileThatCannotBeWrittenFailsAndLeavesTheOldOne)
+{
+    LPDFWriterTestFolder folder;
+    const std::string missing = folder / "no-such-folder/out.pdf";
+    {
+        LPDFWriter writer(missing.c_str(), 5, LPaperSizeOrientationPortrait, 72);
+        LPaintContext& ctx = writer.GetPaintContext();
+        EXPECT_EQ(ctx.graphicsContext, nullptr);
+        writer.StartPage();
+        EXPECT_EQ(writer.GetPagesOpen(), 0);
+        LPaintSurface::FillRect(ctx, LPDFWriterTestBrush(kLPDFWriterTestRed), 0, 0, 20, 20);
+        writer.EndPage();
+        EXPECT_FALSE(writer.Close());
+    }
+    {
+        // A folder is no file to replace.
+        const std::string self = folder / ".";
+        LPDFWriter writer(self.c_str(), 5, LPaperSizeOrientationPortrait, 72);
+        EXPECT_EQ(writer.GetPaintContext().graphicsContext, nullptr);
+        EXPECT_FALSE(writer.Close());
+    }
+    EXPECT_TRUE(folder.Entries().empty());
+
+    // A full disk, as a file size limit: the previous file stays whole and
+    // no temporary is left.
+    const std::string old = folder / "old.pdf";
+    {
+        std::ofstream out(old, std::ios::binary);
+        out << "previous";
+    }
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = true;
+    {
+        LPDFWriter writer(old.c_str(), 5, LPaperSizeOrientationPortrait, 72);
+        LPaintContext& ctx = writer.GetPaintContext();
+        for (int page = 0; page < 3; ++page) {
+            writer.StartPage();
+            for (int i = 0; i < 200; ++i)
+                LPaintSurface::FillRect(ctx, LPDFWriterTestBrush(kLPDFWriterTestBlue), i, i, 3, 3);
+            writer.EndPage();
+        }
+        written = writer.Close();
+        EXPECT_FALSE(writer.Close());  // the same answer again
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    std::ifstream in(old, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "previous");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"old.pdf"});
+}
+
+TEST(LPDFWriter, PaperNamesMapToPaperSizeIds)
+{
+    const struct {
+        const char* name;
+        LPaperSizeID id;
+    } cases[] = {
+        {"Statement", 17}, {"US Statement", 17}, {"Letter", 18},  {"US Letter", 18},
+        {"Legal", 19},     {"US Legal", 19},     {"Ledger", 20},  {"US Ledger", 20},
+        {"Tabloid", 21},   {"US Tabloid", 21},   {"A0", 1},       {"A4", 5},
+        {"A7", 8},         {"B0", 9},            {"B5", 14},      {"B7", 16},
+        // Exact names only.
+        {"A8", 28},        {"A10", 28},          {"a4", 28},      {"A4 ", 28},
+        {" A4", 28},       {"letter", 28},       {"US  Letter", 28}, {"C5", 28},
+        {"A", 28},         {"", 28},             {nullptr, 28},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LPaperSizeGetIDFromName(c.name), c.id) << (c.name ? c.name : "(null)");
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/PGC.h"
+#include "platform/PImage.h"
+#include "platform/PPDF.h"
+
+extern char** environ;
+
+namespace {
+
+// Runs a program with an argument vector; true when it exits with 0.
+// stdout and stderr go to the output.
+bool PPDFTestRun(const std::vector<std::string>& args, std::string& output)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    output.clear();
+    char buffer[4096];
+    ssize_t n;
+    while (spawned == 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+std::string PPDFTestInfo(const std::vector<std::string>& args)
+{
+    std::string output;
+    return PPDFTestRun(args, output) ? output : "";
+}
+
+class PPDFTestFolder {
+public:
+    PPDFTestFolder()
+    {
+        char name[] = "/tmp/ppdf-XXXXXX";
+        if (mkdtemp(name))
+            m_path = name;
+    }
+    ~PPDFTestFolder()
+    {
+        for (const std::string& entry : Entries())
+            unlink((m_path + "/" + entry).c_str());
+        rmdir(m_path.c_str());
+    }
+    std::string operator/(const char* name) const { return m_path + "/" + name; }
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(m_path.c_str())) {
+            while (dirent* e = readdir(dir))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    names.push_back(e->d_name);
+            closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string m_path;
+};
+
+std::string PPDFTestRead(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+PImage* PPDFTestRaster(const std::string& pdf, int page, int width, int height)
+{
+    const std::string p = std::to_string(page), prefix = pdf + ".raster";
+    std::string output;
+    if (!PPDFTestRun({"pdftoppm", "-r", "72", "-f", p, "-l", p, "-x", "0", "-y", "0", "-W",
+                      std::to_string(width), "-H", std::to_string(height), "-png", "-singlefile",
+                      pdf, prefix},
+                     output))
+        return nullptr;
+    PImage* image = PImageCreateFromPNGFile((prefix + ".png").c_str());
+    unlink((prefix + ".png").c_str());
+    return image;
+}
+
+bool PPDFTestIs(uint32_t pixel, uint32_t colour)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int((pixel >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > 40)
+            return false;
+    return true;
+}
+
+TEST(PPDF, DeviceSpaceIsYUpFromThePageBottomAndPagesTakeTheirOwnSize)
+{
+    PPDFTestFolder folder;
+    const std::string pdf = folder / "pages.pdf";
+    PPDFMetadata metadata;
+    metadata.title = "Notes \xC3\xA9t\xC3\xA9";  // UTF-8 kept as it is
+    PGC* gc = PGCPDFContextCreate(pdf.c_str(), PRectMake(0, 0, 200, 100), &metadata);
+    ASSERT_NE(gc, nullptr);
+    EXPECT_TRUE(PGCIsPDFContext(gc));
+    PGCBeginPage(gc, nullptr);
+    PGCSetFillColor(gc, 1, 0, 0, 1);
+    PGCFillRect(gc, PRectMake(0, 0, 10, 10));
+    PGCEndPage(gc);
+    const PRect tall = PRectMake(0, 0, 50, 80);
+    PGCBeginPage(gc, &tall);
+    PGCSetFillColor(gc, 0, 0, 1, 1);
+    PGCFillRect(gc, PRectMake(0, 70, 10, 10));
+    PGCEndPage(gc);
+    EXPECT_TRUE(PGCPDFContextClose(gc));
+    EXPECT_TRUE(PGCPDFContextClose(gc));
+    // Drawing after the close does nothing.
+    PGCBeginPage(gc, nullptr);
+    PGCFillRect(gc, PRectMake(0, 0, 10, 10));
+    PGCEndPage(gc);
+    PGCRelease(gc);
+
+    const std::string info = PPDFTestInfo({"pdfinfo", "-f", "1", "-l", "2", pdf});
+    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    1 size:  200 x 100 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    2 size:  50 x 80 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Title:           Notes \xC3\xA9t\xC3\xA9\n"), std::string::npos) << info;
+
+    PImage* first = PPDFTestRaster(pdf, 1, 200, 100);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(PPDFTestIs(PImageGetPixel(first, 5, 95), 0xFFFF0000u));
+    EXPECT_TRUE(PPDFTestIs(PImageGetPixel(first, 5, 5), 0xFFFFFFFFu));
+    PImageRelease(first);
+    PImage* second = PPDFTestRaster(pdf, 2, 50, 80);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(PPDFTestIs(PImageGetPixel(second, 5, 5), 0xFF0000FFu));
+    EXPECT_TRUE(PPDFTestIs(PImageGetPixel(second, 5, 75), 0xFFFFFFFFu));
+    PImageRelease(second);
+
+    // Malformed metadata is left out; the document is still whole.
+    metadata.title = "bad \xFF\xFE";
+    metadata.creator = "\xED\xA0\x80";  // a surrogate
+    gc = PGCPDFContextCreate(pdf.c_str(), PRectMake(0, 0, 100, 100), &metadata);
+    ASSERT_NE(gc, nullptr);
+    EXPECT_TRUE(PGCPDFContextClose(gc));
+    PGCRelease(gc);
+    const std::string plain = PPDFTestInfo({"pdfinfo", pdf});
+    EXPECT_NE(plain.find("Pages:           1"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("Title:"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("Creator:"), std::string::npos) << plain;
+}
+
+TEST(PPDF, RefusesSizesAndPathsItCannotUse)
+{
+    PPDFTestFolder folder;
+    const std::string pdf = folder / "x.pdf";
+    const PRect sizes[] = {PRectMake(0, 0, 0, 100), PRectMake(0, 0, 100, -1),
+                           PRectMake(0, 0, NAN, 100), PRectMake(0, 0, 100, INFINITY),
+                           PRectMake(0, 0, 1e7, 100)};
+    for (const PRect& size : sizes)
+        EXPECT_EQ(PGCPDFContextCreate(pdf.c_str(), size, nullptr), nullptr);
+    const std::string folderItself = folder / ".";
+    const std::string missing = folder / "none/x.pdf";
+    for (const char* path : {static_cast<const char*>(nullptr), "", folderItself.c_str(),
+                             missing.c_str()})
+        EXPECT_EQ(PGCPDFContextCreate(path, PRectMake(0, 0, 100, 100), nullptr), nullptr)
+            << (path ? path : "(null)");
+    EXPECT_TRUE(folder.Entries().empty());
+    // Contexts of other kinds are left alone.
+    PGC* bitmap = PGCCreateBitmapContext(nullptr, 4, 4, 0);
+    EXPECT_FALSE(PGCIsPDFContext(bitmap));
+    PGCBeginPage(bitmap, nullptr);
+    PGCEndPage(bitmap);
+    EXPECT_FALSE(PGCPDFContextClose(bitmap));
+    EXPECT_FALSE(PGCPDFContextClose(nullptr));
+    PGCRelease(bitmap);
+}
+
+TEST(PPDF, ReplacesTheFileOnlyOnAClose)
+{
+    PPDFTestFolder folder;
+    const std::string old = folder / "old.pdf";
+    {
+        std::ofstream out(old, std::ios::binary);
+        out << "previous";
+    }
+    ASSERT_EQ(chmod(old.c_str(), 0640), 0);
+
+    // Released without a close: nothing changes.
+    PGC* gc = PGCPDFContextCreate(old.c_str(), PRectMake(0, 0, 100, 100), nullptr);
+    ASSERT_NE(gc, nullptr);
+    PGCBeginPage(gc, nullptr);
+    PGCFillRect(gc, PRectMake(0, 0, 50, 50));
+    PGCEndPage(gc);
+    PGCRelease(gc);
+    EXPECT_EQ(PPDFTestRead(old), "previous");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"old.pdf"});
+
+    // Through a link: the file it names is replaced, keeping its mode, and
+    // the link stays.
+    const std::string link = folder / "link.pdf";
+    ASSERT_EQ(symlink("old.pdf", link.c_str()), 0);
+    gc = PGCPDFContextCreate(link.c_str(), PRectMake(0, 0, 100, 100), nullptr);
+    ASSERT_NE(gc, nullptr);
+    EXPECT_TRUE(PGCPDFContextClose(gc));
+    PGCRelease(gc);
+    EXPECT_EQ(PPDFTestRead(old).rfind("%PDF-", 0), 0u);
+    struct stat info;
+    ASSERT_EQ(stat(old.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+
+    // A new file has the ordinary permissions less the umask.
+    const mode_t mask = umask(022);
+    umask(mask);
+    const std::string fresh = folder / "new.pdf";
+    gc = PGCPDFContextCreate(fresh.c_str(), PRectMake(0, 0, 100, 100), nullptr);
+    ASSERT_NE(gc, nullptr);
+    EXPECT_TRUE(PGCPDFContextClose(gc));
+    PGCRelease(gc);
+    ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"link.pdf", "new.pdf", "old.pdf"}));
+}
+
+}  // namespace
