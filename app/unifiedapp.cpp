@@ -1,1 +1,2 @@
 // The unity translation unit of the application.
+#include "app/scene/MVPathManager.cpp"
