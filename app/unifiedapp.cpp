@@ -1,2 +1,12 @@
 // The unity translation unit of the application.
+#include "app/model/MVBar.cpp"
+#include "app/model/MVPart.cpp"
+#include "app/model/MVScore.cpp"
+#include "app/model/MVScoreBars.cpp"
+#include "app/model/MVScoreLayoutHook.cpp"
+#include "app/model/MVScoreSceneHook.cpp"
+#include "app/model/MVScoreStaves.cpp"
+#include "app/model/MVStringTuning.cpp"
+#include "app/model/MVSystem.cpp"
+#include "app/model/MVText.cpp"
 #include "app/scene/MVPathManager.cpp"

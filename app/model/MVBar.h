@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/model/MVNodeLink.h"
+#include "app/model/MVScoreElements.h"
+#include "app/model/MVScoreTypes.h"
+#include "library/core/LList.h"
+#include "library/core/LVector.h"
+
+class MVBar;
+class MVCell;
+class MVStave;
+class MVSystem;
+
+// One of the four voices of a cell.
+class MVVoice {
+public:
+    MVVoice() = default;
+    MVVoice(const MVVoice&) = delete;
+    MVVoice& operator=(const MVVoice&) = delete;
+    // Tuplets first: they point into the notes.
+    ~MVVoice();
+
+    LList<MVBeam> beams;
+    LList<MVBaseNote> notes;
+    LList<MVTuplet> tuplets;
+    // Not owned: tuplets of another voice that end here.
+    LVector<MVTuplet*> foreignTuplets;
+    MVCell* cell = nullptr;
+    bool bChanged = true;
+    uint32_t index = 0;
+};
+
+// The part of one bar on one stave.
+class MVCell {
+public:
+    static constexpr uint32_t kVoiceCount = 4;
+
+    MVCell();
+    // Clef and key only; everything else starts empty.
+    MVCell(const MVCell& other);
+    MVCell& operator=(const MVCell&) = delete;
+
+    void MarkVoicesChanged();
+
+    MVBar* bar = nullptr;
+    MVStave* stave = nullptr;
+    MVClefType clef = MVClefTreble;
+    MVKeyType key = MVKeyC;
+    MVVoice voices[kVoiceCount];
+    LList<MVCellText> cellTexts;
+    LList<MVDynamics> dynamics;
+    // Not owned: range marks that start or end here.
+    LVector<MVHairpin*> hairpins;
+    LVector<MVOctaveMark*> octaveMarks;
+    LVector<MVPedalLine*> pedalLines;
+    LVector<MVGuitarLine*> guitarLines;
+    LVector<MVVibrato*> vibratos;
+    LList<MVChord> chords;
+    LList<MVHandbellMark> handbellMarks;
+    float pageX = 0;
+    float pageY = 0;
+    MVNodeLink link;
+    MVNodeLink clefLink;
+    MVNodeLink keyLink;
+    // Not owned.
+    MVSimile* simile = nullptr;
+};
+
+// One measure across all staves.
+class MVBar {
+public:
+    static constexpr unsigned kLinkCount = 9;
+
+    explicit MVBar(float width = 0);
+    // The bar's settings without its place, cells, rest count, volta,
+    // tempo changes or scene state.
+    MVBar(const MVBar& other);
+    MVBar& operator=(const MVBar&) = delete;
+    // Frees the tempo changes and the cell array; the cells belong to
+    // whoever destroys the bar.
+    ~MVBar() = default;
+
+    MVCell* GetCell(uint32_t i) const { return i < cellCount ? cells[i] : nullptr; }
+    // Measures the bar stands for: a multi-measure rest counts its
+    // measures.
+    uint32_t GetMeasureCount() const { return multiRestCount ? multiRestCount : 1; }
+
+    // Every scene link of the bar is rebuilt at the next scene update.
+    void MarkChanged();
+    // The bar's nodes leave the scene.
+    void DetachFromScene();
+
+    float clefWidth = 0;
+    float keyWidth = 0;
+    float timeWidth = 0;
+    float bodyWidth = 0;
+    float extraWidth = 0;
+    float systemX = 0;
+    bool showClef = false;
+    bool showKey = false;
+    bool showTime = false;
+    bool bTempoMark = false;
+    uint32_t tempo = 120;
+    uint32_t tempoBeatUnit = 64;
+    float tempoMarkX = 0;
+    float tempoMarkY = 2.0f;
+    bool bShowTempoText = false;
+    char tempoText[260] = {};
+    bool bShowTempoMark = false;
+    MVSystem* system = nullptr;
+    LArray<MVCell*> cells;
+    uint32_t cellCount = 0;
+    uint32_t index = kMVIndexNone;
+    MVTimeSignature timeSignature;
+    float pageX = 0;
+    float pageY = 0;
+    MVBarLineType endBarLine = MVBarLineStandard;
+    MVBarLineRepeat repeatMark = MVBarRepeatNone;
+    float repeatMarkX = 0;
+    int32_t repeatPlayCount = 2;
+    MVNodeLink links[kLinkCount];
+    uint32_t multiRestCount = 0;
+    uint32_t voltaFlags = 0;
+    uint32_t voltaNumber = 0;
+    int32_t measureNumber = -1;
+    LList<MVDynamicTempo> dynamicTempos;
+    int32_t layoutBreak = 0;
+    float repeatMargin = 0;
+    bool showStartRepeat = false;
+    MVBarLineType startBarLine = MVBarLineStandard;
+    bool showMeasureNumber = false;
+    float measureNumberX = 0;
+    float measureNumberY = 0;
+};

@@ -1,0 +1,237 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/model/MVBar.h"
+#include "app/model/MVPart.h"
+#include "app/model/MVScoreElements.h"
+#include "app/model/MVScoreTypes.h"
+#include "app/model/MVSystem.h"
+#include "app/model/MVText.h"
+#include "library/core/LFontAttributes.h"
+#include "library/core/LList.h"
+#include "library/core/LPaperSize.h"
+#include "library/core/LVector.h"
+#include "library/graphics/LGuiBrush.h"
+
+class MVSceneNode;
+
+// The score document: owns every element of one score, the page and
+// engraving settings, the score texts and the flags that drive the layout.
+//
+// Edits never lay out: they set bLayoutDirty (or bPartsDirty for settings
+// of every stave) and mark the voices they touched; CommitChange then lays
+// out once. Elements are created detached (index kMVIndexNone), attached,
+// detached again by commands that keep them for undo, and destroyed only
+// while detached: the destroy operations refuse attached elements.
+class MVScore {
+public:
+    MVScore();
+    MVScore(const MVScore&) = delete;
+    MVScore& operator=(const MVScore&) = delete;
+    ~MVScore();
+
+    // --- Change tracking ---------------------------------------------
+    // Ends an edit: lays out at most once and clears the dirty flags.
+    void CommitChange();
+    // The layout of the whole score (the layout engine).
+    void ComputeLayout();
+    // Rebuilds the missing and dirty nodes under a scene root.
+    void UpdateScene(MVSceneNode* root);
+
+    // --- Deferred destruction ----------------------------------------
+    // While bDeferDestruction is set, destroyed notes and pitches are kept
+    // until EndDeferredDestruction, because playback still points at them.
+    void DestroyNote(MVBaseNote* note);
+    void DestroyPitch(MVPitch* pitch);
+    void EndDeferredDestruction();
+
+    // --- Page settings and texts ---------------------------------------
+    void SetPageSize(LPaperSizeID id, float width, float height);
+    void SetPageAlignment(MVPageAlignmentType alignment);
+    // Switched off: A4 is never turned into US Letter.
+    bool AlternatePageSizeA4AsLetter() const { return false; }
+    // Null for a type outside 0-3.
+    MVText* GetScoreText(MVTextType type);
+    void SetScoreTextColor(MVTextType type, const LGuiColor& colour);
+    float ComputeDefaultSystemHeightMM() const;
+
+    // --- Parts and staves --------------------------------------------
+    static MVPart* CreatePart();
+    // Links the part before list position index, or at the end. False for
+    // a null part or one already in the list.
+    bool AttachPart(MVPart* part, unsigned index);
+    // False when the part is not in the list or still has staves (they
+    // would stay in the score without a part in the list).
+    bool DetachPart(MVPart* part);
+    // False (and nothing freed) for a part in the list or with staves.
+    bool DestroyPart(MVPart* part);
+    // +1 one place down, -1 one place up; a larger delta walks several
+    // places and stops at the end of the list.
+    void MovePart(MVPart* part, int delta);
+    void SetPartVisible(MVPart* part, bool visible);
+    // The list position of a part; kMVIndexNone when not in the list.
+    uint32_t GetPartIndex(const MVPart* part) const;
+    MVPart* GetPart(uint32_t index) const;
+    uint32_t GetPartCount() const;
+
+    static MVStave* CreateStave(MVStaffType type, unsigned lineCount);
+    // Inserts a stave into an attached part, with the cells and spacings
+    // kept by an earlier DetachStave (either may be null). False, and
+    // nothing changed, for a stave already attached, a part not in the
+    // list, or when memory ran out.
+    bool AttachStave(MVStave* stave, MVPart* part, unsigned position, MVCell** cells, float* spacings);
+    // Removes a stave; cells receives one cell per bar, spacings (optional)
+    // one value per system in use. False, and nothing changed, for a stave
+    // not attached to this score or when memory ran out.
+    bool DetachStave(MVStave* stave, MVCell** cells, float* spacings);
+    // False (and nothing freed) for a stave still attached.
+    bool DestroyStave(MVStave* stave);
+    static void DestroyDetachedCells(MVCell** cells, unsigned count);
+    void MoveStaveInPart(MVStave* stave, int delta);
+    void MarkStaveVoiceChanged(const unsigned* staveIndices, size_t count);
+    void AdjustStaveAttachedObjects(unsigned staveIndex, float delta);
+    void SetStaveType(MVStave* stave, MVStaffType type, unsigned lineCount, bool adjustMarks);
+    void SetTabStaveTuning(MVStave& stave, const MVStringTuningProps& props, const char* presetName);
+    void ResetTabStaveTuning(MVStave& stave);
+    MVStave* GetStave(uint32_t index) const { return index < staveCount ? staves[index] : nullptr; }
+
+    // --- Bars ---------------------------------------------------------
+    // One new cell per stave.
+    MVBar* CreateBar(float bodyWidth);
+    // max(cellCount, staveCount) cells; those past the staves have none.
+    MVBar* CreateBar(unsigned cellCount);
+    // False, and nothing attached, when a bar is null, already attached,
+    // given twice, has not one cell per stave, or memory ran out.
+    bool AttachBars(MVBar** newBars, unsigned count, unsigned at);
+    // False for a bar not attached to this score or when memory ran out.
+    bool DetachBars(MVBar* first, unsigned count);
+    // Destroys the cells, then the bar. False for an attached bar.
+    bool DestroyBar(MVBar* bar);
+    MVBar* CloneBar(const MVBar& source);
+    bool ReplaceBarCell(MVBar* bar, unsigned index, MVCell*& cell);
+    void CopyBarPropertiesExclusive(MVBar* to, const MVBar* from);
+    void CopyBarProperties(MVBar* to, const MVBar* from);
+    void SetTimeSignature(MVBar* bar, const MVTimeSignature& signature);
+    MVCell* SetClef(MVCell* cell, MVClefType clef, bool movePitches, MVCell* stop);
+    MVCell* SetKeySignature(MVCell* cell, MVKeyType key, const MVCell* stop);
+    // False, and nothing stored, for a null bar or a zero tempo or beat.
+    bool SetBarTempo(MVBar* bar, unsigned barTempo, unsigned beatUnit, bool tempoMark, bool showTempoMark,
+                     bool showText, const char* text);
+    void UpdateBarTiming(MVBar* bar);
+    MVBar* GetBar(uint32_t index) const { return index < barCount ? bars[index] : nullptr; }
+    MVCell* GetCell(uint32_t barIndex, uint32_t staveIndex) const;
+    // A bar is laid out once it is attached and has a system.
+    bool IsBarLaidOut(const MVBar* bar) const;
+
+    // Before elements leave the score; RestoreConnections undoes each.
+    void BreakConnections(MVBar* bar);
+    void BreakConnections(MVCell* cell);
+    void BreakConnections(MVVoice* voice);
+    void BreakConnections(MVStave* stave);
+
+    // --- Members ------------------------------------------------------
+    MVTitle title;
+    MVText lyricistText;
+    MVText composerText;
+    MVText copyrightText;
+    LList<MVPart> parts;
+    LArray<MVBar*> bars;
+    LArray<MVStave*> staves;
+    LArray<MVSystem*> systems;
+    LArray<MVPage*> pages;
+    uint32_t barCount = 0;
+    uint32_t staveCount = 0;
+    uint32_t systemCount = 0;
+    uint32_t systemCapacity = 0;
+    uint32_t pageCount = 0;
+    uint32_t pageCapacity = 0;
+    LVector<MVSlur*> slurs;
+    LVector<MVGlissando*> glissandi;
+    LVector<MVHairpin*> hairpins;
+    LVector<MVOctaveMark*> octaveMarks;
+    LVector<MVPedalLine*> pedalLines;
+    LList<MVSimile> similes;
+    float pageHeight = 297.0f;
+    float pageWidth = 210.0f;
+    float staveHeight = 8.0f;
+    float systemSpacingMM = 0;
+    float staveSpacingMM = 0;
+    float bottomMargin = 20.0f;
+    float systemLeftOffset = 14.0f;
+    float systemRightOffset = 14.0f;
+    float defaultCellTextSize = 4.0f;
+    float systemSpacing = 3.0f;
+    float staveSpacing = 2.0f;
+    LPaperSizeID paperSize = 5;
+    MVPageAlignmentType pageAlignment = MVPageAlignmentVertical;
+    int32_t clefRepetition = 2;
+    int32_t keyRepetition = 2;
+    int32_t timeRepetition = 0;
+    int32_t partLabelRepetition = 2;
+    int32_t fullLabelRepetition = 0;
+    int32_t measureNumberMode = 1;
+    int32_t pageNumberMode = 3;
+    LFontAttributes partLabelFont;
+    LFontAttributes tupletNumberFont;
+    LFontAttributes measureNumberFont;
+    LFontAttributes guitarLineFont;
+    LFontAttributes fretNumberFont;
+    float fretDigitWidths[10] = {};
+    float fretDigitHeight = -1.0f;
+    float braceIndent = 0;
+    float fullLabelIndent = 0;
+    float shortLabelIndent = 0;
+    float titleSpacing = 15.0f;
+    float dynamicsScale = 1.0f;
+    uint32_t tempo = 120;
+    uint32_t tempoBeatUnit = 64;
+    bool bLayoutDirty = false;
+    bool bPartsDirty = false;
+    bool bUnmodified = true;
+    LVector<MVBaseNote*> deferredNotes;
+    LVector<MVPitch*> deferredPitches;
+    bool bDeferDestruction = false;
+    bool bSortVoiceOnMove = true;
+    char szFilePath[260] = {};
+    LVector<MVDrumKitMap*> drumKitMaps;
+    uint32_t lastDrumKitMapId = 256;
+    bool bShowPitchNames = false;
+    MVWatermarkOption watermark;
+    LFontAttributes defaultLyricFont;
+    LFontAttributes verse0LyricFont;
+    LVector<LFontAttributes> verseLyricFonts;
+    LGuiColor defaultLyricColor;
+    LGuiColor verse0LyricColor;
+    bool bVerse0ColorSet = false;
+    LVector<LGuiColor> verseLyricColors;
+    LVector<bool> verseLyricColorSet;
+    LVector<MVShiftSlide*> shiftSlides;
+    LVector<MVStringArticulation*> stringArticulations;
+    LVector<MVGuitarLine*> guitarLines;
+    LVector<MVVibrato*> vibratos;
+    bool bStrictMode = false;
+    LFontAttributes numberedNotationFont;
+    float numberedDigitWidths[8] = {};
+    float numberedDigitHeight = -1.0f;
+    // Four colours, owned.
+    LGuiColor* voiceColors = nullptr;
+    bool bVoiceStemDirections = false;
+    LFontAttributes chordNameFont;
+    LGuiColor chordNameColor;
+    LList<MVVoltaBracket> voltaBrackets;
+
+private:
+    void RenumberBars(uint32_t from);
+    void RenumberStaves(uint32_t from);
+    uint32_t GetFirstStaveIndex(const MVPart* part) const;
+    void MarkSystemsDirty();
+    void MarkStaveCellsChanged(const MVStave* stave);
+    bool MovePartOnePlace(MVPart* part, bool down);
+};
+
+// The staff-step offset of a clef, used to keep pitches on their lines
+// when the clef changes: -2, 10, 4, 6 for treble, bass, alto and tenor, 5
+// for treble 8vb and 0 for any other.
+int MVClefStepOffset(MVClefType clef);

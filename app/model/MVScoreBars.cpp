@@ -1,0 +1,375 @@
+#include <new>
+
+#include "app/model/MVArrayUtil.h"
+#include "app/model/MVScore.h"
+#include "library/core/LCharsets.h"
+
+namespace {
+
+// A bar with n new cells, or null when memory ran out.
+MVBar* MVScoreBarsNewBar(float bodyWidth, uint32_t n)
+{
+    MVBar* bar = new (std::nothrow) MVBar(bodyWidth);
+    if (!bar)
+        return nullptr;
+    if (n == 0)
+        return bar;
+    MVCell** cells = new (std::nothrow) MVCell*[n]();
+    if (!cells) {
+        delete bar;
+        return nullptr;
+    }
+    bar->cells.Adopt(cells);
+    for (uint32_t i = 0; i < n; ++i) {
+        cells[i] = new (std::nothrow) MVCell;
+        if (!cells[i]) {
+            for (uint32_t k = 0; k < i; ++k)
+                delete cells[k];
+            delete bar;
+            return nullptr;
+        }
+        cells[i]->bar = bar;
+        ++bar->cellCount;
+    }
+    return bar;
+}
+
+} // namespace
+
+MVCell* MVScore::GetCell(uint32_t barIndex, uint32_t staveIndex) const
+{
+    const MVBar* bar = GetBar(barIndex);
+    return bar ? bar->GetCell(staveIndex) : nullptr;
+}
+
+bool MVScore::IsBarLaidOut(const MVBar* bar) const
+{
+    return bar && bar->system && bar->index < barCount && bars[bar->index] == bar;
+}
+
+MVBar* MVScore::CreateBar(float bodyWidth)
+{
+    MVBar* bar = MVScoreBarsNewBar(bodyWidth, staveCount);
+    if (!bar)
+        return nullptr;
+    for (uint32_t i = 0; i < staveCount; ++i)
+        bar->cells[i]->stave = staves[i];
+    return bar;
+}
+
+MVBar* MVScore::CreateBar(unsigned cellCount)
+{
+    const uint32_t n = cellCount > staveCount ? cellCount : staveCount;
+    MVBar* bar = MVScoreBarsNewBar(0, n);
+    if (!bar)
+        return nullptr;
+    for (uint32_t i = 0; i < staveCount; ++i)
+        bar->cells[i]->stave = staves[i];
+    return bar;
+}
+
+void MVScore::RenumberBars(uint32_t from)
+{
+    if (from >= barCount)
+        return;
+    int64_t n = 1;
+    if (from > 0) {
+        const MVBar* previous = bars[from - 1];
+        const int64_t base = previous->measureNumber == -1 ? static_cast<int64_t>(from - 1) + 1
+                                                           : previous->measureNumber;
+        n = base + previous->GetMeasureCount();
+    }
+    for (uint32_t i = from; i < barCount; ++i) {
+        MVBar* bar = bars[i];
+        bar->index = i;
+        bar->measureNumber = static_cast<int32_t>(n);
+        n += bar->GetMeasureCount();
+    }
+}
+
+bool MVScore::AttachBars(MVBar** newBars, unsigned count, unsigned at)
+{
+    if (!newBars || count == 0)
+        return false;
+    for (unsigned k = 0; k < count; ++k) {
+        MVBar* bar = newBars[k];
+        if (!bar || bar->index != kMVIndexNone || bar->cellCount != staveCount)
+            return false;
+        for (unsigned other = 0; other < k; ++other)
+            if (newBars[other] == bar)
+                return false;
+    }
+    if (at > barCount)
+        at = barCount;
+    MVBar** block = MVArrayBuildInserted<MVBar*>(bars.Get(), barCount, at, newBars, count);
+    if (!block)
+        return false;
+    bars.Adopt(block);
+    barCount += count;
+    for (unsigned k = 0; k < count; ++k) {
+        MVBar* bar = newBars[k];
+        for (uint32_t i = 0; i < bar->cellCount; ++i) {
+            bar->cells[i]->bar = bar;
+            bar->cells[i]->stave = staves[i];
+        }
+    }
+    RenumberBars(at);
+    bLayoutDirty = true;
+    return true;
+}
+
+bool MVScore::DetachBars(MVBar* first, unsigned count)
+{
+    if (!first || first->index >= barCount || bars[first->index] != first || count == 0)
+        return false;
+    const uint32_t at = first->index;
+    if (count > barCount - at)
+        count = barCount - at;
+    bool failed = false;
+    MVBar** block = MVArrayBuildRemoved<MVBar*>(bars.Get(), barCount, at, count, failed);
+    if (failed)
+        return false;
+    for (uint32_t i = at; i < at + count; ++i) {
+        MVBar* bar = bars[i];
+        BreakConnections(bar);
+        bar->DetachFromScene();
+        bar->index = kMVIndexNone;
+        if (bar->system)
+            bar->system->firstBar = kMVIndexNone;
+    }
+    bars.Adopt(block);
+    barCount -= count;
+    RenumberBars(at);
+    bLayoutDirty = true;
+    return true;
+}
+
+bool MVScore::DestroyBar(MVBar* bar)
+{
+    if (!bar)
+        return true;
+    if (bar->index != kMVIndexNone)
+        return false;
+    for (uint32_t i = 0; i < bar->cellCount; ++i)
+        delete bar->cells[i];
+    bar->cellCount = 0;
+    delete bar;
+    return true;
+}
+
+MVBar* MVScore::CloneBar(const MVBar& source)
+{
+    MVBar* bar = new (std::nothrow) MVBar(source);
+    if (!bar)
+        return nullptr;
+    if (staveCount == 0)
+        return bar;
+    MVCell** cells = new (std::nothrow) MVCell*[staveCount]();
+    if (!cells) {
+        delete bar;
+        return nullptr;
+    }
+    bar->cells.Adopt(cells);
+    for (uint32_t i = 0; i < staveCount; ++i) {
+        const MVCell* from = source.GetCell(i);
+        cells[i] = from ? new (std::nothrow) MVCell(*from) : new (std::nothrow) MVCell;
+        if (!cells[i]) {
+            DestroyBar(bar);
+            return nullptr;
+        }
+        cells[i]->bar = bar;
+        cells[i]->stave = staves[i];
+        ++bar->cellCount;
+    }
+    return bar;
+}
+
+bool MVScore::ReplaceBarCell(MVBar* bar, unsigned index, MVCell*& cell)
+{
+    if (!bar || index >= bar->cellCount || (cell && cell->bar))
+        return false;
+    MVCell* old = bar->cells[index];
+    MVCell* incoming = cell ? cell : new (std::nothrow) MVCell(*old);
+    if (!incoming)
+        return false;
+    BreakConnections(old);
+    old->link.Clear();
+    old->bar = nullptr;
+    incoming->bar = bar;
+    incoming->stave = index < staveCount ? staves[index] : old->stave;
+    bar->cells[index] = incoming;
+    cell = old;
+    bLayoutDirty = true;
+    return true;
+}
+
+void MVScore::CopyBarPropertiesExclusive(MVBar* to, const MVBar* from)
+{
+    if (!to || !from)
+        return;
+    to->voltaNumber = from->voltaNumber;
+    to->voltaFlags = from->voltaFlags;
+    SetTimeSignature(to, from->timeSignature);
+    to->tempo = from->tempo;
+    to->tempoBeatUnit = from->tempoBeatUnit;
+    to->endBarLine = from->endBarLine;
+}
+
+void MVScore::CopyBarProperties(MVBar* to, const MVBar* from)
+{
+    if (!to || !from)
+        return;
+    CopyBarPropertiesExclusive(to, from);
+    for (uint32_t i = 0; i < staveCount; ++i) {
+        MVCell* target = to->GetCell(i);
+        const MVCell* source = from->GetCell(i);
+        if (!target || !source)
+            continue;
+        SetClef(target, source->clef, false, nullptr);
+        SetKeySignature(target, source->key, nullptr);
+    }
+}
+
+void MVScore::SetTimeSignature(MVBar* bar, const MVTimeSignature& signature)
+{
+    if (!bar)
+        return;
+    bar->timeSignature = signature;
+    if (!bar->system)
+        return;
+    bLayoutDirty = true;
+    for (uint32_t i = 0; i < bar->cellCount; ++i)
+        bar->cells[i]->MarkVoicesChanged();
+}
+
+MVCell* MVScore::SetClef(MVCell* cell, MVClefType clef, bool movePitches, MVCell* stop)
+{
+    if (!cell || clef < MVClefTreble || clef > MVClefSmallTablature || clef == MVClefTablature ||
+        clef == MVClefPercussion || clef == MVClefNumbered || cell->clef == clef)
+        return nullptr;
+    const MVStave* stave = cell->stave;
+    if (!IsBarLaidOut(cell->bar) || !stave || stave->index >= staveCount ||
+        cell->bar->GetCell(stave->index) != cell) {
+        cell->clef = clef;
+        return nullptr;
+    }
+    if (cell == stop)
+        return cell;
+    const MVClefType old = cell->clef;
+    // With movePitches the pitches keep their place in the music: they come
+    // with the note records, which shift their steps by
+    // MVClefStepOffset(old) - MVClefStepOffset(clef) over this run.
+    (void)movePitches;
+    MVCell* result = nullptr;
+    for (uint32_t b = cell->bar->index; b < barCount; ++b) {
+        MVCell* current = bars[b]->GetCell(stave->index);
+        if (!current || current == stop || current->clef != old) {
+            result = current;
+            break;
+        }
+        current->clef = clef;
+        current->MarkVoicesChanged();
+    }
+    bLayoutDirty = true;
+    return result;
+}
+
+MVCell* MVScore::SetKeySignature(MVCell* cell, MVKeyType key, const MVCell* stop)
+{
+    if (!cell || key < MVKeyC || key > MVKeyLastFlat || cell->key == key)
+        return nullptr;
+    const MVStave* stave = cell->stave;
+    if (!IsBarLaidOut(cell->bar) || !stave || stave->index >= staveCount ||
+        cell->bar->GetCell(stave->index) != cell) {
+        cell->key = key;
+        return nullptr;
+    }
+    const MVKeyType old = cell->key;
+    MVCell* result = nullptr;
+    MVCell* last = nullptr;
+    for (uint32_t b = cell->bar->index; b < barCount; ++b) {
+        MVCell* current = bars[b]->GetCell(stave->index);
+        if (!current || current == stop || current->key != old) {
+            result = current;
+            break;
+        }
+        current->key = key;
+        current->keyLink.Dirty();
+        last = current;
+    }
+    MVCell* ending = result ? result : last;
+    if (ending && ending->key == MVKeyC)
+        ending->keyLink.Clear();
+    bLayoutDirty = true;
+    return result;
+}
+
+bool MVScore::SetBarTempo(MVBar* bar, unsigned barTempo, unsigned beatUnit, bool tempoMark, bool showTempoMark,
+                          bool showText, const char* text)
+{
+    if (!bar || barTempo == 0 || beatUnit == 0)
+        return false;
+    bar->tempo = barTempo;
+    bar->tempoBeatUnit = beatUnit;
+    bar->bTempoMark = tempoMark;
+    bar->bShowTempoMark = showTempoMark;
+    bar->bShowTempoText = showText;
+    if (text)
+        utf8strlcpy(bar->tempoText, text, sizeof(bar->tempoText));
+    if (bar->index == 0) {
+        tempo = barTempo;
+        tempoBeatUnit = beatUnit;
+    }
+    bar->MarkChanged();
+    return true;
+}
+
+void MVScore::UpdateBarTiming(MVBar* bar)
+{
+    if (!bar || bar->bTempoMark)
+        return;
+    const MVBar* source = nullptr;
+    if (bar->index < barCount && bars[bar->index] == bar) {
+        for (uint32_t i = bar->index + 1; i-- > 0;) {
+            if (bars[i]->bTempoMark) {
+                source = bars[i];
+                break;
+            }
+        }
+    }
+    if (!source) {
+        bar->tempo = tempo;
+        bar->tempoBeatUnit = tempoBeatUnit;
+        return;
+    }
+    bar->tempo = source->tempo;
+    bar->tempoBeatUnit = source->tempoBeatUnit;
+    bar->bShowTempoText = source->bShowTempoText;
+    utf8strlcpy(bar->tempoText, source->tempoText, sizeof(bar->tempoText));
+    bar->bShowTempoMark = source->bShowTempoMark;
+}
+
+void MVScore::BreakConnections(MVBar* bar)
+{
+    if (!bar)
+        return;
+    for (uint32_t i = 0; i < bar->cellCount && i < staveCount; ++i)
+        BreakConnections(bar->cells[i]);
+}
+
+void MVScore::BreakConnections(MVCell* cell)
+{
+    if (!cell)
+        return;
+    for (MVVoice& voice : cell->voices)
+        BreakConnections(&voice);
+    // Range marks registered here are taken off their other end by the
+    // range-mark records, which know their two ends.
+}
+
+void MVScore::BreakConnections(MVVoice* voice)
+{
+    // Slurs, ties, lyrics and tuplets hang on the notes; the note records
+    // break them.
+    (void)voice;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/model/MVNodeLink.h"
+#include "app/model/MVScoreTypes.h"
+#include "library/core/LVector.h"
+
+class MVScore;
+class MVPage;
+
+// One line of music. The layout allocates systems into the score's pool
+// and fills them; the structure operations keep the per-stave arrays in
+// step with the score's staves.
+class MVSystem {
+public:
+    // Per-stave arrays for staveCount staves, spacings at their defaults;
+    // IsValid is false when memory ran out.
+    MVSystem(MVScore* owner, uint32_t staveCount);
+    MVSystem(const MVSystem&) = delete;
+    MVSystem& operator=(const MVSystem&) = delete;
+
+    bool IsValid() const { return perStaveCount == 0 || (staveSpacing.Get() && extraSpacingMM.Get() && hidden.Get()); }
+
+    MVScore* score;
+    MVPage* page = nullptr;
+    uint32_t firstBar = kMVIndexNone;
+    uint32_t barCount = 0;
+    // One entry per stave: the spacing above it in stave heights (set by
+    // every layout from the extra spacing), the user's extra spacing in
+    // millimetres, and whether the stave is hidden in this system.
+    uint32_t perStaveCount = 0;
+    LArray<float> staveSpacing;
+    LArray<float> extraSpacingMM;
+    LArray<bool> hidden;
+    MVNodeLink link;
+};
+
+class MVPage {
+public:
+    explicit MVPage(MVScore* owner) : score(owner) {}
+    MVPage(const MVPage&) = delete;
+    MVPage& operator=(const MVPage&) = delete;
+
+    MVScore* score;
+    uint32_t firstSystem = kMVIndexNone;
+    uint32_t systemCount = 0;
+    MVNodeLink link;
+};

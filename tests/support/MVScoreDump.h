@@ -1,0 +1,181 @@
+#pragma once
+
+// The canonical dump of a score: a stable text of the whole model (parts,
+// staves, tunings, bars, cells, voices, systems, settings), free of
+// addresses, for comparing scores in tests.
+//
+// Object identity: every object gets a number (#n) at its first visit,
+// through an ObjectIds that the caller may keep. Dumping a score before
+// and after an operation with the same ObjectIds proves that the same
+// objects came back: a new object at the same place gets a new number, so
+// the texts differ. ids.Map() prints the address of each number for a
+// failure message.
+//
+//   mvtest::ObjectIds ids;
+//   std::string before = mvtest::DumpScore(*score, ids);
+//   ... detach, re-attach ...
+//   EXPECT_EQ(before, mvtest::DumpScore(*score, ids)) << ids.Map();
+//
+// Layout state (voices' changed flags, scene links) is left out: it
+// changes with every commit and says nothing about the music.
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "app/model/MVScore.h"
+
+namespace mvtest {
+
+class ObjectIds {
+public:
+    // Keyed by address and type: a score and its first member share an
+    // address.
+    template <class T>
+    std::string Id(const T* object)
+    {
+        if (!object)
+            return "-";
+        const Key key{object, std::type_index(typeid(T))};
+        auto found = m_ids.find(key);
+        if (found == m_ids.end()) {
+            found = m_ids.emplace(key, static_cast<int>(m_order.size()) + 1).first;
+            m_order.push_back(object);
+        }
+        return "#" + std::to_string(found->second);
+    }
+    std::string Map() const
+    {
+        std::string out;
+        char line[64];
+        for (size_t i = 0; i < m_order.size(); ++i) {
+            std::snprintf(line, sizeof(line), "#%zu %p\n", i + 1, m_order[i]);
+            out += line;
+        }
+        return out;
+    }
+
+private:
+    using Key = std::pair<const void*, std::type_index>;
+    std::map<Key, int> m_ids;
+    std::vector<const void*> m_order;
+};
+
+inline std::string DumpFloat(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.4g", static_cast<double>(value));
+    return text;
+}
+
+inline std::string DumpText(const char* text)
+{
+    return std::string("\"") + (text ? text : "") + "\"";
+}
+
+inline std::string DumpFont(const LFontAttributes& font)
+{
+    return "font(" + DumpText(font.szFamily) + " " + DumpFloat(font.size) + " u" + std::to_string(font.sizeUnit) +
+           " f" + DumpFloat(font.secondFactor) + " s" + std::to_string(font.style) + ")";
+}
+
+inline std::string DumpColor(const LGuiColor& c)
+{
+    return "rgb(" + std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) + ")";
+}
+
+inline std::string DumpScore(const MVScore& s, ObjectIds& ids)
+{
+    // Numbers are handed out in the order of this text: "<<" evaluates
+    // left to right.
+    std::ostringstream o;
+    o << "score " << ids.Id(&s) << " bars=" << s.barCount << " staves=" << s.staveCount
+      << " systems=" << s.systemCount << "/" << s.systemCapacity << " pages=" << s.pageCount << "/"
+      << s.pageCapacity << "\n";
+    o << " page " << DumpFloat(s.pageWidth) << "x" << DumpFloat(s.pageHeight) << " paper=" << s.paperSize
+      << " align=" << s.pageAlignment << " staveHeight=" << DumpFloat(s.staveHeight)
+      << " margins=" << DumpFloat(s.systemLeftOffset) << "/" << DumpFloat(s.systemRightOffset) << "/"
+      << DumpFloat(s.bottomMargin) << " spacing=" << DumpFloat(s.systemSpacing) << "/"
+      << DumpFloat(s.staveSpacing) << "+" << DumpFloat(s.systemSpacingMM) << "/" << DumpFloat(s.staveSpacingMM)
+      << " titleSpacing=" << DumpFloat(s.titleSpacing) << "\n";
+    o << " tempo=" << s.tempo << "/" << s.tempoBeatUnit << " repeat=" << s.clefRepetition << s.keyRepetition
+      << s.timeRepetition << s.partLabelRepetition << s.fullLabelRepetition << " numbers=" << s.measureNumberMode
+      << "/" << s.pageNumberMode << " strict=" << s.bStrictMode << " file=" << DumpText(s.szFilePath) << "\n";
+    const MVText* texts[] = {&s.title, &s.composerText, &s.lyricistText, &s.copyrightText};
+    for (const MVText* t : texts)
+        o << " text " << ids.Id(t) << " type=" << t->type << " " << DumpText(t->text) << " " << DumpFont(t->font)
+          << " " << DumpColor(t->color) << "\n";
+    o << " fonts " << DumpFont(s.partLabelFont) << " " << DumpFont(s.tupletNumberFont) << " "
+      << DumpFont(s.measureNumberFont) << " " << DumpFont(s.guitarLineFont) << " " << DumpFont(s.fretNumberFont)
+      << " " << DumpFont(s.numberedNotationFont) << " " << DumpFont(s.chordNameFont) << " "
+      << DumpFont(s.defaultLyricFont) << "\n";
+    uint32_t partIndex = 0;
+    for (const MVPart* p = s.parts.GetHead(); p; p = p->next, ++partIndex) {
+        o << "part " << ids.Id(p) << " at=" << partIndex << " " << DumpText(p->name) << "/" << DumpText(p->shortName)
+          << " visible=" << p->visible << " staves=[";
+        for (uint32_t i = 0; i < p->staveCount; ++i)
+            o << (i ? "," : "") << ids.Id(p->staves[i]);
+        o << "]\n";
+    }
+    for (uint32_t i = 0; i < s.staveCount; ++i) {
+        const MVStave* st = s.staves[i];
+        o << "stave " << ids.Id(st) << " index=" << st->index << " part=" << ids.Id(st->part)
+          << " type=" << st->staffType << " lines=" << st->lineCount << " dist=" << DumpFloat(st->lineDistance)
+          << " instr=" << int(st->instrument) << " kit=" << int32_t(st->drumKitMapId)
+          << " collapsed=" << st->bCollapsed << " play=" << st->bPlayback << " transpose=" << st->transposeOctaves
+          << (st->bTransposeUp ? "u" : "d") << st->transposeKey << " linked=[";
+        for (uint64_t k = 0; k < st->linkedStaves.GetCount(); ++k)
+            o << (k ? "," : "") << ids.Id(st->linkedStaves[k]);
+        o << "]";
+        if (st->tuning) {
+            const MVStringTuningProps& t = *st->tuning;
+            o << " tuning=" << ids.Id(st->tuning.Get()) << DumpText(st->tuningName) << "(";
+            for (unsigned k = 0; k < t.stringCount; ++k)
+                o << (k ? " " : "") << int(t.GetStringPitch(k));
+            o << " frets " << int(t.lowestFret) << "-" << int(t.highestFret) << ")";
+        }
+        o << "\n";
+    }
+    for (uint32_t b = 0; b < s.barCount; ++b) {
+        const MVBar* bar = s.bars[b];
+        o << "bar " << ids.Id(bar) << " index=" << bar->index << " measure=" << bar->measureNumber
+          << " rest=" << bar->multiRestCount << " time=" << bar->timeSignature.form << ":"
+          << bar->timeSignature.beats << "/" << bar->timeSignature.beatUnit << " tempo=" << bar->tempo << "/"
+          << bar->tempoBeatUnit << (bar->bTempoMark ? " mark" : "") << (bar->bShowTempoMark ? " shown" : "")
+          << (bar->bShowTempoText ? " text=" + DumpText(bar->tempoText) : "") << " width=" << DumpFloat(bar->bodyWidth)
+          << " lines=" << bar->startBarLine << "/" << bar->endBarLine << " repeat=" << bar->repeatMark << "x"
+          << bar->repeatPlayCount << " volta=" << bar->voltaNumber << "/" << bar->voltaFlags
+          << " break=" << bar->layoutBreak << " system=" << ids.Id(bar->system) << "\n";
+        for (uint32_t c = 0; c < bar->cellCount; ++c) {
+            const MVCell* cell = bar->cells[c];
+            o << " cell " << ids.Id(cell) << " stave=" << ids.Id(cell->stave) << " bar=" << ids.Id(cell->bar)
+              << " clef=" << cell->clef << " key=" << cell->key << " voices";
+            for (const MVVoice& v : cell->voices)
+                o << " " << ids.Id(&v) << "(" << v.notes.GetCount() << ")";
+            o << " texts=" << cell->cellTexts.GetCount() << "\n";
+        }
+    }
+    for (uint32_t j = 0; j < s.systemCount; ++j) {
+        const MVSystem* system = s.systems[j];
+        o << "system " << ids.Id(system) << " first=" << int32_t(system->firstBar) << " bars=" << system->barCount
+          << " page=" << ids.Id(system->page) << " staves=[";
+        for (uint32_t i = 0; i < system->perStaveCount; ++i)
+            o << (i ? "," : "") << DumpFloat(system->staveSpacing[i]) << "+" << DumpFloat(system->extraSpacingMM[i])
+              << (system->hidden[i] ? "h" : "");
+        o << "]\n";
+    }
+    return o.str();
+}
+
+inline std::string DumpScore(const MVScore& score)
+{
+    ObjectIds ids;
+    return DumpScore(score, ids);
+}
+
+} // namespace mvtest

@@ -1,0 +1,250 @@
+#pragma once
+
+// Score fixtures for the tests of the score model and of everything built
+// on it (layout, scene, commands, files, playback).
+//
+// ScoreBuilder builds a score through the model's own operations, the way
+// a loader does, and ends with CommitChange:
+//
+//   auto score = mvtest::ScoreBuilder()
+//       .Part("Piano", {mvtest::Standard(), mvtest::Standard()})
+//       .Part("Guitar", {mvtest::Standard(), mvtest::Tablature(6)})
+//       .Link(2, 3)                      // staves 2 and 3 show the same music
+//       .Bars(8)
+//       .Time(0, MVTimeNumbers, 3, 4)    // from bar 0 on
+//       .Key(2, 3)                       // D major from bar 2, every stave
+//       .Clef(0, 1, MVClefBass)          // stave 1 from bar 0
+//       .Tempo(4, 90, 64, "Andante")
+//       .MultiRest(5, 4)                 // bar 5 stands for four measures
+//       .Systems(4)                      // lay the bars out four to a system
+//       .Build();
+//
+// MakeEveryStaffTypeScore gives the standard fixture: a piano (two
+// standard staves), a guitar (a standard stave linked with a six-string
+// tablature), drums (a percussion stave) and a numbered stave.
+//
+// LayOutSystems gives every bar a system, as a layout would, with the
+// per-stave spacings at their defaults: operations that act only on
+// laid-out bars (clef and key propagation, time-signature marking) can be
+// tested before the layout engine exists, and stave attach and detach have
+// systems to keep in step.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/model/MVScore.h"
+
+namespace mvtest {
+
+struct StaveSpec {
+    MVStaffType type = MVStaffTypeStandard;
+    unsigned lines = 0;
+    uint8_t instrument = 0;
+};
+
+inline StaveSpec Standard(uint8_t instrument = 0) { return {MVStaffTypeStandard, 5, instrument}; }
+inline StaveSpec Tablature(unsigned strings = 6, uint8_t instrument = 24) { return {MVStaffTypeTablature, strings, instrument}; }
+inline StaveSpec Percussion(unsigned lines = 5) { return {MVStaffTypePercussion, lines, 0}; }
+inline StaveSpec Numbered(unsigned lines = 1) { return {MVStaffTypeNumbered, lines, 0}; }
+
+// Gives the bars systems of barsPerSystem bars on one page; replaces any
+// systems and pages the score had.
+inline void LayOutSystems(MVScore& score, unsigned barsPerSystem)
+{
+    if (barsPerSystem == 0)
+        barsPerSystem = 1;
+    for (uint32_t i = 0; i < score.systemCapacity; ++i)
+        delete score.systems[i];
+    for (uint32_t i = 0; i < score.pageCapacity; ++i)
+        delete score.pages[i];
+    const uint32_t count = (score.barCount + barsPerSystem - 1) / barsPerSystem;
+    score.systems.SetArrayCapacity(count);
+    score.systemCount = score.systemCapacity = count;
+    score.pages.SetArrayCapacity(count ? 1 : 0);
+    score.pageCount = score.pageCapacity = count ? 1 : 0;
+    if (count) {
+        score.pages[0] = new MVPage(&score);
+        score.pages[0]->firstSystem = 0;
+        score.pages[0]->systemCount = count;
+    }
+    for (uint32_t j = 0; j < count; ++j) {
+        MVSystem* system = new MVSystem(&score, score.staveCount);
+        system->page = score.pages[0];
+        system->firstBar = j * barsPerSystem;
+        system->barCount = 0;
+        score.systems[j] = system;
+    }
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        MVSystem* system = score.systems[b / barsPerSystem];
+        score.bars[b]->system = system;
+        ++system->barCount;
+    }
+}
+
+class ScoreBuilder {
+public:
+    ScoreBuilder& Part(const char* name, std::vector<StaveSpec> staves)
+    {
+        m_parts.push_back({name ? name : "", std::move(staves)});
+        return *this;
+    }
+    ScoreBuilder& Link(unsigned stave, unsigned other)
+    {
+        m_links.push_back({stave, other});
+        return *this;
+    }
+    ScoreBuilder& Bars(unsigned count)
+    {
+        m_bars = count;
+        return *this;
+    }
+    ScoreBuilder& Time(unsigned bar, MVTimeSignatureForm form, unsigned beats, unsigned unit)
+    {
+        m_times.push_back({bar, MVTimeSignature{form, beats, unit}});
+        return *this;
+    }
+    // stave kMVIndexNone: every stave.
+    ScoreBuilder& Key(unsigned bar, int key, unsigned stave = kMVIndexNone)
+    {
+        m_keys.push_back({bar, stave, key});
+        return *this;
+    }
+    ScoreBuilder& Clef(unsigned bar, unsigned stave, MVClefType clef)
+    {
+        m_clefs.push_back({bar, stave, clef});
+        return *this;
+    }
+    ScoreBuilder& Tempo(unsigned bar, unsigned tempo, unsigned beatUnit, const char* text = nullptr)
+    {
+        m_tempos.push_back({bar, tempo, beatUnit, text ? text : ""});
+        return *this;
+    }
+    ScoreBuilder& MultiRest(unsigned bar, unsigned measures)
+    {
+        m_rests.push_back({bar, measures});
+        return *this;
+    }
+    ScoreBuilder& Systems(unsigned barsPerSystem)
+    {
+        m_barsPerSystem = barsPerSystem;
+        return *this;
+    }
+
+    std::unique_ptr<MVScore> Build() const
+    {
+        auto score = std::make_unique<MVScore>();
+        for (const PartSpec& spec : m_parts) {
+            MVPart* part = MVScore::CreatePart();
+            part->name = spec.name.c_str();
+            score->AttachPart(part, score->GetPartCount());
+            for (const StaveSpec& staveSpec : spec.staves) {
+                MVStave* stave = MVScore::CreateStave(staveSpec.type, 0);
+                stave->instrument = staveSpec.instrument;
+                stave->Set(staveSpec.type, staveSpec.lines);
+                score->AttachStave(stave, part, part->staveCount, nullptr, nullptr);
+            }
+        }
+        for (const auto& link : m_links) {
+            MVStave* a = score->GetStave(link.first);
+            MVStave* b = score->GetStave(link.second);
+            if (a && b) {
+                a->linkedStaves.Add(b);
+                b->linkedStaves.Add(a);
+            }
+        }
+        std::vector<MVBar*> bars;
+        for (unsigned i = 0; i < m_bars; ++i)
+            bars.push_back(score->CreateBar(4.0f));
+        for (const auto& rest : m_rests)
+            if (rest.first < bars.size())
+                bars[rest.first]->multiRestCount = rest.second;
+        if (!bars.empty())
+            score->AttachBars(bars.data(), static_cast<unsigned>(bars.size()), 0);
+        for (const auto& time : m_times)
+            for (uint32_t b = time.bar; b < score->barCount; ++b)
+                score->SetTimeSignature(score->bars[b], time.signature);
+        for (const auto& key : m_keys)
+            for (uint32_t b = key.bar; b < score->barCount; ++b)
+                for (uint32_t s = 0; s < score->staveCount; ++s)
+                    if (key.stave == kMVIndexNone || key.stave == s)
+                        score->GetCell(b, s)->key = static_cast<MVKeyType>(key.key);
+        for (const auto& clef : m_clefs)
+            for (uint32_t b = clef.bar; b < score->barCount; ++b)
+                if (MVCell* cell = score->GetCell(b, clef.stave))
+                    cell->clef = clef.clef;
+        for (const auto& tempo : m_tempos)
+            if (MVBar* bar = score->GetBar(tempo.bar))
+                score->SetBarTempo(bar, tempo.tempo, tempo.beatUnit, true, true, !tempo.text.empty(),
+                                   tempo.text.c_str());
+        for (uint32_t b = 0; b < score->barCount; ++b)
+            score->UpdateBarTiming(score->bars[b]);
+        if (m_barsPerSystem)
+            LayOutSystems(*score, m_barsPerSystem);
+        score->CommitChange();
+        return score;
+    }
+
+private:
+    struct PartSpec {
+        std::string name;
+        std::vector<StaveSpec> staves;
+    };
+    struct TimeSpec {
+        unsigned bar;
+        MVTimeSignature signature;
+    };
+    struct KeySpec {
+        unsigned bar;
+        unsigned stave;
+        int key;
+    };
+    struct ClefSpec {
+        unsigned bar;
+        unsigned stave;
+        MVClefType clef;
+    };
+    struct TempoSpec {
+        unsigned bar;
+        unsigned tempo;
+        unsigned beatUnit;
+        std::string text;
+    };
+    std::vector<PartSpec> m_parts;
+    std::vector<std::pair<unsigned, unsigned>> m_links;
+    std::vector<TimeSpec> m_times;
+    std::vector<KeySpec> m_keys;
+    std::vector<ClefSpec> m_clefs;
+    std::vector<TempoSpec> m_tempos;
+    std::vector<std::pair<unsigned, unsigned>> m_rests;
+    unsigned m_bars = 0;
+    unsigned m_barsPerSystem = 0;
+};
+
+// Piano (staves 0, 1; bass clef on 1), guitar (stave 2 standard, treble
+// 8vb, linked with the six-string tablature 3), drums (percussion 4) and a
+// numbered stave 5; 4/4, 3/4 from bar 2, D major from bar 1, a tempo mark
+// of 90 in bar 2. With barsPerSystem the bars are laid out.
+inline std::unique_ptr<MVScore> MakeEveryStaffTypeScore(unsigned barCount = 4, unsigned barsPerSystem = 0)
+{
+    return ScoreBuilder()
+        .Part("Piano", {Standard(0), Standard(0)})
+        .Part("Guitar", {Standard(24), Tablature(6, 24)})
+        .Part("Drums", {Percussion()})
+        .Part("Melody", {Numbered()})
+        .Link(2, 3)
+        .Bars(barCount)
+        .Time(0, MVTimeNumbers, 4, 4)
+        .Time(2, MVTimeNumbers, 3, 4)
+        .Key(1, 2)
+        .Clef(0, 1, MVClefBass)
+        .Clef(0, 2, MVClefTreble8vb)
+        .Clef(0, 3, MVClefTablature)
+        .Clef(0, 4, MVClefPercussion)
+        .Clef(0, 5, MVClefNumbered)
+        .Tempo(2, 90, 64, "Andante")
+        .Systems(barsPerSystem)
+        .Build();
+}
+
+} // namespace mvtest
