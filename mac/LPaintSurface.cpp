@@ -73,6 +73,31 @@ bool LPaintSurfaceUsableScale(float s)
     return s != 0 && std::isfinite(s);
 }
 
+// The first clip of a paint saves the state that ClipReset restores; the
+// path is added to the context's current path.
+void LPaintSurfaceAddClipPath(LPaintContext& context, const PPath* path)
+{
+    if (context.clipDepth == 0) {
+        PGCSaveGState(context.graphicsContext);
+        context.clipDepth = 1;
+    }
+    PGCAddPath(context.graphicsContext, path);
+}
+
+// Where the unit point lies before the scale, and the flip of the flipping
+// modes, shared by both ways of giving the scale.
+void LPaintSurfaceBeginScale(PGC* gc, LPaintSurface::ScaleMode mode, float& outX, float& outY)
+{
+    const PAffineTransform t = PGCGetCTM(gc);
+    outX = static_cast<float>(t.a + t.c + t.tx);
+    outY = static_cast<float>(t.b + t.d + t.ty);
+    if (mode == LPaintSurface::kScaleModeFlipPerAxis || mode == LPaintSurface::kScaleModeFlipUniform) {
+        PGCSetCTM(gc, PAffineTransformIdentity());
+        PGCTranslateCTM(gc, t.tx, t.ty - 1);
+        PGCScaleCTM(gc, 1, -1);
+    }
+}
+
 } // namespace
 
 LPaintSurface::~LPaintSurface() {}
@@ -211,11 +236,7 @@ void LPaintSurface::ClipIntersect(LPaintContext& context, const LPaintRegion& re
 
 void LPaintSurface::_ClipIntersect(LPaintContext& context, const PPath* const& path)
 {
-    if (context.clipDepth == 0) {
-        PGCSaveGState(context.graphicsContext);
-        context.clipDepth = 1;
-    }
-    PGCAddPath(context.graphicsContext, path);
+    LPaintSurfaceAddClipPath(context, path);
     PGCEOClip(context.graphicsContext);
 }
 
@@ -228,11 +249,7 @@ void LPaintSurface::ClipExclude(LPaintContext& context, const LGraphicsPath& pat
 
 void LPaintSurface::_ClipExclude(LPaintContext& context, const PPath* const& path)
 {
-    if (context.clipDepth == 0) {
-        PGCSaveGState(context.graphicsContext);
-        context.clipDepth = 1;
-    }
-    PGCAddPath(context.graphicsContext, path);
+    LPaintSurfaceAddClipPath(context, path);
     PGCAddRectInfinite(context.graphicsContext);
     PGCEOClip(context.graphicsContext);
 }
@@ -251,14 +268,7 @@ void LPaintSurface::SetScale(LPaintContext& context, float sx, float sy, float& 
     if (!LPaintSurfaceUsableScale(sx) || !LPaintSurfaceUsableScale(sy))
         return;
     PGC* gc = context.graphicsContext;
-    const PAffineTransform t = PGCGetCTM(gc);
-    outX = static_cast<float>(t.a + t.c + t.tx);
-    outY = static_cast<float>(t.b + t.d + t.ty);
-    if (mode == kScaleModeFlipPerAxis || mode == kScaleModeFlipUniform) {
-        PGCSetCTM(gc, PAffineTransformIdentity());
-        PGCTranslateCTM(gc, t.tx, t.ty - 1);
-        PGCScaleCTM(gc, 1, -1);
-    }
+    LPaintSurfaceBeginScale(gc, mode, outX, outY);
     if (mode == kScaleModeFlipUniform || mode == kScaleModeUniform) {
         const double s = 1.0 / std::min(sx, sy);
         PGCScaleCTM(gc, s, s);
@@ -273,14 +283,7 @@ void LPaintSurface::SetScaleFromLogicalExtents(LPaintContext& context, int exten
     if (extentX == 0 || extentY == 0)
         return;
     PGC* gc = context.graphicsContext;
-    const PAffineTransform t = PGCGetCTM(gc);
-    outX = static_cast<float>(t.a + t.c + t.tx);
-    outY = static_cast<float>(t.b + t.d + t.ty);
-    if (mode == kScaleModeFlipPerAxis || mode == kScaleModeFlipUniform) {
-        PGCSetCTM(gc, PAffineTransformIdentity());
-        PGCTranslateCTM(gc, t.tx, t.ty - 1);
-        PGCScaleCTM(gc, 1, -1);
-    }
+    LPaintSurfaceBeginScale(gc, mode, outX, outY);
     if (mode == kScaleModeFlipUniform || mode == kScaleModeUniform) {
         const double s = static_cast<double>(std::min(m_width, m_height)) /
                          static_cast<double>(std::max(extentX, extentY));

@@ -76,6 +76,17 @@ float LPaintSurfaceDrawOffset(const LPaintContext& context)
     return context.exactCoordinates ? 0.0f : 0.5f;
 }
 
+// Gradients paint the whole clip, so the shape becomes the clip first.
+template <class Shape, class Paint>
+void LPaintSurfaceDrawClipped(PGC* gc, Shape addShape, Paint paint)
+{
+    PGCSaveGState(gc);
+    addShape();
+    PGCClip(gc);
+    paint();
+    PGCRestoreGState(gc);
+}
+
 // A brush whose kind is not backed by the matching class draws nothing;
 // a bare base brush of kind 0 paints its colour.
 template <class Solid, class Linear, class Radial, class Texture>
@@ -130,24 +141,26 @@ void LPaintSurface::_FillRect(LPaintContext& context, const LGuiBrushGradientLin
                               float x, float y, float width, float height)
 {
     PGC* gc = context.graphicsContext;
-    PGCSaveGState(gc);
-    PGCBeginPath(gc);
-    PGCAddRect(gc, PRectMake(x, y, width, height));
-    PGCClip(gc);
-    ApplyLinearGradient(context, brush);
-    PGCRestoreGState(gc);
+    LPaintSurfaceDrawClipped(
+        gc,
+        [&] {
+            PGCBeginPath(gc);
+            PGCAddRect(gc, PRectMake(x, y, width, height));
+        },
+        [&] { ApplyLinearGradient(context, brush); });
 }
 
 void LPaintSurface::_FillRect(LPaintContext& context, const LGuiBrushGradientRadial& brush,
                               float x, float y, float width, float height)
 {
     PGC* gc = context.graphicsContext;
-    PGCSaveGState(gc);
-    PGCBeginPath(gc);
-    PGCAddRect(gc, PRectMake(x, y, width, height));
-    PGCClip(gc);
-    ApplyRadialGradient(context, brush);
-    PGCRestoreGState(gc);
+    LPaintSurfaceDrawClipped(
+        gc,
+        [&] {
+            PGCBeginPath(gc);
+            PGCAddRect(gc, PRectMake(x, y, width, height));
+        },
+        [&] { ApplyRadialGradient(context, brush); });
 }
 
 void LPaintSurface::_FillRect(LPaintContext& context, const LGuiTextureBrush& brush, float x,
@@ -191,22 +204,18 @@ void LPaintSurface::_FillPath(LPaintContext& context, const LGuiBrushGradientLin
                               const LGraphicsPath& path)
 {
     PGC* gc = context.graphicsContext;
-    PGCSaveGState(gc);
-    LPaintSurfaceDrawAddPath(gc, path);
-    PGCClip(gc);
-    ApplyLinearGradient(context, brush);
-    PGCRestoreGState(gc);
+    LPaintSurfaceDrawClipped(
+        gc, [&] { LPaintSurfaceDrawAddPath(gc, path); },
+        [&] { ApplyLinearGradient(context, brush); });
 }
 
 void LPaintSurface::_FillPath(LPaintContext& context, const LGuiBrushGradientRadial& brush,
                               const LGraphicsPath& path)
 {
     PGC* gc = context.graphicsContext;
-    PGCSaveGState(gc);
-    LPaintSurfaceDrawAddPath(gc, path);
-    PGCClip(gc);
-    ApplyRadialGradient(context, brush);
-    PGCRestoreGState(gc);
+    LPaintSurfaceDrawClipped(
+        gc, [&] { LPaintSurfaceDrawAddPath(gc, path); },
+        [&] { ApplyRadialGradient(context, brush); });
 }
 
 void LPaintSurface::_FillPath(LPaintContext& context, const LGuiTextureBrush& brush,
@@ -245,24 +254,26 @@ void LPaintSurface::_FillEllipse(LPaintContext& context, float x, float y, float
                                  float height, const LGuiBrushGradientLinear& brush)
 {
     PGC* gc = context.graphicsContext;
-    PGCSaveGState(gc);
-    PGCBeginPath(gc);
-    PGCAddEllipseInRect(gc, PRectMake(x, y, width, height));
-    PGCClip(gc);
-    ApplyLinearGradient(context, brush);
-    PGCRestoreGState(gc);
+    LPaintSurfaceDrawClipped(
+        gc,
+        [&] {
+            PGCBeginPath(gc);
+            PGCAddEllipseInRect(gc, PRectMake(x, y, width, height));
+        },
+        [&] { ApplyLinearGradient(context, brush); });
 }
 
 void LPaintSurface::_FillEllipse(LPaintContext& context, float x, float y, float width,
                                  float height, const LGuiBrushGradientRadial& brush)
 {
     PGC* gc = context.graphicsContext;
-    PGCSaveGState(gc);
-    PGCBeginPath(gc);
-    PGCAddEllipseInRect(gc, PRectMake(x, y, width, height));
-    PGCClip(gc);
-    ApplyRadialGradient(context, brush);
-    PGCRestoreGState(gc);
+    LPaintSurfaceDrawClipped(
+        gc,
+        [&] {
+            PGCBeginPath(gc);
+            PGCAddEllipseInRect(gc, PRectMake(x, y, width, height));
+        },
+        [&] { ApplyRadialGradient(context, brush); });
 }
 
 void LPaintSurface::_FillEllipse(LPaintContext& context, float x, float y, float width,

@@ -184,6 +184,9 @@ private:
     // The element children of a container; false on stray text or entity
     // references.
     bool NextElement(const xmlNode*& node);
+    // True for the nodes that are skipped wherever they stand (comments,
+    // processing instructions); any other node fails the document.
+    bool SkipNonContent(const xmlNode* node);
 
     // Keeps the first reason.
     PRef<PObject> Fail(PPlistError error)
@@ -196,23 +199,28 @@ private:
     PPlistError m_error = PPlistError::None;
 };
 
+bool PlistReader::SkipNonContent(const xmlNode* node)
+{
+    switch (node->type) {
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+        return true;
+    case XML_ENTITY_REF_NODE:
+        Fail(PPlistError::EntityRef);
+        return false;
+    default:
+        Fail(PPlistError::BadValue);
+        return false;
+    }
+}
+
 bool PlistReader::GetText(const xmlNode* element, std::string& text)
 {
     for (const xmlNode* child = element->children; child; child = child->next) {
-        switch (child->type) {
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
+        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
             if (child->content)
                 text += reinterpret_cast<const char*>(child->content);
-            break;
-        case XML_COMMENT_NODE:
-        case XML_PI_NODE:
-            break;
-        case XML_ENTITY_REF_NODE:
-            Fail(PPlistError::EntityRef);
-            return false;
-        default:
-            Fail(PPlistError::BadValue);
+        } else if (!SkipNonContent(child)) {
             return false;
         }
     }
@@ -222,25 +230,15 @@ bool PlistReader::GetText(const xmlNode* element, std::string& text)
 bool PlistReader::NextElement(const xmlNode*& node)
 {
     for (; node; node = node->next) {
-        switch (node->type) {
-        case XML_ELEMENT_NODE:
+        if (node->type == XML_ELEMENT_NODE)
             return true;
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
+        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
             for (const xmlChar* p = node->content; p && *p; ++p)
                 if (!IsSpace(static_cast<char>(*p))) {
                     Fail(PPlistError::BadValue);
                     return false;
                 }
-            break;
-        case XML_COMMENT_NODE:
-        case XML_PI_NODE:
-            break;
-        case XML_ENTITY_REF_NODE:
-            Fail(PPlistError::EntityRef);
-            return false;
-        default:
-            Fail(PPlistError::BadValue);
+        } else if (!SkipNonContent(node)) {
             return false;
         }
     }

@@ -170,6 +170,26 @@ LDiagnosticsCivilTime LDiagnosticsCivilFromSeconds(int64_t seconds)
     return t;
 }
 
+// YYYY-MM-DD, then between, then hh mm ss with the time separator between
+// them when it is not zero.
+void LDiagnosticsWriteCivilTime(LDiagnosticsReportWriter& w, const LDiagnosticsCivilTime& t,
+                                char between, char timeSeparator)
+{
+    w.Unsigned(static_cast<uint64_t>(t.year < 0 ? 0 : t.year), 4);
+    w.Char('-');
+    w.Unsigned(t.month, 2);
+    w.Char('-');
+    w.Unsigned(t.day, 2);
+    w.Char(between);
+    w.Unsigned(t.hour, 2);
+    if (timeSeparator)
+        w.Char(timeSeparator);
+    w.Unsigned(t.minute, 2);
+    if (timeSeparator)
+        w.Char(timeSeparator);
+    w.Unsigned(t.second, 2);
+}
+
 // The user name of the run file: LOGNAME, else USER, keeping only
 // [A-Za-z0-9._-] so that the environment can never add a separator or
 // climb a folder; the numeric user id when nothing usable is left.
@@ -397,15 +417,7 @@ void LExceptionHandlerInstaller::WriteReport(int signal, const siginfo_t* info)
         LDiagnosticsReportWriter name(path, sizeof(path) - 1);
         name.Text(m_reportFolder);
         name.Text("/Duveziz-");
-        name.Unsigned(static_cast<uint64_t>(t.year < 0 ? 0 : t.year), 4);
-        name.Char('-');
-        name.Unsigned(t.month, 2);
-        name.Char('-');
-        name.Unsigned(t.day, 2);
-        name.Char('-');
-        name.Unsigned(t.hour, 2);
-        name.Unsigned(t.minute, 2);
-        name.Unsigned(t.second, 2);
+        LDiagnosticsWriteCivilTime(name, t, '-', 0);
         name.Char('-');
         name.Unsigned(pid);
         name.Text(".crash");
@@ -420,17 +432,7 @@ void LExceptionHandlerInstaller::WriteReport(int signal, const siginfo_t* info)
     report.Text("]\nPath:            ");
     report.Text(m_exePath);
     report.Text("\nDate/Time:       ");
-    report.Unsigned(static_cast<uint64_t>(t.year < 0 ? 0 : t.year), 4);
-    report.Char('-');
-    report.Unsigned(t.month, 2);
-    report.Char('-');
-    report.Unsigned(t.day, 2);
-    report.Char(' ');
-    report.Unsigned(t.hour, 2);
-    report.Char(':');
-    report.Unsigned(t.minute, 2);
-    report.Char(':');
-    report.Unsigned(t.second, 2);
+    LDiagnosticsWriteCivilTime(report, t, ' ', ':');
     const long offset = m_utcOffsetSeconds < 0 ? -m_utcOffsetSeconds : m_utcOffsetSeconds;
     report.Text(m_utcOffsetSeconds < 0 ? " -" : " +");
     report.Unsigned(static_cast<uint64_t>(offset / 3600), 2);

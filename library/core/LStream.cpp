@@ -82,6 +82,26 @@ void LStreamAdviseHugePages(void* block, uint64_t size)
         madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
+// Copies a line into dst, cut to fit and ended by a zero; true when any
+// byte was read. next gives the next byte or -1 at the end; lineEnd tells
+// whether a byte ends the line and takes what else belongs to that end.
+template <class Next, class LineEnd>
+bool LStreamReadLine(char* dst, uint64_t size, Next next, LineEnd lineEnd)
+{
+    uint64_t length = 0;
+    bool any = false;
+    for (int c = next(); c >= 0; c = next()) {
+        any = true;
+        if (lineEnd(static_cast<unsigned char>(c)))
+            break;
+        if (dst && length + 1 < size)
+            dst[length++] = static_cast<char>(c);
+    }
+    if (dst && size)
+        dst[length] = 0;
+    return any;
+}
+
 } // namespace
 
 int flocktimed(int fd, int operation, uint32_t ms)
@@ -151,26 +171,23 @@ bool LReadFileRef::ReadLine(char* dst, uint64_t size)
             dst[0] = 0;
         return false;
     }
-    uint64_t length = 0;
-    bool any = false;
-    unsigned char c;
-    while (LStreamReadOnce(m_fd, &c, 1) == 1) {
-        any = true;
-        if (c == '\r' || c == '\n') {
-            unsigned char d;
-            if (LStreamReadOnce(m_fd, &d, 1) == 1) {
-                const bool other = (c == '\r' && d == '\n') || (c == '\n' && d == '\r');
-                if (!other)
-                    lseek(m_fd, -1, SEEK_CUR);
-            }
-            break;
+    const auto next = [this]() -> int {
+        unsigned char c;
+        return LStreamReadOnce(m_fd, &c, 1) == 1 ? c : -1;
+    };
+    // Either order of CR and LF is one line end.
+    const auto lineEnd = [this](unsigned char c) {
+        if (c != '\r' && c != '\n')
+            return false;
+        unsigned char d;
+        if (LStreamReadOnce(m_fd, &d, 1) == 1) {
+            const bool other = (c == '\r' && d == '\n') || (c == '\n' && d == '\r');
+            if (!other)
+                lseek(m_fd, -1, SEEK_CUR);
         }
-        if (dst && length + 1 < size)
-            dst[length++] = static_cast<char>(c);
-    }
-    if (dst && size)
-        dst[length] = 0;
-    return any;
+        return true;
+    };
+    return LStreamReadLine(dst, size, next, lineEnd);
 }
 
 uint64_t LReadFileRef::ReadStringUTF8(char* dst, uint64_t size)
@@ -299,26 +316,20 @@ uint64_t LReadFileBuffered::Read(void* dst, uint64_t n)
 
 bool LReadFileBuffered::ReadLine(char* dst, uint64_t size)
 {
-    uint64_t length = 0;
-    bool any = false;
-    for (;;) {
+    const auto next = [this]() -> int {
         if (m_position == m_count && !Refill())
-            break;
-        const unsigned char c = m_buffer[m_position++];
-        any = true;
-        if (c == '\n')
-            break;
+            return -1;
+        return m_buffer[m_position++];
+    };
+    const auto lineEnd = [this](unsigned char c) {
         if (c == '\r') {
             if ((m_position < m_count || Refill()) && m_buffer[m_position] == '\n')
                 ++m_position;
-            break;
+            return true;
         }
-        if (dst && length + 1 < size)
-            dst[length++] = static_cast<char>(c);
-    }
-    if (dst && size)
-        dst[length] = 0;
-    return any;
+        return c == '\n';
+    };
+    return LStreamReadLine(dst, size, next, lineEnd);
 }
 
 uint64_t LReadFileBuffered::ReadStringUTF8(char* dst, uint64_t size)

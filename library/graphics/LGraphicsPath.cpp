@@ -238,6 +238,24 @@ void LGraphicsPathAppendArc(LGraphicsPath& path, float left, float top, float wi
     }
 }
 
+// Moves every point but those of texts, which follow the path's one text
+// transform instead; true when the path holds a text.
+template <class Map>
+bool LGraphicsPathMapPoints(LGraphicsPathSegment* first, Map map)
+{
+    bool text = false;
+    for (LGraphicsPathSegment* s = first; s; s = s->next) {
+        if (s->GetKind() == LGraphicsPathSegment::kText) {
+            text = true;
+            continue;
+        }
+        LPointTemplate<float>* p = s->GetPoints();
+        for (uint64_t i = 0; i < s->GetPointCount(); ++i)
+            map(p[i]);
+    }
+    return text;
+}
+
 } // namespace
 
 // ---- LCGPath ----
@@ -634,18 +652,10 @@ void LGraphicsPath::AddPath(const LGraphicsPath& other, bool connect)
 
 void LGraphicsPath::Translate(float dx, float dy)
 {
-    bool text = false;
-    for (LGraphicsPathSegment* s = m_first; s; s = s->next) {
-        if (s->GetKind() == LGraphicsPathSegment::kText) {
-            text = true;
-            continue;
-        }
-        LPointTemplate<float>* p = s->GetPoints();
-        for (uint64_t i = 0; i < s->GetPointCount(); ++i) {
-            p[i].x += dx;
-            p[i].y += dy;
-        }
-    }
+    const bool text = LGraphicsPathMapPoints(m_first, [&](LPointTemplate<float>& p) {
+        p.x += dx;
+        p.y += dy;
+    });
     // The transform is shared by every text of the path: moved once.
     if (text) {
         m_textTransform.m[12] += dx;
@@ -656,18 +666,10 @@ void LGraphicsPath::Translate(float dx, float dy)
 
 void LGraphicsPath::Scale(float sx, float sy)
 {
-    bool text = false;
-    for (LGraphicsPathSegment* s = m_first; s; s = s->next) {
-        if (s->GetKind() == LGraphicsPathSegment::kText) {
-            text = true;
-            continue;
-        }
-        LPointTemplate<float>* p = s->GetPoints();
-        for (uint64_t i = 0; i < s->GetPointCount(); ++i) {
-            p[i].x *= sx;
-            p[i].y *= sy;
-        }
-    }
+    const bool text = LGraphicsPathMapPoints(m_first, [&](LPointTemplate<float>& p) {
+        p.x *= sx;
+        p.y *= sy;
+    });
     if (text) {
         for (int r = 0; r < 4; ++r) {
             m_textTransform.m[4 * r] *= sx;
@@ -682,20 +684,12 @@ void LGraphicsPath::Rotate(float degrees)
     const double a = degrees * kLGraphicsPathPi / 180;
     const double c = std::cos(a);
     const double sn = std::sin(a);
-    bool text = false;
-    for (LGraphicsPathSegment* s = m_first; s; s = s->next) {
-        if (s->GetKind() == LGraphicsPathSegment::kText) {
-            text = true;
-            continue;
-        }
-        LPointTemplate<float>* p = s->GetPoints();
-        for (uint64_t i = 0; i < s->GetPointCount(); ++i) {
-            const double x = p[i].x;
-            const double y = p[i].y;
-            p[i].x = static_cast<float>(x * c - y * sn);
-            p[i].y = static_cast<float>(x * sn + y * c);
-        }
-    }
+    const bool text = LGraphicsPathMapPoints(m_first, [&](LPointTemplate<float>& p) {
+        const double x = p.x;
+        const double y = p.y;
+        p.x = static_cast<float>(x * c - y * sn);
+        p.y = static_cast<float>(x * sn + y * c);
+    });
     if (text)
         m_textTransform.Rotate(static_cast<float>(a));
     DestroyCachedCGPath();

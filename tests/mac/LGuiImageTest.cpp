@@ -18,8 +18,8 @@
 #include "platform/PGC.h"
 #include "platform/PImage.h"
 #include "platform/PImageCodecs.h"
-
-extern char** environ;
+#include "tests/support/ScratchHome.h"
+#include "tests/support/ToolPath.h"
 
 namespace {
 
@@ -31,28 +31,14 @@ constexpr uint32_t kGreen = 0xFF00FF00;
 constexpr uint32_t kBlue = 0xFF0000FF;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 
-bool RunTool(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // A resources folder of its own per test, found through the bundle
 // registry as the application finds its own.
 class LGuiResources : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/LGuiImageXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
+        ASSERT_FALSE(m_folder.Path().empty());
+        m_root = m_folder.Path();
         for (const char* kind : {"cur", "icns", "tiff", "png", "jpg"})
             fs::create_directories(m_root + "/resources/" + kind);
         std::strcpy(szBundleIdCurrent, "org.duveziz.test.images");
@@ -62,7 +48,7 @@ protected:
     {
         PBundleUnregister(szBundleIdCurrent);
         szBundleIdCurrent[0] = 0;
-        fs::remove_all(m_root);
+        m_folder.Remove();
     }
 
     std::string Resource(const char* kind, const std::string& name) const
@@ -84,7 +70,9 @@ protected:
         } else {
             const std::string png = m_root + "/source.png";
             ASSERT_TRUE(PImageWritePNGFile(image, png.c_str()));
-            ASSERT_TRUE(RunTool({"convert", png, kindName == "icns" ? "PNG:" + path : path}));
+            const testsupport::ProgramRun run =
+                testsupport::RunProgram({"convert", png, kindName == "icns" ? "PNG:" + path : path});
+            ASSERT_EQ(run.status, 0) << run.output;
             if (kindName == "icns") {
                 // A container around the PNG.
                 std::ifstream in(path, std::ios::binary);
@@ -108,6 +96,7 @@ protected:
         return PImageGetPixel(image.GetImage(), 0, 0);
     }
 
+    testsupport::ScratchFolder m_folder{"LGuiImage"};
     std::string m_root;
 };
 

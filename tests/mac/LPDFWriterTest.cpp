@@ -23,104 +23,11 @@
 #include "mac/LPaintSurface.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
-
-extern char** environ;
+#include "tests/support/RasterCompare.h"
+#include "tests/support/ScratchHome.h"
+#include "tests/support/ToolPath.h"
 
 namespace {
-
-// Programs run with an argument vector; stdout and stderr are collected.
-struct LPDFWriterTestRun {
-    int status = -1;
-    std::string output;
-};
-
-LPDFWriterTestRun LPDFWriterTestRunProgram(const std::vector<std::string>& args)
-{
-    LPDFWriterTestRun run;
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0)
-        return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) {
-        close(fds[0]);
-        run.output = "cannot start " + args[0];
-        return run;
-    }
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        run.output.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    return run;
-}
-
-// The tool sits in the build tree beside the tests: tools/paint-card/.
-std::string LPDFWriterTestPaintCard()
-{
-    if (const char* set = std::getenv("DUVEZIZ_PAINT_CARD"))
-        return set;
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return "";
-    self[n] = 0;
-    std::string build(self);
-    build = build.substr(0, build.rfind('/'));
-    build = build.substr(0, build.rfind('/'));
-    for (const char* candidate : {"/tools/paint-card/paint-card", "/paint-card"}) {
-        const std::string path = build + candidate;
-        if (access(path.c_str(), X_OK) == 0)
-            return path;
-    }
-    return "";
-}
-
-class LPDFWriterTestFolder {
-public:
-    LPDFWriterTestFolder()
-    {
-        char name[] = "/tmp/pdf-writer-XXXXXX";
-        if (mkdtemp(name))
-            m_path = name;
-    }
-    ~LPDFWriterTestFolder()
-    {
-        for (const std::string& entry : Entries())
-            unlink((m_path + "/" + entry).c_str());
-        rmdir(m_path.c_str());
-    }
-    std::string operator/(const char* name) const { return m_path + "/" + name; }
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(m_path.c_str())) {
-            while (dirent* e = readdir(dir))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                    names.push_back(e->d_name);
-            closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::string m_path;
-};
 
 // The value of "Key:" in pdfinfo's answer.
 std::string LPDFWriterTestInfo(const std::string& info, const std::string& key)
@@ -142,33 +49,10 @@ struct LPDFWriterTestSize {
 LPDFWriterTestSize LPDFWriterTestPageSize(const std::string& pdf)
 {
     LPDFWriterTestSize size;
-    const LPDFWriterTestRun info = LPDFWriterTestRunProgram({"pdfinfo", pdf});
+    const testsupport::ProgramRun info = testsupport::RunProgram({"pdfinfo", pdf});
     std::sscanf(LPDFWriterTestInfo(info.output, "Page size").c_str(), "%lf x %lf", &size.width,
                 &size.height);
     return size;
-}
-
-// The top-left width x height pixels of a page at the resolution.
-PImage* LPDFWriterTestRaster(const std::string& pdf, int page, int dpi, int width, int height)
-{
-    const std::string prefix = pdf + ".page" + std::to_string(page);
-    const std::string p = std::to_string(page);
-    const LPDFWriterTestRun run = LPDFWriterTestRunProgram(
-        {"pdftoppm", "-r", std::to_string(dpi), "-f", p, "-l", p, "-x", "0", "-y", "0", "-W",
-         std::to_string(width), "-H", std::to_string(height), "-png", "-singlefile", pdf, prefix});
-    if (run.status != 0)
-        return nullptr;
-    PImage* image = PImageCreateFromPNGFile((prefix + ".png").c_str());
-    unlink((prefix + ".png").c_str());
-    return image;
-}
-
-int LPDFWriterTestChannelDifference(uint32_t a, uint32_t b)
-{
-    int d = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        d = std::max(d, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-    return d;
 }
 
 // The largest difference, over the channels, between the mean colours of
@@ -202,11 +86,6 @@ LPDFWriterTestBlocks LPDFWriterTestCompareBlocks(const PImage* a, const PImage* 
     return worst;
 }
 
-bool LPDFWriterTestIs(uint32_t pixel, uint32_t colour)
-{
-    return LPDFWriterTestChannelDifference(pixel, colour) <= 40;
-}
-
 constexpr uint32_t kLPDFWriterTestRed = 0xFFFF0000u;
 constexpr uint32_t kLPDFWriterTestBlue = 0xFF0000FFu;
 constexpr uint32_t kLPDFWriterTestGreen = 0xFF00FF00u;
@@ -221,17 +100,17 @@ LGuiSolidBrush LPDFWriterTestBrush(uint32_t colour)
 
 TEST(LPDFWriter, PaintCardMakesAValidA4DocumentThatLooksLikeTheBitmap)
 {
-    const std::string tool = LPDFWriterTestPaintCard();
+    const std::string tool = testsupport::PaintCardToolPath();
     ASSERT_FALSE(tool.empty()) << "paint-card tool not built";
-    LPDFWriterTestFolder folder;
+    testsupport::ScratchFolder folder("pdf-writer-");
     const std::string pdf = folder / "card.pdf", png = folder / "card.png";
-    ASSERT_EQ(LPDFWriterTestRunProgram({tool, "--pdf", pdf}).status, 0);
-    ASSERT_EQ(LPDFWriterTestRunProgram({tool, png}).status, 0);
+    ASSERT_EQ(testsupport::RunProgram({tool, "--pdf", pdf}).status, 0);
+    ASSERT_EQ(testsupport::RunProgram({tool, png}).status, 0);
 
     // qpdf answers 3 for warnings. The only one allowed is the duplicated
     // resource name that the drawing library writes for an image drawn
     // twice on one page; readers take the last, which is the same object.
-    const LPDFWriterTestRun check = LPDFWriterTestRunProgram({"qpdf", "--check", pdf});
+    const testsupport::ProgramRun check = testsupport::RunProgram({"qpdf", "--check", pdf});
     ASSERT_TRUE(check.status == 0 || check.status == 3) << check.output;
     std::istringstream lines(check.output);
     std::string line;
@@ -245,7 +124,7 @@ TEST(LPDFWriter, PaintCardMakesAValidA4DocumentThatLooksLikeTheBitmap)
             << check.output;
     }
 
-    const LPDFWriterTestRun info = LPDFWriterTestRunProgram({"pdfinfo", pdf});
+    const testsupport::ProgramRun info = testsupport::RunProgram({"pdfinfo", pdf});
     ASSERT_EQ(info.status, 0) << info.output;
     EXPECT_EQ(LPDFWriterTestInfo(info.output, "Pages"), "2");
     EXPECT_EQ(LPDFWriterTestInfo(info.output, "Title"), "Reriru PDF File");
@@ -268,7 +147,7 @@ TEST(LPDFWriter, PaintCardMakesAValidA4DocumentThatLooksLikeTheBitmap)
         int page, dpi;
     } pages[] = {{1, 72}, {2, 48}};
     for (const auto& p : pages) {
-        PImage* raster = LPDFWriterTestRaster(pdf, p.page, p.dpi, 320, 240);
+        PImage* raster = testsupport::RasterPdfPage(pdf, p.page, p.dpi, 320, 240);
         ASSERT_NE(raster, nullptr) << "page " << p.page;
         ASSERT_EQ(PImageGetWidth(raster), 320);
         ASSERT_EQ(PImageGetHeight(raster), 240);
@@ -300,7 +179,7 @@ TEST(LPDFWriter, PagesAreThePaperInPointsWhateverTheResolution)
         {5, LPaperSizeOrientationPortrait, 144, 1190, 1683, 595.28, 841.89},
         {5, LPaperSizeOrientationPortrait, 0, 595, 841, 595.28, 841.89},  // no resolution: 72
     };
-    LPDFWriterTestFolder folder;
+    testsupport::ScratchFolder folder("pdf-writer-");
     const std::string pdf = folder / "size.pdf";
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "id " << c.id << " orientation " << c.orientation
@@ -326,7 +205,7 @@ TEST(LPDFWriter, PagesAreThePaperInPointsWhateverTheResolution)
 
 TEST(LPDFWriter, DrawsTopDownInPixelsAndEachPageStartsAlike)
 {
-    LPDFWriterTestFolder folder;
+    testsupport::ScratchFolder folder("pdf-writer-");
     const std::string pdf = folder / "marks.pdf";
     {
         // Two pixels to the point.
@@ -356,34 +235,34 @@ TEST(LPDFWriter, DrawsTopDownInPixelsAndEachPageStartsAlike)
         LPaintSurface::FillRect(ctx, LPDFWriterTestBrush(kLPDFWriterTestRed), 0, 0, 400, 400);
         // Left open: closing ends it.
     }
-    const LPDFWriterTestRun info = LPDFWriterTestRunProgram({"pdfinfo", pdf});
+    const testsupport::ProgramRun info = testsupport::RunProgram({"pdfinfo", pdf});
     EXPECT_EQ(LPDFWriterTestInfo(info.output, "Pages"), "2") << info.output;
 
-    PImage* first = LPDFWriterTestRaster(pdf, 1, 72, 596, 842);
+    PImage* first = testsupport::RasterPdfPage(pdf, 1, 72, 596, 842);
     ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(first, 5, 5), kLPDFWriterTestRed));
-    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(first, 14, 14), kLPDFWriterTestWhite));
-    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(first, 105, 5), kLPDFWriterTestBlue));
-    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(first, 95, 5), kLPDFWriterTestWhite));
-    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(first, 105, 15), kLPDFWriterTestWhite));
+    EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(first, 5, 5), kLPDFWriterTestRed));
+    EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(first, 14, 14), kLPDFWriterTestWhite));
+    EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(first, 105, 5), kLPDFWriterTestBlue));
+    EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(first, 95, 5), kLPDFWriterTestWhite));
+    EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(first, 105, 15), kLPDFWriterTestWhite));
     // The last pixels of the page (595 x 841 pixels of 595.28 x 841.89
     // points).
-    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(first, 590, 835), kLPDFWriterTestGreen));
-    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(first, 580, 825), kLPDFWriterTestWhite));
+    EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(first, 590, 835), kLPDFWriterTestGreen));
+    EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(first, 580, 825), kLPDFWriterTestWhite));
     PImageRelease(first);
 
     // Neither the clip nor the transform reached the second page.
-    PImage* second = LPDFWriterTestRaster(pdf, 2, 72, 300, 300);
+    PImage* second = testsupport::RasterPdfPage(pdf, 2, 72, 300, 300);
     ASSERT_NE(second, nullptr);
-    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(second, 150, 150), kLPDFWriterTestRed));
-    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(second, 5, 5), kLPDFWriterTestRed));
-    EXPECT_TRUE(LPDFWriterTestIs(PImageGetPixel(second, 250, 250), kLPDFWriterTestWhite));
+    EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(second, 150, 150), kLPDFWriterTestRed));
+    EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(second, 5, 5), kLPDFWriterTestRed));
+    EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(second, 250, 250), kLPDFWriterTestWhite));
     PImageRelease(second);
 }
 
 TEST(LPDFWriter, AFileThatCannotBeWrittenFailsAndLeavesTheOldOne)
 {
-    LPDFWriterTestFolder folder;
+    testsupport::ScratchFolder folder("pdf-writer-");
     const std::string missing = folder / "no-such-folder/out.pdf";
     {
         LPDFWriter writer(missing.c_str(), 5, LPaperSizeOrientationPortrait, 72);

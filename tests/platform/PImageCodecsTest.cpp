@@ -12,8 +12,8 @@
 
 #include "platform/PImage.h"
 #include "platform/PImageCodecs.h"
-
-extern char** environ;
+#include "tests/support/ScratchHome.h"
+#include "tests/support/ToolPath.h"
 
 namespace {
 
@@ -37,17 +37,11 @@ void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 }
 
 // The convert tool, run with an argument vector.
-bool RunTool(std::vector<std::string> args)
+bool RunTool(const std::vector<std::string>& args)
 {
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const testsupport::ProgramRun run = testsupport::RunProgram(args);
+    EXPECT_EQ(run.status, 0) << run.output;
+    return run.status == 0;
 }
 
 int Channel(uint32_t v, int shift)
@@ -73,11 +67,10 @@ class PImageCodecs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/PImageCodecsXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
+        ASSERT_FALSE(m_folder.Path().empty());
+        m_root = m_folder.Path();
     }
-    void TearDown() override { fs::remove_all(m_root); }
+    void TearDown() override { m_folder.Remove(); }
 
     std::string Path(const char* name) const { return m_root + "/" + name; }
 
@@ -91,6 +84,7 @@ protected:
         return path;
     }
 
+    testsupport::ScratchFolder m_folder{"PImageCodecs"};
     std::string m_root;
 };
 

@@ -16,79 +16,17 @@
 #include "platform/PGC.h"
 #include "platform/PImage.h"
 #include "platform/PPDF.h"
-
-extern char** environ;
+#include "tests/support/RasterCompare.h"
+#include "tests/support/ScratchHome.h"
+#include "tests/support/ToolPath.h"
 
 namespace {
 
-// Runs a program with an argument vector; true when it exits with 0.
-// stdout and stderr go to the output.
-bool PPDFTestRun(const std::vector<std::string>& args, std::string& output)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    output.clear();
-    char buffer[4096];
-    ssize_t n;
-    while (spawned == 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0)
-        output.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
 std::string PPDFTestInfo(const std::vector<std::string>& args)
 {
-    std::string output;
-    return PPDFTestRun(args, output) ? output : "";
+    const testsupport::ProgramRun run = testsupport::RunProgram(args);
+    return run.status == 0 ? run.output : "";
 }
-
-class PPDFTestFolder {
-public:
-    PPDFTestFolder()
-    {
-        char name[] = "/tmp/ppdf-XXXXXX";
-        if (mkdtemp(name))
-            m_path = name;
-    }
-    ~PPDFTestFolder()
-    {
-        for (const std::string& entry : Entries())
-            unlink((m_path + "/" + entry).c_str());
-        rmdir(m_path.c_str());
-    }
-    std::string operator/(const char* name) const { return m_path + "/" + name; }
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(m_path.c_str())) {
-            while (dirent* e = readdir(dir))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                    names.push_back(e->d_name);
-            closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::string m_path;
-};
 
 std::string PPDFTestRead(const std::string& path)
 {
@@ -96,31 +34,9 @@ std::string PPDFTestRead(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-PImage* PPDFTestRaster(const std::string& pdf, int page, int width, int height)
-{
-    const std::string p = std::to_string(page), prefix = pdf + ".raster";
-    std::string output;
-    if (!PPDFTestRun({"pdftoppm", "-r", "72", "-f", p, "-l", p, "-x", "0", "-y", "0", "-W",
-                      std::to_string(width), "-H", std::to_string(height), "-png", "-singlefile",
-                      pdf, prefix},
-                     output))
-        return nullptr;
-    PImage* image = PImageCreateFromPNGFile((prefix + ".png").c_str());
-    unlink((prefix + ".png").c_str());
-    return image;
-}
-
-bool PPDFTestIs(uint32_t pixel, uint32_t colour)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs(int((pixel >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > 40)
-            return false;
-    return true;
-}
-
 TEST(PPDF, DeviceSpaceIsYUpFromThePageBottomAndPagesTakeTheirOwnSize)
 {
-    PPDFTestFolder folder;
+    testsupport::ScratchFolder folder("ppdf-");
     const std::string pdf = folder / "pages.pdf";
     PPDFMetadata metadata;
     metadata.title = "Notes \xC3\xA9t\xC3\xA9";  // UTF-8 kept as it is
@@ -150,15 +66,15 @@ TEST(PPDF, DeviceSpaceIsYUpFromThePageBottomAndPagesTakeTheirOwnSize)
     EXPECT_NE(info.find("Page    2 size:  50 x 80 pts"), std::string::npos) << info;
     EXPECT_NE(info.find("Title:           Notes \xC3\xA9t\xC3\xA9\n"), std::string::npos) << info;
 
-    PImage* first = PPDFTestRaster(pdf, 1, 200, 100);
+    PImage* first = testsupport::RasterPdfPage(pdf, 1, 72, 200, 100);
     ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(PPDFTestIs(PImageGetPixel(first, 5, 95), 0xFFFF0000u));
-    EXPECT_TRUE(PPDFTestIs(PImageGetPixel(first, 5, 5), 0xFFFFFFFFu));
+    EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(first, 5, 95), 0xFFFF0000u));
+    EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(first, 5, 5), 0xFFFFFFFFu));
     PImageRelease(first);
-    PImage* second = PPDFTestRaster(pdf, 2, 50, 80);
+    PImage* second = testsupport::RasterPdfPage(pdf, 2, 72, 50, 80);
     ASSERT_NE(second, nullptr);
-    EXPECT_TRUE(PPDFTestIs(PImageGetPixel(second, 5, 5), 0xFF0000FFu));
-    EXPECT_TRUE(PPDFTestIs(PImageGetPixel(second, 5, 75), 0xFFFFFFFFu));
+    EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(second, 5, 5), 0xFF0000FFu));
+    EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(second, 5, 75), 0xFFFFFFFFu));
     PImageRelease(second);
 
     // Malformed metadata is left out; the document is still whole.
@@ -176,7 +92,7 @@ TEST(PPDF, DeviceSpaceIsYUpFromThePageBottomAndPagesTakeTheirOwnSize)
 
 TEST(PPDF, RefusesSizesAndPathsItCannotUse)
 {
-    PPDFTestFolder folder;
+    testsupport::ScratchFolder folder("ppdf-");
     const std::string pdf = folder / "x.pdf";
     const PRect sizes[] = {PRectMake(0, 0, 0, 100), PRectMake(0, 0, 100, -1),
                            PRectMake(0, 0, NAN, 100), PRectMake(0, 0, 100, INFINITY),
@@ -202,7 +118,7 @@ TEST(PPDF, RefusesSizesAndPathsItCannotUse)
 
 TEST(PPDF, ReplacesTheFileOnlyOnAClose)
 {
-    PPDFTestFolder folder;
+    testsupport::ScratchFolder folder("ppdf-");
     const std::string old = folder / "old.pdf";
     {
         std::ofstream out(old, std::ios::binary);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,31 +7,11 @@
 #include <string>
 
 #include "platform/PImage.h"
-
-extern char** environ;
+#include "tests/support/RasterCompare.h"
+#include "tests/support/ScratchHome.h"
+#include "tests/support/ToolPath.h"
 
 namespace {
-
-// The tool sits in the build tree beside the tests: tools/paint-card/.
-std::string PaintCardToolPath()
-{
-    if (const char* set = std::getenv("DUVEZIZ_PAINT_CARD"))
-        return set;
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return "";
-    self[n] = 0;
-    std::string build(self);
-    build = build.substr(0, build.rfind('/'));  // .../tests
-    build = build.substr(0, build.rfind('/'));  // the build tree
-    for (const char* candidate : {"/tools/paint-card/paint-card", "/paint-card"}) {
-        const std::string path = build + candidate;
-        if (access(path.c_str(), X_OK) == 0)
-            return path;
-    }
-    return "";
-}
 
 std::string PaintCardReferencePath()
 {
@@ -43,26 +21,15 @@ std::string PaintCardReferencePath()
     return here + "/data/paint-card.png";
 }
 
-int PaintCardRun(const std::string& tool, const std::string& output)
-{
-    const char* argv[] = {tool.c_str(), output.c_str(), nullptr};
-    pid_t pid;
-    if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 TEST(PaintCard, MatchesTheReferencePicture)
 {
-    const std::string tool = PaintCardToolPath();
+    const std::string tool = testsupport::PaintCardToolPath();
     ASSERT_FALSE(tool.empty()) << "paint-card tool not built";
-    char dir[] = "/tmp/paint-card-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string output = std::string(dir) + "/card.png";
-    ASSERT_EQ(PaintCardRun(tool, output), 0);
+    testsupport::ScratchFolder dir("paint-card-");
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string output = dir / "card.png";
+    const testsupport::ProgramRun run = testsupport::RunProgram({tool, output});
+    ASSERT_EQ(run.status, 0) << run.output;
 
     PImage* drawn = PImageCreateFromPNGFile(output.c_str());
     PImage* reference = PImageCreateFromPNGFile(PaintCardReferencePath().c_str());
@@ -77,10 +44,8 @@ TEST(PaintCard, MatchesTheReferencePicture)
     long off = 0, total = 0;
     for (int y = 0; y < PImageGetHeight(drawn); ++y)
         for (int x = 0; x < PImageGetWidth(drawn); ++x) {
-            const uint32_t a = PImageGetPixel(drawn, x, y), b = PImageGetPixel(reference, x, y);
-            int d = 0;
-            for (int shift = 0; shift < 32; shift += 8)
-                d = std::max(d, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+            const int d = testsupport::ChannelDifference(PImageGetPixel(drawn, x, y),
+                                                         PImageGetPixel(reference, x, y));
             worst = std::max(worst, d);
             off += d > 8;
             ++total;
@@ -89,8 +54,6 @@ TEST(PaintCard, MatchesTheReferencePicture)
 
     PImageRelease(drawn);
     PImageRelease(reference);
-    unlink(output.c_str());
-    rmdir(dir);
 }
 
 }  // namespace

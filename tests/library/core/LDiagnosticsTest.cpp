@@ -26,6 +26,7 @@
 #include "library/core/LStartup.h"
 #include "platform/PClock.h"
 #include "tests/library/core/LStartupTestHome.h"
+#include "tests/support/ScratchHome.h"
 
 namespace {
 
@@ -58,42 +59,22 @@ class LDiagnosticsHomeFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/LDiagnosticsTest.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        m_home = m_root / "home";
-        fs::create_directories(m_home);
-        SetEnv("HOME", m_home.c_str());
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "LOGNAME", "USER"})
+        ASSERT_TRUE(m_scratch.Made());
+        m_root = m_scratch.Root();
+        m_home = m_scratch.Home();
+        m_scratch.UseDefaultXdgFolders();
+        for (const char* name : {"LOGNAME", "USER"})
             SetEnv(name, nullptr);
     }
-    void TearDown() override
-    {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
+    void TearDown() override { m_scratch.Restore(); }
 
-    void SetEnv(const char* name, const char* value)
-    {
-        const char* old = std::getenv(name);
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
+    void SetEnv(const char* name, const char* value) { m_scratch.SetEnv(name, value); }
 
     fs::path TempFolder() const { return m_home / ".cache" / "Duveziz"; }
 
+    testsupport::ScratchHome m_scratch{"LDiagnosticsTest."};
     fs::path m_root;
     fs::path m_home;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
 // --- Debug-thread table ---

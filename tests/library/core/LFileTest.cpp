@@ -22,6 +22,7 @@
 
 #include "library/core/LFile.h"
 #include "platform/PBundle.h"
+#include "tests/support/ScratchHome.h"
 
 namespace {
 
@@ -33,41 +34,16 @@ class LFileFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/LFileTest.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        m_home = m_root + "/home";
-        fs::create_directories(m_home);
-        Save("HOME", m_home.c_str());
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            Save(name, nullptr);
+        ASSERT_TRUE(m_scratch.Made());
+        m_root = m_scratch.Root();
+        m_home = m_scratch.Home();
+        m_scratch.UseDefaultXdgFolders();
         m_umask = umask(022);
     }
     void TearDown() override
     {
         umask(m_umask);
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-        std::error_code ignored;
-        fs::permissions(m_root, fs::perms::owner_all, fs::perm_options::add, ignored);
-        for (auto& entry : fs::recursive_directory_iterator(m_root, ignored))
-            if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_root, ignored);
-    }
-
-    void Save(const char* name, const char* value)
-    {
-        const char* old = std::getenv(name);
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
+        m_scratch.Restore();
     }
 
     std::string Write(const std::string& path, const std::string& text)
@@ -97,10 +73,10 @@ protected:
         return names;
     }
 
+    testsupport::ScratchHome m_scratch{"LFileTest."};
     std::string m_root;
     std::string m_home;
     mode_t m_umask = 022;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
 using LFilePaths = LFileFixture;

@@ -14,6 +14,7 @@
 #include "library/core/LSandboxBookmarks.h"
 #include "library/core/LSettings.h"
 #include "platform/PPreferences.h"
+#include "tests/support/ScratchHome.h"
 
 namespace {
 
@@ -25,35 +26,17 @@ class LSandboxBookmarksFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/LSandboxBookmarksTest.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        m_home = m_root + "/home";
+        ASSERT_TRUE(m_scratch.Made());
+        m_root = m_scratch.Root();
+        m_home = m_scratch.Home();
         m_files = m_root + "/files";
-        fs::create_directories(m_home);
         fs::create_directories(m_files);
-        Save("HOME", m_home);
-        Save("XDG_CONFIG_HOME", m_root + "/config");
-        Save("XDG_DATA_HOME", m_root + "/data");
-        Save("XDG_CACHE_HOME", m_root + "/cache");
+        m_scratch.UseOwnXdgFolders();
     }
     void TearDown() override
     {
         LSandboxBookmarkManager::Destroy();
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
-    void Save(const char* name, const std::string& value)
-    {
-        const char* old = std::getenv(name);
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name, value.c_str(), 1);
+        m_scratch.Restore();
     }
     static std::string MakeFile(const std::string& path)
     {
@@ -102,10 +85,10 @@ protected:
         ASSERT_NE(LSandboxBookmarkManager::Create(), nullptr);
     }
 
+    testsupport::ScratchHome m_scratch{"LSandboxBookmarksTest."};
     std::string m_root;
     std::string m_home;
     std::string m_files;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
 using S = std::vector<std::string>;

@@ -18,6 +18,7 @@
 #include "library/core/LSettings.h"
 #include "library/core/LXML.h"
 #include "platform/PPreferences.h"
+#include "tests/support/ScratchHome.h"
 
 namespace {
 
@@ -28,32 +29,11 @@ class LSettingsFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/LSettingsTest.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        fs::create_directories(m_root + "/home");
-        Save("HOME", m_root + "/home");
-        Save("XDG_CONFIG_HOME", m_root + "/config");
-        Save("XDG_DATA_HOME", m_root + "/data");
-        Save("XDG_CACHE_HOME", m_root + "/cache");
+        ASSERT_TRUE(m_scratch.Made());
+        m_root = m_scratch.Root();
+        m_scratch.UseOwnXdgFolders();
     }
-    void TearDown() override
-    {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
-    void Save(const char* name, const std::string& value)
-    {
-        const char* old = std::getenv(name);
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name, value.c_str(), 1);
-    }
+    void TearDown() override { m_scratch.Restore(); }
 
     // The store as the platform holds it, by full key.
     static std::optional<std::string> Raw(const std::string& key)
@@ -77,8 +57,8 @@ protected:
     }
     std::string SharedPath() const { return m_root + "/data/Duveziz/Shared/SharedSettings.xml"; }
 
+    testsupport::ScratchHome m_scratch{"LSettingsTest."};
     std::string m_root;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
 using LSettings = LSettingsFixture;
