@@ -5,9 +5,12 @@
 #include "library/core/LList.h"
 #include "library/graphics/LGeometry.h"
 #include "library/graphics/LGuiBrush.h"
+#include "mac/LDrawTextFormat.h"
+#include "mac/LGuiFont.h"
 #include "mac/LPaintTypes.h"
 #include "platform/PGeometry.h"
 
+class LFontAttributes;
 class PGC;
 class PView;
 
@@ -28,10 +31,21 @@ public:
     // The paint rectangle with each edge truncated.
     void GetPaintRegion(LRectangle& region) const;
 
+    // The font for the request; the current font becomes the previous one.
+    void SetFont(const LFontAttributes& request);
+    // The first count UTF-8 characters from the point, unbounded, in the
+    // generic typographic format.
+    void DrawTextGenericTypographic(const char* text, uint64_t count,
+                                    const LPointTemplate<float>& point, const LGuiBrush& brush);
+    // In the context's text colour.
+    void DrawTextGenericTypographic(const char16_t* text, const LBoundingBox2T<float>& box,
+                                    const LDrawTextFormat& format);
+
     PGC* graphicsContext = nullptr;
     PView* view = nullptr;
     // Pixels, relative to the visible area.
     double paintX = 0, paintY = 0, paintWidth = 0, paintHeight = 0;
+    LGuiFont font{kLGuiFontPaintContextDefault};
     LGuiColorAlpha textColour = {0, 0, 0, 255};
     LGuiColorAlpha outlineColour = {0, 0, 0, 255};
     LGuiColorAlpha shadowColour = {0, 0, 0, 255};
@@ -51,6 +65,8 @@ public:
     LList<LListableMatrix<float>> transformStack;
     // Graphics-state saves made by the clip stack.
     uint64_t clipDepth = 0;
+    // The font before the last SetFont.
+    LGuiFont previousFont{kLGuiFontPaintContextDefault};
     // The transform that counts as the identity for painters.
     PAffineTransform baseTransform;
 };

@@ -5,6 +5,7 @@
 #include "library/graphics/LGeometry.h"
 #include "library/graphics/LGuiBrush.h"
 #include "mac/LGuiBrushes.h"
+#include "mac/LDrawTextFormat.h"
 #include "mac/LGuiPen.h"
 #include "mac/LPaintContext.h"
 #include "mac/LPaintTypes.h"
@@ -119,6 +120,60 @@ public:
     static void GetRoundedBoxPath(LGraphicsPath& path, float x, float y, float width,
                                   float height, float radius, bool topLeft, bool topRight,
                                   bool bottomLeft, bool bottomRight);
+
+    // Text. Nothing is drawn for empty text or a box without width or
+    // height. The font, colours and outline come from the context; with
+    // transparent false the text's background is drawn too.
+    static void _DrawText(LPaintContext& context, const char* text, float x, float y, float width,
+                          float height, LAlignmentX alignmentX, LAlignmentY alignmentY,
+                          LTextWrapping wrapping, LTextTrimming trimming, bool transparent);
+    static void _DrawText(LPaintContext& context, const char16_t* text, float x, float y,
+                          float width, float height, LAlignmentX alignmentX,
+                          LAlignmentY alignmentY, LTextWrapping wrapping, LTextTrimming trimming,
+                          bool transparent);
+    static void _DrawText(LPaintContext& context, const char* text, int x, int y, int width,
+                          int height, LAlignmentX alignmentX, LAlignmentY alignmentY,
+                          LTextWrapping wrapping, LTextTrimming trimming, bool transparent);
+    static void _DrawText(LPaintContext& context, const char16_t* text, int x, int y, int width,
+                          int height, LAlignmentX alignmentX, LAlignmentY alignmentY,
+                          LTextWrapping wrapping, LTextTrimming trimming, bool transparent);
+    static void DrawText(LPaintContext& context, const char* text, int x, int y, int width,
+                         int height, LAlignmentX alignmentX, LAlignmentY alignmentY,
+                         LTextWrapping wrapping, LTextTrimming trimming);
+    // The brush's colour becomes the context's text colour.
+    static void DrawText(LPaintContext& context, const char* text, const LBoundingBox2T<float>& box,
+                         const LDrawTextFormat& format, const LGuiBrush& brush);
+    static void DrawText(LPaintContext& context, const char16_t* text,
+                         const LBoundingBox2T<float>& box, const LDrawTextFormat& format,
+                         const LGuiBrush& brush);
+    static void DrawTextVertHorzCenter(LPaintContext& context, const char* text, int x, int y,
+                                       int width, int height);
+    // Unbounded from the point: never wraps.
+    static void DrawTextAA(LPaintContext& context, LGuiColorRef colour, const char* text, float x,
+                           float y);
+    // The outlines of the path's text segments, filled with the path's fill
+    // rule or stroked, in the current paint.
+    static void DrawTextPaths(LPaintContext& context, const LGraphicsPath& path, bool stroke);
+    static void SetFont(LPaintContext& context, const LFontAttributes& request);
+    // The size the text needs in the box (a box without width or height is
+    // unbounded); 0 x 0 for empty text.
+    static void MeasureText(const LPaintContext& context, float& width, float& height,
+                            const char* text, const LBoundingBox2T<float>& box,
+                            const LDrawTextFormat& format);
+    static void MeasureText(const LPaintContext& context, float& width, float& height,
+                            const char16_t* text, const LBoundingBox2T<float>& box,
+                            const LDrawTextFormat& format);
+    // Filled with the fill brush and, for a width above 0, outlined with the
+    // outline brush; the context's outline settings are as before after.
+    static void DrawTextGenericTypographicOutlineShadow(
+        LPaintContext& context, const char* text, const LBoundingBox2T<float>& box,
+        const LDrawTextFormat& format, const LGuiBrush& outline, const LGuiBrush& fill,
+        const LGuiBrush& shadow, float outlineWidth, float shadowX, float shadowY);
+    static void DrawTextGenericTypographicOutline(LPaintContext& context, const char* text,
+                                                  const LBoundingBox2T<float>& box,
+                                                  const LDrawTextFormat& format,
+                                                  const LGuiBrush& outline, const LGuiBrush& fill,
+                                                  float outlineWidth);
 
     // The platform image upright in the rectangle, at the given opacity.
     static void DrawImage(LPaintContext& context, PImage* image, float x, float y, float width,

@@ -198,6 +198,7 @@ void LPaintSurface::_FillPath(LPaintContext& context, const LGuiSolidBrush& brus
     LPaintSurfaceDrawAddPath(gc, path);
     LPaintSurfaceDrawSetFill(gc, brush.GetColour());
     PGCDrawPath(gc, LPaintSurfaceDrawFillMode(path));
+    DrawTextPaths(context, path, false);
 }
 
 void LPaintSurface::_FillPath(LPaintContext& context, const LGuiBrushGradientLinear& brush,
@@ -226,6 +227,7 @@ void LPaintSurface::_FillPath(LPaintContext& context, const LGuiTextureBrush& br
     LPaintSurfaceDrawAddPath(gc, path);
     ApplyTexturePattern(context, brush);
     PGCDrawPath(gc, LPaintSurfaceDrawFillMode(path));
+    DrawTextPaths(context, path, false);
     PGCRestoreGState(gc);
 }
 
@@ -307,6 +309,7 @@ void LPaintSurface::_DrawPath(LPaintContext& context, const LGuiSolidBrush& brus
     LPaintSurfaceDrawSetStroke(gc, brush.GetColour());
     LPaintSurfaceDrawAddPath(gc, path);
     PGCStrokePath(gc);
+    DrawTextPaths(context, path, true);
     PGCRestoreGState(gc);
 }
 

@@ -12,3 +12,6 @@
 #include "mac/LGuiCursor.cpp"
 #include "mac/LGuiImage.cpp"
 #include "mac/LPaintSurfaceImages.cpp"
+#include "mac/LGuiFont.cpp"
+#include "mac/LTextLayout.cpp"
+#include "mac/LPaintSurfaceText.cpp"

@@ -9,6 +9,7 @@
 #include "platform/PCairoPrivate.h"
 #include "platform/PPath.h"
 #include "platform/PShading.h"
+#include "platform/PTextPrivate.h"
 
 // Cairo keeps one source where the context keeps a fill and a stroke
 // paint, and Cairo refuses (and stays broken after) a transform without
@@ -1011,5 +1012,20 @@ void PGCDrawImage(PGC* gc, PRect rect, PImage* image)
     cairo_set_source_surface(g->cr, s, 0, 0);
     cairo_pattern_set_extend(cairo_get_source(g->cr), CAIRO_EXTEND_PAD);
     cairo_paint_with_alpha(g->cr, g->state.alpha);
+    cairo_restore(g->cr);
+}
+
+void PGCDrawWithCairo(PGC* gc, void (*draw)(cairo_t* cr, double alpha, void* info), void* info)
+{
+    if (!gc || !draw || !gc->GetImpl()->state.usable)
+        return;
+    PGC::Impl* g = gc->GetImpl();
+    // The current path lives outside Cairo, so Cairo's own is free to use.
+    cairo_save(g->cr);
+    const cairo_matrix_t m = PGCToCairo(g->toCairo);
+    cairo_set_matrix(g->cr, &m);
+    cairo_new_path(g->cr);
+    draw(g->cr, g->state.alpha, info);
+    cairo_new_path(g->cr);
     cairo_restore(g->cr);
 }

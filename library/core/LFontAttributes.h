@@ -27,6 +27,10 @@ public:
 
     void SetFamily(const char* family);
     const char* GetFamily() const { return szFamily; }
+    // The ascent and descent of the family at the size taken as points, for
+    // units 1, 2 and 4; 0 for other units. Defined by the window-system layer.
+    float GetAscent() const;
+    float GetDescent() const;
 
     char szFamily[260];
     float size;
