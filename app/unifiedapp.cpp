@@ -10,3 +10,4 @@
 #include "app/model/MVSystem.cpp"
 #include "app/model/MVText.cpp"
 #include "app/scene/MVPathManager.cpp"
+#include "app/scene/MVTextMeasure.cpp"

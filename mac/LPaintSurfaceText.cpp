@@ -36,17 +36,34 @@ void LPaintSurfaceTextDraw(LPaintContext& context, const char* text, float x, fl
                                                             transparent);
 }
 
-void LPaintSurfaceTextAddPath(PGC* gc, const PPath* outline, bool stroke, PPathDrawingMode fill)
+struct LPaintSurfaceTextPathSink {
+    PPath* path;
+    void MoveTo(const LPointTemplate<float>& p) { PPathMoveToPoint(path, nullptr, p.x, p.y); }
+    void LineTo(const LPointTemplate<float>& p) { PPathAddLineToPoint(path, nullptr, p.x, p.y); }
+    void CurveTo(const LPointTemplate<float>& c1, const LPointTemplate<float>& c2,
+                 const LPointTemplate<float>& e)
+    {
+        PPathAddCurveToPoint(path, nullptr, c1.x, c1.y, c2.x, c2.y, e.x, e.y);
+    }
+    void Close() { PPathCloseSubpath(path); }
+};
+
+void LPaintSurfaceTextAddPath(PGC* gc, const LCGPath* outline, bool stroke, PPathDrawingMode fill)
 {
     if (!outline)
         return;
+    PPath* platformPath = PPathCreateMutable();
+    if (!platformPath)
+        return;
+    LPaintSurfaceTextPathSink sink{platformPath};
+    outline->Replay(sink);
     PGCBeginPath(gc);
-    PGCAddPath(gc, outline);
+    PGCAddPath(gc, platformPath);
     if (stroke)
         PGCStrokePath(gc);
     else
         PGCDrawPath(gc, fill);
-    PPathRelease(outline);
+    PPathRelease(platformPath);
 }
 
 } // namespace
@@ -160,16 +177,16 @@ void LPaintSurface::DrawTextPaths(LPaintContext& context, const LGraphicsPath& p
     for (const LGraphicsPathSegment* s = path.GetFirstSegment(); s; s = s->next) {
         if (s->GetKind() != LGraphicsPathSegment::kText)
             continue;
-        const LGraphicsPathTextSource* source = dynamic_cast<const LGraphicsPathTextSource*>(s);
-        if (!source || !source->HasText())
+        if (!s->HasText())
             continue;
         // Restores exactly the transform before, also when the path's
         // transform is singular.
         LPaintSurfaceCTMRestoreScope ctm(context);
         Transform(context, path.GetTextTransform());
-        const PPath* glyphs = nullptr;
-        const PPath* decorations = nullptr;
-        source->CreateTextPaths(glyphs, decorations);
+        // The segment's cached outlines, in the path's coordinates.
+        const LCGPath* glyphs = nullptr;
+        const LCGPath* decorations = nullptr;
+        s->GetTextOutlines(glyphs, decorations);
         const bool before = context.antiAliasing;
         PGCSetShouldAntialias(gc, context.textAntiAliasing);
         context.antiAliasing = context.textAntiAliasing;

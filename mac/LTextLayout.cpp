@@ -504,31 +504,3 @@ float LPaintSurfaceAdvancedTextMeasurer::MeasureTextHeight(const char* text, int
                                m_format);
     return std::ceil(h);
 }
-
-// Text segments of paths.
-
-LGraphicsPathTextSegment::LGraphicsPathTextSegment(const char* text, const LFontAttributes& font,
-                                                   const LPointTemplate<float>& anchor)
-    : LGraphicsPathSegment(kText), m_text(text), m_font(font)
-{
-    SetPoints(&anchor, 1);
-}
-
-void LGraphicsPathTextSegment::CreateTextPaths(const PPath *&glyphs,
-                                               const PPath *&decorations) const
-{
-    glyphs = decorations = nullptr;
-    if (m_text.IsEmpty() || GetPointCount() == 0)
-        return;
-    LPaintContext sizing;
-    sizing.SetFont(m_font);
-    PTextLayout* layout = PTextLayoutCreate();
-    PTextLayoutSetText(layout, m_text.GetString(), m_text.GetLength());
-    PTextLayoutSetFont(layout, sizing.font.font);
-    PTextLayoutSetUnderline(layout, sizing.font.underline);
-    PTextLayoutSetStrikethrough(layout, sizing.font.strikeOut);
-    const PPoint at = PPointMake(GetPoints()[0].x, GetPoints()[0].y);
-    glyphs = PTextLayoutCreateGlyphPath(layout, at);
-    decorations = PTextLayoutCreateDecorationPath(layout, at);
-    PTextLayoutRelease(layout);
-}

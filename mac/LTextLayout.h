@@ -127,32 +127,3 @@ private:
                              false};
     [[maybe_unused]] int32_t m_unused = 0;
 };
-
-// What a path's text segment gives the drawing code: the outlines of its
-// text in the path's coordinates.
-class LGraphicsPathTextSource {
-public:
-    virtual ~LGraphicsPathTextSource() = default;
-    virtual bool HasText() const = 0;
-    // The glyph outlines and the underline and strike-out bars; the caller
-    // releases both (either may be null).
-    virtual void CreateTextPaths(const PPath*& glyphs, const PPath*& decorations) const = 0;
-};
-
-// A text segment (kind 20) carrying its text and font request, sized as a
-// paint context sizes a request, in the path's units; the segment's point
-// is the top-left corner of the text's first line.
-class LGraphicsPathTextSegment : public LGraphicsPathSegment, public LGraphicsPathTextSource {
-public:
-    LGraphicsPathTextSegment(const char* text, const LFontAttributes& font,
-                             const LPointTemplate<float>& anchor);
-
-    const char* GetText() const { return m_text.GetString(); }
-    const LFontAttributes& GetFont() const { return m_font; }
-    bool HasText() const override { return !m_text.IsEmpty(); }
-    void CreateTextPaths(const PPath*& glyphs, const PPath*& decorations) const override;
-
-private:
-    LStringLongTemplate<char> m_text;
-    LFontAttributes m_font;
-};

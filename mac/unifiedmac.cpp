@@ -15,3 +15,4 @@
 #include "mac/LGuiFont.cpp"
 #include "mac/LTextLayout.cpp"
 #include "mac/LPaintSurfaceText.cpp"
+#include "mac/LGraphicsPathText.cpp"

@@ -1,14 +1,14 @@
 #include "app/model/MVText.h"
 
 #include "app/model/MVScoreElements.h"
+#include "app/scene/MVTextMeasure.h"
 #include "library/core/LCharsets.h"
 
 const char* MVGetDefaultFontName()
 {
-    // The preferred family is not installed on this platform; the empty
-    // family lets the platform pick its own default. A function-local
-    // constant keeps the first call safe from any thread.
-    static const char* const name = "";
+    // Found once and kept; a function-local static is initialised safely
+    // from any thread.
+    static const char* const name = MVFindDefaultFont();
     return name;
 }
 

@@ -256,6 +256,45 @@ bool LGraphicsPathMapPoints(LGraphicsPathSegment* first, Map map)
     return text;
 }
 
+// A copy, or null for none or when memory ran out.
+LCGPath* LGraphicsPathCopyOutline(const LCGPath* outline)
+{
+    if (!outline)
+        return nullptr;
+    LCGPath* copy = new (std::nothrow) LCGPath(*outline);
+    if (copy &&
+        (copy->GetVerbCount() != outline->GetVerbCount() || copy->GetPointCount() != outline->GetPointCount())) {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
+}
+
+// Unites a text outline's box, its corner moved by the text transform and
+// its size kept, with the running box; the moved box, or false for none.
+bool LGraphicsPathUniteTextBox(const LCGPath* outline, const LMatrix<float>& m, bool& have,
+                               LBoundingBox2T<float>& box, LBoundingBox2T<float>& moved)
+{
+    LBoundingBox2T<float> b;
+    if (!outline || !outline->GetBoundingBox(b))
+        return false;
+    if (!std::isfinite(b.left) || !std::isfinite(b.top) || !std::isfinite(b.right) || !std::isfinite(b.bottom))
+        return false;
+    const float x = b.left * m.m[0] + b.top * m.m[4] + m.m[12];
+    const float y = b.left * m.m[1] + b.top * m.m[5] + m.m[13];
+    moved = {x, y, x + (b.right - b.left), y + (b.bottom - b.top)};
+    if (!have) {
+        box = moved;
+        have = true;
+        return true;
+    }
+    box.left = moved.left < box.left ? moved.left : box.left;
+    box.top = moved.top < box.top ? moved.top : box.top;
+    box.right = moved.right > box.right ? moved.right : box.right;
+    box.bottom = moved.bottom > box.bottom ? moved.bottom : box.bottom;
+    return true;
+}
+
 } // namespace
 
 // ---- LCGPath ----
@@ -381,6 +420,20 @@ LGraphicsPathSegment* LGraphicsPathSegment::CreateCopy() const
         }
     }
     return copy;
+}
+
+void LGraphicsPathSegment::GetTextOutlines(const LCGPath*& glyphs, const LCGPath*& decorations) const
+{
+    glyphs = decorations = nullptr;
+}
+
+void LGraphicsPathSegment::CreateTextPaths(LCGPath*& glyphs, LCGPath*& decorations) const
+{
+    const LCGPath* cachedGlyphs = nullptr;
+    const LCGPath* cachedDecorations = nullptr;
+    GetTextOutlines(cachedGlyphs, cachedDecorations);
+    glyphs = LGraphicsPathCopyOutline(cachedGlyphs);
+    decorations = LGraphicsPathCopyOutline(cachedDecorations);
 }
 
 // ---- LGraphicsPath ----
@@ -728,15 +781,35 @@ LBoundingBox2T<float> LGraphicsPath::GetBounds() const
 LBoundingBox2T<float> LGraphicsPath::GetBoundsFlattened(float) const
 {
     LBoundingBox2T<float> box;
+    bool have = false;
     if (const LCGPath* built = GetCGPath()) {
-        built->GetBoundingBox(box);
-        return box;
+        have = built->GetBoundingBox(box);
+    } else {
+        // Out of memory for the outline: the same box straight from the
+        // segments.
+        LGraphicsPathBoundsSink sink;
+        LGraphicsPathReplaySegments(m_first, sink);
+        have = sink.Get(box);
     }
-    // Out of memory for the outline: the same box straight from the
-    // segments.
-    LGraphicsPathBoundsSink sink;
-    LGraphicsPathReplaySegments(m_first, sink);
-    sink.Get(box);
+    for (const LGraphicsPathSegment* s = m_first; s; s = s->next) {
+        if (s->GetKind() != LGraphicsPathSegment::kText)
+            continue;
+        const LCGPath* glyphs = nullptr;
+        const LCGPath* decorations = nullptr;
+        s->GetTextOutlines(glyphs, decorations);
+        LBoundingBox2T<float> moved;
+        if (LGraphicsPathUniteTextBox(glyphs, m_textTransform, have, box, moved)) {
+            // The room between the anchor and the first glyph's top counts
+            // once more below the text.
+            const float anchorY = s->GetPointCount() == 1 ? s->GetPoints()[0].y : 0.0f;
+            const float gap = moved.top - anchorY;
+            if (std::fabs(anchorY) > 1.1920929e-7f && gap > 0)
+                box.bottom += gap;
+        }
+        LGraphicsPathUniteTextBox(decorations, m_textTransform, have, box, moved);
+    }
+    if (!have)
+        return LBoundingBox2T<float>{0, 0, 0, 0};
     return box;
 }
 

@@ -5,6 +5,9 @@
 #include "library/core/LVector.h"
 #include "library/graphics/LGeometry.h"
 
+class LFontAttributes;
+struct LDrawTextFormat;
+
 // The built outline that drawing backends replay: moves, lines, cubic
 // curves and closes over one point array. A pure value; the paint surface
 // turns it into its own path.
@@ -108,9 +111,22 @@ public:
     LPointTemplate<float>* GetPoints() { return m_points; }
     uint64_t GetPointCount() const { return m_count; }
 
-    // A new segment of the same kind with a copy of the points; null when
-    // memory ran out.
-    LGraphicsPathSegment* CreateCopy() const;
+    // A new segment of the same kind with a copy of the points (and of the
+    // text, font and format of a text segment, without its cached
+    // outlines); null when memory ran out.
+    virtual LGraphicsPathSegment* CreateCopy() const;
+
+    // Text segments that carry a text are made by the window-system layer
+    // (LGraphicsPath::AddString), which knows the text engine; this library
+    // reaches their outlines only through these virtual calls, so it needs
+    // no text engine and no link to that layer. A plain segment has no text.
+    virtual bool HasText() const { return false; }
+    // The cached glyph outlines and underline and strike-out bars, made on
+    // first use; both null for no text. Valid until the segment dies.
+    virtual void GetTextOutlines(const LCGPath*& glyphs, const LCGPath*& decorations) const;
+    // New copies of those outlines, which the caller deletes (either may be
+    // null).
+    void CreateTextPaths(LCGPath*& glyphs, LCGPath*& decorations) const;
 
     LGraphicsPathSegment* next = nullptr;
 
@@ -181,6 +197,12 @@ public:
     // Replays other's segments through this path's operations; with
     // connect, other's first move is skipped when this path has segments.
     void AddPath(const LGraphicsPath& other, bool connect);
+    // Text as its own closed figure: a move to at, a text segment anchored
+    // at the top-left corner of its first line, a close. Defined by the
+    // window-system layer (mac/LGraphicsPathText.cpp), whose text segment
+    // it creates; nothing in this library calls it.
+    void AddString(const char* text, const LFontAttributes& font, const LDrawTextFormat& format,
+                   const LPointTemplate<float>& at);
 
     // In place; text segments keep their anchor and move through the text
     // transform instead.
@@ -192,8 +214,10 @@ public:
     // point, control points included. (0, 0, 0, 0) without points.
     LBoundingBox2T<float> GetBoundsFast() const;
     LBoundingBox2T<float> GetBounds() const;
-    // The exact box of the outline (curve extrema, not control points); the
-    // tolerance is not needed. (0, 0, 0, 0) for an empty outline.
+    // The exact box of the outline (curve extrema, not control points),
+    // united with the boxes of the text outlines, whose corners (not sizes)
+    // follow the text transform; the tolerance is not needed. (0, 0, 0, 0)
+    // for an empty outline.
     LBoundingBox2T<float> GetBoundsFlattened(float tolerance = 0) const;
 
     // A new copy of the built outline (text left out), building and caching

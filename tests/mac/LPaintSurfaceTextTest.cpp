@@ -242,13 +242,12 @@ TEST(LPaintSurfaceTextTest, TextSegmentsOfPaths)
     const LPointTemplate<float> origin{0, 0};
     bare->SetPoints(&origin, 1);
     path.AppendSegment(bare);
-    path.AppendSegment(new LGraphicsPathTextSegment("Fine",
-                                                    LFontAttributes("DejaVu Sans", 20,
-                                                                    LFontAttributes::kUnitContext,
-                                                                    LFontAttributes::kUnderline),
-                                                    LPointTemplate<float>{10, 10}));
-    path.AppendSegment(new LGraphicsPathTextSegment("", LFontAttributes("DejaVu Sans", 20, 4),
-                                                    LPointTemplate<float>{0, 0}));
+    path.AddString("Fine",
+                   LFontAttributes("DejaVu Sans", 20, LFontAttributes::kUnitContext,
+                                   LFontAttributes::kUnderline),
+                   LDrawTextFormat(), LPointTemplate<float>{10, 10});
+    path.AddString("", LFontAttributes("DejaVu Sans", 20, 4), LDrawTextFormat(),
+                   LPointTemplate<float>{0, 0});
     PGCSetFillColor(c.gc(), 1, 0, 0, 1);
     const bool aaBefore = c.ctx().antiAliasing;
     c.ctx().textAntiAliasing = true;
