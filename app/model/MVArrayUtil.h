@@ -135,3 +135,55 @@ void MVArrayMove(LArray<T>& array, uint32_t count, uint32_t first, uint32_t n, i
     reverse(mid, hi);
     reverse(lo, hi);
 }
+
+// Stable sort by a predicate "a comes before b": a merge sort through a
+// scratch block, so equal elements keep their order and every machine
+// gives the same result. Without memory for the scratch block it falls
+// back to an insertion sort, which is stable as well.
+template <class T, class Before>
+void MVArrayStableSort(T* items, uint64_t count, Before before)
+{
+    if (!items || count < 2)
+        return;
+    T* scratch = new (std::nothrow) T[count];
+    if (!scratch) {
+        for (uint64_t i = 1; i < count; ++i) {
+            T item = items[i];
+            uint64_t k = i;
+            while (k > 0 && before(item, items[k - 1])) {
+                items[k] = items[k - 1];
+                --k;
+            }
+            items[k] = item;
+        }
+        return;
+    }
+    // Bottom-up: runs of width 1, 2, 4 ... merged from items into scratch
+    // and back.
+    T* from = items;
+    T* to = scratch;
+    for (uint64_t width = 1; width < count; width *= 2) {
+        for (uint64_t lo = 0; lo < count; lo += 2 * width) {
+            const uint64_t mid = lo + width < count ? lo + width : count;
+            const uint64_t hi = lo + 2 * width < count ? lo + 2 * width : count;
+            uint64_t a = lo;
+            uint64_t b = mid;
+            uint64_t out = lo;
+            while (a < mid && b < hi)
+                // Taking from the right run only when it is strictly
+                // earlier keeps equal elements in order.
+                to[out++] = before(from[b], from[a]) ? from[b++] : from[a++];
+            while (a < mid)
+                to[out++] = from[a++];
+            while (b < hi)
+                to[out++] = from[b++];
+        }
+        T* swap = from;
+        from = to;
+        to = swap;
+    }
+    if (from != items)
+        for (uint64_t i = 0; i < count; ++i)
+            items[i] = from[i];
+    delete[] scratch;
+}

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/model/MVNodeLink.h"
+#include "app/model/MVNote.h"
 #include "app/model/MVScoreElements.h"
 #include "app/model/MVScoreTypes.h"
 #include "library/core/LList.h"
@@ -22,8 +23,14 @@ public:
     // Tuplets first: they point into the notes.
     ~MVVoice();
 
+    // The note's place in the list; -1 for a note of another voice.
+    int32_t GetNoteIndex(const MVNote& note) const;
+    // Orders the list by position; notes at equal positions keep their
+    // order, so the result is the same on every machine.
+    void SortNotes();
+
     LList<MVBeam> beams;
-    LList<MVBaseNote> notes;
+    LList<MVNote> notes;
     LList<MVTuplet> tuplets;
     // Not owned: tuplets of another voice that end here.
     LVector<MVTuplet*> foreignTuplets;
@@ -43,6 +50,16 @@ public:
     MVCell& operator=(const MVCell&) = delete;
 
     void MarkVoicesChanged();
+    // A cell text, dynamic, chord symbol or range-mark registration.
+    bool HasAttachment() const;
+    // The note after which a note at x would follow, over all voices: the
+    // one whose successor stands at or after x and starts earliest; time
+    // is that start in fine time (0 with null when x is at or before the
+    // first note of a voice, all ones with null when no voice reaches x).
+    MVNote* FindNoteBefore(float x, uint32_t& time) const;
+    // Of the notes at or after x that end after time (fine time), the one
+    // ending soonest; null when none.
+    MVNote* FindNoteAfter(float x, uint32_t time) const;
 
     MVBar* bar = nullptr;
     MVStave* stave = nullptr;
@@ -91,6 +108,9 @@ public:
     void MarkChanged();
     // The bar's nodes leave the scene.
     void DetachFromScene();
+    // Every cell on a stave that is not percussion has the key; the bar
+    // must be laid out (its score is found through its system).
+    bool HasSameKeySignature(MVKeyType key) const;
 
     float clefWidth = 0;
     float keyWidth = 0;

@@ -108,22 +108,9 @@ void MVScore::CommitChange()
     bUnmodified = false;
 }
 
-void MVScore::DestroyNote(MVBaseNote* note)
-{
-    if (!note)
-        return;
-    if (bDeferDestruction) {
-        // Without room to keep it, the note stays alive rather than leave
-        // playback with a freed pointer.
-        deferredNotes.Add(note);
-        return;
-    }
-    delete note;
-}
-
 void MVScore::DestroyPitch(MVPitch* pitch)
 {
-    if (!pitch)
+    if (!pitch || pitch->note)
         return;
     if (bDeferDestruction) {
         pitch->bDestroyed = true;

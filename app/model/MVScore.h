@@ -4,7 +4,10 @@
 #include <cstdint>
 
 #include "app/model/MVBar.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVNoteTime.h"
 #include "app/model/MVPart.h"
+#include "app/model/MVPitch.h"
 #include "app/model/MVScoreElements.h"
 #include "app/model/MVScoreTypes.h"
 #include "app/model/MVSystem.h"
@@ -43,9 +46,90 @@ public:
     // --- Deferred destruction ----------------------------------------
     // While bDeferDestruction is set, destroyed notes and pitches are kept
     // until EndDeferredDestruction, because playback still points at them.
+    // A note still in a voice or chain, or a pitch still on a note, is not
+    // destroyed: its owner would keep a freed pointer.
     void DestroyNote(MVBaseNote* note);
     void DestroyPitch(MVPitch* pitch);
     void EndDeferredDestruction();
+
+    // --- Notes, rests and grace notes ----------------------------------
+    static MVNote* CreateNote();
+    // One silent pitch on the middle line.
+    static MVNote* CreateRest();
+    static MVNote* CreateRest(uint32_t step);
+    static MVGraceNote* CreateGraceNote(MVGraceNoteType type);
+    // Inserts after the notes at the same or an earlier position, joins a
+    // tuplet the note lands inside and marks what the layout must redo.
+    void AttachNote(MVNote* note, MVVoice* voice);
+    // AttachNote without the tuplet adoption and marking, for callers that
+    // manage tuplets themselves.
+    void _AttachNote(MVNote* note, MVVoice* voice);
+    void _DetachNote(MVNote* note);
+    // To another voice of any bar, shifted by dx; the tuplets bound to the
+    // note go with it.
+    void MoveNote(MVNote* note, MVVoice* target, float dx);
+    void SetNotePosition(MVNote* note, float position);
+    void SetNotePosition(LArray<MVNote*>& notes, LArray<float>& positions, uint32_t count);
+    // At the left end of the chain; returns the element it was linked to.
+    MVBaseNote* AttachGraceNote(MVGraceNote* grace, MVNote* note);
+    // Directly left of after (a note or a grace note).
+    void AttachGraceNote(MVGraceNote* grace, MVBaseNote* after);
+    void DetachGraceNote(MVGraceNote* grace);
+    MVGraceNote* CreateGraceNoteFromNote(const MVNote* note, MVGraceNoteType type);
+    MVNote* CreateNoteFromGraceNote(const MVGraceNote* grace);
+    // Hand the pitches, slurs and grace chain of one over to the other.
+    void RelinkGraceNote(MVGraceNote* to, MVNote* from);
+    void RelinkNote(MVNote* to, MVGraceNote* from);
+    // Every note of the voice within maxDistance of x into out; returns the
+    // nearest. Null for a voice index past 3.
+    MVBaseNote* FindOtherVoiceNote(LVector<MVNote*>& out, MVCell& cell, uint32_t voiceIndex, float x,
+                                   float maxDistance);
+    // Notes and rests in score order, counting up to max(limit, 1).
+    uint32_t CountNotes(uint32_t limit) const;
+    bool IsFirstNoteAdded() const;
+    bool IsFirstBeamableNoteAdded() const;
+    // Clears the ends of slurs that point at the note or its grace notes.
+    void DetachSlursOnNoteDestroy(MVBaseNote* note);
+    void BreakConnections(MVBaseNote* note);
+    void RestoreConnections(MVBaseNote* note);
+    // The smallest body width that holds the bar's contents.
+    float ComputeBarBodyWidth(const MVBar* bar) const;
+
+    // --- Pitches -------------------------------------------------------
+    // Steps past 75 are taken as 75, velocities past 127 as 127 and an
+    // unknown accidental as none.
+    static MVPitch* CreatePitch(uint32_t step, MVAccidentalType accidental, uint32_t velocity);
+    // Keeps the note's pitches low to high; returns the note's voice.
+    MVVoice* AttachPitch(MVPitch* pitch, MVBaseNote* note);
+    void DetachPitch(MVPitch* pitch);
+    void SetPitchValue(MVPitch* pitch, uint32_t step);
+    bool IsCurrentPitchLower(const MVPitch& a, const MVPitch& b) const;
+    // Turns the pitch's note into a rest (the other pitches into saved)
+    // and back.
+    void SetRest(MVPitch* pitch, LVector<MVPitch*>& saved, bool toRest);
+    void AddPitch(MVNote* to, const MVNote* from);
+
+    // --- Note values and time --------------------------------------------
+    float ComputeNoteDuration(const MVBaseNote* note) const;
+    // The shortest note of the bar, never more than one beat.
+    float GetMinimumNoteTime(const MVBar* bar) const;
+    float GetTotalNoteTime(const MVVoice* voice) const;
+    bool IsFullRest(const MVVoice* voice) const;
+    // Score time still free in the bar; all ones without voice, cell or bar.
+    uint32_t ComputeAvailableNoteTime(const MVVoice* voice) const;
+    bool IsVoiceFull(const MVVoice* voice) const;
+    bool IsBarFull(const MVBar* bar) const;
+    void GetOverlapNotes(int32_t time, MVNote* note, LVector<MVAutoFormatNoteData>& list) const;
+    bool IsNoteOverlapped(const LVector<MVAutoFormatNoteData>& list, const MVNote* note) const;
+    bool IsNoteFullOverlapped(const LVector<MVAutoFormatNoteData>& list, const MVNote* note) const;
+    int32_t GetOverlapTotalNoteTime(const LVector<MVAutoFormatNoteData>& list) const;
+    bool IsNormalOverlap(const LVector<MVAutoFormatNoteData>& list) const;
+
+    // --- Emptiness ---------------------------------------------------------
+    // No voice of the cell's stave holds a note in its bar or later.
+    bool IsEmptyStaffFromCell(const MVCell& cell) const;
+    // No voice holds a note in the bar or later.
+    bool IsEmptyFromBar(const MVBar& bar) const;
 
     // --- Page settings and texts ---------------------------------------
     void SetPageSize(LPaperSizeID id, float width, float height);
@@ -228,6 +312,11 @@ private:
     uint32_t GetFirstStaveIndex(const MVPart* part) const;
     void MarkSystemsDirty();
     void MarkStaveCellsChanged(const MVStave* stave);
+    void WidenLastBarOfSystem(MVBar* bar);
+    void MarkTupletBars(const MVNote* note);
+    // _AttachNote; true when attached, with the note before it (or null).
+    bool LinkNoteIntoVoice(MVNote* note, MVVoice* voice, MVNote*& previous);
+    void AdoptTuplet(MVNote* note, MVNote* previous);
     bool MovePartOnePlace(MVPart* part, bool down);
 };
 

@@ -6,31 +6,29 @@
 #include "library/core/LFontAttributes.h"
 #include "library/graphics/LGuiBrush.h"
 
-// The elements the score, its bars, cells and voices own whose own records
-// are built on top of this model: notes and pitches, cell marks, range
-// marks, connections, voltas, similes and drum kit maps. Each is here with
+// The elements the score, its bars, cells, voices and notes own whose own
+// records are built on top of this model: tuplets, beams, cell marks, note
+// marks, range marks, connections, voltas, similes and drum kit maps. Each is here with
 // what ownership needs (a virtual destructor, a list link) so that the
 // owners can free them; the element families replace these records with
 // their full ones.
 
+class MVBaseNote;
 class MVCell;
+class MVNote;
 
-class MVBaseNote {
-public:
-    virtual ~MVBaseNote() = default;
-    MVBaseNote* next = nullptr;
-};
-
-class MVPitch {
-public:
-    virtual ~MVPitch() = default;
-    bool bDestroyed = false;
-};
-
+// A run of notes played in the time of normal notes of unitTime each.
 class MVTuplet {
 public:
     virtual ~MVTuplet() = default;
     MVTuplet* next = nullptr;
+    // A tuplet that is its own parent ends every walk outward.
+    MVTuplet* parent = nullptr;
+    MVNote* first = nullptr;
+    MVNote* last = nullptr;
+    uint32_t unitTime = 32;
+    uint32_t actual = 3;
+    uint32_t normal = 2;
 };
 
 class MVBeam {
@@ -74,6 +72,9 @@ public:
 class MVSlur {
 public:
     virtual ~MVSlur() = default;
+    // Null while that end is detached.
+    MVBaseNote* start = nullptr;
+    MVBaseNote* end = nullptr;
 };
 class MVGlissando {
 public:
@@ -110,6 +111,53 @@ public:
 class MVDrumKitMap {
 public:
     virtual ~MVDrumKitMap() = default;
+};
+
+// Marks bound to one note.
+class MVArticulationMark {
+public:
+    virtual ~MVArticulationMark() = default;
+    MVArticulationMark* next = nullptr;
+    int32_t type = 0;
+    MVBaseNote* note = nullptr;
+};
+class MVPauseMark {
+public:
+    virtual ~MVPauseMark() = default;
+};
+class MVArpeggioMark {
+public:
+    virtual ~MVArpeggioMark() = default;
+};
+class MVSlideMark {
+public:
+    virtual ~MVSlideMark() = default;
+};
+
+// Single-note types 1-5, two-note types 10-13 (joining the owning note to
+// the next one).
+class MVTremolo {
+public:
+    virtual ~MVTremolo() = default;
+    int32_t type = 0;
+    MVBaseNote* note = nullptr;
+    MVNodeLink link;
+};
+
+class MVLyric {
+public:
+    virtual ~MVLyric() = default;
+    MVLyric* next = nullptr;
+};
+
+// Marks bound to one pitch.
+class MVTie {
+public:
+    virtual ~MVTie() = default;
+};
+class MVBend {
+public:
+    virtual ~MVBend() = default;
 };
 
 // The watermark settings of a score; a new option shows nothing.

@@ -12,3 +12,24 @@ void MVScore::ComputeLayout()
                 voice.bChanged = false;
     }
 }
+
+// Notes only until the marks carry their bar positions.
+float MVScore::ComputeBarBodyWidth(const MVBar* bar) const
+{
+    if (!bar)
+        return 0;
+    float m = 0;
+    for (uint32_t s = 0; s < staveCount && s < bar->cellCount; ++s) {
+        const MVCell* cell = bar->cells[s];
+        if (!cell)
+            continue;
+        for (const MVVoice& voice : cell->voices) {
+            const MVNote* last = voice.notes.GetHead();
+            while (last && last->next)
+                last = static_cast<const MVNote*>(last->next);
+            if (last && last->position > m)
+                m = last->position;
+        }
+    }
+    return m + 0.4f;
+}

@@ -80,6 +80,61 @@ enum MVTimeSignatureForm : int32_t {
     MVTimeNone = 4,
 };
 
+// Note values: 0 whole ... 6 sixty-fourth; -1 is a double whole note.
+enum MVNoteType : int32_t {
+    MVNoteTypeDoubleWhole = -1,
+    MVNoteTypeWhole = 0,
+    MVNoteTypeHalf = 1,
+    MVNoteTypeQuarter = 2,
+    MVNoteTypeEighth = 3,
+    MVNoteTypeSixteenth = 4,
+    MVNoteTypeThirtySecond = 5,
+    MVNoteTypeSixtyFourth = 6,
+};
+
+// Stems, beams, ties, slurs and tuplets: 0 up or above, 1 down or below.
+enum MVOrientation : int32_t {
+    MVOrientationUp = 0,
+    MVOrientationDown = 1,
+    MVOrientationAuto = 2,
+};
+
+enum MVAccidentalType : int32_t {
+    MVAccidentalFlat = 0,
+    MVAccidentalNatural = 1,
+    MVAccidentalSharp = 2,
+    // No written accidental: the key and the bar's earlier accidentals hold.
+    MVAccidentalNone = 3,
+    MVAccidentalDoubleSharp = 4,
+    MVAccidentalDoubleFlat = 5,
+};
+
+enum MVGraceNoteType : int32_t {
+    MVGraceAcciaccatura = 0,
+    MVGraceAppoggiatura = 1,
+};
+
+enum MVOrnamentType : int32_t {
+    MVOrnamentNone = 0,
+    MVOrnamentTrillWave = 1,
+    MVOrnamentTrill = 2,
+    MVOrnamentUpperMordent = 3,
+    MVOrnamentLowerMordent = 4,
+    MVOrnamentTurn = 5,
+    MVOrnamentInvertedTurn = 6,
+};
+
+// Notehead shapes; the drum kit maps name the rest of them.
+enum MVNoteHeadGroup : int32_t {
+    MVNoteHeadNormal = 0,
+};
+
+// 0 none, 1-4 left hand 1-4, 5 left hand T, 6-10 right hand p i m a c,
+// 11-13 right-hand dots 1-3.
+enum MVFingerPickingType : int32_t {
+    MVFingerPickingNone = 0,
+};
+
 struct MVTimeSignature {
     int32_t form = MVTimeNumbers;
     uint32_t beats = 4;

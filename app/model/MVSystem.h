@@ -6,6 +6,7 @@
 #include "app/model/MVScoreTypes.h"
 #include "library/core/LVector.h"
 
+class MVPart;
 class MVScore;
 class MVPage;
 
@@ -22,8 +23,24 @@ public:
 
     bool IsValid() const { return perStaveCount == 0 || (staveSpacing.Get() && extraSpacingMM.Get() && hidden.Get()); }
 
+    // Stave heights from the system's top: the top line of the first
+    // counted stave, and in bottom the bottom line of the last one.
+    float GetStaveLinesYRange(float& bottom) const;
+    // The part's visible staves with the spacings between them.
+    float GetPartHeight(const MVPart& part, bool unused) const;
+    // The label shown before the part in this system, or null.
+    const char* GetDisplayPartName(const MVPart& part) const;
+    bool IsStaffEmpty(uint32_t staveIndex) const;
+    bool IsSystemEmpty() const;
+
     MVScore* score;
     MVPage* page = nullptr;
+    float leftOffset = 0;
+    float rightOffset = 0;
+    float top = 0;
+    uint32_t index = kMVIndexNone;
+    // 0 no part labels, 1 full labels, 2 abbreviated labels.
+    int32_t partLabelMode = 0;
     uint32_t firstBar = kMVIndexNone;
     uint32_t barCount = 0;
     // One entry per stave: the spacing above it in stave heights (set by
@@ -42,7 +59,11 @@ public:
     MVPage(const MVPage&) = delete;
     MVPage& operator=(const MVPage&) = delete;
 
+    // No system of the page holds notes or marks.
+    bool IsBlank() const;
+
     MVScore* score;
+    uint32_t index = kMVIndexNone;
     uint32_t firstSystem = kMVIndexNone;
     uint32_t systemCount = 0;
     MVNodeLink link;

@@ -1,11 +1,17 @@
 // Building and destroying a 1,000-bar, 20-stave score beside allocating and
 // freeing as many plain heap objects of the same sizes. Goal: the score
 // within 3x of the plain objects.
+//
+// Attaching notes (100 a bar, 25 in each voice of one stave) and walking
+// them all with the score's note iterator, at 100 and 1,000 bars (10,000
+// and 100,000 notes); the counter gives the time per note. Goal: linear,
+// the larger run costing at most 12x the smaller.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "app/model/MVScore.h"
+#include "app/model/MVScoreIterator.h"
 
 namespace {
 
@@ -56,7 +62,56 @@ void ModelBenchPlainObjects(benchmark::State& state)
     }
 }
 
+constexpr unsigned kModelBenchNotesPerBar = 100;
+
+void ModelBenchAttachAndIterateNotes(benchmark::State& state)
+{
+    const unsigned barCount = static_cast<unsigned>(state.range(0));
+    uint64_t notes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MVScore* score = new MVScore;
+        MVPart* part = MVScore::CreatePart();
+        score->AttachPart(part, 0);
+        score->AttachStave(MVScore::CreateStave(MVStaffTypeStandard, 5), part, 0, nullptr, nullptr);
+        std::vector<MVBar*> bars(barCount);
+        for (MVBar*& bar : bars)
+            bar = score->CreateBar(4.0f);
+        score->AttachBars(bars.data(), barCount, 0);
+        state.ResumeTiming();
+
+        // In score order, as a file reader attaches them.
+        for (unsigned b = 0; b < barCount; ++b) {
+            MVCell* cell = score->GetCell(b, 0);
+            for (unsigned k = 0; k < kModelBenchNotesPerBar; ++k) {
+                MVNote* note = MVScore::CreateNote();
+                note->position = 0.1f * static_cast<float>(k / MVCell::kVoiceCount);
+                note->noteType = MVNoteTypeSixteenth;
+                score->AttachPitch(MVScore::CreatePitch(35 + k % 7, MVAccidentalNone, kMVDefaultVelocity), note);
+                score->AttachNote(note, &cell->voices[k % MVCell::kVoiceCount]);
+            }
+        }
+        uint64_t seen = 0;
+        uint64_t time = 0;
+        for (MVScoreNoteIterator it(*score); it.IsValid(); it.Next()) {
+            ++seen;
+            time += it.total;
+        }
+        benchmark::DoNotOptimize(time);
+        notes = seen;
+
+        state.PauseTiming();
+        delete score;
+        state.ResumeTiming();
+    }
+    state.counters["notes"] = static_cast<double>(notes);
+    state.counters["per_note"] = benchmark::Counter(static_cast<double>(notes),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
 } // namespace
 
+BENCHMARK(ModelBenchAttachAndIterateNotes)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelBenchScore)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelBenchPlainObjects)->Unit(benchmark::kMillisecond);

@@ -142,7 +142,7 @@ namespace {
 
 int gMVScoreTestDeleted = 0;
 
-class MVScoreTestNote : public MVBaseNote {
+class MVScoreTestNote : public MVNote {
 public:
     ~MVScoreTestNote() override { ++gMVScoreTestDeleted; }
 };

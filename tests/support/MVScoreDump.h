@@ -1,8 +1,9 @@
 #pragma once
 
 // The canonical dump of a score: a stable text of the whole model (parts,
-// staves, tunings, bars, cells, voices, systems, settings), free of
-// addresses, for comparing scores in tests.
+// staves, tunings, bars, cells, voices with their notes, pitches and grace
+// notes, systems, settings), free of addresses, for comparing scores in
+// tests. Voices without notes add no lines.
 //
 // Object identity: every object gets a number (#n) at its first visit,
 // through an ObjectIds that the caller may keep. Dumping a score before
@@ -89,6 +90,55 @@ inline std::string DumpColor(const LGuiColor& c)
     return "rgb(" + std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) + ")";
 }
 
+// Written through "<<", which runs left to right, so that the numbers
+// come in the order of the text.
+inline std::string DumpPitches(const MVBaseNote& n, ObjectIds& ids)
+{
+    std::ostringstream o;
+    o << "[";
+    for (uint64_t k = 0; k < n.pitches.GetCount(); ++k) {
+        const MVPitch* p = n.pitches[k];
+        o << (k ? " " : "") << ids.Id(p) << ":" << p->step << "/" << p->accidental << "/" << p->velocity
+          << (p->note != &n ? "!owner" : "");
+    }
+    o << "]";
+    return o.str();
+}
+
+// Shared by notes and grace notes.
+inline std::string DumpNoteValue(const MVBaseNote& n, ObjectIds& ids)
+{
+    std::ostringstream o;
+    o << "type=" << n.noteType << " dots=" << n.dots << " stem=" << n.stemOrientation << (n.bStemFixed ? "f" : "")
+      << " beamBreak=" << n.beamBreak << " ornament=" << n.ornament << " arts=" << n.articulations.GetCount()
+      << " pitches=" << DumpPitches(n, ids);
+    return o.str();
+}
+
+// The grace chain from the note leftward (latest first), as it is linked.
+inline std::string DumpGraceNotes(const MVBaseNote& n, ObjectIds& ids)
+{
+    std::ostringstream o;
+    const MVBaseNote* host = &n;
+    for (const MVGraceNote* g = n.graceNotes; g; host = g, g = g->graceNotes) {
+        o << "    grace " << ids.Id(g) << " kind=" << g->graceType << " ";
+        o << DumpNoteValue(*g, ids) << (g->host != host ? " !host" : "") << "\n";
+    }
+    return o.str();
+}
+
+inline std::string DumpVoiceNotes(const MVVoice& v, ObjectIds& ids)
+{
+    std::ostringstream o;
+    for (const MVNote* n = v.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
+        o << "   note " << ids.Id(n) << " voice=" << ids.Id(n->voice) << " pos=" << DumpFloat(n->position) << " ";
+        o << DumpNoteValue(*n, ids);
+        o << " tuplet=" << ids.Id(n->tuplet) << "\n";
+        o << DumpGraceNotes(*n, ids);
+    }
+    return o.str();
+}
+
 inline std::string DumpScore(const MVScore& s, ObjectIds& ids)
 {
     // Numbers are handed out in the order of this text: "<<" evaluates
@@ -158,6 +208,8 @@ inline std::string DumpScore(const MVScore& s, ObjectIds& ids)
             for (const MVVoice& v : cell->voices)
                 o << " " << ids.Id(&v) << "(" << v.notes.GetCount() << ")";
             o << " texts=" << cell->cellTexts.GetCount() << "\n";
+            for (const MVVoice& v : cell->voices)
+                o << DumpVoiceNotes(v, ids);
         }
     }
     for (uint32_t j = 0; j < s.systemCount; ++j) {

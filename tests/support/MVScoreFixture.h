@@ -17,7 +17,12 @@
 //       .Tempo(4, 90, 64, "Andante")
 //       .MultiRest(5, 4)                 // bar 5 stands for four measures
 //       .Systems(4)                      // lay the bars out four to a system
+//       .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35, {38, MVAccidentalSharp}})
+//       .Rest(0, 0, 1, 0.5f, MVNoteTypeHalf)   // bar, stave, voice, position
 //       .Build();
+//
+// AddNote, AddRest and AddGraceNote do the same on a score at hand and
+// return the new element.
 //
 // MakeEveryStaffTypeScore gives the standard fixture: a piano (two
 // standard staves), a guitar (a standard stave linked with a six-string
@@ -47,6 +52,56 @@ inline StaveSpec Standard(uint8_t instrument = 0) { return {MVStaffTypeStandard,
 inline StaveSpec Tablature(unsigned strings = 6, uint8_t instrument = 24) { return {MVStaffTypeTablature, strings, instrument}; }
 inline StaveSpec Percussion(unsigned lines = 5) { return {MVStaffTypePercussion, lines, 0}; }
 inline StaveSpec Numbered(unsigned lines = 1) { return {MVStaffTypeNumbered, lines, 0}; }
+
+// One pitch of a fixture note: a step (middle C is 35) and a written
+// accidental.
+struct PitchSpec {
+    PitchSpec(unsigned s, MVAccidentalType a = MVAccidentalNone) : step(s), accidental(a) {}
+    unsigned step;
+    MVAccidentalType accidental;
+};
+
+// A note of the given pitches attached to voice of the cell (bar, stave);
+// null when there is no such cell.
+inline MVNote* AddNote(MVScore& score, unsigned bar, unsigned stave, unsigned voice, float position,
+                       MVNoteType type, std::vector<PitchSpec> pitches, unsigned dots = 0)
+{
+    MVCell* cell = score.GetCell(bar, stave);
+    if (!cell || voice >= MVCell::kVoiceCount)
+        return nullptr;
+    MVNote* note = MVScore::CreateNote();
+    note->noteType = type;
+    note->dots = dots;
+    note->position = position;
+    for (const PitchSpec& p : pitches)
+        score.AttachPitch(MVScore::CreatePitch(p.step, p.accidental, kMVDefaultVelocity), note);
+    score.AttachNote(note, &cell->voices[voice]);
+    return note;
+}
+
+inline MVNote* AddRest(MVScore& score, unsigned bar, unsigned stave, unsigned voice, float position, MVNoteType type)
+{
+    MVCell* cell = score.GetCell(bar, stave);
+    if (!cell || voice >= MVCell::kVoiceCount)
+        return nullptr;
+    MVNote* rest = MVScore::CreateRest();
+    rest->noteType = type;
+    rest->position = position;
+    score.AttachNote(rest, &cell->voices[voice]);
+    return rest;
+}
+
+// At the left end of the note's grace chain.
+inline MVGraceNote* AddGraceNote(MVScore& score, MVNote* note, std::vector<PitchSpec> pitches,
+                                 MVNoteType type = MVNoteTypeEighth, MVGraceNoteType kind = MVGraceAcciaccatura)
+{
+    MVGraceNote* grace = MVScore::CreateGraceNote(kind);
+    grace->noteType = type;
+    for (const PitchSpec& p : pitches)
+        score.AttachPitch(MVScore::CreatePitch(p.step, p.accidental, kMVDefaultVelocity), grace);
+    score.AttachGraceNote(grace, note);
+    return grace;
+}
 
 // Gives the bars systems of barsPerSystem bars on one page; replaces any
 // systems and pages the score had.
@@ -130,6 +185,19 @@ public:
         m_barsPerSystem = barsPerSystem;
         return *this;
     }
+    // Notes and rests are attached in the order given, after the bars are
+    // laid out.
+    ScoreBuilder& Note(unsigned bar, unsigned stave, unsigned voice, float position, MVNoteType type,
+                       std::vector<PitchSpec> pitches, unsigned dots = 0)
+    {
+        m_notes.push_back({bar, stave, voice, position, type, std::move(pitches), dots, false});
+        return *this;
+    }
+    ScoreBuilder& Rest(unsigned bar, unsigned stave, unsigned voice, float position, MVNoteType type)
+    {
+        m_notes.push_back({bar, stave, voice, position, type, {}, 0, true});
+        return *this;
+    }
 
     std::unique_ptr<MVScore> Build() const
     {
@@ -181,6 +249,12 @@ public:
             score->UpdateBarTiming(score->bars[b]);
         if (m_barsPerSystem)
             LayOutSystems(*score, m_barsPerSystem);
+        for (const NoteSpec& n : m_notes) {
+            if (n.rest)
+                AddRest(*score, n.bar, n.stave, n.voice, n.position, n.type);
+            else
+                AddNote(*score, n.bar, n.stave, n.voice, n.position, n.type, n.pitches, n.dots);
+        }
         score->CommitChange();
         return score;
     }
@@ -210,7 +284,18 @@ private:
         unsigned beatUnit;
         std::string text;
     };
+    struct NoteSpec {
+        unsigned bar;
+        unsigned stave;
+        unsigned voice;
+        float position;
+        MVNoteType type;
+        std::vector<PitchSpec> pitches;
+        unsigned dots;
+        bool rest;
+    };
     std::vector<PartSpec> m_parts;
+    std::vector<NoteSpec> m_notes;
     std::vector<std::pair<unsigned, unsigned>> m_links;
     std::vector<TimeSpec> m_times;
     std::vector<KeySpec> m_keys;

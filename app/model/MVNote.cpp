@@ -1,0 +1,822 @@
+#include "app/model/MVNote.h"
+
+#include <cmath>
+#include <new>
+#include <utility>
+
+#include "app/model/MVArrayUtil.h"
+#include "app/model/MVScore.h"
+
+namespace {
+
+constexpr int32_t kMVNoteFirstAccent = 1;
+constexpr int32_t kMVNoteLastAccent = 12;
+constexpr int32_t kMVNoteFirstTwoNoteTremolo = 10;
+
+const MVBaseNote* MVNoteTremoloPartner(const MVBaseNote& note)
+{
+    if (note.IsRest())
+        return nullptr;
+    const MVBaseNote* next = MVGetNextNoteInCurrentBarVoice(note);
+    if (next && next->noteType == note.noteType && next->dots == note.dots)
+        return next;
+    return nullptr;
+}
+
+// An articulation of that type unless the note has one already; the
+// newest stands first, as the accent command leaves them.
+void MVNoteAddAccent(MVBaseNote& note, int32_t type)
+{
+    if (type < kMVNoteFirstAccent || type > kMVNoteLastAccent)
+        return;
+    for (const MVArticulationMark* m = note.articulations.GetHead(); m; m = m->next)
+        if (m->type == type)
+            return;
+    MVArticulationMark* mark = new (std::nothrow) MVArticulationMark;
+    if (!mark)
+        return;
+    mark->type = type;
+    mark->note = &note;
+    note.articulations.AddHead(mark);
+}
+
+// The settings a note and a grace note made from it share.
+void MVNoteCopySettings(MVBaseNote& to, const MVBaseNote& from)
+{
+    to.noteType = from.noteType;
+    for (const MVArticulationMark* m = from.articulations.GetHead(); m; m = m->next)
+        MVNoteAddAccent(to, m->type);
+    to.stemOrientation = from.stemOrientation;
+    to.ornament = from.ornament;
+    to.ornamentOffset = from.ornamentOffset;
+    to.stemLength = from.stemLength;
+    to.dots = from.dots;
+    to.bStemFixed = from.bStemFixed;
+}
+
+// Non-finite or negative positions would put a note outside its bar body.
+float MVNoteSanePosition(float x)
+{
+    return std::isfinite(x) && x > 0 ? x : 0.0f;
+}
+
+uint32_t MVNoteVoicesWithNotes(const MVCell& cell)
+{
+    uint32_t n = 0;
+    for (const MVVoice& v : cell.voices)
+        if (!v.notes.IsEmpty())
+            ++n;
+    return n;
+}
+
+// The stave index of a cell in the score, kMVIndexNone when it has none.
+uint32_t MVNoteCellStaveIndex(const MVCell& cell)
+{
+    if (cell.stave && cell.stave->index != kMVIndexNone)
+        return cell.stave->index;
+    const MVBar* bar = cell.bar;
+    if (bar)
+        for (uint32_t i = 0; i < bar->cellCount; ++i)
+            if (bar->cells[i] == &cell)
+                return i;
+    return kMVIndexNone;
+}
+
+const MVTuplet* MVNoteTopTuplet(const MVTuplet* t)
+{
+    // Chains are short; the walk count guards against a loop.
+    for (uint32_t guard = 0; t && t->parent && t->parent != t && guard < 1024; ++guard)
+        t = t->parent;
+    return t;
+}
+
+MVNote* MVNoteLastOf(MVVoice& voice)
+{
+    MVNote* last = voice.notes.GetHead();
+    while (last && last->next)
+        last = static_cast<MVNote*>(last->next);
+    return last;
+}
+
+bool MVNoteRemoveTuplet(LVector<MVTuplet*>& vector, const MVTuplet* tuplet)
+{
+    for (uint64_t i = 0; i < vector.GetCount(); ++i)
+        if (vector[i] == tuplet) {
+            for (uint64_t k = i + 1; k < vector.GetCount(); ++k)
+                vector[k - 1] = vector[k];
+            vector.SetCount(vector.GetCount() - 1);
+            return true;
+        }
+    return false;
+}
+
+// A grace note that is really linked into a chain; a detached one keeps
+// its host pointer.
+bool MVNoteGraceInChain(const MVGraceNote& grace)
+{
+    return grace.host && grace.host->graceNotes == &grace;
+}
+
+void MVNoteMarkVoiceChanged(MVBaseNote* note)
+{
+    if (MVVoice* voice = note ? note->GetVoice() : nullptr)
+        voice->bChanged = true;
+}
+
+void MVNoteTakePitches(MVBaseNote& to, MVBaseNote& from)
+{
+    for (MVPitch* pitch : to.pitches)
+        delete pitch;
+    to.pitches = std::move(from.pitches);
+    for (MVPitch* pitch : to.pitches) {
+        pitch->note = &to;
+        pitch->link.Clear();
+        for (MVNodeLink& link : pitch->links)
+            link.Clear();
+    }
+    to.slurs = std::move(from.slurs);
+    for (MVSlur* slur : to.slurs) {
+        if (slur->start == &from)
+            slur->start = &to;
+        if (slur->end == &from)
+            slur->end = &to;
+    }
+    to.graceNotes = from.graceNotes;
+    from.graceNotes = nullptr;
+    if (to.graceNotes)
+        to.graceNotes->host = &to;
+}
+
+} // namespace
+
+// --- Note classes ---------------------------------------------------------
+
+MVBaseNote::~MVBaseNote()
+{
+    for (MVPitch* pitch : pitches)
+        delete pitch;
+    pitches.SetCount(0);
+    delete graceNotes;
+    graceNotes = nullptr;
+    delete tremolo;
+    articulations.Clear();
+    delete pauseMark;
+    delete slideOut;
+    delete slideIn;
+    delete arpeggio;
+}
+
+void MVBaseNote::DetachFromScene()
+{
+    for (MVNodeLink& link : links)
+        link.Clear();
+    for (MVPitch* pitch : pitches) {
+        pitch->link.Clear();
+        for (MVNodeLink& link : pitch->links)
+            link.Clear();
+    }
+}
+
+bool MVBaseNote::HasValidTwoNoteTremolo() const
+{
+    if (tremolo && tremolo->type != 0) {
+        if (tremolo->type < kMVNoteFirstTwoNoteTremolo)
+            return false;
+        if (tremolo->note != this)
+            return true;
+        const MVBaseNote* partner = MVNoteTremoloPartner(*this);
+        if (!partner)
+            return false;
+        const MVTremolo* own = partner->tremolo;
+        return !(own && own->type != 0 && own->note == partner);
+    }
+    return partnerTremolo && partnerTremolo->type >= kMVNoteFirstTwoNoteTremolo;
+}
+
+MVNote::~MVNote()
+{
+    lyrics.Clear();
+}
+
+MVCell* MVNote::GetCell()
+{
+    return voice ? voice->cell : nullptr;
+}
+
+const MVCell* MVNote::GetCell() const
+{
+    return voice ? voice->cell : nullptr;
+}
+
+void MVNote::InsertAfter(MVLyric* lyric, MVLyric* after)
+{
+    if (!lyric || !after)
+        return;
+    lyric->next = after->next;
+    after->next = lyric;
+}
+
+MVGraceNote::~MVGraceNote()
+{
+    host = nullptr;
+}
+
+float MVGraceNote::GetBarPosition() const
+{
+    if (!host)
+        return 0;
+    const float gap = host->GetNoteClassType() == MVNoteClassNote ? kMVGraceNoteGap : kMVGraceNoteChainGap;
+    return host->GetBarPosition() - gap;
+}
+
+MVCell* MVGraceNote::GetCell()
+{
+    return host ? host->GetCell() : nullptr;
+}
+
+const MVCell* MVGraceNote::GetCell() const
+{
+    return host ? static_cast<const MVBaseNote*>(host)->GetCell() : nullptr;
+}
+
+MVVoice* MVGraceNote::GetVoice()
+{
+    return host ? host->GetVoice() : nullptr;
+}
+
+const MVVoice* MVGraceNote::GetVoice() const
+{
+    return host ? static_cast<const MVBaseNote*>(host)->GetVoice() : nullptr;
+}
+
+int32_t MVVoice::GetNoteIndex(const MVNote& note) const
+{
+    if (note.voice != this)
+        return -1;
+    int32_t i = 0;
+    for (const MVNote* n = notes.GetHead(); n; n = static_cast<const MVNote*>(n->next), ++i)
+        if (n == &note)
+            return i;
+    return -1;
+}
+
+void MVVoice::SortNotes()
+{
+    const uint64_t n = notes.GetCount();
+    if (n < 2)
+        return;
+    MVNote** items = new (std::nothrow) MVNote*[n];
+    if (!items) {
+        // The library's own adjacent-swap sort is stable too, only slower.
+        notes.Sort([](const MVNote* a, const MVNote* b) { return a->position < b->position; });
+        return;
+    }
+    uint64_t i = 0;
+    for (MVNote* e = notes.GetHead(); e; e = static_cast<MVNote*>(e->next))
+        items[i++] = e;
+    MVArrayStableSort(items, n, [](const MVNote* a, const MVNote* b) { return a->position < b->position; });
+    // Unlinking the head each time is constant work.
+    while (MVNote* head = notes.GetHead()) {
+        LListIterator<MVNote> it(head);
+        notes.Detach(it);
+    }
+    for (uint64_t k = n; k-- > 0;)
+        notes.AddHead(items[k]);
+    delete[] items;
+}
+
+// --- Queries ------------------------------------------------------------------
+
+void MVGetGraceNotes(const MVBaseNote* note, LSizedArray<const MVGraceNote*>& out)
+{
+    uint64_t count = 0;
+    for (const MVGraceNote* g = note ? note->graceNotes : nullptr; g; g = g->graceNotes)
+        ++count;
+    if (count == 0 || !out.SetArrayCapacity(count)) {
+        out.SetArrayCapacity(0);
+        return;
+    }
+    uint64_t i = count;
+    for (const MVGraceNote* g = note->graceNotes; g; g = g->graceNotes)
+        out[--i] = g;
+    out.SetSize(count);
+}
+
+MVBaseNote* MVGetNextNoteInCurrentBarVoice(MVBaseNote& note)
+{
+    return const_cast<MVBaseNote*>(MVGetNextNoteInCurrentBarVoice(static_cast<const MVBaseNote&>(note)));
+}
+
+const MVBaseNote* MVGetNextNoteInCurrentBarVoice(const MVBaseNote& note)
+{
+    if (note.GetNoteClassType() == MVNoteClassGraceNote) {
+        const MVBaseNote* host = static_cast<const MVGraceNote&>(note).host;
+        return host && host->GetNoteClassType() == MVNoteClassGraceNote ? host : nullptr;
+    }
+    return note.GetVoice() ? note.next : nullptr;
+}
+
+bool MVNoteLessThan(const MVNote& a, const MVNote& b)
+{
+    if (&a == &b)
+        return false;
+    const MVCell* ca = a.GetCell();
+    const MVCell* cb = b.GetCell();
+    if (!ca || !cb || !ca->bar || !cb->bar)
+        return false;
+    const uint32_t ia = ca->bar->index;
+    const uint32_t ib = cb->bar->index;
+    return ia < ib || (ia == ib && b.position > a.position);
+}
+
+float MVComputeNoteRelativeXInCell(const MVBaseNote& note)
+{
+    const MVCell* cell = note.GetVoice() ? note.GetCell() : nullptr;
+    const MVBar* bar = cell ? cell->bar : nullptr;
+    if (!bar)
+        return 0;
+    return note.GetBarPosition() + bar->clefWidth + bar->keyWidth + bar->timeWidth + bar->repeatMargin;
+}
+
+// --- Creation and destruction ------------------------------------------------
+
+MVNote* MVScore::CreateNote()
+{
+    return new (std::nothrow) MVNote;
+}
+
+MVNote* MVScore::CreateRest()
+{
+    return CreateRest(kMVRestStep);
+}
+
+MVNote* MVScore::CreateRest(uint32_t step)
+{
+    MVNote* note = CreateNote();
+    if (!note)
+        return nullptr;
+    MVPitch* pitch = CreatePitch(step, MVAccidentalNone, 0);
+    if (!pitch || !note->pitches.Add(pitch)) {
+        delete pitch;
+        delete note;
+        return nullptr;
+    }
+    pitch->note = note;
+    pitch->staffPosition = 4;
+    return note;
+}
+
+MVGraceNote* MVScore::CreateGraceNote(MVGraceNoteType type)
+{
+    return new (std::nothrow) MVGraceNote(type);
+}
+
+void MVScore::DestroyNote(MVBaseNote* note)
+{
+    if (!note)
+        return;
+    if (note->GetNoteClassType() == MVNoteClassNote) {
+        if (static_cast<MVNote*>(note)->voice)
+            return;
+    } else if (MVNoteGraceInChain(*static_cast<MVGraceNote*>(note))) {
+        return;
+    }
+    DetachSlursOnNoteDestroy(note);
+    if (bDeferDestruction) {
+        // Without room to keep it, the note stays alive rather than leave
+        // playback with a freed pointer.
+        deferredNotes.Add(note);
+        return;
+    }
+    delete note;
+}
+
+void MVScore::DetachSlursOnNoteDestroy(MVBaseNote* note)
+{
+    for (MVBaseNote* n = note; n; n = n->graceNotes)
+        for (MVSlur* slur : n->slurs) {
+            if (slur->start == n)
+                slur->start = nullptr;
+            if (slur->end == n)
+                slur->end = nullptr;
+        }
+}
+
+// Slurs, ties, lyrics and tuplets are re-registered by the connection
+// records, which know both their ends.
+void MVScore::BreakConnections(MVBaseNote* note)
+{
+    (void)note;
+}
+
+void MVScore::RestoreConnections(MVBaseNote* note)
+{
+    (void)note;
+}
+
+// --- Voice membership -----------------------------------------------------------
+
+void MVScore::WidenLastBarOfSystem(MVBar* bar)
+{
+    if (!bar || bar->index >= barCount || bars[bar->index] != bar)
+        return;
+    const bool last = bar->index + 1 == barCount || bars[bar->index + 1]->system != bar->system;
+    if (!last)
+        return;
+    const float body = ComputeBarBodyWidth(bar);
+    if (body > bar->bodyWidth) {
+        const float extra = bar->extraWidth - (body - bar->bodyWidth);
+        bar->extraWidth = extra > 0 ? extra : 0;
+        bar->bodyWidth = body;
+    }
+}
+
+void MVScore::_AttachNote(MVNote* note, MVVoice* voice)
+{
+    MVNote* previous = nullptr;
+    LinkNoteIntoVoice(note, voice, previous);
+}
+
+bool MVScore::LinkNoteIntoVoice(MVNote* note, MVVoice* voice, MVNote*& previous)
+{
+    previous = nullptr;
+    // A note in a voice already would be linked twice.
+    if (!note || !voice || !voice->cell || note->voice)
+        return false;
+    note->position = MVNoteSanePosition(note->position);
+    const bool wasEmpty = voice->notes.IsEmpty();
+    for (MVNote* n = voice->notes.GetHead(); n && !(n->position > note->position); n = static_cast<MVNote*>(n->next))
+        previous = n;
+    if (previous) {
+        note->next = previous->next;
+        previous->next = note;
+    } else {
+        voice->notes.AddHead(note);
+    }
+    if (wasEmpty && MVNoteVoicesWithNotes(*voice->cell) == 2)
+        // The other voice is laid out differently beside a second one.
+        voice->cell->MarkVoicesChanged();
+    else
+        voice->bChanged = true;
+    note->voice = voice;
+    if (voice->cell->bar && voice->cell->bar->system)
+        WidenLastBarOfSystem(voice->cell->bar);
+    RestoreConnections(note);
+    bLayoutDirty = true;
+    return true;
+}
+
+void MVScore::AttachNote(MVNote* note, MVVoice* voice)
+{
+    MVNote* previous = nullptr;
+    if (!LinkNoteIntoVoice(note, voice, previous))
+        return;
+    AdoptTuplet(note, previous);
+    MarkTupletBars(note);
+}
+
+namespace {
+
+// The first tuplet of the chain whose given end is not the note.
+MVTuplet* MVNoteOpenTuplet(const MVNote& note, bool atFirst)
+{
+    MVTuplet* found = nullptr;
+    uint32_t guard = 0;
+    for (MVTuplet* t = note.tuplet; t && guard < 1024; t = t->parent == t ? nullptr : t->parent, ++guard)
+        if ((atFirst ? t->first : t->last) != &note) {
+            found = t;
+            break;
+        }
+    return found;
+}
+
+} // namespace
+
+void MVScore::AdoptTuplet(MVNote* note, MVNote* previous)
+{
+    if (note->tuplet)
+        return;
+    MVVoice* voice = note->voice;
+    if (previous) {
+        note->tuplet = MVNoteOpenTuplet(*previous, false);
+        return;
+    }
+    if (note->next) {
+        note->tuplet = MVNoteOpenTuplet(*static_cast<MVNote*>(note->next), true);
+        return;
+    }
+    // The voice held nothing before: the next note lies in a later bar.
+    // A tuplet can only reach over this note from an earlier one, so the
+    // search runs both ways a bar at a time and stops as soon as the
+    // previous note shows that no tuplet is open: filling a score bar by
+    // bar stays linear.
+    const MVCell* cell = voice->cell;
+    const MVBar* bar = cell->bar;
+    const uint32_t stave = MVNoteCellStaveIndex(*cell);
+    if (!bar || bar->index >= barCount || stave == kMVIndexNone)
+        return;
+    const uint32_t number = voice->index;
+    const uint32_t here = bar->index;
+    bool backwardDone = false;
+    bool forwardDone = false;
+    for (uint32_t d = 1; !forwardDone; ++d) {
+        if (!backwardDone) {
+            if (d > here) {
+                // No earlier note: nothing can be open.
+                return;
+            }
+            const MVCell* c = GetCell(here - d, stave);
+            if (!c) {
+                backwardDone = true;
+            } else if (!c->voices[number].notes.IsEmpty()) {
+                MVNote* previous = MVNoteLastOf(const_cast<MVVoice&>(c->voices[number]));
+                if (!MVNoteOpenTuplet(*previous, false))
+                    return;
+                backwardDone = true;
+            }
+        }
+        const uint32_t b = here + d;
+        if (b >= barCount)
+            return;
+        const MVCell* c = GetCell(b, stave);
+        if (!c)
+            return;
+        if (MVNote* next = c->voices[number].notes.GetHead()) {
+            note->tuplet = MVNoteOpenTuplet(*next, true);
+            forwardDone = true;
+        }
+    }
+}
+
+void MVScore::MarkTupletBars(const MVNote* note)
+{
+    const MVTuplet* top = MVNoteTopTuplet(note ? note->tuplet : nullptr);
+    const MVCell* cell = note ? note->GetCell() : nullptr;
+    if (!top || !cell || !top->first || !top->last || !note->voice)
+        return;
+    const MVCell* firstCell = top->first->GetCell();
+    const MVCell* lastCell = top->last->GetCell();
+    if (!firstCell || !lastCell || !firstCell->bar || !lastCell->bar)
+        return;
+    const uint32_t stave = MVNoteCellStaveIndex(*cell);
+    const uint32_t number = note->voice->index;
+    for (uint32_t b = firstCell->bar->index; b <= lastCell->bar->index && b < barCount; ++b)
+        if (MVCell* c = GetCell(b, stave))
+            c->voices[number].bChanged = true;
+}
+
+void MVScore::_DetachNote(MVNote* note)
+{
+    if (!note)
+        return;
+    note->DetachFromScene();
+    MVVoice* voice = note->voice;
+    if (voice) {
+        LListIterator<MVNote> it(note);
+        if (voice->notes.Detach(it)) {
+            if (!voice->notes.IsEmpty() || !voice->cell)
+                voice->bChanged = true;
+            else if (MVNoteVoicesWithNotes(*voice->cell) == 1)
+                voice->cell->MarkVoicesChanged();
+            else
+                voice->bChanged = true;
+        }
+    }
+    note->voice = nullptr;
+    note->next = nullptr;
+    bLayoutDirty = true;
+    BreakConnections(note);
+}
+
+void MVScore::MoveNote(MVNote* note, MVVoice* target, float dx)
+{
+    if (!note || !target || !note->voice || !target->cell)
+        return;
+    MVVoice* source = note->voice;
+    MVTuplet* own = note->tuplet;
+    if (own && own->first == note && source != target) {
+        const MVTuplet* top = MVNoteTopTuplet(own);
+        LListIterator<MVTuplet> it(source->tuplets.GetHead());
+        while (it.IsValid()) {
+            MVTuplet* t = it.Get();
+            if (MVNoteTopTuplet(t) == top && t->first == note) {
+                source->tuplets.Detach(it);
+                target->tuplets.AddHead(t);
+            } else {
+                it.Next();
+            }
+        }
+        source->bChanged = true;
+    }
+    if (own && own->last == note && source != target) {
+        uint32_t guard = 0;
+        for (MVTuplet* t = own; t && t->last == note && guard < 1024; t = t->parent == t ? nullptr : t->parent, ++guard) {
+            MVNoteRemoveTuplet(source->foreignTuplets, t);
+            if (!t->first || t->first->voice != target) {
+                bool listed = false;
+                for (MVTuplet* f : target->foreignTuplets)
+                    listed = listed || f == t;
+                if (!listed)
+                    target->foreignTuplets.Add(t);
+            }
+        }
+        source->bChanged = true;
+    }
+    _DetachNote(note);
+    SetNotePosition(note, note->position + dx);
+    _AttachNote(note, target);
+    bLayoutDirty = true;
+}
+
+void MVScore::SetNotePosition(MVNote* note, float position)
+{
+    if (!note)
+        return;
+    note->position = MVNoteSanePosition(position);
+    if (MVVoice* voice = note->voice) {
+        if (bSortVoiceOnMove)
+            voice->SortNotes();
+        voice->bChanged = true;
+        MarkTupletBars(note);
+        MVBar* bar = voice->cell ? voice->cell->bar : nullptr;
+        if (bar && bar->extraWidth > 0)
+            WidenLastBarOfSystem(bar);
+    }
+    bLayoutDirty = true;
+}
+
+void MVScore::SetNotePosition(LArray<MVNote*>& notes, LArray<float>& positions, uint32_t count)
+{
+    if (!notes.Get() || !positions.Get())
+        return;
+    for (uint32_t i = 0; i < count; ++i) {
+        MVNote* note = notes[i];
+        if (!note)
+            continue;
+        note->position = MVNoteSanePosition(positions[i]);
+        if (note->voice)
+            note->voice->bChanged = false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        MVNote* note = notes[i];
+        MVVoice* voice = note ? note->voice : nullptr;
+        if (!voice || voice->bChanged)
+            continue;
+        voice->bChanged = true;
+        if (bSortVoiceOnMove)
+            voice->SortNotes();
+        if (voice->cell && voice->cell->bar)
+            WidenLastBarOfSystem(voice->cell->bar);
+    }
+    bLayoutDirty = true;
+}
+
+// --- Grace notes ------------------------------------------------------------------
+
+MVBaseNote* MVScore::AttachGraceNote(MVGraceNote* grace, MVNote* note)
+{
+    if (!grace || !note || MVNoteGraceInChain(*grace) || static_cast<MVBaseNote*>(grace) == note)
+        return nullptr;
+    MVBaseNote* last = note;
+    while (last->graceNotes)
+        last = last->graceNotes;
+    last->graceNotes = grace;
+    grace->host = last;
+    RestoreConnections(grace);
+    if (note->voice)
+        note->voice->bChanged = true;
+    bLayoutDirty = true;
+    return last;
+}
+
+void MVScore::AttachGraceNote(MVGraceNote* grace, MVBaseNote* after)
+{
+    // A grace note with a chain of its own would lose it here.
+    if (!grace || !after || after == grace || MVNoteGraceInChain(*grace) || grace->graceNotes)
+        return;
+    grace->graceNotes = after->graceNotes;
+    if (grace->graceNotes)
+        grace->graceNotes->host = grace;
+    after->graceNotes = grace;
+    grace->host = after;
+    RestoreConnections(grace);
+}
+
+void MVScore::DetachGraceNote(MVGraceNote* grace)
+{
+    if (!grace || !MVNoteGraceInChain(*grace))
+        return;
+    grace->DetachFromScene();
+    MVGraceNote* left = grace->graceNotes;
+    MVBaseNote* host = grace->host;
+    if (left)
+        left->host = host;
+    host->graceNotes = left;
+    grace->graceNotes = nullptr;
+    BreakConnections(grace);
+    MVNoteMarkVoiceChanged(host);
+    bLayoutDirty = true;
+}
+
+MVGraceNote* MVScore::CreateGraceNoteFromNote(const MVNote* note, MVGraceNoteType type)
+{
+    if (!note)
+        return nullptr;
+    MVGraceNote* grace = CreateGraceNote(type);
+    if (grace)
+        MVNoteCopySettings(*grace, *note);
+    return grace;
+}
+
+MVNote* MVScore::CreateNoteFromGraceNote(const MVGraceNote* grace)
+{
+    if (!grace)
+        return nullptr;
+    MVNote* note = CreateNote();
+    if (!note)
+        return nullptr;
+    MVNoteCopySettings(*note, *grace);
+    note->position = MVNoteSanePosition(grace->GetBarPosition());
+    return note;
+}
+
+void MVScore::RelinkGraceNote(MVGraceNote* to, MVNote* from)
+{
+    // A chain already on the receiver would be overwritten and lost.
+    if (!to || !from || static_cast<MVBaseNote*>(to) == from || to->graceNotes)
+        return;
+    MVNoteTakePitches(*to, *from);
+    bLayoutDirty = true;
+}
+
+void MVScore::RelinkNote(MVNote* to, MVGraceNote* from)
+{
+    if (!to || !from || static_cast<MVBaseNote*>(from) == to || to->graceNotes)
+        return;
+    MVNoteTakePitches(*to, *from);
+    bLayoutDirty = true;
+}
+
+// --- Score queries ------------------------------------------------------------------
+
+MVBaseNote* MVScore::FindOtherVoiceNote(LVector<MVNote*>& out, MVCell& cell, uint32_t voiceIndex, float x,
+                                        float maxDistance)
+{
+    if (voiceIndex >= MVCell::kVoiceCount)
+        return nullptr;
+    MVNote* nearest = nullptr;
+    float best = 0;
+    for (MVNote* n = cell.voices[voiceIndex].notes.GetHead(); n; n = static_cast<MVNote*>(n->next)) {
+        const float d = std::fabs(n->position - x);
+        if (!(d < maxDistance))
+            continue;
+        out.Add(n);
+        if (!nearest || d < best) {
+            nearest = n;
+            best = d;
+        }
+    }
+    return nearest;
+}
+
+uint32_t MVScore::CountNotes(uint32_t limit) const
+{
+    const uint32_t stop = limit > 1 ? limit : 1;
+    uint32_t count = 0;
+    for (uint32_t b = 0; b < barCount; ++b) {
+        const MVBar* bar = bars[b];
+        for (uint32_t s = 0; s < staveCount && s < bar->cellCount; ++s) {
+            const MVCell* cell = bar->cells[s];
+            if (!cell)
+                continue;
+            for (const MVVoice& voice : cell->voices)
+                for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+                    if (++count >= stop)
+                        return count;
+        }
+    }
+    return count;
+}
+
+bool MVScore::IsFirstNoteAdded() const
+{
+    return CountNotes(2) <= 1;
+}
+
+bool MVScore::IsFirstBeamableNoteAdded() const
+{
+    uint32_t beamable = 0;
+    for (uint32_t b = 0; b < barCount; ++b) {
+        const MVBar* bar = bars[b];
+        for (uint32_t s = 0; s < staveCount && s < bar->cellCount; ++s) {
+            const MVCell* cell = bar->cells[s];
+            if (!cell)
+                continue;
+            for (const MVVoice& voice : cell->voices)
+                for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+                    if (n->noteType >= MVNoteTypeEighth && n->noteType <= MVNoteTypeSixtyFourth && ++beamable > 1)
+                        return false;
+        }
+    }
+    return beamable == 1;
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/model/MVNodeLink.h"
+#include "app/model/MVPitch.h"
+#include "app/model/MVScoreElements.h"
+#include "app/model/MVScoreTypes.h"
+#include "library/core/LList.h"
+#include "library/core/LVector.h"
+
+class MVCell;
+class MVGraceNote;
+class MVVoice;
+
+enum MVNoteClassType : int32_t {
+    MVNoteClassNote = 0,
+    MVNoteClassGraceNote = 1,
+};
+
+// Horizontal room of one grace note in front of a note and of another
+// grace note, in stave heights.
+constexpr float kMVGraceNoteGap = 0.6825f;
+constexpr float kMVGraceNoteChainGap = 0.4095f;
+
+// The common part of notes and grace notes: a chord of pitches with its
+// note value and marks.
+class MVBaseNote {
+public:
+    static constexpr unsigned kLinkCount = 7;
+    static constexpr unsigned kDotsLink = 3;
+
+    MVBaseNote() = default;
+    MVBaseNote(const MVBaseNote&) = delete;
+    MVBaseNote& operator=(const MVBaseNote&) = delete;
+    // Deletes the pitches, the grace chain and the marks.
+    virtual ~MVBaseNote();
+
+    virtual float GetBarPosition() const = 0;
+    virtual MVCell* GetCell() = 0;
+    virtual const MVCell* GetCell() const = 0;
+    virtual MVNoteClassType GetNoteClassType() const = 0;
+    virtual float GetStemLength() const { return stemLength; }
+    virtual MVTuplet* GetTuplet() { return nullptr; }
+    virtual const MVTuplet* GetTuplet() const { return nullptr; }
+    virtual MVVoice* GetVoice() = 0;
+    virtual const MVVoice* GetVoice() const = 0;
+    // The note's and its pitches' nodes leave every scene.
+    virtual void DetachFromScene();
+
+    // A rest: the first pitch is silent.
+    bool IsRest() const { return pitches.GetCount() > 0 && pitches[0]->velocity == 0; }
+    // A two-note tremolo that halves the note's value: its own with a
+    // partner that starts none of its own, or the preceding note's.
+    bool HasValidTwoNoteTremolo() const;
+
+    MVBaseNote* next = nullptr;
+    int32_t fileIndex = -1;
+    LVector<MVPitch*> pitches;
+    LVector<MVSlur*> slurs;
+    MVNodeLink links[kLinkCount];
+    MVNoteType noteType = MVNoteTypeQuarter;
+    MVOrnamentType ornament = MVOrnamentNone;
+    float ornamentOffset = 0;
+    MVArpeggioMark* arpeggio = nullptr;
+    MVSlideMark* slideIn = nullptr;
+    MVSlideMark* slideOut = nullptr;
+    MVTremolo* tremolo = nullptr;
+    MVTremolo* partnerTremolo = nullptr;
+    MVPauseMark* pauseMark = nullptr;
+    LList<MVArticulationMark> articulations;
+    uint32_t dots = 0;
+    MVOrientation fixedStemOrientation = MVOrientationDown;
+    bool bStemFixed = false;
+    int32_t beamBreak = 0;
+    MVBeam* beam = nullptr;
+    MVOrientation stemOrientation = MVOrientationDown;
+    float stemLength = 0.875f;
+    MVGraceNote* graceNotes = nullptr;
+};
+
+// A note or rest of a voice.
+class MVNote : public MVBaseNote {
+public:
+    MVNote() = default;
+    ~MVNote() override;
+
+    float GetBarPosition() const override { return position; }
+    MVCell* GetCell() override;
+    const MVCell* GetCell() const override;
+    MVNoteClassType GetNoteClassType() const override { return MVNoteClassNote; }
+    MVTuplet* GetTuplet() override { return tuplet; }
+    const MVTuplet* GetTuplet() const override { return tuplet; }
+    MVVoice* GetVoice() override { return voice; }
+    const MVVoice* GetVoice() const override { return voice; }
+
+    // The product of normal/actual over the tuplet chain; 1 without one.
+    float GetTupletScale() const;
+    // Links the lyric in right after after; nothing for a null after.
+    void InsertAfter(MVLyric* lyric, MVLyric* after);
+
+    float position = 0;
+    MVTuplet* tuplet = nullptr;
+    MVVoice* voice = nullptr;
+    MVOrientation beamOrientation = MVOrientationAuto;
+    LList<MVLyric> lyrics;
+};
+
+// A grace note in the chain in front of a note. Its graceNotes member is
+// the next grace note further left; host is the element to its right.
+class MVGraceNote : public MVBaseNote {
+public:
+    explicit MVGraceNote(MVGraceNoteType type) : graceType(type) {}
+    ~MVGraceNote() override;
+
+    float GetBarPosition() const override;
+    MVCell* GetCell() override;
+    const MVCell* GetCell() const override;
+    MVNoteClassType GetNoteClassType() const override { return MVNoteClassGraceNote; }
+    MVVoice* GetVoice() override;
+    const MVVoice* GetVoice() const override;
+
+    MVBaseNote* host = nullptr;
+    MVGraceNoteType graceType;
+};
+
+// The grace notes in time order, leftmost first.
+void MVGetGraceNotes(const MVBaseNote* note, LSizedArray<const MVGraceNote*>& out);
+// For a grace note the grace note to its right; for a note the next note
+// of its voice.
+MVBaseNote* MVGetNextNoteInCurrentBarVoice(MVBaseNote& note);
+const MVBaseNote* MVGetNextNoteInCurrentBarVoice(const MVBaseNote& note);
+// a comes earlier in the score than b; false without cells or bars.
+bool MVNoteLessThan(const MVNote& a, const MVNote& b);
+// The x of the note from the bar's left edge, header included.
+float MVComputeNoteRelativeXInCell(const MVBaseNote& note);

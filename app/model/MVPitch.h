@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/model/MVNodeLink.h"
+#include "app/model/MVScoreElements.h"
+#include "app/model/MVScoreTypes.h"
+#include "library/graphics/LGuiBrush.h"
+
+class MVBaseNote;
+
+// Steps count diatonic degrees, 7 to the octave, step 0 the C of MIDI
+// octave -1 (middle C is 35). Written pitches use 0-74; 75 is the step of
+// a rest and of a pitch not yet set.
+constexpr uint32_t kMVHighestPitchStep = 74;
+constexpr uint32_t kMVRestStep = 75;
+constexpr uint32_t kMVStepCount = 76;
+// The step argument of MVComputeAccidentals when the pitch keeps no step.
+constexpr uint32_t kMVNoNewStep = 76;
+constexpr uint32_t kMVHighestSemitone = 127;
+constexpr uint32_t kMVDefaultVelocity = 78;
+constexpr int32_t kMVStaffPositionUnset = 2147483647;
+
+extern const char* const arNoteName[7];
+extern const char* const arAccidentalName[6];
+extern const char* const arKeyName[15];
+extern const uint8_t arNoteToSemitone[7];
+extern const uint8_t arSemitoneToNote[12];
+extern const uint8_t arKeyMajorTonicSemitone[15];
+extern const uint8_t arNoteSharpKeyOrder[7];
+extern const uint8_t arNoteFlatKeyOrder[7];
+
+// One notehead of a note: what sounds (step, accidental, velocity) and how
+// it is drawn. The note owns it.
+class MVPitch {
+public:
+    static constexpr unsigned kNameLink = 1;
+    static constexpr unsigned kAccidentalLink = 2;
+
+    MVPitch() = default;
+    MVPitch(const MVPitch&) = delete;
+    MVPitch& operator=(const MVPitch&) = delete;
+    // Deletes the tie and the bend.
+    virtual ~MVPitch();
+
+    // False for a pitch without note, for a rest and on tablature and
+    // percussion staves.
+    bool IsDisplayAccidental() const;
+    bool IsRest() const { return velocity == 0; }
+
+    uint32_t step = kMVRestStep;
+    uint32_t velocity = kMVDefaultVelocity;
+    MVAccidentalType accidental = MVAccidentalNone;
+    float accidentalOffset = 0;
+    MVAccidentalType preferredAccidental = MVAccidentalNone;
+    bool bHot = false;
+    bool bDestroyed = false;
+    MVBaseNote* note = nullptr;
+    MVTie* tie = nullptr;
+    MVGlissando* glissando = nullptr;
+    int32_t staffPosition = kMVStaffPositionUnset;
+    int32_t tabPosition = -1;
+    bool flipped = false;
+    bool bShowName = false;
+    MVShiftSlide* shiftSlide = nullptr;
+    MVStringArticulation* stringArticulation = nullptr;
+    MVNoteHeadGroup noteHead = MVNoteHeadNormal;
+    bool bParenthesized = false;
+    bool bGhostNote = false;
+    MVFingerPickingType fingering = MVFingerPickingNone;
+    MVNodeLink link;
+    MVBend* bend = nullptr;
+    LGuiColor color;
+    MVNodeLink links[3];
+};
+
+// The accidentals in force on every step at one point of a bar, starting
+// from the key signature.
+class MVAccidentalState {
+public:
+    MVAccidentalState() { Init(MVKeyC); }
+    explicit MVAccidentalState(MVKeyType key) { Init(key); }
+
+    // A key outside 0-14 counts as C major.
+    void Init(MVKeyType key);
+    MVAccidentalType Get(uint32_t step) const
+    {
+        return step < kMVStepCount ? accidentals[step] : MVAccidentalNatural;
+    }
+    void Set(uint32_t step, MVAccidentalType value)
+    {
+        if (step < kMVStepCount)
+            accidentals[step] = value;
+    }
+
+    // Spells a semitone: step and the accidental to write (3 when the
+    // state already gives it). With update the state takes the
+    // accidental. False, outputs untouched, for a semitone above 127.
+    bool ComputeSemitonePitch(uint32_t semitone, uint32_t& step, MVAccidentalType& accidental,
+                              MVAccidentalType preferred, bool update);
+
+    MVKeyType key = MVKeyC;
+    MVAccidentalType defaultAccidental = MVAccidentalSharp;
+    MVAccidentalType accidentals[kMVStepCount] = {};
+};
+
+// The pitches whose accidentals must change with a pitch that moves.
+struct MVAccidentalRelatedPitches {
+    MVPitch* oldStepPitch = nullptr;
+    MVAccidentalType oldStepAccidental = MVAccidentalNone;
+    MVPitch* newStepPitch = nullptr;
+    MVAccidentalType newStepAccidental = MVAccidentalNone;
+};
+
+uint32_t MVKeyAccidentalCount(MVKeyType key);
+// Sharp for keys 0-7, flat for 8-14.
+MVAccidentalType MVKeyDefaultAccidental(MVKeyType key);
+// The key alters the step.
+bool MVNoteIsAccidental(MVKeyType key, uint32_t step);
+// Semitones an accidental raises (flat -1 ... double sharp +2).
+int MVAccidentalAlteration(MVAccidentalType accidental);
+
+// The MIDI note of a step and accidental, kept within 0-127.
+uint32_t MVNoteSemitone(uint32_t step, MVAccidentalType accidental, int octaveShift);
+// The sounding semitone: the key and the accidentals of the pitch's voice
+// earlier in its bar. 0 without note or cell.
+uint32_t MVComputePitchSemitone(const MVPitch* pitch, int octaveShift);
+// Spells a semitone in the key of the pitch's cell; 0 without note or cell.
+uint32_t MVComputePitchNoteValue(const MVPitch* pitch, uint32_t semitone, MVAccidentalType& accidental);
+// The accidental the pitch must carry at its new step; fills related with
+// the later pitches of the voice whose accidentals change with it.
+MVAccidentalType MVComputeAccidentals(MVPitch* pitch, uint32_t newStep, MVAccidentalType requested,
+                                      MVAccidentalRelatedPitches& related, bool simplify);
+// "C4", "C#4" or "Db4" into a 260-byte buffer.
+void MVSemitoneScientificPitchNotation(char* buffer, uint32_t semitone, bool sharp);
