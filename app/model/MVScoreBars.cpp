@@ -1,6 +1,8 @@
 #include <new>
 
 #include "app/model/MVArrayUtil.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
 #include "library/core/LCharsets.h"
 
@@ -242,6 +244,25 @@ void MVScore::SetTimeSignature(MVBar* bar, const MVTimeSignature& signature)
         bar->cells[i]->MarkVoicesChanged();
 }
 
+namespace {
+
+// Moves every pitch of the note and of its grace chain by shift diatonic
+// steps, kept within the written range; rests keep their step.
+void MVScoreBarsShiftPitches(MVBaseNote* note, int shift)
+{
+    for (; note; note = note->graceNotes) {
+        for (MVPitch* pitch : note->pitches) {
+            if (!pitch || pitch->step >= kMVRestStep)
+                continue;
+            int step = static_cast<int>(pitch->step) + shift;
+            step = step < 0 ? 0 : (step > 74 ? 74 : step);
+            pitch->step = static_cast<uint32_t>(step);
+        }
+    }
+}
+
+} // namespace
+
 MVCell* MVScore::SetClef(MVCell* cell, MVClefType clef, bool movePitches, MVCell* stop)
 {
     if (!cell || clef < MVClefTreble || clef > MVClefSmallTablature || clef == MVClefTablature ||
@@ -256,10 +277,9 @@ MVCell* MVScore::SetClef(MVCell* cell, MVClefType clef, bool movePitches, MVCell
     if (cell == stop)
         return cell;
     const MVClefType old = cell->clef;
-    // With movePitches the pitches keep their place in the music: they come
-    // with the note records, which shift their steps by
-    // MVClefStepOffset(old) - MVClefStepOffset(clef) over this run.
-    (void)movePitches;
+    // With movePitches the notes keep their place on the stave, so they
+    // sound as the new clef reads them.
+    const int shift = movePitches ? MVClefStepOffset(old) - MVClefStepOffset(clef) : 0;
     MVCell* result = nullptr;
     for (uint32_t b = cell->bar->index; b < barCount; ++b) {
         MVCell* current = bars[b]->GetCell(stave->index);
@@ -268,6 +288,10 @@ MVCell* MVScore::SetClef(MVCell* cell, MVClefType clef, bool movePitches, MVCell
             break;
         }
         current->clef = clef;
+        if (shift != 0)
+            for (uint32_t v = 0; v < MVCell::kVoiceCount; ++v)
+                for (MVBaseNote* note = current->voices[v].notes.GetHead(); note; note = note->next)
+                    MVScoreBarsShiftPitches(note, shift);
         current->MarkVoicesChanged();
     }
     bLayoutDirty = true;

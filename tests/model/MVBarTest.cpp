@@ -229,6 +229,36 @@ TEST(MVBar, SetClef)
     EXPECT_EQ(MVClefStepOffset(MVClefNumbered), 0);
 }
 
+TEST(MVBar, SetClefMovesPitchesOfTheRun)
+{
+    auto score = mvtest::ScoreBuilder().Part("A", {mvtest::Standard()}).Bars(3).Clef(2, 0, MVClefBass).Systems(1).Build();
+    MVNote* chord = mvtest::AddNote(*score, 0, 0, 0, 0.5f, MVNoteTypeQuarter, {{40}, {5}});
+    MVGraceNote* grace = mvtest::AddGraceNote(*score, chord, {{30}});
+    MVNote* rest = mvtest::AddRest(*score, 0, 0, 1, 0.5f, MVNoteTypeQuarter);
+    MVNote* second = mvtest::AddNote(*score, 1, 0, 3, 0.5f, MVNoteTypeHalf, {{20}});
+    MVNote* outside = mvtest::AddNote(*score, 2, 0, 0, 0.5f, MVNoteTypeHalf, {{33}});
+    ASSERT_TRUE(chord && grace && rest && second && outside);
+    score->CommitChange();
+
+    // Treble to bass: -12 steps, clamped at 0; the run stops at the bass bar.
+    EXPECT_EQ(score->SetClef(score->GetCell(0, 0), MVClefBass, true, nullptr), score->GetCell(2, 0));
+    EXPECT_EQ(chord->pitches[0]->step + chord->pitches[1]->step, 28u + 0u);
+    EXPECT_EQ(grace->pitches[0]->step, 18u);
+    EXPECT_EQ(rest->pitches[0]->step, kMVRestStep);
+    EXPECT_EQ(second->pitches[0]->step, 8u);
+    EXPECT_EQ(outside->pitches[0]->step, 33u) << "the bar that had the new clef already is not in the run";
+
+    // Without moving, the steps stay.
+    score->CommitChange();
+    score->SetClef(score->GetCell(0, 0), MVClefAlto, false, nullptr);
+    EXPECT_EQ(second->pitches[0]->step, 8u);
+    // Upward moves are clamped at the top of the written range.
+    MVNote* high = mvtest::AddNote(*score, 0, 0, 2, 0.5f, MVNoteTypeQuarter, {{72}});
+    score->CommitChange();
+    score->SetClef(score->GetCell(0, 0), MVClefTreble, true, nullptr);
+    EXPECT_EQ(high->pitches[0]->step, 74u);
+}
+
 TEST(MVBar, SetClefAndKeyOnBarsNotLaidOut)
 {
     auto score = mvtest::ScoreBuilder().Part("A", {mvtest::Standard()}).Bars(3).Build();
