@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/PathDump.h"
 #include "app/scene/MVPathManager.h"
 
 namespace {
@@ -18,34 +19,9 @@ namespace {
 using Seg = LGraphicsPathSegment;
 using Box = LBoundingBox2T<float>;
 
-char Letter(int32_t kind)
-{
-    switch (kind) {
-    case Seg::kMoveTo: return 'M';
-    case Seg::kLineTo: return 'L';
-    case Seg::kBezier: return 'C';
-    case Seg::kLines: return 'P';
-    case Seg::kBeziers: return 'B';
-    case Seg::kClose: return 'Z';
-    default: return '?';
-    }
-}
-
-// "M0,0 P2,0 2,1 Z": one letter per segment and its points.
 std::string Dump(const LGraphicsPath& path)
 {
-    std::string out;
-    for (const Seg* s = path.GetFirstSegment(); s; s = s->next) {
-        if (!out.empty())
-            out += ' ';
-        out += Letter(s->GetKind());
-        for (uint64_t i = 0; i < s->GetPointCount(); ++i) {
-            char buffer[64];
-            std::snprintf(buffer, sizeof buffer, "%s%g,%g", i ? " " : "", s->GetPoints()[i].x, s->GetPoints()[i].y);
-            out += buffer;
-        }
-    }
-    return out;
+    return testsupport::DumpPath(path);
 }
 
 std::string DataPathsFolder()

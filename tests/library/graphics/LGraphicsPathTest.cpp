@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PathDump.h"
 #include "library/graphics/LGraphicsPath.h"
 
 namespace {
@@ -21,34 +22,12 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 char Letter(int32_t kind)
 {
-    switch (kind) {
-    case Seg::kMoveTo: return 'M';
-    case Seg::kLineTo: return 'L';
-    case Seg::kBezier: return 'C';
-    case Seg::kLines: return 'P';
-    case Seg::kBeziers: return 'B';
-    case Seg::kText: return 'T';
-    case Seg::kClose: return 'Z';
-    default: return '?';
-    }
+    return testsupport::PathSegmentLetter(kind);
 }
 
-// "M0,0 P2,0 2,1 0,1 Z": one letter per segment and its points.
 std::string Dump(const LGraphicsPath& path)
 {
-    std::string out;
-    for (const Seg* s = path.GetFirstSegment(); s; s = s->next) {
-        if (!out.empty())
-            out += ' ';
-        out += Letter(s->GetKind());
-        for (uint64_t i = 0; i < s->GetPointCount(); ++i) {
-            char buffer[64];
-            std::snprintf(buffer, sizeof buffer, "%s%g,%g", i ? " " : "", s->GetPoints()[i].x,
-                          s->GetPoints()[i].y);
-            out += buffer;
-        }
-    }
-    return out;
+    return testsupport::DumpPath(path);
 }
 
 // Only the kinds: "MCCC".
