@@ -6,7 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   build-essential g++ cmake ninja-build pkg-config
-  clang
+  # clang with the libFuzzer runtime for the fuzz targets
+  clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # fonts pinned for text measurement in tests
