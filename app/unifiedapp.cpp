@@ -14,5 +14,8 @@
 #include "app/model/MVStringTuning.cpp"
 #include "app/model/MVSystem.cpp"
 #include "app/model/MVText.cpp"
+#include "app/scene/MVPainter.cpp"
 #include "app/scene/MVPathManager.cpp"
+#include "app/scene/MVPickable.cpp"
+#include "app/scene/MVSceneNode.cpp"
 #include "app/scene/MVTextMeasure.cpp"

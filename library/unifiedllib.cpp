@@ -29,5 +29,6 @@
 #include "library/graphics/LGeometry.cpp"
 #include "library/graphics/LGraphicsPath.cpp"
 #include "library/graphics/LGuiBrush.cpp"
+#include "library/graphics/LSceneNode.cpp"
 #include "library/images/LCGImageRefReader.cpp"
 #include "library/images/LImageBuffer.cpp"

@@ -1,0 +1,172 @@
+#include "app/scene/MVPainter.h"
+
+#include "library/graphics/LGraphicsPath.h"
+#include "library/images/LImageBuffer.h"
+#include "mac/LPDFWriter.h"
+#include "mac/LPaintContext.h"
+#include "mac/LPaintSurface.h"
+#include "platform/PGC.h"
+
+// Surface painter: every operation is the paint surface's, with a solid
+// brush of the colour made for the one call.
+
+void MVSurfacePainter::Transform(const LMatrix<float>& m)
+{
+    if (m_context)
+        LPaintSurface::Transform(*m_context, m);
+}
+
+void MVSurfacePainter::TransformReset(const LMatrix<float>& m)
+{
+    if (m_context)
+        LPaintSurface::TransformReset(*m_context, m);
+}
+
+void MVSurfacePainter::TransformTranslate(float dx, float dy)
+{
+    if (m_context)
+        LPaintSurface::TransformTranslate(*m_context, dx, dy);
+}
+
+void MVSurfacePainter::DrawPath(const LGuiColorAlpha& colour, const LGraphicsPath& path, float width,
+                                const LLineStyle* style)
+{
+    if (m_context)
+        LPaintSurface::DrawPath(*m_context, LGuiSolidBrush(colour), path, width, style);
+}
+
+void MVSurfacePainter::FillPath(const LGuiColorAlpha& colour, const LGraphicsPath& path)
+{
+    if (m_context)
+        LPaintSurface::FillPath(*m_context, LGuiSolidBrush(colour), path);
+}
+
+void MVSurfacePainter::FillRect(const LGuiColorAlpha& colour, float x, float y, float width, float height)
+{
+    if (m_context)
+        LPaintSurface::FillRect(*m_context, LGuiSolidBrush(colour), x, y, width, height);
+}
+
+void MVSurfacePainter::DrawLine(float x1, float y1, float x2, float y2, const LGuiColorAlpha& colour,
+                                float width)
+{
+    if (m_context)
+        LPaintSurface::DrawLine(*m_context, x1, y1, x2, y2, LGuiSolidBrush(colour), width, nullptr);
+}
+
+void MVSurfacePainter::DrawLine(const LPointTemplate<float>& from, const LPointTemplate<float>& to,
+                                const LGuiColorAlpha& colour, float width)
+{
+    if (m_context)
+        LPaintSurface::DrawLine(*m_context, from, to, LGuiSolidBrush(colour), width, nullptr);
+}
+
+void MVSurfacePainter::SetFont(const LFontAttributes& font)
+{
+    if (m_context)
+        LPaintSurface::SetFont(*m_context, font);
+}
+
+void MVSurfacePainter::DrawText(const LGuiColorAlpha& colour, const char* text, const LDrawTextFormat& format,
+                                const LBoundingBox2T<float>& box)
+{
+    if (m_context && text)
+        LPaintSurface::DrawText(*m_context, text, box, format, LGuiSolidBrush(colour));
+}
+
+void MVSurfacePainter::DrawImage(const LImageBuffer& image, float x, float y, float width, float height)
+{
+    if (m_context)
+        LPaintSurface::DrawImage(*m_context, image, x, y, width, height, 1.0f, LImageInterpolationMode(1));
+}
+
+// PDF painter: the writer is a paint surface whose base transform is the
+// page flip, so its context takes the same calls; rectangles and lines go
+// out as paths.
+
+void MVPDFPainter::Transform(const LMatrix<float>& m)
+{
+    if (m_writer)
+        LPaintSurface::Transform(m_writer->GetPaintContext(), m);
+}
+
+void MVPDFPainter::TransformReset(const LMatrix<float>& m)
+{
+    if (m_writer)
+        m_writer->TransformReset(m);
+}
+
+void MVPDFPainter::TransformTranslate(float dx, float dy)
+{
+    if (!m_writer)
+        return;
+    LMatrix<float> translation;
+    translation.m[12] = dx;
+    translation.m[13] = dy;
+    LPaintSurface::Transform(m_writer->GetPaintContext(), translation);
+}
+
+void MVPDFPainter::DrawPath(const LGuiColorAlpha& colour, const LGraphicsPath& path, float width,
+                            const LLineStyle* style)
+{
+    if (m_writer)
+        LPaintSurface::DrawPath(m_writer->GetPaintContext(), LGuiSolidBrush(colour), path, width, style);
+}
+
+void MVPDFPainter::FillPath(const LGuiColorAlpha& colour, const LGraphicsPath& path)
+{
+    if (m_writer)
+        LPaintSurface::FillPath(m_writer->GetPaintContext(), LGuiSolidBrush(colour), path);
+}
+
+void MVPDFPainter::FillRect(const LGuiColorAlpha& colour, float x, float y, float width, float height)
+{
+    if (!m_writer)
+        return;
+    LGraphicsPath path;
+    path.AddRectangle(x, y, width, height);
+    FillPath(colour, path);
+}
+
+void MVPDFPainter::DrawLine(float x1, float y1, float x2, float y2, const LGuiColorAlpha& colour, float width)
+{
+    if (!m_writer)
+        return;
+    LGraphicsPath path;
+    path.AddLine(x1, y1, x2, y2);
+    DrawPath(colour, path, width, nullptr);
+}
+
+void MVPDFPainter::DrawLine(const LPointTemplate<float>& from, const LPointTemplate<float>& to,
+                            const LGuiColorAlpha& colour, float width)
+{
+    DrawLine(from.x, from.y, to.x, to.y, colour, width);
+}
+
+void MVPDFPainter::SetFont(const LFontAttributes& font)
+{
+    if (m_writer)
+        LPaintSurface::SetFont(m_writer->GetPaintContext(), font);
+}
+
+void MVPDFPainter::DrawText(const LGuiColorAlpha& colour, const char* text, const LDrawTextFormat& format,
+                            const LBoundingBox2T<float>& box)
+{
+    if (!m_writer || !text)
+        return;
+    LPaintContext& context = m_writer->GetPaintContext();
+    // Translucent text changes the file's graphics state; keep it local.
+    const bool translucent = colour.alpha < 255;
+    if (translucent)
+        PGCSaveGState(context.graphicsContext);
+    LPaintSurface::DrawText(context, text, box, format, LGuiSolidBrush(colour));
+    if (translucent)
+        PGCRestoreGState(context.graphicsContext);
+}
+
+void MVPDFPainter::DrawImage(const LImageBuffer& image, float x, float y, float width, float height)
+{
+    if (m_writer)
+        LPaintSurface::DrawImage(m_writer->GetPaintContext(), image, x, y, width, height, 1.0f,
+                                 LImageInterpolationMode(1));
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "library/graphics/LGeometry.h"
+#include "library/graphics/LGuiBrush.h"
+#include "library/graphics/LSceneNode.h"
+
+class MVNodeLink;
+class MVPainter;
+class MVPickable;
+
+// A node of the notation scene: draws through a painter, keeps a cached
+// bound of its whole subtree for culling and hit testing, and finds the
+// selectable node under a point. Geometry is relative to the position.
+class MVSceneNode : public LSceneNode {
+public:
+    MVSceneNode() = default;
+    ~MVSceneNode() override;
+
+    // The selectable node under the point, which is in the matrix's target
+    // coordinates. The base answers only through its children, and only
+    // when the point lies within the hierarchy bounds.
+    virtual MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix);
+    // Black unless a class says otherwise.
+    virtual LGuiColor GetColor();
+    // The node's own content; the base has none.
+    virtual void EvDraw(MVPainter& painter, const LMatrix<float>& matrix);
+
+    using LSceneNode::Draw;
+    // Skips subtrees whose hierarchy bounds are empty or miss the clip;
+    // draws the node's own content when its own rectangle meets the clip,
+    // then the children first to last. Touching edges count as meeting.
+    void Draw(MVPainter& painter, const LMatrix<float>& matrix, const LBoundingBox2T<float>& clip);
+    // Refreshes the cache of this node and every descendant after the
+    // scene changed.
+    void UpdateHierarchyBounds();
+    const LBoundingBox2T<float>& GetHierarchyBounds() const { return m_hierarchyBounds; }
+
+    // Whether the own rectangle, transformed, overlaps the rectangle
+    // (touching edges count).
+    bool IntersectRect(const LBoundingBox2T<float>& rect, const LMatrix<float>& matrix);
+    // The same with the rectangle in scene coordinates.
+    bool IntersectSceneRect(const LBoundingBox2T<float>& rect);
+
+    MVNodeLink* GetNodeLink() const { return m_nodeLink; }
+    void SetNodeLink(MVNodeLink* link) { m_nodeLink = link; }
+
+private:
+    LBoundingBox2T<float> m_hierarchyBounds;
+    MVNodeLink* m_nodeLink = nullptr;
+};
+
+// The root of a score's scene; its own rectangle is stored.
+class MVRootSceneNode : public MVSceneNode {
+public:
+    LBoundingBox2T<float> GetBoundingRect() override { return m_rect; }
+    void SetBoundingRect(const LBoundingBox2T<float>& rect) { m_rect = rect; }
+
+private:
+    LBoundingBox2T<float> m_rect;
+};
+
+// The box spanned by the two transformed corners of a rectangle.
+LBoundingBox2T<float> MVTransformCorners(const LMatrix<float>& matrix, const LBoundingBox2T<float>& box);

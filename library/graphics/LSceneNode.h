@@ -1,0 +1,84 @@
+#pragma once
+
+#include "library/graphics/LGeometry.h"
+
+class LPaintContext;
+class LSceneNode;
+
+// How a node reaches the view that shows its tree.
+class LSceneViewRef {
+public:
+    virtual ~LSceneViewRef() = default;
+    // Repaints the device area under the node's bounding rectangle.
+    virtual void UpdateNode(LSceneNode& node) = 0;
+    virtual void Update(const LBoundingBox2T<int>& deviceRect) = 0;
+    virtual LMatrix<float> GetTransform() const = 0;
+};
+
+// A node of a scene tree. Positions are in scene coordinates; a child's
+// offset is its position minus its parent's. The child list runs from
+// bottom (drawn first) to top. A node owns its children.
+class LSceneNode {
+public:
+    LSceneNode() = default;
+    LSceneNode(const LSceneNode&) = delete;
+    LSceneNode& operator=(const LSceneNode&) = delete;
+    virtual ~LSceneNode();
+
+    // The matrix maps this node's coordinates (origin at its position) to
+    // the target's.
+    virtual void Draw(LPaintContext& context, const LMatrix<float>& matrix);
+    // The point is in this node's coordinates; the topmost answer wins.
+    virtual LSceneNode* HitTest(float x, float y);
+    // Relative to this node's position.
+    virtual LBoundingBox2T<float> GetBoundingRect();
+
+    virtual void EvMouseMove(float, float) {}
+    virtual void EvLButtonDown(float, float) {}
+    virtual void EvLButtonUp(float, float) {}
+    virtual void EvRButtonDown(float, float) {}
+    virtual void EvRButtonUp(float, float) {}
+    virtual void EvMButtonDown(float, float) {}
+    virtual void EvMButtonUp(float, float) {}
+
+    // Asks the view, if any, to repaint this node's area.
+    void Update();
+
+    void SetPositionAbsolute(float x, float y);
+    // The child's position becomes this node's position plus (x, y).
+    void SetChildLocalPosition(LSceneNode* child, float x, float y);
+    // This node and all its descendants.
+    void SetView(LSceneViewRef* view);
+
+    // Both refuse null, this node itself, a node that is already linked
+    // into a list of siblings, and a node whose subtree holds this node.
+    // The node's position is moved by this node's position.
+    void AddNodeTop(LSceneNode* node);
+    void AddNodeBottom(LSceneNode* node);
+    // Removes and deletes a direct child; anything else is left alone.
+    void DeleteNode(LSceneNode* node);
+    // Removes a direct child and hands it back; null when it is not one.
+    LSceneNode* DetachNode(LSceneNode* node);
+
+    LSceneNode* GetNextSibling() const { return m_next; }
+    LSceneNode* GetFirstChild() const { return m_firstChild; }
+    float GetPositionX() const { return m_x; }
+    float GetPositionY() const { return m_y; }
+    LSceneViewRef* GetView() const { return m_view; }
+
+protected:
+    // The matrix for a child: this node's matrix moved by the child's offset.
+    LMatrix<float> GetChildMatrix(const LSceneNode& child, const LMatrix<float>& matrix) const;
+
+private:
+    bool CanAdopt(const LSceneNode* node) const;
+    void AdoptTail(LSceneNode* node);
+    // Unlinks a direct child; false when it is not one.
+    bool Unlink(LSceneNode* node);
+
+    LSceneNode* m_next = nullptr;
+    LSceneNode* m_firstChild = nullptr;
+    float m_x = 0;
+    float m_y = 0;
+    LSceneViewRef* m_view = nullptr;
+};

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "app/scene/MVPainter.h"
+#include "library/core/LFontAttributes.h"
+#include "library/graphics/LGraphicsPath.h"
+#include "library/images/LImageBuffer.h"
+#include "mac/LImagePainter.h"
+#include "mac/LPDFWriter.h"
+#include "mac/LPaintSurface.h"
+#include "platform/PGC.h"
+#include "platform/PImage.h"
+#include "tests/support/RasterCompare.h"
+#include "tests/support/ScratchHome.h"
+
+namespace {
+
+constexpr uint32_t kMVPainterTestRed = 0xFFFF0000;
+constexpr uint32_t kMVPainterTestWhite = 0xFFFFFFFF;
+const LGuiColorAlpha kMVPainterTestRedColour{0xFF00, 0, 0, 255};
+constexpr int kMVPainterTestSize = 100;
+
+using MVPainterTestDraw = std::function<void(MVPainter&)>;
+
+struct MVPainterTestTarget : LImagePainterTarget {
+    ~MVPainterTestTarget() override { PImageRelease(image); }
+    void ReleaseImage() override
+    {
+        PImageRelease(image);
+        image = nullptr;
+    }
+    void CreateFromCGImage(PImage* picture) override { image = PImageRetain(picture); }
+    PImage* image = nullptr;
+};
+
+// The picture drawn through a surface painter on a white image.
+PImage* MVPainterTestOnSurface(const MVPainterTestDraw& draw)
+{
+    MVPainterTestTarget target;
+    {
+        LImagePainter image(&target);
+        image.CreateContext(kMVPainterTestSize, kMVPainterTestSize);
+        LPaintContext& context = image.GetPaintContext();
+        LPaintSurface::FillRect(context, LGuiSolidBrush(LGuiColorAlpha{0xFF00, 0xFF00, 0xFF00, 255}), 0, 0,
+                                kMVPainterTestSize, kMVPainterTestSize);
+        MVSurfacePainter painter(&context, true, false);
+        draw(painter);
+    }
+    PImage* image = target.image;
+    target.image = nullptr;
+    return image;
+}
+
+// The first page drawn through a PDF painter, rasterised at one pixel per
+// drawing unit.
+PImage* MVPainterTestOnPDF(const MVPainterTestDraw& draw)
+{
+    testsupport::ScratchFolder folder("mv-painter-");
+    const std::string pdf = folder / "page.pdf";
+    {
+        LPDFWriter writer(pdf.c_str(), 5, LPaperSizeOrientationPortrait, 72);
+        if (!writer.GetPaintContext().graphicsContext)
+            return nullptr;
+        writer.StartPage();
+        MVPDFPainter painter(&writer);
+        draw(painter);
+    }
+    return testsupport::RasterPdfPage(pdf, 1, 72, kMVPainterTestSize, kMVPainterTestSize);
+}
+
+struct MVPainterTestProbe {
+    int x, y;
+    bool red;
+};
+
+// Every probe pixel red or white as expected, on both painters.
+void MVPainterTestExpectOnBoth(const MVPainterTestDraw& draw, std::initializer_list<MVPainterTestProbe> probes)
+{
+    const struct {
+        const char* name;
+        PImage* (*render)(const MVPainterTestDraw&);
+    } painters[] = {{"surface", MVPainterTestOnSurface}, {"pdf", MVPainterTestOnPDF}};
+    for (const auto& p : painters) {
+        PImage* image = p.render(draw);
+        ASSERT_NE(image, nullptr) << p.name;
+        for (const MVPainterTestProbe& probe : probes)
+            EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(image, probe.x, probe.y),
+                                             probe.red ? kMVPainterTestRed : kMVPainterTestWhite))
+                << p.name << " at " << probe.x << "," << probe.y << ": " << std::hex
+                << PImageGetPixel(image, probe.x, probe.y);
+        PImageRelease(image);
+    }
+}
+
+TEST(MVSurfacePainter, FillRectCoversItsCornerAndSizeOnBothPainters)
+{
+    MVPainterTestExpectOnBoth(
+        [](MVPainter& painter) {
+            painter.TransformReset(LMatrix<float>());
+            painter.FillRect(kMVPainterTestRedColour, 10, 20, 30, 40);
+        },
+        {{11, 21, true}, {38, 58, true}, {11, 58, true}, {8, 30, false}, {42, 30, false}, {20, 18, false},
+         {20, 62, false}});
+}
+
+TEST(MVSurfacePainter, AnIdentityResetPutsTheOriginTopLeftOnBothPainters)
+{
+    MVPainterTestExpectOnBoth(
+        [](MVPainter& painter) {
+            // Whatever came before is forgotten by the reset.
+            painter.TransformTranslate(50, 50);
+            painter.TransformReset(LMatrix<float>());
+            painter.FillRect(kMVPainterTestRedColour, 0, 0, 4, 4);
+            // Translation and multiplication act after the reset.
+            painter.TransformTranslate(60, 10);
+            LMatrix<float> twice;
+            twice.Scale(2, 2);
+            painter.Transform(twice);
+            painter.FillRect(kMVPainterTestRedColour, 0, 0, 4, 4);
+        },
+        {{1, 1, true}, {6, 6, false}, {61, 11, true}, {66, 16, true}, {70, 20, false}, {51, 51, false}});
+}
+
+TEST(MVSurfacePainter, LinesAndPathsAreSolidOnBothPainters)
+{
+    MVPainterTestExpectOnBoth(
+        [](MVPainter& painter) {
+            painter.TransformReset(LMatrix<float>());
+            painter.DrawLine(5, 50, 95, 50, kMVPainterTestRedColour, 4);
+            painter.DrawLine(LPointTemplate<float>{50, 5}, LPointTemplate<float>{50, 40}, kMVPainterTestRedColour,
+                             4);
+            LGraphicsPath path;
+            path.AddRectangle(10, 70, 20, 20);
+            painter.FillPath(kMVPainterTestRedColour, path);
+            LGraphicsPath outline;
+            outline.AddRectangle(60, 70, 20, 20);
+            painter.DrawPath(kMVPainterTestRedColour, outline, 2, nullptr);
+        },
+        {{10, 50, true}, {33, 50, true}, {57, 50, true}, {90, 50, true}, {50, 10, true}, {50, 30, true},
+         {20, 44, false}, {20, 80, true}, {60, 80, true}, {70, 70, true}, {70, 80, false}});
+}
+
+TEST(MVSurfacePainter, WithoutATargetNothingHappens)
+{
+    LGraphicsPath path;
+    path.AddRectangle(0, 0, 1, 1);
+    LImageBuffer image;
+    LDrawTextFormat format;
+    MVSurfacePainter surface(nullptr);
+    MVPDFPainter pdf(nullptr);
+    for (MVPainter* painter : {static_cast<MVPainter*>(&surface), static_cast<MVPainter*>(&pdf)}) {
+        painter->Transform(LMatrix<float>());
+        painter->TransformReset(LMatrix<float>());
+        painter->TransformTranslate(1, 1);
+        painter->DrawPath(kMVPainterTestRedColour, path, 1, nullptr);
+        painter->FillPath(kMVPainterTestRedColour, path);
+        painter->FillRect(kMVPainterTestRedColour, 0, 0, 1, 1);
+        painter->DrawLine(0, 0, 1, 1, kMVPainterTestRedColour, 1);
+        painter->SetFont(LFontAttributes());
+        painter->DrawText(kMVPainterTestRedColour, "x", format, LBoundingBox2T<float>{0, 0, 10, 10});
+        painter->DrawImage(image, 0, 0, 1, 1);
+    }
+    EXPECT_FALSE(surface.IsOutput());
+    EXPECT_TRUE(pdf.IsOutput());
+    EXPECT_FALSE(pdf.IsTransparentBackground());
+}
+
+TEST(MVPDFPainter, TranslucentTextLeavesTheGraphicsStateAsItWas)
+{
+    testsupport::ScratchFolder folder("mv-pdf-painter-");
+    const std::string pdf = folder / "text.pdf";
+    {
+        LPDFWriter writer(pdf.c_str(), 5, LPaperSizeOrientationPortrait, 72);
+        LPaintContext& context = writer.GetPaintContext();
+        ASSERT_NE(context.graphicsContext, nullptr);
+        writer.StartPage();
+        MVPDFPainter painter(&writer);
+        painter.TransformReset(LMatrix<float>());
+        painter.TransformTranslate(3, 4);
+        painter.SetFont(LFontAttributes("DejaVu Sans", 40, LFontAttributes::kUnitPixels));
+        const int depth = PGCGetGStateDepth(context.graphicsContext);
+        const double alpha = PGCGetAlpha(context.graphicsContext);
+        LMatrix<float> before;
+        LPaintSurface::TransformGet(context, before);
+
+        const LDrawTextFormat format;
+        painter.DrawText(LGuiColorAlpha{0, 0, 0xFF00, 128}, "HH", format, LBoundingBox2T<float>{0, 0, 90, 60});
+        EXPECT_EQ(PGCGetGStateDepth(context.graphicsContext), depth);
+        EXPECT_EQ(PGCGetAlpha(context.graphicsContext), alpha);
+        LMatrix<float> after;
+        LPaintSurface::TransformGet(context, after);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(context.textColour.alpha, 128);
+        // Drawing after the text is unaffected by its translucency.
+        painter.FillRect(kMVPainterTestRedColour, 80, 80, 10, 10);
+    }
+    PImage* image = testsupport::RasterPdfPage(pdf, 1, 72, kMVPainterTestSize, kMVPainterTestSize);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(image, 88, 88), kMVPainterTestRed));
+    // The text left some half-tone blue ink in its box.
+    bool inked = false;
+    for (int y = 4; y < 64 && !inked; ++y)
+        for (int x = 3; x < 93 && !inked; ++x)
+            inked = PImageGetPixel(image, x, y) != kMVPainterTestWhite;
+    EXPECT_TRUE(inked);
+    PImageRelease(image);
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "library/graphics/LSceneNode.h"
+#include "mac/LPaintContext.h"
+
+namespace {
+
+// A node with a fixed own rectangle that logs drawing and destruction and
+// answers hit tests inside that rectangle.
+struct LSceneNodeTestProbe : LSceneNode {
+    LSceneNodeTestProbe(std::string n, std::vector<std::string>* l, LBoundingBox2T<float> r = {})
+        : name(std::move(n)), log(l), rect(r)
+    {
+    }
+    ~LSceneNodeTestProbe() override
+    {
+        // The parent must have unlinked this node already.
+        bool linked = false;
+        if (parent)
+            for (LSceneNode* c = parent->GetFirstChild(); c; c = c->GetNextSibling())
+                linked = linked || c == this;
+        log->push_back("delete " + name + (linked ? " (still linked)" : ""));
+    }
+    void Draw(LPaintContext& context, const LMatrix<float>& m) override
+    {
+        char buffer[96];
+        std::snprintf(buffer, sizeof buffer, "draw %s at %g,%g", name.c_str(), m.m[12], m.m[13]);
+        log->push_back(buffer);
+        LSceneNode::Draw(context, m);
+    }
+    LSceneNode* HitTest(float x, float y) override
+    {
+        if (LSceneNode* hit = LSceneNode::HitTest(x, y))
+            return hit;
+        return x >= rect.left && x <= rect.right && y >= rect.top && y <= rect.bottom && !rect.IsEmpty()
+                   ? this
+                   : nullptr;
+    }
+    LBoundingBox2T<float> GetBoundingRect() override { return rect; }
+
+    std::string name;
+    std::vector<std::string>* log;
+    LBoundingBox2T<float> rect;
+    LSceneNode* parent = nullptr;
+};
+
+struct LSceneNodeTestView : LSceneViewRef {
+    void UpdateNode(LSceneNode& node) override { updated.push_back(&node); }
+    void Update(const LBoundingBox2T<int>&) override {}
+    LMatrix<float> GetTransform() const override { return {}; }
+    std::vector<LSceneNode*> updated;
+};
+
+struct LSceneNodeTestTree {
+    LSceneNodeTestProbe* Add(LSceneNode& parent, const char* name, LBoundingBox2T<float> rect = {},
+                             bool top = true)
+    {
+        auto* node = new LSceneNodeTestProbe(name, &log, rect);
+        node->parent = &parent;
+        if (top)
+            parent.AddNodeTop(node);
+        else
+            parent.AddNodeBottom(node);
+        return node;
+    }
+    std::vector<std::string> log;
+    LPaintContext context;
+};
+
+TEST(LSceneNode, ANodeWithoutChildrenDrawsNothingHitsNothingAndIsEmpty)
+{
+    LSceneNodeTestTree t;
+    LSceneNode node;
+    node.Draw(t.context, LMatrix<float>());
+    EXPECT_EQ(node.HitTest(0, 0), nullptr);
+    EXPECT_EQ(node.GetBoundingRect(), (LBoundingBox2T<float>{0, 0, 0, 0}));
+    EXPECT_EQ(node.GetFirstChild(), nullptr);
+}
+
+TEST(LSceneNode, ChildrenDrawBottomToTopWithTheirOffsetsThroughTheMatrix)
+{
+    LSceneNodeTestTree t;
+    LSceneNode root;
+    root.SetPositionAbsolute(10, 20);
+    LSceneNodeTestProbe* b = t.Add(root, "b");
+    b->SetPositionAbsolute(1, 2);
+    // Adding moves the node by its parent's position, not its children.
+    LSceneNodeTestProbe* grandchild = new LSceneNodeTestProbe("g", &t.log);
+    grandchild->SetPositionAbsolute(4, 4);
+    LSceneNodeTestProbe* c = new LSceneNodeTestProbe("c", &t.log);
+    c->SetPositionAbsolute(1, 2);
+    c->parent = &root;
+    c->AddNodeTop(grandchild);
+    grandchild->parent = c;
+    grandchild->SetPositionAbsolute(5, 5);
+    root.AddNodeTop(c);
+    EXPECT_EQ(c->GetPositionX(), 11);
+    EXPECT_EQ(c->GetPositionY(), 22);
+    EXPECT_EQ(grandchild->GetPositionX(), 5);
+    t.Add(root, "a", {}, false);
+    root.SetChildLocalPosition(b, 3, -1);
+    EXPECT_EQ(b->GetPositionX(), 13);
+    EXPECT_EQ(b->GetPositionY(), 19);
+
+    // Scale 2 in x, 3 in y, moved by (100, 200): the offset goes through
+    // both rows before the translation.
+    LMatrix<float> m;
+    m.m[0] = 2;
+    m.m[5] = 3;
+    m.m[12] = 100;
+    m.m[13] = 200;
+    root.Draw(t.context, m);
+    const std::vector<std::string> expected = {"draw a at 100,200", "draw b at 106,197", "draw c at 102,206",
+                                               "draw g at 90,155"};
+    EXPECT_EQ(t.log, expected);
+}
+
+TEST(LSceneNode, HitTestsGiveTheTopmostAnswerInChildCoordinates)
+{
+    LSceneNodeTestTree t;
+    LSceneNode root;
+    root.SetPositionAbsolute(100, 100);
+    LSceneNodeTestProbe* lower = t.Add(root, "lower", {0, 0, 10, 10});
+    LSceneNodeTestProbe* upper = t.Add(root, "upper", {0, 0, 10, 10});
+    root.SetChildLocalPosition(lower, 0, 0);
+    root.SetChildLocalPosition(upper, 5, 0);
+    EXPECT_EQ(root.HitTest(2, 2), lower);
+    EXPECT_EQ(root.HitTest(7, 2), upper);  // both answer: the later one wins
+    EXPECT_EQ(root.HitTest(15, 2), upper);
+    EXPECT_EQ(root.HitTest(16, 2), nullptr);
+    // A tree of plain nodes never answers.
+    LSceneNode plain;
+    plain.AddNodeTop(new LSceneNode);
+    EXPECT_EQ(plain.HitTest(0, 0), nullptr);
+}
+
+TEST(LSceneNode, BoundingRectUnitesTheChildrensNonEmptyRectanglesInOwnCoordinates)
+{
+    LSceneNodeTestTree t;
+    LSceneNode root;
+    root.SetPositionAbsolute(10, 10);
+    t.Add(root, "flat", {-50, -50, 50, -50});
+    t.Add(root, "thin", {-60, -60, -60, 60});
+    EXPECT_EQ(root.GetBoundingRect(), (LBoundingBox2T<float>{0, 0, 0, 0}));
+
+    LSceneNodeTestProbe* a = t.Add(root, "a", {0, 0, 2, 2});
+    LSceneNodeTestProbe* b = t.Add(root, "b", {-1, 1, 1, 5});
+    root.SetChildLocalPosition(a, 1, 1);
+    root.SetChildLocalPosition(b, 10, 0);
+    EXPECT_EQ(root.GetBoundingRect(), (LBoundingBox2T<float>{1, 1, 11, 5}));
+    // NaN sides count as empty and do not spread.
+    t.Add(root, "nan", {0, 0, NAN, 1});
+    EXPECT_EQ(root.GetBoundingRect(), (LBoundingBox2T<float>{1, 1, 11, 5}));
+}
+
+TEST(LSceneNode, DeleteAndDetachActOnlyOnDirectChildren)
+{
+    LSceneNodeTestTree t;
+    LSceneNodeTestView view;
+    LSceneNode root;
+    root.SetView(&view);
+    LSceneNodeTestProbe* a = t.Add(root, "a");
+    LSceneNodeTestProbe* b = t.Add(root, "b");
+    LSceneNodeTestProbe* inner = t.Add(*b, "inner");
+    view.updated.clear();
+
+    // A grandchild is not a direct child: repainted, nothing freed.
+    root.DeleteNode(inner);
+    EXPECT_EQ(view.updated, std::vector<LSceneNode*>{inner});
+    EXPECT_TRUE(t.log.empty());
+    EXPECT_EQ(root.DetachNode(inner), nullptr);
+    EXPECT_EQ(b->GetFirstChild(), inner);
+    root.DeleteNode(nullptr);
+    EXPECT_EQ(root.DetachNode(nullptr), nullptr);
+
+    // Detaching keeps the subtree, view and position; the node can be added again.
+    EXPECT_EQ(root.DetachNode(a), a);
+    EXPECT_EQ(root.GetFirstChild(), b);
+    EXPECT_EQ(b->GetNextSibling(), nullptr);
+    EXPECT_EQ(a->GetView(), &view);
+    b->AddNodeTop(a);
+    a->parent = b;
+    EXPECT_EQ(inner->GetNextSibling(), a);
+
+    root.DeleteNode(b);
+    EXPECT_EQ(root.GetFirstChild(), nullptr);
+    const std::vector<std::string> expected = {"delete b", "delete inner", "delete a"};
+    EXPECT_EQ(t.log, expected);
+}
+
+TEST(LSceneNode, DestructionDeletesChildrenFirstToLastEachUnlinkedFirst)
+{
+    LSceneNodeTestTree t;
+    {
+        LSceneNode root;
+        t.Add(root, "1");
+        t.Add(root, "2");
+        t.Add(root, "0", {}, false);
+    }
+    const std::vector<std::string> expected = {"delete 0", "delete 1", "delete 2"};
+    EXPECT_EQ(t.log, expected);
+}
+
+TEST(LSceneNode, TheViewSpreadsToEveryNodeAndHearsOfChanges)
+{
+    LSceneNodeTestTree t;
+    LSceneNode root;
+    LSceneNodeTestProbe* a = t.Add(root, "a");
+    LSceneNodeTestProbe* inner = t.Add(*a, "inner");
+    a->Update();  // no view: nothing to tell
+    LSceneNodeTestView view;
+    root.SetView(&view);
+    EXPECT_EQ(inner->GetView(), &view);
+    EXPECT_TRUE(view.updated.empty());
+
+    // A subtree added later takes the view and is repainted once.
+    LSceneNodeTestProbe* b = new LSceneNodeTestProbe("b", &t.log);
+    LSceneNodeTestProbe* bInner = new LSceneNodeTestProbe("bInner", &t.log);
+    b->AddNodeTop(bInner);
+    root.AddNodeBottom(b);
+    EXPECT_EQ(bInner->GetView(), &view);
+    EXPECT_EQ(view.updated, std::vector<LSceneNode*>{b});
+    inner->Update();
+    EXPECT_EQ(view.updated.back(), inner);
+    root.SetView(nullptr);
+    EXPECT_EQ(bInner->GetView(), nullptr);
+}
+
+TEST(LSceneNode, AddingRefusesNodesThatWouldBreakTheTree)
+{
+    LSceneNodeTestTree t;
+    LSceneNode root;
+    LSceneNodeTestProbe* a = t.Add(root, "a");
+    LSceneNodeTestProbe* b = t.Add(root, "b");
+    LSceneNodeTestProbe* inner = t.Add(*a, "inner");
+    root.AddNodeTop(nullptr);
+    root.AddNodeBottom(nullptr);
+    root.AddNodeTop(&root);   // itself
+    inner->AddNodeTop(&root); // an ancestor: a cycle
+    a->AddNodeBottom(&root);
+    root.AddNodeTop(b);       // already the last child
+    root.AddNodeBottom(b);
+    b->AddNodeTop(a);         // still linked before b
+    EXPECT_EQ(root.GetFirstChild(), a);
+    EXPECT_EQ(a->GetNextSibling(), b);
+    EXPECT_EQ(b->GetNextSibling(), nullptr);
+    EXPECT_EQ(b->GetFirstChild(), nullptr);
+    EXPECT_EQ(inner->GetFirstChild(), nullptr);
+    EXPECT_EQ(a->GetFirstChild(), inner);
+    EXPECT_EQ(inner->GetNextSibling(), nullptr);
+    root.SetChildLocalPosition(nullptr, 1, 1);
+}
+
+} // namespace
