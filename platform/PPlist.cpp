@@ -11,6 +11,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 struct PPlistFactory {
     template <class T, class... A>
@@ -470,6 +471,8 @@ void SetError(PPlistError* out, PPlistError error)
         *out = error;
 }
 
+void PPlistSilentError(void*, const char*, ...) {}
+
 } // namespace
 
 PRef<PObject> PPlistCreateFromXMLData(const char* data, size_t size, PPlistError* error)
@@ -495,7 +498,13 @@ PRef<PObject> PPlistCreateFromXMLData(const char* data, size_t size, PPlistError
         SetError(error, PPlistError::NotXML);
         return PRef<PObject>();
     }
+    // Encoding errors bypass XML_PARSE_NOERROR and go to the generic
+    // handler, which is per thread; silence it for this parse only.
+    const xmlGenericErrorFunc savedHandler = xmlGenericError;
+    void* const savedContext = xmlGenericErrorContext;
+    xmlSetGenericErrorFunc(nullptr, PPlistSilentError);
     xmlDoc* document = xmlCtxtReadMemory(context, data, static_cast<int>(size), nullptr, nullptr, options);
+    xmlSetGenericErrorFunc(savedContext, savedHandler);
     PRef<PObject> result;
     if (!document || !context->wellFormed) {
         SetError(error, PPlistError::NotXML);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <pwd.h>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,7 +219,7 @@ PPreferencesReadResult PPreferencesReadFile(const std::string& path, std::string
 }
 
 // A decimal length of at most rest; false when malformed or larger.
-bool PPreferencesParseLength(const std::string& bytes, size_t& position, uint64_t rest,
+bool PPreferencesParseLength(std::string_view bytes, size_t& position, uint64_t rest,
                              uint64_t& value)
 {
     value = 0;
@@ -232,11 +233,11 @@ bool PPreferencesParseLength(const std::string& bytes, size_t& position, uint64_
     return position > start && position - start <= 20;
 }
 
-void PPreferencesParse(const std::string& bytes, PPreferencesTable& table)
+void PPreferencesParse(std::string_view bytes, PPreferencesTable& table)
 {
     table.clear();
     const size_t signature = sizeof(kPPreferencesSignature) - 1;
-    if (bytes.compare(0, signature, kPPreferencesSignature) != 0)
+    if (bytes.substr(0, signature) != std::string_view(kPPreferencesSignature, signature))
         return;
     size_t position = signature;
     while (position < bytes.size()) {
@@ -253,7 +254,8 @@ void PPreferencesParse(const std::string& bytes, PPreferencesTable& table)
         if (bytes[position + keyLength + valueLength] != '\n')
             return;
         if (keyLength)
-            table[bytes.substr(position, keyLength)] = bytes.substr(position + keyLength, valueLength);
+            table[std::string(bytes.substr(position, keyLength))] =
+                std::string(bytes.substr(position + keyLength, valueLength));
         position += keyLength + valueLength + 1;
     }
 }
@@ -559,4 +561,33 @@ long PPreferencesRemoveValuesWithPrefix(const char* application, PPreferencesUse
         return removed ? 1 : 0;
     });
     return ok ? removed : -1;
+}
+
+void PPreferencesParseData(const char* data, size_t size, PPreferencesEntryFunction entry,
+                           void* context)
+{
+    if (!entry || (!data && size))
+        return;
+    PPreferencesTable table;
+    PPreferencesParse(std::string_view(data, size), table);
+    for (const auto& [key, value] : table)
+        entry(context, key.data(), key.size(), value.data(), value.size());
+}
+
+char* PPreferencesCopyRewrittenData(const char* data, size_t size, size_t* outSize)
+{
+    if (outSize)
+        *outSize = 0;
+    PPreferencesTable table;
+    if (data || !size)
+        PPreferencesParse(std::string_view(data, size), table);
+    const std::string bytes = PPreferencesFormat(table);
+    char* copy = static_cast<char*>(std::malloc(bytes.size() + 1));
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy, bytes.data(), bytes.size());
+    copy[bytes.size()] = 0;
+    if (outSize)
+        *outSize = bytes.size();
+    return copy;
 }

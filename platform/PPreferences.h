@@ -68,3 +68,15 @@ bool PPreferencesRemoveValue(const char* application, PPreferencesUser user, con
 // prefix removes nothing.
 long PPreferencesRemoveValuesWithPrefix(const char* application, PPreferencesUser user,
                                         const char* prefix);
+
+// The store's file format without the file. Calls entry once per key, in
+// key order, with the value a read of those bytes finds (keys and values
+// are not zero-terminated); bytes that are not a store read as empty.
+using PPreferencesEntryFunction = void (*)(void* context, const char* key, size_t keyLength,
+                                           const char* value, size_t valueLength);
+void PPreferencesParseData(const char* data, size_t size, PPreferencesEntryFunction entry,
+                           void* context);
+// The bytes a change leaving those entries alone would write back (size in
+// *size when not null), freed with PPreferencesFreeValue; null when out of
+// memory.
+char* PPreferencesCopyRewrittenData(const char* data, size_t size, size_t* outSize);

@@ -154,6 +154,21 @@ TEST(PPlist, RefusesWhatIsNoXML)
     EXPECT_FALSE(PPlistCreateFromXMLData(nullptr, 10, nullptr));
 }
 
+// Found by fuzzing: undecodable bytes made libxml2 print to stderr.
+TEST(PPlist, BadEncodingsFailSilently)
+{
+    const std::string inputs[] = {
+        std::string("\0\0\0\0<plist/>", 12),
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><plist/>",
+        "<?xml version=\"1.0\"?><string>\xff\xfe</string>",
+    };
+    for (const std::string& input : inputs) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(Parse(input)) << input;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << input;
+    }
+}
+
 TEST(PPlist, LimitsTheNestingDepth)
 {
     auto nested = [](int depth) {
