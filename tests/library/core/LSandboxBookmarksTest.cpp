@@ -14,6 +14,7 @@
 #include "library/core/LSandboxBookmarks.h"
 #include "library/core/LSettings.h"
 #include "platform/PPreferences.h"
+#include "tests/support/RawPreferences.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
@@ -44,20 +45,8 @@ protected:
         std::ofstream(path) << "x";
         return path;
     }
-    static std::optional<std::string> Raw(const std::string& key)
-    {
-        size_t length = 0;
-        char* value = PPreferencesCopyValue(nullptr, kPPreferencesCurrentUser, key.c_str(), &length);
-        if (!value)
-            return std::nullopt;
-        std::string text(value, length);
-        PPreferencesFreeValue(value);
-        return text;
-    }
-    static void SetRaw(const std::string& key, const std::string& value)
-    {
-        ASSERT_TRUE(PPreferencesSetValue(nullptr, kPPreferencesCurrentUser, key.c_str(), value.data(), value.size()));
-    }
+    static std::optional<std::string> Raw(const std::string& key) { return testsupport::RawPreference(key); }
+    static void SetRaw(const std::string& key, const std::string& value) { testsupport::SetRawPreference(key, value); }
     static std::vector<std::string> Paths(const LList<LSandboxBookmarkItem>& list)
     {
         std::vector<std::string> paths;

@@ -18,6 +18,7 @@
 #include "library/core/LSettings.h"
 #include "library/core/LXML.h"
 #include "platform/PPreferences.h"
+#include "tests/support/RawPreferences.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
@@ -36,20 +37,8 @@ protected:
     void TearDown() override { m_scratch.Restore(); }
 
     // The store as the platform holds it, by full key.
-    static std::optional<std::string> Raw(const std::string& key)
-    {
-        size_t length = 0;
-        char* value = PPreferencesCopyValue(nullptr, kPPreferencesCurrentUser, key.c_str(), &length);
-        if (!value)
-            return std::nullopt;
-        std::string text(value, length);
-        PPreferencesFreeValue(value);
-        return text;
-    }
-    static void SetRaw(const std::string& key, const std::string& value)
-    {
-        ASSERT_TRUE(PPreferencesSetValue(nullptr, kPPreferencesCurrentUser, key.c_str(), value.data(), value.size()));
-    }
+    static std::optional<std::string> Raw(const std::string& key) { return testsupport::RawPreference(key); }
+    static void SetRaw(const std::string& key, const std::string& value) { testsupport::SetRawPreference(key, value); }
     static std::string Read(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
