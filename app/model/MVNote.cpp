@@ -11,17 +11,7 @@ namespace {
 
 constexpr int32_t kMVNoteFirstAccent = 1;
 constexpr int32_t kMVNoteLastAccent = 12;
-constexpr int32_t kMVNoteFirstTwoNoteTremolo = 10;
-
-const MVBaseNote* MVNoteTremoloPartner(const MVBaseNote& note)
-{
-    if (note.IsRest())
-        return nullptr;
-    const MVBaseNote* next = MVGetNextNoteInCurrentBarVoice(note);
-    if (next && next->noteType == note.noteType && next->dots == note.dots)
-        return next;
-    return nullptr;
-}
+constexpr int32_t kMVNoteFirstTwoNoteTremolo = MVTremolo::kFirstTwoNoteType;
 
 // An articulation of that type unless the note has one already; the
 // newest stands first, as the accent command leaves them.
@@ -184,13 +174,42 @@ bool MVBaseNote::HasValidTwoNoteTremolo() const
             return false;
         if (tremolo->note != this)
             return true;
-        const MVBaseNote* partner = MVNoteTremoloPartner(*this);
+        const MVBaseNote* partner = MVTremolo::FindTwoNoteTremoloTarget(*this);
         if (!partner)
             return false;
         const MVTremolo* own = partner->tremolo;
         return !(own && own->type != 0 && own->note == partner);
     }
     return partnerTremolo && partnerTremolo->type >= kMVNoteFirstTwoNoteTremolo;
+}
+
+uint32_t MVTremolo::GetStrokeNumber(int32_t type)
+{
+    if (type >= 1 && type <= 4)
+        return static_cast<uint32_t>(type);
+    if (type >= kFirstTwoNoteType && type <= kFirstTwoNoteType + 3)
+        return static_cast<uint32_t>(type - kFirstTwoNoteType + 1);
+    return type == 5 ? 1 : 0;
+}
+
+MVBaseNote* MVTremolo::FindTwoNoteTremoloTarget(MVBaseNote& note)
+{
+    return const_cast<MVBaseNote*>(FindTwoNoteTremoloTarget(static_cast<const MVBaseNote&>(note)));
+}
+
+const MVBaseNote* MVTremolo::FindTwoNoteTremoloTarget(const MVBaseNote& note)
+{
+    if (note.IsRest())
+        return nullptr;
+    const MVBaseNote* next = MVGetNextNoteInCurrentBarVoice(note);
+    if (next && next->noteType == note.noteType && next->dots == note.dots)
+        return next;
+    return nullptr;
+}
+
+float MVCellMark::GetBarPosition() const
+{
+    return binding.note ? binding.note->GetBarPosition() : binding.x;
 }
 
 MVNote::~MVNote()

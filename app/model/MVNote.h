@@ -41,12 +41,36 @@ public:
     virtual const MVCell* GetCell() const = 0;
     virtual MVNoteClassType GetNoteClassType() const = 0;
     virtual float GetStemLength() const { return stemLength; }
+    // x of the stem from the note's x, stave heights.
+    virtual float GetStemPositionX() const;
     virtual MVTuplet* GetTuplet() { return nullptr; }
     virtual const MVTuplet* GetTuplet() const { return nullptr; }
     virtual MVVoice* GetVoice() = 0;
     virtual const MVVoice* GetVoice() const = 0;
     // The note's and its pitches' nodes leave every scene.
     virtual void DetachFromScene();
+
+    // --- Geometry (stave heights from the note's x and its stave's top line)
+    // Down on a numbered stave, else the computed direction.
+    MVOrientation GetStemOrientation() const;
+    // The user's direction, else the computed one; an undecided one falls
+    // back on the voice parity (grace notes stay undecided).
+    MVOrientation GetStemActualOrientation() const;
+    // Room of the widest accidental column left of the heads.
+    float GetAccidentalSpace() const;
+    // Left edge of the heads; right receives the right edge.
+    float GetNoteHeadHorizontalSpace(float& right) const;
+    // Room taken by the dots (or numbered-notation dashes) after the head.
+    float GetDotsSpace() const;
+    // Staff steps covered by the chord, 2 for a single pitch.
+    uint32_t ComputeSpan() const;
+    // Ledger lines as (left x, right x, y) triples; returns their number.
+    // The buffer grows in blocks of five triples.
+    uint32_t ComputeLedgerLines(LVector<float>& triples) const;
+    // Horizontal room of the grace-note chain in front of this element.
+    float GetGraceNoteSpace() const;
+    // Horizontal room of the note including the gap to the next one.
+    float GetNoteSpaceWithGap() const;
 
     // A rest: the first pitch is silent.
     bool IsRest() const { return pitches.GetCount() > 0 && pitches[0]->velocity == 0; }
@@ -94,6 +118,8 @@ public:
     MVVoice* GetVoice() override { return voice; }
     const MVVoice* GetVoice() const override { return voice; }
 
+    // Down on a numbered stave, else the beam direction setting.
+    MVOrientation GetBeamOrientation() const;
     // The product of normal/actual over the tuplet chain; 1 without one.
     float GetTupletScale() const;
     // Links the lyric in right after after; nothing for a null after.
@@ -119,10 +145,15 @@ public:
     MVNoteClassType GetNoteClassType() const override { return MVNoteClassGraceNote; }
     MVVoice* GetVoice() override;
     const MVVoice* GetVoice() const override;
+    float GetStemPositionX() const override;
 
     MVBaseNote* host = nullptr;
     MVGraceNoteType graceType;
 };
+
+// Stem length in stave heights (steps of 0.125 with room for flags, beams
+// and tremolo strokes).
+float MVComputeStemLength(const MVBaseNote* note, bool beamed);
 
 // The grace notes in time order, leftmost first.
 void MVGetGraceNotes(const MVBaseNote* note, LSizedArray<const MVGraceNote*>& out);

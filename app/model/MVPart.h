@@ -9,6 +9,7 @@
 #include "library/core/LVector.h"
 
 class MVPart;
+class MVScore;
 
 // One stave of a part. Staves are created detached (no part, index -1) and
 // attached to a part by the score.
@@ -31,6 +32,15 @@ public:
     float GetStaveHeightFromPosition(int position) const;
 
     bool IsTablature() const { return staffType == MVStaffTypeTablature; }
+
+    // The fret that plays semitone on string (in), or on the string chosen
+    // for it (out: -1 when the request lies past the lines, 0 when no
+    // string can play it).
+    int32_t GetStringFretFromSemitone(uint32_t semitone, int32_t& string) const;
+    // The staff position of a drum sound in the stave's drum kit map;
+    // position 0 and false when the map has no playable entry for it.
+    bool MatchPercussionStavePositionFromSemitone(const MVScore* score, uint32_t semitone,
+                                                  int32_t& position) const;
 
     LStringLongTemplate<char> name;
     MVPart* part = nullptr;

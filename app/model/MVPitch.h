@@ -5,6 +5,7 @@
 #include "app/model/MVNodeLink.h"
 #include "app/model/MVScoreElements.h"
 #include "app/model/MVScoreTypes.h"
+#include "library/graphics/LGeometry.h"
 #include "library/graphics/LGuiBrush.h"
 
 class MVBaseNote;
@@ -47,6 +48,23 @@ public:
     // percussion staves.
     bool IsDisplayAccidental() const;
     bool IsRest() const { return velocity == 0; }
+
+    // --- Geometry. Relative values are stave heights from the note's x and
+    // the stave's top line; page values are millimetres on the page.
+    // The notehead's place; box, when given, receives its glyph bounds
+    // moved there (0.6 times for a grace note).
+    LPointTemplate<float> ComputeNoteheadPositionRelative(LBoundingBox2T<float>* box = nullptr) const;
+    // x of the accidental's left edge; box receives its glyph bounds.
+    float ComputeAccidentalPositionRelative(LBoundingBox2T<float>* box = nullptr) const;
+    // Where a left-hand fingering stands, left of the head and accidental.
+    LPointTemplate<float> ComputeLeftPickingPositionRelative() const;
+    // Page place of a right-hand fingering symbol: placement 1 above, 3
+    // below; 0, 0 otherwise.
+    LPointTemplate<float> GetSymbolPosition(int32_t placement) const;
+    // Page y of numbered-notation octave dots above (side >= 0) or below.
+    float ComputeOctaveDotsPositionY(int32_t side) const;
+    // Page place of the notehead.
+    LPointTemplate<float> ComputePosition() const;
 
     uint32_t step = kMVRestStep;
     uint32_t velocity = kMVDefaultVelocity;
@@ -131,5 +149,8 @@ uint32_t MVComputePitchNoteValue(const MVPitch* pitch, uint32_t semitone, MVAcci
 // the later pitches of the voice whose accidentals change with it.
 MVAccidentalType MVComputeAccidentals(MVPitch* pitch, uint32_t newStep, MVAccidentalType requested,
                                       MVAccidentalRelatedPitches& related, bool simplify);
+// Stave heights below the top line of the pitch's staff position on its
+// stave; 0.5 on a one-line stave.
+float MVPitchStaveHeightFromPosition(const MVPitch* pitch);
 // "C4", "C#4" or "Db4" into a 260-byte buffer.
 void MVSemitoneScientificPitchNotation(char* buffer, uint32_t semitone, bool sharp);

@@ -16,9 +16,24 @@
 #include "library/core/LList.h"
 #include "library/core/LPaperSize.h"
 #include "library/core/LVector.h"
+#include "library/graphics/LGeometry.h"
 #include "library/graphics/LGuiBrush.h"
 
 class MVSceneNode;
+
+// A run of notes of one voice and the score time at which the first starts
+// in its bar.
+struct MVNoteRange {
+    MVNote* first = nullptr;
+    MVNote* last = nullptr;
+    uint32_t startTime = 0;
+};
+
+// A run of beamed grace notes, leftmost and rightmost.
+struct MVGraceNotePair {
+    MVGraceNote* leftmost = nullptr;
+    MVGraceNote* rightmost = nullptr;
+};
 
 // The score document: owns every element of one score, the page and
 // engraving settings, the score texts and the flags that drive the layout.
@@ -92,8 +107,92 @@ public:
     void DetachSlursOnNoteDestroy(MVBaseNote* note);
     void BreakConnections(MVBaseNote* note);
     void RestoreConnections(MVBaseNote* note);
+
+    // --- Layout: driver, systems and pages --------------------------------
+    // ComputeLayout (above) breaks bars into systems and pages and places
+    // everything; the pools keep their objects from layout to layout.
+    MVSystem* AllocateSystem(uint32_t index);
+    MVPage* AllocatePage(uint32_t index);
+    void UpdateSystemStaveSpacing(MVSystem* system);
+    // Millimetres: the page's offset in the arrangement of pages.
+    LPointTemplate<float> ComputePagePosition(uint32_t page) const;
+    // Renumbers the displayed measure numbers from a bar on; returns the
+    // bar count.
+    uint32_t ComputeMeasureNumber(uint32_t firstBar);
+    // Measures the part labels and sets the label and brace indents.
+    void ComputePartLayout();
+    // 0 no labels, 1 full, 2 abbreviated, for a system that opens a page
+    // (newPage) on the first page (firstPage).
+    int32_t ComputePartLabelMode(bool newPage, bool firstPage) const;
+    // The label indent of a part-label mode, millimetres.
+    float GetPartLabelIndent(int32_t mode) const;
+    // Measures the title and the score texts.
+    void ComputePlaceholderTextLayout();
+    // Millimetres taken above the first system by the title block.
+    float GetTopPlaceholderTextAreaHeight() const;
+
+    // --- Layout: bar widths and note spacing (stave heights) -------------
+    // Header flags and widths of a bar as the first in its system or not.
+    void ComputeBarLayout(MVBar* bar, const MVBar* previous, bool firstInSystem, bool firstSystemOnPage) const;
     // The smallest body width that holds the bar's contents.
     float ComputeBarBodyWidth(const MVBar* bar) const;
+    // Sets the body width, never below ComputeBarBodyWidth; returns it.
+    float SetBarBodyWidth(MVBar* bar, float width);
+    // The body width the notes need at their minimum spacing.
+    float ComputeMinBarBodyWidth(const MVBar* bar) const;
+    // Squeezes the bar's contents into a body width; returns the body
+    // width that results.
+    float ConstrainBarWidth(MVBar* bar, float width);
+    // Moves the chords not bound to a note that stand past limit to it.
+    void ConstrainBarPosition(LList<MVChord>& chords, float limit);
+    // The largest bar position in a list of marks; 0 when none is positive.
+    template <class T>
+    static float GetMaxBarPosition(const LList<T>& list);
+    // Distance from a to b (positive when b is to the right), across bar
+    // lines for voices of the same number.
+    float ComputeNoteSpace(const MVBaseNote* a, const MVBaseNote* b) const;
+
+    // --- Layout: note geometry ------------------------------------------
+    // The staff positions of the note's pitches on its stave.
+    void ComputePitchStaffPositions(MVBaseNote* note);
+    // Stem direction and length and the flipped heads of one note.
+    void ComputeNoteLayout(MVBaseNote* note);
+    MVOrientation ComputeGraceStemOrientation(const MVBaseNote* note) const;
+    // Stave heights in the system: the note's x, its stave's top, a pitch's y.
+    float ComputeNoteOffsetHInSystem(const MVBaseNote* note) const;
+    float ComputeNoteOffsetVInSystem(const MVBaseNote* note) const;
+    float ComputePitchYPositionInSystem(const MVPitch* pitch) const;
+    // Places a chord's accidentals in columns that do not overlap; previous,
+    // when given, receives the former offsets (sized to the pitch count).
+    void AutoPlaceAccidentals(MVBaseNote* note, LArray<float>* previous);
+
+    // --- Layout: beaming ------------------------------------------------
+    // Re-establishes the partner links of two-note tremolos.
+    void ResetVoice(MVVoice* voice);
+    // Rebuilds every beam of the voice and sets the beamed stems.
+    void ComputeBeaming(MVVoice* voice);
+    void ComputeBeamGroups(MVVoice* voice, LVector<MVNoteRange>& ranges);
+    // Splits a range by windows of groupLengths (cycled) from the bar's
+    // start; false when nothing is split off at this level.
+    bool ComputeNoteGroups(const MVNoteRange& range, LVector<MVNoteRange>& out, const LVector<uint32_t>& groupLengths,
+                           uint32_t minimumTime);
+    // The shortest note from first up to, not including, last.
+    uint32_t ComputeMinimumNoteTime(const MVNote* first, const MVNote* last) const;
+    void CreateBeamGroup(const MVNoteRange& range, MVVoice* voice);
+    MVOrientation ComputeBeamOrientation(const MVNote* first, const MVNote* last) const;
+    float ComputeNoteMiddle(const MVBaseNote* note) const;
+    // The beams of one level (4 sixteenth, 5 thirty-second, 6
+    // sixty-fourth); y holds the primary beam's height at each note.
+    bool CreateSecondaryBeams(const MVNoteRange& range, MVVoice* voice, const float* y, float offset, int32_t level,
+                              MVOrientation orientation);
+    bool AddLeftPairBeam(const MVNote* previous, const MVNote* shortNote, const MVNote* next) const;
+    void CreateBeamGrace(MVNote* note, MVVoice* voice);
+    void CreateBeamGraceGroups(MVNote* note, LVector<MVGraceNotePair>& pairs);
+    void CreateGraceRangeBeam(MVGraceNote* leftmost, MVGraceNote* rightmost, MVVoice* voice,
+                              MVOrientation orientation);
+    bool CreateSecondaryGraceBeams(MVGraceNote* leftmost, MVGraceNote* rightmost, MVVoice* voice, const float* y,
+                                   float offset, int32_t level, MVOrientation orientation);
+    void CorrectStemOrientationForTwoNoteTremolo(MVBaseNote* note);
 
     // --- Pitches -------------------------------------------------------
     // Steps past 75 are taken as 75, velocities past 127 as 127 and an
@@ -319,6 +418,23 @@ private:
     void AdoptTuplet(MVNote* note, MVNote* previous);
     bool MovePartOnePlace(MVPart* part, bool down);
 };
+
+template <class T>
+float MVScore::GetMaxBarPosition(const LList<T>& list)
+{
+    float m = 0;
+    for (const T* mark = list.GetHead(); mark; mark = static_cast<const T*>(mark->next)) {
+        const float position = mark->GetBarPosition();
+        if (position > m)
+            m = position;
+    }
+    return m;
+}
+
+// Widths in stave heights of a key signature's accidentals and of a time
+// signature; the glyphs come from the loaded glyph paths.
+float MVKeySignatureWidth(MVKeyType key);
+float MVTimeSignatureWidth(const MVTimeSignature& signature);
 
 // The staff-step offset of a clef, used to keep pitches on their lines
 // when the clef changes: -2, 10, 4, 6 for treble, bass, alto and tenor, 5

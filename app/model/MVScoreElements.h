@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/model/MVDrumKitMap.h"
 #include "app/model/MVNodeLink.h"
 #include "library/core/LFontAttributes.h"
 #include "library/graphics/LGuiBrush.h"
@@ -31,18 +32,53 @@ public:
     uint32_t normal = 2;
 };
 
+// One beam line of a voice. Kind 2 joins the stems of first to last; a
+// partial beam (kind 0 at first pointing right, kind 1 at last pointing
+// left) is a hook towards the other note. y is in stave heights below the
+// top line of the first note's stave.
+enum MVBeamKind : int32_t {
+    MVBeamPartialRight = 0,
+    MVBeamPartialLeft = 1,
+    MVBeamFull = 2,
+};
+
 class MVBeam {
 public:
     virtual ~MVBeam() = default;
     MVBeam* next = nullptr;
+    MVBaseNote* firstNote = nullptr;
+    MVBaseNote* lastNote = nullptr;
+    float firstY = 0;
+    float lastY = 0;
+    MVBeamKind kind = MVBeamFull;
+    // 0 stems up, 1 stems down.
+    int32_t orientation = 0;
+    MVNodeLink link;
+};
+
+// Where a mark stands in its cell: a bar position x (stave heights from
+// the start of the body), a height, a horizontal offset, and optionally the
+// note it follows.
+struct MVCellBinding {
+    float x = 0;
+    float y = 0;
+    float xOffset = 0;
+    MVBaseNote* note = nullptr;
 };
 
 // Marks bound to one place of a cell.
 class MVCellMark {
 public:
     virtual ~MVCellMark() = default;
+    // The bound note's bar position, else the binding's x.
+    virtual float GetBarPosition() const;
+    virtual MVCell* GetCell() { return cell; }
+    virtual const MVCell* GetCell() const { return cell; }
+
     MVCellMark* next = nullptr;
+    MVCellBinding binding;
     MVCell* cell = nullptr;
+    MVNodeLink link;
 };
 
 class MVCellText : public MVCellMark {};
@@ -50,10 +86,12 @@ class MVDynamics : public MVCellMark {};
 class MVChord : public MVCellMark {};
 class MVHandbellMark : public MVCellMark {};
 
-class MVDynamicTempo {
+class MVBar;
+
+// A gradual tempo change, kept by its bar.
+class MVDynamicTempo : public MVCellMark {
 public:
-    virtual ~MVDynamicTempo() = default;
-    MVDynamicTempo* next = nullptr;
+    MVBar* bar = nullptr;
 };
 
 class MVSimile {
@@ -108,10 +146,6 @@ class MVVibrato {
 public:
     virtual ~MVVibrato() = default;
 };
-class MVDrumKitMap {
-public:
-    virtual ~MVDrumKitMap() = default;
-};
 
 // Marks bound to one note.
 class MVArticulationMark {
@@ -138,7 +172,16 @@ public:
 // the next one).
 class MVTremolo {
 public:
+    static constexpr int32_t kFirstTwoNoteType = 10;
+
     virtual ~MVTremolo() = default;
+    // Strokes drawn for a type: 1-4 for 1-4 and 10-13, 1 for 5, else 0.
+    static uint32_t GetStrokeNumber(int32_t type);
+    // The note a two-note tremolo on note joins: the next note of its bar
+    // and voice when it has the same note type and dots; null for a rest.
+    static MVBaseNote* FindTwoNoteTremoloTarget(MVBaseNote& note);
+    static const MVBaseNote* FindTwoNoteTremoloTarget(const MVBaseNote& note);
+
     int32_t type = 0;
     MVBaseNote* note = nullptr;
     MVNodeLink link;

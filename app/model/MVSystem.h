@@ -33,6 +33,21 @@ public:
     bool IsStaffEmpty(uint32_t staveIndex) const;
     bool IsSystemEmpty() const;
 
+    // --- Geometry (the layout keeps these in step)
+    // Millimetres: the system's height with the spacings above its staves.
+    float ComputeHeight(const MVScore& owner) const;
+    // Millimetres available to the music; 0 without page or score.
+    float ComputeWidth() const;
+    // Millimetres from the page's left edge to the music start.
+    float ComputeLeft() const;
+    // Stave heights from the system's top to the stave's top line.
+    float ComputeStaveOffset(uint32_t stave) const;
+    // Spacing above the first counted stave; 0 when none counts.
+    float GetTopStaveSpacing() const;
+    // Hides the empty staves (the first stays when all are empty), or
+    // shows every stave.
+    void EmptyStaffHide(bool hide);
+
     MVScore* score;
     MVPage* page = nullptr;
     float leftOffset = 0;

@@ -25,6 +25,9 @@ public:
 
     // Replaces the content; the layout measures it again.
     void SetText(const char* content);
+    // Measures the text in its font: width (plus 0.0001) and height in the
+    // font's size unit; 0, 0 for an empty text.
+    void UpdateDimension();
 
     const MVScore* score;
     MVTextType type;

@@ -262,6 +262,7 @@ TEST(MVBar, SetClefMovesPitchesOfTheRun)
 TEST(MVBar, SetClefAndKeyOnBarsNotLaidOut)
 {
     auto score = mvtest::ScoreBuilder().Part("A", {mvtest::Standard()}).Bars(3).Build();
+    mvtest::ClearLayout(*score);
     EXPECT_EQ(score->SetClef(score->GetCell(0, 0), MVClefBass, true, nullptr), nullptr);
     EXPECT_EQ(score->GetCell(0, 0)->clef, MVClefBass);
     EXPECT_EQ(score->GetCell(1, 0)->clef, MVClefTreble) << "only this cell until laid out";
@@ -313,6 +314,7 @@ TEST(MVBar, SetKeySignature)
 TEST(MVBar, TimeSignatureMarksLaidOutBarsOnly)
 {
     auto score = mvtest::ScoreBuilder().Part("A", {mvtest::Standard()}).Bars(2).Build();
+    mvtest::ClearLayout(*score);
     score->SetTimeSignature(score->bars[0], MVTimeSignature{MVTimeCut, 2, 2});
     EXPECT_EQ(score->bars[0]->timeSignature, (MVTimeSignature{MVTimeCut, 2, 2}));
     EXPECT_FALSE(score->bLayoutDirty);

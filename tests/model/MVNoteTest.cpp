@@ -447,8 +447,9 @@ TEST(MVNote, Queries)
 
     score->bars[0]->clefWidth = 1.0f;
     score->bars[0]->keyWidth = 0.5f;
+    score->bars[0]->timeWidth = 0.2f;
     score->bars[0]->repeatMargin = 0.25f;
-    EXPECT_FLOAT_EQ(MVComputeNoteRelativeXInCell(*notes[0]), 2.25f);
+    EXPECT_FLOAT_EQ(MVComputeNoteRelativeXInCell(*notes[0]), 2.45f);
     MVNote loose;
     EXPECT_FLOAT_EQ(MVComputeNoteRelativeXInCell(loose), 0.0f);
     EXPECT_TRUE(MVScore().IsFirstNoteAdded());
@@ -477,11 +478,13 @@ TEST(MVNote, DumpShowsNotesPitchesAndGraceNotes)
                      .Build();
     mvtest::AddGraceNote(*score, score->GetCell(0, 0)->voices[0].notes.GetHead(), {36});
     const std::string dump = mvtest::DumpScore(*score);
-    EXPECT_NE(dump.find("   note #14 voice=#10 pos=1 type=3 dots=1 stem=1 beamBreak=0 ornament=0 arts=0 "
-                        "pitches=[#15:35/2/78 #16:39/3/78] tuplet=-\n"
-                        "    grace #17 kind=0 type=3 dots=0 stem=1 beamBreak=0 ornament=0 arts=0 "
-                        "pitches=[#18:36/3/78]\n"),
+    // The bar's system (#9) is numbered before its cell; the layout of the
+    // commit turned the note's stem up (two voices in the cell).
+    EXPECT_NE(dump.find("   note #15 voice=#11 pos=1 type=3 dots=1 stem=0 beamBreak=0 ornament=0 arts=0 "
+                        "pitches=[#16:35/2/78 #17:39/3/78] tuplet=-\n"
+                        "    grace #18 kind=0 type=3 dots=0 stem=1 beamBreak=0 ornament=0 arts=0 "
+                        "pitches=[#19:36/3/78]\n"),
               std::string::npos)
         << dump;
-    EXPECT_NE(dump.find("   note #19 voice=#12 pos=0.5 type=1"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("   note #20 voice=#13 pos=0.5 type=1"), std::string::npos) << dump;
 }

@@ -36,10 +36,11 @@ TEST(MVScoreFixture, DumpIsStable)
     auto b = mvtest::MakeEveryStaffTypeScore(3, 2);
     EXPECT_EQ(mvtest::DumpScore(*a), mvtest::DumpScore(*b));
 
-    // The text itself is fixed, so that it is the same in every run.
+    // The text itself is fixed, so that it is the same in every run; the
+    // commit of the builder laid the bar out.
     auto small = mvtest::ScoreBuilder().Part("Solo", {mvtest::Standard()}).Bars(1).Build();
     const std::string expected =
-        "score #1 bars=1 staves=1 systems=0/0 pages=0/0\n"
+        "score #1 bars=1 staves=1 systems=1/10 pages=1/10\n"
         " page 210x297 paper=5 align=1 staveHeight=8 margins=14/14/20 spacing=3/2+0/0 titleSpacing=15\n"
         " tempo=120/64 repeat=22020 numbers=1/3 strict=0 file=\"\"\n"
         " text #2 type=0 \"Untitled Score\" font(\"\" 10 u4 f1 s0) rgb(0,0,0)\n"
@@ -51,8 +52,9 @@ TEST(MVScoreFixture, DumpIsStable)
         "part #6 at=0 \"Solo\"/\"\" visible=1 staves=[#7]\n"
         "stave #7 index=0 part=#6 type=0 lines=5 dist=1 instr=0 kit=-1 collapsed=0 play=1 transpose=0u0 linked=[]\n"
         "bar #8 index=0 measure=1 rest=0 time=2:4/4 tempo=120/64 width=4 lines=0/0 repeat=0x2 volta=0/0 break=0 "
-        "system=-\n"
-        " cell #9 stave=#7 bar=#8 clef=0 key=0 voices #10(0) #11(0) #12(0) #13(0) texts=0\n";
+        "system=#9\n"
+        " cell #10 stave=#7 bar=#8 clef=0 key=0 voices #11(0) #12(0) #13(0) #14(0) texts=0\n"
+        "system #9 first=0 bars=1 page=#15 staves=[3+0]\n";
     EXPECT_EQ(mvtest::DumpScore(*small), expected);
 }
 

@@ -103,8 +103,8 @@ TEST(MVScore, NewScoreDefaults)
         EXPECT_EQ(s.voiceColors[v].red + s.voiceColors[v].green + s.voiceColors[v].blue, 0);
 }
 
-// The layout stand-in clears the voices' changed flags, which tells
-// whether the commit laid out.
+// The layout clears the voices' changed flags, which tells whether the
+// commit laid out.
 TEST(MVScore, CommitChangeFlagCases)
 {
     struct Case {
@@ -133,8 +133,12 @@ TEST(MVScore, CommitChangeFlagCases)
         EXPECT_FALSE(score->bPartsDirty) << c.name;
         EXPECT_FALSE(score->bUnmodified) << c.name;
         EXPECT_EQ(score->GetCell(1, 1)->voices[2].bChanged, !c.laysOut) << c.name;
-        for (MVPart* p = score->parts.GetHead(); p; p = p->next)
-            EXPECT_EQ(p->labelWidthChanged, c.partsDirty) << c.name;
+        // The commit asks for the labels to be measured again and the
+        // layout measures them.
+        for (MVPart* p = score->parts.GetHead(); p; p = p->next) {
+            EXPECT_FALSE(p->labelWidthChanged) << c.name;
+            EXPECT_EQ(p->labelWidth > 0, c.partsDirty) << c.name;
+        }
     }
 }
 
@@ -228,7 +232,8 @@ TEST(MVScore, DestructionFreesEverythingItOwns)
 TEST(MVScore, PageSettingsDirtyPagesAndLayout)
 {
     auto score = mvtest::ScoreBuilder().Part("A", {mvtest::Standard()}).Bars(3).Systems(1).Build();
-    ASSERT_EQ(score->pageCapacity, 1u);
+    ASSERT_EQ(score->pageCount, 1u);
+    ASSERT_EQ(score->pageCapacity, 10u) << "the pool grows by ten";
     score->SetPageSize(18, 215.9f, 279.4f);
     EXPECT_EQ(score->paperSize, 18);
     EXPECT_FLOAT_EQ(score->pageWidth, 215.9f);

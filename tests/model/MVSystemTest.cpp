@@ -91,6 +91,7 @@ TEST(MVSystem, PartLabelsAndHeights)
                      .Build();
     MVSystem* system = score->systems[0];
     MVPart* piano = score->GetPart(0);
+    system->partLabelMode = 0;
     EXPECT_EQ(system->GetDisplayPartName(*piano), nullptr);
     system->partLabelMode = 1;
     EXPECT_STREQ(system->GetDisplayPartName(*piano), "Piano");

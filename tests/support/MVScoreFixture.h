@@ -28,11 +28,10 @@
 // standard staves), a guitar (a standard stave linked with a six-string
 // tablature), drums (a percussion stave) and a numbered stave.
 //
-// LayOutSystems gives every bar a system, as a layout would, with the
-// per-stave spacings at their defaults: operations that act only on
-// laid-out bars (clef and key propagation, time-signature marking) can be
-// tested before the layout engine exists, and stave attach and detach have
-// systems to keep in step.
+// Build() ends with CommitChange, which runs the real layout: every built
+// score with bars is laid out. LayOutSystems fixes how many bars a system
+// holds with system breaks; ClearLayout gives back a score whose bars were
+// never laid out, for the operations that behave differently then.
 
 #include <memory>
 #include <string>
@@ -103,38 +102,28 @@ inline MVGraceNote* AddGraceNote(MVScore& score, MVNote* note, std::vector<Pitch
     return grace;
 }
 
-// Gives the bars systems of barsPerSystem bars on one page; replaces any
-// systems and pages the score had.
+// Lays the score out with a system break before every barsPerSystem-th
+// bar (the other bars lose their breaks) and commits, so that the real
+// layout builds the systems and pages. A system holds fewer bars only when
+// they do not fit the page width.
 inline void LayOutSystems(MVScore& score, unsigned barsPerSystem)
 {
     if (barsPerSystem == 0)
         barsPerSystem = 1;
-    for (uint32_t i = 0; i < score.systemCapacity; ++i)
-        delete score.systems[i];
-    for (uint32_t i = 0; i < score.pageCapacity; ++i)
-        delete score.pages[i];
-    const uint32_t count = (score.barCount + barsPerSystem - 1) / barsPerSystem;
-    score.systems.SetArrayCapacity(count);
-    score.systemCount = score.systemCapacity = count;
-    score.pages.SetArrayCapacity(count ? 1 : 0);
-    score.pageCount = score.pageCapacity = count ? 1 : 0;
-    if (count) {
-        score.pages[0] = new MVPage(&score);
-        score.pages[0]->firstSystem = 0;
-        score.pages[0]->systemCount = count;
-    }
-    for (uint32_t j = 0; j < count; ++j) {
-        MVSystem* system = new MVSystem(&score, score.staveCount);
-        system->page = score.pages[0];
-        system->firstBar = j * barsPerSystem;
-        system->barCount = 0;
-        score.systems[j] = system;
-    }
-    for (uint32_t b = 0; b < score.barCount; ++b) {
-        MVSystem* system = score.systems[b / barsPerSystem];
-        score.bars[b]->system = system;
-        ++system->barCount;
-    }
+    for (uint32_t b = 0; b < score.barCount; ++b)
+        score.bars[b]->layoutBreak = b > 0 && b % barsPerSystem == 0 ? 1 : 0;
+    score.bLayoutDirty = true;
+    score.CommitChange();
+}
+
+// Takes the layout away, as if the score had never been laid out: no bar
+// has a system and no system or page is in use (the pools stay).
+inline void ClearLayout(MVScore& score)
+{
+    for (uint32_t b = 0; b < score.barCount; ++b)
+        score.bars[b]->system = nullptr;
+    score.systemCount = 0;
+    score.pageCount = 0;
 }
 
 class ScoreBuilder {

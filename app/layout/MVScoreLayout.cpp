@@ -1,0 +1,295 @@
+#include <cmath>
+#include <cstdint>
+
+#include "app/model/MVScore.h"
+
+// The layout driver: one pass over the whole score in a fixed order of
+// steps. Only the note geometry of a voice is gated by its changed flag.
+
+namespace {
+
+// A bar wider than the room by less than this still fits (millimetres,
+// and stave heights for the one-bar squeeze).
+constexpr float kMVScoreLayoutFitTolerance = 0.0001f;
+
+// Millimetres to stave heights; 0 when the stave height gives no finite
+// answer (a stave height of 0 must not spread NaN through the layout).
+float MVScoreLayoutPerUnit(float mm, float unit)
+{
+    if (unit == 0)
+        return 0;
+    const float v = mm / unit;
+    return std::isfinite(v) ? v : 0;
+}
+
+float MVScoreLayoutHeaderWidth(const MVBar& bar)
+{
+    return bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin;
+}
+
+// Stave heights.
+float MVScoreLayoutBarWidth(const MVBar& bar)
+{
+    return bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.bodyWidth + bar.extraWidth + bar.repeatMargin;
+}
+
+bool MVScoreLayoutStaveVisible(const MVScore& score, uint32_t i)
+{
+    const MVStave* stave = i < score.staveCount ? score.staves[i] : nullptr;
+    return stave && stave->part && stave->part->visible;
+}
+
+// The state of the line and page breaking loop.
+struct MVScoreLayoutBreaker {
+    MVScore& score;
+    float halfSpacing = 0;
+    MVSystem* system = nullptr;
+    MVPage* page = nullptr;
+    float room = 0;
+    float pageRoom = 0;
+    float nextTop = 0;
+    float usedX = 0;
+    bool firstInSystem = true;
+    bool firstSystemOnPage = true;
+    // The current system was opened for the bar now being tried.
+    bool fresh = false;
+    MVBar* previous = nullptr;
+
+    explicit MVScoreLayoutBreaker(MVScore& s) : score(s) {}
+
+    // False when the pools could not grow.
+    bool OpenSystem(const MVBar& bar)
+    {
+        if (previous && system && previous->system == system)
+            previous->extraWidth = std::fmax(0.0f, MVScoreLayoutPerUnit(room, score.staveHeight));
+        MVSystem* next = score.AllocateSystem(score.systemCount);
+        if (!next)
+            return false;
+        next->link.Dirty();
+        const float h = next->ComputeHeight(score);
+        const bool newPage = !page || halfSpacing + h > pageRoom || bar.layoutBreak == 3 || bar.layoutBreak == 4;
+        if (newPage) {
+            MVPage* opened = score.AllocatePage(score.pageCount);
+            if (!opened)
+                return false;
+            page = opened;
+            pageRoom = score.pageHeight - score.bottomMargin;
+            nextTop = 0;
+            if (score.pageCount == 1) {
+                nextTop = score.GetTopPlaceholderTextAreaHeight();
+                pageRoom -= nextTop;
+            }
+            page->firstSystem = next->index;
+            page->systemCount = 1;
+        } else {
+            ++page->systemCount;
+        }
+        next->partLabelMode = score.ComputePartLabelMode(newPage, score.pageCount == 1);
+        // Leave the music at least three stave heights of the page.
+        const float minimum = 3 * score.staveHeight;
+        if (minimum > score.pageWidth - next->rightOffset)
+            next->rightOffset = score.pageWidth - minimum;
+        if (next->leftOffset > score.pageWidth - next->rightOffset - minimum)
+            next->leftOffset = score.pageWidth - next->rightOffset - minimum;
+        room = score.pageWidth - (next->rightOffset + next->leftOffset) -
+               (score.GetPartLabelIndent(next->partLabelMode) + score.braceIndent);
+        next->page = page;
+        next->firstBar = kMVIndexNone;
+        next->barCount = 0;
+        next->top = nextTop;
+        nextTop += h;
+        pageRoom -= h;
+        usedX = 0;
+        system = next;
+        fresh = true;
+        firstInSystem = true;
+        firstSystemOnPage = newPage;
+        return true;
+    }
+
+    void Place(MVBar& bar, float width)
+    {
+        if (!bar.system || bar.system == system)
+            bar.MarkChanged();
+        else
+            bar.DetachFromScene();
+        bar.system = system;
+        bar.systemX = MVScoreLayoutPerUnit(usedX, score.staveHeight);
+        if (system->firstBar == kMVIndexNone)
+            system->firstBar = bar.index;
+        ++system->barCount;
+        usedX += width;
+        room -= width;
+        previous = &bar;
+        fresh = false;
+        firstInSystem = false;
+    }
+
+    void Run()
+    {
+        halfSpacing = (score.systemSpacing * score.staveHeight + score.systemSpacingMM) * 0.5f;
+        uint32_t i = 0;
+        while (i < score.barCount) {
+            MVBar& bar = *score.bars[i];
+            score.ComputeBarLayout(&bar, previous, firstInSystem, firstSystemOnPage);
+            const float width = MVScoreLayoutBarWidth(bar) * score.staveHeight;
+            // A fresh system takes its bar whatever its width or break:
+            // every bar is placed after at most one retry.
+            const bool open =
+                !system || (!fresh && (width > room + kMVScoreLayoutFitTolerance || bar.layoutBreak != 0));
+            if (open) {
+                if (!OpenSystem(bar))
+                    break;
+                continue;
+            }
+            Place(bar, width);
+            ++i;
+        }
+        // Out of memory: the bars not placed are not laid out.
+        for (; i < score.barCount; ++i) {
+            score.bars[i]->DetachFromScene();
+            score.bars[i]->system = nullptr;
+        }
+        if (previous && room > 0)
+            previous->extraWidth = MVScoreLayoutPerUnit(room, score.staveHeight);
+    }
+};
+
+void MVScoreLayoutBreakLines(MVScore& score)
+{
+    MVScoreLayoutBreaker breaker(score);
+    breaker.Run();
+}
+
+// A bar alone in a system that is too wide is squeezed as far as its
+// notes allow.
+void MVScoreLayoutSqueezeOneBarSystems(MVScore& score)
+{
+    for (uint32_t j = 0; j < score.systemCount; ++j) {
+        MVSystem* system = score.systems[j];
+        if (system->barCount != 1 || system->firstBar >= score.barCount)
+            continue;
+        MVBar* bar = score.bars[system->firstBar];
+        const float available = MVScoreLayoutPerUnit(system->ComputeWidth(), score.staveHeight);
+        if (MVScoreLayoutBarWidth(*bar) > available + kMVScoreLayoutFitTolerance) {
+            bar->bodyWidth = score.ConstrainBarWidth(bar, available - MVScoreLayoutHeaderWidth(*bar));
+            bar->extraWidth = 0;
+        }
+    }
+}
+
+// The leftmost grace note in front of a note; null when it has none.
+MVGraceNote* MVScoreLayoutLeftmostGrace(MVBaseNote* note)
+{
+    MVGraceNote* grace = note->graceNotes;
+    while (grace && grace->graceNotes)
+        grace = grace->graceNotes;
+    return grace;
+}
+
+// The grace notes of the note from left to right, then the note itself.
+template <class F>
+void MVScoreLayoutForNoteAndGraces(MVNote* note, F f)
+{
+    for (MVBaseNote* g = MVScoreLayoutLeftmostGrace(note); g && g != note;) {
+        MVBaseNote* right = static_cast<MVGraceNote*>(g)->host;
+        f(g);
+        g = right;
+    }
+    f(note);
+}
+
+void MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
+{
+    for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next))
+        MVScoreLayoutForNoteAndGraces(note, [&score](MVBaseNote* n) { score.ComputePitchStaffPositions(n); });
+    score.ResetVoice(&voice);
+    score.ComputeBeaming(&voice);
+    for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next))
+        MVScoreLayoutForNoteAndGraces(note, [&score](MVBaseNote* n) {
+            if (!n->beam)
+                score.CorrectStemOrientationForTwoNoteTremolo(n);
+            score.ComputeNoteLayout(n);
+        });
+    voice.bChanged = false;
+}
+
+// Note geometry of the changed voices, on every visible stave (staves
+// hidden in a system included). Ties and range marks join here.
+void MVScoreLayoutNotePass(MVScore& score)
+{
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        MVBar* bar = score.bars[b];
+        for (uint32_t s = 0; s < score.staveCount; ++s) {
+            MVCell* cell = bar->GetCell(s);
+            if (!cell || !MVScoreLayoutStaveVisible(score, s))
+                continue;
+            for (MVVoice& voice : cell->voices)
+                if (voice.bChanged)
+                    MVScoreLayoutChangedVoice(score, voice);
+        }
+    }
+}
+
+// Millimetres on the page of every bar and of its cells; cells of staves
+// hidden in the system keep their old place.
+void MVScoreLayoutPageCoordinates(MVScore& score)
+{
+    const float unit = score.staveHeight;
+    const MVSystem* current = nullptr;
+    float x = 0;
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        MVBar* bar = score.bars[b];
+        MVSystem* system = bar->system;
+        if (!system)
+            continue;
+        if (system != current)
+            x = system->ComputeLeft();
+        current = system;
+        bar->pageX = x;
+        bar->pageY = system->top;
+        const MVScore* owner = system->page ? system->page->score : nullptr;
+        const uint32_t staves = owner ? owner->staveCount : 0;
+        float y = system->top;
+        for (uint32_t j = 0; j < staves && j < system->perStaveCount; ++j) {
+            MVCell* cell = bar->GetCell(j);
+            if (!cell || system->hidden[j] || !MVScoreLayoutStaveVisible(score, j))
+                continue;
+            cell->pageX = x;
+            cell->pageY = y + system->staveSpacing[j] * unit;
+            y = cell->pageY + score.staves[j]->GetStaveHeight() * unit;
+        }
+        x += MVScoreLayoutBarWidth(*bar) * unit;
+    }
+}
+
+// Pages and systems past the new counts leave the scene; their objects
+// stay in the pools for the next layout.
+void MVScoreLayoutRelease(MVScore& score, uint32_t oldPages, uint32_t oldSystems)
+{
+    for (uint32_t i = score.pageCount; i < oldPages && i < score.pageCapacity; ++i)
+        score.pages[i]->link.Clear();
+    for (uint32_t i = score.systemCount; i < oldSystems && i < score.systemCapacity; ++i)
+        score.systems[i]->link.Clear();
+}
+
+} // namespace
+
+void MVScore::ComputeLayout()
+{
+    ComputePlaceholderTextLayout();
+    ComputePartLayout();
+    const uint32_t oldSystems = systemCount;
+    const uint32_t oldPages = pageCount;
+    systemCount = 0;
+    pageCount = 0;
+    if (barCount > 0)
+        MVScoreLayoutBreakLines(*this);
+    MVScoreLayoutSqueezeOneBarSystems(*this);
+    MVScoreLayoutNotePass(*this);
+    // Pitch connections, tuplets, slurs, lyrics and volta brackets join
+    // here, in that order, before the page coordinates.
+    if (systemCount > 0 && barCount > 0)
+        MVScoreLayoutPageCoordinates(*this);
+    MVScoreLayoutRelease(*this, oldPages, oldSystems);
+}
