@@ -1,0 +1,70 @@
+// A full layout of generated scores of 100, 1,000 and 10,000 bars on 10
+// staves: every voice marked changed, so that staff positions, beams and
+// note geometry are all computed again, then CommitChange. The score is
+// built once per size, outside the timed loop. The "bar" counter gives
+// the time per bar.
+//
+// Goal: 1,000 bars well under 100 ms, and linear: ten times the bars at
+// most twelve times the time.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/model/MVScore.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVGeneratedScore.h"
+
+namespace {
+
+constexpr unsigned kLayoutBenchStaves = 10;
+constexpr unsigned kLayoutBenchSeed = 7;
+
+// One score at a time: the largest holds about a million notes.
+MVScore& LayoutBenchScore(unsigned bars)
+{
+    static std::unique_ptr<MVScore> score;
+    static unsigned built = 0;
+    if (!score || built != bars) {
+        score.reset();
+        score = mvtest::MakeGeneratedScore(bars, kLayoutBenchStaves, kLayoutBenchSeed);
+        built = bars;
+    }
+    return *score;
+}
+
+void LayoutBenchFullLayout(benchmark::State& state)
+{
+    if (!mvtest::LoadGlyphs()) {
+        state.SkipWithError("glyph paths did not load");
+        return;
+    }
+    const unsigned bars = static_cast<unsigned>(state.range(0));
+    MVScore& score = LayoutBenchScore(bars);
+    for (auto _ : state) {
+        for (uint32_t b = 0; b < score.barCount; ++b)
+            for (uint32_t s = 0; s < score.bars[b]->cellCount; ++s)
+                score.bars[b]->cells[s]->MarkVoicesChanged();
+        score.bLayoutDirty = true;
+        score.CommitChange();
+        benchmark::DoNotOptimize(score.systemCount);
+    }
+
+    uint64_t notes = 0, beams = 0;
+    for (uint32_t b = 0; b < score.barCount; ++b)
+        for (uint32_t s = 0; s < score.bars[b]->cellCount; ++s)
+            for (const MVVoice& voice : score.bars[b]->cells[s]->voices) {
+                notes += voice.notes.GetCount();
+                beams += voice.beams.GetCount();
+            }
+    state.counters["notes"] = static_cast<double>(notes);
+    state.counters["beams"] = static_cast<double>(beams);
+    state.counters["systems"] = score.systemCount;
+    state.counters["bar"] = benchmark::Counter(static_cast<double>(bars),
+                                               benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
+}
+
+} // namespace
+
+BENCHMARK(LayoutBenchFullLayout)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

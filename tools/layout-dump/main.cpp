@@ -1,0 +1,259 @@
+// Lays out a fixture score and prints the result as plain text, one line
+// per page, system, bar and cell, so that a change of the layout shows as
+// a diff:
+//
+//   layout-dump [--fixture NAME] [--bars N] [--staves N] [--seed N] [--paths DIR]
+//
+// Fixtures: "small" (the default), "every-staff-type" and "generated"
+// (--bars, --staves and --seed shape it: 200 bars, 4 staves, seed 1).
+// The glyph paths come from --paths, else the shipped folder, else the
+// source tree. Exit status 0 on success, 1 when the glyphs do not load,
+// 2 on a bad argument.
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/model/MVScore.h"
+#include "app/scene/MVPathManager.h"
+#include "tests/support/MVGeneratedScore.h"
+#include "tests/support/MVScoreFixture.h"
+
+namespace {
+
+const unsigned kLayoutDumpMaxBars = 100000;
+const unsigned kLayoutDumpMaxStaves = 64;
+
+int LayoutDumpUsage(const char* message, const char* value)
+{
+    std::fprintf(stderr, "layout-dump: %s%s%s\n", message, value ? ": " : "", value ? value : "");
+    std::fprintf(stderr,
+                 "usage: layout-dump [--fixture small|every-staff-type|generated] [--bars N] [--staves N] "
+                 "[--seed N] [--paths DIR]\n");
+    return 2;
+}
+
+// A whole decimal number from low to high; false for anything else.
+bool LayoutDumpParse(const char* text, unsigned low, unsigned high, unsigned& out)
+{
+    if (!text || *text < '0' || *text > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (errno != 0 || *end != 0 || value < low || value > high)
+        return false;
+    out = static_cast<unsigned>(value);
+    return true;
+}
+
+// Fixed formatting; a negative zero or a rounding residue prints as 0.
+std::string LayoutDumpNumber(float value)
+{
+    char buffer[64];
+    const double v = std::fabs(value) < 0.00005 ? 0.0 : static_cast<double>(value);
+    std::snprintf(buffer, sizeof buffer, "%.4f", v);
+    return buffer;
+}
+
+long LayoutDumpIndex(uint32_t index) { return index == kMVIndexNone ? -1L : static_cast<long>(index); }
+
+std::unique_ptr<MVScore> LayoutDumpSmall()
+{
+    using mvtest::PitchSpec;
+    auto score = mvtest::ScoreBuilder()
+                     .Part("Flute", {mvtest::Standard()})
+                     .Part("Piano", {mvtest::Standard(), mvtest::Standard()})
+                     .Bars(12)
+                     .Time(0, MVTimeNumbers, 4, 4)
+                     .Time(8, MVTimeNumbers, 3, 4)
+                     .Key(4, 2)
+                     .Clef(0, 2, MVClefBass)
+                     .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(37, MVAccidentalSharp)})
+                     .Note(0, 0, 0, 1.5f, MVNoteTypeEighth, {PitchSpec(39)})
+                     .Note(0, 0, 0, 2.2f, MVNoteTypeEighth, {PitchSpec(40, MVAccidentalFlat)})
+                     .Note(0, 0, 0, 3.0f, MVNoteTypeHalf, {PitchSpec(42)})
+                     .Note(0, 1, 0, 0.5f, MVNoteTypeHalf, {PitchSpec(35), PitchSpec(37), PitchSpec(39)})
+                     .Note(0, 2, 0, 0.5f, MVNoteTypeWhole, {PitchSpec(24, MVAccidentalNatural)})
+                     .Rest(1, 0, 0, 0.5f, MVNoteTypeWhole)
+                     .Note(2, 1, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(41, MVAccidentalSharp)}, 1)
+                     .Note(2, 1, 0, 1.8f, MVNoteTypeEighth, {PitchSpec(40)})
+                     .Note(5, 0, 0, 0.5f, MVNoteTypeSixteenth, {PitchSpec(44)})
+                     .Note(5, 0, 0, 1.1f, MVNoteTypeSixteenth, {PitchSpec(43)})
+                     .Note(5, 0, 0, 1.7f, MVNoteTypeSixteenth, {PitchSpec(42, MVAccidentalSharp)})
+                     .Note(5, 0, 0, 2.4f, MVNoteTypeSixteenth, {PitchSpec(41)})
+                     .Note(9, 2, 0, 0.5f, MVNoteTypeHalf, {PitchSpec(22), PitchSpec(29, MVAccidentalFlat)}, 1)
+                     .Build();
+    score->title.SetText("Layout Study");
+    // The labels are measured only when asked for.
+    score->bPartsDirty = true;
+    score->CommitChange();
+    return score;
+}
+
+std::unique_ptr<MVScore> LayoutDumpEveryStaffType()
+{
+    auto score = mvtest::MakeEveryStaffTypeScore(8);
+    mvtest::AddNote(*score, 0, 0, 0, 0.5f, MVNoteTypeQuarter, {{38, MVAccidentalSharp}});
+    mvtest::AddNote(*score, 0, 0, 0, 1.5f, MVNoteTypeEighth, {{40}});
+    mvtest::AddNote(*score, 0, 0, 0, 2.1f, MVNoteTypeEighth, {{41}});
+    mvtest::AddNote(*score, 0, 1, 0, 0.5f, MVNoteTypeHalf, {{24}, {28}});
+    mvtest::AddNote(*score, 1, 2, 0, 0.5f, MVNoteTypeQuarter, {{36}});
+    mvtest::AddRest(*score, 3, 0, 0, 0.5f, MVNoteTypeHalf);
+    score->bPartsDirty = true;
+    score->CommitChange();
+    return score;
+}
+
+bool LayoutDumpLoadGlyphs(const char* paths)
+{
+    MVPathManager& store = MVPathManager::GetInstance();
+    LStringLongTemplate<char> report;
+    if (paths)
+        return store.LoadFromFolder(paths, report);
+    char shipped[260];
+    if (MVPathManager::GetShippedFolder(shipped) && store.LoadFromFolder(shipped, report))
+        return true;
+    LStringLongTemplate<char> again;
+    return store.LoadFromFolder(DUVEZIZ_SOURCE_DIR "/data/paths", again);
+}
+
+void LayoutDumpSettings(const MVScore& score)
+{
+    std::printf("settings pageWidth %s pageHeight %s staveHeight %s\n", LayoutDumpNumber(score.pageWidth).c_str(),
+                LayoutDumpNumber(score.pageHeight).c_str(), LayoutDumpNumber(score.staveHeight).c_str());
+    std::printf("settings systemSpacing %s systemSpacingMM %s staveSpacing %s staveSpacingMM %s bottomMargin %s\n",
+                LayoutDumpNumber(score.systemSpacing).c_str(), LayoutDumpNumber(score.systemSpacingMM).c_str(),
+                LayoutDumpNumber(score.staveSpacing).c_str(), LayoutDumpNumber(score.staveSpacingMM).c_str(),
+                LayoutDumpNumber(score.bottomMargin).c_str());
+    std::printf("settings systemLeftOffset %s systemRightOffset %s titleSpacing %s pageAlignment %d\n",
+                LayoutDumpNumber(score.systemLeftOffset).c_str(), LayoutDumpNumber(score.systemRightOffset).c_str(),
+                LayoutDumpNumber(score.titleSpacing).c_str(), static_cast<int>(score.pageAlignment));
+    std::printf("settings clefRepetition %d keyRepetition %d timeRepetition %d partLabelRepetition %d "
+                "fullLabelRepetition %d measureNumberMode %d\n",
+                score.clefRepetition, score.keyRepetition, score.timeRepetition, score.partLabelRepetition,
+                score.fullLabelRepetition, score.measureNumberMode);
+    std::printf("indents fullLabel %s shortLabel %s brace %s titleArea %s\n",
+                LayoutDumpNumber(score.fullLabelIndent).c_str(), LayoutDumpNumber(score.shortLabelIndent).c_str(),
+                LayoutDumpNumber(score.braceIndent).c_str(),
+                LayoutDumpNumber(score.GetTopPlaceholderTextAreaHeight()).c_str());
+    std::printf("counts bars %u staves %u systems %u pages %u\n", score.barCount, score.staveCount,
+                score.systemCount, score.pageCount);
+}
+
+void LayoutDumpPages(const MVScore& score)
+{
+    for (uint32_t i = 0; i < score.pageCount && i < score.pageCapacity; ++i) {
+        const MVPage* page = score.pages[i];
+        const LPointTemplate<float> at = score.ComputePagePosition(i);
+        std::printf("page %u firstSystem %ld systemCount %u position %s %s\n", i, LayoutDumpIndex(page->firstSystem),
+                    page->systemCount, LayoutDumpNumber(at.x).c_str(), LayoutDumpNumber(at.y).c_str());
+    }
+}
+
+void LayoutDumpSystems(const MVScore& score)
+{
+    for (uint32_t i = 0; i < score.systemCount && i < score.systemCapacity; ++i) {
+        const MVSystem* system = score.systems[i];
+        std::printf("system %u page %ld top %s leftOffset %s rightOffset %s partLabelMode %d firstBar %ld "
+                    "barCount %u height %s width %s left %s\n",
+                    i, system->page ? LayoutDumpIndex(system->page->index) : -1L,
+                    LayoutDumpNumber(system->top).c_str(), LayoutDumpNumber(system->leftOffset).c_str(),
+                    LayoutDumpNumber(system->rightOffset).c_str(), system->partLabelMode,
+                    LayoutDumpIndex(system->firstBar), system->barCount,
+                    LayoutDumpNumber(system->ComputeHeight(score)).c_str(),
+                    LayoutDumpNumber(system->ComputeWidth()).c_str(), LayoutDumpNumber(system->ComputeLeft()).c_str());
+        std::printf("  spacings");
+        for (uint32_t s = 0; s < system->perStaveCount; ++s)
+            std::printf(" %s", LayoutDumpNumber(system->staveSpacing[s]).c_str());
+        std::printf("\n  hidden");
+        for (uint32_t s = 0; s < system->perStaveCount; ++s)
+            std::printf(" %d", system->hidden[s] ? 1 : 0);
+        std::printf("\n");
+    }
+}
+
+void LayoutDumpBars(const MVScore& score)
+{
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        const MVBar* bar = score.bars[b];
+        std::printf("bar %u system %ld systemX %s clef %s key %s time %s repeat %s body %s extra %s pageX %s "
+                    "pageY %s show clef %d key %d time %d repeat %d number %d measure %d\n",
+                    b, bar->system ? LayoutDumpIndex(bar->system->index) : -1L,
+                    LayoutDumpNumber(bar->systemX).c_str(), LayoutDumpNumber(bar->clefWidth).c_str(),
+                    LayoutDumpNumber(bar->keyWidth).c_str(), LayoutDumpNumber(bar->timeWidth).c_str(),
+                    LayoutDumpNumber(bar->repeatMargin).c_str(), LayoutDumpNumber(bar->bodyWidth).c_str(),
+                    LayoutDumpNumber(bar->extraWidth).c_str(), LayoutDumpNumber(bar->pageX).c_str(),
+                    LayoutDumpNumber(bar->pageY).c_str(), bar->showClef ? 1 : 0, bar->showKey ? 1 : 0,
+                    bar->showTime ? 1 : 0, bar->showStartRepeat ? 1 : 0, bar->showMeasureNumber ? 1 : 0,
+                    static_cast<int>(bar->measureNumber));
+        for (uint32_t s = 0; s < bar->cellCount; ++s) {
+            const MVCell* cell = bar->cells[s];
+            if (cell)
+                std::printf("  cell %u pageX %s pageY %s\n", s, LayoutDumpNumber(cell->pageX).c_str(),
+                            LayoutDumpNumber(cell->pageY).c_str());
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string fixture = "small";
+    unsigned bars = 200, staves = 4, seed = 1;
+    const char* paths = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* option = argv[i];
+        const bool known = !std::strcmp(option, "--fixture") || !std::strcmp(option, "--bars") ||
+                           !std::strcmp(option, "--staves") || !std::strcmp(option, "--seed") ||
+                           !std::strcmp(option, "--paths");
+        if (!known)
+            return LayoutDumpUsage("unknown argument", option);
+        if (i + 1 >= argc)
+            return LayoutDumpUsage("missing value after", option);
+        const char* value = argv[++i];
+        if (!std::strcmp(option, "--fixture")) {
+            fixture = value;
+            if (fixture != "small" && fixture != "every-staff-type" && fixture != "generated")
+                return LayoutDumpUsage("unknown fixture", value);
+        } else if (!std::strcmp(option, "--bars")) {
+            if (!LayoutDumpParse(value, 0, kLayoutDumpMaxBars, bars))
+                return LayoutDumpUsage("--bars wants a number from 0 to 100000", value);
+        } else if (!std::strcmp(option, "--staves")) {
+            if (!LayoutDumpParse(value, 1, kLayoutDumpMaxStaves, staves))
+                return LayoutDumpUsage("--staves wants a number from 1 to 64", value);
+        } else if (!std::strcmp(option, "--seed")) {
+            if (!LayoutDumpParse(value, 0, 0xFFFFFFFFu, seed))
+                return LayoutDumpUsage("--seed wants a number from 0 to 4294967295", value);
+        } else {
+            paths = value;
+        }
+    }
+
+    if (!LayoutDumpLoadGlyphs(paths)) {
+        if (paths)
+            return LayoutDumpUsage("cannot load the glyph paths from", paths);
+        std::fprintf(stderr, "layout-dump: cannot load the glyph paths\n");
+        return 1;
+    }
+
+    std::unique_ptr<MVScore> score;
+    if (fixture == "small")
+        score = LayoutDumpSmall();
+    else if (fixture == "every-staff-type")
+        score = LayoutDumpEveryStaffType();
+    else
+        score = mvtest::MakeGeneratedScore(bars, staves, seed);
+
+    std::printf("fixture %s\n", fixture.c_str());
+    LayoutDumpSettings(*score);
+    LayoutDumpPages(*score);
+    LayoutDumpSystems(*score);
+    LayoutDumpBars(*score);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
