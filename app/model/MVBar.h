@@ -11,6 +11,7 @@
 
 class MVBar;
 class MVCell;
+class MVSceneNode;
 class MVStave;
 class MVSystem;
 
@@ -60,6 +61,8 @@ public:
     // Of the notes at or after x that end after time (fine time), the one
     // ending soonest; null when none.
     MVNote* FindNoteAfter(float x, uint32_t time) const;
+    // Creates, refreshes or removes the cell's nodes under the root.
+    void UpdateScene(MVSceneNode* root);
 
     MVBar* bar = nullptr;
     MVStave* stave = nullptr;
@@ -89,6 +92,18 @@ public:
 class MVBar {
 public:
     static constexpr unsigned kLinkCount = 9;
+    // The slots of links, in the order the scene update visits them.
+    enum LinkIndex : unsigned {
+        kLinkOwn = 0,
+        kLinkEndBarLine = 1,
+        kLinkStartRepeat = 2,
+        kLinkLayoutControl = 3,
+        kLinkRepeatMark = 4,
+        kLinkTimeSignature = 5,
+        kLinkTempoMark = 6,
+        kLinkMultiMeasureRest = 7,
+        kLinkMeasureNumber = 8,
+    };
 
     explicit MVBar(float width = 0);
     // The bar's settings without its place, cells, rest count, volta,
@@ -111,6 +126,8 @@ public:
     // Every cell on a stave that is not percussion has the key; the bar
     // must be laid out (its score is found through its system).
     bool HasSameKeySignature(MVKeyType key) const;
+    // Creates, refreshes or removes the bar's nodes under the root.
+    void UpdateScene(MVSceneNode* root);
 
     float clefWidth = 0;
     float keyWidth = 0;

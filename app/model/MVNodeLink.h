@@ -1,20 +1,66 @@
 #pragma once
 
-// The link from a drawable model object to its scene nodes, one per scene
-// root. The model only marks links dirty and clears them; the node entries
-// themselves come with the scene.
+#include <cstdint>
+
+class MVSceneNode;
+
+// The link from a drawable model object to its scene nodes: at most one
+// node per scene root, so one object can be shown in several scenes at
+// once (the editor, a print preview). Every node attached through a link
+// points back at it; a node that is destroyed by its tree drops its own
+// entry, so an entry never outlives its node.
 class MVNodeLink {
 public:
+    // One node of the link, newest first.
+    struct Item {
+        Item* next = nullptr;
+        // The scene root the entry was made under; only compared.
+        MVSceneNode* key = nullptr;
+        // Owned by the tree, not by the link.
+        MVSceneNode* node = nullptr;
+        // The node's parent: the model parent's node, or the root.
+        MVSceneNode* container = nullptr;
+        // 1: position and content are recomputed by the next update pass.
+        uint8_t dirty = 0;
+    };
+
     MVNodeLink() = default;
     MVNodeLink(const MVNodeLink&) = delete;
     MVNodeLink& operator=(const MVNodeLink&) = delete;
-
-    // The nodes are rebuilt at the next scene update.
-    void Dirty() { bDirty = true; }
     // The nodes leave every scene.
-    void Clear() { bDirty = false; }
-    bool IsDirty() const { return bDirty; }
+    ~MVNodeLink();
+
+    // The newest entry made under key; null for a null key.
+    Item* Find(const MVSceneNode* key) const;
+    // Hangs node under container (key when null), on top of its siblings
+    // or below them, and records it, dirty. Null, and nothing done, for a
+    // null node or key, a node already attached through a link, or a node
+    // the container refuses; the node then still belongs to the caller.
+    Item* Attach(MVSceneNode* node, MVSceneNode* key, MVSceneNode* container, bool top);
+    // Every node of the link leaves its scene, with the nodes of the links
+    // found below it (all of their entries, under every root).
+    void Clear();
+    // Every node of the link and everything below it is recomputed at the
+    // next pass. A link without entries has nothing to mark: its nodes
+    // are born dirty.
+    void Dirty();
+    // Some entry waits for its refresh. Without entries: Dirty was asked
+    // since the link was last cleared or attached, so that the model's
+    // marking stays visible before any scene exists.
+    bool IsDirty() const;
+
+    // Number of entries, over all roots.
+    uint32_t GetCount() const;
+    bool IsEmpty() const { return m_head == nullptr; }
+    // Whether some entry holds the node.
+    bool Holds(const MVSceneNode* node) const;
+    // Called by a node being destroyed: forgets its entry, if any.
+    void Forget(const MVSceneNode* node);
 
 private:
-    bool bDirty = false;
+    Item* m_head = nullptr;
+    // Dirty asked while there was no entry.
+    bool m_dirtyAsked = false;
+    // Dirty is under way: stops a walk that comes back to this link.
+    bool m_dirtying = false;
 };

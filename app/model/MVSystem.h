@@ -9,6 +9,7 @@
 class MVPart;
 class MVScore;
 class MVPage;
+class MVSceneNode;
 
 // One line of music. The layout allocates systems into the score's pool
 // and fills them; the structure operations keep the per-stave arrays in
@@ -47,6 +48,8 @@ public:
     // Hides the empty staves (the first stays when all are empty), or
     // shows every stave.
     void EmptyStaffHide(bool hide);
+    // Creates or refreshes the system's node under the root.
+    void UpdateScene(MVSceneNode* root);
 
     MVScore* score;
     MVPage* page = nullptr;
@@ -76,6 +79,8 @@ public:
 
     // No system of the page holds notes or marks.
     bool IsBlank() const;
+    // Creates or refreshes the page's node under the root.
+    void UpdateScene(MVSceneNode* root);
 
     MVScore* score;
     uint32_t index = kMVIndexNone;

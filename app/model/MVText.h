@@ -7,6 +7,7 @@
 #include "library/graphics/LGuiBrush.h"
 
 class MVScore;
+class MVSceneNode;
 
 // The family the score's generated texts use; the empty text selects the
 // platform's default font. Looked up once and kept for the process.
@@ -28,6 +29,8 @@ public:
     // Measures the text in its font: width (plus 0.0001) and height in the
     // font's size unit; 0, 0 for an empty text.
     void UpdateDimension();
+    // Creates, refreshes or removes the text's node under the root.
+    void UpdateScene(MVSceneNode* root);
 
     const MVScore* score;
     MVTextType type;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/model/MVNodeLink.h"
 #include "app/scene/MVPickable.h"
 
 namespace {
@@ -24,7 +25,12 @@ LBoundingBox2T<float> MVTransformCorners(const LMatrix<float>& matrix, const LBo
 
 MVSceneNode::~MVSceneNode()
 {
+    // A node deleted by its tree (its parent or root going) takes its
+    // entry with it, so the link never holds a freed node.
+    MVNodeLink* link = m_nodeLink;
     m_nodeLink = nullptr;
+    if (link)
+        link->Forget(this);
 }
 
 MVPickable* MVSceneNode::IntersectPoint(float x, float y, const LMatrix<float>& matrix)

@@ -22,6 +22,8 @@ public:
     virtual MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix);
     // Black unless a class says otherwise.
     virtual LGuiColor GetColor();
+    // The lighter variant hidden objects are drawn in on screen.
+    static LGuiColor GetInvisibleColor(const LGuiColor& colour);
     // The node's own content; the base has none.
     virtual void EvDraw(MVPainter& painter, const LMatrix<float>& matrix);
 
@@ -49,7 +51,9 @@ private:
     MVNodeLink* m_nodeLink = nullptr;
 };
 
-// The root of a score's scene; its own rectangle is stored.
+// The root of a score's scene and the container of a cell's nodes; its own
+// rectangle is stored. Deleting it drops its link entry and its children
+// (the base destructors do both).
 class MVRootSceneNode : public MVSceneNode {
 public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_rect; }

@@ -1,0 +1,165 @@
+#include "app/model/MVNodeLink.h"
+
+#include <new>
+
+#include "app/scene/MVSceneNode.h"
+
+namespace {
+
+bool MVNodeLinkIsChild(const LSceneNode& parent, const LSceneNode* node)
+{
+    for (const LSceneNode* child = parent.GetFirstChild(); child; child = child->GetNextSibling())
+        if (child == node)
+            return true;
+    return false;
+}
+
+// Clears the link of every child that has one. Each such Clear removes the
+// child (and only entry nodes), so the siblings already passed stay valid.
+void MVNodeLinkClearChildren(MVSceneNode& node)
+{
+    LSceneNode* passed = nullptr;
+    LSceneNode* child = node.GetFirstChild();
+    while (child) {
+        MVSceneNode* scene = dynamic_cast<MVSceneNode*>(child);
+        MVNodeLink* link = scene ? scene->GetNodeLink() : nullptr;
+        if (link && !link->Holds(scene)) {
+            // A back pointer without an entry: nothing to clear through it.
+            scene->SetNodeLink(nullptr);
+            link = nullptr;
+        }
+        if (!link) {
+            passed = child;
+            child = child->GetNextSibling();
+            continue;
+        }
+        link->Clear();
+        child = passed ? passed->GetNextSibling() : node.GetFirstChild();
+    }
+}
+
+} // namespace
+
+MVNodeLink::~MVNodeLink()
+{
+    Clear();
+}
+
+MVNodeLink::Item* MVNodeLink::Find(const MVSceneNode* key) const
+{
+    if (!key)
+        return nullptr;
+    for (Item* item = m_head; item; item = item->next)
+        if (item->key == key)
+            return item;
+    return nullptr;
+}
+
+MVNodeLink::Item* MVNodeLink::Attach(MVSceneNode* node, MVSceneNode* key, MVSceneNode* container, bool top)
+{
+    if (!node || !key || node->GetNodeLink())
+        return nullptr;
+    MVSceneNode* parent = container ? container : key;
+    // A node that is already a child would pass the check below unadopted.
+    if (MVNodeLinkIsChild(*parent, node))
+        return nullptr;
+    Item* item = new (std::nothrow) Item;
+    if (!item)
+        return nullptr;
+    if (top)
+        parent->AddNodeTop(node);
+    else
+        parent->AddNodeBottom(node);
+    if (!MVNodeLinkIsChild(*parent, node)) {
+        delete item;
+        return nullptr;
+    }
+    node->SetNodeLink(this);
+    item->key = key;
+    item->node = node;
+    item->container = parent;
+    item->dirty = 1;
+    item->next = m_head;
+    m_head = item;
+    m_dirtyAsked = false;
+    return item;
+}
+
+void MVNodeLink::Clear()
+{
+    // The head is read again each time: clearing the nodes below may drop
+    // other entries of this link.
+    while (Item* item = m_head) {
+        m_head = item->next;
+        MVSceneNode* node = item->node;
+        MVSceneNode* container = item->container;
+        delete item;
+        node->SetNodeLink(nullptr);
+        // Out of the tree first, so that nothing cleared below can take
+        // the node with it while its children are still being cleared.
+        const bool owned = container && container->DetachNode(node) == node;
+        MVNodeLinkClearChildren(*node);
+        if (owned)
+            delete node;
+    }
+    m_dirtyAsked = false;
+}
+
+void MVNodeLink::Dirty()
+{
+    if (m_dirtying)
+        return;
+    if (!m_head) {
+        m_dirtyAsked = true;
+        return;
+    }
+    m_dirtying = true;
+    for (Item* item = m_head; item; item = item->next) {
+        if (!item->node)
+            continue;
+        for (LSceneNode* child = item->node->GetFirstChild(); child; child = child->GetNextSibling())
+            if (MVSceneNode* scene = dynamic_cast<MVSceneNode*>(child))
+                if (MVNodeLink* link = scene->GetNodeLink())
+                    link->Dirty();
+        item->dirty = 1;
+    }
+    m_dirtying = false;
+}
+
+bool MVNodeLink::IsDirty() const
+{
+    if (!m_head)
+        return m_dirtyAsked;
+    for (const Item* item = m_head; item; item = item->next)
+        if (item->dirty)
+            return true;
+    return false;
+}
+
+uint32_t MVNodeLink::GetCount() const
+{
+    uint32_t count = 0;
+    for (const Item* item = m_head; item; item = item->next)
+        ++count;
+    return count;
+}
+
+bool MVNodeLink::Holds(const MVSceneNode* node) const
+{
+    for (const Item* item = m_head; item; item = item->next)
+        if (item->node == node)
+            return true;
+    return false;
+}
+
+void MVNodeLink::Forget(const MVSceneNode* node)
+{
+    for (Item** at = &m_head; *at; at = &(*at)->next) {
+        if ((*at)->node != node)
+            continue;
+        Item* item = *at;
+        *at = item->next;
+        delete item;
+        return;
+    }
+}
