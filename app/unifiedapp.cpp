@@ -19,6 +19,8 @@
 #include "app/model/MVStringTuning.cpp"
 #include "app/model/MVSystem.cpp"
 #include "app/model/MVText.cpp"
+#include "app/scene/MVBarScene.cpp"
+#include "app/scene/MVCellScene.cpp"
 #include "app/scene/MVFrameNodes.cpp"
 #include "app/scene/MVNodeLink.cpp"
 #include "app/scene/MVPainter.cpp"

@@ -1,0 +1,49 @@
+#pragma once
+
+// Shared steps of the scene update pass: every drawable object finds its
+// node under the root through its link, creates it when missing, and
+// recomputes position and content only while the entry is dirty.
+
+#include <new>
+
+#include "app/model/MVScore.h"
+#include "app/scene/MVSceneNode.h"
+
+// The node of a model parent under the root; the root itself when the
+// parent has none there.
+inline MVSceneNode* MVSceneContainer(const MVNodeLink& link, MVSceneNode* root)
+{
+    const MVNodeLink::Item* item = link.Find(root);
+    return item && item->node ? item->node : root;
+}
+
+// The entry under root, made with a new node from make when there is none.
+// Nodes go at the bottom of their container unless top is set.
+template <class Make>
+MVNodeLink::Item* MVSceneEnsure(MVNodeLink& link, MVSceneNode* root, MVSceneNode* container, Make make,
+                                bool top = false)
+{
+    if (MVNodeLink::Item* item = link.Find(root))
+        return item;
+    MVSceneNode* node = make();
+    if (!node)
+        return nullptr;
+    MVNodeLink::Item* item = link.Attach(node, root, container, top);
+    if (!item)
+        delete node;
+    return item;
+}
+
+// Millimetres: where the page lies in the arrangement of pages. A page
+// that is not in the pool is taken as the first.
+inline LPointTemplate<float> MVScenePageOffset(const MVScore& score, const MVPage* page)
+{
+    if (!page || page->index >= score.pageCapacity)
+        return {};
+    return score.ComputePagePosition(page->index);
+}
+
+inline bool MVSceneStaveShown(const MVStave* stave)
+{
+    return stave && stave->part && stave->part->visible;
+}
