@@ -20,8 +20,7 @@
 
 #include "app/model/MVScore.h"
 #include "app/scene/MVPathManager.h"
-#include "tests/support/MVGeneratedScore.h"
-#include "tests/support/MVScoreFixture.h"
+#include "tests/support/MVToolFixtures.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ int LayoutDumpUsage(const char* message, const char* value)
 {
     std::fprintf(stderr, "layout-dump: %s%s%s\n", message, value ? ": " : "", value ? value : "");
     std::fprintf(stderr,
-                 "usage: layout-dump [--fixture small|every-staff-type|generated] [--bars N] [--staves N] "
+                 "usage: layout-dump [--fixture small|every-staff-type|three-page|generated] [--bars N] [--staves N] "
                  "[--seed N] [--paths DIR]\n");
     return 2;
 }
@@ -61,66 +60,6 @@ std::string LayoutDumpNumber(float value)
 }
 
 long LayoutDumpIndex(uint32_t index) { return index == kMVIndexNone ? -1L : static_cast<long>(index); }
-
-std::unique_ptr<MVScore> LayoutDumpSmall()
-{
-    using mvtest::PitchSpec;
-    auto score = mvtest::ScoreBuilder()
-                     .Part("Flute", {mvtest::Standard()})
-                     .Part("Piano", {mvtest::Standard(), mvtest::Standard()})
-                     .Bars(12)
-                     .Time(0, MVTimeNumbers, 4, 4)
-                     .Time(8, MVTimeNumbers, 3, 4)
-                     .Key(4, 2)
-                     .Clef(0, 2, MVClefBass)
-                     .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(37, MVAccidentalSharp)})
-                     .Note(0, 0, 0, 1.5f, MVNoteTypeEighth, {PitchSpec(39)})
-                     .Note(0, 0, 0, 2.2f, MVNoteTypeEighth, {PitchSpec(40, MVAccidentalFlat)})
-                     .Note(0, 0, 0, 3.0f, MVNoteTypeHalf, {PitchSpec(42)})
-                     .Note(0, 1, 0, 0.5f, MVNoteTypeHalf, {PitchSpec(35), PitchSpec(37), PitchSpec(39)})
-                     .Note(0, 2, 0, 0.5f, MVNoteTypeWhole, {PitchSpec(24, MVAccidentalNatural)})
-                     .Rest(1, 0, 0, 0.5f, MVNoteTypeWhole)
-                     .Note(2, 1, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(41, MVAccidentalSharp)}, 1)
-                     .Note(2, 1, 0, 1.8f, MVNoteTypeEighth, {PitchSpec(40)})
-                     .Note(5, 0, 0, 0.5f, MVNoteTypeSixteenth, {PitchSpec(44)})
-                     .Note(5, 0, 0, 1.1f, MVNoteTypeSixteenth, {PitchSpec(43)})
-                     .Note(5, 0, 0, 1.7f, MVNoteTypeSixteenth, {PitchSpec(42, MVAccidentalSharp)})
-                     .Note(5, 0, 0, 2.4f, MVNoteTypeSixteenth, {PitchSpec(41)})
-                     .Note(9, 2, 0, 0.5f, MVNoteTypeHalf, {PitchSpec(22), PitchSpec(29, MVAccidentalFlat)}, 1)
-                     .Build();
-    score->title.SetText("Layout Study");
-    // The labels are measured only when asked for.
-    score->bPartsDirty = true;
-    score->CommitChange();
-    return score;
-}
-
-std::unique_ptr<MVScore> LayoutDumpEveryStaffType()
-{
-    auto score = mvtest::MakeEveryStaffTypeScore(8);
-    mvtest::AddNote(*score, 0, 0, 0, 0.5f, MVNoteTypeQuarter, {{38, MVAccidentalSharp}});
-    mvtest::AddNote(*score, 0, 0, 0, 1.5f, MVNoteTypeEighth, {{40}});
-    mvtest::AddNote(*score, 0, 0, 0, 2.1f, MVNoteTypeEighth, {{41}});
-    mvtest::AddNote(*score, 0, 1, 0, 0.5f, MVNoteTypeHalf, {{24}, {28}});
-    mvtest::AddNote(*score, 1, 2, 0, 0.5f, MVNoteTypeQuarter, {{36}});
-    mvtest::AddRest(*score, 3, 0, 0, 0.5f, MVNoteTypeHalf);
-    score->bPartsDirty = true;
-    score->CommitChange();
-    return score;
-}
-
-bool LayoutDumpLoadGlyphs(const char* paths)
-{
-    MVPathManager& store = MVPathManager::GetInstance();
-    LStringLongTemplate<char> report;
-    if (paths)
-        return store.LoadFromFolder(paths, report);
-    char shipped[260];
-    if (MVPathManager::GetShippedFolder(shipped) && store.LoadFromFolder(shipped, report))
-        return true;
-    LStringLongTemplate<char> again;
-    return store.LoadFromFolder(DUVEZIZ_SOURCE_DIR "/data/paths", again);
-}
 
 void LayoutDumpSettings(const MVScore& score)
 {
@@ -219,7 +158,7 @@ int main(int argc, char** argv)
         const char* value = argv[++i];
         if (!std::strcmp(option, "--fixture")) {
             fixture = value;
-            if (fixture != "small" && fixture != "every-staff-type" && fixture != "generated")
+            if (!mvtest::IsFixtureName(fixture))
                 return LayoutDumpUsage("unknown fixture", value);
         } else if (!std::strcmp(option, "--bars")) {
             if (!LayoutDumpParse(value, 0, kLayoutDumpMaxBars, bars))
@@ -235,20 +174,14 @@ int main(int argc, char** argv)
         }
     }
 
-    if (!LayoutDumpLoadGlyphs(paths)) {
+    if (!mvtest::LoadToolGlyphs(paths, DUVEZIZ_SOURCE_DIR)) {
         if (paths)
             return LayoutDumpUsage("cannot load the glyph paths from", paths);
         std::fprintf(stderr, "layout-dump: cannot load the glyph paths\n");
         return 1;
     }
 
-    std::unique_ptr<MVScore> score;
-    if (fixture == "small")
-        score = LayoutDumpSmall();
-    else if (fixture == "every-staff-type")
-        score = LayoutDumpEveryStaffType();
-    else
-        score = mvtest::MakeGeneratedScore(bars, staves, seed);
+    std::unique_ptr<MVScore> score = mvtest::MakeNamedFixture(fixture, bars, staves, seed);
 
     std::printf("fixture %s\n", fixture.c_str());
     LayoutDumpSettings(*score);

@@ -1,0 +1,89 @@
+// Building and drawing the scene of a generated score of 100 pages: the
+// scene is built afresh (UpdateScene on a new root and the hierarchy
+// bounds), then every page is drawn into a page image at 100 dpi, as image
+// export does. The "page" counter gives the time per page.
+//
+// Goal: under 5 ms per page for build plus draw.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "app/model/MVScore.h"
+#include "app/scene/MVPainter.h"
+#include "app/scene/MVSceneNode.h"
+#include "mac/LImagePainter.h"
+#include "platform/PGC.h"
+#include "platform/PImage.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVGeneratedScore.h"
+
+namespace {
+
+constexpr unsigned kSceneBenchPages = 100;
+constexpr unsigned kSceneBenchDpi = 100;
+
+struct SceneBenchTarget : LImagePainterTarget {
+    ~SceneBenchTarget() override { PImageRelease(image); }
+    void ReleaseImage() override
+    {
+        PImageRelease(image);
+        image = nullptr;
+    }
+    void CreateFromCGImage(PImage* picture) override { image = PImageRetain(picture); }
+    PImage* image = nullptr;
+};
+
+// Enough bars for kSceneBenchPages pages of four staves.
+MVScore& SceneBenchScore()
+{
+    static std::unique_ptr<MVScore> score = [] {
+        unsigned bars = 400;
+        for (;;) {
+            auto s = mvtest::MakeGeneratedScore(bars, 4, 3);
+            if (s->pageCount >= kSceneBenchPages)
+                return s;
+            bars += bars / 2;
+        }
+    }();
+    return *score;
+}
+
+void SceneBenchBuildAndDraw(benchmark::State& state)
+{
+    if (!mvtest::LoadGlyphs()) {
+        state.SkipWithError("glyph paths did not load");
+        return;
+    }
+    MVScore& score = SceneBenchScore();
+    const float scale = static_cast<float>(kSceneBenchDpi) / 25.4f;
+    const int width = static_cast<int>(score.pageWidth * scale) + 1;
+    const int height = static_cast<int>(score.pageHeight * scale) + 1;
+    for (auto _ : state) {
+        MVRootSceneNode root;
+        score.UpdateScene(&root);
+        root.UpdateHierarchyBounds();
+        for (uint32_t p = 0; p < kSceneBenchPages; ++p) {
+            SceneBenchTarget target;
+            LImagePainter painter(&target);
+            painter.CreateContext(width, height);
+            LPaintContext& context = painter.GetPaintContext();
+            PGCSetShouldAntialias(context.graphicsContext, true);
+            context.antiAliasing = true;
+            context.exactCoordinates = true;
+            MVSurfacePainter surface(&context, true);
+            const LPointTemplate<float> offset = score.ComputePagePosition(p);
+            LMatrix<float> matrix;
+            matrix.Scale(scale, scale);
+            matrix.Translate(-offset.x, -offset.y);
+            root.Draw(surface, matrix, LBoundingBox2T<float>{0, 0, static_cast<float>(width), static_cast<float>(height)});
+        }
+    }
+    state.counters["page"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSceneBenchPages,
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["pages"] = score.pageCount;
+    state.counters["bars"] = score.barCount;
+}
+
+} // namespace
+
+BENCHMARK(SceneBenchBuildAndDraw)->Unit(benchmark::kMillisecond)->Iterations(3);

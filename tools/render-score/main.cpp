@@ -1,0 +1,178 @@
+// Lays out a fixture score, builds its scene and draws it: every page as a
+// PNG file and the whole score as one PDF file.
+//
+//   render-score [--fixture NAME] [--png DIR] [--pdf FILE] [--dpi N] [--paths DIR]
+//
+// Fixtures as for layout-dump, "three-page" by default. The PNG files are
+// DIR/page-1.png, DIR/page-2.png, ... Both outputs are drawn as output (no
+// screen-only marks), so that a PNG page and the same PDF page rastered at
+// the same resolution agree. Exit status 0 on success, 1 when the glyphs
+// do not load or a file cannot be written, 2 on a bad argument.
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/model/MVScore.h"
+#include "app/scene/MVPainter.h"
+#include "app/scene/MVSceneNode.h"
+#include "mac/LImagePainter.h"
+#include "mac/LPDFWriter.h"
+#include "platform/PGC.h"
+#include "platform/PImage.h"
+#include "tests/support/MVToolFixtures.h"
+
+namespace {
+
+int RenderScoreUsage(const char* message, const char* value)
+{
+    std::fprintf(stderr, "render-score: %s%s%s\n", message, value ? ": " : "", value ? value : "");
+    std::fprintf(stderr, "usage: render-score [--fixture small|every-staff-type|three-page|generated] [--png DIR] "
+                         "[--pdf FILE] [--dpi N] [--paths DIR]\n");
+    return 2;
+}
+
+struct RenderScoreTarget : LImagePainterTarget {
+    ~RenderScoreTarget() override { PImageRelease(image); }
+    void ReleaseImage() override
+    {
+        PImageRelease(image);
+        image = nullptr;
+    }
+    void CreateFromCGImage(PImage* picture) override { image = PImageRetain(picture); }
+    PImage* image = nullptr;
+};
+
+// Pixels of a page side at the resolution, rounded up as rasterers do.
+int RenderScorePixels(float millimetres, unsigned dpi)
+{
+    return static_cast<int>(std::ceil(millimetres / 25.4f * static_cast<float>(dpi) - 0.001f));
+}
+
+// Scene millimetres of one page to device pixels with the page's corner at
+// the origin.
+LMatrix<float> RenderScorePageMatrix(const MVScore& score, uint32_t page, unsigned dpi)
+{
+    const float scale = static_cast<float>(dpi) / 25.4f;
+    const LPointTemplate<float> offset = score.ComputePagePosition(page);
+    LMatrix<float> matrix;
+    matrix.Scale(scale, scale);
+    matrix.Translate(-offset.x, -offset.y);
+    return matrix;
+}
+
+bool RenderScorePNG(MVScore& score, MVRootSceneNode& root, const std::string& folder, unsigned dpi)
+{
+    const int width = RenderScorePixels(score.pageWidth, dpi);
+    const int height = RenderScorePixels(score.pageHeight, dpi);
+    for (uint32_t p = 0; p < score.pageCount; ++p) {
+        RenderScoreTarget target;
+        {
+            LImagePainter painter(&target);
+            painter.CreateContext(width, height);
+            // Engraving is drawn smoothed and where it lies: the image
+            // painter's defaults (no smoothing, lines nudged to pixel
+            // centres in user units) suit screen widgets, not a scaled page.
+            LPaintContext& context = painter.GetPaintContext();
+            PGCSetShouldAntialias(context.graphicsContext, true);
+            context.antiAliasing = true;
+            context.exactCoordinates = true;
+            MVSurfacePainter surface(&context, true);
+            root.Draw(surface, RenderScorePageMatrix(score, p, dpi),
+                      LBoundingBox2T<float>{0, 0, static_cast<float>(width), static_cast<float>(height)});
+        }
+        const std::string path = folder + "/page-" + std::to_string(p + 1) + ".png";
+        if (!target.image || !PImageWritePNGFile(target.image, path.c_str())) {
+            std::fprintf(stderr, "render-score: cannot write %s\n", path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RenderScorePDF(MVScore& score, MVRootSceneNode& root, const char* path, unsigned dpi)
+{
+    const LPaperSizeOrientation orientation =
+        score.pageWidth > score.pageHeight ? LPaperSizeOrientationLandscape : LPaperSizeOrientationPortrait;
+    LPDFWriter writer(path, score.paperSize, orientation, dpi);
+    if (!writer.GetPaintContext().graphicsContext) {
+        std::fprintf(stderr, "render-score: cannot create %s\n", path);
+        return false;
+    }
+    const float width = writer.GetPageWidth();
+    const float height = writer.GetPageHeight();
+    for (uint32_t p = 0; p < score.pageCount; ++p) {
+        writer.StartPage();
+        MVPDFPainter painter(&writer, true);
+        root.Draw(painter, RenderScorePageMatrix(score, p, dpi), LBoundingBox2T<float>{0, 0, width, height});
+        writer.EndPage();
+    }
+    if (!writer.Close()) {
+        std::fprintf(stderr, "render-score: cannot write %s\n", path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string fixture = "three-page";
+    const char* png = nullptr;
+    const char* pdf = nullptr;
+    const char* paths = nullptr;
+    unsigned dpi = 150;
+    for (int i = 1; i < argc; i += 2) {
+        const char* option = argv[i];
+        const bool known = !std::strcmp(option, "--fixture") || !std::strcmp(option, "--png") ||
+                           !std::strcmp(option, "--pdf") || !std::strcmp(option, "--dpi") ||
+                           !std::strcmp(option, "--paths");
+        if (!known)
+            return RenderScoreUsage("unknown option", option);
+        if (i + 1 >= argc)
+            return RenderScoreUsage("missing value for", option);
+        const char* value = argv[i + 1];
+        if (!std::strcmp(option, "--fixture")) {
+            fixture = value;
+            if (!mvtest::IsFixtureName(fixture))
+                return RenderScoreUsage("unknown fixture", value);
+        } else if (!std::strcmp(option, "--png")) {
+            png = value;
+        } else if (!std::strcmp(option, "--pdf")) {
+            pdf = value;
+        } else if (!std::strcmp(option, "--paths")) {
+            paths = value;
+        } else {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long n = std::strtoul(value, &end, 10);
+            // Beyond 1200 dpi a page image runs into hundreds of megabytes.
+            if (*value < '0' || *value > '9' || errno || *end || n < 10 || n > 1200)
+                return RenderScoreUsage("bad resolution", value);
+            dpi = static_cast<unsigned>(n);
+        }
+    }
+    if (!png && !pdf)
+        return RenderScoreUsage("nothing to write: give --png DIR or --pdf FILE", nullptr);
+    if (!mvtest::LoadToolGlyphs(paths, DUVEZIZ_SOURCE_DIR)) {
+        if (paths)
+            return RenderScoreUsage("cannot load the glyph paths from", paths);
+        std::fprintf(stderr, "render-score: cannot load the glyph paths\n");
+        return 1;
+    }
+
+    std::unique_ptr<MVScore> score = mvtest::MakeNamedFixture(fixture);
+    MVRootSceneNode root;
+    score->UpdateScene(&root);
+    root.UpdateHierarchyBounds();
+    if (png && !RenderScorePNG(*score, root, png, dpi))
+        return 1;
+    if (pdf && !RenderScorePDF(*score, root, pdf, dpi))
+        return 1;
+    return 0;
+}
