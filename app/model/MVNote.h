@@ -11,6 +11,7 @@
 
 class MVCell;
 class MVGraceNote;
+class MVSceneNode;
 class MVVoice;
 
 enum MVNoteClassType : int32_t {
@@ -28,7 +29,14 @@ constexpr float kMVGraceNoteChainGap = 0.4095f;
 class MVBaseNote {
 public:
     static constexpr unsigned kLinkCount = 7;
-    static constexpr unsigned kDotsLink = 3;
+    // The slots of links: the note's own node and the nodes below it.
+    enum LinkIndex : unsigned {
+        kOwnLink = 0,
+        kStemLink = 1,
+        kLedgerLineLink = 2,
+        kDotsLink = 3,
+        kOrnamentLink = 4,
+    };
 
     MVBaseNote() = default;
     MVBaseNote(const MVBaseNote&) = delete;
@@ -47,6 +55,8 @@ public:
     virtual const MVTuplet* GetTuplet() const { return nullptr; }
     virtual MVVoice* GetVoice() = 0;
     virtual const MVVoice* GetVoice() const = 0;
+    // Creates, refreshes or removes the note's own nodes under the root.
+    virtual void UpdateScene(MVSceneNode* root);
     // The note's and its pitches' nodes leave every scene.
     virtual void DetachFromScene();
 
@@ -117,6 +127,9 @@ public:
     const MVTuplet* GetTuplet() const override { return tuplet; }
     MVVoice* GetVoice() override { return voice; }
     const MVVoice* GetVoice() const override { return voice; }
+    void UpdateScene(MVSceneNode* root) override;
+    // With the whole grace chain in front of the note.
+    void DetachFromScene() override;
 
     // Down on a numbered stave, else the beam direction setting.
     MVOrientation GetBeamOrientation() const;
@@ -146,6 +159,8 @@ public:
     MVVoice* GetVoice() override;
     const MVVoice* GetVoice() const override;
     float GetStemPositionX() const override;
+    // With the grace notes further left in the chain.
+    void DetachFromScene() override;
 
     MVBaseNote* host = nullptr;
     MVGraceNoteType graceType;

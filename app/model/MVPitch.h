@@ -9,6 +9,7 @@
 #include "library/graphics/LGuiBrush.h"
 
 class MVBaseNote;
+class MVSceneNode;
 
 // Steps count diatonic degrees, 7 to the octave, step 0 the C of MIDI
 // octave -1 (middle C is 35). Written pitches use 0-74; 75 is the step of
@@ -35,8 +36,14 @@ extern const uint8_t arNoteFlatKeyOrder[7];
 // it is drawn. The note owns it.
 class MVPitch {
 public:
-    static constexpr unsigned kNameLink = 1;
-    static constexpr unsigned kAccidentalLink = 2;
+    // The slots of links; the main link holds the octave dots. The note
+    // head writes the note name, so it is the link marked on a name change.
+    enum LinkIndex : unsigned {
+        kFingeringLink = 0,
+        kNameLink = 1,
+        kNoteHeadLink = kNameLink,
+        kAccidentalLink = 2,
+    };
 
     MVPitch() = default;
     MVPitch(const MVPitch&) = delete;
@@ -65,6 +72,11 @@ public:
     float ComputeOctaveDotsPositionY(int32_t side) const;
     // Page place of the notehead.
     LPointTemplate<float> ComputePosition() const;
+
+    // Creates, refreshes or removes the pitch's nodes under the root.
+    void UpdateScene(MVSceneNode* root);
+    // The pitch's nodes leave every scene.
+    void DetachFromScene();
 
     uint32_t step = kMVRestStep;
     uint32_t velocity = kMVDefaultVelocity;

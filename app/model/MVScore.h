@@ -57,6 +57,9 @@ public:
     void ComputeLayout();
     // Rebuilds the missing and dirty nodes under a scene root.
     void UpdateScene(MVSceneNode* root);
+    // The nodes of the note's pitches and of the connections starting on
+    // them; numbered staves show the first pitch only.
+    void UpdatePitchScene(MVBaseNote* note, MVSceneNode* root);
 
     // --- Deferred destruction ----------------------------------------
     // While bDeferDestruction is set, destroyed notes and pitches are kept

@@ -17,6 +17,7 @@
 class MVBaseNote;
 class MVCell;
 class MVNote;
+class MVSceneNode;
 
 // A run of notes played in the time of normal notes of unitTime each.
 class MVTuplet {
@@ -54,6 +55,9 @@ public:
     // 0 stems up, 1 stems down.
     int32_t orientation = 0;
     MVNodeLink link;
+
+    // Creates, refreshes or removes the beam's node under the root.
+    void UpdateScene(MVSceneNode* root);
 };
 
 // Where a mark stands in its cell: a bar position x (stave heights from

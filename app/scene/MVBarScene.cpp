@@ -1,10 +1,13 @@
 // The scene update of a bar: its own node and the nodes drawn once per bar.
 
+#include <algorithm>
 #include <new>
 
 #include "app/model/MVScore.h"
+#include "app/scene/MVBarNodes.h"
 #include "app/scene/MVFrameNodes.h"
 #include "app/scene/MVSceneUpdate.h"
+#include "app/scene/MVSignatureNodes.h"
 
 void MVBar::UpdateScene(MVSceneNode* root)
 {
@@ -28,6 +31,49 @@ void MVBar::UpdateScene(MVSceneNode* root)
     }
     const float bx = barNode->GetPositionX();
     const float by = barNode->GetPositionY();
+    const float header = clefWidth + keyWidth + timeWidth;
+    const float full = header + bodyWidth + extraWidth + repeatMargin;
+
+    // 2. The end bar line. A repeat that closes a system shows only its end
+    // here; its start is drawn after the next system's header.
+    if (MVNodeLink::Item* item =
+            MVSceneEnsure(links[kLinkEndBarLine], root, systemNode,
+                          [this]() -> MVSceneNode* { return new (std::nothrow) MVBarLineNode(this, false); })) {
+        if (item->dirty) {
+            MVBarLineNode* node = static_cast<MVBarLineNode*>(item->node);
+            node->Update();
+            node->SetPositionAbsolute(bx + full * u, by);
+            MVBarLineType kind = endBarLine;
+            const MVBar* next = score.GetBar(index + 1);
+            if (index != kMVIndexNone && next && next->system != system) {
+                if (kind == MVBarLineDoubleRepeat)
+                    kind = MVBarLineEndRepeat;
+                else if (kind == MVBarLineBeginRepeat)
+                    kind = MVBarLineStandard;
+            }
+            node->UpdatePath(kind);
+            node->Update();
+            item->dirty = 0;
+        }
+    }
+
+    // 3. The begin-repeat line after the header, carried over from the
+    // previous system's last bar.
+    if (showStartRepeat) {
+        MVNodeLink::Item* item =
+            MVSceneEnsure(links[kLinkStartRepeat], root, systemNode,
+                          [this]() -> MVSceneNode* { return new (std::nothrow) MVBarLineNode(this, true); });
+        if (item && item->dirty) {
+            MVBarLineNode* node = static_cast<MVBarLineNode*>(item->node);
+            node->Update();
+            node->SetPositionAbsolute(bx + (header + repeatMargin) * u, by);
+            node->UpdatePath(MVBarLineBeginRepeat);
+            node->Update();
+            item->dirty = 0;
+        }
+    } else {
+        links[kLinkStartRepeat].Clear();
+    }
 
     // 4. The layout-break icon.
     if (layoutBreak != 0) {
@@ -44,6 +90,60 @@ void MVBar::UpdateScene(MVSceneNode* root)
         }
     } else {
         links[kLinkLayoutControl].Clear();
+    }
+
+    // 5. The repeat mark, kept inside the bar.
+    if (repeatMark != MVBarRepeatNone) {
+        MVNodeLink::Item* item =
+            MVSceneEnsure(links[kLinkRepeatMark], root, systemNode,
+                          [this]() -> MVSceneNode* { return new (std::nothrow) MVBarLineRepeatNode(this); });
+        if (item && item->dirty) {
+            MVSceneNode* node = item->node;
+            node->Update();
+            const float limit = full - 0.4f;
+            const float r = repeatMarkX > 0.4f ? std::min(repeatMarkX, limit) : 0.4f;
+            node->SetPositionAbsolute(bx + r * u, by + (system->GetTopStaveSpacing() - 1.0f) * u);
+            node->Update();
+            item->dirty = 0;
+        }
+    } else {
+        links[kLinkRepeatMark].Clear();
+    }
+
+    // 6. The time signature, on every shown stave of the system.
+    if (showTime) {
+        MVNodeLink::Item* item =
+            MVSceneEnsure(links[kLinkTimeSignature], root, barNode,
+                          [this]() -> MVSceneNode* { return new (std::nothrow) MVTimeSignatureNode(this); });
+        if (item && item->dirty) {
+            MVTimeSignatureNode* node = static_cast<MVTimeSignatureNode*>(item->node);
+            node->Update();
+            node->SetPositionAbsolute(bx + (clefWidth + keyWidth + 0.2f) * u, by);
+            node->UpdateNode();
+            node->Update();
+            item->dirty = 0;
+        }
+    } else {
+        links[kLinkTimeSignature].Clear();
+    }
+
+    // 7. The tempo mark waits for its node class.
+
+    // 8. The multi-measure rest.
+    if (multiRestCount != 0) {
+        MVNodeLink::Item* item =
+            MVSceneEnsure(links[kLinkMultiMeasureRest], root, barNode,
+                          [this]() -> MVSceneNode* { return new (std::nothrow) MVMultiMeasureRestNode(this); });
+        if (item && item->dirty) {
+            MVMultiMeasureRestNode* node = static_cast<MVMultiMeasureRestNode*>(item->node);
+            node->Update();
+            node->SetPositionAbsolute(bx, by);
+            node->UpdateNodeInfo();
+            node->Update();
+            item->dirty = 0;
+        }
+    } else {
+        links[kLinkMultiMeasureRest].Clear();
     }
 
     // 9. The measure number; its offsets go with it when it is hidden.

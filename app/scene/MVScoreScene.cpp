@@ -8,6 +8,13 @@
 #include "app/scene/MVFrameNodes.h"
 #include "app/scene/MVSceneUpdate.h"
 
+namespace {
+
+// Grace chains are short; the count guards against a damaged loop.
+constexpr uint32_t kMVScoreSceneChainGuard = 1u << 20;
+
+} // namespace
+
 void MVPage::UpdateScene(MVSceneNode* root)
 {
     if (!root || !score)
@@ -122,5 +129,32 @@ void MVScore::UpdateScene(MVSceneNode* root)
             if (MVSceneStaveShown(staves[s]))
                 if (MVCell* cell = bars[b]->GetCell(s))
                     cell->UpdateScene(root);
+    }
+    for (uint32_t b = 0; b < barCount; ++b) {
+        if (!bars[b])
+            continue;
+        for (uint32_t s = 0; s < staveCount; ++s) {
+            MVCell* cell = MVSceneStaveShown(staves[s]) ? bars[b]->GetCell(s) : nullptr;
+            if (!cell)
+                continue;
+            for (MVVoice& voice : cell->voices) {
+                for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next)) {
+                    note->UpdateScene(root);
+                    uint32_t guard = 0;
+                    for (MVGraceNote* grace = note->graceNotes; grace && guard++ < kMVScoreSceneChainGuard;
+                         grace = grace->graceNotes) {
+                        grace->UpdateScene(root);
+                        for (MVPitch* pitch : grace->pitches)
+                            if (pitch)
+                                pitch->UpdateScene(root);
+                    }
+                    UpdatePitchScene(note, root);
+                    // Slurs follow here once their nodes exist.
+                }
+                for (MVBeam* beam = voice.beams.GetHead(); beam; beam = beam->next)
+                    beam->UpdateScene(root);
+                // Tuplets follow here once their nodes exist.
+            }
+        }
     }
 }

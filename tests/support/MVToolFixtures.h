@@ -90,6 +90,119 @@ inline std::unique_ptr<MVScore> MakeThreePageFixture()
     return score;
 }
 
+// One page of engraving: treble, bass, alto and six-string tablature
+// staves; chords with seconds and every accidental, every rest value,
+// dotted notes, flags both ways, beams with hooks and secondary beams,
+// grace notes, ledger lines above and below, the six bar-line kinds, key
+// signatures from seven flats to seven sharps and time signatures
+// including 12/8, common and cut time.
+inline std::unique_ptr<MVScore> MakeEngravingFixture()
+{
+    const MVAccidentalType sharp = MVAccidentalSharp, flat = MVAccidentalFlat, natural = MVAccidentalNatural;
+    ScoreBuilder builder;
+    builder.Part("Treble", {Standard()})
+        .Part("Bass", {Standard()})
+        .Part("Alto", {Standard()})
+        .Part("Guitar", {Tablature(6)})
+        .Bars(15)
+        .Clef(0, 1, MVClefBass)
+        .Clef(0, 2, MVClefAlto)
+        .Time(0, MVTimeNumbers, 4, 4)
+        .Time(3, MVTimeNumbers, 12, 8)
+        .Time(6, MVTimeCommon, 4, 4)
+        .Time(9, MVTimeCut, 2, 2)
+        .Time(12, MVTimeNumbers, 3, 4)
+        .Systems(5);
+    // Seven flats down to none, then up to seven sharps, a key per bar.
+    for (unsigned bar = 0; bar < 15; ++bar)
+        builder.Key(bar, bar < 7 ? 14 - static_cast<int>(bar) : static_cast<int>(bar) - 7, kMVIndexNone);
+    // Treble: chords with seconds and accidentals, rests, dots, flags,
+    // beams, ledger lines.
+    builder.Note(0, 0, 0, 0.5f, MVNoteTypeHalf, {PitchSpec(37, sharp), PitchSpec(38, flat), PitchSpec(39, natural)})
+        .Note(0, 0, 0, 2.2f, MVNoteTypeQuarter, {PitchSpec(41, MVAccidentalDoubleSharp), PitchSpec(42), PitchSpec(44)})
+        .Note(0, 0, 0, 3.4f, MVNoteTypeQuarter, {PitchSpec(36, MVAccidentalDoubleFlat), PitchSpec(37, sharp)})
+        .Rest(1, 0, 0, 0.4f, MVNoteTypeWhole)
+        .Rest(1, 0, 0, 1.2f, MVNoteTypeHalf)
+        .Rest(1, 0, 0, 1.9f, MVNoteTypeQuarter)
+        .Rest(1, 0, 0, 2.5f, MVNoteTypeEighth)
+        .Rest(1, 0, 0, 3.0f, MVNoteTypeSixteenth)
+        .Rest(1, 0, 0, 3.5f, MVNoteTypeThirtySecond)
+        .Rest(1, 0, 0, 4.0f, MVNoteTypeSixtyFourth)
+        .Note(2, 0, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(39)}, 1)
+        .Note(2, 0, 0, 1.8f, MVNoteTypeEighth, {PitchSpec(40)})
+        .Note(2, 0, 0, 2.5f, MVNoteTypeHalf, {PitchSpec(45)}, 2)
+        .Note(3, 0, 0, 0.5f, MVNoteTypeEighth, {PitchSpec(36)})
+        .Note(3, 0, 0, 1.4f, MVNoteTypeSixteenth, {PitchSpec(46)})
+        .Note(3, 0, 0, 2.3f, MVNoteTypeThirtySecond, {PitchSpec(37)})
+        .Note(3, 0, 0, 3.2f, MVNoteTypeSixtyFourth, {PitchSpec(47)})
+        .Note(4, 0, 0, 0.5f, MVNoteTypeEighth, {PitchSpec(39)}, 1)
+        .Note(4, 0, 0, 1.2f, MVNoteTypeSixteenth, {PitchSpec(41)})
+        .Note(4, 0, 0, 1.7f, MVNoteTypeSixteenth, {PitchSpec(42)})
+        .Note(4, 0, 0, 2.2f, MVNoteTypeSixteenth, {PitchSpec(43)})
+        .Note(4, 0, 0, 2.7f, MVNoteTypeEighth, {PitchSpec(44)})
+        .Note(4, 0, 0, 3.3f, MVNoteTypeThirtySecond, {PitchSpec(45)})
+        .Note(4, 0, 0, 3.7f, MVNoteTypeThirtySecond, {PitchSpec(44)})
+        .Note(4, 0, 0, 4.1f, MVNoteTypeSixteenth, {PitchSpec(43)})
+        .Note(5, 0, 0, 1.6f, MVNoteTypeHalf, {PitchSpec(41)})
+        .Note(6, 0, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(50)})
+        .Note(6, 0, 0, 1.5f, MVNoteTypeQuarter, {PitchSpec(48), PitchSpec(52)})
+        .Note(6, 0, 0, 2.5f, MVNoteTypeQuarter, {PitchSpec(31)})
+        .Note(6, 0, 0, 3.5f, MVNoteTypeQuarter, {PitchSpec(30), PitchSpec(33)});
+    for (unsigned bar = 7; bar < 15; ++bar) {
+        builder.Note(bar, 0, 0, 0.5f, MVNoteTypeEighth, {PitchSpec(38 + bar % 4)})
+            .Note(bar, 0, 0, 1.2f, MVNoteTypeEighth, {PitchSpec(40 + bar % 3)})
+            .Note(bar, 0, 0, 2.0f, MVNoteTypeHalf, {PitchSpec(37), PitchSpec(39)});
+    }
+    // Bass: chords with seconds, beams with stems up.
+    for (unsigned bar = 0; bar < 15; ++bar) {
+        builder.Note(bar, 1, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(23), PitchSpec(24), PitchSpec(26, bar % 2 ? sharp : flat)})
+            .Note(bar, 1, 0, 1.6f, MVNoteTypeEighth, {PitchSpec(21)})
+            .Note(bar, 1, 0, 2.2f, MVNoteTypeEighth, {PitchSpec(22)})
+            .Note(bar, 1, 0, 2.9f, MVNoteTypeQuarter, {PitchSpec(28)});
+    }
+    // Alto and tablature: plain quarters.
+    for (unsigned bar = 0; bar < 15; ++bar) {
+        builder.Note(bar, 2, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(34 + bar % 5)})
+            .Note(bar, 2, 0, 2.0f, MVNoteTypeHalf, {PitchSpec(33), PitchSpec(35)})
+            .Note(bar, 3, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(30 + bar % 6)})
+            .Note(bar, 3, 0, 2.0f, MVNoteTypeQuarter, {PitchSpec(32), PitchSpec(35)});
+    }
+    auto score = builder.Build();
+    score->title.SetText("Engraving");
+    // Small enough for three systems of five bars on the page.
+    score->staveHeight = 5.5f;
+    score->staveSpacing = 1.6f;
+    score->systemSpacing = 2.6f;
+    // Grace notes before the half note of bar 5, beamed.
+    if (MVCell* cell = score->GetCell(5, 0))
+        if (MVNote* host = cell->voices[0].notes.GetHead()) {
+            AddGraceNote(*score, host, {PitchSpec(43)}, MVNoteTypeSixteenth);
+            AddGraceNote(*score, host, {PitchSpec(44)}, MVNoteTypeSixteenth);
+            AddGraceNote(*score, host, {PitchSpec(45, sharp)}, MVNoteTypeEighth);
+        }
+    // The six bar-line kinds.
+    const MVBarLineType kinds[6] = {MVBarLineStandard, MVBarLineDouble, MVBarLineBeginRepeat,
+                                    MVBarLineEndRepeat, MVBarLineDoubleRepeat, MVBarLineEnd};
+    const unsigned at[6] = {0, 2, 5, 7, 11, 14};
+    for (unsigned i = 0; i < 6; ++i)
+        score->bars[at[i]]->endBarLine = kinds[i];
+    for (uint32_t b = 0; b < score->barCount; ++b) {
+        MVBar* bar = score->bars[b];
+        for (uint32_t s = 0; s < bar->cellCount; ++s)
+            for (MVVoice& voice : bar->cells[s]->voices) {
+                for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
+                    score->AutoPlaceAccidentals(n, nullptr);
+                voice.bChanged = true;
+            }
+        score->SetBarBodyWidth(bar, 0);
+        bar->MarkChanged();
+    }
+    score->bPartsDirty = true;
+    score->bLayoutDirty = true;
+    score->CommitChange();
+    return score;
+}
+
 // Null for an unknown name. bars, staves and seed shape "generated".
 inline std::unique_ptr<MVScore> MakeNamedFixture(const std::string& name, unsigned bars = 200, unsigned staves = 4,
                                                  unsigned seed = 1)
@@ -100,6 +213,8 @@ inline std::unique_ptr<MVScore> MakeNamedFixture(const std::string& name, unsign
         return MakeEveryStaffTypeFixture();
     if (name == "three-page")
         return MakeThreePageFixture();
+    if (name == "engraving")
+        return MakeEngravingFixture();
     if (name == "generated")
         return MakeGeneratedScore(bars, staves, seed);
     return nullptr;
@@ -107,7 +222,8 @@ inline std::unique_ptr<MVScore> MakeNamedFixture(const std::string& name, unsign
 
 inline bool IsFixtureName(const std::string& name)
 {
-    return name == "small" || name == "every-staff-type" || name == "three-page" || name == "generated";
+    return name == "small" || name == "every-staff-type" || name == "three-page" || name == "engraving" ||
+           name == "generated";
 }
 
 // The glyphs from paths when given, else from the shipped folder, else

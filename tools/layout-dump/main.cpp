@@ -31,7 +31,7 @@ int LayoutDumpUsage(const char* message, const char* value)
 {
     std::fprintf(stderr, "layout-dump: %s%s%s\n", message, value ? ": " : "", value ? value : "");
     std::fprintf(stderr,
-                 "usage: layout-dump [--fixture small|every-staff-type|three-page|generated] [--bars N] [--staves N] "
+                 "usage: layout-dump [--fixture small|every-staff-type|three-page|engraving|generated] [--bars N] [--staves N] "
                  "[--seed N] [--paths DIR]\n");
     return 2;
 }

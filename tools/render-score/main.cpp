@@ -31,7 +31,7 @@ namespace {
 int RenderScoreUsage(const char* message, const char* value)
 {
     std::fprintf(stderr, "render-score: %s%s%s\n", message, value ? ": " : "", value ? value : "");
-    std::fprintf(stderr, "usage: render-score [--fixture small|every-staff-type|three-page|generated] [--png DIR] "
+    std::fprintf(stderr, "usage: render-score [--fixture small|every-staff-type|three-page|engraving|generated] [--png DIR] "
                          "[--pdf FILE] [--dpi N] [--paths DIR]\n");
     return 2;
 }

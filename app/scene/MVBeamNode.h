@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/scene/MVPickable.h"
+#include "library/graphics/LGraphicsPath.h"
+
+class MVBeam;
+
+// One beam of a beam group, drawn as a filled band under (stems up) or
+// over (stems down) its line. The beam's scene update creates it under
+// the first note's cell node, positions it at the cell, then calls
+// SetLine with the beam line relative to the node in scene units.
+class MVBeamNode : public MVPickable {
+public:
+    explicit MVBeamNode(MVBeam* beam);
+
+    // Rebuilds the band from the line a-b; empty without a first note or
+    // a score.
+    void SetLine(const LPointTemplate<float>& a, const LPointTemplate<float>& b);
+    MVBeam* GetBeam() const { return m_beam; }
+    const LGraphicsPath& GetPath() const { return m_path; }
+
+    LBoundingBox2T<float> GetBoundingRect() override;
+    // A beam is reached through its notes.
+    MVPickable* IntersectPoint(float, float, const LMatrix<float>&) override { return nullptr; }
+    void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
+    // The beam menu belongs to the editor view, which does not exist yet.
+    void EvPopupMenu() override {}
+    MVPickableType GetPickableType() override { return kMVPickableTypeBeam; }
+
+private:
+    MVBeam* m_beam;
+    LGraphicsPath m_path;
+};

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/scene/MVPickable.h"
+#include "library/core/LString.h"
+#include "library/core/LVector.h"
+#include "library/graphics/LGraphicsPath.h"
+
+class MVBaseNote;
+class MVPitch;
+
+// The nodes that draw a note or rest: one head per pitch, the stem with
+// its flags, the dots and the ledger lines. The note's scene update makes
+// them under the note's node and refreshes them through the update
+// members; all geometry is relative to the node, in scene units (stave
+// heights times the score's stave height).
+
+// What a view shows of the voices: the view a node tree hangs in derives
+// from it as well as from LSceneViewRef. A tree drawn without such a view
+// (printing, export) shows every voice.
+class MVSceneVoiceFilter {
+public:
+    static constexpr int32_t kVoiceCount = 4;
+
+    virtual ~MVSceneVoiceFilter() = default;
+
+    // Voice v (-1 for a note without voice) is drawn.
+    bool IsVoiceDrawn(int32_t v) const;
+    // A node of voice v answers a hit test.
+    bool IsVoiceHit(int32_t v) const;
+
+    // Only chords and lyrics are edited: notes are hidden.
+    bool bChordLyricsMode = false;
+    bool voiceShown[kVoiceCount] = {true, true, true, true};
+    // Hits only in the current voice (or the restricted one).
+    bool bFocusTest = false;
+    int32_t currentVoice = 0;
+    // A running tool picks in one voice only.
+    bool bRestrictPicking = false;
+    int32_t restrictedVoice = 0;
+};
+
+// The filter of the view the node is shown in; null without one.
+const MVSceneVoiceFilter* MVGetSceneVoiceFilter(const LSceneNode& node);
+// The voice index of the note, -1 without note or voice.
+int32_t MVSceneVoiceIndex(const MVBaseNote* note);
+// The filter's drawing and hit rules for a node of the note; true without
+// a view.
+bool MVSceneVoiceDrawn(const LSceneNode& node, const MVBaseNote* note);
+bool MVSceneVoiceHit(const LSceneNode& node, const MVBaseNote* note);
+
+// What decides a note head's colour, strongest last.
+struct MVNoteHeadColorInput {
+    LGuiColor own;
+    bool outOfRange = false;
+    LGuiColor outOfRangeColor;
+    // The pitch sounds during playback.
+    bool sounding = false;
+    int32_t voice = -1;
+    // The score's four voice colours; may be null.
+    const LGuiColor* voiceColors = nullptr;
+    MVPickableState state = kMVPickableStateNormal;
+};
+LGuiColor MVComputeNoteHeadColor(const MVNoteHeadColorInput& input);
+
+// One pitch of a note, or the rest glyph of a rest.
+class MVNoteHeadNode : public MVPickable {
+public:
+    explicit MVNoteHeadNode(MVPitch* pitch);
+
+    // Fret number, numbered digit and bounds from the pitch.
+    void UpdateNode();
+    // The digit's text and its rectangle on a numbered stave.
+    void UpdateSimplifiedNode();
+    void DrawSimplifiedIndex(MVPainter& painter);
+    // The view's voice filter lets the head be drawn; false without pitch,
+    // note or voice when a view is attached.
+    bool IsVisible() const;
+
+    MVPitch* GetPitch() const { return m_pitch; }
+    int32_t GetFretNumber() const { return m_fretNumber; }
+    int32_t GetNumberedDigit() const { return m_numberedDigit; }
+    const char* GetNumberedText() const { return m_numberedText.GetString(); }
+
+    LBoundingBox2T<float> GetBoundingRect() override { return m_rect; }
+    MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
+    void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
+    // Own colour, out of range, playback, voice colour, then the state.
+    LGuiColor GetColor() override;
+    // Moving and deleting pitches and the pitch menus belong to the editor,
+    // which does not exist yet.
+    MVOperation* EvClick() override { return nullptr; }
+    MVOperation* EvDelete() override { return nullptr; }
+    void EvPopupMenu() override {}
+    bool CanSelect() const override { return true; }
+    MVPickableType GetPickableType() override { return kMVPickableTypeNoteHead; }
+    MVCell* GetCell() override;
+    int GetBarIndex() const override;
+    float GetBarOffset() const override;
+
+private:
+    MVPitch* m_pitch;
+    int32_t m_fretNumber = -1;
+    int32_t m_numberedDigit = 0;
+    LStringShortTemplate<char> m_numberedText;
+    LBoundingBox2T<float> m_rect;
+};
+
+// A note's stem, its flags (duration bars in numbered notation) and the
+// slash of a grace note.
+class MVStemNode : public MVSceneNode {
+public:
+    explicit MVStemNode(MVBaseNote* note);
+
+    void UpdateStem();
+
+    MVBaseNote* GetNote() const { return m_note; }
+    uint32_t GetFlagCount() const { return m_flagCount; }
+    const LBoundingBox2T<float>& GetStemRect() const { return m_stem; }
+    LPointTemplate<float> GetFlagAnchor() const { return {m_flagX, m_flagY}; }
+    bool HasGraceSlash() const { return m_graceSlash; }
+
+    LBoundingBox2T<float> GetBoundingRect() override;
+    void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
+
+private:
+    MVBaseNote* m_note;
+    uint32_t m_flagCount = 0;
+    LBoundingBox2T<float> m_stem;
+    float m_flagX = 0;
+    float m_flagY = 0;
+    bool m_graceSlash = false;
+};
+
+// Augmentation dots, and the duration dashes of numbered notation.
+class MVDotsNode : public MVPickable {
+public:
+    explicit MVDotsNode(MVBaseNote* note);
+    ~MVDotsNode() override;
+
+    void UpdateDots();
+
+    MVBaseNote* GetNote() const { return m_note; }
+    const LGraphicsPath& GetPath() const { return m_path; }
+
+    LBoundingBox2T<float> GetBoundingRect() override { return m_path.GetBounds(); }
+    MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
+    void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
+    // Deleting dots belongs to the editor, which does not exist yet.
+    MVOperation* EvDelete() override { return nullptr; }
+    // Not on numbered staves, where the dashes are the note value.
+    bool CanSelect() const override;
+    MVPickableType GetPickableType() override { return kMVPickableTypeDots; }
+
+private:
+    MVBaseNote* m_note;
+    LGraphicsPath m_path;
+};
+
+// A note's ledger lines: (left x, right x, y) triples in stave heights.
+class MVLedgerLineNode : public MVSceneNode {
+public:
+    explicit MVLedgerLineNode(MVBaseNote* note);
+
+    // Takes the triples of count lines (3 * count floats).
+    void SetLines(const LVector<float>& triples, uint32_t count);
+
+    MVBaseNote* GetNote() const { return m_note; }
+    uint32_t GetLineCount() const { return m_count; }
+    const float* GetLines() const { return m_lines.GetItems(); }
+
+    LBoundingBox2T<float> GetBoundingRect() override;
+    void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
+
+private:
+    MVBaseNote* m_note;
+    LVector<float> m_lines;
+    uint32_t m_count = 0;
+};
