@@ -15,6 +15,38 @@ std::string RenderScoreToolPath() { return testsupport::BuiltToolPath("DUVEZIZ_R
 
 int RenderScoreGrey(uint32_t pixel) { return ((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF)) / 3; }
 
+// Pages compared by the mean grey of 8 x 8 blocks: a line missing or out
+// of place shows, a lighter or darker edge does not. -1 when the sizes
+// differ.
+long RenderScoreDifferingBlocks(const PImage* a, const PImage* b)
+{
+    const int width = PImageGetWidth(a);
+    const int height = PImageGetHeight(a);
+    if (width != PImageGetWidth(b) || height != PImageGetHeight(b))
+        return -1;
+    long differing = 0;
+    for (int by = 0; by + 8 <= height; by += 8)
+        for (int bx = 0; bx + 8 <= width; bx += 8) {
+            int sa = 0, sb = 0;
+            for (int y = by; y < by + 8; ++y)
+                for (int x = bx; x < bx + 8; ++x) {
+                    sa += RenderScoreGrey(PImageGetPixel(a, x, y));
+                    sb += RenderScoreGrey(PImageGetPixel(b, x, y));
+                }
+            if (std::abs(sa - sb) > 64 * 24)
+                ++differing;
+        }
+    return differing;
+}
+
+std::string RenderScoreReference(const char* name)
+{
+    std::string here(__FILE__);
+    for (int i = 0; i < 2; ++i)
+        here = here.substr(0, here.rfind('/')); // tools, tests
+    return here + "/data/" + name;
+}
+
 // Rows in which most of the music's width is inked: staff lines.
 int RenderScoreInkedRows(const PImage* image, int dpi)
 {
@@ -59,25 +91,11 @@ TEST(RenderScore, ThreePagesAsPNGAndPDFAgree)
     ASSERT_EQ(PImageGetHeight(png), 1170);
     PImage* raster = testsupport::RasterPdfPage(pdf, 1, 100, 827, 1170);
     ASSERT_NE(raster, nullptr);
-    // The two rasterisers smooth thin lines differently, so the pages are
-    // compared by the mean of 8 x 8 blocks: a line missing or out of place
-    // still shows, a lighter or darker edge does not.
-    long differing = 0;
-    long blocks = 0;
-    for (int by = 0; by + 8 <= 1170; by += 8)
-        for (int bx = 0; bx + 8 <= 827; bx += 8) {
-            int a = 0, b = 0;
-            for (int y = by; y < by + 8; ++y)
-                for (int x = bx; x < bx + 8; ++x) {
-                    a += RenderScoreGrey(PImageGetPixel(png, x, y));
-                    b += RenderScoreGrey(PImageGetPixel(raster, x, y));
-                }
-            ++blocks;
-            if (std::abs(a - b) > 64 * 24)
-                ++differing;
-        }
-    // A staff line missing from one page spans about 65 blocks.
-    EXPECT_LT(differing, 40) << differing << " of " << blocks << " blocks differ";
+    // The two rasterisers smooth thin lines differently; a staff line
+    // missing from one page spans about 65 blocks.
+    const long differing = RenderScoreDifferingBlocks(png, raster);
+    EXPECT_GE(differing, 0);
+    EXPECT_LT(differing, 40) << differing << " blocks differ";
 
     // Page 1 holds two systems of three five-line staves, page 2 three.
     const int first = RenderScoreInkedRows(png, 100);
@@ -111,4 +129,30 @@ TEST(RenderScore, BadArgumentsExitWithTwo)
         EXPECT_EQ(run.status, 2) << args[0] << ": " << run.output;
         EXPECT_NE(run.output.find("usage"), std::string::npos);
     }
+}
+
+// The engraving page against its committed picture: clefs, keys, times,
+// notes, rests, accidentals, beams and bar lines all in place. Written
+// again with: render-score --fixture engraving --png DIR --dpi 100, then
+// DIR/page-1.png copied to tests/data/engraving-page-1.png.
+TEST(RenderScore, EngravingPageMatchesItsReference)
+{
+    const std::string tool = RenderScoreToolPath();
+    ASSERT_FALSE(tool.empty()) << "render-score is not built";
+    testsupport::ScratchFolder folder("render-engraving-");
+    ASSERT_FALSE(folder.Path().empty());
+    const testsupport::ProgramRun run =
+        testsupport::RunProgram({tool, "--fixture", "engraving", "--png", folder.Path(), "--dpi", "100"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"page-1.png"})) << "the engraving fits one page";
+    PImage* actual = PImageCreateFromPNGFile((folder / "page-1.png").c_str());
+    PImage* reference = PImageCreateFromPNGFile(RenderScoreReference("engraving-page-1.png").c_str());
+    ASSERT_NE(actual, nullptr);
+    ASSERT_NE(reference, nullptr);
+    const long differing = RenderScoreDifferingBlocks(actual, reference);
+    // A notehead or an accidental out of place changes two or more blocks.
+    EXPECT_GE(differing, 0) << "the page size changed";
+    EXPECT_LT(differing, 2) << differing << " blocks differ from " << RenderScoreReference("engraving-page-1.png");
+    PImageRelease(actual);
+    PImageRelease(reference);
 }
