@@ -60,3 +60,19 @@ PImage* LImagePainter::CreateImage() const
 {
     return PGCBitmapContextCreateImage(m_context.graphicsContext);
 }
+
+LImagePainterImageTarget::~LImagePainterImageTarget()
+{
+    PImageRelease(image);
+}
+
+void LImagePainterImageTarget::ReleaseImage()
+{
+    PImageRelease(image);
+    image = nullptr;
+}
+
+void LImagePainterImageTarget::CreateFromCGImage(PImage* picture)
+{
+    image = PImageRetain(picture);
+}

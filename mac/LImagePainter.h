@@ -16,6 +16,15 @@ public:
     virtual void CreateFromCGImage(PImage* image) = 0;
 };
 
+// A target that keeps the finished picture in image, with a reference of
+// its own.
+struct LImagePainterImageTarget : LImagePainterTarget {
+    ~LImagePainterImageTarget() override;
+    void ReleaseImage() override;
+    void CreateFromCGImage(PImage* picture) override;
+    PImage* image = nullptr;
+};
+
 // Paints into a pixel buffer; on destruction the picture goes to the
 // target. Used for one picture: construct, CreateContext, paint, destroy.
 class LImagePainter : public LPaintSurface {

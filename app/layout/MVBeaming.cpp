@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/model/MVScore.h"
+#include "app/model/MVScoreQueries.h"
 #include "app/model/MVScoreIterator.h"
 
 // Beaming: groups the short notes of a voice by the time signature and the
@@ -34,16 +35,9 @@ constexpr uint64_t kMVBeamingTimeLimit = uint64_t(1) << 40;
 
 // Bounds walks along links that a damaged score could turn into a loop.
 constexpr uint32_t kMVBeamingChainLimit = 1u << 16;
-
-const MVStave* MVBeamingStaveOf(const MVBaseNote* note)
-{
-    const MVCell* cell = note ? note->GetCell() : nullptr;
-    return cell ? cell->stave : nullptr;
-}
-
 bool MVBeamingIsNumbered(const MVBaseNote* note)
 {
-    const MVStave* stave = MVBeamingStaveOf(note);
+    const MVStave* stave = MVGetStave(note);
     return stave && stave->staffType == MVStaffTypeNumbered;
 }
 
@@ -625,7 +619,7 @@ void MVScore::CreateBeamGroup(const MVNoteRange& range, MVVoice* voice)
         ++g.count;
     }
 
-    const MVStave* stave = MVBeamingStaveOf(first);
+    const MVStave* stave = MVGetStave(first);
     float v = 0.5f;
     if (stave) {
         if (stave->bCollapsed)

@@ -6,6 +6,7 @@
 #include "app/model/MVPart.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
+#include "app/model/MVScoreQueries.h"
 #include "app/model/MVSystem.h"
 #include "app/scene/MVPathManager.h"
 
@@ -30,17 +31,10 @@ constexpr int64_t kMVNoteGeometryMaxLedgerLines = 64;
 constexpr uint64_t kMVNoteGeometryLedgerBlock = 15;
 // Grace chains are short; the walk count guards against a damaged loop.
 constexpr uint32_t kMVNoteGeometryChainGuard = 1u << 20;
-
-const MVStave* MVNoteGeometryStave(const MVBaseNote* note)
-{
-    const MVCell* cell = note ? note->GetCell() : nullptr;
-    return cell ? cell->stave : nullptr;
-}
-
 // A note whose stave cannot be reached is treated as standard.
 MVStaffType MVNoteGeometryStaffType(const MVBaseNote* note)
 {
-    const MVStave* stave = MVNoteGeometryStave(note);
+    const MVStave* stave = MVGetStave(note);
     return stave ? stave->staffType : MVStaffTypeStandard;
 }
 
@@ -602,7 +596,7 @@ uint32_t MVBaseNote::ComputeLedgerLines(LVector<float>& triples) const
 
 float MVPitchStaveHeightFromPosition(const MVPitch* pitch)
 {
-    const MVStave* stave = pitch ? MVNoteGeometryStave(pitch->note) : nullptr;
+    const MVStave* stave = pitch ? MVGetStave(pitch->note) : nullptr;
     if (!stave)
         return 0;
     return stave->GetStaveHeightFromPosition(pitch->staffPosition);
@@ -615,7 +609,7 @@ LPointTemplate<float> MVPitch::ComputeNoteheadPositionRelative(LBoundingBox2T<fl
         *box = {};
     if (!note)
         return at;
-    const MVStave* stave = MVNoteGeometryStave(note);
+    const MVStave* stave = MVGetStave(note);
     if (stave) {
         if (flipped && (stave->staffType == MVStaffTypeStandard || stave->staffType == MVStaffTypePercussion))
             at.x = MVNoteGeometryStemUp(*note) ? kMVNoteGeometryFlipShift : -kMVNoteGeometryFlipShift;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/model/MVScore.h"
+#include "app/model/MVScoreQueries.h"
 #include "app/scene/MVTextMeasure.h"
 
 namespace {
@@ -23,12 +24,6 @@ float MVSystemLayoutPerUnit(float mm, float unit)
     const float v = mm / unit;
     return std::isfinite(v) ? v : 0;
 }
-
-const MVScore* MVSystemLayoutScore(const MVSystem& system)
-{
-    return system.page ? system.page->score : nullptr;
-}
-
 // A stave that takes room in the system: in a visible part, not hidden.
 bool MVSystemLayoutCounts(const MVSystem& system, const MVScore& score, uint32_t i)
 {
@@ -174,7 +169,7 @@ float MVSystem::ComputeHeight(const MVScore& owner) const
 
 float MVSystem::ComputeLeft() const
 {
-    const MVScore* s = MVSystemLayoutScore(*this);
+    const MVScore* s = MVGetScore(this);
     if (!s)
         return 0;
     return leftOffset + s->GetPartLabelIndent(partLabelMode) + s->braceIndent;
@@ -182,7 +177,7 @@ float MVSystem::ComputeLeft() const
 
 float MVSystem::ComputeWidth() const
 {
-    const MVScore* s = MVSystemLayoutScore(*this);
+    const MVScore* s = MVGetScore(this);
     if (!s)
         return 0;
     return s->pageWidth - (ComputeLeft() + rightOffset);
@@ -190,7 +185,7 @@ float MVSystem::ComputeWidth() const
 
 float MVSystem::ComputeStaveOffset(uint32_t stave) const
 {
-    const MVScore* s = MVSystemLayoutScore(*this);
+    const MVScore* s = MVGetScore(this);
     if (!s || stave >= perStaveCount || stave >= s->staveCount)
         return 0;
     float offset = 0;
@@ -204,7 +199,7 @@ float MVSystem::ComputeStaveOffset(uint32_t stave) const
 
 float MVSystem::GetTopStaveSpacing() const
 {
-    const MVScore* s = MVSystemLayoutScore(*this);
+    const MVScore* s = MVGetScore(this);
     if (!s)
         return 0;
     for (uint32_t i = 0; i < perStaveCount; ++i)
@@ -215,7 +210,7 @@ float MVSystem::GetTopStaveSpacing() const
 
 void MVSystem::EmptyStaffHide(bool hide)
 {
-    const MVScore* s = MVSystemLayoutScore(*this);
+    const MVScore* s = MVGetScore(this);
     if (!s)
         return;
     uint32_t from = 0;

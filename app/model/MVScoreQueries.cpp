@@ -252,3 +252,25 @@ MVClefType MVEstimateCellClef(const MVCell& cell, const MVScore* score, unsigned
     const MVCell* previous = MVGetPreviousCell(score, cell);
     return previous ? previous->clef : MVClefTreble;
 }
+
+MVScore* MVGetScore(const MVSystem* system)
+{
+    return system && system->page ? system->page->score : nullptr;
+}
+
+MVScore* MVGetScore(const MVBar* bar)
+{
+    return bar ? MVGetScore(bar->system) : nullptr;
+}
+
+MVScore* MVGetScore(const MVBaseNote* note)
+{
+    const MVCell* cell = note ? note->GetCell() : nullptr;
+    return cell ? MVGetScore(cell->bar) : nullptr;
+}
+
+const MVStave* MVGetStave(const MVBaseNote* note)
+{
+    const MVCell* cell = note ? note->GetCell() : nullptr;
+    return cell ? cell->stave : nullptr;
+}

@@ -4,9 +4,20 @@
 
 #include "app/model/MVScoreTypes.h"
 
+class MVBar;
 class MVBaseNote;
 class MVCell;
 class MVScore;
+class MVStave;
+class MVSystem;
+
+// The score that holds a laid-out element, through its system and page;
+// null when a link is missing (a bar not laid out yet).
+MVScore* MVGetScore(const MVSystem* system);
+MVScore* MVGetScore(const MVBar* bar);
+MVScore* MVGetScore(const MVBaseNote* note);
+// The stave of a note's cell; null without one.
+const MVStave* MVGetStave(const MVBaseNote* note);
 
 // Emptiness and navigation over cells and bars, used by tools, playback
 // and the layout.

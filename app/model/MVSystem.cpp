@@ -27,12 +27,6 @@ MVSystem::MVSystem(MVScore* owner, uint32_t staveCount) : score(owner)
 }
 
 namespace {
-
-const MVScore* MVSystemScore(const MVSystem& system)
-{
-    return system.page ? system.page->score : nullptr;
-}
-
 // A stave that takes room in the system: in a visible part, not hidden.
 bool MVSystemCountsStave(const MVSystem& system, const MVScore& score, uint32_t i)
 {
@@ -55,7 +49,7 @@ bool MVSystemCellHasContent(const MVCell& cell)
 float MVSystem::GetStaveLinesYRange(float& bottom) const
 {
     bottom = 0;
-    const MVScore* s = MVSystemScore(*this);
+    const MVScore* s = MVGetScore(this);
     if (!s)
         return 0;
     float topLine = 0;
@@ -74,7 +68,7 @@ float MVSystem::GetStaveLinesYRange(float& bottom) const
 float MVSystem::GetPartHeight(const MVPart& part, bool unused) const
 {
     (void)unused;
-    const MVScore* s = MVSystemScore(*this);
+    const MVScore* s = MVGetScore(this);
     if (!s || part.staveCount == 0)
         return 0;
     float height = 0;
@@ -101,7 +95,7 @@ const char* MVSystem::GetDisplayPartName(const MVPart& part) const
 
 bool MVSystem::IsStaffEmpty(uint32_t staveIndex) const
 {
-    const MVScore* s = MVSystemScore(*this);
+    const MVScore* s = MVGetScore(this);
     if (!s || staveIndex >= s->staveCount || firstBar == kMVIndexNone)
         return false;
     for (uint64_t b = firstBar; b < static_cast<uint64_t>(firstBar) + barCount && b < s->barCount; ++b) {
@@ -119,7 +113,7 @@ bool MVSystem::IsStaffEmpty(uint32_t staveIndex) const
 
 bool MVSystem::IsSystemEmpty() const
 {
-    const MVScore* s = MVSystemScore(*this);
+    const MVScore* s = MVGetScore(this);
     if (!s)
         return false;
     for (uint32_t i = 0; i < s->staveCount; ++i)

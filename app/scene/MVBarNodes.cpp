@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/model/MVScore.h"
+#include "app/model/MVScoreQueries.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVPathManager.h"
 
@@ -24,15 +25,9 @@ bool MVBarNodesContains(const LBoundingBox2T<float>& box, float x, float y)
     return box.left <= x && box.top <= y && box.right >= x && box.bottom >= y;
 }
 
-// The bar's system's page's score, or null when a link is missing.
-MVScore* MVBarNodesScore(const MVBar* bar)
-{
-    return bar && bar->system && bar->system->page ? bar->system->page->score : nullptr;
-}
-
 float MVBarNodesUnit(const MVBar* bar)
 {
-    const MVScore* score = MVBarNodesScore(bar);
+    const MVScore* score = MVGetScore(bar);
     return score ? score->staveHeight : kMVBarNodesDefaultUnit;
 }
 
@@ -129,7 +124,7 @@ void MVBarLineNode::UpdatePath(MVBarLineType kind)
 {
     m_outline.Clear();
     m_hitBoxes.SetCount(0);
-    const MVScore* score = MVBarNodesScore(m_bar);
+    const MVScore* score = MVGetScore(m_bar);
     if (!score || score->staveCount == 0 || !score->parts.GetHead())
         return;
     const MVSystem& system = *m_bar->system;
@@ -169,7 +164,7 @@ void MVBarLineNode::UpdatePath(MVBarLineType kind)
 
 void MVBarLineNode::AddDots(const MVPart& part, MVBarLineType kind, float x, float y, LGraphicsPath& path)
 {
-    const MVScore* score = MVBarNodesScore(m_bar);
+    const MVScore* score = MVGetScore(m_bar);
     if (!score || part.staveCount == 0)
         return;
     const MVSystem& system = *m_bar->system;
@@ -338,7 +333,7 @@ void MVMultiMeasureRestNode::ComputePosition(float& width, float& x)
 
 MVStringSize MVMultiMeasureRestNode::MeasureTextDimension() const
 {
-    const MVScore* score = MVBarNodesScore(m_bar);
+    const MVScore* score = MVGetScore(m_bar);
     if (!score)
         return {};
     char text[16];
@@ -369,7 +364,7 @@ LBoundingBox2T<float> MVMultiMeasureRestNode::GetBoundingRect()
 
 MVPickable* MVMultiMeasureRestNode::IntersectPoint(float x, float y, const LMatrix<float>& matrix)
 {
-    const MVScore* score = MVBarNodesScore(m_bar);
+    const MVScore* score = MVGetScore(m_bar);
     if (!score)
         return nullptr;
     const MVSystem& system = *m_bar->system;
@@ -390,7 +385,7 @@ MVPickable* MVMultiMeasureRestNode::IntersectPoint(float x, float y, const LMatr
 
 void MVMultiMeasureRestNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
 {
-    const MVScore* score = MVBarNodesScore(m_bar);
+    const MVScore* score = MVGetScore(m_bar);
     if (!score)
         return;
     const MVSystem& system = *m_bar->system;

@@ -1,21 +1,9 @@
 #include "app/scene/MVBeamNode.h"
 
 #include "app/model/MVScore.h"
+#include "app/model/MVScoreQueries.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPainter.h"
-
-namespace {
-
-MVScore* MVBeamNodeScore(const MVBaseNote* note)
-{
-    const MVCell* cell = note ? note->GetCell() : nullptr;
-    const MVBar* bar = cell ? cell->bar : nullptr;
-    const MVSystem* system = bar ? bar->system : nullptr;
-    const MVPage* page = system ? system->page : nullptr;
-    return page ? page->score : nullptr;
-}
-
-} // namespace
 
 MVBeamNode::MVBeamNode(MVBeam* beam) : m_beam(beam) {}
 
@@ -23,7 +11,7 @@ void MVBeamNode::SetLine(const LPointTemplate<float>& a, const LPointTemplate<fl
 {
     m_path.Clear();
     const MVBaseNote* first = m_beam ? m_beam->firstNote : nullptr;
-    const MVScore* score = MVBeamNodeScore(first);
+    const MVScore* score = MVGetScore(first);
     if (!score)
         return;
     const MVCell* cell = first->GetCell();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/model/MVScore.h"
+#include "app/model/MVScoreQueries.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVPathManager.h"
 #include "app/scene/MVTextMeasure.h"
@@ -40,17 +41,6 @@ LDrawTextFormat MVFrameNodesFormat(LAlignmentX x, LAlignmentY y, LTextTrimming t
     format.wrapping = kTextWrappingNone;
     format.trimming = trimming;
     return format;
-}
-
-// The system's page's score, or null when a link is missing.
-MVScore* MVFrameNodesScore(const MVSystem* system)
-{
-    return system && system->page ? system->page->score : nullptr;
-}
-
-MVScore* MVFrameNodesScore(const MVBar* bar)
-{
-    return bar ? MVFrameNodesScore(bar->system) : nullptr;
 }
 
 // The per-stave arrays may lag behind the score's staves; a stave without
@@ -193,7 +183,7 @@ MVSystemNode::MVSystemNode(MVSystem* system) : m_system(system) {}
 
 float MVSystemNode::ComputeBounds()
 {
-    MVScore* score = MVFrameNodesScore(m_system);
+    MVScore* score = MVGetScore(m_system);
     if (!score)
         return 0;
     const MVSystem& system = *m_system;
@@ -217,7 +207,7 @@ float MVSystemNode::ComputeBounds()
 
 void MVSystemNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
 {
-    MVScore* score = MVFrameNodesScore(m_system);
+    MVScore* score = MVGetScore(m_system);
     if (!score)
         return;
     const MVSystem& system = *m_system;
@@ -369,7 +359,7 @@ MVMeasureNumberNode::MVMeasureNumberNode(MVBar* bar)
 
 void MVMeasureNumberNode::UpdateData()
 {
-    const MVScore* score = MVFrameNodesScore(m_bar);
+    const MVScore* score = MVGetScore(m_bar);
     if (!score)
         return;
     const float u = score->staveHeight;
@@ -452,7 +442,7 @@ void MVLayoutControlNode::UpdatePath()
     }
     default: break;
     }
-    const MVScore* score = MVFrameNodesScore(m_bar);
+    const MVScore* score = MVGetScore(m_bar);
     const float u = score ? score->staveHeight : 8.0f;
     const float t = m_bar->system ? m_bar->system->GetTopStaveSpacing() : 0.0f;
     m_path.Scale(3, 3);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/model/MVScore.h"
+#include "app/model/MVScoreQueries.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVPathManager.h"
 #include "app/scene/MVTextMeasure.h"
@@ -77,30 +78,16 @@ const MVCell* MVNoteNodesCell(const MVBaseNote* note)
     return note ? note->GetCell() : nullptr;
 }
 
-const MVStave* MVNoteNodesStave(const MVBaseNote* note)
-{
-    const MVCell* cell = MVNoteNodesCell(note);
-    return cell ? cell->stave : nullptr;
-}
-
-MVScore* MVNoteNodesScore(MVBaseNote* note)
-{
-    MVCell* cell = MVNoteNodesCell(note);
-    const MVBar* bar = cell ? cell->bar : nullptr;
-    const MVSystem* system = bar ? bar->system : nullptr;
-    return system && system->page ? system->page->score : nullptr;
-}
-
 float MVNoteNodesUnit(MVBaseNote* note)
 {
-    const MVScore* score = MVNoteNodesScore(note);
+    const MVScore* score = MVGetScore(note);
     return score ? score->staveHeight : kMVNoteNodesDefaultUnit;
 }
 
 // A note whose stave cannot be reached is drawn as on a standard stave.
 MVStaffType MVNoteNodesStaffType(const MVBaseNote* note)
 {
-    const MVStave* stave = MVNoteNodesStave(note);
+    const MVStave* stave = MVGetStave(note);
     return stave ? stave->staffType : MVStaffTypeStandard;
 }
 
@@ -300,8 +287,8 @@ void MVNoteHeadNode::UpdateNode()
     if (!m_pitch || !m_pitch->note)
         return;
     MVBaseNote* note = m_pitch->note;
-    const MVStave* stave = MVNoteNodesStave(note);
-    MVScore* score = MVNoteNodesScore(note);
+    const MVStave* stave = MVGetStave(note);
+    MVScore* score = MVGetScore(note);
     const MVStaffType type = stave ? stave->staffType : MVStaffTypeStandard;
     const float unit = score ? score->staveHeight : kMVNoteNodesDefaultUnit;
     LBoundingBox2T<float> box;
@@ -365,7 +352,7 @@ void MVNoteHeadNode::UpdateNode()
 void MVNoteHeadNode::UpdateSimplifiedNode()
 {
     MVBaseNote* note = m_pitch ? m_pitch->note : nullptr;
-    MVScore* score = MVNoteNodesScore(note);
+    MVScore* score = MVGetScore(note);
     if (!score)
         return;
     char text[16];
@@ -376,7 +363,7 @@ void MVNoteHeadNode::UpdateSimplifiedNode()
 
 void MVNoteHeadNode::DrawSimplifiedIndex(MVPainter& painter)
 {
-    MVScore* score = MVNoteNodesScore(m_pitch ? m_pitch->note : nullptr);
+    MVScore* score = MVGetScore(m_pitch ? m_pitch->note : nullptr);
     if (!score)
         return;
     painter.SetFont(score->numberedNotationFont);
@@ -406,7 +393,7 @@ LGuiColor MVNoteHeadNode::GetColor()
 {
     if (!m_pitch || !m_pitch->note)
         return LGuiColor{};
-    const MVScore* score = MVNoteNodesScore(m_pitch->note);
+    const MVScore* score = MVGetScore(m_pitch->note);
     MVNoteHeadColorInput input;
     input.own = m_pitch->color;
     // The instrument ranges and the setting that shows them are not in the
@@ -551,10 +538,10 @@ void MVStemNode::UpdateStem()
 {
     m_stem = {};
     MVBaseNote* note = m_note;
-    const MVStave* stave = MVNoteNodesStave(note);
+    const MVStave* stave = MVGetStave(note);
     if (!note || note->pitches.GetCount() == 0 || !stave)
         return;
-    const MVScore* score = MVNoteNodesScore(note);
+    const MVScore* score = MVGetScore(note);
     const float unit = score ? score->staveHeight : kMVNoteNodesDefaultUnit;
     const bool grace = MVNoteNodesIsGrace(note);
     const MVStaffType type = stave->staffType;
@@ -640,7 +627,7 @@ void MVStemNode::UpdateStem()
 
 LBoundingBox2T<float> MVStemNode::GetBoundingRect()
 {
-    MVScore* score = MVNoteNodesScore(m_note);
+    MVScore* score = MVGetScore(m_note);
     if (m_flagCount == 0 || !m_note || !score)
         return m_stem;
     const float H = score->staveHeight;
@@ -733,7 +720,7 @@ void MVDotsNode::UpdateDots()
     if (!note)
         return;
     const float s = MVNoteNodesUnit(note);
-    const MVStave* stave = MVNoteNodesStave(note);
+    const MVStave* stave = MVGetStave(note);
     const bool numbered = stave && stave->staffType == MVStaffTypeNumbered;
     const int32_t type = note->noteType;
     const bool rest = note->IsRest();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/model/MVScore.h"
+#include "app/model/MVScoreQueries.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVPathManager.h"
@@ -21,20 +22,9 @@ LGuiColorAlpha MVPitchMarkNodesOpaque(const LGuiColor& c)
     return LGuiColorAlpha{c.red, c.green, c.blue, 255};
 }
 
-// The score of a note through its cell, bar, system and page; null when a
-// link is missing (a bar not laid out yet).
-MVScore* MVPitchMarkNodesScore(const MVBaseNote* note)
-{
-    const MVCell* cell = note ? note->GetCell() : nullptr;
-    const MVBar* bar = cell ? cell->bar : nullptr;
-    const MVSystem* system = bar ? bar->system : nullptr;
-    const MVPage* page = system ? system->page : nullptr;
-    return page ? page->score : nullptr;
-}
-
 float MVPitchMarkNodesStaveHeight(const MVBaseNote* note)
 {
-    const MVScore* score = MVPitchMarkNodesScore(note);
+    const MVScore* score = MVGetScore(note);
     return score ? score->staveHeight : kMVPitchMarkNodesDefaultStaveHeight;
 }
 
@@ -149,7 +139,7 @@ void MVOctaveDotsNode::UpdateOctaveDots()
 {
     if (!m_pitch || !m_pitch->note)
         return;
-    const MVScore* score = MVPitchMarkNodesScore(m_pitch->note);
+    const MVScore* score = MVGetScore(m_pitch->note);
     if (!score)
         return;
     float s = score->staveHeight;

@@ -60,12 +60,6 @@ LBoundingBox2T<float> MVSignatureNodesMoved(const LBoundingBox2T<float>& box, fl
 {
     return {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy};
 }
-
-MVScore* MVSignatureNodesScore(const MVBar* bar)
-{
-    return bar && bar->system && bar->system->page ? bar->system->page->score : nullptr;
-}
-
 // The per-stave arrays may lag behind the score's staves; a stave without
 // an entry counts as hidden in the system.
 bool MVSignatureNodesSystemHides(const MVSystem& system, uint32_t index)
@@ -79,7 +73,7 @@ MVScore* MVSignatureNodesSystemShows(const MVCell* cell)
 {
     if (!cell || !cell->stave)
         return nullptr;
-    MVScore* score = MVSignatureNodesScore(cell->bar);
+    MVScore* score = MVGetScore(cell->bar);
     if (!score)
         return nullptr;
     const uint32_t index = cell->stave->index;
@@ -226,7 +220,7 @@ void MVKeySignatureNode::Update()
         // Cancelling naturals take the spacing of the key they cancel, as
         // the layout reserves.
         m_glyphBounds = MVPathManager::GetInstance().GetPath(MVSignatureNodesKeyPath(m_key)).bounds;
-        const MVScore* score = MVSignatureNodesScore(m_cell->bar);
+        const MVScore* score = MVGetScore(m_cell->bar);
         m_scale = score ? score->staveHeight : 0.0f;
     }
     LSceneNode::Update();
@@ -307,7 +301,7 @@ void MVTimeSignatureNode::UpdateNode()
     if (!m_bar)
         return;
     m_rect = {};
-    const MVScore* score = MVSignatureNodesScore(m_bar);
+    const MVScore* score = MVGetScore(m_bar);
     if (!score) {
         m_offsets.clear();
         return;
@@ -372,7 +366,7 @@ void MVTimeSignatureNode::Draw(MVPainter& painter, const LMatrix<float>& matrix,
 
 LBoundingBox2T<float> MVTimeSignatureNode::GetBoundingRect()
 {
-    const MVScore* score = MVSignatureNodesScore(m_bar);
+    const MVScore* score = MVGetScore(m_bar);
     if (m_offsets.empty() || !score)
         return {};
     const MVSystem& system = *m_bar->system;
@@ -389,7 +383,7 @@ LBoundingBox2T<float> MVTimeSignatureNode::GetBoundingRect()
 
 MVPickable* MVTimeSignatureNode::IntersectPoint(float x, float y, const LMatrix<float>& matrix)
 {
-    const MVScore* score = MVSignatureNodesScore(m_bar);
+    const MVScore* score = MVGetScore(m_bar);
     if (!score)
         return nullptr;
     // Hidden staves keep their place, so a click there still finds the bar.
@@ -402,7 +396,7 @@ MVPickable* MVTimeSignatureNode::IntersectPoint(float x, float y, const LMatrix<
 
 void MVTimeSignatureNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
 {
-    const MVScore* score = MVSignatureNodesScore(m_bar);
+    const MVScore* score = MVGetScore(m_bar);
     if (!score || score->staveCount == 0)
         return;
     const MVSystem& system = *m_bar->system;

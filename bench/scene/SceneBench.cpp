@@ -22,17 +22,6 @@ namespace {
 constexpr unsigned kSceneBenchPages = 100;
 constexpr unsigned kSceneBenchDpi = 100;
 
-struct SceneBenchTarget : LImagePainterTarget {
-    ~SceneBenchTarget() override { PImageRelease(image); }
-    void ReleaseImage() override
-    {
-        PImageRelease(image);
-        image = nullptr;
-    }
-    void CreateFromCGImage(PImage* picture) override { image = PImageRetain(picture); }
-    PImage* image = nullptr;
-};
-
 // Enough bars for kSceneBenchPages pages of four staves.
 MVScore& SceneBenchScore()
 {
@@ -63,7 +52,7 @@ void SceneBenchBuildAndDraw(benchmark::State& state)
         score.UpdateScene(&root);
         root.UpdateHierarchyBounds();
         for (uint32_t p = 0; p < kSceneBenchPages; ++p) {
-            SceneBenchTarget target;
+            LImagePainterImageTarget target;
             LImagePainter painter(&target);
             painter.CreateContext(width, height);
             LPaintContext& context = painter.GetPaintContext();

@@ -31,17 +31,6 @@ float kScale = 64;
 const float kOriginX = 95;
 const float kOriginY = 90;
 
-struct GlyphSheetTarget : LImagePainterTarget {
-    ~GlyphSheetTarget() override { PImageRelease(image); }
-    void ReleaseImage() override
-    {
-        PImageRelease(image);
-        image = nullptr;
-    }
-    void CreateFromCGImage(PImage* picture) override { image = PImageRetain(picture); }
-    PImage* image = nullptr;
-};
-
 const LGuiColorRef kInk(0, 0, 0);
 const LGuiColorRef kOrigin(0xE000, 0, 0);
 const LGuiColorRef kBounds(0x3000, 0x6000, 0xFF00);
@@ -264,7 +253,7 @@ int main(int argc, char** argv)
     const int width = static_cast<int>(kColumns * kCell);
     const int compositeHeight = composites ? static_cast<int>(5.6f * kScale) : 0;
     const int height = static_cast<int>(rows * kCell) + compositeHeight;
-    GlyphSheetTarget target;
+    LImagePainterImageTarget target;
     {
         LImagePainter painter(&target);
         painter.CreateContext(width, height);

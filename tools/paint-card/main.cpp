@@ -26,18 +26,6 @@ LGuiColorAlpha PaintCardColour(int r, int g, int b, int a = 255)
                           static_cast<uint16_t>(b << 8), static_cast<uint8_t>(a)};
 }
 
-// Keeps the finished picture for writing.
-struct PaintCardTarget : LImagePainterTarget {
-    ~PaintCardTarget() override { PImageRelease(image); }
-    void ReleaseImage() override
-    {
-        PImageRelease(image);
-        image = nullptr;
-    }
-    void CreateFromCGImage(PImage* picture) override { image = PImageRetain(picture); }
-    PImage* image = nullptr;
-};
-
 void PaintCardGradients(LPaintContext& ctx)
 {
     LPaintSurface::_FillRectGradient(ctx, PaintCardColour(20, 20, 90), PaintCardColour(120, 180, 255),
@@ -216,7 +204,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: paint-card OUTPUT.png\n       paint-card --pdf OUTPUT.pdf\n");
         return 2;
     }
-    PaintCardTarget target;
+    LImagePainterImageTarget target;
     {
         LImagePainter painter(&target);
         painter.CreateContext(320, 240);

@@ -36,17 +36,6 @@ int RenderScoreUsage(const char* message, const char* value)
     return 2;
 }
 
-struct RenderScoreTarget : LImagePainterTarget {
-    ~RenderScoreTarget() override { PImageRelease(image); }
-    void ReleaseImage() override
-    {
-        PImageRelease(image);
-        image = nullptr;
-    }
-    void CreateFromCGImage(PImage* picture) override { image = PImageRetain(picture); }
-    PImage* image = nullptr;
-};
-
 // Pixels of a page side at the resolution, rounded up as rasterers do.
 int RenderScorePixels(float millimetres, unsigned dpi)
 {
@@ -70,7 +59,7 @@ bool RenderScorePNG(MVScore& score, MVRootSceneNode& root, const std::string& fo
     const int width = RenderScorePixels(score.pageWidth, dpi);
     const int height = RenderScorePixels(score.pageHeight, dpi);
     for (uint32_t p = 0; p < score.pageCount; ++p) {
-        RenderScoreTarget target;
+        LImagePainterImageTarget target;
         {
             LImagePainter painter(&target);
             painter.CreateContext(width, height);

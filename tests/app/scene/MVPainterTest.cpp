@@ -24,21 +24,10 @@ constexpr int kMVPainterTestSize = 100;
 
 using MVPainterTestDraw = std::function<void(MVPainter&)>;
 
-struct MVPainterTestTarget : LImagePainterTarget {
-    ~MVPainterTestTarget() override { PImageRelease(image); }
-    void ReleaseImage() override
-    {
-        PImageRelease(image);
-        image = nullptr;
-    }
-    void CreateFromCGImage(PImage* picture) override { image = PImageRetain(picture); }
-    PImage* image = nullptr;
-};
-
 // The picture drawn through a surface painter on a white image.
 PImage* MVPainterTestOnSurface(const MVPainterTestDraw& draw)
 {
-    MVPainterTestTarget target;
+    LImagePainterImageTarget target;
     {
         LImagePainter image(&target);
         image.CreateContext(kMVPainterTestSize, kMVPainterTestSize);
