@@ -6,6 +6,7 @@
 #include "app/model/MVNodeLink.h"
 #include "library/core/LFontAttributes.h"
 #include "library/graphics/LGuiBrush.h"
+#include "library/images/LImageBuffer.h"
 
 // The elements the score, its bars, cells, voices and notes own whose own
 // records are built on top of this model: tuplets, beams, cell marks, note
@@ -17,6 +18,7 @@
 class MVBaseNote;
 class MVCell;
 class MVNote;
+class MVPainter;
 class MVSceneNode;
 
 // A run of notes played in the time of normal notes of unitTime each.
@@ -92,9 +94,46 @@ class MVHandbellMark : public MVCellMark {};
 
 class MVBar;
 
-// A gradual tempo change, kept by its bar.
+// The kinds of tempo change; each sets its own default text and value.
+enum MVDynamicTempoType : int32_t {
+    MVDynamicTempoCustom = 0,
+    MVDynamicTempoATempo = 1,
+    MVDynamicTempoTempoPrimo = 2,
+    MVDynamicTempoRit = 3,
+    MVDynamicTempoRall = 4,
+    MVDynamicTempoAccel = 5,
+    MVDynamicTempoPocoRit = 6,
+    MVDynamicTempoPocoRall = 7,
+    MVDynamicTempoPocoAccel = 8,
+    MVDynamicTempoMoltoRit = 9,
+    MVDynamicTempoMoltoRall = 10,
+    MVDynamicTempoMoltoAccel = 11,
+};
+
+// What a tempo change shows and aims at: value is a percentage of the
+// tempo in force when bPercent is set, else beats per minute.
+class MVDynamicTempoProp {
+public:
+    // The type's default text and value in the default family at 0.5.
+    explicit MVDynamicTempoProp(MVDynamicTempoType type = MVDynamicTempoCustom);
+
+    char text[260] = {};
+    LFontAttributes font;
+    bool bPercent = false;
+    int32_t value = 0;
+};
+
+// A gradual tempo change, kept by its bar and shown on the top stave.
 class MVDynamicTempo : public MVCellMark {
 public:
+    explicit MVDynamicTempo(MVDynamicTempoType t = MVDynamicTempoCustom) : properties(t), type(t) {}
+    MVDynamicTempo(MVDynamicTempoType t, const MVDynamicTempoProp& props) : properties(props), type(t) {}
+
+    // Creates or refreshes the mark's node under the bar's node.
+    void UpdateScene(MVSceneNode* root);
+
+    MVDynamicTempoProp properties;
+    MVDynamicTempoType type = MVDynamicTempoCustom;
     MVBar* bar = nullptr;
 };
 
@@ -152,12 +191,61 @@ public:
 };
 
 // Marks bound to one note.
+
+// Articulations. Fermata and the bowings (6, 11, 12) are staff marks: they
+// stand above the stave and stack among themselves; the others are note
+// marks, stacked at the notehead.
+enum MVAccentType : int32_t {
+    MVAccentNone = 0,
+    MVAccentStaccato = 1,
+    MVAccentStaccatissimo = 2,
+    MVAccentAccent = 3,
+    MVAccentStrong = 4,
+    MVAccentTenuto = 5,
+    MVAccentFermata = 6,
+    MVAccentPizzicatoLeft = 7,
+    MVAccentPizzicatoSnap = 8,
+    MVAccentPizzicatoNail = 9,
+    MVAccentNaturalOpen = 10,
+    MVAccentUpBow = 11,
+    MVAccentDownBow = 12,
+};
+
+// Distance of a mark from its notehead, stave heights; 0 for other types.
+float MVAccentOffset(MVAccentType type);
+
+template <class T>
+class LList;
+
 class MVArticulationMark {
 public:
-    virtual ~MVArticulationMark() = default;
-    MVArticulationMark* next = nullptr;
-    int32_t type = 0;
+    MVArticulationMark() = default;
+    MVArticulationMark(MVAccentType t, MVBaseNote* n) : type(t), note(n) {}
+    MVArticulationMark(const MVArticulationMark&) = delete;
+    MVArticulationMark& operator=(const MVArticulationMark&) = delete;
+    virtual ~MVArticulationMark() { note = nullptr; }
+    // Makes the mark's node under the note's node and, while dirty, places
+    // it above or below the note, stacked with the note's other marks.
+    virtual void UpdateScene(MVSceneNode* parent);
+
+    // Stacks a mark at page height y among the note's marks: upward when
+    // above, else downward (staff marks always end above the stave).
+    void AdjustPositionY(float& y, MVAccentType t, bool above);
+    void AdjustPositionTop(float& y, MVAccentType t);
+    void AdjustPositionBottom(float& y, MVAccentType t);
+    // Stave heights taken by the note marks of the list other than t (only
+    // those of lower types with lowerOnly); staff marks never count.
+    static float GetNoteOffsetY(MVAccentType t, const LList<MVArticulationMark>& marks, bool lowerOnly);
+    // 0.5 for each staff mark of the list with a lower type than t.
+    static float GetStaffOffsetY(MVAccentType t, const LList<MVArticulationMark>& marks);
+
+    int32_t type = MVAccentNone;
     MVBaseNote* note = nullptr;
+    // The user's displacement, stave heights.
+    float xOffset = 0;
+    float yOffset = 0;
+    MVNodeLink link;
+    MVArticulationMark* next = nullptr;
 };
 class MVPauseMark {
 public:
@@ -211,20 +299,36 @@ public:
 class MVWatermarkOption {
 public:
     MVWatermarkOption();
+    // The cached image cannot be shared.
+    MVWatermarkOption(const MVWatermarkOption&) = delete;
+    MVWatermarkOption& operator=(const MVWatermarkOption&) = delete;
+
+    // A null or empty path clears it; at most 259 characters are kept. The
+    // cached image is dropped either way, so the next drawing reloads it.
+    void SetWatermarkImagePath(const char* path);
+    // The image in the page box (0, 0, width, height) at its size and
+    // placement; loads and fades it on first use. False when nothing was
+    // drawn.
+    bool DrawWatermarkImage(MVPainter& painter, float width, float height) const;
 
     bool bShowText = false;
     char szText[260] = {};
     LGuiColor color;
     LFontAttributes font;
+    // 0 left, 1 centre, 2 right; 0 top, 1 centre, 2 bottom.
     int32_t textHorizontalAlignment = 1;
     int32_t textVerticalAlignment = 1;
+    // Percent.
     int32_t textOpacity = 10;
     bool bDiagonal = false;
     bool bShowImage = false;
     char szImagePath[260] = {};
     int32_t imageHorizontalAlignment = 1;
     int32_t imageVerticalAlignment = 1;
-    int32_t imageOpacity = 100;
-    int32_t imageSize = 100;
+    // Percent; the size is of the page.
+    int32_t imageOpacity = 10;
+    int32_t imageSize = 10;
     bool bShowInEditor = false;
+    // The image as last loaded and faded; filled by drawing, which is const.
+    mutable LImageBuffer cachedImage;
 };

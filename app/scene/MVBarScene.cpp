@@ -8,6 +8,7 @@
 #include "app/scene/MVFrameNodes.h"
 #include "app/scene/MVSceneUpdate.h"
 #include "app/scene/MVSignatureNodes.h"
+#include "app/scene/MVTempoNodes.h"
 
 void MVBar::UpdateScene(MVSceneNode* root)
 {
@@ -127,7 +128,22 @@ void MVBar::UpdateScene(MVSceneNode* root)
         links[kLinkTimeSignature].Clear();
     }
 
-    // 7. The tempo mark waits for its node class.
+    // 7. The metronome mark, at its offset from the bar's origin.
+    if (bTempoMark) {
+        MVNodeLink::Item* item =
+            MVSceneEnsure(links[kLinkTempoMark], root, barNode,
+                          [this]() -> MVSceneNode* { return new (std::nothrow) MVMetronomeNode(this); });
+        if (item && item->dirty) {
+            MVMetronomeNode* node = static_cast<MVMetronomeNode*>(item->node);
+            node->Update();
+            node->SetPositionAbsolute(bx + tempoMarkX * u, by + tempoMarkY * u);
+            node->UpdateMark();
+            node->Update();
+            item->dirty = 0;
+        }
+    } else {
+        links[kLinkTempoMark].Clear();
+    }
 
     // 8. The multi-measure rest.
     if (multiRestCount != 0) {

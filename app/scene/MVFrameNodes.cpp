@@ -9,6 +9,7 @@
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVPathManager.h"
 #include "app/scene/MVTextMeasure.h"
+#include "app/scene/MVWatermark.h"
 #include "mac/LGuiPen.h"
 
 namespace {
@@ -174,7 +175,10 @@ void MVPageNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
                          MVFrameNodesFormat(kAlignmentXCenter, kAlignmentYBottom, kTextTrimmingNone),
                          LBoundingBox2T<float>{0, 0, m_width, m_height - 12.7f});
     }
-    // The watermark is drawn here once its renderer exists.
+    // Over the sheet and under the music, which the children draw.
+    const MVScore& score = *m_page->score;
+    if (painter.IsOutput() || score.watermark.bShowInEditor)
+        MVDrawCustomWaterMark(painter, matrix, score.pageWidth, score.pageHeight, score.watermark);
 }
 
 // --- System ---------------------------------------------------------------

@@ -2,9 +2,11 @@
 // own node under its cell's node, and below it the stem, ledger lines,
 // dots and one head per pitch with the pitch's marks.
 
+#include <algorithm>
 #include <new>
 
 #include "app/model/MVScore.h"
+#include "app/scene/MVArticulationNodes.h"
 #include "app/scene/MVBeamNode.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPitchMarkNodes.h"
@@ -156,8 +158,35 @@ void MVBaseNote::UpdateScene(MVSceneNode* root)
     } else {
         links[kDotsLink].Clear();
     }
-    // Articulation marks, the ornament, the pause, arpeggio and slide marks
-    // and the tremolo follow here once their nodes exist.
+    // 5. Articulation marks, in list order.
+    uint32_t markGuard = 0;
+    for (MVArticulationMark* mark = articulations.GetHead(); mark && markGuard++ < kMVNoteSceneChainGuard;
+         mark = mark->next)
+        mark->UpdateScene(root);
+
+    // 6. The ornament over the top pitch, and over the stave at the least.
+    if (ornament != MVOrnamentNone) {
+        MVNodeLink::Item* item =
+            MVSceneEnsure(links[kOrnamentLink], root, noteNode,
+                          [this]() -> MVSceneNode* { return new (std::nothrow) MVOrnamentNode(this); });
+        // Without pitches the entry stays dirty for a later pass.
+        const uint64_t count = pitches.GetCount();
+        if (item && count > 0 && pitches[count - 1]) {
+            MVNoteSceneRefresh<MVOrnamentNode>(item, [&](MVOrnamentNode& node) {
+                const LPointTemplate<float> top = pitches[count - 1]->ComputePosition();
+                float y = std::min(place.offset.y + place.cell->pageY, top.y);
+                if (ornament >= MVOrnamentTrill && ornament <= MVOrnamentInvertedTurn)
+                    y -= 0.375f * u;
+                node.SetPositionAbsolute(top.x, y);
+                node.SetLength(ornamentOffset);
+                node.UpdateOrnament();
+            });
+        }
+    } else {
+        links[kOrnamentLink].Clear();
+    }
+    // The pause, arpeggio and slide marks and the tremolo follow here once
+    // their nodes exist.
 }
 
 void MVNote::UpdateScene(MVSceneNode* root)

@@ -156,5 +156,16 @@ void MVScore::UpdateScene(MVSceneNode* root)
                 // Tuplets follow here once their nodes exist.
             }
         }
+        // Tempo changes are shown once per bar, on the top stave; one
+        // bound elsewhere leaves every scene.
+        MVBar& bar = *bars[b];
+        MVCell* top = bar.GetCell(0);
+        for (MVDynamicTempo* mark = bar.dynamicTempos.GetHead(); mark;
+             mark = static_cast<MVDynamicTempo*>(mark->next)) {
+            if (top && mark->cell == top)
+                mark->UpdateScene(root);
+            else
+                mark->link.Clear();
+        }
     }
 }

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/scene/MVPickable.h"
+#include "library/core/LFontAttributes.h"
+#include "library/graphics/LGraphicsPath.h"
+
+class MVBar;
+class MVDynamicTempo;
+
+// Tempo indications: the text of a gradual tempo change ("rit.") and a
+// bar's metronome mark (the beat-unit note, " = 90", optionally preceded
+// by the bar's tempo text). The scene update creates and positions them;
+// geometry is relative to the node, in millimetres.
+
+// A tempo change's text.
+class MVDynamicTempoNode : public MVPickable {
+public:
+    explicit MVDynamicTempoNode(MVDynamicTempo* tempo);
+
+    // Scale and bounds from the mark's text and font.
+    void UpdateData();
+    MVDynamicTempo* GetTempo() const { return m_tempo; }
+    float GetScale() const { return m_scale; }
+
+    LBoundingBox2T<float> GetBoundingRect() override { return m_bounds; }
+    MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
+    void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
+    // Dragging and deleting the mark belong to the editor view, which does
+    // not exist yet.
+    MVOperation* EvClick() override { return nullptr; }
+    MVOperation* EvDelete() override { return nullptr; }
+    bool CanSelect() const override { return true; }
+    MVPickableType GetPickableType() override { return kMVPickableTypeDynamicTempo; }
+    MVCell* GetCell() override;
+    float GetBarOffset() const override;
+
+private:
+    MVDynamicTempo* m_tempo;
+    LBoundingBox2T<float> m_bounds;
+    // Millimetres per stave height.
+    float m_scale = 8.0f;
+};
+
+// A bar's metronome mark.
+class MVMetronomeNode : public MVPickable {
+public:
+    explicit MVMetronomeNode(MVBar* bar);
+    ~MVMetronomeNode() override;
+
+    // The note of the beat unit, its stem, flags and dot, and the text.
+    void UpdateMark();
+    // The bounds of the mark and of the tempo text box.
+    void ComputeBoundingRect();
+
+    MVBar* GetBar() const { return m_bar; }
+    // False when the beat unit is no drawable note value.
+    bool HasMark() const { return m_hasMark; }
+    int32_t GetNoteType() const { return m_noteType; }
+    uint32_t GetFlagCount() const { return m_flagCount; }
+    uint32_t GetDotCount() const { return m_dotCount; }
+    const LBoundingBox2T<float>& GetStemRect() const { return m_stem; }
+    LPointTemplate<float> GetFlagAnchor() const { return {m_flagX, m_flagY}; }
+    LPointTemplate<float> GetDotPosition() const { return {m_dotX, m_dotY}; }
+    const LBoundingBox2T<float>& GetMarkBounds() const { return m_markBounds; }
+    const LBoundingBox2T<float>& GetTextBox() const { return m_textBox; }
+    const char* GetText() const { return m_text; }
+    const LFontAttributes& GetFont() const { return m_font; }
+
+    // The mark together with the tempo text.
+    LBoundingBox2T<float> GetBoundingRect() override;
+    MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
+    // A hidden mark is faint on screen and absent from printouts.
+    void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
+    // Dragging, deleting and the mark's menu belong to the editor view,
+    // which does not exist yet.
+    MVOperation* EvClick() override { return nullptr; }
+    MVOperation* EvDelete() override { return nullptr; }
+    void EvPopupMenu() override {}
+    bool CanSelect() const override { return true; }
+    MVPickableType GetPickableType() override { return kMVPickableTypeMetronome; }
+
+private:
+    MVBar* m_bar;
+    bool m_hasMark = false;
+    LBoundingBox2T<float> m_markBounds;
+    int32_t m_noteType = 2;
+    LBoundingBox2T<float> m_stem;
+    float m_flagX = 0;
+    float m_flagY = 0;
+    float m_dotX = 0;
+    float m_dotY = 0;
+    uint32_t m_flagCount = 0;
+    uint32_t m_dotCount = 0;
+    // One dot of radius 1/24 at the origin, drawn scaled by the stave height.
+    LGraphicsPath m_dotPath;
+    LFontAttributes m_font;
+    char m_text[260] = {};
+    LBoundingBox2T<float> m_textBox;
+};
