@@ -8,6 +8,7 @@
 #include "app/scene/MVArticulationNodes.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPathManager.h"
+#include "tests/support/SceneTestSupport.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/RecordingPainter.h"
@@ -16,16 +17,9 @@ using testsupport::RecordingPainter;
 
 namespace {
 
-struct FilterView : LSceneViewRef, MVSceneVoiceFilter {
-    void UpdateNode(LSceneNode&) override {}
-    void Update(const LBoundingBox2T<int>&) override {}
-    LMatrix<float> GetTransform() const override { return {}; }
-};
-
-MVNote* FirstNote(MVScore& score, unsigned bar, unsigned stave = 0, unsigned voice = 0)
-{
-    return score.bars[bar]->cells[stave]->voices[voice].notes.GetHead();
-}
+using mvtest::FilterView;
+using mvtest::FirstNote;
+using mvtest::NodeOf;
 
 MVArticulationMark* AddMark(MVBaseNote* note, MVAccentType type)
 {

@@ -9,6 +9,7 @@
 #include "app/model/MVScore.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPathManager.h"
+#include "tests/support/SceneTestSupport.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/PathDump.h"
@@ -18,6 +19,9 @@ using testsupport::DumpPath;
 using testsupport::RecordingPainter;
 
 namespace {
+
+using mvtest::FilterView;
+using mvtest::NodeOf;
 
 LGuiColor RGB(unsigned r, unsigned g, unsigned b)
 {
@@ -30,19 +34,6 @@ bool Same(const LGuiColor& a, const LGuiColor& b)
 }
 
 // A view that shows the scene with a voice filter, as the editor does.
-struct FilterView : LSceneViewRef, MVSceneVoiceFilter {
-    void UpdateNode(LSceneNode&) override {}
-    void Update(const LBoundingBox2T<int>&) override {}
-    LMatrix<float> GetTransform() const override { return {}; }
-};
-
-template <class T>
-T* NodeOf(const MVNodeLink& link, const MVSceneNode* root)
-{
-    const MVNodeLink::Item* item = link.Find(root);
-    return item ? dynamic_cast<T*>(item->node) : nullptr;
-}
-
 MVNoteHeadNode* HeadOf(const MVBaseNote* note, const MVSceneNode* root, unsigned pitch = 0)
 {
     return NodeOf<MVNoteHeadNode>(note->pitches[pitch]->links[MVPitch::kNoteHeadLink], root);

@@ -8,6 +8,7 @@
 #include "app/scene/MVBeamNode.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPitchMarkNodes.h"
+#include "tests/support/SceneTestSupport.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/RecordingPainter.h"
@@ -16,23 +17,9 @@ using testsupport::RecordingPainter;
 
 namespace {
 
-struct FilterView : LSceneViewRef, MVSceneVoiceFilter {
-    void UpdateNode(LSceneNode&) override {}
-    void Update(const LBoundingBox2T<int>&) override {}
-    LMatrix<float> GetTransform() const override { return {}; }
-};
-
-template <class T>
-T* NodeOf(const MVNodeLink& link, const MVSceneNode* root)
-{
-    const MVNodeLink::Item* item = link.Find(root);
-    return item ? dynamic_cast<T*>(item->node) : nullptr;
-}
-
-MVNote* FirstNote(MVScore& score, unsigned bar, unsigned stave, unsigned voice = 0)
-{
-    return score.bars[bar]->cells[stave]->voices[voice].notes.GetHead();
-}
+using mvtest::FilterView;
+using mvtest::FirstNote;
+using mvtest::NodeOf;
 
 MVNoteHeadNode* HeadOf(const MVBaseNote* note, const MVSceneNode* root, unsigned pitch = 0)
 {
