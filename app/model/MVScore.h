@@ -317,6 +317,39 @@ public:
     void BreakConnections(MVVoice* voice);
     void BreakConnections(MVStave* stave);
 
+    // --- Cell marks ---------------------------------------------------
+    // New detached marks with their kind's defaults; a chord takes the
+    // score's chord name font and colour, a tempo change the type's
+    // defaults when props is null.
+    static MVCellText* CreateCellText();
+    static MVDynamics* CreateDynamics(MVDynamicsType type);
+    static MVHandbellMark* CreateHandbellMark(MVHandbellMarkType type);
+    MVChord* CreateChord(const MVChordInfo& info);
+    static MVDynamicTempo* CreateDynamicTempo(MVDynamicTempoType type, const MVDynamicTempoProp* props);
+    // Attaching and moving put the mark at the front of its list and widen
+    // the last bar of a system to hold it. A mark already attached is
+    // refused by the attach operations; the move operations detach it first.
+    void AttachCellText(MVCellText* text, MVCell* cell);
+    void AttachDynamicTempo(MVDynamicTempo* tempo, MVCell* cell);
+    void AttachHandbellMark(MVHandbellMark* mark, MVCell* cell);
+    // Shifted by dx; without target the mark stays detached.
+    void MoveDynamics(MVDynamics* dynamics, MVCell* target, float dx);
+    void MoveChord(MVChord* chord, MVCell* target, float dx);
+    // Nothing without both.
+    void MoveHandbellMark(MVHandbellMark* mark, MVCell* target, float dx);
+    // A mark not found in its list is left as it is.
+    void DetachCellText(MVCellText* text);
+    void DetachDynamics(MVDynamics* dynamics);
+    void DetachChord(MVChord* chord);
+    void DetachHandbellMark(MVHandbellMark* mark);
+    void DetachDynamicTempo(MVDynamicTempo* tempo);
+    void SetCellTextFont(MVCellText* text, const LFontAttributes& font);
+    void SetChordInfo(MVChord* chord, const MVChordInfo& info);
+    // Widens the mark's bar, when it is laid out and ends its system, so
+    // that the mark fits; returns the increase (0 when none).
+    template <class T>
+    float IncreaseBarBodyWidthToFit(T& mark);
+
     // --- Members ------------------------------------------------------
     MVTitle title;
     MVText lyricistText;

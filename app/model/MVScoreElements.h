@@ -4,7 +4,9 @@
 
 #include "app/model/MVDrumKitMap.h"
 #include "app/model/MVNodeLink.h"
+#include "app/model/MVText.h"
 #include "library/core/LFontAttributes.h"
+#include "library/core/LString.h"
 #include "library/graphics/LGuiBrush.h"
 #include "library/images/LImageBuffer.h"
 
@@ -87,10 +89,138 @@ public:
     MVNodeLink link;
 };
 
-class MVCellText : public MVCellMark {};
-class MVDynamics : public MVCellMark {};
-class MVChord : public MVCellMark {};
-class MVHandbellMark : public MVCellMark {};
+// A free text of a cell.
+class MVCellText : public MVCellMark {
+public:
+    // Creates or refreshes the mark's node under its cell's node.
+    void UpdateScene(MVSceneNode* root);
+
+    // Plain, in the default family at 3.528.
+    MVCellText() : font(MVGetDefaultFontName(), 3.528f, LFontAttributes::kUnitContext, 0, 1.0f) {}
+
+    LFontAttributes font;
+    LStringLongTemplate<char> text;
+    LGuiColor colour;
+};
+
+// Types 0-7 ppp to fff, 8 fp, 9 rf, 10 sfz, 11 sf, 12 fz, 13-15 pppppp to
+// pppp, 16-18 ffff to ffffff.
+enum MVDynamicsType : int32_t {
+    MVDynamicsPPP = 0,
+    MVDynamicsPP = 1,
+    MVDynamicsP = 2,
+    MVDynamicsMP = 3,
+    MVDynamicsMF = 4,
+    MVDynamicsF = 5,
+    MVDynamicsFF = 6,
+    MVDynamicsFFF = 7,
+    MVDynamicsFP = 8,
+    MVDynamicsRF = 9,
+    MVDynamicsSFZ = 10,
+    MVDynamicsSF = 11,
+    MVDynamicsFZ = 12,
+    MVDynamicsPPPPPP = 13,
+    MVDynamicsPPPPP = 14,
+    MVDynamicsPPPP = 15,
+    MVDynamicsFFFF = 16,
+    MVDynamicsFFFFF = 17,
+    MVDynamicsFFFFFF = 18,
+};
+constexpr int32_t kMVDynamicsTypeCount = 19;
+
+// Playback velocity of a dynamic; 78 for a type outside the table.
+uint32_t MVGetDynamicVelocity(MVDynamicsType type);
+// The display name; "" for a type outside the table.
+const char* MVGetDynamicName(MVDynamicsType type);
+
+class MVDynamics : public MVCellMark {
+public:
+    // Creates or refreshes the mark's node under its cell's node.
+    void UpdateScene(MVSceneNode* root);
+
+    explicit MVDynamics(MVDynamicsType t = MVDynamicsPPP) : type(t) {}
+
+    MVDynamicsType type = MVDynamicsPPP;
+};
+
+// A chord symbol's name and chart.
+struct MVChordInfo {
+    static constexpr uint8_t kFretMuted = 255;
+    static constexpr uint32_t kMaxStrings = 6;
+    // display bits.
+    static constexpr uint8_t kDisplayName = 1;
+    static constexpr uint8_t kDisplayChart = 2;
+
+    // Same chart and name; value and id are not compared.
+    bool operator==(const MVChordInfo& other) const;
+    bool operator!=(const MVChordInfo& other) const { return !(*this == other); }
+    // True when a sorts before b: root letters in the order C D E F G A B,
+    // then anything else, then the rest of the names as bytes.
+    static bool CompareCMajor(const MVChordInfo& a, const MVChordInfo& b);
+    // The fret baseFret + row is played on at least two strings.
+    bool IsMultiplePlayString(unsigned row) const;
+
+    char name[32] = {};
+    // First string lowest: 0 open, 255 muted, else the fretted fret.
+    uint8_t frets[kMaxStrings] = {kFretMuted, kFretMuted, kFretMuted, kFretMuted, kFretMuted, kFretMuted};
+    // Carried along unchanged.
+    int32_t value = -1;
+    // 6 guitar, 4 ukulele.
+    uint8_t stringCount = 6;
+    uint8_t baseFret = 1;
+    // One bit per fret row 0-4: a barre on that row.
+    uint8_t barres = 0;
+    uint8_t display = 0;
+    // Predefined chord id, -1 for none.
+    int32_t id = -1;
+};
+
+// Orders chord pointers by CompareCMajor, for sorting chord lists.
+struct MVChordPointerLess {
+    bool operator()(const MVChordInfo* a, const MVChordInfo* b) const { return MVChordInfo::CompareCMajor(*a, *b); }
+};
+
+class MVChord : public MVCellMark {
+public:
+    // Creates or refreshes the mark's node under its cell's node.
+    void UpdateScene(MVSceneNode* root);
+
+    // Plain, in the default family at 0.3, with an empty chart.
+    MVChord() : font(MVGetDefaultFontName(), 0.3f, LFontAttributes::kUnitContext, 0, 1.0f) {}
+
+    LFontAttributes font;
+    MVChordInfo chordInfo;
+    LGuiColor colour;
+};
+
+enum MVHandbellMarkType : int32_t {
+    MVHandbellDamp = 0,
+    MVHandbellEcho = 1,
+    MVHandbellGyro = 2,
+    MVHandbellLetVibrate = 3,
+    MVHandbellMallet = 4,
+    MVHandbellMalletLift = 5,
+    MVHandbellMalletSuspend = 6,
+    MVHandbellMartellato = 7,
+    MVHandbellMartellatoLift = 8,
+    MVHandbellPluck = 9,
+    MVHandbellRing = 10,
+    MVHandbellRingTouch = 11,
+    MVHandbellShake = 12,
+    MVHandbellThumbDamp = 13,
+    MVHandbellTowerSwing = 14,
+};
+constexpr int32_t kMVHandbellMarkTypeCount = 15;
+
+class MVHandbellMark : public MVCellMark {
+public:
+    // Creates or refreshes the mark's node under its cell's node.
+    void UpdateScene(MVSceneNode* root);
+
+    explicit MVHandbellMark(MVHandbellMarkType t = MVHandbellDamp) : type(t) {}
+
+    MVHandbellMarkType type = MVHandbellDamp;
+};
 
 class MVBar;
 

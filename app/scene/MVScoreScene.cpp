@@ -155,6 +155,17 @@ void MVScore::UpdateScene(MVSceneNode* root)
                     beam->UpdateScene(root);
                 // Tuplets follow here once their nodes exist.
             }
+            for (MVCellText* mark = cell->cellTexts.GetHead(); mark; mark = static_cast<MVCellText*>(mark->next))
+                mark->UpdateScene(root);
+            for (MVDynamics* mark = cell->dynamics.GetHead(); mark; mark = static_cast<MVDynamics*>(mark->next))
+                mark->UpdateScene(root);
+            // Hairpins, octave marks, pedal lines, guitar lines and vibrato
+            // lines follow here once their nodes exist.
+            for (MVChord* mark = cell->chords.GetHead(); mark; mark = static_cast<MVChord*>(mark->next))
+                mark->UpdateScene(root);
+            for (MVHandbellMark* mark = cell->handbellMarks.GetHead(); mark;
+                 mark = static_cast<MVHandbellMark*>(mark->next))
+                mark->UpdateScene(root);
         }
         // Tempo changes are shown once per bar, on the top stave; one
         // bound elsewhere leaves every scene.
