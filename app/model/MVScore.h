@@ -350,6 +350,35 @@ public:
     template <class T>
     float IncreaseBarBodyWidthToFit(T& mark);
 
+    // --- Volta brackets and similes -----------------------------------
+    // A new detached bracket at the head of voltaBrackets (newest first).
+    MVVoltaBracket* CreateVoltaBracket(unsigned passes, bool open);
+    // Refused for a bracket that still has a bar.
+    void DestroyVoltaBracket(MVVoltaBracket* bracket);
+    void DetachVoltaBracket(MVVoltaBracket* bracket);
+    // The bar's own bracket, else the newest attached one over its index.
+    MVVoltaBracket* GetVoltaBracket(const MVBar* bar);
+    const MVVoltaBracket* GetVoltaBracket(const MVBar* bar) const;
+    // The older per-bar volta; fixes the start and end flags of the
+    // neighbours.
+    void SetBarVolta(MVBar* bar, unsigned number, bool flag);
+    // Before the bar leaves the score: the bracket shrinks off it, or is
+    // detached when it was its only bar; out receives the undo record.
+    void DetachBarFromVoltaBracket(MVBar& bar, MVVoltaBracket& bracket, LList<MVVoltaAttachment>& out);
+    // Before a bracket is made over bars first..last: the records that cut
+    // the brackets overlapping them (out is replaced).
+    void GetSplitVoltaBracket(unsigned first, unsigned last, LList<MVVoltaAttachment>& out);
+    static MVSimile* CreateSimileMark(MVSimileMarkType type, float value);
+    // Nothing when the marked bars run past the last bar.
+    void AttachSimileMark(MVSimile* simile, MVCell* cell);
+    void DetachSimileMark(MVSimile* simile);
+    // Layout of the brackets' lines, one segment per system crossed.
+    void ComputeVoltaBracketsLayout();
+    void ComputeVoltaBracketLayout(MVVoltaBracket* bracket);
+    // Stave heights from the system's top: clears the top visible stave
+    // and the noteheads and up-stems over bars first..last.
+    float ComputeVoltaBracketHeightInSystem(const MVSystem& system, unsigned first, unsigned last);
+
     // --- Members ------------------------------------------------------
     MVTitle title;
     MVText lyricistText;
@@ -466,6 +495,16 @@ float MVScore::GetMaxBarPosition(const LList<T>& list)
     }
     return m;
 }
+
+// Volta pass sets as text, e.g. "1, 3-5" or with dots "1. 3.-5.". Parse
+// returns the set with bit 31, 0 for an invalid text; buf holds 260
+// characters.
+unsigned MVParseVoltaRangeText(const char* text);
+void MVConvertVoltaToRangeText(char* buf, unsigned passes, bool withDots);
+// The index of the last bar of bar i's bracket; i without one.
+unsigned MVFindVoltaEndBar(const MVScore& score, unsigned i);
+// The bar whose music bar i plays through the simile; -1 for none.
+unsigned GetSimileRepeatSourceBar(const MVScore& score, unsigned i, const MVSimile& simile);
 
 // Widths in stave heights of a key signature's accidentals and of a time
 // signature; the glyphs come from the loaded glyph paths.

@@ -7,6 +7,7 @@
 #include "app/model/MVText.h"
 #include "library/core/LFontAttributes.h"
 #include "library/core/LString.h"
+#include "library/core/LVector.h"
 #include "library/graphics/LGuiBrush.h"
 #include "library/images/LImageBuffer.h"
 
@@ -267,16 +268,82 @@ public:
     MVBar* bar = nullptr;
 };
 
+class MVSystem;
+
+// How many bars a simile mark repeats; any other value covers no bar.
+enum MVSimileMarkType : uint32_t {
+    MVSimileRepeatOneBar = 1,
+    MVSimileRepeatTwoBars = 2,
+};
+
+// A repeat-bar sign in one cell; every cell it covers points back at it.
 class MVSimile {
 public:
     virtual ~MVSimile() = default;
     MVSimile* next = nullptr;
+    MVSimileMarkType type = MVSimileRepeatOneBar;
+    // The cell of the first repeated bar; kept while detached so that the
+    // mark can be attached there again.
+    MVCell* cell = nullptr;
+    // Stored in files; 0 for new marks.
+    float value = 0;
+    MVNodeLink link;
+    void UpdateScene(MVSceneNode* root);
 };
 
+// One end of a volta bracket's line in one system, in stave heights: x
+// from the start of the system's music, y from the system's top.
+struct MVVoltaPoint {
+    MVSystem* system = nullptr;
+    float x = 0;
+    float y = 0;
+};
+
+// A first or second ending over a run of bars across all staves.
 class MVVoltaBracket {
 public:
-    virtual ~MVVoltaBracket() = default;
+    // Bit 31 of passes marks a set (bit i for pass i + 1); without it,
+    // passes is the single pass number of older scores.
+    static constexpr uint32_t kPassSet = 0x80000000u;
+
+    MVVoltaBracket();
+    MVVoltaBracket(const MVVoltaBracket&) = delete;
+    MVVoltaBracket& operator=(const MVVoltaBracket&) = delete;
+    // Frees the points and the links.
+    virtual ~MVVoltaBracket();
+
+    // Every segment's nodes leave the scene.
+    void DetachFromScene();
+    void UpdateScene(MVSceneNode* root);
+
     MVVoltaBracket* next = nullptr;
+    // No closing hook at the end.
+    bool bOpen = false;
+    // Null while detached; endBar may equal startBar.
+    MVBar* startBar = nullptr;
+    MVBar* endBar = nullptr;
+    uint32_t passes = 0;
+    LFontAttributes font;
+    // Set by the layout when it rebuilt points.
+    bool bSegmentsChanged = false;
+    // Owned. Start and end of the line in each system the bracket
+    // crosses: 2k + 2 records over k system breaks.
+    LVector<MVVoltaPoint*> points;
+    // Owned: one scene link per segment.
+    LVector<MVNodeLink*> links;
+};
+
+// One saved change of a bracket, applied by the volta commands: both bars
+// null detaches it (setting bDetached and remembering its bars), one bar
+// exchanges that end, both attach it between them.
+class MVVoltaAttachment {
+public:
+    virtual ~MVVoltaAttachment() = default;
+    MVVoltaAttachment* next = nullptr;
+    MVVoltaBracket* bracket = nullptr;
+    MVBar* startBar = nullptr;
+    MVBar* endBar = nullptr;
+    bool bDetached = false;
 };
 
 // Score-wide marks, kept in the score's vectors.

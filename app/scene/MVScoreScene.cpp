@@ -179,4 +179,9 @@ void MVScore::UpdateScene(MVSceneNode* root)
                 mark->link.Clear();
         }
     }
+    // Last: they hang on cell and system nodes made above.
+    for (MVSimile* simile = similes.GetHead(); simile; simile = simile->next)
+        simile->UpdateScene(root);
+    for (MVVoltaBracket* bracket = voltaBrackets.GetHead(); bracket; bracket = bracket->next)
+        bracket->UpdateScene(root);
 }
