@@ -1,6 +1,7 @@
 // The unity translation unit of the application.
 #include "app/layout/MVBarLayout.cpp"
 #include "app/layout/MVBeaming.cpp"
+#include "app/layout/MVLyricsLayout.cpp"
 #include "app/layout/MVNoteGeometry.cpp"
 #include "app/layout/MVScoreLayout.cpp"
 #include "app/layout/MVSystemLayout.cpp"
@@ -9,6 +10,7 @@
 #include "app/model/MVCellMarks.cpp"
 #include "app/model/MVDrumKitMap.cpp"
 #include "app/model/MVDynamicTempo.cpp"
+#include "app/model/MVLyrics.cpp"
 #include "app/model/MVNote.cpp"
 #include "app/model/MVNoteTime.cpp"
 #include "app/model/MVPart.cpp"
@@ -30,6 +32,7 @@
 #include "app/scene/MVCellMarkNodes.cpp"
 #include "app/scene/MVCellScene.cpp"
 #include "app/scene/MVFrameNodes.cpp"
+#include "app/scene/MVLyricNodes.cpp"
 #include "app/scene/MVNodeLink.cpp"
 #include "app/scene/MVNoteNodes.cpp"
 #include "app/scene/MVNoteScene.cpp"

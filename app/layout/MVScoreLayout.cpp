@@ -289,6 +289,7 @@ void MVScore::ComputeLayout()
     MVScoreLayoutNotePass(*this);
     // Pitch connections, tuplets, slurs, lyrics and volta brackets join
     // here, in that order, before the page coordinates.
+    ComputeLyricsLayout();
     ComputeVoltaBracketsLayout();
     if (systemCount > 0 && barCount > 0)
         MVScoreLayoutPageCoordinates(*this);

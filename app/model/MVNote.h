@@ -137,6 +137,8 @@ public:
     float GetTupletScale() const;
     // Links the lyric in right after after; nothing for a null after.
     void InsertAfter(MVLyric* lyric, MVLyric* after);
+    // The lyric of the verse whose y is nearest; the earlier on a tie.
+    MVLyric* SearchLyric(unsigned char verse, float y);
 
     float position = 0;
     MVTuplet* tuplet = nullptr;

@@ -379,6 +379,27 @@ public:
     // and the noteheads and up-stems over bars first..last.
     float ComputeVoltaBracketHeightInSystem(const MVSystem& system, unsigned first, unsigned last);
 
+    // --- Lyrics ---------------------------------------------------------
+    // Default style, no note, in no list.
+    MVLyric* CreateLyric(unsigned char verse);
+    // After after, else at the end of its note's list; widens the last bar
+    // of a system to fit.
+    void AttachLyric(MVLyric* lyric, MVLyric* after);
+    void AttachLyricAtFirst(MVLyric* lyric);
+    // The lyric that preceded it; null when it was first.
+    MVLyric* DetachLyric(MVLyric* lyric);
+    void SetLyricBinding(MVLyric& lyric, const MVCellBinding& binding);
+    void SetLyricString(MVLyric& lyric, const char* text);
+    void SetDefaultLyricFont(const LFontAttributes& font);
+    const LFontAttributes& GetLyricFont(unsigned char verse) const;
+    void SetLyricFont(unsigned char verse, const LFontAttributes& font);
+    void SetDefaultLyricColor(const LGuiColor& colour);
+    LGuiColor GetLyricColor(unsigned char verse) const;
+    void SetLyricColor(unsigned char verse, const LGuiColor& colour);
+    // Hyphen and extender lines, one segment per system crossed.
+    void ComputeLyricsLayout();
+    void ComputeLyricLayout(MVLyric& lyric, MVNote& note);
+
     // --- Members ------------------------------------------------------
     MVTitle title;
     MVText lyricistText;
@@ -499,6 +520,10 @@ float MVScore::GetMaxBarPosition(const LList<T>& list)
 // Volta pass sets as text, e.g. "1, 3-5" or with dots "1. 3.-5.". Parse
 // returns the set with bit 31, 0 for an invalid text; buf holds 260
 // characters.
+// The effective style of a lyric: its verse's, with its own overrides.
+LFontAttributes MVGetLyricFont(const MVScore& score, const MVLyric* lyric);
+LGuiColor MVGetLyricColor(const MVScore& score, const MVLyric* lyric);
+
 unsigned MVParseVoltaRangeText(const char* text);
 void MVConvertVoltaToRangeText(char* buf, unsigned passes, bool withDots);
 // The index of the last bar of bar i's bracket; i without one.

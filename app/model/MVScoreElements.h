@@ -75,6 +75,12 @@ struct MVCellBinding {
     MVBaseNote* note = nullptr;
 };
 
+// One point of a range mark or a lyric line: a position in a cell.
+struct MVBindingPosition {
+    MVCell* cell = nullptr;
+    MVCellBinding binding;
+};
+
 // Marks bound to one place of a cell.
 class MVCellMark {
 public:
@@ -478,8 +484,55 @@ public:
 
 class MVLyric {
 public:
-    virtual ~MVLyric() = default;
+    // Bits of overrides: which of the lyric's own style values replace the
+    // verse style.
+    static constexpr uint8_t kOverrideFamily = 1;
+    static constexpr uint8_t kOverrideSize = 2;
+    static constexpr uint8_t kOverrideStyle = 4;
+    static constexpr uint8_t kOverrideColor = 8;
+
+    MVLyric();
+    MVLyric(const MVLyric&) = delete;
+    MVLyric& operator=(const MVLyric&) = delete;
+    // Frees the segment links and clears the text's link.
+    virtual ~MVLyric();
+    // The note's bar position, else binding.x.
+    virtual float GetBarPosition() const;
+    // The note's cell; null without a note or on a grace note.
+    virtual MVCell* GetCell();
+    virtual const MVCell* GetCell() const;
+
+    // Marks the links for the next scene update and sets bSegmentsChanged.
+    void Dirty();
+    void UpdateScene(MVSceneNode* root);
+    void UpdateSegment(MVSceneNode* root, MVNodeLink& segmentLink, const MVBindingPosition& from,
+                       const MVBindingPosition& to);
+    void DetachFromScene();
+
     MVLyric* next = nullptr;
+    // UTF-8; empty hides the lyric from layout and file writing.
+    LStringLongTemplate<char> text;
+    uint8_t overrides = 0;
+    LFontAttributes font;
+    LGuiColor color;
+    // 0-5.
+    uint8_t verse = 0;
+    // Joined to the next syllable of the verse.
+    bool bHyphen = false;
+    // Held over the following notes.
+    bool bExtender = false;
+    // note is the owning note; y is from the stave's top line; x is unused
+    // while a note is bound.
+    MVCellBinding binding;
+    MVNodeLink link;
+    // Layout result: 2k + 1 points over k system breaks; the lyric itself
+    // starts the first segment. Empty means no line.
+    LVector<MVBindingPosition> segments;
+    // Owned: one scene link per segment.
+    LVector<MVNodeLink*> segmentLinks;
+    bool bSegmentsChanged = false;
+    // The text editor is on this lyric.
+    bool bEditing = false;
 };
 
 // Marks bound to one pitch.

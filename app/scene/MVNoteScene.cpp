@@ -192,11 +192,16 @@ void MVBaseNote::UpdateScene(MVSceneNode* root)
 void MVNote::UpdateScene(MVSceneNode* root)
 {
     MVBaseNote::UpdateScene(root);
-    // The lyrics follow here once their nodes exist.
+    uint32_t guard = 0;
+    for (MVLyric* lyric = lyrics.GetHead(); lyric && guard++ < kMVNoteSceneChainGuard; lyric = lyric->next)
+        lyric->UpdateScene(root);
 }
 
 void MVNote::DetachFromScene()
 {
+    uint32_t guard = 0;
+    for (MVLyric* lyric = lyrics.GetHead(); lyric && guard++ < kMVNoteSceneChainGuard; lyric = lyric->next)
+        lyric->DetachFromScene();
     MVNoteSceneDetachOne(*this);
     MVNoteSceneDetachChain(graceNotes);
 }

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/model/MVScore.h"
+#include "app/scene/MVLyricNodes.h"
+#include "app/scene/MVSceneNode.h"
+#include "app/scene/MVTextMeasure.h"
+#include "tests/support/MVScoreFixture.h"
+#include "tests/support/RecordingPainter.h"
+#include "tests/support/SceneTestSupport.h"
+
+namespace {
+
+using testsupport::RecordingPainter;
+
+constexpr float kTol = 1e-3f;
+
+// Four bars of one standard stave, two to a system, a note in bar 0.
+struct MVLyricNodesScene {
+    MVLyricNodesScene()
+    {
+        score = mvtest::ScoreBuilder().Part("P", {mvtest::Standard()}).Bars(4).Systems(2).Build();
+        note = mvtest::AddNote(*score, 0, 0, 0, 0, MVNoteTypeQuarter, {{60}});
+        cell = score->bars[0]->cells[0];
+        lyric = new MVLyric;
+        lyric->binding.note = note;
+        lyric->binding.y = 4.0f;
+        lyric->text = "la";
+        note->lyrics.AddTail(lyric);
+    }
+    MVBindingPosition Start() const
+    {
+        MVBindingPosition p;
+        p.cell = cell;
+        p.binding = lyric->binding;
+        return p;
+    }
+    MVBindingPosition At(MVCell* c, float x, float y) const
+    {
+        MVBindingPosition p;
+        p.cell = c;
+        p.binding.x = x;
+        p.binding.y = y;
+        return p;
+    }
+    float Scale() const { return score->staveHeight; }
+
+    std::unique_ptr<MVScore> score;
+    MVNote* note = nullptr;
+    MVCell* cell = nullptr;
+    MVLyric* lyric = nullptr;
+};
+
+std::vector<std::string> Draw(MVLyricNode& node, const LMatrix<float>& matrix = LMatrix<float>())
+{
+    RecordingPainter painter;
+    node.EvDraw(painter, matrix);
+    return painter.records;
+}
+
+TEST(MVLyricNodesTest, FirstSegmentShowsTextAndEndsLineAtTheText)
+{
+    MVLyricNodesScene s;
+    const MVBindingPosition start = s.Start();
+    MVLyricNode node(s.lyric, start, start);
+    node.UpdateData();
+    const float u = s.Scale();
+    const LFontAttributes font = MVGetLyricFont(*s.score, s.lyric);
+    const MVStringSize size = MVMeasureStringFloat("la", font, true, true);
+    const float a = font.GetAscent();
+    const MVBar& bar = *s.cell->bar;
+    const LPointTemplate<float> c{bar.systemX + bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin,
+                                  bar.system->ComputeStaveOffset(0)};
+    const float xs = c.x + s.note->GetBarPosition();
+    const float ys = c.y + 4.0f;
+    EXPECT_NEAR(node.GetTextBox().left, xs * u, kTol);
+    EXPECT_NEAR(node.GetTextBox().top, ys * u - a, kTol);
+    EXPECT_NEAR(node.GetTextBox().right, xs * u + 1 + size.width, kTol);
+    EXPECT_NEAR(node.GetTextBox().bottom, ys * u + size.height - a, kTol);
+    const float d = xs + (size.width + 1 - font.size / 6) / u;
+    EXPECT_NEAR(node.GetLineStart().x, d * u, kTol);
+    EXPECT_NEAR(node.GetLineStart().y, ys * u, kTol);
+
+    const std::vector<std::string> records = Draw(node);
+    int texts = 0;
+    for (const std::string& r : records) {
+        texts += r.rfind("DrawText", 0) == 0 && r.find("\"la\"") != std::string::npos;
+        EXPECT_NE(r.rfind("DrawPath", 0), 0u) << r;
+    }
+    EXPECT_EQ(texts, 1);
+
+    // Being edited: the text is left to the editor.
+    s.lyric->bEditing = true;
+    for (const std::string& r : Draw(node))
+        EXPECT_NE(r.rfind("DrawText", 0), 0u) << r;
+}
+
+// The hyphen line holds whole dash periods: trimmed equally at both ends.
+TEST(MVLyricNodesTest, HyphenLineKeepsWholeDashPeriods)
+{
+    struct Case {
+        float extra;    // beyond 0.125 + 2 periods
+        float trimEach; // stave heights
+    };
+    for (const Case& c : {Case{0.0f, 0.0f}, Case{0.5f, 0.25f}}) {
+        MVLyricNodesScene s;
+        s.lyric->bHyphen = true;
+        // A later segment from x0 to the end, which is not the lyric's end.
+        MVCell* other = s.score->bars[2]->cells[0];
+        const float len = 0.125f + 2 * 2.625f + c.extra;
+        const MVBindingPosition from = s.At(other, 0.0f, 4.0f);
+        const MVBindingPosition to = s.At(other, len, 4.0f);
+        s.lyric->segments.Add((s.At(other, len + 5, 4.0f)));
+        MVLyricNode node(s.lyric, from, to);
+        node.UpdateData();
+        const float u = s.Scale();
+        const MVBar& bar = *other->bar;
+        const float x0 = bar.systemX + bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin;
+        EXPECT_TRUE(node.GetTextBox().IsEmpty());
+        EXPECT_NEAR(node.GetLineStart().x, (x0 + c.trimEach) * u, kTol) << c.extra;
+        EXPECT_NEAR(node.GetLineEnd().x, (x0 + len - c.trimEach) * u, kTol) << c.extra;
+        int dashes = 0;
+        for (const std::string& r : Draw(node))
+            if (r.rfind("DrawPath", 0) == 0)
+                dashes = static_cast<int>(std::count(r.begin(), r.end(), 'M'));
+        EXPECT_EQ(dashes, 3) << c.extra;
+    }
+}
+
+TEST(MVLyricNodesTest, ShortHyphenAndExtenderAndSilentLaterSegment)
+{
+    MVLyricNodesScene s;
+    MVCell* other = s.score->bars[2]->cells[0];
+    const MVBindingPosition from = s.At(other, 0.0f, 4.0f);
+    const MVBindingPosition to = s.At(other, 0.1f, 4.0f);
+    s.lyric->segments.Add((s.At(other, 9, 4.0f)));
+
+    // Shorter than one dash: collapsed to its start.
+    s.lyric->bHyphen = true;
+    MVLyricNode shortNode(s.lyric, from, to);
+    shortNode.UpdateData();
+    EXPECT_FLOAT_EQ(shortNode.GetLineStart().x, shortNode.GetLineEnd().x);
+
+    // An extender keeps its whole length and draws one line.
+    s.lyric->bHyphen = false;
+    s.lyric->bExtender = true;
+    const MVBindingPosition far = s.At(other, 3.0f, 4.0f);
+    MVLyricNode extender(s.lyric, from, far);
+    extender.UpdateData();
+    const float u = s.Scale();
+    EXPECT_NEAR(extender.GetLineEnd().x - extender.GetLineStart().x, 3.0f * u, kTol);
+    EXPECT_NEAR(extender.GetLineStart().y, extender.GetLineEnd().y, kTol);
+    bool drew = false;
+    for (const std::string& r : Draw(extender))
+        drew |= r.rfind("DrawPath", 0) == 0;
+    EXPECT_TRUE(drew);
+    // The line answers a hit test along its length, and not far from it.
+    const float midX = (extender.GetLineStart().x + extender.GetLineEnd().x) / 2;
+    EXPECT_EQ(extender.IntersectPoint(midX, extender.GetLineStart().y, LMatrix<float>()), &extender);
+    EXPECT_EQ(extender.IntersectPoint(midX, extender.GetLineStart().y + 5, LMatrix<float>()), nullptr);
+
+    // Neither flag: a later segment draws nothing.
+    s.lyric->bExtender = false;
+    MVLyricNode silent(s.lyric, from, far);
+    silent.UpdateData();
+    for (const std::string& r : Draw(silent))
+        EXPECT_TRUE(r.rfind("DrawPath", 0) != 0 && r.rfind("DrawText", 0) != 0) << r;
+}
+
+TEST(MVLyricNodesTest, TextBoxIsHitAndHiddenVoiceIsNot)
+{
+    MVLyricNodesScene s;
+    const MVBindingPosition start = s.Start();
+    MVLyricNode node(s.lyric, start, start);
+    node.UpdateData();
+    const LBoundingBox2T<float> box = node.GetTextBox();
+    const float cx = (box.left + box.right) / 2;
+    const float cy = (box.top + box.bottom) / 2;
+    EXPECT_EQ(node.IntersectPoint(cx, cy, LMatrix<float>()), &node);
+    EXPECT_EQ(node.IntersectPoint(box.right + 50, cy, LMatrix<float>()), nullptr);
+
+    mvtest::FilterView view;
+    view.voiceShown[0] = false;
+    node.SetView(&view);
+    EXPECT_EQ(node.IntersectPoint(cx, cy, LMatrix<float>()), nullptr);
+    EXPECT_TRUE(Draw(node).empty());
+    node.SetView(nullptr);
+    // Printed all the same.
+    EXPECT_FALSE(Draw(node).empty());
+}
+
+TEST(MVLyricNodesTest, BadInputDrawsAndUpdatesNothing)
+{
+    MVLyricNodesScene s;
+    MVBindingPosition none;
+    MVLyricNode orphan(nullptr, none, none);
+    orphan.UpdateData();
+    EXPECT_TRUE(Draw(orphan).empty());
+    EXPECT_EQ(orphan.IntersectPoint(0, 0, LMatrix<float>()), nullptr);
+    EXPECT_EQ(orphan.GetCell(), nullptr);
+
+    // A zero stave height gives no NaN.
+    s.score->staveHeight = 0;
+    s.lyric->bHyphen = true;
+    const MVBindingPosition start = s.Start();
+    MVLyricNode flat(s.lyric, start, start);
+    flat.UpdateData();
+    EXPECT_TRUE(std::isfinite(flat.GetLineStart().x) && std::isfinite(flat.GetLineStart().y));
+    EXPECT_TRUE(std::isfinite(flat.GetLineEnd().x) && std::isfinite(flat.GetLineEnd().y));
+
+    // Empty text: the scene update takes the nodes away.
+    s.score->staveHeight = 8;
+    MVSceneNode root;
+    s.lyric->Dirty();
+    s.lyric->UpdateScene(&root);
+    EXPECT_NE(mvtest::NodeOf<MVLyricNode>(s.lyric->link, &root), nullptr);
+    s.lyric->text = "";
+    s.lyric->UpdateScene(&root);
+    EXPECT_EQ(mvtest::NodeOf<MVLyricNode>(s.lyric->link, &root), nullptr);
+}
+
+TEST(MVLyricNodesTest, SceneUpdateMakesOneNodePerSegmentOnRebuildOnly)
+{
+    MVLyricNodesScene s;
+    MVCell* second = s.score->bars[2]->cells[0];
+    s.lyric->bExtender = true;
+    // End of the first segment, then one more segment in the second system.
+    s.lyric->segments.Add((s.At(s.cell, 3, 4)));
+    s.lyric->segments.Add((s.At(second, 0, 4)));
+    s.lyric->segments.Add((s.At(second, 2, 4)));
+    MVSceneNode root;
+    s.score->UpdateScene(&root);
+    s.lyric->Dirty();
+    s.lyric->UpdateScene(&root);
+    MVLyricNode* first = mvtest::NodeOf<MVLyricNode>(s.lyric->link, &root);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(s.lyric->segmentLinks.GetCount(), 1u);
+    MVLyricNode* later = mvtest::NodeOf<MVLyricNode>(*s.lyric->segmentLinks[0], &root);
+    ASSERT_NE(later, nullptr);
+    EXPECT_FALSE(later->GetTextBox().IsEmpty() && first->GetTextBox().IsEmpty());
+    EXPECT_TRUE(later->GetTextBox().IsEmpty());
+
+    // Without a rebuild the nodes stay.
+    s.lyric->UpdateScene(&root);
+    EXPECT_EQ(mvtest::NodeOf<MVLyricNode>(s.lyric->link, &root), first);
+}
+
+} // namespace
