@@ -59,11 +59,6 @@ float MVArticulationNodesSane(float v)
     return std::isfinite(v) ? v : 0.0f;
 }
 
-LGuiColorAlpha MVArticulationNodesOpaque(const LGuiColor& c)
-{
-    return LGuiColorAlpha{c.red, c.green, c.blue, 255};
-}
-
 LBoundingBox2T<float> MVArticulationNodesScaled(const LBoundingBox2T<float>& box, float s)
 {
     return {box.left * s, box.top * s, box.right * s, box.bottom * s};
@@ -72,11 +67,6 @@ LBoundingBox2T<float> MVArticulationNodesScaled(const LBoundingBox2T<float>& box
 LBoundingBox2T<float> MVArticulationNodesMoved(const LBoundingBox2T<float>& box, float dx)
 {
     return {box.left + dx, box.top, box.right + dx, box.bottom};
-}
-
-bool MVArticulationNodesContains(const LBoundingBox2T<float>& box, float x, float y)
-{
-    return box.left <= x && box.top <= y && box.right >= x && box.bottom >= y;
 }
 
 // Empty boxes take no part, as in the hierarchy bounds.
@@ -380,7 +370,7 @@ MVPickable* MVArticulationMarkNode::IntersectPoint(float x, float y, const LMatr
 {
     if (!m_mark || !m_mark->note || !MVSceneVoiceHit(*this, m_mark->note))
         return nullptr;
-    return MVArticulationNodesContains(MVTransformCorners(matrix, m_bounds), x, y) ? this : nullptr;
+    return MVBoxContains(MVTransformCorners(matrix, m_bounds), x, y) ? this : nullptr;
 }
 
 void MVArticulationMarkNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
@@ -401,7 +391,7 @@ void MVArticulationMarkNode::EvDraw(MVPainter& painter, const LMatrix<float>& ma
             m.Scale(-1, -1);
     }
     painter.TransformReset(m);
-    painter.FillPath(MVArticulationNodesOpaque(GetColor()), *m_path);
+    painter.FillPath(MVOpaqueColour(GetColor()), *m_path);
 }
 
 // --- Ornament node --------------------------------------------------------------------
@@ -444,7 +434,7 @@ MVPickable* MVOrnamentNode::IntersectPoint(float x, float y, const LMatrix<float
 {
     if (!m_note || !MVSceneVoiceHit(*this, m_note))
         return nullptr;
-    return MVArticulationNodesContains(MVTransformCorners(matrix, GetBoundingRect()), x, y) ? this : nullptr;
+    return MVBoxContains(MVTransformCorners(matrix, GetBoundingRect()), x, y) ? this : nullptr;
 }
 
 void MVOrnamentNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
@@ -458,7 +448,7 @@ void MVOrnamentNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
     if (!m_glyph || !MVArticulationNodesValidOrnament(type))
         return;
     const float s = MVArticulationNodesUnit(m_note);
-    const LGuiColorAlpha colour = MVArticulationNodesOpaque(GetColor());
+    const LGuiColorAlpha colour = MVOpaqueColour(GetColor());
     LMatrix<float> m = matrix;
     m.Scale(s, s);
     if (type != MVOrnamentTrill)

@@ -15,16 +15,6 @@ constexpr float kMVBarNodesDefaultUnit = 8.0f;
 constexpr uint32_t kMVBarNodesCodaPath = 70;
 const char* const kMVBarNodesToCoda = "To Coda";
 
-LGuiColorAlpha MVBarNodesOpaque(const LGuiColor& c)
-{
-    return LGuiColorAlpha{c.red, c.green, c.blue, 255};
-}
-
-bool MVBarNodesContains(const LBoundingBox2T<float>& box, float x, float y)
-{
-    return box.left <= x && box.top <= y && box.right >= x && box.bottom >= y;
-}
-
 float MVBarNodesUnit(const MVBar* bar)
 {
     const MVScore* score = MVGetScore(bar);
@@ -243,7 +233,7 @@ MVPickable* MVBarLineNode::IntersectPoint(float x, float y, const LMatrix<float>
             box.left = middle - 2.5f;
             box.right = middle + 2.5f;
         }
-        if (MVBarNodesContains(box, x, y))
+        if (MVBoxContains(box, x, y))
             return this;
     }
     return nullptr;
@@ -254,7 +244,7 @@ void MVBarLineNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
     // The chord-and-lyrics mode of the editor view hides bar lines; a tree
     // drawn without a view always draws them.
     painter.TransformReset(matrix);
-    painter.FillPath(MVBarNodesOpaque(GetColor()), m_outline);
+    painter.FillPath(MVOpaqueColour(GetColor()), m_outline);
 }
 
 // --- Repeat mark --------------------------------------------------------------
@@ -277,7 +267,7 @@ LBoundingBox2T<float> MVBarLineRepeatNode::GetBoundingRect()
 
 MVPickable* MVBarLineRepeatNode::IntersectPoint(float x, float y, const LMatrix<float>& matrix)
 {
-    return MVBarNodesContains(MVTransformCorners(matrix, GetBoundingRect()), x, y) ? this : nullptr;
+    return MVBoxContains(MVTransformCorners(matrix, GetBoundingRect()), x, y) ? this : nullptr;
 }
 
 void MVBarLineRepeatNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
@@ -292,7 +282,7 @@ void MVBarLineRepeatNode::EvDraw(MVPainter& painter, const LMatrix<float>& matri
     LMatrix<float> scaled = matrix;
     scaled.Scale(u, u);
     painter.TransformReset(scaled);
-    const LGuiColorAlpha colour = MVBarNodesOpaque(GetColor());
+    const LGuiColorAlpha colour = MVOpaqueColour(GetColor());
     if (mark != MVBarRepeatToCoda) {
         painter.FillPath(colour, MVPathManager::GetInstance().GetPath(slot));
         return;
@@ -375,7 +365,7 @@ MVPickable* MVMultiMeasureRestNode::IntersectPoint(float x, float y, const LMatr
     for (uint32_t i = 0; i < count; ++i) {
         v += system.staveSpacing[i];
         const LBoundingBox2T<float> rect{c * u, (v - m_textHeight) * u, (c + m_textWidth) * u, v * u};
-        if (MVBarNodesContains(MVTransformCorners(matrix, rect), x, y))
+        if (MVBoxContains(MVTransformCorners(matrix, rect), x, y))
             return this;
         if (const MVStave* stave = score->staves[i])
             v += stave->GetStaveHeight();
@@ -393,7 +383,7 @@ void MVMultiMeasureRestNode::EvDraw(MVPainter& painter, const LMatrix<float>& ma
     float width = 0;
     float x = 0;
     ComputePosition(width, x);
-    const LGuiColorAlpha colour = MVBarNodesOpaque(GetColor());
+    const LGuiColorAlpha colour = MVOpaqueColour(GetColor());
     // Seven digits at most, as the count is printed.
     char text[8];
     std::snprintf(text, sizeof text, "%u", m_bar->multiRestCount);

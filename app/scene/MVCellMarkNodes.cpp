@@ -24,16 +24,6 @@ constexpr float kMVCellMarkNodesDotRadius = 0.065f;
 constexpr float kMVCellMarkNodesRingInner = 0.045f;
 constexpr int kMVCellMarkNodesFretRows = 5;
 
-LGuiColorAlpha MVCellMarkNodesOpaque(const LGuiColor& c)
-{
-    return LGuiColorAlpha{c.red, c.green, c.blue, 255};
-}
-
-bool MVCellMarkNodesContains(const LBoundingBox2T<float>& box, float x, float y)
-{
-    return box.left <= x && box.top <= y && box.right >= x && box.bottom >= y;
-}
-
 LBoundingBox2T<float> MVCellMarkNodesScale(const LBoundingBox2T<float>& b, float k)
 {
     return {b.left * k, b.top * k, b.right * k, b.bottom * k};
@@ -42,7 +32,7 @@ LBoundingBox2T<float> MVCellMarkNodesScale(const LBoundingBox2T<float>& b, float
 MVPickable* MVCellMarkNodesBoxHit(MVPickable* node, const LBoundingBox2T<float>& box, float x, float y,
                                   const LMatrix<float>& matrix)
 {
-    return MVCellMarkNodesContains(MVTransformCorners(matrix, box), x, y) ? node : nullptr;
+    return MVBoxContains(MVTransformCorners(matrix, box), x, y) ? node : nullptr;
 }
 
 // The score of a cell, through its bar, system and page; null when a link
@@ -190,7 +180,7 @@ void MVCellTextNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
         return;
     painter.TransformReset(matrix);
     painter.SetFont(m_text->font);
-    painter.DrawText(MVCellMarkNodesOpaque(GetColor()), m_text->text,
+    painter.DrawText(MVOpaqueColour(GetColor()), m_text->text,
                      LDrawTextFormat(kAlignmentXLeft, kAlignmentYTop, kTextWrappingNone, kTextTrimmingNone, true),
                      m_bounds);
 }
@@ -311,7 +301,7 @@ void MVChordNode::DrawName(MVPainter& painter)
             text = trimmed;
         painter.SetFont(MVCellMarkNodesNotationFont(0.3f));
     }
-    painter.DrawText(MVCellMarkNodesOpaque(GetNameColor()), text,
+    painter.DrawText(MVOpaqueColour(GetNameColor()), text,
                      LDrawTextFormat(kAlignmentXCenter, kAlignmentYTop, kTextWrappingNone, kTextTrimmingNone, false),
                      m_bounds);
 }
@@ -321,7 +311,7 @@ void MVChordNode::DrawChart(MVPainter& painter, bool grey)
     if (!m_chord)
         return;
     const MVChordInfo& info = m_chord->chordInfo;
-    const LGuiColorAlpha colour = grey ? LGuiColorAlpha{0x8000, 0x8000, 0x8000, 255} : MVCellMarkNodesOpaque(GetColor());
+    const LGuiColorAlpha colour = grey ? LGuiColorAlpha{0x8000, 0x8000, 0x8000, 255} : MVOpaqueColour(GetColor());
     const int strings = MVCellMarkNodesStrings(info);
     const float width = MVCellMarkNodesChartWidth(info);
     const float lw = kMVCellMarkNodesLineWidth;
@@ -385,7 +375,7 @@ void MVChordNode::DrawChart(MVPainter& painter, bool grey)
 void MVChordNode::DrawPlaceholder(MVPainter& painter)
 {
     const float width = MVCellMarkNodesChartWidth(m_chord->chordInfo);
-    const LGuiColorAlpha colour = MVCellMarkNodesOpaque(GetColor());
+    const LGuiColorAlpha colour = MVOpaqueColour(GetColor());
     painter.TransformTranslate(0, -kMVCellMarkNodesChartLift);
     LGraphicsPath outline;
     outline.BeginFigure(0, 0);
@@ -478,7 +468,7 @@ void MVDynamicsNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
     LMatrix<float> m = matrix;
     m.Scale(k, k);
     painter.TransformReset(m);
-    painter.FillPath(MVCellMarkNodesOpaque(GetColor()),
+    painter.FillPath(MVOpaqueColour(GetColor()),
                      MVPathManager::GetInstance().GetPath(MVDynamicsGlyph(m_dynamics->type)));
 }
 
@@ -522,7 +512,7 @@ void MVHandbellMarkNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix
     LMatrix<float> m = matrix;
     m.Scale(k, k);
     painter.TransformReset(m);
-    painter.FillPath(MVCellMarkNodesOpaque(GetColor()),
+    painter.FillPath(MVOpaqueColour(GetColor()),
                      MVPathManager::GetInstance().GetPath(MVGetHandbellMarkPath(m_mark->type)));
 }
 

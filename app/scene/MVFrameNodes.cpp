@@ -29,11 +29,6 @@ LGuiColor MVFrameNodesRGB(unsigned r, unsigned g, unsigned b)
     return LGuiColor{static_cast<uint16_t>(r << 8), static_cast<uint16_t>(g << 8), static_cast<uint16_t>(b << 8)};
 }
 
-bool MVFrameNodesContains(const LBoundingBox2T<float>& box, float x, float y)
-{
-    return box.left <= x && box.top <= y && box.right >= x && box.bottom >= y;
-}
-
 LDrawTextFormat MVFrameNodesFormat(LAlignmentX x, LAlignmentY y, LTextTrimming trimming)
 {
     LDrawTextFormat format;
@@ -327,7 +322,7 @@ MVPickable* MVTextNode::IntersectPoint(float x, float y, const LMatrix<float>& m
 {
     if (m_rect.IsEmpty())
         return nullptr;
-    return MVFrameNodesContains(MVTransformCorners(matrix, m_rect), x, y) ? this : nullptr;
+    return MVBoxContains(MVTransformCorners(matrix, m_rect), x, y) ? this : nullptr;
 }
 
 LGuiColor MVTextNode::GetColor()
@@ -380,7 +375,7 @@ MVPickable* MVMeasureNumberNode::IntersectPoint(float x, float y, const LMatrix<
 {
     if (m_rect.IsEmpty())
         return nullptr;
-    return MVFrameNodesContains(MVTransformCorners(matrix, m_rect), x, y) ? this : nullptr;
+    return MVBoxContains(MVTransformCorners(matrix, m_rect), x, y) ? this : nullptr;
 }
 
 void MVMeasureNumberNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
@@ -470,7 +465,7 @@ LGuiColor MVLayoutControlNode::GetStateColor(MVPickableState state)
 
 MVPickable* MVLayoutControlNode::IntersectPoint(float x, float y, const LMatrix<float>& matrix)
 {
-    return MVFrameNodesContains(MVTransformCorners(matrix, GetBoundingRect()), x, y) ? this : nullptr;
+    return MVBoxContains(MVTransformCorners(matrix, GetBoundingRect()), x, y) ? this : nullptr;
 }
 
 void MVLayoutControlNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)

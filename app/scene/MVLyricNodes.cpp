@@ -20,11 +20,6 @@ constexpr float kMVLyricNodesHyphenGap = 0.1f;
 constexpr float kMVLyricNodesLineWidth = 0.02f;
 constexpr uint32_t kMVLyricNodesDashGuard = 1u << 16;
 
-bool MVLyricNodesContains(const LBoundingBox2T<float>& box, float x, float y)
-{
-    return box.left <= x && box.top <= y && box.right >= x && box.bottom >= y;
-}
-
 const char* MVLyricNodesText(const MVLyric& lyric)
 {
     const char* text = lyric.text.GetBuffer();
@@ -193,7 +188,7 @@ MVPickable* MVLyricNode::IntersectPoint(float x, float y, const LMatrix<float>& 
 {
     if (!IsVisible())
         return nullptr;
-    if (MVLyricNodesContains(MVTransformCorners(matrix, m_textBox), x, y))
+    if (MVBoxContains(MVTransformCorners(matrix, m_textBox), x, y))
         return this;
     if (!HasLine())
         return nullptr;

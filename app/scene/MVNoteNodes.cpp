@@ -33,11 +33,6 @@ bool MVNoteNodesIsBlack(const LGuiColor& c)
     return (c.red >> 8) == 0 && (c.green >> 8) == 0 && (c.blue >> 8) == 0;
 }
 
-bool MVNoteNodesContains(const LBoundingBox2T<float>& box, float x, float y)
-{
-    return box.left <= x && box.top <= y && box.right >= x && box.bottom >= y;
-}
-
 LBoundingBox2T<float> MVNoteNodesScaled(const LBoundingBox2T<float>& box, float s)
 {
     return {box.left * s, box.top * s, box.right * s, box.bottom * s};
@@ -386,7 +381,7 @@ MVPickable* MVNoteHeadNode::IntersectPoint(float x, float y, const LMatrix<float
 {
     if (!m_pitch || !m_pitch->note || !IsVisible() || !MVSceneVoiceHit(*this, m_pitch->note))
         return nullptr;
-    return MVNoteNodesContains(MVTransformCorners(matrix, m_rect), x, y) ? this : nullptr;
+    return MVBoxContains(MVTransformCorners(matrix, m_rect), x, y) ? this : nullptr;
 }
 
 LGuiColor MVNoteHeadNode::GetColor()
@@ -809,7 +804,7 @@ MVPickable* MVDotsNode::IntersectPoint(float x, float y, const LMatrix<float>& m
 {
     if (!m_note || !MVSceneVoiceHit(*this, m_note))
         return nullptr;
-    return MVNoteNodesContains(MVTransformCorners(matrix, GetBoundingRect()), x, y) ? this : nullptr;
+    return MVBoxContains(MVTransformCorners(matrix, GetBoundingRect()), x, y) ? this : nullptr;
 }
 
 void MVDotsNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)

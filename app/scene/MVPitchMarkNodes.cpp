@@ -17,11 +17,6 @@ constexpr float kMVPitchMarkNodesFingerDotRadius = 1.0f / 24.0f;
 constexpr float kMVPitchMarkNodesFingerDotSpacing = 0.09375f;
 constexpr float kMVPitchMarkNodesFingerFontSize = 0.32f;
 
-LGuiColorAlpha MVPitchMarkNodesOpaque(const LGuiColor& c)
-{
-    return LGuiColorAlpha{c.red, c.green, c.blue, 255};
-}
-
 float MVPitchMarkNodesStaveHeight(const MVBaseNote* note)
 {
     const MVScore* score = MVGetScore(note);
@@ -61,11 +56,6 @@ uint32_t MVPitchMarkNodesAccidentalGlyph(MVAccidentalType type)
 LBoundingBox2T<float> MVPitchMarkNodesScaled(const LBoundingBox2T<float>& box, float s)
 {
     return {box.left * s, box.top * s, box.right * s, box.bottom * s};
-}
-
-bool MVPitchMarkNodesContains(const LBoundingBox2T<float>& box, float x, float y)
-{
-    return box.left <= x && box.top <= y && box.right >= x && box.bottom >= y;
 }
 
 // One to three dots 0.09375 apart, the first on the origin.
@@ -108,7 +98,7 @@ MVPickable* MVAccidentalNode::IntersectPoint(float x, float y, const LMatrix<flo
     // A pitch without a note counts as voice -1.
     if (!m_pitch || !MVSceneVoiceHit(*this, m_pitch->note))
         return nullptr;
-    return MVPitchMarkNodesContains(MVTransformCorners(matrix, m_bounds), x, y) ? this : nullptr;
+    return MVBoxContains(MVTransformCorners(matrix, m_bounds), x, y) ? this : nullptr;
 }
 
 void MVAccidentalNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
@@ -127,7 +117,7 @@ void MVAccidentalNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
     LMatrix<float> scaled = matrix;
     scaled.Scale(s, s);
     painter.TransformReset(scaled);
-    painter.FillPath(MVPitchMarkNodesOpaque(GetColor()),
+    painter.FillPath(MVOpaqueColour(GetColor()),
                      MVPathManager::GetInstance().GetPath(MVPitchMarkNodesAccidentalGlyph(m_pitch->accidental)));
 }
 
@@ -168,7 +158,7 @@ void MVOctaveDotsNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
     if (!m_pitch || !MVSceneVoiceDrawn(*this, m_pitch->note))
         return;
     painter.TransformReset(matrix);
-    painter.FillPath(MVPitchMarkNodesOpaque(GetColor()), m_path);
+    painter.FillPath(MVOpaqueColour(GetColor()), m_path);
 }
 
 // --- Fingering --------------------------------------------------------------
@@ -208,7 +198,7 @@ MVPickable* MVFingerPickingNode::IntersectPoint(float x, float y, const LMatrix<
     // The sign is hit wherever it is shown.
     if (!m_pitch || !MVSceneVoiceDrawn(*this, m_pitch->note))
         return nullptr;
-    return MVPitchMarkNodesContains(MVTransformCorners(matrix, m_bounds), x, y) ? this : nullptr;
+    return MVBoxContains(MVTransformCorners(matrix, m_bounds), x, y) ? this : nullptr;
 }
 
 void MVFingerPickingNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
@@ -216,7 +206,7 @@ void MVFingerPickingNode::EvDraw(MVPainter& painter, const LMatrix<float>& matri
     if (!m_pitch || !m_pitch->note || !MVSceneVoiceDrawn(*this, m_pitch->note))
         return;
     const float s = MVPitchMarkNodesStaveHeight(m_pitch->note);
-    const LGuiColorAlpha colour = MVPitchMarkNodesOpaque(GetColor());
+    const LGuiColorAlpha colour = MVOpaqueColour(GetColor());
     const int32_t value = m_pitch->fingering;
     LMatrix<float> scaled = matrix;
     scaled.Scale(s, s);

@@ -63,5 +63,17 @@ private:
     LBoundingBox2T<float> m_rect;
 };
 
+// A colour at full opacity.
+inline LGuiColorAlpha MVOpaqueColour(const LGuiColor& c)
+{
+    return LGuiColorAlpha{c.red, c.green, c.blue, 255};
+}
+
+// Whether the point lies in the box, edges included.
+inline bool MVBoxContains(const LBoundingBox2T<float>& box, float x, float y)
+{
+    return box.left <= x && box.top <= y && box.right >= x && box.bottom >= y;
+}
+
 // The box spanned by the two transformed corners of a rectangle.
 LBoundingBox2T<float> MVTransformCorners(const LMatrix<float>& matrix, const LBoundingBox2T<float>& box);

@@ -25,20 +25,10 @@ constexpr int kMVSignatureNodesKeyPosition[4][2][7] = {
     {{2, 6, 3, 7, 4, 8, 5}, {5, 8, 4, 7, 3, 6, 2}},
 };
 
-LGuiColorAlpha MVSignatureNodesOpaque(const LGuiColor& c)
-{
-    return LGuiColorAlpha{c.red, c.green, c.blue, 255};
-}
-
-bool MVSignatureNodesContains(const LBoundingBox2T<float>& box, float x, float y)
-{
-    return box.left <= x && box.top <= y && box.right >= x && box.bottom >= y;
-}
-
 // The box hit test; an empty box (nothing drawn) never hits.
 bool MVSignatureNodesBoxHit(const LBoundingBox2T<float>& box, float x, float y, const LMatrix<float>& matrix)
 {
-    return !box.IsEmpty() && MVSignatureNodesContains(MVTransformCorners(matrix, box), x, y);
+    return !box.IsEmpty() && MVBoxContains(MVTransformCorners(matrix, box), x, y);
 }
 
 // Union that ignores empty boxes.
@@ -187,7 +177,7 @@ void MVClefNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
     LMatrix<float> scaled = matrix;
     scaled.Scale(m_scale, m_scale);
     painter.TransformReset(scaled);
-    painter.FillPath(MVSignatureNodesOpaque(GetColor()),
+    painter.FillPath(MVOpaqueColour(GetColor()),
                      MVPathManager::GetInstance().GetPath(MVSignatureNodesClefPath(m_clef)));
 }
 
@@ -262,7 +252,7 @@ void MVKeySignatureNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix
                           : m_glyphMode == 2 ? kMVSignatureNodesSharpPath
                                              : kMVSignatureNodesNaturalPath;
     const MVPathManager::Path& glyph = MVPathManager::GetInstance().GetPath(path);
-    const LGuiColorAlpha colour = MVSignatureNodesOpaque(GetColor());
+    const LGuiColorAlpha colour = MVOpaqueColour(GetColor());
     const float w = m_glyphBounds.right - m_glyphBounds.left;
     const uint32_t n = MVKeyAccidentalCount(m_key);
     for (uint32_t i = 0; i < n; ++i) {
@@ -342,7 +332,7 @@ void MVTimeSignatureNode::UpdateNode()
 void MVTimeSignatureNode::Draw(MVPainter& painter, const LMatrix<float>& matrix, const LGuiColorRef& colour,
                                MVTimeSignature signature)
 {
-    const LGuiColorAlpha c = MVSignatureNodesOpaque(colour);
+    const LGuiColorAlpha c = MVOpaqueColour(colour);
     MVPathManager& paths = MVPathManager::GetInstance();
     if (signature.form != MVTimeNumbers) {
         painter.TransformReset(matrix);

@@ -26,16 +26,6 @@ constexpr float kMVTempoNodesWholeLift = 0.15f;
 constexpr float kMVTempoNodesTextPadX = 0.5403023f;
 constexpr float kMVTempoNodesTextPadY = 0.84147096f;
 
-LGuiColorAlpha MVTempoNodesOpaque(const LGuiColor& c)
-{
-    return LGuiColorAlpha{c.red, c.green, c.blue, 255};
-}
-
-bool MVTempoNodesContains(const LBoundingBox2T<float>& box, float x, float y)
-{
-    return box.left <= x && box.top <= y && box.right >= x && box.bottom >= y;
-}
-
 LBoundingBox2T<float> MVTempoNodesUnite(const LBoundingBox2T<float>& a, const LBoundingBox2T<float>& b)
 {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
@@ -171,7 +161,7 @@ MVPickable* MVDynamicTempoNode::IntersectPoint(float x, float y, const LMatrix<f
 {
     if (m_bounds.IsEmpty())
         return nullptr;
-    return MVTempoNodesContains(MVTransformCorners(matrix, m_bounds), x, y) ? this : nullptr;
+    return MVBoxContains(MVTransformCorners(matrix, m_bounds), x, y) ? this : nullptr;
 }
 
 void MVDynamicTempoNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
@@ -186,7 +176,7 @@ void MVDynamicTempoNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix
     scaled.Scale(m_scale, m_scale);
     painter.TransformReset(scaled);
     painter.SetFont(m_tempo->properties.font);
-    painter.DrawText(MVTempoNodesOpaque(GetColor()), text, MVTempoNodesFormat(kAlignmentYTop), m_bounds);
+    painter.DrawText(MVOpaqueColour(GetColor()), text, MVTempoNodesFormat(kAlignmentYTop), m_bounds);
 }
 
 MVCell* MVDynamicTempoNode::GetCell()
@@ -332,7 +322,7 @@ MVPickable* MVMetronomeNode::IntersectPoint(float x, float y, const LMatrix<floa
     const LBoundingBox2T<float> box = GetBoundingRect();
     if (box.IsEmpty())
         return nullptr;
-    return MVTempoNodesContains(MVTransformCorners(matrix, box), x, y) ? this : nullptr;
+    return MVBoxContains(MVTransformCorners(matrix, box), x, y) ? this : nullptr;
 }
 
 void MVMetronomeNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
@@ -348,7 +338,7 @@ void MVMetronomeNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
             return;
         c = GetInvisibleColor(c);
     }
-    const LGuiColorAlpha colour = MVTempoNodesOpaque(c);
+    const LGuiColorAlpha colour = MVOpaqueColour(c);
     const LDrawTextFormat format = MVTempoNodesFormat(kAlignmentYBottom);
     const MVPathManager& paths = MVPathManager::GetInstance();
     const MVPathManager::Path& head = paths.GetPath(MVTempoNodesHeadGlyph(m_noteType));

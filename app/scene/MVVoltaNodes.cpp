@@ -25,16 +25,6 @@ constexpr float kMVVoltaNodesTolerance = 0.03f;
 constexpr float kMVVoltaNodesCollapsedOffset = -0.45f;
 constexpr size_t kMVVoltaNodesTextSize = 260;
 
-LGuiColorAlpha MVVoltaNodesOpaque(const LGuiColor& c)
-{
-    return LGuiColorAlpha{c.red, c.green, c.blue, 255};
-}
-
-bool MVVoltaNodesContains(const LBoundingBox2T<float>& box, float x, float y)
-{
-    return box.left <= x && box.top <= y && box.right >= x && box.bottom >= y;
-}
-
 LBoundingBox2T<float> MVVoltaNodesScale(const LBoundingBox2T<float>& b, float k)
 {
     return {b.left * k, b.top * k, b.right * k, b.bottom * k};
@@ -130,7 +120,7 @@ MVPickable* MVVoltaBracketNode::IntersectPoint(float x, float y, const LMatrix<f
 {
     LMatrix<float> m = matrix;
     m.Scale(m_scale, m_scale);
-    if (!m_textRect.IsEmpty() && MVVoltaNodesContains(MVTransformCorners(m, m_textRect), x, y))
+    if (!m_textRect.IsEmpty() && MVBoxContains(MVTransformCorners(m, m_textRect), x, y))
         return this;
     const float tolerance = kMVVoltaNodesTolerance * m_scale * matrix.m[0];
     const LPointTemplate<float> q{x, y};
@@ -147,7 +137,7 @@ void MVVoltaBracketNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix
     LMatrix<float> m = matrix;
     m.Scale(m_scale, m_scale);
     painter.TransformReset(m);
-    const LGuiColorAlpha colour = MVVoltaNodesOpaque(GetColor());
+    const LGuiColorAlpha colour = MVOpaqueColour(GetColor());
     if (m_textRect.GetWidth() > 0 && m_textRect.GetHeight() > 0) {
         char text[kMVVoltaNodesTextSize];
         MVVoltaNodesText(*m_bracket, text);
@@ -244,7 +234,7 @@ LBoundingBox2T<float> MVSimileMarkNode::GetBoundingRect()
 
 MVPickable* MVSimileMarkNode::IntersectPoint(float x, float y, const LMatrix<float>& matrix)
 {
-    return MVVoltaNodesContains(MVTransformCorners(matrix, GetBoundingRect()), x, y) ? this : nullptr;
+    return MVBoxContains(MVTransformCorners(matrix, GetBoundingRect()), x, y) ? this : nullptr;
 }
 
 void MVSimileMarkNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
@@ -260,7 +250,7 @@ void MVSimileMarkNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
     m.Translate(0, GetOffsetY() * s);
     m.Scale(s, s);
     painter.TransformReset(m);
-    painter.FillPath(MVVoltaNodesOpaque(GetColor()), MVPathManager::GetInstance().GetPath(MVSimileGlyph(m_simile->type)));
+    painter.FillPath(MVOpaqueColour(GetColor()), MVPathManager::GetInstance().GetPath(MVSimileGlyph(m_simile->type)));
 }
 
 void MVSimile::UpdateScene(MVSceneNode* root)
