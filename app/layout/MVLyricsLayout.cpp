@@ -36,6 +36,9 @@ bool MVLyricsLayoutSystemInUse(const MVScore& score, const MVSystem* system)
 
 void MVScore::ComputeLyricsLayout()
 {
+    // Nothing to lay out: not even a walk over the notes.
+    if (lyricCount == 0)
+        return;
     for (MVScoreNoteIterator it(*this); it.IsValid(); it.Next()) {
         MVNote* note = it.Get();
         for (MVLyric* lyric = note->lyrics.GetHead(); lyric; lyric = lyric->next)

@@ -5,6 +5,8 @@
 
 // The layout driver: one pass over the whole score in a fixed order of
 // steps. Only the note geometry of a voice is gated by its changed flag.
+// The scene is told only what changed: a bar or system whose view the
+// pass leaves as it was keeps its nodes.
 
 namespace {
 
@@ -65,7 +67,6 @@ struct MVScoreLayoutBreaker {
         MVSystem* next = score.AllocateSystem(score.systemCount);
         if (!next)
             return false;
-        next->link.Dirty();
         const float h = next->ComputeHeight(score);
         const bool newPage = !page || halfSpacing + h > pageRoom || bar.layoutBreak == 3 || bar.layoutBreak == 4;
         if (newPage) {
@@ -109,9 +110,8 @@ struct MVScoreLayoutBreaker {
 
     void Place(MVBar& bar, float width)
     {
-        if (!bar.system || bar.system == system)
-            bar.MarkChanged();
-        else
+        // Its nodes hang under the old system's node.
+        if (bar.system && bar.system != system)
             bar.DetachFromScene();
         bar.system = system;
         bar.systemX = MVScoreLayoutPerUnit(usedX, score.staveHeight);
@@ -212,6 +212,12 @@ void MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
             score.ComputeNoteLayout(n);
         });
     voice.bChanged = false;
+    // Everything drawn in the cell is refreshed; the bar is visited.
+    if (MVCell* cell = voice.cell) {
+        cell->link.Dirty();
+        if (cell->bar)
+            cell->bar->MarkSceneChanged();
+    }
 }
 
 // Note geometry of the changed voices, on every visible stave (staves
@@ -263,20 +269,136 @@ void MVScoreLayoutPageCoordinates(MVScore& score)
     }
 }
 
+uint64_t MVScoreLayoutMix(uint64_t h, uint64_t v)
+{
+    // FNV-1a over the value's bytes, eight at a time.
+    for (int i = 0; i < 8; ++i) {
+        h ^= (v >> (8 * i)) & 0xFF;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+uint64_t MVScoreLayoutMixFloat(uint64_t h, float f)
+{
+    uint32_t bits = 0;
+    static_assert(sizeof bits == sizeof f);
+    __builtin_memcpy(&bits, &f, sizeof bits);
+    return MVScoreLayoutMix(h, bits);
+}
+
+uint64_t MVScoreLayoutSystemSignature(const MVSystem& system)
+{
+    uint64_t h = 14695981039346656037ull;
+    h = MVScoreLayoutMix(h, system.page ? system.page->index : kMVIndexNone);
+    h = MVScoreLayoutMixFloat(h, system.top);
+    h = MVScoreLayoutMixFloat(h, system.leftOffset);
+    h = MVScoreLayoutMixFloat(h, system.rightOffset);
+    h = MVScoreLayoutMixFloat(h, system.ComputeLeft());
+    h = MVScoreLayoutMixFloat(h, system.ComputeWidth());
+    h = MVScoreLayoutMix(h, static_cast<uint32_t>(system.partLabelMode));
+    h = MVScoreLayoutMix(h, system.firstBar);
+    h = MVScoreLayoutMix(h, system.barCount);
+    h = MVScoreLayoutMix(h, system.perStaveCount);
+    if (system.IsValid())
+        for (uint32_t j = 0; j < system.perStaveCount; ++j) {
+            h = MVScoreLayoutMixFloat(h, system.staveSpacing[j]);
+            h = MVScoreLayoutMixFloat(h, system.extraSpacingMM[j]);
+            h = MVScoreLayoutMix(h, system.hidden[j] ? 1 : 0);
+        }
+    // Never 0, the value of a system not yet laid out.
+    return h | 1;
+}
+
+uint64_t MVScoreLayoutCellSignature(const MVBar& bar, const MVBar* previous)
+{
+    uint64_t h = 14695981039346656037ull;
+    const MVBar* both[2] = {previous, &bar};
+    for (const MVBar* b : both) {
+        if (!b)
+            continue;
+        for (uint32_t j = 0; j < b->cellCount; ++j) {
+            const MVCell* cell = b->cells[j];
+            h = MVScoreLayoutMix(h, cell ? (static_cast<uint64_t>(cell->clef) << 8 | cell->key) : 0xFFFF);
+        }
+    }
+    return h;
+}
+
+MVBarLayoutView MVScoreLayoutBarView(const MVScore& score, const MVBar& bar, uint32_t b)
+{
+    MVBarLayoutView view;
+    view.system = bar.system;
+    view.page = bar.system ? bar.system->page : nullptr;
+    view.index = bar.index;
+    view.measureNumber = bar.measureNumber;
+    view.systemX = bar.systemX;
+    view.clefWidth = bar.clefWidth;
+    view.keyWidth = bar.keyWidth;
+    view.timeWidth = bar.timeWidth;
+    view.bodyWidth = bar.bodyWidth;
+    view.extraWidth = bar.extraWidth;
+    view.repeatMargin = bar.repeatMargin;
+    view.pageX = bar.pageX;
+    view.pageY = bar.pageY;
+    view.cellSignature = MVScoreLayoutCellSignature(bar, b > 0 ? score.bars[b - 1] : nullptr);
+    view.showClef = bar.showClef;
+    view.showKey = bar.showKey;
+    view.showTime = bar.showTime;
+    view.showStartRepeat = bar.showStartRepeat;
+    view.showMeasureNumber = bar.showMeasureNumber;
+    const MVBar* next = b + 1 < score.barCount ? score.bars[b + 1] : nullptr;
+    view.lastInSystem = !next || next->system != bar.system;
+    view.valid = true;
+    return view;
+}
+
+// Tells the scene what the pass changed: systems whose geometry moved and
+// bars whose view differs are marked dirty and stamped for the next scene
+// update; everything else keeps its nodes.
+void MVScoreLayoutMarkChanges(MVScore& score)
+{
+    for (uint32_t j = 0; j < score.systemCount && j < score.systemCapacity; ++j) {
+        MVSystem* system = score.systems[j];
+        const uint64_t signature = MVScoreLayoutSystemSignature(*system);
+        if (signature == system->layoutSignature)
+            continue;
+        system->layoutSignature = signature;
+        system->link.Dirty();
+        for (uint32_t b = system->firstBar; b < score.barCount && b - system->firstBar < system->barCount; ++b)
+            score.bars[b]->MarkSceneChanged();
+    }
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        MVBar& bar = *score.bars[b];
+        const MVBarLayoutView view = MVScoreLayoutBarView(score, bar, b);
+        if (view == bar.layoutView)
+            continue;
+        // A bar that changed system left the scene when it was placed.
+        if (!bar.layoutView.valid || bar.layoutView.system == view.system)
+            bar.MarkChanged();
+        bar.layoutView = view;
+        bar.MarkSceneChanged();
+    }
+}
+
 // Pages and systems past the new counts leave the scene; their objects
 // stay in the pools for the next layout.
 void MVScoreLayoutRelease(MVScore& score, uint32_t oldPages, uint32_t oldSystems)
 {
     for (uint32_t i = score.pageCount; i < oldPages && i < score.pageCapacity; ++i)
         score.pages[i]->link.Clear();
-    for (uint32_t i = score.systemCount; i < oldSystems && i < score.systemCapacity; ++i)
+    for (uint32_t i = score.systemCount; i < oldSystems && i < score.systemCapacity; ++i) {
         score.systems[i]->link.Clear();
+        score.systems[i]->layoutSignature = 0;
+    }
 }
 
 } // namespace
 
 void MVScore::ComputeLayout()
 {
+    // The pass stamps what it marks dirty itself.
+    MVNodeLink::PlacedScope placed;
     ComputePlaceholderTextLayout();
     ComputePartLayout();
     const uint32_t oldSystems = systemCount;
@@ -294,4 +416,5 @@ void MVScore::ComputeLayout()
     if (systemCount > 0 && barCount > 0)
         MVScoreLayoutPageCoordinates(*this);
     MVScoreLayoutRelease(*this, oldPages, oldSystems);
+    MVScoreLayoutMarkChanges(*this);
 }

@@ -88,6 +88,37 @@ public:
     MVSimile* simile = nullptr;
 };
 
+// What the scene shows of a bar's layout, as the last layout left it. A bar
+// whose view a layout leaves unchanged keeps its nodes as they are.
+struct MVBarLayoutView {
+    const MVSystem* system = nullptr;
+    const void* page = nullptr;
+    uint32_t index = kMVIndexNone;
+    int32_t measureNumber = -1;
+    float systemX = 0;
+    float clefWidth = 0;
+    float keyWidth = 0;
+    float timeWidth = 0;
+    float bodyWidth = 0;
+    float extraWidth = 0;
+    float repeatMargin = 0;
+    float pageX = 0;
+    float pageY = 0;
+    // Clefs and keys of the bar's cells and of the bar before: what the
+    // cells show of them depends on both.
+    uint64_t cellSignature = 0;
+    bool showClef = false;
+    bool showKey = false;
+    bool showTime = false;
+    bool showStartRepeat = false;
+    bool showMeasureNumber = false;
+    bool lastInSystem = false;
+    // Never laid out: differs from every real view.
+    bool valid = false;
+
+    bool operator==(const MVBarLayoutView&) const = default;
+};
+
 // One measure across all staves.
 class MVBar {
 public:
@@ -121,6 +152,9 @@ public:
 
     // Every scene link of the bar is rebuilt at the next scene update.
     void MarkChanged();
+    // The scene update visits the bar's contents again: something in it
+    // changed. Only needed where no link was marked dirty outside a layout.
+    void MarkSceneChanged() { sceneStamp = MVNodeLink::Tick(); }
     // The bar's nodes leave the scene.
     void DetachFromScene();
     // Every cell on a stave that is not percussion has the key; the bar
@@ -179,4 +213,8 @@ public:
     bool showMeasureNumber = false;
     float measureNumberX = 0;
     float measureNumberY = 0;
+    // Scene change tracking: the tick of the last change inside the bar,
+    // and the view the last layout left.
+    uint64_t sceneStamp = 0;
+    MVBarLayoutView layoutView;
 };

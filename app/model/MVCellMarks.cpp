@@ -67,6 +67,9 @@ void MVCellMarksAddHead(LList<T>& list, T* mark, MVCell* cell)
     if (!MVCellMarksContains(list, mark))
         list.AddHead(mark);
     mark->cell = cell;
+    // A new mark has no node yet: the scene must visit its bar.
+    if (cell && cell->bar)
+        cell->bar->MarkSceneChanged();
 }
 
 template <class T>

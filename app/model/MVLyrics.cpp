@@ -107,6 +107,7 @@ void MVScore::AttachLyric(MVLyric* lyric, MVLyric* after)
         note->InsertAfter(lyric, after);
     else
         note->lyrics.AddTail(lyric);
+    ++lyricCount;
     lyric->Dirty();
     bLayoutDirty = true;
 }
@@ -117,6 +118,7 @@ void MVScore::AttachLyricAtFirst(MVLyric* lyric)
     if (!note)
         return;
     note->lyrics.AddHead(lyric);
+    ++lyricCount;
     lyric->Dirty();
     bLayoutDirty = true;
 }
@@ -142,6 +144,8 @@ MVLyric* MVScore::DetachLyric(MVLyric* lyric)
             note->lyrics.Detach(it);
         }
         lyric->next = nullptr;
+        if (lyricCount > 0)
+            --lyricCount;
         return prev;
     }
     return nullptr;

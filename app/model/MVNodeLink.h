@@ -49,6 +49,24 @@ public:
     // marking stays visible before any scene exists.
     bool IsDirty() const;
 
+    // A logical clock of scene changes. A change that the scene update
+    // must visit takes the next tick; a scene root remembers the tick it
+    // was last brought up to date at.
+    static uint64_t Tick();
+    static uint64_t Now();
+    // The tick of the last Dirty asked outside a placed scope: the change
+    // can lie anywhere, so the next update of every scene visits all.
+    static uint64_t GetLastUnplacedDirty();
+    // While one exists, Dirty calls are placed: their caller tells the
+    // scene update where they are (the layout stamps the bars it marks).
+    class PlacedScope {
+    public:
+        PlacedScope();
+        ~PlacedScope();
+        PlacedScope(const PlacedScope&) = delete;
+        PlacedScope& operator=(const PlacedScope&) = delete;
+    };
+
     // Number of entries, over all roots.
     uint32_t GetCount() const;
     bool IsEmpty() const { return m_head == nullptr; }

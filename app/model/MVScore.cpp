@@ -100,6 +100,8 @@ void MVScore::CommitChange()
         for (MVPart* part = parts.GetHead(); part; part = part->next)
             part->labelWidthChanged = true;
         bPartsDirty = false;
+        // Labels, indents and stave settings reach every system and bar.
+        sceneWholeStamp = MVNodeLink::Tick();
     }
     if (bLayoutDirty) {
         ComputeLayout();

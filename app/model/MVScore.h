@@ -490,6 +490,18 @@ public:
     LFontAttributes chordNameFont;
     LGuiColor chordNameColor;
     LList<MVVoltaBracket> voltaBrackets;
+    // Lyrics attached since the score was made, less those detached: an
+    // upper bound, so that a score without any skips the lyric pass.
+    uint32_t lyricCount = 0;
+    // Scene change tracking: the tick of the last change that every scene
+    // must visit whole, and the tick each scene root was last brought up
+    // to date at.
+    uint64_t sceneWholeStamp = 0;
+    struct SceneRootState {
+        const MVSceneNode* root = nullptr;
+        uint64_t seen = 0;
+    };
+    LVector<SceneRootState> sceneRoots;
 
 private:
     void RenumberBars(uint32_t from);

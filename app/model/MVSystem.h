@@ -69,6 +69,9 @@ public:
     LArray<float> extraSpacingMM;
     LArray<bool> hidden;
     MVNodeLink link;
+    // What the last layout left of the system's geometry, folded into one
+    // number; a system whose value stays keeps its nodes.
+    uint64_t layoutSignature = 0;
 };
 
 class MVPage {

@@ -104,6 +104,8 @@ void MVCell::UpdateScene(MVSceneNode* root)
             keyLink, root, cellNode, [this]() -> MVSceneNode* { return new (std::nothrow) MVKeySignatureNode(this); });
         if (item && item->dirty) {
             MVKeySignatureNode* node = static_cast<MVKeySignatureNode*>(item->node);
+            // The old signature's area is repainted too.
+            node->LSceneNode::Update();
             node->Update();
             node->SetPositionAbsolute(cx + (bar->clefWidth + 0.2f) * u, cy);
             node->UpdateBounds();

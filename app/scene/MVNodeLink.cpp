@@ -38,7 +38,37 @@ void MVNodeLinkClearChildren(MVSceneNode& node)
     }
 }
 
+// The model and its scenes live on the main thread.
+uint64_t g_mvNodeLinkClock = 0;
+uint64_t g_mvNodeLinkUnplacedDirty = 0;
+uint32_t g_mvNodeLinkPlacedDepth = 0;
+
 } // namespace
+
+uint64_t MVNodeLink::Tick()
+{
+    return ++g_mvNodeLinkClock;
+}
+
+uint64_t MVNodeLink::Now()
+{
+    return g_mvNodeLinkClock;
+}
+
+uint64_t MVNodeLink::GetLastUnplacedDirty()
+{
+    return g_mvNodeLinkUnplacedDirty;
+}
+
+MVNodeLink::PlacedScope::PlacedScope()
+{
+    ++g_mvNodeLinkPlacedDepth;
+}
+
+MVNodeLink::PlacedScope::~PlacedScope()
+{
+    --g_mvNodeLinkPlacedDepth;
+}
 
 MVNodeLink::~MVNodeLink()
 {
@@ -109,6 +139,8 @@ void MVNodeLink::Dirty()
 {
     if (m_dirtying)
         return;
+    if (g_mvNodeLinkPlacedDepth == 0)
+        g_mvNodeLinkUnplacedDirty = Tick();
     if (!m_head) {
         m_dirtyAsked = true;
         return;

@@ -67,6 +67,9 @@ void MVSceneNode::Draw(MVPainter& painter, const LMatrix<float>& matrix, const L
 
 void MVSceneNode::UpdateHierarchyBounds()
 {
+    // A subtree nothing in which changed keeps its cache.
+    if (!IsBoundsChanged() && !IsChildBoundsChanged())
+        return;
     m_hierarchyBounds = GetBoundingRect();
     for (LSceneNode* child = GetFirstChild(); child; child = child->GetNextSibling()) {
         MVSceneNode* node = dynamic_cast<MVSceneNode*>(child);
@@ -88,6 +91,7 @@ void MVSceneNode::UpdateHierarchyBounds()
         m_hierarchyBounds.right = std::fmax(m_hierarchyBounds.right, r.right);
         m_hierarchyBounds.bottom = std::fmax(m_hierarchyBounds.bottom, r.bottom);
     }
+    ClearBoundsChanged();
 }
 
 bool MVSceneNode::IntersectRect(const LBoundingBox2T<float>& rect, const LMatrix<float>& matrix)

@@ -32,8 +32,8 @@ public:
     // draws the node's own content when its own rectangle meets the clip,
     // then the children first to last. Touching edges count as meeting.
     void Draw(MVPainter& painter, const LMatrix<float>& matrix, const LBoundingBox2T<float>& clip);
-    // Refreshes the cache of this node and every descendant after the
-    // scene changed.
+    // Refreshes the cache after the scene changed: along the paths from the
+    // changed nodes up to this one; every other subtree keeps its cache.
     void UpdateHierarchyBounds();
     const LBoundingBox2T<float>& GetHierarchyBounds() const { return m_hierarchyBounds; }
 
@@ -57,7 +57,11 @@ private:
 class MVRootSceneNode : public MVSceneNode {
 public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_rect; }
-    void SetBoundingRect(const LBoundingBox2T<float>& rect) { m_rect = rect; }
+    void SetBoundingRect(const LBoundingBox2T<float>& rect)
+    {
+        m_rect = rect;
+        MarkBoundsChanged();
+    }
 
 private:
     LBoundingBox2T<float> m_rect;

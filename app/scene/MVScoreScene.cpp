@@ -108,6 +108,29 @@ void MVScore::UpdateScene(MVSceneNode* root)
 {
     if (!root)
         return;
+    // Dirty marks asked by the nodes while they refresh are their own.
+    MVNodeLink::PlacedScope placed;
+    SceneRootState* state = nullptr;
+    for (SceneRootState& s : sceneRoots)
+        if (s.root == root)
+            state = &s;
+    if (!state && sceneRoots.Add(SceneRootState{root, 0}))
+        state = &sceneRoots[sceneRoots.GetCount() - 1];
+    // A bar is visited when something in it changed since this root was
+    // last updated, or when it has no node here yet (a new bar, a new
+    // root, or one at the address of a root gone). A dirty mark outside a
+    // layout can lie anywhere: then everything is visited.
+    const uint64_t seen = state ? state->seen : 0;
+    const bool whole = seen == 0 || sceneWholeStamp > seen || MVNodeLink::GetLastUnplacedDirty() > seen;
+    auto visit = [&](const MVBar* bar) {
+        return bar && (whole || bar->sceneStamp > seen || !bar->links[MVBar::kLinkOwn].Find(root));
+    };
+    bool all = whole;
+    LVector<uint32_t> visited;
+    for (uint32_t b = 0; b < barCount && !all; ++b)
+        if (visit(bars[b]) && !visited.Add(b))
+            // Out of memory: a walk over everything needs no list.
+            all = true;
     for (uint32_t i = 0; i < pageCount && i < pageCapacity; ++i)
         if (pages[i])
             pages[i]->UpdateScene(root);
@@ -119,22 +142,27 @@ void MVScore::UpdateScene(MVSceneNode* root)
     for (uint32_t i = 0; i < systemCount && i < systemCapacity; ++i)
         if (systems[i])
             systems[i]->UpdateScene(root);
-    for (uint32_t b = 0; b < barCount; ++b)
-        if (bars[b])
-            bars[b]->UpdateScene(root);
-    for (uint32_t b = 0; b < barCount; ++b) {
-        if (!bars[b])
+    const uint64_t count = all ? barCount : visited.GetCount();
+    auto barAt = [&](uint64_t i) -> MVBar* { return all ? bars[i] : bars[visited[i]]; };
+    for (uint64_t i = 0; i < count; ++i)
+        if (MVBar* bar = barAt(i))
+            bar->UpdateScene(root);
+    for (uint64_t i = 0; i < count; ++i) {
+        MVBar* bar = barAt(i);
+        if (!bar)
             continue;
         for (uint32_t s = 0; s < staveCount; ++s)
             if (MVSceneStaveShown(staves[s]))
-                if (MVCell* cell = bars[b]->GetCell(s))
+                if (MVCell* cell = bar->GetCell(s))
                     cell->UpdateScene(root);
     }
-    for (uint32_t b = 0; b < barCount; ++b) {
-        if (!bars[b])
+    for (uint64_t i = 0; i < count; ++i) {
+        MVBar* barPointer = barAt(i);
+        if (!barPointer)
             continue;
+        MVBar& bar = *barPointer;
         for (uint32_t s = 0; s < staveCount; ++s) {
-            MVCell* cell = MVSceneStaveShown(staves[s]) ? bars[b]->GetCell(s) : nullptr;
+            MVCell* cell = MVSceneStaveShown(staves[s]) ? bar.GetCell(s) : nullptr;
             if (!cell)
                 continue;
             for (MVVoice& voice : cell->voices) {
@@ -169,7 +197,6 @@ void MVScore::UpdateScene(MVSceneNode* root)
         }
         // Tempo changes are shown once per bar, on the top stave; one
         // bound elsewhere leaves every scene.
-        MVBar& bar = *bars[b];
         MVCell* top = bar.GetCell(0);
         for (MVDynamicTempo* mark = bar.dynamicTempos.GetHead(); mark;
              mark = static_cast<MVDynamicTempo*>(mark->next)) {
@@ -184,4 +211,6 @@ void MVScore::UpdateScene(MVSceneNode* root)
         simile->UpdateScene(root);
     for (MVVoltaBracket* bracket = voltaBrackets.GetHead(); bracket; bracket = bracket->next)
         bracket->UpdateScene(root);
+    if (state)
+        state->seen = MVNodeLink::Now();
 }

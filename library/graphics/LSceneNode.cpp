@@ -1,22 +1,11 @@
 #include "library/graphics/LSceneNode.h"
 
-namespace {
-
-bool LSceneNodeSubtreeHolds(const LSceneNode& root, const LSceneNode* target)
-{
-    for (const LSceneNode* child = root.GetFirstChild(); child; child = child->GetNextSibling())
-        if (child == target || LSceneNodeSubtreeHolds(*child, target))
-            return true;
-    return false;
-}
-
-} // namespace
-
 LSceneNode::~LSceneNode()
 {
     while (LSceneNode* child = m_firstChild) {
         m_firstChild = child->m_next;
         child->m_next = nullptr;
+        child->m_parent = nullptr;
         delete child;
     }
 }
@@ -74,24 +63,36 @@ LBoundingBox2T<float> LSceneNode::GetBoundingRect()
     return result;
 }
 
+void LSceneNode::MarkBoundsChanged()
+{
+    m_boundsChanged = true;
+    // Every node above a changed one is marked, so the walk can stop at
+    // the first that already is.
+    for (LSceneNode* p = m_parent; p && !p->m_childBoundsChanged; p = p->m_parent)
+        p->m_childBoundsChanged = true;
+}
+
 void LSceneNode::Update()
 {
+    MarkBoundsChanged();
     if (m_view)
         m_view->UpdateNode(*this);
 }
 
 void LSceneNode::SetPositionAbsolute(float x, float y)
 {
+    if (m_x == x && m_y == y)
+        return;
     m_x = x;
     m_y = y;
+    MarkBoundsChanged();
 }
 
 void LSceneNode::SetChildLocalPosition(LSceneNode* child, float x, float y)
 {
     if (!child)
         return;
-    child->m_x = m_x + x;
-    child->m_y = m_y + y;
+    child->SetPositionAbsolute(m_x + x, m_y + y);
 }
 
 void LSceneNode::SetView(LSceneViewRef* view)
@@ -103,20 +104,22 @@ void LSceneNode::SetView(LSceneViewRef* view)
 
 bool LSceneNode::CanAdopt(const LSceneNode* node) const
 {
-    if (!node || node == this || node->m_next)
+    if (!node || node == this || node->m_next || node->m_parent)
         return false;
-    for (const LSceneNode* child = m_firstChild; child; child = child->m_next)
-        if (child == node)
-            return false;
     // Adopting a node whose subtree holds this one would close a cycle.
-    return !LSceneNodeSubtreeHolds(*node, this);
+    for (const LSceneNode* p = m_parent; p; p = p->m_parent)
+        if (p == node)
+            return false;
+    return true;
 }
 
 void LSceneNode::AdoptTail(LSceneNode* node)
 {
+    node->m_parent = this;
     node->SetView(m_view);
     node->m_x += m_x;
     node->m_y += m_y;
+    node->MarkBoundsChanged();
     if (node->m_view)
         node->m_view->UpdateNode(*node);
 }
@@ -155,6 +158,8 @@ bool LSceneNode::Unlink(LSceneNode* node)
         return false;
     *link = node->m_next;
     node->m_next = nullptr;
+    node->m_parent = nullptr;
+    MarkBoundsChanged();
     return true;
 }
 

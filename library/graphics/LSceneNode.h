@@ -61,14 +61,30 @@ public:
     LSceneNode* DetachNode(LSceneNode* node);
 
     LSceneNode* GetNextSibling() const { return m_next; }
+    // The node whose child list holds this one; null for a root.
+    LSceneNode* GetParent() const { return m_parent; }
     LSceneNode* GetFirstChild() const { return m_firstChild; }
     float GetPositionX() const { return m_x; }
     float GetPositionY() const { return m_y; }
     LSceneViewRef* GetView() const { return m_view; }
 
+    // The node's own area or place changed (Update and the position and
+    // child-list calls say so themselves): cached bounds of the subtrees
+    // that hold it are recomputed, and only those.
+    void MarkBoundsChanged();
+    bool IsBoundsChanged() const { return m_boundsChanged; }
+    // Some node below changed.
+    bool IsChildBoundsChanged() const { return m_childBoundsChanged; }
+
 protected:
     // The matrix for a child: this node's matrix moved by the child's offset.
     LMatrix<float> GetChildMatrix(const LSceneNode& child, const LMatrix<float>& matrix) const;
+    // Called once the cached bounds are recomputed.
+    void ClearBoundsChanged()
+    {
+        m_boundsChanged = false;
+        m_childBoundsChanged = false;
+    }
 
 private:
     bool CanAdopt(const LSceneNode* node) const;
@@ -78,7 +94,10 @@ private:
 
     LSceneNode* m_next = nullptr;
     LSceneNode* m_firstChild = nullptr;
+    LSceneNode* m_parent = nullptr;
     float m_x = 0;
     float m_y = 0;
     LSceneViewRef* m_view = nullptr;
+    bool m_boundsChanged = true;
+    bool m_childBoundsChanged = false;
 };

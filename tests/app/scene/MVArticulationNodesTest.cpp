@@ -262,6 +262,7 @@ TEST(MVArticulationNodes, OrnamentGlyphsAndPlace)
         down->ornament = c.type;
         down->ornamentOffset = 0.25f;
         down->links[MVBaseNote::kOrnamentLink].Clear();
+        down->GetCell()->bar->MarkSceneChanged();
         score->UpdateScene(&root);
         MVOrnamentNode* node = OrnamentOf(down, &root);
         ASSERT_NE(node, nullptr) << c.file;
@@ -280,6 +281,7 @@ TEST(MVArticulationNodes, OrnamentGlyphsAndPlace)
         EXPECT_EQ(painter.records[0], "TransformReset " + RecordingPainter::Nums({s, 0, 0, s, 0.25f * s, 0}));
     }
     down->ornament = MVOrnamentNone;
+    down->GetCell()->bar->MarkSceneChanged();
     score->UpdateScene(&root);
     EXPECT_TRUE(down->links[MVBaseNote::kOrnamentLink].IsEmpty()) << "no ornament, no node";
 }
@@ -414,6 +416,7 @@ TEST(MVArticulationNodes, TypesOutOfRangeAndMarksWithoutAPlace)
         note->ornament = static_cast<MVOrnamentType>(type);
         note->ornamentOffset = 0.5f;
         note->links[MVBaseNote::kOrnamentLink].Clear();
+        note->GetCell()->bar->MarkSceneChanged();
         score->UpdateScene(&root);
         MVOrnamentNode* ornament = OrnamentOf(note, &root);
         ASSERT_NE(ornament, nullptr);

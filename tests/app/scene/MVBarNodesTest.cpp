@@ -424,6 +424,7 @@ TEST(MVBarNodesTest, ARepeatClosingASystemShowsItsEndThere)
 
     // Once the flag goes, so does the node.
     score->bars[2]->showStartRepeat = false;
+    score->bars[2]->MarkSceneChanged();
     score->UpdateScene(&root);
     EXPECT_TRUE(score->bars[2]->links[MVBar::kLinkStartRepeat].IsEmpty());
 }
@@ -464,6 +465,7 @@ TEST(MVBarNodesTest, RepeatMarkAndRestNodesFollowTheirBar)
 
     bar.repeatMark = MVBarRepeatNone;
     bar.multiRestCount = 0;
+    bar.MarkSceneChanged();
     score->UpdateScene(&root);
     EXPECT_TRUE(bar.links[MVBar::kLinkRepeatMark].IsEmpty());
     EXPECT_TRUE(bar.links[MVBar::kLinkMultiMeasureRest].IsEmpty());

@@ -338,6 +338,7 @@ TEST(MVNoteScene, BeamsAndHooks)
     EXPECT_TRUE(std::isfinite(node->GetBoundingRect().right));
 
     beam->firstNote = nullptr;
+    score->bars[0]->MarkSceneChanged();
     score->UpdateScene(&root);
     EXPECT_TRUE(beam->link.IsEmpty());
     beam->firstNote = beam->lastNote;

@@ -315,6 +315,7 @@ TEST(MVScoreScene, ASecondRootGetsItsOwnNodesAndDetachingEmptiesBoth)
     const float editorX = editorCell->GetPositionX();
     bar->cells[1]->pageX = 12;
     bar->cells[1]->link.Find(&preview)->dirty = 1;
+    bar->MarkSceneChanged();
     score->UpdateScene(&preview);
     EXPECT_FLOAT_EQ(PositionOf(bar->cells[1]->link, &preview).x, 12);
     EXPECT_FLOAT_EQ(editorCell->GetPositionX(), editorX);
@@ -348,6 +349,7 @@ TEST(MVScoreScene, OptionalNodesGoWhenTheirFlagIsOff)
 
     bar->showMeasureNumber = false;
     bar->layoutBreak = 0;
+    bar->MarkSceneChanged();
     score->UpdateScene(&root);
     EXPECT_TRUE(bar->links[MVBar::kLinkMeasureNumber].IsEmpty());
     EXPECT_TRUE(bar->links[MVBar::kLinkLayoutControl].IsEmpty());

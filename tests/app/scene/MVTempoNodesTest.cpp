@@ -66,6 +66,7 @@ struct MVTempoNodesTestScene {
         mark->binding.x = x;
         mark->binding.y = y;
         bar->dynamicTempos.AddHead(mark);
+        bar->MarkSceneChanged();
         return mark;
     }
 
@@ -320,6 +321,7 @@ TEST(MVTempoNodes, TempoChangeUnderTopStave)
 
     // Moved to the second stave, it leaves the scene.
     rit->cell = scene.bar->GetCell(1);
+    scene.bar->MarkSceneChanged();
     scene.Update();
     EXPECT_EQ(NodeOf(rit->link, &scene.root), nullptr);
 }

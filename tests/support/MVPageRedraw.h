@@ -1,0 +1,202 @@
+#pragma once
+
+// The screen side of an edit, as an editor view does it: a scene view that
+// collects the area every changed node asks to have repainted, and pages
+// kept as images in which only that area is drawn again.
+//
+//   mvtest::PageRedrawView view(score, dpi);
+//   root.SetView(&view);   ... edit, CommitChange, UpdateScene ...
+//   view.Redraw(root);     // the invalid area of every kept page
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/model/MVScore.h"
+#include "app/scene/MVNoteNodes.h"
+#include "app/scene/MVPainter.h"
+#include "app/scene/MVSceneNode.h"
+#include "library/graphics/LSceneNode.h"
+#include "mac/LImagePainter.h"
+#include "platform/PGC.h"
+#include "platform/PImage.h"
+
+namespace mvtest {
+
+class PageRedrawView : public LSceneViewRef, public MVSceneVoiceFilter {
+public:
+    PageRedrawView(const MVScore& score, unsigned dpi) : m_score(score), m_scale(static_cast<float>(dpi) / 25.4f) {}
+
+    // Pixels of a page side, rounded up as rasterers do.
+    int PageWidth() const { return Pixels(m_score.pageWidth); }
+    int PageHeight() const { return Pixels(m_score.pageHeight); }
+
+    // Scene millimetres to the device pixels of the page.
+    LMatrix<float> PageMatrix(uint32_t page) const
+    {
+        const LPointTemplate<float> offset = m_score.ComputePagePosition(page);
+        LMatrix<float> matrix;
+        matrix.Scale(m_scale, m_scale);
+        matrix.Translate(-offset.x, -offset.y);
+        return matrix;
+    }
+
+    void UpdateNode(LSceneNode& node) override
+    {
+        const LBoundingBox2T<float> r = node.GetBoundingRect();
+        if (r.IsEmpty())
+            return;
+        Invalidate({node.GetPositionX() + r.left, node.GetPositionY() + r.top, node.GetPositionX() + r.right,
+                    node.GetPositionY() + r.bottom});
+    }
+    void Update(const LBoundingBox2T<int>&) override {}
+    LMatrix<float> GetTransform() const override { return {}; }
+
+    // A scene rectangle (millimetres) to repaint.
+    void Invalidate(const LBoundingBox2T<float>& r)
+    {
+        if (!(std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom)))
+            return;
+        if (m_invalid.IsEmpty()) {
+            m_invalid = r;
+            m_any = true;
+            return;
+        }
+        m_invalid.left = std::fmin(m_invalid.left, r.left);
+        m_invalid.top = std::fmin(m_invalid.top, r.top);
+        m_invalid.right = std::fmax(m_invalid.right, r.right);
+        m_invalid.bottom = std::fmax(m_invalid.bottom, r.bottom);
+        m_any = true;
+    }
+    bool HasInvalidArea() const { return m_any; }
+    const LBoundingBox2T<float>& GetInvalidArea() const { return m_invalid; }
+
+    // Keeps pages first to first + count - 1 (all by default) as images
+    // and draws them whole.
+    void DrawAll(MVRootSceneNode& root, uint32_t first = 0, uint32_t count = UINT32_MAX)
+    {
+        m_pages.clear();
+        m_first = first;
+        m_count = count;
+        for (uint32_t p = first; p < m_score.pageCount && p - first < count; ++p)
+            AddPage(root, p);
+        m_invalid = {};
+        m_any = false;
+    }
+
+    // Draws the invalid area again on the kept pages it touches; kept
+    // pages added by the edit are drawn whole, pages gone are dropped.
+    // Returns the number of pixels drawn.
+    uint64_t Redraw(MVRootSceneNode& root)
+    {
+        uint64_t pixels = 0;
+        const uint32_t end = m_count == UINT32_MAX || m_first + m_count > m_score.pageCount
+                                 ? m_score.pageCount
+                                 : m_first + m_count;
+        const size_t wanted = end > m_first ? end - m_first : 0;
+        const size_t kept = std::min(m_pages.size(), wanted);
+        m_pages.resize(kept);
+        for (uint32_t p = m_first; p < end; ++p) {
+            if (p - m_first >= kept) {
+                AddPage(root, p);
+                pixels += static_cast<uint64_t>(PageWidth()) * PageHeight();
+                continue;
+            }
+            if (!m_any)
+                continue;
+            const LBoundingBox2T<float> device = MVTransformCorners(PageMatrix(p), m_invalid);
+            // Whole pixels, one more on each side for smoothing.
+            const float left = std::fmax(0.0f, std::floor(device.left) - 1);
+            const float top = std::fmax(0.0f, std::floor(device.top) - 1);
+            const float right = std::fmin(static_cast<float>(PageWidth()), std::ceil(device.right) + 1);
+            const float bottom = std::fmin(static_cast<float>(PageHeight()), std::ceil(device.bottom) + 1);
+            if (right <= left || bottom <= top)
+                continue;
+            Draw(root, p, LBoundingBox2T<float>{left, top, right, bottom});
+            pixels += static_cast<uint64_t>((right - left) * (bottom - top));
+        }
+        m_invalid = {};
+        m_any = false;
+        return pixels;
+    }
+
+    // A copy of a kept page.
+    PImage* CopyPage(uint32_t p) const
+    {
+        return p >= m_first && p - m_first < m_pages.size() ? m_pages[p - m_first]->painter.CreateImage() : nullptr;
+    }
+    size_t GetPageCount() const { return m_pages.size(); }
+
+    // A page drawn whole on its own, as a fresh view would.
+    PImage* DrawFresh(MVRootSceneNode& root, uint32_t p)
+    {
+        LImagePainter painter(nullptr);
+        painter.CreateContext(PageWidth(), PageHeight());
+        LPaintContext& context = painter.GetPaintContext();
+        if (!context.graphicsContext)
+            return nullptr;
+        PGCSetShouldAntialias(context.graphicsContext, true);
+        context.antiAliasing = true;
+        context.exactCoordinates = true;
+        MVSurfacePainter surface(&context, true);
+        root.Draw(surface, PageMatrix(p),
+                  LBoundingBox2T<float>{0, 0, static_cast<float>(PageWidth()), static_cast<float>(PageHeight())});
+        return painter.CreateImage();
+    }
+
+private:
+    struct Page {
+        Page() : painter(nullptr) {}
+        LImagePainter painter;
+    };
+
+    void AddPage(MVRootSceneNode& root, uint32_t p)
+    {
+        m_pages.push_back(std::make_unique<Page>());
+        Page& page = *m_pages.back();
+        page.painter.CreateContext(PageWidth(), PageHeight());
+        LPaintContext& context = page.painter.GetPaintContext();
+        if (!context.graphicsContext)
+            return;
+        PGCSetShouldAntialias(context.graphicsContext, true);
+        context.antiAliasing = true;
+        context.exactCoordinates = true;
+        Draw(root, p, LBoundingBox2T<float>{0, 0, static_cast<float>(PageWidth()), static_cast<float>(PageHeight())});
+    }
+
+    int Pixels(float millimetres) const
+    {
+        return static_cast<int>(std::ceil(millimetres * m_scale - 0.001f));
+    }
+
+    // The device rectangle cleared (a fresh page is transparent) and drawn,
+    // clipped.
+    void Draw(MVRootSceneNode& root, uint32_t p, const LBoundingBox2T<float>& device)
+    {
+        LPaintContext& context = m_pages[p - m_first]->painter.GetPaintContext();
+        PGC* gc = context.graphicsContext;
+        if (!gc)
+            return;
+        // Device y runs down; the context's base flip makes user space do
+        // the same.
+        const PRect rect{{device.left, device.top}, {device.right - device.left, device.bottom - device.top}};
+        PGCSaveGState(gc);
+        PGCClipToRect(gc, rect);
+        PGCClearRect(gc, rect);
+        MVSurfacePainter surface(&context, true);
+        root.Draw(surface, PageMatrix(p), device);
+        PGCRestoreGState(gc);
+    }
+
+    const MVScore& m_score;
+    float m_scale;
+    LBoundingBox2T<float> m_invalid;
+    bool m_any = false;
+    uint32_t m_first = 0;
+    uint32_t m_count = UINT32_MAX;
+    std::vector<std::unique_ptr<Page>> m_pages;
+};
+
+} // namespace mvtest
