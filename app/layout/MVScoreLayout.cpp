@@ -342,6 +342,12 @@ MVBarLayoutView MVScoreLayoutBarView(const MVScore& score, const MVBar& bar, uin
     view.pageX = bar.pageX;
     view.pageY = bar.pageY;
     view.cellSignature = MVScoreLayoutCellSignature(bar, b > 0 ? score.bars[b - 1] : nullptr);
+    view.timeSignature = bar.timeSignature;
+    view.endBarLine = bar.endBarLine;
+    view.startBarLine = bar.startBarLine;
+    view.repeatMark = bar.repeatMark;
+    view.multiRestCount = bar.multiRestCount;
+    view.layoutBreak = bar.layoutBreak;
     view.showClef = bar.showClef;
     view.showKey = bar.showKey;
     view.showTime = bar.showTime;

@@ -107,6 +107,13 @@ struct MVBarLayoutView {
     // Clefs and keys of the bar's cells and of the bar before: what the
     // cells show of them depends on both.
     uint64_t cellSignature = 0;
+    // What the bar's own nodes draw.
+    MVTimeSignature timeSignature;
+    int32_t endBarLine = -1;
+    int32_t startBarLine = -1;
+    int32_t repeatMark = -1;
+    uint32_t multiRestCount = 0;
+    int32_t layoutBreak = 0;
     bool showClef = false;
     bool showKey = false;
     bool showTime = false;

@@ -27,6 +27,9 @@ namespace mvtest {
 
 class PageRedrawView : public LSceneViewRef, public MVSceneVoiceFilter {
 public:
+    // Millimetres: more than half the widest stroke a node draws.
+    static constexpr float kStrokeMargin = 0.5f;
+
     PageRedrawView(const MVScore& score, unsigned dpi) : m_score(score), m_scale(static_cast<float>(dpi) / 25.4f) {}
 
     // Pixels of a page side, rounded up as rasterers do.
@@ -43,13 +46,21 @@ public:
         return matrix;
     }
 
+    // The node's area now, and the area its subtree had when the bounds
+    // were last computed, which is what the page shows: a node asks
+    // before it changes and after, but one leaving the tree asks once, its
+    // children not at all, and its model may already be gone.
     void UpdateNode(LSceneNode& node) override
     {
+        const float x = node.GetPositionX(), y = node.GetPositionY();
         const LBoundingBox2T<float> r = node.GetBoundingRect();
-        if (r.IsEmpty())
-            return;
-        Invalidate({node.GetPositionX() + r.left, node.GetPositionY() + r.top, node.GetPositionX() + r.right,
-                    node.GetPositionY() + r.bottom});
+        if (!r.IsEmpty())
+            Invalidate({x + r.left, y + r.top, x + r.right, y + r.bottom});
+        if (const MVSceneNode* scene = dynamic_cast<const MVSceneNode*>(&node)) {
+            const LBoundingBox2T<float>& h = scene->GetHierarchyBounds();
+            if (!h.IsEmpty())
+                Invalidate({x + h.left, y + h.top, x + h.right, y + h.bottom});
+        }
     }
     void Update(const LBoundingBox2T<int>&) override {}
     LMatrix<float> GetTransform() const override { return {}; }
@@ -107,11 +118,13 @@ public:
             if (!m_any)
                 continue;
             const LBoundingBox2T<float> device = MVTransformCorners(PageMatrix(p), m_invalid);
-            // Whole pixels, one more on each side for smoothing.
-            const float left = std::fmax(0.0f, std::floor(device.left) - 1);
-            const float top = std::fmax(0.0f, std::floor(device.top) - 1);
-            const float right = std::fmin(static_cast<float>(PageWidth()), std::ceil(device.right) + 1);
-            const float bottom = std::fmin(static_cast<float>(PageHeight()), std::ceil(device.bottom) + 1);
+            // Whole pixels, and a margin: node rectangles leave out half the
+            // width of stroked lines and the smoothing around every edge.
+            const float margin = 1 + std::ceil(kStrokeMargin * m_scale);
+            const float left = std::fmax(0.0f, std::floor(device.left) - margin);
+            const float top = std::fmax(0.0f, std::floor(device.top) - margin);
+            const float right = std::fmin(static_cast<float>(PageWidth()), std::ceil(device.right) + margin);
+            const float bottom = std::fmin(static_cast<float>(PageHeight()), std::ceil(device.bottom) + margin);
             if (right <= left || bottom <= top)
                 continue;
             Draw(root, p, LBoundingBox2T<float>{left, top, right, bottom});

@@ -1,0 +1,297 @@
+// The edit road against a full rebuild: random edit sequences on generated
+// scores, each applied to two copies. One copy is laid out and its scene
+// updated as an editor does (only what changed); its page images are kept
+// and only their invalid area is drawn again. The other is laid out whole
+// after every edit. Layout, scene tree and pixels must agree exactly.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "app/model/MVScore.h"
+#include "app/scene/MVSceneNode.h"
+#include "platform/PImage.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVGeneratedScore.h"
+#include "tests/support/MVPageRedraw.h"
+#include "tests/support/RasterCompare.h"
+
+namespace {
+
+constexpr unsigned kMVIncrementalDpi = 72;
+
+std::string MVIncrementalNumber(float v)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(v));
+    return buffer;
+}
+
+std::string MVIncrementalBox(const LBoundingBox2T<float>& b)
+{
+    if (b.IsEmpty())
+        return "[]";
+    return "[" + MVIncrementalNumber(b.left) + " " + MVIncrementalNumber(b.top) + " " + MVIncrementalNumber(b.right) +
+           " " + MVIncrementalNumber(b.bottom) + "]";
+}
+
+// What the layout left, bar by bar, cell by cell, note by note.
+std::string MVIncrementalLayoutDump(const MVScore& score)
+{
+    std::string out = "pages " + std::to_string(score.pageCount) + " systems " + std::to_string(score.systemCount) + "\n";
+    for (uint32_t j = 0; j < score.systemCount; ++j) {
+        const MVSystem& s = *score.systems[j];
+        out += "system " + std::to_string(j) + " page " + std::to_string(s.page ? s.page->index : 999) + " top " +
+               MVIncrementalNumber(s.top) + " bars " + std::to_string(s.firstBar) + "+" + std::to_string(s.barCount) +
+               " label " + std::to_string(s.partLabelMode) + "\n";
+    }
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        const MVBar& bar = *score.bars[b];
+        out += "bar " + std::to_string(b) + " system " + std::to_string(bar.system ? bar.system->index : 999) + " x " +
+               MVIncrementalNumber(bar.systemX) + " widths " + MVIncrementalNumber(bar.clefWidth) + " " +
+               MVIncrementalNumber(bar.keyWidth) + " " + MVIncrementalNumber(bar.timeWidth) + " " +
+               MVIncrementalNumber(bar.bodyWidth) + " " + MVIncrementalNumber(bar.extraWidth) + " show " +
+               std::to_string(bar.showClef) + std::to_string(bar.showKey) + std::to_string(bar.showTime) + " at " +
+               MVIncrementalNumber(bar.pageX) + " " + MVIncrementalNumber(bar.pageY) + " number " +
+               std::to_string(bar.measureNumber) + "\n";
+        for (uint32_t c = 0; c < bar.cellCount; ++c) {
+            const MVCell& cell = *bar.cells[c];
+            out += " cell " + std::to_string(c) + " at " + MVIncrementalNumber(cell.pageX) + " " +
+                   MVIncrementalNumber(cell.pageY) + "\n";
+            for (const MVVoice& voice : cell.voices) {
+                for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
+                    out += "  note " + MVIncrementalNumber(n->position) + " type " + std::to_string(n->noteType) +
+                           " stem " + std::to_string(n->stemOrientation) + " " + MVIncrementalNumber(n->stemLength) +
+                           " beam " + std::to_string(n->beam != nullptr);
+                    for (const MVPitch* p : n->pitches)
+                        out += " p" + std::to_string(p->step) + "/" + std::to_string(p->staffPosition) + "/" +
+                               std::to_string(p->flipped) + "/" + MVIncrementalNumber(p->accidentalOffset);
+                    out += "\n";
+                }
+                out += "  beams " + std::to_string(voice.beams.GetCount()) + "\n";
+            }
+        }
+    }
+    return out;
+}
+
+// A node and its subtree; children sorted, since a node made by an edit may
+// stand elsewhere in its container's list than a fresh build puts it
+// without drawing any differently.
+std::string MVIncrementalSceneDump(LSceneNode& node)
+{
+    std::string out = typeid(node).name();
+    out += " " + MVIncrementalNumber(node.GetPositionX()) + " " + MVIncrementalNumber(node.GetPositionY()) + " " +
+           MVIncrementalBox(node.GetBoundingRect());
+    if (MVSceneNode* scene = dynamic_cast<MVSceneNode*>(&node))
+        out += " h" + MVIncrementalBox(scene->GetHierarchyBounds());
+    std::vector<std::string> children;
+    for (LSceneNode* child = node.GetFirstChild(); child; child = child->GetNextSibling())
+        children.push_back(MVIncrementalSceneDump(*child));
+    std::sort(children.begin(), children.end());
+    out += " {";
+    for (const std::string& c : children)
+        out += "\n" + c;
+    return out + "}";
+}
+
+// One edit, chosen by numbers so that both copies get the same one.
+struct MVIncrementalEdit {
+    unsigned kind;
+    uint32_t a, b, c, d;
+};
+
+MVNote* MVIncrementalNoteAt(MVScore& score, uint32_t bar, uint32_t stave, uint32_t index)
+{
+    MVCell* cell = score.GetCell(bar % score.barCount, stave % score.staveCount);
+    const uint64_t count = cell ? cell->voices[0].notes.GetCount() : 0;
+    if (!count)
+        return nullptr;
+    MVNote* note = cell->voices[0].notes.GetHead();
+    for (uint64_t i = index % count; i > 0; --i)
+        note = static_cast<MVNote*>(note->next);
+    return note;
+}
+
+// Applies the edit as a command would: through the model's operations,
+// then the marks a command sets for what it changed directly.
+void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
+{
+    if (score.barCount == 0)
+        return;
+    switch (e.kind) {
+    case 0: { // pitch
+        MVNote* note = MVIncrementalNoteAt(score, e.a, e.b, e.c);
+        if (note && note->pitches.GetCount() && !note->IsRest())
+            score.SetPitchValue(note->pitches[0], 25 + e.d % 30);
+        break;
+    }
+    case 1: { // duration
+        MVNote* note = MVIncrementalNoteAt(score, e.a, e.b, e.c);
+        if (note && note->voice) {
+            note->noteType = static_cast<MVNoteType>(MVNoteTypeHalf + e.d % 4);
+            note->voice->bChanged = true;
+            score.bLayoutDirty = true;
+        }
+        break;
+    }
+    case 2: { // insert a note
+        MVCell* cell = score.GetCell(e.a % score.barCount, e.b % score.staveCount);
+        if (!cell)
+            break;
+        MVNote* note = MVScore::CreateNote();
+        score.AttachPitch(MVScore::CreatePitch(28 + e.d % 20, e.d % 3 == 0 ? MVAccidentalSharp : MVAccidentalNone,
+                                               kMVDefaultVelocity),
+                          note);
+        note->noteType = MVNoteTypeEighth;
+        note->position = 0.4f + static_cast<float>(e.c % 7) * 0.5f;
+        score.AttachNote(note, &cell->voices[0]);
+        break;
+    }
+    case 3: { // delete a note
+        MVNote* note = MVIncrementalNoteAt(score, e.a, e.b, e.c);
+        if (note && note->voice && note->voice->notes.GetCount() > 1) {
+            score._DetachNote(note);
+            score.DestroyNote(note);
+        }
+        break;
+    }
+    case 4: { // clef
+        static const MVClefType kClefs[] = {MVClefTreble, MVClefBass, MVClefAlto};
+        score.SetClef(score.GetCell(e.a % score.barCount, e.b % score.staveCount), kClefs[e.d % 3], false, nullptr);
+        break;
+    }
+    case 5: // key
+        score.SetKeySignature(score.GetCell(e.a % score.barCount, e.b % score.staveCount),
+                              static_cast<MVKeyType>(e.d % 15), nullptr);
+        break;
+    case 6: { // time
+        MVTimeSignature signature;
+        signature.beats = 2 + e.d % 4;
+        signature.beatUnit = 4;
+        score.SetTimeSignature(score.bars[e.a % score.barCount], signature);
+        break;
+    }
+    case 7: { // a bar added
+        MVBar* bar = score.CreateBar(3.0f + static_cast<float>(e.d % 3));
+        if (!score.AttachBars(&bar, 1, e.a % (score.barCount + 1)))
+            score.DestroyBar(bar);
+        break;
+    }
+    case 8: { // a bar removed
+        if (score.barCount < 3)
+            break;
+        MVBar* bar = score.bars[e.a % score.barCount];
+        if (score.DetachBars(bar, 1))
+            score.DestroyBar(bar);
+        break;
+    }
+    case 9: { // a part hidden or shown again
+        MVPart* part = score.GetPart(e.a % score.GetPartCount());
+        if (part)
+            score.SetPartVisible(part, !part->visible);
+        break;
+    }
+    }
+}
+
+// The whole layout again, as after opening the score.
+void MVIncrementalFullLayout(MVScore& score)
+{
+    for (uint32_t b = 0; b < score.barCount; ++b)
+        for (uint32_t s = 0; s < score.bars[b]->cellCount; ++s)
+            score.bars[b]->cells[s]->MarkVoicesChanged();
+    score.bLayoutDirty = true;
+    score.bPartsDirty = true;
+    score.CommitChange();
+}
+
+// Pixels that differ between two images of one size by more than levels
+// in some channel; all of them when the sizes differ.
+
+uint64_t MVIncrementalPixelsDiffering(const PImage* a, const PImage* b, int levels)
+{
+    const int w = PImageGetWidth(a), h = PImageGetHeight(a);
+    if (!a || !b || w != PImageGetWidth(b) || h != PImageGetHeight(b))
+        return UINT64_MAX;
+    std::vector<uint32_t> pa(static_cast<size_t>(w) * h), pb(pa.size());
+    if (!PImageCopyPixels(a, pa.data(), static_cast<uint64_t>(w) * 4) ||
+        !PImageCopyPixels(b, pb.data(), static_cast<uint64_t>(w) * 4))
+        return UINT64_MAX;
+    uint64_t n = 0;
+    for (size_t i = 0; i < pa.size(); ++i)
+        if (testsupport::ChannelDifference(pa[i], pb[i]) > levels)
+            ++n;
+    return n;
+}
+
+void MVIncrementalRun(unsigned bars, unsigned staves, unsigned seed, unsigned steps)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    std::unique_ptr<MVScore> edited = mvtest::MakeGeneratedScore(bars, staves, seed);
+    std::unique_ptr<MVScore> reference = mvtest::MakeGeneratedScore(bars, staves, seed);
+    MVRootSceneNode root;
+    mvtest::PageRedrawView view(*edited, kMVIncrementalDpi);
+    root.SetView(&view);
+    edited->UpdateScene(&root);
+    root.UpdateHierarchyBounds();
+    view.DrawAll(root);
+
+    mvtest::GeneratedScoreRandom random(seed * 7919u + 1);
+    for (unsigned step = 0; step < steps; ++step) {
+        const MVIncrementalEdit edit{random.Below(10), random.Next(), random.Next(), random.Next(), random.Next()};
+        SCOPED_TRACE("step " + std::to_string(step) + " edit " + std::to_string(edit.kind));
+        MVIncrementalApply(*edited, edit);
+        MVIncrementalApply(*reference, edit);
+        edited->CommitChange();
+        edited->UpdateScene(&root);
+        root.UpdateHierarchyBounds();
+        view.Redraw(root);
+        MVIncrementalFullLayout(*reference);
+
+        ASSERT_EQ(MVIncrementalLayoutDump(*edited), MVIncrementalLayoutDump(*reference));
+        // A fresh scene of the same score: built whole, drawn whole.
+        MVRootSceneNode fresh;
+        mvtest::PageRedrawView freshView(*edited, kMVIncrementalDpi);
+        fresh.SetView(&freshView);
+        edited->UpdateScene(&fresh);
+        fresh.UpdateHierarchyBounds();
+        ASSERT_EQ(MVIncrementalSceneDump(root), MVIncrementalSceneDump(fresh));
+        ASSERT_EQ(view.GetPageCount(), edited->pageCount);
+        for (uint32_t p = 0; p < edited->pageCount; ++p) {
+            PImage* kept = view.CopyPage(p);
+            PImage* whole = freshView.DrawFresh(fresh, p);
+            // A clipped redraw rasterises a few smoothed edge pixels some
+            // levels apart from a whole-page draw; anything missing, stale
+            // or moved differs in far more pixels, and by far more.
+            EXPECT_LE(MVIncrementalPixelsDiffering(kept, whole, 8), 16u) << "page " << p;
+            EXPECT_EQ(MVIncrementalPixelsDiffering(kept, whole, 48), 0u) << "page " << p;
+            PImageRelease(kept);
+            PImageRelease(whole);
+        }
+        if (testing::Test::HasFailure())
+            return;
+    }
+}
+
+} // namespace
+
+TEST(MVIncrementalEdit, RandomEditsGiveWhatAFullRebuildGives)
+{
+    struct Case {
+        unsigned bars, staves, seed, steps;
+    };
+    for (const Case c : {Case{14, 3, 1, 30}, Case{20, 4, 2, 25}, Case{9, 2, 3, 20}}) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        MVIncrementalRun(c.bars, c.staves, c.seed, c.steps);
+        if (testing::Test::HasFailure())
+            return;
+    }
+}
