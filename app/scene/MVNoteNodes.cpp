@@ -293,16 +293,14 @@ void MVNoteHeadNode::UpdateNode()
         m_fretNumber = -1;
         if (type == MVStaffTypeNumbered) {
             m_numberedDigit = 0;
-            m_numberedText = "0";
+            std::snprintf(m_numberedText, sizeof m_numberedText, "0");
             if (score)
                 box = MVNoteNodesSimplifiedBox(*score, 0, true);
         }
     } else if (type == MVStaffTypeNumbered) {
         m_fretNumber = -1;
         m_numberedDigit = static_cast<int32_t>(m_pitch->step % 7) + 1;
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", m_numberedDigit);
-        m_numberedText = text;
+        std::snprintf(m_numberedText, sizeof m_numberedText, "%d", m_numberedDigit);
         if (score)
             box = MVNoteNodesSimplifiedBox(*score, m_numberedDigit, false);
     } else if (type == MVStaffTypePercussion && stave) {
@@ -350,9 +348,7 @@ void MVNoteHeadNode::UpdateSimplifiedNode()
     MVScore* score = MVGetScore(note);
     if (!score)
         return;
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", m_numberedDigit < 1 ? 0 : m_numberedDigit);
-    m_numberedText = text;
+    std::snprintf(m_numberedText, sizeof m_numberedText, "%d", m_numberedDigit < 1 ? 0 : m_numberedDigit);
     m_rect = MVNoteNodesScaled(MVNoteNodesSimplifiedBox(*score, m_numberedDigit, note->IsRest()), score->staveHeight);
 }
 
@@ -362,7 +358,7 @@ void MVNoteHeadNode::DrawSimplifiedIndex(MVPainter& painter)
     if (!score)
         return;
     painter.SetFont(score->numberedNotationFont);
-    painter.DrawText(MVNoteNodesOpaque(GetColor()), m_numberedText.GetString(),
+    painter.DrawText(MVNoteNodesOpaque(GetColor()), m_numberedText,
                      MVNoteNodesFormat(kAlignmentXCenter, kAlignmentYCenter),
                      MVNoteNodesTextRect(m_rect, score->staveHeight));
 }

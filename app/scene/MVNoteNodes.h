@@ -81,7 +81,7 @@ public:
     MVPitch* GetPitch() const { return m_pitch; }
     int32_t GetFretNumber() const { return m_fretNumber; }
     int32_t GetNumberedDigit() const { return m_numberedDigit; }
-    const char* GetNumberedText() const { return m_numberedText.GetString(); }
+    const char* GetNumberedText() const { return m_numberedText; }
 
     LBoundingBox2T<float> GetBoundingRect() override { return m_rect; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
@@ -103,7 +103,8 @@ private:
     MVPitch* m_pitch;
     int32_t m_fretNumber = -1;
     int32_t m_numberedDigit = 0;
-    LStringShortTemplate<char> m_numberedText;
+    // One digit: heads are many, so no string object of 260 bytes each.
+    char m_numberedText[12] = {};
     LBoundingBox2T<float> m_rect;
 };
 

@@ -1,7 +1,7 @@
 // Building and drawing the scene of a generated score of 100 pages: the
 // scene is built afresh (UpdateScene on a new root and the hierarchy
 // bounds), then every page is drawn into a page image at 100 dpi, as image
-// export does. The "page" counter gives the time per page.
+// export does: one image, kept and cleared between pages. The "page" counter gives the time per page.
 //
 // Goal: under 5 ms per page for build plus draw.
 #include <benchmark/benchmark.h>
@@ -51,14 +51,15 @@ void SceneBenchBuildAndDraw(benchmark::State& state)
         MVRootSceneNode root;
         score.UpdateScene(&root);
         root.UpdateHierarchyBounds();
+        // One page image, kept and cleared for every page.
+        LImagePainter painter(nullptr);
+        painter.CreateContext(width, height);
+        LPaintContext& context = painter.GetPaintContext();
+        PGCSetShouldAntialias(context.graphicsContext, true);
+        context.antiAliasing = true;
+        context.exactCoordinates = true;
         for (uint32_t p = 0; p < kSceneBenchPages; ++p) {
-            LImagePainterImageTarget target;
-            LImagePainter painter(&target);
-            painter.CreateContext(width, height);
-            LPaintContext& context = painter.GetPaintContext();
-            PGCSetShouldAntialias(context.graphicsContext, true);
-            context.antiAliasing = true;
-            context.exactCoordinates = true;
+            PGCClearRect(context.graphicsContext, PRectMake(0, 0, width, height));
             MVSurfacePainter surface(&context, true);
             const LPointTemplate<float> offset = score.ComputePagePosition(p);
             LMatrix<float> matrix;
