@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "library/graphics/LGraphicsPath.h"
+#include "library/graphics/LGuiBrush.h"
 #include "platform/PGC.h"
 #include "platform/PPDF.h"
+#include "platform/PPath.h"
 
 namespace {
 
@@ -23,6 +26,27 @@ const LPDFWriterPaperName kLPDFWriterPaperNames[] = {
     {"Legal", 19},     {"US Legal", 19},     {"Ledger", 20},  {"US Ledger", 20},
     {"Tabloid", 21},   {"US Tabloid", 21},
 };
+
+// Replays a built outline into a platform path.
+struct LPDFWriterGlyphSink {
+    PPath* path;
+    void MoveTo(const LPointTemplate<float>& p) { PPathMoveToPoint(path, nullptr, p.x, p.y); }
+    void LineTo(const LPointTemplate<float>& p) { PPathAddLineToPoint(path, nullptr, p.x, p.y); }
+    void CurveTo(const LPointTemplate<float>& c1, const LPointTemplate<float>& c2,
+                 const LPointTemplate<float>& e)
+    {
+        PPathAddCurveToPoint(path, nullptr, c1.x, c1.y, c2.x, c2.y, e.x, e.y);
+    }
+    void Close() { PPathCloseSubpath(path); }
+};
+
+bool LPDFWriterHasText(const LGraphicsPath& outline)
+{
+    for (const LGraphicsPathSegment* s = outline.GetFirstSegment(); s; s = s->next)
+        if (s->HasText())
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -136,6 +160,28 @@ bool LPDFWriter::Close()
     m_context.graphicsContext = nullptr;
     PGCRelease(gc);
     return m_written;
+}
+
+bool LPDFWriter::FillGlyph(uint32_t key, const LGraphicsPath& outline, const LGuiColorAlpha& colour)
+{
+    PGC* gc = m_context.graphicsContext;
+    if (!gc || m_pagesOpen == 0 || outline.IsEmpty() || key >= PPDFMaxGlyphs)
+        return false;
+    if (!PGCPDFHasGlyph(gc, key)) {
+        const LCGPath* built = LPDFWriterHasText(outline) ? nullptr : outline.GetCGPath();
+        if (!built || !built->IsValid() || built->IsEmpty())
+            return false;
+        PPath* path = PPathCreateMutable();
+        LPDFWriterGlyphSink sink{path};
+        built->Replay(sink);
+        const bool defined =
+            PGCPDFDefineGlyph(gc, key, path, outline.GetFillMode() != LGraphicsPath::kFillWinding);
+        PPathRelease(path);
+        if (!defined)
+            return false;
+    }
+    LGuiSolidBrush(colour).Apply(gc);
+    return PGCPDFShowGlyph(gc, key);
 }
 
 void LPDFWriter::TransformReset(const LMatrix<float>& matrix)

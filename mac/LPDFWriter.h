@@ -45,6 +45,14 @@ public:
     // path stays as it was. Later calls answer the same.
     bool Close();
 
+    // Fills a glyph outline with the colour, as a fill of the path would,
+    // but the outline goes into the document once per key and each later
+    // fill refers to it. False, drawing nothing, without an open page, for
+    // an empty outline, one that carries text, or a key the document cannot
+    // hold: the caller fills the path itself then. The caller keeps one
+    // outline per key for the document's life.
+    bool FillGlyph(uint32_t key, const LGraphicsPath& outline, const LGuiColorAlpha& colour);
+
     using LPaintSurface::TransformReset;
     // The matrix followed by the page flip.
     void TransformReset(const LMatrix<float>& matrix);

@@ -296,10 +296,24 @@ void PGC::Impl::StrokeCurrentPath()
         cairo_set_source_rgba(cr, state.stroke.red, state.stroke.green, state.stroke.blue,
                               state.stroke.alpha * state.alpha);
     }
+    const double scale = std::fabs(toCairo.a);
     if (state.lineWidth == 0) {
         // The thinnest line the device can show.
         cairo_identity_matrix(cr);
         cairo_set_line_width(cr, 1);
+    } else if (!patterned && toCairo.b == 0 && toCairo.c == 0 && std::fabs(toCairo.d) == scale &&
+               cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_PDF) {
+        // Under a plain scale the same stroke in device units needs no
+        // transform of its own in the file; a bitmap keeps Cairo's own
+        // stroker input, so that its pixels stay as they were.
+        cairo_identity_matrix(cr);
+        cairo_set_line_width(cr, state.lineWidth * scale);
+        if (!state.dash.empty()) {
+            std::vector<double> dash(state.dash);
+            for (double& d : dash)
+                d *= scale;
+            cairo_set_dash(cr, dash.data(), static_cast<int>(dash.size()), state.dashPhase * scale);
+        }
     }
     cairo_stroke(cr);
     if (patterned) {

@@ -14,13 +14,79 @@
 #include <unistd.h>
 #include <unordered_map>
 
+#include <initializer_list>
+#include <vector>
+
 #include "platform/PCairoPrivate.h"
+#include "platform/PPath.h"
+#include "platform/PTextPrivate.h"
 
 // The document behind a PDF context is the context's owner object, so it
 // lives exactly as long as the context; a table finds it from the context,
 // whose inside belongs to the drawing code.
 
 namespace {
+
+// The document's glyph font: a Cairo user font whose glyphs replay the
+// outlines given to it. Cairo writes it as a Type 3 font, each glyph once,
+// and draws its glyphs in whatever colour fills, like text.
+struct PPDFGlyph {
+    std::vector<cairo_path_data_t> path;
+    bool evenOdd = false;
+};
+
+struct PPDFGlyphTable {
+    std::vector<PPDFGlyph> glyphs;
+};
+
+const cairo_user_data_key_t kPPDFGlyphTableKey = {};
+
+void PPDFDestroyGlyphTable(void* table)
+{
+    delete static_cast<PPDFGlyphTable*>(table);
+}
+
+// Cairo's glyph index 0 stands for a missing glyph in some backends.
+unsigned long PPDFGlyphIndex(uint32_t key)
+{
+    return static_cast<unsigned long>(key) + 1;
+}
+
+cairo_status_t PPDFRenderGlyph(cairo_scaled_font_t* font, unsigned long index, cairo_t* cr,
+                               cairo_text_extents_t*)
+{
+    const PPDFGlyphTable* table = static_cast<const PPDFGlyphTable*>(
+        cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(font), &kPPDFGlyphTableKey));
+    if (!table || index == 0 || index > table->glyphs.size())
+        return CAIRO_STATUS_SUCCESS;
+    const PPDFGlyph& glyph = table->glyphs[index - 1];
+    if (glyph.path.empty())
+        return CAIRO_STATUS_SUCCESS;
+    cairo_path_t path;
+    path.status = CAIRO_STATUS_SUCCESS;
+    path.data = const_cast<cairo_path_data_t*>(glyph.path.data());
+    path.num_data = static_cast<int>(glyph.path.size());
+    cairo_new_path(cr);
+    cairo_append_path(cr, &path);
+    cairo_set_fill_rule(cr, glyph.evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// Cairo bounds what a glyph may cover by the font's extents, in font units
+// (user units here): these are wide enough for any outline the document
+// takes.
+cairo_status_t PPDFInitGlyphFont(cairo_scaled_font_t*, cairo_t*, cairo_font_extents_t* extents)
+{
+    extents->ascent = PPDFMaxGlyphExtent;
+    extents->descent = PPDFMaxGlyphExtent;
+    extents->height = 2 * PPDFMaxGlyphExtent;
+    extents->max_x_advance = 2 * PPDFMaxGlyphExtent;
+    extents->max_y_advance = 0;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+constexpr size_t kPPDFWriteBuffer = 256 * 1024;
 
 class PPDFDocument : public PObject {
 public:
@@ -38,8 +104,13 @@ public:
     bool closed = false;
     bool written = false;
     bool writeFailed = false;
+    // Bytes on their way to the file.
+    std::vector<unsigned char> pending;
     // Set while an abandoned document is torn down: its bytes go nowhere.
     bool discarding = false;
+    // Made with the first glyph; the face owns the table.
+    cairo_font_face_t* glyphFace = nullptr;
+    PPDFGlyphTable* glyphTable = nullptr;
 
 protected:
     ~PPDFDocument() override;
@@ -76,12 +147,32 @@ PPDFDocument::~PPDFDocument()
         discarding = true;
     if (surface)
         cairo_surface_destroy(surface);
+    if (glyphFace)
+        cairo_font_face_destroy(glyphFace);
     if (fd >= 0)
         close(fd);
     if (!written && !temporary.empty())
         unlink(temporary.c_str());
 }
 
+bool PPDFFlush(PPDFDocument* doc)
+{
+    size_t done = 0;
+    while (!doc->writeFailed && done < doc->pending.size()) {
+        const ssize_t n = write(doc->fd, doc->pending.data() + done, doc->pending.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            doc->writeFailed = true;
+        else
+            done += static_cast<size_t>(n);
+    }
+    doc->pending.clear();
+    return !doc->writeFailed;
+}
+
+// Cairo hands over its output in many small pieces; they reach the file
+// in large ones.
 cairo_status_t PPDFWrite(void* closure, const unsigned char* data, unsigned int length)
 {
     PPDFDocument* doc = static_cast<PPDFDocument*>(closure);
@@ -89,17 +180,9 @@ cairo_status_t PPDFWrite(void* closure, const unsigned char* data, unsigned int 
         return CAIRO_STATUS_SUCCESS;
     if (doc->writeFailed || doc->fd < 0)
         return CAIRO_STATUS_WRITE_ERROR;
-    unsigned int done = 0;
-    while (done < length) {
-        const ssize_t n = write(doc->fd, data + done, length - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            doc->writeFailed = true;
-            return CAIRO_STATUS_WRITE_ERROR;
-        }
-        done += static_cast<unsigned int>(n);
-    }
+    if (doc->pending.size() + length > kPPDFWriteBuffer && !PPDFFlush(doc))
+        return CAIRO_STATUS_WRITE_ERROR;
+    doc->pending.insert(doc->pending.end(), data, data + length);
     return CAIRO_STATUS_SUCCESS;
 }
 
@@ -310,7 +393,7 @@ bool PGCPDFContextClose(PGC* gc)
     PGCEndPage(gc);
     doc->closed = true;
     cairo_surface_finish(doc->surface);
-    bool ok = cairo_surface_status(doc->surface) == CAIRO_STATUS_SUCCESS && !doc->writeFailed;
+    bool ok = cairo_surface_status(doc->surface) == CAIRO_STATUS_SUCCESS && PPDFFlush(doc);
     ok = ok && fsync(doc->fd) == 0;
     if (close(doc->fd) != 0)
         ok = false;
@@ -323,5 +406,147 @@ bool PGCPDFContextClose(PGC* gc)
     }
     doc->written = true;
     PPDFSyncFolder(doc->target);
+    return true;
+}
+
+namespace {
+
+bool PPDFAppendOutline(const PPath* outline, std::vector<cairo_path_data_t>& out)
+{
+    const uint64_t n = PPathGetElementCount(outline);
+    cairo_path_data_t header, point;
+    PPoint current{0, 0}, start{0, 0};
+    bool open = false;
+    auto add = [&](cairo_path_data_type_t type, std::initializer_list<PPoint> points) {
+        header.header.type = type;
+        header.header.length = static_cast<int>(points.size()) + 1;
+        out.push_back(header);
+        for (const PPoint& p : points) {
+            point.point.x = p.x;
+            point.point.y = p.y;
+            out.push_back(point);
+        }
+    };
+    for (uint64_t i = 0; i < n; ++i) {
+        PPathElement e;
+        if (!PPathGetElement(outline, i, &e))
+            return false;
+        const PPoint* p = e.points;
+        // A segment without a current point starts a subpath, as the
+        // context's own paths do.
+        if (!open && e.type != PPathElementType::MoveToPoint && e.type != PPathElementType::CloseSubpath) {
+            add(CAIRO_PATH_MOVE_TO, {p[0]});
+            start = current = p[0];
+            open = true;
+        }
+        switch (e.type) {
+        case PPathElementType::MoveToPoint:
+            add(CAIRO_PATH_MOVE_TO, {p[0]});
+            start = current = p[0];
+            open = true;
+            break;
+        case PPathElementType::AddLineToPoint:
+            add(CAIRO_PATH_LINE_TO, {p[0]});
+            current = p[0];
+            break;
+        case PPathElementType::AddQuadCurveToPoint:
+            add(CAIRO_PATH_CURVE_TO, {PPoint{current.x + 2.0 / 3.0 * (p[0].x - current.x),
+                                              current.y + 2.0 / 3.0 * (p[0].y - current.y)},
+                                       PPoint{p[1].x + 2.0 / 3.0 * (p[0].x - p[1].x),
+                                              p[1].y + 2.0 / 3.0 * (p[0].y - p[1].y)},
+                                       p[1]});
+            current = p[1];
+            break;
+        case PPathElementType::AddCurveToPoint:
+            add(CAIRO_PATH_CURVE_TO, {p[0], p[1], p[2]});
+            current = p[2];
+            break;
+        case PPathElementType::CloseSubpath:
+            if (open)
+                add(CAIRO_PATH_CLOSE_PATH, {});
+            current = start;
+            open = false;
+            break;
+        }
+    }
+    return !out.empty();
+}
+
+struct PPDFShowInfo {
+    PPDFDocument* doc;
+    PColor fill;
+    unsigned long index;
+};
+
+void PPDFShowGlyphWithCairo(cairo_t* cr, double alpha, void* context)
+{
+    const PPDFShowInfo* info = static_cast<const PPDFShowInfo*>(context);
+    cairo_set_font_face(cr, info->doc->glyphFace);
+    // One font unit is one user unit: the glyph lands where its outline
+    // would.
+    cairo_matrix_t unit;
+    cairo_matrix_init_identity(&unit);
+    cairo_set_font_matrix(cr, &unit);
+    cairo_set_source_rgba(cr, info->fill.red, info->fill.green, info->fill.blue, info->fill.alpha * alpha);
+    // Text extraction reads each glyph as a space, not as a character it
+    // cannot name.
+    cairo_glyph_t glyph{info->index, 0, 0};
+    const cairo_text_cluster_t cluster{1, 1};
+    cairo_show_text_glyphs(cr, " ", 1, &glyph, 1, &cluster, 1, static_cast<cairo_text_cluster_flags_t>(0));
+}
+
+} // namespace
+
+bool PGCPDFHasGlyph(const PGC* gc, uint32_t key)
+{
+    const PPDFDocument* doc = PPDFFind(gc);
+    return doc && doc->glyphTable && key < doc->glyphTable->glyphs.size() &&
+           !doc->glyphTable->glyphs[key].path.empty();
+}
+
+bool PGCPDFDefineGlyph(PGC* gc, uint32_t key, const PPath* outline, bool evenOdd)
+{
+    PPDFDocument* doc = PPDFFind(gc);
+    if (!doc || doc->closed || key >= PPDFMaxGlyphs || !outline)
+        return false;
+    if (PGCPDFHasGlyph(gc, key))
+        return true;
+    if (!doc->glyphFace) {
+        cairo_font_face_t* face = cairo_user_font_face_create();
+        PPDFGlyphTable* table = new PPDFGlyphTable;
+        cairo_user_font_face_set_init_func(face, &PPDFInitGlyphFont);
+        cairo_user_font_face_set_render_glyph_func(face, &PPDFRenderGlyph);
+        if (cairo_font_face_set_user_data(face, &kPPDFGlyphTableKey, table, &PPDFDestroyGlyphTable) !=
+            CAIRO_STATUS_SUCCESS) {
+            delete table;
+            cairo_font_face_destroy(face);
+            return false;
+        }
+        doc->glyphFace = face;
+        doc->glyphTable = table;
+    }
+    const PRect box = PPathGetBoundingBox(outline);
+    if (PRectIsNull(box) || box.origin.x < -PPDFMaxGlyphExtent || box.origin.y < -PPDFMaxGlyphExtent ||
+        box.origin.x + box.size.width > PPDFMaxGlyphExtent || box.origin.y + box.size.height > PPDFMaxGlyphExtent)
+        return false;
+    std::vector<cairo_path_data_t> path;
+    if (!PPDFAppendOutline(outline, path))
+        return false;
+    std::vector<PPDFGlyph>& glyphs = doc->glyphTable->glyphs;
+    if (glyphs.size() <= key)
+        glyphs.resize(key + 1);
+    glyphs[key].path = std::move(path);
+    glyphs[key].evenOdd = evenOdd;
+    return true;
+}
+
+bool PGCPDFShowGlyph(PGC* gc, uint32_t key)
+{
+    PPDFDocument* doc = PPDFFind(gc);
+    PColor fill;
+    if (!doc || doc->closed || !doc->pageOpen || !PGCPDFHasGlyph(gc, key) || !PGCGetFillColor(gc, &fill))
+        return false;
+    PPDFShowInfo info{doc, fill, PPDFGlyphIndex(key)};
+    PGCDrawWithCairo(gc, &PPDFShowGlyphWithCairo, &info);
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/PGC.h"
 #include "platform/PGeometry.h"
 
@@ -34,3 +36,22 @@ void PGCEndPage(PGC* gc);
 // True when every byte was written and the file renamed over the path;
 // later calls answer the same. Drawing afterwards does nothing.
 bool PGCPDFContextClose(PGC* gc);
+
+// Outlines that recur through a document (the notation's glyphs) go into
+// it once, as glyphs of a font of the document's own, and each use refers
+// to them. Keys are the caller's, below PPDFMaxGlyphs.
+constexpr uint32_t PPDFMaxGlyphs = 4096;
+// Outlines reach at most this far from their origin, in user units.
+constexpr double PPDFMaxGlyphExtent = 1000;
+// True when the key has an outline in the document.
+bool PGCPDFHasGlyph(const PGC* gc, uint32_t key);
+// Gives the key its outline, in the user units a fill at the origin would
+// draw it in, filled by the even-odd or the non-zero rule; the first
+// outline given for a key stays. False for a context that is not a PDF
+// context, a closed document, a key out of range, an empty outline or
+// one that reaches beyond PPDFMaxGlyphExtent.
+bool PGCPDFDefineGlyph(PGC* gc, uint32_t key, const PPath* outline, bool evenOdd);
+// Fills the key's outline with the fill colour and alpha under the current
+// transform, as filling the outline would. False, drawing nothing, without
+// an outline for the key, while a pattern fills, or without an open page.
+bool PGCPDFShowGlyph(PGC* gc, uint32_t key);

@@ -1,5 +1,6 @@
 #include "app/scene/MVPainter.h"
 
+#include "app/scene/MVPathManager.h"
 #include "library/graphics/LGraphicsPath.h"
 #include "library/images/LImageBuffer.h"
 #include "mac/LPDFWriter.h"
@@ -115,26 +116,53 @@ void MVPDFPainter::DrawPath(const LGuiColorAlpha& colour, const LGraphicsPath& p
 
 void MVPDFPainter::FillPath(const LGuiColorAlpha& colour, const LGraphicsPath& path)
 {
-    if (m_writer)
-        LPaintSurface::FillPath(m_writer->GetPaintContext(), LGuiSolidBrush(colour), path);
+    if (!m_writer)
+        return;
+    // A glyph of the store goes into the document once and is referred to
+    // wherever it stands.
+    const uint32_t glyph = MVPathManager::GetInstance().GetStoredIndex(path);
+    if (glyph != MVPathManager::kNotStored && m_writer->FillGlyph(glyph, path, colour))
+        return;
+    LPaintSurface::FillPath(m_writer->GetPaintContext(), LGuiSolidBrush(colour), path);
 }
+
+// Rectangles and lines go straight to the context, with the points, rule
+// and colours the paint surface would give their paths, without building
+// the paths: a page holds hundreds of stems and staff lines.
 
 void MVPDFPainter::FillRect(const LGuiColorAlpha& colour, float x, float y, float width, float height)
 {
     if (!m_writer)
         return;
-    LGraphicsPath path;
-    path.AddRectangle(x, y, width, height);
-    FillPath(colour, path);
+    PGC* gc = m_writer->GetPaintContext().graphicsContext;
+    const float right = x + width, bottom = y + height;
+    PGCBeginPath(gc);
+    PGCMoveToPoint(gc, x, y);
+    PGCAddLineToPoint(gc, right, y);
+    PGCAddLineToPoint(gc, right, bottom);
+    PGCAddLineToPoint(gc, x, bottom);
+    PGCClosePath(gc);
+    LGuiSolidBrush(colour).Apply(gc);
+    PGCDrawPath(gc, PPathDrawingMode::EOFill);
 }
 
 void MVPDFPainter::DrawLine(float x1, float y1, float x2, float y2, const LGuiColorAlpha& colour, float width)
 {
     if (!m_writer)
         return;
-    LGraphicsPath path;
-    path.AddLine(x1, y1, x2, y2);
-    DrawPath(colour, path, width, nullptr);
+    LPaintContext& context = m_writer->GetPaintContext();
+    PGC* gc = context.graphicsContext;
+    // 1/255 in single precision, as the paint surface converts colours.
+    const float unit = 0.003921569f;
+    PGCSaveGState(gc);
+    LPaintSurface::ApplyLineStyle(context, width, nullptr);
+    PGCSetStrokeColor(gc, static_cast<double>((colour.red >> 8) * unit), static_cast<double>((colour.green >> 8) * unit),
+                      static_cast<double>((colour.blue >> 8) * unit), static_cast<double>(colour.alpha * unit));
+    PGCBeginPath(gc);
+    PGCMoveToPoint(gc, x1, y1);
+    PGCAddLineToPoint(gc, x2, y2);
+    PGCStrokePath(gc);
+    PGCRestoreGState(gc);
 }
 
 void MVPDFPainter::DrawLine(const LPointTemplate<float>& from, const LPointTemplate<float>& to,

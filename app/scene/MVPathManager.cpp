@@ -725,6 +725,20 @@ const MVPathManager::Path& MVPathManager::CheckNumberPath(uint32_t n)
     return number;
 }
 
+uint32_t MVPathManager::GetStoredIndex(const LGraphicsPath& path) const
+{
+    // Compared as addresses, so that a path outside the store is not an
+    // error.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(&path);
+    const uintptr_t paths = reinterpret_cast<uintptr_t>(m_paths);
+    const uintptr_t numbers = reinterpret_cast<uintptr_t>(m_numbers);
+    if (at >= paths && at < paths + sizeof m_paths && (at - paths) % sizeof(Path) == 0)
+        return static_cast<uint32_t>((at - paths) / sizeof(Path));
+    if (at >= numbers && at < numbers + sizeof m_numbers && (at - numbers) % sizeof(Path) == 0)
+        return kPathCount + static_cast<uint32_t>((at - numbers) / sizeof(Path));
+    return kNotStored;
+}
+
 uint32_t MVRestPath(int32_t noteType, int32_t staffPosition)
 {
     switch (noteType) {

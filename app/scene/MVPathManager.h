@@ -126,6 +126,14 @@ public:
     // The outline of n mod 100 built from the digit glyphs on first use.
     const Path& CheckNumberPath(uint32_t n);
 
+    // Which stored outline a path is, by identity: a slot (0 to 136), a
+    // number outline (kPathCount + n mod 100), or kNotStored for any other
+    // path, however alike. Lets output that can share an outline (a PDF
+    // document) define each glyph once.
+    static constexpr uint32_t kStoredPathCount = kPathCount + kNumberPathCount;
+    static constexpr uint32_t kNotStored = 0xFFFFFFFFu;
+    uint32_t GetStoredIndex(const LGraphicsPath& path) const;
+
 private:
     Path m_paths[kPathCount];
     Path m_numbers[kNumberPathCount];

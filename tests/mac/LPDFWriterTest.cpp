@@ -17,12 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "library/core/LFontAttributes.h"
 #include "library/graphics/LGraphicsPath.h"
 #include "mac/LGuiBrushes.h"
 #include "mac/LPDFWriter.h"
 #include "mac/LPaintSurface.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
+#include "platform/PPDF.h"
 #include "tests/support/RasterCompare.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/ToolPath.h"
@@ -335,6 +337,35 @@ TEST(LPDFWriter, PaperNamesMapToPaperSizeIds)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LPaperSizeGetIDFromName(c.name), c.id) << (c.name ? c.name : "(null)");
+}
+
+// Glyph fills the writer refuses, so that the caller fills the path
+// itself: no open page, an empty outline, an outline carrying text, a key
+// beyond the document's table. A plain outline on an open page is taken.
+TEST(LPDFWriter, FillGlyphRefusesWhatItCannotShare)
+{
+    testsupport::ScratchFolder folder("lpdf-glyph-");
+    const std::string pdf = folder / "glyph.pdf";
+    LPDFWriter writer(pdf.c_str(), 5, LPaperSizeOrientationPortrait, 72);
+    ASSERT_NE(writer.GetPaintContext().graphicsContext, nullptr);
+    const LGuiColorAlpha black{0, 0, 0, 255};
+    LGraphicsPath square;
+    square.AddRectangle(0, 0, 10, 10);
+    LGraphicsPath empty;
+    LGraphicsPath text;
+    text.AddString("A", LFontAttributes("DejaVu Sans", 12, LFontAttributes::kUnitPixels), LDrawTextFormat(),
+                   LPointTemplate<float>{0, 0});
+    EXPECT_FALSE(writer.FillGlyph(1, square, black));
+    writer.StartPage();
+    EXPECT_FALSE(writer.FillGlyph(2, empty, black));
+    EXPECT_FALSE(writer.FillGlyph(3, text, black));
+    EXPECT_FALSE(writer.FillGlyph(PPDFMaxGlyphs, square, black));
+    EXPECT_TRUE(writer.FillGlyph(1, square, black));
+    EXPECT_TRUE(writer.FillGlyph(1, square, black));
+    writer.EndPage();
+    EXPECT_FALSE(writer.FillGlyph(1, square, black));
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(testsupport::RunProgram({"qpdf", "--check", pdf}).status, 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/PGC.h"
 #include "platform/PImage.h"
 #include "platform/PPDF.h"
+#include "platform/PPath.h"
 #include "tests/support/RasterCompare.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/ToolPath.h"
@@ -162,6 +163,126 @@ TEST(PPDF, ReplacesTheFileOnlyOnAClose)
     ASSERT_EQ(stat(fresh.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"link.pdf", "new.pdf", "old.pdf"}));
+}
+
+// A square with a square hole, by the even-odd rule: 20 units, the hole
+// the middle 10.
+PPath* PPDFTestRing()
+{
+    PPath* ring = PPathCreateMutable();
+    PPathAddRect(ring, nullptr, PRectMake(0, 0, 20, 20));
+    PPathAddRect(ring, nullptr, PRectMake(5, 5, 10, 10));
+    return ring;
+}
+
+size_t PPDFTestCount(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// One outline shown on two pages in two colours: the document holds it
+// once, as a glyph of a Type 3 font, and each page shows it where the
+// transform puts it, in the colour that fills.
+TEST(PPDF, AGlyphIsDefinedOnceAndShownInTheFillColourOnEveryPage)
+{
+    testsupport::ScratchFolder folder("ppdf-glyph-");
+    const std::string pdf = folder / "glyphs.pdf";
+    PGC* gc = PGCPDFContextCreate(pdf.c_str(), PRectMake(0, 0, 200, 100), nullptr);
+    ASSERT_NE(gc, nullptr);
+    PPath* ring = PPDFTestRing();
+    EXPECT_FALSE(PGCPDFHasGlyph(gc, 7));
+    EXPECT_TRUE(PGCPDFDefineGlyph(gc, 7, ring, true));
+    EXPECT_TRUE(PGCPDFHasGlyph(gc, 7));
+    // The first outline stays.
+    PPath* other = PPathCreateMutable();
+    PPathAddRect(other, nullptr, PRectMake(0, 0, 2, 2));
+    EXPECT_TRUE(PGCPDFDefineGlyph(gc, 7, other, false));
+    PPathRelease(other);
+    // Without an open page nothing is shown.
+    EXPECT_FALSE(PGCPDFShowGlyph(gc, 7));
+
+    const struct {
+        double x, y, red, blue;
+    } uses[] = {{10, 10, 1, 0}, {150, 60, 0, 1}};
+    for (const auto& use : uses) {
+        PGCBeginPage(gc, nullptr);
+        PGCSaveGState(gc);
+        PGCTranslateCTM(gc, use.x, use.y);
+        PGCSetFillColor(gc, use.red, 0, use.blue, 1);
+        EXPECT_TRUE(PGCPDFShowGlyph(gc, 7));
+        EXPECT_TRUE(PGCPDFShowGlyph(gc, 7));
+        PGCRestoreGState(gc);
+        PGCEndPage(gc);
+    }
+    ASSERT_TRUE(PGCPDFContextClose(gc));
+    EXPECT_FALSE(PGCPDFDefineGlyph(gc, 8, ring, true));
+    PGCRelease(gc);
+    PPathRelease(ring);
+
+    EXPECT_EQ(testsupport::RunProgram({"qpdf", "--check", pdf}).status, 0);
+    const std::string fonts = PPDFTestInfo({"pdffonts", pdf});
+    EXPECT_NE(fonts.find("Type 3"), std::string::npos) << fonts;
+    const std::string flat = folder / "flat.pdf";
+    ASSERT_EQ(testsupport::RunProgram({"qpdf", "--qdf", "--object-streams=disable", pdf, flat}).status, 0);
+    const std::string text = PPDFTestRead(flat);
+    // One glyph procedure, four uses.
+    EXPECT_EQ(PPDFTestCount(text, " d1"), 1u);
+    EXPECT_EQ(PPDFTestCount(text, "Tj"), 4u);
+
+    // Rows from the top; the device space is y up.
+    const struct {
+        int page, x, y;
+        uint32_t colour;
+    } probes[] = {
+        {1, 12, 88, 0xFFFF0000u}, {1, 20, 80, 0xFFFFFFFFu}, {1, 28, 72, 0xFFFF0000u}, {1, 160, 30, 0xFFFFFFFFu},
+        {2, 152, 38, 0xFF0000FFu}, {2, 160, 30, 0xFFFFFFFFu}, {2, 12, 88, 0xFFFFFFFFu},
+    };
+    PImage* pages[2] = {testsupport::RasterPdfPage(pdf, 1, 72, 200, 100), testsupport::RasterPdfPage(pdf, 2, 72, 200, 100)};
+    ASSERT_NE(pages[0], nullptr);
+    ASSERT_NE(pages[1], nullptr);
+    for (const auto& p : probes)
+        EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(pages[p.page - 1], p.x, p.y), p.colour))
+            << "page " << p.page << " at " << p.x << "," << p.y << ": " << std::hex
+            << PImageGetPixel(pages[p.page - 1], p.x, p.y);
+    PImageRelease(pages[0]);
+    PImageRelease(pages[1]);
+}
+
+TEST(PPDF, GlyphsRefuseWhatTheyCannotHold)
+{
+    testsupport::ScratchFolder folder("ppdf-glyph-refuse-");
+    PPath* ring = PPDFTestRing();
+    PPath* empty = PPathCreateMutable();
+    PGC* bitmap = PGCCreateBitmapContext(nullptr, 10, 10, 0);
+    EXPECT_FALSE(PGCPDFDefineGlyph(bitmap, 0, ring, false));
+    EXPECT_FALSE(PGCPDFShowGlyph(bitmap, 0));
+    EXPECT_FALSE(PGCPDFHasGlyph(bitmap, 0));
+    EXPECT_FALSE(PGCPDFDefineGlyph(nullptr, 0, ring, false));
+    PGCRelease(bitmap);
+
+    PGC* gc = PGCPDFContextCreate((folder / "refuse.pdf").c_str(), PRectMake(0, 0, 100, 100), nullptr);
+    ASSERT_NE(gc, nullptr);
+    EXPECT_FALSE(PGCPDFDefineGlyph(gc, PPDFMaxGlyphs, ring, false));
+    EXPECT_FALSE(PGCPDFHasGlyph(gc, PPDFMaxGlyphs));
+    EXPECT_FALSE(PGCPDFDefineGlyph(gc, 1, empty, false));
+    EXPECT_FALSE(PGCPDFDefineGlyph(gc, 1, nullptr, false));
+    PPath* far = PPathCreateMutable();
+    PPathAddRect(far, nullptr, PRectMake(0, 0, 10, PPDFMaxGlyphExtent + 1));
+    EXPECT_FALSE(PGCPDFDefineGlyph(gc, 1, far, false));
+    PPathRelease(far);
+    EXPECT_TRUE(PGCPDFDefineGlyph(gc, PPDFMaxGlyphs - 1, ring, false));
+    PGCBeginPage(gc, nullptr);
+    EXPECT_FALSE(PGCPDFShowGlyph(gc, 1));
+    EXPECT_TRUE(PGCPDFShowGlyph(gc, PPDFMaxGlyphs - 1));
+    PGCEndPage(gc);
+    EXPECT_TRUE(PGCPDFContextClose(gc));
+    PGCRelease(gc);
+    PPathRelease(ring);
+    PPathRelease(empty);
+    EXPECT_EQ(testsupport::RunProgram({"qpdf", "--check", folder / "refuse.pdf"}).status, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/PImage.h"
 #include "tests/support/ToolPath.h"
@@ -40,6 +41,46 @@ inline PImage* RasterPdfPage(const std::string& pdf, int page, int dpi, int widt
     PImage* image = PImageCreateFromPNGFile((prefix + ".png").c_str());
     unlink((prefix + ".png").c_str());
     return image;
+}
+
+// The page rastered at factor times the resolution and reduced to width x
+// height by the mean of each factor x factor block: at the finer grid the
+// rasteriser's own habits (thin lines widened to whole pixels, cached
+// glyphs put on whole pixels) fall below what a comparison at the
+// resolution notices. Beyond the page, where the finer raster stops short
+// of a whole block, the paper is white. Null when the rasteriser fails.
+inline PImage* RasterPdfPageReduced(const std::string& pdf, int page, int dpi, int width, int height, int factor)
+{
+    PImage* fine = RasterPdfPage(pdf, page, dpi * factor, width * factor, height * factor);
+    const int fineWidth = PImageGetWidth(fine), fineHeight = PImageGetHeight(fine);
+    if (!fine || fineWidth > width * factor || fineHeight > height * factor) {
+        PImageRelease(fine);
+        return nullptr;
+    }
+    std::vector<uint32_t> pixels(static_cast<size_t>(fineWidth) * fineHeight);
+    const bool copied = PImageCopyPixels(fine, pixels.data(), static_cast<uint64_t>(fineWidth) * 4);
+    PImageRelease(fine);
+    if (!copied)
+        return nullptr;
+    std::vector<uint32_t> reduced(static_cast<size_t>(width) * height);
+    const uint32_t count = static_cast<uint32_t>(factor * factor);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t sums[4] = {0, 0, 0, 0};
+            for (int fy = y * factor; fy < (y + 1) * factor; ++fy)
+                for (int fx = x * factor; fx < (x + 1) * factor; ++fx) {
+                    const uint32_t p = fx < fineWidth && fy < fineHeight
+                                           ? pixels[static_cast<size_t>(fy) * fineWidth + fx]
+                                           : 0xFFFFFFFFu;
+                    for (int c = 0; c < 4; ++c)
+                        sums[c] += p >> (8 * c) & 0xFF;
+                }
+            uint32_t out = 0;
+            for (int c = 0; c < 4; ++c)
+                out |= ((sums[c] + count / 2) / count) << (8 * c);
+            reduced[static_cast<size_t>(y) * width + x] = out;
+        }
+    return PImageCreateWithPixels(width, height, reduced.data(), static_cast<uint64_t>(width) * 4);
 }
 
 } // namespace testsupport

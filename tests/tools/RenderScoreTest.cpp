@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,20 @@ int RenderScoreInkedRows(const PImage* image, int dpi)
     return rows;
 }
 
+std::string RenderScoreRead(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+size_t RenderScoreCount(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 } // namespace
 
 TEST(RenderScore, ThreePagesAsPNGAndPDFAgree)
@@ -89,13 +105,22 @@ TEST(RenderScore, ThreePagesAsPNGAndPDFAgree)
     ASSERT_NE(png, nullptr);
     ASSERT_EQ(PImageGetWidth(png), 827);
     ASSERT_EQ(PImageGetHeight(png), 1170);
-    PImage* raster = testsupport::RasterPdfPage(pdf, 1, 100, 827, 1170);
+    PImage* raster = testsupport::RasterPdfPageReduced(pdf, 1, 100, 827, 1170, 4);
     ASSERT_NE(raster, nullptr);
-    // The two rasterisers smooth thin lines differently; a staff line
-    // missing from one page spans about 65 blocks.
+    // A staff line missing from one page spans about 65 blocks, a glyph
+    // out of place a few.
     const long differing = RenderScoreDifferingBlocks(png, raster);
     EXPECT_GE(differing, 0);
-    EXPECT_LT(differing, 40) << differing << " blocks differ";
+    EXPECT_LT(differing, 3) << differing << " blocks differ";
+
+    // The notation's glyphs are defined once in the document, whatever the
+    // pages, and referred to where they stand.
+    const std::string flat = folder / "flat.pdf";
+    ASSERT_EQ(testsupport::RunProgram({"qpdf", "--qdf", "--object-streams=disable", pdf, flat}).status, 0);
+    const std::string text = RenderScoreRead(flat);
+    unlink(flat.c_str());
+    EXPECT_GT(RenderScoreCount(text, "Tj"), 150u);
+    EXPECT_LT(RenderScoreCount(text, " d1\n"), 20u);
 
     // Page 1 holds two systems of three five-line staves, page 2 three.
     const int first = RenderScoreInkedRows(png, 100);
@@ -121,6 +146,12 @@ TEST(RenderScore, BadArgumentsExitWithTwo)
         {"--dpi", "72x", "--png", "/tmp"},
         {"--frobnicate", "1"},
         {"--fixture", "small"},
+        {"--fixture", "generated", "--bars", "x", "--png", "/tmp"},
+        {"--fixture", "generated", "--bars", "100001", "--png", "/tmp"},
+        {"--fixture", "generated", "--staves", "0", "--png", "/tmp"},
+        {"--fixture", "generated", "--staves", "65", "--png", "/tmp"},
+        {"--fixture", "generated", "--seed", "-1", "--png", "/tmp"},
+        {"--fixture", "generated", "--seed", "4294967296", "--png", "/tmp"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> argv = {tool};
@@ -155,4 +186,62 @@ TEST(RenderScore, EngravingPageMatchesItsReference)
     EXPECT_LT(differing, 2) << differing << " blocks differ from " << RenderScoreReference("engraving-page-1.png");
     PImageRelease(actual);
     PImageRelease(reference);
+}
+
+// The small fixture's document: valid to qpdf, its glyphs a Type 3 font,
+// its texts still text, and its first page as the PNG shows it.
+TEST(RenderScore, SmallScorePDFKeepsItsTextsAndLooksLikeThePNG)
+{
+    const std::string tool = RenderScoreToolPath();
+    ASSERT_FALSE(tool.empty()) << "render-score is not built";
+    testsupport::ScratchFolder folder("render-small-");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string pdf = folder / "small.pdf";
+    const testsupport::ProgramRun run =
+        testsupport::RunProgram({tool, "--fixture", "small", "--png", folder.Path(), "--pdf", pdf, "--dpi", "100"});
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    const testsupport::ProgramRun check = testsupport::RunProgram({"qpdf", "--check", pdf});
+    EXPECT_EQ(check.status, 0) << check.output;
+    const testsupport::ProgramRun fonts = testsupport::RunProgram({"pdffonts", pdf});
+    ASSERT_EQ(fonts.status, 0) << fonts.output;
+    EXPECT_NE(fonts.output.find("Type 3"), std::string::npos) << fonts.output;
+    EXPECT_NE(fonts.output.find("DejaVuSans"), std::string::npos) << fonts.output;
+    const testsupport::ProgramRun text = testsupport::RunProgram({"pdftotext", pdf, "-"});
+    ASSERT_EQ(text.status, 0) << text.output;
+    for (const char* expected : {"Layout Study", "Flute", "Piano"})
+        EXPECT_NE(text.output.find(expected), std::string::npos) << expected << " in " << text.output;
+    // The glyphs read as spaces, never as characters they are not.
+    EXPECT_EQ(text.output.find("\xEF\xBF\xBD"), std::string::npos) << text.output;
+
+    PImage* png = PImageCreateFromPNGFile((folder / "page-1.png").c_str());
+    ASSERT_NE(png, nullptr);
+    PImage* raster = testsupport::RasterPdfPageReduced(pdf, 1, 100, PImageGetWidth(png), PImageGetHeight(png), 4);
+    ASSERT_NE(raster, nullptr);
+    const long differing = RenderScoreDifferingBlocks(png, raster);
+    EXPECT_GE(differing, 0);
+    EXPECT_LT(differing, 3) << differing << " blocks differ";
+    PImageRelease(png);
+    PImageRelease(raster);
+}
+
+// The generated fixture takes its shape from the options, as layout-dump's
+// does: more bars make more pages.
+TEST(RenderScore, GeneratedScoreTakesBarsStavesAndSeed)
+{
+    const std::string tool = RenderScoreToolPath();
+    ASSERT_FALSE(tool.empty()) << "render-score is not built";
+    size_t pages[2] = {0, 0};
+    const char* bars[2] = {"2", "12"};
+    for (int i = 0; i < 2; ++i) {
+        testsupport::ScratchFolder folder("render-generated-");
+        ASSERT_FALSE(folder.Path().empty());
+        const testsupport::ProgramRun run = testsupport::RunProgram(
+            {tool, "--fixture", "generated", "--bars", bars[i], "--staves", "6", "--seed", "9", "--png", folder.Path(),
+             "--dpi", "30"});
+        ASSERT_EQ(run.status, 0) << run.output;
+        pages[i] = folder.Entries().size();
+    }
+    EXPECT_GE(pages[0], 1u);
+    EXPECT_GT(pages[1], pages[0]);
 }

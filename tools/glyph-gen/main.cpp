@@ -5,6 +5,7 @@
 //             --music-copyright FILE --music-copyright-files PATTERN
 //             --text-copyright FILE --text-copyright-files PATTERN
 //             --out FOLDER
+//   glyph-gen --help
 //
 // Music symbols come from the music font, letters from the text fonts, and
 // what neither has is drawn here. Every glyph is built in stave heights
@@ -1032,8 +1033,19 @@ std::string FileList(const std::vector<std::string>& files)
 
 } // namespace
 
+const char kGlyphGenUsage[] =
+    "usage: glyph-gen --music-font FILE --brace-font FILE --serif-bold FILE\n"
+    "                 --serif-italic FILE --serif-bold-italic FILE --sans-bold FILE\n"
+    "                 --music-copyright FILE --music-copyright-files PATTERN\n"
+    "                 --text-copyright FILE --text-copyright-files PATTERN\n"
+    "                 --out FOLDER\n";
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kGlyphGenUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     std::map<std::string, std::string> args;
     for (int i = 1; i + 1 < argc; i += 2)
         args[argv[i]] = argv[i + 1];
@@ -1043,7 +1055,8 @@ int main(int argc, char** argv)
                             "--text-copyright-files", "--out"};
     for (const char* n : needed)
         if (!args.count(n)) {
-            std::fprintf(stderr, "glyph-gen: %s is missing (see the head of tools/glyph-gen/main.cpp)\n", n);
+            std::fprintf(stderr, "glyph-gen: %s is missing\n", n);
+            std::fputs(kGlyphGenUsage, stderr);
             return 2;
         }
 

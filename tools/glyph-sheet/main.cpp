@@ -1,6 +1,7 @@
 // Draws every glyph of the glyph store into one PNG contact sheet:
 //
 //   glyph-sheet PATHS_FOLDER OUTPUT.png [FIRST COUNT]
+//   glyph-sheet --help
 //
 // With FIRST and COUNT only those slots are drawn (COUNT 0: only the
 // composed marks), for a closer look.
@@ -227,8 +228,13 @@ void GlyphSheetComposites(LPaintContext& ctx, MVPathManager& store, float top, f
 
 int main(int argc, char** argv)
 {
+    static const char kUsage[] = "usage: glyph-sheet PATHS_FOLDER OUTPUT.png [FIRST COUNT]\n";
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (argc != 3 && argc != 5) {
-        std::fprintf(stderr, "usage: glyph-sheet PATHS_FOLDER OUTPUT.png [FIRST COUNT]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     MVPathManager store;

@@ -8,7 +8,7 @@
 // (--bars, --staves and --seed shape it: 200 bars, 4 staves, seed 1).
 // The glyph paths come from --paths, else the shipped folder, else the
 // source tree. Exit status 0 on success, 1 when the glyphs do not load,
-// 2 on a bad argument.
+// 2 on a bad argument; --help prints the usage and exits with 0.
 
 #include <cerrno>
 #include <cmath>
@@ -27,12 +27,14 @@ namespace {
 const unsigned kLayoutDumpMaxBars = 100000;
 const unsigned kLayoutDumpMaxStaves = 64;
 
+const char kLayoutDumpUsage[] =
+    "usage: layout-dump [--fixture small|every-staff-type|three-page|engraving|generated] [--bars N] [--staves N] "
+    "[--seed N] [--paths DIR]\n";
+
 int LayoutDumpUsage(const char* message, const char* value)
 {
     std::fprintf(stderr, "layout-dump: %s%s%s\n", message, value ? ": " : "", value ? value : "");
-    std::fprintf(stderr,
-                 "usage: layout-dump [--fixture small|every-staff-type|three-page|engraving|generated] [--bars N] [--staves N] "
-                 "[--seed N] [--paths DIR]\n");
+    std::fputs(kLayoutDumpUsage, stderr);
     return 2;
 }
 
@@ -148,6 +150,10 @@ int main(int argc, char** argv)
     const char* paths = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
+        if (!std::strcmp(option, "--help")) {
+            std::fputs(kLayoutDumpUsage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
         const bool known = !std::strcmp(option, "--fixture") || !std::strcmp(option, "--bars") ||
                            !std::strcmp(option, "--staves") || !std::strcmp(option, "--seed") ||
                            !std::strcmp(option, "--paths");

@@ -3,6 +3,7 @@
 // PNG, page 2 the card at one and a half times its size):
 //   paint-card OUTPUT.png
 //   paint-card --pdf OUTPUT.pdf
+//   paint-card --help
 // Every non-text drawing operation appears once, so that a change in any
 // of them shows against the committed reference picture.
 
@@ -196,12 +197,18 @@ int PaintCardWritePDF(const char* path)
 
 } // namespace
 
+const char kPaintCardUsage[] = "usage: paint-card OUTPUT.png\n       paint-card --pdf OUTPUT.pdf\n";
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kPaintCardUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--pdf") == 0)
         return PaintCardWritePDF(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: paint-card OUTPUT.png\n       paint-card --pdf OUTPUT.pdf\n");
+        std::fputs(kPaintCardUsage, stderr);
         return 2;
     }
     LImagePainterImageTarget target;

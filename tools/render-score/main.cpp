@@ -1,13 +1,16 @@
 // Lays out a fixture score, builds its scene and draws it: every page as a
 // PNG file and the whole score as one PDF file.
 //
-//   render-score [--fixture NAME] [--png DIR] [--pdf FILE] [--dpi N] [--paths DIR]
+//   render-score [--fixture NAME] [--bars N] [--staves N] [--seed N] [--png DIR]
+//                [--pdf FILE] [--dpi N] [--paths DIR]
 //
-// Fixtures as for layout-dump, "three-page" by default. The PNG files are
+// Fixtures as for layout-dump, "three-page" by default; --bars, --staves
+// and --seed shape "generated" (200 bars, 4 staves, seed 1). The PNG files are
 // DIR/page-1.png, DIR/page-2.png, ... Both outputs are drawn as output (no
 // screen-only marks), so that a PNG page and the same PDF page rastered at
 // the same resolution agree. Exit status 0 on success, 1 when the glyphs
-// do not load or a file cannot be written, 2 on a bad argument.
+// do not load or a file cannot be written, 2 on a bad argument; --help
+// prints the usage and exits with 0.
 
 #include <cerrno>
 #include <cmath>
@@ -28,12 +31,32 @@
 
 namespace {
 
+const unsigned kRenderScoreMaxBars = 100000;
+const unsigned kRenderScoreMaxStaves = 64;
+
+const char kRenderScoreUsage[] =
+    "usage: render-score [--fixture small|every-staff-type|three-page|engraving|generated] [--bars N] "
+    "[--staves N] [--seed N] [--png DIR] [--pdf FILE] [--dpi N] [--paths DIR]\n";
+
 int RenderScoreUsage(const char* message, const char* value)
 {
     std::fprintf(stderr, "render-score: %s%s%s\n", message, value ? ": " : "", value ? value : "");
-    std::fprintf(stderr, "usage: render-score [--fixture small|every-staff-type|three-page|engraving|generated] [--png DIR] "
-                         "[--pdf FILE] [--dpi N] [--paths DIR]\n");
+    std::fputs(kRenderScoreUsage, stderr);
     return 2;
+}
+
+// A whole decimal number from low to high; false for anything else.
+bool RenderScoreParse(const char* text, unsigned long low, unsigned long high, unsigned long& out)
+{
+    if (!text || *text < '0' || *text > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (errno != 0 || *end != 0 || value < low || value > high)
+        return false;
+    out = value;
+    return true;
 }
 
 // Pixels of a page side at the resolution, rounded up as rasterers do.
@@ -116,16 +139,23 @@ int main(int argc, char** argv)
     const char* pdf = nullptr;
     const char* paths = nullptr;
     unsigned dpi = 150;
+    unsigned long bars = 200, staves = 4, seed = 1;
     for (int i = 1; i < argc; i += 2) {
         const char* option = argv[i];
+        if (!std::strcmp(option, "--help")) {
+            std::fputs(kRenderScoreUsage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
         const bool known = !std::strcmp(option, "--fixture") || !std::strcmp(option, "--png") ||
                            !std::strcmp(option, "--pdf") || !std::strcmp(option, "--dpi") ||
-                           !std::strcmp(option, "--paths");
+                           !std::strcmp(option, "--paths") || !std::strcmp(option, "--bars") ||
+                           !std::strcmp(option, "--staves") || !std::strcmp(option, "--seed");
         if (!known)
             return RenderScoreUsage("unknown option", option);
         if (i + 1 >= argc)
             return RenderScoreUsage("missing value for", option);
         const char* value = argv[i + 1];
+        unsigned long n = 0;
         if (!std::strcmp(option, "--fixture")) {
             fixture = value;
             if (!mvtest::IsFixtureName(fixture))
@@ -136,12 +166,18 @@ int main(int argc, char** argv)
             pdf = value;
         } else if (!std::strcmp(option, "--paths")) {
             paths = value;
+        } else if (!std::strcmp(option, "--bars")) {
+            if (!RenderScoreParse(value, 0, kRenderScoreMaxBars, bars))
+                return RenderScoreUsage("--bars wants a number from 0 to 100000", value);
+        } else if (!std::strcmp(option, "--staves")) {
+            if (!RenderScoreParse(value, 1, kRenderScoreMaxStaves, staves))
+                return RenderScoreUsage("--staves wants a number from 1 to 64", value);
+        } else if (!std::strcmp(option, "--seed")) {
+            if (!RenderScoreParse(value, 0, 0xFFFFFFFFul, seed))
+                return RenderScoreUsage("--seed wants a number from 0 to 4294967295", value);
         } else {
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long n = std::strtoul(value, &end, 10);
             // Beyond 1200 dpi a page image runs into hundreds of megabytes.
-            if (*value < '0' || *value > '9' || errno || *end || n < 10 || n > 1200)
+            if (!RenderScoreParse(value, 10, 1200, n))
                 return RenderScoreUsage("bad resolution", value);
             dpi = static_cast<unsigned>(n);
         }
@@ -155,7 +191,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::unique_ptr<MVScore> score = mvtest::MakeNamedFixture(fixture);
+    std::unique_ptr<MVScore> score = mvtest::MakeNamedFixture(fixture, static_cast<unsigned>(bars),
+                                                              static_cast<unsigned>(staves), static_cast<unsigned>(seed));
     MVRootSceneNode root;
     score->UpdateScene(&root);
     root.UpdateHierarchyBounds();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "app/scene/MVPainter.h"
+#include "app/scene/MVPathManager.h"
 #include "library/core/LFontAttributes.h"
 #include "library/graphics/LGraphicsPath.h"
 #include "library/images/LImageBuffer.h"
@@ -12,6 +14,7 @@
 #include "mac/LPaintSurface.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
+#include "tests/support/LoadedGlyphs.h"
 #include "tests/support/RasterCompare.h"
 #include "tests/support/ScratchHome.h"
 
@@ -195,6 +198,67 @@ TEST(MVPDFPainter, TranslucentTextLeavesTheGraphicsStateAsItWas)
             inked = PImageGetPixel(image, x, y) != kMVPainterTestWhite;
     EXPECT_TRUE(inked);
     PImageRelease(image);
+}
+
+// A glyph of the store goes into the document as a glyph of its Type 3
+// font, defined once however often and on however many pages it is drawn;
+// any other path, even a copy of a glyph, stays a path. Both look the same.
+TEST(MVPDFPainter, StoreGlyphsAreDefinedOnceAndOtherPathsStayPaths)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    const MVPathManager::Path& head = MVPathManager::GetInstance().GetPath(23);
+    ASSERT_FALSE(head.IsEmpty());
+    testsupport::ScratchFolder folder("mv-pdf-glyphs-");
+    const std::string glyphs = folder / "glyphs.pdf", paths = folder / "paths.pdf";
+    const LGraphicsPath copy(head);
+    for (const std::string* pdf : {&glyphs, &paths}) {
+        LPDFWriter writer(pdf->c_str(), 5, LPaperSizeOrientationPortrait, 72);
+        ASSERT_NE(writer.GetPaintContext().graphicsContext, nullptr);
+        for (int page = 0; page < 2; ++page) {
+            writer.StartPage();
+            MVPDFPainter painter(&writer);
+            for (int i = 0; i < 3; ++i) {
+                LMatrix<float> at;
+                at.Scale(40, 40);
+                at.m[12] = 20.0f + 30.0f * i;
+                at.m[13] = 30;
+                painter.TransformReset(at);
+                painter.FillPath(kMVPainterTestRedColour, pdf == &glyphs ? static_cast<const LGraphicsPath&>(head) : copy);
+            }
+            writer.EndPage();
+        }
+        ASSERT_TRUE(writer.Close());
+    }
+    const testsupport::ProgramRun fonts = testsupport::RunProgram({"pdffonts", glyphs});
+    EXPECT_NE(fonts.output.find("Type 3"), std::string::npos) << fonts.output;
+    const testsupport::ProgramRun none = testsupport::RunProgram({"pdffonts", paths});
+    EXPECT_EQ(none.output.find("Type 3"), std::string::npos) << none.output;
+    const std::string flat = folder / "flat.pdf";
+    ASSERT_EQ(testsupport::RunProgram({"qpdf", "--qdf", "--object-streams=disable", glyphs, flat}).status, 0);
+    std::ifstream in(flat, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t procedures = 0;
+    for (size_t at = text.find(" d1\n"); at != std::string::npos; at = text.find(" d1\n", at + 1))
+        ++procedures;
+    EXPECT_EQ(procedures, 1u);
+
+    for (int page = 1; page <= 2; ++page) {
+        PImage* a = testsupport::RasterPdfPageReduced(glyphs, page, 72, kMVPainterTestSize, kMVPainterTestSize, 4);
+        PImage* b = testsupport::RasterPdfPageReduced(paths, page, 72, kMVPainterTestSize, kMVPainterTestSize, 4);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        int inked = 0, differing = 0;
+        for (int y = 0; y < kMVPainterTestSize; ++y)
+            for (int x = 0; x < kMVPainterTestSize; ++x) {
+                inked += PImageGetPixel(b, x, y) != kMVPainterTestWhite;
+                differing += testsupport::ChannelDifference(PImageGetPixel(a, x, y), PImageGetPixel(b, x, y)) > 16;
+            }
+        EXPECT_GT(inked, 100) << "page " << page;
+        EXPECT_EQ(differing, 0) << "page " << page;
+        EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(a, 20, 30), kMVPainterTestRed));
+        PImageRelease(a);
+        PImageRelease(b);
+    }
 }
 
 } // namespace

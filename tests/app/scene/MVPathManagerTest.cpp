@@ -328,6 +328,29 @@ TEST(MVPathManager, ComposesNumbersFromTheDigits)
                 0.02f + zero.GetWidth(), 1e-4f);
 }
 
+// A path is a stored one by identity: slots and number outlines tell their
+// index, a copy of either does not, however alike.
+TEST(MVPathManager, TellsWhichStoredOutlineAPathIs)
+{
+    MVPathManager store;
+    LStringLongTemplate<char> report;
+    ASSERT_TRUE(store.LoadFromFolder(DataPathsFolder().c_str(), report));
+    for (uint32_t slot : {0u, 23u, MVPathManager::kGlyphCount - 1, MVPathManager::kEmptyPath})
+        EXPECT_EQ(store.GetStoredIndex(store.GetPath(slot)), slot);
+    EXPECT_EQ(store.GetStoredIndex(store.CheckNumberPath(12)), MVPathManager::kPathCount + 12);
+    EXPECT_EQ(store.GetStoredIndex(store.CheckNumberPath(199)), MVPathManager::kPathCount + 99);
+    EXPECT_LT(MVPathManager::kPathCount + 99, MVPathManager::kStoredPathCount);
+
+    const LGraphicsPath copy(store.GetPath(23));
+    EXPECT_EQ(store.GetStoredIndex(copy), MVPathManager::kNotStored);
+    // Another store's outline is not this store's.
+    MVPathManager other;
+    EXPECT_EQ(store.GetStoredIndex(other.GetPath(23)), MVPathManager::kNotStored);
+    // Nor is an address inside an outline that is not its start.
+    const char* inside = reinterpret_cast<const char*>(&store.GetPath(3)) + sizeof(void*);
+    EXPECT_EQ(store.GetStoredIndex(*reinterpret_cast<const LGraphicsPath*>(inside)), MVPathManager::kNotStored);
+}
+
 TEST(MVPathManager, IndexFunctionsPickTheRows)
 {
     struct Rest {
