@@ -1,6 +1,7 @@
 #include "platform/PPDF.h"
 
 #include <cairo-pdf.h>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -53,8 +54,11 @@ unsigned long PPDFGlyphIndex(uint32_t key)
 }
 
 cairo_status_t PPDFRenderGlyph(cairo_scaled_font_t* font, unsigned long index, cairo_t* cr,
-                               cairo_text_extents_t*)
+                               cairo_text_extents_t* extents)
 {
+    // Every glyph is placed on its own; none moves the pen.
+    extents->x_advance = 0;
+    extents->y_advance = 0;
     const PPDFGlyphTable* table = static_cast<const PPDFGlyphTable*>(
         cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(font), &kPPDFGlyphTableKey));
     if (!table || index == 0 || index > table->glyphs.size())
@@ -545,6 +549,12 @@ bool PGCPDFShowGlyph(PGC* gc, uint32_t key)
     PPDFDocument* doc = PPDFFind(gc);
     PColor fill;
     if (!doc || doc->closed || !doc->pageOpen || !PGCPDFHasGlyph(gc, key) || !PGCGetFillColor(gc, &fill))
+        return false;
+    // Cairo bounds a glyph by the font's extents in whole device units; a
+    // transform that carries them past what the device takes stays a path.
+    const PAffineTransform m = PGCGetCTM(gc);
+    const double scale = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+    if (!(scale * 2 * PPDFMaxGlyphExtent + std::max(std::fabs(m.tx), std::fabs(m.ty)) < PGCMaxCoordinate))
         return false;
     PPDFShowInfo info{doc, fill, PPDFGlyphIndex(key)};
     PGCDrawWithCairo(gc, &PPDFShowGlyphWithCairo, &info);

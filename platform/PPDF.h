@@ -42,7 +42,7 @@ bool PGCPDFContextClose(PGC* gc);
 // to them. Keys are the caller's, below PPDFMaxGlyphs.
 constexpr uint32_t PPDFMaxGlyphs = 4096;
 // Outlines reach at most this far from their origin, in user units.
-constexpr double PPDFMaxGlyphExtent = 1000;
+constexpr double PPDFMaxGlyphExtent = 100;
 // True when the key has an outline in the document.
 bool PGCPDFHasGlyph(const PGC* gc, uint32_t key);
 // Gives the key its outline, in the user units a fill at the origin would
@@ -53,5 +53,6 @@ bool PGCPDFHasGlyph(const PGC* gc, uint32_t key);
 bool PGCPDFDefineGlyph(PGC* gc, uint32_t key, const PPath* outline, bool evenOdd);
 // Fills the key's outline with the fill colour and alpha under the current
 // transform, as filling the outline would. False, drawing nothing, without
-// an outline for the key, while a pattern fills, or without an open page.
+// an outline for the key, while a pattern fills, without an open page, or
+// under a transform that would carry a glyph beyond PGCMaxCoordinate.
 bool PGCPDFShowGlyph(PGC* gc, uint32_t key);

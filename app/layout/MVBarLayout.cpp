@@ -331,7 +331,7 @@ float MVScore::ConstrainBarWidth(MVBar* bar, float width)
                 moved = true;
             }
             if (moved)
-                voice.bChanged = true;
+                voice.MarkChanged();
             result = MVBarLayoutMax(result, notes[n - 1]->position + kMVBarLayoutBodyEnd);
         }
 

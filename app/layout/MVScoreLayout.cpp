@@ -221,24 +221,39 @@ void MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
 }
 
 // Note geometry of the changed voices, on every visible stave (staves
-// hidden in a system included). Ties and range marks join here.
+// hidden in a system included). Ties and range marks join here. Only bars
+// told of a changed voice are looked into; a bar keeps the mark while a
+// hidden stave still holds one.
 void MVScoreLayoutNotePass(MVScore& score)
 {
     for (uint32_t b = 0; b < score.barCount; ++b) {
         MVBar* bar = score.bars[b];
+        if (!bar->bVoicesChanged)
+            continue;
+        bool pending = false;
         for (uint32_t s = 0; s < score.staveCount; ++s) {
             MVCell* cell = bar->GetCell(s);
-            if (!cell || !MVScoreLayoutStaveVisible(score, s))
+            if (!cell)
                 continue;
-            for (MVVoice& voice : cell->voices)
-                if (voice.bChanged)
+            const bool visible = MVScoreLayoutStaveVisible(score, s);
+            for (MVVoice& voice : cell->voices) {
+                if (!voice.bChanged)
+                    continue;
+                if (visible) {
                     MVScoreLayoutChangedVoice(score, voice);
+                    bar->bContentsLaidOut = true;
+                } else {
+                    pending = true;
+                }
+            }
         }
+        bar->bVoicesChanged = pending;
     }
 }
 
 // Millimetres on the page of every bar and of its cells; cells of staves
-// hidden in the system keep their old place.
+// hidden in the system keep their old place. The cells of a bar that kept
+// its place, its contents and its system's geometry keep theirs too.
 void MVScoreLayoutPageCoordinates(MVScore& score)
 {
     const float unit = score.staveHeight;
@@ -252,8 +267,14 @@ void MVScoreLayoutPageCoordinates(MVScore& score)
         if (system != current)
             x = system->ComputeLeft();
         current = system;
+        const bool kept = !score.bLayoutWhole && !system->bGeometryChanged && !bar->bContentsLaidOut &&
+                          bar->layoutView.valid && bar->layoutView.system == system && bar->pageX == x &&
+                          bar->pageY == system->top;
         bar->pageX = x;
         bar->pageY = system->top;
+        x += MVScoreLayoutBarWidth(*bar) * unit;
+        if (kept)
+            continue;
         const MVScore* owner = system->page ? system->page->score : nullptr;
         const uint32_t staves = owner ? owner->staveCount : 0;
         float y = system->top;
@@ -261,11 +282,10 @@ void MVScoreLayoutPageCoordinates(MVScore& score)
             MVCell* cell = bar->GetCell(j);
             if (!cell || system->hidden[j] || !MVScoreLayoutStaveVisible(score, j))
                 continue;
-            cell->pageX = x;
+            cell->pageX = bar->pageX;
             cell->pageY = y + system->staveSpacing[j] * unit;
             y = cell->pageY + score.staves[j]->GetStaveHeight() * unit;
         }
-        x += MVScoreLayoutBarWidth(*bar) * unit;
     }
 }
 
@@ -287,9 +307,23 @@ uint64_t MVScoreLayoutMixFloat(uint64_t h, float f)
     return MVScoreLayoutMix(h, bits);
 }
 
-uint64_t MVScoreLayoutSystemSignature(const MVSystem& system)
+// Which staves show and how tall they are: what every system's cells are
+// placed by besides its own spacings.
+uint64_t MVScoreLayoutStaveSignature(const MVScore& score)
 {
     uint64_t h = 14695981039346656037ull;
+    for (uint32_t j = 0; j < score.staveCount; ++j) {
+        const bool visible = MVScoreLayoutStaveVisible(score, j);
+        h = MVScoreLayoutMix(h, visible ? 1 : 0);
+        if (visible)
+            h = MVScoreLayoutMixFloat(h, score.staves[j]->GetStaveHeight());
+    }
+    return h;
+}
+
+uint64_t MVScoreLayoutSystemSignature(const MVSystem& system, uint64_t staves)
+{
+    uint64_t h = MVScoreLayoutMix(14695981039346656037ull, staves);
     h = MVScoreLayoutMix(h, system.page ? system.page->index : kMVIndexNone);
     h = MVScoreLayoutMixFloat(h, system.top);
     h = MVScoreLayoutMixFloat(h, system.leftOffset);
@@ -325,7 +359,7 @@ uint64_t MVScoreLayoutCellSignature(const MVBar& bar, const MVBar* previous)
     return h;
 }
 
-MVBarLayoutView MVScoreLayoutBarView(const MVScore& score, const MVBar& bar, uint32_t b)
+MVBarLayoutView MVScoreLayoutBarView(const MVScore& score, const MVBar& bar, uint32_t b, bool cellsChanged)
 {
     MVBarLayoutView view;
     view.system = bar.system;
@@ -341,7 +375,11 @@ MVBarLayoutView MVScoreLayoutBarView(const MVScore& score, const MVBar& bar, uin
     view.repeatMargin = bar.repeatMargin;
     view.pageX = bar.pageX;
     view.pageY = bar.pageY;
-    view.cellSignature = MVScoreLayoutCellSignature(bar, b > 0 ? score.bars[b - 1] : nullptr);
+    // Clefs and keys change only with the voices of their cells, or with a
+    // stave or bar coming or going, which moves the bar's index.
+    view.cellSignature = cellsChanged || !bar.layoutView.valid || bar.layoutView.index != bar.index
+                             ? MVScoreLayoutCellSignature(bar, b > 0 ? score.bars[b - 1] : nullptr)
+                             : bar.layoutView.cellSignature;
     view.timeSignature = bar.timeSignature;
     view.endBarLine = bar.endBarLine;
     view.startBarLine = bar.startBarLine;
@@ -359,24 +397,36 @@ MVBarLayoutView MVScoreLayoutBarView(const MVScore& score, const MVBar& bar, uin
     return view;
 }
 
-// Tells the scene what the pass changed: systems whose geometry moved and
-// bars whose view differs are marked dirty and stamped for the next scene
-// update; everything else keeps its nodes.
-void MVScoreLayoutMarkChanges(MVScore& score)
+// Systems whose geometry moved are marked dirty, their bars stamped for the
+// next scene update.
+void MVScoreLayoutMarkSystems(MVScore& score)
 {
+    const uint64_t staves = MVScoreLayoutStaveSignature(score);
     for (uint32_t j = 0; j < score.systemCount && j < score.systemCapacity; ++j) {
         MVSystem* system = score.systems[j];
-        const uint64_t signature = MVScoreLayoutSystemSignature(*system);
-        if (signature == system->layoutSignature)
+        const uint64_t signature = MVScoreLayoutSystemSignature(*system, staves);
+        system->bGeometryChanged = signature != system->layoutSignature;
+        if (!system->bGeometryChanged)
             continue;
         system->layoutSignature = signature;
         system->link.Dirty();
         for (uint32_t b = system->firstBar; b < score.barCount && b - system->firstBar < system->barCount; ++b)
             score.bars[b]->MarkSceneChanged();
     }
+}
+
+// Bars whose view differs are marked dirty and stamped; everything else
+// keeps its nodes.
+void MVScoreLayoutMarkBars(MVScore& score)
+{
+    bool previousLaidOut = false;
     for (uint32_t b = 0; b < score.barCount; ++b) {
         MVBar& bar = *score.bars[b];
-        const MVBarLayoutView view = MVScoreLayoutBarView(score, bar, b);
+        const bool laidOut = bar.bContentsLaidOut;
+        bar.bContentsLaidOut = false;
+        const MVBarLayoutView view =
+            MVScoreLayoutBarView(score, bar, b, score.bLayoutWhole || laidOut || previousLaidOut);
+        previousLaidOut = laidOut;
         if (view == bar.layoutView)
             continue;
         // A bar that changed system left the scene when it was placed.
@@ -419,8 +469,10 @@ void MVScore::ComputeLayout()
     // here, in that order, before the page coordinates.
     ComputeLyricsLayout();
     ComputeVoltaBracketsLayout();
+    MVScoreLayoutMarkSystems(*this);
     if (systemCount > 0 && barCount > 0)
         MVScoreLayoutPageCoordinates(*this);
     MVScoreLayoutRelease(*this, oldPages, oldSystems);
-    MVScoreLayoutMarkChanges(*this);
+    MVScoreLayoutMarkBars(*this);
+    bLayoutWhole = false;
 }

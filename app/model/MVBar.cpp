@@ -23,10 +23,17 @@ MVCell::MVCell(const MVCell& other) : MVCell()
     key = other.key;
 }
 
+void MVVoice::MarkChanged()
+{
+    bChanged = true;
+    if (cell && cell->bar)
+        cell->bar->bVoicesChanged = true;
+}
+
 void MVCell::MarkVoicesChanged()
 {
     for (MVVoice& voice : voices)
-        voice.bChanged = true;
+        voice.MarkChanged();
 }
 
 MVBar::MVBar(float width) : bodyWidth(width) {}

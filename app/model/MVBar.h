@@ -29,6 +29,10 @@ public:
     // Orders the list by position; notes at equal positions keep their
     // order, so the result is the same on every machine.
     void SortNotes();
+    // The layout must redo the voice's notes: sets bChanged and tells the
+    // voice's bar, so that the note pass looks only at bars that have such
+    // voices. Set bChanged through this, never directly.
+    void MarkChanged();
 
     LList<MVBeam> beams;
     LList<MVNote> notes;
@@ -220,6 +224,12 @@ public:
     bool showMeasureNumber = false;
     float measureNumberX = 0;
     float measureNumberY = 0;
+    // Some voice of the bar's cells was marked changed since the note pass
+    // last looked at the bar; new bars and new cells have their voices to
+    // lay out.
+    bool bVoicesChanged = true;
+    // Within one layout pass: the note pass redid a voice of the bar.
+    bool bContentsLaidOut = false;
     // Scene change tracking: the tick of the last change inside the bar,
     // and the view the last layout left.
     uint64_t sceneStamp = 0;

@@ -110,7 +110,7 @@ bool MVNoteGraceInChain(const MVGraceNote& grace)
 void MVNoteMarkVoiceChanged(MVBaseNote* note)
 {
     if (MVVoice* voice = note ? note->GetVoice() : nullptr)
-        voice->bChanged = true;
+        voice->MarkChanged();
 }
 
 void MVNoteTakePitches(MVBaseNote& to, MVBaseNote& from)
@@ -476,7 +476,7 @@ bool MVScore::LinkNoteIntoVoice(MVNote* note, MVVoice* voice, MVNote*& previous)
         // The other voice is laid out differently beside a second one.
         voice->cell->MarkVoicesChanged();
     else
-        voice->bChanged = true;
+        voice->MarkChanged();
     note->voice = voice;
     if (voice->cell->bar && voice->cell->bar->system)
         WidenLastBarOfSystem(voice->cell->bar);
@@ -581,7 +581,7 @@ void MVScore::MarkTupletBars(const MVNote* note)
     const uint32_t number = note->voice->index;
     for (uint32_t b = firstCell->bar->index; b <= lastCell->bar->index && b < barCount; ++b)
         if (MVCell* c = GetCell(b, stave))
-            c->voices[number].bChanged = true;
+            c->voices[number].MarkChanged();
 }
 
 void MVScore::_DetachNote(MVNote* note)
@@ -594,11 +594,11 @@ void MVScore::_DetachNote(MVNote* note)
         LListIterator<MVNote> it(note);
         if (voice->notes.Detach(it)) {
             if (!voice->notes.IsEmpty() || !voice->cell)
-                voice->bChanged = true;
+                voice->MarkChanged();
             else if (MVNoteVoicesWithNotes(*voice->cell) == 1)
                 voice->cell->MarkVoicesChanged();
             else
-                voice->bChanged = true;
+                voice->MarkChanged();
         }
     }
     note->voice = nullptr;
@@ -625,7 +625,7 @@ void MVScore::MoveNote(MVNote* note, MVVoice* target, float dx)
                 it.Next();
             }
         }
-        source->bChanged = true;
+        source->MarkChanged();
     }
     if (own && own->last == note && source != target) {
         uint32_t guard = 0;
@@ -639,7 +639,7 @@ void MVScore::MoveNote(MVNote* note, MVVoice* target, float dx)
                     target->foreignTuplets.Add(t);
             }
         }
-        source->bChanged = true;
+        source->MarkChanged();
     }
     _DetachNote(note);
     SetNotePosition(note, note->position + dx);
@@ -655,7 +655,7 @@ void MVScore::SetNotePosition(MVNote* note, float position)
     if (MVVoice* voice = note->voice) {
         if (bSortVoiceOnMove)
             voice->SortNotes();
-        voice->bChanged = true;
+        voice->MarkChanged();
         MarkTupletBars(note);
         MVBar* bar = voice->cell ? voice->cell->bar : nullptr;
         if (bar && bar->extraWidth > 0)
@@ -681,7 +681,7 @@ void MVScore::SetNotePosition(LArray<MVNote*>& notes, LArray<float>& positions, 
         MVVoice* voice = note ? note->voice : nullptr;
         if (!voice || voice->bChanged)
             continue;
-        voice->bChanged = true;
+        voice->MarkChanged();
         if (bSortVoiceOnMove)
             voice->SortNotes();
         if (voice->cell && voice->cell->bar)
@@ -703,7 +703,7 @@ MVBaseNote* MVScore::AttachGraceNote(MVGraceNote* grace, MVNote* note)
     grace->host = last;
     RestoreConnections(grace);
     if (note->voice)
-        note->voice->bChanged = true;
+        note->voice->MarkChanged();
     bLayoutDirty = true;
     return last;
 }

@@ -98,7 +98,7 @@ void MVPitchRemove(LVector<MVPitch*>& pitches, const MVPitch* pitch)
 void MVPitchMarkVoice(MVBaseNote* note, MVScore& score)
 {
     if (MVVoice* voice = note ? note->GetVoice() : nullptr) {
-        voice->bChanged = true;
+        voice->MarkChanged();
         score.bLayoutDirty = true;
     }
 }

@@ -102,6 +102,7 @@ void MVScore::CommitChange()
         bPartsDirty = false;
         // Labels, indents and stave settings reach every system and bar.
         sceneWholeStamp = MVNodeLink::Tick();
+        bLayoutWhole = true;
     }
     if (bLayoutDirty) {
         ComputeLayout();

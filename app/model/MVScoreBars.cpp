@@ -200,6 +200,7 @@ bool MVScore::ReplaceBarCell(MVBar* bar, unsigned index, MVCell*& cell)
     incoming->bar = bar;
     incoming->stave = index < staveCount ? staves[index] : old->stave;
     bar->cells[index] = incoming;
+    bar->bVoicesChanged = true;
     cell = old;
     bLayoutDirty = true;
     return true;

@@ -316,6 +316,7 @@ bool MVScore::AttachStave(MVStave* stave, MVPart* part, unsigned position, MVCel
         cell->stave = stave;
         bar->cells.Adopt(plan.cellBlocks[b]);
         ++bar->cellCount;
+        bar->bVoicesChanged = true;
     }
     for (uint32_t j = 0; j < systemCount; ++j) {
         MVSystem* system = systems[j];

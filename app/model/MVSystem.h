@@ -72,6 +72,8 @@ public:
     // What the last layout left of the system's geometry, folded into one
     // number; a system whose value stays keeps its nodes.
     uint64_t layoutSignature = 0;
+    // Within one layout pass: the signature changed.
+    bool bGeometryChanged = true;
 };
 
 class MVPage {

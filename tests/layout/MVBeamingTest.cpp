@@ -63,7 +63,7 @@ std::vector<MVNote*> Notes(MVVoice& voice)
 
 void Relayout(MVScore& score, MVVoice& voice)
 {
-    voice.bChanged = true;
+    voice.MarkChanged();
     score.bLayoutDirty = true;
     score.CommitChange();
 }

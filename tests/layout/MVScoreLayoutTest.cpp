@@ -307,8 +307,8 @@ TEST(MVScoreLayout, NotePassClearsChangedVoicesOfVisibleParts)
                      .Build();
     EXPECT_FALSE(score->GetCell(0, 0)->voices[0].bChanged);
     score->SetPartVisible(score->GetPart(1), false);
-    score->GetCell(0, 0)->voices[0].bChanged = true;
-    score->GetCell(0, 1)->voices[0].bChanged = true;
+    score->GetCell(0, 0)->voices[0].MarkChanged();
+    score->GetCell(0, 1)->voices[0].MarkChanged();
     Relayout(*score);
     EXPECT_FALSE(score->GetCell(0, 0)->voices[0].bChanged);
     EXPECT_TRUE(score->GetCell(0, 1)->voices[0].bChanged) << "a hidden part waits until it is shown";
@@ -346,7 +346,7 @@ TEST(MVScoreLayout, DegenerateInputGivesAFiniteLayout)
         score->bPartsDirty = true;
         if (c.hidePart)
             score->SetPartVisible(score->GetPart(0), false);
-        score->GetCell(0, 0)->voices[0].bChanged = true;
+        score->GetCell(0, 0)->voices[0].MarkChanged();
         Relayout(*score);
         Relayout(*score);
         ASSERT_GT(score->systemCount, 0u) << c.name;

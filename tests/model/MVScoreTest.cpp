@@ -123,7 +123,7 @@ TEST(MVScore, CommitChangeFlagCases)
         score->bUnmodified = true;
         for (MVPart* p = score->parts.GetHead(); p; p = p->next)
             p->labelWidthChanged = false;
-        score->GetCell(1, 1)->voices[2].bChanged = true;
+        score->GetCell(1, 1)->voices[2].MarkChanged();
         score->bLayoutDirty = c.layoutDirty;
         score->bPartsDirty = c.partsDirty;
 

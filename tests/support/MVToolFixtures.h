@@ -192,7 +192,7 @@ inline std::unique_ptr<MVScore> MakeEngravingFixture()
             for (MVVoice& voice : bar->cells[s]->voices) {
                 for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
                     score->AutoPlaceAccidentals(n, nullptr);
-                voice.bChanged = true;
+                voice.MarkChanged();
             }
         score->SetBarBodyWidth(bar, 0);
         bar->MarkChanged();

@@ -119,7 +119,7 @@ TEST(RenderScore, ThreePagesAsPNGAndPDFAgree)
     ASSERT_EQ(testsupport::RunProgram({"qpdf", "--qdf", "--object-streams=disable", pdf, flat}).status, 0);
     const std::string text = RenderScoreRead(flat);
     unlink(flat.c_str());
-    EXPECT_GT(RenderScoreCount(text, "Tj"), 150u);
+    EXPECT_GT(RenderScoreCount(text, "Tj") + RenderScoreCount(text, "TJ"), 150u);
     EXPECT_LT(RenderScoreCount(text, " d1\n"), 20u);
 
     // Page 1 holds two systems of three five-line staves, page 2 three.

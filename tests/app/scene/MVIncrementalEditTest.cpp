@@ -137,7 +137,7 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
         MVNote* note = MVIncrementalNoteAt(score, e.a, e.b, e.c);
         if (note && note->voice) {
             note->noteType = static_cast<MVNoteType>(MVNoteTypeHalf + e.d % 4);
-            note->voice->bChanged = true;
+            note->voice->MarkChanged();
             score.bLayoutDirty = true;
         }
         break;
