@@ -41,6 +41,67 @@ bool MVScoreLayoutStaveVisible(const MVScore& score, uint32_t i)
     return stave && stave->part && stave->part->visible;
 }
 
+// The score settings the header of every bar depends on.
+uint64_t MVScoreLayoutHeaderSettings(const MVScore& score)
+{
+    uint64_t h = 14695981039346656037ull;
+    const int64_t values[] = {score.clefRepetition,    score.keyRepetition, score.timeRepetition,
+                              score.measureNumberMode, score.staveCount,
+                              score.staveCount && score.staves[0] ? score.staves[0]->staffType : -1};
+    for (int64_t v : values) {
+        h ^= static_cast<uint64_t>(v);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// ComputeBarLayout, or its last result when nothing it reads has changed:
+// the cells of the bar and of the one before change only with their voices
+// (or with a change that makes the whole layout run again).
+void MVScoreLayoutBarHeader(MVScore& score, MVBar& bar, const MVBar* previous, bool firstInSystem,
+                            bool firstSystemOnPage, uint64_t settings)
+{
+    MVBarHeaderMemo& m = bar.headerMemo;
+    const bool same = !score.bLayoutWhole && m.valid && !bar.bVoicesChanged &&
+                      !(previous && previous->bVoicesChanged) && m.previous == previous && m.settings == settings &&
+                      m.firstInSystem == firstInSystem && m.firstSystemOnPage == firstSystemOnPage &&
+                      m.time == bar.timeSignature && m.startBarLine == bar.startBarLine &&
+                      (!previous || (m.previousTime == previous->timeSignature &&
+                                     m.previousEndBarLine == previous->endBarLine));
+    if (same) {
+        bar.showClef = m.showClef;
+        bar.showKey = m.showKey;
+        bar.showTime = m.showTime;
+        bar.showStartRepeat = m.showStartRepeat;
+        bar.showMeasureNumber = m.showMeasureNumber;
+        bar.clefWidth = m.clefWidth;
+        bar.keyWidth = m.keyWidth;
+        bar.timeWidth = m.timeWidth;
+        bar.repeatMargin = m.repeatMargin;
+        bar.extraWidth = 0;
+        return;
+    }
+    score.ComputeBarLayout(&bar, previous, firstInSystem, firstSystemOnPage);
+    m.previous = previous;
+    m.settings = settings;
+    m.time = bar.timeSignature;
+    m.previousTime = previous ? previous->timeSignature : MVTimeSignature{};
+    m.startBarLine = bar.startBarLine;
+    m.previousEndBarLine = previous ? previous->endBarLine : -1;
+    m.firstInSystem = firstInSystem;
+    m.firstSystemOnPage = firstSystemOnPage;
+    m.showClef = bar.showClef;
+    m.showKey = bar.showKey;
+    m.showTime = bar.showTime;
+    m.showStartRepeat = bar.showStartRepeat;
+    m.showMeasureNumber = bar.showMeasureNumber;
+    m.clefWidth = bar.clefWidth;
+    m.keyWidth = bar.keyWidth;
+    m.timeWidth = bar.timeWidth;
+    m.repeatMargin = bar.repeatMargin;
+    m.valid = true;
+}
+
 // The state of the line and page breaking loop.
 struct MVScoreLayoutBreaker {
     MVScore& score;
@@ -128,10 +189,11 @@ struct MVScoreLayoutBreaker {
     void Run()
     {
         halfSpacing = (score.systemSpacing * score.staveHeight + score.systemSpacingMM) * 0.5f;
+        const uint64_t settings = MVScoreLayoutHeaderSettings(score);
         uint32_t i = 0;
         while (i < score.barCount) {
             MVBar& bar = *score.bars[i];
-            score.ComputeBarLayout(&bar, previous, firstInSystem, firstSystemOnPage);
+            MVScoreLayoutBarHeader(score, bar, previous, firstInSystem, firstSystemOnPage, settings);
             const float width = MVScoreLayoutBarWidth(bar) * score.staveHeight;
             // A fresh system takes its bar whatever its width or break:
             // every bar is placed after at most one retry.
@@ -453,6 +515,8 @@ void MVScoreLayoutRelease(MVScore& score, uint32_t oldPages, uint32_t oldSystems
 
 void MVScore::ComputeLayout()
 {
+    if (MVNodeLink::GetLastUnplacedDirty() > layoutTick)
+        bLayoutWhole = true;
     // The pass stamps what it marks dirty itself.
     MVNodeLink::PlacedScope placed;
     ComputePlaceholderTextLayout();
@@ -475,4 +539,5 @@ void MVScore::ComputeLayout()
     MVScoreLayoutRelease(*this, oldPages, oldSystems);
     MVScoreLayoutMarkBars(*this);
     bLayoutWhole = false;
+    layoutTick = MVNodeLink::Now();
 }

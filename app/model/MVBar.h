@@ -130,6 +130,30 @@ struct MVBarLayoutView {
     bool operator==(const MVBarLayoutView&) const = default;
 };
 
+// The header a layout computed for a bar, with what it was computed from
+// besides the cells: a bar whose cells and neighbour did not change since
+// takes it again instead of reading every cell of both bars.
+struct MVBarHeaderMemo {
+    const MVBar* previous = nullptr;
+    uint64_t settings = 0;
+    MVTimeSignature time;
+    MVTimeSignature previousTime;
+    int32_t startBarLine = -1;
+    int32_t previousEndBarLine = -1;
+    float clefWidth = 0;
+    float keyWidth = 0;
+    float timeWidth = 0;
+    float repeatMargin = 0;
+    bool firstInSystem = false;
+    bool firstSystemOnPage = false;
+    bool showClef = false;
+    bool showKey = false;
+    bool showTime = false;
+    bool showStartRepeat = false;
+    bool showMeasureNumber = false;
+    bool valid = false;
+};
+
 // One measure across all staves.
 class MVBar {
 public:
@@ -234,4 +258,5 @@ public:
     // and the view the last layout left.
     uint64_t sceneStamp = 0;
     MVBarLayoutView layoutView;
+    MVBarHeaderMemo headerMemo;
 };

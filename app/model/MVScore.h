@@ -500,6 +500,9 @@ public:
     // The next layout recomputes every page position and view, not only
     // those of what changed: set for a new score and when parts change.
     bool bLayoutWhole = true;
+    // The clock when the last layout ended: a dirty mark asked outside a
+    // layout since then may stand for any change, so the next is whole.
+    uint64_t layoutTick = 0;
     struct SceneRootState {
         const MVSceneNode* root = nullptr;
         uint64_t seen = 0;
