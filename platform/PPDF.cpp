@@ -20,6 +20,7 @@
 
 #include "platform/PCairoPrivate.h"
 #include "platform/PPath.h"
+#include "platform/PReplaceFile.h"
 #include "platform/PTextPrivate.h"
 
 // The document behind a PDF context is the context's owner object, so it
@@ -94,9 +95,8 @@ constexpr size_t kPPDFWriteBuffer = 256 * 1024;
 
 class PPDFDocument : public PObject {
 public:
-    std::string target;
-    std::string temporary;
-    int fd = -1;
+    // Replaced only when the document closes whole.
+    PReplaceFile file;
     cairo_surface_t* surface = nullptr;
     const PGC* gc = nullptr;
     double defaultWidth = 0, defaultHeight = 0;
@@ -153,24 +153,12 @@ PPDFDocument::~PPDFDocument()
         cairo_surface_destroy(surface);
     if (glyphFace)
         cairo_font_face_destroy(glyphFace);
-    if (fd >= 0)
-        close(fd);
-    if (!written && !temporary.empty())
-        unlink(temporary.c_str());
 }
 
 bool PPDFFlush(PPDFDocument* doc)
 {
-    size_t done = 0;
-    while (!doc->writeFailed && done < doc->pending.size()) {
-        const ssize_t n = write(doc->fd, doc->pending.data() + done, doc->pending.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            doc->writeFailed = true;
-        else
-            done += static_cast<size_t>(n);
-    }
+    if (!doc->writeFailed && !doc->pending.empty() && !doc->file.Write(doc->pending.data(), doc->pending.size()))
+        doc->writeFailed = true;
     doc->pending.clear();
     return !doc->writeFailed;
 }
@@ -182,7 +170,7 @@ cairo_status_t PPDFWrite(void* closure, const unsigned char* data, unsigned int 
     PPDFDocument* doc = static_cast<PPDFDocument*>(closure);
     if (doc->discarding)
         return CAIRO_STATUS_SUCCESS;
-    if (doc->writeFailed || doc->fd < 0)
+    if (doc->writeFailed)
         return CAIRO_STATUS_WRITE_ERROR;
     if (doc->pending.size() + length > kPPDFWriteBuffer && !PPDFFlush(doc))
         return CAIRO_STATUS_WRITE_ERROR;
@@ -236,72 +224,10 @@ bool PPDFUsableSize(double width, double height)
            width <= PGCMaxCoordinate && height <= PGCMaxCoordinate;
 }
 
-// A link is followed, so that the file it names is replaced and the link
-// stays. Empty when the path names something other than a file, or a link
-// that leads nowhere.
-std::string PPDFResolveTarget(const char* path, bool& exists, mode_t& mode)
-{
-    std::string target = path;
-    struct stat info;
-    exists = lstat(path, &info) == 0;
-    if (exists && S_ISLNK(info.st_mode)) {
-        char* resolved = realpath(path, nullptr);
-        if (!resolved)
-            return std::string();
-        target = resolved;
-        std::free(resolved);
-        exists = stat(target.c_str(), &info) == 0;
-    }
-    if (exists && !S_ISREG(info.st_mode))
-        return std::string();
-    mode = exists ? (info.st_mode & 07777) : 0;
-    return target;
-}
-
-// A new file gets the ordinary permissions less the umask; a replaced one
-// keeps its own.
-int PPDFCreateTemporary(const std::string& target, bool exists, mode_t mode, std::string& name)
-{
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device source;
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        name = target + ".";
-        for (int i = 0; i < 6; ++i)
-            name += kLetters[source() % 36];
-        name += ".tmp";
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                            exists ? 0600 : 0666);
-        if (fd >= 0) {
-            if (exists && fchmod(fd, mode) != 0) {
-                close(fd);
-                unlink(name.c_str());
-                break;
-            }
-            return fd;
-        }
-        if (errno != EEXIST && errno != EINTR)
-            break;
-    }
-    name.clear();
-    return -1;
-}
-
 void PPDFSetDeviceOffset(PPDFDocument* doc)
 {
     if (doc->offsetFlip)
         cairo_surface_set_device_offset(doc->surface, 0, doc->pageHeight);
-}
-
-void PPDFSyncFolder(const std::string& target)
-{
-    const size_t slash = target.rfind('/');
-    const std::string folder =
-        slash == 0 ? "/" : (slash == std::string::npos ? "." : target.substr(0, slash));
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
 }
 
 } // namespace
@@ -311,18 +237,10 @@ PGC* PGCPDFContextCreate(const char* path, PRect mediaBox, const PPDFMetadata* m
     const double width = mediaBox.size.width, height = mediaBox.size.height;
     if (!path || !*path || !PPDFUsableSize(width, height))
         return nullptr;
-    bool exists = false;
-    mode_t mode = 0;
-    const std::string target = PPDFResolveTarget(path, exists, mode);
-    if (target.empty())
-        return nullptr;
-
     PPDFDocument* doc = new PPDFDocument;
-    doc->target = target;
-    doc->fd = PPDFCreateTemporary(target, exists, mode, doc->temporary);
     doc->defaultWidth = doc->pageWidth = width;
     doc->defaultHeight = doc->pageHeight = height;
-    if (doc->fd < 0) {
+    if (!doc->file.Open(path)) {
         doc->Release();
         return nullptr;
     }
@@ -397,20 +315,11 @@ bool PGCPDFContextClose(PGC* gc)
     PGCEndPage(gc);
     doc->closed = true;
     cairo_surface_finish(doc->surface);
-    bool ok = cairo_surface_status(doc->surface) == CAIRO_STATUS_SUCCESS && PPDFFlush(doc);
-    ok = ok && fsync(doc->fd) == 0;
-    if (close(doc->fd) != 0)
-        ok = false;
-    doc->fd = -1;
-    ok = ok && rename(doc->temporary.c_str(), doc->target.c_str()) == 0;
-    if (!ok) {
-        unlink(doc->temporary.c_str());
-        doc->temporary.clear();
-        return false;
-    }
-    doc->written = true;
-    PPDFSyncFolder(doc->target);
-    return true;
+    const bool ok = cairo_surface_status(doc->surface) == CAIRO_STATUS_SUCCESS && PPDFFlush(doc);
+    doc->written = ok && doc->file.Commit();
+    if (!doc->written)
+        doc->file.Discard();
+    return doc->written;
 }
 
 namespace {

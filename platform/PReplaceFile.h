@@ -27,10 +27,10 @@ public:
     bool Write(const void* data, size_t size);
     // Flushes, closes and renames; true when the file is in place.
     bool Commit();
-
-private:
+    // The temporary goes; the target stays as it was.
     void Discard();
 
+private:
     std::string m_target;
     std::string m_temporary;
     int m_fd = -1;
