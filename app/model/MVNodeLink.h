@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "library/core/LMemory.h"
+
 class MVSceneNode;
 
 // The link from a drawable model object to its scene nodes: at most one
@@ -13,6 +15,9 @@ class MVNodeLink {
 public:
     // One node of the link, newest first.
     struct Item {
+        // One per scene node.
+        L_SMALL_OBJECT_ALLOCATION
+
         Item* next = nullptr;
         // The scene root the entry was made under; only compared.
         MVSceneNode* key = nullptr;
@@ -69,16 +74,26 @@ public:
 
     // Number of entries, over all roots.
     uint32_t GetCount() const;
-    bool IsEmpty() const { return m_head == nullptr; }
+    bool IsEmpty() const { return Head() == nullptr; }
     // Whether some entry holds the node.
     bool Holds(const MVSceneNode* node) const;
     // Called by a node being destroyed: forgets its entry, if any.
     void Forget(const MVSceneNode* node);
 
 private:
-    Item* m_head = nullptr;
     // Dirty asked while there was no entry.
-    bool m_dirtyAsked = false;
+    static constexpr uintptr_t kDirtyAsked = 1;
     // Dirty is under way: stops a walk that comes back to this link.
-    bool m_dirtying = false;
+    static constexpr uintptr_t kDirtying = 2;
+    static constexpr uintptr_t kFlags = kDirtyAsked | kDirtying;
+    static_assert(alignof(Item) > kFlags, "the flags live in the entry pointer's low bits");
+
+    Item* Head() const { return reinterpret_cast<Item*>(m_head & ~kFlags); }
+    void SetHead(Item* item) { m_head = reinterpret_cast<uintptr_t>(item) | (m_head & kFlags); }
+    bool HasFlag(uintptr_t flag) const { return (m_head & flag) != 0; }
+    void SetFlag(uintptr_t flag, bool on) { m_head = on ? (m_head | flag) : (m_head & ~flag); }
+
+    // The newest entry and the two flags in one word: a note and its
+    // pitches carry eleven links.
+    uintptr_t m_head = 0;
 };

@@ -38,6 +38,8 @@ public:
         kOrnamentLink = 4,
     };
 
+    L_SMALL_OBJECT_ALLOCATION
+
     MVBaseNote() = default;
     MVBaseNote(const MVBaseNote&) = delete;
     MVBaseNote& operator=(const MVBaseNote&) = delete;
@@ -88,14 +90,12 @@ public:
     // partner that starts none of its own, or the preceding note's.
     bool HasValidTwoNoteTremolo() const;
 
+    // Grouped by size, so that no padding is spent between them; the
+    // 4-byte members last, where a note's own members continue.
     MVBaseNote* next = nullptr;
-    int32_t fileIndex = -1;
     LVector<MVPitch*> pitches;
     LVector<MVSlur*> slurs;
     MVNodeLink links[kLinkCount];
-    MVNoteType noteType = MVNoteTypeQuarter;
-    MVOrnamentType ornament = MVOrnamentNone;
-    float ornamentOffset = 0;
     MVArpeggioMark* arpeggio = nullptr;
     MVSlideMark* slideIn = nullptr;
     MVSlideMark* slideOut = nullptr;
@@ -103,14 +103,18 @@ public:
     MVTremolo* partnerTremolo = nullptr;
     MVPauseMark* pauseMark = nullptr;
     LList<MVArticulationMark> articulations;
+    MVBeam* beam = nullptr;
+    MVGraceNote* graceNotes = nullptr;
+    int32_t fileIndex = -1;
+    MVNoteType noteType = MVNoteTypeQuarter;
+    MVOrnamentType ornament = MVOrnamentNone;
+    float ornamentOffset = 0;
     uint32_t dots = 0;
     MVOrientation fixedStemOrientation = MVOrientationDown;
-    bool bStemFixed = false;
     int32_t beamBreak = 0;
-    MVBeam* beam = nullptr;
     MVOrientation stemOrientation = MVOrientationDown;
     float stemLength = 0.875f;
-    MVGraceNote* graceNotes = nullptr;
+    bool bStemFixed = false;
 };
 
 // A note or rest of a voice.
@@ -141,9 +145,9 @@ public:
     MVLyric* SearchLyric(unsigned char verse, float y);
 
     float position = 0;
+    MVOrientation beamOrientation = MVOrientationAuto;
     MVTuplet* tuplet = nullptr;
     MVVoice* voice = nullptr;
-    MVOrientation beamOrientation = MVOrientationAuto;
     LList<MVLyric> lyrics;
 };
 

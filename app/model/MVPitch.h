@@ -45,6 +45,8 @@ public:
         kAccidentalLink = 2,
     };
 
+    L_SMALL_OBJECT_ALLOCATION
+
     MVPitch() = default;
     MVPitch(const MVPitch&) = delete;
     MVPitch& operator=(const MVPitch&) = delete;
@@ -78,29 +80,31 @@ public:
     // The pitch's nodes leave every scene.
     void DetachFromScene();
 
+    // Grouped by size, so that no padding is spent between them: a score
+    // holds a pitch for every notehead.
     uint32_t step = kMVRestStep;
     uint32_t velocity = kMVDefaultVelocity;
     MVAccidentalType accidental = MVAccidentalNone;
     float accidentalOffset = 0;
     MVAccidentalType preferredAccidental = MVAccidentalNone;
+    int32_t staffPosition = kMVStaffPositionUnset;
+    int32_t tabPosition = -1;
+    MVNoteHeadGroup noteHead = MVNoteHeadNormal;
+    MVFingerPickingType fingering = MVFingerPickingNone;
+    LGuiColor color;
     bool bHot = false;
     bool bDestroyed = false;
+    bool flipped = false;
+    bool bShowName = false;
+    bool bParenthesized = false;
+    bool bGhostNote = false;
     MVBaseNote* note = nullptr;
     MVTie* tie = nullptr;
     MVGlissando* glissando = nullptr;
-    int32_t staffPosition = kMVStaffPositionUnset;
-    int32_t tabPosition = -1;
-    bool flipped = false;
-    bool bShowName = false;
     MVShiftSlide* shiftSlide = nullptr;
     MVStringArticulation* stringArticulation = nullptr;
-    MVNoteHeadGroup noteHead = MVNoteHeadNormal;
-    bool bParenthesized = false;
-    bool bGhostNote = false;
-    MVFingerPickingType fingering = MVFingerPickingNone;
-    MVNodeLink link;
     MVBend* bend = nullptr;
-    LGuiColor color;
+    MVNodeLink link;
     MVNodeLink links[3];
 };
 

@@ -79,7 +79,7 @@ MVNodeLink::Item* MVNodeLink::Find(const MVSceneNode* key) const
 {
     if (!key)
         return nullptr;
-    for (Item* item = m_head; item; item = item->next)
+    for (Item* item = Head(); item; item = item->next)
         if (item->key == key)
             return item;
     return nullptr;
@@ -109,9 +109,9 @@ MVNodeLink::Item* MVNodeLink::Attach(MVSceneNode* node, MVSceneNode* key, MVScen
     item->node = node;
     item->container = parent;
     item->dirty = 1;
-    item->next = m_head;
-    m_head = item;
-    m_dirtyAsked = false;
+    item->next = Head();
+    SetHead(item);
+    SetFlag(kDirtyAsked, false);
     return item;
 }
 
@@ -119,8 +119,8 @@ void MVNodeLink::Clear()
 {
     // The head is read again each time: clearing the nodes below may drop
     // other entries of this link.
-    while (Item* item = m_head) {
-        m_head = item->next;
+    while (Item* item = Head()) {
+        SetHead(item->next);
         MVSceneNode* node = item->node;
         MVSceneNode* container = item->container;
         delete item;
@@ -132,21 +132,21 @@ void MVNodeLink::Clear()
         if (owned)
             delete node;
     }
-    m_dirtyAsked = false;
+    SetFlag(kDirtyAsked, false);
 }
 
 void MVNodeLink::Dirty()
 {
-    if (m_dirtying)
+    if (HasFlag(kDirtying))
         return;
     if (g_mvNodeLinkPlacedDepth == 0)
         g_mvNodeLinkUnplacedDirty = Tick();
-    if (!m_head) {
-        m_dirtyAsked = true;
+    if (!Head()) {
+        SetFlag(kDirtyAsked, true);
         return;
     }
-    m_dirtying = true;
-    for (Item* item = m_head; item; item = item->next) {
+    SetFlag(kDirtying, true);
+    for (Item* item = Head(); item; item = item->next) {
         if (!item->node)
             continue;
         for (LSceneNode* child = item->node->GetFirstChild(); child; child = child->GetNextSibling())
@@ -155,14 +155,14 @@ void MVNodeLink::Dirty()
                     link->Dirty();
         item->dirty = 1;
     }
-    m_dirtying = false;
+    SetFlag(kDirtying, false);
 }
 
 bool MVNodeLink::IsDirty() const
 {
-    if (!m_head)
-        return m_dirtyAsked;
-    for (const Item* item = m_head; item; item = item->next)
+    if (!Head())
+        return HasFlag(kDirtyAsked);
+    for (const Item* item = Head(); item; item = item->next)
         if (item->dirty)
             return true;
     return false;
@@ -171,14 +171,14 @@ bool MVNodeLink::IsDirty() const
 uint32_t MVNodeLink::GetCount() const
 {
     uint32_t count = 0;
-    for (const Item* item = m_head; item; item = item->next)
+    for (const Item* item = Head(); item; item = item->next)
         ++count;
     return count;
 }
 
 bool MVNodeLink::Holds(const MVSceneNode* node) const
 {
-    for (const Item* item = m_head; item; item = item->next)
+    for (const Item* item = Head(); item; item = item->next)
         if (item->node == node)
             return true;
     return false;
@@ -186,11 +186,14 @@ bool MVNodeLink::Holds(const MVSceneNode* node) const
 
 void MVNodeLink::Forget(const MVSceneNode* node)
 {
-    for (Item** at = &m_head; *at; at = &(*at)->next) {
-        if ((*at)->node != node)
+    Item* previous = nullptr;
+    for (Item* item = Head(); item; previous = item, item = item->next) {
+        if (item->node != node)
             continue;
-        Item* item = *at;
-        *at = item->next;
+        if (previous)
+            previous->next = item->next;
+        else
+            SetHead(item->next);
         delete item;
         return;
     }

@@ -293,14 +293,14 @@ void MVNoteHeadNode::UpdateNode()
         m_fretNumber = -1;
         if (type == MVStaffTypeNumbered) {
             m_numberedDigit = 0;
-            std::snprintf(m_numberedText, sizeof m_numberedText, "0");
+            m_numberedText = 0;
             if (score)
                 box = MVNoteNodesSimplifiedBox(*score, 0, true);
         }
     } else if (type == MVStaffTypeNumbered) {
         m_fretNumber = -1;
         m_numberedDigit = static_cast<int32_t>(m_pitch->step % 7) + 1;
-        std::snprintf(m_numberedText, sizeof m_numberedText, "%d", m_numberedDigit);
+        m_numberedText = static_cast<int8_t>(m_numberedDigit);
         if (score)
             box = MVNoteNodesSimplifiedBox(*score, m_numberedDigit, false);
     } else if (type == MVStaffTypePercussion && stave) {
@@ -342,13 +342,19 @@ void MVNoteHeadNode::UpdateNode()
     m_rect = MVNoteNodesScaled(box, unit);
 }
 
+const char* MVNoteHeadNode::GetNumberedText() const
+{
+    static const char* const digits[] = {"0", "1", "2", "3", "4", "5", "6", "7"};
+    return m_numberedText >= 0 && m_numberedText <= 7 ? digits[m_numberedText] : "";
+}
+
 void MVNoteHeadNode::UpdateSimplifiedNode()
 {
     MVBaseNote* note = m_pitch ? m_pitch->note : nullptr;
     MVScore* score = MVGetScore(note);
     if (!score)
         return;
-    std::snprintf(m_numberedText, sizeof m_numberedText, "%d", m_numberedDigit < 1 ? 0 : m_numberedDigit);
+    m_numberedText = static_cast<int8_t>(m_numberedDigit < 1 ? 0 : m_numberedDigit);
     m_rect = MVNoteNodesScaled(MVNoteNodesSimplifiedBox(*score, m_numberedDigit, note->IsRest()), score->staveHeight);
 }
 
@@ -358,7 +364,7 @@ void MVNoteHeadNode::DrawSimplifiedIndex(MVPainter& painter)
     if (!score)
         return;
     painter.SetFont(score->numberedNotationFont);
-    painter.DrawText(MVNoteNodesOpaque(GetColor()), m_numberedText,
+    painter.DrawText(MVNoteNodesOpaque(GetColor()), GetNumberedText(),
                      MVNoteNodesFormat(kAlignmentXCenter, kAlignmentYCenter),
                      MVNoteNodesTextRect(m_rect, score->staveHeight));
 }

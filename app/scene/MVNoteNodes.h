@@ -81,7 +81,7 @@ public:
     MVPitch* GetPitch() const { return m_pitch; }
     int32_t GetFretNumber() const { return m_fretNumber; }
     int32_t GetNumberedDigit() const { return m_numberedDigit; }
-    const char* GetNumberedText() const { return m_numberedText; }
+    const char* GetNumberedText() const;
 
     LBoundingBox2T<float> GetBoundingRect() override { return m_rect; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
@@ -100,12 +100,13 @@ public:
     float GetBarOffset() const override;
 
 private:
-    MVPitch* m_pitch;
+    // First, so that it fills the base's tail padding: heads are many.
     int32_t m_fretNumber = -1;
+    MVPitch* m_pitch;
     int32_t m_numberedDigit = 0;
-    // One digit: heads are many, so no string object of 260 bytes each.
-    char m_numberedText[12] = {};
     LBoundingBox2T<float> m_rect;
+    // The digit drawn, 0-7; -1 before the first update (an empty text).
+    int8_t m_numberedText = -1;
 };
 
 // A note's stem, its flags (duration bars in numbered notation) and the

@@ -1,6 +1,7 @@
 #include "library/core/LMemory.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -63,4 +64,118 @@ uint64_t LMemoryGetFreeHeapSize()
         room = limit.rlim_cur > vsize ? limit.rlim_cur - vsize : 0;
     const uint64_t available = LMemoryGetAvailableVirtualMemorySize();
     return available < room ? available : room;
+}
+
+// ---- LSmallObjectPool ----
+
+namespace {
+
+constexpr size_t kLMemorySlabBytes = 64 * 1024;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kLMemoryPoolBypass = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kLMemoryPoolBypass = true;
+#else
+constexpr bool kLMemoryPoolBypass = false;
+#endif
+#else
+constexpr bool kLMemoryPoolBypass = false;
+#endif
+
+// Never destroyed: blocks may be freed by static destructors at exit.
+LSmallObjectPool& LMemoryProcessPool()
+{
+    alignas(LSmallObjectPool) static unsigned char storage[sizeof(LSmallObjectPool)];
+    static LSmallObjectPool* pool = new (storage) LSmallObjectPool;
+    return *pool;
+}
+
+} // namespace
+
+LSmallObjectPool::~LSmallObjectPool()
+{
+    while (Slab* slab = m_slabs) {
+        m_slabs = slab->next;
+        std::free(slab);
+    }
+}
+
+void LSmallObjectPool::Lock() noexcept
+{
+    while (m_lock.test_and_set(std::memory_order_acquire)) {
+    }
+}
+
+void* LSmallObjectPool::Allocate(size_t size) noexcept
+{
+    if (size > kLargestPooled)
+        return std::malloc(size);
+    const size_t rounded = size == 0 ? kGranule : (size + kGranule - 1) / kGranule * kGranule;
+    const size_t index = rounded / kGranule - 1;
+    Lock();
+    if (FreeBlock* block = m_free[index]) {
+        m_free[index] = block->next;
+        Unlock();
+        return block;
+    }
+    if (static_cast<size_t>(m_tailEnd - m_tail) < rounded) {
+        // The old tail is handed to the classes it fits, not lost.
+        while (m_tail && static_cast<size_t>(m_tailEnd - m_tail) >= kGranule) {
+            const size_t left = static_cast<size_t>(m_tailEnd - m_tail);
+            const size_t piece = left < kLargestPooled ? left / kGranule * kGranule : kLargestPooled;
+            FreeBlock* spare = reinterpret_cast<FreeBlock*>(m_tail);
+            spare->next = m_free[piece / kGranule - 1];
+            m_free[piece / kGranule - 1] = spare;
+            m_tail += piece;
+        }
+        Slab* slab = static_cast<Slab*>(std::malloc(kLMemorySlabBytes));
+        if (!slab) {
+            Unlock();
+            return nullptr;
+        }
+        slab->next = m_slabs;
+        m_slabs = slab;
+        m_slabBytes += kLMemorySlabBytes;
+        // The header keeps the blocks behind it aligned to 8.
+        m_tail = reinterpret_cast<char*>(slab) + kGranule;
+        m_tailEnd = reinterpret_cast<char*>(slab) + kLMemorySlabBytes;
+    }
+    void* block = m_tail;
+    m_tail += rounded;
+    Unlock();
+    return block;
+}
+
+void LSmallObjectPool::Free(void* block, size_t size) noexcept
+{
+    if (!block)
+        return;
+    if (size > kLargestPooled) {
+        std::free(block);
+        return;
+    }
+    const size_t rounded = size == 0 ? kGranule : (size + kGranule - 1) / kGranule * kGranule;
+    FreeBlock* freed = static_cast<FreeBlock*>(block);
+    Lock();
+    freed->next = m_free[rounded / kGranule - 1];
+    m_free[rounded / kGranule - 1] = freed;
+    Unlock();
+}
+
+void* LMemorySmallNew(size_t size) noexcept
+{
+    if constexpr (kLMemoryPoolBypass)
+        return std::malloc(size ? size : 1);
+    return LMemoryProcessPool().Allocate(size);
+}
+
+void LMemorySmallDelete(void* block, size_t size) noexcept
+{
+    if constexpr (kLMemoryPoolBypass) {
+        std::free(block);
+        return;
+    }
+    LMemoryProcessPool().Free(block, size);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <new>
 
 // The smaller of the room left under the data-size limit and the available
@@ -27,3 +28,60 @@ T* LMemoryLargeArrayNew(uint64_t n)
         return nullptr;
     return new (std::nothrow) T[n];
 }
+
+// Size-class slabs for objects that exist by the million (scene nodes and
+// their link entries, notes, pitches, path segments): no per-block header,
+// no rounding to 16 bytes. Freed blocks go back to their class's list and
+// are reused; the slabs stay with the pool until it dies.
+class LSmallObjectPool {
+public:
+    // Larger requests go to malloc.
+    static constexpr size_t kLargestPooled = 512;
+
+    LSmallObjectPool() = default;
+    LSmallObjectPool(const LSmallObjectPool&) = delete;
+    LSmallObjectPool& operator=(const LSmallObjectPool&) = delete;
+    // Gives every slab back; blocks still handed out become invalid.
+    ~LSmallObjectPool();
+
+    // At least size bytes, aligned to 8; null when memory ran out.
+    void* Allocate(size_t size) noexcept;
+    // size must be the size asked for; null is ignored.
+    void Free(void* block, size_t size) noexcept;
+
+    // Bytes held in slabs, handed out or not.
+    uint64_t GetSlabBytes() const { return m_slabBytes; }
+
+private:
+    static constexpr size_t kGranule = 8;
+    static constexpr size_t kClassCount = kLargestPooled / kGranule;
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    struct Slab {
+        Slab* next;
+    };
+    void Lock() noexcept;
+    void Unlock() noexcept { m_lock.clear(std::memory_order_release); }
+
+    FreeBlock* m_free[kClassCount] = {};
+    // The unused tail of the newest slab, shared by every class.
+    char* m_tail = nullptr;
+    char* m_tailEnd = nullptr;
+    Slab* m_slabs = nullptr;
+    uint64_t m_slabBytes = 0;
+    std::atomic_flag m_lock = ATOMIC_FLAG_INIT;
+};
+
+// The process's pool. Under the address and thread sanitizers these go
+// straight to malloc and free, so that those tools still see every block.
+void* LMemorySmallNew(size_t size) noexcept;
+void LMemorySmallDelete(void* block, size_t size) noexcept;
+
+// Class-specific allocation from the process's pool, for a class family
+// with many instances; the sized delete gets the most derived size.
+#define L_SMALL_OBJECT_ALLOCATION                                                                              \
+    static void* operator new(size_t size) noexcept { return LMemorySmallNew(size); }                         \
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept { return LMemorySmallNew(size); }  \
+    static void* operator new(size_t, void* at) noexcept { return at; }                                       \
+    static void operator delete(void* block, size_t size) noexcept { LMemorySmallDelete(block, size); }

@@ -295,6 +295,26 @@ bool LGraphicsPathUniteTextBox(const LCGPath* outline, const LMatrix<float>& m, 
     return true;
 }
 
+// Point arrays of up to this many bytes come from the small-object pool.
+constexpr uint64_t kLGraphicsPathPooledPointBytes = 256;
+
+LPointTemplate<float>* LGraphicsPathNewPoints(uint64_t count)
+{
+    if (count * sizeof(LPointTemplate<float>) <= kLGraphicsPathPooledPointBytes)
+        return static_cast<LPointTemplate<float>*>(LMemorySmallNew(count * sizeof(LPointTemplate<float>)));
+    return LMemoryLargeArrayNew<LPointTemplate<float>>(count);
+}
+
+void LGraphicsPathDeletePoints(LPointTemplate<float>* points, uint64_t count)
+{
+    if (!points)
+        return;
+    if (count * sizeof(LPointTemplate<float>) <= kLGraphicsPathPooledPointBytes)
+        LMemorySmallDelete(points, count * sizeof(LPointTemplate<float>));
+    else
+        delete[] points;
+}
+
 } // namespace
 
 // ---- LCGPath ----
@@ -366,12 +386,12 @@ void LCGPathAddBezier(LCGPath* path, const LPointTemplate<float>& c1, const LPoi
 
 LGraphicsPathSegment::~LGraphicsPathSegment()
 {
-    delete[] m_points;
+    LGraphicsPathDeletePoints(m_points, m_count);
 }
 
 bool LGraphicsPathSegment::SetPoints(const LPointTemplate<float>* points, uint64_t count)
 {
-    if (!points || count == 0)
+    if (!points || count == 0 || count > UINT32_MAX)
         return false;
     uint64_t keep = 0;
     bool exact = false;
@@ -396,14 +416,14 @@ bool LGraphicsPathSegment::SetPoints(const LPointTemplate<float>* points, uint64
     }
     LPointTemplate<float>* stored = nullptr;
     if (keep > 0) {
-        stored = LMemoryLargeArrayNew<LPointTemplate<float>>(keep);
+        stored = LGraphicsPathNewPoints(keep);
         if (!stored)
             return false;
         std::memcpy(static_cast<void*>(stored), points, keep * sizeof(LPointTemplate<float>));
     }
-    delete[] m_points;
+    LGraphicsPathDeletePoints(m_points, m_count);
     m_points = stored;
-    m_count = keep;
+    m_count = static_cast<uint32_t>(keep);
     return exact;
 }
 
@@ -469,7 +489,8 @@ void LGraphicsPath::Clear()
     m_last = nullptr;
     m_fillMode = 0;
     m_figureOpen = 0;
-    m_textTransform.SetIdentity();
+    delete m_textTransform;
+    m_textTransform = nullptr;
     DestroyCachedCGPath();
 }
 
@@ -480,9 +501,24 @@ void LGraphicsPath::Copy(const LGraphicsPath& other)
     Clear();
     m_fillMode = other.m_fillMode;
     m_figureOpen = other.m_figureOpen;
-    m_textTransform = other.m_textTransform;
+    if (other.m_textTransform)
+        if (LMatrix<float>* m = EditTextTransform())
+            *m = *other.m_textTransform;
     for (const LGraphicsPathSegment* s = other.m_first; s; s = s->next)
         AppendSegment(s->CreateCopy());
+}
+
+const LMatrix<float>& LGraphicsPath::GetTextTransform() const
+{
+    static const LMatrix<float> identity;
+    return m_textTransform ? *m_textTransform : identity;
+}
+
+LMatrix<float>* LGraphicsPath::EditTextTransform()
+{
+    if (!m_textTransform)
+        m_textTransform = new (std::nothrow) LMatrix<float>;
+    return m_textTransform;
 }
 
 void LGraphicsPath::DestroyCachedCGPath()
@@ -710,9 +746,9 @@ void LGraphicsPath::Translate(float dx, float dy)
         p.y += dy;
     });
     // The transform is shared by every text of the path: moved once.
-    if (text) {
-        m_textTransform.m[12] += dx;
-        m_textTransform.m[13] += dy;
+    if (LMatrix<float>* m = text ? EditTextTransform() : nullptr) {
+        m->m[12] += dx;
+        m->m[13] += dy;
     }
     DestroyCachedCGPath();
 }
@@ -723,10 +759,10 @@ void LGraphicsPath::Scale(float sx, float sy)
         p.x *= sx;
         p.y *= sy;
     });
-    if (text) {
+    if (LMatrix<float>* m = text ? EditTextTransform() : nullptr) {
         for (int r = 0; r < 4; ++r) {
-            m_textTransform.m[4 * r] *= sx;
-            m_textTransform.m[4 * r + 1] *= sy;
+            m->m[4 * r] *= sx;
+            m->m[4 * r + 1] *= sy;
         }
     }
     DestroyCachedCGPath();
@@ -743,8 +779,8 @@ void LGraphicsPath::Rotate(float degrees)
         p.x = static_cast<float>(x * c - y * sn);
         p.y = static_cast<float>(x * sn + y * c);
     });
-    if (text)
-        m_textTransform.Rotate(static_cast<float>(a));
+    if (LMatrix<float>* m = text ? EditTextTransform() : nullptr)
+        m->Rotate(static_cast<float>(a));
     DestroyCachedCGPath();
 }
 
@@ -782,11 +818,11 @@ LBoundingBox2T<float> LGraphicsPath::GetBoundsFlattened(float) const
 {
     LBoundingBox2T<float> box;
     bool have = false;
-    if (const LCGPath* built = GetCGPath()) {
-        have = built->GetBoundingBox(box);
+    if (m_cachedPath) {
+        have = m_cachedPath->GetBoundingBox(box);
     } else {
-        // Out of memory for the outline: the same box straight from the
-        // segments.
+        // The same box straight from the segments: building the outline
+        // only for its box would keep one per path that is never drawn.
         LGraphicsPathBoundsSink sink;
         LGraphicsPathReplaySegments(m_first, sink);
         have = sink.Get(box);
@@ -798,7 +834,7 @@ LBoundingBox2T<float> LGraphicsPath::GetBoundsFlattened(float) const
         const LCGPath* decorations = nullptr;
         s->GetTextOutlines(glyphs, decorations);
         LBoundingBox2T<float> moved;
-        if (LGraphicsPathUniteTextBox(glyphs, m_textTransform, have, box, moved)) {
+        if (LGraphicsPathUniteTextBox(glyphs, GetTextTransform(), have, box, moved)) {
             // The room between the anchor and the first glyph's top counts
             // once more below the text.
             const float anchorY = s->GetPointCount() == 1 ? s->GetPoints()[0].y : 0.0f;
@@ -806,7 +842,7 @@ LBoundingBox2T<float> LGraphicsPath::GetBoundsFlattened(float) const
             if (std::fabs(anchorY) > 1.1920929e-7f && gap > 0)
                 box.bottom += gap;
         }
-        LGraphicsPathUniteTextBox(decorations, m_textTransform, have, box, moved);
+        LGraphicsPathUniteTextBox(decorations, GetTextTransform(), have, box, moved);
     }
     if (!have)
         return LBoundingBox2T<float>{0, 0, 0, 0};

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "library/core/LMemory.h"
 #include "library/core/LVector.h"
 #include "library/graphics/LGeometry.h"
 
@@ -94,6 +95,8 @@ public:
         kClose = 128,
     };
 
+    L_SMALL_OBJECT_ALLOCATION
+
     explicit LGraphicsPathSegment(int32_t kind) : m_kind(kind) {}
     LGraphicsPathSegment(const LGraphicsPathSegment&) = delete;
     LGraphicsPathSegment& operator=(const LGraphicsPathSegment&) = delete;
@@ -132,8 +135,10 @@ public:
 
 private:
     int32_t m_kind;
+    uint32_t m_count = 0;
+    // Small point arrays come from the small-object pool (most segments
+    // hold one point or one curve), larger ones from the heap.
     LPointTemplate<float>* m_points = nullptr;
-    uint64_t m_count = 0;
 };
 
 // The device-independent vector path of glyphs and drawn marks: an owned
@@ -160,7 +165,7 @@ public:
     const LGraphicsPathSegment* GetFirstSegment() const { return m_first; }
     const LGraphicsPathSegment* GetLastSegment() const { return m_last; }
     bool IsEmpty() const { return m_first == nullptr; }
-    const LMatrix<float>& GetTextTransform() const { return m_textTransform; }
+    const LMatrix<float>& GetTextTransform() const;
 
     // Links a segment at the end and takes ownership (a null segment is
     // ignored). The figure flag is left alone.
@@ -231,13 +236,18 @@ public:
 private:
     LGraphicsPathSegment* Append(int32_t kind, const LPointTemplate<float>* points, uint64_t count);
     bool HasText() const;
+    // The transform to change, made (as the identity) on first use; null
+    // when memory ran out.
+    LMatrix<float>* EditTextTransform();
 
     uint8_t m_fillMode = 0;
     uint8_t m_figureOpen = 0;
     LGraphicsPathSegment* m_first = nullptr;
     LGraphicsPathSegment** m_tail = &m_first;
     LGraphicsPathSegment* m_last = nullptr;
-    LMatrix<float> m_textTransform;
+    // Null stands for the identity: only paths that hold text and were
+    // moved have one of their own.
+    LMatrix<float>* m_textTransform = nullptr;
     mutable LCGPath* m_cachedPath = nullptr;
 };
 

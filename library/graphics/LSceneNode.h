@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/core/LMemory.h"
 #include "library/graphics/LGeometry.h"
 
 class LPaintContext;
@@ -20,6 +21,9 @@ public:
 // bottom (drawn first) to top. A node owns its children.
 class LSceneNode {
 public:
+    // A score's scene holds millions of nodes.
+    L_SMALL_OBJECT_ALLOCATION
+
     LSceneNode() = default;
     LSceneNode(const LSceneNode&) = delete;
     LSceneNode& operator=(const LSceneNode&) = delete;
