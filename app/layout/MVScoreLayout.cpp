@@ -117,8 +117,61 @@ struct MVScoreLayoutBreaker {
     // The current system was opened for the bar now being tried.
     bool fresh = false;
     MVBar* previous = nullptr;
+    // Resuming after an edit: bars up to lastChanged differ from the last
+    // layout; once a later bar opens the system it opened before, at the
+    // same place, everything after is as it was and the run stops.
+    bool resuming = false;
+    uint32_t lastChanged = 0;
+    uint32_t oldSystemCount = 0;
+    uint32_t oldPageCount = 0;
+    bool converged = false;
+    uint32_t convergedBar = 0;
+    // Pages as the last layout left them, saved when first touched.
+    struct OldPage {
+        MVPage* page;
+        uint32_t firstSystem;
+        uint32_t systemCount;
+    };
+    LVector<OldPage> oldPages;
 
     explicit MVScoreLayoutBreaker(MVScore& s) : score(s) {}
+
+    void SavePage(MVPage* p)
+    {
+        if (!resuming || !p || p->index >= oldPageCount)
+            return;
+        for (const OldPage& o : oldPages)
+            if (o.page == p)
+                return;
+        oldPages.Add(OldPage{p, p->firstSystem, p->systemCount});
+    }
+
+    // The state before the first bar of system s0 is tried, from the
+    // systems before it.
+    bool Resume(uint32_t s0, uint32_t changedUpTo)
+    {
+        resuming = true;
+        lastChanged = changedUpTo;
+        oldSystemCount = score.systemCount;
+        oldPageCount = score.pageCount;
+        if (s0 > 0) {
+            MVSystem* before = score.systems[s0 - 1];
+            if (!before->page || s0 - 1 >= score.layoutPageRooms.GetCount())
+                return false;
+            page = before->page;
+            SavePage(page);
+            nextTop = before->top + before->ComputeHeight(score);
+            pageRoom = score.layoutPageRooms[s0 - 1];
+            score.pageCount = page->index + 1;
+            page->systemCount = s0 - page->firstSystem;
+            const uint32_t first = score.systems[s0]->firstBar;
+            previous = first > 0 && first <= score.barCount ? score.bars[first - 1] : nullptr;
+        } else {
+            score.pageCount = 0;
+        }
+        score.systemCount = s0;
+        return true;
+    }
 
     // False when the pools could not grow.
     bool OpenSystem(const MVBar& bar)
@@ -134,6 +187,7 @@ struct MVScoreLayoutBreaker {
             MVPage* opened = score.AllocatePage(score.pageCount);
             if (!opened)
                 return false;
+            SavePage(opened);
             page = opened;
             pageRoom = score.pageHeight - score.bottomMargin;
             nextTop = 0;
@@ -166,6 +220,35 @@ struct MVScoreLayoutBreaker {
         fresh = true;
         firstInSystem = true;
         firstSystemOnPage = newPage;
+        if (score.layoutPageRooms.GetCount() <= next->index)
+            score.layoutPageRooms.SetSize(next->index + 1);
+        if (score.layoutPageRooms.GetCount() > next->index)
+            score.layoutPageRooms[next->index] = pageRoom;
+        return true;
+    }
+
+    // Bar i opens a system again where it opened one last time, past the
+    // change: the old layout from here on stands.
+    bool Converge(const MVSystem& old, float top, const MVPage* oldPage, int32_t labelMode, uint32_t barCount,
+                  uint32_t i, uint64_t settings, float extra)
+    {
+        if (system != &old || system->top != top || system->page != oldPage || system->partLabelMode != labelMode)
+            return false;
+        // The bar was tried at the end of the system before; it opens this
+        // one as it did, with the header of a first bar, and keeps its
+        // extra width.
+        MVBar& bar = *score.bars[i];
+        MVScoreLayoutBarHeader(score, bar, previous, true, firstSystemOnPage, settings);
+        bar.extraWidth = extra;
+        system->firstBar = i;
+        system->barCount = barCount;
+        for (const OldPage& o : oldPages)
+            if (o.page == page)
+                page->systemCount = (system->index - page->firstSystem) + (o.firstSystem + o.systemCount - system->index);
+        score.systemCount = oldSystemCount;
+        score.pageCount = oldPageCount;
+        converged = true;
+        convergedBar = i;
         return true;
     }
 
@@ -186,13 +269,14 @@ struct MVScoreLayoutBreaker {
         firstInSystem = false;
     }
 
-    void Run()
+    void Run(uint32_t i = 0)
     {
         halfSpacing = (score.systemSpacing * score.staveHeight + score.systemSpacingMM) * 0.5f;
         const uint64_t settings = MVScoreLayoutHeaderSettings(score);
-        uint32_t i = 0;
         while (i < score.barCount) {
             MVBar& bar = *score.bars[i];
+            // What the last layout left, should the run stop at this bar.
+            const float extra = bar.extraWidth;
             MVScoreLayoutBarHeader(score, bar, previous, firstInSystem, firstSystemOnPage, settings);
             const float width = MVScoreLayoutBarWidth(bar) * score.staveHeight;
             // A fresh system takes its bar whatever its width or break:
@@ -200,8 +284,17 @@ struct MVScoreLayoutBreaker {
             const bool open =
                 !system || (!fresh && (width > room + kMVScoreLayoutFitTolerance || bar.layoutBreak != 0));
             if (open) {
+                MVSystem* old = bar.system;
+                const bool candidate = resuming && i > lastChanged && old && old->firstBar == i &&
+                                       old->index == score.systemCount && old->index < oldSystemCount;
+                const float oldTop = candidate ? old->top : 0;
+                const MVPage* oldPage = candidate ? old->page : nullptr;
+                const int32_t oldLabel = candidate ? old->partLabelMode : 0;
+                const uint32_t oldBars = candidate ? old->barCount : 0;
                 if (!OpenSystem(bar))
                     break;
+                if (candidate && Converge(*old, oldTop, oldPage, oldLabel, oldBars, i, settings, extra))
+                    return;
                 continue;
             }
             Place(bar, width);
@@ -217,17 +310,54 @@ struct MVScoreLayoutBreaker {
     }
 };
 
-void MVScoreLayoutBreakLines(MVScore& score)
+// What the line breaking redid: systems first to end - 1 and bars first
+// to end - 1; everything else stands as the last layout left it.
+struct MVScoreLayoutRange {
+    uint32_t firstSystem = 0;
+    uint32_t endSystem = 0;
+    uint32_t firstBar = 0;
+    uint32_t endBar = 0;
+};
+
+MVScoreLayoutRange MVScoreLayoutBreakLines(MVScore& score)
+{
+    score.systemCount = 0;
+    score.pageCount = 0;
+    MVScoreLayoutBreaker breaker(score);
+    if (score.barCount > 0)
+        breaker.Run();
+    return {0, score.systemCount, 0, score.barCount};
+}
+
+// Breaks again from system s0, whose first bar is the first to try; false
+// when the state there cannot be had (then a whole breaking is due).
+bool MVScoreLayoutResumeLines(MVScore& score, uint32_t s0, uint32_t lastChanged, MVScoreLayoutRange& range)
 {
     MVScoreLayoutBreaker breaker(score);
-    breaker.Run();
+    const uint32_t firstBar = score.systems[s0]->firstBar;
+    const uint32_t systems = score.systemCount, pages = score.pageCount;
+    if (!breaker.Resume(s0, lastChanged)) {
+        score.systemCount = systems;
+        score.pageCount = pages;
+        return false;
+    }
+    breaker.Run(firstBar);
+    range.firstSystem = s0;
+    range.endSystem = breaker.converged ? score.systems[s0]->index + 1 : score.systemCount;
+    if (breaker.converged) {
+        const MVBar* bar = score.bars[breaker.convergedBar];
+        range.endSystem = bar->system ? bar->system->index + 1 : score.systemCount;
+    }
+    range.firstBar = firstBar;
+    range.endBar = breaker.converged ? breaker.convergedBar : score.barCount;
+    return true;
 }
 
 // A bar alone in a system that is too wide is squeezed as far as its
 // notes allow.
-void MVScoreLayoutSqueezeOneBarSystems(MVScore& score)
+void MVScoreLayoutSqueezeOneBarSystems(MVScore& score, const MVScoreLayoutRange& range)
 {
-    for (uint32_t j = 0; j < score.systemCount; ++j) {
+    for (uint32_t j = range.firstSystem; j < range.endSystem && j < score.systemCount; ++j) {
         MVSystem* system = score.systems[j];
         if (system->barCount != 1 || system->firstBar >= score.barCount)
             continue;
@@ -286,42 +416,53 @@ void MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
 // hidden in a system included). Ties and range marks join here. Only bars
 // told of a changed voice are looked into; a bar keeps the mark while a
 // hidden stave still holds one.
-void MVScoreLayoutNotePass(MVScore& score)
+void MVScoreLayoutNotePassBar(MVScore& score, MVBar* bar)
 {
-    for (uint32_t b = 0; b < score.barCount; ++b) {
-        MVBar* bar = score.bars[b];
-        if (!bar->bVoicesChanged)
+    if (!bar->bVoicesChanged)
+        return;
+    bool pending = false;
+    for (uint32_t s = 0; s < score.staveCount; ++s) {
+        MVCell* cell = bar->GetCell(s);
+        if (!cell)
             continue;
-        bool pending = false;
-        for (uint32_t s = 0; s < score.staveCount; ++s) {
-            MVCell* cell = bar->GetCell(s);
-            if (!cell)
+        const bool visible = MVScoreLayoutStaveVisible(score, s);
+        for (MVVoice& voice : cell->voices) {
+            if (!voice.bChanged)
                 continue;
-            const bool visible = MVScoreLayoutStaveVisible(score, s);
-            for (MVVoice& voice : cell->voices) {
-                if (!voice.bChanged)
-                    continue;
-                if (visible) {
-                    MVScoreLayoutChangedVoice(score, voice);
-                    bar->bContentsLaidOut = true;
-                } else {
-                    pending = true;
-                }
+            if (visible) {
+                MVScoreLayoutChangedVoice(score, voice);
+                bar->bContentsLaidOut = true;
+            } else {
+                pending = true;
             }
         }
-        bar->bVoicesChanged = pending;
     }
+    bar->bVoicesChanged = pending;
+}
+
+// Over the bars told of a changed voice: all of them, or the list the
+// planning found.
+void MVScoreLayoutNotePass(MVScore& score, const LVector<uint32_t>* bars)
+{
+    if (!bars) {
+        for (uint32_t b = 0; b < score.barCount; ++b)
+            MVScoreLayoutNotePassBar(score, score.bars[b]);
+        return;
+    }
+    for (uint32_t b : *bars)
+        if (b < score.barCount)
+            MVScoreLayoutNotePassBar(score, score.bars[b]);
 }
 
 // Millimetres on the page of every bar and of its cells; cells of staves
 // hidden in the system keep their old place. The cells of a bar that kept
 // its place, its contents and its system's geometry keep theirs too.
-void MVScoreLayoutPageCoordinates(MVScore& score)
+void MVScoreLayoutPageCoordinates(MVScore& score, const MVScoreLayoutRange& range)
 {
     const float unit = score.staveHeight;
     const MVSystem* current = nullptr;
     float x = 0;
-    for (uint32_t b = 0; b < score.barCount; ++b) {
+    for (uint32_t b = range.firstBar; b < range.endBar && b < score.barCount; ++b) {
         MVBar* bar = score.bars[b];
         MVSystem* system = bar->system;
         if (!system)
@@ -461,10 +602,10 @@ MVBarLayoutView MVScoreLayoutBarView(const MVScore& score, const MVBar& bar, uin
 
 // Systems whose geometry moved are marked dirty, their bars stamped for the
 // next scene update.
-void MVScoreLayoutMarkSystems(MVScore& score)
+void MVScoreLayoutMarkSystems(MVScore& score, const MVScoreLayoutRange& range)
 {
     const uint64_t staves = MVScoreLayoutStaveSignature(score);
-    for (uint32_t j = 0; j < score.systemCount && j < score.systemCapacity; ++j) {
+    for (uint32_t j = range.firstSystem; j < range.endSystem && j < score.systemCount && j < score.systemCapacity; ++j) {
         MVSystem* system = score.systems[j];
         const uint64_t signature = MVScoreLayoutSystemSignature(*system, staves);
         system->bGeometryChanged = signature != system->layoutSignature;
@@ -477,26 +618,38 @@ void MVScoreLayoutMarkSystems(MVScore& score)
     }
 }
 
-// Bars whose view differs are marked dirty and stamped; everything else
-// keeps its nodes.
-void MVScoreLayoutMarkBars(MVScore& score)
+void MVScoreLayoutMarkBar(MVScore& score, uint32_t b, bool cellsChanged)
 {
-    bool previousLaidOut = false;
-    for (uint32_t b = 0; b < score.barCount; ++b) {
-        MVBar& bar = *score.bars[b];
-        const bool laidOut = bar.bContentsLaidOut;
-        bar.bContentsLaidOut = false;
-        const MVBarLayoutView view =
-            MVScoreLayoutBarView(score, bar, b, score.bLayoutWhole || laidOut || previousLaidOut);
-        previousLaidOut = laidOut;
-        if (view == bar.layoutView)
-            continue;
-        // A bar that changed system left the scene when it was placed.
-        if (!bar.layoutView.valid || bar.layoutView.system == view.system)
-            bar.MarkChanged();
-        bar.layoutView = view;
-        bar.MarkSceneChanged();
+    MVBar& bar = *score.bars[b];
+    const MVBarLayoutView view = MVScoreLayoutBarView(score, bar, b, score.bLayoutWhole || cellsChanged);
+    if (view == bar.layoutView)
+        return;
+    // A bar that changed system left the scene when it was placed.
+    if (!bar.layoutView.valid || bar.layoutView.system == view.system)
+        bar.MarkChanged();
+    bar.layoutView = view;
+    bar.MarkSceneChanged();
+}
+
+// Bars whose view differs are marked dirty and stamped; everything else
+// keeps its nodes. The bars the breaking redid, and those whose voices the
+// note pass redid with the bar after each (it shows their clefs and keys).
+void MVScoreLayoutMarkBars(MVScore& score, const MVScoreLayoutRange& range, const LVector<uint32_t>* laidOut)
+{
+    auto laid = [&score](uint32_t b) { return b < score.barCount && score.bars[b]->bContentsLaidOut; };
+    for (uint32_t b = range.firstBar; b < range.endBar && b < score.barCount; ++b)
+        MVScoreLayoutMarkBar(score, b, laid(b) || (b > 0 && laid(b - 1)));
+    if (laidOut) {
+        for (uint32_t b : *laidOut)
+            for (uint32_t c = b; c <= b + 1 && c < score.barCount; ++c)
+                if (c < range.firstBar || c >= range.endBar)
+                    MVScoreLayoutMarkBar(score, c, true);
+        for (uint32_t b : *laidOut)
+            if (b < score.barCount)
+                score.bars[b]->bContentsLaidOut = false;
     }
+    for (uint32_t b = range.firstBar; b < range.endBar && b < score.barCount; ++b)
+        score.bars[b]->bContentsLaidOut = false;
 }
 
 // Pages and systems past the new counts leave the scene; their objects
@@ -511,6 +664,89 @@ void MVScoreLayoutRelease(MVScore& score, uint32_t oldPages, uint32_t oldSystems
     }
 }
 
+// The settings the line breaking reads besides the bars themselves.
+uint64_t MVScoreLayoutBreakSettings(const MVScore& score)
+{
+    uint64_t h = MVScoreLayoutMix(MVScoreLayoutHeaderSettings(score), MVScoreLayoutStaveSignature(score));
+    const float floats[] = {score.pageWidth,        score.pageHeight,       score.bottomMargin,
+                            score.staveHeight,      score.systemSpacing,    score.systemSpacingMM,
+                            score.staveSpacing,     score.staveSpacingMM,   score.fullLabelIndent,
+                            score.shortLabelIndent, score.braceIndent,      score.systemLeftOffset,
+                            score.systemRightOffset, score.GetTopPlaceholderTextAreaHeight()};
+    for (float f : floats)
+        h = MVScoreLayoutMixFloat(h, f);
+    const int64_t ints[] = {score.partLabelRepetition, score.fullLabelRepetition};
+    for (int64_t v : ints)
+        h = MVScoreLayoutMix(h, static_cast<uint64_t>(v));
+    return h;
+}
+
+uint8_t MVScoreLayoutShown(const MVBar& bar)
+{
+    return static_cast<uint8_t>(bar.showClef | bar.showKey << 1 | bar.showTime << 2 | bar.showStartRepeat << 3 |
+                                bar.showMeasureNumber << 4);
+}
+
+bool MVScoreLayoutSameRecord(const MVScore::LayoutBarRecord& r, const MVBar& bar)
+{
+    return r.bar == &bar && r.bodyWidth == bar.bodyWidth && r.clefWidth == bar.clefWidth &&
+           r.keyWidth == bar.keyWidth && r.timeWidth == bar.timeWidth && r.repeatMargin == bar.repeatMargin &&
+           r.layoutBreak == bar.layoutBreak && r.shown == MVScoreLayoutShown(bar);
+}
+
+void MVScoreLayoutRecord(MVScore& score, uint32_t b)
+{
+    const MVBar& bar = *score.bars[b];
+    MVScore::LayoutBarRecord& r = score.layoutBars[b];
+    r.bar = &bar;
+    r.bodyWidth = bar.bodyWidth;
+    r.clefWidth = bar.clefWidth;
+    r.keyWidth = bar.keyWidth;
+    r.timeWidth = bar.timeWidth;
+    r.repeatMargin = bar.repeatMargin;
+    r.layoutBreak = bar.layoutBreak;
+    r.shown = MVScoreLayoutShown(bar);
+}
+
+// What an edit changed for the line breaking: the bars whose header, body
+// width or break differ from what the last layout took (the header worked
+// out with the flags the bar had), and the bars with changed voices.
+struct MVScoreLayoutPlan {
+    bool changed = false;
+    uint32_t firstChanged = 0;
+    uint32_t lastChanged = 0;
+    LVector<uint32_t> voiceBars;
+};
+
+// False when only a whole breaking will do.
+bool MVScoreLayoutPlanEdit(MVScore& score, uint64_t settings, MVScoreLayoutPlan& plan)
+{
+    if (score.bLayoutWhole || settings != score.layoutSettings || score.layoutBars.GetCount() != score.barCount ||
+        score.systemCount == 0 || score.pageCount == 0)
+        return false;
+    const uint64_t headerSettings = MVScoreLayoutHeaderSettings(score);
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        MVBar* bar = score.bars[b];
+        const MVSystem* system = bar->system;
+        if (score.layoutBars[b].bar != bar || !system || system->index >= score.systemCount ||
+            score.systems[system->index] != system || !system->page)
+            return false;
+        if (bar->bVoicesChanged && !plan.voiceBars.Add(b))
+            return false;
+        const float extra = bar->extraWidth;
+        MVScoreLayoutBarHeader(score, *bar, b > 0 ? score.bars[b - 1] : nullptr, system->firstBar == b,
+                               system->page->firstSystem == system->index, headerSettings);
+        bar->extraWidth = extra;
+        if (MVScoreLayoutSameRecord(score.layoutBars[b], *bar))
+            continue;
+        if (!plan.changed)
+            plan.firstChanged = b;
+        plan.changed = true;
+        plan.lastChanged = b;
+    }
+    return true;
+}
+
 } // namespace
 
 void MVScore::ComputeLayout()
@@ -523,21 +759,38 @@ void MVScore::ComputeLayout()
     ComputePartLayout();
     const uint32_t oldSystems = systemCount;
     const uint32_t oldPages = pageCount;
-    systemCount = 0;
-    pageCount = 0;
-    if (barCount > 0)
-        MVScoreLayoutBreakLines(*this);
-    MVScoreLayoutSqueezeOneBarSystems(*this);
-    MVScoreLayoutNotePass(*this);
+    const uint64_t settings = MVScoreLayoutBreakSettings(*this);
+    MVScoreLayoutPlan plan;
+    MVScoreLayoutRange range;
+    bool whole = !MVScoreLayoutPlanEdit(*this, settings, plan);
+    if (!whole && plan.changed) {
+        // The system before the first change can take bars from it.
+        const uint32_t s = bars[plan.firstChanged]->system->index;
+        whole = !MVScoreLayoutResumeLines(*this, s > 0 ? s - 1 : 0, plan.lastChanged, range);
+    }
+    if (whole)
+        range = MVScoreLayoutBreakLines(*this);
+    MVScoreLayoutSqueezeOneBarSystems(*this, range);
+    MVScoreLayoutNotePass(*this, whole ? nullptr : &plan.voiceBars);
     // Pitch connections, tuplets, slurs, lyrics and volta brackets join
     // here, in that order, before the page coordinates.
     ComputeLyricsLayout();
     ComputeVoltaBracketsLayout();
-    MVScoreLayoutMarkSystems(*this);
+    MVScoreLayoutMarkSystems(*this, range);
     if (systemCount > 0 && barCount > 0)
-        MVScoreLayoutPageCoordinates(*this);
+        MVScoreLayoutPageCoordinates(*this, range);
     MVScoreLayoutRelease(*this, oldPages, oldSystems);
-    MVScoreLayoutMarkBars(*this);
+    MVScoreLayoutMarkBars(*this, range, whole ? nullptr : &plan.voiceBars);
+    if (whole) {
+        layoutBars.SetSize(barCount);
+        // Without memory the next layout is whole again.
+        if (layoutBars.GetCount() != barCount)
+            layoutBars.SetCount(0);
+    }
+    if (layoutBars.GetCount() == barCount)
+        for (uint32_t b = range.firstBar; b < range.endBar && b < barCount; ++b)
+            MVScoreLayoutRecord(*this, b);
+    layoutSettings = settings;
     bLayoutWhole = false;
     layoutTick = MVNodeLink::Now();
 }

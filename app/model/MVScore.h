@@ -503,6 +503,25 @@ public:
     // The clock when the last layout ended: a dirty mark asked outside a
     // layout since then may stand for any change, so the next is whole.
     uint64_t layoutTick = 0;
+    // What the last line breaking took of every bar, by index: a layout
+    // after an edit breaks lines again only from the system before the
+    // first bar that differs, until it meets the old breaks.
+    struct LayoutBarRecord {
+        const MVBar* bar = nullptr;
+        float bodyWidth = 0;
+        float clefWidth = 0;
+        float keyWidth = 0;
+        float timeWidth = 0;
+        float repeatMargin = 0;
+        int32_t layoutBreak = 0;
+        uint8_t shown = 0;
+    };
+    LVector<LayoutBarRecord> layoutBars;
+    // The page room left after each system, by index, as the breaking
+    // counted it.
+    LVector<float> layoutPageRooms;
+    // The settings the breaking read, folded into one number.
+    uint64_t layoutSettings = 0;
     struct SceneRootState {
         const MVSceneNode* root = nullptr;
         uint64_t seen = 0;

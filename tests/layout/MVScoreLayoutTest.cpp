@@ -288,6 +288,8 @@ TEST(MVScoreLayout, HiddenStaveKeepsItsCellsPlace)
 
     score->systems[0]->hidden[1] = true;
     score->systems[0]->leftOffset = 40;
+    // As the operations on a system do: its scene is out of date.
+    score->systems[0]->link.Dirty();
     Relayout(*score);
     EXPECT_FLOAT_EQ(hiddenCell->pageX, oldX);
     EXPECT_FLOAT_EQ(hiddenCell->pageY, oldY);

@@ -288,7 +288,7 @@ TEST(MVIncrementalEdit, RandomEditsGiveWhatAFullRebuildGives)
     struct Case {
         unsigned bars, staves, seed, steps;
     };
-    for (const Case c : {Case{14, 3, 1, 30}, Case{20, 4, 2, 25}, Case{9, 2, 3, 20}}) {
+    for (const Case c : {Case{14, 3, 1, 30}, Case{20, 4, 2, 25}, Case{9, 2, 3, 20}, Case{40, 2, 4, 20}}) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
         MVIncrementalRun(c.bars, c.staves, c.seed, c.steps);
         if (testing::Test::HasFailure())
