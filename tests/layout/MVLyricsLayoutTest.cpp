@@ -123,3 +123,36 @@ TEST(MVLyricsLayoutTest, BadInputLeavesNoLine)
     EXPECT_FALSE(loose->bSegmentsChanged);
     delete loose;
 }
+
+TEST(MVLyricsLayoutTest, ThePassSeesLyricsOnlyWhileTheScoreHoldsSome)
+{
+    auto score = mvtest::ScoreBuilder()
+                     .Part("P", {mvtest::Standard()})
+                     .Bars(1)
+                     .Note(0, 0, 0, 0, MVNoteTypeQuarter, {35})
+                     .Note(0, 0, 0, 1, MVNoteTypeQuarter, {36})
+                     .Build();
+    MVNote* a = NoteAt(*score, 0, 0);
+    MVNote* b = NoteAt(*score, 0, 1);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(score->lyricCount, 0u) << "a score without lyrics skips the pass";
+
+    MVLyric* first = Syllable(*score, a, "Hal", 1.5f, true, false);
+    MVLyric* second = Syllable(*score, b, "lo", 1.5f, false, false);
+    EXPECT_EQ(score->lyricCount, 2u);
+    score->CommitChange();
+    ASSERT_EQ(first->segments.GetCount(), 1u);
+
+    // Detaching one leaves the other laid out by the next pass.
+    score->DetachLyric(second);
+    EXPECT_EQ(score->lyricCount, 1u);
+    first->segments.SetCount(0);
+    score->bLayoutDirty = true;
+    score->CommitChange();
+    EXPECT_EQ(first->segments.GetCount(), 1u) << "the hyphen now runs to the last note";
+    score->DetachLyric(first);
+    score->DetachLyric(first);
+    EXPECT_EQ(score->lyricCount, 0u) << "a lyric detached twice counts once";
+    delete first;
+    delete second;
+}
