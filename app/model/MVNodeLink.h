@@ -13,20 +13,43 @@ class MVSceneNode;
 // entry, so an entry never outlives its node.
 class MVNodeLink {
 public:
-    // One node of the link, newest first.
-    struct Item {
-        // One per scene node.
-        L_SMALL_OBJECT_ALLOCATION
+    // One node of the link, newest first. Every scene node carries its own
+    // entry (MVSceneNode derives from it), so a scene of millions of nodes
+    // needs no block per entry; the node's parent is its container.
+    class Item {
+    public:
+        Item() = default;
+        Item(const Item&) = delete;
+        Item& operator=(const Item&) = delete;
 
-        Item* next = nullptr;
+        // The node this entry belongs to. Owned by the tree, not by the
+        // link; a const entry still hands out the node, as a pointer would.
+        MVSceneNode* GetNode() const;
+        // The node's parent: the model parent's node, or the root; null
+        // once someone else took the node out of its tree.
+        MVSceneNode* GetContainer() const;
         // The scene root the entry was made under; only compared.
-        MVSceneNode* key = nullptr;
-        // Owned by the tree, not by the link.
-        MVSceneNode* node = nullptr;
-        // The node's parent: the model parent's node, or the root.
-        MVSceneNode* container = nullptr;
-        // 1: position and content are recomputed by the next update pass.
-        uint8_t dirty = 0;
+        MVSceneNode* GetKey() const { return reinterpret_cast<MVSceneNode*>(m_key & ~kDirtyBit); }
+        // Position and content are recomputed by the next update pass.
+        bool IsDirty() const { return (m_key & kDirtyBit) != 0; }
+        void SetDirty(bool dirty) { m_key = dirty ? (m_key | kDirtyBit) : (m_key & ~kDirtyBit); }
+
+    private:
+        friend class MVNodeLink;
+        friend class MVSceneNode;
+        static constexpr uintptr_t kDirtyBit = 1;
+        static constexpr uintptr_t kLinkTag = 1;
+
+        Item* GetNext() const { return (m_next & kLinkTag) ? nullptr : reinterpret_cast<Item*>(m_next); }
+        // The link holding the entry: the list ends in a tagged pointer to
+        // it, so that a node finds its link without a word of its own.
+        MVNodeLink* GetLink() const;
+
+        // The next entry, or the link tagged with kLinkTag after the last;
+        // 0 while the node is in no link.
+        uintptr_t m_next = 0;
+        // The key, with the dirty bit.
+        uintptr_t m_key = 0;
     };
 
     MVNodeLink() = default;
@@ -88,12 +111,15 @@ private:
     static constexpr uintptr_t kFlags = kDirtyAsked | kDirtying;
     static_assert(alignof(Item) > kFlags, "the flags live in the entry pointer's low bits");
 
+    // The word that follows the last entry.
+    uintptr_t EndTag() const { return reinterpret_cast<uintptr_t>(this) | Item::kLinkTag; }
     Item* Head() const { return reinterpret_cast<Item*>(m_head & ~kFlags); }
     void SetHead(Item* item) { m_head = reinterpret_cast<uintptr_t>(item) | (m_head & kFlags); }
     bool HasFlag(uintptr_t flag) const { return (m_head & flag) != 0; }
     void SetFlag(uintptr_t flag, bool on) { m_head = on ? (m_head | flag) : (m_head & ~flag); }
 
     // The newest entry and the two flags in one word: a note and its
-    // pitches carry eleven links.
+    // pitches carry nine links. The entries point back at this address,
+    // so a link never moves.
     uintptr_t m_head = 0;
 };

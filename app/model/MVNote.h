@@ -28,7 +28,7 @@ constexpr float kMVGraceNoteChainGap = 0.4095f;
 // note value and marks.
 class MVBaseNote {
 public:
-    static constexpr unsigned kLinkCount = 7;
+    static constexpr unsigned kLinkCount = 5;
     // The slots of links: the note's own node and the nodes below it.
     enum LinkIndex : unsigned {
         kOwnLink = 0,

@@ -253,12 +253,12 @@ void MVArticulationMark::UpdateScene(MVSceneNode* parent)
     if (!parent)
         return;
     const MVNodeLink::Item* noteItem = note->links[MVBaseNote::kOwnLink].Find(parent);
-    if (!noteItem || !noteItem->node)
+    if (!noteItem || !noteItem->GetNode())
         return;
     MVNodeLink::Item* item =
-        MVSceneEnsure(link, parent, noteItem->node,
+        MVSceneEnsure(link, parent, noteItem->GetNode(),
                       [this]() -> MVSceneNode* { return new (std::nothrow) MVArticulationMarkNode(this); });
-    if (!item || !item->dirty)
+    if (!item || !item->IsDirty())
         return;
 
     // Without a place or pitches the entry stays dirty for a later pass.
@@ -267,7 +267,7 @@ void MVArticulationMark::UpdateScene(MVSceneNode* parent)
     const uint64_t count = note->pitches.GetCount();
     if (!score || !stave || count == 0 || !note->pitches[0] || !note->pitches[count - 1])
         return;
-    MVArticulationMarkNode* node = static_cast<MVArticulationMarkNode*>(item->node);
+    MVArticulationMarkNode* node = static_cast<MVArticulationMarkNode*>(item->GetNode());
     node->Update();
 
     const MVAccentType t = static_cast<MVAccentType>(type);
@@ -297,7 +297,7 @@ void MVArticulationMark::UpdateScene(MVSceneNode* parent)
     node->SetPositionAbsolute(at.x + MVArticulationNodesSane(xOffset) * s, y + MVArticulationNodesSane(yOffset) * s);
     node->UpdateData();
     node->Update();
-    item->dirty = 0;
+    item->SetDirty(false);
 }
 
 // --- Articulation node -------------------------------------------------------------

@@ -25,10 +25,10 @@ void MVBar::UpdateScene(MVSceneNode* root)
                                                []() -> MVSceneNode* { return new (std::nothrow) MVSceneNode; });
     if (!own)
         return;
-    MVSceneNode* barNode = own->node;
-    if (own->dirty) {
+    MVSceneNode* barNode = own->GetNode();
+    if (own->IsDirty()) {
         barNode->SetPositionAbsolute(offset.x + system->ComputeLeft() + systemX * u, offset.y + system->top);
-        own->dirty = 0;
+        own->SetDirty(false);
     }
     const float bx = barNode->GetPositionX();
     const float by = barNode->GetPositionY();
@@ -40,8 +40,8 @@ void MVBar::UpdateScene(MVSceneNode* root)
     if (MVNodeLink::Item* item =
             MVSceneEnsure(links[kLinkEndBarLine], root, systemNode,
                           [this]() -> MVSceneNode* { return new (std::nothrow) MVBarLineNode(this, false); })) {
-        if (item->dirty) {
-            MVBarLineNode* node = static_cast<MVBarLineNode*>(item->node);
+        if (item->IsDirty()) {
+            MVBarLineNode* node = static_cast<MVBarLineNode*>(item->GetNode());
             node->Update();
             node->SetPositionAbsolute(bx + full * u, by);
             MVBarLineType kind = endBarLine;
@@ -54,7 +54,7 @@ void MVBar::UpdateScene(MVSceneNode* root)
             }
             node->UpdatePath(kind);
             node->Update();
-            item->dirty = 0;
+            item->SetDirty(false);
         }
     }
 
@@ -64,13 +64,13 @@ void MVBar::UpdateScene(MVSceneNode* root)
         MVNodeLink::Item* item =
             MVSceneEnsure(links[kLinkStartRepeat], root, systemNode,
                           [this]() -> MVSceneNode* { return new (std::nothrow) MVBarLineNode(this, true); });
-        if (item && item->dirty) {
-            MVBarLineNode* node = static_cast<MVBarLineNode*>(item->node);
+        if (item && item->IsDirty()) {
+            MVBarLineNode* node = static_cast<MVBarLineNode*>(item->GetNode());
             node->Update();
             node->SetPositionAbsolute(bx + (header + repeatMargin) * u, by);
             node->UpdatePath(MVBarLineBeginRepeat);
             node->Update();
-            item->dirty = 0;
+            item->SetDirty(false);
         }
     } else {
         links[kLinkStartRepeat].Clear();
@@ -81,13 +81,13 @@ void MVBar::UpdateScene(MVSceneNode* root)
         MVNodeLink::Item* item =
             MVSceneEnsure(links[kLinkLayoutControl], root, systemNode,
                                [this]() -> MVSceneNode* { return new (std::nothrow) MVLayoutControlNode(this); });
-        if (item && item->dirty) {
-            MVLayoutControlNode* node = static_cast<MVLayoutControlNode*>(item->node);
+        if (item && item->IsDirty()) {
+            MVLayoutControlNode* node = static_cast<MVLayoutControlNode*>(item->GetNode());
             node->Update();
             node->SetPositionAbsolute(bx, by);
             node->UpdatePath();
             node->Update();
-            item->dirty = 0;
+            item->SetDirty(false);
         }
     } else {
         links[kLinkLayoutControl].Clear();
@@ -98,14 +98,14 @@ void MVBar::UpdateScene(MVSceneNode* root)
         MVNodeLink::Item* item =
             MVSceneEnsure(links[kLinkRepeatMark], root, systemNode,
                           [this]() -> MVSceneNode* { return new (std::nothrow) MVBarLineRepeatNode(this); });
-        if (item && item->dirty) {
-            MVSceneNode* node = item->node;
+        if (item && item->IsDirty()) {
+            MVSceneNode* node = item->GetNode();
             node->Update();
             const float limit = full - 0.4f;
             const float r = repeatMarkX > 0.4f ? std::min(repeatMarkX, limit) : 0.4f;
             node->SetPositionAbsolute(bx + r * u, by + (system->GetTopStaveSpacing() - 1.0f) * u);
             node->Update();
-            item->dirty = 0;
+            item->SetDirty(false);
         }
     } else {
         links[kLinkRepeatMark].Clear();
@@ -116,13 +116,13 @@ void MVBar::UpdateScene(MVSceneNode* root)
         MVNodeLink::Item* item =
             MVSceneEnsure(links[kLinkTimeSignature], root, barNode,
                           [this]() -> MVSceneNode* { return new (std::nothrow) MVTimeSignatureNode(this); });
-        if (item && item->dirty) {
-            MVTimeSignatureNode* node = static_cast<MVTimeSignatureNode*>(item->node);
+        if (item && item->IsDirty()) {
+            MVTimeSignatureNode* node = static_cast<MVTimeSignatureNode*>(item->GetNode());
             node->Update();
             node->SetPositionAbsolute(bx + (clefWidth + keyWidth + 0.2f) * u, by);
             node->UpdateNode();
             node->Update();
-            item->dirty = 0;
+            item->SetDirty(false);
         }
     } else {
         links[kLinkTimeSignature].Clear();
@@ -133,13 +133,13 @@ void MVBar::UpdateScene(MVSceneNode* root)
         MVNodeLink::Item* item =
             MVSceneEnsure(links[kLinkTempoMark], root, barNode,
                           [this]() -> MVSceneNode* { return new (std::nothrow) MVMetronomeNode(this); });
-        if (item && item->dirty) {
-            MVMetronomeNode* node = static_cast<MVMetronomeNode*>(item->node);
+        if (item && item->IsDirty()) {
+            MVMetronomeNode* node = static_cast<MVMetronomeNode*>(item->GetNode());
             node->Update();
             node->SetPositionAbsolute(bx + tempoMarkX * u, by + tempoMarkY * u);
             node->UpdateMark();
             node->Update();
-            item->dirty = 0;
+            item->SetDirty(false);
         }
     } else {
         links[kLinkTempoMark].Clear();
@@ -150,13 +150,13 @@ void MVBar::UpdateScene(MVSceneNode* root)
         MVNodeLink::Item* item =
             MVSceneEnsure(links[kLinkMultiMeasureRest], root, barNode,
                           [this]() -> MVSceneNode* { return new (std::nothrow) MVMultiMeasureRestNode(this); });
-        if (item && item->dirty) {
-            MVMultiMeasureRestNode* node = static_cast<MVMultiMeasureRestNode*>(item->node);
+        if (item && item->IsDirty()) {
+            MVMultiMeasureRestNode* node = static_cast<MVMultiMeasureRestNode*>(item->GetNode());
             node->Update();
             node->SetPositionAbsolute(bx, by);
             node->UpdateNodeInfo();
             node->Update();
-            item->dirty = 0;
+            item->SetDirty(false);
         }
     } else {
         links[kLinkMultiMeasureRest].Clear();
@@ -167,15 +167,15 @@ void MVBar::UpdateScene(MVSceneNode* root)
         MVNodeLink::Item* item =
             MVSceneEnsure(links[kLinkMeasureNumber], root, barNode,
                                [this]() -> MVSceneNode* { return new (std::nothrow) MVMeasureNumberNode(this); });
-        if (item && item->dirty) {
-            MVMeasureNumberNode* node = static_cast<MVMeasureNumberNode*>(item->node);
+        if (item && item->IsDirty()) {
+            MVMeasureNumberNode* node = static_cast<MVMeasureNumberNode*>(item->GetNode());
             node->Update();
             const float t = system->GetTopStaveSpacing();
             node->SetPositionAbsolute(bx + measureNumberX * u,
                                       by + (t - (score.measureNumberFont.size + 0.25f)) * u + measureNumberY * u);
             node->UpdateData();
             node->Update();
-            item->dirty = 0;
+            item->SetDirty(false);
         }
     } else {
         links[kLinkMeasureNumber].Clear();

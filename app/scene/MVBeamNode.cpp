@@ -1,5 +1,7 @@
 #include "app/scene/MVBeamNode.h"
 
+#include <cmath>
+
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreQueries.h"
 #include "app/scene/MVNoteNodes.h"
@@ -9,7 +11,7 @@ MVBeamNode::MVBeamNode(MVBeam* beam) : m_beam(beam) {}
 
 void MVBeamNode::SetLine(const LPointTemplate<float>& a, const LPointTemplate<float>& b)
 {
-    m_path.Clear();
+    m_hasBand = false;
     const MVBaseNote* first = m_beam ? m_beam->firstNote : nullptr;
     const MVScore* score = MVGetScore(first);
     if (!score)
@@ -22,16 +24,46 @@ void MVBeamNode::SetLine(const LPointTemplate<float>& a, const LPointTemplate<fl
     t *= score->staveHeight;
     // Stems up hang the band below the line, stems down stand it above.
     const float s = m_beam->orientation == 0 ? 1.0f : -1.0f;
-    m_path.BeginFigure(a);
-    m_path.LineTo(a.x, a.y + s * t);
-    m_path.LineTo(b.x, b.y + s * t);
-    m_path.LineTo(b);
-    m_path.CloseFigure();
+    m_band[0] = a;
+    m_band[1] = {a.x, a.y + s * t};
+    m_band[2] = {b.x, b.y + s * t};
+    m_band[3] = b;
+    m_hasBand = true;
+}
+
+LGraphicsPath MVBeamNode::GetPath() const
+{
+    LGraphicsPath path;
+    if (!m_hasBand)
+        return path;
+    path.BeginFigure(m_band[0]);
+    path.LineTo(m_band[1]);
+    path.LineTo(m_band[2]);
+    path.LineTo(m_band[3]);
+    path.CloseFigure();
+    return path;
 }
 
 LBoundingBox2T<float> MVBeamNode::GetBoundingRect()
 {
-    return m_path.GetBoundsFast();
+    // The path's fast bounds: every point in order, NaN left out.
+    LBoundingBox2T<float> box;
+    bool have = false;
+    for (int i = 0; m_hasBand && i < 4; ++i) {
+        const LPointTemplate<float>& p = m_band[i];
+        if (std::isnan(p.x) || std::isnan(p.y))
+            continue;
+        if (!have) {
+            box = {p.x, p.y, p.x, p.y};
+            have = true;
+            continue;
+        }
+        box.left = p.x < box.left ? p.x : box.left;
+        box.right = p.x > box.right ? p.x : box.right;
+        box.top = p.y < box.top ? p.y : box.top;
+        box.bottom = p.y > box.bottom ? p.y : box.bottom;
+    }
+    return box;
 }
 
 void MVBeamNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
@@ -40,5 +72,5 @@ void MVBeamNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
         return;
     const LGuiColor colour = GetColor();
     painter.TransformReset(matrix);
-    painter.FillPath(LGuiColorAlpha{colour.red, colour.green, colour.blue, 255}, m_path);
+    painter.FillPath(LGuiColorAlpha{colour.red, colour.green, colour.blue, 255}, GetPath());
 }

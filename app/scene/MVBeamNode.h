@@ -17,7 +17,8 @@ public:
     // a score.
     void SetLine(const LPointTemplate<float>& a, const LPointTemplate<float>& b);
     MVBeam* GetBeam() const { return m_beam; }
-    const LGraphicsPath& GetPath() const { return m_path; }
+    // The band as a closed figure of four lines; empty without one.
+    LGraphicsPath GetPath() const;
 
     LBoundingBox2T<float> GetBoundingRect() override;
     // A beam is reached through its notes.
@@ -29,5 +30,9 @@ public:
 
 private:
     MVBeam* m_beam;
-    LGraphicsPath m_path;
+    // The band's corners in drawing order (a, a moved, b moved, b): a path
+    // of segments would cost five blocks per beam, and scores hold beams
+    // by the hundred thousand.
+    LPointTemplate<float> m_band[4] = {};
+    bool m_hasBand = false;
 };

@@ -103,7 +103,7 @@ MVSceneNode* MVCellMarkNodesCellNode(const MVCell& cell, MVSceneNode* root, cons
     if (!score)
         return nullptr;
     const MVNodeLink::Item* item = cell.link.Find(root);
-    return item ? item->node : nullptr;
+    return item ? item->GetNode() : nullptr;
 }
 
 // The shared steps of the cell marks: the node under the cell's node, and
@@ -117,7 +117,7 @@ void MVCellMarkNodesUpdate(Mark& mark, MVSceneNode* root, Refresh refresh)
         return;
     MVNodeLink::Item* item = MVSceneEnsure(mark.link, root, MVSceneContainer(cell->link, root),
                                            [&mark]() -> MVSceneNode* { return new (std::nothrow) Node(&mark); });
-    if (!item || !item->dirty)
+    if (!item || !item->IsDirty())
         return;
     // Without its cell's node or score the place is unknown: the entry
     // stays dirty for a later pass.
@@ -125,14 +125,14 @@ void MVCellMarkNodesUpdate(Mark& mark, MVSceneNode* root, Refresh refresh)
     MVSceneNode* cellNode = MVCellMarkNodesCellNode(*cell, root, score);
     if (!cellNode)
         return;
-    Node* node = static_cast<Node*>(item->node);
+    Node* node = static_cast<Node*>(item->GetNode());
     const float u = score->staveHeight;
     node->Update();
     node->SetPositionAbsolute(cellNode->GetPositionX() + MVCellMarkNodesBarX(*cell->bar, mark) * u,
                               cellNode->GetPositionY() + mark.binding.y * u);
     refresh(*node);
     node->Update();
-    item->dirty = 0;
+    item->SetDirty(false);
 }
 
 } // namespace

@@ -56,12 +56,12 @@ void MVCell::UpdateScene(MVSceneNode* root)
                            []() -> MVSceneNode* { return new (std::nothrow) MVRootSceneNode; });
     if (!own)
         return;
-    MVSceneNode* cellNode = own->node;
-    if (own->dirty) {
+    MVSceneNode* cellNode = own->GetNode();
+    if (own->IsDirty()) {
         // A container: placed without repaints.
         const LPointTemplate<float> offset = MVScenePageOffset(score, page);
         cellNode->SetPositionAbsolute(offset.x + pageX, offset.y + pageY);
-        own->dirty = 0;
+        own->SetDirty(false);
     }
     const float u = score.staveHeight;
     const float cx = cellNode->GetPositionX();
@@ -80,8 +80,8 @@ void MVCell::UpdateScene(MVSceneNode* root)
     if (bar->showClef && effective != MVClefNumbered && clefChanged) {
         MVNodeLink::Item* item = MVSceneEnsure(clefLink, root, cellNode,
                                                [this]() -> MVSceneNode* { return new (std::nothrow) MVClefNode(this); });
-        if (item && item->dirty) {
-            MVClefNode* node = static_cast<MVClefNode*>(item->node);
+        if (item && item->IsDirty()) {
+            MVClefNode* node = static_cast<MVClefNode*>(item->GetNode());
             node->Update();
             // A clef change inside a system is drawn smaller.
             node->SetScale(firstOfSystem ? u : 0.75f * u);
@@ -91,7 +91,7 @@ void MVCell::UpdateScene(MVSceneNode* root)
             node->SetClef(kind);
             node->SetPositionAbsolute(cx + 0.2f * u, cy + MVCellSceneClefOffset(*stave, effective) * u);
             node->Update();
-            item->dirty = 0;
+            item->SetDirty(false);
         }
     } else {
         clefLink.Clear();
@@ -102,15 +102,15 @@ void MVCell::UpdateScene(MVSceneNode* root)
     if (bar->showKey && stave->staffType == MVStaffTypeStandard && keyChanged) {
         MVNodeLink::Item* item = MVSceneEnsure(
             keyLink, root, cellNode, [this]() -> MVSceneNode* { return new (std::nothrow) MVKeySignatureNode(this); });
-        if (item && item->dirty) {
-            MVKeySignatureNode* node = static_cast<MVKeySignatureNode*>(item->node);
+        if (item && item->IsDirty()) {
+            MVKeySignatureNode* node = static_cast<MVKeySignatureNode*>(item->GetNode());
             // The old signature's area is repainted too.
             node->LSceneNode::Update();
             node->Update();
             node->SetPositionAbsolute(cx + (bar->clefWidth + 0.2f) * u, cy);
             node->UpdateBounds();
             node->LSceneNode::Update();
-            item->dirty = 0;
+            item->SetDirty(false);
         }
     } else {
         keyLink.Clear();

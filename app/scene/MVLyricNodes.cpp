@@ -276,17 +276,17 @@ void MVLyric::UpdateSegment(MVSceneNode* root, MVNodeLink& segmentLink, const MV
     if (!root || !system)
         return;
     const MVNodeLink::Item* systemItem = system->link.Find(root);
-    MVSceneNode* systemNode = systemItem ? systemItem->node : nullptr;
+    MVSceneNode* systemNode = systemItem ? systemItem->GetNode() : nullptr;
     MVNodeLink::Item* item = MVSceneEnsure(
         segmentLink, root, systemNode ? systemNode : root,
         [this, &from, &to]() -> MVSceneNode* { return new (std::nothrow) MVLyricNode(this, from, to); }, true);
-    if (!item || !item->dirty)
+    if (!item || !item->IsDirty())
         return;
-    MVLyricNode* node = static_cast<MVLyricNode*>(item->node);
+    MVLyricNode* node = static_cast<MVLyricNode*>(item->GetNode());
     if (systemNode)
         node->SetPositionAbsolute(systemNode->GetPositionX(), systemNode->GetPositionY());
     node->UpdateData();
-    item->dirty = 0;
+    item->SetDirty(false);
 }
 
 void MVLyric::UpdateScene(MVSceneNode* root)

@@ -23,11 +23,6 @@ void MVNodeLinkClearChildren(MVSceneNode& node)
     while (child) {
         MVSceneNode* scene = dynamic_cast<MVSceneNode*>(child);
         MVNodeLink* link = scene ? scene->GetNodeLink() : nullptr;
-        if (link && !link->Holds(scene)) {
-            // A back pointer without an entry: nothing to clear through it.
-            scene->SetNodeLink(nullptr);
-            link = nullptr;
-        }
         if (!link) {
             passed = child;
             child = child->GetNextSibling();
@@ -70,6 +65,24 @@ MVNodeLink::PlacedScope::~PlacedScope()
     --g_mvNodeLinkPlacedDepth;
 }
 
+MVSceneNode* MVNodeLink::Item::GetNode() const
+{
+    return static_cast<MVSceneNode*>(const_cast<Item*>(this));
+}
+
+MVSceneNode* MVNodeLink::Item::GetContainer() const
+{
+    return dynamic_cast<MVSceneNode*>(GetNode()->GetParent());
+}
+
+MVNodeLink* MVNodeLink::Item::GetLink() const
+{
+    uintptr_t word = m_next;
+    while (word && !(word & kLinkTag))
+        word = reinterpret_cast<const Item*>(word)->m_next;
+    return reinterpret_cast<MVNodeLink*>(word & ~kLinkTag);
+}
+
 MVNodeLink::~MVNodeLink()
 {
     Clear();
@@ -79,8 +92,8 @@ MVNodeLink::Item* MVNodeLink::Find(const MVSceneNode* key) const
 {
     if (!key)
         return nullptr;
-    for (Item* item = Head(); item; item = item->next)
-        if (item->key == key)
+    for (Item* item = Head(); item; item = item->GetNext())
+        if (item->GetKey() == key)
             return item;
     return nullptr;
 }
@@ -93,23 +106,16 @@ MVNodeLink::Item* MVNodeLink::Attach(MVSceneNode* node, MVSceneNode* key, MVScen
     // A node that is already a child would pass the check below unadopted.
     if (MVNodeLinkIsChild(*parent, node))
         return nullptr;
-    Item* item = new (std::nothrow) Item;
-    if (!item)
-        return nullptr;
     if (top)
         parent->AddNodeTop(node);
     else
         parent->AddNodeBottom(node);
-    if (!MVNodeLinkIsChild(*parent, node)) {
-        delete item;
+    if (!MVNodeLinkIsChild(*parent, node))
         return nullptr;
-    }
-    node->SetNodeLink(this);
-    item->key = key;
-    item->node = node;
-    item->container = parent;
-    item->dirty = 1;
-    item->next = Head();
+    Item* item = node;
+    Item* head = Head();
+    item->m_key = reinterpret_cast<uintptr_t>(key) | Item::kDirtyBit;
+    item->m_next = head ? reinterpret_cast<uintptr_t>(head) : EndTag();
     SetHead(item);
     SetFlag(kDirtyAsked, false);
     return item;
@@ -120,11 +126,11 @@ void MVNodeLink::Clear()
     // The head is read again each time: clearing the nodes below may drop
     // other entries of this link.
     while (Item* item = Head()) {
-        SetHead(item->next);
-        MVSceneNode* node = item->node;
-        MVSceneNode* container = item->container;
-        delete item;
-        node->SetNodeLink(nullptr);
+        SetHead(item->GetNext());
+        item->m_next = 0;
+        item->m_key = 0;
+        MVSceneNode* node = item->GetNode();
+        LSceneNode* container = node->GetParent();
         // Out of the tree first, so that nothing cleared below can take
         // the node with it while its children are still being cleared.
         const bool owned = container && container->DetachNode(node) == node;
@@ -146,14 +152,12 @@ void MVNodeLink::Dirty()
         return;
     }
     SetFlag(kDirtying, true);
-    for (Item* item = Head(); item; item = item->next) {
-        if (!item->node)
-            continue;
-        for (LSceneNode* child = item->node->GetFirstChild(); child; child = child->GetNextSibling())
+    for (Item* item = Head(); item; item = item->GetNext()) {
+        for (LSceneNode* child = item->GetNode()->GetFirstChild(); child; child = child->GetNextSibling())
             if (MVSceneNode* scene = dynamic_cast<MVSceneNode*>(child))
                 if (MVNodeLink* link = scene->GetNodeLink())
                     link->Dirty();
-        item->dirty = 1;
+        item->SetDirty(true);
     }
     SetFlag(kDirtying, false);
 }
@@ -162,8 +166,8 @@ bool MVNodeLink::IsDirty() const
 {
     if (!Head())
         return HasFlag(kDirtyAsked);
-    for (const Item* item = Head(); item; item = item->next)
-        if (item->dirty)
+    for (const Item* item = Head(); item; item = item->GetNext())
+        if (item->IsDirty())
             return true;
     return false;
 }
@@ -171,15 +175,15 @@ bool MVNodeLink::IsDirty() const
 uint32_t MVNodeLink::GetCount() const
 {
     uint32_t count = 0;
-    for (const Item* item = Head(); item; item = item->next)
+    for (const Item* item = Head(); item; item = item->GetNext())
         ++count;
     return count;
 }
 
 bool MVNodeLink::Holds(const MVSceneNode* node) const
 {
-    for (const Item* item = Head(); item; item = item->next)
-        if (item->node == node)
+    for (const Item* item = Head(); item; item = item->GetNext())
+        if (item->GetNode() == node)
             return true;
     return false;
 }
@@ -187,14 +191,15 @@ bool MVNodeLink::Holds(const MVSceneNode* node) const
 void MVNodeLink::Forget(const MVSceneNode* node)
 {
     Item* previous = nullptr;
-    for (Item* item = Head(); item; previous = item, item = item->next) {
-        if (item->node != node)
+    for (Item* item = Head(); item; previous = item, item = item->GetNext()) {
+        if (item->GetNode() != node)
             continue;
         if (previous)
-            previous->next = item->next;
+            previous->m_next = item->m_next;
         else
-            SetHead(item->next);
-        delete item;
+            SetHead(item->GetNext());
+        item->m_next = 0;
+        item->m_key = 0;
         return;
     }
 }

@@ -299,7 +299,7 @@ void MVNoteHeadNode::UpdateNode()
         }
     } else if (type == MVStaffTypeNumbered) {
         m_fretNumber = -1;
-        m_numberedDigit = static_cast<int32_t>(m_pitch->step % 7) + 1;
+        m_numberedDigit = static_cast<int8_t>(m_pitch->step % 7 + 1);
         m_numberedText = static_cast<int8_t>(m_numberedDigit);
         if (score)
             box = MVNoteNodesSimplifiedBox(*score, m_numberedDigit, false);

@@ -100,13 +100,14 @@ public:
     float GetBarOffset() const override;
 
 private:
-    // First, so that it fills the base's tail padding: heads are many.
+    // The small members first, so that they fill the base's tail padding:
+    // heads are many. The digit is 0-7; the text the digit drawn, 0-7, -1
+    // before the first update (an empty text).
+    int8_t m_numberedDigit = 0;
+    int8_t m_numberedText = -1;
     int32_t m_fretNumber = -1;
     MVPitch* m_pitch;
-    int32_t m_numberedDigit = 0;
     LBoundingBox2T<float> m_rect;
-    // The digit drawn, 0-7; -1 before the first update (an empty text).
-    int8_t m_numberedText = -1;
 };
 
 // A note's stem, its flags (duration bars in numbered notation) and the

@@ -66,13 +66,13 @@ float MVNoteSceneUnit(MVBaseNote* note)
 template <class Node, class Refresh>
 void MVNoteSceneRefresh(MVNodeLink::Item* item, Refresh refresh)
 {
-    if (!item || !item->dirty)
+    if (!item || !item->IsDirty())
         return;
-    Node* node = static_cast<Node*>(item->node);
+    Node* node = static_cast<Node*>(item->GetNode());
     node->Update();
     refresh(*node);
     node->Update();
-    item->dirty = 0;
+    item->SetDirty(false);
 }
 
 // The note's own links and its tremolo's; the pitches' go with them.
@@ -106,12 +106,12 @@ void MVBaseNote::UpdateScene(MVSceneNode* root)
                                           []() -> MVSceneNode* { return new (std::nothrow) MVSceneNode; });
     if (!own)
         return;
-    MVSceneNode* noteNode = own->node;
-    if (own->dirty) {
+    MVSceneNode* noteNode = own->GetNode();
+    if (own->IsDirty()) {
         noteNode->SetPositionAbsolute(place.offset.x + place.cell->pageX +
                                           (MVNoteSceneHeaders(*place.bar) + GetBarPosition()) * u,
                                       place.offset.y + place.cell->pageY);
-        own->dirty = 0;
+        own->SetDirty(false);
     }
     const float nx = noteNode->GetPositionX();
     const float ny = noteNode->GetPositionY();
@@ -219,9 +219,9 @@ void MVPitch::UpdateScene(MVSceneNode* root)
         return;
     // A pitch hangs under its note's node; without one nothing is made.
     const MVNodeLink::Item* noteItem = note->links[MVBaseNote::kOwnLink].Find(root);
-    if (!noteItem || !noteItem->node)
+    if (!noteItem || !noteItem->GetNode())
         return;
-    MVSceneNode* noteNode = noteItem->node;
+    MVSceneNode* noteNode = noteItem->GetNode();
     const float u = MVNoteSceneUnit(note);
 
     // 1. The note head, on top of the note's other nodes.
@@ -234,8 +234,8 @@ void MVPitch::UpdateScene(MVSceneNode* root)
         const LPointTemplate<float> at = ComputePosition();
         node.SetPositionAbsolute(at.x, at.y);
     });
-    const float hx = head ? head->node->GetPositionX() : 0.0f;
-    const float hy = head ? head->node->GetPositionY() : 0.0f;
+    const float hx = head ? head->GetNode()->GetPositionX() : 0.0f;
+    const float hy = head ? head->GetNode()->GetPositionY() : 0.0f;
 
     // 2. The accidental.
     if (accidental != MVAccidentalNone && velocity != 0) {

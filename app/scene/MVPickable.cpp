@@ -12,5 +12,5 @@ LGuiColor MVPickable::GetStateColor(MVPickableState state)
 
 LGuiColor MVPickable::GetColor()
 {
-    return GetStateColor(m_state);
+    return GetStateColor(GetState());
 }

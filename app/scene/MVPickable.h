@@ -86,9 +86,10 @@ public:
     // The highlight of the node's state.
     LGuiColor GetColor() override;
 
-    MVPickableState GetState() const { return m_state; }
-    void SetState(MVPickableState state) { m_state = state; }
+    MVPickableState GetState() const { return static_cast<MVPickableState>(m_state); }
+    void SetState(MVPickableState state) { m_state = static_cast<uint8_t>(state); }
 
 private:
-    MVPickableState m_state = kMVPickableStateNormal;
+    // One byte, so that a node's small members fill the rest of the word.
+    uint8_t m_state = kMVPickableStateNormal;
 };

@@ -27,9 +27,7 @@ MVSceneNode::~MVSceneNode()
 {
     // A node deleted by its tree (its parent or root going) takes its
     // entry with it, so the link never holds a freed node.
-    MVNodeLink* link = m_nodeLink;
-    m_nodeLink = nullptr;
-    if (link)
+    if (MVNodeLink* link = GetNodeLink())
         link->Forget(this);
 }
 

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "app/model/MVNodeLink.h"
 #include "library/graphics/LGeometry.h"
 #include "library/graphics/LGuiBrush.h"
 #include "library/graphics/LSceneNode.h"
 
-class MVNodeLink;
 class MVPainter;
 class MVPickable;
 
 // A node of the notation scene: draws through a painter, keeps a cached
 // bound of its whole subtree for culling and hit testing, and finds the
 // selectable node under a point. Geometry is relative to the position.
-class MVSceneNode : public LSceneNode {
+// The node is its own entry in the link it is attached through.
+class MVSceneNode : public LSceneNode, private MVNodeLink::Item {
 public:
     MVSceneNode() = default;
     ~MVSceneNode() override;
@@ -43,12 +44,14 @@ public:
     // The same with the rectangle in scene coordinates.
     bool IntersectSceneRect(const LBoundingBox2T<float>& rect);
 
-    MVNodeLink* GetNodeLink() const { return m_nodeLink; }
-    void SetNodeLink(MVNodeLink* link) { m_nodeLink = link; }
+    // The link the node is attached through; null for none.
+    MVNodeLink* GetNodeLink() const { return GetLink(); }
 
 private:
+    friend class MVNodeLink;
+    friend class MVNodeLink::Item;
+
     LBoundingBox2T<float> m_hierarchyBounds;
-    MVNodeLink* m_nodeLink = nullptr;
 };
 
 // The root of a score's scene and the container of a cell's nodes; its own

@@ -14,7 +14,7 @@
 inline MVSceneNode* MVSceneContainer(const MVNodeLink& link, MVSceneNode* root)
 {
     const MVNodeLink::Item* item = link.Find(root);
-    return item && item->node ? item->node : root;
+    return item && item->GetNode() ? item->GetNode() : root;
 }
 
 // The entry under root, made with a new node from make when there is none.

@@ -21,15 +21,15 @@ void MVPage::UpdateScene(MVSceneNode* root)
         return;
     MVNodeLink::Item* item =
         MVSceneEnsure(link, root, root, [this]() -> MVSceneNode* { return new (std::nothrow) MVPageNode(this); });
-    if (!item || !item->dirty)
+    if (!item || !item->IsDirty())
         return;
-    MVPageNode* node = static_cast<MVPageNode*>(item->node);
+    MVPageNode* node = static_cast<MVPageNode*>(item->GetNode());
     node->Update();
     const LPointTemplate<float> offset = MVScenePageOffset(*score, this);
     node->SetPositionAbsolute(offset.x, offset.y);
     node->SetPageSize(score->pageWidth, score->pageHeight);
     node->Update();
-    item->dirty = 0;
+    item->SetDirty(false);
 }
 
 void MVText::UpdateScene(MVSceneNode* root)
@@ -43,9 +43,9 @@ void MVText::UpdateScene(MVSceneNode* root)
         return;
     MVNodeLink::Item* item = MVSceneEnsure(link, root, MVSceneContainer(first->link, root),
                                                 [this]() -> MVSceneNode* { return new (std::nothrow) MVTextNode(this); });
-    if (!item || !item->dirty)
+    if (!item || !item->IsDirty())
         return;
-    MVTextNode* node = static_cast<MVTextNode*>(item->node);
+    MVTextNode* node = static_cast<MVTextNode*>(item->GetNode());
     node->Update();
     const float w = width;
     const float h = height;
@@ -75,7 +75,7 @@ void MVText::UpdateScene(MVSceneNode* root)
     node->SetPositionAbsolute(x, y);
     node->SetTextRect(LBoundingBox2T<float>{0, 0, w, h});
     node->Update();
-    item->dirty = 0;
+    item->SetDirty(false);
 }
 
 void MVSystem::UpdateScene(MVSceneNode* root)
@@ -85,23 +85,22 @@ void MVSystem::UpdateScene(MVSceneNode* root)
     MVSceneNode* pageNode = MVSceneContainer(page->link, root);
     MVNodeLink::Item* item = MVSceneEnsure(
         link, root, pageNode, [this]() -> MVSceneNode* { return new (std::nothrow) MVSystemNode(this); });
-    if (!item || !item->dirty)
+    if (!item || !item->IsDirty())
         return;
-    MVSystemNode* node = static_cast<MVSystemNode*>(item->node);
+    MVSystemNode* node = static_cast<MVSystemNode*>(item->GetNode());
     node->Update();
     // Made before its page had a node here, or the page changed: move
     // under the page's node. A node its container does not hold stays put.
-    if (pageNode != item->container && item->container->DetachNode(node) == node) {
-        item->container = pageNode;
+    LSceneNode* container = node->GetParent();
+    if (pageNode != container && container && container->DetachNode(node) == node)
         pageNode->AddNodeTop(node);
-    }
     if (page->score) {
         const LPointTemplate<float> offset = MVScenePageOffset(*page->score, page);
         node->SetPositionAbsolute(offset.x + ComputeLeft(), offset.y + top);
         node->ComputeBounds();
     }
     node->Update();
-    item->dirty = 0;
+    item->SetDirty(false);
 }
 
 void MVScore::UpdateScene(MVSceneNode* root)

@@ -194,14 +194,14 @@ void MVDynamicTempo::UpdateScene(MVSceneNode* root)
     if (!root || !bar || !bar->system)
         return;
     const MVNodeLink::Item* own = bar->links[MVBar::kLinkOwn].Find(root);
-    if (!own || !own->node)
+    if (!own || !own->GetNode())
         return;
-    MVSceneNode* barNode = own->node;
+    MVSceneNode* barNode = own->GetNode();
     MVNodeLink::Item* item = MVSceneEnsure(
         link, root, barNode, [this]() -> MVSceneNode* { return new (std::nothrow) MVDynamicTempoNode(this); });
-    if (!item || !item->dirty)
+    if (!item || !item->IsDirty())
         return;
-    MVDynamicTempoNode* node = static_cast<MVDynamicTempoNode*>(item->node);
+    MVDynamicTempoNode* node = static_cast<MVDynamicTempoNode*>(item->GetNode());
     node->Update();
     const MVScore* score = MVGetScore(bar);
     const float u = score ? score->staveHeight : kMVTempoNodesDefaultUnit;
@@ -210,7 +210,7 @@ void MVDynamicTempo::UpdateScene(MVSceneNode* root)
                               barNode->GetPositionY() + (bar->system->GetTopStaveSpacing() + binding.y) * u);
     node->UpdateData();
     node->Update();
-    item->dirty = 0;
+    item->SetDirty(false);
 }
 
 // --- Metronome mark -------------------------------------------------------------

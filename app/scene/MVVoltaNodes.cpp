@@ -179,20 +179,20 @@ void MVVoltaBracket::UpdateScene(MVSceneNode* root)
         if (!link || !start || !end || !start->system || start->system != end->system)
             continue;
         const MVNodeLink::Item* system = start->system->link.Find(root);
-        MVSceneNode* systemNode = system ? system->node : nullptr;
+        MVSceneNode* systemNode = system ? system->GetNode() : nullptr;
         MVNodeLink::Item* item = MVSceneEnsure(
             *link, root, systemNode ? systemNode : root,
             [this, start, end]() -> MVSceneNode* { return new (std::nothrow) MVVoltaBracketNode(this, start, end); },
             true);
-        if (!item || !item->dirty)
+        if (!item || !item->IsDirty())
             continue;
-        MVVoltaBracketNode* node = static_cast<MVVoltaBracketNode*>(item->node);
+        MVVoltaBracketNode* node = static_cast<MVVoltaBracketNode*>(item->GetNode());
         node->Update();
         if (systemNode)
             node->SetPositionAbsolute(systemNode->GetPositionX(), systemNode->GetPositionY());
         node->UpdateData();
         node->Update();
-        item->dirty = 0;
+        item->SetDirty(false);
     }
 }
 
@@ -269,21 +269,21 @@ void MVSimile::UpdateScene(MVSceneNode* root)
     // The cell's node is made first in the walk; without it the place is
     // unknown.
     const MVNodeLink::Item* cellItem = cell->link.Find(root);
-    MVSceneNode* cellNode = cellItem ? cellItem->node : nullptr;
+    MVSceneNode* cellNode = cellItem ? cellItem->GetNode() : nullptr;
     if (!cellNode)
         return;
     MVCell* owner = cell;
     MVNodeLink::Item* item = MVSceneEnsure(
         link, root, cellNode,
         [this, owner]() -> MVSceneNode* { return new (std::nothrow) MVSimileMarkNode(this, owner); }, true);
-    if (!item || !item->dirty)
+    if (!item || !item->IsDirty())
         return;
-    MVSceneNode* node = item->node;
+    MVSceneNode* node = item->GetNode();
     const float headers = bar->clefWidth + bar->keyWidth + bar->timeWidth + bar->repeatMargin;
     const float body = bar->bodyWidth + bar->extraWidth;
     const float x = kind == MVSimileRepeatOneBar ? headers + body / 2 : headers + body;
     node->Update();
     cellNode->SetChildLocalPosition(node, x * score->staveHeight, 0);
     node->Update();
-    item->dirty = 0;
+    item->SetDirty(false);
 }

@@ -9,7 +9,10 @@
 #include "library/core/LMemory.h"
 
 // Growable array. Elements between count and capacity exist (constructed)
-// but are not in use. Copies assign element by element.
+// but are not in use. Copies assign element by element. Small arrays of
+// plain values come from the small-object pool: a score holds a pitch list
+// per note, most of one pointer, and malloc would spend a 32-byte chunk on
+// each.
 template <class T>
 class LVector : public LDebugObject {
 public:
@@ -32,7 +35,7 @@ public:
     LVector& operator=(LVector&& other) noexcept
     {
         if (this != &other) {
-            delete[] m_items;
+            FreeArray(m_items, m_capacity);
             m_items = other.m_items;
             m_count = other.m_count;
             m_capacity = other.m_capacity;
@@ -41,7 +44,7 @@ public:
         }
         return *this;
     }
-    ~LVector() { delete[] m_items; }
+    ~LVector() { FreeArray(m_items, m_capacity); }
 
     // A new array of n elements keeping the first min(count, n).
     void SetArrayCapacity(uint64_t n) { Reallocate(n, false); }
@@ -51,13 +54,19 @@ public:
     {
         if (n == m_capacity)
             return;
-        delete[] m_items;
+        FreeArray(m_items, m_capacity);
         m_items = nullptr;
         m_count = 0;
         m_capacity = 0;
         if (n == 0)
             return;
-        m_items = new (std::nothrow) T[n]();
+        if (IsPooled(n)) {
+            m_items = NewArray(n);
+            if (m_items)
+                std::memset(static_cast<void*>(m_items), 0, n * sizeof(T));
+        } else {
+            m_items = new (std::nothrow) T[n]();
+        }
         if (m_items)
             m_capacity = n;
     }
@@ -120,6 +129,26 @@ public:
     }
 
 private:
+    static constexpr bool kPoolable = std::is_trivial_v<T> && alignof(T) <= 8;
+    static constexpr uint64_t kLargestPooledBytes = 64;
+    static bool IsPooled(uint64_t n) { return kPoolable && n > 0 && n <= kLargestPooledBytes / sizeof(T); }
+    // Plain values are left unset, as new[] leaves them.
+    static T* NewArray(uint64_t n)
+    {
+        if (IsPooled(n))
+            return static_cast<T*>(LMemorySmallNew(n * sizeof(T)));
+        return new (std::nothrow) T[n];
+    }
+    static void FreeArray(T* items, uint64_t capacity)
+    {
+        if (!items)
+            return;
+        if (IsPooled(capacity))
+            LMemorySmallDelete(items, capacity * sizeof(T));
+        else
+            delete[] items;
+    }
+
     bool GrowForOneMore()
     {
         const uint64_t twice = 2 * m_capacity;
@@ -133,10 +162,10 @@ private:
             return;
         T* items = nullptr;
         if (n > 0) {
-            items = large ? LMemoryLargeArrayNew<T>(n) : new (std::nothrow) T[n];
+            items = large && !IsPooled(n) ? LMemoryLargeArrayNew<T>(n) : NewArray(n);
             if (!items) {
                 if (large) {
-                    delete[] m_items;
+                    FreeArray(m_items, m_capacity);
                     m_items = nullptr;
                     m_count = m_capacity = 0;
                 }
@@ -151,7 +180,7 @@ private:
             for (uint64_t i = 0; i < keep; ++i)
                 items[i] = static_cast<T&&>(m_items[i]);
         }
-        delete[] m_items;
+        FreeArray(m_items, m_capacity);
         m_items = items;
         m_count = keep;
         m_capacity = n;

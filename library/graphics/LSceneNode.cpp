@@ -1,7 +1,90 @@
 #include "library/graphics/LSceneNode.h"
 
+#include <atomic>
+
+#include "library/core/LVector.h"
+
+namespace {
+
+// The views recorded for nodes: the roots of shown trees and detached
+// subtrees that keep theirs, so a handful at any time.
+struct LSceneNodeViewEntry {
+    const LSceneNode* node;
+    LSceneViewRef* view;
+};
+
+struct LSceneNodeViewTable {
+    LVector<LSceneNodeViewEntry> entries;
+    std::atomic_flag lock = ATOMIC_FLAG_INIT;
+
+    void Lock()
+    {
+        while (lock.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    void Unlock() { lock.clear(std::memory_order_release); }
+    // Index of the node's entry; the count when there is none.
+    uint64_t IndexOf(const LSceneNode* node) const
+    {
+        uint64_t i = 0;
+        while (i < entries.GetCount() && entries[i].node != node)
+            ++i;
+        return i;
+    }
+};
+
+// Never destroyed: nodes may die in static destructors at exit.
+LSceneNodeViewTable& LSceneNodeViews()
+{
+    alignas(LSceneNodeViewTable) static unsigned char storage[sizeof(LSceneNodeViewTable)];
+    static LSceneNodeViewTable* table = new (storage) LSceneNodeViewTable;
+    return *table;
+}
+
+// False when memory ran out.
+bool LSceneNodeRecordView(const LSceneNode* node, LSceneViewRef* view)
+{
+    LSceneNodeViewTable& table = LSceneNodeViews();
+    table.Lock();
+    const uint64_t i = table.IndexOf(node);
+    bool done = true;
+    if (i < table.entries.GetCount())
+        table.entries[i].view = view;
+    else
+        done = table.entries.Add(LSceneNodeViewEntry{node, view});
+    table.Unlock();
+    return done;
+}
+
+void LSceneNodeDropView(const LSceneNode* node)
+{
+    LSceneNodeViewTable& table = LSceneNodeViews();
+    table.Lock();
+    const uint64_t count = table.entries.GetCount();
+    const uint64_t i = table.IndexOf(node);
+    if (i < count) {
+        table.entries[i] = table.entries[count - 1];
+        table.entries.SetCount(count - 1);
+    }
+    table.Unlock();
+}
+
+LSceneViewRef* LSceneNodeLookUpView(const LSceneNode* node)
+{
+    LSceneNodeViewTable& table = LSceneNodeViews();
+    table.Lock();
+    const uint64_t i = table.IndexOf(node);
+    LSceneViewRef* view = i < table.entries.GetCount() ? table.entries[i].view : nullptr;
+    table.Unlock();
+    return view;
+}
+
+} // namespace
+
 LSceneNode::~LSceneNode()
 {
+    if (m_hasOwnView)
+        LSceneNodeDropView(this);
     while (LSceneNode* child = m_firstChild) {
         m_firstChild = child->m_next;
         child->m_next = nullptr;
@@ -75,8 +158,34 @@ void LSceneNode::MarkBoundsChanged()
 void LSceneNode::Update()
 {
     MarkBoundsChanged();
-    if (m_view)
-        m_view->UpdateNode(*this);
+    if (LSceneViewRef* view = GetView())
+        view->UpdateNode(*this);
+}
+
+LSceneViewRef* LSceneNode::GetView() const
+{
+    for (const LSceneNode* node = this; node; node = node->m_parent)
+        if (node->m_hasOwnView)
+            return LSceneNodeLookUpView(node);
+    return nullptr;
+}
+
+void LSceneNode::ForgetOwnViews()
+{
+    if (m_hasOwnView) {
+        LSceneNodeDropView(this);
+        m_hasOwnView = false;
+    }
+    for (LSceneNode* child = m_firstChild; child; child = child->m_next)
+        child->ForgetOwnViews();
+}
+
+void LSceneNode::SetOwnView(LSceneViewRef* view)
+{
+    // Only where it differs from what the node would inherit.
+    const LSceneViewRef* inherited = m_parent ? m_parent->GetView() : nullptr;
+    if (view != inherited)
+        m_hasOwnView = LSceneNodeRecordView(this, view);
 }
 
 void LSceneNode::SetPositionAbsolute(float x, float y)
@@ -97,9 +206,8 @@ void LSceneNode::SetChildLocalPosition(LSceneNode* child, float x, float y)
 
 void LSceneNode::SetView(LSceneViewRef* view)
 {
-    m_view = view;
-    for (LSceneNode* child = m_firstChild; child; child = child->m_next)
-        child->SetView(view);
+    ForgetOwnViews();
+    SetOwnView(view);
 }
 
 bool LSceneNode::CanAdopt(const LSceneNode* node) const
@@ -116,12 +224,12 @@ bool LSceneNode::CanAdopt(const LSceneNode* node) const
 void LSceneNode::AdoptTail(LSceneNode* node)
 {
     node->m_parent = this;
-    node->SetView(m_view);
+    node->ForgetOwnViews();
     node->m_x += m_x;
     node->m_y += m_y;
     node->MarkBoundsChanged();
-    if (node->m_view)
-        node->m_view->UpdateNode(*node);
+    if (LSceneViewRef* view = GetView())
+        view->UpdateNode(*node);
 }
 
 void LSceneNode::AddNodeTop(LSceneNode* node)
@@ -156,9 +264,13 @@ bool LSceneNode::Unlink(LSceneNode* node)
         link = &(*link)->m_next;
     if (!*link)
         return false;
+    // The subtree keeps the view it was shown in.
+    LSceneViewRef* view = node->m_hasOwnView ? nullptr : GetView();
     *link = node->m_next;
     node->m_next = nullptr;
     node->m_parent = nullptr;
+    if (view)
+        node->SetOwnView(view);
     MarkBoundsChanged();
     return true;
 }
@@ -168,8 +280,8 @@ void LSceneNode::DeleteNode(LSceneNode* node)
     if (!node)
         return;
     // The area it covered is repainted whether or not it is a child.
-    if (node->m_view)
-        node->m_view->UpdateNode(*node);
+    if (LSceneViewRef* view = node->GetView())
+        view->UpdateNode(*node);
     if (Unlink(node))
         delete node;
 }
@@ -178,7 +290,7 @@ LSceneNode* LSceneNode::DetachNode(LSceneNode* node)
 {
     if (!node)
         return nullptr;
-    if (node->m_view)
-        node->m_view->UpdateNode(*node);
+    if (LSceneViewRef* view = node->GetView())
+        view->UpdateNode(*node);
     return Unlink(node) ? node : nullptr;
 }

@@ -51,7 +51,8 @@ public:
     void SetPositionAbsolute(float x, float y);
     // The child's position becomes this node's position plus (x, y).
     void SetChildLocalPosition(LSceneNode* child, float x, float y);
-    // This node and all its descendants.
+    // This node and all its descendants; nodes added later take the view
+    // of their new parent, and a detached subtree keeps the one it had.
     void SetView(LSceneViewRef* view);
 
     // Both refuse null, this node itself, a node that is already linked
@@ -70,7 +71,9 @@ public:
     LSceneNode* GetFirstChild() const { return m_firstChild; }
     float GetPositionX() const { return m_x; }
     float GetPositionY() const { return m_y; }
-    LSceneViewRef* GetView() const { return m_view; }
+    // Found through the ancestors: a tree of millions of nodes keeps its
+    // view once, at the node it was set on.
+    LSceneViewRef* GetView() const;
 
     // The node's own area or place changed (Update and the position and
     // child-list calls say so themselves): cached bounds of the subtrees
@@ -95,13 +98,17 @@ private:
     void AdoptTail(LSceneNode* node);
     // Unlinks a direct child; false when it is not one.
     bool Unlink(LSceneNode* node);
+    // Drops the views set inside the subtree, so that it inherits.
+    void ForgetOwnViews();
+    void SetOwnView(LSceneViewRef* view);
 
     LSceneNode* m_next = nullptr;
     LSceneNode* m_firstChild = nullptr;
     LSceneNode* m_parent = nullptr;
     float m_x = 0;
     float m_y = 0;
-    LSceneViewRef* m_view = nullptr;
     bool m_boundsChanged = true;
     bool m_childBoundsChanged = false;
+    // The view of this subtree is recorded for this node (and may be null).
+    bool m_hasOwnView = false;
 };

@@ -22,7 +22,7 @@ template <class T>
 T* NodeOf(const MVNodeLink& link, const MVSceneNode* root)
 {
     const MVNodeLink::Item* item = link.Find(root);
-    return item ? dynamic_cast<T*>(item->node) : nullptr;
+    return item ? dynamic_cast<T*>(item->GetNode()) : nullptr;
 }
 
 inline MVNote* FirstNote(MVScore& score, unsigned bar, unsigned stave = 0, unsigned voice = 0)

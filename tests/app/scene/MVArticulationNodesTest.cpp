@@ -31,13 +31,13 @@ MVArticulationMark* AddMark(MVBaseNote* note, MVAccentType type)
 MVArticulationMarkNode* NodeOf(const MVArticulationMark* mark, const MVSceneNode* root)
 {
     const MVNodeLink::Item* item = mark->link.Find(root);
-    return item ? dynamic_cast<MVArticulationMarkNode*>(item->node) : nullptr;
+    return item ? dynamic_cast<MVArticulationMarkNode*>(item->GetNode()) : nullptr;
 }
 
 MVOrnamentNode* OrnamentOf(const MVBaseNote* note, const MVSceneNode* root)
 {
     const MVNodeLink::Item* item = note->links[MVBaseNote::kOrnamentLink].Find(root);
-    return item ? dynamic_cast<MVOrnamentNode*>(item->node) : nullptr;
+    return item ? dynamic_cast<MVOrnamentNode*>(item->GetNode()) : nullptr;
 }
 
 // Page y of the top line of the note's stave.
@@ -111,7 +111,7 @@ TEST(MVArticulationNodes, NoteMarksStackAwayFromTheHead)
                           Case{upDot, low, 0.3125f, 0}, Case{upAccent, low, 0.5f + 0.3125f, 0}}) {
         MVArticulationMarkNode* node = NodeOf(c.mark, &root);
         ASSERT_NE(node, nullptr);
-        EXPECT_EQ(c.mark->link.Find(&root)->container, c.mark->note->links[MVBaseNote::kOwnLink].Find(&root)->node);
+        EXPECT_EQ(c.mark->link.Find(&root)->GetContainer(), c.mark->note->links[MVBaseNote::kOwnLink].Find(&root)->GetNode());
         EXPECT_FLOAT_EQ(node->GetPositionX(), c.head.x);
         EXPECT_NEAR(node->GetPositionY(), c.head.y + c.dy * s, 1e-4f) << c.mark->type;
         EXPECT_EQ(node->GetPlacement(), c.placement);

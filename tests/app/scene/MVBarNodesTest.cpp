@@ -111,7 +111,7 @@ std::unique_ptr<MVScore> MakeScore(std::vector<mvtest::StaveSpec> staves)
 MVSceneNode* NodeOf(const MVNodeLink& link, const MVSceneNode* root)
 {
     const MVNodeLink::Item* item = link.Find(root);
-    return item ? item->node : nullptr;
+    return item ? item->GetNode() : nullptr;
 }
 
 bool IsChildOf(const LSceneNode* child, const LSceneNode* parent)

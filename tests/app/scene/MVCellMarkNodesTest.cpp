@@ -28,7 +28,7 @@ const LBoundingBox2T<float> kEverywhere{-1e6f, -1e6f, 1e6f, 1e6f};
 MVSceneNode* NodeOf(const MVNodeLink& link, const MVSceneNode* root)
 {
     const MVNodeLink::Item* item = link.Find(root);
-    return item ? item->node : nullptr;
+    return item ? item->GetNode() : nullptr;
 }
 
 std::string Fill(uint32_t glyph, const char* colour = "#000000ff")
@@ -128,8 +128,8 @@ TEST(MVCellMarkNodes, CellTextStandsAtItsBindingAndFollowsItsNote)
     auto* a = static_cast<MVCellTextNode*>(NodeOf(free->link, &scene.root));
     auto* b = static_cast<MVCellTextNode*>(NodeOf(bound->link, &scene.root));
     ASSERT_TRUE(a && b);
-    EXPECT_EQ(free->link.Find(&scene.root)->container, scene.CellNode());
-    EXPECT_EQ(free->link.Find(&scene.root)->dirty, 0);
+    EXPECT_EQ(free->link.Find(&scene.root)->GetContainer(), scene.CellNode());
+    EXPECT_FALSE(free->link.Find(&scene.root)->IsDirty());
     EXPECT_NEAR(a->GetPositionX(), scene.X(1.75f), kTol);
     EXPECT_NEAR(a->GetPositionY(), scene.Y(-1.0f), kTol);
     EXPECT_NEAR(b->GetPositionX(), scene.X(1.0f), kTol);
@@ -214,7 +214,7 @@ TEST(MVCellMarkNodes, MarksWithoutACellGetNoNode)
     loose.dynamics.AddHead(mark);
     mark->UpdateScene(&scene.root);
     ASSERT_NE(mark->link.Find(&scene.root), nullptr);
-    EXPECT_EQ(mark->link.Find(&scene.root)->dirty, 1);
+    EXPECT_TRUE(mark->link.Find(&scene.root)->IsDirty());
     mark->link.Clear();
 }
 
@@ -248,7 +248,7 @@ TEST(MVCellMarkNodes, DynamicsDrawAtTheScoresScale)
 
     auto* node = static_cast<MVDynamicsNode*>(NodeOf(sfz->link, &scene.root));
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(sfz->link.Find(&scene.root)->container, scene.CellNode());
+    EXPECT_EQ(sfz->link.Find(&scene.root)->GetContainer(), scene.CellNode());
     EXPECT_NEAR(node->GetPositionX(), scene.X(2.0f), kTol);
     EXPECT_NEAR(node->GetPositionY(), scene.Y(4.5f), kTol);
     EXPECT_EQ(node->GetPickableType(), kMVPickableTypeDynamics);

@@ -25,7 +25,7 @@ std::vector<LSceneNode*> Children(const LSceneNode& node)
 void MarkClean(MVNodeLink& link, MVSceneNode* root)
 {
     if (MVNodeLink::Item* item = link.Find(root))
-        item->dirty = 0;
+        item->SetDirty(false);
 }
 
 } // namespace
@@ -42,10 +42,10 @@ TEST(MVNodeLink, AttachRecordsADirtyEntryAndHangsTheNode)
     a->SetPositionAbsolute(1, 2);
     MVNodeLink::Item* item = link.Attach(a, &root, nullptr, false);
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->key, &root);
-    EXPECT_EQ(item->node, a);
-    EXPECT_EQ(item->container, &root) << "no container means the key";
-    EXPECT_EQ(item->dirty, 1) << "born dirty";
+    EXPECT_EQ(item->GetKey(), &root);
+    EXPECT_EQ(item->GetNode(), a);
+    EXPECT_EQ(item->GetContainer(), &root) << "no container means the key";
+    EXPECT_TRUE(item->IsDirty()) << "born dirty";
     EXPECT_EQ(a->GetNodeLink(), &link);
     EXPECT_FLOAT_EQ(a->GetPositionX(), 11) << "the container's position is added";
     EXPECT_EQ(link.Find(&root), item);
@@ -78,7 +78,7 @@ TEST(MVNodeLink, ClearRemovesTheNodesOfEveryRootAndOfLinksBelow)
     for (MVRootSceneNode* root : {editor.get(), preview.get()}) {
         MVNodeLink::Item* b = bar.Attach(new MVNodeLinkTestNode, root, nullptr, false);
         ASSERT_NE(b, nullptr);
-        ASSERT_NE(cell.Attach(new MVNodeLinkTestNode, root, b->node, false), nullptr);
+        ASSERT_NE(cell.Attach(new MVNodeLinkTestNode, root, b->GetNode(), false), nullptr);
         ASSERT_NE(other.Attach(new MVNodeLinkTestNode, root, nullptr, false), nullptr);
     }
     EXPECT_EQ(bar.GetCount(), 2u);
@@ -89,11 +89,11 @@ TEST(MVNodeLink, ClearRemovesTheNodesOfEveryRootAndOfLinksBelow)
     cell.Clear();
     EXPECT_EQ(gMVNodeLinkTestDeleted, 2);
     EXPECT_TRUE(cell.IsEmpty());
-    EXPECT_EQ(bar.Find(editor.get())->node->GetFirstChild(), nullptr);
+    EXPECT_EQ(bar.Find(editor.get())->GetNode()->GetFirstChild(), nullptr);
 
     // The bar again with its cell in the editor only: clearing the bar
     // takes the cell's entries along, the unrelated link stays.
-    ASSERT_NE(cell.Attach(new MVNodeLinkTestNode, editor.get(), bar.Find(editor.get())->node, false), nullptr);
+    ASSERT_NE(cell.Attach(new MVNodeLinkTestNode, editor.get(), bar.Find(editor.get())->GetNode(), false), nullptr);
     gMVNodeLinkTestDeleted = 0;
     bar.Clear();
     EXPECT_EQ(gMVNodeLinkTestDeleted, 3);
@@ -109,8 +109,8 @@ TEST(MVNodeLink, DirtyReachesTheWholeSubtreeInEveryRoot)
     MVRootSceneNode editor, preview;
     MVNodeLink page, system, bar, unrelated;
     for (MVRootSceneNode* root : {&editor, &preview}) {
-        MVSceneNode* p = page.Attach(new MVSceneNode, root, nullptr, false)->node;
-        MVSceneNode* s = system.Attach(new MVSceneNode, root, p, false)->node;
+        MVSceneNode* p = page.Attach(new MVSceneNode, root, nullptr, false)->GetNode();
+        MVSceneNode* s = system.Attach(new MVSceneNode, root, p, false)->GetNode();
         bar.Attach(new MVSceneNode, root, s, false);
         unrelated.Attach(new MVSceneNode, root, nullptr, false);
         for (MVNodeLink* link : {&page, &system, &bar, &unrelated})
@@ -123,8 +123,8 @@ TEST(MVNodeLink, DirtyReachesTheWholeSubtreeInEveryRoot)
     EXPECT_FALSE(page.IsDirty()) << "nothing above";
     EXPECT_FALSE(unrelated.IsDirty());
     for (MVRootSceneNode* root : {&editor, &preview}) {
-        EXPECT_EQ(system.Find(root)->dirty, 1);
-        EXPECT_EQ(bar.Find(root)->dirty, 1);
+        EXPECT_TRUE(system.Find(root)->IsDirty());
+        EXPECT_TRUE(bar.Find(root)->IsDirty());
     }
 }
 
@@ -150,7 +150,7 @@ TEST(MVNodeLink, DeletingNodesOrRootsNeverLeavesAnEntryBehind)
     auto root = std::make_unique<MVRootSceneNode>();
     auto preview = std::make_unique<MVRootSceneNode>();
     MVNodeLink parent, child;
-    MVSceneNode* p = parent.Attach(new MVSceneNode, root.get(), nullptr, false)->node;
+    MVSceneNode* p = parent.Attach(new MVSceneNode, root.get(), nullptr, false)->GetNode();
     child.Attach(new MVSceneNode, root.get(), p, false);
     child.Attach(new MVSceneNode, preview.get(), nullptr, false);
 
@@ -181,10 +181,10 @@ TEST(MVNodeLink, LinksThatMeetThemselvesBelowStillEnd)
     // whose nodes hang under each other in two scenes.
     MVRootSceneNode a, b;
     MVNodeLink self, x, y;
-    MVSceneNode* top = self.Attach(new MVSceneNode, &a, nullptr, false)->node;
+    MVSceneNode* top = self.Attach(new MVSceneNode, &a, nullptr, false)->GetNode();
     ASSERT_NE(self.Attach(new MVSceneNode, &b, top, false), nullptr);
-    MVSceneNode* xa = x.Attach(new MVSceneNode, &a, nullptr, false)->node;
-    MVSceneNode* yb = y.Attach(new MVSceneNode, &b, nullptr, false)->node;
+    MVSceneNode* xa = x.Attach(new MVSceneNode, &a, nullptr, false)->GetNode();
+    MVSceneNode* yb = y.Attach(new MVSceneNode, &b, nullptr, false)->GetNode();
     ASSERT_NE(y.Attach(new MVSceneNode, &a, xa, false), nullptr);
     ASSERT_NE(x.Attach(new MVSceneNode, &b, yb, false), nullptr);
     for (MVRootSceneNode* root : {&a, &b})
@@ -194,8 +194,8 @@ TEST(MVNodeLink, LinksThatMeetThemselvesBelowStillEnd)
     self.Dirty();
     x.Dirty();
     EXPECT_TRUE(self.IsDirty());
-    EXPECT_EQ(y.Find(&a)->dirty, 1);
-    EXPECT_EQ(y.Find(&b)->dirty, 1);
+    EXPECT_TRUE(y.Find(&a)->IsDirty());
+    EXPECT_TRUE(y.Find(&b)->IsDirty());
 
     self.Clear();
     x.Clear();
@@ -204,4 +204,37 @@ TEST(MVNodeLink, LinksThatMeetThemselvesBelowStillEnd)
     EXPECT_TRUE(y.IsEmpty());
     EXPECT_EQ(a.GetFirstChild(), nullptr);
     EXPECT_EQ(b.GetFirstChild(), nullptr);
+}
+
+TEST(MVNodeLink, EveryNodeFindsItsLinkWhileEntriesComeAndGo)
+{
+    // Entries of one link under four roots; the middle and the last go.
+    MVRootSceneNode roots[4];
+    MVNodeLink link;
+    MVSceneNode* nodes[4];
+    for (int i = 0; i < 4; ++i) {
+        nodes[i] = link.Attach(new MVSceneNode, &roots[i], nullptr, false)->GetNode();
+        EXPECT_EQ(link.Find(&roots[i])->GetKey(), &roots[i]);
+    }
+    roots[1].DeleteNode(nodes[1]);
+    roots[0].DeleteNode(nodes[0]);
+    EXPECT_EQ(link.GetCount(), 2u);
+    for (int i : {2, 3}) {
+        EXPECT_EQ(nodes[i]->GetNodeLink(), &link);
+        EXPECT_EQ(link.Find(&roots[i])->GetNode(), nodes[i]);
+        EXPECT_EQ(link.Find(&roots[i])->GetContainer(), &roots[i]);
+    }
+    EXPECT_EQ(link.Find(&roots[1]), nullptr);
+
+    // A node taken out of its tree by someone else is no longer deleted by
+    // the link, and can be attached again once cleared.
+    MVSceneNode* taken = static_cast<MVSceneNode*>(roots[3].DetachNode(nodes[3]));
+    ASSERT_EQ(taken, nodes[3]);
+    EXPECT_EQ(link.Find(&roots[3])->GetContainer(), nullptr);
+    link.Clear();
+    EXPECT_EQ(taken->GetNodeLink(), nullptr);
+    EXPECT_EQ(roots[2].GetFirstChild(), nullptr);
+    MVNodeLink other;
+    ASSERT_NE(other.Attach(taken, &roots[3], nullptr, false), nullptr);
+    EXPECT_EQ(taken->GetNodeLink(), &other);
 }

@@ -55,7 +55,7 @@ size_t DirtyEntries(MVRootSceneNode& root)
     for (MVSceneNode* node : nodes)
         if (const MVNodeLink* link = node->GetNodeLink())
             if (const MVNodeLink::Item* item = link->Find(&root))
-                n += item->node == node && item->dirty;
+                n += item->GetNode() == node && item->IsDirty();
     return n;
 }
 
@@ -89,24 +89,24 @@ TEST(MVNoteScene, NodesOfNotesAndPitches)
     MVCell* cell = score->bars[0]->cells[0];
     const MVNodeLink::Item* own = chord->links[MVBaseNote::kOwnLink].Find(&root);
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(own->container, cell->link.Find(&root)->node);
+    EXPECT_EQ(own->GetContainer(), cell->link.Find(&root)->GetNode());
     const LPointTemplate<float> page = score->ComputePagePosition(0);
     const MVBar& bar = *score->bars[0];
-    EXPECT_FLOAT_EQ(own->node->GetPositionX(),
+    EXPECT_FLOAT_EQ(own->GetNode()->GetPositionX(),
                     page.x + cell->pageX +
                         (bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin + chord->position) * u);
-    EXPECT_FLOAT_EQ(own->node->GetPositionY(), page.y + cell->pageY);
+    EXPECT_FLOAT_EQ(own->GetNode()->GetPositionY(), page.y + cell->pageY);
 
     // Heads on top of the note's other nodes, at the pitch's place.
     for (unsigned p = 0; p < 2; ++p) {
         MVNoteHeadNode* head = HeadOf(chord, &root, p);
         ASSERT_NE(head, nullptr);
-        EXPECT_EQ(chord->pitches[p]->links[MVPitch::kNoteHeadLink].Find(&root)->container, own->node);
+        EXPECT_EQ(chord->pitches[p]->links[MVPitch::kNoteHeadLink].Find(&root)->GetContainer(), own->GetNode());
         const LPointTemplate<float> at = chord->pitches[p]->ComputePosition();
         EXPECT_FLOAT_EQ(head->GetPositionX(), at.x);
         EXPECT_FLOAT_EQ(head->GetPositionY(), at.y);
     }
-    EXPECT_EQ(own->node->GetFirstChild() != nullptr, true);
+    EXPECT_EQ(own->GetNode()->GetFirstChild() != nullptr, true);
     EXPECT_NE(NodeOf<MVStemNode>(chord->links[MVBaseNote::kStemLink], &root), nullptr);
     EXPECT_TRUE(chord->links[MVBaseNote::kDotsLink].IsEmpty());
     EXPECT_TRUE(chord->links[MVBaseNote::kLedgerLineLink].IsEmpty());
@@ -316,7 +316,7 @@ TEST(MVNoteScene, BeamsAndHooks)
     ASSERT_NE(beam, nullptr);
     MVBeamNode* node = NodeOf<MVBeamNode>(beam->link, &root);
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(beam->link.Find(&root)->container, score->bars[0]->cells[0]->link.Find(&root)->node);
+    EXPECT_EQ(beam->link.Find(&root)->GetContainer(), score->bars[0]->cells[0]->link.Find(&root)->GetNode());
     EXPECT_FALSE(node->GetPath().IsEmpty());
     const float full = node->GetBoundingRect().GetWidth();
     MVNote* first = voice.notes.GetHead();

@@ -46,13 +46,13 @@ std::unique_ptr<MVScore> MVScoreSceneTestScore()
 MVSceneNode* NodeOf(const MVNodeLink& link, const MVSceneNode* root)
 {
     const MVNodeLink::Item* item = link.Find(root);
-    return item ? item->node : nullptr;
+    return item ? item->GetNode() : nullptr;
 }
 
 MVSceneNode* ContainerOf(const MVNodeLink& link, const MVSceneNode* root)
 {
     const MVNodeLink::Item* item = link.Find(root);
-    return item ? item->container : nullptr;
+    return item ? item->GetContainer() : nullptr;
 }
 
 bool IsChildOf(const LSceneNode* child, const LSceneNode* parent)
@@ -314,7 +314,7 @@ TEST(MVScoreScene, ASecondRootGetsItsOwnNodesAndDetachingEmptiesBoth)
     MVSceneNode* editorCell = NodeOf(bar->cells[1]->link, &editor);
     const float editorX = editorCell->GetPositionX();
     bar->cells[1]->pageX = 12;
-    bar->cells[1]->link.Find(&preview)->dirty = 1;
+    bar->cells[1]->link.Find(&preview)->SetDirty(true);
     bar->MarkSceneChanged();
     score->UpdateScene(&preview);
     EXPECT_FLOAT_EQ(PositionOf(bar->cells[1]->link, &preview).x, 12);

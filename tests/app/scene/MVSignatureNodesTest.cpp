@@ -57,7 +57,7 @@ template <class Node>
 Node* NodeOf(const MVNodeLink& link, const MVSceneNode* root)
 {
     const MVNodeLink::Item* item = link.Find(root);
-    return item ? dynamic_cast<Node*>(item->node) : nullptr;
+    return item ? dynamic_cast<Node*>(item->GetNode()) : nullptr;
 }
 
 // The centre of the node's box as drawn with the identity matrix.
@@ -239,7 +239,7 @@ TEST(MVSignatureNodes, CellUpdatePlacesClefsAndKeys)
     auto keyOf = [&](unsigned b, unsigned s) {
         return NodeOf<MVKeySignatureNode>(score->GetCell(b, s)->keyLink, &root);
     };
-    auto cellNode = [&](unsigned b, unsigned s) { return score->GetCell(b, s)->link.Find(&root)->node; };
+    auto cellNode = [&](unsigned b, unsigned s) { return score->GetCell(b, s)->link.Find(&root)->GetNode(); };
 
     // Bar 0: every stave but the numbered one has a clef; the four-string
     // tablature takes the small glyph.

@@ -33,7 +33,7 @@ std::string Fill(const char* glyph, const char* colour = "#000000ff")
 MVSceneNode* NodeOf(const MVNodeLink& link, const MVSceneNode* root)
 {
     const MVNodeLink::Item* item = link.Find(root);
-    return item ? item->node : nullptr;
+    return item ? item->GetNode() : nullptr;
 }
 
 // One bar in one system with a metronome mark, and the scene built.
@@ -158,7 +158,7 @@ TEST(MVTempoNodes, QuarterMarkDrawsHeadStemAndTempo)
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->GetPickableType(), kMVPickableTypeMetronome);
     EXPECT_TRUE(node->CanSelect());
-    EXPECT_EQ(scene.bar->links[MVBar::kLinkTempoMark].Find(&scene.root)->container, scene.BarNode());
+    EXPECT_EQ(scene.bar->links[MVBar::kLinkTempoMark].Find(&scene.root)->GetContainer(), scene.BarNode());
     EXPECT_NEAR(node->GetPositionX(), scene.BarNode()->GetPositionX() + scene.bar->tempoMarkX * kU, kTol);
     EXPECT_NEAR(node->GetPositionY(), scene.BarNode()->GetPositionY() + scene.bar->tempoMarkY * kU, kTol);
     EXPECT_STREQ(node->GetText(), " = 90");
@@ -292,7 +292,7 @@ TEST(MVTempoNodes, TempoChangeUnderTopStave)
     EXPECT_EQ(NodeOf(other->link, &scene.root), nullptr);
     MVDynamicTempoNode* node = static_cast<MVDynamicTempoNode*>(NodeOf(rit->link, &scene.root));
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(rit->link.Find(&scene.root)->container, scene.BarNode());
+    EXPECT_EQ(rit->link.Find(&scene.root)->GetContainer(), scene.BarNode());
     EXPECT_EQ(node->GetPickableType(), kMVPickableTypeDynamicTempo);
     EXPECT_TRUE(node->CanSelect());
     EXPECT_EQ(node->GetCell(), scene.bar->GetCell(0));

@@ -66,7 +66,7 @@ struct MVVoltaNodesScene {
     MVSceneNode* Container(const MVNodeLink& link) const
     {
         const MVNodeLink::Item* item = link.Find(&root);
-        return item ? item->container : nullptr;
+        return item ? item->GetContainer() : nullptr;
     }
     MVSystem* System(unsigned i) const { return score->systems[i]; }
     MVSceneNode* SystemNode(unsigned i) const { return mvtest::NodeOf<MVSceneNode>(System(i)->link, &root); }

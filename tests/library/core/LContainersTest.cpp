@@ -45,6 +45,44 @@ TEST(LVector, GrowthAndCapacityRules)
     EXPECT_EQ(v.GetItems(), nullptr);
 }
 
+// Small arrays of plain values and large ones come from different
+// allocators: every change of capacity across the line keeps the contents,
+// and a block always goes back to the allocator it came from.
+TEST(LVector, ContentsSurviveMovesBetweenSmallAndLargeArrays)
+{
+    LVector<uint64_t> v;
+    for (uint64_t i = 0; i < 20; ++i)
+        ASSERT_TRUE(v.Add(i * 3));
+    v.SetArrayCapacity(3);
+    v.SetArrayCapacity(40);
+    v.SetSizeLarge(2);
+    v.SetArrayCapacityLarge(5);
+    ASSERT_EQ(v.GetCount(), 2u);
+    EXPECT_EQ(v[0], 0u);
+    EXPECT_EQ(v[1], 3u);
+
+    LVector<uint64_t> big;
+    big.SetSize(100);
+    big[99] = 7;
+    v = static_cast<LVector<uint64_t>&&>(big);
+    EXPECT_EQ(v.GetCount(), 100u);
+    EXPECT_EQ(v[99], 7u);
+    LVector<uint64_t> small;
+    ASSERT_TRUE(small.Add(uint64_t(5)));
+    v = static_cast<LVector<uint64_t>&&>(small);
+    v = LVector<uint64_t>(v);
+    ASSERT_EQ(v.GetCount(), 1u);
+    EXPECT_EQ(v[0], 5u);
+
+    // Zero-filled on both sides of the line.
+    for (uint64_t n : {2u, 30u}) {
+        LVector<uint8_t> bytes;
+        bytes.SetArrayCapacityNoCopy(n);
+        for (uint64_t i = 0; i < n; ++i)
+            EXPECT_EQ(bytes.GetItems()[i], 0u);
+    }
+}
+
 TEST(LVector, TextElementsAndLargeBlocks)
 {
     LVector<LStringLongTemplate<char>> texts;

@@ -230,6 +230,35 @@ TEST(LSceneNode, TheViewSpreadsToEveryNodeAndHearsOfChanges)
     EXPECT_EQ(bInner->GetView(), nullptr);
 }
 
+TEST(LSceneNode, AViewSetBelowHoldsUntilTheTreeIsGivenOneAgain)
+{
+    LSceneNodeTestTree t;
+    LSceneNode root;
+    LSceneNodeTestProbe* a = t.Add(root, "a");
+    LSceneNodeTestProbe* inner = t.Add(*a, "inner");
+    LSceneNodeTestView outer, own;
+    root.SetView(&outer);
+    a->SetView(&own);
+    EXPECT_EQ(root.GetView(), &outer);
+    EXPECT_EQ(inner->GetView(), &own);
+    inner->SetView(nullptr);
+    EXPECT_EQ(inner->GetView(), nullptr) << "no view, under a node that has one";
+    inner->Update();
+    EXPECT_TRUE(own.updated.empty());
+
+    // A detached subtree keeps its views, an adopted one takes its parent's.
+    EXPECT_EQ(root.DetachNode(a), a);
+    root.SetView(nullptr);
+    EXPECT_EQ(a->GetView(), &own);
+    EXPECT_EQ(inner->GetView(), nullptr);
+    root.SetView(&outer);
+    root.AddNodeTop(a);
+    EXPECT_EQ(inner->GetView(), &outer);
+    a->SetView(&own);
+    root.SetView(&outer);
+    EXPECT_EQ(inner->GetView(), &outer) << "the whole tree, views set below included";
+}
+
 TEST(LSceneNode, AddingRefusesNodesThatWouldBreakTheTree)
 {
     LSceneNodeTestTree t;
