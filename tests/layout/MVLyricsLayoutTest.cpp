@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
@@ -30,16 +32,22 @@ MVLyric* Syllable(MVScore& score, MVNote* note, const char* text, float y, bool 
     return lyric;
 }
 
+// One bar of two quarter notes on one stave.
+std::unique_ptr<MVScore> TwoQuarters()
+{
+    return mvtest::ScoreBuilder()
+        .Part("P", {mvtest::Standard()})
+        .Bars(1)
+        .Note(0, 0, 0, 0, MVNoteTypeQuarter, {35})
+        .Note(0, 0, 0, 1, MVNoteTypeQuarter, {36})
+        .Build();
+}
+
 } // namespace
 
 TEST(MVLyricsLayoutTest, HyphenEndsAtNextSyllableInOneSystem)
 {
-    auto score = mvtest::ScoreBuilder()
-                     .Part("P", {mvtest::Standard()})
-                     .Bars(1)
-                     .Note(0, 0, 0, 0, MVNoteTypeQuarter, {35})
-                     .Note(0, 0, 0, 1, MVNoteTypeQuarter, {36})
-                     .Build();
+    auto score = TwoQuarters();
     MVNote* a = NoteAt(*score, 0, 0);
     MVNote* b = NoteAt(*score, 0, 1);
     ASSERT_TRUE(a && b);
@@ -126,12 +134,7 @@ TEST(MVLyricsLayoutTest, BadInputLeavesNoLine)
 
 TEST(MVLyricsLayoutTest, ThePassSeesLyricsOnlyWhileTheScoreHoldsSome)
 {
-    auto score = mvtest::ScoreBuilder()
-                     .Part("P", {mvtest::Standard()})
-                     .Bars(1)
-                     .Note(0, 0, 0, 0, MVNoteTypeQuarter, {35})
-                     .Note(0, 0, 0, 1, MVNoteTypeQuarter, {36})
-                     .Build();
+    auto score = TwoQuarters();
     MVNote* a = NoteAt(*score, 0, 0);
     MVNote* b = NoteAt(*score, 0, 1);
     ASSERT_TRUE(a && b);
