@@ -613,6 +613,13 @@ void MVScoreLayoutMarkSystems(MVScore& score, const MVScoreLayoutRange& range)
             continue;
         system->layoutSignature = signature;
         system->link.Dirty();
+        if (score.systemStamps.GetCount() <= j)
+            score.systemStamps.SetSize(score.systemCount);
+        if (j < score.systemStamps.GetCount())
+            score.systemStamps[j] = MVNodeLink::Tick();
+        else
+            // Without memory every root visits every system.
+            score.sceneWholeStamp = MVNodeLink::Tick();
         for (uint32_t b = system->firstBar; b < score.barCount && b - system->firstBar < system->barCount; ++b)
             score.bars[b]->MarkSceneChanged();
     }
@@ -780,6 +787,15 @@ void MVScore::ComputeLayout()
     if (systemCount > 0 && barCount > 0)
         MVScoreLayoutPageCoordinates(*this, range);
     MVScoreLayoutRelease(*this, oldPages, oldSystems);
+    // New pages get their nodes.
+    if (pageCount > oldPages) {
+        pageStamps.SetSize(pageCount);
+        const uint64_t tick = MVNodeLink::Tick();
+        if (pageStamps.GetCount() < pageCount)
+            sceneWholeStamp = tick;
+        for (uint32_t p = oldPages; p < pageCount && p < pageStamps.GetCount(); ++p)
+            pageStamps[p] = tick;
+    }
     MVScoreLayoutMarkBars(*this, range, whole ? nullptr : &plan.voiceBars);
     if (whole) {
         layoutBars.SetSize(barCount);

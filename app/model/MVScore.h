@@ -522,6 +522,11 @@ public:
     LVector<float> layoutPageRooms;
     // The settings the breaking read, folded into one number.
     uint64_t layoutSettings = 0;
+    // The tick at which the layout last changed each system and page, by
+    // index: the scene update visits only those changed since a root saw
+    // them.
+    LVector<uint64_t> systemStamps;
+    LVector<uint64_t> pageStamps;
     struct SceneRootState {
         const MVSceneNode* root = nullptr;
         uint64_t seen = 0;

@@ -120,7 +120,9 @@ void MVScore::UpdateScene(MVSceneNode* root)
     // root, or one at the address of a root gone). A dirty mark outside a
     // layout can lie anywhere: then everything is visited.
     const uint64_t seen = state ? state->seen : 0;
-    const bool whole = seen == 0 || sceneWholeStamp > seen || MVNodeLink::GetLastUnplacedDirty() > seen;
+    // A root without nodes is new, even at the address of one gone.
+    const bool whole = seen == 0 || !root->GetFirstChild() || sceneWholeStamp > seen ||
+                       MVNodeLink::GetLastUnplacedDirty() > seen;
     auto visit = [&](const MVBar* bar) {
         return bar && (whole || bar->sceneStamp > seen || !bar->links[MVBar::kLinkOwn].Find(root));
     };
@@ -130,8 +132,14 @@ void MVScore::UpdateScene(MVSceneNode* root)
         if (visit(bars[b]) && !visited.Add(b))
             // Out of memory: a walk over everything needs no list.
             all = true;
+    // Pages and systems the layout did not change since this root saw
+    // them keep their nodes; a page or system without a stamp has never
+    // been changed by a layout, which a root that saw nothing visits.
+    auto stamped = [&](const LVector<uint64_t>& stamps, uint32_t i) {
+        return all || i >= stamps.GetCount() || stamps[i] > seen;
+    };
     for (uint32_t i = 0; i < pageCount && i < pageCapacity; ++i)
-        if (pages[i])
+        if (pages[i] && stamped(pageStamps, i))
             pages[i]->UpdateScene(root);
     // Title first: the composer and lyricist read its height.
     title.UpdateScene(root);
@@ -139,7 +147,7 @@ void MVScore::UpdateScene(MVSceneNode* root)
     lyricistText.UpdateScene(root);
     copyrightText.UpdateScene(root);
     for (uint32_t i = 0; i < systemCount && i < systemCapacity; ++i)
-        if (systems[i])
+        if (systems[i] && stamped(systemStamps, i))
             systems[i]->UpdateScene(root);
     const uint64_t count = all ? barCount : visited.GetCount();
     auto barAt = [&](uint64_t i) -> MVBar* { return all ? bars[i] : bars[visited[i]]; };

@@ -199,7 +199,18 @@ private:
         PGCClipToRect(gc, rect);
         PGCClearRect(gc, rect);
         MVSurfacePainter surface(&context, true);
-        root.Draw(surface, PageMatrix(p), device);
+        // Only the page's own subtree: every page hangs under the root,
+        // and walking thousands of them to cull all but one costs more
+        // than the drawing of a small area.
+        const MVNodeLink::Item* item = p < m_score.pageCount ? m_score.pages[p]->link.Find(&root) : nullptr;
+        MVSceneNode* page = item ? item->GetNode() : nullptr;
+        if (page && page->GetParent() == &root) {
+            LMatrix<float> matrix = PageMatrix(p);
+            matrix.Translate(page->GetPositionX() - root.GetPositionX(), page->GetPositionY() - root.GetPositionY());
+            page->Draw(surface, matrix, device);
+        } else {
+            root.Draw(surface, PageMatrix(p), device);
+        }
         PGCRestoreGState(gc);
     }
 
