@@ -199,6 +199,12 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
             score.SetPartVisible(part, !part->visible);
         break;
     }
+    case 10: { // a bar made wider or narrower
+        MVBar* bar = score.bars[e.a % score.barCount];
+        score.SetBarBodyWidth(bar, bar->bodyWidth + (e.d % 2 ? 3.0f : -2.0f));
+        score.bLayoutDirty = true;
+        break;
+    }
     }
 }
 
@@ -246,7 +252,7 @@ void MVIncrementalRun(unsigned bars, unsigned staves, unsigned seed, unsigned st
 
     mvtest::GeneratedScoreRandom random(seed * 7919u + 1);
     for (unsigned step = 0; step < steps; ++step) {
-        const MVIncrementalEdit edit{random.Below(10), random.Next(), random.Next(), random.Next(), random.Next()};
+        const MVIncrementalEdit edit{random.Below(11), random.Next(), random.Next(), random.Next(), random.Next()};
         SCOPED_TRACE("step " + std::to_string(step) + " edit " + std::to_string(edit.kind));
         MVIncrementalApply(*edited, edit);
         MVIncrementalApply(*reference, edit);
