@@ -343,11 +343,10 @@ bool MVScoreLayoutResumeLines(MVScore& score, uint32_t s0, uint32_t lastChanged,
     }
     breaker.Run(firstBar);
     range.firstSystem = s0;
-    range.endSystem = breaker.converged ? score.systems[s0]->index + 1 : score.systemCount;
-    if (breaker.converged) {
-        const MVBar* bar = score.bars[breaker.convergedBar];
-        range.endSystem = bar->system ? bar->system->index + 1 : score.systemCount;
-    }
+    // Stopped: up to the system the run met again, which it reopened.
+    range.endSystem = score.systemCount;
+    if (breaker.converged && score.bars[breaker.convergedBar]->system)
+        range.endSystem = score.bars[breaker.convergedBar]->system->index + 1;
     range.firstBar = firstBar;
     range.endBar = breaker.converged ? breaker.convergedBar : score.barCount;
     return true;
