@@ -25,8 +25,13 @@ struct LImagePainterImageTarget : LImagePainterTarget {
     PImage* image = nullptr;
 };
 
+struct LImagePainterPixels;
+
 // Paints into a pixel buffer; on destruction the picture goes to the
 // target. Used for one picture: construct, CreateContext, paint, destroy.
+// The buffer itself becomes the target's picture, and a buffer that comes
+// back (no target, or the picture released) serves the next painter of
+// about that size.
 class LImagePainter : public LPaintSurface {
 public:
     explicit LImagePainter(LImagePainterTarget* target);
@@ -44,5 +49,5 @@ public:
 private:
     LPaintContext m_context;
     LImagePainterTarget* m_target;
-    LArray<int> m_pixels;
+    LImagePainterPixels* m_pixels = nullptr;
 };

@@ -312,3 +312,27 @@ LPaintSurfaceCTMRestoreScope::~LPaintSurfaceCTMRestoreScope()
 {
     PGCSetCTM(m_context.graphicsContext, m_saved);
 }
+
+LPaintSurfaceStrokeScope::LPaintSurfaceStrokeScope(PGC* gc) : m_gc(gc)
+{
+    if (PGCGetStrokeColor(gc, &m_colour)) {
+        m_width = PGCGetLineWidth(gc);
+        m_antialias = PGCGetShouldAntialias(gc);
+        return;
+    }
+    PGCSaveGState(gc);
+    m_saved = true;
+}
+
+LPaintSurfaceStrokeScope::~LPaintSurfaceStrokeScope()
+{
+    if (m_saved) {
+        PGCRestoreGState(m_gc);
+        return;
+    }
+    PGCSetLineWidth(m_gc, m_width);
+    PGCSetStrokeColor(m_gc, m_colour.red, m_colour.green, m_colour.blue, m_colour.alpha);
+    // Text outlines of the path switch it.
+    if (PGCGetShouldAntialias(m_gc) != m_antialias)
+        PGCSetShouldAntialias(m_gc, m_antialias);
+}

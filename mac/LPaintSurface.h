@@ -9,6 +9,7 @@
 #include "mac/LGuiPen.h"
 #include "mac/LPaintContext.h"
 #include "mac/LPaintTypes.h"
+#include "platform/PGC.h"
 #include "platform/PGeometry.h"
 
 class LGraphicsPath;
@@ -253,6 +254,25 @@ private:
                           const LGraphicsPath& path, float width, const LLineStyle* style);
     static void _DrawPath(LPaintContext& context, const LGuiTextureBrush& brush,
                           const LGraphicsPath& path, float width, const LLineStyle* style);
+};
+
+// Keeps the stroke paint, line width and anti-aliasing across strokes
+// drawn without a line style: when the paint is a colour those alone are
+// put back, which costs far less than a state save; otherwise the state
+// is saved.
+class LPaintSurfaceStrokeScope {
+public:
+    explicit LPaintSurfaceStrokeScope(PGC* gc);
+    LPaintSurfaceStrokeScope(const LPaintSurfaceStrokeScope&) = delete;
+    LPaintSurfaceStrokeScope& operator=(const LPaintSurfaceStrokeScope&) = delete;
+    ~LPaintSurfaceStrokeScope();
+
+private:
+    PGC* m_gc;
+    PColor m_colour;
+    double m_width = 0;
+    bool m_antialias = false;
+    bool m_saved = false;
 };
 
 // Restores exactly the transform in force when it was made, leaving the

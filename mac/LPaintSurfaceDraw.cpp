@@ -1,4 +1,5 @@
 #include <cmath>
+#include <typeinfo>
 
 #include "library/graphics/LGraphicsPath.h"
 #include "mac/LPaintSurface.h"
@@ -95,7 +96,10 @@ void LPaintSurfaceDrawDispatch(const LGuiBrush& brush, Solid solid, Linear linea
 {
     switch (brush.GetKind()) {
     case LGuiBrushKindSolid:
-        if (const LGuiSolidBrush* s = dynamic_cast<const LGuiSolidBrush*>(&brush))
+        // Nearly every brush is exactly a solid one.
+        if (typeid(brush) == typeid(LGuiSolidBrush))
+            solid(static_cast<const LGuiSolidBrush&>(brush));
+        else if (const LGuiSolidBrush* s = dynamic_cast<const LGuiSolidBrush*>(&brush))
             solid(*s);
         else
             solid(LGuiSolidBrush(brush.GetColour()));
@@ -304,6 +308,15 @@ void LPaintSurface::_DrawPath(LPaintContext& context, const LGuiSolidBrush& brus
                               const LGraphicsPath& path, float width, const LLineStyle* style)
 {
     PGC* gc = context.graphicsContext;
+    if (!style) {
+        LPaintSurfaceStrokeScope kept(gc);
+        ApplyLineStyle(context, width, nullptr);
+        LPaintSurfaceDrawSetStroke(gc, brush.GetColour());
+        LPaintSurfaceDrawAddPath(gc, path);
+        PGCStrokePath(gc);
+        DrawTextPaths(context, path, true);
+        return;
+    }
     PGCSaveGState(gc);
     ApplyLineStyle(context, width, style);
     LPaintSurfaceDrawSetStroke(gc, brush.GetColour());
@@ -352,13 +365,21 @@ void LPaintSurface::DrawLine(LPaintContext& context, float x1, float y1, float x
 {
     PGC* gc = context.graphicsContext;
     const float o = LPaintSurfaceDrawOffset(context);
+    auto stroke = [&] {
+        ApplyLineStyle(context, width, style);
+        LPaintSurfaceDrawSetStroke(gc, brush.GetColour());
+        PGCBeginPath(gc);
+        PGCMoveToPoint(gc, x1 + o, y1 + o);
+        PGCAddLineToPoint(gc, x2 + o, y2 + o);
+        PGCStrokePath(gc);
+    };
+    if (!style) {
+        LPaintSurfaceStrokeScope kept(gc);
+        stroke();
+        return;
+    }
     PGCSaveGState(gc);
-    ApplyLineStyle(context, width, style);
-    LPaintSurfaceDrawSetStroke(gc, brush.GetColour());
-    PGCBeginPath(gc);
-    PGCMoveToPoint(gc, x1 + o, y1 + o);
-    PGCAddLineToPoint(gc, x2 + o, y2 + o);
-    PGCStrokePath(gc);
+    stroke();
     PGCRestoreGState(gc);
 }
 

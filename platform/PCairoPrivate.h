@@ -16,3 +16,8 @@ inline cairo_surface_t* PImageGetCairoSurface(const PImage* image)
 {
     return image ? static_cast<cairo_surface_t*>(image->GetBacking()) : nullptr;
 }
+
+// Shows the glyph of a font face whose units are user units at the user
+// origin, in the fill colour and alpha, with the glyph standing for the
+// UTF-8 text. Cairo's font stays set for the next glyph of the face.
+void PGCShowUserGlyph(PGC* gc, cairo_font_face_t* face, unsigned long index, const char* text);

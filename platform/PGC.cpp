@@ -16,6 +16,10 @@
 // an inverse, so the context keeps its own state and hands Cairo only what
 // it accepts. The current path is kept in Cairo's device space and
 // replayed, under an identity matrix, when it is drawn.
+//
+// Cairo's matrix and source are set only when an operation reads them:
+// fills need neither the user space nor a new source for the same colour,
+// and a page makes thousands of transform changes and fills.
 
 namespace {
 
@@ -69,14 +73,76 @@ struct PGC::Impl {
     // User space to Cairo's device space, valid while state.usable.
     PAffineTransform toCairo;
     PPath* path = nullptr;
+    bool isPDF = false;
+    // What Cairo's matrix is now: the identity, toCairo, or not known.
+    enum class CairoSpace : uint8_t { Unknown, Device, User };
+    CairoSpace cairoSpace = CairoSpace::Unknown;
+    // The solid colour Cairo's source holds, when sourceKnown.
+    bool sourceKnown = false;
+    double source[4] = {0, 0, 0, 0};
+    // Cairo's restore brings back its matrix and source: what we knew of
+    // them at each save.
+    struct CairoKnown {
+        CairoSpace space;
+        bool sourceKnown;
+        double source[4];
+    };
+    std::vector<CairoKnown> knownStack;
 
     void UpdateTransform()
     {
         toCairo = PAffineTransformConcat(state.ctm, device);
+        state.usable = PGCMatrixUsable(PGCToCairo(toCairo));
+        if (cairoSpace == CairoSpace::User)
+            cairoSpace = CairoSpace::Unknown;
+    }
+
+    void UseDeviceSpace()
+    {
+        if (cairoSpace == CairoSpace::Device)
+            return;
+        cairo_identity_matrix(cr);
+        cairoSpace = CairoSpace::Device;
+    }
+
+    // Only while state.usable.
+    void UseUserSpace()
+    {
+        if (cairoSpace == CairoSpace::User)
+            return;
         const cairo_matrix_t m = PGCToCairo(toCairo);
-        state.usable = PGCMatrixUsable(m);
-        if (state.usable)
-            cairo_set_matrix(cr, &m);
+        cairo_set_matrix(cr, &m);
+        cairoSpace = CairoSpace::User;
+    }
+
+    void SetSolidSource(double red, double green, double blue, double alpha)
+    {
+        if (sourceKnown && source[0] == red && source[1] == green && source[2] == blue &&
+            source[3] == alpha)
+            return;
+        cairo_set_source_rgba(cr, red, green, blue, alpha);
+        source[0] = red;
+        source[1] = green;
+        source[2] = blue;
+        source[3] = alpha;
+        sourceKnown = true;
+    }
+
+    void PushKnown()
+    {
+        knownStack.push_back(CairoKnown{cairoSpace, sourceKnown, {source[0], source[1], source[2], source[3]}});
+    }
+
+    // After the cairo_restore that matches PushKnown's save, and the
+    // state's own restore.
+    void PopKnown()
+    {
+        const CairoKnown& k = knownStack.back();
+        toCairo = PAffineTransformConcat(state.ctm, device);
+        cairoSpace = k.space;
+        sourceKnown = k.sourceKnown;
+        std::memcpy(source, k.source, sizeof source);
+        knownStack.pop_back();
     }
 
     PPoint ToDevice(double x, double y) const
@@ -95,13 +161,19 @@ struct PGC::Impl {
         return true;
     }
 
-    // Hands the current path to Cairo and empties it.
-    void ReplayPath()
+    // Hands the current path to Cairo and empties it; Cairo's matrix is
+    // left the identity. Every use of a replayed path consumes it, so
+    // Cairo's own path is empty here.
+    void ReplayPath(bool forFill = false)
     {
-        cairo_identity_matrix(cr);
-        cairo_new_path(cr);
+        UseDeviceSpace();
         const PPathElement* e = path->GetElements();
-        const uint64_t n = path->GetCount();
+        uint64_t n = path->GetCount();
+        // A fill closes every subpath itself; in a file the last close
+        // also costs a move back to the start. Boxes keep theirs, which
+        // makes them rectangles of the file.
+        if (forFill && isPDF && n > 0 && e[n - 1].type == PPathElementType::CloseSubpath && !IsBox(e, n))
+            --n;
         PPoint current;
         for (uint64_t i = 0; i < n; ++i) {
             const PPoint* p = e[i].points;
@@ -133,11 +205,22 @@ struct PGC::Impl {
                 break;
             }
         }
-        if (state.usable) {
-            const cairo_matrix_t m = PGCToCairo(toCairo);
-            cairo_set_matrix(cr, &m);
-        }
         ClearPath();
+    }
+
+    static bool IsBox(const PPathElement* e, uint64_t n)
+    {
+        if (n != 5 || e[0].type != PPathElementType::MoveToPoint)
+            return false;
+        for (int i = 1; i < 4; ++i)
+            if (e[i].type != PPathElementType::AddLineToPoint)
+                return false;
+        for (int i = 0; i < 4; ++i) {
+            const PPoint a = e[i].points[0], b = e[(i + 1) % 4].points[0];
+            if (a.x != b.x && a.y != b.y)
+                return false;
+        }
+        return true;
     }
 
     void ClearPath()
@@ -254,6 +337,8 @@ bool PGC::Impl::SetPatternSource(PPattern* pattern)
     if (!PGCMatrixUsable(m))
         return false;
     cairo_pattern_set_matrix(cell->pattern, &m);
+    // The pattern is locked to the user space in force now.
+    UseUserSpace();
     cairo_set_source(cr, cell->pattern);
     return true;
 }
@@ -264,11 +349,10 @@ void PGC::Impl::FillCurrentPath(bool evenOdd)
         ClearPath();
         return;
     }
-    ReplayPath();
+    ReplayPath(true);
     cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     if (!state.fillPattern) {
-        cairo_set_source_rgba(cr, state.fill.red, state.fill.green, state.fill.blue,
-                              state.fill.alpha * state.alpha);
+        SetSolidSource(state.fill.red, state.fill.green, state.fill.blue, state.fill.alpha * state.alpha);
         cairo_fill(cr);
         return;
     }
@@ -286,27 +370,36 @@ void PGC::Impl::StrokeCurrentPath()
         return;
     }
     ReplayPath();
-    cairo_save(cr);
     const bool patterned = static_cast<bool>(state.strokePattern);
+    const double scale = std::fabs(toCairo.a);
+    const bool hairline = state.lineWidth == 0;
+    // Under a plain scale the same stroke in device units needs no
+    // transform of its own in the file; a bitmap keeps Cairo's own stroker
+    // input, so that its pixels stay as they were.
+    const bool deviceUnits = !hairline && !patterned && toCairo.b == 0 && toCairo.c == 0 &&
+                             std::fabs(toCairo.d) == scale && isPDF;
+    if (!patterned)
+        SetSolidSource(state.stroke.red, state.stroke.green, state.stroke.blue,
+                       state.stroke.alpha * state.alpha);
+    if (!patterned && !hairline && !deviceUnits) {
+        // The width and dash are in user units.
+        UseUserSpace();
+        cairo_stroke(cr);
+        return;
+    }
+    const CairoSpace saved = cairoSpace;
+    cairo_save(cr);
     if (patterned) {
         cairo_push_group(cr);
         if (!SetPatternSource(state.strokePattern.Get()))
             cairo_new_path(cr);
-    } else {
-        cairo_set_source_rgba(cr, state.stroke.red, state.stroke.green, state.stroke.blue,
-                              state.stroke.alpha * state.alpha);
     }
-    const double scale = std::fabs(toCairo.a);
-    if (state.lineWidth == 0) {
-        // The thinnest line the device can show.
-        cairo_identity_matrix(cr);
+    if (hairline) {
+        // The thinnest line the device can show; the replayed path left
+        // Cairo in device space.
+        UseDeviceSpace();
         cairo_set_line_width(cr, 1);
-    } else if (!patterned && toCairo.b == 0 && toCairo.c == 0 && std::fabs(toCairo.d) == scale &&
-               cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_PDF) {
-        // Under a plain scale the same stroke in device units needs no
-        // transform of its own in the file; a bitmap keeps Cairo's own
-        // stroker input, so that its pixels stay as they were.
-        cairo_identity_matrix(cr);
+    } else if (deviceUnits) {
         cairo_set_line_width(cr, state.lineWidth * scale);
         if (!state.dash.empty()) {
             std::vector<double> dash(state.dash);
@@ -321,6 +414,8 @@ void PGC::Impl::StrokeCurrentPath()
         cairo_paint_with_alpha(cr, state.strokePatternAlpha * state.alpha);
     }
     cairo_restore(cr);
+    // The restore brings back the matrix and source of the save.
+    cairoSpace = saved;
 }
 
 PGC::~PGC()
@@ -350,6 +445,7 @@ PGC* PGCCreateForCairoSurface(cairo_surface_t* surface, PObject* owner)
     g->owner.Set(owner);
     g->width = cairo_image_surface_get_width(surface);
     g->height = cairo_image_surface_get_height(surface);
+    g->isPDF = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_PDF;
     g->device = PAffineTransformMake(1, 0, 0, -1, 0, g->height);
     g->path = PPathCreateMutable();
     cairo_set_line_width(cr, 1);
@@ -441,6 +537,7 @@ void PGCSaveGState(PGC* gc)
     PGC::Impl* g = gc->GetImpl();
     cairo_save(g->cr);
     g->stack.push_back(g->state);
+    g->PushKnown();
 }
 
 void PGCRestoreGState(PGC* gc)
@@ -451,7 +548,8 @@ void PGCRestoreGState(PGC* gc)
     cairo_restore(g->cr);
     g->state = g->stack.back();
     g->stack.pop_back();
-    g->UpdateTransform();
+    // The saved state's transform was checked when it was set.
+    g->PopKnown();
 }
 
 int PGCGetGStateDepth(const PGC* gc)
@@ -939,6 +1037,8 @@ PRect PGCGetClipBoundingBox(const PGC* gc)
     if (!gc || !gc->GetImpl()->state.usable)
         return PRectNull();
     double x1, y1, x2, y2;
+    // Cairo answers in the user space it is in.
+    gc->GetImpl()->UseUserSpace();
     cairo_clip_extents(gc->GetImpl()->cr, &x1, &y1, &x2, &y2);
     if (!(x2 > x1) || !(y2 > y1))
         return PRectNull();
@@ -953,6 +1053,7 @@ void PGCDrawShading(PGC* gc, PShading* shading)
     cairo_pattern_t* p = PGCShadingPattern(shading);
     if (!p)
         return;
+    g->UseUserSpace();
     cairo_save(g->cr);
     cairo_set_source(g->cr, p);
     cairo_paint_with_alpha(g->cr, g->state.alpha);
@@ -979,6 +1080,7 @@ void PGCStrokePathWithShading(PGC* gc, PShading* shading, const PAffineTransform
         return;
     }
     g->ReplayPath();
+    g->UseUserSpace();
     cairo_save(g->cr);
     // The shading is shared: its matrix is set for this stroke only.
     cairo_pattern_set_matrix(p, &toShading);
@@ -1027,6 +1129,30 @@ void PGCDrawImage(PGC* gc, PRect rect, PImage* image)
     cairo_pattern_set_extend(cairo_get_source(g->cr), CAIRO_EXTEND_PAD);
     cairo_paint_with_alpha(g->cr, g->state.alpha);
     cairo_restore(g->cr);
+}
+
+void PGCShowUserGlyph(PGC* gc, cairo_font_face_t* face, unsigned long index, const char* text)
+{
+    if (!gc || !face || !text || !gc->GetImpl()->state.usable || gc->GetImpl()->state.fillPattern)
+        return;
+    PGC::Impl* g = gc->GetImpl();
+    // Nothing else shows text outside a state save, so the face and font
+    // matrix stay from one glyph to the next.
+    cairo_matrix_t unit, font;
+    cairo_matrix_init_identity(&unit);
+    cairo_get_font_matrix(g->cr, &font);
+    if (cairo_get_font_face(g->cr) != face || std::memcmp(&font, &unit, sizeof font) != 0) {
+        cairo_set_font_face(g->cr, face);
+        cairo_set_font_matrix(g->cr, &unit);
+    }
+    g->UseUserSpace();
+    const PColor& f = g->state.fill;
+    g->SetSolidSource(f.red, f.green, f.blue, f.alpha * g->state.alpha);
+    cairo_glyph_t glyph{index, 0, 0};
+    const int length = static_cast<int>(std::strlen(text));
+    const cairo_text_cluster_t cluster{length, 1};
+    cairo_show_text_glyphs(g->cr, text, length, &glyph, 1, &cluster, 1,
+                           static_cast<cairo_text_cluster_flags_t>(0));
 }
 
 void PGCDrawWithCairo(PGC* gc, void (*draw)(cairo_t* cr, double alpha, void* info), void* info)

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <png.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -92,6 +93,50 @@ PImage* PImageCreateWithPixels(int width, int height, const uint32_t* pixels,
         std::memcpy(dst + static_cast<uint64_t>(y) * stride, src + y * bytesPerRow,
                     static_cast<size_t>(width) * 4);
     cairo_surface_mark_dirty(s);
+    return PImage::Wrap(s);
+}
+
+namespace {
+
+struct PImageLentPixels {
+    PImagePixelsRelease release;
+    void* info;
+};
+
+void PImageReturnPixels(void* p)
+{
+    PImageLentPixels* lent = static_cast<PImageLentPixels*>(p);
+    if (lent->release)
+        lent->release(lent->info);
+    delete lent;
+}
+
+} // namespace
+
+PImage* PImageCreateWithPixelsNoCopy(int width, int height, uint32_t* pixels, uint64_t bytesPerRow,
+                                     PImagePixelsRelease release, void* info)
+{
+    PImageLentPixels* lent = new (std::nothrow) PImageLentPixels{release, info};
+    if (!lent) {
+        if (release)
+            release(info);
+        return nullptr;
+    }
+    if (!pixels || !PImageSizeAllowed(width, height) ||
+        bytesPerRow < static_cast<uint64_t>(width) * 4 || bytesPerRow % 4 != 0 ||
+        bytesPerRow > static_cast<uint64_t>(INT32_MAX)) {
+        PImageReturnPixels(lent);
+        return nullptr;
+    }
+    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                                             CAIRO_FORMAT_ARGB32, width, height,
+                                                             static_cast<int>(bytesPerRow));
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(s, &kPImagePixelsKey, lent, &PImageReturnPixels) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        PImageReturnPixels(lent);
+        return nullptr;
+    }
     return PImage::Wrap(s);
 }
 

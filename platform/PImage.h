@@ -20,6 +20,12 @@ PImage* PImageCreate(int width, int height);
 // Copies the pixels; bytesPerRow of at least width x 4.
 PImage* PImageCreateWithPixels(int width, int height, const uint32_t* pixels,
                                uint64_t bytesPerRow);
+// The caller's pixels become the image's without a copy: they must stay
+// unchanged while the image lives, and release(info) is called once when it
+// goes (also when the call fails and answers null).
+using PImagePixelsRelease = void (*)(void* info);
+PImage* PImageCreateWithPixelsNoCopy(int width, int height, uint32_t* pixels, uint64_t bytesPerRow,
+                                     PImagePixelsRelease release, void* info);
 // Fills the rows top first, each of width premultiplied words, without a
 // copy of the whole picture; null for a refused size or without a writer.
 using PImageRowWriter = void (*)(void* context, int y, uint32_t* row, int width);

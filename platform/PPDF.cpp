@@ -385,36 +385,17 @@ bool PPDFAppendOutline(const PPath* outline, std::vector<cairo_path_data_t>& out
     return !out.empty();
 }
 
-struct PPDFShowInfo {
-    PPDFDocument* doc;
-    PColor fill;
-    unsigned long index;
-};
-
-void PPDFShowGlyphWithCairo(cairo_t* cr, double alpha, void* context)
+bool PPDFHasGlyph(const PPDFDocument* doc, uint32_t key)
 {
-    const PPDFShowInfo* info = static_cast<const PPDFShowInfo*>(context);
-    cairo_set_font_face(cr, info->doc->glyphFace);
-    // One font unit is one user unit: the glyph lands where its outline
-    // would.
-    cairo_matrix_t unit;
-    cairo_matrix_init_identity(&unit);
-    cairo_set_font_matrix(cr, &unit);
-    cairo_set_source_rgba(cr, info->fill.red, info->fill.green, info->fill.blue, info->fill.alpha * alpha);
-    // Text extraction reads each glyph as a space, not as a character it
-    // cannot name.
-    cairo_glyph_t glyph{info->index, 0, 0};
-    const cairo_text_cluster_t cluster{1, 1};
-    cairo_show_text_glyphs(cr, " ", 1, &glyph, 1, &cluster, 1, static_cast<cairo_text_cluster_flags_t>(0));
+    return doc && doc->glyphTable && key < doc->glyphTable->glyphs.size() &&
+           !doc->glyphTable->glyphs[key].path.empty();
 }
 
 } // namespace
 
 bool PGCPDFHasGlyph(const PGC* gc, uint32_t key)
 {
-    const PPDFDocument* doc = PPDFFind(gc);
-    return doc && doc->glyphTable && key < doc->glyphTable->glyphs.size() &&
-           !doc->glyphTable->glyphs[key].path.empty();
+    return PPDFHasGlyph(PPDFFind(gc), key);
 }
 
 bool PGCPDFDefineGlyph(PGC* gc, uint32_t key, const PPath* outline, bool evenOdd)
@@ -422,7 +403,7 @@ bool PGCPDFDefineGlyph(PGC* gc, uint32_t key, const PPath* outline, bool evenOdd
     PPDFDocument* doc = PPDFFind(gc);
     if (!doc || doc->closed || key >= PPDFMaxGlyphs || !outline)
         return false;
-    if (PGCPDFHasGlyph(gc, key))
+    if (PPDFHasGlyph(doc, key))
         return true;
     if (!doc->glyphFace) {
         cairo_font_face_t* face = cairo_user_font_face_create();
@@ -457,7 +438,7 @@ bool PGCPDFShowGlyph(PGC* gc, uint32_t key)
 {
     PPDFDocument* doc = PPDFFind(gc);
     PColor fill;
-    if (!doc || doc->closed || !doc->pageOpen || !PGCPDFHasGlyph(gc, key) || !PGCGetFillColor(gc, &fill))
+    if (!doc || doc->closed || !doc->pageOpen || !PPDFHasGlyph(doc, key) || !PGCGetFillColor(gc, &fill))
         return false;
     // Cairo bounds a glyph by the font's extents in whole device units; a
     // transform that carries them past what the device takes stays a path.
@@ -465,7 +446,9 @@ bool PGCPDFShowGlyph(PGC* gc, uint32_t key)
     const double scale = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
     if (!(scale * 2 * PPDFMaxGlyphExtent + std::max(std::fabs(m.tx), std::fabs(m.ty)) < PGCMaxCoordinate))
         return false;
-    PPDFShowInfo info{doc, fill, PPDFGlyphIndex(key)};
-    PGCDrawWithCairo(gc, &PPDFShowGlyphWithCairo, &info);
+    // Text extraction reads each glyph as a space, not as a character it
+    // cannot name. One font unit is one user unit: the glyph lands where
+    // its outline would.
+    PGCShowUserGlyph(gc, doc->glyphFace, PPDFGlyphIndex(key), " ");
     return true;
 }

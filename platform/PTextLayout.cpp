@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/PFont.h"
@@ -36,6 +37,9 @@ constexpr double PTextLayoutPangoLimit = INT_MAX / 4;
 // Texts up to this length have their sizes remembered per thread.
 constexpr size_t PTextLayoutCacheTextLimit = 256;
 constexpr size_t PTextLayoutCacheEntries = 16384;
+// Shaped lines kept per thread, for the texts a score draws again and
+// again (names, numbers, markings).
+constexpr size_t PTextLayoutLineCacheEntries = 1024;
 // Device sizes of the reference font beyond which glyphs are filled as
 // paths (no glyph bitmaps that large) and beyond which nothing is drawn.
 constexpr double PTextLayoutPathFontSize = 512;
@@ -69,6 +73,58 @@ void PTextLayoutAppendBits(std::string& key, double v)
     key.append(bytes, sizeof v);
 }
 
+// Lines shaped once and drawn by any layout of the same key; the Pango
+// layout holds the lines and is never shaped again.
+struct PTextLayoutShaped {
+    PangoLayout* pango = nullptr;
+    PangoContext* context = nullptr;
+    std::vector<PTextLayoutLine> lines;
+    double usedX = 0, usedWidth = 0, usedHeight = 0;
+};
+
+class PTextLayoutLineCache {
+public:
+    PTextLayoutLineCache() = default;
+    PTextLayoutLineCache(const PTextLayoutLineCache&) = delete;
+    PTextLayoutLineCache& operator=(const PTextLayoutLineCache&) = delete;
+    ~PTextLayoutLineCache() { Clear(); }
+
+    const PTextLayoutShaped* Find(const std::string& key, PangoContext* context) const
+    {
+        const auto it = m_entries.find(key);
+        return it != m_entries.end() && it->second.context == context ? &it->second : nullptr;
+    }
+
+    // Takes a reference of its own to the layout.
+    void Add(const std::string& key, PTextLayoutShaped shaped)
+    {
+        if (m_entries.size() >= PTextLayoutLineCacheEntries)
+            Clear();
+        g_object_ref(shaped.pango);
+        auto [it, added] = m_entries.emplace(key, std::move(shaped));
+        if (!added) {
+            g_object_unref(it->second.pango);
+            it->second = std::move(shaped);
+        }
+    }
+
+private:
+    void Clear()
+    {
+        for (auto& entry : m_entries)
+            g_object_unref(entry.second.pango);
+        m_entries.clear();
+    }
+
+    std::unordered_map<std::string, PTextLayoutShaped> m_entries;
+};
+
+PTextLayoutLineCache& PTextLayoutLines()
+{
+    thread_local PTextLayoutLineCache cache;
+    return cache;
+}
+
 } // namespace
 
 struct PTextLayout::Impl {
@@ -97,6 +153,9 @@ struct PTextLayout::Impl {
     PangoLayout* pango = nullptr;
     PangoContext* pangoContext = nullptr;
     std::string pangoFace;
+    // The Pango layout is also the thread's cache's, which never shapes
+    // it again: this layout takes a new one before it shapes.
+    bool pangoShared = false;
     std::vector<PTextLayoutLine> lines;
     std::vector<PTextLayoutGlyph> glyphs;
 
@@ -180,7 +239,9 @@ struct PTextLayout::Impl {
             sizeValid = true;
             return;
         }
-        MeasureOnly();
+        // Texts measured are mostly drawn next: their lines are shaped once,
+        // for both.
+        EnsureLines();
         if (ts.sizes.size() >= PTextLayoutCacheEntries)
             ts.sizes.clear();
         ts.sizes.emplace(key, PTextCachedSize{usedX, usedWidth, usedHeight, lineCount});
@@ -225,15 +286,48 @@ void PTextLayout::Impl::EnsureLines()
         sizeValid = linesValid = true;
         return;
     }
-    if (!pango || pangoContext != ts.context) {
+    const bool cacheable = text.size() <= PTextLayoutCacheTextLimit;
+    std::string key;
+    if (cacheable) {
+        key = CacheKey();
+        if (const PTextLayoutShaped* shaped = PTextLayoutLines().Find(key, ts.context)) {
+            g_object_ref(shaped->pango);
+            if (pango)
+                g_object_unref(pango);
+            pango = shaped->pango;
+            pangoContext = ts.context;
+            pangoFace.clear();
+            pangoShared = true;
+            lines = shaped->lines;
+            usedX = shaped->usedX;
+            usedWidth = shaped->usedWidth;
+            usedHeight = shaped->usedHeight;
+            lineCount = lines.size();
+            sizeValid = linesValid = true;
+            return;
+        }
+    }
+    if (!pango || pangoContext != ts.context || pangoShared) {
         if (pango)
             g_object_unref(pango);
         pango = PTextLayoutNewPango(ts.context);
         pangoContext = ts.context;
         pangoFace.clear();
+        pangoShared = false;
     }
     Shape(pango, pangoFace);
     linesValid = true;
+    if (cacheable) {
+        PTextLayoutShaped shaped;
+        shaped.pango = pango;
+        shaped.context = ts.context;
+        shaped.lines = lines;
+        shaped.usedX = usedX;
+        shaped.usedWidth = usedWidth;
+        shaped.usedHeight = usedHeight;
+        PTextLayoutLines().Add(key, std::move(shaped));
+        pangoShared = true;
+    }
 }
 
 void PTextLayout::Impl::MeasureOnly()
@@ -755,6 +849,7 @@ void PTextLayoutDiscardLines(PTextLayout* layout)
         g_object_unref(l->pango);
     l->pango = nullptr;
     l->pangoContext = nullptr;
+    l->pangoShared = false;
 }
 
 PSize PTextMeasureLine(PFont* font, const char* text, uint64_t length)

@@ -154,7 +154,7 @@ void MVPDFPainter::DrawLine(float x1, float y1, float x2, float y2, const LGuiCo
     PGC* gc = context.graphicsContext;
     // 1/255 in single precision, as the paint surface converts colours.
     const float unit = 0.003921569f;
-    PGCSaveGState(gc);
+    LPaintSurfaceStrokeScope kept(gc);
     LPaintSurface::ApplyLineStyle(context, width, nullptr);
     PGCSetStrokeColor(gc, static_cast<double>((colour.red >> 8) * unit), static_cast<double>((colour.green >> 8) * unit),
                       static_cast<double>((colour.blue >> 8) * unit), static_cast<double>(colour.alpha * unit));
@@ -162,7 +162,6 @@ void MVPDFPainter::DrawLine(float x1, float y1, float x2, float y2, const LGuiCo
     PGCMoveToPoint(gc, x1, y1);
     PGCAddLineToPoint(gc, x2, y2);
     PGCStrokePath(gc);
-    PGCRestoreGState(gc);
 }
 
 void MVPDFPainter::DrawLine(const LPointTemplate<float>& from, const LPointTemplate<float>& to,

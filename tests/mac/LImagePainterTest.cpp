@@ -49,6 +49,40 @@ TEST(LImagePainter, HandsTheFinishedPictureToItsTarget)
     EXPECT_EQ(PImageGetPixel(target.image, 29, 19), 0u);
 }
 
+// A finished picture holds the painter's pixels; the next painter of the
+// size starts transparent and never draws into a picture still held.
+TEST(LImagePainter, PicturesKeepTheirPixelsAndNextPaintersStartClear)
+{
+    const LGuiColorAlpha red{0xFF00, 0, 0, 255}, blue{0, 0, 0xFF00, 255};
+    LImagePainterTestTarget first, second;
+    for (LImagePainterTestTarget* target : {&first, &second}) {
+        LImagePainter painter(target);
+        painter.CreateContext(40, 30);
+        LPaintContext& ctx = painter.GetPaintContext();
+        // Unpainted pixels are transparent, whatever memory the painter got.
+        PImage* blank = painter.CreateImage();
+        EXPECT_EQ(PImageGetPixel(blank, 0, 0), 0u);
+        EXPECT_EQ(PImageGetPixel(blank, 39, 29), 0u);
+        PImageRelease(blank);
+        LPaintSurface::FillRect(ctx, LGuiSolidBrush(target == &first ? red : blue), 0, 0, 40, 30);
+    }
+    EXPECT_EQ(PImageGetPixel(first.image, 5, 5), kRed);
+    EXPECT_EQ(PImageGetPixel(second.image, 5, 5), 0xFF0000FFu);
+
+    // Pictures given back serve later painters, which start clear again.
+    first.ReleaseImage();
+    second.ReleaseImage();
+    for (int size : {40, 30, 400}) {
+        LImagePainter painter(&first);
+        painter.CreateContext(size, 30);
+        PImage* blank = painter.CreateImage();
+        EXPECT_EQ(PImageGetPixel(blank, 5, 5), 0u) << size;
+        PImageRelease(blank);
+    }
+    EXPECT_EQ(PImageGetPixel(first.image, 5, 5), 0u);
+    EXPECT_EQ(PImageGetWidth(first.image), 400);
+}
+
 TEST(LImagePainter, SizesItCannotHoldLeaveItWithoutAContext)
 {
     LImagePainterTestTarget target;

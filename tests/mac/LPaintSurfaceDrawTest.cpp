@@ -387,3 +387,57 @@ TEST_F(LPaintSurfacePixels, BadInputDrawsNothingAndNeverBreaksTheContext)
 }
 
 }  // namespace
+
+namespace {
+
+struct LPaintSurfaceStrokeState {
+    bool colour;
+    PColor stroke;
+    double width;
+    bool antialias;
+    int depth;
+};
+
+LPaintSurfaceStrokeState LPaintSurfaceStrokeStateOf(PGC* gc)
+{
+    LPaintSurfaceStrokeState s{};
+    s.colour = PGCGetStrokeColor(gc, &s.stroke);
+    s.width = PGCGetLineWidth(gc);
+    s.antialias = PGCGetShouldAntialias(gc);
+    s.depth = PGCGetGStateDepth(gc);
+    return s;
+}
+
+} // namespace
+
+// Lines and paths without a line style draw in their own colour and width
+// and leave the context's stroke, width and anti-aliasing as they were,
+// with a colour or a pattern stroking.
+TEST_F(LPaintSurfacePixels, StrokesWithoutAStyleLeaveTheStrokeStateAlone)
+{
+    LGraphicsPath path;
+    path.AddLine(2, 20, 30, 20);
+    const LGuiSolidBrush red(Colour(255, 0, 0));
+    for (bool patterned : {false, true}) {
+        PGCSetStrokeColor(gc(), 0, 0, 1, 0.5);
+        PGCSetLineWidth(gc(), 7);
+        PGCSetShouldAntialias(gc(), true);
+        PImage* tile = PImageCreate(2, 2);
+        if (patterned)
+            LPaintSurface::ApplyTexturePattern(ctx(), LGuiTextureBrush(tile));
+        PImageRelease(tile);
+        const LPaintSurfaceStrokeState before = LPaintSurfaceStrokeStateOf(gc());
+        LPaintSurface::DrawLine(ctx(), 2.0f, 5.0f, 30.0f, 5.0f, red, 1, nullptr);
+        LPaintSurface::DrawPath(ctx(), red, path, 2, nullptr);
+        const LPaintSurfaceStrokeState after = LPaintSurfaceStrokeStateOf(gc());
+        EXPECT_EQ(after.colour, before.colour) << patterned;
+        EXPECT_EQ(after.stroke.blue, before.stroke.blue);
+        EXPECT_EQ(after.stroke.alpha, before.stroke.alpha);
+        EXPECT_EQ(after.width, 7);
+        EXPECT_EQ(after.antialias, before.antialias);
+        EXPECT_EQ(after.depth, before.depth);
+        EXPECT_EQ(Red(At(10, 5)), 255) << patterned;
+        EXPECT_EQ(Red(At(10, 20)), 255);
+        EXPECT_EQ(At(10, 24), kClear);
+    }
+}

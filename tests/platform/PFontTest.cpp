@@ -400,3 +400,45 @@ TEST_F(PFontTestLayout, DrawsInsideTheContainerAndOutlines)
 }
 
 } // namespace
+
+// Layouts of the same text share its shaped lines; one that changes its
+// text afterwards shapes its own and leaves the shared lines alone.
+TEST_F(PFontTestLayout, LayoutsOfOneTextShareLinesAndChangeApart)
+{
+    auto glyphBox = [](PTextLayout* l) {
+        PPath* path = PTextLayoutCreateGlyphPath(l, PPointMake(0, 0));
+        const PRect box = path ? PPathGetBoundingBox(path) : PRectNull();
+        PPathRelease(path);
+        return box;
+    };
+    Set("Allegro", PTextLayoutUnbounded, PTextLayoutUnbounded);
+    const uint64_t glyphs = PTextLayoutGetGlyphCount(layout);
+    const PRect box = glyphBox(layout);
+    ASSERT_EQ(glyphs, 7u);
+
+    PTextLayout* other = PTextLayoutCreate();
+    PTextLayoutSetText(other, "Allegro", 7);
+    PTextLayoutSetFont(other, font);
+    EXPECT_EQ(PTextLayoutGetGlyphCount(other), glyphs);
+    const PRect same = glyphBox(other);
+    EXPECT_EQ(same.origin.x, box.origin.x);
+    EXPECT_EQ(same.size.width, box.size.width);
+    EXPECT_EQ(same.size.height, box.size.height);
+
+    PTextLayoutSetText(other, "Largo, molto", 12);
+    EXPECT_EQ(PTextLayoutGetGlyphCount(other), 12u);
+    EXPECT_GT(glyphBox(other).size.width, box.size.width);
+    // A narrower container breaks the shared text in two lines in a layout
+    // of its own.
+    PTextLayoutSetText(other, "Allegro", 7);
+    PTextLayoutSetFont(other, font);
+    PTextLayoutSetContainerSize(other, PSizeMake(box.size.width * 0.6, PTextLayoutUnbounded));
+    EXPECT_EQ(PTextLayoutGetLineCount(other), 2u);
+
+    EXPECT_EQ(PTextLayoutGetGlyphCount(layout), glyphs);
+    EXPECT_EQ(PTextLayoutGetLineCount(layout), 1u);
+    const PRect after = glyphBox(layout);
+    EXPECT_EQ(after.size.width, box.size.width);
+    EXPECT_EQ(after.size.height, box.size.height);
+    PTextLayoutRelease(other);
+}

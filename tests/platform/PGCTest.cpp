@@ -76,6 +76,66 @@ TEST(PGC, StateSavesAndRestoresPaintsLinesAndTransform)
     EXPECT_EQ(c.blue, 0);
 }
 
+// Fills hand Cairo neither the user space nor an unchanged colour: the
+// paints, widths and clip queries that follow still see the state in force.
+TEST(PGC, FillsStrokesAndRestoresSeeTheStateInForce)
+{
+    PGCTestHolder h(40, 40);
+    auto at = [&](int x, int yUp) { return h.At(x, 39 - yUp); };
+    PGCSetFillColor(h.gc, 1, 0, 0, 1);
+    PGCSaveGState(h.gc);
+    PGCSetFillColor(h.gc, 0, 0, 1, 1);
+    PGCFillRect(h.gc, PRectMake(0, 0, 4, 4));
+    PGCRestoreGState(h.gc);
+    PGCFillRect(h.gc, PRectMake(4, 0, 4, 4));
+    PGCSaveGState(h.gc);
+    PGCSetFillColor(h.gc, 0, 1, 0, 1);
+    PGCFillRect(h.gc, PRectMake(8, 0, 4, 4));
+    PGCRestoreGState(h.gc);
+    PGCFillRect(h.gc, PRectMake(12, 0, 4, 4));
+    EXPECT_EQ(at(1, 1), kBlue);
+    EXPECT_EQ(at(5, 1), kRed);
+    EXPECT_EQ(at(9, 1), 0xFF00FF00u);
+    EXPECT_EQ(at(13, 1), kRed);
+
+    // A width of 2 under a scale of 2, after a fill.
+    PGCSaveGState(h.gc);
+    PGCTranslateCTM(h.gc, 0, 20);
+    PGCScaleCTM(h.gc, 2, 2);
+    PGCSetStrokeColor(h.gc, 0, 0, 0, 1);
+    PGCSetLineWidth(h.gc, 2);
+    PGCFillRect(h.gc, PRectMake(0, 0, 1, 1));
+    PGCBeginPath(h.gc);
+    PGCMoveToPoint(h.gc, 5, 2);
+    PGCAddLineToPoint(h.gc, 15, 2);
+    PGCStrokePath(h.gc);
+    EXPECT_EQ(at(20, 21), kClear);
+    EXPECT_EQ(at(20, 22), 0xFF000000u);
+    EXPECT_EQ(at(20, 25), 0xFF000000u);
+    EXPECT_EQ(at(20, 26), kClear);
+    // The clip's box in user units, also right after a fill.
+    PGCFillRect(h.gc, PRectMake(0, 0, 1, 1));
+    const PRect clip = PGCGetClipBoundingBox(h.gc);
+    EXPECT_DOUBLE_EQ(clip.origin.x, 0);
+    EXPECT_DOUBLE_EQ(clip.origin.y, -10);
+    EXPECT_DOUBLE_EQ(clip.size.width, 20);
+    EXPECT_DOUBLE_EQ(clip.size.height, 20);
+    PGCRestoreGState(h.gc);
+
+    // Back in the unscaled space a width of 1 is one row.
+    PGCSetLineWidth(h.gc, 1);
+    PGCSetStrokeColor(h.gc, 0, 1, 0, 1);
+    PGCBeginPath(h.gc);
+    PGCMoveToPoint(h.gc, 0, 35.5);
+    PGCAddLineToPoint(h.gc, 40, 35.5);
+    PGCStrokePath(h.gc);
+    EXPECT_EQ(at(20, 34), kClear);
+    EXPECT_EQ(at(20, 35), 0xFF00FF00u);
+    EXPECT_EQ(at(20, 36), kClear);
+    PGCFillRect(h.gc, PRectMake(30, 0, 4, 4));
+    EXPECT_EQ(at(31, 1), kRed);
+}
+
 TEST(PGC, SingularTransformsDrawNothingUntilReplaced)
 {
     PGCTestHolder h;

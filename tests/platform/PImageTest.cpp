@@ -178,3 +178,41 @@ TEST(PImageWritePNG, ReplacesTheFileAtomically)
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"folder", "fresh.png", "link.png", "page.png"}));
     PImageRelease(image);
 }
+
+// Lent pixels are read where they lie, and every call, refused or not,
+// gives them back exactly once.
+TEST(PImage, LentPixelsAreReadInPlaceAndGivenBackOnce)
+{
+    struct Lent {
+        std::vector<uint32_t> pixels = std::vector<uint32_t>(6 * 4, 0);
+        int returned = 0;
+    };
+    auto giveBack = [](void* info) { ++static_cast<Lent*>(info)->returned; };
+    Lent lent;
+    lent.pixels[1 * 6 + 2] = 0xFF00FF00u;  // row 1, column 2; rows of 6 words
+    PImage* image = PImageCreateWithPixelsNoCopy(5, 4, lent.pixels.data(), 24, giveBack, &lent);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(PImageGetWidth(image), 5);
+    EXPECT_EQ(PImageGetPixel(image, 2, 1), 0xFF00FF00u);
+    PImage* kept = PImageRetain(image);
+    PImageRelease(image);
+    EXPECT_EQ(lent.returned, 0);
+    PImageRelease(kept);
+    EXPECT_EQ(lent.returned, 1);
+
+    const struct {
+        int width, height;
+        uint64_t bytesPerRow;
+        bool pixels;
+    } refused[] = {{0, 4, 24, true}, {5, 4, 16, true}, {5, 4, 22, true}, {5, 4, 24, false},
+                   {40000, 1, 160000, true}, {5, 4, uint64_t(1) << 40, true}};
+    for (const auto& r : refused) {
+        Lent bad;
+        EXPECT_EQ(PImageCreateWithPixelsNoCopy(r.width, r.height, r.pixels ? bad.pixels.data() : nullptr,
+                                               r.bytesPerRow, giveBack, &bad),
+                  nullptr);
+        EXPECT_EQ(bad.returned, 1) << r.width << " x " << r.height << " by " << r.bytesPerRow;
+    }
+    // No release function is also fine.
+    PImageRelease(PImageCreateWithPixelsNoCopy(5, 4, lent.pixels.data(), 24, nullptr, nullptr));
+}

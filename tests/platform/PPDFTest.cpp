@@ -251,6 +251,58 @@ TEST(PPDF, AGlyphIsDefinedOnceAndShownInTheFillColourOnEveryPage)
     PImageRelease(pages[1]);
 }
 
+// A filled outline ends without its close (a fill closes it anyway, and a
+// close costs a move back to the start in the file); a box keeps its
+// close and stays a rectangle of the file.
+TEST(PPDF, FilledOutlinesEndWithoutACloseAndBoxesStayRectangles)
+{
+    testsupport::ScratchFolder folder("ppdf-close-");
+    const std::string pdf = folder / "fills.pdf";
+    PGC* gc = PGCPDFContextCreate(pdf.c_str(), PRectMake(0, 0, 100, 100), nullptr);
+    ASSERT_NE(gc, nullptr);
+    PGCBeginPage(gc, nullptr);
+    PGCSetFillColor(gc, 1, 0, 0, 1);
+    PGCBeginPath(gc);
+    PGCMoveToPoint(gc, 10, 10);
+    PGCAddLineToPoint(gc, 50, 10);
+    PGCAddLineToPoint(gc, 10, 50);
+    PGCClosePath(gc);
+    PGCFillPath(gc);
+    PGCSetFillColor(gc, 0, 0, 1, 1);
+    PGCFillRect(gc, PRectMake(60, 60, 20, 20));
+    // A stroke keeps its close: it draws the closing corner.
+    PGCSetStrokeColor(gc, 0, 0, 0, 1);
+    PGCBeginPath(gc);
+    PGCMoveToPoint(gc, 60, 10);
+    PGCAddLineToPoint(gc, 90, 10);
+    PGCAddLineToPoint(gc, 60, 40);
+    PGCClosePath(gc);
+    PGCStrokePath(gc);
+    PGCEndPage(gc);
+    ASSERT_TRUE(PGCPDFContextClose(gc));
+    PGCRelease(gc);
+
+    EXPECT_EQ(testsupport::RunProgram({"qpdf", "--check", pdf}).status, 0);
+    const std::string flat = folder / "flat.pdf";
+    ASSERT_EQ(testsupport::RunProgram({"qpdf", "--qdf", "--object-streams=disable", pdf, flat}).status, 0);
+    const std::string text = PPDFTestRead(flat);
+    EXPECT_EQ(PPDFTestCount(text, " l f\n"), 1u) << text;
+    EXPECT_EQ(PPDFTestCount(text, " re f\n"), 1u);
+    EXPECT_EQ(PPDFTestCount(text, " m f"), 0u);
+    EXPECT_EQ(PPDFTestCount(text, " h\n"), 1u);
+
+    PImage* page = testsupport::RasterPdfPage(pdf, 1, 72, 100, 100);
+    ASSERT_NE(page, nullptr);
+    const struct {
+        int x, y;
+        uint32_t colour;
+    } probes[] = {{14, 86, 0xFFFF0000u}, {30, 82, 0xFFFF0000u}, {40, 60, 0xFFFFFFFFu}, {70, 30, 0xFF0000FFu}};
+    for (const auto& p : probes)
+        EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(page, p.x, p.y), p.colour))
+            << p.x << "," << p.y << ": " << std::hex << PImageGetPixel(page, p.x, p.y);
+    PImageRelease(page);
+}
+
 TEST(PPDF, GlyphsRefuseWhatTheyCannotHold)
 {
     testsupport::ScratchFolder folder("ppdf-glyph-refuse-");
