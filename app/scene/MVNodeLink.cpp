@@ -21,7 +21,7 @@ void MVNodeLinkClearChildren(MVSceneNode& node)
     LSceneNode* passed = nullptr;
     LSceneNode* child = node.GetFirstChild();
     while (child) {
-        MVSceneNode* scene = dynamic_cast<MVSceneNode*>(child);
+        MVSceneNode* scene = MVSceneNode::From(child);
         MVNodeLink* link = scene ? scene->GetNodeLink() : nullptr;
         if (!link) {
             passed = child;
@@ -72,7 +72,7 @@ MVSceneNode* MVNodeLink::Item::GetNode() const
 
 MVSceneNode* MVNodeLink::Item::GetContainer() const
 {
-    return dynamic_cast<MVSceneNode*>(GetNode()->GetParent());
+    return MVSceneNode::From(GetNode()->GetParent());
 }
 
 MVNodeLink* MVNodeLink::Item::GetLink() const
@@ -154,7 +154,7 @@ void MVNodeLink::Dirty()
     SetFlag(kDirtying, true);
     for (Item* item = Head(); item; item = item->GetNext()) {
         for (LSceneNode* child = item->GetNode()->GetFirstChild(); child; child = child->GetNextSibling())
-            if (MVSceneNode* scene = dynamic_cast<MVSceneNode*>(child))
+            if (MVSceneNode* scene = MVSceneNode::From(child))
                 if (MVNodeLink* link = scene->GetNodeLink())
                     link->Dirty();
         item->SetDirty(true);

@@ -29,6 +29,9 @@ MVSceneNode::~MVSceneNode()
     // entry with it, so the link never holds a freed node.
     if (MVNodeLink* link = GetNodeLink())
         link->Forget(this);
+    // While its children go, the rest of it is a plain node, as a cast
+    // would see it.
+    SetKindTag(0);
 }
 
 MVPickable* MVSceneNode::IntersectPoint(float x, float y, const LMatrix<float>& matrix)
@@ -38,7 +41,7 @@ MVPickable* MVSceneNode::IntersectPoint(float x, float y, const LMatrix<float>& 
         return nullptr;
     MVPickable* result = nullptr;
     for (LSceneNode* child = GetFirstChild(); child; child = child->GetNextSibling())
-        if (MVSceneNode* node = dynamic_cast<MVSceneNode*>(child))
+        if (MVSceneNode* node = MVSceneNode::From(child))
             if (MVPickable* hit = node->IntersectPoint(x, y, GetChildMatrix(*node, matrix)))
                 result = hit;
     return result;
@@ -59,7 +62,7 @@ void MVSceneNode::Draw(MVPainter& painter, const LMatrix<float>& matrix, const L
     if (!own.IsEmpty() && MVSceneNodeBoxesMeet(MVTransformCorners(matrix, own), clip))
         EvDraw(painter, matrix);
     for (LSceneNode* child = GetFirstChild(); child; child = child->GetNextSibling())
-        if (MVSceneNode* node = dynamic_cast<MVSceneNode*>(child))
+        if (MVSceneNode* node = MVSceneNode::From(child))
             node->Draw(painter, GetChildMatrix(*node, matrix), clip);
 }
 
@@ -70,7 +73,7 @@ void MVSceneNode::UpdateHierarchyBounds()
         return;
     m_hierarchyBounds = GetBoundingRect();
     for (LSceneNode* child = GetFirstChild(); child; child = child->GetNextSibling()) {
-        MVSceneNode* node = dynamic_cast<MVSceneNode*>(child);
+        MVSceneNode* node = MVSceneNode::From(child);
         if (!node)
             continue;
         node->UpdateHierarchyBounds();

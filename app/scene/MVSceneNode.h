@@ -14,8 +14,15 @@ class MVPickable;
 // The node is its own entry in the link it is attached through.
 class MVSceneNode : public LSceneNode, private MVNodeLink::Item {
 public:
-    MVSceneNode() = default;
+    static constexpr uint8_t kKindTag = 1;
+    MVSceneNode() { SetKindTag(kKindTag); }
     ~MVSceneNode() override;
+    // The node as a notation node; null for any other. Walks over children
+    // use this instead of a cast per node.
+    static MVSceneNode* From(LSceneNode* node)
+    {
+        return node && node->GetKindTag() == kKindTag ? static_cast<MVSceneNode*>(node) : nullptr;
+    }
 
     // The selectable node under the point, which is in the matrix's target
     // coordinates. The base answers only through its children, and only

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "library/core/LMemory.h"
 #include "library/graphics/LGeometry.h"
 
@@ -82,11 +84,15 @@ public:
     bool IsBoundsChanged() const { return m_boundsChanged; }
     // Some node below changed.
     bool IsChildBoundsChanged() const { return m_childBoundsChanged; }
+    // A small number a family of derived nodes sets to know its own among
+    // children without a cast; 0 for a plain node.
+    uint8_t GetKindTag() const { return m_kindTag; }
 
 protected:
     // The matrix for a child: this node's matrix moved by the child's offset.
     LMatrix<float> GetChildMatrix(const LSceneNode& child, const LMatrix<float>& matrix) const;
     // Called once the cached bounds are recomputed.
+    void SetKindTag(uint8_t tag) { m_kindTag = tag; }
     void ClearBoundsChanged()
     {
         m_boundsChanged = false;
@@ -109,6 +115,7 @@ private:
     float m_y = 0;
     bool m_boundsChanged = true;
     bool m_childBoundsChanged = false;
+    uint8_t m_kindTag = 0;
     // The view of this subtree is recorded for this node (and may be null).
     bool m_hasOwnView = false;
 };
