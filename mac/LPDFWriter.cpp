@@ -27,18 +27,6 @@ const LPDFWriterPaperName kLPDFWriterPaperNames[] = {
     {"Tabloid", 21},   {"US Tabloid", 21},
 };
 
-// Replays a built outline into a platform path.
-struct LPDFWriterGlyphSink {
-    PPath* path;
-    void MoveTo(const LPointTemplate<float>& p) { PPathMoveToPoint(path, nullptr, p.x, p.y); }
-    void LineTo(const LPointTemplate<float>& p) { PPathAddLineToPoint(path, nullptr, p.x, p.y); }
-    void CurveTo(const LPointTemplate<float>& c1, const LPointTemplate<float>& c2,
-                 const LPointTemplate<float>& e)
-    {
-        PPathAddCurveToPoint(path, nullptr, c1.x, c1.y, c2.x, c2.y, e.x, e.y);
-    }
-    void Close() { PPathCloseSubpath(path); }
-};
 
 bool LPDFWriterHasText(const LGraphicsPath& outline)
 {
@@ -171,9 +159,7 @@ bool LPDFWriter::FillGlyph(uint32_t key, const LGraphicsPath& outline, const LGu
         const LCGPath* built = LPDFWriterHasText(outline) ? nullptr : outline.GetCGPath();
         if (!built || !built->IsValid() || built->IsEmpty())
             return false;
-        PPath* path = PPathCreateMutable();
-        LPDFWriterGlyphSink sink{path};
-        built->Replay(sink);
+        PPath* path = LPaintSurfaceCreatePlatformPath(*built);
         const bool defined =
             PGCPDFDefineGlyph(gc, key, path, outline.GetFillMode() != LGraphicsPath::kFillWinding);
         PPathRelease(path);

@@ -44,7 +44,6 @@ void LPaintSurfaceResetToBase(LPaintContext& context)
     PGCSetCTM(context.graphicsContext, context.baseTransform);
 }
 
-// A path the platform can clip with; the caller releases it.
 struct LPaintSurfacePathSink {
     PPath* path;
     void MoveTo(const LPointTemplate<float>& p) { PPathMoveToPoint(path, nullptr, p.x, p.y); }
@@ -57,15 +56,25 @@ struct LPaintSurfacePathSink {
     void Close() { PPathCloseSubpath(path); }
 };
 
-PPath* LPaintSurfaceCreatePlatformPath(const LGraphicsPath& path)
+} // namespace
+
+PPath* LPaintSurfaceCreatePlatformPath(const LCGPath& outline)
 {
     PPath* result = PPathCreateMutable();
-    const LCGPath* built = path.GetCGPath();
-    if (built) {
+    if (result) {
         LPaintSurfacePathSink sink{result};
-        built->Replay(sink);
+        outline.Replay(sink);
     }
     return result;
+}
+
+namespace {
+
+// A path the platform can clip with; the caller releases it.
+PPath* LPaintSurfaceCreatePlatformPath(const LGraphicsPath& path)
+{
+    const LCGPath* built = path.GetCGPath();
+    return built ? LPaintSurfaceCreatePlatformPath(*built) : PPathCreateMutable();
 }
 
 bool LPaintSurfaceUsableScale(float s)

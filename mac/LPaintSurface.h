@@ -12,6 +12,7 @@
 #include "platform/PGC.h"
 #include "platform/PGeometry.h"
 
+class LCGPath;
 class LGraphicsPath;
 class LImageBuffer;
 enum LImageInterpolationMode : int32_t;
@@ -22,6 +23,9 @@ class PPath;
 // on the paint context given to them. Transforms are relative to the
 // context's base transform. Nothing here reports failure: bad input draws
 // nothing.
+// A new platform path holding the built outline; the caller releases it.
+PPath* LPaintSurfaceCreatePlatformPath(const LCGPath& outline);
+
 class LPaintSurface {
 public:
     // 0 and 2 flip y; 2 and 3 scale both axes alike.

@@ -36,27 +36,14 @@ void LPaintSurfaceTextDraw(LPaintContext& context, const char* text, float x, fl
                                                             transparent);
 }
 
-struct LPaintSurfaceTextPathSink {
-    PPath* path;
-    void MoveTo(const LPointTemplate<float>& p) { PPathMoveToPoint(path, nullptr, p.x, p.y); }
-    void LineTo(const LPointTemplate<float>& p) { PPathAddLineToPoint(path, nullptr, p.x, p.y); }
-    void CurveTo(const LPointTemplate<float>& c1, const LPointTemplate<float>& c2,
-                 const LPointTemplate<float>& e)
-    {
-        PPathAddCurveToPoint(path, nullptr, c1.x, c1.y, c2.x, c2.y, e.x, e.y);
-    }
-    void Close() { PPathCloseSubpath(path); }
-};
 
 void LPaintSurfaceTextAddPath(PGC* gc, const LCGPath* outline, bool stroke, PPathDrawingMode fill)
 {
     if (!outline)
         return;
-    PPath* platformPath = PPathCreateMutable();
+    PPath* platformPath = LPaintSurfaceCreatePlatformPath(*outline);
     if (!platformPath)
         return;
-    LPaintSurfaceTextPathSink sink{platformPath};
-    outline->Replay(sink);
     PGCBeginPath(gc);
     PGCAddPath(gc, platformPath);
     if (stroke)
