@@ -3,6 +3,9 @@
 // The named fixture scores of the developer tools (layout-dump,
 // render-score) and their benchmarks, and how the tools find the glyphs.
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -239,6 +242,42 @@ inline bool LoadToolGlyphs(const char* paths, const char* sourceDir)
         return true;
     LStringLongTemplate<char> again;
     return store.LoadFromFolder((std::string(sourceDir) + "/data/paths").c_str(), again);
+}
+
+// A whole decimal number from low to high; false for anything else.
+inline bool ParseToolNumber(const char* text, unsigned long low, unsigned long high, unsigned long& out)
+{
+    if (!text || *text < '0' || *text > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (errno != 0 || *end != 0 || value < low || value > high)
+        return false;
+    out = value;
+    return true;
+}
+
+// The options that shape the generated fixture, shared by the tools: true
+// when option is one of them; error then says what is wrong with value,
+// null when it was taken.
+inline bool ParseGeneratedOption(const char* option, const char* value, unsigned long& bars, unsigned long& staves,
+                                 unsigned long& seed, const char*& error)
+{
+    error = nullptr;
+    if (!std::strcmp(option, "--bars")) {
+        if (!ParseToolNumber(value, 0, 100000, bars))
+            error = "--bars wants a number from 0 to 100000";
+    } else if (!std::strcmp(option, "--staves")) {
+        if (!ParseToolNumber(value, 1, 64, staves))
+            error = "--staves wants a number from 1 to 64";
+    } else if (!std::strcmp(option, "--seed")) {
+        if (!ParseToolNumber(value, 0, 0xFFFFFFFFul, seed))
+            error = "--seed wants a number from 0 to 4294967295";
+    } else {
+        return false;
+    }
+    return true;
 }
 
 } // namespace mvtest

@@ -24,9 +24,6 @@
 
 namespace {
 
-const unsigned kLayoutDumpMaxBars = 100000;
-const unsigned kLayoutDumpMaxStaves = 64;
-
 const char kLayoutDumpUsage[] =
     "usage: layout-dump [--fixture small|every-staff-type|three-page|engraving|generated] [--bars N] [--staves N] "
     "[--seed N] [--paths DIR]\n";
@@ -36,20 +33,6 @@ int LayoutDumpUsage(const char* message, const char* value)
     std::fprintf(stderr, "layout-dump: %s%s%s\n", message, value ? ": " : "", value ? value : "");
     std::fputs(kLayoutDumpUsage, stderr);
     return 2;
-}
-
-// A whole decimal number from low to high; false for anything else.
-bool LayoutDumpParse(const char* text, unsigned low, unsigned high, unsigned& out)
-{
-    if (!text || *text < '0' || *text > '9')
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (errno != 0 || *end != 0 || value < low || value > high)
-        return false;
-    out = static_cast<unsigned>(value);
-    return true;
 }
 
 // Fixed formatting; a negative zero or a rounding residue prints as 0.
@@ -146,7 +129,7 @@ void LayoutDumpBars(const MVScore& score)
 int main(int argc, char** argv)
 {
     std::string fixture = "small";
-    unsigned bars = 200, staves = 4, seed = 1;
+    unsigned long bars = 200, staves = 4, seed = 1;
     const char* paths = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
@@ -166,15 +149,9 @@ int main(int argc, char** argv)
             fixture = value;
             if (!mvtest::IsFixtureName(fixture))
                 return LayoutDumpUsage("unknown fixture", value);
-        } else if (!std::strcmp(option, "--bars")) {
-            if (!LayoutDumpParse(value, 0, kLayoutDumpMaxBars, bars))
-                return LayoutDumpUsage("--bars wants a number from 0 to 100000", value);
-        } else if (!std::strcmp(option, "--staves")) {
-            if (!LayoutDumpParse(value, 1, kLayoutDumpMaxStaves, staves))
-                return LayoutDumpUsage("--staves wants a number from 1 to 64", value);
-        } else if (!std::strcmp(option, "--seed")) {
-            if (!LayoutDumpParse(value, 0, 0xFFFFFFFFu, seed))
-                return LayoutDumpUsage("--seed wants a number from 0 to 4294967295", value);
+        } else if (const char* error = nullptr; mvtest::ParseGeneratedOption(option, value, bars, staves, seed, error)) {
+            if (error)
+                return LayoutDumpUsage(error, value);
         } else {
             paths = value;
         }
@@ -187,7 +164,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::unique_ptr<MVScore> score = mvtest::MakeNamedFixture(fixture, bars, staves, seed);
+    std::unique_ptr<MVScore> score = mvtest::MakeNamedFixture(fixture, static_cast<unsigned>(bars), static_cast<unsigned>(staves),
+                                                              static_cast<unsigned>(seed));
 
     std::printf("fixture %s\n", fixture.c_str());
     LayoutDumpSettings(*score);

@@ -31,9 +31,6 @@
 
 namespace {
 
-const unsigned kRenderScoreMaxBars = 100000;
-const unsigned kRenderScoreMaxStaves = 64;
-
 const char kRenderScoreUsage[] =
     "usage: render-score [--fixture small|every-staff-type|three-page|engraving|generated] [--bars N] "
     "[--staves N] [--seed N] [--png DIR] [--pdf FILE] [--dpi N] [--paths DIR]\n";
@@ -43,20 +40,6 @@ int RenderScoreUsage(const char* message, const char* value)
     std::fprintf(stderr, "render-score: %s%s%s\n", message, value ? ": " : "", value ? value : "");
     std::fputs(kRenderScoreUsage, stderr);
     return 2;
-}
-
-// A whole decimal number from low to high; false for anything else.
-bool RenderScoreParse(const char* text, unsigned long low, unsigned long high, unsigned long& out)
-{
-    if (!text || *text < '0' || *text > '9')
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (errno != 0 || *end != 0 || value < low || value > high)
-        return false;
-    out = value;
-    return true;
 }
 
 // Pixels of a page side at the resolution, rounded up as rasterers do.
@@ -166,18 +149,12 @@ int main(int argc, char** argv)
             pdf = value;
         } else if (!std::strcmp(option, "--paths")) {
             paths = value;
-        } else if (!std::strcmp(option, "--bars")) {
-            if (!RenderScoreParse(value, 0, kRenderScoreMaxBars, bars))
-                return RenderScoreUsage("--bars wants a number from 0 to 100000", value);
-        } else if (!std::strcmp(option, "--staves")) {
-            if (!RenderScoreParse(value, 1, kRenderScoreMaxStaves, staves))
-                return RenderScoreUsage("--staves wants a number from 1 to 64", value);
-        } else if (!std::strcmp(option, "--seed")) {
-            if (!RenderScoreParse(value, 0, 0xFFFFFFFFul, seed))
-                return RenderScoreUsage("--seed wants a number from 0 to 4294967295", value);
+        } else if (const char* error = nullptr; mvtest::ParseGeneratedOption(option, value, bars, staves, seed, error)) {
+            if (error)
+                return RenderScoreUsage(error, value);
         } else {
             // Beyond 1200 dpi a page image runs into hundreds of megabytes.
-            if (!RenderScoreParse(value, 10, 1200, n))
+            if (!mvtest::ParseToolNumber(value, 10, 1200, n))
                 return RenderScoreUsage("bad resolution", value);
             dpi = static_cast<unsigned>(n);
         }
