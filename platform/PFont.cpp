@@ -622,4 +622,12 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libpangoft2-1.0.so\nleak:libfontconfig.so\n";
 }
+
+// Whether such a match outlived its map depends on timing; the list of
+// suppressions it would print at exit would make a program's output differ
+// from run to run.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
 #endif

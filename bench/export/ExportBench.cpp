@@ -33,6 +33,7 @@
 #include "mac/LPaintSurface.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
+#include "tests/support/EngravingImage.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVGeneratedScore.h"
 
@@ -74,16 +75,6 @@ std::string ExportBenchFolder()
     return folder;
 }
 
-LMatrix<float> ExportBenchPageMatrix(const MVScore& score, uint32_t page, unsigned dpi)
-{
-    const float scale = static_cast<float>(dpi) / 25.4f;
-    const LPointTemplate<float> offset = score.ComputePagePosition(page);
-    LMatrix<float> matrix;
-    matrix.Scale(scale, scale);
-    matrix.Translate(-offset.x, -offset.y);
-    return matrix;
-}
-
 // The painter as it was: every glyph's outline drawn where it stands.
 class ExportBenchOutlinePainter : public MVPDFPainter {
 public:
@@ -111,7 +102,7 @@ void ExportBenchPDFRun(benchmark::State& state)
         for (uint32_t p = 0; p < score.pageCount; ++p) {
             writer.StartPage();
             Painter painter(&writer, true);
-            scene->root.Draw(painter, ExportBenchPageMatrix(score, p, kExportBenchPDFDpi), clip);
+            scene->root.Draw(painter, mvtest::EngravingPageMatrix(score, p, kExportBenchPDFDpi), clip);
             writer.EndPage();
         }
         if (!writer.Close()) {
@@ -129,27 +120,17 @@ void ExportBenchPDFRun(benchmark::State& state)
 void ExportBenchPDF(benchmark::State& state) { ExportBenchPDFRun<MVPDFPainter>(state); }
 void ExportBenchPDFOutlines(benchmark::State& state) { ExportBenchPDFRun<ExportBenchOutlinePainter>(state); }
 
-int ExportBenchPixels(float millimetres, unsigned dpi)
-{
-    return static_cast<int>(millimetres / 25.4f * static_cast<float>(dpi) + 0.999f);
-}
-
 // The page drawn as render-score draws it.
 PImage* ExportBenchDrawPage(ExportBenchScene& scene, uint32_t page)
 {
     MVScore& score = *scene.score;
-    const int width = ExportBenchPixels(score.pageWidth, kExportBenchPNGDpi);
-    const int height = ExportBenchPixels(score.pageHeight, kExportBenchPNGDpi);
+    const int width = mvtest::EngravingPixels(score.pageWidth, kExportBenchPNGDpi);
+    const int height = mvtest::EngravingPixels(score.pageHeight, kExportBenchPNGDpi);
     LImagePainterImageTarget target;
     {
         LImagePainter painter(&target);
-        painter.CreateContext(width, height);
-        LPaintContext& context = painter.GetPaintContext();
-        PGCSetShouldAntialias(context.graphicsContext, true);
-        context.antiAliasing = true;
-        context.exactCoordinates = true;
-        MVSurfacePainter surface(&context, true);
-        scene.root.Draw(surface, ExportBenchPageMatrix(score, page, kExportBenchPNGDpi),
+        MVSurfacePainter surface(mvtest::StartEngravingImage(painter, width, height), true);
+        scene.root.Draw(surface, mvtest::EngravingPageMatrix(score, page, kExportBenchPNGDpi),
                         LBoundingBox2T<float>{0, 0, static_cast<float>(width), static_cast<float>(height)});
     }
     return PImageRetain(target.image);

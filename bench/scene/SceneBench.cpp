@@ -14,6 +14,7 @@
 #include "mac/LImagePainter.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
+#include "tests/support/EngravingImage.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVGeneratedScore.h"
 
@@ -44,28 +45,24 @@ void SceneBenchBuildAndDraw(benchmark::State& state)
         return;
     }
     MVScore& score = SceneBenchScore();
-    const float scale = static_cast<float>(kSceneBenchDpi) / 25.4f;
-    const int width = static_cast<int>(score.pageWidth * scale) + 1;
-    const int height = static_cast<int>(score.pageHeight * scale) + 1;
+    const int width = mvtest::EngravingPixels(score.pageWidth, kSceneBenchDpi);
+    const int height = mvtest::EngravingPixels(score.pageHeight, kSceneBenchDpi);
     for (auto _ : state) {
         MVRootSceneNode root;
         score.UpdateScene(&root);
         root.UpdateHierarchyBounds();
         // One page image, kept and cleared for every page.
         LImagePainter painter(nullptr);
-        painter.CreateContext(width, height);
-        LPaintContext& context = painter.GetPaintContext();
-        PGCSetShouldAntialias(context.graphicsContext, true);
-        context.antiAliasing = true;
-        context.exactCoordinates = true;
+        LPaintContext* context = mvtest::StartEngravingImage(painter, width, height);
+        if (!context) {
+            state.SkipWithError("no page image");
+            return;
+        }
         for (uint32_t p = 0; p < kSceneBenchPages; ++p) {
-            PGCClearRect(context.graphicsContext, PRectMake(0, 0, width, height));
-            MVSurfacePainter surface(&context, true);
-            const LPointTemplate<float> offset = score.ComputePagePosition(p);
-            LMatrix<float> matrix;
-            matrix.Scale(scale, scale);
-            matrix.Translate(-offset.x, -offset.y);
-            root.Draw(surface, matrix, LBoundingBox2T<float>{0, 0, static_cast<float>(width), static_cast<float>(height)});
+            PGCClearRect(context->graphicsContext, PRectMake(0, 0, width, height));
+            MVSurfacePainter surface(context, true);
+            root.Draw(surface, mvtest::EngravingPageMatrix(score, p, kSceneBenchDpi),
+                      LBoundingBox2T<float>{0, 0, static_cast<float>(width), static_cast<float>(height)});
         }
     }
     state.counters["page"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSceneBenchPages,

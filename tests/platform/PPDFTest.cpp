@@ -261,22 +261,22 @@ TEST(PPDF, FilledOutlinesEndWithoutACloseAndBoxesStayRectangles)
     PGC* gc = PGCPDFContextCreate(pdf.c_str(), PRectMake(0, 0, 100, 100), nullptr);
     ASSERT_NE(gc, nullptr);
     PGCBeginPage(gc, nullptr);
+    // A closed right triangle with its corner at (x, y).
+    auto triangle = [gc](double x, double y, double side) {
+        PGCBeginPath(gc);
+        PGCMoveToPoint(gc, x, y);
+        PGCAddLineToPoint(gc, x + side, y);
+        PGCAddLineToPoint(gc, x, y + side);
+        PGCClosePath(gc);
+    };
     PGCSetFillColor(gc, 1, 0, 0, 1);
-    PGCBeginPath(gc);
-    PGCMoveToPoint(gc, 10, 10);
-    PGCAddLineToPoint(gc, 50, 10);
-    PGCAddLineToPoint(gc, 10, 50);
-    PGCClosePath(gc);
+    triangle(10, 10, 40);
     PGCFillPath(gc);
     PGCSetFillColor(gc, 0, 0, 1, 1);
     PGCFillRect(gc, PRectMake(60, 60, 20, 20));
     // A stroke keeps its close: it draws the closing corner.
     PGCSetStrokeColor(gc, 0, 0, 0, 1);
-    PGCBeginPath(gc);
-    PGCMoveToPoint(gc, 60, 10);
-    PGCAddLineToPoint(gc, 90, 10);
-    PGCAddLineToPoint(gc, 60, 40);
-    PGCClosePath(gc);
+    triangle(60, 10, 30);
     PGCStrokePath(gc);
     PGCEndPage(gc);
     ASSERT_TRUE(PGCPDFContextClose(gc));

@@ -22,6 +22,7 @@
 #include "mac/LImagePainter.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
+#include "tests/support/EngravingImage.h"
 
 namespace mvtest {
 
@@ -30,21 +31,14 @@ public:
     // Millimetres: more than half the widest stroke a node draws.
     static constexpr float kStrokeMargin = 0.5f;
 
-    PageRedrawView(const MVScore& score, unsigned dpi) : m_score(score), m_scale(static_cast<float>(dpi) / 25.4f) {}
+    PageRedrawView(const MVScore& score, unsigned dpi) : m_score(score), m_dpi(dpi) {}
 
     // Pixels of a page side, rounded up as rasterers do.
-    int PageWidth() const { return Pixels(m_score.pageWidth); }
-    int PageHeight() const { return Pixels(m_score.pageHeight); }
+    int PageWidth() const { return EngravingPixels(m_score.pageWidth, m_dpi); }
+    int PageHeight() const { return EngravingPixels(m_score.pageHeight, m_dpi); }
 
     // Scene millimetres to the device pixels of the page.
-    LMatrix<float> PageMatrix(uint32_t page) const
-    {
-        const LPointTemplate<float> offset = m_score.ComputePagePosition(page);
-        LMatrix<float> matrix;
-        matrix.Scale(m_scale, m_scale);
-        matrix.Translate(-offset.x, -offset.y);
-        return matrix;
-    }
+    LMatrix<float> PageMatrix(uint32_t page) const { return EngravingPageMatrix(m_score, page, m_dpi); }
 
     // The node's area now, and the area its subtree had when the bounds
     // were last computed, which is what the page shows: a node asks
@@ -56,7 +50,7 @@ public:
         const LBoundingBox2T<float> r = node.GetBoundingRect();
         if (!r.IsEmpty())
             Invalidate({x + r.left, y + r.top, x + r.right, y + r.bottom});
-        if (const MVSceneNode* scene = dynamic_cast<const MVSceneNode*>(&node)) {
+        if (const MVSceneNode* scene = MVSceneNode::From(&node)) {
             const LBoundingBox2T<float>& h = scene->GetHierarchyBounds();
             if (!h.IsEmpty())
                 Invalidate({x + h.left, y + h.top, x + h.right, y + h.bottom});
@@ -120,7 +114,7 @@ public:
             const LBoundingBox2T<float> device = MVTransformCorners(PageMatrix(p), m_invalid);
             // Whole pixels, and a margin: node rectangles leave out half the
             // width of stroked lines and the smoothing around every edge.
-            const float margin = 1 + std::ceil(kStrokeMargin * m_scale);
+            const float margin = 1 + std::ceil(kStrokeMargin * static_cast<float>(m_dpi) / 25.4f);
             const float left = std::fmax(0.0f, std::floor(device.left) - margin);
             const float top = std::fmax(0.0f, std::floor(device.top) - margin);
             const float right = std::fmin(static_cast<float>(PageWidth()), std::ceil(device.right) + margin);
@@ -146,14 +140,10 @@ public:
     PImage* DrawFresh(MVRootSceneNode& root, uint32_t p)
     {
         LImagePainter painter(nullptr);
-        painter.CreateContext(PageWidth(), PageHeight());
-        LPaintContext& context = painter.GetPaintContext();
-        if (!context.graphicsContext)
+        LPaintContext* context = StartEngravingImage(painter, PageWidth(), PageHeight());
+        if (!context)
             return nullptr;
-        PGCSetShouldAntialias(context.graphicsContext, true);
-        context.antiAliasing = true;
-        context.exactCoordinates = true;
-        MVSurfacePainter surface(&context, true);
+        MVSurfacePainter surface(context, true);
         root.Draw(surface, PageMatrix(p),
                   LBoundingBox2T<float>{0, 0, static_cast<float>(PageWidth()), static_cast<float>(PageHeight())});
         return painter.CreateImage();
@@ -169,19 +159,9 @@ private:
     {
         m_pages.push_back(std::make_unique<Page>());
         Page& page = *m_pages.back();
-        page.painter.CreateContext(PageWidth(), PageHeight());
-        LPaintContext& context = page.painter.GetPaintContext();
-        if (!context.graphicsContext)
+        if (!StartEngravingImage(page.painter, PageWidth(), PageHeight()))
             return;
-        PGCSetShouldAntialias(context.graphicsContext, true);
-        context.antiAliasing = true;
-        context.exactCoordinates = true;
         Draw(root, p, LBoundingBox2T<float>{0, 0, static_cast<float>(PageWidth()), static_cast<float>(PageHeight())});
-    }
-
-    int Pixels(float millimetres) const
-    {
-        return static_cast<int>(std::ceil(millimetres * m_scale - 0.001f));
     }
 
     // The device rectangle cleared (a fresh page is transparent) and drawn,
@@ -215,7 +195,7 @@ private:
     }
 
     const MVScore& m_score;
-    float m_scale;
+    unsigned m_dpi;
     LBoundingBox2T<float> m_invalid;
     bool m_any = false;
     uint32_t m_first = 0;

@@ -27,6 +27,7 @@
 #include "mac/LPDFWriter.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
+#include "tests/support/EngravingImage.h"
 #include "tests/support/MVToolFixtures.h"
 
 namespace {
@@ -42,42 +43,16 @@ int RenderScoreUsage(const char* message, const char* value)
     return 2;
 }
 
-// Pixels of a page side at the resolution, rounded up as rasterers do.
-int RenderScorePixels(float millimetres, unsigned dpi)
-{
-    return static_cast<int>(std::ceil(millimetres / 25.4f * static_cast<float>(dpi) - 0.001f));
-}
-
-// Scene millimetres of one page to device pixels with the page's corner at
-// the origin.
-LMatrix<float> RenderScorePageMatrix(const MVScore& score, uint32_t page, unsigned dpi)
-{
-    const float scale = static_cast<float>(dpi) / 25.4f;
-    const LPointTemplate<float> offset = score.ComputePagePosition(page);
-    LMatrix<float> matrix;
-    matrix.Scale(scale, scale);
-    matrix.Translate(-offset.x, -offset.y);
-    return matrix;
-}
-
 bool RenderScorePNG(MVScore& score, MVRootSceneNode& root, const std::string& folder, unsigned dpi)
 {
-    const int width = RenderScorePixels(score.pageWidth, dpi);
-    const int height = RenderScorePixels(score.pageHeight, dpi);
+    const int width = mvtest::EngravingPixels(score.pageWidth, dpi);
+    const int height = mvtest::EngravingPixels(score.pageHeight, dpi);
     for (uint32_t p = 0; p < score.pageCount; ++p) {
         LImagePainterImageTarget target;
         {
             LImagePainter painter(&target);
-            painter.CreateContext(width, height);
-            // Engraving is drawn smoothed and where it lies: the image
-            // painter's defaults (no smoothing, lines nudged to pixel
-            // centres in user units) suit screen widgets, not a scaled page.
-            LPaintContext& context = painter.GetPaintContext();
-            PGCSetShouldAntialias(context.graphicsContext, true);
-            context.antiAliasing = true;
-            context.exactCoordinates = true;
-            MVSurfacePainter surface(&context, true);
-            root.Draw(surface, RenderScorePageMatrix(score, p, dpi),
+            MVSurfacePainter surface(mvtest::StartEngravingImage(painter, width, height), true);
+            root.Draw(surface, mvtest::EngravingPageMatrix(score, p, dpi),
                       LBoundingBox2T<float>{0, 0, static_cast<float>(width), static_cast<float>(height)});
         }
         const std::string path = folder + "/page-" + std::to_string(p + 1) + ".png";
@@ -103,7 +78,7 @@ bool RenderScorePDF(MVScore& score, MVRootSceneNode& root, const char* path, uns
     for (uint32_t p = 0; p < score.pageCount; ++p) {
         writer.StartPage();
         MVPDFPainter painter(&writer, true);
-        root.Draw(painter, RenderScorePageMatrix(score, p, dpi), LBoundingBox2T<float>{0, 0, width, height});
+        root.Draw(painter, mvtest::EngravingPageMatrix(score, p, dpi), LBoundingBox2T<float>{0, 0, width, height});
         writer.EndPage();
     }
     if (!writer.Close()) {

@@ -90,7 +90,7 @@ std::string MVIncrementalSceneDump(LSceneNode& node)
     std::string out = typeid(node).name();
     out += " " + MVIncrementalNumber(node.GetPositionX()) + " " + MVIncrementalNumber(node.GetPositionY()) + " " +
            MVIncrementalBox(node.GetBoundingRect());
-    if (MVSceneNode* scene = dynamic_cast<MVSceneNode*>(&node))
+    if (MVSceneNode* scene = MVSceneNode::From(&node))
         out += " h" + MVIncrementalBox(scene->GetHierarchyBounds());
     std::vector<std::string> children;
     for (LSceneNode* child = node.GetFirstChild(); child; child = child->GetNextSibling())
