@@ -28,28 +28,30 @@ public:
         // The node's parent: the model parent's node, or the root; null
         // once someone else took the node out of its tree.
         MVSceneNode* GetContainer() const;
-        // The scene root the entry was made under; only compared.
-        MVSceneNode* GetKey() const { return reinterpret_cast<MVSceneNode*>(m_key & ~kDirtyBit); }
+        // The scene root the entry was made under; null once that root
+        // is gone.
+        MVSceneNode* GetKey() const;
         // Position and content are recomputed by the next update pass.
-        bool IsDirty() const { return (m_key & kDirtyBit) != 0; }
-        void SetDirty(bool dirty) { m_key = dirty ? (m_key | kDirtyBit) : (m_key & ~kDirtyBit); }
+        bool IsDirty() const;
+        void SetDirty(bool dirty);
 
     private:
         friend class MVNodeLink;
         friend class MVSceneNode;
-        static constexpr uintptr_t kDirtyBit = 1;
         static constexpr uintptr_t kLinkTag = 1;
 
         Item* GetNext() const { return (m_next & kLinkTag) ? nullptr : reinterpret_cast<Item*>(m_next); }
         // The link holding the entry: the list ends in a tagged pointer to
         // it, so that a node finds its link without a word of its own.
         MVNodeLink* GetLink() const;
+        // The number of the key and the dirty bit, kept in the node's
+        // family word: a scene of millions of nodes saves a pointer each.
+        uint32_t GetWord() const;
+        void SetWord(uint32_t word);
 
         // The next entry, or the link tagged with kLinkTag after the last;
         // 0 while the node is in no link.
         uintptr_t m_next = 0;
-        // The key, with the dirty bit.
-        uintptr_t m_key = 0;
     };
 
     MVNodeLink() = default;
@@ -102,6 +104,9 @@ public:
     bool Holds(const MVSceneNode* node) const;
     // Called by a node being destroyed: forgets its entry, if any.
     void Forget(const MVSceneNode* node);
+    // Called by a node being destroyed: entries made under it as a key
+    // match no later root, even one at the same address.
+    static void ForgetKey(const MVSceneNode* key);
 
 private:
     // Dirty asked while there was no entry.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/scene/MVSceneNode.h"
+#include "library/core/LVector.h"
 
 namespace {
 
@@ -35,6 +36,70 @@ void MVNodeLinkClearChildren(MVSceneNode& node)
 
 // The model and its scenes live on the main thread.
 uint64_t g_mvNodeLinkClock = 0;
+
+// An entry's word: the number of its key above the dirty bit; 0 outside
+// any link.
+constexpr uint32_t kMVNodeLinkDirtyBit = 1;
+constexpr uint32_t kMVNodeLinkLargestKey = 0x7FFFFFFF;
+
+// The scene roots entries were made under, each with the number its
+// entries keep. Few roots live at once (an editor, a print preview), so
+// a list serves. A number is not given again while numbers last, so the
+// entries of a root that is gone match no later root.
+struct MVNodeLinkKey {
+    const MVSceneNode* root;
+    uint32_t number;
+};
+
+LVector<MVNodeLinkKey>& MVNodeLinkKeys()
+{
+    // Never destroyed: roots may outlive static destruction.
+    static LVector<MVNodeLinkKey>* keys = new LVector<MVNodeLinkKey>;
+    return *keys;
+}
+
+uint32_t g_mvNodeLinkNextKey = 1;
+// The last root asked for: a scene update asks for the same one each time.
+const MVSceneNode* g_mvNodeLinkCachedRoot = nullptr;
+uint32_t g_mvNodeLinkCachedNumber = 0;
+
+// The key's number; 0 for a root no entry was made under.
+uint32_t MVNodeLinkKeyNumber(const MVSceneNode* key)
+{
+    if (key == g_mvNodeLinkCachedRoot)
+        return g_mvNodeLinkCachedNumber;
+    for (const MVNodeLinkKey& entry : MVNodeLinkKeys())
+        if (entry.root == key) {
+            g_mvNodeLinkCachedRoot = key;
+            g_mvNodeLinkCachedNumber = entry.number;
+            return entry.number;
+        }
+    return 0;
+}
+
+bool MVNodeLinkNumberInUse(uint32_t number)
+{
+    for (const MVNodeLinkKey& entry : MVNodeLinkKeys())
+        if (entry.number == number)
+            return true;
+    return false;
+}
+
+// The key's number, given it on first use; 0 without memory for it.
+uint32_t MVNodeLinkRegisterKey(const MVSceneNode* key)
+{
+    if (const uint32_t number = MVNodeLinkKeyNumber(key))
+        return number;
+    // After two thousand million roots the numbers start again, past the
+    // ones still held.
+    while (MVNodeLinkNumberInUse(g_mvNodeLinkNextKey))
+        g_mvNodeLinkNextKey = g_mvNodeLinkNextKey >= kMVNodeLinkLargestKey ? 1 : g_mvNodeLinkNextKey + 1;
+    const uint32_t number = g_mvNodeLinkNextKey;
+    if (!MVNodeLinkKeys().Add(MVNodeLinkKey{key, number}))
+        return 0;
+    g_mvNodeLinkNextKey = number >= kMVNodeLinkLargestKey ? 1 : number + 1;
+    return number;
+}
 uint64_t g_mvNodeLinkUnplacedDirty = 0;
 uint32_t g_mvNodeLinkPlacedDepth = 0;
 
@@ -75,6 +140,38 @@ MVSceneNode* MVNodeLink::Item::GetContainer() const
     return MVSceneNode::From(GetNode()->GetParent());
 }
 
+uint32_t MVNodeLink::Item::GetWord() const
+{
+    return GetNode()->GetFamilyWord();
+}
+
+void MVNodeLink::Item::SetWord(uint32_t word)
+{
+    GetNode()->SetFamilyWord(word);
+}
+
+MVSceneNode* MVNodeLink::Item::GetKey() const
+{
+    const uint32_t number = GetWord() >> 1;
+    if (!number)
+        return nullptr;
+    for (const MVNodeLinkKey& entry : MVNodeLinkKeys())
+        if (entry.number == number)
+            return const_cast<MVSceneNode*>(entry.root);
+    return nullptr;
+}
+
+bool MVNodeLink::Item::IsDirty() const
+{
+    return (GetWord() & kMVNodeLinkDirtyBit) != 0;
+}
+
+void MVNodeLink::Item::SetDirty(bool dirty)
+{
+    const uint32_t word = GetWord();
+    SetWord(dirty ? (word | kMVNodeLinkDirtyBit) : (word & ~kMVNodeLinkDirtyBit));
+}
+
 MVNodeLink* MVNodeLink::Item::GetLink() const
 {
     uintptr_t word = m_next;
@@ -90,10 +187,13 @@ MVNodeLink::~MVNodeLink()
 
 MVNodeLink::Item* MVNodeLink::Find(const MVSceneNode* key) const
 {
-    if (!key)
+    if (!key || !Head())
+        return nullptr;
+    const uint32_t number = MVNodeLinkKeyNumber(key);
+    if (!number)
         return nullptr;
     for (Item* item = Head(); item; item = item->GetNext())
-        if (item->GetKey() == key)
+        if ((item->GetWord() >> 1) == number)
             return item;
     return nullptr;
 }
@@ -101,6 +201,9 @@ MVNodeLink::Item* MVNodeLink::Find(const MVSceneNode* key) const
 MVNodeLink::Item* MVNodeLink::Attach(MVSceneNode* node, MVSceneNode* key, MVSceneNode* container, bool top)
 {
     if (!node || !key || node->GetNodeLink())
+        return nullptr;
+    const uint32_t number = MVNodeLinkRegisterKey(key);
+    if (!number)
         return nullptr;
     MVSceneNode* parent = container ? container : key;
     // A node that is already a child would pass the check below unadopted.
@@ -114,7 +217,7 @@ MVNodeLink::Item* MVNodeLink::Attach(MVSceneNode* node, MVSceneNode* key, MVScen
         return nullptr;
     Item* item = node;
     Item* head = Head();
-    item->m_key = reinterpret_cast<uintptr_t>(key) | Item::kDirtyBit;
+    item->SetWord(number << 1 | kMVNodeLinkDirtyBit);
     item->m_next = head ? reinterpret_cast<uintptr_t>(head) : EndTag();
     SetHead(item);
     SetFlag(kDirtyAsked, false);
@@ -128,7 +231,7 @@ void MVNodeLink::Clear()
     while (Item* item = Head()) {
         SetHead(item->GetNext());
         item->m_next = 0;
-        item->m_key = 0;
+        item->SetWord(0);
         MVSceneNode* node = item->GetNode();
         LSceneNode* container = node->GetParent();
         // Out of the tree first, so that nothing cleared below can take
@@ -199,7 +302,23 @@ void MVNodeLink::Forget(const MVSceneNode* node)
         else
             SetHead(item->GetNext());
         item->m_next = 0;
-        item->m_key = 0;
+        item->SetWord(0);
+        return;
+    }
+}
+
+void MVNodeLink::ForgetKey(const MVSceneNode* key)
+{
+    LVector<MVNodeLinkKey>& keys = MVNodeLinkKeys();
+    for (uint64_t i = 0; i < keys.GetCount(); ++i) {
+        if (keys[i].root != key)
+            continue;
+        keys[i] = keys[keys.GetCount() - 1];
+        keys.SetCount(keys.GetCount() - 1);
+        if (g_mvNodeLinkCachedRoot == key) {
+            g_mvNodeLinkCachedRoot = nullptr;
+            g_mvNodeLinkCachedNumber = 0;
+        }
         return;
     }
 }

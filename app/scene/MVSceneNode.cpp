@@ -29,6 +29,7 @@ MVSceneNode::~MVSceneNode()
     // entry with it, so the link never holds a freed node.
     if (MVNodeLink* link = GetNodeLink())
         link->Forget(this);
+    MVNodeLink::ForgetKey(this);
     // While its children go, the rest of it is a plain node, as a cast
     // would see it.
     SetKindTag(0);

@@ -98,6 +98,10 @@ protected:
         m_boundsChanged = false;
         m_childBoundsChanged = false;
     }
+    // A word a family of derived nodes keeps as it likes. It fills what
+    // would be padding, so it costs a node nothing.
+    uint32_t GetFamilyWord() const { return m_familyWord; }
+    void SetFamilyWord(uint32_t word) { m_familyWord = word; }
 
 private:
     bool CanAdopt(const LSceneNode* node) const;
@@ -118,4 +122,5 @@ private:
     uint8_t m_kindTag = 0;
     // The view of this subtree is recorded for this node (and may be null).
     bool m_hasOwnView = false;
+    uint32_t m_familyWord = 0;
 };

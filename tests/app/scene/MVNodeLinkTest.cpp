@@ -238,3 +238,37 @@ TEST(MVNodeLink, EveryNodeFindsItsLinkWhileEntriesComeAndGo)
     ASSERT_NE(other.Attach(taken, &roots[3], nullptr, false), nullptr);
     EXPECT_EQ(taken->GetNodeLink(), &other);
 }
+
+TEST(MVNodeLink, AnEntryWhoseRootIsGoneMatchesNoLaterRoot)
+{
+    // The node hangs in a tree of its own, so it outlives the root it was
+    // made under; later roots may take that root's address.
+    MVRootSceneNode holder;
+    MVNodeLink link;
+    MVSceneNode* node = new MVSceneNode;
+    {
+        auto root = std::make_unique<MVRootSceneNode>();
+        MVNodeLink::Item* item = link.Attach(node, root.get(), &holder, false);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetKey(), root.get());
+        EXPECT_TRUE(item->IsDirty());
+        item->SetDirty(false);
+        EXPECT_FALSE(item->IsDirty());
+        EXPECT_EQ(item->GetKey(), root.get()) << "the dirty bit leaves the key alone";
+    }
+    EXPECT_EQ(link.Find(&holder), nullptr);
+    for (int i = 0; i < 8; ++i) {
+        auto later = std::make_unique<MVRootSceneNode>();
+        EXPECT_EQ(link.Find(later.get()), nullptr);
+    }
+    ASSERT_EQ(link.GetCount(), 1u);
+    EXPECT_EQ(node->GetNodeLink(), &link);
+
+    // A new root gets entries of its own beside the orphan.
+    MVRootSceneNode fresh;
+    MVSceneNode* other = new MVSceneNode;
+    MVNodeLink::Item* item = link.Attach(other, &fresh, nullptr, false);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(link.Find(&fresh), item);
+    EXPECT_EQ(link.GetCount(), 2u);
+}
