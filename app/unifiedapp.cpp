@@ -42,6 +42,7 @@
 #include "app/scene/MVPitchMarkNodes.cpp"
 #include "app/scene/MVSceneNode.cpp"
 #include "app/scene/MVScoreScene.cpp"
+#include "app/scene/MVShapeOutline.cpp"
 #include "app/scene/MVSignatureNodes.cpp"
 #include "app/scene/MVTempoNodes.cpp"
 #include "app/scene/MVTextMeasure.cpp"

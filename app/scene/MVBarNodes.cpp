@@ -113,6 +113,7 @@ MVBarLineNode::~MVBarLineNode()
 void MVBarLineNode::UpdatePath(MVBarLineType kind)
 {
     m_outline.Clear();
+    m_bounds = {};
     m_hitBoxes.SetCount(0);
     const MVScore* score = MVGetScore(m_bar);
     if (!score || score->staveCount == 0 || !score->parts.GetHead())
@@ -150,9 +151,10 @@ void MVBarLineNode::UpdatePath(MVBarLineType kind)
         m_hitBoxes.Add(hit);
         y = top + h;
     }
+    m_bounds = m_outline.ToPath().GetBoundsFast();
 }
 
-void MVBarLineNode::AddDots(const MVPart& part, MVBarLineType kind, float x, float y, LGraphicsPath& path)
+void MVBarLineNode::AddDots(const MVPart& part, MVBarLineType kind, float x, float y, MVShapeOutline& path)
 {
     const MVScore* score = MVGetScore(m_bar);
     if (!score || part.staveCount == 0)
@@ -221,7 +223,7 @@ float MVBarLineNode::GetSecondDotY(const MVStave& stave) const
 
 LBoundingBox2T<float> MVBarLineNode::GetBoundingRect()
 {
-    return m_outline.GetBoundsFast();
+    return m_bounds;
 }
 
 MVPickable* MVBarLineNode::IntersectPoint(float x, float y, const LMatrix<float>& matrix)
@@ -244,7 +246,7 @@ void MVBarLineNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
     // The chord-and-lyrics mode of the editor view hides bar lines; a tree
     // drawn without a view always draws them.
     painter.TransformReset(matrix);
-    painter.FillPath(MVOpaqueColour(GetColor()), m_outline);
+    painter.FillPath(MVOpaqueColour(GetColor()), m_outline.ToPath());
 }
 
 // --- Repeat mark --------------------------------------------------------------

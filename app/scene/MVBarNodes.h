@@ -2,6 +2,7 @@
 
 #include "app/model/MVScoreTypes.h"
 #include "app/scene/MVPickable.h"
+#include "app/scene/MVShapeOutline.h"
 #include "app/scene/MVTextMeasure.h"
 #include "library/core/LVector.h"
 #include "library/graphics/LGraphicsPath.h"
@@ -24,7 +25,7 @@ public:
     // Rebuilds the outline and the hit boxes for a line of the kind.
     void UpdatePath(MVBarLineType kind);
     // The repeat dots of one part; y is the part's top in millimetres.
-    void AddDots(const MVPart& part, MVBarLineType kind, float x, float y, LGraphicsPath& path);
+    void AddDots(const MVPart& part, MVBarLineType kind, float x, float y, MVShapeOutline& outline);
     // Stave heights: the first dot below the stave's top, and the gap from
     // the first dot to the second.
     float GetFirstDotY(const MVStave& stave) const;
@@ -32,7 +33,7 @@ public:
 
     MVBar* GetBar() const { return m_bar; }
     bool IsStartRepeat() const { return m_startRepeat; }
-    const LGraphicsPath& GetOutline() const { return m_outline; }
+    LGraphicsPath GetOutline() const { return m_outline.ToPath(); }
     // One box per drawn part, the newest (lowest part) first.
     uint64_t GetHitBoxCount() const { return m_hitBoxes.GetCount(); }
     const LBoundingBox2T<float>& GetHitBox(uint64_t i) const { return m_hitBoxes[m_hitBoxes.GetCount() - 1 - i]; }
@@ -55,7 +56,8 @@ public:
 private:
     MVBar* m_bar;
     bool m_startRepeat;
-    LGraphicsPath m_outline;
+    MVShapeOutline m_outline;
+    LBoundingBox2T<float> m_bounds;
     // In the order made; read newest first.
     LVector<LBoundingBox2T<float>> m_hitBoxes;
 };

@@ -713,6 +713,7 @@ MVDotsNode::~MVDotsNode()
 void MVDotsNode::UpdateDots()
 {
     m_path.Clear();
+    m_bounds = {};
     MVBaseNote* note = m_note;
     if (!note)
         return;
@@ -800,6 +801,8 @@ void MVDotsNode::UpdateDots()
             x += spacing;
         }
     }
+    // Flattened once here: the bounds are asked at every draw.
+    m_bounds = m_path.ToPath().GetBounds();
 }
 
 MVPickable* MVDotsNode::IntersectPoint(float x, float y, const LMatrix<float>& matrix)
@@ -814,7 +817,7 @@ void MVDotsNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
     if (!m_note || !MVSceneVoiceDrawn(*this, m_note))
         return;
     painter.TransformReset(matrix);
-    painter.FillPath(MVNoteNodesOpaque(GetColor()), m_path);
+    painter.FillPath(MVNoteNodesOpaque(GetColor()), m_path.ToPath());
 }
 
 bool MVDotsNode::CanSelect() const

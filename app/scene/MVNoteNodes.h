@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/scene/MVPickable.h"
+#include "app/scene/MVShapeOutline.h"
 #include "library/core/LString.h"
 #include "library/core/LVector.h"
 #include "library/graphics/LGraphicsPath.h"
@@ -145,9 +146,9 @@ public:
     void UpdateDots();
 
     MVBaseNote* GetNote() const { return m_note; }
-    const LGraphicsPath& GetPath() const { return m_path; }
+    LGraphicsPath GetPath() const { return m_path.ToPath(); }
 
-    LBoundingBox2T<float> GetBoundingRect() override { return m_path.GetBounds(); }
+    LBoundingBox2T<float> GetBoundingRect() override { return m_bounds; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     // Deleting dots belongs to the editor, which does not exist yet.
@@ -158,7 +159,8 @@ public:
 
 private:
     MVBaseNote* m_note;
-    LGraphicsPath m_path;
+    MVShapeOutline m_path;
+    LBoundingBox2T<float> m_bounds;
 };
 
 // A note's ledger lines: (left x, right x, y) triples in stave heights.
