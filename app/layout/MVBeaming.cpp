@@ -59,12 +59,13 @@ uint64_t MVBeamingAddTime(uint64_t a, uint64_t b)
 
 bool MVBeamingOwnsTremolo(const MVBaseNote& note)
 {
-    return note.tremolo && note.tremolo->type != 0 && note.tremolo->note == &note;
+    const MVTremolo* tremolo = note.Marks().tremolo;
+    return tremolo && tremolo->type != 0 && tremolo->note == &note;
 }
 
 bool MVBeamingOwnsTwoNoteTremolo(const MVBaseNote& note)
 {
-    return MVBeamingOwnsTremolo(note) && note.tremolo->type >= kMVBeamingFirstTwoNoteTremolo;
+    return MVBeamingOwnsTremolo(note) && note.Marks().tremolo->type >= kMVBeamingFirstTwoNoteTremolo;
 }
 
 // The outermost tuplet of the chain; a tuplet met twice (or its own
@@ -385,20 +386,24 @@ void MVScore::ResetVoice(MVVoice* voice)
     if (!voice)
         return;
     for (MVNote* note = voice->notes.GetHead(); note; note = MVBeamingNext(note)) {
+        const MVNoteMarks& marks = note->Marks();
         int32_t type = 0;
-        if (note->tremolo && note->tremolo->type != 0)
-            type = note->tremolo->type;
-        else if (note->partnerTremolo)
-            type = note->partnerTremolo->type;
+        if (marks.tremolo && marks.tremolo->type != 0)
+            type = marks.tremolo->type;
+        else if (marks.partnerTremolo)
+            type = marks.partnerTremolo->type;
         if (type < kMVBeamingFirstTwoNoteTremolo)
             continue;
+        // A tremolo is set, so the note has its own record already.
+        MVNoteMarks* own = note->EditMarks();
         if (!MVBeamingOwnsTremolo(*note)) {
-            note->partnerTremolo = nullptr;
+            own->partnerTremolo = nullptr;
             continue;
         }
         MVBaseNote* partner = MVTremolo::FindTwoNoteTremoloTarget(*note);
         if (partner && !MVBeamingOwnsTremolo(*partner)) {
-            partner->partnerTremolo = note->tremolo;
+            if (MVNoteMarks* partnerMarks = partner->EditMarks())
+                partnerMarks->partnerTremolo = own->tremolo;
             // The partner is this voice's next note: skip it.
             note = static_cast<MVNote*>(partner);
         }

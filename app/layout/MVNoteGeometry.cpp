@@ -110,14 +110,16 @@ bool MVNoteGeometryStemUp(const MVBaseNote& note)
 // ends on it.
 int32_t MVNoteGeometryTremoloType(const MVBaseNote& note)
 {
-    if (note.tremolo && note.tremolo->type != 0)
-        return note.tremolo->type;
-    return note.partnerTremolo ? note.partnerTremolo->type : 0;
+    const MVNoteMarks& marks = note.Marks();
+    if (marks.tremolo && marks.tremolo->type != 0)
+        return marks.tremolo->type;
+    return marks.partnerTremolo ? marks.partnerTremolo->type : 0;
 }
 
 bool MVNoteGeometryHasTremolo(const MVBaseNote& note)
 {
-    return (note.tremolo && note.tremolo->type != 0) || (note.partnerTremolo && note.partnerTremolo->type != 0);
+    const MVNoteMarks& marks = note.Marks();
+    return (marks.tremolo && marks.tremolo->type != 0) || (marks.partnerTremolo && marks.partnerTremolo->type != 0);
 }
 
 int64_t MVNoteGeometryHighest(const MVBaseNote& note)

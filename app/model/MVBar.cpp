@@ -23,6 +23,20 @@ MVCell::MVCell(const MVCell& other) : MVCell()
     key = other.key;
 }
 
+MVCell::~MVCell()
+{
+    delete m_marks;
+}
+
+const MVCellRangeMarks kMVNoCellRangeMarks;
+
+MVCellRangeMarks* MVCell::EditMarks()
+{
+    if (!m_marks)
+        m_marks = new (std::nothrow) MVCellRangeMarks;
+    return m_marks;
+}
+
 void MVVoice::MarkChanged()
 {
     bChanged = true;

@@ -44,6 +44,21 @@ public:
     uint32_t index = 0;
 };
 
+// The range marks that start or end in a cell; few cells have any, so a
+// cell pays one pointer for them until it takes one. Not owned.
+struct MVCellRangeMarks {
+    L_SMALL_OBJECT_ALLOCATION
+
+    LVector<MVHairpin*> hairpins;
+    LVector<MVOctaveMark*> octaveMarks;
+    LVector<MVPedalLine*> pedalLines;
+    LVector<MVGuitarLine*> guitarLines;
+    LVector<MVVibrato*> vibratos;
+};
+
+// What a cell without range marks reads.
+extern const MVCellRangeMarks kMVNoCellRangeMarks;
+
 // The part of one bar on one stave.
 class MVCell {
 public:
@@ -53,6 +68,7 @@ public:
     // Clef and key only; everything else starts empty.
     MVCell(const MVCell& other);
     MVCell& operator=(const MVCell&) = delete;
+    ~MVCell();
 
     void MarkVoicesChanged();
     // A cell text, dynamic, chord symbol or range-mark registration.
@@ -68,6 +84,12 @@ public:
     // Creates, refreshes or removes the cell's nodes under the root.
     void UpdateScene(MVSceneNode* root);
 
+    // The range marks; all empty when the cell has none.
+    const MVCellRangeMarks& Marks() const { return m_marks ? *m_marks : kMVNoCellRangeMarks; }
+    // The cell's own range marks, made on first use; null when memory ran
+    // out.
+    MVCellRangeMarks* EditMarks();
+
     MVBar* bar = nullptr;
     MVStave* stave = nullptr;
     MVClefType clef = MVClefTreble;
@@ -75,12 +97,6 @@ public:
     MVVoice voices[kVoiceCount];
     LList<MVCellText> cellTexts;
     LList<MVDynamics> dynamics;
-    // Not owned: range marks that start or end here.
-    LVector<MVHairpin*> hairpins;
-    LVector<MVOctaveMark*> octaveMarks;
-    LVector<MVPedalLine*> pedalLines;
-    LVector<MVGuitarLine*> guitarLines;
-    LVector<MVVibrato*> vibratos;
     LList<MVChord> chords;
     LList<MVHandbellMark> handbellMarks;
     float pageX = 0;
@@ -90,6 +106,9 @@ public:
     MVNodeLink keyLink;
     // Not owned.
     MVSimile* simile = nullptr;
+
+private:
+    MVCellRangeMarks* m_marks = nullptr;
 };
 
 // What the scene shows of a bar's layout, as the last layout left it. A bar

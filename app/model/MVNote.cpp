@@ -124,12 +124,19 @@ void MVNoteTakePitches(MVBaseNote& to, MVBaseNote& from)
         for (MVNodeLink& link : pitch->links)
             link.Clear();
     }
-    to.slurs = std::move(from.slurs);
-    for (MVSlur* slur : to.slurs) {
-        if (slur->start == &from)
-            slur->start = &to;
-        if (slur->end == &from)
-            slur->end = &to;
+    // to's slurs give way to from's; neither note gains a record for none.
+    if (from.Marks().slurs.IsEmpty()) {
+        if (!to.Marks().slurs.IsEmpty())
+            to.EditMarks()->slurs = LVector<MVSlur*>();
+    } else if (MVNoteMarks* marks = to.EditMarks()) {
+        // Out of memory the slurs stay with from.
+        marks->slurs = std::move(from.EditMarks()->slurs);
+        for (MVSlur* slur : marks->slurs) {
+            if (slur->start == &from)
+                slur->start = &to;
+            if (slur->end == &from)
+                slur->end = &to;
+        }
     }
     to.graceNotes = from.graceNotes;
     from.graceNotes = nullptr;
@@ -141,6 +148,17 @@ void MVNoteTakePitches(MVBaseNote& to, MVBaseNote& from)
 
 // --- Note classes ---------------------------------------------------------
 
+const MVNoteMarks kMVNoNoteMarks;
+
+MVNoteMarks::~MVNoteMarks()
+{
+    delete tremolo;
+    delete pauseMark;
+    delete slideOut;
+    delete slideIn;
+    delete arpeggio;
+}
+
 MVBaseNote::~MVBaseNote()
 {
     for (MVPitch* pitch : pitches)
@@ -148,12 +166,15 @@ MVBaseNote::~MVBaseNote()
     pitches.SetCount(0);
     delete graceNotes;
     graceNotes = nullptr;
-    delete tremolo;
     articulations.Clear();
-    delete pauseMark;
-    delete slideOut;
-    delete slideIn;
-    delete arpeggio;
+    delete m_marks;
+}
+
+MVNoteMarks* MVBaseNote::EditMarks()
+{
+    if (!m_marks)
+        m_marks = new (std::nothrow) MVNoteMarks;
+    return m_marks;
 }
 
 void MVBaseNote::DetachFromScene()
@@ -169,6 +190,8 @@ void MVBaseNote::DetachFromScene()
 
 bool MVBaseNote::HasValidTwoNoteTremolo() const
 {
+    const MVNoteMarks& marks = Marks();
+    const MVTremolo* tremolo = marks.tremolo;
     if (tremolo && tremolo->type != 0) {
         if (tremolo->type < kMVNoteFirstTwoNoteTremolo)
             return false;
@@ -177,10 +200,10 @@ bool MVBaseNote::HasValidTwoNoteTremolo() const
         const MVBaseNote* partner = MVTremolo::FindTwoNoteTremoloTarget(*this);
         if (!partner)
             return false;
-        const MVTremolo* own = partner->tremolo;
+        const MVTremolo* own = partner->Marks().tremolo;
         return !(own && own->type != 0 && own->note == partner);
     }
-    return partnerTremolo && partnerTremolo->type >= kMVNoteFirstTwoNoteTremolo;
+    return marks.partnerTremolo && marks.partnerTremolo->type >= kMVNoteFirstTwoNoteTremolo;
 }
 
 uint32_t MVTremolo::GetStrokeNumber(int32_t type)
@@ -413,7 +436,7 @@ void MVScore::DestroyNote(MVBaseNote* note)
 void MVScore::DetachSlursOnNoteDestroy(MVBaseNote* note)
 {
     for (MVBaseNote* n = note; n; n = n->graceNotes)
-        for (MVSlur* slur : n->slurs) {
+        for (MVSlur* slur : n->Marks().slurs) {
             if (slur->start == n)
                 slur->start = nullptr;
             if (slur->end == n)

@@ -24,6 +24,31 @@ enum MVNoteClassType : int32_t {
 constexpr float kMVGraceNoteGap = 0.6825f;
 constexpr float kMVGraceNoteChainGap = 0.4095f;
 
+// The marks few notes carry, kept out of the note so that a plain note
+// pays one pointer for all of them.
+struct MVNoteMarks {
+    L_SMALL_OBJECT_ALLOCATION
+
+    MVNoteMarks() = default;
+    MVNoteMarks(const MVNoteMarks&) = delete;
+    MVNoteMarks& operator=(const MVNoteMarks&) = delete;
+    // Deletes the marks the note owns.
+    ~MVNoteMarks();
+
+    // Not owned.
+    LVector<MVSlur*> slurs;
+    MVArpeggioMark* arpeggio = nullptr;
+    MVSlideMark* slideIn = nullptr;
+    MVSlideMark* slideOut = nullptr;
+    MVTremolo* tremolo = nullptr;
+    // Not owned: the two-note tremolo of the note before.
+    MVTremolo* partnerTremolo = nullptr;
+    MVPauseMark* pauseMark = nullptr;
+};
+
+// What a note without marks reads.
+extern const MVNoteMarks kMVNoNoteMarks;
+
 // The common part of notes and grace notes: a chord of pitches with its
 // note value and marks.
 class MVBaseNote {
@@ -90,18 +115,22 @@ public:
     // partner that starts none of its own, or the preceding note's.
     bool HasValidTwoNoteTremolo() const;
 
-    // Grouped by size, so that no padding is spent between them; the
-    // 4-byte members last, where a note's own members continue.
+    // The note's marks; all empty when it has none.
+    const MVNoteMarks& Marks() const { return m_marks ? *m_marks : kMVNoNoteMarks; }
+    // The note's own marks, made on first use; null when memory ran out.
+    MVNoteMarks* EditMarks();
+
+private:
+    // Null until the note takes its first mark.
+    MVNoteMarks* m_marks = nullptr;
+
+public:
+    // Grouped by size with the pointer above, so that no padding is spent
+    // between them; the 4-byte members last, where a note's own members
+    // continue.
     MVBaseNote* next = nullptr;
     LVector<MVPitch*> pitches;
-    LVector<MVSlur*> slurs;
     MVNodeLink links[kLinkCount];
-    MVArpeggioMark* arpeggio = nullptr;
-    MVSlideMark* slideIn = nullptr;
-    MVSlideMark* slideOut = nullptr;
-    MVTremolo* tremolo = nullptr;
-    MVTremolo* partnerTremolo = nullptr;
-    MVPauseMark* pauseMark = nullptr;
     LList<MVArticulationMark> articulations;
     MVBeam* beam = nullptr;
     MVGraceNote* graceNotes = nullptr;

@@ -326,10 +326,24 @@ void MVSemitoneScientificPitchNotation(char* buffer, uint32_t semitone, bool sha
 
 // --- Pitch records --------------------------------------------------------------
 
-MVPitch::~MVPitch()
+const MVPitchMarks kMVNoPitchMarks;
+
+MVPitchMarks::~MVPitchMarks()
 {
     delete tie;
     delete bend;
+}
+
+MVPitch::~MVPitch()
+{
+    delete m_marks;
+}
+
+MVPitchMarks* MVPitch::EditMarks()
+{
+    if (!m_marks)
+        m_marks = new (std::nothrow) MVPitchMarks;
+    return m_marks;
 }
 
 bool MVPitch::IsDisplayAccidental() const

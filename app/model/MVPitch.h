@@ -32,6 +32,27 @@ extern const uint8_t arKeyMajorTonicSemitone[15];
 extern const uint8_t arNoteSharpKeyOrder[7];
 extern const uint8_t arNoteFlatKeyOrder[7];
 
+// The connections and marks few pitches carry, kept out of the pitch so
+// that a plain one pays one pointer for all of them.
+struct MVPitchMarks {
+    L_SMALL_OBJECT_ALLOCATION
+
+    MVPitchMarks() = default;
+    MVPitchMarks(const MVPitchMarks&) = delete;
+    MVPitchMarks& operator=(const MVPitchMarks&) = delete;
+    // Deletes the tie and the bend.
+    ~MVPitchMarks();
+
+    MVTie* tie = nullptr;
+    MVGlissando* glissando = nullptr;
+    MVShiftSlide* shiftSlide = nullptr;
+    MVStringArticulation* stringArticulation = nullptr;
+    MVBend* bend = nullptr;
+};
+
+// What a pitch without marks reads.
+extern const MVPitchMarks kMVNoPitchMarks;
+
 // One notehead of a note: what sounds (step, accidental, velocity) and how
 // it is drawn. The note owns it.
 class MVPitch {
@@ -50,7 +71,7 @@ public:
     MVPitch() = default;
     MVPitch(const MVPitch&) = delete;
     MVPitch& operator=(const MVPitch&) = delete;
-    // Deletes the tie and the bend.
+    // Deletes the marks.
     virtual ~MVPitch();
 
     // False for a pitch without note, for a rest and on tablature and
@@ -80,6 +101,11 @@ public:
     // The pitch's nodes leave every scene.
     void DetachFromScene();
 
+    // The pitch's marks; all null when it has none.
+    const MVPitchMarks& Marks() const { return m_marks ? *m_marks : kMVNoPitchMarks; }
+    // The pitch's own marks, made on first use; null when memory ran out.
+    MVPitchMarks* EditMarks();
+
     // Grouped by size, so that no padding is spent between them: a score
     // holds a pitch for every notehead.
     uint32_t step = kMVRestStep;
@@ -99,13 +125,12 @@ public:
     bool bParenthesized = false;
     bool bGhostNote = false;
     MVBaseNote* note = nullptr;
-    MVTie* tie = nullptr;
-    MVGlissando* glissando = nullptr;
-    MVShiftSlide* shiftSlide = nullptr;
-    MVStringArticulation* stringArticulation = nullptr;
-    MVBend* bend = nullptr;
     MVNodeLink link;
     MVNodeLink links[3];
+
+private:
+    // Null until the pitch takes its first mark.
+    MVPitchMarks* m_marks = nullptr;
 };
 
 // The accidentals in force on every step at one point of a bar, starting

@@ -47,8 +47,10 @@ void MVScoreQueriesWalkEnds(const MVVoice& voice, F visit)
 
 bool MVCell::HasAttachment() const
 {
-    return !cellTexts.IsEmpty() || !dynamics.IsEmpty() || !chords.IsEmpty() || !hairpins.IsEmpty() ||
-           !octaveMarks.IsEmpty() || !pedalLines.IsEmpty() || !guitarLines.IsEmpty() || !vibratos.IsEmpty();
+    const MVCellRangeMarks& marks = Marks();
+    return !cellTexts.IsEmpty() || !dynamics.IsEmpty() || !chords.IsEmpty() || !marks.hairpins.IsEmpty() ||
+           !marks.octaveMarks.IsEmpty() || !marks.pedalLines.IsEmpty() || !marks.guitarLines.IsEmpty() ||
+           !marks.vibratos.IsEmpty();
 }
 
 MVNote* MVCell::FindNoteBefore(float x, uint32_t& time) const

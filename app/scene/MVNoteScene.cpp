@@ -78,8 +78,8 @@ void MVNoteSceneRefresh(MVNodeLink::Item* item, Refresh refresh)
 // The note's own links and its tremolo's; the pitches' go with them.
 void MVNoteSceneDetachOne(MVBaseNote& note)
 {
-    if (note.tremolo)
-        note.tremolo->link.Clear();
+    if (MVTremolo* tremolo = note.Marks().tremolo)
+        tremolo->link.Clear();
     note.MVBaseNote::DetachFromScene();
 }
 

@@ -270,13 +270,13 @@ TEST(MVBeamingTest, TwoNoteTremoloPairStandsApart)
     auto* tremolo = new MVTremolo;
     tremolo->type = 10;
     tremolo->note = notes[2];
-    notes[2]->tremolo = tremolo;
+    notes[2]->EditMarks()->tremolo = tremolo;
     // A stale link elsewhere goes away.
-    notes[6]->partnerTremolo = tremolo;
+    notes[6]->EditMarks()->partnerTremolo = tremolo;
     Relayout(*score, voice);
 
-    EXPECT_EQ(notes[3]->partnerTremolo, tremolo);
-    EXPECT_EQ(notes[6]->partnerTremolo, nullptr);
+    EXPECT_EQ(notes[3]->Marks().partnerTremolo, tremolo);
+    EXPECT_EQ(notes[6]->Marks().partnerTremolo, nullptr);
     // The pair sounds in the time of one eighth: 64 to 96.
     EXPECT_EQ(PrimaryBeams(voice), "0-1 2-3 5-7");
 }
@@ -290,7 +290,7 @@ TEST(MVBeamingTest, TremoloPairStemsFollowThePair)
     auto* tremolo = new MVTremolo;
     tremolo->type = 11;
     tremolo->note = notes[0];
-    notes[0]->tremolo = tremolo;
+    notes[0]->EditMarks()->tremolo = tremolo;
     Relayout(*score, voice);
     ASSERT_EQ(notes[0]->pitches[0]->staffPosition, -2);
     score->CorrectStemOrientationForTwoNoteTremolo(notes[0]);
@@ -301,7 +301,7 @@ TEST(MVBeamingTest, TremoloPairStemsFollowThePair)
     auto* own = new MVTremolo;
     own->type = 10;
     own->note = notes[1];
-    notes[1]->tremolo = own;
+    notes[1]->EditMarks()->tremolo = own;
     notes[0]->stemOrientation = MVOrientationUp;
     notes[1]->stemOrientation = MVOrientationUp;
     score->CorrectStemOrientationForTwoNoteTremolo(notes[0]);

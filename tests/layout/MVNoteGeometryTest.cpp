@@ -159,9 +159,10 @@ TEST(MVNoteGeometry, StemLength)
     for (const Case& c : cases) {
         MVNote* note = MVNoteGeometryTestNote(*score, 0, 0, {c.step}, c.type);
         if (c.tremolo) {
-            note->tremolo = new MVTremolo;
-            note->tremolo->type = c.tremolo;
-            note->tremolo->note = note;
+            MVTremolo* tremolo = new MVTremolo;
+            tremolo->type = c.tremolo;
+            tremolo->note = note;
+            note->EditMarks()->tremolo = tremolo;
         }
         MVNoteGeometryTestLayOut(*score, note);
         EXPECT_NEAR(MVComputeStemLength(note, c.beamed), c.length, kTol) << c.step << " " << c.type;

@@ -29,6 +29,41 @@ std::vector<MVBar*> MVBarTestNewBars(MVScore& s, unsigned n)
 
 } // namespace
 
+TEST(MVBar, CellRangeMarksAreMadeOnFirstEdit)
+{
+    MVHairpin hairpin;
+    MVOctaveMark octave;
+    MVPedalLine pedal;
+    MVGuitarLine guitar;
+    MVVibrato vibrato;
+    // Each kind alone counts as an attachment.
+    for (int kind = 0; kind < 5; ++kind) {
+        MVCell cell;
+        const MVCellRangeMarks& none = cell.Marks();
+        EXPECT_TRUE(none.hairpins.IsEmpty() && none.octaveMarks.IsEmpty() && none.pedalLines.IsEmpty() &&
+                    none.guitarLines.IsEmpty() && none.vibratos.IsEmpty());
+        EXPECT_FALSE(cell.HasAttachment());
+        MVCellRangeMarks* marks = cell.EditMarks();
+        ASSERT_NE(marks, nullptr);
+        EXPECT_EQ(cell.EditMarks(), marks);
+        EXPECT_EQ(&cell.Marks(), marks);
+        EXPECT_FALSE(cell.HasAttachment());
+        switch (kind) {
+        case 0: marks->hairpins.Add(&hairpin); break;
+        case 1: marks->octaveMarks.Add(&octave); break;
+        case 2: marks->pedalLines.Add(&pedal); break;
+        case 3: marks->guitarLines.Add(&guitar); break;
+        default: marks->vibratos.Add(&vibrato); break;
+        }
+        EXPECT_TRUE(cell.HasAttachment()) << kind;
+
+        // A copy takes the clef and key only.
+        MVCell copy(cell);
+        EXPECT_FALSE(copy.HasAttachment()) << kind;
+        EXPECT_NE(copy.EditMarks(), marks);
+    }
+}
+
 TEST(MVBar, CreateBarDefaults)
 {
     auto score = mvtest::MakeEveryStaffTypeScore(0);

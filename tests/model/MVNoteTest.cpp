@@ -343,6 +343,39 @@ TEST(MVNote, GraceChainsStandInTimeOrder)
     EXPECT_EQ(none.GetSize(), 0u);
 }
 
+TEST(MVNote, MarksAreMadeOnFirstEditAndGoWithTheNote)
+{
+    MVNote* plain = MVScore::CreateNote();
+    MVNote* note = MVScore::CreateNote();
+    MVNoteMarks* marks = note->EditMarks();
+    ASSERT_NE(marks, nullptr);
+    EXPECT_EQ(note->EditMarks(), marks);
+    EXPECT_EQ(&note->Marks(), marks);
+
+    // Owned by the note; the slur and the partner's tremolo are not.
+    MVSlur slur;
+    MVTremolo partner;
+    marks->slurs.Add(&slur);
+    marks->arpeggio = new MVArpeggioMark;
+    marks->slideIn = new MVSlideMark;
+    marks->slideOut = new MVSlideMark;
+    marks->tremolo = new MVTremolo;
+    marks->partnerTremolo = &partner;
+    marks->pauseMark = new MVPauseMark;
+
+    const MVNoteMarks& none = plain->Marks();
+    EXPECT_NE(&none, marks);
+    EXPECT_TRUE(none.slurs.IsEmpty());
+    EXPECT_EQ(none.arpeggio, nullptr);
+    EXPECT_EQ(none.slideIn, nullptr);
+    EXPECT_EQ(none.slideOut, nullptr);
+    EXPECT_EQ(none.tremolo, nullptr);
+    EXPECT_EQ(none.partnerTremolo, nullptr);
+    EXPECT_EQ(none.pauseMark, nullptr);
+    delete note;
+    delete plain;
+}
+
 TEST(MVNote, ConvertNoteToGraceNoteAndBack)
 {
     auto score = MVNoteTestScore();
@@ -356,7 +389,7 @@ TEST(MVNote, ConvertNoteToGraceNoteAndBack)
     note->articulations.AddHead(mark);
     MVSlur* slur = new MVSlur;
     slur->start = note;
-    note->slurs.Add(slur);
+    note->EditMarks()->slurs.Add(slur);
     MVPitch* low = note->pitches[0];
 
     MVGraceNote* grace = score->CreateGraceNoteFromNote(note, MVGraceAppoggiatura);
@@ -400,8 +433,8 @@ TEST(MVNote, DestroyClearsSlurEndsAndRefusesAttachedNotes)
     MVSlur slur;
     slur.start = grace;
     slur.end = note;
-    grace->slurs.Add(&slur);
-    note->slurs.Add(&slur);
+    grace->EditMarks()->slurs.Add(&slur);
+    note->EditMarks()->slurs.Add(&slur);
 
     score->DestroyNote(note);
     EXPECT_EQ(note->voice, &score->GetCell(0, 0)->voices[0]) << "still in its voice: not destroyed";

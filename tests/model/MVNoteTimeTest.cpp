@@ -76,8 +76,8 @@ TEST(MVNoteTime, DurationWithTupletsAndTremolo)
     MVTremolo* tremolo = new MVTremolo;
     tremolo->type = 10;
     tremolo->note = a;
-    a->tremolo = tremolo;
-    b->partnerTremolo = tremolo;
+    a->EditMarks()->tremolo = tremolo;
+    b->EditMarks()->partnerTremolo = tremolo;
     EXPECT_FLOAT_EQ(score->ComputeNoteDuration(a), 16.0f);
     EXPECT_FLOAT_EQ(score->ComputeNoteDuration(b), 16.0f);
     // A partner of another value makes the pair invalid.

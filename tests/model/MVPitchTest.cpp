@@ -25,6 +25,36 @@ std::string MVPitchTestName(uint32_t semitone, bool sharp)
 
 } // namespace
 
+TEST(MVPitch, MarksAreMadeOnFirstEditAndGoWithThePitch)
+{
+    MVPitch* plain = MVScore::CreatePitch(35, MVAccidentalNone, kMVDefaultVelocity);
+    MVPitch* pitch = MVScore::CreatePitch(35, MVAccidentalNone, kMVDefaultVelocity);
+    MVPitchMarks* marks = pitch->EditMarks();
+    ASSERT_NE(marks, nullptr);
+    EXPECT_EQ(pitch->EditMarks(), marks);
+    EXPECT_EQ(&pitch->Marks(), marks);
+
+    // The tie and the bend are the pitch's; the connections are not.
+    MVGlissando glissando;
+    MVShiftSlide shiftSlide;
+    MVStringArticulation stringArticulation;
+    marks->tie = new MVTie;
+    marks->bend = new MVBend;
+    marks->glissando = &glissando;
+    marks->shiftSlide = &shiftSlide;
+    marks->stringArticulation = &stringArticulation;
+
+    const MVPitchMarks& none = plain->Marks();
+    EXPECT_NE(&none, marks);
+    EXPECT_EQ(none.tie, nullptr);
+    EXPECT_EQ(none.glissando, nullptr);
+    EXPECT_EQ(none.shiftSlide, nullptr);
+    EXPECT_EQ(none.stringArticulation, nullptr);
+    EXPECT_EQ(none.bend, nullptr);
+    delete pitch;
+    delete plain;
+}
+
 TEST(MVPitch, CreateClampsBadValues)
 {
     struct Case {
