@@ -181,30 +181,6 @@ PImage* PImageCreateWithImageInRect(const PImage* image, int x, int y, int width
     return PImage::Wrap(s);
 }
 
-PImage* PImageCreateFromPNGFile(const char* path)
-{
-    if (!path)
-        return nullptr;
-    cairo_surface_t* png = cairo_image_surface_create_from_png(path);
-    if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(png);
-        return nullptr;
-    }
-    // Whatever the file's format, the image keeps the platform's one.
-    const int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
-    cairo_surface_t* s = PImageNewSurface(w, h);
-    if (s) {
-        cairo_t* cr = cairo_create(s);
-        cairo_set_source_surface(cr, png, 0, 0);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(s);
-    }
-    cairo_surface_destroy(png);
-    return PImage::Wrap(s);
-}
-
 namespace {
 
 // The PNG writer. The file holds what cairo_surface_write_to_png writes for

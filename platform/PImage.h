@@ -33,6 +33,7 @@ PImage* PImageCreateWithRowWriter(int width, int height, PImageRowWriter writer,
 // A copy of the rectangle of the image (pixels, from the top-left); null
 // unless the rectangle lies inside the image and is not empty.
 PImage* PImageCreateWithImageInRect(const PImage* image, int x, int y, int width, int height);
+// A PNG file only, read as PImageCreateFromFile reads one (PImageCodecs.cpp).
 PImage* PImageCreateFromPNGFile(const char* path);
 bool PImageWritePNGFile(const PImage* image, const char* path);
 

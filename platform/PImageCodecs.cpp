@@ -120,6 +120,24 @@ void PImageCodecsPNGRead(png_structp png, png_bytep out, png_size_t count)
     state->position += count;
 }
 
+// libpng sizes a chunk's buffer from its declared length before it reads
+// the data, so every length up to the end chunk must fit in the bytes that
+// follow it: length, type, data and CRC.
+bool PImageCodecsPNGChunksFit(const unsigned char* bytes, uint64_t size)
+{
+    for (uint64_t at = 8; at < size;) {
+        if (size - at < 12)
+            return false;
+        const uint64_t length = PImageCodecsBE32(bytes + at);
+        if (length > 0x7FFFFFFFu || length > size - at - 12)
+            return false;
+        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0)
+            break;
+        at += 12 + length;
+    }
+    return true;
+}
+
 // Quiet: the failure is the null result.
 void PImageCodecsPNGError(png_structp png, png_const_charp)
 {
@@ -142,9 +160,16 @@ bool PImageCodecsPNGDecode(PImageCodecsPNGState* state)
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
+    // Reading, libpng only warns of a chunk over the limit and then
+    // allocates it anyway.
+    png_set_benign_errors(png, 0);
     png_set_user_limits(png, PImageMaxSide, PImageMaxSide);
     png_set_chunk_cache_max(png, 1000);
     png_set_chunk_malloc_max(png, 8u * 1024u * 1024u);
+    // With benign errors fatal, a damaged chunk that the decoding does not
+    // use (text, colour profiles ...) would cost the picture: such chunks
+    // are skipped unread.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_read_fn(png, state, PImageCodecsPNGRead);
     png_read_info(png, info);
 
@@ -182,6 +207,8 @@ bool PImageCodecsPNGDecode(PImageCodecsPNGState* state)
 
 PImage* PImageCodecsReadPNG(const unsigned char* bytes, uint64_t size)
 {
+    if (!PImageCodecsPNGChunksFit(bytes, size))
+        return nullptr;
     PImageCodecsPNGState state;
     state.bytes = bytes;
     state.size = size;
@@ -668,6 +695,17 @@ PImage* PImageCreateFromFile(const char* path)
     if (!PImageCodecsReadWholeFile(path, bytes))
         return nullptr;
     return PImageCreateFromData(bytes.data.get(), bytes.size);
+}
+
+PImage* PImageCreateFromPNGFile(const char* path)
+{
+    if (!path || !*path)
+        return nullptr;
+    PImageCodecsFileBytes bytes;
+    if (!PImageCodecsReadWholeFile(path, bytes) || bytes.size < 8 ||
+        std::memcmp(bytes.data.get(), kPImageCodecsPNGSignature, 8) != 0)
+        return nullptr;
+    return PImageCodecsReadPNG(bytes.data.get(), bytes.size);
 }
 
 bool PImageWriteCURFile(const PImage* image, int hotSpotX, int hotSpotY, const char* path)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
+#include <zlib.h>
 
 #include "platform/PImage.h"
 #include "platform/PImageCodecs.h"
@@ -55,6 +57,121 @@ void ExpectNear(uint32_t actual, uint32_t expected, int tolerance, const std::st
         EXPECT_NEAR(Channel(actual, shift), Channel(expected, shift), tolerance)
             << what << std::hex << " actual " << actual << " expected " << expected;
 }
+
+void PutBE32(std::vector<unsigned char>& out, uint32_t v)
+{
+    for (int i = 3; i >= 0; --i)
+        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+// A chunk whose length is the data's, unless told otherwise.
+std::vector<unsigned char> PNGChunk(const char* type, const std::vector<unsigned char>& data,
+                                    uint32_t length)
+{
+    std::vector<unsigned char> c;
+    PutBE32(c, length);
+    c.insert(c.end(), type, type + 4);
+    c.insert(c.end(), data.begin(), data.end());
+    PutBE32(c, static_cast<uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(c.size() - 4))));
+    return c;
+}
+std::vector<unsigned char> PNGChunk(const char* type, const std::vector<unsigned char>& data)
+{
+    return PNGChunk(type, data, static_cast<uint32_t>(data.size()));
+}
+
+// The signature and the header of a 1 x 1 picture of 8-bit red, green,
+// blue and alpha.
+std::vector<unsigned char> PNGStart()
+{
+    std::vector<unsigned char> f = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const std::vector<unsigned char> header =
+        PNGChunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0});
+    f.insert(f.end(), header.begin(), header.end());
+    return f;
+}
+
+// The picture's one pixel, opaque green, and the end.
+void PNGFinish(std::vector<unsigned char>& f)
+{
+    const unsigned char row[5] = {0, 0, 0xFF, 0, 0xFF};
+    std::vector<unsigned char> packed(compressBound(sizeof(row)));
+    uLongf n = packed.size();
+    ASSERT_EQ(compress(packed.data(), &n, row, sizeof(row)), Z_OK);
+    packed.resize(n);
+    for (const auto& c : {PNGChunk("IDAT", packed), PNGChunk("IEND", {})})
+        f.insert(f.end(), c.begin(), c.end());
+}
+
+std::vector<unsigned char> InICNS(const std::vector<unsigned char>& png)
+{
+    std::vector<unsigned char> f = {'i', 'c', 'n', 's'};
+    PutBE32(f, static_cast<uint32_t>(png.size() + 16));
+    f.insert(f.end(), {'i', 'c', '0', '8'});
+    PutBE32(f, static_cast<uint32_t>(png.size() + 8));
+    f.insert(f.end(), png.begin(), png.end());
+    return f;
+}
+
+std::vector<unsigned char> InICO(const std::vector<unsigned char>& png)
+{
+    std::vector<unsigned char> f = {0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 32, 0};
+    const uint32_t n = static_cast<uint32_t>(png.size());
+    f.insert(f.end(), {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                       static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24),
+                       22, 0, 0, 0});
+    f.insert(f.end(), png.begin(), png.end());
+    return f;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PIMAGE_TEST_SEES_ALLOCATIONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PIMAGE_TEST_SEES_ALLOCATIONS 1
+#endif
+#endif
+
+#ifdef PIMAGE_TEST_SEES_ALLOCATIONS
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+std::atomic<bool> gWatching{false};
+std::atomic<size_t> gLargest{0};
+void WatchMalloc(const volatile void*, size_t size)
+{
+    if (gWatching.load(std::memory_order_relaxed) &&
+        size > gLargest.load(std::memory_order_relaxed))
+        gLargest.store(size, std::memory_order_relaxed);
+}
+void WatchFree(const volatile void*) {}
+#endif
+
+// The largest block asked for while it lives. The sanitizer's allocator
+// tells of every request, also one whose pages are never touched; other
+// builds see nothing and answer 0.
+class LargestAllocation {
+public:
+    LargestAllocation()
+    {
+#ifdef PIMAGE_TEST_SEES_ALLOCATIONS
+        static const bool installed =
+            __sanitizer_install_malloc_and_free_hooks(WatchMalloc, WatchFree) != 0;
+        EXPECT_TRUE(installed);
+        gLargest = 0;
+        gWatching = true;
+#endif
+    }
+    ~LargestAllocation() { Stop(); }
+    size_t Stop()
+    {
+#ifdef PIMAGE_TEST_SEES_ALLOCATIONS
+        gWatching = false;
+        return gLargest;
+#else
+        return 0;
+#endif
+    }
+};
 
 struct PImageHolder {
     explicit PImageHolder(PImage* i = nullptr) : image(i) {}
@@ -297,6 +414,68 @@ TEST_F(PImageCodecs, RefusesBadInput)
     EXPECT_EQ(PImageCreateFromFile(Path("empty.png").c_str()), nullptr);
     EXPECT_EQ(PImageCreateFromFile(nullptr), nullptr);
     EXPECT_EQ(PImageCreateFromFile(""), nullptr);
+}
+
+// A chunk may declare up to 2 GiB: the reader believes no length beyond the
+// bytes there, nor one over its limit, alone or inside an icon file.
+TEST_F(PImageCodecs, RefusesChunkLengthsWithoutAllocatingThem)
+{
+    // The header, then a text chunk of 2 GiB whose data stops after 12 bytes.
+    std::vector<unsigned char> hostile = PNGStart();
+    const std::vector<unsigned char> text =
+        PNGChunk("tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'a', 'b', 'c', 'd'}, 0x7FFFFFFF);
+    hostile.insert(hostile.end(), text.begin(), text.end() - 4);
+    ASSERT_EQ(hostile.size(), 53u);
+    // The data is there but over the limit of one chunk.
+    std::vector<unsigned char> over = PNGStart();
+    const std::vector<unsigned char> big =
+        PNGChunk("tEXt", std::vector<unsigned char>(16u << 20, 'x'));
+    over.insert(over.end(), big.begin(), big.end());
+    PNGFinish(over);
+
+    const struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"png", hostile},
+        {"icns", InICNS(hostile)},
+        {"ico", InICO(hostile)},
+        {"over the limit", over},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LargestAllocation largest;
+        EXPECT_EQ(PImageCreateFromData(c.bytes.data(), c.bytes.size()), nullptr);
+        EXPECT_LT(largest.Stop(), 1u << 20);
+    }
+    WriteBytes(Path("hostile.png"), hostile);
+    LargestAllocation largest;
+    EXPECT_EQ(PImageCreateFromPNGFile(Path("hostile.png").c_str()), nullptr);
+    EXPECT_LT(largest.Stop(), 1u << 20);
+}
+
+// Chunks the decoding does not use, large or damaged, are skipped unread.
+TEST_F(PImageCodecs, ReadsPastChunksItDoesNotUse)
+{
+    const struct Case {
+        const char* name;
+        std::vector<unsigned char> chunk;
+    } cases[] = {
+        {"large text", PNGChunk("tEXt", std::vector<unsigned char>(4u << 20, 'x'))},
+        {"damaged compressed text", PNGChunk("zTXt", {'C', 0, 0, 0xDE, 0xAD, 0xBE, 0xEF})},
+        {"damaged colour profile", PNGChunk("iCCP", {'P', 0, 0, 0xDE, 0xAD, 0xBE, 0xEF})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> f = PNGStart();
+        f.insert(f.end(), c.chunk.begin(), c.chunk.end());
+        PNGFinish(f);
+        LargestAllocation largest;
+        PImageHolder image(PImageCreateFromData(f.data(), f.size()));
+        EXPECT_LT(largest.Stop(), 1u << 20);
+        ASSERT_NE(image.image, nullptr);
+        EXPECT_EQ(PImageGetPixel(image.image, 0, 0), kGreen);
+    }
 }
 
 TEST(PImageRowWriter, FillsEveryRowTopFirst)
