@@ -32,13 +32,14 @@ LGuiCursorHotspot LGuiCursorReadHotspot(const char* path, int& hotSpotX, int& ho
 {
     if (!path || !LFile::TestFileExists(path))
         return LGuiCursorHotspot::None;
-    const int fd = LOpenLocked(path, O_RDONLY, 0, LOCK_SH);
-    if (fd < 0)
-        return errno == EWOULDBLOCK ? LGuiCursorHotspot::Locked : LGuiCursorHotspot::None;
+    LReadFile file;
+    if (!file.Open(path))
+        return file.GetOpenError() == PReadFileError::None && errno == EWOULDBLOCK
+                   ? LGuiCursorHotspot::Locked
+                   : LGuiCursorHotspot::None;
     unsigned char header[14];
-    LReadFileRef file(fd);
     const bool complete = file.Read(header, sizeof(header)) == sizeof(header);
-    close(fd);
+    file.Close();
     if (!complete)
         return LGuiCursorHotspot::None;
     const int type = header[2] | (header[3] << 8);

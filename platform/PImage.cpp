@@ -12,6 +12,8 @@
 #include <zlib.h>
 
 #include "platform/PCairoPrivate.h"
+#include "platform/PImageCodecs.h"
+#include "platform/PReadFile.h"
 #include "platform/PReplaceFile.h"
 
 namespace {

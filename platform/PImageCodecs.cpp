@@ -19,6 +19,7 @@
 
 #include "platform/PCairoPrivate.h"
 #include "platform/PImage.h"
+#include "platform/PReadFile.h"
 
 // The decoders write straight into the image's own rows; the functions that
 // call setjmp hold only plain values, so that a long jump skips no
@@ -625,33 +626,22 @@ struct PImageCodecsFileBytes {
 
 bool PImageCodecsReadWholeFile(const char* path, PImageCodecsFileBytes& bytes)
 {
-    int fd;
-    do
-        fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
+    uint64_t size = 0;
+    const int fd = POpenRegularFile(path, PImageMaxFileBytes, nullptr, &size);
     if (fd < 0)
         return false;
-    struct stat info;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-              static_cast<uint64_t>(info.st_size) <= PImageMaxFileBytes;
-    if (ok) {
-        const uint64_t n = static_cast<uint64_t>(info.st_size);
-        bytes.data.reset(new (std::nothrow) unsigned char[n]);
-        ok = bytes.data != nullptr;
-        uint64_t done = 0;
-        while (ok && done < n) {
-            const ssize_t got = read(fd, bytes.data.get() + done, n - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += static_cast<uint64_t>(got);
-        }
-        // A file that shrank while being read is taken as it was read.
-        bytes.size = done;
-    }
+    uint64_t kept = 0;
+    const PReadFileError error =
+        PReadToEnd(fd, size, PImageMaxFileBytes, bytes.size, [&](uint64_t capacity) -> void* {
+            unsigned char* block = new (std::nothrow) unsigned char[capacity];
+            if (block && bytes.data)
+                std::memcpy(block, bytes.data.get(), kept);
+            bytes.data.reset(block);
+            kept = capacity;
+            return block;
+        });
     close(fd);
-    return ok;
+    return error == PReadFileError::None && bytes.size > 0;
 }
 
 void PImageCodecsPutLE16(std::vector<unsigned char>& out, uint32_t v)

@@ -13,6 +13,8 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include "platform/PReadFile.h"
+
 struct PPlistFactory {
     template <class T, class... A>
     static PRef<T> Make(A&&... args)
@@ -425,44 +427,16 @@ PRef<PObject> PlistReader::ReadData(const std::string& text)
 // The file's bytes, refusing what is no regular file or is too large.
 PPlistError ReadFileBytes(const char* path, std::string& data)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
+    switch (PReadWholeFile(path, kPPlistMaxFileSize, data)) {
+    case PReadFileError::None:
+        return PPlistError::None;
+    case PReadFileError::NotAFile:
+        return PPlistError::NotAFile;
+    case PReadFileError::TooLarge:
+        return PPlistError::TooLarge;
+    default:
         return PPlistError::CannotOpen;
-    PPlistError error = PPlistError::None;
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        error = PPlistError::CannotOpen;
-    } else if (!S_ISREG(info.st_mode)) {
-        error = PPlistError::NotAFile;
-    } else if (static_cast<uint64_t>(info.st_size) > kPPlistMaxFileSize) {
-        error = PPlistError::TooLarge;
-    } else {
-        // Read one byte beyond the limit to notice a file that grew.
-        data.resize(static_cast<size_t>(info.st_size) + 1);
-        size_t total = 0;
-        for (;;) {
-            if (total == data.size()) {
-                if (data.size() > kPPlistMaxFileSize) {
-                    error = PPlistError::TooLarge;
-                    break;
-                }
-                data.resize(data.size() * 2 > kPPlistMaxFileSize + 1 ? kPPlistMaxFileSize + 1 : data.size() * 2);
-            }
-            const ssize_t n = read(fd, data.data() + total, data.size() - total);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                error = PPlistError::CannotOpen;
-                break;
-            }
-            if (n == 0)
-                break;
-            total += static_cast<size_t>(n);
-        }
-        data.resize(total);
     }
-    close(fd);
-    return error;
 }
 
 void SetError(PPlistError* out, PPlistError error)

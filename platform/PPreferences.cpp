@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/PReadFile.h"
+
 // File format. The first line is the signature "DuvezizPreferences 1".
 // Then one entry per key, in key order:
 //
@@ -77,22 +79,16 @@ std::string PPreferencesApplication(const char* application)
 // The first line of a small identifier file, when it is a usable name part.
 std::string PPreferencesReadIdentifierFile(const char* path)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = POpenRegularFile(path, UINT64_MAX);
     if (fd < 0)
         return std::string();
-    struct stat info;
     char buffer[128];
-    ssize_t n = -1;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        do
-            n = read(fd, buffer, sizeof(buffer) - 1);
-        while (n < 0 && errno == EINTR);
-    }
+    const int64_t n = PReadFileOnce(fd, buffer, sizeof(buffer) - 1);
     close(fd);
     if (n <= 0)
         return std::string();
     std::string id;
-    for (ssize_t i = 0; i < n && buffer[i] != '\n'; ++i) {
+    for (int64_t i = 0; i < n && buffer[i] != '\n'; ++i) {
         if (!PPreferencesIsIdentifierChar(buffer[i]) || buffer[i] == '.')
             return std::string();
         id.push_back(buffer[i]);
@@ -188,34 +184,14 @@ enum class PPreferencesReadResult { kRead, kMissing, kFailed };
 
 PPreferencesReadResult PPreferencesReadFile(const std::string& path, std::string& bytes)
 {
-    bytes.clear();
-    // Non-blocking, so that a FIFO put in the file's place cannot stall us.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? PPreferencesReadResult::kMissing : PPreferencesReadResult::kFailed;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<uint64_t>(info.st_size) > kPPreferencesFileLimit) {
-        close(fd);
+    switch (PReadWholeFile(path.c_str(), kPPreferencesFileLimit, bytes)) {
+    case PReadFileError::None:
+        return PPreferencesReadResult::kRead;
+    case PReadFileError::Missing:
+        return PPreferencesReadResult::kMissing;
+    default:
         return PPreferencesReadResult::kFailed;
     }
-    bytes.reserve(static_cast<size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || bytes.size() + static_cast<size_t>(n) > kPPreferencesFileLimit) {
-            close(fd);
-            bytes.clear();
-            return PPreferencesReadResult::kFailed;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return PPreferencesReadResult::kRead;
 }
 
 // A decimal length of at most rest; false when malformed or larger.

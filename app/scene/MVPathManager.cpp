@@ -370,22 +370,17 @@ bool MVSvgPathDataParser::Parse(const char* filePath, LGraphicsPath& path, char*
     path.Clear();
     if (error)
         error[0] = 0;
-    struct stat info;
-    if (!filePath || stat(filePath, &info) != 0) {
-        MVPathManagerSetError(error, "%s%s", "The file does not exist: ", filePath ? filePath : "");
-        return false;
-    }
-    // Only plain files: a pipe would block the read.
-    if (!S_ISREG(info.st_mode)) {
-        MVPathManagerSetError(error, "%s", "Could not open the file.");
-        return false;
-    }
     LReadFileBuffered input;
-    if (!input.Open(filePath) || fstat(input.GetFD(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        MVPathManagerSetError(error, "%s", "Could not open the file.");
+    if (!input.Open(filePath)) {
+        if (input.GetOpenError() == PReadFileError::Missing)
+            MVPathManagerSetError(error, "%s%s", "The file does not exist: ", filePath ? filePath : "");
+        else if (input.GetOpenError() == PReadFileError::NotAFile)
+            MVPathManagerSetError(error, "%s", "Could not open the file: not a regular file.");
+        else
+            MVPathManagerSetError(error, "%s", "Could not open the file.");
         return false;
     }
-    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    const uint64_t size = input.GetSize64();
     if (size > kMaxFileSize) {
         MVPathManagerSetError(error, "%s", "The file is too large.");
         return false;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "library/core/LCharsets.h"
+#include "library/core/LStream.h"
 #include "library/core/LString.h"
 #include "platform/PBundle.h"
 
@@ -245,30 +246,10 @@ bool LFileUserDir(char* out, const char* key)
     if (!LFileXdgFolder(config, "XDG_CONFIG_HOME", ".config") ||
         !LFile::_MakeFilePath(file, config, "user-dirs.dirs", "") || !LFileHomeFolder(home))
         return LFileFail(out);
-    const int fd = open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    LStringLongTemplate<char> loaded;
+    if (!LLoadText(file, loaded, kLFileUserDirsLimit))
         return LFileFail(out);
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return LFileFail(out);
-    }
-    char* text = new (std::nothrow) char[kLFileUserDirsLimit + 1];
-    if (!text) {
-        close(fd);
-        return LFileFail(out);
-    }
-    uint64_t length = 0;
-    while (length < kLFileUserDirsLimit) {
-        const ssize_t n = read(fd, text + length, kLFileUserDirsLimit - length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        length += static_cast<uint64_t>(n);
-    }
-    close(fd);
-    text[length] = 0;
+    char* text = loaded.GetBuffer();
 
     const uint64_t keyLength = std::strlen(key);
     bool found = false;
@@ -308,7 +289,6 @@ bool LFileUserDir(char* out, const char* key)
         }
         line = next ? end + 1 : end;
     }
-    delete[] text;
     return found || LFileFail(out);
 }
 

@@ -19,6 +19,7 @@
 #include "library/core/LFile.h"
 #include "library/core/LRBTree.h"
 #include "library/core/LVector.h"
+#include "platform/PReadFile.h"
 #include "platform/PURL.h"
 
 // --- Running programs ---
@@ -501,27 +502,18 @@ bool L7ZipCheckListing(char* listing, LStringLongTemplate<char>& problem)
 bool L7ZipReadFile(const char* path, LStringLongTemplate<char>& out, uint64_t limit)
 {
     out.Empty();
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    uint64_t size = 0;
+    const int fd = POpenRegularFile(path, limit, nullptr, &size, O_NOFOLLOW);
     if (fd < 0)
         return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > limit ||
-        !out.GrowToSize(static_cast<uint64_t>(st.st_size) + 1)) {
-        close(fd);
-        return false;
-    }
-    const uint64_t capacity = static_cast<uint64_t>(st.st_size);
-    char* buffer = out.GetBuffer();
     uint64_t n = 0;
-    while (n < capacity) {
-        const ssize_t got = read(fd, buffer + n, capacity - n);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        n += static_cast<uint64_t>(got);
-    }
+    const PReadFileError error = PReadToEnd(fd, size, limit, n, [&out](uint64_t capacity) -> void* {
+        return out.GrowToSize(capacity + 1) ? out.GetBuffer() : nullptr;
+    });
     close(fd);
+    if (error != PReadFileError::None)
+        return false;
+    char* buffer = out.GetBuffer();
     for (uint64_t i = 0; i < n; ++i)
         if (buffer[i] == 0)
             buffer[i] = '?';

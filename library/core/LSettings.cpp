@@ -134,14 +134,10 @@ private:
 bool LSettingsLoadShared(const char* path, LXMLDocument& document)
 {
     document.children.Clear();
-    struct stat info;
-    if (stat(path, &info) != 0)
-        return errno == ENOENT;
-    if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > kLSettingsSharedFileLimit)
-        return false;
     LStringLongTemplate<char> text;
-    if (!LLoadTextAutoChar(path, text))
-        return false;
+    PReadFileError error = PReadFileError::None;
+    if (!LLoadTextAutoChar(path, text, kLSettingsSharedFileLimit, &error))
+        return error == PReadFileError::Missing;
     LProcessInterfaceVoid never;
     LXMLLoaderTemplate<char> loader(text.GetString(), nullptr, &never);
     document.LoadData(loader);

@@ -228,19 +228,32 @@ uint64_t LReadFileRef::GetSize64() const
 
 bool LReadFile::Open(const char* path)
 {
-    Close();
-    m_fd = LOpenLocked(path, O_RDONLY, 0, LOCK_SH);
-    return m_fd >= 0;
+    return OpenLocked(path, 0, false);
 }
 
 bool LReadFile::Open(const char* path, uint32_t ms)
 {
+    return OpenLocked(path, ms, true);
+}
+
+bool LReadFile::OpenLocked(const char* path, uint32_t ms, bool wait)
+{
     Close();
-    const int fd = LOpenLocked(path, O_RDONLY, 0, 0);
+    const int fd = POpenRegularFile(path, UINT64_MAX, &m_openError);
     if (fd < 0)
         return false;
-    if (flocktimed(fd, LOCK_SH | LOCK_NB, ms) != 0) {
+    int locked;
+    if (wait) {
+        locked = flocktimed(fd, LOCK_SH | LOCK_NB, ms);
+    } else {
+        do
+            locked = flock(fd, LOCK_SH | LOCK_NB);
+        while (locked != 0 && errno == EINTR);
+    }
+    if (locked != 0) {
+        const int error = errno;
         close(fd);
+        errno = error;
         return false;
     }
     m_fd = fd;
@@ -513,26 +526,40 @@ LProcessResult LProcessFileWrite(LProcessInterface& pi, LWriteFileRef& file, con
 
 // --- Whole texts ---
 
-bool LLoadText(const char* path, LStringLongTemplate<char>& text)
+bool LLoadText(const char* path, LStringLongTemplate<char>& text, uint64_t maxBytes,
+               PReadFileError* error)
 {
+    PReadFileError ignored;
+    PReadFileError& result = error ? *error : ignored;
+    text.Empty();
     LReadFile file;
-    if (!file.Open(path, 5000))
+    if (!file.Open(path, 5000)) {
+        result = file.GetOpenError();
         return false;
+    }
     const uint64_t size = file.GetSize64();
-    if (size > 3000000000ull)
+    if (size > maxBytes) {
+        result = PReadFileError::TooLarge;
         return false;
-    if (!text.GrowToSize(size + 1))
+    }
+    // Room for the terminator beyond what is read.
+    uint64_t length = 0;
+    result = PReadToEnd(file.GetFD(), size, maxBytes, length, [&text](uint64_t capacity) -> void* {
+        return capacity < UINT64_MAX && text.GrowToSize(capacity + 1) ? text.GetBuffer() : nullptr;
+    });
+    if (result != PReadFileError::None) {
+        text.Empty();
         return false;
-    // Short reads are taken up again until the whole file is in.
-    const uint64_t got = file.Read(text.GetBuffer(), size);
-    text.GetBuffer()[got] = 0;
-    text.SetLength(got);
-    return got == size;
+    }
+    text.GetBuffer()[length] = 0;
+    text.SetLength(length);
+    return true;
 }
 
-bool LLoadTextAutoChar(const char* path, LStringLongTemplate<char>& text)
+bool LLoadTextAutoChar(const char* path, LStringLongTemplate<char>& text, uint64_t maxBytes,
+                       PReadFileError* error)
 {
-    if (!LLoadText(path, text))
+    if (!LLoadText(path, text, maxBytes, error))
         return false;
     const uint64_t n = text.GetLength();
     if (n < 2)

@@ -12,6 +12,7 @@
 #include "library/core/LString.h"
 #include "library/core/LThread.h"
 #include "library/core/LVector.h"
+#include "platform/PReadFile.h"
 
 // File handles over POSIX descriptors, the four stream kinds every reader
 // and writer of the system is built on, file locks with time limits, and a
@@ -69,13 +70,22 @@ public:
     LReadFile& operator=(const LReadFile&) = delete;
     ~LReadFile() { Close(); }
 
-    // A shared lock is taken in the same call without waiting: a file held
-    // exclusively elsewhere fails at once.
+    // Only a regular file opens (POpenRegularFile: a FIFO or device never
+    // blocks the open). A shared lock is taken in the same call without
+    // waiting: a file held exclusively elsewhere fails at once, errno
+    // EWOULDBLOCK.
     bool Open(const char* path);
     // Opens, then waits up to ms for the shared lock; without it the file
     // is closed again.
     bool Open(const char* path, uint32_t ms);
     void Close();
+    // Why the last Open failed; None after a success or a lock not had.
+    PReadFileError GetOpenError() const { return m_openError; }
+
+private:
+    bool OpenLocked(const char* path, uint32_t ms, bool wait);
+
+    PReadFileError m_openError = PReadFileError::None;
 };
 
 // An LReadFile with an 8192-byte buffer.
@@ -166,7 +176,7 @@ public:
 template <class F>
 class LInputStreamFileBase : public F {
 public:
-    // Opens read-only and waits up to ms for a shared lock.
+    // Opens a regular file read-only and waits up to ms for a shared lock.
     bool Open(const char* path, uint32_t ms)
     {
         m_size = 0;
@@ -376,15 +386,20 @@ public:
 LProcessResult LProcessFileWrite(LProcessInterface& pi, LWriteFileRef& file, const void* data,
                                  uint64_t n);
 
-// Loads a whole file as text: opened read-only, a shared lock waited for up
-// to 5000 ms, at most 3,000,000,000 bytes; the text's length is the bytes
-// read and it is terminated. False when the file cannot be opened, locked
-// or read, is too large, or the text cannot grow.
-bool LLoadText(const char* path, LStringLongTemplate<char>& text);
+// Loads a whole regular file as text: opened read-only, a shared lock
+// waited for up to 5000 ms, at most maxBytes (a file larger at the open is
+// refused before memory is taken, one that grows past it while read is
+// refused too); the text's length is the bytes read and it is terminated.
+// False when the file cannot be opened, locked or read, is no regular file,
+// is too large, or the text cannot grow; error, when given, says which
+// (None for a lock not had).
+bool LLoadText(const char* path, LStringLongTemplate<char>& text, uint64_t maxBytes,
+               PReadFileError* error = nullptr);
 // LLoadText, then a byte-order mark decides: FF FE UTF-16 little-endian and
 // FE FF big-endian are converted to UTF-8, EF BB BF is dropped; anything
 // else is kept as it is.
-bool LLoadTextAutoChar(const char* path, LStringLongTemplate<char>& text);
+bool LLoadTextAutoChar(const char* path, LStringLongTemplate<char>& text, uint64_t maxBytes,
+                       PReadFileError* error = nullptr);
 
 // Replaces a file's contents in one step: the bytes go to a new file in the
 // same folder, are flushed, and the new file is renamed over the old one,

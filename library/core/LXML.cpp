@@ -12,6 +12,8 @@
 namespace {
 
 constexpr uint64_t kLXMLLoaderTokenLimit = 259;
+// Documents read from files; larger ones are refused before they are read.
+constexpr uint64_t kLXMLMaxFileBytes = 256ull << 20;
 
 const char kLXMLLoaderAmpersandError[] =
     "Strings starting with an ampersand (&) must end with a semicolon (;). Either replace the "
@@ -795,24 +797,24 @@ bool LXMLDocument::SaveToFileFormatted(LWriteFileRef& file) const
 
 LProcessResult LXMLDocument::LoadFromFile(LProcessInterface& process, const char* path, char* error)
 {
-    LStringLongTemplate<char> message;
-    struct stat info;
-    if (!path || stat(path, &info) != 0) {
-        message.sprintf("File does not exist: %s", path ? path : "");
-        utf8strlcpy(error, message.GetString(), 260);
-        return LProcessResultFailed;
-    }
-    // The tree takes many times the text's size.
-    const uint64_t size = static_cast<uint64_t>(info.st_size);
-    if (size >= LMemoryGetFreeHeapSize() / 20) {
-        utf8strlcpy(error, "Conversion failed. Low memory. The file is too large to convert.", 260);
-        return LProcessResultFailed;
-    }
     if (process.IsToStop())
         return LProcessResultStopped;
+    // The tree takes many times the text's size.
+    const uint64_t room = LMemoryGetFreeHeapSize() / 20;
+    const bool memoryBound = room <= kLXMLMaxFileBytes;
+    const uint64_t limit = memoryBound ? (room ? room - 1 : 0) : kLXMLMaxFileBytes;
+    LStringLongTemplate<char> message;
     LStringLongTemplate<char> text;
-    if (!LLoadTextAutoChar(path, text)) {
-        message.sprintf("Cannot open xml file: %s", path);
+    PReadFileError reason = PReadFileError::None;
+    if (!LLoadTextAutoChar(path, text, limit, &reason)) {
+        if (reason == PReadFileError::Missing)
+            message.sprintf("File does not exist: %s", path ? path : "");
+        else if (reason == PReadFileError::TooLarge && memoryBound)
+            message = "Conversion failed. Low memory. The file is too large to convert.";
+        else if (reason == PReadFileError::NotAFile || reason == PReadFileError::TooLarge)
+            message.sprintf("Cannot open xml file: %s: %s", path, PReadFileErrorText(reason));
+        else
+            message.sprintf("Cannot open xml file: %s", path);
         utf8strlcpy(error, message.GetString(), 260);
         return LProcessResultFailed;
     }

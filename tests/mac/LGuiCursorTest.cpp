@@ -17,6 +17,7 @@
 #include "platform/PCursor.h"
 #include "platform/PImage.h"
 #include "platform/PImageCodecs.h"
+#include "tests/support/NonRegularFiles.h"
 
 namespace {
 
@@ -211,6 +212,21 @@ TEST_F(LGuiCursorTest, ALockedCursorFileFailsAtOnce)
     ASSERT_EQ(flock(reader, LOCK_SH | LOCK_NB), 0);
     EXPECT_TRUE(LGuiCursor::GetCursorFileHotspot(CursorPath(401).c_str(), x, y));
     close(reader);
+}
+
+TEST(LGuiCursorFiles, HotSpotReadsRegularFilesOnly)
+{
+    testsupport::NonRegularPaths paths;
+    ASSERT_FALSE(paths.Get().empty());
+    const auto refused = [](const char* path) {
+        int x = 0, y = 0;
+        return !LGuiCursor::GetCursorFileHotspot(path, x, y);
+    };
+    for (const auto& path : paths.Get()) {
+        const testsupport::ReaderOutcome outcome = testsupport::RunReaderInChild(refused, path.path);
+        EXPECT_EQ(outcome, testsupport::ReaderOutcome::Refused)
+            << path.kind << ": " << testsupport::ReaderOutcomeText(outcome);
+    }
 }
 
 TEST(PCursor, EachBackendKeepsItsOwnCursor)

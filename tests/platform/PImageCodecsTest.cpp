@@ -14,6 +14,7 @@
 
 #include "platform/PImage.h"
 #include "platform/PImageCodecs.h"
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/ToolPath.h"
 
@@ -476,6 +477,26 @@ TEST_F(PImageCodecs, ReadsPastChunksItDoesNotUse)
         ASSERT_NE(image.image, nullptr);
         EXPECT_EQ(PImageGetPixel(image.image, 0, 0), kGreen);
     }
+}
+
+TEST(PImageFiles, ReadRegularFilesOnly)
+{
+    const struct {
+        const char* name;
+        PImage* (*read)(const char*);
+    } readers[] = {
+        {"PImageCreateFromFile", PImageCreateFromFile},
+        {"PImageCreateFromPNGFile", PImageCreateFromPNGFile},
+    };
+    testsupport::NonRegularPaths paths;
+    ASSERT_FALSE(paths.Get().empty());
+    for (const auto& reader : readers)
+        for (const auto& path : paths.Get()) {
+            const auto refused = [&](const char* p) { return reader.read(p) == nullptr; };
+            const testsupport::ReaderOutcome outcome = testsupport::RunReaderInChild(refused, path.path);
+            EXPECT_EQ(outcome, testsupport::ReaderOutcome::Refused)
+                << reader.name << " on a " << path.kind << ": " << testsupport::ReaderOutcomeText(outcome);
+        }
 }
 
 TEST(PImageRowWriter, FillsEveryRowTopFirst)

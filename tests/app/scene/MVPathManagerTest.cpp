@@ -154,11 +154,11 @@ TEST(MVSvgPathDataParser, FailsClearlyOnFilesItCannotRead)
 
     // A folder, and a pipe that would block a reader for ever.
     EXPECT_FALSE(MVSvgPathDataParser::Parse(folder.path.c_str(), path, error));
-    EXPECT_STREQ(error, "Could not open the file.");
+    EXPECT_STREQ(error, "Could not open the file: not a regular file.");
     const std::string fifo = folder.path + "/pipe.txt";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(MVSvgPathDataParser::Parse(fifo.c_str(), path, error));
-    EXPECT_STREQ(error, "Could not open the file.");
+    EXPECT_STREQ(error, "Could not open the file: not a regular file.");
 
     // A huge file is refused before it is read.
     const std::string huge = folder.Write("huge.txt", "M 0 0 L 1 1\n");

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <signal.h>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "library/core/LStream.h"
+#include "tests/support/NonRegularFiles.h"
 
 namespace {
 
@@ -432,17 +434,85 @@ TEST(LLoadText, LoadsWholeFiles)
     for (char& c : big)
         c = static_cast<char>('a' + random() % 26);
     LStringLongTemplate<char> text;
-    ASSERT_TRUE(LLoadText(folder.Write("big", big).c_str(), text));
+    ASSERT_TRUE(LLoadText(folder.Write("big", big).c_str(), text, big.size()));
     EXPECT_EQ(text.GetLength(), big.size());
     EXPECT_EQ(std::string(text.GetString(), text.GetLength()), big);
     EXPECT_EQ(text.GetString()[big.size()], 0);
 
-    ASSERT_TRUE(LLoadText(folder.Write("empty", "").c_str(), text));
+    ASSERT_TRUE(LLoadText(folder.Write("empty", "").c_str(), text, 0));
     EXPECT_EQ(text.GetLength(), 0u);
     EXPECT_STREQ(text.GetString(), "");
 
-    EXPECT_FALSE(LLoadText(folder.Path("missing").c_str(), text));
-    EXPECT_FALSE(LLoadText(nullptr, text));
+    PReadFileError error = PReadFileError::None;
+    EXPECT_FALSE(LLoadText(folder.Path("missing").c_str(), text, 100, &error));
+    EXPECT_EQ(error, PReadFileError::Missing);
+    EXPECT_FALSE(LLoadText(nullptr, text, 100));
+}
+
+TEST(LLoadText, RefusesMoreThanItsLimit)
+{
+    TempFolder folder;
+    LStringLongTemplate<char> text;
+    PReadFileError error = PReadFileError::None;
+    // Sparse: refused from its size alone, before memory is taken for it.
+    const std::string huge = folder.Path("huge");
+    ASSERT_TRUE(testsupport::MakeSparseFile(huge, (16u << 20) + 1));
+    EXPECT_FALSE(LLoadText(huge.c_str(), text, 16u << 20, &error));
+    EXPECT_EQ(error, PReadFileError::TooLarge);
+    EXPECT_LT(text.GetCapacity(), 4096u);
+    const std::string limit = folder.Write("limit", "12345");
+    EXPECT_FALSE(LLoadText(limit.c_str(), text, 4, &error));
+    EXPECT_EQ(error, PReadFileError::TooLarge);
+    EXPECT_TRUE(LLoadText(limit.c_str(), text, 5, &error));
+    EXPECT_EQ(std::string(text.GetString()), "12345");
+
+    // A file of the system tells size 0 and holds more: the limit holds
+    // while reading too, and what is there is read whole.
+    EXPECT_FALSE(LLoadText("/proc/self/status", text, 64, &error));
+    EXPECT_EQ(error, PReadFileError::TooLarge);
+    ASSERT_TRUE(LLoadText("/proc/self/status", text, 1 << 20, &error));
+    EXPECT_GT(text.GetLength(), 64u);
+    EXPECT_EQ(std::string(text.GetString(), 5), "Name:");
+}
+
+// Every reader of a path turns down what is no regular file, at once.
+TEST(LStreamReaders, RefuseWhatIsNoRegularFile)
+{
+    const struct {
+        const char* name;
+        std::function<bool(const char*)> refused;
+    } readers[] = {
+        {"LLoadText",
+         [](const char* path) {
+             LStringLongTemplate<char> text;
+             PReadFileError error = PReadFileError::None;
+             return !LLoadText(path, text, 1 << 20, &error) && error == PReadFileError::NotAFile;
+         }},
+        {"LLoadTextAutoChar",
+         [](const char* path) {
+             LStringLongTemplate<char> text;
+             return !LLoadTextAutoChar(path, text, 1 << 20);
+         }},
+        {"LReadFile::Open",
+         [](const char* path) {
+             LReadFile file;
+             return !file.Open(path) && file.GetOpenError() == PReadFileError::NotAFile;
+         }},
+        {"LInputStreamFile::Open",
+         [](const char* path) {
+             LInputStreamFile stream;
+             return !stream.Open(path, 1000) && !stream.IsOpen() &&
+                    stream.GetOpenError() == PReadFileError::NotAFile;
+         }},
+    };
+    testsupport::NonRegularPaths paths;
+    ASSERT_FALSE(paths.Get().empty());
+    for (const auto& reader : readers)
+        for (const auto& path : paths.Get()) {
+            const testsupport::ReaderOutcome outcome = testsupport::RunReaderInChild(reader.refused, path.path);
+            EXPECT_EQ(outcome, testsupport::ReaderOutcome::Refused)
+                << reader.name << " on a " << path.kind << ": " << testsupport::ReaderOutcomeText(outcome);
+        }
 }
 
 TEST(LLoadTextAutoChar, ByteOrderMarks)
@@ -465,11 +535,11 @@ TEST(LLoadTextAutoChar, ByteOrderMarks)
     };
     for (const auto& c : cases) {
         LStringLongTemplate<char> text;
-        ASSERT_TRUE(LLoadTextAutoChar(folder.Write("t", c.bytes).c_str(), text));
+        ASSERT_TRUE(LLoadTextAutoChar(folder.Write("t", c.bytes).c_str(), text, 64));
         EXPECT_EQ(std::string(text.GetString(), text.GetLength()), c.text);
     }
     LStringLongTemplate<char> text;
-    EXPECT_FALSE(LLoadTextAutoChar(folder.Path("missing").c_str(), text));
+    EXPECT_FALSE(LLoadTextAutoChar(folder.Path("missing").c_str(), text, 64));
 }
 
 TEST(LWriteFileAtomic, ReplacesInOneStep)

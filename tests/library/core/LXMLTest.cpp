@@ -18,6 +18,7 @@
 #include "library/core/LProcess.h"
 #include "library/core/LStream.h"
 #include "library/core/LXML.h"
+#include "tests/support/NonRegularFiles.h"
 
 extern char** environ;
 
@@ -693,7 +694,7 @@ TEST(LXMLDocument, LoadFromFileResults)
     const std::string self = folder.Path("");
     LXMLDocument notText;
     EXPECT_EQ(notText.LoadFromFile(process, self.c_str(), error), LProcessResultFailed);
-    EXPECT_EQ(std::string(error), "Cannot open xml file: " + self);
+    EXPECT_EQ(std::string(error), "Cannot open xml file: " + self + ": not a regular file");
 
     // A stop asked for before reading, and one while parsing.
     CountingProcess atOnce(0);
@@ -707,6 +708,35 @@ TEST(LXMLDocument, LoadFromFileResults)
     LXMLDocument half;
     EXPECT_EQ(half.LoadFromFile(later, bigPath.c_str(), error), LProcessResultStopped);
     EXPECT_LT(half.GetElement("r")->children.GetCount(), 500u);
+}
+
+TEST(LXMLDocument, LoadFromFileReadsRegularFilesOnly)
+{
+    testsupport::NonRegularPaths paths;
+    ASSERT_FALSE(paths.Get().empty());
+    const auto refused = [](const char* path) {
+        LProcessInterfaceVoid process;
+        LXMLDocument document;
+        char error[260] = {};
+        return document.LoadFromFile(process, path, error) == LProcessResultFailed &&
+               std::strstr(error, "not a regular file") != nullptr;
+    };
+    for (const auto& path : paths.Get()) {
+        const testsupport::ReaderOutcome outcome = testsupport::RunReaderInChild(refused, path.path);
+        EXPECT_EQ(outcome, testsupport::ReaderOutcome::Refused)
+            << path.kind << ": " << testsupport::ReaderOutcomeText(outcome);
+    }
+
+    // Beyond the limit of documents: refused from the size, nothing read.
+    TempFolder folder;
+    const std::string huge = folder.Write("huge.xml", "");
+    ASSERT_TRUE(testsupport::MakeSparseFile(huge, (256ull << 20) + 1));
+    LProcessInterfaceVoid process;
+    LXMLDocument document;
+    char error[260] = {};
+    EXPECT_EQ(document.LoadFromFile(process, huge.c_str(), error), LProcessResultFailed);
+    EXPECT_NE(std::strstr(error, "too large"), nullptr) << error;
+    EXPECT_TRUE(document.children.IsEmpty());
 }
 
 TEST(LXMLDocument, LoadFromFileRefusesFilesTooLargeForMemory)
