@@ -20,6 +20,7 @@
 #include "platform/PCairoPrivate.h"
 #include "platform/PImage.h"
 #include "platform/PReadFile.h"
+#include "platform/PReplaceFile.h"
 
 // The decoders write straight into the image's own rows; the functions that
 // call setjmp hold only plain values, so that a long jump skips no
@@ -755,9 +756,6 @@ bool PImageWriteCURFile(const PImage* image, int hotSpotX, int hotSpotY, const c
             if ((pixels[static_cast<size_t>(y) * w + x] >> 24) == 0)
                 out[start + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
     }
-    FILE* file = std::fopen(path, "wbe");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    return std::fclose(file) == 0 && written;
+    PReplaceFile file;
+    return file.Open(path) && file.Write(out.data(), out.size()) && file.Commit();
 }

@@ -1,5 +1,7 @@
 #include "platform/PPreferences.h"
 
+#include "platform/PReplaceFile.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -262,59 +264,13 @@ bool PPreferencesLoad(const std::string& path, PPreferencesTable& table)
     return true;
 }
 
-bool PPreferencesWriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The new bytes go to a temporary file beside the target, are flushed and
-// renamed over it; a link is followed, so that the file it names is
-// replaced and the link stays.
+// The file is private: a new one is made 0600 (see PReplaceFile for the
+// rest: a link is followed, an old file keeps its mode, a killed save
+// leaves nothing).
 bool PPreferencesWriteAtomic(const std::string& path, const std::string& bytes)
 {
-    std::string target = path;
-    struct stat info;
-    bool exists = lstat(path.c_str(), &info) == 0;
-    if (exists && S_ISLNK(info.st_mode)) {
-        char* resolved = realpath(path.c_str(), nullptr);
-        if (!resolved)
-            return false;
-        target = resolved;
-        std::free(resolved);
-        exists = stat(target.c_str(), &info) == 0;
-    }
-    if (exists && !S_ISREG(info.st_mode))
-        return false;
-    std::string temporary = target + ".XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = !exists || fchmod(fd, info.st_mode & 07777) == 0;
-    ok = ok && PPreferencesWriteAll(fd, bytes) && fsync(fd) == 0;
-    if (close(fd) != 0)
-        ok = false;
-    ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == 0 ? "/" : (slash == std::string::npos ? "." : target.substr(0, slash));
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+    PReplaceFile file;
+    return file.Open(path.c_str(), 0600) && file.Write(bytes.data(), bytes.size()) && file.Commit();
 }
 
 // The exclusive lock of a store, on a file of its own that is never

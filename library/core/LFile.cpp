@@ -17,6 +17,7 @@
 #include "library/core/LStream.h"
 #include "library/core/LString.h"
 #include "platform/PBundle.h"
+#include "platform/PReplaceFile.h"
 
 char szBundleIdCurrent[260];
 
@@ -386,16 +387,6 @@ void LFileCopyAttributes(int from, int to)
     delete[] names;
 }
 
-// A new empty file beside target; its path goes to temp.
-int LFileCreateTempBeside(const char* target, LStringLongTemplate<char>& temp)
-{
-    LFilePosixFolder(temp, target);
-    temp.Append("/.duveziz-XXXXXX");
-    if (!temp.GetBuffer())
-        return -1;
-    return mkostemp(temp.GetBuffer(), O_CLOEXEC);
-}
-
 bool LFileCopyRegular(const char* from, const char* to)
 {
     const int source = open(from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -406,26 +397,22 @@ bool LFileCopyRegular(const char* from, const char* to)
         close(source);
         return false;
     }
-    LStringLongTemplate<char> temp;
-    const int target = LFileCreateTempBeside(to, temp);
-    if (target < 0) {
+    // Whatever is at to is replaced, a link too, as a rename would.
+    PReplaceFile file;
+    if (!file.Open(to, 0600, PReplaceFile::kReplaceLink)) {
         close(source);
         return false;
     }
+    const int target = file.Descriptor();
     bool ok = LFileCopyData(source, target);
     if (ok) {
         fchmod(target, st.st_mode & 0777);
         LFileCopyAttributes(source, target);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         futimens(target, times);
-        ok = fsync(target) == 0;
+        ok = file.Commit();
     }
-    ok = close(target) == 0 && ok;
     close(source);
-    if (ok)
-        ok = rename(temp.GetString(), to) == 0;
-    if (!ok)
-        unlink(temp.GetString());
     return ok;
 }
 
@@ -436,27 +423,8 @@ bool LFileCopyLink(const char* from, const char* to, const struct stat& st)
     if (n < 0)
         return false;
     link[n] = 0;
-    // Reserve a unique name, then put the link in its place.
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        LStringLongTemplate<char> temp;
-        const int fd = LFileCreateTempBeside(to, temp);
-        if (fd < 0)
-            return false;
-        close(fd);
-        unlink(temp.GetString());
-        if (symlink(link, temp.GetString()) != 0) {
-            if (errno == EEXIST)
-                continue;
-            return false;
-        }
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        utimensat(AT_FDCWD, temp.GetString(), times, AT_SYMLINK_NOFOLLOW);
-        if (rename(temp.GetString(), to) == 0)
-            return true;
-        unlink(temp.GetString());
-        return false;
-    }
-    return false;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return PReplaceFileWithLink(to, link, times);
 }
 
 } // namespace

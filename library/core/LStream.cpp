@@ -11,6 +11,7 @@
 #include "library/core/LCharsets.h"
 #include "library/core/LMemory.h"
 #include "library/core/LSystem.h"
+#include "platform/PReplaceFile.h"
 
 namespace {
 
@@ -599,86 +600,15 @@ bool LWriteFileAtomic(const char* path, const void* data, uint64_t n, mode_t mod
 {
     if (!path || !*path || (n && !data))
         return false;
-    char target[PATH_MAX];
-    struct stat info;
-    const bool exists = lstat(path, &info) == 0;
-    // A link is followed, so that the file it names is replaced, not the link.
-    if (exists && S_ISLNK(info.st_mode)) {
-        if (!realpath(path, target))
-            return false;
-        if (stat(target, &info) != 0)
-            return false;
-    } else {
-        const uint64_t length = std::strlen(path);
-        if (length >= sizeof(target))
-            return false;
-        std::memcpy(target, path, length + 1);
-    }
-    if (exists && !S_ISREG(info.st_mode))
+    PReplaceFile file;
+    if (!file.Open(path, mode))
         return false;
-
     // Held for the whole replacement: readers and writers that lock the
     // file see either the old bytes or the new ones.
-    int held = -1;
-    if (exists) {
-        held = LOpenLocked(target, O_RDONLY, 0, LOCK_EX);
-        if (held < 0)
-            return false;
-    }
-
-    char temporary[PATH_MAX];
-    const uint64_t length = std::strlen(target);
-    if (length + 12 >= sizeof(temporary)) {
-        if (held >= 0)
-            close(held);
+    const int held = LOpenLocked(file.Target(), O_RDONLY, 0, LOCK_EX);
+    if (held < 0 && errno != ENOENT)
         return false;
-    }
-    int fd = -1;
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
-        unsigned char random[6];
-        if (!LRandomSecureBytes(random, sizeof(random)))
-            break;
-        std::memcpy(temporary, target, length);
-        char* p = temporary + length;
-        *p++ = '.';
-        for (unsigned char r : random)
-            *p++ = kLetters[r % 36];
-        std::memcpy(p, ".tmp", 5);
-        fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : mode);
-        if (fd < 0 && errno != EEXIST && errno != EINTR)
-            break;
-    }
-    bool ok = fd >= 0;
-    if (ok && exists)
-        ok = fchmod(fd, info.st_mode & 07777) == 0;
-    if (ok)
-        ok = LStreamWriteAll(fd, data, n) == n;
-    if (ok)
-        ok = fsync(fd) == 0;
-    if (fd >= 0 && close(fd) != 0)
-        ok = false;
-    if (ok)
-        ok = rename(temporary, target) == 0;
-    if (!ok && fd >= 0)
-        unlink(temporary);
-    if (ok) {
-        // The rename itself is made durable with its folder.
-        char folder[PATH_MAX];
-        std::memcpy(folder, target, length + 1);
-        char* slash = std::strrchr(folder, '/');
-        if (slash == folder)
-            folder[1] = 0;
-        else if (slash)
-            *slash = 0;
-        else
-            std::memcpy(folder, ".", 2);
-        const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            fsync(dir);
-            close(dir);
-        }
-    }
+    const bool ok = file.Write(data, static_cast<size_t>(n)) && file.Commit();
     if (held >= 0)
         close(held);
     return ok;
