@@ -94,7 +94,8 @@ inline std::unique_ptr<MVScore> MakeThreePageFixture()
 }
 
 // One page of engraving: treble, bass, alto and six-string tablature
-// staves; chords with seconds and every accidental, every rest value,
+// staves; chords with seconds and every accidental (double sharps and
+// naturals on several staves), every rest value,
 // dotted notes, flags both ways, beams with hooks and secondary beams,
 // grace notes, ledger lines above and below, the six bar-line kinds, key
 // signatures from seven flats to seven sharps and time signatures
@@ -123,7 +124,7 @@ inline std::unique_ptr<MVScore> MakeEngravingFixture()
     // beams, ledger lines.
     builder.Note(0, 0, 0, 0.5f, MVNoteTypeHalf, {PitchSpec(37, sharp), PitchSpec(38, flat), PitchSpec(39, natural)})
         .Note(0, 0, 0, 2.2f, MVNoteTypeQuarter, {PitchSpec(41, MVAccidentalDoubleSharp), PitchSpec(42), PitchSpec(44)})
-        .Note(0, 0, 0, 3.4f, MVNoteTypeQuarter, {PitchSpec(36, MVAccidentalDoubleFlat), PitchSpec(37, sharp)})
+        .Note(0, 0, 0, 3.4f, MVNoteTypeQuarter, {PitchSpec(36, MVAccidentalDoubleFlat), PitchSpec(38, sharp)})
         .Rest(1, 0, 0, 0.4f, MVNoteTypeWhole)
         .Rest(1, 0, 0, 1.2f, MVNoteTypeHalf)
         .Rest(1, 0, 0, 1.9f, MVNoteTypeQuarter)
@@ -163,9 +164,11 @@ inline std::unique_ptr<MVScore> MakeEngravingFixture()
             .Note(bar, 1, 0, 2.2f, MVNoteTypeEighth, {PitchSpec(22)})
             .Note(bar, 1, 0, 2.9f, MVNoteTypeQuarter, {PitchSpec(28)});
     }
-    // Alto and tablature: plain quarters.
+    // Alto: quarters, every third with a double sharp and the next with a
+    // natural; tablature: plain quarters.
+    const MVAccidentalType altoSigns[3] = {MVAccidentalDoubleSharp, natural, MVAccidentalNone};
     for (unsigned bar = 0; bar < 15; ++bar) {
-        builder.Note(bar, 2, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(34 + bar % 5)})
+        builder.Note(bar, 2, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(34 + bar % 5, altoSigns[bar % 3])})
             .Note(bar, 2, 0, 2.0f, MVNoteTypeHalf, {PitchSpec(33), PitchSpec(35)})
             .Note(bar, 3, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(30 + bar % 6)})
             .Note(bar, 3, 0, 2.0f, MVNoteTypeQuarter, {PitchSpec(32), PitchSpec(35)});
@@ -189,12 +192,17 @@ inline std::unique_ptr<MVScore> MakeEngravingFixture()
     const unsigned at[6] = {0, 2, 5, 7, 11, 14};
     for (unsigned i = 0; i < 6; ++i)
         score->bars[at[i]]->endBarLine = kinds[i];
+    // Every note moves right by room for the widest accidentals at a bar's
+    // start, so that they clear the key and time signature before them.
+    const float accidentalRoom = 0.5f;
     for (uint32_t b = 0; b < score->barCount; ++b) {
         MVBar* bar = score->bars[b];
         for (uint32_t s = 0; s < bar->cellCount; ++s)
             for (MVVoice& voice : bar->cells[s]->voices) {
-                for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
+                for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next)) {
+                    n->position += accidentalRoom;
                     score->AutoPlaceAccidentals(n, nullptr);
+                }
                 voice.MarkChanged();
             }
         score->SetBarBodyWidth(bar, 0);

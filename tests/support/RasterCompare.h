@@ -27,6 +27,47 @@ inline int ChannelDifference(uint32_t a, uint32_t b)
 // Near enough to count as the colour despite edge smoothing.
 inline bool PixelIs(uint32_t pixel, uint32_t colour) { return ChannelDifference(pixel, colour) <= 40; }
 
+inline int PixelGrey(uint32_t pixel) { return ((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF)) / 3; }
+
+// The pixels of a whose grey differs by more than tolerance from that of
+// every pixel of b within slack pixels of it, and the other way round: a
+// staff line, an accidental or a head missing or a quarter space out of
+// place shows as hundreds, an edge smoothed otherwise (slack 1) as none.
+// -1 when the sizes differ.
+inline long DifferingPixels(const PImage* a, const PImage* b, int tolerance, int slack = 0)
+{
+    if (!a || !b)
+        return -1;
+    const int width = PImageGetWidth(a);
+    const int height = PImageGetHeight(a);
+    if (width != PImageGetWidth(b) || height != PImageGetHeight(b))
+        return -1;
+    std::vector<int> ga(static_cast<size_t>(width) * height), gb(ga.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            ga[static_cast<size_t>(y) * width + x] = PixelGrey(PImageGetPixel(a, x, y));
+            gb[static_cast<size_t>(y) * width + x] = PixelGrey(PImageGetPixel(b, x, y));
+        }
+    auto unmatched = [&](const std::vector<int>& from, const std::vector<int>& in) {
+        long count = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int g = from[static_cast<size_t>(y) * width + x];
+                bool near = false;
+                for (int dy = -slack; dy <= slack && !near; ++dy)
+                    for (int dx = -slack; dx <= slack && !near; ++dx) {
+                        const int u = x + dx, v = y + dy;
+                        near = u >= 0 && v >= 0 && u < width && v < height &&
+                               std::abs(g - in[static_cast<size_t>(v) * width + u]) <= tolerance;
+                    }
+                if (!near)
+                    ++count;
+            }
+        return count;
+    };
+    return std::max(unmatched(ga, gb), unmatched(gb, ga));
+}
+
 // The top-left width x height pixels of a page at the resolution; null
 // when the rasteriser fails.
 inline PImage* RasterPdfPage(const std::string& pdf, int page, int dpi, int width, int height)

@@ -3,6 +3,8 @@
 // A painter that logs every primitive instead of drawing, so that drawing
 // code is checked without pixels. Each record is one line of text, e.g.
 // "FillRect #000000ff 10 20 30 40" or "DrawPath #0078ffff w0.03 solid M0,0 L1,0".
+// Every drawn primitive is also kept with the transform it was drawn under,
+// so that a test can ask where on the page a glyph landed.
 
 #include <cstdio>
 #include <initializer_list>
@@ -22,29 +24,41 @@ public:
     {
     }
 
-    void Transform(const LMatrix<float>& m) override { Log("Transform " + Matrix(m)); }
+    void Transform(const LMatrix<float>& m) override
+    {
+        // m acts first, then what was set before.
+        LMatrix<float> next = m;
+        next.Multiply(current);
+        current = next;
+        Log("Transform " + Matrix(m));
+    }
     void TransformReset(const LMatrix<float>& m) override
     {
         lastReset = m;
+        current = m;
         Log("TransformReset " + Matrix(m));
     }
-    void TransformTranslate(float dx, float dy) override { Log("TransformTranslate " + Nums({dx, dy})); }
+    void TransformTranslate(float dx, float dy) override
+    {
+        current.Translate(dx, dy);
+        Log("TransformTranslate " + Nums({dx, dy}));
+    }
     void DrawPath(const LGuiColorAlpha& colour, const LGraphicsPath& path, float width,
                   const LLineStyle* style) override
     {
-        Log("DrawPath " + Colour(colour) + " w" + Num(width) + (style ? " styled " : " solid ") + DumpPath(path));
+        Draw("DrawPath " + Colour(colour) + " w" + Num(width) + (style ? " styled " : " solid ") + DumpPath(path));
     }
     void FillPath(const LGuiColorAlpha& colour, const LGraphicsPath& path) override
     {
-        Log("FillPath " + Colour(colour) + " " + DumpPath(path));
+        Draw("FillPath " + Colour(colour) + " " + DumpPath(path));
     }
     void FillRect(const LGuiColorAlpha& colour, float x, float y, float width, float height) override
     {
-        Log("FillRect " + Colour(colour) + " " + Nums({x, y, width, height}));
+        Draw("FillRect " + Colour(colour) + " " + Nums({x, y, width, height}));
     }
     void DrawLine(float x1, float y1, float x2, float y2, const LGuiColorAlpha& colour, float width) override
     {
-        Log("DrawLine " + Colour(colour) + " w" + Num(width) + " " + Nums({x1, y1, x2, y2}));
+        Draw("DrawLine " + Colour(colour) + " w" + Num(width) + " " + Nums({x1, y1, x2, y2}));
     }
     void DrawLine(const LPointTemplate<float>& from, const LPointTemplate<float>& to,
                   const LGuiColorAlpha& colour, float width) override
@@ -55,12 +69,12 @@ public:
     void DrawText(const LGuiColorAlpha& colour, const char* text, const LDrawTextFormat& format,
                   const LBoundingBox2T<float>& box) override
     {
-        Log("DrawText " + Colour(colour) + " \"" + (text ? text : "") + "\" " +
+        Draw("DrawText " + Colour(colour) + " \"" + (text ? text : "") + "\" " +
             Nums({box.left, box.top, box.right, box.bottom}));
     }
     void DrawImage(const LImageBuffer&, float x, float y, float width, float height) override
     {
-        Log("DrawImage " + Nums({x, y, width, height}));
+        Draw("DrawImage " + Nums({x, y, width, height}));
     }
 
     // The records whose text starts with the prefix.
@@ -73,8 +87,28 @@ public:
         return out;
     }
 
+    // A drawn primitive and the transform in effect when it was drawn.
+    struct Mark {
+        std::string record;
+        LMatrix<float> transform;
+        // Where the primitive's point (x, y) lands.
+        LPointTemplate<float> At(float x = 0, float y = 0) const { return transform.TransformPoint(x, y); }
+    };
+
+    // The marks whose record starts with the prefix, in drawing order.
+    std::vector<Mark> MarksWith(const std::string& prefix) const
+    {
+        std::vector<Mark> out;
+        for (const Mark& m : marks)
+            if (m.record.rfind(prefix, 0) == 0)
+                out.push_back(m);
+        return out;
+    }
+
     std::vector<std::string> records;
+    std::vector<Mark> marks;
     LMatrix<float> lastReset;
+    LMatrix<float> current;
 
     static std::string Num(float v)
     {
@@ -104,6 +138,11 @@ public:
 
 private:
     void Log(const std::string& line) { records.push_back(line); }
+    void Draw(const std::string& line)
+    {
+        Log(line);
+        marks.push_back({line, current});
+    }
 };
 
 } // namespace testsupport

@@ -15,32 +15,6 @@ namespace {
 
 std::string RenderScoreToolPath() { return testsupport::BuiltToolPath("DUVEZIZ_RENDER_SCORE", "render-score"); }
 
-int RenderScoreGrey(uint32_t pixel) { return ((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF)) / 3; }
-
-// Pages compared by the mean grey of 8 x 8 blocks: a line missing or out
-// of place shows, a lighter or darker edge does not. -1 when the sizes
-// differ.
-long RenderScoreDifferingBlocks(const PImage* a, const PImage* b)
-{
-    const int width = PImageGetWidth(a);
-    const int height = PImageGetHeight(a);
-    if (width != PImageGetWidth(b) || height != PImageGetHeight(b))
-        return -1;
-    long differing = 0;
-    for (int by = 0; by + 8 <= height; by += 8)
-        for (int bx = 0; bx + 8 <= width; bx += 8) {
-            int sa = 0, sb = 0;
-            for (int y = by; y < by + 8; ++y)
-                for (int x = bx; x < bx + 8; ++x) {
-                    sa += RenderScoreGrey(PImageGetPixel(a, x, y));
-                    sb += RenderScoreGrey(PImageGetPixel(b, x, y));
-                }
-            if (std::abs(sa - sb) > 64 * 24)
-                ++differing;
-        }
-    return differing;
-}
-
 std::string RenderScoreReference(const char* name)
 {
     std::string here(__FILE__);
@@ -82,7 +56,7 @@ size_t RenderScoreCount(const std::string& text, const std::string& what)
 
 } // namespace
 
-TEST(RenderScore, ThreePagesAsPNGAndPDFAgree)
+TEST(RenderScore, ThreePagesAsPNGAndPDF)
 {
     const std::string tool = RenderScoreToolPath();
     ASSERT_FALSE(tool.empty()) << "render-score is not built";
@@ -105,13 +79,6 @@ TEST(RenderScore, ThreePagesAsPNGAndPDFAgree)
     ASSERT_NE(png, nullptr);
     ASSERT_EQ(PImageGetWidth(png), 827);
     ASSERT_EQ(PImageGetHeight(png), 1170);
-    PImage* raster = testsupport::RasterPdfPageReduced(pdf, 1, 100, 827, 1170, 4);
-    ASSERT_NE(raster, nullptr);
-    // A staff line missing from one page spans about 65 blocks, a glyph
-    // out of place a few.
-    const long differing = RenderScoreDifferingBlocks(png, raster);
-    EXPECT_GE(differing, 0);
-    EXPECT_LT(differing, 3) << differing << " blocks differ";
 
     // The notation's glyphs are defined once in the document, whatever the
     // pages, and referred to where they stand.
@@ -131,7 +98,6 @@ TEST(RenderScore, ThreePagesAsPNGAndPDFAgree)
     EXPECT_GE(next, 45);
     EXPECT_GT(next, first);
     PImageRelease(png);
-    PImageRelease(raster);
     PImageRelease(second);
 }
 
@@ -162,35 +128,51 @@ TEST(RenderScore, BadArgumentsExitWithTwo)
     }
 }
 
-// The engraving page against its committed picture: clefs, keys, times,
-// notes, rests, accidentals, beams and bar lines all in place. Written
-// again with: render-score --fixture engraving --png DIR --dpi 100, then
-// DIR/page-1.png copied to tests/data/engraving-page-1.png.
+// The engraving page against its committed picture, as image export and
+// as PDF export draw it: clefs, keys, times, notes, rests, accidentals
+// (double sharps and naturals among them), beams, ledger lines and bar
+// lines all in place. At 200 dpi a space is 11 pixels: a staff line
+// missing differs in over a thousand pixels, an accidental in dozens, a
+// head a quarter space off in a hundred. Written again with:
+// render-score --fixture engraving --png DIR --dpi 200, then DIR/page-1.png
+// copied to tests/data/engraving-page-1.png.
 TEST(RenderScore, EngravingPageMatchesItsReference)
 {
     const std::string tool = RenderScoreToolPath();
     ASSERT_FALSE(tool.empty()) << "render-score is not built";
     testsupport::ScratchFolder folder("render-engraving-");
     ASSERT_FALSE(folder.Path().empty());
-    const testsupport::ProgramRun run =
-        testsupport::RunProgram({tool, "--fixture", "engraving", "--png", folder.Path(), "--dpi", "100"});
+    const std::string pdf = folder / "engraving.pdf";
+    const testsupport::ProgramRun run = testsupport::RunProgram(
+        {tool, "--fixture", "engraving", "--png", folder.Path(), "--pdf", pdf, "--dpi", "200"});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"page-1.png"})) << "the engraving fits one page";
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"engraving.pdf", "page-1.png"})) << "the engraving fits one page";
     PImage* actual = PImageCreateFromPNGFile((folder / "page-1.png").c_str());
     PImage* reference = PImageCreateFromPNGFile(RenderScoreReference("engraving-page-1.png").c_str());
     ASSERT_NE(actual, nullptr);
     ASSERT_NE(reference, nullptr);
-    const long differing = RenderScoreDifferingBlocks(actual, reference);
-    // A notehead or an accidental out of place changes two or more blocks.
+    ASSERT_EQ(PImageGetWidth(reference), 1654) << "A4 at 200 dpi";
+    // The image is drawn as the reference was: only a few edge pixels may
+    // come out otherwise.
+    const long differing = testsupport::DifferingPixels(actual, reference, 64);
     EXPECT_GE(differing, 0) << "the page size changed";
-    EXPECT_LT(differing, 2) << differing << " blocks differ from " << RenderScoreReference("engraving-page-1.png");
+    EXPECT_LE(differing, 12) << differing << " pixels differ from " << RenderScoreReference("engraving-page-1.png");
+    // The PDF rasterises with its own smoothing: an edge a pixel away
+    // still matches.
+    PImage* raster = testsupport::RasterPdfPageReduced(pdf, 1, 200, PImageGetWidth(reference),
+                                                       PImageGetHeight(reference), 2);
+    ASSERT_NE(raster, nullptr);
+    const long rastered = testsupport::DifferingPixels(raster, reference, 128, 1);
+    EXPECT_GE(rastered, 0);
+    EXPECT_LE(rastered, 12) << rastered << " pixels of the PDF differ from the reference";
     PImageRelease(actual);
     PImageRelease(reference);
+    PImageRelease(raster);
 }
 
 // The small fixture's document: valid to qpdf, its glyphs a Type 3 font,
-// its texts still text, and its first page as the PNG shows it.
-TEST(RenderScore, SmallScorePDFKeepsItsTextsAndLooksLikeThePNG)
+// its texts still text. How PDF pages look is the engraving page's test.
+TEST(RenderScore, SmallScorePDFKeepsItsTexts)
 {
     const std::string tool = RenderScoreToolPath();
     ASSERT_FALSE(tool.empty()) << "render-score is not built";
@@ -214,15 +196,6 @@ TEST(RenderScore, SmallScorePDFKeepsItsTextsAndLooksLikeThePNG)
     // The glyphs read as spaces, never as characters they are not.
     EXPECT_EQ(text.output.find("\xEF\xBF\xBD"), std::string::npos) << text.output;
 
-    PImage* png = PImageCreateFromPNGFile((folder / "page-1.png").c_str());
-    ASSERT_NE(png, nullptr);
-    PImage* raster = testsupport::RasterPdfPageReduced(pdf, 1, 100, PImageGetWidth(png), PImageGetHeight(png), 4);
-    ASSERT_NE(raster, nullptr);
-    const long differing = RenderScoreDifferingBlocks(png, raster);
-    EXPECT_GE(differing, 0);
-    EXPECT_LT(differing, 3) << differing << " blocks differ";
-    PImageRelease(png);
-    PImageRelease(raster);
 }
 
 // The generated fixture takes its shape from the options, as layout-dump's

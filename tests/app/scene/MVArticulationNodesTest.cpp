@@ -174,12 +174,10 @@ TEST(MVArticulationNodes, StaffMarksStandAboveTheStave)
     EXPECT_NEAR(NodeOf(fermata, &root)->GetPositionY(), above, 1e-4f);
     EXPECT_NEAR(NodeOf(bow, &root)->GetPositionY(), above - 0.5f * s, 1e-4f) << "up bow outside the fermata";
 
-    // On a rest the mark stays off the rest glyph, on the side of the stem
-    // the rest would have, and never inside the stave.
-    const float restHead = rest->pitches[0]->ComputePosition().y;
-    const bool restAbove = NodeOf(restFermata, &root)->GetPlacement() == 1;
-    EXPECT_NEAR(NodeOf(restFermata, &root)->GetPositionY(),
-                std::min(limit, restHead + (restAbove ? -0.5f : 0.5f) * s), 1e-4f);
+    // A rest stands on the middle line, so its stem would point down and
+    // the fermata goes above: half a stave height over the top line.
+    EXPECT_EQ(NodeOf(restFermata, &root)->GetPlacement(), 1);
+    EXPECT_NEAR(NodeOf(restFermata, &root)->GetPositionY(), top - 0.5f * s, 1e-4f);
     EXPECT_EQ(NodeOf(fermata, &root)->GetPath(), Glyph("fermata.txt"));
 }
 
@@ -311,12 +309,13 @@ TEST(MVArticulationNodes, TrillWaveSegments)
         EXPECT_FLOAT_EQ(box.right, std::max(tr.right, wave.right + 0.15f + 0.225f * c.segments) * s);
         RecordingPainter painter;
         node.EvDraw(painter, LMatrix<float>());
+        // The "tr", then a wave every 0.225 from 0.375 on.
         std::vector<std::string> expected = {"TransformReset " + RecordingPainter::Nums({s, 0, 0, s, 0, 0}),
-                                             painter.records.size() > 1 ? painter.records[1] : "",
+                                             "FillPath #000000ff " + testsupport::DumpPath(*Glyph("trill-tr.txt")),
                                              "TransformTranslate 0.15 0"};
         for (uint32_t i = 0; i < c.segments; ++i) {
             expected.push_back("TransformTranslate 0.225 0");
-            expected.push_back(painter.records.size() > 4 ? painter.records[4] : "");
+            expected.push_back("FillPath #000000ff " + testsupport::DumpPath(*Glyph("trill-wave.txt")));
         }
         EXPECT_EQ(painter.records, expected) << c.length;
         EXPECT_EQ(painter.With("FillPath").size(), 1u + c.segments);

@@ -552,3 +552,147 @@ TEST(MVNoteNodes, GraceNoteSlash)
             EXPECT_NEAR(std::fabs(scales[k]), 0.7f * 0.6f * H, 1e-4f);
     }
 }
+
+// Where each part of a note lands, in stave heights from the note's place
+// on its stave's top line: staff position = step - 35 + the clef's offset
+// (treble -2, bass 10, alto 4), head y = 1 - position / 8; stem 0.02 wide
+// at +-0.1525 from the head, from 0.05 inside the head to its length;
+// flags at the stem's far end, 0.7 high, mirrored on down stems; ledger
+// lines 0.25 apart from 0.24375 left to 0.24375 right of the head; dots
+// 0.35 right in the space; the accidental 0.065 left of the head's edge.
+TEST(MVNoteNodes, WhereHeadStemFlagDotsLedgersAndAccidentalLand)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    const MVPathManager& paths = MVPathManager::GetInstance();
+    auto glyph = [&](const char* file) -> const MVPathManager::Path& {
+        return paths.GetPath(MVPathManager::FindGlyph(file));
+    };
+    struct Case {
+        const char* what;
+        MVClefType clef;
+        unsigned step;
+        MVAccidentalType accidental;
+        const char* accidentalFile;
+        MVNoteType type;
+        unsigned dots;
+        int position;
+        bool up;
+        float stem;         // length
+        float ledgers[2];   // y of each ledger line, 0 for none
+    } cases[] = {
+        {"treble F4 sharp", MVClefTreble, 38, MVAccidentalSharp, "sharp.txt", MVNoteTypeQuarter, 0, 1, true, 0.875f, {0, 0}},
+        {"treble A5 natural", MVClefTreble, 47, MVAccidentalNatural, "natural.txt", MVNoteTypeQuarter, 0, 10, false,
+         0.875f, {-0.25f, 0}},
+        {"bass C2 double sharp", MVClefBass, 21, MVAccidentalDoubleSharp, "doublesharp.txt", MVNoteTypeEighth, 0, -4,
+         true, 1.0f, {1.25f, 1.5f}},
+        {"alto G4 flat, dotted", MVClefAlto, 39, MVAccidentalFlat, "flat.txt", MVNoteTypeEighth, 1, 8, false, 0.875f,
+         {0, 0}},
+        {"treble A3 double flat", MVClefTreble, 33, MVAccidentalDoubleFlat, "doubleflat.txt", MVNoteTypeHalf, 0, -4,
+         true, 1.0f, {1.25f, 1.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto score = mvtest::ScoreBuilder()
+                         .Part("A", {mvtest::Standard()})
+                         .Bars(1)
+                         .Clef(0, 0, c.clef)
+                         .Systems(1)
+                         .Note(0, 0, 0, 1.0f, c.type, {{c.step, c.accidental}}, c.dots)
+                         .Build();
+        MVRootSceneNode root;
+        score->UpdateScene(&root);
+        root.UpdateHierarchyBounds();
+        MVNote* note = FirstNote(*score, 0);
+        MVPitch* pitch = note->pitches[0];
+        ASSERT_EQ(pitch->staffPosition, c.position);
+        ASSERT_EQ(pitch->accidentalOffset, 0.0f);
+        const float H = score->staveHeight;
+
+        // The note's place: its cell on the page, the bar's headers and the
+        // note's position in the bar.
+        const MVCell* cell = note->GetCell();
+        const MVBar* bar = cell->bar;
+        const LPointTemplate<float> page = score->ComputePagePosition(bar->system->page->index);
+        const float nx =
+            page.x + cell->pageX + (bar->clefWidth + bar->keyWidth + bar->timeWidth + bar->repeatMargin + 1.0f) * H;
+        const float ny = page.y + cell->pageY;
+        auto expectAt = [&](const LPointTemplate<float>& at, float x, float y, const char* what) {
+            EXPECT_NEAR(at.x, nx + x * H, 1e-3f) << what;
+            EXPECT_NEAR(at.y, ny + y * H, 1e-3f) << what;
+        };
+
+        MVSceneNode* noteNode = NodeOf<MVSceneNode>(note->links[MVBaseNote::kOwnLink], &root);
+        ASSERT_NE(noteNode, nullptr);
+        LMatrix<float> matrix;
+        matrix.Translate(noteNode->GetPositionX(), noteNode->GetPositionY());
+        RecordingPainter painter;
+        noteNode->Draw(painter, matrix, LBoundingBox2T<float>{-1e6f, -1e6f, 1e6f, 1e6f});
+
+        const float headY = 1.0f - static_cast<float>(c.position) / 8.0f;
+        const char* headFile = c.type == MVNoteTypeHalf ? "note-head-half.txt" : "note-head-quarter-and-shorter.txt";
+        const std::vector<RecordingPainter::Mark> heads =
+            painter.MarksWith("FillPath #000000ff " + DumpPath(glyph(headFile)));
+        ASSERT_EQ(heads.size(), 1u);
+        expectAt(heads[0].At(), 0, headY, "head");
+        EXPECT_NEAR(heads[0].transform.m[5], H, 1e-4f) << "head drawn a stave height high";
+
+        // The stem, in the node's matrix.
+        const std::vector<RecordingPainter::Mark> stems = painter.MarksWith("FillRect ");
+        ASSERT_EQ(stems.size(), 1u);
+        float x, y, w, h;
+        ASSERT_EQ(std::sscanf(stems[0].record.c_str(), "FillRect #000000ff %f %f %f %f", &x, &y, &w, &h), 4);
+        const float stemX = (c.up ? 0.1525f : -0.1525f) - 0.01f;
+        const float top = c.up ? headY - c.stem : headY + 0.05f;
+        const float bottom = c.up ? headY - 0.05f : headY + c.stem;
+        expectAt(stems[0].At(x, y), stemX, top, "stem top left");
+        expectAt(stems[0].At(x + w, y + h), stemX + 0.02f, bottom, "stem bottom right");
+
+        // One flag for an eighth, at the far end, mirrored when the stem is down.
+        const std::vector<RecordingPainter::Mark> flags =
+            painter.MarksWith("FillPath #000000ff " + DumpPath(glyph("flag.txt")));
+        ASSERT_EQ(flags.size(), c.type == MVNoteTypeEighth ? 1u : 0u);
+        for (const RecordingPainter::Mark& flag : flags) {
+            expectAt(flag.At(), stemX + 0.02f, c.up ? top : bottom, "flag");
+            EXPECT_NEAR(flag.transform.m[5], (c.up ? 0.7f : -0.7f) * H, 1e-4f);
+        }
+
+        // Ledger lines.
+        std::vector<float> ledgers;
+        for (float l : c.ledgers)
+            if (l != 0)
+                ledgers.push_back(l);
+        const std::vector<RecordingPainter::Mark> lines = painter.MarksWith("DrawLine ");
+        ASSERT_EQ(lines.size(), ledgers.size());
+        for (size_t k = 0; k < lines.size(); ++k) {
+            float x1, y1, x2, y2;
+            ASSERT_EQ(std::sscanf(lines[k].record.c_str(), "DrawLine #000000ff w0.02 %f %f %f %f", &x1, &y1, &x2, &y2), 4)
+                << lines[k].record;
+            expectAt(lines[k].At(x1, y1), -0.24375f, ledgers[k], "ledger line start");
+            expectAt(lines[k].At(x2, y2), 0.24375f, ledgers[k], "ledger line end");
+        }
+
+        // The dot in the space above a head on a line.
+        if (c.dots) {
+            LGraphicsPath dot;
+            dot.AddCircle(0.35f * H, (1.0f - static_cast<float>(c.position | 1) / 8.0f) * H, H / 24);
+            const std::vector<RecordingPainter::Mark> dots = painter.MarksWith("FillPath #000000ff " + DumpPath(dot));
+            ASSERT_EQ(dots.size(), 1u) << "the dot's path";
+            expectAt(dots[0].At(), 0, 0, "dots drawn from the note's place");
+        }
+
+        // The accidental: its glyph's width, the gap and half a head left of
+        // the head's centre, on the head's line.
+        const MVPathManager::Path& sign = glyph(c.accidentalFile);
+        const LBoundingBox2T<float>& head = glyph(headFile).bounds;
+        const std::vector<RecordingPainter::Mark> accidentals =
+            painter.MarksWith("FillPath #000000ff " + DumpPath(sign));
+        ASSERT_EQ(accidentals.size(), 1u);
+        const float ax = -(sign.bounds.GetWidth() + 0.065f + head.GetWidth() / 2);
+        expectAt(accidentals[0].At(), ax, headY, "accidental");
+        EXPECT_NEAR(accidentals[0].transform.m[0], H, 1e-4f);
+        // Between the accidental's right edge and the head's left edge.
+        const float gap = heads[0].At(head.left, 0).x - accidentals[0].At(sign.bounds.right, 0).x;
+        EXPECT_NEAR(gap, (0.065f + head.GetWidth() / 2 + head.left - sign.bounds.left) * H, 1e-3f);
+        EXPECT_NEAR(gap, 0.065f * H, 0.01f * H) << "the glyphs are drawn from their left and centre";
+    }
+}
