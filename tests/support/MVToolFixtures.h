@@ -122,7 +122,7 @@ inline std::unique_ptr<MVScore> MakeEngravingFixture()
         builder.Key(bar, bar < 7 ? 14 - static_cast<int>(bar) : static_cast<int>(bar) - 7, kMVIndexNone);
     // Treble: chords with seconds and accidentals, rests, dots, flags,
     // beams, ledger lines.
-    builder.Note(0, 0, 0, 0.5f, MVNoteTypeHalf, {PitchSpec(37, sharp), PitchSpec(38, flat), PitchSpec(39, natural)})
+    builder.Note(0, 0, 0, 0.9f, MVNoteTypeHalf, {PitchSpec(37, sharp), PitchSpec(38, flat), PitchSpec(39, natural)})
         .Note(0, 0, 0, 2.2f, MVNoteTypeQuarter, {PitchSpec(41, MVAccidentalDoubleSharp), PitchSpec(42), PitchSpec(44)})
         .Note(0, 0, 0, 3.4f, MVNoteTypeQuarter, {PitchSpec(36, MVAccidentalDoubleFlat), PitchSpec(38, sharp)})
         .Rest(1, 0, 0, 0.4f, MVNoteTypeWhole)
