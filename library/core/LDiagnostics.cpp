@@ -508,6 +508,14 @@ LHangDetector::LHangDetector()
         m_path[0] = 0;
 }
 
+LHangDetector::LHangDetector(const char* path)
+{
+    m_path[0] = 0;
+    const uint64_t n = tstrlen(path);
+    if (n > 0 && n <= 259)
+        std::memcpy(m_path, path, n + 1);
+}
+
 LHangDetector::~LHangDetector()
 {
     if (m_fd < 0)
@@ -630,7 +638,13 @@ LHangDetectorRunFileState LHangDetector::ConsumeLeftBehind(const LHangDetectorRe
     }
     close(fd);
     unlink(m_path);
-    if (got != sizeof(bytes))
+    return JudgeRunFileBytes(bytes, got, now);
+}
+
+LHangDetectorRunFileState LHangDetector::JudgeRunFileBytes(const unsigned char* bytes, uint64_t count,
+                                                           const LHangDetectorRecord& now)
+{
+    if (!bytes || count < sizeof(LHangDetectorRecord))
         return kLHangDetectorRunFileDiscarded;
     return IsRecordPlausible(LDiagnosticsDecodeRecord(bytes), now) ? kLHangDetectorRunFileLeftBehind
                                                                    : kLHangDetectorRunFileDiscarded;

@@ -130,6 +130,9 @@ public:
     // [A-Za-z0-9._-]; the numeric user id when nothing usable is left.
     // Empty when the temporary folder is unavailable.
     LHangDetector();
+    // A run file at the given path instead (empty when it does not fit 259
+    // bytes).
+    explicit LHangDetector(const char* path);
     LHangDetector(const LHangDetector&) = delete;
     LHangDetector& operator=(const LHangDetector&) = delete;
     // Closes and deletes the run file when this process holds it.
@@ -144,6 +147,10 @@ public:
     // within 2 s, measured against now; false when the arithmetic would
     // overflow.
     static bool IsRecordPlausible(const LHangDetectorRecord& stored, const LHangDetectorRecord& now);
+    // The judgement of a run file left behind with these bytes (only the
+    // first 16 count): left behind, or discarded.
+    static LHangDetectorRunFileState JudgeRunFileBytes(const unsigned char* bytes, uint64_t count,
+                                                       const LHangDetectorRecord& now);
 
     // Creates the run file with the record of now, holding it under an
     // exclusive lock; or, when one was left behind, reads, deletes and

@@ -237,8 +237,7 @@ bool LFileXdgFolder(char* out, const char* variable, const char* fallback)
     return true;
 }
 
-// The value of key in $XDG_CONFIG_HOME/user-dirs.dirs: KEY="$HOME/Music" or
-// KEY="/abs/path", backslash escapes allowed. False when not there.
+// The value of key in $XDG_CONFIG_HOME/user-dirs.dirs. False when not there.
 bool LFileUserDir(char* out, const char* key)
 {
     char config[260];
@@ -247,50 +246,7 @@ bool LFileUserDir(char* out, const char* key)
     if (!LFileXdgFolder(config, "XDG_CONFIG_HOME", ".config") ||
         !LFile::_MakeFilePath(file, config, "user-dirs.dirs", "") || !LFileHomeFolder(home))
         return LFileFail(out);
-    LStringLongTemplate<char> loaded;
-    if (!LLoadText(file, loaded, kLFileUserDirsLimit))
-        return LFileFail(out);
-    char* text = loaded.GetBuffer();
-
-    const uint64_t keyLength = std::strlen(key);
-    bool found = false;
-    for (char* line = text; *line && !found;) {
-        char* end = line;
-        while (*end && *end != '\n')
-            ++end;
-        const char next = *end;
-        *end = 0;
-        char* p = line;
-        while (*p == ' ' || *p == '\t')
-            ++p;
-        if (std::strncmp(p, key, keyLength) == 0 && p[keyLength] == '=') {
-            p += keyLength + 1;
-            const bool quoted = *p == '"';
-            if (quoted)
-                ++p;
-            LFilePathWriter writer;
-            bool valid = true;
-            if (std::strncmp(p, "$HOME", 5) == 0 && (p[5] == '/' || p[5] == '"' || p[5] == 0)) {
-                writer.Add(home);
-                p += 5;
-            } else if (*p != '/') {
-                valid = false;
-            }
-            for (; valid && *p; ++p) {
-                if (quoted && *p == '"')
-                    break;
-                if (*p == '\\' && p[1])
-                    ++p;
-                writer.AddChar(*p);
-            }
-            if (valid && writer.Finish(out)) {
-                LFileStripTrailingSlashes(out);
-                found = true;
-            }
-        }
-        line = next ? end + 1 : end;
-    }
-    return found || LFileFail(out);
+    return LFileReadUserDirs(out, file, key, home);
 }
 
 // Fills out with path and makes sure it is a folder.
@@ -428,6 +384,70 @@ bool LFileCopyLink(const char* from, const char* to, const struct stat& st)
 }
 
 } // namespace
+
+bool LFileParseUserDirs(char* out, const char* data, uint64_t size, const char* key, const char* home)
+{
+    if (!data || !key || !home)
+        return LFileFail(out);
+    // Read as the file is: at most the limit, up to the first zero byte.
+    if (size > kLFileUserDirsLimit)
+        size = kLFileUserDirsLimit;
+    char* text = new (std::nothrow) char[size + 1];
+    if (!text)
+        return LFileFail(out);
+    if (size)
+        std::memcpy(text, data, size);
+    text[size] = 0;
+
+    const uint64_t keyLength = std::strlen(key);
+    bool found = false;
+    for (char* line = text; *line && !found;) {
+        char* end = line;
+        while (*end && *end != '\n')
+            ++end;
+        const char next = *end;
+        *end = 0;
+        char* p = line;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (std::strncmp(p, key, keyLength) == 0 && p[keyLength] == '=') {
+            p += keyLength + 1;
+            const bool quoted = *p == '"';
+            if (quoted)
+                ++p;
+            LFilePathWriter writer;
+            bool valid = true;
+            if (std::strncmp(p, "$HOME", 5) == 0 && (p[5] == '/' || p[5] == '"' || p[5] == 0)) {
+                writer.Add(home);
+                p += 5;
+            } else if (*p != '/') {
+                valid = false;
+            }
+            for (; valid && *p; ++p) {
+                if (quoted && *p == '"')
+                    break;
+                if (*p == '\\' && p[1])
+                    ++p;
+                writer.AddChar(*p);
+            }
+            if (valid && writer.Finish(out)) {
+                LFileStripTrailingSlashes(out);
+                found = true;
+            }
+        }
+        line = next ? end + 1 : end;
+    }
+    delete[] text;
+    return found || LFileFail(out);
+}
+
+bool LFileReadUserDirs(char* out, const char* file, const char* key, const char* home)
+{
+    LStringLongTemplate<char> loaded;
+    if (!file || !LLoadText(file, loaded, kLFileUserDirsLimit))
+        return LFileFail(out);
+    return LFileParseUserDirs(out, loaded.GetBuffer(), loaded.GetLength(), key, home);
+}
 
 // --- Path text ---
 

@@ -221,3 +221,12 @@ private:
     int m_fd;
     char m_path[260];
 };
+
+// The reader of the user folders file ("user-dirs.dirs"): the value of key
+// (KEY="$HOME/Music" or KEY="/abs/path", backslash escapes allowed, $HOME
+// standing for home) into a 260-byte buffer; false (empty) when the key is
+// not there or its value is no absolute path that fits. The text form
+// reads the bytes as a file of them is read: at most 64 KiB, up to the
+// first zero byte.
+bool LFileParseUserDirs(char* out, const char* data, uint64_t size, const char* key, const char* home);
+bool LFileReadUserDirs(char* out, const char* file, const char* key, const char* home);

@@ -783,6 +783,23 @@ LProcessResult L7ZipExtractThroughWorkFolder(LProcessInterface& process, const c
 
 } // namespace
 
+bool L7ZipCheckListingText(char* listing, LStringLongTemplate<char>& problem)
+{
+    problem.Empty();
+    return L7ZipCheckListing(listing ? listing : const_cast<char*>(""), problem);
+}
+
+bool L7ZipCheckListingFile(const char* path, LStringLongTemplate<char>& problem)
+{
+    problem.Empty();
+    LStringLongTemplate<char> text;
+    if (!path || !L7ZipReadFile(path, text, kL7ZipListingLimit)) {
+        problem = "an unreadable listing";
+        return false;
+    }
+    return L7ZipCheckListing(text.GetBuffer(), problem);
+}
+
 LProcessResult L7ZipExecuteCommand(LProcessInterface& process,
                                    const LStringListTemplate<char>& arguments,
                                    const char* outputFile, int* exitCode)

@@ -88,6 +88,13 @@ LProcessResult L7ZipExecuteCommand(LProcessInterface& process,
 // target holds nothing of the archive; the work folder is always removed.
 LProcessResult L7ZipExtract(LProcessInterface& process, const char* archive, const char* folder);
 
+// The check of the archive's listing ("7z l -slt") that L7ZipExtract makes
+// before it extracts; false with the reason in problem. The text form
+// changes the text in place; the file form reads the file as L7ZipExtract
+// does (zero bytes as '?', at most 64 MiB).
+bool L7ZipCheckListingText(char* listing, LStringLongTemplate<char>& problem);
+bool L7ZipCheckListingFile(const char* path, LStringLongTemplate<char>& problem);
+
 // Splits an argument text: blanks separate arguments, "\ " is a blank, a
 // double quote opens a quoted argument and the next one ends it.
 class LCommandLineArgumentStringExpander {

@@ -124,6 +124,31 @@ bool LSandboxBookmarkIsValidKey(const char* key)
     return true;
 }
 
+void LSandboxBookmarkParseKeyList(const char* text, uint64_t length,
+                                  LVector<LStringLongTemplate<char>>& keys)
+{
+    keys.SetCount(0);
+    if (!text)
+        return;
+    uint64_t start = 0;
+    for (uint64_t i = 0; i <= length && keys.GetCount() < kLSandboxBookmarkKeyLimit; ++i) {
+        if (i < length && text[i] != '\n')
+            continue;
+        const uint64_t n = i - start;
+        if (n > 0 && n <= 259 && !std::memchr(text + start, 0, n)) {
+            char key[260];
+            std::memcpy(key, text + start, n);
+            key[n] = 0;
+            bool known = false;
+            for (uint64_t k = 0; k < keys.GetCount() && !known; ++k)
+                known = std::strcmp(keys[k].GetString(), key) == 0;
+            if (LSandboxBookmarkIsValidKey(key) && !known && !keys.Add(LStringLongTemplate<char>(key)))
+                return;
+        }
+        start = i + 1;
+    }
+}
+
 // --- LSandboxBookmarkItem ---
 
 LSandboxBookmarkItem::LSandboxBookmarkItem()
@@ -341,22 +366,11 @@ void LSandboxBookmarkManager::InstanceLoadBookmarksFromFile()
     size_t length = 0;
     char* stored = PPreferencesCopyValue(nullptr, kLSettingCurrentUser, kLSandboxBookmarkKeysKey, &length);
     if (stored) {
-        // One key a line; lines that cannot be keys are dropped.
-        uint64_t start = 0;
-        for (uint64_t i = 0; i <= length && m_keys.GetCount() < kLSandboxBookmarkKeyLimit; ++i) {
-            if (i < length && stored[i] != '\n')
-                continue;
-            const uint64_t n = i - start;
-            if (n > 0 && n <= 259 && !std::memchr(stored + start, 0, n)) {
-                char key[260];
-                std::memcpy(key, stored + start, n);
-                key[n] = 0;
-                if (LSandboxBookmarkIsValidKey(key) && !HasKey(key))
-                    InstanceAddKey(key);
-            }
-            start = i + 1;
-        }
+        LVector<LStringLongTemplate<char>> listed;
+        LSandboxBookmarkParseKeyList(stored, length, listed);
         PPreferencesFreeValue(stored);
+        for (const LStringLongTemplate<char>& key : listed)
+            InstanceAddKey(key.GetString());
     }
 
     const LVector<LStringLongTemplate<char>> keys(m_keys);

@@ -43,6 +43,11 @@ constexpr uint64_t kLSandboxBookmarkKeyLimit = 1024;
 
 // True for a text that may name a bookmark in the store.
 bool LSandboxBookmarkIsValidKey(const char* key);
+// The keys of a stored key list (length bytes, one key a line): each valid
+// key once, in order, at most kLSandboxBookmarkKeyLimit; other lines are
+// dropped.
+void LSandboxBookmarkParseKeyList(const char* text, uint64_t length,
+                                  LVector<LStringLongTemplate<char>>& keys);
 
 // One registered file or folder.
 class LSandboxBookmarkItem : public LDebugObject {

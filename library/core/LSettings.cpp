@@ -62,14 +62,6 @@ void LSettingsWipe(unsigned char* bytes, uint64_t n)
         p[i] = 0;
 }
 
-void LSettingsSetCipherKey(LBlowFish& fish)
-{
-    LStringLongTemplate<char> phrase;
-    LSettingGetPassPhrase(phrase);
-    fish.SetKey(phrase.GetString());
-    LSettingsWipe(reinterpret_cast<unsigned char*>(phrase.GetBuffer()), phrase.GetLength());
-}
-
 locale_t LSettingsCLocale()
 {
     static const locale_t locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
@@ -142,6 +134,102 @@ bool LSettingsLoadShared(const char* path, LXMLDocument& document)
     LXMLLoaderTemplate<char> loader(text.GetString(), nullptr, &never);
     document.LoadData(loader);
     return true;
+}
+
+void LSettingsParseShared(const char* data, uint64_t size, LXMLDocument& document)
+{
+    document.children.Clear();
+    LStringLongTemplate<char> text;
+    // Bytes as a file holds them, zeros included: a UTF-16 text has many.
+    if (size > kLSettingsSharedFileLimit || !text.GrowToSize(size + 1))
+        return;
+    if (size)
+        std::memcpy(text.GetBuffer(), data, size);
+    text.SetLength(size);
+    if (!LConvertTextAutoChar(text))
+        return;
+    LProcessInterfaceVoid never;
+    LXMLLoaderTemplate<char> loader(text.GetString(), nullptr, &never);
+    document.LoadData(loader);
+}
+
+void LSettingsSetCipherKey(LBlowFish& fish, const char* phrase)
+{
+    fish.SetKey(phrase && *phrase ? phrase : kLSettingPassPhraseDefault);
+}
+
+// Drops the elements whose name the reader would not take back (a damaged
+// file can leave one, such as "<\""): written again, such an element would
+// end the reading there and hide every value after it.
+void LSettingsPruneShared(LXMLElement& element)
+{
+    for (LListDeleteIterator<LXMLElement> it(element.children); it.IsValid();) {
+        LXMLElement* child = it.Get();
+        if (child->name && child->name[0] != '?' && child->name[0] != '!' &&
+            !LSettingsIsXMLName(child->name)) {
+            it.Delete();
+            continue;
+        }
+        if (child->name)
+            LSettingsPruneShared(*child);
+        it.Next();
+    }
+}
+
+// Sets the attribute "value" of the name's element in the section's
+// element, each the first of its name or appended at the end.
+bool LSettingsSetShared(LXMLDocument& document, const char* section, const char* name, const char* text)
+{
+    LXMLElement* element = document.GetElement(section);
+    if (!element) {
+        element = new (std::nothrow) LXMLElement(section);
+        if (!element || !element->name) {
+            delete element;
+            return false;
+        }
+        document.children.AddTail(element);
+    }
+    LXMLElement* item = element->GetElement(name);
+    if (!item) {
+        item = new (std::nothrow) LXMLElement(name);
+        if (!item || !item->name) {
+            delete item;
+            return false;
+        }
+        element->children.AddTail(item);
+    }
+    item->attributes.SetString("value", text ? text : "");
+    return true;
+}
+
+const LXMLElement* LSettingsFindShared(const LXMLDocument& document, const char* section,
+                                       const char* name);
+
+// Whether the saved text, read as the readers read it, finds the value.
+bool LSettingsReadsBack(const LStringLongTemplate<char>& saved, const char* section, const char* name,
+                        const char* text)
+{
+    LXMLDocument check;
+    LSettingsParseShared(saved.GetString(), saved.GetLength(), check);
+    const LXMLElement* item = LSettingsFindShared(check, section, name);
+    const char* value = item ? item->attributes.GetString("value", nullptr) : nullptr;
+    return value && std::strcmp(value, text ? text : "") == 0;
+}
+
+// The sections and values of from that have proper names, as plain
+// elements with only their "value", into an empty document.
+void LSettingsCopyValues(const LXMLDocument& from, LXMLDocument& to)
+{
+    for (const LXMLElement* section = from.children.GetHead(); section; section = section->next) {
+        if (!LSettingsIsXMLName(section->name) || to.GetElement(section->name))
+            continue;
+        for (const LXMLElement* item = section->children.GetHead(); item; item = item->next) {
+            const char* value = item->attributes.GetString("value", nullptr);
+            if (value && LSettingsIsXMLName(item->name) &&
+                !(to.GetElement(section->name) && to.GetElement(section->name)->GetElement(item->name)))
+                LSettingsSetShared(to, section->name, item->name, value);
+        }
+    }
 }
 
 bool LSettingsSaveShared(const char* path, const LXMLDocument& document)
@@ -378,6 +466,14 @@ void LSettingGetPassPhrase(LStringLongTemplate<char>& out)
 
 void LSettingEncrypt(LStringLongTemplate<char>& out, const char* text)
 {
+    LStringLongTemplate<char> phrase;
+    LSettingGetPassPhrase(phrase);
+    LSettingEncryptWithPhrase(out, text, phrase.GetString());
+    LSettingsWipe(reinterpret_cast<unsigned char*>(phrase.GetBuffer()), phrase.GetLength());
+}
+
+void LSettingEncryptWithPhrase(LStringLongTemplate<char>& out, const char* text, const char* phrase)
+{
     out.Empty();
     if (!text || !*text)
         return;
@@ -389,13 +485,23 @@ void LSettingEncrypt(LStringLongTemplate<char>& out, const char* text)
     std::memset(area.Get(), 0, size);
     std::memcpy(area.Get(), text, n);
     LBlowFish fish;
-    LSettingsSetCipherKey(fish);
+    LSettingsSetCipherKey(fish, phrase);
     fish.Encode(area.Get(), size);
     LBase64Encode(area.Get(), size, out, 0);
     LSettingsWipe(area.Get(), size);
 }
 
 void LSettingDecrypt(LStringLongTemplate<char>& string)
+{
+    if (string.IsEmpty())
+        return;
+    LStringLongTemplate<char> phrase;
+    LSettingGetPassPhrase(phrase);
+    LSettingDecryptWithPhrase(string, phrase.GetString());
+    LSettingsWipe(reinterpret_cast<unsigned char*>(phrase.GetBuffer()), phrase.GetLength());
+}
+
+void LSettingDecryptWithPhrase(LStringLongTemplate<char>& string, const char* phrase)
 {
     if (string.IsEmpty())
         return;
@@ -412,7 +518,7 @@ void LSettingDecrypt(LStringLongTemplate<char>& string)
     std::memcpy(area.Get(), decoded.Get(), count);
     LSettingsWipe(decoded.Get(), count);
     LBlowFish fish;
-    LSettingsSetCipherKey(fish);
+    LSettingsSetCipherKey(fish, phrase);
     fish.Decode(area.Get(), size);
     LSettingsWipe(reinterpret_cast<unsigned char*>(string.GetBuffer()), string.GetLength());
     // The area ends with a zero of its own: a secret without one stops there.
@@ -534,6 +640,20 @@ bool LSharedSettingsGetFilePath(char* out)
     return true;
 }
 
+bool LSharedSettingsLoadFromFile(const char* path, LXMLDocument& document)
+{
+    if (!path || !*path) {
+        document.children.Clear();
+        return false;
+    }
+    return LSettingsLoadShared(path, document);
+}
+
+void LSharedSettingsLoadFromData(const char* data, uint64_t size, LXMLDocument& document)
+{
+    LSettingsParseShared(data, size, document);
+}
+
 bool LSharedSettingsLoad(LXMLDocument& document)
 {
     char path[260];
@@ -567,26 +687,26 @@ bool LSharedSettingSetString(const char* section, const char* name, const char* 
     LXMLDocument document;
     if (!lock.IsHeld() || !LSettingsLoadShared(path, document))
         return false;
-    LXMLElement* element = document.GetElement(section);
-    if (!element) {
-        element = new (std::nothrow) LXMLElement(section);
-        if (!element || !element->name) {
-            delete element;
+    LSettingsPruneShared(document);
+    if (!LSettingsSetShared(document, section, name, text))
+        return false;
+    LStringLongTemplate<char> saved;
+    document.SaveToString(saved);
+    // A damaged file leaves a tree whose text may not read back past the
+    // damage, which would hide the change: then only the values that read
+    // back are kept, each as a plain element.
+    if (!LSettingsReadsBack(saved, section, name, text)) {
+        LXMLDocument readable;
+        LSettingsParseShared(saved.GetString(), saved.GetLength(), readable);
+        LXMLDocument clean;
+        LSettingsCopyValues(readable, clean);
+        if (!LSettingsSetShared(clean, section, name, text))
             return false;
-        }
-        document.children.AddTail(element);
-    }
-    LXMLElement* item = element->GetElement(name);
-    if (!item) {
-        item = new (std::nothrow) LXMLElement(name);
-        if (!item || !item->name) {
-            delete item;
+        clean.SaveToString(saved);
+        if (!LSettingsReadsBack(saved, section, name, text))
             return false;
-        }
-        element->children.AddTail(item);
     }
-    item->attributes.SetString("value", text ? text : "");
-    return LSettingsSaveShared(path, document);
+    return LWriteFileAtomic(path, saved.GetString(), saved.GetLength(), 0600);
 }
 
 bool _LSharedSettingGetString(const char* section, const char* name, const char* fallback,

@@ -137,6 +137,9 @@ void LSettingEncrypt(LStringLongTemplate<char>& out, const char* text);
 // character boundary).
 void LSettingDecrypt(char* buffer, bool* cut = nullptr);
 void LSettingDecrypt(LStringLongTemplate<char>& string);
+// The same under a given pass phrase (the default for a null or empty one).
+void LSettingEncryptWithPhrase(LStringLongTemplate<char>& out, const char* text, const char* phrase);
+void LSettingDecryptWithPhrase(LStringLongTemplate<char>& string, const char* phrase);
 
 // --- A nested section path ---
 
@@ -174,6 +177,11 @@ bool LSharedSettingsGetFilePath(char* out);
 // Loads the document (emptied first). True when it holds the file, or the
 // file is missing; false when the file is there but cannot be read.
 bool LSharedSettingsLoad(LXMLDocument& document);
+// The reader of LSharedSettingsLoad on a document at a given path, without
+// the lock; and on bytes in memory, which read as a file of those bytes
+// would (too large a block gives the empty document).
+bool LSharedSettingsLoadFromFile(const char* path, LXMLDocument& document);
+void LSharedSettingsLoadFromData(const char* data, uint64_t size, LXMLDocument& document);
 // Replaces the file by the document; true when it was written.
 bool LSharedSettingsSave(const LXMLDocument& document);
 // Sets the attribute "value" of the name's element in the section's

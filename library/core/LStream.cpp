@@ -560,8 +560,11 @@ bool LLoadText(const char* path, LStringLongTemplate<char>& text, uint64_t maxBy
 bool LLoadTextAutoChar(const char* path, LStringLongTemplate<char>& text, uint64_t maxBytes,
                        PReadFileError* error)
 {
-    if (!LLoadText(path, text, maxBytes, error))
-        return false;
+    return LLoadText(path, text, maxBytes, error) && LConvertTextAutoChar(text);
+}
+
+bool LConvertTextAutoChar(LStringLongTemplate<char>& text)
+{
     const uint64_t n = text.GetLength();
     if (n < 2)
         return true;

@@ -400,6 +400,9 @@ bool LLoadText(const char* path, LStringLongTemplate<char>& text, uint64_t maxBy
 // else is kept as it is.
 bool LLoadTextAutoChar(const char* path, LStringLongTemplate<char>& text, uint64_t maxBytes,
                        PReadFileError* error = nullptr);
+// The byte-order mark step of LLoadTextAutoChar on a text already in
+// memory; false when memory ran out.
+bool LConvertTextAutoChar(LStringLongTemplate<char>& text);
 
 // Replaces a file's contents in one step: the bytes go to a new file in the
 // same folder, are flushed, and the new file is renamed over the old one,

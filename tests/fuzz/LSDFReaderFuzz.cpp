@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "library/core/LSDF.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 namespace {
 
@@ -82,6 +84,72 @@ void Walk(LSDFReader<LInputStreamBuffer>& reader, const LSDFReaderChunk<LInputSt
     }
 }
 
+// What a reader finds, as text: every chunk's header and values, with
+// the result of each read.
+template <class S>
+void Digest(LSDFReader<S>& reader, const LSDFReaderChunk<S>& parent, int depth, std::string& out)
+{
+    for (LSDFReaderChunkIterator<S> it(reader, parent); it.IsValid(); it.StartNextChunk()) {
+        LSDFReaderChunk<S>& c = it.GetChunk();
+        out += std::to_string(c.GetID()) + ':' + std::to_string(c.GetType()) + ':' +
+               std::to_string(c.GetLength()) + '=';
+        switch (c.GetType()) {
+        case kLSDFTypeContainer:
+            out += '{';
+            if (depth < 64)
+                Digest(reader, c, depth + 1, out);
+            else
+                out += c.Skip() ? 's' : 'f';
+            out += '}';
+            break;
+        case kLSDFTypeInt: {
+            int32_t v = 0;
+            out += c.ReadInt(v) ? std::to_string(v) : "f";
+            break;
+        }
+        case kLSDFTypeString: {
+            LStringLongTemplate<char> v;
+            out += c.ReadString(v) ? std::string(v.GetString()) : "f";
+            break;
+        }
+        case kLSDFTypeBlob: {
+            LSizedArray<unsigned char> v;
+            out += c.ReadData(v) ? std::string(reinterpret_cast<const char*>(v.Get()), v.GetSize()) : "f";
+            break;
+        }
+        default:
+            out += c.Skip() ? 's' : 'f';
+        }
+        out += ';';
+    }
+}
+
+// The same bytes read from a file give the same chunks and values.
+void CheckFile(const uint8_t* data, size_t size, uint32_t type)
+{
+    std::string fromMemory;
+    LInputStreamBuffer stream(data, size);
+    LSDFReader<LInputStreamBuffer> reader;
+    const bool opened = reader.Open(stream, type);
+    if (opened)
+        Digest(reader, reader.GetRootChunk(), 0, fromMemory);
+    const bool closed = opened && reader.Close();
+
+    static const std::string path = FuzzFilesPath("chunks.sdf");
+    FuzzFilesWrite(path, data, size);
+    std::string fromFile;
+    LInputStreamFile file;
+    if (!file.Open(path.c_str(), 0))
+        __builtin_trap();
+    LSDFReader<LInputStreamFile> fileReader;
+    const bool fileOpened = fileReader.Open(file, type);
+    if (fileOpened)
+        Digest(fileReader, fileReader.GetRootChunk(), 0, fromFile);
+    const bool fileClosed = fileOpened && fileReader.Close();
+    if (opened != fileOpened || closed != fileClosed || fromMemory != fromFile)
+        __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -90,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LSDFReader<LInputStreamBuffer> reader;
     // The file type the input names, so that every input gets past it.
     const uint32_t type = size >= 10 ? LSDFLoadU32(data + 6) : 5;
+    CheckFile(data, size, type);
     if (!reader.Open(stream, type))
         return 0;
     LList<LSDFUnknownChunk> kept;

@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "library/core/LStream.h"
 #include "library/core/LXML.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 namespace {
 
@@ -53,6 +56,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     LStringLongTemplate<char> saved;
     document.SaveToString(saved);
+
+    // Read from a file of the same bytes: the same tree and the same first
+    // error. A text with a byte-order mark is compared with the converted
+    // text read from memory.
+    if (stopAfter < 0) {
+        static const std::string path = FuzzFilesPath("document.xml");
+        FuzzFilesWrite(path, data + 1, size - 1);
+        char fileError[260];
+        LProcessInterfaceVoid never;
+        LXMLDocument fromFile;
+        const LProcessResult result = fromFile.LoadFromFile(never, path.c_str(), fileError);
+        LStringLongTemplate<char> converted;
+        if (!converted.GrowToSize(size))
+            return 0;
+        std::memcpy(converted.GetBuffer(), data + 1, size - 1);
+        converted.SetLength(size - 1);
+        if (!LConvertTextAutoChar(converted))
+            return 0;
+        char memoryError[260];
+        LXMLDocument fromMemory;
+        LXMLLoaderTemplate<char> converter(converted.GetString(), memoryError, nullptr);
+        fromMemory.LoadData(converter);
+        LStringLongTemplate<char> savedMemory;
+        fromMemory.SaveToString(savedMemory);
+        LStringLongTemplate<char> savedFile;
+        fromFile.SaveToString(savedFile);
+        if (!(savedMemory == savedFile) || std::strcmp(memoryError, fileError) != 0 ||
+            (result == LProcessResultFailed) != converter.HasError())
+            __builtin_trap();
+    }
     LStringLongTemplate<char> flat;
     for (const LXMLElement* child = document.children.GetHead(); child; child = child->next)
         child->SaveToBuffer(flat, -1);

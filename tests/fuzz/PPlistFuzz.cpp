@@ -11,6 +11,8 @@
 #include <string>
 
 #include "platform/PPlist.h"
+#include "platform/PURL.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 namespace {
 
@@ -147,6 +149,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PPlistError error = PPlistError::None;
     const PRef<PObject> value = PPlistCreateFromXMLData(reinterpret_cast<const char*>(data), size, &error);
     if (!value != (error != PPlistError::None) || !PPlistErrorText(error))
+        __builtin_trap();
+
+    // The same bytes as a file: the same dictionary, or null when the list
+    // does not read or holds no dictionary.
+    static const std::string path = FuzzFilesPath("list.plist");
+    static const PRef<PURL> url = PURLCreateWithFileSystemPath(path.c_str());
+    FuzzFilesWrite(path, data, size);
+    PPlistError fileError = PPlistError::None;
+    const PRef<PDictionary> fromFile = PPlistCreateDictionaryFromURL(url.Get(), &fileError);
+    const bool isDictionary = dynamic_cast<const PDictionary*>(value.Get()) != nullptr;
+    if (isDictionary ? !PPlistFuzzSame(value.Get(), fromFile.Get())
+                     : fromFile || (!value && fileError != error))
         __builtin_trap();
     if (!value)
         return 0;

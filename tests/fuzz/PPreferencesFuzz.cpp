@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/PPreferences.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 namespace {
 
@@ -36,6 +37,12 @@ PPreferencesFuzzTable PPreferencesFuzzRead(const char* data, size_t size)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzFilesUseOwnHome();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Half of the inputs get the signature, so that entries are reached.
@@ -57,5 +64,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
 
     PPreferencesFreeValue(rewritten);
+
+    // The same bytes as the store's file: the first and the last entries
+    // read as they parsed, and a key that is not there finds nothing.
+    static std::string path;
+    if (path.empty()) {
+        char buffer[4096];
+        if (!PPreferencesGetFilePath(nullptr, kPPreferencesCurrentUser, buffer, sizeof(buffer)))
+            __builtin_trap();
+        path = buffer;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    }
+    FuzzFilesWrite(path, bytes.data(), bytes.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (i >= 4 && i + 1 != first.size())
+            continue;
+        // Keys with a zero byte cannot be asked for.
+        if (first[i].first.find('\0') != std::string::npos)
+            continue;
+        size_t length = 0;
+        char* value = PPreferencesCopyValue(nullptr, kPPreferencesCurrentUser, first[i].first.c_str(), &length);
+        if (!value || std::string(value, length) != first[i].second)
+            __builtin_trap();
+        PPreferencesFreeValue(value);
+    }
+    bool listed = false;
+    for (const auto& entry : first)
+        listed = listed || entry.first == "duveziz.fuzz.absent";
+    if (!listed && PPreferencesHasValue(nullptr, kPPreferencesCurrentUser, "duveziz.fuzz.absent"))
+        __builtin_trap();
     return 0;
 }

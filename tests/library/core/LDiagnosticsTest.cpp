@@ -630,3 +630,36 @@ TEST(LLog, RateLimitedEntriesOwnTheirTexts)
 }
 
 } // namespace
+
+// A run file at a given path, and the judgement of its bytes alone.
+TEST_F(LDiagnosticsHomeFixture, HangDetectorAtAGivenPathJudgesTheBytesItFinds)
+{
+    LHangDetectorRecord then;
+    then.seconds = 1700000000;
+    then.milliseconds = static_cast<uint32_t>(1700000000u * 1000u + 250u);
+    LHangDetectorRecord now;
+    now.seconds = 1700000100;
+    now.milliseconds = static_cast<uint32_t>(1700000100u * 1000u + 500u);
+    unsigned char bytes[20] = {};
+    std::memcpy(bytes, &then.seconds, 8);
+    std::memcpy(bytes + 8, &then.milliseconds, 8);
+    EXPECT_EQ(LHangDetector::JudgeRunFileBytes(bytes, 16, now), kLHangDetectorRunFileLeftBehind);
+    EXPECT_EQ(LHangDetector::JudgeRunFileBytes(bytes, 20, now), kLHangDetectorRunFileLeftBehind);
+    EXPECT_EQ(LHangDetector::JudgeRunFileBytes(bytes, 15, now), kLHangDetectorRunFileDiscarded);
+    EXPECT_EQ(LHangDetector::JudgeRunFileBytes(nullptr, 0, now), kLHangDetectorRunFileDiscarded);
+    bytes[11] ^= 0x40;
+    EXPECT_EQ(LHangDetector::JudgeRunFileBytes(bytes, 16, now), kLHangDetectorRunFileDiscarded);
+    bytes[11] ^= 0x40;
+
+    const fs::path path = m_root / "run";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), 16);
+    LHangDetector detector(path.c_str());
+    EXPECT_STREQ(detector.GetPath(), path.c_str());
+    EXPECT_EQ(detector.OpenRunFile(now), kLHangDetectorRunFileLeftBehind);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(detector.OpenRunFile(now), kLHangDetectorRunFileCreated);
+    detector.CloseRunFile();
+    EXPECT_FALSE(fs::exists(path));
+    const LHangDetector tooLong(("/" + std::string(300, 'p')).c_str());
+    EXPECT_STREQ(tooLong.GetPath(), "");
+}

@@ -712,3 +712,39 @@ TEST_F(LFileSandbox, MakeNonSandboxedFilePathFollowsHomeLinksOutward)
 }
 
 } // namespace
+
+// The user folders file read from a given file and from memory alike.
+TEST_F(LFileFixture, UserDirsFromAGivenFileAndFromMemory)
+{
+    const std::string text = "# set-up\n  XDG_MUSIC_DIR=\"$HOME/My \\\"Music\\\"/\"\nXDG_PICTURES_DIR=/srv/p\n"
+                             "XDG_DOCUMENTS_DIR=\"relative\"\n";
+    const std::string file = m_root + "/user-dirs.dirs";
+    std::ofstream(file) << text;
+    const struct {
+        const char* key;
+        const char* folder; // null: not found
+    } cases[] = {
+        {"XDG_MUSIC_DIR", "/home/u/My \"Music\""},
+        {"XDG_PICTURES_DIR", "/srv/p"},
+        {"XDG_DOCUMENTS_DIR", nullptr},
+        {"XDG_MUSIC", nullptr},
+    };
+    for (const auto& c : cases) {
+        char fromMemory[260];
+        char fromFile[260];
+        EXPECT_EQ(LFileParseUserDirs(fromMemory, text.data(), text.size(), c.key, "/home/u"), c.folder != nullptr);
+        EXPECT_EQ(LFileReadUserDirs(fromFile, file.c_str(), c.key, "/home/u"), c.folder != nullptr);
+        EXPECT_STREQ(fromMemory, c.folder ? c.folder : "") << c.key;
+        EXPECT_STREQ(fromFile, fromMemory);
+    }
+    // A zero byte ends the text, as it ends the file's.
+    const std::string cut = std::string("XDG_MUSIC_DIR=/a\0\nXDG_PICTURES_DIR=/b\n", 37);
+    char out[260];
+    EXPECT_TRUE(LFileParseUserDirs(out, cut.data(), cut.size(), "XDG_MUSIC_DIR", "/h"));
+    EXPECT_FALSE(LFileParseUserDirs(out, cut.data(), cut.size(), "XDG_PICTURES_DIR", "/h"));
+    // $HOME that makes the path too long is no folder.
+    const std::string longHome = "/" + std::string(255, 'h');
+    const std::string home = "XDG_MUSIC_DIR=\"$HOME/Music\"\n";
+    EXPECT_FALSE(LFileParseUserDirs(out, home.data(), home.size(), "XDG_MUSIC_DIR", longHome.c_str()));
+    EXPECT_STREQ(out, "");
+}

@@ -910,3 +910,39 @@ TEST_F(LRevealInFinderTest, ShowsTheFolderThatHoldsTheItem)
     EXPECT_EQ(Opened(), withFile.string());
     fs::current_path(cwd);
 }
+
+// The listing check on its own, from a text and from a file: a file's zero
+// bytes read as '?', so both forms judge the same bytes alike.
+TEST(L7ZipListing, CheckedFromTextAndFileAlike)
+{
+    const std::string head = "Listing archive: a.7z\n--\nPath = a.7z\n----------\n";
+    const struct {
+        std::string listing;
+        const char* problem; // null: accepted
+    } cases[] = {
+        {head + "Path = a/b.xml\n\nPath = c\n", nullptr},
+        {head + "Path = ../x\n", "an entry with an unsafe path (../x)"},
+        {head + "Path = l\nMode = lrwxrwxrwx\nSymbolic Link = ../../up\n", "a link that points outside (l)"},
+        {head + "Path = l\nAttributes = A lrwxrwxrwx\n\nPath = l/f\n", "an entry inside or on a link (l/f)"},
+        {head + std::string("Path = a\0b\n", 10), nullptr},
+        {"no entries at all", nullptr},
+    };
+    TempFolder temp;
+    for (const auto& c : cases) {
+        std::string text = c.listing;
+        for (char& ch : text)
+            if (ch == 0)
+                ch = '?';
+        LStringLongTemplate<char> problem;
+        EXPECT_EQ(L7ZipCheckListingText(text.data(), problem), c.problem == nullptr) << c.listing;
+        EXPECT_STREQ(problem.GetString(), c.problem ? c.problem : "");
+        const fs::path file = temp.path / "listing";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.listing;
+        LStringLongTemplate<char> fileProblem;
+        EXPECT_EQ(L7ZipCheckListingFile(file.c_str(), fileProblem), c.problem == nullptr);
+        EXPECT_STREQ(fileProblem.GetString(), problem.GetString());
+    }
+    LStringLongTemplate<char> problem;
+    EXPECT_FALSE(L7ZipCheckListingFile((temp.path / "missing").c_str(), problem));
+    EXPECT_FALSE(problem.IsEmpty());
+}

@@ -294,3 +294,22 @@ TEST_F(LSandboxBookmarksFixture, KeyListIsBounded)
 }
 
 } // namespace
+
+// The stored key list: valid keys once each, in order, bounded.
+TEST(LSandboxBookmarkKeyList, KeepsValidKeysOnceInOrder)
+{
+    const std::string text = std::string("b\n\na/x\nSECURITY_BOOKMARK_KEYS\nb\n\x01z\na\0c\n", 39) + "c";
+    LVector<LStringLongTemplate<char>> keys;
+    LSandboxBookmarkParseKeyList(text.data(), text.size(), keys);
+    ASSERT_EQ(keys.GetCount(), 2u);
+    EXPECT_STREQ(keys[0].GetString(), "b");
+    EXPECT_STREQ(keys[1].GetString(), "c");
+
+    std::string many;
+    for (int i = 0; i < 1100; ++i)
+        many += "k" + std::to_string(i) + "\n";
+    LSandboxBookmarkParseKeyList(many.data(), many.size(), keys);
+    EXPECT_EQ(keys.GetCount(), kLSandboxBookmarkKeyLimit);
+    LSandboxBookmarkParseKeyList(nullptr, 5, keys);
+    EXPECT_EQ(keys.GetCount(), 0u);
+}

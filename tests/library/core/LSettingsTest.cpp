@@ -512,3 +512,77 @@ TEST_F(LSharedSettings, TwoProcessesLoseNoUpdate)
 }
 
 } // namespace
+
+// Damaged documents whose tree, written again, would stop reading before
+// the change (found by fuzzing): the change must still read back, and the
+// readable values before the damage stay.
+TEST_F(LSharedSettings, AChangeToADamagedDocumentReadsBack)
+{
+    const std::string damaged[] = {
+        // An element named by a quote mark.
+        std::string("\x01\xff\xef<\"\n", 6),
+        // An attribute value that runs on over the following elements.
+        "<Editor>\n\t<Theme value=\"dark/>\n\t<Zo\n</Editor>\n<Network>\n\t<Proxy value=\"a&amp;b "
+        "&quot;c&quot;\"/>\n</N</Network>\n",
+        "<S>\n\t<n value=\"1\"/>\n</S>\n<\"x\"/>\n",
+    };
+    for (const std::string& bytes : damaged) {
+        std::ofstream(SharedPath(), std::ios::binary | std::ios::trunc) << bytes;
+        ASSERT_TRUE(LSharedSettingSetString("Fuzz", "Value", "changed")) << bytes;
+        char buffer[260];
+        EXPECT_TRUE(_LSharedSettingGetString("Fuzz", "Value", "fb", buffer)) << bytes;
+        EXPECT_STREQ(buffer, "changed");
+    }
+    EXPECT_TRUE(_LSharedSettingGetString("S", "n", "fb", nullptr));
+}
+
+// The file and memory forms of the reader see the same document, byte-order
+// marks included.
+TEST_F(LSharedSettings, ReadsFromAGivenFileAndFromMemoryAlike)
+{
+    const std::string text = "<A>\n\t<b value=\"\xC3\xA9\"/>\n</A>\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("<A><b value=\"x\"/></A>")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    for (const std::string& bytes : {text, "\xEF\xBB\xBF" + text, utf16}) {
+        const std::string path = m_root + "/given.xml";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        LXMLDocument fromFile;
+        ASSERT_TRUE(LSharedSettingsLoadFromFile(path.c_str(), fromFile));
+        LXMLDocument fromMemory;
+        LSharedSettingsLoadFromData(bytes.data(), bytes.size(), fromMemory);
+        LStringLongTemplate<char> a, b;
+        fromFile.SaveToString(a);
+        fromMemory.SaveToString(b);
+        EXPECT_STREQ(a.GetString(), b.GetString());
+        ASSERT_NE(fromMemory.GetElement("A"), nullptr);
+        EXPECT_NE(fromMemory.GetElement("A")->GetElement("b"), nullptr);
+    }
+    LXMLDocument missing;
+    EXPECT_TRUE(LSharedSettingsLoadFromFile((m_root + "/none.xml").c_str(), missing));
+    EXPECT_TRUE(missing.children.IsEmpty());
+}
+
+// A deciphered secret is whole blocks of 8 bytes, so it can be longer than
+// the bytes its text decodes to; with a phrase of its own it round-trips.
+TEST_F(LSettings, SecretsUnderAGivenPhrase)
+{
+    LStringLongTemplate<char> stored;
+    LSettingEncryptWithPhrase(stored, "password", "four");
+    LStringLongTemplate<char> secret(stored);
+    LSettingDecryptWithPhrase(secret, "four");
+    EXPECT_STREQ(secret.GetString(), "password");
+    LStringLongTemplate<char> wrong(stored);
+    LSettingDecryptWithPhrase(wrong, "five");
+    EXPECT_STRNE(wrong.GetString(), "password");
+    // The default phrase, given or through the store.
+    LSettingEncryptWithPhrase(stored, "x", nullptr);
+    LStringLongTemplate<char> viaStore(stored);
+    LSettingDecrypt(viaStore);
+    EXPECT_STREQ(viaStore.GetString(), "x");
+    LStringLongTemplate<char> shortText(",TT");
+    LSettingDecryptWithPhrase(shortText, ",");
+    EXPECT_LE(shortText.GetLength(), 8u);
+}

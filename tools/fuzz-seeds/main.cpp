@@ -1,0 +1,369 @@
+// Writes small seed inputs for every fuzz target into <folder>/<target>/,
+// each made by our own writers (chunk container, XML, images, settings,
+// secrets) or spelled out here in the reader's own format.
+//
+//   fuzz-seeds <folder>      (normally tests/fuzz/seeds)
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "library/core/LCharsets.h"
+#include "library/core/LSDF.h"
+#include "library/core/LSettings.h"
+#include "library/core/LXML.h"
+#include "platform/PImage.h"
+#include "platform/PImageCodecs.h"
+#include "platform/PPreferences.h"
+
+namespace {
+
+std::filesystem::path gFolder;
+
+void Put(const char* target, const char* name, const std::string& bytes)
+{
+    const std::filesystem::path folder = gFolder / target;
+    std::filesystem::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "fuzz-seeds: cannot write %s/%s\n", target, name);
+        std::exit(1);
+    }
+}
+
+std::string Read(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Scratch(const char* name)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds";
+    std::filesystem::create_directories(folder);
+    return (folder / name).string();
+}
+
+std::string Utf16(const char* text, bool big)
+{
+    char16_t units[512];
+    LCopyUnicodeFromUTF8(units, text, 512);
+    std::string out = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t* p = units; *p; ++p) {
+        const char lo = static_cast<char>(*p & 0xFF), hi = static_cast<char>(*p >> 8);
+        out += big ? hi : lo;
+        out += big ? lo : hi;
+    }
+    return out;
+}
+
+template <class T>
+std::string Units(const T* units, uint64_t count)
+{
+    return std::string(reinterpret_cast<const char*>(units), count * sizeof(T));
+}
+
+std::string SaveXML(const LXMLDocument& document)
+{
+    LStringLongTemplate<char> text;
+    document.SaveToString(text);
+    return std::string(text.GetString(), text.GetLength());
+}
+
+LXMLElement* AddElement(LXMLElement& parent, const char* name)
+{
+    LXMLElement* element = new LXMLElement(name);
+    parent.children.AddTail(element);
+    return element;
+}
+
+void Charsets()
+{
+    const char* texts[] = {"plain ascii", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x99\xA9\xE2\x99\xAB", "\xF0\x9D\x84\x9E clef"};
+    int n = 0;
+    for (const char* text : texts) {
+        Put("LCharsetsFuzz", ("utf8-" + std::to_string(n)).c_str(), text);
+        char16_t units[64];
+        LCopyUnicodeFromUTF8(units, text, 64);
+        uint64_t count = 0;
+        while (units[count])
+            ++count;
+        Put("LCharsetsFuzz", ("utf16-" + std::to_string(n)).c_str(), Units(units, count));
+        char32_t points[64];
+        LCopyUTF32FromUTF8Native(points, text, 64);
+        count = 0;
+        while (points[count])
+            ++count;
+        Put("LCharsetsFuzz", ("utf32-" + std::to_string(n)).c_str(), Units(points, count));
+        ++n;
+    }
+}
+
+void Chunks()
+{
+    for (int kind = 0; kind < 3; ++kind) {
+        LSizedArray<unsigned char> array;
+        LOutputStreamByteArray out(array);
+        LSDFWriter<LOutputStreamByteArray> writer;
+        writer.Open(out, 0x53434F52 + kind, 1);
+        writer.WriteInt(1, 42);
+        writer.WriteString(3, kind == 1 ? "a longer text of the chunk" : "text");
+        if (kind > 0) {
+            writer.StartContainer(5);
+            writer.WriteBool(2, true);
+            writer.WriteFloat(4, 1.5f);
+            const unsigned char blob[] = {1, 2, 3, 4, 5};
+            writer.WriteBlob(7, blob, sizeof(blob));
+            if (kind == 2) {
+                writer.StartContainer(9);
+                writer.WriteInt(11, -7, 2);
+                writer.EndContainer(9);
+            }
+            writer.EndContainer(5);
+        }
+        writer.Close();
+        Put("LSDFReaderFuzz", ("chunks-" + std::to_string(kind)).c_str(),
+            std::string(reinterpret_cast<const char*>(array.Get()), array.GetSize()));
+    }
+}
+
+void XML()
+{
+    LXMLDocument simple;
+    LXMLElement* root = AddElement(simple, "score");
+    root->attributes.SetString("version", "1");
+    AddElement(*root, "title")->SetData("A & B <small>");
+    LXMLElement* part = AddElement(*root, "part");
+    part->attributes.SetString("name", "Flute \"1\"");
+    AddElement(*part, "bar")->attributes.SetString("n", "1");
+    const std::string text = SaveXML(simple);
+    // The first byte picks how the reading stops: 0 never.
+    Put("LXMLFuzz", "document", std::string(1, '\0') + text);
+    Put("LXMLFuzz", "stopping", std::string(1, '\x21') + text);
+    Put("LXMLFuzz", "declaration", std::string(1, '\0') + "<?xml version=\"1.0\"?>\n<!-- note -->\n" + text);
+    Put("LXMLFuzz", "utf16", std::string(1, '\0') + Utf16(text.c_str(), false));
+}
+
+void GlyphPaths()
+{
+    const std::filesystem::path paths = std::filesystem::path(DUVEZIZ_SOURCE_DIR) / "data" / "paths";
+    for (const char* name : {"hb_martellato.txt", "tremolo_stroke.txt", "tenuto.txt", "0.txt"})
+        Put("MVSvgPathDataFuzz", name, Read(paths / name));
+}
+
+void RowWriter(void*, int y, uint32_t* row, int width)
+{
+    for (int x = 0; x < width; ++x)
+        row[x] = 0xFF000000u | static_cast<uint32_t>(x * 60) << 16 | static_cast<uint32_t>(y * 60) << 8 | 0x40;
+}
+
+uint32_t BigEndian(const std::string& bytes, size_t at)
+{
+    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+           static_cast<unsigned char>(bytes[at + 3]);
+}
+
+std::string PutBigEndian(uint32_t v)
+{
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+}
+
+std::string PutLittle(uint32_t v, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>(v >> (8 * i));
+    return out;
+}
+
+void Images()
+{
+    PImage* image = PImageCreateWithRowWriter(4, 3, RowWriter, nullptr);
+    const std::string png = Scratch("seed.png"), cur = Scratch("seed.cur");
+    if (!image || !PImageWritePNGFile(image, png.c_str()) || !PImageWriteCURFile(image, 1, 2, cur.c_str())) {
+        std::fprintf(stderr, "fuzz-seeds: cannot write the images\n");
+        std::exit(1);
+    }
+    PImageRelease(image);
+    const std::string pngBytes = Read(png), curBytes = Read(cur);
+    Put("PImageCodecsFuzz", "image.png", pngBytes);
+    Put("PImageCodecsFuzz", "image.cur", curBytes);
+    // An icon file is a cursor file of type 1 with planes and bit count in
+    // the place of the hot spot.
+    std::string ico = curBytes;
+    ico[2] = 1;
+    ico.replace(10, 4, PutLittle(1, 2) + PutLittle(32, 2));
+    Put("PImageCodecsFuzz", "image.ico", ico);
+    // An icon container holding the PNG.
+    std::string icns = "icns" + PutBigEndian(static_cast<uint32_t>(16 + pngBytes.size())) + "ic07" +
+                       PutBigEndian(static_cast<uint32_t>(8 + pngBytes.size())) + pngBytes;
+    (void)BigEndian;
+    Put("PImageCodecsFuzz", "image.icns", icns);
+    // A TIFF of 2 x 2 uncompressed RGB pixels, little-endian.
+    std::string tiff = "II" + PutLittle(42, 2) + PutLittle(8, 4);
+    const uint32_t entries = 9, dataAt = 8 + 2 + entries * 12 + 4;
+    tiff += PutLittle(entries, 2);
+    auto entry = [&](uint32_t tag, uint32_t type, uint32_t count, uint32_t value) {
+        tiff += PutLittle(tag, 2) + PutLittle(type, 2) + PutLittle(count, 4) +
+                (type == 3 && count == 1 ? PutLittle(value, 2) + PutLittle(0, 2) : PutLittle(value, 4));
+    };
+    entry(256, 3, 1, 2);          // width
+    entry(257, 3, 1, 2);          // height
+    entry(258, 3, 1, 8);          // bits per sample (one value for all three)
+    entry(259, 3, 1, 1);          // no compression
+    entry(262, 3, 1, 2);          // RGB
+    entry(273, 4, 1, dataAt);     // strip offset
+    entry(277, 3, 1, 3);          // samples per pixel
+    entry(278, 3, 1, 2);          // rows per strip
+    entry(279, 4, 1, 12);         // strip bytes
+    tiff += PutLittle(0, 4);
+    tiff += std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
+    Put("PImageCodecsFuzz", "image.tiff", tiff);
+}
+
+void Plists()
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
+    Put("PPlistFuzz", "dictionary", head + "<dict><key>Name</key><string>Duveziz</string><key>Count</key><integer>3</integer><key>On</key><true/></dict></plist>\n");
+    Put("PPlistFuzz", "array", head + "<array><real>1.5</real><false/><date>2024-01-02T03:04:05Z</date><data>AAEC/w==</data></array></plist>\n");
+    Put("PPlistFuzz", "nested", head + "<dict><key>Files</key><array><dict><key>Path</key><string>/a &amp; b</string></dict></array><key>Empty</key><dict/></dict></plist>\n");
+    Put("PPlistFuzz", "string", head + "<string>only a text</string></plist>\n");
+}
+
+// Files of the preferences store, written by the store itself.
+std::string PreferencesFile(const std::vector<std::pair<std::string, std::string>>& values)
+{
+    const std::string folder = Scratch("home");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    for (const auto& [key, value] : values)
+        PPreferencesSetValue(nullptr, kPPreferencesCurrentUser, key.c_str(), value.data(), value.size());
+    char path[4096];
+    PPreferencesGetFilePath(nullptr, kPPreferencesCurrentUser, path, sizeof(path));
+    return Read(path);
+}
+
+void Preferences()
+{
+    Put("PPreferencesFuzz", "one", PreferencesFile({{"Settings/Volume", "80"}}));
+    Put("PPreferencesFuzz", "several", PreferencesFile({{"RecentFileList/File0", "/home/a/score.dvz"},
+                                                         {"SECURITY_BOOKMARK_KEYS", "RecentFileListFile0"},
+                                                         {"Window/Frame", "10 20 800 600"}}));
+    Put("PPreferencesFuzz", "binary", PreferencesFile({{"Blob", std::string("\0\n\xFF", 3)}, {"Empty", ""}}));
+    // The first byte odd: the target puts the signature in front.
+    Put("PPreferencesFuzz", "entries", "\x01" "3 2\nKeyab\n");
+}
+
+void Listings()
+{
+    const std::string head = "7-Zip\n\nListing archive: a.mxl\n\n--\nPath = a.mxl\nType = zip\n\n----------\n";
+    Put("L7ZipListingFuzz", "files", head + "Path = META-INF/container.xml\nSize = 200\nAttributes = A\n\nPath = score.xml\nSize = 9000\nAttributes = A -rw-r--r--\n\n");
+    Put("L7ZipListingFuzz", "link", head + "Path = music\nAttributes = D drwxr-xr-x\n\nPath = music/link\nAttributes = A lrwxrwxrwx\nSymbolic Link = ../score.xml\n\nPath = score.xml\nHard Link = music/other.xml\n\n");
+    Put("L7ZipListingFuzz", "unsafe", head + "Path = ../outside\r\nMode = -rw-r--r--\r\n\r\nPath = C:\\windows\r\n\r\n");
+    Put("L7ZipListingFuzz", "under-link", head + "Path = l\nMode = lrwxrwxrwx\nSymbolic Link = /etc\n\nPath = l/passwd\n\n");
+}
+
+void Secrets()
+{
+    for (const char* secret : {"password", "a longer secret of several blocks", "\xC3\xA9t\xC3\xA9"}) {
+        LStringLongTemplate<char> stored;
+        LSettingEncryptWithPhrase(stored, secret, nullptr);
+        // The first byte gives the phrase's length: 0, the default one.
+        Put("LSettingsSecretFuzz", ("default-" + std::to_string(std::strlen(secret))).c_str(),
+            std::string(1, '\0') + stored.GetString());
+    }
+    LStringLongTemplate<char> stored;
+    LSettingEncryptWithPhrase(stored, "secret", "four");
+    Put("LSettingsSecretFuzz", "phrase", std::string(1, '\x04') + "four" + stored.GetString());
+}
+
+void SharedSettings()
+{
+    LXMLDocument document;
+    LXMLElement* section = AddElement(document, "Editor");
+    AddElement(*section, "Theme")->attributes.SetString("value", "dark");
+    AddElement(*section, "Zoom")->attributes.SetString("value", "1.25");
+    AddElement(*AddElement(document, "Network"), "Proxy")->attributes.SetString("value", "a&b \"c\"");
+    const std::string text = SaveXML(document);
+    Put("LSharedSettingsFuzz", "document", text);
+    // A leading tab: the target also changes a value.
+    Put("LSharedSettingsFuzz", "changed", "\t" + text);
+    Put("LSharedSettingsFuzz", "utf16", Utf16(text.c_str(), true));
+    Put("LSharedSettingsFuzz", "bom", "\xEF\xBB\xBF" + text);
+}
+
+void RecentFiles()
+{
+    Put("LRecentFileListFuzz", "three", "/home/a/first.dvz\n/home/a/second.dvz\n/tmp/third.dvz");
+    Put("LRecentFileListFuzz", "gaps", "\n/home/a/x.dvz\nrelative.dvz\n\n/home/a/y.dvz\n/a\n/b\n/c\n/d\n/e\n/f");
+    Put("LRecentFileListFuzz", "long", "/" + std::string(258, 'p') + "\n/" + std::string(259, 'q'));
+}
+
+void Bookmarks()
+{
+    Put("LSandboxBookmarksFuzz", "keys", "RecentFileListFile0\nRecentFileListFile1\nLastFolder");
+    Put("LSandboxBookmarksFuzz", "damaged", "good\n\nbad/key\nSECURITY_BOOKMARK_KEYS\ngood\n\x01" "ctl\nlast\n");
+    Put("LSandboxBookmarksFuzz", "one", "k");
+}
+
+void RunFiles()
+{
+    // A record: seconds, then seconds x 1000 + milliseconds in 32 bits.
+    auto record = [](int64_t seconds, uint32_t ms) {
+        const uint64_t milliseconds = static_cast<uint32_t>(static_cast<uint32_t>(seconds) * 1000u + ms);
+        std::string out(16, '\0');
+        std::memcpy(out.data(), &seconds, 8);
+        std::memcpy(out.data() + 8, &milliseconds, 8);
+        return out;
+    };
+    // Now, then the file.
+    Put("LHangDetectorFuzz", "left-behind", record(1700000100, 500) + record(1700000000, 250));
+    Put("LHangDetectorFuzz", "garbled", record(1700000100, 500) + record(1700000000, 250).substr(0, 8) + "garbled!");
+    Put("LHangDetectorFuzz", "short", record(1700000100, 500) + "tiny");
+    Put("LHangDetectorFuzz", "empty", std::string(16, '\0'));
+}
+
+void UserDirs()
+{
+    const std::string head = "# This file is written by the desktop's set-up.\n";
+    Put("LUserDirsFuzz", "default", head + "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_PICTURES_DIR=\"$HOME/Pictures\"\n");
+    Put("LUserDirsFuzz", "absolute", "  XDG_MUSIC_DIR=\"/data/my \\\"music\\\"/\"\nXDG_PICTURES_DIR=/srv/pictures\n");
+    Put("LUserDirsFuzz", "invalid", "XDG_MUSIC_DIR=\"relative\"\nXDG_DOCUMENTS_DIR=\"$HOMEX/a\"\nX=$HOME\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz-seeds <folder>\n");
+        return 2;
+    }
+    gFolder = argv[1];
+    Charsets();
+    Chunks();
+    XML();
+    GlyphPaths();
+    Images();
+    Plists();
+    Preferences();
+    Listings();
+    Secrets();
+    SharedSettings();
+    RecentFiles();
+    Bookmarks();
+    RunFiles();
+    UserDirs();
+    std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
+    return 0;
+}
