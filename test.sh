@@ -3,7 +3,8 @@
 #  - tests are built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #  - the product is built in Release so the unity translation units stay
 #    compilable, with the benchmarks;
-#  - the fuzz targets are built with clang and run for a bounded count.
+#  - the fuzz targets are built with clang and run for a bounded count;
+#  - the headless tests run once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -25,15 +26,19 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug 
 cmake --build build/fuzz -j "$JOBS"
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUVEZIZ_TSAN=ON >/dev/null
-cmake --build build/tsan -j "$JOBS" --target LThreadTest LProcessTest LProgramTest
+cmake --build build/tsan -j "$JOBS"
 
 status=0
 # Tests that need a display run under a virtual X server.
 if ctest --test-dir build/asan -N -L gui | grep -q "Test *#"; then
   xvfb-run -a ctest --test-dir build/asan -L gui --output-on-failure -j "$JOBS" || status=1
 fi
-# The thread tests under ThreadSanitizer.
-ctest --test-dir build/tsan -L tsan --output-on-failure -j "$JOBS" || status=1
+# The headless tests under ThreadSanitizer; the tests get the suppressions
+# for the uninstrumented system libraries (tests/tsan.supp) from CTest. The
+# gui tests stay with the ASan tree: GTK's own threads hand work over under
+# GLib's futex locks, and suppressing GLib and GIO whole would hide races of
+# ours as well.
+ctest --test-dir build/tsan -LE gui --output-on-failure -j "$JOBS" || status=1
 # The fuzz targets, each for a bounded number of runs.
 ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$JOBS" || status=1
 # The headless tests last, so that their summary closes the output.
