@@ -780,6 +780,7 @@ void MVScore::ComputeLayout()
     MVScoreLayoutNotePass(*this, whole ? nullptr : &plan.voiceBars);
     // Pitch connections, tuplets, slurs, lyrics and volta brackets join
     // here, in that order, before the page coordinates.
+    ComputeTupletsLayout();
     ComputeLyricsLayout();
     ComputeVoltaBracketsLayout();
     MVScoreLayoutMarkSystems(*this, range);

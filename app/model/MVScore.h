@@ -400,6 +400,34 @@ public:
     void ComputeLyricsLayout();
     void ComputeLyricLayout(MVLyric& lyric, MVNote& note);
 
+    // --- Tuplets ---------------------------------------------------------
+    static MVTuplet* CreateTuplet(uint32_t unitTime);
+    // Widens first..last to whole nested tuplets and finds the parent of a
+    // new tuplet over them; false when no new tuplet can go there.
+    bool ComputeNewTuplet(MVNote*& first, MVNote*& last, MVTuplet*& parent);
+    // Nothing for a one-note span or ends in voices of different numbers.
+    void AttachTuplet(MVTuplet* tuplet, MVNote* first, MVNote* last, MVTuplet* parent);
+    // Out of the score, not deleted; its parent stays.
+    void DetachTuplet(MVTuplet* tuplet);
+    // Before the note leaves: it leaves the tuplet and its parents, whose
+    // former state saved receives.
+    void DetachNoteFromTuplet(MVNote* note, MVTuplet* tuplet, LVector<MVTupletAttachment>& saved);
+    // The tuplets the note starts (starts) or ends, innermost first.
+    void GetTupletHierarchy(MVNote& note, LVector<MVTuplet*>& out, bool starts);
+    void GetTupletHierarchy(const MVNote& note, LVector<const MVTuplet*>& out, bool starts) const;
+    // A tuplet whose other end stays in the score while one of its voices
+    // leaves it (atStart: the voice holding the last note leaves).
+    void BreakConnections(MVTuplet* tuplet, bool atStart);
+    void RestoreConnections(MVTuplet* tuplet, bool atStart);
+    // The tuplet members of a voice's break and restore.
+    void BreakTupletConnections(MVVoice& voice);
+    void RestoreTupletConnections(MVVoice& voice);
+    // The layout of every tuplet of the shown staves (the driver's step).
+    void ComputeTupletsLayout();
+    void ComputeTupletLayout(MVVoice* voice);
+    // 0 above, 1 below.
+    int ComputeTupletOrientation(const MVNote* first, const MVNote* last) const;
+
     // --- Members ------------------------------------------------------
     MVTitle title;
     MVText lyricistText;
@@ -493,6 +521,9 @@ public:
     // Lyrics attached since the score was made, less those detached: an
     // upper bound, so that a score without any skips the lyric pass.
     uint32_t lyricCount = 0;
+    // Tuplets attached less those detached: an upper bound, so that a score
+    // without any skips the tuplet pass.
+    uint32_t tupletCount = 0;
     // Scene change tracking: the tick of the last change that every scene
     // must visit whole, and the tick each scene root was last brought up
     // to date at.
@@ -544,6 +575,9 @@ private:
     // _AttachNote; true when attached, with the note before it (or null).
     bool LinkNoteIntoVoice(MVNote* note, MVVoice* voice, MVNote*& previous);
     void AdoptTuplet(MVNote* note, MVNote* previous);
+    // The voices over the bars of the tuplet's outermost parent.
+    void MarkTupletSpan(const MVTuplet* tuplet);
+    void DetachNoteFromOneTuplet(MVNote* note, MVTuplet* tuplet, LVector<MVTupletAttachment>& saved);
     bool MovePartOnePlace(MVPart* part, bool down);
 };
 

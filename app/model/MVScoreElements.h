@@ -5,6 +5,7 @@
 #include "app/model/MVDrumKitMap.h"
 #include "app/model/MVNodeLink.h"
 #include "app/model/MVText.h"
+#include "app/model/MVTuplet.h"
 #include "library/core/LFontAttributes.h"
 #include "library/core/LString.h"
 #include "library/core/LVector.h"
@@ -23,20 +24,6 @@ class MVCell;
 class MVNote;
 class MVPainter;
 class MVSceneNode;
-
-// A run of notes played in the time of normal notes of unitTime each.
-class MVTuplet {
-public:
-    virtual ~MVTuplet() = default;
-    MVTuplet* next = nullptr;
-    // A tuplet that is its own parent ends every walk outward.
-    MVTuplet* parent = nullptr;
-    MVNote* first = nullptr;
-    MVNote* last = nullptr;
-    uint32_t unitTime = 32;
-    uint32_t actual = 3;
-    uint32_t normal = 2;
-};
 
 // One beam line of a voice. Kind 2 joins the stems of first to last; a
 // partial beam (kind 0 at first pointing right, kind 1 at last pointing

@@ -188,7 +188,8 @@ void MVScore::UpdateScene(MVSceneNode* root)
                 }
                 for (MVBeam* beam = voice.beams.GetHead(); beam; beam = beam->next)
                     beam->UpdateScene(root);
-                // Tuplets follow here once their nodes exist.
+                for (MVTuplet* tuplet = voice.tuplets.GetHead(); tuplet; tuplet = tuplet->next)
+                    tuplet->UpdateScene(root);
             }
             for (MVCellText* mark = cell->cellTexts.GetHead(); mark; mark = static_cast<MVCellText*>(mark->next))
                 mark->UpdateScene(root);
