@@ -319,11 +319,12 @@ void MVScore::ComputeTupletLayout(MVVoice* voice)
             t->bracketHeights[0] = r - m * x[0] + f;
             t->bracketHeights[1] = r - m * x[n - 1] + f;
         }
-        // 6. A beam over exactly the group shows it already.
+        // 6. A beam over exactly the group shows it already, as long as the
+        // number stands at the beam; on the heads' side it needs a bracket.
         if (!(t->flags & MVTuplet::kBracketModeSet) && !numbered) {
             const MVBeam* beam = first.beam;
-            const bool shown = beamed && beam && beam->firstNote == &first && beam->lastNote == &last &&
-                               !t->parent && first.tuplet == t;
+            const bool shown = beamed && t->placement == firstStem && beam && beam->firstNote == &first &&
+                               beam->lastNote == &last && !t->parent && first.tuplet == t;
             t->bracketMode = shown ? MVTuplet::kBracketNone : MVTuplet::kBracketSquare;
         }
         // 7. 3:2 and 5:4 show the count; 7:4 and 6:4 the ratio.
