@@ -76,6 +76,16 @@ std::string MVIncrementalLayoutDump(const MVScore& score)
                     out += "\n";
                 }
                 out += "  beams " + std::to_string(voice.beams.GetCount()) + "\n";
+                for (const MVTuplet* t = voice.tuplets.GetHead(); t; t = t->next) {
+                    out += "  tuplet " + MVIncrementalNumber(t->first ? t->first->position : -1) + "-" +
+                           MVIncrementalNumber(t->last ? t->last->position : -1) + " side " +
+                           std::to_string(t->placement) + " modes " + std::to_string(t->numberMode) +
+                           std::to_string(t->bracketMode) + " level " + std::to_string(t->nestingLevel) + " y " +
+                           MVIncrementalNumber(t->bracketHeights[0]) + " " + MVIncrementalNumber(t->bracketHeights[1]);
+                    for (const MVTupletPoint& point : t->points)
+                        out += " " + MVIncrementalNumber(point.x);
+                    out += "\n";
+                }
             }
         }
     }
@@ -158,6 +168,14 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
     case 3: { // delete a note
         MVNote* note = MVIncrementalNoteAt(score, e.a, e.b, e.c);
         if (note && note->voice && note->voice->notes.GetCount() > 1) {
+            // As the delete command does: the note leaves its tuplets first;
+            // one left with a single note goes with the command.
+            LVector<MVTupletAttachment> saved;
+            if (note->tuplet)
+                score.DetachNoteFromTuplet(note, note->tuplet, saved);
+            for (const MVTupletAttachment& record : saved)
+                if (record.bDetached)
+                    delete record.tuplet;
             score._DetachNote(note);
             score.DestroyNote(note);
         }
@@ -197,6 +215,32 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
         MVPart* part = score.GetPart(e.a % score.GetPartCount());
         if (part)
             score.SetPartVisible(part, !part->visible);
+        break;
+    }
+    case 11: { // a tuplet made over a few notes of a voice, or the newest one taken away
+        MVCell* cell = score.GetCell(e.a % score.barCount, e.b % score.staveCount);
+        MVVoice* voice = cell ? &cell->voices[0] : nullptr;
+        if (!voice)
+            break;
+        if (MVTuplet* old = voice->tuplets.GetHead(); old && e.d % 3 == 0) {
+            score.DetachTuplet(old);
+            delete old;
+            break;
+        }
+        const uint64_t count = voice->notes.GetCount();
+        if (count < 2)
+            break;
+        MVNote* first = MVIncrementalNoteAt(score, e.a, e.b, e.c % (count - 1));
+        MVNote* last = first;
+        for (uint32_t k = 1 + e.d % 2; k > 0 && last->next; --k)
+            last = static_cast<MVNote*>(last->next);
+        MVTuplet* parent = nullptr;
+        if (!score.ComputeNewTuplet(first, last, parent))
+            break;
+        MVTuplet* tuplet = MVScore::CreateTuplet(32);
+        tuplet->actual = 3 + e.d % 3;
+        tuplet->normal = 2;
+        score.AttachTuplet(tuplet, first, last, parent);
         break;
     }
     case 10: { // a bar made wider or narrower
@@ -252,7 +296,7 @@ void MVIncrementalRun(unsigned bars, unsigned staves, unsigned seed, unsigned st
 
     mvtest::GeneratedScoreRandom random(seed * 7919u + 1);
     for (unsigned step = 0; step < steps; ++step) {
-        const MVIncrementalEdit edit{random.Below(11), random.Next(), random.Next(), random.Next(), random.Next()};
+        const MVIncrementalEdit edit{random.Below(12), random.Next(), random.Next(), random.Next(), random.Next()};
         SCOPED_TRACE("step " + std::to_string(step) + " edit " + std::to_string(edit.kind));
         MVIncrementalApply(*edited, edit);
         MVIncrementalApply(*reference, edit);
