@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -148,7 +151,12 @@ TEST_P(PReplaceFileKilled, LeavesOneWholeFileAndNoTemporaries)
     const std::string target = folder.Path("score");
     const std::string old = Content(2 * 1024 * 1024, 1);
     const std::string next = Content(2 * 1024 * 1024 + 4097, 2);
+    // Kills land anywhere within about two saves, however fast this build
+    // saves: a sanitizer can make a save many times slower.
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(Save(target, old, c.options));
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const unsigned window = static_cast<unsigned>(std::clamp<long long>(2 * took.count(), 5000, 500000));
     std::mt19937 random(20240611u + c.options);
     std::string now;
     now.reserve(next.size() + 1);
@@ -172,7 +180,7 @@ TEST_P(PReplaceFileKilled, LeavesOneWholeFileAndNoTemporaries)
         char byte;
         for (int i = 0; i < saves; ++i)
             ASSERT_EQ(read(pipeFds[0], &byte, 1), 1);
-        usleep(static_cast<useconds_t>(random() % 5001));
+        usleep(static_cast<useconds_t>(random() % (window + 1)));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
