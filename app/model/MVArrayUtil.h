@@ -5,6 +5,21 @@
 
 #include "library/core/LVector.h"
 
+// Takes the first element equal to value out of vector, keeping the order
+// of the rest; false when there is none.
+template <class T, class V>
+bool MVVectorRemove(LVector<T>& vector, const V& value)
+{
+    for (uint64_t i = 0; i < vector.GetCount(); ++i)
+        if (vector[i] == value) {
+            for (uint64_t k = i + 1; k < vector.GetCount(); ++k)
+                vector[k - 1] = vector[k];
+            vector.SetCount(vector.GetCount() - 1);
+            return true;
+        }
+    return false;
+}
+
 // Bare arrays whose count the caller holds (a bar's cells, a system's
 // per-stave values, the score's staves and bars).
 

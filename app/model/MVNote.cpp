@@ -88,18 +88,6 @@ MVNote* MVNoteLastOf(MVVoice& voice)
     return last;
 }
 
-bool MVNoteRemoveTuplet(LVector<MVTuplet*>& vector, const MVTuplet* tuplet)
-{
-    for (uint64_t i = 0; i < vector.GetCount(); ++i)
-        if (vector[i] == tuplet) {
-            for (uint64_t k = i + 1; k < vector.GetCount(); ++k)
-                vector[k - 1] = vector[k];
-            vector.SetCount(vector.GetCount() - 1);
-            return true;
-        }
-    return false;
-}
-
 // A grace note that is really linked into a chain; a detached one keeps
 // its host pointer.
 bool MVNoteGraceInChain(const MVGraceNote& grace)
@@ -653,7 +641,7 @@ void MVScore::MoveNote(MVNote* note, MVVoice* target, float dx)
     if (own && own->last == note && source != target) {
         uint32_t guard = 0;
         for (MVTuplet* t = own; t && t->last == note && guard < 1024; t = t->parent == t ? nullptr : t->parent, ++guard) {
-            MVNoteRemoveTuplet(source->foreignTuplets, t);
+            MVVectorRemove(source->foreignTuplets, t);
             if (!t->first || t->first->voice != target) {
                 bool listed = false;
                 for (MVTuplet* f : target->foreignTuplets)

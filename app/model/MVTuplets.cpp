@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "app/model/MVArrayUtil.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"
 
@@ -30,18 +31,6 @@ void MVTupletWalk(MVScore* score, MVNote* first, const MVNote* last, Visit visit
         if (!visit(note) || note == last)
             return;
     }
-}
-
-bool MVTupletRemove(LVector<MVTuplet*>& vector, const MVTuplet* tuplet)
-{
-    for (uint64_t i = 0; i < vector.GetCount(); ++i)
-        if (vector[i] == tuplet) {
-            for (uint64_t k = i + 1; k < vector.GetCount(); ++k)
-                vector[k - 1] = vector[k];
-            vector.SetCount(vector.GetCount() - 1);
-            return true;
-        }
-    return false;
 }
 
 bool MVTupletListed(const LVector<MVTuplet*>& vector, const MVTuplet* tuplet)
@@ -319,7 +308,7 @@ void MVScore::DetachTuplet(MVTuplet* tuplet)
     MVVoice* voice = tuplet->first->voice;
     MVTupletUnlink(*voice, tuplet);
     if (tuplet->last->voice != voice)
-        MVTupletRemove(tuplet->last->voice->foreignTuplets, tuplet);
+        MVVectorRemove(tuplet->last->voice->foreignTuplets, tuplet);
     tuplet->first = nullptr;
     tuplet->last = nullptr;
     tuplet->DetachFromScene();
@@ -375,7 +364,7 @@ void MVScore::DetachNoteFromOneTuplet(MVNote* note, MVTuplet* tuplet, LVector<MV
         tuplet->last = previous;
         MVTupletSetEndCells(*tuplet);
         if (previous->voice != note->voice && note->voice) {
-            MVTupletRemove(note->voice->foreignTuplets, tuplet);
+            MVVectorRemove(note->voice->foreignTuplets, tuplet);
             if (first && first->voice)
                 first->voice->MarkChanged();
             if (previous->voice && (!first || previous->voice != first->voice) &&
@@ -435,7 +424,7 @@ void MVScore::BreakConnections(MVTuplet* tuplet, bool atStart)
     if (atStart)
         MVTupletUnlink(*firstVoice, tuplet);
     else if (tuplet->last->voice)
-        MVTupletRemove(tuplet->last->voice->foreignTuplets, tuplet);
+        MVVectorRemove(tuplet->last->voice->foreignTuplets, tuplet);
     tuplet->DetachFromScene();
     tuplet->sceneSignature = 0;
 }

@@ -5,6 +5,7 @@
 
 #include "app/model/MVScore.h"
 #include "tests/support/MVScoreFixture.h"
+#include "tests/support/MVTupletFixtures.h"
 
 namespace {
 
@@ -39,26 +40,6 @@ std::unique_ptr<MVScore> MakeScore(const std::vector<std::vector<Item>>& bars, u
     return builder.Build();
 }
 
-std::vector<MVNote*> Notes(MVScore& score)
-{
-    std::vector<MVNote*> out;
-    for (uint32_t b = 0; b < score.barCount; ++b)
-        for (MVNote* n = score.bars[b]->cells[0]->voices[0].notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
-            out.push_back(n);
-    return out;
-}
-
-MVTuplet* Attach(MVScore& score, MVNote* first, MVNote* last, MVTuplet* parent, uint32_t actual = 3,
-                 uint32_t normal = 2)
-{
-    MVTuplet* t = MVScore::CreateTuplet(32);
-    t->actual = actual;
-    t->normal = normal;
-    score.AttachTuplet(t, first, last, parent);
-    score.CommitChange();
-    return t;
-}
-
 // Stave heights below the top line of a standard stave.
 float HeadY(const MVNote& note, bool lowest)
 {
@@ -66,13 +47,22 @@ float HeadY(const MVNote& note, bool lowest)
     return 1.0f - static_cast<float>(p->staffPosition) / 8.0f;
 }
 
+// The tuplet attached, then the score laid out.
+MVTuplet* AttachAndLayOut(MVScore& score, MVNote* first, MVNote* last, MVTuplet* parent, uint32_t actual = 3,
+                          uint32_t normal = 2)
+{
+    MVTuplet* t = mvtest::AttachTestTuplet(score, first, last, parent, actual, normal);
+    score.CommitChange();
+    return t;
+}
+
 } // namespace
 
 TEST(MVTupletLayout, BeamedTripletStandsAtTheStemsWithoutBracket)
 {
     auto score = MakeScore({{{MVNoteTypeEighth}, {MVNoteTypeEighth}, {MVNoteTypeEighth}}});
-    std::vector<MVNote*> n = Notes(*score);
-    MVTuplet* t = Attach(*score, n[0], n[2], nullptr);
+    std::vector<MVNote*> n = mvtest::FirstVoiceNotes(*score);
+    MVTuplet* t = AttachAndLayOut(*score, n[0], n[2], nullptr);
     ASSERT_EQ(n[0]->GetStemOrientation(), MVOrientationUp);
     ASSERT_TRUE(n[0]->beam);
     ASSERT_EQ(n[0]->beam->firstNote, n[0]);
@@ -121,8 +111,8 @@ TEST(MVTupletLayout, QuarterTripletsAndRestsGetBracketsOnTheSideOfTheirPitches)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto score = MakeScore({c.items});
-        std::vector<MVNote*> n = Notes(*score);
-        MVTuplet* t = Attach(*score, n[0], n[2], nullptr);
+        std::vector<MVNote*> n = mvtest::FirstVoiceNotes(*score);
+        MVTuplet* t = AttachAndLayOut(*score, n[0], n[2], nullptr);
         EXPECT_EQ(t->placement, c.placement);
         EXPECT_EQ(t->bracketMode, 1);
         // Level, slope-free line on the extreme note, lifted 0.3.
@@ -149,9 +139,9 @@ TEST(MVTupletLayout, QuarterTripletsAndRestsGetBracketsOnTheSideOfTheirPitches)
 TEST(MVTupletLayout, NestedBracketOnTheSameSideStandsNearer)
 {
     auto score = MakeScore({std::vector<Item>(6, Item{MVNoteTypeQuarter})});
-    std::vector<MVNote*> n = Notes(*score);
-    MVTuplet* outer = Attach(*score, n[0], n[5], nullptr, 6, 4);
-    MVTuplet* inner = Attach(*score, n[0], n[2], outer);
+    std::vector<MVNote*> n = mvtest::FirstVoiceNotes(*score);
+    MVTuplet* outer = AttachAndLayOut(*score, n[0], n[5], nullptr, 6, 4);
+    MVTuplet* inner = AttachAndLayOut(*score, n[0], n[2], outer);
     EXPECT_EQ(inner->nestingLevel, 1);
     EXPECT_EQ(outer->nestingLevel, 2);
     ASSERT_EQ(inner->placement, outer->placement);
@@ -172,7 +162,7 @@ TEST(MVTupletLayout, NumberModeByRatioUnlessFixed)
     };
     for (const Case& c : cases) {
         auto score = MakeScore({std::vector<Item>(3, Item{MVNoteTypeQuarter})});
-        std::vector<MVNote*> n = Notes(*score);
+        std::vector<MVNote*> n = mvtest::FirstVoiceNotes(*score);
         MVTuplet* t = MVScore::CreateTuplet(64);
         t->actual = c.actual;
         t->normal = c.normal;
@@ -188,8 +178,8 @@ TEST(MVTupletLayout, TupletIntoTheNextSystemGetsTwoPieces)
 {
     auto score = MakeScore({{{MVNoteTypeQuarter}, {MVNoteTypeQuarter}}, {{MVNoteTypeQuarter}}}, 1);
     ASSERT_EQ(score->systemCount, 2u);
-    std::vector<MVNote*> n = Notes(*score);
-    MVTuplet* t = Attach(*score, n[1], n[2], nullptr);
+    std::vector<MVNote*> n = mvtest::FirstVoiceNotes(*score);
+    MVTuplet* t = AttachAndLayOut(*score, n[1], n[2], nullptr);
     ASSERT_EQ(t->points.GetCount(), 4u);
     const MVSystem& first = *score->systems[0];
     const MVBar& secondStart = *score->bars[1];
@@ -223,7 +213,7 @@ TEST(MVTupletLayout, TupletIntoTheNextSystemGetsTwoPieces)
 TEST(MVTupletLayout, Orientation)
 {
     auto score = MakeScore({std::vector<Item>(3, Item{MVNoteTypeQuarter})});
-    std::vector<MVNote*> n = Notes(*score);
+    std::vector<MVNote*> n = mvtest::FirstVoiceNotes(*score);
     EXPECT_EQ(score->ComputeTupletOrientation(nullptr, n[2]), 1);
     EXPECT_EQ(score->ComputeTupletOrientation(n[0], n[2]), 0) << "below the middle line";
     score->bVoiceStemDirections = true;
@@ -235,7 +225,7 @@ TEST(MVTupletLayout, Orientation)
     EXPECT_EQ(score->ComputeTupletOrientation(second, secondEnd), 1) << "voice 2 below";
 
     auto numbered = MakeScore({std::vector<Item>(3, Item{MVNoteTypeEighth, kStepA5})}, 0, mvtest::Numbered());
-    std::vector<MVNote*> m = Notes(*numbered);
+    std::vector<MVNote*> m = mvtest::FirstVoiceNotes(*numbered);
     EXPECT_EQ(numbered->ComputeTupletOrientation(m[0], m[2]), 0);
     MVTuplet* t = MVScore::CreateTuplet(32);
     t->placement = 1;

@@ -5,6 +5,7 @@
 
 #include "app/model/MVScore.h"
 #include "tests/support/MVScoreFixture.h"
+#include "tests/support/MVTupletFixtures.h"
 
 namespace {
 
@@ -19,25 +20,6 @@ std::unique_ptr<MVScore> MakeScore(std::vector<std::vector<float>> bars)
         for (float x : bars[b])
             builder.Note(b, 0, 0, x, MVNoteTypeEighth, {kStepG4});
     return builder.Build();
-}
-
-std::vector<MVNote*> Notes(MVScore& score)
-{
-    std::vector<MVNote*> out;
-    for (uint32_t b = 0; b < score.barCount; ++b)
-        for (MVNote* n = score.bars[b]->cells[0]->voices[0].notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
-            out.push_back(n);
-    return out;
-}
-
-MVTuplet* Attach(MVScore& score, MVNote* first, MVNote* last, MVTuplet* parent, uint32_t actual = 3,
-                 uint32_t normal = 2)
-{
-    MVTuplet* t = MVScore::CreateTuplet(32);
-    t->actual = actual;
-    t->normal = normal;
-    score.AttachTuplet(t, first, last, parent);
-    return t;
 }
 
 bool Lists(const LVector<MVTuplet*>& vector, const MVTuplet* t)
@@ -86,8 +68,8 @@ TEST(MVTuplet, NewRecordDefaults)
 TEST(MVTuplet, NewSpanWidensToWholeTupletsAndFindsTheParent)
 {
     auto score = MakeScore({{0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 3.5f}});
-    std::vector<MVNote*> n = Notes(*score);
-    MVTuplet* triplet = Attach(*score, n[0], n[2], nullptr);
+    std::vector<MVNote*> n = mvtest::FirstVoiceNotes(*score);
+    MVTuplet* triplet = mvtest::AttachTestTuplet(*score, n[0], n[2], nullptr);
 
     // From inside the triplet to a later note: the triplet is taken whole.
     MVNote* first = n[1];
@@ -111,7 +93,7 @@ TEST(MVTuplet, NewSpanWidensToWholeTupletsAndFindsTheParent)
     EXPECT_FALSE(score->ComputeNewTuplet(first, last, parent));
 
     // Inside a sextuplet around the triplet: the sextuplet is the parent.
-    MVTuplet* sextuplet = Attach(*score, n[0], n[5], nullptr, 6, 4);
+    MVTuplet* sextuplet = mvtest::AttachTestTuplet(*score, n[0], n[5], nullptr, 6, 4);
     EXPECT_EQ(triplet->parent, sextuplet);
     first = n[3];
     last = n[4];
@@ -136,10 +118,10 @@ TEST(MVTuplet, NewSpanWidensToWholeTupletsAndFindsTheParent)
 TEST(MVTuplet, NestedTupletsChainTheirNotes)
 {
     auto score = MakeScore({{0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f}});
-    std::vector<MVNote*> n = Notes(*score);
+    std::vector<MVNote*> n = mvtest::FirstVoiceNotes(*score);
     // The sextuplet first, then a triplet inside it on the same first note.
-    MVTuplet* sextuplet = Attach(*score, n[0], n[5], nullptr, 6, 4);
-    MVTuplet* triplet = Attach(*score, n[0], n[2], sextuplet);
+    MVTuplet* sextuplet = mvtest::AttachTestTuplet(*score, n[0], n[5], nullptr, 6, 4);
+    MVTuplet* triplet = mvtest::AttachTestTuplet(*score, n[0], n[2], sextuplet);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(n[i]->tuplet, triplet) << i;
     for (int i = 3; i < 6; ++i)
@@ -171,7 +153,7 @@ TEST(MVTuplet, NestedTupletsChainTheirNotes)
 
     // A triplet spliced in below a parent given later: the old inner one
     // moves under it.
-    MVTuplet* outer = Attach(*score, n[0], n[5], sextuplet, 2, 3);
+    MVTuplet* outer = mvtest::AttachTestTuplet(*score, n[0], n[5], sextuplet, 2, 3);
     EXPECT_EQ(outer->parent, sextuplet);
     EXPECT_EQ(triplet->parent, outer);
     EXPECT_EQ(n[4]->tuplet, outer);
@@ -194,10 +176,10 @@ TEST(MVTuplet, NestedTupletsChainTheirNotes)
 TEST(MVTuplet, TupletAcrossABarLine)
 {
     auto score = MakeScore({{2.5f, 3.0f, 3.5f}, {0.5f, 1.0f}});
-    std::vector<MVNote*> n = Notes(*score);
+    std::vector<MVNote*> n = mvtest::FirstVoiceNotes(*score);
     MVVoice& v0 = score->bars[0]->cells[0]->voices[0];
     MVVoice& v1 = score->bars[1]->cells[0]->voices[0];
-    MVTuplet* t = Attach(*score, n[1], n[3], nullptr);
+    MVTuplet* t = mvtest::AttachTestTuplet(*score, n[1], n[3], nullptr);
     EXPECT_EQ(v0.tuplets.GetHead(), t);
     EXPECT_TRUE(Lists(v1.foreignTuplets, t));
     EXPECT_EQ(v1.tuplets.GetCount(), 0u);
@@ -253,10 +235,10 @@ TEST(MVTuplet, TupletAcrossABarLine)
 TEST(MVTuplet, FirstNoteLeavingAtTheBarLineMovesTheStart)
 {
     auto score = MakeScore({{3.5f}, {0.5f, 1.0f}});
-    std::vector<MVNote*> n = Notes(*score);
+    std::vector<MVNote*> n = mvtest::FirstVoiceNotes(*score);
     MVVoice& v0 = score->bars[0]->cells[0]->voices[0];
     MVVoice& v1 = score->bars[1]->cells[0]->voices[0];
-    MVTuplet* t = Attach(*score, n[0], n[2], nullptr);
+    MVTuplet* t = mvtest::AttachTestTuplet(*score, n[0], n[2], nullptr);
     LVector<MVTupletAttachment> saved;
     score->DetachNoteFromTuplet(n[0], t, saved);
     ASSERT_EQ(saved.GetCount(), 1u);
@@ -277,9 +259,9 @@ TEST(MVTuplet, FirstNoteLeavingAtTheBarLineMovesTheStart)
 TEST(MVTuplet, NoteLeavingANestedTupletLeavesItsParentsFirst)
 {
     auto score = MakeScore({{0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f}});
-    std::vector<MVNote*> n = Notes(*score);
-    MVTuplet* sextuplet = Attach(*score, n[0], n[5], nullptr, 6, 4);
-    MVTuplet* triplet = Attach(*score, n[0], n[2], sextuplet);
+    std::vector<MVNote*> n = mvtest::FirstVoiceNotes(*score);
+    MVTuplet* sextuplet = mvtest::AttachTestTuplet(*score, n[0], n[5], nullptr, 6, 4);
+    MVTuplet* triplet = mvtest::AttachTestTuplet(*score, n[0], n[2], sextuplet);
     LVector<MVTupletAttachment> saved;
     score->DetachNoteFromTuplet(n[0], triplet, saved);
     ASSERT_EQ(saved.GetCount(), 2u);

@@ -10,6 +10,7 @@
 #include "app/scene/MVTupletNode.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
+#include "tests/support/MVTupletFixtures.h"
 #include "tests/support/RecordingPainter.h"
 #include "tests/support/SceneTestSupport.h"
 
@@ -29,15 +30,6 @@ std::unique_ptr<MVScore> MakeScore(std::vector<unsigned> notesPerBar, unsigned b
         for (unsigned i = 0; i < notesPerBar[b]; ++i)
             builder.Note(b, 0, 0, 0.5f + 0.8f * static_cast<float>(i), MVNoteTypeQuarter, {kStepG4});
     return builder.Build();
-}
-
-std::vector<MVNote*> Notes(MVScore& score)
-{
-    std::vector<MVNote*> out;
-    for (uint32_t b = 0; b < score.barCount; ++b)
-        for (MVNote* n = score.bars[b]->cells[0]->voices[0].notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
-            out.push_back(n);
-    return out;
 }
 
 // Stave heights from the start of the note's system.
@@ -64,7 +56,7 @@ struct Fixture {
     Fixture(std::vector<unsigned> bars, unsigned first, unsigned last, unsigned barsPerSystem = 0)
         : score(MakeScore(bars, barsPerSystem))
     {
-        notes = Notes(*score);
+        notes = mvtest::FirstVoiceNotes(*score);
         tuplet = MVScore::CreateTuplet(64);
         score->AttachTuplet(tuplet, notes[first], notes[last], nullptr);
         score->CommitChange();
