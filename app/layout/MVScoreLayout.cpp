@@ -761,6 +761,7 @@ void MVScore::ComputeLayout()
         bLayoutWhole = true;
     // The pass stamps what it marks dirty itself.
     MVNodeLink::PlacedScope placed;
+    const uint64_t startTick = MVNodeLink::Now();
     ComputePlaceholderTextLayout();
     ComputePartLayout();
     const uint32_t oldSystems = systemCount;
@@ -778,9 +779,10 @@ void MVScore::ComputeLayout()
         range = MVScoreLayoutBreakLines(*this);
     MVScoreLayoutSqueezeOneBarSystems(*this, range);
     MVScoreLayoutNotePass(*this, whole ? nullptr : &plan.voiceBars);
-    // Pitch connections, tuplets, slurs, lyrics and volta brackets join
-    // here, in that order, before the page coordinates.
+    ComputeTiesLayout();
+    // Pitch connections join here, before the tuplets and the slurs.
     ComputeTupletsLayout();
+    ComputeSlursLayout();
     ComputeLyricsLayout();
     ComputeVoltaBracketsLayout();
     MVScoreLayoutMarkSystems(*this, range);
@@ -797,6 +799,8 @@ void MVScore::ComputeLayout()
             pageStamps[p] = tick;
     }
     MVScoreLayoutMarkBars(*this, range, whole ? nullptr : &plan.voiceBars);
+    // Ties and slurs reach into bars and systems marked just now.
+    MarkTieSlurScenes(startTick);
     if (whole) {
         layoutBars.SetSize(barCount);
         // Without memory the next layout is whole again.

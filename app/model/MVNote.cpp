@@ -113,19 +113,7 @@ void MVNoteTakePitches(MVBaseNote& to, MVBaseNote& from)
             link.Clear();
     }
     // to's slurs give way to from's; neither note gains a record for none.
-    if (from.Marks().slurs.IsEmpty()) {
-        if (!to.Marks().slurs.IsEmpty())
-            to.EditMarks()->slurs = LVector<MVSlur*>();
-    } else if (MVNoteMarks* marks = to.EditMarks()) {
-        // Out of memory the slurs stay with from.
-        marks->slurs = std::move(from.EditMarks()->slurs);
-        for (MVSlur* slur : marks->slurs) {
-            if (slur->start == &from)
-                slur->start = &to;
-            if (slur->end == &from)
-                slur->end = &to;
-        }
-    }
+    MVHandOverSlurs(to, from);
     to.graceNotes = from.graceNotes;
     from.graceNotes = nullptr;
     if (to.graceNotes)
@@ -155,6 +143,7 @@ MVBaseNote::~MVBaseNote()
     delete graceNotes;
     graceNotes = nullptr;
     articulations.Clear();
+    MVDetachNoteSlurs(*this);
     delete m_marks;
 }
 
@@ -419,29 +408,6 @@ void MVScore::DestroyNote(MVBaseNote* note)
         return;
     }
     delete note;
-}
-
-void MVScore::DetachSlursOnNoteDestroy(MVBaseNote* note)
-{
-    for (MVBaseNote* n = note; n; n = n->graceNotes)
-        for (MVSlur* slur : n->Marks().slurs) {
-            if (slur->start == n)
-                slur->start = nullptr;
-            if (slur->end == n)
-                slur->end = nullptr;
-        }
-}
-
-// Slurs, ties, lyrics and tuplets are re-registered by the connection
-// records, which know both their ends.
-void MVScore::BreakConnections(MVBaseNote* note)
-{
-    (void)note;
-}
-
-void MVScore::RestoreConnections(MVBaseNote* note)
-{
-    (void)note;
 }
 
 // --- Voice membership -----------------------------------------------------------

@@ -37,6 +37,9 @@ struct MVNoteMarks {
 
     // Not owned.
     LVector<MVSlur*> slurs;
+    // Not owned: slurs whose other end took them off slurs while it was
+    // out of the score; kept so that the slur can still be reached.
+    LVector<MVSlur*> parkedSlurs;
     MVArpeggioMark* arpeggio = nullptr;
     MVSlideMark* slideIn = nullptr;
     MVSlideMark* slideOut = nullptr;

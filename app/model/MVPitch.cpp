@@ -336,6 +336,7 @@ MVPitchMarks::~MVPitchMarks()
 
 MVPitch::~MVPitch()
 {
+    MVDetachPitchTies(*this);
     delete m_marks;
 }
 

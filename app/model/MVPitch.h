@@ -44,6 +44,8 @@ struct MVPitchMarks {
     ~MVPitchMarks();
 
     MVTie* tie = nullptr;
+    // Not owned: the tie that ends on this pitch.
+    MVTie* tieIn = nullptr;
     MVGlissando* glissando = nullptr;
     MVShiftSlide* shiftSlide = nullptr;
     MVStringArticulation* stringArticulation = nullptr;
@@ -78,6 +80,8 @@ public:
     // percussion staves.
     bool IsDisplayAccidental() const;
     bool IsRest() const { return velocity == 0; }
+    // A tie of the note before ends on this pitch.
+    bool IsTieTarget() const;
 
     // --- Geometry. Relative values are stave heights from the note's x and
     // the stave's top line; page values are millimetres on the page.

@@ -12,6 +12,7 @@
 #include "app/model/MVScoreTypes.h"
 #include "app/model/MVSystem.h"
 #include "app/model/MVText.h"
+#include "app/model/MVTiesSlurs.h"
 #include "library/core/LFontAttributes.h"
 #include "library/core/LList.h"
 #include "library/core/LPaperSize.h"
@@ -110,6 +111,43 @@ public:
     void DetachSlursOnNoteDestroy(MVBaseNote* note);
     void BreakConnections(MVBaseNote* note);
     void RestoreConnections(MVBaseNote* note);
+
+    // --- Ties and slurs --------------------------------------------------
+    MVTie* CreateTie();
+    // Null accepted; the tie leaves its pitches first.
+    void DestroyTie(MVTie* tie);
+    // Gives the pitch the tie (null removes it) and returns the tie it
+    // had, detached and still the caller's.
+    MVTie* SetPitchTie(MVPitch* pitch, MVTie* tie);
+    // The pitch of the previous note whose tie ends on pitch; null for a
+    // grace note or when there is none.
+    MVPitch* GetTieHost(MVPitch* pitch);
+    // In the note before pitch's note: its first pitch of the step, when
+    // that pitch has a tie without end.
+    MVPitch* FindTieHostPitchWithNoTarget(uint32_t step, MVPitch* pitch);
+    // Nothing when an argument is null.
+    void AttachSlur(MVSlur* slur, MVBaseNote* start, MVBaseNote* end);
+    void DetachSlur(MVSlur* slur);
+    // Out of the score's list, then deleted.
+    void DestroySlur(MVSlur* slur);
+    // The note lies under an attached slur of its stave and voice: its
+    // start note does, its end note does not.
+    bool IsInSlur(const MVBaseNote& note) const;
+    // Layout of ties and slurs (stave heights).
+    void ComputeTieLayout(MVNote* note);
+    void ComputeTieLayoutForPitch(MVPitch* pitch, bool chord);
+    void ComputeSlurLayout(MVSlur* slur);
+    int32_t ComputeSlurPlacement(const MVSlur* slur) const;
+    float ComputeSlurPointOffsetX(const MVBaseNote* note, MVOrientation placement, bool start) const;
+    float ComputeSlurHeightInSystem(const MVBaseNote* note, MVOrientation placement) const;
+    float ComputeHangingSlurHeightInSystem(const MVSystem* system, uint32_t stave, MVOrientation placement) const;
+    void AddOctaveDotsCollision(LBoundingBox2T<float>& box, const MVBaseNote* note) const;
+    // The layout driver's steps: every tie of the score, every slur, and
+    // after the bars and systems were marked, the scene marks of the ties
+    // and slurs whose surroundings changed since tick.
+    void ComputeTiesLayout();
+    void ComputeSlursLayout();
+    void MarkTieSlurScenes(uint64_t tick);
 
     // --- Layout: driver, systems and pages --------------------------------
     // ComputeLayout (above) breaks bars into systems and pages and places
@@ -316,6 +354,10 @@ public:
     void BreakConnections(MVCell* cell);
     void BreakConnections(MVVoice* voice);
     void BreakConnections(MVStave* stave);
+    void RestoreConnections(MVBar* bar);
+    void RestoreConnections(MVCell* cell);
+    void RestoreConnections(MVVoice* voice);
+    void RestoreConnections(MVStave* stave);
 
     // --- Cell marks ---------------------------------------------------
     // New detached marks with their kind's defaults; a chord takes the
@@ -524,6 +566,12 @@ public:
     // Tuplets attached less those detached: an upper bound, so that a score
     // without any skips the tuplet pass.
     uint32_t tupletCount = 0;
+    // Ties given to pitches since the score was made, less those taken
+    // off: an upper bound, so that a score without any skips the tie pass.
+    uint32_t tieCount = 0;
+    // Within one layout: the ties with a second piece, whose scene marks
+    // wait until the bars and systems are marked.
+    LVector<MVTie*> continuedTies;
     // Scene change tracking: the tick of the last change that every scene
     // must visit whole, and the tick each scene root was last brought up
     // to date at.

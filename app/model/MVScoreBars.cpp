@@ -373,28 +373,3 @@ void MVScore::UpdateBarTiming(MVBar* bar)
     utf8strlcpy(bar->tempoText, source->tempoText, sizeof(bar->tempoText));
     bar->bShowTempoMark = source->bShowTempoMark;
 }
-
-void MVScore::BreakConnections(MVBar* bar)
-{
-    if (!bar)
-        return;
-    for (uint32_t i = 0; i < bar->cellCount && i < staveCount; ++i)
-        BreakConnections(bar->cells[i]);
-}
-
-void MVScore::BreakConnections(MVCell* cell)
-{
-    if (!cell)
-        return;
-    for (MVVoice& voice : cell->voices)
-        BreakConnections(&voice);
-    // Range marks registered here are taken off their other end by the
-    // range-mark records, which know their two ends.
-}
-
-void MVScore::BreakConnections(MVVoice* voice)
-{
-    // Slurs, ties, lyrics and tuplets hang on the notes; the note records
-    // break them.
-    (void)voice;
-}

@@ -4,6 +4,7 @@
 
 #include "app/model/MVDrumKitMap.h"
 #include "app/model/MVNodeLink.h"
+#include "app/model/MVScoreTypes.h"
 #include "app/model/MVText.h"
 #include "app/model/MVTuplet.h"
 #include "library/core/LFontAttributes.h"
@@ -23,7 +24,9 @@ class MVBaseNote;
 class MVCell;
 class MVNote;
 class MVPainter;
+class MVPitch;
 class MVSceneNode;
+class MVSystem;
 
 // One beam line of a voice. Kind 2 joins the stems of first to last; a
 // partial beam (kind 0 at first pointing right, kind 1 at last pointing
@@ -339,13 +342,51 @@ public:
     bool bDetached = false;
 };
 
+// One end of a slur's piece in one system, in stave heights: x from the
+// start of the system's music, y from its top; dx and dy place the inner
+// control point next to it (dx along the chord as a fraction of it, dy
+// across it, positive upward).
+struct MVSlurPoint {
+    MVSystem* system = nullptr;
+    float x = 0;
+    float y = 0;
+    float dx = 0;
+    float dy = 0;
+};
+
 // Score-wide marks, kept in the score's vectors.
 class MVSlur {
 public:
-    virtual ~MVSlur() = default;
+    MVSlur() = default;
+    MVSlur(const MVSlur&) = delete;
+    MVSlur& operator=(const MVSlur&) = delete;
+    // Leaves both ends' lists, frees the points and the links.
+    virtual ~MVSlur();
+
+    // Both ends set, and each lists the slur.
+    bool IsAttached() const;
+    // Attached, starting in voice number voice of stave staveIndex.
+    bool IsAttachedOn(uint32_t staveIndex, uint32_t voice) const;
+    // Every segment's nodes leave the scene.
+    void DetachFromScene();
+    void UpdateScene(MVSceneNode* root);
+
+    // Owned. Start and end of the piece in each system the slur crosses:
+    // 2k + 2 records over k system breaks.
+    LVector<MVSlurPoint*> curves;
+    // Owned: one scene link per piece.
+    LVector<MVNodeLink*> links;
     // Null while that end is detached.
     MVBaseNote* start = nullptr;
     MVBaseNote* end = nullptr;
+    // 0 above, 1 below, 2 automatic; the layout writes it unless the user
+    // fixed it.
+    MVOrientation placement = MVOrientationUp;
+    bool bPlacementSet = false;
+    // Set by the layout when the pieces were made again; the scene update
+    // makes the links again and clears it.
+    bool bRelink = false;
+    bool bPhraseMark = false;
 };
 class MVGlissando {
 public:
@@ -523,9 +564,38 @@ public:
 };
 
 // Marks bound to one pitch.
+
+// A tie from a pitch to the pitch of the same step in the next note of the
+// voice. The start pitch owns it; the end is found by the layout.
 class MVTie {
 public:
-    virtual ~MVTie() = default;
+    MVTie() = default;
+    MVTie(const MVTie&) = delete;
+    MVTie& operator=(const MVTie&) = delete;
+    // Leaves both pitches: neither keeps a pointer to it.
+    virtual ~MVTie();
+
+    // Both segments' nodes leave the scene.
+    void DetachFromScene();
+    void UpdateScene(MVSceneNode* root);
+
+    MVPitch* from = nullptr;
+    // Null while the tie has no end.
+    MVPitch* to = nullptr;
+    // Offsets of the curve's start from the notehead, stave heights.
+    float yOffset = 0;
+    float xOffset = 0;
+    float length = 0;
+    float height = 0.2f;
+    // The cell where a second piece starts in the next system, or null.
+    MVCell* secondCell = nullptr;
+    float secondOffset = 0.2f;
+    float secondLength = 0;
+    float secondHeight = 0.2f;
+    MVOrientation orientation = MVOrientationUp;
+    bool bOrientationSet = false;
+    // The first segment and the continuation in the next system.
+    MVNodeLink links[2];
 };
 class MVBend {
 public:

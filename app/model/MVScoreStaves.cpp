@@ -577,11 +577,3 @@ void MVScore::ResetTabStaveTuning(MVStave& stave)
         MarkStaveCellsChanged(&stave);
     }
 }
-
-void MVScore::BreakConnections(MVStave* stave)
-{
-    if (!stave || stave->index >= staveCount)
-        return;
-    for (uint32_t b = 0; b < barCount; ++b)
-        BreakConnections(bars[b]->GetCell(stave->index));
-}

@@ -294,6 +294,8 @@ void MVPitch::DetachFromScene()
 {
     links[kNoteHeadLink].Clear();
     links[kAccidentalLink].Clear();
+    if (MVTie* tie = Marks().tie)
+        tie->DetachFromScene();
     links[kFingeringLink].Clear();
     link.Clear();
 }
@@ -308,12 +310,19 @@ void MVScore::UpdatePitchScene(MVBaseNote* note, MVSceneNode* root)
         MVPitch* pitch = note->pitches[i];
         if (!pitch)
             continue;
-        if (i == 0 || !numbered)
+        const bool shown = i == 0 || !numbered;
+        if (shown)
             pitch->UpdateScene(root);
         else
             pitch->DetachFromScene();
-        // Ties, glissandi, shift slides and string articulations starting
-        // on the pitch follow here once their nodes exist.
+        if (MVTie* tie = pitch->Marks().tie) {
+            if (shown && tie->to)
+                tie->UpdateScene(root);
+            else
+                tie->DetachFromScene();
+        }
+        // Glissandi, shift slides and string articulations starting on
+        // the pitch follow here once their nodes exist.
     }
 }
 

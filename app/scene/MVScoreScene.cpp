@@ -184,7 +184,12 @@ void MVScore::UpdateScene(MVSceneNode* root)
                                 pitch->UpdateScene(root);
                     }
                     UpdatePitchScene(note, root);
-                    // Slurs follow here once their nodes exist.
+                    // Slurs from their start: the note's, then its grace notes'.
+                    guard = 0;
+                    for (MVBaseNote* n = note; n && guard++ < kMVScoreSceneChainGuard; n = n->graceNotes)
+                        for (MVSlur* slur : n->Marks().slurs)
+                            if (slur->start == n)
+                                slur->UpdateScene(root);
                 }
                 for (MVBeam* beam = voice.beams.GetHead(); beam; beam = beam->next)
                     beam->UpdateScene(root);

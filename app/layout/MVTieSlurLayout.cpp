@@ -1,0 +1,783 @@
+// Layout of ties and slurs: a tie's side, offsets and length (with a second
+// piece when its end stands in the next system), and a slur's end points in
+// every system it crosses, lifted over the notes under it.
+//
+// Both passes run over every tie and slur of the score, but mark for the
+// scene only what came out different (or what hangs on a bar or system the
+// layout marked), so that an edit redraws what it changed.
+
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+#include "app/model/MVScore.h"
+#include "app/model/MVScoreIterator.h"
+
+namespace {
+
+constexpr float kMVTieSlurTolerance = 0.0001f;
+
+bool MVTieSlurBarInScore(const MVScore& score, const MVBar* bar)
+{
+    return bar && bar->index < score.barCount && score.bars[bar->index] == bar;
+}
+
+bool MVTieSlurSystemInUse(const MVScore& score, const MVSystem* system)
+{
+    return system && system->index < score.systemCount && score.systems[system->index] == system;
+}
+
+bool MVTieSlurStaveShown(const MVScore& score, uint32_t i)
+{
+    const MVStave* stave = i < score.staveCount ? score.staves[i] : nullptr;
+    return stave && stave->part && stave->part->visible;
+}
+
+bool MVTieSlurNumbered(const MVBaseNote& note)
+{
+    const MVCell* cell = note.GetCell();
+    return cell && cell->stave && cell->stave->staffType == MVStaffTypeNumbered;
+}
+
+float MVTieSlurHeaders(const MVBar& bar)
+{
+    return bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin;
+}
+
+float MVTieSlurPerUnit(float mm, float unit)
+{
+    if (!(unit > 0))
+        return 0;
+    const float v = mm / unit;
+    return std::isfinite(v) ? v : 0;
+}
+
+// The note's bar in the score with a system in use; null otherwise.
+MVBar* MVTieSlurLaidOutBar(const MVScore& score, const MVBaseNote* note)
+{
+    const MVCell* cell = note ? note->GetCell() : nullptr;
+    MVBar* bar = cell ? cell->bar : nullptr;
+    return MVTieSlurBarInScore(score, bar) && MVTieSlurSystemInUse(score, bar->system) ? bar : nullptr;
+}
+
+// The tie's end, kept in step with the pitch's record of it. A pitch that
+// cannot keep the record is no end: the tie would outlive it unseen.
+void MVTieSlurSetTarget(MVTie& tie, MVPitch* target)
+{
+    if (tie.to == target)
+        return;
+    if (tie.to && tie.to->Marks().tieIn == &tie)
+        tie.to->EditMarks()->tieIn = nullptr;
+    tie.to = nullptr;
+    if (!target)
+        return;
+    MVPitchMarks* marks = target->EditMarks();
+    if (!marks)
+        return;
+    marks->tieIn = &tie;
+    tie.to = target;
+}
+
+// What the layout writes of a tie, to see whether it changed.
+struct MVTieSlurTieState {
+    const MVPitch* to = nullptr;
+    float yOffset = 0, xOffset = 0, length = 0, secondLength = 0;
+    const MVCell* secondCell = nullptr;
+    MVOrientation orientation = MVOrientationUp;
+
+    MVTieSlurTieState() = default;
+    explicit MVTieSlurTieState(const MVTie& t)
+        : to(t.to), yOffset(t.yOffset), xOffset(t.xOffset), length(t.length), secondLength(t.secondLength),
+          secondCell(t.secondCell), orientation(t.orientation)
+    {
+    }
+    bool operator==(const MVTieSlurTieState& o) const
+    {
+        return to == o.to && yOffset == o.yOffset && xOffset == o.xOffset && length == o.length &&
+               secondLength == o.secondLength && secondCell == o.secondCell && orientation == o.orientation;
+    }
+};
+
+// The start pitch gets nodes in the scene.
+bool MVTieSlurPitchShown(const MVScore& score, const MVPitch& pitch)
+{
+    const MVBaseNote* note = pitch.note;
+    const MVCell* cell = note ? note->GetCell() : nullptr;
+    if (!cell || !cell->stave || !MVTieSlurStaveShown(score, cell->stave->index))
+        return false;
+    return !MVTieSlurNumbered(*note) || (note->pitches.GetCount() > 0 && note->pitches[0] == &pitch);
+}
+
+// The scene must visit the tie's start bar and refresh its nodes.
+void MVTieSlurMarkTie(MVTie& tie)
+{
+    tie.links[0].Dirty();
+    tie.links[1].Dirty();
+    const MVCell* cell = tie.from && tie.from->note ? tie.from->note->GetCell() : nullptr;
+    if (cell && cell->bar)
+        cell->bar->MarkSceneChanged();
+}
+
+void MVTieSlurMarkSlur(MVSlur& slur)
+{
+    for (MVNodeLink* link : slur.links)
+        if (link)
+            link->Dirty();
+    const MVCell* cell = slur.start ? slur.start->GetCell() : nullptr;
+    if (cell && cell->bar)
+        cell->bar->MarkSceneChanged();
+}
+
+uint32_t MVTieSlurVoicesWithNotes(const MVCell& cell)
+{
+    uint32_t n = 0;
+    for (const MVVoice& voice : cell.voices)
+        if (!voice.notes.IsEmpty())
+            ++n;
+    return n;
+}
+
+// Room before the bar line that ends a system, by its type.
+float MVTieSlurEndMargin(const MVBar* bar)
+{
+    if (!bar)
+        return 0.1f;
+    switch (bar->endBarLine) {
+    case MVBarLineStandard:
+        return 0.13f;
+    case MVBarLineDouble:
+        return 0.25f;
+    case MVBarLineEnd:
+        return 0.34f;
+    case MVBarLineBeginRepeat:
+    case MVBarLineEndRepeat:
+        return 0.4f;
+    case MVBarLineDoubleRepeat:
+        return 0.55f;
+    }
+    return 0.1f;
+}
+
+void MVTieSlurGrow(LBoundingBox2T<float>& box, bool& have, const LBoundingBox2T<float>& add)
+{
+    if (add.IsEmpty())
+        return;
+    if (!have) {
+        box = add;
+        have = true;
+        return;
+    }
+    box.left = std::fmin(box.left, add.left);
+    box.top = std::fmin(box.top, add.top);
+    box.right = std::fmax(box.right, add.right);
+    box.bottom = std::fmax(box.bottom, add.bottom);
+}
+
+// The inner control points of a piece, as the curve node computes them.
+void MVTieSlurControlPoints(const MVSlurPoint& a, const MVSlurPoint& b, LPointTemplate<float>& c1,
+                            LPointTemplate<float>& c2)
+{
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    float nx = dy;
+    float ny = -dx;
+    if (len > 0) {
+        nx /= len;
+        ny /= len;
+    }
+    c1 = {a.x + a.dx * dx + a.dy * nx, a.y + a.dx * dy + a.dy * ny};
+    c2 = {b.x + b.dx * dx + b.dy * nx, b.y + b.dx * dy + b.dy * ny};
+}
+
+bool MVTieSlurSamePoint(const MVSlurPoint& a, const MVSlurPoint& b)
+{
+    return a.system == b.system && a.x == b.x && a.y == b.y && a.dx == b.dx && a.dy == b.dy;
+}
+
+double MVTieSlurCubeRoot(double v)
+{
+    return std::cbrt(v);
+}
+
+} // namespace
+
+// --- Curve solving -------------------------------------------------------------------
+
+uint32_t MVSolveCurve(float value, bool vertical, const LPointTemplate<float>& p0, const LPointTemplate<float>& p1,
+                      const LPointTemplate<float>& p2, const LPointTemplate<float>& p3, float others[3], float* roots)
+{
+    const double v0 = vertical ? p0.y : p0.x, v1 = vertical ? p1.y : p1.x;
+    const double v2 = vertical ? p2.y : p2.x, v3 = vertical ? p3.y : p3.x;
+    const double a = -v0 + 3 * v1 - 3 * v2 + v3;
+    const double b = 3 * v0 - 6 * v1 + 3 * v2;
+    const double c = 3 * v1 - 3 * v0;
+    const double d = v0 - value;
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d))
+        return 0;
+    double t[3];
+    uint32_t n = 0;
+    const double eps = kMVTieSlurTolerance;
+    if (std::fabs(a) < eps) {
+        if (std::fabs(b) < eps) {
+            if (std::fabs(c) >= eps)
+                t[n++] = -d / c;
+        } else {
+            const double disc = c * c - 4 * b * d;
+            if (disc > 0) {
+                const double s = std::sqrt(disc);
+                t[n++] = (-c + s) / (2 * b);
+                t[n++] = (-c - s) / (2 * b);
+            } else if (std::fabs(disc) < eps) {
+                t[n++] = -c / (2 * b);
+            }
+        }
+    } else {
+        const double p = (3 * a * c - b * b) / (3 * a * a);
+        const double q = (2 * b * b * b - 9 * a * b * c + 27 * a * a * d) / (27 * a * a * a);
+        const double shift = -b / (3 * a);
+        const double delta = p * p * p / 27 + q * q / 4;
+        if (std::fabs(delta) < eps) {
+            const double u = MVTieSlurCubeRoot(q / 2);
+            t[n++] = shift - 2 * u;
+            t[n++] = shift + u;
+            t[n++] = shift + u;
+        } else if (delta > 0) {
+            const double s = std::sqrt(delta);
+            t[n++] = shift + MVTieSlurCubeRoot(-q / 2 + s) + MVTieSlurCubeRoot(-q / 2 - s);
+        } else if (p < 0) {
+            const double r = (2 / std::sqrt(3.0)) * std::sqrt(-p);
+            double arg = q * (3 * std::sqrt(3.0) / 2) / (-p * std::sqrt(-p));
+            // Rounding may carry the argument a hair outside asin's range.
+            arg = arg > 1 ? 1 : arg < -1 ? -1 : arg;
+            const double theta = std::asin(arg) / 3;
+            const double third = M_PI / 3;
+            t[n++] = shift + r * std::sin(theta);
+            t[n++] = shift - r * std::sin(theta + third);
+            t[n++] = shift + r * std::sin(third - theta);
+        }
+    }
+    const double w0 = vertical ? p0.x : p0.y, w1 = vertical ? p1.x : p1.y;
+    const double w2 = vertical ? p2.x : p2.y, w3 = vertical ? p3.x : p3.y;
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double r = t[i];
+        if (!(r > 0 && r < 1))
+            continue;
+        const double s = 1 - r;
+        const double w = s * s * s * w0 + 3 * s * s * r * w1 + 3 * s * r * r * w2 + r * r * r * w3;
+        if (!std::isfinite(w))
+            continue;
+        if (others)
+            others[count] = static_cast<float>(w);
+        if (roots)
+            roots[count] = static_cast<float>(r);
+        ++count;
+    }
+    return count;
+}
+
+// --- Ties --------------------------------------------------------------------------------
+
+void MVScore::ComputeTieLayout(MVNote* note)
+{
+    if (!note || note->pitches.IsEmpty())
+        return;
+    const MVVoice* voice = note->voice;
+    const MVCell* cell = voice ? voice->cell : nullptr;
+    // The side away from the voice's stems once voices share the stave.
+    int32_t side = MVOrientationAuto;
+    if (voice && cell && (MVTieSlurVoicesWithNotes(*cell) >= 2 || bVoiceStemDirections))
+        side = voice->index % 2 == 0 ? MVOrientationDown : MVOrientationUp;
+    const bool numbered = MVTieSlurNumbered(*note);
+    const bool single = (note->pitches.GetCount() == 1 && side == MVOrientationAuto) || numbered;
+    if (single) {
+        MVPitch* pitch = note->pitches[0];
+        MVTie* tie = pitch ? pitch->Marks().tie : nullptr;
+        if (!tie)
+            return;
+        int32_t direction;
+        if (tie->bOrientationSet)
+            direction = tie->orientation;
+        else if (side != MVOrientationAuto)
+            direction = side;
+        else if (numbered)
+            direction = MVOrientationUp;
+        else
+            direction = note->GetStemOrientation() == MVOrientationUp ? MVOrientationDown : MVOrientationUp;
+        tie->orientation = static_cast<MVOrientation>(direction);
+        float offset = 0.17f;
+        if (numbered) {
+            offset = 0.3575f;
+            // Clear the octave dots over a high digit.
+            if (direction == MVOrientationUp && pitch->step >= 42)
+                offset += static_cast<float>(static_cast<int32_t>(pitch->step / 7) - 5) * 0.25f;
+        }
+        tie->yOffset = direction == MVOrientationDown ? offset : -offset;
+        tie->xOffset = 0.1f;
+        ComputeTieLayoutForPitch(pitch, false);
+        return;
+    }
+    const uint64_t count = note->pitches.GetCount();
+    bool above = false;
+    for (uint64_t i = 0; i < count; ++i) {
+        MVPitch* pitch = note->pitches[i];
+        if (!pitch)
+            continue;
+        // The lowest goes below, the next ones too while they stay low and
+        // are not the top; from the first that fails, all go above.
+        if (i > 0 && !above && (pitch->staffPosition >= 5 || i + 1 == count))
+            above = true;
+        MVTie* tie = pitch->Marks().tie;
+        if (!tie)
+            continue;
+        int32_t direction;
+        if (tie->bOrientationSet)
+            direction = tie->orientation;
+        else if (side != MVOrientationAuto)
+            direction = side;
+        else
+            direction = above ? MVOrientationUp : MVOrientationDown;
+        tie->orientation = static_cast<MVOrientation>(direction);
+        tie->yOffset = direction == MVOrientationDown ? 0.1f : -0.1f;
+        tie->xOffset = 0.195f;
+        ComputeTieLayoutForPitch(pitch, true);
+    }
+}
+
+void MVScore::ComputeTieLayoutForPitch(MVPitch* pitch, bool chord)
+{
+    MVTie* tie = pitch ? pitch->Marks().tie : nullptr;
+    MVBaseNote* note = pitch ? pitch->note : nullptr;
+    if (!tie || !note)
+        return;
+    if (note->IsRest()) {
+        tie->secondCell = nullptr;
+        return;
+    }
+    MVPitch* target = MVFindTieTarget(this, *pitch);
+    // A second head of the same step in the chord ties nowhere: one head
+    // takes one tie.
+    for (MVPitch* p : note->pitches) {
+        if (p == pitch)
+            break;
+        if (p && p->step == pitch->step)
+            target = nullptr;
+    }
+    MVTieSlurSetTarget(*tie, target);
+    MVBaseNote* targetNote = tie->to ? tie->to->note : nullptr;
+    if (!targetNote) {
+        tie->length = 0;
+        tie->secondCell = nullptr;
+        tie->secondLength = 0;
+        return;
+    }
+    const MVCell* cell = note->GetCell();
+    MVCell* targetCell = targetNote->GetCell();
+    const MVBar* bar = cell ? cell->bar : nullptr;
+    const MVBar* targetBar = targetCell ? targetCell->bar : nullptr;
+    const MVSystem* system = bar ? bar->system : nullptr;
+    const MVSystem* targetSystem = targetBar ? targetBar->system : nullptr;
+    bool crossing = false;
+    float length;
+    if (targetNote->GetVoice() == note->GetVoice()) {
+        length = targetNote->GetBarPosition() - note->GetBarPosition();
+    } else if (system && targetSystem && system != targetSystem) {
+        crossing = true;
+        length = MVTieSlurPerUnit(system->ComputeWidth(), staveHeight) - ComputeNoteOffsetHInSystem(note) - 0.05f;
+        tie->secondCell = targetCell;
+        tie->secondLength = MVTieSlurHeaders(*targetBar) + targetNote->GetBarPosition() - tie->secondOffset;
+    } else {
+        length = ComputeNoteOffsetHInSystem(targetNote) - ComputeNoteOffsetHInSystem(note);
+    }
+    length -= chord ? 0.39f : 0.2f;
+    if (!crossing) {
+        tie->secondLength = 0.5f - tie->secondOffset;
+        tie->secondCell = nullptr;
+    }
+    tie->length = std::fmax(length, 0.1f);
+    tie->secondLength = std::fmax(tie->secondLength, 0.1f);
+}
+
+void MVScore::ComputeTiesLayout()
+{
+    continuedTies.SetCount(0);
+    // Nothing to lay out: not even a walk over the notes.
+    if (tieCount == 0)
+        return;
+    for (uint32_t b = 0; b < barCount; ++b) {
+        MVBar* bar = bars[b];
+        for (uint32_t s = 0; s < staveCount && s < bar->cellCount; ++s) {
+            MVCell* cell = bar->cells[s];
+            if (!cell || !MVTieSlurStaveShown(*this, s))
+                continue;
+            for (MVVoice& voice : cell->voices)
+                for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next)) {
+                    bool tied = false;
+                    for (MVPitch* p : note->pitches)
+                        tied = tied || (p && p->Marks().tie);
+                    if (!tied)
+                        continue;
+                    // What each tie was, to mark only those that changed;
+                    // a chord past the array is marked whole.
+                    constexpr uint64_t kKept = 16;
+                    MVTieSlurTieState before[kKept];
+                    const uint64_t n = note->pitches.GetCount();
+                    for (uint64_t i = 0; i < n && i < kKept; ++i)
+                        if (const MVTie* t = note->pitches[i] ? note->pitches[i]->Marks().tie : nullptr)
+                            before[i] = MVTieSlurTieState(*t);
+                    ComputeTieLayout(note);
+                    for (uint64_t i = 0; i < n; ++i) {
+                        MVPitch* p = note->pitches[i];
+                        MVTie* t = p ? p->Marks().tie : nullptr;
+                        if (!t)
+                            continue;
+                        const bool shown = MVTieSlurPitchShown(*this, *p);
+                        if (i >= kKept || bLayoutWhole || !(MVTieSlurTieState(*t) == before[i]) ||
+                            (shown && t->to && t->links[0].IsEmpty()))
+                            MVTieSlurMarkTie(*t);
+                        if (t->secondCell && shown)
+                            continuedTies.Add(t);
+                    }
+                }
+        }
+    }
+}
+
+// --- Slurs --------------------------------------------------------------------------------
+
+int32_t MVScore::ComputeSlurPlacement(const MVSlur* slur) const
+{
+    if (!slur || !slur->start || !slur->end || MVTieSlurNumbered(*slur->start))
+        return MVOrientationUp;
+    if (slur->start->GetNoteClassType() == MVNoteClassGraceNote ||
+        slur->end->GetNoteClassType() == MVNoteClassGraceNote)
+        return MVOrientationDown;
+    LVector<const MVBaseNote*> range;
+    MVGetNotesInRange(range, slur->start, slur->end, *this);
+    if (range.IsEmpty())
+        return MVOrientationUp;
+    for (const MVBaseNote* n : range)
+        // A rest has no stem to count.
+        if (n->GetNoteClassType() == MVNoteClassNote && !n->IsRest() &&
+            n->GetStemOrientation() == MVOrientationDown)
+            return MVOrientationUp;
+    const MVCell* a = slur->start->GetCell();
+    const MVCell* b = slur->end->GetCell();
+    if ((a && b && a->bar == b->bar) || range.GetCount() < 6)
+        return MVOrientationDown;
+    return MVOrientationUp;
+}
+
+float MVScore::ComputeSlurPointOffsetX(const MVBaseNote* note, MVOrientation placement, bool start) const
+{
+    if (!note)
+        return 0;
+    const float s = note->GetNoteClassType() == MVNoteClassGraceNote ? 0.6f : 1.0f;
+    const bool numbered = MVTieSlurNumbered(*note);
+    float x = ComputeNoteOffsetHInSystem(note);
+    if (start) {
+        x += 0.1f * s;
+        if (placement == MVOrientationDown && numbered)
+            x += 0.325f * s;
+    } else {
+        x -= 0.1f * s;
+    }
+    const MVOrientation stem = numbered ? MVOrientationDown : note->GetStemOrientation();
+    if (placement == stem)
+        x += stem == MVOrientationDown ? -0.1625f * s : 0.1625f * s;
+    return x;
+}
+
+float MVScore::ComputeSlurHeightInSystem(const MVBaseNote* note, MVOrientation placement) const
+{
+    if (!note)
+        return 0;
+    const uint64_t n = note->pitches.GetCount();
+    const MVPitch* low = n ? note->pitches[0] : nullptr;
+    const MVPitch* high = n ? note->pitches[n - 1] : nullptr;
+    float distance = 0.1875f;
+    float raise = 0;
+    if (MVTieSlurNumbered(*note)) {
+        const float a = note->GetNoteClassType() == MVNoteClassGraceNote ? 0.15f : 0.25f;
+        distance += a;
+        if (placement == MVOrientationUp && low && low->step >= 42)
+            raise = a * static_cast<float>(static_cast<int32_t>(low->step / 7) - 5);
+    }
+    float y;
+    if (placement == MVOrientationDown)
+        y = (low ? MVPitchStaveHeightFromPosition(low) : 0.5f) + distance;
+    else
+        y = (high ? MVPitchStaveHeightFromPosition(high) : 0.5f) - distance - raise;
+    return y + ComputeNoteOffsetVInSystem(note);
+}
+
+float MVScore::ComputeHangingSlurHeightInSystem(const MVSystem* system, uint32_t stave, MVOrientation placement) const
+{
+    if (!system || stave >= staveCount)
+        return 0;
+    float y = 0;
+    for (uint32_t i = 0; i <= stave && i < system->perStaveCount; ++i) {
+        if (system->hidden[i] || !MVTieSlurStaveShown(*this, i))
+            continue;
+        y += system->staveSpacing[i];
+        if (i < stave)
+            y += staves[i]->GetStaveHeight();
+    }
+    if (placement != MVOrientationDown)
+        return y - 0.25f;
+    const MVStave& s = *staves[stave];
+    if (s.bCollapsed)
+        return y + 0.35f;
+    if (s.staffType == MVStaffTypeTablature)
+        return y + static_cast<float>(s.lineCount > 0 ? s.lineCount - 1 : 0) * s.lineDistance * 0.25f + 0.25f;
+    return y + 1.25f;
+}
+
+void MVScore::AddOctaveDotsCollision(LBoundingBox2T<float>& box, const MVBaseNote* note) const
+{
+    if (!note || note->pitches.IsEmpty() || !MVTieSlurNumbered(*note))
+        return;
+    const MVPitch* low = note->pitches[0];
+    if (!low || low->step < 42)
+        return;
+    const LPointTemplate<float> head = low->ComputeNoteheadPositionRelative();
+    const float y = head.y - static_cast<float>(static_cast<int32_t>(low->step / 7) - 4) * 0.25f;
+    box.left = std::fmin(box.left, head.x);
+    box.right = std::fmax(box.right, head.x);
+    box.top = std::fmin(box.top, y);
+    box.bottom = std::fmax(box.bottom, y);
+}
+
+void MVScore::ComputeSlurLayout(MVSlur* slur)
+{
+    if (!slur || !slur->start || !slur->end)
+        return;
+    const MVCell* startCell = slur->start->GetCell();
+    const MVCell* endCell = slur->end->GetCell();
+    if (!slur->start->GetVoice() || !slur->end->GetVoice() || !startCell || !endCell || !startCell->stave ||
+        !MVTieSlurBarInScore(*this, startCell->bar) || !MVTieSlurBarInScore(*this, endCell->bar))
+        return;
+    const uint32_t startIndex = startCell->bar->index;
+    const uint32_t endIndex = endCell->bar->index;
+    if ((startIndex == endIndex && slur->end->GetBarPosition() < slur->start->GetBarPosition()) ||
+        endIndex < startIndex) {
+        MVBaseNote* t = slur->start;
+        slur->start = slur->end;
+        slur->end = t;
+        const MVCell* c = startCell;
+        startCell = endCell;
+        endCell = c;
+    }
+    MVSystem* startSystem = startCell->bar->system;
+    MVSystem* endSystem = endCell->bar->system;
+    if (!MVTieSlurSystemInUse(*this, startSystem) || !MVTieSlurSystemInUse(*this, endSystem) ||
+        endSystem->index < startSystem->index || !startCell->stave)
+        return;
+    const uint64_t k = endSystem->index - startSystem->index;
+    const uint64_t count = 2 * k + 2;
+    const MVOrientation e = slur->bPlacementSet && slur->placement != MVOrientationAuto
+                                ? slur->placement
+                                : static_cast<MVOrientation>(ComputeSlurPlacement(slur));
+    const float away = slur->bPhraseMark ? (e == MVOrientationDown ? 0.2f : -0.2f) : 0.0f;
+
+    LVector<MVSlurPoint> points;
+    points.SetSize(count);
+    if (points.GetCount() != count)
+        return;
+    points[0] = {startSystem, ComputeSlurPointOffsetX(slur->start, e, true),
+                 ComputeSlurHeightInSystem(slur->start, e) + away, 0, 0};
+    points[count - 1] = {endSystem, ComputeSlurPointOffsetX(slur->end, e, false),
+                         ComputeSlurHeightInSystem(slur->end, e) + away, 0, 0};
+    const uint32_t stave = startCell->stave->index;
+    MVSystem* system = startSystem;
+    for (uint64_t i = 1; i + 1 < count; ++i) {
+        MVSlurPoint& p = points[i];
+        p = {system, 0, ComputeHangingSlurHeightInSystem(system, stave, e) + away, 0, 0};
+        if (i % 2 == 1) {
+            const uint32_t last = system->barCount ? system->firstBar + system->barCount - 1 : system->firstBar;
+            p.x = MVTieSlurPerUnit(system->ComputeWidth(), staveHeight) - MVTieSlurEndMargin(GetBar(last));
+            if (system->index + 1 < systemCount)
+                system = systems[system->index + 1];
+        } else {
+            const MVBar* first = GetBar(system->firstBar);
+            p.x = (first ? MVTieSlurHeaders(*first) : 0) + 0.1f;
+        }
+    }
+
+    // The notes under the slur, its ends left out.
+    LVector<const MVBaseNote*> range;
+    MVGetNotesInRange(range, slur->start, slur->end, *this);
+    struct Obstacle {
+        const MVSystem* system;
+        LBoundingBox2T<float> box;
+    };
+    LVector<Obstacle> obstacles;
+    for (uint64_t i = 1; i + 1 < range.GetCount(); ++i) {
+        const MVBaseNote* n = range[i];
+        const MVBar* bar = MVTieSlurLaidOutBar(*this, n);
+        // A note not laid out: the slur keeps what it had.
+        if (!bar)
+            return;
+        LBoundingBox2T<float> box;
+        bool have = false;
+        for (const MVPitch* p : n->pitches) {
+            LBoundingBox2T<float> head;
+            if (p)
+                p->ComputeNoteheadPositionRelative(&head);
+            MVTieSlurGrow(box, have, head);
+        }
+        if (!have || n->pitches.IsEmpty())
+            continue;
+        const bool numbered = MVTieSlurNumbered(*n);
+        const bool stemmed = n->noteType > MVNoteTypeWhole && (!n->IsRest() || numbered);
+        if (stemmed) {
+            const MVPitch* low = n->pitches[0];
+            const MVPitch* high = n->pitches[n->pitches.GetCount() - 1];
+            if (numbered || n->GetStemOrientation() == MVOrientationDown)
+                box.bottom = std::fmax(box.bottom, high->ComputeNoteheadPositionRelative().y + n->GetStemLength());
+            else
+                box.top = std::fmin(box.top, low->ComputeNoteheadPositionRelative().y - n->GetStemLength());
+        }
+        AddOctaveDotsCollision(box, n);
+        box.top -= 0.05f;
+        box.bottom += 0.05f;
+        const float dx = ComputeNoteOffsetHInSystem(n);
+        const float dy = ComputeNoteOffsetVInSystem(n);
+        if (!obstacles.Add(Obstacle{bar->system, {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy}}))
+            return;
+        for (const MVPitch* p : n->pitches) {
+            if (!p || p->accidental == MVAccidentalNone || p->velocity == 0)
+                continue;
+            LBoundingBox2T<float> acc;
+            p->ComputeAccidentalPositionRelative(&acc);
+            if (acc.IsEmpty())
+                continue;
+            const float hy = p->ComputeNoteheadPositionRelative().y;
+            if (!obstacles.Add(Obstacle{bar->system, {acc.left + dx, acc.top + hy + dy, acc.right + dx,
+                                                      acc.bottom + hy + dy}}))
+                return;
+        }
+    }
+
+    for (uint64_t piece = 0; piece < count / 2; ++piece) {
+        MVSlurPoint& a = points[2 * piece];
+        MVSlurPoint& b = points[2 * piece + 1];
+        const float cx = b.x - a.x;
+        const float cy = b.y - a.y;
+        float h = std::fmin(0.6f, std::sqrt(cx * cx + cy * cy) / 3);
+        if (e == MVOrientationDown)
+            h = -h;
+        a.dx = 0.2f;
+        a.dy = h;
+        b.dx = -0.2f;
+        b.dy = h;
+        LPointTemplate<float> c1;
+        LPointTemplate<float> c2;
+        MVTieSlurControlPoints(a, b, c1, c2);
+        const LPointTemplate<float> p0{a.x, a.y};
+        const LPointTemplate<float> p3{b.x, b.y};
+        float lift = 0;
+        for (const Obstacle& o : obstacles) {
+            if (o.system != a.system)
+                continue;
+            for (float edge : {o.box.left, o.box.right}) {
+                float ys[3];
+                const uint32_t n = MVSolveCurve(edge, false, p0, c1, c2, p3, ys);
+                for (uint32_t j = 0; j < n; ++j) {
+                    if (!(ys[j] > o.box.top && ys[j] < o.box.bottom))
+                        continue;
+                    if (e == MVOrientationDown)
+                        lift = std::fmin(lift, ys[j] - o.box.bottom);
+                    else
+                        lift = std::fmax(lift, ys[j] - o.box.top);
+                }
+            }
+        }
+        // Half by a higher arc, half by moving the ends.
+        if (std::fabs(lift) >= kMVTieSlurTolerance) {
+            a.dy += lift;
+            b.dy += lift;
+            a.y -= lift / 2;
+            b.y -= lift / 2;
+        }
+    }
+
+    // The records are kept where they exist; the scene makes its links
+    // again when their number changes.
+    const uint64_t old = slur->curves.GetCount();
+    bool changed = old != count;
+    for (uint64_t i = count; i < old; ++i)
+        delete slur->curves[i];
+    if (old > count)
+        slur->curves.SetCount(count);
+    for (uint64_t i = 0; i < count; ++i) {
+        if (i >= slur->curves.GetCount()) {
+            MVSlurPoint* p = new (std::nothrow) MVSlurPoint;
+            if (!p || !slur->curves.Add(p)) {
+                delete p;
+                break;
+            }
+            *p = points[i];
+            continue;
+        }
+        if (!MVTieSlurSamePoint(*slur->curves[i], points[i]))
+            changed = true;
+        *slur->curves[i] = points[i];
+    }
+    if (old != slur->curves.GetCount())
+        slur->bRelink = true;
+    if (!slur->bPlacementSet)
+        slur->placement = e;
+    if (changed || slur->bRelink || bLayoutWhole)
+        MVTieSlurMarkSlur(*slur);
+}
+
+void MVScore::ComputeSlursLayout()
+{
+    for (uint64_t i = 0; i < slurs.GetCount(); ++i) {
+        MVSlur* slur = slurs[i];
+        // Laid out once, from a start that is in the score and registers it.
+        if (!slur || !slur->start || !slur->end)
+            continue;
+        const MVCell* cell = slur->start->GetCell();
+        if (!cell || !cell->stave || !MVTieSlurBarInScore(*this, cell->bar) ||
+            !MVTieSlurStaveShown(*this, cell->stave->index) || !slur->IsAttached())
+            continue;
+        ComputeSlurLayout(slur);
+        // Nodes the scene has not made yet (a slur restored, or never
+        // shown) need a visit of the start bar.
+        bool missing = false;
+        for (uint64_t p = 0; p + 1 < slur->curves.GetCount() && !missing; p += 2)
+            missing = p / 2 >= slur->links.GetCount() || !slur->links[p / 2] || slur->links[p / 2]->IsEmpty();
+        if (missing)
+            MVTieSlurMarkSlur(*slur);
+    }
+}
+
+void MVScore::MarkTieSlurScenes(uint64_t tick)
+{
+    auto stamped = [tick](const MVBar* bar) { return bar && bar->sceneStamp > tick; };
+    for (MVTie* tie : continuedTies) {
+        const MVBar* second = tie->secondCell ? tie->secondCell->bar : nullptr;
+        const MVSystem* system = second ? second->system : nullptr;
+        const MVBar* first = system ? GetBar(system->firstBar) : nullptr;
+        if (stamped(second) || stamped(first))
+            MVTieSlurMarkTie(*tie);
+    }
+    continuedTies.SetCount(0);
+    if (slurs.IsEmpty())
+        return;
+    for (MVSlur* slur : slurs) {
+        if (!slur || !slur->start)
+            continue;
+        bool moved = false;
+        for (const MVSlurPoint* p : slur->curves) {
+            const MVSystem* s = p ? p->system : nullptr;
+            if (s && s->index < systemStamps.GetCount() && systemStamps[s->index] > tick)
+                moved = true;
+        }
+        if (moved)
+            MVTieSlurMarkSlur(*slur);
+    }
+}

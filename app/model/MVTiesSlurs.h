@@ -1,0 +1,46 @@
+#pragma once
+
+// Ties and slurs: the queries that find tie partners and the notes a slur
+// spans, and the curve solver their layout uses.
+
+#include <cstdint>
+
+#include "library/core/LVector.h"
+#include "library/graphics/LGeometry.h"
+
+class MVBaseNote;
+class MVPitch;
+class MVScore;
+
+// The pitch a tie from pitch would end on: the first pitch of the same
+// step in the next note of its stave and voice (which may open the next
+// bar); null for a grace note, a pitch without note, or when the next note
+// is missing, a rest, or has no such pitch.
+MVPitch* MVFindTieTarget(MVScore* score, MVPitch& pitch);
+
+// The notes and grace notes from first to last inclusive in playing order
+// (grace notes before their note), along first's stave and voice; empty
+// when the two lie on different staves or in voices of different numbers,
+// or last does not follow first.
+void MVGetNotesInRange(LVector<const MVBaseNote*>& out, const MVBaseNote* first, const MVBaseNote* last,
+                       const MVScore& score);
+// Fine time (8,192 to the whole note) of the notes, not grace notes, from
+// first to last.
+uint32_t MVGetNotesTotalTimeInRange(const MVBaseNote* first, const MVBaseNote* last, const MVScore& score);
+
+// Solves B(t) = value for one coordinate of the cubic Bezier p0..p3 (y
+// when vertical, else x). For each root strictly between 0 and 1, in the
+// order found, others receives the other coordinate and roots (when given)
+// the root; returns how many. A curve whose coefficients are not finite
+// has none.
+uint32_t MVSolveCurve(float value, bool vertical, const LPointTemplate<float>& p0, const LPointTemplate<float>& p1,
+                      const LPointTemplate<float>& p2, const LPointTemplate<float>& p3, float others[3],
+                      float* roots = nullptr);
+
+// The model's end of destruction: a pitch or note that goes leaves every
+// tie and slur it is part of, and the mark leaves its other end too, so
+// that no pointer to it remains.
+void MVDetachPitchTies(MVPitch& pitch);
+void MVDetachNoteSlurs(MVBaseNote& note);
+// Moves the slur registrations of from to to, the slurs' ends with them.
+void MVHandOverSlurs(MVBaseNote& to, MVBaseNote& from);

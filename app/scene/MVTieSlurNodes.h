@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/model/MVScoreTypes.h"
+#include "app/scene/MVPickable.h"
+#include "library/core/LMemory.h"
+#include "library/graphics/LGraphicsPath.h"
+
+class MVSlur;
+class MVTie;
+
+// A tie or one system's piece of a slur, drawn as a thin closed lens
+// around a cubic Bezier and hit along the flattened curve. The points are
+// relative to the node, in scene units.
+
+class MVTieNode : public MVPickable {
+public:
+    explicit MVTieNode(MVTie* tie) : m_tie(tie) {}
+
+    // The curve from the node's origin, width long, bowing height below
+    // for orientation 1 and above otherwise.
+    void UpdateCurve(float width, float height, MVOrientation orientation);
+    MVTie* GetTie() const { return m_tie; }
+    // Start, first control, second control, end.
+    const LPointTemplate<float>* GetCurve() const { return m_points; }
+    // The lens as drawn; empty without a tie, pitch or note.
+    LGraphicsPath GetLens() const;
+
+    LBoundingBox2T<float> GetBoundingRect() override { return m_rect; }
+    MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
+    void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
+    // The delete operation and the tie menu belong to the editing tools
+    // and the editor view, which do not exist yet.
+    bool CanSelect() const override { return true; }
+    MVPickableType GetPickableType() override { return kMVPickableTypeTie; }
+
+private:
+    MVTie* m_tie;
+    LPointTemplate<float> m_points[4] = {};
+    LBoundingBox2T<float> m_rect;
+};
+
+class MVSlurCurveNode : public MVPickable {
+public:
+    // The piece between the slur's points 2 piece and 2 piece + 1.
+    MVSlurCurveNode(MVSlur* slur, uint32_t piece) : m_slur(slur), m_piece(piece) {}
+
+    // From the slur's points as the layout left them.
+    void UpdateCurve();
+    // c1 and c2 come in as placements (along the chord as a fraction of
+    // it, across it, positive upward) and go out as points.
+    static void ComputeMidControlPoints(const LPointTemplate<float>& p0, LPointTemplate<float>& c1,
+                                       LPointTemplate<float>& c2, const LPointTemplate<float>& p3);
+    MVSlur* GetSlur() const { return m_slur; }
+    uint32_t GetPiece() const { return m_piece; }
+    const LPointTemplate<float>* GetCurve() const { return m_points; }
+    LGraphicsPath GetLens() const;
+
+    LBoundingBox2T<float> GetBoundingRect() override { return m_rect; }
+    MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
+    void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
+    bool CanSelect() const override { return true; }
+    MVPickableType GetPickableType() override { return kMVPickableTypeSlurCurve; }
+    // The start note's cell when the end note lies in it too.
+    MVCell* GetCell() override;
+
+private:
+    MVSlur* m_slur;
+    // An index, not the point records: the layout may free those before
+    // the scene makes the node again.
+    uint32_t m_piece;
+    LPointTemplate<float> m_points[4] = {};
+    LBoundingBox2T<float> m_rect;
+};
