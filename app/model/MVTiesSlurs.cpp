@@ -576,14 +576,14 @@ void MVGetNotesInRange(LVector<const MVBaseNote*>& out, const MVBaseNote* first,
             for (;;) {
                 if (x == first)
                     started = true;
-                if (!started)
-                    continue;
-                if (!out.Add(x)) {
-                    out.SetCount(0);
-                    return;
+                if (started) {
+                    if (!out.Add(x)) {
+                        out.SetCount(0);
+                        return;
+                    }
+                    if (x == last)
+                        return;
                 }
-                if (x == last)
-                    return;
                 if (x == n)
                     break;
                 x = static_cast<const MVGraceNote*>(x)->host;

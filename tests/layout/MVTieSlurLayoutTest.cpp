@@ -1,0 +1,493 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/model/MVScore.h"
+#include "app/scene/MVTieSlurNodes.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVScoreFixture.h"
+#include "tests/support/RecordingPainter.h"
+
+namespace {
+
+constexpr float kTol = 1e-4f;
+
+MVNote* NoteAt(MVScore& score, unsigned bar, unsigned voice, unsigned index)
+{
+    MVNote* n = score.GetCell(bar, 0)->voices[voice].notes.GetHead();
+    while (n && index--)
+        n = static_cast<MVNote*>(n->next);
+    return n;
+}
+
+MVTie* Tie(MVScore& score, MVPitch* pitch)
+{
+    MVTie* tie = score.CreateTie();
+    score.SetPitchTie(pitch, tie);
+    return tie;
+}
+
+MVSlur* Slur(MVScore& score, MVBaseNote* a, MVBaseNote* b)
+{
+    MVSlur* slur = new MVSlur;
+    score.slurs.Add(slur);
+    score.AttachSlur(slur, a, b);
+    return slur;
+}
+
+float Headers(const MVBar& bar)
+{
+    return bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin;
+}
+
+// The test's own solver: B(t) = value by sign changes on a fine grid,
+// each refined by bisection.
+std::vector<double> Bisect(const double v[4], double value)
+{
+    auto f = [&](double t) {
+        const double s = 1 - t;
+        return s * s * s * v[0] + 3 * s * s * t * v[1] + 3 * s * t * t * v[2] + t * t * t * v[3] - value;
+    };
+    std::vector<double> roots;
+    const int steps = 4000;
+    for (int i = 0; i < steps; ++i) {
+        double lo = static_cast<double>(i) / steps, hi = static_cast<double>(i + 1) / steps;
+        if ((f(lo) < 0) == (f(hi) < 0))
+            continue;
+        for (int k = 0; k < 60; ++k) {
+            const double mid = (lo + hi) / 2;
+            ((f(lo) < 0) == (f(mid) < 0) ? lo : hi) = mid;
+        }
+        roots.push_back((lo + hi) / 2);
+    }
+    return roots;
+}
+
+template <class T>
+std::vector<T*> NodesOf(LSceneNode& node)
+{
+    std::vector<T*> out;
+    if (T* t = dynamic_cast<T*>(&node))
+        out.push_back(t);
+    for (LSceneNode* c = node.GetFirstChild(); c; c = c->GetNextSibling())
+        for (T* t : NodesOf<T>(*c))
+            out.push_back(t);
+    return out;
+}
+
+} // namespace
+
+TEST(MVSolveCurve, TableOfBranches)
+{
+    // x control values; y runs 0, 1, 2, 3 so that the other coordinate is 3t.
+    struct Case {
+        const char* name;
+        float x[4];
+        float value;
+        std::vector<float> roots;
+        float tolerance = 2e-4f;
+    };
+    const std::vector<Case> cases = {
+        {"linear", {0, 1.0f / 3, 2.0f / 3, 1}, 0.25f, {0.25f}},
+        {"linear, root past the end", {0, 1.0f / 3, 2.0f / 3, 1}, 1.5f, {}},
+        {"linear, root on the start is not inside", {0, 1.0f / 3, 2.0f / 3, 1}, 0, {}},
+        {"constant: every coefficient zero", {0.5f, 0.5f, 0.5f, 0.5f}, 0.5f, {}},
+        {"quadratic, two roots", {0, 0.5f, 0.5f, 0}, 0.25f, {0.2113249f, 0.7886751f}},
+        {"quadratic, touching", {0, 0.5f, 0.5f, 0}, 0.375f, {0.5f}},
+        {"quadratic, none", {0, 0.5f, 0.5f, 0}, 0.5f, {}},
+        {"cubic, one real root", {0, 0.5f, 0.5f, 1}, 0.5f, {0.5f}},
+        {"cubic, three roots", {0.455f, 0.6516667f, 0.3483333f, 0.545f}, 0.5f, {0.5f, 0.1f, 0.9f}},
+        {"cubic, double root listed twice", {0.446f, 0.596f, 0.346f, 0.696f}, 0.5f, {0.6f, 0.3f, 0.3f}},
+        // Roots 0.2, 0.5, 0.8 give a discriminant under the tolerance: the
+        // double-root branch answers with the centre three times.
+        {"cubic, near-zero discriminant", {0.42f, 0.64f, 0.36f, 0.58f}, 0.5f, {0.5f, 0.5f, 0.5f}, 5e-3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float ys[3] = {-1, -1, -1};
+        float ts[3] = {-1, -1, -1};
+        const uint32_t n = MVSolveCurve(c.value, false, {c.x[0], 0}, {c.x[1], 1}, {c.x[2], 2}, {c.x[3], 3}, ys, ts);
+        ASSERT_EQ(n, c.roots.size());
+        for (uint32_t i = 0; i < n; ++i) {
+            EXPECT_NEAR(ts[i], c.roots[i], c.tolerance);
+            EXPECT_NEAR(ys[i], 3 * c.roots[i], 3 * c.tolerance);
+        }
+    }
+    // Vertical: the same curve turned, solving y and answering x.
+    float xs[3];
+    ASSERT_EQ(MVSolveCurve(0.25f, true, {0, 0}, {1, 1.0f / 3}, {2, 2.0f / 3}, {3, 1}, xs), 1u);
+    EXPECT_NEAR(xs[0], 0.75f, kTol);
+    // Non-finite coefficients have no root.
+    const float inf = INFINITY;
+    EXPECT_EQ(MVSolveCurve(0.5f, false, {0, 0}, {NAN, 1}, {1, 2}, {1, 3}, xs), 0u);
+    EXPECT_EQ(MVSolveCurve(0.5f, false, {0, 0}, {inf, 1}, {1, 2}, {1, 3}, xs), 0u);
+    EXPECT_EQ(MVSolveCurve(NAN, false, {0, 0}, {0.3f, 1}, {0.6f, 2}, {1, 3}, xs), 0u);
+}
+
+TEST(MVSolveCurve, RandomCubicsAgreeWithBisection)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(-1, 2);
+    int compared = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        double v[4];
+        for (double& x : v)
+            x = static_cast<float>(unit(random));
+        const double value = static_cast<float>(unit(random) * 0.5 + 0.25);
+        const double a = -v[0] + 3 * v[1] - 3 * v[2] + v[3];
+        const double b = 3 * v[0] - 6 * v[1] + 3 * v[2];
+        const double c = 3 * v[1] - 3 * v[0];
+        const double d = v[0] - value;
+        // Away from the tolerance bands of the branches.
+        if (std::fabs(a) < 0.05)
+            continue;
+        const double p = (3 * a * c - b * b) / (3 * a * a);
+        const double q = (2 * b * b * b - 9 * a * b * c + 27 * a * a * d) / (27 * a * a * a);
+        if (std::fabs(p * p * p / 27 + q * q / 4) < 1e-3)
+            continue;
+        std::vector<double> expected = Bisect(v, value);
+        bool nearEdge = false;
+        for (double r : expected)
+            nearEdge = nearEdge || r < 1e-3 || r > 1 - 1e-3;
+        if (nearEdge)
+            continue;
+        float ys[3];
+        float ts[3];
+        const uint32_t n =
+            MVSolveCurve(static_cast<float>(value), false, {static_cast<float>(v[0]), 0},
+                         {static_cast<float>(v[1]), 0}, {static_cast<float>(v[2]), 0}, {static_cast<float>(v[3]), 0},
+                         ys, ts);
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        ASSERT_EQ(n, expected.size());
+        std::vector<float> got(ts, ts + n);
+        std::sort(got.begin(), got.end());
+        for (uint32_t i = 0; i < n; ++i)
+            EXPECT_NEAR(got[i], expected[i], 1e-3);
+        ++compared;
+    }
+    EXPECT_GT(compared, 1000);
+}
+
+TEST(MVTieLayout, SidesOfSingleNotesVoicesAndChords)
+{
+    auto score = mvtest::ScoreBuilder()
+                     .Part("P", {mvtest::Standard()})
+                     .Bars(3)
+                     .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
+                     .Note(0, 0, 0, 2.0f, MVNoteTypeQuarter, {35})
+                     .Note(1, 0, 0, 0.5f, MVNoteTypeQuarter, {42})
+                     .Note(1, 0, 0, 2.0f, MVNoteTypeQuarter, {42})
+                     .Note(1, 0, 1, 0.5f, MVNoteTypeQuarter, {30})
+                     .Note(1, 0, 1, 2.0f, MVNoteTypeQuarter, {30})
+                     .Note(2, 0, 0, 0.5f, MVNoteTypeHalf, {37, 39, 41})
+                     .Note(2, 0, 0, 0.9f, MVNoteTypeQuarter, {37, 43, 45})
+                     .Note(2, 0, 0, 2.5f, MVNoteTypeQuarter, {37, 39, 41, 43, 45})
+                     .Build();
+    // A stem up ties below; two voices tie away from their stems.
+    MVTie* single = Tie(*score, NoteAt(*score, 0, 0, 0)->pitches[0]);
+    MVTie* upper = Tie(*score, NoteAt(*score, 1, 0, 0)->pitches[0]);
+    MVTie* lower = Tie(*score, NoteAt(*score, 1, 1, 0)->pitches[0]);
+    MVNote* c1 = NoteAt(*score, 2, 0, 0);
+    MVNote* c2 = NoteAt(*score, 2, 0, 1);
+    std::vector<MVTie*> chord1, chord2;
+    for (MVPitch* p : c1->pitches)
+        chord1.push_back(Tie(*score, p));
+    for (MVPitch* p : c2->pitches)
+        chord2.push_back(Tie(*score, p));
+    score->CommitChange();
+    ASSERT_EQ(NoteAt(*score, 0, 0, 0)->GetStemOrientation(), MVOrientationUp);
+    EXPECT_EQ(single->orientation, MVOrientationDown);
+    EXPECT_NEAR(single->yOffset, 0.17f, kTol);
+    EXPECT_NEAR(single->xOffset, 0.1f, kTol);
+    EXPECT_NEAR(single->length, 1.5f - 0.2f, kTol);
+    EXPECT_EQ(single->secondCell, nullptr);
+    EXPECT_NEAR(single->secondLength, 0.5f - 0.2f, kTol);
+    EXPECT_EQ(upper->orientation, MVOrientationDown);
+    EXPECT_EQ(lower->orientation, MVOrientationUp);
+    // Beside another voice a single head takes the chord's offsets.
+    EXPECT_NEAR(lower->yOffset, -0.1f, kTol);
+    EXPECT_NEAR(lower->xOffset, 0.195f, kTol);
+    // Positions 0, 2, 4: the top one above; 0, 6, 8: only the lowest below.
+    const MVOrientation d = MVOrientationDown, u = MVOrientationUp;
+    const std::vector<MVOrientation> want1 = {d, d, u}, want2 = {d, u, u};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(chord1[i]->orientation, want1[i]) << i;
+        EXPECT_EQ(chord2[i]->orientation, want2[i]) << i;
+        EXPECT_NEAR(chord1[i]->yOffset, want1[i] == d ? 0.1f : -0.1f, kTol);
+        EXPECT_NEAR(chord1[i]->xOffset, 0.195f, kTol);
+    }
+    // A tie too short is 0.1 long.
+    EXPECT_NEAR(chord1[0]->length, 0.1f, kTol);
+    EXPECT_EQ(chord2[1]->to, NoteAt(*score, 2, 0, 2)->pitches[3]);
+    EXPECT_NEAR(chord2[1]->length, 2.5f - 0.9f - 0.39f, kTol);
+    // A user's side stays.
+    single->bOrientationSet = true;
+    single->orientation = MVOrientationUp;
+    score->SetPitchTie(single->from, single);
+    NoteAt(*score, 0, 0, 0)->voice->MarkChanged();
+    score->bLayoutDirty = true;
+    score->CommitChange();
+    EXPECT_EQ(single->orientation, MVOrientationUp);
+    EXPECT_NEAR(single->yOffset, -0.17f, kTol);
+}
+
+TEST(MVTieLayout, AcrossABarLineAndAcrossASystemBreak)
+{
+    auto score = mvtest::ScoreBuilder()
+                     .Part("P", {mvtest::Standard()})
+                     .Bars(3)
+                     .Systems(2)
+                     .Note(0, 0, 0, 2.5f, MVNoteTypeHalf, {35})
+                     .Note(1, 0, 0, 0.5f, MVNoteTypeHalf, {35})
+                     .Note(2, 0, 0, 0.7f, MVNoteTypeHalf, {35})
+                     .Build();
+    ASSERT_EQ(score->systemCount, 2u);
+    MVNote* a = NoteAt(*score, 0, 0, 0);
+    MVNote* b = NoteAt(*score, 1, 0, 0);
+    MVNote* c = NoteAt(*score, 2, 0, 0);
+    MVTie* across = Tie(*score, a->pitches[0]);
+    MVTie* broken = Tie(*score, b->pitches[0]);
+    score->CommitChange();
+    const MVBar& bar0 = *score->bars[0];
+    const MVBar& bar1 = *score->bars[1];
+    const MVBar& bar2 = *score->bars[2];
+    EXPECT_EQ(across->to, b->pitches[0]);
+    EXPECT_NEAR(across->length,
+                (bar1.systemX + Headers(bar1) + 0.5f) - (bar0.systemX + Headers(bar0) + 2.5f) - 0.2f, kTol);
+    EXPECT_EQ(across->secondCell, nullptr);
+    // Into the next system: up to 0.05 before the system's end, then a
+    // second piece in the target's cell.
+    EXPECT_EQ(broken->to, c->pitches[0]);
+    const float width = score->systems[0]->ComputeWidth() / score->staveHeight;
+    EXPECT_NEAR(broken->length, width - (bar1.systemX + Headers(bar1) + 0.5f) - 0.05f - 0.2f, kTol);
+    EXPECT_EQ(broken->secondCell, bar2.GetCell(0));
+    EXPECT_NEAR(broken->secondLength, Headers(bar2) + 0.7f - 0.2f, kTol);
+
+    // Two curves for the broken tie, one for the other.
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    MVRootSceneNode root;
+    score->UpdateScene(&root);
+    std::vector<MVTieNode*> nodes = NodesOf<MVTieNode>(root);
+    ASSERT_EQ(nodes.size(), 3u);
+    const float u = score->staveHeight;
+    MVTieNode* second = nullptr;
+    for (MVTieNode* n : nodes)
+        if (n->GetTie() == broken && n != broken->links[0].Find(&root)->GetNode())
+            second = n;
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetParent(), bar2.GetCell(0)->link.Find(&root)->GetNode());
+    const MVCell& cell2 = *bar2.GetCell(0);
+    const LPointTemplate<float> page = score->ComputePagePosition(score->systems[1]->page->index);
+    EXPECT_NEAR(second->GetPositionX(), page.x + cell2.pageX + (0.2f + Headers(bar2)) * u, 1e-3);
+    // It ends at the target's head.
+    EXPECT_NEAR(second->GetPositionX() + second->GetCurve()[3].x,
+                page.x + cell2.pageX + (Headers(bar2) + 0.7f) * u, 1e-3);
+    // Gone with its end: the next commit leaves both curves empty.
+    score->_DetachNote(c);
+    score->DestroyNote(c);
+    score->CommitChange();
+    score->UpdateScene(&root);
+    EXPECT_EQ(broken->to, nullptr);
+    EXPECT_TRUE(broken->links[0].IsEmpty());
+    EXPECT_TRUE(broken->links[1].IsEmpty());
+}
+
+TEST(MVSlurLayout, PlacementByStemsAndEndsExchanged)
+{
+    mvtest::ScoreBuilder builder;
+    builder.Part("P", {mvtest::Standard()}).Bars(1);
+    for (int i = 0; i < 5; ++i)
+        builder.Note(0, 0, 0, 0.5f + i * 0.7f, MVNoteTypeQuarter, {33});
+    auto score = builder.Build();
+    MVNote* first = NoteAt(*score, 0, 0, 0);
+    MVNote* last = NoteAt(*score, 0, 0, 4);
+    // Attached the wrong way round: the layout turns it.
+    MVSlur* slur = Slur(*score, last, first);
+    score->CommitChange();
+    EXPECT_EQ(slur->start, first);
+    EXPECT_EQ(slur->end, last);
+    EXPECT_EQ(slur->placement, MVOrientationDown);
+    ASSERT_EQ(slur->curves.GetCount(), 2u);
+    // One stem down anywhere puts it above.
+    MVNote* middle = NoteAt(*score, 0, 0, 2);
+    score->SetPitchValue(middle->pitches[0], 50);
+    score->CommitChange();
+    ASSERT_EQ(middle->GetStemOrientation(), MVOrientationDown);
+    EXPECT_EQ(slur->placement, MVOrientationUp);
+}
+
+// A note whose head rises into the arc lifts it by the deepest
+// penetration: half by a higher arc, half by moving the ends.
+TEST(MVSlurLayout, LiftedOverTheNotesItPasses)
+{
+    auto build = [](unsigned middleStep) {
+        return mvtest::ScoreBuilder()
+            .Part("P", {mvtest::Standard()})
+            .Bars(1)
+            .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {45})
+            .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {middleStep})
+            .Note(0, 0, 0, 2.5f, MVNoteTypeQuarter, {45})
+            .Build();
+    };
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    for (unsigned step : {47u, 52u}) {
+        SCOPED_TRACE(step);
+        auto score = build(step);
+        MVNote* a = NoteAt(*score, 0, 0, 0);
+        MVNote* m = NoteAt(*score, 0, 0, 1);
+        MVNote* b = NoteAt(*score, 0, 0, 2);
+        MVSlur* slur = Slur(*score, a, b);
+        score->CommitChange();
+        ASSERT_EQ(slur->placement, MVOrientationUp);
+        ASSERT_EQ(slur->curves.GetCount(), 2u);
+        // The arc as it would be without obstacles, by the rules' numbers.
+        const float x0 = score->ComputeSlurPointOffsetX(a, MVOrientationUp, true);
+        const float y0 = score->ComputeSlurHeightInSystem(a, MVOrientationUp);
+        const float x3 = score->ComputeSlurPointOffsetX(b, MVOrientationUp, false);
+        const float y3 = score->ComputeSlurHeightInSystem(b, MVOrientationUp);
+        const float h = std::fmin(0.6f, std::hypot(x3 - x0, y3 - y0) / 3);
+        const float dx = x3 - x0, dy = y3 - y0, len = std::hypot(dx, dy);
+        const float nx = dy / len, ny = -dx / len;
+        const double xs[4] = {x0, x0 + 0.2f * dx + h * nx, x3 - 0.2f * dx + h * nx, x3};
+        const double ys[4] = {y0, y0 + 0.2f * dy + h * ny, y3 - 0.2f * dy + h * ny, y3};
+        // The middle note: its head and its stem (down), 0.05 taller.
+        LBoundingBox2T<float> head;
+        m->pitches[0]->ComputeNoteheadPositionRelative(&head);
+        const float nxm = score->ComputeNoteOffsetHInSystem(m);
+        const float top = head.top - 0.05f + score->ComputeNoteOffsetVInSystem(m);
+        double lift = 0;
+        for (float edge : {head.left + nxm, head.right + nxm})
+            for (double t : Bisect(xs, edge)) {
+                const double s = 1 - t;
+                const double y = s * s * s * ys[0] + 3 * s * s * t * ys[1] + 3 * s * t * t * ys[2] + t * t * t * ys[3];
+                if (y > top)
+                    lift = std::fmax(lift, y - top);
+            }
+        const MVSlurPoint& p0 = *slur->curves[0];
+        const MVSlurPoint& p3 = *slur->curves[1];
+        if (step == 47u)
+            EXPECT_EQ(lift, 0.0);
+        else
+            EXPECT_GT(lift, 0.1);
+        EXPECT_NEAR(p0.dy, h + lift, 1e-3);
+        EXPECT_NEAR(p3.dy, h + lift, 1e-3);
+        EXPECT_NEAR(p0.y, y0 - lift / 2, 1e-3);
+        EXPECT_NEAR(p3.y, y3 - lift / 2, 1e-3);
+        EXPECT_NEAR(p0.dx, 0.2f, kTol);
+        EXPECT_NEAR(p3.dx, -0.2f, kTol);
+    }
+}
+
+TEST(MVSlurLayout, AcrossThreeSystemsWithItsPointsPerSystem)
+{
+    auto score = mvtest::ScoreBuilder()
+                     .Part("P", {mvtest::Standard()})
+                     .Bars(3)
+                     .Systems(1)
+                     .Note(0, 0, 0, 1.0f, MVNoteTypeQuarter, {45})
+                     .Note(1, 0, 0, 1.0f, MVNoteTypeQuarter, {45})
+                     .Note(2, 0, 0, 1.0f, MVNoteTypeQuarter, {45})
+                     .Build();
+    ASSERT_EQ(score->systemCount, 3u);
+    MVNote* a = NoteAt(*score, 0, 0, 0);
+    MVNote* b = NoteAt(*score, 2, 0, 0);
+    MVSlur* slur = Slur(*score, a, b);
+    score->CommitChange();
+    ASSERT_EQ(slur->curves.GetCount(), 6u);
+    EXPECT_EQ(slur->placement, MVOrientationUp);
+    const float u = score->staveHeight;
+    for (unsigned s = 0; s < 3; ++s) {
+        const MVSystem* system = score->systems[s];
+        const MVSlurPoint& start = *slur->curves[2 * s];
+        const MVSlurPoint& end = *slur->curves[2 * s + 1];
+        SCOPED_TRACE(s);
+        EXPECT_EQ(start.system, system);
+        EXPECT_EQ(end.system, system);
+        // A quarter stave height above the stave where the slur hangs.
+        const float hang = system->staveSpacing[0] - 0.25f;
+        if (s > 0) {
+            EXPECT_NEAR(start.x, Headers(*score->bars[s]) + 0.1f, kTol);
+            EXPECT_NEAR(start.y, hang, kTol);
+        }
+        if (s < 2) {
+            EXPECT_NEAR(end.x, system->ComputeWidth() / u - 0.13f, kTol);
+            EXPECT_NEAR(end.y, hang, kTol);
+        }
+    }
+    EXPECT_NEAR(slur->curves[0]->x, score->ComputeSlurPointOffsetX(a, MVOrientationUp, true), kTol);
+    // One curve node under each system's node.
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    MVRootSceneNode root;
+    score->UpdateScene(&root);
+    std::vector<MVSlurCurveNode*> nodes = NodesOf<MVSlurCurveNode>(root);
+    ASSERT_EQ(nodes.size(), 3u);
+    for (MVSlurCurveNode* n : nodes)
+        EXPECT_EQ(n->GetParent(), score->systems[n->GetPiece()]->link.Find(&root)->GetNode());
+    EXPECT_EQ(nodes[0]->GetCell(), nullptr);
+    // Shortened to one system: one node.
+    score->AttachSlur(slur, a, NoteAt(*score, 0, 0, 0));
+    score->CommitChange();
+    score->UpdateScene(&root);
+    EXPECT_EQ(NodesOf<MVSlurCurveNode>(root).size(), 1u);
+    EXPECT_EQ(slur->curves.GetCount(), 2u);
+}
+
+TEST(MVTieSlurNodes, CurvesBoundsHitsAndADegenerateLens)
+{
+    auto score = mvtest::ScoreBuilder()
+                     .Part("P", {mvtest::Standard()})
+                     .Bars(1)
+                     .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
+                     .Note(0, 0, 0, 2.0f, MVNoteTypeQuarter, {35})
+                     .Build();
+    MVTie* tie = Tie(*score, NoteAt(*score, 0, 0, 0)->pitches[0]);
+    score->CommitChange();
+    MVTieNode node(tie);
+    // Automatic bows upward as up does.
+    node.UpdateCurve(10, 2, MVOrientationAuto);
+    const float c = 0.02f * score->staveHeight;
+    const LBoundingBox2T<float> r = node.GetBoundingRect();
+    EXPECT_NEAR(r.left, -0.5f * c, kTol);
+    EXPECT_NEAR(r.top, -2 - 1.5f * c, kTol);
+    EXPECT_NEAR(r.right, 10 + 0.5f * c, kTol);
+    EXPECT_NEAR(r.bottom, 1.5f * c, kTol);
+    EXPECT_NEAR(node.GetCurve()[1].y, -2, kTol);
+    LMatrix<float> identity;
+    // Twenty pixels to the millimetre: on the curve (its middle is at three
+    // quarters of the height), within the tolerance of it, and inside the
+    // box but off the curve.
+    LMatrix<float> view;
+    view.Scale(20, 20);
+    const float tolerance = 0.03f * score->staveHeight * 20;
+    EXPECT_EQ(node.IntersectPoint(100, -30, view), &node);
+    EXPECT_EQ(node.IntersectPoint(100, -30 + tolerance * 0.5f, view), &node);
+    EXPECT_EQ(node.IntersectPoint(100, -30 + tolerance * 2, view), nullptr);
+    EXPECT_EQ(node.IntersectPoint(100, -10, view), nullptr);
+    EXPECT_EQ(node.IntersectPoint(100, 60, view), nullptr);
+    testsupport::RecordingPainter painter;
+    node.EvDraw(painter, identity);
+    ASSERT_FALSE(painter.records.empty());
+
+    // Coinciding ends: the placements stay unnormalised, nothing is NaN.
+    LPointTemplate<float> c1{0.2f, 0.5f};
+    LPointTemplate<float> c2{-0.2f, 0.5f};
+    MVSlurCurveNode::ComputeMidControlPoints({3, 4}, c1, c2, {3, 4});
+    EXPECT_FLOAT_EQ(c1.x, 3);
+    EXPECT_FLOAT_EQ(c1.y, 4);
+    EXPECT_FLOAT_EQ(c2.x, 3);
+    MVSlur* slur = Slur(*score, NoteAt(*score, 0, 0, 0), NoteAt(*score, 0, 0, 0));
+    score->CommitChange();
+    MVSlurCurveNode curve(slur, 0);
+    curve.UpdateCurve();
+    testsupport::RecordingPainter lens;
+    curve.EvDraw(lens, identity);
+    for (const std::string& line : lens.records)
+        EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+    EXPECT_EQ(curve.GetCell(), score->GetCell(0, 0));
+    EXPECT_EQ(curve.GetPickableType(), kMVPickableTypeSlurCurve);
+    EXPECT_EQ(node.GetPickableType(), kMVPickableTypeTie);
+}
