@@ -723,6 +723,9 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
         }
         if (!MVTieSlurSamePoint(*slur->curves[i], points[i]))
             changed = true;
+        // A piece that moved to another system hangs under another node.
+        if (slur->curves[i]->system != points[i].system)
+            slur->bRelink = true;
         *slur->curves[i] = points[i];
     }
     if (old != slur->curves.GetCount())

@@ -70,9 +70,23 @@ std::string MVIncrementalLayoutDump(const MVScore& score)
                     out += "  note " + MVIncrementalNumber(n->position) + " type " + std::to_string(n->noteType) +
                            " stem " + std::to_string(n->stemOrientation) + " " + MVIncrementalNumber(n->stemLength) +
                            " beam " + std::to_string(n->beam != nullptr);
-                    for (const MVPitch* p : n->pitches)
+                    for (const MVPitch* p : n->pitches) {
                         out += " p" + std::to_string(p->step) + "/" + std::to_string(p->staffPosition) + "/" +
                                std::to_string(p->flipped) + "/" + MVIncrementalNumber(p->accidentalOffset);
+                        if (const MVTie* t = p->Marks().tie)
+                            out += " tie " + std::to_string(t->to != nullptr) + " " + std::to_string(t->orientation) +
+                                   " " + MVIncrementalNumber(t->length) + " " + MVIncrementalNumber(t->secondLength) +
+                                   " " + std::to_string(t->secondCell != nullptr);
+                    }
+                    for (const MVSlur* slur : n->Marks().slurs) {
+                        if (slur->start != n)
+                            continue;
+                        out += " slur " + std::to_string(slur->placement);
+                        for (const MVSlurPoint* q : slur->curves)
+                            out += " " + std::to_string(q->system ? q->system->index : 999) + ":" +
+                                   MVIncrementalNumber(q->x) + "," + MVIncrementalNumber(q->y) + "," +
+                                   MVIncrementalNumber(q->dy);
+                    }
                     out += "\n";
                 }
                 out += "  beams " + std::to_string(voice.beams.GetCount()) + "\n";
@@ -249,6 +263,33 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
         score.bLayoutDirty = true;
         break;
     }
+    case 12: { // a tie given or taken away
+        MVNote* note = MVIncrementalNoteAt(score, e.a, e.b, e.c);
+        if (!note || note->pitches.IsEmpty())
+            break;
+        MVPitch* pitch = note->pitches[e.d % note->pitches.GetCount()];
+        delete score.SetPitchTie(pitch, pitch->Marks().tie ? nullptr : score.CreateTie());
+        break;
+    }
+    case 13: { // a slur made, or the newest taken away
+        if (e.d % 3 == 0 && !score.slurs.IsEmpty()) {
+            MVSlur* slur = score.slurs[score.slurs.GetCount() - 1];
+            score.DetachSlur(slur);
+            score.DestroySlur(slur);
+            break;
+        }
+        MVNote* from = MVIncrementalNoteAt(score, e.a, e.b, e.c);
+        MVNote* to = MVIncrementalNoteAt(score, e.a + e.d % 4, e.b, e.c + e.d);
+        if (!from || !to || from == to)
+            break;
+        MVSlur* slur = new MVSlur;
+        if (!score.slurs.Add(slur)) {
+            delete slur;
+            break;
+        }
+        score.AttachSlur(slur, from, to);
+        break;
+    }
     }
 }
 
@@ -296,7 +337,7 @@ void MVIncrementalRun(unsigned bars, unsigned staves, unsigned seed, unsigned st
 
     mvtest::GeneratedScoreRandom random(seed * 7919u + 1);
     for (unsigned step = 0; step < steps; ++step) {
-        const MVIncrementalEdit edit{random.Below(12), random.Next(), random.Next(), random.Next(), random.Next()};
+        const MVIncrementalEdit edit{random.Below(14), random.Next(), random.Next(), random.Next(), random.Next()};
         SCOPED_TRACE("step " + std::to_string(step) + " edit " + std::to_string(edit.kind));
         MVIncrementalApply(*edited, edit);
         MVIncrementalApply(*reference, edit);
