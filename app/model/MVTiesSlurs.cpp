@@ -484,7 +484,7 @@ void MVScore::BreakConnections(MVVoice* voice)
             lyric->DetachFromScene();
         BreakConnections(static_cast<MVBaseNote*>(note));
     }
-    // The voice's tuplets are broken here once they keep registrations.
+    BreakTupletConnections(*voice);
 }
 
 void MVScore::RestoreConnections(MVVoice* voice)
@@ -493,6 +493,7 @@ void MVScore::RestoreConnections(MVVoice* voice)
         return;
     for (MVNote* note = voice->notes.GetHead(); note; note = static_cast<MVNote*>(note->next))
         RestoreConnections(static_cast<MVBaseNote*>(note));
+    RestoreTupletConnections(*voice);
 }
 
 void MVScore::BreakConnections(MVCell* cell)

@@ -189,21 +189,21 @@ TEST(MVTuplet, TupletAcrossABarLine)
     EXPECT_EQ(n[3]->tuplet, t);
     EXPECT_EQ(n[4]->tuplet, nullptr);
 
-    // Breaking the ending voice takes the tuplet off the starting one;
+    // Breaking the ending bar takes the tuplet off the starting voice;
     // restoring puts everything back.
-    score->BreakTupletConnections(v1);
+    score->BreakConnections(score->bars[1]);
     EXPECT_EQ(v0.tuplets.GetCount(), 0u);
     EXPECT_EQ(n[1]->tuplet, nullptr);
     EXPECT_EQ(n[3]->tuplet, nullptr);
-    score->RestoreTupletConnections(v1);
+    score->RestoreConnections(score->bars[1]);
     EXPECT_EQ(v0.tuplets.GetHead(), t);
     EXPECT_EQ(n[2]->tuplet, t);
     EXPECT_EQ(n[3]->tuplet, t);
-    // Breaking the starting voice takes it off the ending voice's list.
-    score->BreakTupletConnections(v0);
+    // Breaking the starting bar takes it off the ending voice's list.
+    score->BreakConnections(score->bars[0]);
     EXPECT_FALSE(Lists(v1.foreignTuplets, t));
     EXPECT_EQ(v0.tuplets.GetHead(), t);
-    score->RestoreTupletConnections(v0);
+    score->RestoreConnections(score->bars[0]);
     EXPECT_TRUE(Lists(v1.foreignTuplets, t));
     EXPECT_EQ(n[3]->tuplet, t);
 
