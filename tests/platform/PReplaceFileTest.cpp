@@ -152,11 +152,13 @@ TEST_P(PReplaceFileKilled, LeavesOneWholeFileAndNoTemporaries)
     const std::string old = Content(2 * 1024 * 1024, 1);
     const std::string next = Content(2 * 1024 * 1024 + 4097, 2);
     // Kills land anywhere within about two saves, however fast this build
-    // saves: a sanitizer can make a save many times slower.
+    // and this machine save: the window starts at two saves of the parent
+    // and widens while the writer finishes no save before its kill, or
+    // narrows while it finishes several.
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(Save(target, old, c.options));
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-    const unsigned window = static_cast<unsigned>(std::clamp<long long>(2 * took.count(), 5000, 500000));
+    double window = static_cast<double>(std::clamp<long long>(2 * took.count(), 5000, 500000));
     std::mt19937 random(20240611u + c.options);
     std::string now;
     now.reserve(next.size() + 1);
@@ -180,11 +182,19 @@ TEST_P(PReplaceFileKilled, LeavesOneWholeFileAndNoTemporaries)
         char byte;
         for (int i = 0; i < saves; ++i)
             ASSERT_EQ(read(pipeFds[0], &byte, 1), 1);
-        usleep(static_cast<useconds_t>(random() % (window + 1)));
+        usleep(static_cast<useconds_t>(random() % (static_cast<unsigned>(window) + 1)));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
+        // Every byte left in the pipe is one more save the writer began.
+        int begun = saves;
+        while (read(pipeFds[0], &byte, 1) == 1)
+            ++begun;
         close(pipeFds[0]);
+        if (begun == saves)
+            window = std::min(window * 1.5, 2000000.0);
+        else if (begun > saves + 1)
+            window = std::max(window * 0.8, 1000.0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed before the kill " << round;
 
         ReadFile(target, now);
