@@ -5,7 +5,9 @@
 // the time per bar.
 //
 // Goal: 1,000 bars well under 100 ms, and linear: ten times the bars at
-// most twelve times the time.
+// most twelve times the time. The same 1,000 bars with ties, slurs and
+// tuplets on a third of the notes: at most 1.5 times the plain score's
+// time per bar.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -20,15 +22,63 @@ namespace {
 constexpr unsigned kLayoutBenchStaves = 10;
 constexpr unsigned kLayoutBenchSeed = 7;
 
+// The notes of each voice in groups of three; every third group over the
+// score gets, in turn, a tuplet over the three, a slur from the first to
+// the last, or a tie from the first to the second (which takes the first
+// one's step).
+void LayoutBenchConnect(MVScore& score)
+{
+    unsigned group = 0, kind = 0;
+    for (uint32_t b = 0; b < score.barCount; ++b)
+        for (uint32_t s = 0; s < score.bars[b]->cellCount; ++s)
+            for (MVVoice& voice : score.bars[b]->cells[s]->voices) {
+                for (MVNote* n = voice.notes.GetHead(); n; ++group) {
+                    MVNote* second = static_cast<MVNote*>(n->next);
+                    MVNote* third = second ? static_cast<MVNote*>(second->next) : nullptr;
+                    if (!third)
+                        break;
+                    if (group % 3 == 0) {
+                        switch (kind++ % 3) {
+                        case 0: {
+                            MVTuplet* tuplet = MVScore::CreateTuplet(32);
+                            score.AttachTuplet(tuplet, n, third, nullptr);
+                            break;
+                        }
+                        case 1: {
+                            MVSlur* slur = new MVSlur;
+                            score.slurs.Add(slur);
+                            score.AttachSlur(slur, n, third);
+                            break;
+                        }
+                        default:
+                            if (!n->IsRest() && !second->IsRest() && n->pitches.GetCount() && second->pitches.GetCount()) {
+                                second->pitches[0]->step = n->pitches[0]->step;
+                                score.SetPitchTie(n->pitches[0], score.CreateTie());
+                            }
+                            break;
+                        }
+                    }
+                    n = static_cast<MVNote*>(third->next);
+                }
+                voice.MarkChanged();
+            }
+    score.bLayoutDirty = true;
+    score.CommitChange();
+}
+
 // One score at a time: the largest holds about a million notes.
-MVScore& LayoutBenchScore(unsigned bars)
+MVScore& LayoutBenchScore(unsigned bars, bool connected)
 {
     static std::unique_ptr<MVScore> score;
     static unsigned built = 0;
-    if (!score || built != bars) {
+    static bool builtConnected = false;
+    if (!score || built != bars || builtConnected != connected) {
         score.reset();
         score = mvtest::MakeGeneratedScore(bars, kLayoutBenchStaves, kLayoutBenchSeed);
+        if (connected)
+            LayoutBenchConnect(*score);
         built = bars;
+        builtConnected = connected;
     }
     return *score;
 }
@@ -40,7 +90,8 @@ void LayoutBenchFullLayout(benchmark::State& state)
         return;
     }
     const unsigned bars = static_cast<unsigned>(state.range(0));
-    MVScore& score = LayoutBenchScore(bars);
+    const bool connected = state.range(1) != 0;
+    MVScore& score = LayoutBenchScore(bars, connected);
     for (auto _ : state) {
         for (uint32_t b = 0; b < score.barCount; ++b)
             for (uint32_t s = 0; s < score.bars[b]->cellCount; ++s)
@@ -60,6 +111,7 @@ void LayoutBenchFullLayout(benchmark::State& state)
     state.counters["notes"] = static_cast<double>(notes);
     state.counters["beams"] = static_cast<double>(beams);
     state.counters["systems"] = score.systemCount;
+    state.counters["slurs"] = static_cast<double>(score.slurs.GetCount());
     state.counters["bar"] = benchmark::Counter(static_cast<double>(bars),
                                                benchmark::Counter::kIsIterationInvariantRate |
                                                    benchmark::Counter::kInvert);
@@ -67,4 +119,10 @@ void LayoutBenchFullLayout(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(LayoutBenchFullLayout)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// Bars, then whether a third of the notes carry ties, slurs and tuplets.
+BENCHMARK(LayoutBenchFullLayout)
+    ->Args({100, 0})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond);

@@ -214,6 +214,86 @@ inline std::unique_ptr<MVScore> MakeEngravingFixture()
     return score;
 }
 
+// One page of connections on a treble and a bass stave, three bars to a
+// system: ties within a bar, in a chord across a bar line and across a
+// system break; a slur lifted over a high note, and one over three
+// systems; a beamed triplet, a bracketed quarter triplet, a triplet nested
+// in a sextuplet and a triplet across a bar line.
+inline std::unique_ptr<MVScore> MakeConnectionsFixture()
+{
+    ScoreBuilder builder;
+    builder.Part("Treble", {Standard()}).Part("Bass", {Standard()}).Bars(9).Clef(0, 1, MVClefBass).Systems(3);
+    // Treble.
+    builder.Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {39})
+        .Note(0, 0, 0, 1.3f, MVNoteTypeQuarter, {39})
+        .Note(0, 0, 0, 2.1f, MVNoteTypeHalf, {35, 37, 39})
+        .Note(1, 0, 0, 0.5f, MVNoteTypeHalf, {35, 37, 39})
+        .Note(1, 0, 0, 2.1f, MVNoteTypeEighth, {41})
+        .Note(1, 0, 0, 2.6f, MVNoteTypeEighth, {42})
+        .Note(1, 0, 0, 3.1f, MVNoteTypeEighth, {43})
+        .Note(2, 0, 0, 0.5f, MVNoteTypeQuarter, {37})
+        .Note(2, 0, 0, 1.3f, MVNoteTypeQuarter, {39})
+        .Note(2, 0, 0, 2.1f, MVNoteTypeQuarter, {41})
+        .Note(2, 0, 0, 2.9f, MVNoteTypeQuarter, {42})
+        .Note(3, 0, 0, 0.5f, MVNoteTypeQuarter, {42})
+        .Note(3, 0, 0, 1.3f, MVNoteTypeEighth, {39})
+        .Note(3, 0, 0, 1.8f, MVNoteTypeEighth, {46})
+        .Note(3, 0, 0, 2.3f, MVNoteTypeEighth, {40})
+        .Note(3, 0, 0, 2.8f, MVNoteTypeEighth, {39});
+    for (unsigned i = 0; i < 6; ++i)
+        builder.Note(4, 0, 0, 0.5f + 0.5f * static_cast<float>(i), MVNoteTypeEighth, {38 + i % 3});
+    builder.Note(5, 0, 0, 0.5f, MVNoteTypeHalf, {40})
+        .Note(5, 0, 0, 2.1f, MVNoteTypeQuarter, {41})
+        .Note(5, 0, 0, 2.9f, MVNoteTypeQuarter, {42})
+        .Note(6, 0, 0, 0.5f, MVNoteTypeQuarter, {43})
+        .Note(6, 0, 0, 1.3f, MVNoteTypeQuarter, {41})
+        .Note(6, 0, 0, 2.1f, MVNoteTypeHalf, {39});
+    for (unsigned bar = 7; bar < 9; ++bar)
+        builder.Note(bar, 0, 0, 0.5f, MVNoteTypeHalf, {37 + bar % 2}).Note(bar, 0, 0, 2.1f, MVNoteTypeHalf, {39});
+    // Bass: two half notes a bar, the last chord of bar 6 tied into bar 7.
+    for (unsigned bar = 0; bar < 9; ++bar)
+        builder.Note(bar, 1, 0, 0.5f, MVNoteTypeHalf, {bar == 7 ? 24u : 23u + bar % 3, 26, 28})
+            .Note(bar, 1, 0, 2.1f, MVNoteTypeHalf, {bar == 6 ? 24u : 22u, 26, 28});
+    std::unique_ptr<MVScore> score = builder.Build();
+    score->title.SetText("Connections");
+    const auto note = [&](unsigned bar, unsigned stave, unsigned index) {
+        MVNote* n = score->GetCell(bar, stave)->voices[0].notes.GetHead();
+        while (n && index--)
+            n = static_cast<MVNote*>(n->next);
+        return n;
+    };
+    const auto tie = [&](MVNote* from) {
+        for (MVPitch* pitch : from->pitches)
+            score->SetPitchTie(pitch, score->CreateTie());
+    };
+    const auto slur = [&](MVNote* from, MVNote* to) {
+        MVSlur* s = new MVSlur;
+        score->slurs.Add(s);
+        score->AttachSlur(s, from, to);
+    };
+    const auto tuplet = [&](MVNote* first, MVNote* last, MVTuplet* parent, uint32_t actual, uint32_t normal) {
+        MVTuplet* t = MVScore::CreateTuplet(32);
+        t->actual = actual;
+        t->normal = normal;
+        score->AttachTuplet(t, first, last, parent);
+        return t;
+    };
+    tie(note(0, 0, 0));
+    tie(note(0, 0, 2));
+    tie(note(2, 0, 3));
+    tie(note(6, 1, 1));
+    slur(note(3, 0, 1), note(3, 0, 4));
+    slur(note(1, 1, 0), note(7, 1, 0));
+    tuplet(note(1, 0, 1), note(1, 0, 3), nullptr, 3, 2);
+    tuplet(note(2, 0, 0), note(2, 0, 2), nullptr, 3, 2);
+    MVTuplet* outer = tuplet(note(4, 0, 0), note(4, 0, 5), nullptr, 6, 4);
+    tuplet(note(4, 0, 0), note(4, 0, 2), outer, 3, 2);
+    tuplet(note(5, 0, 1), note(6, 0, 0), nullptr, 3, 2);
+    score->bLayoutDirty = true;
+    score->CommitChange();
+    return score;
+}
+
 // Null for an unknown name. bars, staves and seed shape "generated".
 inline std::unique_ptr<MVScore> MakeNamedFixture(const std::string& name, unsigned bars = 200, unsigned staves = 4,
                                                  unsigned seed = 1)
@@ -226,6 +306,8 @@ inline std::unique_ptr<MVScore> MakeNamedFixture(const std::string& name, unsign
         return MakeThreePageFixture();
     if (name == "engraving")
         return MakeEngravingFixture();
+    if (name == "connections")
+        return MakeConnectionsFixture();
     if (name == "generated")
         return MakeGeneratedScore(bars, staves, seed);
     return nullptr;
@@ -233,7 +315,7 @@ inline std::unique_ptr<MVScore> MakeNamedFixture(const std::string& name, unsign
 
 inline bool IsFixtureName(const std::string& name)
 {
-    return name == "small" || name == "every-staff-type" || name == "three-page" || name == "engraving" ||
+    return name == "small" || name == "every-staff-type" || name == "three-page" || name == "engraving" || name == "connections" ||
            name == "generated";
 }
 

@@ -136,19 +136,21 @@ TEST(RenderScore, BadArgumentsExitWithTwo)
 // head a quarter space off in a hundred. Written again with:
 // render-score --fixture engraving --png DIR --dpi 200, then DIR/page-1.png
 // copied to tests/data/engraving-page-1.png.
-TEST(RenderScore, EngravingPageMatchesItsReference)
+// The fixture's one page, as PNG and as PDF, against its committed picture.
+void ExpectPageMatchesReference(const char* fixture, const char* referenceName)
 {
     const std::string tool = RenderScoreToolPath();
     ASSERT_FALSE(tool.empty()) << "render-score is not built";
-    testsupport::ScratchFolder folder("render-engraving-");
+    const std::string prefix = std::string("render-") + fixture + "-";
+    testsupport::ScratchFolder folder(prefix.c_str());
     ASSERT_FALSE(folder.Path().empty());
-    const std::string pdf = folder / "engraving.pdf";
+    const std::string pdf = folder / "page.pdf";
     const testsupport::ProgramRun run = testsupport::RunProgram(
-        {tool, "--fixture", "engraving", "--png", folder.Path(), "--pdf", pdf, "--dpi", "200"});
+        {tool, "--fixture", fixture, "--png", folder.Path(), "--pdf", pdf, "--dpi", "200"});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"engraving.pdf", "page-1.png"})) << "the engraving fits one page";
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"page-1.png", "page.pdf"})) << "the fixture fits one page";
     PImage* actual = PImageCreateFromPNGFile((folder / "page-1.png").c_str());
-    PImage* reference = PImageCreateFromPNGFile(RenderScoreReference("engraving-page-1.png").c_str());
+    PImage* reference = PImageCreateFromPNGFile(RenderScoreReference(referenceName).c_str());
     ASSERT_NE(actual, nullptr);
     ASSERT_NE(reference, nullptr);
     ASSERT_EQ(PImageGetWidth(reference), 1654) << "A4 at 200 dpi";
@@ -156,7 +158,7 @@ TEST(RenderScore, EngravingPageMatchesItsReference)
     // come out otherwise.
     const long differing = testsupport::DifferingPixels(actual, reference, 64);
     EXPECT_GE(differing, 0) << "the page size changed";
-    EXPECT_LE(differing, 12) << differing << " pixels differ from " << RenderScoreReference("engraving-page-1.png");
+    EXPECT_LE(differing, 12) << differing << " pixels differ from " << RenderScoreReference(referenceName);
     // The PDF rasterises with its own smoothing: an edge a pixel away
     // still matches.
     PImage* raster = testsupport::RasterPdfPageReduced(pdf, 1, 200, PImageGetWidth(reference),
@@ -168,6 +170,20 @@ TEST(RenderScore, EngravingPageMatchesItsReference)
     PImageRelease(actual);
     PImageRelease(reference);
     PImageRelease(raster);
+}
+
+TEST(RenderScore, EngravingPageMatchesItsReference)
+{
+    ExpectPageMatchesReference("engraving", "engraving-page-1.png");
+}
+
+// Ties in a chord, across a bar line and a system break, slurs over a high
+// note and over three systems, beamed, bracketed, nested and bar-crossing
+// tuplets. Written again with: render-score --fixture connections --png DIR
+// --dpi 200, then DIR/page-1.png copied to tests/data/connections-page-1.png.
+TEST(RenderScore, ConnectionsPageMatchesItsReference)
+{
+    ExpectPageMatchesReference("connections", "connections-page-1.png");
 }
 
 // The small fixture's document: valid to qpdf, its glyphs a Type 3 font,

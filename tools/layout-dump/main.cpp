@@ -25,7 +25,7 @@
 namespace {
 
 const char kLayoutDumpUsage[] =
-    "usage: layout-dump [--fixture small|every-staff-type|three-page|engraving|generated] [--bars N] [--staves N] "
+    "usage: layout-dump [--fixture small|every-staff-type|three-page|engraving|connections|generated] [--bars N] [--staves N] "
     "[--seed N] [--paths DIR]\n";
 
 int LayoutDumpUsage(const char* message, const char* value)
