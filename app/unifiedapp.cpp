@@ -43,6 +43,7 @@
 #include "app/scene/MVPainter.cpp"
 #include "app/scene/MVPathManager.cpp"
 #include "app/scene/MVPickable.cpp"
+#include "app/scene/MVPickableIterator.cpp"
 #include "app/scene/MVPitchMarkNodes.cpp"
 #include "app/scene/MVSceneNode.cpp"
 #include "app/scene/MVScoreScene.cpp"

@@ -197,6 +197,11 @@ MVCell* MVCellTextNode::GetCell()
     return m_text ? m_text->cell : nullptr;
 }
 
+int MVCellTextNode::GetBarIndex() const
+{
+    return MVPickableBarIndex(m_text ? m_text->cell : nullptr);
+}
+
 float MVCellTextNode::GetBarOffset() const
 {
     return m_text ? m_text->GetBarPosition() : 0.0f;
@@ -423,6 +428,11 @@ MVCell* MVChordNode::GetCell()
     return m_chord ? m_chord->cell : nullptr;
 }
 
+int MVChordNode::GetBarIndex() const
+{
+    return MVPickableBarIndex(m_chord ? m_chord->cell : nullptr);
+}
+
 float MVChordNode::GetBarOffset() const
 {
     return m_chord ? m_chord->GetBarPosition() : 0.0f;
@@ -477,6 +487,11 @@ MVCell* MVDynamicsNode::GetCell()
     return m_dynamics ? m_dynamics->cell : nullptr;
 }
 
+int MVDynamicsNode::GetBarIndex() const
+{
+    return MVPickableBarIndex(m_dynamics ? m_dynamics->cell : nullptr);
+}
+
 float MVDynamicsNode::GetBarOffset() const
 {
     return m_dynamics ? m_dynamics->GetBarPosition() : 0.0f;
@@ -519,6 +534,11 @@ void MVHandbellMarkNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix
 MVCell* MVHandbellMarkNode::GetCell()
 {
     return m_mark ? m_mark->cell : nullptr;
+}
+
+int MVHandbellMarkNode::GetBarIndex() const
+{
+    return MVPickableBarIndex(m_mark ? m_mark->cell : nullptr);
 }
 
 float MVHandbellMarkNode::GetBarOffset() const

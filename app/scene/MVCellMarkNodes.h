@@ -40,6 +40,7 @@ public:
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeCellText; }
     MVCell* GetCell() override;
+    int GetBarIndex() const override;
     float GetBarOffset() const override;
 
 private:
@@ -80,6 +81,7 @@ public:
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeChord; }
     MVCell* GetCell() override;
+    int GetBarIndex() const override;
     float GetBarOffset() const override;
 
 private:
@@ -117,6 +119,7 @@ public:
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeDynamics; }
     MVCell* GetCell() override;
+    int GetBarIndex() const override;
     float GetBarOffset() const override;
 
 private:
@@ -137,6 +140,7 @@ public:
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeHandbellMark; }
     MVCell* GetCell() override;
+    int GetBarIndex() const override;
     float GetBarOffset() const override;
 
 private:

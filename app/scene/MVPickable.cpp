@@ -1,5 +1,7 @@
 #include "app/scene/MVPickable.h"
 
+#include "app/model/MVBar.h"
+
 LGuiColor MVPickable::GetStateColor(MVPickableState state)
 {
     // 8-bit values in the high byte of each channel.
@@ -13,4 +15,11 @@ LGuiColor MVPickable::GetStateColor(MVPickableState state)
 LGuiColor MVPickable::GetColor()
 {
     return GetStateColor(GetState());
+}
+
+int MVPickableBarIndex(const MVCell* cell)
+{
+    if (!cell || !cell->bar || cell->bar->index > 0x7fffffffu)
+        return -1;
+    return static_cast<int>(cell->bar->index);
 }

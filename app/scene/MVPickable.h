@@ -93,3 +93,7 @@ private:
     // One byte, so that a node's small members fill the rest of the word.
     uint8_t m_state = kMVPickableStateNormal;
 };
+
+// The index of the cell's bar, as GetBarIndex answers it: -1 without a
+// cell or bar.
+int MVPickableBarIndex(const MVCell* cell);

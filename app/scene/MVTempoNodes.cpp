@@ -184,6 +184,11 @@ MVCell* MVDynamicTempoNode::GetCell()
     return m_tempo ? m_tempo->cell : nullptr;
 }
 
+int MVDynamicTempoNode::GetBarIndex() const
+{
+    return MVPickableBarIndex(m_tempo ? m_tempo->cell : nullptr);
+}
+
 float MVDynamicTempoNode::GetBarOffset() const
 {
     return m_tempo ? m_tempo->GetBarPosition() : 0.0f;

@@ -34,6 +34,7 @@ public:
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeDynamicTempo; }
     MVCell* GetCell() override;
+    int GetBarIndex() const override;
     float GetBarOffset() const override;
 
 private:

@@ -212,6 +212,30 @@ void MVSlurCurveNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
     MVTieSlurNodeDrawLens(painter, c, GetLens(), kMVTieSlurThickness * MVTieSlurNodeUnit(m_slur->start));
 }
 
+int MVTieNode::GetBarIndex() const
+{
+    const MVBaseNote* note = m_tie && m_tie->from ? m_tie->from->note : nullptr;
+    return MVPickableBarIndex(note ? note->GetCell() : nullptr);
+}
+
+float MVTieNode::GetBarOffset() const
+{
+    const MVBaseNote* note = m_tie && m_tie->from ? m_tie->from->note : nullptr;
+    return note ? note->GetBarPosition() : 0.0f;
+}
+
+int MVSlurCurveNode::GetBarIndex() const
+{
+    const MVBaseNote* note = m_slur ? m_slur->start : nullptr;
+    return MVPickableBarIndex(note ? note->GetCell() : nullptr);
+}
+
+float MVSlurCurveNode::GetBarOffset() const
+{
+    const MVBaseNote* note = m_slur ? m_slur->start : nullptr;
+    return note ? note->GetBarPosition() : 0.0f;
+}
+
 MVCell* MVSlurCurveNode::GetCell()
 {
     if (!m_slur || !m_slur->start || !m_slur->end)

@@ -32,6 +32,9 @@ public:
     // and the editor view, which do not exist yet.
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeTie; }
+    // Where the tie starts: every piece sorts at its first note.
+    int GetBarIndex() const override;
+    float GetBarOffset() const override;
 
 private:
     MVTie* m_tie;
@@ -62,6 +65,9 @@ public:
     MVPickableType GetPickableType() override { return kMVPickableTypeSlurCurve; }
     // The start note's cell when the end note lies in it too.
     MVCell* GetCell() override;
+    // Where the slur starts, for every piece.
+    int GetBarIndex() const override;
+    float GetBarOffset() const override;
 
 private:
     MVSlur* m_slur;

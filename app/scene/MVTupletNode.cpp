@@ -236,6 +236,16 @@ MVPickable* MVTupletNode::IntersectPoint(float x, float y, const LMatrix<float>&
     return nullptr;
 }
 
+int MVTupletNode::GetBarIndex() const
+{
+    return MVPickableBarIndex(m_tuplet ? m_tuplet->GetCell() : nullptr);
+}
+
+float MVTupletNode::GetBarOffset() const
+{
+    return m_tuplet ? m_tuplet->GetBarPosition() : 0.0f;
+}
+
 MVCell* MVTupletNode::GetCell()
 {
     if (!m_tuplet || !m_tuplet->first || !m_tuplet->last || !m_tuplet->first->voice || !m_tuplet->last->voice)

@@ -49,6 +49,9 @@ public:
     MVPickableType GetPickableType() override { return kMVPickableTypeTuplet; }
     // The cell of a tuplet within one voice; null for one across bars.
     MVCell* GetCell() override;
+    // Where the tuplet starts, for every piece.
+    int GetBarIndex() const override;
+    float GetBarOffset() const override;
 
 private:
     // The number shows on this piece.

@@ -144,11 +144,50 @@ public:
         return true;
     }
 
-    // Sorts with a predicate "a comes before b" by swapping the first
-    // adjacent pair found out of order and starting again at the head, so
-    // elements the predicate does not order keep their order.
+    // Sorts with a predicate "a comes before b": each element moves back
+    // past the elements it comes before, one neighbour at a time, so
+    // elements the predicate does not order keep their order. The result
+    // is that of swapping the first adjacent pair out of order and
+    // starting again at the head, without the walks back to the head.
     template <class Before>
     bool Sort(Before before)
+    {
+        const uint64_t n = GetCount();
+        if (n < 2)
+            return false;
+        T** items = static_cast<T**>(std::malloc(n * sizeof(T*)));
+        if (!items)
+            return SortBySwaps(before);
+        uint64_t i = 0;
+        for (T* e = m_head; e; e = static_cast<T*>(e->next))
+            items[i++] = e;
+        bool swapped = false;
+        for (i = 1; i < n; ++i)
+            for (uint64_t k = i; k > 0 && before(items[k], items[k - 1]); --k) {
+                T* t = items[k];
+                items[k] = items[k - 1];
+                items[k - 1] = t;
+                swapped = true;
+            }
+        if (swapped)
+            Relink(items, n);
+        std::free(items);
+        return swapped;
+    }
+    // The same with a comparison of the elements themselves. A list of
+    // some element type may give it a quicker specialisation.
+    bool Sort(bool (*before)(const T&, const T&))
+    {
+        return Sort([before](const T* a, const T* b) { return before(*a, *b); });
+    }
+
+private:
+    friend class LListDeleteIterator<T>;
+
+    // Without memory for a block of pointers: in place, from the head again
+    // after every exchange.
+    template <class Before>
+    bool SortBySwaps(Before before)
     {
         bool swapped = false;
         for (;;) {
@@ -170,10 +209,6 @@ public:
                 return swapped;
         }
     }
-
-private:
-    friend class LListDeleteIterator<T>;
-
     static int ComparePointers(const void* a, const void* b)
     {
         return LListArrayComparePtr<T*, T>(*static_cast<T* const*>(a), *static_cast<T* const*>(b));
