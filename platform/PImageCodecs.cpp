@@ -36,6 +36,11 @@ constexpr int kPImageCodecsJPEGMaxScans = 1000;
 constexpr long kPImageCodecsJPEGMaxMemory = 512L * 1024 * 1024;
 constexpr uint64_t kPImageCodecsJPEGMaxArithmeticPixels = 16u * 1024u * 1024u;
 constexpr uint64_t kPImageCodecsTIFFMaxAlloc = 512u * 1024u * 1024u;
+// A few bytes of a TIFF can claim a picture of a hundred million pixels
+// that its decoder then fills: past a free allowance, a picture may hold
+// no more pixels per byte of its file than any real compression gives.
+constexpr uint64_t kPImageCodecsTIFFPixelsPerByte = 4096;
+constexpr uint64_t kPImageCodecsTIFFFreePixels = 4096u * 4096u;
 
 bool PImageCodecsSizeAllowed(uint64_t width, uint64_t height)
 {
@@ -441,7 +446,9 @@ PImage* PImageCodecsReadTIFF(const unsigned char* bytes, uint64_t size)
     PImageCodecsTarget target;
     PImage* result = nullptr;
     if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) &&
-        PImageCodecsSizeAllowed(w, h) && TIFFRGBAImageOK(tif, message) &&
+        PImageCodecsSizeAllowed(w, h) &&
+        static_cast<uint64_t>(w) * h <= size * kPImageCodecsTIFFPixelsPerByte + kPImageCodecsTIFFFreePixels &&
+        TIFFRGBAImageOK(tif, message) &&
         target.Create(static_cast<int>(w), static_cast<int>(h)) &&
         target.stride == static_cast<uint64_t>(w) * 4 &&
         TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t*>(target.data),
