@@ -12,6 +12,7 @@
 
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"
+#include "app/scene/MVTieSlurNodes.h"
 
 namespace {
 
@@ -177,17 +178,9 @@ void MVTieSlurGrow(LBoundingBox2T<float>& box, bool& have, const LBoundingBox2T<
 void MVTieSlurControlPoints(const MVSlurPoint& a, const MVSlurPoint& b, LPointTemplate<float>& c1,
                             LPointTemplate<float>& c2)
 {
-    const float dx = b.x - a.x;
-    const float dy = b.y - a.y;
-    const float len = std::sqrt(dx * dx + dy * dy);
-    float nx = dy;
-    float ny = -dx;
-    if (len > 0) {
-        nx /= len;
-        ny /= len;
-    }
-    c1 = {a.x + a.dx * dx + a.dy * nx, a.y + a.dx * dy + a.dy * ny};
-    c2 = {b.x + b.dx * dx + b.dy * nx, b.y + b.dx * dy + b.dy * ny};
+    c1 = {a.dx, a.dy};
+    c2 = {b.dx, b.dy};
+    MVSlurCurveNode::ComputeMidControlPoints({a.x, a.y}, c1, c2, {b.x, b.y});
 }
 
 bool MVTieSlurSamePoint(const MVSlurPoint& a, const MVSlurPoint& b)

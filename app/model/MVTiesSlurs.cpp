@@ -329,26 +329,7 @@ MVPitch* MVScore::FindTieHostPitchWithNoTarget(uint32_t step, MVPitch* pitch)
 {
     if (!pitch || !pitch->note || pitch->note->GetNoteClassType() != MVNoteClassNote)
         return nullptr;
-    MVNote& note = *static_cast<MVNote*>(pitch->note);
-    MVVoice* voice = note.voice;
-    if (!voice)
-        return nullptr;
-    MVNote* previous = nullptr;
-    for (MVNote* n = voice->notes.GetHead(); n && n != &note; n = static_cast<MVNote*>(n->next))
-        previous = n;
-    if (!previous) {
-        // The previous bar through the score's bars.
-        const MVCell* cell = voice->cell;
-        const MVBar* bar = cell ? cell->bar : nullptr;
-        if (!cell || !cell->stave || !MVTiesSlursBarInScore(*this, bar) || bar->index == 0)
-            return nullptr;
-        MVCell* before = bars[bar->index - 1]->GetCell(cell->stave->index);
-        if (!before)
-            return nullptr;
-        for (MVNote* n = before->voices[voice->index % MVCell::kVoiceCount].notes.GetHead(); n;
-             n = static_cast<MVNote*>(n->next))
-            previous = n;
-    }
+    MVNote* previous = MVTiesSlursPreviousNote(this, *static_cast<MVNote*>(pitch->note));
     if (!previous || previous->IsRest())
         return nullptr;
     MVPitch* host = MVTiesSlursFirstOfStep(*previous, step);
