@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/layout/MVLayoutSignature.h"
 #include "app/model/MVScore.h"
 
 // The layout driver: one pass over the whole score in a fixed order of
@@ -44,14 +45,12 @@ bool MVScoreLayoutStaveVisible(const MVScore& score, uint32_t i)
 // The score settings the header of every bar depends on.
 uint64_t MVScoreLayoutHeaderSettings(const MVScore& score)
 {
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h = kMVLayoutSignatureStart;
     const int64_t values[] = {score.clefRepetition,    score.keyRepetition, score.timeRepetition,
                               score.measureNumberMode, score.staveCount,
                               score.staveCount && score.staves[0] ? score.staves[0]->staffType : -1};
-    for (int64_t v : values) {
-        h ^= static_cast<uint64_t>(v);
-        h *= 1099511628211ull;
-    }
+    for (int64_t v : values)
+        h = MVLayoutMix(h, static_cast<uint64_t>(v));
     return h;
 }
 
@@ -491,56 +490,38 @@ void MVScoreLayoutPageCoordinates(MVScore& score, const MVScoreLayoutRange& rang
     }
 }
 
-uint64_t MVScoreLayoutMix(uint64_t h, uint64_t v)
-{
-    // FNV-1a over the value's bytes, eight at a time.
-    for (int i = 0; i < 8; ++i) {
-        h ^= (v >> (8 * i)) & 0xFF;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-uint64_t MVScoreLayoutMixFloat(uint64_t h, float f)
-{
-    uint32_t bits = 0;
-    static_assert(sizeof bits == sizeof f);
-    __builtin_memcpy(&bits, &f, sizeof bits);
-    return MVScoreLayoutMix(h, bits);
-}
-
 // Which staves show and how tall they are: what every system's cells are
 // placed by besides its own spacings.
 uint64_t MVScoreLayoutStaveSignature(const MVScore& score)
 {
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h = kMVLayoutSignatureStart;
     for (uint32_t j = 0; j < score.staveCount; ++j) {
         const bool visible = MVScoreLayoutStaveVisible(score, j);
-        h = MVScoreLayoutMix(h, visible ? 1 : 0);
+        h = MVLayoutMix(h, visible ? 1 : 0);
         if (visible)
-            h = MVScoreLayoutMixFloat(h, score.staves[j]->GetStaveHeight());
+            h = MVLayoutMixFloat(h, score.staves[j]->GetStaveHeight());
     }
     return h;
 }
 
 uint64_t MVScoreLayoutSystemSignature(const MVSystem& system, uint64_t staves)
 {
-    uint64_t h = MVScoreLayoutMix(14695981039346656037ull, staves);
-    h = MVScoreLayoutMix(h, system.page ? system.page->index : kMVIndexNone);
-    h = MVScoreLayoutMixFloat(h, system.top);
-    h = MVScoreLayoutMixFloat(h, system.leftOffset);
-    h = MVScoreLayoutMixFloat(h, system.rightOffset);
-    h = MVScoreLayoutMixFloat(h, system.ComputeLeft());
-    h = MVScoreLayoutMixFloat(h, system.ComputeWidth());
-    h = MVScoreLayoutMix(h, static_cast<uint32_t>(system.partLabelMode));
-    h = MVScoreLayoutMix(h, system.firstBar);
-    h = MVScoreLayoutMix(h, system.barCount);
-    h = MVScoreLayoutMix(h, system.perStaveCount);
+    uint64_t h = MVLayoutMix(kMVLayoutSignatureStart, staves);
+    h = MVLayoutMix(h, system.page ? system.page->index : kMVIndexNone);
+    h = MVLayoutMixFloat(h, system.top);
+    h = MVLayoutMixFloat(h, system.leftOffset);
+    h = MVLayoutMixFloat(h, system.rightOffset);
+    h = MVLayoutMixFloat(h, system.ComputeLeft());
+    h = MVLayoutMixFloat(h, system.ComputeWidth());
+    h = MVLayoutMix(h, static_cast<uint32_t>(system.partLabelMode));
+    h = MVLayoutMix(h, system.firstBar);
+    h = MVLayoutMix(h, system.barCount);
+    h = MVLayoutMix(h, system.perStaveCount);
     if (system.IsValid())
         for (uint32_t j = 0; j < system.perStaveCount; ++j) {
-            h = MVScoreLayoutMixFloat(h, system.staveSpacing[j]);
-            h = MVScoreLayoutMixFloat(h, system.extraSpacingMM[j]);
-            h = MVScoreLayoutMix(h, system.hidden[j] ? 1 : 0);
+            h = MVLayoutMixFloat(h, system.staveSpacing[j]);
+            h = MVLayoutMixFloat(h, system.extraSpacingMM[j]);
+            h = MVLayoutMix(h, system.hidden[j] ? 1 : 0);
         }
     // Never 0, the value of a system not yet laid out.
     return h | 1;
@@ -548,14 +529,14 @@ uint64_t MVScoreLayoutSystemSignature(const MVSystem& system, uint64_t staves)
 
 uint64_t MVScoreLayoutCellSignature(const MVBar& bar, const MVBar* previous)
 {
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h = kMVLayoutSignatureStart;
     const MVBar* both[2] = {previous, &bar};
     for (const MVBar* b : both) {
         if (!b)
             continue;
         for (uint32_t j = 0; j < b->cellCount; ++j) {
             const MVCell* cell = b->cells[j];
-            h = MVScoreLayoutMix(h, cell ? (static_cast<uint64_t>(cell->clef) << 8 | cell->key) : 0xFFFF);
+            h = MVLayoutMix(h, cell ? (static_cast<uint64_t>(cell->clef) << 8 | cell->key) : 0xFFFF);
         }
     }
     return h;
@@ -673,17 +654,17 @@ void MVScoreLayoutRelease(MVScore& score, uint32_t oldPages, uint32_t oldSystems
 // The settings the line breaking reads besides the bars themselves.
 uint64_t MVScoreLayoutBreakSettings(const MVScore& score)
 {
-    uint64_t h = MVScoreLayoutMix(MVScoreLayoutHeaderSettings(score), MVScoreLayoutStaveSignature(score));
+    uint64_t h = MVLayoutMix(MVScoreLayoutHeaderSettings(score), MVScoreLayoutStaveSignature(score));
     const float floats[] = {score.pageWidth,        score.pageHeight,       score.bottomMargin,
                             score.staveHeight,      score.systemSpacing,    score.systemSpacingMM,
                             score.staveSpacing,     score.staveSpacingMM,   score.fullLabelIndent,
                             score.shortLabelIndent, score.braceIndent,      score.systemLeftOffset,
                             score.systemRightOffset, score.GetTopPlaceholderTextAreaHeight()};
     for (float f : floats)
-        h = MVScoreLayoutMixFloat(h, f);
+        h = MVLayoutMixFloat(h, f);
     const int64_t ints[] = {score.partLabelRepetition, score.fullLabelRepetition};
     for (int64_t v : ints)
-        h = MVScoreLayoutMix(h, static_cast<uint64_t>(v));
+        h = MVLayoutMix(h, static_cast<uint64_t>(v));
     return h;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/layout/MVLayoutSignature.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPitch.h"
@@ -78,51 +79,35 @@ float MVTupletLayoutReference(const MVStave* stave)
     return 0.5f;
 }
 
-uint64_t MVTupletLayoutMix(uint64_t h, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i) {
-        h ^= (v >> (8 * i)) & 0xFF;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-uint64_t MVTupletLayoutMixFloat(uint64_t h, float f)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &f, sizeof bits);
-    return MVTupletLayoutMix(h, bits);
-}
-
 uint64_t MVTupletLayoutMixNote(uint64_t h, const MVNote* note)
 {
     const MVCell* cell = note ? note->GetCell() : nullptr;
     const MVBar* bar = cell ? cell->bar : nullptr;
-    h = MVTupletLayoutMix(h, reinterpret_cast<uintptr_t>(bar ? bar->system : nullptr));
+    h = MVLayoutMix(h, reinterpret_cast<uintptr_t>(bar ? bar->system : nullptr));
     if (!bar)
         return h;
-    h = MVTupletLayoutMixFloat(h, bar->systemX);
-    h = MVTupletLayoutMixFloat(h, MVTupletLayoutHeader(*bar));
-    return MVTupletLayoutMixFloat(h, note->position);
+    h = MVLayoutMixFloat(h, bar->systemX);
+    h = MVLayoutMixFloat(h, MVTupletLayoutHeader(*bar));
+    return MVLayoutMixFloat(h, note->position);
 }
 
 // Everything the tuplet's nodes show: a layout that leaves it as it was
 // leaves the nodes alone.
 uint64_t MVTupletLayoutSignature(const MVScore& score, const MVTuplet& t)
 {
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h = kMVLayoutSignatureStart;
     const int64_t ints[] = {t.placement, t.numberMode, t.bracketMode, t.nestingLevel,
                             static_cast<int64_t>(t.actual), static_cast<int64_t>(t.normal),
                             static_cast<int64_t>(t.points.GetCount()), score.tupletNumberFont.style};
     for (int64_t v : ints)
-        h = MVTupletLayoutMix(h, static_cast<uint64_t>(v));
+        h = MVLayoutMix(h, static_cast<uint64_t>(v));
     const float floats[] = {t.bracketHeights[0], t.bracketHeights[1], t.offsets[0], t.offsets[1],
                             t.offsets[2], t.offsets[3], score.staveHeight, score.tupletNumberFont.size};
     for (float f : floats)
-        h = MVTupletLayoutMixFloat(h, f);
+        h = MVLayoutMixFloat(h, f);
     for (const MVTupletPoint& p : t.points) {
-        h = MVTupletLayoutMix(h, reinterpret_cast<uintptr_t>(p.cell));
-        h = MVTupletLayoutMixFloat(h, p.x);
+        h = MVLayoutMix(h, reinterpret_cast<uintptr_t>(p.cell));
+        h = MVLayoutMixFloat(h, p.x);
     }
     h = MVTupletLayoutMixNote(h, t.first);
     return MVTupletLayoutMixNote(h, t.last);

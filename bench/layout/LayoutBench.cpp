@@ -15,6 +15,7 @@
 
 #include "app/model/MVScore.h"
 #include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVGeneratedScore.h"
 
 namespace {
@@ -39,21 +40,16 @@ void LayoutBenchConnect(MVScore& score)
                         break;
                     if (group % 3 == 0) {
                         switch (kind++ % 3) {
-                        case 0: {
-                            MVTuplet* tuplet = MVScore::CreateTuplet(32);
-                            score.AttachTuplet(tuplet, n, third, nullptr);
+                        case 0:
+                            mvtest::AttachTestTuplet(score, n, third, nullptr);
                             break;
-                        }
-                        case 1: {
-                            MVSlur* slur = new MVSlur;
-                            score.slurs.Add(slur);
-                            score.AttachSlur(slur, n, third);
+                        case 1:
+                            mvtest::AttachTestSlur(score, n, third);
                             break;
-                        }
                         default:
                             if (!n->IsRest() && !second->IsRest() && n->pitches.GetCount() && second->pitches.GetCount()) {
                                 second->pitches[0]->step = n->pitches[0]->step;
-                                score.SetPitchTie(n->pitches[0], score.CreateTie());
+                                mvtest::GiveTestTie(score, n->pitches[0]);
                             }
                             break;
                         }

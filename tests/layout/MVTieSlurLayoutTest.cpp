@@ -9,35 +9,13 @@
 #include "app/model/MVScore.h"
 #include "app/scene/MVTieSlurNodes.h"
 #include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/RecordingPainter.h"
 
 namespace {
 
 constexpr float kTol = 1e-4f;
-
-MVNote* NoteAt(MVScore& score, unsigned bar, unsigned voice, unsigned index)
-{
-    MVNote* n = score.GetCell(bar, 0)->voices[voice].notes.GetHead();
-    while (n && index--)
-        n = static_cast<MVNote*>(n->next);
-    return n;
-}
-
-MVTie* Tie(MVScore& score, MVPitch* pitch)
-{
-    MVTie* tie = score.CreateTie();
-    score.SetPitchTie(pitch, tie);
-    return tie;
-}
-
-MVSlur* Slur(MVScore& score, MVBaseNote* a, MVBaseNote* b)
-{
-    MVSlur* slur = new MVSlur;
-    score.slurs.Add(slur);
-    score.AttachSlur(slur, a, b);
-    return slur;
-}
 
 float Headers(const MVBar& bar)
 {
@@ -188,18 +166,18 @@ TEST(MVTieLayout, SidesOfSingleNotesVoicesAndChords)
                      .Note(2, 0, 0, 2.5f, MVNoteTypeQuarter, {37, 39, 41, 43, 45})
                      .Build();
     // A stem up ties below; two voices tie away from their stems.
-    MVTie* single = Tie(*score, NoteAt(*score, 0, 0, 0)->pitches[0]);
-    MVTie* upper = Tie(*score, NoteAt(*score, 1, 0, 0)->pitches[0]);
-    MVTie* lower = Tie(*score, NoteAt(*score, 1, 1, 0)->pitches[0]);
-    MVNote* c1 = NoteAt(*score, 2, 0, 0);
-    MVNote* c2 = NoteAt(*score, 2, 0, 1);
+    MVTie* single = mvtest::GiveTestTie(*score, mvtest::NoteAt(*score, 0, 0, 0, 0)->pitches[0]);
+    MVTie* upper = mvtest::GiveTestTie(*score, mvtest::NoteAt(*score, 1, 0, 0, 0)->pitches[0]);
+    MVTie* lower = mvtest::GiveTestTie(*score, mvtest::NoteAt(*score, 1, 0, 1, 0)->pitches[0]);
+    MVNote* c1 = mvtest::NoteAt(*score, 2, 0, 0, 0);
+    MVNote* c2 = mvtest::NoteAt(*score, 2, 0, 0, 1);
     std::vector<MVTie*> chord1, chord2;
     for (MVPitch* p : c1->pitches)
-        chord1.push_back(Tie(*score, p));
+        chord1.push_back(mvtest::GiveTestTie(*score, p));
     for (MVPitch* p : c2->pitches)
-        chord2.push_back(Tie(*score, p));
+        chord2.push_back(mvtest::GiveTestTie(*score, p));
     score->CommitChange();
-    ASSERT_EQ(NoteAt(*score, 0, 0, 0)->GetStemOrientation(), MVOrientationUp);
+    ASSERT_EQ(mvtest::NoteAt(*score, 0, 0, 0, 0)->GetStemOrientation(), MVOrientationUp);
     EXPECT_EQ(single->orientation, MVOrientationDown);
     EXPECT_NEAR(single->yOffset, 0.17f, kTol);
     EXPECT_NEAR(single->xOffset, 0.1f, kTol);
@@ -222,13 +200,13 @@ TEST(MVTieLayout, SidesOfSingleNotesVoicesAndChords)
     }
     // A tie too short is 0.1 long.
     EXPECT_NEAR(chord1[0]->length, 0.1f, kTol);
-    EXPECT_EQ(chord2[1]->to, NoteAt(*score, 2, 0, 2)->pitches[3]);
+    EXPECT_EQ(chord2[1]->to, mvtest::NoteAt(*score, 2, 0, 0, 2)->pitches[3]);
     EXPECT_NEAR(chord2[1]->length, 2.5f - 0.9f - 0.39f, kTol);
     // A user's side stays.
     single->bOrientationSet = true;
     single->orientation = MVOrientationUp;
     score->SetPitchTie(single->from, single);
-    NoteAt(*score, 0, 0, 0)->voice->MarkChanged();
+    mvtest::NoteAt(*score, 0, 0, 0, 0)->voice->MarkChanged();
     score->bLayoutDirty = true;
     score->CommitChange();
     EXPECT_EQ(single->orientation, MVOrientationUp);
@@ -246,11 +224,11 @@ TEST(MVTieLayout, AcrossABarLineAndAcrossASystemBreak)
                      .Note(2, 0, 0, 0.7f, MVNoteTypeHalf, {35})
                      .Build();
     ASSERT_EQ(score->systemCount, 2u);
-    MVNote* a = NoteAt(*score, 0, 0, 0);
-    MVNote* b = NoteAt(*score, 1, 0, 0);
-    MVNote* c = NoteAt(*score, 2, 0, 0);
-    MVTie* across = Tie(*score, a->pitches[0]);
-    MVTie* broken = Tie(*score, b->pitches[0]);
+    MVNote* a = mvtest::NoteAt(*score, 0, 0, 0, 0);
+    MVNote* b = mvtest::NoteAt(*score, 1, 0, 0, 0);
+    MVNote* c = mvtest::NoteAt(*score, 2, 0, 0, 0);
+    MVTie* across = mvtest::GiveTestTie(*score, a->pitches[0]);
+    MVTie* broken = mvtest::GiveTestTie(*score, b->pitches[0]);
     score->CommitChange();
     const MVBar& bar0 = *score->bars[0];
     const MVBar& bar1 = *score->bars[1];
@@ -303,17 +281,17 @@ TEST(MVSlurLayout, PlacementByStemsAndEndsExchanged)
     for (int i = 0; i < 5; ++i)
         builder.Note(0, 0, 0, 0.5f + i * 0.7f, MVNoteTypeQuarter, {33});
     auto score = builder.Build();
-    MVNote* first = NoteAt(*score, 0, 0, 0);
-    MVNote* last = NoteAt(*score, 0, 0, 4);
+    MVNote* first = mvtest::NoteAt(*score, 0, 0, 0, 0);
+    MVNote* last = mvtest::NoteAt(*score, 0, 0, 0, 4);
     // Attached the wrong way round: the layout turns it.
-    MVSlur* slur = Slur(*score, last, first);
+    MVSlur* slur = mvtest::AttachTestSlur(*score, last, first);
     score->CommitChange();
     EXPECT_EQ(slur->start, first);
     EXPECT_EQ(slur->end, last);
     EXPECT_EQ(slur->placement, MVOrientationDown);
     ASSERT_EQ(slur->curves.GetCount(), 2u);
     // One stem down anywhere puts it above.
-    MVNote* middle = NoteAt(*score, 0, 0, 2);
+    MVNote* middle = mvtest::NoteAt(*score, 0, 0, 0, 2);
     score->SetPitchValue(middle->pitches[0], 50);
     score->CommitChange();
     ASSERT_EQ(middle->GetStemOrientation(), MVOrientationDown);
@@ -337,10 +315,10 @@ TEST(MVSlurLayout, LiftedOverTheNotesItPasses)
     for (unsigned step : {47u, 52u}) {
         SCOPED_TRACE(step);
         auto score = build(step);
-        MVNote* a = NoteAt(*score, 0, 0, 0);
-        MVNote* m = NoteAt(*score, 0, 0, 1);
-        MVNote* b = NoteAt(*score, 0, 0, 2);
-        MVSlur* slur = Slur(*score, a, b);
+        MVNote* a = mvtest::NoteAt(*score, 0, 0, 0, 0);
+        MVNote* m = mvtest::NoteAt(*score, 0, 0, 0, 1);
+        MVNote* b = mvtest::NoteAt(*score, 0, 0, 0, 2);
+        MVSlur* slur = mvtest::AttachTestSlur(*score, a, b);
         score->CommitChange();
         ASSERT_EQ(slur->placement, MVOrientationUp);
         ASSERT_EQ(slur->curves.GetCount(), 2u);
@@ -393,9 +371,9 @@ TEST(MVSlurLayout, AcrossThreeSystemsWithItsPointsPerSystem)
                      .Note(2, 0, 0, 1.0f, MVNoteTypeQuarter, {45})
                      .Build();
     ASSERT_EQ(score->systemCount, 3u);
-    MVNote* a = NoteAt(*score, 0, 0, 0);
-    MVNote* b = NoteAt(*score, 2, 0, 0);
-    MVSlur* slur = Slur(*score, a, b);
+    MVNote* a = mvtest::NoteAt(*score, 0, 0, 0, 0);
+    MVNote* b = mvtest::NoteAt(*score, 2, 0, 0, 0);
+    MVSlur* slur = mvtest::AttachTestSlur(*score, a, b);
     score->CommitChange();
     ASSERT_EQ(slur->curves.GetCount(), 6u);
     EXPECT_EQ(slur->placement, MVOrientationUp);
@@ -429,7 +407,7 @@ TEST(MVSlurLayout, AcrossThreeSystemsWithItsPointsPerSystem)
         EXPECT_EQ(n->GetParent(), score->systems[n->GetPiece()]->link.Find(&root)->GetNode());
     EXPECT_EQ(nodes[0]->GetCell(), nullptr);
     // Shortened to one system: one node.
-    score->AttachSlur(slur, a, NoteAt(*score, 0, 0, 0));
+    score->AttachSlur(slur, a, mvtest::NoteAt(*score, 0, 0, 0, 0));
     score->CommitChange();
     score->UpdateScene(&root);
     EXPECT_EQ(NodesOf<MVSlurCurveNode>(root).size(), 1u);
@@ -444,7 +422,7 @@ TEST(MVTieSlurNodes, CurvesBoundsHitsAndADegenerateLens)
                      .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
                      .Note(0, 0, 0, 2.0f, MVNoteTypeQuarter, {35})
                      .Build();
-    MVTie* tie = Tie(*score, NoteAt(*score, 0, 0, 0)->pitches[0]);
+    MVTie* tie = mvtest::GiveTestTie(*score, mvtest::NoteAt(*score, 0, 0, 0, 0)->pitches[0]);
     score->CommitChange();
     MVTieNode node(tie);
     // Automatic bows upward as up does.
@@ -479,7 +457,7 @@ TEST(MVTieSlurNodes, CurvesBoundsHitsAndADegenerateLens)
     EXPECT_FLOAT_EQ(c1.x, 3);
     EXPECT_FLOAT_EQ(c1.y, 4);
     EXPECT_FLOAT_EQ(c2.x, 3);
-    MVSlur* slur = Slur(*score, NoteAt(*score, 0, 0, 0), NoteAt(*score, 0, 0, 0));
+    MVSlur* slur = mvtest::AttachTestSlur(*score, mvtest::NoteAt(*score, 0, 0, 0, 0), mvtest::NoteAt(*score, 0, 0, 0, 0));
     score->CommitChange();
     MVSlurCurveNode curve(slur, 0);
     curve.UpdateCurve();

@@ -11,32 +11,10 @@
 #include <vector>
 
 #include "app/model/MVScore.h"
+#include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVScoreFixture.h"
 
 namespace {
-
-MVNote* NoteAt(MVScore& score, unsigned bar, unsigned stave, unsigned voice, unsigned index)
-{
-    MVNote* n = score.GetCell(bar, stave)->voices[voice].notes.GetHead();
-    while (n && index--)
-        n = static_cast<MVNote*>(n->next);
-    return n;
-}
-
-MVSlur* NewSlur(MVScore& score, MVBaseNote* a, MVBaseNote* b)
-{
-    MVSlur* slur = new MVSlur;
-    score.slurs.Add(slur);
-    score.AttachSlur(slur, a, b);
-    return slur;
-}
-
-MVTie* Tie(MVScore& score, MVPitch* pitch)
-{
-    MVTie* tie = score.CreateTie();
-    score.SetPitchTie(pitch, tie);
-    return tie;
-}
 
 uint64_t Count(const LVector<MVSlur*>& v, const MVSlur* s)
 {
@@ -57,9 +35,9 @@ std::unique_ptr<MVScore> ConnectionScore()
                 b.Note(bar, s, 1, 1.0f, MVNoteTypeHalf, {30});
         }
     std::unique_ptr<MVScore> score = b.Build();
-    mvtest::AddGraceNote(*score, NoteAt(*score, 0, 0, 0, 1), {40});
-    mvtest::AddGraceNote(*score, NoteAt(*score, 0, 0, 0, 1), {41});
-    mvtest::AddGraceNote(*score, NoteAt(*score, 2, 1, 0, 0), {39});
+    mvtest::AddGraceNote(*score, mvtest::NoteAt(*score, 0, 0, 0, 1), {40});
+    mvtest::AddGraceNote(*score, mvtest::NoteAt(*score, 0, 0, 0, 1), {41});
+    mvtest::AddGraceNote(*score, mvtest::NoteAt(*score, 2, 1, 0, 0), {39});
     return score;
 }
 
@@ -158,12 +136,12 @@ TEST(MVTiesSlurs, BreakAndRestoreKeepEveryConnectionListedOnceAtBothEnds)
             MVBaseNote* a = all[pick(all.size())];
             // One slur on a single note: it is listed there twice.
             MVBaseNote* b = i == 0 ? a : all[pick(all.size())];
-            slurs.push_back(NewSlur(*score, a, b));
+            slurs.push_back(mvtest::AttachTestSlur(*score, a, b));
         }
         for (int i = 0; i < 4; ++i) {
             MVBaseNote* n = all[pick(all.size())];
             if (n->GetNoteClassType() == MVNoteClassNote && !n->pitches[0]->Marks().tie)
-                Tie(*score, n->pitches[0]);
+                mvtest::GiveTestTie(*score, n->pitches[0]);
         }
         score->CommitChange();
 
@@ -285,11 +263,11 @@ TEST(MVTiesSlurs, DestroyingEitherEndFirstLeavesNoDanglingPointer)
     for (int order = 0; order < 4; ++order) {
         SCOPED_TRACE("order " + std::to_string(order));
         std::unique_ptr<MVScore> score = ConnectionScore();
-        MVNote* a = NoteAt(*score, 0, 0, 0, 0);
-        MVNote* b = NoteAt(*score, 1, 0, 0, 2);
-        MVNote* keep = NoteAt(*score, 2, 0, 0, 0);
-        MVSlur* slur = NewSlur(*score, a, b);
-        MVSlur* other = NewSlur(*score, b, keep);
+        MVNote* a = mvtest::NoteAt(*score, 0, 0, 0, 0);
+        MVNote* b = mvtest::NoteAt(*score, 1, 0, 0, 2);
+        MVNote* keep = mvtest::NoteAt(*score, 2, 0, 0, 0);
+        MVSlur* slur = mvtest::AttachTestSlur(*score, a, b);
+        MVSlur* other = mvtest::AttachTestSlur(*score, b, keep);
         score->CommitChange();
         MVNote* first = order % 2 ? b : a;
         MVNote* second = order % 2 ? a : b;
@@ -326,10 +304,10 @@ TEST(MVTiesSlurs, TieEndsLetGoOfEachOtherWhicheverPitchGoesFirst)
                      .Note(1, 0, 0, 0.5f, MVNoteTypeHalf, {35})
                      .Note(1, 0, 0, 2.5f, MVNoteTypeHalf, {35})
                      .Build();
-    MVNote* a = NoteAt(*score, 0, 0, 0, 0);
-    MVNote* b = NoteAt(*score, 1, 0, 0, 0);
-    MVTie* tie = Tie(*score, a->pitches[0]);
-    Tie(*score, b->pitches[0]);
+    MVNote* a = mvtest::NoteAt(*score, 0, 0, 0, 0);
+    MVNote* b = mvtest::NoteAt(*score, 1, 0, 0, 0);
+    MVTie* tie = mvtest::GiveTestTie(*score, a->pitches[0]);
+    mvtest::GiveTestTie(*score, b->pitches[0]);
     score->CommitChange();
     // Across the bar line; the end knows its host.
     ASSERT_EQ(tie->to, b->pitches[0]);
@@ -343,7 +321,7 @@ TEST(MVTiesSlurs, TieEndsLetGoOfEachOtherWhicheverPitchGoesFirst)
     EXPECT_EQ(tie->to, nullptr);
     // The start goes: the tie goes with it and the next end forgets it.
     score->CommitChange();
-    MVNote* c = NoteAt(*score, 1, 0, 0, 1);
+    MVNote* c = mvtest::NoteAt(*score, 1, 0, 0, 1);
     MVTie* second = b->pitches.IsEmpty() ? nullptr : b->pitches[0]->Marks().tie;
     EXPECT_EQ(second, nullptr);
     MVPitch* start = a->pitches[0];
@@ -363,9 +341,9 @@ TEST(MVTiesSlurs, TieTargetsAndHosts)
                      .Note(0, 0, 0, 2.5f, MVNoteTypeQuarter, {39})
                      .Rest(1, 0, 0, 0.5f, MVNoteTypeQuarter)
                      .Build();
-    MVNote* n0 = NoteAt(*score, 0, 0, 0, 0);
-    MVNote* n1 = NoteAt(*score, 0, 0, 0, 1);
-    MVNote* n2 = NoteAt(*score, 0, 0, 0, 2);
+    MVNote* n0 = mvtest::NoteAt(*score, 0, 0, 0, 0);
+    MVNote* n1 = mvtest::NoteAt(*score, 0, 0, 0, 1);
+    MVNote* n2 = mvtest::NoteAt(*score, 0, 0, 0, 2);
     EXPECT_EQ(MVFindTieTarget(score.get(), *n0->pitches[1]), n1->pitches[0]);
     // No pitch of the same step; the next note a rest.
     EXPECT_EQ(MVFindTieTarget(score.get(), *n0->pitches[0]), nullptr);
@@ -373,7 +351,7 @@ TEST(MVTiesSlurs, TieTargetsAndHosts)
     MVGraceNote* grace = mvtest::AddGraceNote(*score, n1, {37});
     EXPECT_EQ(MVFindTieTarget(score.get(), *grace->pitches[0]), nullptr);
     // A tie without end is found from the pitch entered after it.
-    Tie(*score, n1->pitches[0]);
+    mvtest::GiveTestTie(*score, n1->pitches[0]);
     score->CommitChange();
     EXPECT_EQ(n1->pitches[0]->Marks().tie->to, nullptr);
     EXPECT_EQ(score->FindTieHostPitchWithNoTarget(37, n2->pitches[0]), n1->pitches[0]);
@@ -395,8 +373,8 @@ TEST(MVTiesSlurs, SlurHoldsItsStartAndTheNotesBetweenNotItsEnd)
                      .Build();
     MVNote* n[4];
     for (unsigned i = 0; i < 4; ++i)
-        n[i] = NoteAt(*score, 0, 0, 0, i);
-    MVSlur* slur = NewSlur(*score, n[0], n[2]);
+        n[i] = mvtest::NoteAt(*score, 0, 0, 0, i);
+    MVSlur* slur = mvtest::AttachTestSlur(*score, n[0], n[2]);
     EXPECT_TRUE(slur->IsAttached());
     EXPECT_TRUE(slur->IsAttachedOn(0, 0));
     EXPECT_FALSE(slur->IsAttachedOn(0, 1));
@@ -405,11 +383,11 @@ TEST(MVTiesSlurs, SlurHoldsItsStartAndTheNotesBetweenNotItsEnd)
     EXPECT_FALSE(score->IsInSlur(*n[2]));
     EXPECT_FALSE(score->IsInSlur(*n[3]));
     // Another voice is not under it.
-    EXPECT_FALSE(score->IsInSlur(*NoteAt(*score, 0, 0, 1, 0)));
+    EXPECT_FALSE(score->IsInSlur(*mvtest::NoteAt(*score, 0, 0, 1, 0)));
     // Across the bar line: the end bar's earlier notes are under it.
-    MVSlur* longer = NewSlur(*score, n[3], NoteAt(*score, 1, 0, 0, 0));
+    MVSlur* longer = mvtest::AttachTestSlur(*score, n[3], mvtest::NoteAt(*score, 1, 0, 0, 0));
     EXPECT_TRUE(score->IsInSlur(*n[3]));
-    EXPECT_FALSE(score->IsInSlur(*NoteAt(*score, 1, 0, 0, 0)));
+    EXPECT_FALSE(score->IsInSlur(*mvtest::NoteAt(*score, 1, 0, 0, 0)));
     // A missing end attaches nothing; detaching lets go of both ends.
     MVSlur* none = new MVSlur;
     score->slurs.Add(none);
@@ -429,6 +407,6 @@ TEST(MVTiesSlurs, SlurHoldsItsStartAndTheNotesBetweenNotItsEnd)
     EXPECT_EQ(MVGetNotesTotalTimeInRange(n[0], n[2], *score), 3u * 8192 / 4);
     MVGetNotesInRange(range, n[2], n[0], *score);
     EXPECT_TRUE(range.IsEmpty());
-    MVGetNotesInRange(range, n[0], NoteAt(*score, 0, 0, 1, 0), *score);
+    MVGetNotesInRange(range, n[0], mvtest::NoteAt(*score, 0, 0, 1, 0), *score);
     EXPECT_TRUE(range.IsEmpty());
 }

@@ -5,7 +5,7 @@
 
 #include "app/model/MVScore.h"
 #include "tests/support/MVScoreFixture.h"
-#include "tests/support/MVTupletFixtures.h"
+#include "tests/support/MVConnectionFixtures.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/scene/MVPathManager.h"
+#include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVGeneratedScore.h"
 #include "tests/support/MVScoreFixture.h"
 
@@ -257,38 +258,23 @@ inline std::unique_ptr<MVScore> MakeConnectionsFixture()
     std::unique_ptr<MVScore> score = builder.Build();
     score->title.SetText("Connections");
     const auto note = [&](unsigned bar, unsigned stave, unsigned index) {
-        MVNote* n = score->GetCell(bar, stave)->voices[0].notes.GetHead();
-        while (n && index--)
-            n = static_cast<MVNote*>(n->next);
-        return n;
+        return NoteAt(*score, bar, stave, 0, index);
     };
     const auto tie = [&](MVNote* from) {
         for (MVPitch* pitch : from->pitches)
-            score->SetPitchTie(pitch, score->CreateTie());
-    };
-    const auto slur = [&](MVNote* from, MVNote* to) {
-        MVSlur* s = new MVSlur;
-        score->slurs.Add(s);
-        score->AttachSlur(s, from, to);
-    };
-    const auto tuplet = [&](MVNote* first, MVNote* last, MVTuplet* parent, uint32_t actual, uint32_t normal) {
-        MVTuplet* t = MVScore::CreateTuplet(32);
-        t->actual = actual;
-        t->normal = normal;
-        score->AttachTuplet(t, first, last, parent);
-        return t;
+            GiveTestTie(*score, pitch);
     };
     tie(note(0, 0, 0));
     tie(note(0, 0, 2));
     tie(note(2, 0, 3));
     tie(note(6, 1, 1));
-    slur(note(3, 0, 1), note(3, 0, 4));
-    slur(note(1, 1, 0), note(7, 1, 0));
-    tuplet(note(1, 0, 1), note(1, 0, 3), nullptr, 3, 2);
-    tuplet(note(2, 0, 0), note(2, 0, 2), nullptr, 3, 2);
-    MVTuplet* outer = tuplet(note(4, 0, 0), note(4, 0, 5), nullptr, 6, 4);
-    tuplet(note(4, 0, 0), note(4, 0, 2), outer, 3, 2);
-    tuplet(note(5, 0, 1), note(6, 0, 0), nullptr, 3, 2);
+    AttachTestSlur(*score, note(3, 0, 1), note(3, 0, 4));
+    AttachTestSlur(*score, note(1, 1, 0), note(7, 1, 0));
+    AttachTestTuplet(*score, note(1, 0, 1), note(1, 0, 3), nullptr, 3, 2);
+    AttachTestTuplet(*score, note(2, 0, 0), note(2, 0, 2), nullptr, 3, 2);
+    MVTuplet* outer = AttachTestTuplet(*score, note(4, 0, 0), note(4, 0, 5), nullptr, 6, 4);
+    AttachTestTuplet(*score, note(4, 0, 0), note(4, 0, 2), outer, 3, 2);
+    AttachTestTuplet(*score, note(5, 0, 1), note(6, 0, 0), nullptr, 3, 2);
     score->bLayoutDirty = true;
     score->CommitChange();
     return score;

@@ -19,6 +19,7 @@
 #include "app/scene/MVSceneNode.h"
 #include "platform/PImage.h"
 #include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVGeneratedScore.h"
 #include "tests/support/MVPageRedraw.h"
 #include "tests/support/RasterCompare.h"
@@ -282,12 +283,7 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
         MVNote* to = MVIncrementalNoteAt(score, e.a + e.d % 4, e.b, e.c + e.d);
         if (!from || !to || from == to)
             break;
-        MVSlur* slur = new MVSlur;
-        if (!score.slurs.Add(slur)) {
-            delete slur;
-            break;
-        }
-        score.AttachSlur(slur, from, to);
+        mvtest::AttachTestSlur(score, from, to);
         break;
     }
     }

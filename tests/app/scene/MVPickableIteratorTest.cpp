@@ -18,7 +18,7 @@
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVGeneratedScore.h"
 #include "tests/support/MVScoreFixture.h"
-#include "tests/support/MVTupletFixtures.h"
+#include "tests/support/MVConnectionFixtures.h"
 
 namespace {
 
@@ -290,9 +290,7 @@ TEST(MVPickableIterator, VisitsNoteHeadsAndSlursInScoreOrderAcrossPagesAndSystem
         MVNote* from = notes[random() % notes.size()];
         const uint32_t bar = std::min<uint32_t>(from->GetCell()->bar->index + 1 + random() % 6, score->barCount - 1);
         MVNote* to = score->GetCell(bar, from->GetCell()->stave->index)->voices[0].notes.GetHead();
-        MVSlur* slur = new MVSlur;
-        ASSERT_TRUE(score->slurs.Add(slur));
-        score->AttachSlur(slur, from, to);
+        ASSERT_NE(mvtest::AttachTestSlur(*score, from, to), nullptr);
     }
     score->CommitChange();
     ASSERT_GE(score->pageCount, 2u);
@@ -371,11 +369,9 @@ TEST(MVPickableIterator, ConnectedAndCellMarksSortWhereTheyStart)
                      .Build();
     std::vector<MVNote*> notes = mvtest::FirstVoiceNotes(*score);
     ASSERT_EQ(notes.size(), 4u);
-    MVTie* tie = score->CreateTie();
-    score->SetPitchTie(notes[2]->pitches[0], tie);
-    MVSlur* slur = new MVSlur;
-    ASSERT_TRUE(score->slurs.Add(slur));
-    score->AttachSlur(slur, notes[1], notes[3]);
+    MVTie* tie = mvtest::GiveTestTie(*score, notes[2]->pitches[0]);
+    MVSlur* slur = mvtest::AttachTestSlur(*score, notes[1], notes[3]);
+    ASSERT_NE(slur, nullptr);
     MVTuplet* tuplet = mvtest::AttachTestTuplet(*score, notes[0], notes[2], nullptr);
     MVCellText* text = new MVCellText;
     text->cell = score->GetCell(2, 0);

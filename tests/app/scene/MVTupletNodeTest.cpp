@@ -10,7 +10,7 @@
 #include "app/scene/MVTupletNode.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
-#include "tests/support/MVTupletFixtures.h"
+#include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/RecordingPainter.h"
 #include "tests/support/SceneTestSupport.h"
 
