@@ -391,8 +391,16 @@ void MVScoreLayoutForNoteAndGraces(MVNote* note, F f)
 
 void MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
 {
-    for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next))
+    bool ties = false;
+    for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next)) {
         MVScoreLayoutForNoteAndGraces(note, [&score](MVBaseNote* n) { score.ComputePitchStaffPositions(n); });
+        bool tied = false;
+        for (const MVPitch* p : note->pitches)
+            tied = tied || (p && p->Marks().tie);
+        note->bStartsTie = tied;
+        ties = ties || tied;
+    }
+    voice.bMayStartTies = ties;
     score.ResetVoice(&voice);
     score.ComputeBeaming(&voice);
     for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next))
@@ -402,6 +410,8 @@ void MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
             score.ComputeNoteLayout(n);
         });
     voice.bChanged = false;
+    // While the voice is at hand.
+    score.ComputeVoiceConnections(voice);
     // Everything drawn in the cell is refreshed; the bar is visited.
     if (MVCell* cell = voice.cell) {
         cell->link.Dirty();
@@ -759,6 +769,8 @@ void MVScore::ComputeLayout()
     if (whole)
         range = MVScoreLayoutBreakLines(*this);
     MVScoreLayoutSqueezeOneBarSystems(*this, range);
+    ++connectionSerial;
+    continuedTies.SetCount(0);
     MVScoreLayoutNotePass(*this, whole ? nullptr : &plan.voiceBars);
     ComputeTiesLayout();
     // Pitch connections join here, before the tuplets and the slurs.

@@ -392,9 +392,40 @@ void MVScore::ComputeTieLayoutForPitch(MVPitch* pitch, bool chord)
     tie->secondLength = std::fmax(tie->secondLength, 0.1f);
 }
 
+void MVScore::ComputeNoteTiesLayout(MVNote* note)
+{
+    if (!note || !note->bStartsTie)
+        return;
+    bool tied = false;
+    for (MVPitch* p : note->pitches)
+        tied = tied || (p && p->Marks().tie);
+    if (!tied)
+        return;
+    // What each tie was, to mark only those that changed; a chord past the
+    // array is marked whole.
+    constexpr uint64_t kKept = 16;
+    MVTieSlurTieState before[kKept];
+    const uint64_t n = note->pitches.GetCount();
+    for (uint64_t i = 0; i < n && i < kKept; ++i)
+        if (const MVTie* t = note->pitches[i] ? note->pitches[i]->Marks().tie : nullptr)
+            before[i] = MVTieSlurTieState(*t);
+    ComputeTieLayout(note);
+    for (uint64_t i = 0; i < n; ++i) {
+        MVPitch* p = note->pitches[i];
+        MVTie* t = p ? p->Marks().tie : nullptr;
+        if (!t)
+            continue;
+        const bool shown = MVTieSlurPitchShown(*this, *p);
+        if (i >= kKept || bLayoutWhole || !(MVTieSlurTieState(*t) == before[i]) ||
+            (shown && t->to && t->links[0].IsEmpty()))
+            MVTieSlurMarkTie(*t);
+        if (t->secondCell && shown)
+            continuedTies.Add(t);
+    }
+}
+
 void MVScore::ComputeTiesLayout()
 {
-    continuedTies.SetCount(0);
     // Nothing to lay out: not even a walk over the notes.
     if (tieCount == 0)
         return;
@@ -404,50 +435,29 @@ void MVScore::ComputeTiesLayout()
             MVCell* cell = bar->cells[s];
             if (!cell || !MVTieSlurStaveShown(*this, s))
                 continue;
-            for (MVVoice& voice : cell->voices)
-                for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next)) {
-                    bool tied = false;
-                    for (MVPitch* p : note->pitches)
-                        tied = tied || (p && p->Marks().tie);
-                    if (!tied)
-                        continue;
-                    // What each tie was, to mark only those that changed;
-                    // a chord past the array is marked whole.
-                    constexpr uint64_t kKept = 16;
-                    MVTieSlurTieState before[kKept];
-                    const uint64_t n = note->pitches.GetCount();
-                    for (uint64_t i = 0; i < n && i < kKept; ++i)
-                        if (const MVTie* t = note->pitches[i] ? note->pitches[i]->Marks().tie : nullptr)
-                            before[i] = MVTieSlurTieState(*t);
-                    ComputeTieLayout(note);
-                    for (uint64_t i = 0; i < n; ++i) {
-                        MVPitch* p = note->pitches[i];
-                        MVTie* t = p ? p->Marks().tie : nullptr;
-                        if (!t)
-                            continue;
-                        const bool shown = MVTieSlurPitchShown(*this, *p);
-                        if (i >= kKept || bLayoutWhole || !(MVTieSlurTieState(*t) == before[i]) ||
-                            (shown && t->to && t->links[0].IsEmpty()))
-                            MVTieSlurMarkTie(*t);
-                        if (t->secondCell && shown)
-                            continuedTies.Add(t);
-                    }
-                }
+            for (MVVoice& voice : cell->voices) {
+                // The note pass laid out the ties of its voices already.
+                if (!voice.bMayStartTies || voice.connectionSerial == connectionSerial)
+                    continue;
+                for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next))
+                    ComputeNoteTiesLayout(note);
+            }
         }
     }
 }
 
 // --- Slurs --------------------------------------------------------------------------------
 
-int32_t MVScore::ComputeSlurPlacement(const MVSlur* slur) const
+namespace {
+
+// The side of a slur from the notes it spans (start and end included).
+MVOrientation MVTieSlurPlacement(const MVSlur& slur, const LVector<const MVBaseNote*>& range)
 {
-    if (!slur || !slur->start || !slur->end || MVTieSlurNumbered(*slur->start))
+    if (!slur.start || !slur.end || MVTieSlurNumbered(*slur.start))
         return MVOrientationUp;
-    if (slur->start->GetNoteClassType() == MVNoteClassGraceNote ||
-        slur->end->GetNoteClassType() == MVNoteClassGraceNote)
+    if (slur.start->GetNoteClassType() == MVNoteClassGraceNote ||
+        slur.end->GetNoteClassType() == MVNoteClassGraceNote)
         return MVOrientationDown;
-    LVector<const MVBaseNote*> range;
-    MVGetNotesInRange(range, slur->start, slur->end, *this);
     if (range.IsEmpty())
         return MVOrientationUp;
     for (const MVBaseNote* n : range)
@@ -455,11 +465,22 @@ int32_t MVScore::ComputeSlurPlacement(const MVSlur* slur) const
         if (n->GetNoteClassType() == MVNoteClassNote && !n->IsRest() &&
             n->GetStemOrientation() == MVOrientationDown)
             return MVOrientationUp;
-    const MVCell* a = slur->start->GetCell();
-    const MVCell* b = slur->end->GetCell();
+    const MVCell* a = slur.start->GetCell();
+    const MVCell* b = slur.end->GetCell();
     if ((a && b && a->bar == b->bar) || range.GetCount() < 6)
         return MVOrientationDown;
     return MVOrientationUp;
+}
+
+} // namespace
+
+int32_t MVScore::ComputeSlurPlacement(const MVSlur* slur) const
+{
+    if (!slur)
+        return MVOrientationUp;
+    LVector<const MVBaseNote*> range;
+    MVGetNotesInRange(range, slur->start, slur->end, *this);
+    return MVTieSlurPlacement(*slur, range);
 }
 
 float MVScore::ComputeSlurPointOffsetX(const MVBaseNote* note, MVOrientation placement, bool start) const
@@ -569,9 +590,12 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
         return;
     const uint64_t k = endSystem->index - startSystem->index;
     const uint64_t count = 2 * k + 2;
+    // The notes under the slur: they choose its side and are its obstacles.
+    LVector<const MVBaseNote*> range;
+    MVGetNotesInRange(range, slur->start, slur->end, *this);
     const MVOrientation e = slur->bPlacementSet && slur->placement != MVOrientationAuto
                                 ? slur->placement
-                                : static_cast<MVOrientation>(ComputeSlurPlacement(slur));
+                                : MVTieSlurPlacement(*slur, range);
     const float away = slur->bPhraseMark ? (e == MVOrientationDown ? 0.2f : -0.2f) : 0.0f;
 
     LVector<MVSlurPoint> points;
@@ -598,9 +622,7 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
         }
     }
 
-    // The notes under the slur, its ends left out.
-    LVector<const MVBaseNote*> range;
-    MVGetNotesInRange(range, slur->start, slur->end, *this);
+    // The notes between the ends are in the way.
     struct Obstacle {
         const MVSystem* system;
         LBoundingBox2T<float> box;
@@ -729,26 +751,48 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
         MVTieSlurMarkSlur(*slur);
 }
 
+void MVScore::ComputeSlurLayoutInScore(MVSlur* slur)
+{
+    // Laid out once, from a start that is in the score and registers it.
+    if (!slur || !slur->start || !slur->end)
+        return;
+    const MVCell* cell = slur->start->GetCell();
+    if (!cell || !cell->stave || !MVTieSlurBarInScore(*this, cell->bar) ||
+        !MVTieSlurStaveShown(*this, cell->stave->index) || !slur->IsAttached())
+        return;
+    ComputeSlurLayout(slur);
+    slur->layoutSerial = connectionSerial;
+    // Nodes the scene has not made yet (a slur restored, or never shown)
+    // need a visit of the start bar.
+    bool missing = false;
+    for (uint64_t p = 0; p + 1 < slur->curves.GetCount() && !missing; p += 2)
+        missing = p / 2 >= slur->links.GetCount() || !slur->links[p / 2] || slur->links[p / 2]->IsEmpty();
+    if (missing)
+        MVTieSlurMarkSlur(*slur);
+}
+
+void MVScore::ComputeVoiceConnections(MVVoice& voice)
+{
+    voice.connectionSerial = connectionSerial;
+    ComputeVoiceTupletsLayout(voice);
+    for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next)) {
+        ComputeNoteTiesLayout(note);
+        const MVNoteMarks& marks = note->Marks();
+        for (uint64_t i = 0; i < marks.slurs.GetCount(); ++i) {
+            MVSlur* slur = marks.slurs[i];
+            // A slur that ends in a later voice waits for it.
+            if (slur && slur->start == note && slur->end && slur->end->GetVoice() == &voice &&
+                slur->layoutSerial != connectionSerial)
+                ComputeSlurLayoutInScore(slur);
+        }
+    }
+}
+
 void MVScore::ComputeSlursLayout()
 {
-    for (uint64_t i = 0; i < slurs.GetCount(); ++i) {
-        MVSlur* slur = slurs[i];
-        // Laid out once, from a start that is in the score and registers it.
-        if (!slur || !slur->start || !slur->end)
-            continue;
-        const MVCell* cell = slur->start->GetCell();
-        if (!cell || !cell->stave || !MVTieSlurBarInScore(*this, cell->bar) ||
-            !MVTieSlurStaveShown(*this, cell->stave->index) || !slur->IsAttached())
-            continue;
-        ComputeSlurLayout(slur);
-        // Nodes the scene has not made yet (a slur restored, or never
-        // shown) need a visit of the start bar.
-        bool missing = false;
-        for (uint64_t p = 0; p + 1 < slur->curves.GetCount() && !missing; p += 2)
-            missing = p / 2 >= slur->links.GetCount() || !slur->links[p / 2] || slur->links[p / 2]->IsEmpty();
-        if (missing)
-            MVTieSlurMarkSlur(*slur);
-    }
+    for (uint64_t i = 0; i < slurs.GetCount(); ++i)
+        if (MVSlur* slur = slurs[i]; slur && slur->layoutSerial != connectionSerial)
+            ComputeSlurLayoutInScore(slur);
 }
 
 void MVScore::MarkTieSlurScenes(uint64_t tick)

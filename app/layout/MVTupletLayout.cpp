@@ -359,11 +359,36 @@ void MVScore::ComputeTupletLayout(MVVoice* voice)
     }
 }
 
+bool MVScore::ComputeVoiceTupletsLayout(MVVoice& voice)
+{
+    if (voice.tuplets.IsEmpty())
+        return true;
+    // A tuplet reaching into another voice waits until every voice is
+    // laid out: that voice can lift or end it.
+    if (!voice.foreignTuplets.IsEmpty())
+        return false;
+    for (MVTuplet* t = voice.tuplets.GetHead(); t; t = t->next) {
+        const MVTuplet* top = t->GetTopParent();
+        if (!t->first || !t->last || t->first->voice != &voice || t->last->voice != &voice || !top ||
+            !top->first || !top->last || top->first->voice != &voice || top->last->voice != &voice)
+            return false;
+    }
+    ComputeTupletLayout(&voice);
+    for (MVTuplet* t = voice.tuplets.GetHead(); t; t = t->next) {
+        MVTupletLayoutMarkScene(*this, *t);
+        t->layoutSerial = connectionSerial;
+    }
+    return true;
+}
+
 void MVScore::ComputeTupletsLayout()
 {
     // Nothing to lay out: not even a walk over the voices.
     if (tupletCount == 0)
         return;
+    // The voices laid out, to mark their tuplets without a second walk.
+    LVector<MVVoice*> laidOut;
+    bool listed = true;
     for (uint32_t b = 0; b < barCount; ++b) {
         MVBar* bar = bars[b];
         for (uint32_t s = 0; s < bar->cellCount && s < staveCount; ++s) {
@@ -371,7 +396,8 @@ void MVScore::ComputeTupletsLayout()
             const MVStave* stave = staves[s];
             const bool shown = stave && stave->part && stave->part->visible;
             for (MVVoice& voice : cell->voices) {
-                if (voice.tuplets.IsEmpty())
+                // Empty, or laid out by the note pass already.
+                if (voice.tuplets.IsEmpty() || voice.tuplets.GetHead()->layoutSerial == connectionSerial)
                     continue;
                 if (!shown) {
                     // A hidden stave shows no bracket; shown again, the
@@ -383,21 +409,29 @@ void MVScore::ComputeTupletsLayout()
                     continue;
                 }
                 ComputeTupletLayout(&voice);
+                listed = listed && laidOut.Add(&voice);
             }
         }
     }
     // Marked once every voice is done: a later voice can lift the bracket
     // of a parent that started earlier.
+    auto mark = [this](MVVoice& voice) {
+        for (MVTuplet* t = voice.tuplets.GetHead(); t; t = t->next)
+            if (t->first && t->last && t->layoutSerial != connectionSerial)
+                MVTupletLayoutMarkScene(*this, *t);
+    };
+    if (listed) {
+        for (MVVoice* voice : laidOut)
+            mark(*voice);
+        return;
+    }
     for (uint32_t b = 0; b < barCount; ++b) {
         MVBar* bar = bars[b];
         for (uint32_t s = 0; s < bar->cellCount && s < staveCount; ++s) {
             const MVStave* stave = staves[s];
-            if (!stave || !stave->part || !stave->part->visible)
-                continue;
-            for (MVVoice& voice : bar->cells[s]->voices)
-                for (MVTuplet* t = voice.tuplets.GetHead(); t; t = t->next)
-                    if (t->first && t->last)
-                        MVTupletLayoutMarkScene(*this, *t);
+            if (stave && stave->part && stave->part->visible)
+                for (MVVoice& voice : bar->cells[s]->voices)
+                    mark(voice);
         }
     }
 }

@@ -41,7 +41,14 @@ public:
     LVector<MVTuplet*> foreignTuplets;
     MVCell* cell = nullptr;
     bool bChanged = true;
+    // A note of the voice may start a tie: set when a tie is given, made
+    // exact each time the voice is laid out, so that the tie pass skips the
+    // voices without one.
+    bool bMayStartTies = false;
     uint32_t index = 0;
+    // The layout whose note pass laid out the voice's ties, slurs and
+    // tuplets with it, while they were at hand; the later passes skip them.
+    uint32_t connectionSerial = 0;
 };
 
 // The range marks that start or end in a cell; few cells have any, so a

@@ -147,6 +147,9 @@ public:
     MVOrientation stemOrientation = MVOrientationDown;
     float stemLength = 0.875f;
     bool bStemFixed = false;
+    // A pitch may start a tie: set when a tie is given, exact once the
+    // note's voice is laid out; the tie pass looks only at such notes.
+    bool bStartsTie = false;
 };
 
 // A note or rest of a voice.

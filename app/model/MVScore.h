@@ -147,6 +147,12 @@ public:
     // and slurs whose surroundings changed since tick.
     void ComputeTiesLayout();
     void ComputeSlursLayout();
+    // The ties of one note, and one slur with the checks of the slur step.
+    void ComputeNoteTiesLayout(MVNote* note);
+    void ComputeSlurLayoutInScore(MVSlur* slur);
+    // Right after the note pass laid out a voice: its ties, the slurs that
+    // start and end in it, and its tuplets when none reaches outside it.
+    void ComputeVoiceConnections(MVVoice& voice);
     void MarkTieSlurScenes(uint64_t tick);
 
     // --- Layout: driver, systems and pages --------------------------------
@@ -467,6 +473,9 @@ public:
     // The layout of every tuplet of the shown staves (the driver's step).
     void ComputeTupletsLayout();
     void ComputeTupletLayout(MVVoice* voice);
+    // The voice's tuplets laid out and marked, when all of them and their
+    // outermost parents lie in the voice; false leaves them to the step.
+    bool ComputeVoiceTupletsLayout(MVVoice& voice);
     // 0 above, 1 below.
     int ComputeTupletOrientation(const MVNote* first, const MVNote* last) const;
 
@@ -572,6 +581,9 @@ public:
     // Within one layout: the ties with a second piece, whose scene marks
     // wait until the bars and systems are marked.
     LVector<MVTie*> continuedTies;
+    // Counts the layouts: what the note pass lays out of ties, slurs and
+    // tuplets carries the count, and the later passes leave it alone.
+    uint32_t connectionSerial = 0;
     // Scene change tracking: the tick of the last change that every scene
     // must visit whole, and the tick each scene root was last brought up
     // to date at.

@@ -387,6 +387,8 @@ public:
     // makes the links again and clears it.
     bool bRelink = false;
     bool bPhraseMark = false;
+    // The layout that laid it out last (the score's connection serial).
+    uint32_t layoutSerial = 0;
 };
 class MVGlissando {
 public:

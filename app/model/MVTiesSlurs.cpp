@@ -297,6 +297,11 @@ MVTie* MVScore::SetPitchTie(MVPitch* pitch, MVTie* tie)
         pitch->EditMarks()->tie = tie;
         tie->from = pitch;
         ++tieCount;
+        if (pitch->note) {
+            pitch->note->bStartsTie = true;
+            if (MVVoice* voice = pitch->note->GetVoice())
+                voice->bMayStartTies = true;
+        }
     }
     MVTiesSlursVoiceChanged(pitch);
     bLayoutDirty = true;
@@ -543,13 +548,23 @@ void MVGetNotesInRange(LVector<const MVBaseNote*>& out, const MVBaseNote* first,
         !MVTiesSlursBarInScore(score, c0->bar) || !MVTiesSlursBarInScore(score, c1->bar))
         return;
     const uint32_t stave = c0->stave->index;
+    // The walk starts at the note that carries first, not at the head of
+    // its voice.
+    const MVBaseNote* carrier = first;
+    for (uint32_t guard = 0; carrier && carrier->GetNoteClassType() == MVNoteClassGraceNote &&
+                             guard < kMVTiesSlursChainGuard;
+         ++guard)
+        carrier = static_cast<const MVGraceNote*>(carrier)->host;
+    const bool direct = carrier && carrier->GetNoteClassType() == MVNoteClassNote && carrier->GetVoice() == v0;
     bool started = false;
     for (uint32_t b = c0->bar->index; b < score.barCount && b <= c1->bar->index; ++b) {
         const MVCell* cell = score.bars[b]->GetCell(stave);
         if (!cell)
             continue;
-        for (const MVNote* n = cell->voices[v0->index % MVCell::kVoiceCount].notes.GetHead(); n;
-             n = static_cast<const MVNote*>(n->next)) {
+        const MVNote* head = cell->voices[v0->index % MVCell::kVoiceCount].notes.GetHead();
+        if (direct && b == c0->bar->index && cell == c0)
+            head = static_cast<const MVNote*>(carrier);
+        for (const MVNote* n = head; n; n = static_cast<const MVNote*>(n->next)) {
             // The grace notes left to right, then the note.
             const MVBaseNote* x = n;
             uint32_t guard = 0;

@@ -89,6 +89,8 @@ public:
     // What the nodes showed when the layout last looked: a layout that
     // leaves it unchanged leaves the nodes alone.
     uint64_t sceneSignature = 0;
+    // The layout that laid it out last (the score's connection serial).
+    uint32_t layoutSerial = 0;
 };
 
 // A tuplet's former ends and parent, saved when a note leaves it.
