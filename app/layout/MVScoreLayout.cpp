@@ -389,7 +389,8 @@ void MVScoreLayoutForNoteAndGraces(MVNote* note, F f)
     f(note);
 }
 
-void MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
+// False when tuplets of the voice wait for the tuplet step.
+bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
 {
     bool ties = false;
     for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next)) {
@@ -411,13 +412,14 @@ void MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
         });
     voice.bChanged = false;
     // While the voice is at hand.
-    score.ComputeVoiceConnections(voice);
+    const bool done = score.ComputeVoiceConnections(voice);
     // Everything drawn in the cell is refreshed; the bar is visited.
     if (MVCell* cell = voice.cell) {
         cell->link.Dirty();
         if (cell->bar)
             cell->bar->MarkSceneChanged();
     }
+    return done;
 }
 
 // Note geometry of the changed voices, on every visible stave (staves
@@ -429,22 +431,29 @@ void MVScoreLayoutNotePassBar(MVScore& score, MVBar* bar)
     if (!bar->bVoicesChanged)
         return;
     bool pending = false;
+    // Every voice laid out here, connections and all.
+    bool whole = true;
     for (uint32_t s = 0; s < score.staveCount; ++s) {
         MVCell* cell = bar->GetCell(s);
         if (!cell)
             continue;
         const bool visible = MVScoreLayoutStaveVisible(score, s);
+        whole = whole && visible;
         for (MVVoice& voice : cell->voices) {
-            if (!voice.bChanged)
+            if (!voice.bChanged) {
+                whole = false;
                 continue;
+            }
             if (visible) {
-                MVScoreLayoutChangedVoice(score, voice);
+                whole = MVScoreLayoutChangedVoice(score, voice) && whole;
                 bar->bContentsLaidOut = true;
             } else {
                 pending = true;
             }
         }
     }
+    if (whole)
+        bar->connectionSerial = score.connectionSerial;
     bar->bVoicesChanged = pending;
 }
 

@@ -431,6 +431,8 @@ void MVScore::ComputeTiesLayout()
         return;
     for (uint32_t b = 0; b < barCount; ++b) {
         MVBar* bar = bars[b];
+        if (bar->connectionSerial == connectionSerial)
+            continue;
         for (uint32_t s = 0; s < staveCount && s < bar->cellCount; ++s) {
             MVCell* cell = bar->cells[s];
             if (!cell || !MVTieSlurStaveShown(*this, s))
@@ -771,10 +773,13 @@ void MVScore::ComputeSlurLayoutInScore(MVSlur* slur)
         MVTieSlurMarkSlur(*slur);
 }
 
-void MVScore::ComputeVoiceConnections(MVVoice& voice)
+bool MVScore::ComputeVoiceConnections(MVVoice& voice)
 {
     voice.connectionSerial = connectionSerial;
-    ComputeVoiceTupletsLayout(voice);
+    const bool tuplets = ComputeVoiceTupletsLayout(voice);
+    // Without ties or slurs in the score the notes need no second look.
+    if (tieCount == 0 && slurs.IsEmpty())
+        return tuplets;
     for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next)) {
         ComputeNoteTiesLayout(note);
         const MVNoteMarks& marks = note->Marks();
@@ -786,6 +791,7 @@ void MVScore::ComputeVoiceConnections(MVVoice& voice)
                 ComputeSlurLayoutInScore(slur);
         }
     }
+    return tuplets;
 }
 
 void MVScore::ComputeSlursLayout()

@@ -391,6 +391,8 @@ void MVScore::ComputeTupletsLayout()
     bool listed = true;
     for (uint32_t b = 0; b < barCount; ++b) {
         MVBar* bar = bars[b];
+        if (bar->connectionSerial == connectionSerial)
+            continue;
         for (uint32_t s = 0; s < bar->cellCount && s < staveCount; ++s) {
             MVCell* cell = bar->cells[s];
             const MVStave* stave = staves[s];

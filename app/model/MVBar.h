@@ -280,6 +280,9 @@ public:
     bool bVoicesChanged = true;
     // Within one layout pass: the note pass redid a voice of the bar.
     bool bContentsLaidOut = false;
+    // The layout whose note pass laid out every voice of the bar with its
+    // ties and tuplets: the tie and tuplet steps pass the bar by.
+    uint32_t connectionSerial = 0;
     // Scene change tracking: the tick of the last change inside the bar,
     // and the view the last layout left.
     uint64_t sceneStamp = 0;

@@ -152,7 +152,8 @@ public:
     void ComputeSlurLayoutInScore(MVSlur* slur);
     // Right after the note pass laid out a voice: its ties, the slurs that
     // start and end in it, and its tuplets when none reaches outside it.
-    void ComputeVoiceConnections(MVVoice& voice);
+    // False when some of its tuplets wait for the tuplet step.
+    bool ComputeVoiceConnections(MVVoice& voice);
     void MarkTieSlurScenes(uint64_t tick);
 
     // --- Layout: driver, systems and pages --------------------------------
