@@ -19,6 +19,7 @@
 #include "app/model/MVPitch.cpp"
 #include "app/model/MVScore.cpp"
 #include "app/model/MVScoreBars.cpp"
+#include "app/model/MVScoreDrumKits.cpp"
 #include "app/model/MVScoreIterator.cpp"
 #include "app/model/MVScoreQueries.cpp"
 #include "app/model/MVScoreStaves.cpp"

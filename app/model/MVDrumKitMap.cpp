@@ -106,10 +106,35 @@ void MVDrumKitMap::SetName(const char* newName)
     MVDrumKitMapCopyName(name, newName, kNameSize);
 }
 
+namespace {
+
+constexpr int32_t kMVHighestNoteheadGroup = 8;
+constexpr uint8_t kMVNoSoundKey = 255;
+
+void MVDrumKitMapSanitize(MVUnpitchedInstrument& entry)
+{
+    entry.name[MVUnpitchedInstrument::kNameSize - 1] = '\0';
+    if (entry.noteheadGroup < 0 || entry.noteheadGroup > kMVHighestNoteheadGroup)
+        entry.noteheadGroup = 0;
+    if (entry.soundKey >= MVDrumKitMap::kKeyCount)
+        entry.soundKey = kMVNoSoundKey;
+}
+
+} // namespace
+
 void MVDrumKitMap::SetInstrument(unsigned char key, const MVUnpitchedInstrument& instrument)
 {
-    if (key < kKeyCount)
-        instruments[key] = instrument;
+    if (key >= kKeyCount)
+        return;
+    instruments[key] = instrument;
+    MVDrumKitMapSanitize(instruments[key]);
+}
+
+void MVDrumKitMap::SanitizeEntries()
+{
+    name[kNameSize - 1] = '\0';
+    for (MVUnpitchedInstrument& entry : instruments)
+        MVDrumKitMapSanitize(entry);
 }
 
 bool MVDrumKitMap::CompareIgnoreID(const MVDrumKitMap& other) const

@@ -55,6 +55,10 @@ public:
     void SetInstrument(unsigned char key, const MVUnpitchedInstrument& instrument);
     // Names and entries equal; the id plays no part.
     bool CompareIgnoreID(const MVDrumKitMap& other) const;
+    // Entries from outside (a reader, a dialog) may carry anything: names
+    // are ended within their arrays, unknown notehead groups become normal
+    // and sound keys past 127 none.
+    void SanitizeEntries();
 
     int32_t id = -1;
     char name[kNameSize] = {};

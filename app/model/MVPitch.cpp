@@ -48,6 +48,13 @@ const MVStave* MVPitchStave(const MVPitch& pitch)
     return cell ? cell->stave : nullptr;
 }
 
+// The MIDI key a percussion pitch plays; no accidental counts as natural.
+uint32_t MVPitchKitKey(const MVPitch& pitch)
+{
+    const MVAccidentalType accidental = pitch.accidental == MVAccidentalNone ? MVAccidentalNatural : pitch.accidental;
+    return MVNoteSemitone(pitch.step, accidental, 0);
+}
+
 // Calls visit for each pitch of the voice in order, grace notes of a note
 // before it, rests skipped, until visit returns false.
 template <class F>
@@ -370,11 +377,18 @@ MVPitch* MVScore::CreatePitch(uint32_t step, MVAccidentalType accidental, uint32
 
 bool MVScore::IsCurrentPitchLower(const MVPitch& a, const MVPitch& b) const
 {
-    // Percussion positions come from the drum kit maps; until a stave has
-    // one, steps order its pitches.
     const MVStave* stave = MVPitchStave(a);
     if (stave && stave->staffType == MVStaffTypeTablature)
         return a.tabPosition < b.tabPosition;
+    if (stave && stave->staffType == MVStaffTypePercussion) {
+        // A drum's place on the stave comes from its key in the kit; keys
+        // the kit does not know fall back to the step order.
+        int32_t pa = 0;
+        int32_t pb = 0;
+        if (stave->MatchPercussionStavePositionFromSemitone(this, MVPitchKitKey(a), pa) &&
+            stave->MatchPercussionStavePositionFromSemitone(this, MVPitchKitKey(b), pb))
+            return pa < pb;
+    }
     return a.step < b.step;
 }
 

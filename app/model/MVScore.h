@@ -328,6 +328,19 @@ public:
     void ResetTabStaveTuning(MVStave& stave);
     MVStave* GetStave(uint32_t index) const { return index < staveCount ? staves[index] : nullptr; }
 
+    // --- Drum kit maps ----------------------------------------------------
+    // The score takes the map. A new map (id -1) gets the next user id; a
+    // loaded one keeps its own. False, and the caller keeps the map, for a
+    // null map, an id below 256 or already in use, or no id left.
+    bool AttachCustomizedDrumKitMap(MVDrumKitMap* map, bool loaded);
+    // Puts the replacement in place of the map with its id and returns the
+    // old map, which the caller then owns; null when there is none.
+    MVDrumKitMap* UpdateCustomizedDrumKitMap(MVDrumKitMap* replacement);
+    void GetStavesUsingCustomizedDrumKitMap(LVector<unsigned>& out, unsigned id) const;
+    // The caller owns the map returned.
+    MVDrumKitMap* DetachCustomizedDrumKitMap(unsigned id);
+    bool RenameCustomizedDrumKitMap(unsigned id, const char* name);
+
     // --- Bars ---------------------------------------------------------
     // One new cell per stave.
     MVBar* CreateBar(float bodyWidth);
