@@ -1,6 +1,7 @@
 // The unity translation unit of the application.
 #include "app/layout/MVBarLayout.cpp"
 #include "app/layout/MVBeaming.cpp"
+#include "app/layout/MVCellMarkPositions.cpp"
 #include "app/layout/MVLyricsLayout.cpp"
 #include "app/layout/MVNoteGeometry.cpp"
 #include "app/layout/MVScoreLayout.cpp"

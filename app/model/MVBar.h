@@ -12,6 +12,9 @@
 class MVBar;
 class MVCell;
 class MVSceneNode;
+struct MVCellMarkRelativeLayout;
+struct MVCellMarkRelativePosition;
+struct MVRelativePosition;
 class MVStave;
 class MVSystem;
 
@@ -90,6 +93,15 @@ public:
     MVNote* FindNoteAfter(float x, uint32_t time) const;
     // Creates, refreshes or removes the cell's nodes under the root.
     void UpdateScene(MVSceneNode* root);
+
+    // Free marks relative to the notes around them (MVCellMarkPositions.h).
+    // False when the cell has no bar.
+    bool CaptureMarkRelativePosition(float x, MVRelativePosition& out) const;
+    // Appends the marks of the list that are not bound to a note; for cell
+    // texts, dynamics, chords and tempo marks.
+    template <class T>
+    void CaptureCellMarkRelativePosition(const LList<T>& marks, LVector<MVCellMarkRelativePosition>& out) const;
+    void CaptureCellMarkRelativeLayout(MVCellMarkRelativeLayout& out) const;
 
     // The range marks; all empty when the cell has none.
     const MVCellRangeMarks& Marks() const { return m_marks ? *m_marks : kMVNoCellRangeMarks; }

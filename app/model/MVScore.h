@@ -21,6 +21,7 @@
 #include "library/graphics/LGuiBrush.h"
 
 class MVSceneNode;
+struct MVCellLayout;
 
 // A run of notes of one voice and the score time at which the first starts
 // in its bar.
@@ -199,6 +200,15 @@ public:
     // Distance from a to b (positive when b is to the right), across bar
     // lines for voices of the same number.
     float ComputeNoteSpace(const MVBaseNote* a, const MVBaseNote* b) const;
+
+    // --- Layout: cell mark positions (MVCellMarkPositions.h) ------------
+    // A cell layout is restored exactly (undo); relative positions put free
+    // marks back among re-spaced notes, within [0, bodyWidth].
+    void CaptureCellLayout(const MVCell& cell, MVCellLayout& out) const;
+    void RestoreCellLayout(MVCell& cell, const MVCellLayout& layout);
+    float ComputeCellMarkPositionX(const MVRelativePosition& position, float bodyWidth) const;
+    void LayoutCellMarkByRelativePosition(LVector<MVCellMarkRelativePosition>& marks, float bodyWidth);
+    void LayoutAllCellMarksByRelativePosition(MVCellMarkRelativeLayout& layout, float bodyWidth);
 
     // --- Layout: note geometry ------------------------------------------
     // The staff positions of the note's pitches on its stave.
