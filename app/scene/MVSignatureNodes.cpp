@@ -293,7 +293,7 @@ void MVTimeSignatureNode::UpdateNode()
     m_rect = {};
     const MVScore* score = MVGetScore(m_bar);
     if (!score) {
-        m_offsets.clear();
+        m_offsets.SetCount(0);
         return;
     }
     const MVTimeSignature signature = m_bar->timeSignature;
@@ -313,9 +313,14 @@ void MVTimeSignatureNode::UpdateNode()
     m_rect = {m_rect.left * H, m_rect.top * H, m_rect.right * H, m_rect.bottom * H};
 
     const MVSystem& system = *m_bar->system;
-    m_offsets.assign(score->staveCount, 0.0f);
+    m_offsets.SetCount(0);
+    m_offsets.SetSize(score->staveCount);
+    // Without memory for every stave the staves past the vector are left
+    // out; drawing and hit tests stop at its count.
+    const uint32_t count = m_offsets.GetCount() < score->staveCount ? static_cast<uint32_t>(m_offsets.GetCount())
+                                                                    : score->staveCount;
     float s = 0;
-    for (uint32_t i = 0; i < score->staveCount; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         const MVStave* stave = score->staves[i];
         if (!stave || !stave->part || !stave->part->visible || MVSignatureNodesSystemHides(system, i)) {
             m_offsets[i] = s;
@@ -357,11 +362,11 @@ void MVTimeSignatureNode::Draw(MVPainter& painter, const LMatrix<float>& matrix,
 LBoundingBox2T<float> MVTimeSignatureNode::GetBoundingRect()
 {
     const MVScore* score = MVGetScore(m_bar);
-    if (m_offsets.empty() || !score)
+    if (m_offsets.IsEmpty() || !score)
         return {};
     const MVSystem& system = *m_bar->system;
     LBoundingBox2T<float> out;
-    const uint32_t count = score->staveCount < m_offsets.size() ? score->staveCount : static_cast<uint32_t>(m_offsets.size());
+    const uint32_t count = score->staveCount < m_offsets.GetCount() ? score->staveCount : static_cast<uint32_t>(m_offsets.GetCount());
     for (uint32_t i = 0; i < count; ++i) {
         const MVStave* stave = score->staves[i];
         if (!stave || !stave->part || !stave->part->visible || MVSignatureNodesSystemHides(system, i))
@@ -377,7 +382,7 @@ MVPickable* MVTimeSignatureNode::IntersectPoint(float x, float y, const LMatrix<
     if (!score)
         return nullptr;
     // Hidden staves keep their place, so a click there still finds the bar.
-    const uint32_t count = score->staveCount < m_offsets.size() ? score->staveCount : static_cast<uint32_t>(m_offsets.size());
+    const uint32_t count = score->staveCount < m_offsets.GetCount() ? score->staveCount : static_cast<uint32_t>(m_offsets.GetCount());
     for (uint32_t i = 0; i < count; ++i)
         if (MVSignatureNodesBoxHit(MVSignatureNodesMoved(m_rect, 0, m_offsets[i]), x, y, matrix))
             return this;
@@ -392,7 +397,7 @@ void MVTimeSignatureNode::EvDraw(MVPainter& painter, const LMatrix<float>& matri
     const MVSystem& system = *m_bar->system;
     const LGuiColor c = GetColor();
     const float H = score->staveHeight;
-    const uint32_t count = score->staveCount < m_offsets.size() ? score->staveCount : static_cast<uint32_t>(m_offsets.size());
+    const uint32_t count = score->staveCount < m_offsets.GetCount() ? score->staveCount : static_cast<uint32_t>(m_offsets.GetCount());
     for (uint32_t i = 0; i < count; ++i) {
         const MVStave* stave = score->staves[i];
         if (!stave || !stave->part || !stave->part->visible || MVSignatureNodesSystemHides(system, i))

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <vector>
-
 #include "app/model/MVScoreTypes.h"
 #include "app/scene/MVPickable.h"
+#include "library/core/LVector.h"
 
 class MVBar;
 class MVCell;
@@ -83,7 +82,7 @@ public:
     void UpdateNode();
     MVBar* GetBar() const { return m_bar; }
     const LBoundingBox2T<float>& GetSignatureRect() const { return m_rect; }
-    const std::vector<float>& GetStaveOffsets() const { return m_offsets; }
+    const LVector<float>& GetStaveOffsets() const { return m_offsets; }
 
     // One signature at the matrix, in stave-height units.
     static void Draw(MVPainter& painter, const LMatrix<float>& matrix, const LGuiColorRef& colour,
@@ -104,5 +103,5 @@ public:
 private:
     MVBar* m_bar;
     LBoundingBox2T<float> m_rect;
-    std::vector<float> m_offsets;
+    LVector<float> m_offsets;
 };

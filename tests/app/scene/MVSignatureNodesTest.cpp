@@ -410,7 +410,7 @@ TEST(MVSignatureNodes, TimeSignatureOnEveryShownStave)
             bar->timeSignature = c.signature;
             MVTimeSignatureNode node(bar);
             node.UpdateNode();
-            ASSERT_EQ(node.GetStaveOffsets().size(), 3u);
+            ASSERT_EQ(node.GetStaveOffsets().GetCount(), 3u);
             for (unsigned i = 0; i < 3; ++i)
                 EXPECT_NEAR(node.GetStaveOffsets()[i], offsets[i], 1e-3) << i;
 
@@ -523,7 +523,7 @@ TEST(MVSignatureNodes, ShortPerStaveArraysCountAsHidden)
 
     MVTimeSignatureNode time(bar);
     time.UpdateNode();
-    ASSERT_EQ(time.GetStaveOffsets().size(), 3u);
+    ASSERT_EQ(time.GetStaveOffsets().GetCount(), 3u);
     RecordingPainter painter;
     time.EvDraw(painter, LMatrix<float>());
     EXPECT_EQ(painter.With("FillPath").size(), 2u);
@@ -555,7 +555,7 @@ TEST(MVSignatureNodes, ShortPerStaveArraysCountAsHidden)
     MVBar loose;
     MVTimeSignatureNode orphan(&loose);
     orphan.UpdateNode();
-    EXPECT_TRUE(orphan.GetStaveOffsets().empty());
+    EXPECT_TRUE(orphan.GetStaveOffsets().IsEmpty());
     MVTimeSignatureNode null(nullptr);
     null.UpdateNode();
     EXPECT_TRUE(null.GetBoundingRect().IsEmpty());
