@@ -218,6 +218,85 @@ void MVDynamicTempo::UpdateScene(MVSceneNode* root)
     item->SetDirty(false);
 }
 
+// --- Tool border ---------------------------------------------------------------
+
+void MVToolBorder::UpdateToolBoundingBox(const LBoundingBox2T<float>& tool, const LBoundingBox2T<float>& content,
+                                         float scale)
+{
+    // A side that is no positive number is none: a box without it never
+    // hits, and content without it does not bound the fit.
+    auto side = [](float v) { return v > 0 && std::isfinite(v) ? v : 0.0f; };
+    const float tw = side(tool.GetWidth());
+    const float th = side(tool.GetHeight());
+    const float cw = side(content.GetWidth());
+    const float ch = side(content.GetHeight());
+    // Margins wider than the box leave no room: the content shrinks to
+    // nothing rather than turning over.
+    auto room = [this](float v) {
+        const float r = v - 2 * m_margin;
+        return r > 0 ? r : 0.0f;
+    };
+    float fit = HUGE_VALF;
+    if (cw > 0)
+        fit = std::min(fit, room(tw) / cw);
+    if (ch > 0)
+        fit = std::min(fit, room(th) / ch);
+    const bool requested = scale > 0 && std::isfinite(scale);
+    if (requested && scale < fit)
+        m_scale = scale;
+    else if (std::isfinite(fit))
+        m_scale = fit;
+    else
+        // Nothing to fit: the content keeps the size it asked for.
+        m_scale = requested ? scale : 1.0f;
+    m_border = {0, 0, tw, th};
+    m_offsetX = (tw - m_scale * cw) / 2;
+    m_offsetY = (th - m_scale * ch) / 2;
+}
+
+void MVToolBorder::DrawBorder(MVPainter& painter, const LMatrix<float>& matrix, const LGuiColorAlpha* line,
+                              const LGuiColorAlpha* fill) const
+{
+    if (!line && !fill)
+        return;
+    painter.TransformReset(matrix);
+    if (fill)
+        painter.FillRect(*fill, m_border.left, m_border.top, m_border.GetWidth(), m_border.GetHeight());
+    if (line) {
+        LGraphicsPath outline;
+        outline.AddRectangle(m_border.left, m_border.top, m_border.GetWidth(), m_border.GetHeight());
+        painter.DrawPath(*line, outline, 1.0f, nullptr);
+    }
+}
+
+void MVDynamicTempoToolNode::SetToolBoundingBox(const LBoundingBox2T<float>& box, float scale)
+{
+    SetPositionAbsolute(box.left, box.top);
+    UpdateToolBoundingBox(box, MVDynamicTempoNode::GetBoundingRect(), scale);
+    MarkBoundsChanged();
+}
+
+MVPickable* MVDynamicTempoToolNode::IntersectPoint(float x, float y, const LMatrix<float>& matrix)
+{
+    const LBoundingBox2T<float>& box = GetBorderRect();
+    if (box.IsEmpty())
+        return nullptr;
+    return MVBoxContains(MVTransformCorners(matrix, box), x, y) ? this : nullptr;
+}
+
+void MVDynamicTempoToolNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
+{
+    if (m_showBorder) {
+        const LGuiColorAlpha line = MVOpaqueColour(GetColor());
+        DrawBorder(painter, matrix, &line, nullptr);
+    }
+    LMatrix<float> content = matrix;
+    const LPointTemplate<float> offset = GetContentOffset();
+    content.Translate(offset.x, offset.y);
+    content.Scale(GetContentScale(), GetContentScale());
+    MVDynamicTempoNode::EvDraw(painter, content);
+}
+
 // --- Metronome mark -------------------------------------------------------------
 
 MVMetronomeNode::MVMetronomeNode(MVBar* bar)

@@ -12,7 +12,8 @@ class MVDynamicTempo;
 // Tempo indications: the text of a gradual tempo change ("rit.") and a
 // bar's metronome mark (the beat-unit note, " = 90", optionally preceded
 // by the bar's tempo text). The scene update creates and positions them;
-// geometry is relative to the node, in millimetres.
+// geometry is relative to the node, in millimetres. The tool palette shows
+// tempo changes fitted into its buttons with the tool node.
 
 // A tempo change's text.
 class MVDynamicTempoNode : public MVPickable {
@@ -42,6 +43,62 @@ private:
     LBoundingBox2T<float> m_bounds;
     // Millimetres per stave height.
     float m_scale = 8.0f;
+};
+
+// A box that fits content into a tool button: the content is scaled to the
+// box less its margin on each side, never above a requested scale, and
+// centred. The border rectangle starts at (0, 0), the node's position.
+class MVToolBorder {
+public:
+    virtual ~MVToolBorder() = default;
+
+    // Places the node at the box's top-left corner and fits its content.
+    virtual void SetToolBoundingBox(const LBoundingBox2T<float>& box, float scale) = 0;
+
+    // scale is used when positive and below what fits. Content without
+    // width or height is not fitted along that side.
+    void UpdateToolBoundingBox(const LBoundingBox2T<float>& tool, const LBoundingBox2T<float>& content,
+                               float scale);
+    // The border rectangle filled, then outlined one unit wide; either
+    // colour may be missing.
+    void DrawBorder(MVPainter& painter, const LMatrix<float>& matrix, const LGuiColorAlpha* line,
+                    const LGuiColorAlpha* fill) const;
+
+    const LBoundingBox2T<float>& GetBorderRect() const { return m_border; }
+    LPointTemplate<float> GetContentOffset() const { return {m_offsetX, m_offsetY}; }
+    float GetContentScale() const { return m_scale; }
+    float GetMargin() const { return m_margin; }
+    void SetMargin(float margin) { m_margin = margin; }
+
+private:
+    LBoundingBox2T<float> m_border;
+    float m_offsetX = 0;
+    float m_offsetY = 0;
+    float m_scale = 1.0f;
+    float m_margin = 0;
+};
+
+// A tempo change fitted into a tool button of the palette, optionally
+// outlined.
+class MVDynamicTempoToolNode : public MVDynamicTempoNode, public MVToolBorder {
+public:
+    explicit MVDynamicTempoToolNode(MVDynamicTempo* tempo, bool border = false)
+        : MVDynamicTempoNode(tempo), m_showBorder(border)
+    {
+    }
+
+    // The content is the text's bounds as UpdateData left them.
+    void SetToolBoundingBox(const LBoundingBox2T<float>& box, float scale) override;
+    bool HasBorder() const { return m_showBorder; }
+    void SetBorder(bool border) { m_showBorder = border; }
+
+    // The whole tool box.
+    LBoundingBox2T<float> GetBoundingRect() override { return GetBorderRect(); }
+    MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
+    void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
+
+private:
+    bool m_showBorder;
 };
 
 // A bar's metronome mark.

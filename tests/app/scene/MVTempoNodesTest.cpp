@@ -371,6 +371,160 @@ TEST(MVTempoNodes, OverlongTextsAndZeroTempoStayBounded)
     EXPECT_EQ(painter.With("DrawText #000000ff \"" + std::string(259, 'b') + "\"").size(), 1u);
 }
 
+// A tool node whose content is a box of the given size: the border only
+// reads the content's extent.
+struct MVTempoNodesToolBox : MVDynamicTempoToolNode {
+    MVTempoNodesToolBox() : MVDynamicTempoToolNode(nullptr) {}
+};
+
+TEST(MVTempoNodes, ToolBorderFitsAndCentresContent)
+{
+    // Box 40 x 20 with margin 2 around content 18 x 4: min(36 / 18, 16 / 4)
+    // = 2 fits; a smaller positive request wins, anything else gives the fit.
+    struct Case {
+        float requested, scale, x, y;
+    } cases[] = {{0, 2, 2, 6},       {-1, 2, 2, 6},  {3, 2, 2, 6}, {2, 2, 2, 6},
+                 {1.5f, 1.5f, 6.5f, 7}, {NAN, 2, 2, 6}, {INFINITY, 2, 2, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requested);
+        MVTempoNodesToolBox border;
+        border.SetMargin(2);
+        border.UpdateToolBoundingBox({100, 50, 140, 70}, {0, 0, 18, 4}, c.requested);
+        EXPECT_FLOAT_EQ(border.GetContentScale(), c.scale);
+        EXPECT_FLOAT_EQ(border.GetContentOffset().x, c.x);
+        EXPECT_FLOAT_EQ(border.GetContentOffset().y, c.y);
+        // The rectangle is the box's size at the node's origin.
+        EXPECT_EQ(border.GetBorderRect(), (LBoundingBox2T<float>{0, 0, 40, 20}));
+    }
+
+    // Tall content is bound by the height, wide by the width.
+    MVTempoNodesToolBox tall;
+    tall.UpdateToolBoundingBox({0, 0, 40, 20}, {0, 0, 5, 10}, 0);
+    EXPECT_FLOAT_EQ(tall.GetContentScale(), 2);
+    EXPECT_FLOAT_EQ(tall.GetContentOffset().x, 15);
+    EXPECT_FLOAT_EQ(tall.GetContentOffset().y, 0);
+
+    // Degenerate boxes and contents give finite numbers and no turned-over
+    // content.
+    struct Odd {
+        LBoundingBox2T<float> tool, content;
+        float margin, requested, scale;
+    } odd[] = {
+        {{0, 0, 40, 20}, {0, 0, 0, 0}, 2, 0, 1},        // nothing to fit: as asked, else 1
+        {{0, 0, 40, 20}, {0, 0, 0, 0}, 2, 3, 3},
+        {{0, 0, 40, 20}, {0, 0, 18, 0}, 2, 0, 2},       // only the width bounds it
+        {{0, 0, 40, 20}, {5, 5, 1, 1}, 0, 0, 1},        // an inverted content box
+        {{0, 0, 3, 3}, {0, 0, 18, 4}, 2, 0, 0},         // margins wider than the box
+        {{0, 0, NAN, 20}, {0, 0, 18, 4}, 2, 0, 0},      // a box that is no number
+        {{0, 0, 40, 20}, {0, 0, 18, 4}, NAN, 0, 0},
+        {{0, 0, 40, 20}, {0, 0, 18, NAN}, 2, 0, 2},
+    };
+    for (const Odd& o : odd) {
+        MVTempoNodesToolBox border;
+        border.SetMargin(o.margin);
+        border.UpdateToolBoundingBox(o.tool, o.content, o.requested);
+        EXPECT_FLOAT_EQ(border.GetContentScale(), o.scale);
+        EXPECT_GE(border.GetContentScale(), 0);
+        EXPECT_TRUE(std::isfinite(border.GetContentOffset().x) && std::isfinite(border.GetContentOffset().y));
+    }
+}
+
+TEST(MVTempoNodes, ToolBorderDrawsFillThenOutline)
+{
+    MVTempoNodesToolBox border;
+    border.UpdateToolBoundingBox({0, 0, 40, 20}, {0, 0, 18, 4}, 0);
+    LMatrix<float> matrix;
+    matrix.Translate(5, 7);
+    const LGuiColorAlpha red{0xffff, 0, 0, 255};
+    const LGuiColorAlpha grey{0x8080, 0x8080, 0x8080, 128};
+    LGraphicsPath outline;
+    outline.AddRectangle(0, 0, 40, 20);
+    const std::string stroke = "DrawPath #ff0000ff w1 solid " + testsupport::DumpPath(outline);
+    const std::string fill = "FillRect #80808080 0 0 40 20";
+    const std::string reset = "TransformReset 1 0 0 1 5 7";
+
+    struct Case {
+        const LGuiColorAlpha* line;
+        const LGuiColorAlpha* fill;
+        std::vector<std::string> records;
+    } cases[] = {{nullptr, nullptr, {}},
+                 {&red, nullptr, {reset, stroke}},
+                 {nullptr, &grey, {reset, fill}},
+                 {&red, &grey, {reset, fill, stroke}}};
+    for (const Case& c : cases) {
+        RecordingPainter painter;
+        border.DrawBorder(painter, matrix, c.line, c.fill);
+        EXPECT_EQ(painter.records, c.records);
+    }
+}
+
+TEST(MVTempoNodes, TempoToolNodeFitsTheTextIntoItsButton)
+{
+    MVDynamicTempo rit(MVDynamicTempoRit);
+    MVDynamicTempoToolNode node(&rit, true);
+    node.UpdateData();
+    // Unbound: the text keeps the default stave height.
+    EXPECT_FLOAT_EQ(node.GetScale(), kU);
+    const LBoundingBox2T<float> text = node.MVDynamicTempoNode::GetBoundingRect();
+    ASSERT_FALSE(text.IsEmpty());
+    node.SetMargin(2);
+    node.SetToolBoundingBox({10, 20, 50, 40}, 0);
+
+    EXPECT_FLOAT_EQ(node.GetPositionX(), 10);
+    EXPECT_FLOAT_EQ(node.GetPositionY(), 20);
+    EXPECT_EQ(node.GetBoundingRect(), (LBoundingBox2T<float>{0, 0, 40, 20}));
+    const float fit = std::min(36 / text.GetWidth(), 16 / text.GetHeight());
+    EXPECT_FLOAT_EQ(node.GetContentScale(), fit);
+    EXPECT_FLOAT_EQ(node.GetContentOffset().x, (40 - fit * text.GetWidth()) / 2);
+    EXPECT_FLOAT_EQ(node.GetContentOffset().y, (20 - fit * text.GetHeight()) / 2);
+    EXPECT_EQ(node.GetPickableType(), kMVPickableTypeDynamicTempo);
+    EXPECT_TRUE(node.CanSelect());
+
+    // The whole button answers, not only the text.
+    LMatrix<float> at;
+    at.Translate(10, 20);
+    EXPECT_EQ(node.IntersectPoint(11, 21, at), &node);
+    EXPECT_EQ(node.IntersectPoint(50, 40, at), &node);
+    EXPECT_EQ(node.IntersectPoint(51, 30, at), nullptr);
+
+    // The outline in the node's colour, then the text scaled into the box.
+    RecordingPainter painter;
+    node.EvDraw(painter, at);
+    LGraphicsPath outline;
+    outline.AddRectangle(0, 0, 40, 20);
+    LMatrix<float> content = at;
+    content.Translate(node.GetContentOffset().x, node.GetContentOffset().y);
+    content.Scale(fit * kU, fit * kU);
+    EXPECT_EQ(painter.records,
+              (std::vector<std::string>{"TransformReset 1 0 0 1 10 20",
+                                        "DrawPath #000000ff w1 solid " + testsupport::DumpPath(outline),
+                                        "TransformReset " + RecordingPainter::Matrix(content), "SetFont",
+                                        "DrawText #000000ff \"rit.\" " +
+                                            RecordingPainter::Nums({0, 0, text.right, text.bottom})}));
+
+    // Without the border flag only the text; a larger request is capped at
+    // the fit, a smaller one kept.
+    node.SetBorder(false);
+    node.SetToolBoundingBox({0, 0, 40, 20}, fit / 2);
+    EXPECT_FLOAT_EQ(node.GetContentScale(), fit / 2);
+    RecordingPainter plain;
+    node.EvDraw(plain, LMatrix<float>());
+    EXPECT_TRUE(plain.With("DrawPath").empty());
+    EXPECT_EQ(plain.With("DrawText").size(), 1u);
+
+    // An empty text: the button is still there to click, with nothing in it.
+    MVDynamicTempo empty(MVDynamicTempoCustom);
+    MVDynamicTempoToolNode blank(&empty, true);
+    blank.UpdateData();
+    blank.SetToolBoundingBox({0, 0, 40, 20}, 0);
+    EXPECT_FLOAT_EQ(blank.GetContentScale(), 1);
+    EXPECT_EQ(blank.IntersectPoint(20, 10, LMatrix<float>()), &blank);
+    RecordingPainter outlineOnly;
+    blank.EvDraw(outlineOnly, LMatrix<float>());
+    EXPECT_EQ(outlineOnly.With("DrawPath").size(), 1u);
+    EXPECT_TRUE(outlineOnly.With("DrawText").empty());
+}
+
 TEST(MVTempoNodes, MarkFlagOffClearsTheNode)
 {
     MVTempoNodesTestScene scene;
