@@ -416,8 +416,15 @@ bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
     // Everything drawn in the cell is refreshed; the bar is visited.
     if (MVCell* cell = voice.cell) {
         cell->link.Dirty();
-        if (cell->bar)
+        if (cell->bar) {
             cell->bar->MarkSceneChanged();
+            // Tempo changes hang on the bar's node, out of the cell's reach:
+            // those bound to a note of the cell follow it from here.
+            for (MVDynamicTempo* tempo = cell->bar->dynamicTempos.GetHead(); tempo;
+                 tempo = static_cast<MVDynamicTempo*>(tempo->next))
+                if (tempo->cell == cell && tempo->binding.note)
+                    tempo->link.Dirty();
+        }
     }
     return done;
 }

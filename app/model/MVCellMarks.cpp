@@ -188,6 +188,9 @@ MVDynamics* MVScore::CreateDynamics(MVDynamicsType type)
 
 MVHandbellMark* MVScore::CreateHandbellMark(MVHandbellMarkType type)
 {
+    // The type picks the mark's glyph from a table of 15.
+    if (type < 0 || type >= kMVHandbellMarkTypeCount)
+        return nullptr;
     return new (std::nothrow) MVHandbellMark(type);
 }
 

@@ -515,7 +515,12 @@ LBoundingBox2T<float> MVHandbellMarkNode::GetBoundingRect()
 
 MVPickable* MVHandbellMarkNode::IntersectPoint(float x, float y, const LMatrix<float>& matrix)
 {
-    return MVCellMarkNodesBoxHit(this, GetBoundingRect(), x, y, matrix);
+    // A mark that draws nothing (off its score, or a type without a glyph)
+    // is no target, even at its origin.
+    const LBoundingBox2T<float> box = GetBoundingRect();
+    if (box.IsEmpty())
+        return nullptr;
+    return MVCellMarkNodesBoxHit(this, box, x, y, matrix);
 }
 
 void MVHandbellMarkNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
