@@ -117,6 +117,17 @@ struct MVCellMarkScene {
     MVRootSceneNode root;
 };
 
+// Points of a 1 mm grid over the page whose hit is a node of the kind.
+int CountHits(MVRootSceneNode& root, MVPickableType kind)
+{
+    int n = 0;
+    for (float x = 0; x < 210; x += 1)
+        for (float y = 0; y < 297; y += 1)
+            if (MVPickable* hit = root.IntersectPoint(x, y, LMatrix<float>()))
+                n += hit->GetPickableType() == kind;
+    return n;
+}
+
 MVChordInfo ChordNamed(const char* name)
 {
     MVChordInfo info;
@@ -202,6 +213,8 @@ TEST(MVCellMarkScene, MarksGetNodesAsTheyComeMoveChangeAndGo)
         EXPECT_EQ(scene.view.requests, expected);
     }
 
+    ASSERT_GT(CountHits(scene.root, kMVPickableTypeCellText), 0);
+
     // Removed: no node, no entry, nothing repainted but their own areas;
     // then destroyed while the scene is drawn and hit-tested again.
     MVSceneNode* textNode = NodeOf(text->link, &scene.root);
@@ -229,10 +242,7 @@ TEST(MVCellMarkScene, MarksGetNodesAsTheyComeMoveChangeAndGo)
         RecordingPainter painter;
         scene.root.Draw(painter, LMatrix<float>(), LBoundingBox2T<float>{-1e6f, -1e6f, 1e6f, 1e6f});
         EXPECT_FALSE(painter.records.empty());
-        for (float x = 0; x < 200; x += 5)
-            for (float y = 0; y < 100; y += 5)
-                if (MVPickable* hit = scene.root.IntersectPoint(x, y, LMatrix<float>()))
-                    EXPECT_NE(hit->GetPickableType(), kMVPickableTypeCellText);
+        EXPECT_EQ(CountHits(scene.root, kMVPickableTypeCellText), 0);
     }
 }
 
