@@ -25,7 +25,7 @@ void MVNoteAddAccent(MVBaseNote& note, int32_t type)
     MVArticulationMark* mark = new (std::nothrow) MVArticulationMark;
     if (!mark)
         return;
-    mark->type = type;
+    mark->type = static_cast<MVAccentType>(type);
     mark->note = &note;
     note.articulations.AddHead(mark);
 }

@@ -117,6 +117,9 @@ public:
     // A two-note tremolo that halves the note's value: its own with a
     // partner that starts none of its own, or the preceding note's.
     bool HasValidTwoNoteTremolo() const;
+    // The first articulation mark of the type; null without one.
+    MVArticulationMark* GetArticulationMark(MVAccentType type);
+    const MVArticulationMark* GetArticulationMark(MVAccentType type) const;
 
     // The note's marks; all empty when it has none.
     const MVNoteMarks& Marks() const { return m_marks ? *m_marks : kMVNoNoteMarks; }

@@ -252,6 +252,36 @@ public:
                                    float offset, int32_t level, MVOrientation orientation);
     void CorrectStemOrientationForTwoNoteTremolo(MVBaseNote* note);
 
+    // --- Note marks and tremolos ------------------------------------------
+    // Each refuses (false, nothing changed) a null note and a type outside
+    // its vocabulary, and marks the note's voice changed when something
+    // changed. Setting a pause mark or an arpeggio changes the note's mark
+    // (type 0 is kept as a mark) or makes one for a type other than 0.
+    template <class T>
+    bool SetNoteMark(MVBaseNote* note, const T& type);
+    // Into the slide-in member for types 0-1, the slide-out one for 2-3.
+    bool SetSlideMark(MVBaseNote* note, MVSlideType type, MVLineType line);
+    // Adds a mark of a type 1-12 the note does not carry yet.
+    bool SetNoteAccent(MVBaseNote* note, MVAccentType type);
+    // Sets, changes or clears (0) the note's own tremolo; the note stops
+    // ending the previous note's two-note tremolo.
+    bool SetTremolo(MVBaseNote* note, MVTremoloType type);
+    // Detached, with zero offsets; null for an unknown type.
+    static MVSlideMark* CreateSlideMark(MVSlideType type, MVLineType line);
+    // Installs a ready mark (undo, files): a pause, arpeggio or slide mark
+    // replaces (and deletes) the note's mark in its place, a null pause or
+    // arpeggio mark removes it; an articulation mark goes to the front of
+    // the list. Refused for an unknown type and for a mark another note
+    // holds; the mark then still belongs to the caller.
+    template <class M>
+    bool AttachNoteMark(MVBaseNote* note, M* mark);
+    // Out of its note, not deleted; the mark keeps its note pointer.
+    template <class M>
+    void DetachNoteMark(M* mark);
+    // The removed mark, null when the note had none.
+    MVSlideMark* DetachSlideInMark(MVBaseNote* note);
+    MVSlideMark* DetachSlideOutMark(MVBaseNote* note);
+
     // --- Pitches -------------------------------------------------------
     // Steps past 75 are taken as 75, velocities past 127 as 127 and an
     // unknown accidental as none.
@@ -676,6 +706,24 @@ float MVScore::GetMaxBarPosition(const LList<T>& list)
     }
     return m;
 }
+
+// The kinds of note mark the templates serve.
+template <>
+bool MVScore::SetNoteMark<MVPauseMarkType>(MVBaseNote* note, const MVPauseMarkType& type);
+template <>
+bool MVScore::SetNoteMark<MVArpeggioType>(MVBaseNote* note, const MVArpeggioType& type);
+template <>
+bool MVScore::AttachNoteMark<MVPauseMark>(MVBaseNote* note, MVPauseMark* mark);
+template <>
+bool MVScore::AttachNoteMark<MVArpeggioMark>(MVBaseNote* note, MVArpeggioMark* mark);
+template <>
+bool MVScore::AttachNoteMark<MVSlideMark>(MVBaseNote* note, MVSlideMark* mark);
+template <>
+bool MVScore::AttachNoteMark<MVArticulationMark>(MVBaseNote* note, MVArticulationMark* mark);
+template <>
+void MVScore::DetachNoteMark<MVSlideMark>(MVSlideMark* mark);
+template <>
+void MVScore::DetachNoteMark<MVArticulationMark>(MVArticulationMark* mark);
 
 // Volta pass sets as text, e.g. "1, 3-5" or with dots "1. 3.-5.". Parse
 // returns the set with bit 31, 0 for an invalid text; buf holds 260

@@ -450,16 +450,93 @@ float MVAccentOffset(MVAccentType type);
 template <class T>
 class LList;
 
-class MVArticulationMark {
+enum MVPauseMarkType : int32_t {
+    MVPauseMarkNone = 0,
+    MVPauseMarkBreath = 1,
+    MVPauseMarkCaesura = 2,
+};
+enum MVArpeggioType : int32_t {
+    MVArpeggioNone = 0,
+    MVArpeggioNoArrow = 1,
+    MVArpeggioUp = 2,
+    MVArpeggioDown = 3,
+};
+// 0-1 lead into the note from its left, 2-3 out of it to the right.
+enum MVSlideType : int32_t {
+    MVSlideInAbove = 0,
+    MVSlideInBelow = 1,
+    MVSlideOutUp = 2,
+    MVSlideOutDown = 3,
+};
+enum MVLineType : int32_t {
+    MVLineStraight = 0,
+    MVLineCurved = 1,
+    MVLineWavy = 2,
+};
+// 0 none; 1-4 strokes through the stem, 5 buzz roll; 10-13 strokes
+// between the note and the next one. 6-9 mean nothing.
+enum MVTremoloType : int32_t {
+    MVTremoloNone = 0,
+    MVTremoloEighth = 1,
+    MVTremolo16th = 2,
+    MVTremolo32nd = 3,
+    MVTremolo64th = 4,
+    MVTremoloBuzzRoll = 5,
+    MVTremoloTwoNoteEighth = 10,
+    MVTremoloTwoNote16th = 11,
+    MVTremoloTwoNote32nd = 12,
+    MVTremoloTwoNote64th = 13,
+};
+
+// The vocabularies: whether a value names something. Values from files
+// and commands are checked with them before they reach a note, so that no
+// table is ever indexed out of range.
+bool MVIsValidAccentType(int32_t type);
+bool MVIsValidPauseMarkType(int32_t type);
+bool MVIsValidArpeggioType(int32_t type);
+bool MVIsValidSlideType(int32_t type);
+bool MVIsValidLineType(int32_t type);
+// 0-5 and 10-13.
+bool MVIsValidTremoloType(int32_t type);
+
+// The display names of the vocabularies (index by type; the checks above
+// say which indexes exist).
+extern const char* const arAccentName[13];
+extern const char* const arPauseMarkName[3];
+extern const char* const arArpeggioName[4];
+extern const char* const arSlideStraightName[4];
+extern const char* const arSlideName[4];
+extern const char* const arOrnamentName[7];
+// Indexed by type - 1 and type - 10.
+extern const char* const arSingleNoteTremoloName[5];
+extern const char* const arTwoNoteTremoloName[4];
+
+// A mark of one note: its kind, the note and the user's displacement.
+template <class T>
+class MVNoteMark {
+public:
+    MVNoteMark() = default;
+    MVNoteMark(T t, MVBaseNote* n) : type(t), note(n) {}
+    MVNoteMark(const MVNoteMark&) = delete;
+    MVNoteMark& operator=(const MVNoteMark&) = delete;
+    virtual ~MVNoteMark() { note = nullptr; }
+    virtual void UpdateScene(MVSceneNode* root) = 0;
+
+    T type{};
+    MVBaseNote* note = nullptr;
+    // Stave heights.
+    float xOffset = 0;
+    float yOffset = 0;
+    MVNodeLink link;
+};
+
+class MVArticulationMark : public MVNoteMark<MVAccentType> {
 public:
     MVArticulationMark() = default;
-    MVArticulationMark(MVAccentType t, MVBaseNote* n) : type(t), note(n) {}
-    MVArticulationMark(const MVArticulationMark&) = delete;
-    MVArticulationMark& operator=(const MVArticulationMark&) = delete;
-    virtual ~MVArticulationMark() { note = nullptr; }
+    MVArticulationMark(MVAccentType t, MVBaseNote* n) : MVNoteMark(t, n) {}
     // Makes the mark's node under the note's node and, while dirty, places
     // it above or below the note, stacked with the note's other marks.
-    virtual void UpdateScene(MVSceneNode* parent);
+    void UpdateScene(MVSceneNode* parent) override;
 
     // Stacks a mark at page height y among the note's marks: upward when
     // above, else downward (staff marks always end above the stave).
@@ -472,42 +549,61 @@ public:
     // 0.5 for each staff mark of the list with a lower type than t.
     static float GetStaffOffsetY(MVAccentType t, const LList<MVArticulationMark>& marks);
 
-    int32_t type = MVAccentNone;
-    MVBaseNote* note = nullptr;
-    // The user's displacement, stave heights.
-    float xOffset = 0;
-    float yOffset = 0;
-    MVNodeLink link;
     MVArticulationMark* next = nullptr;
 };
-class MVPauseMark {
+// Breath marks and caesuras.
+class MVPauseMark : public MVNoteMark<MVPauseMarkType> {
 public:
-    virtual ~MVPauseMark() = default;
+    using MVNoteMark::MVNoteMark;
+    void UpdateScene(MVSceneNode* root) override;
 };
-class MVArpeggioMark {
+class MVArpeggioMark : public MVNoteMark<MVArpeggioType> {
 public:
-    virtual ~MVArpeggioMark() = default;
+    using MVNoteMark::MVNoteMark;
+    void UpdateScene(MVSceneNode* root) override;
 };
-class MVSlideMark {
+class MVSlideMark : public MVNoteMark<MVSlideType> {
 public:
-    virtual ~MVSlideMark() = default;
+    MVSlideMark() = default;
+    MVSlideMark(MVSlideType t, MVLineType line, MVBaseNote* n) : MVNoteMark(t, n), lineType(line) {}
+    void UpdateScene(MVSceneNode* root) override;
+    // A slide into the note; else one out of it.
+    bool IsSlideIn() const { return type == MVSlideInAbove || type == MVSlideInBelow; }
+
+    MVLineType lineType = MVLineStraight;
 };
 
+// The played note type of a tremolo that plays nothing faster.
+constexpr MVNoteType kMVNoteTypeNone = static_cast<MVNoteType>(7);
+
 // Single-note types 1-5, two-note types 10-13 (joining the owning note to
-// the next one).
+// the next one). A two-note tremolo is kept by the first note of the pair.
 class MVTremolo {
 public:
     static constexpr int32_t kFirstTwoNoteType = 10;
 
-    virtual ~MVTremolo() = default;
+    MVTremolo() = default;
+    MVTremolo(MVTremoloType t, MVBaseNote* n) : type(t), note(n) {}
+    MVTremolo(const MVTremolo&) = delete;
+    MVTremolo& operator=(const MVTremolo&) = delete;
+    virtual ~MVTremolo() { note = nullptr; }
+    // The strokes through the stem under the note's node, or those between
+    // the two notes under the cell's node.
+    void UpdateScene(MVSceneNode* root);
+
     // Strokes drawn for a type: 1-4 for 1-4 and 10-13, 1 for 5, else 0.
     static uint32_t GetStrokeNumber(int32_t type);
+    // Notes played for one written: 2, 4, 8, 16 by stroke count, 16 for the
+    // buzz roll, else 1; playedType receives their note type (7 for none).
+    static uint32_t GetPlayTimes(int32_t type, MVNoteType& playedType);
     // The note a two-note tremolo on note joins: the next note of its bar
     // and voice when it has the same note type and dots; null for a rest.
     static MVBaseNote* FindTwoNoteTremoloTarget(MVBaseNote& note);
     static const MVBaseNote* FindTwoNoteTremoloTarget(const MVBaseNote& note);
+    // Drawn: a type, on a note that is not a rest, off numbered staves.
+    bool ShowTremolo() const;
 
-    int32_t type = 0;
+    MVTremoloType type = MVTremoloNone;
     MVBaseNote* note = nullptr;
     MVNodeLink link;
 };

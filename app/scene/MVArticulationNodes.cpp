@@ -302,33 +302,6 @@ void MVArticulationMark::UpdateScene(MVSceneNode* parent)
 
 // --- Articulation node -------------------------------------------------------------
 
-MVArticulationMarkNode::MVArticulationMarkNode(MVArticulationMark* mark) : m_mark(mark) {}
-
-MVArticulationMarkNode::~MVArticulationMarkNode()
-{
-    m_mark = nullptr;
-    m_path = nullptr;
-}
-
-MVCell* MVArticulationMarkNode::GetCell()
-{
-    return m_mark && m_mark->note ? m_mark->note->GetCell() : nullptr;
-}
-
-int MVArticulationMarkNode::GetBarIndex() const
-{
-    const MVBaseNote* note = m_mark ? m_mark->note : nullptr;
-    const MVCell* cell = note ? note->GetCell() : nullptr;
-    if (!cell || !cell->bar || cell->bar->index > 0x7fffffffu)
-        return -1;
-    return static_cast<int>(cell->bar->index);
-}
-
-float MVArticulationMarkNode::GetBarOffset() const
-{
-    return m_mark && m_mark->note ? m_mark->note->GetBarPosition() : 0.0f;
-}
-
 void MVArticulationMarkNode::UpdateData()
 {
     if (!m_mark || !m_mark->note || m_mark->note->pitches.GetCount() == 0)
@@ -336,24 +309,24 @@ void MVArticulationMarkNode::UpdateData()
     const int32_t type = m_mark->type;
     // A type without a symbol draws nothing rather than a stale glyph.
     if (!MVArticulationNodesValidAccent(type)) {
-        m_path = nullptr;
-        m_bounds = {};
+        m_glyph = nullptr;
+        m_rect = {};
         return;
     }
     if (type == MVAccentStaccato) {
         m_dot.Clear();
         m_dot.AddCircle(0, 0, kMVArticulationNodesDotRadius);
-        m_path = &m_dot;
+        m_glyph = &m_dot;
     } else {
-        m_path = &MVArticulationNodesAccentGlyph(type);
+        m_glyph = &MVArticulationNodesAccentGlyph(type);
     }
     ComputeBoundingRect();
 }
 
 void MVArticulationMarkNode::ComputeBoundingRect()
 {
-    m_bounds = {};
-    if (!m_path || !m_mark || !m_mark->note)
+    m_rect = {};
+    if (!m_glyph || !m_mark || !m_mark->note)
         return;
     const int32_t type = m_mark->type;
     LBoundingBox2T<float> box;
@@ -363,19 +336,12 @@ void MVArticulationMarkNode::ComputeBoundingRect()
         box = MVArticulationNodesAccentGlyph(type).bounds;
     else
         return;
-    m_bounds = MVArticulationNodesScaled(box, MVArticulationNodesUnit(m_mark->note));
-}
-
-MVPickable* MVArticulationMarkNode::IntersectPoint(float x, float y, const LMatrix<float>& matrix)
-{
-    if (!m_mark || !m_mark->note || !MVSceneVoiceHit(*this, m_mark->note))
-        return nullptr;
-    return MVBoxContains(MVTransformCorners(matrix, m_bounds), x, y) ? this : nullptr;
+    m_rect = MVArticulationNodesScaled(box, MVArticulationNodesUnit(m_mark->note));
 }
 
 void MVArticulationMarkNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
 {
-    if (!m_mark || !m_path || !m_mark->note || !MVSceneVoiceDrawn(*this, m_mark->note))
+    if (!m_mark || !m_glyph || !m_mark->note || !MVSceneVoiceDrawn(*this, m_mark->note))
         return;
     const int32_t type = m_mark->type;
     if (!MVArticulationNodesValidAccent(type))
@@ -391,7 +357,7 @@ void MVArticulationMarkNode::EvDraw(MVPainter& painter, const LMatrix<float>& ma
             m.Scale(-1, -1);
     }
     painter.TransformReset(m);
-    painter.FillPath(MVOpaqueColour(GetColor()), *m_path);
+    painter.FillPath(MVOpaqueColour(GetColor()), *m_glyph);
 }
 
 // --- Ornament node --------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/scene/MVNoteMarkNodes.h"
 #include "app/scene/MVPathManager.h"
 #include "app/scene/MVPickable.h"
 #include "library/graphics/LGraphicsPath.h"
@@ -15,46 +16,32 @@ class MVBaseNote;
 // heights times the score's stave height).
 
 // One articulation mark of a note.
-class MVArticulationMarkNode : public MVPickable {
+class MVArticulationMarkNode : public MVNoteMarkNode<MVArticulationMark> {
 public:
     static constexpr int32_t kPlacementBelow = 0;
     static constexpr int32_t kPlacementAbove = 1;
 
-    explicit MVArticulationMarkNode(MVArticulationMark* mark);
-    ~MVArticulationMarkNode() override;
+    explicit MVArticulationMarkNode(MVArticulationMark* mark) : MVNoteMarkNode(mark) {}
+    ~MVArticulationMarkNode() override = default;
 
-    // Moving, deleting and the menu of a mark belong to the editor, which
-    // does not exist yet.
-    MVOperation* EvClick() override { return nullptr; }
-    MVOperation* EvDelete() override { return nullptr; }
     void EvPopupMenu() override {}
-    bool CanSelect() const override { return true; }
-    MVCell* GetCell() override;
-    int GetBarIndex() const override;
-    float GetBarOffset() const override;
     // The staccato dot or the glyph of the mark's type, then the bounds.
-    virtual void UpdateData();
+    void UpdateData() override;
     // The drawn path's bounds times the stave height; empty without one.
     void ComputeBoundingRect();
 
-    LBoundingBox2T<float> GetBoundingRect() override { return m_bounds; }
-    MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     MVPickableType GetPickableType() override { return kMVPickableTypeArticulationMark; }
 
-    MVArticulationMark* GetMark() const { return m_mark; }
     // The path drawn, in stave heights; null before UpdateData or for a
     // type that draws nothing.
-    const LGraphicsPath* GetPath() const { return m_path; }
+    const LGraphicsPath* GetPath() const { return m_glyph; }
     int32_t GetPlacement() const { return m_placement; }
     void SetPlacement(int32_t placement) { m_placement = placement; }
 
 private:
-    MVArticulationMark* m_mark;
-    // A glyph of the store, or m_dot.
-    const LGraphicsPath* m_path = nullptr;
+    // The staccato's own path; other types draw a glyph of the store.
     LGraphicsPath m_dot;
-    LBoundingBox2T<float> m_bounds;
     int32_t m_placement = kPlacementAbove;
 };
 

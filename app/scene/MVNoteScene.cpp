@@ -75,11 +75,21 @@ void MVNoteSceneRefresh(MVNodeLink::Item* item, Refresh refresh)
     item->SetDirty(false);
 }
 
-// The note's own links and its tremolo's; the pitches' go with them.
+// The note's own links and its marks'; the pitches' go with them. The
+// strokes between two notes hang under the cell, not the note.
 void MVNoteSceneDetachOne(MVBaseNote& note)
 {
-    if (MVTremolo* tremolo = note.Marks().tremolo)
-        tremolo->link.Clear();
+    const MVNoteMarks& marks = note.Marks();
+    if (marks.tremolo)
+        marks.tremolo->link.Clear();
+    if (marks.pauseMark)
+        marks.pauseMark->link.Clear();
+    if (marks.slideIn)
+        marks.slideIn->link.Clear();
+    if (marks.slideOut)
+        marks.slideOut->link.Clear();
+    if (marks.arpeggio)
+        marks.arpeggio->link.Clear();
     note.MVBaseNote::DetachFromScene();
 }
 
@@ -185,8 +195,24 @@ void MVBaseNote::UpdateScene(MVSceneNode* root)
     } else {
         links[kOrnamentLink].Clear();
     }
-    // The pause, arpeggio and slide marks and the tremolo follow here once
-    // their nodes exist.
+    // 7. The marks beside the note.
+    const MVNoteMarks& marks = Marks();
+    if (marks.pauseMark)
+        marks.pauseMark->UpdateScene(root);
+    if (marks.arpeggio)
+        marks.arpeggio->UpdateScene(root);
+    if (marks.slideIn)
+        marks.slideIn->UpdateScene(root);
+    if (marks.slideOut)
+        marks.slideOut->UpdateScene(root);
+
+    // 8. The note's own tremolo.
+    if (MVTremolo* tremolo = marks.tremolo) {
+        if (tremolo->type != MVTremoloNone && tremolo->note == this)
+            tremolo->UpdateScene(root);
+        else
+            tremolo->link.Clear();
+    }
 }
 
 void MVNote::UpdateScene(MVSceneNode* root)

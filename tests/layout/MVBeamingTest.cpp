@@ -268,7 +268,7 @@ TEST(MVBeamingTest, TwoNoteTremoloPairStandsApart)
     MVVoice& voice = Voice(*score);
     std::vector<MVNote*> notes = Notes(voice);
     auto* tremolo = new MVTremolo;
-    tremolo->type = 10;
+    tremolo->type = MVTremoloTwoNoteEighth;
     tremolo->note = notes[2];
     notes[2]->EditMarks()->tremolo = tremolo;
     // A stale link elsewhere goes away.
@@ -288,7 +288,7 @@ TEST(MVBeamingTest, TremoloPairStemsFollowThePair)
     MVVoice& voice = Voice(*score);
     std::vector<MVNote*> notes = Notes(voice);
     auto* tremolo = new MVTremolo;
-    tremolo->type = 11;
+    tremolo->type = MVTremoloTwoNote16th;
     tremolo->note = notes[0];
     notes[0]->EditMarks()->tremolo = tremolo;
     Relayout(*score, voice);
@@ -299,7 +299,7 @@ TEST(MVBeamingTest, TremoloPairStemsFollowThePair)
 
     // The partner starting a tremolo of its own cancels the pair.
     auto* own = new MVTremolo;
-    own->type = 10;
+    own->type = MVTremoloTwoNoteEighth;
     own->note = notes[1];
     notes[1]->EditMarks()->tremolo = own;
     notes[0]->stemOrientation = MVOrientationUp;

@@ -160,7 +160,7 @@ TEST(MVNoteGeometry, StemLength)
         MVNote* note = MVNoteGeometryTestNote(*score, 0, 0, {c.step}, c.type);
         if (c.tremolo) {
             MVTremolo* tremolo = new MVTremolo;
-            tremolo->type = c.tremolo;
+            tremolo->type = static_cast<MVTremoloType>(c.tremolo);
             tremolo->note = note;
             note->EditMarks()->tremolo = tremolo;
         }

@@ -385,7 +385,7 @@ TEST(MVNote, ConvertNoteToGraceNoteAndBack)
     note->bStemFixed = true;
     note->fixedStemOrientation = MVOrientationUp;
     MVArticulationMark* mark = new MVArticulationMark;
-    mark->type = 4;
+    mark->type = MVAccentStrong;
     note->articulations.AddHead(mark);
     MVSlur* slur = new MVSlur;
     slur->start = note;

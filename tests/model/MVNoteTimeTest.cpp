@@ -74,7 +74,7 @@ TEST(MVNoteTime, DurationWithTupletsAndTremolo)
 
     // A two-note tremolo between the eighths halves both.
     MVTremolo* tremolo = new MVTremolo;
-    tremolo->type = 10;
+    tremolo->type = MVTremoloTwoNoteEighth;
     tremolo->note = a;
     a->EditMarks()->tremolo = tremolo;
     b->EditMarks()->partnerTremolo = tremolo;
@@ -85,7 +85,7 @@ TEST(MVNoteTime, DurationWithTupletsAndTremolo)
     EXPECT_FLOAT_EQ(score->ComputeNoteDuration(a), 32.0f);
     b->noteType = MVNoteTypeEighth;
     // A single-note tremolo does not shorten.
-    tremolo->type = 2;
+    tremolo->type = MVTremolo16th;
     EXPECT_FLOAT_EQ(score->ComputeNoteDuration(a), 32.0f);
     EXPECT_FLOAT_EQ(score->ComputeNoteDuration(c), 64.0f);
     EXPECT_FLOAT_EQ(score->ComputeNoteDuration(nullptr), 0.0f);

@@ -399,7 +399,7 @@ TEST(MVArticulationNodes, TypesOutOfRangeAndMarksWithoutAPlace)
     // A node whose mark turns into a type without a symbol draws nothing.
     MVArticulationMarkNode* node = NodeOf(dot, &root);
     for (int32_t type : {13, -7, 0}) {
-        dot->type = type;
+        dot->type = static_cast<MVAccentType>(type);
         node->UpdateData();
         EXPECT_EQ(node->GetPath(), nullptr);
         EXPECT_TRUE(node->GetBoundingRect().IsEmpty());
