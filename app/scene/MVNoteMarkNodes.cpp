@@ -93,7 +93,9 @@ MVPickable* MVNoteMarkNode<T>::IntersectPoint(float x, float y, const LMatrix<fl
 {
     if (!m_mark || !MVSceneVoiceHit(*this, m_mark->note))
         return nullptr;
-    return MVBoxContains(MVTransformCorners(matrix, GetBoundingRect()), x, y) ? this : nullptr;
+    // A mark that draws nothing is not there to point at.
+    const LBoundingBox2T<float> rect = GetBoundingRect();
+    return !rect.IsEmpty() && MVBoxContains(MVTransformCorners(matrix, rect), x, y) ? this : nullptr;
 }
 
 template <class T>

@@ -22,7 +22,8 @@ bool MVTremoloNode::IsNoteDrawn() const
 
 MVPickable* MVTremoloNode::IntersectPoint(float x, float y, const LMatrix<float>& matrix)
 {
-    if (!m_tremolo || !MVSceneVoiceHit(*this, m_tremolo->note))
+    // Nothing to point at without strokes.
+    if (!m_tremolo || m_rect.IsEmpty() || !MVSceneVoiceHit(*this, m_tremolo->note))
         return nullptr;
     return MVBoxContains(MVTransformCorners(matrix, m_rect), x, y) ? this : nullptr;
 }
