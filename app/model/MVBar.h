@@ -69,6 +69,22 @@ struct MVCellRangeMarks {
 // What a cell without range marks reads.
 extern const MVCellRangeMarks kMVNoCellRangeMarks;
 
+// A dynamics mark or tempo change with the fine time of its place in its
+// cell, for taking a cell's marks in time order.
+template <class T>
+struct MVTimedBindingItemRef {
+    T* item = nullptr;
+    uint32_t time = 0;
+
+    bool operator==(const MVTimedBindingItemRef& other) const { return item == other.item && time == other.time; }
+    bool operator<(const MVTimedBindingItemRef& other) const { return time < other.time; }
+};
+
+// The fine time (8,192 to the whole note) at which a mark bound as given
+// stands in the cell: the start of its note when a voice holds that note,
+// else the most any voice has played before the mark's place.
+uint32_t MVGetTimePositionInCell(const MVCell& cell, const MVCellBinding& binding);
+
 // The part of one bar on one stave.
 class MVCell {
 public:
@@ -93,6 +109,10 @@ public:
     MVNote* FindNoteAfter(float x, uint32_t time) const;
     // Creates, refreshes or removes the cell's nodes under the root.
     void UpdateScene(MVSceneNode* root);
+    // The marks of the list that have a cell, each with its time in that
+    // cell, ascending by time; for T = MVDynamics and MVDynamicTempo.
+    template <class T>
+    static void GetSortedBindingItems(const LList<T>& list, LVector<MVTimedBindingItemRef<T>>& out);
 
     // Free marks relative to the notes around them (MVCellMarkPositions.h).
     // False when the cell has no bar.

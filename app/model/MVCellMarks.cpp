@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/model/MVBar.h"
+#include "app/model/MVPredefinedChords.h"
 #include "app/model/MVScore.h"
 #include "library/core/LCharsets.h"
 
@@ -111,6 +112,18 @@ uint32_t MVCellMarksRootRank(char letter)
     }
 }
 
+// Types index the glyph and velocity tables: one from a file or a command
+// that lies outside them never enters the model.
+bool MVCellMarksValidDynamics(MVDynamicsType type)
+{
+    return type >= 0 && type < kMVDynamicsTypeCount;
+}
+
+bool MVCellMarksValidHandbell(MVHandbellMarkType type)
+{
+    return type >= 0 && type < kMVHandbellMarkTypeCount;
+}
+
 uint32_t MVCellMarksStringCount(const MVChordInfo& info)
 {
     return info.stringCount < MVChordInfo::kMaxStrings ? info.stringCount : MVChordInfo::kMaxStrings;
@@ -174,6 +187,11 @@ bool MVChordInfo::IsMultiplePlayString(unsigned row) const
     return first >= 0 && first != last;
 }
 
+bool MVIsValidChordInfo(const MVChordInfo& info)
+{
+    return info.stringCount >= 1 && info.stringCount <= MVChordInfo::kMaxStrings && MVIsValidChordId(info.id);
+}
+
 // --- Creation ----------------------------------------------------------
 
 MVCellText* MVScore::CreateCellText()
@@ -183,19 +201,22 @@ MVCellText* MVScore::CreateCellText()
 
 MVDynamics* MVScore::CreateDynamics(MVDynamicsType type)
 {
+    if (!MVCellMarksValidDynamics(type))
+        return nullptr;
     return new (std::nothrow) MVDynamics(type);
 }
 
 MVHandbellMark* MVScore::CreateHandbellMark(MVHandbellMarkType type)
 {
-    // The type picks the mark's glyph from a table of 15.
-    if (type < 0 || type >= kMVHandbellMarkTypeCount)
+    if (!MVCellMarksValidHandbell(type))
         return nullptr;
     return new (std::nothrow) MVHandbellMark(type);
 }
 
 MVChord* MVScore::CreateChord(const MVChordInfo& info)
 {
+    if (!MVIsValidChordInfo(info))
+        return nullptr;
     MVChord* chord = new (std::nothrow) MVChord;
     if (!chord)
         return nullptr;
@@ -237,7 +258,7 @@ void MVScore::AttachDynamicTempo(MVDynamicTempo* tempo, MVCell* cell)
 
 void MVScore::AttachHandbellMark(MVHandbellMark* mark, MVCell* cell)
 {
-    if (!mark || !cell || mark->cell)
+    if (!mark || !cell || mark->cell || !MVCellMarksValidHandbell(mark->type))
         return;
     MVCellMarksAddHead(cell->handbellMarks, mark, cell);
     IncreaseBarBodyWidthToFit(*mark);
@@ -245,7 +266,7 @@ void MVScore::AttachHandbellMark(MVHandbellMark* mark, MVCell* cell)
 
 void MVScore::MoveDynamics(MVDynamics* dynamics, MVCell* target, float dx)
 {
-    if (!dynamics)
+    if (!dynamics || (target && !MVCellMarksValidDynamics(dynamics->type)))
         return;
     DetachDynamics(dynamics);
     dynamics->binding.x += dx;
@@ -257,7 +278,7 @@ void MVScore::MoveDynamics(MVDynamics* dynamics, MVCell* target, float dx)
 
 void MVScore::MoveChord(MVChord* chord, MVCell* target, float dx)
 {
-    if (!chord)
+    if (!chord || (target && !MVIsValidChordInfo(chord->chordInfo)))
         return;
     DetachChord(chord);
     chord->binding.x += dx;
@@ -269,7 +290,7 @@ void MVScore::MoveChord(MVChord* chord, MVCell* target, float dx)
 
 void MVScore::MoveHandbellMark(MVHandbellMark* mark, MVCell* target, float dx)
 {
-    if (!mark || !target)
+    if (!mark || !target || !MVCellMarksValidHandbell(mark->type))
         return;
     DetachHandbellMark(mark);
     mark->binding.x += dx;
@@ -325,10 +346,10 @@ void MVScore::SetCellTextFont(MVCellText* text, const LFontAttributes& font)
     text->link.Dirty();
 }
 
-void MVScore::SetChordInfo(MVChord* chord, const MVChordInfo& info)
+bool MVScore::SetChordInfo(MVChord* chord, const MVChordInfo& info)
 {
-    if (!chord)
-        return;
+    if (!chord || !MVIsValidChordInfo(info))
+        return false;
     MVChordInfo& to = chord->chordInfo;
     MVCellMarksCopyName(to.name, info.name);
     std::memcpy(to.frets, info.frets, sizeof to.frets);
@@ -339,6 +360,7 @@ void MVScore::SetChordInfo(MVChord* chord, const MVChordInfo& info)
     to.display = info.display;
     to.id = info.id;
     chord->link.Dirty();
+    return true;
 }
 
 // --- Bar widening --------------------------------------------------------

@@ -1,4 +1,10 @@
+#include <cmath>
+#include <limits>
+
+#include "app/model/MVBar.h"
+#include "app/model/MVScore.h"
 #include "app/model/MVScoreElements.h"
+#include "app/model/MVScoreQueries.h"
 #include "app/model/MVText.h"
 #include "library/core/LCharsets.h"
 
@@ -18,6 +24,16 @@ constexpr MVDynamicTempoDefault kMVDynamicTempoDefaults[] = {
     {"molto rit.", true, 50},   {"molto rall.", true, 50}, {"molto accel.", true, 150},
 };
 
+// A tempo as the unsigned the players use: a negative result (a hostile
+// percentage) is 0, one past the range the largest.
+uint32_t MVDynamicTempoClamp(double tempo)
+{
+    if (!(tempo > 0))
+        return 0;
+    constexpr double most = std::numeric_limits<uint32_t>::max();
+    return tempo >= most ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(tempo);
+}
+
 } // namespace
 
 MVDynamicTempoProp::MVDynamicTempoProp(MVDynamicTempoType type)
@@ -30,4 +46,79 @@ MVDynamicTempoProp::MVDynamicTempoProp(MVDynamicTempoType type)
     utf8strlcpy(text, d.text, sizeof text);
     bPercent = d.bPercent;
     value = d.value;
+}
+
+MVTempoData MVDynamicTempo::CalculateTargetTempo(const MVTempoData& before, const MVTempoData& current) const
+{
+    MVTempoData target;
+    if (type >= MVDynamicTempoRit && type <= MVDynamicTempoMoltoAccel) {
+        const double value = properties.value;
+        target.tempo = properties.bPercent ? MVDynamicTempoClamp(std::floor(value / 100.0 * current.tempo + 0.5))
+                                           : MVDynamicTempoClamp(value);
+        target.beatUnit = current.beatUnit;
+    } else if (type == MVDynamicTempoATempo) {
+        target = before;
+    } else if (type == MVDynamicTempoTempoPrimo) {
+        const MVScore* score = MVGetScore(bar);
+        if (!score || score->barCount == 0 || !score->bars[0])
+            return before;
+        target.tempo = score->bars[0]->tempo;
+        target.beatUnit = score->bars[0]->tempoBeatUnit;
+    }
+    return target;
+}
+
+unsigned MVDynamicTempo::CalculateTempo(const MVTempoData& start, const MVTempoData& target, unsigned total,
+                                        unsigned elapsed)
+{
+    // The target counted in the start's beats.
+    double goal = target.tempo;
+    if (target.beatUnit != 0 && start.beatUnit != 0)
+        goal = goal * target.beatUnit / start.beatUnit;
+    if (total == 0)
+        return MVDynamicTempoClamp(std::floor(goal + 0.5));
+    const double tempo = start.tempo + (goal - start.tempo) * elapsed / total;
+    const double rounded = std::round(tempo);
+    return rounded > 0 ? MVDynamicTempoClamp(rounded) : start.tempo;
+}
+
+// --- Note bindings -------------------------------------------------------------
+
+void MVScore::UnbindDynamicTempoFromNote(LVector<MVDynamicTempo*>& out, const MVBaseNote* note)
+{
+    const MVCell* cell = note ? note->GetCell() : nullptr;
+    if (!cell || !cell->bar)
+        return;
+    for (MVDynamicTempo* tempo = cell->bar->dynamicTempos.GetHead(); tempo;
+         tempo = static_cast<MVDynamicTempo*>(tempo->next)) {
+        if (tempo->binding.note != note)
+            continue;
+        out.Add(tempo);
+        tempo->binding.note = nullptr;
+        tempo->link.Dirty();
+    }
+}
+
+void MVScore::ResetBarDynamicTempoBinding(LVector<MVDynamicTempoBindingNote>& out, MVBar* bar)
+{
+    if (!bar)
+        return;
+    MVCell* first = bar->GetCell(0);
+    for (MVDynamicTempo* tempo = bar->dynamicTempos.GetHead(); tempo;
+         tempo = static_cast<MVDynamicTempo*>(tempo->next)) {
+        out.Add(MVDynamicTempoBindingNote{tempo, tempo->binding.note});
+        tempo->binding.note = nullptr;
+        // The change stays in the bar's list; only the cell it reads its
+        // stave from changes.
+        if (first && tempo->cell != first)
+            tempo->cell = first;
+        tempo->link.Dirty();
+    }
+}
+
+void MVScore::ResetAllDynamicTempoBinding(LVector<MVDynamicTempoBindingNote>& out)
+{
+    out.SetCount(0);
+    for (uint32_t i = 0; i < barCount; ++i)
+        ResetBarDynamicTempoBinding(out, bars[i]);
 }

@@ -422,7 +422,8 @@ public:
     // --- Cell marks ---------------------------------------------------
     // New detached marks with their kind's defaults; a chord takes the
     // score's chord name font and colour, a tempo change the type's
-    // defaults when props is null.
+    // defaults when props is null. Null for a dynamics or handbell type
+    // outside its table and for a chord that MVIsValidChordInfo refuses.
     static MVCellText* CreateCellText();
     static MVDynamics* CreateDynamics(MVDynamicsType type);
     static MVHandbellMark* CreateHandbellMark(MVHandbellMarkType type);
@@ -434,7 +435,9 @@ public:
     void AttachCellText(MVCellText* text, MVCell* cell);
     void AttachDynamicTempo(MVDynamicTempo* tempo, MVCell* cell);
     void AttachHandbellMark(MVHandbellMark* mark, MVCell* cell);
-    // Shifted by dx; without target the mark stays detached.
+    // Shifted by dx; without target the mark stays detached. A mark whose
+    // type or chord is out of range is not attached anywhere (nothing
+    // changes).
     void MoveDynamics(MVDynamics* dynamics, MVCell* target, float dx);
     void MoveChord(MVChord* chord, MVCell* target, float dx);
     // Nothing without both.
@@ -446,7 +449,15 @@ public:
     void DetachHandbellMark(MVHandbellMark* mark);
     void DetachDynamicTempo(MVDynamicTempo* tempo);
     void SetCellTextFont(MVCellText* text, const LFontAttributes& font);
-    void SetChordInfo(MVChord* chord, const MVChordInfo& info);
+    // False, and the chord unchanged, for info that MVIsValidChordInfo
+    // refuses.
+    bool SetChordInfo(MVChord* chord, const MVChordInfo& info);
+    // Tempo changes lose their note: of the note's bar, those bound to it
+    // (appended to out); of a bar, all of them, moved to its first cell
+    // and appended with their notes; of every bar, out emptied first.
+    void UnbindDynamicTempoFromNote(LVector<MVDynamicTempo*>& out, const MVBaseNote* note);
+    void ResetBarDynamicTempoBinding(LVector<MVDynamicTempoBindingNote>& out, MVBar* bar);
+    void ResetAllDynamicTempoBinding(LVector<MVDynamicTempoBindingNote>& out);
     // Widens the mark's bar, when it is laid out and ends its system, so
     // that the mark fits; returns the increase (0 when none).
     template <class T>

@@ -172,6 +172,10 @@ struct MVChordInfo {
     int32_t id = -1;
 };
 
+// A chord the model can hold: 1 to 6 strings and an id of -1 or of a
+// predefined chart (MVPredefinedChords.h).
+bool MVIsValidChordInfo(const MVChordInfo& info);
+
 // Orders chord pointers by CompareCMajor, for sorting chord lists.
 struct MVChordPointerLess {
     bool operator()(const MVChordInfo* a, const MVChordInfo* b) const { return MVChordInfo::CompareCMajor(*a, *b); }
@@ -237,6 +241,12 @@ enum MVDynamicTempoType : int32_t {
     MVDynamicTempoMoltoAccel = 11,
 };
 
+// A tempo in beats per minute and the beat it counts, score time units.
+struct MVTempoData {
+    uint32_t tempo = 0;
+    uint32_t beatUnit = 0;
+};
+
 // What a tempo change shows and aims at: value is a percentage of the
 // tempo in force when bPercent is set, else beats per minute.
 class MVDynamicTempoProp {
@@ -259,9 +269,25 @@ public:
     // Creates or refreshes the mark's node under the bar's node.
     void UpdateScene(MVSceneNode* root);
 
+    // The tempo the change leads to from the tempo in force (current) and
+    // the one before the last change (before); tempo and beat unit 0 for a
+    // type that names no target.
+    MVTempoData CalculateTargetTempo(const MVTempoData& before, const MVTempoData& current) const;
+    // The tempo after elapsed of total on the way from start to target,
+    // counted in start's beat unit.
+    static unsigned CalculateTempo(const MVTempoData& start, const MVTempoData& target, unsigned total,
+                                   unsigned elapsed);
+
     MVDynamicTempoProp properties;
     MVDynamicTempoType type = MVDynamicTempoCustom;
     MVBar* bar = nullptr;
+};
+
+// A tempo change and the note it was bound to, kept while a command has
+// unbound it.
+struct MVDynamicTempoBindingNote {
+    MVDynamicTempo* tempo = nullptr;
+    MVBaseNote* note = nullptr;
 };
 
 class MVSystem;

@@ -392,3 +392,64 @@ TEST(MVCellMarks, NullInputChangesNothing)
     EXPECT_FALSE(cell->HasAttachment());
     EXPECT_FLOAT_EQ(score->bars[1]->bodyWidth, width);
 }
+
+TEST(MVCellMarks, TypesAndChordsOutsideTheirTablesNeverEnter)
+{
+    auto score = TwoSystemsOfTwoBars();
+    MVCell* cell = score->GetCell(0, 0);
+    for (int32_t type : {-1, 19, 200, 0x7FFFFFFF})
+        EXPECT_EQ(MVScore::CreateDynamics(static_cast<MVDynamicsType>(type)), nullptr) << type;
+    for (int32_t type : {-1, 15, 1000})
+        EXPECT_EQ(MVScore::CreateHandbellMark(static_cast<MVHandbellMarkType>(type)), nullptr) << type;
+    std::unique_ptr<MVDynamics> ffffff(MVScore::CreateDynamics(MVDynamicsFFFFFF));
+    EXPECT_TRUE(ffffff);
+
+    // A mark whose type was spoilt after creation is not attached, and one
+    // already attached stays where it is.
+    MVDynamics* placed = MVScore::CreateDynamics(MVDynamicsMF);
+    score->MoveDynamics(placed, cell, 0);
+    placed->type = static_cast<MVDynamicsType>(99);
+    score->MoveDynamics(placed, score->GetCell(1, 0), 1.0f);
+    EXPECT_EQ(placed->cell, cell);
+    EXPECT_FLOAT_EQ(placed->binding.x, 0);
+    score->MoveDynamics(placed, nullptr, 0);
+    EXPECT_EQ(placed->cell, nullptr) << "taking it out is always allowed";
+    delete placed;
+
+    MVHandbellMark bell(static_cast<MVHandbellMarkType>(15));
+    score->AttachHandbellMark(&bell, cell);
+    score->MoveHandbellMark(&bell, cell, 0);
+    EXPECT_EQ(bell.cell, nullptr);
+    EXPECT_TRUE(cell->handbellMarks.IsEmpty());
+
+    struct Bad {
+        int32_t id;
+        uint8_t strings;
+    };
+    const Bad bad[] = {{6, 6}, {199, 6}, {10036, 4}, {-2, 6}, {0, 6}, {1, 0}, {1, 7}, {1, 255}};
+    MVChordInfo good = MakeChord("F");
+    good.id = 144;
+    MVChord* chord = score->CreateChord(good);
+    ASSERT_TRUE(chord);
+    score->MoveChord(chord, cell, 0);
+    for (const Bad& b : bad) {
+        MVChordInfo info = MakeChord("X");
+        info.id = b.id;
+        info.stringCount = b.strings;
+        EXPECT_EQ(score->CreateChord(info), nullptr) << b.id << " " << int(b.strings);
+        EXPECT_FALSE(score->SetChordInfo(chord, info));
+        EXPECT_STREQ(chord->chordInfo.name, "F") << "the chord keeps its chart";
+        EXPECT_EQ(chord->chordInfo.id, 144);
+    }
+    // A chart spoilt in place is not moved on.
+    chord->chordInfo.stringCount = 9;
+    score->MoveChord(chord, score->GetCell(1, 0), 0);
+    EXPECT_EQ(chord->cell, cell);
+    chord->chordInfo.stringCount = 6;
+
+    MVChordInfo own = MakeChord("Mine");
+    own.stringCount = 4;
+    EXPECT_TRUE(score->SetChordInfo(chord, own)) << "a chart of one's own has id -1";
+    own.id = 10027;
+    EXPECT_TRUE(score->SetChordInfo(chord, own));
+}
