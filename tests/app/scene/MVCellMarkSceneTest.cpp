@@ -367,13 +367,13 @@ TEST(MVCellMarkScene, HandbellNodeDrawsTheGlyphOfItsType)
     for (int32_t type = -1; type <= kMVHandbellMarkTypeCount; ++type) {
         SCOPED_TRACE(type);
         const bool known = type >= 0 && type < kMVHandbellMarkTypeCount;
-        // Out of range the model refuses the type; a damaged mark still
-        // draws nothing and answers no hit.
+        // Out of range the model refuses the type; a mark damaged once in
+        // the score still draws nothing and answers no hit.
         MVHandbellMark* created = MVScore::CreateHandbellMark(static_cast<MVHandbellMarkType>(type));
         EXPECT_EQ(created != nullptr, known);
         MVHandbellMark* mark = created ? created : new MVHandbellMark(MVHandbellDamp);
-        mark->type = static_cast<MVHandbellMarkType>(type);
         score.AttachHandbellMark(mark, scene.Cell(0, 0));
+        mark->type = static_cast<MVHandbellMarkType>(type);
         scene.Update();
         auto* node = static_cast<MVHandbellMarkNode*>(NodeOf(mark->link, &scene.root));
         ASSERT_NE(node, nullptr);
