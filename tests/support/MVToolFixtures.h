@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/model/MVPredefinedChords.h"
 #include "app/scene/MVPathManager.h"
 #include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVGeneratedScore.h"
@@ -280,6 +281,127 @@ inline std::unique_ptr<MVScore> MakeConnectionsFixture()
     return score;
 }
 
+// One page of note and cell marks on a treble and a bass stave, three
+// bars to a system: stacked articulations and those mirrored below the
+// notes, ornaments, tremolos through the stem and between two notes,
+// arpeggios and pause marks, a text, chord names with fret charts,
+// dynamics, tempo changes, a metronome mark and handbell marks.
+inline std::unique_ptr<MVScore> MakeMarksFixture()
+{
+    ScoreBuilder builder;
+    builder.Part("Treble", {Standard()}).Part("Bass", {Standard()}).Bars(9).Clef(0, 1, MVClefBass).Systems(3);
+    const float quarters[4] = {0.5f, 1.3f, 2.1f, 2.9f};
+    // Bar 0: articulations above and below; bar 1: ornaments; bar 2:
+    // tremolos through the stem; bars 5 to 8: plain quarters.
+    const unsigned steps[9][4] = {{44, 35, 37, 33}, {39, 41, 38, 40}, {37, 39, 41, 35}, {},
+                                  {},               {38, 40, 42, 39}, {37, 38, 39, 40}, {41, 40, 39, 38},
+                                  {36, 38, 40, 42}};
+    for (unsigned bar : {0u, 1u, 2u, 5u, 6u, 7u, 8u})
+        for (unsigned i = 0; i < 4; ++i)
+            builder.Note(bar, 0, 0, quarters[i], MVNoteTypeQuarter, {PitchSpec(steps[bar][i])});
+    // Bar 3: two pairs joined by tremolo strokes.
+    builder.Note(3, 0, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(37)})
+        .Note(3, 0, 0, 1.3f, MVNoteTypeQuarter, {PitchSpec(41)})
+        .Note(3, 0, 0, 2.1f, MVNoteTypeQuarter, {PitchSpec(35)})
+        .Note(3, 0, 0, 2.9f, MVNoteTypeQuarter, {PitchSpec(39)});
+    // Bar 4: arpeggiated chords and pause marks.
+    builder.Note(4, 0, 0, 0.6f, MVNoteTypeQuarter, {PitchSpec(35), PitchSpec(37), PitchSpec(39)})
+        .Note(4, 0, 0, 1.4f, MVNoteTypeQuarter, {PitchSpec(36), PitchSpec(38), PitchSpec(40), PitchSpec(42)})
+        .Note(4, 0, 0, 2.2f, MVNoteTypeQuarter, {PitchSpec(37), PitchSpec(39), PitchSpec(41)})
+        .Note(4, 0, 0, 3.0f, MVNoteTypeQuarter, {PitchSpec(38)});
+    for (unsigned bar = 0; bar < 9; ++bar)
+        builder.Note(bar, 1, 0, 0.5f, MVNoteTypeHalf, {PitchSpec(22 + bar % 3), PitchSpec(26)})
+            .Note(bar, 1, 0, 2.1f, MVNoteTypeHalf, {PitchSpec(24), PitchSpec(28)});
+    std::unique_ptr<MVScore> score = builder.Build();
+    MVScore& s = *score;
+    s.title.SetText("Marks");
+    // Room above each system for the fret charts.
+    s.systemSpacing = 4.0f;
+    const auto note = [&](unsigned bar, unsigned index) { return NoteAt(s, bar, 0, 0, index); };
+
+    // Staccato with accent, a fermata above a stem, an up-bow over a
+    // fermata, and a tenuto with a staccato below a note with its stem up.
+    s.SetNoteAccent(note(0, 0), MVAccentStaccato);
+    s.SetNoteAccent(note(0, 0), MVAccentAccent);
+    s.SetNoteAccent(note(0, 1), MVAccentFermata);
+    s.SetNoteAccent(note(0, 2), MVAccentFermata);
+    s.SetNoteAccent(note(0, 2), MVAccentUpBow);
+    s.SetNoteAccent(note(0, 3), MVAccentStaccato);
+    s.SetNoteAccent(note(0, 3), MVAccentTenuto);
+    const MVOrnamentType ornaments[4] = {MVOrnamentTrill, MVOrnamentUpperMordent, MVOrnamentTurn,
+                                         MVOrnamentInvertedTurn};
+    for (unsigned i = 0; i < 4; ++i) {
+        note(1, i)->ornament = ornaments[i];
+        note(1, i)->voice->MarkChanged();
+    }
+    const MVTremoloType strokes[4] = {MVTremoloEighth, MVTremolo16th, MVTremolo32nd, MVTremoloBuzzRoll};
+    for (unsigned i = 0; i < 4; ++i)
+        s.SetTremolo(note(2, i), strokes[i]);
+    s.SetTremolo(note(3, 0), MVTremoloTwoNote16th);
+    s.SetTremolo(note(3, 2), MVTremoloTwoNote32nd);
+    s.SetNoteMark<MVArpeggioType>(note(4, 0), MVArpeggioNoArrow);
+    s.SetNoteMark<MVArpeggioType>(note(4, 1), MVArpeggioUp);
+    s.SetNoteMark<MVArpeggioType>(note(4, 2), MVArpeggioDown);
+    s.SetNoteMark<MVPauseMarkType>(note(4, 2), MVPauseMarkBreath);
+    s.SetNoteMark<MVPauseMarkType>(note(4, 3), MVPauseMarkCaesura);
+
+    // A text over bar 3; chords with their charts over bars 4 and 5, one
+    // to every other note: a chart is wider than a quarter's space.
+    if (MVCellText* text = MVScore::CreateCellText()) {
+        text->text = "dolce";
+        text->binding.x = 0.5f;
+        text->binding.y = -1.2f;
+        s.AttachCellText(text, s.GetCell(3, 0));
+    }
+    const unsigned chords[4] = {1, 83, 144, 10001};
+    for (unsigned i = 0; i < 4; ++i) {
+        MVChordInfo info;
+        if (!MVFindPredefinedChordData(chords[i], info))
+            continue;
+        if (MVChord* chord = s.CreateChord(info)) {
+            chord->binding.note = note(4 + i / 2, 2 * (i % 2));
+            chord->binding.y = -1.0f;
+            s.MoveChord(chord, s.GetCell(4 + i / 2, 0), 0);
+        }
+    }
+    // Dynamics under both staves.
+    const MVDynamicsType levels[4] = {MVDynamicsP, MVDynamicsMF, MVDynamicsFF, MVDynamicsSFZ};
+    for (unsigned i = 0; i < 4; ++i)
+        if (MVDynamics* d = MVScore::CreateDynamics(levels[i])) {
+            d->binding.note = note(6 + i / 2, 2 * (i % 2));
+            d->binding.y = 1.6f;
+            s.MoveDynamics(d, s.GetCell(6 + i / 2, 0), 0);
+        }
+    if (MVDynamics* d = MVScore::CreateDynamics(MVDynamicsPP)) {
+        d->binding.x = 0.5f;
+        d->binding.y = 1.6f;
+        s.MoveDynamics(d, s.GetCell(0, 1), 0);
+    }
+    // The tempo: a metronome mark at the start, a ritardando and its return.
+    s.SetBarTempo(s.bars[0], 96, 64, true, true, true, "Andante");
+    if (MVDynamicTempo* rit = MVScore::CreateDynamicTempo(MVDynamicTempoRit, nullptr)) {
+        rit->binding.x = 1.3f;
+        rit->binding.y = -1.0f;
+        s.AttachDynamicTempo(rit, s.GetCell(7, 0));
+    }
+    if (MVDynamicTempo* back = MVScore::CreateDynamicTempo(MVDynamicTempoATempo, nullptr)) {
+        back->binding.x = 0.5f;
+        back->binding.y = -1.0f;
+        s.AttachDynamicTempo(back, s.GetCell(8, 0));
+    }
+    // Handbell marks over bar 6.
+    const MVHandbellMarkType bells[4] = {MVHandbellRing, MVHandbellDamp, MVHandbellMartellato, MVHandbellShake};
+    for (unsigned i = 0; i < 4; ++i)
+        if (MVHandbellMark* bell = MVScore::CreateHandbellMark(bells[i])) {
+            bell->binding.note = note(6, i);
+            bell->binding.y = -0.6f;
+            s.AttachHandbellMark(bell, s.GetCell(6, 0));
+        }
+    s.bLayoutDirty = true;
+    s.CommitChange();
+    return score;
+}
+
 // Null for an unknown name. bars, staves and seed shape "generated".
 inline std::unique_ptr<MVScore> MakeNamedFixture(const std::string& name, unsigned bars = 200, unsigned staves = 4,
                                                  unsigned seed = 1)
@@ -294,6 +416,8 @@ inline std::unique_ptr<MVScore> MakeNamedFixture(const std::string& name, unsign
         return MakeEngravingFixture();
     if (name == "connections")
         return MakeConnectionsFixture();
+    if (name == "marks")
+        return MakeMarksFixture();
     if (name == "generated")
         return MakeGeneratedScore(bars, staves, seed);
     return nullptr;
@@ -301,7 +425,7 @@ inline std::unique_ptr<MVScore> MakeNamedFixture(const std::string& name, unsign
 
 inline bool IsFixtureName(const std::string& name)
 {
-    return name == "small" || name == "every-staff-type" || name == "three-page" || name == "engraving" || name == "connections" ||
+    return name == "small" || name == "every-staff-type" || name == "three-page" || name == "engraving" || name == "connections" || name == "marks" ||
            name == "generated";
 }
 

@@ -186,6 +186,17 @@ TEST(RenderScore, ConnectionsPageMatchesItsReference)
     ExpectPageMatchesReference("connections", "connections-page-1.png");
 }
 
+// The marks page: stacked and mirrored articulations, ornaments, tremolos
+// through the stem and between two notes, arpeggios, pause marks, a text,
+// chord names with fret charts, dynamics, tempo changes, a metronome mark
+// and handbell marks. Written again with: render-score --fixture marks
+// --png DIR --dpi 200, then DIR/page-1.png copied to
+// tests/data/marks-page-1.png.
+TEST(RenderScore, MarksPageMatchesItsReference)
+{
+    ExpectPageMatchesReference("marks", "marks-page-1.png");
+}
+
 // The small fixture's document: valid to qpdf, its glyphs a Type 3 font,
 // its texts still text. How PDF pages look is the engraving page's test.
 TEST(RenderScore, SmallScorePDFKeepsItsTexts)
