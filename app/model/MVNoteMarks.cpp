@@ -185,28 +185,40 @@ bool MVTremolo::ShowTremolo() const
 
 // --- Setting by type ---------------------------------------------------------------------
 
-template <>
-bool MVScore::SetNoteMark<MVPauseMarkType>(MVBaseNote* note, const MVPauseMarkType& type)
+namespace {
+
+// A note's one mark of a kind: its type changed in place, or a new mark
+// made for a type other than none.
+template <class Mark, class Type>
+bool MVNoteMarksSetOne(MVScore& score, MVBaseNote* note, Type type, Type none, Mark* MVNoteMarks::*member)
 {
-    if (!note || !MVIsValidPauseMarkType(type))
-        return false;
-    MVPauseMark* mark = note->Marks().pauseMark;
+    Mark* mark = note->Marks().*member;
     if (mark) {
         if (mark->type == type)
             return true;
         mark->type = type;
         mark->link.Dirty();
     } else {
-        if (type == MVPauseMarkNone)
+        if (type == none)
             return true;
         MVNoteMarks* marks = note->EditMarks();
-        mark = marks ? new (std::nothrow) MVPauseMark(type, note) : nullptr;
+        mark = marks ? new (std::nothrow) Mark(type, note) : nullptr;
         if (!mark)
             return false;
-        marks->pauseMark = mark;
+        marks->*member = mark;
     }
-    MVNoteMarksChanged(*this, note);
+    MVNoteMarksChanged(score, note);
     return true;
+}
+
+} // namespace
+
+template <>
+bool MVScore::SetNoteMark<MVPauseMarkType>(MVBaseNote* note, const MVPauseMarkType& type)
+{
+    if (!note || !MVIsValidPauseMarkType(type))
+        return false;
+    return MVNoteMarksSetOne(*this, note, type, MVPauseMarkNone, &MVNoteMarks::pauseMark);
 }
 
 template <>
@@ -214,23 +226,7 @@ bool MVScore::SetNoteMark<MVArpeggioType>(MVBaseNote* note, const MVArpeggioType
 {
     if (!note || !MVIsValidArpeggioType(type))
         return false;
-    MVArpeggioMark* mark = note->Marks().arpeggio;
-    if (mark) {
-        if (mark->type == type)
-            return true;
-        mark->type = type;
-        mark->link.Dirty();
-    } else {
-        if (type == MVArpeggioNone)
-            return true;
-        MVNoteMarks* marks = note->EditMarks();
-        mark = marks ? new (std::nothrow) MVArpeggioMark(type, note) : nullptr;
-        if (!mark)
-            return false;
-        marks->arpeggio = mark;
-    }
-    MVNoteMarksChanged(*this, note);
-    return true;
+    return MVNoteMarksSetOne(*this, note, type, MVArpeggioNone, &MVNoteMarks::arpeggio);
 }
 
 bool MVScore::SetSlideMark(MVBaseNote* note, MVSlideType type, MVLineType line)

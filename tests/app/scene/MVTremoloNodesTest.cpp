@@ -12,6 +12,7 @@
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/PathDump.h"
+#include "tests/support/PageMarks.h"
 #include "tests/support/RecordingPainter.h"
 #include "tests/support/SceneTestSupport.h"
 
@@ -22,34 +23,12 @@ namespace {
 
 using mvtest::FilterView;
 using mvtest::FirstNote;
+using mvtest::DrawnPage;
+using mvtest::FillsOf;
+using mvtest::Glyph;
 using mvtest::NodeOf;
-
-const LBoundingBox2T<float> kEverywhere{-1e9f, -1e9f, 1e9f, 1e9f};
-
-const MVPathManager::Path& Glyph(const char* file)
-{
-    return MVPathManager::GetInstance().GetPath(MVPathManager::FindGlyph(file));
-}
-
-MVSceneNode* NoteNode(const MVBaseNote* note, const MVSceneNode* root)
-{
-    const MVNodeLink::Item* item = note->links[MVBaseNote::kOwnLink].Find(root);
-    return item ? item->GetNode() : nullptr;
-}
-
-// The fills of one glyph when the whole page is drawn.
-std::vector<RecordingPainter::Mark> FillsOf(MVRootSceneNode& root, const LGraphicsPath& glyph)
-{
-    RecordingPainter painter;
-    root.UpdateHierarchyBounds();
-    root.Draw(painter, LMatrix<float>(), kEverywhere);
-    const std::string record = "FillPath #000000ff " + DumpPath(glyph);
-    std::vector<RecordingPainter::Mark> out;
-    for (const RecordingPainter::Mark& m : painter.marks)
-        if (m.record == record)
-            out.push_back(m);
-    return out;
-}
+using mvtest::NoteNode;
+using mvtest::kEverywhere;
 
 } // namespace
 
