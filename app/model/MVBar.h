@@ -288,14 +288,14 @@ public:
     uint32_t multiRestCount = 0;
     // The older per-bar volta: 1 in a volta, 2 it starts here, 4 it ends
     // here, 8 the flag given to SetBarVolta; voltaNumber 0 is no volta.
-    uint32_t voltaFlags = 0;
+    uint32_t voltaType = 0;
     uint32_t voltaNumber = 0;
     // Not owned; set only on a bracket's start and end bars.
     MVVoltaBracket* voltaBracket = nullptr;
     // The bar's own bracket, else the score's bracket over its index (a
     // middle bar finds it only once laid out).
     MVVoltaBracket* GetVoltaBracket() const;
-    // voltaFlags without a bracket; with one, 2 start, 4 end, 1 between.
+    // voltaType without a bracket; with one, 2 start, 4 end, 1 between.
     uint32_t GetVoltaType() const;
     int32_t measureNumber = -1;
     LList<MVDynamicTempo> dynamicTempos;

@@ -211,7 +211,7 @@ void MVScore::CopyBarPropertiesExclusive(MVBar* to, const MVBar* from)
     if (!to || !from)
         return;
     to->voltaNumber = from->voltaNumber;
-    to->voltaFlags = from->voltaFlags;
+    to->voltaType = from->voltaType;
     SetTimeSignature(to, from->timeSignature);
     to->tempo = from->tempo;
     to->tempoBeatUnit = from->tempoBeatUnit;

@@ -118,7 +118,7 @@ uint32_t MVBar::GetVoltaType() const
 {
     const MVVoltaBracket* bracket = GetVoltaBracket();
     if (!bracket)
-        return voltaFlags;
+        return voltaType;
     if (!bracket->startBar || !bracket->endBar)
         return 0;
     const uint32_t start = bracket->startBar->index;
@@ -207,11 +207,11 @@ void MVScore::SetBarVolta(MVBar* bar, unsigned number, bool flag)
     if (previous) {
         const uint32_t n = MVVoltaBracketsBarNumber(*previous);
         if (n == number) {
-            previous->voltaFlags = previous->GetVoltaType() & ~4u;
+            previous->voltaType = previous->GetVoltaType() & ~4u;
         } else {
             t |= 2;
             if (n != 0)
-                previous->voltaFlags = previous->GetVoltaType() | 4u;
+                previous->voltaType = previous->GetVoltaType() | 4u;
         }
     } else {
         t |= 2;
@@ -220,16 +220,16 @@ void MVScore::SetBarVolta(MVBar* bar, unsigned number, bool flag)
     if (following) {
         const uint32_t n = MVVoltaBracketsBarNumber(*following);
         if (n == number) {
-            following->voltaFlags = following->GetVoltaType() & ~2u;
+            following->voltaType = following->GetVoltaType() & ~2u;
         } else {
             t |= 4;
             if (n != 0)
-                following->voltaFlags = following->GetVoltaType() | 2u;
+                following->voltaType = following->GetVoltaType() | 2u;
         }
     } else {
         t |= 4;
     }
-    bar->voltaFlags = t;
+    bar->voltaType = t;
     bar->voltaNumber = number;
     bLayoutDirty = true;
 }

@@ -162,7 +162,7 @@ TEST_F(MVVoltaBracketsTest, LookupAndTypeOfBarsInABracket)
     EXPECT_EQ(score->GetVoltaBracket(nullptr), nullptr);
 
     const uint32_t expected[10] = {0, 0, 2, 1, 1, 4, 0, 2, 0, 0};
-    score->GetBar(0)->voltaFlags = 0;
+    score->GetBar(0)->voltaType = 0;
     for (unsigned i = 0; i < 10; ++i)
         EXPECT_EQ(score->GetBar(i)->GetVoltaType(), expected[i]) << "bar " << i;
 
@@ -290,23 +290,23 @@ TEST_F(MVVoltaBracketsTest, BracketWhoseBarsWereRemovedIsIgnored)
 TEST_F(MVVoltaBracketsTest, SetBarVoltaFixesTheNeighbours)
 {
     score->SetBarVolta(score->GetBar(3), 1, false);
-    EXPECT_EQ(score->GetBar(3)->voltaFlags, 1u | 2u | 4u);
+    EXPECT_EQ(score->GetBar(3)->voltaType, 1u | 2u | 4u);
     score->SetBarVolta(score->GetBar(4), 1, true);
-    EXPECT_EQ(score->GetBar(3)->voltaFlags, 1u | 2u);
-    EXPECT_EQ(score->GetBar(4)->voltaFlags, 8u | 1u | 4u);
+    EXPECT_EQ(score->GetBar(3)->voltaType, 1u | 2u);
+    EXPECT_EQ(score->GetBar(4)->voltaType, 8u | 1u | 4u);
     score->SetBarVolta(score->GetBar(5), 2, false);
-    EXPECT_EQ(score->GetBar(4)->voltaFlags, 8u | 1u | 4u);
-    EXPECT_EQ(score->GetBar(5)->voltaFlags, 1u | 2u | 4u);
+    EXPECT_EQ(score->GetBar(4)->voltaType, 8u | 1u | 4u);
+    EXPECT_EQ(score->GetBar(5)->voltaType, 1u | 2u | 4u);
     EXPECT_EQ(score->GetBar(5)->voltaNumber, 2u);
     score->SetBarVolta(score->GetBar(0), 0, false);
     score->SetBarVolta(score->GetBar(9), 0, false);
-    EXPECT_EQ(score->GetBar(0)->voltaFlags, 1u | 2u); // bar 1 has number 0 too
-    EXPECT_EQ(score->GetBar(9)->voltaFlags, 1u | 4u);
+    EXPECT_EQ(score->GetBar(0)->voltaType, 1u | 2u); // bar 1 has number 0 too
+    EXPECT_EQ(score->GetBar(9)->voltaType, 1u | 4u);
 
     MVBar* loose = score->CreateBar(1u);
     score->SetBarVolta(loose, 3, false);
     EXPECT_EQ(loose->voltaNumber, 3u);
-    EXPECT_EQ(loose->voltaFlags, 0u);
+    EXPECT_EQ(loose->voltaType, 0u);
     score->DestroyBar(loose);
     score->SetBarVolta(nullptr, 1, false);
 }

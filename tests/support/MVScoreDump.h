@@ -199,7 +199,7 @@ inline std::string DumpScore(const MVScore& s, ObjectIds& ids)
           << bar->tempoBeatUnit << (bar->bTempoMark ? " mark" : "") << (bar->bShowTempoMark ? " shown" : "")
           << (bar->bShowTempoText ? " text=" + DumpText(bar->tempoText) : "") << " width=" << DumpFloat(bar->bodyWidth)
           << " lines=" << bar->startBarLine << "/" << bar->endBarLine << " repeat=" << bar->repeatMark << "x"
-          << bar->repeatPlayCount << " volta=" << bar->voltaNumber << "/" << bar->voltaFlags
+          << bar->repeatPlayCount << " volta=" << bar->voltaNumber << "/" << bar->voltaType
           << " break=" << bar->layoutBreak << " system=" << ids.Id(bar->system) << "\n";
         for (uint32_t c = 0; c < bar->cellCount; ++c) {
             const MVCell* cell = bar->cells[c];
