@@ -226,15 +226,22 @@ LBoundingBox2T<float> MVSimileMarkNode::GetBoundingRect()
         return {};
     const MVScore* score = MVVoltaNodesCellScore(m_cell);
     const float s = score ? score->staveHeight : kMVVoltaNodesDefaultUnit;
+    // Moved as EvDraw moves the glyph: by the stave's base and the mark's
+    // own offset, so that the mark is hit where it is drawn.
     LBoundingBox2T<float> box = MVPathManager::GetInstance().GetPath(MVSimileGlyph(m_simile->type)).bounds;
-    box.top += m_simile->value;
-    box.bottom += m_simile->value;
+    const float offset = GetOffsetY();
+    box.top += offset;
+    box.bottom += offset;
     return MVVoltaNodesScale(box, s);
 }
 
 MVPickable* MVSimileMarkNode::IntersectPoint(float x, float y, const LMatrix<float>& matrix)
 {
-    return MVBoxContains(MVTransformCorners(matrix, GetBoundingRect()), x, y) ? this : nullptr;
+    // A type without a glyph draws nothing and is no target at its origin.
+    const LBoundingBox2T<float> box = GetBoundingRect();
+    if (box.IsEmpty())
+        return nullptr;
+    return MVBoxContains(MVTransformCorners(matrix, box), x, y) ? this : nullptr;
 }
 
 void MVSimileMarkNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)

@@ -432,32 +432,77 @@ TEST(MVVoltaNodes, SimileWithoutItsBarsOrPartHasNoNode)
     EXPECT_NE(unbound.GetBoundingRect().right, 0); // the glyph at the default 8 mm
 }
 
-TEST(MVVoltaNodes, SimileOffsetFollowsItsStave)
+TEST(MVVoltaNodes, SimileOnTablatureIsHitWhereItIsDrawn)
 {
     ASSERT_TRUE(mvtest::LoadGlyphs());
     auto score = mvtest::ScoreBuilder()
                      .Part("P", {mvtest::Standard()})
                      .Part("G", {mvtest::Tablature(6)})
-                     .Bars(2)
-                     .Systems(2)
+                     .Bars(3)
                      .Build();
     MVStave* tab = score->staves[1];
-    tab->lineDistance = 1.5f;
-    MVSimile* simile = MVScore::CreateSimileMark(MVSimileRepeatTwoBars, 0.1f);
-    score->AttachSimileMark(simile, score->GetCell(0, 1));
+    ASSERT_EQ(tab->lineCount, 6u);
+    ASSERT_EQ(tab->lineDistance, 1.5f);
+    MVSimile* one = MVScore::CreateSimileMark(MVSimileRepeatOneBar, 0.1f);
+    MVSimile* two = MVScore::CreateSimileMark(MVSimileRepeatTwoBars, 0.1f);
+    score->AttachSimileMark(one, score->GetCell(0, 1));
+    score->AttachSimileMark(two, score->GetCell(1, 1));
     MVRootSceneNode root;
     score->UpdateScene(&root);
-    MVSimileMarkNode* node = mvtest::NodeOf<MVSimileMarkNode>(simile->link, &root);
-    ASSERT_NE(node, nullptr);
-    EXPECT_NEAR(node->GetOffsetY(), 0.4375f + 0.1f, kTol);
-    EXPECT_EQ(Draw(*node).size(), 2u);
+
+    // ((6 - 1) x 1.5 x 0.25 - 1) / 2 below the top line, plus its own 0.1.
+    const float offset = 0.4375f + 0.1f;
+    for (MVSimile* simile : {one, two}) {
+        SCOPED_TRACE(simile->type);
+        MVSimileMarkNode* node = mvtest::NodeOf<MVSimileMarkNode>(simile->link, &root);
+        ASSERT_NE(node, nullptr);
+        EXPECT_NEAR(node->GetOffsetY(), offset, kTol);
+        const MVPathManager::Path& glyph = MVPathManager::GetInstance().GetPath(MVSimileGlyph(simile->type));
+        const std::vector<std::string> expected = {
+            "TransformReset " + RecordingPainter::Nums({kU, 0, 0, kU, 0, offset * kU}),
+            "FillPath #000000ff " + testsupport::DumpPath(glyph)};
+        EXPECT_EQ(Draw(*node), expected);
+
+        // The drawn glyph, in millimetres: the hit box is the same.
+        const LBoundingBox2T<float> g = glyph.bounds;
+        const float top = (g.top + offset) * kU;
+        const float bottom = (g.bottom + offset) * kU;
+        const LBoundingBox2T<float> box = node->GetBoundingRect();
+        EXPECT_NEAR(box.top, top, kTol);
+        EXPECT_NEAR(box.bottom, bottom, kTol);
+        LMatrix<float> m;
+        m.Translate(10, 20);
+        const float cx = 10 + (g.left + g.right) / 2 * kU;
+        struct Probe {
+            float y;
+            bool hit;
+        };
+        for (const Probe& p : {Probe{top + 0.25f, true}, Probe{top - 0.25f, false}, Probe{bottom - 0.25f, true},
+                               Probe{bottom + 0.25f, false}}) {
+            SCOPED_TRACE(p.y);
+            EXPECT_EQ(node->IntersectPoint(cx, 20 + p.y, m), p.hit ? node : nullptr);
+        }
+    }
 
     // Collapsed: placed higher, and not drawn, though it still answers.
+    MVSimileMarkNode* node = mvtest::NodeOf<MVSimileMarkNode>(two->link, &root);
     tab->bCollapsed = true;
     EXPECT_NEAR(node->GetOffsetY(), -0.45f + 0.1f, kTol);
     EXPECT_TRUE(Draw(*node).empty());
     const LBoundingBox2T<float> box = node->GetBoundingRect();
     EXPECT_EQ(node->IntersectPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2, LMatrix<float>()), node);
+
+    // A kind without a glyph fills the empty path and is hit nowhere, not
+    // even at its origin.
+    MVSimile none;
+    none.type = static_cast<MVSimileMarkType>(3);
+    MVSimileMarkNode empty(&none, score->GetCell(2, 0));
+    EXPECT_TRUE(empty.GetBoundingRect().IsEmpty());
+    EXPECT_EQ(empty.IntersectPoint(0, 0, LMatrix<float>()), nullptr);
+    const std::vector<std::string> drawn = Draw(empty);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[1], "FillPath #000000ff " + testsupport::DumpPath(MVPathManager::GetInstance().GetPath(
+                                                    MVPathManager::kEmptyPath)));
 }
 
 } // namespace
