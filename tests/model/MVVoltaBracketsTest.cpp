@@ -84,12 +84,14 @@ TEST(MVVoltaRangeText, ParsesAndPrintsEveryExample)
     };
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(c.text);
-        const unsigned parsed = MVParseVoltaRangeText(c.text);
-        EXPECT_EQ(parsed, c.parsed);
-        if (c.plain) {
-            EXPECT_EQ(PrintPasses(parsed, false), c.plain);
-            EXPECT_EQ(PrintPasses(parsed, true), c.dotted);
-        }
+        // Text to passes.
+        EXPECT_EQ(MVParseVoltaRangeText(c.text), c.parsed);
+        if (!c.plain)
+            continue;
+        // Passes to text, and the printed text reads back as the same set.
+        EXPECT_EQ(PrintPasses(c.parsed, false), c.plain);
+        EXPECT_EQ(PrintPasses(c.parsed, true), c.dotted);
+        EXPECT_EQ(MVParseVoltaRangeText(c.plain), c.parsed);
     }
     EXPECT_EQ(MVParseVoltaRangeText(nullptr), 0u);
     // Tokens longer than the reader takes.

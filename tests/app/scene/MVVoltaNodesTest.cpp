@@ -195,28 +195,55 @@ TEST(MVVoltaNodes, BracketOverTwoSystemsHasOnePiecePerSystem)
     }
 }
 
-TEST(MVVoltaNodes, LaidOutBracketGetsItsPiecesFromTheLayout)
+TEST(MVVoltaNodes, LaidOutBracketOverASystemBreakIsDrawnInTwoPieces)
 {
-    MVVoltaNodesScene scene;
-    MVVoltaBracket* bracket = scene.score->CreateVoltaBracket(1, false);
-    bracket->startBar = scene.score->bars[1];
-    bracket->endBar = scene.score->bars[2];
-    scene.score->bars[1]->voltaBracket = bracket;
-    scene.score->bars[2]->voltaBracket = bracket;
-    scene.score->bLayoutDirty = true;
-    scene.score->CommitChange();
-    ASSERT_EQ(bracket->points.GetCount(), 4u);
-    scene.Update();
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open);
+        MVVoltaNodesScene scene;
+        // Bars 1 and 2: the last bar of system 0 and the first of system 1.
+        MVVoltaBracket* bracket = scene.score->CreateVoltaBracket(MVVoltaBracket::kPassSet | 0x3u, open);
+        bracket->startBar = scene.score->bars[1];
+        bracket->endBar = scene.score->bars[2];
+        scene.score->bars[1]->voltaBracket = bracket;
+        scene.score->bars[2]->voltaBracket = bracket;
+        scene.score->bLayoutDirty = true;
+        scene.score->CommitChange();
+        ASSERT_EQ(bracket->points.GetCount(), 4u);
+        scene.Update();
 
-    MVVoltaBracketNode* first = scene.Piece(*bracket, 0);
-    MVVoltaBracketNode* second = scene.Piece(*bracket, 1);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(scene.Container(*bracket->links[1]), scene.SystemNode(1));
-    EXPECT_EQ(first->GetPointCount(), 3u);
-    EXPECT_FALSE(first->GetTextRect().IsEmpty());
-    EXPECT_EQ(second->GetPointCount(), 3u);
-    EXPECT_TRUE(second->GetTextRect().IsEmpty());
+        MVVoltaBracketNode* first = scene.Piece(*bracket, 0);
+        MVVoltaBracketNode* second = scene.Piece(*bracket, 1);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(scene.Container(*bracket->links[0]), scene.SystemNode(0));
+        EXPECT_EQ(scene.Container(*bracket->links[1]), scene.SystemNode(1));
+        EXPECT_EQ(second->GetPositionY(), scene.SystemNode(1)->GetPositionY());
+
+        const MVVoltaPoint& a = *bracket->points[0];
+        const MVVoltaPoint& b = *bracket->points[1];
+        const MVVoltaPoint& c = *bracket->points[2];
+        const MVVoltaPoint& d = *bracket->points[3];
+        // The first piece opens with its hook and text and runs open into
+        // the break; the continuation has neither hook nor text at its
+        // start, and only it can close.
+        const std::vector<std::string> firstDraw = Draw(*first);
+        ASSERT_EQ(firstDraw.size(), 4u);
+        EXPECT_EQ(firstDraw[2].rfind("DrawText #000000ff \"1.-2.\" ", 0), 0u) << firstDraw[2];
+        EXPECT_EQ(firstDraw[3], Polyline({{a.x, a.y + 0.75f}, {a.x, a.y}, {b.x, b.y}}));
+        const std::vector<std::string> secondDraw = Draw(*second);
+        ASSERT_EQ(secondDraw.size(), 2u);
+        EXPECT_EQ(secondDraw[1], open ? Polyline({{c.x, c.y}, {d.x, d.y}})
+                                      : Polyline({{c.x, c.y}, {d.x, d.y}, {d.x, d.y + 0.75f}}));
+        EXPECT_TRUE(second->GetTextRect().IsEmpty());
+
+        // Hit on each piece's line; below the break there is no hook to hit.
+        const LMatrix<float> m;
+        EXPECT_EQ(first->IntersectPoint((a.x + b.x) / 2 * kU, a.y * kU, m), first);
+        EXPECT_EQ(second->IntersectPoint((c.x + d.x) / 2 * kU, c.y * kU, m), second);
+        EXPECT_EQ(first->IntersectPoint(b.x * kU, (b.y + 0.5f) * kU, m), nullptr);
+        EXPECT_EQ(second->IntersectPoint(c.x * kU, (c.y + 0.5f) * kU, m), nullptr);
+        EXPECT_EQ(second->IntersectPoint(d.x * kU, (d.y + 0.5f) * kU, m), open ? nullptr : second);
+    }
 }
 
 TEST(MVVoltaNodes, PiecesAreRebuiltOnlyAfterTheLayoutChangedThem)
