@@ -328,7 +328,8 @@ public:
     // passes is the single pass number of older scores.
     static constexpr uint32_t kPassSet = 0x80000000u;
 
-    MVVoltaBracket();
+    // Detached, with the passes, the open flag and the default bold font.
+    explicit MVVoltaBracket(unsigned passes = 0, bool open = false);
     MVVoltaBracket(const MVVoltaBracket&) = delete;
     MVVoltaBracket& operator=(const MVVoltaBracket&) = delete;
     // Frees the points and the links.

@@ -84,8 +84,9 @@ void MVVoltaBracketsAppend(char* buf, const char* format, size_t a, size_t b, bo
 
 // --- The bracket record ---------------------------------------------------
 
-MVVoltaBracket::MVVoltaBracket()
-    : font(MVGetDefaultFontName(), 0.5f, LFontAttributes::kUnitContext, LFontAttributes::kBold, 1.0f)
+MVVoltaBracket::MVVoltaBracket(unsigned number, bool open)
+    : bOpen(open), passes(number),
+      font(MVGetDefaultFontName(), 0.5f, LFontAttributes::kUnitContext, LFontAttributes::kBold, 1.0f)
 {
 }
 
@@ -136,11 +137,9 @@ uint32_t MVBar::GetVoltaType() const
 
 MVVoltaBracket* MVScore::CreateVoltaBracket(unsigned passes, bool open)
 {
-    MVVoltaBracket* bracket = new (std::nothrow) MVVoltaBracket;
+    MVVoltaBracket* bracket = new (std::nothrow) MVVoltaBracket(passes, open);
     if (!bracket)
         return nullptr;
-    bracket->passes = passes;
-    bracket->bOpen = open;
     voltaBrackets.AddHead(bracket);
     return bracket;
 }

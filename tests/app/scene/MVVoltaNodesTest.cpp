@@ -123,6 +123,35 @@ TEST(MVVoltaNodes, ClosedEndingInOneSystemHasBothHooksAndItsNumber)
     EXPECT_EQ(painter.records, expected);
 }
 
+// Keeps the font of the last SetFont.
+struct FontPainter : RecordingPainter {
+    void SetFont(const LFontAttributes& f) override
+    {
+        font = f;
+        RecordingPainter::SetFont(f);
+    }
+    LFontAttributes font;
+};
+
+TEST(MVVoltaNodes, TextIsMeasuredInTheRangeMarkFontAndDrawnInTheBracketsOwn)
+{
+    MVVoltaNodesScene scene;
+    // Fonts apart in size and style, so that the two uses tell apart.
+    scene.score->guitarLineFont.size = 0.8f;
+    MVVoltaBracket* bracket = scene.Bracket(12, false, 0, 1, {{scene.System(0), 1, -1.5f}, {scene.System(0), 9, -1.5f}});
+    EXPECT_EQ(bracket->font.style, LFontAttributes::kBold);
+    EXPECT_EQ(bracket->font.size, 0.5f);
+    scene.Update();
+    MVVoltaBracketNode* node = scene.Piece(*bracket, 0);
+    ASSERT_NE(node, nullptr);
+    const MVStringSize size = RangeMarkText(*scene.score, "12.");
+    EXPECT_NEAR(node->GetTextRect().GetWidth(), size.width, kTol);
+    EXPECT_NEAR(node->GetTextRect().GetHeight(), size.height, kTol);
+    FontPainter painter;
+    node->EvDraw(painter, LMatrix<float>());
+    EXPECT_TRUE(painter.font == bracket->font);
+}
+
 TEST(MVVoltaNodes, TextAndClosingHookFollowTheBracket)
 {
     struct Case {
