@@ -71,7 +71,10 @@ void MVVoltaBracketNode::UpdateData()
     if (first && m_bracket->passes != 0) {
         char text[kMVVoltaNodesTextSize];
         MVVoltaNodesText(*m_bracket, text);
-        const MVStringSize size = MVMeasureStringFloat(text, score->guitarLineFont, true, true);
+        // Measured in the font it is drawn in: the bold text is wider than
+        // the score's italic range-mark font, and a rectangle measured in
+        // that one wraps the last passes of "1. 3.-5." out of sight.
+        const MVStringSize size = MVMeasureStringFloat(text, m_bracket->font, true, true);
         w = size.width;
         h = size.height;
     }

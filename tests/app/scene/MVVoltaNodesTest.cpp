@@ -87,9 +87,9 @@ struct MVVoltaNodesScene {
     MVRootSceneNode root;
 };
 
-MVStringSize RangeMarkText(const MVScore& score, const char* text)
+MVStringSize BracketText(const MVVoltaBracket& bracket, const char* text)
 {
-    return MVMeasureStringFloat(text, score.guitarLineFont, true, true);
+    return MVMeasureStringFloat(text, bracket.font, true, true);
 }
 
 TEST(MVVoltaNodes, ClosedEndingInOneSystemHasBothHooksAndItsNumber)
@@ -106,7 +106,7 @@ TEST(MVVoltaNodes, ClosedEndingInOneSystemHasBothHooksAndItsNumber)
     EXPECT_EQ(node->GetPositionY(), scene.SystemNode(0)->GetPositionY());
     EXPECT_EQ(node->GetScale(), kU);
 
-    const MVStringSize size = RangeMarkText(*scene.score, "1.");
+    const MVStringSize size = BracketText(*bracket, "1.");
     ASSERT_GT(size.width, 0);
     const LBoundingBox2T<float> text = node->GetTextRect();
     EXPECT_NEAR(text.left, 1.1f, kTol);
@@ -133,23 +133,37 @@ struct FontPainter : RecordingPainter {
     LFontAttributes font;
 };
 
-TEST(MVVoltaNodes, TextIsMeasuredInTheRangeMarkFontAndDrawnInTheBracketsOwn)
+TEST(MVVoltaNodes, TextIsMeasuredInTheFontItIsDrawnIn)
 {
-    MVVoltaNodesScene scene;
-    // Fonts apart in size and style, so that the two uses tell apart.
-    scene.score->guitarLineFont.size = 0.8f;
-    MVVoltaBracket* bracket = scene.Bracket(12, false, 0, 1, {{scene.System(0), 1, -1.5f}, {scene.System(0), 9, -1.5f}});
-    EXPECT_EQ(bracket->font.style, LFontAttributes::kBold);
-    EXPECT_EQ(bracket->font.size, 0.5f);
-    scene.Update();
-    MVVoltaBracketNode* node = scene.Piece(*bracket, 0);
-    ASSERT_NE(node, nullptr);
-    const MVStringSize size = RangeMarkText(*scene.score, "12.");
-    EXPECT_NEAR(node->GetTextRect().GetWidth(), size.width, kTol);
-    EXPECT_NEAR(node->GetTextRect().GetHeight(), size.height, kTol);
-    FontPainter painter;
-    node->EvDraw(painter, LMatrix<float>());
-    EXPECT_TRUE(painter.font == bracket->font);
+    // The score's range-mark font is italic, the bracket's bold: a text
+    // measured in the one and drawn in the other loses its last words.
+    for (unsigned passes : {12u, 0x80000000u | 0x1Du, 0x80000000u | 0x17u}) {
+        SCOPED_TRACE(passes);
+        MVVoltaNodesScene scene;
+        scene.score->guitarLineFont.size = 0.8f;
+        MVVoltaBracket* bracket =
+            scene.Bracket(passes, false, 0, 1, {{scene.System(0), 1, -1.5f}, {scene.System(0), 9, -1.5f}});
+        EXPECT_EQ(bracket->font.style, LFontAttributes::kBold);
+        EXPECT_EQ(bracket->font.size, 0.5f);
+        scene.Update();
+        MVVoltaBracketNode* node = scene.Piece(*bracket, 0);
+        ASSERT_NE(node, nullptr);
+        char text[260];
+        MVConvertVoltaToRangeText(text, passes, true);
+        const MVStringSize size = BracketText(*bracket, text);
+        EXPECT_NEAR(node->GetTextRect().GetWidth(), size.width, kTol);
+        EXPECT_NEAR(node->GetTextRect().GetHeight(), size.height, kTol);
+        // Room for the whole text as drawn, unpadded, in the default fonts.
+        scene.score->guitarLineFont.size = 0.5f;
+        bracket->bSegmentsChanged = true;
+        scene.Update();
+        node = scene.Piece(*bracket, 0);
+        ASSERT_NE(node, nullptr);
+        EXPECT_GE(node->GetTextRect().GetWidth(), MVMeasureStringFloat(text, bracket->font, false, false).width);
+        FontPainter painter;
+        node->EvDraw(painter, LMatrix<float>());
+        EXPECT_TRUE(painter.font == bracket->font);
+    }
 }
 
 TEST(MVVoltaNodes, TextAndClosingHookFollowTheBracket)
