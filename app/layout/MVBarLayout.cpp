@@ -18,6 +18,9 @@ constexpr float kMVBarLayoutRepeatMargin = 0.4f;
 constexpr float kMVBarLayoutMinBody = 0.8f;
 // Gap between notes squeezed together, and after a note.
 constexpr float kMVBarLayoutNoteGap = 0.425f;
+// Room of a slide into or out of a note, and of an arpeggio before it.
+constexpr float kMVBarLayoutSlideRoom = 0.49f;
+constexpr float kMVBarLayoutArpeggioRoom = 0.36f;
 
 // Repetition settings.
 constexpr int32_t kMVBarLayoutRepeatFirstSystem = 0;
@@ -264,9 +267,16 @@ float MVScore::SetBarBodyWidth(MVBar* bar, float width)
 
 float MVBaseNote::GetNoteSpaceWithGap() const
 {
-    // Slide and arpeggio marks add their room once their records carry
-    // offsets and types.
-    return GetGraceNoteSpace() + GetAccidentalSpace() + GetDotsSpace() + kMVBarLayoutNoteGap;
+    // A slide or arpeggio in front of the chord and a slide out of it take
+    // room of their own, less what the user moved them by.
+    const MVNoteMarks& marks = Marks();
+    float lead = 0;
+    if (marks.slideIn)
+        lead += MVBarLayoutMax(0, kMVBarLayoutSlideRoom - marks.slideIn->xOffset);
+    if (marks.arpeggio && marks.arpeggio->type != MVArpeggioNone)
+        lead += MVBarLayoutMax(0, kMVBarLayoutArpeggioRoom - marks.arpeggio->xOffset);
+    const float trail = marks.slideOut ? MVBarLayoutMax(0, marks.slideOut->xOffset + kMVBarLayoutSlideRoom) : 0.0f;
+    return GetGraceNoteSpace() + lead + GetAccidentalSpace() + GetDotsSpace() + trail + kMVBarLayoutNoteGap;
 }
 
 float MVScore::ComputeMinBarBodyWidth(const MVBar* bar) const

@@ -789,7 +789,7 @@ void MVScore::ComputeLayout()
     continuedTies.SetCount(0);
     MVScoreLayoutNotePass(*this, whole ? nullptr : &plan.voiceBars);
     ComputeTiesLayout();
-    // Pitch connections join here, before the tuplets and the slurs.
+    ComputePitchConnectionsLayout();
     ComputeTupletsLayout();
     ComputeSlursLayout();
     ComputeLyricsLayout();
@@ -810,6 +810,7 @@ void MVScore::ComputeLayout()
     MVScoreLayoutMarkBars(*this, range, whole ? nullptr : &plan.voiceBars);
     // Ties and slurs reach into bars and systems marked just now.
     MarkTieSlurScenes(startTick);
+    MarkPitchConnectionScenes(startTick);
     if (whole) {
         layoutBars.SetSize(barCount);
         // Without memory the next layout is whole again.

@@ -776,6 +776,7 @@ void MVScore::ComputeSlurLayoutInScore(MVSlur* slur)
 bool MVScore::ComputeVoiceConnections(MVVoice& voice)
 {
     voice.connectionSerial = connectionSerial;
+    ComputeVoicePitchConnections(voice);
     const bool tuplets = ComputeVoiceTupletsLayout(voice);
     // Without ties or slurs in the score the notes need no second look.
     if (tieCount == 0 && slurs.IsEmpty())

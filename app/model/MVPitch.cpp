@@ -344,6 +344,7 @@ MVPitchMarks::~MVPitchMarks()
 MVPitch::~MVPitch()
 {
     MVDetachPitchTies(*this);
+    MVDetachPitchConnections(*this);
     delete m_marks;
 }
 

@@ -50,6 +50,11 @@ struct MVPitchMarks {
     MVShiftSlide* shiftSlide = nullptr;
     MVStringArticulation* stringArticulation = nullptr;
     MVBend* bend = nullptr;
+    // Not owned: the connections that end on this pitch, so that the pitch
+    // leaves them nothing to point at when it goes.
+    LVector<MVGlissando*> glissandiIn;
+    LVector<MVShiftSlide*> shiftSlidesIn;
+    LVector<MVStringArticulation*> stringArticulationsIn;
 };
 
 // What a pitch without marks reads.

@@ -8,6 +8,7 @@
 #include "app/model/MVNoteTime.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVPitch.h"
+#include "app/model/MVPitchConnections.h"
 #include "app/model/MVScoreElements.h"
 #include "app/model/MVScoreTypes.h"
 #include "app/model/MVSystem.h"
@@ -156,6 +157,58 @@ public:
     // False when some of its tuplets wait for the tuplet step.
     bool ComputeVoiceConnections(MVVoice& voice);
     void MarkTieSlurScenes(uint64_t tick);
+
+    // --- Pitch connections and bends --------------------------------------
+    // Created detached and kept in the score's vector of their kind.
+    MVGlissando* CreateGlissando(MVGlissandoType type);
+    // Nothing for an attached glissando.
+    void DestroyGlissando(MVGlissando* glissando);
+    void DetachGlissando(MVGlissando* glissando);
+    // Joins start to end and returns the glissando start had, detached and
+    // the caller's; nothing joined for a null or repeated pitch.
+    MVGlissando* AttachGlissando(MVGlissando* glissando, MVPitch* start, MVPitch* end);
+    // Detaches the one the pitch starts, then those ending on it, each
+    // appended to saved as it was.
+    void DetachRelatedGlissandoToPitch(MVPitch* pitch, LVector<MVConnectionAttachment<MVGlissando, MVPitch>>& saved);
+    // The highest pitch of the next sounding note of the voice, or of the
+    // first one in the next bar; rests are passed over.
+    MVPitch* FindGlissandoTargetPitch(const MVPitch& pitch);
+    MVShiftSlide* CreateShiftSlide(bool showSymbol);
+    void DetachShiftSlide(MVShiftSlide* slide);
+    MVShiftSlide* AttachShiftSlide(MVShiftSlide* slide, MVPitch* start, MVPitch* end);
+    void DetachRelatedShiftSlideToPitch(MVPitch* pitch, LVector<MVConnectionAttachment<MVShiftSlide, MVPitch>>& saved);
+    // The very next note's lowest pitch (on tablature: its pitch on the
+    // same string); null when that note is a rest.
+    MVPitch* FindShiftSlideTargetPitch(MVPitch& pitch);
+    const MVPitch* FindShiftSlideTargetPitch(const MVPitch& pitch) const;
+    MVStringArticulation* CreateStringArticulation(MVStringArticulationType type, bool showSymbol);
+    // Detaches it first when attached.
+    void DestroyStringArticulation(MVStringArticulation* articulation);
+    void DetachStringArticulation(MVStringArticulation* articulation);
+    MVStringArticulation* AttachStringArticulation(MVStringArticulation* articulation, MVPitch* start, MVPitch* end);
+    void DetachRelatedStringArticulationToPitch(
+        MVPitch* pitch, LVector<MVConnectionAttachment<MVStringArticulation, MVPitch>>& saved);
+    MVPitch* FindStringArticulationTargetPitch(MVPitch& pitch, MVBaseNote& target, MVOrientation placement,
+                                               MVStringArticulationType type);
+    // Levels above 12 are taken as 12.
+    static MVBend* CreateBend(const MVBendInfo& info);
+    // Gives the pitch the bend (null removes it) and returns the bend it
+    // had, detached and the caller's.
+    MVBend* SetPitchBend(MVPitch* pitch, MVBend* bend);
+    // Layout (stave heights, points relative to their system).
+    void ComputeGlissandoLayout(MVGlissando* glissando);
+    void ComputeShiftSlideLayout(MVShiftSlide& slide);
+    float ComputeSystemPitchConnectionStartY(const MVPitch& start, const MVPitch& end) const;
+    void ComputeStringArticulationLayout(MVStringArticulation& articulation);
+    float ComputeStringArticulationHeightInSystem(MVPitch& pitch, MVOrientation placement);
+    float ComputeStringArticulationOffsetX(const MVBaseNote& note, bool right);
+    MVOrientation ComputeStringArticulationPlacement(const MVStringArticulation& articulation) const;
+    // The driver's step: every connection the note pass did not lay out;
+    // and the connections of one voice while the note pass has it.
+    void ComputePitchConnectionsLayout();
+    void ComputeVoicePitchConnections(MVVoice& voice);
+    // After bars and systems were marked: connections on moved systems.
+    void MarkPitchConnectionScenes(uint64_t tick);
 
     // --- Layout: driver, systems and pages --------------------------------
     // ComputeLayout (above) breaks bars into systems and pages and places

@@ -417,18 +417,10 @@ public:
     // The layout that laid it out last (the score's connection serial).
     uint32_t layoutSerial = 0;
 };
-class MVGlissando {
-public:
-    virtual ~MVGlissando() = default;
-};
-class MVShiftSlide {
-public:
-    virtual ~MVShiftSlide() = default;
-};
-class MVStringArticulation {
-public:
-    virtual ~MVStringArticulation() = default;
-};
+// Pitch connections and bends: app/model/MVPitchConnections.h.
+class MVGlissando;
+class MVShiftSlide;
+class MVStringArticulation;
 class MVHairpin {
 public:
     virtual ~MVHairpin() = default;
@@ -722,10 +714,7 @@ public:
     // The first segment and the continuation in the next system.
     MVNodeLink links[2];
 };
-class MVBend {
-public:
-    virtual ~MVBend() = default;
-};
+class MVBend;
 
 // The watermark settings of a score; a new option shows nothing.
 class MVWatermarkOption {

@@ -439,7 +439,7 @@ void MVScore::BreakConnections(MVBaseNote* note)
         for (MVPitch* pitch : n.pitches)
             if (MVTie* tie = pitch ? pitch->Marks().tie : nullptr)
                 tie->DetachFromScene();
-        // The pitch connections' links are cleared here once they exist.
+        MVBreakPitchConnections(n);
     });
 }
 
@@ -458,6 +458,7 @@ void MVScore::RestoreConnections(MVBaseNote* note)
             // The scene makes the slur's nodes again from its start.
             slur->bRelink = true;
         }
+        MVRestorePitchConnections(n);
     });
 }
 

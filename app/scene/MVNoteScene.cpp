@@ -8,6 +8,7 @@
 #include "app/model/MVScore.h"
 #include "app/scene/MVArticulationNodes.h"
 #include "app/scene/MVBeamNode.h"
+#include "app/scene/MVBendNode.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPitchMarkNodes.h"
 #include "app/scene/MVSceneUpdate.h"
@@ -299,7 +300,9 @@ void MVPitch::UpdateScene(MVSceneNode* root)
         links[kFingeringLink].Clear();
     }
 
-    // 4. The bend follows here once its node exists.
+    // 4. The bend, right of the note.
+    if (MVBend* bend = Marks().bend)
+        bend->UpdateScene(root);
 
     // 5. Octave dots of a numbered digit outside the middle octave.
     const int32_t octave = static_cast<int32_t>(step / 7) - 5;
@@ -323,6 +326,8 @@ void MVPitch::DetachFromScene()
     if (MVTie* tie = Marks().tie)
         tie->DetachFromScene();
     links[kFingeringLink].Clear();
+    if (MVBend* bend = Marks().bend)
+        bend->link.Clear();
     link.Clear();
 }
 
@@ -347,8 +352,13 @@ void MVScore::UpdatePitchScene(MVBaseNote* note, MVSceneNode* root)
             else
                 tie->DetachFromScene();
         }
-        // Glissandi, shift slides and string articulations starting on
-        // the pitch follow here once their nodes exist.
+        const MVPitchMarks& marks = pitch->Marks();
+        if (marks.glissando)
+            shown ? marks.glissando->UpdateScene(root) : marks.glissando->ClearLinks();
+        if (marks.shiftSlide)
+            shown ? marks.shiftSlide->UpdateScene(root) : marks.shiftSlide->ClearLinks();
+        if (marks.stringArticulation)
+            shown ? marks.stringArticulation->UpdateScene(root) : marks.stringArticulation->ClearLinks();
     }
 }
 
