@@ -230,6 +230,39 @@ void MVScore::ComputeBarLayout(MVBar* bar, const MVBar* previous, bool firstInSy
     bar->extraWidth = 0;
 }
 
+namespace {
+
+// The body holds the ends of the range marks that lie in the cell, where
+// they are drawn (bar position plus offset); the points the layout puts at
+// system breaks follow the bar and are not counted.
+template <class T>
+float MVBarLayoutMaxRangeMarkEnd(const LVector<T*>& marks, const MVCell& cell)
+{
+    float m = 0;
+    for (const T* mark : marks) {
+        if (!mark || mark->points.IsEmpty())
+            continue;
+        for (const auto* p : {mark->GetStart(), mark->GetEnd()})
+            if (p && p->cell == &cell)
+                m = MVBarLayoutMax(m, MVGetBindingBarPosition(p->binding) + p->binding.xOffset);
+    }
+    return m;
+}
+
+float MVBarLayoutMaxRangeMarkPosition(const MVCell& cell)
+{
+    if (!cell.HasRangeMarks())
+        return 0;
+    const MVCellRangeMarks& marks = cell.Marks();
+    float m = MVBarLayoutMaxRangeMarkEnd(marks.hairpins, cell);
+    m = MVBarLayoutMax(m, MVBarLayoutMaxRangeMarkEnd(marks.octaveMarks, cell));
+    m = MVBarLayoutMax(m, MVBarLayoutMaxRangeMarkEnd(marks.pedalLines, cell));
+    m = MVBarLayoutMax(m, MVBarLayoutMaxRangeMarkEnd(marks.guitarLines, cell));
+    return MVBarLayoutMax(m, MVBarLayoutMaxRangeMarkEnd(marks.vibratos, cell));
+}
+
+} // namespace
+
 float MVScore::ComputeBarBodyWidth(const MVBar* bar) const
 {
     if (!bar)
@@ -245,6 +278,7 @@ float MVScore::ComputeBarBodyWidth(const MVBar* bar) const
         m = MVBarLayoutMax(m, GetMaxBarPosition(cell->dynamics));
         m = MVBarLayoutMax(m, GetMaxBarPosition(cell->cellTexts));
         m = MVBarLayoutMax(m, GetMaxBarPosition(cell->chords));
+        m = MVBarLayoutMax(m, MVBarLayoutMaxRangeMarkPosition(*cell));
     }
     return m + kMVBarLayoutBodyEnd;
 }
@@ -348,7 +382,19 @@ float MVScore::ConstrainBarWidth(MVBar* bar, float width)
         MVBarLayoutConstrainMarks(cell->cellTexts, limit, false);
         MVBarLayoutConstrainMarks(cell->dynamics, limit, false);
         ConstrainBarPosition(cell->chords, limit);
-        // Range marks are constrained here once their records carry points.
+        if (cell->HasRangeMarks()) {
+            const MVCellRangeMarks& marks = cell->Marks();
+            for (MVHairpin* mark : marks.hairpins)
+                ConstrainRangeMarkPosition(mark, cell, limit);
+            for (MVOctaveMark* mark : marks.octaveMarks)
+                ConstrainRangeMarkPosition(mark, cell, limit);
+            for (MVPedalLine* mark : marks.pedalLines)
+                ConstrainRangeMarkPosition(mark, cell, limit);
+            for (MVGuitarLine* mark : marks.guitarLines)
+                ConstrainRangeMarkPosition(mark, cell, limit);
+            for (MVVibrato* mark : marks.vibratos)
+                ConstrainRangeMarkPosition(mark, cell, limit);
+        }
     }
     return result;
 }

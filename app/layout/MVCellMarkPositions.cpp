@@ -63,6 +63,30 @@ float MVCellMarkRatio(float x, float from, float to)
     return std::fabs(from - to) < kMVCellMarkTolerance ? 0.5f : (x - from) / (to - from);
 }
 
+template <class T>
+void MVCellMarkCaptureRangeMarks(const MVScore& score, const MVCell& cell, const LVector<T*>& marks,
+                                 LVector<MVRangeMarkLayout>& out)
+{
+    out.SetSize(marks.GetCount());
+    if (out.GetCount() != marks.GetCount()) {
+        out.SetCount(0);
+        return;
+    }
+    for (uint64_t i = 0; i < marks.GetCount(); ++i)
+        score.StoreRangeMarkLayoutPosition(marks[i], &cell, out[i]);
+}
+
+// Only when the cell holds as many marks of the kind as were captured.
+template <class T>
+void MVCellMarkRestoreRangeMarks(MVScore& score, const MVCell& cell, LVector<T*>& marks,
+                                 const LVector<MVRangeMarkLayout>& in)
+{
+    if (marks.GetCount() != in.GetCount() || in.IsEmpty())
+        return;
+    for (uint64_t i = 0; i < marks.GetCount(); ++i)
+        score.RestoreRangeMarkLayoutPosition(marks[i], &cell, in[i]);
+}
+
 } // namespace
 
 void MVScore::CaptureCellLayout(const MVCell& cell, MVCellLayout& out) const
@@ -76,12 +100,12 @@ void MVScore::CaptureCellLayout(const MVCell& cell, MVCellLayout& out) const
         MVCellMarkCaptureList(cell.bar->dynamicTempos, out.tempoMarks);
     else
         out.tempoMarks.SetCount(0);
-    // Range marks carry no points yet: nothing of theirs to keep.
-    out.hairpins.SetCount(0);
-    out.octaveMarks.SetCount(0);
-    out.pedalLines.SetCount(0);
-    out.guitarLines.SetCount(0);
-    out.vibratos.SetCount(0);
+    const MVCellRangeMarks& marks = cell.Marks();
+    MVCellMarkCaptureRangeMarks(*this, cell, marks.hairpins, out.hairpins);
+    MVCellMarkCaptureRangeMarks(*this, cell, marks.octaveMarks, out.octaveMarks);
+    MVCellMarkCaptureRangeMarks(*this, cell, marks.pedalLines, out.pedalLines);
+    MVCellMarkCaptureRangeMarks(*this, cell, marks.guitarLines, out.guitarLines);
+    MVCellMarkCaptureRangeMarks(*this, cell, marks.vibratos, out.vibratos);
 }
 
 void MVScore::RestoreCellLayout(MVCell& cell, const MVCellLayout& layout)
@@ -110,6 +134,14 @@ void MVScore::RestoreCellLayout(MVCell& cell, const MVCellLayout& layout)
     if (MVCellMarkHoldsTempoMarks(cell) && MVCellMarkRestoreList(cell.bar->dynamicTempos, layout.tempoMarks) &&
         !layout.tempoMarks.IsEmpty())
         bLayoutDirty = true;
+    if (cell.HasRangeMarks()) {
+        MVCellRangeMarks& marks = *cell.EditMarks();
+        MVCellMarkRestoreRangeMarks(*this, cell, marks.hairpins, layout.hairpins);
+        MVCellMarkRestoreRangeMarks(*this, cell, marks.octaveMarks, layout.octaveMarks);
+        MVCellMarkRestoreRangeMarks(*this, cell, marks.pedalLines, layout.pedalLines);
+        MVCellMarkRestoreRangeMarks(*this, cell, marks.guitarLines, layout.guitarLines);
+        MVCellMarkRestoreRangeMarks(*this, cell, marks.vibratos, layout.vibratos);
+    }
 }
 
 bool MVCell::CaptureMarkRelativePosition(float x, MVRelativePosition& out) const
@@ -159,7 +191,14 @@ void MVCell::CaptureCellMarkRelativeLayout(MVCellMarkRelativeLayout& out) const
     CaptureCellMarkRelativePosition(cellTexts, out.cellTexts);
     CaptureCellMarkRelativePosition(dynamics, out.dynamics);
     CaptureCellMarkRelativePosition(chords, out.chords);
-    // Range marks are captured here once their records carry points.
+    if (HasRangeMarks()) {
+        MVCellRangeMarks& marks = *const_cast<MVCell*>(this)->EditMarks();
+        CaptureRangeMarkRelativePosition(marks.hairpins, out.hairpins);
+        CaptureRangeMarkRelativePosition(marks.octaveMarks, out.octaveMarks);
+        CaptureRangeMarkRelativePosition(marks.pedalLines, out.pedalLines);
+        CaptureRangeMarkRelativePosition(marks.guitarLines, out.guitarLines);
+        CaptureRangeMarkRelativePosition(marks.vibratos, out.vibratos);
+    }
     if (MVCellMarkHoldsTempoMarks(*this))
         CaptureCellMarkRelativePosition(bar->dynamicTempos, out.tempoMarks);
 }
@@ -197,5 +236,9 @@ void MVScore::LayoutAllCellMarksByRelativePosition(MVCellMarkRelativeLayout& lay
     LayoutCellMarkByRelativePosition(layout.dynamics, bodyWidth);
     LayoutCellMarkByRelativePosition(layout.chords, bodyWidth);
     LayoutCellMarkByRelativePosition(layout.tempoMarks, bodyWidth);
-    // Range marks are laid out here once their records carry points.
+    LayoutRangeMarkByRelativePosition(layout.hairpins, bodyWidth);
+    LayoutRangeMarkByRelativePosition(layout.octaveMarks, bodyWidth);
+    LayoutRangeMarkByRelativePosition(layout.pedalLines, bodyWidth);
+    LayoutRangeMarkByRelativePosition(layout.guitarLines, bodyWidth);
+    LayoutRangeMarkByRelativePosition(layout.vibratos, bodyWidth);
 }

@@ -29,8 +29,7 @@ struct MVCellLayout {
     LVector<float> chords;
     // Only in the cell of the first stave: the bar's tempo marks.
     LVector<float> tempoMarks;
-    // The range marks registered in the cell. Kept empty until range marks
-    // carry their points.
+    // The range marks registered in the cell.
     LVector<MVRangeMarkLayout> hairpins;
     LVector<MVRangeMarkLayout> octaveMarks;
     LVector<MVRangeMarkLayout> pedalLines;
@@ -98,7 +97,6 @@ struct MVCellMarkRelativeLayout {
     LVector<MVCellMarkRelativePosition> dynamics;
     LVector<MVCellMarkRelativePosition> chords;
     LVector<MVCellMarkRelativePosition> tempoMarks;
-    // Kept empty until range marks carry their points.
     LVector<MVRangeMarkRelativePosition<MVHairpin>> hairpins;
     LVector<MVRangeMarkRelativePosition<MVOctaveMark>> octaveMarks;
     LVector<MVRangeMarkRelativePosition<MVPedalLine>> pedalLines;

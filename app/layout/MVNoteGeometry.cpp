@@ -373,9 +373,9 @@ void MVScore::ComputePitchStaffPositions(MVBaseNote* note)
             break;
         }
         case MVStaffTypeTablature: {
-            // Octave marks shift the sounding pitch once range marks are
-            // laid out; until then no shift applies.
-            const uint32_t semitone = MVComputePitchSemitone(pitch, 0);
+            // An octave mark over the note shifts the sounding pitch.
+            const uint32_t semitone =
+                MVComputePitchSemitone(pitch, GetTransposingOctaves(cell, note->GetBarPosition()));
             int32_t string = pitch->tabPosition < 0 ? -1 : pitch->tabPosition / 2;
             stave->GetStringFretFromSemitone(semitone, string);
             const int32_t position =

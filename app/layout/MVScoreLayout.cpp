@@ -794,6 +794,7 @@ void MVScore::ComputeLayout()
     ComputeSlursLayout();
     ComputeLyricsLayout();
     ComputeVoltaBracketsLayout();
+    ComputeRangeMarksLayout();
     MVScoreLayoutMarkSystems(*this, range);
     if (systemCount > 0 && barCount > 0)
         MVScoreLayoutPageCoordinates(*this, range);
@@ -811,6 +812,8 @@ void MVScore::ComputeLayout()
     // Ties and slurs reach into bars and systems marked just now.
     MarkTieSlurScenes(startTick);
     MarkPitchConnectionScenes(startTick);
+    // Range marks hang on system nodes, out of their cells' reach.
+    MarkRangeMarkScenes(startTick);
     if (whole) {
         layoutBars.SetSize(barCount);
         // Without memory the next layout is whole again.

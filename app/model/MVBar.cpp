@@ -1,5 +1,7 @@
 #include "app/model/MVBar.h"
 
+#include "app/model/MVScore.h"
+
 #include <cstring>
 
 MVVoice::~MVVoice()
@@ -25,6 +27,8 @@ MVCell::MVCell(const MVCell& other) : MVCell()
 
 MVCell::~MVCell()
 {
+    // No range mark may keep pointing at a cell that is gone.
+    MVScore::DetachRangeMarksOfCell(*this);
     delete m_marks;
 }
 

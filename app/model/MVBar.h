@@ -15,6 +15,8 @@ class MVSceneNode;
 struct MVCellMarkRelativeLayout;
 struct MVCellMarkRelativePosition;
 struct MVRelativePosition;
+template <class T>
+struct MVRangeMarkRelativePosition;
 class MVStave;
 class MVSystem;
 
@@ -122,12 +124,20 @@ public:
     template <class T>
     void CaptureCellMarkRelativePosition(const LList<T>& marks, LVector<MVCellMarkRelativePosition>& out) const;
     void CaptureCellMarkRelativeLayout(MVCellMarkRelativeLayout& out) const;
+    // Range-mark ends in this cell that no note binds, relative to their
+    // notes; the single form is true when the record has a mark.
+    template <class T>
+    void CaptureRangeMarkRelativePosition(LVector<T*>& marks, LVector<MVRangeMarkRelativePosition<T>>& out) const;
+    template <class T>
+    bool CaptureRangeMarkRelativePosition(MVRangeMarkRelativePosition<T>& record) const;
 
     // The range marks; all empty when the cell has none.
     const MVCellRangeMarks& Marks() const { return m_marks ? *m_marks : kMVNoCellRangeMarks; }
     // The cell's own range marks, made on first use; null when memory ran
     // out.
     MVCellRangeMarks* EditMarks();
+    // The cell has taken range marks at some time.
+    bool HasRangeMarks() const { return m_marks != nullptr; }
 
     MVBar* bar = nullptr;
     MVStave* stave = nullptr;

@@ -401,6 +401,7 @@ void MVScore::DestroyNote(MVBaseNote* note)
         return;
     }
     DetachSlursOnNoteDestroy(note);
+    UnbindRangeMarksFromNote(note);
     if (bDeferDestruction) {
         // Without room to keep it, the note stays alive rather than leave
         // playback with a freed pointer.
@@ -618,9 +619,23 @@ void MVScore::MoveNote(MVNote* note, MVVoice* target, float dx)
         }
         source->MarkChanged();
     }
+    MVCell* from = source->cell;
     _DetachNote(note);
     SetNotePosition(note, note->position + dx);
     _AttachNote(note, target);
+    // Hairpins, octave marks and pedal lines bound to the note follow it;
+    // a mark that moves leaves from's list, so the walk stays in place.
+    if (from && from != target->cell && from->HasRangeMarks()) {
+        MVCellRangeMarks& marks = *from->EditMarks();
+        auto follow = [&](auto& list) {
+            for (uint64_t i = 0; i < list.GetCount();)
+                if (!MoveRangeMark(target->cell, list[i], note))
+                    ++i;
+        };
+        follow(marks.hairpins);
+        follow(marks.octaveMarks);
+        follow(marks.pedalLines);
+    }
     bLayoutDirty = true;
 }
 

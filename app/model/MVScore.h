@@ -23,6 +23,9 @@
 
 class MVSceneNode;
 struct MVCellLayout;
+struct MVRangeMarkLayout;
+template <class T>
+struct MVRangeMarkRelativePosition;
 
 // A run of notes of one voice and the score time at which the first starts
 // in its bar.
@@ -544,6 +547,70 @@ public:
     // Stave heights from the system's top: clears the top visible stave
     // and the noteheads and up-stems over bars first..last.
     float ComputeVoltaBracketHeightInSystem(const MVSystem& system, unsigned first, unsigned last);
+
+    // --- Range marks (MVRangeMark.h) ------------------------------------
+    // A new detached mark with two empty points, appended to the score's
+    // vector of its kind; null for a type outside its table (hairpins 0-1,
+    // octave marks 0-3, pedal lines 0-4).
+    MVHairpin* CreateRangeMark(MVHairpinType type);
+    MVOctaveMark* CreateRangeMark(MVOctaveMarkType type);
+    MVPedalLine* CreateRangeMark(MVPedalLineType type);
+    MVGuitarLine* CreateRangeMark(MVGuitarLineType type);
+    MVVibrato* CreateRangeMark(MVVibratoType type);
+    // Out of the score's vector and deleted; callers detach first.
+    template <class T>
+    void DestroyRangeMark(T* mark);
+    // Listed in the start cell and, when it differs, in the end cell.
+    template <class T>
+    void AttachRangeMark(T* mark, MVCell* startCell, MVCell* endCell);
+    template <class T>
+    void DetachRangeMark(T* mark);
+    // The contents of oldCell move to newCell; false when the mark has no
+    // end there (it stays listed, the caller's walk moves on).
+    template <class T>
+    bool MoveRangeMark(MVCell* newCell, MVCell* oldCell, T* mark);
+    // A note bound to one of the mark's ends went to cell.
+    template <class T>
+    bool MoveRangeMark(MVCell* cell, T* mark, MVNote* note);
+    // A hidden part: the marks leave their other cells and the scene but
+    // keep both cells in their points, for RestoreConnections.
+    void DetachHairpins(MVCell& cell);
+    void DetachOctaveMarks(MVCell& cell);
+    void DetachPedalLines(MVCell& cell);
+    void DetachGuitarLines(MVCell& cell);
+    void DetachVibratos(MVCell& cell);
+    // Undoes the five above: the marks are listed in their other cells again.
+    static void RestoreRangeMarkRegistrations(MVCell& cell);
+    // The newest attached mark of the vector that covers x in the cell.
+    template <class T>
+    static const T* GetRangeMark(const LVector<T*>& marks, const MVCell* cell, float x);
+    // The octave shift of the newest octave mark over x in the cell.
+    int GetTransposingOctaves(const MVCell* cell, float x) const;
+    // The marks below the top line of their stave move by dy.
+    template <class T>
+    static void AdjustCellAttachedObjectsBindingPositionY(LList<T>& marks, float dy);
+    // A cell going away: its marks are detached (their points lose every
+    // cell, their notes in the cell become positions) and leave the scene.
+    static void DetachRangeMarksOfCell(MVCell& cell);
+    // A note going away: the points bound to it keep its place unbound.
+    void UnbindRangeMarksFromNote(const MVBaseNote* note);
+    // Layout: the points of each piece per system (MVRangeMarkLayout.cpp).
+    template <class T>
+    void ComputeRangeMarkLayout(T* mark);
+    void ComputeHairpinLayout(MVHairpin* hairpin);
+    // The driver's step: every attached mark of the score.
+    void ComputeRangeMarksLayout();
+    // Marks whose pieces or bars changed in the layout since tick get their
+    // nodes refreshed and their start bar visited.
+    void MarkRangeMarkScenes(uint64_t tick);
+    template <class T>
+    void ConstrainRangeMarkPosition(T* mark, const MVCell* cell, float maxX);
+    template <class T>
+    void StoreRangeMarkLayoutPosition(const T* mark, const MVCell* cell, MVRangeMarkLayout& out) const;
+    template <class T>
+    void RestoreRangeMarkLayoutPosition(T* mark, const MVCell* cell, const MVRangeMarkLayout& in);
+    template <class T>
+    void LayoutRangeMarkByRelativePosition(LVector<MVRangeMarkRelativePosition<T>>& entries, float width);
 
     // --- Lyrics ---------------------------------------------------------
     // Default style, no note, in no list.

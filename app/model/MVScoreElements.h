@@ -10,6 +10,7 @@
 #include "library/core/LFontAttributes.h"
 #include "library/core/LString.h"
 #include "library/core/LVector.h"
+#include "library/graphics/LGeometry.h"
 #include "library/graphics/LGuiBrush.h"
 #include "library/images/LImageBuffer.h"
 
@@ -67,6 +68,16 @@ struct MVCellBinding {
 
 // One point of a range mark or a lyric line: a position in a cell.
 struct MVBindingPosition {
+    // In the same cell (or both without one) by bar position; else by bar
+    // index, false when either has no cell.
+    bool operator<(const MVBindingPosition& other) const;
+    // 0 above the stave, 1 upper half, 2 lower half, 3 below (also without
+    // a cell); y receives the binding's y.
+    int GetVerticalZone(float& y) const;
+    // Stave heights in the system: the start of the cell's bar body and
+    // the top of its stave; (0, 0) without cell, bar or system.
+    LPointTemplate<float> GetCellPosition() const;
+
     MVCell* cell = nullptr;
     MVCellBinding binding;
 };
@@ -421,26 +432,12 @@ public:
 class MVGlissando;
 class MVShiftSlide;
 class MVStringArticulation;
-class MVHairpin {
-public:
-    virtual ~MVHairpin() = default;
-};
-class MVOctaveMark {
-public:
-    virtual ~MVOctaveMark() = default;
-};
-class MVPedalLine {
-public:
-    virtual ~MVPedalLine() = default;
-};
-class MVGuitarLine {
-public:
-    virtual ~MVGuitarLine() = default;
-};
-class MVVibrato {
-public:
-    virtual ~MVVibrato() = default;
-};
+// Range marks: app/model/MVRangeMark.h, included at the end.
+class MVHairpin;
+class MVOctaveMark;
+class MVPedalLine;
+class MVGuitarLine;
+class MVVibrato;
 
 // Marks bound to one note.
 
@@ -753,3 +750,5 @@ public:
     // The image as last loaded and faded; filled by drawing, which is const.
     mutable LImageBuffer cachedImage;
 };
+
+#include "app/model/MVRangeMark.h"

@@ -489,8 +489,11 @@ void MVScore::BreakConnections(MVCell* cell)
         return;
     for (MVVoice& voice : cell->voices)
         BreakConnections(&voice);
-    // Range marks registered here are taken off their other end by the
-    // range-mark records, which know their two ends.
+    DetachHairpins(*cell);
+    DetachOctaveMarks(*cell);
+    DetachPedalLines(*cell);
+    DetachGuitarLines(*cell);
+    DetachVibratos(*cell);
 }
 
 void MVScore::RestoreConnections(MVCell* cell)
@@ -499,6 +502,7 @@ void MVScore::RestoreConnections(MVCell* cell)
         return;
     for (MVVoice& voice : cell->voices)
         RestoreConnections(&voice);
+    RestoreRangeMarkRegistrations(*cell);
 }
 
 void MVScore::BreakConnections(MVBar* bar)

@@ -308,7 +308,9 @@ void MVNoteHeadNode::UpdateNode()
         box = MVNoteNodesGlyphBounds(
             MVNoteNodesHeadGlyph(MVNoteNodesDrumHeadGroup(*m_pitch, score, *stave), note->noteType));
     } else if (type == MVStaffTypeTablature && stave) {
-        const uint32_t semitone = MVComputePitchSemitone(m_pitch, 0);
+        // An octave mark over the note shifts the sounding pitch.
+        const int octaves = score ? score->GetTransposingOctaves(note->GetCell(), note->GetBarPosition()) : 0;
+        const uint32_t semitone = MVComputePitchSemitone(m_pitch, octaves);
         int32_t string = m_pitch->tabPosition < 0 ? -1 : m_pitch->tabPosition / 2;
         m_fretNumber = stave->GetStringFretFromSemitone(semitone, string);
         if (score) {

@@ -200,8 +200,30 @@ void MVScore::UpdateScene(MVSceneNode* root)
                 mark->UpdateScene(root);
             for (MVDynamics* mark = cell->dynamics.GetHead(); mark; mark = static_cast<MVDynamics*>(mark->next))
                 mark->UpdateScene(root);
-            // Hairpins, octave marks, pedal lines, guitar lines and vibrato
-            // lines follow here once their nodes exist.
+            if (cell->HasRangeMarks()) {
+                const MVCellRangeMarks& marks = cell->Marks();
+                for (MVHairpin* mark : marks.hairpins)
+                    if (mark)
+                        mark->UpdateScene(root);
+                // Octave and pedal lines show on standard staves only.
+                const bool standard = cell->stave && cell->stave->staffType == MVStaffTypeStandard;
+                for (MVOctaveMark* mark : marks.octaveMarks)
+                    if (mark && standard)
+                        mark->UpdateScene(root);
+                    else if (mark)
+                        mark->ClearLinks();
+                for (MVPedalLine* mark : marks.pedalLines)
+                    if (mark && standard)
+                        mark->UpdateScene(root);
+                    else if (mark)
+                        mark->ClearLinks();
+                for (MVGuitarLine* mark : marks.guitarLines)
+                    if (mark)
+                        mark->UpdateScene(root);
+                for (MVVibrato* mark : marks.vibratos)
+                    if (mark)
+                        mark->UpdateScene(root);
+            }
             for (MVChord* mark = cell->chords.GetHead(); mark; mark = static_cast<MVChord*>(mark->next))
                 mark->UpdateScene(root);
             for (MVHandbellMark* mark = cell->handbellMarks.GetHead(); mark;
