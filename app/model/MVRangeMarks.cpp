@@ -26,11 +26,6 @@ LVector<MVOctaveMark*>& MVRangeMarksOf(MVCellRangeMarks& m, const MVOctaveMark*)
 LVector<MVPedalLine*>& MVRangeMarksOf(MVCellRangeMarks& m, const MVPedalLine*) { return m.pedalLines; }
 LVector<MVGuitarLine*>& MVRangeMarksOf(MVCellRangeMarks& m, const MVGuitarLine*) { return m.guitarLines; }
 LVector<MVVibrato*>& MVRangeMarksOf(MVCellRangeMarks& m, const MVVibrato*) { return m.vibratos; }
-const LVector<MVHairpin*>& MVRangeMarksOf(const MVCellRangeMarks& m, const MVHairpin*) { return m.hairpins; }
-const LVector<MVOctaveMark*>& MVRangeMarksOf(const MVCellRangeMarks& m, const MVOctaveMark*) { return m.octaveMarks; }
-const LVector<MVPedalLine*>& MVRangeMarksOf(const MVCellRangeMarks& m, const MVPedalLine*) { return m.pedalLines; }
-const LVector<MVGuitarLine*>& MVRangeMarksOf(const MVCellRangeMarks& m, const MVGuitarLine*) { return m.guitarLines; }
-const LVector<MVVibrato*>& MVRangeMarksOf(const MVCellRangeMarks& m, const MVVibrato*) { return m.vibratos; }
 
 // The score's vector of a kind.
 LVector<MVHairpin*>& MVRangeMarksScoreVector(MVScore& s, const MVHairpin*) { return s.hairpins; }
