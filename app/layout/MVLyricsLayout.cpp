@@ -1,4 +1,8 @@
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#include "app/layout/MVLayoutSignature.h"
 
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
@@ -9,10 +13,12 @@
 
 namespace {
 
-void MVLyricsLayoutClear(MVLyric& lyric)
+void MVLyricsLayoutMarkScene(const MVScore& score, MVLyric& lyric);
+
+void MVLyricsLayoutClear(const MVScore& score, MVLyric& lyric)
 {
     lyric.segments.SetCount(0);
-    lyric.bSegmentsChanged = true;
+    MVLyricsLayoutMarkScene(score, lyric);
 }
 
 bool MVLyricsLayoutEmpty(const MVLyric& lyric)
@@ -32,10 +38,74 @@ bool MVLyricsLayoutSystemInUse(const MVScore& score, const MVSystem* system)
     return system && system->index < score.systemCount && score.systems[system->index] == system;
 }
 
+// Where a point's cell starts in its system and which system that is.
+uint64_t MVLyricsLayoutMixPoint(uint64_t h, const MVBindingPosition& p)
+{
+    const MVCell* cell = p.cell;
+    const MVBar* bar = cell ? cell->bar : nullptr;
+    const MVSystem* system = bar ? bar->system : nullptr;
+    h = MVLayoutMix(h, reinterpret_cast<uintptr_t>(cell));
+    h = MVLayoutMix(h, reinterpret_cast<uintptr_t>(system));
+    if (bar) {
+        h = MVLayoutMixFloat(h, bar->systemX + bar->clefWidth + bar->keyWidth + bar->timeWidth + bar->repeatMargin);
+        if (system && cell->stave)
+            h = MVLayoutMixFloat(h, system->ComputeStaveOffset(cell->stave->index));
+    }
+    const MVCellBinding& b = p.binding;
+    h = MVLayoutMix(h, reinterpret_cast<uintptr_t>(b.note));
+    h = MVLayoutMixFloat(h, b.note ? b.note->GetBarPosition() : b.x);
+    h = MVLayoutMixFloat(h, b.x);
+    h = MVLayoutMixFloat(h, b.y);
+    return MVLayoutMixFloat(h, b.xOffset);
+}
+
+// Everything the lyric's nodes show: text, style, flags and where each of
+// its points lands.
+uint64_t MVLyricsLayoutSignature(const MVScore& score, MVLyric& lyric)
+{
+    uint64_t h = kMVLayoutSignatureStart;
+    const char* text = lyric.text.GetBuffer() ? lyric.text.GetBuffer() : "";
+    for (const char* c = text; *c; ++c)
+        h = MVLayoutMix(h, static_cast<unsigned char>(*c));
+    const LFontAttributes font = MVGetLyricFont(score, &lyric);
+    for (const char* c = font.szFamily; *c; ++c)
+        h = MVLayoutMix(h, static_cast<unsigned char>(*c));
+    const LGuiColor colour = MVGetLyricColor(score, &lyric);
+    const int64_t ints[] = {font.sizeUnit, font.style, colour.red, colour.green, colour.blue, lyric.bHyphen,
+                            lyric.bExtender, lyric.bEditing, static_cast<int64_t>(lyric.segments.GetCount())};
+    for (int64_t v : ints)
+        h = MVLayoutMix(h, static_cast<uint64_t>(v));
+    for (float f : {font.size, font.secondFactor, score.staveHeight})
+        h = MVLayoutMixFloat(h, f);
+    MVBindingPosition start;
+    start.cell = lyric.GetCell();
+    start.binding = lyric.binding;
+    h = MVLyricsLayoutMixPoint(h, start);
+    for (const MVBindingPosition& p : lyric.segments)
+        h = MVLyricsLayoutMixPoint(h, p);
+    return h;
+}
+
+// The nodes of a lyric whose look changed are built again; its note's bar,
+// through which the scene update reaches it, is visited. A layout that
+// leaves the lyric as it was touches nothing.
+void MVLyricsLayoutMarkScene(const MVScore& score, MVLyric& lyric)
+{
+    const uint64_t signature = MVLyricsLayoutSignature(score, lyric);
+    if (signature == lyric.sceneSignature)
+        return;
+    lyric.sceneSignature = signature;
+    lyric.bSegmentsChanged = true;
+    MVCell* cell = lyric.GetCell();
+    if (cell && cell->bar)
+        cell->bar->MarkSceneChanged();
+}
+
 } // namespace
 
 void MVScore::ComputeLyricsLayout()
 {
+    continuedLyrics.SetCount(0);
     // Nothing to lay out: not even a walk over the notes.
     if (lyricCount == 0)
         return;
@@ -53,13 +123,13 @@ void MVScore::ComputeLyricLayout(MVLyric& lyric, MVNote& note)
     if (MVLyricsLayoutEmpty(lyric) || !cell || !cell->stave)
         return;
     if (!lyric.bHyphen && !lyric.bExtender) {
-        MVLyricsLayoutClear(lyric);
+        MVLyricsLayoutClear(*this, lyric);
         return;
     }
     MVScoreNoteVoiceIterator it(note, this);
     it.Next();
     if (!it.IsValid()) {
-        MVLyricsLayoutClear(lyric);
+        MVLyricsLayoutClear(*this, lyric);
         return;
     }
     MVNote* prev = nullptr;
@@ -89,7 +159,7 @@ void MVScore::ComputeLyricLayout(MVLyric& lyric, MVNote& note)
         }
     }
     if (!end) {
-        MVLyricsLayoutClear(lyric);
+        MVLyricsLayoutClear(*this, lyric);
         return;
     }
     MVCell* endCell = end->GetCell();
@@ -106,7 +176,7 @@ void MVScore::ComputeLyricLayout(MVLyric& lyric, MVNote& note)
         MVBindingPosition p;
         p.binding.y = lyric.binding.y;
         if (!lyric.segments.Add(p)) {
-            MVLyricsLayoutClear(lyric);
+            MVLyricsLayoutClear(*this, lyric);
             return;
         }
     }
@@ -143,5 +213,48 @@ void MVScore::ComputeLyricLayout(MVLyric& lyric, MVNote& note)
             p.binding.x = 0;
         }
     }
-    lyric.bSegmentsChanged = true;
+    // Its later segments hang under systems the lyric's bar does not reach.
+    if (k > 0 && !continuedLyrics.Add(&lyric))
+        sceneWholeStamp = MVNodeLink::Tick();
+    MVLyricsLayoutMarkScene(*this, lyric);
+}
+
+void MVScore::MarkLyricScenes(uint64_t tick)
+{
+    for (MVLyric* lyric : continuedLyrics) {
+        MVCell* cell = lyric ? lyric->GetCell() : nullptr;
+        if (!cell || !cell->bar)
+            continue;
+        for (const MVBindingPosition& p : lyric->segments) {
+            const MVSystem* s = p.cell && p.cell->bar ? p.cell->bar->system : nullptr;
+            if (s && s->index < systemStamps.GetCount() && systemStamps[s->index] > tick) {
+                cell->bar->MarkSceneChanged();
+                break;
+            }
+        }
+    }
+    continuedLyrics.SetCount(0);
+}
+
+float MVScore::GetDefaultLyricYPos(const MVNote& note, unsigned char verse) const
+{
+    const unsigned char v = verse < 5 ? verse : 5;
+    const MVCell* cell = note.GetCell();
+    const MVStave* stave = cell ? cell->stave : nullptr;
+    if (!stave)
+        return 1.5f;
+    float y = 1.5f;
+    if (stave->staffType == MVStaffTypeTablature) {
+        if (stave->bCollapsed)
+            y = 0.6f;
+        else if (stave->lineCount >= 2)
+            y = static_cast<float>(stave->lineCount - 1) * stave->lineDistance * 0.25f + 0.5f;
+    }
+    // Fonts are in millimetres; a stave without a height has no room to
+    // give.
+    if (!(staveHeight > 0) || !std::isfinite(staveHeight))
+        return y;
+    for (unsigned char i = 1; i < v; ++i)
+        y += GetLyricFont(i).size / staveHeight + 0.125f;
+    return y + GetLyricFont(v).GetAscent() / staveHeight;
 }

@@ -814,6 +814,7 @@ void MVScore::ComputeLayout()
     MarkPitchConnectionScenes(startTick);
     // Range marks hang on system nodes, out of their cells' reach.
     MarkRangeMarkScenes(startTick);
+    MarkLyricScenes(startTick);
     if (whole) {
         layoutBars.SetSize(barCount);
         // Without memory the next layout is whole again.

@@ -393,3 +393,4 @@ template float MVScore::IncreaseBarBodyWidthToFit<MVDynamics>(MVDynamics&);
 template float MVScore::IncreaseBarBodyWidthToFit<MVChord>(MVChord&);
 template float MVScore::IncreaseBarBodyWidthToFit<MVDynamicTempo>(MVDynamicTempo&);
 template float MVScore::IncreaseBarBodyWidthToFit<MVHandbellMark>(MVHandbellMark&);
+template float MVScore::IncreaseBarBodyWidthToFit<MVLyric>(MVLyric&);

@@ -181,6 +181,18 @@ public:
     void InsertAfter(MVLyric* lyric, MVLyric* after);
     // The lyric of the verse whose y is nearest; the earlier on a tie.
     MVLyric* SearchLyric(unsigned char verse, float y);
+    // The same over every verse.
+    MVLyric* SearchLyric(float y) const;
+    // The first lyric of the verse in the list.
+    MVLyric* SearchLyricVerse(unsigned char verse);
+    const MVLyric* SearchLyricVerse(unsigned char verse) const;
+    bool HasLyric(unsigned char verse) const;
+    // The verse a new lyric at y most likely belongs to, from the verses
+    // of the lyrics just above and below it.
+    unsigned char CalculateLyricVerse(float y) const;
+    // Unlinks the lyric; the lyric before it, null when it was first or
+    // not in the list.
+    MVLyric* RemoveLyric(MVLyric* lyric);
 
     float position = 0;
     MVOrientation beamOrientation = MVOrientationAuto;

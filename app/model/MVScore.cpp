@@ -25,7 +25,8 @@ MVScore::MVScore()
       guitarLineFont(MVScoreFont(0.5f, LFontAttributes::kItalic)),
       fretNumberFont(MVScoreFont(0.3f, 0)),
       defaultLyricFont(MVScoreFont(2.8224f, 0)),
-      verse0LyricFont(MVScoreFont(2.8224f, 0)),
+      // Unused until set: verse 0 follows the default lyric font.
+      verse0LyricFont("", 1.0f, 0, 0, 1.0f),
       numberedNotationFont(MVScoreFont(0.8f, LFontAttributes::kBold)),
       chordNameFont(MVScoreFont(0.3f, 0))
 {

@@ -621,17 +621,41 @@ public:
     void AttachLyricAtFirst(MVLyric* lyric);
     // The lyric that preceded it; null when it was first.
     MVLyric* DetachLyric(MVLyric* lyric);
+    // Every lyric of the verse from the lyric's note (or from the start of
+    // its stave and voice) on, out of their lists and into out in walk
+    // order; the caller owns them.
+    void DetachLyricVerse(MVLyric* lyric, LVector<MVLyric*>& out, bool fromStaveStart);
     void SetLyricBinding(MVLyric& lyric, const MVCellBinding& binding);
     void SetLyricString(MVLyric& lyric, const char* text);
+    // Takes text's buffer over; text is left empty.
+    void AssignLyricString(MVLyric& lyric, LStringLongTemplate<char>& text);
+    // The lyric's own font; the override bits stay as they are.
+    void SetLyricFont(MVLyric& lyric, const LFontAttributes& font);
+    // What is given (a family, a size > 0 in millimetres, a style >= 0)
+    // becomes the lyric's own and overrides its verse's.
+    void SetLyricFont(MVLyric& lyric, const char* family, float size, int style);
+    // Every lyric of the verse to height y; deltas receives y - each old
+    // height, in walk order.
+    void MoveLyricVerseVertically(MVLyric* lyric, float y, LVector<float>& deltas, bool fromStaveStart);
+    // Adds deltas[i] to the i-th lyric of the verse (the negated deltas undo
+    // a move).
+    void MoveLyricVerseVertically(MVLyric* lyric, const LVector<float>& deltas, bool fromStaveStart);
+    // The default y of a new lyric of the verse on the note.
+    float GetDefaultLyricYPos(const MVNote& note, unsigned char verse) const;
     void SetDefaultLyricFont(const LFontAttributes& font);
     const LFontAttributes& GetLyricFont(unsigned char verse) const;
     void SetLyricFont(unsigned char verse, const LFontAttributes& font);
     void SetDefaultLyricColor(const LGuiColor& colour);
     LGuiColor GetLyricColor(unsigned char verse) const;
     void SetLyricColor(unsigned char verse, const LGuiColor& colour);
+    // The verse follows the default colour again.
+    void ResetLyricColor(unsigned char verse);
     // Hyphen and extender lines, one segment per system crossed.
     void ComputeLyricsLayout();
     void ComputeLyricLayout(MVLyric& lyric, MVNote& note);
+    // Lyrics whose lines reach into a system the layout moved since tick
+    // are visited by the next scene update.
+    void MarkLyricScenes(uint64_t tick);
 
     // --- Tuplets ---------------------------------------------------------
     static MVTuplet* CreateTuplet(uint32_t unitTime);
@@ -757,6 +781,9 @@ public:
     // Lyrics attached since the score was made, less those detached: an
     // upper bound, so that a score without any skips the lyric pass.
     uint32_t lyricCount = 0;
+    // The lyrics whose lines the last lyric pass carried over a system
+    // break; valid during one layout.
+    LVector<MVLyric*> continuedLyrics;
     // Tuplets attached less those detached: an upper bound, so that a score
     // without any skips the tuplet pass.
     uint32_t tupletCount = 0;
@@ -862,6 +889,9 @@ void MVScore::DetachNoteMark<MVArticulationMark>(MVArticulationMark* mark);
 // The effective style of a lyric: its verse's, with its own overrides.
 LFontAttributes MVGetLyricFont(const MVScore& score, const MVLyric* lyric);
 LGuiColor MVGetLyricColor(const MVScore& score, const MVLyric* lyric);
+// The first lyric of the verse on the notes before note in its stave and
+// voice, across bar lines; null when there is none.
+MVLyric* MVGetPreviousLyric(const MVNote& note, unsigned char verse);
 
 unsigned MVParseVoltaRangeText(const char* text);
 void MVConvertVoltaToRangeText(char* buf, unsigned passes, bool withDots);

@@ -650,6 +650,10 @@ public:
     void UpdateSegment(MVSceneNode* root, MVNodeLink& segmentLink, const MVBindingPosition& from,
                        const MVBindingPosition& to);
     void DetachFromScene();
+    // The point is the lyric's own place (its cell and binding).
+    bool IsStartPoint(const MVBindingPosition& point) const;
+    // The point is where the lyric's line ends (its own place without one).
+    bool IsEndPoint(const MVBindingPosition& point) const;
 
     MVLyric* next = nullptr;
     // UTF-8; empty hides the lyric from layout and file writing.
@@ -675,6 +679,9 @@ public:
     bool bSegmentsChanged = false;
     // The text editor is on this lyric.
     bool bEditing = false;
+    // What the lyric's nodes showed after the last layout: a layout that
+    // leaves it as it was leaves the nodes alone.
+    uint64_t sceneSignature = 0;
 };
 
 // Marks bound to one pitch.

@@ -18,6 +18,7 @@ constexpr float kMVLyricNodesDashGap = 2.5f;
 constexpr float kMVLyricNodesDashPeriod = kMVLyricNodesDash + kMVLyricNodesDashGap;
 constexpr float kMVLyricNodesHyphenGap = 0.1f;
 constexpr float kMVLyricNodesLineWidth = 0.02f;
+constexpr float kMVLyricNodesShortestDash = 0.05f;
 constexpr uint32_t kMVLyricNodesDashGuard = 1u << 16;
 
 const char* MVLyricNodesText(const MVLyric& lyric)
@@ -54,22 +55,10 @@ LPointTemplate<float> MVLyricNodesPoint(const MVBindingPosition& p)
     return {cell.x + x + b.xOffset, cell.y + b.y};
 }
 
-bool MVLyricNodesSame(const MVLyric& lyric, const MVBindingPosition& p)
+bool MVLyricNodesSamePlace(const MVBindingPosition& p, const MVCell* cell, const MVCellBinding& b)
 {
-    const MVCellBinding& b = lyric.binding;
-    return p.cell == lyric.GetCell() && p.binding.note == b.note && std::fabs(p.binding.x - b.x) < 0.0001f &&
+    return p.cell == cell && p.binding.note == b.note && std::fabs(p.binding.x - b.x) < 0.0001f &&
            std::fabs(p.binding.y - b.y) < 0.0001f && std::fabs(p.binding.xOffset - b.xOffset) < 0.0001f;
-}
-
-bool MVLyricNodesIsEnd(const MVLyric& lyric, const MVBindingPosition& p)
-{
-    const uint64_t n = lyric.segments.GetCount();
-    if (n == 0)
-        return MVLyricNodesSame(lyric, p);
-    const MVBindingPosition& last = lyric.segments[n - 1];
-    return p.cell == last.cell && p.binding.note == last.binding.note &&
-           std::fabs(p.binding.x - last.binding.x) < 0.0001f && std::fabs(p.binding.y - last.binding.y) < 0.0001f &&
-           std::fabs(p.binding.xOffset - last.binding.xOffset) < 0.0001f;
 }
 
 } // namespace
@@ -89,7 +78,7 @@ MVLyricNode::~MVLyricNode()
 
 bool MVLyricNode::IsFirstSegment() const
 {
-    return m_lyric && MVLyricNodesSame(*m_lyric, m_start);
+    return m_lyric && m_lyric->IsStartPoint(m_start);
 }
 
 bool MVLyricNode::HasLine() const
@@ -112,9 +101,13 @@ void MVLyricNode::UpdateData()
     m_textBox = {};
     const bool first = IsFirstSegment();
     const bool hyphen = m_lyric->bHyphen;
-    // A later piece of a syllable that does not continue draws nothing.
-    if (!first && !hyphen && !m_lyric->bExtender)
+    // A later piece of a syllable that does not continue draws nothing;
+    // its points are still in scene units, like every other node's.
+    if (!first && !hyphen && !m_lyric->bExtender) {
+        m_lineStart = m_lineStart * m_scale;
+        m_lineEnd = m_lineEnd * m_scale;
         return;
+    }
 
     const MVStringSize size = MVMeasureStringFloat(MVLyricNodesText(*m_lyric), m_font, true, true);
     const float w = size.width;
@@ -143,14 +136,19 @@ void MVLyricNode::UpdateData()
     }
 
     float len = m_lineEnd.x - m_lineStart.x;
-    if (MVLyricNodesIsEnd(*m_lyric, m_end))
+    if (m_lyric->IsEndPoint(m_end))
         len -= kMVLyricNodesHyphenGap;
     if (len >= kMVLyricNodesDash) {
         const float r = std::fmod(len - kMVLyricNodesDash, kMVLyricNodesDashPeriod) / 2;
         m_lineStart.x += r;
         m_lineEnd.x -= r;
-    } else {
+    } else if (m_lyric->IsStartPoint(m_end)) {
+        // No next syllable was laid out: nothing to join.
         m_lineEnd.x = m_lineStart.x;
+    } else {
+        // Crowded syllables still show their hyphen ("hap - py"): one short
+        // line in what room there is, never less than a stroke.
+        m_lineEnd.x = m_lineStart.x + std::fmax(len, kMVLyricNodesShortestDash);
     }
     if (scaled) {
         const float down = h / (2 * m_scale) - a / m_scale;
@@ -175,7 +173,11 @@ bool MVLyricNode::IsVisible() const
 
 LBoundingBox2T<float> MVLyricNode::GetBoundingRect()
 {
-    LBoundingBox2T<float> box = m_textBox;
+    // A piece without text has an empty text box at the origin: only the
+    // line counts, or the bounds would reach back to the system's start.
+    LBoundingBox2T<float> box{m_lineStart.x, m_lineStart.y, m_lineStart.x, m_lineStart.y};
+    if (!m_textBox.IsEmpty())
+        box = m_textBox;
     box.left = std::fmin(std::fmin(box.left, m_lineStart.x), m_lineEnd.x);
     box.top = std::fmin(std::fmin(box.top, m_lineStart.y), m_lineEnd.y);
     box.right = std::fmax(std::fmax(box.right, m_lineStart.x), m_lineEnd.x);
@@ -295,10 +297,12 @@ void MVLyric::UpdateScene(MVSceneNode* root)
         DetachFromScene();
         return;
     }
-    // Lyric nodes are rebuilt only as a whole.
-    if (!bSegmentsChanged)
-        return;
-    DetachFromScene();
+    // Lyric nodes are rebuilt only as a whole, and only when the layout or
+    // an edit changed what they show. Otherwise a root without them (a new
+    // one, or one whose system was cleared) gets them made, and nodes the
+    // system dirtied when it moved are refreshed where they stand.
+    if (bSegmentsChanged)
+        DetachFromScene();
     MVBindingPosition start;
     start.cell = GetCell();
     start.binding = binding;
@@ -321,6 +325,20 @@ void MVLyric::UpdateScene(MVSceneNode* root)
         }
     }
     bSegmentsChanged = false;
+}
+
+bool MVLyric::IsStartPoint(const MVBindingPosition& point) const
+{
+    return MVLyricNodesSamePlace(point, GetCell(), binding);
+}
+
+bool MVLyric::IsEndPoint(const MVBindingPosition& point) const
+{
+    const uint64_t n = segments.GetCount();
+    if (n == 0)
+        return IsStartPoint(point);
+    const MVBindingPosition& last = segments[n - 1];
+    return MVLyricNodesSamePlace(point, last.cell, last.binding);
 }
 
 void MVLyric::DetachFromScene()

@@ -137,14 +137,23 @@ TEST(MVLyricNodesTest, ShortHyphenAndExtenderAndSilentLaterSegment)
     MVLyricNodesScene s;
     MVCell* other = s.score->bars[2]->cells[0];
     const MVBindingPosition from = s.At(other, 0.0f, 4.0f);
-    const MVBindingPosition to = s.At(other, 0.1f, 4.0f);
     s.lyric->segments.Add((s.At(other, 9, 4.0f)));
 
-    // Shorter than one dash: collapsed to its start.
+    // Shorter than one dash: still drawn, as one short line in the room
+    // there is; where the syllables crowd, at least a stroke.
     s.lyric->bHyphen = true;
-    MVLyricNode shortNode(s.lyric, from, to);
-    shortNode.UpdateData();
-    EXPECT_FLOAT_EQ(shortNode.GetLineStart().x, shortNode.GetLineEnd().x);
+    const float u0 = s.Scale();
+    for (const float room : {0.1f, 0.0f, -0.3f}) {
+        MVLyricNode shortNode(s.lyric, from, s.At(other, room, 4.0f));
+        shortNode.UpdateData();
+        EXPECT_NEAR(shortNode.GetLineEnd().x - shortNode.GetLineStart().x, std::fmax(room, 0.05f) * u0, kTol)
+            << room;
+        int lines = 0;
+        for (const std::string& r : Draw(shortNode))
+            if (r.rfind("DrawPath", 0) == 0)
+                lines = static_cast<int>(std::count(r.begin(), r.end(), 'M'));
+        EXPECT_EQ(lines, 1) << room;
+    }
 
     // An extender keeps its whole length and draws one line.
     s.lyric->bHyphen = false;
