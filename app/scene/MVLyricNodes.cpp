@@ -285,9 +285,12 @@ void MVLyric::UpdateSegment(MVSceneNode* root, MVNodeLink& segmentLink, const MV
     if (!item || !item->IsDirty())
         return;
     MVLyricNode* node = static_cast<MVLyricNode*>(item->GetNode());
+    // The old area and the new one are repainted.
+    node->Update();
     if (systemNode)
         node->SetPositionAbsolute(systemNode->GetPositionX(), systemNode->GetPositionY());
     node->UpdateData();
+    node->Update();
     item->SetDirty(false);
 }
 

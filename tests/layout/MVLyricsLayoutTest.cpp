@@ -159,3 +159,121 @@ TEST(MVLyricsLayoutTest, ThePassSeesLyricsOnlyWhileTheScoreHoldsSome)
     delete first;
     delete second;
 }
+
+TEST(MVLyricsLayoutTest, ExtenderAcrossTwoSystemBreaksEndsAfterItsLastNote)
+{
+    auto score = mvtest::ScoreBuilder()
+                     .Part("P", {mvtest::Standard()})
+                     .Bars(3)
+                     .Systems(1)
+                     .Note(0, 0, 0, 0, MVNoteTypeWhole, {35})
+                     .Note(1, 0, 0, 0, MVNoteTypeWhole, {36})
+                     .Note(2, 0, 0, 0, MVNoteTypeWhole, {37})
+                     .Build();
+    ASSERT_EQ(score->systemCount, 3u);
+    MVLyric* held = Syllable(*score, NoteAt(*score, 0, 0), "Ah", 1.5f, false, true);
+    score->CommitChange();
+    ASSERT_EQ(held->segments.GetCount(), 5u);
+    for (unsigned j = 0; j < 2; ++j) {
+        const MVBar* end = score->bars[j];
+        const MVBindingPosition& close = held->segments[2 * j];
+        const MVBindingPosition& open = held->segments[2 * j + 1];
+        EXPECT_EQ(close.cell, end->GetCell(0)) << j;
+        EXPECT_FLOAT_EQ(close.binding.x, end->bodyWidth + end->extraWidth - 0.4f) << j;
+        EXPECT_EQ(open.cell, score->bars[j + 1]->GetCell(0)) << j;
+        EXPECT_FLOAT_EQ(open.binding.x, 0.0f) << j;
+        EXPECT_FLOAT_EQ(open.binding.y, 1.5f) << j;
+    }
+    const MVBindingPosition& last = held->segments[4];
+    EXPECT_EQ(last.cell, score->bars[2]->GetCell(0));
+    EXPECT_EQ(last.binding.note, nullptr);
+    EXPECT_FLOAT_EQ(last.binding.x, NoteAt(*score, 2, 0)->GetBarPosition() + 0.325f);
+}
+
+// The layout rewrites a lyric's segments only when what its nodes show
+// changed; a neighbour's edit leaves it alone.
+TEST(MVLyricsLayoutTest, OnlyLyricsThatChangedAreMarkedForTheScene)
+{
+    auto score = mvtest::ScoreBuilder()
+                     .Part("P", {mvtest::Standard()})
+                     .Bars(1)
+                     .Note(0, 0, 0, 0, MVNoteTypeQuarter, {35})
+                     .Note(0, 0, 0, 1, MVNoteTypeQuarter, {36})
+                     .Note(0, 0, 0, 2, MVNoteTypeQuarter, {37})
+                     .Build();
+    MVLyric* a = Syllable(*score, NoteAt(*score, 0, 0), "hap", 1.5f, true, false);
+    MVLyric* b = Syllable(*score, NoteAt(*score, 0, 1), "py", 1.5f, false, false);
+    MVLyric* c = Syllable(*score, NoteAt(*score, 0, 2), "day", 1.5f, false, false);
+    score->CommitChange();
+    auto settle = [&] {
+        for (MVLyric* l : {a, b, c})
+            l->bSegmentsChanged = false;
+    };
+    settle();
+    score->bLayoutDirty = true;
+    score->CommitChange();
+    for (MVLyric* l : {a, b, c})
+        EXPECT_FALSE(l->bSegmentsChanged) << "an unchanged layout marks nothing";
+
+    // A new text for the middle syllable: only it.
+    score->SetLyricString(*b, "pi");
+    score->CommitChange();
+    EXPECT_FALSE(a->bSegmentsChanged);
+    EXPECT_TRUE(b->bSegmentsChanged);
+    EXPECT_FALSE(c->bSegmentsChanged);
+
+    // The middle syllable moved: the hyphen that ends at it follows.
+    settle();
+    MVCellBinding moved = b->binding;
+    moved.xOffset = 0.5f;
+    score->SetLyricBinding(*b, moved);
+    score->CommitChange();
+    EXPECT_TRUE(a->bSegmentsChanged);
+    ASSERT_EQ(a->segments.GetCount(), 1u);
+    EXPECT_FLOAT_EQ(a->segments[0].binding.xOffset, 0.5f);
+    EXPECT_FALSE(c->bSegmentsChanged);
+
+    // The verse colour is drawn by every lyric of the verse.
+    settle();
+    score->SetLyricColor(1, LGuiColor{9, 9, 9});
+    score->CommitChange();
+    EXPECT_TRUE(a->bSegmentsChanged && b->bSegmentsChanged && c->bSegmentsChanged);
+}
+
+TEST(MVLyricsLayoutTest, DefaultHeightStacksTheVersesAbove)
+{
+    auto score = mvtest::ScoreBuilder()
+                     .Part("P", {mvtest::Standard(), mvtest::Tablature(6)})
+                     .Bars(1)
+                     .Note(0, 0, 0, 0, MVNoteTypeQuarter, {35})
+                     .Note(0, 1, 0, 0, MVNoteTypeQuarter, {35})
+                     .Build();
+    const MVNote& note = *NoteAt(*score, 0, 0);
+    const float u = score->staveHeight;
+    const float line = 2.8224f / u + 0.125f;
+    const float ascent = score->defaultLyricFont.GetAscent() / u;
+    ASSERT_GT(ascent, 0.0f);
+    EXPECT_NEAR(score->GetDefaultLyricYPos(note, 3), 1.5f + 2 * line + ascent, 1e-5f);
+    EXPECT_NEAR(score->GetDefaultLyricYPos(note, 0), 1.5f + ascent, 1e-5f) << "verses 0 and 1 share a height";
+    EXPECT_NEAR(score->GetDefaultLyricYPos(note, 1), 1.5f + ascent, 1e-5f);
+    EXPECT_NEAR(score->GetDefaultLyricYPos(note, 200), score->GetDefaultLyricYPos(note, 5), 1e-6f);
+
+    // A larger verse 1 pushes verse 2 down; verse 2's own font sets its ascent.
+    score->SetLyricFont(1, LFontAttributes("DejaVu Sans", 5.0f, LFontAttributes::kUnitContext));
+    score->SetLyricFont(2, LFontAttributes("DejaVu Sans", 4.0f, LFontAttributes::kUnitContext));
+    EXPECT_NEAR(score->GetDefaultLyricYPos(note, 2), 1.5f + 5.0f / u + 0.125f + score->GetLyricFont(2).GetAscent() / u,
+                1e-5f);
+
+    // Tablature: below its strings, or close under a collapsed stave.
+    MVNote* tabNote = score->bars[0]->GetCell(1)->voices[0].notes.GetHead();
+    ASSERT_NE(tabNote, nullptr);
+    MVStave* tab = score->GetStave(1);
+    const float base = 5 * tab->lineDistance * 0.25f + 0.5f;
+    EXPECT_NEAR(score->GetDefaultLyricYPos(*tabNote, 0), base + score->GetLyricFont(0).GetAscent() / u, 1e-5f);
+    tab->bCollapsed = true;
+    EXPECT_NEAR(score->GetDefaultLyricYPos(*tabNote, 0), 0.6f + score->GetLyricFont(0).GetAscent() / u, 1e-5f);
+
+    // A note in no cell: the plain default.
+    MVNote loose;
+    EXPECT_FLOAT_EQ(score->GetDefaultLyricYPos(loose, 2), 1.5f);
+}

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/model/MVScore.h"
+#include "app/model/MVScoreIterator.h"
 #include "app/scene/MVSceneNode.h"
 #include "platform/PImage.h"
 #include "tests/support/LoadedGlyphs.h"
@@ -89,6 +90,16 @@ std::string MVIncrementalLayoutDump(const MVScore& score)
                                    MVIncrementalNumber(q->dy);
                     }
                     out += "\n";
+                    for (const MVLyric* l = n->lyrics.GetHead(); l; l = l->next) {
+                        out += "   lyric " + std::to_string(l->verse) + " '" +
+                               (l->text.GetBuffer() ? l->text.GetBuffer() : "") + "' " + std::to_string(l->bHyphen) +
+                               std::to_string(l->bExtender) + " y " + MVIncrementalNumber(l->binding.y);
+                        for (const MVBindingPosition& p : l->segments)
+                            out += " " + std::to_string(p.cell && p.cell->bar ? p.cell->bar->index : 999) + ":" +
+                                   MVIncrementalNumber(p.binding.x) + "," + MVIncrementalNumber(p.binding.y) + "," +
+                                   MVIncrementalNumber(p.binding.xOffset) + "," + std::to_string(p.binding.note != nullptr);
+                        out += "\n";
+                    }
                 }
                 out += "  beams " + std::to_string(voice.beams.GetCount()) + "\n";
                 for (const MVTuplet* t = voice.tuplets.GetHead(); t; t = t->next) {
@@ -127,6 +138,10 @@ std::string MVIncrementalSceneDump(LSceneNode& node)
     return out + "}";
 }
 
+// Edit kinds 0-13 change notes, bars, parts and connections; 14-18 lyrics.
+constexpr unsigned kMVIncrementalNoteKinds = 14;
+constexpr unsigned kMVIncrementalAllKinds = 19;
+
 // One edit, chosen by numbers so that both copies get the same one.
 struct MVIncrementalEdit {
     unsigned kind;
@@ -143,6 +158,24 @@ MVNote* MVIncrementalNoteAt(MVScore& score, uint32_t bar, uint32_t stave, uint32
     for (uint64_t i = index % count; i > 0; --i)
         note = static_cast<MVNote*>(note->next);
     return note;
+}
+
+// A lyric of the score: the index-th of the first note with lyrics from the
+// bar on (the score's first again after its last); null when it has none.
+MVLyric* MVIncrementalLyricAt(MVScore& score, uint32_t bar, uint32_t index)
+{
+    for (uint32_t i = 0; i < score.barCount; ++i) {
+        const MVBar& b = *score.bars[(bar + i) % score.barCount];
+        for (uint32_t c = 0; c < b.cellCount; ++c)
+            for (MVNote* n = b.cells[c]->voices[0].notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
+                if (const uint64_t count = n->lyrics.GetCount()) {
+                    MVLyric* l = n->lyrics.GetHead();
+                    for (uint64_t k = index % count; k > 0; --k)
+                        l = l->next;
+                    return l;
+                }
+    }
+    return nullptr;
 }
 
 // Applies the edit as a command would: through the model's operations,
@@ -272,6 +305,57 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
         delete score.SetPitchTie(pitch, pitch->Marks().tie ? nullptr : score.CreateTie());
         break;
     }
+    case 14: { // a few syllables of one verse on notes in a row, joined by hyphens or held
+        static const char* const kTexts[] = {"la", "hap", "py", "Hal", "le", "lu", "jah", "oh"};
+        MVNote* note = MVIncrementalNoteAt(score, e.a, e.b, e.c);
+        const unsigned char verse = static_cast<unsigned char>(e.d % 3);
+        for (uint32_t k = 0; note && k < 1 + e.d / 3 % 3; ++k) {
+            MVLyric* lyric = score.CreateLyric(verse);
+            MVCellBinding binding;
+            binding.note = note;
+            binding.y = score.GetDefaultLyricYPos(*note, verse);
+            score.SetLyricBinding(*lyric, binding);
+            score.SetLyricString(*lyric, kTexts[(e.d / 9 + k) % 8]);
+            lyric->bHyphen = (e.d / 72 + k) % 3 == 0;
+            lyric->bExtender = !lyric->bHyphen && (e.d / 72 + k) % 3 == 1;
+            score.AttachLyric(lyric, nullptr);
+            MVScoreNoteVoiceIterator it(*note, &score);
+            it.Next();
+            note = it.Get();
+        }
+        break;
+    }
+    case 15: { // a syllable's text changed, now and then to nothing
+        static const char* const kTexts[] = {"", "lo", "longer syllable", "i"};
+        if (MVLyric* lyric = MVIncrementalLyricAt(score, e.a, e.c))
+            score.SetLyricString(*lyric, kTexts[e.d % 4]);
+        break;
+    }
+    case 16: { // a syllable taken away
+        if (MVLyric* lyric = MVIncrementalLyricAt(score, e.a, e.c)) {
+            score.DetachLyric(lyric);
+            delete lyric;
+        }
+        break;
+    }
+    case 17: { // a hyphen or an extender switched, as its command does
+        if (MVLyric* lyric = MVIncrementalLyricAt(score, e.a, e.c)) {
+            if (e.d % 2)
+                lyric->bHyphen = !lyric->bHyphen;
+            else
+                lyric->bExtender = !lyric->bExtender;
+            lyric->Dirty();
+            score.bLayoutDirty = true;
+        }
+        break;
+    }
+    case 18: { // a verse moved up or down
+        if (MVLyric* lyric = MVIncrementalLyricAt(score, e.a, e.c)) {
+            LVector<float> deltas;
+            score.MoveLyricVerseVertically(lyric, lyric->binding.y + (e.d % 2 ? 0.75f : -0.5f), deltas, e.d % 3 == 0);
+        }
+        break;
+    }
     case 13: { // a slur made, or the newest taken away
         if (e.d % 3 == 0 && !score.slurs.IsEmpty()) {
             MVSlur* slur = score.slurs[score.slurs.GetCount() - 1];
@@ -319,7 +403,7 @@ uint64_t MVIncrementalPixelsDiffering(const PImage* a, const PImage* b, int leve
     return n;
 }
 
-void MVIncrementalRun(unsigned bars, unsigned staves, unsigned seed, unsigned steps)
+void MVIncrementalRun(unsigned bars, unsigned staves, unsigned seed, unsigned steps, unsigned kinds)
 {
     ASSERT_TRUE(mvtest::LoadGlyphs());
     std::unique_ptr<MVScore> edited = mvtest::MakeGeneratedScore(bars, staves, seed);
@@ -333,7 +417,12 @@ void MVIncrementalRun(unsigned bars, unsigned staves, unsigned seed, unsigned st
 
     mvtest::GeneratedScoreRandom random(seed * 7919u + 1);
     for (unsigned step = 0; step < steps; ++step) {
-        const MVIncrementalEdit edit{random.Below(14), random.Next(), random.Next(), random.Next(), random.Next()};
+        // Half the lyric runs' edits are lyric edits, so that syllables
+        // pile up and their lines meet the other edits.
+        const unsigned kind = kinds > kMVIncrementalNoteKinds && random.Below(2)
+                                  ? kMVIncrementalNoteKinds + random.Below(kinds - kMVIncrementalNoteKinds)
+                                  : random.Below(kinds);
+        const MVIncrementalEdit edit{kind, random.Next(), random.Next(), random.Next(), random.Next()};
         SCOPED_TRACE("step " + std::to_string(step) + " edit " + std::to_string(edit.kind));
         MVIncrementalApply(*edited, edit);
         MVIncrementalApply(*reference, edit);
@@ -377,7 +466,22 @@ TEST(MVIncrementalEdit, RandomEditsGiveWhatAFullRebuildGives)
     };
     for (const Case c : {Case{14, 3, 1, 30}, Case{20, 4, 2, 25}, Case{9, 2, 3, 20}, Case{40, 2, 4, 20}}) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
-        MVIncrementalRun(c.bars, c.staves, c.seed, c.steps);
+        MVIncrementalRun(c.bars, c.staves, c.seed, c.steps, kMVIncrementalNoteKinds);
+        if (testing::Test::HasFailure())
+            return;
+    }
+}
+
+// Lyric edits among the others: syllables given, changed, taken away,
+// joined and moved, while the bars and systems under them change too.
+TEST(MVIncrementalEdit, RandomLyricEditsGiveWhatAFullRebuildGives)
+{
+    struct Case {
+        unsigned bars, staves, seed, steps;
+    };
+    for (const Case c : {Case{12, 2, 5, 30}, Case{16, 3, 6, 30}, Case{30, 2, 7, 25}}) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        MVIncrementalRun(c.bars, c.staves, c.seed, c.steps, kMVIncrementalAllKinds);
         if (testing::Test::HasFailure())
             return;
     }

@@ -259,4 +259,198 @@ TEST(MVLyricNodesTest, SceneUpdateMakesOneNodePerSegmentOnRebuildOnly)
     EXPECT_EQ(mvtest::NodeOf<MVLyricNode>(s.lyric->link, &root), first);
 }
 
+// A score laid out whole, with its scene under a root.
+struct MVLyricNodesLaidOut {
+    explicit MVLyricNodesLaidOut(unsigned bars, unsigned barsPerSystem)
+    {
+        mvtest::ScoreBuilder builder;
+        builder.Part("P", {mvtest::Standard()}).Bars(bars).Systems(barsPerSystem);
+        for (unsigned b = 0; b < bars; ++b) {
+            builder.Note(b, 0, 0, 0, MVNoteTypeHalf, {35});
+            builder.Note(b, 0, 0, 2, MVNoteTypeHalf, {36});
+        }
+        score = builder.Build();
+    }
+    MVNote* Note(unsigned bar, unsigned index) const
+    {
+        MVNote* n = score->bars[bar]->GetCell(0)->voices[0].notes.GetHead();
+        while (n && index--)
+            n = static_cast<MVNote*>(n->next);
+        return n;
+    }
+    MVLyric* Syllable(MVNote* note, const char* text, bool hyphen)
+    {
+        MVLyric* lyric = score->CreateLyric(1);
+        MVCellBinding b;
+        b.note = note;
+        b.y = 5.0f;
+        score->SetLyricBinding(*lyric, b);
+        score->SetLyricString(*lyric, text);
+        lyric->bHyphen = hyphen;
+        score->AttachLyric(lyric, nullptr);
+        return lyric;
+    }
+    void Commit()
+    {
+        score->CommitChange();
+        score->UpdateScene(&root);
+    }
+    // Every lyric node of the lyric under the root.
+    std::vector<MVLyricNode*> Nodes(const MVLyric* lyric, MVSceneNode* under = nullptr)
+    {
+        std::vector<MVLyricNode*> out;
+        std::vector<LSceneNode*> stack{under ? under : &root};
+        while (!stack.empty()) {
+            LSceneNode* n = stack.back();
+            stack.pop_back();
+            if (auto* l = dynamic_cast<MVLyricNode*>(n); l && l->GetLyric() == lyric)
+                out.push_back(l);
+            for (LSceneNode* c = n->GetFirstChild(); c; c = c->GetNextSibling())
+                stack.push_back(c);
+        }
+        return out;
+    }
+
+    std::unique_ptr<MVScore> score;
+    MVRootSceneNode root;
+};
+
+TEST(MVLyricNodesTest, ADetachedLyricLeavesNoNodeOrLinkBehind)
+{
+    MVLyricNodesLaidOut s(2, 1);
+    MVLyric* hap = s.Syllable(s.Note(0, 1), "hap", true);
+    s.Syllable(s.Note(1, 0), "py", false);
+    s.Commit();
+    ASSERT_EQ(hap->segments.GetCount(), 3u);
+    ASSERT_EQ(s.Nodes(hap).size(), 2u);
+
+    s.score->DetachLyric(hap);
+    EXPECT_TRUE(s.Nodes(hap).empty());
+    EXPECT_TRUE(hap->link.IsEmpty());
+    EXPECT_TRUE(hap->segmentLinks.IsEmpty()) << "the segment links go with the nodes";
+    s.Commit();
+    EXPECT_TRUE(s.Nodes(hap).empty());
+
+    // Put back, as an undo does: both nodes again.
+    s.score->AttachLyric(hap, nullptr);
+    s.Commit();
+    EXPECT_EQ(s.Nodes(hap).size(), 2u);
+}
+
+TEST(MVLyricNodesTest, AContinuationsBoundsHoldOnlyItsLine)
+{
+    MVLyricNodesLaidOut s(2, 1);
+    MVLyric* hap = s.Syllable(s.Note(0, 1), "hap", true);
+    s.Syllable(s.Note(1, 1), "py", false);
+    s.Commit();
+    ASSERT_EQ(hap->segmentLinks.GetCount(), 1u);
+    MVLyricNode* later = mvtest::NodeOf<MVLyricNode>(*hap->segmentLinks[0], &s.root);
+    ASSERT_NE(later, nullptr);
+    ASSERT_TRUE(later->GetTextBox().IsEmpty());
+    const float grow = 0.02f * s.score->staveHeight;
+    const LBoundingBox2T<float> box = later->GetBoundingRect();
+    const LPointTemplate<float> a = later->GetLineStart();
+    const LPointTemplate<float> b = later->GetLineEnd();
+    ASSERT_GT(a.x, 1.0f) << "the line starts after the clef, away from the system's origin";
+    EXPECT_NEAR(box.left, std::fmin(a.x, b.x) - grow, kTol);
+    EXPECT_NEAR(box.right, std::fmax(a.x, b.x) + grow, kTol);
+    EXPECT_NEAR(box.top, std::fmin(a.y, b.y) - grow, kTol);
+    EXPECT_NEAR(box.bottom, std::fmax(a.y, b.y) + grow, kTol);
+}
+
+// Editing one syllable rebuilds its own nodes and leaves the neighbours'
+// in place, even the hyphen that ends at it.
+TEST(MVLyricNodesTest, EditingOneSyllableRebuildsOnlyItsNodes)
+{
+    MVLyricNodesLaidOut s(2, 1);
+    MVLyric* hap = s.Syllable(s.Note(0, 0), "hap", true);
+    MVLyric* py = s.Syllable(s.Note(0, 1), "py", true);
+    MVLyric* day = s.Syllable(s.Note(1, 0), "day", false);
+    s.Commit();
+    ASSERT_EQ(py->segments.GetCount(), 3u);
+    // A node built again comes back in its normal state.
+    std::vector<MVLyricNode*> kept;
+    for (MVLyric* l : {hap, day})
+        for (MVLyricNode* n : s.Nodes(l)) {
+            n->SetState(kMVPickableStateSelected);
+            kept.push_back(n);
+        }
+    for (MVLyricNode* n : s.Nodes(py))
+        n->SetState(kMVPickableStateSelected);
+
+    s.score->SetLyricString(*py, "pi");
+    s.Commit();
+    for (MVLyricNode* n : kept)
+        EXPECT_EQ(n->GetState(), kMVPickableStateSelected);
+    EXPECT_EQ(s.Nodes(hap).size() + s.Nodes(day).size(), kept.size());
+    ASSERT_EQ(s.Nodes(py).size(), 2u);
+    for (MVLyricNode* n : s.Nodes(py))
+        EXPECT_EQ(n->GetState(), kMVPickableStateNormal);
+
+    // A layout with nothing changed rebuilds nothing at all.
+    for (MVLyricNode* n : s.Nodes(py))
+        n->SetState(kMVPickableStateSelected);
+    s.score->bLayoutDirty = true;
+    s.Commit();
+    for (MVLyric* l : {hap, py, day})
+        for (MVLyricNode* n : s.Nodes(l))
+            EXPECT_EQ(n->GetState(), kMVPickableStateSelected);
+}
+
+// A second scene (a print preview) gets the lyric's nodes though no layout
+// asked for them, and each scene keeps its own.
+TEST(MVLyricNodesTest, EverySceneRootGetsItsOwnNodes)
+{
+    MVLyricNodesLaidOut s(2, 1);
+    MVLyric* hap = s.Syllable(s.Note(0, 1), "hap", true);
+    s.Syllable(s.Note(1, 0), "py", false);
+    s.Commit();
+    ASSERT_EQ(s.Nodes(hap).size(), 2u);
+    MVRootSceneNode preview;
+    s.score->UpdateScene(&preview);
+    EXPECT_EQ(s.Nodes(hap, &preview).size(), 2u);
+    s.score->UpdateScene(&s.root);
+    EXPECT_EQ(s.Nodes(hap).size(), 2u);
+    EXPECT_EQ(s.Nodes(hap, &preview).size(), 2u);
+    // Changed segments are rebuilt under both.
+    s.score->SetLyricString(*hap, "hap!");
+    s.Commit();
+    s.score->UpdateScene(&preview);
+    EXPECT_EQ(s.Nodes(hap).size(), 2u);
+    EXPECT_EQ(s.Nodes(hap, &preview).size(), 2u);
+}
+
+// The continuation hangs under a later system: when the layout moves that
+// system, the scene update must reach the syllable through its own bar,
+// which the move did not touch.
+TEST(MVLyricNodesTest, AMovedLaterSystemBringsTheSyllablesBarBack)
+{
+    MVLyricNodesLaidOut s(4, 1);
+    MVLyric* hap = s.Syllable(s.Note(1, 1), "hap", true);
+    s.Syllable(s.Note(2, 0), "py", false);
+    MVLyric* alone = s.Syllable(s.Note(0, 0), "one", true);
+    s.Syllable(s.Note(0, 1), "two", false);
+    s.Commit();
+    ASSERT_EQ(hap->segments.GetCount(), 3u);
+    ASSERT_EQ(alone->segments.GetCount(), 1u);
+
+    // As the layout does: the lyric pass, then the systems it moved are
+    // stamped, then the lyrics are looked at again.
+    s.score->ComputeLyricsLayout();
+    const uint64_t tick = MVNodeLink::Now();
+    ASSERT_GE(s.score->systemStamps.GetCount(), 3u);
+    s.score->systemStamps[2] = MVNodeLink::Tick();
+    s.score->MarkLyricScenes(tick);
+    EXPECT_GT(s.score->bars[1]->sceneStamp, tick);
+    EXPECT_LE(s.score->bars[0]->sceneStamp, tick) << "a line inside one system needs no second look";
+    EXPECT_TRUE(s.score->continuedLyrics.IsEmpty()) << "the list lives for one layout";
+
+    // A system no continuation reaches marks nothing.
+    s.score->ComputeLyricsLayout();
+    const uint64_t later = MVNodeLink::Now();
+    s.score->systemStamps[3] = MVNodeLink::Tick();
+    s.score->MarkLyricScenes(later);
+    EXPECT_LE(s.score->bars[1]->sceneStamp, later);
+}
+
 } // namespace
