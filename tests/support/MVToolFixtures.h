@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "app/model/MVPitchConnections.h"
 #include "app/model/MVPredefinedChords.h"
+#include "app/model/MVRangeMark.h"
 #include "app/scene/MVPathManager.h"
 #include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVGeneratedScore.h"
@@ -402,6 +404,157 @@ inline std::unique_ptr<MVScore> MakeMarksFixture()
     return score;
 }
 
+// One syllable of a verse under a note.
+inline MVLyric* AddTestLyric(MVScore& score, MVNote* note, unsigned char verse, const char* text, bool hyphen,
+                            bool extender)
+{
+    MVLyric* lyric = note ? score.CreateLyric(verse) : nullptr;
+    if (!lyric)
+        return nullptr;
+    MVCellBinding binding;
+    binding.note = note;
+    binding.y = score.GetDefaultLyricYPos(*note, verse);
+    score.SetLyricBinding(*lyric, binding);
+    score.SetLyricString(*lyric, text);
+    lyric->bHyphen = hyphen;
+    lyric->bExtender = extender;
+    score.AttachLyric(lyric, nullptr);
+    return lyric;
+}
+
+// A range mark from x0 in bar0 to x1 in bar1 on a stave, y stave heights
+// below the stave's top line.
+template <class Type>
+inline void AddTestRangeMark(MVScore& score, Type type, unsigned stave, unsigned bar0, float x0, unsigned bar1,
+                             float x1, float y)
+{
+    auto* mark = score.CreateRangeMark(type);
+    if (!mark)
+        return;
+    mark->GetStart()->binding.x = x0;
+    mark->GetStart()->binding.y = y;
+    mark->GetEnd()->binding.x = x1;
+    mark->GetEnd()->binding.y = y;
+    score.AttachRangeMark(mark, score.GetCell(bar0, stave), score.GetCell(bar1, stave));
+}
+
+// One page of spanners on a voice with lyrics and a guitar's tablature,
+// three bars to a system: glissandi (one over a system break), bends,
+// slides, lyrics in three verses with hyphens and extenders, first and
+// second endings over a system break, similes, hairpins (one over a system
+// break), an octave mark over a system break with its continuation text,
+// a pedal line, guitar lines and a vibrato.
+inline std::unique_ptr<MVScore> MakeSpannersFixture()
+{
+    ScoreBuilder builder;
+    builder.Part("Voice", {Standard()}).Part("Guitar", {Tablature(6)}).Bars(9).Systems(3);
+    // Wide enough for a syllable under every quarter.
+    const float quarters[4] = {0.5f, 1.7f, 2.9f, 4.1f};
+    const unsigned melody[9][4] = {{35, 37, 39, 40}, {42, 40, 39, 37}, {35, 36, 37, 38}, {39, 41, 42, 44},
+                                   {42, 40, 39, 37}, {35, 35, 37, 39}, {40, 39, 37, 36}, {35, 37, 39, 40},
+                                   {42, 40, 38, 35}};
+    for (unsigned bar = 0; bar < 9; ++bar)
+        for (unsigned i = 0; i < 4; ++i)
+            builder.Note(bar, 0, 0, quarters[i], MVNoteTypeQuarter, {PitchSpec(melody[bar][i])});
+    // The guitar: bars 6 and 7 are left to the similes.
+    for (unsigned bar = 0; bar < 9; ++bar) {
+        if (bar == 6 || bar == 7)
+            continue;
+        for (unsigned i = 0; i < 4; ++i)
+            builder.Note(bar, 1, 0, quarters[i], MVNoteTypeQuarter, {PitchSpec(28 + (bar + i) % 5)});
+    }
+    std::unique_ptr<MVScore> score = builder.Build();
+    MVScore& s = *score;
+    s.title.SetText("Spanners");
+    // Room between the staves for three verses and the guitar's lines;
+    // bars as wide as their notes ask.
+    s.staveSpacing = 3.4f;
+    for (uint32_t b = 0; b < s.barCount; ++b) {
+        s.SetBarBodyWidth(s.bars[b], 0);
+        s.bars[b]->MarkChanged();
+    }
+    const auto voice = [&](unsigned bar, unsigned i) { return NoteAt(s, bar, 0, 0, i); };
+    const auto guitar = [&](unsigned bar, unsigned i) { return NoteAt(s, bar, 1, 0, i); };
+    const auto low = [](MVNote* n) { return n && !n->pitches.IsEmpty() ? n->pitches[0] : nullptr; };
+
+    // Glissandi: wavy and straight in bar 3, one from the end of bar 2
+    // over the system break; a portamento on the guitar.
+    if (MVGlissando* g = s.CreateGlissando(MVGlissandoWavy))
+        s.AttachGlissando(g, low(voice(3, 0)), low(voice(3, 1)));
+    if (MVGlissando* g = s.CreateGlissando(MVGlissandoStraight))
+        s.AttachGlissando(g, low(voice(3, 2)), low(voice(3, 3)));
+    if (MVGlissando* g = s.CreateGlissando(MVGlissandoStraight))
+        s.AttachGlissando(g, low(voice(2, 3)), low(voice(3, 0)));
+    if (MVGlissando* g = s.CreateGlissando(MVPortamento))
+        s.AttachGlissando(g, low(guitar(1, 0)), low(guitar(1, 1)));
+    // Bends on the guitar: a full step up and back, a half step held.
+    const int8_t bends[2][4] = {{0, 4, 0, -1}, {0, 2, 2, -1}};
+    for (unsigned k = 0; k < 2; ++k) {
+        MVBendInfo info;
+        for (unsigned i = 0; i < 4; ++i)
+            info.values[i] = bends[k][i];
+        // The pitch had none: nothing comes back.
+        if (MVBend* bend = MVScore::CreateBend(info))
+            delete s.SetPitchBend(low(guitar(2, 2 * k)), bend);
+    }
+    // A hammer-on and a shift slide on the guitar; slides into and out of
+    // notes of the voice.
+    if (MVStringArticulation* a = s.CreateStringArticulation(MVStringArticulationHammerOn, true))
+        s.AttachStringArticulation(a, low(guitar(4, 0)), low(guitar(4, 1)));
+    if (MVShiftSlide* slide = s.CreateShiftSlide(true))
+        s.AttachShiftSlide(slide, low(guitar(4, 2)), low(guitar(4, 3)));
+    s.SetSlideMark(voice(5, 1), MVSlideInBelow, MVLineStraight);
+    s.SetSlideMark(voice(5, 3), MVSlideOutDown, MVLineCurved);
+
+    // Lyrics in three verses over bars 0 and 1, with hyphens and an
+    // extender over a melisma; verse 1 runs on over the system break
+    // with a hyphen.
+    const char* verses[3][4] = {{"Hap", "py", "birth", "day"}, {"Sing", "a", "long", ""}, {"O", "ver", "the", "hills"}};
+    for (unsigned char v = 0; v < 3; ++v)
+        for (unsigned i = 0; i < 4; ++i)
+            if (*verses[v][i])
+                AddTestLyric(s, voice(0, i), static_cast<unsigned char>(v + 1), verses[v][i],
+                             (i == 0 || i == 2) && v != 1, v == 1 && i == 2);
+    AddTestLyric(s, voice(1, 1), 1, "to", false, false);
+    AddTestLyric(s, voice(1, 1), 2, "song", false, false);
+    AddTestLyric(s, voice(1, 1), 3, "and", false, false);
+    AddTestLyric(s, voice(2, 2), 1, "to", false, false);
+    AddTestLyric(s, voice(2, 3), 1, "geth", true, false);
+    AddTestLyric(s, voice(3, 0), 1, "er", false, false);
+
+    // First and second endings over bars 4 to 5 and 6.
+    if (MVVoltaBracket* first = s.CreateVoltaBracket(MVVoltaBracket::kPassSet | 1u, false)) {
+        first->startBar = s.GetBar(5);
+        first->endBar = s.GetBar(6);
+        first->startBar->voltaBracket = first;
+        first->endBar->voltaBracket = first;
+    }
+    if (MVVoltaBracket* second = s.CreateVoltaBracket(MVVoltaBracket::kPassSet | 2u, true)) {
+        second->startBar = s.GetBar(7);
+        second->endBar = s.GetBar(7);
+        second->startBar->voltaBracket = second;
+    }
+    // Range marks: an octave line from bar 2 over the break into bar 4, a
+    // crescendo from bar 5 over the break into bar 6 and a diminuendo in
+    // bar 8 under the voice, a pedal line in bar 4; palm mute and let ring
+    // over the guitar, a vibrato in its last bar.
+    AddTestRangeMark(s, MVOctaveMark8va, 0, 2, 0.4f, 4, 4.4f, -1.6f);
+    AddTestRangeMark(s, MVHairpinOpening, 0, 5, 1.5f, 6, 3.5f, 1.5f);
+    AddTestRangeMark(s, MVHairpinClosing, 0, 8, 0.5f, 8, 4.4f, 1.5f);
+    AddTestRangeMark(s, MVPedalLineWithLine, 0, 4, 0.4f, 4, 4.4f, 1.9f);
+    AddTestRangeMark(s, MVGuitarLinePalmMute, 1, 0, 0.4f, 1, 4.4f, -0.8f);
+    AddTestRangeMark(s, MVGuitarLineLetRing, 1, 3, 0.4f, 3, 4.4f, -0.8f);
+    AddTestRangeMark(s, MVVibratoWave, 1, 8, 0.4f, 8, 4.4f, -0.8f);
+    // Similes on the guitar: one bar repeated in bar 6, then bar 7.
+    if (MVSimile* one = MVScore::CreateSimileMark(MVSimileRepeatOneBar, 0))
+        s.AttachSimileMark(one, s.GetCell(6, 1));
+    if (MVSimile* again = MVScore::CreateSimileMark(MVSimileRepeatOneBar, 0))
+        s.AttachSimileMark(again, s.GetCell(7, 1));
+    s.bLayoutDirty = true;
+    s.CommitChange();
+    return score;
+}
+
 // Null for an unknown name. bars, staves and seed shape "generated".
 inline std::unique_ptr<MVScore> MakeNamedFixture(const std::string& name, unsigned bars = 200, unsigned staves = 4,
                                                  unsigned seed = 1)
@@ -418,6 +571,8 @@ inline std::unique_ptr<MVScore> MakeNamedFixture(const std::string& name, unsign
         return MakeConnectionsFixture();
     if (name == "marks")
         return MakeMarksFixture();
+    if (name == "spanners")
+        return MakeSpannersFixture();
     if (name == "generated")
         return MakeGeneratedScore(bars, staves, seed);
     return nullptr;
@@ -425,7 +580,7 @@ inline std::unique_ptr<MVScore> MakeNamedFixture(const std::string& name, unsign
 
 inline bool IsFixtureName(const std::string& name)
 {
-    return name == "small" || name == "every-staff-type" || name == "three-page" || name == "engraving" || name == "connections" || name == "marks" ||
+    return name == "small" || name == "every-staff-type" || name == "three-page" || name == "engraving" || name == "connections" || name == "marks" || name == "spanners" ||
            name == "generated";
 }
 

@@ -197,6 +197,17 @@ TEST(RenderScore, MarksPageMatchesItsReference)
     ExpectPageMatchesReference("marks", "marks-page-1.png");
 }
 
+// The spanners page: hairpins over a system break, an octave line with its
+// continuation text, pedal and guitar lines, a vibrato, glissandi, bends,
+// slides, lyrics in three verses with hyphens and an extender, first and
+// second endings and similes. Written again with: render-score --fixture
+// spanners --png DIR --dpi 200, then DIR/page-1.png copied to
+// tests/data/spanners-page-1.png.
+TEST(RenderScore, SpannersPageMatchesItsReference)
+{
+    ExpectPageMatchesReference("spanners", "spanners-page-1.png");
+}
+
 // The small fixture's document: valid to qpdf, its glyphs a Type 3 font,
 // its texts still text. How PDF pages look is the engraving page's test.
 TEST(RenderScore, SmallScorePDFKeepsItsTexts)

@@ -33,7 +33,7 @@
 namespace {
 
 const char kRenderScoreUsage[] =
-    "usage: render-score [--fixture small|every-staff-type|three-page|engraving|connections|marks|generated] [--bars N] "
+    "usage: render-score [--fixture small|every-staff-type|three-page|engraving|connections|marks|spanners|generated] [--bars N] "
     "[--staves N] [--seed N] [--png DIR] [--pdf FILE] [--dpi N] [--paths DIR]\n";
 
 int RenderScoreUsage(const char* message, const char* value)
