@@ -103,17 +103,31 @@ void MVLyricsLayoutMarkScene(const MVScore& score, MVLyric& lyric)
 
 } // namespace
 
-void MVScore::ComputeLyricsLayout()
+void MVScore::ComputeVoiceLyricsLayout(MVVoice& voice)
 {
-    continuedLyrics.SetCount(0);
-    // Nothing to lay out: not even a walk over the notes.
     if (lyricCount == 0)
         return;
-    for (MVScoreNoteIterator it(*this); it.IsValid(); it.Next()) {
-        MVNote* note = it.Get();
+    for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next))
         for (MVLyric* lyric = note->lyrics.GetHead(); lyric; lyric = lyric->next)
             if (!MVLyricsLayoutEmpty(*lyric))
                 ComputeLyricLayout(*lyric, *note);
+}
+
+void MVScore::ComputeLyricsLayout()
+{
+    // Nothing to lay out: not even a walk over the notes.
+    if (lyricCount == 0)
+        return;
+    for (uint32_t b = 0; b < barCount; ++b) {
+        MVBar* bar = bars[b];
+        // The note pass laid out the lyrics of its voices already.
+        if (bar->connectionSerial == connectionSerial)
+            continue;
+        for (uint32_t s = 0; s < bar->cellCount; ++s)
+            if (MVCell* cell = bar->cells[s])
+                for (MVVoice& voice : cell->voices)
+                    if (voice.connectionSerial != connectionSerial)
+                        ComputeVoiceLyricsLayout(voice);
     }
 }
 

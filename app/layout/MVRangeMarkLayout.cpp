@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 #include "app/layout/MVCellMarkPositions.h"
 #include "app/model/MVRangeMark.h"
@@ -211,11 +212,17 @@ bool MVRangeMarkLayoutIn(const MVBindingPosition* p, const MVCell* cell)
 }
 
 template <class T>
-void MVRangeMarkLayoutAll(MVScore& score, LVector<T*>& marks)
+void MVRangeMarkLayoutAll(MVScore& score, const LVector<T*>& marks, const MVCell* startCell = nullptr)
 {
     for (T* mark : marks)
-        if (mark && !mark->points.IsEmpty() && mark->GetStart()->cell && mark->GetEnd()->cell)
-            score.ComputeRangeMarkLayout(mark);
+        if (mark && mark->layoutSerial != score.connectionSerial && !mark->points.IsEmpty() &&
+            mark->GetStart()->cell && mark->GetEnd()->cell && (!startCell || mark->GetStart()->cell == startCell)) {
+            if constexpr (std::is_same_v<T, MVHairpin>)
+                score.ComputeHairpinLayout(mark);
+            else
+                score.ComputeRangeMarkLayout(mark);
+            mark->layoutSerial = score.connectionSerial;
+        }
 }
 
 template <class T>
@@ -287,11 +294,20 @@ void MVScore::ComputeHairpinLayout(MVHairpin* hairpin)
     MVRangeMarkLayoutPieces(*this, *hairpin, true);
 }
 
+void MVScore::ComputeCellRangeMarksLayout(MVCell& cell)
+{
+    const MVCellRangeMarks& marks = cell.Marks();
+    MVRangeMarkLayoutAll(*this, marks.hairpins, &cell);
+    MVRangeMarkLayoutAll(*this, marks.octaveMarks, &cell);
+    MVRangeMarkLayoutAll(*this, marks.pedalLines, &cell);
+    MVRangeMarkLayoutAll(*this, marks.guitarLines, &cell);
+    MVRangeMarkLayoutAll(*this, marks.vibratos, &cell);
+}
+
 void MVScore::ComputeRangeMarksLayout()
 {
-    for (MVHairpin* mark : hairpins)
-        if (mark && !mark->points.IsEmpty() && mark->GetStart()->cell && mark->GetEnd()->cell)
-            ComputeHairpinLayout(mark);
+    // Those the note pass laid out already carry this layout's serial.
+    MVRangeMarkLayoutAll(*this, hairpins);
     MVRangeMarkLayoutAll(*this, octaveMarks);
     MVRangeMarkLayoutAll(*this, pedalLines);
     MVRangeMarkLayoutAll(*this, guitarLines);

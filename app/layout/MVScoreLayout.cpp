@@ -413,6 +413,7 @@ bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
     voice.bChanged = false;
     // While the voice is at hand.
     const bool done = score.ComputeVoiceConnections(voice);
+    score.ComputeVoiceLyricsLayout(voice);
     // Everything drawn in the cell is refreshed; the bar is visited.
     if (MVCell* cell = voice.cell) {
         cell->link.Dirty();
@@ -446,6 +447,7 @@ void MVScoreLayoutNotePassBar(MVScore& score, MVBar* bar)
             continue;
         const bool visible = MVScoreLayoutStaveVisible(score, s);
         whole = whole && visible;
+        bool laidOut = false;
         for (MVVoice& voice : cell->voices) {
             if (!voice.bChanged) {
                 whole = false;
@@ -454,10 +456,13 @@ void MVScoreLayoutNotePassBar(MVScore& score, MVBar* bar)
             if (visible) {
                 whole = MVScoreLayoutChangedVoice(score, voice) && whole;
                 bar->bContentsLaidOut = true;
+                laidOut = true;
             } else {
                 pending = true;
             }
         }
+        if (laidOut)
+            score.ComputeCellRangeMarksLayout(*cell);
     }
     if (whole)
         bar->connectionSerial = score.connectionSerial;
@@ -787,6 +792,7 @@ void MVScore::ComputeLayout()
     MVScoreLayoutSqueezeOneBarSystems(*this, range);
     ++connectionSerial;
     continuedTies.SetCount(0);
+    continuedLyrics.SetCount(0);
     MVScoreLayoutNotePass(*this, whole ? nullptr : &plan.voiceBars);
     ComputeTiesLayout();
     ComputePitchConnectionsLayout();

@@ -119,6 +119,8 @@ public:
     // Set by the layout when it made the pieces again; the scene makes the
     // links again and clears it.
     bool bSegmentsChanged = false;
+    // The layout that laid it out last (the score's connection serial).
+    uint32_t layoutSerial = 0;
 };
 
 class MVHairpin : public MVRangeMark<MVHairpinType, MVHairpinPoint> {

@@ -652,6 +652,12 @@ public:
     void ResetLyricColor(unsigned char verse);
     // Hyphen and extender lines, one segment per system crossed.
     void ComputeLyricsLayout();
+    // The lyrics of one voice; the note pass calls it while the voice is
+    // at hand, and the lyric step for the voices it did not lay out.
+    void ComputeVoiceLyricsLayout(MVVoice& voice);
+    // The range marks that start in the cell, while the note pass has it
+    // at hand; the range-mark step takes the rest.
+    void ComputeCellRangeMarksLayout(MVCell& cell);
     void ComputeLyricLayout(MVLyric& lyric, MVNote& note);
     // Lyrics whose lines reach into a system the layout moved since tick
     // are visited by the next scene update.

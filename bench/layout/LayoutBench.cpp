@@ -6,17 +6,20 @@
 //
 // Goal: 1,000 bars well under 100 ms, and linear: ten times the bars at
 // most twelve times the time. The same 1,000 bars with ties, slurs and
-// tuplets on a third of the notes: at most 1.5 times the plain score's
-// time per bar.
+// tuplets on a third of the notes, and the same with range marks and
+// lyrics on a quarter of the bars: each at most 1.5 times the plain
+// score's time per bar.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
 
+#include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVGeneratedScore.h"
+#include "tests/support/MVToolFixtures.h"
 
 namespace {
 
@@ -62,19 +65,49 @@ void LayoutBenchConnect(MVScore& score)
     score.CommitChange();
 }
 
+// Every fourth bar: on every stave a hairpin over the bar and a syllable
+// under every note of the first voice, words of two syllables joined by a
+// hyphen.
+void LayoutBenchSpan(MVScore& score)
+{
+    for (uint32_t b = 0; b < score.barCount; b += 4)
+        for (uint32_t s = 0; s < score.bars[b]->cellCount; ++s) {
+            MVCell* cell = score.bars[b]->cells[s];
+            if (MVHairpin* hairpin = score.CreateRangeMark(s % 2 ? MVHairpinClosing : MVHairpinOpening)) {
+                hairpin->GetStart()->binding.x = 0.3f;
+                hairpin->GetStart()->binding.y = 1.4f;
+                hairpin->GetEnd()->binding.x = score.bars[b]->bodyWidth - 0.3f;
+                hairpin->GetEnd()->binding.y = 1.4f;
+                score.AttachRangeMark(hairpin, cell, cell);
+            }
+            // The bar's last syllable ends its word.
+            bool hyphen = false;
+            for (MVNote* n = cell->voices[0].notes.GetHead(); n; n = static_cast<MVNote*>(n->next)) {
+                hyphen = !hyphen && n->next;
+                mvtest::AddTestLyric(score, n, 1, hyphen ? "la" : "lo", hyphen, false);
+            }
+            cell->MarkVoicesChanged();
+        }
+    score.bLayoutDirty = true;
+    score.CommitChange();
+}
+
 // One score at a time: the largest holds about a million notes.
-MVScore& LayoutBenchScore(unsigned bars, bool connected)
+// kind 0 plain, 1 connected, 2 with range marks and lyrics.
+MVScore& LayoutBenchScore(unsigned bars, int kind)
 {
     static std::unique_ptr<MVScore> score;
     static unsigned built = 0;
-    static bool builtConnected = false;
-    if (!score || built != bars || builtConnected != connected) {
+    static int builtKind = 0;
+    if (!score || built != bars || builtKind != kind) {
         score.reset();
         score = mvtest::MakeGeneratedScore(bars, kLayoutBenchStaves, kLayoutBenchSeed);
-        if (connected)
+        if (kind == 1)
             LayoutBenchConnect(*score);
+        if (kind == 2)
+            LayoutBenchSpan(*score);
         built = bars;
-        builtConnected = connected;
+        builtKind = kind;
     }
     return *score;
 }
@@ -86,8 +119,7 @@ void LayoutBenchFullLayout(benchmark::State& state)
         return;
     }
     const unsigned bars = static_cast<unsigned>(state.range(0));
-    const bool connected = state.range(1) != 0;
-    MVScore& score = LayoutBenchScore(bars, connected);
+    MVScore& score = LayoutBenchScore(bars, static_cast<int>(state.range(1)));
     for (auto _ : state) {
         for (uint32_t b = 0; b < score.barCount; ++b)
             for (uint32_t s = 0; s < score.bars[b]->cellCount; ++s)
@@ -108,6 +140,7 @@ void LayoutBenchFullLayout(benchmark::State& state)
     state.counters["beams"] = static_cast<double>(beams);
     state.counters["systems"] = score.systemCount;
     state.counters["slurs"] = static_cast<double>(score.slurs.GetCount());
+    state.counters["hairpins"] = static_cast<double>(score.hairpins.GetCount());
     state.counters["bar"] = benchmark::Counter(static_cast<double>(bars),
                                                benchmark::Counter::kIsIterationInvariantRate |
                                                    benchmark::Counter::kInvert);
@@ -115,10 +148,12 @@ void LayoutBenchFullLayout(benchmark::State& state)
 
 } // namespace
 
-// Bars, then whether a third of the notes carry ties, slurs and tuplets.
+// Bars, then 0 plain, 1 a third of the notes with ties, slurs and tuplets,
+// 2 a quarter of the bars with range marks and lyrics.
 BENCHMARK(LayoutBenchFullLayout)
     ->Args({100, 0})
     ->Args({1000, 0})
     ->Args({10000, 0})
     ->Args({1000, 1})
+    ->Args({1000, 2})
     ->Unit(benchmark::kMillisecond);
