@@ -199,34 +199,57 @@ void MVRangeMarksRestoreOtherCells(MVCell& cell, LVector<T*>& marks)
     }
 }
 
+// One mark that reaches into a cell going away: its notes there become
+// positions, it leaves its other cell and the scene, its points lose
+// every cell.
+template <class T>
+void MVRangeMarksDetachOneOfCell(MVCell& cell, T* mark)
+{
+    for (typename T::PointType* p : mark->points) {
+        if (!p)
+            continue;
+        // A note of this cell goes with it: its place stays.
+        if (p->cell == &cell && p->binding.note) {
+            p->binding.x = p->binding.note->GetBarPosition();
+            p->binding.note = nullptr;
+        }
+    }
+    if (!mark->points.IsEmpty()) {
+        MVCell* s = mark->GetStart()->cell;
+        MVCell* other = s == &cell ? mark->GetEnd()->cell : s;
+        if (other && other != &cell)
+            MVRangeMarksUnregister(other, mark);
+    }
+    mark->ClearLinks();
+    MVRangeMarksDropPieces(*mark);
+    for (typename T::PointType* p : mark->points)
+        if (p)
+            p->cell = nullptr;
+}
+
 template <class T>
 void MVRangeMarksDetachOfCell(MVCell& cell, LVector<T*>& marks)
+{
+    for (T* mark : marks)
+        if (mark)
+            MVRangeMarksDetachOneOfCell(cell, mark);
+    marks.SetCount(0);
+}
+
+// The marks of the whole score that still name the cell in a point, also
+// those a hidden part left listed in their other cell only.
+template <class T>
+void MVRangeMarksForgetCell(MVCell& cell, const LVector<T*>& marks)
 {
     for (T* mark : marks) {
         if (!mark)
             continue;
-        for (typename T::PointType* p : mark->points) {
-            if (!p)
-                continue;
-            // A note of this cell goes with it: its place stays.
-            if (p->cell == &cell && p->binding.note) {
-                p->binding.x = p->binding.note->GetBarPosition();
-                p->binding.note = nullptr;
-            }
-        }
-        if (!mark->points.IsEmpty()) {
-            MVCell* s = mark->GetStart()->cell;
-            MVCell* other = s == &cell ? mark->GetEnd()->cell : s;
-            if (other && other != &cell)
-                MVRangeMarksUnregister(other, mark);
-        }
-        mark->ClearLinks();
-        MVRangeMarksDropPieces(*mark);
-        for (typename T::PointType* p : mark->points)
-            if (p)
-                p->cell = nullptr;
+        bool names = false;
+        for (const typename T::PointType* p : mark->points)
+            names = names || (p && p->cell == &cell);
+        if (names)
+            MVRangeMarksDetachOneOfCell(cell, mark);
     }
-    marks.SetCount(0);
 }
 
 template <class T>
@@ -532,6 +555,16 @@ void MVScore::DetachRangeMarksOfCell(MVCell& cell)
     MVRangeMarksDetachOfCell(cell, m.pedalLines);
     MVRangeMarksDetachOfCell(cell, m.guitarLines);
     MVRangeMarksDetachOfCell(cell, m.vibratos);
+}
+
+void MVScore::ForgetRangeMarkCell(MVCell& cell)
+{
+    DetachRangeMarksOfCell(cell);
+    MVRangeMarksForgetCell(cell, hairpins);
+    MVRangeMarksForgetCell(cell, octaveMarks);
+    MVRangeMarksForgetCell(cell, pedalLines);
+    MVRangeMarksForgetCell(cell, guitarLines);
+    MVRangeMarksForgetCell(cell, vibratos);
 }
 
 void MVScore::UnbindRangeMarksFromNote(const MVBaseNote* note)

@@ -592,6 +592,10 @@ public:
     // A cell going away: its marks are detached (their points lose every
     // cell, their notes in the cell become positions) and leave the scene.
     static void DetachRangeMarksOfCell(MVCell& cell);
+    // The same before the score deletes a bar's cell, and every mark of the
+    // score that still names the cell in a point (a hidden part lists its
+    // marks in one cell only) is detached as well.
+    void ForgetRangeMarkCell(MVCell& cell);
     // A note going away: the points bound to it keep its place unbound.
     void UnbindRangeMarksFromNote(const MVBaseNote* note);
     // Layout: the points of each piece per system (MVRangeMarkLayout.cpp).

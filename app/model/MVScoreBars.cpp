@@ -152,8 +152,11 @@ bool MVScore::DestroyBar(MVBar* bar)
         return true;
     if (bar->index != kMVIndexNone)
         return false;
-    for (uint32_t i = 0; i < bar->cellCount; ++i)
+    for (uint32_t i = 0; i < bar->cellCount; ++i) {
+        if (bar->cells[i])
+            ForgetRangeMarkCell(*bar->cells[i]);
         delete bar->cells[i];
+    }
     bar->cellCount = 0;
     delete bar;
     return true;

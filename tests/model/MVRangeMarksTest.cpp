@@ -221,6 +221,27 @@ TEST(MVRangeMarks, RemovedBarsStavesAndNotesLeaveNoMarkPointingAtThem)
     score->UpdateScene(&root);
 }
 
+// A hidden part lists its marks in one cell only; the bar of the other
+// cell going away still leaves no point naming it.
+TEST(MVRangeMarks, ABarRemovedWhileItsPartIsHiddenLeavesNoMarkPointingAtIt)
+{
+    auto score = TwoStaves();
+    MVPedalLine* pedal = Pedal(*score, 1, 0.5f, 3, 1.0f);
+    score->DetachPedalLines(*score->GetCell(1, 0));
+    EXPECT_FALSE(Listed(score->GetCell(3, 0), pedal));
+    MVBar* bar = score->bars[3];
+    ASSERT_TRUE(score->DetachBars(bar, 1));
+    ASSERT_TRUE(score->DestroyBar(bar));
+    EXPECT_EQ(pedal->GetStart()->cell, nullptr);
+    EXPECT_EQ(pedal->GetEnd()->cell, nullptr);
+    // Shown again: nothing is listed in a freed cell.
+    MVScore::RestoreRangeMarkRegistrations(*score->GetCell(1, 0));
+    score->bLayoutDirty = true;
+    score->CommitChange();
+    MVRootSceneNode root;
+    score->UpdateScene(&root);
+}
+
 TEST(MVRangeMarks, BreakingACellTakesItsMarksOffTheOtherCellAndRestoringPutsThemBack)
 {
     auto score = TwoStaves();
