@@ -330,11 +330,6 @@ void MVPitchLayoutMarkMoved(MVScore& score, LVector<C*>& all, uint64_t tick)
     }
 }
 
-struct MVPitchLayoutObstacle {
-    const MVSystem* system;
-    LBoundingBox2T<float> box;
-};
-
 void MVPitchLayoutGrow(LBoundingBox2T<float>& box, bool& have, const LBoundingBox2T<float>& add)
 {
     if (!(add.right - add.left > 0) || !(add.bottom - add.top > 0))
@@ -352,8 +347,8 @@ void MVPitchLayoutGrow(LBoundingBox2T<float>& box, bool& have, const LBoundingBo
 
 // The heads, stem and accidentals of the notes between the ends; false
 // when one of them is not laid out.
-bool MVPitchLayoutObstacles(const MVScore& score, const LVector<const MVBaseNote*>& range, const MVBaseNote* n1,
-                            const MVBaseNote* n2, LVector<MVPitchLayoutObstacle>& out)
+bool MVCurveObstacles(const MVScore& score, const LVector<const MVBaseNote*>& range, const MVBaseNote* n1,
+                            const MVBaseNote* n2, LVector<MVCurveObstacle>& out)
 {
     for (const MVBaseNote* n : range) {
         if (!n || n == n1 || n == n2)
@@ -398,7 +393,7 @@ bool MVPitchLayoutObstacles(const MVScore& score, const LVector<const MVBaseNote
         if (have) {
             box.top -= 0.05f;
             box.bottom += 0.05f;
-            if (!out.Add(MVPitchLayoutObstacle{bar->system,
+            if (!out.Add(MVCurveObstacle{bar->system,
                                                {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy}}))
                 return false;
         }
@@ -410,7 +405,7 @@ bool MVPitchLayoutObstacles(const MVScore& score, const LVector<const MVBaseNote
             if (!(acc.right - acc.left > 0) || !(acc.bottom - acc.top > 0))
                 continue;
             const float hy = p->ComputeNoteheadPositionRelative().y;
-            if (!out.Add(MVPitchLayoutObstacle{
+            if (!out.Add(MVCurveObstacle{
                     bar->system, {acc.left + dx, acc.top + hy + dy, acc.right + dx, acc.bottom + hy + dy}}))
                 return false;
         }
@@ -542,8 +537,8 @@ void MVScore::ComputeStringArticulationLayout(MVStringArticulation& a)
 
     LVector<const MVBaseNote*> range;
     MVGetNotesInRange(range, n1, n2, *this);
-    LVector<MVPitchLayoutObstacle> obstacles;
-    if (!MVPitchLayoutObstacles(*this, range, n1, n2, obstacles))
+    LVector<MVCurveObstacle> obstacles;
+    if (!MVCurveObstacles(*this, range, n1, n2, obstacles))
         return;
     for (uint64_t piece = 0; piece < count / 2; ++piece) {
         MVSlurPoint& s = points[2 * piece];
@@ -562,23 +557,7 @@ void MVScore::ComputeStringArticulationLayout(MVStringArticulation& a)
         const LPointTemplate<float> p0{s.x, s.y};
         const LPointTemplate<float> p3{e.x, e.y};
         MVSlurCurveNode::ComputeMidControlPoints(p0, c1, c2, p3);
-        float lift = 0;
-        for (const MVPitchLayoutObstacle& o : obstacles) {
-            if (o.system != s.system)
-                continue;
-            for (float edge : {o.box.right, o.box.left}) {
-                float ys[3];
-                const uint32_t n = MVSolveCurve(edge, false, p0, c1, c2, p3, ys);
-                for (uint32_t j = 0; j < n; ++j) {
-                    if (!(ys[j] > o.box.top && ys[j] < o.box.bottom))
-                        continue;
-                    if (g == MVOrientationDown)
-                        lift = std::fmin(lift, ys[j] - o.box.bottom);
-                    else
-                        lift = std::fmax(lift, ys[j] - o.box.top);
-                }
-            }
-        }
+        const float lift = MVCurveObstacleLift(obstacles, s.system, g == MVOrientationDown, p0, c1, c2, p3);
         // Deeper by the overlap, moved by half of it.
         if (std::fabs(lift) >= kMVPitchLayoutTolerance) {
             s.dy += lift;

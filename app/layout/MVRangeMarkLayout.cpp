@@ -89,21 +89,6 @@ float MVRangeMarkLayoutBreakOpening(int32_t type, uint64_t i, uint64_t m)
                   : (opening ? kMVRangeMarkLayoutHalfOpening : kMVRangeMarkLayoutFullOpening);
 }
 
-// A mark whose pieces cannot be had keeps only its two ends, so that no
-// point is left in a cell of an older layout.
-template <class T>
-void MVRangeMarkLayoutDropPieces(T& mark)
-{
-    const uint64_t n = mark.points.GetCount();
-    if (n <= 2)
-        return;
-    for (uint64_t i = 1; i + 1 < n; ++i)
-        delete mark.points[i];
-    mark.points[1] = mark.points[n - 1];
-    mark.points.SetCount(2);
-    mark.bSegmentsChanged = true;
-}
-
 // Steps 3-5 shared by every kind: the points of the pieces from the start's
 // system to the end's. hairpin: give the break points their openings.
 template <class T>
@@ -177,7 +162,7 @@ void MVRangeMarkLayoutPieces(MVScore& score, T& mark, bool hairpin)
         for (uint64_t i = 1; i <= m; ++i)
             if (fresh[i] && !(i + 1 < oldCount))
                 delete fresh[i];
-        MVRangeMarkLayoutDropPieces(mark);
+        mark.DropPieces();
         return;
     }
     // The old points between the reused ones and the end.

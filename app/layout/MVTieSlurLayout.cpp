@@ -270,6 +270,27 @@ uint32_t MVSolveCurve(float value, bool vertical, const LPointTemplate<float>& p
     return count;
 }
 
+float MVCurveObstacleLift(const LVector<MVCurveObstacle>& obstacles, const MVSystem* system, bool below,
+                          const LPointTemplate<float>& p0, const LPointTemplate<float>& p1,
+                          const LPointTemplate<float>& p2, const LPointTemplate<float>& p3)
+{
+    float lift = 0;
+    for (const MVCurveObstacle& o : obstacles) {
+        if (o.system != system)
+            continue;
+        for (float edge : {o.box.left, o.box.right}) {
+            float ys[3];
+            const uint32_t n = MVSolveCurve(edge, false, p0, p1, p2, p3, ys);
+            for (uint32_t j = 0; j < n; ++j) {
+                if (!(ys[j] > o.box.top && ys[j] < o.box.bottom))
+                    continue;
+                lift = below ? std::fmin(lift, ys[j] - o.box.bottom) : std::fmax(lift, ys[j] - o.box.top);
+            }
+        }
+    }
+    return lift;
+}
+
 // --- Ties --------------------------------------------------------------------------------
 
 void MVScore::ComputeTieLayout(MVNote* note)
@@ -625,11 +646,7 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
     }
 
     // The notes between the ends are in the way.
-    struct Obstacle {
-        const MVSystem* system;
-        LBoundingBox2T<float> box;
-    };
-    LVector<Obstacle> obstacles;
+    LVector<MVCurveObstacle> obstacles;
     for (uint64_t i = 1; i + 1 < range.GetCount(); ++i) {
         const MVBaseNote* n = range[i];
         const MVBar* bar = MVTieSlurLaidOutBar(*this, n);
@@ -661,7 +678,7 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
         box.bottom += 0.05f;
         const float dx = ComputeNoteOffsetHInSystem(n);
         const float dy = ComputeNoteOffsetVInSystem(n);
-        if (!obstacles.Add(Obstacle{bar->system, {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy}}))
+        if (!obstacles.Add(MVCurveObstacle{bar->system, {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy}}))
             return;
         for (const MVPitch* p : n->pitches) {
             if (!p || p->accidental == MVAccidentalNone || p->velocity == 0)
@@ -671,7 +688,7 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
             if (acc.IsEmpty())
                 continue;
             const float hy = p->ComputeNoteheadPositionRelative().y;
-            if (!obstacles.Add(Obstacle{bar->system, {acc.left + dx, acc.top + hy + dy, acc.right + dx,
+            if (!obstacles.Add(MVCurveObstacle{bar->system, {acc.left + dx, acc.top + hy + dy, acc.right + dx,
                                                       acc.bottom + hy + dy}}))
                 return;
         }
@@ -694,23 +711,7 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
         MVTieSlurControlPoints(a, b, c1, c2);
         const LPointTemplate<float> p0{a.x, a.y};
         const LPointTemplate<float> p3{b.x, b.y};
-        float lift = 0;
-        for (const Obstacle& o : obstacles) {
-            if (o.system != a.system)
-                continue;
-            for (float edge : {o.box.left, o.box.right}) {
-                float ys[3];
-                const uint32_t n = MVSolveCurve(edge, false, p0, c1, c2, p3, ys);
-                for (uint32_t j = 0; j < n; ++j) {
-                    if (!(ys[j] > o.box.top && ys[j] < o.box.bottom))
-                        continue;
-                    if (e == MVOrientationDown)
-                        lift = std::fmin(lift, ys[j] - o.box.bottom);
-                    else
-                        lift = std::fmax(lift, ys[j] - o.box.top);
-                }
-            }
-        }
+        const float lift = MVCurveObstacleLift(obstacles, a.system, e == MVOrientationDown, p0, c1, c2, p3);
         // Half by a higher arc, half by moving the ends.
         if (std::fabs(lift) >= kMVTieSlurTolerance) {
             a.dy += lift;

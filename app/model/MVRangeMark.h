@@ -110,6 +110,19 @@ public:
             if (link)
                 link->Dirty();
     }
+    // Keeps only the two ends: no point of a piece of an older layout, or
+    // in a cell the mark may outlive, is left.
+    void DropPieces()
+    {
+        const uint64_t n = points.GetCount();
+        if (n <= 2)
+            return;
+        for (uint64_t i = 1; i + 1 < n; ++i)
+            delete points[i];
+        points[1] = points[n - 1];
+        points.SetCount(2);
+        bSegmentsChanged = true;
+    }
 
     Type type{};
     // Owned. Index 0 is the start, the last the end.

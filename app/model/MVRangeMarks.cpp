@@ -97,21 +97,6 @@ bool MVRangeMarksSamePoint(const MVBindingPosition& a, const MVBindingPosition& 
     return MVRangeMarksSamePlace(a, b) && std::fabs(a.binding.y - b.binding.y) < kMVRangeMarksTolerance;
 }
 
-// Drops the pieces the layout made: a mark out of the score has only its
-// two ends, and no point of it keeps a cell it may outlive.
-template <class T>
-void MVRangeMarksDropPieces(T& mark)
-{
-    const uint64_t n = mark.points.GetCount();
-    if (n <= 2)
-        return;
-    for (uint64_t i = 1; i + 1 < n; ++i)
-        delete mark.points[i];
-    mark.points[1] = mark.points[n - 1];
-    mark.points.SetCount(2);
-    mark.bSegmentsChanged = true;
-}
-
 // An octave mark changes the frets of the tablature notes under it.
 template <class T>
 void MVRangeMarksTouchTablature(const T&)
@@ -221,7 +206,7 @@ void MVRangeMarksDetachOneOfCell(MVCell& cell, T* mark)
             MVRangeMarksUnregister(other, mark);
     }
     mark->ClearLinks();
-    MVRangeMarksDropPieces(*mark);
+    mark->DropPieces();
     for (typename T::PointType* p : mark->points)
         if (p)
             p->cell = nullptr;
@@ -459,7 +444,7 @@ void MVScore::DetachRangeMark(T* mark)
     if (e != s)
         MVRangeMarksUnregister(e, mark);
     mark->ClearLinks();
-    MVRangeMarksDropPieces(*mark);
+    mark->DropPieces();
     mark->GetStart()->cell = nullptr;
     mark->GetEnd()->cell = nullptr;
     bLayoutDirty = true;

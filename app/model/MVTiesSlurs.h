@@ -11,6 +11,7 @@
 class MVBaseNote;
 class MVPitch;
 class MVScore;
+class MVSystem;
 
 // The pitch a tie from pitch would end on: the first pitch of the same
 // step in the next note of its stave and voice (which may open the next
@@ -36,6 +37,18 @@ uint32_t MVGetNotesTotalTimeInRange(const MVBaseNote* first, const MVBaseNote* l
 uint32_t MVSolveCurve(float value, bool vertical, const LPointTemplate<float>& p0, const LPointTemplate<float>& p1,
                       const LPointTemplate<float>& p2, const LPointTemplate<float>& p3, float others[3],
                       float* roots = nullptr);
+
+// Something a curve must clear: a box in a system's coordinates.
+struct MVCurveObstacle {
+    const MVSystem* system;
+    LBoundingBox2T<float> box;
+};
+// How far the curve p0..p3 in system must move up (negative) or, below,
+// down (positive) to clear the obstacles of that system it cuts through
+// at their left and right edges; 0 when it cuts none.
+float MVCurveObstacleLift(const LVector<MVCurveObstacle>& obstacles, const MVSystem* system, bool below,
+                          const LPointTemplate<float>& p0, const LPointTemplate<float>& p1,
+                          const LPointTemplate<float>& p2, const LPointTemplate<float>& p3);
 
 // The model's end of destruction: a pitch or note that goes leaves every
 // tie and slur it is part of, and the mark leaves its other end too, so
