@@ -347,7 +347,7 @@ void MVPitchLayoutGrow(LBoundingBox2T<float>& box, bool& have, const LBoundingBo
 
 // The heads, stem and accidentals of the notes between the ends; false
 // when one of them is not laid out.
-bool MVCurveObstacles(const MVScore& score, const LVector<const MVBaseNote*>& range, const MVBaseNote* n1,
+bool MVPitchLayoutObstacles(const MVScore& score, const LVector<const MVBaseNote*>& range, const MVBaseNote* n1,
                             const MVBaseNote* n2, LVector<MVCurveObstacle>& out)
 {
     for (const MVBaseNote* n : range) {
@@ -538,34 +538,9 @@ void MVScore::ComputeStringArticulationLayout(MVStringArticulation& a)
     LVector<const MVBaseNote*> range;
     MVGetNotesInRange(range, n1, n2, *this);
     LVector<MVCurveObstacle> obstacles;
-    if (!MVCurveObstacles(*this, range, n1, n2, obstacles))
+    if (!MVPitchLayoutObstacles(*this, range, n1, n2, obstacles))
         return;
-    for (uint64_t piece = 0; piece < count / 2; ++piece) {
-        MVSlurPoint& s = points[2 * piece];
-        MVSlurPoint& e = points[2 * piece + 1];
-        const float cx = e.x - s.x;
-        const float cy = e.y - s.y;
-        float w = std::fmin(0.6f, std::sqrt(cx * cx + cy * cy) / 3);
-        if (g == MVOrientationDown)
-            w = -w;
-        s.dx = 0.2f;
-        s.dy = w;
-        e.dx = -0.2f;
-        e.dy = w;
-        LPointTemplate<float> c1{s.dx, s.dy};
-        LPointTemplate<float> c2{e.dx, e.dy};
-        const LPointTemplate<float> p0{s.x, s.y};
-        const LPointTemplate<float> p3{e.x, e.y};
-        MVSlurCurveNode::ComputeMidControlPoints(p0, c1, c2, p3);
-        const float lift = MVCurveObstacleLift(obstacles, s.system, g == MVOrientationDown, p0, c1, c2, p3);
-        // Deeper by the overlap, moved by half of it.
-        if (std::fabs(lift) >= kMVPitchLayoutTolerance) {
-            s.dy += lift;
-            e.dy += lift;
-            s.y -= lift / 2;
-            e.y -= lift / 2;
-        }
-    }
+    MVCurveFitPieces(points, obstacles, g == MVOrientationDown);
     MVPitchLayoutStore(*this, a, points);
     a.placement = g;
 }

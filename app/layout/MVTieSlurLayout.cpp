@@ -291,6 +291,33 @@ float MVCurveObstacleLift(const LVector<MVCurveObstacle>& obstacles, const MVSys
     return lift;
 }
 
+void MVCurveFitPieces(LVector<MVSlurPoint>& points, const LVector<MVCurveObstacle>& obstacles, bool below)
+{
+    for (uint64_t piece = 0; piece < points.GetCount() / 2; ++piece) {
+        MVSlurPoint& a = points[2 * piece];
+        MVSlurPoint& b = points[2 * piece + 1];
+        const float cx = b.x - a.x;
+        const float cy = b.y - a.y;
+        float h = std::fmin(0.6f, std::sqrt(cx * cx + cy * cy) / 3);
+        if (below)
+            h = -h;
+        a.dx = 0.2f;
+        a.dy = h;
+        b.dx = -0.2f;
+        b.dy = h;
+        LPointTemplate<float> c1;
+        LPointTemplate<float> c2;
+        MVTieSlurControlPoints(a, b, c1, c2);
+        const float lift = MVCurveObstacleLift(obstacles, a.system, below, {a.x, a.y}, c1, c2, {b.x, b.y});
+        if (std::fabs(lift) >= kMVTieSlurTolerance) {
+            a.dy += lift;
+            b.dy += lift;
+            a.y -= lift / 2;
+            b.y -= lift / 2;
+        }
+    }
+}
+
 // --- Ties --------------------------------------------------------------------------------
 
 void MVScore::ComputeTieLayout(MVNote* note)
@@ -694,32 +721,7 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
         }
     }
 
-    for (uint64_t piece = 0; piece < count / 2; ++piece) {
-        MVSlurPoint& a = points[2 * piece];
-        MVSlurPoint& b = points[2 * piece + 1];
-        const float cx = b.x - a.x;
-        const float cy = b.y - a.y;
-        float h = std::fmin(0.6f, std::sqrt(cx * cx + cy * cy) / 3);
-        if (e == MVOrientationDown)
-            h = -h;
-        a.dx = 0.2f;
-        a.dy = h;
-        b.dx = -0.2f;
-        b.dy = h;
-        LPointTemplate<float> c1;
-        LPointTemplate<float> c2;
-        MVTieSlurControlPoints(a, b, c1, c2);
-        const LPointTemplate<float> p0{a.x, a.y};
-        const LPointTemplate<float> p3{b.x, b.y};
-        const float lift = MVCurveObstacleLift(obstacles, a.system, e == MVOrientationDown, p0, c1, c2, p3);
-        // Half by a higher arc, half by moving the ends.
-        if (std::fabs(lift) >= kMVTieSlurTolerance) {
-            a.dy += lift;
-            b.dy += lift;
-            a.y -= lift / 2;
-            b.y -= lift / 2;
-        }
-    }
+    MVCurveFitPieces(points, obstacles, e == MVOrientationDown);
 
     // The records are kept where they exist; the scene makes its links
     // again when their number changes.

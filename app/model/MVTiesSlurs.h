@@ -12,6 +12,7 @@ class MVBaseNote;
 class MVPitch;
 class MVScore;
 class MVSystem;
+struct MVSlurPoint;
 
 // The pitch a tie from pitch would end on: the first pitch of the same
 // step in the next note of its stave and voice (which may open the next
@@ -49,6 +50,10 @@ struct MVCurveObstacle {
 float MVCurveObstacleLift(const LVector<MVCurveObstacle>& obstacles, const MVSystem* system, bool below,
                           const LPointTemplate<float>& p0, const LPointTemplate<float>& p1,
                           const LPointTemplate<float>& p2, const LPointTemplate<float>& p3);
+// Gives each piece (a pair of points, one per system) of a curve its arc,
+// a third of the chord up to 0.6 stave heights, then lifts it clear of the
+// obstacles: half by a higher arc, half by moving the ends.
+void MVCurveFitPieces(LVector<MVSlurPoint>& points, const LVector<MVCurveObstacle>& obstacles, bool below);
 
 // The model's end of destruction: a pitch or note that goes leaves every
 // tie and slur it is part of, and the mark leaves its other end too, so
