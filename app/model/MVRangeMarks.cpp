@@ -542,9 +542,35 @@ void MVScore::DetachRangeMarksOfCell(MVCell& cell)
     MVRangeMarksDetachOfCell(cell, m.vibratos);
 }
 
+namespace {
+
+template <class T>
+void MVRangeMarksReleaseCells(const LVector<T*>& marks)
+{
+    for (T* mark : marks)
+        if (mark)
+            for (typename T::PointType* p : mark->points)
+                if (p)
+                    p->cell = nullptr;
+}
+
+} // namespace
+
+void MVScore::ReleaseRangeMarkCells()
+{
+    MVRangeMarksReleaseCells(hairpins);
+    MVRangeMarksReleaseCells(octaveMarks);
+    MVRangeMarksReleaseCells(pedalLines);
+    MVRangeMarksReleaseCells(guitarLines);
+    MVRangeMarksReleaseCells(vibratos);
+    bRangeMarkCellsReleased = true;
+}
+
 void MVScore::ForgetRangeMarkCell(MVCell& cell)
 {
     DetachRangeMarksOfCell(cell);
+    if (bRangeMarkCellsReleased)
+        return;
     MVRangeMarksForgetCell(cell, hairpins);
     MVRangeMarksForgetCell(cell, octaveMarks);
     MVRangeMarksForgetCell(cell, pedalLines);

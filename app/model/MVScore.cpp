@@ -44,6 +44,8 @@ MVScore::~MVScore()
     for (uint32_t i = 0; i < pageCount && i < pageCapacity; ++i)
         if (pages[i])
             pages[i]->link.Clear();
+    // Every cell goes: no range mark needs to be looked for cell by cell.
+    ReleaseRangeMarkCells();
     for (uint32_t i = 0; i < barCount; ++i) {
         bars[i]->index = kMVIndexNone;
         DestroyBar(bars[i]);

@@ -596,6 +596,10 @@ public:
     // score that still names the cell in a point (a hidden part lists its
     // marks in one cell only) is detached as well.
     void ForgetRangeMarkCell(MVCell& cell);
+    // Before every cell goes at once: no mark names a cell any more, and
+    // the cells' own lists are left for their destructors.
+    void ReleaseRangeMarkCells();
+    bool bRangeMarkCellsReleased = false;
     // A note going away: the points bound to it keep its place unbound.
     void UnbindRangeMarksFromNote(const MVBaseNote* note);
     // Layout: the points of each piece per system (MVRangeMarkLayout.cpp).
