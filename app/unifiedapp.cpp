@@ -37,6 +37,7 @@
 #include "app/model/MVSystem.cpp"
 #include "app/model/MVText.cpp"
 #include "app/model/MVTiesSlurs.cpp"
+#include "app/model/MVTranspose.cpp"
 #include "app/model/MVTuplets.cpp"
 #include "app/model/MVVoltaBrackets.cpp"
 #include "app/scene/MVArticulationNodes.cpp"

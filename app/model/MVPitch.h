@@ -87,6 +87,9 @@ public:
     bool IsRest() const { return velocity == 0; }
     // A tie of the note before ends on this pitch.
     bool IsTieTarget() const;
+    // The pitch lies outside its stave's instrument range; false without
+    // stave and on percussion staves.
+    bool IsOutOfInstrumentRange() const;
 
     // --- Geometry. Relative values are stave heights from the note's x and
     // the stave's top line; page values are millimetres on the page.

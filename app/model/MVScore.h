@@ -352,6 +352,23 @@ public:
     void SetRest(MVPitch* pitch, LVector<MVPitch*>& saved, bool toRest);
     void AddPitch(MVNote* to, const MVNote* from);
 
+    // --- Semitone transposition (MVTranspose.h) --------------------------
+    // Moves every sounding pitch of the cell, heard in fromKey, and spells
+    // it anew in the cell's key; nothing on percussion staves.
+    void TransposeCellSemitones(MVCell* cell, MVKeyType fromKey, int semitones);
+    // The cells of first's stave from first on, up to end, a missing cell
+    // or the first change of key.
+    void TransposePassageSemitones(MVCell* first, MVKeyType fromKey, int semitones, MVCell* end);
+    // Every cell in its own key; returns the bar count.
+    uint32_t TransposeSemitones(int semitones);
+    // How far (down <= 0, up >= 0) the cell's notes can move and stay on
+    // the steps its clef shows; nothing written for a null cell.
+    void GetValidTranspositionRange(MVCell* cell, int& down, int& up) const;
+    // The same narrowed over bars and staves; firstBar or stave all ones
+    // mean every bar or stave.
+    void GetValidTranspositionRange(int& down, int& up, uint32_t firstBar, uint32_t barCount,
+                                    uint32_t stave) const;
+
     // --- Note values and time --------------------------------------------
     float ComputeNoteDuration(const MVBaseNote* note) const;
     // The shortest note of the bar, never more than one beat.

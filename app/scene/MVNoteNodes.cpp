@@ -9,6 +9,7 @@
 #include "app/scene/MVPathManager.h"
 #include "app/scene/MVTextMeasure.h"
 #include "library/core/LFontAttributes.h"
+#include "library/core/LSettings.h"
 
 namespace {
 
@@ -251,6 +252,20 @@ bool MVSceneVoiceHit(const LSceneNode& node, const MVBaseNote* note)
 
 // --- Note-head colour -----------------------------------------------------------
 
+bool MVGetOutOfRangeColor(LGuiColor& colour)
+{
+    char show[260] = {};
+    LUserSettingGetString("Settings", "InstOutOfRangeShow", "1", show);
+    if (show[0] == '0')
+        return false;
+    LGuiColorRef ref(155 << 8, 2 << 8, 2 << 8);
+    const int stored =
+        LUserSettingGet<int>("Settings", "InstOutOfRangeColor", static_cast<int>(ref.GetBlueGreenRed()));
+    ref.SetBlueGreenRed(static_cast<uint32_t>(stored) & 0xFFFFFF);
+    colour = ref;
+    return true;
+}
+
 LGuiColor MVComputeNoteHeadColor(const MVNoteHeadColorInput& input)
 {
     LGuiColor c = input.own;
@@ -395,9 +410,10 @@ LGuiColor MVNoteHeadNode::GetColor()
     const MVScore* score = MVGetScore(m_pitch->note);
     MVNoteHeadColorInput input;
     input.own = m_pitch->color;
-    // The instrument ranges and the setting that shows them are not in the
-    // program yet: no head is out of range.
-    input.outOfRange = false;
+    // The range first: the settings are read from the file, and only a
+    // head out of range needs them.
+    if (!m_pitch->IsRest() && !m_pitch->note->IsRest() && m_pitch->IsOutOfInstrumentRange())
+        input.outOfRange = MVGetOutOfRangeColor(input.outOfRangeColor);
     input.sounding = m_pitch->bHot;
     input.voice = MVSceneVoiceIndex(m_pitch->note);
     input.voiceColors = score ? score->voiceColors : nullptr;

@@ -64,6 +64,9 @@ struct MVNoteHeadColorInput {
     MVPickableState state = kMVPickableStateNormal;
 };
 LGuiColor MVComputeNoteHeadColor(const MVNoteHeadColorInput& input);
+// The settings "InstOutOfRangeShow" and "InstOutOfRangeColor": false when
+// out-of-range heads are not shown in colour, else the colour.
+bool MVGetOutOfRangeColor(LGuiColor& colour);
 
 // One pitch of a note, or the rest glyph of a rest.
 class MVNoteHeadNode : public MVPickable {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/model/MVScoreTypes.h"
+
+class MVBaseNote;
+class MVCell;
+class MVPitch;
+
+// The lowest and highest semitone an instrument plays.
+struct MVInstrumentRange {
+    uint8_t low;
+    uint8_t high;
+};
+
+// By General MIDI program 0-127.
+extern const MVInstrumentRange arInstrumentRange[128];
+
+// The shift between the tonics of two keys: up (0-11) and down (-11-0)
+// receive both ways, the result is the nearer one (-5 to +6). Keys outside
+// 0-14 count as C major.
+int MVKeySignatureDiffSemitones(MVKeyType from, MVKeyType to, int& up, int& down);
+
+// The octave shift of the octave mark over the note; 0 when the note is
+// not laid out in a score.
+int MVGetTransposingOctaves(const MVBaseNote* note);
+
+// The pitch sounds on the tablature string position / 2 (position is
+// twice the string).
+bool MVIsPitchValidOnTabStavePosition(MVPitch* pitch, int position);
+
+// The nearest note of another voice of the cell whose heads may stand in
+// the note's column when the note moves by dx (and takes step, when below
+// 75); null when none lies closer than maxDistance.
+MVBaseNote* MVFindSharingNote(const MVCell& cell, const MVBaseNote& note, float dx, uint32_t step,
+                              float maxDistance);
+
+// The clef's shift of the stave, in diatonic steps, for the range and
+// spelling rules of transposition; 0 for clefs without one.
+int MVTransposeClefOffset(MVClefType clef);
