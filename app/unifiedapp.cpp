@@ -72,3 +72,4 @@
 #include "app/scene/MVTupletNode.cpp"
 #include "app/scene/MVVoltaNodes.cpp"
 #include "app/scene/MVWatermark.cpp"
+#include "app/scene/MVScorePrinting.cpp"

@@ -3,6 +3,7 @@
 #include "mac/LImagePainter.cpp"
 #include "mac/LLineStyle.cpp"
 #include "mac/LPDFWriter.cpp"
+#include "mac/LPrintSurface.cpp"
 #include "mac/LPaintContext.cpp"
 #include "mac/LPaintRegion.cpp"
 #include "mac/LPaintSurface.cpp"

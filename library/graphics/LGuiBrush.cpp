@@ -15,7 +15,17 @@ void LGuiBrush::Apply(PGC* context) const
 
 void LGuiBrush::Restore(PGC*) const {}
 
+bool LPrintFunction::Print(LPrintSurface&)
+{
+    return false;
+}
+
 bool LPrintFunction::CanPrint(PView*, PPrintInfo*)
+{
+    return true;
+}
+
+bool LPrintFunction::CanPrint(PView*, LPrintSettings&)
 {
     return true;
 }

@@ -5,6 +5,8 @@
 class PGC;
 class PView;
 class PPrintInfo;
+class LPrintSurface;
+struct LPrintSettings;
 
 // Three 16-bit channels, the 8-bit value in the high byte.
 struct LGuiColor {
@@ -82,6 +84,11 @@ public:
 class LPrintFunction {
 public:
     virtual ~LPrintFunction() = default;
+    // Draws the job's pages, each between the surface's StartPage and
+    // EndPage; false when not one page was printed. The base prints none.
+    virtual bool Print(LPrintSurface& surface);
     // Overridden only where printing may be refused.
     virtual bool CanPrint(PView* view, PPrintInfo* printSettings);
+    // The same, once the user's choices are in the settings.
+    virtual bool CanPrint(PView* view, LPrintSettings& settings);
 };
