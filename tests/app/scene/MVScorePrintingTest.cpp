@@ -296,3 +296,52 @@ TEST(MVScorePrinting, PageScaleAndPlaceOnThePaper)
         EXPECT_NEAR(one.x - origin.x, c.unit, 1e-6);
     }
 }
+
+// With skip-blank set, a page without notes is left out of the job; a job
+// of blank pages only prints nothing.
+TEST(MVScorePrinting, SkipBlankLeavesOutPagesWithoutNotes)
+{
+    testsupport::ScratchFolder folder("score-print-");
+    ASSERT_FALSE(folder.Path().empty());
+    mvtest::ScoreBuilder builder;
+    builder.Part("Violin", {mvtest::Standard()})
+        .Part("Piano", {mvtest::Standard(), mvtest::Standard()})
+        .Bars(24)
+        .Systems(3);
+    builder.Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {mvtest::PitchSpec(39)});
+    builder.Note(23, 0, 0, 0.5f, MVNoteTypeQuarter, {mvtest::PitchSpec(39)});
+    std::unique_ptr<MVScore> score = builder.Build();
+    ASSERT_EQ(score->pageCount, 3u);
+    ASSERT_FALSE(score->pages[0]->IsBlank());
+    ASSERT_TRUE(score->pages[1]->IsBlank());
+    ASSERT_FALSE(score->pages[2]->IsBlank());
+    MVRootSceneNode root;
+    MVPrintJob job;
+    job.score = score.get();
+    job.root = &root;
+    job.firstPage = 1;
+    job.lastPage = 3;
+    const struct {
+        bool skip;
+        int first, last;
+        int pages;  // 0: nothing printed
+    } cases[] = {{false, 1, 3, 3}, {true, 1, 3, 2}, {true, 2, 2, 0}, {false, 2, 2, 1}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " to " + std::to_string(c.last) + (c.skip ? " skipping" : ""));
+        job.bSkipBlankPages = c.skip;
+        job.firstPage = c.first;
+        job.lastPage = c.last;
+        const std::string pdf = folder.Path() + "/job" + std::to_string(n++) + ".pdf";
+        LPrintSession session(pdf.c_str());
+        LPrintSettings settings;
+        settings.paperSize = score->paperSize;
+        LPrintFunctionTemplate<MVPrintJob> function(&job);
+        EXPECT_EQ(LPrinter::PrintToPrinterWithSettingsV(nullptr, session, settings, function), c.pages > 0);
+        EXPECT_EQ(session.GetPageCount(), c.pages);
+        if (c.pages > 0)
+            EXPECT_EQ(PrintTestInfo(pdf, "Pages"), std::to_string(c.pages));
+        else
+            EXPECT_FALSE(PrintTestExists(pdf));
+    }
+}
