@@ -54,6 +54,10 @@ public:
     uint32_t drumKitMapId = kMVIndexNone;
     bool bCollapsed = false;
     bool bPlayback = true;
+    // Puts other at the front of linkedStaves, so that the latest linked
+    // comes first (the caller links both ways); false for the stave itself,
+    // a stave already there, or no memory.
+    bool AddLinkedStave(MVStave& other);
     // Not owned: the staves showing the same music.
     LVector<MVStave*> linkedStaves;
     int32_t transposeOctaves = 0;

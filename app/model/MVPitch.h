@@ -90,6 +90,8 @@ public:
     // The pitch lies outside its stave's instrument range; false without
     // stave and on percussion staves.
     bool IsOutOfInstrumentRange() const;
+    // The pitch's stave has linked staves.
+    bool IsLinked() const;
 
     // --- Geometry. Relative values are stave heights from the note's x and
     // the stave's top line; page values are millimetres on the page.

@@ -53,9 +53,12 @@ MVScore::~MVScore()
     bars.Free();
     barCount = 0;
     for (uint32_t i = 0; i < staveCount; ++i) {
-        staves[i]->index = kMVIndexNone;
-        staves[i]->part = nullptr;
-        DestroyStave(staves[i]);
+        // Out of the array first: the stave's unlinking reads the others.
+        MVStave* stave = staves[i];
+        staves[i] = nullptr;
+        stave->index = kMVIndexNone;
+        stave->part = nullptr;
+        DestroyStave(stave);
     }
     staves.Free();
     staveCount = 0;

@@ -23,6 +23,10 @@
 
 class MVSceneNode;
 struct MVCellLayout;
+template <class T>
+struct MVLinked;
+template <class A, class B>
+struct MVPairListable;
 struct MVRangeMarkLayout;
 template <class T>
 struct MVRangeMarkRelativePosition;
@@ -440,6 +444,26 @@ public:
     void SetTabStaveTuning(MVStave& stave, const MVStringTuningProps& props, const char* presetName);
     void ResetTabStaveTuning(MVStave& stave);
     MVStave* GetStave(uint32_t index) const { return index < staveCount ? staves[index] : nullptr; }
+
+    // --- Linked staves (MVLinkedStaves.cpp) -------------------------------
+    // Counterparts on the staves linked with an element's stave, matched by
+    // structure: the same bar, voice number and place in the voice, for
+    // pitches the same step, for grace notes the same place in the chain.
+    // A list receives one entry per linked stave that has a counterpart, in
+    // the reverse order of the stave's list, and is left as it was when no
+    // stave has one.
+    MVNote* GetLinkedNote(const MVBaseNote& note, const MVCell& cell) const;
+    void GetLinkedNotes(MVBaseNote& note, LList<MVLinked<MVBaseNote>>& out) const;
+    void GetLinkedGraceNotes(MVBaseNote& note, LList<MVLinked<MVBaseNote>>& out) const;
+    void GetLinkedPitches(MVPitch& pitch, LList<MVLinked<MVPitch>>& out) const;
+    void GetLinkedCells(MVCell& cell, LList<MVLinked<MVCell>>& out) const;
+    // Pairs for two elements of one stave, where both have counterparts.
+    void GetLinkedNotePair(MVBaseNote& a, MVBaseNote& b,
+                           LList<MVPairListable<MVBaseNote*, MVBaseNote*>>& out) const;
+    void GetLinkedGraceNotePair(MVBaseNote& a, MVBaseNote& b,
+                                LList<MVPairListable<MVBaseNote*, MVBaseNote*>>& out) const;
+    void GetLinkedPitchPair(MVPitch& a, MVPitch& b, LList<MVPairListable<MVPitch*, MVPitch*>>& out) const;
+    void GetLinkedCellPairs(MVCell& a, MVCell& b, LList<MVPairListable<MVCell*, MVCell*>>& out) const;
 
     // --- Drum kit maps ----------------------------------------------------
     // The score takes the map. A new map (id -1) gets the next user id; a

@@ -434,17 +434,22 @@ bool MVScore::DestroyStave(MVStave* stave)
         return true;
     if (stave->part || stave->index != kMVIndexNone)
         return false;
-    // Links into this stave from the staves it is linked with would dangle.
-    for (MVStave* other : stave->linkedStaves) {
+    // Links into this stave from the staves it is linked with would dangle,
+    // and so would a link made one way only from a stave of the score.
+    const auto unlink = [stave](MVStave* other) {
         if (!other || other == stave)
-            continue;
+            return;
         LVector<MVStave*>& back = other->linkedStaves;
         uint64_t kept = 0;
         for (uint64_t k = 0; k < back.GetCount(); ++k)
             if (back[k] != stave)
                 back[kept++] = back[k];
         back.SetCount(kept);
-    }
+    };
+    for (MVStave* other : stave->linkedStaves)
+        unlink(other);
+    for (uint32_t i = 0; i < staveCount; ++i)
+        unlink(staves[i]);
     stave->linkedStaves.SetCount(0);
     delete stave;
     return true;
