@@ -31,6 +31,7 @@
 #include "app/model/MVScoreBars.cpp"
 #include "app/model/MVScoreDrumKits.cpp"
 #include "app/model/MVScoreIterator.cpp"
+#include "app/model/MVScoreLocation.cpp"
 #include "app/model/MVScoreQueries.cpp"
 #include "app/model/MVScoreStaves.cpp"
 #include "app/model/MVStaveStrings.cpp"

@@ -23,6 +23,7 @@
 
 class MVSceneNode;
 struct MVCellLayout;
+struct MVScoreLocation;
 template <class T>
 struct MVLinked;
 template <class A, class B>
@@ -239,6 +240,13 @@ public:
     void ComputePlaceholderTextLayout();
     // Millimetres taken above the first system by the title block.
     float GetTopPlaceholderTextAreaHeight() const;
+    // --- Score locations (MVScoreLocation.h) -----------------------------
+    // The page, system, bar and cell under a point of the page arrangement
+    // (millimetres). split (0-1) is where the gaps between systems and
+    // between staves are divided; 0.5 divides them in the middle.
+    void ComputeLocation(const LPointTemplate<float>& point, MVScoreLocation& out, float split) const;
+    // The cell under the point; in a bar's margins the whole bar counts.
+    MVCell* ComputeLocationCell(const LPointTemplate<float>& point) const;
 
     // --- Layout: bar widths and note spacing (stave heights) -------------
     // Header flags and widths of a bar as the first in its system or not.

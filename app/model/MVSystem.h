@@ -41,6 +41,8 @@ public:
     float ComputeWidth() const;
     // Millimetres from the page's left edge to the music start.
     float ComputeLeft() const;
+    // The system opens its page; false without page or score.
+    bool IsFirstInPage() const;
     // Stave heights from the system's top to the stave's top line.
     float ComputeStaveOffset(uint32_t stave) const;
     // Spacing above the first counted stave; 0 when none counts.
