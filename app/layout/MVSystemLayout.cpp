@@ -144,7 +144,7 @@ void MVScore::UpdateSystemStaveSpacing(MVSystem* system)
         return;
     uint32_t first = kMVIndexNone;
     for (uint32_t i = 0; i < system->perStaveCount && first == kMVIndexNone; ++i)
-        if (i < staveCount && !system->hidden[i] && staves[i]->part && staves[i]->part->visible)
+        if (MVSystemLayoutCounts(*system, *this, i))
             first = i;
     // The system's own extra top spacing lives in slot 0 whichever stave
     // comes first.

@@ -33,7 +33,7 @@ bool MVSystemCountsStave(const MVSystem& system, const MVScore& score, uint32_t 
     if (i >= score.staveCount || i >= system.perStaveCount || system.hidden[i])
         return false;
     const MVStave* stave = score.staves[i];
-    return stave->part && stave->part->visible;
+    return stave && stave->part && stave->part->visible;
 }
 
 bool MVSystemCellHasContent(const MVCell& cell)

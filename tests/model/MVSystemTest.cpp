@@ -194,3 +194,25 @@ TEST(MVSystem, FindNoteBeforeAndAfter)
     EXPECT_EQ(cell.FindNoteAfter(2.2f, 2048), cell.voices[1].notes.GetHead()->next);
     EXPECT_EQ(cell.FindNoteAfter(9.0f, 0), nullptr);
 }
+
+TEST(MVSystem, StaveQueriesSkipAMissingStave)
+{
+    // A stave slot left empty (a part's staves half built) takes no room
+    // and is never read through.
+    auto score = mvtest::ScoreBuilder()
+                     .Part("A", {mvtest::Standard(), mvtest::Standard(), mvtest::Standard()})
+                     .Bars(1)
+                     .Systems(1)
+                     .Build();
+    MVSystem* system = score->systems[0];
+    MVStave* kept = score->staves[0];
+    score->staves[0] = nullptr;
+    float bottom = 0;
+    EXPECT_FLOAT_EQ(system->GetStaveLinesYRange(bottom), 2.0f);
+    EXPECT_FLOAT_EQ(bottom, 2 + 1 + 2 + 1);
+    score->UpdateSystemStaveSpacing(system);
+    EXPECT_FLOAT_EQ(system->staveSpacing[1], 3.0f) << "the first stave there is takes the top spacing";
+    EXPECT_FLOAT_EQ(system->ComputeStaveOffset(2), 3 + 1 + 2);
+    EXPECT_GT(system->ComputeHeight(*score), 0);
+    score->staves[0] = kept;
+}
