@@ -197,8 +197,10 @@ void MVScore::ComputeBarLayout(MVBar* bar, const MVBar* previous, bool firstInSy
         float widest = 0;
         for (uint32_t s = 0; s < staveCount; ++s) {
             const MVCell* cell = bar->GetCell(s);
+            // Measured as drawn: a tablature or percussion stave shows its
+            // own clef whatever the cell stores.
             if (cell && MVBarLayoutStaveVisible(staves[s]))
-                widest = MVBarLayoutMax(widest, MVBarLayoutClefWidth(cell->clef));
+                widest = MVBarLayoutMax(widest, MVBarLayoutClefWidth(MVBarLayoutEffectiveClef(*staves[s], *cell)));
         }
         bar->clefWidth = widest + kMVBarLayoutHeaderGap;
     } else {

@@ -169,6 +169,24 @@ TEST(MVBarLayout, ClefWidthIsWidestVisibleClef)
     tab->GetCell(1, 0)->clef = MVClefBass;
     tab->ComputeBarLayout(tab->bars[1], tab->bars[0], false, false);
     EXPECT_FALSE(tab->bars[1]->showClef);
+
+    // Its width is the width of the clef it draws, too.
+    struct {
+        mvtest::StaveSpec stave;
+        MVClefType stored;
+        float width;
+    } drawn[] = {
+        {mvtest::Tablature(), MVClefBass, 0.6f + 0.2f},
+        {mvtest::Tablature(), MVClefSmallTablature, 0.6f + 0.2f},
+        {mvtest::Percussion(), MVClefBass, 0.5f + 0.2f},
+        {mvtest::Standard(), MVClefBass, 0.8f + 0.2f},
+    };
+    for (const auto& c : drawn) {
+        auto one = Staves({c.stave}, 1);
+        one->GetCell(0, 0)->clef = c.stored;
+        one->ComputeBarLayout(one->bars[0], nullptr, true, true);
+        EXPECT_NEAR(one->bars[0]->clefWidth, c.width, 1e-4) << "stave type " << one->staves[0]->staffType;
+    }
 }
 
 TEST(MVBarLayout, KeyWidths)
