@@ -415,17 +415,12 @@ void MVScore::DestroyNote(MVBaseNote* note)
 
 void MVScore::WidenLastBarOfSystem(MVBar* bar)
 {
-    if (!bar || bar->index >= barCount || bars[bar->index] != bar)
+    // A bar outside any system is sized by the next layout.
+    if (!bar || !bar->system || bar->index >= barCount || bars[bar->index] != bar)
         return;
     const bool last = bar->index + 1 == barCount || bars[bar->index + 1]->system != bar->system;
-    if (!last)
-        return;
-    const float body = ComputeBarBodyWidth(bar);
-    if (body > bar->bodyWidth) {
-        const float extra = bar->extraWidth - (body - bar->bodyWidth);
-        bar->extraWidth = extra > 0 ? extra : 0;
-        bar->bodyWidth = body;
-    }
+    if (last)
+        SetBarBodyWidth(bar, bar->bodyWidth);
 }
 
 void MVScore::_AttachNote(MVNote* note, MVVoice* voice)

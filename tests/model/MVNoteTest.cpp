@@ -499,6 +499,30 @@ TEST(MVNote, AttachWidensTheLastBarOfASystem)
     EXPECT_NEAR(last->extraWidth, 0.4f, 1e-5f);
     mvtest::AddNote(*score, 2, 0, 0, 9.0f, MVNoteTypeQuarter, {35});
     EXPECT_FLOAT_EQ(inner->bodyWidth, 4.0f) << "not the last bar of its system";
+
+    // Moving notes widens it the same way and asks for a new layout.
+    LArray<MVNote*> moved;
+    LArray<float> to;
+    MVNote** m = moved.SetArrayCapacity(1);
+    float* p = to.SetArrayCapacity(1);
+    ASSERT_TRUE(m && p);
+    m[0] = last->GetCell(0)->voices[0].notes.GetHead();
+    p[0] = 4.5f;
+    score->bLayoutDirty = false;
+    score->SetNotePosition(moved, to, 1);
+    EXPECT_FLOAT_EQ(last->bodyWidth, 4.9f);
+    EXPECT_NEAR(last->extraWidth, 0.1f, 1e-5f);
+    EXPECT_TRUE(score->bLayoutDirty);
+
+    // A score that was never laid out has no last bar of a system: the
+    // layout sizes its bars.
+    mvtest::ClearLayout(*score);
+    MVBar* end = score->bars[3];
+    const float body = end->bodyWidth;
+    m[0] = mvtest::AddNote(*score, 3, 0, 0, 1.0f, MVNoteTypeQuarter, {35});
+    p[0] = body + 6.0f;
+    score->SetNotePosition(moved, to, 1);
+    EXPECT_FLOAT_EQ(end->bodyWidth, body);
 }
 
 TEST(MVNote, DumpShowsNotesPitchesAndGraceNotes)
