@@ -906,6 +906,13 @@ private:
     void MarkSystemsDirty();
     void MarkStaveCellsChanged(const MVStave* stave);
     void WidenLastBarOfSystem(MVBar* bar);
+    // UpdateBarTiming's last answer: the bar it looked up and the nearest
+    // tempo mark at or before it (null: none), so that the next bar looks
+    // back only as far as that bar. Forgotten when bars or tempo marks
+    // change at or before it.
+    const MVBar* tempoScanBar = nullptr;
+    const MVBar* tempoScanSource = nullptr;
+    void ForgetTempoScan(uint32_t from);
     void MarkTupletBars(const MVNote* note);
     // _AttachNote; true when attached, with the note before it (or null).
     bool LinkNoteIntoVoice(MVNote* note, MVVoice* voice, MVNote*& previous);

@@ -106,6 +106,7 @@ bool MVScore::AttachBars(MVBar** newBars, unsigned count, unsigned at)
     MVBar** block = MVArrayBuildInserted<MVBar*>(bars.Get(), barCount, at, newBars, count);
     if (!block)
         return false;
+    ForgetTempoScan(at);
     bars.Adopt(block);
     barCount += count;
     for (unsigned k = 0; k < count; ++k) {
@@ -139,6 +140,7 @@ bool MVScore::DetachBars(MVBar* first, unsigned count)
         if (bar->system)
             bar->system->firstBar = kMVIndexNone;
     }
+    ForgetTempoScan(at);
     bars.Adopt(block);
     barCount -= count;
     RenumberBars(at);
@@ -337,6 +339,8 @@ bool MVScore::SetBarTempo(MVBar* bar, unsigned barTempo, unsigned beatUnit, bool
 {
     if (!bar || barTempo == 0 || beatUnit == 0)
         return false;
+    if (bar->index < barCount && bars[bar->index] == bar)
+        ForgetTempoScan(bar->index);
     bar->tempo = barTempo;
     bar->tempoBeatUnit = beatUnit;
     bar->bTempoMark = tempoMark;
@@ -352,18 +356,38 @@ bool MVScore::SetBarTempo(MVBar* bar, unsigned barTempo, unsigned beatUnit, bool
     return true;
 }
 
+void MVScore::ForgetTempoScan(uint32_t from)
+{
+    if (tempoScanBar && from <= tempoScanBar->index) {
+        tempoScanBar = nullptr;
+        tempoScanSource = nullptr;
+    }
+}
+
 void MVScore::UpdateBarTiming(MVBar* bar)
 {
     if (!bar || bar->bTempoMark)
         return;
     const MVBar* source = nullptr;
     if (bar->index < barCount && bars[bar->index] == bar) {
-        for (uint32_t i = bar->index + 1; i-- > 0;) {
+        // The search backward stops at the bar looked up last when it lies
+        // before this one; the tempo mark it found still holds from there.
+        uint32_t stop = 0;
+        const MVBar* below = nullptr;
+        if (tempoScanBar && tempoScanBar->index <= bar->index && (!tempoScanSource || tempoScanSource->bTempoMark)) {
+            stop = tempoScanBar->index + 1;
+            below = tempoScanSource;
+        }
+        for (uint32_t i = bar->index + 1; i-- > stop;) {
             if (bars[i]->bTempoMark) {
                 source = bars[i];
                 break;
             }
         }
+        if (!source)
+            source = below;
+        tempoScanBar = bar;
+        tempoScanSource = source;
     }
     if (!source) {
         bar->tempo = tempo;

@@ -6,6 +6,12 @@
 // them all with the score's note iterator, at 100 and 1,000 bars (10,000
 // and 100,000 notes); the counter gives the time per note. Goal: linear,
 // the larger run costing at most 12x the smaller.
+//
+// Giving the bars of a 1,000- and a 10,000-bar score their time signature
+// and timing bar by bar, as a file reader or score generator does, with one
+// tempo mark on the first bar; the counter gives the time per bar. Goal:
+// flat, the larger run costing at most 12x the smaller. The bars are
+// attached in one block first (one at a time copies the bar array).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -110,8 +116,42 @@ void ModelBenchAttachAndIterateNotes(benchmark::State& state)
                                                         benchmark::Counter::kInvert);
 }
 
+void ModelBenchBarTimingBarByBar(benchmark::State& state)
+{
+    const unsigned barCount = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        MVScore* score = new MVScore;
+        MVPart* part = MVScore::CreatePart();
+        score->AttachPart(part, 0);
+        score->AttachStave(MVScore::CreateStave(MVStaffTypeStandard, 5), part, 0, nullptr, nullptr);
+        std::vector<MVBar*> bars(barCount);
+        for (MVBar*& bar : bars)
+            bar = score->CreateBar(4.0f);
+        score->AttachBars(bars.data(), barCount, 0);
+        state.ResumeTiming();
+
+        score->SetBarTempo(score->bars[0], 96, 64, true, true, false, nullptr);
+        for (unsigned b = 0; b < barCount; ++b) {
+            MVTimeSignature signature;
+            signature.beats = b % 7 == 6 ? 3 : 4;
+            score->SetTimeSignature(score->bars[b], signature);
+            score->UpdateBarTiming(score->bars[b]);
+        }
+        benchmark::DoNotOptimize(score->bars[barCount - 1]->tempo);
+
+        state.PauseTiming();
+        delete score;
+        state.ResumeTiming();
+    }
+    state.counters["per_bar"] = benchmark::Counter(static_cast<double>(barCount),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
 } // namespace
 
+BENCHMARK(ModelBenchBarTimingBarByBar)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelBenchAttachAndIterateNotes)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelBenchScore)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelBenchPlainObjects)->Unit(benchmark::kMillisecond);

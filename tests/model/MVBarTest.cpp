@@ -389,6 +389,52 @@ TEST(MVBar, TempoAndTiming)
     score->UpdateBarTiming(nullptr);
 }
 
+// Bar by bar, then after edits at, before and after the bars already looked
+// up: each bar takes the tempo of the nearest mark at or before it.
+TEST(MVBar, TimingFollowsEditsBetweenLookUps)
+{
+    auto score = mvtest::ScoreBuilder().Part("A", {mvtest::Standard()}).Bars(8).Build();
+    auto expectTempi = [&](std::vector<unsigned> tempi, const char* step) {
+        ASSERT_EQ(score->barCount, tempi.size()) << step;
+        for (uint32_t b = 0; b < score->barCount; ++b) {
+            score->UpdateBarTiming(score->bars[b]);
+            EXPECT_EQ(score->bars[b]->tempo, tempi[b]) << step << ", bar " << b;
+        }
+    };
+    ASSERT_TRUE(score->SetBarTempo(score->bars[2], 90, 64, true, true, false, nullptr));
+    expectTempi({120, 120, 90, 90, 90, 90, 90, 90}, "one mark");
+
+    // Looked up once more from the end, without the full walk in between.
+    ASSERT_TRUE(score->SetBarTempo(score->bars[5], 70, 64, true, true, false, nullptr));
+    score->UpdateBarTiming(score->bars[7]);
+    EXPECT_EQ(score->bars[7]->tempo, 70u) << "a mark set before the bar looked up last";
+    ASSERT_TRUE(score->SetBarTempo(score->bars[5], 70, 64, false, true, false, nullptr));
+    score->UpdateBarTiming(score->bars[7]);
+    EXPECT_EQ(score->bars[7]->tempo, 90u) << "a mark taken away";
+    score->UpdateBarTiming(score->bars[1]);
+    EXPECT_EQ(score->bars[1]->tempo, 120u) << "a bar before the one looked up last";
+
+    // A bar with a mark attached in front of the bars looked up.
+    MVBar* marked = score->CreateBar(4.0f);
+    ASSERT_NE(marked, nullptr);
+    marked->tempo = 60;
+    marked->bTempoMark = true;
+    MVBar* inserted[] = {marked};
+    ASSERT_TRUE(score->AttachBars(inserted, 1, 1));
+    expectTempi({120, 60, 60, 90, 90, 90, 90, 90, 90}, "attached mark");
+
+    // Detaching the bar that holds the mark last found.
+    score->UpdateBarTiming(score->bars[8]);
+    MVBar* gone = score->bars[3];
+    ASSERT_TRUE(score->DetachBars(gone, 1));
+    ASSERT_TRUE(score->DestroyBar(gone));
+    expectTempi({120, 60, 60, 60, 60, 60, 60, 60}, "detached mark");
+    ASSERT_TRUE(score->DetachBars(score->bars[1], 1));
+    ASSERT_TRUE(score->DestroyBar(marked));
+    score->UpdateBarTiming(score->bars[6]);
+    EXPECT_EQ(score->bars[6]->tempo, 120u) << "no mark left";
+}
+
 TEST(MVBar, CopyBarProperties)
 {
     auto score = mvtest::ScoreBuilder().Part("A", {mvtest::Standard(), mvtest::Standard()}).Bars(3).Systems(3).Build();
