@@ -10,8 +10,9 @@
 // Giving the bars of a 1,000- and a 10,000-bar score their time signature
 // and timing bar by bar, as a file reader or score generator does, with one
 // tempo mark on the first bar; the counter gives the time per bar. Goal:
-// flat, the larger run costing at most 12x the smaller. The bars are
-// attached in one block first (one at a time copies the bar array).
+// flat, the time per bar at 10,000 bars within 3x of that at 1,000 (a walk
+// back to the mark for every bar makes it 10x). The bars are attached in
+// one block first (one at a time copies the bar array).
 #include <benchmark/benchmark.h>
 
 #include <vector>
