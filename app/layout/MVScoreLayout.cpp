@@ -36,12 +36,6 @@ float MVScoreLayoutBarWidth(const MVBar& bar)
     return bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.bodyWidth + bar.extraWidth + bar.repeatMargin;
 }
 
-bool MVScoreLayoutStaveVisible(const MVScore& score, uint32_t i)
-{
-    const MVStave* stave = i < score.staveCount ? score.staves[i] : nullptr;
-    return stave && stave->part && stave->part->visible;
-}
-
 // The score settings the header of every bar depends on.
 uint64_t MVScoreLayoutHeaderSettings(const MVScore& score)
 {
@@ -445,7 +439,7 @@ void MVScoreLayoutNotePassBar(MVScore& score, MVBar* bar)
         MVCell* cell = bar->GetCell(s);
         if (!cell)
             continue;
-        const bool visible = MVScoreLayoutStaveVisible(score, s);
+        const bool visible = score.IsStaveShown(s);
         whole = whole && visible;
         bool laidOut = false;
         for (MVVoice& voice : cell->voices) {
@@ -512,7 +506,7 @@ void MVScoreLayoutPageCoordinates(MVScore& score, const MVScoreLayoutRange& rang
         float y = system->top;
         for (uint32_t j = 0; j < staves && j < system->perStaveCount; ++j) {
             MVCell* cell = bar->GetCell(j);
-            if (!cell || system->hidden[j] || !MVScoreLayoutStaveVisible(score, j))
+            if (!cell || system->hidden[j] || !score.IsStaveShown(j))
                 continue;
             cell->pageX = bar->pageX;
             cell->pageY = y + system->staveSpacing[j] * unit;
@@ -527,7 +521,7 @@ uint64_t MVScoreLayoutStaveSignature(const MVScore& score)
 {
     uint64_t h = kMVLayoutSignatureStart;
     for (uint32_t j = 0; j < score.staveCount; ++j) {
-        const bool visible = MVScoreLayoutStaveVisible(score, j);
+        const bool visible = score.IsStaveShown(j);
         h = MVLayoutMix(h, visible ? 1 : 0);
         if (visible)
             h = MVLayoutMixFloat(h, score.staves[j]->GetStaveHeight());

@@ -24,15 +24,6 @@ float MVSystemLayoutPerUnit(float mm, float unit)
     const float v = mm / unit;
     return std::isfinite(v) ? v : 0;
 }
-// A stave that takes room in the system: in a visible part, not hidden.
-bool MVSystemLayoutCounts(const MVSystem& system, const MVScore& score, uint32_t i)
-{
-    if (i >= score.staveCount || i >= system.perStaveCount || system.hidden[i])
-        return false;
-    const MVStave* stave = score.staves[i];
-    return stave && stave->part && stave->part->visible;
-}
-
 // Grows a pool of pointers by step new objects made by make(index); false
 // (pool unchanged) when memory ran out.
 template <class T, class Make>
@@ -144,7 +135,7 @@ void MVScore::UpdateSystemStaveSpacing(MVSystem* system)
         return;
     uint32_t first = kMVIndexNone;
     for (uint32_t i = 0; i < system->perStaveCount && first == kMVIndexNone; ++i)
-        if (MVSystemLayoutCounts(*system, *this, i))
+        if (system->TakesStave(*this, i))
             first = i;
     // The system's own extra top spacing lives in slot 0 whichever stave
     // comes first.
@@ -162,7 +153,7 @@ float MVSystem::ComputeHeight(const MVScore& owner) const
 {
     float sum = 0;
     for (uint32_t i = 0; i < perStaveCount; ++i)
-        if (MVSystemLayoutCounts(*this, owner, i))
+        if (TakesStave(owner, i))
             sum += owner.staves[i]->GetStaveHeight() + staveSpacing[i];
     return sum * owner.staveHeight + owner.systemSpacingMM;
 }
@@ -190,9 +181,9 @@ float MVSystem::ComputeStaveOffset(uint32_t stave) const
         return 0;
     float offset = 0;
     for (uint32_t i = 0; i <= stave; ++i)
-        if (MVSystemLayoutCounts(*this, *s, i))
+        if (TakesStave(*s, i))
             offset += staveSpacing[i] + s->staves[i]->GetStaveHeight();
-    if (MVSystemLayoutCounts(*this, *s, stave))
+    if (TakesStave(*s, stave))
         offset -= s->staves[stave]->GetStaveHeight();
     return offset;
 }
@@ -203,7 +194,7 @@ float MVSystem::GetTopStaveSpacing() const
     if (!s)
         return 0;
     for (uint32_t i = 0; i < perStaveCount; ++i)
-        if (MVSystemLayoutCounts(*this, *s, i))
+        if (TakesStave(*s, i))
             return staveSpacing[i];
     return 0;
 }

@@ -28,12 +28,6 @@ bool MVTieSlurSystemInUse(const MVScore& score, const MVSystem* system)
     return system && system->index < score.systemCount && score.systems[system->index] == system;
 }
 
-bool MVTieSlurStaveShown(const MVScore& score, uint32_t i)
-{
-    const MVStave* stave = i < score.staveCount ? score.staves[i] : nullptr;
-    return stave && stave->part && stave->part->visible;
-}
-
 bool MVTieSlurNumbered(const MVBaseNote& note)
 {
     const MVCell* cell = note.GetCell();
@@ -104,7 +98,7 @@ bool MVTieSlurPitchShown(const MVScore& score, const MVPitch& pitch)
 {
     const MVBaseNote* note = pitch.note;
     const MVCell* cell = note ? note->GetCell() : nullptr;
-    if (!cell || !cell->stave || !MVTieSlurStaveShown(score, cell->stave->index))
+    if (!cell || !cell->stave || !score.IsStaveShown(cell->stave->index))
         return false;
     return !MVTieSlurNumbered(*note) || (note->pitches.GetCount() > 0 && note->pitches[0] == &pitch);
 }
@@ -483,7 +477,7 @@ void MVScore::ComputeTiesLayout()
             continue;
         for (uint32_t s = 0; s < staveCount && s < bar->cellCount; ++s) {
             MVCell* cell = bar->cells[s];
-            if (!cell || !MVTieSlurStaveShown(*this, s))
+            if (!cell || !IsStaveShown(s))
                 continue;
             for (MVVoice& voice : cell->voices) {
                 // The note pass laid out the ties of its voices already.
@@ -582,7 +576,7 @@ float MVScore::ComputeHangingSlurHeightInSystem(const MVSystem* system, uint32_t
         return 0;
     float y = 0;
     for (uint32_t i = 0; i <= stave && i < system->perStaveCount; ++i) {
-        if (system->hidden[i] || !MVTieSlurStaveShown(*this, i))
+        if (system->hidden[i] || !IsStaveShown(i))
             continue;
         y += system->staveSpacing[i];
         if (i < stave)
@@ -763,7 +757,7 @@ void MVScore::ComputeSlurLayoutInScore(MVSlur* slur)
         return;
     const MVCell* cell = slur->start->GetCell();
     if (!cell || !cell->stave || !MVTieSlurBarInScore(*this, cell->bar) ||
-        !MVTieSlurStaveShown(*this, cell->stave->index) || !slur->IsAttached())
+        !IsStaveShown(cell->stave->index) || !slur->IsAttached())
         return;
     ComputeSlurLayout(slur);
     slur->layoutSerial = connectionSerial;

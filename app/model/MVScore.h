@@ -511,6 +511,12 @@ public:
     void UpdateBarTiming(MVBar* bar);
     MVBar* GetBar(uint32_t index) const { return index < barCount ? bars[index] : nullptr; }
     MVCell* GetCell(uint32_t barIndex, uint32_t staveIndex) const;
+    // Stave i exists and its part is visible.
+    bool IsStaveShown(uint32_t i) const
+    {
+        const MVStave* stave = i < staveCount ? staves[i] : nullptr;
+        return stave && stave->part && stave->part->visible;
+    }
     // A bar is laid out once it is attached and has a system.
     bool IsBarLaidOut(const MVBar* bar) const;
 

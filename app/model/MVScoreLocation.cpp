@@ -7,17 +7,6 @@
 
 namespace {
 
-// A point may land on a stave the system shows: not hidden there, of a
-// visible part. Cells of the others keep the place of an older layout and
-// would take clicks meant for the staves around them.
-bool MVLocationStaveShown(const MVScore& score, const MVSystem& system, uint32_t i)
-{
-    if (i >= score.staveCount || i >= system.perStaveCount || system.hidden[i])
-        return false;
-    const MVStave* stave = score.staves[i];
-    return stave && stave->part && stave->part->visible;
-}
-
 // Millimetres: the spacing above the system's first stave.
 float MVLocationTopSpacing(const MVSystem& system)
 {
@@ -138,10 +127,11 @@ void MVScore::ComputeLocation(const LPointTemplate<float>& point, MVScoreLocatio
         return;
     out.bar = bar;
 
-    // Cell: the shown stave nearest to y, the gaps divided at split.
+    // Cell: the shown stave nearest to y, the gaps divided at split. The
+    // cells of staves not shown keep an older layout's place.
     uint32_t first = kMVIndexNone;
     for (uint32_t k = 0; k < staveCount; ++k)
-        if (MVLocationStaveShown(*this, *found, k) && bar->GetCell(k)) {
+        if (found->TakesStave(*this, k) && bar->GetCell(k)) {
             first = k;
             break;
         }
@@ -155,7 +145,7 @@ void MVScore::ComputeLocation(const LPointTemplate<float>& point, MVScoreLocatio
         };
         float bestWeight = weight(*best);
         for (uint32_t k = first + 1; k < staveCount; ++k) {
-            if (!MVLocationStaveShown(*this, *found, k))
+            if (!found->TakesStave(*this, k))
                 continue;
             MVCell* cell = bar->GetCell(k);
             // A bar short of cells is damaged: no cell rather than a guess.
@@ -205,7 +195,7 @@ MVCell* MVScore::ComputeLocationCell(const LPointTemplate<float>& point) const
     float bestDistance = 0;
     for (uint32_t k = 0; k < staveCount && k < bar->cellCount; ++k) {
         MVCell* cell = bar->cells[k];
-        if (!cell || !MVLocationStaveShown(*this, *system, k))
+        if (!cell || !system->TakesStave(*this, k))
             continue;
         const float d = std::fabs(MVLocationCellDistance(*this, *cell, y));
         if (!best || d < bestDistance) {

@@ -27,14 +27,6 @@ MVSystem::MVSystem(MVScore* owner, uint32_t staveCount) : score(owner)
 }
 
 namespace {
-// A stave that takes room in the system: in a visible part, not hidden.
-bool MVSystemCountsStave(const MVSystem& system, const MVScore& score, uint32_t i)
-{
-    if (i >= score.staveCount || i >= system.perStaveCount || system.hidden[i])
-        return false;
-    const MVStave* stave = score.staves[i];
-    return stave && stave->part && stave->part->visible;
-}
 
 bool MVSystemCellHasContent(const MVCell& cell)
 {
@@ -55,7 +47,7 @@ float MVSystem::GetStaveLinesYRange(float& bottom) const
     float topLine = 0;
     bool first = true;
     for (uint32_t i = 0; i < perStaveCount; ++i) {
-        if (!MVSystemCountsStave(*this, *s, i))
+        if (!TakesStave(*s, i))
             continue;
         if (first)
             topLine = staveSpacing[i];
@@ -135,4 +127,9 @@ bool MVPage::IsBlank() const
             return false;
     }
     return true;
+}
+
+bool MVSystem::TakesStave(const MVScore& score, uint32_t i) const
+{
+    return i < score.staveCount && i < perStaveCount && !hidden[i] && score.IsStaveShown(i);
 }

@@ -43,6 +43,9 @@ public:
     float ComputeLeft() const;
     // The system opens its page; false without page or score.
     bool IsFirstInPage() const;
+    // Stave i takes room in the system: it is in a visible part and not
+    // hidden here.
+    bool TakesStave(const MVScore& score, uint32_t i) const;
     // Stave heights from the system's top to the stave's top line.
     float ComputeStaveOffset(uint32_t stave) const;
     // Spacing above the first counted stave; 0 when none counts.
