@@ -330,21 +330,6 @@ void MVPitchLayoutMarkMoved(MVScore& score, LVector<C*>& all, uint64_t tick)
     }
 }
 
-void MVPitchLayoutGrow(LBoundingBox2T<float>& box, bool& have, const LBoundingBox2T<float>& add)
-{
-    if (!(add.right - add.left > 0) || !(add.bottom - add.top > 0))
-        return;
-    if (!have) {
-        box = add;
-        have = true;
-        return;
-    }
-    box.left = std::fmin(box.left, add.left);
-    box.top = std::fmin(box.top, add.top);
-    box.right = std::fmax(box.right, add.right);
-    box.bottom = std::fmax(box.bottom, add.bottom);
-}
-
 // The heads, stem and accidentals of the notes between the ends; false
 // when one of them is not laid out.
 bool MVPitchLayoutObstacles(const MVScore& score, const LVector<const MVBaseNote*>& range, const MVBaseNote* n1,
@@ -365,7 +350,7 @@ bool MVPitchLayoutObstacles(const MVScore& score, const LVector<const MVBaseNote
             LBoundingBox2T<float> head;
             if (p)
                 p->ComputeNoteheadPositionRelative(&head);
-            MVPitchLayoutGrow(box, have, head);
+            MVCurveObstacleGrow(box, have, head);
         }
         const MVCell* cell = n->GetCell();
         const bool numbered = cell->stave && cell->stave->staffType == MVStaffTypeNumbered;

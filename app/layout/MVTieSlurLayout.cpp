@@ -153,21 +153,6 @@ float MVTieSlurEndMargin(const MVBar* bar)
     return 0.1f;
 }
 
-void MVTieSlurGrow(LBoundingBox2T<float>& box, bool& have, const LBoundingBox2T<float>& add)
-{
-    if (add.IsEmpty())
-        return;
-    if (!have) {
-        box = add;
-        have = true;
-        return;
-    }
-    box.left = std::fmin(box.left, add.left);
-    box.top = std::fmin(box.top, add.top);
-    box.right = std::fmax(box.right, add.right);
-    box.bottom = std::fmax(box.bottom, add.bottom);
-}
-
 // The inner control points of a piece, as the curve node computes them.
 void MVTieSlurControlPoints(const MVSlurPoint& a, const MVSlurPoint& b, LPointTemplate<float>& c1,
                             LPointTemplate<float>& c2)
@@ -262,6 +247,21 @@ uint32_t MVSolveCurve(float value, bool vertical, const LPointTemplate<float>& p
         ++count;
     }
     return count;
+}
+
+void MVCurveObstacleGrow(LBoundingBox2T<float>& box, bool& have, const LBoundingBox2T<float>& add)
+{
+    if (add.IsEmpty())
+        return;
+    if (!have) {
+        box = add;
+        have = true;
+        return;
+    }
+    box.left = std::fmin(box.left, add.left);
+    box.top = std::fmin(box.top, add.top);
+    box.right = std::fmax(box.right, add.right);
+    box.bottom = std::fmax(box.bottom, add.bottom);
 }
 
 float MVCurveObstacleLift(const LVector<MVCurveObstacle>& obstacles, const MVSystem* system, bool below,
@@ -680,7 +680,7 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
             LBoundingBox2T<float> head;
             if (p)
                 p->ComputeNoteheadPositionRelative(&head);
-            MVTieSlurGrow(box, have, head);
+            MVCurveObstacleGrow(box, have, head);
         }
         if (!have || n->pitches.IsEmpty())
             continue;

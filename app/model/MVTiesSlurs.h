@@ -44,6 +44,9 @@ struct MVCurveObstacle {
     const MVSystem* system;
     LBoundingBox2T<float> box;
 };
+// box grows to hold add; have says whether box holds anything yet. An empty
+// add changes nothing.
+void MVCurveObstacleGrow(LBoundingBox2T<float>& box, bool& have, const LBoundingBox2T<float>& add);
 // How far the curve p0..p3 in system must move up (negative) or, below,
 // down (positive) to clear the obstacles of that system it cuts through
 // at their left and right edges; 0 when it cuts none.

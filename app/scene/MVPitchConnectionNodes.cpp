@@ -416,15 +416,7 @@ void MVStringArticulationNode::UpdateCurve()
     if (!a || !b)
         return;
     const float s = MVPitchNodesUnit(m_articulation->start);
-    const LPointTemplate<float> p0{a->x, a->y};
-    const LPointTemplate<float> p3{b->x, b->y};
-    LPointTemplate<float> c1{a->dx, a->dy};
-    LPointTemplate<float> c2{b->dx, b->dy};
-    MVSlurCurveNode::ComputeMidControlPoints(p0, c1, c2, p3);
-    m_points[0] = {p0.x * s, p0.y * s};
-    m_points[1] = {c1.x * s, c1.y * s};
-    m_points[2] = {c2.x * s, c2.y * s};
-    m_points[3] = {p3.x * s, p3.y * s};
+    MVSlurCurveNode::ComputePieceCurve(*a, *b, s, m_points);
     const MVStringSize text = MVMeasureStringFloat("H", MVPitchNodesFont(kMVPitchNodesSymbolSize, 0), true, false);
     m_textWidth = text.width;
     m_textHeight = text.height;

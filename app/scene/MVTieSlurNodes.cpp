@@ -168,16 +168,22 @@ void MVSlurCurveNode::UpdateCurve()
     if (!a || !b)
         return;
     const float s = MVTieSlurNodeUnit(m_slur->start);
-    const LPointTemplate<float> p0{a->x, a->y};
-    const LPointTemplate<float> p3{b->x, b->y};
-    LPointTemplate<float> c1{a->dx, a->dy};
-    LPointTemplate<float> c2{b->dx, b->dy};
-    ComputeMidControlPoints(p0, c1, c2, p3);
-    m_points[0] = {p0.x * s, p0.y * s};
-    m_points[1] = {c1.x * s, c1.y * s};
-    m_points[2] = {c2.x * s, c2.y * s};
-    m_points[3] = {p3.x * s, p3.y * s};
+    ComputePieceCurve(*a, *b, s, m_points);
     m_rect = MVTieSlurNodeBounds(m_points, kMVTieSlurThickness * s);
+}
+
+void MVSlurCurveNode::ComputePieceCurve(const MVSlurPoint& a, const MVSlurPoint& b, float unit,
+                                        LPointTemplate<float> out[4])
+{
+    const LPointTemplate<float> p0{a.x, a.y};
+    const LPointTemplate<float> p3{b.x, b.y};
+    LPointTemplate<float> c1{a.dx, a.dy};
+    LPointTemplate<float> c2{b.dx, b.dy};
+    ComputeMidControlPoints(p0, c1, c2, p3);
+    out[0] = {p0.x * unit, p0.y * unit};
+    out[1] = {c1.x * unit, c1.y * unit};
+    out[2] = {c2.x * unit, c2.y * unit};
+    out[3] = {p3.x * unit, p3.y * unit};
 }
 
 LGraphicsPath MVSlurCurveNode::GetLens() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/MVScoreElements.h"
 #include "app/model/MVScoreTypes.h"
 #include "app/scene/MVPickable.h"
 #include "library/core/LMemory.h"
@@ -53,6 +54,10 @@ public:
     // it, across it, positive upward) and go out as points.
     static void ComputeMidControlPoints(const LPointTemplate<float>& p0, LPointTemplate<float>& c1,
                                        LPointTemplate<float>& c2, const LPointTemplate<float>& p3);
+    // The four points of the piece from a to b, scaled by unit (page units
+    // per stave height).
+    static void ComputePieceCurve(const MVSlurPoint& a, const MVSlurPoint& b, float unit,
+                                  LPointTemplate<float> out[4]);
     MVSlur* GetSlur() const { return m_slur; }
     uint32_t GetPiece() const { return m_piece; }
     const LPointTemplate<float>* GetCurve() const { return m_points; }
