@@ -17,6 +17,7 @@
 #include "app/model/MVCellTime.cpp"
 #include "app/model/MVDrumKitMap.cpp"
 #include "app/model/MVDynamicTempo.cpp"
+#include "app/model/MVAutoLayout.cpp"
 #include "app/model/MVLinkedStaves.cpp"
 #include "app/model/MVLyrics.cpp"
 #include "app/model/MVNote.cpp"

@@ -301,18 +301,26 @@ float MVScore::SetBarBodyWidth(MVBar* bar, float width)
     return c;
 }
 
-float MVBaseNote::GetNoteSpaceWithGap() const
+float MVBaseNote::GetLeadSpace() const
 {
-    // A slide or arpeggio in front of the chord and a slide out of it take
-    // room of their own, less what the user moved them by.
     const MVNoteMarks& marks = Marks();
     float lead = 0;
     if (marks.slideIn)
         lead += MVBarLayoutMax(0, kMVBarLayoutSlideRoom - marks.slideIn->xOffset);
     if (marks.arpeggio && marks.arpeggio->type != MVArpeggioNone)
         lead += MVBarLayoutMax(0, kMVBarLayoutArpeggioRoom - marks.arpeggio->xOffset);
-    const float trail = marks.slideOut ? MVBarLayoutMax(0, marks.slideOut->xOffset + kMVBarLayoutSlideRoom) : 0.0f;
-    return GetGraceNoteSpace() + lead + GetAccidentalSpace() + GetDotsSpace() + trail + kMVBarLayoutNoteGap;
+    return GetGraceNoteSpace() + lead + GetAccidentalSpace();
+}
+
+float MVBaseNote::GetSlideOutSpace() const
+{
+    const MVNoteMarks& marks = Marks();
+    return marks.slideOut ? MVBarLayoutMax(0, marks.slideOut->xOffset + kMVBarLayoutSlideRoom) : 0.0f;
+}
+
+float MVBaseNote::GetNoteSpaceWithGap() const
+{
+    return GetLeadSpace() + GetDotsSpace() + GetSlideOutSpace() + kMVBarLayoutNoteGap;
 }
 
 float MVScore::ComputeMinBarBodyWidth(const MVBar* bar) const

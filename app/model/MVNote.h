@@ -111,6 +111,11 @@ public:
     float GetGraceNoteSpace() const;
     // Horizontal room of the note including the gap to the next one.
     float GetNoteSpaceWithGap() const;
+    // Room in front of the heads (grace notes, a slide in, an arpeggio,
+    // accidentals) and behind them for a slide out, less what the user
+    // moved those marks by.
+    float GetLeadSpace() const;
+    float GetSlideOutSpace() const;
 
     // A rest: the first pitch is silent.
     bool IsRest() const { return pitches.GetCount() > 0 && pitches[0]->velocity == 0; }

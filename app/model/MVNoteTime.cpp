@@ -377,6 +377,19 @@ bool MVScore::IsNormalOverlap(const LVector<MVAutoFormatNoteData>& list) const
     return !hasFirst && !hasLast;
 }
 
+void MVAutoFormatNoteData::Save(MVNote* n, bool withPitches)
+{
+    note = n;
+    if (!n)
+        return;
+    noteType = n->noteType;
+    dots = n->dots;
+    barPosition = n->position;
+    voice = n->voice;
+    if (withPitches)
+        SavePitch();
+}
+
 void MVAutoFormatNoteData::SavePitch()
 {
     if (!note)

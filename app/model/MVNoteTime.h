@@ -9,6 +9,7 @@ class MVBar;
 class MVBaseNote;
 class MVNote;
 class MVPitch;
+class MVVoice;
 
 // Score time counts 256 units to the whole note; fine time 8,192, so that
 // tuplet durations add up exactly.
@@ -44,10 +45,17 @@ void MVGetRestNoteType(uint32_t time, LVector<MVNoteType>& types);
 // One note of a run that automatic formatting shortens: its nominal time
 // and what is left of it after the overlap.
 struct MVAutoFormatNoteData {
+    // Records the note's value, place and voice, and its pitches when
+    // asked, so that it can be put back.
+    void Save(MVNote* n, bool withPitches);
     // Copies the note's pitch pointers.
     void SavePitch();
 
     MVNote* note = nullptr;
+    MVNoteType noteType = MVNoteTypeQuarter;
+    uint32_t dots = 0;
+    float barPosition = 0;
+    MVVoice* voice = nullptr;
     int32_t nominalTime = 0;
     int32_t remainingTime = 0;
     LVector<MVPitch*> pitches;

@@ -269,6 +269,37 @@ public:
     // lines for voices of the same number.
     float ComputeNoteSpace(const MVBaseNote* a, const MVBaseNote* b) const;
 
+    // --- Automatic spacing (MVAutoLayout.h; stave heights) ----------------
+    // Re-spaces every bar within its body and extra width, in one batch.
+    void ComputeAutoLayout(bool strict);
+    // The new positions of one bar's notes within width, appended to the
+    // arrays (count used, capacity allocated): synchronised by time across
+    // voices, else each voice evenly.
+    void ComputeAutoLayout(MVBar* bar, float width, LArray<MVNote*>& notes, LArray<float>& positions,
+                           unsigned& count, unsigned& capacity, bool strict) const;
+    bool ComputeAutoLayoutSynched(MVBar* bar, float width, LArray<MVNote*>& notes, LArray<float>& positions,
+                                  unsigned& count, unsigned& capacity, bool strict) const;
+    void ComputeAutoLayoutEvenSpacing(MVBar* bar, float width, LArray<MVNote*>& notes, LArray<float>& positions,
+                                      unsigned& count, unsigned& capacity) const;
+    // Appends (note, x); the arrays grow by 32 when full. False when memory
+    // ran out.
+    bool SetAutoLayoutNotePosition(MVNote& note, float x, LArray<MVNote*>& notes, LArray<float>& positions,
+                                   unsigned& count, unsigned& capacity) const;
+    // The longest voice of the bar; in strict mode at least the bar length.
+    float GetMaxMeasureTime(const MVBar& bar) const;
+    float GetMinimumBodyWidth(const MVBar& bar) const;
+    float GetMinimumSystemWidth(const MVSystem& system) const;
+    float GetNextSystemMinWidth(const MVSystem& system) const;
+    float GetAvailableSystemWidth(const MVSystem& system) const;
+    // One body width per bar so that barsPerSystem bars fill a system.
+    void ComputeEvenLayoutBarWidth(LArray<float>& widths, unsigned barsPerSystem) const;
+    // Takes amount from the extra width, then from the body; returns the
+    // extra width or body width that results.
+    float ReduceBarWidth(MVBar* bar, float amount);
+    // New bindings that lift the bar's chord symbols clear of the notes
+    // under them; the chords are not changed.
+    void ComputeChordAutoLayout(MVBar& bar, LList<MVPairListable<MVChord*, MVCellBinding>>& out) const;
+
     // --- Layout: cell mark positions (MVCellMarkPositions.h) ------------
     // A cell layout is restored exactly (undo); relative positions put free
     // marks back among re-spaced notes, within [0, bodyWidth].

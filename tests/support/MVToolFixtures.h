@@ -8,7 +8,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/layout/MVCellMarkPositions.h"
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVPredefinedChords.h"
 #include "app/model/MVRangeMark.h"
@@ -19,8 +21,49 @@
 
 namespace mvtest {
 
+// Spaces the score as the editor spaces music a user enters: accidentals
+// placed, bar widths evened so that barsPerLine bars fill a line (as the
+// templates do), every bar's notes spaced automatically in its new width
+// with the free marks kept at their places among them.
+inline void SpaceLikeEnteredMusic(MVScore& score, unsigned barsPerLine)
+{
+    for (uint32_t b = 0; b < score.barCount; ++b)
+        for (uint32_t s = 0; s < score.bars[b]->cellCount; ++s)
+            for (MVVoice& voice : score.bars[b]->cells[s]->voices)
+                for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
+                    if (!n->IsRest())
+                        score.AutoPlaceAccidentals(n, nullptr);
+    score.bLayoutDirty = true;
+    score.CommitChange();
+    LArray<float> widths;
+    score.ComputeEvenLayoutBarWidth(widths, barsPerLine);
+    if (!widths.Get())
+        return;
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        MVBar* bar = score.bars[b];
+        std::vector<MVCellMarkRelativeLayout> marks(score.staveCount);
+        for (uint32_t s = 0; s < score.staveCount; ++s)
+            if (MVCell* cell = bar->GetCell(s))
+                cell->CaptureCellMarkRelativeLayout(marks[s]);
+        LArray<MVNote*> notes;
+        LArray<float> positions;
+        unsigned count = 0, capacity = 0;
+        score.ComputeAutoLayout(bar, widths[b], notes, positions, count, capacity, false);
+        score.SetNotePosition(notes, positions, count);
+        // A mark keeps the bar margin before the bar line, so that it does
+        // not widen the bar past its share.
+        for (uint32_t s = 0; s < score.staveCount; ++s)
+            score.LayoutAllCellMarksByRelativePosition(marks[s], widths[b] - 0.4f);
+        score.SetBarBodyWidth(bar, widths[b]);
+        bar->extraWidth = 0;
+        bar->MarkChanged();
+    }
+    score.bLayoutDirty = true;
+    score.CommitChange();
+}
+
 // Two parts (flute; piano in treble and bass), 12 bars, a few notes with
-// accidentals and a title: enough for two systems.
+// accidentals and a title: four systems of three bars.
 inline std::unique_ptr<MVScore> MakeSmallFixture()
 {
     auto score = ScoreBuilder()
@@ -32,9 +75,9 @@ inline std::unique_ptr<MVScore> MakeSmallFixture()
                      .Key(4, 2)
                      .Clef(0, 2, MVClefBass)
                      .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(37, MVAccidentalSharp)})
-                     .Note(0, 0, 0, 1.5f, MVNoteTypeEighth, {PitchSpec(39)})
-                     .Note(0, 0, 0, 2.2f, MVNoteTypeEighth, {PitchSpec(40, MVAccidentalFlat)})
-                     .Note(0, 0, 0, 3.0f, MVNoteTypeHalf, {PitchSpec(42)})
+                     .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {PitchSpec(39)})
+                     .Note(0, 0, 0, 2.2f, MVNoteTypeQuarter, {PitchSpec(40, MVAccidentalFlat)})
+                     .Note(0, 0, 0, 3.0f, MVNoteTypeQuarter, {PitchSpec(42)})
                      .Note(0, 1, 0, 0.5f, MVNoteTypeHalf, {PitchSpec(35), PitchSpec(37), PitchSpec(39)})
                      .Note(0, 2, 0, 0.5f, MVNoteTypeWhole, {PitchSpec(24, MVAccidentalNatural)})
                      .Rest(1, 0, 0, 0.5f, MVNoteTypeWhole)
@@ -49,7 +92,7 @@ inline std::unique_ptr<MVScore> MakeSmallFixture()
     score->title.SetText("Layout Study");
     // The labels are measured only when asked for.
     score->bPartsDirty = true;
-    score->CommitChange();
+    SpaceLikeEnteredMusic(*score, 3);
     return score;
 }
 
@@ -63,7 +106,7 @@ inline std::unique_ptr<MVScore> MakeEveryStaffTypeFixture()
     AddNote(*score, 1, 2, 0, 0.5f, MVNoteTypeQuarter, {{36}});
     AddRest(*score, 3, 0, 0, 0.5f, MVNoteTypeHalf);
     score->bPartsDirty = true;
-    score->CommitChange();
+    SpaceLikeEnteredMusic(*score, 4);
     return score;
 }
 
@@ -93,7 +136,7 @@ inline std::unique_ptr<MVScore> MakeThreePageFixture()
     score->GetPart(0)->shortName = "Vln.";
     score->GetPart(1)->shortName = "Pno.";
     score->bPartsDirty = true;
-    score->CommitChange();
+    SpaceLikeEnteredMusic(*score, 3);
     return score;
 }
 
@@ -112,7 +155,7 @@ inline std::unique_ptr<MVScore> MakeEngravingFixture()
         .Part("Bass", {Standard()})
         .Part("Alto", {Standard()})
         .Part("Guitar", {Tablature(6)})
-        .Bars(15)
+        .Bars(16)
         .Clef(0, 1, MVClefBass)
         .Clef(0, 2, MVClefAlto)
         .Time(0, MVTimeNumbers, 4, 4)
@@ -120,7 +163,7 @@ inline std::unique_ptr<MVScore> MakeEngravingFixture()
         .Time(6, MVTimeCommon, 4, 4)
         .Time(9, MVTimeCut, 2, 2)
         .Time(12, MVTimeNumbers, 3, 4)
-        .Systems(5);
+        .Systems(4);
     // Seven flats down to none, then up to seven sharps, a key per bar.
     for (unsigned bar = 0; bar < 15; ++bar)
         builder.Key(bar, bar < 7 ? 14 - static_cast<int>(bar) : static_cast<int>(bar) - 7, kMVIndexNone);
@@ -129,16 +172,14 @@ inline std::unique_ptr<MVScore> MakeEngravingFixture()
     builder.Note(0, 0, 0, 0.9f, MVNoteTypeHalf, {PitchSpec(37, sharp), PitchSpec(38, flat), PitchSpec(39, natural)})
         .Note(0, 0, 0, 2.2f, MVNoteTypeQuarter, {PitchSpec(41, MVAccidentalDoubleSharp), PitchSpec(42), PitchSpec(44)})
         .Note(0, 0, 0, 3.4f, MVNoteTypeQuarter, {PitchSpec(36, MVAccidentalDoubleFlat), PitchSpec(38, sharp)})
-        .Rest(1, 0, 0, 0.4f, MVNoteTypeWhole)
-        .Rest(1, 0, 0, 1.2f, MVNoteTypeHalf)
-        .Rest(1, 0, 0, 1.9f, MVNoteTypeQuarter)
-        .Rest(1, 0, 0, 2.5f, MVNoteTypeEighth)
-        .Rest(1, 0, 0, 3.0f, MVNoteTypeSixteenth)
-        .Rest(1, 0, 0, 3.5f, MVNoteTypeThirtySecond)
-        .Rest(1, 0, 0, 4.0f, MVNoteTypeSixtyFourth)
+        .Rest(1, 0, 0, 0.5f, MVNoteTypeEighth)
+        .Rest(1, 0, 0, 1.0f, MVNoteTypeSixteenth)
+        .Rest(1, 0, 0, 1.5f, MVNoteTypeThirtySecond)
+        .Rest(1, 0, 0, 2.0f, MVNoteTypeSixtyFourth)
         .Note(2, 0, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(39)}, 1)
         .Note(2, 0, 0, 1.8f, MVNoteTypeEighth, {PitchSpec(40)})
-        .Note(2, 0, 0, 2.5f, MVNoteTypeHalf, {PitchSpec(45)}, 2)
+        .Note(2, 0, 0, 2.5f, MVNoteTypeQuarter, {PitchSpec(45)}, 2)
+        .Note(2, 0, 0, 3.5f, MVNoteTypeSixteenth, {PitchSpec(44)})
         .Note(3, 0, 0, 0.5f, MVNoteTypeEighth, {PitchSpec(36)})
         .Note(3, 0, 0, 1.4f, MVNoteTypeSixteenth, {PitchSpec(46)})
         .Note(3, 0, 0, 2.3f, MVNoteTypeThirtySecond, {PitchSpec(37)})
@@ -148,21 +189,34 @@ inline std::unique_ptr<MVScore> MakeEngravingFixture()
         .Note(4, 0, 0, 1.7f, MVNoteTypeSixteenth, {PitchSpec(42)})
         .Note(4, 0, 0, 2.2f, MVNoteTypeSixteenth, {PitchSpec(43)})
         .Note(4, 0, 0, 2.7f, MVNoteTypeEighth, {PitchSpec(44)})
-        .Note(4, 0, 0, 3.3f, MVNoteTypeThirtySecond, {PitchSpec(45)})
-        .Note(4, 0, 0, 3.7f, MVNoteTypeThirtySecond, {PitchSpec(44)})
-        .Note(4, 0, 0, 4.1f, MVNoteTypeSixteenth, {PitchSpec(43)})
+        .Note(4, 0, 0, 3.3f, MVNoteTypeSixteenth, {PitchSpec(43)})
         .Note(5, 0, 0, 1.6f, MVNoteTypeHalf, {PitchSpec(41)})
         .Note(6, 0, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(50)})
         .Note(6, 0, 0, 1.5f, MVNoteTypeQuarter, {PitchSpec(48), PitchSpec(52)})
         .Note(6, 0, 0, 2.5f, MVNoteTypeQuarter, {PitchSpec(31)})
         .Note(6, 0, 0, 3.5f, MVNoteTypeQuarter, {PitchSpec(30), PitchSpec(33)});
-    for (unsigned bar = 7; bar < 15; ++bar) {
+    // The whole, half and quarter rests where they fill their bars.
+    builder.Rest(12, 0, 0, 0.5f, MVNoteTypeHalf).Rest(12, 0, 0, 2.0f, MVNoteTypeQuarter);
+    builder.Rest(13, 2, 0, 0.5f, MVNoteTypeWhole);
+    for (unsigned bar = 7; bar < 16; ++bar) {
+        if (bar == 12)
+            continue;
         builder.Note(bar, 0, 0, 0.5f, MVNoteTypeEighth, {PitchSpec(38 + bar % 4)})
             .Note(bar, 0, 0, 1.2f, MVNoteTypeEighth, {PitchSpec(40 + bar % 3)})
             .Note(bar, 0, 0, 2.0f, MVNoteTypeHalf, {PitchSpec(37), PitchSpec(39)});
     }
     // Bass: chords with seconds, beams with stems up.
-    for (unsigned bar = 0; bar < 15; ++bar) {
+    // Bars 1 and 3 show the shortest values: every stave holds one beat
+    // there, so that the spacing leaves them room.
+    const auto shortBar = [](unsigned bar) { return bar == 1 || bar == 3; };
+    for (unsigned bar = 0; bar < 16; ++bar) {
+        if (shortBar(bar)) {
+            builder.Note(bar, 1, 0, 0.5f, MVNoteTypeEighth, {PitchSpec(23), PitchSpec(24)})
+                .Note(bar, 1, 0, 1.5f, MVNoteTypeEighth, {PitchSpec(21)})
+                .Note(bar, 2, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(34 + bar % 5)})
+                .Note(bar, 3, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(30 + bar % 6)});
+            continue;
+        }
         builder.Note(bar, 1, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(23), PitchSpec(24), PitchSpec(26, bar % 2 ? sharp : flat)})
             .Note(bar, 1, 0, 1.6f, MVNoteTypeEighth, {PitchSpec(21)})
             .Note(bar, 1, 0, 2.2f, MVNoteTypeEighth, {PitchSpec(22)})
@@ -171,18 +225,21 @@ inline std::unique_ptr<MVScore> MakeEngravingFixture()
     // Alto: quarters, every third with a double sharp and the next with a
     // natural; tablature: plain quarters.
     const MVAccidentalType altoSigns[3] = {MVAccidentalDoubleSharp, natural, MVAccidentalNone};
-    for (unsigned bar = 0; bar < 15; ++bar) {
-        builder.Note(bar, 2, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(34 + bar % 5, altoSigns[bar % 3])})
-            .Note(bar, 2, 0, 2.0f, MVNoteTypeHalf, {PitchSpec(33), PitchSpec(35)})
-            .Note(bar, 3, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(30 + bar % 6)})
+    for (unsigned bar = 0; bar < 16; ++bar) {
+        if (shortBar(bar))
+            continue;
+        if (bar != 13)
+            builder.Note(bar, 2, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(34 + bar % 5, altoSigns[bar % 3])})
+                .Note(bar, 2, 0, 2.0f, MVNoteTypeHalf, {PitchSpec(33), PitchSpec(35)});
+        builder.Note(bar, 3, 0, 0.5f, MVNoteTypeQuarter, {PitchSpec(30 + bar % 6)})
             .Note(bar, 3, 0, 2.0f, MVNoteTypeQuarter, {PitchSpec(32), PitchSpec(35)});
     }
     auto score = builder.Build();
     score->title.SetText("Engraving");
-    // Small enough for three systems of five bars on the page.
-    score->staveHeight = 5.5f;
-    score->staveSpacing = 1.6f;
-    score->systemSpacing = 2.6f;
+    // Small enough for four systems of four bars on the page.
+    score->staveHeight = 5.0f;
+    score->staveSpacing = 1.3f;
+    score->systemSpacing = 2.0f;
     // Grace notes before the half note of bar 5, beamed.
     if (MVCell* cell = score->GetCell(5, 0))
         if (MVNote* host = cell->voices[0].notes.GetHead()) {
@@ -193,36 +250,20 @@ inline std::unique_ptr<MVScore> MakeEngravingFixture()
     // The six bar-line kinds.
     const MVBarLineType kinds[6] = {MVBarLineStandard, MVBarLineDouble, MVBarLineBeginRepeat,
                                     MVBarLineEndRepeat, MVBarLineDoubleRepeat, MVBarLineEnd};
-    const unsigned at[6] = {0, 2, 5, 7, 11, 14};
+    const unsigned at[6] = {0, 2, 5, 7, 11, 15};
     for (unsigned i = 0; i < 6; ++i)
         score->bars[at[i]]->endBarLine = kinds[i];
-    // Every note moves right by room for the widest accidentals at a bar's
-    // start, so that they clear the key and time signature before them.
-    const float accidentalRoom = 0.5f;
-    for (uint32_t b = 0; b < score->barCount; ++b) {
-        MVBar* bar = score->bars[b];
-        for (uint32_t s = 0; s < bar->cellCount; ++s)
-            for (MVVoice& voice : bar->cells[s]->voices) {
-                for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next)) {
-                    n->position += accidentalRoom;
-                    score->AutoPlaceAccidentals(n, nullptr);
-                }
-                voice.MarkChanged();
-            }
-        score->SetBarBodyWidth(bar, 0);
-        bar->MarkChanged();
-    }
     score->bPartsDirty = true;
     score->bLayoutDirty = true;
-    score->CommitChange();
+    SpaceLikeEnteredMusic(*score, 5);
     return score;
 }
 
 // One page of connections on a treble and a bass stave, three bars to a
 // system: ties within a bar, in a chord across a bar line and across a
 // system break; a slur lifted over a high note, and one over three
-// systems; a beamed triplet, a bracketed quarter triplet, a triplet nested
-// in a sextuplet and a triplet across a bar line.
+// systems; a beamed triplet, a bracketed quarter triplet, a quarter triplet
+// nested in a sextuplet and a triplet across a bar line.
 inline std::unique_ptr<MVScore> MakeConnectionsFixture()
 {
     ScoreBuilder builder;
@@ -245,7 +286,7 @@ inline std::unique_ptr<MVScore> MakeConnectionsFixture()
         .Note(3, 0, 0, 2.3f, MVNoteTypeEighth, {40})
         .Note(3, 0, 0, 2.8f, MVNoteTypeEighth, {39});
     for (unsigned i = 0; i < 6; ++i)
-        builder.Note(4, 0, 0, 0.5f + 0.5f * static_cast<float>(i), MVNoteTypeEighth, {38 + i % 3});
+        builder.Note(4, 0, 0, 0.5f + 0.5f * static_cast<float>(i), MVNoteTypeQuarter, {38 + i % 3});
     builder.Note(5, 0, 0, 0.5f, MVNoteTypeHalf, {40})
         .Note(5, 0, 0, 2.1f, MVNoteTypeQuarter, {41})
         .Note(5, 0, 0, 2.9f, MVNoteTypeQuarter, {42})
@@ -279,7 +320,7 @@ inline std::unique_ptr<MVScore> MakeConnectionsFixture()
     AttachTestTuplet(*score, note(4, 0, 0), note(4, 0, 2), outer, 3, 2);
     AttachTestTuplet(*score, note(5, 0, 1), note(6, 0, 0), nullptr, 3, 2);
     score->bLayoutDirty = true;
-    score->CommitChange();
+    SpaceLikeEnteredMusic(*score, 3);
     return score;
 }
 
@@ -400,7 +441,7 @@ inline std::unique_ptr<MVScore> MakeMarksFixture()
             s.AttachHandbellMark(bell, s.GetCell(6, 0));
         }
     s.bLayoutDirty = true;
-    s.CommitChange();
+    SpaceLikeEnteredMusic(s, 3);
     return score;
 }
 
@@ -466,13 +507,8 @@ inline std::unique_ptr<MVScore> MakeSpannersFixture()
     std::unique_ptr<MVScore> score = builder.Build();
     MVScore& s = *score;
     s.title.SetText("Spanners");
-    // Room between the staves for three verses and the guitar's lines;
-    // bars as wide as their notes ask.
+    // Room between the staves for three verses and the guitar's lines.
     s.staveSpacing = 3.4f;
-    for (uint32_t b = 0; b < s.barCount; ++b) {
-        s.SetBarBodyWidth(s.bars[b], 0);
-        s.bars[b]->MarkChanged();
-    }
     const auto voice = [&](unsigned bar, unsigned i) { return NoteAt(s, bar, 0, 0, i); };
     const auto guitar = [&](unsigned bar, unsigned i) { return NoteAt(s, bar, 1, 0, i); };
     const auto low = [](MVNote* n) { return n && !n->pitches.IsEmpty() ? n->pitches[0] : nullptr; };
@@ -551,7 +587,7 @@ inline std::unique_ptr<MVScore> MakeSpannersFixture()
     if (MVSimile* again = MVScore::CreateSimileMark(MVSimileRepeatOneBar, 0))
         s.AttachSimileMark(again, s.GetCell(7, 1));
     s.bLayoutDirty = true;
-    s.CommitChange();
+    SpaceLikeEnteredMusic(s, 3);
     return score;
 }
 
