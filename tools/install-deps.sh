@@ -24,6 +24,9 @@ PACKAGES=(
   libharfbuzz-bin
   # PDF checks in tests
   qpdf poppler-utils
+  # the MusicXML reference tests: a second reader that writes MIDI, and a MIDI
+  # file reader for its output
+  musescore3 python3-mido
   # flock for lock contention tests
   util-linux
   # the archive tool, and the desktop opener for files and web pages

@@ -1,0 +1,23 @@
+# The MusicXML files under tests/data/musicxml/reference, each played by a
+# second reader into a MIDI file (tools/musicxml_reference.py). Label
+# "reference"; skipped (exit 77) where that reader is not installed.
+#   MusicXMLReferenceFixture.NAME: the MIDI note list against the file's own
+#     durations, so a fixture and the reader's view of it cannot drift apart.
+#   MusicXMLReference.NAME: the importer's note list (render-score
+#     --note-list) against the MIDI note list; only once the importer exists.
+file(GLOB DUVEZIZ_MUSICXML_REFERENCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/tests/data/musicxml/reference/*.musicxml)
+set(DUVEZIZ_MUSICXML_REFERENCE_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/tools/musicxml_reference.py)
+foreach(file ${DUVEZIZ_MUSICXML_REFERENCES})
+  get_filename_component(name ${file} NAME_WE)
+  add_test(NAME MusicXMLReferenceFixture.${name}
+    COMMAND ${DUVEZIZ_MUSICXML_REFERENCE_SCRIPT} --check ${file})
+  set(tests MusicXMLReferenceFixture.${name})
+  if(EXISTS ${CMAKE_SOURCE_DIR}/app/interchange/MVMusicXMLToScore.h)
+    add_test(NAME MusicXMLReference.${name}
+      COMMAND ${DUVEZIZ_MUSICXML_REFERENCE_SCRIPT} --compare $<TARGET_FILE:render-score> ${file})
+    list(APPEND tests MusicXMLReference.${name})
+  endif()
+  set_tests_properties(${tests} PROPERTIES
+    LABELS reference SKIP_RETURN_CODE 77 TIMEOUT 180 ENVIRONMENT "${DUVEZIZ_TEST_ENV}")
+endforeach()

@@ -1,0 +1,311 @@
+#!/usr/bin/python3
+"""The note list of a MusicXML file as a second reader plays it.
+
+  musicxml_reference.py FILE.musicxml
+      prints the note list of the MIDI file that mscore3 writes for FILE
+  musicxml_reference.py --xml FILE.musicxml
+      prints the note list read straight from the file's durations (no
+      second reader): what the fixture says, to check the MIDI side by
+  musicxml_reference.py --check FILE.musicxml
+      compares the MIDI note list with the straight reading
+  musicxml_reference.py --compare RENDER_SCORE FILE.musicxml
+      compares `RENDER_SCORE FILE --note-list` with the MIDI note list
+
+A note list has one line per sounding note, ties joined, rests and grace
+notes left out: "<part> <stave> <onset> <midi> <duration>", onset and
+duration in quarter notes ("%.4f"), sorted by those numbers. Comparisons
+allow 0.01 quarter on onsets and durations: the MIDI file counts 480 ticks
+a quarter and every note ends one tick early (0.0021 quarter).
+
+Exit 0 when the lists agree, 1 when they differ, 2 when something could not
+be run or read, 77 (skipped) when mscore3 or the mido module is missing.
+
+The MIDI file has a first track of tempo and metre, then one track per
+stave, parts in part-list order and each part's staves in order; the tracks
+carry no names. A track is mapped back to (part, stave) by that order, the
+part index being the importer's: the order of the "part" elements.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+SKIPPED = 77
+TOLERANCE = 0.01
+TIMEOUT_SECONDS = 120
+
+
+class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
+    pass
+
+
+def format_list(notes):
+    return ['%d %d %.4f %d %.4f' % n for n in sorted(notes)]
+
+
+def parse_list(lines, origin):
+    notes = []
+    for number, line in enumerate(lines, 1):
+        if not line.strip():
+            continue
+        fields = line.split()
+        try:
+            if len(fields) != 5:
+                raise ValueError
+            notes.append((int(fields[0]), int(fields[1]), float(fields[2]), int(fields[3]), float(fields[4])))
+        except ValueError:
+            raise Failure('%s line %d is no note: %r' % (origin, number, line))
+    return sorted(notes)
+
+
+def load_score(path):
+    try:
+        root = ET.parse(path).getroot()
+    except (ET.ParseError, OSError) as e:
+        raise Failure('%s: %s' % (path, e))
+    if root.tag != 'score-partwise':
+        raise Failure('%s: not a partwise score' % path)
+    return root
+
+
+def stave_counts(root):
+    """(part id, stave count) for every "part" element, in document order."""
+    parts = []
+    for part in root.findall('part'):
+        staves = 1
+        for element in part.iter('staves'):
+            try:
+                staves = max(staves, int(element.text))
+            except (TypeError, ValueError):
+                pass
+        parts.append((part.get('id', ''), staves))
+    return parts
+
+
+def track_staves(root):
+    """(part index, stave) of MIDI track 1, 2, ...: part-list order."""
+    parts = stave_counts(root)
+    index = {pid: i for i, (pid, _) in enumerate(parts)}
+    order = [sp.get('id', '') for sp in root.findall('part-list/score-part')]
+    if sorted(order) != sorted(pid for pid, _ in parts):
+        raise Failure('the part list and the parts name different ids')
+    tracks = []
+    for pid in order:
+        for stave in range(parts[index[pid]][1]):
+            tracks.append((index[pid], stave))
+    return tracks
+
+
+def second_reader_env(home):
+    env = dict(os.environ)
+    # headless, and nothing written outside the temporary folder
+    env['QT_QPA_PLATFORM'] = 'offscreen'
+    env['HOME'] = home
+    env['XDG_RUNTIME_DIR'] = home
+    for name in ('XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME'):
+        env[name] = os.path.join(home, name.lower())
+    return env
+
+
+def midi_note_list(path):
+    program = shutil.which('mscore3')
+    if not program:
+        raise Skip('mscore3 is missing (Debian package musescore3)')
+    try:
+        import mido
+    except ImportError:
+        raise Skip('the mido module is missing (Debian package python3-mido)')
+    root = load_score(path)
+    tracks = track_staves(root)
+    with tempfile.TemporaryDirectory(prefix='musicxml-reference-') as folder:
+        os.chmod(folder, 0o700)
+        out = os.path.join(folder, 'score.mid')
+        try:
+            run = subprocess.run([program, '-o', out, os.path.abspath(path)], cwd=folder,
+                                 env=second_reader_env(folder), stdin=subprocess.DEVNULL,
+                                 capture_output=True, text=True, timeout=TIMEOUT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failure('mscore3 did not finish within %d s' % TIMEOUT_SECONDS)
+        if run.returncode != 0 or not os.path.isfile(out):
+            raise Failure('mscore3 wrote no MIDI file (exit %d): %s' % (run.returncode, run.stderr.strip()))
+        midi = mido.MidiFile(out)
+    if midi.type != 1:
+        raise Failure('MIDI file of type %d, expected 1' % midi.type)
+    if len(midi.tracks) != len(tracks) + 1:
+        raise Failure('MIDI file has %d tracks, expected %d (one per stave after the tempo track)'
+                      % (len(midi.tracks), len(tracks) + 1))
+    quarter = float(midi.ticks_per_beat)
+    notes = []
+    for track, (part, stave) in zip(midi.tracks[1:], tracks):
+        tick = 0
+        sounding = {}
+        for message in track:
+            tick += message.time
+            if message.type == 'note_on' and message.velocity > 0:
+                sounding.setdefault((message.channel, message.note), []).append(tick)
+            elif message.type in ('note_on', 'note_off'):
+                starts = sounding.get((message.channel, message.note))
+                if not starts:
+                    raise Failure('note off without note on: part %d stave %d key %d at tick %d'
+                                  % (part, stave, message.note, tick))
+                start = starts.pop(0)
+                notes.append((part, stave, start / quarter, message.note, (tick - start) / quarter))
+        if any(sounding.values()):
+            raise Failure('notes left sounding at the end of part %d stave %d' % (part, stave))
+    return sorted(notes)
+
+
+STEPS = {'C': 0, 'D': 2, 'E': 4, 'F': 5, 'G': 7, 'A': 9, 'B': 11}
+
+
+def xml_note_list(path):
+    """The straight reading: time from duration, backup and forward; ties
+    joined on equal key in the same part and stave; unpitched notes sound
+    their instrument's midi-unpitched - 1."""
+    root = load_score(path)
+    notes = []
+    for part_index, part in enumerate(root.findall('part')):
+        unpitched = {}
+        for sp in root.findall('part-list/score-part'):
+            if sp.get('id') == part.get('id'):
+                for mi in sp.findall('midi-instrument'):
+                    if mi.findtext('midi-unpitched'):
+                        unpitched[mi.get('id')] = int(mi.findtext('midi-unpitched')) - 1
+        divisions = 1
+        bar_start = 0.0
+        open_ties = {}
+        for measure in part.findall('measure'):
+            now = 0
+            last_onset = 0
+            longest = 0
+            for element in measure:
+                if element.tag == 'attributes' and element.findtext('divisions'):
+                    divisions = int(element.findtext('divisions'))
+                elif element.tag == 'backup':
+                    now -= int(element.findtext('duration'))
+                elif element.tag == 'forward':
+                    now += int(element.findtext('duration'))
+                elif element.tag == 'note':
+                    if element.find('grace') is not None:
+                        continue
+                    duration = int(element.findtext('duration', '0'))
+                    onset = last_onset if element.find('chord') is not None else now
+                    last_onset = onset
+                    now = onset + duration
+                    longest = max(longest, now)
+                    if element.find('rest') is not None:
+                        continue
+                    if element.find('pitch') is not None:
+                        p = element.find('pitch')
+                        key = (12 * (int(p.findtext('octave')) + 1) + STEPS[p.findtext('step')]
+                               + int(p.findtext('alter', '0')))
+                    else:
+                        key = unpitched[element.find('instrument').get('id')]
+                    stave = int(element.findtext('staff', '1')) - 1
+                    start = bar_start + onset / divisions
+                    length = duration / divisions
+                    ties = [t.get('type') for t in element.findall('tie')]
+                    tie_key = (stave, key)
+                    if 'stop' in ties and tie_key in open_ties:
+                        note = open_ties.pop(tie_key)
+                        note[4] += length
+                    else:
+                        note = [part_index, stave, start, key, length]
+                        notes.append(note)
+                    if 'start' in ties:
+                        open_ties[tie_key] = note
+                longest = max(longest, now)
+            bar_start += longest / divisions
+    return sorted(tuple(n) for n in notes)
+
+
+def render_score_list(render_score, path):
+    try:
+        run = subprocess.run([render_score, path, '--note-list'], stdin=subprocess.DEVNULL,
+                             capture_output=True, text=True, timeout=TIMEOUT_SECONDS)
+    except subprocess.TimeoutExpired:
+        raise Failure('%s did not finish within %d s' % (render_score, TIMEOUT_SECONDS))
+    except OSError as e:
+        raise Failure('%s: %s' % (render_score, e))
+    if run.returncode != 0:
+        raise Failure('%s exited %d: %s' % (render_score, run.returncode, run.stderr.strip()))
+    return parse_list(run.stdout.splitlines(), 'render-score')
+
+
+def same(a, b):
+    return (a[0] == b[0] and a[1] == b[1] and a[3] == b[3]
+            and abs(a[2] - b[2]) <= TOLERANCE and abs(a[4] - b[4]) <= TOLERANCE)
+
+
+def differences(ours, theirs):
+    """Lines of a diff of two sorted note lists, equal within the
+    tolerance: the longest common subsequence, then what is left."""
+    n, m = len(ours), len(theirs)
+    if n * m > 25000000:
+        raise Failure('note lists too long to compare (%d and %d notes)' % (n, m))
+    # lcs[i][j]: longest common subsequence of ours[i:] and theirs[j:]
+    lcs = [[0] * (m + 1) for _ in range(n + 1)]
+    for i in range(n - 1, -1, -1):
+        row, below = lcs[i], lcs[i + 1]
+        for j in range(m - 1, -1, -1):
+            row[j] = below[j + 1] + 1 if same(ours[i], theirs[j]) else max(below[j], row[j + 1])
+    lines = []
+    i = j = 0
+    while i < n or j < m:
+        if i < n and j < m and same(ours[i], theirs[j]):
+            i += 1
+            j += 1
+        elif j < m and (i == n or lcs[i][j + 1] > lcs[i + 1][j]):
+            lines.append('+ ' + format_list([theirs[j]])[0])
+            j += 1
+        else:
+            lines.append('- ' + format_list([ours[i]])[0])
+            i += 1
+    return lines
+
+
+def report(label_ours, ours, label_theirs, theirs):
+    lines = differences(ours, theirs)
+    if not lines:
+        print('%d notes agree' % len(ours))
+        return 0
+    print('--- %s (%d notes)' % (label_ours, len(ours)))
+    print('+++ %s (%d notes)' % (label_theirs, len(theirs)))
+    for line in lines:
+        print(line)
+    return 1
+
+
+def main(argv):
+    usage = ('usage: musicxml_reference.py [--xml | --check] FILE.musicxml\n'
+             '       musicxml_reference.py --compare RENDER_SCORE FILE.musicxml')
+    try:
+        if len(argv) == 1 and not argv[0].startswith('-'):
+            print('\n'.join(format_list(midi_note_list(argv[0]))))
+            return 0
+        if len(argv) == 2 and argv[0] == '--xml':
+            print('\n'.join(format_list(xml_note_list(argv[1]))))
+            return 0
+        if len(argv) == 2 and argv[0] == '--check':
+            return report('MusicXML durations', xml_note_list(argv[1]), 'MIDI of mscore3', midi_note_list(argv[1]))
+        if len(argv) == 3 and argv[0] == '--compare':
+            theirs = midi_note_list(argv[2])
+            return report('render-score --note-list', render_score_list(argv[1], argv[2]), 'MIDI of mscore3', theirs)
+    except Skip as e:
+        print('skipped: %s' % e)
+        return SKIPPED
+    except Failure as e:
+        print('error: %s' % e, file=sys.stderr)
+        return 2
+    print(usage, file=sys.stderr)
+    return 2
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
