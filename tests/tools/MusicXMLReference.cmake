@@ -5,8 +5,17 @@
 #     durations, so a fixture and the reader's view of it cannot drift apart.
 #   MusicXMLReference.NAME: the importer's note list (render-score
 #     --note-list) against the MIDI note list; only once the importer exists.
+#   MusicXMLGenerated.write writes one more file for both, made by
+#     tools/gen-musicxml: two grand staves and a single stave, 32 bars.
 file(GLOB DUVEZIZ_MUSICXML_REFERENCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/tests/data/musicxml/reference/*.musicxml)
+set(DUVEZIZ_MUSICXML_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/generated.musicxml)
+add_test(NAME MusicXMLGenerated.write
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/gen-musicxml/gen_musicxml.py
+    --bars 32 --staves 5 --grand --seed 5 -o ${DUVEZIZ_MUSICXML_GENERATED})
+set_tests_properties(MusicXMLGenerated.write PROPERTIES
+  LABELS reference FIXTURES_SETUP MusicXMLGenerated)
+list(APPEND DUVEZIZ_MUSICXML_REFERENCES ${DUVEZIZ_MUSICXML_GENERATED})
 set(DUVEZIZ_MUSICXML_REFERENCE_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/tools/musicxml_reference.py)
 foreach(file ${DUVEZIZ_MUSICXML_REFERENCES})
   get_filename_component(name ${file} NAME_WE)
@@ -20,4 +29,7 @@ foreach(file ${DUVEZIZ_MUSICXML_REFERENCES})
   endif()
   set_tests_properties(${tests} PROPERTIES
     LABELS reference SKIP_RETURN_CODE 77 TIMEOUT 180 ENVIRONMENT "${DUVEZIZ_TEST_ENV}")
+  if(file STREQUAL DUVEZIZ_MUSICXML_GENERATED)
+    set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED MusicXMLGenerated)
+  endif()
 endforeach()

@@ -244,29 +244,20 @@ def same(a, b):
 
 
 def differences(ours, theirs):
-    """Lines of a diff of two sorted note lists, equal within the
-    tolerance: the longest common subsequence, then what is left."""
-    n, m = len(ours), len(theirs)
-    if n * m > 25000000:
-        raise Failure('note lists too long to compare (%d and %d notes)' % (n, m))
-    # lcs[i][j]: longest common subsequence of ours[i:] and theirs[j:]
-    lcs = [[0] * (m + 1) for _ in range(n + 1)]
-    for i in range(n - 1, -1, -1):
-        row, below = lcs[i], lcs[i + 1]
-        for j in range(m - 1, -1, -1):
-            row[j] = below[j + 1] + 1 if same(ours[i], theirs[j]) else max(below[j], row[j + 1])
+    """Lines of a diff of two sorted note lists, notes equal within the
+    tolerance matched in one walk down both."""
     lines = []
     i = j = 0
-    while i < n or j < m:
-        if i < n and j < m and same(ours[i], theirs[j]):
+    while i < len(ours) or j < len(theirs):
+        if i < len(ours) and j < len(theirs) and same(ours[i], theirs[j]):
             i += 1
             j += 1
-        elif j < m and (i == n or lcs[i][j + 1] > lcs[i + 1][j]):
-            lines.append('+ ' + format_list([theirs[j]])[0])
-            j += 1
-        else:
+        elif j == len(theirs) or (i < len(ours) and ours[i] < theirs[j]):
             lines.append('- ' + format_list([ours[i]])[0])
             i += 1
+        else:
+            lines.append('+ ' + format_list([theirs[j]])[0])
+            j += 1
     return lines
 
 

@@ -1,0 +1,146 @@
+// Reading a generated 1,000-bar, 10-stave MusicXML score (about 10 MB and
+// 64,000 notes, written once at start-up by tools/gen-musicxml into a
+// temporary folder):
+//   - MusicXMLBenchParse: the XML reader's whole tree (LXMLDocument::
+//     LoadFromFile, then freeing the tree), the first step of the import;
+//   - MusicXMLBenchXmllintStream: `xmllint --stream --noout` of the same
+//     file as a separate process, start-up included: a streaming pass that
+//     builds no tree, the floor a reader of this file can be held to.
+// Goal: the tree within 2x of the streaming pass.
+// The bytes/s counter gives the file's size over the time.
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "library/core/LProcess.h"
+#include "library/core/LXML.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kMusicXMLBenchBars = 1000;
+constexpr int kMusicXMLBenchStaves = 10;
+
+// Runs argv with standard output and error on /dev/null; its exit status,
+// or -1 when it could not be started or ended by a signal.
+int MusicXMLBenchRun(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The generated score, written on first use and removed at exit.
+class MusicXMLBenchFile {
+public:
+    MusicXMLBenchFile()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/musicxml-bench-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            return;
+        folder = pattern;
+        const std::string file = folder + "/generated.musicxml";
+        const int status = MusicXMLBenchRun({"python3", DUVEZIZ_SOURCE_DIR "/tools/gen-musicxml/gen_musicxml.py",
+                                             "--bars", std::to_string(kMusicXMLBenchBars), "--staves",
+                                             std::to_string(kMusicXMLBenchStaves), "-o", file});
+        struct stat info;
+        if (status == 0 && stat(file.c_str(), &info) == 0 && info.st_size > 0) {
+            path = file;
+            bytes = info.st_size;
+        }
+    }
+    ~MusicXMLBenchFile()
+    {
+        if (!path.empty())
+            unlink(path.c_str());
+        if (!folder.empty())
+            rmdir(folder.c_str());
+    }
+
+    std::string folder;
+    std::string path;
+    int64_t bytes = 0;
+};
+
+const MusicXMLBenchFile& MusicXMLBenchScore()
+{
+    static const MusicXMLBenchFile file;
+    return file;
+}
+
+void MusicXMLBenchParse(benchmark::State& state)
+{
+    const MusicXMLBenchFile& file = MusicXMLBenchScore();
+    if (file.path.empty()) {
+        state.SkipWithError("the generator (python3 tools/gen-musicxml/gen_musicxml.py) wrote no file");
+        return;
+    }
+    LProcessInterfaceVoid process;
+    char error[260];
+    for (auto _ : state) {
+        LXMLDocument document;
+        if (document.LoadFromFile(process, file.path.c_str(), error) != LProcessResultDone) {
+            state.SkipWithError(error);
+            break;
+        }
+        benchmark::DoNotOptimize(document.children.GetCount());
+    }
+    state.SetBytesProcessed(state.iterations() * file.bytes);
+}
+BENCHMARK(MusicXMLBenchParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void MusicXMLBenchXmllintStream(benchmark::State& state)
+{
+    const MusicXMLBenchFile& file = MusicXMLBenchScore();
+    if (file.path.empty()) {
+        state.SkipWithError("the generator (python3 tools/gen-musicxml/gen_musicxml.py) wrote no file");
+        return;
+    }
+    for (auto _ : state) {
+        if (MusicXMLBenchRun({"xmllint", "--stream", "--noout", file.path}) != 0) {
+            state.SkipWithError("xmllint --stream failed (Debian package libxml2-utils)");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * file.bytes);
+}
+// The time is the child's, waited for on this thread: real time, as for
+// the parse.
+BENCHMARK(MusicXMLBenchXmllintStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- The import benchmark goes here (to be added with the importer) ----
+// MusicXMLBenchImport(benchmark::State&): for every iteration an empty
+// MVScore and MVMusicXMLToScore(MusicXMLBenchScore().path.c_str(), score)
+// .ProcessScore(&job) with an LProcessInterfaceVoid job, the result checked
+// (0 done, else SkipWithError); bytes processed as above. Registered with
+// ->Unit(benchmark::kMillisecond) beside the two benchmarks above.
+
+}  // namespace
