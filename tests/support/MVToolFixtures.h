@@ -609,8 +609,13 @@ inline std::unique_ptr<MVScore> MakeNamedFixture(const std::string& name, unsign
         return MakeMarksFixture();
     if (name == "spanners")
         return MakeSpannersFixture();
-    if (name == "generated")
-        return MakeGeneratedScore(bars, staves, seed);
+    if (name == "generated") {
+        // The benchmarks take the generated score as it is built; the tools
+        // show it spaced like the others.
+        auto score = MakeGeneratedScore(bars, staves, seed);
+        SpaceLikeEnteredMusic(*score, 4);
+        return score;
+    }
     return nullptr;
 }
 
