@@ -43,6 +43,21 @@ bool MVAutoLayoutLoneWholeRest(const MVVoice& voice)
     return first && !first->next && first->noteType == MVNoteTypeWhole && first->IsRest();
 }
 
+// Calls f on every voice of the bar that holds notes, stave by stave,
+// until f returns false.
+template <class F>
+void MVAutoLayoutForVoices(uint32_t staveCount, const MVBar& bar, F f)
+{
+    for (uint32_t s = 0; s < staveCount; ++s) {
+        MVCell* cell = bar.GetCell(s);
+        if (!cell)
+            continue;
+        for (MVVoice& voice : cell->voices)
+            if (voice.notes.GetHead() && !f(voice))
+                return;
+    }
+}
+
 float MVAutoLayoutHeader(const MVBar& bar)
 {
     return bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin;
@@ -172,14 +187,10 @@ bool MVScore::ComputeAutoLayoutSynched(MVBar* bar, float a, LArray<MVNote*>& not
     if (!(u > 0))
         return true;
     float lead = 0;
-    for (uint32_t s = 0; s < staveCount; ++s) {
-        const MVCell* cell = bar->GetCell(s);
-        if (!cell)
-            continue;
-        for (const MVVoice& voice : cell->voices)
-            if (const MVNote* first = voice.notes.GetHead())
-                lead = MVAutoLayoutMax(lead, first->GetLeadSpace());
-    }
+    MVAutoLayoutForVoices(staveCount, *bar, [&lead](MVVoice& voice) {
+        lead = MVAutoLayoutMax(lead, voice.notes.GetHead()->GetLeadSpace());
+        return true;
+    });
     const float e = lead + kMVAutoLayoutNoteGap;
     if (a < e)
         return false;
@@ -189,27 +200,18 @@ bool MVScore::ComputeAutoLayoutSynched(MVBar* bar, float a, LArray<MVNote*>& not
     const float h = (a - e) / slots;
     if (strict && h < kMVAutoLayoutNoteGap)
         return false;
-    for (uint32_t s = 0; s < staveCount; ++s) {
-        MVCell* cell = bar->GetCell(s);
-        if (!cell)
-            continue;
-        for (MVVoice& voice : cell->voices) {
-            MVNote* first = voice.notes.GetHead();
-            if (!first)
-                continue;
-            if (MVAutoLayoutLoneWholeRest(voice)) {
-                if (!SetAutoLayoutNotePosition(*first, e + (a - e) * 0.5f, notes, positions, count, capacity))
-                    return true;
-                continue;
-            }
-            float x = e;
-            for (MVNote* note = first; note; note = static_cast<MVNote*>(note->next)) {
-                if (!SetAutoLayoutNotePosition(*note, x, notes, positions, count, capacity))
-                    return true;
-                x += ComputeNoteDuration(note) / u * h;
-            }
+    MVAutoLayoutForVoices(staveCount, *bar, [&](MVVoice& voice) {
+        MVNote* first = voice.notes.GetHead();
+        if (MVAutoLayoutLoneWholeRest(voice))
+            return SetAutoLayoutNotePosition(*first, e + (a - e) * 0.5f, notes, positions, count, capacity);
+        float x = e;
+        for (MVNote* note = first; note; note = static_cast<MVNote*>(note->next)) {
+            if (!SetAutoLayoutNotePosition(*note, x, notes, positions, count, capacity))
+                return false;
+            x += ComputeNoteDuration(note) / u * h;
         }
-    }
+        return true;
+    });
     return true;
 }
 
@@ -219,43 +221,34 @@ void MVScore::ComputeAutoLayoutEvenSpacing(MVBar* bar, float a, LArray<MVNote*>&
     const float u = GetMinimumNoteTime(bar);
     if (!(u > 0) || staveCount == 0)
         return;
-    for (uint32_t s = 0; s < staveCount; ++s) {
-        MVCell* cell = bar->GetCell(s);
-        if (!cell)
-            continue;
-        for (MVVoice& voice : cell->voices) {
-            MVNote* first = voice.notes.GetHead();
-            if (!first)
-                continue;
-            if (MVAutoLayoutLoneWholeRest(voice)) {
-                if (!SetAutoLayoutNotePosition(*first, a * 0.5f, notes, positions, count, capacity))
-                    return;
-                continue;
-            }
-            float room = 0;
-            for (const MVNote* note = first; note; note = static_cast<const MVNote*>(note->next))
-                room += note->GetNoteSpaceWithGap();
-            const float slots = MVAutoLayoutMax(1, std::ceil(GetTotalNoteTime(&voice) / u));
-            const float free = (a - room) / slots;
-            float x = kMVAutoLayoutBarMargin;
-            for (MVNote* note = first; note; note = static_cast<MVNote*>(note->next)) {
-                x += note->GetLeadSpace();
-                if (!SetAutoLayoutNotePosition(*note, x, notes, positions, count, capacity))
-                    return;
-                x += ComputeNoteDuration(note) / u * free + kMVAutoLayoutNoteGap + note->GetDotsSpace() +
-                     note->GetSlideOutSpace();
-            }
+    MVAutoLayoutForVoices(staveCount, *bar, [&](MVVoice& voice) {
+        MVNote* first = voice.notes.GetHead();
+        if (MVAutoLayoutLoneWholeRest(voice))
+            return SetAutoLayoutNotePosition(*first, a * 0.5f, notes, positions, count, capacity);
+        float room = 0;
+        for (const MVNote* note = first; note; note = static_cast<const MVNote*>(note->next))
+            room += note->GetNoteSpaceWithGap();
+        const float slots = MVAutoLayoutMax(1, std::ceil(GetTotalNoteTime(&voice) / u));
+        const float free = (a - room) / slots;
+        float x = kMVAutoLayoutBarMargin;
+        for (MVNote* note = first; note; note = static_cast<MVNote*>(note->next)) {
+            x += note->GetLeadSpace();
+            if (!SetAutoLayoutNotePosition(*note, x, notes, positions, count, capacity))
+                return false;
+            x += ComputeNoteDuration(note) / u * free + kMVAutoLayoutNoteGap + note->GetDotsSpace() +
+                 note->GetSlideOutSpace();
         }
-    }
+        return true;
+    });
 }
 
 float MVScore::GetMaxMeasureTime(const MVBar& bar) const
 {
     float longest = 0;
-    for (uint32_t s = 0; s < staveCount; ++s)
-        if (const MVCell* cell = bar.GetCell(s))
-            for (const MVVoice& voice : cell->voices)
-                longest = MVAutoLayoutMax(longest, GetTotalNoteTime(&voice));
+    MVAutoLayoutForVoices(staveCount, bar, [&](MVVoice& voice) {
+        longest = MVAutoLayoutMax(longest, GetTotalNoteTime(&voice));
+        return true;
+    });
     if (bStrictMode)
         longest = MVAutoLayoutMax(longest, static_cast<float>(MVAutoLayoutNominalLength(bar)));
     return longest;
