@@ -76,3 +76,8 @@
 #include "app/scene/MVVoltaNodes.cpp"
 #include "app/scene/MVWatermark.cpp"
 #include "app/scene/MVScorePrinting.cpp"
+#include "app/interchange/MVMusicXMLToScore.cpp"
+#include "app/interchange/MVMusicXMLHeader.cpp"
+#include "app/interchange/MVMusicXMLAttributes.cpp"
+#include "app/interchange/MVMusicXMLNoteReader.cpp"
+#include "app/interchange/MVMusicXMLNotePlacement.cpp"

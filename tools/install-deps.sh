@@ -31,6 +31,8 @@ PACKAGES=(
   util-linux
   # the archive tool, and the desktop opener for files and web pages
   p7zip-full xdg-utils
+  # compressed MusicXML (".mxl") archives
+  libzip-dev
 )
 
 missing=()

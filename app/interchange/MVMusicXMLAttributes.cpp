@@ -1,0 +1,340 @@
+// The children of a measure that change bars and staves: attributes
+// (staves, time, key, clefs, tablature tuning, divisions), barlines with
+// repeats and endings, print breaks and sound tempi.
+
+#include <cstring>
+#include <new>
+
+#include "app/interchange/MVMusicXMLToScore.h"
+#include "app/model/MVStringTuning.h"
+
+namespace {
+
+constexpr int kMVMusicXMLNoClef = 9;
+
+// The stave of the part a "number" attribute names: 0 for none given,
+// -1 past the part's staves (ends a walk), -2 below 1 (skipped).
+int MVMusicXMLStaveNumber(const LXMLElement& element, const MVPart& part)
+{
+    const int number = MVMusicXMLParseInt(MVMusicXMLAttribute(element, "number", "1"), 1);
+    if (number > static_cast<int>(part.staveCount))
+        return -1;
+    if (number < 1)
+        return -2;
+    return number - 1;
+}
+
+} // namespace
+
+MVKeyType MVMusicXMLKeyFromFifths(int fifths)
+{
+    if (fifths > 7)
+        fifths = 7;
+    if (fifths < -7)
+        fifths = -7;
+    return static_cast<MVKeyType>(fifths >= 0 ? fifths : 7 - fifths);
+}
+
+int MVMusicXMLGetClefType(const LXMLElement& clef)
+{
+    const char* sign = MVMusicXMLChildText(clef, "sign");
+    if (MVMusicXMLIs(sign, "G"))
+        return MVMusicXMLParseInt(MVMusicXMLChildText(clef, "clef-octave-change"), 0) == -1 ? MVClefTreble8vb
+                                                                                             : MVClefTreble;
+    if (MVMusicXMLIs(sign, "F"))
+        return MVClefBass;
+    if (MVMusicXMLIs(sign, "C"))
+        return MVMusicXMLIs(MVMusicXMLChildText(clef, "line"), "4") ? MVClefTenor : MVClefAlto;
+    if (MVMusicXMLIs(sign, "percussion"))
+        return MVClefPercussion;
+    if (MVMusicXMLIs(sign, "TAB"))
+        return MVClefTablature;
+    return kMVMusicXMLNoClef;
+}
+
+int MVMusicXMLGetBarlineType(const LXMLElement& barline)
+{
+    if (!barline.GetElement("bar-style"))
+        return MVBarLineStandard;
+    const char* style = MVMusicXMLChildText(barline, "bar-style");
+    const LXMLElement* repeat = barline.GetElement("repeat");
+    const char* direction = repeat ? MVMusicXMLAttribute(*repeat, "direction", "") : "";
+    if (MVMusicXMLIs(style, "light-light"))
+        return MVBarLineDouble;
+    if (MVMusicXMLIs(style, "heavy-light"))
+        return repeat && MVMusicXMLIs(direction, "forward") ? MVBarLineBeginRepeat : MVBarLineStandard;
+    if (MVMusicXMLIs(style, "light-heavy")) {
+        if (!repeat)
+            return MVBarLineEnd;
+        return MVMusicXMLIs(direction, "backward") ? MVBarLineEndRepeat : MVBarLineStandard;
+    }
+    return MVBarLineStandard;
+}
+
+int MVMusicXMLGetBPM(const LXMLElement& element)
+{
+    const char* text = MVMusicXMLAttribute(element, "tempo", "");
+    if (!text[0])
+        return -1;
+    const int tempo = MVMusicXMLParseInt(text, 120);
+    return tempo >= 5 && tempo <= 280 ? tempo : -1;
+}
+
+bool MVMusicXMLToScore::SetMeasureAttributes(MVScore& s, MVPart& part, MVBar& bar, const LXMLElement& attributes)
+{
+    if (attributes.GetElement("staves")) {
+        const int wanted = MVMusicXMLParseInt(MVMusicXMLChildText(attributes, "staves"), 0);
+        // A count beyond any instrument is refused rather than allocated.
+        if (wanted > static_cast<int>(part.staveCount) && wanted <= kMVMusicXMLMaxStavesPerPart) {
+            while (static_cast<int>(part.staveCount) < wanted) {
+                MVStave* stave = MVScore::CreateStave(MVStaffTypeStandard, 0);
+                if (!stave || !s.AttachStave(stave, &part, kMVIndexNone, nullptr, nullptr)) {
+                    delete stave;
+                    return false;
+                }
+            }
+        }
+    }
+    if (const LXMLElement* time = attributes.GetElement("time")) {
+        MVTimeSignature signature;
+        const char* symbol = MVMusicXMLAttribute(*time, "symbol", "");
+        if (MVMusicXMLIs(symbol, "common")) {
+            signature.form = MVTimeCommon;
+            signature.beats = 4;
+            signature.beatUnit = 4;
+        } else if (MVMusicXMLIs(symbol, "cut")) {
+            signature.form = MVTimeCut;
+            signature.beats = 2;
+            signature.beatUnit = 2;
+        } else {
+            signature.form = MVTimeNumbers;
+            const int beats = MVMusicXMLParseInt(MVMusicXMLChildText(*time, "beats"), 4);
+            const int unit = MVMusicXMLParseInt(MVMusicXMLChildText(*time, "beat-type"), 4);
+            // Beats and units the model cannot draw or time fall back.
+            signature.beats = beats >= 1 && beats <= 99 ? static_cast<uint32_t>(beats) : 4;
+            signature.beatUnit = unit == 1 || unit == 2 || unit == 4 || unit == 8 || unit == 16 || unit == 32 ||
+                                         unit == 64
+                                     ? static_cast<uint32_t>(unit)
+                                     : 4;
+        }
+        s.SetTimeSignature(&bar, signature);
+    }
+    SetKeySignature(s, part, bar, attributes);
+    SetClefSignature(s, part, bar, attributes);
+    SetStaffDetails(s, part, attributes);
+    if (attributes.GetElement("divisions")) {
+        // Divisions of 0 or below would divide by zero: they are ignored.
+        const int value = MVMusicXMLParseInt(MVMusicXMLChildText(attributes, "divisions"), 0);
+        if (value > 0)
+            divisions = value;
+    }
+    return true;
+}
+
+void MVMusicXMLToScore::WriteStaveRun(MVScore& s, MVStave& stave, MVMusicXMLStaveRun& run, uint32_t end,
+                                      bool clef)
+{
+    if (end > run.end)
+        end = run.end;
+    if (end > s.barCount)
+        end = s.barCount;
+    for (; run.from < end; ++run.from) {
+        MVCell* cell = s.GetCell(run.from, stave.index);
+        if (!cell)
+            continue;
+        if (clef)
+            s.SetClef(cell, static_cast<MVClefType>(run.value), false, nullptr);
+        else
+            s.SetKeySignature(cell, static_cast<MVKeyType>(run.value), nullptr);
+    }
+}
+
+void MVMusicXMLToScore::StartStaveRun(MVScore& s, MVPart& part, LVector<MVMusicXMLStaveRun>& runs,
+                                      uint32_t staveInPart, uint32_t bar, int value, bool clef)
+{
+    while (runs.GetCount() <= staveInPart)
+        if (!runs.Add(MVMusicXMLStaveRun()))
+            return;
+    // The bars before this one are written already; the rest of the
+    // earlier run is overwritten by this one, which reaches at least as far.
+    MVMusicXMLStaveRun& run = runs[staveInPart];
+    run.pending = true;
+    run.value = value;
+    run.from = bar;
+    run.end = s.barCount;
+    WriteStaveRun(s, *part.staves[staveInPart], run, bar + 1, clef);
+}
+
+void MVMusicXMLToScore::AdvanceStaveRuns(MVScore& s, MVPart& part, uint32_t bar)
+{
+    for (uint32_t k = 0; k < part.staveCount; ++k) {
+        if (k < clefRuns.GetCount() && clefRuns[k].pending)
+            WriteStaveRun(s, *part.staves[k], clefRuns[k], bar + 1, true);
+        if (k < keyRuns.GetCount() && keyRuns[k].pending)
+            WriteStaveRun(s, *part.staves[k], keyRuns[k], bar + 1, false);
+    }
+}
+
+void MVMusicXMLToScore::FlushStaveRuns(MVScore& s, MVPart& part)
+{
+    AdvanceStaveRuns(s, part, s.barCount);
+    clefRuns.SetCount(0);
+    keyRuns.SetCount(0);
+}
+
+void MVMusicXMLToScore::SetKeySignature(MVScore& s, MVPart& part, MVBar& bar, const LXMLElement& attributes)
+{
+    const LXMLElement* key = attributes.GetElement("key");
+    if (!key)
+        return;
+    const MVKeyType value = MVMusicXMLKeyFromFifths(MVMusicXMLParseInt(MVMusicXMLChildText(*key, "fifths"), 0));
+    for (uint32_t k = 0; k < part.staveCount; ++k)
+        StartStaveRun(s, part, keyRuns, k, bar.index, value, false);
+}
+
+void MVMusicXMLToScore::SetClefSignature(MVScore& s, MVPart& part, MVBar& bar, const LXMLElement& attributes)
+{
+    for (LXMLElement::ConstNamedElementIterator c(attributes, "clef"); c.IsValid(); c.Next()) {
+        const int stave = MVMusicXMLStaveNumber(*c.Get(), part);
+        if (stave == -1)
+            break;
+        if (stave < 0)
+            continue;
+        SetClefSignature(s, *part.staves[stave], static_cast<uint32_t>(stave), bar, MVMusicXMLGetClefType(*c.Get()));
+    }
+}
+
+void MVMusicXMLToScore::SetClefSignature(MVScore& s, MVStave& stave, uint32_t staveInPart, MVBar& bar, int clef)
+{
+    if (clef >= MVClefTreble && clef <= MVClefTreble8vb) {
+        s.SetStaveType(&stave, MVStaffTypeStandard, 0, true);
+        StartStaveRun(s, *stave.part, clefRuns, staveInPart, bar.index, clef, true);
+    } else if (clef == MVClefPercussion) {
+        const uint32_t kit = stave.drumKitMapId;
+        s.SetStaveType(&stave, MVStaffTypePercussion, 0, true);
+        if (kit != kMVIndexNone && kit >= 256 && stave.drumKitMapId != kit) {
+            stave.drumKitMapId = kit;
+            const unsigned index = stave.index;
+            s.MarkStaveVoiceChanged(&index, 1);
+        }
+    } else if (clef == MVClefTablature) {
+        s.SetStaveType(&stave, MVStaffTypeTablature, 0, true);
+    }
+}
+
+void MVMusicXMLToScore::SetStaffDetails(MVScore& s, MVPart& part, const LXMLElement& attributes)
+{
+    for (LXMLElement::ConstNamedElementIterator d(attributes, "staff-details"); d.IsValid(); d.Next()) {
+        const int stave = MVMusicXMLStaveNumber(*d.Get(), part);
+        if (stave == -1)
+            break;
+        if (stave < 0)
+            continue;
+        if (part.staves[stave]->IsTablature())
+            SetTuning(s, *part.staves[stave], *d.Get());
+    }
+}
+
+void MVMusicXMLToScore::SetTuning(MVScore& s, MVStave& stave, const LXMLElement& details)
+{
+    int strings = MVMusicXMLParseInt(MVMusicXMLChildText(details, "staff-lines"), 6);
+    if (strings < 3 || strings > 12)
+        strings = 6;
+    int keys[13];
+    bool given[13] = {};
+    for (LXMLElement::ConstNamedElementIterator t(details, "staff-tuning"); t.IsValid(); t.Next()) {
+        const int line = MVMusicXMLParseInt(MVMusicXMLAttribute(*t.Get(), "line", "-1"), -1);
+        const char* step = MVMusicXMLChildText(*t.Get(), "tuning-step");
+        const int octave = MVMusicXMLParseInt(MVMusicXMLChildText(*t.Get(), "tuning-octave"), -1);
+        static const int base[7] = {21, 23, 12, 14, 16, 17, 19};
+        if (line <= 0 || line > strings || step[0] < 'A' || step[0] > 'G' || octave < 0 || octave > 9)
+            continue;
+        const int key = octave * 12 + base[step[0] - 'A'];
+        if (key > 127)
+            continue;
+        keys[line] = key;
+        given[line] = true;
+    }
+    if (!stave.tuning)
+        return;
+    MVStringTuningProps tuning = *stave.tuning;
+    tuning.SetTuning(static_cast<unsigned>(strings), nullptr);
+    // The model counts strings from the lowest, as MusicXML counts lines
+    // from the bottom: line 1 is string 0.
+    for (int line = 1; line <= strings; ++line) {
+        const unsigned slot = tuning.firstString + static_cast<unsigned>(line - 1);
+        if (given[line] && slot < MVStringTuningProps::kMaxStrings)
+            tuning.pitches[slot] = static_cast<uint8_t>(keys[line]);
+    }
+    tuning.UpdateRising();
+    s.SetTabStaveTuning(stave, tuning, nullptr);
+}
+
+void MVMusicXMLToScore::SetBarAttributes(MVScore& s, MVBar& bar, const LXMLElement& barline)
+{
+    if (bar.index >= s.barCount)
+        return;
+    const int type = MVMusicXMLGetBarlineType(barline);
+    const char* location = MVMusicXMLAttribute(barline, "location", "right");
+    if (!MVMusicXMLIs(location, "left")) {
+        bar.endBarLine = static_cast<MVBarLineType>(type);
+        bar.MarkChanged();
+        s.bLayoutDirty = true;
+    } else if (type == MVBarLineBeginRepeat && bar.index > 0) {
+        MVBar* previous = s.GetBar(bar.index - 1);
+        previous->endBarLine = previous->endBarLine == MVBarLineEndRepeat ? MVBarLineDoubleRepeat : MVBarLineBeginRepeat;
+        previous->MarkChanged();
+        s.bLayoutDirty = true;
+    }
+    if (const LXMLElement* ending = barline.GetElement("ending"))
+        AddVolta(s, bar, *ending);
+}
+
+void MVMusicXMLToScore::AddVolta(MVScore& s, MVBar& bar, const LXMLElement& ending)
+{
+    const char* number = MVMusicXMLAttribute(ending, "number", "");
+    if (!number[0])
+        return;
+    const MVMusicXMLAttributeType type = MVMusicXMLGetAttributeType(MVMusicXMLAttribute(ending, "type", ""));
+    if (type == MVMusicXMLAttributeStart) {
+        MVMusicXMLVolta* volta = new (std::nothrow) MVMusicXMLVolta;
+        if (!volta)
+            return;
+        volta->number = number;
+        volta->startBar = bar.index;
+        openEndings.AddHead(volta);
+        return;
+    }
+    if (type != MVMusicXMLAttributeStop && type != MVMusicXMLAttributeDiscontinue)
+        return;
+    for (LListIterator<MVMusicXMLVolta> it(openEndings.GetHead()); it.IsValid(); it.Next()) {
+        MVMusicXMLVolta* volta = it.Get();
+        if (std::strcmp(volta->number.GetString(), number) != 0)
+            continue;
+        const unsigned set = MVParseVoltaRangeText(number);
+        if (set != 0)
+            for (uint32_t b = volta->startBar; b <= bar.index && b < s.barCount; ++b)
+                s.SetBarVolta(s.GetBar(b), set, type == MVMusicXMLAttributeDiscontinue);
+        delete openEndings.Detach(it);
+        return;
+    }
+}
+
+void MVMusicXMLToScore::SetPrint(MVScore& s, MVBar& bar, const LXMLElement& print)
+{
+    const char* system = MVMusicXMLAttribute(print, "new-system", "");
+    const bool newSystem = system[0] != '\0';
+    const char* value = newSystem ? system : MVMusicXMLAttribute(print, "new-page", "");
+    if (!MVMusicXMLIs(value, "yes"))
+        return;
+    bar.layoutBreak = newSystem ? 1 : 3;
+    s.bLayoutDirty = true;
+}
+
+void MVMusicXMLToScore::SetSound(MVScore& s, MVBar& bar, const LXMLElement& sound)
+{
+    const int tempo = MVMusicXMLGetBPM(sound);
+    if (tempo < 0)
+        return;
+    s.SetBarTempo(&bar, static_cast<unsigned>(tempo), 64, true, false, false, nullptr);
+}

@@ -1,0 +1,274 @@
+// Reading one "note" element into a record: kind, pitch, length, voice,
+// staff and the notations the score keeps on a note.
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "app/interchange/MVMusicXMLToScore.h"
+#include "library/core/LCharsets.h"
+
+namespace {
+
+// 0-6 for C to B, -1 for anything else.
+int MVMusicXMLStepIndex(const char* text)
+{
+    static const char letters[] = "CDEFGAB";
+    for (int i = 0; i < 7; ++i)
+        if (text[0] == letters[i])
+            return i;
+    return -1;
+}
+
+// The semitone of C to B within an octave, by letter index.
+constexpr int kMVMusicXMLStepSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
+
+void MVMusicXMLReadDynamics(const LXMLElement& dynamics, int& type)
+{
+    static const struct {
+        const char* name;
+        int type;
+    } table[] = {{"ppp", 0},   {"pp", 1},     {"p", 2},      {"mp", 3},     {"mf", 4},      {"f", 5},
+                 {"ff", 6},    {"fff", 7},    {"fp", 8},     {"rf", 9},     {"rfz", 9},     {"sfz", 10},
+                 {"sf", 11},   {"fz", 12},    {"ffff", 16},  {"fffff", 17}, {"ffffff", 18}, {"pppp", 15},
+                 {"ppppp", 14}, {"pppppp", 13}};
+    for (const auto& row : table)
+        if (dynamics.GetElement(row.name)) {
+            type = row.type;
+            return;
+        }
+    type = 19;
+}
+
+void MVMusicXMLReadNotations(const LXMLElement& notations, MVMusicXMLNote& note)
+{
+    if (const LXMLElement* tied = notations.GetElement("tied"))
+        note.tieStart = MVMusicXMLIs(MVMusicXMLAttribute(*tied, "type", "stop"), "start");
+    if (const LXMLElement* articulations = notations.GetElement("articulations")) {
+        static const struct {
+            const char* name;
+            int accent;
+        } table[] = {{"staccato", 1}, {"staccatissimo", 2}, {"accent", 3}, {"tenuto", 5}, {"strong-accent", 4}};
+        for (const auto& row : table)
+            if (articulations->GetElement(row.name))
+                note.accents.Add(row.accent);
+        if (articulations->GetElement("detached-legato")) {
+            note.accents.Add(5);
+            note.accents.Add(1);
+        }
+        if (articulations->GetElement("breath-mark"))
+            note.pauseMark = 1;
+        else if (articulations->GetElement("caesura"))
+            note.pauseMark = 2;
+    }
+    if (const LXMLElement* technical = notations.GetElement("technical")) {
+        if (technical->GetElement("snap-pizzicato"))
+            note.accents.Add(8);
+        if (technical->GetElement("up-bow"))
+            note.accents.Add(11);
+        if (technical->GetElement("down-bow"))
+            note.accents.Add(12);
+        if (technical->GetElement("stopped"))
+            note.accents.Add(7);
+        const LXMLElement* harmonic = technical->GetElement("harmonic");
+        if (harmonic && harmonic->GetElement("natural"))
+            note.accents.Add(10);
+        if (technical->GetElement("string"))
+            note.string = MVMusicXMLParseInt(MVMusicXMLChildText(*technical, "string"), -1);
+        if (technical->GetElement("fret"))
+            note.fret = MVMusicXMLParseInt(MVMusicXMLChildText(*technical, "fret"), -1);
+    }
+    if (notations.GetElement("fermata"))
+        note.accents.Add(6);
+    if (const LXMLElement* ornaments = notations.GetElement("ornaments")) {
+        if (ornaments->GetElement("trill-mark"))
+            note.ornament = MVOrnamentTrill;
+        else if (ornaments->GetElement("mordent"))
+            note.ornament = MVOrnamentLowerMordent;
+        else if (ornaments->GetElement("inverted-mordent"))
+            note.ornament = MVOrnamentUpperMordent;
+        else if (ornaments->GetElement("inverted-turn"))
+            note.ornament = MVOrnamentInvertedTurn;
+        else if (const LXMLElement* turn = ornaments->GetElement("turn"))
+            note.ornament =
+                MVMusicXMLIs(MVMusicXMLAttribute(*turn, "slash", ""), "yes") ? MVOrnamentInvertedTurn : MVOrnamentTurn;
+        if (const LXMLElement* tremolo = ornaments->GetElement("tremolo")) {
+            int strokes = MVMusicXMLParseInt(tremolo->GetElementData(), 0);
+            if (strokes > 4)
+                strokes = 4;
+            const char* type = MVMusicXMLAttribute(*tremolo, "type", "");
+            if (strokes >= 1) {
+                if (MVMusicXMLIs(type, "single"))
+                    note.tremolo = strokes;
+                else if (MVMusicXMLIs(type, "start"))
+                    note.tremolo = strokes + 9;
+            }
+        }
+    }
+    if (const LXMLElement* arpeggiate = notations.GetElement("arpeggiate")) {
+        const char* direction = MVMusicXMLAttribute(*arpeggiate, "direction", "");
+        note.arpeggio = MVMusicXMLIs(direction, "up") ? 2 : MVMusicXMLIs(direction, "down") ? 3 : 1;
+    }
+    if (const LXMLElement* dynamics = notations.GetElement("dynamics"))
+        MVMusicXMLReadDynamics(*dynamics, note.dynamics);
+}
+
+} // namespace
+
+int MVMusicXMLDurationUnits(int duration, int divisions)
+{
+    if (divisions <= 0 || duration <= 0)
+        return 0;
+    const float units = static_cast<float>(duration) / static_cast<float>(divisions) * 0.25f * 256.0f;
+    // Lengths beyond any bar are no note.
+    if (!(units < 1.0e6f))
+        return 0;
+    return static_cast<int>(units);
+}
+
+bool MVMusicXMLNoteTypeFromUnits(int u, int& type, int& dots)
+{
+    if (u <= 0)
+        return false;
+    int b = 256;
+    if (u >= 256) {
+        type = MVNoteTypeWhole;
+    } else {
+        int t = -1;
+        while (b > u) {
+            b /= 2;
+            ++t;
+        }
+        if (t > 5)
+            return false;
+        type = t + 1;
+    }
+    int r = u - b;
+    int d = 0;
+    if (b >= 2 && r >= 1) {
+        for (;;) {
+            if (d > 2)
+                break;
+            if (r < b / 4)
+                break;
+            ++d;
+            if (b < 4)
+                break;
+            b /= 2;
+            r -= b;
+            if (r <= 0)
+                break;
+        }
+    }
+    dots = d;
+    return true;
+}
+
+int MVMusicXMLFoldVoice(int number)
+{
+    if (number <= 0)
+        return 0;
+    return (number - 1) % 4;
+}
+
+bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& note) const
+{
+    if (element.GetElement("rest"))
+        note.kind = MVMusicXMLKindRest;
+    else if (element.GetElement("grace"))
+        note.kind = MVMusicXMLKindGrace;
+    else if (element.GetElement("chord"))
+        note.kind = MVMusicXMLKindChord;
+    else
+        note.kind = MVMusicXMLKindNote;
+
+    if (note.kind != MVMusicXMLKindRest) {
+        if (const LXMLElement* pitch = element.GetElement("pitch")) {
+            const int step = MVMusicXMLStepIndex(MVMusicXMLChildText(*pitch, "step"));
+            const int written = MVMusicXMLParseInt(MVMusicXMLChildText(*pitch, "octave"), -1);
+            const int octave = written >= 0 && written <= 9 ? written + octaveOffset : -1;
+            if (step >= 0 && octave >= 0 && octave <= 9)
+                note.pitchValue = step + 7 * octave + 7;
+            if (step >= 0 && written >= 0 && written <= 9)
+                note.midiKey = 12 * written + 12 + kMVMusicXMLStepSemitone[step];
+            // Quarter tones and beyond round to whole semitones.
+            const double alter = MVMusicXMLParseDouble(MVMusicXMLChildText(*pitch, "alter"), 0);
+            const double rounded = std::floor(alter + 0.5);
+            note.alter = rounded < -2 ? -2 : rounded > 2 ? 2 : static_cast<int>(rounded);
+        } else if (const LXMLElement* unpitched = element.GetElement("unpitched")) {
+            const int step = MVMusicXMLStepIndex(MVMusicXMLChildText(*unpitched, "display-step"));
+            const int octave = MVMusicXMLParseInt(MVMusicXMLChildText(*unpitched, "display-octave"), 0);
+            if (step >= 0 && octave >= 0 && octave <= 9)
+                note.pitchValue = step + 7 * octave + 7;
+        }
+        if (note.kind == MVMusicXMLKindGrace)
+            note.graceSlash = MVMusicXMLIs(MVMusicXMLAttribute(*element.GetElement("grace"), "slash", ""), "yes");
+        const char* stem = MVMusicXMLChildText(element, "stem");
+        note.stem = MVMusicXMLIs(stem, "up") ? MVOrientationUp : MVMusicXMLIs(stem, "down") ? MVOrientationDown
+                                                                                           : MVOrientationAuto;
+    }
+    note.duration = MVMusicXMLParseInt(MVMusicXMLChildText(element, "duration"), 0);
+
+    static const char* const types[] = {"whole", "half", "quarter", "eighth", "16th", "32nd", "64th"};
+    const char* type = MVMusicXMLChildText(element, "type");
+    note.noteType = 7;
+    for (int i = 0; i < 7; ++i)
+        if (MVMusicXMLIs(type, types[i]))
+            note.noteType = i;
+    if (note.noteType == 7) {
+        int t = 7, d = 0;
+        if (!MVMusicXMLNoteTypeFromUnits(MVMusicXMLDurationUnits(note.duration, divisions), t, d))
+            return false;
+        note.noteType = t;
+        note.dots = d;
+    } else {
+        int dots = 0;
+        for (LXMLElement::ConstNamedElementIterator d(element, "dot"); d.IsValid() && dots < 3; d.Next())
+            ++dots;
+        note.dots = dots;
+    }
+    note.voice = MVMusicXMLFoldVoice(MVMusicXMLParseInt(MVMusicXMLChildText(element, "voice"), 0));
+
+    static const struct {
+        const char* name;
+        int accidental;
+    } accidentals[] = {{"flat", MVAccidentalFlat},           {"natural", MVAccidentalNatural},
+                       {"sharp", MVAccidentalSharp},         {"sharp-sharp", MVAccidentalDoubleSharp},
+                       {"double-sharp", MVAccidentalDoubleSharp}, {"flat-flat", MVAccidentalDoubleFlat}};
+    const char* accidental = MVMusicXMLChildText(element, "accidental");
+    for (const auto& row : accidentals)
+        if (MVMusicXMLIs(accidental, row.name))
+            note.accidental = row.accidental;
+
+    if (const LXMLElement* notations = element.GetElement("notations"))
+        MVMusicXMLReadNotations(*notations, note);
+
+    const int staff = MVMusicXMLParseInt(MVMusicXMLChildText(element, "staff"), 1);
+    note.staff = staff >= 1 ? staff - 1 : 0;
+    if (!element.GetElement("staff"))
+        note.staff = 0;
+
+    for (LXMLElement::ConstNamedElementIterator l(element, "lyric"); l.IsValid(); l.Next()) {
+        MVMusicXMLLyric* lyric = new (std::nothrow) MVMusicXMLLyric;
+        if (!lyric)
+            break;
+        static const char* const syllabic[] = {"single", "begin", "middle", "end"};
+        const char* kind = MVMusicXMLChildText(*l.Get(), "syllabic");
+        for (int i = 0; i < 4; ++i)
+            if (MVMusicXMLIs(kind, syllabic[i]))
+                lyric->syllabic = static_cast<MVMusicXMLSyllabicType>(i + 1);
+        if (const LXMLElement* extend = l->GetElement("extend"))
+            lyric->extend = MVMusicXMLGetAttributeType(MVMusicXMLAttribute(*extend, "type", ""));
+        lyric->verse = MVMusicXMLParseInt(MVMusicXMLAttribute(*l.Get(), "number", "1"), 1);
+        lyric->text = MVMusicXMLChildText(*l.Get(), "text");
+        note.lyrics.AddHead(lyric);
+    }
+    if (const LXMLElement* instrument = element.GetElement("instrument"))
+        utf8strlcpy(note.instrumentId, MVMusicXMLAttribute(*instrument, "id", ""), sizeof(note.instrumentId));
+    const char* notehead = MVMusicXMLChildText(element, "notehead");
+    static const char* const heads[] = {"normal", "x", "diamond", "triangle", "inverted triangle"};
+    for (int i = 0; i < 5; ++i)
+        if (MVMusicXMLIs(notehead, heads[i]))
+            note.notehead = i;
+    return true;
+}

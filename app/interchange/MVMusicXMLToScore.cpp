@@ -1,0 +1,385 @@
+#include "app/interchange/MVMusicXMLToScore.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "app/model/MVScoreIterator.h"
+#include "app/model/MVScoreQueries.h"
+#include "library/core/LCharsets.h"
+#include "library/core/LFile.h"
+#include "library/core/LFolder.h"
+
+namespace {
+
+// Bars of one measure start this wide; the notes widen them.
+constexpr float kMVMusicXMLNewBarWidth = 0.325f;
+
+bool MVMusicXMLExtensionIs(const char* path, const char* extension)
+{
+    char found[260];
+    if (!LFile::_GetFileExtensionFromPath(found, path))
+        return false;
+    return strcasecmp(found, extension) == 0;
+}
+
+struct MVMusicXMLZipStop {
+    LProcessInterface* job;
+};
+
+bool MVMusicXMLZipShouldStop(void* context, double fraction)
+{
+    LProcessInterface* job = static_cast<MVMusicXMLZipStop*>(context)->job;
+    job->SetProgress(fraction);
+    return job->IsToStop();
+}
+
+// The extraction folder goes whatever way the import leaves.
+class MVMusicXMLExtractionFolder {
+public:
+    MVMusicXMLExtractionFolder() = default;
+    MVMusicXMLExtractionFolder(const MVMusicXMLExtractionFolder&) = delete;
+    MVMusicXMLExtractionFolder& operator=(const MVMusicXMLExtractionFolder&) = delete;
+    ~MVMusicXMLExtractionFolder()
+    {
+        if (path[0])
+            PRemoveFolderTree(path);
+    }
+    bool Make()
+    {
+        char temp[260];
+        return LFile::GetTempFolder(temp) && PMakePrivateFolder(temp, "mxl-", path);
+    }
+
+    char path[260] = {};
+};
+
+} // namespace
+
+const char* MVMusicXMLErrorText(int code)
+{
+    switch (code) {
+    case MVMusicXMLErrorNoBars:
+        return "No valid bars found";
+    case MVMusicXMLErrorInvalidFile:
+        return "Invalid file";
+    case MVMusicXMLErrorLoadFailed:
+        return "Failed to load file";
+    default:
+        return "Unknown error occurred";
+    }
+}
+
+MVMusicXMLAttributeType MVMusicXMLGetAttributeType(const char* text)
+{
+    static const char* const names[] = {"start", "continue", "stop", "change", "single",
+                                        "discontinue", "down", "up", "crescendo", "diminuendo"};
+    if (!text)
+        return MVMusicXMLAttributeNone;
+    for (int i = 0; i < 10; ++i)
+        if (std::strcmp(text, names[i]) == 0)
+            return static_cast<MVMusicXMLAttributeType>(i + 1);
+    return MVMusicXMLAttributeNone;
+}
+
+const char* MVMusicXMLChildText(const LXMLElement& element, const char* name)
+{
+    const LXMLElement* child = element.GetElement(name);
+    if (!child)
+        return "";
+    const char* text = child->GetElementData();
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
+        ++text;
+    return text;
+}
+
+const char* MVMusicXMLAttribute(const LXMLElement& element, const char* name, const char* fallback)
+{
+    return element.attributes.GetString(name, fallback);
+}
+
+int MVMusicXMLParseInt(const char* text, int fallback)
+{
+    if (!text)
+        return fallback;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text)
+        return fallback;
+    if (errno == ERANGE || value > 2147483647L || value < -2147483647L)
+        return value < 0 ? -2147483647 : 2147483647;
+    return static_cast<int>(value);
+}
+
+double MVMusicXMLParseDouble(const char* text, double fallback)
+{
+    if (!text)
+        return fallback;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || value != value)
+        return fallback;
+    return value;
+}
+
+MVMusicXMLToScore::MVMusicXMLToScore(const char* file, MVScore& target) : MVMusicXMLToScore(file, &target) {}
+
+MVMusicXMLToScore::MVMusicXMLToScore(const char* file, MVScore* target)
+    : score(target),
+      lyricFont(MVGetDefaultFontName(), 2.8224f, LFontAttributes::kUnitContext, 0, 1.0f),
+      wordFont(MVGetDefaultFontName(), 3.528f, LFontAttributes::kUnitContext, 0, 1.0f)
+{
+    utf8strlcpy(path, file ? file : "", sizeof(path));
+}
+
+MVMusicXMLToScore::~MVMusicXMLToScore()
+{
+    graceNotes.Clear();
+    openEndings.Clear();
+    unpitchedInstruments.Clear();
+}
+
+void MVMusicXMLToScore::ClearPartsData()
+{
+    graceNotes.Clear();
+    openEndings.Clear();
+    unpitchedInstruments.Clear();
+    lastNote = nullptr;
+    clefRuns.SetCount(0);
+    keyRuns.SetCount(0);
+}
+
+LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocument& document, double& base)
+{
+    char documentPath[260] = {};
+    char error[260] = {};
+    MVMusicXMLExtractionFolder folder;
+    if (MVMusicXMLExtensionIs(path, ".mxl")) {
+        LProcessInterfaceSubProcess unpack(job, 0, 0.2);
+        if (job.IsToStop())
+            return LProcessResultStopped;
+        if (!folder.Make()) {
+            errorCode = MVMusicXMLErrorLoadFailed;
+            return LProcessResultFailed;
+        }
+        MVMusicXMLZipStop stop{&unpack};
+        const PZipResult unpacked = PZipExtractAll(path, folder.path, zipLimits, MVMusicXMLZipShouldStop, &stop, error);
+        if (unpacked == PZipResult::Stopped)
+            return LProcessResultStopped;
+        if (unpacked != PZipResult::Done) {
+            job.SetError(error);
+            errorCode = MVMusicXMLErrorLoadFailed;
+            return LProcessResultFailed;
+        }
+        if (job.IsToStop())
+            return LProcessResultStopped;
+        char container[260];
+        if (!LFile::_MakeFilePath(container, folder.path, "META-INF/container.xml", "") ||
+            !LFile::TestFileExists(container)) {
+            errorCode = MVMusicXMLErrorLoadFailed;
+            return LProcessResultFailed;
+        }
+        LXMLDocument manifest;
+        const LProcessResult loaded = manifest.LoadFromFile(unpack, container, error);
+        if (loaded == LProcessResultStopped)
+            return LProcessResultStopped;
+        if (loaded != LProcessResultDone) {
+            errorCode = MVMusicXMLErrorLoadFailed;
+            return LProcessResultFailed;
+        }
+        const char* fullPath = nullptr;
+        for (LXMLElement::ConstNamedElementIterator c(manifest, "container"); c.IsValid() && !fullPath; c.Next()) {
+            const LXMLElement* rootfiles = c->GetElement("rootfiles");
+            const LXMLElement* rootfile = rootfiles ? rootfiles->GetElement("rootfile") : nullptr;
+            const char* value = rootfile ? MVMusicXMLAttribute(*rootfile, "full-path", "") : "";
+            if (value[0])
+                fullPath = value;
+        }
+        if (!fullPath) {
+            errorCode = MVMusicXMLErrorLoadFailed;
+            return LProcessResultFailed;
+        }
+        // Only the archive's top folder is looked at: a root file in a
+        // subfolder matches nothing.
+        // The iterator starts on the first entry.
+        LFile::FolderIteratorAllFiles entries(folder.path);
+        for (bool more = entries.IsOpen(); more; more = entries.Next()) {
+            const char* name = entries.GetFileName();
+            if (entries.IsFolder())
+                continue;
+            if (!MVMusicXMLExtensionIs(name, ".musicxml") && !MVMusicXMLExtensionIs(name, ".xml"))
+                continue;
+            if (strcasecmp(name, fullPath) != 0)
+                continue;
+            entries.GetFilePath(documentPath);
+            break;
+        }
+        base = 0.2;
+    } else {
+        utf8strlcpy(documentPath, path, sizeof(documentPath));
+    }
+    if (!documentPath[0] || !LFile::TestFileExists(documentPath)) {
+        errorCode = MVMusicXMLErrorLoadFailed;
+        return LProcessResultFailed;
+    }
+    LProcessInterfaceSubProcess load(job, base, 0.2);
+    const LProcessResult loaded = document.LoadFromFile(load, documentPath, error);
+    if (loaded == LProcessResultStopped)
+        return LProcessResultStopped;
+    if (loaded != LProcessResultDone) {
+        errorCode = MVMusicXMLErrorLoadFailed;
+        return LProcessResultFailed;
+    }
+    base += 0.2;
+    return LProcessResultDone;
+}
+
+LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
+{
+    LProcessInterfaceVoid quiet;
+    LProcessInterface& process = job ? *job : quiet;
+    if (!score)
+        return LProcessResultFailed;
+    process.SetProgress(0);
+    process.SetStatus("Loading file...", 0);
+    char shortPath[260];
+    LFile::CompactFilePath(shortPath, path, 50);
+    LStringLongTemplate<char> line;
+    line.sprintf("File: %s", shortPath);
+    process.SetStatus(line.GetString(), 1);
+
+    double base = 0;
+    LXMLDocument document;
+    const LProcessResult loaded = LoadDocument(process, document, base);
+    if (loaded != LProcessResultDone)
+        return loaded;
+    const LXMLElement* root = document.GetElement("score-partwise");
+    if (!root) {
+        errorCode = MVMusicXMLErrorInvalidFile;
+        return LProcessResultFailed;
+    }
+    process.SetStatus("Processing score...", 0);
+    process.SetStatus("Adding parts", 1);
+    SetScoreCredits(*score, *root);
+    SetScoreLayout(*score, *root);
+
+    const LProcessResult read = ReadParts(process, *root);
+    if (read != LProcessResultDone)
+        return read;
+
+    base += 0.3;
+    process.SetProgress(base);
+    if (score->barCount == 0) {
+        errorCode = MVMusicXMLErrorNoBars;
+        return LProcessResultFailed;
+    }
+    process.SetStatus("Finishing file import", 1);
+    score->CommitChange();
+    for (MVScoreNoteIterator it(*score); it.IsValid(); it.Next()) {
+        MVNote* note = it.Get();
+        if (note->pitches.GetCount() == 0 || note->pitches[0]->velocity != 0)
+            score->AutoPlaceAccidentals(note, nullptr);
+    }
+    score->CommitChange();
+    process.SetProgress(base + 0.2);
+    ClearLayoutRestNotes(*score);
+    score->CommitChange();
+    process.SetProgress(1.0);
+    return LProcessResultDone;
+}
+
+LProcessResult MVMusicXMLToScore::ReadParts(LProcessInterface& job, const LXMLElement& root)
+{
+    MVScore& s = *score;
+    for (LXMLElement::ConstNamedElementIterator p(root, "part"); p.IsValid(); p.Next()) {
+        const LXMLElement& partElement = *p.Get();
+        MVPart* part = MVScore::CreatePart();
+        if (!part || !s.AttachPart(part, kMVIndexNone)) {
+            delete part;
+            return LProcessResultFailed;
+        }
+        MVStave* stave = MVScore::CreateStave(MVStaffTypeStandard, 0);
+        if (!stave || !s.AttachStave(stave, part, kMVIndexNone, nullptr, nullptr)) {
+            delete stave;
+            return LProcessResultFailed;
+        }
+        const uint32_t firstStave = stave->index;
+        const uint32_t barsAtStart = s.barCount;
+        const char* id = MVMusicXMLAttribute(partElement, "id", "");
+        if (id[0]) {
+            SetStaffAttributes(s, *stave, id, root);
+            SetMidiInstruments(s, *stave, id, root);
+        }
+        uint32_t i = 0;
+        for (const LXMLElement* measure = partElement.children.GetHead(); measure; measure = measure->next) {
+            if (!measure->name || std::strcmp(measure->name, "measure") != 0)
+                continue;
+            MVBar* bar = nullptr;
+            if (i < barsAtStart) {
+                bar = s.GetBar(i);
+                if (!bar)
+                    return LProcessResultFailed;
+            } else {
+                bar = s.CreateBar(kMVMusicXMLNewBarWidth);
+                if (!bar || !s.AttachBars(&bar, 1, kMVIndexNone)) {
+                    if (bar)
+                        s.DestroyBar(bar);
+                    return LProcessResultFailed;
+                }
+                i = bar->index;
+                if (firstStave == 0 && i != 0) {
+                    for (uint32_t k = 0; k < part->staveCount; ++k) {
+                        MVCell* cell = bar->GetCell(part->staves[k]->index);
+                        MVCell* previous = cell ? MVGetPreviousCell(&s, *cell) : nullptr;
+                        if (!previous)
+                            return LProcessResultFailed;
+                        s.SetClef(cell, previous->clef, false, nullptr);
+                        s.SetKeySignature(cell, previous->key, nullptr);
+                    }
+                    s.SetTimeSignature(bar, s.bars[i - 1]->timeSignature);
+                }
+            }
+            AdvanceStaveRuns(s, *part, i);
+            for (const LXMLElement* child = measure->children.GetHead(); child; child = child->next) {
+                if (!child->name)
+                    continue;
+                const char* name = child->name;
+                if (!std::strcmp(name, "attributes")) {
+                    if (!SetMeasureAttributes(s, *part, *bar, *child))
+                        return LProcessResultFailed;
+                } else if (!std::strcmp(name, "barline")) {
+                    SetBarAttributes(s, *bar, *child);
+                } else if (!std::strcmp(name, "forward")) {
+                    AddForward(s, *part, *bar, *child);
+                } else if (!std::strcmp(name, "note")) {
+                    MVMusicXMLNote note;
+                    if (LoadNote(*child, note))
+                        AddNote(s, *part, *bar, note);
+                } else if (!std::strcmp(name, "print")) {
+                    SetPrint(s, *bar, *child);
+                } else if (!std::strcmp(name, "sound")) {
+                    SetSound(s, *bar, *child);
+                }
+            }
+            ++i;
+            if (job.IsToStop())
+                return LProcessResultStopped;
+        }
+        FlushStaveRuns(s, *part);
+        if (barsAtStart != 0) {
+            MVBar* closing = s.GetBar(barsAtStart - 1);
+            if (closing) {
+                closing->endBarLine = MVBarLineEnd;
+                closing->MarkChanged();
+            }
+            s.bLayoutDirty = true;
+        }
+        ClearPartsData();
+        if (job.IsToStop())
+            return LProcessResultStopped;
+    }
+    return LProcessResultDone;
+}

@@ -1,0 +1,286 @@
+#pragma once
+
+// The MusicXML import: one part-wise document, plain or in a compressed
+// ".mxl" archive, read into an empty score. The readers live in one file
+// per element group: the driver and archive (MVMusicXMLToScore.cpp), the
+// score header and part list (MVMusicXMLHeader.cpp), measure attributes,
+// barlines and sounds (MVMusicXMLAttributes.cpp), the note record
+// (MVMusicXMLNoteReader.cpp) and the placing of notes
+// (MVMusicXMLNotePlacement.cpp).
+
+#include <cstdint>
+
+#include "app/model/MVScore.h"
+#include "library/core/LFontAttributes.h"
+#include "library/core/LList.h"
+#include "library/core/LProcess.h"
+#include "library/core/LString.h"
+#include "library/core/LVector.h"
+#include "library/core/LXML.h"
+#include "platform/PZipArchive.h"
+
+// Why an import failed: 1 no bar was read, 2 not a part-wise document, 3
+// the file or archive could not be loaded; 0 (and anything else) unknown.
+enum MVMusicXMLError : int {
+    MVMusicXMLErrorNone = 0,
+    MVMusicXMLErrorNoBars = 1,
+    MVMusicXMLErrorInvalidFile = 2,
+    MVMusicXMLErrorLoadFailed = 3,
+};
+
+// The text shown for an error code.
+const char* MVMusicXMLErrorText(int code);
+
+// The reading of a "type" attribute.
+enum MVMusicXMLAttributeType : int {
+    MVMusicXMLAttributeNone = 0,
+    MVMusicXMLAttributeStart = 1,
+    MVMusicXMLAttributeContinue = 2,
+    MVMusicXMLAttributeStop = 3,
+    MVMusicXMLAttributeChange = 4,
+    MVMusicXMLAttributeSingle = 5,
+    MVMusicXMLAttributeDiscontinue = 6,
+    MVMusicXMLAttributeDown = 7,
+    MVMusicXMLAttributeUp = 8,
+    MVMusicXMLAttributeCrescendo = 9,
+    MVMusicXMLAttributeDiminuendo = 10,
+};
+MVMusicXMLAttributeType MVMusicXMLGetAttributeType(const char* text);
+
+enum MVMusicXMLSyllabicType : int {
+    MVMusicXMLSyllabicNone = 0,
+    MVMusicXMLSyllabicSingle = 1,
+    MVMusicXMLSyllabicBegin = 2,
+    MVMusicXMLSyllabicMiddle = 3,
+    MVMusicXMLSyllabicEnd = 4,
+};
+
+enum MVMusicXMLNoteKind : int {
+    MVMusicXMLKindNone = 0,
+    MVMusicXMLKindNote = 1,
+    MVMusicXMLKindRest = 2,
+    MVMusicXMLKindGrace = 3,
+    MVMusicXMLKindChord = 4,
+};
+
+// One syllable of a note.
+struct MVMusicXMLLyric {
+    MVMusicXMLLyric* next = nullptr;
+    MVMusicXMLSyllabicType syllabic = MVMusicXMLSyllabicNone;
+    MVMusicXMLAttributeType extend = MVMusicXMLAttributeNone;
+    int verse = 1;
+    LStringLongTemplate<char> text;
+};
+
+// A "note" element as read, before anything of the score changes.
+struct MVMusicXMLNote {
+    MVMusicXMLNote() = default;
+    MVMusicXMLNote(const MVMusicXMLNote&) = delete;
+    MVMusicXMLNote& operator=(const MVMusicXMLNote&) = delete;
+
+    int kind = MVMusicXMLKindNone;
+    bool tieStart = false;
+    // Diatonic step (middle C 35); -1 unknown.
+    int pitchValue = -1;
+    // The written key from step and octave (C4 60) before any alteration;
+    // -1 unknown.
+    int midiKey = -1;
+    // The "alter" of "pitch", rounded to whole semitones (-2 to 2).
+    int alter = 0;
+    int duration = -1;
+    int noteType = 7;
+    int dots = 0;
+    int voice = 0;
+    // The written accidental (display only); 3 none.
+    int accidental = MVAccidentalNone;
+    int stem = MVOrientationAuto;
+    LVector<int> accents;
+    bool graceSlash = false;
+    int tremolo = 0;
+    int ornament = 0;
+    int arpeggio = 0;
+    int pauseMark = 0;
+    int string = -1;
+    int fret = -1;
+    int staff = 0;
+    LList<MVMusicXMLLyric> lyrics;
+    char instrumentId[260] = {};
+    int notehead = 0;
+    int dynamics = 19;
+};
+
+// A grace note waiting for the next main note of its part.
+struct MVMusicXMLGrace {
+    MVMusicXMLGrace* next = nullptr;
+    int kind = MVGraceAppoggiatura;
+    int pitchValue = -1;
+    int alter = 0;
+    int accidental = MVAccidentalNone;
+    int noteType = MVNoteTypeEighth;
+};
+
+// An ending that started and has not stopped.
+struct MVMusicXMLVolta {
+    MVMusicXMLVolta* next = nullptr;
+    MVMusicXMLAttributeType type = MVMusicXMLAttributeStart;
+    LStringLongTemplate<char> number;
+    uint32_t startBar = 0;
+};
+
+// One "staff-tuning" entry.
+struct MVMusicXMLTuning {
+    MVMusicXMLTuning* next = nullptr;
+    int line = 0;
+    int key = 0;
+};
+
+// A percussion instrument of the part being read.
+struct MVMusicXMLUnpitchedInstrument {
+    MVMusicXMLUnpitchedInstrument* next = nullptr;
+    char id[260] = {};
+    char name[260] = {};
+    unsigned key = 0;
+};
+
+// A positioned credit text while the credits are read.
+struct MVCreditsData {
+    MVCreditsData* next = nullptr;
+    LStringLongTemplate<char> text;
+    float x = 0;
+    float y = 0;
+    LFontAttributes font;
+};
+
+// A clef or key that an "attributes" element gave a stave of the part from
+// a bar on, up to the bars that existed then. The bars are written as the
+// part's measures reach them and the rest when the part ends, so that
+// attributes repeated in every measure cost one pass over the bars, not
+// one per measure, and a note always meets the key of its own bar.
+struct MVMusicXMLStaveRun {
+    bool pending = false;
+    int value = 0;
+    // The next bar to write, and the bar count when the run began.
+    uint32_t from = 0;
+    uint32_t end = 0;
+};
+
+// Staves that one "staves" element may give a part.
+constexpr int kMVMusicXMLMaxStavesPerPart = 32;
+
+class MVMusicXMLToScore {
+public:
+    MVMusicXMLToScore(const char* path, MVScore& score);
+    MVMusicXMLToScore(const char* path, MVScore* score);
+    MVMusicXMLToScore(const MVMusicXMLToScore&) = delete;
+    MVMusicXMLToScore& operator=(const MVMusicXMLToScore&) = delete;
+    ~MVMusicXMLToScore();
+
+    // 0 done, 1 stopped, 2 failed (errorCode says why).
+    LProcessResult ProcessScore(LProcessInterface* job);
+    // Forgets what belongs to the part just read.
+    void ClearPartsData();
+    const char* GetErrorText() const { return MVMusicXMLErrorText(errorCode); }
+
+    // --- Score header and part list -------------------------------------
+    void SetScoreCredits(MVScore& score, const LXMLElement& root);
+    void SetScoreLayout(MVScore& score, const LXMLElement& root);
+    void SetStaffAttributes(MVScore& score, MVStave& stave, const char* partId, const LXMLElement& root);
+    void SetMidiInstruments(MVScore& score, MVStave& stave, const char* partId, const LXMLElement& root);
+    static const LXMLElement* GetScorePartElement(const char* partId, const LXMLElement& root);
+    int GetUnpitchedMidi(const char* instrumentId) const;
+    const char* GetUnpitchedInstrumentName(const char* instrumentId) const;
+    int GetUnpitchedInstrument(MVScore& score, MVStave& stave, const MVMusicXMLNote& note);
+
+    // --- Measure attributes, barlines, print and sound ---------------------
+    // False when the part's staves cannot take their cells.
+    bool SetMeasureAttributes(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& attributes);
+    void SetBarAttributes(MVScore& score, MVBar& bar, const LXMLElement& barline);
+    void AddVolta(MVScore& score, MVBar& bar, const LXMLElement& ending);
+    void SetPrint(MVScore& score, MVBar& bar, const LXMLElement& print);
+    void SetSound(MVScore& score, MVBar& bar, const LXMLElement& sound);
+    // Writes the clefs and keys of the runs up to a bar, and at the end of
+    // a part all that still wait.
+    void AdvanceStaveRuns(MVScore& score, MVPart& part, uint32_t bar);
+    void FlushStaveRuns(MVScore& score, MVPart& part);
+
+    // --- Notes --------------------------------------------------------
+    // False when the note's length cannot be written; it is then dropped.
+    bool LoadNote(const LXMLElement& element, MVMusicXMLNote& note) const;
+    void AddNote(MVScore& score, MVPart& part, MVBar& bar, const MVMusicXMLNote& note);
+    void AddForward(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& forward);
+    bool IsLayoutRestNote(const MVNote& note) const;
+    // Takes the spacer rests out of the score.
+    void ClearLayoutRestNotes(MVScore& score);
+
+    // --- Members ------------------------------------------------------
+    char path[260] = {};
+    MVScore* score = nullptr;
+    int divisions = 1;
+    int octaveOffset = 0;
+    LList<MVMusicXMLGrace> graceNotes;
+    LList<MVMusicXMLVolta> openEndings;
+    LList<MVMusicXMLUnpitchedInstrument> unpitchedInstruments;
+    int errorCode = MVMusicXMLErrorNone;
+    MVBaseNote* lastNote = nullptr;
+    LFontAttributes lyricFont;
+    LFontAttributes wordFont;
+    LVector<MVNote*> spacerRests;
+    // What an ".mxl" archive may unpack to.
+    PZipLimits zipLimits;
+    // The clef and key runs of the staves of the part being read, by stave
+    // of the part.
+    LVector<MVMusicXMLStaveRun> clefRuns;
+    LVector<MVMusicXMLStaveRun> keyRuns;
+
+private:
+    LProcessResult LoadDocument(LProcessInterface& job, LXMLDocument& document, double& base);
+    LProcessResult ReadParts(LProcessInterface& job, const LXMLElement& root);
+    void SetKeySignature(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& attributes);
+    void SetClefSignature(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& attributes);
+    void SetClefSignature(MVScore& score, MVStave& stave, uint32_t staveInPart, MVBar& bar, int clef);
+    void SetStaffDetails(MVScore& score, MVPart& part, const LXMLElement& attributes);
+    void SetTuning(MVScore& score, MVStave& stave, const LXMLElement& details);
+    void StartStaveRun(MVScore& score, MVPart& part, LVector<MVMusicXMLStaveRun>& runs, uint32_t staveInPart,
+                       uint32_t bar, int value, bool clef);
+    void WriteStaveRun(MVScore& score, MVStave& stave, MVMusicXMLStaveRun& run, uint32_t end, bool clef);
+
+    void AddNoteToCell(MVScore& score, MVCell& cell, const MVMusicXMLNote& note);
+    void AddNewNote(MVScore& score, MVVoice& voice, const MVMusicXMLNote& note);
+    void AddRest(MVScore& score, MVVoice& voice, const MVMusicXMLNote& note);
+    void AddChord(MVScore& score, MVBaseNote& last, const MVMusicXMLNote& note);
+    void AddPitch(MVScore& score, MVNote& target, const MVMusicXMLNote& note);
+    void AddGrandStaffPitch(MVScore& score, MVVoice& voice, const MVMusicXMLNote& note);
+    void AddGrandStaffNote(MVScore& score, MVVoice& voice, const MVMusicXMLNote& note);
+    void AddGraceNote(MVScore& score, MVNote& target);
+    // The pitch of a record for the stave; false when a percussion note
+    // names no known instrument.
+    bool MakePitch(MVScore& score, MVStave& stave, const MVMusicXMLNote& note, MVBaseNote& target, MVPitch*& out);
+    void SetTablaturePitchPosition(MVScore& score, MVStave& stave, MVPitch& pitch, const MVMusicXMLNote& note);
+};
+
+// The reading of a duration in divisions into 256ths of a whole note, and
+// of such a length into a note type and dots; false when it is shorter than
+// a 64th or not positive.
+int MVMusicXMLDurationUnits(int duration, int divisions);
+bool MVMusicXMLNoteTypeFromUnits(int units, int& type, int& dots);
+// 0-14 from "fifths", clamped to seven sharps or flats.
+MVKeyType MVMusicXMLKeyFromFifths(int fifths);
+// The clef type of a "clef" element; 9 for none.
+int MVMusicXMLGetClefType(const LXMLElement& clef);
+// The end barline type of a "barline" element.
+int MVMusicXMLGetBarlineType(const LXMLElement& barline);
+// The tempo of a "tempo" attribute, -1 when it is missing or out of range.
+int MVMusicXMLGetBPM(const LXMLElement& element);
+// Voice index 0-3 from a MusicXML voice number.
+int MVMusicXMLFoldVoice(int number);
+
+// Element helpers over LXML.
+const char* MVMusicXMLChildText(const LXMLElement& element, const char* name);
+const char* MVMusicXMLAttribute(const LXMLElement& element, const char* name, const char* fallback);
+inline bool MVMusicXMLIs(const char* text, const char* literal)
+{
+    return text && __builtin_strcmp(text, literal) == 0;
+}
+// A decimal number of the text, or fallback when it holds none.
+int MVMusicXMLParseInt(const char* text, int fallback);
+double MVMusicXMLParseDouble(const char* text, double fallback);

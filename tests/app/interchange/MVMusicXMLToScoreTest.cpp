@@ -1,0 +1,295 @@
+// The import driver: error codes, the ".mxl" archive with its checked
+// extraction, the reading of parts into bars, and documents that name a
+// DTD or entities.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "library/core/LFile.h"
+#include "tests/support/MVMusicXMLFixtures.h"
+#include "tests/support/MVNoteList.h"
+#include "tests/support/MVScoreDump.h"
+
+namespace {
+
+using mvtest::MusicXMLDocument;
+using mvtest::MusicXMLNote;
+using mvtest::MusicXMLPart;
+using mvtest::ZipEntry;
+
+const char kAttributes[] =
+    "<attributes><divisions>1</divisions><key><fifths>0</fifths></key>"
+    "<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+
+std::string SmallDocument()
+{
+    return MusicXMLDocument(MusicXMLPart({std::string(kAttributes) + MusicXMLNote("C", 4, "quarter", 1) +
+                                              MusicXMLNote("E", 4, "quarter", 1) + MusicXMLNote("G", 4, "half", 2),
+                                          MusicXMLNote("C", 5, "whole", 4)}));
+}
+
+// The temporary folder and the user folders in a scratch home, so that
+// what the import leaves behind can be seen.
+class MVMusicXMLToScoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.Made());
+        home.UseOwnXdgFolders();
+    }
+    // The entries of the import's temporary folder.
+    std::vector<std::string> TempEntries() const
+    {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        for (const auto& e : std::filesystem::directory_iterator(home.Root() + "/cache/Duveziz", ignored))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+    std::string Path(const char* name) const { return home.Root() + "/" + name; }
+
+    testsupport::ScratchHome home{"mvxmlhome-"};
+};
+
+TEST(MVMusicXMLErrorText, EveryCodeHasItsText)
+{
+    EXPECT_STREQ(MVMusicXMLErrorText(1), "No valid bars found");
+    EXPECT_STREQ(MVMusicXMLErrorText(2), "Invalid file");
+    EXPECT_STREQ(MVMusicXMLErrorText(3), "Failed to load file");
+    EXPECT_STREQ(MVMusicXMLErrorText(0), "Unknown error occurred");
+    EXPECT_STREQ(MVMusicXMLErrorText(17), "Unknown error occurred");
+}
+
+TEST_F(MVMusicXMLToScoreTest, FailuresGiveTheirErrorCodes)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        const char* name;
+        int error;
+    } cases[] = {
+        {"time-wise", "<?xml version=\"1.0\"?><score-timewise><part-list/><measure number=\"1\"/></score-timewise>",
+         "t.musicxml", 2},
+        {"no measures", MusicXMLDocument("<part id=\"P1\"></part>"), "n.xml", 1},
+        {"no parts", MusicXMLDocument(""), "np.xml", 1},
+        {"broken XML", "<score-partwise><part id=\"P1\"><measure>", "b.musicxml", 3},
+        {"archive without container", "not a zip archive at all", "c.mxl", 3},
+    };
+    for (const auto& c : cases) {
+        mvtest::WriteTextFile(Path(c.name), c.text);
+        const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLFile(Path(c.name));
+        EXPECT_EQ(imported.result, LProcessResultFailed) << c.what;
+        EXPECT_EQ(imported.error, c.error) << c.what;
+        EXPECT_EQ(imported.errorText, MVMusicXMLErrorText(c.error)) << c.what;
+    }
+    const mvtest::MusicXMLImport missing = mvtest::ImportMusicXMLFile(Path("missing.musicxml"));
+    EXPECT_EQ(missing.result, LProcessResultFailed);
+    EXPECT_EQ(missing.errorText, "Failed to load file");
+
+    MVMusicXMLToScore nothing(Path("missing.musicxml").c_str(), static_cast<MVScore*>(nullptr));
+    EXPECT_EQ(nothing.ProcessScore(nullptr), LProcessResultFailed);
+    EXPECT_STREQ(nothing.GetErrorText(), "Unknown error occurred");
+    EXPECT_TRUE(TempEntries().empty());
+}
+
+TEST_F(MVMusicXMLToScoreTest, ArchiveImportsLikeThePlainFile)
+{
+    const std::string text = SmallDocument();
+    mvtest::WriteTextFile(Path("plain.musicxml"), text);
+    const mvtest::MusicXMLImport plain = mvtest::ImportMusicXMLFile(Path("plain.musicxml"));
+    ASSERT_EQ(plain.result, LProcessResultDone);
+    const std::string expected = mvtest::DumpScore(*plain.score);
+
+    // The first container names no root file; the second one does. The
+    // extension is matched in any case.
+    const std::string container =
+        "<?xml version=\"1.0\"?><container><rootfiles/></container><container><rootfiles>"
+        "<rootfile full-path=\"Score.MusicXML\"/></rootfiles></container>";
+    ASSERT_TRUE(mvtest::MakeZip(Path("packed.MXL"), {{"META-INF/", "", false, true},
+                                                      {"META-INF/container.xml", container},
+                                                      {"Score.MusicXML", text}}));
+    const mvtest::MusicXMLImport packed = mvtest::ImportMusicXMLFile(Path("packed.MXL"));
+    ASSERT_EQ(packed.result, LProcessResultDone) << packed.errorText;
+    EXPECT_EQ(mvtest::DumpScore(*packed.score), expected);
+    EXPECT_EQ(mvtest::NoteListText(*packed.score), mvtest::NoteListText(*plain.score));
+    EXPECT_TRUE(TempEntries().empty());
+}
+
+TEST_F(MVMusicXMLToScoreTest, ArchiveWithoutUsableRootFileFails)
+{
+    const std::string text = SmallDocument();
+    const struct {
+        const char* what;
+        std::vector<ZipEntry> entries;
+    } cases[] = {
+        {"root file in a subfolder",
+         {{"META-INF/container.xml", mvtest::MusicXMLContainer("music/score.xml")}, {"music/score.xml", text}}},
+        {"no container", {{"score.xml", text}}},
+        {"empty full-path", {{"META-INF/container.xml", mvtest::MusicXMLContainer("")}, {"score.xml", text}}},
+        {"root file of another type",
+         {{"META-INF/container.xml", mvtest::MusicXMLContainer("score.txt")}, {"score.txt", text}}},
+        {"broken container", {{"META-INF/container.xml", "<container><rootfiles>"}, {"score.xml", text}}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(mvtest::MakeZip(Path("case.mxl"), c.entries)) << c.what;
+        const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLFile(Path("case.mxl"));
+        EXPECT_EQ(imported.result, LProcessResultFailed) << c.what;
+        EXPECT_EQ(imported.errorText, "Failed to load file") << c.what;
+        EXPECT_TRUE(TempEntries().empty()) << c.what;
+    }
+}
+
+TEST_F(MVMusicXMLToScoreTest, UnsafeArchivesAreRefusedAndLeaveNothing)
+{
+    const std::string text = SmallDocument();
+    const std::vector<ZipEntry> good = {{"META-INF/container.xml", mvtest::MusicXMLContainer("score.xml")},
+                                        {"score.xml", text}};
+    const struct {
+        const char* what;
+        ZipEntry extra;
+        PZipLimits limits;
+    } cases[] = {
+        {"climbs out", {"../escaped.xml", "x"}, {}},
+        {"climbs out deeper", {"META-INF/../../escaped.xml", "x"}, {}},
+        {"absolute", {"/tmp/escaped-absolute.xml", "x"}, {}},
+        {"backslash absolute", {"\\escaped.xml", "x"}, {}},
+        {"link", {"linked.xml", "/etc/passwd", true}, {}},
+        {"too many bytes", {"padding.bin", std::string(300000, 'a')}, {4096, 100000}},
+        {"too many entries", {"one.txt", "1"}, {2, 1u << 30}},
+    };
+    for (const auto& c : cases) {
+        std::vector<ZipEntry> entries = good;
+        entries.insert(entries.begin(), c.extra);
+        ASSERT_TRUE(mvtest::MakeZip(Path("unsafe.mxl"), entries)) << c.what;
+        const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLFile(Path("unsafe.mxl"), &c.limits);
+        EXPECT_EQ(imported.result, LProcessResultFailed) << c.what;
+        EXPECT_EQ(imported.error, MVMusicXMLErrorLoadFailed) << c.what;
+        EXPECT_TRUE(TempEntries().empty()) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home.Root() + "/cache/escaped.xml"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/escaped-absolute.xml"));
+    // The same archive without the extra entries imports.
+    ASSERT_TRUE(mvtest::MakeZip(Path("safe.mxl"), good));
+    const mvtest::MusicXMLImport safe = mvtest::ImportMusicXMLFile(Path("safe.mxl"));
+    EXPECT_EQ(safe.result, LProcessResultDone) << safe.errorText;
+}
+
+TEST_F(MVMusicXMLToScoreTest, ExtractionFolderIsPrivateAndFresh)
+{
+    char temp[260];
+    ASSERT_TRUE(LFile::GetTempFolder(temp));
+    char a[260], b[260];
+    ASSERT_TRUE(PMakePrivateFolder(temp, "mxl-", a));
+    ASSERT_TRUE(PMakePrivateFolder(temp, "mxl-", b));
+    EXPECT_STRNE(a, b);
+    struct stat info;
+    ASSERT_EQ(stat(a, &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(PRemoveFolderTree(a));
+    EXPECT_TRUE(PRemoveFolderTree(b));
+}
+
+TEST_F(MVMusicXMLToScoreTest, DocumentTypeAndEntitiesAreNeverExpanded)
+{
+    // An external entity would read a file, nested ones would multiply
+    // the text: neither is defined for the reader, so both read as nothing.
+    std::string laughs = "<!ENTITY l0 \"lol\">";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"&l" + std::to_string(i - 1) + ";&l" +
+                  std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";\">";
+    const std::string text =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE score-partwise SYSTEM \"http://127.0.0.1:9/partwise.dtd\" [" + laughs +
+        "<!ENTITY secret SYSTEM \"file:///etc/hostname\">]>\n"
+        "<score-partwise><movement-title>A&secret;B&l9;C</movement-title><part-list/>" +
+        MusicXMLPart({std::string(kAttributes) + MusicXMLNote("C", 4, "whole", 4)}) + "</score-partwise>";
+    const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(text);
+    ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+    // Undefined entities leave their ampersand, as everywhere in the reader.
+    EXPECT_STREQ(imported.score->title.text.GetString(), "A&B&C");
+}
+
+TEST_F(MVMusicXMLToScoreTest, LaterPartsReadIntoTheSameBars)
+{
+    const std::string part1 = MusicXMLPart({std::string(kAttributes) + MusicXMLNote("C", 5, "whole", 4),
+                                            MusicXMLNote("D", 5, "whole", 4) +
+                                                "<barline><bar-style>light-light</bar-style></barline>"},
+                                           "P1");
+    // The second part is longer and changes its key in its second bar.
+    const std::string part2 = MusicXMLPart(
+        {std::string(kAttributes) + MusicXMLNote("C", 3, "whole", 4),
+         "<attributes><key><fifths>2</fifths></key></attributes>" + MusicXMLNote("D", 3, "whole", 4),
+         MusicXMLNote("E", 3, "whole", 4)},
+        "P2");
+    const std::string list = "<score-part id=\"P1\"><part-name>Flute</part-name></score-part>"
+                             "<score-part id=\"P2\"><part-name>Cello</part-name></score-part>";
+    const mvtest::MusicXMLImport two = mvtest::ImportMusicXMLText(MusicXMLDocument(part1 + part2, list));
+    ASSERT_EQ(two.result, LProcessResultDone);
+    const MVScore& s = *two.score;
+    ASSERT_EQ(s.barCount, 3u);
+    ASSERT_EQ(s.staveCount, 2u);
+    EXPECT_EQ(s.bars[1]->endBarLine, MVBarLineEnd) << "forced on the bar that was last when part 2 began";
+    EXPECT_EQ(s.bars[1]->GetCell(1)->key, 2);
+    EXPECT_EQ(s.bars[1]->GetCell(0)->key, 0);
+    // The bar the second part added copies nothing from the bar before,
+    // but the key written to every bar that existed reaches only those.
+    EXPECT_EQ(s.bars[2]->GetCell(1)->key, 0);
+    EXPECT_EQ(mvtest::NoteListText(s), "0 0 0.0000 72 4.0000\n"
+                                       "0 0 4.0000 74 4.0000\n"
+                                       "1 0 0.0000 48 4.0000\n"
+                                       "1 0 4.0000 50 4.0000\n"
+                                       "1 0 8.0000 52 4.0000\n");
+
+    const mvtest::MusicXMLImport one = mvtest::ImportMusicXMLText(MusicXMLDocument(part1));
+    ASSERT_EQ(one.result, LProcessResultDone);
+    EXPECT_EQ(one.score->bars[1]->endBarLine, MVBarLineDouble);
+}
+
+TEST_F(MVMusicXMLToScoreTest, RepeatedAttributesKeepEveryBarRight)
+{
+    // Attributes in every measure of a second part: each bar keeps its own
+    // key, the last one reaching the end.
+    std::vector<std::string> first, second;
+    for (int i = 0; i < 40; ++i) {
+        first.push_back((i == 0 ? std::string(kAttributes) : std::string()) + MusicXMLNote("C", 5, "whole", 4));
+        const int fifths = i % 3;
+        second.push_back("<attributes><divisions>1</divisions><key><fifths>" + std::to_string(fifths) +
+                         "</fifths></key><clef><sign>" + (i % 2 ? "F" : "G") + "</sign></clef></attributes>" +
+                         MusicXMLNote("F", 3, "whole", 4));
+    }
+    const std::string list = "<score-part id=\"P1\"/><score-part id=\"P2\"/>";
+    const mvtest::MusicXMLImport imported =
+        mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(first, "P1") + MusicXMLPart(second, "P2"), list));
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    for (uint32_t b = 0; b < 40; ++b) {
+        const MVCell* cell = imported.score->bars[b]->GetCell(1);
+        EXPECT_EQ(cell->key, static_cast<int>(b % 3)) << b;
+        EXPECT_EQ(cell->clef, b % 2 ? MVClefBass : MVClefTreble) << b;
+        // F sounds F whatever key the bar has: the accidental follows.
+        EXPECT_EQ(MVComputePitchSemitone(cell->voices[0].notes.GetHead()->pitches[0], 0), 53u) << b;
+    }
+}
+
+class MVMusicXMLStopAfter : public LProcessInterfaceVoid {
+public:
+    explicit MVMusicXMLStopAfter(int n) : m_left(n) {}
+    bool IsToStop() override { return m_left-- <= 0; }
+
+private:
+    int m_left;
+};
+
+TEST_F(MVMusicXMLToScoreTest, StopRequestEndsTheImportAsStopped)
+{
+    mvtest::WriteTextFile(Path("stop.musicxml"), SmallDocument());
+    for (int n : {0, 1, 2, 3}) {
+        MVScore score;
+        MVMusicXMLToScore importer(Path("stop.musicxml").c_str(), score);
+        MVMusicXMLStopAfter job(n);
+        EXPECT_EQ(importer.ProcessScore(&job), LProcessResultStopped) << n;
+        EXPECT_EQ(importer.errorCode, 0) << n;
+    }
+}
+
+} // namespace
