@@ -342,7 +342,7 @@ void MVMusicXMLToScore::SetMidiInstruments(MVScore& s, MVStave& stave, const cha
     if (!map)
         return;
     map->id = -1;
-    map->SetName(partId);
+    utf8strlcpy(map->name, partId, sizeof(map->name));
     if (!s.AttachCustomizedDrumKitMap(map, false)) {
         delete map;
         return;

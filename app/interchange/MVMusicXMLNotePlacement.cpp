@@ -214,6 +214,10 @@ void MVMusicXMLToScore::AddNewNote(MVScore& s, MVVoice& voice, const MVMusicXMLN
         if (accent >= MVAccentStaccato && accent <= MVAccentDownBow)
             s.SetNoteAccent(created, static_cast<MVAccentType>(accent));
     AddGraceNote(s, *created);
+    // The grace notes sound first: their accidentals may have changed what
+    // the note's pitch reads as.
+    if (pitch && created->graceNotes && voice.cell->stave->staffType != MVStaffTypePercussion)
+        MVMusicXMLKeepSounding(*pitch, note.alter);
     if (note.tremolo)
         s.SetTremolo(created, static_cast<MVTremoloType>(note.tremolo));
     if (note.ornament)
@@ -366,7 +370,7 @@ void MVMusicXMLToScore::AddGraceNote(MVScore& s, MVNote& target)
     if (target.voice)
         target.voice->MarkChanged();
     // The grace notes sound before the note, in time order: each keeps its
-    // own pitch, then the note's pitches are checked again after them.
+    // own pitch (the caller checks the note's after them).
     LSizedArray<const MVGraceNote*> chain;
     MVGetGraceNotes(&target, chain);
     const MVMusicXMLGrace* waiting = graceNotes.GetHead();

@@ -1,0 +1,217 @@
+// Measure attributes, barlines, endings, print breaks and tempi.
+
+#include <gtest/gtest.h>
+
+#include "tests/support/MVMusicXMLFixtures.h"
+
+namespace {
+
+using mvtest::MusicXMLDocument;
+using mvtest::MusicXMLNote;
+using mvtest::MusicXMLPart;
+
+// The first element of a text.
+struct Parsed {
+    explicit Parsed(const std::string& text)
+    {
+        char error[260] = {};
+        LXMLLoaderTemplate<char> loader(text.c_str(), error, nullptr);
+        document.LoadData(loader);
+    }
+    const LXMLElement& Root() const { return *document.children.GetHead(); }
+    LXMLDocument document;
+};
+
+std::unique_ptr<MVScore> ImportMeasures(const std::vector<std::string>& measures)
+{
+    mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(measures)));
+    EXPECT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+    return std::move(imported.score);
+}
+
+const std::string kWhole = MusicXMLNote("C", 5, "whole", 4);
+const std::string kDivisions = "<attributes><divisions>1</divisions></attributes>";
+
+TEST(MVMusicXMLAttributes, FifthsGiveKeys)
+{
+    const int table[][2] = {{0, 0}, {1, 1}, {7, 7}, {-1, 8}, {-3, 10}, {-7, 14}, {8, 7}, {-9, 14}, {1000, 7}, {-2147483647, 14}};
+    for (const auto& row : table)
+        EXPECT_EQ(MVMusicXMLKeyFromFifths(row[0]), row[1]) << row[0];
+    auto s = ImportMeasures({"<attributes><divisions>1</divisions><key><fifths>-3</fifths><mode>minor</mode></key>"
+                             "</attributes>" + kWhole, kWhole});
+    EXPECT_EQ(s->bars[0]->GetCell(0)->key, 10);
+    EXPECT_EQ(s->bars[1]->GetCell(0)->key, 10) << "a new bar takes the key of the bar before";
+}
+
+TEST(MVMusicXMLAttributes, EveryClefRow)
+{
+    const struct {
+        const char* clef;
+        int type;
+    } table[] = {
+        {"<clef><sign>G</sign><line>2</line></clef>", MVClefTreble},
+        {"<clef><sign>G</sign><line>1</line></clef>", MVClefTreble},
+        {"<clef><sign>G</sign><line>2</line><clef-octave-change>-1</clef-octave-change></clef>", MVClefTreble8vb},
+        {"<clef><sign>G</sign><clef-octave-change>1</clef-octave-change></clef>", MVClefTreble},
+        {"<clef><sign>F</sign><line>4</line></clef>", MVClefBass},
+        {"<clef><sign>F</sign><line>3</line></clef>", MVClefBass},
+        {"<clef><sign>C</sign><line>3</line></clef>", MVClefAlto},
+        {"<clef><sign>C</sign><line>1</line></clef>", MVClefAlto},
+        {"<clef><sign>C</sign></clef>", MVClefAlto},
+        {"<clef><sign>C</sign><line>4</line></clef>", MVClefTenor},
+        {"<clef><sign>percussion</sign></clef>", MVClefPercussion},
+        {"<clef><sign>TAB</sign></clef>", MVClefTablature},
+        {"<clef><sign>none</sign></clef>", 9},
+        {"<clef/>", 9},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(MVMusicXMLGetClefType(Parsed(row.clef).Root()), row.type) << row.clef;
+}
+
+TEST(MVMusicXMLAttributes, ClefsSelectStavesAndStaveTypes)
+{
+    // A clef numbered past the part's staves ends the walk: the clef after
+    // it is not read.
+    auto s = ImportMeasures({"<attributes><divisions>1</divisions><staves>2</staves><clef number=\"2\"><sign>F</sign>"
+                             "</clef><clef number=\"3\"><sign>C</sign></clef><clef number=\"1\"><sign>C</sign></clef>"
+                             "</attributes>" + kWhole,
+                             "<attributes><clef number=\"1\"><sign>TAB</sign></clef><clef number=\"2\"><sign>"
+                             "percussion</sign></clef></attributes>" + kWhole});
+    ASSERT_EQ(s->staveCount, 2u);
+    EXPECT_EQ(s->bars[0]->GetCell(0)->clef, MVClefTreble);
+    EXPECT_EQ(s->bars[0]->GetCell(1)->clef, MVClefBass);
+    EXPECT_EQ(s->staves[0]->staffType, MVStaffTypeTablature);
+    EXPECT_EQ(s->staves[1]->staffType, MVStaffTypePercussion);
+}
+
+TEST(MVMusicXMLAttributes, StavesAreCapped)
+{
+    const struct {
+        const char* staves;
+        uint32_t count;
+    } table[] = {{"2", 2}, {"32", 32}, {"33", 1}, {"1000000000", 1}, {"0", 1}, {"-4", 1}, {"two", 1}};
+    for (const auto& row : table) {
+        auto s = ImportMeasures({std::string("<attributes><divisions>1</divisions><staves>") + row.staves +
+                                 "</staves></attributes>" + kWhole});
+        EXPECT_EQ(s->staveCount, row.count) << row.staves;
+    }
+}
+
+TEST(MVMusicXMLAttributes, TimeSignatures)
+{
+    const struct {
+        const char* time;
+        int form;
+        uint32_t beats;
+        uint32_t unit;
+    } table[] = {
+        {"<time symbol=\"common\"><beats>3</beats><beat-type>4</beat-type></time>", MVTimeCommon, 4, 4},
+        {"<time symbol=\"cut\"><beats>4</beats><beat-type>4</beat-type></time>", MVTimeCut, 2, 2},
+        {"<time><beats>6</beats><beat-type>8</beat-type></time>", MVTimeNumbers, 6, 8},
+        {"<time><beats>3+2</beats><beat-type>8</beat-type></time>", MVTimeNumbers, 3, 8},
+        {"<time><beats>0</beats><beat-type>3</beat-type></time>", MVTimeNumbers, 4, 4},
+    };
+    for (const auto& row : table) {
+        auto s = ImportMeasures({std::string("<attributes><divisions>1</divisions>") + row.time + "</attributes>" + kWhole});
+        const MVTimeSignature& t = s->bars[0]->timeSignature;
+        EXPECT_EQ(t.form, row.form) << row.time;
+        EXPECT_EQ(t.beats, row.beats) << row.time;
+        EXPECT_EQ(t.beatUnit, row.unit) << row.time;
+    }
+}
+
+TEST(MVMusicXMLAttributes, TablatureTuning)
+{
+    std::string tuning = "<staff-details><staff-lines>6</staff-lines>";
+    const char* steps[] = {"E", "A", "D", "G", "B", "E"};
+    const int octaves[] = {2, 2, 3, 3, 3, 4};
+    for (int line = 1; line <= 6; ++line)
+        tuning += "<staff-tuning line=\"" + std::to_string(line) + "\"><tuning-step>" + steps[line - 1] +
+                  "</tuning-step><tuning-octave>" + std::to_string(octaves[line - 1]) + "</tuning-octave></staff-tuning>";
+    tuning += "<staff-tuning line=\"9\"><tuning-step>C</tuning-step><tuning-octave>4</tuning-octave></staff-tuning>";
+    tuning += "<staff-tuning line=\"2\"><tuning-step>H</tuning-step><tuning-octave>4</tuning-octave></staff-tuning>";
+    tuning += "</staff-details>";
+    auto s = ImportMeasures({"<attributes><divisions>1</divisions><clef><sign>TAB</sign></clef>" + tuning +
+                             "</attributes>" + kWhole});
+    const MVStave& stave = *s->staves[0];
+    ASSERT_TRUE(stave.tuning);
+    ASSERT_EQ(stave.tuning->stringCount, 6);
+    EXPECT_EQ(stave.lineCount, 6u);
+    // The top line (the model's last string) is E4, the bottom line E2.
+    EXPECT_EQ(stave.tuning->GetStringPitch(5), 64);
+    EXPECT_EQ(stave.tuning->GetStringPitch(0), 40);
+    EXPECT_EQ(stave.tuning->GetStringPitch(1), 45);
+}
+
+TEST(MVMusicXMLAttributes, BarlineTypes)
+{
+    const struct {
+        const char* barline;
+        int type;
+    } table[] = {
+        {"<barline/>", 0},
+        {"<barline><bar-style>regular</bar-style></barline>", 0},
+        {"<barline><bar-style>light-light</bar-style></barline>", 1},
+        {"<barline><bar-style>light-heavy</bar-style></barline>", 2},
+        {"<barline><bar-style>heavy-light</bar-style><repeat direction=\"forward\"/></barline>", 3},
+        {"<barline><bar-style>heavy-light</bar-style></barline>", 0},
+        {"<barline><bar-style>light-heavy</bar-style><repeat direction=\"backward\"/></barline>", 4},
+        {"<barline><bar-style>light-heavy</bar-style><repeat direction=\"forward\"/></barline>", 0},
+        {"<barline><repeat direction=\"backward\"/></barline>", 0},
+        {"<barline><bar-style>dashed</bar-style></barline>", 0},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(MVMusicXMLGetBarlineType(Parsed(row.barline).Root()), row.type) << row.barline;
+}
+
+TEST(MVMusicXMLAttributes, ForwardRepeatOnTheLeftEndsTheBarBefore)
+{
+    const std::string left = "<barline location=\"left\"><bar-style>heavy-light</bar-style><repeat direction=\"forward\"/></barline>";
+    const std::string back = "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat direction=\"backward\"/></barline>";
+    auto s = ImportMeasures({left + kDivisions + kWhole, kWhole, left + kWhole, kWhole + back, left + kWhole});
+    EXPECT_EQ(s->bars[0]->endBarLine, 0) << "the first bar has no bar before";
+    EXPECT_EQ(s->bars[1]->endBarLine, 3) << "a left forward repeat of bar 3 after a plain bar";
+    EXPECT_EQ(s->bars[3]->endBarLine, 5) << "after a backward repeat: both ways";
+}
+
+TEST(MVMusicXMLAttributes, EndingsMarkTheirBars)
+{
+    auto ending = [](const char* number, const char* type) {
+        return std::string("<barline><ending number=\"") + number + "\" type=\"" + type + "\"/></barline>";
+    };
+    auto s = ImportMeasures({kDivisions + kWhole, kWhole, kWhole, ending("1, 2", "start") + kWhole,
+                             kWhole + ending("1, 2", "stop"), ending("3", "start") + kWhole + ending("3", "discontinue"),
+                             ending("4", "start") + kWhole + ending("5", "stop"), ending("", "start") + kWhole});
+    const unsigned set = MVParseVoltaRangeText("1, 2");
+    EXPECT_EQ(set, 0x80000003u);
+    EXPECT_EQ(s->bars[2]->voltaNumber, 0u);
+    EXPECT_EQ(s->bars[3]->voltaNumber, set);
+    EXPECT_EQ(s->bars[4]->voltaNumber, set);
+    EXPECT_EQ(s->bars[5]->voltaNumber, MVParseVoltaRangeText("3"));
+    EXPECT_NE(s->bars[5]->voltaType & 8u, 0u) << "discontinue leaves the bracket open";
+    EXPECT_EQ(s->bars[4]->voltaType & 8u, 0u);
+    EXPECT_EQ(s->bars[6]->voltaNumber, 0u) << "a stop without its start";
+}
+
+TEST(MVMusicXMLAttributes, TempoAndBreaks)
+{
+    const struct {
+        const char* tempo;
+        int value;
+    } table[] = {{"96.5", 96}, {"5", 5}, {"280", 280}, {"300", -1}, {"4", -1}, {"", -1}, {"fast", 120}};
+    for (const auto& row : table)
+        EXPECT_EQ(MVMusicXMLGetBPM(Parsed(std::string("<sound tempo=\"") + row.tempo + "\"/>").Root()), row.value)
+            << row.tempo;
+    auto s = ImportMeasures({kDivisions + "<sound tempo=\"96.5\"/>" + kWhole,
+                             "<print new-system=\"no\" new-page=\"yes\"/><sound tempo=\"300\"/>" + kWhole,
+                             "<print new-page=\"yes\"/>" + kWhole, "<print new-system=\"yes\"/>" + kWhole});
+    EXPECT_EQ(s->bars[0]->tempo, 96u);
+    EXPECT_EQ(s->tempo, 96u);
+    EXPECT_TRUE(s->bars[0]->bTempoMark);
+    EXPECT_FALSE(s->bars[1]->bTempoMark);
+    EXPECT_EQ(s->bars[1]->layoutBreak, 0);
+    EXPECT_EQ(s->bars[2]->layoutBreak, 3);
+    EXPECT_EQ(s->bars[3]->layoutBreak, 1);
+}
+
+} // namespace
