@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -255,4 +256,53 @@ TEST(RenderScore, GeneratedScoreTakesBarsStavesAndSeed)
     }
     EXPECT_GE(pages[0], 1u);
     EXPECT_GT(pages[1], pages[0]);
+}
+
+TEST(RenderScore, ImportsAMusicXMLFile)
+{
+    const std::string tool = RenderScoreToolPath();
+    ASSERT_FALSE(tool.empty());
+    testsupport::ScratchFolder folder("render-xml-");
+    const std::string score = folder / "tune.musicxml";
+    {
+        std::ofstream out(score);
+        out << "<?xml version=\"1.0\"?><score-partwise><part-list><score-part id=\"P1\"><part-name>Oboe</part-name>"
+               "</score-part></part-list><part id=\"P1\"><measure><attributes><divisions>2</divisions></attributes>"
+               "<note><pitch><step>A</step><octave>4</octave></pitch><duration>3</duration><type>quarter</type><dot/>"
+               "</note><note><pitch><step>B</step><alter>-1</alter><octave>4</octave></pitch><duration>1</duration>"
+               "<type>eighth</type></note><note><rest/><duration>4</duration><type>half</type></note></measure>"
+               "<measure><note><pitch><step>C</step><octave>5</octave></pitch><duration>8</duration><type>whole</type>"
+               "</note></measure></part></score-partwise>";
+    }
+    const testsupport::ProgramRun list = testsupport::RunProgram({tool, score, "--note-list"});
+    EXPECT_EQ(list.status, 0) << list.output;
+    EXPECT_EQ(list.output, "0 0 0.0000 69 1.5000\n0 0 1.5000 70 0.5000\n0 0 4.0000 72 4.0000\n");
+
+    const std::string pages = folder / "pages";
+    ASSERT_EQ(mkdir(pages.c_str(), 0700), 0);
+    const testsupport::ProgramRun drawn =
+        testsupport::RunProgram({tool, score, "--png", pages, "--pdf", folder / "tune.pdf", "--dpi", "50"});
+    EXPECT_EQ(drawn.status, 0) << drawn.output;
+    PImage* page = PImageCreateFromPNGFile((pages + "/page-1.png").c_str());
+    ASSERT_NE(page, nullptr);
+    EXPECT_GE(RenderScoreInkedRows(page, 50), 5) << "the staff lines";
+    PImageRelease(page);
+    EXPECT_EQ(RenderScoreRead(folder / "tune.pdf").compare(0, 5, "%PDF-"), 0);
+
+    const std::string timewise = folder / "timewise.xml";
+    std::ofstream(timewise) << "<score-timewise/>";
+    const testsupport::ProgramRun refused = testsupport::RunProgram({tool, timewise, "--note-list"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("Invalid file"), std::string::npos) << refused.output;
+    const testsupport::ProgramRun missing = testsupport::RunProgram({tool, folder / "none.mxl", "--png", pages});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("Failed to load file"), std::string::npos) << missing.output;
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--note-list"}, {score, "--fixture", "small", "--png", pages}, {score, score, "--note-list"}}) {
+        std::vector<std::string> argv = {tool};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const testsupport::ProgramRun run = testsupport::RunProgram(argv);
+        EXPECT_EQ(run.status, 2) << run.output;
+    }
 }

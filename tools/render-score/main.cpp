@@ -1,8 +1,15 @@
-// Lays out a fixture score, builds its scene and draws it: every page as a
-// PNG file and the whole score as one PDF file.
+// Lays out a fixture score or imports a MusicXML file, builds its scene and
+// draws it: every page as a PNG file and the whole score as one PDF file.
 //
 //   render-score [--fixture NAME] [--bars N] [--staves N] [--seed N] [--png DIR]
 //                [--pdf FILE] [--dpi N] [--paths DIR]
+//   render-score FILE.musicxml|FILE.xml|FILE.mxl [--png DIR] [--pdf FILE] [--dpi N] [--paths DIR]
+//   render-score FILE --note-list
+//
+// --note-list prints the imported score's notes, one per line as
+// "<part> <stave> <onset> <midi> <duration>" (tests/support/MVNoteList.h),
+// and writes nothing else. An import that fails prints its error text and
+// exits with 1.
 //
 // Fixtures as for layout-dump, "three-page" by default; --bars, --staves
 // and --seed shape "generated" (200 bars, 4 staves, seed 1). The PNG files are
@@ -20,6 +27,7 @@
 #include <memory>
 #include <string>
 
+#include "app/interchange/MVMusicXMLToScore.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneNode.h"
@@ -28,13 +36,16 @@
 #include "platform/PGC.h"
 #include "platform/PImage.h"
 #include "tests/support/EngravingImage.h"
+#include "tests/support/MVNoteList.h"
 #include "tests/support/MVToolFixtures.h"
 
 namespace {
 
 const char kRenderScoreUsage[] =
     "usage: render-score [--fixture small|every-staff-type|three-page|engraving|connections|marks|spanners|generated] [--bars N] "
-    "[--staves N] [--seed N] [--png DIR] [--pdf FILE] [--dpi N] [--paths DIR]\n";
+    "[--staves N] [--seed N] [--png DIR] [--pdf FILE] [--dpi N] [--paths DIR]\n"
+    "       render-score FILE.musicxml|FILE.xml|FILE.mxl [--png DIR] [--pdf FILE] [--dpi N] [--paths DIR]\n"
+    "       render-score FILE.musicxml|FILE.xml|FILE.mxl --note-list\n";
 
 int RenderScoreUsage(const char* message, const char* value)
 {
@@ -98,11 +109,26 @@ int main(int argc, char** argv)
     const char* paths = nullptr;
     unsigned dpi = 150;
     unsigned long bars = 200, staves = 4, seed = 1;
+    const char* file = nullptr;
+    bool fixtureGiven = false;
+    bool noteList = false;
     for (int i = 1; i < argc; i += 2) {
         const char* option = argv[i];
         if (!std::strcmp(option, "--help")) {
             std::fputs(kRenderScoreUsage, stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (!std::strcmp(option, "--note-list")) {
+            noteList = true;
+            --i;
+            continue;
+        }
+        if (option[0] != '-') {
+            if (file)
+                return RenderScoreUsage("more than one file", option);
+            file = option;
+            --i;
+            continue;
         }
         const bool known = !std::strcmp(option, "--fixture") || !std::strcmp(option, "--png") ||
                            !std::strcmp(option, "--pdf") || !std::strcmp(option, "--dpi") ||
@@ -116,6 +142,7 @@ int main(int argc, char** argv)
         unsigned long n = 0;
         if (!std::strcmp(option, "--fixture")) {
             fixture = value;
+            fixtureGiven = true;
             if (!mvtest::IsFixtureName(fixture))
                 return RenderScoreUsage("unknown fixture", value);
         } else if (!std::strcmp(option, "--png")) {
@@ -134,17 +161,38 @@ int main(int argc, char** argv)
             dpi = static_cast<unsigned>(n);
         }
     }
-    if (!png && !pdf)
+    if (file && fixtureGiven)
+        return RenderScoreUsage("a file and a fixture", nullptr);
+    if (noteList && !file)
+        return RenderScoreUsage("--note-list needs a file", nullptr);
+    if (!png && !pdf && !noteList)
         return RenderScoreUsage("nothing to write: give --png DIR or --pdf FILE", nullptr);
+    // The import lays the score out, which measures glyphs.
     if (!mvtest::LoadToolGlyphs(paths, DUVEZIZ_SOURCE_DIR)) {
         if (paths)
             return RenderScoreUsage("cannot load the glyph paths from", paths);
         std::fprintf(stderr, "render-score: cannot load the glyph paths\n");
         return 1;
     }
+    std::unique_ptr<MVScore> imported;
+    if (file) {
+        imported = std::make_unique<MVScore>();
+        MVMusicXMLToScore importer(file, *imported);
+        LProcessInterfaceVoid job;
+        if (importer.ProcessScore(&job) != LProcessResultDone) {
+            std::fprintf(stderr, "render-score: %s: %s\n", file, importer.GetErrorText());
+            return 1;
+        }
+        if (noteList) {
+            std::fputs(mvtest::NoteListText(*imported).c_str(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+    }
 
-    std::unique_ptr<MVScore> score = mvtest::MakeNamedFixture(fixture, static_cast<unsigned>(bars),
-                                                              static_cast<unsigned>(staves), static_cast<unsigned>(seed));
+    std::unique_ptr<MVScore> score =
+        imported ? std::move(imported)
+                 : mvtest::MakeNamedFixture(fixture, static_cast<unsigned>(bars), static_cast<unsigned>(staves),
+                                            static_cast<unsigned>(seed));
     MVRootSceneNode root;
     score->UpdateScene(&root);
     root.UpdateHierarchyBounds();
