@@ -81,3 +81,4 @@
 #include "app/interchange/MVMusicXMLAttributes.cpp"
 #include "app/interchange/MVMusicXMLNoteReader.cpp"
 #include "app/interchange/MVMusicXMLNotePlacement.cpp"
+#include "app/interchange/MVMusicXMLNoteSpacing.cpp"

@@ -29,13 +29,7 @@ float MVMusicXMLSlideOutRoom(const MVBaseNote& note)
 // The room the note's decorations take.
 float MVMusicXMLDecorationRoom(const MVBaseNote& note)
 {
-    float room = note.GetGraceNoteSpace();
-    if (const MVSlideMark* slide = note.Marks().slideIn)
-        room += std::max(0.0f, 0.49f - slide->xOffset);
-    if (const MVArpeggioMark* arpeggio = note.Marks().arpeggio)
-        if (arpeggio->type != MVArpeggioNone)
-            room += std::max(0.0f, 0.36f - arpeggio->xOffset);
-    return room + note.GetAccidentalSpace() + note.GetDotsSpace() + MVMusicXMLSlideOutRoom(note);
+    return MVMusicXMLLeftRoom(note) + MVMusicXMLRightRoom(note);
 }
 
 void MVMusicXMLWiden(MVScore& score, MVBar* bar, float width)
@@ -97,6 +91,22 @@ void MVMusicXMLKeepSounding(MVPitch& pitch, int alter)
 }
 
 } // namespace
+
+float MVMusicXMLLeftRoom(const MVBaseNote& note)
+{
+    float room = note.GetGraceNoteSpace();
+    if (const MVSlideMark* slide = note.Marks().slideIn)
+        room += std::max(0.0f, 0.49f - slide->xOffset);
+    if (const MVArpeggioMark* arpeggio = note.Marks().arpeggio)
+        if (arpeggio->type != MVArpeggioNone)
+            room += std::max(0.0f, 0.36f - arpeggio->xOffset);
+    return room + note.GetAccidentalSpace();
+}
+
+float MVMusicXMLRightRoom(const MVBaseNote& note)
+{
+    return note.GetDotsSpace() + MVMusicXMLSlideOutRoom(note);
+}
 
 bool MVMusicXMLToScore::MakePitch(MVScore& s, MVStave& stave, const MVMusicXMLNote& note, MVBaseNote& target,
                                   MVPitch*& out)

@@ -285,6 +285,7 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     }
     score->CommitChange();
     process.SetProgress(base + 0.2);
+    AdjustNoteLayout(*score);
     ClearLayoutRestNotes(*score);
     score->CommitChange();
     process.SetProgress(1.0);

@@ -209,6 +209,9 @@ public:
     void AddNote(MVScore& score, MVPart& part, MVBar& bar, const MVMusicXMLNote& note);
     void AddForward(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& forward);
     bool IsLayoutRestNote(const MVNote& note) const;
+    // Spaces the notes of every bar by their durations within the bar's
+    // width (MVMusicXMLNoteSpacing.cpp).
+    void AdjustNoteLayout(MVScore& score);
     // Takes the spacer rests out of the score.
     void ClearLayoutRestNotes(MVScore& score);
 
@@ -273,6 +276,11 @@ int MVMusicXMLGetBarlineType(const LXMLElement& barline);
 int MVMusicXMLGetBPM(const LXMLElement& element);
 // Voice index 0-3 from a MusicXML voice number.
 int MVMusicXMLFoldVoice(int number);
+
+// The room a placed note's decorations take left of its head (grace notes,
+// slide in, arpeggio, accidentals) and right of it (dots, slide out).
+float MVMusicXMLLeftRoom(const MVBaseNote& note);
+float MVMusicXMLRightRoom(const MVBaseNote& note);
 
 // Element helpers over LXML.
 const char* MVMusicXMLChildText(const LXMLElement& element, const char* name);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/support/MVMusicXMLFixtures.h"
 #include "tests/support/MVNoteList.h"
 
@@ -32,10 +34,48 @@ std::vector<const MVNote*> Notes(const MVScore& s, uint32_t bar, uint32_t stave,
     return out;
 }
 
+// One bar of a part with the given staves, and the importer's placing
+// called on it directly: the provisional positions before the spacing pass.
+struct Placing {
+    explicit Placing(unsigned staves = 1)
+    {
+        mvtest::LoadGlyphs();
+        part = MVScore::CreatePart();
+        score.AttachPart(part, kMVIndexNone);
+        for (unsigned i = 0; i < staves; ++i)
+            score.AttachStave(MVScore::CreateStave(MVStaffTypeStandard, 0), part, kMVIndexNone, nullptr, nullptr);
+        bar = score.CreateBar(0.325f);
+        score.AttachBars(&bar, 1, kMVIndexNone);
+    }
+    void Add(const std::string& text)
+    {
+        char error[260] = {};
+        LXMLDocument document;
+        LXMLLoaderTemplate<char> loader(text.c_str(), error, nullptr);
+        document.LoadData(loader);
+        const LXMLElement& element = *document.children.GetHead();
+        if (!std::strcmp(element.name, "forward")) {
+            importer.AddForward(score, *part, *bar, element);
+            return;
+        }
+        MVMusicXMLNote note;
+        if (importer.LoadNote(element, note))
+            importer.AddNote(score, *part, *bar, note);
+    }
+
+    MVScore score;
+    MVPart* part = nullptr;
+    MVBar* bar = nullptr;
+    MVMusicXMLToScore importer{"", score};
+};
+
 TEST(MVMusicXMLNotePlacement, NotesFollowEachOtherByTheirValues)
 {
-    auto s = Import({kDivisions + MusicXMLNote("C", 5, "quarter", 1) + MusicXMLNote("D", 5, "quarter", 1) +
-                     "<note><rest/><duration>2</duration><type>half</type></note>"});
+    Placing placing;
+    placing.Add(MusicXMLNote("C", 5, "quarter", 1));
+    placing.Add(MusicXMLNote("D", 5, "quarter", 1));
+    placing.Add("<note><rest/><duration>2</duration><type>half</type></note>");
+    const MVScore* s = &placing.score;
     const auto notes = Notes(*s, 0, 0, 0);
     ASSERT_EQ(notes.size(), 3u);
     EXPECT_NEAR(notes[0]->position, 0.65f, 1e-4);
@@ -50,12 +90,18 @@ TEST(MVMusicXMLNotePlacement, GraceNotesWaitForTheirNote)
     const std::string grace = "<note><grace slash=\"yes\"/><pitch><step>D</step><octave>5</octave></pitch><type>16th"
                               "</type></note><note><grace/><pitch><step>E</step><alter>-1</alter><octave>5</octave>"
                               "</pitch><type>eighth</type><accidental>flat</accidental></note>";
-    auto plain = Import({kDivisions + MusicXMLNote("C", 5, "quarter", 1) + MusicXMLNote("C", 5, "quarter", 1)});
+    Placing plain, placed;
+    for (Placing* p : {&plain, &placed})
+        p->Add(MusicXMLNote("C", 5, "quarter", 1));
+    plain.Add(MusicXMLNote("C", 5, "quarter", 1));
+    placed.Add("<note><grace slash=\"yes\"/><pitch><step>D</step><octave>5</octave></pitch><type>16th</type></note>");
+    placed.Add("<note><grace/><pitch><step>D</step><octave>5</octave></pitch><type>eighth</type></note>");
+    placed.Add(MusicXMLNote("C", 5, "quarter", 1));
+    EXPECT_NEAR(Notes(placed.score, 0, 0, 0)[1]->position - Notes(plain.score, 0, 0, 0)[1]->position, 0.65f, 1e-4);
+
     auto graced = Import({kDivisions + MusicXMLNote("C", 5, "quarter", 1) + grace + MusicXMLNote("E", 5, "quarter", 1)});
-    const auto a = Notes(*plain, 0, 0, 0);
     const auto b = Notes(*graced, 0, 0, 0);
     ASSERT_EQ(b.size(), 2u);
-    EXPECT_NEAR(b[1]->position - a[1]->position, 0.65f, 1e-4);
     LSizedArray<const MVGraceNote*> chain;
     MVGetGraceNotes(b[1], chain);
     ASSERT_EQ(chain.GetSize(), 2u);
@@ -79,7 +125,10 @@ TEST(MVMusicXMLNotePlacement, Chords)
     const auto notes = Notes(*s, 0, 0, 0);
     ASSERT_EQ(notes.size(), 3u) << "the chord note after the rest is dropped";
     ASSERT_EQ(notes[0]->pitches.GetCount(), 2u);
-    EXPECT_NEAR(notes[0]->position, 0.65f + 0.325f, 1e-4) << "moved right for the sharp";
+    Placing placing;
+    placing.Add(MusicXMLNote("C", 5, "quarter", 1));
+    placing.Add(MusicXMLNote("F", 5, "quarter", 1, "<chord/><accidental>sharp</accidental>", 1));
+    EXPECT_NEAR(Notes(placing.score, 0, 0, 0)[0]->position, 0.65f + 0.325f, 1e-4) << "moved right for the sharp";
     EXPECT_EQ(notes[1]->pitches.GetCount(), 1u);
     ASSERT_EQ(notes[2]->pitches.GetCount(), 2u);
     EXPECT_EQ(mvtest::NoteListText(*s), "0 0 0.0000 72 1.0000\n0 0 0.0000 78 1.0000\n"
@@ -108,16 +157,27 @@ TEST(MVMusicXMLNotePlacement, ChordsAcrossTheStavesOfAPart)
 
 TEST(MVMusicXMLNotePlacement, ForwardKeepsRoomAndLeavesNoRest)
 {
-    const std::string voice2 = "<forward><duration>1</duration><voice>2</voice></forward>" +
-                               MusicXMLNote("E", 4, "quarter", 1, "<voice>2</voice>");
-    auto withForward = Import({kDivisions + MusicXMLNote("C", 5, "whole", 4, "<voice>1</voice>") + voice2});
-    auto without = Import({kDivisions + MusicXMLNote("C", 5, "whole", 4, "<voice>1</voice>") +
-                           MusicXMLNote("E", 4, "quarter", 1, "<voice>2</voice>")});
-    const auto a = Notes(*withForward, 0, 0, 1);
-    const auto b = Notes(*without, 0, 0, 1);
-    ASSERT_EQ(a.size(), 1u) << "the spacer rest is gone";
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_NEAR(a[0]->position - b[0]->position, 5.2f / 6 + 0.325f, 1e-3) << "one quarter's spacing";
+    Placing spaced, plain;
+    spaced.Add("<forward><duration>1</duration><voice>2</voice></forward>");
+    for (Placing* p : {&spaced, &plain})
+        p->Add(MusicXMLNote("E", 4, "quarter", 1, "<voice>2</voice>"));
+    ASSERT_EQ(Notes(spaced.score, 0, 0, 1).size(), 2u);
+    EXPECT_NEAR(Notes(spaced.score, 0, 0, 1)[1]->position - Notes(plain.score, 0, 0, 1)[0]->position,
+                5.2f / 6 + 0.325f, 1e-3)
+        << "one quarter's spacing";
+    EXPECT_TRUE(spaced.importer.IsLayoutRestNote(*Notes(spaced.score, 0, 0, 1)[0]));
+    EXPECT_FALSE(plain.importer.IsLayoutRestNote(*Notes(plain.score, 0, 0, 1)[0]));
+
+    // After the import the spacer is gone and the note keeps its place
+    // right of the bar's first beat.
+    auto imported = Import({kDivisions + MusicXMLNote("C", 5, "quarter", 1) + MusicXMLNote("D", 5, "quarter", 1) +
+                            MusicXMLNote("E", 5, "half", 2) + "<backup><duration>4</duration></backup>" +
+                            "<forward><duration>1</duration><voice>2</voice></forward>" +
+                            MusicXMLNote("E", 4, "quarter", 1, "<voice>2</voice>")});
+    const auto upper = Notes(*imported, 0, 0, 0);
+    const auto lower = Notes(*imported, 0, 0, 1);
+    ASSERT_EQ(lower.size(), 1u) << "the spacer rest is gone";
+    EXPECT_GT(lower[0]->position, upper[0]->position + 0.65f);
 }
 
 TEST(MVMusicXMLNotePlacement, TiesStemsAndMarks)
@@ -157,6 +217,33 @@ TEST(MVMusicXMLNotePlacement, TablatureStringsAndFrets)
     EXPECT_EQ(MVComputePitchSemitone(kept, 0), 67u);
     auto respelled = tab(5);
     EXPECT_EQ(MVComputePitchSemitone(Notes(*respelled, 0, 0, 0)[0]->pitches[0], 0), 69u) << "fret 5 on E4 is A4";
+}
+
+TEST(MVMusicXMLNotePlacement, SpacingFollowsTheDurations)
+{
+    auto even = Import({kDivisions + MusicXMLNote("C", 5, "quarter", 1) + MusicXMLNote("D", 5, "quarter", 1) +
+                        MusicXMLNote("E", 5, "quarter", 1) + MusicXMLNote("F", 5, "quarter", 1)});
+    const auto four = Notes(*even, 0, 0, 0);
+    ASSERT_EQ(four.size(), 4u);
+    EXPECT_NEAR(four[0]->position, 0.65f, 1e-4);
+    EXPECT_NEAR(four[2]->position - four[1]->position, four[1]->position - four[0]->position, 1e-4);
+    EXPECT_NEAR(four[3]->position - four[2]->position, four[1]->position - four[0]->position, 1e-4);
+
+    auto rest = Import({kDivisions + "<note><rest/><duration>4</duration><type>whole</type></note>"});
+    const MVBar* bar = rest->bars[0];
+    EXPECT_NEAR(Notes(*rest, 0, 0, 0)[0]->position, 0.5f * (bar->bodyWidth + bar->extraWidth - 0.4f), 0.05f)
+        << "a whole-bar rest sits in the middle";
+
+    // In 3/4 with a sixteenth the unit is the sixteenth: the half note
+    // takes eight units, the sixteenths one each.
+    auto fine = Import({"<attributes><divisions>4</divisions><time><beats>3</beats><beat-type>4</beat-type></time>"
+                        "</attributes>" +
+                        MusicXMLNote("C", 5, "half", 8) + MusicXMLNote("D", 5, "16th", 1) +
+                        MusicXMLNote("E", 5, "16th", 1) + MusicXMLNote("F", 5, "eighth", 2)});
+    const auto n = Notes(*fine, 0, 0, 0);
+    ASSERT_EQ(n.size(), 4u);
+    const float unit = (n[2]->position - n[1]->position) - 0.65f;
+    EXPECT_NEAR((n[1]->position - n[0]->position) - 0.65f, 8 * unit, 1e-3);
 }
 
 } // namespace
