@@ -206,19 +206,25 @@ void MVMusicXMLToScore::SetClefSignature(MVScore& s, MVPart& part, MVBar& bar, c
 
 void MVMusicXMLToScore::SetClefSignature(MVScore& s, MVStave& stave, uint32_t staveInPart, MVBar& bar, int clef)
 {
+    // A stave of the type already keeps its lines: a clef repeated in every
+    // measure must not reset the lines a tuning gave and visit every cell.
+    auto setType = [&](MVStaffType type) {
+        if (stave.staffType != type)
+            s.SetStaveType(&stave, type, 0, true);
+    };
     if (clef >= MVClefTreble && clef <= MVClefTreble8vb) {
-        s.SetStaveType(&stave, MVStaffTypeStandard, 0, true);
+        setType(MVStaffTypeStandard);
         StartStaveRun(s, *stave.part, clefRuns, staveInPart, bar.index, clef, true);
     } else if (clef == MVClefPercussion) {
         const uint32_t kit = stave.drumKitMapId;
-        s.SetStaveType(&stave, MVStaffTypePercussion, 0, true);
+        setType(MVStaffTypePercussion);
         if (kit != kMVIndexNone && kit >= 256 && stave.drumKitMapId != kit) {
             stave.drumKitMapId = kit;
             const unsigned index = stave.index;
             s.MarkStaveVoiceChanged(&index, 1);
         }
     } else if (clef == MVClefTablature) {
-        s.SetStaveType(&stave, MVStaffTypeTablature, 0, true);
+        setType(MVStaffTypeTablature);
     }
 }
 
@@ -267,6 +273,10 @@ void MVMusicXMLToScore::SetTuning(MVScore& s, MVStave& stave, const LXMLElement&
             tuning.pitches[slot] = static_cast<uint8_t>(keys[line]);
     }
     tuning.UpdateRising();
+    // Staff details repeated in every measure: giving the same tuning again
+    // would visit every cell of the stave each time.
+    if (tuning == *stave.tuning && stave.lineCount == static_cast<uint32_t>(strings))
+        return;
     s.SetTabStaveTuning(stave, tuning, nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <zip.h>
 
 #include "library/core/LCharsets.h"
 #include "library/core/LSDF.h"
@@ -273,6 +274,68 @@ void Listings()
     Put("L7ZipListingFuzz", "under-link", head + "Path = l\nMode = lrwxrwxrwx\nSymbolic Link = /etc\n\nPath = l/passwd\n\n");
 }
 
+// MusicXML documents for the import: a plain one with the elements the
+// readers know, and the same in an ".mxl" archive made with libzip.
+std::string MusicXMLSeedDocument()
+{
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 3.1 Partwise//EN\" "
+           "\"http://www.musicxml.org/dtds/partwise.dtd\">\n<score-partwise><movement-title>Seed</movement-title>"
+           "<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling><page-layout><page-height>1683"
+           "</page-height><page-width>1190</page-width></page-layout></defaults><credit><credit-words default-x=\"10\" "
+           "default-y=\"1600\">Title</credit-words></credit><part-list><score-part id=\"P1\"><part-name>Piano"
+           "</part-name><midi-instrument id=\"I1\"><midi-program>1</midi-program></midi-instrument></score-part>"
+           "<score-part id=\"P2\"><score-instrument id=\"D1\"><instrument-name>Snare</instrument-name>"
+           "</score-instrument><midi-instrument id=\"D1\"><midi-unpitched>39</midi-unpitched></midi-instrument>"
+           "</score-part></part-list><part id=\"P1\"><measure><attributes><divisions>2</divisions><key><fifths>-2"
+           "</fifths></key><time><beats>3</beats><beat-type>4</beat-type></time><staves>2</staves><clef number=\"2\">"
+           "<sign>F</sign></clef></attributes><sound tempo=\"90\"/><note><grace/><pitch><step>D</step><octave>5"
+           "</octave></pitch><type>eighth</type></note><note><pitch><step>E</step><alter>-1</alter><octave>5</octave>"
+           "</pitch><duration>2</duration><type>quarter</type><notations><tied type=\"start\"/></notations></note>"
+           "<note><chord/><pitch><step>G</step><octave>4</octave></pitch><duration>2</duration><staff>2</staff></note>"
+           "<forward><duration>2</duration><voice>2</voice></forward><note><rest/><duration>2</duration></note>"
+           "<barline><ending number=\"1\" type=\"start\"/></barline></measure><measure><print new-system=\"yes\"/>"
+           "<note><pitch><step>E</step><alter>-1</alter><octave>5</octave></pitch><duration>6</duration></note>"
+           "<barline><bar-style>light-heavy</bar-style><repeat direction=\"backward\"/><ending number=\"1\" "
+           "type=\"stop\"/></barline></measure></part><part id=\"P2\"><measure><attributes><clef><sign>percussion"
+           "</sign></clef></attributes><note><unpitched><display-step>C</display-step><display-octave>5"
+           "</display-octave></unpitched><duration>6</duration><instrument id=\"D1\"/></note></measure></part>"
+           "</score-partwise>\n";
+}
+
+std::string MusicXMLSeedArchive(const std::string& document)
+{
+    const std::string path = Scratch("seed.mxl");
+    const std::string container = "<?xml version=\"1.0\"?><container><rootfiles><rootfile full-path=\"score.xml\"/>"
+                                  "</rootfiles></container>";
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive)
+        return std::string();
+    zip_source_t* a = zip_source_buffer(archive, container.data(), container.size(), 0);
+    zip_source_t* b = zip_source_buffer(archive, document.data(), document.size(), 0);
+    if (!a || !b || zip_file_add(archive, "META-INF/container.xml", a, 0) < 0 ||
+        zip_file_add(archive, "score.xml", b, 0) < 0 || zip_close(archive) != 0) {
+        zip_discard(archive);
+        return std::string();
+    }
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void MusicXML()
+{
+    const std::string document = MusicXMLSeedDocument();
+    Put("MVMusicXMLImportFuzz", "plain", std::string(1, '\0') + document);
+    Put("MVMusicXMLImportFuzz", "stopping", std::string(1, '\x12') + document);
+    Put("MVMusicXMLImportFuzz", "timewise", std::string(1, '\0') + "<score-timewise><measure/></score-timewise>");
+    const std::string archive = MusicXMLSeedArchive(document);
+    if (archive.empty()) {
+        std::fprintf(stderr, "fuzz-seeds: cannot write the MusicXML archive\n");
+        std::exit(1);
+    }
+    Put("MVMusicXMLImportFuzz", "archive", std::string(1, '\x01') + archive);
+}
+
 void Secrets()
 {
     for (const char* secret : {"password", "a longer secret of several blocks", "\xC3\xA9t\xC3\xA9"}) {
@@ -358,6 +421,7 @@ int main(int argc, char** argv)
     Plists();
     Preferences();
     Listings();
+    MusicXML();
     Secrets();
     SharedSettings();
     RecentFiles();

@@ -143,6 +143,16 @@ TEST(MVMusicXMLAttributes, TablatureTuning)
     EXPECT_EQ(stave.tuning->GetStringPitch(1), 45);
 }
 
+TEST(MVMusicXMLAttributes, RepeatedTablatureAttributesKeepTheirLines)
+{
+    const std::string attributes = "<attributes><divisions>1</divisions><clef><sign>TAB</sign></clef><staff-details>"
+                                   "<staff-lines>4</staff-lines></staff-details></attributes>";
+    auto s = ImportMeasures({attributes + kWhole, attributes + kWhole, attributes + kWhole});
+    EXPECT_EQ(s->staves[0]->staffType, MVStaffTypeTablature);
+    EXPECT_EQ(s->staves[0]->lineCount, 4u);
+    EXPECT_EQ(s->staves[0]->tuning->stringCount, 4);
+}
+
 TEST(MVMusicXMLAttributes, BarlineTypes)
 {
     const struct {
