@@ -111,14 +111,22 @@ PZipResult PZipExtractAll(const char* path, const char* folder, const PZipLimits
         error[0] = '\0';
     if (!path || !folder)
         return PZipFail(error, PZipResult::Unreadable, "No archive");
-    // Only a regular file is opened: a pipe or device would block.
+    // Only a regular file is read, checked on the descriptor opened without
+    // blocking: a pipe or device would hang the import.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat info;
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            close(fd);
         return PZipFail(error, PZipResult::Unreadable, "Cannot open the archive", path);
+    }
     int code = 0;
-    zip_t* archive = zip_open(path, ZIP_RDONLY, &code);
-    if (!archive)
+    // On success the archive owns the descriptor.
+    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);
+    if (!archive) {
+        close(fd);
         return PZipFail(error, PZipResult::Unreadable, "Not a zip archive", path);
+    }
     struct Closer {
         zip_t* archive;
         ~Closer() { zip_discard(archive); }

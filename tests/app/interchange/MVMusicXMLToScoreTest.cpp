@@ -10,6 +10,7 @@
 #include "library/core/LFile.h"
 #include "tests/support/MVMusicXMLFixtures.h"
 #include "tests/support/MVNoteList.h"
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/MVScoreDump.h"
 
 namespace {
@@ -174,6 +175,24 @@ TEST_F(MVMusicXMLToScoreTest, UnsafeArchivesAreRefusedAndLeaveNothing)
     ASSERT_TRUE(mvtest::MakeZip(Path("safe.mxl"), good));
     const mvtest::MusicXMLImport safe = mvtest::ImportMusicXMLFile(Path("safe.mxl"));
     EXPECT_EQ(safe.result, LProcessResultDone) << safe.errorText;
+}
+
+TEST_F(MVMusicXMLToScoreTest, PathsThatAreNoRegularFileAreRefusedWithoutBlocking)
+{
+    for (const char* name : {"pipe.mxl", "pipe.musicxml"}) {
+        const std::string fifo = Path(name);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const testsupport::ReaderOutcome outcome = testsupport::RunReaderInChild(
+            [](const char* path) {
+                const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLFile(path);
+                return imported.result == LProcessResultFailed && imported.error == MVMusicXMLErrorLoadFailed;
+            },
+            fifo);
+        EXPECT_EQ(outcome, testsupport::ReaderOutcome::Refused) << name << ": " << testsupport::ReaderOutcomeText(outcome);
+    }
+    std::filesystem::create_directory(Path("folder.mxl"));
+    EXPECT_EQ(mvtest::ImportMusicXMLFile(Path("folder.mxl")).error, MVMusicXMLErrorLoadFailed);
+    EXPECT_TRUE(TempEntries().empty());
 }
 
 TEST_F(MVMusicXMLToScoreTest, ExtractionFolderIsPrivateAndFresh)
