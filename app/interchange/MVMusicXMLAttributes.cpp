@@ -87,6 +87,8 @@ bool MVMusicXMLToScore::SetMeasureAttributes(MVScore& s, MVPart& part, MVBar& ba
         // A count beyond any instrument is refused rather than allocated.
         if (wanted > static_cast<int>(part.staveCount) && wanted <= kMVMusicXMLMaxStavesPerPart) {
             while (static_cast<int>(part.staveCount) < wanted) {
+                if (!RoomForStave())
+                    return false;
                 MVStave* stave = MVScore::CreateStave(MVStaffTypeStandard, 0);
                 if (!stave || !s.AttachStave(stave, &part, kMVIndexNone, nullptr, nullptr)) {
                     delete stave;

@@ -292,11 +292,30 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     return LProcessResultDone;
 }
 
+bool MVMusicXMLToScore::RoomForStave()
+{
+    const uint64_t bars = score->barCount ? score->barCount : 1;
+    if ((static_cast<uint64_t>(score->staveCount) + 1) * bars <= maxCells)
+        return true;
+    errorCode = MVMusicXMLErrorInvalidFile;
+    return false;
+}
+
+bool MVMusicXMLToScore::RoomForBar()
+{
+    if ((static_cast<uint64_t>(score->barCount) + 1) * score->staveCount <= maxCells)
+        return true;
+    errorCode = MVMusicXMLErrorInvalidFile;
+    return false;
+}
+
 LProcessResult MVMusicXMLToScore::ReadParts(LProcessInterface& job, const LXMLElement& root)
 {
     MVScore& s = *score;
     for (LXMLElement::ConstNamedElementIterator p(root, "part"); p.IsValid(); p.Next()) {
         const LXMLElement& partElement = *p.Get();
+        if (!RoomForStave())
+            return LProcessResultFailed;
         MVPart* part = MVScore::CreatePart();
         if (!part || !s.AttachPart(part, kMVIndexNone)) {
             delete part;
@@ -324,6 +343,8 @@ LProcessResult MVMusicXMLToScore::ReadParts(LProcessInterface& job, const LXMLEl
                 if (!bar)
                     return LProcessResultFailed;
             } else {
+                if (!RoomForBar())
+                    return LProcessResultFailed;
                 bar = s.CreateBar(kMVMusicXMLNewBarWidth);
                 if (!bar || !s.AttachBars(&bar, 1, kMVIndexNone)) {
                     if (bar)

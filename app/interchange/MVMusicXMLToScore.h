@@ -166,6 +166,10 @@ struct MVMusicXMLStaveRun {
 
 // Staves that one "staves" element may give a part.
 constexpr int kMVMusicXMLMaxStavesPerPart = 32;
+// Cells (bars times staves) a document may make: far beyond any score, so
+// that a small file of empty parts or measures cannot ask for gigabytes.
+// A document that needs more is refused as invalid.
+constexpr uint64_t kMVMusicXMLMaxCells = 1000000;
 
 class MVMusicXMLToScore {
 public:
@@ -228,14 +232,20 @@ public:
     LFontAttributes lyricFont;
     LFontAttributes wordFont;
     LVector<MVNote*> spacerRests;
-    // What an ".mxl" archive may unpack to.
+    // What an ".mxl" archive may unpack to, and the cells a document may
+    // make.
     PZipLimits zipLimits;
+    uint64_t maxCells = kMVMusicXMLMaxCells;
     // The clef and key runs of the staves of the part being read, by stave
     // of the part.
     LVector<MVMusicXMLStaveRun> clefRuns;
     LVector<MVMusicXMLStaveRun> keyRuns;
 
 private:
+    // False when one more stave or bar would pass maxCells; the error code
+    // is then set.
+    bool RoomForStave();
+    bool RoomForBar();
     LProcessResult LoadDocument(LProcessInterface& job, LXMLDocument& document, double& base);
     LProcessResult ReadParts(LProcessInterface& job, const LXMLElement& root);
     void SetKeySignature(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& attributes);

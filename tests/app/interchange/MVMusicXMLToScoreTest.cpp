@@ -290,6 +290,42 @@ TEST_F(MVMusicXMLToScoreTest, RepeatedAttributesKeepEveryBarRight)
     }
 }
 
+TEST_F(MVMusicXMLToScoreTest, DocumentsAskingForTooManyCellsAreRefused)
+{
+    std::vector<std::string> measures(10, std::string(kAttributes) + MusicXMLNote("C", 4, "whole", 4));
+    const struct {
+        const char* what;
+        std::string parts;
+        bool refused;
+    } cases[] = {
+        {"ten bars of ten parts", [&] {
+             std::string parts;
+             for (int i = 0; i < 10; ++i)
+                 parts += MusicXMLPart(measures, ("P" + std::to_string(i)).c_str());
+             return parts;
+         }(), false},
+        {"one part more", [&] {
+             std::string parts;
+             for (int i = 0; i < 11; ++i)
+                 parts += MusicXMLPart(measures, ("P" + std::to_string(i)).c_str());
+             return parts;
+         }(), true},
+        {"staves and bars past the cells", MusicXMLPart({"<attributes><staves>11</staves></attributes>"}) + MusicXMLPart(measures, "P2"), true},
+        {"bars past the cells", MusicXMLPart(std::vector<std::string>(101, "")), true},
+    };
+    for (const auto& c : cases) {
+        mvtest::WriteTextFile(Path("cells.musicxml"), MusicXMLDocument(c.parts));
+        MVScore score;
+        MVMusicXMLToScore importer(Path("cells.musicxml").c_str(), score);
+        importer.maxCells = 100;
+        LProcessInterfaceVoid job;
+        const LProcessResult result = importer.ProcessScore(&job);
+        EXPECT_EQ(result, c.refused ? LProcessResultFailed : LProcessResultDone) << c.what;
+        EXPECT_EQ(importer.errorCode, c.refused ? MVMusicXMLErrorInvalidFile : 0) << c.what;
+        EXPECT_LE(static_cast<uint64_t>(score.barCount) * score.staveCount, 100u) << c.what;
+    }
+}
+
 class MVMusicXMLStopAfter : public LProcessInterfaceVoid {
 public:
     explicit MVMusicXMLStopAfter(int n) : m_left(n) {}
