@@ -168,8 +168,8 @@ PZipResult PZipExtractAll(const char* path, const char* folder, const PZipLimits
             return PZipFail(error, PZipResult::WriteFailed, "Cannot make the folder for", name);
         if (isFolder)
             continue;
-        PZipFD out(openat(parent.Get(), parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600));
+        PZipFD out(
+            openat(parent.Get(), parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.Get() < 0) {
             if (errno == EEXIST)
                 return PZipFail(error, PZipResult::UnsafeEntry, "The archive names a file twice", name);

@@ -40,7 +40,7 @@ int MVMusicXMLGetClefType(const LXMLElement& clef)
     const char* sign = MVMusicXMLChildText(clef, "sign");
     if (MVMusicXMLIs(sign, "G"))
         return MVMusicXMLParseInt(MVMusicXMLChildText(clef, "clef-octave-change"), 0) == -1 ? MVClefTreble8vb
-                                                                                             : MVClefTreble;
+                                                                                            : MVClefTreble;
     if (MVMusicXMLIs(sign, "F"))
         return MVClefBass;
     if (MVMusicXMLIs(sign, "C"))
@@ -114,10 +114,10 @@ bool MVMusicXMLToScore::SetMeasureAttributes(MVScore& s, MVPart& part, MVBar& ba
             const int unit = MVMusicXMLParseInt(MVMusicXMLChildText(*time, "beat-type"), 4);
             // Beats and units the model cannot draw or time fall back.
             signature.beats = beats >= 1 && beats <= 99 ? static_cast<uint32_t>(beats) : 4;
-            signature.beatUnit = unit == 1 || unit == 2 || unit == 4 || unit == 8 || unit == 16 || unit == 32 ||
-                                         unit == 64
-                                     ? static_cast<uint32_t>(unit)
-                                     : 4;
+            signature.beatUnit =
+                unit == 1 || unit == 2 || unit == 4 || unit == 8 || unit == 16 || unit == 32 || unit == 64
+                ? static_cast<uint32_t>(unit)
+                : 4;
         }
         s.SetTimeSignature(&bar, signature);
     }
@@ -133,8 +133,7 @@ bool MVMusicXMLToScore::SetMeasureAttributes(MVScore& s, MVPart& part, MVBar& ba
     return true;
 }
 
-void MVMusicXMLToScore::WriteStaveRun(MVScore& s, MVStave& stave, MVMusicXMLStaveRun& run, uint32_t end,
-                                      bool clef)
+void MVMusicXMLToScore::WriteStaveRun(MVScore& s, MVStave& stave, MVMusicXMLStaveRun& run, uint32_t end, bool clef)
 {
     if (end > run.end)
         end = run.end;
@@ -151,8 +150,8 @@ void MVMusicXMLToScore::WriteStaveRun(MVScore& s, MVStave& stave, MVMusicXMLStav
     }
 }
 
-void MVMusicXMLToScore::StartStaveRun(MVScore& s, MVPart& part, LVector<MVMusicXMLStaveRun>& runs,
-                                      uint32_t staveInPart, uint32_t bar, int value, bool clef)
+void MVMusicXMLToScore::StartStaveRun(MVScore& s, MVPart& part, LVector<MVMusicXMLStaveRun>& runs, uint32_t staveInPart,
+                                      uint32_t bar, int value, bool clef)
 {
     while (runs.GetCount() <= staveInPart)
         if (!runs.Add(MVMusicXMLStaveRun()))
@@ -294,7 +293,8 @@ void MVMusicXMLToScore::SetBarAttributes(MVScore& s, MVBar& bar, const LXMLEleme
         s.bLayoutDirty = true;
     } else if (type == MVBarLineBeginRepeat && bar.index > 0) {
         MVBar* previous = s.GetBar(bar.index - 1);
-        previous->endBarLine = previous->endBarLine == MVBarLineEndRepeat ? MVBarLineDoubleRepeat : MVBarLineBeginRepeat;
+        previous->endBarLine =
+            previous->endBarLine == MVBarLineEndRepeat ? MVBarLineDoubleRepeat : MVBarLineBeginRepeat;
         previous->MarkChanged();
         s.bLayoutDirty = true;
     }

@@ -82,7 +82,8 @@ int MVMusicXMLCreditKind(const LXMLElement& credit)
     if (!type)
         return kCreditOther;
     const char* text = MVMusicXMLChildText(credit, "credit-type");
-    static const char* const names[] = {"title", "composer", "lyricist", "rights", "subtitle", "arranger", "page number"};
+    static const char* const names[] = {"title",    "composer", "lyricist",   "rights",
+                                        "subtitle", "arranger", "page number"};
     for (int i = 0; i < 7; ++i)
         if (!std::strcmp(text, names[i]))
             return i;
@@ -157,7 +158,8 @@ void MVMusicXMLToScore::SetScoreCredits(MVScore& s, const LXMLElement& root)
                 delete chosen;
             };
             if (!found[kCreditTitle])
-                apply(MVTextTypeTitle, MVMusicXMLTakeCredit(candidates, [&](const MVCreditsData& c, const MVCreditsData* b) {
+                apply(MVTextTypeTitle,
+                      MVMusicXMLTakeCredit(candidates, [&](const MVCreditsData& c, const MVCreditsData* b) {
                           return c.y > 0.66 * height && (!b || c.y > b->y);
                       }));
             if (!found[kCreditComposer])
@@ -228,11 +230,11 @@ void MVMusicXMLToScore::SetScoreLayout(MVScore& s, const LXMLElement& root)
         return;
     if (const LXMLElement* page = defaults->GetElement("page-layout")) {
         const double width = page->GetElement("page-width")
-                                 ? MVMusicXMLParseDouble(MVMusicXMLChildText(*page, "page-width"), 0) / tenths * millimetres
-                                 : 210;
+            ? MVMusicXMLParseDouble(MVMusicXMLChildText(*page, "page-width"), 0) / tenths * millimetres
+            : 210;
         const double height = page->GetElement("page-height")
-                                  ? MVMusicXMLParseDouble(MVMusicXMLChildText(*page, "page-height"), 0) / tenths * millimetres
-                                  : 297;
+            ? MVMusicXMLParseDouble(MVMusicXMLChildText(*page, "page-height"), 0) / tenths * millimetres
+            : 297;
         LPaperSizeIterator sizes;
         for (sizes.Next(); sizes.IsValid(); sizes.Next()) {
             const LPaperCategory category = sizes.GetPaperCategory();
@@ -247,7 +249,8 @@ void MVMusicXMLToScore::SetScoreLayout(MVScore& s, const LXMLElement& root)
             }
         }
         if (const LXMLElement* margins = page->GetElement("page-margins")) {
-            const double left = MVMusicXMLParseDouble(MVMusicXMLChildText(*margins, "left-margin"), 0) / tenths * millimetres;
+            const double left =
+                MVMusicXMLParseDouble(MVMusicXMLChildText(*margins, "left-margin"), 0) / tenths * millimetres;
             const double right =
                 MVMusicXMLParseDouble(MVMusicXMLChildText(*margins, "right-margin"), 0) / tenths * millimetres;
             // A margin wider than the page would leave no room for a bar.

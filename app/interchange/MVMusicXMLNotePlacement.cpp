@@ -356,8 +356,8 @@ void MVMusicXMLToScore::AddGrandStaffNote(MVScore& s, MVVoice& voice, const MVMu
     s.AttachNote(created, &voice);
     MVPitch* pitch = nullptr;
     MakePitch(s, *voice.cell->stave, note, *created, pitch);
-    MVMusicXMLWiden(s, MVMusicXMLVoiceBar(voice), created->position + MVMusicXMLDecorationRoom(*created) +
-                                                      kMVMusicXMLGap + kMVMusicXMLGap);
+    MVMusicXMLWiden(s, MVMusicXMLVoiceBar(voice),
+                    created->position + MVMusicXMLDecorationRoom(*created) + kMVMusicXMLGap + kMVMusicXMLGap);
 }
 
 void MVMusicXMLToScore::AddGraceNote(MVScore& s, MVNote& target)
@@ -393,12 +393,14 @@ void MVMusicXMLToScore::AddGraceNote(MVScore& s, MVNote& target)
 
 void MVMusicXMLToScore::AddForward(MVScore& s, MVPart& part, MVBar& bar, const LXMLElement& forward)
 {
-    const int units = MVMusicXMLDurationUnits(MVMusicXMLParseInt(MVMusicXMLChildText(forward, "duration"), 0), divisions);
+    const int units =
+        MVMusicXMLDurationUnits(MVMusicXMLParseInt(MVMusicXMLChildText(forward, "duration"), 0), divisions);
     int type = 0, dots = 0;
     if (units < 4 || !MVMusicXMLNoteTypeFromUnits(units, type, dots))
         return;
     const int voiceIndex = MVMusicXMLFoldVoice(MVMusicXMLParseInt(MVMusicXMLChildText(forward, "voice"), 0));
-    const int staffNumber = forward.GetElement("staff") ? MVMusicXMLParseInt(MVMusicXMLChildText(forward, "staff"), 1) : 1;
+    const int staffNumber =
+        forward.GetElement("staff") ? MVMusicXMLParseInt(MVMusicXMLChildText(forward, "staff"), 1) : 1;
     const int staff = staffNumber >= 1 ? staffNumber - 1 : 0;
     if (static_cast<uint32_t>(staff) >= part.staveCount)
         return;

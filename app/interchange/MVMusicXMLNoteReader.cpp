@@ -28,10 +28,9 @@ void MVMusicXMLReadDynamics(const LXMLElement& dynamics, int& type)
     static const struct {
         const char* name;
         int type;
-    } table[] = {{"ppp", 0},   {"pp", 1},     {"p", 2},      {"mp", 3},     {"mf", 4},      {"f", 5},
-                 {"ff", 6},    {"fff", 7},    {"fp", 8},     {"rf", 9},     {"rfz", 9},     {"sfz", 10},
-                 {"sf", 11},   {"fz", 12},    {"ffff", 16},  {"fffff", 17}, {"ffffff", 18}, {"pppp", 15},
-                 {"ppppp", 14}, {"pppppp", 13}};
+    } table[] = {{"ppp", 0},   {"pp", 1},     {"p", 2},       {"mp", 3},    {"mf", 4},     {"f", 5},      {"ff", 6},
+                 {"fff", 7},   {"fp", 8},     {"rf", 9},      {"rfz", 9},   {"sfz", 10},   {"sf", 11},    {"fz", 12},
+                 {"ffff", 16}, {"fffff", 17}, {"ffffff", 18}, {"pppp", 15}, {"ppppp", 14}, {"pppppp", 13}};
     for (const auto& row : table)
         if (dynamics.GetElement(row.name)) {
             type = row.type;
@@ -204,8 +203,9 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
         if (note.kind == MVMusicXMLKindGrace)
             note.graceSlash = MVMusicXMLIs(MVMusicXMLAttribute(*element.GetElement("grace"), "slash", ""), "yes");
         const char* stem = MVMusicXMLChildText(element, "stem");
-        note.stem = MVMusicXMLIs(stem, "up") ? MVOrientationUp : MVMusicXMLIs(stem, "down") ? MVOrientationDown
-                                                                                           : MVOrientationAuto;
+        note.stem = MVMusicXMLIs(stem, "up") ? MVOrientationUp
+            : MVMusicXMLIs(stem, "down")     ? MVOrientationDown
+                                             : MVOrientationAuto;
     }
     note.duration = MVMusicXMLParseInt(MVMusicXMLChildText(element, "duration"), 0);
 
@@ -232,9 +232,12 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
     static const struct {
         const char* name;
         int accidental;
-    } accidentals[] = {{"flat", MVAccidentalFlat},           {"natural", MVAccidentalNatural},
-                       {"sharp", MVAccidentalSharp},         {"sharp-sharp", MVAccidentalDoubleSharp},
-                       {"double-sharp", MVAccidentalDoubleSharp}, {"flat-flat", MVAccidentalDoubleFlat}};
+    } accidentals[] = {{"flat", MVAccidentalFlat},
+                       {"natural", MVAccidentalNatural},
+                       {"sharp", MVAccidentalSharp},
+                       {"sharp-sharp", MVAccidentalDoubleSharp},
+                       {"double-sharp", MVAccidentalDoubleSharp},
+                       {"flat-flat", MVAccidentalDoubleFlat}};
     const char* accidental = MVMusicXMLChildText(element, "accidental");
     for (const auto& row : accidentals)
         if (MVMusicXMLIs(accidental, row.name))

@@ -74,8 +74,8 @@ const char* MVMusicXMLErrorText(int code)
 
 MVMusicXMLAttributeType MVMusicXMLGetAttributeType(const char* text)
 {
-    static const char* const names[] = {"start", "continue", "stop", "change", "single",
-                                        "discontinue", "down", "up", "crescendo", "diminuendo"};
+    static const char* const names[] = {"start",       "continue", "stop", "change",    "single",
+                                        "discontinue", "down",     "up",   "crescendo", "diminuendo"};
     if (!text)
         return MVMusicXMLAttributeNone;
     for (int i = 0; i < 10; ++i)

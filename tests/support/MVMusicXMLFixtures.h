@@ -31,7 +31,7 @@ inline std::string MusicXMLDocument(const std::string& parts, const std::string&
            "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 3.1 Partwise//EN\" "
            "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
            "<score-partwise version=\"3.1\">\n" +
-           header + "<part-list>" + list + "</part-list>\n" + parts + "</score-partwise>\n";
+        header + "<part-list>" + list + "</part-list>\n" + parts + "</score-partwise>\n";
 }
 
 // One part of the given measures (their contents, without "measure").
@@ -48,10 +48,10 @@ inline std::string MusicXMLNote(const char* step, int octave, const char* type, 
                                 const std::string& extra = "", int alter = 0)
 {
     std::string pitch = std::string("<pitch><step>") + step + "</step>" +
-                        (alter ? "<alter>" + std::to_string(alter) + "</alter>" : std::string()) + "<octave>" +
-                        std::to_string(octave) + "</octave></pitch>";
-    return "<note>" + pitch + "<duration>" + std::to_string(duration) + "</duration><type>" + type + "</type>" +
-           extra + "</note>";
+        (alter ? "<alter>" + std::to_string(alter) + "</alter>" : std::string()) + "<octave>" + std::to_string(octave) +
+        "</octave></pitch>";
+    return "<note>" + pitch + "<duration>" + std::to_string(duration) + "</duration><type>" + type + "</type>" + extra +
+        "</note>";
 }
 
 inline bool WriteTextFile(const std::string& path, const std::string& text)
@@ -128,7 +128,7 @@ inline bool MakeZip(const std::string& path, const std::vector<ZipEntry>& entrie
 inline std::string MusicXMLContainer(const std::string& fullPath)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<container><rootfiles><rootfile full-path=\"" + fullPath +
-           "\" media-type=\"application/vnd.recordare.musicxml+xml\"/></rootfiles></container>\n";
+        "\" media-type=\"application/vnd.recordare.musicxml+xml\"/></rootfiles></container>\n";
 }
 
 } // namespace mvtest

@@ -34,11 +34,14 @@ const std::string kDivisions = "<attributes><divisions>1</divisions></attributes
 
 TEST(MVMusicXMLAttributes, FifthsGiveKeys)
 {
-    const int table[][2] = {{0, 0}, {1, 1}, {7, 7}, {-1, 8}, {-3, 10}, {-7, 14}, {8, 7}, {-9, 14}, {1000, 7}, {-2147483647, 14}};
+    const int table[][2] = {{0, 0},   {1, 1}, {7, 7},   {-1, 8},   {-3, 10},
+                            {-7, 14}, {8, 7}, {-9, 14}, {1000, 7}, {-2147483647, 14}};
     for (const auto& row : table)
         EXPECT_EQ(MVMusicXMLKeyFromFifths(row[0]), row[1]) << row[0];
     auto s = ImportMeasures({"<attributes><divisions>1</divisions><key><fifths>-3</fifths><mode>minor</mode></key>"
-                             "</attributes>" + kWhole, kWhole});
+                             "</attributes>" +
+                                 kWhole,
+                             kWhole});
     EXPECT_EQ(s->bars[0]->GetCell(0)->key, 10);
     EXPECT_EQ(s->bars[1]->GetCell(0)->key, 10) << "a new bar takes the key of the bar before";
 }
@@ -74,9 +77,11 @@ TEST(MVMusicXMLAttributes, ClefsSelectStavesAndStaveTypes)
     // it is not read.
     auto s = ImportMeasures({"<attributes><divisions>1</divisions><staves>2</staves><clef number=\"2\"><sign>F</sign>"
                              "</clef><clef number=\"3\"><sign>C</sign></clef><clef number=\"1\"><sign>C</sign></clef>"
-                             "</attributes>" + kWhole,
+                             "</attributes>" +
+                                 kWhole,
                              "<attributes><clef number=\"1\"><sign>TAB</sign></clef><clef number=\"2\"><sign>"
-                             "percussion</sign></clef></attributes>" + kWhole});
+                             "percussion</sign></clef></attributes>" +
+                                 kWhole});
     ASSERT_EQ(s->staveCount, 2u);
     EXPECT_EQ(s->bars[0]->GetCell(0)->clef, MVClefTreble);
     EXPECT_EQ(s->bars[0]->GetCell(1)->clef, MVClefBass);
@@ -112,7 +117,8 @@ TEST(MVMusicXMLAttributes, TimeSignatures)
         {"<time><beats>0</beats><beat-type>3</beat-type></time>", MVTimeNumbers, 4, 4},
     };
     for (const auto& row : table) {
-        auto s = ImportMeasures({std::string("<attributes><divisions>1</divisions>") + row.time + "</attributes>" + kWhole});
+        auto s =
+            ImportMeasures({std::string("<attributes><divisions>1</divisions>") + row.time + "</attributes>" + kWhole});
         const MVTimeSignature& t = s->bars[0]->timeSignature;
         EXPECT_EQ(t.form, row.form) << row.time;
         EXPECT_EQ(t.beats, row.beats) << row.time;
@@ -127,12 +133,12 @@ TEST(MVMusicXMLAttributes, TablatureTuning)
     const int octaves[] = {2, 2, 3, 3, 3, 4};
     for (int line = 1; line <= 6; ++line)
         tuning += "<staff-tuning line=\"" + std::to_string(line) + "\"><tuning-step>" + steps[line - 1] +
-                  "</tuning-step><tuning-octave>" + std::to_string(octaves[line - 1]) + "</tuning-octave></staff-tuning>";
+            "</tuning-step><tuning-octave>" + std::to_string(octaves[line - 1]) + "</tuning-octave></staff-tuning>";
     tuning += "<staff-tuning line=\"9\"><tuning-step>C</tuning-step><tuning-octave>4</tuning-octave></staff-tuning>";
     tuning += "<staff-tuning line=\"2\"><tuning-step>H</tuning-step><tuning-octave>4</tuning-octave></staff-tuning>";
     tuning += "</staff-details>";
-    auto s = ImportMeasures({"<attributes><divisions>1</divisions><clef><sign>TAB</sign></clef>" + tuning +
-                             "</attributes>" + kWhole});
+    auto s = ImportMeasures(
+        {"<attributes><divisions>1</divisions><clef><sign>TAB</sign></clef>" + tuning + "</attributes>" + kWhole});
     const MVStave& stave = *s->staves[0];
     ASSERT_TRUE(stave.tuning);
     ASSERT_EQ(stave.tuning->stringCount, 6);
@@ -176,8 +182,10 @@ TEST(MVMusicXMLAttributes, BarlineTypes)
 
 TEST(MVMusicXMLAttributes, ForwardRepeatOnTheLeftEndsTheBarBefore)
 {
-    const std::string left = "<barline location=\"left\"><bar-style>heavy-light</bar-style><repeat direction=\"forward\"/></barline>";
-    const std::string back = "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat direction=\"backward\"/></barline>";
+    const std::string left =
+        "<barline location=\"left\"><bar-style>heavy-light</bar-style><repeat direction=\"forward\"/></barline>";
+    const std::string back =
+        "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat direction=\"backward\"/></barline>";
     auto s = ImportMeasures({left + kDivisions + kWhole, kWhole, left + kWhole, kWhole + back, left + kWhole});
     EXPECT_EQ(s->bars[0]->endBarLine, 0) << "the first bar has no bar before";
     EXPECT_EQ(s->bars[1]->endBarLine, 3) << "a left forward repeat of bar 3 after a plain bar";
@@ -189,9 +197,10 @@ TEST(MVMusicXMLAttributes, EndingsMarkTheirBars)
     auto ending = [](const char* number, const char* type) {
         return std::string("<barline><ending number=\"") + number + "\" type=\"" + type + "\"/></barline>";
     };
-    auto s = ImportMeasures({kDivisions + kWhole, kWhole, kWhole, ending("1, 2", "start") + kWhole,
-                             kWhole + ending("1, 2", "stop"), ending("3", "start") + kWhole + ending("3", "discontinue"),
-                             ending("4", "start") + kWhole + ending("5", "stop"), ending("", "start") + kWhole});
+    auto s =
+        ImportMeasures({kDivisions + kWhole, kWhole, kWhole, ending("1, 2", "start") + kWhole,
+                        kWhole + ending("1, 2", "stop"), ending("3", "start") + kWhole + ending("3", "discontinue"),
+                        ending("4", "start") + kWhole + ending("5", "stop"), ending("", "start") + kWhole});
     const unsigned set = MVParseVoltaRangeText("1, 2");
     EXPECT_EQ(set, 0x80000003u);
     EXPECT_EQ(s->bars[2]->voltaNumber, 0u);

@@ -13,8 +13,8 @@ using mvtest::MusicXMLDocument;
 using mvtest::MusicXMLNote;
 using mvtest::MusicXMLPart;
 
-const std::string kOneBar = MusicXMLPart({"<attributes><divisions>1</divisions></attributes>" +
-                                          MusicXMLNote("C", 4, "whole", 4)});
+const std::string kOneBar =
+    MusicXMLPart({"<attributes><divisions>1</divisions></attributes>" + MusicXMLNote("C", 4, "whole", 4)});
 
 std::unique_ptr<MVScore> ImportHeader(const std::string& header, const std::string& list = "",
                                       const std::string& parts = kOneBar)
@@ -38,9 +38,8 @@ const char kPage[] = "<defaults><page-layout><page-height>1683</page-height><pag
 TEST(MVMusicXMLHeader, TypedCreditsSetTheirTexts)
 {
     auto s = ImportHeader(Credit("title", "Sonata", "font-size=\"24\" font-weight=\"bold\" font-family=\"Serif\"") +
-                          Credit("composer", "A. Composer", "font-style=\"italic\"") +
-                          Credit("lyricist", "B. Poet") + Credit("rights", "(c) 2026") + Credit("subtitle", "No. 1") +
-                          Credit("page number", "3") +
+                          Credit("composer", "A. Composer", "font-style=\"italic\"") + Credit("lyricist", "B. Poet") +
+                          Credit("rights", "(c) 2026") + Credit("subtitle", "No. 1") + Credit("page number", "3") +
                           "<movement-title>Ignored</movement-title>");
     EXPECT_STREQ(s->title.text.GetString(), "Sonata");
     EXPECT_STREQ(s->title.font.szFamily, "Serif");
@@ -56,12 +55,13 @@ TEST(MVMusicXMLHeader, TypedCreditsSetTheirTexts)
 TEST(MVMusicXMLHeader, UntypedCreditsGoByTheirPlaceOnThePage)
 {
     auto at = [](const char* text, int x, int y) {
-        return Credit(nullptr, text, ("default-x=\"" + std::to_string(x) + "\" default-y=\"" + std::to_string(y) + "\"").c_str());
+        return Credit(nullptr, text,
+                      ("default-x=\"" + std::to_string(x) + "\" default-y=\"" + std::to_string(y) + "\"").c_str());
     };
-    auto s = ImportHeader(std::string(kPage) + at("Title", 595, 1600) + at("Subtitle", 595, 1550) +
-                          at("Composer", 1100, 1500) + at("Poet", 100, 1450) + at("1", 595, 20) +
-                          at("Copyright", 595, 60) + at("Footnote", 595, 150) +
-                          "<movement-title>Not used</movement-title>");
+    auto s =
+        ImportHeader(std::string(kPage) + at("Title", 595, 1600) + at("Subtitle", 595, 1550) +
+                     at("Composer", 1100, 1500) + at("Poet", 100, 1450) + at("1", 595, 20) + at("Copyright", 595, 60) +
+                     at("Footnote", 595, 150) + "<movement-title>Not used</movement-title>");
     EXPECT_STREQ(s->title.text.GetString(), "Title");
     EXPECT_STREQ(s->composerText.text.GetString(), "Composer");
     EXPECT_STREQ(s->lyricistText.text.GetString(), "Poet");
@@ -102,7 +102,8 @@ TEST(MVMusicXMLHeader, ScalingAndPageLayout)
          "<scaling><millimeters>7.0556</millimeters><tenths>40</tenths></scaling><page-layout><page-height>1584"
          "</page-height><page-width>1230</page-width></page-layout>",
          7.0556f, 5, 14, 14},
-        {"stave height out of range", "<scaling><millimeters>50</millimeters><tenths>40</tenths></scaling>", 8, 5, 14, 14},
+        {"stave height out of range", "<scaling><millimeters>50</millimeters><tenths>40</tenths></scaling>", 8, 5, 14,
+         14},
         {"tenths of 0 fall back to 40",
          "<scaling><millimeters>7.0556</millimeters><tenths>0</tenths></scaling><page-layout><page-height>1683"
          "</page-height><page-width>1190</page-width></page-layout>",
@@ -162,15 +163,15 @@ TEST(MVMusicXMLHeader, PercussionPartsGetTheirOwnDrumKits)
     };
     auto hit = [](const char* id, const char* instrument, const char* step, int octave, const char* head) {
         return std::string("<note><unpitched><display-step>") + step + "</display-step><display-octave>" +
-               std::to_string(octave) + "</display-octave></unpitched><duration>1</duration><instrument id=\"" + id +
-               "-" + instrument + "\"/><type>quarter</type><notehead>" + head + "</notehead></note>";
+            std::to_string(octave) + "</display-octave></unpitched><duration>1</duration><instrument id=\"" + id + "-" +
+            instrument + "\"/><type>quarter</type><notehead>" + head + "</notehead></note>";
     };
     auto part = [&](const char* id) {
         // Both hi-hats sit on G5; the second closed hi-hat is known by then.
         return MusicXMLPart({std::string("<attributes><divisions>1</divisions><clef><sign>percussion</sign></clef>"
                                          "</attributes>") +
-                                 hit(id, "I36", "F", 4, "normal") + hit(id, "I42", "G", 5, "x") +
-                                 hit(id, "I46", "G", 5, "diamond") + hit(id, "I42", "G", 5, "x")},
+                             hit(id, "I36", "F", 4, "normal") + hit(id, "I42", "G", 5, "x") +
+                             hit(id, "I46", "G", 5, "diamond") + hit(id, "I42", "G", 5, "x")},
                             id);
     };
     auto s = ImportHeader("", list("P1") + list("P2"), part("P1") + part("P2"));

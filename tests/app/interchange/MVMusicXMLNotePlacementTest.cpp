@@ -99,7 +99,8 @@ TEST(MVMusicXMLNotePlacement, GraceNotesWaitForTheirNote)
     placed.Add(MusicXMLNote("C", 5, "quarter", 1));
     EXPECT_NEAR(Notes(placed.score, 0, 0, 0)[1]->position - Notes(plain.score, 0, 0, 0)[1]->position, 0.65f, 1e-4);
 
-    auto graced = Import({kDivisions + MusicXMLNote("C", 5, "quarter", 1) + grace + MusicXMLNote("E", 5, "quarter", 1)});
+    auto graced =
+        Import({kDivisions + MusicXMLNote("C", 5, "quarter", 1) + grace + MusicXMLNote("E", 5, "quarter", 1)});
     const auto b = Notes(*graced, 0, 0, 0);
     ASSERT_EQ(b.size(), 2u);
     LSizedArray<const MVGraceNote*> chain;
@@ -131,8 +132,9 @@ TEST(MVMusicXMLNotePlacement, Chords)
     EXPECT_NEAR(Notes(placing.score, 0, 0, 0)[0]->position, 0.65f + 0.325f, 1e-4) << "moved right for the sharp";
     EXPECT_EQ(notes[1]->pitches.GetCount(), 1u);
     ASSERT_EQ(notes[2]->pitches.GetCount(), 2u);
-    EXPECT_EQ(mvtest::NoteListText(*s), "0 0 0.0000 72 1.0000\n0 0 0.0000 78 1.0000\n"
-                                        "0 0 2.0000 74 1.0000\n0 0 2.0000 79 1.0000\n");
+    EXPECT_EQ(mvtest::NoteListText(*s),
+              "0 0 0.0000 72 1.0000\n0 0 0.0000 78 1.0000\n"
+              "0 0 2.0000 74 1.0000\n0 0 2.0000 79 1.0000\n");
 }
 
 TEST(MVMusicXMLNotePlacement, ChordsAcrossTheStavesOfAPart)
@@ -162,8 +164,8 @@ TEST(MVMusicXMLNotePlacement, ForwardKeepsRoomAndLeavesNoRest)
     for (Placing* p : {&spaced, &plain})
         p->Add(MusicXMLNote("E", 4, "quarter", 1, "<voice>2</voice>"));
     ASSERT_EQ(Notes(spaced.score, 0, 0, 1).size(), 2u);
-    EXPECT_NEAR(Notes(spaced.score, 0, 0, 1)[1]->position - Notes(plain.score, 0, 0, 1)[0]->position,
-                5.2f / 6 + 0.325f, 1e-3)
+    EXPECT_NEAR(Notes(spaced.score, 0, 0, 1)[1]->position - Notes(plain.score, 0, 0, 1)[0]->position, 5.2f / 6 + 0.325f,
+                1e-3)
         << "one quarter's spacing";
     EXPECT_TRUE(spaced.importer.IsLayoutRestNote(*Notes(spaced.score, 0, 0, 1)[0]));
     EXPECT_FALSE(plain.importer.IsLayoutRestNote(*Notes(plain.score, 0, 0, 1)[0]));

@@ -35,9 +35,9 @@ TEST(MVMusicXMLNoteReader, LengthsGiveTypesAndDots)
         int type;
         int dots;
     } table[] = {
-        {256, true, 0, 0}, {192, true, 1, 1}, {224, true, 1, 2}, {512, true, 0, 3}, {40, true, 3, 1},
-        {96, true, 2, 1},  {64, true, 2, 0},  {4, true, 6, 0},   {3, false, 0, 0}, {0, false, 0, 0},
-        {-64, false, 0, 0}, {1000000, true, 0, 3},
+        {256, true, 0, 0}, {192, true, 1, 1}, {224, true, 1, 2},  {512, true, 0, 3},
+        {40, true, 3, 1},  {96, true, 2, 1},  {64, true, 2, 0},   {4, true, 6, 0},
+        {3, false, 0, 0},  {0, false, 0, 0},  {-64, false, 0, 0}, {1000000, true, 0, 3},
     };
     for (const auto& row : table) {
         int type = -1, dots = -1;
@@ -54,10 +54,13 @@ TEST(MVMusicXMLNoteReader, LengthsGiveTypesAndDots)
 
 TEST(MVMusicXMLNoteReader, NotesWithoutTypeTakeTheirDuration)
 {
-    EXPECT_EQ(Read("<note><pitch><step>C</step><octave>4</octave></pitch><duration>3</duration></note>").note.noteType, 1);
+    EXPECT_EQ(Read("<note><pitch><step>C</step><octave>4</octave></pitch><duration>3</duration></note>").note.noteType,
+              1);
     EXPECT_FALSE(Read("<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration></note>", 128).valid);
     EXPECT_FALSE(Read("<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration><type>128th</type>"
-                      "</note>", 32).valid);
+                      "</note>",
+                      32)
+                     .valid);
     const Read dotted("<note><rest/><duration>1</duration><type>eighth</type><dot/><dot/><dot/><dot/></note>");
     EXPECT_EQ(dotted.note.kind, MVMusicXMLKindRest);
     EXPECT_EQ(dotted.note.dots, 3) << "at most three";
@@ -143,19 +146,20 @@ TEST(MVMusicXMLNoteReader, AlterDecidesThePitchThatSounds)
         // F sharp again with nothing written (a careless file): still F sharp.
         MusicXMLNote("F", 4, "quarter", 1, "", 1) +
         // B flat tied over the bar line.
-        MusicXMLNote("B", 4, "quarter", 1, "<accidental>flat</accidental><notations><tied type=\"start\"/></notations>", -1);
-    const std::string next =
-        MusicXMLNote("B", 4, "half", 2, "<notations><tied type=\"stop\"/></notations>", -1) +
+        MusicXMLNote("B", 4, "quarter", 1, "<accidental>flat</accidental><notations><tied type=\"start\"/></notations>",
+                     -1);
+    const std::string next = MusicXMLNote("B", 4, "half", 2, "<notations><tied type=\"stop\"/></notations>", -1) +
         // A written sharp that the alteration contradicts gives way.
         MusicXMLNote("C", 5, "half", 2, "<accidental>sharp</accidental>");
     const mvtest::MusicXMLImport imported =
         mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({key1 + notes, next})));
     ASSERT_EQ(imported.result, LProcessResultDone);
-    EXPECT_EQ(mvtest::NoteListText(*imported.score), "0 0 0.0000 66 1.0000\n"
-                                                     "0 0 1.0000 65 1.0000\n"
-                                                     "0 0 2.0000 66 1.0000\n"
-                                                     "0 0 3.0000 70 3.0000\n"
-                                                     "0 0 6.0000 72 2.0000\n");
+    EXPECT_EQ(mvtest::NoteListText(*imported.score),
+              "0 0 0.0000 66 1.0000\n"
+              "0 0 1.0000 65 1.0000\n"
+              "0 0 2.0000 66 1.0000\n"
+              "0 0 3.0000 70 3.0000\n"
+              "0 0 6.0000 72 2.0000\n");
     const MVNote* first = imported.score->bars[0]->GetCell(0)->voices[0].notes.GetHead();
     EXPECT_EQ(first->pitches[0]->accidental, MVAccidentalNone) << "the key gives the sharp";
 }
@@ -163,9 +167,11 @@ TEST(MVMusicXMLNoteReader, AlterDecidesThePitchThatSounds)
 TEST(MVMusicXMLNoteReader, DivisionsOfZeroOrBelowAreIgnored)
 {
     const std::string note = "<note><pitch><step>C</step><octave>4</octave></pitch><duration>2</duration></note>";
-    const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(
-        {"<attributes><divisions>0</divisions></attributes>" + note + "<attributes><divisions>-5</divisions>"
-         "</attributes>" + note})));
+    const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(
+        MusicXMLDocument(MusicXMLPart({"<attributes><divisions>0</divisions></attributes>" + note +
+                                       "<attributes><divisions>-5</divisions>"
+                                       "</attributes>" +
+                                       note})));
     ASSERT_EQ(imported.result, LProcessResultDone);
     EXPECT_EQ(mvtest::NoteListText(*imported.score), "0 0 0.0000 60 2.0000\n0 0 2.0000 60 2.0000\n");
 }

@@ -105,12 +105,11 @@ TEST_F(MVMusicXMLToScoreTest, ArchiveImportsLikeThePlainFile)
 
     // The first container names no root file; the second one does. The
     // extension is matched in any case.
-    const std::string container =
-        "<?xml version=\"1.0\"?><container><rootfiles/></container><container><rootfiles>"
-        "<rootfile full-path=\"Score.MusicXML\"/></rootfiles></container>";
-    ASSERT_TRUE(mvtest::MakeZip(Path("packed.MXL"), {{"META-INF/", "", false, true},
-                                                      {"META-INF/container.xml", container},
-                                                      {"Score.MusicXML", text}}));
+    const std::string container = "<?xml version=\"1.0\"?><container><rootfiles/></container><container><rootfiles>"
+                                  "<rootfile full-path=\"Score.MusicXML\"/></rootfiles></container>";
+    ASSERT_TRUE(mvtest::MakeZip(
+        Path("packed.MXL"),
+        {{"META-INF/", "", false, true}, {"META-INF/container.xml", container}, {"Score.MusicXML", text}}));
     const mvtest::MusicXMLImport packed = mvtest::ImportMusicXMLFile(Path("packed.MXL"));
     ASSERT_EQ(packed.result, LProcessResultDone) << packed.errorText;
     EXPECT_EQ(mvtest::DumpScore(*packed.score), expected);
@@ -188,7 +187,8 @@ TEST_F(MVMusicXMLToScoreTest, PathsThatAreNoRegularFileAreRefusedWithoutBlocking
                 return imported.result == LProcessResultFailed && imported.error == MVMusicXMLErrorLoadFailed;
             },
             fifo);
-        EXPECT_EQ(outcome, testsupport::ReaderOutcome::Refused) << name << ": " << testsupport::ReaderOutcomeText(outcome);
+        EXPECT_EQ(outcome, testsupport::ReaderOutcome::Refused)
+            << name << ": " << testsupport::ReaderOutcomeText(outcome);
     }
     std::filesystem::create_directory(Path("folder.mxl"));
     EXPECT_EQ(mvtest::ImportMusicXMLFile(Path("folder.mxl")).error, MVMusicXMLErrorLoadFailed);
@@ -216,8 +216,8 @@ TEST_F(MVMusicXMLToScoreTest, DocumentTypeAndEntitiesAreNeverExpanded)
     // the text: neither is defined for the reader, so both read as nothing.
     std::string laughs = "<!ENTITY l0 \"lol\">";
     for (int i = 1; i < 10; ++i)
-        laughs += "<!ENTITY l" + std::to_string(i) + " \"&l" + std::to_string(i - 1) + ";&l" +
-                  std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";\">";
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) +
+            ";&l" + std::to_string(i - 1) + ";\">";
     const std::string text =
         "<?xml version=\"1.0\"?>\n<!DOCTYPE score-partwise SYSTEM \"http://127.0.0.1:9/partwise.dtd\" [" + laughs +
         "<!ENTITY secret SYSTEM \"file:///etc/hostname\">]>\n"
@@ -231,16 +231,16 @@ TEST_F(MVMusicXMLToScoreTest, DocumentTypeAndEntitiesAreNeverExpanded)
 
 TEST_F(MVMusicXMLToScoreTest, LaterPartsReadIntoTheSameBars)
 {
-    const std::string part1 = MusicXMLPart({std::string(kAttributes) + MusicXMLNote("C", 5, "whole", 4),
-                                            MusicXMLNote("D", 5, "whole", 4) +
-                                                "<barline><bar-style>light-light</bar-style></barline>"},
-                                           "P1");
+    const std::string part1 =
+        MusicXMLPart({std::string(kAttributes) + MusicXMLNote("C", 5, "whole", 4),
+                      MusicXMLNote("D", 5, "whole", 4) + "<barline><bar-style>light-light</bar-style></barline>"},
+                     "P1");
     // The second part is longer and changes its key in its second bar.
-    const std::string part2 = MusicXMLPart(
-        {std::string(kAttributes) + MusicXMLNote("C", 3, "whole", 4),
-         "<attributes><key><fifths>2</fifths></key></attributes>" + MusicXMLNote("D", 3, "whole", 4),
-         MusicXMLNote("E", 3, "whole", 4)},
-        "P2");
+    const std::string part2 =
+        MusicXMLPart({std::string(kAttributes) + MusicXMLNote("C", 3, "whole", 4),
+                      "<attributes><key><fifths>2</fifths></key></attributes>" + MusicXMLNote("D", 3, "whole", 4),
+                      MusicXMLNote("E", 3, "whole", 4)},
+                     "P2");
     const std::string list = "<score-part id=\"P1\"><part-name>Flute</part-name></score-part>"
                              "<score-part id=\"P2\"><part-name>Cello</part-name></score-part>";
     const mvtest::MusicXMLImport two = mvtest::ImportMusicXMLText(MusicXMLDocument(part1 + part2, list));
@@ -254,11 +254,12 @@ TEST_F(MVMusicXMLToScoreTest, LaterPartsReadIntoTheSameBars)
     // The bar the second part added copies nothing from the bar before,
     // but the key written to every bar that existed reaches only those.
     EXPECT_EQ(s.bars[2]->GetCell(1)->key, 0);
-    EXPECT_EQ(mvtest::NoteListText(s), "0 0 0.0000 72 4.0000\n"
-                                       "0 0 4.0000 74 4.0000\n"
-                                       "1 0 0.0000 48 4.0000\n"
-                                       "1 0 4.0000 50 4.0000\n"
-                                       "1 0 8.0000 52 4.0000\n");
+    EXPECT_EQ(mvtest::NoteListText(s),
+              "0 0 0.0000 72 4.0000\n"
+              "0 0 4.0000 74 4.0000\n"
+              "1 0 0.0000 48 4.0000\n"
+              "1 0 4.0000 50 4.0000\n"
+              "1 0 8.0000 52 4.0000\n");
 
     const mvtest::MusicXMLImport one = mvtest::ImportMusicXMLText(MusicXMLDocument(part1));
     ASSERT_EQ(one.result, LProcessResultDone);
@@ -298,19 +299,24 @@ TEST_F(MVMusicXMLToScoreTest, DocumentsAskingForTooManyCellsAreRefused)
         std::string parts;
         bool refused;
     } cases[] = {
-        {"ten bars of ten parts", [&] {
+        {"ten bars of ten parts",
+         [&] {
              std::string parts;
              for (int i = 0; i < 10; ++i)
                  parts += MusicXMLPart(measures, ("P" + std::to_string(i)).c_str());
              return parts;
-         }(), false},
-        {"one part more", [&] {
+         }(),
+         false},
+        {"one part more",
+         [&] {
              std::string parts;
              for (int i = 0; i < 11; ++i)
                  parts += MusicXMLPart(measures, ("P" + std::to_string(i)).c_str());
              return parts;
-         }(), true},
-        {"staves and bars past the cells", MusicXMLPart({"<attributes><staves>11</staves></attributes>"}) + MusicXMLPart(measures, "P2"), true},
+         }(),
+         true},
+        {"staves and bars past the cells",
+         MusicXMLPart({"<attributes><staves>11</staves></attributes>"}) + MusicXMLPart(measures, "P2"), true},
         {"bars past the cells", MusicXMLPart(std::vector<std::string>(101, "")), true},
     };
     for (const auto& c : cases) {
