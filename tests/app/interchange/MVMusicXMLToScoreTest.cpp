@@ -344,12 +344,26 @@ private:
 TEST_F(MVMusicXMLToScoreTest, StopRequestEndsTheImportAsStopped)
 {
     mvtest::WriteTextFile(Path("stop.musicxml"), SmallDocument());
-    for (int n : {0, 1, 2, 3}) {
-        MVScore score;
-        MVMusicXMLToScore importer(Path("stop.musicxml").c_str(), score);
-        MVMusicXMLStopAfter job(n);
-        EXPECT_EQ(importer.ProcessScore(&job), LProcessResultStopped) << n;
-        EXPECT_EQ(importer.errorCode, 0) << n;
+    ASSERT_TRUE(mvtest::MakeZip(
+        Path("stop.mxl"),
+        {{"META-INF/container.xml", mvtest::MusicXMLContainer("score.xml")}, {"score.xml", SmallDocument()}}));
+    // Every question asked up to the last one, through the unpacking, the
+    // loading and the measures, stops the import.
+    for (const char* name : {"stop.musicxml", "stop.mxl"}) {
+        bool finished = false;
+        for (int n = 0; n < 40 && !finished; ++n) {
+            MVScore score;
+            MVMusicXMLToScore importer(Path(name).c_str(), score);
+            MVMusicXMLStopAfter job(n);
+            const LProcessResult result = importer.ProcessScore(&job);
+            finished = result == LProcessResultDone;
+            if (!finished) {
+                EXPECT_EQ(result, LProcessResultStopped) << name << " " << n;
+                EXPECT_EQ(importer.errorCode, 0) << name << " " << n;
+            }
+            EXPECT_TRUE(TempEntries().empty()) << name << " " << n;
+        }
+        EXPECT_TRUE(finished) << name;
     }
 }
 
