@@ -431,7 +431,13 @@ void MVMusicXMLToScore::AddForward(MVScore& s, MVPart& part, MVBar& bar, const L
 
 void MVMusicXMLToScore::ClearLayoutRestNotes(MVScore& s)
 {
-    for (MVNote* rest : spacerRests) {
+    // A voice's notes start where the notes before them end: a spacer with
+    // a note after it keeps that note's time and stays as a rest. Trailing
+    // ones go, the last first, so that a run of them goes whole.
+    for (uint64_t i = spacerRests.GetCount(); i-- > 0;) {
+        MVNote* rest = spacerRests[i];
+        if (!rest || rest->next)
+            continue;
         s._DetachNote(rest);
         s.DestroyNote(rest);
     }

@@ -41,8 +41,11 @@ void MVMusicXMLReadDynamics(const LXMLElement& dynamics, int& type)
 
 void MVMusicXMLReadNotations(const LXMLElement& notations, MVMusicXMLNote& note)
 {
-    if (const LXMLElement* tied = notations.GetElement("tied"))
-        note.tieStart = MVMusicXMLIs(MVMusicXMLAttribute(*tied, "type", "stop"), "start");
+    // A note inside a tie chain carries a stop and a start, the stop
+    // usually first: any start counts.
+    for (LXMLElement::ConstNamedElementIterator tied(notations, "tied"); tied.IsValid(); tied.Next())
+        if (MVMusicXMLIs(MVMusicXMLAttribute(*tied.Get(), "type", "stop"), "start"))
+            note.tieStart = true;
     if (const LXMLElement* articulations = notations.GetElement("articulations")) {
         static const struct {
             const char* name;

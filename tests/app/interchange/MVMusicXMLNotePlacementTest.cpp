@@ -157,7 +157,7 @@ TEST(MVMusicXMLNotePlacement, ChordsAcrossTheStavesOfAPart)
     EXPECT_EQ(Notes(*s, 1, 1, 0).size(), 0u);
 }
 
-TEST(MVMusicXMLNotePlacement, ForwardKeepsRoomAndLeavesNoRest)
+TEST(MVMusicXMLNotePlacement, ForwardKeepsTimeAndRoom)
 {
     Placing spaced, plain;
     spaced.Add("<forward><duration>1</duration><voice>2</voice></forward>");
@@ -170,16 +170,20 @@ TEST(MVMusicXMLNotePlacement, ForwardKeepsRoomAndLeavesNoRest)
     EXPECT_TRUE(spaced.importer.IsLayoutRestNote(*Notes(spaced.score, 0, 0, 1)[0]));
     EXPECT_FALSE(plain.importer.IsLayoutRestNote(*Notes(plain.score, 0, 0, 1)[0]));
 
-    // After the import the spacer is gone and the note keeps its place
-    // right of the bar's first beat.
+    // After the import a spacer before a note stays as a rest, so that the
+    // note keeps its time; one after the voice's last note goes.
     auto imported = Import({kDivisions + MusicXMLNote("C", 5, "quarter", 1) + MusicXMLNote("D", 5, "quarter", 1) +
                             MusicXMLNote("E", 5, "half", 2) + "<backup><duration>4</duration></backup>" +
                             "<forward><duration>1</duration><voice>2</voice></forward>" +
-                            MusicXMLNote("E", 4, "quarter", 1, "<voice>2</voice>")});
+                            MusicXMLNote("E", 4, "quarter", 1, "<voice>2</voice>") +
+                            "<forward><duration>2</duration><voice>2</voice></forward>"});
     const auto upper = Notes(*imported, 0, 0, 0);
     const auto lower = Notes(*imported, 0, 0, 1);
-    ASSERT_EQ(lower.size(), 1u) << "the spacer rest is gone";
-    EXPECT_GT(lower[0]->position, upper[0]->position + 0.65f);
+    ASSERT_EQ(lower.size(), 2u) << "the leading spacer stays, the trailing one goes";
+    EXPECT_TRUE(lower[0]->IsRest());
+    EXPECT_EQ(lower[0]->noteType, MVNoteTypeQuarter);
+    EXPECT_FALSE(lower[1]->IsRest());
+    EXPECT_GT(lower[1]->position, upper[0]->position + 0.65f);
 }
 
 TEST(MVMusicXMLNotePlacement, TiesStemsAndMarks)

@@ -129,7 +129,7 @@ TEST(MVMusicXMLNoteReader, Notations)
                     "</tremolo></ornaments><dynamics><mf/></dynamics></notations></note>");
     EXPECT_EQ(stop.note.kind, MVMusicXMLKindGrace);
     EXPECT_FALSE(stop.note.graceSlash);
-    EXPECT_FALSE(stop.note.tieStart) << "only the first tied is looked at";
+    EXPECT_TRUE(stop.note.tieStart) << "a note inside a tie chain starts the next tie";
     EXPECT_EQ(stop.note.tremolo, 0);
     EXPECT_EQ(stop.note.dynamics, 4);
 }
