@@ -6,7 +6,10 @@
 //   - MusicXMLBenchXmllintStream: `xmllint --stream --noout` of the same
 //     file as a separate process, start-up included: a streaming pass that
 //     builds no tree, the floor a reader of this file can be held to.
-// Goal: the tree within 2x of the streaming pass.
+//   - MusicXMLBenchImport: the whole import into a score, laid out, with
+//     every pass.
+// Goals: the tree within 2x of the streaming pass; the import within 3x of
+// the tree.
 // The bytes/s counter gives the file's size over the time.
 #include <benchmark/benchmark.h>
 
@@ -21,8 +24,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/interchange/MVMusicXMLToScore.h"
+#include "app/model/MVScore.h"
 #include "library/core/LProcess.h"
 #include "library/core/LXML.h"
+#include "tests/support/LoadedGlyphs.h"
 
 extern char** environ;
 
@@ -136,11 +142,31 @@ void MusicXMLBenchXmllintStream(benchmark::State& state)
 // the parse.
 BENCHMARK(MusicXMLBenchXmllintStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// ---- The import benchmark goes here (to be added with the importer) ----
-// MusicXMLBenchImport(benchmark::State&): for every iteration an empty
-// MVScore and MVMusicXMLToScore(MusicXMLBenchScore().path.c_str(), score)
-// .ProcessScore(&job) with an LProcessInterfaceVoid job, the result checked
-// (0 done, else SkipWithError); bytes processed as above. Registered with
-// ->Unit(benchmark::kMillisecond) beside the two benchmarks above.
+// The whole import of the same file: the parse, the readers, the layout
+// and every pass, into a fresh score each time.
+void MusicXMLBenchImport(benchmark::State& state)
+{
+    const MusicXMLBenchFile& file = MusicXMLBenchScore();
+    if (file.path.empty()) {
+        state.SkipWithError("the generator (python3 tools/gen-musicxml/gen_musicxml.py) wrote no file");
+        return;
+    }
+    if (!mvtest::LoadGlyphs()) {
+        state.SkipWithError("glyph paths did not load");
+        return;
+    }
+    LProcessInterfaceVoid process;
+    for (auto _ : state) {
+        MVScore score;
+        MVMusicXMLToScore importer(file.path.c_str(), score);
+        if (importer.ProcessScore(&process) != LProcessResultDone) {
+            state.SkipWithError(importer.GetErrorText());
+            break;
+        }
+        benchmark::DoNotOptimize(score.barCount);
+    }
+    state.SetBytesProcessed(state.iterations() * file.bytes);
+}
+BENCHMARK(MusicXMLBenchImport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
