@@ -237,6 +237,7 @@ void MVMusicXMLToScore::AddNewNote(MVScore& s, MVVoice& voice, const MVMusicXMLN
     if (note.pauseMark)
         s.SetNoteMark<MVPauseMarkType>(created, static_cast<MVPauseMarkType>(note.pauseMark));
     MVMusicXMLWiden(s, bar, x + MVMusicXMLDecorationRoom(*created) + kMVMusicXMLGap + kMVMusicXMLGap);
+    BindPlacedNote(s, *created, pitch, note);
     lastNote = created;
 }
 
@@ -260,6 +261,7 @@ void MVMusicXMLToScore::AddRest(MVScore& s, MVVoice& voice, const MVMusicXMLNote
     s.SetNotePosition(rest, x);
     s.AttachNote(rest, &voice);
     MVMusicXMLWiden(s, bar, x + MVMusicXMLDecorationRoom(*rest) + kMVMusicXMLFirstNoteX);
+    BindPlacedRest(s, *rest, note);
     lastNote = rest;
 }
 
@@ -294,6 +296,7 @@ void MVMusicXMLToScore::AddPitch(MVScore& s, MVNote& target, const MVMusicXMLNot
     MVPitch* pitch = nullptr;
     if (!MakePitch(s, *cell->stave, note, target, pitch))
         return;
+    BindChordPitch(s, target, pitch, note);
     if (note.tieStart) {
         if (MVTie* tie = s.CreateTie())
             if (MVTie* old = s.SetPitchTie(pitch, tie))

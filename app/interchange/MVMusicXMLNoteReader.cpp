@@ -188,7 +188,9 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
         if (const LXMLElement* pitch = element.GetElement("pitch")) {
             const int step = MVMusicXMLStepIndex(MVMusicXMLChildText(*pitch, "step"));
             const int written = MVMusicXMLParseInt(MVMusicXMLChildText(*pitch, "octave"), -1);
-            const int octave = written >= 0 && written <= 9 ? written + octaveOffset : -1;
+            const int staffNumber = element.GetElement("staff") ? MVMusicXMLParseInt(MVMusicXMLChildText(element, "staff"), 1) : 1;
+            const int shift = GetOctaveOffset(staffNumber >= 1 ? staffNumber - 1 : 0);
+            const int octave = written >= 0 && written <= 9 ? written + shift : -1;
             if (step >= 0 && octave >= 0 && octave <= 9)
                 note.pitchValue = step + 7 * octave + 7;
             if (step >= 0 && written >= 0 && written <= 9)
@@ -246,8 +248,10 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
         if (MVMusicXMLIs(accidental, row.name))
             note.accidental = row.accidental;
 
-    if (const LXMLElement* notations = element.GetElement("notations"))
+    if (const LXMLElement* notations = element.GetElement("notations")) {
         MVMusicXMLReadNotations(*notations, note);
+        LoadConnections(element, *notations, note);
+    }
 
     const int staff = MVMusicXMLParseInt(MVMusicXMLChildText(element, "staff"), 1);
     note.staff = staff >= 1 ? staff - 1 : 0;

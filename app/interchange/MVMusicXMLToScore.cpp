@@ -147,6 +147,9 @@ void MVMusicXMLToScore::ClearPartsData()
     graceNotes.Clear();
     openEndings.Clear();
     unpitchedInstruments.Clear();
+    slurStarts.Clear();
+    tupletStarts.Clear();
+    glissandoStarts.Clear();
     lastNote = nullptr;
     clefRuns.SetCount(0);
     keyRuns.SetCount(0);
@@ -288,6 +291,14 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     AdjustNoteLayout(*score);
     ClearLayoutRestNotes(*score);
     score->CommitChange();
+    AttachDynamics(*score);
+    AttachDirectionText(*score);
+    AttachPedals(*score);
+    AttachHairpins(*score);
+    AttachOctaveMarks(*score);
+    AttachLyrics(*score);
+    AttachFretBoard(*score);
+    score->CommitChange();
     process.SetProgress(1.0);
     return LProcessResultDone;
 }
@@ -327,6 +338,7 @@ LProcessResult MVMusicXMLToScore::ReadParts(LProcessInterface& job, const LXMLEl
             return LProcessResultFailed;
         }
         const uint32_t firstStave = stave->index;
+        currentPart = part;
         const uint32_t barsAtStart = s.barCount;
         const char* id = MVMusicXMLAttribute(partElement, "id", "");
         if (id[0]) {
@@ -374,6 +386,10 @@ LProcessResult MVMusicXMLToScore::ReadParts(LProcessInterface& job, const LXMLEl
                         return LProcessResultFailed;
                 } else if (!std::strcmp(name, "barline")) {
                     SetBarAttributes(s, *bar, *child);
+                } else if (!std::strcmp(name, "direction")) {
+                    AddDirection(s, *part, *bar, *child);
+                } else if (!std::strcmp(name, "harmony")) {
+                    AddFretBoard(*child);
                 } else if (!std::strcmp(name, "forward")) {
                     AddForward(s, *part, *bar, *child);
                 } else if (!std::strcmp(name, "note")) {
@@ -399,6 +415,7 @@ LProcessResult MVMusicXMLToScore::ReadParts(LProcessInterface& job, const LXMLEl
             }
             s.bLayoutDirty = true;
         }
+        CloseOpenMarks(s, *part);
         ClearPartsData();
         if (job.IsToStop())
             return LProcessResultStopped;

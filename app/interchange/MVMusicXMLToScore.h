@@ -72,6 +72,27 @@ struct MVMusicXMLLyric {
     LStringLongTemplate<char> text;
 };
 
+// Starts and stops of slurs, tuplets and glissandi as a note record
+// carries them (MVMusicXMLConnections.cpp).
+struct MVSlurData {
+    unsigned type = MVMusicXMLAttributeNone;
+    int number = 0;
+    // 0 above, 1 below, 2 automatic.
+    unsigned placement = 2;
+};
+struct MVTupletData {
+    unsigned type = MVMusicXMLAttributeNone;
+    int number = 1;
+    uint8_t bracket = 0;
+    int actual = 0;
+};
+struct MVGlissandoData {
+    unsigned type = MVMusicXMLAttributeNone;
+    int number = 0;
+    // 1 straight line, 0 wavy.
+    unsigned straight = 0;
+};
+
 // A "note" element as read, before anything of the score changes.
 struct MVMusicXMLNote {
     MVMusicXMLNote() = default;
@@ -107,6 +128,9 @@ struct MVMusicXMLNote {
     char instrumentId[260] = {};
     int notehead = 0;
     int dynamics = 19;
+    LVector<MVSlurData> slurs;
+    LVector<MVTupletData> tuplets;
+    LVector<MVGlissandoData> glissandi;
 };
 
 // A grace note waiting for the next main note of its part.
@@ -171,6 +195,8 @@ constexpr int kMVMusicXMLMaxStavesPerPart = 32;
 // A document that needs more is refused as invalid.
 constexpr uint64_t kMVMusicXMLMaxCells = 1000000;
 
+#include "app/interchange/MVMusicXMLPending.h"
+
 class MVMusicXMLToScore {
 public:
     MVMusicXMLToScore(const char* path, MVScore& score);
@@ -219,6 +245,69 @@ public:
     // Takes the spacer rests out of the score.
     void ClearLayoutRestNotes(MVScore& score);
 
+    // --- Slurs, tuplets and glissandi (MVMusicXMLConnections.cpp) -------
+    void LoadConnections(const LXMLElement& element, const LXMLElement& notations, MVMusicXMLNote& note) const;
+    void GetTuplets(const LXMLElement& notations, const LXMLElement& element, LVector<MVTupletData>& out) const;
+    void GetGlissandos(const LXMLElement& notations, LVector<MVGlissandoData>& out) const;
+    bool IsStraightGlissandoSaved(int number) const;
+    void AddSlur(MVScore& score, MVNote& note, const MVSlurData& slur);
+    void AddTuplet(MVScore& score, MVNote& note, const MVTupletData& tuplet);
+    void AddGlissando(MVScore& score, MVPitch& pitch, const MVGlissandoData& glissando);
+    // What a placed note, rest or chord pitch takes of its record: the
+    // connections and the directions waiting for it.
+    void BindPlacedNote(MVScore& score, MVNote& note, MVPitch* pitch, const MVMusicXMLNote& record);
+    void BindPlacedRest(MVScore& score, MVNote& rest, const MVMusicXMLNote& record);
+    void BindChordPitch(MVScore& score, MVNote& note, MVPitch* pitch, const MVMusicXMLNote& record);
+
+    // --- Directions and harmony (MVMusicXMLDirections.cpp) ---------------
+    void AddDirection(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& direction);
+    static const char* GetDirectionType(const LXMLElement& directionType);
+    void SaveDynamics(int placement, unsigned staff, const LXMLElement& directionType);
+    void AddOctaveMarkCell(MVCell& cell, int placement, unsigned staff, const LXMLElement& directionType);
+    void AddMetronome(MVScore& score, uint32_t bar, const LXMLElement& directionType);
+    void SaveDirectiontText(int placement, unsigned staff, const LXMLElement& directionType);
+    void AddHairpinCell(MVCell& cell, int number, unsigned staff);
+    void AddOctaveMarkCell(MVCell& cell, int number, unsigned staff);
+    void AddPedalCell(MVCell& cell, unsigned staff);
+    void AddDynamicsNote(MVNote& note, unsigned staff, int ownDynamics);
+    void UpdateLoadedDynamics(MVNote& note, int dynamics, int placement, unsigned staff);
+    void AddOctaveMarkNote(MVBaseNote& note, unsigned staff);
+    void AddPedalNote(MVBaseNote& note, unsigned staff);
+    void AddHairpinNote(MVBaseNote& note, unsigned staff);
+    void AddDirectionTextNote(MVNote& note, unsigned staff);
+    void AddFretBoardNote(MVNote& note);
+    void AddFretBoard(const LXMLElement& harmony);
+    static bool GetFretBoardName(const LXMLElement& harmony, char* name);
+    static void GetFretBoardFrame(const LXMLElement& harmony, MVChordInfo& chord);
+    // The octaves the open shifts of the part add to a pitch of the stave.
+    int GetOctaveOffset(int staff) const;
+    // The part ends: its open marks end in its last bar and its shifts end.
+    void CloseOpenMarks(MVScore& score, MVPart& part);
+
+    // --- Passes: spacing, clearance, dynamics, words, chords (MVMusicXMLPasses.cpp)
+    void AdjustNoteLayout(MVScore& score);
+    // The clearance rule: y raised (above) or lowered (below) clear of the
+    // note; placement 0 above, 1 below.
+    static float AdjustAttachmentPositionY(const MVScore& score, const MVBaseNote& note, int placement, float y);
+    static float AdjustAttachmentPositionY(const MVScore& score, const MVCell& cell, int placement, float y, float x1,
+                                           float x2);
+    static float AdjustAttachmentPositionY(const MVScore& score, const MVCell& cell, int placement, bool fromStart,
+                                           float y, float x);
+    void AttachDynamics(MVScore& score);
+    void AttachDirectionText(MVScore& score);
+    void AttachFretBoard(MVScore& score);
+
+    // --- Passes: range marks, lyrics, stave room (MVMusicXMLRangePasses.cpp)
+    void AttachPedals(MVScore& score);
+    void AttachHairpins(MVScore& score);
+    void AttachOctaveMarks(MVScore& score);
+    void AttachLyrics(MVScore& score);
+    void AttachLyrics(MVScore& score, MVNote& note, float base, float& lowest);
+    void AttachLoadedLyric(MVScore& score, const MVMusicXMLLoadedLyric& loaded, float base, float& lowest);
+    void AdjustRangemarkStaveSpacing(MVScore& score, MVCell& startCell, MVCell& endCell, int placement, float y,
+                                     float x1, float x2);
+    void AdjustSystemStaveSpacing(MVScore& score, MVSystem& system, uint32_t stave, float lowest);
+
     // --- Members ------------------------------------------------------
     char path[260] = {};
     MVScore* score = nullptr;
@@ -240,6 +329,29 @@ public:
     // of the part.
     LVector<MVMusicXMLStaveRun> clefRuns;
     LVector<MVMusicXMLStaveRun> keyRuns;
+    // Connections, directions and harmony.
+    LList<MVMusicXMLSlur> slurStarts;
+    LList<MVMusicXMLTuplet> tupletStarts;
+    LList<MVMusicXMLGlissando> glissandoStarts;
+    LList<MVMusicXMLDynamics> pendingDynamics;
+    LList<MVMusicXMLLoadedDynamics> loadedDynamics;
+    LList<MVMusicXMLRangeMark<MVHairpinType>> hairpins;
+    LList<MVMusicXMLRangeMark<MVOctaveMarkType>> octaveMarks;
+    LList<MVMusicXMLRangeMark<MVPedalLineType>> pedalLines;
+    // Newest first, as the other lists; the passes take them in reading
+    // order. unbound* count the newest entries still without a note.
+    LList<MVMusicXMLCellText> directionWords;
+    LList<MVMusicXMLLoadedLyric> loadedLyrics;
+    LList<MVMusicXMLFretBoard> fretBoards;
+    uint64_t unboundWords = 0;
+    uint64_t unboundFretBoards = 0;
+    // The range marks not yet stopped, so that binding a note does not
+    // walk every mark read so far.
+    LVector<MVMusicXMLRangeMark<MVHairpinType>*> openHairpins;
+    LVector<MVMusicXMLRangeMark<MVOctaveMarkType>*> openOctaveMarks;
+    LVector<MVMusicXMLRangeMark<MVPedalLineType>*> openPedalLines;
+    // The part being read, for the octave shifts.
+    const MVPart* currentPart = nullptr;
 
 private:
     // False when one more stave or bar would pass maxCells; the error code

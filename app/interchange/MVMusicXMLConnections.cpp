@@ -1,0 +1,306 @@
+// Slurs, tuplets and glissandi: a start on one note and a stop on a later
+// one, paired by number. Starts wait in the importer's lists (newest first)
+// until their stop; whatever is still open when a part ends is dropped with
+// the part's other state, so nothing joins notes of two parts.
+
+#include <cstring>
+#include <new>
+
+#include "app/interchange/MVMusicXMLToScore.h"
+#include "app/model/MVPitchConnections.h"
+#include "app/model/MVTuplet.h"
+
+namespace {
+
+// A tuplet count beyond this is no rhythm anyone writes.
+constexpr int kMVMusicXMLMaxTupletCount = 64;
+
+} // namespace
+
+void MVMusicXMLToScore::LoadConnections(const LXMLElement& element, const LXMLElement& notations,
+                                        MVMusicXMLNote& note) const
+{
+    for (LXMLElement::ConstNamedElementIterator it(notations, "slur"); it.IsValid(); it.Next()) {
+        const LXMLElement& slur = *it.Get();
+        MVSlurData data;
+        data.number = MVMusicXMLParseInt(MVMusicXMLAttribute(slur, "number", "-1"), -1);
+        if (data.number <= 0)
+            continue;
+        data.type = MVMusicXMLGetAttributeType(MVMusicXMLAttribute(slur, "type", ""));
+        if (data.type == MVMusicXMLAttributeNone)
+            continue;
+        data.placement = 2;
+        if (data.type == MVMusicXMLAttributeStart) {
+            const char* placement = MVMusicXMLAttribute(slur, "placement", "");
+            data.placement = MVMusicXMLIs(placement, "above") ? 0 : MVMusicXMLIs(placement, "below") ? 1 : 2;
+        }
+        note.slurs.Add(data);
+    }
+    GetTuplets(notations, element, note.tuplets);
+    GetGlissandos(notations, note.glissandi);
+}
+
+void MVMusicXMLToScore::GetTuplets(const LXMLElement& notations, const LXMLElement& element,
+                                   LVector<MVTupletData>& out) const
+{
+    for (LXMLElement::ConstNamedElementIterator it(notations, "tuplet"); it.IsValid(); it.Next()) {
+        const LXMLElement& tuplet = *it.Get();
+        const char* type = MVMusicXMLAttribute(tuplet, "type", "stop");
+        MVTupletData data;
+        if (MVMusicXMLIs(type, "start"))
+            data.type = MVMusicXMLAttributeStart;
+        else if (MVMusicXMLIs(type, "stop"))
+            data.type = MVMusicXMLAttributeStop;
+        else
+            continue;
+        data.number = MVMusicXMLParseInt(MVMusicXMLAttribute(tuplet, "number", "1"), -1);
+        data.bracket = MVMusicXMLIs(MVMusicXMLAttribute(tuplet, "bracket", ""), "yes") ? 1 : 0;
+        if (const LXMLElement* actual = tuplet.GetElement("tuplet-actual")) {
+            data.actual = MVMusicXMLParseInt(MVMusicXMLChildText(*actual, "tuplet-number"), 0);
+        } else if (const LXMLElement* modification = element.GetElement("time-modification")) {
+            data.actual = MVMusicXMLParseInt(MVMusicXMLChildText(*modification, "actual-notes"), 0);
+        } else {
+            continue;
+        }
+        if (data.number <= 0 || data.actual <= 0 || data.actual > kMVMusicXMLMaxTupletCount)
+            continue;
+        out.Add(data);
+    }
+}
+
+bool MVMusicXMLToScore::IsStraightGlissandoSaved(int number) const
+{
+    for (const MVMusicXMLGlissando* g = glissandoStarts.GetHead(); g; g = g->next)
+        if (g->number == number && g->straight)
+            return true;
+    return false;
+}
+
+void MVMusicXMLToScore::GetGlissandos(const LXMLElement& notations, LVector<MVGlissandoData>& out) const
+{
+    for (LXMLElement::ConstNamedElementIterator it(notations, "glissando"); it.IsValid(); it.Next()) {
+        const LXMLElement& glissando = *it.Get();
+        MVGlissandoData data;
+        data.number = MVMusicXMLParseInt(MVMusicXMLAttribute(glissando, "number", "-1"), -1);
+        data.straight = MVMusicXMLIs(MVMusicXMLAttribute(glissando, "line-type", ""), "solid") ? 1 : 0;
+        const char* type = MVMusicXMLAttribute(glissando, "type", "");
+        if (MVMusicXMLIs(type, "start"))
+            data.type = MVMusicXMLAttributeStart;
+        else if (MVMusicXMLIs(type, "stop"))
+            data.type = MVMusicXMLAttributeStop;
+        else
+            continue;
+        if (data.number > 0)
+            out.Add(data);
+    }
+    for (LXMLElement::ConstNamedElementIterator it(notations, "slide"); it.IsValid(); it.Next()) {
+        const LXMLElement& slide = *it.Get();
+        MVGlissandoData data;
+        data.number = MVMusicXMLParseInt(MVMusicXMLAttribute(slide, "number", "-1"), -1);
+        const char* type = MVMusicXMLAttribute(slide, "type", "");
+        if (MVMusicXMLIs(type, "start")) {
+            const char* text = slide.GetElementData();
+            if (!MVMusicXMLIs(text, "gliss.") || !MVMusicXMLIs(MVMusicXMLAttribute(slide, "line-type", ""), "solid"))
+                continue;
+            data.type = MVMusicXMLAttributeStart;
+            data.straight = 1;
+        } else if (MVMusicXMLIs(type, "stop")) {
+            data.type = MVMusicXMLAttributeStop;
+            data.straight = IsStraightGlissandoSaved(data.number) ? 1 : 0;
+        } else {
+            continue;
+        }
+        if (data.number > 0)
+            out.Add(data);
+    }
+}
+
+void MVMusicXMLToScore::AddSlur(MVScore& s, MVNote& note, const MVSlurData& data)
+{
+    if (data.type == MVMusicXMLAttributeStart) {
+        MVMusicXMLSlur* start = new (std::nothrow) MVMusicXMLSlur;
+        if (!start)
+            return;
+        start->type = data.type;
+        start->number = data.number;
+        start->placement = data.placement;
+        start->note = &note;
+        slurStarts.AddHead(start);
+        return;
+    }
+    if (data.type != MVMusicXMLAttributeStop)
+        return;
+    for (LListIterator<MVMusicXMLSlur> it(slurStarts.GetHead()); it.IsValid();) {
+        MVMusicXMLSlur* start = it.Get();
+        if (start->number != data.number) {
+            it.Next();
+            continue;
+        }
+        slurStarts.Detach(it);
+        // A slur from a note to itself is no slur.
+        if (start->note != &note) {
+            MVSlur* slur = new (std::nothrow) MVSlur;
+            if (slur && s.slurs.Add(slur)) {
+                slur->placement = static_cast<MVOrientation>(start->placement);
+                slur->bPlacementSet = start->placement != 2;
+                s.AttachSlur(slur, start->note, &note);
+                if (!slur->start)
+                    s.DestroySlur(slur);
+            } else {
+                delete slur;
+            }
+        }
+        delete start;
+    }
+}
+
+void MVMusicXMLToScore::AddTuplet(MVScore& s, MVNote& note, const MVTupletData& data)
+{
+    if (data.type == MVMusicXMLAttributeStart) {
+        MVMusicXMLTuplet* start = new (std::nothrow) MVMusicXMLTuplet;
+        if (!start)
+            return;
+        start->type = data.type;
+        start->number = data.number;
+        start->bracket = data.bracket;
+        start->actual = data.actual;
+        start->note = &note;
+        tupletStarts.AddHead(start);
+        return;
+    }
+    if (data.type != MVMusicXMLAttributeStop)
+        return;
+    LListIterator<MVMusicXMLTuplet> it(tupletStarts.GetHead());
+    while (it.IsValid() && (it.Get()->number != data.number || !it.Get()->note))
+        it.Next();
+    if (!it.IsValid())
+        return;
+    MVMusicXMLTuplet* start = it.Get();
+    tupletStarts.Detach(it);
+    MVNote* first = start->note;
+    MVNote* last = &note;
+    MVTuplet* parent = nullptr;
+    const MVCell* cell = first->GetCell();
+    if (first != last && cell && cell->bar && s.ComputeNewTuplet(first, last, parent)) {
+        const int type = start->note->noteType;
+        uint32_t base = type >= 0 ? 256u >> type : 256u << -type;
+        uint32_t unit = base;
+        for (uint32_t d = 0; d < start->note->dots; ++d) {
+            base /= 2;
+            unit += base;
+        }
+        if (MVTuplet* tuplet = unit ? MVScore::CreateTuplet(unit) : nullptr) {
+            tuplet->actual = static_cast<uint32_t>(start->actual);
+            tuplet->normal = MVTuplet::CalculateRatio(tuplet->actual, cell->bar->timeSignature.beats);
+            tuplet->numberMode = MVTuplet::kNumberCount;
+            tuplet->flags |= MVTuplet::kNumberModeSet;
+            if (first->voice)
+                first->voice->MarkChanged();
+            s.AttachTuplet(tuplet, first, last, parent);
+            if (!tuplet->first)
+                delete tuplet;
+        }
+    }
+    delete start;
+}
+
+void MVMusicXMLToScore::AddGlissando(MVScore& s, MVPitch& pitch, const MVGlissandoData& data)
+{
+    if (data.type == MVMusicXMLAttributeStart) {
+        MVMusicXMLGlissando* start = new (std::nothrow) MVMusicXMLGlissando;
+        if (!start)
+            return;
+        start->type = data.type;
+        start->number = data.number;
+        start->straight = data.straight;
+        start->pitch = &pitch;
+        glissandoStarts.AddHead(start);
+        return;
+    }
+    if (data.type != MVMusicXMLAttributeStop)
+        return;
+    for (LListIterator<MVMusicXMLGlissando> it(glissandoStarts.GetHead()); it.IsValid();) {
+        MVMusicXMLGlissando* start = it.Get();
+        if (start->number != data.number || start->straight != data.straight) {
+            it.Next();
+            continue;
+        }
+        glissandoStarts.Detach(it);
+        if (start->pitch != &pitch && start->pitch->note != pitch.note) {
+            MVGlissando* glissando =
+                s.CreateGlissando(start->straight ? MVGlissandoStraight : MVGlissandoWavy);
+            if (glissando) {
+                MVGlissando* old = s.AttachGlissando(glissando, start->pitch, &pitch);
+                if (old) {
+                    s.DestroyGlissando(old);
+                }
+                if (start->pitch->Marks().glissando != glissando)
+                    s.DestroyGlissando(glissando);
+            }
+        }
+        delete start;
+    }
+}
+
+void MVMusicXMLToScore::BindPlacedNote(MVScore& s, MVNote& note, MVPitch* pitch, const MVMusicXMLNote& record)
+{
+    for (const MVSlurData& slur : record.slurs)
+        AddSlur(s, note, slur);
+    for (const MVTupletData& tuplet : record.tuplets)
+        AddTuplet(s, note, tuplet);
+    if (pitch)
+        for (const MVGlissandoData& glissando : record.glissandi)
+            AddGlissando(s, *pitch, glissando);
+    const unsigned staff = static_cast<unsigned>(record.staff);
+    AddDynamicsNote(note, staff, record.dynamics);
+    AddOctaveMarkNote(note, staff);
+    AddPedalNote(note, staff);
+    AddHairpinNote(note, staff);
+    AddDirectionTextNote(note, staff);
+    AddFretBoardNote(note);
+    if (!record.lyrics.IsEmpty()) {
+        MVMusicXMLLoadedLyric* loaded = new (std::nothrow) MVMusicXMLLoadedLyric;
+        if (!loaded)
+            return;
+        loaded->note = &note;
+        // The record's list runs newest first; the copy keeps that order.
+        MVMusicXMLLyric* tail = nullptr;
+        for (const MVMusicXMLLyric* l = record.lyrics.GetHead(); l; l = l->next) {
+            MVMusicXMLLyric* copy = new (std::nothrow) MVMusicXMLLyric;
+            if (!copy)
+                break;
+            copy->syllabic = l->syllabic;
+            copy->extend = l->extend;
+            copy->verse = l->verse;
+            copy->text = l->text.GetString();
+            if (tail)
+                tail->next = copy;
+            else
+                loaded->lyrics.AddHead(copy);
+            tail = copy;
+        }
+        loadedLyrics.AddHead(loaded);
+    }
+}
+
+void MVMusicXMLToScore::BindPlacedRest(MVScore& s, MVNote& rest, const MVMusicXMLNote& record)
+{
+    for (const MVTupletData& tuplet : record.tuplets)
+        AddTuplet(s, rest, tuplet);
+    const unsigned staff = static_cast<unsigned>(record.staff);
+    AddDynamicsNote(rest, staff, record.dynamics);
+    AddOctaveMarkNote(rest, staff);
+    AddPedalNote(rest, staff);
+    AddHairpinNote(rest, staff);
+    AddDirectionTextNote(rest, staff);
+    AddFretBoardNote(rest);
+}
+
+void MVMusicXMLToScore::BindChordPitch(MVScore& s, MVNote& note, MVPitch* pitch, const MVMusicXMLNote& record)
+{
+    if (pitch)
+        for (const MVGlissandoData& glissando : record.glissandi)
+            AddGlissando(s, *pitch, glissando);
+    if (record.dynamics != 19)
+        UpdateLoadedDynamics(note, record.dynamics, record.stem, static_cast<unsigned>(record.staff));
+}

@@ -1,0 +1,292 @@
+// The passes after every part was read, over the laid-out score: the note
+// spacing, the clearance rule that keeps imported marks off the notes, and
+// the placing of dynamics, direction words and chord symbols. Coordinates
+// are stave heights: x from the start of the bar body, y down from the top
+// stave line.
+
+#include <cmath>
+#include <new>
+
+#include "app/interchange/MVMusicXMLToScore.h"
+#include "app/model/MVPitch.h"
+#include "app/model/MVTuplet.h"
+#include "app/scene/MVCellMarkNodes.h"
+#include "app/scene/MVPathManager.h"
+
+namespace {
+
+constexpr float kMVMusicXMLPassGap = 0.325f;
+constexpr float kMVMusicXMLPassNoteGap = 0.65f;
+constexpr float kMVMusicXMLHeadClearance = 0.25f;
+
+float MVMusicXMLPassSlideIn(const MVBaseNote& note)
+{
+    const MVSlideMark* slide = note.Marks().slideIn;
+    return slide ? std::fmax(0.0f, 0.49f - slide->xOffset) : 0.0f;
+}
+
+float MVMusicXMLPassSlideOut(const MVBaseNote& note)
+{
+    const MVSlideMark* slide = note.Marks().slideOut;
+    return slide ? std::fmax(0.0f, slide->xOffset + 0.49f) : 0.0f;
+}
+
+float MVMusicXMLPassArpeggio(const MVBaseNote& note)
+{
+    const MVArpeggioMark* arpeggio = note.Marks().arpeggio;
+    return arpeggio && arpeggio->type != MVArpeggioNone ? std::fmax(0.0f, 0.36f - arpeggio->xOffset) : 0.0f;
+}
+
+// The room in front of the head: grace notes, slide in, arpeggio and
+// accidentals.
+float MVMusicXMLPassLeadRoom(const MVBaseNote& note)
+{
+    return note.GetGraceNoteSpace() + MVMusicXMLPassSlideIn(note) + MVMusicXMLPassArpeggio(note) +
+           note.GetAccidentalSpace();
+}
+
+// What the vertical rule reads as the place of a pitch: its line, moved
+// with the tie's offset when the tie uses one.
+float MVMusicXMLPassPitchHeight(const MVPitch& pitch)
+{
+    float h = MVPitchStaveHeightFromPosition(&pitch);
+    if (const MVTie* tie = pitch.Marks().tie; tie && tie->yOffset != 0)
+        h += tie->yOffset;
+    return h;
+}
+
+float MVMusicXMLPassStaveHeight(const MVCell& cell)
+{
+    return cell.stave ? cell.stave->GetStaveHeight() : 1.0f;
+}
+
+template <class T>
+void MVMusicXMLPassCopy(LArray<T>& out, const LVector<T>& in)
+{
+    if (!out.SetArrayCapacityLarge(in.GetCount()))
+        return;
+    for (uint64_t i = 0; i < in.GetCount(); ++i)
+        out[i] = in[i];
+}
+
+} // namespace
+
+void MVMusicXMLToScore::AdjustNoteLayout(MVScore& s)
+{
+    if (s.staveCount == 0)
+        return;
+    LVector<MVNote*> notes;
+    LVector<float> positions;
+    for (uint32_t b = 0; b < s.barCount; ++b) {
+        MVBar* bar = s.bars[b];
+        const float free = bar->bodyWidth + bar->extraWidth - 0.4f;
+        if (!(free > 0) || bar->timeSignature.beatUnit == 0)
+            continue;
+        float unit = 256.0f / static_cast<float>(bar->timeSignature.beatUnit);
+        bool complete = true;
+        for (uint32_t i = 0; i < s.staveCount && complete; ++i) {
+            const MVCell* cell = bar->GetCell(i);
+            if (!cell) {
+                complete = false;
+                break;
+            }
+            for (const MVVoice& voice : cell->voices)
+                for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
+                    const float d = s.ComputeNoteDuration(n);
+                    if (d > 0 && d < unit)
+                        unit = d;
+                }
+        }
+        if (!complete || !(unit > 0))
+            continue;
+        for (uint32_t i = 0; i < s.staveCount; ++i) {
+            MVCell* cell = bar->GetCell(i);
+            for (MVVoice& voice : cell->voices) {
+                MVNote* head = voice.notes.GetHead();
+                if (!head)
+                    continue;
+                float total = 0;
+                float length = 0;
+                for (const MVNote* n = head; n; n = static_cast<const MVNote*>(n->next)) {
+                    total += MVMusicXMLPassLeadRoom(*n) + n->GetDotsSpace() + MVMusicXMLPassSlideOut(*n) +
+                             kMVMusicXMLPassNoteGap;
+                    length += s.ComputeNoteDuration(n);
+                }
+                const float slots = std::fmax(1.0f, std::ceil(length / unit));
+                const float share = (free - total) / slots;
+                const bool lone = !head->next && head->IsRest() && head->noteType == MVNoteTypeWhole;
+                float e = lone ? 0.5f * free : kMVMusicXMLPassNoteGap;
+                for (MVNote* n = head; n; n = static_cast<MVNote*>(n->next)) {
+                    const float x = e + MVMusicXMLPassLeadRoom(*n);
+                    if (!notes.Add(n) || !positions.Add(x))
+                        return;
+                    e = x + (s.ComputeNoteDuration(n) / unit) * share + kMVMusicXMLPassNoteGap + n->GetDotsSpace() +
+                        MVMusicXMLPassSlideOut(*n);
+                }
+            }
+        }
+    }
+    if (notes.IsEmpty() || notes.GetCount() > 0xffffffffu)
+        return;
+    LArray<MVNote*> noteArray;
+    LArray<float> positionArray;
+    MVMusicXMLPassCopy(noteArray, notes);
+    MVMusicXMLPassCopy(positionArray, positions);
+    if (!noteArray.Get() || !positionArray.Get())
+        return;
+    s.SetNotePosition(noteArray, positionArray, static_cast<uint32_t>(notes.GetCount()));
+}
+
+float MVMusicXMLToScore::AdjustAttachmentPositionY(const MVScore& s, const MVBaseNote& note, int placement, float y)
+{
+    if (note.IsRest() || note.pitches.IsEmpty())
+        return y;
+    const bool above = placement == 0;
+    const MVCell* cell = note.GetCell();
+    const bool numbered = cell && cell->stave && cell->stave->staffType == MVStaffTypeNumbered;
+    const MVOrientation stem = note.bStemFixed ? note.fixedStemOrientation : MVOrientationAuto;
+    const bool stemSide = numbered ? !above : (above && stem == MVOrientationUp) || (!above && stem == MVOrientationDown);
+    // The pitch on the placement side: highest (smallest height) above,
+    // lowest below.
+    const MVPitch* outer = nullptr;
+    float h = 0;
+    for (const MVPitch* p : note.pitches) {
+        const float ph = MVMusicXMLPassPitchHeight(*p);
+        if (!outer || (above ? ph < h : ph > h)) {
+            outer = p;
+            h = ph;
+        }
+    }
+    if (stemSide) {
+        float length = note.GetStemLength() + 0.125f;
+        if (note.GetTuplet())
+            length += 0.5f * s.tupletNumberFont.size;
+        return above ? std::fmin(y, h - length) : std::fmax(y, h + length);
+    }
+    return above ? std::fmin(y, h - kMVMusicXMLHeadClearance) : std::fmax(y, h + kMVMusicXMLHeadClearance);
+}
+
+float MVMusicXMLToScore::AdjustAttachmentPositionY(const MVScore& s, const MVCell& cell, int placement, float y,
+                                                   float x1, float x2)
+{
+    for (const MVVoice& voice : cell.voices)
+        for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+            if (n->position >= x1 && n->position <= x2)
+                y = AdjustAttachmentPositionY(s, *n, placement, y);
+    return y;
+}
+
+float MVMusicXMLToScore::AdjustAttachmentPositionY(const MVScore& s, const MVCell& cell, int placement,
+                                                   bool fromStart, float y, float x)
+{
+    const MVBar* bar = cell.bar;
+    const float end = bar ? bar->bodyWidth + bar->extraWidth : x;
+    return fromStart ? AdjustAttachmentPositionY(s, cell, placement, y, x, end)
+                     : AdjustAttachmentPositionY(s, cell, placement, y, 0.0f, x);
+}
+
+void MVMusicXMLToScore::AttachDynamics(MVScore& s)
+{
+    const MVPathManager& paths = MVPathManager::GetInstance();
+    for (const MVMusicXMLLoadedDynamics* loaded = loadedDynamics.GetHead(); loaded; loaded = loaded->next) {
+        MVNote* note = loaded->note;
+        MVCell* cell = note ? note->GetCell() : nullptr;
+        if (!cell)
+            continue;
+        float x = kMVMusicXMLPassGap;
+        for (const MVMusicXMLDynamics* d = loaded->dynamics.GetHead(); d; d = d->next) {
+            const LBoundingBox2T<float>& glyph = paths.GetPath(MVDynamicsGlyph(d->type)).bounds;
+            const bool below = d->placement != 0;
+            float y;
+            if (below) {
+                y = AdjustAttachmentPositionY(s, *note, 1, MVMusicXMLPassStaveHeight(*cell) + 0.1f);
+                y += glyph.GetHeight();
+            } else {
+                y = AdjustAttachmentPositionY(s, *note, 0, -0.1f);
+            }
+            const float offset = -x;
+            x += glyph.GetWidth();
+            if (d->type < 0 || d->type >= kMVDynamicsTypeCount)
+                continue;
+            MVDynamics* mark = MVScore::CreateDynamics(static_cast<MVDynamicsType>(d->type));
+            if (!mark)
+                continue;
+            mark->binding.x = note->position;
+            mark->binding.xOffset = offset;
+            mark->binding.y = y;
+            mark->binding.note = note;
+            s.MoveDynamics(mark, cell, 0);
+            if (!mark->cell)
+                delete mark;
+        }
+    }
+    loadedDynamics.Clear();
+}
+
+void MVMusicXMLToScore::AttachDirectionText(MVScore& s)
+{
+    // The list runs newest first: take it in reading order.
+    LVector<MVMusicXMLCellText*> texts;
+    for (MVMusicXMLCellText* t = directionWords.GetHead(); t; t = t->next)
+        if (!texts.Add(t))
+            break;
+    const float stave = s.staveHeight > 0 ? s.staveHeight : 1.0f;
+    const MVMusicXMLCellText* previous = nullptr;
+    float previousY = 0;
+    for (uint64_t i = texts.GetCount(); i-- > 0;) {
+        const MVMusicXMLCellText& record = *texts[i];
+        MVNote* note = record.note;
+        MVCell* cell = note ? note->GetCell() : nullptr;
+        if (!cell)
+            continue;
+        const bool above = record.placement == 0;
+        const float size = record.font.size / stave;
+        float y;
+        if (previous && previous->note == note && previous->placement == record.placement) {
+            // Texts over one note stack outward from it.
+            y = above ? previousY - (previous->font.size / stave + 0.125f) : previousY + size + 0.125f;
+        } else if (above) {
+            y = AdjustAttachmentPositionY(s, *note, 0, -1.5f);
+        } else {
+            y = AdjustAttachmentPositionY(s, *note, 1, 1.2f) + size;
+        }
+        MVCellText* text = MVScore::CreateCellText();
+        if (!text)
+            continue;
+        text->text = record.text.GetString();
+        text->binding.x = note->position;
+        text->binding.xOffset = 0;
+        text->binding.y = y;
+        text->binding.note = note;
+        text->font = record.font;
+        s.AttachCellText(text, cell);
+        if (!text->cell) {
+            delete text;
+            continue;
+        }
+        previous = &record;
+        previousY = y;
+    }
+    directionWords.Clear();
+    unboundWords = 0;
+}
+
+void MVMusicXMLToScore::AttachFretBoard(MVScore& s)
+{
+    for (const MVMusicXMLFretBoard* board = fretBoards.GetHead(); board; board = board->next) {
+        MVNote* note = board->note;
+        MVCell* cell = note ? note->GetCell() : nullptr;
+        if (!cell)
+            continue;
+        MVChord* chord = s.CreateChord(board->chord);
+        if (!chord)
+            continue;
+        chord->binding.x = note->position;
+        chord->binding.y = AdjustAttachmentPositionY(s, *note, 0, -0.25f);
+        s.MoveChord(chord, cell, 0);
+        if (!chord->cell)
+            delete chord;
+    }
+    fretBoards.Clear();
+    unboundFretBoards = 0;
+}

@@ -1,0 +1,430 @@
+// The last passes of the import: pedal lines, hairpins and octave marks
+// between their cells, the lyric syllables under their notes, and the room
+// between staves or systems that such a mark or a lyric line needs.
+
+#include <cmath>
+#include <new>
+
+#include "app/interchange/MVMusicXMLToScore.h"
+#include "app/model/MVSystem.h"
+#include "app/scene/MVPathManager.h"
+#include "app/scene/MVTextMeasure.h"
+
+namespace {
+
+constexpr float kMVMusicXMLRangeGap = 0.325f;
+constexpr float kMVMusicXMLHairpinDrop = 0.35f;
+
+float MVMusicXMLRangeStaveMM(const MVScore& s)
+{
+    return s.staveHeight > 0 ? s.staveHeight : 1.0f;
+}
+
+float MVMusicXMLRangeBarEnd(const MVCell& cell)
+{
+    return cell.bar ? cell.bar->bodyWidth + cell.bar->extraWidth : 0.0f;
+}
+
+float MVMusicXMLRangeSlideIn(const MVBaseNote& note)
+{
+    const MVSlideMark* slide = note.Marks().slideIn;
+    return slide ? std::fmax(0.0f, 0.49f - slide->xOffset) : 0.0f;
+}
+
+float MVMusicXMLRangeSlideOut(const MVBaseNote& note)
+{
+    const MVSlideMark* slide = note.Marks().slideOut;
+    return slide ? std::fmax(0.0f, slide->xOffset + 0.49f) : 0.0f;
+}
+
+float MVMusicXMLRangeArpeggio(const MVBaseNote& note)
+{
+    const MVArpeggioMark* arpeggio = note.Marks().arpeggio;
+    return arpeggio && arpeggio->type != MVArpeggioNone ? std::fmax(0.0f, 0.36f - arpeggio->xOffset) : 0.0f;
+}
+
+float MVMusicXMLRangeLead(const MVBaseNote& note)
+{
+    return note.GetAccidentalSpace() + note.GetGraceNoteSpace() + MVMusicXMLRangeSlideIn(note) +
+           MVMusicXMLRangeArpeggio(note);
+}
+
+// The notes' highest point (placement 0) or lowest point (1) over a range
+// of a cell, starting from y.
+float MVMusicXMLRangeExtent(const MVScore& s, const MVCell& cell, int placement, float y, float x1, float x2)
+{
+    return MVMusicXMLToScore::AdjustAttachmentPositionY(s, cell, placement, y, x1, x2);
+}
+
+const MVSystem* MVMusicXMLRangeSystem(const MVScore& s, uint32_t index)
+{
+    return index < s.systemCount ? s.systems[index] : nullptr;
+}
+
+// The bar of the system under a page x, and the cell of a stave in it.
+const MVBar* MVMusicXMLRangeBarUnder(const MVScore& s, const MVSystem& system, float pageX)
+{
+    const MVBar* found = nullptr;
+    for (uint32_t b = system.firstBar; b < system.firstBar + system.barCount && b < s.barCount; ++b) {
+        const MVBar* bar = s.bars[b];
+        if (!found || bar->pageX <= pageX)
+            found = bar;
+    }
+    return found;
+}
+
+// Sets the spacing above a stave of the system to the overlap (never
+// making it smaller).
+void MVMusicXMLRangeMakeRoom(MVScore& s, MVSystem& system, uint32_t stave, float overlap)
+{
+    if (!(overlap > 0) || stave >= system.perStaveCount || !system.IsValid())
+        return;
+    if (system.extraSpacingMM[stave] >= overlap)
+        return;
+    system.extraSpacingMM[stave] = overlap;
+    s.UpdateSystemStaveSpacing(&system);
+    s.bLayoutDirty = true;
+}
+
+// The highest point of the first stave of the next system on the page
+// over the page x range (page millimetres), or the lowest point of the
+// last stave of the previous one; false when there is no such system.
+bool MVMusicXMLRangeNeighbourExtent(const MVScore& s, const MVSystem& system, bool next, float pageX1, float pageX2,
+                                    float& out)
+{
+    const MVSystem* other =
+        next ? MVMusicXMLRangeSystem(s, system.index + 1) : system.index > 0 ? MVMusicXMLRangeSystem(s, system.index - 1) : nullptr;
+    if (!other || other->page != system.page || other->barCount == 0 || s.staveCount == 0)
+        return false;
+    const uint32_t stave = next ? 0 : s.staveCount - 1;
+    const float mm = MVMusicXMLRangeStaveMM(s);
+    bool found = false;
+    const float xs[2] = {pageX1, pageX2};
+    for (int k = 0; k < 2; ++k) {
+        const MVBar* bar = MVMusicXMLRangeBarUnder(s, *other, xs[k]);
+        const MVCell* cell = bar ? bar->GetCell(stave) : nullptr;
+        if (!cell)
+            continue;
+        const float x = (xs[k] - bar->pageX) / mm;
+        const float start = next ? 0.0f : (cell->stave ? cell->stave->GetStaveHeight() : 1.0f);
+        const float extent = k == 0 ? MVMusicXMLRangeExtent(s, *cell, next ? 0 : 1, start, x, 1e9f)
+                                    : MVMusicXMLRangeExtent(s, *cell, next ? 0 : 1, start, -1e9f, x);
+        const float page = extent * mm + cell->pageY;
+        if (!found || (next ? page < out : page > out))
+            out = page;
+        found = true;
+    }
+    return found;
+}
+
+// Makes room for a mark at page y over x1..x2 of a cell.
+void MVMusicXMLRangeCheckCell(MVScore& s, MVCell& cell, int placement, float markPageY, float x1, float x2)
+{
+    if (!cell.bar || !cell.bar->system || !cell.stave)
+        return;
+    MVSystem& system = *cell.bar->system;
+    const uint32_t i = cell.stave->index;
+    const float mm = MVMusicXMLRangeStaveMM(s);
+    if (placement != 0) {
+        if (i + 1 < s.staveCount) {
+            const MVCell* below = cell.bar->GetCell(i + 1);
+            if (!below)
+                return;
+            const float top = MVMusicXMLRangeExtent(s, *below, 0, 0.0f, x1, x2) * mm + below->pageY;
+            MVMusicXMLRangeMakeRoom(s, system, i + 1, markPageY - top);
+            return;
+        }
+        float top = 0;
+        if (!MVMusicXMLRangeNeighbourExtent(s, system, true, x1 * mm + cell.bar->pageX, x2 * mm + cell.bar->pageX, top))
+            return;
+        if (MVSystem* next = s.systems[system.index + 1])
+            MVMusicXMLRangeMakeRoom(s, *next, 0, markPageY - top);
+        return;
+    }
+    if (i > 0) {
+        const MVCell* above = cell.bar->GetCell(i - 1);
+        if (!above)
+            return;
+        const float start = above->stave ? above->stave->GetStaveHeight() : 1.0f;
+        const float bottom = MVMusicXMLRangeExtent(s, *above, 1, start, x1, x2) * mm + above->pageY;
+        MVMusicXMLRangeMakeRoom(s, system, i, bottom - markPageY);
+        return;
+    }
+    float bottom = 0;
+    if (MVMusicXMLRangeNeighbourExtent(s, system, false, x1 * mm + cell.bar->pageX, x2 * mm + cell.bar->pageX, bottom))
+        MVMusicXMLRangeMakeRoom(s, system, 0, bottom - markPageY);
+}
+
+const MVPathManager::Path& MVMusicXMLRangeGlyph(const char* name)
+{
+    return MVPathManager::GetInstance().GetPath(MVPathManager::FindGlyph(name));
+}
+
+// The vertical change of a family after the clearance rule, and the y
+// that the stave room is measured at.
+float MVMusicXMLRangeFamilyY(const MVMusicXMLRangeMark<MVPedalLineType>& record, float y, float& room)
+{
+    if (record.placement != 0)
+        y += MVMusicXMLRangeGlyph("pedal-mark.txt").bounds.GetHeight();
+    room = y;
+    return y;
+}
+
+float MVMusicXMLRangeFamilyY(const MVMusicXMLRangeMark<MVHairpinType>& record, float y, float& room)
+{
+    const bool below = record.placement != 0;
+    y += below ? kMVMusicXMLHairpinDrop : -kMVMusicXMLHairpinDrop;
+    room = y + (below ? 0.5f : -0.5f) * kMVMusicXMLHairpinDrop;
+    return y;
+}
+
+float MVMusicXMLRangeFamilyY(const MVMusicXMLRangeMark<MVOctaveMarkType>& record, float y, float& room)
+{
+    static const char* const glyphs[kMVOctaveMarkTypeCount] = {"octave-mark-8va.txt", "octave-mark-8vb.txt",
+                                                               "octave-mark-15ma.txt", "octave-mark-15mb.txt"};
+    if (record.placement == 0 && record.type >= 0 && record.type < kMVOctaveMarkTypeCount)
+        y -= 0.5f * MVMusicXMLRangeGlyph(glyphs[record.type]).bounds.GetHeight();
+    room = y;
+    return y;
+}
+
+template <class T, class Mark>
+void MVMusicXMLAttachRangeMarks(MVMusicXMLToScore& importer, MVScore& s, LList<MVMusicXMLRangeMark<T>>& records,
+                                LVector<MVMusicXMLRangeMark<T>*>& open)
+{
+    // The list runs newest first; the marks go in reading order.
+    LVector<MVMusicXMLRangeMark<T>*> ordered;
+    for (MVMusicXMLRangeMark<T>* r = records.GetHead(); r; r = r->next)
+        if (!ordered.Add(r))
+            break;
+    for (uint64_t k = ordered.GetCount(); k-- > 0;) {
+        const MVMusicXMLRangeMark<T>& record = *ordered[k];
+        MVCell* startCell = record.startCell;
+        MVCell* endCell = record.endCell;
+        if (!startCell || !endCell || !startCell->bar || !endCell->bar || startCell->stave != endCell->stave ||
+            startCell->bar->index > endCell->bar->index)
+            continue;
+        const bool sameCell = startCell == endCell;
+        const MVBaseNote* startNote = record.startNote;
+        const MVBaseNote* endNote = record.endNote;
+        float x1 = MVMusicXMLRangeBarEnd(*startCell) - kMVMusicXMLRangeGap;
+        if (startNote) {
+            const MVCell* cell = startNote->GetCell();
+            if (cell == startCell)
+                x1 = startNote->GetBarPosition() - (MVMusicXMLRangeLead(*startNote) + kMVMusicXMLRangeGap);
+            else if (!cell)
+                x1 = 0;
+        } else if (endNote && endNote->GetCell() == startCell) {
+            x1 = endNote->GetBarPosition() + MVMusicXMLRangeLead(*endNote) + endNote->GetDotsSpace() +
+                 MVMusicXMLRangeSlideOut(*endNote) + kMVMusicXMLRangeGap;
+        } else if (sameCell) {
+            x1 = 0;
+        }
+        float x2 = 0;
+        if (startNote && endNote && endNote->GetCell() == endCell) {
+            MVBaseNote* after = MVGetNextNoteInCurrentBarVoice(*const_cast<MVBaseNote*>(endNote));
+            x2 = after ? after->GetBarPosition() - kMVMusicXMLRangeGap
+                       : endNote->GetBarPosition() + endNote->GetDotsSpace() + MVMusicXMLRangeSlideOut(*endNote) +
+                             kMVMusicXMLRangeGap;
+        } else if (!startNote && !endNote && sameCell) {
+            x2 = MVMusicXMLRangeBarEnd(*endCell) - kMVMusicXMLRangeGap;
+        }
+        if (x1 < 0)
+            x1 = 0;
+        if (sameCell && x2 < x1)
+            x2 = x1;
+        const int placement = record.placement != 0 ? 1 : 0;
+        float y = placement ? 1.0f : 0.0f;
+        if (sameCell) {
+            y = MVMusicXMLRangeExtent(s, *startCell, placement, y, x1, x2);
+        } else {
+            y = MVMusicXMLToScore::AdjustAttachmentPositionY(s, *startCell, placement, true, y, x1);
+            y = MVMusicXMLToScore::AdjustAttachmentPositionY(s, *endCell, placement, false, y, x2);
+        }
+        float room = y;
+        y = MVMusicXMLRangeFamilyY(record, y, room);
+        Mark* mark = s.CreateRangeMark(record.type);
+        if (!mark)
+            continue;
+        mark->GetStart()->binding.x = x1;
+        mark->GetStart()->binding.y = y;
+        mark->GetEnd()->binding.x = x2;
+        mark->GetEnd()->binding.y = y;
+        s.AttachRangeMark(mark, startCell, endCell);
+        importer.AdjustRangemarkStaveSpacing(s, *startCell, *endCell, placement, room, x1, x2);
+    }
+    s.CommitChange();
+    open.SetCount(0);
+    records.Clear();
+}
+
+} // namespace
+
+void MVMusicXMLToScore::AdjustRangemarkStaveSpacing(MVScore& s, MVCell& startCell, MVCell& endCell, int placement,
+                                                    float y, float x1, float x2)
+{
+    const float markPageY = y * MVMusicXMLRangeStaveMM(s) + startCell.pageY;
+    if (&startCell == &endCell) {
+        MVMusicXMLRangeCheckCell(s, startCell, placement, markPageY, x1, x2);
+        return;
+    }
+    MVMusicXMLRangeCheckCell(s, startCell, placement, markPageY, x1, MVMusicXMLRangeBarEnd(startCell));
+    if (s.bLayoutDirty)
+        s.CommitChange();
+    // The end cell may stand in another system, at its own page y.
+    const float endPageY = y * MVMusicXMLRangeStaveMM(s) + endCell.pageY;
+    MVMusicXMLRangeCheckCell(s, endCell, placement, endPageY, 0.0f, x2);
+}
+
+void MVMusicXMLToScore::AttachPedals(MVScore& s)
+{
+    MVMusicXMLAttachRangeMarks<MVPedalLineType, MVPedalLine>(*this, s, pedalLines, openPedalLines);
+}
+
+void MVMusicXMLToScore::AttachHairpins(MVScore& s)
+{
+    MVMusicXMLAttachRangeMarks<MVHairpinType, MVHairpin>(*this, s, hairpins, openHairpins);
+}
+
+void MVMusicXMLToScore::AttachOctaveMarks(MVScore& s)
+{
+    MVMusicXMLAttachRangeMarks<MVOctaveMarkType, MVOctaveMark>(*this, s, octaveMarks, openOctaveMarks);
+}
+
+void MVMusicXMLToScore::AttachLyrics(MVScore& s, MVNote& note, float base, float& lowest)
+{
+    const MVMusicXMLLoadedLyric* loaded = nullptr;
+    for (const MVMusicXMLLoadedLyric* l = loadedLyrics.GetHead(); l && !loaded; l = l->next)
+        if (l->note == &note)
+            loaded = l;
+    if (loaded)
+        AttachLoadedLyric(s, *loaded, base, lowest);
+}
+
+void MVMusicXMLToScore::AttachLoadedLyric(MVScore& s, const MVMusicXMLLoadedLyric& loaded, float base, float& lowest)
+{
+    MVNote& note = *loaded.note;
+    const float mm = MVMusicXMLRangeStaveMM(s);
+    const float line = lyricFont.size / mm;
+    for (const MVMusicXMLLyric* syllable = loaded.lyrics.GetHead(); syllable; syllable = syllable->next) {
+        // The model keeps six verses.
+        if (syllable->verse < 1 || syllable->verse > 6)
+            continue;
+        MVLyric* lyric = s.CreateLyric(static_cast<unsigned char>(syllable->verse - 1));
+        if (!lyric)
+            continue;
+        const char* text = syllable->text.GetString();
+        const float width = MVMeasureStringFloat(text, lyricFont, false, false).width / mm;
+        lyric->binding.note = &note;
+        lyric->binding.x = note.position;
+        lyric->binding.xOffset = -0.5f * width;
+        lyric->binding.y = base + static_cast<float>(syllable->verse) * line;
+        lyric->bHyphen = syllable->syllabic == MVMusicXMLSyllabicBegin || syllable->syllabic == MVMusicXMLSyllabicMiddle;
+        lyric->bExtender =
+            syllable->extend == MVMusicXMLAttributeStart || syllable->extend == MVMusicXMLAttributeContinue;
+        if (text && text[0])
+            s.SetLyricString(*lyric, text);
+        s.SetLyricFont(*lyric, lyricFont.GetFamily(), lyricFont.size, lyricFont.style);
+        s.AttachLyric(lyric, nullptr);
+        if (lyric->binding.y > lowest)
+            lowest = lyric->binding.y;
+    }
+}
+
+void MVMusicXMLToScore::AttachLyrics(MVScore& s)
+{
+    // One line of lyrics per system and stave that some loaded note
+    // stands on, with the lowest point of that stave's notes as its base.
+    struct Line {
+        MVSystem* system;
+        uint32_t stave;
+        float base;
+        float lowest;
+        bool placed;
+    };
+    LVector<Line> lines;
+    for (const MVMusicXMLLoadedLyric* l = loadedLyrics.GetHead(); l; l = l->next) {
+        const MVCell* cell = l->note ? l->note->GetCell() : nullptr;
+        if (!cell || !cell->bar || !cell->bar->system || !cell->stave)
+            continue;
+        bool known = false;
+        for (const Line& line : lines)
+            known = known || (line.system == cell->bar->system && line.stave == cell->stave->index);
+        if (known)
+            continue;
+        MVSystem& system = *cell->bar->system;
+        float base = cell->stave->GetStaveHeight();
+        for (uint32_t b = system.firstBar; b < system.firstBar + system.barCount && b < s.barCount; ++b)
+            if (const MVCell* c = s.bars[b]->GetCell(cell->stave->index))
+                base = AdjustAttachmentPositionY(s, *c, 1, base, -1e9f, 1e9f);
+        if (!lines.Add(Line{&system, cell->stave->index, base, base, false}))
+            break;
+    }
+    // Reading order: the list runs newest first.
+    LVector<const MVMusicXMLLoadedLyric*> ordered;
+    for (const MVMusicXMLLoadedLyric* l = loadedLyrics.GetHead(); l; l = l->next)
+        if (!ordered.Add(l))
+            break;
+    for (uint64_t k = ordered.GetCount(); k-- > 0;) {
+        const MVMusicXMLLoadedLyric& loaded = *ordered[k];
+        const MVCell* cell = loaded.note ? loaded.note->GetCell() : nullptr;
+        if (!cell || !cell->bar || !cell->stave)
+            continue;
+        for (Line& line : lines)
+            if (line.system == cell->bar->system && line.stave == cell->stave->index) {
+                AttachLoadedLyric(s, loaded, line.base, line.lowest);
+                line.placed = true;
+                break;
+            }
+    }
+    for (const Line& line : lines)
+        if (line.placed)
+            AdjustSystemStaveSpacing(s, *line.system, line.stave, line.lowest);
+    s.CommitChange();
+    loadedLyrics.Clear();
+}
+
+void MVMusicXMLToScore::AdjustSystemStaveSpacing(MVScore& s, MVSystem& system, uint32_t stave, float lowest)
+{
+    if (system.barCount == 0 || system.firstBar >= s.barCount)
+        return;
+    const MVBar* first = s.bars[system.firstBar];
+    const MVCell* cell = first->GetCell(stave);
+    if (!cell)
+        return;
+    const float mm = MVMusicXMLRangeStaveMM(s);
+    const float lowestPage = lowest * mm + cell->pageY;
+    if (stave + 1 < s.staveCount) {
+        float top = 0;
+        bool any = false;
+        for (uint32_t b = system.firstBar; b < system.firstBar + system.barCount && b < s.barCount; ++b) {
+            const MVCell* below = s.bars[b]->GetCell(stave + 1);
+            if (!below)
+                continue;
+            const float page = AdjustAttachmentPositionY(s, *below, 0, 0.0f, -1e9f, 1e9f) * mm + below->pageY;
+            if (!any || page < top)
+                top = page;
+            any = true;
+        }
+        if (any)
+            MVMusicXMLRangeMakeRoom(s, system, stave + 1, lowestPage - top);
+        return;
+    }
+    const MVSystem* nextSystem = MVMusicXMLRangeSystem(s, system.index + 1);
+    if (!nextSystem || nextSystem->page != system.page)
+        return;
+    MVSystem& next = *s.systems[system.index + 1];
+    float top = 0;
+    bool any = false;
+    for (uint32_t b = next.firstBar; b < next.firstBar + next.barCount && b < s.barCount; ++b) {
+        const MVCell* below = s.bars[b]->GetCell(0);
+        if (!below)
+            continue;
+        const float page = AdjustAttachmentPositionY(s, *below, 0, 0.0f, -1e9f, 1e9f) * mm + below->pageY;
+        if (!any || page < top)
+            top = page;
+        any = true;
+    }
+    if (any)
+        MVMusicXMLRangeMakeRoom(s, next, 0, lowestPage - top);
+}

@@ -1,0 +1,268 @@
+// Slurs, tuplets and glissandi of an imported document: starts and stops
+// paired by number, nested and unterminated ones, and the tuplet ratios.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/model/MVPitchConnections.h"
+#include "app/model/MVTuplet.h"
+#include "tests/support/MVMusicXMLFixtures.h"
+
+namespace {
+
+using mvtest::MusicXMLDocument;
+using mvtest::MusicXMLNote;
+using mvtest::MusicXMLPart;
+
+const char kAttributes[] =
+    "<attributes><divisions>2</divisions><key><fifths>0</fifths></key>"
+    "<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+
+// A quarter note at divisions 2 with the given notations.
+std::string Quarter(const char* step, const std::string& notations = "")
+{
+    return MusicXMLNote(step, 5, "quarter", 2, notations.empty() ? "" : "<notations>" + notations + "</notations>");
+}
+
+std::string Slur(const char* type, const char* number = "1", const char* extra = "")
+{
+    std::string n = number ? std::string(" number=\"") + number + "\"" : "";
+    return std::string("<slur type=\"") + type + "\"" + n + extra + "/>";
+}
+
+// The note letters of a note's first pitch: C D E F G A B.
+char Letter(const MVBaseNote* note)
+{
+    if (!note || note->pitches.IsEmpty())
+        return '?';
+    return "CDEFGAB"[note->pitches[0]->step % 7];
+}
+
+// Every attached slur as "AC", sorted.
+std::string Slurs(const MVScore& s)
+{
+    std::vector<std::string> out;
+    for (const MVSlur* slur : s.slurs)
+        if (slur->start && slur->end)
+            out.push_back(std::string{Letter(slur->start), Letter(slur->end)});
+    std::sort(out.begin(), out.end());
+    std::string text;
+    for (const std::string& t : out)
+        text += (text.empty() ? "" : " ") + t;
+    return text;
+}
+
+mvtest::MusicXMLImport Import(const std::vector<std::string>& measures)
+{
+    std::vector<std::string> withAttributes = measures;
+    withAttributes[0] = kAttributes + withAttributes[0];
+    return mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(withAttributes)));
+}
+
+class MVMusicXMLConnectionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.Made());
+        home.UseOwnXdgFolders();
+    }
+    testsupport::ScratchHome home{"mvxmlconn-"};
+};
+
+TEST_F(MVMusicXMLConnectionsTest, SlursPairByNumber)
+{
+    const std::string rest = "<note><rest/><duration>2</duration><type>quarter</type></note>";
+    const std::string grace = "<note><grace/><pitch><step>G</step><octave>5</octave></pitch><type>eighth</type>"
+                              "<notations>" + Slur("start") + "</notations></note>";
+    const struct {
+        const char* what;
+        std::vector<std::string> measures;
+        const char* slurs;
+    } cases[] = {
+        {"one", {Quarter("C", Slur("start")) + Quarter("D") + Quarter("E", Slur("stop")) + Quarter("F")}, "CE"},
+        {"without number", {Quarter("C", Slur("start", nullptr)) + Quarter("D", Slur("stop", nullptr))}, ""},
+        {"number 0", {Quarter("C", Slur("start", "0")) + Quarter("D", Slur("stop", "0"))}, ""},
+        {"two starts, one stop", {Quarter("C", Slur("start")) + Quarter("D", Slur("start")) +
+                                  Quarter("E", Slur("stop")) + Quarter("F")},
+         "CE DE"},
+        {"nested", {Quarter("C", Slur("start", "1")) + Quarter("D", Slur("start", "2")) +
+                    Quarter("E", Slur("stop", "2")) + Quarter("F", Slur("stop", "1"))},
+         "CF DE"},
+        {"across a bar", {Quarter("C") + Quarter("D") + Quarter("E") + Quarter("F", Slur("start")),
+                          Quarter("G", Slur("stop")) + Quarter("A") + Quarter("B") + Quarter("C")},
+         "FG"},
+        {"unterminated", {Quarter("C", Slur("start")) + Quarter("D") + Quarter("E") + Quarter("F")}, ""},
+        {"stop without start", {Quarter("C") + Quarter("D", Slur("stop")) + Quarter("E") + Quarter("F")}, ""},
+        {"start on a rest", {rest + Quarter("D") + Quarter("E", Slur("stop")) + Quarter("F")}, ""},
+        {"start on a grace note", {grace + Quarter("D") + Quarter("E", Slur("stop")) + Quarter("F")}, ""},
+        {"start and stop on one note", {Quarter("C", Slur("start") + Slur("stop")) + Quarter("D")}, ""},
+    };
+    for (const auto& c : cases) {
+        const mvtest::MusicXMLImport imported = Import(c.measures);
+        ASSERT_EQ(imported.result, LProcessResultDone) << c.what;
+        EXPECT_EQ(Slurs(*imported.score), c.slurs) << c.what;
+        // No slur is left half bound.
+        for (const MVSlur* slur : imported.score->slurs)
+            EXPECT_TRUE(slur->start && slur->end) << c.what;
+    }
+}
+
+TEST_F(MVMusicXMLConnectionsTest, SlurKeepsAnExplicitPlacement)
+{
+    const mvtest::MusicXMLImport imported =
+        Import({Quarter("C", Slur("start", "1", " placement=\"below\"")) + Quarter("D", Slur("stop")) +
+                Quarter("E", Slur("start", "1")) + Quarter("F", Slur("stop"))});
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    ASSERT_EQ(s.slurs.GetCount(), 2u);
+    for (const MVSlur* slur : s.slurs) {
+        if (Letter(slur->start) == 'C') {
+            EXPECT_EQ(slur->placement, MVOrientationDown);
+            EXPECT_TRUE(slur->bPlacementSet);
+        } else {
+            EXPECT_FALSE(slur->bPlacementSet);
+        }
+    }
+}
+
+TEST_F(MVMusicXMLConnectionsTest, SlurOpenAtThePartsEndReachesNoOtherPart)
+{
+    const std::string part1 =
+        MusicXMLPart({kAttributes + Quarter("C", Slur("start")) + Quarter("D") + Quarter("E") + Quarter("F")}, "P1");
+    const std::string part2 =
+        MusicXMLPart({kAttributes + Quarter("G", Slur("stop")) + Quarter("A") + Quarter("B") + Quarter("C")}, "P2");
+    const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(
+        MusicXMLDocument(part1 + part2, "<score-part id=\"P1\"/><score-part id=\"P2\"/>"));
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    EXPECT_EQ(Slurs(*imported.score), "");
+}
+
+std::string Eighth(const char* step, const std::string& notations, int actual = 3, int normal = 2)
+{
+    return "<note><pitch><step>" + std::string(step) +
+           "</step><octave>5</octave></pitch><duration>1</duration><type>eighth</type>"
+           "<time-modification><actual-notes>" +
+           std::to_string(actual) + "</actual-notes><normal-notes>" + std::to_string(normal) +
+           "</normal-notes></time-modification>" + (notations.empty() ? "" : "<notations>" + notations + "</notations>") +
+           "</note>";
+}
+
+TEST_F(MVMusicXMLConnectionsTest, TupletsTakeTheirUnitAndRatio)
+{
+    const std::string start = "<tuplet type=\"start\"/>";
+    const std::string stop = "<tuplet type=\"stop\"/>";
+    const std::string withActual =
+        "<tuplet type=\"start\"><tuplet-actual><tuplet-number>5</tuplet-number></tuplet-actual></tuplet>";
+    const std::string sixteenths = [] {
+        std::string out;
+        for (int i = 0; i < 5; ++i)
+            out += "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration><type>16th</type>"
+                   "<time-modification><actual-notes>5</actual-notes><normal-notes>4</normal-notes>"
+                   "</time-modification>" +
+                   std::string(i == 0 ? "<notations><tuplet type=\"start\"/></notations>"
+                                      : i == 4 ? "<notations><tuplet/></notations>" : "") +
+                   "</note>";
+        return out;
+    }();
+    const struct {
+        const char* what;
+        std::string measure;
+        int tuplets;
+        uint32_t unit, actual, normal;
+    } cases[] = {
+        {"triplet of eighths", Eighth("C", start) + Eighth("D", "") + Eighth("E", stop), 1, 32, 3, 2},
+        // A "tuplet" without type stops; the count comes from the note.
+        {"quintuplet of sixteenths", sixteenths, 1, 16, 5, 4},
+        {"count from tuplet-actual", Eighth("C", withActual, 3) + Eighth("D", "") + Eighth("E", stop), 1, 32, 5, 4},
+        {"start and stop on one note", Eighth("C", start + stop), 0, 0, 0, 0},
+        {"unterminated", Eighth("C", start) + Eighth("D", "") + Eighth("E", ""), 0, 0, 0, 0},
+        {"other number", Eighth("C", start) + Eighth("D", "") + Eighth("E", "<tuplet type=\"stop\" number=\"2\"/>"),
+         0, 0, 0, 0},
+        {"absurd count", Eighth("C", start, 100000) + Eighth("D", "") + Eighth("E", stop, 100000), 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const mvtest::MusicXMLImport imported = Import({c.measure});
+        ASSERT_EQ(imported.result, LProcessResultDone) << c.what;
+        const MVScore& s = *imported.score;
+        const MVVoice& voice = s.bars[0]->GetCell(0)->voices[0];
+        EXPECT_EQ(static_cast<int>(voice.tuplets.GetCount()), c.tuplets) << c.what;
+        const MVTuplet* tuplet = voice.tuplets.GetHead();
+        if (!tuplet || c.tuplets == 0)
+            continue;
+        EXPECT_EQ(tuplet->unitTime, c.unit) << c.what;
+        EXPECT_EQ(tuplet->actual, c.actual) << c.what;
+        EXPECT_EQ(tuplet->normal, c.normal) << c.what;
+        EXPECT_EQ(tuplet->numberMode, MVTuplet::kNumberCount) << c.what;
+        EXPECT_EQ(tuplet->first, voice.notes.GetHead()) << c.what;
+        EXPECT_NEAR(s.ComputeNoteDuration(voice.notes.GetHead()), c.unit * float(c.normal) / float(c.actual), 1e-3)
+            << c.what;
+    }
+}
+
+std::string Glissando(const char* type, const char* number = "1", const char* line = "")
+{
+    return std::string("<glissando type=\"") + type + "\" number=\"" + number + "\"" +
+           (line[0] ? std::string(" line-type=\"") + line + "\"" : "") + "/>";
+}
+
+std::string Slide(const char* type, const char* text, const char* line = "solid")
+{
+    return std::string("<slide type=\"") + type + "\" number=\"1\" line-type=\"" + line + "\">" + text + "</slide>";
+}
+
+// Every attached glissando as "CE wavy", sorted.
+std::string Glissandi(const MVScore& s)
+{
+    std::vector<std::string> out;
+    for (const MVGlissando* g : s.glissandi)
+        if (g->start && g->end)
+            out.push_back(std::string{"CDEFGAB"[g->start->step % 7], "CDEFGAB"[g->end->step % 7]} +
+                          (g->type == MVGlissandoStraight ? " straight" : " wavy"));
+    std::sort(out.begin(), out.end());
+    std::string text;
+    for (const std::string& t : out)
+        text += (text.empty() ? "" : ", ") + t;
+    return text;
+}
+
+TEST_F(MVMusicXMLConnectionsTest, GlissandiAndSlidesPairByNumberAndLine)
+{
+    const std::string chordWithStart =
+        Quarter("C", Glissando("start")) +
+        "<note><chord/><pitch><step>E</step><octave>5</octave></pitch><duration>2</duration><type>quarter</type>"
+        "<notations>" +
+        Glissando("start") + "</notations></note>";
+    const struct {
+        const char* what;
+        std::string measure;
+        const char* glissandi;
+    } cases[] = {
+        {"wavy", Quarter("C", Glissando("start")) + Quarter("G", Glissando("stop")), "CG wavy"},
+        {"solid line", Quarter("C", Glissando("start", "1", "solid")) + Quarter("G", Glissando("stop", "1", "solid")),
+         "CG straight"},
+        {"no number", "<note><pitch><step>C</step><octave>5</octave></pitch><duration>2</duration><type>quarter</type>"
+                      "<notations><glissando type=\"start\"/></notations></note>" +
+                          Quarter("G", "<glissando type=\"stop\"/>"),
+         ""},
+        {"slide gliss. solid", Quarter("C", Slide("start", "gliss.")) + Quarter("G", Slide("stop", "")),
+         "CG straight"},
+        // A slide of another text starts nothing, but its stop still
+        // closes a wavy glissando of the number.
+        {"slide of other text",
+         Quarter("C", Glissando("start")) + Quarter("D", Slide("start", "sl.")) + Quarter("G", Slide("stop", "")),
+         "CG wavy"},
+        {"other number", Quarter("C", Glissando("start", "1")) + Quarter("G", Glissando("stop", "2")), ""},
+        {"chord starts one from each pitch", chordWithStart + Quarter("G", Glissando("stop")), "CG wavy, EG wavy"},
+        {"unterminated", Quarter("C", Glissando("start")) + Quarter("G"), ""},
+    };
+    for (const auto& c : cases) {
+        const mvtest::MusicXMLImport imported = Import({c.measure});
+        ASSERT_EQ(imported.result, LProcessResultDone) << c.what;
+        EXPECT_EQ(Glissandi(*imported.score), c.glissandi) << c.what;
+    }
+}
+
+} // namespace
