@@ -82,3 +82,7 @@
 #include "app/interchange/MVMusicXMLNoteReader.cpp"
 #include "app/interchange/MVMusicXMLNotePlacement.cpp"
 #include "app/interchange/MVMusicXMLNoteSpacing.cpp"
+#include "app/interchange/MVMusicXMLConnections.cpp"
+#include "app/interchange/MVMusicXMLDirections.cpp"
+#include "app/interchange/MVMusicXMLPasses.cpp"
+#include "app/interchange/MVMusicXMLRangePasses.cpp"

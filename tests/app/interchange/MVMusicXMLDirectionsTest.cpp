@@ -1,0 +1,404 @@
+// Directions and harmony of an imported document: dynamics, wedges, octave
+// shifts, pedals, metronome marks, words and chord symbols, each bound to
+// the note that follows it and placed by the passes.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/model/MVRangeMark.h"
+#include "tests/support/MVMusicXMLFixtures.h"
+
+namespace {
+
+using mvtest::MusicXMLDocument;
+using mvtest::MusicXMLNote;
+using mvtest::MusicXMLPart;
+
+const char kAttributes[] =
+    "<attributes><divisions>1</divisions><key><fifths>0</fifths></key>"
+    "<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+
+std::string Quarter(const char* step, int octave = 5, const std::string& extra = "")
+{
+    return MusicXMLNote(step, octave, "quarter", 1, extra);
+}
+
+std::string Direction(const std::string& type, const char* placement = nullptr, const std::string& extra = "")
+{
+    return std::string("<direction") + (placement ? std::string(" placement=\"") + placement + "\"" : "") +
+           "><direction-type>" + type + "</direction-type>" + extra + "</direction>";
+}
+
+mvtest::MusicXMLImport Import(const std::vector<std::string>& measures)
+{
+    std::vector<std::string> withAttributes = measures;
+    withAttributes[0] = kAttributes + withAttributes[0];
+    return mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(withAttributes)));
+}
+
+const MVCell& Cell(const MVScore& s, uint32_t bar, uint32_t stave = 0)
+{
+    return *s.bars[bar]->GetCell(stave);
+}
+
+const MVNote* NoteAt(const MVScore& s, uint32_t bar, int index, uint32_t stave = 0)
+{
+    const MVNote* n = Cell(s, bar, stave).voices[0].notes.GetHead();
+    for (int i = 0; n && i < index; ++i)
+        n = static_cast<const MVNote*>(n->next);
+    return n;
+}
+
+std::vector<const MVDynamics*> Dynamics(const MVCell& cell)
+{
+    std::vector<const MVDynamics*> out;
+    for (const MVDynamics* d = cell.dynamics.GetHead(); d; d = static_cast<const MVDynamics*>(d->next))
+        out.push_back(d);
+    return out;
+}
+
+class MVMusicXMLDirectionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.Made());
+        home.UseOwnXdgFolders();
+    }
+    testsupport::ScratchHome home{"mvxmldir-"};
+};
+
+TEST_F(MVMusicXMLDirectionsTest, DynamicsBindToTheNextNote)
+{
+    const mvtest::MusicXMLImport imported =
+        Import({Quarter("C") + Direction("<dynamics><mf/></dynamics>", "below") + Quarter("D") +
+                    Direction("<dynamics><p/></dynamics>") + Direction("<dynamics><f/></dynamics>") + Quarter("E") +
+                    Direction("<dynamics><other-dynamics>sfzp</other-dynamics></dynamics>") + Quarter("F"),
+                Direction("<dynamics><pp/></dynamics>") + Quarter("C") +
+                    "<note><chord/><pitch><step>E</step><octave>5</octave></pitch><duration>1</duration>"
+                    "<type>quarter</type></note>" +
+                    Quarter("D") + Quarter("E") + Quarter("F")});
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    const std::vector<const MVDynamics*> first = Dynamics(Cell(s, 0));
+    ASSERT_EQ(first.size(), 3u) << "mf, p and f; the other dynamics is not kept";
+    int seen = 0;
+    for (const MVDynamics* d : first) {
+        if (d->type == MVDynamicsMF) {
+            ++seen;
+            EXPECT_EQ(d->binding.note, NoteAt(s, 0, 1));
+            // Below: under the bottom line, clear of the note.
+            EXPECT_GT(d->binding.y, 1.0f);
+            EXPECT_FLOAT_EQ(d->binding.xOffset, -0.325f);
+        }
+    }
+    EXPECT_EQ(seen, 1);
+    // Two marks before one note sit side by side to its left, in reading
+    // order from left to right: the later one nearest the note.
+    const MVDynamics* p = nullptr;
+    const MVDynamics* f = nullptr;
+    for (const MVDynamics* d : first) {
+        if (d->type == MVDynamicsP)
+            p = d;
+        if (d->type == MVDynamicsF)
+            f = d;
+    }
+    ASSERT_TRUE(p && f);
+    EXPECT_EQ(p->binding.note, NoteAt(s, 0, 2));
+    EXPECT_EQ(f->binding.note, NoteAt(s, 0, 2));
+    EXPECT_FLOAT_EQ(f->binding.xOffset, -0.325f);
+    EXPECT_LT(p->binding.xOffset, f->binding.xOffset);
+    // Above: over the top line.
+    EXPECT_LT(p->binding.y, 0.0f);
+    // A direction before a chord binds to the chord's first note.
+    const std::vector<const MVDynamics*> second = Dynamics(Cell(s, 1));
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0]->type, MVDynamicsPP);
+    EXPECT_EQ(second[0]->binding.note, NoteAt(s, 1, 0));
+}
+
+TEST_F(MVMusicXMLDirectionsTest, WedgeRunsFromItsStartToItsStop)
+{
+    const std::string start = Direction("<wedge type=\"crescendo\"/>", "below");
+    const std::string stop = Direction("<wedge type=\"stop\"/>");
+    const mvtest::MusicXMLImport imported =
+        Import({start + Quarter("A", 4) + Quarter("B", 4) + Quarter("C") + stop + Quarter("D")});
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    ASSERT_EQ(s.hairpins.GetCount(), 1u);
+    const MVHairpin& hairpin = *s.hairpins[0];
+    EXPECT_EQ(hairpin.type, MVHairpinOpening);
+    const MVHairpinPoint* a = hairpin.points[0];
+    const MVHairpinPoint* b = hairpin.points[hairpin.points.GetCount() - 1];
+    EXPECT_EQ(a->cell, &Cell(s, 0));
+    EXPECT_EQ(b->cell, &Cell(s, 0));
+    // From just before A to just before D, the note after C.
+    EXPECT_NEAR(a->binding.x, NoteAt(s, 0, 0)->position - 0.325f, 1e-4);
+    EXPECT_NEAR(b->binding.x, NoteAt(s, 0, 3)->position - 0.325f, 1e-4);
+    EXPECT_FLOAT_EQ(a->opening, 0.0f);
+    EXPECT_FLOAT_EQ(b->opening, 0.175f);
+    EXPECT_GT(a->binding.y, 1.0f);
+
+    const struct {
+        const char* what;
+        std::string measure;
+        size_t hairpins;
+    } cases[] = {
+        {"number 0", Direction("<wedge type=\"crescendo\" number=\"0\"/>") + Quarter("C") +
+                         Direction("<wedge type=\"stop\" number=\"0\"/>") + Quarter("D"),
+         0},
+        {"stop of another number", start + Quarter("C") + Direction("<wedge type=\"stop\" number=\"2\"/>") + Quarter("D"),
+         1},
+        {"stop without start", Quarter("C") + stop + Quarter("D"), 0},
+        {"diminuendo", Direction("<wedge type=\"diminuendo\"/>") + Quarter("C") + stop + Quarter("D"), 1},
+    };
+    for (const auto& c : cases) {
+        const mvtest::MusicXMLImport other = Import({c.measure});
+        ASSERT_EQ(other.result, LProcessResultDone) << c.what;
+        EXPECT_EQ(other.score->hairpins.GetCount(), c.hairpins) << c.what;
+    }
+}
+
+TEST_F(MVMusicXMLDirectionsTest, UnstoppedMarksEndWithTheirPart)
+{
+    // A wedge, an octave shift and a pedal left open in the first part end
+    // in its last bar; the stops in the second part find nothing to close.
+    const std::string part1 = MusicXMLPart(
+        {kAttributes + Direction("<wedge type=\"crescendo\"/>") + Direction("<octave-shift type=\"down\" size=\"8\"/>") +
+             Direction("<pedal type=\"start\" line=\"yes\"/>", "below") + Quarter("C") + Quarter("D") + Quarter("E") +
+             Quarter("F"),
+         Quarter("G") + Quarter("A") + Quarter("B") + Quarter("C")},
+        "P1");
+    const std::string part2 =
+        MusicXMLPart({kAttributes + Quarter("C", 4) + Direction("<wedge type=\"stop\"/>") +
+                          Direction("<octave-shift type=\"stop\" size=\"8\"/>") +
+                          Direction("<pedal type=\"stop\" line=\"yes\"/>") + Quarter("D", 4) + Quarter("E", 4) +
+                          Quarter("F", 4),
+                      Quarter("C", 4) + Quarter("D", 4) + Quarter("E", 4) + Quarter("F", 4)},
+                     "P2");
+    const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(
+        MusicXMLDocument(part1 + part2, "<score-part id=\"P1\"/><score-part id=\"P2\"/>"));
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    ASSERT_EQ(s.hairpins.GetCount(), 1u);
+    ASSERT_EQ(s.octaveMarks.GetCount(), 1u);
+    ASSERT_EQ(s.pedalLines.GetCount(), 1u);
+    EXPECT_EQ(s.hairpins[0]->GetStart()->cell, &Cell(s, 0, 0));
+    EXPECT_EQ(s.hairpins[0]->GetEnd()->cell, &Cell(s, 1, 0));
+    EXPECT_EQ(s.octaveMarks[0]->GetEnd()->cell, &Cell(s, 1, 0));
+    EXPECT_EQ(s.pedalLines[0]->GetEnd()->cell, &Cell(s, 1, 0));
+    // The shift reaches no note of the second part: C4 stays C4.
+    EXPECT_EQ(NoteAt(s, 0, 0, 1)->pitches[0]->step, NoteAt(s, 1, 0, 1)->pitches[0]->step);
+    EXPECT_EQ(MVComputePitchSemitone(NoteAt(s, 0, 0, 1)->pitches[0], 0), 60u);
+}
+
+TEST_F(MVMusicXMLDirectionsTest, OctaveShiftsKeepTheDrawnPitchUnderTheRightMark)
+{
+    // The file gives sounding pitches: an 8va passage is a shift "down"
+    // (drawn an octave below what sounds).
+    const struct {
+        const char* what;
+        const char* shift;
+        int octave;
+        int drawnOctave;
+        int marks;
+        MVOctaveMarkType type;
+    } cases[] = {
+        {"8va", "type=\"down\" size=\"8\"", 6, 5, 1, MVOctaveMark8va},
+        {"8vb", "type=\"up\" size=\"8\"", 5, 6, 1, MVOctaveMark8vb},
+        {"15ma", "type=\"down\" size=\"15\"", 7, 5, 1, MVOctaveMark15ma},
+        {"15mb", "type=\"up\" size=\"15\"", 3, 5, 1, MVOctaveMark15mb},
+        {"size 16", "type=\"up\" size=\"16\"", 5, 5, 0, MVOctaveMark8va},
+        {"number 0", "type=\"up\" size=\"8\" number=\"0\"", 5, 5, 0, MVOctaveMark8va},
+    };
+    for (const auto& c : cases) {
+        const mvtest::MusicXMLImport imported =
+            Import({Direction(std::string("<octave-shift ") + c.shift + "/>") + Quarter("C", c.octave) +
+                    Quarter("D", c.octave) + Direction("<octave-shift type=\"stop\" size=\"8\"/>") +
+                    Quarter("C", 5) + Quarter("D", 5)});
+        ASSERT_EQ(imported.result, LProcessResultDone) << c.what;
+        const MVScore& s = *imported.score;
+        const MVPitch* shifted = NoteAt(s, 0, 0)->pitches[0];
+        const MVPitch* after = NoteAt(s, 0, 2)->pitches[0];
+        EXPECT_EQ(static_cast<int>(shifted->step), 7 * c.drawnOctave + 7) << c.what;
+        EXPECT_EQ(after->step, 7u * 5 + 7) << c.what << ": the stop ends the shift";
+        ASSERT_EQ(static_cast<int>(s.octaveMarks.GetCount()), c.marks) << c.what;
+        if (!c.marks)
+            continue;
+        EXPECT_EQ(s.octaveMarks[0]->type, c.type) << c.what;
+        // What sounds is the file's pitch.
+        EXPECT_EQ(MVComputePitchSemitone(shifted, s.GetTransposingOctaves(&Cell(s, 0), NoteAt(s, 0, 0)->position)),
+                  static_cast<uint32_t>(12 * c.octave + 12))
+            << c.what;
+        EXPECT_EQ(s.GetTransposingOctaves(&Cell(s, 0), NoteAt(s, 0, 3)->position), 0) << c.what;
+    }
+}
+
+TEST_F(MVMusicXMLDirectionsTest, OctaveShiftStaysOnItsStave)
+{
+    const std::string attributes =
+        "<attributes><divisions>1</divisions><staves>2</staves><time><beats>4</beats><beat-type>4</beat-type></time>"
+        "<clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\"><sign>G</sign><line>2</line></clef>"
+        "</attributes>";
+    const std::string staff2 = "<staff>2</staff>";
+    const std::string measure = attributes + Direction("<octave-shift type=\"down\" size=\"8\"/>", nullptr, staff2) +
+                                Quarter("C", 6, staff2) + "<backup><duration>1</duration></backup>" +
+                                Quarter("C", 6, "<staff>1</staff>");
+    const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({measure})));
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    ASSERT_EQ(s.staveCount, 2u);
+    EXPECT_EQ(NoteAt(s, 0, 0, 0)->pitches[0]->step, 7u * 6 + 7);
+    EXPECT_EQ(NoteAt(s, 0, 0, 1)->pitches[0]->step, 7u * 5 + 7);
+    ASSERT_EQ(s.octaveMarks.GetCount(), 1u);
+    EXPECT_EQ(s.octaveMarks[0]->GetStart()->cell, &Cell(s, 0, 1));
+}
+
+TEST_F(MVMusicXMLDirectionsTest, PedalsNeedTheirLineAttribute)
+{
+    const struct {
+        const char* what;
+        const char* line;
+        size_t pedals;
+        MVPedalLineType type;
+    } cases[] = {
+        {"line", " line=\"yes\"", 1, MVPedalLineWithLine},
+        {"sign only", " line=\"no\"", 1, MVPedalLineNoLine},
+        {"without line", "", 0, MVPedalLineWithLine},
+    };
+    for (const auto& c : cases) {
+        const mvtest::MusicXMLImport imported =
+            Import({Direction(std::string("<pedal type=\"start\"") + c.line + "/>", "below") + Quarter("C") +
+                    Quarter("D") + Direction(std::string("<pedal type=\"stop\"") + c.line + "/>", "below") +
+                    Quarter("E") + Quarter("F")});
+        ASSERT_EQ(imported.result, LProcessResultDone) << c.what;
+        const MVScore& s = *imported.score;
+        ASSERT_EQ(s.pedalLines.GetCount(), c.pedals) << c.what;
+        if (c.pedals)
+            EXPECT_EQ(s.pedalLines[0]->type, c.type) << c.what;
+    }
+}
+
+TEST_F(MVMusicXMLDirectionsTest, MetronomeSetsTheBarTempo)
+{
+    const struct {
+        const char* what;
+        const char* metronome;
+        uint32_t tempo, beat;
+    } cases[] = {
+        {"half = 60", "<beat-unit>half</beat-unit><per-minute>60</per-minute>", 60, 128},
+        {"per-minute 0", "<beat-unit>half</beat-unit><per-minute>0</per-minute>", 120, 64},
+        {"per-minute too high", "<beat-unit>quarter</beat-unit><per-minute>281</per-minute>", 120, 64},
+        {"default beat", "<per-minute>90</per-minute>", 90, 64},
+    };
+    for (const auto& c : cases) {
+        const mvtest::MusicXMLImport imported =
+            Import({Direction(std::string("<metronome>") + c.metronome + "</metronome>") + Quarter("C") +
+                    Quarter("D") + Quarter("E") + Quarter("F")});
+        ASSERT_EQ(imported.result, LProcessResultDone) << c.what;
+        EXPECT_EQ(imported.score->bars[0]->tempo, c.tempo) << c.what;
+        EXPECT_EQ(imported.score->bars[0]->tempoBeatUnit, c.beat) << c.what;
+    }
+}
+
+TEST_F(MVMusicXMLDirectionsTest, CodaAndSegnoMarkTheBar)
+{
+    const mvtest::MusicXMLImport imported =
+        Import({Direction("<segno/>") + MusicXMLNote("C", 5, "whole", 4),
+                Direction("<coda/>") + MusicXMLNote("C", 5, "whole", 4)});
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    EXPECT_EQ(imported.score->bars[0]->repeatMark, MVBarRepeatSegno);
+    EXPECT_EQ(imported.score->bars[1]->repeatMark, MVBarRepeatCoda);
+}
+
+TEST_F(MVMusicXMLDirectionsTest, WordsStackOverTheirNote)
+{
+    const mvtest::MusicXMLImport imported =
+        Import({Direction("<words font-style=\"italic\">dolce</words>") +
+                Direction("<words font-weight=\"bold\" font-size=\"12\">rit.</words>") + Quarter("C") +
+                Direction("<dynamics><mf/></dynamics><words>both</words>") + Quarter("D") +
+                Direction("<words></words>") + Quarter("E") + Quarter("F")});
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    std::vector<const MVCellText*> texts;
+    for (const MVCellText* t = Cell(s, 0).cellTexts.GetHead(); t; t = static_cast<const MVCellText*>(t->next))
+        texts.push_back(t);
+    ASSERT_EQ(texts.size(), 2u) << "a direction with dynamics and words reads as dynamics; empty words are none";
+    const MVCellText* dolce = nullptr;
+    const MVCellText* rit = nullptr;
+    for (const MVCellText* t : texts) {
+        if (!std::strcmp(t->text.GetString(), "dolce"))
+            dolce = t;
+        if (!std::strcmp(t->text.GetString(), "rit."))
+            rit = t;
+    }
+    ASSERT_TRUE(dolce && rit);
+    EXPECT_EQ(dolce->binding.note, NoteAt(s, 0, 0));
+    EXPECT_EQ(rit->binding.note, NoteAt(s, 0, 0));
+    EXPECT_EQ(dolce->font.style, LFontAttributes::kItalic);
+    EXPECT_EQ(rit->font.style, LFontAttributes::kBold);
+    EXPECT_NEAR(rit->font.size, 12.0f / 72.0f * 25.4f, 1e-4);
+    EXPECT_NEAR(dolce->font.size, 3.528f, 1e-4);
+    // The first read sits lowest; the second one line of its font above.
+    EXPECT_NEAR(rit->binding.y, dolce->binding.y - (dolce->font.size / s.staveHeight + 0.125f), 1e-4);
+    EXPECT_LE(dolce->binding.y, -1.5f);
+}
+
+TEST_F(MVMusicXMLDirectionsTest, HarmonyGivesAChordSymbolWithItsChart)
+{
+    const std::string frame =
+        "<frame><frame-strings>6</frame-strings><frame-frets>4</frame-frets>"
+        "<frame-note><string>5</string><fret>3</fret><barre type=\"start\"/></frame-note>"
+        "<frame-note><string>4</string><fret>5</fret></frame-note>"
+        "<frame-note><string>3</string><fret>5</fret></frame-note>"
+        "<frame-note><string>2</string><fret>4</fret></frame-note>"
+        "<frame-note><string>1</string><fret>3</fret><barre type=\"stop\"/></frame-note></frame>";
+    const struct {
+        const char* what;
+        std::string harmony;
+        const char* name;
+        uint8_t display;
+    } cases[] = {
+        {"Cm7 with its frame",
+         "<root><root-step>C</root-step></root><kind text=\"m7\">minor-seventh</kind>" + frame, "Cm7", 3},
+        {"B flat minor, no text", "<root><root-step>B</root-step><root-alter>-1</root-alter></root><kind>minor</kind>",
+         "Bbm", 1},
+        {"F sharp major, empty text",
+         "<root><root-step>F</root-step><root-alter>1</root-alter></root><kind text=\"\">major</kind>", "F#", 1},
+        {"with bass", "<root><root-step>D</root-step></root><kind>major</kind><bass><bass-step>F</bass-step>"
+                      "<bass-alter>1</bass-alter></bass>",
+         "D/F#", 1},
+        {"without root", "<kind>major</kind>", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        const mvtest::MusicXMLImport imported =
+            Import({"<harmony>" + c.harmony + "</harmony>" + Quarter("C") + Quarter("D") + Quarter("E") + Quarter("F")});
+        ASSERT_EQ(imported.result, LProcessResultDone) << c.what;
+        const MVCell& cell = Cell(*imported.score, 0);
+        const MVChord* chord = cell.chords.GetHead();
+        if (!c.name) {
+            EXPECT_EQ(chord, nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(chord, nullptr) << c.what;
+        EXPECT_EQ(chord->next, nullptr) << c.what;
+        EXPECT_STREQ(chord->chordInfo.name, c.name) << c.what;
+        EXPECT_EQ(chord->chordInfo.display, c.display) << c.what;
+        EXPECT_FLOAT_EQ(chord->binding.x, NoteAt(*imported.score, 0, 0)->position) << c.what;
+        EXPECT_EQ(chord->binding.note, nullptr) << c.what;
+        EXPECT_LE(chord->binding.y, -0.25f) << c.what;
+    }
+    const mvtest::MusicXMLImport cm7 = Import({"<harmony>" + cases[0].harmony + "</harmony>" + Quarter("C")});
+    ASSERT_EQ(cm7.result, LProcessResultDone);
+    const MVChordInfo& info = Cell(*cm7.score, 0).chords.GetHead()->chordInfo;
+    const uint8_t frets[6] = {MVChordInfo::kFretMuted, 3, 5, 5, 4, 3};
+    EXPECT_EQ(info.stringCount, 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(info.frets[i], frets[i]) << "string index " << i;
+    EXPECT_EQ(info.baseFret, 1);
+    EXPECT_EQ(info.barres, 1u << 2) << "the barre on fret 3 is the chart's third row";
+}
+
+} // namespace
