@@ -83,6 +83,8 @@ void MVMusicXMLRangeMakeRoom(MVScore& s, MVSystem& system, uint32_t stave, float
         return;
     system.extraSpacingMM[stave] = overlap;
     s.UpdateSystemStaveSpacing(&system);
+    // Every system below moves: the next layout places every bar again.
+    s.bLayoutWhole = true;
     s.bLayoutDirty = true;
 }
 
@@ -306,7 +308,14 @@ void MVMusicXMLToScore::AttachLoadedLyric(MVScore& s, const MVMusicXMLLoadedLyri
     MVNote& note = *loaded.note;
     const float mm = MVMusicXMLRangeStaveMM(s);
     const float line = lyricFont.size / mm;
-    for (const MVMusicXMLLyric* syllable = loaded.lyrics.GetHead(); syllable; syllable = syllable->next) {
+    // The record runs newest first; the note takes its syllables in
+    // reading order.
+    LVector<const MVMusicXMLLyric*> syllables;
+    for (const MVMusicXMLLyric* l = loaded.lyrics.GetHead(); l; l = l->next)
+        if (!syllables.Add(l))
+            break;
+    for (uint64_t k = syllables.GetCount(); k-- > 0;) {
+        const MVMusicXMLLyric* syllable = syllables[k];
         // The model keeps six verses.
         if (syllable->verse < 1 || syllable->verse > 6)
             continue;

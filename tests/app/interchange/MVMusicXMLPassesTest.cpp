@@ -1,0 +1,358 @@
+// The passes after the parts are read: note spacing, the clearance rule
+// that keeps marks off the notes, lyric lines, and the room a mark or a
+// lyric line makes between staves and systems.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/model/MVPitch.h"
+#include "app/model/MVRangeMark.h"
+#include "app/model/MVSystem.h"
+#include "tests/support/MVMusicXMLFixtures.h"
+
+namespace {
+
+using mvtest::MusicXMLDocument;
+using mvtest::MusicXMLNote;
+using mvtest::MusicXMLPart;
+
+std::string Attributes(int beats = 4, int divisions = 4, const char* more = "")
+{
+    return "<attributes><divisions>" + std::to_string(divisions) + "</divisions><key><fifths>0</fifths></key><time><beats>" +
+           std::to_string(beats) + "</beats><beat-type>4</beat-type></time>" + more +
+           "<clef><sign>G</sign><line>2</line></clef></attributes>";
+}
+
+std::string Note(const char* step, int octave, const char* type, int duration, const std::string& extra = "")
+{
+    return MusicXMLNote(step, octave, type, duration, extra);
+}
+
+std::string Lyric(int verse, const char* text, const char* syllabic = "single", const char* extend = nullptr)
+{
+    return "<lyric number=\"" + std::to_string(verse) + "\"><syllabic>" + syllabic + "</syllabic><text>" + text +
+           "</text>" + (extend ? std::string("<extend type=\"") + extend + "\"/>" : "") + "</lyric>";
+}
+
+const MVCell& Cell(const MVScore& s, uint32_t bar, uint32_t stave = 0)
+{
+    return *s.bars[bar]->GetCell(stave);
+}
+
+std::vector<const MVNote*> Notes(const MVCell& cell, int voice = 0)
+{
+    std::vector<const MVNote*> out;
+    for (const MVNote* n = cell.voices[voice].notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+        out.push_back(n);
+    return out;
+}
+
+// The highest (above) or lowest (below) point the clearance rule allows
+// over the notes of a cell between two bar positions, checked note by
+// note: a mark at y is clear of every one.
+void ExpectClear(const MVScore& s, const MVCell& cell, bool above, float y, float x1, float x2, const char* what)
+{
+    for (const MVVoice& voice : cell.voices)
+        for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
+            if (n->IsRest() || n->position < x1 || n->position > x2)
+                continue;
+            for (const MVPitch* p : n->pitches) {
+                const float h = MVPitchStaveHeightFromPosition(p);
+                if (above)
+                    EXPECT_LE(y, h - 0.25f + 1e-4f) << what << " over the note at " << n->position;
+                else
+                    EXPECT_GE(y, h + 0.25f - 1e-4f) << what << " under the note at " << n->position;
+            }
+        }
+}
+
+class MVMusicXMLPassesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.Made());
+        home.UseOwnXdgFolders();
+    }
+    testsupport::ScratchHome home{"mvxmlpass-"};
+};
+
+TEST_F(MVMusicXMLPassesTest, NoteSpacingFollowsTheDurations)
+{
+    const std::string quarters =
+        Note("C", 5, "quarter", 4) + Note("D", 5, "quarter", 4) + Note("E", 5, "quarter", 4) + Note("F", 5, "quarter", 4);
+    const std::string mixed = Note("C", 5, "quarter", 4) + Note("D", 5, "quarter", 4) + Note("E", 5, "eighth", 2) +
+                              Note("F", 5, "16th", 1) + Note("G", 5, "16th", 1);
+    const std::string rest = "<note><rest/><duration>16</duration><type>whole</type></note>";
+    const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(
+        MusicXMLPart({Attributes() + quarters, rest, Attributes(3) + mixed})));
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+
+    // Four quarters in 4/4: four even slots.
+    const std::vector<const MVNote*> even = Notes(Cell(s, 0));
+    ASSERT_EQ(even.size(), 4u);
+    EXPECT_FLOAT_EQ(even[0]->position, 0.65f);
+    const float step = even[1]->position - even[0]->position;
+    EXPECT_GT(step, 0.65f);
+    for (size_t i = 1; i + 1 < even.size(); ++i)
+        EXPECT_NEAR(even[i + 1]->position - even[i]->position, step, 1e-4);
+
+    // A lone whole rest stands at half the free width.
+    const MVBar& restBar = *s.bars[1];
+    EXPECT_NEAR(Notes(Cell(s, 1))[0]->position, 0.5f * (restBar.bodyWidth + restBar.extraWidth - 0.4f), 1e-3);
+
+    // 3/4 with sixteenths: the room after each note beyond the fixed gap
+    // grows with its length, counted in sixteenths.
+    const std::vector<const MVNote*> notes = Notes(Cell(s, 2));
+    ASSERT_EQ(notes.size(), 5u);
+    const float perSixteenth = (notes[4]->position - notes[3]->position - 0.65f);
+    ASSERT_GT(perSixteenth, 0.0f);
+    EXPECT_NEAR(notes[1]->position - notes[0]->position - 0.65f, 4 * perSixteenth, 1e-3);
+    EXPECT_NEAR(notes[3]->position - notes[2]->position - 0.65f, 2 * perSixteenth, 1e-3);
+}
+
+TEST_F(MVMusicXMLPassesTest, ClearanceRuleTakesTheStemSideOrTheHead)
+{
+    const std::string measure = Attributes() + Note("C", 6, "quarter", 4, "<stem>up</stem>") +
+                                Note("C", 6, "quarter", 4, "<stem>down</stem>") + Note("C", 6, "quarter", 4) +
+                                Note("G", 4, "quarter", 4, "<stem>down</stem>");
+    const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({measure})));
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    const std::vector<const MVNote*> n = Notes(Cell(s, 0));
+    ASSERT_EQ(n.size(), 4u);
+    const auto h = [](const MVNote* note) { return MVPitchStaveHeightFromPosition(note->pitches[0]); };
+    const struct {
+        const char* what;
+        const MVNote* note;
+        int placement;
+        float y;
+        float expected;
+    } cases[] = {
+        {"above, stem up: past the stem", n[0], 0, 0.0f, h(n[0]) - (n[0]->GetStemLength() + 0.125f)},
+        {"above, stem down: over the head", n[1], 0, 0.0f, h(n[1]) - 0.25f},
+        {"above, automatic stem: over the head", n[2], 0, 0.0f, h(n[2]) - 0.25f},
+        {"below, stem down: past the stem", n[3], 1, 1.0f, h(n[3]) + (n[3]->GetStemLength() + 0.125f)},
+        {"below, stem up, far below the note: unchanged", n[0], 1, 1.0f, 1.0f},
+        {"above, already higher: unchanged", n[1], 0, -5.0f, -5.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(MVMusicXMLToScore::AdjustAttachmentPositionY(s, *c.note, c.placement, c.y), c.expected, 1e-4)
+            << c.what;
+    // Over a range only the notes inside count.
+    EXPECT_NEAR(MVMusicXMLToScore::AdjustAttachmentPositionY(s, Cell(s, 0), 0, 0.0f, n[1]->position, n[3]->position),
+                h(n[1]) - 0.25f, 1e-4);
+}
+
+TEST_F(MVMusicXMLPassesTest, ImportedMarksClearTheNotes)
+{
+    const std::string below = "<direction placement=\"below\"><direction-type>";
+    const std::string measure1 =
+        Attributes() + "<direction><direction-type><dynamics><ff/></dynamics></direction-type></direction>" +
+        Note("A", 6, "quarter", 4) + below + "<words>dim.</words></direction-type></direction>" +
+        Note("C", 3, "quarter", 4) + below + "<wedge type=\"diminuendo\"/></direction-type></direction>" +
+        Note("B", 3, "quarter", 4) + Note("A", 3, "quarter", 4) +
+        "<direction><direction-type><wedge type=\"stop\"/></direction-type></direction>";
+    const std::string measure2 = "<harmony><root><root-step>G</root-step></root><kind>major</kind></harmony>" +
+                                 Note("E", 6, "half", 8) +
+                                 "<direction><direction-type><octave-shift type=\"down\" size=\"8\"/></direction-type>"
+                                 "</direction>" +
+                                 Note("C", 7, "quarter", 4) + Note("D", 7, "quarter", 4) +
+                                 "<direction><direction-type><octave-shift type=\"stop\" size=\"8\"/></direction-type>"
+                                 "</direction>";
+    const mvtest::MusicXMLImport imported =
+        mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({measure1, measure2})));
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    const MVCell& first = Cell(s, 0);
+    const MVCell& second = Cell(s, 1);
+    ASSERT_NE(first.dynamics.GetHead(), nullptr);
+    const MVDynamics& ff = *first.dynamics.GetHead();
+    ExpectClear(s, first, true, ff.binding.y, ff.binding.note->GetBarPosition(), ff.binding.note->GetBarPosition(),
+                "ff");
+    ASSERT_NE(first.cellTexts.GetHead(), nullptr);
+    const MVCellText& words = *first.cellTexts.GetHead();
+    // Below, the text's baseline is its size under the clear line.
+    ExpectClear(s, first, false, words.binding.y - words.font.size / s.staveHeight, words.binding.note->GetBarPosition(),
+                words.binding.note->GetBarPosition(), "words");
+    ASSERT_EQ(s.hairpins.GetCount(), 1u);
+    const MVHairpin& hairpin = *s.hairpins[0];
+    // The hairpin's middle line stands 0.35 under the clear line.
+    ExpectClear(s, first, false, hairpin.GetStart()->binding.y - 0.35f, hairpin.GetStart()->binding.x,
+                hairpin.GetEnd()->binding.x, "hairpin");
+    ASSERT_NE(second.chords.GetHead(), nullptr);
+    const MVChord& chord = *second.chords.GetHead();
+    ExpectClear(s, second, true, chord.binding.y, chord.binding.x, chord.binding.x, "chord");
+    ASSERT_EQ(s.octaveMarks.GetCount(), 1u);
+    const MVOctaveMark& octave = *s.octaveMarks[0];
+    ExpectClear(s, second, true, octave.GetStart()->binding.y, octave.GetStart()->binding.x, octave.GetEnd()->binding.x,
+                "octave mark");
+}
+
+TEST_F(MVMusicXMLPassesTest, LyricVersesStackLineByLine)
+{
+    const std::string measure = Attributes() + Note("C", 5, "quarter", 4, Lyric(1, "Hal", "begin") + Lyric(2, "Sun")) +
+                                Note("D", 5, "quarter", 4, Lyric(1, "le", "middle") + Lyric(2, "shine", "single", "start")) +
+                                Note("E", 5, "quarter", 4, Lyric(1, "lu", "end")) +
+                                Note("F", 5, "quarter", 4, Lyric(7, "lost") + Lyric(0, "none"));
+    const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({measure})));
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    const std::vector<const MVNote*> n = Notes(Cell(s, 0));
+    ASSERT_EQ(n.size(), 4u);
+    const auto lyric = [](const MVNote* note, unsigned char verse) -> const MVLyric* {
+        for (const MVLyric* l = note->lyrics.GetHead(); l; l = l->next)
+            if (l->verse == verse)
+                return l;
+        return nullptr;
+    };
+    const MVLyric* hal = lyric(n[0], 0);
+    const MVLyric* sun = lyric(n[0], 1);
+    ASSERT_TRUE(hal && sun);
+    EXPECT_STREQ(hal->text.GetString(), "Hal");
+    EXPECT_TRUE(hal->bHyphen);
+    EXPECT_FALSE(sun->bHyphen);
+    EXPECT_TRUE(lyric(n[1], 0)->bHyphen);
+    EXPECT_FALSE(lyric(n[2], 0)->bHyphen);
+    EXPECT_TRUE(lyric(n[1], 1)->bExtender);
+    EXPECT_FALSE(lyric(n[0], 1)->bExtender);
+    const float line = 2.8224f / s.staveHeight;
+    EXPECT_NEAR(sun->binding.y - hal->binding.y, line, 1e-4) << "verse 2 one lyric line under verse 1";
+    // One base for the whole line: every verse-1 syllable at one height,
+    // under the stave and its notes.
+    EXPECT_FLOAT_EQ(lyric(n[1], 0)->binding.y, hal->binding.y);
+    EXPECT_FLOAT_EQ(lyric(n[2], 0)->binding.y, hal->binding.y);
+    EXPECT_GE(hal->binding.y, 1.0f + line);
+    // Centred under the note.
+    EXPECT_LT(hal->binding.xOffset, 0.0f);
+    EXPECT_FLOAT_EQ(hal->font.size, 2.8224f);
+    // Verses outside the six the score keeps are not made.
+    EXPECT_EQ(n[3]->lyrics.GetHead(), nullptr);
+}
+
+// The top of the first stave of a system and the bottom of its last, in
+// page millimetres.
+float StaveTop(const MVScore& s, const MVSystem& system, uint32_t stave)
+{
+    return Cell(s, system.firstBar, stave).pageY;
+}
+
+TEST_F(MVMusicXMLPassesTest, LowLyricsMoveTheNextSystemDown)
+{
+    // Low notes with six verses in every bar, high notes in every bar: the
+    // lyrics of one system reach into the notes of the next.
+    std::vector<std::string> measures;
+    std::string verses;
+    for (int v = 1; v <= 6; ++v)
+        verses += Lyric(v, "la");
+    for (int i = 0; i < 24; ++i)
+        measures.push_back((i == 0 ? Attributes() : std::string()) + Note("C", 3, "half", 8, verses) +
+                           Note("C", 7, "half", 8, "<stem>up</stem>"));
+    std::vector<std::string> plainMeasures;
+    for (int i = 0; i < 24; ++i)
+        plainMeasures.push_back((i == 0 ? Attributes() : std::string()) + Note("C", 3, "half", 8) +
+                                Note("C", 7, "half", 8, "<stem>up</stem>"));
+    const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(measures)));
+    const mvtest::MusicXMLImport plain = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(plainMeasures)));
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    ASSERT_EQ(plain.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    ASSERT_GE(s.systemCount, 2u);
+    const MVSystem& one = *s.systems[0];
+    const MVSystem& two = *s.systems[1];
+    ASSERT_EQ(one.page, two.page);
+    EXPECT_GT(two.extraSpacingMM[0], 0.0f);
+    EXPECT_FLOAT_EQ(plain.score->systems[1]->extraSpacingMM[0], 0.0f);
+    // The lowest lyric of the first system now clears the highest point
+    // of the second.
+    float lowest = 0;
+    for (uint32_t b = one.firstBar; b < one.firstBar + one.barCount; ++b)
+        for (const MVNote* n : Notes(Cell(s, b)))
+            for (const MVLyric* l = n->lyrics.GetHead(); l; l = l->next)
+                lowest = std::fmax(lowest, l->binding.y);
+    float highest = 0;
+    for (uint32_t b = two.firstBar; b < two.firstBar + two.barCount; ++b)
+        highest = std::fmin(highest, MVMusicXMLToScore::AdjustAttachmentPositionY(s, Cell(s, b), 0, 0.0f, -1e9f, 1e9f));
+    EXPECT_LE(lowest * s.staveHeight + StaveTop(s, one, 0), highest * s.staveHeight + StaveTop(s, two, 0) + 1e-3f);
+    EXPECT_GT(StaveTop(s, two, 0) - StaveTop(s, one, 0),
+              StaveTop(*plain.score, *plain.score->systems[1], 0) - StaveTop(*plain.score, *plain.score->systems[0], 0));
+}
+
+TEST_F(MVMusicXMLPassesTest, HairpinUnderTheUpperStaveMakesRoomAboveTheLower)
+{
+    const std::string attributes = "<attributes><divisions>4</divisions><staves>2</staves><time><beats>4</beats>"
+                                   "<beat-type>4</beat-type></time><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+                                   "<clef number=\"2\"><sign>G</sign><line>2</line></clef></attributes>";
+    const std::string upper = "<staff>1</staff>";
+    const std::string lower = "<staff>2</staff>";
+    const std::string measure =
+        attributes + "<direction placement=\"below\"><direction-type><wedge type=\"crescendo\"/></direction-type></direction>" +
+        Note("C", 4, "half", 8, "<stem>down</stem>" + upper) + Note("D", 4, "half", 8, "<stem>down</stem>" + upper) +
+        "<direction><direction-type><wedge type=\"stop\"/></direction-type></direction>" +
+        "<backup><duration>16</duration></backup>" + Note("C", 7, "whole", 16, "<stem>up</stem>" + lower);
+    const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({measure})));
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    ASSERT_EQ(s.hairpins.GetCount(), 1u);
+    ASSERT_GE(s.systemCount, 1u);
+    const MVSystem& system = *s.systems[0];
+    ASSERT_GE(system.perStaveCount, 2u);
+    EXPECT_GT(system.extraSpacingMM[1], 0.0f);
+    // After the room was made, the hairpin's lower edge no longer reaches
+    // the lower stave's highest note.
+    const MVHairpin& hairpin = *s.hairpins[0];
+    const float edge = (hairpin.GetStart()->binding.y + 0.5f * 0.35f) * s.staveHeight + Cell(s, 0, 0).pageY;
+    const float top = MVMusicXMLToScore::AdjustAttachmentPositionY(s, Cell(s, 0, 1), 0, 0.0f,
+                                                                  hairpin.GetStart()->binding.x,
+                                                                  hairpin.GetEnd()->binding.x) *
+                          s.staveHeight +
+                      Cell(s, 0, 1).pageY;
+    EXPECT_LE(edge, top + 1e-3f);
+}
+
+TEST_F(MVMusicXMLPassesTest, OneFileGivesItsSlursLyricsAndDynamics)
+{
+    const std::string measure1 =
+        Attributes() + "<direction placement=\"below\"><direction-type><dynamics><p/></dynamics></direction-type></direction>" +
+        Note("C", 5, "quarter", 4, "<notations><slur type=\"start\" number=\"1\"/></notations>" + Lyric(1, "Ky", "begin")) +
+        Note("D", 5, "quarter", 4, Lyric(1, "ri", "middle")) +
+        Note("E", 5, "quarter", 4, "<notations><slur type=\"stop\" number=\"1\"/></notations>" + Lyric(1, "e", "end")) +
+        Note("F", 5, "quarter", 4, "<notations><dynamics><sfz/></dynamics></notations>" + Lyric(1, "e")) ;
+    const std::string measure2 =
+        "<direction><direction-type><dynamics><f/></dynamics></direction-type></direction>" +
+        Note("G", 5, "half", 8, "<notations><slur type=\"start\" number=\"2\"/></notations>" + Lyric(1, "lei", "begin") +
+                                    Lyric(2, "Chri")) +
+        Note("A", 5, "half", 8, "<notations><slur type=\"stop\" number=\"2\"/></notations>" + Lyric(1, "son", "end") +
+                                    Lyric(2, "ste"));
+    const mvtest::MusicXMLImport imported =
+        mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({measure1, measure2})));
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    std::string table;
+    for (uint32_t b = 0; b < s.barCount; ++b)
+        for (const MVNote* n : Notes(Cell(s, b))) {
+            table += std::to_string(b) + ":";
+            table += "CDEFGAB"[n->pitches[0]->step % 7];
+            for (const MVSlur* slur : n->Marks().slurs)
+                table += slur->start == n ? " (" : " )";
+            for (const MVLyric* l = n->lyrics.GetHead(); l; l = l->next)
+                table += std::string(" ") + std::to_string(l->verse + 1) + "=" + l->text.GetString() +
+                         (l->bHyphen ? "-" : "");
+            for (const MVDynamics* d = Cell(s, b).dynamics.GetHead(); d; d = static_cast<const MVDynamics*>(d->next))
+                if (d->binding.note == n)
+                    table += std::string(" ") + MVGetDynamicName(d->type) + (d->binding.y > 1.0f ? "_" : "^");
+            table += "\n";
+        }
+    EXPECT_EQ(table, "0:C ( 1=Ky- Piano_\n"
+                     "0:D 1=ri-\n"
+                     "0:E ) 1=e\n"
+                     "0:F 1=e Sforzando_\n"
+                     "1:G ( 1=lei- 2=Chri Forte^\n"
+                     "1:A ) 1=son 2=ste\n");
+}
+
+} // namespace
