@@ -401,4 +401,51 @@ TEST_F(MVMusicXMLDirectionsTest, HarmonyGivesAChordSymbolWithItsChart)
     EXPECT_EQ(info.barres, 1u << 2) << "the barre on fret 3 is the chart's third row";
 }
 
+TEST_F(MVMusicXMLDirectionsTest, HostileValuesAreRefusedAndTheRestImports)
+{
+    const struct {
+        const char* what;
+        std::string element;
+    } cases[] = {
+        {"staff far past the part", Direction("<dynamics><f/></dynamics>", nullptr, "<staff>2147483647</staff>")},
+        {"staff 0", Direction("<dynamics><f/></dynamics>", nullptr, "<staff>0</staff>")},
+        {"negative staff", Direction("<wedge type=\"crescendo\"/>", nullptr, "<staff>-3</staff>")},
+        {"huge wedge number", Direction("<wedge type=\"crescendo\" number=\"99999999999999\"/>")},
+        {"octave shift of size -8", Direction("<octave-shift type=\"up\" size=\"-8\"/>")},
+        {"octave shift without type", Direction("<octave-shift size=\"8\"/>")},
+        {"metronome beyond any tempo", Direction("<metronome><beat-unit>quarter</beat-unit>"
+                                                 "<per-minute>99999999999</per-minute></metronome>")},
+        {"empty direction", "<direction/>"},
+        {"frame of 1000 strings",
+         "<harmony><root><root-step>C</root-step></root><kind text=\"\">major</kind><frame>"
+         "<frame-strings>1000</frame-strings><frame-note><string>900</string><fret>3</fret></frame-note>"
+         "</frame></harmony>"},
+        {"frame note past its strings",
+         "<harmony><root><root-step>C</root-step></root><kind text=\"\">major</kind><frame>"
+         "<frame-strings>4</frame-strings><frame-note><string>11</string><fret>19</fret></frame-note>"
+         "<frame-note><string>2</string><fret>-4</fret></frame-note></frame></harmony>"},
+        {"long chord name", "<harmony><root><root-step>C</root-step></root><kind text=\"" + std::string(500, 'x') +
+                                "\">major</kind></harmony>"},
+        {"lyric verse 2147483647", Quarter("C", 5, "<lyric number=\"2147483647\"><text>x</text></lyric>")},
+        {"lyric verse -1", Quarter("C", 5, "<lyric number=\"-1\"><text>x</text></lyric>")},
+    };
+    for (const auto& c : cases) {
+        const mvtest::MusicXMLImport imported = Import({c.element + Quarter("C") + Quarter("D") + Quarter("E")});
+        ASSERT_EQ(imported.result, LProcessResultDone) << c.what;
+        const MVScore& s = *imported.score;
+        EXPECT_EQ(Cell(s, 0).voices[0].notes.GetCount(), c.element.rfind("<note>", 0) == 0 ? 4u : 3u) << c.what;
+        EXPECT_EQ(s.hairpins.GetCount() + s.octaveMarks.GetCount() + s.pedalLines.GetCount(),
+                  c.element.find("number=\"99999999999999\"") != std::string::npos ? 1u : 0u)
+            << c.what;
+        EXPECT_EQ(s.bars[0]->tempo, 120u) << c.what;
+        for (const MVChord* chord = Cell(s, 0).chords.GetHead(); chord; chord = static_cast<const MVChord*>(chord->next)) {
+            EXPECT_TRUE(MVIsValidChordInfo(chord->chordInfo)) << c.what;
+            EXPECT_LT(std::strlen(chord->chordInfo.name), sizeof(chord->chordInfo.name)) << c.what;
+            for (int i = 0; i < 6; ++i)
+                EXPECT_TRUE(chord->chordInfo.frets[i] == MVChordInfo::kFretMuted || chord->chordInfo.frets[i] < 20)
+                    << c.what;
+        }
+    }
+}
+
 } // namespace
