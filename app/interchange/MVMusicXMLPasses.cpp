@@ -1,5 +1,5 @@
-// The passes after every part was read, over the laid-out score: the note
-// spacing, the clearance rule that keeps imported marks off the notes, and
+// The passes after every part was read, over the laid-out score: the
+// clearance rule that keeps imported marks off the notes, and
 // the placing of dynamics, direction words and chord symbols. Coordinates
 // are stave heights: x from the start of the bar body, y down from the top
 // stave line.
@@ -60,82 +60,7 @@ float MVMusicXMLPassStaveHeight(const MVCell& cell)
     return cell.stave ? cell.stave->GetStaveHeight() : 1.0f;
 }
 
-template <class T>
-void MVMusicXMLPassCopy(LArray<T>& out, const LVector<T>& in)
-{
-    if (!out.SetArrayCapacityLarge(in.GetCount()))
-        return;
-    for (uint64_t i = 0; i < in.GetCount(); ++i)
-        out[i] = in[i];
-}
-
 } // namespace
-
-void MVMusicXMLToScore::AdjustNoteLayout(MVScore& s)
-{
-    if (s.staveCount == 0)
-        return;
-    LVector<MVNote*> notes;
-    LVector<float> positions;
-    for (uint32_t b = 0; b < s.barCount; ++b) {
-        MVBar* bar = s.bars[b];
-        const float free = bar->bodyWidth + bar->extraWidth - 0.4f;
-        if (!(free > 0) || bar->timeSignature.beatUnit == 0)
-            continue;
-        float unit = 256.0f / static_cast<float>(bar->timeSignature.beatUnit);
-        bool complete = true;
-        for (uint32_t i = 0; i < s.staveCount && complete; ++i) {
-            const MVCell* cell = bar->GetCell(i);
-            if (!cell) {
-                complete = false;
-                break;
-            }
-            for (const MVVoice& voice : cell->voices)
-                for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
-                    const float d = s.ComputeNoteDuration(n);
-                    if (d > 0 && d < unit)
-                        unit = d;
-                }
-        }
-        if (!complete || !(unit > 0))
-            continue;
-        for (uint32_t i = 0; i < s.staveCount; ++i) {
-            MVCell* cell = bar->GetCell(i);
-            for (MVVoice& voice : cell->voices) {
-                MVNote* head = voice.notes.GetHead();
-                if (!head)
-                    continue;
-                float total = 0;
-                float length = 0;
-                for (const MVNote* n = head; n; n = static_cast<const MVNote*>(n->next)) {
-                    total += MVMusicXMLPassLeadRoom(*n) + n->GetDotsSpace() + MVMusicXMLPassSlideOut(*n) +
-                             kMVMusicXMLPassNoteGap;
-                    length += s.ComputeNoteDuration(n);
-                }
-                const float slots = std::fmax(1.0f, std::ceil(length / unit));
-                const float share = (free - total) / slots;
-                const bool lone = !head->next && head->IsRest() && head->noteType == MVNoteTypeWhole;
-                float e = lone ? 0.5f * free : kMVMusicXMLPassNoteGap;
-                for (MVNote* n = head; n; n = static_cast<MVNote*>(n->next)) {
-                    const float x = e + MVMusicXMLPassLeadRoom(*n);
-                    if (!notes.Add(n) || !positions.Add(x))
-                        return;
-                    e = x + (s.ComputeNoteDuration(n) / unit) * share + kMVMusicXMLPassNoteGap + n->GetDotsSpace() +
-                        MVMusicXMLPassSlideOut(*n);
-                }
-            }
-        }
-    }
-    if (notes.IsEmpty() || notes.GetCount() > 0xffffffffu)
-        return;
-    LArray<MVNote*> noteArray;
-    LArray<float> positionArray;
-    MVMusicXMLPassCopy(noteArray, notes);
-    MVMusicXMLPassCopy(positionArray, positions);
-    if (!noteArray.Get() || !positionArray.Get())
-        return;
-    s.SetNotePosition(noteArray, positionArray, static_cast<uint32_t>(notes.GetCount()));
-}
 
 float MVMusicXMLToScore::AdjustAttachmentPositionY(const MVScore& s, const MVBaseNote& note, int placement, float y)
 {

@@ -284,8 +284,7 @@ public:
     // The part ends: its open marks end in its last bar and its shifts end.
     void CloseOpenMarks(MVScore& score, MVPart& part);
 
-    // --- Passes: spacing, clearance, dynamics, words, chords (MVMusicXMLPasses.cpp)
-    void AdjustNoteLayout(MVScore& score);
+    // --- Passes: clearance, dynamics, words, chords (MVMusicXMLPasses.cpp)
     // The clearance rule: y raised (above) or lowered (below) clear of the
     // note; placement 0 above, 1 below.
     static float AdjustAttachmentPositionY(const MVScore& score, const MVBaseNote& note, int placement, float y);
