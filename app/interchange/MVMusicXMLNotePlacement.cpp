@@ -20,12 +20,6 @@ float MVMusicXMLTypeGap(const MVBaseNote& note)
     return std::max(kMVMusicXMLGap, gap);
 }
 
-float MVMusicXMLSlideOutRoom(const MVBaseNote& note)
-{
-    const MVSlideMark* slide = note.Marks().slideOut;
-    return slide ? std::max(0.0f, slide->xOffset + 0.49f) : 0.0f;
-}
-
 // The room the note's decorations take.
 float MVMusicXMLDecorationRoom(const MVBaseNote& note)
 {
@@ -94,18 +88,12 @@ void MVMusicXMLKeepSounding(MVPitch& pitch, int alter)
 
 float MVMusicXMLLeftRoom(const MVBaseNote& note)
 {
-    float room = note.GetGraceNoteSpace();
-    if (const MVSlideMark* slide = note.Marks().slideIn)
-        room += std::max(0.0f, 0.49f - slide->xOffset);
-    if (const MVArpeggioMark* arpeggio = note.Marks().arpeggio)
-        if (arpeggio->type != MVArpeggioNone)
-            room += std::max(0.0f, 0.36f - arpeggio->xOffset);
-    return room + note.GetAccidentalSpace();
+    return note.GetLeadSpace();
 }
 
 float MVMusicXMLRightRoom(const MVBaseNote& note)
 {
-    return note.GetDotsSpace() + MVMusicXMLSlideOutRoom(note);
+    return note.GetDotsSpace() + note.GetSlideOutSpace();
 }
 
 bool MVMusicXMLToScore::MakePitch(MVScore& s, MVStave& stave, const MVMusicXMLNote& note, MVBaseNote& target,
@@ -198,7 +186,7 @@ void MVMusicXMLToScore::AddNewNote(MVScore& s, MVVoice& voice, const MVMusicXMLN
     if (const MVNote* previous = voice.notes.GetCount() ? voice.notes.GetHead() : nullptr) {
         while (previous->next)
             previous = static_cast<const MVNote*>(previous->next);
-        x = previous->position + previous->GetDotsSpace() + MVMusicXMLSlideOutRoom(*previous) +
+        x = previous->position + previous->GetDotsSpace() + previous->GetSlideOutSpace() +
             MVMusicXMLTypeGap(*previous) + kMVMusicXMLGap;
     }
     x += kMVMusicXMLGap * static_cast<float>(graceNotes.GetCount());
