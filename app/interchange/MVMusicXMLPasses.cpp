@@ -69,7 +69,9 @@ float MVMusicXMLToScore::AdjustAttachmentPositionY(const MVScore& s, const MVBas
     const bool above = placement == 0;
     const MVCell* cell = note.GetCell();
     const bool numbered = cell && cell->stave && cell->stave->staffType == MVStaffTypeNumbered;
-    const MVOrientation stem = note.bStemFixed ? note.fixedStemOrientation : MVOrientationAuto;
+    // The passes run on the laid-out score: a stem the layout turned
+    // towards the mark is cleared like one the file asked for.
+    const MVOrientation stem = note.GetStemActualOrientation();
     const bool stemSide = numbered ? !above : (above && stem == MVOrientationUp) || (!above && stem == MVOrientationDown);
     // The pitch on the placement side: highest (smallest height) above,
     // lowest below.
