@@ -136,6 +136,8 @@ TEST_F(MVMusicXMLPassesTest, ClearanceRuleTakesTheStemSideOrTheHead)
         {"above, stem up: past the stem", n[0], 0, 0.0f, h(n[0]) - (n[0]->GetStemLength() + 0.125f)},
         {"above, stem down: over the head", n[1], 0, 0.0f, h(n[1]) - 0.25f},
         {"above, automatic stem: over the head", n[2], 0, 0.0f, h(n[2]) - 0.25f},
+        {"below, automatic stem the layout turned down: past the stem", n[2], 1, 0.2f,
+         h(n[2]) + (n[2]->GetStemLength() + 0.125f)},
         {"below, stem down: past the stem", n[3], 1, 1.0f, h(n[3]) + (n[3]->GetStemLength() + 0.125f)},
         {"below, stem up, far below the note: unchanged", n[0], 1, 1.0f, 1.0f},
         {"above, already higher: unchanged", n[1], 0, -5.0f, -5.0f},
