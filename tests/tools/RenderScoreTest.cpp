@@ -138,18 +138,20 @@ TEST(RenderScore, BadArgumentsExitWithTwo)
 // render-score --fixture engraving --png DIR --dpi 200, then DIR/page-1.png
 // copied to tests/data/engraving-page-1.png.
 // The fixture's one page, as PNG and as PDF, against its committed picture.
-void ExpectPageMatchesReference(const char* fixture, const char* referenceName)
+// source: the arguments that name the score ("--fixture", NAME, or a file).
+void ExpectPageMatchesReference(const std::vector<std::string>& source, const char* referenceName)
 {
     const std::string tool = RenderScoreToolPath();
     ASSERT_FALSE(tool.empty()) << "render-score is not built";
-    const std::string prefix = std::string("render-") + fixture + "-";
-    testsupport::ScratchFolder folder(prefix.c_str());
+    testsupport::ScratchFolder folder("render-page-");
     ASSERT_FALSE(folder.Path().empty());
     const std::string pdf = folder / "page.pdf";
-    const testsupport::ProgramRun run = testsupport::RunProgram(
-        {tool, "--fixture", fixture, "--png", folder.Path(), "--pdf", pdf, "--dpi", "200"});
+    std::vector<std::string> argv = {tool};
+    argv.insert(argv.end(), source.begin(), source.end());
+    argv.insert(argv.end(), {"--png", folder.Path(), "--pdf", pdf, "--dpi", "200"});
+    const testsupport::ProgramRun run = testsupport::RunProgram(argv);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"page-1.png", "page.pdf"})) << "the fixture fits one page";
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"page-1.png", "page.pdf"})) << "the score fits one page";
     PImage* actual = PImageCreateFromPNGFile((folder / "page-1.png").c_str());
     PImage* reference = PImageCreateFromPNGFile(RenderScoreReference(referenceName).c_str());
     ASSERT_NE(actual, nullptr);
@@ -175,7 +177,7 @@ void ExpectPageMatchesReference(const char* fixture, const char* referenceName)
 
 TEST(RenderScore, EngravingPageMatchesItsReference)
 {
-    ExpectPageMatchesReference("engraving", "engraving-page-1.png");
+    ExpectPageMatchesReference({"--fixture", "engraving"}, "engraving-page-1.png");
 }
 
 // Ties in a chord, across a bar line and a system break, slurs over a high
@@ -184,7 +186,7 @@ TEST(RenderScore, EngravingPageMatchesItsReference)
 // --dpi 200, then DIR/page-1.png copied to tests/data/connections-page-1.png.
 TEST(RenderScore, ConnectionsPageMatchesItsReference)
 {
-    ExpectPageMatchesReference("connections", "connections-page-1.png");
+    ExpectPageMatchesReference({"--fixture", "connections"}, "connections-page-1.png");
 }
 
 // The marks page: stacked and mirrored articulations, ornaments, tremolos
@@ -195,7 +197,7 @@ TEST(RenderScore, ConnectionsPageMatchesItsReference)
 // tests/data/marks-page-1.png.
 TEST(RenderScore, MarksPageMatchesItsReference)
 {
-    ExpectPageMatchesReference("marks", "marks-page-1.png");
+    ExpectPageMatchesReference({"--fixture", "marks"}, "marks-page-1.png");
 }
 
 // The spanners page: hairpins over a system break, an octave line with its
@@ -206,7 +208,7 @@ TEST(RenderScore, MarksPageMatchesItsReference)
 // tests/data/spanners-page-1.png.
 TEST(RenderScore, SpannersPageMatchesItsReference)
 {
-    ExpectPageMatchesReference("spanners", "spanners-page-1.png");
+    ExpectPageMatchesReference({"--fixture", "spanners"}, "spanners-page-1.png");
 }
 
 // The small fixture's document: valid to qpdf, its glyphs a Type 3 font,
@@ -304,5 +306,20 @@ TEST(RenderScore, ImportsAMusicXMLFile)
         argv.insert(argv.end(), args.begin(), args.end());
         const testsupport::ProgramRun run = testsupport::RunProgram(argv);
         EXPECT_EQ(run.status, 2) << run.output;
+    }
+}
+
+// Imported MusicXML pieces of the tests' own, each one page as the import
+// engraves it: a piano piece with dynamics, a hairpin and pedal lines, a
+// song with two verses and chord symbols, a string quartet with tuplets,
+// slurs and hairpins. Written again with: render-score
+// tests/data/musicxml/pieces/NAME.musicxml --png DIR --dpi 200, then
+// DIR/page-1.png copied to tests/data/NAME-page-1.png.
+TEST(RenderScore, ImportedPiecesMatchTheirReferences)
+{
+    for (const char* name : {"piano-piece", "song", "string-quartet"}) {
+        SCOPED_TRACE(name);
+        ExpectPageMatchesReference({RenderScoreReference("musicxml/pieces/") + name + ".musicxml"},
+                                   (std::string(name) + "-page-1.png").c_str());
     }
 }
