@@ -182,13 +182,7 @@ void MVMusicXMLToScore::AddTuplet(MVScore& s, MVNote& note, const MVTupletData& 
     MVTuplet* parent = nullptr;
     const MVCell* cell = first->GetCell();
     if (first != last && cell && cell->bar && s.ComputeNewTuplet(first, last, parent)) {
-        const int type = start->note->noteType;
-        uint32_t base = type >= 0 ? 256u >> type : 256u << -type;
-        uint32_t unit = base;
-        for (uint32_t d = 0; d < start->note->dots; ++d) {
-            base /= 2;
-            unit += base;
-        }
+        const uint32_t unit = MVNominalNoteTime(start->note->noteType, start->note->dots);
         if (MVTuplet* tuplet = unit ? MVScore::CreateTuplet(unit) : nullptr) {
             tuplet->actual = static_cast<uint32_t>(start->actual);
             tuplet->normal = MVTuplet::CalculateRatio(tuplet->actual, cell->bar->timeSignature.beats);

@@ -229,6 +229,26 @@ void MVMusicXMLToScore::AddNewNote(MVScore& s, MVVoice& voice, const MVMusicXMLN
     lastNote = created;
 }
 
+namespace {
+
+// A rest after the voice's last note, with the gap that note's value
+// leaves; the bar widens to hold it.
+void MVMusicXMLAppendRest(MVScore& s, MVBar& bar, MVVoice& voice, MVNote& rest)
+{
+    float x = kMVMusicXMLFirstNoteX;
+    if (const MVNote* previous = voice.notes.GetHead()) {
+        while (previous->next)
+            previous = static_cast<const MVNote*>(previous->next);
+        x = previous->position + MVMusicXMLDecorationRoom(*previous) + kMVMusicXMLGap + MVMusicXMLTypeGap(*previous) +
+            kMVMusicXMLGap;
+    }
+    s.SetNotePosition(&rest, x);
+    s.AttachNote(&rest, &voice);
+    MVMusicXMLWiden(s, &bar, x + MVMusicXMLDecorationRoom(rest) + kMVMusicXMLFirstNoteX);
+}
+
+} // namespace
+
 void MVMusicXMLToScore::AddRest(MVScore& s, MVVoice& voice, const MVMusicXMLNote& note)
 {
     MVBar* bar = MVMusicXMLVoiceBar(voice);
@@ -239,16 +259,7 @@ void MVMusicXMLToScore::AddRest(MVScore& s, MVVoice& voice, const MVMusicXMLNote
         return;
     rest->noteType = static_cast<MVNoteType>(note.noteType);
     rest->dots = static_cast<uint32_t>(note.dots);
-    float x = kMVMusicXMLFirstNoteX;
-    if (const MVNote* previous = voice.notes.GetHead()) {
-        while (previous->next)
-            previous = static_cast<const MVNote*>(previous->next);
-        x = previous->position + MVMusicXMLDecorationRoom(*previous) + kMVMusicXMLGap + MVMusicXMLTypeGap(*previous) +
-            kMVMusicXMLGap;
-    }
-    s.SetNotePosition(rest, x);
-    s.AttachNote(rest, &voice);
-    MVMusicXMLWiden(s, bar, x + MVMusicXMLDecorationRoom(*rest) + kMVMusicXMLFirstNoteX);
+    MVMusicXMLAppendRest(s, *bar, voice, *rest);
     BindPlacedRest(s, *rest, note);
     lastNote = rest;
 }
@@ -408,16 +419,7 @@ void MVMusicXMLToScore::AddForward(MVScore& s, MVPart& part, MVBar& bar, const L
     }
     rest->noteType = static_cast<MVNoteType>(type);
     rest->dots = static_cast<uint32_t>(dots);
-    float x = kMVMusicXMLFirstNoteX;
-    if (const MVNote* previous = voice.notes.GetHead()) {
-        while (previous->next)
-            previous = static_cast<const MVNote*>(previous->next);
-        x = previous->position + MVMusicXMLDecorationRoom(*previous) + kMVMusicXMLGap + MVMusicXMLTypeGap(*previous) +
-            kMVMusicXMLGap;
-    }
-    s.SetNotePosition(rest, x);
-    s.AttachNote(rest, &voice);
-    MVMusicXMLWiden(s, &bar, x + MVMusicXMLDecorationRoom(*rest) + kMVMusicXMLFirstNoteX);
+    MVMusicXMLAppendRest(s, bar, voice, *rest);
 }
 
 void MVMusicXMLToScore::ClearLayoutRestNotes(MVScore& s)

@@ -19,32 +19,6 @@ constexpr float kMVMusicXMLPassGap = 0.325f;
 constexpr float kMVMusicXMLPassNoteGap = 0.65f;
 constexpr float kMVMusicXMLHeadClearance = 0.25f;
 
-float MVMusicXMLPassSlideIn(const MVBaseNote& note)
-{
-    const MVSlideMark* slide = note.Marks().slideIn;
-    return slide ? std::fmax(0.0f, 0.49f - slide->xOffset) : 0.0f;
-}
-
-float MVMusicXMLPassSlideOut(const MVBaseNote& note)
-{
-    const MVSlideMark* slide = note.Marks().slideOut;
-    return slide ? std::fmax(0.0f, slide->xOffset + 0.49f) : 0.0f;
-}
-
-float MVMusicXMLPassArpeggio(const MVBaseNote& note)
-{
-    const MVArpeggioMark* arpeggio = note.Marks().arpeggio;
-    return arpeggio && arpeggio->type != MVArpeggioNone ? std::fmax(0.0f, 0.36f - arpeggio->xOffset) : 0.0f;
-}
-
-// The room in front of the head: grace notes, slide in, arpeggio and
-// accidentals.
-float MVMusicXMLPassLeadRoom(const MVBaseNote& note)
-{
-    return note.GetGraceNoteSpace() + MVMusicXMLPassSlideIn(note) + MVMusicXMLPassArpeggio(note) +
-           note.GetAccidentalSpace();
-}
-
 // What the vertical rule reads as the place of a pitch: its line, moved
 // with the tie's offset when the tie uses one.
 float MVMusicXMLPassPitchHeight(const MVPitch& pitch)

@@ -25,30 +25,6 @@ float MVMusicXMLRangeBarEnd(const MVCell& cell)
     return cell.bar ? cell.bar->bodyWidth + cell.bar->extraWidth : 0.0f;
 }
 
-float MVMusicXMLRangeSlideIn(const MVBaseNote& note)
-{
-    const MVSlideMark* slide = note.Marks().slideIn;
-    return slide ? std::fmax(0.0f, 0.49f - slide->xOffset) : 0.0f;
-}
-
-float MVMusicXMLRangeSlideOut(const MVBaseNote& note)
-{
-    const MVSlideMark* slide = note.Marks().slideOut;
-    return slide ? std::fmax(0.0f, slide->xOffset + 0.49f) : 0.0f;
-}
-
-float MVMusicXMLRangeArpeggio(const MVBaseNote& note)
-{
-    const MVArpeggioMark* arpeggio = note.Marks().arpeggio;
-    return arpeggio && arpeggio->type != MVArpeggioNone ? std::fmax(0.0f, 0.36f - arpeggio->xOffset) : 0.0f;
-}
-
-float MVMusicXMLRangeLead(const MVBaseNote& note)
-{
-    return note.GetAccidentalSpace() + note.GetGraceNoteSpace() + MVMusicXMLRangeSlideIn(note) +
-           MVMusicXMLRangeArpeggio(note);
-}
-
 // The notes' highest point (placement 0) or lowest point (1) over a range
 // of a cell, starting from y.
 float MVMusicXMLRangeExtent(const MVScore& s, const MVCell& cell, int placement, float y, float x1, float x2)
@@ -213,12 +189,12 @@ void MVMusicXMLAttachRangeMarks(MVMusicXMLToScore& importer, MVScore& s, LList<M
         if (startNote) {
             const MVCell* cell = startNote->GetCell();
             if (cell == startCell)
-                x1 = startNote->GetBarPosition() - (MVMusicXMLRangeLead(*startNote) + kMVMusicXMLRangeGap);
+                x1 = startNote->GetBarPosition() - (startNote->GetLeadSpace() + kMVMusicXMLRangeGap);
             else if (!cell)
                 x1 = 0;
         } else if (endNote && endNote->GetCell() == startCell) {
-            x1 = endNote->GetBarPosition() + MVMusicXMLRangeLead(*endNote) + endNote->GetDotsSpace() +
-                 MVMusicXMLRangeSlideOut(*endNote) + kMVMusicXMLRangeGap;
+            x1 = endNote->GetBarPosition() + endNote->GetLeadSpace() + endNote->GetDotsSpace() +
+                 endNote->GetSlideOutSpace() + kMVMusicXMLRangeGap;
         } else if (sameCell) {
             x1 = 0;
         }
@@ -226,7 +202,7 @@ void MVMusicXMLAttachRangeMarks(MVMusicXMLToScore& importer, MVScore& s, LList<M
         if (startNote && endNote && endNote->GetCell() == endCell) {
             MVBaseNote* after = MVGetNextNoteInCurrentBarVoice(*const_cast<MVBaseNote*>(endNote));
             x2 = after ? after->GetBarPosition() - kMVMusicXMLRangeGap
-                       : endNote->GetBarPosition() + endNote->GetDotsSpace() + MVMusicXMLRangeSlideOut(*endNote) +
+                       : endNote->GetBarPosition() + endNote->GetDotsSpace() + endNote->GetSlideOutSpace() +
                              kMVMusicXMLRangeGap;
         } else if (!startNote && !endNote && sameCell) {
             x2 = MVMusicXMLRangeBarEnd(*endCell) - kMVMusicXMLRangeGap;
@@ -403,11 +379,12 @@ void MVMusicXMLToScore::AdjustSystemStaveSpacing(MVScore& s, MVSystem& system, u
         return;
     const float mm = MVMusicXMLRangeStaveMM(s);
     const float lowestPage = lowest * mm + cell->pageY;
-    if (stave + 1 < s.staveCount) {
-        float top = 0;
+    // The page y of the highest note over a stave of a system; false when
+    // the system holds no cell of it.
+    const auto highest = [&s, mm](const MVSystem& in, uint32_t index, float& top) {
         bool any = false;
-        for (uint32_t b = system.firstBar; b < system.firstBar + system.barCount && b < s.barCount; ++b) {
-            const MVCell* below = s.bars[b]->GetCell(stave + 1);
+        for (uint32_t b = in.firstBar; b < in.firstBar + in.barCount && b < s.barCount; ++b) {
+            const MVCell* below = s.bars[b]->GetCell(index);
             if (!below)
                 continue;
             const float page = AdjustAttachmentPositionY(s, *below, 0, 0.0f, -1e9f, 1e9f) * mm + below->pageY;
@@ -415,7 +392,11 @@ void MVMusicXMLToScore::AdjustSystemStaveSpacing(MVScore& s, MVSystem& system, u
                 top = page;
             any = true;
         }
-        if (any)
+        return any;
+    };
+    float top = 0;
+    if (stave + 1 < s.staveCount) {
+        if (highest(system, stave + 1, top))
             MVMusicXMLRangeMakeRoom(s, system, stave + 1, lowestPage - top);
         return;
     }
@@ -423,17 +404,6 @@ void MVMusicXMLToScore::AdjustSystemStaveSpacing(MVScore& s, MVSystem& system, u
     if (!nextSystem || nextSystem->page != system.page)
         return;
     MVSystem& next = *s.systems[system.index + 1];
-    float top = 0;
-    bool any = false;
-    for (uint32_t b = next.firstBar; b < next.firstBar + next.barCount && b < s.barCount; ++b) {
-        const MVCell* below = s.bars[b]->GetCell(0);
-        if (!below)
-            continue;
-        const float page = AdjustAttachmentPositionY(s, *below, 0, 0.0f, -1e9f, 1e9f) * mm + below->pageY;
-        if (!any || page < top)
-            top = page;
-        any = true;
-    }
-    if (any)
+    if (highest(next, 0, top))
         MVMusicXMLRangeMakeRoom(s, next, 0, lowestPage - top);
 }

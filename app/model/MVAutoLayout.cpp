@@ -73,22 +73,8 @@ struct MVAutoLayoutEvenSystem {
 
 } // namespace
 
-int32_t MVAutoFormatNominalTime(MVNoteType type, uint32_t dots)
-{
-    const int32_t t = static_cast<int32_t>(type);
-    if (t < -3 || t > 8)
-        return 0;
-    int32_t add = t >= 0 ? static_cast<int32_t>(kMVWholeNoteTime) >> t : static_cast<int32_t>(kMVWholeNoteTime) << -t;
-    int32_t time = add;
-    for (uint32_t d = 0; d < dots && add > 1; ++d) {
-        add /= 2;
-        time += add;
-    }
-    return time;
-}
-
 MVAutoFormatNote::MVAutoFormatNote(MVNote* n, int32_t v)
-    : note(n), nominalTime(n ? MVAutoFormatNominalTime(n->noteType, n->dots) : 0), value(v)
+    : note(n), nominalTime(n ? static_cast<int32_t>(MVNominalNoteTime(n->noteType, n->dots)) : 0), value(v)
 {
 }
 

@@ -14,10 +14,6 @@ class MVScore;
 // The records the formatting commands keep of notes and bars, so that an
 // automatic re-spacing can be put back exactly.
 
-// Nominal duration of a note value, 256 to the whole: a negative type
-// doubles per step, each dot adds half of the previous addition.
-int32_t MVAutoFormatNominalTime(MVNoteType type, uint32_t dots);
-
 // A note with its nominal duration and a value of the caller's (how much
 // of it has been placed already).
 struct MVAutoFormatNote {

@@ -354,16 +354,11 @@ TEST(MVAutoLayout, ChordSymbolsRiseAboveHighNotes)
 
 TEST(MVAutoLayout, FormatRecords)
 {
-    struct Case {
-        int type;
-        unsigned dots;
-        int32_t time;
-    } cases[] = {{0, 0, 256}, {2, 1, 96}, {2, 2, 112}, {-1, 0, 512}, {-1, 1, 768}, {6, 2, 7}, {12, 0, 0}};
-    for (const Case& c : cases)
-        EXPECT_EQ(MVAutoFormatNominalTime(static_cast<MVNoteType>(c.type), c.dots), c.time) << c.type;
-
     auto score = MakeQuarters();
     MVNote* note = NoteAt(*score, 0, 0, 0, 1);
+    const MVAutoFormatNote record(note, 5);
+    EXPECT_EQ(record.nominalTime, 64);
+    EXPECT_EQ(record.value, 5);
     MVAutoFormatNoteData data;
     data.Save(note, true);
     EXPECT_EQ(data.voice, note->voice);
