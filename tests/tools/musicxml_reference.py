@@ -11,6 +11,10 @@
   musicxml_reference.py --compare RENDER_SCORE FILE.musicxml
       compares `RENDER_SCORE FILE --note-list` with the MIDI note list
 
+Before a comparison the MIDI list is brought back to the written values
+where the second reader's performance departs from them (grace notes; see
+as_written).
+
 A note list has one line per sounding note, ties joined, rests and grace
 notes left out: "<part> <stave> <onset> <midi> <duration>", onset and
 duration in quarter notes ("%.4f"), sorted by those numbers. Comparisons
@@ -164,12 +168,14 @@ def midi_note_list(path):
 STEPS = {'C': 0, 'D': 2, 'E': 4, 'F': 5, 'G': 7, 'A': 9, 'B': 11}
 
 
-def xml_note_list(path):
+def xml_note_list(path, graces_out=None):
     """The straight reading: time from duration, backup and forward; ties
     joined on equal key in the same part and stave; unpitched notes sound
-    their instrument's midi-unpitched - 1."""
+    their instrument's midi-unpitched - 1. graces, when given, receives
+    the grace notes as (part, stave, main onset, grace key, main key)."""
     root = load_score(path)
     notes = []
+    graces = []
     for part_index, part in enumerate(root.findall('part')):
         unpitched = {}
         for sp in root.findall('part-list/score-part'):
@@ -193,6 +199,11 @@ def xml_note_list(path):
                     now += int(element.findtext('duration'))
                 elif element.tag == 'note':
                     if element.find('grace') is not None:
+                        if element.find('pitch') is not None:
+                            p = element.find('pitch')
+                            graces.append([part_index, int(element.findtext('staff', '1')) - 1, None,
+                                           12 * (int(p.findtext('octave')) + 1) + STEPS[p.findtext('step')]
+                                           + int(p.findtext('alter', '0')), None])
                         continue
                     duration = int(element.findtext('duration', '0'))
                     onset = last_onset if element.find('chord') is not None else now
@@ -210,6 +221,11 @@ def xml_note_list(path):
                     stave = int(element.findtext('staff', '1')) - 1
                     start = bar_start + onset / divisions
                     length = duration / divisions
+                    # The graces read just before wait for this note.
+                    for grace in graces:
+                        if grace[2] is None and grace[0] == part_index:
+                            grace[2] = start
+                            grace[4] = key
                     ties = [t.get('type') for t in element.findall('tie')]
                     tie_key = (stave, key)
                     if 'stop' in ties and tie_key in open_ties:
@@ -222,6 +238,31 @@ def xml_note_list(path):
                         open_ties[tie_key] = note
                 longest = max(longest, now)
             bar_start += longest / divisions
+    if graces_out is not None:
+        graces_out.extend(tuple(g) for g in graces if g[2] is not None)
+    return sorted(tuple(n) for n in notes)
+
+
+def as_written(played, path):
+    """The MIDI note list brought back to the written values where the
+    second reader's performance departs from them: it plays a grace note
+    in time taken from its main note (before the beat for a slashed one,
+    on it for the other kind). The grace notes go, and their main notes
+    start on their beat again with the stolen time given back."""
+    graces = []
+    xml_note_list(path, graces)
+    notes = [list(n) for n in played]
+    for part, stave, onset, grace_key, main_key in graces:
+        near = [n for n in notes if n[0] == part and n[1] == stave and n[3] == grace_key
+                and abs(n[2] - onset) <= 1.0]
+        if near:
+            notes.remove(min(near, key=lambda n: abs(n[2] - onset)))
+        late = [n for n in notes if n[0] == part and n[1] == stave and n[3] == main_key
+                and onset - TOLERANCE <= n[2] <= onset + 1.0]
+        if late:
+            main = min(late, key=lambda n: n[2])
+            main[4] += main[2] - onset
+            main[2] = onset
     return sorted(tuple(n) for n in notes)
 
 
@@ -284,9 +325,10 @@ def main(argv):
             print('\n'.join(format_list(xml_note_list(argv[1]))))
             return 0
         if len(argv) == 2 and argv[0] == '--check':
-            return report('MusicXML durations', xml_note_list(argv[1]), 'MIDI of mscore3', midi_note_list(argv[1]))
+            return report('MusicXML durations', xml_note_list(argv[1]), 'MIDI of mscore3',
+                          as_written(midi_note_list(argv[1]), argv[1]))
         if len(argv) == 3 and argv[0] == '--compare':
-            theirs = midi_note_list(argv[2])
+            theirs = as_written(midi_note_list(argv[2]), argv[2])
             return report('render-score --note-list', render_score_list(argv[1], argv[2]), 'MIDI of mscore3', theirs)
     except Skip as e:
         print('skipped: %s' % e)
