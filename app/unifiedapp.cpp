@@ -86,3 +86,5 @@
 #include "app/interchange/MVMusicXMLNoteReader.cpp"
 #include "app/interchange/MVMusicXMLNotePlacement.cpp"
 #include "app/interchange/MVMusicXMLNoteSpacing.cpp"
+#include "app/files/MVScoreFile.cpp"
+#include "app/files/MVScoreGlobals.cpp"

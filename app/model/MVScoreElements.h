@@ -746,6 +746,8 @@ public:
     // Percent.
     int32_t textOpacity = 10;
     bool bDiagonal = false;
+    // The other placement of the text watermark on the page.
+    bool bAlternativeLayout = false;
     bool bShowImage = false;
     char szImagePath[260] = {};
     int32_t imageHorizontalAlignment = 1;

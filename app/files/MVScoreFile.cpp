@@ -1,0 +1,151 @@
+#include "app/files/MVScoreFile.h"
+
+#include <cstring>
+
+#include "app/files/MVScoreFileChunks.h"
+#include "app/files/MVScoreGlobals.h"
+#include "app/model/MVScore.h"
+#include "library/core/LCharsets.h"
+
+namespace {
+
+using Writer = LSDFWriter<LOutputStreamByteArray>;
+
+// How long a load waits for a writer's lock on the file.
+constexpr uint32_t kMVScoreFileLockWait = 3000;
+
+// A top-level chunk whose records are not written yet: the container
+// stands in its place, empty, so that the order of the file holds.
+void MVWriteEmptyChunk(Writer& writer, uint16_t id)
+{
+    writer.StartContainer(id);
+    writer.EndContainer(id);
+}
+
+} // namespace
+
+void MVSaveScore(MVScore* score, Writer& writer)
+{
+    if (!score)
+        return;
+    MVWriteGlobals(score, writer);
+    // The records of each chunk below plug in where it is started; until
+    // then each is written empty, in its place.
+    MVWriteEmptyChunk(writer, kMVChunkDrumKitMaps);
+    MVWriteEmptyChunk(writer, kMVChunkParts);
+    MVWriteEmptyChunk(writer, kMVChunkStaves);
+    MVWriteEmptyChunk(writer, kMVChunkBars);
+    MVWriteEmptyChunk(writer, kMVChunkSystems);
+    MVWriteEmptyChunk(writer, kMVChunkNotes);
+    MVWriteEmptyChunk(writer, kMVChunkSlurs);
+    MVWriteEmptyChunk(writer, kMVChunkCellTexts);
+    MVWriteEmptyChunk(writer, kMVChunkDynamics);
+    MVWriteEmptyChunk(writer, kMVChunkHairpins);
+    MVWriteEmptyChunk(writer, kMVChunkOctaveMarks);
+    MVWriteEmptyChunk(writer, kMVChunkPedalLines);
+    MVWriteEmptyChunk(writer, kMVChunkTuplets);
+    MVWriteEmptyChunk(writer, kMVChunkChords);
+    MVWriteEmptyChunk(writer, kMVChunkSimiles);
+    MVWriteEmptyChunk(writer, kMVChunkGlissandi);
+    MVWriteEmptyChunk(writer, kMVChunkTempoChanges);
+    MVWriteEmptyChunk(writer, kMVChunkShiftSlides);
+    MVWriteEmptyChunk(writer, kMVChunkStringArticulations);
+    MVWriteEmptyChunk(writer, kMVChunkGuitarLines);
+    MVWriteEmptyChunk(writer, kMVChunkVibratos);
+    // Linked staves (0x1800): one chunk per stave with links, none for the
+    // others; written with the stave records.
+    MVWriteEmptyChunk(writer, kMVChunkHandbellMarks);
+    MVWriteEmptyChunk(writer, kMVChunkVoltaBrackets);
+}
+
+void MVLoadScore(MVScore* score, LSDFReader<LInputStreamFile>& reader)
+{
+    if (!score)
+        return;
+    for (LSDFReaderChunkIterator<LInputStreamFile> it(reader); it.IsValid(); it.StartNextChunk()) {
+        switch (it->GetID()) {
+        case kMVChunkGlobals:
+            MVLoadGlobals(score, reader, it.GetChunk());
+            break;
+        // The readers of these chunks plug in here; until then each is
+        // passed over whole, like a chunk of a later version.
+        case kMVChunkLinkedStaves:
+        case kMVChunkParts:
+        case kMVChunkStaves:
+        case kMVChunkBars:
+        case kMVChunkNotes:
+        case kMVChunkSlurs:
+        case kMVChunkCellTexts:
+        case kMVChunkDynamics:
+        case kMVChunkSystems:
+        case kMVChunkHairpins:
+        case kMVChunkTuplets:
+        case kMVChunkChords:
+        case kMVChunkSimiles:
+        case kMVChunkOctaveMarks:
+        case kMVChunkPedalLines:
+        case kMVChunkDrumKitMaps:
+        case kMVChunkGlissandi:
+        case kMVChunkTempoChanges:
+        case kMVChunkShiftSlides:
+        case kMVChunkStringArticulations:
+        case kMVChunkGuitarLines:
+        case kMVChunkVibratos:
+        case kMVChunkHandbellMarks:
+        case kMVChunkVoltaBrackets:
+        default:
+            it->Skip();
+        }
+    }
+}
+
+int MVLoadScore(MVScore* score, const char* path)
+{
+    if (!score || !path || !*path)
+        return 0;
+    LInputStreamFile stream;
+    if (!stream.Open(path, kMVScoreFileLockWait))
+        return 0;
+    LSDFReader<LInputStreamFile> reader;
+    if (!reader.Open(stream, kMVScoreFileType))
+        return 0;
+    MVLoadScore(score, reader);
+    // Damage shows as a reader that failed on a header, a root that does
+    // not end where its length says, or a trailer that is not there.
+    const LSDFReaderChunk<LInputStreamFile>& root = reader.GetRootChunk();
+    const uint64_t start = root.GetPayloadStart();
+    const bool whole = reader.IsHealthy() && root.GetLength() <= UINT64_MAX - start &&
+                       stream.Tell64() == start + root.GetLength();
+    const bool trailer = reader.Close();
+    if (!whole || !trailer)
+        return 0;
+    // A path too long to keep whole is not kept at all: a cut one would
+    // name another file.
+    if (std::strlen(path) < sizeof(score->szFilePath))
+        utf8strlcpy(score->szFilePath, path, sizeof(score->szFilePath));
+    else
+        score->szFilePath[0] = 0;
+    return 1;
+}
+
+bool MVSaveScoreToBytes(MVScore* score, LSizedArray<unsigned char>& bytes)
+{
+    LOutputStreamByteArray stream(bytes);
+    Writer writer;
+    if (!writer.Open(stream, kMVScoreFileType, kMVScoreFileVersion))
+        return false;
+    MVSaveScore(score, writer);
+    const bool ok = writer.Close();
+    stream.Close();
+    return ok;
+}
+
+bool MVSaveScoreFile(MVScore* score, const char* path)
+{
+    if (!score || !path || !*path)
+        return false;
+    LSizedArray<unsigned char> bytes;
+    if (!MVSaveScoreToBytes(score, bytes))
+        return false;
+    return LWriteFileAtomic(path, bytes.Get(), bytes.GetSize());
+}

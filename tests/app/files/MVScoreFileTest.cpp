@@ -1,0 +1,546 @@
+// The score file's frame and globals: the bytes of a minimal file read by
+// a walker of the test's own, the globals round trip, damaged and hostile
+// files, and the save that replaces a file in one step.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include "app/files/MVScoreFile.h"
+#include "app/files/MVScoreGlobals.h"
+#include "app/model/MVBar.h"
+#include "app/model/MVScore.h"
+#include "tests/support/MVScoreDump.h"
+#include "tests/support/MVScoreFileFixtures.h"
+#include "tests/support/MVScoreFixture.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+class Folder {
+public:
+    Folder()
+    {
+        char pattern[] = "/tmp/mvscorefile.XXXXXX";
+        m_path = mkdtemp(pattern) ? pattern : "";
+    }
+    ~Folder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    std::string Path(const char* name) const { return m_path + "/" + name; }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_path))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+private:
+    std::string m_path;
+};
+
+Bytes ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Save(MVScore& score)
+{
+    LSizedArray<unsigned char> array;
+    EXPECT_TRUE(MVSaveScoreToBytes(&score, array));
+    return Bytes(array.Get(), array.Get() + array.GetSize());
+}
+
+uint64_t LoadLE(const Bytes& b, size_t at, int n)
+{
+    uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i)
+        v = (v << 8) | b.at(at + i);
+    return v;
+}
+
+void PutLE(Bytes& b, uint64_t v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+// A chunk as the walker sees it: header fields and where its payload lies.
+struct Walked {
+    uint16_t id = 0;
+    uint16_t type = 0;
+    size_t start = 0;
+    uint64_t length = 0;
+    std::vector<Walked> children;
+};
+
+// Reads the chunks between start and end; false when one does not fit.
+bool Walk(const Bytes& b, size_t start, size_t end, std::vector<Walked>& out, int depth)
+{
+    size_t at = start;
+    while (at < end) {
+        if (end - at < 12)
+            return false;
+        Walked c;
+        c.id = static_cast<uint16_t>(LoadLE(b, at, 2));
+        c.type = static_cast<uint16_t>(LoadLE(b, at + 2, 2));
+        c.length = LoadLE(b, at + 4, 8);
+        c.start = at + 12;
+        if (c.length > end - c.start)
+            return false;
+        if (c.type == 0 && depth < 8 && !Walk(b, c.start, c.start + c.length, c.children, depth + 1))
+            return false;
+        at = c.start + c.length;
+        out.push_back(c);
+    }
+    return true;
+}
+
+const uint16_t kTopLevelOrder[] = {0x1000, 0x3000, 0x2000, 0x2100, 0x2200, 0x2A00, 0x2400, 0x2700,
+                                   0x2800, 0x2900, 0x2B00, 0x2F00, 0x2F20, 0x2C00, 0x2D10, 0x2E00,
+                                   0x3100, 0x3200, 0x3500, 0x3507, 0x3510, 0x3513, 0x3520, 0x3600};
+
+// The fields of the globals chunk in the order a score writes them (the
+// pitch names and the saved path only when set).
+const uint16_t kGlobalsOrder[] = {0x1101, 0x1102, 0x1103, 0x1104, 0x1105, 0x1106, 0x1107, 0x1108, 0x1201,
+                                  0x1202, 0x1203, 0x1204, 0x1205, 0x1206, 0x1301, 0x1302, 0x1303, 0x1304,
+                                  0x1305, 0x1306, 0x1307, 0x1311, 0x1312, 0x1313, 0x1321, 0x1322, 0x1323,
+                                  0x1324, 0x1325, 0x1326, 0x1351, 0x1351, 0x1351, 0x1401, 0x1402, 0x1360,
+                                  0x1700, 0x1707, 0x1208, 0x1209, 0x120A, 0x120B, 0x120C, 0x2D28};
+
+// Every field of a record has the length its type implies.
+void ExpectFieldLengths(const Bytes& b, const Walked& chunk)
+{
+    for (const Walked& c : chunk.children) {
+        SCOPED_TRACE(testing::Message() << "field 0x" << std::hex << c.id);
+        switch (c.type) {
+        case 0: ExpectFieldLengths(b, c); break;
+        case 1: EXPECT_EQ(c.length, 1u); break;
+        case 2:
+        case 4:
+        case 11: EXPECT_EQ(c.length, 4u); break;
+        case 6:
+            ASSERT_GE(c.length, 1u);
+            EXPECT_EQ(b[c.start + c.length - 1], 0);
+            break;
+        default: ADD_FAILURE() << "type " << c.type;
+        }
+    }
+}
+
+std::string Dump(const MVScore& score)
+{
+    mvtest::ObjectIds ids;
+    return mvtest::DumpScore(score, ids);
+}
+
+} // namespace
+
+TEST(MVScoreFile, MinimalFileBytes)
+{
+    MVScore score;
+    const Bytes b = Save(score);
+    ASSERT_GE(b.size(), 28u);
+    // Header: "lsdf", container version 1, file type 5, file version 3.
+    const Bytes header = {'l', 's', 'd', 'f', 1, 0, 5, 0, 0, 0, 3, 0};
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 12), header);
+    // The root: id 0, type 0, holding everything up to the trailer.
+    EXPECT_EQ(LoadLE(b, 12, 2), 0u);
+    EXPECT_EQ(LoadLE(b, 14, 2), 0u);
+    EXPECT_EQ(LoadLE(b, 16, 8), b.size() - 28);
+    EXPECT_EQ(Bytes(b.end() - 4, b.end()), (Bytes{'l', 's', 'd', 'f'}));
+
+    std::vector<Walked> top;
+    ASSERT_TRUE(Walk(b, 24, b.size() - 4, top, 0));
+    ASSERT_EQ(top.size(), std::size(kTopLevelOrder));
+    for (size_t i = 0; i < top.size(); ++i) {
+        EXPECT_EQ(top[i].id, kTopLevelOrder[i]) << i;
+        EXPECT_EQ(top[i].type, 0u) << i;
+        // Only the globals hold something in a score without parts.
+        if (i > 0) {
+            EXPECT_EQ(top[i].length, 0u) << i;
+        }
+    }
+    // The empty containers are the file's last bytes before the trailer.
+    Bytes tail;
+    for (size_t i = 1; i < std::size(kTopLevelOrder); ++i) {
+        PutLE(tail, kTopLevelOrder[i], 2);
+        PutLE(tail, 0, 2);
+        PutLE(tail, 0, 8);
+    }
+    EXPECT_EQ(Bytes(b.end() - 4 - tail.size(), b.end() - 4), tail);
+
+    const Walked& globals = top[0];
+    std::vector<uint16_t> ids;
+    for (const Walked& c : globals.children)
+        ids.push_back(c.id);
+    EXPECT_EQ(ids, std::vector<uint16_t>(std::begin(kGlobalsOrder), std::end(kGlobalsOrder)));
+    ExpectFieldLengths(b, globals);
+    // The default tempo of a score without bars: 120 to the quarter.
+    for (const Walked& c : globals.children) {
+        if (c.id == 0x1401) {
+            EXPECT_EQ(LoadLE(b, c.start, 4), 120u);
+        }
+        if (c.id == 0x1402) {
+            EXPECT_EQ(LoadLE(b, c.start, 4), 64u);
+        }
+    }
+}
+
+TEST(MVScoreFile, GlobalsRoundTrip)
+{
+    Folder folder;
+    MVScore score;
+    mvtest::SetEveryGlobal(score);
+    std::strcpy(score.szFilePath, "/old/place/sonatina.mvd");
+    const std::string path = folder.Path("sonatina.mvd");
+    ASSERT_TRUE(MVSaveScoreFile(&score, path.c_str()));
+
+    // The optional fields are there when set, each with its type's length.
+    const Bytes b = ReadBytes(path);
+    std::vector<Walked> top;
+    ASSERT_TRUE(Walk(b, 24, b.size() - 4, top, 0));
+    ExpectFieldLengths(b, top.at(0));
+    int optional = 0;
+    for (const Walked& c : top.at(0).children)
+        optional += c.id == 0x1207 || c.id == 0x1500;
+    EXPECT_EQ(optional, 2);
+
+    MVScore loaded;
+    ASSERT_EQ(MVLoadScore(&loaded, path.c_str()), 1);
+    // Saved again from where it was loaded, not from where it was made.
+    EXPECT_STREQ(loaded.szFilePath, path.c_str());
+    std::strcpy(loaded.szFilePath, score.szFilePath);
+    EXPECT_EQ(Dump(loaded), Dump(score));
+
+    EXPECT_FLOAT_EQ(loaded.defaultCellTextSize, 5.0f);
+    EXPECT_FLOAT_EQ(loaded.dynamicsScale, 1.25f);
+    EXPECT_TRUE(loaded.bShowPitchNames);
+    EXPECT_TRUE(loaded.bVoiceStemDirections);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(mvtest::DumpColor(loaded.voiceColors[i]), mvtest::DumpColor(score.voiceColors[i])) << i;
+    EXPECT_EQ(mvtest::DumpColor(loaded.chordNameColor), mvtest::DumpColor(score.chordNameColor));
+    for (unsigned char verse = 0; verse <= 5; ++verse) {
+        EXPECT_EQ(mvtest::DumpFont(loaded.GetLyricFont(verse)), mvtest::DumpFont(score.GetLyricFont(verse))) << +verse;
+        EXPECT_EQ(mvtest::DumpColor(loaded.GetLyricColor(verse)), mvtest::DumpColor(score.GetLyricColor(verse)))
+            << +verse;
+    }
+    const MVWatermarkOption& w = loaded.watermark;
+    const MVWatermarkOption& o = score.watermark;
+    EXPECT_EQ(w.bShowText, o.bShowText);
+    EXPECT_STREQ(w.szText, o.szText);
+    EXPECT_EQ(mvtest::DumpFont(w.font), mvtest::DumpFont(o.font));
+    EXPECT_EQ(mvtest::DumpColor(w.color), mvtest::DumpColor(o.color));
+    EXPECT_EQ(w.textHorizontalAlignment, o.textHorizontalAlignment);
+    EXPECT_EQ(w.textVerticalAlignment, o.textVerticalAlignment);
+    EXPECT_EQ(w.textOpacity, o.textOpacity);
+    EXPECT_EQ(w.bDiagonal, o.bDiagonal);
+    EXPECT_EQ(w.bAlternativeLayout, o.bAlternativeLayout);
+    EXPECT_EQ(w.bShowImage, o.bShowImage);
+    EXPECT_STREQ(w.szImagePath, o.szImagePath);
+    EXPECT_EQ(w.imageSize, o.imageSize);
+    EXPECT_EQ(w.imageHorizontalAlignment, o.imageHorizontalAlignment);
+    EXPECT_EQ(w.imageVerticalAlignment, o.imageVerticalAlignment);
+    EXPECT_EQ(w.imageOpacity, o.imageOpacity);
+
+    // Saved again, the loaded score gives the same bytes.
+    EXPECT_EQ(Save(loaded), Save(score));
+}
+
+TEST(MVScoreFile, GlobalsDetails)
+{
+    Folder folder;
+    const std::string path = folder.Path("score.mvd");
+    // Each colour channel keeps its high byte only.
+    MVScore score;
+    score.title.color = LGuiColor{0x12AB, 0x34CD, 0x56EF};
+    // A score whose verses have nothing of their own writes the lyric
+    // record with its font and an empty verse list only.
+    ASSERT_TRUE(MVSaveScoreFile(&score, path.c_str()));
+    const Bytes b = ReadBytes(path);
+    std::vector<Walked> top;
+    ASSERT_TRUE(Walk(b, 24, b.size() - 4, top, 0));
+    for (const Walked& c : top.at(0).children)
+        if (c.id == 0x1360) {
+            ASSERT_EQ(c.children.size(), 2u);
+            EXPECT_EQ(c.children[0].id, 0x1340);
+            EXPECT_EQ(c.children[1].id, 0x1361);
+            EXPECT_EQ(c.children[1].length, 0u);
+        }
+    MVScore loaded;
+    ASSERT_EQ(MVLoadScore(&loaded, path.c_str()), 1);
+    EXPECT_EQ(mvtest::DumpColor(loaded.title.color), mvtest::DumpColor(LGuiColor{0x1200, 0x3400, 0x5600}));
+
+    // The tempo comes from the first bar, and goes back to it.
+    auto built = mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(2).Tempo(0, 80, 32, "").Build();
+    ASSERT_TRUE(MVSaveScoreFile(built.get(), path.c_str()));
+    auto target = mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(1).Build();
+    ASSERT_EQ(MVLoadScore(target.get(), path.c_str()), 1);
+    EXPECT_EQ(target->tempo, 80u);
+    EXPECT_EQ(target->tempoBeatUnit, 32u);
+    EXPECT_EQ(target->GetBar(0)->tempo, 80u);
+    EXPECT_EQ(target->GetBar(0)->tempoBeatUnit, 32u);
+}
+
+namespace {
+
+// Files built byte by byte, independent of the writer.
+struct Chunk {
+    uint16_t id;
+    uint16_t type;
+    Bytes payload;
+};
+
+Bytes ChunkBytes(const Chunk& c)
+{
+    Bytes b;
+    PutLE(b, c.id, 2);
+    PutLE(b, c.type, 2);
+    PutLE(b, c.payload.size(), 8);
+    b.insert(b.end(), c.payload.begin(), c.payload.end());
+    return b;
+}
+
+Bytes Container(uint16_t id, const std::vector<Chunk>& children)
+{
+    Bytes payload;
+    for (const Chunk& c : children) {
+        const Bytes one = ChunkBytes(c);
+        payload.insert(payload.end(), one.begin(), one.end());
+    }
+    return ChunkBytes({id, 0, payload});
+}
+
+Chunk Int(uint16_t id, int32_t v)
+{
+    Bytes p;
+    PutLE(p, static_cast<uint32_t>(v), 4);
+    return {id, 2, p};
+}
+
+Chunk Float(uint16_t id, float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    Bytes p;
+    PutLE(p, bits, 4);
+    return {id, 4, p};
+}
+
+Chunk Text(uint16_t id, const std::string& s)
+{
+    Bytes p(s.begin(), s.end());
+    p.push_back(0);
+    return {id, 6, p};
+}
+
+Chunk Record(uint16_t id, const std::vector<Chunk>& children)
+{
+    const Bytes b = Container(id, children);
+    return {id, 0, Bytes(b.begin() + 12, b.end())};
+}
+
+Bytes File(const std::vector<Chunk>& top, uint32_t fileType = 5)
+{
+    Bytes b = {'l', 's', 'd', 'f', 1, 0};
+    PutLE(b, fileType, 4);
+    PutLE(b, 3, 2);
+    const Bytes root = Container(0, top);
+    b.insert(b.end(), root.begin(), root.end());
+    b.insert(b.end(), {'l', 's', 'd', 'f'});
+    return b;
+}
+
+int LoadBytes(const Folder& folder, const Bytes& bytes, MVScore& score)
+{
+    const std::string path = folder.Path("crafted.mvd");
+    WriteBytes(path, bytes);
+    return MVLoadScore(&score, path.c_str());
+}
+
+} // namespace
+
+TEST(MVScoreFile, CraftedGlobals)
+{
+    Folder folder;
+    // Without the page fields the page is A4, whatever the score had.
+    {
+        MVScore score;
+        score.SetPageSize(9, 176.0f, 250.0f);
+        ASSERT_EQ(LoadBytes(folder, File({Record(0x1000, {Float(0x1101, 6.0f)})}), score), 1);
+        EXPECT_EQ(score.paperSize, 5);
+        EXPECT_FLOAT_EQ(score.pageWidth, 210.0f);
+        EXPECT_FLOAT_EQ(score.pageHeight, 297.0f);
+        EXPECT_FLOAT_EQ(score.staveHeight, 6.0f);
+    }
+    // Values out of range, fields of the wrong type, a part-name font size
+    // other than 0.5, texts of no type and verses out of range: each is
+    // dropped and the rest still read. An unknown chunk among the known
+    // ones is passed over.
+    {
+        MVScore score;
+        const std::string before = Dump(score);
+        const Bytes bytes = File({
+            Record(0x1000,
+                   {Int(0x1102, 999), Float(0x1103, -5.0f), Float(0x1104, NAN), Int(0x1106, 7),
+                    Int(0x1101, 3), Float(0x1301, 1.0f), Int(0x1302, -1), Float(0x1312, 3.0f),
+                    Record(0x1351, {Int(0x1352, 9), Text(0x1353, "lost")}),
+                    Record(0x1351, {Text(0x1353, "no type")}),
+                    Record(0x1360, {Record(0x1361, {Record(0x1362, {Int(0x1363, 6),
+                                                                    Record(0x1340, {Text(0x1341, "Lost")})})})}),
+                    Record(0x1700, {Int(0x1704, 3), Int(0x1706, 1000)}), Int(0x1401, -4), Int(0x1402, 0),
+                    Text(0x1311, "DejaVu Serif"), Int(0x1303, 0)}),
+            Record(0x7777, {Int(0x1101, 1)}),
+            Record(0x2100, {}),
+        });
+        ASSERT_EQ(LoadBytes(folder, bytes, score), 1);
+        EXPECT_STREQ(score.partLabelFont.szFamily, "DejaVu Serif");
+        EXPECT_FLOAT_EQ(score.partLabelFont.size, 0.5f);
+        EXPECT_EQ(score.keyRepetition, 0);
+        score.partLabelFont = MVScore().partLabelFont;
+        score.keyRepetition = 2;
+        score.szFilePath[0] = 0;
+        EXPECT_EQ(Dump(score), before);
+        EXPECT_EQ(score.watermark.textHorizontalAlignment, 1);
+        EXPECT_EQ(score.watermark.textOpacity, 10);
+        EXPECT_STREQ(score.GetLyricFont(5).szFamily, MVScore().GetLyricFont(5).szFamily);
+    }
+}
+
+TEST(MVScoreFile, DamagedFilesAreReported)
+{
+    Folder folder;
+    MVScore source;
+    mvtest::SetEveryGlobal(source);
+    const Bytes good = Save(source);
+    {
+        MVScore score;
+        ASSERT_EQ(LoadBytes(folder, good, score), 1);
+    }
+    // Every truncation, the trailer included.
+    for (size_t n = 0; n < good.size(); ++n) {
+        MVScore score;
+        ASSERT_EQ(LoadBytes(folder, Bytes(good.begin(), good.begin() + n), score), 0) << n;
+    }
+    struct Case {
+        const char* name;
+        size_t at;      // offset of a little-endian field to replace
+        int width;
+        uint64_t value;
+    };
+    const Case cases[] = {
+        {"root one byte longer", 16, 8, good.size() - 27},
+        {"root one byte shorter", 16, 8, good.size() - 29},
+        {"root of the largest length", 16, 8, UINT64_MAX},
+        {"globals of the largest length", 28, 8, UINT64_MAX},
+        {"globals past the root", 28, 8, good.size()},
+        {"first field of the largest length", 40, 8, UINT64_MAX},
+        {"bad trailer", good.size() - 1, 1, 'x'},
+        {"other file type", 6, 4, 6},
+        {"other container version", 4, 2, 2},
+        {"root of another type", 14, 2, 6},
+    };
+    for (const Case& c : cases) {
+        Bytes bad = good;
+        for (int i = 0; i < c.width; ++i)
+            bad[c.at + i] = static_cast<unsigned char>(c.value >> (8 * i));
+        MVScore score;
+        EXPECT_EQ(LoadBytes(folder, bad, score), 0) << c.name;
+    }
+    // A field whose length runs past the end of its record and the file.
+    {
+        Bytes bad = File({Record(0x1000, {Text(0x1324, "title")})});
+        bad[24 + 12 + 4] = 0xFF;
+        MVScore score;
+        EXPECT_EQ(LoadBytes(folder, bad, score), 0);
+    }
+    // No file, a folder, and a path naming nothing.
+    MVScore score;
+    EXPECT_EQ(MVLoadScore(&score, folder.Path("missing.mvd").c_str()), 0);
+    EXPECT_EQ(MVLoadScore(&score, folder.Path("").c_str()), 0);
+    EXPECT_EQ(MVLoadScore(&score, ""), 0);
+    EXPECT_EQ(MVLoadScore(nullptr, folder.Path("crafted.mvd").c_str()), 0);
+}
+
+TEST(MVScoreFile, SavedPathDoesNotChooseTheTarget)
+{
+    Folder folder;
+    MVScore score;
+    const std::string made = folder.Path("made.mvd");
+    std::strcpy(score.szFilePath, made.c_str());
+    ASSERT_TRUE(MVSaveScoreFile(&score, made.c_str()));
+    const std::string moved = folder.Path("moved.mvd");
+    std::filesystem::rename(made, moved);
+
+    MVScore loaded;
+    ASSERT_EQ(MVLoadScore(&loaded, moved.c_str()), 1);
+    EXPECT_STREQ(loaded.szFilePath, moved.c_str());
+
+    // Read on an opened reader, the score gets no path from the file.
+    MVScore onReader;
+    LInputStreamFile stream;
+    ASSERT_TRUE(stream.Open(moved.c_str(), 0));
+    LSDFReader<LInputStreamFile> reader;
+    ASSERT_TRUE(reader.Open(stream, 5));
+    MVLoadScore(&onReader, reader);
+    EXPECT_TRUE(reader.Close());
+    EXPECT_STREQ(onReader.szFilePath, "");
+}
+
+TEST(MVScoreFile, FailedSaveKeepsThePreviousFile)
+{
+    Folder folder;
+    const std::string path = folder.Path("score.mvd");
+    MVScore first;
+    ASSERT_TRUE(MVSaveScoreFile(&first, path.c_str()));
+    const Bytes before = ReadBytes(path);
+
+    MVScore second;
+    mvtest::SetEveryGlobal(second);
+    // A file system that takes only part of the bytes: the write comes back
+    // short and the save fails.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = MVSaveScoreFile(&second, path.c_str());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadBytes(path), before);
+
+    // Into a folder that does not exist, or onto a folder.
+    EXPECT_FALSE(MVSaveScoreFile(&second, folder.Path("none/score.mvd").c_str()));
+    std::filesystem::create_directory(folder.Path("sub"));
+    EXPECT_FALSE(MVSaveScoreFile(&second, folder.Path("sub").c_str()));
+    EXPECT_FALSE(MVSaveScoreFile(nullptr, path.c_str()));
+
+    std::vector<std::string> names = folder.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"score.mvd", "sub"}));
+    EXPECT_EQ(ReadBytes(path), before);
+}
