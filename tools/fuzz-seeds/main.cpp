@@ -14,6 +14,7 @@
 #include <vector>
 #include <zip.h>
 
+#include "app/files/MVScoreFile.h"
 #include "library/core/LCharsets.h"
 #include "library/core/LSDF.h"
 #include "library/core/LSettings.h"
@@ -21,6 +22,7 @@
 #include "platform/PImage.h"
 #include "platform/PImageCodecs.h"
 #include "platform/PPreferences.h"
+#include "tests/support/MVScoreFileFixtures.h"
 
 namespace {
 
@@ -404,6 +406,23 @@ void UserDirs()
     Put("LUserDirsFuzz", "invalid", "XDG_MUSIC_DIR=\"relative\"\nXDG_DOCUMENTS_DIR=\"$HOMEX/a\"\nX=$HOME\n");
 }
 
+// Score files: a new score's, and one whose every global is set.
+void ScoreFiles()
+{
+    for (int kind = 0; kind < 2; ++kind) {
+        MVScore score;
+        if (kind == 1)
+            mvtest::SetEveryGlobal(score);
+        LSizedArray<unsigned char> array;
+        if (!MVSaveScoreToBytes(&score, array)) {
+            std::fprintf(stderr, "fuzz-seeds: cannot write the score file\n");
+            std::exit(1);
+        }
+        Put("MVScoreFileFuzz", kind ? "globals.mvd" : "new.mvd",
+            std::string(reinterpret_cast<const char*>(array.Get()), array.GetSize()));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -428,6 +447,7 @@ int main(int argc, char** argv)
     Bookmarks();
     RunFiles();
     UserDirs();
+    ScoreFiles();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;
 }
