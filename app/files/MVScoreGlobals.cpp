@@ -108,10 +108,6 @@ LGuiColor MVPlain(const LGuiColorAlpha& colour)
 }
 
 bool MVIsBlack(const LGuiColor& c) { return c.red == 0 && c.green == 0 && c.blue == 0; }
-bool MVSameColor(const LGuiColor& a, const LGuiColor& b)
-{
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
 bool MVFontOfItsOwn(const LFontAttributes& font) { return font.szFamily[0] != '\0' && font.size > 0; }
 
 LFontAttributes MVEmptyFont() { return LFontAttributes("", 1.0f, 0, 0, 1.0f); }
