@@ -88,3 +88,4 @@
 #include "app/interchange/MVMusicXMLNoteSpacing.cpp"
 #include "app/files/MVScoreFile.cpp"
 #include "app/files/MVScoreGlobals.cpp"
+#include "app/files/MVScoreStaves.cpp"

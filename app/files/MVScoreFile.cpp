@@ -4,6 +4,8 @@
 
 #include "app/files/MVScoreFileChunks.h"
 #include "app/files/MVScoreGlobals.h"
+#include "app/files/MVScoreStaves.h"
+#include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
 #include "library/core/LCharsets.h"
 
@@ -32,8 +34,15 @@ void MVSaveScore(MVScore* score, Writer& writer)
     // The records of each chunk below plug in where it is started; until
     // then each is written empty, in its place.
     MVWriteEmptyChunk(writer, kMVChunkDrumKitMaps);
-    MVWriteEmptyChunk(writer, kMVChunkParts);
-    MVWriteEmptyChunk(writer, kMVChunkStaves);
+    writer.StartContainer(kMVChunkParts);
+    for (const MVPart* part = score->parts.GetHead(); part; part = part->next)
+        MVWritePart(*part, writer);
+    writer.EndContainer(kMVChunkParts);
+    writer.StartContainer(kMVChunkStaves);
+    for (uint32_t i = 0; i < score->staveCount; ++i)
+        if (score->staves[i])
+            MVWriteStave(*score, *score->staves[i], writer);
+    writer.EndContainer(kMVChunkStaves);
     MVWriteEmptyChunk(writer, kMVChunkBars);
     MVWriteEmptyChunk(writer, kMVChunkSystems);
     MVWriteEmptyChunk(writer, kMVChunkNotes);
@@ -52,8 +61,7 @@ void MVSaveScore(MVScore* score, Writer& writer)
     MVWriteEmptyChunk(writer, kMVChunkStringArticulations);
     MVWriteEmptyChunk(writer, kMVChunkGuitarLines);
     MVWriteEmptyChunk(writer, kMVChunkVibratos);
-    // Linked staves (0x1800): one chunk per stave with links, none for the
-    // others; written with the stave records.
+    MVWriteLinkedStaves(*score, writer);
     MVWriteEmptyChunk(writer, kMVChunkHandbellMarks);
     MVWriteEmptyChunk(writer, kMVChunkVoltaBrackets);
 }
@@ -62,16 +70,24 @@ void MVLoadScore(MVScore* score, LSDFReader<LInputStreamFile>& reader)
 {
     if (!score)
         return;
+    // The parts in file order: the stave records name theirs by position.
+    LVector<MVPart*> loadedParts;
     for (LSDFReaderChunkIterator<LInputStreamFile> it(reader); it.IsValid(); it.StartNextChunk()) {
         switch (it->GetID()) {
         case kMVChunkGlobals:
             MVLoadGlobals(score, reader, it.GetChunk());
             break;
+        case kMVChunkParts:
+            MVLoadParts(*score, reader, it.GetChunk(), loadedParts);
+            break;
+        case kMVChunkStaves:
+            MVLoadStaves(*score, reader, it.GetChunk(), loadedParts);
+            break;
+        case kMVChunkLinkedStaves:
+            MVLoadLinkedStaves(*score, reader, it.GetChunk());
+            break;
         // The readers of these chunks plug in here; until then each is
         // passed over whole, like a chunk of a later version.
-        case kMVChunkLinkedStaves:
-        case kMVChunkParts:
-        case kMVChunkStaves:
         case kMVChunkBars:
         case kMVChunkNotes:
         case kMVChunkSlurs:

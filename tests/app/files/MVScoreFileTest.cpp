@@ -544,3 +544,105 @@ TEST(MVScoreFile, FailedSaveKeepsThePreviousFile)
     EXPECT_EQ(names, (std::vector<std::string>{"score.mvd", "sub"}));
     EXPECT_EQ(ReadBytes(path), before);
 }
+
+TEST(MVScoreFile, PartsAndStavesRoundTrip)
+{
+    Folder folder;
+    const std::string path = folder.Path("parts.mvd");
+    auto score = mvtest::ScoreBuilder()
+                     .Part("Piano", {mvtest::Standard(), mvtest::Standard(40)})
+                     .Part("Guitar", {mvtest::Standard(24), mvtest::Tablature(7)})
+                     .Part("Drums", {mvtest::Percussion()})
+                     .Link(2, 3)
+                     .Build();
+    ASSERT_EQ(score->staveCount, 5u);
+    MVStave* tab = score->GetStave(3);
+    ASSERT_TRUE(tab->tuning);
+    std::strcpy(tab->tuningName, "Guitar - 7 String");
+    tab->tuning->lowestFret = 2;
+    tab->tuning->setting = 1;
+    MVStave* piano = score->GetStave(1);
+    piano->name = "Left hand";
+    piano->transposeOctaves = -1;
+    piano->bTransposeUp = false;
+    piano->transposeKey = 5;
+    score->GetPart(0)->shortName = "Pno.";
+    ASSERT_TRUE(MVSaveScoreFile(score.get(), path.c_str()));
+
+    // The stave records name their parts by position: 0, 0, 1, 1, 2.
+    const Bytes b = ReadBytes(path);
+    std::vector<Walked> top;
+    ASSERT_TRUE(Walk(b, 24, b.size() - 4, top, 0));
+    std::vector<uint64_t> positions;
+    for (const Walked& stave : top.at(3).children)
+        for (const Walked& field : stave.children)
+            if (field.id == 0x2103)
+                positions.push_back(LoadLE(b, field.start, 4));
+    EXPECT_EQ(positions, (std::vector<uint64_t>{0, 0, 1, 1, 2}));
+    // One linked-staves chunk for each of the two linked staves, after the
+    // vibratos and before the handbell marks.
+    ASSERT_EQ(top.size(), std::size(kTopLevelOrder) + 2);
+    EXPECT_EQ(top[22].id, 0x1800);
+    EXPECT_EQ(top[23].id, 0x1800);
+    EXPECT_EQ(top[24].id, 0x3520);
+
+    MVScore loaded;
+    ASSERT_EQ(MVLoadScore(&loaded, path.c_str()), 1);
+    std::strcpy(loaded.szFilePath, score->szFilePath);
+    EXPECT_EQ(Dump(loaded), Dump(*score));
+    ASSERT_TRUE(loaded.GetStave(3)->tuning);
+    EXPECT_EQ(loaded.GetStave(3)->tuning->setting, 1);
+    EXPECT_EQ(loaded.GetStave(3)->lineCount, 7u);
+    EXPECT_STREQ(loaded.GetPart(0)->shortName.GetString(), "Pno.");
+}
+
+TEST(MVScoreFile, CraftedStaves)
+{
+    Folder folder;
+    auto blob = [](size_t n) {
+        Chunk c{0x3406, 7, Bytes(n, 40)};
+        return c;
+    };
+    auto tuning = [&](size_t strings, size_t bytes) {
+        return Record(0x3400, {Int(0x3401, 24), Int(0x3403, static_cast<int32_t>(strings)), Int(0x3404, 19), blob(bytes)});
+    };
+    const Bytes bytes = File({
+        Record(0x1000, {}),
+        Record(0x2000, {Record(0x2001, {Text(0x2002, "Guitar")})}),
+        Record(0x2100,
+               {
+                   // A 13-string tuning is dropped; the rest of the stave stays.
+                   Record(0x2101, {Text(0x2102, "thirteen"), Int(0x2103, 0), Int(0x2106, 1), tuning(13, 13),
+                                   Int(0x2108, 6)}),
+                   // A count that does not match the strings, and a fret
+                   // number out of range.
+                   Record(0x2101, {Int(0x2103, 0), Int(0x2106, 1), tuning(6, 5)}),
+                   Record(0x2101, {Int(0x2103, 0), Int(0x2106, 1),
+                                   Record(0x3400, {Int(0x3403, 1), Int(0x3404, 300), blob(1)})}),
+                   // No part, or one that was not loaded: dropped.
+                   Record(0x2101, {Text(0x2102, "no part")}),
+                   Record(0x2101, {Text(0x2102, "part 7"), Int(0x2103, 7)}),
+                   // Out-of-range type and line count keep their defaults.
+                   Record(0x2101, {Text(0x2102, "odd"), Int(0x2103, 0), Int(0x2106, 9), Int(0x2108, 4000)}),
+                   Record(0x2101, {Text(0x2102, "kept"), Int(0x2103, 0), Int(0x2106, 1), tuning(4, 4)}),
+               }),
+        Record(0x1800, {Int(0x1802, 0), Int(0x1801, 0), Int(0x1802, 99), Int(0x1802, 4), Int(0x1802, -1)}),
+    });
+    MVScore score;
+    ASSERT_EQ(LoadBytes(folder, bytes, score), 1);
+    ASSERT_EQ(score.staveCount, 5u);
+    EXPECT_STREQ(score.GetStave(0)->name.GetString(), "thirteen");
+    EXPECT_EQ(score.GetStave(0)->staffType, MVStaffTypeTablature);
+    EXPECT_EQ(score.GetStave(0)->lineCount, 6u);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_STREQ(score.GetStave(i)->tuningName, "") << i;
+    EXPECT_STREQ(score.GetStave(3)->name.GetString(), "odd");
+    EXPECT_EQ(score.GetStave(3)->staffType, MVStaffTypeStandard);
+    EXPECT_EQ(score.GetStave(3)->lineCount, 5u);
+    ASSERT_TRUE(score.GetStave(4)->tuning);
+    EXPECT_EQ(score.GetStave(4)->tuning->stringCount, 4);
+    EXPECT_EQ(score.GetStave(4)->lineCount, 4u);
+    // Only the link to a stave that exists.
+    ASSERT_EQ(score.GetStave(0)->linkedStaves.GetCount(), 1u);
+    EXPECT_EQ(score.GetStave(0)->linkedStaves[0], score.GetStave(4));
+}
