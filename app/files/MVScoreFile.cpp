@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/files/MVScoreFileChunks.h"
+#include "app/files/MVScoreDrumKits.h"
 #include "app/files/MVScoreGlobals.h"
 #include "app/files/MVScoreStaves.h"
 #include "app/model/MVPart.h"
@@ -33,7 +34,7 @@ void MVSaveScore(MVScore* score, Writer& writer)
     MVWriteGlobals(score, writer);
     // The records of each chunk below plug in where it is started; until
     // then each is written empty, in its place.
-    MVWriteEmptyChunk(writer, kMVChunkDrumKitMaps);
+    MVWriteDrumKitMaps(*score, writer);
     writer.StartContainer(kMVChunkParts);
     for (const MVPart* part = score->parts.GetHead(); part; part = part->next)
         MVWritePart(*part, writer);
@@ -86,6 +87,9 @@ void MVLoadScore(MVScore* score, LSDFReader<LInputStreamFile>& reader)
         case kMVChunkLinkedStaves:
             MVLoadLinkedStaves(*score, reader, it.GetChunk());
             break;
+        case kMVChunkDrumKitMaps:
+            MVLoadDrumKitMaps(score, reader, it.GetChunk());
+            break;
         // The readers of these chunks plug in here; until then each is
         // passed over whole, like a chunk of a later version.
         case kMVChunkBars:
@@ -100,7 +104,6 @@ void MVLoadScore(MVScore* score, LSDFReader<LInputStreamFile>& reader)
         case kMVChunkSimiles:
         case kMVChunkOctaveMarks:
         case kMVChunkPedalLines:
-        case kMVChunkDrumKitMaps:
         case kMVChunkGlissandi:
         case kMVChunkTempoChanges:
         case kMVChunkShiftSlides:

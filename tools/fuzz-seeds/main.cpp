@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 #include <zip.h>
@@ -23,6 +24,7 @@
 #include "platform/PImageCodecs.h"
 #include "platform/PPreferences.h"
 #include "tests/support/MVScoreFileFixtures.h"
+#include "tests/support/MVScoreFixture.h"
 
 namespace {
 
@@ -406,11 +408,13 @@ void UserDirs()
     Put("LUserDirsFuzz", "invalid", "XDG_MUSIC_DIR=\"relative\"\nXDG_DOCUMENTS_DIR=\"$HOMEX/a\"\nX=$HOME\n");
 }
 
-// Score files: a new score's, and one whose every global is set.
+// Score files: a new score's, one whose every global is set, and one of
+// every staff type with its parts, tuning, drum kit and linked staves.
 void ScoreFiles()
 {
-    for (int kind = 0; kind < 2; ++kind) {
-        MVScore score;
+    for (int kind = 0; kind < 3; ++kind) {
+        std::unique_ptr<MVScore> owned = kind == 2 ? mvtest::MakeEveryStaffTypeScore(1) : std::make_unique<MVScore>();
+        MVScore& score = *owned;
         if (kind == 1)
             mvtest::SetEveryGlobal(score);
         LSizedArray<unsigned char> array;
@@ -418,7 +422,8 @@ void ScoreFiles()
             std::fprintf(stderr, "fuzz-seeds: cannot write the score file\n");
             std::exit(1);
         }
-        Put("MVScoreFileFuzz", kind ? "globals.mvd" : "new.mvd",
+        const char* names[] = {"new.mvd", "globals.mvd", "staves.mvd"};
+        Put("MVScoreFileFuzz", names[kind],
             std::string(reinterpret_cast<const char*>(array.Get()), array.GetSize()));
     }
 }

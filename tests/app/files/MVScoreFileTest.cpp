@@ -20,6 +20,7 @@
 #include "app/files/MVScoreFile.h"
 #include "app/files/MVScoreGlobals.h"
 #include "app/model/MVBar.h"
+#include "app/model/MVDrumKitMap.h"
 #include "app/model/MVScore.h"
 #include "tests/support/MVScoreDump.h"
 #include "tests/support/MVScoreFileFixtures.h"
@@ -645,4 +646,82 @@ TEST(MVScoreFile, CraftedStaves)
     // Only the link to a stave that exists.
     ASSERT_EQ(score.GetStave(0)->linkedStaves.GetCount(), 1u);
     EXPECT_EQ(score.GetStave(0)->linkedStaves[0], score.GetStave(4));
+}
+
+TEST(MVScoreFile, DrumKitMaps)
+{
+    Folder folder;
+    const std::string path = folder.Path("drums.mvd");
+    MVScore score;
+    auto* map = new MVDrumKitMap;
+    map->SetName("My kit");
+    MVUnpitchedInstrument snare;
+    std::strcpy(snare.name, "Snare");
+    snare.soundKey = 38;
+    snare.staffPosition = 5;
+    snare.noteheadGroup = 1;
+    snare.bDefault = true;
+    map->SetInstrument(38, snare);
+    MVUnpitchedInstrument kick;
+    std::strcpy(kick.name, "Kick");
+    kick.soundKey = 36;
+    kick.staffPosition = -1;
+    map->SetInstrument(36, kick);
+    ASSERT_TRUE(score.AttachCustomizedDrumKitMap(map, false));
+    const int32_t id = map->id;
+    ASSERT_GE(id, 256);
+    ASSERT_TRUE(MVSaveScoreFile(&score, path.c_str()));
+
+    MVScore loaded;
+    ASSERT_EQ(MVLoadScore(&loaded, path.c_str()), 1);
+    ASSERT_EQ(loaded.drumKitMaps.GetCount(), 1u);
+    const MVDrumKitMap* back = loaded.drumKitMaps[0];
+    EXPECT_EQ(back->id, id);
+    EXPECT_TRUE(back->CompareIgnoreID(*map));
+    EXPECT_EQ(back->GetSharedInstruments(5).GetCount(), 1u);
+
+    // A map without an id, or with a built-in one, gets a new user id; a
+    // second map of an id already taken is refused; an instrument of key
+    // 128 is dropped and an odd position and notehead fall back to 0.
+    const Bytes bytes = File({
+        Record(0x1000, {}),
+        Record(0x3000,
+               {Record(0x3001, {Text(0x3003, "No id"),
+                                Record(0x3004, {Text(0x3006, "Far"), Int(0x3007, 128)}),
+                                Record(0x3004, {Text(0x3006, "Odd"), Int(0x3007, 40), Int(0x3008, 40),
+                                                Int(0x3009, 12)})}),
+                Record(0x3001, {Text(0x3003, "Built in"), Int(0x3002, 5)}),
+                Record(0x3001, {Text(0x3003, "First"), Int(0x3002, 300)}),
+                Record(0x3001, {Text(0x3003, "Second"), Int(0x3002, 300)})}),
+    });
+    MVScore crafted;
+    ASSERT_EQ(LoadBytes(folder, bytes, crafted), 1);
+    ASSERT_EQ(crafted.drumKitMaps.GetCount(), 3u);
+    std::vector<std::string> names;
+    std::vector<int32_t> ids;
+    for (uint64_t i = 0; i < crafted.drumKitMaps.GetCount(); ++i) {
+        names.push_back(crafted.drumKitMaps[i]->name);
+        ids.push_back(crafted.drumKitMaps[i]->id);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Built in", "First", "No id"}));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_GE(ids[0], 256);
+    EXPECT_LT(ids[0], ids[1]);
+    EXPECT_LT(ids[1], ids[2]);
+    EXPECT_TRUE(std::find(ids.begin(), ids.end(), 300) != ids.end());
+    const MVDrumKitMap* fresh = nullptr;
+    for (uint64_t i = 0; i < crafted.drumKitMaps.GetCount(); ++i)
+        if (std::strcmp(crafted.drumKitMaps[i]->name, "No id") == 0)
+            fresh = crafted.drumKitMaps[i];
+    ASSERT_TRUE(fresh);
+    EXPECT_GE(fresh->id, 256);
+    EXPECT_STREQ(fresh->name, "No id");
+    EXPECT_STREQ(fresh->instruments[40].name, "Odd");
+    EXPECT_EQ(fresh->instruments[40].staffPosition, 0);
+    EXPECT_EQ(fresh->instruments[40].noteheadGroup, 0);
+    for (unsigned key = 0; key < MVDrumKitMap::kKeyCount; ++key)
+        if (key != 40) {
+            EXPECT_TRUE(fresh->instruments[key].IsEmpty()) << key;
+        }
 }
