@@ -357,8 +357,9 @@ void MVLoadLinkedStaves(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S
         } else if (it->GetID() == kMVLinkedTo) {
             if (MVStaveInt(it.GetChunk(), v) && v >= 0 && selected) {
                 MVStave* other = score.GetStave(static_cast<uint32_t>(v));
-                if (other)
-                    selected->AddLinkedStave(*other);
+                // Links go both ways, whatever a damaged file lists.
+                if (other && selected->AddLinkedStave(*other))
+                    other->AddLinkedStave(*selected);
             }
         } else {
             it->Skip();

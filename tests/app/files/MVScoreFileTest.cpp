@@ -643,9 +643,12 @@ TEST(MVScoreFile, CraftedStaves)
     ASSERT_TRUE(score.GetStave(4)->tuning);
     EXPECT_EQ(score.GetStave(4)->tuning->stringCount, 4);
     EXPECT_EQ(score.GetStave(4)->lineCount, 4u);
-    // Only the link to a stave that exists.
+    // Only the link to a stave that exists; the file
+    // names it one way, the score holds it both ways.
     ASSERT_EQ(score.GetStave(0)->linkedStaves.GetCount(), 1u);
     EXPECT_EQ(score.GetStave(0)->linkedStaves[0], score.GetStave(4));
+    ASSERT_EQ(score.GetStave(4)->linkedStaves.GetCount(), 1u);
+    EXPECT_EQ(score.GetStave(4)->linkedStaves[0], score.GetStave(0));
 }
 
 TEST(MVScoreFile, DrumKitMaps)
