@@ -71,20 +71,27 @@ void ModelBenchPlainObjects(benchmark::State& state)
 
 constexpr unsigned kModelBenchNotesPerBar = 100;
 
+// A score of one standard stave and empty bars.
+MVScore* ModelBenchOneStaveScore(unsigned barCount)
+{
+    MVScore* score = new MVScore;
+    MVPart* part = MVScore::CreatePart();
+    score->AttachPart(part, 0);
+    score->AttachStave(MVScore::CreateStave(MVStaffTypeStandard, 5), part, 0, nullptr, nullptr);
+    std::vector<MVBar*> bars(barCount);
+    for (MVBar*& bar : bars)
+        bar = score->CreateBar(4.0f);
+    score->AttachBars(bars.data(), barCount, 0);
+    return score;
+}
+
 void ModelBenchAttachAndIterateNotes(benchmark::State& state)
 {
     const unsigned barCount = static_cast<unsigned>(state.range(0));
     uint64_t notes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        MVScore* score = new MVScore;
-        MVPart* part = MVScore::CreatePart();
-        score->AttachPart(part, 0);
-        score->AttachStave(MVScore::CreateStave(MVStaffTypeStandard, 5), part, 0, nullptr, nullptr);
-        std::vector<MVBar*> bars(barCount);
-        for (MVBar*& bar : bars)
-            bar = score->CreateBar(4.0f);
-        score->AttachBars(bars.data(), barCount, 0);
+        MVScore* score = ModelBenchOneStaveScore(barCount);
         state.ResumeTiming();
 
         // In score order, as a file reader attaches them.
@@ -122,14 +129,7 @@ void ModelBenchBarTimingBarByBar(benchmark::State& state)
     const unsigned barCount = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        MVScore* score = new MVScore;
-        MVPart* part = MVScore::CreatePart();
-        score->AttachPart(part, 0);
-        score->AttachStave(MVScore::CreateStave(MVStaffTypeStandard, 5), part, 0, nullptr, nullptr);
-        std::vector<MVBar*> bars(barCount);
-        for (MVBar*& bar : bars)
-            bar = score->CreateBar(4.0f);
-        score->AttachBars(bars.data(), barCount, 0);
+        MVScore* score = ModelBenchOneStaveScore(barCount);
         state.ResumeTiming();
 
         score->SetBarTempo(score->bars[0], 96, 64, true, true, false, nullptr);

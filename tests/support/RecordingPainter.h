@@ -145,4 +145,21 @@ private:
     }
 };
 
+// What a node draws, one record per primitive.
+inline std::vector<std::string> DrawRecords(MVSceneNode& node)
+{
+    RecordingPainter painter;
+    node.EvDraw(painter, LMatrix<float>());
+    return painter.records;
+}
+
+// How many records start with prefix.
+inline size_t CountRecords(const std::vector<std::string>& records, const std::string& prefix)
+{
+    size_t n = 0;
+    for (const std::string& r : records)
+        n += r.rfind(prefix, 0) == 0;
+    return n;
+}
+
 } // namespace testsupport

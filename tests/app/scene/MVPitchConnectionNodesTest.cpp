@@ -19,6 +19,8 @@
 namespace {
 
 using mvtest::AddNote;
+using testsupport::CountRecords;
+using testsupport::DrawRecords;
 using testsupport::RecordingPainter;
 
 constexpr float kU = 8.0f;
@@ -53,20 +55,6 @@ struct Scene {
     MVRootSceneNode root;
 };
 
-std::vector<std::string> Draw(MVSceneNode& node)
-{
-    RecordingPainter painter;
-    node.EvDraw(painter, LMatrix<float>());
-    return painter.records;
-}
-
-size_t Count(const std::vector<std::string>& records, const std::string& prefix)
-{
-    size_t n = 0;
-    for (const std::string& r : records)
-        n += r.rfind(prefix, 0) == 0;
-    return n;
-}
 
 TEST(MVPitchConnectionNodes, GlissandoDrawsItsLineAndLabel)
 {
@@ -85,11 +73,11 @@ TEST(MVPitchConnectionNodes, GlissandoDrawsItsLineAndLabel)
     EXPECT_TRUE(node->IsLabelShown());
     const MVSystemPoint& s = *g->points[0];
     const MVSystemPoint& e = *g->points[1];
-    const std::vector<std::string> records = Draw(*node);
-    ASSERT_EQ(Count(records, "DrawLine"), 1u);
+    const std::vector<std::string> records = DrawRecords(*node);
+    ASSERT_EQ(CountRecords(records, "DrawLine"), 1u);
     EXPECT_EQ(records[1], "DrawLine #000000ff w" + RecordingPainter::Num(0.02f * kU) + " " +
                               RecordingPainter::Nums({s.x * kU, s.y * kU, e.x * kU, e.y * kU}));
-    EXPECT_EQ(Count(records, "DrawText #000000ff \"port.\""), 1u);
+    EXPECT_EQ(CountRecords(records, "DrawText #000000ff \"port.\""), 1u);
 
     // Hit on the line, not far off it; the label's own area counts too.
     const LPointTemplate<float> mid{(s.x + e.x) / 2 * kU, (s.y + e.y) / 2 * kU};
@@ -107,8 +95,8 @@ TEST(MVPitchConnectionNodes, GlissandoDrawsItsLineAndLabel)
     ASSERT_NE(node, nullptr);
     const float length = std::hypot(e.x - s.x, e.y - s.y);
     const size_t waves = static_cast<size_t>(std::floor(length * 8)) / 2;
-    EXPECT_EQ(Count(Draw(*node), "FillPath"), waves);
-    EXPECT_EQ(Count(Draw(*node), "DrawText #000000ff \"gliss.\""), 1u);
+    EXPECT_EQ(CountRecords(DrawRecords(*node), "FillPath"), waves);
+    EXPECT_EQ(CountRecords(DrawRecords(*node), "DrawText #000000ff \"gliss.\""), 1u);
 }
 
 TEST(MVPitchConnectionNodes, ShortGlissandoHasNoLabelButOneWave)
@@ -122,9 +110,9 @@ TEST(MVPitchConnectionNodes, ShortGlissandoHasNoLabelButOneWave)
     MVGlissandoNode* node = scene.Piece<MVGlissandoNode>(*g, 0);
     ASSERT_NE(node, nullptr);
     EXPECT_FALSE(node->IsLabelShown());
-    const std::vector<std::string> records = Draw(*node);
-    EXPECT_EQ(Count(records, "FillPath"), 1u);
-    EXPECT_EQ(Count(records, "DrawText"), 0u);
+    const std::vector<std::string> records = DrawRecords(*node);
+    EXPECT_EQ(CountRecords(records, "FillPath"), 1u);
+    EXPECT_EQ(CountRecords(records, "DrawText"), 0u);
 }
 
 TEST(MVPitchConnectionNodes, ConnectionOverTwoSystemsHasOnePiecePerSystemAndLeavesWithItsEnd)
@@ -169,17 +157,17 @@ TEST(MVPitchConnectionNodes, ShiftSlideOnTablatureSlantsFromFretToFret)
     ASSERT_NE(node, nullptr);
     const MVSystemPoint& s = *slide->points[0];
     const MVSystemPoint& e = *slide->points[1];
-    const std::vector<std::string> records = Draw(*node);
+    const std::vector<std::string> records = DrawRecords(*node);
     // Up to a higher fret: starts below the string line, ends above it.
-    ASSERT_EQ(Count(records, "DrawLine"), 1u);
+    ASSERT_EQ(CountRecords(records, "DrawLine"), 1u);
     EXPECT_EQ(records[1], "DrawLine #000000ff w" + RecordingPainter::Num(0.02f * kU) + " " +
                               RecordingPainter::Nums({s.x * kU, (s.y + 0.125f) * kU, e.x * kU, (e.y - 0.125f) * kU}));
-    EXPECT_EQ(Count(records, "DrawText #000000ff \"sl.\""), 1u);
+    EXPECT_EQ(CountRecords(records, "DrawText #000000ff \"sl.\""), 1u);
 
     // On different strings it runs between the points unchanged.
     Low(b)->tabPosition = 3;
     node->UpdateNodeInfo();
-    EXPECT_EQ(Draw(*node)[1], "DrawLine #000000ff w" + RecordingPainter::Num(0.02f * kU) + " " +
+    EXPECT_EQ(DrawRecords(*node)[1], "DrawLine #000000ff w" + RecordingPainter::Num(0.02f * kU) + " " +
                                   RecordingPainter::Nums({s.x * kU, s.y * kU, e.x * kU, e.y * kU}));
     // Without its symbol the slide is 0.02 thick (turned with the line).
     slide->bShowSymbol = false;
@@ -202,10 +190,10 @@ TEST(MVPitchConnectionNodes, StringArticulationDrawsALensAndItsLetter)
     MVStringArticulationNode* node = scene.Piece<MVStringArticulationNode>(*art, 0);
     ASSERT_NE(node, nullptr);
     ASSERT_EQ(art->placement, MVOrientationDown);
-    const std::vector<std::string> records = Draw(*node);
-    EXPECT_EQ(Count(records, "FillPath"), 1u);
-    EXPECT_EQ(Count(records, "DrawPath #000000ff w" + RecordingPainter::Num(0.02f * kU) + " styled"), 1u);
-    EXPECT_EQ(Count(records, "DrawText #000000ff \"H\""), 1u);
+    const std::vector<std::string> records = DrawRecords(*node);
+    EXPECT_EQ(CountRecords(records, "FillPath"), 1u);
+    EXPECT_EQ(CountRecords(records, "DrawPath #000000ff w" + RecordingPainter::Num(0.02f * kU) + " styled"), 1u);
+    EXPECT_EQ(CountRecords(records, "DrawText #000000ff \"H\""), 1u);
     // Below the arc the letter stands 0.35 under the lower control point.
     RecordingPainter painter;
     node->EvDraw(painter, LMatrix<float>());
@@ -215,7 +203,7 @@ TEST(MVPitchConnectionNodes, StringArticulationDrawsALensAndItsLetter)
     EXPECT_EQ(node->IntersectPoint(top.x, top.y, LMatrix<float>()), node);
 
     art->type = MVStringArticulationPullOff;
-    EXPECT_EQ(Count(Draw(*node), "DrawText #000000ff \"P\""), 1u);
+    EXPECT_EQ(CountRecords(DrawRecords(*node), "DrawText #000000ff \"P\""), 1u);
 }
 
 TEST(MVPitchConnectionNodes, BendNodeDrawsEveryKindOfStroke)
@@ -259,12 +247,12 @@ TEST(MVPitchConnectionNodes, BendNodeDrawsEveryKindOfStroke)
     EXPECT_NEAR(up->textRect.bottom, -0.75f - 0.125f - 0.05f, kTol);
     EXPECT_TRUE(release->textRect.IsEmpty());
 
-    const std::vector<std::string> records = Draw(*node);
-    EXPECT_EQ(Count(records, "DrawPath #000000ff w0.02 solid"), 3u);
-    EXPECT_EQ(Count(records, "FillPath"), 3u);
-    EXPECT_EQ(Count(records, "DrawText #000000ff \"full\""), 1u);
-    EXPECT_EQ(Count(records, "DrawText #000000ff \"1/2\""), 1u);
-    EXPECT_EQ(Count(records, "DrawText"), 2u);
+    const std::vector<std::string> records = DrawRecords(*node);
+    EXPECT_EQ(CountRecords(records, "DrawPath #000000ff w0.02 solid"), 3u);
+    EXPECT_EQ(CountRecords(records, "FillPath"), 3u);
+    EXPECT_EQ(CountRecords(records, "DrawText #000000ff \"full\""), 1u);
+    EXPECT_EQ(CountRecords(records, "DrawText #000000ff \"1/2\""), 1u);
+    EXPECT_EQ(CountRecords(records, "DrawText"), 2u);
 
     // A pre-bend is one straight stroke of the rise.
     for (int8_t& v : bend->info.values)
@@ -278,7 +266,7 @@ TEST(MVPitchConnectionNodes, BendNodeDrawsEveryKindOfStroke)
     EXPECT_EQ(pre->next, nullptr);
     EXPECT_NEAR(pre->end.y - pre->start.y, -0.5f, kTol);
     EXPECT_NEAR(pre->end.x, pre->start.x, kTol);
-    EXPECT_EQ(Count(Draw(*node), "DrawText #000000ff \"1/2\""), 1u);
+    EXPECT_EQ(CountRecords(DrawRecords(*node), "DrawText #000000ff \"1/2\""), 1u);
     // Its arrow and text are the hit targets.
     const LPointTemplate<float> tip{pre->end.x * kU, (pre->end.y - 0.06f) * kU};
     EXPECT_EQ(node->IntersectPoint(tip.x, tip.y, LMatrix<float>()), node);
@@ -289,7 +277,7 @@ TEST(MVPitchConnectionNodes, BendNodeDrawsEveryKindOfStroke)
     node->UpdateData(0.5f);
     EXPECT_TRUE(node->GetSegments().IsEmpty());
     EXPECT_TRUE(node->GetRect().IsEmpty());
-    EXPECT_TRUE(Draw(*node).size() <= 1u);
+    EXPECT_TRUE(DrawRecords(*node).size() <= 1u);
     EXPECT_EQ(node->IntersectPoint(0, 0, LMatrix<float>()), nullptr);
 }
 
@@ -304,12 +292,12 @@ TEST(MVPitchConnectionNodes, BendOfAHiddenVoiceIsNeitherDrawnNorHit)
     scene.Update();
     MVBendNode* node = mvtest::NodeOf<MVBendNode>(bend->link, &scene.root);
     ASSERT_NE(node, nullptr);
-    EXPECT_GT(Count(Draw(*node), "DrawPath"), 0u);
+    EXPECT_GT(CountRecords(DrawRecords(*node), "DrawPath"), 0u);
 
     mvtest::FilterView view;
     view.voiceShown[1] = false;
     scene.root.SetView(&view);
-    EXPECT_EQ(Count(Draw(*node), "DrawPath"), 0u);
+    EXPECT_EQ(CountRecords(DrawRecords(*node), "DrawPath"), 0u);
     const LBoundingBox2T<float> box = node->GetBoundingRect();
     EXPECT_EQ(node->IntersectPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2, LMatrix<float>()),
               nullptr);

@@ -17,6 +17,8 @@
 
 namespace {
 
+using testsupport::CountRecords;
+using testsupport::DrawRecords;
 using testsupport::RecordingPainter;
 
 struct Scene {
@@ -46,20 +48,6 @@ struct Scene {
     MVRootSceneNode root;
 };
 
-std::vector<std::string> Draw(MVSceneNode& node)
-{
-    RecordingPainter painter;
-    node.EvDraw(painter, LMatrix<float>());
-    return painter.records;
-}
-
-size_t Count(const std::vector<std::string>& records, const std::string& prefix)
-{
-    size_t n = 0;
-    for (const std::string& r : records)
-        n += r.rfind(prefix, 0) == 0;
-    return n;
-}
 
 bool Has(const std::vector<std::string>& records, const std::string& part)
 {
@@ -90,10 +78,10 @@ TEST_F(MVRangeMarkNodes, HairpinOverASystemBreakHasOneNodePerSystem)
     EXPECT_EQ(first->GetPickableType(), kMVPickableTypeHairpin);
     EXPECT_EQ(first->GetCell(), nullptr) << "spans two bars";
 
-    const std::vector<std::string> wedge = Draw(*first);
-    ASSERT_EQ(Count(wedge, "DrawPath"), 1u);
+    const std::vector<std::string> wedge = DrawRecords(*first);
+    ASSERT_EQ(CountRecords(wedge, "DrawPath"), 1u);
     EXPECT_TRUE(Has(wedge, "w0.24 styled")) << "0.03 stave heights, round caps";
-    const std::vector<std::string> lines = Draw(*second);
+    const std::vector<std::string> lines = DrawRecords(*second);
     // Two figures: two unconnected lines.
     EXPECT_EQ(std::count(lines.back().begin(), lines.back().end(), 'M'), 2);
 
@@ -151,15 +139,15 @@ TEST_F(MVRangeMarkNodes, OctaveLineOverThreeSystemsContinuesInBrackets)
     LStringShortTemplate<char> text;
     nodes[1]->GetContinuedText(text);
     EXPECT_STREQ(text, "(8va)");
-    const std::vector<std::string> start = Draw(*nodes[0]);
-    const std::vector<std::string> middle = Draw(*nodes[1]);
-    const std::vector<std::string> last = Draw(*nodes[2]);
-    EXPECT_EQ(Count(start, "FillPath"), 1u) << "the 8va glyph";
+    const std::vector<std::string> start = DrawRecords(*nodes[0]);
+    const std::vector<std::string> middle = DrawRecords(*nodes[1]);
+    const std::vector<std::string> last = DrawRecords(*nodes[2]);
+    EXPECT_EQ(CountRecords(start, "FillPath"), 1u) << "the 8va glyph";
     EXPECT_TRUE(Has(middle, "DrawText #000000ff \"(8va)\""));
     EXPECT_TRUE(Has(last, "\"(8va)\""));
-    EXPECT_EQ(Count(start, "DrawPath"), 1u) << "dashes, no hook";
-    EXPECT_EQ(Count(middle, "DrawPath"), 1u);
-    EXPECT_EQ(Count(last, "DrawPath"), 2u) << "dashes and the end hook";
+    EXPECT_EQ(CountRecords(start, "DrawPath"), 1u) << "dashes, no hook";
+    EXPECT_EQ(CountRecords(middle, "DrawPath"), 1u);
+    EXPECT_EQ(CountRecords(last, "DrawPath"), 2u) << "dashes and the end hook";
     EXPECT_TRUE(Has(last, "styled"));
     EXPECT_FALSE(nodes[0]->IsBelow());
     EXPECT_EQ(nodes[0]->GetPickableType(), kMVPickableTypeOctaveMark);
@@ -175,9 +163,9 @@ TEST_F(MVRangeMarkNodes, ShortOctavePieceDrawsOnlyItsLabel)
     MVOctaveMark* m = scene.Add<MVOctaveMark>(MVOctaveMark15mb, 0, 0.5f, 0, 0.55f);
     MVOctaveMarkNode* node = scene.Node<MVOctaveMarkNode>(*m, 0);
     ASSERT_NE(node, nullptr);
-    const std::vector<std::string> records = Draw(*node);
-    EXPECT_EQ(Count(records, "FillPath"), 1u);
-    EXPECT_EQ(Count(records, "DrawPath"), 0u);
+    const std::vector<std::string> records = DrawRecords(*node);
+    EXPECT_EQ(CountRecords(records, "FillPath"), 1u);
+    EXPECT_EQ(CountRecords(records, "DrawPath"), 0u);
     const LBoundingBox2T<float> label = node->GetLabelRect();
     const float u = node->GetScale();
     EXPECT_EQ(node->IntersectPoint((label.left + label.right) / 2 * u, (label.top + label.bottom) / 2 * u,
@@ -191,12 +179,12 @@ TEST_F(MVRangeMarkNodes, PedalLinesByType)
     Scene scene;
     // Type 1 over two systems: the pedal glyph, then the release glyph.
     MVPedalLine* noLine = scene.Add<MVPedalLine>(MVPedalLineNoLine, 0, 0.5f, 3, 1.0f, 1.5f);
-    const std::vector<std::string> a = Draw(*scene.Node<MVPedalLineNode>(*noLine, 0));
-    const std::vector<std::string> b = Draw(*scene.Node<MVPedalLineNode>(*noLine, 1));
-    EXPECT_EQ(Count(a, "FillPath"), 1u);
-    EXPECT_EQ(Count(a, "DrawPath"), 0u);
-    EXPECT_EQ(Count(b, "FillPath"), 1u);
-    EXPECT_EQ(Count(b, "DrawPath"), 0u);
+    const std::vector<std::string> a = DrawRecords(*scene.Node<MVPedalLineNode>(*noLine, 0));
+    const std::vector<std::string> b = DrawRecords(*scene.Node<MVPedalLineNode>(*noLine, 1));
+    EXPECT_EQ(CountRecords(a, "FillPath"), 1u);
+    EXPECT_EQ(CountRecords(a, "DrawPath"), 0u);
+    EXPECT_EQ(CountRecords(b, "FillPath"), 1u);
+    EXPECT_EQ(CountRecords(b, "DrawPath"), 0u);
     EXPECT_FALSE(scene.Node<MVPedalLineNode>(*noLine, 1)->GetEndRect().IsEmpty());
 
     // Type 0 over two systems: glyph and line, then the bracketed glyph and
@@ -214,26 +202,26 @@ TEST_F(MVRangeMarkNodes, PedalLinesByType)
     MVPedalLine* lift = scene.Add<MVPedalLine>(MVPedalLineLiftAgain, 0, 0.5f, 0, 2.0f, 1.5f);
     MVPedalLineNode* node = scene.Node<MVPedalLineNode>(*lift, 0);
     EXPECT_EQ(node->GetPointCount(), 4u);
-    const std::vector<std::string> records = Draw(*node);
-    EXPECT_EQ(Count(records, "FillPath"), 0u);
-    EXPECT_EQ(Count(records, "DrawPath"), 1u);
+    const std::vector<std::string> records = DrawRecords(*node);
+    EXPECT_EQ(CountRecords(records, "FillPath"), 0u);
+    EXPECT_EQ(CountRecords(records, "DrawPath"), 1u);
 }
 
 TEST_F(MVRangeMarkNodes, GuitarLinesShowTheirTextAndContinueInBrackets)
 {
     Scene scene;
     MVGuitarLine* m = scene.Add<MVGuitarLine>(MVGuitarLinePalmMute, 0, 0.5f, 3, 1.0f);
-    const std::vector<std::string> first = Draw(*scene.Node<MVGuitarLineNode>(*m, 0));
-    const std::vector<std::string> second = Draw(*scene.Node<MVGuitarLineNode>(*m, 1));
+    const std::vector<std::string> first = DrawRecords(*scene.Node<MVGuitarLineNode>(*m, 0));
+    const std::vector<std::string> second = DrawRecords(*scene.Node<MVGuitarLineNode>(*m, 1));
     EXPECT_TRUE(Has(first, "\"P.M.\""));
     EXPECT_TRUE(Has(second, "\"(P.M.)\""));
-    EXPECT_EQ(Count(first, "DrawPath"), 1u) << "dashes only";
-    EXPECT_EQ(Count(second, "DrawPath"), 2u) << "dashes and the end hook";
+    EXPECT_EQ(CountRecords(first, "DrawPath"), 1u) << "dashes only";
+    EXPECT_EQ(CountRecords(second, "DrawPath"), 2u) << "dashes and the end hook";
 
     MVGuitarLine* plain = scene.Add<MVGuitarLine>(static_cast<MVGuitarLineType>(7), 0, 0.5f, 1, 1.0f);
-    const std::vector<std::string> records = Draw(*scene.Node<MVGuitarLineNode>(*plain, 0));
-    EXPECT_EQ(Count(records, "DrawText"), 0u);
-    EXPECT_EQ(Count(records, "DrawPath"), 2u);
+    const std::vector<std::string> records = DrawRecords(*scene.Node<MVGuitarLineNode>(*plain, 0));
+    EXPECT_EQ(CountRecords(records, "DrawText"), 0u);
+    EXPECT_EQ(CountRecords(records, "DrawPath"), 2u);
 }
 
 TEST_F(MVRangeMarkNodes, VibratoRepeatsItsWave)
@@ -246,8 +234,8 @@ TEST_F(MVRangeMarkNodes, VibratoRepeatsItsWave)
         SCOPED_TRACE(c.length);
         Scene scene;
         MVVibrato* m = scene.Add<MVVibrato>(MVVibratoWave, 0, 0.5f, 0, 0.5f + c.length);
-        const std::vector<std::string> records = Draw(*scene.Node<MVVibratoNode>(*m, 0));
-        EXPECT_EQ(Count(records, "FillPath"), c.glyphs);
+        const std::vector<std::string> records = DrawRecords(*scene.Node<MVVibratoNode>(*m, 0));
+        EXPECT_EQ(CountRecords(records, "FillPath"), c.glyphs);
     }
 }
 

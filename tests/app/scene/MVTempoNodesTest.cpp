@@ -18,6 +18,7 @@
 
 namespace {
 
+using testsupport::CountRecords;
 using testsupport::RecordingPainter;
 
 constexpr float kU = 8.0f;
@@ -83,13 +84,6 @@ std::vector<std::string> DrawMark(MVMetronomeNode& node, bool output = false)
     return painter.records;
 }
 
-size_t Count(const std::vector<std::string>& records, const std::string& prefix)
-{
-    size_t n = 0;
-    for (const std::string& r : records)
-        n += r.rfind(prefix, 0) == 0;
-    return n;
-}
 
 TEST(MVTempoNodes, DynamicTempoPropDefaults)
 {
@@ -143,8 +137,8 @@ TEST(MVTempoNodes, BeatUnitGivesNoteFlagsAndDots)
         EXPECT_EQ(node->GetFlagCount(), c.flags) << c.unit;
         EXPECT_EQ(node->GetDotCount(), c.dots) << c.unit;
         // The head, each flag, and one dot whatever the count.
-        EXPECT_EQ(Count(records, "FillPath"), 1 + c.flags + (c.dots ? 1 : 0)) << c.unit;
-        EXPECT_EQ(Count(records, "FillRect"), c.type == 0 ? 0u : 1u) << c.unit;
+        EXPECT_EQ(CountRecords(records, "FillPath"), 1 + c.flags + (c.dots ? 1 : 0)) << c.unit;
+        EXPECT_EQ(CountRecords(records, "FillRect"), c.type == 0 ? 0u : 1u) << c.unit;
         const LBoundingBox2T<float> box = node->GetBoundingRect();
         EXPECT_TRUE(std::isfinite(box.left) && std::isfinite(box.right) && !box.IsEmpty()) << c.unit;
     }
@@ -279,7 +273,7 @@ TEST(MVTempoNodes, HiddenMarkIsFaintOnScreenAndMissingInPrint)
 
     // Shown again, print has it in black.
     scene.bar->bShowTempoMark = true;
-    EXPECT_EQ(Count(DrawMark(*node, true), "FillPath #000000ff"), 1u);
+    EXPECT_EQ(CountRecords(DrawMark(*node, true), "FillPath #000000ff"), 1u);
 }
 
 TEST(MVTempoNodes, TempoChangeUnderTopStave)
@@ -361,8 +355,8 @@ TEST(MVTempoNodes, OverlongTextsAndZeroTempoStayBounded)
     EXPECT_TRUE(std::isfinite(box.left) && std::isfinite(box.right) && !box.IsEmpty());
     const std::vector<std::string> records = DrawMark(*node);
     const std::string text = "DrawText #000000ff \"" + std::string(258, 'a') + "\"";
-    EXPECT_EQ(Count(records, text), 1u);
-    EXPECT_EQ(Count(records, "DrawText #000000ff \" = 0\""), 1u);
+    EXPECT_EQ(CountRecords(records, text), 1u);
+    EXPECT_EQ(CountRecords(records, "DrawText #000000ff \" = 0\""), 1u);
 
     MVDynamicTempoNode* change = static_cast<MVDynamicTempoNode*>(NodeOf(mark->link, &scene.root));
     ASSERT_NE(change, nullptr);
