@@ -415,9 +415,10 @@ inline std::unique_ptr<MVScore> MakeMarksFixture()
             d->binding.y = 1.6f;
             s.MoveDynamics(d, s.GetCell(6 + i / 2, 0), 0);
         }
+    // Below the ledger lines of the bass's low notes.
     if (MVDynamics* d = MVScore::CreateDynamics(MVDynamicsPP)) {
         d->binding.x = 0.5f;
-        d->binding.y = 1.6f;
+        d->binding.y = 2.0f;
         s.MoveDynamics(d, s.GetCell(0, 1), 0);
     }
     // The tempo: a metronome mark at the start, a ritardando and its return.
