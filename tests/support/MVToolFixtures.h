@@ -576,8 +576,8 @@ inline std::unique_ptr<MVScore> MakeSpannersFixture()
     // bar 8 under the voice, a pedal line in bar 4; palm mute and let ring
     // over the guitar, a vibrato in its last bar.
     AddTestRangeMark(s, MVOctaveMark8va, 0, 2, 0.4f, 4, 4.4f, -1.6f);
-    AddTestRangeMark(s, MVHairpinOpening, 0, 5, 1.5f, 6, 3.5f, 1.5f);
-    AddTestRangeMark(s, MVHairpinClosing, 0, 8, 0.5f, 8, 4.4f, 1.5f);
+    AddTestRangeMark(s, MVHairpinOpening, 0, 5, 1.5f, 6, 3.5f, 1.9f);
+    AddTestRangeMark(s, MVHairpinClosing, 0, 8, 0.5f, 8, 4.4f, 1.9f);
     AddTestRangeMark(s, MVPedalLineWithLine, 0, 4, 0.4f, 4, 4.4f, 1.9f);
     AddTestRangeMark(s, MVGuitarLinePalmMute, 1, 0, 0.4f, 1, 4.4f, -0.8f);
     AddTestRangeMark(s, MVGuitarLineLetRing, 1, 3, 0.4f, 3, 4.4f, -0.8f);
