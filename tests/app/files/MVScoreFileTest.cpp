@@ -23,101 +23,13 @@
 #include "app/model/MVDrumKitMap.h"
 #include "app/model/MVScore.h"
 #include "tests/support/MVScoreDump.h"
+#include "tests/support/MVScoreFileBytes.h"
 #include "tests/support/MVScoreFileFixtures.h"
 #include "tests/support/MVScoreFixture.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-class Folder {
-public:
-    Folder()
-    {
-        char pattern[] = "/tmp/mvscorefile.XXXXXX";
-        m_path = mkdtemp(pattern) ? pattern : "";
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    std::string Path(const char* name) const { return m_path + "/" + name; }
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_path))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-
-private:
-    std::string m_path;
-};
-
-Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes Save(MVScore& score)
-{
-    LSizedArray<unsigned char> array;
-    EXPECT_TRUE(MVSaveScoreToBytes(&score, array));
-    return Bytes(array.Get(), array.Get() + array.GetSize());
-}
-
-uint64_t LoadLE(const Bytes& b, size_t at, int n)
-{
-    uint64_t v = 0;
-    for (int i = n - 1; i >= 0; --i)
-        v = (v << 8) | b.at(at + i);
-    return v;
-}
-
-void PutLE(Bytes& b, uint64_t v, int n)
-{
-    for (int i = 0; i < n; ++i)
-        b.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
-
-// A chunk as the walker sees it: header fields and where its payload lies.
-struct Walked {
-    uint16_t id = 0;
-    uint16_t type = 0;
-    size_t start = 0;
-    uint64_t length = 0;
-    std::vector<Walked> children;
-};
-
-// Reads the chunks between start and end; false when one does not fit.
-bool Walk(const Bytes& b, size_t start, size_t end, std::vector<Walked>& out, int depth)
-{
-    size_t at = start;
-    while (at < end) {
-        if (end - at < 12)
-            return false;
-        Walked c;
-        c.id = static_cast<uint16_t>(LoadLE(b, at, 2));
-        c.type = static_cast<uint16_t>(LoadLE(b, at + 2, 2));
-        c.length = LoadLE(b, at + 4, 8);
-        c.start = at + 12;
-        if (c.length > end - c.start)
-            return false;
-        if (c.type == 0 && depth < 8 && !Walk(b, c.start, c.start + c.length, c.children, depth + 1))
-            return false;
-        at = c.start + c.length;
-        out.push_back(c);
-    }
-    return true;
-}
+using namespace mvtest::sdf;
 
 const uint16_t kTopLevelOrder[] = {0x1000, 0x3000, 0x2000, 0x2100, 0x2200, 0x2A00, 0x2400, 0x2700,
                                    0x2800, 0x2900, 0x2B00, 0x2F00, 0x2F20, 0x2C00, 0x2D10, 0x2E00,
@@ -130,32 +42,6 @@ const uint16_t kGlobalsOrder[] = {0x1101, 0x1102, 0x1103, 0x1104, 0x1105, 0x1106
                                   0x1305, 0x1306, 0x1307, 0x1311, 0x1312, 0x1313, 0x1321, 0x1322, 0x1323,
                                   0x1324, 0x1325, 0x1326, 0x1351, 0x1351, 0x1351, 0x1401, 0x1402, 0x1360,
                                   0x1700, 0x1707, 0x1208, 0x1209, 0x120A, 0x120B, 0x120C, 0x2D28};
-
-// Every field of a record has the length its type implies.
-void ExpectFieldLengths(const Bytes& b, const Walked& chunk)
-{
-    for (const Walked& c : chunk.children) {
-        SCOPED_TRACE(testing::Message() << "field 0x" << std::hex << c.id);
-        switch (c.type) {
-        case 0: ExpectFieldLengths(b, c); break;
-        case 1: EXPECT_EQ(c.length, 1u); break;
-        case 2:
-        case 4:
-        case 11: EXPECT_EQ(c.length, 4u); break;
-        case 6:
-            ASSERT_GE(c.length, 1u);
-            EXPECT_EQ(b[c.start + c.length - 1], 0);
-            break;
-        default: ADD_FAILURE() << "type " << c.type;
-        }
-    }
-}
-
-std::string Dump(const MVScore& score)
-{
-    mvtest::ObjectIds ids;
-    return mvtest::DumpScore(score, ids);
-}
 
 } // namespace
 
@@ -305,83 +191,6 @@ TEST(MVScoreFile, GlobalsDetails)
     EXPECT_EQ(target->GetBar(0)->tempoBeatUnit, 32u);
 }
 
-namespace {
-
-// Files built byte by byte, independent of the writer.
-struct Chunk {
-    uint16_t id;
-    uint16_t type;
-    Bytes payload;
-};
-
-Bytes ChunkBytes(const Chunk& c)
-{
-    Bytes b;
-    PutLE(b, c.id, 2);
-    PutLE(b, c.type, 2);
-    PutLE(b, c.payload.size(), 8);
-    b.insert(b.end(), c.payload.begin(), c.payload.end());
-    return b;
-}
-
-Bytes Container(uint16_t id, const std::vector<Chunk>& children)
-{
-    Bytes payload;
-    for (const Chunk& c : children) {
-        const Bytes one = ChunkBytes(c);
-        payload.insert(payload.end(), one.begin(), one.end());
-    }
-    return ChunkBytes({id, 0, payload});
-}
-
-Chunk Int(uint16_t id, int32_t v)
-{
-    Bytes p;
-    PutLE(p, static_cast<uint32_t>(v), 4);
-    return {id, 2, p};
-}
-
-Chunk Float(uint16_t id, float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    Bytes p;
-    PutLE(p, bits, 4);
-    return {id, 4, p};
-}
-
-Chunk Text(uint16_t id, const std::string& s)
-{
-    Bytes p(s.begin(), s.end());
-    p.push_back(0);
-    return {id, 6, p};
-}
-
-Chunk Record(uint16_t id, const std::vector<Chunk>& children)
-{
-    const Bytes b = Container(id, children);
-    return {id, 0, Bytes(b.begin() + 12, b.end())};
-}
-
-Bytes File(const std::vector<Chunk>& top, uint32_t fileType = 5)
-{
-    Bytes b = {'l', 's', 'd', 'f', 1, 0};
-    PutLE(b, fileType, 4);
-    PutLE(b, 3, 2);
-    const Bytes root = Container(0, top);
-    b.insert(b.end(), root.begin(), root.end());
-    b.insert(b.end(), {'l', 's', 'd', 'f'});
-    return b;
-}
-
-int LoadBytes(const Folder& folder, const Bytes& bytes, MVScore& score)
-{
-    const std::string path = folder.Path("crafted.mvd");
-    WriteBytes(path, bytes);
-    return MVLoadScore(&score, path.c_str());
-}
-
-} // namespace
 
 TEST(MVScoreFile, CraftedGlobals)
 {
