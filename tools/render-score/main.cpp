@@ -1,14 +1,16 @@
-// Lays out a fixture score or imports a MusicXML file, builds its scene and
-// draws it: every page as a PNG file and the whole score as one PDF file.
+// Lays out a fixture score, imports a MusicXML file or opens a score file,
+// builds its scene and draws it: every page as a PNG file and the whole
+// score as one PDF file. --save writes the score as a score file.
 //
 //   render-score [--fixture NAME] [--bars N] [--staves N] [--seed N] [--png DIR]
-//                [--pdf FILE] [--dpi N] [--paths DIR]
-//   render-score FILE.musicxml|FILE.xml|FILE.mxl [--png DIR] [--pdf FILE] [--dpi N] [--paths DIR]
+//                [--pdf FILE] [--save FILE.mvd] [--dpi N] [--paths DIR]
+//   render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mvd [--png DIR] [--pdf FILE]
+//                [--save FILE.mvd] [--dpi N] [--paths DIR]
 //   render-score FILE --note-list
 //
-// --note-list prints the imported score's notes, one per line as
+// --note-list prints the score's notes, one per line as
 // "<part> <stave> <onset> <midi> <duration>" (tests/support/MVNoteList.h),
-// and writes nothing else. An import that fails prints its error text and
+// and writes nothing else. An import or an open that fails prints why and
 // exits with 1.
 //
 // Fixtures as for layout-dump, "three-page" by default; --bars, --staves
@@ -26,7 +28,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <strings.h>
 
+#include "app/files/MVScoreFile.h"
 #include "app/interchange/MVMusicXMLToScore.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVPainter.h"
@@ -43,9 +47,10 @@ namespace {
 
 const char kRenderScoreUsage[] =
     "usage: render-score [--fixture small|every-staff-type|three-page|engraving|connections|marks|spanners|generated] [--bars N] "
-    "[--staves N] [--seed N] [--png DIR] [--pdf FILE] [--dpi N] [--paths DIR]\n"
-    "       render-score FILE.musicxml|FILE.xml|FILE.mxl [--png DIR] [--pdf FILE] [--dpi N] [--paths DIR]\n"
-    "       render-score FILE.musicxml|FILE.xml|FILE.mxl --note-list\n";
+    "[--staves N] [--seed N] [--png DIR] [--pdf FILE] [--save FILE.mvd] [--dpi N] [--paths DIR]\n"
+    "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mvd [--png DIR] [--pdf FILE] [--save FILE.mvd] "
+    "[--dpi N] [--paths DIR]\n"
+    "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mvd --note-list\n";
 
 int RenderScoreUsage(const char* message, const char* value)
 {
@@ -99,6 +104,28 @@ bool RenderScorePDF(MVScore& score, MVRootSceneNode& root, const char* path, uns
     return true;
 }
 
+bool IsScoreFileName(const char* path)
+{
+    const size_t length = std::strlen(path);
+    return length >= 4 && !strcasecmp(path + length - 4, ".mvd");
+}
+
+// As the editor opens one: a file that reads whole and holds bars and
+// staves, then laid out.
+bool OpenScoreFile(const char* path, MVScore& score)
+{
+    if (!MVLoadScore(&score, path)) {
+        std::fprintf(stderr, "render-score: %s: the file cannot be opened or is damaged\n", path);
+        return false;
+    }
+    if (!score.barCount || !score.staveCount) {
+        std::fprintf(stderr, "render-score: %s: the score is corrupted\n", path);
+        return false;
+    }
+    score.CommitChange();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -107,6 +134,7 @@ int main(int argc, char** argv)
     const char* png = nullptr;
     const char* pdf = nullptr;
     const char* paths = nullptr;
+    const char* save = nullptr;
     unsigned dpi = 150;
     unsigned long bars = 200, staves = 4, seed = 1;
     const char* file = nullptr;
@@ -132,6 +160,7 @@ int main(int argc, char** argv)
         }
         const bool known = !std::strcmp(option, "--fixture") || !std::strcmp(option, "--png") ||
                            !std::strcmp(option, "--pdf") || !std::strcmp(option, "--dpi") ||
+                           !std::strcmp(option, "--save") ||
                            !std::strcmp(option, "--paths") || !std::strcmp(option, "--bars") ||
                            !std::strcmp(option, "--staves") || !std::strcmp(option, "--seed");
         if (!known)
@@ -149,6 +178,8 @@ int main(int argc, char** argv)
             png = value;
         } else if (!std::strcmp(option, "--pdf")) {
             pdf = value;
+        } else if (!std::strcmp(option, "--save")) {
+            save = value;
         } else if (!std::strcmp(option, "--paths")) {
             paths = value;
         } else if (const char* error = nullptr; mvtest::ParseGeneratedOption(option, value, bars, staves, seed, error)) {
@@ -165,8 +196,8 @@ int main(int argc, char** argv)
         return RenderScoreUsage("a file and a fixture", nullptr);
     if (noteList && !file)
         return RenderScoreUsage("--note-list needs a file", nullptr);
-    if (!png && !pdf && !noteList)
-        return RenderScoreUsage("nothing to write: give --png DIR or --pdf FILE", nullptr);
+    if (!png && !pdf && !save && !noteList)
+        return RenderScoreUsage("nothing to write: give --png DIR, --pdf FILE or --save FILE.mvd", nullptr);
     // The import lays the score out, which measures glyphs.
     if (!mvtest::LoadToolGlyphs(paths, DUVEZIZ_SOURCE_DIR)) {
         if (paths)
@@ -177,11 +208,16 @@ int main(int argc, char** argv)
     std::unique_ptr<MVScore> imported;
     if (file) {
         imported = std::make_unique<MVScore>();
-        MVMusicXMLToScore importer(file, *imported);
-        LProcessInterfaceVoid job;
-        if (importer.ProcessScore(&job) != LProcessResultDone) {
-            std::fprintf(stderr, "render-score: %s: %s\n", file, importer.GetErrorText());
-            return 1;
+        if (IsScoreFileName(file)) {
+            if (!OpenScoreFile(file, *imported))
+                return 1;
+        } else {
+            MVMusicXMLToScore importer(file, *imported);
+            LProcessInterfaceVoid job;
+            if (importer.ProcessScore(&job) != LProcessResultDone) {
+                std::fprintf(stderr, "render-score: %s: %s\n", file, importer.GetErrorText());
+                return 1;
+            }
         }
         if (noteList) {
             std::fputs(mvtest::NoteListText(*imported).c_str(), stdout);
@@ -193,6 +229,12 @@ int main(int argc, char** argv)
         imported ? std::move(imported)
                  : mvtest::MakeNamedFixture(fixture, static_cast<unsigned>(bars), static_cast<unsigned>(staves),
                                             static_cast<unsigned>(seed));
+    if (save && !MVSaveScoreFile(score.get(), save)) {
+        std::fprintf(stderr, "render-score: cannot write %s\n", save);
+        return 1;
+    }
+    if (!png && !pdf)
+        return 0;
     MVRootSceneNode root;
     score->UpdateScene(&root);
     root.UpdateHierarchyBounds();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -14,7 +15,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <random>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/files/MVScoreFile.h"
@@ -22,6 +26,7 @@
 #include "app/model/MVBar.h"
 #include "app/model/MVDrumKitMap.h"
 #include "app/model/MVScore.h"
+#include "tests/support/MVGeneratedScore.h"
 #include "tests/support/MVScoreDump.h"
 #include "tests/support/MVScoreFileBytes.h"
 #include "tests/support/MVScoreFileFixtures.h"
@@ -353,6 +358,84 @@ TEST(MVScoreFile, FailedSaveKeepsThePreviousFile)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"score.mvd", "sub"}));
     EXPECT_EQ(ReadBytes(path), before);
+}
+
+// A saving process killed at any moment leaves the file it replaces whole,
+// old or new, and no temporary beside it.
+TEST(MVScoreFile, KilledSaveKeepsAWholeFile)
+{
+    Folder folder;
+    const std::string path = folder.Path("score.mvd");
+    auto big = mvtest::MakeGeneratedScore(120, 4, 3);
+    MVScore small;
+    mvtest::SetEveryGlobal(small);
+    const Bytes bigBytes = Save(*big);
+    const Bytes smallBytes = Save(small);
+    ASSERT_NE(bigBytes, smallBytes);
+
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(MVSaveScoreFile(&small, path.c_str()));
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    // Kills land within about two saves: the window widens while the child
+    // finishes no save before its kill and narrows while it finishes many.
+    double window = static_cast<double>(std::clamp<long long>(4 * took.count(), 2000, 500000));
+    std::mt19937 random(20261219u);
+    int sawSmall = 0;
+    int sawBig = 0;
+    for (int round = 0; round < 200; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            for (unsigned i = 0;; ++i)
+                if (write(fds[1], "s", 1) != 1 || !MVSaveScoreFile(i % 2 ? &small : big.get(), path.c_str()))
+                    _exit(1);
+        }
+        close(fds[1]);
+        char byte;
+        const int waited = 1 + static_cast<int>(random() % 2);
+        for (int i = 0; i < waited; ++i)
+            ASSERT_EQ(read(fds[0], &byte, 1), 1);
+        usleep(static_cast<useconds_t>(random() % (static_cast<unsigned>(window) + 1)));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        int begun = waited;
+        while (read(fds[0], &byte, 1) == 1)
+            ++begun;
+        close(fds[0]);
+        if (begun == waited)
+            window = std::min(window * 1.5, 2000000.0);
+        else if (begun > waited + 1)
+            window = std::max(window * 0.8, 500.0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child's save failed before kill " << round;
+
+        const Bytes now = ReadBytes(path);
+        ASSERT_TRUE(now == smallBytes || now == bigBytes) << "torn file after kill " << round;
+        sawSmall += now == smallBytes;
+        sawBig += now == bigBytes;
+        // A kill between naming the whole temporary and renaming it leaves
+        // it; the next save of the file takes it away.
+        int temporaries = 0;
+        for (const std::string& name : folder.Names()) {
+            if (name == "score.mvd")
+                continue;
+            ASSERT_TRUE(name.size() == 21 && name.rfind(".score.mvd.", 0) == 0 && name.substr(17) == ".tmp")
+                << name << " after kill " << round;
+            const Bytes left = ReadBytes(folder.Path(name.c_str()));
+            EXPECT_TRUE(left == smallBytes || left == bigBytes) << name;
+            ++temporaries;
+        }
+        ASSERT_LE(temporaries, 1) << "after kill " << round;
+    }
+    EXPECT_GT(sawSmall, 0);
+    EXPECT_GT(sawBig, 0);
+    ASSERT_TRUE(MVSaveScoreFile(&small, path.c_str()));
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"score.mvd"});
+    MVScore loaded;
+    ASSERT_EQ(MVLoadScore(&loaded, path.c_str()), 1);
 }
 
 TEST(MVScoreFile, PartsAndStavesRoundTrip)
