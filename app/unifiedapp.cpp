@@ -86,6 +86,7 @@
 #include "app/interchange/MVMusicXMLNoteReader.cpp"
 #include "app/interchange/MVMusicXMLNotePlacement.cpp"
 #include "app/interchange/MVMusicXMLNoteSpacing.cpp"
+#include "app/files/MVScoreBars.cpp"
 #include "app/files/MVScoreDrumKits.cpp"
 #include "app/files/MVScoreFile.cpp"
 #include "app/files/MVScoreGlobals.cpp"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/files/MVScoreBars.h"
 #include "app/files/MVScoreFileChunks.h"
 #include "app/files/MVScoreDrumKits.h"
 #include "app/files/MVScoreGlobals.h"
@@ -44,8 +45,8 @@ void MVSaveScore(MVScore* score, Writer& writer)
         if (score->staves[i])
             MVWriteStave(*score, *score->staves[i], writer);
     writer.EndContainer(kMVChunkStaves);
-    MVWriteEmptyChunk(writer, kMVChunkBars);
-    MVWriteEmptyChunk(writer, kMVChunkSystems);
+    MVWriteBars(*score, writer);
+    MVWriteSystems(*score, writer);
     MVWriteEmptyChunk(writer, kMVChunkNotes);
     MVWriteEmptyChunk(writer, kMVChunkSlurs);
     MVWriteEmptyChunk(writer, kMVChunkCellTexts);
@@ -73,7 +74,14 @@ void MVLoadScore(MVScore* score, LSDFReader<LInputStreamFile>& reader)
         return;
     // The parts in file order: the stave records name theirs by position.
     LVector<MVPart*> loadedParts;
+    // Without staves, or without bars, nothing later has a place: the rest
+    // is passed over unread, so that the file is still checked whole.
+    bool ended = false;
     for (LSDFReaderChunkIterator<LInputStreamFile> it(reader); it.IsValid(); it.StartNextChunk()) {
+        if (ended) {
+            it->Skip();
+            continue;
+        }
         switch (it->GetID()) {
         case kMVChunkGlobals:
             MVLoadGlobals(score, reader, it.GetChunk());
@@ -83,6 +91,14 @@ void MVLoadScore(MVScore* score, LSDFReader<LInputStreamFile>& reader)
             break;
         case kMVChunkStaves:
             MVLoadStaves(*score, reader, it.GetChunk(), loadedParts);
+            ended = score->staveCount == 0;
+            break;
+        case kMVChunkBars:
+            MVLoadBars(*score, reader, it.GetChunk());
+            ended = score->barCount == 0;
+            break;
+        case kMVChunkSystems:
+            MVLoadSystems(*score, reader, it.GetChunk());
             break;
         case kMVChunkLinkedStaves:
             MVLoadLinkedStaves(*score, reader, it.GetChunk());
@@ -92,12 +108,10 @@ void MVLoadScore(MVScore* score, LSDFReader<LInputStreamFile>& reader)
             break;
         // The readers of these chunks plug in here; until then each is
         // passed over whole, like a chunk of a later version.
-        case kMVChunkBars:
         case kMVChunkNotes:
         case kMVChunkSlurs:
         case kMVChunkCellTexts:
         case kMVChunkDynamics:
-        case kMVChunkSystems:
         case kMVChunkHairpins:
         case kMVChunkTuplets:
         case kMVChunkChords:

@@ -447,6 +447,7 @@ TEST(MVScoreFile, PartsAndStavesRoundTrip)
                      .Part("Guitar", {mvtest::Standard(24), mvtest::Tablature(7)})
                      .Part("Drums", {mvtest::Percussion()})
                      .Link(2, 3)
+                     .Bars(1)
                      .Build();
     ASSERT_EQ(score->staveCount, 5u);
     MVStave* tab = score->GetStave(3);
@@ -481,6 +482,7 @@ TEST(MVScoreFile, PartsAndStavesRoundTrip)
 
     MVScore loaded;
     ASSERT_EQ(MVLoadScore(&loaded, path.c_str()), 1);
+    loaded.CommitChange();
     std::strcpy(loaded.szFilePath, score->szFilePath);
     EXPECT_EQ(Dump(loaded), Dump(*score));
     ASSERT_TRUE(loaded.GetStave(3)->tuning);
