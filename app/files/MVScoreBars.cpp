@@ -62,6 +62,11 @@ constexpr int32_t kMVBarChunkLargestVoltaType = 15;
 // Cells a bar of clipboard data may claim: far more staves than any score
 // has, and a bound on what a crafted record makes the reader allocate.
 constexpr uint32_t kMVBarChunkLargestCellCount = 4096;
+// What a bars chunk may make: a bar and each of its cells stand for at
+// least a chunk header's worth of the file (every writer writes a cell
+// record per cell), or, for small files, this many in all. More is a
+// crafted chunk, refused whole rather than allocated.
+constexpr uint64_t kMVBarChunkLeastObjectBudget = 1u << 16;
 // The tempo mark's vertical offset of a record that has none.
 constexpr float kMVBarChunkTempoMarkYMM = 2.0f;
 
@@ -445,16 +450,32 @@ uint32_t MVReadBars(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& c
     if constexpr (std::is_same_v<S, LInputStreamBuffer>)
         counted = !everyStave && buffer && buffer == reader.GetStream() ? buffer : nullptr;
     (void)buffer;
+    const uint64_t kept = bars.GetCount();
+    const uint64_t perHeader = chunk.GetLength() / kLSDFChunkHeaderSize;
+    const uint64_t budget = perHeader > kMVBarChunkLeastObjectBudget ? perHeader : kMVBarChunkLeastObjectBudget;
+    uint64_t used = 0;
+    bool refused = false;
     uint32_t most = 0;
     bool first = true;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
         LSDFReaderChunk<S>& record = it.GetChunk();
         if (!MVBarChunkRecord(record))
             continue;
+        if (refused) {
+            record.Skip();
+            continue;
+        }
         uint32_t cells = score.staveCount;
         if constexpr (std::is_same_v<S, LInputStreamBuffer>)
             if (counted)
                 cells = MVBarChunkCountCells(reader, record, *counted);
+        const uint64_t cost = 1 + static_cast<uint64_t>(cells > score.staveCount ? cells : score.staveCount);
+        if (cost > budget - used) {
+            refused = true;
+            record.Skip();
+            continue;
+        }
+        used += cost;
         MVBar* bar = score.CreateBar(static_cast<unsigned>(cells));
         if (!bar) {
             record.Skip();
@@ -470,6 +491,12 @@ uint32_t MVReadBars(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& c
         }
         if (applied > most)
             most = applied;
+    }
+    if (refused) {
+        for (uint64_t i = kept; i < bars.GetCount(); ++i)
+            score.DestroyBar(bars[i]);
+        bars.SetCount(kept);
+        return 0;
     }
     return most;
 }
@@ -529,11 +556,23 @@ void MVLoadSystems(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& ch
 {
     if (!MVBarChunkRecord(chunk))
         return;
+    // As for bars: a system and its per-stave entries stand for a chunk
+    // header's worth of the file each; the records past that are passed
+    // over.
+    const uint64_t perHeader = chunk.GetLength() / kLSDFChunkHeaderSize;
+    const uint64_t budget = perHeader > kMVBarChunkLeastObjectBudget ? perHeader : kMVBarChunkLeastObjectBudget;
+    const uint64_t cost = 1 + static_cast<uint64_t>(score.staveCount);
+    uint64_t used = 0;
     uint32_t i = 0;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk(), ++i) {
         LSDFReaderChunk<S>& record = it.GetChunk();
         if (!MVBarChunkRecord(record))
             continue;
+        if (cost > budget - used) {
+            record.Skip();
+            continue;
+        }
+        used += cost;
         MVSystem* system = score.AllocateSystem(i);
         if (!system) {
             record.Skip();

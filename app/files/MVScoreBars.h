@@ -33,7 +33,9 @@ void MVWriteSystems(const MVScore& score, LSDFWriter<LOutputStreamByteArray>& wr
 // stave of the score; otherwise (bars of single staves in clipboard data,
 // where buffer is the reader's stream) as many as its record holds cell
 // records, at least one per stave. Returns the largest number of cell
-// records applied to one bar. The caller owns the bars.
+// records applied to one bar. The caller owns the bars. A chunk that
+// would make far more bars and cells than its bytes describe is refused
+// whole: no bar, 0.
 template <class S>
 uint32_t MVReadBars(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, LVector<MVBar*>& bars,
                     bool everyStave, LInputStreamBuffer* buffer);

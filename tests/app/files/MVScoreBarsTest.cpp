@@ -457,6 +457,36 @@ TEST(MVScoreBars, LoadEndsWithoutBarsOrStaves)
     }
 }
 
+// Empty bar records of three cells each: a few thousand load, a chunk
+// that makes far more bars and cells than its bytes describe is refused
+// whole, and the load then ends.
+TEST(MVScoreBars, TooManyBarsForTheChunkAreRefused)
+{
+    Folder folder;
+    struct Case {
+        size_t bars;
+        uint32_t loaded;
+    };
+    for (const Case& c : {Case{10000, 10000}, Case{30000, 0}}) {
+        SCOPED_TRACE(c.bars);
+        const std::vector<Chunk> records(c.bars, Record(0x2201, {}));
+        const Chunk systems = Record(0x2A00, {Record(0x2A01, {})});
+        MVScore score;
+        ASSERT_EQ(LoadBytes(folder, File(With(Head(3), {Record(0x2200, records), systems})), score), 1);
+        EXPECT_EQ(score.barCount, c.loaded);
+        EXPECT_EQ(score.systemCount, c.loaded ? 1u : 0u);
+    }
+    // Empty system records: the ones past what the chunk describes are
+    // passed over.
+    const std::vector<Chunk> systems(30000, Record(0x2A01, {}));
+    MVScore score;
+    ASSERT_EQ(LoadBytes(folder, File(With(Head(3), {Record(0x2200, {Record(0x2201, {})}), Record(0x2A00, systems)})),
+                        score),
+              1);
+    EXPECT_GT(score.systemCount, 0u);
+    EXPECT_LT(score.systemCount, 30000u);
+}
+
 // Every cut of a file with bars and systems is reported, never read past.
 TEST(MVScoreBars, TruncatedBarsAndSystems)
 {
