@@ -87,6 +87,7 @@
 #include "app/interchange/MVMusicXMLNotePlacement.cpp"
 #include "app/interchange/MVMusicXMLNoteSpacing.cpp"
 #include "app/files/MVScoreBars.cpp"
+#include "app/files/MVScoreBindings.cpp"
 #include "app/files/MVScoreDrumKits.cpp"
 #include "app/files/MVScoreFile.cpp"
 #include "app/files/MVScoreGlobals.cpp"
