@@ -104,7 +104,12 @@ void MVBindingsResolveOverlaps(MVScore& score, T* mark, LVector<MVLoadedRangeMar
         MVSplitRangeMark(score, MVBindingsMarksOf(score, mark), mark, records);
     MVApplySplitRangeMark(score, records);
     for (const MVRangeMarkSplitData<T>& r : records) {
+        // What the clear below deletes: owned and in no cell.
         if (!r.bOwned || !r.mark)
+            continue;
+        const auto* start = r.mark->GetStart();
+        const auto* end = r.mark->GetEnd();
+        if ((start && start->cell) || (end && end->cell))
             continue;
         for (uint64_t i = 0; i < done; ++i)
             if (loaded[i].mark == r.mark)
@@ -217,11 +222,15 @@ void MVReadBindingPositions(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk,
 template <class Loaded, class Mark>
 bool MVAttachLoadedCellBindingMark(MVScore& score, Loaded& loaded, Mark* mark, const LVector<MVLoadedNote>& notes)
 {
+    if (!mark)
+        return false;
+    // Already in a cell: the score's, never the caller's to delete.
+    if (mark->cell)
+        return true;
     if (loaded.barIndex >= score.barCount || loaded.staveIndex >= score.staveCount)
         return false;
     MVCell* cell = score.GetCell(loaded.barIndex, loaded.staveIndex);
-    // A mark already in a cell is another's to place.
-    if (!mark || !cell || mark->cell)
+    if (!cell)
         return false;
     MVBaseNote* note = MVBindingsNoteIn(notes, loaded.noteIndex, cell);
     if (note) {

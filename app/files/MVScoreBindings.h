@@ -19,12 +19,7 @@
 #include "library/core/LVector.h"
 
 class MVCell;
-class MVChord;
-class MVDynamicTempo;
-class MVDynamics;
-class MVHandbellMark;
 class MVScore;
-struct MVCellBinding;
 
 enum : uint16_t {
     kMVChunkCellBinding = 0x1601,
@@ -115,8 +110,9 @@ void MVReadBindingPositions(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk,
 
 // Puts a read cell text, chord symbol, tempo change or handbell mark into
 // the cell its record names, bound to its note when that note stands in
-// the same cell. False, with nothing changed in the score, when the cell
-// does not resolve or refuses the mark: the caller then deletes the mark.
+// the same cell. False, with nothing changed in the score, when there is
+// no mark or the cell does not resolve or refuses it: the caller then
+// deletes the mark. True means the score holds the mark.
 template <class Loaded, class Mark>
 bool MVAttachLoadedCellBindingMark(MVScore& score, Loaded& loaded, Mark* mark, const LVector<MVLoadedNote>& notes);
 

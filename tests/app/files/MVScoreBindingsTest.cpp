@@ -398,6 +398,15 @@ TEST(MVScoreBindings, AttachCellTextRefsAndNotes)
         EXPECT_EQ(text->cell, cell);
         EXPECT_EQ(cell->cellTexts.GetHead(), text);
     }
+    // A text in a cell already stays where it is and is the score's: a
+    // false here would have the caller delete a text still listed.
+    MVCellText* placed = f.score->GetCell(1, 0)->cellTexts.GetHead();
+    MVLoadedCellText again;
+    again.staveIndex = 1;
+    again.barIndex = 3;
+    EXPECT_TRUE(MVAttachLoadedCellBindingMark(*f.score, again, placed, f.notes));
+    EXPECT_EQ(placed->cell, f.score->GetCell(1, 0));
+    EXPECT_FALSE(InList(f.score->GetCell(3, 1)->cellTexts, placed));
 }
 
 // The other three kinds land in their own lists; a mark the model refuses
