@@ -6,6 +6,7 @@
 #include "app/files/MVScoreFileChunks.h"
 #include "app/files/MVScoreDrumKits.h"
 #include "app/files/MVScoreGlobals.h"
+#include "app/files/MVScoreNotes.h"
 #include "app/files/MVScoreStaves.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
@@ -25,6 +26,20 @@ void MVWriteEmptyChunk(Writer& writer, uint16_t id)
     writer.StartContainer(id);
     writer.EndContainer(id);
 }
+
+// What no chunk placed in the score goes when the load ends, however it
+// ends, and not before: every chunk may name any loaded note.
+class MVUnplacedNotesGuard {
+public:
+    MVUnplacedNotesGuard(MVScore& score, LVector<MVLoadedNote>& loaded) : m_score(score), m_loaded(loaded) {}
+    MVUnplacedNotesGuard(const MVUnplacedNotesGuard&) = delete;
+    MVUnplacedNotesGuard& operator=(const MVUnplacedNotesGuard&) = delete;
+    ~MVUnplacedNotesGuard() { MVDestroyUnplacedNotes(m_score, m_loaded); }
+
+private:
+    MVScore& m_score;
+    LVector<MVLoadedNote>& m_loaded;
+};
 
 } // namespace
 
@@ -47,7 +62,7 @@ void MVSaveScore(MVScore* score, Writer& writer)
     writer.EndContainer(kMVChunkStaves);
     MVWriteBars(*score, writer);
     MVWriteSystems(*score, writer);
-    MVWriteEmptyChunk(writer, kMVChunkNotes);
+    MVWriteNotes(*score, writer);
     MVWriteEmptyChunk(writer, kMVChunkSlurs);
     MVWriteEmptyChunk(writer, kMVChunkCellTexts);
     MVWriteEmptyChunk(writer, kMVChunkDynamics);
@@ -77,6 +92,9 @@ void MVLoadScore(MVScore* score, LSDFReader<LInputStreamFile>& reader)
     // Without staves, or without bars, nothing later has a place: the rest
     // is passed over unread, so that the file is still checked whole.
     bool ended = false;
+    // The notes in file order: later chunks name them by position.
+    LVector<MVLoadedNote> loadedNotes;
+    const MVUnplacedNotesGuard unplaced(*score, loadedNotes);
     for (LSDFReaderChunkIterator<LInputStreamFile> it(reader); it.IsValid(); it.StartNextChunk()) {
         if (ended) {
             it->Skip();
@@ -106,9 +124,11 @@ void MVLoadScore(MVScore* score, LSDFReader<LInputStreamFile>& reader)
         case kMVChunkDrumKitMaps:
             MVLoadDrumKitMaps(score, reader, it.GetChunk());
             break;
+        case kMVChunkNotes:
+            MVLoadNotes(*score, reader, it.GetChunk(), loadedNotes);
+            break;
         // The readers of these chunks plug in here; until then each is
         // passed over whole, like a chunk of a later version.
-        case kMVChunkNotes:
         case kMVChunkSlurs:
         case kMVChunkCellTexts:
         case kMVChunkDynamics:
