@@ -16,6 +16,8 @@
 #include <zip.h>
 
 #include "app/files/MVScoreFile.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVPitchConnections.h"
 #include "library/core/LCharsets.h"
 #include "library/core/LSDF.h"
 #include "library/core/LSettings.h"
@@ -408,21 +410,54 @@ void UserDirs()
     Put("LUserDirsFuzz", "invalid", "XDG_MUSIC_DIR=\"relative\"\nXDG_DOCUMENTS_DIR=\"$HOMEX/a\"\nX=$HOME\n");
 }
 
-// Score files: a new score's, one whose every global is set, and one of
-// every staff type with its parts, tuning, drum kit and linked staves.
+// Notes of every kind the notes chunk carries: a chord with marks, a bend
+// and a tie, a two-note tremolo, a rest, a grace chain, a tablature chord.
+void AddSeedNotes(MVScore& score)
+{
+    MVNote* chord = mvtest::AddNote(score, 0, 0, 0, 0.5f, MVNoteTypeQuarter, {35, {37, MVAccidentalSharp}, 39}, 1);
+    score.SetNoteAccent(chord, MVAccentStaccato);
+    score.SetNoteAccent(chord, MVAccentFermata);
+    score.SetNoteMark(chord, MVPauseMarkCaesura);
+    score.SetNoteMark(chord, MVArpeggioDown);
+    score.SetSlideMark(chord, MVSlideInAbove, MVLineStraight);
+    score.SetSlideMark(chord, MVSlideOutUp, MVLineWavy);
+    chord->ornament = MVOrnamentTurn;
+    chord->bStemFixed = true;
+    chord->beamBreak = 1;
+    chord->pitches[1]->color = LGuiColor{0x8000, 0, 0xFF00};
+    score.SetPitchTie(chord->pitches[0], score.CreateTie());
+    MVBendInfo bend;
+    bend.values[4] = 4;
+    score.SetPitchBend(chord->pitches[2], MVScore::CreateBend(bend));
+    MVNote* first = mvtest::AddNote(score, 0, 0, 0, 1.5f, MVNoteTypeEighth, {35});
+    mvtest::AddNote(score, 0, 0, 0, 2.0f, MVNoteTypeEighth, {35});
+    score.SetTremolo(first, MVTremoloTwoNoteEighth);
+    mvtest::AddRest(score, 0, 0, 1, 0.5f, MVNoteTypeHalf);
+    MVNote* bass = mvtest::AddNote(score, 0, 1, 0, 0.5f, MVNoteTypeWhole, {{24, MVAccidentalFlat}});
+    mvtest::AddGraceNote(score, bass, {26}, MVNoteTypeEighth, MVGraceAppoggiatura);
+    mvtest::AddGraceNote(score, bass, {27});
+    mvtest::AddNote(score, 0, 3, 0, 0.5f, MVNoteTypeQuarter, {28, 37});
+    score.CommitChange();
+}
+
+// Score files: a new score's, one whose every global is set, one of every
+// staff type with its parts, tuning, drum kit and linked staves, and that
+// one again with notes.
 void ScoreFiles()
 {
-    for (int kind = 0; kind < 3; ++kind) {
-        std::unique_ptr<MVScore> owned = kind == 2 ? mvtest::MakeEveryStaffTypeScore(1) : std::make_unique<MVScore>();
+    for (int kind = 0; kind < 4; ++kind) {
+        std::unique_ptr<MVScore> owned = kind >= 2 ? mvtest::MakeEveryStaffTypeScore(1) : std::make_unique<MVScore>();
         MVScore& score = *owned;
         if (kind == 1)
             mvtest::SetEveryGlobal(score);
+        if (kind == 3)
+            AddSeedNotes(score);
         LSizedArray<unsigned char> array;
         if (!MVSaveScoreToBytes(&score, array)) {
             std::fprintf(stderr, "fuzz-seeds: cannot write the score file\n");
             std::exit(1);
         }
-        const char* names[] = {"new.mvd", "globals.mvd", "staves.mvd"};
+        const char* names[] = {"new.mvd", "globals.mvd", "staves.mvd", "notes.mvd"};
         Put("MVScoreFileFuzz", names[kind],
             std::string(reinterpret_cast<const char*>(array.Get()), array.GetSize()));
     }
