@@ -750,7 +750,9 @@ void MVLoadNotes(MVScore& score, LSDFReader<LInputStreamFile>& reader, LSDFReade
     // 1. Notes into their voices.
     for (uint64_t i = first; i < end; ++i) {
         const MVLoadedNote& entry = loaded[i];
-        if (!entry.note || entry.note->GetNoteClassType() != MVNoteClassNote)
+        // Every note of the model has a pitch, a rest its silent one: a
+        // record without any is damage.
+        if (!entry.note || entry.note->GetNoteClassType() != MVNoteClassNote || entry.note->pitches.GetCount() == 0)
             continue;
         if (entry.barIndex >= score.barCount || entry.staveIndex >= score.staveCount ||
             entry.voice >= MVCell::kVoiceCount)
@@ -777,7 +779,7 @@ void MVLoadNotes(MVScore& score, LSDFReader<LInputStreamFile>& reader, LSDFReade
         if (parentIndex < 0 || static_cast<uint64_t>(parentIndex) < first || static_cast<uint64_t>(parentIndex) >= i)
             continue;
         MVBaseNote* parent = loaded[static_cast<uint64_t>(parentIndex)].note;
-        if (!parent || parent->graceNotes || grace->graceNotes)
+        if (!parent || parent->graceNotes || grace->graceNotes || grace->pitches.GetCount() == 0)
             continue;
         score.AttachGraceNote(grace, parent);
     }

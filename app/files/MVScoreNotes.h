@@ -57,7 +57,8 @@ void MVReadNotes(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chun
 
 // MVReadNotes, then the notes go into their voices and the grace notes
 // onto the element before them: only an earlier entry whose element has no
-// grace note yet takes one. What cannot be placed stays in its entry.
+// grace note yet takes one. A note or grace note without a pitch is not
+// placed. What cannot be placed stays in its entry.
 void MVLoadNotes(MVScore& score, LSDFReader<LInputStreamFile>& reader, LSDFReaderChunk<LInputStreamFile>& chunk,
                  LVector<MVLoadedNote>& loaded);
 

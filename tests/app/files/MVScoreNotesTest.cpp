@@ -571,13 +571,17 @@ TEST(MVScoreNotes, CraftedRecords)
             Int(0x2401, 5),
             // 14: a parent index past every entry.
             grace(400),
+            // 15: a note without a pitch is no note; 16 a grace note
+            // without one.
+            note(0, 1, 0, 0.5f, {Int(0x2406, 1)}),
+            Record(0x24A0, {Int(0x24A1, 12)}),
         })});
 
     Folder folder;
     auto score = TwoPartBuilder().Build();
     LVector<MVLoadedNote> entries;
     LoadNotes(folder, bytes, *score, entries);
-    ASSERT_EQ(entries.GetCount(), 15u);
+    ASSERT_EQ(entries.GetCount(), 17u);
     EXPECT_EQ(entries[6].note, nullptr);
     EXPECT_EQ(entries[13].note, nullptr);
     EXPECT_EQ(entries[2].voice, 4u);
@@ -653,6 +657,8 @@ TEST(MVScoreNotes, CraftedRecords)
     EXPECT_FLOAT_EQ(last->position, 1.0f);
     ASSERT_NE(last->Marks().tremolo, nullptr);
     EXPECT_EQ(last->Marks().tremolo->type, MVTremoloTwoNoteEighth);
+    EXPECT_EQ(last->graceNotes, nullptr);
+    EXPECT_EQ(score->GetCell(1, 0)->voices[0].notes.GetHead(), nullptr);
 
     // The end of the load takes away the rest, what hangs on it included.
     MVDestroyUnplacedNotes(*score, entries);
