@@ -72,9 +72,6 @@ void ReadNotesFromMemory(const Bytes& bytes, MVScore& score, LVector<MVLoadedNot
     }
 }
 
-// Every field the notes chunk carries, for one element and its grace
-// chain. With reverseMarks the articulations are listed back to front: a
-// reload puts each mark at the front of the list.
 template <class T>
 std::string DumpMark(const MVNoteMark<T>* mark)
 {
@@ -83,10 +80,14 @@ std::string DumpMark(const MVNoteMark<T>* mark)
     return std::to_string(mark->type) + "@" + mvtest::DumpFloat(mark->xOffset) + "," + mvtest::DumpFloat(mark->yOffset);
 }
 
+// Every field the notes chunk carries, for one element and its grace
+// chain. With reverseMarks the articulations are listed back to front: a
+// reload puts each mark at the front of the list.
 std::string DumpElement(const MVBaseNote& n, bool reverseMarks)
 {
     std::ostringstream o;
-    o << "type=" << n.noteType << " dots=" << n.dots << " orn=" << n.ornament << "@" << mvtest::DumpFloat(n.ornamentOffset)
+    o << "type=" << n.noteType << " dots=" << n.dots << " orn=" << n.ornament << "@"
+      << mvtest::DumpFloat(n.ornamentOffset)
       << " arts=";
     std::vector<std::string> arts;
     for (const MVArticulationMark* m = n.articulations.GetHead(); m; m = m->next)
