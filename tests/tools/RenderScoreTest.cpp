@@ -323,3 +323,45 @@ TEST(RenderScore, ImportedPiecesMatchTheirReferences)
                                    (std::string(name) + "-page-1.png").c_str());
     }
 }
+
+// A score saved as a score file and opened again engraves as before, and
+// an imported file saved natively keeps its notes.
+TEST(RenderScore, SavesAndOpensScoreFiles)
+{
+    const std::string tool = RenderScoreToolPath();
+    ASSERT_FALSE(tool.empty());
+    testsupport::ScratchFolder folder("render-mvd-");
+    const std::string engraving = folder / "engraving.mvd";
+    const testsupport::ProgramRun saved = testsupport::RunProgram({tool, "--fixture", "engraving", "--save", engraving});
+    ASSERT_EQ(saved.status, 0) << saved.output;
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"engraving.mvd"})) << "nothing drawn, no temporary left";
+    ExpectPageMatchesReference({engraving}, "engraving-page-1.png");
+
+    const std::string xml = folder / "tune.musicxml";
+    std::ofstream(xml) << "<?xml version=\"1.0\"?><score-partwise><part-list><score-part id=\"P1\"><part-name>Oboe"
+                          "</part-name></score-part></part-list><part id=\"P1\"><measure><attributes><divisions>2"
+                          "</divisions><time><beats>3</beats><beat-type>4</beat-type></time></attributes><note><pitch>"
+                          "<step>F</step><alter>1</alter><octave>4</octave></pitch><duration>3</duration><type>quarter"
+                          "</type><dot/></note><note><rest/><duration>1</duration><type>eighth</type></note><note>"
+                          "<chord/><pitch><step>D</step><octave>5</octave></pitch><duration>1</duration><type>eighth"
+                          "</type></note><note><pitch><step>E</step><octave>5</octave></pitch><duration>2</duration>"
+                          "<type>quarter</type></note></measure></part></score-partwise>";
+    const std::string tune = folder / "tune.mvd";
+    ASSERT_EQ(testsupport::RunProgram({tool, xml, "--save", tune}).status, 0);
+    const testsupport::ProgramRun fromXml = testsupport::RunProgram({tool, xml, "--note-list"});
+    const testsupport::ProgramRun fromFile = testsupport::RunProgram({tool, tune, "--note-list"});
+    EXPECT_EQ(fromFile.status, 0) << fromFile.output;
+    EXPECT_FALSE(fromXml.output.empty());
+    EXPECT_EQ(fromFile.output, fromXml.output);
+
+    // A damaged file is refused, not drawn short.
+    std::string bytes = RenderScoreRead(tune);
+    ASSERT_GT(bytes.size(), 64u);
+    std::ofstream(folder / "cut.mvd", std::ios::binary) << bytes.substr(0, bytes.size() - 10);
+    const testsupport::ProgramRun cut = testsupport::RunProgram({tool, folder / "cut.mvd", "--note-list"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.output.find("damaged"), std::string::npos) << cut.output;
+    const testsupport::ProgramRun unwritable =
+        testsupport::RunProgram({tool, tune, "--save", folder / "no-such-folder/x.mvd"});
+    EXPECT_EQ(unwritable.status, 1);
+}
