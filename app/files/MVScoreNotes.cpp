@@ -192,6 +192,13 @@ void MVReadArticulation(MVScore& score, MVBaseNote& note, LSDFReader<S>& reader,
     }
     const bool read = MVReadNoteMark(*mark, reader, chunk);
     MVNotesAttachMark(score, note, mark, read && mark->type >= MVAccentStaccato && mark->type <= kMVLastAccent);
+    // Attaching puts the mark first; moved last, the list comes back in
+    // the order it was written, and a save after a load writes the same.
+    if (note.articulations.GetHead() == mark && mark->next) {
+        LListIterator<MVArticulationMark> first(mark);
+        note.articulations.Detach(first);
+        note.articulations.AddTail(mark);
+    }
 }
 
 template <class M, class S>

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -214,5 +215,35 @@ inline int LoadBytes(const Folder& folder, const Bytes& bytes, MVScore& score)
 
 
 inline Chunk Bool(uint16_t id, bool v) { return {id, 1, Bytes{static_cast<unsigned char>(v ? 1 : 0)}}; }
+
+// Where two files first differ, as the path of chunk ids down to the
+// innermost chunk holding that byte; empty when they are equal.
+inline std::string FirstDifference(const Bytes& a, const Bytes& b)
+{
+    if (a == b)
+        return "";
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    std::string path = "byte " + std::to_string(at) + " of " + std::to_string(a.size()) + "/" +
+                       std::to_string(b.size()) + " in";
+    std::vector<Walked> top;
+    if (a.size() < 28 || !Walk(a, 24, a.size() - 4, top, 0))
+        return path + " an unreadable file";
+    const std::vector<Walked>* level = &top;
+    for (bool found = true; found;) {
+        found = false;
+        for (const Walked& c : *level)
+            if (at >= c.start - 12 && at < c.start + c.length) {
+                char id[16];
+                std::snprintf(id, sizeof(id), " 0x%04X", c.id);
+                path += id;
+                level = &c.children;
+                found = true;
+                break;
+            }
+    }
+    return path;
+}
 
 } // namespace mvtest::sdf

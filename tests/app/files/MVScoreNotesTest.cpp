@@ -81,9 +81,8 @@ std::string DumpMark(const MVNoteMark<T>* mark)
 }
 
 // Every field the notes chunk carries, for one element and its grace
-// chain. With reverseMarks the articulations are listed back to front: a
-// reload puts each mark at the front of the list.
-std::string DumpElement(const MVBaseNote& n, bool reverseMarks)
+// chain.
+std::string DumpElement(const MVBaseNote& n)
 {
     std::ostringstream o;
     o << "type=" << n.noteType << " dots=" << n.dots << " orn=" << n.ornament << "@"
@@ -92,8 +91,6 @@ std::string DumpElement(const MVBaseNote& n, bool reverseMarks)
     std::vector<std::string> arts;
     for (const MVArticulationMark* m = n.articulations.GetHead(); m; m = m->next)
         arts.push_back(DumpMark(m));
-    if (reverseMarks)
-        arts = std::vector<std::string>(arts.rbegin(), arts.rend());
     for (const std::string& a : arts)
         o << a << ";";
     if (n.GetNoteClassType() == MVNoteClassNote) {
@@ -131,11 +128,11 @@ std::string DumpElement(const MVBaseNote& n, bool reverseMarks)
     }
     if (n.graceNotes)
         o << "   grace of " << (n.graceNotes->host == &n ? "this" : "!host") << ": "
-          << DumpElement(*n.graceNotes, reverseMarks);
+          << DumpElement(*n.graceNotes);
     return o.str();
 }
 
-std::string DumpNotes(const MVScore& score, bool reverseMarks = false)
+std::string DumpNotes(const MVScore& score)
 {
     std::ostringstream o;
     for (uint32_t b = 0; b < score.barCount; ++b)
@@ -143,7 +140,7 @@ std::string DumpNotes(const MVScore& score, bool reverseMarks = false)
             for (uint32_t v = 0; v < MVCell::kVoiceCount; ++v)
                 for (const MVNote* n = score.GetCell(b, s)->voices[v].notes.GetHead(); n;
                      n = static_cast<const MVNote*>(n->next))
-                    o << "bar " << b << " stave " << s << " voice " << v << ": " << DumpElement(*n, reverseMarks);
+                    o << "bar " << b << " stave " << s << " voice " << v << ": " << DumpElement(*n);
     return o.str();
 }
 
@@ -198,8 +195,7 @@ mvtest::ScoreBuilder TwoPartBuilder()
         .Part("Piano", {mvtest::Standard(), mvtest::Standard()})
         .Part("Guitar", {mvtest::Tablature(6)})
         .Bars(2)
-        .Clef(0, 1, MVClefBass)
-        .Clef(0, 2, MVClefTablature);
+        .Clef(0, 1, MVClefBass);
 }
 
 MVBend* MakeBend(std::vector<int> values)
@@ -418,26 +414,20 @@ TEST(MVScoreNotes, RichRoundTrip)
     MVDestroyUnplacedNotes(*loaded, entries);
 
     loaded->CommitChange();
-    // The articulations come back in the other order.
-    EXPECT_EQ(DumpNotes(*loaded), DumpNotes(*score, true));
+    // The articulations come back in the order they were written.
+    EXPECT_EQ(DumpNotes(*loaded), DumpNotes(*score));
     EXPECT_EQ(Dump(*loaded), Dump(*score));
     const MVNote* chord = loaded->GetCell(0, 0)->voices[0].notes.GetHead();
     ASSERT_NE(chord, nullptr);
-    EXPECT_EQ(chord->articulations.GetHead()->type, MVAccentStaccato);
+    EXPECT_EQ(chord->articulations.GetHead()->type, score->GetCell(0, 0)->voices[0].notes.GetHead()->articulations.GetHead()->type);
     // Both accidental fields take the written one.
     EXPECT_EQ(chord->pitches[1]->preferredAccidental, MVAccidentalSharp);
     // The curve without a point did not come back.
     const MVNote* third = static_cast<const MVNote*>(chord->next->next->next);
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->pitches[0]->Marks().bend, nullptr);
-    // Written again, the file is the same but for the articulations'
-    // order: writing it twice more gives the first bytes back.
-    const Bytes again = NotesFile(*loaded);
-    auto twice = TwoPartBuilder().Build();
-    LoadNotes(folder, again, *twice, entries);
-    MVDestroyUnplacedNotes(*twice, entries);
-    twice->CommitChange();
-    EXPECT_EQ(NotesFile(*twice), bytes);
+    // Written again, the file is the same.
+    EXPECT_EQ(NotesFile(*loaded), bytes);
 }
 
 TEST(MVScoreNotes, TablatureChordFollowsItsStrings)
@@ -500,7 +490,7 @@ TEST(MVScoreNotes, BothStreamsReadAlike)
         ASSERT_NE(fileEntries[i].note, nullptr);
         ASSERT_NE(memoryEntries[i].note, nullptr);
         EXPECT_EQ(fileEntries[i].note->graceNotes, nullptr);
-        EXPECT_EQ(DumpElement(*fileEntries[i].note, false), DumpElement(*memoryEntries[i].note, false));
+        EXPECT_EQ(DumpElement(*fileEntries[i].note), DumpElement(*memoryEntries[i].note));
     }
     EXPECT_EQ(memoryEntries[8].note->fileIndex, 7);
     // Nothing was placed: every note goes.
@@ -684,10 +674,13 @@ TEST(MVScoreNotes, ScoreFileCarriesTheNotes)
     Folder folder;
     MVScore loaded;
     ASSERT_EQ(LoadBytes(folder, bytes, loaded), 1);
-    if (loaded.barCount) {
-        loaded.CommitChange();
-        EXPECT_EQ(DumpNotes(loaded), DumpNotes(*score, true));
-    }
+    ASSERT_EQ(loaded.barCount, score->barCount);
+    loaded.CommitChange();
+    EXPECT_EQ(DumpNotes(loaded), DumpNotes(*score));
+    // The same bytes again, but for the path the score was loaded from.
+    loaded.szFilePath[0] = 0;
+    const Bytes again = Save(loaded);
+    EXPECT_TRUE(again == bytes) << FirstDifference(again, bytes);
 
     // Notes with nowhere to go, in a file of no bars.
     const Bytes crafted = File({Record(0x1000, {}), Record(0x2000, {Record(0x2001, {Text(0x2002, "P")})}),
