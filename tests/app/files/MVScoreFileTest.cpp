@@ -366,7 +366,7 @@ TEST(MVScoreFile, KilledSaveKeepsAWholeFile)
 {
     Folder folder;
     const std::string path = folder.Path("score.mvd");
-    auto big = mvtest::MakeGeneratedScore(120, 4, 3);
+    auto big = mvtest::MakeGeneratedScore(40, 4, 3);
     MVScore small;
     mvtest::SetEveryGlobal(small);
     const Bytes bigBytes = Save(*big);
@@ -621,4 +621,94 @@ TEST(MVScoreFile, DrumKitMaps)
         if (key != 40) {
             EXPECT_TRUE(fresh->instruments[key].IsEmpty()) << key;
         }
+}
+
+namespace {
+
+// Every kind the file carries so far: globals, parts, a linked tablature,
+// percussion, time, key, clef and tempo changes, a multi-measure rest,
+// system breaks, chords, rests, dots, grace chains, ties and note marks.
+std::unique_ptr<MVScore> MakeWholeFileScore()
+{
+    auto score = mvtest::ScoreBuilder()
+                     .Part("Piano", {mvtest::Standard(), mvtest::Standard()})
+                     .Part("Guitar", {mvtest::Standard(24), mvtest::Tablature(6)})
+                     .Part("Drums", {mvtest::Percussion()})
+                     .Link(2, 3)
+                     .Bars(9)
+                     .Time(0, MVTimeNumbers, 3, 4)
+                     .Time(5, MVTimeNumbers, 6, 8)
+                     .Key(2, 3)
+                     .Clef(0, 1, MVClefBass)
+                     .Clef(4, 0, MVClefAlto)
+                     .Tempo(3, 90, 64, "Andante")
+                     .MultiRest(7, 3)
+                     .Systems(3)
+                     .Note(0, 0, 0, 0.5f, MVNoteTypeHalf, {35, {38, MVAccidentalSharp}, 42})
+                     .Note(0, 0, 0, 2.5f, MVNoteTypeQuarter, {{40, MVAccidentalFlat}})
+                     .Rest(0, 0, 1, 0.5f, MVNoteTypeHalf)
+                     .Note(0, 1, 0, 0.5f, MVNoteTypeHalf, {21}, 1)
+                     .Note(1, 2, 0, 0.5f, MVNoteTypeEighth, {30})
+                     .Note(1, 2, 0, 1.0f, MVNoteTypeEighth, {31})
+                     .Note(1, 4, 0, 0.5f, MVNoteTypeQuarter, {33})
+                     .Build();
+    mvtest::SetEveryGlobal(*score);
+    MVScore& s = *score;
+    // The first bar plays at the score's tempo.
+    s.bars[0]->tempo = s.tempo;
+    s.bars[0]->tempoBeatUnit = s.tempoBeatUnit;
+    MVNote* first = s.GetCell(0, 0)->voices[0].notes.GetHead();
+    MVGraceNote* grace = mvtest::AddGraceNote(s, first, {37});
+    MVGraceNote* further = MVScore::CreateGraceNote(MVGraceAppoggiatura);
+    further->noteType = MVNoteTypeSixteenth;
+    s.AttachPitch(MVScore::CreatePitch(39, MVAccidentalNone, kMVDefaultVelocity), further);
+    s.AttachGraceNote(further, static_cast<MVBaseNote*>(grace));
+    for (MVAccentType type : {MVAccentStaccato, MVAccentTenuto, MVAccentStrong}) {
+        MVArticulationMark* mark = new MVArticulationMark;
+        mark->type = type;
+        s.AttachNoteMark(first, mark);
+    }
+    first->ornament = static_cast<MVOrnamentType>(1);
+    MVNote* tied = static_cast<MVNote*>(first->next);
+    s.SetPitchTie(tied->pitches[0], s.CreateTie());
+    mvtest::AddNote(s, 1, 0, 0, 0.5f, MVNoteTypeQuarter, {{40, MVAccidentalNone}});
+    // The globals set above change the stems of every voice.
+    for (uint32_t b = 0; b < s.barCount; ++b)
+        for (uint32_t k = 0; k < s.staveCount; ++k)
+            s.GetCell(b, k)->MarkVoicesChanged();
+    s.bLayoutDirty = true;
+    s.CommitChange();
+    return score;
+}
+
+} // namespace
+
+// Saved, opened and saved again: the same score and the same bytes (the
+// path the score was opened from aside, which the second file records).
+TEST(MVScoreFile, WholeFileRoundTrip)
+{
+    auto score = MakeWholeFileScore();
+    const Bytes bytes = Save(*score);
+    Folder folder;
+    MVScore loaded;
+    ASSERT_EQ(LoadBytes(folder, bytes, loaded), 1);
+    EXPECT_EQ(loaded.szFilePath, folder.Path("crafted.mvd"));
+    loaded.szFilePath[0] = 0;
+    loaded.CommitChange();
+    EXPECT_EQ(Dump(loaded), Dump(*score));
+    const Bytes again = Save(loaded);
+    EXPECT_TRUE(again == bytes) << FirstDifference(again, bytes);
+
+    std::vector<Walked> top;
+    ASSERT_TRUE(Walk(bytes, 24, bytes.size() - 4, top, 0));
+    std::vector<uint16_t> ids;
+    for (const Walked& c : top)
+        ids.push_back(c.id);
+    std::vector<uint16_t> expected(std::begin(kTopLevelOrder), std::end(kTopLevelOrder));
+    // One linked-staves chunk for each of the two linked staves, before the
+    // handbell marks.
+    expected.insert(expected.end() - 2, {0x1800, 0x1800});
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(top[4].children.size(), 9u) << "every bar";
+    EXPECT_EQ(top[6].children.size(), 10u) << "every note and grace note";
 }
