@@ -122,8 +122,11 @@ bool MVMusicXMLToScore::MakePitch(MVScore& s, MVStave& stave, const MVMusicXMLNo
     s.AttachPitch(out, &target);
     if (stave.staffType != MVStaffTypePercussion)
         MVMusicXMLKeepSounding(*out, note.alter);
-    if (stave.IsTablature())
+    if (stave.IsTablature()) {
         SetTablaturePitchPosition(s, stave, *out, note);
+        // A chord on tablature is ordered by string, known only now.
+        s.SetPitchValue(out, out->step);
+    }
     return true;
 }
 
