@@ -91,5 +91,6 @@
 #include "app/files/MVScoreDrumKits.cpp"
 #include "app/files/MVScoreFile.cpp"
 #include "app/files/MVScoreGlobals.cpp"
+#include "app/files/MVScoreLegacy.cpp"
 #include "app/files/MVScoreNotes.cpp"
 #include "app/files/MVScoreStaves.cpp"

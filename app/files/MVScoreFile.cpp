@@ -6,6 +6,7 @@
 #include "app/files/MVScoreFileChunks.h"
 #include "app/files/MVScoreDrumKits.h"
 #include "app/files/MVScoreGlobals.h"
+#include "app/files/MVScoreLegacy.h"
 #include "app/files/MVScoreNotes.h"
 #include "app/files/MVScoreStaves.h"
 #include "app/model/MVPart.h"
@@ -162,7 +163,14 @@ int MVLoadScore(MVScore* score, const char* path)
     LSDFReader<LInputStreamFile> reader;
     if (!reader.Open(stream, kMVScoreFileType))
         return 0;
-    MVLoadScore(score, reader);
+    // Files of the older layout have a reader of their own, which refuses
+    // a damaged file before it changes the score.
+    if (reader.GetFileVersion() <= kMVLegacyScoreFileVersion) {
+        if (!MVIO2LoadScore(score, reader))
+            return 0;
+    } else {
+        MVLoadScore(score, reader);
+    }
     // Damage shows as a reader that failed on a header, a root that does
     // not end where its length says, or a trailer that is not there.
     const LSDFReaderChunk<LInputStreamFile>& root = reader.GetRootChunk();

@@ -20,7 +20,8 @@ void MVLoadScore(MVScore* score, LSDFReader<LInputStreamFile>& reader);
 
 // 1 when the file was opened and read whole: header, every chunk within
 // the root, the trailer right after it. 0 otherwise, the damage included.
-// The score's path becomes the path it was loaded from.
+// Files of versions 1 and 2 are read in their older layout
+// (MVScoreLegacy.h). The score's path becomes the path it was loaded from.
 int MVLoadScore(MVScore* score, const char* path);
 
 // The whole file in memory: header, chunks, trailer. False when the writer
