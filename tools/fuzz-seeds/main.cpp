@@ -410,6 +410,113 @@ void UserDirs()
     Put("LUserDirsFuzz", "invalid", "XDG_MUSIC_DIR=\"relative\"\nXDG_DOCUMENTS_DIR=\"$HOMEX/a\"\nX=$HOME\n");
 }
 
+// A file of version 2 in the older layout: two staves, a bar with notes,
+// a text and a dynamic, a slur and a system. Its doubles are 8-byte
+// chunks, which the writer makes as 64-bit integers of the same bits.
+void LegacyScoreFile()
+{
+    LSizedArray<unsigned char> array;
+    LOutputStreamByteArray stream(array);
+    LSDFWriter<LOutputStreamByteArray> w;
+    auto real = [&w](uint16_t id, double v) {
+        int64_t bits;
+        std::memcpy(&bits, &v, 8);
+        w.WriteInt64(id, bits);
+    };
+    w.Open(stream, 5, 2);
+    w.StartContainer(0x1000);
+    w.WriteString(0x1010, "Old");
+    real(0x1100, 210);
+    real(0x1200, 297);
+    real(0x1300, 7);
+    w.WriteInt(0x1400, 1);
+    w.EndContainer(0x1000);
+    w.StartContainer(0x1C00);
+    w.StartContainer(0x1D00);
+    w.WriteString(0x0001, "Piano");
+    for (int clef : {1, 2}) {
+        w.StartContainer(0x1E00);
+        w.WriteString(0x0001, "s");
+        w.WriteInt(0x0E00, clef);
+        w.EndContainer(0x1E00);
+    }
+    w.EndContainer(0x1D00);
+    w.EndContainer(0x1C00);
+    w.StartContainer(0x1F00);
+    for (int b = 0; b < 2; ++b) {
+        w.StartContainer(0x2000);
+        w.StartContainer(0x0600);
+        w.WriteInt(0x0700, 3);
+        w.WriteInt(0x0800, 4);
+        w.EndContainer(0x0600);
+        real(0x2100, 6);
+        w.WriteInt(0x2101, b + 1);
+        for (int c = 0; c < 2; ++c) {
+            w.StartContainer(0x2200);
+            w.StartContainer(0x0900);
+            w.WriteBool(0x0A00, c == 0);
+            w.WriteInt(0x0B00, 2);
+            w.EndContainer(0x0900);
+            w.StartContainer(0x2300);
+            real(0x2601, 1);
+            for (int n = 0; n < 3; ++n) {
+                w.StartContainer(0x2700);
+                w.WriteInt(0x0400, 2 + n);
+                w.WriteInt(0x0500, n == 0 ? 1 : 0);
+                real(0x2800, 1);
+                if (n != 2) {
+                    w.StartContainer(0x2900);
+                    w.WriteInt(0x0D00, 30 + n);
+                    w.WriteInt(0x0F00, n + 1);
+                    w.WriteBool(0x2A00, n == 0);
+                    w.EndContainer(0x2900);
+                }
+                w.EndContainer(0x2700);
+            }
+            w.EndContainer(0x2300);
+            w.StartContainer(0x2A80);
+            w.WriteString(0x2A90, "dolce");
+            real(0x2AC0, 0.5);
+            w.EndContainer(0x2A80);
+            w.StartContainer(0x4000);
+            w.WriteInt(0x4001, 3);
+            real(0x4002, 0.25);
+            w.EndContainer(0x4000);
+            w.EndContainer(0x2200);
+        }
+        w.EndContainer(0x2000);
+    }
+    w.EndContainer(0x1F00);
+    w.StartContainer(0x2B00);
+    w.StartContainer(0x2C00);
+    for (uint16_t end : {0x2D00, 0x2D01}) {
+        w.StartContainer(end);
+        w.WriteInt(0x0F01, end == 0x2D00 ? 0 : 1);
+        w.WriteInt(0x0F02, 0);
+        w.WriteInt(0x0F03, 0);
+        w.WriteInt(0x0F04, 1);
+        w.EndContainer(end);
+    }
+    w.EndContainer(0x2C00);
+    w.EndContainer(0x2B00);
+    w.StartContainer(0x3000);
+    w.StartContainer(0x3100);
+    real(0x3200, 1);
+    real(0x3300, 1);
+    real(0x3400, 3);
+    w.StartContainer(0x3500);
+    real(0x3600, 2.5);
+    w.EndContainer(0x3500);
+    w.EndContainer(0x3100);
+    w.EndContainer(0x3000);
+    if (!w.Close()) {
+        std::fprintf(stderr, "fuzz-seeds: cannot write the legacy score file\n");
+        std::exit(1);
+    }
+    stream.Close();
+    Put("MVScoreFileFuzz", "legacy.mvd", std::string(reinterpret_cast<const char*>(array.Get()), array.GetSize()));
+}
+
 // Notes of every kind the notes chunk carries: a chord with marks, a bend
 // and a tie, a two-note tremolo, a rest, a grace chain, a tablature chord.
 void AddSeedNotes(MVScore& score)
@@ -461,6 +568,7 @@ void ScoreFiles()
         Put("MVScoreFileFuzz", names[kind],
             std::string(reinterpret_cast<const char*>(array.Get()), array.GetSize()));
     }
+    LegacyScoreFile();
 }
 
 } // namespace
