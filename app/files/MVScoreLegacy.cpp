@@ -568,8 +568,10 @@ MVNote* MVIO2MakeNote(MVScore& score, const MVIO2Note& record)
         return nullptr;
     for (const MVIO2Pitch& p : record.pitches) {
         MVPitch* pitch = MVScore::CreatePitch(35, MVAccidentalNone, kMVDefaultVelocity);
-        if (!pitch)
-            break;
+        if (!pitch) {
+            delete note;
+            return nullptr;
+        }
         pitch->step = p.step;
         pitch->accidental = p.accidental;
         pitch->preferredAccidental = p.accidental;
@@ -577,7 +579,8 @@ MVNote* MVIO2MakeNote(MVScore& score, const MVIO2Note& record)
         score.AttachPitch(pitch, note);
         if (pitch->note != note) {
             delete pitch;
-            break;
+            delete note;
+            return nullptr;
         }
         if (p.tied) {
             MVTie* tie = score.CreateTie();

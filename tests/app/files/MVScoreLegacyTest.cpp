@@ -460,6 +460,10 @@ TEST_F(MVScoreLegacy, PartsStavesCellsAndSystems)
     EXPECT_FLOAT_EQ(system->extraSpacingMM[0], (4 - score.systemSpacing) * score.staveHeight);
     EXPECT_FLOAT_EQ(system->extraSpacingMM[1], (2.5f - score.staveSpacing) * score.staveHeight);
     EXPECT_FLOAT_EQ(system->extraSpacingMM[2], (3 - score.staveSpacing) * score.staveHeight);
+    // The layout then gives each stave the spacing the file stored.
+    EXPECT_FLOAT_EQ(system->staveSpacing[0], 4.0f);
+    EXPECT_FLOAT_EQ(system->staveSpacing[1], 2.5f);
+    EXPECT_FLOAT_EQ(system->staveSpacing[2], 3.0f);
 }
 
 TEST_F(MVScoreLegacy, VersionPicksTheLayout)
