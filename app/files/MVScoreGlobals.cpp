@@ -644,7 +644,7 @@ void MVLoadGlobals(MVScore* score, LSDFReader<S>& reader, LSDFReaderChunk<S>& ch
         const uint16_t id = it->GetID();
         switch (id) {
         case kMVPaperSize:
-            MVReadIntField(field, paperSize, 0, kLPaperSizeRowCount - 1);
+            MVReadIntField(field, paperSize, 0, kLPaperSizeCustom);
             break;
         case kMVPageWidth:
             MVReadFloatField(field, pageWidth, 1.0f, kMVLargestLength);

@@ -105,7 +105,7 @@ constexpr double kMVIO2LargestLength = 10000.0;
 constexpr double kMVIO2LargestFraction = 1000.0;
 // Within this a page has a table size (millimetres).
 constexpr double kMVIO2PaperTolerance = 0.0001;
-constexpr LPaperSizeID kMVIO2NoPaperSize = 28;
+constexpr LPaperSizeID kMVIO2NoPaperSize = kLPaperSizeCustom;
 
 // Legacy font style index 1-8 to style bits.
 const int32_t kMVIO2StyleTable[8] = {1, 2, 3, 4, 8, 5, 6, 7};

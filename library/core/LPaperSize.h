@@ -26,6 +26,8 @@ struct LPaperSizeEntry {
 constexpr LPaperSizeID kLPaperSizeFirst = 1;
 constexpr LPaperSizeID kLPaperSizeLast = 26;
 constexpr int kLPaperSizeRowCount = 28;
+// A page of its own size, matching no row.
+constexpr LPaperSizeID kLPaperSizeCustom = 28;
 
 // Row i has id i.
 extern const LPaperSizeEntry LPaperSizeArray[kLPaperSizeRowCount];

@@ -210,6 +210,17 @@ TEST(MVScoreFile, CraftedGlobals)
         EXPECT_FLOAT_EQ(score.pageHeight, 297.0f);
         EXPECT_FLOAT_EQ(score.staveHeight, 6.0f);
     }
+    // A page of a size of its own keeps it.
+    {
+        MVScore score;
+        ASSERT_EQ(LoadBytes(folder, File({Record(0x1000, {Int(0x1102, kLPaperSizeCustom), Float(0x1103, 150.0f),
+                                                           Float(0x1104, 200.0f)})}),
+                            score),
+                  1);
+        EXPECT_EQ(score.paperSize, kLPaperSizeCustom);
+        EXPECT_FLOAT_EQ(score.pageWidth, 150.0f);
+        EXPECT_FLOAT_EQ(score.pageHeight, 200.0f);
+    }
     // Values out of range, fields of the wrong type, a part-name font size
     // other than 0.5, texts of no type and verses out of range: each is
     // dropped and the rest still read. An unknown chunk among the known
