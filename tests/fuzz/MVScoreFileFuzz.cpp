@@ -1,6 +1,6 @@
 // Loads arbitrary bytes as a score file, through the path entry point and,
 // for the globals, through the memory-buffer reader. Nothing may crash,
-// overrun or hang; a file that loads must save and load again.
+// overrun or hang; a file that loads must lay out, save and load again.
 
 #include <cmath>
 #include <cstddef>
@@ -58,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(std::isfinite(score.pageHeight) && score.pageHeight > 0);
     Check(std::isfinite(score.staveHeight) && score.staveHeight > 0);
     Check(score.pageAlignment == MVPageAlignmentHorizontal || score.pageAlignment == MVPageAlignmentVertical);
+    // As the editor opens it: laid out when it has bars and staves.
+    if (score.barCount && score.staveCount)
+        score.CommitChange();
     Check(MVSaveScoreFile(&score, again.c_str()));
     MVScore reloaded;
     Check(MVLoadScore(&reloaded, again.c_str()) == 1);
