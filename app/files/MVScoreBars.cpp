@@ -3,6 +3,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "app/files/MVScoreFields.h"
 #include "app/files/MVScoreFileChunks.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVScore.h"
@@ -70,55 +71,6 @@ constexpr uint64_t kMVBarChunkLeastObjectBudget = 1u << 16;
 // The tempo mark's vertical offset of a record that has none.
 constexpr float kMVBarChunkTempoMarkYMM = 2.0f;
 
-// The readers below take a field only when its chunk has the type the
-// field is written with; anything else is passed over whole.
-template <class S>
-bool MVBarChunkInt(LSDFReaderChunk<S>& chunk, int32_t& value, int32_t low, int32_t high)
-{
-    if (chunk.GetType() != kLSDFTypeInt) {
-        chunk.Skip();
-        return false;
-    }
-    int32_t v = 0;
-    if (!chunk.ReadInt(v) || v < low || v > high)
-        return false;
-    value = v;
-    return true;
-}
-
-template <class S>
-bool MVBarChunkFloat(LSDFReaderChunk<S>& chunk, float& value, float low, float high)
-{
-    if (chunk.GetType() != kLSDFTypeFloat) {
-        chunk.Skip();
-        return false;
-    }
-    float v = 0;
-    if (!chunk.ReadFloat(v) || !std::isfinite(v) || v < low || v > high)
-        return false;
-    value = v;
-    return true;
-}
-
-template <class S>
-bool MVBarChunkBool(LSDFReaderChunk<S>& chunk, bool& value)
-{
-    if (chunk.GetType() != kLSDFTypeBool) {
-        chunk.Skip();
-        return false;
-    }
-    return chunk.ReadBool(value);
-}
-
-template <class S>
-bool MVBarChunkRecord(LSDFReaderChunk<S>& chunk)
-{
-    if (chunk.IsContainer())
-        return true;
-    chunk.Skip();
-    return false;
-}
-
 // Millimetres in the file, stave heights in the model.
 float MVBarChunkStaveHeight(const MVScore& score)
 {
@@ -155,7 +107,7 @@ uint32_t MVBarChunkCountCells(LSDFReader<S>& reader, LSDFReaderChunk<S>& record,
 template <class S>
 void MVBarChunkReadCell(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& record, MVCell* cell)
 {
-    if (!MVBarChunkRecord(record))
+    if (!MVIsRecord(record))
         return;
     for (LSDFReaderChunkIterator<S> it(reader, record); it.IsValid(); it.StartNextChunk()) {
         LSDFReaderChunk<S>& field = it.GetChunk();
@@ -163,11 +115,11 @@ void MVBarChunkReadCell(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S
         switch (field.GetID()) {
         case kMVCellClef:
             // The staff-type clefs among these are refused by SetClef.
-            if (MVBarChunkInt(field, v, MVClefTreble, MVClefSmallTablature) && cell)
+            if (MVReadIntField(field, v, MVClefTreble, MVClefSmallTablature) && cell)
                 score.SetClef(cell, static_cast<MVClefType>(v), false, nullptr);
             break;
         case kMVCellKey:
-            if (MVBarChunkInt(field, v, MVKeyC, MVKeyLastFlat) && cell)
+            if (MVReadIntField(field, v, MVKeyC, MVKeyLastFlat) && cell)
                 score.SetKeySignature(cell, static_cast<MVKeyType>(v), nullptr);
             break;
         default:
@@ -199,68 +151,68 @@ uint32_t MVBarChunkReadBar(MVScore& score, LSDFReader<S>& reader, LSDFReaderChun
         bool b = false;
         switch (field.GetID()) {
         case kMVBarBodyWidth:
-            if (MVBarChunkFloat(field, f, 0.0f, kMVBarChunkLargestLength))
+            if (MVReadFloatField(field, f, 0.0f, kMVBarChunkLargestLength))
                 score.SetBarBodyWidth(&bar, f);
             break;
         case kMVBarEndLine:
         case kMVBarStartLine:
-            if (MVBarChunkInt(field, v, MVBarLineStandard, MVBarLineDoubleRepeat)) {
+            if (MVReadIntField(field, v, MVBarLineStandard, MVBarLineDoubleRepeat)) {
                 (field.GetID() == kMVBarEndLine ? bar.endBarLine : bar.startBarLine) = static_cast<MVBarLineType>(v);
                 bar.MarkChanged();
             }
             break;
         case kMVBarTimeForm:
-            MVBarChunkInt(field, form, MVTimeCommon, MVTimeNone);
+            MVReadIntField(field, form, MVTimeCommon, MVTimeNone);
             break;
         case kMVBarTimeBeats:
             // Zero is read, and then keeps the bar's own time signature.
-            MVBarChunkInt(field, beats, 0, kMVBarChunkLargestBeats);
+            MVReadIntField(field, beats, 0, kMVBarChunkLargestBeats);
             break;
         case kMVBarTimeUnit:
-            MVBarChunkInt(field, beatUnit, 0, kMVBarChunkLargestBeats);
+            MVReadIntField(field, beatUnit, 0, kMVBarChunkLargestBeats);
             break;
         case kMVBarLayoutControl:
-            if (MVBarChunkInt(field, v, 0, kMVBarChunkLargestLayoutControl)) {
+            if (MVReadIntField(field, v, 0, kMVBarChunkLargestLayoutControl)) {
                 bar.layoutBreak = v;
                 bar.MarkChanged();
             }
             break;
         case kMVBarOldLayoutControl:
-            if (MVBarChunkInt(field, v, INT32_MIN, INT32_MAX)) {
+            if (MVReadIntField(field, v, INT32_MIN, INT32_MAX)) {
                 bar.layoutBreak = v == 2 ? 1 : 0;
                 bar.MarkChanged();
             }
             break;
         case kMVBarRepeatMark:
-            if (MVBarChunkInt(field, v, MVBarRepeatNone, MVBarRepeatToCoda)) {
+            if (MVReadIntField(field, v, MVBarRepeatNone, MVBarRepeatToCoda)) {
                 bar.repeatMark = static_cast<MVBarLineRepeat>(v);
                 bar.MarkChanged();
             }
             break;
         case kMVBarRepeatMarkX:
-            if (MVBarChunkFloat(field, f, -kMVBarChunkLargestLength, kMVBarChunkLargestLength)) {
+            if (MVReadFloatField(field, f, -kMVBarChunkLargestLength, kMVBarChunkLargestLength)) {
                 bar.repeatMarkX = f;
                 bar.MarkChanged();
             }
             break;
         case kMVBarMultiRest:
-            if (MVBarChunkInt(field, v, 0, kMVBarChunkLargestMultiRest)) {
+            if (MVReadIntField(field, v, 0, kMVBarChunkLargestMultiRest)) {
                 bar.multiRestCount = static_cast<uint32_t>(v);
                 bar.MarkChanged();
             }
             break;
         case kMVBarVoltaNumber:
             // Negative numbers are sets of passes.
-            if (MVBarChunkInt(field, v, INT32_MIN, INT32_MAX))
+            if (MVReadIntField(field, v, INT32_MIN, INT32_MAX))
                 bar.voltaNumber = static_cast<uint32_t>(v);
             break;
         case kMVBarVoltaType:
-            if (MVBarChunkInt(field, v, 0, kMVBarChunkLargestVoltaType))
+            if (MVReadIntField(field, v, 0, kMVBarChunkLargestVoltaType))
                 bar.voltaType = static_cast<uint32_t>(v);
             break;
         case kMVBarTempo:
         case kMVBarTempoBeatUnit:
-            if (MVBarChunkInt(field, v, 1, kMVBarChunkLargestTempo)) {
+            if (MVReadIntField(field, v, 1, kMVBarChunkLargestTempo)) {
                 (field.GetID() == kMVBarTempo ? bar.tempo : bar.tempoBeatUnit) = static_cast<uint32_t>(v);
                 bar.MarkChanged();
             }
@@ -268,7 +220,7 @@ uint32_t MVBarChunkReadBar(MVScore& score, LSDFReader<S>& reader, LSDFReaderChun
         case kMVBarTempoMark:
         case kMVBarShowTempoText:
         case kMVBarShowTempoMark:
-            if (MVBarChunkBool(field, b)) {
+            if (MVReadBoolField(field, b)) {
                 const uint16_t id = field.GetID();
                 (id == kMVBarTempoMark ? bar.bTempoMark : id == kMVBarShowTempoText ? bar.bShowTempoText
                                                                                      : bar.bShowTempoMark) = b;
@@ -287,19 +239,19 @@ uint32_t MVBarChunkReadBar(MVScore& score, LSDFReader<S>& reader, LSDFReaderChun
             }
             break;
         case kMVBarTempoMarkX:
-            MVBarChunkFloat(field, tempoX, -kMVBarChunkLargestLength, kMVBarChunkLargestLength);
+            MVReadFloatField(field, tempoX, -kMVBarChunkLargestLength, kMVBarChunkLargestLength);
             break;
         case kMVBarTempoMarkY:
-            MVBarChunkFloat(field, tempoY, -kMVBarChunkLargestLength, kMVBarChunkLargestLength);
+            MVReadFloatField(field, tempoY, -kMVBarChunkLargestLength, kMVBarChunkLargestLength);
             break;
         case kMVBarMeasureNumberX:
-            MVBarChunkFloat(field, numberX, -kMVBarChunkLargestLength, kMVBarChunkLargestLength);
+            MVReadFloatField(field, numberX, -kMVBarChunkLargestLength, kMVBarChunkLargestLength);
             break;
         case kMVBarMeasureNumberY:
-            MVBarChunkFloat(field, numberY, -kMVBarChunkLargestLength, kMVBarChunkLargestLength);
+            MVReadFloatField(field, numberY, -kMVBarChunkLargestLength, kMVBarChunkLargestLength);
             break;
         case kMVBarCells: {
-            if (!MVBarChunkRecord(field))
+            if (!MVIsRecord(field))
                 break;
             uint32_t k = 0;
             for (LSDFReaderChunkIterator<S> cell(reader, field); cell.IsValid(); cell.StartNextChunk()) {
@@ -443,7 +395,7 @@ template <class S>
 uint32_t MVReadBars(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, LVector<MVBar*>& bars,
                     bool everyStave, LInputStreamBuffer* buffer)
 {
-    if (!MVBarChunkRecord(chunk))
+    if (!MVIsRecord(chunk))
         return 0;
     // Only a buffer the reader reads from can be gone over twice.
     LInputStreamBuffer* counted = nullptr;
@@ -459,7 +411,7 @@ uint32_t MVReadBars(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& c
     bool first = true;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
         LSDFReaderChunk<S>& record = it.GetChunk();
-        if (!MVBarChunkRecord(record))
+        if (!MVIsRecord(record))
             continue;
         if (refused) {
             record.Skip();
@@ -504,7 +456,7 @@ uint32_t MVReadBars(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& c
 template <class S>
 void MVLoadBars(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk)
 {
-    if (!MVBarChunkRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     // Bars need staves to hold their cells.
     if (score.staveCount == 0) {
@@ -554,7 +506,7 @@ void MVLoadBars(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk
 template <class S>
 void MVLoadSystems(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk)
 {
-    if (!MVBarChunkRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     // As for bars: a system and its per-stave entries stand for a chunk
     // header's worth of the file each; the records past that are passed
@@ -566,7 +518,7 @@ void MVLoadSystems(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& ch
     uint32_t i = 0;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk(), ++i) {
         LSDFReaderChunk<S>& record = it.GetChunk();
-        if (!MVBarChunkRecord(record))
+        if (!MVIsRecord(record))
             continue;
         if (cost > budget - used) {
             record.Skip();
@@ -587,19 +539,19 @@ void MVLoadSystems(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& ch
             switch (field.GetID()) {
             case kMVSystemLeft:
             case kMVSystemRight:
-                if (MVBarChunkFloat(field, v, -kMVBarChunkLargestLength, kMVBarChunkLargestLength)) {
+                if (MVReadFloatField(field, v, -kMVBarChunkLargestLength, kMVBarChunkLargestLength)) {
                     (field.GetID() == kMVSystemLeft ? system->leftOffset : system->rightOffset) = v;
                     score.bLayoutDirty = true;
                 }
                 break;
             case kMVSystemHidden:
-                if (MVBarChunkBool(field, hidden) && known)
+                if (MVReadBoolField(field, hidden) && known)
                     system->hidden[j] = hidden;
                 break;
             case kMVSystemExtraSpacing:
             case kMVSystemOldSpacing: {
                 const bool older = field.GetID() == kMVSystemOldSpacing;
-                if (MVBarChunkFloat(field, v, -kMVBarChunkLargestLength, kMVBarChunkLargestLength) && known) {
+                if (MVReadFloatField(field, v, -kMVBarChunkLargestLength, kMVBarChunkLargestLength) && known) {
                     // Stave heights of spacing, of which the default is
                     // the globals' part.
                     if (older)

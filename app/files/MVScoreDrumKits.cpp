@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/files/MVScoreFields.h"
 #include "app/files/MVScoreFileChunks.h"
 #include "app/model/MVDrumKitMap.h"
 #include "app/model/MVScore.h"
@@ -22,39 +23,6 @@ enum : uint16_t {
 };
 
 constexpr int32_t kMVFirstUserDrumKitId = 256;
-
-template <class S>
-bool MVDrumInt(LSDFReaderChunk<S>& chunk, int32_t& value)
-{
-    if (chunk.GetType() != kLSDFTypeInt) {
-        chunk.Skip();
-        return false;
-    }
-    return chunk.ReadInt(value);
-}
-
-template <class S>
-bool MVDrumText(LSDFReaderChunk<S>& chunk, char (&buffer)[260])
-{
-    if (chunk.GetType() != kLSDFTypeString) {
-        chunk.Skip();
-        return false;
-    }
-    LStringLongTemplate<char> text;
-    if (!chunk.ReadString(text))
-        return false;
-    utf8strlcpy(buffer, text.GetString(), sizeof(buffer));
-    return true;
-}
-
-template <class S>
-bool MVDrumRecord(LSDFReaderChunk<S>& chunk)
-{
-    if (chunk.IsContainer())
-        return true;
-    chunk.Skip();
-    return false;
-}
 
 } // namespace
 
@@ -103,7 +71,7 @@ void MVWriteDrumKitMaps(const MVScore& score, LSDFWriter<LOutputStreamByteArray>
 template <class S>
 void MVReadDrumInstrumentProps(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, MVDrumKitMap& map)
 {
-    if (!MVDrumRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     MVUnpitchedInstrument instrument;
     int32_t key = -1;
@@ -112,18 +80,18 @@ void MVReadDrumInstrumentProps(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk,
         int32_t v = 0;
         switch (field.GetID()) {
         case kMVDrumInstrumentName:
-            MVDrumText(field, instrument.name);
+            MVReadTextField(field, instrument.name);
             break;
         case kMVDrumInstrumentKey:
-            if (MVDrumInt(field, v))
+            if (MVReadIntField(field, v))
                 key = v;
             break;
         case kMVDrumInstrumentPosition:
-            if (MVDrumInt(field, v))
+            if (MVReadIntField(field, v))
                 instrument.staffPosition = static_cast<int8_t>(v >= -4 && v <= 12 ? v : 0);
             break;
         case kMVDrumInstrumentNotehead:
-            if (MVDrumInt(field, v))
+            if (MVReadIntField(field, v))
                 instrument.noteheadGroup = v >= 0 && v <= 8 ? v : 0;
             break;
         case kMVDrumInstrumentDefault:
@@ -150,20 +118,20 @@ MVDrumKitMap* MVReadDrumKitMap(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk)
         chunk.Skip();
         return nullptr;
     }
-    if (!MVDrumRecord(chunk))
+    if (!MVIsRecord(chunk))
         return map;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
         LSDFReaderChunk<S>& field = it.GetChunk();
         switch (field.GetID()) {
         case kMVDrumKitName: {
             char name[MVDrumKitMap::kNameSize] = {};
-            if (MVDrumText(field, name) && name[0])
+            if (MVReadTextField(field, name) && name[0])
                 utf8strlcpy(map->name, name, sizeof(map->name));
             break;
         }
         case kMVDrumKitId: {
             int32_t id = -1;
-            if (MVDrumInt(field, id) && id >= kMVFirstUserDrumKitId)
+            if (MVReadIntField(field, id) && id >= kMVFirstUserDrumKitId)
                 map->id = id;
             break;
         }
@@ -181,7 +149,7 @@ MVDrumKitMap* MVReadDrumKitMap(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk)
 template <class S>
 void MVReadDrumKitMaps(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, LVector<MVDrumKitMap*>& maps)
 {
-    if (!MVDrumRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
         MVDrumKitMap* map = MVReadDrumKitMap(reader, it.GetChunk());

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/files/MVScoreFields.h"
 #include "app/files/MVScoreFileChunks.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVScore.h"
@@ -98,112 +99,10 @@ LGuiColorAlpha MVOpaque(const LGuiColor& colour)
     return c;
 }
 
-LGuiColor MVPlain(const LGuiColorAlpha& colour)
-{
-    LGuiColor c;
-    c.red = colour.red;
-    c.green = colour.green;
-    c.blue = colour.blue;
-    return c;
-}
-
 bool MVIsBlack(const LGuiColor& c) { return c.red == 0 && c.green == 0 && c.blue == 0; }
 bool MVFontOfItsOwn(const LFontAttributes& font) { return font.szFamily[0] != '\0' && font.size > 0; }
 
 LFontAttributes MVEmptyFont() { return LFontAttributes("", 1.0f, 0, 0, 1.0f); }
-
-// The readers below take a field only when its chunk has the type the
-// field is written with; anything else is passed over whole, so that the
-// next header is read where it stands.
-template <class S>
-bool MVReadIntField(LSDFReaderChunk<S>& chunk, int32_t& value)
-{
-    if (chunk.GetType() != kLSDFTypeInt) {
-        chunk.Skip();
-        return false;
-    }
-    return chunk.ReadInt(value);
-}
-
-template <class S>
-bool MVReadIntField(LSDFReaderChunk<S>& chunk, int32_t& value, int32_t low, int32_t high)
-{
-    int32_t v = 0;
-    if (!MVReadIntField(chunk, v) || v < low || v > high)
-        return false;
-    value = v;
-    return true;
-}
-
-template <class S>
-bool MVReadFloatField(LSDFReaderChunk<S>& chunk, float& value, float low, float high)
-{
-    if (chunk.GetType() != kLSDFTypeFloat) {
-        chunk.Skip();
-        return false;
-    }
-    float v = 0;
-    if (!chunk.ReadFloat(v) || !std::isfinite(v) || v < low || v > high)
-        return false;
-    value = v;
-    return true;
-}
-
-template <class S>
-bool MVReadBoolField(LSDFReaderChunk<S>& chunk, bool& value)
-{
-    if (chunk.GetType() != kLSDFTypeBool) {
-        chunk.Skip();
-        return false;
-    }
-    return chunk.ReadBool(value);
-}
-
-template <class S>
-bool MVReadColorField(LSDFReaderChunk<S>& chunk, LGuiColor& value)
-{
-    if (chunk.GetType() != kLSDFTypeColorRGBAUInt8) {
-        chunk.Skip();
-        return false;
-    }
-    LGuiColorAlpha c;
-    if (!chunk.ReadColorRGBAUInt8(c))
-        return false;
-    value = MVPlain(c);
-    return true;
-}
-
-template <class S>
-bool MVReadTextField(LSDFReaderChunk<S>& chunk, LStringLongTemplate<char>& text)
-{
-    if (chunk.GetType() != kLSDFTypeString) {
-        chunk.Skip();
-        return false;
-    }
-    return chunk.ReadString(text);
-}
-
-// A text field into a 260-byte buffer, cut at a character boundary.
-template <class S>
-bool MVReadTextField(LSDFReaderChunk<S>& chunk, char (&buffer)[260])
-{
-    LStringLongTemplate<char> text;
-    if (!MVReadTextField(chunk, text))
-        return false;
-    utf8strlcpy(buffer, text.GetString(), sizeof(buffer));
-    return true;
-}
-
-// The children of a nested record, or nothing (and the chunk passed over)
-// when it is not a container.
-template <class S>
-bool MVIsRecord(LSDFReaderChunk<S>& chunk)
-{
-    if (chunk.IsContainer())
-        return true;
-    chunk.Skip();
-    return false;
-}
 
 void MVWriteFontFields(Writer& writer, uint16_t familyID, uint16_t sizeID, uint16_t styleID,
                        const LFontAttributes& font)

@@ -1,5 +1,6 @@
 #include "app/files/MVScoreStaves.h"
 
+#include "app/files/MVScoreFields.h"
 #include "app/files/MVScoreFileChunks.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
@@ -38,35 +39,6 @@ enum : uint16_t {
 constexpr int32_t kMVLargestLineCount = 12;
 constexpr int32_t kMVLargestTransposition = 127;
 
-template <class S>
-bool MVStaveInt(LSDFReaderChunk<S>& chunk, int32_t& value)
-{
-    if (chunk.GetType() != kLSDFTypeInt) {
-        chunk.Skip();
-        return false;
-    }
-    return chunk.ReadInt(value);
-}
-
-template <class S>
-bool MVStaveText(LSDFReaderChunk<S>& chunk, LStringLongTemplate<char>& text)
-{
-    if (chunk.GetType() != kLSDFTypeString) {
-        chunk.Skip();
-        return false;
-    }
-    return chunk.ReadString(text);
-}
-
-template <class S>
-bool MVStaveRecord(LSDFReaderChunk<S>& chunk)
-{
-    if (chunk.IsContainer())
-        return true;
-    chunk.Skip();
-    return false;
-}
-
 } // namespace
 
 // --- Parts -------------------------------------------------------------------
@@ -82,18 +54,18 @@ void MVWritePart(const MVPart& part, LSDFWriter<LOutputStreamByteArray>& writer)
 template <class S>
 void MVLoadParts(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, LVector<MVPart*>& loaded)
 {
-    if (!MVStaveRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
-        if (!MVStaveRecord(it.GetChunk()))
+        if (!MVIsRecord(it.GetChunk()))
             continue;
         LStringLongTemplate<char> name;
         LStringLongTemplate<char> shortName;
         for (LSDFReaderChunkIterator<S> field(reader, it.GetChunk()); field.IsValid(); field.StartNextChunk()) {
             if (field->GetID() == kMVPartName)
-                MVStaveText(field.GetChunk(), name);
+                MVReadTextField(field.GetChunk(), name);
             else if (field->GetID() == kMVPartShortName)
-                MVStaveText(field.GetChunk(), shortName);
+                MVReadTextField(field.GetChunk(), shortName);
             else
                 field->Skip();
         }
@@ -139,7 +111,7 @@ void MVWriteStringTuning(const MVStringTuningProps& tuning, LSDFWriter<LOutputSt
 template <class S>
 bool MVLoadStringTuning(MVStringTuningProps& tuning, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk)
 {
-    if (!MVStaveRecord(chunk))
+    if (!MVIsRecord(chunk))
         return false;
     MVStringTuningProps read;
     read.highestFret = 0;
@@ -154,7 +126,7 @@ bool MVLoadStringTuning(MVStringTuningProps& tuning, LSDFReader<S>& reader, LSDF
         case kMVTuningSetting:
         case kMVTuningFrets:
         case kMVTuningLowestFret:
-            if (!MVStaveInt(field, value) || value < 0 || value > 255) {
+            if (!MVReadIntField(field, value) || value < 0 || value > 255) {
                 ok = false;
                 break;
             }
@@ -168,7 +140,7 @@ bool MVLoadStringTuning(MVStringTuningProps& tuning, LSDFReader<S>& reader, LSDF
                 read.lowestFret = static_cast<uint8_t>(value);
             break;
         case kMVTuningStrings:
-            if (!MVStaveInt(field, count))
+            if (!MVReadIntField(field, count))
                 ok = false;
             break;
         case kMVTuningPitches: {
@@ -230,14 +202,14 @@ void MVWriteStave(const MVScore& score, const MVStave& stave, LSDFWriter<LOutput
 template <class S>
 void MVLoadStaves(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, const LVector<MVPart*>& loaded)
 {
-    if (!MVStaveRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     if (loaded.GetCount() == 0) {
         chunk.Skip();
         return;
     }
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
-        if (!MVStaveRecord(it.GetChunk()))
+        if (!MVIsRecord(it.GetChunk()))
             continue;
         LStringLongTemplate<char> name;
         LStringLongTemplate<char> tuningName;
@@ -256,22 +228,22 @@ void MVLoadStaves(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chu
             int32_t v = 0;
             switch (field.GetID()) {
             case kMVStaveName:
-                MVStaveText(field, name);
+                MVReadTextField(field, name);
                 break;
             case kMVStavePart:
-                if (MVStaveInt(field, v) && v >= 0)
+                if (MVReadIntField(field, v) && v >= 0)
                     partIndex = v;
                 break;
             case kMVStaveInstrument:
-                if (MVStaveInt(field, v))
+                if (MVReadIntField(field, v))
                     instrument = v & 0xFF;
                 break;
             case kMVStaveType:
-                if (MVStaveInt(field, v) && v >= MVStaffTypeStandard && v <= MVStaffTypeNumbered)
+                if (MVReadIntField(field, v) && v >= MVStaffTypeStandard && v <= MVStaffTypeNumbered)
                     type = v;
                 break;
             case kMVTuningName:
-                MVStaveText(field, tuningName);
+                MVReadTextField(field, tuningName);
                 break;
             case kMVTuningRecord: {
                 MVStringTuningProps one;
@@ -282,14 +254,14 @@ void MVLoadStaves(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chu
                 break;
             }
             case kMVStaveDrumKit:
-                MVStaveInt(field, drumKit);
+                MVReadIntField(field, drumKit);
                 break;
             case kMVStaveLines:
-                if (MVStaveInt(field, v) && v >= 0 && v <= kMVLargestLineCount)
+                if (MVReadIntField(field, v) && v >= 0 && v <= kMVLargestLineCount)
                     lines = v;
                 break;
             case kMVStaveOctaves:
-                if (MVStaveInt(field, v) && v >= -kMVLargestTransposition && v <= kMVLargestTransposition)
+                if (MVReadIntField(field, v) && v >= -kMVLargestTransposition && v <= kMVLargestTransposition)
                     octaves = v;
                 break;
             case kMVStaveUp:
@@ -299,7 +271,7 @@ void MVLoadStaves(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chu
                     field.Skip();
                 break;
             case kMVStaveKey:
-                if (MVStaveInt(field, v) && v >= -kMVLargestTransposition && v <= kMVLargestTransposition)
+                if (MVReadIntField(field, v) && v >= -kMVLargestTransposition && v <= kMVLargestTransposition)
                     key = v;
                 break;
             default:
@@ -346,16 +318,16 @@ void MVWriteLinkedStaves(const MVScore& score, LSDFWriter<LOutputStreamByteArray
 template <class S>
 void MVLoadLinkedStaves(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk)
 {
-    if (!MVStaveRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     MVStave* selected = nullptr;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
         int32_t v = -1;
         if (it->GetID() == kMVLinkedStave) {
-            if (MVStaveInt(it.GetChunk(), v) && v >= 0)
+            if (MVReadIntField(it.GetChunk(), v) && v >= 0)
                 selected = score.GetStave(static_cast<uint32_t>(v));
         } else if (it->GetID() == kMVLinkedTo) {
-            if (MVStaveInt(it.GetChunk(), v) && v >= 0 && selected) {
+            if (MVReadIntField(it.GetChunk(), v) && v >= 0 && selected) {
                 MVStave* other = score.GetStave(static_cast<uint32_t>(v));
                 // Links go both ways, whatever a damaged file lists.
                 if (other && selected->AddLinkedStave(*other))
