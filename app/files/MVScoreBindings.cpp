@@ -275,8 +275,9 @@ void MVAttachRangeMarks(MVScore& score, LVector<MVLoadedRangeMark<T>>& loaded, c
             continue;
         MVCell* startCell = nullptr;
         MVCell* endCell = nullptr;
+        // A mark runs along one stave: ends on two are damage.
         if (record.startBarIndex < score.barCount && record.startStaveIndex < score.staveCount &&
-            record.endBarIndex < score.barCount && record.endStaveIndex < score.staveCount) {
+            record.endBarIndex < score.barCount && record.endStaveIndex == record.startStaveIndex) {
             startCell = score.GetCell(record.startBarIndex, record.startStaveIndex);
             endCell = score.GetCell(record.endBarIndex, record.endStaveIndex);
         }

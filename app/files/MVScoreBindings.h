@@ -124,8 +124,9 @@ MVBaseNote* MVRangeMarkApplyLastNote(MVScore& score, const MVLoadedRangeMark<T>&
 
 // Each record's mark into its start and end cells with its notes bound;
 // unless withoutOverlap, the marks of the kind it overlaps on its stave are
-// cut (hairpins never are). A mark whose cells do not resolve leaves the
-// score and is deleted, since nothing could show it or write it again.
+// cut (hairpins never are). A mark whose cells do not resolve, or whose
+// ends lie on two staves, leaves the score and is deleted, since nothing
+// could show it or write it again.
 // Afterwards every record's mark is null or a mark of the score.
 template <class T>
 void MVAttachRangeMarks(MVScore& score, LVector<MVLoadedRangeMark<T>>& loaded, const LVector<MVLoadedNote>& notes,

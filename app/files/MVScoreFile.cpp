@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "app/files/MVScoreBars.h"
+#include "app/files/MVScoreCellMarks.h"
+#include "app/files/MVScoreRangeMarks.h"
 #include "app/files/MVScoreFileChunks.h"
 #include "app/files/MVScoreDrumKits.h"
 #include "app/files/MVScoreGlobals.h"
@@ -65,22 +67,22 @@ void MVSaveScore(MVScore* score, Writer& writer)
     MVWriteSystems(*score, writer);
     MVWriteNotes(*score, writer);
     MVWriteEmptyChunk(writer, kMVChunkSlurs);
-    MVWriteEmptyChunk(writer, kMVChunkCellTexts);
-    MVWriteEmptyChunk(writer, kMVChunkDynamics);
-    MVWriteEmptyChunk(writer, kMVChunkHairpins);
-    MVWriteEmptyChunk(writer, kMVChunkOctaveMarks);
-    MVWriteEmptyChunk(writer, kMVChunkPedalLines);
+    MVWriteCellTexts(*score, writer);
+    MVWriteDynamicsChunk(*score, writer);
+    MVWriteHairpins(*score, writer);
+    MVWriteOctaveMarks(*score, writer);
+    MVWritePedalLines(*score, writer);
     MVWriteEmptyChunk(writer, kMVChunkTuplets);
-    MVWriteEmptyChunk(writer, kMVChunkChords);
+    MVWriteChords(*score, writer);
     MVWriteEmptyChunk(writer, kMVChunkSimiles);
     MVWriteEmptyChunk(writer, kMVChunkGlissandi);
-    MVWriteEmptyChunk(writer, kMVChunkTempoChanges);
+    MVWriteDynamicTempos(*score, writer);
     MVWriteEmptyChunk(writer, kMVChunkShiftSlides);
     MVWriteEmptyChunk(writer, kMVChunkStringArticulations);
-    MVWriteEmptyChunk(writer, kMVChunkGuitarLines);
-    MVWriteEmptyChunk(writer, kMVChunkVibratos);
+    MVWriteGuitarLines(*score, writer);
+    MVWriteVibratos(*score, writer);
     MVWriteLinkedStaves(*score, writer);
-    MVWriteEmptyChunk(writer, kMVChunkHandbellMarks);
+    MVWriteHandbellMarks(*score, writer);
     MVWriteEmptyChunk(writer, kMVChunkVoltaBrackets);
 }
 
@@ -128,24 +130,44 @@ void MVLoadScore(MVScore* score, LSDFReader<LInputStreamFile>& reader)
         case kMVChunkNotes:
             MVLoadNotes(*score, reader, it.GetChunk(), loadedNotes);
             break;
+        case kMVChunkCellTexts:
+            MVLoadCellText(*score, reader, it.GetChunk(), loadedNotes);
+            break;
+        case kMVChunkDynamics:
+            MVLoadDynamics(*score, reader, it.GetChunk(), loadedNotes);
+            break;
+        case kMVChunkHairpins:
+            MVLoadHairpins(*score, reader, it.GetChunk(), loadedNotes);
+            break;
+        case kMVChunkOctaveMarks:
+            MVLoadOctaveMarks(*score, reader, it.GetChunk(), loadedNotes);
+            break;
+        case kMVChunkPedalLines:
+            MVLoadPedalLines(*score, reader, it.GetChunk(), loadedNotes);
+            break;
+        case kMVChunkChords:
+            MVLoadChord(*score, reader, it.GetChunk(), loadedNotes);
+            break;
+        case kMVChunkTempoChanges:
+            MVLoadDynamicTempos(*score, reader, it.GetChunk(), loadedNotes);
+            break;
+        case kMVChunkGuitarLines:
+            MVLoadGuitarLines(*score, reader, it.GetChunk(), loadedNotes);
+            break;
+        case kMVChunkVibratos:
+            MVLoadVibratos(*score, reader, it.GetChunk(), loadedNotes);
+            break;
+        case kMVChunkHandbellMarks:
+            MVLoadHandbellMarks(*score, reader, it.GetChunk(), loadedNotes);
+            break;
         // The readers of these chunks plug in here; until then each is
         // passed over whole, like a chunk of a later version.
         case kMVChunkSlurs:
-        case kMVChunkCellTexts:
-        case kMVChunkDynamics:
-        case kMVChunkHairpins:
         case kMVChunkTuplets:
-        case kMVChunkChords:
         case kMVChunkSimiles:
-        case kMVChunkOctaveMarks:
-        case kMVChunkPedalLines:
         case kMVChunkGlissandi:
-        case kMVChunkTempoChanges:
         case kMVChunkShiftSlides:
         case kMVChunkStringArticulations:
-        case kMVChunkGuitarLines:
-        case kMVChunkVibratos:
-        case kMVChunkHandbellMarks:
         case kMVChunkVoltaBrackets:
         default:
             it->Skip();

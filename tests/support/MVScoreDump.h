@@ -21,14 +21,19 @@
 // changes with every commit and says nothing about the music.
 
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <typeindex>
 #include <typeinfo>
+#include <type_traits>
 #include <utility>
 #include <string>
 #include <vector>
 
+#include "app/model/MVBar.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 
 namespace mvtest {
@@ -139,6 +144,82 @@ inline std::string DumpVoiceNotes(const MVVoice& v, ObjectIds& ids)
     return o.str();
 }
 
+// Cell marks and range marks: every field the score file carries, the
+// bound notes by their numbers. Range marks are listed in the cell they
+// start in, by their first and last point (the pieces between are the
+// layout's).
+inline std::string DumpBoundNote(const MVBaseNote* n, ObjectIds& ids)
+{
+    if (const auto* note = dynamic_cast<const MVNote*>(n))
+        return ids.Id(note);
+    if (const auto* grace = dynamic_cast<const MVGraceNote*>(n))
+        return ids.Id(grace);
+    return "-";
+}
+
+inline std::string DumpBinding(const MVCellBinding& b, ObjectIds& ids)
+{
+    return "at(" + DumpFloat(b.x) + "," + DumpFloat(b.y) + "+" + DumpFloat(b.xOffset) + " " +
+           DumpBoundNote(b.note, ids) + ")";
+}
+
+template <class T>
+std::string DumpRangeMarks(const char* kind, const LVector<T*>& marks, const MVCell& cell, ObjectIds& ids)
+{
+    std::ostringstream o;
+    for (const T* m : marks) {
+        if (!m || !m->GetStart() || m->GetStart()->cell != &cell)
+            continue;
+        o << "  " << kind << " " << ids.Id(m) << " type=" << int32_t(m->type);
+        for (const auto* p : {m->GetStart(), m->GetEnd()}) {
+            o << " " << ids.Id(p->cell) << DumpBinding(p->binding, ids);
+            if constexpr (std::is_same_v<T, MVHairpin>)
+                o << "o" << DumpFloat(p->opening);
+        }
+        o << "\n";
+    }
+    return o.str();
+}
+
+inline std::string DumpCellMarks(const MVCell& cell, ObjectIds& ids)
+{
+    std::ostringstream o;
+    for (const MVCellText* t = cell.cellTexts.GetHead(); t; t = static_cast<const MVCellText*>(t->next))
+        o << "  celltext " << ids.Id(t) << " " << DumpText(t->text.GetString()) << " " << DumpFont(t->font) << " "
+          << DumpColor(t->colour) << " " << DumpBinding(t->binding, ids) << (t->cell != &cell ? " !cell" : "") << "\n";
+    for (const MVDynamics* d = cell.dynamics.GetHead(); d; d = static_cast<const MVDynamics*>(d->next))
+        o << "  dynamics " << ids.Id(d) << " type=" << d->type << " " << DumpBinding(d->binding, ids)
+          << (d->cell != &cell ? " !cell" : "") << "\n";
+    for (const MVChord* c = cell.chords.GetHead(); c; c = static_cast<const MVChord*>(c->next)) {
+        const MVChordInfo& i = c->chordInfo;
+        o << "  chord " << ids.Id(c) << " " << DumpText(i.name) << " strings=" << int(i.stringCount)
+          << " base=" << int(i.baseFret) << " frets=";
+        for (uint32_t k = 0; k < MVChordInfo::kMaxStrings; ++k)
+            o << (k ? "," : "") << int(i.frets[k]);
+        o << " barres=" << int(i.barres) << " display=" << int(i.display) << " id=" << i.id << " "
+          << DumpFont(c->font) << " " << DumpColor(c->colour) << " " << DumpBinding(c->binding, ids)
+          << (c->cell != &cell ? " !cell" : "") << "\n";
+    }
+    for (const MVHandbellMark* h = cell.handbellMarks.GetHead(); h; h = static_cast<const MVHandbellMark*>(h->next))
+        o << "  handbell " << ids.Id(h) << " type=" << h->type << " " << DumpBinding(h->binding, ids)
+          << (h->cell != &cell ? " !cell" : "") << "\n";
+    const MVCellRangeMarks& r = cell.Marks();
+    o << DumpRangeMarks("hairpin", r.hairpins, cell, ids) << DumpRangeMarks("octave", r.octaveMarks, cell, ids)
+      << DumpRangeMarks("pedal", r.pedalLines, cell, ids) << DumpRangeMarks("guitar", r.guitarLines, cell, ids)
+      << DumpRangeMarks("vibrato", r.vibratos, cell, ids);
+    return o.str();
+}
+
+inline std::string DumpBarTempos(const MVBar& bar, ObjectIds& ids)
+{
+    std::ostringstream o;
+    for (const MVDynamicTempo* t = bar.dynamicTempos.GetHead(); t; t = static_cast<const MVDynamicTempo*>(t->next))
+        o << " tempochange " << ids.Id(t) << " type=" << t->type << " " << DumpText(t->properties.text) << " "
+          << DumpFont(t->properties.font) << " percent=" << t->properties.bPercent << " value=" << t->properties.value
+          << " " << ids.Id(t->cell) << DumpBinding(t->binding, ids) << (t->bar != &bar ? " !bar" : "") << "\n";
+    return o.str();
+}
+
 inline std::string DumpScore(const MVScore& s, ObjectIds& ids)
 {
     // Numbers are handed out in the order of this text: "<<" evaluates
@@ -201,6 +282,7 @@ inline std::string DumpScore(const MVScore& s, ObjectIds& ids)
           << " lines=" << bar->startBarLine << "/" << bar->endBarLine << " repeat=" << bar->repeatMark << "x"
           << bar->repeatPlayCount << " volta=" << bar->voltaNumber << "/" << bar->voltaType
           << " break=" << bar->layoutBreak << " system=" << ids.Id(bar->system) << "\n";
+        o << DumpBarTempos(*bar, ids);
         for (uint32_t c = 0; c < bar->cellCount; ++c) {
             const MVCell* cell = bar->cells[c];
             o << " cell " << ids.Id(cell) << " stave=" << ids.Id(cell->stave) << " bar=" << ids.Id(cell->bar)
@@ -210,6 +292,7 @@ inline std::string DumpScore(const MVScore& s, ObjectIds& ids)
             o << " texts=" << cell->cellTexts.GetCount() << "\n";
             for (const MVVoice& v : cell->voices)
                 o << DumpVoiceNotes(v, ids);
+            o << DumpCellMarks(*cell, ids);
         }
     }
     for (uint32_t j = 0; j < s.systemCount; ++j) {

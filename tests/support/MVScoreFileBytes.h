@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -244,6 +245,29 @@ inline std::string FirstDifference(const Bytes& a, const Bytes& b)
             }
     }
     return path;
+}
+
+// The file with its top-level chunk of chunk's id replaced by chunk (a
+// whole chunk, header included), the root's length set to fit; the file
+// unchanged when it has no such chunk.
+inline Bytes ReplaceTopChunk(const Bytes& file, const Bytes& chunk)
+{
+    std::vector<Walked> top;
+    if (file.size() < 28 || chunk.size() < 12 || !Walk(file, 24, file.size() - 4, top, 0))
+        return file;
+    const uint16_t id = static_cast<uint16_t>(LoadLE(chunk, 0, 2));
+    for (const Walked& c : top) {
+        if (c.id != id)
+            continue;
+        Bytes out(file.begin(), file.begin() + static_cast<long>(c.start - 12));
+        out.insert(out.end(), chunk.begin(), chunk.end());
+        out.insert(out.end(), file.begin() + static_cast<long>(c.start + c.length), file.end());
+        Bytes length;
+        PutLE(length, out.size() - 28, 8);
+        std::copy(length.begin(), length.end(), out.begin() + 16);
+        return out;
+    }
+    return file;
 }
 
 } // namespace mvtest::sdf
