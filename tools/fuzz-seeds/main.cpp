@@ -18,6 +18,7 @@
 #include "app/files/MVScoreFile.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPitchConnections.h"
+#include "app/model/MVRangeMark.h"
 #include "library/core/LCharsets.h"
 #include "library/core/LSDF.h"
 #include "library/core/LSettings.h"
@@ -571,6 +572,50 @@ void ScoreFiles()
     LegacyScoreFile();
 }
 
+// A score file with a cell mark and a range mark of every kind, bound to
+// notes and free, one line running over two systems.
+void ScoreMarkFiles()
+{
+    auto owned = mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard(), mvtest::Standard()}).Bars(4).Systems(2).Build();
+    MVScore& score = *owned;
+    MVNote* note = mvtest::AddNote(score, 0, 0, 0, 0.5f, MVNoteTypeQuarter, {35});
+    mvtest::AddNote(score, 2, 0, 0, 0.5f, MVNoteTypeQuarter, {37});
+    MVCell* cell = score.GetCell(0, 0);
+    MVCellText* text = MVScore::CreateCellText();
+    text->text = "dolce";
+    text->binding = {0.2f, -1.5f, 0, nullptr};
+    score.AttachCellText(text, cell);
+    MVDynamics* dynamics = MVScore::CreateDynamics(MVDynamicsMF);
+    dynamics->binding = {0, 5.0f, 0.1f, note};
+    score.MoveDynamics(dynamics, cell, 0);
+    MVChordInfo info;
+    std::strcpy(info.name, "Am");
+    info.frets[1] = 0;
+    info.frets[2] = 2;
+    score.MoveChord(score.CreateChord(info), score.GetCell(1, 1), 0);
+    MVDynamicTempo* tempo = MVScore::CreateDynamicTempo(MVDynamicTempoRit, nullptr);
+    tempo->binding = {0, -3.0f, 0, note};
+    score.AttachDynamicTempo(tempo, cell);
+    score.AttachHandbellMark(MVScore::CreateHandbellMark(MVHandbellShake), score.GetCell(3, 1));
+    auto attach = [&](auto* mark, unsigned stave, unsigned first, unsigned last) {
+        mark->GetStart()->binding = {0.1f, 4.0f, 0, nullptr};
+        mark->GetEnd()->binding = {0.9f, 4.0f, 0, nullptr};
+        score.AttachRangeMark(mark, score.GetCell(first, stave), score.GetCell(last, stave));
+    };
+    attach(score.CreateRangeMark(MVHairpinOpening), 0, 0, 2);
+    attach(score.CreateRangeMark(MVOctaveMark8va), 0, 1, 3);
+    attach(score.CreateRangeMark(MVPedalLineWithLine), 1, 0, 1);
+    attach(score.CreateRangeMark(MVGuitarLinePalmMute), 1, 2, 3);
+    attach(score.CreateRangeMark(MVVibratoWave), 1, 1, 1);
+    score.CommitChange();
+    LSizedArray<unsigned char> array;
+    if (!MVSaveScoreToBytes(&score, array)) {
+        std::fprintf(stderr, "fuzz-seeds: cannot write the score file\n");
+        std::exit(1);
+    }
+    Put("MVScoreFileFuzz", "marks.mvd", std::string(reinterpret_cast<const char*>(array.Get()), array.GetSize()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -596,6 +641,7 @@ int main(int argc, char** argv)
     RunFiles();
     UserDirs();
     ScoreFiles();
+    ScoreMarkFiles();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;
 }
