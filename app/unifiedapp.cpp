@@ -96,3 +96,5 @@
 #include "app/files/MVScoreNotes.cpp"
 #include "app/files/MVScoreRangeMarks.cpp"
 #include "app/files/MVScoreStaves.cpp"
+#include "app/files/MVScoreTuplets.cpp"
+#include "app/files/MVScoreVoltaBrackets.cpp"

@@ -11,6 +11,8 @@
 #include "app/files/MVScoreLegacy.h"
 #include "app/files/MVScoreNotes.h"
 #include "app/files/MVScoreStaves.h"
+#include "app/files/MVScoreTuplets.h"
+#include "app/files/MVScoreVoltaBrackets.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
 #include "library/core/LCharsets.h"
@@ -72,9 +74,9 @@ void MVSaveScore(MVScore* score, Writer& writer)
     MVWriteHairpins(*score, writer);
     MVWriteOctaveMarks(*score, writer);
     MVWritePedalLines(*score, writer);
-    MVWriteEmptyChunk(writer, kMVChunkTuplets);
+    MVWriteTuplets(*score, writer);
     MVWriteChords(*score, writer);
-    MVWriteEmptyChunk(writer, kMVChunkSimiles);
+    MVWriteSimiles(*score, writer);
     MVWriteEmptyChunk(writer, kMVChunkGlissandi);
     MVWriteDynamicTempos(*score, writer);
     MVWriteEmptyChunk(writer, kMVChunkShiftSlides);
@@ -83,7 +85,7 @@ void MVSaveScore(MVScore* score, Writer& writer)
     MVWriteVibratos(*score, writer);
     MVWriteLinkedStaves(*score, writer);
     MVWriteHandbellMarks(*score, writer);
-    MVWriteEmptyChunk(writer, kMVChunkVoltaBrackets);
+    MVWriteVoltaBrackets(*score, writer);
 }
 
 void MVLoadScore(MVScore* score, LSDFReader<LInputStreamFile>& reader)
@@ -160,15 +162,21 @@ void MVLoadScore(MVScore* score, LSDFReader<LInputStreamFile>& reader)
         case kMVChunkHandbellMarks:
             MVLoadHandbellMarks(*score, reader, it.GetChunk(), loadedNotes);
             break;
+        case kMVChunkTuplets:
+            MVLoadTuplets(*score, reader, it.GetChunk(), loadedNotes);
+            break;
+        case kMVChunkSimiles:
+            MVLoadSimiles(*score, reader, it.GetChunk());
+            break;
+        case kMVChunkVoltaBrackets:
+            MVLoadVoltaBrackets(*score, reader, it.GetChunk());
+            break;
         // The readers of these chunks plug in here; until then each is
         // passed over whole, like a chunk of a later version.
         case kMVChunkSlurs:
-        case kMVChunkTuplets:
-        case kMVChunkSimiles:
         case kMVChunkGlissandi:
         case kMVChunkShiftSlides:
         case kMVChunkStringArticulations:
-        case kMVChunkVoltaBrackets:
         default:
             it->Skip();
         }

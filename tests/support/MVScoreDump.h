@@ -35,6 +35,7 @@
 #include "app/model/MVNote.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
+#include "app/model/MVTuplet.h"
 
 namespace mvtest {
 
@@ -220,6 +221,30 @@ inline std::string DumpBarTempos(const MVBar& bar, ObjectIds& ids)
     return o.str();
 }
 
+// Tuplets (by the voice that holds them, in list order), similes and volta
+// brackets, each in its list order.
+inline std::string DumpSpanMarks(const MVScore& s, ObjectIds& ids)
+{
+    std::ostringstream o;
+    for (uint32_t b = 0; b < s.barCount; ++b)
+        for (uint32_t c = 0; c < s.bars[b]->cellCount; ++c)
+            for (const MVVoice& v : s.bars[b]->cells[c]->voices)
+                for (const MVTuplet* t = v.tuplets.GetHead(); t; t = t->next)
+                    o << "tuplet " << ids.Id(t) << " voice=" << ids.Id(&v) << " notes=" << ids.Id(t->first) << "-"
+                      << ids.Id(t->last) << " parent=" << ids.Id(t->parent) << " " << t->actual << ":" << t->normal
+                      << "/" << t->unitTime << " modes=" << t->numberMode << t->bracketMode << t->placement
+                      << " flags=" << t->flags << " offsets=" << DumpFloat(t->offsets[0]) << ","
+                      << DumpFloat(t->offsets[1]) << "," << DumpFloat(t->offsets[2]) << ","
+                      << DumpFloat(t->offsets[3]) << "\n";
+    for (const MVSimile* m = s.similes.GetHead(); m; m = m->next)
+        o << "simile " << ids.Id(m) << " type=" << m->type << " cell=" << ids.Id(m->cell)
+          << " value=" << DumpFloat(m->value) << "\n";
+    for (const MVVoltaBracket* v = s.voltaBrackets.GetHead(); v; v = v->next)
+        o << "volta " << ids.Id(v) << " bars=" << ids.Id(v->startBar) << "-" << ids.Id(v->endBar)
+          << " passes=" << v->passes << (v->bOpen ? " open" : " closed") << "\n";
+    return o.str();
+}
+
 inline std::string DumpScore(const MVScore& s, ObjectIds& ids)
 {
     // Numbers are handed out in the order of this text: "<<" evaluates
@@ -304,6 +329,7 @@ inline std::string DumpScore(const MVScore& s, ObjectIds& ids)
               << (system->hidden[i] ? "h" : "");
         o << "]\n";
     }
+    o << DumpSpanMarks(s, ids);
     return o.str();
 }
 
