@@ -19,6 +19,7 @@
 #include "app/model/MVNote.h"
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVRangeMark.h"
+#include "app/model/MVTuplet.h"
 #include "library/core/LCharsets.h"
 #include "library/core/LSDF.h"
 #include "library/core/LSettings.h"
@@ -518,6 +519,17 @@ void LegacyScoreFile()
     Put("MVScoreFileFuzz", "legacy.mvd", std::string(reinterpret_cast<const char*>(array.Get()), array.GetSize()));
 }
 
+// A score as the seed of the score-file target.
+void PutScoreFile(const char* name, MVScore& score)
+{
+    LSizedArray<unsigned char> array;
+    if (!MVSaveScoreToBytes(&score, array)) {
+        std::fprintf(stderr, "fuzz-seeds: cannot write the score file\n");
+        std::exit(1);
+    }
+    Put("MVScoreFileFuzz", name, std::string(reinterpret_cast<const char*>(array.Get()), array.GetSize()));
+}
+
 // Notes of every kind the notes chunk carries: a chord with marks, a bend
 // and a tie, a two-note tremolo, a rest, a grace chain, a tablature chord.
 void AddSeedNotes(MVScore& score)
@@ -560,14 +572,8 @@ void ScoreFiles()
             mvtest::SetEveryGlobal(score);
         if (kind == 3)
             AddSeedNotes(score);
-        LSizedArray<unsigned char> array;
-        if (!MVSaveScoreToBytes(&score, array)) {
-            std::fprintf(stderr, "fuzz-seeds: cannot write the score file\n");
-            std::exit(1);
-        }
         const char* names[] = {"new.mvd", "globals.mvd", "staves.mvd", "notes.mvd"};
-        Put("MVScoreFileFuzz", names[kind],
-            std::string(reinterpret_cast<const char*>(array.Get()), array.GetSize()));
+        PutScoreFile(names[kind], score);
     }
     LegacyScoreFile();
 }
@@ -608,12 +614,41 @@ void ScoreMarkFiles()
     attach(score.CreateRangeMark(MVGuitarLinePalmMute), 1, 2, 3);
     attach(score.CreateRangeMark(MVVibratoWave), 1, 1, 1);
     score.CommitChange();
-    LSizedArray<unsigned char> array;
-    if (!MVSaveScoreToBytes(&score, array)) {
-        std::fprintf(stderr, "fuzz-seeds: cannot write the score file\n");
-        std::exit(1);
+    PutScoreFile("marks.mvd", score);
+}
+
+// Tuplets (nested, and one across a bar line), two adjacent similes and
+// an open and a closed volta bracket.
+void SpanMarkFile()
+{
+    auto owned = mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard(), mvtest::Standard()}).Bars(3).Build();
+    MVScore& score = *owned;
+    MVNote* e[6];
+    for (int i = 0; i < 6; ++i)
+        e[i] = mvtest::AddNote(score, 0, 0, 0, 0.5f + 0.5f * i, MVNoteTypeEighth, {37u + i});
+    MVNote* c0 = mvtest::AddNote(score, 0, 1, 0, 3.0f, MVNoteTypeQuarter, {24});
+    MVNote* c1 = mvtest::AddNote(score, 1, 1, 0, 0.5f, MVNoteTypeQuarter, {26});
+    const MVNote* spans[][2] = {{e[0], e[2]}, {e[0], e[5]}, {c0, c1}};
+    for (const auto& span : spans) {
+        MVNote* first = const_cast<MVNote*>(span[0]);
+        MVNote* last = const_cast<MVNote*>(span[1]);
+        MVTuplet* parent = nullptr;
+        MVTuplet* tuplet = MVScore::CreateTuplet(32);
+        if (score.ComputeNewTuplet(first, last, parent))
+            score.AttachTuplet(tuplet, first, last, parent);
+        if (!tuplet->first)
+            delete tuplet;
     }
-    Put("MVScoreFileFuzz", "marks.mvd", std::string(reinterpret_cast<const char*>(array.Get()), array.GetSize()));
+    for (unsigned bar = 2; bar > 0; --bar)
+        score.AttachSimileMark(MVScore::CreateSimileMark(MVSimileRepeatOneBar, 0), score.GetCell(bar, 0));
+    for (unsigned bar = 1; bar <= 2; ++bar) {
+        MVVoltaBracket* bracket = score.CreateVoltaBracket(MVVoltaBracket::kPassSet | bar, bar == 2);
+        bracket->startBar = bracket->endBar = score.bars[bar];
+        score.bars[bar]->voltaBracket = bracket;
+    }
+    score.bLayoutDirty = true;
+    score.CommitChange();
+    PutScoreFile("spans.mvd", score);
 }
 
 } // namespace
@@ -642,6 +677,7 @@ int main(int argc, char** argv)
     UserDirs();
     ScoreFiles();
     ScoreMarkFiles();
+    SpanMarkFile();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;
 }
