@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "app/commands/MVRangeMarkSplit.h"
+#include "app/files/MVScoreFields.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
@@ -12,42 +13,6 @@ namespace {
 
 // Offsets below this are noise of the editor's arithmetic, not a shift.
 constexpr float kMVBindingsSmallestDx = 0.0001f;
-// Beyond any bar or page, in stave heights: a larger value is damage.
-constexpr float kMVBindingsLargestOffset = 10000.0f;
-
-template <class S>
-bool MVBindingsContainer(LSDFReaderChunk<S>& chunk)
-{
-    if (chunk.IsContainer())
-        return true;
-    chunk.Skip();
-    return false;
-}
-
-template <class S>
-void MVBindingsReadInt(LSDFReaderChunk<S>& chunk, int32_t& value)
-{
-    if (chunk.GetType() != kLSDFTypeInt) {
-        chunk.Skip();
-        return;
-    }
-    int32_t v = 0;
-    if (chunk.ReadInt(v))
-        value = v;
-}
-
-template <class S>
-void MVBindingsReadFloat(LSDFReaderChunk<S>& chunk, float& value)
-{
-    if (chunk.GetType() != kLSDFTypeFloat) {
-        chunk.Skip();
-        return;
-    }
-    float v = 0;
-    if (chunk.ReadFloat(v) && std::isfinite(v) && std::fabs(v) <= kMVBindingsLargestOffset)
-        value = v;
-}
-
 // The cell a position names: its own, else its note's; a cell that has
 // left its bar or stave names nothing.
 const MVCell* MVBindingsPositionCell(const MVCell* cell, const MVCellBinding& binding)
@@ -152,22 +117,22 @@ void MVWriteBindingPosition(LSDFWriter<LOutputStreamByteArray>& writer, const MV
 template <class S>
 void MVReadCellBinding(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, MVLoadedCellBinding& binding)
 {
-    if (!MVBindingsContainer(chunk))
+    if (!MVIsRecord(chunk))
         return;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
         LSDFReaderChunk<S>& field = it.GetChunk();
         switch (field.GetID()) {
         case kMVCellBindingX:
-            MVBindingsReadFloat(field, binding.x);
+            MVReadOffsetField(field, binding.x);
             break;
         case kMVCellBindingY:
-            MVBindingsReadFloat(field, binding.y);
+            MVReadOffsetField(field, binding.y);
             break;
         case kMVCellBindingDx:
-            MVBindingsReadFloat(field, binding.dx);
+            MVReadOffsetField(field, binding.dx);
             break;
         case kMVCellBindingNote:
-            MVBindingsReadInt(field, binding.noteIndex);
+            MVReadIntField(field, binding.noteIndex);
             break;
         default:
             field.Skip();
@@ -178,7 +143,7 @@ void MVReadCellBinding(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, MVLoade
 template <class S>
 void MVReadBindingPosition(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, MVLoadedBindingPosition& position)
 {
-    if (!MVBindingsContainer(chunk))
+    if (!MVIsRecord(chunk))
         return;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
         LSDFReaderChunk<S>& field = it.GetChunk();
@@ -187,10 +152,10 @@ void MVReadBindingPosition(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, MVL
             MVReadCellBinding(reader, field, position.binding);
             break;
         case kMVBindingPositionBar:
-            MVBindingsReadInt(field, position.barIndex);
+            MVReadIntField(field, position.barIndex);
             break;
         case kMVBindingPositionStave:
-            MVBindingsReadInt(field, position.staveIndex);
+            MVReadIntField(field, position.staveIndex);
             break;
         default:
             field.Skip();
@@ -202,11 +167,11 @@ template <class S>
 void MVReadBindingPositions(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk,
                             LVector<MVLoadedBindingPosition>& positions)
 {
-    if (!MVBindingsContainer(chunk))
+    if (!MVIsRecord(chunk))
         return;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
         LSDFReaderChunk<S>& child = it.GetChunk();
-        if (child.GetID() != kMVChunkBindingPosition || !MVBindingsContainer(child)) {
+        if (child.GetID() != kMVChunkBindingPosition || !MVIsRecord(child)) {
             if (child.GetID() != kMVChunkBindingPosition)
                 child.Skip();
             continue;

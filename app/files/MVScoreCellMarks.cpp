@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/files/MVScoreFields.h"
 #include "app/files/MVScoreFileChunks.h"
 #include "app/files/MVScoreGlobals.h"
 #include "app/model/MVBar.h"
@@ -65,9 +66,6 @@ enum : uint16_t {
     kMVFileHandbellType = 0x3522,
 };
 
-// Beyond any bar or page, in stave heights, or any font: a larger value is
-// damage and the field keeps its default.
-constexpr float kMVFileCellMarksLargest = 10000.0f;
 constexpr int32_t kMVFileCellMarksLastStyle = 15;
 // The file's "no type" of dynamics and handbell marks.
 constexpr int32_t kMVFileNoDynamicsType = kMVDynamicsTypeCount;
@@ -87,52 +85,9 @@ LGuiColorAlpha MVFileCellMarksOpaque(const LGuiColor& colour)
 // --- Field helpers: the type is checked before the payload is read ----------
 
 template <class S>
-bool MVFileCellMarksRecord(LSDFReaderChunk<S>& chunk)
+bool MVFileCellMarksFloat(LSDFReaderChunk<S>& chunk, float& value, float low = -kMVLargestOffset)
 {
-    if (chunk.IsContainer())
-        return true;
-    chunk.Skip();
-    return false;
-}
-
-template <class S>
-bool MVFileCellMarksInt(LSDFReaderChunk<S>& chunk, int32_t& value)
-{
-    if (chunk.GetType() != kLSDFTypeInt) {
-        chunk.Skip();
-        return false;
-    }
-    int32_t v = 0;
-    if (!chunk.ReadInt(v))
-        return false;
-    value = v;
-    return true;
-}
-
-template <class S>
-bool MVFileCellMarksFloat(LSDFReaderChunk<S>& chunk, float& value, float low = -kMVFileCellMarksLargest)
-{
-    if (chunk.GetType() != kLSDFTypeFloat) {
-        chunk.Skip();
-        return false;
-    }
-    float v = 0;
-    if (!chunk.ReadFloat(v) || !std::isfinite(v) || v < low || v > kMVFileCellMarksLargest)
-        return false;
-    value = v;
-    return true;
-}
-
-template <class S>
-void MVFileCellMarksBool(LSDFReaderChunk<S>& chunk, bool& value)
-{
-    if (chunk.GetType() != kLSDFTypeBool) {
-        chunk.Skip();
-        return;
-    }
-    bool v = false;
-    if (chunk.ReadBool(v))
-        value = v;
+    return MVReadFloatField(chunk, value, low, kMVLargestOffset);
 }
 
 // The whole text, or empty when it cannot be read.
@@ -178,7 +133,7 @@ template <class S>
 void MVFileCellMarksStyle(LSDFReaderChunk<S>& chunk, int32_t& style)
 {
     int32_t v = 0;
-    if (MVFileCellMarksInt(chunk, v) && v >= 0 && v <= kMVFileCellMarksLastStyle)
+    if (MVReadIntField(chunk, v) && v >= 0 && v <= kMVFileCellMarksLastStyle)
         style = v;
 }
 
@@ -418,7 +373,7 @@ template <class S>
 void MVReadCellText(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk,
                     LVector<MVLoadedCellText>& loaded)
 {
-    if (!MVFileCellMarksRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     for (LSDFReaderChunkIterator<S> records(reader, chunk); records.IsValid(); records.StartNextChunk()) {
         LSDFReaderChunk<S>& record = records.GetChunk();
@@ -433,12 +388,12 @@ void MVReadCellText(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& c
         float dx = 0;
         LGuiColor colour{0, 0, 0};
         // Any child is a record; one that is no container keeps every default.
-        if (MVFileCellMarksRecord(record)) {
+        if (MVIsRecord(record)) {
             for (LSDFReaderChunkIterator<S> it(reader, record); it.IsValid(); it.StartNextChunk()) {
                 LSDFReaderChunk<S>& field = it.GetChunk();
                 switch (field.GetID()) {
-                case kMVFileCellTextStave: MVFileCellMarksInt(field, stave); break;
-                case kMVFileCellTextBar: MVFileCellMarksInt(field, bar); break;
+                case kMVFileCellTextStave: MVReadIntField(field, stave); break;
+                case kMVFileCellTextBar: MVReadIntField(field, bar); break;
                 case kMVFileCellTextContent: MVFileCellMarksText(field, content); break;
                 case kMVFileCellTextFace: MVFileCellMarksText(field, font.szFamily); break;
                 case kMVFileCellTextSize: MVFileCellMarksFloat(field, font.size, 0.0f); break;
@@ -447,7 +402,7 @@ void MVReadCellText(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& c
                 case kMVFileCellTextY: MVFileCellMarksFloat(field, y); break;
                 case kMVFileCellTextDx: MVFileCellMarksFloat(field, dx); break;
                 case kMVFileCellTextColor: MVFileCellMarksColor(field, colour); break;
-                case kMVFileCellTextNote: MVFileCellMarksInt(field, note); break;
+                case kMVFileCellTextNote: MVReadIntField(field, note); break;
                 default: field.Skip();
                 }
             }
@@ -467,11 +422,11 @@ void MVReadCellText(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& c
 template <class S>
 void MVReadDynamics(MVScore&, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, LVector<MVLoadedDynamics>& loaded)
 {
-    if (!MVFileCellMarksRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     for (LSDFReaderChunkIterator<S> records(reader, chunk); records.IsValid(); records.StartNextChunk()) {
         LSDFReaderChunk<S>& record = records.GetChunk();
-        if (!MVFileCellMarksRecord(record))
+        if (!MVIsRecord(record))
             continue;
         int32_t stave = -1;
         int32_t bar = -1;
@@ -483,13 +438,13 @@ void MVReadDynamics(MVScore&, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, 
         for (LSDFReaderChunkIterator<S> it(reader, record); it.IsValid(); it.StartNextChunk()) {
             LSDFReaderChunk<S>& field = it.GetChunk();
             switch (field.GetID()) {
-            case kMVFileDynamicsStave: MVFileCellMarksInt(field, stave); break;
-            case kMVFileDynamicsBar: MVFileCellMarksInt(field, bar); break;
-            case kMVFileDynamicsType: MVFileCellMarksInt(field, type); break;
+            case kMVFileDynamicsStave: MVReadIntField(field, stave); break;
+            case kMVFileDynamicsBar: MVReadIntField(field, bar); break;
+            case kMVFileDynamicsType: MVReadIntField(field, type); break;
             case kMVFileDynamicsX: MVFileCellMarksFloat(field, x); break;
             case kMVFileDynamicsY: MVFileCellMarksFloat(field, y); break;
             case kMVFileDynamicsDx: MVFileCellMarksFloat(field, dx); break;
-            case kMVFileDynamicsNote: MVFileCellMarksInt(field, note); break;
+            case kMVFileDynamicsNote: MVReadIntField(field, note); break;
             default: field.Skip();
             }
         }
@@ -508,7 +463,7 @@ void MVReadDynamics(MVScore&, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, 
 template <class S>
 void MVReadChordInfo(MVChordInfo& info, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk)
 {
-    if (!MVFileCellMarksRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
         LSDFReaderChunk<S>& field = it.GetChunk();
@@ -518,11 +473,11 @@ void MVReadChordInfo(MVChordInfo& info, LSDFReader<S>& reader, LSDFReaderChunk<S
             MVFileCellMarksText(field, info.name);
             break;
         case kMVFileChordInfoStrings:
-            if (MVFileCellMarksInt(field, v))
+            if (MVReadIntField(field, v))
                 info.stringCount = static_cast<uint8_t>(v);
             break;
         case kMVFileChordInfoBaseFret:
-            if (MVFileCellMarksInt(field, v))
+            if (MVReadIntField(field, v))
                 info.baseFret = static_cast<uint8_t>(v);
             break;
         case kMVFileChordInfoFrets: {
@@ -545,15 +500,15 @@ void MVReadChordInfo(MVChordInfo& info, LSDFReader<S>& reader, LSDFReaderChunk<S
             break;
         }
         case kMVFileChordInfoBarres:
-            if (MVFileCellMarksInt(field, v))
+            if (MVReadIntField(field, v))
                 info.barres = static_cast<uint8_t>(v);
             break;
         case kMVFileChordInfoDisplay:
-            if (MVFileCellMarksInt(field, v))
+            if (MVReadIntField(field, v))
                 info.display = static_cast<uint8_t>(v);
             break;
         case kMVFileChordInfoId:
-            MVFileCellMarksInt(field, info.id);
+            MVReadIntField(field, info.id);
             break;
         default:
             field.Skip();
@@ -564,11 +519,11 @@ void MVReadChordInfo(MVChordInfo& info, LSDFReader<S>& reader, LSDFReaderChunk<S
 template <class S>
 void MVReadChord(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, LVector<MVLoadedChord>& loaded)
 {
-    if (!MVFileCellMarksRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     for (LSDFReaderChunkIterator<S> records(reader, chunk); records.IsValid(); records.StartNextChunk()) {
         LSDFReaderChunk<S>& record = records.GetChunk();
-        if (!MVFileCellMarksRecord(record))
+        if (!MVIsRecord(record))
             continue;
         int32_t stave = -1;
         int32_t bar = -1;
@@ -582,12 +537,12 @@ void MVReadChord(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chun
         for (LSDFReaderChunkIterator<S> it(reader, record); it.IsValid(); it.StartNextChunk()) {
             LSDFReaderChunk<S>& field = it.GetChunk();
             switch (field.GetID()) {
-            case kMVFileChordStave: MVFileCellMarksInt(field, stave); break;
-            case kMVFileChordBar: MVFileCellMarksInt(field, bar); break;
+            case kMVFileChordStave: MVReadIntField(field, stave); break;
+            case kMVFileChordBar: MVReadIntField(field, bar); break;
             case kMVFileChordX: MVFileCellMarksFloat(field, x); break;
             case kMVFileChordY: MVFileCellMarksFloat(field, y); break;
             case kMVFileChordDx: MVFileCellMarksFloat(field, dx); break;
-            case kMVFileChordNote: MVFileCellMarksInt(field, note); break;
+            case kMVFileChordNote: MVReadIntField(field, note); break;
             case kMVFileChordInfoRecord: MVReadChordInfo(info, reader, field); break;
             case kMVFileFontRecord: MVReadFont(font, reader, field); break;
             case kMVFileRecordColor: MVFileCellMarksColor(field, colour); break;
@@ -611,12 +566,12 @@ template <class S>
 void MVReadDynamicTempos(MVScore&, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk,
                          LVector<MVLoadedDynamicTempo>& loaded)
 {
-    if (!MVFileCellMarksRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     LVector<MVLoadedBindingPosition> positions;
     for (LSDFReaderChunkIterator<S> records(reader, chunk); records.IsValid(); records.StartNextChunk()) {
         LSDFReaderChunk<S>& record = records.GetChunk();
-        if (!MVFileCellMarksRecord(record))
+        if (!MVIsRecord(record))
             continue;
         positions.SetCount(0);
         int32_t type = -1;
@@ -627,10 +582,10 @@ void MVReadDynamicTempos(MVScore&, LSDFReader<S>& reader, LSDFReaderChunk<S>& ch
         for (LSDFReaderChunkIterator<S> it(reader, record); it.IsValid(); it.StartNextChunk()) {
             LSDFReaderChunk<S>& field = it.GetChunk();
             switch (field.GetID()) {
-            case kMVFileTempoType: MVFileCellMarksInt(field, type); break;
+            case kMVFileTempoType: MVReadIntField(field, type); break;
             case kMVFileTempoText: MVFileCellMarksText(field, props.text); break;
-            case kMVFileTempoPercent: MVFileCellMarksBool(field, props.bPercent); break;
-            case kMVFileTempoValue: MVFileCellMarksInt(field, props.value); break;
+            case kMVFileTempoPercent: MVReadBoolField(field, props.bPercent); break;
+            case kMVFileTempoValue: MVReadIntField(field, props.value); break;
             case kMVFileFontRecord: MVReadFont(props.font, reader, field); break;
             case kMVChunkBindingPositions: MVReadBindingPositions(reader, field, positions); break;
             default: field.Skip();
@@ -656,12 +611,12 @@ template <class S>
 void MVReadHandbellMarks(MVScore&, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk,
                          LVector<MVLoadedHandbellMark>& loaded)
 {
-    if (!MVFileCellMarksRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     LVector<MVLoadedBindingPosition> positions;
     for (LSDFReaderChunkIterator<S> records(reader, chunk); records.IsValid(); records.StartNextChunk()) {
         LSDFReaderChunk<S>& record = records.GetChunk();
-        if (record.GetID() != kMVFileHandbellRecord || !MVFileCellMarksRecord(record)) {
+        if (record.GetID() != kMVFileHandbellRecord || !MVIsRecord(record)) {
             if (record.GetID() != kMVFileHandbellRecord)
                 record.Skip();
             continue;
@@ -671,7 +626,7 @@ void MVReadHandbellMarks(MVScore&, LSDFReader<S>& reader, LSDFReaderChunk<S>& ch
         for (LSDFReaderChunkIterator<S> it(reader, record); it.IsValid(); it.StartNextChunk()) {
             LSDFReaderChunk<S>& field = it.GetChunk();
             switch (field.GetID()) {
-            case kMVFileHandbellType: MVFileCellMarksInt(field, type); break;
+            case kMVFileHandbellType: MVReadIntField(field, type); break;
             case kMVChunkBindingPositions: MVReadBindingPositions(reader, field, positions); break;
             default: field.Skip();
             }

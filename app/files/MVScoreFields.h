@@ -20,7 +20,11 @@ bool MVReadIntField(LSDFReaderChunk<S>& chunk, int32_t& value)
         chunk.Skip();
         return false;
     }
-    return chunk.ReadInt(value);
+    int32_t v = 0;
+    if (!chunk.ReadInt(v))
+        return false;
+    value = v;
+    return true;
 }
 
 template <class S>
@@ -54,7 +58,22 @@ bool MVReadBoolField(LSDFReaderChunk<S>& chunk, bool& value)
         chunk.Skip();
         return false;
     }
-    return chunk.ReadBool(value);
+    bool v = false;
+    if (!chunk.ReadBool(v))
+        return false;
+    value = v;
+    return true;
+}
+
+
+// Offsets and positions within a stave, in stave heights: beyond this no
+// bar or page reaches, and a larger value is damage.
+constexpr float kMVLargestOffset = 10000.0f;
+
+template <class S>
+bool MVReadOffsetField(LSDFReaderChunk<S>& chunk, float& value)
+{
+    return MVReadFloatField(chunk, value, -kMVLargestOffset, kMVLargestOffset);
 }
 
 // The file keeps eight bits a channel; alpha is dropped.

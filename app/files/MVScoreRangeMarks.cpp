@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <type_traits>
 
+#include "app/files/MVScoreFields.h"
 #include "app/files/MVScoreFileChunks.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
@@ -27,8 +28,6 @@ enum : uint16_t {
     kMVFileHairpinPointNote = 0x2B18,
 };
 
-// Beyond any bar or page, in stave heights: a larger value is damage.
-constexpr float kMVFileRangeMarksLargest = 10000.0f;
 // Where a hairpin point stands without a height of its own: below the
 // stave.
 constexpr float kMVFileHairpinDefaultY = 2.0f;
@@ -67,39 +66,6 @@ struct MVLineKind<MVVibrato> {
 };
 
 // --- Field helpers: the type is checked before the payload is read ----------
-
-template <class S>
-bool MVFileRangeMarksRecord(LSDFReaderChunk<S>& chunk)
-{
-    if (chunk.IsContainer())
-        return true;
-    chunk.Skip();
-    return false;
-}
-
-template <class S>
-void MVFileRangeMarksInt(LSDFReaderChunk<S>& chunk, int32_t& value)
-{
-    if (chunk.GetType() != kLSDFTypeInt) {
-        chunk.Skip();
-        return;
-    }
-    int32_t v = 0;
-    if (chunk.ReadInt(v))
-        value = v;
-}
-
-template <class S>
-void MVFileRangeMarksFloat(LSDFReaderChunk<S>& chunk, float& value)
-{
-    if (chunk.GetType() != kLSDFTypeFloat) {
-        chunk.Skip();
-        return;
-    }
-    float v = 0;
-    if (chunk.ReadFloat(v) && std::isfinite(v) && std::fabs(v) <= kMVFileRangeMarksLargest)
-        value = v;
-}
 
 // The cell a point names: its own, else its note's; one that has left its
 // bar or stave names nothing.
@@ -175,12 +141,12 @@ void MVReadLineMarks(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& 
                      LVector<MVLoadedRangeMark<T>>& loaded)
 {
     loaded.SetCount(0);
-    if (!MVFileRangeMarksRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     LVector<MVLoadedBindingPosition> positions;
     for (LSDFReaderChunkIterator<S> records(reader, chunk); records.IsValid(); records.StartNextChunk()) {
         LSDFReaderChunk<S>& record = records.GetChunk();
-        if (!MVFileRangeMarksRecord(record))
+        if (!MVIsRecord(record))
             continue;
         positions.SetCount(0);
         int32_t type = 0;
@@ -189,7 +155,7 @@ void MVReadLineMarks(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& 
             if (field.GetID() == kMVChunkBindingPositions)
                 MVReadBindingPositions(reader, field, positions);
             else if (field.GetID() == MVLineKind<T>::kType)
-                MVFileRangeMarksInt(field, type);
+                MVReadIntField(field, type);
             else
                 field.Skip();
         }
@@ -246,13 +212,13 @@ void MVReadHairpinPoint(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, MVLoad
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
         LSDFReaderChunk<S>& field = it.GetChunk();
         switch (field.GetID()) {
-        case kMVFileHairpinPointStave: MVFileRangeMarksInt(field, point.staveIndex); break;
-        case kMVFileHairpinPointBar: MVFileRangeMarksInt(field, point.barIndex); break;
-        case kMVFileHairpinPointOpening: MVFileRangeMarksFloat(field, point.opening); break;
-        case kMVFileHairpinPointX: MVFileRangeMarksFloat(field, point.x); break;
-        case kMVFileHairpinPointY: MVFileRangeMarksFloat(field, point.y); break;
-        case kMVFileHairpinPointDx: MVFileRangeMarksFloat(field, point.dx); break;
-        case kMVFileHairpinPointNote: MVFileRangeMarksInt(field, point.noteIndex); break;
+        case kMVFileHairpinPointStave: MVReadIntField(field, point.staveIndex); break;
+        case kMVFileHairpinPointBar: MVReadIntField(field, point.barIndex); break;
+        case kMVFileHairpinPointOpening: MVReadOffsetField(field, point.opening); break;
+        case kMVFileHairpinPointX: MVReadOffsetField(field, point.x); break;
+        case kMVFileHairpinPointY: MVReadOffsetField(field, point.y); break;
+        case kMVFileHairpinPointDx: MVReadOffsetField(field, point.dx); break;
+        case kMVFileHairpinPointNote: MVReadIntField(field, point.noteIndex); break;
         default: field.Skip();
         }
     }
@@ -261,7 +227,7 @@ void MVReadHairpinPoint(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, MVLoad
 template <class S>
 void MVReadHairpinPoints(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, LVector<MVLoadedHairpinPoint>& points)
 {
-    if (!MVFileRangeMarksRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
         LSDFReaderChunk<S>& child = it.GetChunk();
@@ -269,7 +235,7 @@ void MVReadHairpinPoints(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, LVect
             child.Skip();
             continue;
         }
-        if (!MVFileRangeMarksRecord(child))
+        if (!MVIsRecord(child))
             continue;
         MVLoadedHairpinPoint point;
         MVReadHairpinPoint(reader, child, point);
@@ -367,19 +333,19 @@ template <class S>
 void MVReadHairpins(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk,
                     LVector<MVLoadedRangeMark<MVHairpin>>& loaded)
 {
-    if (!MVFileRangeMarksRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     LVector<MVLoadedHairpinPoint> points;
     for (LSDFReaderChunkIterator<S> records(reader, chunk); records.IsValid(); records.StartNextChunk()) {
         LSDFReaderChunk<S>& record = records.GetChunk();
-        if (!MVFileRangeMarksRecord(record))
+        if (!MVIsRecord(record))
             continue;
         points.SetCount(0);
         int32_t type = 0;
         for (LSDFReaderChunkIterator<S> it(reader, record); it.IsValid(); it.StartNextChunk()) {
             LSDFReaderChunk<S>& field = it.GetChunk();
             if (field.GetID() == kMVFileHairpinType)
-                MVFileRangeMarksInt(field, type);
+                MVReadIntField(field, type);
             else if (field.GetID() == kMVFileHairpinPoints)
                 MVReadHairpinPoints(reader, field, points);
             else

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/files/MVScoreFields.h"
 #include "app/files/MVScoreFileChunks.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
@@ -32,36 +33,7 @@ enum : uint16_t {
 // attach walks the span and the chains of its notes.
 constexpr uint32_t kMVTupletsLongestSpan = 512;
 constexpr uint32_t kMVTupletsDeepestNesting = 16;
-// Beyond any bracket's reach, in stave heights.
-constexpr float kMVTupletsLargestOffset = 10000.0f;
-
 // --- Field helpers: the type is checked before the payload is read ----------
-
-template <class S>
-bool MVTupletsInt(LSDFReaderChunk<S>& chunk, int32_t& value)
-{
-    if (chunk.GetType() != kLSDFTypeInt) {
-        chunk.Skip();
-        return false;
-    }
-    int32_t v = 0;
-    if (!chunk.ReadInt(v))
-        return false;
-    value = v;
-    return true;
-}
-
-template <class S>
-void MVTupletsFloat(LSDFReaderChunk<S>& chunk, float& value)
-{
-    if (chunk.GetType() != kLSDFTypeFloat) {
-        chunk.Skip();
-        return;
-    }
-    float v = 0;
-    if (chunk.ReadFloat(v) && std::isfinite(v) && std::fabs(v) <= kMVTupletsLargestOffset)
-        value = v;
-}
 
 // A tuplet record's fields as the file gives them, before any is judged.
 struct MVTupletFields {
@@ -84,18 +56,18 @@ void MVReadTupletFields(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, MVTupl
         LSDFReaderChunk<S>& field = it.GetChunk();
         const uint16_t id = field.GetID();
         switch (id) {
-        case kMVTupletFirst: MVTupletsInt(field, f.first); break;
-        case kMVTupletLast: MVTupletsInt(field, f.last); break;
-        case kMVTupletNumberMode: MVTupletsInt(field, f.numberMode); break;
-        case kMVTupletBracketMode: MVTupletsInt(field, f.bracketMode); break;
-        case kMVTupletPlacement: MVTupletsInt(field, f.placement); break;
-        case kMVTupletUnit: MVTupletsInt(field, f.unit); break;
-        case kMVTupletActual: MVTupletsInt(field, f.actual); break;
-        case kMVTupletNormal: MVTupletsInt(field, f.normal); break;
-        case kMVTupletFlags: MVTupletsInt(field, f.flags); break;
+        case kMVTupletFirst: MVReadIntField(field, f.first); break;
+        case kMVTupletLast: MVReadIntField(field, f.last); break;
+        case kMVTupletNumberMode: MVReadIntField(field, f.numberMode); break;
+        case kMVTupletBracketMode: MVReadIntField(field, f.bracketMode); break;
+        case kMVTupletPlacement: MVReadIntField(field, f.placement); break;
+        case kMVTupletUnit: MVReadIntField(field, f.unit); break;
+        case kMVTupletActual: MVReadIntField(field, f.actual); break;
+        case kMVTupletNormal: MVReadIntField(field, f.normal); break;
+        case kMVTupletFlags: MVReadIntField(field, f.flags); break;
         default:
             if (id >= kMVTupletOffset0 && id <= kMVTupletOffset3)
-                MVTupletsFloat(field, f.offsets[id - kMVTupletOffset0]);
+                MVReadOffsetField(field, f.offsets[id - kMVTupletOffset0]);
             else
                 field.Skip();
         }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/files/MVScoreFields.h"
 #include "app/files/MVScoreFileChunks.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVPart.h"
@@ -25,46 +26,7 @@ enum : uint16_t {
     kMVVoltaOpen = 0x3605,
 };
 
-// Beyond any mark's reach, in stave heights.
-constexpr float kMVSimilesLargestOffset = 10000.0f;
-
 // --- Field helpers: the type is checked before the payload is read ----------
-
-template <class S>
-void MVVoltasInt(LSDFReaderChunk<S>& chunk, int32_t& value)
-{
-    if (chunk.GetType() != kLSDFTypeInt) {
-        chunk.Skip();
-        return;
-    }
-    int32_t v = 0;
-    if (chunk.ReadInt(v))
-        value = v;
-}
-
-template <class S>
-void MVVoltasFloat(LSDFReaderChunk<S>& chunk, float& value)
-{
-    if (chunk.GetType() != kLSDFTypeFloat) {
-        chunk.Skip();
-        return;
-    }
-    float v = 0;
-    if (chunk.ReadFloat(v) && std::isfinite(v) && std::fabs(v) <= kMVSimilesLargestOffset)
-        value = v;
-}
-
-template <class S>
-void MVVoltasBool(LSDFReaderChunk<S>& chunk, bool& value)
-{
-    if (chunk.GetType() != kLSDFTypeBool) {
-        chunk.Skip();
-        return;
-    }
-    bool v = false;
-    if (chunk.ReadBool(v))
-        value = v;
-}
 
 // Bars a simile covers on its stave.
 uint32_t MVSimilesLength(MVSimileMarkType type)
@@ -179,10 +141,10 @@ void MVReadSimileMarks(MVScore& /*score*/, LSDFReader<S>& reader, LSDFReaderChun
         for (LSDFReaderChunkIterator<S> f(reader, record); f.IsValid(); f.StartNextChunk()) {
             LSDFReaderChunk<S>& field = f.GetChunk();
             switch (field.GetID()) {
-            case kMVSimileType: MVVoltasInt(field, type); break;
-            case kMVSimileStave: MVVoltasInt(field, stave); break;
-            case kMVSimileBar: MVVoltasInt(field, bar); break;
-            case kMVSimileOffset: MVVoltasFloat(field, offset); break;
+            case kMVSimileType: MVReadIntField(field, type); break;
+            case kMVSimileStave: MVReadIntField(field, stave); break;
+            case kMVSimileBar: MVReadIntField(field, bar); break;
+            case kMVSimileOffset: MVReadOffsetField(field, offset); break;
             default: field.Skip();
             }
         }
@@ -277,10 +239,10 @@ void MVReadVoltaBrackets(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<
         for (LSDFReaderChunkIterator<S> f(reader, record); f.IsValid(); f.StartNextChunk()) {
             LSDFReaderChunk<S>& field = f.GetChunk();
             switch (field.GetID()) {
-            case kMVVoltaFirstBar: MVVoltasInt(field, first); break;
-            case kMVVoltaLastBar: MVVoltasInt(field, last); break;
-            case kMVVoltaPasses: MVVoltasInt(field, passes); break;
-            case kMVVoltaOpen: MVVoltasBool(field, open); break;
+            case kMVVoltaFirstBar: MVReadIntField(field, first); break;
+            case kMVVoltaLastBar: MVReadIntField(field, last); break;
+            case kMVVoltaPasses: MVReadIntField(field, passes); break;
+            case kMVVoltaOpen: MVReadBoolField(field, open); break;
             default: field.Skip();
             }
         }
