@@ -4,6 +4,7 @@
 
 #include "app/files/MVScoreBars.h"
 #include "app/files/MVScoreCellMarks.h"
+#include "app/files/MVScoreConnections.h"
 #include "app/files/MVScoreRangeMarks.h"
 #include "app/files/MVScoreFileChunks.h"
 #include "app/files/MVScoreDrumKits.h"
@@ -23,14 +24,6 @@ using Writer = LSDFWriter<LOutputStreamByteArray>;
 
 // How long a load waits for a writer's lock on the file.
 constexpr uint32_t kMVScoreFileLockWait = 3000;
-
-// A top-level chunk whose records are not written yet: the container
-// stands in its place, empty, so that the order of the file holds.
-void MVWriteEmptyChunk(Writer& writer, uint16_t id)
-{
-    writer.StartContainer(id);
-    writer.EndContainer(id);
-}
 
 // What no chunk placed in the score goes when the load ends, however it
 // ends, and not before: every chunk may name any loaded note.
@@ -52,9 +45,9 @@ void MVSaveScore(MVScore* score, Writer& writer)
 {
     if (!score)
         return;
+    // Every chunk is written, empty or not, in this order: later chunks
+    // name the notes by their place in the walk of the notes chunk.
     MVWriteGlobals(score, writer);
-    // The records of each chunk below plug in where it is started; until
-    // then each is written empty, in its place.
     MVWriteDrumKitMaps(*score, writer);
     writer.StartContainer(kMVChunkParts);
     for (const MVPart* part = score->parts.GetHead(); part; part = part->next)
@@ -68,7 +61,7 @@ void MVSaveScore(MVScore* score, Writer& writer)
     MVWriteBars(*score, writer);
     MVWriteSystems(*score, writer);
     MVWriteNotes(*score, writer);
-    MVWriteEmptyChunk(writer, kMVChunkSlurs);
+    MVWriteSlurs(*score, writer);
     MVWriteCellTexts(*score, writer);
     MVWriteDynamicsChunk(*score, writer);
     MVWriteHairpins(*score, writer);
@@ -77,10 +70,10 @@ void MVSaveScore(MVScore* score, Writer& writer)
     MVWriteTuplets(*score, writer);
     MVWriteChords(*score, writer);
     MVWriteSimiles(*score, writer);
-    MVWriteEmptyChunk(writer, kMVChunkGlissandi);
+    MVWriteGlissandos(*score, writer);
     MVWriteDynamicTempos(*score, writer);
-    MVWriteEmptyChunk(writer, kMVChunkShiftSlides);
-    MVWriteEmptyChunk(writer, kMVChunkStringArticulations);
+    MVWriteShiftSlides(*score, writer);
+    MVWriteStringArticulations(*score, writer);
     MVWriteGuitarLines(*score, writer);
     MVWriteVibratos(*score, writer);
     MVWriteLinkedStaves(*score, writer);
@@ -171,13 +164,20 @@ void MVLoadScore(MVScore* score, LSDFReader<LInputStreamFile>& reader)
         case kMVChunkVoltaBrackets:
             MVLoadVoltaBrackets(*score, reader, it.GetChunk());
             break;
-        // The readers of these chunks plug in here; until then each is
-        // passed over whole, like a chunk of a later version.
         case kMVChunkSlurs:
+            MVLoadSlurs(*score, reader, it.GetChunk(), loadedNotes);
+            break;
         case kMVChunkGlissandi:
+            MVLoadGlissandos(*score, reader, it.GetChunk(), loadedNotes);
+            break;
         case kMVChunkShiftSlides:
+            MVLoadShiftSlides(*score, reader, it.GetChunk(), loadedNotes);
+            break;
         case kMVChunkStringArticulations:
+            MVLoadStringArticulations(*score, reader, it.GetChunk(), loadedNotes);
+            break;
         default:
+            // A chunk of a later version: passed over, not kept.
             it->Skip();
         }
     }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/files/MVScoreFileChunks.h"
+#include "app/files/MVScoreLyrics.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPitch.h"
@@ -406,7 +407,8 @@ bool MVReadNoteValueField(MVScore& score, MVBaseNote& note, LSDFReader<S>& reade
 }
 
 template <class S>
-MVNote* MVReadNoteRecord(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, MVLoadedNote& entry)
+MVNote* MVReadNoteRecord(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, MVLoadedNote& entry,
+                         LVector<MVLoadedLyric>& lyrics)
 {
     MVNote* note = MVScore::CreateNote();
     if (!note) {
@@ -474,8 +476,8 @@ MVNote* MVReadNoteRecord(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<
                 note->beamBreak = v;
             break;
         case kMVNoteLyrics:
-            // The lyrics of the note are read by their own chunk reader;
-            // until then they are passed over whole.
+            MVReadLyrics(score, reader, field, lyrics);
+            break;
         default:
             field.Skip();
         }
@@ -676,8 +678,9 @@ void MVWriteNote(const MVNote* note, Writer& writer, int32_t voice, int32_t stav
     if (note->beamBreak)
         writer.WriteInt(kMVNoteBeamBreak, note->beamBreak);
     MVWritePitches(*note, writer);
-    // The lyrics' own records go in here once they are written.
     writer.StartContainer(kMVNoteLyrics);
+    for (const MVLyric* lyric = note->lyrics.GetHead(); lyric; lyric = lyric->next)
+        MVWriteLyric(lyric, writer);
     writer.EndContainer(kMVNoteLyrics);
     writer.EndContainer(kMVNoteRecord);
 }
@@ -726,7 +729,8 @@ void MVWriteNotes(MVScore& score, Writer& writer)
 // --- Reading the chunk ------------------------------------------------------------------
 
 template <class S>
-void MVReadNotes(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, LVector<MVLoadedNote>& loaded)
+void MVReadNotes(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, LVector<MVLoadedNote>& loaded,
+                 LVector<MVLoadedLyric>& lyrics)
 {
     if (!MVNotesRecord(chunk))
         return;
@@ -735,7 +739,7 @@ void MVReadNotes(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chun
         MVLoadedNote entry;
         entry.voice = 0;
         if (child.GetID() == kMVNoteRecord && MVNotesRecord(child))
-            entry.note = MVReadNoteRecord(score, reader, child, entry);
+            entry.note = MVReadNoteRecord(score, reader, child, entry, lyrics);
         else if (child.GetID() == kMVGraceRecord && MVNotesRecord(child))
             entry.note = MVReadGraceRecord(score, reader, child);
         else if (child.GetID() != kMVNoteRecord && child.GetID() != kMVGraceRecord)
@@ -752,7 +756,8 @@ void MVLoadNotes(MVScore& score, LSDFReader<LInputStreamFile>& reader, LSDFReade
                  LVector<MVLoadedNote>& loaded)
 {
     const uint64_t first = loaded.GetCount();
-    MVReadNotes(score, reader, chunk, loaded);
+    LVector<MVLoadedLyric> lyrics;
+    MVReadNotes(score, reader, chunk, loaded, lyrics);
     const uint64_t end = loaded.GetCount();
     // 1. Notes into their voices.
     for (uint64_t i = first; i < end; ++i) {
@@ -790,6 +795,8 @@ void MVLoadNotes(MVScore& score, LSDFReader<LInputStreamFile>& reader, LSDFReade
             continue;
         score.AttachGraceNote(grace, parent);
     }
+    // 3. Lyrics onto their notes, now that the notes are in their voices.
+    MVAttachLoadedLyrics(score, lyrics, loaded);
 }
 
 void MVDestroyUnplacedNotes(MVScore& score, LVector<MVLoadedNote>& loaded)
@@ -828,7 +835,8 @@ void MVDestroyUnplacedNotes(MVScore& score, LVector<MVLoadedNote>& loaded)
                                                     LSDFReaderChunk<S>&);                                      \
     template bool MVReadNoteMark<MVSlideType, S>(MVNoteMark<MVSlideType>&, LSDFReader<S>&, LSDFReaderChunk<S>&);   \
     template bool MVReadSlideMark<S>(MVSlideMark&, LSDFReader<S>&, LSDFReaderChunk<S>&);                       \
-    template void MVReadNotes<S>(MVScore&, LSDFReader<S>&, LSDFReaderChunk<S>&, LVector<MVLoadedNote>&);
+    template void MVReadNotes<S>(MVScore&, LSDFReader<S>&, LSDFReaderChunk<S>&, LVector<MVLoadedNote>&,         \
+                                 LVector<MVLoadedLyric>&);
 MV_SCORE_NOTES_READERS(LInputStreamFile)
 MV_SCORE_NOTES_READERS(LInputStreamBuffer)
 #undef MV_SCORE_NOTES_READERS

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/files/MVLoadedNote.h"
+#include "app/files/MVScoreLyrics.h"
 #include "library/core/LSDF.h"
 #include "library/core/LVector.h"
 
@@ -51,14 +52,18 @@ bool MVReadSlideMark(MVSlideMark& mark, LSDFReader<S>& reader, LSDFReaderChunk<S
 // Every child of the chunk becomes one entry of loaded, in file order: the
 // notes and grace notes are created with their pitches, ties, bends and
 // marks, and nothing is attached to a voice. A grace note keeps the note
-// index of the element before it in its fileIndex until it is placed.
+// index of the element before it in its fileIndex until it is placed. The
+// notes' lyrics are appended to lyrics, which owns them until they are
+// attached.
 template <class S>
-void MVReadNotes(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, LVector<MVLoadedNote>& loaded);
+void MVReadNotes(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, LVector<MVLoadedNote>& loaded,
+                 LVector<MVLoadedLyric>& lyrics);
 
 // MVReadNotes, then the notes go into their voices and the grace notes
 // onto the element before them: only an earlier entry whose element has no
 // grace note yet takes one. A note or grace note without a pitch is not
-// placed. What cannot be placed stays in its entry.
+// placed. What cannot be placed stays in its entry. Last the lyrics go onto
+// their notes, in the order read; those of notes not placed are deleted.
 void MVLoadNotes(MVScore& score, LSDFReader<LInputStreamFile>& reader, LSDFReaderChunk<LInputStreamFile>& chunk,
                  LVector<MVLoadedNote>& loaded);
 

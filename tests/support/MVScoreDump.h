@@ -33,6 +33,7 @@
 
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
+#include "app/model/MVPitchConnections.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVTuplet.h"
@@ -245,6 +246,69 @@ inline std::string DumpSpanMarks(const MVScore& s, ObjectIds& ids)
     return o.str();
 }
 
+// Lyrics, slurs and pitch connections, note by note in the walk of the
+// score file (each note, then its grace chain); each connection from the
+// element or pitch it starts on. Placements only where the user set them:
+// the layout writes the others.
+inline std::string DumpConnections(const MVScore& s, ObjectIds& ids)
+{
+    std::ostringstream o;
+    // By their own classes, so that they carry the numbers of their lines.
+    auto id = [&ids](const MVBaseNote* n) {
+        if (n && n->GetNoteClassType() == MVNoteClassGraceNote)
+            return ids.Id(static_cast<const MVGraceNote*>(n));
+        return ids.Id(static_cast<const MVNote*>(n));
+    };
+    auto element = [&](const MVBaseNote& n) {
+        if (n.GetNoteClassType() == MVNoteClassNote)
+            for (const MVLyric* l = static_cast<const MVNote&>(n).lyrics.GetHead(); l; l = l->next) {
+                o << "lyric " << ids.Id(l) << " on " << id(&n) << " verse=" << int(l->verse) << " "
+                  << DumpText(l->text.GetString()) << (l->bHyphen ? " hyphen" : "") << (l->bExtender ? " extender" : "")
+                  << " at=" << DumpFloat(l->binding.x) << "," << DumpFloat(l->binding.y) << "+"
+                  << DumpFloat(l->binding.xOffset) << " note=" << id(l->binding.note) << " own=" << int(l->overrides);
+                if (l->overrides & MVLyric::kOverrideFamily)
+                    o << " " << DumpText(l->font.szFamily);
+                if (l->overrides & MVLyric::kOverrideSize)
+                    o << " " << DumpFloat(l->font.size) << "u" << l->font.sizeUnit;
+                if (l->overrides & MVLyric::kOverrideStyle)
+                    o << " s" << l->font.style;
+                if (l->overrides & MVLyric::kOverrideColor)
+                    o << " " << DumpColor(l->color);
+                o << "\n";
+            }
+        for (const MVSlur* slur : n.Marks().slurs)
+            if (slur && slur->start == &n)
+                o << "slur " << id(&n) << "->" << id(slur->end) << " phrase=" << slur->bPhraseMark
+                  << " side=" << (slur->bPlacementSet ? std::to_string(slur->placement) : "auto") << "\n";
+        for (const MVPitch* p : n.pitches) {
+            const MVPitchMarks& m = p->Marks();
+            if (m.glissando && m.glissando->start == p)
+                o << "glissando " << ids.Id(p) << "->" << ids.Id(m.glissando->end) << " type=" << m.glissando->type
+                  << "\n";
+            if (m.shiftSlide && m.shiftSlide->start == p)
+                o << "shift slide " << ids.Id(p) << "->" << ids.Id(m.shiftSlide->end)
+                  << " symbol=" << m.shiftSlide->bShowSymbol << "\n";
+            if (const MVStringArticulation* a = m.stringArticulation; a && a->start == p)
+                o << "string articulation " << ids.Id(p) << "->" << ids.Id(a->end) << " type=" << a->type
+                  << " symbol=" << a->bShowSymbol
+                  << " side=" << (a->bPlacementSet ? std::to_string(a->placement) : "auto") << "\n";
+        }
+    };
+    for (uint32_t b = 0; b < s.barCount; ++b)
+        for (uint32_t c = 0; c < s.bars[b]->cellCount; ++c)
+            for (const MVVoice& v : s.bars[b]->cells[c]->voices)
+                for (const MVNote* n = v.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+                    for (const MVBaseNote* e = n; e; e = e->graceNotes)
+                        element(*e);
+    // A score without any adds no line.
+    if (s.lyricCount || !s.slurs.IsEmpty() || !s.glissandi.IsEmpty() || !s.shiftSlides.IsEmpty() ||
+        !s.stringArticulations.IsEmpty())
+        o << "lyrics=" << s.lyricCount << " slurs=" << s.slurs.GetCount() << " glissandi=" << s.glissandi.GetCount()
+      << " shift slides=" << s.shiftSlides.GetCount() << " string articulations=" << s.stringArticulations.GetCount()
+      << "\n";
+    return o.str();
+}
+
 inline std::string DumpScore(const MVScore& s, ObjectIds& ids)
 {
     // Numbers are handed out in the order of this text: "<<" evaluates
@@ -330,6 +394,7 @@ inline std::string DumpScore(const MVScore& s, ObjectIds& ids)
         o << "]\n";
     }
     o << DumpSpanMarks(s, ids);
+    o << DumpConnections(s, ids);
     return o.str();
 }
 

@@ -27,6 +27,7 @@
 #include "platform/PImage.h"
 #include "platform/PImageCodecs.h"
 #include "platform/PPreferences.h"
+#include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVScoreFileFixtures.h"
 #include "tests/support/MVScoreFixture.h"
 
@@ -560,19 +561,51 @@ void AddSeedNotes(MVScore& score)
     score.CommitChange();
 }
 
+// The seed notes with two verses of lyrics and a connection of each kind,
+// one of them leaving a grace note.
+void AddSeedConnections(MVScore& score)
+{
+    AddSeedNotes(score);
+    MVNote* chord = score.GetCell(0, 0)->voices[0].notes.GetHead();
+    MVNote* first = static_cast<MVNote*>(chord->next);
+    MVNote* second = static_cast<MVNote*>(first->next);
+    MVNote* bass = score.GetCell(0, 1)->voices[0].notes.GetHead();
+    const MVNote* verses[][2] = {{chord, first}, {first, second}};
+    for (unsigned char verse = 0; verse < 2; ++verse)
+        for (const MVNote* on : verses[verse]) {
+            MVLyric* lyric = score.CreateLyric(verse);
+            score.SetLyricString(*lyric, verse ? "la" : "do");
+            lyric->bHyphen = on == verses[verse][0];
+            MVCellBinding binding;
+            binding.y = 3.0f + 0.6f * verse;
+            binding.note = const_cast<MVNote*>(on);
+            score.SetLyricBinding(*lyric, binding);
+            score.AttachLyric(lyric, nullptr);
+        }
+    mvtest::AttachTestSlur(score, chord, second);
+    mvtest::AttachTestSlur(score, bass->graceNotes, bass);
+    score.AttachGlissando(score.CreateGlissando(MVPortamento), chord->pitches[2], first->pitches[0]);
+    score.AttachShiftSlide(score.CreateShiftSlide(true), bass->graceNotes->pitches[0], bass->pitches[0]);
+    score.AttachStringArticulation(score.CreateStringArticulation(MVStringArticulationPullOff, false),
+                                   first->pitches[0], second->pitches[0]);
+    score.CommitChange();
+}
+
 // Score files: a new score's, one whose every global is set, one of every
-// staff type with its parts, tuning, drum kit and linked staves, and that
-// one again with notes.
+// staff type with its parts, tuning, drum kit and linked staves, that one
+// again with notes, and with lyrics and connections.
 void ScoreFiles()
 {
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = 0; kind < 5; ++kind) {
         std::unique_ptr<MVScore> owned = kind >= 2 ? mvtest::MakeEveryStaffTypeScore(1) : std::make_unique<MVScore>();
         MVScore& score = *owned;
         if (kind == 1)
             mvtest::SetEveryGlobal(score);
         if (kind == 3)
             AddSeedNotes(score);
-        const char* names[] = {"new.mvd", "globals.mvd", "staves.mvd", "notes.mvd"};
+        if (kind == 4)
+            AddSeedConnections(score);
+        const char* names[] = {"new.mvd", "globals.mvd", "staves.mvd", "notes.mvd", "connections.mvd"};
         PutScoreFile(names[kind], score);
     }
     LegacyScoreFile();

@@ -64,12 +64,14 @@ void ReadNotesFromMemory(const Bytes& bytes, MVScore& score, LVector<MVLoadedNot
     LInputStreamBuffer stream(bytes.data(), bytes.size());
     LSDFReader<LInputStreamBuffer> reader;
     ASSERT_TRUE(reader.Open(stream, 5));
+    LVector<MVLoadedLyric> lyrics;
     for (LSDFReaderChunkIterator<LInputStreamBuffer> it(reader); it.IsValid(); it.StartNextChunk()) {
         if (it->GetID() == 0x2400)
-            MVReadNotes(score, reader, it.GetChunk(), loaded);
+            MVReadNotes(score, reader, it.GetChunk(), loaded, lyrics);
         else
             it->Skip();
     }
+    MVDestroyLoadedLyrics(lyrics);
 }
 
 template <class T>
@@ -476,8 +478,10 @@ TEST(MVScoreNotes, BothStreamsReadAlike)
         ASSERT_TRUE(stream.Open(path.c_str(), 0));
         LSDFReader<LInputStreamFile> reader;
         ASSERT_TRUE(reader.Open(stream, 5));
+        LVector<MVLoadedLyric> lyrics;
         for (LSDFReaderChunkIterator<LInputStreamFile> it(reader); it.IsValid(); it.StartNextChunk())
-            MVReadNotes(*fromFile, reader, it.GetChunk(), fileEntries);
+            MVReadNotes(*fromFile, reader, it.GetChunk(), fileEntries, lyrics);
+        MVDestroyLoadedLyrics(lyrics);
     }
     ReadNotesFromMemory(bytes, *fromMemory, memoryEntries);
     ASSERT_EQ(fileEntries.GetCount(), 9u);
