@@ -208,6 +208,31 @@ MVPitch* MVConnectionsPlacedPitch(const LVector<MVLoadedNote>& notes, int32_t no
     return note->pitches[static_cast<uint32_t>(pitchIndex)];
 }
 
+// Deletes the unbound objects of drop and takes them out of all, the
+// score's vector of their kind, in one pass: they stand there in the order
+// they were made, which is the order of drop. One found out of that order
+// is taken out on its own. A hostile file of many broken records costs
+// time in proportion to its size.
+template <class C>
+void MVConnectionsDrop(LVector<C*>& all, const LVector<C*>& drop)
+{
+    uint64_t r = 0;
+    uint64_t kept = 0;
+    for (uint64_t j = 0; j < all.GetCount(); ++j) {
+        C* c = all[j];
+        if (r < drop.GetCount() && c == drop[r]) {
+            delete c;
+            ++r;
+            continue;
+        }
+        all[kept++] = c;
+    }
+    all.SetCount(kept);
+    for (; r < drop.GetCount(); ++r)
+        if (MVVectorRemove(all, drop[r]))
+            delete drop[r];
+}
+
 // What differs between the three pitch connections when they are bound.
 template <class C>
 struct MVConnectionsKind;
@@ -215,6 +240,7 @@ struct MVConnectionsKind;
 template <>
 struct MVConnectionsKind<MVGlissando> {
     static MVGlissando* Held(const MVPitch& p) { return p.Marks().glissando; }
+    static LVector<MVGlissando*>& All(MVScore& s) { return s.glissandi; }
     static void Attach(MVScore& s, MVGlissando* c, MVPitch* a, MVPitch* b) { s.AttachGlissando(c, a, b); }
     static void Destroy(MVScore& s, MVGlissando* c)
     {
@@ -226,6 +252,7 @@ struct MVConnectionsKind<MVGlissando> {
 template <>
 struct MVConnectionsKind<MVShiftSlide> {
     static MVShiftSlide* Held(const MVPitch& p) { return p.Marks().shiftSlide; }
+    static LVector<MVShiftSlide*>& All(MVScore& s) { return s.shiftSlides; }
     static void Attach(MVScore& s, MVShiftSlide* c, MVPitch* a, MVPitch* b) { s.AttachShiftSlide(c, a, b); }
     // The score has no destruction of its own for shift slides.
     static void Destroy(MVScore& s, MVShiftSlide* c)
@@ -239,6 +266,7 @@ struct MVConnectionsKind<MVShiftSlide> {
 template <>
 struct MVConnectionsKind<MVStringArticulation> {
     static MVStringArticulation* Held(const MVPitch& p) { return p.Marks().stringArticulation; }
+    static LVector<MVStringArticulation*>& All(MVScore& s) { return s.stringArticulations; }
     static void Attach(MVScore& s, MVStringArticulation* c, MVPitch* a, MVPitch* b)
     {
         s.AttachStringArticulation(c, a, b);
@@ -250,6 +278,7 @@ template <class C, class Loaded>
 void MVConnectionsBind(MVScore& score, LVector<Loaded>& records, const LVector<MVLoadedNote>& notes)
 {
     using K = MVConnectionsKind<C>;
+    LVector<C*> drop;
     for (Loaded& record : records) {
         C* c = record.connection;
         if (!c || c->start || c->end)
@@ -262,9 +291,12 @@ void MVConnectionsBind(MVScore& score, LVector<Loaded>& records, const LVector<M
             K::Attach(score, c, start, end);
         if (c->start == start && start && c->end == end)
             continue;
-        K::Destroy(score, c);
+        // Refused before anything was bound: nothing points at it.
         record.connection = nullptr;
+        if (!drop.Add(c))
+            K::Destroy(score, c);
     }
+    MVConnectionsDrop(K::All(score), drop);
 }
 
 // Reads the record list of a pitch connection chunk: read(record, child)
@@ -355,18 +387,11 @@ void MVWriteSlurs(MVScore& score, Writer& writer)
 {
     writer.StartContainer(kMVChunkSlurs);
     MVConnectionsWalk(score, [&writer](MVBaseNote& element) {
-        const LVector<MVSlur*>& slurs = element.Marks().slurs;
-        for (uint64_t i = 0; i < slurs.GetCount(); ++i) {
-            const MVSlur* slur = slurs[i];
-            if (!slur || slur->start != &element)
-                continue;
-            // Listed twice, written once.
-            bool seen = false;
-            for (uint64_t k = 0; k < i && !seen; ++k)
-                seen = slurs[k] == slur;
-            if (!seen)
+        // A slur is listed once by each of its two different ends: from
+        // its start it is written once.
+        for (const MVSlur* slur : element.Marks().slurs)
+            if (slur && slur->start == &element)
                 MVWriteSlur(slur, writer);
-        }
     });
     writer.EndContainer(kMVChunkSlurs);
 }
@@ -551,6 +576,7 @@ void MVReadStringArticulations(MVScore& score, LSDFReader<S>& reader, LSDFReader
 
 void MVBindLoadedSlurs(MVScore& score, LVector<MVLoadedSlur>& slurs, const LVector<MVLoadedNote>& notes)
 {
+    LVector<MVSlur*> drop;
     for (MVLoadedSlur& record : slurs) {
         MVSlur* slur = record.slur;
         if (!slur || slur->start || slur->end)
@@ -562,9 +588,11 @@ void MVBindLoadedSlurs(MVScore& score, LVector<MVLoadedSlur>& slurs, const LVect
             score.AttachSlur(slur, start, end);
         if (start && slur->start == start && slur->end == end)
             continue;
-        score.DestroySlur(slur);
         record.slur = nullptr;
+        if (!drop.Add(slur))
+            score.DestroySlur(slur);
     }
+    MVConnectionsDrop(score.slurs, drop);
 }
 
 void MVBindLoadedGlissandos(MVScore& score, LVector<MVLoadedGlissando>& glissandi, const LVector<MVLoadedNote>& notes)

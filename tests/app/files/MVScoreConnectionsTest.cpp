@@ -382,6 +382,8 @@ TEST(MVScoreConnections, CraftedConnections)
           slur({Int(0x2702, 1), Int(0x2703, 1)}), slur({Int(0x2702, 0), Int(0x2703, 2)}),
           slur({Int(0x2702, 0)}), Int(0x2701, 5)},
          0, nullptr},
+        {"slur running backwards, across the notes' order", 0x2700,
+         {slur({Int(0x2702, 1), Int(0x2703, 0), Int(0x2704, 1)})}, 1, nullptr},
         {"slur with unknown, short and mistyped fields", 0x2700,
          {slur({Int(0x7777, 1), Short(0x2702, 2), Int(0x2702, 0), Float(0x2703, 1.0f), Int(0x2703, 3),
                 Int(0x2704, 7), Short(0x2705, 2), Record(0x2706, {Int(0x2702, 1)})})},
@@ -447,6 +449,46 @@ TEST(MVScoreConnections, CraftedConnections)
         again.CommitChange();
         EXPECT_EQ(Dump(again), Dump(loaded));
     }
+}
+
+TEST(MVScoreConnections, ManyBrokenRecordsAreAllDropped)
+{
+    // Each kind's chunk full of records that name nothing, among a few
+    // good ones: every broken one leaves the score, in one pass.
+    Rich rich = MakeRich();
+    const Bytes frame = Save(*rich.score);
+    std::vector<Walked> top;
+    ASSERT_TRUE(Walk(frame, 24, frame.size() - 4, top, 0));
+    const uint16_t ids[] = {0x2700, 0x3100, 0x3500, 0x3507};
+    const uint16_t records[] = {0x2701, 0x3101, 0x3501, 0x3508};
+    const uint16_t fields[] = {0x2702, 0x3103, 0x3503, 0x350B};
+    const uint16_t types[] = {0x2705, 0x3102, 0x3502, 0x3509};
+    std::vector<std::pair<uint16_t, Bytes>> chunks;
+    for (int k = 0; k < 4; ++k) {
+        const Walked* kept = Top(top, ids[k]);
+        ASSERT_NE(kept, nullptr);
+        Bytes payload(frame.begin() + static_cast<long>(kept->start),
+                      frame.begin() + static_cast<long>(kept->start + kept->length));
+        const Bytes broken = Container(records[k], {Int(types[k], 1), Int(fields[k], 1 << 30)});
+        for (int i = 0; i < 20000; ++i)
+            payload.insert(payload.end(), broken.begin(), broken.end());
+        Bytes chunk;
+        PutLE(chunk, ids[k], 2);
+        PutLE(chunk, 0, 2);
+        PutLE(chunk, payload.size(), 8);
+        chunk.insert(chunk.end(), payload.begin(), payload.end());
+        chunks.emplace_back(ids[k], chunk);
+    }
+    Folder folder;
+    MVScore loaded;
+    ASSERT_EQ(LoadBytes(folder, Replace(frame, chunks), loaded), 1);
+    EXPECT_EQ(loaded.slurs.GetCount(), 5u);
+    EXPECT_EQ(loaded.glissandi.GetCount(), 2u);
+    EXPECT_EQ(loaded.shiftSlides.GetCount(), 2u);
+    EXPECT_EQ(loaded.stringArticulations.GetCount(), 2u);
+    loaded.CommitChange();
+    loaded.szFilePath[0] = 0;
+    EXPECT_TRUE(Save(loaded) == frame);
 }
 
 TEST(MVScoreConnections, CraftedLyrics)
