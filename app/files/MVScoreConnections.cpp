@@ -490,7 +490,7 @@ template <class S>
 void MVReadGlissandos(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk,
                       LVector<MVLoadedGlissando>& glissandi)
 {
-    MVConnectionsReadList<MVGlissando>(score, reader, chunk, glissandi, [&](MVLoadedGlissando& record, LSDFReaderChunk<S>& child) {
+    auto read = [&](MVLoadedGlissando& record, LSDFReaderChunk<S>& child) {
         int32_t type = -1;
         for (LSDFReaderChunkIterator<S> f(reader, child); f.IsValid(); f.StartNextChunk()) {
             LSDFReaderChunk<S>& field = f.GetChunk();
@@ -503,14 +503,15 @@ void MVReadGlissandos(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>&
             return false;
         record.connection = score.CreateGlissando(static_cast<MVGlissandoType>(type));
         return record.connection != nullptr;
-    });
+    };
+    MVConnectionsReadList<MVGlissando>(score, reader, chunk, glissandi, read);
 }
 
 template <class S>
 void MVReadShiftSlides(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk,
                        LVector<MVLoadedShiftSlide>& slides)
 {
-    MVConnectionsReadList<MVShiftSlide>(score, reader, chunk, slides, [&](MVLoadedShiftSlide& record, LSDFReaderChunk<S>& child) {
+    auto read = [&](MVLoadedShiftSlide& record, LSDFReaderChunk<S>& child) {
         bool symbol = false;
         for (LSDFReaderChunkIterator<S> f(reader, child); f.IsValid(); f.StartNextChunk()) {
             LSDFReaderChunk<S>& field = f.GetChunk();
@@ -524,52 +525,52 @@ void MVReadShiftSlides(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>
         }
         record.connection = score.CreateShiftSlide(symbol);
         return record.connection != nullptr;
-    });
+    };
+    MVConnectionsReadList<MVShiftSlide>(score, reader, chunk, slides, read);
 }
 
 template <class S>
 void MVReadStringArticulations(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk,
                                LVector<MVLoadedStringArticulation>& articulations)
 {
-    MVConnectionsReadList<MVStringArticulation>(
-        score, reader, chunk, articulations, [&](MVLoadedStringArticulation& record, LSDFReaderChunk<S>& child) {
-            int32_t type = -1;
-            bool symbol = false;
-            int32_t orientation = MVOrientationAuto;
-            for (LSDFReaderChunkIterator<S> f(reader, child); f.IsValid(); f.StartNextChunk()) {
-                LSDFReaderChunk<S>& field = f.GetChunk();
-                bool b = false;
-                switch (field.GetID()) {
-                case kMVStringArticulationType:
-                    MVConnectionsInt(field, type);
-                    break;
-                case kMVStringArticulationSymbol:
-                    if (MVConnectionsBool(field, b))
-                        symbol = b;
-                    break;
-                case kMVStringArticulationOrientation:
-                    MVConnectionsInt(field, orientation);
-                    break;
-                default:
-                    if (!MVConnectionsIndexField(field, kMVStringArticulationIds, record))
-                        field.Skip();
-                }
+    auto read = [&](MVLoadedStringArticulation& record, LSDFReaderChunk<S>& child) {
+        int32_t type = -1;
+        bool symbol = false;
+        int32_t orientation = MVOrientationAuto;
+        for (LSDFReaderChunkIterator<S> f(reader, child); f.IsValid(); f.StartNextChunk()) {
+            LSDFReaderChunk<S>& field = f.GetChunk();
+            bool b = false;
+            switch (field.GetID()) {
+            case kMVStringArticulationType:
+                MVConnectionsInt(field, type);
+                break;
+            case kMVStringArticulationSymbol:
+                if (MVConnectionsBool(field, b))
+                    symbol = b;
+                break;
+            case kMVStringArticulationOrientation:
+                MVConnectionsInt(field, orientation);
+                break;
+            default:
+                if (!MVConnectionsIndexField(field, kMVStringArticulationIds, record))
+                    field.Skip();
             }
-            if (type != MVStringArticulationHammerOn && type != MVStringArticulationPullOff)
-                return false;
-            MVStringArticulation* a =
-                score.CreateStringArticulation(static_cast<MVStringArticulationType>(type), symbol);
-            if (!a)
-                return false;
-            if (MVConnectionsSide(orientation)) {
-                if (a->placement != orientation)
-                    score.bLayoutDirty = true;
-                a->placement = static_cast<MVOrientation>(orientation);
-                a->bPlacementSet = true;
-            }
-            record.connection = a;
-            return true;
-        });
+        }
+        if (type != MVStringArticulationHammerOn && type != MVStringArticulationPullOff)
+            return false;
+        MVStringArticulation* a = score.CreateStringArticulation(static_cast<MVStringArticulationType>(type), symbol);
+        if (!a)
+            return false;
+        if (MVConnectionsSide(orientation)) {
+            if (a->placement != orientation)
+                score.bLayoutDirty = true;
+            a->placement = static_cast<MVOrientation>(orientation);
+            a->bPlacementSet = true;
+        }
+        record.connection = a;
+        return true;
+    };
+    MVConnectionsReadList<MVStringArticulation>(score, reader, chunk, articulations, read);
 }
 
 // --- Binding ---------------------------------------------------------------

@@ -361,9 +361,9 @@ TEST(MVScoreConnections, CraftedConnections)
         std::vector<Chunk> f;
         if (id != 0x3501)
             f.push_back(Int(static_cast<uint16_t>(base - (id == 0x3101 ? 1 : 2)), type));
-        for (Chunk c : {Int(base, sn), Int(static_cast<uint16_t>(base + 1), en), Int(static_cast<uint16_t>(base + 2), sp),
-                        Int(static_cast<uint16_t>(base + 3), ep)})
-            f.push_back(c);
+        const int32_t values[] = {sn, en, sp, ep};
+        for (uint16_t k = 0; k < 4; ++k)
+            f.push_back(Int(static_cast<uint16_t>(base + k), values[k]));
         f.insert(f.end(), more.begin(), more.end());
         return Record(id, f);
     };
