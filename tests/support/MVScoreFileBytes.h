@@ -217,6 +217,43 @@ inline int LoadBytes(const Folder& folder, const Bytes& bytes, MVScore& score)
 
 inline Chunk Bool(uint16_t id, bool v) { return {id, 1, Bytes{static_cast<unsigned char>(v ? 1 : 0)}}; }
 
+// The top-level chunks of a whole file.
+inline std::vector<Walked> TopChunks(const Bytes& b)
+{
+    std::vector<Walked> top;
+    EXPECT_TRUE(b.size() >= 28 && Walk(b, 24, b.size() - 4, top, 0));
+    return top;
+}
+
+// The first of the chunks with the id; null when there is none.
+inline const Walked* Top(const std::vector<Walked>& chunks, uint16_t id)
+{
+    for (const Walked& c : chunks)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+inline const Walked* Child(const Walked& chunk, uint16_t id) { return Top(chunk.children, id); }
+
+// The ids of a chunk's children, in file order.
+inline std::vector<uint16_t> Ids(const Walked& chunk)
+{
+    std::vector<uint16_t> ids;
+    for (const Walked& c : chunk.children)
+        ids.push_back(c.id);
+    return ids;
+}
+
+// The int32 field of the id in a record.
+inline int32_t IntField(const Bytes& b, const Walked& record, uint16_t id)
+{
+    if (const Walked* c = Child(record, id))
+        return static_cast<int32_t>(LoadLE(b, c->start, 4));
+    ADD_FAILURE() << "no field 0x" << std::hex << id;
+    return -99;
+}
+
 // Where two files first differ, as the path of chunk ids down to the
 // innermost chunk holding that byte; empty when they are equal.
 inline std::string FirstDifference(const Bytes& a, const Bytes& b)

@@ -101,14 +101,6 @@ std::unique_ptr<MVScore> MakeRichScore()
     return score;
 }
 
-std::vector<uint16_t> Ids(const Walked& chunk)
-{
-    std::vector<uint16_t> ids;
-    for (const Walked& c : chunk.children)
-        ids.push_back(c.id);
-    return ids;
-}
-
 float FloatAt(const Bytes& b, size_t at)
 {
     const uint32_t bits = static_cast<uint32_t>(LoadLE(b, at, 4));

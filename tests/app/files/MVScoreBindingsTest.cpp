@@ -79,29 +79,6 @@ void ReadFromFile(const Bytes& bytes, Body body)
     ReadFirst(reader, body);
 }
 
-std::vector<Walked> TopChunks(const Bytes& b)
-{
-    std::vector<Walked> top;
-    EXPECT_TRUE(Walk(b, 24, b.size() - 4, top, 0));
-    return top;
-}
-
-std::vector<uint16_t> Ids(const Walked& chunk)
-{
-    std::vector<uint16_t> ids;
-    for (const Walked& c : chunk.children)
-        ids.push_back(c.id);
-    return ids;
-}
-
-const Walked* Child(const Walked& chunk, uint16_t id)
-{
-    for (const Walked& c : chunk.children)
-        if (c.id == id)
-            return &c;
-    return nullptr;
-}
-
 int32_t IntAt(const Bytes& b, const Walked& c) { return static_cast<int32_t>(LoadLE(b, c.start, 4)); }
 
 MVLoadedCellBinding ReadBindingFromMemory(const Bytes& file)

@@ -152,37 +152,6 @@ std::unique_ptr<Base> MakeRich()
     return f;
 }
 
-std::vector<Walked> TopChunks(const Bytes& b)
-{
-    std::vector<Walked> top;
-    EXPECT_TRUE(Walk(b, 24, b.size() - 4, top, 0));
-    return top;
-}
-
-const Walked* Top(const std::vector<Walked>& top, uint16_t id)
-{
-    for (const Walked& c : top)
-        if (c.id == id)
-            return &c;
-    return nullptr;
-}
-
-const Walked* Child(const Walked& chunk, uint16_t id)
-{
-    for (const Walked& c : chunk.children)
-        if (c.id == id)
-            return &c;
-    return nullptr;
-}
-
-std::vector<uint16_t> Ids(const Walked& chunk)
-{
-    std::vector<uint16_t> ids;
-    for (const Walked& c : chunk.children)
-        ids.push_back(c.id);
-    return ids;
-}
-
 template <class T>
 uint64_t Count(const LList<T>& list)
 {

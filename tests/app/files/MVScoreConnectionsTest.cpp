@@ -138,56 +138,13 @@ Rich MakeRich()
     return r;
 }
 
-const Walked* Top(const std::vector<Walked>& top, uint16_t id)
+// The file with each of the top-level chunks (whole, header included) in
+// place of its namesake.
+Bytes Replace(Bytes file, const std::vector<std::pair<uint16_t, Bytes>>& chunks)
 {
-    for (const Walked& c : top)
-        if (c.id == id)
-            return &c;
-    return nullptr;
-}
-
-std::vector<uint16_t> Ids(const Walked& chunk)
-{
-    std::vector<uint16_t> ids;
-    for (const Walked& c : chunk.children)
-        ids.push_back(c.id);
-    return ids;
-}
-
-int32_t IntField(const Bytes& b, const Walked& record, uint16_t id)
-{
-    for (const Walked& c : record.children)
-        if (c.id == id)
-            return static_cast<int32_t>(LoadLE(b, c.start, 4));
-    ADD_FAILURE() << "no field 0x" << std::hex << id;
-    return -99;
-}
-
-// The file with each top-level chunk of a given id replaced by the bytes
-// given (a whole chunk, header included); the rest as it was.
-Bytes Replace(const Bytes& file, const std::vector<std::pair<uint16_t, Bytes>>& chunks)
-{
-    std::vector<Walked> top;
-    EXPECT_TRUE(Walk(file, 24, file.size() - 4, top, 0));
-    Bytes payload;
-    for (const Walked& c : top) {
-        const Bytes* with = nullptr;
-        for (const auto& [id, bytes] : chunks)
-            if (id == c.id)
-                with = &bytes;
-        if (with)
-            payload.insert(payload.end(), with->begin(), with->end());
-        else
-            payload.insert(payload.end(), file.begin() + static_cast<long>(c.start - 12),
-                           file.begin() + static_cast<long>(c.start + c.length));
-    }
-    Bytes out(file.begin(), file.begin() + 12);
-    PutLE(out, 0, 2);
-    PutLE(out, 0, 2);
-    PutLE(out, payload.size(), 8);
-    out.insert(out.end(), payload.begin(), payload.end());
-    out.insert(out.end(), {'l', 's', 'd', 'f'});
-    return out;
+    for (const auto& [id, bytes] : chunks)
+        file = ReplaceTopChunk(file, bytes);
+    return file;
 }
 
 // A field of the right id and type whose payload is too short.

@@ -146,23 +146,6 @@ std::string DumpNotes(const MVScore& score)
     return o.str();
 }
 
-std::vector<uint16_t> Ids(const Walked& chunk)
-{
-    std::vector<uint16_t> ids;
-    for (const Walked& c : chunk.children)
-        ids.push_back(c.id);
-    return ids;
-}
-
-int32_t IntField(const Bytes& b, const Walked& record, uint16_t id)
-{
-    for (const Walked& c : record.children)
-        if (c.id == id)
-            return static_cast<int32_t>(LoadLE(b, c.start, 4));
-    ADD_FAILURE() << "no field 0x" << std::hex << id;
-    return -99;
-}
-
 bool BoolField(const Bytes& b, const Walked& record, uint16_t id)
 {
     for (const Walked& c : record.children)

@@ -90,29 +90,6 @@ std::unique_ptr<Base> MakeRich()
     return f;
 }
 
-std::vector<Walked> TopChunks(const Bytes& b)
-{
-    std::vector<Walked> top;
-    EXPECT_TRUE(Walk(b, 24, b.size() - 4, top, 0));
-    return top;
-}
-
-const Walked* Child(const std::vector<Walked>& chunks, uint16_t id)
-{
-    for (const Walked& c : chunks)
-        if (c.id == id)
-            return &c;
-    return nullptr;
-}
-
-std::vector<uint16_t> Ids(const Walked& chunk)
-{
-    std::vector<uint16_t> ids;
-    for (const Walked& c : chunk.children)
-        ids.push_back(c.id);
-    return ids;
-}
-
 // Marks in the score's vectors, and those of them in a cell.
 uint64_t CountMarks(const MVScore& s)
 {
@@ -180,7 +157,7 @@ TEST(MVScoreRangeMarks, RichRoundTrip)
     const uint16_t kinds[] = {0x2B00, 0x2F00, 0x2F20, 0x3510, 0x3513};
     const size_t counts[] = {3, 2, 2, 2, 1};
     for (size_t k = 0; k < std::size(kinds); ++k) {
-        const Walked* chunk = Child(top, kinds[k]);
+        const Walked* chunk = Top(top, kinds[k]);
         ASSERT_NE(chunk, nullptr) << std::hex << kinds[k];
         EXPECT_EQ(chunk->children.size(), counts[k]) << std::hex << kinds[k];
         ExpectFieldLengths(first, *chunk);
@@ -211,20 +188,20 @@ TEST(MVScoreRangeMarks, RecordFields)
     auto f = MakeRich();
     const Bytes bytes = Save(*f->score);
     const std::vector<Walked> top = TopChunks(bytes);
-    const Walked& hairpin = Child(top, 0x2B00)->children[0];
+    const Walked& hairpin = Top(top, 0x2B00)->children[0];
     ASSERT_EQ(Ids(hairpin), (std::vector<uint16_t>{0x2B02, 0x2B10}));
     ASSERT_EQ(hairpin.children[1].children.size(), 2u);
     const std::vector<uint16_t> point = {0x2B12, 0x2B13, 0x2B14, 0x2B15, 0x2B16, 0x2B17, 0x2B18};
     EXPECT_EQ(Ids(hairpin.children[1].children[0]), point);
     EXPECT_EQ(Ids(hairpin.children[1].children[1]), point);
-    const Walked& unbound = Child(top, 0x2B00)->children[1].children[1].children[0];
+    const Walked& unbound = Top(top, 0x2B00)->children[1].children[1].children[0];
     EXPECT_EQ(Ids(unbound), std::vector<uint16_t>(point.begin(), point.end() - 1));
     const struct {
         uint16_t chunk, record, type;
     } lines[] = {{0x2F00, 0x2F01, 0x2F02}, {0x2F20, 0x2F21, 0x2F22}, {0x3510, 0x3511, 0x3512}, {0x3513, 0x3514, 0x3515}};
     for (const auto& k : lines) {
         SCOPED_TRACE(testing::Message() << std::hex << k.chunk);
-        const Walked& record = Child(top, k.chunk)->children[0];
+        const Walked& record = Top(top, k.chunk)->children[0];
         EXPECT_EQ(record.id, k.record);
         ASSERT_EQ(Ids(record), (std::vector<uint16_t>{k.type, 0x1620}));
         EXPECT_EQ(Ids(record.children[1]), (std::vector<uint16_t>{0x1621, 0x1621}));
@@ -238,7 +215,7 @@ TEST(MVScoreRangeMarks, MemoryReaderReadsTheRecords)
     auto f = MakeRich();
     const Bytes file = Save(*f->score);
     const std::vector<Walked> top = TopChunks(file);
-    const Walked& octaves = *Child(top, 0x2F00);
+    const Walked& octaves = *Top(top, 0x2F00);
     const Bytes one = File({{0x2F00, 0, Bytes(file.begin() + static_cast<long>(octaves.start),
                                               file.begin() + static_cast<long>(octaves.start + octaves.length))}});
     LInputStreamBuffer stream;

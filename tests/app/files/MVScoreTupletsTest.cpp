@@ -110,28 +110,6 @@ std::unique_ptr<MVScore> MakeSpanScore()
     return score;
 }
 
-// The file with its top-level chunk id replaced by chunk.
-Bytes WithTopChunk(const Bytes& file, uint16_t id, const Bytes& chunk)
-{
-    std::vector<Walked> top;
-    EXPECT_TRUE(Walk(file, 24, file.size() - 4, top, 0));
-    Bytes payload;
-    for (const Walked& c : top) {
-        if (c.id == id)
-            payload.insert(payload.end(), chunk.begin(), chunk.end());
-        else
-            payload.insert(payload.end(), file.begin() + static_cast<long>(c.start - 12),
-                           file.begin() + static_cast<long>(c.start + c.length));
-    }
-    Bytes out(file.begin(), file.begin() + 12);
-    PutLE(out, 0, 2);
-    PutLE(out, 0, 2);
-    PutLE(out, payload.size(), 8);
-    out.insert(out.end(), payload.begin(), payload.end());
-    out.insert(out.end(), {'l', 's', 'd', 'f'});
-    return out;
-}
-
 uint32_t CountTuplets(const MVScore& s)
 {
     uint32_t n = 0;
@@ -218,7 +196,7 @@ TEST(MVScoreTuplets, DisplayValuesCountOnlyWhereTheFlagsSetThem)
         fields.insert(fields.end(), c.extra.begin(), c.extra.end());
         Folder folder;
         MVScore loaded;
-        ASSERT_EQ(LoadBytes(folder, WithTopChunk(base, 0x2C00, Container(0x2C00, {Record(0x2C01, fields)})), loaded),
+        ASSERT_EQ(LoadBytes(folder, ReplaceTopChunk(base, Container(0x2C00, {Record(0x2C01, fields)})), loaded),
                   1);
         const MVTuplet* t = FirstTuplet(loaded);
         ASSERT_NE(t, nullptr);
@@ -281,7 +259,7 @@ TEST(MVScoreTuplets, CraftedTupletsAreRefusedAndFreed)
         Folder folder;
         MVScore loaded;
         const Bytes chunk = Container(0x2C00, {Int(0x2C01, 5), Record(0x2C01, c.fields), Record(0x2C7E, {})});
-        ASSERT_EQ(LoadBytes(folder, WithTopChunk(base, 0x2C00, chunk), loaded), 1);
+        ASSERT_EQ(LoadBytes(folder, ReplaceTopChunk(base, chunk), loaded), 1);
         EXPECT_EQ(CountTuplets(loaded), c.tuplets);
         if (const MVTuplet* t = FirstTuplet(loaded)) {
             EXPECT_EQ(t->actual, 3u);
@@ -384,7 +362,7 @@ TEST(MVScoreTuplets, CraftedSimiles)
         SCOPED_TRACE(c.name);
         Folder folder;
         MVScore loaded;
-        ASSERT_EQ(LoadBytes(folder, WithTopChunk(base, 0x2E00, Container(0x2E00, c.records)), loaded), 1);
+        ASSERT_EQ(LoadBytes(folder, ReplaceTopChunk(base, Container(0x2E00, c.records)), loaded), 1);
         std::vector<std::pair<uint32_t, uint32_t>> kept;
         for (const MVSimile* m = loaded.similes.GetHead(); m; m = m->next) {
             kept.emplace_back(m->cell->bar->index, m->cell->stave->index);
@@ -427,7 +405,7 @@ TEST(MVScoreTuplets, CraftedVoltaBrackets)
         SCOPED_TRACE(c.name);
         Folder folder;
         MVScore loaded;
-        ASSERT_EQ(LoadBytes(folder, WithTopChunk(base, 0x3600, Container(0x3600, c.records)), loaded), 1);
+        ASSERT_EQ(LoadBytes(folder, ReplaceTopChunk(base, Container(0x3600, c.records)), loaded), 1);
         std::vector<std::pair<uint32_t, uint32_t>> kept;
         for (const MVVoltaBracket* b = loaded.voltaBrackets.GetHead(); b; b = b->next) {
             ASSERT_TRUE(b->startBar && b->endBar);
