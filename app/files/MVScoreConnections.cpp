@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/files/MVScoreFields.h"
 #include "app/files/MVScoreFileChunks.h"
 #include "app/model/MVArrayUtil.h"
 #include "app/model/MVBar.h"
@@ -136,35 +137,6 @@ void MVConnectionsWalk(MVScore& score, Visit visit)
 
 // --- Reading -------------------------------------------------------------------
 
-template <class S>
-bool MVConnectionsRecord(LSDFReaderChunk<S>& chunk)
-{
-    if (chunk.IsContainer())
-        return true;
-    chunk.Skip();
-    return false;
-}
-
-template <class S>
-bool MVConnectionsInt(LSDFReaderChunk<S>& chunk, int32_t& value)
-{
-    if (chunk.GetType() != kLSDFTypeInt) {
-        chunk.Skip();
-        return false;
-    }
-    return chunk.ReadInt(value);
-}
-
-template <class S>
-bool MVConnectionsBool(LSDFReaderChunk<S>& chunk, bool& value)
-{
-    if (chunk.GetType() != kLSDFTypeBool) {
-        chunk.Skip();
-        return false;
-    }
-    return chunk.ReadBool(value);
-}
-
 // One of the four index fields of a pitch connection record; false for
 // any other id.
 template <class S, class C>
@@ -179,7 +151,7 @@ bool MVConnectionsIndexField(LSDFReaderChunk<S>& field, const MVConnectionsPitch
                                              : nullptr;
     if (!target)
         return false;
-    MVConnectionsInt(field, *target);
+    MVReadIntField(field, *target);
     return true;
 }
 
@@ -305,12 +277,12 @@ template <class C, class S, class Loaded, class Read>
 void MVConnectionsReadList(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, LVector<Loaded>& out,
                            Read read)
 {
-    if (!MVConnectionsRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
         LSDFReaderChunk<S>& child = it.GetChunk();
         // A record that is no container names no pitches: nothing to make.
-        if (!MVConnectionsRecord(child))
+        if (!MVIsRecord(child))
             continue;
         Loaded record;
         if (!read(record, child))
@@ -435,12 +407,12 @@ void MVWriteStringArticulations(MVScore& score, Writer& writer)
 template <class S>
 void MVReadSlurs(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, LVector<MVLoadedSlur>& slurs)
 {
-    if (!MVConnectionsRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
         LSDFReaderChunk<S>& child = it.GetChunk();
         // A record that is no container names no notes: nothing to make.
-        if (!MVConnectionsRecord(child))
+        if (!MVIsRecord(child))
             continue;
         MVLoadedSlur record;
         int32_t orientation = MVOrientationAuto;
@@ -449,16 +421,16 @@ void MVReadSlurs(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chun
             LSDFReaderChunk<S>& field = f.GetChunk();
             switch (field.GetID()) {
             case kMVSlurStart:
-                MVConnectionsInt(field, record.startNoteIndex);
+                MVReadIntField(field, record.startNoteIndex);
                 break;
             case kMVSlurEnd:
-                MVConnectionsInt(field, record.endNoteIndex);
+                MVReadIntField(field, record.endNoteIndex);
                 break;
             case kMVSlurOrientation:
-                MVConnectionsInt(field, orientation);
+                MVReadIntField(field, orientation);
                 break;
             case kMVSlurFlag:
-                MVConnectionsInt(field, flag);
+                MVReadIntField(field, flag);
                 break;
             default:
                 field.Skip();
@@ -495,7 +467,7 @@ void MVReadGlissandos(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>&
         for (LSDFReaderChunkIterator<S> f(reader, child); f.IsValid(); f.StartNextChunk()) {
             LSDFReaderChunk<S>& field = f.GetChunk();
             if (field.GetID() == kMVGlissandoType)
-                MVConnectionsInt(field, type);
+                MVReadIntField(field, type);
             else if (!MVConnectionsIndexField(field, kMVGlissandoIds, record))
                 field.Skip();
         }
@@ -517,7 +489,7 @@ void MVReadShiftSlides(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>
             LSDFReaderChunk<S>& field = f.GetChunk();
             bool b = false;
             if (field.GetID() == kMVShiftSlideSymbol) {
-                if (MVConnectionsBool(field, b))
+                if (MVReadBoolField(field, b))
                     symbol = b;
             } else if (!MVConnectionsIndexField(field, kMVShiftSlideIds, record)) {
                 field.Skip();
@@ -542,14 +514,14 @@ void MVReadStringArticulations(MVScore& score, LSDFReader<S>& reader, LSDFReader
             bool b = false;
             switch (field.GetID()) {
             case kMVStringArticulationType:
-                MVConnectionsInt(field, type);
+                MVReadIntField(field, type);
                 break;
             case kMVStringArticulationSymbol:
-                if (MVConnectionsBool(field, b))
+                if (MVReadBoolField(field, b))
                     symbol = b;
                 break;
             case kMVStringArticulationOrientation:
-                MVConnectionsInt(field, orientation);
+                MVReadIntField(field, orientation);
                 break;
             default:
                 if (!MVConnectionsIndexField(field, kMVStringArticulationIds, record))

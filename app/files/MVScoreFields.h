@@ -6,6 +6,7 @@
 // value out of the given range, or a float that is not finite, leaves the
 // target as it was.
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -38,7 +39,7 @@ bool MVReadIntField(LSDFReaderChunk<S>& chunk, int32_t& value, int32_t low, int3
 }
 
 template <class S>
-bool MVReadFloatField(LSDFReaderChunk<S>& chunk, float& value, float low, float high)
+bool MVReadFloatField(LSDFReaderChunk<S>& chunk, float& value, float low = -FLT_MAX, float high = FLT_MAX)
 {
     if (chunk.GetType() != kLSDFTypeFloat) {
         chunk.Skip();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/files/MVScoreFields.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
 
@@ -35,35 +36,6 @@ constexpr int32_t kMVLyricLastStyle = 15;
 bool MVLyricWritten(const MVLyric* lyric)
 {
     return lyric && !lyric->text.IsEmpty() && lyric->text.GetString()[0] != 0;
-}
-
-template <class S>
-bool MVLyricsRecord(LSDFReaderChunk<S>& chunk)
-{
-    if (chunk.IsContainer())
-        return true;
-    chunk.Skip();
-    return false;
-}
-
-template <class S>
-bool MVLyricsInt(LSDFReaderChunk<S>& chunk, int32_t& value)
-{
-    if (chunk.GetType() != kLSDFTypeInt) {
-        chunk.Skip();
-        return false;
-    }
-    return chunk.ReadInt(value);
-}
-
-template <class S>
-bool MVLyricsBool(LSDFReaderChunk<S>& chunk, bool& value)
-{
-    if (chunk.GetType() != kLSDFTypeBool) {
-        chunk.Skip();
-        return false;
-    }
-    return chunk.ReadBool(value);
 }
 
 template <class S>
@@ -108,7 +80,7 @@ void MVLyricsFontField(LSDFReaderChunk<S>& field, uint16_t familyID, uint16_t si
         }
     } else if (id == styleID) {
         int32_t v = 0;
-        if (MVLyricsInt(field, v) && v >= 0 && v <= kMVLyricLastStyle) {
+        if (MVReadIntField(field, v) && v >= 0 && v <= kMVLyricLastStyle) {
             font.style = v;
             font.any = true;
         }
@@ -120,7 +92,7 @@ void MVLyricsFontField(LSDFReaderChunk<S>& field, uint16_t familyID, uint16_t si
 template <class S>
 void MVLyricsReadFont(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, MVLyricFontRead& font)
 {
-    if (!MVLyricsRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk())
         MVLyricsFontField(it.GetChunk(), kMVLyricFontFamily, kMVLyricFontSize, kMVLyricFontStyle, font);
@@ -185,7 +157,7 @@ template <class S>
 MVLoadedLyric MVReadLyric(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk)
 {
     MVLoadedLyric loaded;
-    if (!MVLyricsRecord(chunk))
+    if (!MVIsRecord(chunk))
         return loaded;
     int32_t verse = -1;
     LStringLongTemplate<char> text;
@@ -199,18 +171,18 @@ MVLoadedLyric MVReadLyric(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk
         bool b = false;
         switch (field.GetID()) {
         case kMVLyricVerse:
-            MVLyricsInt(field, verse);
+            MVReadIntField(field, verse);
             break;
         case kMVLyricText:
             if (!MVLyricsText(field, text))
                 text.Empty();
             break;
         case kMVLyricHyphen:
-            if (MVLyricsBool(field, b))
+            if (MVReadBoolField(field, b))
                 hyphen = b;
             break;
         case kMVLyricExtender:
-            if (MVLyricsBool(field, b))
+            if (MVReadBoolField(field, b))
                 extender = b;
             break;
         case kMVChunkCellBinding:
@@ -267,7 +239,7 @@ MVLoadedLyric MVReadLyric(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk
 template <class S>
 void MVReadLyrics(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, LVector<MVLoadedLyric>& lyrics)
 {
-    if (!MVLyricsRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
         LSDFReaderChunk<S>& child = it.GetChunk();
@@ -285,13 +257,13 @@ template <class S>
 void MVReadFreeLyric(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk,
                      LVector<MVLoadedFreeLyric>& lyrics)
 {
-    if (!MVLyricsRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     MVLoadedFreeLyric record;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
         LSDFReaderChunk<S>& field = it.GetChunk();
         if (field.GetID() == kMVFreeLyricVoice) {
-            MVLyricsInt(field, record.voice);
+            MVReadIntField(field, record.voice);
         } else if (field.GetID() == kMVChunkLyric) {
             // A second lyric in one record replaces the first.
             MVLoadedLyric loaded = MVReadLyric(score, reader, field);
@@ -312,7 +284,7 @@ template <class S>
 void MVReadLyrics(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk,
                   LVector<MVLoadedFreeLyric>& lyrics)
 {
-    if (!MVLyricsRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
         LSDFReaderChunk<S>& child = it.GetChunk();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/files/MVScoreFields.h"
 #include "app/files/MVScoreFileChunks.h"
 #include "app/files/MVScoreLyrics.h"
 #include "app/model/MVBar.h"
@@ -85,61 +86,6 @@ float MVOldAccidentalOrigin()
 }
 
 // --- Field helpers: the type is checked before the payload is read ----------
-
-template <class S>
-bool MVNotesInt(LSDFReaderChunk<S>& chunk, int32_t& value)
-{
-    if (chunk.GetType() != kLSDFTypeInt) {
-        chunk.Skip();
-        return false;
-    }
-    return chunk.ReadInt(value);
-}
-
-// A float that is a number; NaN and infinities are damage.
-template <class S>
-bool MVNotesFloat(LSDFReaderChunk<S>& chunk, float& value)
-{
-    if (chunk.GetType() != kLSDFTypeFloat) {
-        chunk.Skip();
-        return false;
-    }
-    float read = 0;
-    if (!chunk.ReadFloat(read) || !std::isfinite(read))
-        return false;
-    value = read;
-    return true;
-}
-
-template <class S>
-bool MVNotesBool(LSDFReaderChunk<S>& chunk, bool& value)
-{
-    if (chunk.GetType() != kLSDFTypeBool) {
-        chunk.Skip();
-        return false;
-    }
-    return chunk.ReadBool(value);
-}
-
-template <class S>
-bool MVNotesRecord(LSDFReaderChunk<S>& chunk)
-{
-    if (chunk.IsContainer())
-        return true;
-    chunk.Skip();
-    return false;
-}
-
-// An int within [low, high]; anything else leaves value as it was.
-template <class S>
-bool MVNotesIntIn(LSDFReaderChunk<S>& chunk, int32_t low, int32_t high, int32_t& value)
-{
-    int32_t v = 0;
-    if (!MVNotesInt(chunk, v) || v < low || v > high)
-        return false;
-    value = v;
-    return true;
-}
 
 // --- Writing --------------------------------------------------------------------
 
@@ -245,66 +191,66 @@ void MVReadPitch(MVScore& score, MVBaseNote& note, LSDFReader<S>& reader, LSDFRe
         bool b = false;
         switch (field.GetID()) {
         case kMVPitchShowName:
-            if (MVNotesBool(field, b)) {
+            if (MVReadBoolField(field, b)) {
                 pitch->bShowName = b;
                 pitch->links[MVPitch::kNameLink].Dirty();
             }
             break;
         case kMVPitchStep:
-            MVNotesInt(field, step);
+            MVReadIntField(field, step);
             break;
         case kMVPitchAccidental:
-            if (MVNotesIntIn(field, MVAccidentalFlat, MVAccidentalDoubleFlat, v)) {
+            if (MVReadIntField(field, v, MVAccidentalFlat, MVAccidentalDoubleFlat)) {
                 pitch->accidental = static_cast<MVAccidentalType>(v);
                 pitch->preferredAccidental = pitch->accidental;
             }
             break;
         case kMVPitchAccidentalOffset:
-            if (MVNotesFloat(field, f))
+            if (MVReadFloatField(field, f))
                 pitch->accidentalOffset = f;
             break;
         case kMVPitchOldAccidentalOffset:
-            if (MVNotesFloat(field, f)) {
+            if (MVReadFloatField(field, f)) {
                 const float origin = MVOldAccidentalOrigin();
                 pitch->accidentalOffset = f > origin ? f - origin : 0;
             }
             break;
         case kMVPitchVelocity:
-            if (MVNotesInt(field, v) && v >= 0)
+            if (MVReadIntField(field, v) && v >= 0)
                 pitch->velocity = v > static_cast<int32_t>(kMVHighestSemitone) ? kMVHighestSemitone
                                                                                 : static_cast<uint32_t>(v);
             break;
         case kMVPitchRestPosition:
-            if (MVNotesInt(field, v)) {
+            if (MVReadIntField(field, v)) {
                 pitch->staffPosition = v;
                 pitch->tabPosition = -1;
             }
             break;
         case kMVPitchStringPosition:
-            if (MVNotesInt(field, v))
+            if (MVReadIntField(field, v))
                 pitch->tabPosition = v < 0 ? -1 : v;
             break;
         case kMVPitchFingering:
-            if (MVNotesIntIn(field, MVFingerPickingNone, kMVLastFingerPicking, v))
+            if (MVReadIntField(field, v, MVFingerPickingNone, kMVLastFingerPicking))
                 pitch->fingering = static_cast<MVFingerPickingType>(v);
             break;
         case kMVPitchNoteHead:
-            if (MVNotesIntIn(field, MVNoteHeadNormal, kMVLastNoteHeadGroup, v))
+            if (MVReadIntField(field, v, MVNoteHeadNormal, kMVLastNoteHeadGroup))
                 pitch->noteHead = static_cast<MVNoteHeadGroup>(v);
             break;
         case kMVPitchParenthesized:
-            if (MVNotesBool(field, b))
+            if (MVReadBoolField(field, b))
                 pitch->bParenthesized = b;
             break;
         case kMVPitchGhost:
-            if (MVNotesBool(field, b))
+            if (MVReadBoolField(field, b))
                 pitch->bGhostNote = b;
             break;
         case kMVPitchTie:
-            MVNotesBool(field, tied);
+            MVReadBoolField(field, tied);
             break;
         case kMVPitchTieDirection:
-            MVNotesIntIn(field, MVOrientationUp, MVOrientationDown, tieDirection);
+            MVReadIntField(field, tieDirection, MVOrientationUp, MVOrientationDown);
             break;
         case kMVPitchBend: {
             // Exactly the thirteen points; any other length is damage.
@@ -370,31 +316,31 @@ bool MVReadNoteValueField(MVScore& score, MVBaseNote& note, LSDFReader<S>& reade
     float f = 0;
     switch (field.GetID()) {
     case kMVNoteType:
-        if (MVNotesIntIn(field, MVNoteTypeDoubleWhole, MVNoteTypeSixtyFourth, v))
+        if (MVReadIntField(field, v, MVNoteTypeDoubleWhole, MVNoteTypeSixtyFourth))
             note.noteType = static_cast<MVNoteType>(v);
         return true;
     case kMVNoteDots:
-        if (MVNotesIntIn(field, 0, kMVMostDots, v)) {
+        if (MVReadIntField(field, v, 0, kMVMostDots)) {
             note.dots = static_cast<uint32_t>(v);
             note.links[MVBaseNote::kOwnLink].Dirty();
         }
         return true;
     case kMVNoteArticulation:
-        if (MVNotesRecord(field))
+        if (MVIsRecord(field))
             MVReadArticulation(score, note, reader, field);
         return true;
     case kMVNoteOrnament:
-        if (MVNotesIntIn(field, MVOrnamentNone, kMVLastOrnament, v))
+        if (MVReadIntField(field, v, MVOrnamentNone, kMVLastOrnament))
             note.ornament = static_cast<MVOrnamentType>(v);
         return true;
     case kMVNoteOrnamentOffset:
-        if (MVNotesFloat(field, f))
+        if (MVReadFloatField(field, f))
             note.ornamentOffset = f;
         return true;
     case kMVNotePitches:
-        if (MVNotesRecord(field)) {
+        if (MVIsRecord(field)) {
             for (LSDFReaderChunkIterator<S> it(reader, field); it.IsValid(); it.StartNextChunk()) {
-                if (it->GetID() == kMVPitchRecord && MVNotesRecord(it.GetChunk()))
+                if (it->GetID() == kMVPitchRecord && MVIsRecord(it.GetChunk()))
                     MVReadPitch(score, note, reader, it.GetChunk());
                 else if (it->GetID() != kMVPitchRecord)
                     it->Skip();
@@ -423,56 +369,56 @@ MVNote* MVReadNoteRecord(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<
         float f = 0;
         switch (field.GetID()) {
         case kMVNoteStave:
-            if (MVNotesInt(field, v))
+            if (MVReadIntField(field, v))
                 entry.staveIndex = static_cast<uint32_t>(v);
             break;
         case kMVNoteBar:
-            if (MVNotesInt(field, v))
+            if (MVReadIntField(field, v))
                 entry.barIndex = static_cast<uint32_t>(v);
             break;
         case kMVNoteVoice:
-            if (MVNotesInt(field, v))
+            if (MVReadIntField(field, v))
                 entry.voice = static_cast<uint32_t>(v);
             break;
         case kMVNotePosition:
-            if (MVNotesFloat(field, f))
+            if (MVReadFloatField(field, f))
                 score.SetNotePosition(note, f);
             break;
         case kMVNoteOldAccent:
-            if (MVNotesInt(field, v) && v >= MVAccentStaccato && v <= kMVLastAccent)
+            if (MVReadIntField(field, v) && v >= MVAccentStaccato && v <= kMVLastAccent)
                 score.SetNoteAccent(note, static_cast<MVAccentType>(v));
             break;
         case kMVNotePauseMark:
-            if (MVNotesRecord(field))
+            if (MVIsRecord(field))
                 MVReadSlotMark<MVPauseMark>(score, *note, reader, field);
             break;
         case kMVNoteArpeggio:
-            if (MVNotesRecord(field))
+            if (MVIsRecord(field))
                 MVReadSlotMark<MVArpeggioMark>(score, *note, reader, field);
             break;
         case kMVNoteSlide:
-            if (MVNotesRecord(field))
+            if (MVIsRecord(field))
                 MVReadSlide(score, *note, reader, field);
             break;
         case kMVNoteTremolo:
             // 6 to 9 mean nothing; the model refuses them and anything
             // past its types.
-            if (MVNotesInt(field, v) && v != MVTremoloNone && MVIsValidTremoloType(v))
+            if (MVReadIntField(field, v) && v != MVTremoloNone && MVIsValidTremoloType(v))
                 score.SetTremolo(note, static_cast<MVTremoloType>(v));
             break;
         case kMVNoteStem:
-            if (MVNotesIntIn(field, MVOrientationUp, MVOrientationAuto, v)) {
+            if (MVReadIntField(field, v, MVOrientationUp, MVOrientationAuto)) {
                 note->stemOrientation = static_cast<MVOrientation>(v);
                 note->fixedStemOrientation = note->stemOrientation;
                 note->bStemFixed = true;
             }
             break;
         case kMVNoteBeam:
-            if (MVNotesIntIn(field, MVOrientationUp, MVOrientationAuto, v))
+            if (MVReadIntField(field, v, MVOrientationUp, MVOrientationAuto))
                 note->beamOrientation = static_cast<MVOrientation>(v);
             break;
         case kMVNoteBeamBreak:
-            if (MVNotesInt(field, v))
+            if (MVReadIntField(field, v))
                 note->beamBreak = v;
             break;
         case kMVNoteLyrics:
@@ -501,11 +447,11 @@ MVGraceNote* MVReadGraceRecord(MVScore& score, LSDFReader<S>& reader, LSDFReader
         switch (field.GetID()) {
         case kMVGraceParent:
             // Kept until the grace note is placed.
-            if (MVNotesInt(field, v))
+            if (MVReadIntField(field, v))
                 grace->fileIndex = v;
             break;
         case kMVGraceType:
-            if (MVNotesIntIn(field, MVGraceAcciaccatura, MVGraceAppoggiatura, v))
+            if (MVReadIntField(field, v, MVGraceAcciaccatura, MVGraceAppoggiatura))
                 grace->graceType = static_cast<MVGraceNoteType>(v);
             break;
         default:
@@ -556,7 +502,7 @@ void MVWriteNoteMark(const MVNoteMark<T>& mark, Writer& writer, uint16_t id)
 template <class T, class S>
 bool MVReadNoteMark(MVNoteMark<T>& mark, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk)
 {
-    if (!MVNotesRecord(chunk))
+    if (!MVIsRecord(chunk))
         return false;
     bool typed = false;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
@@ -565,17 +511,17 @@ bool MVReadNoteMark(MVNoteMark<T>& mark, LSDFReader<S>& reader, LSDFReaderChunk<
         float f = 0;
         switch (field.GetID()) {
         case kMVMarkType:
-            if (MVNotesInt(field, v)) {
+            if (MVReadIntField(field, v)) {
                 mark.type = static_cast<T>(v);
                 typed = true;
             }
             break;
         case kMVMarkOffsetX:
-            if (MVNotesFloat(field, f))
+            if (MVReadFloatField(field, f))
                 mark.xOffset = f;
             break;
         case kMVMarkOffsetY:
-            if (MVNotesFloat(field, f))
+            if (MVReadFloatField(field, f))
                 mark.yOffset = f;
             break;
         default:
@@ -596,7 +542,7 @@ void MVWriteSlideMark(const MVSlideMark& mark, Writer& writer, uint16_t id)
 template <class S>
 bool MVReadSlideMark(MVSlideMark& mark, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk)
 {
-    if (!MVNotesRecord(chunk))
+    if (!MVIsRecord(chunk))
         return false;
     bool typed = false;
     int32_t line = -1;
@@ -605,7 +551,7 @@ bool MVReadSlideMark(MVSlideMark& mark, LSDFReader<S>& reader, LSDFReaderChunk<S
         if (field.GetID() == kMVSlideInner)
             typed = MVReadNoteMark(mark, reader, field);
         else if (field.GetID() == kMVSlideLine)
-            MVNotesInt(field, line);
+            MVReadIntField(field, line);
         else
             field.Skip();
     }
@@ -732,15 +678,15 @@ template <class S>
 void MVReadNotes(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, LVector<MVLoadedNote>& loaded,
                  LVector<MVLoadedLyric>& lyrics)
 {
-    if (!MVNotesRecord(chunk))
+    if (!MVIsRecord(chunk))
         return;
     for (LSDFReaderChunkIterator<S> it(reader, chunk); it.IsValid(); it.StartNextChunk()) {
         LSDFReaderChunk<S>& child = it.GetChunk();
         MVLoadedNote entry;
         entry.voice = 0;
-        if (child.GetID() == kMVNoteRecord && MVNotesRecord(child))
+        if (child.GetID() == kMVNoteRecord && MVIsRecord(child))
             entry.note = MVReadNoteRecord(score, reader, child, entry, lyrics);
-        else if (child.GetID() == kMVGraceRecord && MVNotesRecord(child))
+        else if (child.GetID() == kMVGraceRecord && MVIsRecord(child))
             entry.note = MVReadGraceRecord(score, reader, child);
         else if (child.GetID() != kMVNoteRecord && child.GetID() != kMVGraceRecord)
             child.Skip();
