@@ -1,0 +1,152 @@
+#include "app/commands/MVCommand.h"
+
+#include <cstring>
+#include <new>
+
+#include "library/core/LCharsets.h"
+
+// --- MVGroupCommand --------------------------------------------------------------
+
+MVGroupCommand::MVGroupCommand(const char* name)
+{
+    utf8strlcpy(m_name, name ? name : "", sizeof(m_name));
+    m_members = new (std::nothrow) MVCommand*[kGrowth];
+    m_capacity = m_members ? kGrowth : 0;
+}
+
+MVGroupCommand::~MVGroupCommand()
+{
+    for (uint32_t i = m_count; i-- > 0;)
+        delete m_members[i];
+    delete[] m_members;
+}
+
+unsigned MVGroupCommand::Add(MVCommand* command)
+{
+    if (!command)
+        return kNotAdded;
+    // One slot always stays free.
+    if (m_count + 1 >= m_capacity) {
+        MVCommand** grown = new (std::nothrow) MVCommand*[m_capacity + kGrowth];
+        if (!grown)
+            return kNotAdded;
+        for (uint32_t i = 0; i < m_count; ++i)
+            grown[i] = m_members[i];
+        delete[] m_members;
+        m_members = grown;
+        m_capacity += kGrowth;
+    }
+    m_members[m_count] = command;
+    return m_count++;
+}
+
+void MVGroupCommand::Execute()
+{
+    for (uint32_t i = 0; i < m_count; ++i)
+        m_members[i]->Execute();
+}
+
+void MVGroupCommand::Undo()
+{
+    for (uint32_t i = m_count; i-- > 0;)
+        m_members[i]->Undo();
+}
+
+void MVGroupCommand::NotifyEditor(MVEditorView* view)
+{
+    for (uint32_t i = 0; i < m_count; ++i)
+        m_members[i]->NotifyEditor(view);
+}
+
+// --- MVCommandStack --------------------------------------------------------------
+
+MVCommandStack::~MVCommandStack() { Reset(); }
+
+bool MVCommandStack::Fit(uint32_t wanted)
+{
+    uint32_t fitted = capacity;
+    if (wanted > fitted)
+        fitted += kGrowth;
+    else if (fitted > wanted + kGrowth)
+        fitted -= (fitted - wanted - 1) / kGrowth * kGrowth;
+    if (fitted == capacity)
+        return true;
+    MVCommand** array = new (std::nothrow) MVCommand*[fitted];
+    if (!array)
+        return false;
+    for (uint32_t i = 0; i < count && i < fitted; ++i)
+        array[i] = entries[i];
+    delete[] entries;
+    entries = array;
+    capacity = fitted;
+    return true;
+}
+
+bool MVCommandStack::Add(MVCommand* command)
+{
+    if (!command)
+        return false;
+    if (groupDepth > 0) {
+        // A group closed by a reset or left by an undo takes nothing more:
+        // the command starts an entry of its own.
+        if (m_openGroup && GetCurrent() == m_openGroup)
+            return m_openGroup->Add(command) != MVGroupCommand::kNotAdded;
+        groupDepth = 0;
+        m_openGroup = nullptr;
+    }
+    // Room first, so that a failure changes nothing.
+    if (count == capacity && !Fit(count + 1))
+        return false;
+    int32_t index = currentIndex + 1;
+    for (uint32_t i = static_cast<uint32_t>(index); i < count; ++i) {
+        delete entries[i];
+        entries[i] = nullptr;
+    }
+    count = static_cast<uint32_t>(index);
+    if (maximumDepth > 0 && static_cast<uint32_t>(index) >= maximumDepth) {
+        delete entries[0];
+        for (uint32_t i = 1; i < count; ++i)
+            entries[i - 1] = entries[i];
+        --count;
+        --index;
+    }
+    // Only a shrink is left to do, and a failed one keeps the larger
+    // array.
+    Fit(count + 1);
+    entries[index] = command;
+    count = static_cast<uint32_t>(index) + 1;
+    currentIndex = index;
+    return true;
+}
+
+unsigned MVCommandStack::StartGroup(const char* name)
+{
+    if (groupDepth == 0) {
+        MVGroupCommand* group = new (std::nothrow) MVGroupCommand(name);
+        if (!group || !group->GetCapacity() || !Add(group)) {
+            delete group;
+            return groupDepth;
+        }
+        m_openGroup = group;
+    }
+    return ++groupDepth;
+}
+
+void MVCommandStack::EndGroup()
+{
+    if (groupDepth > 0 && --groupDepth == 0)
+        m_openGroup = nullptr;
+}
+
+void MVCommandStack::Reset()
+{
+    for (uint32_t i = count; i-- > 0;)
+        delete entries[i];
+    delete[] entries;
+    entries = nullptr;
+    currentIndex = -1;
+    count = 0;
+    capacity = 0;
+    groupDepth = 0;
+    m_openGroup = nullptr;
+}

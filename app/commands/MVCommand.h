@@ -1,0 +1,117 @@
+#pragma once
+
+// Every change a user makes to a score is a command: it captures what it
+// needs to make the change and to take it back. The editor view owns one
+// command stack, hands each new command to it, executes it, and walks the
+// stack back and forth for undo and redo. Commands are never merged.
+
+#include <cstdint>
+
+class MVEditorView;
+
+class MVCommand {
+public:
+    MVCommand() = default;
+    MVCommand(const MVCommand&) = delete;
+    MVCommand& operator=(const MVCommand&) = delete;
+    // Frees what the command owns, done or undone.
+    virtual ~MVCommand() = default;
+
+    // The undo label.
+    virtual const char* GetName() const = 0;
+    // Makes the change; again on every redo.
+    virtual void Execute() = 0;
+    virtual void Undo() = 0;
+    // After every Execute and Undo, once the layout and the scene are
+    // rebuilt: the command may move the editor's selection.
+    virtual void NotifyEditor(MVEditorView* view) { (void)view; }
+};
+
+// A command whose execute and undo are one exchange of a kept value with
+// the score's: the command holds the value the score does not have.
+class MVFlipCommand : public MVCommand {
+public:
+    void Execute() override { Flip(); }
+    void Undo() override { Flip(); }
+    virtual void Flip() = 0;
+};
+
+// Commands of one user action, undone and redone as one step under one
+// label.
+class MVGroupCommand : public MVCommand {
+public:
+    static constexpr uint32_t kGrowth = 16;
+    static constexpr uint32_t kNameSize = 260;
+
+    explicit MVGroupCommand(const char* name);
+    // Last added first.
+    ~MVGroupCommand() override;
+
+    static constexpr unsigned kNotAdded = ~0u;
+
+    // Takes ownership; the index of the new member. kNotAdded, with the
+    // command still the caller's, for a null command or when memory ran
+    // out.
+    unsigned Add(MVCommand* command);
+    uint32_t GetCount() const { return m_count; }
+    uint32_t GetCapacity() const { return m_capacity; }
+    MVCommand* GetMember(uint32_t i) const { return i < m_count ? m_members[i] : nullptr; }
+
+    const char* GetName() const override { return m_name; }
+    // First added first.
+    void Execute() override;
+    // Last added first.
+    void Undo() override;
+    void NotifyEditor(MVEditorView* view) override;
+
+private:
+    char m_name[kNameSize] = {};
+    uint32_t m_count = 0;
+    uint32_t m_capacity = 0;
+    MVCommand** m_members = nullptr;
+};
+
+// The history of one score: entries 0 to the current index are done, the
+// ones above it undone and ready for redo.
+class MVCommandStack {
+public:
+    static constexpr uint32_t kGrowth = 16;
+
+    MVCommandStack() = default;
+    MVCommandStack(const MVCommandStack&) = delete;
+    MVCommandStack& operator=(const MVCommandStack&) = delete;
+    ~MVCommandStack();
+
+    // Takes ownership. Inside an open group the command joins the group;
+    // otherwise it becomes the newest entry and the redo entries go. False,
+    // with the command still the caller's and not to be executed, for a
+    // null command or when memory ran out.
+    bool Add(MVCommand* command);
+    // Opens a group; only the outermost one makes an entry and names it.
+    // The new depth.
+    unsigned StartGroup(const char* name);
+    void EndGroup();
+    // Every entry deleted, newest first; no group stays open.
+    void Reset();
+
+    bool CanUndo() const { return currentIndex >= 0; }
+    bool CanRedo() const { return currentIndex + 1 < static_cast<int32_t>(count); }
+    MVCommand* GetEntry(uint32_t i) const { return i < count ? entries[i] : nullptr; }
+    MVCommand* GetCurrent() const { return currentIndex >= 0 ? entries[currentIndex] : nullptr; }
+
+    int32_t currentIndex = -1;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+    // 0 keeps every entry.
+    uint32_t maximumDepth = 0;
+    uint32_t groupDepth = 0;
+    MVCommand** entries = nullptr;
+
+private:
+    // Sets the capacity for count entries; false when memory ran out.
+    bool Fit(uint32_t wanted);
+
+    // Not owned: the group StartGroup made; commands join it only while it
+    // is still the current entry.
+    MVGroupCommand* m_openGroup = nullptr;
+};
