@@ -403,14 +403,15 @@ MVDeletePitchCommand::~MVDeletePitchCommand()
 
 MVCommand* MVDeletePitchExecution(MVScore* score, MVPitch* pitch)
 {
-    if (!score || !pitch || !pitch->note)
+    // A pitch out of the score has nothing to be deleted from.
+    if (!score || !pitch || !pitch->note || !pitch->note->GetVoice())
         return nullptr;
     return new (std::nothrow) MVDeletePitchCommand(score, pitch);
 }
 
 void MVDeletePitchCommand::Execute()
 {
-    if (m_heldPitch || !m_note || m_pitch->note != m_note)
+    if (m_heldPitch || !m_note || m_pitch->note != m_note || !m_voice || m_note->GetVoice() != m_voice)
         return;
     MVNoteCmdPlaceTablatureAccidental(*m_score, *m_pitch, m_note, false, m_accidentalPending, m_relatedPitch,
                                m_relatedAccidental);

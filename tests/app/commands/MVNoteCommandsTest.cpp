@@ -23,12 +23,14 @@ using mvtest::NoteAt;
 
 MVNote* Voice(MVScore& s, unsigned bar, unsigned i) { return NoteAt(s, bar, 0, 0, i); }
 MVNote* Guitar(MVScore& s, unsigned bar, unsigned i) { return NoteAt(s, bar, 1, 0, i); }
+MVPitch* Low(MVNote* n) { return n && !n->pitches.IsEmpty() ? n->pitches[0] : nullptr; }
 
 // The spanners page, with marks bound to the notes the cases delete (each
 // at its note's place, as the tools bind them): in bar 0 a text, a
 // dynamics mark, a chord symbol and a hairpin that starts and ends on note
 // 1 and a tempo change on note 2; tuplets in bars 1, 2 and 4 (nested), a
-// chord with accidentals in bar 5, a grace note in bar 6.
+// chord with accidentals in bar 5, a grace note in bar 6, a slur from bar
+// 7 to a note of bar 8 whose pitch starts a tie.
 std::unique_ptr<MVScore> MakeDeletionFixture()
 {
     std::unique_ptr<MVScore> score = mvtest::MakeSpannersFixture();
@@ -77,6 +79,8 @@ std::unique_ptr<MVScore> MakeDeletionFixture()
     s.AttachPitch(MVScore::CreatePitch(37, MVAccidentalFlat, kMVDefaultVelocity), chord);
     s.AutoPlaceAccidentals(chord, nullptr);
     mvtest::AddGraceNote(s, Voice(s, 6, 0), {mvtest::PitchSpec(41)});
+    mvtest::AttachTestSlur(s, Voice(s, 7, 2), Voice(s, 8, 1));
+    mvtest::GiveTestTie(s, Low(Voice(s, 8, 1)));
     s.bLayoutDirty = true;
     s.CommitChange();
     return score;
@@ -97,8 +101,6 @@ std::string Dump(const MVScore& s, mvtest::ObjectIds& ids)
                           << " staff=" << p->staffPosition << "\n";
     return o.str();
 }
-
-MVPitch* Low(MVNote* n) { return n && !n->pitches.IsEmpty() ? n->pitches[0] : nullptr; }
 
 // A command to execute, made on the fixture.
 struct ExecutedCase {
@@ -130,6 +132,9 @@ const ExecutedCase kExecutedCases[] = {
      [](MVScore& s) { return MVDeletePitchExecution(&s, Voice(s, 5, 0)->pitches[1]); }},
     {"delete the pitch of a grace note",
      [](MVScore& s) { return MVDeletePitchExecution(&s, Voice(s, 6, 0)->graceNotes->pitches[0]); }},
+    {"delete the note that ends a slur and starts a tie",
+     [](MVScore& s) { return MVDeleteNoteExecution(s, *Voice(s, 8, 1)); }},
+    {"delete the note a tie ends on", [](MVScore& s) { return MVDeletePitchExecution(&s, Low(Voice(s, 8, 2))); }},
     {"move a note", [](MVScore& s) { return new MVMoveNoteCommand(s, *Voice(s, 7, 1), 2.4f); }},
     {"move a pitch with its note to the bar before",
      [](MVScore& s) -> MVCommand* {
@@ -335,6 +340,10 @@ TEST(InsertPitchCommand, RecordedInsertionsUndoAndRedo)
         return MVInsertPitchUndo(&s, pitch);
     });
     EXPECT_EQ(MVInsertPitchUndo(&s, nullptr), nullptr);
+    // A pitch of no note in the score gives no deletion.
+    MVPitch* loose = MVScore::CreatePitch(40, MVAccidentalNone, kMVDefaultVelocity);
+    EXPECT_EQ(MVDeletePitchExecution(&s, loose), nullptr);
+    s.DestroyPitch(loose);
 }
 
 TEST(InsertPitchCommand, OnTablatureTheLaterPitchOfTheStepShowsTheChange)
