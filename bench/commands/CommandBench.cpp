@@ -1,0 +1,148 @@
+// Note insertion as the editor records it, on a generated score of 1,000
+// bars on 10 staves: a note put into a voice (as the note tool does), its
+// insert command recorded on the stack, then the layout and the scene
+// update; later the same commands undone and redone. 1,000 insertions on
+// the middle pages of the score, each step timed with the layout and the
+// scene update it needs, beside the layout alone of the same edit.
+//
+// Goal: p95 under 16 ms per command, undo and redo included.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "app/commands/MVCommand.h"
+#include "app/commands/MVNoteCommands.h"
+#include "app/model/MVScore.h"
+#include "app/scene/MVSceneNode.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVGeneratedScore.h"
+
+namespace {
+
+constexpr unsigned kCommandBenchBars = 1000;
+constexpr unsigned kCommandBenchStaves = 10;
+constexpr unsigned kCommandBenchEdits = 1000;
+
+using Clock = std::chrono::steady_clock;
+
+double CommandBenchMs(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
+
+double CommandBenchPercentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())))];
+}
+
+// A new quarter note in a free voice of a cell near the middle of the
+// score, as the note tool puts it there; null when none is free.
+MVNote* CommandBenchInsertNote(MVScore& score, mvtest::GeneratedScoreRandom& random)
+{
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const uint32_t bar = score.barCount / 2 - 20 + random.Below(40);
+        MVCell* cell = score.GetCell(bar, random.Below(score.staveCount));
+        if (!cell)
+            continue;
+        MVVoice& voice = cell->voices[1 + random.Below(3)];
+        MVNote* note = MVScore::CreateNote();
+        note->noteType = MVNoteTypeSixtyFourth;
+        note->position = 0.25f + 0.01f * static_cast<float>(voice.notes.GetCount() + random.Below(8));
+        score.AttachPitch(MVScore::CreatePitch(30 + random.Below(12), MVAccidentalNone, kMVDefaultVelocity), note);
+        score.AttachNote(note, &voice);
+        return note;
+    }
+    return nullptr;
+}
+
+void CommandBenchInsertUndoRedo(benchmark::State& state)
+{
+    if (!mvtest::LoadGlyphs()) {
+        state.SkipWithError("glyph paths did not load");
+        return;
+    }
+    std::unique_ptr<MVScore> score = mvtest::MakeGeneratedScore(kCommandBenchBars, kCommandBenchStaves, 5);
+    MVRootSceneNode root;
+    score->UpdateScene(&root);
+    root.UpdateHierarchyBounds();
+    const uint64_t notesBefore = score->CountNotes(UINT32_MAX);
+    std::vector<double> insert, undo, redo, layout;
+    for (auto _ : state) {
+        MVCommandStack stack;
+        mvtest::GeneratedScoreRandom random(17);
+        insert.clear();
+        undo.clear();
+        redo.clear();
+        layout.clear();
+        for (unsigned i = 0; i < kCommandBenchEdits; ++i) {
+            auto started = Clock::now();
+            MVNote* note = CommandBenchInsertNote(*score, random);
+            if (!note)
+                break;
+            MVCommand* command = MVInsertPitchUndo(score.get(), note->pitches[0]);
+            if (!command || !stack.Add(command)) {
+                delete command;
+                state.SkipWithError("the insertion was not recorded");
+                return;
+            }
+            const auto laying = Clock::now();
+            score->CommitChange();
+            layout.push_back(CommandBenchMs(laying));
+            score->UpdateScene(&root);
+            root.UpdateHierarchyBounds();
+            insert.push_back(CommandBenchMs(started));
+        }
+        if (score->CountNotes(UINT32_MAX) != notesBefore + insert.size()) {
+            state.SkipWithError("the notes did not all arrive");
+            return;
+        }
+        while (stack.CanUndo()) {
+            const auto started = Clock::now();
+            stack.entries[stack.currentIndex--]->Undo();
+            score->CommitChange();
+            score->UpdateScene(&root);
+            root.UpdateHierarchyBounds();
+            undo.push_back(CommandBenchMs(started));
+        }
+        while (stack.CanRedo()) {
+            const auto started = Clock::now();
+            stack.entries[++stack.currentIndex]->Execute();
+            score->CommitChange();
+            score->UpdateScene(&root);
+            root.UpdateHierarchyBounds();
+            redo.push_back(CommandBenchMs(started));
+        }
+        if (score->CountNotes(UINT32_MAX) != notesBefore + insert.size()) {
+            state.SkipWithError("redo did not bring every note back");
+            return;
+        }
+        // Back to the score the next round starts from.
+        while (stack.CanUndo()) {
+            stack.entries[stack.currentIndex--]->Undo();
+            score->CommitChange();
+        }
+        score->UpdateScene(&root);
+        root.UpdateHierarchyBounds();
+        if (score->CountNotes(UINT32_MAX) != notesBefore) {
+            state.SkipWithError("undo did not take every note back");
+            return;
+        }
+    }
+    std::vector<double> all = insert;
+    all.insert(all.end(), undo.begin(), undo.end());
+    all.insert(all.end(), redo.begin(), redo.end());
+    state.counters["insert_p50_ms"] = CommandBenchPercentile(insert, 0.5);
+    state.counters["insert_p95_ms"] = CommandBenchPercentile(insert, 0.95);
+    state.counters["undo_p95_ms"] = CommandBenchPercentile(undo, 0.95);
+    state.counters["redo_p95_ms"] = CommandBenchPercentile(redo, 0.95);
+    state.counters["all_p95_ms"] = CommandBenchPercentile(all, 0.95);
+    state.counters["layout_p50_ms"] = CommandBenchPercentile(layout, 0.5);
+    state.counters["layout_p95_ms"] = CommandBenchPercentile(layout, 0.95);
+    state.counters["commands"] = static_cast<double>(insert.size());
+}
+BENCHMARK(CommandBenchInsertUndoRedo)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
