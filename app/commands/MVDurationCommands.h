@@ -1,0 +1,157 @@
+#pragma once
+
+// Commands that change how long a note lasts: note type and dots, the
+// shortening of a note into tied-free parts and rests, notes into rests
+// and back, the ends of tuplets, and incomplete bars filled with rests.
+
+#include <cstdint>
+
+#include "app/commands/MVCommand.h"
+#include "app/model/MVAutoLayout.h"
+#include "app/model/MVNoteTime.h"
+#include "app/model/MVPitchConnections.h"
+#include "app/model/MVScoreElements.h"
+#include "app/model/MVScoreTypes.h"
+#include "library/core/LVector.h"
+
+class MVBar;
+class MVNote;
+class MVPitch;
+class MVScore;
+class MVSlideMark;
+class MVTie;
+class MVTuplet;
+class MVVoice;
+
+class MVSetDurationCommand : public MVFlipCommand {
+public:
+    MVSetDurationCommand(MVScore* score, MVNote* note, MVNoteType type);
+    const char* GetName() const override { return "Set Duration"; }
+    void Flip() override;
+
+private:
+    MVScore* m_score;
+    MVNote* m_note;
+    MVNoteType m_other;
+};
+
+class MVSetDotsCommand : public MVFlipCommand {
+public:
+    MVSetDotsCommand(MVScore* score, MVNote* note, uint32_t dots);
+    const char* GetName() const override { return "Set Dots"; }
+    void Flip() override;
+
+private:
+    MVScore* m_score;
+    MVNote* m_note;
+    uint32_t m_other;
+};
+
+// Shortens a note by a reduction: the note keeps the first part of what
+// remains, the rest of it becomes further notes and, with the fill flag,
+// the freed time becomes rests. Redo puts back the same objects.
+class MVReduceDurationCommand : public MVCommand {
+public:
+    MVReduceDurationCommand(MVScore& score, MVNote& note, bool wholeBarRest, uint32_t reduction, bool fill);
+    ~MVReduceDurationCommand() override;
+    const char* GetName() const override { return "Reduce note duration"; }
+    void Execute() override;
+    void Undo() override;
+
+private:
+    // Puts a recorded or new note into the voice at x; false when memory ran out.
+    bool Place(MVAutoFormatNoteData& record, float x);
+    bool MakeNote(MVNoteType type, uint32_t dots, bool rest, float x, LVector<MVAutoFormatNoteData>& records);
+
+    MVScore* m_score;
+    MVNote* m_note;
+    bool m_wholeBarRest;
+    uint32_t m_reduction;
+    bool m_fill;
+    MVNoteType m_formerType;
+    uint32_t m_formerDots;
+    MVVoice* m_voice = nullptr;
+    MVBar* m_bar = nullptr;
+    bool m_done = false;
+    // Made on the first execution; the same objects on every redo.
+    bool m_made = false;
+    LVector<MVTuplet*> m_tuplets;
+    LVector<MVAutoFormatNoteData> m_splitNotes;
+    LVector<MVAutoFormatNoteData> m_rests;
+    // The bar's cell layouts and body width before the change.
+    MVAutoFormatBarData* m_saved = nullptr;
+};
+
+MVCommand* MVReduceDurationExecution(MVScore& score, MVNote& note, bool wholeBarRest, unsigned reduction, bool fill);
+
+// Turns a note into a rest and back; with handle-attachments, its tie,
+// arpeggio, slide marks and pitch connections go and come back with it.
+class MVSetRestCommand : public MVFlipCommand {
+public:
+    MVSetRestCommand(MVScore* score, MVPitch* pitch, bool toRest, bool placeOrRestoreStep);
+    ~MVSetRestCommand() override;
+    const char* GetName() const override;
+    void Flip() override;
+
+private:
+    void PlaceRest();
+
+    MVScore* m_score;
+    MVPitch* m_pitch;
+    bool m_toRest;
+    bool m_handleAttachments;
+    // Held while the note is a rest.
+    MVTie* m_tie = nullptr;
+    bool m_tieHeld = false;
+    MVArpeggioType m_arpeggio = MVArpeggioNone;
+    MVSlideMark* m_slideIn = nullptr;
+    MVSlideMark* m_slideOut = nullptr;
+    LVector<MVPitch*> m_heldPitches;
+    LVector<MVConnectionAttachment<MVGlissando, MVPitch>> m_glissandi;
+    LVector<MVConnectionAttachment<MVShiftSlide, MVPitch>> m_shiftSlides;
+    LVector<MVConnectionAttachment<MVStringArticulation, MVPitch>> m_stringArticulations;
+    // 75 when none was recorded.
+    uint32_t m_step = 75;
+    bool m_placeOrRestoreStep;
+};
+
+// Moves the first or the last note of a tuplet to another note.
+class MVSetTupletNoteCommand : public MVFlipCommand {
+public:
+    MVSetTupletNoteCommand(MVScore* score, MVTuplet* tuplet, MVNote* note, bool firstNote);
+    const char* GetName() const override { return "Set tuplet note"; }
+    void Flip() override;
+
+private:
+    MVScore* m_score;
+    MVTuplet* m_tuplet;
+    MVNote* m_note;
+    bool m_firstNote;
+};
+
+// Fills every voice of a run of bars that has notes but is short of its
+// bar with rests.
+class MVFillWithRestsCommand : public MVCommand {
+public:
+    MVFillWithRestsCommand(MVScore& score, unsigned firstBar, unsigned barCount);
+    ~MVFillWithRestsCommand() override;
+    const char* GetName() const override { return "Fill measure with rests"; }
+    void Execute() override;
+    void Undo() override;
+
+private:
+    struct Rest {
+        MVNote* rest = nullptr;
+        MVPitch* pitch = nullptr;
+        MVVoice* voice = nullptr;
+    };
+
+    MVScore* m_score;
+    unsigned m_firstBar;
+    unsigned m_barCount;
+    bool m_done = false;
+    bool m_made = false;
+    LVector<Rest> m_rests;
+};
+
+MVCommand* MVFillWithRestsCommandExecution(MVScore& score, unsigned firstBar, unsigned barCount);
