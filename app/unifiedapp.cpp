@@ -2,6 +2,7 @@
 #include "app/commands/MVCommand.cpp"
 #include "app/commands/MVDurationCommands.cpp"
 #include "app/commands/MVNoteCommands.cpp"
+#include "app/commands/MVVoiceCommands.cpp"
 #include "app/commands/MVRangeMarkSplit.cpp"
 #include "app/layout/MVBarLayout.cpp"
 #include "app/layout/MVBeaming.cpp"
