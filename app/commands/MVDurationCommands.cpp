@@ -178,6 +178,8 @@ void MVReduceDurationCommand::Execute()
     if (!m_saved)
         return;
     m_saved->SaveLayout(*m_score);
+    // Before the notes after it move: moving them may widen the bar.
+    m_saved->bodyWidth = m_bar->bodyWidth;
 
     LVector<MVNoteType> types;
     LVector<uint32_t> dots;
@@ -215,7 +217,6 @@ void MVReduceDurationCommand::Execute()
                 break;
     }
 
-    m_saved->bodyWidth = m_bar->bodyWidth;
     const float minimum = m_score->GetMinimumBodyWidth(*m_bar);
     if (m_bar->bodyWidth < minimum)
         m_score->SetBarBodyWidth(m_bar, minimum);

@@ -225,6 +225,10 @@ MVSetVoiceNoteCommand::~MVSetVoiceNoteCommand()
 MVCommand* MVSetVoiceNoteExecution(MVScore* score, MVPitch* pitch, unsigned voice)
 {
     auto* command = new (std::nothrow) MVSetVoiceNoteCommand(score, pitch, voice);
+    if (command && !command->IsValid()) {
+        delete command;
+        return nullptr;
+    }
     return command;
 }
 

@@ -54,6 +54,9 @@ public:
     void Execute() override;
     void Undo() override;
     void NotifyEditor(MVEditorView* view) override;
+    // False when there is nothing to do: no such voice, the pitch's own
+    // voice, or memory ran out.
+    bool IsValid() const { return m_note && m_target && m_newPitch && m_removal; }
 
 private:
     // The marks the target note takes from a source note that is about to
@@ -87,4 +90,5 @@ private:
     LVector<MVGraceNote*> m_graceNotes;
 };
 
+// Null when nothing would change.
 MVCommand* MVSetVoiceNoteExecution(MVScore* score, MVPitch* pitch, unsigned voice);

@@ -148,4 +148,13 @@ INSTANTIATE_TEST_SUITE_P(All, MVSetVoiceNoteCommandTest,
                          ::testing::Combine(::testing::Range(0, int(sizeof(kCases) / sizeof(kCases[0]))),
                                             ::testing::Bool()));
 
+TEST(MVSetVoiceNoteCommandTest, NothingToDoGivesNoCommand)
+{
+    auto score = MakeScore();
+    MVNote* n = AddNote(*score, 0, 0, 1, 1.0f, MVNoteTypeQuarter, {{38}});
+    EXPECT_EQ(MVSetVoiceNoteExecution(score.get(), n->pitches[0], 1), nullptr);
+    EXPECT_EQ(MVSetVoiceNoteExecution(score.get(), n->pitches[0], 4), nullptr);
+    EXPECT_EQ(MVSetVoiceNoteExecution(score.get(), nullptr, 0), nullptr);
+}
+
 } // namespace
