@@ -166,7 +166,7 @@ const Case kCases[] = {
          s.SetPitchTie(n->pitches[1], s.CreateTie());
          s.SetNoteMark(n, MVArpeggioUp);
          s.SetSlideMark(n, MVSlideInAbove, MVLineType(0));
-         (void)next;
+         s.AttachGlissando(s.CreateGlissando(MVGlissandoStraight), n->pitches[2], next->pitches[0]);
          return new MVSetRestCommand(&s, n->pitches[1], true, true);
      },
      [](MVScore& s) {
@@ -176,6 +176,9 @@ const Case kCases[] = {
          EXPECT_EQ(n->pitches[0]->step, 41u);
          EXPECT_EQ(n->pitches[0]->Marks().tie, nullptr);
          EXPECT_EQ(n->Marks().slideIn, nullptr);
+         EXPECT_EQ(n->pitches[0]->Marks().glissando, nullptr);
+         ASSERT_EQ(s.glissandi.GetCount(), 1u);
+         EXPECT_EQ(s.glissandi[0]->start, nullptr);
          EXPECT_TRUE(!n->Marks().arpeggio || n->Marks().arpeggio->type == MVArpeggioNone);
      }},
     {"a rest on a bass stave lands on step 29",
