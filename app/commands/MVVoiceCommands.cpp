@@ -7,6 +7,7 @@
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVPitch.h"
+#include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 
 namespace {
@@ -14,11 +15,12 @@ namespace {
 // Notes closer than this share a place.
 constexpr float kMVVoiceNoteSpace = 0.325f;
 
-template <class T>
-void MVVoiceUnbindCellMarks(LList<T>& marks, const MVNote* note, LVector<T*>& out)
+template <class T, class B>
+void MVVoiceUnbindCellMarks(LList<T>& marks, const MVNote* note, LVector<T*>& out, LVector<B>& bindings)
 {
     for (T* mark = marks.GetHead(); mark; mark = static_cast<T*>(mark->next))
         if (mark->binding.note == note) {
+            bindings.Add(B{&mark->binding, mark->binding.x});
             mark->binding.x = note->position;
             mark->binding.note = nullptr;
             mark->link.Dirty();
@@ -34,6 +36,21 @@ void MVVoiceRebindCellMarks(LVector<T*>& marks, MVNote* note)
         mark->link.Dirty();
     }
     marks.SetCount(0);
+}
+
+template <class T, class B>
+void MVVoiceUnbindRangeMarks(LVector<T*>& marks, const MVNote* note, LVector<B>& out)
+{
+    for (T* mark : marks) {
+        if (!mark)
+            continue;
+        for (auto* point : mark->points)
+            if (point && point->binding.note == note) {
+                out.Add(B{&point->binding, point->binding.x});
+                point->binding.x = note->position;
+                point->binding.note = nullptr;
+            }
+    }
 }
 
 } // namespace
@@ -74,13 +91,18 @@ void MVSetVoiceSourceRemoval::Execute()
         return;
     MVCell* cell = m_voice->cell;
     if (cell) {
-        MVVoiceUnbindCellMarks(cell->cellTexts, m_note, m_cellTexts);
-        MVVoiceUnbindCellMarks(cell->dynamics, m_note, m_dynamics);
-        MVVoiceUnbindCellMarks(cell->chords, m_note, m_chords);
+        MVVoiceUnbindCellMarks(cell->cellTexts, m_note, m_cellTexts, m_bindings);
+        MVVoiceUnbindCellMarks(cell->dynamics, m_note, m_dynamics, m_bindings);
+        MVVoiceUnbindCellMarks(cell->chords, m_note, m_chords, m_bindings);
     }
     if (m_note->tuplet)
         m_score->DetachNoteFromTuplet(m_note, m_note->tuplet, m_tuplets);
     m_score->UnbindDynamicTempoFromNote(m_tempos, m_note);
+    MVVoiceUnbindRangeMarks(m_score->hairpins, m_note, m_bindings);
+    MVVoiceUnbindRangeMarks(m_score->octaveMarks, m_note, m_bindings);
+    MVVoiceUnbindRangeMarks(m_score->pedalLines, m_note, m_bindings);
+    MVVoiceUnbindRangeMarks(m_score->guitarLines, m_note, m_bindings);
+    MVVoiceUnbindRangeMarks(m_score->vibratos, m_note, m_bindings);
     m_note->tuplet = nullptr;
     m_score->_DetachNote(m_note);
     m_noteHeld = true;
@@ -107,6 +129,11 @@ void MVSetVoiceSourceRemoval::Undo()
             tempo->link.Dirty();
         }
         m_tempos.SetCount(0);
+        for (const Binding& b : m_bindings) {
+            b.binding->note = m_note;
+            b.binding->x = b.x;
+        }
+        m_bindings.SetCount(0);
         m_noteHeld = false;
     }
     m_score->AttachPitch(m_pitch, m_note);

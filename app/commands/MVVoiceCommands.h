@@ -40,6 +40,12 @@ private:
     LVector<MVDynamics*> m_dynamics;
     LVector<MVChord*> m_chords;
     LVector<MVDynamicTempo*> m_tempos;
+    // Every binding that let go of the note, with the x it had.
+    struct Binding {
+        MVCellBinding* binding = nullptr;
+        float x = 0;
+    };
+    LVector<Binding> m_bindings;
     LVector<MVTupletAttachment> m_tuplets;
     LVector<MVConnectionAttachment<MVGlissando, MVPitch>> m_glissandi;
     LVector<MVConnectionAttachment<MVShiftSlide, MVPitch>> m_shiftSlides;

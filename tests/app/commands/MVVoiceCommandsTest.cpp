@@ -13,6 +13,7 @@
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPitch.h"
+#include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 #include "tests/support/MVCommandDriver.h"
 #include "tests/support/MVScoreDump.h"
@@ -61,6 +62,16 @@ const Case kCases[] = {
      [](MVScore& s) {
          MVNote* n = DecoratedNote(s, 1.0f, {{38}});
          AddNote(s, 0, 0, 0, 2.0f, MVNoteTypeQuarter, {{39}});
+         // Bound to the note that goes: they let go of it, and undo binds
+         // them again.
+         MVCellText* text = MVScore::CreateCellText();
+         text->text = "dolce";
+         text->binding.note = n;
+         s.AttachCellText(text, s.GetCell(0, 0));
+         auto* hairpin = s.CreateRangeMark(MVHairpinOpening);
+         hairpin->GetStart()->binding.note = n;
+         hairpin->GetEnd()->binding.x = 3.0f;
+         s.AttachRangeMark(hairpin, s.GetCell(0, 0), s.GetCell(1, 0));
          return MVSetVoiceNoteExecution(&s, n->pitches[0], 1);
      },
      [](MVScore& s) {
@@ -74,6 +85,8 @@ const Case kCases[] = {
          EXPECT_EQ(target[0]->articulations.GetCount(), 1u);
          EXPECT_NE(target[0]->graceNotes, nullptr);
          EXPECT_EQ(target[0]->ornament, MVOrnamentType(1));
+         EXPECT_EQ(s.GetCell(0, 0)->cellTexts.GetHead()->binding.note, nullptr);
+         EXPECT_EQ(s.hairpins[0]->GetStart()->binding.note, nullptr);
      }},
     {"a pitch joins a note of the same type at the same place",
      [](MVScore& s) {
