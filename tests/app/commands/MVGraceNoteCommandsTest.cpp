@@ -34,6 +34,8 @@ struct Fixture {
     // Stave 0, bar 1: a half note and a quarter.
     MVNote* half = nullptr;
     MVNote* quarter = nullptr;
+    // Made by a case's setup.
+    MVNote* extra = nullptr;
 };
 
 Fixture MakeFixture()
@@ -146,6 +148,22 @@ TEST(MVGraceNoteCommands, ExecuteUndoRedo)
          [](Fixture& f) {
              EXPECT_EQ(f.slur->start, f.e[0]);
              EXPECT_EQ(f.triplet->first, f.e[0]);
+         }},
+        {"a note with grace notes of its own",
+         [](Fixture& f) { f.extra = mvtest::AddNote(*f.score, 0, 0, 0, 3.0f, MVNoteTypeQuarter, {38}); },
+         [](Fixture& f) { return MVSetGraceNoteExecution(f.score.get(), *f.e[3], MVGraceAcciaccatura); },
+         [](Fixture& f) {
+             const MVGraceNote* grace = f.extra->graceNotes;
+             ASSERT_NE(grace, nullptr);
+             EXPECT_EQ(grace->pitches[0]->step, 42u);
+             EXPECT_EQ(grace->graceNotes, f.g1) << "its own grace notes stay left of it";
+             EXPECT_EQ(f.g1->host, grace);
+             EXPECT_EQ(f.e[3]->graceNotes, nullptr);
+         },
+         [](Fixture& f) {
+             EXPECT_EQ(f.extra->graceNotes, nullptr);
+             EXPECT_EQ(f.e[3]->graceNotes, f.g1);
+             EXPECT_EQ(f.g1->host, f.e[3]);
          }},
         {"a grace note with one left of it becomes a note", nullptr,
          [](Fixture& f) { return MVConvertGraceNoteExecution(f.score.get(), *f.g1); },
