@@ -89,8 +89,9 @@ void MVSetGraceNoteCommand::Undo()
     MVGraceCommandMarkChanged(*m_score, m_following);
     m_score->RelinkNote(m_note, m_grace);
     m_score->AttachNote(m_note, m_voice);
-    // Innermost first: each comes back below the parent restored after it.
-    for (uint64_t i = m_tuplets.GetCount(); i-- > 0;) {
+    // In the order they were saved, outermost first: each inner one comes
+    // back below its parent, and the voice lists them as before.
+    for (uint64_t i = 0; i < m_tuplets.GetCount(); ++i) {
         const MVTupletAttachment& saved = m_tuplets[i];
         if (saved.tuplet->first)
             m_score->DetachTuplet(saved.tuplet);

@@ -36,6 +36,7 @@ struct Fixture {
     MVNote* quarter = nullptr;
     // Made by a case's setup.
     MVNote* extra = nullptr;
+    MVTuplet* inner = nullptr;
 };
 
 Fixture MakeFixture()
@@ -136,6 +137,21 @@ TEST(MVGraceNoteCommands, ExecuteUndoRedo)
          [](Fixture& f) {
              EXPECT_EQ(f.triplet->first, f.e[0]);
              EXPECT_EQ(f.triplet->last, f.e[1]);
+         }},
+        {"the note that ends a tuplet and the tuplet inside it",
+         [](Fixture& f) { f.inner = mvtest::AttachTestTuplet(*f.score, f.e[1], f.e[2], f.triplet, 2, 3); },
+         [](Fixture& f) { return MVSetGraceNoteExecution(f.score.get(), *f.e[2], MVGraceAcciaccatura); },
+         [](Fixture& f) {
+             EXPECT_EQ(f.triplet->last, f.e[1]);
+             EXPECT_EQ(f.inner->first, nullptr) << "one note is no tuplet";
+             EXPECT_EQ(f.e[1]->tuplet, f.triplet);
+         },
+         [](Fixture& f) {
+             EXPECT_EQ(f.inner->first, f.e[1]);
+             EXPECT_EQ(f.inner->last, f.e[2]);
+             EXPECT_EQ(f.inner->parent, f.triplet);
+             EXPECT_EQ(f.triplet->last, f.e[2]);
+             EXPECT_EQ(f.e[2]->tuplet, f.inner);
          }},
         {"a slurred note with the triplet's start", nullptr,
          [](Fixture& f) { return MVSetGraceNoteExecution(f.score.get(), *f.e[0], MVGraceAcciaccatura); },
