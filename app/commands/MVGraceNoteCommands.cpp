@@ -29,6 +29,54 @@ void MVGraceCommandHangChain(MVBaseNote& to, MVGraceNote* chain)
         chain->host = &to;
 }
 
+// The tuplet lists of the voices that hold note's tuplets.
+void MVGraceCommandSaveTupletLists(const MVNote& note, LVector<MVVoice*>& voices, LVector<MVTuplet*>& order)
+{
+    voices.SetCount(0);
+    order.SetCount(0);
+    uint32_t guard = 0;
+    for (MVTuplet* t = note.tuplet; t && guard < 64; t = t->parent == t ? nullptr : t->parent, ++guard) {
+        MVVoice* voice = t->first ? t->first->voice : nullptr;
+        bool listed = !voice;
+        for (MVVoice* v : voices)
+            listed = listed || v == voice;
+        if (listed)
+            continue;
+        voices.Add(voice);
+        for (MVTuplet* x = voice->tuplets.GetHead(); x; x = x->next)
+            order.Add(x);
+        order.Add(nullptr);
+    }
+}
+
+// Puts each saved list back in its order when it holds the same tuplets.
+void MVGraceCommandRestoreTupletLists(LVector<MVVoice*>& voices, LVector<MVTuplet*>& order)
+{
+    uint64_t k = 0;
+    for (MVVoice* voice : voices) {
+        const uint64_t start = k;
+        while (k < order.GetCount() && order[k])
+            ++k;
+        const uint64_t end = k++;
+        bool same = voice->tuplets.GetCount() == end - start;
+        for (uint64_t i = start; same && i < end; ++i) {
+            bool found = false;
+            for (MVTuplet* x = voice->tuplets.GetHead(); x && !found; x = x->next)
+                found = x == order[i];
+            same = found;
+        }
+        if (!same)
+            continue;
+        LListIterator<MVTuplet> it(voice->tuplets.GetHead());
+        while (it.IsValid())
+            voice->tuplets.Detach(it);
+        for (uint64_t i = start; i < end; ++i)
+            voice->tuplets.AddTail(order[i]);
+    }
+    voices.SetCount(0);
+    order.SetCount(0);
+}
+
 } // namespace
 
 // --- Set grace note ------------------------------------------------------------------
@@ -68,8 +116,10 @@ void MVSetGraceNoteCommand::Execute()
     if (!m_grace)
         return;
     m_isGrace = true;
-    if (m_note->tuplet)
+    if (m_note->tuplet) {
+        MVGraceCommandSaveTupletLists(*m_note, m_listVoices, m_listOrder);
         m_score->DetachNoteFromTuplet(m_note, m_note->tuplet, m_tuplets);
+    }
     m_note->tuplet = nullptr;
     m_score->_DetachNote(m_note);
     m_score->RelinkGraceNote(m_grace, m_note);
@@ -98,6 +148,7 @@ void MVSetGraceNoteCommand::Undo()
         m_score->AttachTuplet(saved.tuplet, saved.first, saved.last, saved.parent);
     }
     m_tuplets.SetCount(0);
+    MVGraceCommandRestoreTupletLists(m_listVoices, m_listOrder);
 }
 
 MVSetGraceNoteCommand* MVSetGraceNoteExecution(MVScore* score, MVNote& note, MVGraceNoteType type)

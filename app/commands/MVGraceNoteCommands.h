@@ -36,6 +36,10 @@ private:
     MVBaseNote* m_after = nullptr;
     MVGraceNote* m_grace = nullptr;
     LVector<MVTupletAttachment> m_tuplets;
+    // The voices holding the note's tuplets and their lists in order, each
+    // list ended by a null, so that undo lists them as before.
+    LVector<MVVoice*> m_listVoices;
+    LVector<MVTuplet*> m_listOrder;
     bool m_isGrace = false;
 };
 

@@ -153,6 +153,17 @@ TEST(MVGraceNoteCommands, ExecuteUndoRedo)
              EXPECT_EQ(f.triplet->last, f.e[2]);
              EXPECT_EQ(f.e[2]->tuplet, f.inner);
          }},
+        {"a tuplet's end moves beside another tuplet of the voice",
+         [](Fixture& f) {
+             f.extra = mvtest::AddNote(*f.score, 0, 0, 0, 3.0f, MVNoteTypeEighth, {38});
+             f.inner = mvtest::AttachTestTuplet(*f.score, f.e[3], f.extra, nullptr, 2, 3);
+         },
+         [](Fixture& f) { return MVSetGraceNoteExecution(f.score.get(), *f.e[2], MVGraceAcciaccatura); },
+         [](Fixture& f) { EXPECT_EQ(f.triplet->last, f.e[1]); },
+         [](Fixture& f) {
+             EXPECT_EQ(f.triplet->last, f.e[2]);
+             EXPECT_EQ(f.inner->first, f.e[3]);
+         }},
         {"a slurred note with the triplet's start", nullptr,
          [](Fixture& f) { return MVSetGraceNoteExecution(f.score.get(), *f.e[0], MVGraceAcciaccatura); },
          [](Fixture& f) {
