@@ -271,42 +271,6 @@ void MVNoteDeletionRecord::DestroyDetached(MVScore& score)
     stringArticulations.SetCount(0);
 }
 
-// --- Accidental columns ---------------------------------------------------------------
-
-void MVNoteAccidentalPlacement::Execute(MVScore& score)
-{
-    if (m_placed) {
-        Exchange(score);
-        return;
-    }
-    LArray<float> previous;
-    score.AutoPlaceAccidentals(m_note, &previous);
-    m_other.SetCount(0);
-    if (previous.Get())
-        for (uint64_t i = 0; i < m_note->pitches.GetCount(); ++i)
-            m_other.Add(previous[i]);
-    m_placed = true;
-}
-
-void MVNoteAccidentalPlacement::Undo(MVScore& score)
-{
-    if (m_placed)
-        Exchange(score);
-}
-
-void MVNoteAccidentalPlacement::Exchange(MVScore& score)
-{
-    for (uint64_t i = 0; i < m_note->pitches.GetCount() && i < m_other.GetCount(); ++i) {
-        MVPitch* pitch = m_note->pitches[i];
-        const float current = pitch->accidentalOffset;
-        pitch->accidentalOffset = m_other[i];
-        m_other[i] = current;
-        pitch->link.Dirty();
-        if (pitch->note)
-            score.bLayoutDirty = true;
-    }
-}
-
 // --- Insert pitch -----------------------------------------------------------------------
 
 MVInsertPitchCommand::MVInsertPitchCommand(MVScore* score, MVPitch* pitch)
@@ -421,9 +385,9 @@ void MVDeletePitchCommand::Execute()
     m_heldPitch = m_pitch;
     if (!m_note->pitches.IsEmpty()) {
         if (!m_placement)
-            m_placement = new (std::nothrow) MVNoteAccidentalPlacement(m_note);
+            m_placement = MVAutoPlaceAccidentalExecution(*m_score, *m_note);
         if (m_placement)
-            m_placement->Execute(*m_score);
+            m_placement->Execute();
         return;
     }
     if (m_note->GetNoteClassType() == MVNoteClassGraceNote) {
@@ -444,7 +408,7 @@ void MVDeletePitchCommand::Undo()
     if (!m_heldPitch)
         return;
     if (m_placement)
-        m_placement->Undo(*m_score);
+        m_placement->Undo();
     if (m_heldNote) {
         if (m_heldNote->GetNoteClassType() == MVNoteClassGraceNote) {
             if (!m_graceAfter)

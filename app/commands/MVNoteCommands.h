@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "app/commands/MVCommand.h"
+#include "app/commands/MVPitchCommands.h"
 #include "app/model/MVLinkedStaves.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
@@ -53,22 +54,6 @@ struct MVNoteDeletionRecord {
     // For a command discarded while the deletion is done: the dissolved
     // tuplets and the cut-off connections are the command's.
     void DestroyDetached(MVScore& score);
-};
-
-// The accidental columns of one chord, placed once and then exchanged with
-// the ones it had.
-class MVNoteAccidentalPlacement {
-public:
-    explicit MVNoteAccidentalPlacement(MVBaseNote* note) : m_note(note) {}
-    void Execute(MVScore& score);
-    void Undo(MVScore& score);
-
-private:
-    void Exchange(MVScore& score);
-
-    MVBaseNote* m_note;
-    LVector<float> m_other;
-    bool m_placed = false;
 };
 
 class MVInsertPitchCommand : public MVCommand {
@@ -123,7 +108,7 @@ private:
     bool m_accidentalPending = true;
     MVPitch* m_relatedPitch = nullptr;
     MVAccidentalType m_relatedAccidental = MVAccidentalNone;
-    MVNoteAccidentalPlacement* m_placement = nullptr;
+    MVAutoPlaceAccidentalCommand* m_placement = nullptr;
     MVNoteDeletionRecord m_record;
 };
 
