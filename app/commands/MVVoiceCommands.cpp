@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "app/commands/MVNoteCommands.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
@@ -56,102 +57,6 @@ void MVVoiceUnbindRangeMarks(LVector<T*>& marks, const MVNote* note, LVector<B>&
 } // namespace
 
 // --- The source pitch ------------------------------------------------------------------------
-
-MVSetVoiceSourceRemoval::MVSetVoiceSourceRemoval(MVScore* score, MVPitch* pitch)
-    : m_score(score), m_pitch(pitch), m_note(nullptr), m_voice(nullptr)
-{
-    if (pitch && pitch->note && pitch->note->GetNoteClassType() == MVNoteClassNote) {
-        m_note = static_cast<MVNote*>(pitch->note);
-        m_voice = m_note->voice;
-    }
-}
-
-MVSetVoiceSourceRemoval::~MVSetVoiceSourceRemoval()
-{
-    if (m_noteHeld)
-        for (const MVTupletAttachment& a : m_tuplets)
-            if (a.bDetached && a.tuplet && !a.tuplet->first)
-                delete a.tuplet;
-    if (m_pitchHeld)
-        m_score->DestroyPitch(m_pitch);
-    if (m_noteHeld)
-        m_score->DestroyNote(m_note);
-}
-
-void MVSetVoiceSourceRemoval::Execute()
-{
-    if (!m_note || !m_voice || m_pitchHeld || m_pitch->note != m_note)
-        return;
-    m_score->DetachRelatedGlissandoToPitch(m_pitch, m_glissandi);
-    m_score->DetachRelatedShiftSlideToPitch(m_pitch, m_shiftSlides);
-    m_score->DetachRelatedStringArticulationToPitch(m_pitch, m_stringArticulations);
-    m_score->DetachPitch(m_pitch);
-    m_pitchHeld = true;
-    if (m_note->pitches.GetCount() > 0)
-        return;
-    MVCell* cell = m_voice->cell;
-    if (cell) {
-        MVVoiceUnbindCellMarks(cell->cellTexts, m_note, m_cellTexts, m_bindings);
-        MVVoiceUnbindCellMarks(cell->dynamics, m_note, m_dynamics, m_bindings);
-        MVVoiceUnbindCellMarks(cell->chords, m_note, m_chords, m_bindings);
-    }
-    if (m_note->tuplet)
-        m_score->DetachNoteFromTuplet(m_note, m_note->tuplet, m_tuplets);
-    m_score->UnbindDynamicTempoFromNote(m_tempos, m_note);
-    MVVoiceUnbindRangeMarks(m_score->hairpins, m_note, m_bindings);
-    MVVoiceUnbindRangeMarks(m_score->octaveMarks, m_note, m_bindings);
-    MVVoiceUnbindRangeMarks(m_score->pedalLines, m_note, m_bindings);
-    MVVoiceUnbindRangeMarks(m_score->guitarLines, m_note, m_bindings);
-    MVVoiceUnbindRangeMarks(m_score->vibratos, m_note, m_bindings);
-    m_note->tuplet = nullptr;
-    m_score->_DetachNote(m_note);
-    m_noteHeld = true;
-}
-
-void MVSetVoiceSourceRemoval::Undo()
-{
-    if (!m_pitchHeld)
-        return;
-    if (m_noteHeld) {
-        m_score->AttachNote(m_note, m_voice);
-        MVVoiceRebindCellMarks(m_cellTexts, m_note);
-        MVVoiceRebindCellMarks(m_dynamics, m_note);
-        for (uint64_t i = m_tuplets.GetCount(); i-- > 0;) {
-            const MVTupletAttachment& a = m_tuplets[i];
-            if (a.tuplet->first)
-                m_score->DetachTuplet(a.tuplet);
-            m_score->AttachTuplet(a.tuplet, a.first, a.last, a.parent == a.tuplet ? nullptr : a.parent);
-        }
-        m_tuplets.SetCount(0);
-        MVVoiceRebindCellMarks(m_chords, m_note);
-        for (MVDynamicTempo* tempo : m_tempos) {
-            tempo->binding.note = m_note;
-            tempo->link.Dirty();
-        }
-        m_tempos.SetCount(0);
-        for (const Binding& b : m_bindings) {
-            b.binding->note = m_note;
-            b.binding->x = b.x;
-        }
-        m_bindings.SetCount(0);
-        m_noteHeld = false;
-    }
-    m_score->AttachPitch(m_pitch, m_note);
-    m_pitchHeld = false;
-    for (const auto& a : m_glissandi)
-        if (a.connection && a.start && a.end)
-            delete m_score->AttachGlissando(a.connection, a.start, a.end);
-    for (const auto& a : m_shiftSlides)
-        if (a.connection && a.start && a.end)
-            delete m_score->AttachShiftSlide(a.connection, a.start, a.end);
-    for (const auto& a : m_stringArticulations)
-        if (a.connection && a.start && a.end)
-            delete m_score->AttachStringArticulation(a.connection, a.start, a.end);
-    m_glissandi.SetCount(0);
-    m_shiftSlides.SetCount(0);
-    m_stringArticulations.SetCount(0);
-    m_score->bLayoutDirty = true;
-}
 
 // --- Set voice -----------------------------------------------------------------------------
 
@@ -225,7 +130,7 @@ MVSetVoiceNoteCommand::MVSetVoiceNoteCommand(MVScore* score, MVPitch* pitch, uns
         m_target->dots = note->dots;
         m_target->position = position;
     }
-    m_removal = new (std::nothrow) MVSetVoiceSourceRemoval(score, pitch);
+    m_removal = MVDeletePitchExecution(score, pitch);
 }
 
 MVSetVoiceNoteCommand::~MVSetVoiceNoteCommand()

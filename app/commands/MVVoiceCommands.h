@@ -19,39 +19,6 @@ class MVScore;
 class MVSlideMark;
 class MVVoice;
 
-// Takes a pitch out of its note, and the note out of its voice when it
-// empties, with what refers to it; undo puts everything back.
-class MVSetVoiceSourceRemoval : public MVCommand {
-public:
-    MVSetVoiceSourceRemoval(MVScore* score, MVPitch* pitch);
-    ~MVSetVoiceSourceRemoval() override;
-    const char* GetName() const override { return "Delete Pitch"; }
-    void Execute() override;
-    void Undo() override;
-
-private:
-    MVScore* m_score;
-    MVPitch* m_pitch;
-    MVNote* m_note;
-    MVVoice* m_voice;
-    bool m_pitchHeld = false;
-    bool m_noteHeld = false;
-    LVector<MVCellText*> m_cellTexts;
-    LVector<MVDynamics*> m_dynamics;
-    LVector<MVChord*> m_chords;
-    LVector<MVDynamicTempo*> m_tempos;
-    // Every binding that let go of the note, with the x it had.
-    struct Binding {
-        MVCellBinding* binding = nullptr;
-        float x = 0;
-    };
-    LVector<Binding> m_bindings;
-    LVector<MVTupletAttachment> m_tuplets;
-    LVector<MVConnectionAttachment<MVGlissando, MVPitch>> m_glissandi;
-    LVector<MVConnectionAttachment<MVShiftSlide, MVPitch>> m_shiftSlides;
-    LVector<MVConnectionAttachment<MVStringArticulation, MVPitch>> m_stringArticulations;
-};
-
 class MVSetVoiceNoteCommand : public MVCommand {
 public:
     MVSetVoiceNoteCommand(MVScore* score, MVPitch* pitch, unsigned voice);

@@ -62,14 +62,16 @@ const Case kCases[] = {
      [](MVScore& s) {
          MVNote* n = DecoratedNote(s, 1.0f, {{38}});
          AddNote(s, 0, 0, 0, 2.0f, MVNoteTypeQuarter, {{39}});
-         // Bound to the note that goes: they let go of it, and undo binds
-         // them again.
+         // Bound to the note that goes, at its place as the tools bind
+         // them: they let go of it, and undo binds them again.
          MVCellText* text = MVScore::CreateCellText();
          text->text = "dolce";
          text->binding.note = n;
+         text->binding.x = n->position;
          s.AttachCellText(text, s.GetCell(0, 0));
          auto* hairpin = s.CreateRangeMark(MVHairpinOpening);
          hairpin->GetStart()->binding.note = n;
+         hairpin->GetStart()->binding.x = n->position;
          hairpin->GetEnd()->binding.x = 3.0f;
          s.AttachRangeMark(hairpin, s.GetCell(0, 0), s.GetCell(1, 0));
          return MVSetVoiceNoteExecution(&s, n->pitches[0], 1);
