@@ -9,9 +9,15 @@
 //   editor.Undo();
 //   editor.Redo();
 
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
 #include "app/commands/MVCommand.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVSceneNode.h"
+#include "tests/support/MVScoreDump.h"
 
 namespace mvtest {
 
@@ -69,5 +75,36 @@ private:
 
     MVScore& m_score;
 };
+
+// Done, undone, redone and (with endUndone) undone again through a
+// driver: undo gives back the score of before, redo the score of after,
+// with the very same objects (one ObjectIds throughout). check runs on
+// the done score, and done tells the caller's further checks. The driver
+// deletes the command in the state it is left in.
+inline void ExpectCommandRoundTrip(MVScore& score, MVCommand* command, const std::function<void(MVScore&)>& check,
+                                   bool endUndone, const std::function<void(MVScore&, bool done)>& after = {})
+{
+    ASSERT_NE(command, nullptr);
+    CommandDriver driver(score);
+    ObjectIds ids;
+    const std::string before = DumpScore(score, ids);
+    ASSERT_TRUE(driver.Do(command));
+    if (check)
+        check(score);
+    const std::string done = DumpScore(score, ids);
+    EXPECT_NE(before, done);
+    ASSERT_TRUE(driver.Undo());
+    if (after)
+        after(score, false);
+    EXPECT_EQ(before, DumpScore(score, ids)) << ids.Map();
+    ASSERT_TRUE(driver.Redo());
+    EXPECT_EQ(done, DumpScore(score, ids)) << ids.Map();
+    if (check)
+        check(score);
+    if (endUndone) {
+        ASSERT_TRUE(driver.Undo());
+        EXPECT_EQ(before, DumpScore(score, ids)) << ids.Map();
+    }
+}
 
 } // namespace mvtest

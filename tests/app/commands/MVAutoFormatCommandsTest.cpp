@@ -158,24 +158,12 @@ TEST_P(MVAutoFormatCommandTest, UndoRestoresEverythingAndRedoReusesTheSameObject
     auto score = MakeScore();
     MVCommand* command = c.make(*score);
     ASSERT_NE(command, nullptr);
-    mvtest::CommandDriver driver(*score);
-    mvtest::ObjectIds ids;
-    const std::string before = mvtest::DumpScore(*score, ids);
-    ASSERT_TRUE(driver.Do(command));
     EXPECT_STREQ(command->GetName(), "Auto format score");
-    c.check(*score);
-    const std::string after = mvtest::DumpScore(*score, ids);
-    EXPECT_NE(before, after);
-    ASSERT_TRUE(driver.Undo());
-    EXPECT_FALSE(score->bStrictMode);
-    EXPECT_EQ(before, mvtest::DumpScore(*score, ids)) << ids.Map();
-    ASSERT_TRUE(driver.Redo());
-    EXPECT_EQ(after, mvtest::DumpScore(*score, ids)) << ids.Map();
-    c.check(*score);
-    if (std::get<1>(GetParam())) {
-        ASSERT_TRUE(driver.Undo());
-        EXPECT_EQ(before, mvtest::DumpScore(*score, ids)) << ids.Map();
-    }
+    mvtest::ExpectCommandRoundTrip(*score, command, c.check, std::get<1>(GetParam()),
+                                   [](MVScore& s, bool done) {
+                                       if (!done)
+                                           EXPECT_FALSE(s.bStrictMode);
+                                   });
 }
 
 INSTANTIATE_TEST_SUITE_P(All, MVAutoFormatCommandTest,

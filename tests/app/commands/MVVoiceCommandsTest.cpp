@@ -140,23 +140,7 @@ TEST_P(MVSetVoiceNoteCommandTest, UndoTakesEveryCopyBackAndRedoReusesTheSameObje
     const Case& c = kCases[std::get<0>(GetParam())];
     SCOPED_TRACE(c.name);
     auto score = MakeScore();
-    MVCommand* command = c.make(*score);
-    ASSERT_NE(command, nullptr);
-    mvtest::CommandDriver driver(*score);
-    mvtest::ObjectIds ids;
-    const std::string before = mvtest::DumpScore(*score, ids);
-    ASSERT_TRUE(driver.Do(command));
-    c.check(*score);
-    const std::string after = mvtest::DumpScore(*score, ids);
-    EXPECT_NE(before, after);
-    ASSERT_TRUE(driver.Undo());
-    EXPECT_EQ(before, mvtest::DumpScore(*score, ids)) << ids.Map();
-    ASSERT_TRUE(driver.Redo());
-    EXPECT_EQ(after, mvtest::DumpScore(*score, ids)) << ids.Map();
-    if (std::get<1>(GetParam())) {
-        ASSERT_TRUE(driver.Undo());
-        EXPECT_EQ(before, mvtest::DumpScore(*score, ids)) << ids.Map();
-    }
+    mvtest::ExpectCommandRoundTrip(*score, c.make(*score), c.check, std::get<1>(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, MVSetVoiceNoteCommandTest,
