@@ -84,6 +84,54 @@ MVAutoFormatCommand::~MVAutoFormatCommand()
     }
     for (MVAutoFormatBarData* saved : m_savedBars)
         delete saved;
+    for (MVAutoFormatBarData* saved : m_doneBars)
+        delete saved;
+}
+
+void MVAutoFormatCommand::SaveDone()
+{
+    for (uint32_t b = m_firstBar; b < m_score->barCount; ++b) {
+        MVBar* bar = m_score->bars[b];
+        auto* saved = new (std::nothrow) MVAutoFormatBarData(bar);
+        if (!saved || !m_doneBars.Add(saved)) {
+            delete saved;
+            continue;
+        }
+        saved->SaveLayout(*m_score);
+        for (uint32_t c = 0; c < bar->cellCount; ++c)
+            if (MVCell* cell = bar->GetCell(c))
+                for (MVVoice& voice : cell->voices)
+                    for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
+                        m_donePlaces.Add(NotePlace{n, n->position});
+    }
+}
+
+void MVAutoFormatCommand::RestoreDone()
+{
+    for (const NotePlace& place : m_donePlaces)
+        if (place.note->voice)
+            place.note->position = place.position;
+    for (MVAutoFormatBarData* saved : m_doneBars)
+        if (MVBar* bar = saved->bar)
+            for (uint32_t c = 0; c < bar->cellCount; ++c)
+                if (MVCell* cell = bar->GetCell(c))
+                    for (MVVoice& voice : cell->voices) {
+                        voice.SortNotes();
+                        voice.MarkChanged();
+                    }
+    m_score->bLayoutDirty = true;
+    m_score->CommitChange();
+    for (MVAutoFormatBarData* saved : m_doneBars) {
+        MVBar* bar = saved->bar;
+        if (!bar)
+            continue;
+        for (uint32_t s = 0; s < saved->layoutCount && s < bar->cellCount; ++s)
+            if (MVCell* cell = bar->GetCell(s))
+                m_score->RestoreCellLayout(*cell, saved->layouts[s]);
+        m_score->SetBarBodyWidth(bar, saved->bodyWidth);
+        bar->MarkChanged();
+    }
+    m_score->bLayoutDirty = true;
 }
 
 // --- Records -----------------------------------------------------------------------------
@@ -536,7 +584,12 @@ void MVAutoFormatCommand::Execute()
             m_score->bLayoutDirty = true;
         }
     m_score->CommitChange();
-    Respace();
+    if (m_doneBars.IsEmpty()) {
+        Respace();
+        SaveDone();
+    } else {
+        RestoreDone();
+    }
     m_score->bStrictMode = true;
     m_done = true;
 }

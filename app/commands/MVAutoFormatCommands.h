@@ -82,6 +82,14 @@ private:
         float position = 0;
     };
     LVector<NotePlace> m_places;
+    // The same after the first execution, every bar from the first on:
+    // redo puts the notes and layouts back as they were then instead of
+    // spacing the bars again, which would not give the same places.
+    LVector<NotePlace> m_donePlaces;
+    LVector<MVAutoFormatBarData*> m_doneBars;
+    // Saves what the first execution left, and restores it on redo.
+    void SaveDone();
+    void RestoreDone();
 };
 
 MVCommand* MVAutoFormatExecution(MVScore& score, unsigned firstBar, unsigned barCount, bool fillWithRests);

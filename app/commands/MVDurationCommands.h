@@ -80,6 +80,14 @@ private:
     LVector<MVAutoFormatNoteData> m_rests;
     // The bar's cell layouts and body width before the change.
     MVAutoFormatBarData* m_saved = nullptr;
+    // Every note of the bar at its place before the change: the saved
+    // layouts go back note by note in voice order, which the change may
+    // have altered.
+    struct NotePlace {
+        MVNote* note = nullptr;
+        float position = 0;
+    };
+    LVector<NotePlace> m_places;
 };
 
 MVCommand* MVReduceDurationExecution(MVScore& score, MVNote& note, bool wholeBarRest, unsigned reduction, bool fill);
