@@ -98,27 +98,16 @@ void MVAutoFormatCommand::SaveDone()
             continue;
         }
         saved->SaveLayout(*m_score);
-        for (uint32_t c = 0; c < bar->cellCount; ++c)
-            if (MVCell* cell = bar->GetCell(c))
-                for (MVVoice& voice : cell->voices)
-                    for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
-                        m_donePlaces.Add(NotePlace{n, n->position});
+        MVSaveNotePlaces(*bar, m_donePlaces);
     }
 }
 
 void MVAutoFormatCommand::RestoreDone()
 {
-    for (const NotePlace& place : m_donePlaces)
-        if (place.note->voice)
-            place.note->position = place.position;
+    MVRestoreNotePlaces(m_donePlaces);
     for (MVAutoFormatBarData* saved : m_doneBars)
         if (MVBar* bar = saved->bar)
-            for (uint32_t c = 0; c < bar->cellCount; ++c)
-                if (MVCell* cell = bar->GetCell(c))
-                    for (MVVoice& voice : cell->voices) {
-                        voice.SortNotes();
-                        voice.MarkChanged();
-                    }
+            MVSortBarVoices(*bar);
     m_score->bLayoutDirty = true;
     m_score->CommitChange();
     for (MVAutoFormatBarData* saved : m_doneBars) {
@@ -520,12 +509,7 @@ void MVAutoFormatCommand::Execute()
                 continue;
             }
             saved->SaveLayout(*m_score);
-            MVBar* bar = m_score->bars[b];
-            for (uint32_t c = 0; c < bar->cellCount; ++c)
-                if (MVCell* cell = bar->GetCell(c))
-                    for (MVVoice& voice : cell->voices)
-                        for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
-                            m_places.Add(NotePlace{n, n->position});
+            MVSaveNotePlaces(*m_score->bars[b], m_places);
         }
         AddBars();
         // Every voice's time before any change, so that carried notes are
@@ -611,17 +595,10 @@ void MVAutoFormatCommand::Undo()
         m_score->_DetachNote(note);
     }
     MoveNotes(true);
-    for (const NotePlace& place : m_places)
-        if (place.note->voice)
-            place.note->position = place.position;
+    MVRestoreNotePlaces(m_places);
     for (MVAutoFormatBarData* saved : m_savedBars)
         if (MVBar* bar = saved->bar)
-            for (uint32_t c = 0; c < bar->cellCount; ++c)
-                if (MVCell* cell = bar->GetCell(c))
-                    for (MVVoice& voice : cell->voices) {
-                        voice.SortNotes();
-                        voice.MarkChanged();
-                    }
+            MVSortBarVoices(*bar);
     for (MVAutoFormatBarData* saved : m_savedBars) {
         MVBar* bar = saved->bar;
         if (!bar)

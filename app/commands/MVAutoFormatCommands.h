@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "app/commands/MVCommand.h"
+#include "app/commands/MVNotePlaces.h"
 #include "app/model/MVAutoLayout.h"
 #include "app/model/MVNoteTime.h"
 #include "library/core/LVector.h"
@@ -77,15 +78,11 @@ private:
     LVector<AddedTie> m_addedTies;
     // Every note of the saved bars at its first place, so that undo can
     // put the voices back in their order before their layouts return.
-    struct NotePlace {
-        MVNote* note = nullptr;
-        float position = 0;
-    };
-    LVector<NotePlace> m_places;
+    LVector<MVNotePlace> m_places;
     // The same after the first execution, every bar from the first on:
     // redo puts the notes and layouts back as they were then instead of
     // spacing the bars again, which would not give the same places.
-    LVector<NotePlace> m_donePlaces;
+    LVector<MVNotePlace> m_donePlaces;
     LVector<MVAutoFormatBarData*> m_doneBars;
     // Saves what the first execution left, and restores it on redo.
     void SaveDone();

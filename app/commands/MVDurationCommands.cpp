@@ -181,11 +181,7 @@ void MVReduceDurationCommand::Execute()
     // Before the notes after it move: moving them may widen the bar.
     m_saved->bodyWidth = m_bar->bodyWidth;
     m_places.SetCount(0);
-    for (uint32_t c = 0; c < m_bar->cellCount; ++c)
-        if (MVCell* cell = m_bar->GetCell(c))
-            for (MVVoice& voice : cell->voices)
-                for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
-                    m_places.Add(NotePlace{n, n->position});
+    MVSaveNotePlaces(*m_bar, m_places);
 
     LVector<MVNoteType> types;
     LVector<uint32_t> dots;
@@ -269,15 +265,8 @@ void MVReduceDurationCommand::Undo()
     m_note->noteType = m_formerType;
     m_note->dots = m_formerDots;
     MVMarkNoteChanged(*m_score, *m_note, true);
-    for (const NotePlace& place : m_places)
-        if (place.note->voice)
-            place.note->position = place.position;
-    for (uint32_t c = 0; c < m_bar->cellCount; ++c)
-        if (MVCell* cell = m_bar->GetCell(c))
-            for (MVVoice& voice : cell->voices) {
-                voice.SortNotes();
-                voice.MarkChanged();
-            }
+    MVRestoreNotePlaces(m_places);
+    MVSortBarVoices(*m_bar);
     if (m_saved) {
         for (uint32_t s = 0; s < m_saved->layoutCount && s < m_bar->cellCount; ++s)
             if (MVCell* cell = m_bar->GetCell(s))

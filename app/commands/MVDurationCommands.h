@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/commands/MVCommand.h"
+#include "app/commands/MVNotePlaces.h"
 #include "app/model/MVAutoLayout.h"
 #include "app/model/MVNoteTime.h"
 #include "app/model/MVPitchConnections.h"
@@ -83,11 +84,7 @@ private:
     // Every note of the bar at its place before the change: the saved
     // layouts go back note by note in voice order, which the change may
     // have altered.
-    struct NotePlace {
-        MVNote* note = nullptr;
-        float position = 0;
-    };
-    LVector<NotePlace> m_places;
+    LVector<MVNotePlace> m_places;
 };
 
 MVCommand* MVReduceDurationExecution(MVScore& score, MVNote& note, bool wholeBarRest, unsigned reduction, bool fill);
