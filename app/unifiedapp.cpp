@@ -7,6 +7,7 @@
 #include "app/commands/MVPitchCommands.cpp"
 #include "app/commands/MVVoiceCommands.cpp"
 #include "app/commands/MVRangeMarkSplit.cpp"
+#include "app/commands/MVSignatureCommands.cpp"
 #include "app/layout/MVBarLayout.cpp"
 #include "app/layout/MVBeaming.cpp"
 #include "app/layout/MVCellMarkPositions.cpp"

@@ -1,0 +1,380 @@
+#include "app/commands/MVSignatureCommands.h"
+
+#include <new>
+
+#include "app/layout/MVCellMarkPositions.h"
+#include "app/model/MVAutoLayout.h"
+#include "app/model/MVBar.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVPart.h"
+#include "app/model/MVPitch.h"
+#include "app/model/MVScore.h"
+
+namespace {
+
+// The kind a clef stands for: the special clefs name a stave kind.
+MVStaffType MVSignatureStaveKind(MVClefType clef)
+{
+    switch (clef) {
+    case MVClefTablature:
+        return MVStaffTypeTablature;
+    case MVClefPercussion:
+        return MVStaffTypePercussion;
+    case MVClefNumbered:
+        return MVStaffTypeNumbered;
+    default:
+        return MVStaffTypeStandard;
+    }
+}
+
+// The stave's kind exchanged; what the change resets (the string tuning,
+// the drum kit) is kept so that undo gives it back.
+class MVSignatureStaveKindCommand : public MVCommand {
+public:
+    MVSignatureStaveKindCommand(MVScore* score, MVStave* stave, MVStaffType type)
+        : m_score(score), m_stave(stave), m_type(type)
+    {
+    }
+    const char* GetName() const override { return "Set Stave Type"; }
+    void Execute() override
+    {
+        m_oldType = m_stave->staffType;
+        m_oldLines = m_stave->lineCount;
+        m_drumKitMapId = m_stave->drumKitMapId;
+        m_hadTuning = m_stave->tuning.Get() != nullptr;
+        if (m_hadTuning)
+            m_tuning = *m_stave->tuning;
+        m_score->SetStaveType(m_stave, m_type, 0, true);
+    }
+    void Undo() override
+    {
+        m_score->SetStaveType(m_stave, m_oldType, m_oldLines, true);
+        m_stave->drumKitMapId = m_drumKitMapId;
+        if (m_hadTuning && m_stave->tuning.Get())
+            *m_stave->tuning = m_tuning;
+    }
+
+private:
+    MVScore* m_score;
+    MVStave* m_stave;
+    MVStaffType m_type;
+    MVStaffType m_oldType = MVStaffTypeStandard;
+    uint32_t m_oldLines = 0;
+    uint32_t m_drumKitMapId = kMVIndexNone;
+    bool m_hadTuning = false;
+    MVStringTuningProps m_tuning;
+};
+
+bool MVSignatureIsKindClef(MVClefType clef)
+{
+    return clef == MVClefTablature || clef == MVClefPercussion || clef == MVClefNumbered;
+}
+
+// The cells of the cell's stave from it on that share the cell's clef (or
+// key), up to stop, as the score's clef change and the transposition of a
+// passage walk them; a clef change of an unplaced bar is its cell's only.
+template <class F>
+void MVSignatureWalkRun(MVScore& score, MVCell* cell, const MVCell* stop, bool byClef, F visit)
+{
+    const MVStave* stave = cell->stave;
+    if (!cell->bar || !stave || stave->index >= score.staveCount || cell->bar->GetCell(stave->index) != cell ||
+        (byClef && !score.IsBarLaidOut(cell->bar))) {
+        visit(cell);
+        return;
+    }
+    const MVClefType clef = cell->clef;
+    const MVKeyType key = cell->key;
+    for (uint32_t b = cell->bar->index; b < score.barCount; ++b) {
+        MVCell* current = score.bars[b]->GetCell(stave->index);
+        if (!current || current == stop || (byClef ? current->clef != clef : current->key != key))
+            break;
+        visit(current);
+    }
+}
+
+void MVSignatureSavePitches(MVCell* cell, LVector<MVSignatureSavedPitch>& out)
+{
+    for (uint32_t v = 0; v < MVCell::kVoiceCount; ++v)
+        for (MVBaseNote* note = cell->voices[v].notes.GetHead(); note; note = note->next)
+            for (MVBaseNote* n = note; n; n = n->graceNotes)
+                for (MVPitch* pitch : n->pitches)
+                    if (pitch)
+                        out.Add(MVSignatureSavedPitch{pitch, pitch->step, pitch->accidental});
+}
+
+void MVSignatureRestorePitches(LVector<MVSignatureSavedPitch>& saved)
+{
+    for (const MVSignatureSavedPitch& s : saved) {
+        s.pitch->step = s.step;
+        s.pitch->accidental = s.accidental;
+    }
+    saved.SetCount(0);
+}
+
+bool MVSignatureKeyInRange(int key) { return key >= MVKeyC && key <= MVKeyLastFlat; }
+
+} // namespace
+
+// --- Clef -----------------------------------------------------------------
+
+MVSetClefCommand::MVSetClefCommand(MVScore* score, MVCell* cell, MVClefType clef, bool keepPositions)
+    : m_score(score), m_cell(cell), m_clef(clef), m_keepPositions(keepPositions),
+      m_changesKind(MVSignatureIsKindClef(clef))
+{
+    MVStave* stave = cell ? cell->stave : nullptr;
+    const MVStaffType kind = MVSignatureStaveKind(clef);
+    if (stave && stave->staffType != kind)
+        m_staveType = new (std::nothrow) MVSignatureStaveKindCommand(score, stave, kind);
+}
+
+MVSetClefCommand::~MVSetClefCommand() { delete m_staveType; }
+
+void MVSetClefCommand::Execute()
+{
+    if (m_staveType)
+        m_staveType->Execute();
+    ExchangeClef();
+}
+
+void MVSetClefCommand::Undo()
+{
+    ExchangeClef();
+    if (m_staveType)
+        m_staveType->Undo();
+}
+
+void MVSetClefCommand::ExchangeClef()
+{
+    if (m_changesKind)
+        return;
+    const MVClefType former = m_cell->clef;
+    if (!m_done) {
+        // Steps clamped at the ends of the range would not come back.
+        m_steps.SetCount(0);
+        if (m_keepPositions)
+            MVSignatureWalkRun(*m_score, m_cell, m_stop, true,
+                               [this](MVCell* c) { MVSignatureSavePitches(c, m_steps); });
+        m_stop = m_score->SetClef(m_cell, m_clef, m_keepPositions, m_stop);
+    } else {
+        if (MVSignatureIsKindClef(m_clef)) {
+            // The score sets no stave-kind clef; the run gets it back here.
+            const MVClefType clef = m_clef;
+            MVSignatureWalkRun(*m_score, m_cell, m_stop, true, [clef](MVCell* c) {
+                c->clef = clef;
+                c->MarkVoicesChanged();
+            });
+            m_score->bLayoutDirty = true;
+        } else {
+            m_stop = m_score->SetClef(m_cell, m_clef, m_keepPositions, m_stop);
+        }
+        MVSignatureRestorePitches(m_steps);
+    }
+    m_clef = former;
+    m_done = !m_done;
+}
+
+void MVSetClefCommand::NotifyEditor(MVEditorView* view)
+{
+    // The editor redraws the stave's headers once it exists.
+    (void)view;
+}
+
+MVCommand* MVSetClefExecution(MVScore* score, MVCell* cell, MVClefType clef, bool keepPositions)
+{
+    if (!score || !cell || clef < MVClefTreble || clef > MVClefSmallTablature)
+        return nullptr;
+    return new (std::nothrow) MVSetClefCommand(score, cell, clef, keepPositions);
+}
+
+// --- Key signature ----------------------------------------------------------
+
+MVSetKeyCommand::MVSetKeyCommand(MVScore* score, MVCell* cell, MVKeyType key, bool transpose, int semitones)
+    : m_score(score), m_cell(cell), m_key(key), m_transpose(transpose), m_semitones(semitones)
+{
+}
+
+MVSetKeyCommand::~MVSetKeyCommand() { FreeSavedBars(); }
+
+void MVSetKeyCommand::FreeSavedBars()
+{
+    for (MVAutoFormatBarData* saved : m_savedBars)
+        delete saved;
+    m_savedBars.SetCount(0);
+}
+
+void MVSetKeyCommand::ExchangeKey()
+{
+    const MVKeyType former = m_cell->key;
+    m_continue = m_score->SetKeySignature(m_cell, m_key, m_continue);
+    if (m_transpose && m_semitones != 0) {
+        if (!m_done) {
+            // Respelling drops accidentals the new key makes redundant;
+            // undo gives the very spelling back.
+            m_spellings.SetCount(0);
+            MVSignatureWalkRun(*m_score, m_cell, m_continue, false,
+                               [this](MVCell* c) { MVSignatureSavePitches(c, m_spellings); });
+        }
+        m_score->TransposePassageSemitones(m_cell, former, m_semitones, m_continue);
+        if (m_done)
+            MVSignatureRestorePitches(m_spellings);
+    }
+    m_key = former;
+    m_semitones = -m_semitones;
+    m_done = !m_done;
+}
+
+float MVSetKeyCommand::WidestKeySignature(const MVBar& bar) const
+{
+    const MVBar* previous = bar.index > 0 ? m_score->GetBar(bar.index - 1) : nullptr;
+    float widest = 0;
+    for (uint32_t s = 0; s < bar.cellCount; ++s) {
+        const MVStave* stave = m_score->GetStave(s);
+        if (stave && stave->staffType != MVStaffTypeStandard)
+            continue;
+        const MVCell* cell = bar.GetCell(s);
+        if (!cell)
+            continue;
+        int key = cell->key;
+        // A bar in C shows the naturals that cancel the key before it.
+        if (key == MVKeyC && previous)
+            if (const MVCell* before = previous->GetCell(s))
+                key = before->key;
+        if (!MVSignatureKeyInRange(key))
+            continue;
+        const float width = MVKeySignatureWidth(static_cast<MVKeyType>(key));
+        if (width > widest)
+            widest = width;
+    }
+    return widest;
+}
+
+void MVSetKeyCommand::MakeRoom()
+{
+    FreeSavedBars();
+    MVBar* first = m_cell->bar;
+    if (!first || first->index >= m_score->barCount)
+        return;
+    const uint32_t staveIndex = m_cell->stave ? m_cell->stave->index : kMVIndexNone;
+    const MVKeyType newKey = m_cell->key;
+    for (uint32_t b = first->index; b < m_score->barCount; ++b) {
+        MVBar* bar = m_score->bars[b];
+        if (bar == first || bar->showKey) {
+            const float widest = WidestKeySignature(*bar);
+            const float room = (widest > 0 ? widest + 0.2f : 0.0f) - bar->keyWidth;
+            if (room > 0) {
+                auto* saved = new (std::nothrow) MVAutoFormatBarData(bar);
+                if (saved && m_savedBars.Add(saved)) {
+                    saved->SaveLayout(*m_score);
+                    const float width = m_score->ConstrainBarWidth(bar, bar->bodyWidth - room);
+                    m_score->SetBarBodyWidth(bar, width);
+                    // The header now holds the wider signature, so that the
+                    // other staves of one key change take no second share
+                    // before the next layout.
+                    bar->keyWidth += room;
+                    bar->MarkChanged();
+                } else {
+                    // Without a record the bar could not be put back.
+                    delete saved;
+                }
+            }
+        }
+        const MVCell* cell = bar->GetCell(staveIndex);
+        if (cell && cell->key != newKey)
+            break;
+    }
+}
+
+void MVSetKeyCommand::Execute()
+{
+    ExchangeKey();
+    MakeRoom();
+}
+
+void MVSetKeyCommand::Undo()
+{
+    ExchangeKey();
+    for (MVAutoFormatBarData* saved : m_savedBars) {
+        MVBar* bar = saved->bar;
+        if (!bar)
+            continue;
+        m_score->SetBarBodyWidth(bar, saved->bodyWidth);
+        for (uint32_t s = 0; s < saved->layoutCount && s < bar->cellCount; ++s)
+            if (MVCell* cell = bar->GetCell(s))
+                m_score->RestoreCellLayout(*cell, saved->layouts[s]);
+        bar->MarkChanged();
+    }
+    m_score->bLayoutDirty = true;
+}
+
+void MVSetKeyCommand::NotifyEditor(MVEditorView* view)
+{
+    // The editor redraws the stave's headers once it exists.
+    (void)view;
+}
+
+MVCommand* MVSetKeyExecution(MVScore& score, MVBar& bar, MVKeyType key, bool transpose, int direction)
+{
+    if (!MVSignatureKeyInRange(key))
+        return nullptr;
+    auto* group = new (std::nothrow) MVGroupCommand("Change key signature of multiple staves");
+    if (!group)
+        return nullptr;
+    for (uint32_t s = 0; s < score.staveCount; ++s) {
+        MVStave* stave = score.staves[s];
+        if (!stave || stave->staffType == MVStaffTypePercussion)
+            continue;
+        MVCell* cell = bar.GetCell(s);
+        if (!cell || cell->key == key || !MVSignatureKeyInRange(cell->key))
+            continue;
+        const bool tablature = stave->staffType == MVStaffTypeTablature;
+        int semitones = 0;
+        if (direction != 0 && (transpose || tablature)) {
+            const int d = static_cast<int>(arKeyMajorTonicSemitone[key]) -
+                          static_cast<int>(arKeyMajorTonicSemitone[cell->key]);
+            if (d != 0) {
+                const int up = d < 0 ? d + 12 : d;
+                const int down = d < 0 ? d : d - 12;
+                semitones = direction > 0 ? up : down;
+            }
+        }
+        auto* command = new (std::nothrow) MVSetKeyCommand(&score, cell, key, transpose || tablature, semitones);
+        if (group->Add(command) == MVGroupCommand::kNotAdded) {
+            delete command;
+            delete group;
+            return nullptr;
+        }
+    }
+    if (group->GetCount() == 0) {
+        delete group;
+        return nullptr;
+    }
+    return group;
+}
+
+// --- Time signature ---------------------------------------------------------
+
+MVSetTimeSignatureCommand::MVSetTimeSignatureCommand(MVScore* score, MVBar* bar, const MVTimeSignature& signature)
+    : m_score(score), m_bar(bar), m_signature(signature)
+{
+    if (!score || !bar)
+        return;
+    const MVTimeSignature own = bar->timeSignature;
+    for (uint32_t b = bar->index + 1; b < score->barCount && score->bars[b]->timeSignature == own; ++b)
+        ++m_run;
+}
+
+void MVSetTimeSignatureCommand::Flip()
+{
+    if (!m_score || !m_bar)
+        return;
+    const MVTimeSignature former = m_bar->timeSignature;
+    for (uint32_t i = 0; i < m_run && m_bar->index + i < m_score->barCount; ++i)
+        m_score->SetTimeSignature(m_score->bars[m_bar->index + i], m_signature);
+    m_signature = former;
+}
+
+void MVSetTimeSignatureCommand::NotifyEditor(MVEditorView* view)
+{
+    // The editor refreshes its score settings dialog once it exists.
+    (void)view;
+}

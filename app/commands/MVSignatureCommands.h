@@ -1,0 +1,106 @@
+#pragma once
+
+// The clef of a stave from a cell on, the key signature of one or all
+// staves from a bar on, and the time signature of a run of equal bars.
+
+#include <cstdint>
+
+#include "app/commands/MVCommand.h"
+#include "app/model/MVScoreTypes.h"
+#include "library/core/LVector.h"
+
+class MVBar;
+class MVCell;
+class MVPitch;
+class MVScore;
+struct MVAutoFormatBarData;
+
+// The written pitches of a passage, put back exactly where a change there
+// and its inverse would not give them back (steps clamped at the range,
+// accidentals respelled away).
+struct MVSignatureSavedPitch {
+    MVPitch* pitch = nullptr;
+    uint32_t step = 0;
+    MVAccidentalType accidental = MVAccidentalNone;
+};
+
+// A clef of a special kind changes the stave's kind instead of its clef.
+class MVSetClefCommand : public MVCommand {
+public:
+    MVSetClefCommand(MVScore* score, MVCell* cell, MVClefType clef, bool keepPositions);
+    ~MVSetClefCommand() override;
+    const char* GetName() const override { return "Set Clef"; }
+    void Execute() override;
+    void Undo() override;
+    void NotifyEditor(MVEditorView* view) override;
+
+private:
+    void ExchangeClef();
+
+    MVScore* m_score;
+    MVCell* m_cell;
+    MVClefType m_clef;
+    bool m_keepPositions;
+    bool m_changesKind;
+    bool m_done = false;
+    LVector<MVSignatureSavedPitch> m_steps;
+    MVCell* m_stop = nullptr;
+    // Owned; none when the stave keeps its kind.
+    MVCommand* m_staveType = nullptr;
+};
+
+// Null for a null cell or a clef out of range.
+MVCommand* MVSetClefExecution(MVScore* score, MVCell* cell, MVClefType clef, bool keepPositions);
+
+// The key of one stave from a cell on, optionally transposing its notes.
+// A wider key signature takes its room out of the bar's body, so that the
+// bar keeps its total width.
+class MVSetKeyCommand : public MVCommand {
+public:
+    MVSetKeyCommand(MVScore* score, MVCell* cell, MVKeyType key, bool transpose, int semitones);
+    ~MVSetKeyCommand() override;
+    const char* GetName() const override { return "Set Key Signature"; }
+    void Execute() override;
+    void Undo() override;
+    void NotifyEditor(MVEditorView* view) override;
+
+private:
+    void ExchangeKey();
+    void MakeRoom();
+    void FreeSavedBars();
+    // The widest key signature of the bar's standard staves.
+    float WidestKeySignature(const MVBar& bar) const;
+
+    MVScore* m_score;
+    MVCell* m_cell;
+    MVCell* m_continue = nullptr;
+    MVKeyType m_key;
+    bool m_transpose;
+    int m_semitones;
+    bool m_done = false;
+    LVector<MVSignatureSavedPitch> m_spellings;
+    LVector<MVAutoFormatBarData*> m_savedBars;
+};
+
+// One command per stave that needs the key, in a group; direction > 0
+// transposes up, < 0 down, 0 not at all (tablature staves always follow
+// when a direction is given). Null when no stave needs a change or the
+// key is out of range.
+MVCommand* MVSetKeyExecution(MVScore& score, MVBar& bar, MVKeyType key, bool transpose, int direction);
+
+// The time signature of a bar and of the bars directly after it that had
+// the same one.
+class MVSetTimeSignatureCommand : public MVFlipCommand {
+public:
+    MVSetTimeSignatureCommand(MVScore* score, MVBar* bar, const MVTimeSignature& signature);
+    const char* GetName() const override { return "Set Time Signature"; }
+    void Flip() override;
+    void NotifyEditor(MVEditorView* view) override;
+    uint32_t GetRunLength() const { return m_run; }
+
+private:
+    MVScore* m_score;
+    MVBar* m_bar;
+    MVTimeSignature m_signature;
+    uint32_t m_run = 1;
+};

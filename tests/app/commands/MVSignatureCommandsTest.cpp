@@ -1,0 +1,243 @@
+// Clef, key and time signature changes over every kind of stave: done,
+// undone and redone with the very same objects, deleted done or undone.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/commands/MVSignatureCommands.h"
+#include "app/model/MVBar.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVPart.h"
+#include "app/model/MVPitch.h"
+#include "app/model/MVScore.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVCommandDriver.h"
+#include "tests/support/MVScoreDump.h"
+#include "tests/support/MVScoreFixture.h"
+
+namespace {
+
+using mvtest::AddNote;
+
+// The every-kind fixture over eight bars, two to a system: C major in bar
+// 0, D major from bar 1, G major from bar 4; 4/4 in bars 0 and 1, 3/4
+// from bar 2; notes on every stave in bars 0, 1 and 4.
+std::unique_ptr<MVScore> MakeScore()
+{
+    // Key signature widths come from the glyphs.
+    EXPECT_TRUE(mvtest::LoadGlyphs());
+    auto score = mvtest::ScoreBuilder()
+                     .Part("Piano", {mvtest::Standard(0), mvtest::Standard(0)})
+                     .Part("Guitar", {mvtest::Standard(24), mvtest::Tablature(6, 24)})
+                     .Part("Drums", {mvtest::Percussion()})
+                     .Part("Melody", {mvtest::Numbered()})
+                     .Link(2, 3)
+                     .Bars(8)
+                     .Time(0, MVTimeNumbers, 4, 4)
+                     .Time(2, MVTimeNumbers, 3, 4)
+                     .Key(1, 2)
+                     .Key(4, 1)
+                     .Clef(0, 1, MVClefBass)
+                     .Clef(0, 2, MVClefTreble8vb)
+                     .Clef(0, 3, MVClefTablature)
+                     .Clef(0, 4, MVClefPercussion)
+                     .Clef(0, 5, MVClefNumbered)
+                     .Systems(2)
+                     .Build();
+    for (unsigned bar : {0u, 1u, 4u}) {
+        AddNote(*score, bar, 0, 0, 1, MVNoteTypeQuarter, {{40}, {44}});
+        AddNote(*score, bar, 0, 0, 4, MVNoteTypeQuarter, {{42, MVAccidentalSharp}});
+        AddNote(*score, bar, 1, 0, 1, MVNoteTypeHalf, {{28}});
+        AddNote(*score, bar, 2, 0, 1, MVNoteTypeQuarter, {{37}});
+        AddNote(*score, bar, 3, 0, 1, MVNoteTypeQuarter, {{37}});
+        AddNote(*score, bar, 4, 0, 1, MVNoteTypeQuarter, {{38}});
+        AddNote(*score, bar, 5, 0, 1, MVNoteTypeQuarter, {{35}});
+    }
+    score->CommitChange();
+    return score;
+}
+
+unsigned Step(MVScore& s, unsigned bar, unsigned stave)
+{
+    return s.GetCell(bar, stave)->voices[0].notes.GetHead()->pitches[0]->step;
+}
+
+// The sounding semitone of the first pitch of a cell.
+int Semitone(MVScore& s, unsigned bar, unsigned stave)
+{
+    return static_cast<int>(MVComputePitchSemitone(s.GetCell(bar, stave)->voices[0].notes.GetHead()->pitches[0], 0));
+}
+
+struct Case {
+    const char* name;
+    std::function<MVCommand*(MVScore&)> make;
+    // Runs on the score before the command, then returns the check of the
+    // done score.
+    std::function<std::function<void(MVScore&)>(MVScore&)> prepare;
+};
+
+MVCommand* Clef(MVScore& s, unsigned bar, unsigned stave, MVClefType clef, bool keep)
+{
+    return MVSetClefExecution(&s, s.GetCell(bar, stave), clef, keep);
+}
+
+MVCommand* Key(MVScore& s, unsigned bar, int key, bool transpose, int direction)
+{
+    return MVSetKeyExecution(s, *s.bars[bar], static_cast<MVKeyType>(key), transpose, direction);
+}
+
+// Every sounding pitch of the non-percussion staves in bar moved by shift.
+std::function<std::function<void(MVScore&)>(MVScore&)> Transposed(unsigned bar, int shift)
+{
+    return [bar, shift](MVScore& s) -> std::function<void(MVScore&)> {
+        std::vector<int> before;
+        for (unsigned stave : {0u, 1u, 2u, 3u})
+            before.push_back(Semitone(s, bar, stave));
+        return [bar, shift, before](MVScore& done) {
+            unsigned i = 0;
+            for (unsigned stave : {0u, 1u, 2u, 3u})
+                EXPECT_EQ(Semitone(done, bar, stave), before[i++] + shift) << "stave " << stave;
+        };
+    };
+}
+
+const Case kCases[] = {
+    {"PercussionClefMakesAPercussionStave", [](MVScore& s) { return Clef(s, 0, 0, MVClefPercussion, false); },
+     [](MVScore&) {
+         return [](MVScore& s) {
+             EXPECT_EQ(s.staves[0]->staffType, MVStaffTypePercussion);
+             EXPECT_EQ(s.GetCell(0, 0)->clef, MVClefTreble);
+         };
+     }},
+    {"TrebleToBassKeepsPositions", [](MVScore& s) { return Clef(s, 0, 0, MVClefBass, true); },
+     [](MVScore&) {
+         return [](MVScore& s) {
+             EXPECT_EQ(Step(s, 0, 0), 28u);
+             EXPECT_EQ(Step(s, 4, 0), 28u);
+             for (unsigned b = 0; b < 8; ++b)
+                 EXPECT_EQ(s.GetCell(b, 0)->clef, MVClefBass);
+             EXPECT_EQ(s.GetCell(0, 1)->clef, MVClefBass);
+         };
+     }},
+    {"StepsClampedAtTheRangeComeBack", [](MVScore& s) { return Clef(s, 2, 0, MVClefBass, true); },
+     [](MVScore& s) -> std::function<void(MVScore&)> {
+         AddNote(s, 2, 0, 0, 1, MVNoteTypeQuarter, {{5}, {70}});
+         AddNote(s, 3, 0, 0, 1, MVNoteTypeQuarter, {{20}});
+         s.CommitChange();
+         return [](MVScore& done) {
+             EXPECT_EQ(Step(done, 2, 0), 0u);
+             EXPECT_EQ(Step(done, 3, 0), 8u);
+         };
+     }},
+    {"TrebleToBassKeepsSteps", [](MVScore& s) { return Clef(s, 1, 0, MVClefBass, false); },
+     [](MVScore&) {
+         return [](MVScore& s) {
+             EXPECT_EQ(Step(s, 1, 0), 40u);
+             EXPECT_EQ(s.GetCell(0, 0)->clef, MVClefTreble);
+             EXPECT_EQ(s.GetCell(7, 0)->clef, MVClefBass);
+         };
+     }},
+    {"TrebleClefOnTablatureMakesAStandardStave", [](MVScore& s) { return Clef(s, 0, 3, MVClefTreble, false); },
+     [](MVScore&) {
+         return [](MVScore& s) {
+             EXPECT_EQ(s.staves[3]->staffType, MVStaffTypeStandard);
+             EXPECT_EQ(s.GetCell(0, 3)->clef, MVClefTreble);
+         };
+     }},
+    {"CToDUp", [](MVScore& s) { return Key(s, 0, 2, true, 1); }, Transposed(0, 2)},
+    {"CToDDown", [](MVScore& s) { return Key(s, 0, 2, true, -1); }, Transposed(0, -10)},
+    {"DToCUp", [](MVScore& s) { return Key(s, 1, 0, true, 1); }, Transposed(1, 10)},
+    {"DToCDown", [](MVScore& s) { return Key(s, 1, 0, true, -1); }, Transposed(1, -2)},
+    {"KeyWithoutTransposeMovesOnlyTablature", [](MVScore& s) { return Key(s, 1, 0, false, 1); },
+     [](MVScore& s) -> std::function<void(MVScore&)> {
+         const int standard = Semitone(s, 1, 0);
+         const int tab = Semitone(s, 1, 3);
+         return [standard, tab](MVScore& done) {
+             EXPECT_EQ(Semitone(done, 1, 0), standard);
+             EXPECT_EQ(Semitone(done, 1, 3), tab + 10);
+             for (unsigned stave : {0u, 1u, 2u, 3u, 5u})
+                 EXPECT_EQ(done.GetCell(1, stave)->key, MVKeyC);
+             // The drums keep their key; the change stops where G begins.
+             EXPECT_EQ(done.GetCell(1, 4)->key, 2);
+             EXPECT_EQ(done.GetCell(4, 0)->key, 1);
+         };
+     }},
+    {"GToEAtASystemStartNarrowsTheBody", [](MVScore& s) { return Key(s, 4, 4, false, 0); },
+     [](MVScore& s) -> std::function<void(MVScore&)> {
+         MVBar* bar = s.bars[4];
+         s.SetBarBodyWidth(bar, 12);
+         s.CommitChange();
+         EXPECT_TRUE(bar->showKey);
+         const float body = bar->bodyWidth;
+         const float room = MVKeySignatureWidth(static_cast<MVKeyType>(4)) + 0.2f - bar->keyWidth;
+         EXPECT_GT(room, 0);
+         const float total = bar->keyWidth + body;
+         return [body, room, total](MVScore& done) {
+             // Once for the whole change, however many staves take the key.
+             EXPECT_NEAR(done.bars[4]->bodyWidth, body - room, 1e-3);
+             EXPECT_NEAR(done.bars[4]->keyWidth + done.bars[4]->bodyWidth, total, 1e-3);
+             EXPECT_EQ(done.GetCell(4, 0)->key, 4);
+         };
+     }},
+    {"TimeSignatureOfARun", [](MVScore& s) { return new MVSetTimeSignatureCommand(&s, s.bars[2], {MVTimeNumbers, 6, 8}); },
+     [](MVScore&) {
+         return [](MVScore& s) {
+             for (unsigned b = 2; b < 8; ++b)
+                 EXPECT_EQ(s.bars[b]->timeSignature, (MVTimeSignature{MVTimeNumbers, 6, 8})) << b;
+             EXPECT_EQ(s.bars[1]->timeSignature, (MVTimeSignature{MVTimeNumbers, 4, 4}));
+         };
+     }},
+    {"TimeSignatureStopsAtAnotherSignature",
+     [](MVScore& s) { return new MVSetTimeSignatureCommand(&s, s.bars[0], {MVTimeNumbers, 2, 4}); },
+     [](MVScore&) {
+         return [](MVScore& s) {
+             EXPECT_EQ(s.bars[1]->timeSignature, (MVTimeSignature{MVTimeNumbers, 2, 4}));
+             EXPECT_EQ(s.bars[2]->timeSignature, (MVTimeSignature{MVTimeNumbers, 3, 4}));
+         };
+     }},
+};
+
+class SignatureCommands : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SignatureCommands, DoneUndoneRedone)
+{
+    for (bool endUndone : {false, true}) {
+        SCOPED_TRACE(endUndone ? "deleted undone" : "deleted done");
+        auto score = MakeScore();
+        const std::function<void(MVScore&)> check = GetParam().prepare(*score);
+        mvtest::ExpectCommandRoundTrip(*score, GetParam().make(*score), check, endUndone);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SignatureCommands, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(SignatureCommands, NothingToDo)
+{
+    auto score = MakeScore();
+    // Every stave but the drums already in D major.
+    EXPECT_EQ(Key(*score, 1, 2, true, 1), nullptr);
+    // Out of range.
+    EXPECT_EQ(Key(*score, 1, 15, true, 1), nullptr);
+    EXPECT_EQ(Key(*score, 1, -1, true, 1), nullptr);
+    EXPECT_EQ(Clef(*score, 0, 0, static_cast<MVClefType>(9), false), nullptr);
+    EXPECT_EQ(Clef(*score, 0, 0, static_cast<MVClefType>(-1), false), nullptr);
+}
+
+TEST(SignatureCommands, Names)
+{
+    auto score = MakeScore();
+    std::unique_ptr<MVCommand> clef(Clef(*score, 0, 0, MVClefBass, false));
+    std::unique_ptr<MVCommand> key(Key(*score, 0, 2, false, 0));
+    MVSetTimeSignatureCommand time(score.get(), score->bars[0], {MVTimeNumbers, 2, 4});
+    EXPECT_STREQ(clef->GetName(), "Set Clef");
+    EXPECT_STREQ(key->GetName(), "Change key signature of multiple staves");
+    EXPECT_STREQ(static_cast<MVGroupCommand*>(key.get())->GetMember(0)->GetName(), "Set Key Signature");
+    EXPECT_STREQ(time.GetName(), "Set Time Signature");
+    EXPECT_EQ(time.GetRunLength(), 2u);
+}
+
+} // namespace
