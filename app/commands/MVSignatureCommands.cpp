@@ -145,7 +145,7 @@ void MVSetClefCommand::Undo()
 
 void MVSetClefCommand::ExchangeClef()
 {
-    if (m_changesKind)
+    if (m_changesKind || !m_score || !m_cell)
         return;
     const MVClefType former = m_cell->clef;
     if (!m_done) {
@@ -204,6 +204,8 @@ void MVSetKeyCommand::FreeSavedBars()
 
 void MVSetKeyCommand::ExchangeKey()
 {
+    if (!m_score || !m_cell)
+        return;
     const MVKeyType former = m_cell->key;
     m_continue = m_score->SetKeySignature(m_cell, m_key, m_continue);
     if (m_transpose && m_semitones != 0) {
@@ -251,6 +253,8 @@ float MVSetKeyCommand::WidestKeySignature(const MVBar& bar) const
 void MVSetKeyCommand::MakeRoom()
 {
     FreeSavedBars();
+    if (!m_score || !m_cell)
+        return;
     MVBar* first = m_cell->bar;
     if (!first || first->index >= m_score->barCount)
         return;
@@ -293,6 +297,8 @@ void MVSetKeyCommand::Execute()
 void MVSetKeyCommand::Undo()
 {
     ExchangeKey();
+    if (!m_score)
+        return;
     for (MVAutoFormatBarData* saved : m_savedBars) {
         MVBar* bar = saved->bar;
         if (!bar)

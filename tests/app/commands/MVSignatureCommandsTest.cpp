@@ -225,6 +225,14 @@ TEST(SignatureCommands, NothingToDo)
     EXPECT_EQ(Key(*score, 1, -1, true, 1), nullptr);
     EXPECT_EQ(Clef(*score, 0, 0, static_cast<MVClefType>(9), false), nullptr);
     EXPECT_EQ(Clef(*score, 0, 0, static_cast<MVClefType>(-1), false), nullptr);
+    EXPECT_EQ(MVSetClefExecution(score.get(), nullptr, MVClefBass, false), nullptr);
+    // Made without a cell, a command does nothing rather than fail.
+    MVSetKeyCommand key(score.get(), nullptr, static_cast<MVKeyType>(2), true, 2);
+    MVSetClefCommand clef(score.get(), nullptr, MVClefBass, true);
+    key.Execute();
+    clef.Execute();
+    key.Undo();
+    clef.Undo();
 }
 
 TEST(SignatureCommands, Names)
