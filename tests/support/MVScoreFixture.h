@@ -12,7 +12,7 @@
 //       .Link(2, 3)                      // staves 2 and 3 show the same music
 //       .Bars(8)
 //       .Time(0, MVTimeNumbers, 3, 4)    // from bar 0 on
-//       .Key(2, 3)                       // D major from bar 2, every stave
+//       .Key(2, 3)                       // A major (three sharps) from bar 2, every stave
 //       .Clef(0, 1, MVClefBass)          // stave 1 from bar 0
 //       .Tempo(4, 90, 64, "Andante")
 //       .MultiRest(5, 4)                 // bar 5 stands for four measures
