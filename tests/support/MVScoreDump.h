@@ -20,7 +20,9 @@
 // Layout state (voices' changed flags, scene links) is left out: it
 // changes with every commit and says nothing about the music.
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <initializer_list>
 #include <map>
 #include <sstream>
@@ -282,6 +284,22 @@ inline std::string DumpConnections(const MVScore& s, ObjectIds& ids)
                   << " side=" << (slur->bPlacementSet ? std::to_string(slur->placement) : "auto") << "\n";
         for (const MVPitch* p : n.pitches) {
             const MVPitchMarks& m = p->Marks();
+            // Ties, bends and finger picking: the tie's end is the layout's;
+            // a bend without a point stands for none, as in the score file.
+            if (const MVTie* t = m.tie)
+                o << "tie " << ids.Id(t) << " " << ids.Id(p) << "->" << ids.Id(t->to)
+                  << " side=" << (t->bOrientationSet ? std::to_string(t->orientation) : "auto")
+                  << (t->from != p ? " !from" : "") << "\n";
+            const MVBend* b = m.bend;
+            if (b && std::any_of(std::begin(b->info.values), std::end(b->info.values),
+                                 [](int8_t v) { return v >= 1 && v <= MVBendInfo::kHighestStep; })) {
+                o << "bend " << ids.Id(b) << " on " << ids.Id(p) << " [";
+                for (unsigned k = 0; k < MVBendInfo::kPointCount; ++k)
+                    o << (k ? "," : "") << int(b->info.values[k]);
+                o << "]" << (b->pitch != p ? " !pitch" : "") << "\n";
+            }
+            if (p->fingering != MVFingerPickingNone)
+                o << "finger picking " << ids.Id(p) << " " << p->fingering << "\n";
             if (m.glissando && m.glissando->start == p)
                 o << "glissando " << ids.Id(p) << "->" << ids.Id(m.glissando->end) << " type=" << m.glissando->type
                   << "\n";
