@@ -9,6 +9,7 @@
 #include "app/commands/MVRangeMarkSplit.cpp"
 #include "app/commands/MVSignatureCommands.cpp"
 #include "app/commands/MVConnectionCommands.cpp"
+#include "app/commands/MVNoteMarkCommands.cpp"
 #include "app/layout/MVBarLayout.cpp"
 #include "app/layout/MVBeaming.cpp"
 #include "app/layout/MVCellMarkPositions.cpp"

@@ -385,7 +385,13 @@ void MVScore::ResetVoice(MVVoice* voice)
 {
     if (!voice)
         return;
-    for (MVNote* note = voice->notes.GetHead(); note; note = MVBeamingNext(note)) {
+    MVNote* previous = nullptr;
+    for (MVNote* note = voice->notes.GetHead(); note; previous = note, note = MVBeamingNext(note)) {
+        // A pair whose first note is gone, or no longer this one's
+        // neighbour, leaves nothing to point at: its record may be freed.
+        if (const MVTremolo* pair = note->Marks().partnerTremolo)
+            if (!previous || previous->Marks().tremolo != pair || pair->note != previous)
+                note->EditMarks()->partnerTremolo = nullptr;
         const MVNoteMarks& marks = note->Marks();
         int32_t type = 0;
         if (marks.tremolo && marks.tremolo->type != 0)

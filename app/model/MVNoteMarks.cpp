@@ -12,6 +12,8 @@ namespace {
 // Types 6-9 have no meaning and every row past 13 is the "none" row.
 constexpr int32_t kMVNoteMarksLastSingleTremolo = MVTremoloBuzzRoll;
 constexpr int32_t kMVNoteMarksLastTwoNoteTremolo = MVTremoloTwoNote64th;
+// The note-head glyph table has nine rows.
+constexpr int32_t kMVNoteMarksLastNoteHeadGroup = 8;
 // Lists are short; the count guards against a damaged loop.
 constexpr uint32_t kMVNoteMarksListGuard = 1u << 16;
 
@@ -139,6 +141,16 @@ bool MVIsValidTremoloType(int32_t type)
 {
     return (type >= MVTremoloNone && type <= kMVNoteMarksLastSingleTremolo) ||
            (type >= MVTremolo::kFirstTwoNoteType && type <= kMVNoteMarksLastTwoNoteTremolo);
+}
+
+bool MVIsValidOrnamentType(int32_t type)
+{
+    return type >= MVOrnamentNone && type <= MVOrnamentInvertedTurn;
+}
+
+bool MVIsValidNoteHeadGroup(int32_t type)
+{
+    return type >= MVNoteHeadNormal && type <= kMVNoteMarksLastNoteHeadGroup;
 }
 
 // --- Note queries --------------------------------------------------------------------
@@ -395,6 +407,55 @@ void MVScore::DetachNoteMark<MVArticulationMark>(MVArticulationMark* mark)
     mark->link.Clear();
     note->articulations.Detach(it);
     MVNoteMarksChanged(*this, note);
+}
+
+namespace {
+
+// Out of its slot when the note holds it there; the mark keeps its note.
+template <class M>
+void MVNoteMarksDetachSlot(MVScore& score, M* mark, M* MVNoteMarks::*slot)
+{
+    if (!mark)
+        return;
+    mark->link.Clear();
+    MVBaseNote* note = mark->note;
+    if (!note || note->Marks().*slot != mark)
+        return;
+    note->EditMarks()->*slot = nullptr;
+    MVNoteMarksChanged(score, note);
+}
+
+} // namespace
+
+template <>
+void MVScore::DetachNoteMark<MVPauseMark>(MVPauseMark* mark)
+{
+    MVNoteMarksDetachSlot(*this, mark, &MVNoteMarks::pauseMark);
+}
+
+template <>
+void MVScore::DetachNoteMark<MVArpeggioMark>(MVArpeggioMark* mark)
+{
+    MVNoteMarksDetachSlot(*this, mark, &MVNoteMarks::arpeggio);
+}
+
+bool MVScore::AttachArticulationMarkAt(MVBaseNote* note, MVArticulationMark* mark, uint32_t index)
+{
+    MVArticulationMark* before = note && index > 0 ? note->articulations.GetHead() : nullptr;
+    if (!before || MVNoteMarksInList(note->articulations, mark))
+        return AttachNoteMark(note, mark);
+    if (!mark || mark->type == MVAccentNone || !MVIsValidAccentType(mark->type))
+        return false;
+    if (mark->note && mark->note != note && MVNoteMarksInList(mark->note->articulations, mark))
+        return false;
+    for (uint32_t i = 1; i < index && before->next && i < kMVNoteMarksListGuard; ++i)
+        before = before->next;
+    mark->next = before->next;
+    before->next = mark;
+    mark->note = note;
+    mark->link.Dirty();
+    MVNoteMarksChanged(*this, note);
+    return true;
 }
 
 MVSlideMark* MVScore::DetachSlideInMark(MVBaseNote* note)

@@ -380,6 +380,10 @@ public:
     // The removed mark, null when the note had none.
     MVSlideMark* DetachSlideInMark(MVBaseNote* note);
     MVSlideMark* DetachSlideOutMark(MVBaseNote* note);
+    // An articulation mark at a place of the note's list (the end when
+    // past it), so that undo puts a mark back where it was; refused as
+    // AttachNoteMark refuses.
+    bool AttachArticulationMarkAt(MVBaseNote* note, MVArticulationMark* mark, uint32_t index);
 
     // --- Pitches -------------------------------------------------------
     // Steps past 75 are taken as 75, velocities past 127 as 127 and an
@@ -989,6 +993,10 @@ template <>
 void MVScore::DetachNoteMark<MVSlideMark>(MVSlideMark* mark);
 template <>
 void MVScore::DetachNoteMark<MVArticulationMark>(MVArticulationMark* mark);
+template <>
+void MVScore::DetachNoteMark<MVPauseMark>(MVPauseMark* mark);
+template <>
+void MVScore::DetachNoteMark<MVArpeggioMark>(MVArpeggioMark* mark);
 
 // Volta pass sets as text, e.g. "1, 3-5" or with dots "1. 3.-5.". Parse
 // returns the set with bit 31, 0 for an invalid text; buf holds 260

@@ -514,6 +514,9 @@ bool MVIsValidSlideType(int32_t type);
 bool MVIsValidLineType(int32_t type);
 // 0-5 and 10-13.
 bool MVIsValidTremoloType(int32_t type);
+// Ornaments 0-6 and note-head groups 0-8, the rows of their glyph tables.
+bool MVIsValidOrnamentType(int32_t type);
+bool MVIsValidNoteHeadGroup(int32_t type);
 
 // The display names of the vocabularies (index by type; the checks above
 // say which indexes exist).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "app/model/MVScore.h"
 #include "tests/support/MVScoreFixture.h"
@@ -303,4 +304,75 @@ TEST(MVNoteMarks, AttachAndDetachReadyMarks)
     score->DetachNoteMark(tenuto);
     EXPECT_FALSE(score->bLayoutDirty) << "not in the list any more";
     delete tenuto;
+}
+
+// Undo puts a mark back where it was: an articulation at its place in the
+// list, a pause mark or arpeggio into its slot after a detach that keeps
+// the mark's note.
+TEST(MVNoteMarks, MarksBackInTheirPlaces)
+{
+    auto score = PairScore();
+    MVNote* a = FirstNote(*score, 0);
+    MVNote* b = Next(a);
+    for (MVAccentType t : {MVAccentStaccato, MVAccentAccent, MVAccentTenuto})
+        ASSERT_TRUE(score->SetNoteAccent(a, t));
+    auto order = [a] {
+        std::string text;
+        for (const MVArticulationMark* m = a->articulations.GetHead(); m; m = m->next)
+            text += std::to_string(m->type) + " ";
+        return text;
+    };
+    ASSERT_EQ(order(), "5 3 1 ");
+    const struct {
+        MVAccentType type;
+        uint32_t index;
+        const char* expected;
+    } rows[] = {{MVAccentAccent, 1, "5 3 1 "}, {MVAccentStaccato, 2, "5 3 1 "}, {MVAccentTenuto, 0, "5 3 1 "},
+                {MVAccentStaccato, 99, "5 3 1 "}, {MVAccentAccent, 2, "5 1 3 "}};
+    for (const auto& row : rows) {
+        MVArticulationMark* mark = a->GetArticulationMark(row.type);
+        ASSERT_NE(mark, nullptr);
+        score->DetachNoteMark(mark);
+        Settle(*score);
+        EXPECT_TRUE(score->AttachArticulationMarkAt(a, mark, row.index));
+        EXPECT_TRUE(score->bLayoutDirty);
+        EXPECT_EQ(mark->note, a);
+        EXPECT_EQ(order(), row.expected) << row.type << " at " << row.index;
+    }
+    // Already in the list: nothing moves. Another note's mark, an unknown
+    // type: refused.
+    EXPECT_TRUE(score->AttachArticulationMarkAt(a, a->GetArticulationMark(MVAccentTenuto), 2));
+    EXPECT_EQ(order(), "5 1 3 ");
+    EXPECT_FALSE(score->AttachArticulationMarkAt(b, a->GetArticulationMark(MVAccentTenuto), 1));
+    MVArticulationMark unknown(static_cast<MVAccentType>(13), nullptr);
+    EXPECT_FALSE(score->AttachArticulationMarkAt(a, &unknown, 1));
+    EXPECT_EQ(a->articulations.GetCount(), 3u);
+
+    ASSERT_TRUE(score->SetNoteMark(a, MVPauseMarkBreath));
+    ASSERT_TRUE(score->SetNoteMark(a, MVArpeggioUp));
+    MVPauseMark* pause = a->Marks().pauseMark;
+    MVArpeggioMark* arpeggio = a->Marks().arpeggio;
+    Settle(*score);
+    score->DetachNoteMark(pause);
+    score->DetachNoteMark(arpeggio);
+    EXPECT_TRUE(score->bLayoutDirty);
+    EXPECT_EQ(a->Marks().pauseMark, nullptr);
+    EXPECT_EQ(a->Marks().arpeggio, nullptr);
+    EXPECT_EQ(pause->note, a);
+    Settle(*score);
+    // Detached twice: the note's slot is not this mark's any more.
+    score->DetachNoteMark(pause);
+    EXPECT_FALSE(score->bLayoutDirty);
+    EXPECT_TRUE(score->AttachNoteMark(a, pause));
+    EXPECT_TRUE(score->AttachNoteMark(a, arpeggio));
+    EXPECT_EQ(a->Marks().pauseMark, pause);
+    EXPECT_EQ(a->Marks().arpeggio, arpeggio);
+}
+
+TEST(MVNoteMarks, OrnamentAndNoteHeadVocabularies)
+{
+    for (int v = -2; v < 12; ++v) {
+        EXPECT_EQ(MVIsValidOrnamentType(v), v >= 0 && v <= 6) << v;
+        EXPECT_EQ(MVIsValidNoteHeadGroup(v), v >= 0 && v <= 8) << v;
+    }
 }
