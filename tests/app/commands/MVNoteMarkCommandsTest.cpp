@@ -317,6 +317,15 @@ const Case kCases[] = {
          EXPECT_EQ(At(s, 0, 0, 1)->GetStemActualOrientation(), MVOrientationUp);
      },
      [](MVScore& s) { EXPECT_FALSE(At(s, 0, 0, 1)->bStemFixed); }},
+    // Laid out up while the setting says down: undo gives back the setting.
+    {"StemDownOnABassNote", "Stem direction set",
+     [](MVScore& s) {
+         EXPECT_EQ(At(s, 0, 1)->stemOrientation, MVOrientationUp);
+         EXPECT_EQ(At(s, 0, 1)->fixedStemOrientation, MVOrientationDown);
+         return new MVSetStemDirectionCommand(&s, At(s, 0, 1), MVOrientationDown);
+     },
+     false, [](MVScore& s) { EXPECT_EQ(At(s, 0, 1)->stemOrientation, MVOrientationDown); },
+     [](MVScore& s) { EXPECT_EQ(At(s, 0, 1)->fixedStemOrientation, MVOrientationDown); }},
     {"StemDownOnTablature", "Stem direction set",
      [](MVScore& s) { return new MVSetStemDirectionCommand(&s, At(s, 0, 3), MVOrientationDown); }, false, nullptr,
      nullptr},
