@@ -6,6 +6,7 @@
 #include "app/model/MVAutoLayout.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
+#include "app/model/MVNoteTime.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
@@ -359,8 +360,15 @@ MVCommand* MVSetKeyExecution(MVScore& score, MVBar& bar, MVKeyType key, bool tra
 
 // --- Time signature ---------------------------------------------------------
 
+bool MVSetTimeSignatureCommand::IsValidSignature(const MVTimeSignature& signature)
+{
+    // Bar lengths and beat spacing divide by the beat unit.
+    return signature.form >= MVTimeCommon && signature.form <= MVTimeNone && signature.beatUnit != 0 &&
+           signature.beatUnit <= kMVWholeNoteTime;
+}
+
 MVSetTimeSignatureCommand::MVSetTimeSignatureCommand(MVScore* score, MVBar* bar, const MVTimeSignature& signature)
-    : m_score(score), m_bar(bar), m_signature(signature)
+    : m_score(score), m_bar(bar), m_signature(signature), m_valid(IsValidSignature(signature))
 {
     if (!score || !bar)
         return;
@@ -371,7 +379,7 @@ MVSetTimeSignatureCommand::MVSetTimeSignatureCommand(MVScore* score, MVBar* bar,
 
 void MVSetTimeSignatureCommand::Flip()
 {
-    if (!m_score || !m_bar)
+    if (!m_score || !m_bar || !m_valid)
         return;
     const MVTimeSignature former = m_bar->timeSignature;
     for (uint32_t i = 0; i < m_run && m_bar->index + i < m_score->barCount; ++i)

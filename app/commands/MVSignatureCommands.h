@@ -89,7 +89,8 @@ private:
 MVCommand* MVSetKeyExecution(MVScore& score, MVBar& bar, MVKeyType key, bool transpose, int direction);
 
 // The time signature of a bar and of the bars directly after it that had
-// the same one.
+// the same one. A signature of an unknown kind, or whose beat unit is 0 or
+// finer than the score's time, is refused: the command changes nothing.
 class MVSetTimeSignatureCommand : public MVFlipCommand {
 public:
     MVSetTimeSignatureCommand(MVScore* score, MVBar* bar, const MVTimeSignature& signature);
@@ -97,10 +98,14 @@ public:
     void Flip() override;
     void NotifyEditor(MVEditorView* view) override;
     uint32_t GetRunLength() const { return m_run; }
+    bool IsValid() const { return m_valid; }
+
+    static bool IsValidSignature(const MVTimeSignature& signature);
 
 private:
     MVScore* m_score;
     MVBar* m_bar;
     MVTimeSignature m_signature;
     uint32_t m_run = 1;
+    bool m_valid;
 };

@@ -56,10 +56,22 @@ struct MVAutoFormatBarData {
 struct MVAutoLayoutBeatNote {
     L_SMALL_OBJECT_ALLOCATION
 
+    // The kinds of beat note.
+    static constexpr int32_t kPlain = 0;
+    static constexpr int32_t kLoneBarRest = 1;
+
     explicit MVAutoLayoutBeatNote(MVNote* n) : note(n) {}
 
     MVAutoLayoutBeatNote* next = nullptr;
     MVNote* note = nullptr;
+    // The note before it in its voice; null for the first.
+    MVNote* previous = nullptr;
+    // Stave heights: the room the previous note's value gives it, its
+    // place, and what the collision steps added to it.
+    float gap = 0;
+    float x = 0;
+    float offset = 0;
+    int32_t kind = kPlain;
 };
 
 struct MVAutoLayoutBeat {
@@ -83,4 +95,7 @@ struct MVAutoLayoutBeatBar {
     MVAutoLayoutBeatBar* next = nullptr;
     MVBar* bar = nullptr;
     LList<MVAutoLayoutBeat> beats;
+    // Stave heights: the bar needs minWidth + addedRoom.
+    float minWidth = 0;
+    float addedRoom = 0;
 };

@@ -165,6 +165,14 @@ void MVBaseNote::DetachFromScene()
     }
 }
 
+bool MVBaseNote::HasBacksidePitch() const
+{
+    for (const MVPitch* pitch : pitches)
+        if (pitch && pitch->flipped)
+            return true;
+    return false;
+}
+
 bool MVBaseNote::HasValidTwoNoteTremolo() const
 {
     const MVNoteMarks& marks = Marks();

@@ -119,6 +119,8 @@ public:
 
     // A rest: the first pitch is silent.
     bool IsRest() const { return pitches.GetCount() > 0 && pitches[0]->velocity == 0; }
+    // A head stands on the far side of the stem (a second in a chord).
+    bool HasBacksidePitch() const;
     // A two-note tremolo that halves the note's value: its own with a
     // partner that starts none of its own, or the preceding note's.
     bool HasValidTwoNoteTremolo() const;
