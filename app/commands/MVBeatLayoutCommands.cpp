@@ -38,13 +38,6 @@ bool MVBeatLoneBarRest(const MVVoice& voice)
     return first && !first->next && first->IsRest() && first->noteType == MVNoteTypeWhole;
 }
 
-// The room in front of a note's heads: grace notes, a slide in, an
-// arpeggio and accidentals.
-float MVBeatLeadRoom(const MVNote& note)
-{
-    return note.GetLeadSpace();
-}
-
 // A flagged value: eighth or shorter without a beam.
 bool MVBeatHasFlag(const MVNote& note)
 {
@@ -304,7 +297,7 @@ void MVAutoLayoutBeatCommand::AdjustBeatNotePosition(LList<MVAutoLayoutBeat>& be
         if (n->kind == MVAutoLayoutBeatNote::kLoneBarRest)
             n->offset = 0;
         else if (n->note)
-            r = MVBeatMax(r, MVBeatLeadRoom(*n->note));
+            r = MVBeatMax(r, n->note->GetLeadSpace());
     }
     if (r > 0) {
         for (MVAutoLayoutBeatNote* n = first->notes.GetHead(); n; n = n->next) {
@@ -335,7 +328,9 @@ float MVAutoLayoutBeatCommand::GetMinNoteGap(const MVAutoLayoutBeatNote& beatNot
     const MVNote* note = beatNote.note;
     if (!note)
         return 0;
-    float room = MVBeatLeadRoom(*note);
+    // In front of the heads: grace notes, a slide in, an arpeggio and
+    // accidentals.
+    float room = note->GetLeadSpace();
     if (!note->IsRest() && note->HasBacksidePitch())
         room += kMVBeatHeadRoom;
     if (const MVNote* previous = beatNote.previous) {
