@@ -11,6 +11,7 @@
 #include "app/commands/MVBeatLayoutCommands.cpp"
 #include "app/commands/MVConnectionCommands.cpp"
 #include "app/commands/MVNoteMarkCommands.cpp"
+#include "app/commands/MVPageCommands.cpp"
 #include "app/layout/MVBarLayout.cpp"
 #include "app/layout/MVBeaming.cpp"
 #include "app/layout/MVCellMarkPositions.cpp"

@@ -389,6 +389,8 @@ inline std::string DumpScore(const MVScore& s, ObjectIds& ids)
           << " lines=" << bar->startBarLine << "/" << bar->endBarLine << " repeat=" << bar->repeatMark << "x"
           << bar->repeatPlayCount << " volta=" << bar->voltaNumber << "/" << bar->voltaType
           << " break=" << bar->layoutBreak << " system=" << ids.Id(bar->system) << "\n";
+        if (bar->measureNumberX != 0 || bar->measureNumberY != 0)
+            o << " number offset=" << DumpFloat(bar->measureNumberX) << "," << DumpFloat(bar->measureNumberY) << "\n";
         o << DumpBarTempos(*bar, ids);
         for (uint32_t c = 0; c < bar->cellCount; ++c) {
             const MVCell* cell = bar->cells[c];
@@ -409,7 +411,10 @@ inline std::string DumpScore(const MVScore& s, ObjectIds& ids)
         for (uint32_t i = 0; i < system->perStaveCount; ++i)
             o << (i ? "," : "") << DumpFloat(system->staveSpacing[i]) << "+" << DumpFloat(system->extraSpacingMM[i])
               << (system->hidden[i] ? "h" : "");
-        o << "]\n";
+        o << "]";
+        if (system->leftOffset != s.systemLeftOffset || system->rightOffset != s.systemRightOffset)
+            o << " margins=" << DumpFloat(system->leftOffset) << "/" << DumpFloat(system->rightOffset);
+        o << "\n";
     }
     o << DumpSpanMarks(s, ids);
     o << DumpConnections(s, ids);
