@@ -15,6 +15,10 @@ namespace {
 // What the score file accepts for a length, in millimetres.
 constexpr float kMVPageLargestLength = 10000.0f;
 
+// The smallest stave height the score file accepts: below it a page of
+// bars runs into millions of stave heights.
+constexpr float kMVPageSmallestStaveHeight = 0.1f;
+
 bool MVPageFinite(float v) { return std::isfinite(v) && std::fabs(v) <= kMVPageLargestLength; }
 
 bool MVPageSizeAcceptable(LPaperSizeID id, float width, float height)
@@ -161,7 +165,7 @@ void MVSetPageAlignmentCommand::Flip()
 // --- Stave height and spacings -----------------------------------------------------------------
 
 MVSetStaveHeightCommand::MVSetStaveHeightCommand(MVScore* score, float height)
-    : m_score(score), m_height(height), m_valid(MVPageFinite(height) && height > 0)
+    : m_score(score), m_height(height), m_valid(MVPageFinite(height) && height >= kMVPageSmallestStaveHeight)
 {
 }
 
@@ -527,7 +531,8 @@ MVRescaleScoreCommand::MVRescaleScoreCommand(MVScore* score) : m_score(score)
     }
     if (widest > 1) {
         const float height = score->staveHeight / widest;
-        if (std::isfinite(height) && height > 0)
+        // A bar that needs so much room is not scaled down into dust.
+        if (std::isfinite(height) && height >= kMVPageSmallestStaveHeight)
             m_height = height;
     }
 }

@@ -8,10 +8,15 @@
 // and page break, rescaling to the page and bringing marks beyond the page
 // back to their anchors.
 //
-// A command made with a value the score cannot take (a stave height that
-// is not above 0, a mode or repetition outside its table, a length that is
-// no number) changes nothing, so that nothing downstream indexes out of
-// range or divides by zero.
+// A command made with a value the score cannot take (a stave height below
+// the 0.1 mm a score file may have, a mode or repetition outside its
+// table, a length that is no number or past 10 m) changes nothing, so that
+// nothing downstream indexes out of range or divides by zero.
+//
+// The stave height (set or rescaled), the page size and the even bar
+// widths hold the bars (widths, note places, cell layouts) of the state
+// they left: the layout squeezes bars that no longer fit their system,
+// moving notes and marks, and undo puts them back exactly.
 
 #include <cstdint>
 

@@ -381,6 +381,9 @@ TEST(PageCommands, RescaleDividesByTheRatioOfTheWidestBar)
     EXPECT_TRUE(s.bPartsDirty);
     command->Undo();
     EXPECT_EQ(s.staveHeight, 8);
+    // A bar a hundred times too wide (damage) is not scaled down to dust.
+    bar.bodyWidth = room * 100;
+    EXPECT_EQ(MVRescaleScoreCheckViableExecution(s), nullptr);
 }
 
 TEST(PageCommands, HidingEveryEmptyStaveOfAOneStaveScoreDoesNothing)
@@ -532,6 +535,7 @@ TEST(PageCommands, RefusedValuesChangeNothing)
         std::make_unique<MVSetStaveHeightCommand>(s, -8),
         std::make_unique<MVSetStaveHeightCommand>(s, nan),
         std::make_unique<MVSetStaveHeightCommand>(s, inf),
+        std::make_unique<MVSetStaveHeightCommand>(s, 0.01f),
         std::make_unique<MVSetSystemSpacingCommand>(s, nan),
         std::make_unique<MVSetStaveSpacingGlobalCommand>(s, -inf),
         std::make_unique<MVSetStaveExtraSpaceCommand>(s, s->systems[0], 6, 5),
