@@ -259,12 +259,22 @@ const Case kCases[] = {
      [](MVScore& s) {
          EXPECT_EQ(s.GetCell(1, 0)->dynamics.GetHead()->binding.xOffset, 0);
          EXPECT_EQ(s.bars[4]->dynamicTempos.GetHead()->binding.xOffset, 0);
+         EXPECT_EQ(s.GetCell(1, 2)->cellTexts.GetHead()->binding.xOffset, 0);
+         EXPECT_EQ(s.GetCell(1, 2)->cellTexts.GetHead()->binding.x, 2.5f);
+         const MVChord* chord = s.GetCell(4, 3)->chords.GetHead();
+         EXPECT_EQ(chord->binding.xOffset, 0);
+         EXPECT_EQ(chord->binding.note, FirstNote(s, 4, 3));
          // On the page: left where it is.
          EXPECT_EQ(s.GetCell(0, 0)->dynamics.GetHead()->binding.xOffset, 0.5f);
      },
      [](MVScore& s) {
          AddDynamics(s, 1, 0, FirstNote(s, 1, 0), 0, 40);
          s.bars[4]->dynamicTempos.GetHead()->binding.xOffset = -30;
+         s.GetCell(1, 2)->cellTexts.GetHead()->binding.xOffset = 25;
+         MVChord* chord = s.CreateChord(MVChordInfo());
+         chord->binding.note = FirstNote(s, 4, 3);
+         chord->binding.xOffset = 30;
+         s.MoveChord(chord, s.GetCell(4, 3), 0);
          s.CommitChange();
      }},
 };
