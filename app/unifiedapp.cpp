@@ -1,5 +1,6 @@
 // The unity translation unit of the application.
 #include "app/commands/MVCommand.cpp"
+#include "app/commands/MVBarExchangeCommands.cpp"
 #include "app/commands/MVAutoFormatCommands.cpp"
 #include "app/commands/MVDurationCommands.cpp"
 #include "app/commands/MVGraceNoteCommands.cpp"

@@ -122,3 +122,46 @@ void MVScore::ResetAllDynamicTempoBinding(LVector<MVDynamicTempoBindingNote>& ou
     for (uint32_t i = 0; i < barCount; ++i)
         ResetBarDynamicTempoBinding(out, bars[i]);
 }
+
+// --- Bar exchange ---------------------------------------------------------------
+
+void MVScore::RestoreDynamicTempoBinding(const LVector<MVDynamicTempoBindingNote>& records)
+{
+    for (const MVDynamicTempoBindingNote& record : records) {
+        MVDynamicTempo* tempo = record.tempo;
+        if (!tempo || !tempo->bar)
+            continue;
+        MVCell* first = tempo->bar->GetCell(0);
+        if (!record.note) {
+            tempo->cell = first;
+            tempo->link.Dirty();
+            continue;
+        }
+        // A note that has since gone elsewhere is not bound to.
+        const MVCell* cell = record.note->GetCell();
+        if (!cell || cell->bar != tempo->bar || cell != first)
+            continue;
+        tempo->cell = first;
+        tempo->binding.note = record.note;
+        tempo->link.Dirty();
+    }
+    bLayoutDirty = true;
+}
+
+void MVScore::MoveBarText(MVBar& to, MVBar& from)
+{
+    for (uint32_t i = 0; i < staveCount; ++i) {
+        MVCell* source = from.GetCell(i);
+        MVCell* target = to.GetCell(i);
+        if (!source || !target || source == target)
+            continue;
+        while (MVCellText* text = source->cellTexts.GetHead()) {
+            DetachCellText(text);
+            // A text the list did not know would come round again.
+            if (text->cell)
+                break;
+            AttachCellText(text, target);
+        }
+    }
+    bLayoutDirty = true;
+}

@@ -206,6 +206,11 @@ bool MVScore::ReplaceBarCell(MVBar* bar, unsigned index, MVCell*& cell)
     incoming->stave = index < staveCount ? staves[index] : old->stave;
     bar->cells[index] = incoming;
     bar->bVoicesChanged = true;
+    // A cell that comes back takes up its ties, slurs and range marks again.
+    if (cell) {
+        RestoreConnections(incoming);
+        incoming->MarkVoicesChanged();
+    }
     cell = old;
     bLayoutDirty = true;
     return true;
