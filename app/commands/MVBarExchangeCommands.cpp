@@ -351,6 +351,16 @@ MVSwapBarsCommand* MVSwapBarsExecution(MVScore* score, uint32_t first, uint32_t 
 {
     if (!score || (count == 0 && bars.IsEmpty()))
         return nullptr;
+    // The command would destroy what it holds: only detached bars, each
+    // once, that fit the score's staves.
+    for (uint64_t i = 0; i < bars.GetCount(); ++i) {
+        const MVBar* bar = bars[i];
+        if (!bar || bar->index != kMVIndexNone || bar->cellCount != score->staveCount)
+            return nullptr;
+        for (uint64_t j = 0; j < i; ++j)
+            if (bars[j] == bar)
+                return nullptr;
+    }
     return new (std::nothrow) MVSwapBarsCommand(score, first, count, bars);
 }
 
@@ -359,8 +369,11 @@ MVSwapBarsCommand* MVSwapBarsExecution(MVScore* score, uint32_t first, uint32_t 
 MVInsertMultiMeasureRestCommand::MVInsertMultiMeasureRestCommand(MVScore* score, uint32_t index, MVBar* restBar)
     : MVSwapBarsCommand(score, index, 1), m_restBar(restBar)
 {
-    if (restBar && !m_bars.Add(restBar))
+    if (restBar && !m_bars.Add(restBar)) {
+        if (score)
+            score->DestroyBar(restBar);
         m_restBar = nullptr;
+    }
 }
 
 MVInsertMultiMeasureRestCommand::~MVInsertMultiMeasureRestCommand()
@@ -414,7 +427,8 @@ void MVInsertMultiMeasureRestCommand::Undo()
 
 MVInsertMultiMeasureRestCommand* MVInsertMultiMeasureRestExecution(MVScore* score, uint32_t index, MVBar* bar)
 {
-    if (!score || !bar || index >= score->barCount || bar->index != kMVIndexNone)
+    if (!score || !bar || index >= score->barCount || bar->index != kMVIndexNone ||
+        bar->cellCount != score->staveCount)
         return nullptr;
     return new (std::nothrow) MVInsertMultiMeasureRestCommand(score, index, bar);
 }

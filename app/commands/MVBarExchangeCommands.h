@@ -70,7 +70,9 @@ protected:
     int32_t m_savedBarLine = kNoBarLine;
 };
 
-// Null without score or when nothing would change.
+// Null without score, when nothing would change, or for bars that are
+// null, attached, given twice or without one cell per stave; the caller
+// keeps them then.
 MVSwapBarsCommand* MVSwapBarsExecution(MVScore* score, uint32_t first, uint32_t count, LVector<MVBar*>& bars);
 
 // One bar replaced by a multi-measure rest bar, which takes over the cell
@@ -91,7 +93,8 @@ private:
     MVBar* m_restBar;
 };
 
-// Null without score, without bar, or for an index past the last bar.
+// Null without score, without a detached bar of one cell per stave, or
+// for an index past the last bar; the caller keeps the bar then.
 MVInsertMultiMeasureRestCommand* MVInsertMultiMeasureRestExecution(MVScore* score, uint32_t index, MVBar* bar);
 
 // The number of measures a bar stands for; 0 makes it an ordinary bar.

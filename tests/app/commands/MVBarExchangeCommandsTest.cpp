@@ -369,6 +369,20 @@ TEST(BarExchangeCommands, NothingToDo)
     EXPECT_EQ(MVInsertMultiMeasureRestExecution(&s, 0, nullptr), nullptr);
     MVBar* rest = s.CreateBar(4.0f);
     EXPECT_EQ(MVInsertMultiMeasureRestExecution(&s, kBars, rest), nullptr);
+    // Bars the command could not own are refused and stay the caller's.
+    LVector<MVBar*> twice;
+    twice.Add(rest);
+    twice.Add(rest);
+    EXPECT_EQ(MVSwapBarsExecution(&s, 0, 1, twice), nullptr);
+    LVector<MVBar*> attached;
+    attached.Add(s.bars[2]);
+    EXPECT_EQ(MVSwapBarsExecution(&s, 0, 1, attached), nullptr);
+    MVBar* narrow = new MVBar(4.0f);
+    EXPECT_EQ(MVInsertMultiMeasureRestExecution(&s, 0, narrow), nullptr) << "without cells";
+    LVector<MVBar*> cellless;
+    cellless.Add(narrow);
+    EXPECT_EQ(MVSwapBarsExecution(&s, 0, 1, cellless), nullptr);
+    s.DestroyBar(narrow);
     s.DestroyBar(rest);
 
     // A run past the last bar is cut at the score's end; a range past it
