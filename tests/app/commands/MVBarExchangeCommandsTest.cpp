@@ -45,8 +45,9 @@ MVCellText* AddText(MVScore& s, unsigned bar, unsigned stave, float x, const cha
 // tablature 3, 4 drums, 5 numbered) over ten bars, two to a system, two
 // notes in every cell and the end bar line on the last bar. Marks that
 // reach from bar 2 into bar 3: a glissando (stave 0), a shift slide
-// (tablature), a slur (stave 1); a string articulation from bar 3 into 4
-// (stave 2); a volta over bars 3-4 and one over 6-7; similes in bar 4
+// (tablature), a slur (stave 1); a slur from bar 0 into 1 (stave 0); a
+// string articulation from bar 3 into 4 (stave 2); a volta over bars 3-4
+// and one over 6-7; similes in bar 4
 // (stave 1) and bars 6-7 (drums); two texts in bar 4 on stave 0, one bound
 // to a note, and one on the tablature; a tempo change in bar 2 bound to
 // the second note of stave 0 and a free one in bar 1.
@@ -71,6 +72,7 @@ std::unique_ptr<MVScore> MakeScore()
     s.AttachStringArticulation(s.CreateStringArticulation(MVStringArticulationHammerOn, true), FirstPitch(s, 3, 2, 1),
                                FirstPitch(s, 4, 2, 0));
     mvtest::AttachTestSlur(s, NoteAt(s, 2, 1, 0, 1), NoteAt(s, 3, 1, 0, 0));
+    mvtest::AttachTestSlur(s, NoteAt(s, 0, 0, 0, 1), NoteAt(s, 1, 0, 0, 0));
     for (std::pair<unsigned, unsigned> span : {std::pair{6u, 7u}, std::pair{3u, 4u}}) {
         MVVoltaBracket* volta = s.CreateVoltaBracket(span.first == 3 ? 1 : 2, false);
         volta->startBar = s.bars[span.first];
