@@ -639,7 +639,44 @@ void MVScore::MoveNote(MVNote* note, MVVoice* target, float dx)
         follow(marks.octaveMarks);
         follow(marks.pedalLines);
     }
+    // Cell marks and tempo changes bound to the note follow it too, or
+    // they would stay in a cell that no longer holds their note.
+    if (from && from != target->cell)
+        MoveNoteBoundMarks(note, *from, *target->cell, dx);
     bLayoutDirty = true;
+}
+
+void MVScore::MoveNoteBoundMarks(const MVNote* note, MVCell& from, MVCell& to, float dx)
+{
+    auto bound = [note](auto& list, auto& out) {
+        for (auto* m = list.GetHead(); m; m = static_cast<decltype(m)>(m->next))
+            if (m->binding.note == note)
+                out.Add(m);
+    };
+    LVector<MVDynamics*> dynamics;
+    bound(from.dynamics, dynamics);
+    for (MVDynamics* d : dynamics)
+        MoveDynamics(d, &to, dx);
+    LVector<MVCellText*> texts;
+    bound(from.cellTexts, texts);
+    for (MVCellText* t : texts) {
+        DetachCellText(t);
+        t->binding.x += dx;
+        AttachCellText(t, &to);
+    }
+    LVector<MVChord*> chords;
+    bound(from.chords, chords);
+    for (MVChord* c : chords)
+        MoveChord(c, &to, dx);
+    if (from.bar && to.bar && from.bar != to.bar) {
+        LVector<MVDynamicTempo*> tempos;
+        bound(from.bar->dynamicTempos, tempos);
+        for (MVDynamicTempo* t : tempos) {
+            DetachDynamicTempo(t);
+            t->binding.x += dx;
+            AttachDynamicTempo(t, &to);
+        }
+    }
 }
 
 void MVScore::SetNotePosition(MVNote* note, float position)

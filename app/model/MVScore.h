@@ -97,6 +97,9 @@ public:
     // To another voice of any bar, shifted by dx; the tuplets bound to the
     // note go with it.
     void MoveNote(MVNote* note, MVVoice* target, float dx);
+    // MoveNote's step for the dynamics, texts, chords and tempo changes
+    // bound to the note.
+    void MoveNoteBoundMarks(const MVNote* note, MVCell& from, MVCell& to, float dx);
     void SetNotePosition(MVNote* note, float position);
     void SetNotePosition(LArray<MVNote*>& notes, LArray<float>& positions, uint32_t count);
     // At the left end of the chain; returns the element it was linked to.

@@ -240,6 +240,12 @@ void MVScore::CopyBarProperties(MVBar* to, const MVBar* from)
             continue;
         SetClef(target, source->clef, false, nullptr);
         SetKeySignature(target, source->key, nullptr);
+        // SetClef refuses the clefs that stand for a stave kind (tablature,
+        // percussion, numbered); the copy must still carry them.
+        if (!IsBarLaidOut(to)) {
+            target->clef = source->clef;
+            target->key = source->key;
+        }
     }
 }
 
