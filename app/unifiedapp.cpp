@@ -9,6 +9,7 @@
 #include "app/commands/MVVoiceCommands.cpp"
 #include "app/commands/MVRangeMarkSplit.cpp"
 #include "app/commands/MVSignatureCommands.cpp"
+#include "app/commands/MVBarCommands.cpp"
 #include "app/commands/MVBeatLayoutCommands.cpp"
 #include "app/commands/MVConnectionCommands.cpp"
 #include "app/commands/MVNoteMarkCommands.cpp"
