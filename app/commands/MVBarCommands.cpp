@@ -104,17 +104,49 @@ void MVBarCommandsSplitRangeMarks(MVScore& score, MVCell& oldCell, MVCell& newCe
             ++i;
 }
 
+// With joined, the marks are recorded with the ends that moved.
 template <class T>
 void MVBarCommandsJoinRangeMarks(MVScore& score, MVCell& oldCell, MVCell& newCell, float s,
-                                 LVector<T*> MVCellRangeMarks::*list)
+                                 LVector<T*> MVCellRangeMarks::*list, LVector<MVJoinedRangeMark<T>>* joined = nullptr)
 {
     if (!newCell.HasRangeMarks())
         return;
     LVector<T*>& marks = newCell.EditMarks()->*list;
     uint64_t i = 0;
-    while (i < marks.GetCount())
-        if (!MVBarCommandsJoinRangeMark(score, oldCell, newCell, s, marks[i]))
+    while (i < marks.GetCount()) {
+        T* mark = marks[i];
+        const bool start = mark && mark->GetStart() && mark->GetStart()->cell == &newCell;
+        const bool end = mark && mark->GetEnd() && mark->GetEnd()->cell == &newCell;
+        if (!MVBarCommandsJoinRangeMark(score, oldCell, newCell, s, mark)) {
             ++i;
+            continue;
+        }
+        if (joined)
+            joined->Add(MVJoinedRangeMark<T>{mark, start, end});
+    }
+}
+
+// A split after a join: the marks the join took in go back as they came.
+template <class T>
+void MVBarCommandsSplitJoinedRangeMarks(MVScore& score, MVCell& oldCell, MVCell& newCell, float s,
+                                        const LVector<MVJoinedRangeMark<T>>& joined)
+{
+    for (const MVJoinedRangeMark<T>& j : joined) {
+        auto* start = j.mark->GetStart();
+        auto* end = j.mark->GetEnd();
+        const bool moveStart = j.start && start->cell == &oldCell;
+        const bool moveEnd = j.end && end->cell == &oldCell;
+        if (!moveStart && !moveEnd)
+            continue;
+        MVCell* startCell = start->cell;
+        MVCell* endCell = end->cell;
+        if (moveStart)
+            start->binding.x -= s;
+        if (moveEnd)
+            end->binding.x -= s;
+        score.DetachRangeMark(j.mark);
+        score.AttachRangeMark(j.mark, moveStart ? &newCell : startCell, moveEnd ? &newCell : endCell);
+    }
 }
 
 void MVBarCommandsMoveCellTexts(MVScore& score, MVCell& from, MVCell& to, float dx, bool all, float at)
@@ -366,6 +398,12 @@ void MVInsertBarLineCommand::MoveCellForward(MVCell& from, MVCell& to)
     MVBarCommandsSplitRangeMarks(*m_score, from, to, s, &MVCellRangeMarks::octaveMarks);
     MVBarCommandsSplitRangeMarks(*m_score, from, to, s, &MVCellRangeMarks::pedalLines);
     MVBarCommandsMoveCellTexts(*m_score, from, to, -s, false, s);
+    // Only what a join took in from the bar.
+    MVBarCommandsSplitJoinedRangeMarks(*m_score, from, to, s, m_joinedGuitarLines);
+    MVBarCommandsSplitJoinedRangeMarks(*m_score, from, to, s, m_joinedVibratos);
+    for (MVHandbellMark* bell : m_joinedBells)
+        if (bell->cell == &from)
+            m_score->MoveHandbellMark(bell, &to, -s);
 }
 
 void MVInsertBarLineCommand::MoveCellBack(MVCell& from, MVCell& to)
@@ -386,6 +424,18 @@ void MVInsertBarLineCommand::MoveCellBack(MVCell& from, MVCell& to)
     MVBarCommandsJoinRangeMarks(*m_score, to, from, s, &MVCellRangeMarks::octaveMarks);
     MVBarCommandsJoinRangeMarks(*m_score, to, from, s, &MVCellRangeMarks::pedalLines);
     MVBarCommandsMoveCellTexts(*m_score, from, to, s, true, 0);
+    // A split leaves guitar lines, vibratos and handbell marks where they
+    // are; a join takes those of the second bar in too, or they would go
+    // with the detached bar.
+    MVBarCommandsJoinRangeMarks(*m_score, to, from, s, &MVCellRangeMarks::guitarLines, &m_joinedGuitarLines);
+    MVBarCommandsJoinRangeMarks(*m_score, to, from, s, &MVCellRangeMarks::vibratos, &m_joinedVibratos);
+    LVector<MVHandbellMark*> bells;
+    MVBarCommandsCollect(from.handbellMarks, bells, true, 0);
+    for (MVHandbellMark* bell : bells) {
+        m_score->MoveHandbellMark(bell, &to, s);
+        if (bell->cell == &to)
+            m_joinedBells.Add(bell);
+    }
 }
 
 void MVInsertBarLineCommand::Execute()
@@ -448,6 +498,9 @@ void MVInsertBarLineCommand::Execute()
     }
     if (MVCell* first = m_newBar->GetCell(0))
         MVBarCommandsMoveTempos(*m_score, *m_bar, *first, -s, false, s);
+    m_joinedGuitarLines.SetCount(0);
+    m_joinedVibratos.SetCount(0);
+    m_joinedBells.SetCount(0);
 
     const float oldMarkerX = m_bar->repeatMarkX;
     m_bar->extraWidth = 0;

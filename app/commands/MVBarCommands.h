@@ -15,7 +15,10 @@
 
 class MVBar;
 class MVCell;
+class MVGuitarLine;
+class MVHandbellMark;
 class MVScore;
+class MVVibrato;
 struct MVCellLayout;
 
 // A bar after the last one, with the last bar's signatures and end bar
@@ -34,6 +37,14 @@ private:
     MVScore* m_score;
     MVBar* m_bar = nullptr;
     bool m_owned = false;
+};
+
+// A mark a join took into the first bar, with the ends it moved.
+template <class T>
+struct MVJoinedRangeMark {
+    T* mark = nullptr;
+    bool start = false;
+    bool end = false;
 };
 
 // Splits a bar at a position of its body; its Undo joins the halves again.
@@ -69,6 +80,10 @@ private:
     MVBarLineRepeat m_marker = MVBarRepeatNone;
     float m_markerX = 0;
     LList<MVVoltaAttachment> m_voltas;
+    // Not owned: what the last join took in that a split does not move.
+    LVector<MVJoinedRangeMark<MVGuitarLine>> m_joinedGuitarLines;
+    LVector<MVJoinedRangeMark<MVVibrato>> m_joinedVibratos;
+    LVector<MVHandbellMark*> m_joinedBells;
 };
 
 // Null without score or bar, for a position that is no number, or a bar

@@ -452,4 +452,28 @@ TEST(BarCommands, NothingWithoutBarOrScore)
     EXPECT_EQ(before, mvtest::DumpScore(s));
 }
 
+// A split leaves guitar lines, vibratos and handbell marks in the first
+// half; a join must still take the second bar's in, or they would go with
+// the bar it removes.
+TEST(BarCommands, JoinKeepsTheSecondBarsGuitarLinesAndBells)
+{
+    auto score = MakeScore();
+    MVScore& s = *score;
+    MVGuitarLine* line = AddRangeMark(s, MVGuitarLinePalmMute, 0, 2, 0.5f, 2, 1.5f);
+    MVVibrato* vibrato = AddRangeMark(s, MVVibratoWave, 1, 2, 0.5f, 3, 1.0f);
+    MVHandbellMark* bell = MVScore::CreateHandbellMark(MVHandbellRing);
+    bell->binding.x = 1.0f;
+    s.AttachHandbellMark(bell, s.GetCell(2, 0));
+    s.bLayoutDirty = true;
+    s.CommitChange();
+    MVCell* first = s.GetCell(1, 0);
+    mvtest::ExpectCommandRoundTrip(s, MVDeleteBarLineExecution(&s, s.bars[1]),
+                                   [&](MVScore&) {
+                                       EXPECT_EQ(line->GetStart()->cell, first);
+                                       EXPECT_EQ(line->GetEnd()->cell, first);
+                                       EXPECT_EQ(vibrato->GetStart()->cell, s.GetCell(1, 1));
+                                       EXPECT_EQ(bell->cell, first);
+                                   },
+                                   false);
+}
 } // namespace
