@@ -338,6 +338,8 @@ MVInsertBarLineCommand::~MVInsertBarLineCommand()
 {
     if (m_owned && m_score && m_newBar)
         m_score->DestroyBar(m_newBar);
+    for (HeldSimile& held : m_similes)
+        delete held.simile;
     FreeVoltas();
 }
 
@@ -501,6 +503,16 @@ void MVInsertBarLineCommand::Execute()
     m_joinedGuitarLines.SetCount(0);
     m_joinedVibratos.SetCount(0);
     m_joinedBells.SetCount(0);
+    // A simile that cannot stand there any more stays the command's.
+    uint64_t kept = 0;
+    for (HeldSimile& held : m_similes) {
+        MVCell* cell = m_newBar->GetCell(held.stave);
+        held.simile->cell = nullptr;
+        m_score->AttachSimileMark(held.simile, cell);
+        if (!cell || held.simile->cell != cell)
+            m_similes[kept++] = held;
+    }
+    m_similes.SetCount(kept);
 
     const float oldMarkerX = m_bar->repeatMarkX;
     m_bar->extraWidth = 0;
@@ -545,6 +557,16 @@ void MVInsertBarLineCommand::Undo()
     if (MVVoltaBracket* bracket = m_newBar->voltaBracket) {
         FreeVoltas();
         m_score->DetachBarFromVoltaBracket(*m_newBar, *bracket, m_voltas);
+    }
+
+    // A simile must not keep naming a cell of the bar that leaves.
+    for (uint32_t i = 0; i < m_newBar->cellCount; ++i) {
+        MVCell* cell = m_newBar->GetCell(i);
+        MVSimile* simile = cell ? cell->simile : nullptr;
+        if (!simile || simile->cell != cell || !m_similes.Add(HeldSimile{simile, i}))
+            continue;
+        m_score->DetachSimileMark(simile);
+        simile->cell = nullptr;
     }
 
     const MVBarLineRepeat marker = m_bar->repeatMark;

@@ -18,6 +18,7 @@ class MVCell;
 class MVGuitarLine;
 class MVHandbellMark;
 class MVScore;
+class MVSimile;
 class MVVibrato;
 struct MVCellLayout;
 
@@ -84,6 +85,13 @@ private:
     LVector<MVJoinedRangeMark<MVGuitarLine>> m_joinedGuitarLines;
     LVector<MVJoinedRangeMark<MVVibrato>> m_joinedVibratos;
     LVector<MVHandbellMark*> m_joinedBells;
+    // Owned while detached: the similes that started in the bar a join
+    // removed, with their staves.
+    struct HeldSimile {
+        MVSimile* simile = nullptr;
+        uint32_t stave = 0;
+    };
+    LVector<HeldSimile> m_similes;
 };
 
 // Null without score or bar, for a position that is no number, or a bar

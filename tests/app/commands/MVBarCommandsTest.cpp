@@ -431,6 +431,28 @@ TEST(BarCommands, MovesThatDoNothing)
     }
 }
 
+// A simile of the bar a join removes leaves the score with it and comes
+// back with it.
+TEST(BarCommands, JoinTakesTheSecondBarsSimileAlong)
+{
+    for (bool endUndone : {false, true}) {
+        auto score = MakeScore();
+        MVScore& s = *score;
+        MVSimile* simile = MVScore::CreateSimileMark(MVSimileRepeatOneBar, 0);
+        s.AttachSimileMark(simile, s.GetCell(2, 2));
+        ASSERT_EQ(simile->cell, s.GetCell(2, 2));
+        s.bLayoutDirty = true;
+        s.CommitChange();
+        mvtest::ExpectCommandRoundTrip(s, MVDeleteBarLineExecution(&s, s.bars[1]),
+                                       [](MVScore& done) {
+                                           EXPECT_TRUE(done.similes.IsEmpty());
+                                           for (uint32_t b = 0; b < done.barCount; ++b)
+                                               EXPECT_EQ(done.GetCell(b, 2)->simile, nullptr) << b;
+                                       },
+                                       endUndone);
+    }
+}
+
 TEST(BarCommands, NothingWithoutBarOrScore)
 {
     EXPECT_EQ(MVInsertBarLineExecution(nullptr, nullptr, MVBarLineStandard, 1), nullptr);
