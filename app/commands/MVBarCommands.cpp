@@ -715,8 +715,8 @@ void MVMoveBarCommand::Execute()
 
     float needed = bar.bodyWidth - room;
     const bool stop = m_down ? (lastOfScore || (next && next->layoutBreak != 0) || needed <= 0) : needed <= 0;
-    if (!stop) {
-        const MVSystem* target = m_down ? next->system : previous->system;
+    const MVSystem* target = stop ? nullptr : m_down ? next->system : previous->system;
+    if (target) {
         MVBar* current = &bar;
         while (current && needed > 0) {
             if (!AddRecord(current, true))
