@@ -61,8 +61,9 @@ MVNote* NoteAt(MVScore& score, unsigned bar, unsigned stave, unsigned voice, uns
 // The every-kind fixture with music on the guitar's standard stave (2,
 // linked with the tablature 3) and on the piano's upper stave (0): a tied
 // chord, a slur, a triplet with a rest inside, a grace note, a glissando
-// onto a chord of another size, a dotted rest, marks, and a hairpin from
-// bar 0 into bar 1. The piano has a slur into its lower stave.
+// onto a chord of another size and one onto a grace note's upper pitch, a
+// dotted rest, marks, and a hairpin from bar 0 into bar 1. The piano has a
+// slur into its lower stave.
 std::unique_ptr<MVScore> MakeScore()
 {
     auto score = mvtest::MakeEveryStaffTypeScore(3, 0);
@@ -77,7 +78,10 @@ std::unique_ptr<MVScore> MakeScore()
         AddNote(s, 1, stave, 1, 0.5f, MVNoteTypeWhole, {{30}});
         MVNote* r = AddRest(s, 1, stave, 0, 2.5f, MVNoteTypeQuarter);
         r->dots = 1;
-        mvtest::AddGraceNote(s, c, {{39}, {41}});
+        MVGraceNote* grace = mvtest::AddGraceNote(s, c, {{39}, {41}});
+        // Onto the grace note's upper pitch, which its copy does not keep.
+        s.AttachGlissando(s.CreateGlissando(MVGlissandoWavy), t3->pitches[0], grace->pitches[1]);
+        EXPECT_NE(t3->pitches[0]->Marks().glissando, nullptr);
         // The tie of the chord's upper pitch into the next note.
         s.SetPitchTie(a->pitches[1], s.CreateTie());
         MVSlur* slur = new MVSlur;
@@ -133,6 +137,7 @@ TEST_P(LinkedStaveTest, CopiesTheMusicAndLinksBothWaysUndoneAndRedone)
         const unsigned staves = score->staveCount;
         const uint64_t slurs = score->slurs.GetCount();
         const uint64_t hairpins = score->hairpins.GetCount();
+        const uint64_t glissandi = score->glissandi.GetCount();
         LVector<MVStave*> others;
         for (unsigned i : c.linked)
             others.Add(score->GetStave(i < c.source + 1 ? i : i - 1));
@@ -198,6 +203,8 @@ TEST_P(LinkedStaveTest, CopiesTheMusicAndLinksBothWaysUndoneAndRedone)
                 EXPECT_EQ(b->pitches[1]->Marks().glissando->end, chord->pitches[1]);
                 EXPECT_EQ(b->pitches[1]->Marks().glissando->type, MVGlissandoStraight);
                 EXPECT_NE(b->Marks().arpeggio, nullptr);
+                EXPECT_EQ(NoteAt(s, 0, c.source + 1, 0, 4)->pitches[0]->Marks().glissando, nullptr);
+                EXPECT_EQ(s.glissandi.GetCount(), glissandi + 1);
                 // The triplet over the copies, the rest inside it.
                 const MVTuplet* triplet = s.GetCell(0, c.source + 1)->voices[0].tuplets.GetHead();
                 ASSERT_NE(triplet, nullptr);
