@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr uint8_t kMVLinkedTablatureInstrument = 24;
+constexpr uint8_t kMVInsertLinkedTabInstrument = 24;
 
-int MVLinkedComparePairs(const void* a, const void* b)
+int MVInsertLinkedComparePairs(const void* a, const void* b)
 {
     const MVBaseNote* x = static_cast<const MVPairListable<MVBaseNote*, MVBaseNote*>*>(a)->first;
     const MVBaseNote* y = static_cast<const MVPairListable<MVBaseNote*, MVBaseNote*>*>(b)->first;
@@ -21,7 +21,7 @@ int MVLinkedComparePairs(const void* a, const void* b)
 }
 
 // Takes stave out of the linked list of other; the list keeps its order.
-void MVLinkedUnlink(MVStave& other, const MVStave* stave)
+void MVInsertLinkedUnlink(MVStave& other, const MVStave* stave)
 {
     LVector<MVStave*>& list = other.linkedStaves;
     uint64_t kept = 0;
@@ -32,7 +32,7 @@ void MVLinkedUnlink(MVStave& other, const MVStave* stave)
 }
 
 // The pitch of the given step in note; null when it has none.
-MVPitch* MVLinkedPitchOfStep(MVBaseNote* note, uint32_t step)
+MVPitch* MVInsertLinkedPitchOfStep(MVBaseNote* note, uint32_t step)
 {
     if (!note)
         return nullptr;
@@ -43,14 +43,14 @@ MVPitch* MVLinkedPitchOfStep(MVBaseNote* note, uint32_t step)
 }
 
 template <class T>
-void MVLinkedTake(LVector<T*>& from, const LVector<T*>& made)
+void MVInsertLinkedTake(LVector<T*>& from, const LVector<T*>& made)
 {
     for (T* item : made)
         MVVectorRemove(from, item);
 }
 
 template <class T>
-void MVLinkedGive(LVector<T*>& to, const LVector<T*>& made)
+void MVInsertLinkedGive(LVector<T*>& to, const LVector<T*>& made)
 {
     for (T* item : made) {
         bool present = false;
@@ -63,7 +63,7 @@ void MVLinkedGive(LVector<T*>& to, const LVector<T*>& made)
 }
 
 template <class T>
-void MVLinkedDeleteAll(LVector<T*>& made)
+void MVInsertLinkedDeleteAll(LVector<T*>& made)
 {
     for (T* item : made)
         delete item;
@@ -106,7 +106,7 @@ void MVInsertLinkedStaveCommand::Execute()
         if (!stave)
             return;
         if (m_type == MVStaffTypeTablature)
-            stave->instrument = kMVLinkedTablatureInstrument;
+            stave->instrument = kMVInsertLinkedTabInstrument;
         // The source first, then the staves it is linked with.
         stave->linkedStaves.Add(m_source);
         for (MVStave* other : m_source->linkedStaves)
@@ -153,7 +153,7 @@ void MVInsertLinkedStaveCommand::Undo()
         return;
     }
     for (MVStave* other : m_stave->linkedStaves)
-        MVLinkedUnlink(*other, m_stave);
+        MVInsertLinkedUnlink(*other, m_stave);
     m_cells = cells;
     m_spacings = spacings;
     m_cellCount = bars;
@@ -190,7 +190,7 @@ void MVInsertLinkedStaveCommand::SortPairs()
 {
     m_sorted = m_pairs;
     if (m_sorted.GetCount() > 1)
-        std::qsort(m_sorted.GetItems(), m_sorted.GetCount(), sizeof(NotePair), &MVLinkedComparePairs);
+        std::qsort(m_sorted.GetItems(), m_sorted.GetCount(), sizeof(NotePair), &MVInsertLinkedComparePairs);
 }
 
 void MVInsertLinkedStaveCommand::CopyStave(unsigned newIndex, unsigned sourceIndex)
@@ -386,20 +386,20 @@ void MVInsertLinkedStaveCommand::CopyConnections(bool numbered)
             if (!from)
                 continue;
             if (const MVGlissando* g = marks.glissando; g && g->start == source->pitches[i] && g->end)
-                if (MVPitch* to = MVLinkedPitchOfStep(GetPair(g->end->note), g->end->step))
+                if (MVPitch* to = MVInsertLinkedPitchOfStep(GetPair(g->end->note), g->end->step))
                     if (MVGlissando* made = m_score->CreateGlissando(g->type)) {
                         m_score->AttachGlissando(made, from, to);
                         m_glissandi.Add(made);
                     }
             if (const MVShiftSlide* s = marks.shiftSlide; s && s->start == source->pitches[i] && s->end)
-                if (MVPitch* to = MVLinkedPitchOfStep(GetPair(s->end->note), s->end->step))
+                if (MVPitch* to = MVInsertLinkedPitchOfStep(GetPair(s->end->note), s->end->step))
                     if (MVShiftSlide* made = m_score->CreateShiftSlide(s->bShowSymbol)) {
                         m_score->AttachShiftSlide(made, from, to);
                         m_shiftSlides.Add(made);
                     }
             if (const MVStringArticulation* a = marks.stringArticulation;
                 a && a->start == source->pitches[i] && a->end)
-                if (MVPitch* to = MVLinkedPitchOfStep(GetPair(a->end->note), a->end->step))
+                if (MVPitch* to = MVInsertLinkedPitchOfStep(GetPair(a->end->note), a->end->step))
                     if (MVStringArticulation* made = m_score->CreateStringArticulation(a->type, a->bShowSymbol)) {
                         made->bPlacementSet = a->bPlacementSet;
                         if (a->bPlacementSet)
@@ -484,39 +484,39 @@ void MVInsertLinkedStaveCommand::CopyRangeMarks(const LVector<T*>& marks, MVCell
 
 void MVInsertLinkedStaveCommand::ReleaseMade()
 {
-    MVLinkedTake(m_score->slurs, m_slurs);
-    MVLinkedTake(m_score->glissandi, m_glissandi);
-    MVLinkedTake(m_score->shiftSlides, m_shiftSlides);
-    MVLinkedTake(m_score->stringArticulations, m_stringArticulations);
-    MVLinkedTake(m_score->pedalLines, m_pedalLines);
-    MVLinkedTake(m_score->hairpins, m_hairpins);
-    MVLinkedTake(m_score->octaveMarks, m_octaveMarks);
-    MVLinkedTake(m_score->guitarLines, m_guitarLines);
-    MVLinkedTake(m_score->vibratos, m_vibratos);
+    MVInsertLinkedTake(m_score->slurs, m_slurs);
+    MVInsertLinkedTake(m_score->glissandi, m_glissandi);
+    MVInsertLinkedTake(m_score->shiftSlides, m_shiftSlides);
+    MVInsertLinkedTake(m_score->stringArticulations, m_stringArticulations);
+    MVInsertLinkedTake(m_score->pedalLines, m_pedalLines);
+    MVInsertLinkedTake(m_score->hairpins, m_hairpins);
+    MVInsertLinkedTake(m_score->octaveMarks, m_octaveMarks);
+    MVInsertLinkedTake(m_score->guitarLines, m_guitarLines);
+    MVInsertLinkedTake(m_score->vibratos, m_vibratos);
 }
 
 void MVInsertLinkedStaveCommand::RestoreMade()
 {
-    MVLinkedGive(m_score->slurs, m_slurs);
-    MVLinkedGive(m_score->glissandi, m_glissandi);
-    MVLinkedGive(m_score->shiftSlides, m_shiftSlides);
-    MVLinkedGive(m_score->stringArticulations, m_stringArticulations);
-    MVLinkedGive(m_score->pedalLines, m_pedalLines);
-    MVLinkedGive(m_score->hairpins, m_hairpins);
-    MVLinkedGive(m_score->octaveMarks, m_octaveMarks);
-    MVLinkedGive(m_score->guitarLines, m_guitarLines);
-    MVLinkedGive(m_score->vibratos, m_vibratos);
+    MVInsertLinkedGive(m_score->slurs, m_slurs);
+    MVInsertLinkedGive(m_score->glissandi, m_glissandi);
+    MVInsertLinkedGive(m_score->shiftSlides, m_shiftSlides);
+    MVInsertLinkedGive(m_score->stringArticulations, m_stringArticulations);
+    MVInsertLinkedGive(m_score->pedalLines, m_pedalLines);
+    MVInsertLinkedGive(m_score->hairpins, m_hairpins);
+    MVInsertLinkedGive(m_score->octaveMarks, m_octaveMarks);
+    MVInsertLinkedGive(m_score->guitarLines, m_guitarLines);
+    MVInsertLinkedGive(m_score->vibratos, m_vibratos);
 }
 
 void MVInsertLinkedStaveCommand::DeleteMade()
 {
-    MVLinkedDeleteAll(m_slurs);
-    MVLinkedDeleteAll(m_glissandi);
-    MVLinkedDeleteAll(m_shiftSlides);
-    MVLinkedDeleteAll(m_stringArticulations);
-    MVLinkedDeleteAll(m_pedalLines);
-    MVLinkedDeleteAll(m_hairpins);
-    MVLinkedDeleteAll(m_octaveMarks);
-    MVLinkedDeleteAll(m_guitarLines);
-    MVLinkedDeleteAll(m_vibratos);
+    MVInsertLinkedDeleteAll(m_slurs);
+    MVInsertLinkedDeleteAll(m_glissandi);
+    MVInsertLinkedDeleteAll(m_shiftSlides);
+    MVInsertLinkedDeleteAll(m_stringArticulations);
+    MVInsertLinkedDeleteAll(m_pedalLines);
+    MVInsertLinkedDeleteAll(m_hairpins);
+    MVInsertLinkedDeleteAll(m_octaveMarks);
+    MVInsertLinkedDeleteAll(m_guitarLines);
+    MVInsertLinkedDeleteAll(m_vibratos);
 }
