@@ -12,6 +12,7 @@
 #include "app/commands/MVBarCommands.cpp"
 #include "app/commands/MVBeatLayoutCommands.cpp"
 #include "app/commands/MVConnectionCommands.cpp"
+#include "app/commands/MVStaveCommands.cpp"
 #include "app/commands/MVLinkedStaveCommands.cpp"
 #include "app/commands/MVNoteMarkCommands.cpp"
 #include "app/commands/MVPageCommands.cpp"

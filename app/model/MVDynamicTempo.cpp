@@ -106,7 +106,7 @@ void MVScore::ResetBarDynamicTempoBinding(LVector<MVDynamicTempoBindingNote>& ou
     MVCell* first = bar->GetCell(0);
     for (MVDynamicTempo* tempo = bar->dynamicTempos.GetHead(); tempo;
          tempo = static_cast<MVDynamicTempo*>(tempo->next)) {
-        out.Add(MVDynamicTempoBindingNote{tempo, tempo->binding.note});
+        out.Add(MVDynamicTempoBindingNote{tempo, tempo->binding.note, tempo->cell});
         tempo->binding.note = nullptr;
         // The change stays in the bar's list; only the cell it reads its
         // stave from changes.
@@ -125,26 +125,26 @@ void MVScore::ResetAllDynamicTempoBinding(LVector<MVDynamicTempoBindingNote>& ou
 
 // --- Bar exchange ---------------------------------------------------------------
 
-void MVScore::RestoreDynamicTempoBinding(const LVector<MVDynamicTempoBindingNote>& records)
+void MVScore::RestoreDynamicTempoBinding(LVector<MVDynamicTempoBindingNote>& records)
 {
-    for (const MVDynamicTempoBindingNote& record : records) {
+    for (uint64_t k = records.GetCount(); k-- > 0;) {
+        const MVDynamicTempoBindingNote& record = records[k];
         MVDynamicTempo* tempo = record.tempo;
         if (!tempo || !tempo->bar)
             continue;
         MVCell* first = tempo->bar->GetCell(0);
-        if (!record.note) {
-            tempo->cell = first;
-            tempo->link.Dirty();
+        // Only a cell of the change's own bar: the record may outlive a
+        // stave the cell belonged to.
+        MVCell* cell = record.cell && record.cell->bar == tempo->bar ? record.cell : first;
+        if (!cell)
             continue;
-        }
+        tempo->cell = cell;
         // A note that has since gone elsewhere is not bound to.
-        const MVCell* cell = record.note->GetCell();
-        if (!cell || cell->bar != tempo->bar || cell != first)
-            continue;
-        tempo->cell = first;
-        tempo->binding.note = record.note;
+        const MVCell* noteCell = record.note ? record.note->GetCell() : nullptr;
+        tempo->binding.note = noteCell && noteCell == first ? record.note : nullptr;
         tempo->link.Dirty();
     }
+    records.SetCount(0);
     bLayoutDirty = true;
 }
 

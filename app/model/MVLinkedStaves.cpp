@@ -104,6 +104,21 @@ bool MVStave::AddLinkedStave(MVStave& other)
     return true;
 }
 
+uint32_t MVStave::RemoveLinkedStave(const MVStave& other)
+{
+    const uint64_t n = linkedStaves.GetCount();
+    for (uint64_t k = 0; k < n; ++k) {
+        if (linkedStaves[k] != &other)
+            continue;
+        MVStave** items = linkedStaves.GetItems();
+        for (uint64_t i = k; i + 1 < n; ++i)
+            items[i] = items[i + 1];
+        linkedStaves.SetCount(n - 1);
+        return static_cast<uint32_t>(k);
+    }
+    return kMVIndexNone;
+}
+
 bool MVPitch::IsLinked() const
 {
     const MVCell* cell = note ? note->GetCell() : nullptr;

@@ -58,6 +58,9 @@ public:
     // comes first (the caller links both ways); false for the stave itself,
     // a stave already there, or no memory.
     bool AddLinkedStave(MVStave& other);
+    // Takes other out of linkedStaves; returns the place it had, or
+    // kMVIndexNone (and nothing changed) when it was not there.
+    uint32_t RemoveLinkedStave(const MVStave& other);
     // Not owned: the staves showing the same music.
     LVector<MVStave*> linkedStaves;
     int32_t transposeOctaves = 0;

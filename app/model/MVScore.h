@@ -607,11 +607,11 @@ public:
     void UnbindDynamicTempoFromNote(LVector<MVDynamicTempo*>& out, const MVBaseNote* note);
     void ResetBarDynamicTempoBinding(LVector<MVDynamicTempoBindingNote>& out, MVBar* bar);
     void ResetAllDynamicTempoBinding(LVector<MVDynamicTempoBindingNote>& out);
-    // Bar exchange: the recorded bindings back, each only onto its note of
-    // stave 0 in the change's own bar; an absent note leaves the change on
-    // the bar's first cell. And every cell text of from, stave by stave,
-    // to the front of to's cell (their order reversed), widening to.
-    void RestoreDynamicTempoBinding(const LVector<MVDynamicTempoBindingNote>& records);
+    // The recorded bindings back, newest first, each only onto its note of
+    // stave 0 in the change's own bar; the record is emptied.
+    void RestoreDynamicTempoBinding(LVector<MVDynamicTempoBindingNote>& records);
+    // Every cell text of from, stave by stave, to the front of to's cell
+    // (their order reversed), widening to.
     void MoveBarText(MVBar& to, MVBar& from);
     // Widens the mark's bar, when it is laid out and ends its system, so
     // that the mark fits; returns the increase (0 when none).

@@ -299,6 +299,8 @@ public:
 struct MVDynamicTempoBindingNote {
     MVDynamicTempo* tempo = nullptr;
     MVBaseNote* note = nullptr;
+    // The cell it stood in: a reset moves it to its bar's first cell.
+    MVCell* cell = nullptr;
 };
 
 class MVSystem;

@@ -153,6 +153,15 @@ TEST(MVDynamicTempo, BindingsToNotesAreResetAndCollected)
     EXPECT_EQ(score->bars[0]->dynamicTempos.GetCount(), 3u);
     score->ResetBarDynamicTempoBinding(saved, nullptr);
     EXPECT_EQ(saved.GetCount(), 4u);
+
+    // Restoring gives back each note and cell, the free change's too.
+    score->RestoreDynamicTempoBinding(saved);
+    EXPECT_EQ(saved.GetCount(), 0u);
+    EXPECT_EQ(onFirst->binding.note, nullptr) << "unbound before the reset";
+    EXPECT_EQ(onSecond->binding.note, second);
+    EXPECT_EQ(free->binding.note, nullptr);
+    EXPECT_EQ(free->cell, score->GetCell(0, 1));
+    EXPECT_EQ(later->cell, score->GetCell(1, 0));
 }
 
 TEST(MVDynamicTempo, MarksOfACellSortByTime)

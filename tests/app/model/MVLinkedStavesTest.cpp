@@ -277,6 +277,11 @@ TEST(MVLinkedStaveList, ResultsComeInTheReverseOrderOfTheList)
     ASSERT_EQ(s0->linkedStaves.GetCount(), 2u);
     EXPECT_EQ(s0->linkedStaves[0], s1);
     EXPECT_EQ(s0->linkedStaves[1], s2);
+    EXPECT_EQ(s0->RemoveLinkedStave(*s1), 0u);
+    EXPECT_EQ(s0->RemoveLinkedStave(*s1), kMVIndexNone) << "no longer there";
+    ASSERT_EQ(s0->linkedStaves.GetCount(), 1u);
+    EXPECT_EQ(s0->linkedStaves[0], s2);
+    EXPECT_TRUE(s0->AddLinkedStave(*s1));
 
     MVNote* n = AddNote(*score, 1, 0, 0, 0.5f, MVNoteTypeQuarter, {35});
     MVNote* n1 = AddNote(*score, 1, 1, 0, 0.5f, MVNoteTypeQuarter, {35});
