@@ -16,6 +16,7 @@
 #include "app/commands/MVLinkedStaveCommands.cpp"
 #include "app/commands/MVNoteMarkCommands.cpp"
 #include "app/commands/MVPageCommands.cpp"
+#include "app/commands/MVSplitStaffCommand.cpp"
 #include "app/layout/MVBarLayout.cpp"
 #include "app/layout/MVBeaming.cpp"
 #include "app/layout/MVCellMarkPositions.cpp"

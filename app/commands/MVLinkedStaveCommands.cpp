@@ -20,17 +20,6 @@ int MVInsertLinkedComparePairs(const void* a, const void* b)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-// Takes stave out of the linked list of other; the list keeps its order.
-void MVInsertLinkedUnlink(MVStave& other, const MVStave* stave)
-{
-    LVector<MVStave*>& list = other.linkedStaves;
-    uint64_t kept = 0;
-    for (uint64_t k = 0; k < list.GetCount(); ++k)
-        if (list[k] != stave)
-            list[kept++] = list[k];
-    list.SetCount(kept);
-}
-
 // The pitch of the given step in note; null when it has none.
 MVPitch* MVInsertLinkedPitchOfStep(MVBaseNote* note, uint32_t step)
 {
@@ -153,7 +142,7 @@ void MVInsertLinkedStaveCommand::Undo()
         return;
     }
     for (MVStave* other : m_stave->linkedStaves)
-        MVInsertLinkedUnlink(*other, m_stave);
+        other->RemoveLinkedStave(*m_stave);
     m_cells = cells;
     m_spacings = spacings;
     m_cellCount = bars;
