@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/commands/MVStaveCommands.h"
 #include "app/layout/MVCellMarkPositions.h"
 #include "app/model/MVAutoLayout.h"
 #include "app/model/MVBar.h"
@@ -27,44 +28,6 @@ MVStaffType MVSignatureStaveKind(MVClefType clef)
         return MVStaffTypeStandard;
     }
 }
-
-// The stave's kind exchanged; what the change resets (the string tuning,
-// the drum kit) is kept so that undo gives it back.
-class MVSignatureStaveKindCommand : public MVCommand {
-public:
-    MVSignatureStaveKindCommand(MVScore* score, MVStave* stave, MVStaffType type)
-        : m_score(score), m_stave(stave), m_type(type)
-    {
-    }
-    const char* GetName() const override { return "Set Stave Type"; }
-    void Execute() override
-    {
-        m_oldType = m_stave->staffType;
-        m_oldLines = m_stave->lineCount;
-        m_drumKitMapId = m_stave->drumKitMapId;
-        m_hadTuning = m_stave->tuning.Get() != nullptr;
-        if (m_hadTuning)
-            m_tuning = *m_stave->tuning;
-        m_score->SetStaveType(m_stave, m_type, 0, true);
-    }
-    void Undo() override
-    {
-        m_score->SetStaveType(m_stave, m_oldType, m_oldLines, true);
-        m_stave->drumKitMapId = m_drumKitMapId;
-        if (m_hadTuning && m_stave->tuning.Get())
-            *m_stave->tuning = m_tuning;
-    }
-
-private:
-    MVScore* m_score;
-    MVStave* m_stave;
-    MVStaffType m_type;
-    MVStaffType m_oldType = MVStaffTypeStandard;
-    uint32_t m_oldLines = 0;
-    uint32_t m_drumKitMapId = kMVIndexNone;
-    bool m_hadTuning = false;
-    MVStringTuningProps m_tuning;
-};
 
 bool MVSignatureIsKindClef(MVClefType clef)
 {
@@ -125,7 +88,7 @@ MVSetClefCommand::MVSetClefCommand(MVScore* score, MVCell* cell, MVClefType clef
     MVStave* stave = cell ? cell->stave : nullptr;
     const MVStaffType kind = MVSignatureStaveKind(clef);
     if (stave && stave->staffType != kind)
-        m_staveType = new (std::nothrow) MVSignatureStaveKindCommand(score, stave, kind);
+        m_staveType = new (std::nothrow) MVSetStaveTypeCommand(score, stave, kind, 0);
 }
 
 MVSetClefCommand::~MVSetClefCommand() { delete m_staveType; }

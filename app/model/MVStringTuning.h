@@ -34,9 +34,38 @@ public:
     uint8_t firstString = 0;
 };
 
-// The built-in tunings a stave gets when it becomes tablature.
+// A named tuning of the preset store.
+struct MVStringTuningPreset {
+    MVStringTuningPreset* next = nullptr;
+    char name[260] = {};
+    MVStringTuningProps tuning;
+};
+
+// The built-in tunings a stave gets when it becomes tablature, and the
+// process-wide store of named presets: the built-in list in its fixed
+// order and the user's own, sorted by name; names are unique across both.
+// The user list lives in memory only.
 class MVStringTuningPresets {
 public:
+    static MVStringTuningPresets& GetInstance();
+    MVStringTuningPresets();
+    ~MVStringTuningPresets();
+    MVStringTuningPresets(const MVStringTuningPresets&) = delete;
+    MVStringTuningPresets& operator=(const MVStringTuningPresets&) = delete;
+
+    // The built-in preset of the name (builtIn set), else the user one;
+    // null for a null or empty name.
+    const MVStringTuningPreset* FindPreset(const char* name, bool& builtIn) const;
+    // False for a null or empty name or a tuning of 0 or more than 12
+    // strings; a name in use sets exists and replaces nothing.
+    bool AddPreset(const char* name, const MVStringTuningProps& tuning, bool& exists);
+    // Only a user preset, and a non-empty name (cut to 259 bytes).
+    bool RenamePreset(const MVStringTuningPreset* preset, const char* name);
+    // Only a user preset; false when there is none of the name.
+    bool DeletePreset(const char* name);
+    const MVStringTuningPreset* GetBuiltInPresets() const { return m_builtIn; }
+    const MVStringTuningPreset* GetUserPresets() const { return m_user; }
+
     // Guitar strings: the standard six up to 6 strings, the eight-string
     // set up to 8, and fourths above that.
     static MVStringTuningProps GetInitialTuning(uint8_t instrument, uint8_t count);
@@ -44,4 +73,12 @@ public:
     // Fills the tuning, allocating it when null; count 0 is 1, above 12 is
     // 12.
     static void MakeDefaultTuning(uint8_t instrument, uint8_t count, LPtr<MVStringTuningProps>& tuning);
+
+private:
+    MVStringTuningPreset* FindUser(const char* name) const;
+    void SortUser();
+
+    // Owned lists, linked through next.
+    MVStringTuningPreset* m_builtIn = nullptr;
+    MVStringTuningPreset* m_user = nullptr;
 };

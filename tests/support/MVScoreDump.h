@@ -363,6 +363,7 @@ inline std::string DumpScore(const MVScore& s, ObjectIds& ids)
     for (uint32_t i = 0; i < s.staveCount; ++i) {
         const MVStave* st = s.staves[i];
         o << "stave " << ids.Id(st) << " index=" << st->index << " part=" << ids.Id(st->part)
+          << " name=" << DumpText(st->name)
           << " type=" << st->staffType << " lines=" << st->lineCount << " dist=" << DumpFloat(st->lineDistance)
           << " instr=" << int(st->instrument) << " kit=" << int32_t(st->drumKitMapId)
           << " collapsed=" << st->bCollapsed << " play=" << st->bPlayback << " transpose=" << st->transposeOctaves

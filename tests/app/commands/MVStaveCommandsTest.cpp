@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -103,6 +104,133 @@ const Case kCases[] = {
          EXPECT_EQ(s.staves[5]->staffType, MVStaffTypeNumbered);
          EXPECT_EQ(s.GetPart(2)->staveCount, 2u);
      })},
+    {"AppendATablaturePart", [](MVScore& s) { return new MVAppendPartCommand(&s, MVStaffTypeTablature); },
+     Check([](MVScore& s) {
+         ASSERT_EQ(s.GetPartCount(), 5u);
+         ASSERT_EQ(s.staveCount, 7u);
+         EXPECT_EQ(s.staves[6]->part, s.GetPart(4));
+         EXPECT_EQ(s.staves[6]->staffType, MVStaffTypeTablature);
+         EXPECT_NE(s.staves[6]->tuning.Get(), nullptr);
+     })},
+    {"DeleteAStaveTakesOnlyItsOwnSimiles", [](MVScore& s) { return MVDeleteStaveExecution(&s, s.staves[1]); },
+     Check([](MVScore& s) {
+         EXPECT_EQ(s.staveCount, 5u);
+         // The drums' mark stays in the score, on its cells.
+         ASSERT_EQ(s.similes.GetCount(), 1u);
+         EXPECT_EQ(s.similes.GetHead()->cell, s.GetCell(4, 3));
+         EXPECT_EQ(s.GetCell(5, 3)->simile, s.similes.GetHead());
+         EXPECT_NE(TempoOf(s, 0)->binding.note, nullptr);
+     })},
+    {"DeleteTheFirstStaveFreesTheTempoBindings", [](MVScore& s) { return MVDeleteStaveExecution(&s, s.staves[0]); },
+     Check([](MVScore& s) {
+         EXPECT_EQ(TempoOf(s, 0)->binding.note, nullptr);
+         EXPECT_EQ(TempoOf(s, 0)->cell, s.GetCell(0, 0));
+         EXPECT_EQ(TempoOf(s, 1)->cell, s.GetCell(1, 0));
+         EXPECT_EQ(s.similes.GetCount(), 3u);
+     })},
+    {"DeleteALinkedTablature", [](MVScore& s) { return MVDeleteStaveExecution(&s, s.staves[3]); },
+     Check([](MVScore& s) { EXPECT_EQ(s.staves[2]->linkedStaves.GetCount(), 0u); })},
+    {"DeleteTheStandardStaveOfALink", [](MVScore& s) { return MVDeleteStaveExecution(&s, s.staves[2]); },
+     Check([](MVScore& s) {
+         EXPECT_EQ(s.staves[2]->staffType, MVStaffTypeTablature);
+         EXPECT_EQ(s.staves[2]->linkedStaves.GetCount(), 0u);
+     })},
+    {"DeleteThePartOfTheFirstStave", [](MVScore& s) { return MVDeletePartExecution(&s, s.GetPart(0)); },
+     Check([](MVScore& s) {
+         EXPECT_EQ(s.GetPartCount(), 3u);
+         EXPECT_EQ(s.staveCount, 4u);
+         EXPECT_EQ(TempoOf(s, 0)->binding.note, nullptr);
+         ASSERT_EQ(s.similes.GetCount(), 1u);
+         EXPECT_EQ(s.similes.GetHead()->cell, s.GetCell(4, 2));
+     })},
+    {"DeleteTheLinkedGuitarPart", [](MVScore& s) { return MVDeletePartExecution(&s, s.GetPart(1)); },
+     Check([](MVScore& s) {
+         EXPECT_EQ(s.staveCount, 4u);
+         EXPECT_EQ(s.staves[2]->staffType, MVStaffTypePercussion);
+         EXPECT_NE(TempoOf(s, 0)->binding.note, nullptr);
+     })},
+    {"MoveTheFirstPartDown", [](MVScore& s) { return new MVMovePartCommand(&s, s.GetPart(0), 1); },
+     Check([](MVScore& s) {
+         EXPECT_EQ(s.staves[2]->part, s.GetPart(1));
+         EXPECT_EQ(s.GetPart(0)->staves[0], s.staves[0]);
+         EXPECT_EQ(TempoOf(s, 0)->binding.note, nullptr);
+         EXPECT_EQ(TempoOf(s, 0)->cell, s.GetCell(0, 0));
+     })},
+    {"MoveTheDrumsUp", [](MVScore& s) { return new MVMovePartCommand(&s, s.GetPart(2), -1); },
+     Check([](MVScore& s) {
+         EXPECT_EQ(s.staves[2]->staffType, MVStaffTypePercussion);
+         EXPECT_EQ(s.staves[4]->linkedStaves[0], s.staves[3]);
+         EXPECT_NE(TempoOf(s, 0)->binding.note, nullptr);
+     })},
+    {"MoveTheFirstStaveDown", [](MVScore& s) { return new MVMoveStaveCommand(&s, s.staves[0], 1); },
+     Check([](MVScore& s) {
+         EXPECT_EQ(s.GetCell(0, 1)->voices[0].notes.GetHead()->pitches.GetCount(), 2u);
+         EXPECT_EQ(TempoOf(s, 0)->binding.note, nullptr);
+     })},
+    {"MoveTheTablatureUp", [](MVScore& s) { return new MVMoveStaveCommand(&s, s.staves[3], -1); },
+     Check([](MVScore& s) { EXPECT_EQ(s.staves[2]->staffType, MVStaffTypeTablature); })},
+    {"SetPartName", [](MVScore& s) { return MVSetPartNameExecution(&s, s.GetPart(1), "Lute", nullptr); },
+     Check([](MVScore& s) {
+         EXPECT_EQ(s.GetPart(1)->name, LStringLongTemplate<char>("Lute"));
+         EXPECT_EQ(s.GetPart(1)->shortName, LStringLongTemplate<char>(""));
+     })},
+    {"SetStaveName", [](MVScore& s) { return MVSetStaveNameExecution(&s, s.staves[4], "Kit"); },
+     Check([](MVScore& s) { EXPECT_EQ(s.staves[4]->name, LStringLongTemplate<char>("Kit")); })},
+    {"StandardBecomesTablatureOfTheDefaultLines",
+     [](MVScore& s) { return new MVSetStaveTypeCommand(&s, s.staves[0], MVStaffTypeTablature, 0); },
+     Check([](MVScore& s) {
+         EXPECT_EQ(s.staves[0]->lineCount, 6u);
+         EXPECT_NE(s.staves[0]->tuning.Get(), nullptr);
+     })},
+    {"TablatureOfFourStrings",
+     [](MVScore& s) { return new MVSetStaveTypeCommand(&s, s.staves[3], MVStaffTypeTablature, 4); },
+     Check([](MVScore& s) { EXPECT_EQ(s.staves[3]->tuning->stringCount, 4u); })},
+    {"TablatureBecomesStandardOfFiveLines",
+     [](MVScore& s) { return new MVSetStaveTypeCommand(&s, s.staves[3], MVStaffTypeStandard, 0); },
+     Check([](MVScore& s) { EXPECT_EQ(s.staves[3]->lineCount, 5u); })},
+    {"StandardBecomesPercussion",
+     [](MVScore& s) { return new MVSetStaveTypeCommand(&s, s.staves[1], MVStaffTypePercussion, 0); },
+     Check([](MVScore& s) {
+         EXPECT_EQ(s.staves[1]->staffType, MVStaffTypePercussion);
+         EXPECT_EQ(s.staves[1]->drumKitMapId, 0u);
+     })},
+    {"NumberedOfThreeLines",
+     [](MVScore& s) { return new MVSetStaveTypeCommand(&s, s.staves[5], MVStaffTypeNumbered, 3); },
+     Check([](MVScore& s) { EXPECT_EQ(s.staves[5]->lineCount, 3u); })},
+    {"TuningOfTheTablature",
+     [](MVScore& s) {
+         MVStringTuningProps drop = MVStringTuningPresets::GetInitialTuning(24, 6);
+         drop.pitches[0] = 38;
+         return new MVSetTabStaveCommand(&s, s.staves[3], &drop, "Guitar - Drop D");
+     },
+     Check([](MVScore& s) {
+         EXPECT_EQ(s.staves[3]->tuning->GetStringPitch(0), 38u);
+         EXPECT_STREQ(s.staves[3]->tuningName, "Guitar - Drop D");
+     })},
+    {"TuningOfFourStringsNarrowsTheTablature",
+     [](MVScore& s) {
+         const MVStringTuningProps bass = MVStringTuningPresets::GetInitialTuning(33, 4);
+         return new MVSetTabStaveCommand(&s, s.staves[3], &bass, "Bass");
+     },
+     Check([](MVScore& s) { EXPECT_EQ(s.staves[3]->lineCount, 4u); })},
+    {"TuningOfAStaveWithoutOne",
+     [](MVScore& s) {
+         const MVStringTuningProps five = MVStringTuningPresets::GetInitialTuning(24, 5);
+         return new MVSetTabStaveCommand(&s, s.staves[0], &five, "Five");
+     },
+     Check([](MVScore& s) { EXPECT_EQ(s.staves[0]->tuning->stringCount, 5u); })},
+    {"TuningRemoved", [](MVScore& s) { return new MVSetTabStaveCommand(&s, s.staves[3], nullptr, nullptr); },
+     Check([](MVScore& s) { EXPECT_EQ(s.staves[3]->tuning.Get(), nullptr); })},
+    {"PlaybackOff", [](MVScore& s) { return new MVSetStaffPlaybackCommand(&s, 4, false); },
+     Check([](MVScore& s) { EXPECT_FALSE(s.staves[4]->bPlayback); })},
+    {"Instrument", [](MVScore& s) { return new MVSetStaveInstrumentCommand(&s, s.staves[0], 40); },
+     Check([](MVScore& s) { EXPECT_EQ(s.staves[0]->instrument, 40u); })},
+    {"Transposition", [](MVScore& s) { return new MVSetInstrumentTranspositionCommand(&s, s.staves[2], 1, false, 14); },
+     Check([](MVScore& s) {
+         EXPECT_EQ(s.staves[2]->transposeOctaves, 1);
+         EXPECT_FALSE(s.staves[2]->bTransposeUp);
+         EXPECT_EQ(s.staves[2]->transposeKey, 14);
+     })},
 };
 
 class StaveCommands : public ::testing::TestWithParam<Case> {};
@@ -155,6 +283,188 @@ TEST(StaveCommands, InsertWithoutScoreOrPartOrWithABadKindDoesNothing)
     score->CommitChange();
     EXPECT_EQ(before, mvtest::DumpScore(*score, ids));
     EXPECT_STREQ(noPart.GetName(), "Insert Stave");
+}
+
+} // namespace
+
+namespace {
+
+// Executes and undoes; the score must be as before at both points.
+void ExpectNoChange(MVScore& score, MVCommand& command, const char* what)
+{
+    SCOPED_TRACE(what);
+    mvtest::CommandDriver driver(score);
+    mvtest::ObjectIds ids;
+    const std::string before = mvtest::DumpScore(score, ids);
+    command.Execute();
+    score.CommitChange();
+    EXPECT_EQ(before, mvtest::DumpScore(score, ids)) << ids.Map();
+    command.Undo();
+    score.CommitChange();
+    EXPECT_EQ(before, mvtest::DumpScore(score, ids)) << ids.Map();
+}
+
+TEST(StaveCommands, CommandsThatChangeNothing)
+{
+    auto score = MakeScore();
+    MVStave* piano = score->staves[0];
+    // The same kind and lines again; 0 lines of a standard stave are 5.
+    MVSetStaveTypeCommand same(score.get(), piano, MVStaffTypeStandard, 5);
+    ExpectNoChange(*score, same, "same kind");
+    MVSetStaveTypeCommand standardDefault(score.get(), piano, MVStaffTypeStandard, 0);
+    ExpectNoChange(*score, standardDefault, "standard of 0 lines");
+    MVSetStaveTypeCommand badKind(score.get(), piano, static_cast<MVStaffType>(7), 0);
+    ExpectNoChange(*score, badKind, "kind out of range");
+
+    // Transpositions index tables: out of range they are refused whole.
+    piano->transposeOctaves = 1;
+    piano->transposeKey = 3;
+    struct Transposition {
+        int octaves;
+        int key;
+    };
+    for (const Transposition t : {Transposition{0, 15}, Transposition{0, -1}, Transposition{10, 2},
+                                  Transposition{-1, 2}, Transposition{2147483647, 0}}) {
+        MVSetInstrumentTranspositionCommand c(score.get(), piano, t.octaves, false, t.key);
+        ExpectNoChange(*score, c, "transposition out of range");
+        EXPECT_TRUE(piano->bTransposeUp);
+    }
+
+    // The first part cannot go up nor the last stave of a part down, and
+    // undoing such a move must not move anything the other way.
+    MVMovePartCommand firstUp(score.get(), score->GetPart(0), -1);
+    ExpectNoChange(*score, firstUp, "first part up");
+    MVMoveStaveCommand lastDown(score.get(), score->staves[3], 1);
+    ExpectNoChange(*score, lastDown, "last stave of a part down");
+
+    // Without score, part or stave.
+    MVDeleteStaveCommand noStave(score.get(), nullptr);
+    ExpectNoChange(*score, noStave, "no stave");
+    MVDeletePartCommand noPart(score.get(), nullptr);
+    ExpectNoChange(*score, noPart, "no part");
+    MVAppendPartCommand noScore(nullptr, MVStaffTypeStandard);
+    ExpectNoChange(*score, noScore, "no score");
+    MVSetStaffPlaybackCommand noIndex(score.get(), 6, false);
+    ExpectNoChange(*score, noIndex, "stave index past the end");
+    MVSetTabStaveCommand noTabStave(score.get(), nullptr, nullptr, "x");
+    ExpectNoChange(*score, noTabStave, "no tablature stave");
+}
+
+TEST(StaveCommands, DeletedStaveKeepsItsSimilesAndTheOthersStay)
+{
+    auto score = MakeScore();
+    MVSimile* own1 = score->GetCell(2, 1)->simile;
+    MVSimile* drums = score->GetCell(4, 4)->simile;
+    MVSimile* own2 = score->GetCell(5, 1)->simile;
+    ASSERT_TRUE(own1 && drums && own2);
+    mvtest::CommandDriver driver(*score);
+    ASSERT_TRUE(driver.Do(MVDeleteStaveExecution(score.get(), score->staves[1])));
+    EXPECT_EQ(score->similes.GetHead(), drums);
+    EXPECT_EQ(drums->next, nullptr);
+    ASSERT_TRUE(driver.Undo());
+    // In their old order, on their old cells.
+    EXPECT_EQ(score->similes.GetHead(), own1);
+    EXPECT_EQ(own1->next, drums);
+    EXPECT_EQ(drums->next, own2);
+    EXPECT_EQ(score->GetCell(2, 1)->simile, own1);
+    EXPECT_EQ(score->GetCell(5, 1)->simile, own2);
+    EXPECT_EQ(score->GetCell(5, 4)->simile, drums);
+}
+
+TEST(StaveCommands, Names)
+{
+    auto score = MakeScore();
+    MVStave* s = score->staves[0];
+    MVPart* p = score->GetPart(0);
+    const std::unique_ptr<MVCommand> commands[] = {
+        std::unique_ptr<MVCommand>(new MVAppendPartCommand(score.get(), MVStaffTypeStandard)),
+        std::unique_ptr<MVCommand>(MVDeletePartExecution(score.get(), p)),
+        std::unique_ptr<MVCommand>(MVDeleteStaveExecution(score.get(), s)),
+        std::unique_ptr<MVCommand>(new MVMovePartCommand(score.get(), p, 1)),
+        std::unique_ptr<MVCommand>(new MVMoveStaveCommand(score.get(), s, 1)),
+        std::unique_ptr<MVCommand>(MVSetPartNameExecution(score.get(), p, "a", "b")),
+        std::unique_ptr<MVCommand>(MVSetStaveNameExecution(score.get(), s, "a")),
+        std::unique_ptr<MVCommand>(new MVSetStaveTypeCommand(score.get(), s, MVStaffTypeStandard, 0)),
+        std::unique_ptr<MVCommand>(new MVSetTabStaveCommand(score.get(), s, nullptr, nullptr)),
+        std::unique_ptr<MVCommand>(MVRenameTabTuningExecution(score.get(), s, nullptr, "a")),
+        std::unique_ptr<MVCommand>(MVDeleteTabTuningExecution(score.get(), s, "a")),
+        std::unique_ptr<MVCommand>(new MVSetStaffPlaybackCommand(score.get(), 0, false)),
+        std::unique_ptr<MVCommand>(new MVSetStaveInstrumentCommand(score.get(), s, 1)),
+        std::unique_ptr<MVCommand>(new MVSetInstrumentTranspositionCommand(score.get(), s, 0, true, 0)),
+    };
+    const char* const names[] = {"Append Part", "Delete Part", "Delete Stave", "Move Part", "Move Stave",
+                                 "Set Part Name", "Set Stave Name", "Set stave type and lines",
+                                 "Set Tablature staff properties", "Rename Tab Tuning", "Delete Tab Tuning",
+                                 "Set Staff Playback", "Set Instrument", "Set instrument transposition"};
+    for (size_t i = 0; i < std::size(names); ++i)
+        EXPECT_STREQ(commands[i]->GetName(), names[i]);
+}
+
+// The preset store is the process's: each test takes out what it adds.
+TEST(StaveCommands, DeletingAUserPresetAndUndoingGivesItsTuningToTheStave)
+{
+    auto score = MakeScore();
+    MVStringTuningPresets& presets = MVStringTuningPresets::GetInstance();
+    MVStringTuningProps open = MVStringTuningPresets::GetInitialTuning(24, 6);
+    open.pitches[0] = 36;
+    bool exists = true;
+    ASSERT_TRUE(presets.AddPreset("Open C test", open, exists));
+    EXPECT_FALSE(exists);
+    MVStave* tab = score->staves[3];
+
+    mvtest::CommandDriver driver(*score);
+    ASSERT_TRUE(driver.Do(MVDeleteTabTuningExecution(score.get(), tab, "Open C test")));
+    bool builtIn = false;
+    EXPECT_EQ(presets.FindPreset("Open C test", builtIn), nullptr);
+    EXPECT_STREQ(tab->tuningName, "") << "deleting leaves the stave alone";
+    ASSERT_TRUE(driver.Undo());
+    const MVStringTuningPreset* back = presets.FindPreset("Open C test", builtIn);
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(builtIn);
+    EXPECT_TRUE(back->tuning == open);
+    EXPECT_STREQ(tab->tuningName, "Open C test");
+    EXPECT_EQ(tab->tuning->GetStringPitch(0), 36u);
+    ASSERT_TRUE(driver.Redo());
+    EXPECT_EQ(presets.FindPreset("Open C test", builtIn), nullptr);
+
+    // A built-in preset is never deleted.
+    ASSERT_TRUE(driver.Do(MVDeleteTabTuningExecution(score.get(), tab, "Guitar - Drop D")));
+    EXPECT_NE(presets.FindPreset("Guitar - Drop D", builtIn), nullptr);
+    EXPECT_TRUE(builtIn);
+    ASSERT_TRUE(driver.Undo());
+    EXPECT_NE(presets.FindPreset("Guitar - Drop D", builtIn), nullptr);
+}
+
+TEST(StaveCommands, RenamingAUserPresetGivesItToTheStaveUnderEachName)
+{
+    auto score = MakeScore();
+    MVStringTuningPresets& presets = MVStringTuningPresets::GetInstance();
+    MVStringTuningProps five = MVStringTuningPresets::GetInitialTuning(24, 5);
+    bool exists = false;
+    ASSERT_TRUE(presets.AddPreset("Five test", five, exists));
+    bool builtIn = false;
+    const MVStringTuningPreset* preset = presets.FindPreset("Five test", builtIn);
+    ASSERT_NE(preset, nullptr);
+    MVStave* tab = score->staves[3];
+
+    mvtest::CommandDriver driver(*score);
+    ASSERT_TRUE(driver.Do(MVRenameTabTuningExecution(score.get(), tab, preset, "Fifths test")));
+    EXPECT_STREQ(preset->name, "Fifths test");
+    EXPECT_STREQ(tab->tuningName, "Fifths test");
+    EXPECT_EQ(tab->lineCount, 5u);
+    ASSERT_TRUE(driver.Undo());
+    EXPECT_STREQ(preset->name, "Five test");
+    EXPECT_STREQ(tab->tuningName, "Five test");
+    ASSERT_TRUE(driver.Redo());
+    EXPECT_STREQ(preset->name, "Fifths test");
+
+    // A built-in preset keeps its name and the stave its tuning.
+    const MVStringTuningPreset* standard = presets.FindPreset("Guitar - Standard", builtIn);
+    ASSERT_NE(standard, nullptr);
+    ASSERT_TRUE(driver.Do(MVRenameTabTuningExecution(score.get(), tab, standard, "Mine")));
+    EXPECT_STREQ(standard->name, "Guitar - Standard");
+    EXPECT_STREQ(tab->tuningName, "Fifths test");
+    EXPECT_TRUE(presets.DeletePreset("Fifths test"));
 }
 
 } // namespace
