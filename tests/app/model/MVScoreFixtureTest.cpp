@@ -50,7 +50,7 @@ TEST(MVScoreFixture, DumpIsStable)
         " fonts font(\"\" 0.5 u4 f1 s2) font(\"\" 0.5 u4 f1 s3) font(\"\" 0.33 u4 f1 s2) font(\"\" 0.5 u4 f1 s2) "
         "font(\"\" 0.3 u4 f1 s0) font(\"\" 0.8 u4 f1 s1) font(\"\" 0.3 u4 f1 s0) font(\"\" 2.822 u4 f1 s0)\n"
         "part #6 at=0 \"Solo\"/\"\" visible=1 staves=[#7]\n"
-        "stave #7 index=0 part=#6 type=0 lines=5 dist=1 instr=0 kit=-1 collapsed=0 play=1 transpose=0u0 linked=[]\n"
+        "stave #7 index=0 part=#6 name=\"\" type=0 lines=5 dist=1 instr=0 kit=-1 collapsed=0 play=1 transpose=0u0 linked=[]\n"
         "bar #8 index=0 measure=1 rest=0 time=2:4/4 tempo=120/64 width=4 lines=0/0 repeat=0x2 volta=0/0 break=0 "
         "system=#9\n"
         " cell #10 stave=#7 bar=#8 clef=0 key=0 voices #11(0) #12(0) #13(0) #14(0) texts=0\n"
