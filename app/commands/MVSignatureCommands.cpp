@@ -168,7 +168,8 @@ void MVSetKeyCommand::FreeSavedBars()
 
 void MVSetKeyCommand::ExchangeKey()
 {
-    if (!m_score || !m_cell)
+    // A key outside the table would leave the key alone but still transpose.
+    if (!m_score || !m_cell || m_key < MVKeyC || m_key > MVKeyLastFlat)
         return;
     const MVKeyType former = m_cell->key;
     m_continue = m_score->SetKeySignature(m_cell, m_key, m_continue);

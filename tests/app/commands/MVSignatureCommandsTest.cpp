@@ -233,6 +233,15 @@ TEST(SignatureCommands, NothingToDo)
     clef.Execute();
     key.Undo();
     clef.Undo();
+    // Made directly with a key outside the table, it neither keys nor
+    // transposes.
+    mvtest::ObjectIds ids;
+    const std::string before = mvtest::DumpScore(*score, ids);
+    MVSetKeyCommand wide(score.get(), score->bars[1]->GetCell(0), static_cast<MVKeyType>(15), true, 2);
+    wide.Execute();
+    score->CommitChange();
+    EXPECT_EQ(mvtest::DumpScore(*score, ids), before);
+    wide.Undo();
 }
 
 TEST(SignatureCommands, Names)
