@@ -8,6 +8,7 @@
 #include "app/commands/MVPitchCommands.cpp"
 #include "app/commands/MVVoiceCommands.cpp"
 #include "app/commands/MVRangeMarkSplit.cpp"
+#include "app/commands/MVRangeMarkCommands.cpp"
 #include "app/commands/MVSignatureCommands.cpp"
 #include "app/commands/MVBarCommands.cpp"
 #include "app/commands/MVBeatLayoutCommands.cpp"

@@ -55,6 +55,10 @@ void MVApplySplitRangeMark(MVScore& score, LVector<MVRangeMarkSplitData<T>>& rec
             score.DetachRangeMark(mark);
             r.bOwned = true;
         } else if (hasStart && hasEnd) {
+            // Merged records can put back a mark that is still attached:
+            // it must leave its present cells, or they would keep listing it.
+            if (start->cell || end->cell)
+                score.DetachRangeMark(mark);
             score.AttachRangeMark(mark, r.start.cell, r.end.cell);
             // Attaching keeps the pieces it had: only the ends count.
             start = mark->GetStart();
@@ -120,7 +124,18 @@ void MVMergeUndoSplitRangeMark(LVector<MVRangeMarkSplitData<T>>& records, MVRang
         record.bOwned = false;
         return;
     }
-    records.Add(record);
+    MVRangeMarkSplitData<T> added;
+    added.mark = record.mark;
+    added.bCreated = record.bCreated;
+    added.bOwned = record.bOwned;
+    if (MVRangeMarkSplitIsSet(record.start))
+        added.start = record.start;
+    if (MVRangeMarkSplitIsSet(record.end))
+        added.end = record.end;
+    // One owner: the mark goes with the added record, and stays the
+    // caller's when there was no room for it.
+    if (records.Add(added))
+        record.bOwned = false;
 }
 
 #define MV_RANGE_MARK_SPLIT_INSTANCES(T)                                                                     \

@@ -20,6 +20,7 @@ void MVApplySplitRangeMark(MVScore& score, LVector<MVRangeMarkSplitData<T>>& rec
 template <class T>
 void MVClearSplitRangeMark(MVScore& score, LVector<MVRangeMarkSplitData<T>>& records);
 // Appends record, or completes the one of the same mark: the ends it lacks
-// (not for a created mark) and the ownership.
+// (not for a created mark) and the ownership. Either way the ownership
+// leaves record.
 template <class T>
 void MVMergeUndoSplitRangeMark(LVector<MVRangeMarkSplitData<T>>& records, MVRangeMarkSplitData<T>& record);
