@@ -17,6 +17,7 @@
 #include "app/commands/MVLinkedStaveCommands.cpp"
 #include "app/commands/MVNoteMarkCommands.cpp"
 #include "app/commands/MVPageCommands.cpp"
+#include "app/commands/MVCellMarkCommands.cpp"
 #include "app/commands/MVSplitStaffCommand.cpp"
 #include "app/layout/MVBarLayout.cpp"
 #include "app/layout/MVBeaming.cpp"
