@@ -327,6 +327,53 @@ inline std::string DumpConnections(const MVScore& s, ObjectIds& ids)
     return o.str();
 }
 
+// The watermark and the lyric styles, each line only where it differs
+// from a new score's, so that most scores add none.
+inline std::string DumpWatermarkAndLyricStyles(const MVScore& s)
+{
+    std::ostringstream o;
+    const MVWatermarkOption& w = s.watermark;
+    std::ostringstream line;
+    line << " watermark text=" << w.bShowText << " " << DumpText(w.szText) << " " << DumpColor(w.color) << " "
+         << DumpFont(w.font) << " at=" << w.textHorizontalAlignment << "," << w.textVerticalAlignment
+         << " opacity=" << w.textOpacity << " diagonal=" << w.bDiagonal << " alternative=" << w.bAlternativeLayout
+         << " image=" << w.bShowImage << " " << DumpText(w.szImagePath) << " at=" << w.imageHorizontalAlignment << ","
+         << w.imageVerticalAlignment << " opacity=" << w.imageOpacity << " size=" << w.imageSize
+         << " editor=" << w.bShowInEditor << "\n";
+    const MVWatermarkOption fresh;
+    const bool changed = w.bShowText != fresh.bShowText || std::string(w.szText) != fresh.szText ||
+                         DumpColor(w.color) != DumpColor(fresh.color) || DumpFont(w.font) != DumpFont(fresh.font) ||
+                         w.textHorizontalAlignment != fresh.textHorizontalAlignment ||
+                         w.textVerticalAlignment != fresh.textVerticalAlignment || w.textOpacity != fresh.textOpacity ||
+                         w.bDiagonal != fresh.bDiagonal || w.bAlternativeLayout != fresh.bAlternativeLayout ||
+                         w.bShowImage != fresh.bShowImage || std::string(w.szImagePath) != fresh.szImagePath ||
+                         w.imageHorizontalAlignment != fresh.imageHorizontalAlignment ||
+                         w.imageVerticalAlignment != fresh.imageVerticalAlignment ||
+                         w.imageOpacity != fresh.imageOpacity || w.imageSize != fresh.imageSize ||
+                         w.bShowInEditor != fresh.bShowInEditor;
+    if (changed)
+        o << line.str();
+    // A verse's own font and colour as the score resolves them: "-" where
+    // it follows the default.
+    auto inUse = [](const LFontAttributes& f) { return f.szFamily[0] != 0 && f.size > 0; };
+    std::ostringstream verses;
+    bool own = s.defaultLyricColor.red || s.defaultLyricColor.green || s.defaultLyricColor.blue;
+    for (unsigned v = 0; v <= 5; ++v) {
+        const LFontAttributes* font = v == 0 ? &s.verse0LyricFont
+                                             : (v - 1u < s.verseLyricFonts.GetCount() ? &s.verseLyricFonts[v - 1u] : nullptr);
+        const bool colourSet = v == 0 ? s.bVerse0ColorSet
+                                      : v - 1u < s.verseLyricColors.GetCount() &&
+                                            v - 1u < s.verseLyricColorSet.GetCount() && s.verseLyricColorSet[v - 1u];
+        const LGuiColor colour = v == 0 ? s.verse0LyricColor : (colourSet ? s.verseLyricColors[v - 1u] : LGuiColor{});
+        verses << " " << v << ":" << (font && inUse(*font) ? DumpFont(*font) : "-") << "/"
+               << (colourSet ? DumpColor(colour) : "-");
+        own = own || (font && inUse(*font)) || colourSet;
+    }
+    if (own)
+        o << " lyric styles " << DumpColor(s.defaultLyricColor) << verses.str() << "\n";
+    return o.str();
+}
+
 inline std::string DumpScore(const MVScore& s, ObjectIds& ids)
 {
     // Numbers are handed out in the order of this text: "<<" evaluates
@@ -352,6 +399,7 @@ inline std::string DumpScore(const MVScore& s, ObjectIds& ids)
       << DumpFont(s.measureNumberFont) << " " << DumpFont(s.guitarLineFont) << " " << DumpFont(s.fretNumberFont)
       << " " << DumpFont(s.numberedNotationFont) << " " << DumpFont(s.chordNameFont) << " "
       << DumpFont(s.defaultLyricFont) << "\n";
+    o << DumpWatermarkAndLyricStyles(s);
     uint32_t partIndex = 0;
     for (const MVPart* p = s.parts.GetHead(); p; p = p->next, ++partIndex) {
         o << "part " << ids.Id(p) << " at=" << partIndex << " " << DumpText(p->name) << "/" << DumpText(p->shortName)
