@@ -20,6 +20,7 @@
 #include "app/commands/MVPageCommands.cpp"
 #include "app/commands/MVSplitStaffCommand.cpp"
 #include "app/commands/MVTextCommands.cpp"
+#include "app/commands/MVLyricCommands.cpp"
 #include "app/layout/MVBarLayout.cpp"
 #include "app/layout/MVBeaming.cpp"
 #include "app/layout/MVCellMarkPositions.cpp"
