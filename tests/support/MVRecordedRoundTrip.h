@@ -42,14 +42,19 @@ struct CommandCase {
 
 inline void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
-inline void RunCommandCase(MVScore& score, const CommandCase& c, bool endUndone)
+// How a case sees the score: the canonical dump, or one that adds what a
+// family of commands changes.
+using CaseDump = std::function<std::string(MVScore&, ObjectIds&)>;
+
+inline void RunCommandCase(MVScore& score, const CommandCase& c, bool endUndone, const CaseDump& dumper = {})
 {
+    const CaseDump dump = dumper ? dumper : CaseDump([](MVScore& s, ObjectIds& i) { return DumpScore(s, i); });
     CommandDriver driver(score);
     ObjectIds ids;
     MVCommand* command = c.recorded ? nullptr : c.make(score);
     score.CommitChange();
     score.UpdateScene(&driver.root);
-    const std::string before = DumpScore(score, ids);
+    const std::string before = dump(score, ids);
     if (c.recorded)
         command = c.make(score);
     ASSERT_NE(command, nullptr);
@@ -66,19 +71,19 @@ inline void RunCommandCase(MVScore& score, const CommandCase& c, bool endUndone)
     }
     if (c.check)
         c.check(score);
-    const std::string done = DumpScore(score, ids);
+    const std::string done = dump(score, ids);
     EXPECT_NE(before, done);
     ASSERT_TRUE(driver.Undo());
-    EXPECT_EQ(before, DumpScore(score, ids)) << ids.Map();
+    EXPECT_EQ(before, dump(score, ids)) << ids.Map();
     if (c.undone)
         c.undone(score);
     ASSERT_TRUE(driver.Redo());
-    EXPECT_EQ(done, DumpScore(score, ids)) << ids.Map();
+    EXPECT_EQ(done, dump(score, ids)) << ids.Map();
     if (c.check)
         c.check(score);
     if (endUndone) {
         ASSERT_TRUE(driver.Undo());
-        EXPECT_EQ(before, DumpScore(score, ids)) << ids.Map();
+        EXPECT_EQ(before, dump(score, ids)) << ids.Map();
     }
 }
 

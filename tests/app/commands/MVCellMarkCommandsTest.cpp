@@ -22,6 +22,7 @@
 #include "app/model/MVScore.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVCommandDriver.h"
+#include "tests/support/MVRecordedRoundTrip.h"
 #include "tests/support/MVScoreDump.h"
 #include "tests/support/MVScoreFixture.h"
 
@@ -165,63 +166,7 @@ std::string Dump(MVScore& s, mvtest::ObjectIds& ids)
     return o.str();
 }
 
-struct Case {
-    const char* name;
-    const char* label;
-    // Builds the command to do; or, for a change a tool makes, makes the
-    // change and returns the command that records it.
-    std::function<MVCommand*(MVScore&)> make;
-    bool recorded;
-    // On the done score.
-    std::function<void(MVScore&)> check;
-    // On the undone score.
-    std::function<void(MVScore&)> undone;
-};
-
-// Done (or recorded), undone, redone and, with endUndone, undone again:
-// undo gives back the score of before and redo the score of after, with
-// the very same objects; the driver then deletes the command in the state
-// it is left in.
-void RoundTrip(MVScore& score, const Case& c, bool endUndone)
-{
-    mvtest::CommandDriver driver(score);
-    mvtest::ObjectIds ids;
-    // A command to do is built on the score as it is then.
-    MVCommand* command = c.recorded ? nullptr : c.make(score);
-    score.CommitChange();
-    score.UpdateScene(&driver.root);
-    const std::string before = Dump(score, ids);
-    if (c.recorded)
-        command = c.make(score);
-    ASSERT_NE(command, nullptr);
-    EXPECT_STREQ(command->GetName(), c.label);
-    if (c.recorded) {
-        score.CommitChange();
-        score.UpdateScene(&driver.root);
-        if (!driver.stack.Add(command)) {
-            delete command;
-            FAIL() << "not recorded";
-        }
-    } else {
-        ASSERT_TRUE(driver.Do(command));
-    }
-    if (c.check)
-        c.check(score);
-    const std::string done = Dump(score, ids);
-    EXPECT_NE(before, done);
-    ASSERT_TRUE(driver.Undo());
-    EXPECT_EQ(before, Dump(score, ids)) << ids.Map();
-    if (c.undone)
-        c.undone(score);
-    ASSERT_TRUE(driver.Redo());
-    EXPECT_EQ(done, Dump(score, ids)) << ids.Map();
-    if (c.check)
-        c.check(score);
-    if (endUndone) {
-        ASSERT_TRUE(driver.Undo());
-        EXPECT_EQ(before, Dump(score, ids)) << ids.Map();
-    }
-}
+using Case = mvtest::CommandCase;
 
 // The move tools' drags, recorded with the cell and binding from before.
 template <class T, class C>
@@ -458,7 +403,7 @@ TEST_P(MVCellMarkCommands, RoundTrip)
     const Case& c = kCases[std::get<0>(GetParam())];
     SCOPED_TRACE(c.name);
     auto score = MakeScore();
-    RoundTrip(*score, c, std::get<1>(GetParam()));
+    mvtest::RunCommandCase(*score, c, std::get<1>(GetParam()), Dump);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, MVCellMarkCommands,

@@ -18,6 +18,7 @@
 #include "app/model/MVScore.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVCommandDriver.h"
+#include "tests/support/MVRecordedRoundTrip.h"
 #include "tests/support/MVNoteMarkDump.h"
 #include "tests/support/MVScoreFixture.h"
 
@@ -121,62 +122,7 @@ MVAccentType ArticulationAt(const MVBaseNote* note, unsigned index)
     return m ? m->type : MVAccentNone;
 }
 
-struct Case {
-    const char* name;
-    const char* label;
-    // Builds the command to do; or, for a change a tool makes, makes the
-    // change and returns the command that records it.
-    std::function<MVCommand*(MVScore&)> make;
-    bool recorded;
-    // On the done score.
-    std::function<void(MVScore&)> check;
-    // On the undone score.
-    std::function<void(MVScore&)> undone;
-};
-
-// Done (or recorded), undone, redone and, with endUndone, undone again:
-// undo gives back the score of before and redo the score of after, marks
-// and attributes included, with the very same objects.
-void RoundTrip(MVScore& score, const Case& c, bool endUndone)
-{
-    mvtest::CommandDriver driver(score);
-    mvtest::ObjectIds ids;
-    // A command to do is built on the score as it is then.
-    MVCommand* command = c.recorded ? nullptr : c.make(score);
-    score.CommitChange();
-    score.UpdateScene(&driver.root);
-    const std::string before = mvtest::DumpScoreWithMarks(score, ids);
-    if (c.recorded)
-        command = c.make(score);
-    ASSERT_NE(command, nullptr);
-    EXPECT_STREQ(command->GetName(), c.label);
-    if (c.recorded) {
-        score.CommitChange();
-        score.UpdateScene(&driver.root);
-        if (!driver.stack.Add(command)) {
-            delete command;
-            FAIL() << "not recorded";
-        }
-    } else {
-        ASSERT_TRUE(driver.Do(command));
-    }
-    if (c.check)
-        c.check(score);
-    const std::string done = mvtest::DumpScoreWithMarks(score, ids);
-    EXPECT_NE(before, done);
-    ASSERT_TRUE(driver.Undo());
-    EXPECT_EQ(before, mvtest::DumpScoreWithMarks(score, ids)) << ids.Map();
-    if (c.undone)
-        c.undone(score);
-    ASSERT_TRUE(driver.Redo());
-    EXPECT_EQ(done, mvtest::DumpScoreWithMarks(score, ids)) << ids.Map();
-    if (c.check)
-        c.check(score);
-    if (endUndone) {
-        ASSERT_TRUE(driver.Undo());
-        EXPECT_EQ(before, mvtest::DumpScoreWithMarks(score, ids)) << ids.Map();
-    }
-}
+using Case = mvtest::CommandCase;
 
 template <class T>
 MVCommand* Delete(MVScore& s, T* mark)
@@ -410,7 +356,7 @@ TEST_P(MVNoteMarkCommands, RoundTrip)
     const Case& c = kCases[std::get<0>(GetParam())];
     SCOPED_TRACE(c.name);
     auto score = MakeScore();
-    RoundTrip(*score, c, std::get<1>(GetParam()));
+    mvtest::RunCommandCase(*score, c, std::get<1>(GetParam()), [](MVScore& s, mvtest::ObjectIds& ids) { return mvtest::DumpScoreWithMarks(s, ids); });
 }
 
 INSTANTIATE_TEST_SUITE_P(All, MVNoteMarkCommands,
