@@ -136,11 +136,16 @@ void MVNoteCmdExchangeRelatedAccidental(MVScore& score, MVPitch* related, MVAcci
     MVNoteCmdMarkPitchChanged(score, *related);
 }
 
-// Held notes are out of every voice and chain.
+// Held notes are out of every voice and chain. A held grace note still
+// names its former host, which a newer command may have destroyed already
+// (the history is freed newest first).
 void MVNoteCmdDestroyIfDetached(MVScore& score, MVBaseNote* note)
 {
-    if (note)
-        score.DestroyNote(note);
+    if (!note)
+        return;
+    if (note->GetNoteClassType() == MVNoteClassGraceNote)
+        static_cast<MVGraceNote*>(note)->host = nullptr;
+    score.DestroyNote(note);
 }
 
 MVMovePitchCommandSnapshot* MVNoteCmdTakeSnapshots(LArray<MVMovePitchCommandSnapshot>& from, unsigned count,

@@ -404,4 +404,19 @@ TEST(MovePitchCommand, AppliedTwiceLeavesEverythingAsItWas)
     EXPECT_EQ(NoteAt(s, 8, 0, 0, 0), note);
 }
 
+// The history is freed newest first: the note goes before the grace note
+// that was deleted from it earlier, which must not look at it then.
+TEST(DeletePitchCommand, AGraceNoteOutlivingItsDeletedHostIsFreedSafely)
+{
+    auto score = mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(1).Build();
+    MVScore& s = *score;
+    MVNote* note = mvtest::AddNote(s, 0, 0, 0, 1.0f, MVNoteTypeQuarter, {{35}});
+    MVGraceNote* grace = mvtest::AddGraceNote(s, note, {{37}});
+    s.CommitChange();
+    mvtest::CommandDriver editor(s);
+    ASSERT_TRUE(editor.Do(MVDeletePitchExecution(&s, grace->pitches[0])));
+    ASSERT_TRUE(editor.Do(MVDeletePitchExecution(&s, note->pitches[0])));
+    EXPECT_TRUE(s.GetCell(0, 0)->voices[0].notes.IsEmpty());
+}
+
 } // namespace
