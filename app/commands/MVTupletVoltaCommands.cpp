@@ -470,7 +470,7 @@ bool MVAddSimileMarkCommand::AppendBars(uint32_t needed)
         }
     }
     const uint32_t count = static_cast<uint32_t>(m_appended.GetCount());
-    if (!m_score.AttachBars(m_appended.GetItems(), count, m_score.barCount))
+    if (count != missing || !m_score.AttachBars(m_appended.GetItems(), count, m_score.barCount))
         return false;
     m_appendedInScore = true;
     MVBar* last = m_appended[count - 1];
