@@ -29,6 +29,7 @@ struct CommandCase {
     }
 
     const char* name;
+    // Checked against the command's undo label when given.
     const char* label;
     // Builds the command to do; or, when recorded, makes the change as the
     // tool would and returns the command that records it.
@@ -58,7 +59,8 @@ inline void RunCommandCase(MVScore& score, const CommandCase& c, bool endUndone,
     if (c.recorded)
         command = c.make(score);
     ASSERT_NE(command, nullptr);
-    EXPECT_STREQ(command->GetName(), c.label);
+    if (c.label)
+        EXPECT_STREQ(command->GetName(), c.label);
     if (c.recorded) {
         score.CommitChange();
         score.UpdateScene(&driver.root);

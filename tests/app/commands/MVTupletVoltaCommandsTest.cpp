@@ -21,6 +21,7 @@
 #include "library/core/LCharsets.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVCommandDriver.h"
+#include "tests/support/MVRecordedRoundTrip.h"
 #include "tests/support/MVScoreDump.h"
 #include "tests/support/MVScoreFixture.h"
 
@@ -442,36 +443,11 @@ const Case kCases[] = {
      [](MVScore& s) { EXPECT_EQ(s.staves[kDrums]->drumKitMapId, 258u); }},
 };
 
-// Done, undone, redone (and with endUndone undone again) through the
-// editor's driver, which deletes the command in the state it is left in.
+// Done, undone, redone (and with endUndone undone again) on a fresh score.
 void RoundTrip(const Case& c, bool endUndone)
 {
     auto score = MakeScore();
-    MVScore& s = *score;
-    mvtest::CommandDriver driver(s);
-    mvtest::ObjectIds ids;
-    const std::string before = Dump(s, ids);
-    MVCommand* command = c.make(s);
-    ASSERT_NE(command, nullptr);
-    if (c.recorded) {
-        ASSERT_TRUE(driver.stack.Add(command));
-        s.CommitChange();
-        s.UpdateScene(&driver.root);
-    } else {
-        ASSERT_TRUE(driver.Do(command));
-    }
-    c.check(s);
-    const std::string done = Dump(s, ids);
-    EXPECT_NE(before, done);
-    ASSERT_TRUE(driver.Undo());
-    EXPECT_EQ(before, Dump(s, ids)) << ids.Map();
-    ASSERT_TRUE(driver.Redo());
-    EXPECT_EQ(done, Dump(s, ids)) << ids.Map();
-    c.check(s);
-    if (endUndone) {
-        ASSERT_TRUE(driver.Undo());
-        EXPECT_EQ(before, Dump(s, ids)) << ids.Map();
-    }
+    mvtest::RunCommandCase(*score, mvtest::CommandCase(c.name, nullptr, c.make, c.recorded, c.check), endUndone, Dump);
 }
 
 class TupletVoltaCommands : public ::testing::TestWithParam<Case> {};
