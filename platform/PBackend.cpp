@@ -4,6 +4,11 @@
 
 #include "platform/PGC.h"
 #include "platform/PImage.h"
+#include "platform/PPasteboard.h"
+
+namespace {
+constexpr const char* kPNullBackendPasteboardName = "clipboard";
+}
 
 PScreen::PScreen(PRect frame, PRect visibleFrame, double backingScaleFactor)
     : m_frame(frame), m_visibleFrame(visibleFrame),
@@ -16,6 +21,7 @@ PNullBackend::PNullBackend()
     const PRect frame = PRectMake(0, 0, 1440, 900);
     m_screens[0] = new PScreen(frame, frame, 1);
     m_screenCount = 1;
+    m_pasteboard = new PPasteboard(kPNullBackendPasteboardName);
 }
 
 PNullBackend::PNullBackend(const PScreenDescription* screens, unsigned long count)
@@ -23,12 +29,14 @@ PNullBackend::PNullBackend(const PScreenDescription* screens, unsigned long coun
     for (unsigned long i = 0; screens && i < count && i < PNullBackendMaxScreens; ++i)
         m_screens[m_screenCount++] =
             new PScreen(screens[i].frame, screens[i].visibleFrame, screens[i].backingScaleFactor);
+    m_pasteboard = new PPasteboard(kPNullBackendPasteboardName);
 }
 
 PNullBackend::~PNullBackend()
 {
     for (unsigned long i = 0; i < m_screenCount; ++i)
         m_screens[i]->Release();
+    m_pasteboard->Release();
 }
 
 bool PNullBackend::HasCapability(PCapability capability) const
@@ -38,6 +46,8 @@ bool PNullBackend::HasCapability(PCapability capability) const
         return true;
     case PCapability::Screens:
         return m_screenCount > 0;
+    case PCapability::Clipboard:
+        return true;
     default:
         return false;
     }
@@ -90,4 +100,9 @@ double PBackendGetMainScreenScale(const PBackend* backend)
 {
     const PScreen* screen = PBackendGetScreen(backend, 0);
     return screen ? screen->GetBackingScaleFactor() : 1;
+}
+
+PPasteboard* PBackendGetGeneralPasteboard(const PBackend* backend)
+{
+    return backend ? backend->GetGeneralPasteboard() : nullptr;
 }

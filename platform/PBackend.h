@@ -7,6 +7,7 @@
 
 class PGC;
 class PImage;
+class PPasteboard;
 
 // What a backend can do; the layer above asks before it relies on it.
 enum class PCapability : int {
@@ -52,6 +53,9 @@ public:
     virtual unsigned long GetScreenCount() const = 0;
     // Not retained for the caller; null past the end.
     virtual PScreen* GetScreen(unsigned long index) const = 0;
+    // The general pasteboard (the clipboard); not retained for the
+    // caller; null when the backend has none.
+    virtual PPasteboard* GetGeneralPasteboard() const { return nullptr; }
 };
 
 // Memory only, no display: surfaces are real pixel buffers that can be
@@ -70,6 +74,8 @@ public:
     PImage* CreateImage(int width, int height) override;
     unsigned long GetScreenCount() const override { return m_screenCount; }
     PScreen* GetScreen(unsigned long index) const override;
+    // A memory pasteboard of this backend's own, made with it.
+    PPasteboard* GetGeneralPasteboard() const override { return m_pasteboard; }
     // How many surfaces this backend has made.
     uint64_t GetSurfaceCount() const { return m_surfaces; }
 
@@ -82,6 +88,7 @@ private:
     PScreen* m_screens[PNullBackendMaxScreens] = {};
     unsigned long m_screenCount = 0;
     uint64_t m_surfaces = 0;
+    PPasteboard* m_pasteboard = nullptr;
 };
 
 // The calls through which the layers above reach a backend; a missing
@@ -93,3 +100,4 @@ unsigned long PBackendGetScreenCount(const PBackend* backend);
 PScreen* PBackendGetScreen(const PBackend* backend, unsigned long index);
 // The primary screen's backing scale factor; 1 without a screen.
 double PBackendGetMainScreenScale(const PBackend* backend);
+PPasteboard* PBackendGetGeneralPasteboard(const PBackend* backend);
