@@ -124,3 +124,4 @@
 #include "app/files/MVScoreStaves.cpp"
 #include "app/files/MVScoreTuplets.cpp"
 #include "app/files/MVScoreVoltaBrackets.cpp"
+#include "app/files/MVClipboardCopy.cpp"

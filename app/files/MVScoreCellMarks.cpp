@@ -300,14 +300,14 @@ void MVWriteDynamicTempoMark(const MVDynamicTempo* mark, Writer& writer, uint32_
     writer.EndContainer(kMVFileTempoRecord);
 }
 
-void MVWriteHandbellMark(const MVHandbellMark* mark, Writer& writer, uint32_t firstBar)
+void MVWriteHandbellMark(const MVHandbellMark* mark, Writer& writer, uint32_t firstBar, uint32_t staveOffset)
 {
     if (!mark)
         return;
     writer.StartContainer(kMVFileHandbellRecord);
     writer.WriteInt(kMVFileHandbellType, mark->type);
     writer.StartContainer(kMVChunkBindingPositions);
-    MVWriteBindingPosition(writer, mark->GetCell(), mark->binding, kMVChunkBindingPosition, firstBar, 0);
+    MVWriteBindingPosition(writer, mark->GetCell(), mark->binding, kMVChunkBindingPosition, firstBar, staveOffset);
     writer.EndContainer(kMVChunkBindingPositions);
     writer.EndContainer(kMVFileHandbellRecord);
 }

@@ -34,7 +34,9 @@ void MVWriteChord(const MVChord* chord, LSDFWriter<LOutputStreamByteArray>& writ
 void MVWriteChordInfo(const MVChordInfo& info, LSDFWriter<LOutputStreamByteArray>& writer);
 void MVWriteDynamicTempoMark(const MVDynamicTempo* mark, LSDFWriter<LOutputStreamByteArray>& writer,
                              uint32_t firstBar);
-void MVWriteHandbellMark(const MVHandbellMark* mark, LSDFWriter<LOutputStreamByteArray>& writer, uint32_t firstBar);
+// A handbell mark's stave is written less staveOffset.
+void MVWriteHandbellMark(const MVHandbellMark* mark, LSDFWriter<LOutputStreamByteArray>& writer, uint32_t firstBar,
+                         uint32_t staveOffset = 0);
 
 // The whole top-level chunks: every bar, every stave (tempo changes: every
 // bar), each list in its order.

@@ -102,7 +102,7 @@ void MVFileRangeMarksSetPoint(MVBindingPosition& point, float x, float y, float 
 // --- The four kinds stored as binding positions ---------------------------------
 
 template <class T>
-void MVWriteLineMark(const T* mark, Writer& writer, uint32_t firstBar)
+void MVWriteLineMark(const T* mark, Writer& writer, uint32_t firstBar, uint32_t staveOffset)
 {
     if (!mark)
         return;
@@ -111,7 +111,8 @@ void MVWriteLineMark(const T* mark, Writer& writer, uint32_t firstBar)
     writer.StartContainer(kMVChunkBindingPositions);
     for (const MVBindingPosition* point : {mark->GetStart(), mark->GetEnd()})
         if (point)
-            MVWriteBindingPosition(writer, point->cell, point->binding, kMVChunkBindingPosition, firstBar, 0);
+            MVWriteBindingPosition(writer, point->cell, point->binding, kMVChunkBindingPosition, firstBar,
+                                   staveOffset);
     writer.EndContainer(kMVChunkBindingPositions);
     writer.EndContainer(MVLineKind<T>::kRecord);
 }
@@ -130,7 +131,7 @@ void MVWriteLineMarks(const MVScore& score, Writer& writer)
             } else {
                 for (const T* mark : MVLineKind<T>::Of(cell->Marks()))
                     if (MVFileRangeMarksStartsIn(mark, *cell))
-                        MVWriteLineMark(mark, writer, 0);
+                        MVWriteLineMark(mark, writer, 0, 0);
             }
         }
     writer.EndContainer(MVLineKind<T>::kChunk);
@@ -247,14 +248,15 @@ void MVReadHairpinPoints(LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk, LVect
 
 // --- Writing ---------------------------------------------------------------
 
-void MVWriteHairpinPoint(const MVHairpinPoint* point, Writer& writer, uint32_t firstBar)
+void MVWriteHairpinPoint(const MVHairpinPoint* point, Writer& writer, uint32_t firstBar, uint32_t staveOffset)
 {
     if (!point)
         return;
     writer.StartContainer(kMVFileHairpinPointRecord);
     if (const MVCell* cell = MVFileRangeMarksPointCell(*point)) {
-        writer.WriteInt(kMVFileHairpinPointStave, static_cast<int32_t>(cell->stave->index));
-        writer.WriteInt(kMVFileHairpinPointBar, static_cast<int32_t>(cell->bar->index - firstBar));
+        const uint32_t bar = cell->bar->index;
+        writer.WriteInt(kMVFileHairpinPointStave, static_cast<int32_t>(cell->stave->index - staveOffset));
+        writer.WriteInt(kMVFileHairpinPointBar, bar < firstBar ? 0 : static_cast<int32_t>(bar - firstBar));
     }
     writer.WriteFloat(kMVFileHairpinPointOpening, point->opening);
     writer.WriteFloat(kMVFileHairpinPointX, point->binding.x);
@@ -265,40 +267,41 @@ void MVWriteHairpinPoint(const MVHairpinPoint* point, Writer& writer, uint32_t f
     writer.EndContainer(kMVFileHairpinPointRecord);
 }
 
-void MVWriteHairpin(const MVHairpin* mark, Writer& writer, uint32_t firstBar)
+void MVWriteHairpin(const MVHairpin* mark, Writer& writer, uint32_t firstBar, uint32_t staveOffset)
 {
     if (!mark)
         return;
     writer.StartContainer(kMVFileHairpinRecord);
     writer.WriteInt(kMVFileHairpinType, mark->type);
     writer.StartContainer(kMVFileHairpinPoints);
-    MVWriteHairpinPoint(mark->GetStart(), writer, firstBar);
-    MVWriteHairpinPoint(mark->GetEnd(), writer, firstBar);
+    MVWriteHairpinPoint(mark->GetStart(), writer, firstBar, staveOffset);
+    MVWriteHairpinPoint(mark->GetEnd(), writer, firstBar, staveOffset);
     writer.EndContainer(kMVFileHairpinPoints);
     writer.EndContainer(kMVFileHairpinRecord);
 }
 
-void MVWriteOctaveMark(const MVOctaveMark* mark, Writer& writer, uint32_t firstBar)
+void MVWriteOctaveMark(const MVOctaveMark* mark, Writer& writer, uint32_t firstBar, uint32_t staveOffset)
 {
-    MVWriteLineMark(mark, writer, firstBar);
+    MVWriteLineMark(mark, writer, firstBar, staveOffset);
 }
 
-void MVWritePedalLine(const MVPedalLine* mark, Writer& writer, uint32_t firstBar)
+void MVWritePedalLine(const MVPedalLine* mark, Writer& writer, uint32_t firstBar, uint32_t staveOffset)
 {
-    MVWriteLineMark(mark, writer, firstBar);
+    MVWriteLineMark(mark, writer, firstBar, staveOffset);
 }
 
-void MVWriteGuitarLine(const MVGuitarLine* mark, Writer& writer, uint32_t firstBar)
+void MVWriteGuitarLine(const MVGuitarLine* mark, Writer& writer, uint32_t firstBar, uint32_t staveOffset)
 {
-    MVWriteLineMark(mark, writer, firstBar);
+    MVWriteLineMark(mark, writer, firstBar, staveOffset);
 }
 
-void MVWriteVibrato(const MVVibrato* mark, Writer& writer, uint32_t firstBar)
+void MVWriteVibrato(const MVVibrato* mark, Writer& writer, uint32_t firstBar, uint32_t staveOffset)
 {
-    MVWriteLineMark(mark, writer, firstBar);
+    MVWriteLineMark(mark, writer, firstBar, staveOffset);
 }
 
-void MVWritePedalLinesFromCell(Writer& writer, const MVCell& cell, uint32_t firstBar, uint32_t endBar)
+void MVWritePedalLinesFromCell(Writer& writer, const MVCell& cell, uint32_t firstBar, uint32_t endBar,
+                               uint32_t staveOffset)
 {
     for (const MVPedalLine* mark : cell.Marks().pedalLines) {
         if (!MVFileRangeMarksStartsIn(mark, cell))
@@ -306,7 +309,7 @@ void MVWritePedalLinesFromCell(Writer& writer, const MVCell& cell, uint32_t firs
         const MVCell* end = mark->GetEnd()->cell;
         if (!end || !end->bar || end->bar->index < firstBar || end->bar->index >= endBar)
             continue;
-        MVWriteLineMark(mark, writer, firstBar);
+        MVWriteLineMark(mark, writer, firstBar, staveOffset);
     }
 }
 

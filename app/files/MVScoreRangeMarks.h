@@ -19,18 +19,25 @@ class MVScore;
 
 // --- Writing ---------------------------------------------------------------
 // One record each, nothing for a null mark: the type, then the first and
-// the last point. Bars are written less firstBar.
+// the last point. Bars are written less firstBar (0 below it), staves less
+// staveOffset (the staff clipboard writes its stave as 0).
 
-void MVWriteHairpinPoint(const MVHairpinPoint* point, LSDFWriter<LOutputStreamByteArray>& writer, uint32_t firstBar);
-void MVWriteHairpin(const MVHairpin* mark, LSDFWriter<LOutputStreamByteArray>& writer, uint32_t firstBar);
-void MVWriteOctaveMark(const MVOctaveMark* mark, LSDFWriter<LOutputStreamByteArray>& writer, uint32_t firstBar);
-void MVWritePedalLine(const MVPedalLine* mark, LSDFWriter<LOutputStreamByteArray>& writer, uint32_t firstBar);
-void MVWriteGuitarLine(const MVGuitarLine* mark, LSDFWriter<LOutputStreamByteArray>& writer, uint32_t firstBar);
-void MVWriteVibrato(const MVVibrato* mark, LSDFWriter<LOutputStreamByteArray>& writer, uint32_t firstBar);
+void MVWriteHairpinPoint(const MVHairpinPoint* point, LSDFWriter<LOutputStreamByteArray>& writer, uint32_t firstBar,
+                         uint32_t staveOffset = 0);
+void MVWriteHairpin(const MVHairpin* mark, LSDFWriter<LOutputStreamByteArray>& writer, uint32_t firstBar,
+                    uint32_t staveOffset = 0);
+void MVWriteOctaveMark(const MVOctaveMark* mark, LSDFWriter<LOutputStreamByteArray>& writer, uint32_t firstBar,
+                       uint32_t staveOffset = 0);
+void MVWritePedalLine(const MVPedalLine* mark, LSDFWriter<LOutputStreamByteArray>& writer, uint32_t firstBar,
+                      uint32_t staveOffset = 0);
+void MVWriteGuitarLine(const MVGuitarLine* mark, LSDFWriter<LOutputStreamByteArray>& writer, uint32_t firstBar,
+                       uint32_t staveOffset = 0);
+void MVWriteVibrato(const MVVibrato* mark, LSDFWriter<LOutputStreamByteArray>& writer, uint32_t firstBar,
+                    uint32_t staveOffset = 0);
 // The pedal lines that start in cell and end in a bar of [firstBar,
-// endBar); bars are written less firstBar.
+// endBar); bars are written less firstBar, staves less staveOffset.
 void MVWritePedalLinesFromCell(LSDFWriter<LOutputStreamByteArray>& writer, const MVCell& cell, uint32_t firstBar,
-                               uint32_t endBar);
+                               uint32_t endBar, uint32_t staveOffset = 0);
 
 // The whole top-level chunks: every bar, every stave, the marks listed in
 // the cell that start there, so that each mark is written once.
