@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -239,6 +240,9 @@ TEST(MVClipboardCopy, BarCopyOfTheWholeScoreHasTheScoreFilesOwnChunksInItsOrder)
 TEST(MVClipboardCopy, BarCopyKeepsWhatStartsAndEndsInTheRangeWithBarsCountedFromItsStart)
 {
     Rich r = MakeRich();
+    // A save numbers every note; the copy must not name those it leaves out.
+    Save(*r.score);
+    ASSERT_NE(r.n00->fileIndex, -1);
     LSizedArray<unsigned char> array;
     ASSERT_TRUE(MVWriteBarClipboard(*r.score, 1, 2, array));
     const Bytes b = ToBytes(array);
@@ -379,6 +383,286 @@ TEST(MVClipboardCopy, StaffCopyWritesItsStaveAsStaveZeroEverywhere)
     // A stave the score does not have copies nothing.
     EXPECT_FALSE(MVStaffCopy(pasteboard.Get(), *r.score, {2, 1, 2}));
     EXPECT_TRUE(PPasteboardHasFlavor(pasteboard.Get(), "DuvezizClipboardStaffData"));
+}
+
+// --- Selection copies ----------------------------------------------------------
+
+// One stave, two bars, laid out and shown: voice 0 of bar 0 holds a0 and
+// a1, the chord c of three heads with a grace note, x, d and e.
+struct Shown {
+    std::unique_ptr<MVScore> score;
+    MVRootSceneNode root;
+    LList<MVListableNodeLink> selection;
+    MVNote* a0 = nullptr;
+    MVNote* a1 = nullptr;
+    MVNote* c = nullptr;
+    MVGraceNote* grace = nullptr;
+    MVNote* x = nullptr;
+    MVNote* d = nullptr;
+    MVNote* e = nullptr;
+    MVLyric* lyric[6] = {};
+    MVSlur* slur = nullptr;
+
+    Shown()
+    {
+        score = mvtest::ScoreBuilder().Part("A", {mvtest::Standard()}).Bars(2).Systems(2).Build();
+        MVScore& s = *score;
+        a0 = mvtest::AddNote(s, 0, 0, 0, 0.25f, MVNoteTypeEighth, {35});
+        a1 = mvtest::AddNote(s, 0, 0, 0, 0.5f, MVNoteTypeEighth, {36});
+        c = mvtest::AddNote(s, 0, 0, 0, 1.0f, MVNoteTypeQuarter, {35, 39, 42});
+        grace = mvtest::AddGraceNote(s, c, {33});
+        x = mvtest::AddNote(s, 0, 0, 0, 2.0f, MVNoteTypeQuarter, {37});
+        d = mvtest::AddNote(s, 0, 0, 0, 2.5f, MVNoteTypeEighth, {38});
+        e = mvtest::AddNote(s, 0, 0, 0, 3.0f, MVNoteTypeQuarter, {40});
+        s.CommitChange();
+        MVNote* notes[6] = {a0, a1, c, x, d, e};
+        const char* texts[6] = {"a", "b", "c", "x", "d", "e"};
+        for (int i = 0; i < 6; ++i)
+            lyric[i] = AddLyric(s, notes[i], texts[i]);
+        slur = mvtest::AttachTestSlur(s, c, d);
+        s.bars[0]->repeatMark = MVBarRepeatCoda;
+        s.bars[0]->repeatMarkX = 0.75f;
+        s.bars[1]->repeatMark = MVBarRepeatSegno;
+        s.bars[1]->repeatMarkX = 0.25f;
+        s.bars[0]->MarkChanged();
+        s.bars[1]->MarkChanged();
+        s.CommitChange();
+        EXPECT_TRUE(mvtest::LoadGlyphs());
+        s.UpdateScene(&root);
+    }
+    void Select(MVNodeLink& link)
+    {
+        EXPECT_NE(link.Find(&root), nullptr);
+        selection.AddTail(new MVListableNodeLink(&link, &root));
+    }
+    void SelectHeads(MVNote* note)
+    {
+        for (MVPitch* p : note->pitches)
+            Select(p->links[MVPitch::kNoteHeadLink]);
+    }
+    // Copies through the editor's choice of copy onto the pasteboard.
+    Bytes Copy(PPasteboard* pasteboard)
+    {
+        bool put = false;
+        EXPECT_EQ(MVClipboardCopy(pasteboard, *score, {}, selection, put), MVClipboardCopyKind::Selection);
+        size_t length = 0;
+        const unsigned char* data = PPasteboardGetFlavorData(pasteboard, "DuvezizSelectedClipboardData", &length);
+        return put && data ? Bytes(data, data + length) : Bytes();
+    }
+};
+
+struct FreeLyric {
+    int32_t voice;
+    int32_t note;
+    bool operator==(const FreeLyric&) const = default;
+};
+
+std::vector<FreeLyric> FreeLyrics(const Bytes& b, const std::vector<Walked>& top)
+{
+    std::vector<FreeLyric> out;
+    const Walked* chunk = mvtest::sdf::Top(top, kMVChunkLyrics);
+    if (!chunk)
+        return out;
+    for (const Walked& record : chunk->children) {
+        EXPECT_EQ(record.id, kMVChunkFreeLyric);
+        const Walked* lyric = Child(record, kMVChunkLyric);
+        const Walked* binding = lyric ? Child(*lyric, kMVChunkCellBinding) : nullptr;
+        out.push_back({IntField(b, record, 0x2404), binding ? IntField(b, *binding, kMVCellBindingNote) : -99});
+    }
+    return out;
+}
+
+void PrintTo(const FreeLyric& l, std::ostream* os) { *os << "{voice " << l.voice << ", note " << l.note << "}"; }
+
+TEST(MVClipboardCopy, SelectionCopyTakesEachNoteOnceAndNumbersTheFreeLyricsAroundIt)
+{
+    Shown f;
+    PRef<PPasteboard> pasteboard = PRef<PPasteboard>::Adopt(new PPasteboard("clipboard"));
+    // Picked in no particular order: the list is sorted into score order.
+    f.Select(f.lyric[5]->link);  // e: after the copied notes
+    f.SelectHeads(f.d);
+    f.Select(f.lyric[3]->link);  // x: between c and d, itself not copied
+    f.SelectHeads(f.c);          // three heads, one note
+    f.Select(f.lyric[1]->link);  // a1 and a0: before them
+    f.Select(f.lyric[0]->link);
+    f.Select(f.lyric[2]->link);  // c's own lyric travels in its record
+    f.Select(*f.slur->links[0]);
+    f.Select(f.grace->pitches[0]->links[MVPitch::kNoteHeadLink]);  // no note of its own
+    const Bytes b = f.Copy(pasteboard.Get());
+    ASSERT_FALSE(b.empty());
+    const std::vector<Walked> top = Top(b);
+    const std::vector<uint16_t> order = {
+        kMVChunkNotes,       kMVChunkLyrics,       kMVChunkSlurs,       kMVChunkCellTexts, kMVChunkDynamics,
+        kMVChunkTuplets,     kMVChunkHairpins,     kMVChunkOctaveMarks, kMVChunkPedalLines,
+        kMVChunkClipboardBarMarker, kMVChunkChords, kMVChunkTempoChanges, kMVChunkGuitarLines, kMVChunkVibratos};
+    ASSERT_EQ(TopIds(top), order);
+
+    // c, its grace note, d; stave 0 and bar 0 in each note record.
+    const Walked& notes = *mvtest::sdf::Top(top, kMVChunkNotes);
+    ASSERT_EQ(notes.children.size(), 3u);
+    EXPECT_EQ(notes.children[1].id, 0x24A0);
+    EXPECT_EQ(f.c->fileIndex, 0);
+    EXPECT_EQ(f.grace->fileIndex, 1);
+    EXPECT_EQ(f.d->fileIndex, 2);
+    EXPECT_EQ(ChunkOf(b, notes.children[0]), Written([&](Writer& w) { MVWriteNote(f.c, w, 0, 0, 0); }));
+    EXPECT_EQ(ChunkOf(b, notes.children[2]), Written([&](Writer& w) { MVWriteNote(f.d, w, 0, 0, 0); }));
+
+    // Before the copied notes, in score order, up to -3; after them, the
+    // next running index; between them, nothing.
+    const std::vector<FreeLyric> expected = {{0, -4}, {0, -3}, {0, 3}};
+    EXPECT_EQ(FreeLyrics(b, top), expected);
+    EXPECT_EQ(f.a0->fileIndex, -4);
+    EXPECT_EQ(f.a1->fileIndex, -3);
+    EXPECT_EQ(f.e->fileIndex, 3);
+    EXPECT_EQ(f.x->fileIndex, -1);
+    EXPECT_EQ(ChunkOf(b, mvtest::sdf::Top(top, kMVChunkLyrics)->children[2]),
+              Written([&](Writer& w) { MVWriteLyric(f.lyric[5], 0, w); }));
+
+    // The slur's ends both have a selected head: written once.
+    EXPECT_EQ(Count(top, kMVChunkSlurs), 1u);
+    EXPECT_EQ(Count(top, kMVChunkClipboardBarMarker), 0u);
+}
+
+TEST(MVClipboardCopy, SelectionCopyRows)
+{
+    const struct {
+        const char* name;
+        std::function<void(Shown&)> select;
+        // The bytes reach the pasteboard.
+        bool put;
+        std::vector<FreeLyric> lyrics;
+        size_t slurs;
+        int32_t markerKind;  // -1: the marker chunk is empty
+    } rows[] = {
+        {"one lyric left of the copied notes gets -3",
+         [](Shown& f) {
+             f.SelectHeads(f.x);
+             f.Select(f.lyric[0]->link);
+         },
+         true, {{0, -3}}, 0, -1},
+        {"only a lyric, no note: after the notes there are not",
+         [](Shown& f) { f.Select(f.lyric[3]->link); }, true, {{0, 0}}, 0, -1},
+        {"only a slur leaves the pasteboard as it was", [](Shown& f) { f.Select(*f.slur->links[0]); }, false,
+         {}, 0, -1},
+        {"a slur without its end's head is not written",
+         [](Shown& f) {
+             f.SelectHeads(f.c);
+             f.Select(*f.slur->links[0]);
+         },
+         true, {}, 0, -1},
+        {"of two selected bar markers the first",
+         [](Shown& f) {
+             f.Select(f.score->bars[0]->links[MVBar::kLinkRepeatMark]);
+             f.Select(f.score->bars[1]->links[MVBar::kLinkRepeatMark]);
+         },
+         true, {}, 0, MVBarRepeatCoda},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Shown f;
+        PRef<PPasteboard> pasteboard = PRef<PPasteboard>::Adopt(new PPasteboard("clipboard"));
+        ASSERT_TRUE(pasteboard->PutItemFlavor(1, "earlier", "x", 1));
+        row.select(f);
+        const Bytes b = f.Copy(pasteboard.Get());
+        EXPECT_EQ(!b.empty(), row.put);
+        EXPECT_EQ(PPasteboardHasFlavor(pasteboard.Get(), "earlier"), !row.put);
+        EXPECT_EQ(pasteboard->GetChangeCount(), row.put ? 1u : 0u);
+        if (b.empty())
+            continue;
+        const std::vector<Walked> top = Top(b);
+        EXPECT_EQ(FreeLyrics(b, top), row.lyrics);
+        EXPECT_EQ(Count(top, kMVChunkSlurs), row.slurs);
+        const Walked& marker = *mvtest::sdf::Top(top, kMVChunkClipboardBarMarker);
+        if (row.markerKind < 0) {
+            EXPECT_TRUE(marker.children.empty());
+        } else {
+            ASSERT_EQ(marker.children.size(), 2u);
+            EXPECT_EQ(IntField(b, marker, kMVClipboardBarMarkerKind), row.markerKind);
+            float x = 0;
+            const uint32_t bits = static_cast<uint32_t>(LoadLE(b, Child(marker, kMVClipboardBarMarkerX)->start, 4));
+            std::memcpy(&x, &bits, 4);
+            EXPECT_EQ(x, 0.75f);
+        }
+    }
+}
+
+// --- Cut ---------------------------------------------------------------------------
+
+// The editor's side of a cut: commands run through the stack as the view
+// runs them; a selection deletion is only counted, its command being the
+// view's.
+struct CutView : MVClipboardCutView {
+    explicit CutView(MVScore& score) : editor(score) {}
+    void DeleteSelected() override { ++deletions; }
+    void Deselect() override { ++deselections; }
+    void DoCommand(MVCommand* command) override { editor.Do(command); }
+    MVCommandStack& GetCommandStack() override { return editor.stack; }
+
+    mvtest::CommandDriver editor;
+    int deletions = 0;
+    int deselections = 0;
+};
+
+TEST(MVClipboardCut, DeletesOnlyWhatReachedThePasteboard)
+{
+    {
+        // Only a slur selected: the copy puts nothing, so nothing goes.
+        Shown f;
+        PRef<PPasteboard> pasteboard = PRef<PPasteboard>::Adopt(new PPasteboard("clipboard"));
+        CutView view(*f.score);
+        f.Select(*f.slur->links[0]);
+        EXPECT_FALSE(MVClipboardCut(pasteboard.Get(), *f.score, {}, f.selection, view));
+        EXPECT_EQ(view.deletions, 0);
+        EXPECT_EQ(pasteboard->GetItemCount(), 0u);
+        // A note head with it: copied, then deleted.
+        f.SelectHeads(f.c);
+        EXPECT_TRUE(MVClipboardCut(pasteboard.Get(), *f.score, {}, f.selection, view));
+        EXPECT_EQ(view.deletions, 1);
+        EXPECT_TRUE(PPasteboardHasFlavor(pasteboard.Get(), "DuvezizSelectedClipboardData"));
+    }
+    {
+        // Bars on all staves go with a bar swap, which undo brings back.
+        Rich r = MakeRich();
+        PRef<PPasteboard> pasteboard = PRef<PPasteboard>::Adopt(new PPasteboard("clipboard"));
+        CutView view(*r.score);
+        LList<MVListableNodeLink> none;
+        EXPECT_FALSE(MVClipboardCut(pasteboard.Get(), *r.score, {}, none, view));  // nothing selected
+        ASSERT_TRUE(MVClipboardCut(pasteboard.Get(), *r.score, {-1, 1, 2}, none, view));
+        EXPECT_TRUE(PPasteboardHasFlavor(pasteboard.Get(), "DuvezizClipboardData"));
+        EXPECT_EQ(r.score->barCount, 3u);
+        EXPECT_EQ(view.deselections, 1);
+        EXPECT_EQ(r.n30->GetCell()->bar->index, 1u);
+        EXPECT_TRUE(view.editor.Undo());
+        EXPECT_EQ(r.score->barCount, 5u);
+        EXPECT_EQ(r.n10->GetCell()->bar->index, 1u);
+    }
+    {
+        // One stave of several: its cells are cleared, and those of its
+        // linked stave, as one undo step.
+        auto score = mvtest::ScoreBuilder()
+                         .Part("Guitar", {mvtest::Standard(), mvtest::Tablature(6)})
+                         .Part("Bass", {mvtest::Standard()})
+                         .Link(0, 1)
+                         .Bars(3)
+                         .Note(1, 0, 0, 0.5f, MVNoteTypeWhole, {35})
+                         .Note(1, 1, 0, 0.5f, MVNoteTypeWhole, {35})
+                         .Note(1, 2, 0, 0.5f, MVNoteTypeWhole, {20})
+                         .Build();
+        PRef<PPasteboard> pasteboard = PRef<PPasteboard>::Adopt(new PPasteboard("clipboard"));
+        CutView view(*score);
+        LList<MVListableNodeLink> none;
+        ASSERT_TRUE(MVClipboardCut(pasteboard.Get(), *score, {0, 1, 1}, none, view));
+        EXPECT_TRUE(PPasteboardHasFlavor(pasteboard.Get(), "DuvezizClipboardStaffData"));
+        EXPECT_EQ(score->barCount, 3u);
+        EXPECT_TRUE(score->GetCell(1, 0)->voices[0].notes.IsEmpty());
+        EXPECT_TRUE(score->GetCell(1, 1)->voices[0].notes.IsEmpty());
+        EXPECT_FALSE(score->GetCell(1, 2)->voices[0].notes.IsEmpty());
+        ASSERT_EQ(view.editor.stack.count, 1u);
+        EXPECT_STREQ(view.editor.stack.GetCurrent()->GetName(), "Clear Cell");
+        EXPECT_TRUE(view.editor.Undo());
+        EXPECT_FALSE(score->GetCell(1, 0)->voices[0].notes.IsEmpty());
+        EXPECT_FALSE(score->GetCell(1, 1)->voices[0].notes.IsEmpty());
+    }
 }
 
 }  // namespace
