@@ -385,6 +385,56 @@ TEST(MVClipboardCopy, StaffCopyWritesItsStaveAsStaveZeroEverywhere)
     EXPECT_TRUE(PPasteboardHasFlavor(pasteboard.Get(), "DuvezizClipboardStaffData"));
 }
 
+TEST(MVClipboardCopy, CopiesReadBackThroughTheClipboardReadersAndAbsurdRangesStayInTheScore)
+{
+    Rich r = MakeRich();
+    LSizedArray<unsigned char> array;
+    ASSERT_TRUE(MVWriteStaffClipboard(*r.score, 1, 1, 2, array));
+    const Bytes b = ToBytes(array);
+    {
+        LInputStreamBuffer stream(b.data(), b.size());
+        LSDFReader<LInputStreamBuffer> reader;
+        ASSERT_TRUE(reader.Open(stream, kMVClipboardFileType));
+        EXPECT_EQ(reader.GetFileVersion(), kMVClipboardFileVersion);
+        LVector<MVBar*> bars;
+        uint32_t cells = 0;
+        for (LSDFReaderChunkIterator<LInputStreamBuffer> it(reader); it.IsValid(); it.StartNextChunk()) {
+            if (it->GetID() == kMVChunkBars)
+                cells = MVReadBars(*r.score, reader, it.GetChunk(), bars, false, &stream);
+            else
+                it->Skip();
+        }
+        EXPECT_TRUE(reader.Close());
+        ASSERT_EQ(bars.GetCount(), 2u);
+        EXPECT_EQ(cells, 2u);
+        // The copied stave's cell stands at its index in the source.
+        EXPECT_EQ(bars[0]->cells[1]->clef, MVClefBass);
+        for (MVBar* bar : bars)
+            r.score->DestroyBar(bar);
+    }
+
+    // Ranges past the end or counts that would wrap copy what the score
+    // has of them and no more.
+    const struct {
+        uint32_t first;
+        uint32_t count;
+        size_t bars;
+    } rows[] = {{3, UINT32_MAX, 2}, {99, 5, 0}, {UINT32_MAX - 1, 4, 0}, {4, 1, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.first << " + " << row.count);
+        ASSERT_TRUE(MVWriteBarClipboard(*r.score, row.first, row.count, array));
+        EXPECT_EQ(Count(Top(ToBytes(array)), kMVChunkBars), row.bars);
+        ASSERT_TRUE(MVWriteStaffClipboard(*r.score, 0, row.first, row.count, array));
+        EXPECT_EQ(Count(Top(ToBytes(array)), kMVChunkBars), row.bars);
+    }
+    // Without a pasteboard or a bar selection nothing is copied.
+    EXPECT_FALSE(MVBarCopy(nullptr, *r.score, {-1, 0, 1}));
+    PRef<PPasteboard> pasteboard = PRef<PPasteboard>::Adopt(new PPasteboard("clipboard"));
+    EXPECT_FALSE(MVBarCopy(pasteboard.Get(), *r.score, {-1, -1, 1}));
+    EXPECT_FALSE(MVStaffCopy(pasteboard.Get(), *r.score, {-1, 0, 1}));
+    EXPECT_EQ(pasteboard->GetChangeCount(), 0u);
+}
+
 // --- Selection copies ----------------------------------------------------------
 
 // One stave, two bars, laid out and shown: voice 0 of bar 0 holds a0 and
