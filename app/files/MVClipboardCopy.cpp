@@ -134,7 +134,7 @@ void MVClipboardWriteNotes(MVScore& score, const MVClipboardSpan& range, Writer&
         for (uint32_t v = 0; v < MVCell::kVoiceCount; ++v)
             for (MVNote* n = cell.voices[v].notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
                 MVClipboardWriteNote(*n, writer, counter, static_cast<int32_t>(v), range.StaveOf(s),
-                                    static_cast<int32_t>(b - range.first));
+                                     static_cast<int32_t>(b - range.first));
     });
     writer.EndContainer(kMVChunkNotes);
 }
@@ -152,7 +152,7 @@ void MVClipboardWriteSlurs(MVScore& score, const MVClipboardSpan& range, Writer&
 
 template <class Mark, class Write>
 void MVClipboardWriteCellMarks(MVScore& score, const MVClipboardSpan& range, Writer& writer, uint16_t chunk,
-                            LList<Mark> MVCell::*list, Write write)
+                               LList<Mark> MVCell::*list, Write write)
 {
     writer.StartContainer(chunk);
     MVClipboardEachCell(score, range, [&](MVCell& cell, uint32_t s, uint32_t b) {
@@ -176,12 +176,13 @@ const MVCell* MVClipboardPointCell(const MVBindingPosition* point)
 // each therefore once.
 template <class T, class Write>
 void MVClipboardWriteRangeMarks(MVScore& score, const MVClipboardSpan& range, Writer& writer, uint16_t chunk,
-                             LVector<T*> MVCellRangeMarks::*list, Write write)
+                                LVector<T*> MVCellRangeMarks::*list, Write write)
 {
     writer.StartContainer(chunk);
     MVClipboardEachCell(score, range, [&](MVCell& cell, uint32_t, uint32_t) {
         for (const T* mark : cell.Marks().*list)
-            if (mark && mark->GetStart() && mark->GetStart()->cell == &cell && range.Holds(MVClipboardPointCell(mark->GetEnd())))
+            if (mark && mark->GetStart() && mark->GetStart()->cell == &cell &&
+                range.Holds(MVClipboardPointCell(mark->GetEnd())))
                 write(mark, writer, range.first, range.StaveOffset());
     });
     writer.EndContainer(chunk);
@@ -211,7 +212,7 @@ void MVClipboardWriteTuplets(MVScore& score, const MVClipboardSpan& range, Write
 // a note in a copied bar of the same stave.
 template <class C>
 void MVClipboardWritePitchConnections(MVScore& score, const MVClipboardSpan& range, Writer& writer, uint16_t chunk,
-                                   C* MVPitchMarks::*slot, void (*write)(const C*, Writer&))
+                                      C* MVPitchMarks::*slot, void (*write)(const C*, Writer&))
 {
     writer.StartContainer(chunk);
     MVClipboardEachCopiedElement(score, range, [&](MVBaseNote& element) {
@@ -281,42 +282,36 @@ void MVClipboardWriteSimiles(MVScore& score, const MVClipboardSpan& range, Write
 // of each kind.
 void MVClipboardWriteCellTextsAndDynamics(MVScore& score, const MVClipboardSpan& range, Writer& writer)
 {
-    MVClipboardWriteCellMarks<MVCellText>(score, range, writer, kMVChunkCellTexts, &MVCell::cellTexts,
-                                       MVWriteCellText);
+    MVClipboardWriteCellMarks<MVCellText>(score, range, writer, kMVChunkCellTexts, &MVCell::cellTexts, MVWriteCellText);
     MVClipboardWriteCellMarks<MVDynamics>(score, range, writer, kMVChunkDynamics, &MVCell::dynamics, MVWriteDynamics);
 }
 
 void MVClipboardWriteLines(MVScore& score, const MVClipboardSpan& range, Writer& writer)
 {
-    MVClipboardWriteRangeMarks(score, range, writer, kMVChunkHairpins, &MVCellRangeMarks::hairpins,
-                            [](const MVHairpin* m, Writer& w, uint32_t bar, uint32_t stave) {
-                                MVWriteHairpin(m, w, bar, stave);
-                            });
-    MVClipboardWriteRangeMarks(score, range, writer, kMVChunkOctaveMarks, &MVCellRangeMarks::octaveMarks,
-                            [](const MVOctaveMark* m, Writer& w, uint32_t bar, uint32_t stave) {
-                                MVWriteOctaveMark(m, w, bar, stave);
-                            });
+    MVClipboardWriteRangeMarks(
+        score, range, writer, kMVChunkHairpins, &MVCellRangeMarks::hairpins,
+        [](const MVHairpin* m, Writer& w, uint32_t bar, uint32_t stave) { MVWriteHairpin(m, w, bar, stave); });
+    MVClipboardWriteRangeMarks(
+        score, range, writer, kMVChunkOctaveMarks, &MVCellRangeMarks::octaveMarks,
+        [](const MVOctaveMark* m, Writer& w, uint32_t bar, uint32_t stave) { MVWriteOctaveMark(m, w, bar, stave); });
     MVClipboardWritePedalLines(score, range, writer);
 }
 
 void MVClipboardWriteGuitarLinesAndVibratos(MVScore& score, const MVClipboardSpan& range, Writer& writer)
 {
-    MVClipboardWriteRangeMarks(score, range, writer, kMVChunkGuitarLines, &MVCellRangeMarks::guitarLines,
-                            [](const MVGuitarLine* m, Writer& w, uint32_t bar, uint32_t stave) {
-                                MVWriteGuitarLine(m, w, bar, stave);
-                            });
-    MVClipboardWriteRangeMarks(score, range, writer, kMVChunkVibratos, &MVCellRangeMarks::vibratos,
-                            [](const MVVibrato* m, Writer& w, uint32_t bar, uint32_t stave) {
-                                MVWriteVibrato(m, w, bar, stave);
-                            });
+    MVClipboardWriteRangeMarks(
+        score, range, writer, kMVChunkGuitarLines, &MVCellRangeMarks::guitarLines,
+        [](const MVGuitarLine* m, Writer& w, uint32_t bar, uint32_t stave) { MVWriteGuitarLine(m, w, bar, stave); });
+    MVClipboardWriteRangeMarks(
+        score, range, writer, kMVChunkVibratos, &MVCellRangeMarks::vibratos,
+        [](const MVVibrato* m, Writer& w, uint32_t bar, uint32_t stave) { MVWriteVibrato(m, w, bar, stave); });
 }
 
 void MVClipboardWriteHandbellMarks(MVScore& score, const MVClipboardSpan& range, Writer& writer)
 {
     writer.StartContainer(kMVChunkHandbellMarks);
     MVClipboardEachCell(score, range, [&](MVCell& cell, uint32_t, uint32_t) {
-        for (const MVHandbellMark* h = cell.handbellMarks.GetHead(); h;
-             h = static_cast<const MVHandbellMark*>(h->next))
+        for (const MVHandbellMark* h = cell.handbellMarks.GetHead(); h; h = static_cast<const MVHandbellMark*>(h->next))
             MVWriteHandbellMark(h, writer, range.first, range.StaveOffset());
     });
     writer.EndContainer(kMVChunkHandbellMarks);
@@ -333,11 +328,11 @@ void MVClipboardWriteBarCopy(MVScore& score, const MVClipboardSpan& range, Write
     MVClipboardWriteCellMarks<MVChord>(score, range, writer, kMVChunkChords, &MVCell::chords, MVWriteChord);
     MVClipboardWriteTempoChanges(score, range, writer);
     MVClipboardWritePitchConnections(score, range, writer, kMVChunkShiftSlides, &MVPitchMarks::shiftSlide,
-                                  MVWriteShiftSlide);
+                                     MVWriteShiftSlide);
     MVClipboardWritePitchConnections(score, range, writer, kMVChunkStringArticulations,
-                                  &MVPitchMarks::stringArticulation, MVWriteStringArticulation);
+                                     &MVPitchMarks::stringArticulation, MVWriteStringArticulation);
     MVClipboardWritePitchConnections(score, range, writer, kMVChunkGlissandi, &MVPitchMarks::glissando,
-                                  MVWriteGlissando);
+                                     MVWriteGlissando);
     MVClipboardWriteGuitarLinesAndVibratos(score, range, writer);
     MVClipboardWriteHandbellMarks(score, range, writer);
 }
@@ -357,11 +352,11 @@ void MVClipboardWriteStaffCopy(MVScore& score, const MVClipboardSpan& range, Wri
     MVClipboardWriteCellMarks<MVChord>(score, range, writer, kMVChunkChords, &MVCell::chords, MVWriteChord);
     MVClipboardWriteSimiles(score, range, writer);
     MVClipboardWritePitchConnections(score, range, writer, kMVChunkGlissandi, &MVPitchMarks::glissando,
-                                  MVWriteGlissando);
+                                     MVWriteGlissando);
     MVClipboardWritePitchConnections(score, range, writer, kMVChunkShiftSlides, &MVPitchMarks::shiftSlide,
-                                  MVWriteShiftSlide);
+                                     MVWriteShiftSlide);
     MVClipboardWritePitchConnections(score, range, writer, kMVChunkStringArticulations,
-                                  &MVPitchMarks::stringArticulation, MVWriteStringArticulation);
+                                     &MVPitchMarks::stringArticulation, MVWriteStringArticulation);
     MVClipboardWriteGuitarLinesAndVibratos(score, range, writer);
     MVClipboardWriteHandbellMarks(score, range, writer);
     MVWriteVoltaBrackets(score, writer);
@@ -433,7 +428,7 @@ void MVClipboardEachSelected(const LListIterator<MVListableNodeLink>& from, MVPi
 // the copy holds something to paste.
 template <class Node, class Get, class Write>
 void MVClipboardWriteSelected(const LListIterator<MVListableNodeLink>& from, Writer& writer, uint16_t chunk,
-                     MVPickableType type, bool& copied, Get get, Write write)
+                              MVPickableType type, bool& copied, Get get, Write write)
 {
     using Mark = std::remove_pointer_t<decltype(get(std::declval<Node&>()))>;
     LVector<const Mark*> seen;
@@ -460,8 +455,7 @@ struct MVClipboardExtent {
     const MVNote* voiceRight[MVCell::kVoiceCount] = {};
 };
 
-void MVClipboardWriteSelectionCopy(MVScore& score, const LListIterator<MVListableNodeLink>& from, Writer& writer,
-                          bool& copied)
+void MVClipboardWriteSelectionCopy(const LListIterator<MVListableNodeLink>& from, Writer& writer, bool& copied)
 {
     copied = false;
     // Notes: each note of a selected head once, grace notes not on their
@@ -501,7 +495,9 @@ void MVClipboardWriteSelectionCopy(MVScore& score, const LListIterator<MVListabl
             return;
         MVNote& note = *static_cast<MVNote*>(base);
         const uint32_t voice = note.voice ? note.voice->index : MVCell::kVoiceCount;
-        if (voice >= MVCell::kVoiceCount || !MVClipboardFirstTime(seenLyrics, lyric))
+        // A lyric without text is never written.
+        if (voice >= MVCell::kVoiceCount || lyric->text.IsEmpty() || !lyric->text.GetString()[0] ||
+            !MVClipboardFirstTime(seenLyrics, lyric))
             return;
         note.fileIndex = -1;
         const MVClipboardFreeLyric entry{lyric, &note, voice};
@@ -547,12 +543,13 @@ void MVClipboardWriteSelectionCopy(MVScore& score, const LListIterator<MVListabl
     });
     writer.EndContainer(kMVChunkSlurs);
 
-    MVClipboardWriteSelected<MVCellTextNode>(from, writer, kMVChunkCellTexts, kMVPickableTypeCellText, copied,
-                                    [](MVCellTextNode& n) { return n.GetText(); },
-                                    [](const MVCellText* m, Writer& w) { MVWriteCellText(m, w, 0, 0); });
-    MVClipboardWriteSelected<MVDynamicsNode>(from, writer, kMVChunkDynamics, kMVPickableTypeDynamics, copied,
-                                    [](MVDynamicsNode& n) { return n.GetDynamics(); },
-                                    [](const MVDynamics* m, Writer& w) { MVWriteDynamics(m, w, 0, 0); });
+    MVClipboardWriteSelected<MVCellTextNode>(
+        from, writer, kMVChunkCellTexts, kMVPickableTypeCellText, copied, [](MVCellTextNode& n) { return n.GetText(); },
+        [](const MVCellText* m, Writer& w) { MVWriteCellText(m, w, 0, 0); });
+    MVClipboardWriteSelected<MVDynamicsNode>(
+        from, writer, kMVChunkDynamics, kMVPickableTypeDynamics, copied,
+        [](MVDynamicsNode& n) { return n.GetDynamics(); },
+        [](const MVDynamics* m, Writer& w) { MVWriteDynamics(m, w, 0, 0); });
 
     LVector<const MVTuplet*> seenTuplets;
     writer.StartContainer(kMVChunkTuplets);
@@ -565,15 +562,17 @@ void MVClipboardWriteSelectionCopy(MVScore& score, const LListIterator<MVListabl
     writer.EndContainer(kMVChunkTuplets);
 
     // Range marks and tempo changes keep the score's bars and staves.
-    MVClipboardWriteSelected<MVHairpinNode>(from, writer, kMVChunkHairpins, kMVPickableTypeHairpin, copied,
-                                   [](MVHairpinNode& n) { return n.GetHairpin(); },
-                                   [](const MVHairpin* m, Writer& w) { MVWriteHairpin(m, w, 0); });
-    MVClipboardWriteSelected<MVOctaveMarkNode>(from, writer, kMVChunkOctaveMarks, kMVPickableTypeOctaveMark, copied,
-                                      [](MVOctaveMarkNode& n) { return n.GetMark(); },
-                                      [](const MVOctaveMark* m, Writer& w) { MVWriteOctaveMark(m, w, 0); });
-    MVClipboardWriteSelected<MVPedalLineNode>(from, writer, kMVChunkPedalLines, kMVPickableTypePedalLine, copied,
-                                     [](MVPedalLineNode& n) { return n.GetMark(); },
-                                     [](const MVPedalLine* m, Writer& w) { MVWritePedalLine(m, w, 0); });
+    MVClipboardWriteSelected<MVHairpinNode>(
+        from, writer, kMVChunkHairpins, kMVPickableTypeHairpin, copied, [](MVHairpinNode& n) { return n.GetHairpin(); },
+        [](const MVHairpin* m, Writer& w) { MVWriteHairpin(m, w, 0); });
+    MVClipboardWriteSelected<MVOctaveMarkNode>(
+        from, writer, kMVChunkOctaveMarks, kMVPickableTypeOctaveMark, copied,
+        [](MVOctaveMarkNode& n) { return n.GetMark(); },
+        [](const MVOctaveMark* m, Writer& w) { MVWriteOctaveMark(m, w, 0); });
+    MVClipboardWriteSelected<MVPedalLineNode>(
+        from, writer, kMVChunkPedalLines, kMVPickableTypePedalLine, copied,
+        [](MVPedalLineNode& n) { return n.GetMark(); },
+        [](const MVPedalLine* m, Writer& w) { MVWritePedalLine(m, w, 0); });
 
     // The first selected bar marker that stands in a bar; the chunk is
     // there, empty, without one.
@@ -590,18 +589,20 @@ void MVClipboardWriteSelectionCopy(MVScore& score, const LListIterator<MVListabl
     }
     writer.EndContainer(kMVChunkClipboardBarMarker);
 
-    MVClipboardWriteSelected<MVChordNode>(from, writer, kMVChunkChords, kMVPickableTypeChord, copied,
-                                 [](MVChordNode& n) { return n.GetChord(); },
-                                 [](const MVChord* m, Writer& w) { MVWriteChord(m, w, 0, 0); });
-    MVClipboardWriteSelected<MVDynamicTempoNode>(from, writer, kMVChunkTempoChanges, kMVPickableTypeDynamicTempo, copied,
-                                        [](MVDynamicTempoNode& n) { return n.GetTempo(); },
-                                        [](const MVDynamicTempo* m, Writer& w) { MVWriteDynamicTempoMark(m, w, 0); });
-    MVClipboardWriteSelected<MVGuitarLineNode>(from, writer, kMVChunkGuitarLines, kMVPickableTypeGuitarLine, copied,
-                                      [](MVGuitarLineNode& n) { return n.GetMark(); },
-                                      [](const MVGuitarLine* m, Writer& w) { MVWriteGuitarLine(m, w, 0); });
-    MVClipboardWriteSelected<MVVibratoNode>(from, writer, kMVChunkVibratos, kMVPickableTypeVibrato, copied,
-                                   [](MVVibratoNode& n) { return n.GetMark(); },
-                                   [](const MVVibrato* m, Writer& w) { MVWriteVibrato(m, w, 0); });
+    MVClipboardWriteSelected<MVChordNode>(
+        from, writer, kMVChunkChords, kMVPickableTypeChord, copied, [](MVChordNode& n) { return n.GetChord(); },
+        [](const MVChord* m, Writer& w) { MVWriteChord(m, w, 0, 0); });
+    MVClipboardWriteSelected<MVDynamicTempoNode>(
+        from, writer, kMVChunkTempoChanges, kMVPickableTypeDynamicTempo, copied,
+        [](MVDynamicTempoNode& n) { return n.GetTempo(); },
+        [](const MVDynamicTempo* m, Writer& w) { MVWriteDynamicTempoMark(m, w, 0); });
+    MVClipboardWriteSelected<MVGuitarLineNode>(
+        from, writer, kMVChunkGuitarLines, kMVPickableTypeGuitarLine, copied,
+        [](MVGuitarLineNode& n) { return n.GetMark(); },
+        [](const MVGuitarLine* m, Writer& w) { MVWriteGuitarLine(m, w, 0); });
+    MVClipboardWriteSelected<MVVibratoNode>(
+        from, writer, kMVChunkVibratos, kMVPickableTypeVibrato, copied, [](MVVibratoNode& n) { return n.GetMark(); },
+        [](const MVVibrato* m, Writer& w) { MVWriteVibrato(m, w, 0); });
 }
 
 // The selection has a node to copy: its first entry still has one.
@@ -638,7 +639,7 @@ bool MVWriteSelectionClipboard(MVScore& score, const LListIterator<MVListableNod
     copied = false;
     MVClipboardForgetFileIndices(score);
     return MVWriteClipboardContainer(bytes,
-                                     [&](Writer& writer) { MVClipboardWriteSelectionCopy(score, from, writer, copied); });
+                                     [&](Writer& writer) { MVClipboardWriteSelectionCopy(from, writer, copied); });
 }
 
 bool MVBarCopy(PPasteboard* pasteboard, MVScore& score, const MVClipboardBarSelection& selection)
