@@ -32,3 +32,4 @@
 #include "library/graphics/LSceneNode.cpp"
 #include "library/images/LCGImageRefReader.cpp"
 #include "library/images/LImageBuffer.cpp"
+#include "library/midi/LMidiSong.cpp"
