@@ -33,3 +33,4 @@
 #include "library/images/LCGImageRefReader.cpp"
 #include "library/images/LImageBuffer.cpp"
 #include "library/midi/LMidiSong.cpp"
+#include "library/midi/LMidiRedundant.cpp"

@@ -164,6 +164,12 @@ public:
     // Removes event i; later events move down one place.
     void RemoveEvent(uint64_t i);
 
+    // Clean-ups before a song becomes a score; the events are in tick order.
+    void ClearRedundantNoteOn();
+    void ClearRedundantNoteOff();
+    void ClearRedundantProgramChange();
+    void ClearRedundantControlChange();
+
     LMidiTrack* next = nullptr;
     LArray<LMidiEvent> events;
     LArray<LMidiEvent> injected;
@@ -175,6 +181,8 @@ public:
 
 private:
     void CopyFrom(const LMidiTrack& other);
+    // Drops the events whose flag is set, keeping the order of the rest.
+    void RemoveFlagged(const uint8_t* flags);
 };
 
 // The order of a track at equal ticks: true when right goes before left.
@@ -234,6 +242,13 @@ public:
     int32_t GetLength();
     double GetBPM(int32_t tick) const;
     LMidiKeySignatureEvent GetKeySignatureEvent(int32_t tick) const;
+
+    // The track clean-ups on every track, then the meta lists'.
+    void ClearRedundantEvents();
+    // A meter or key that repeats the one before it, or a second one at the
+    // same tick, goes; 4/4 is put at tick 0 when the first meter is later.
+    void ClearRedundantTimeSignatureEvents();
+    void ClearRedundantKeySigEvents();
 
     void Rewind();
     int32_t GetPositionTick();
