@@ -125,3 +125,4 @@
 #include "app/files/MVScoreTuplets.cpp"
 #include "app/files/MVScoreVoltaBrackets.cpp"
 #include "app/files/MVClipboardCopy.cpp"
+#include "app/files/MVLoadedData.cpp"
