@@ -1,6 +1,7 @@
 // The unity translation unit of the application.
 #include "app/commands/MVCommand.cpp"
 #include "app/commands/MVBarExchangeCommands.cpp"
+#include "app/commands/MVPasteCommands.cpp"
 #include "app/commands/MVAutoFormatCommands.cpp"
 #include "app/commands/MVDurationCommands.cpp"
 #include "app/commands/MVGraceNoteCommands.cpp"
@@ -37,6 +38,7 @@
 #include "app/layout/MVVoltaLayout.cpp"
 #include "app/model/MVBar.cpp"
 #include "app/model/MVCellMarks.cpp"
+#include "app/model/MVCellContents.cpp"
 #include "app/model/MVCellTime.cpp"
 #include "app/model/MVDrumKitMap.cpp"
 #include "app/model/MVDynamicTempo.cpp"

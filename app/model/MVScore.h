@@ -540,6 +540,10 @@ public:
     bool ReplaceBarCell(MVBar* bar, unsigned index, MVCell*& cell);
     void CopyBarPropertiesExclusive(MVBar* to, const MVBar* from);
     void CopyBarProperties(MVBar* to, const MVBar* from);
+    // Notes of each voice, dynamics, chords, the hairpins, octave marks and
+    // pedal lines listed in from, cell texts and handbell marks go from
+    // from to to (MVCellContents.cpp); nothing when either is null.
+    void MoveCellContents(MVCell* to, MVCell* from);
     void SetTimeSignature(MVBar* bar, const MVTimeSignature& signature);
     MVCell* SetClef(MVCell* cell, MVClefType clef, bool movePitches, MVCell* stop);
     MVCell* SetKeySignature(MVCell* cell, MVKeyType key, const MVCell* stop);

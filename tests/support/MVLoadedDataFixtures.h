@@ -47,8 +47,10 @@ T* AddRangeMark(MVScore& s, Type type, unsigned stave, unsigned startBar, MVBase
 // and a guitar line on stave 2, a tuplet, an octave mark and a pedal line
 // on stave 1, a vibrato on the tablature, a grace note and a lyric, a text
 // and a tempo change bound to notes, dynamics, a chord symbol and a
-// handbell mark.
-inline std::unique_ptr<MVScore> MakeSource()
+// handbell mark. The lyric only with withLyric: a score's lyric count
+// stays an upper bound after the lyric leaves, so a dump after undo shows
+// it.
+inline std::unique_ptr<MVScore> MakeSource(bool withLyric = true)
 {
     auto score = MakeEveryStaffTypeScore(2, 2);
     MVScore& s = *score;
@@ -73,13 +75,15 @@ inline std::unique_ptr<MVScore> MakeSource()
                                NoteAt(s, 0, 2, 0, 0)->pitches[0], NoteAt(s, 0, 2, 0, 1)->pitches[0]);
     AttachTestTuplet(s, NoteAt(s, 0, 1, 0, 0), NoteAt(s, 0, 1, 0, 1), nullptr);
     AddGraceNote(s, NoteAt(s, 1, 0, 0, 0), {{45}});
-    MVLyric* lyric = s.CreateLyric(0);
-    s.SetLyricString(*lyric, "la");
-    MVCellBinding at;
-    at.y = 7.0f;
-    at.note = NoteAt(s, 0, 0, 0, 0);
-    s.SetLyricBinding(*lyric, at);
-    s.AttachLyric(lyric, nullptr);
+    if (withLyric) {
+        MVLyric* lyric = s.CreateLyric(0);
+        s.SetLyricString(*lyric, "la");
+        MVCellBinding at;
+        at.y = 7.0f;
+        at.note = NoteAt(s, 0, 0, 0, 0);
+        s.SetLyricBinding(*lyric, at);
+        s.AttachLyric(lyric, nullptr);
+    }
     AddRangeMark<MVHairpin>(s, MVHairpinOpening, 0, 0, NoteAt(s, 0, 0, 0, 0), 1, NoteAt(s, 1, 0, 0, 1));
     AddRangeMark<MVOctaveMark>(s, MVOctaveMark8vb, 1, 0, nullptr, 1, nullptr);
     AddRangeMark<MVPedalLine>(s, MVPedalLineWithLine, 1, 1, nullptr, 1, nullptr);
