@@ -262,7 +262,14 @@ void MVPasteStaffCommand::AttachObjects(MVScore& score, MVLoadedDataBaseCollecti
     data.glissandi.SetCount(0);
     data.shiftSlides.SetCount(0);
     data.stringArticulations.SetCount(0);
-    // 10. Tempo changes: the top stave's only, and only in a paste from it.
+    // 10. Tempo changes: the top stave's only, and only in a paste from it;
+    // bound only to a note of the top stave.
+    for (MVLoadedDynamicTempo& record : data.dynamicTempos) {
+        const MVBaseNote* note = MVResolveLoadedNote(notes, record.noteIndex);
+        const MVCell* cell = note ? note->GetCell() : nullptr;
+        if (cell && (!cell->stave || cell->stave->index != 0))
+            record.noteIndex = kMVIndexNone;
+    }
     MVPastePlaceCellMarks(score, data.dynamicTempos, notes, [&](const MVLoadedDynamicTempo& record) -> MVCell* {
         return staveOffset == 0 && record.staveIndex == 0 ? cellAt(record.barIndex, 0) : nullptr;
     });

@@ -6,8 +6,6 @@
 // container of type 6, and read back the way a paste reads it (the bars
 // chunk with MVReadBars, every other chunk through LoadBaseItem).
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
 
@@ -99,9 +97,7 @@ inline std::unique_ptr<MVScore> MakeSource(bool withLyric = true)
     MVChordInfo info;
     std::snprintf(info.name, sizeof info.name, "%s", "Am");
     info.stringCount = 6;
-    MVChord* chord = s.CreateChord(info);
-    EXPECT_NE(chord, nullptr);
-    if (chord) {
+    if (MVChord* chord = s.CreateChord(info)) {
         chord->binding.x = 1.0f;
         s.MoveChord(chord, s.GetCell(1, 2), 0.0f);
     }
@@ -121,7 +117,8 @@ inline Bytes WriteBarCopy(MVScore& source)
     LSizedArray<unsigned char> array;
     LOutputStreamByteArray stream(array);
     LSDFWriter<LOutputStreamByteArray> writer;
-    EXPECT_TRUE(writer.Open(stream, kClipboardType, kMVScoreFileVersion));
+    if (!writer.Open(stream, kClipboardType, kMVScoreFileVersion))
+        return {};
     MVWriteBars(source, writer);
     MVWriteNotes(source, writer);
     MVWriteSlurs(source, writer);
@@ -139,8 +136,10 @@ inline Bytes WriteBarCopy(MVScore& source)
     MVWriteGuitarLines(source, writer);
     MVWriteVibratos(source, writer);
     MVWriteHandbellMarks(source, writer);
-    EXPECT_TRUE(writer.Close());
+    const bool closed = writer.Close();
     stream.Close();
+    if (!closed)
+        return {};
     return Bytes(array.Get(), array.Get() + array.GetSize());
 }
 

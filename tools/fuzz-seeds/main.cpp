@@ -28,6 +28,7 @@
 #include "platform/PImageCodecs.h"
 #include "platform/PPreferences.h"
 #include "tests/support/MVConnectionFixtures.h"
+#include "tests/support/MVLoadedDataFixtures.h"
 #include "tests/support/MVScoreFileFixtures.h"
 #include "tests/support/MVScoreFixture.h"
 
@@ -684,6 +685,28 @@ void SpanMarkFile()
     PutScoreFile("spans.mvd", score);
 }
 
+// Clipboard data of bars across every kind of stave, with every kind of
+// loaded object, for the loaded-data target.
+void LoadedDataFiles()
+{
+    auto source = mvtest::clip::MakeSource();
+    const mvtest::clip::Bytes bytes = mvtest::clip::WriteBarCopy(*source);
+    if (bytes.empty()) {
+        std::fprintf(stderr, "fuzz-seeds: cannot write the clipboard data\n");
+        std::exit(1);
+    }
+    Put("MVLoadedDataFuzz", "bars.clip", std::string(bytes.begin(), bytes.end()));
+    // Within the length the bounded runs try: one bar of one stave.
+    auto small = mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(1).Build();
+    MVNote* a = mvtest::AddNote(*small, 0, 0, 0, 1, MVNoteTypeQuarter, {{35}, {39}});
+    MVNote* b = mvtest::AddNote(*small, 0, 0, 0, 3, MVNoteTypeQuarter, {{37}});
+    mvtest::AttachTestSlur(*small, a, b);
+    mvtest::clip::AddRangeMark<MVHairpin>(*small, MVHairpinOpening, 0, 0, a, 0, b);
+    small->CommitChange();
+    const mvtest::clip::Bytes one = mvtest::clip::WriteBarCopy(*small);
+    Put("MVLoadedDataFuzz", "bar.clip", std::string(one.begin(), one.end()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -711,6 +734,7 @@ int main(int argc, char** argv)
     ScoreFiles();
     ScoreMarkFiles();
     SpanMarkFile();
+    LoadedDataFiles();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;
 }
