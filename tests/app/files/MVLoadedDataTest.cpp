@@ -237,7 +237,8 @@ TEST(MVLoadedData, HostileIndicesAreReadAndFreed)
     ASSERT_EQ(data.notes.GetCount(), 3u);
     EXPECT_EQ(data.notes[0].staveIndex, static_cast<uint32_t>(-5));
     EXPECT_EQ(data.notes[0].voice, 99u);
-    EXPECT_EQ(MVResolveLoadedNote(data.notes, data.slurs.IsEmpty() ? 0 : data.slurs[0].endNoteIndex), nullptr);
+    ASSERT_EQ(data.slurs.GetCount(), 1u);
+    EXPECT_EQ(MVResolveLoadedNote(data.notes, static_cast<uint32_t>(data.slurs[0].endNoteIndex)), nullptr);
     data.DestroyMarks(s);
     EXPECT_TRUE(data.IsEmpty());
     EXPECT_TRUE(ScoreLists(s) == before);
