@@ -33,4 +33,5 @@
 #include "library/images/LCGImageRefReader.cpp"
 #include "library/images/LImageBuffer.cpp"
 #include "library/midi/LMidiSong.cpp"
+#include "library/midi/LMidiFile.cpp"
 #include "library/midi/LMidiRedundant.cpp"
