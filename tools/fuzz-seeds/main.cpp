@@ -24,6 +24,7 @@
 #include "library/core/LSDF.h"
 #include "library/core/LSettings.h"
 #include "library/core/LXML.h"
+#include "library/midi/LMidiFile.h"
 #include "platform/PImage.h"
 #include "platform/PImageCodecs.h"
 #include "platform/PPreferences.h"
@@ -344,6 +345,41 @@ void MusicXML()
         std::exit(1);
     }
     Put("MVMusicXMLImportFuzz", "archive", std::string(1, '\x01') + archive);
+}
+
+// Standard MIDI files: songs of ours as saved (format 1 with a tempo
+// track), and a format-0 file with running status spelled out.
+void MidiFiles()
+{
+    LMidiFile song;
+    song.SetTimeDivision(96);
+    std::strcpy(song.name, "seed");
+    song.AppendTempo(LMidiTempoEvent(0, 500000));
+    song.AppendTempo(LMidiTempoEvent(192, 400000));
+    song.timeSignatures.AddTail(new LMidiTimeSignatureEvent(0, 3, 2));
+    song.SetNumTracks(2);
+    for (int t = 0; t < 2; ++t) {
+        song.GetTrack(t)->AppendEvent(LMidiEvent(0, 0xC0 | t, 20, 0));
+        for (int i = 0; i < 8; ++i) {
+            song.GetTrack(t)->AppendEvent(LMidiEvent(i * 48, 0x90 | t, 60 + i, 80));
+            song.GetTrack(t)->AppendEvent(LMidiEvent(i * 48 + 40, 0x80 | t, 60 + i, 0));
+        }
+        song.GetTrack(t)->AppendEvent(LMidiEvent(400, 0xB0 | t, 64, 0));
+    }
+    LMidiFileOutput out;
+    if (!song.SaveToMemory(out)) {
+        std::fprintf(stderr, "fuzz-seeds: cannot write the MIDI seed\n");
+        std::exit(1);
+    }
+    Put("LMidiFileFuzz", "format1.mid", std::string(reinterpret_cast<const char*>(out.GetBytes()), out.GetSize()));
+    const unsigned char body[] = {0x00, 0xFF, 0x03, 0x02, 'z', 'e', 0x00, 0xFF, 0x58, 0x04, 6, 3, 24, 8,
+                                  0x00, 0x90, 60, 90, 0x10, 62, 91, 0x00, 0xFF, 0x01, 0x01, 'x',
+                                  0x10, 64, 0, 0x00, 0x99, 36, 100, 0x81, 0x00, 0x89, 36, 0,
+                                  0x00, 0xF0, 0x02, 0x41, 0xF7, 0x00, 0xC3, 5, 0x00, 0xFF, 0x2F, 0x00};
+    std::string zero("MThd\0\0\0\x06\0\0\0\x01\x01\xE0MTrk\0\0\0", 21);
+    zero.push_back(static_cast<char>(sizeof body));
+    zero.append(reinterpret_cast<const char*>(body), sizeof body);
+    Put("LMidiFileFuzz", "format0.mid", zero);
 }
 
 void Secrets()
@@ -725,6 +761,7 @@ int main(int argc, char** argv)
     Preferences();
     Listings();
     MusicXML();
+    MidiFiles();
     Secrets();
     SharedSettings();
     RecentFiles();
