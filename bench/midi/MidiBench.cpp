@@ -1,0 +1,155 @@
+// Loading a generated standard MIDI file of 5,000,000 channel events (16
+// tracks and a conductor track of tempo changes, running status; about
+// 17 MB, written once at start-up by tools/gen-midi into a temporary
+// folder):
+//   - MidiBenchLoad: LMidiFile::Load of the file into a song;
+//   - MidiBenchMidoLoad: python3-mido reading the same file in a separate
+//     process, start-up included (one iteration: it takes a while);
+//   - MidiBenchSave: the loaded song saved again, replacing its file.
+// Goal: the load at least 10x as fast as mido's. The items/s counter
+// gives events per second.
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "library/midi/LMidiFile.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int64_t kMidiBenchEvents = 5000000;
+
+const char* MidiBenchPython() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
+// Runs argv with its output on /dev/null; its exit status, or -1.
+int MidiBenchRun(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class MidiBenchFile {
+public:
+    MidiBenchFile()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/midi-bench-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            return;
+        folder = pattern;
+        const std::string file = folder + "/generated.mid";
+        if (MidiBenchRun({MidiBenchPython(), DUVEZIZ_SOURCE_DIR "/tools/gen-midi/gen_midi.py", "--events",
+                          std::to_string(kMidiBenchEvents), "--tracks", "16", "--seed", "1", "-o", file}) == 0)
+            path = file;
+        saved = folder + "/saved.mid";
+    }
+    ~MidiBenchFile()
+    {
+        if (!path.empty())
+            unlink(path.c_str());
+        unlink(saved.c_str());
+        if (!folder.empty())
+            rmdir(folder.c_str());
+    }
+
+    std::string folder;
+    std::string path;
+    std::string saved;
+};
+
+const MidiBenchFile& MidiBenchSong()
+{
+    static const MidiBenchFile file;
+    return file;
+}
+
+int64_t MidiBenchCount(const LMidiSong& song)
+{
+    int64_t n = 0;
+    for (uint64_t t = 0; t < song.GetNumTracks(); ++t)
+        n += static_cast<int64_t>(song.GetTrack(static_cast<int>(t))->count);
+    return n;
+}
+
+void MidiBenchLoad(benchmark::State& state)
+{
+    const MidiBenchFile& file = MidiBenchSong();
+    if (file.path.empty()) {
+        state.SkipWithError("the generator (python3 tools/gen-midi/gen_midi.py) wrote no file");
+        return;
+    }
+    for (auto _ : state) {
+        LMidiFile song;
+        if (!song.Load(file.path.c_str()) || MidiBenchCount(song) != kMidiBenchEvents) {
+            state.SkipWithError("the generated file did not load whole");
+            break;
+        }
+        benchmark::DoNotOptimize(song.GetNumTracks());
+    }
+    state.SetItemsProcessed(state.iterations() * kMidiBenchEvents);
+}
+BENCHMARK(MidiBenchLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void MidiBenchMidoLoad(benchmark::State& state)
+{
+    const MidiBenchFile& file = MidiBenchSong();
+    if (file.path.empty()) {
+        state.SkipWithError("the generator (python3 tools/gen-midi/gen_midi.py) wrote no file");
+        return;
+    }
+    for (auto _ : state) {
+        if (MidiBenchRun({MidiBenchPython(), "-c", "import sys, mido; mido.MidiFile(sys.argv[1])", file.path}) != 0) {
+            state.SkipWithError("mido could not load the file (Debian package python3-mido)");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kMidiBenchEvents);
+}
+BENCHMARK(MidiBenchMidoLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void MidiBenchSave(benchmark::State& state)
+{
+    const MidiBenchFile& file = MidiBenchSong();
+    LMidiFile song;
+    if (file.path.empty() || !song.Load(file.path.c_str())) {
+        state.SkipWithError("the generated file did not load");
+        return;
+    }
+    for (auto _ : state) {
+        if (!song.Save(file.saved.c_str())) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kMidiBenchEvents);
+}
+BENCHMARK(MidiBenchSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
