@@ -1,0 +1,179 @@
+#pragma once
+
+// The MIDI import: a loaded song becomes the working tracks that turn into
+// staves (MVMidiImportPreprocess.cpp), bars are made as the notes reach
+// them and tick spans become note values (MVMidiImportBars.cpp), and the
+// tracks are walked into notes, chords, rests, ties, triplets and pedal
+// lines (MVMidiImportConvert.cpp).
+
+#include <cstdint>
+
+#include "app/model/MVScore.h"
+#include "library/core/LProcess.h"
+#include "library/core/LVector.h"
+#include "library/midi/LMidiSong.h"
+
+enum MVMidiImportClef : int32_t {
+    MVMidiImportClefAuto = 0,
+    MVMidiImportClefTreble = 1,
+    MVMidiImportClefBass = 2,
+    MVMidiImportClefAlto = 3,
+    MVMidiImportClefTablature = 4,
+    MVMidiImportClefPercussion = 5,
+};
+
+// What split means besides a key (24-119 when chosen in the dialog).
+constexpr int32_t kMVMidiSplitNone = 0;
+constexpr int32_t kMVMidiSplitAuto = -1;
+
+// One track of the file and what becomes of it.
+struct MVMidiImportTrack {
+    int32_t track = 0;
+    bool import = true;
+    int32_t clef = MVMidiImportClefAuto;
+    int32_t split = kMVMidiSplitNone;
+};
+
+// The import options; every import starts from these defaults.
+struct MVMidiImportConfig {
+    // false: the chosen tracks become staves; true: every track is merged
+    // and regrouped by channel.
+    bool channelsAsStaves = false;
+    // 0 none, 1 quarter, 2 eighth, 3 sixteenth, 4 thirty-second, 5
+    // sixty-fourth note.
+    int32_t quantization = 0;
+    bool triplets = true;
+    // Kept with the record; nothing reads them.
+    bool otherTuplets[5] = {};
+    bool keySignatures = true;
+    bool timeSignatures = true;
+    bool tempoChanges = true;
+    bool sustainPedals = false;
+    LVector<MVMidiImportTrack> tracks;
+
+    // One entry per track of the song, as a new import shows them: tracks
+    // with notes imported, drums (channel 10) on a percussion stave.
+    void SetDefaultTracks(const LMidiSong& song);
+};
+
+// One import run.
+struct MVMidiToScore {
+    char path[260] = {};
+    MVScore* score = nullptr;
+    // 0 none, 1 the import failed.
+    int32_t errorCode = 0;
+    MVMidiImportConfig config;
+};
+
+// A note found by _FindNotesBetweenTicks: its note-on and note-off.
+struct MVMidiNoteEventIndexPair {
+    int64_t on = 0;
+    int64_t off = 0;
+};
+
+// A note sounding across the segments of a group of overlapping notes.
+struct TiedMidiEvent {
+    LMidiEvent event;
+    MVPitch* pitch = nullptr;
+};
+
+// A note event's key, clamped to 127.
+inline int MVMidiEventKey(const LMidiEvent& event)
+{
+    return event.data1 > 127 ? 127 : event.data1;
+}
+
+// Bars times staves that an import may make: far beyond any real piece, so
+// that a hostile tick or meter cannot ask for millions of bars.
+constexpr uint64_t kMVMidiImportMaxCells = 1000000;
+
+class MVMidiImport {
+public:
+    MVMidiImport(const LMidiSong& song, MVScore& score, const MVMidiImportConfig& config);
+    MVMidiImport(const MVMidiImport&) = delete;
+    MVMidiImport& operator=(const MVMidiImport&) = delete;
+
+    // --- The run ---------------------------------------------------------
+    // Loads job.path and converts it into job.score: 0 done, 1 stopped, 2
+    // failed (error code 1).
+    static LProcessResult Process(LProcessInterface& process, MVMidiToScore& job);
+    // The same for a song already loaded; name gives the score its title.
+    static LProcessResult ProcessSong(LProcessInterface& process, MVMidiToScore& job, const LMidiSong& loaded,
+                                      const char* name);
+
+    // --- Preprocessing ---------------------------------------------------
+    static LMidiSong _PreprocessMidi(const LMidiSong& song, MVMidiImportConfig& config, LProcessInterface& process);
+    static LMidiSong _RearrangeTracksByChannel(const LMidiSong& song, bool name);
+    static bool _SplitTrackByPitch(LMidiSong& song, unsigned track, int split);
+    static void _FindNotesBetweenTicks(LVector<MVMidiNoteEventIndexPair>& notes, const LMidiTrack& track, int from,
+                                       int to);
+    static void _QuantizeMidi(LMidiSong& song, const MVMidiImportConfig& config);
+    static void _AlignTicks(int& start, int& end, int grid);
+
+    // --- Bars ------------------------------------------------------------
+    // kMVIndexNone when the bars up to the tick cannot be made.
+    uint32_t _GetBarIndexFromMidiTick(int tick);
+    int _GetBarTickFromMidiTick(int tick);
+    int _AdjustBarCount(unsigned& count, int tick, const LMidiTimeSignatureEvent& signature);
+    void _CreateBars(int tick, unsigned n, const MVTimeSignature& signature);
+    static MVKeyType _MidiKeyToCSKey(const LMidiKeySignatureEvent& key);
+    // The length in ticks of a bar of the signature.
+    uint32_t BarTicks(const MVTimeSignature& signature) const;
+
+    // --- Note values -----------------------------------------------------
+    static bool _SetNoteTypeFromDuration(unsigned ticks, unsigned division, MVScore& score, MVNote& note,
+                                         int& remainder);
+    // The tick length of a dotted value at a division.
+    static unsigned NoteValueTicks(int type, unsigned dots, unsigned division);
+    MVNote* _CreateNote(unsigned start, unsigned ticks, unsigned stave, int& remainder, bool rest);
+    void _AttachNote(MVNote& note, MVVoice& voice);
+    void _ResolveNotes(unsigned stave, unsigned from, unsigned to, LVector<MVNote*>& notes, int& remainder,
+                       bool rest);
+    MVPitch* _SetPitchFromMidiEvent(const LMidiEvent& event, MVNote& note);
+    static bool _EstimateTriplet(unsigned ticks, unsigned division, MVNoteType& type, unsigned& dots);
+    bool _CreateEstimatedTriplet(MVNote* first, MVNote* last, unsigned ticks);
+
+    // --- Tracks ----------------------------------------------------------
+    static int _GetInstrumentFromTrack(const LMidiTrack& track);
+    static int _GetChannelFromTrack(const LMidiTrack& track);
+    static void _ReverseMidiTrackList(LList<LMidiTrack>& tracks, LSizedArray<LMidiTrack*>& out);
+    static void _ReverseMidiTrackList(const LList<LMidiTrack>& tracks, LSizedArray<const LMidiTrack*>& out);
+
+    // --- Conversion ------------------------------------------------------
+    // Walks one working track into stave; false when stopped.
+    bool ConvertTrack(LProcessInterface& process, const LMidiTrack& track, unsigned stave);
+    uint64_t _ResolveTiedNotes(const LMidiTrack& track, unsigned stave, uint64_t first);
+    bool _CreateTiedNotes(int start, int length, unsigned stave, LVector<TiedMidiEvent>& open);
+    void AddPedalLines(const LMidiTrack& track, unsigned stave);
+    void SetClefs(unsigned stave, const MVMidiImportTrack* entry, const LMidiTrack* track);
+
+    const LMidiSong& song;
+    MVScore& score;
+    const MVMidiImportConfig& config;
+    unsigned division = 48;
+    // The song's meters in tick order, those no bar can have left out, with
+    // 4/4 at tick 0 in front when the first starts later.
+    LVector<LMidiTimeSignatureEvent> meters;
+    // One state for every pitch: it starts afresh at each cell's first
+    // sounding note.
+    MVAccidentalState accidentals;
+    // Bars could not be made (too many asked for, or no memory).
+    bool bFailed = false;
+    uint64_t maxCells = kMVMidiImportMaxCells;
+
+private:
+    // _AdjustBarCount; a completed meter adds only the bars it spans.
+    int AdjustBarCount(unsigned& count, int tick, const LMidiTimeSignatureEvent& signature, bool completed);
+    // The bars up to the one holding tick; count receives its number plus
+    // one, the result is its start tick.
+    int WalkBars(int tick, unsigned& count);
+    struct TripletGroup {
+        MVNote* first = nullptr;
+        MVNote* last = nullptr;
+        unsigned length = 0;
+        int remainder = 0;
+    };
+    void CloseTriplet();
+    void AddToTriplet(MVNote* note, unsigned length, int remainder);
+    TripletGroup triplet;
+};
