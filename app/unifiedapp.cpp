@@ -114,6 +114,7 @@
 #include "app/interchange/MVMusicXMLNoteSpacing.cpp"
 #include "app/midi/MVMidiImportPreprocess.cpp"
 #include "app/midi/MVMidiImportBars.cpp"
+#include "app/midi/MVMidiImportConvert.cpp"
 #include "app/files/MVScoreBars.cpp"
 #include "app/files/MVScoreBindings.cpp"
 #include "app/files/MVScoreCellMarks.cpp"

@@ -1,0 +1,421 @@
+// The conversion of a preprocessed song into a score: one part with one
+// stave per working track, filled with notes, chords, rests, ties and
+// estimated triplets, then pedal lines, clefs or staff types, the title and
+// the final layout.
+
+#include <cmath>
+#include <new>
+
+#include "app/midi/MVMidiImport.h"
+#include "app/model/MVScoreIterator.h"
+#include "app/model/MVScoreQueries.h"
+
+namespace {
+
+// The note-off that ends the note i starts: the next of its key on its
+// channel; count when there is none.
+uint64_t MVMidiFindNoteOff(const LMidiTrack& track, uint64_t i)
+{
+    const LMidiEvent& on = track.events[i];
+    for (uint64_t k = i + 1; k < track.count; ++k) {
+        const LMidiEvent& e = track.events[k];
+        if (e.IsNoteOff() && MVMidiEventKey(e) == MVMidiEventKey(on) && e.GetChannel() == on.GetChannel())
+            return k;
+    }
+    return track.count;
+}
+
+void MVMidiTie(MVScore& score, MVPitch* pitch)
+{
+    if (!pitch)
+        return;
+    if (MVTie* tie = score.CreateTie())
+        if (MVTie* old = score.SetPitchTie(pitch, tie))
+            score.DestroyTie(old);
+}
+
+// The open note that an event of this key and channel ends or repeats.
+int64_t MVMidiFindOpen(const LVector<TiedMidiEvent>& open, const LMidiEvent& event)
+{
+    for (uint64_t k = 0; k < open.GetCount(); ++k)
+        if (MVMidiEventKey(open[k].event) == MVMidiEventKey(event) && open[k].event.GetChannel() == event.GetChannel())
+            return static_cast<int64_t>(k);
+    return -1;
+}
+
+// A part with one standard stave at the end of the score.
+MVStave* MVMidiAppendStave(MVScore& score, const char* name)
+{
+    MVPart* part = MVScore::CreatePart();
+    if (!part)
+        return nullptr;
+    part->name = name ? name : "";
+    if (!score.AttachPart(part, kMVIndexNone)) {
+        score.DestroyPart(part);
+        return nullptr;
+    }
+    score.bPartsDirty = true;
+    MVStave* stave = MVScore::CreateStave(MVStaffTypeStandard, 0);
+    if (!stave)
+        return nullptr;
+    if (!score.AttachStave(stave, part, kMVIndexNone, nullptr, nullptr)) {
+        score.DestroyStave(stave);
+        return nullptr;
+    }
+    return stave;
+}
+
+} // namespace
+
+int MVMidiImport::_GetInstrumentFromTrack(const LMidiTrack& track)
+{
+    for (uint64_t i = 0; i < track.count; ++i)
+        if (track.events[i].IsProgramChange())
+            return track.events[i].data1 & 0x7F;
+    return 0;
+}
+
+int MVMidiImport::_GetChannelFromTrack(const LMidiTrack& track)
+{
+    return track.count ? track.events[0].GetChannel() : 0;
+}
+
+void MVMidiImport::_ReverseMidiTrackList(LList<LMidiTrack>& tracks, LSizedArray<LMidiTrack*>& out)
+{
+    const uint64_t n = tracks.GetCount();
+    if (!out.SetArrayCapacity(n ? n : 1))
+        return;
+    uint64_t k = n;
+    for (LMidiTrack* t = tracks.GetHead(); t && k > 0; t = t->next)
+        out[--k] = t;
+    out.SetSize(n);
+}
+
+void MVMidiImport::_ReverseMidiTrackList(const LList<LMidiTrack>& tracks, LSizedArray<const LMidiTrack*>& out)
+{
+    const uint64_t n = tracks.GetCount();
+    if (!out.SetArrayCapacity(n ? n : 1))
+        return;
+    uint64_t k = n;
+    for (const LMidiTrack* t = tracks.GetHead(); t && k > 0; t = t->next)
+        out[--k] = t;
+    out.SetSize(n);
+}
+
+void MVMidiImport::CloseTriplet()
+{
+    if (triplet.first && triplet.last)
+        _CreateEstimatedTriplet(triplet.first, triplet.last, triplet.length);
+    triplet = TripletGroup();
+}
+
+void MVMidiImport::AddToTriplet(MVNote* note, unsigned length, int remainder)
+{
+    const int64_t whole = static_cast<int64_t>(length) + remainder;
+    if (remainder == 0 || whole == 0 ||
+        std::fabs(static_cast<float>(remainder) / static_cast<float>(whole)) < 0.0625f) {
+        CloseTriplet();
+        return;
+    }
+    if (triplet.first && remainder == triplet.remainder) {
+        triplet.last = note;
+        triplet.length = length;
+        return;
+    }
+    CloseTriplet();
+    triplet.first = note;
+    triplet.length = length;
+    triplet.remainder = remainder;
+}
+
+bool MVMidiImport::ConvertTrack(LProcessInterface& process, const LMidiTrack& track, unsigned stave)
+{
+    int64_t restStart = 0;
+    int open = 0;
+    LVector<MVNote*> pieces;
+    for (uint64_t i = 0; i < track.count && !bFailed; ++i) {
+        if (process.IsToStop())
+            return false;
+        const LMidiEvent& event = track.events[i];
+        if (event.IsNoteOff()) {
+            if (open > 0 && --open == 0)
+                restStart = static_cast<int64_t>(event.tick) + 1;
+            continue;
+        }
+        if (!event.IsNoteOn())
+            continue;
+        const uint64_t j = MVMidiFindNoteOff(track, i);
+        if (j >= track.count)
+            continue;
+        const int64_t start = event.tick;
+        int remainder = 0;
+        if (open == 0 && start > restStart && restStart >= 0) {
+            pieces.SetCount(0);
+            _ResolveNotes(stave, static_cast<unsigned>(restStart), static_cast<unsigned>(start), pieces, remainder,
+                          true);
+        }
+        ++open;
+        if (j > i + 1) {
+            const uint64_t closing = _ResolveTiedNotes(track, stave, i);
+            restStart = static_cast<int64_t>(track.events[closing].tick) + 1;
+            open = 0;
+            i = closing;
+            continue;
+        }
+        const int64_t end = track.events[j].tick;
+        if (start < 0)
+            continue;
+        pieces.SetCount(0);
+        remainder = 0;
+        _ResolveNotes(stave, static_cast<unsigned>(start), static_cast<unsigned>(end), pieces, remainder, false);
+        for (uint64_t p = 0; p < pieces.GetCount(); ++p) {
+            MVPitch* pitch = _SetPitchFromMidiEvent(event, *pieces[p]);
+            if (p + 1 < pieces.GetCount())
+                MVMidiTie(score, pitch);
+        }
+        if (pieces.GetCount() == 1 && config.triplets)
+            AddToTriplet(pieces[0], static_cast<unsigned>(end - start + 1), remainder);
+    }
+    return true;
+}
+
+uint64_t MVMidiImport::_ResolveTiedNotes(const LMidiTrack& track, unsigned stave, uint64_t first)
+{
+    LVector<TiedMidiEvent> open;
+    TiedMidiEvent head;
+    head.event = track.events[first];
+    open.Add(head);
+    int64_t segment = track.events[first].tick;
+    for (uint64_t i = first + 1; i < track.count; ++i) {
+        const LMidiEvent& event = track.events[i];
+        if (!event.IsNoteEvent())
+            continue;
+        const int64_t h = event.tick;
+        bool ended = false;
+        if (event.IsNoteOn()) {
+            if (MVMidiFindOpen(open, event) >= 0)
+                continue;
+            const bool made = h != segment && _CreateTiedNotes(static_cast<int>(segment),
+                                                               static_cast<int>(h - segment), stave, open);
+            TiedMidiEvent joined;
+            joined.event = event;
+            open.Add(joined);
+            ended = made;
+        } else {
+            if (h != segment)
+                _CreateTiedNotes(static_cast<int>(segment), static_cast<int>(h - segment), stave, open);
+            const int64_t k = MVMidiFindOpen(open, event);
+            if (k >= 0) {
+                for (uint64_t m = static_cast<uint64_t>(k); m + 1 < open.GetCount(); ++m)
+                    open[m] = open[m + 1];
+                open.SetCount(open.GetCount() - 1);
+            }
+            ended = true;
+        }
+        if (!ended)
+            continue;
+        if (open.IsEmpty() || bFailed)
+            return i;
+        segment = h;
+    }
+    return track.count - 1;
+}
+
+bool MVMidiImport::_CreateTiedNotes(int start, int length, unsigned stave, LVector<TiedMidiEvent>& open)
+{
+    if (start < 0 || length <= 0)
+        return false;
+    LVector<MVNote*> pieces;
+    int remainder = 0;
+    const int64_t end = static_cast<int64_t>(start) + length;
+    _ResolveNotes(stave, static_cast<unsigned>(start), static_cast<unsigned>(end > INT32_MAX ? INT32_MAX : end),
+                  pieces, remainder, false);
+    for (uint64_t p = 0; p < pieces.GetCount(); ++p) {
+        for (TiedMidiEvent& note : open) {
+            MVPitch* pitch = _SetPitchFromMidiEvent(note.event, *pieces[p]);
+            if (p == 0 && note.pitch && pitch)
+                MVMidiTie(score, note.pitch);
+            if (p + 1 < pieces.GetCount())
+                MVMidiTie(score, pitch);
+            if (p + 1 == pieces.GetCount())
+                note.pitch = pitch;
+        }
+    }
+    return !pieces.IsEmpty();
+}
+
+void MVMidiImport::AddPedalLines(const LMidiTrack& track, unsigned stave)
+{
+    for (uint64_t i = 0; i < track.count && !bFailed; ++i) {
+        const LMidiEvent& down = track.events[i];
+        if (!down.IsController() || down.data1 != 64 || down.data2 < 64)
+            continue;
+        const LMidiEvent* up = nullptr;
+        for (uint64_t k = i + 1; k < track.count && !up; ++k) {
+            const LMidiEvent& e = track.events[k];
+            if (e.IsController() && e.data1 == 64 && e.data2 < 64)
+                up = &e;
+        }
+        if (!up)
+            continue;
+        const uint32_t startBar = _GetBarIndexFromMidiTick(down.tick);
+        const uint32_t endBar = _GetBarIndexFromMidiTick(up->tick);
+        MVCell* startCell = startBar == kMVIndexNone ? nullptr : score.GetCell(startBar, stave);
+        MVCell* endCell = endBar == kMVIndexNone ? nullptr : score.GetCell(endBar, stave);
+        if (!startCell || !endCell)
+            continue;
+        MVPedalLine* line = score.CreateRangeMark(MVPedalLineNoLine);
+        if (!line || !line->GetStart() || !line->GetEnd())
+            continue;
+        auto offset = [&](const MVCell& cell, int tick) {
+            const MVBar& bar = *cell.bar;
+            const uint32_t ticks = BarTicks(bar.timeSignature);
+            const int64_t into = static_cast<int64_t>(tick) - _GetBarTickFromMidiTick(tick);
+            if (ticks == 0 || into <= 0)
+                return 0.0f;
+            return static_cast<float>(into) * bar.bodyWidth / static_cast<float>(ticks);
+        };
+        line->GetStart()->binding.x = offset(*startCell, down.tick);
+        line->GetStart()->binding.y = 2.25f;
+        line->GetEnd()->binding.x = offset(*endCell, up->tick);
+        line->GetEnd()->binding.y = 2.25f;
+        score.AttachRangeMark(line, startCell, endCell);
+    }
+}
+
+void MVMidiImport::SetClefs(unsigned staveIndex, const MVMidiImportTrack* entry, const LMidiTrack* track)
+{
+    MVStave* stave = score.GetStave(staveIndex);
+    if (!stave)
+        return;
+    int clef = entry ? entry->clef : MVMidiImportClefAuto;
+    if (clef < MVMidiImportClefAuto || clef > MVMidiImportClefPercussion)
+        clef = MVMidiImportClefAuto;
+    if (clef == MVMidiImportClefAuto && entry && track && _GetChannelFromTrack(*track) == 9)
+        clef = MVMidiImportClefPercussion;
+    switch (clef) {
+    case MVMidiImportClefTablature:
+        score.SetStaveType(stave, MVStaffTypeTablature, 0, false);
+        return;
+    case MVMidiImportClefPercussion:
+        score.SetStaveType(stave, MVStaffTypePercussion, 0, false);
+        return;
+    default:
+        break;
+    }
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        MVCell* cell = score.GetCell(b, staveIndex);
+        if (!cell)
+            continue;
+        MVClefType chosen = MVClefTreble;
+        if (clef == MVMidiImportClefBass)
+            chosen = MVClefBass;
+        else if (clef == MVMidiImportClefAlto)
+            chosen = MVClefAlto;
+        else if (clef == MVMidiImportClefAuto)
+            chosen = MVEstimateCellClef(*cell, &score, 0);
+        score.SetClef(cell, chosen, false, nullptr);
+    }
+}
+
+LProcessResult MVMidiImport::ProcessSong(LProcessInterface& process, MVMidiToScore& job, const LMidiSong& loaded,
+                                         const char* name)
+{
+    if (!job.score || loaded.timeDivision == 0) {
+        job.errorCode = 1;
+        return LProcessResultFailed;
+    }
+    MVScore& s = *job.score;
+    LMidiSong working = _PreprocessMidi(loaded, job.config, process);
+    working.Sort();
+    working.ClearRedundantTimeSignatureEvents();
+    process.SetStatus("Processing notes", 1);
+    LSizedArray<const LMidiTrack*> tracks;
+    _ReverseMidiTrackList(working.tracks, tracks);
+    const uint64_t n = tracks.GetSize();
+    MVMidiImport importer(working, s, job.config);
+    for (uint64_t k = 0; k < n; ++k) {
+        if (process.IsToStop())
+            return LProcessResultStopped;
+        process.SetProgress(0.3 + 0.5 * static_cast<double>(k) / static_cast<double>(n));
+        const LMidiTrack& track = *tracks[k];
+        if (static_cast<uint64_t>(s.staveCount + 1) * (s.barCount ? s.barCount : 1) > importer.maxCells) {
+            job.errorCode = 1;
+            return LProcessResultFailed;
+        }
+        MVStave* stave = MVMidiAppendStave(s, track.name);
+        if (!stave) {
+            job.errorCode = 1;
+            return LProcessResultFailed;
+        }
+        stave->instrument = static_cast<uint8_t>(_GetInstrumentFromTrack(track));
+        // The bars made for the staves above hold their keys: the new
+        // stave's cells take them.
+        if (stave->index > 0)
+            for (uint32_t b = 0; b < s.barCount; ++b) {
+                MVCell* above = s.GetCell(b, 0);
+                MVCell* cell = s.GetCell(b, stave->index);
+                if (above && cell)
+                    cell->key = above->key;
+            }
+        if (track.HasMidiNoteEvent()) {
+            if (!importer.ConvertTrack(process, track, stave->index))
+                return LProcessResultStopped;
+            importer.CloseTriplet();
+            if (MVBar* last = s.barCount ? s.GetBar(s.barCount - 1) : nullptr) {
+                last->endBarLine = MVBarLineEnd;
+                last->MarkChanged();
+            }
+        }
+        if (importer.bFailed) {
+            job.errorCode = 1;
+            return LProcessResultFailed;
+        }
+    }
+    process.SetProgress(0.8);
+    if (job.config.sustainPedals) {
+        process.SetStatus("Processing pedals", 1);
+        for (uint64_t k = 0; k < n && k < s.staveCount; ++k)
+            importer.AddPedalLines(*tracks[k], static_cast<unsigned>(k));
+        if (importer.bFailed) {
+            job.errorCode = 1;
+            return LProcessResultFailed;
+        }
+    }
+    if (s.staveCount == 0) {
+        MVStave* stave = MVMidiAppendStave(s, "");
+        MVBar* bar = stave ? s.CreateBar(5.2f) : nullptr;
+        if (!bar || !s.AttachBars(&bar, 1, kMVIndexNone)) {
+            if (bar)
+                s.DestroyBar(bar);
+            job.errorCode = 1;
+            return LProcessResultFailed;
+        }
+        bar->endBarLine = MVBarLineEnd;
+        bar->MarkChanged();
+    }
+    if (s.barCount == 0) {
+        job.errorCode = 1;
+        return LProcessResultFailed;
+    }
+    s.title.SetText(name ? name : "");
+    s.bLayoutDirty = true;
+    process.SetProgress(0.9);
+    process.SetStatus("Processing clefs", 1);
+    for (uint32_t k = 0; k < s.staveCount; ++k) {
+        if (job.config.channelsAsStaves) {
+            importer.SetClefs(k, nullptr, nullptr);
+        } else {
+            const MVMidiImportTrack* entry = k < job.config.tracks.GetCount() ? &job.config.tracks[k] : nullptr;
+            importer.SetClefs(k, entry, k < n ? tracks[k] : nullptr);
+        }
+    }
+    process.SetStatus("Finishing MIDI file import", 1);
+    s.CommitChange();
+    for (MVScoreNoteIterator it(s); it.IsValid(); it.Next())
+        s.AutoPlaceAccidentals(it.Get(), nullptr);
+    s.ComputeAutoLayout(true);
+    s.CommitChange();
+    process.SetProgress(1.0);
+    return LProcessResultDone;
+}

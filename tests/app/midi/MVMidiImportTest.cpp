@@ -1,0 +1,329 @@
+// MIDI songs built in the test through the song model, converted into
+// scores: rests, chords, ties, triplets, percussion, clefs, pedal lines,
+// keys and tempi of the bars made, refusals and the stop request.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/midi/MVMidiImport.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVNoteList.h"
+
+namespace {
+
+void Note(LMidiTrack& track, int on, int off, int key, int channel = 0)
+{
+    track.AppendEvent(LMidiEvent(on, static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key), 100));
+    track.AppendEvent(LMidiEvent(off, static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0));
+}
+
+LMidiSong Song(unsigned tracks = 1)
+{
+    LMidiSong song(tracks);
+    song.timeDivision = 480;
+    return song;
+}
+
+struct Imported {
+    std::unique_ptr<MVScore> score = std::make_unique<MVScore>();
+    LProcessResult result = LProcessResultFailed;
+    int error = -1;
+    MVMidiImportConfig config;
+};
+
+Imported Import(LMidiSong& song, void (*options)(MVMidiImportConfig&) = nullptr)
+{
+    mvtest::LoadGlyphs();
+    for (uint64_t k = 0; k < song.GetNumTracks(); ++k)
+        song.GetTrack(static_cast<int>(k))->Sort();
+    Imported out;
+    MVMidiToScore job;
+    job.score = out.score.get();
+    job.config.SetDefaultTracks(song);
+    if (options)
+        options(job.config);
+    LProcessInterfaceVoid process;
+    out.result = MVMidiImport::ProcessSong(process, job, song, "song");
+    out.error = job.errorCode;
+    out.config = job.config;
+    return out;
+}
+
+// Voice 1 of a stave, bar by bar: "|" between bars, each note as its
+// value (1 whole ... 64, "." per dot), "r" for a rest, the sounding keys
+// after ":", "~" on a pitch that starts a tie.
+std::string Voice(const MVScore& score, unsigned stave = 0)
+{
+    std::string out;
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        if (b)
+            out += " |";
+        const MVCell* cell = score.GetCell(b, stave);
+        if (!cell)
+            continue;
+        for (const MVNote* n = cell->voices[0].notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
+            out += ' ';
+            if (n->IsRest())
+                out += 'r';
+            out += std::to_string(1 << n->noteType);
+            out += std::string(n->dots, '.');
+            if (n->IsRest())
+                continue;
+            for (uint64_t p = 0; p < n->pitches.GetCount(); ++p) {
+                out += p ? "," : ":";
+                out += std::to_string(MVComputePitchSemitone(n->pitches[p], 0));
+                if (n->pitches[p]->Marks().tie)
+                    out += '~';
+            }
+        }
+    }
+    return out;
+}
+
+TEST(MVMidiImport, NoteRestNote)
+{
+    LMidiSong song = Song();
+    Note(*song.GetTrack(0), 0, 480, 60);
+    Note(*song.GetTrack(0), 960, 1440, 62);
+    Imported imported = Import(song);
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& score = *imported.score;
+    EXPECT_EQ(Voice(score), " 4:60 r4 4:62");
+    ASSERT_EQ(score.barCount, 1u);
+    EXPECT_EQ(score.bars[0]->endBarLine, MVBarLineEnd);
+    EXPECT_EQ(score.staveCount, 1u);
+    EXPECT_STREQ(score.title.text.GetString(), "song");
+}
+
+TEST(MVMidiImport, ChordOfTwoNotes)
+{
+    LMidiSong song = Song();
+    Note(*song.GetTrack(0), 0, 480, 60);
+    Note(*song.GetTrack(0), 0, 480, 64);
+    Note(*song.GetTrack(0), 480, 960, 67);
+    Imported imported = Import(song);
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    EXPECT_EQ(Voice(*imported.score), " 4:60,64 4:67");
+}
+
+TEST(MVMidiImport, OverlapBecomesATiedChord)
+{
+    LMidiSong song = Song();
+    Note(*song.GetTrack(0), 0, 960, 60);
+    Note(*song.GetTrack(0), 480, 960, 64);
+    Imported imported = Import(song);
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    EXPECT_EQ(Voice(*imported.score), " 4:60~ 4:60,64");
+    EXPECT_EQ(mvtest::NoteListText(*imported.score), "0 0 0.0000 60 2.0000\n0 0 1.0000 64 1.0000\n");
+}
+
+TEST(MVMidiImport, NoteAcrossABarLineIsTied)
+{
+    LMidiSong song = Song();
+    Note(*song.GetTrack(0), 0, 1439, 60);
+    Note(*song.GetTrack(0), 1800, 2100, 62);
+    Imported imported = Import(song);
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    // The bar is filled up to its line, the rest (181 ticks) follows.
+    EXPECT_EQ(Voice(*imported.score), " 2.:60 r8. 16:62~ | 16.:62");
+}
+
+TEST(MVMidiImport, ThreeNotesOf320TicksAreATriplet)
+{
+    LMidiSong song = Song();
+    Note(*song.GetTrack(0), 0, 320, 60);
+    Note(*song.GetTrack(0), 320, 640, 62);
+    Note(*song.GetTrack(0), 640, 960, 64);
+    Note(*song.GetTrack(0), 960, 1440, 65);
+    Imported imported = Import(song);
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& score = *imported.score;
+    EXPECT_EQ(Voice(score), " 4:60 4:62 4:64 4:65");
+    const MVVoice& voice = score.GetCell(0, 0)->voices[0];
+    ASSERT_EQ(voice.tuplets.GetCount(), 1u);
+    const MVTuplet& tuplet = *voice.tuplets.GetHead();
+    EXPECT_EQ(tuplet.actual, 3u);
+    EXPECT_EQ(tuplet.normal, 2u);
+    EXPECT_EQ(tuplet.unitTime, 64u);
+    EXPECT_EQ(tuplet.first, voice.notes.GetHead());
+    EXPECT_EQ(MVComputePitchSemitone(tuplet.last->pitches[0], 0), 64u);
+
+    Imported plain = Import(song, [](MVMidiImportConfig& c) { c.triplets = false; });
+    EXPECT_EQ(plain.score->GetCell(0, 0)->voices[0].tuplets.GetCount(), 0u);
+}
+
+TEST(MVMidiImport, ChannelTenIsPercussion)
+{
+    LMidiSong song = Song(2);
+    Note(*song.GetTrack(0), 0, 480, 72);
+    Note(*song.GetTrack(1), 0, 480, 36, 9);
+    Imported imported = Import(song, [](MVMidiImportConfig& c) { c.tracks[1].clef = MVMidiImportClefAuto; });
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    ASSERT_EQ(imported.score->staveCount, 2u);
+    EXPECT_EQ(imported.score->staves[0]->staffType, MVStaffTypeStandard);
+    EXPECT_EQ(imported.score->staves[1]->staffType, MVStaffTypePercussion);
+}
+
+TEST(MVMidiImport, ClefOptions)
+{
+    LMidiSong song = Song(2);
+    Note(*song.GetTrack(0), 0, 480, 40);
+    Note(*song.GetTrack(1), 0, 480, 40);
+    Imported imported = Import(song, [](MVMidiImportConfig& c) { c.tracks[1].clef = MVMidiImportClefAlto; });
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    EXPECT_EQ(imported.score->GetCell(0, 0)->clef, MVClefBass) << "a low stave is estimated bass";
+    EXPECT_EQ(imported.score->GetCell(0, 1)->clef, MVClefAlto);
+}
+
+TEST(MVMidiImport, PedalLine)
+{
+    LMidiSong song = Song();
+    LMidiTrack& track = *song.GetTrack(0);
+    track.AppendEvent(LMidiEvent(0, 0xB0, 64, 127));
+    Note(track, 0, 3840, 60);
+    track.AppendEvent(LMidiEvent(1920, 0xB0, 64, 0));
+    Imported imported = Import(song, [](MVMidiImportConfig& c) { c.sustainPedals = true; });
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& score = *imported.score;
+    ASSERT_EQ(score.pedalLines.GetCount(), 1u);
+    const MVPedalLine& line = *score.pedalLines[0];
+    EXPECT_EQ(line.type, MVPedalLineNoLine);
+    EXPECT_EQ(line.GetStart()->cell, score.GetCell(0, 0));
+    EXPECT_EQ(line.GetEnd()->cell, score.GetCell(1, 0));
+    EXPECT_FLOAT_EQ(line.GetStart()->binding.x, 0.0f);
+    EXPECT_FLOAT_EQ(line.GetEnd()->binding.x, 0.0f);
+    EXPECT_FLOAT_EQ(line.GetEnd()->binding.y, 2.25f);
+
+    Imported without = Import(song);
+    EXPECT_EQ(without.score->pedalLines.GetCount(), 0u);
+}
+
+TEST(MVMidiImport, BarsTakeTheTempoAtTheirOwnStart)
+{
+    for (int firstNote : {0, 3840}) {
+        LMidiSong song = Song();
+        song.tempos.AddTail(new LMidiTempoEvent(0, 500000));
+        song.tempos.AddTail(new LMidiTempoEvent(1920, 400000));
+        if (firstNote == 0) {
+            Note(*song.GetTrack(0), 0, 480, 60);
+            Note(*song.GetTrack(0), 1920, 2400, 60);
+        }
+        Note(*song.GetTrack(0), 3840, 4320, 60);
+        Imported imported = Import(song);
+        ASSERT_EQ(imported.result, LProcessResultDone);
+        const MVScore& score = *imported.score;
+        ASSERT_EQ(score.barCount, 3u);
+        const unsigned tempos[] = {120, 150, 150};
+        const bool marks[] = {true, true, false};
+        for (int b = 0; b < 3; ++b) {
+            EXPECT_EQ(score.bars[b]->tempo, tempos[b]) << "bar " << b << " first note " << firstNote;
+            EXPECT_EQ(score.bars[b]->bTempoMark, marks[b]) << "bar " << b << " first note " << firstNote;
+        }
+    }
+}
+
+TEST(MVMidiImport, BarsAndLaterStavesTakeTheKeyAtTheirStart)
+{
+    LMidiSong song = Song(2);
+    song.keySignatures.AddTail(new LMidiKeySignatureEvent(0, 2, 0));
+    song.keySignatures.AddTail(new LMidiKeySignatureEvent(1920, -3, 0));
+    Note(*song.GetTrack(0), 2000, 2480, 63);
+    Note(*song.GetTrack(1), 0, 480, 62);
+    Imported imported = Import(song);
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& score = *imported.score;
+    ASSERT_EQ(score.barCount, 2u);
+    for (unsigned stave = 0; stave < 2; ++stave) {
+        EXPECT_EQ(score.GetCell(0, stave)->key, 2) << stave;
+        EXPECT_EQ(score.GetCell(1, stave)->key, 10) << stave;
+    }
+    // E flat in three flats needs no accidental of its own.
+    const MVNote* note = score.GetCell(1, 0)->voices[0].notes.GetHead();
+    while (note && note->IsRest())
+        note = static_cast<const MVNote*>(note->next);
+    ASSERT_NE(note, nullptr) << Voice(score, 0);
+    EXPECT_EQ(MVComputePitchSemitone(note->pitches[0], 0), 63u);
+    EXPECT_EQ(note->pitches[0]->accidental, MVAccidentalNone);
+}
+
+TEST(MVMidiImport, NoteEndsAtTheNoteOffOfItsOwnChannel)
+{
+    LMidiSong song = Song();
+    LMidiTrack& track = *song.GetTrack(0);
+    track.AppendEvent(LMidiEvent(0, 0x90, 60, 100));
+    track.AppendEvent(LMidiEvent(480, 0x81, 60, 0)); // the same key on another channel
+    track.AppendEvent(LMidiEvent(960, 0x80, 60, 0));
+    Imported imported = Import(song, [](MVMidiImportConfig& c) { c.triplets = false; });
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    EXPECT_EQ(mvtest::NoteListText(*imported.score), "0 0 0.0000 60 2.0000\n");
+}
+
+TEST(MVMidiImport, EmptyImports)
+{
+    {
+        LMidiSong song = Song();
+        song.GetTrack(0)->AppendEvent(LMidiEvent(0, 0xC0, 1, 0));
+        Imported imported = Import(song, [](MVMidiImportConfig& c) { c.tracks[0].import = true; });
+        EXPECT_EQ(imported.result, LProcessResultFailed) << "tracks without notes";
+        EXPECT_EQ(imported.error, 1);
+    }
+    {
+        LMidiSong song = Song();
+        Note(*song.GetTrack(0), 0, 480, 60);
+        Imported imported = Import(song, [](MVMidiImportConfig& c) { c.tracks[0].import = false; });
+        ASSERT_EQ(imported.result, LProcessResultDone) << "no track imported";
+        EXPECT_EQ(imported.score->staveCount, 1u);
+        ASSERT_EQ(imported.score->barCount, 1u);
+        EXPECT_EQ(imported.score->bars[0]->endBarLine, MVBarLineEnd);
+    }
+    {
+        LMidiSong song = Song();
+        song.timeDivision = 0;
+        Note(*song.GetTrack(0), 0, 480, 60);
+        EXPECT_EQ(Import(song).result, LProcessResultFailed) << "no time base";
+    }
+}
+
+TEST(MVMidiImport, TooManyBarsAreRefused)
+{
+    LMidiSong song = Song();
+    song.timeDivision = 1;
+    Note(*song.GetTrack(0), 0, 1, 60);
+    Note(*song.GetTrack(0), 2000000000, 2000000001, 62);
+    Imported imported = Import(song);
+    EXPECT_EQ(imported.result, LProcessResultFailed);
+    EXPECT_EQ(imported.error, 1);
+    EXPECT_LE(imported.score->barCount, kMVMidiImportMaxCells);
+}
+
+TEST(MVMidiImport, StopRequestEndsTheImport)
+{
+    struct Stop : LProcessInterfaceVoid {
+        bool IsToStop() override { return true; }
+    } stop;
+    LMidiSong song = Song();
+    Note(*song.GetTrack(0), 0, 480, 60);
+    MVScore score;
+    MVMidiToScore job;
+    job.score = &score;
+    job.config.SetDefaultTracks(song);
+    EXPECT_EQ(MVMidiImport::ProcessSong(stop, job, song, "x"), LProcessResultStopped);
+}
+
+TEST(MVMidiImport, QuantizedSplitChannelsScore)
+{
+    LMidiSong song = Song();
+    Note(*song.GetTrack(0), 10, 470, 72);
+    Note(*song.GetTrack(0), 5, 478, 48, 1);
+    Imported imported = Import(song, [](MVMidiImportConfig& c) {
+        c.quantization = 1;
+        c.channelsAsStaves = true;
+    });
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    EXPECT_EQ(mvtest::NoteListText(*imported.score), "0 0 0.0000 72 1.0000\n1 0 0.0000 48 1.0000\n");
+    EXPECT_EQ(imported.score->GetCell(0, 1)->clef, MVClefBass);
+}
+
+} // namespace
