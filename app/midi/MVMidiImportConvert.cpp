@@ -65,6 +65,26 @@ MVStave* MVMidiAppendStave(MVScore& score, const char* name)
     return stave;
 }
 
+void MVMidiTrimTrailingEmptyBars(MVScore& score)
+{
+    while (score.barCount > 1) {
+        MVBar* last = score.GetBar(score.barCount - 1);
+        for (uint32_t c = 0; c < last->cellCount; ++c) {
+            const MVCell* cell = last->cells[c];
+            if (!cell)
+                continue;
+            if (cell->HasAttachment())
+                return;
+            for (const MVVoice& voice : cell->voices)
+                if (!voice.notes.IsEmpty())
+                    return;
+        }
+        if (!score.DetachBars(last, 1))
+            return;
+        score.DestroyBar(last);
+    }
+}
+
 } // namespace
 
 int MVMidiImport::_GetInstrumentFromTrack(const LMidiTrack& track)
@@ -334,6 +354,7 @@ LProcessResult MVMidiImport::ProcessSong(LProcessInterface& process, MVMidiToSco
     _ReverseMidiTrackList(working.tracks, tracks);
     const uint64_t n = tracks.GetSize();
     MVMidiImport importer(working, s, job.config);
+    bool closing = false;
     for (uint64_t k = 0; k < n; ++k) {
         if (process.IsToStop())
             return LProcessResultStopped;
@@ -362,10 +383,7 @@ LProcessResult MVMidiImport::ProcessSong(LProcessInterface& process, MVMidiToSco
             if (!importer.ConvertTrack(process, track, stave->index))
                 return LProcessResultStopped;
             importer.CloseTriplet();
-            if (MVBar* last = s.barCount ? s.GetBar(s.barCount - 1) : nullptr) {
-                last->endBarLine = MVBarLineEnd;
-                last->MarkChanged();
-            }
+            closing = true;
         }
         if (importer.bFailed) {
             job.errorCode = 1;
@@ -381,6 +399,15 @@ LProcessResult MVMidiImport::ProcessSong(LProcessInterface& process, MVMidiToSco
             job.errorCode = 1;
             return LProcessResultFailed;
         }
+    }
+    // A note that ends on a bar line makes the bar after it, which nothing
+    // reaches; the final bar line goes to the last bar that holds music,
+    // once, not where a shorter track ended.
+    MVMidiTrimTrailingEmptyBars(s);
+    if (closing && s.barCount) {
+        MVBar* last = s.GetBar(s.barCount - 1);
+        last->endBarLine = MVBarLineEnd;
+        last->MarkChanged();
     }
     if (s.staveCount == 0) {
         MVStave* stave = MVMidiAppendStave(s, "");

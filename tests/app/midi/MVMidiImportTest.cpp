@@ -97,6 +97,22 @@ TEST(MVMidiImport, NoteRestNote)
     EXPECT_STREQ(score.title.text.GetString(), "song");
 }
 
+TEST(MVMidiImport, OneFinalBarLineAndNoEmptyBarAfterTheMusic)
+{
+    LMidiSong song = Song(2);
+    Note(*song.GetTrack(0), 0, 1920, 60); // ends on the bar line
+    Note(*song.GetTrack(1), 0, 1920, 48);
+    Note(*song.GetTrack(1), 1920, 3840, 50);
+    Imported imported = Import(song);
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& score = *imported.score;
+    ASSERT_EQ(score.barCount, 2u) << Voice(score, 1);
+    EXPECT_EQ(score.bars[0]->endBarLine, MVBarLineStandard) << "the first track ended here";
+    EXPECT_EQ(score.bars[1]->endBarLine, MVBarLineEnd);
+    EXPECT_EQ(Voice(score, 0), " 1:60 |");
+    EXPECT_EQ(Voice(score, 1), " 1:48 | 1:50");
+}
+
 TEST(MVMidiImport, ChordOfTwoNotes)
 {
     LMidiSong song = Song();
