@@ -154,6 +154,8 @@ public:
     // The song's meters in tick order, those no bar can have left out, with
     // 4/4 at tick 0 in front when the first starts later.
     LVector<LMidiTimeSignatureEvent> meters;
+    // The bars before each of them.
+    LVector<uint64_t> meterBars;
     // One state for every pitch: it starts afresh at each cell's first
     // sounding note.
     MVAccidentalState accidentals;

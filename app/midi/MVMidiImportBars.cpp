@@ -71,6 +71,26 @@ MVMidiImport::MVMidiImport(const LMidiSong& source, MVScore& target, const MVMid
             continue;
         meters.Add(*e);
     }
+    // The bars before each meter, so that a tick finds its meter at once
+    // instead of walking every meter before it.
+    uint64_t bars = 0;
+    for (uint64_t k = 0; k < meters.GetCount(); ++k) {
+        if (k > 0) {
+            const LMidiTimeSignatureEvent& previous = meters[k - 1];
+            const double g = static_cast<double>(static_cast<int64_t>(division) * previous.numerator * 4) /
+                             static_cast<double>(1u << previous.denominator);
+            const double q = g > 0 ? static_cast<double>(meters[k].tick - previous.tick) / g : 0.0;
+            const double whole = std::floor(q);
+            bars += static_cast<uint64_t>(whole > static_cast<double>(maxCells) ? maxCells : whole) +
+                    (q - whole < 1e-9 ? 0 : 1);
+        }
+        // A meter past the bars any score may have is never reached.
+        if (bars > maxCells) {
+            meters.SetCount(k);
+            break;
+        }
+        meterBars.Add(bars);
+    }
 }
 
 MVKeyType MVMidiImport::_MidiKeyToCSKey(const LMidiKeySignatureEvent& key)
@@ -138,19 +158,36 @@ int MVMidiImport::WalkBars(int tick, unsigned& count)
 {
     count = 0;
     int start = 0;
-    if (config.timeSignatures && !meters.IsEmpty()) {
-        bool stopped = false;
-        for (uint64_t k = 1; k < meters.GetCount() && !stopped; ++k) {
-            if (tick < meters[k].tick) {
-                start = AdjustBarCount(count, tick, meters[k - 1], false);
-                stopped = true;
-            } else {
-                start = AdjustBarCount(count, meters[k].tick - 1, meters[k - 1], true);
+    const uint64_t n = meters.GetCount();
+    if (config.timeSignatures && n > 0 && meterBars.GetCount() == n) {
+        // The meter in force at the tick: the last at or before it.
+        uint64_t low = 0, high = n;
+        while (high - low > 1) {
+            const uint64_t middle = (low + high) / 2;
+            if (meters[middle].tick <= tick)
+                low = middle;
+            else
+                high = middle;
+        }
+        const uint64_t section = low;
+        // The bars of the meters before it are made meter by meter, from
+        // the one holding the score's last bar.
+        if (score.barCount < meterBars[section]) {
+            uint64_t first = 0, past = section;
+            while (past - first > 1) {
+                const uint64_t middle = (first + past) / 2;
+                if (meterBars[middle] <= score.barCount)
+                    first = middle;
+                else
+                    past = middle;
+            }
+            for (uint64_t k = first; k < section && !bFailed; ++k) {
+                unsigned made = static_cast<unsigned>(meterBars[k]);
+                AdjustBarCount(made, meters[k + 1].tick - 1, meters[k], true);
             }
         }
-        const LMidiTimeSignatureEvent& last = meters[meters.GetCount() - 1];
-        if (!stopped && tick >= last.tick)
-            start = AdjustBarCount(count, tick, last, false);
+        count = static_cast<unsigned>(meterBars[section]);
+        start = AdjustBarCount(count, tick, meters[section], false);
     } else {
         start = AdjustBarCount(count, tick, kMVMidiDefaultMeter, false);
     }
@@ -350,16 +387,22 @@ void MVMidiImport::_ResolveNotes(unsigned stave, unsigned from, unsigned to, LVe
         if (e == x) {
             piece(a, b + 1 - a);
         } else if (i == e) {
-            const int64_t length = BarTicks(bar->timeSignature);
-            int64_t filled = 0;
-            for (const MVNote* n = cell->voices[0].notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
-                filled += NoteValueTicks(n->noteType, n->dots, division);
-            if (filled < length) {
-                piece(a, length - filled);
-                filled = length;
+            // Up to the bar line from where the span starts: what the voice
+            // holds may be written longer than it sounds (notes of a triplet
+            // not yet estimated).
+            const int64_t barEnd =
+                static_cast<int64_t>(_GetBarTickFromMidiTick(static_cast<int>(a))) + BarTicks(bar->timeSignature);
+            if (b <= barEnd) {
+                // The span ends on the bar line: the note-off's tick counts
+                // as the bar after it, and nothing of the span is there.
+                piece(a, b + 1 - a);
+                a = b;
+            } else {
+                if (barEnd > a)
+                    piece(a, barEnd - a);
+                a = barEnd;
             }
-            a = static_cast<int64_t>(_GetBarTickFromMidiTick(static_cast<int>(a))) + filled;
-        } else if (i < x) {
+        } else if (i < x && a < b) {
             // A bar crossed whole takes its own length, whatever its meter.
             const int64_t length = BarTicks(bar->timeSignature);
             piece(a, length);

@@ -12,17 +12,27 @@
 
 namespace {
 
-// The note-off that ends the note i starts: the next of its key on its
-// channel; count when there is none.
-uint64_t MVMidiFindNoteOff(const LMidiTrack& track, uint64_t i)
+// For every note-on, the note-off that ends it: the next of its key on its
+// channel (count when there is none). One walk from the end, so that a
+// track of notes that never end costs no more than one that does.
+bool MVMidiFindNoteOffs(const LMidiTrack& track, LVector<uint64_t>& ends)
 {
-    const LMidiEvent& on = track.events[i];
-    for (uint64_t k = i + 1; k < track.count; ++k) {
-        const LMidiEvent& e = track.events[k];
-        if (e.IsNoteOff() && MVMidiEventKey(e) == MVMidiEventKey(on) && e.GetChannel() == on.GetChannel())
-            return k;
+    ends.SetSize(track.count);
+    if (ends.GetCount() != track.count)
+        return false;
+    uint64_t next[16][128];
+    for (auto& channel : next)
+        for (uint64_t& k : channel)
+            k = track.count;
+    for (uint64_t i = track.count; i-- > 0;) {
+        const LMidiEvent& e = track.events[i];
+        ends[i] = track.count;
+        if (e.IsNoteOff())
+            next[e.GetChannel()][MVMidiEventKey(e)] = i;
+        else if (e.IsNoteOn())
+            ends[i] = next[e.GetChannel()][MVMidiEventKey(e)];
     }
-    return track.count;
+    return true;
 }
 
 void MVMidiTie(MVScore& score, MVPitch* pitch)
@@ -153,6 +163,11 @@ bool MVMidiImport::ConvertTrack(LProcessInterface& process, const LMidiTrack& tr
     int64_t restStart = 0;
     int open = 0;
     LVector<MVNote*> pieces;
+    LVector<uint64_t> ends;
+    if (!MVMidiFindNoteOffs(track, ends)) {
+        bFailed = true;
+        return true;
+    }
     for (uint64_t i = 0; i < track.count && !bFailed; ++i) {
         if (process.IsToStop())
             return false;
@@ -164,7 +179,7 @@ bool MVMidiImport::ConvertTrack(LProcessInterface& process, const LMidiTrack& tr
         }
         if (!event.IsNoteOn())
             continue;
-        const uint64_t j = MVMidiFindNoteOff(track, i);
+        const uint64_t j = ends[i];
         if (j >= track.count)
             continue;
         const int64_t start = event.tick;
@@ -266,18 +281,23 @@ bool MVMidiImport::_CreateTiedNotes(int start, int length, unsigned stave, LVect
 
 void MVMidiImport::AddPedalLines(const LMidiTrack& track, unsigned stave)
 {
+    // The pedal up after each event, found in one walk from the end.
+    LVector<uint64_t> ups;
+    ups.SetSize(track.count);
+    if (ups.GetCount() != track.count)
+        return;
+    uint64_t nextUp = track.count;
+    for (uint64_t i = track.count; i-- > 0;) {
+        ups[i] = nextUp;
+        const LMidiEvent& e = track.events[i];
+        if (e.IsController() && e.data1 == 64 && e.data2 < 64)
+            nextUp = i;
+    }
     for (uint64_t i = 0; i < track.count && !bFailed; ++i) {
         const LMidiEvent& down = track.events[i];
-        if (!down.IsController() || down.data1 != 64 || down.data2 < 64)
+        if (!down.IsController() || down.data1 != 64 || down.data2 < 64 || ups[i] >= track.count)
             continue;
-        const LMidiEvent* up = nullptr;
-        for (uint64_t k = i + 1; k < track.count && !up; ++k) {
-            const LMidiEvent& e = track.events[k];
-            if (e.IsController() && e.data1 == 64 && e.data2 < 64)
-                up = &e;
-        }
-        if (!up)
-            continue;
+        const LMidiEvent* up = &track.events[ups[i]];
         const uint32_t startBar = _GetBarIndexFromMidiTick(down.tick);
         const uint32_t endBar = _GetBarIndexFromMidiTick(up->tick);
         MVCell* startCell = startBar == kMVIndexNone ? nullptr : score.GetCell(startBar, stave);

@@ -45,6 +45,26 @@ TEST(MVMidiImportBars, MetersGiveBarsWithoutAnEmptyBarBeforeAChange)
     EXPECT_EQ(score.bars[2]->timeSignature.beatUnit, 4u);
 }
 
+TEST(MVMidiImportBars, ALateTickMakesTheBarsOfEveryMeterBeforeIt)
+{
+    LMidiSong song = Song();
+    song.timeSignatures.AddTail(new LMidiTimeSignatureEvent(0, 4, 2));
+    song.timeSignatures.AddTail(new LMidiTimeSignatureEvent(1920, 3, 2));
+    song.timeSignatures.AddTail(new LMidiTimeSignatureEvent(3360, 2, 2));
+    MVScore score;
+    MVMidiImportConfig config;
+    MVMidiImport import(song, score, config);
+    EXPECT_EQ(import._GetBarIndexFromMidiTick(5000), 3u);
+    EXPECT_EQ(import._GetBarTickFromMidiTick(5000), 4320);
+    ASSERT_EQ(score.barCount, 4u);
+    const unsigned beats[] = {4, 3, 2, 2};
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ(score.bars[b]->timeSignature.beats, beats[b]) << b;
+    EXPECT_EQ(import._GetBarIndexFromMidiTick(1920), 1u);
+    EXPECT_EQ(import._GetBarTickFromMidiTick(100), 0);
+    EXPECT_EQ(score.barCount, 4u);
+}
+
 TEST(MVMidiImportBars, MetersNoBarCanHoldAreLeftOut)
 {
     for (const auto& bad : {LMidiTimeSignatureEvent(0, 0, 2), LMidiTimeSignatureEvent(0, 4, 32),
@@ -110,7 +130,7 @@ TEST(MVMidiImportBars, EstimatedTriplets)
     EXPECT_FALSE(MVMidiImport::_EstimateTriplet(1, 480, type, dots));
 }
 
-TEST(MVMidiImportBars, SpanAcrossBarsFillsTheFirstAndTakesWholeMiddleBars)
+TEST(MVMidiImportBars, SpanAcrossBarsRunsToEachBarLineAndTakesWholeMiddleBars)
 {
     LMidiSong song = Song();
     song.timeSignatures.AddTail(new LMidiTimeSignatureEvent(0, 3, 2));
@@ -129,7 +149,7 @@ TEST(MVMidiImportBars, SpanAcrossBarsFillsTheFirstAndTakesWholeMiddleBars)
         uint32_t bar;
         int type;
         unsigned dots;
-    } want[] = {{2, MVNoteTypeHalf, 1}, {3, MVNoteTypeHalf, 1}, {4, MVNoteTypeQuarter, 1}};
+    } want[] = {{2, MVNoteTypeQuarter, 1}, {3, MVNoteTypeHalf, 1}, {4, MVNoteTypeQuarter, 1}};
     for (int k = 0; k < 3; ++k) {
         EXPECT_TRUE(notes[k]->IsRest());
         EXPECT_EQ(notes[k]->GetCell(), score.GetCell(want[k].bar, 0)) << k;
