@@ -115,6 +115,7 @@
 #include "app/midi/MVMidiImportPreprocess.cpp"
 #include "app/midi/MVMidiImportBars.cpp"
 #include "app/midi/MVMidiImportConvert.cpp"
+#include "app/midi/MVMidiImportFile.cpp"
 #include "app/files/MVScoreBars.cpp"
 #include "app/files/MVScoreBindings.cpp"
 #include "app/files/MVScoreCellMarks.cpp"

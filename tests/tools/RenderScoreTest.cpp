@@ -315,6 +315,40 @@ TEST(RenderScore, ImportsAMusicXMLFile)
 // slurs and hairpins. Written again with: render-score
 // tests/data/musicxml/pieces/NAME.musicxml --png DIR --dpi 200, then
 // DIR/page-1.png copied to tests/data/NAME-page-1.png.
+TEST(RenderScore, ImportsAStandardMIDIFile)
+{
+    const std::string tool = RenderScoreToolPath();
+    ASSERT_FALSE(tool.empty());
+    testsupport::ScratchFolder folder("render-mid-");
+    const std::string song = folder / "song.mid";
+    {
+        // Format 0 at 480 ticks a quarter: C4 for a quarter, a quarter's
+        // silence, E4 for a quarter.
+        const unsigned char bytes[] = {'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    0,    0,    1,
+                                       0x01, 0xE0, 'M',  'T',  'r',  'k',  0,    0,    0,    23,   0x00, 0x90,
+                                       0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x00, 0x83, 0x60, 0x90, 0x40, 0x64,
+                                       0x83, 0x60, 0x80, 0x40, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+        std::ofstream(song, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+    }
+    const testsupport::ProgramRun list = testsupport::RunProgram({tool, song, "--note-list"});
+    EXPECT_EQ(list.status, 0) << list.output;
+    EXPECT_EQ(list.output, "0 0 0.0000 60 1.0000\n0 0 2.0000 64 1.0000\n");
+    const std::string pages = folder / "pages";
+    ASSERT_EQ(mkdir(pages.c_str(), 0700), 0);
+    const testsupport::ProgramRun drawn = testsupport::RunProgram({tool, song, "--png", pages, "--dpi", "50"});
+    EXPECT_EQ(drawn.status, 0) << drawn.output;
+    PImage* page = PImageCreateFromPNGFile((pages + "/page-1.png").c_str());
+    ASSERT_NE(page, nullptr);
+    EXPECT_GE(RenderScoreInkedRows(page, 50), 5) << "the staff lines";
+    PImageRelease(page);
+
+    const std::string text = folder / "text.mid";
+    std::ofstream(text) << "not a MIDI file";
+    const testsupport::ProgramRun refused = testsupport::RunProgram({tool, text, "--note-list"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("not a standard MIDI file"), std::string::npos) << refused.output;
+}
+
 TEST(RenderScore, ImportedPiecesMatchTheirReferences)
 {
     for (const char* name : {"piano-piece", "song", "string-quartet"}) {

@@ -1,10 +1,11 @@
-// Lays out a fixture score, imports a MusicXML file or opens a score file,
+// Lays out a fixture score, imports a MusicXML or standard MIDI file (with
+// the MIDI import's default options) or opens a score file,
 // builds its scene and draws it: every page as a PNG file and the whole
 // score as one PDF file. --save writes the score as a score file.
 //
 //   render-score [--fixture NAME] [--bars N] [--staves N] [--seed N] [--png DIR]
 //                [--pdf FILE] [--save FILE.mvd] [--dpi N] [--paths DIR]
-//   render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mvd [--png DIR] [--pdf FILE]
+//   render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd [--png DIR] [--pdf FILE]
 //                [--save FILE.mvd] [--dpi N] [--paths DIR]
 //   render-score FILE --note-list
 //
@@ -32,9 +33,12 @@
 
 #include "app/files/MVScoreFile.h"
 #include "app/interchange/MVMusicXMLToScore.h"
+#include "app/midi/MVMidiImport.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneNode.h"
+#include "library/core/LCharsets.h"
+#include "library/midi/LMidiFile.h"
 #include "mac/LImagePainter.h"
 #include "mac/LPDFWriter.h"
 #include "platform/PGC.h"
@@ -48,9 +52,9 @@ namespace {
 const char kRenderScoreUsage[] =
     "usage: render-score [--fixture small|every-staff-type|three-page|engraving|connections|marks|spanners|generated] [--bars N] "
     "[--staves N] [--seed N] [--png DIR] [--pdf FILE] [--save FILE.mvd] [--dpi N] [--paths DIR]\n"
-    "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mvd [--png DIR] [--pdf FILE] [--save FILE.mvd] "
+    "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd [--png DIR] [--pdf FILE] [--save FILE.mvd] "
     "[--dpi N] [--paths DIR]\n"
-    "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mvd --note-list\n";
+    "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd --note-list\n";
 
 int RenderScoreUsage(const char* message, const char* value)
 {
@@ -108,6 +112,33 @@ bool IsScoreFileName(const char* path)
 {
     const size_t length = std::strlen(path);
     return length >= 4 && !strcasecmp(path + length - 4, ".mvd");
+}
+
+bool IsMidiFileName(const char* path)
+{
+    const size_t length = std::strlen(path);
+    return (length >= 4 && !strcasecmp(path + length - 4, ".mid")) ||
+           (length >= 5 && !strcasecmp(path + length - 5, ".midi"));
+}
+
+// Every track with notes becomes a stave, as a new import offers it.
+bool ImportMidiFile(const char* path, MVScore& score)
+{
+    LMidiFile file;
+    if (!file.Load(path)) {
+        std::fprintf(stderr, "render-score: %s: not a standard MIDI file\n", path);
+        return false;
+    }
+    MVMidiToScore job;
+    utf8strlcpy(job.path, path, sizeof(job.path));
+    job.score = &score;
+    job.config.SetDefaultTracks(file);
+    LProcessInterfaceVoid quiet;
+    if (MVMidiImport::Process(quiet, job) != LProcessResultDone) {
+        std::fprintf(stderr, "render-score: %s: the MIDI import failed\n", path);
+        return false;
+    }
+    return true;
 }
 
 // As the editor opens one: a file that reads whole and holds bars and
@@ -210,6 +241,9 @@ int main(int argc, char** argv)
         imported = std::make_unique<MVScore>();
         if (IsScoreFileName(file)) {
             if (!OpenScoreFile(file, *imported))
+                return 1;
+        } else if (IsMidiFileName(file)) {
+            if (!ImportMidiFile(file, *imported))
                 return 1;
         } else {
             MVMusicXMLToScore importer(file, *imported);
