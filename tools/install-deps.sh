@@ -27,6 +27,8 @@ PACKAGES=(
   # the MusicXML reference tests: a second reader that writes MIDI, and a MIDI
   # file reader for its output
   musescore3 python3-mido
+  # the MIDI import reference test: LilyPond writes the MIDI file of a score
+  lilypond
   # flock for lock contention tests
   util-linux
   # the archive tool, and the desktop opener for files and web pages
