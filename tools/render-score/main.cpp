@@ -33,7 +33,7 @@
 
 #include "app/files/MVScoreFile.h"
 #include "app/interchange/MVMusicXMLToScore.h"
-#include "app/midi/MVMidiImport.h"
+#include "app/interchange/MVMidiImport.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneNode.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/midi/MVMidiImport.h"
+#include "app/interchange/MVMidiImport.h"
 #include "library/core/LCharsets.h"
 
 namespace {

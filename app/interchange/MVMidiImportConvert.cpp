@@ -6,7 +6,7 @@
 #include <cmath>
 #include <new>
 
-#include "app/midi/MVMidiImport.h"
+#include "app/interchange/MVMidiImport.h"
 #include "app/model/MVScoreIterator.h"
 #include "app/model/MVScoreQueries.h"
 

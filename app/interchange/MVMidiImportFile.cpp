@@ -1,6 +1,6 @@
 // The MIDI import of a file: loaded, then converted with the job's options.
 
-#include "app/midi/MVMidiImport.h"
+#include "app/interchange/MVMidiImport.h"
 #include "library/core/LFile.h"
 #include "library/core/LString.h"
 #include "library/midi/LMidiFile.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/midi/MVMidiImport.h"
+#include "app/interchange/MVMidiImport.h"
 
 namespace {
 

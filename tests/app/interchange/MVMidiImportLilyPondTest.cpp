@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/midi/MVMidiImport.h"
+#include "app/interchange/MVMidiImport.h"
 #include "library/core/LCharsets.h"
 #include "library/midi/LMidiFile.h"
 #include "tests/support/LoadedGlyphs.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/midi/MVMidiImport.h"
+#include "app/interchange/MVMidiImport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/midi/MVMidiImport.h"
+#include "app/interchange/MVMidiImport.h"
 
 namespace {
 

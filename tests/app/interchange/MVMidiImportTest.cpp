@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/midi/MVMidiImport.h"
+#include "app/interchange/MVMidiImport.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVNoteList.h"
 

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "app/midi/MVMidiImport.h"
+#include "app/interchange/MVMidiImport.h"
 #include "tests/support/LoadedGlyphs.h"
 
 namespace {
