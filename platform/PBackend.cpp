@@ -5,6 +5,7 @@
 #include "platform/PGC.h"
 #include "platform/PImage.h"
 #include "platform/PPasteboard.h"
+#include "platform/PRunLoop.h"
 
 namespace {
 constexpr const char* kPNullBackendPasteboardName = "clipboard";
@@ -22,18 +23,21 @@ PNullBackend::PNullBackend()
     m_screens[0] = new PScreen(frame, frame, 1);
     m_screenCount = 1;
     m_pasteboard = new PPasteboard(kPNullBackendPasteboardName);
+    m_runLoop = new PNullRunLoop;
 }
 
-PNullBackend::PNullBackend(const PScreenDescription* screens, unsigned long count)
+PNullBackend::PNullBackend(const PScreenDescription* screens, unsigned long count, const PClock* clock)
 {
     for (unsigned long i = 0; screens && i < count && i < PNullBackendMaxScreens; ++i)
         m_screens[m_screenCount++] =
             new PScreen(screens[i].frame, screens[i].visibleFrame, screens[i].backingScaleFactor);
     m_pasteboard = new PPasteboard(kPNullBackendPasteboardName);
+    m_runLoop = new PNullRunLoop(clock);
 }
 
 PNullBackend::~PNullBackend()
 {
+    m_runLoop->Release();
     for (unsigned long i = 0; i < m_screenCount; ++i)
         m_screens[i]->Release();
     m_pasteboard->Release();
@@ -64,6 +68,11 @@ PGC* PNullBackend::CreateBitmapContext(int width, int height)
 PImage* PNullBackend::CreateImage(int width, int height)
 {
     return PImageCreate(width, height);
+}
+
+PRunLoop* PNullBackend::GetRunLoop() const
+{
+    return m_runLoop;
 }
 
 PScreen* PNullBackend::GetScreen(unsigned long index) const
@@ -105,4 +114,9 @@ double PBackendGetMainScreenScale(const PBackend* backend)
 PPasteboard* PBackendGetGeneralPasteboard(const PBackend* backend)
 {
     return backend ? backend->GetGeneralPasteboard() : nullptr;
+}
+
+PRunLoop* PBackendGetRunLoop(const PBackend* backend)
+{
+    return backend ? backend->GetRunLoop() : nullptr;
 }

@@ -8,6 +8,8 @@
 class PGC;
 class PImage;
 class PPasteboard;
+class PClock;
+class PRunLoop;
 
 // What a backend can do; the layer above asks before it relies on it.
 enum class PCapability : int {
@@ -56,6 +58,8 @@ public:
     // The general pasteboard (the clipboard); not retained for the
     // caller; null when the backend has none.
     virtual PPasteboard* GetGeneralPasteboard() const { return nullptr; }
+    // The backend's main event loop; not retained for the caller.
+    virtual PRunLoop* GetRunLoop() const { return nullptr; }
 };
 
 // Memory only, no display: surfaces are real pixel buffers that can be
@@ -65,8 +69,9 @@ public:
     // One screen of 1440 x 900 points at scale 1.
     PNullBackend();
     // Up to PNullBackendMaxScreens screens; the first is the primary one.
-    // Scale factors below 1 or not finite count as 1.
-    PNullBackend(const PScreenDescription* screens, unsigned long count);
+    // Scale factors below 1 or not finite count as 1. The run loop reads
+    // the clock given (not owned), else the process clock.
+    PNullBackend(const PScreenDescription* screens, unsigned long count, const PClock* clock = nullptr);
 
     const char* GetName() const override { return "null"; }
     bool HasCapability(PCapability capability) const override;
@@ -76,6 +81,8 @@ public:
     PScreen* GetScreen(unsigned long index) const override;
     // A memory pasteboard of this backend's own, made with it.
     PPasteboard* GetGeneralPasteboard() const override { return m_pasteboard; }
+    // A loop on poll(2) of this backend's own, made with it.
+    PRunLoop* GetRunLoop() const override;
     // How many surfaces this backend has made.
     uint64_t GetSurfaceCount() const { return m_surfaces; }
 
@@ -89,6 +96,7 @@ private:
     unsigned long m_screenCount = 0;
     uint64_t m_surfaces = 0;
     PPasteboard* m_pasteboard = nullptr;
+    PRunLoop* m_runLoop = nullptr;
 };
 
 // The calls through which the layers above reach a backend; a missing
@@ -101,3 +109,4 @@ PScreen* PBackendGetScreen(const PBackend* backend, unsigned long index);
 // The primary screen's backing scale factor; 1 without a screen.
 double PBackendGetMainScreenScale(const PBackend* backend);
 PPasteboard* PBackendGetGeneralPasteboard(const PBackend* backend);
+PRunLoop* PBackendGetRunLoop(const PBackend* backend);
