@@ -17,3 +17,4 @@
 #include "mac/LTextLayout.cpp"
 #include "mac/LPaintSurfaceText.cpp"
 #include "mac/LGraphicsPathText.cpp"
+#include "mac/LTimerHandler.cpp"
