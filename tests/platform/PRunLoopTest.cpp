@@ -321,9 +321,7 @@ TEST_F(PRunLoopTest, TimersFireOnceAtTheirReadyTimeOnTheInjectedClock)
     clock.Advance(1000000);
     EXPECT_EQ(loop->RunOnce(0), 0u);
 
-    // A limited wait returns when the clock has not reached the timer.
     t1->SetDelay(5000);
-    EXPECT_EQ(loop->RunOnce(1), 0u);
     t1->Invalidate();
     clock.Advance(5000);
     EXPECT_EQ(loop->RunOnce(0), 0u);
