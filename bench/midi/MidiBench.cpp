@@ -13,47 +13,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/support/BenchProgram.h"
 #include "library/midi/LMidiFile.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr int64_t kMidiBenchEvents = 5000000;
 
 const char* MidiBenchPython() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
-
-// Runs argv with its output on /dev/null; its exit status, or -1.
-int MidiBenchRun(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class MidiBenchFile {
 public:
@@ -65,7 +36,7 @@ public:
             return;
         folder = pattern;
         const std::string file = folder + "/generated.mid";
-        if (MidiBenchRun({MidiBenchPython(), DUVEZIZ_SOURCE_DIR "/tools/gen-midi/gen_midi.py", "--events",
+        if (bench::RunQuietly({MidiBenchPython(), DUVEZIZ_SOURCE_DIR "/tools/gen-midi/gen_midi.py", "--events",
                           std::to_string(kMidiBenchEvents), "--tracks", "16", "--seed", "1", "-o", file}) == 0)
             path = file;
         saved = folder + "/saved.mid";
@@ -125,7 +96,7 @@ void MidiBenchMidoLoad(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        if (MidiBenchRun({MidiBenchPython(), "-c", "import sys, mido; mido.MidiFile(sys.argv[1])", file.path}) != 0) {
+        if (bench::RunQuietly({MidiBenchPython(), "-c", "import sys, mido; mido.MidiFile(sys.argv[1])", file.path}) != 0) {
             state.SkipWithError("mido could not load the file (Debian package python3-mido)");
             break;
         }

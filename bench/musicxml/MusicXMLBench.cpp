@@ -16,52 +16,22 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/support/BenchProgram.h"
 #include "app/interchange/MVMusicXMLToScore.h"
 #include "app/model/MVScore.h"
 #include "library/core/LProcess.h"
 #include "library/core/LXML.h"
 #include "tests/support/LoadedGlyphs.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kMusicXMLBenchBars = 1000;
 constexpr int kMusicXMLBenchStaves = 10;
-
-// Runs argv with standard output and error on /dev/null; its exit status,
-// or -1 when it could not be started or ended by a signal.
-int MusicXMLBenchRun(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The generated score, written on first use and removed at exit.
 class MusicXMLBenchFile {
@@ -74,7 +44,7 @@ public:
             return;
         folder = pattern;
         const std::string file = folder + "/generated.musicxml";
-        const int status = MusicXMLBenchRun({"python3", DUVEZIZ_SOURCE_DIR "/tools/gen-musicxml/gen_musicxml.py",
+        const int status = bench::RunQuietly({"python3", DUVEZIZ_SOURCE_DIR "/tools/gen-musicxml/gen_musicxml.py",
                                              "--bars", std::to_string(kMusicXMLBenchBars), "--staves",
                                              std::to_string(kMusicXMLBenchStaves), "-o", file});
         struct stat info;
@@ -131,7 +101,7 @@ void MusicXMLBenchXmllintStream(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        if (MusicXMLBenchRun({"xmllint", "--stream", "--noout", file.path}) != 0) {
+        if (bench::RunQuietly({"xmllint", "--stream", "--noout", file.path}) != 0) {
             state.SkipWithError("xmllint --stream failed (Debian package libxml2-utils)");
             break;
         }

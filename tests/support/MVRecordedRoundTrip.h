@@ -89,4 +89,21 @@ inline void RunCommandCase(MVScore& score, const CommandCase& c, bool endUndone,
     }
 }
 
+// A command that must change nothing: done, undone and redone through the
+// driver, the score stays as it was.
+inline void ExpectCommandChangesNothing(MVScore& score, MVCommand* command, const CaseDump& dumper = {})
+{
+    ASSERT_NE(command, nullptr);
+    const CaseDump dump = dumper ? dumper : CaseDump([](MVScore& s, ObjectIds& i) { return DumpScore(s, i); });
+    CommandDriver driver(score);
+    ObjectIds ids;
+    const std::string before = dump(score, ids);
+    ASSERT_TRUE(driver.Do(command));
+    EXPECT_EQ(before, dump(score, ids)) << ids.Map();
+    ASSERT_TRUE(driver.Undo());
+    EXPECT_EQ(before, dump(score, ids)) << ids.Map();
+    ASSERT_TRUE(driver.Redo());
+    EXPECT_EQ(before, dump(score, ids)) << ids.Map();
+}
+
 } // namespace mvtest

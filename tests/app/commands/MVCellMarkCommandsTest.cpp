@@ -418,16 +418,7 @@ INSTANTIATE_TEST_SUITE_P(All, MVCellMarkCommands,
 // Execute, undo and redo leave the score as it was.
 void ExpectNoChange(MVScore& score, MVCommand* command)
 {
-    ASSERT_NE(command, nullptr);
-    mvtest::CommandDriver driver(score);
-    mvtest::ObjectIds ids;
-    const std::string before = Dump(score, ids);
-    ASSERT_TRUE(driver.Do(command));
-    EXPECT_EQ(before, Dump(score, ids));
-    ASSERT_TRUE(driver.Undo());
-    EXPECT_EQ(before, Dump(score, ids));
-    ASSERT_TRUE(driver.Redo());
-    EXPECT_EQ(before, Dump(score, ids));
+    mvtest::ExpectCommandChangesNothing(score, command, Dump);
 }
 
 // A recorded creation undone holds its mark and frees it with itself; a

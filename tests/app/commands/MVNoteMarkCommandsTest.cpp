@@ -371,16 +371,7 @@ INSTANTIATE_TEST_SUITE_P(All, MVNoteMarkCommands,
 // Execute, undo and redo leave the score as it was.
 void ExpectNoChange(MVScore& score, MVCommand* command)
 {
-    ASSERT_NE(command, nullptr);
-    mvtest::CommandDriver driver(score);
-    mvtest::ObjectIds ids;
-    const std::string before = mvtest::DumpScoreWithMarks(score, ids);
-    ASSERT_TRUE(driver.Do(command));
-    EXPECT_EQ(before, mvtest::DumpScoreWithMarks(score, ids));
-    ASSERT_TRUE(driver.Undo());
-    EXPECT_EQ(before, mvtest::DumpScoreWithMarks(score, ids));
-    ASSERT_TRUE(driver.Redo());
-    EXPECT_EQ(before, mvtest::DumpScoreWithMarks(score, ids));
+    mvtest::ExpectCommandChangesNothing(score, command, [](MVScore& s, mvtest::ObjectIds& ids) { return mvtest::DumpScoreWithMarks(s, ids); });
 }
 
 TEST(MVNoteMarkCommandsEdges, AccentFactory)
