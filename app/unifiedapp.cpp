@@ -2,6 +2,7 @@
 #include "app/commands/MVCommand.cpp"
 #include "app/commands/MVBarExchangeCommands.cpp"
 #include "app/commands/MVPasteCommands.cpp"
+#include "app/commands/MVPasteObjectsCommand.cpp"
 #include "app/commands/MVAutoFormatCommands.cpp"
 #include "app/commands/MVDurationCommands.cpp"
 #include "app/commands/MVGraceNoteCommands.cpp"
