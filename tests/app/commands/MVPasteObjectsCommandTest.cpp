@@ -275,6 +275,91 @@ TEST(MVPasteObjectsCommand, HairpinAfterTheLastNote)
         true);
 }
 
+// A pasted octave mark cuts the one it lands in; undo joins it again.
+TEST(MVPasteObjectsCommand, OctaveMarkCutsTheOneItOverlaps)
+{
+    for (bool endUndone : {false, true}) {
+        SCOPED_TRACE(endUndone);
+        auto target = MakeTarget();
+        MVScore& t = *target;
+        t.SetBarBodyWidth(t.bars[2], 20.0f);
+        MVOctaveMark* existing = t.CreateRangeMark(MVOctaveMark8vb);
+        existing->GetStart()->binding = {0.1f, 9.0f, 0, nullptr};
+        existing->GetEnd()->binding = {19.0f, 9.0f, 0, nullptr};
+        t.AttachRangeMark(existing, t.GetCell(2, 0), t.GetCell(2, 0));
+        t.CommitChange();
+        Source src;
+        MVOctaveMark* copied = src.score->CreateRangeMark(MVOctaveMark8va);
+        copied->GetStart()->binding = {1.5f, 9.0f, 0, nullptr};
+        copied->GetEnd()->binding = {2.5f, 9.0f, 0, nullptr};
+        src.score->AttachRangeMark(copied, src.score->GetCell(0, 0), src.score->GetCell(0, 0));
+        src.score->CommitChange();
+        src.score->UpdateScene(&src.root);
+        for (MVNote* n : {src.a, src.b, src.c})
+            src.SelectHead(n);
+        src.Select(*copied->links[0]);
+        MVLoadedSelectionData data;
+        src.CopyInto(t, data);
+        ASSERT_EQ(data.octaveMarks.GetCount(), 1u);
+        MVOctaveMark* pasted = data.octaveMarks[0].mark;
+        MVPasteObjectsCommand* command = MVPasteObjectsCheckViableExecution(&t, BarTarget(t, 2, 0), data);
+        ASSERT_NE(command, nullptr);
+        mvtest::ExpectCommandRoundTrip(
+            t, command,
+            [&](MVScore& d) {
+                ASSERT_EQ(pasted->GetStart()->cell, d.GetCell(2, 0));
+                // Trimmed to end where the pasted one starts.
+                EXPECT_EQ(existing->GetEnd()->cell, d.GetCell(2, 0));
+                EXPECT_LT(existing->GetEnd()->binding.x, 19.0f);
+                // The rest after it is a mark of its own.
+                unsigned rests = 0;
+                for (const MVOctaveMark* m : d.octaveMarks)
+                    if (m != existing && m != pasted && m->GetStart()->cell && m->GetEnd()->binding.x == 19.0f)
+                        ++rests;
+                EXPECT_EQ(rests, 1u);
+            },
+            endUndone, [&](MVScore& d, bool) {
+                EXPECT_EQ(existing->GetEnd()->binding.x, 19.0f);
+                EXPECT_EQ(pasted->GetStart()->cell, nullptr);
+            });
+    }
+}
+
+// A free lyric onto a note that has one of its verse takes its place; undo
+// brings the old one back.
+TEST(MVPasteObjectsCommand, FreeLyricDisplacesTheOneOfItsVerse)
+{
+    auto target = MakeTarget();
+    MVScore& t = *target;
+    MVNote* last = static_cast<MVNote*>(t.GetCell(1, 0)->voices[0].notes.GetHead()->next);
+    MVLyric* old = t.CreateLyric(0);
+    t.SetLyricString(*old, "old");
+    MVCellBinding at;
+    at.y = 3.0f;
+    at.note = last;
+    t.SetLyricBinding(*old, at);
+    t.AttachLyric(old, nullptr);
+    t.CommitChange();
+    Source src;
+    src.Select(src.lyricOfA->link);
+    src.SelectHead(src.b);
+    MVLoadedSelectionData data;
+    src.CopyInto(t, data);
+    ASSERT_EQ(data.freeLyrics.GetCount(), 1u);
+    MVLyric* pasted = data.freeLyrics[0].loaded.lyric;
+    MVPasteObjectsCommand* command = MVPasteObjectsCheckViableExecution(&t, BarTarget(t, 2, 0), data);
+    mvtest::ExpectCommandRoundTrip(
+        t, command,
+        [&](MVScore&) {
+            ASSERT_EQ(last->lyrics.GetCount(), 1u);
+            EXPECT_EQ(last->lyrics.GetHead(), pasted);
+        },
+        false, [&](MVScore&, bool) {
+            ASSERT_EQ(last->lyrics.GetCount(), 1u);
+            EXPECT_EQ(last->lyrics.GetHead(), old);
+        });
+}
+
 // Round trips over the standard, tablature and drum staves; redo attaches
 // nothing twice (the dumps of done and redone agree, notes counted once).
 TEST(MVPasteObjectsCommand, DoneUndoneRedoneOnEveryKindOfStave)
