@@ -687,6 +687,10 @@ MVPasteObjectsCommand::~MVPasteObjectsCommand()
 MVPasteObjectsCommand* MVPasteObjectsCheckViableExecution(MVScore* score, const MVPasteObjectsTarget& target,
                                                           MVLoadedSelectionData& data)
 {
+    // Without a score nothing could free what the data holds: it stays the
+    // caller's.
+    if (!score)
+        return nullptr;
     MVPasteObjectsCommand* command = new (std::nothrow) MVPasteObjectsCommand(score, target, data);
     if (command && !command->IsViable()) {
         delete command;

@@ -135,6 +135,7 @@ private:
 };
 
 // The command for the target, or null (the command deleted with all it took
-// over) when it has no cell or its gap is below the minimum.
+// over) when it has no cell or its gap is below the minimum. Without a score,
+// null with the data still the caller's.
 MVPasteObjectsCommand* MVPasteObjectsCheckViableExecution(MVScore* score, const MVPasteObjectsTarget& target,
                                                           MVLoadedSelectionData& data);

@@ -188,17 +188,26 @@ TEST(MVPasteObjectsCommand, RoomAfterASelectedNoteAndTheViabilityLimit)
         auto target = mvtest::MakeEveryStaffTypeScore(2, 1);
         MVScore& t = *target;
         t.SetBarBodyWidth(t.bars[0], 30.0f);
-        AddNote(t, 0, 0, 0, 10.0f, MVNoteTypeQuarter, {{33}});
+        MVNote* selected = AddNote(t, 0, 0, 0, 10.0f, MVNoteTypeQuarter, {{33}});
         AddNote(t, 0, 0, 0, 20.0f, MVNoteTypeQuarter, {{33}});
         AddNote(t, 0, 0, 1, row.next, MVNoteTypeQuarter, {{30}});
         t.CommitChange();
+        // The selected head gives the cell and the paste start; the bar
+        // selection is not asked.
+        MVRootSceneNode root;
+        t.UpdateScene(&root);
+        LList<MVListableNodeLink> selection;
+        selection.AddTail(new MVListableNodeLink(&selected->pitches[0]->links[MVPitch::kNoteHeadLink], &root));
+        const MVPasteObjectsTarget at = MVGetPasteObjectsTarget(t, selection, {-1, 1, 1});
+        EXPECT_EQ(at.cell, t.GetCell(0, 0));
+        EXPECT_EQ(at.pasteStart, 10.0f);
+        EXPECT_TRUE(at.atSelectedItem);
         Source src;
         const MVNote* picked[] = {src.a, src.b};
         for (unsigned i = 0; i < row.copied; ++i)
             src.SelectHead(const_cast<MVNote*>(picked[i]));
         MVLoadedSelectionData data;
         src.CopyInto(t, data);
-        MVPasteObjectsTarget at{t.GetCell(0, 0), 10.0f, true};
         std::unique_ptr<MVPasteObjectsCommand> command(MVPasteObjectsCheckViableExecution(&t, at, data));
         EXPECT_EQ(command != nullptr, row.viable);
         EXPECT_TRUE(data.IsEmpty());
@@ -507,8 +516,9 @@ TEST(MVPasteObjectsCommand, IndicesNamingNothingAreRefused)
         ASSERT_TRUE(driver.Redo());
         EXPECT_EQ(NoteCount(cell), 1u);
         EXPECT_EQ(sound->graceNotes, grace);
-        if (state == 2)
+        if (state == 2) {
             ASSERT_TRUE(driver.Undo());
+        }
     }
 }
 
