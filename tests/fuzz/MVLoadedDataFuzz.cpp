@@ -1,13 +1,14 @@
 // Reads arbitrary bytes as clipboard data into a loaded-data collection,
-// as a bar paste and as selection data. The bar paste runs, is undone,
-// redone and deleted; the selection data is freed. Nothing may crash,
-// overrun or leak, and freeing what was read leaves the score's lists as
-// they were.
+// as a bar paste and as selection data. The bar paste and the paste of the
+// selected objects run, are undone, redone and deleted; the selection data
+// is also freed unused. Nothing may crash, overrun or leak, and freeing what
+// was read leaves the score's lists as they were.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "app/commands/MVPasteCommands.h"
+#include "app/commands/MVPasteObjectsCommand.h"
 #include "app/files/MVLoadedData.h"
 #include "app/model/MVScore.h"
 #include "tests/support/MVLoadedDataFixtures.h"
@@ -44,6 +45,30 @@ void Selection(MVScore& score, const uint8_t* data, size_t size)
     Check(ListedCount(score) == listed);
 }
 
+// The selection pasted at the start of bar 1 on the top stave, viable or
+// not.
+void PasteSelection(MVScore& score, const uint8_t* data, size_t size)
+{
+    LInputStreamBuffer stream(data, size);
+    LSDFReader<LInputStreamBuffer> reader;
+    if (!reader.Open(stream, mvtest::clip::kClipboardType))
+        return;
+    MVLoadedSelectionData selection;
+    selection.Load(score, reader);
+    reader.Close();
+    LList<MVListableNodeLink> none;
+    const MVPasteObjectsTarget target = MVGetPasteObjectsTarget(score, none, {0, 1, 1});
+    MVPasteObjectsCommand* command = new MVPasteObjectsCommand(&score, target, selection);
+    Check(selection.IsEmpty());
+    command->Execute();
+    score.CommitChange();
+    command->Undo();
+    score.CommitChange();
+    command->Execute();
+    score.CommitChange();
+    delete command;
+}
+
 } // namespace
 
 // The layout measures texts through fontconfig, whose process-wide
@@ -63,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     auto score = mvtest::MakeEveryStaffTypeScore(3);
     Selection(*score, data, size);
+    PasteSelection(*score, data, size);
 
     const mvtest::clip::Bytes bytes(data, data + size);
     LVector<MVBar*> bars;
