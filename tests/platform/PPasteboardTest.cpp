@@ -29,7 +29,7 @@ TEST(PPasteboard, ItemsKeepTheirFlavorsInOrderAndClearEmptiesThem)
     // second item.
     ASSERT_TRUE(p->PutItemFlavor(1, "public.utf8-plain-text", "abc", 4));
     ASSERT_TRUE(p->PutItemFlavor(1, "public.utf16-plain-text", "a\0b\0c\0\0\0", 8));
-    ASSERT_TRUE(p->PutItemFlavor(1, "com.apple.traditional-mac-plain-text", "abc", 4));
+    ASSERT_TRUE(p->PutItemFlavor(1, "DuvezizClipboardStaffData", "abc", 4));
     ASSERT_TRUE(p->PutItemFlavor(2, "DuvezizClipboardData", "\x01\x00\xFF", 3));
     EXPECT_EQ(p->GetItemCount(), 2u);
     EXPECT_EQ(p->GetItemIdentifier(1), 1u);
@@ -38,7 +38,7 @@ TEST(PPasteboard, ItemsKeepTheirFlavorsInOrderAndClearEmptiesThem)
     EXPECT_EQ(p->GetItemIdentifier(3), 0u);
     ASSERT_EQ(p->GetItemFlavorCount(1), 3u);
     EXPECT_STREQ(p->GetItemFlavorType(1, 0), "public.utf8-plain-text");
-    EXPECT_STREQ(p->GetItemFlavorType(1, 2), "com.apple.traditional-mac-plain-text");
+    EXPECT_STREQ(p->GetItemFlavorType(1, 2), "DuvezizClipboardStaffData");
     EXPECT_EQ(p->GetItemFlavorType(1, 3), nullptr);
     EXPECT_EQ(Data(p.Get(), 1, "public.utf16-plain-text"), std::string("a\0b\0c\0\0\0", 8));
     EXPECT_EQ(Data(p.Get(), 1, "DuvezizClipboardData"), "<none>");
