@@ -18,3 +18,4 @@
 #include "mac/LPaintSurfaceText.cpp"
 #include "mac/LGraphicsPathText.cpp"
 #include "mac/LTimerHandler.cpp"
+#include "mac/LEventQueue.cpp"
