@@ -19,3 +19,4 @@
 #include "mac/LGraphicsPathText.cpp"
 #include "mac/LTimerHandler.cpp"
 #include "mac/LEventQueue.cpp"
+#include "mac/LInterWinMessage.cpp"
