@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "mac/LEventQueue.h"
@@ -136,4 +138,43 @@ TEST_F(LEventQueueTest, DispatchHandsQueuedEventsToTheTarget)
     EXPECT_EQ(target.count, 3);
     EXPECT_EQ(loop->GetPendingEventCount(), 0u);
     loop->SetEventTarget(nullptr);
+}
+
+namespace {
+
+class Collector : public LQueuedNotifyDataHandler {
+public:
+    ~Collector() { QueuedNotifyDataHandlerDestroy(); }
+    void EvQueuedNotifyData(unsigned int type, const void* data, unsigned long size) override
+    {
+        last = type;
+        hadData = data != nullptr;
+        length = size;
+        if (data && size <= sizeof(bytes))
+            std::memcpy(bytes, data, size);
+    }
+    std::atomic<unsigned> last{0};
+    bool hadData = false;
+    unsigned long length = 0;
+    char bytes[16] = {};
+};
+
+} // namespace
+
+TEST_F(LEventQueueTest, AWorkersNotificationArrivesThroughTheWaitWithTheBytesAsPosted)
+{
+    Collector collector;
+    std::thread worker([&] {
+        LQueuedNotifyDataSender sender(&collector);
+        char buffer[16];
+        std::memcpy(buffer, "fedcba9876543210", 16);
+        sender.PostNotify(5, buffer, 16);
+        std::memset(buffer, 0, sizeof(buffer));
+    });
+    auto arrived = [](void* context) { return static_cast<Collector*>(context)->last == 5; };
+    EXPECT_EQ(LEventQueueRunUntilStopConditionOrTimeout(arrived, &collector, false, 0), kLEventQueueStopped);
+    worker.join();
+    EXPECT_TRUE(collector.hadData);
+    ASSERT_EQ(collector.length, 16u);
+    EXPECT_EQ(std::string(collector.bytes, 16), "fedcba9876543210");
 }

@@ -153,11 +153,13 @@ TEST_F(LInterWinMessageTest, AWorkersSendGivesUpAtItsLimitWhileTheMainThreadWait
     EXPECT_FALSE(sent[0]);
     EXPECT_FALSE(sent[1]);
     EXPECT_EQ(LIOSEventHandler::GetSendTimeoutCount(), timeouts + 2);
-    // Logged once, however often it happens.
+    // Logged once in the process, however often it happens.
+    static bool loggedBefore = false;
     size_t lines = 0;
     for (size_t at = log.find("did not handle"); at != std::string::npos; at = log.find("did not handle", at + 1))
         ++lines;
-    EXPECT_EQ(lines, 1u);
+    EXPECT_EQ(lines, loggedBefore ? 0u : 1u);
+    loggedBefore = true;
     EXPECT_TRUE(handler.messages.empty());
     // The messages still arrive, in order, once the loop turns.
     loop->RunOnce(0);
