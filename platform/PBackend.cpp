@@ -120,3 +120,32 @@ PRunLoop* PBackendGetRunLoop(const PBackend* backend)
 {
     return backend ? backend->GetRunLoop() : nullptr;
 }
+
+double PBackend::GetTitleBarHeight(unsigned styleMask) const
+{
+    constexpr unsigned titled = 1, fullSizeContent = 0x8000, fullScreen = 0x4000;
+    if (!(styleMask & titled) || (styleMask & (fullSizeContent | fullScreen)))
+        return 0;
+    return 28;
+}
+
+namespace {
+PBackend* PBackendCurrentSlot = nullptr;
+}
+
+PBackend* PBackendGetCurrent()
+{
+    if (PBackendCurrentSlot)
+        return PBackendCurrentSlot;
+    static PBackend* fallback = new PNullBackend;
+    return fallback;
+}
+
+PBackend* PBackendInstallCurrent(PBackend* backend)
+{
+    if (backend)
+        backend->Retain();
+    PBackend* previous = PBackendCurrentSlot;
+    PBackendCurrentSlot = backend;
+    return previous;
+}

@@ -10,6 +10,8 @@ class PImage;
 class PPasteboard;
 class PClock;
 class PRunLoop;
+class PWindow;
+class PWindowPeer;
 
 // What a backend can do; the layer above asks before it relies on it.
 enum class PCapability : int {
@@ -60,6 +62,13 @@ public:
     virtual PPasteboard* GetGeneralPasteboard() const { return nullptr; }
     // The backend's main event loop; not retained for the caller.
     virtual PRunLoop* GetRunLoop() const { return nullptr; }
+    // The height of the title bar that a window of the style has inside
+    // its frame, in points: 28 for titled windows unless their content
+    // fills the frame.
+    virtual double GetTitleBarHeight(unsigned styleMask) const;
+    // The toolkit side of a new window (owned by the window); null when
+    // the backend has no display.
+    virtual PWindowPeer* CreateWindowPeer(PWindow* window) { return nullptr; }
 };
 
 // Memory only, no display: surfaces are real pixel buffers that can be
@@ -110,3 +119,29 @@ PScreen* PBackendGetScreen(const PBackend* backend, unsigned long index);
 double PBackendGetMainScreenScale(const PBackend* backend);
 PPasteboard* PBackendGetGeneralPasteboard(const PBackend* backend);
 PRunLoop* PBackendGetRunLoop(const PBackend* backend);
+
+// The backend that new windows and screen queries use: the installed one,
+// else a null backend made on first use and never destroyed.
+PBackend* PBackendGetCurrent();
+// Installs a backend (retained) and returns the one installed before (one
+// reference for the caller, null for none); null brings back the default.
+PBackend* PBackendInstallCurrent(PBackend* backend);
+
+// Installs a backend for the life of the object.
+class PBackendInstallation {
+public:
+    explicit PBackendInstallation(PBackend* backend) : m_previous(PBackendInstallCurrent(backend)) {}
+    PBackendInstallation(const PBackendInstallation&) = delete;
+    PBackendInstallation& operator=(const PBackendInstallation&) = delete;
+    ~PBackendInstallation()
+    {
+        PBackend* replaced = PBackendInstallCurrent(m_previous);
+        if (replaced)
+            replaced->Release();
+        if (m_previous)
+            m_previous->Release();
+    }
+
+private:
+    PBackend* m_previous;
+};

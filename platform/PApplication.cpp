@@ -1,0 +1,122 @@
+#include "platform/PApplication.h"
+
+#include <algorithm>
+
+#include "platform/PNotificationCenter.h"
+#include "platform/PRunLoop.h"
+#include "platform/PWindow.h"
+
+const char* const PApplicationWillBecomeActiveNotification = "PApplicationWillBecomeActiveNotification";
+const char* const PApplicationDidBecomeActiveNotification = "PApplicationDidBecomeActiveNotification";
+const char* const PApplicationWillResignActiveNotification = "PApplicationWillResignActiveNotification";
+const char* const PApplicationDidResignActiveNotification = "PApplicationDidResignActiveNotification";
+
+PApplication& PApplication::Get()
+{
+    static PApplication* application = new PApplication;
+    return *application;
+}
+
+void PApplication::AddWindow(PWindow* window)
+{
+    if (window && std::find(m_windows.begin(), m_windows.end(), window) == m_windows.end())
+        m_windows.push_back(window);
+}
+
+void PApplication::RemoveWindow(PWindow* window)
+{
+    m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
+    m_order.erase(std::remove(m_order.begin(), m_order.end(), window), m_order.end());
+    if (m_keyWindow == window)
+        m_keyWindow = nullptr;
+}
+
+void PApplication::BringToFront(PWindow* window)
+{
+    if (!window)
+        return;
+    m_order.erase(std::remove(m_order.begin(), m_order.end(), window), m_order.end());
+    m_order.insert(m_order.begin(), window);
+    // Child windows stay above their parent.
+    for (PWindow* child : window->GetChildWindows())
+        if (child->IsVisible())
+            BringToFront(child);
+}
+
+std::vector<PWindow*> PApplication::GetOrderedWindows() const
+{
+    std::vector<PWindow*> visible;
+    for (PWindow* w : m_order)
+        if (w->IsVisible())
+            visible.push_back(w);
+    return visible;
+}
+
+void PApplication::SetKeyWindow(PWindow* window)
+{
+    if (window == m_keyWindow)
+        return;
+    PWindow* former = m_keyWindow;
+    m_keyWindow = window;
+    if (former && former->GetDelegate())
+        former->GetDelegate()->WindowDidResignKey(former);
+    // The resigning window's delegate may have moved the key state on.
+    if (m_keyWindow == window && window && window->GetDelegate())
+        window->GetDelegate()->WindowDidBecomeKey(window);
+}
+
+void PApplication::SetActive(bool active)
+{
+    if (active == m_active)
+        return;
+    PNotificationCenter& center = PNotificationCenter::GetDefault();
+    center.Post(active ? PApplicationWillBecomeActiveNotification : PApplicationWillResignActiveNotification,
+                nullptr);
+    m_active = active;
+    center.Post(active ? PApplicationDidBecomeActiveNotification : PApplicationDidResignActiveNotification,
+                nullptr);
+}
+
+PModalSession* PApplication::BeginModalSession(PWindow* window)
+{
+    PModalSession* session = PRunLoopGetMain().BeginModalSession(window);
+    if (session)
+        m_sessions.push_back(session);
+    return session;
+}
+
+void PApplication::EndModalSession(PModalSession* session)
+{
+    auto it = std::find(m_sessions.begin(), m_sessions.end(), session);
+    if (it == m_sessions.end())
+        return;
+    m_sessions.erase(it);
+    PRunLoopGetMain().EndModalSession(session);
+}
+
+PWindow* PApplication::GetModalWindow() const
+{
+    return PRunLoopGetMain().GetModalWindow();
+}
+
+PModalSession* PApplication::GetInnermostModalSession() const
+{
+    return m_sessions.empty() ? nullptr : m_sessions.back();
+}
+
+void PApplication::StopModalWithCode(int code)
+{
+    if (PModalSession* session = GetInnermostModalSession())
+        PRunLoopGetMain().StopModalSession(session, code);
+}
+
+void PApplication::Reset()
+{
+    m_windows.clear();
+    m_order.clear();
+    m_sessions.clear();
+    m_keyWindow = nullptr;
+    m_currentEvent = nullptr;
+    m_mouse = PPoint{};
+    m_active = true;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/PGeometry.h"
+
+class PEvent;
+class PModalSession;
+class PWindow;
+
+// Posted on the default notification centre with a null object.
+extern const char* const PApplicationWillBecomeActiveNotification;
+extern const char* const PApplicationDidBecomeActiveNotification;
+extern const char* const PApplicationWillResignActiveNotification;
+extern const char* const PApplicationDidResignActiveNotification;
+
+// The application's side of the window system: its windows, the key
+// window, the active state, the current event, the pointer and the modal
+// sessions on the main loop. One per process, main thread only.
+class PApplication {
+public:
+    static PApplication& Get();
+
+    // Windows register themselves while they exist and are not closed.
+    void AddWindow(PWindow* window);
+    void RemoveWindow(PWindow* window);
+    const std::vector<PWindow*>& GetWindows() const { return m_windows; }
+    // Ordered front to back among the visible ones.
+    void BringToFront(PWindow* window);
+    std::vector<PWindow*> GetOrderedWindows() const;
+
+    PWindow* GetKeyWindow() const { return m_keyWindow; }
+    // Tells the former and the new key window (delegates first resign,
+    // then become); null leaves no key window.
+    void SetKeyWindow(PWindow* window);
+
+    bool IsActive() const { return m_active; }
+    // Posts the will and did notifications of the change.
+    void SetActive(bool active);
+
+    // The event being handled (not retained); null between events.
+    PEvent* GetCurrentEvent() const { return m_currentEvent; }
+    void SetCurrentEvent(PEvent* event) { m_currentEvent = event; }
+
+    // The pointer in screen points (y up).
+    PPoint GetMouseLocation() const { return m_mouse; }
+    void SetMouseLocation(PPoint location) { m_mouse = location; }
+
+    // Modal sessions on the main loop.
+    PModalSession* BeginModalSession(PWindow* window);
+    void EndModalSession(PModalSession* session);
+    // The innermost modal session's window; null without one.
+    PWindow* GetModalWindow() const;
+    // Ends the innermost session's run with the code.
+    void StopModalWithCode(int code);
+    PModalSession* GetInnermostModalSession() const;
+
+    // Back to the starting state (tests): no windows, not active.
+    void Reset();
+
+private:
+    std::vector<PWindow*> m_windows; // not retained
+    std::vector<PWindow*> m_order;   // front first
+    std::vector<PModalSession*> m_sessions;
+    PWindow* m_keyWindow = nullptr;
+    PEvent* m_currentEvent = nullptr;
+    PPoint m_mouse{};
+    bool m_active = true;
+};

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/PGeometry.h"
+#include "platform/PObject.h"
+
+class PEvent;
+class PView;
+class PWindow;
+
+// What changed on a view, for the backend that mirrors it.
+enum PViewChange : unsigned {
+    PViewChangeFrame = 1,
+    PViewChangeHidden = 2,
+    PViewChangeHierarchy = 4,
+    PViewChangeDisplay = 8,
+    PViewChangeEnabled = 16,
+    PViewChangeToolTip = 32,
+};
+
+// The backend's side of a view; the view owns it and tells it what
+// changed. Null in the null backend.
+class PViewPeer {
+public:
+    virtual ~PViewPeer() = default;
+    virtual void ViewChanged(PView* view, unsigned changes) = 0;
+};
+
+// The name of the notification a view posts on the default centre when its
+// frame changes (the view is the object).
+extern const char* const PViewFrameDidChangeNotification;
+
+// A rectangle of a window's content: its frame is in its superview's
+// coordinates. Views are flipped (y grows downwards from the top-left of
+// the bounds) unless a subclass says otherwise. A view retains its
+// subviews; the superview and window links are weak.
+class PView : public PObject {
+public:
+    explicit PView(PRect frame = PRect{});
+
+    // Geometry.
+    PRect GetFrame() const { return m_frame; }
+    // Posts PViewFrameDidChangeNotification and calls FrameDidChange when
+    // the frame is different.
+    void SetFrame(PRect frame);
+    void SetFrameOrigin(PPoint origin);
+    void SetFrameSize(PSize size);
+    PRect GetBounds() const { return PRectMake(0, 0, m_frame.size.width, m_frame.size.height); }
+    virtual bool IsFlipped() const { return true; }
+    // Called after the frame changed, and by whoever needs a view to
+    // behave as if it had.
+    virtual void FrameDidChange();
+
+    // Hierarchy.
+    PView* GetSuperview() const { return m_superview; }
+    const std::vector<PView*>& GetSubviews() const { return m_subviews; }
+    // Retains the view and removes it from its former superview first.
+    void AddSubview(PView* view);
+    void RemoveFromSuperview();
+    bool IsDescendantOf(const PView* ancestor) const;
+    // The window whose content holds this view; null outside one.
+    PWindow* GetWindow() const;
+    // True when the view is the content view of a window or below one.
+    bool IsInHierarchy() const { return GetWindow() != nullptr; }
+    // The first view in this subtree (this one included), depth first,
+    // with the tag.
+    PView* FindViewWithTag(int tag);
+
+    int GetTag() const { return m_tag; }
+    void SetTag(int tag) { m_tag = tag; }
+
+    bool IsHidden() const { return m_hidden; }
+    void SetHidden(bool hidden);
+    bool IsHiddenOrHasHiddenAncestor() const;
+
+    // Redisplay requests; the count is for tests.
+    void SetNeedsDisplay(bool needs = true);
+    void SetNeedsDisplayInRect(PRect rect);
+    bool GetNeedsDisplay() const { return m_needsDisplay; }
+    PRect GetDirtyRect() const { return m_dirty; }
+    uint64_t GetDisplayRequestCount() const { return m_displayRequests; }
+    void ClearNeedsDisplay();
+
+    // The enabled capability: views that have an enabled state answer true
+    // from RespondsToEnabled and override the pair.
+    virtual bool RespondsToEnabled() const { return false; }
+    virtual bool IsEnabled() const { return true; }
+    virtual void SetEnabled(bool enabled) {}
+
+    // Keyboard focus.
+    virtual bool AcceptsFirstResponder() const { return false; }
+    virtual bool BecomeFirstResponder() { return true; }
+    virtual bool ResignFirstResponder() { return true; }
+
+    const std::string& GetToolTip() const { return m_toolTip; }
+    void SetToolTip(const char* text);
+
+    // Conversion between this view and another of the same window; a null
+    // view means the window's coordinates (points, y up, origin at the
+    // bottom-left corner of the content area).
+    PPoint ConvertPointToView(PPoint point, const PView* view) const;
+    PPoint ConvertPointFromView(PPoint point, const PView* view) const;
+    PRect ConvertRectToView(PRect rect, const PView* view) const;
+    PRect ConvertRectFromView(PRect rect, const PView* view) const;
+
+    // The associated-object store: values under an address key. An object
+    // is retained; a pointer is not; a number is a plain value. Setting a
+    // key replaces what was under it; a null object or pointer removes it.
+    void SetAssociatedObject(const void* key, PObject* object);
+    PObject* GetAssociatedObject(const void* key) const;
+    void SetAssociatedPointer(const void* key, void* pointer);
+    void* GetAssociatedPointer(const void* key) const;
+    void SetAssociatedNumber(const void* key, int64_t number);
+    // The fallback when nothing is stored.
+    int64_t GetAssociatedNumber(const void* key, int64_t fallback = 0) const;
+    bool HasAssociatedValue(const void* key) const;
+    void RemoveAssociatedValue(const void* key);
+
+    // The backend's peer (owned).
+    PViewPeer* GetPeer() const { return m_peer; }
+    void SetPeer(PViewPeer* peer);
+
+    // Called by the window when the view becomes or stops being its
+    // content view.
+    void SetContentWindow(PWindow* window) { m_contentWindow = window; }
+    PWindow* GetContentWindow() const { return m_contentWindow; }
+
+protected:
+    ~PView() override;
+    void Changed(unsigned changes);
+
+private:
+    struct Associated {
+        const void* key = nullptr;
+        PObject* object = nullptr;
+        void* pointer = nullptr;
+        int64_t number = 0;
+        int kind = 0; // 1 object, 2 pointer, 3 number
+    };
+    Associated* FindAssociated(const void* key);
+    const Associated* FindAssociated(const void* key) const;
+    void ReleaseAssociated(Associated& entry);
+    // The offset and flip of this view's coordinates in the window's.
+    PPoint ToWindow(PPoint point) const;
+    PPoint FromWindow(PPoint point) const;
+
+    PRect m_frame;
+    PView* m_superview = nullptr;
+    PWindow* m_contentWindow = nullptr;
+    std::vector<PView*> m_subviews;
+    int m_tag = 0;
+    bool m_hidden = false;
+    bool m_needsDisplay = false;
+    PRect m_dirty{};
+    uint64_t m_displayRequests = 0;
+    std::string m_toolTip;
+    std::vector<Associated> m_associated;
+    PViewPeer* m_peer = nullptr;
+};

@@ -1,0 +1,295 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/PGeometry.h"
+#include "platform/PObject.h"
+
+class PBackend;
+class PEvent;
+class PScreen;
+class PView;
+class PWindow;
+
+// Style mask bits.
+enum PWindowStyle : unsigned {
+    PWindowStyleBorderless = 0,
+    PWindowStyleTitled = 1,
+    PWindowStyleClosable = 2,
+    PWindowStyleMiniaturizable = 4,
+    PWindowStyleResizable = 8,
+    PWindowStyleUtility = 16,
+    PWindowStyleNonactivatingPanel = 128,
+    PWindowStyleFullScreen = 0x4000,
+    PWindowStyleFullSizeContentView = 0x8000,
+};
+
+// Collection behaviour bits.
+enum PWindowCollection : unsigned {
+    PWindowCollectionMoveToActiveSpace = 2,
+    PWindowCollectionManaged = 4,
+    PWindowCollectionFullScreenPrimary = 0x80,
+    PWindowCollectionFullScreenAuxiliary = 0x100,
+};
+
+// The occlusion state's visible bit.
+constexpr unsigned PWindowOcclusionVisible = 2;
+
+// Levels.
+constexpr int PWindowLevelNormal = 0;
+constexpr int PWindowLevelFloating = 3;
+constexpr int PWindowLevelModalPanel = 8;
+constexpr int PWindowLevelPopUpMenu = 101;
+
+// backingAlignedRect options: every edge to the nearest pixel, or every
+// edge outwards.
+constexpr unsigned PAlignAllEdgesNearest = 0xF0000;
+constexpr unsigned PAlignAllEdgesOutward = 0xF;
+
+// A toolbar as far as windows need one: shown or not, and its height.
+class PToolbar : public PObject {
+public:
+    explicit PToolbar(double height = 38) : m_height(height) {}
+    bool IsVisible() const { return m_visible; }
+    void SetVisible(bool visible) { m_visible = visible; }
+    double GetHeight() const { return m_height; }
+    void SetHeight(double height) { m_height = height; }
+    // Asks the items to bring their state up to date; counted for tests.
+    void ValidateVisibleItems() { ++m_validations; }
+    uint64_t GetValidationCount() const { return m_validations; }
+
+private:
+    double m_height;
+    bool m_visible = true;
+    uint64_t m_validations = 0;
+};
+
+// The window's delegate: told of what happens to the window. Every method
+// has a harmless default. Not owned by the window.
+class PWindowDelegate {
+public:
+    virtual ~PWindowDelegate() = default;
+    virtual void WindowDidBecomeKey(PWindow* window) {}
+    virtual void WindowDidResignKey(PWindow* window) {}
+    // The close box: the window closes only on true.
+    virtual bool WindowShouldClose(PWindow* window) { return true; }
+    virtual void WindowWillClose(PWindow* window) {}
+    virtual void WindowWillMiniaturize(PWindow* window) {}
+    virtual void WindowDidDeminiaturize(PWindow* window) {}
+    virtual bool WindowShouldZoom(PWindow* window, PRect newFrame) { return true; }
+    // A live resize by the user: the size proposed, in points; returns the
+    // size to use.
+    virtual PSize WindowWillResize(PWindow* window, PSize proposed) { return proposed; }
+    virtual void WindowDidResize(PWindow* window) {}
+    virtual void WindowDidMove(PWindow* window) {}
+    virtual void WindowDidChangeBackingProperties(PWindow* window, double oldScale) {}
+    virtual void WindowDidChangeOcclusionState(PWindow* window) {}
+    virtual unsigned WindowWillUseFullScreenPresentationOptions(PWindow* window, unsigned proposed)
+    {
+        return proposed;
+    }
+    virtual void WindowWillEnterFullScreen(PWindow* window) {}
+    virtual void WindowDidEnterFullScreen(PWindow* window) {}
+    virtual void WindowWillExitFullScreen(PWindow* window) {}
+    virtual void WindowDidExitFullScreen(PWindow* window) {}
+    // The platform's cancel action (Escape with no one else taking it).
+    virtual void WindowCancel(PWindow* window) {}
+    // A key event the window passes on; true when taken.
+    virtual bool WindowKeyDown(PWindow* window, PEvent* event) { return false; }
+};
+
+// What changed on a window, for the backend that mirrors it.
+enum PWindowChange : unsigned {
+    PWindowChangeFrame = 1,
+    PWindowChangeVisible = 2,
+    PWindowChangeTitle = 4,
+    PWindowChangeLevel = 8,
+    PWindowChangeKey = 16,
+    PWindowChangeChildren = 32,
+    PWindowChangeStyle = 64,
+    PWindowChangeMiniaturized = 128,
+    PWindowChangeContent = 256,
+    PWindowChangeToolbar = 512,
+    PWindowChangeClosed = 1024,
+    PWindowChangeZoomed = 2048,
+    PWindowChangeIgnoresMouse = 4096,
+};
+
+// The backend's side of a window; the window owns it and tells it what
+// changed. Null in the null backend.
+class PWindowPeer {
+public:
+    virtual ~PWindowPeer() = default;
+    virtual void WindowChanged(PWindow* window, unsigned changes) = 0;
+};
+
+// A top-level window. The frame is in screen points with y up (origin at
+// the bottom-left corner of the primary screen) and includes the title
+// bar; the content area lies at the bottom of the frame. Window
+// coordinates have their origin at the frame's bottom-left corner.
+//
+// The methods named User... are the entry points of what a user does to
+// the window (through the toolkit, or a test).
+class PWindow : public PObject {
+public:
+    // The content rectangle in screen points; a null backend means the
+    // current one.
+    PWindow(PRect contentRect, unsigned styleMask, bool panel = false, PBackend* backend = nullptr);
+
+    PBackend* GetBackend() const { return m_backend; }
+    bool IsPanel() const { return m_panel; }
+
+    // Geometry.
+    PRect GetFrame() const { return m_frame; }
+    // Calls the delegate's WindowDidResize or WindowDidMove when the size
+    // or the origin changes; the screen and backing scale follow.
+    void SetFrame(PRect frame, bool display);
+    void SetFrameOrigin(PPoint origin);
+    PRect GetContentRect() const { return ContentRectForFrameRect(m_frame); }
+    PRect FrameRectForContentRect(PRect content) const;
+    PRect ContentRectForFrameRect(PRect frame) const;
+    // The same for any style, on this window's backend.
+    PRect FrameRectForContentRect(PRect content, unsigned styleMask) const;
+    PRect ContentRectForFrameRect(PRect frame, unsigned styleMask) const;
+    // Window coordinates to screen points and back.
+    PRect ConvertRectToScreen(PRect rect) const;
+    PRect ConvertRectFromScreen(PRect rect) const;
+    // Aligns a rectangle in window coordinates on this window's pixels.
+    PRect BackingAlignedRect(PRect rect, unsigned options) const;
+    PRect ConvertRectToBacking(PRect rect) const;
+    PRect ConvertRectFromBacking(PRect rect) const;
+
+    // The screen with the largest part of the frame; null when the frame
+    // is on no screen. Not retained for the caller.
+    PScreen* GetScreen() const;
+    // The backing scale of the window's screen, else of the main screen;
+    // never below 1.
+    double GetBackingScaleFactor() const { return m_backingScale; }
+    // Re-reads the screen after the screens changed; calls the delegate
+    // when the backing scale changed.
+    void ScreensChanged();
+
+    unsigned GetStyleMask() const { return m_styleMask; }
+    void SetStyleMask(unsigned styleMask);
+    unsigned GetCollectionBehavior() const { return m_collection; }
+    void SetCollectionBehavior(unsigned behavior) { m_collection = behavior; }
+    int GetLevel() const { return m_level; }
+    void SetLevel(int level);
+    const std::string& GetTitle() const { return m_title; }
+    void SetTitle(const char* title);
+    bool IgnoresMouseEvents() const { return m_ignoresMouse; }
+    void SetIgnoresMouseEvents(bool ignores);
+    bool IsZoomButtonEnabled() const { return m_zoomButton; }
+    void SetZoomButtonEnabled(bool enabled) { m_zoomButton = enabled; }
+
+    // Content.
+    PView* GetContentView() const { return m_contentView; }
+    // Retained; the view's frame becomes the content size at the origin.
+    void SetContentView(PView* view);
+    PView* GetFirstResponder() const { return m_firstResponder; }
+    // Null ends text editing and makes the window its own responder. False
+    // when the current responder refuses to resign or the view refuses.
+    bool MakeFirstResponder(PView* view);
+    // The first view below the content view, depth first, that accepts
+    // the focus.
+    void SelectFirstKeyView();
+
+    PToolbar* GetToolbar() const { return m_toolbar; }
+    void SetToolbar(PToolbar* toolbar);
+    void ToggleToolbarShown();
+
+    // Ordering and visibility.
+    bool IsVisible() const { return m_visible; }
+    void OrderFront();
+    void OrderOut();
+    void MakeKeyAndOrderFront();
+    void MakeKeyWindow();
+    bool IsKeyWindow() const;
+    // Panels and windows may refuse the key state.
+    virtual bool CanBecomeKeyWindow() const;
+    virtual bool CanBecomeMainWindow() const;
+    // Whether the window takes events while another window is modal.
+    virtual bool WorksWhenModal() const { return false; }
+    // A key event for this window: returns true when handled.
+    virtual bool KeyDown(PEvent* event);
+    virtual bool KeyUp(PEvent* event);
+    virtual bool PerformKeyEquivalent(PEvent* event) { return false; }
+    unsigned GetOcclusionState() const { return m_occlusion; }
+    void SetOcclusionState(unsigned state);
+
+    // Closing: Close never asks; PerformClose asks the delegate first.
+    void Close();
+    bool IsClosed() const { return m_closed; }
+    void PerformClose();
+
+    // Miniaturising and zooming.
+    bool IsMiniaturized() const { return m_miniaturized; }
+    void Miniaturize();
+    void Deminiaturize();
+    bool IsZoomed() const { return m_zoomed; }
+    // Toggles between the visible frame of the screen and the frame before.
+    void Zoom();
+
+    // Full screen: a toggle starts a transition that ends on a later turn
+    // of the main loop (or when the backend reports it); a toggle during a
+    // transition is ignored.
+    void ToggleFullScreen();
+    bool IsInFullScreenTransition() const { return m_fullScreenTransition != 0; }
+    // Ends a running transition now (the backend's report, or a test).
+    void FinishFullScreenTransition();
+
+    // Child windows, ordered above their parent.
+    void AddChildWindow(PWindow* child);
+    void RemoveChildWindow(PWindow* child);
+    PWindow* GetParentWindow() const { return m_parent; }
+    const std::vector<PWindow*>& GetChildWindows() const { return m_children; }
+
+    PWindowDelegate* GetDelegate() const { return m_delegate; }
+    void SetDelegate(PWindowDelegate* delegate) { m_delegate = delegate; }
+
+    // User actions.
+    void UserClickedCloseBox() { PerformClose(); }
+    // A live resize or move to the frame given (screen points).
+    void UserResized(PRect frame);
+    void UserFocused(bool focused);
+    void UserMiniaturized(bool miniaturized);
+
+    PWindowPeer* GetPeer() const { return m_peer; }
+    void SetPeer(PWindowPeer* peer);
+
+protected:
+    ~PWindow() override;
+    void Changed(unsigned changes);
+
+private:
+    void UpdateScreen(bool notify);
+    void FullScreenStep();
+
+    PBackend* m_backend;
+    bool m_panel;
+    PRect m_frame{};
+    PRect m_frameBeforeZoom{};
+    PRect m_frameBeforeFullScreen{};
+    unsigned m_styleMask;
+    unsigned m_collection = 0;
+    int m_level = PWindowLevelNormal;
+    std::string m_title;
+    bool m_ignoresMouse = false;
+    bool m_zoomButton = true;
+    PView* m_contentView = nullptr;
+    PView* m_firstResponder = nullptr; // not retained; cleared when it leaves
+    PToolbar* m_toolbar = nullptr;
+    bool m_visible = false;
+    bool m_closed = false;
+    bool m_miniaturized = false;
+    bool m_zoomed = false;
+    unsigned m_occlusion = 0;
+    int m_fullScreenTransition = 0; // 1 entering, -1 leaving
+    double m_backingScale = 1;
+    PWindow* m_parent = nullptr;
+    std::vector<PWindow*> m_children; // retained
+    PWindowDelegate* m_delegate = nullptr;
+    PWindowPeer* m_peer = nullptr;
+};
