@@ -20,3 +20,4 @@
 #include "mac/LTimerHandler.cpp"
 #include "mac/LEventQueue.cpp"
 #include "mac/LInterWinMessage.cpp"
+#include "mac/LAssociatedKeys.cpp"

@@ -1,0 +1,292 @@
+#pragma once
+
+#include <cstdint>
+
+#include "library/core/LDebugObject.h"
+#include "mac/LInterWinMessage.h"
+#include "mac/LPaintTypes.h"
+#include "platform/PGeometry.h"
+
+class LMacWindow;
+class LMacWindowManager;
+class LPopupMenu;
+class LKeyToCommandMap;
+class PScreen;
+class PView;
+class PWindow;
+template <class T>
+class LStringListTemplate;
+class LDeviceNotifyRegistration;
+class LEmbeddedWindowScrollPart;
+
+using LWindow = LMacWindow;
+
+// The window system's own command ids: four characters, most significant
+// byte first.
+constexpr int LFourCharCode(char a, char b, char c, char d)
+{
+    return int((uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) |
+               uint32_t(uint8_t(d)));
+}
+constexpr int kCmWindowReady = LFourCharCode('w', 'r', 'd', 'y');
+constexpr int kCmOk = LFourCharCode('o', 'k', ' ', ' ');
+constexpr int kCmCancel = LFourCharCode('n', 'o', 't', '!');
+constexpr int kCmHelp = LFourCharCode('a', 'h', 'l', 'p');
+constexpr int kCmToggleToolbar = 9500;
+
+enum LCocoaDialogCenterMode : int {
+    kLCocoaDialogCenterNone = 0,
+    kLCocoaDialogCenterParent = 1,
+    kLCocoaDialogCenterScreen = 2,
+};
+
+// Placement of a window, deciding whether InitCommon centres it.
+enum LWindowPlacement : int {
+    kLWindowNotPlaced = 0,
+    kLWindowCentredOnParent = 1,
+    kLWindowCentredOnScreen = 2,
+    kLWindowPlacedExplicitly = 3,
+};
+
+// The name of the notification posted on the default centre when a window
+// is destroyed; the object is its root view.
+extern const char* const kLMacWindowDestroyNotification;
+
+// A node of a window's safe-delete list: deleted with the window.
+class LWindowDeleteChildSafeListItemBase : public LDebugObject {
+public:
+    virtual ~LWindowDeleteChildSafeListItemBase() = default;
+    LWindowDeleteChildSafeListItemBase* next = nullptr;
+};
+
+template <class T>
+class LWindowDeleteChildSafeListItem : public LWindowDeleteChildSafeListItemBase {
+public:
+    explicit LWindowDeleteChildSafeListItem(T* object) : m_object(object) {}
+    ~LWindowDeleteChildSafeListItem() override { delete m_object; }
+
+private:
+    T* m_object;
+};
+
+// The base of window objects: the root view and the closing state.
+class LCocoaWindow : public LInterWinMessageWindow {
+public:
+    LCocoaWindow() = default;
+    LCocoaWindow(const LCocoaWindow&) = delete;
+    LCocoaWindow& operator=(const LCocoaWindow&) = delete;
+    ~LCocoaWindow() override;
+
+    virtual void InitDialog() {}
+    virtual void EvWindowReady() {}
+    virtual void DestroyDialog() {}
+    virtual bool CmOk() { return true; }
+    virtual bool CmCancel() { return true; }
+    virtual void EnableControls() {}
+    virtual void Close(int code) {}
+    virtual void Close() { Close(kCmCancel); }
+    virtual void OnWindowHandleSet() {}
+
+    // The root view exists, is in a view hierarchy and the window is not
+    // closing.
+    bool IsWindowValid() const;
+    PView* GetRootView() const { return m_rootView; }
+    bool IsClosing() const { return m_closing; }
+
+    // Commands to this window or its parent, at once or through the loop.
+    void SendCommand(int id);
+    void SendParentCommand(int id);
+    void PostCommand(int id);
+    void PostParentCommand(int id);
+
+    static bool SendInterWinMessage(PView* view, int id, long data1, long data2);
+    // The explicitly stored parent's root view, else the nearest ancestor
+    // view bound to a window object or routing commands itself.
+    static PView* GetParentHandle(PView* view);
+    // The window object bound to a view; null for a null view.
+    static LMacWindow* GetThisProperty(PView* view);
+
+    // Turns the main loop until the window is no longer valid or the time
+    // has passed; returns whether it is still valid.
+    bool Wait(unsigned milliseconds);
+
+    // Deletes the object with the window.
+    template <class T>
+    void DeleteChildWindowSafe(T* object)
+    {
+        auto* node = new LWindowDeleteChildSafeListItem<T>(object);
+        node->next = m_deleteList;
+        m_deleteList = node;
+    }
+    void DeleteSafeList();
+
+    // Inter-window messages.
+    bool CanReceiveInterWinMessages() const override { return IsWindowValid(); }
+    bool SendInterWinCommand(long command, long detail) override;
+    bool PostInterWinCommand(long command, long detail, bool delayed) override;
+
+protected:
+    PView* m_rootView = nullptr; // one reference
+    bool m_closing = false;
+    LDebugObject m_debug;
+    LWindowDeleteChildSafeListItemBase* m_deleteList = nullptr;
+};
+
+// The window object of every native window: it owns its platform window,
+// the window delegate and the root view, and addresses its controls by id.
+class LMacWindow : public LCocoaWindow {
+public:
+    // The bubble tip's slot; the tip itself comes with the tooltips.
+    struct BubbleTip {
+        void* object = nullptr; // retained platform object, or null
+        void Hide() {}
+    };
+
+    LMacWindow();
+    ~LMacWindow() override;
+
+    // Life cycle.
+    // Width and height in pixels, the style mask, the panel flag and the
+    // parent view.
+    void CreateCocoaWindow(int width, int height, unsigned long styleMask, bool panel, PView* parent);
+    void InitCommon(LCocoaDialogCenterMode mode, bool show);
+    void Close(int code) override;
+    void Close() override;
+    void DestroyCommon();
+
+    // Commands.
+    virtual void Command(int id, int extra);
+    virtual void CmHelp();
+    virtual void EvShow() {}
+    virtual void EvHide() {}
+    virtual void EvActivate() {}
+    virtual void EvDeactivate() {}
+    virtual void WindowSizeSettingsStore(const char* name);
+    // Menu items: nothing here; the main window gives them effect.
+    virtual void EnableMenuItem(int id, bool enable) {}
+    virtual void EnableMenuItemList(const int* ids, bool enable) {}
+    virtual void EnableMenuItemRange(int first, int last, bool enable) {}
+    virtual void EnableMenuItems(const int* ids, bool enable) {}
+    virtual void CheckMenuItem(int id, bool check) {}
+    virtual void CheckMenuRadioItem(int first, int last, int checked) {}
+    virtual void SetMenuItemText(int id, const char* text) {}
+    virtual void SetMenuItemText(int id, const char* text, unsigned key) {}
+    virtual void SetMenuItemText(int id, const char* text, const LKeyToCommandMap* keys, unsigned long count) {}
+    virtual void RemoveMenuItem(int id) {}
+    virtual void InsertMenuItem(int before, int id, const char* text, unsigned key) {}
+    virtual void InsertMenuItemSeparator(int before) {}
+    virtual void InsertMenuItemSeparator(int menu, int before) {}
+    virtual void EvDevicesAdded(const LStringListTemplate<char>& names) {}
+    virtual void EvDevicesRemoved(const LStringListTemplate<char>& names) {}
+    virtual void EvScrollX(int position) {}
+    virtual void EvScrollY(int position) {}
+
+    // Delegate callbacks into the window object.
+    void EvWindowDidBecomeKey();
+    void EvWindowDidResignKey();
+
+    // Visibility and state.
+    void ShowWindow(bool show);
+    bool IsWindowVisible() const;
+    static bool IsWindowVisible(PView* view);
+    static bool IsWindowReallyVisible(PView* view);
+    bool IsWindowEnabled() const;
+    bool IsRealWindow() const { return m_realWindow; }
+    bool IsLxaGenerated() const { return m_lxaGenerated; }
+    bool IsEmbedded() const { return !m_realWindow && m_embeddedScrollPart; }
+    bool IsInitialised() const { return m_initialised; }
+    bool IsModal() const { return m_modal; }
+    void SetModal(bool modal) { m_modal = modal; }
+    static PView* GetActiveWindow();
+    void SetWindowCloseButton(bool enable);
+    void SetWindowMinimizeButton(bool enable);
+    void HideSystemButtons();
+    static void SetWindowFocusNoTop(PView* view);
+
+    // Caption.
+    void SetCaption(const char* caption);
+    static void GetCaption(PView* view, char* buffer, unsigned long size);
+    const char* GetStoredCaption() const { return m_caption; }
+
+    // Parents.
+    void SetParent(LWindow* parent);
+    LWindow* GetParent() const;
+    LWindow* GetRealParent() const;
+    PWindow* GetCocoaWindow() const { return m_platformWindow; }
+    static PWindow* GetCocoaWindow(PView* view);
+    static PScreen* GetScreen(PWindow* window);
+    LMacWindowManager* GetWindowManager() const { return m_manager; }
+
+    // Redraw.
+    void RedrawWindow();
+    void RedrawRegion(int x, int y, int width, int height);
+
+    // Geometry (pixels = points x the backing scale factor).
+    double GetBackingScaleFactor() const;
+    static double GetBackingScaleFactor(PView* view);
+    void GetClientSize(int& w, int& h) const;
+    void GetClientSizeMinusToolbarMinusStatusBar(int& w, int& h) const;
+    void GetWindowSize(int& w, int& h) const;
+    static void GetWindowSize(PView* view, int& w, int& h);
+    static int GetTitleBarHeightPixels(PView* view);
+    static int GetToolbarHeightPixels(PView* view);
+    int GetCommandButtonWidthPixels() const;
+    void GetWindowPosition(int& x, int& y) const;
+    void MoveWindowPixels(int x, int y);
+    void MoveWindowPixels(int x, int y, int width, int height, bool keepOnScreen);
+    void MoveWindowPixelsDontRestrictToMainMonitor(int x, int y, int width, int height);
+    static PRect ConvertScreenRectPixelsToPoints(PRect rect, PScreen** screen);
+    static PRect ConvertScreenRectPointsToPixels(PRect rect, PScreen* screen);
+    void ConvertFromCocoaPoint(PView* view, PPoint point, int& x, int& y) const;
+    PPoint ConvertToCocoaPointScreen(int x, int y) const;
+    void ClientToScreen(PView* view, LPoint* point) const;
+    void WindowSizeSettingsRestore(const char* name, int defaultWidth, int defaultHeight, int minWidth,
+                                   int minHeight, bool maximisedByDefault);
+
+    // Popup menus.
+    void DisplayPopupMenu(LPopupMenu& menu, bool rightAlign);
+    void DisplayPopupMenu(LPopupMenu& menu, int controlId);
+    void DisplayPopupMenuAtPointLeftAlign(LPopupMenu& menu, const LPoint& point);
+    void DisplayPopupMenuAtPointRightAlign(LPopupMenu& menu, const LPoint& point);
+
+    // Device change notifications.
+    bool CreateDeviceChangedNotifyPort();
+    void HandleDevicesAdded(int command);
+    void HandleDevicesRemoved(int command);
+    bool HandleDevicesAdded(const char* className);
+    bool HandleDevicesRemoved(const char* className);
+    void UninstallDeviceAddedAndRemoveEventHandler();
+    void HandlersUninstallAll() { UninstallDeviceAddedAndRemoveEventHandler(); }
+
+    // The character cell: pixels and points.
+    float GetCharWidthPixels() const { return m_charWidthPixels; }
+    float GetCharHeightPixels() const { return m_charHeightPixels; }
+    float GetCharWidthPoints() const { return m_charWidthPoints; }
+    float GetCharHeightPoints() const { return m_charHeightPoints; }
+    void SetCharacterCell(float widthPixels, float heightPixels, float widthPoints, float heightPoints);
+
+    int GetPlacement() const { return m_placement; }
+    void SetPlacement(int placement) { m_placement = placement; }
+
+protected:
+    BubbleTip m_bubbleTip;
+    LDeviceNotifyRegistration* m_deviceNotify = nullptr; // the notification port
+    unsigned m_deviceArrivalIterator = 0;
+    unsigned m_deviceRemovalIterator = 0;
+    PWindow* m_platformWindow = nullptr; // one reference for a top-level window
+    LMacWindowManager* m_manager = nullptr;
+    bool m_panel = false;
+    bool m_realWindow = false;
+    bool m_scrollHorizontal = false;
+    bool m_scrollVertical = false;
+    LEmbeddedWindowScrollPart* m_embeddedScrollPart = nullptr;
+    bool m_initialised = false;
+    float m_charWidthPixels = 8;
+    float m_charHeightPixels = 17;
+    float m_charWidthPoints = 8;
+    float m_charHeightPoints = 17;
+    int m_placement = kLWindowNotPlaced;
+    char* m_caption = nullptr; // UTF-8, owned
+    bool m_lxaGenerated = false;
+    bool m_modal = false;
+};

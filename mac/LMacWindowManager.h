@@ -1,0 +1,208 @@
+#pragma once
+
+#include "library/core/LVector.h"
+
+#include "platform/PView.h"
+#include "platform/PWindow.h"
+
+class LMacWindow;
+class LResizable;
+class LKeyHandler;
+class PEvent;
+
+// The base of the window system's own views: bound to the window object
+// that made them, with a key handler behind them.
+class LCocoaViewBase : public PView {
+public:
+    LCocoaViewBase(PRect frame, LMacWindow* window);
+    LMacWindow* GetLlibWindow() const { return m_window; }
+    void SetLlibWindow(LMacWindow* window) { m_window = window; }
+    // The view's key handler; true when it took the event.
+    virtual bool HandleKeyDown(PEvent* event) { return false; }
+    virtual bool HandleKeyUp(PEvent* event) { return false; }
+    LKeyHandler* GetKeyHandler() const { return m_keyHandler; }
+    void SetKeyHandler(LKeyHandler* handler) { m_keyHandler = handler; }
+
+private:
+    LMacWindow* m_window;              // not owned
+    LKeyHandler* m_keyHandler = nullptr; // not owned
+};
+
+// Views that take commands for themselves: the parent-handle search stops
+// at them.
+class LCommandRoutingView {
+public:
+    virtual ~LCommandRoutingView() = default;
+    virtual bool CanRouteCommands() const = 0;
+};
+
+// The platform window of a top-level window object.
+class LCocoaWindowImpl : public PWindow {
+public:
+    LCocoaWindowImpl(PRect contentRect, unsigned styleMask, PBackend* backend = nullptr);
+    bool IsEnabled() const { return m_enabled; }
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    bool CanBecomeKeyWindow() const override;
+    bool CanBecomeMainWindow() const override;
+    bool PerformKeyEquivalent(PEvent* event) override;
+    bool KeyDown(PEvent* event) override;
+    bool KeyUp(PEvent* event) override;
+    // The parent remembered while the window is hidden (one reference).
+    PWindow* GetParentOnHide() const { return m_parentOnHide; }
+    void SetParentOnHide(PWindow* parent);
+    bool GetFirstResponderResignDone() const { return m_firstResponderResignDone; }
+    void SetFirstResponderResignDone(bool done) { m_firstResponderResignDone = done; }
+
+protected:
+    ~LCocoaWindowImpl() override;
+
+private:
+    bool m_enabled = true;
+    PWindow* m_parentOnHide = nullptr;
+    bool m_firstResponderResignDone = false;
+};
+
+// The platform window of a panel.
+class LCocoaPanelImpl : public PWindow {
+public:
+    LCocoaPanelImpl(PRect contentRect, unsigned styleMask, PBackend* backend = nullptr);
+    bool IsEnabled() const { return m_enabled; }
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    bool IsTopMost() const { return m_topMost; }
+    void SetTopMost(bool topMost) { m_topMost = topMost; }
+    void SetAutoCloseOnFocusLost(bool on);
+    bool IsAutoCloseOnFocusLost() const { return m_autoCloseOnFocusLost; }
+    void SetFloatingPanel(bool floating);
+    bool IsFloatingPanel() const { return m_floating; }
+    bool CanBecomeKeyWindow() const override;
+    bool CanBecomeMainWindow() const override;
+    bool WorksWhenModal() const override;
+    bool PerformKeyEquivalent(PEvent* event) override;
+    bool KeyDown(PEvent* event) override;
+    bool KeyUp(PEvent* event) override;
+    PWindow* GetParentOnHide() const { return m_parentOnHide; }
+    void SetParentOnHide(PWindow* parent);
+    bool GetFirstResponderResignDone() const { return m_firstResponderResignDone; }
+    void SetFirstResponderResignDone(bool done) { m_firstResponderResignDone = done; }
+
+protected:
+    ~LCocoaPanelImpl() override;
+
+private:
+    bool m_wasVisible = false;
+    uint64_t m_appDeactivationObserver = 0;
+    uint64_t m_appActivationObserver = 0;
+    bool m_autoCloseOnFocusLost = false;
+    int m_nonAutoCloseLevel = 0;
+    bool m_enabled = true;
+    bool m_topMost = false;
+    bool m_floating = false;
+    PWindow* m_parentOnHide = nullptr;
+    bool m_firstResponderResignDone = false;
+};
+
+// The root view of a window object.
+class LCocoaWindowContentView : public LCocoaViewBase {
+public:
+    LCocoaWindowContentView(PRect frame, LMacWindow* window);
+    bool RespondsToEnabled() const override { return true; }
+    bool IsEnabled() const override;
+    void SetEnabled(bool enabled) override;
+    void FrameDidChange() override;
+    bool IsParentEmbeddedWindow() const { return m_parentEmbeddedWindow; }
+    void SetParentEmbeddedWindow(bool embedded) { m_parentEmbeddedWindow = embedded; }
+    void* GetCurrentRadioButtonGroup() const { return m_currentRadioButtonGroup; }
+    void SetCurrentRadioButtonGroup(void* group);
+
+protected:
+    ~LCocoaWindowContentView() override;
+
+private:
+    LVector<PView*> m_disabledChildren; // not retained: they are subviews
+    LVector<void*> m_radioGroups;
+    bool m_enabled = true;
+    bool m_parentEmbeddedWindow = false;
+    void* m_currentRadioButtonGroup = nullptr;
+};
+
+// The delegate and controller of a top-level window object's platform
+// window; embedded windows register with their host's.
+class LMacWindowManager : public PObject, public PWindowDelegate {
+public:
+    LMacWindowManager(PWindow* window, LMacWindow* llibWindow);
+
+    PWindow* GetWindow() const { return m_window; }
+    LMacWindow* GetLlibWindow() const { return m_llibWindow; }
+    void SetLlibWindow(LMacWindow* window) { m_llibWindow = window; }
+    LResizable* GetResizableHandler() const { return m_resizable; }
+    void SetResizableHandler(LResizable* handler) { m_resizable = handler; }
+    float GetCharWidthPixels() const { return m_charWidthPixels; }
+    float GetCharHeightPixels() const { return m_charHeightPixels; }
+    float GetCharWidthPoints() const { return m_charWidthPoints; }
+    float GetCharHeightPoints() const { return m_charHeightPoints; }
+    bool GetCloseWindowByEsc() const { return m_closeWindowByEsc; }
+    void SetCloseWindowByEsc(bool close) { m_closeWindowByEsc = close; }
+    void AddEmbeddedWindow(LMacWindow* window);
+    void RemoveEmbeddedWindow(LMacWindow* window);
+    void RelayoutControls();
+    void UpdateCharacterSize();
+    void HandleAppActivation(int command);
+    void HandleAppDeactivation(int command);
+
+    // Shows the window (the controller's showWindow).
+    void ShowWindow();
+    // Called by the window object's destruction.
+    void CloseWindow();
+
+    bool IsWindowInFullScreen() const;
+    bool IsWindowTogglingFullScreen() const { return m_togglingFullScreenOut; }
+    void CloseWindowOnExitingFullScreen() { m_closeOnExitingFullScreen = true; }
+    void HideWindowOnExitingFullScreen() { m_hideOnExitingFullScreen = true; }
+    void RedrawWindowOnExitingFullScreen() { m_redrawOnExitingFullScreen = true; }
+    void SetWindowFrameOnExitingFullScreen(PRect frame) { m_frameAfterFullScreenExiting = frame; }
+
+    // The platform's cancel action.
+    void Cancel();
+
+    // PWindowDelegate.
+    void WindowDidBecomeKey(PWindow* window) override;
+    void WindowDidResignKey(PWindow* window) override;
+    bool WindowShouldClose(PWindow* window) override;
+    void WindowWillClose(PWindow* window) override;
+    void WindowWillMiniaturize(PWindow* window) override;
+    void WindowDidDeminiaturize(PWindow* window) override;
+    bool WindowShouldZoom(PWindow* window, PRect newFrame) override;
+    PSize WindowWillResize(PWindow* window, PSize proposed) override;
+    void WindowDidResize(PWindow* window) override;
+    void WindowDidChangeBackingProperties(PWindow* window, double oldScale) override;
+    void WindowDidChangeOcclusionState(PWindow* window) override;
+    unsigned WindowWillUseFullScreenPresentationOptions(PWindow* window, unsigned proposed) override;
+    void WindowWillEnterFullScreen(PWindow* window) override;
+    void WindowDidEnterFullScreen(PWindow* window) override;
+    void WindowWillExitFullScreen(PWindow* window) override;
+    void WindowDidExitFullScreen(PWindow* window) override;
+    void WindowCancel(PWindow* window) override { Cancel(); }
+    bool WindowKeyDown(PWindow* window, PEvent* event) override;
+
+protected:
+    ~LMacWindowManager() override;
+
+private:
+    PWindow* m_window; // one reference until the window closes
+    LMacWindow* m_llibWindow;
+    LResizable* m_resizable = nullptr;
+    float m_charWidthPixels = 8;
+    float m_charHeightPixels = 17;
+    float m_charWidthPoints = 8;
+    float m_charHeightPoints = 17;
+    LVector<LMacWindow*> m_embeddedWindows;
+    PRect m_previousFrame{};
+    bool m_togglingFullScreenOut = false;
+    bool m_closeOnExitingFullScreen = false;
+    bool m_hideOnExitingFullScreen = false;
+    bool m_redrawOnExitingFullScreen = false;
+    PRect m_frameAfterFullScreenExiting{};
+    bool m_closeWindowByEsc = false;
+    uint64_t m_appActivationObserver = 0;
+    uint64_t m_appDeactivationObserver = 0;
+};
