@@ -21,3 +21,6 @@
 #include "mac/LEventQueue.cpp"
 #include "mac/LInterWinMessage.cpp"
 #include "mac/LAssociatedKeys.cpp"
+#include "mac/LScreenCoordinates.cpp"
+#include "mac/LToolBar.cpp"
+#include "mac/LMonitorInfo.cpp"
