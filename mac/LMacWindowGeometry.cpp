@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "library/core/LSettings.h"
+#include "mac/LEmbeddedWindowScrollPart.h"
 #include "mac/LMacWindow.h"
 #include "mac/LMonitorInfo.h"
 #include "mac/LScreenCoordinates.h"
@@ -122,9 +123,18 @@ void LMacWindow::GetWindowSize(int& w, int& h) const
         h = LGeometryRound(frame.size.height * scale);
         return;
     }
-    // Embedded: the scroll view of a scrolling panel comes with embedded
-    // windows; without scrolling the root view is the panel.
-    if (m_scrollHorizontal || m_scrollVertical || !m_rootView)
+    // Embedded: a scrolling panel measures its scroll view, in pixels like
+    // every size here; without scrolling the root view is the panel.
+    if (m_scrollHorizontal || m_scrollVertical) {
+        const PView* scrollView = m_embeddedScrollPart->GetScrollView();
+        if (!scrollView)
+            return;
+        const PRect frame = scrollView->GetFrame();
+        w = LGeometryRound(frame.size.width * scale);
+        h = LGeometryRound(frame.size.height * scale);
+        return;
+    }
+    if (!m_rootView)
         return;
     const PRect bounds = m_rootView->GetBounds();
     w = LPaintTruncate(bounds.size.width * scale);
