@@ -331,6 +331,16 @@ TEST_F(LMacWindowManagerTest, PanelLevelsFocusRulesAndKeyEquivalents)
     window.GetRootView()->AddSubview(field.Get());
     panel->MakeFirstResponder(field.Get());
     EXPECT_TRUE(panel->PerformKeyEquivalent(space.Get()));
+
+    // A panel works while its parent window runs modally.
+    LRecordingWindow modal;
+    Open(modal);
+    modal.GetCocoaWindow()->AddChildWindow(panel);
+    PModalSession* session = PApplication::Get().BeginModalSession(modal.GetCocoaWindow());
+    EXPECT_TRUE(panel->WorksWhenModal());
+    PApplication::Get().EndModalSession(session);
+    EXPECT_FALSE(panel->WorksWhenModal());
+    modal.DestroyCommon();
     window.DestroyCommon();
 
     // A disabled window refuses the key state.
