@@ -12,6 +12,7 @@
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
 #include "platform/PNotificationCenter.h"
+#include "platform/PTabViewItem.h"
 #include "platform/PView.h"
 #include "platform/PWindow.h"
 
@@ -470,7 +471,13 @@ bool LMacWindow::IsWindowVisible() const
         PView* scroll = m_embeddedScrollPart->GetScrollView();
         return scroll && scroll->IsInHierarchy() && !scroll->IsHiddenOrHasHiddenAncestor();
     }
-    return m_rootView && m_rootView->IsInHierarchy() && !m_rootView->IsHiddenOrHasHiddenAncestor();
+    if (!m_rootView || !m_rootView->IsInHierarchy() || m_rootView->IsHiddenOrHasHiddenAncestor())
+        return false;
+    // On a page of a tab view: only while its tab is selected.
+    for (PView* v = m_rootView->GetSuperview(); v; v = v->GetSuperview())
+        if (auto* item = dynamic_cast<PTabViewItem*>(v->GetAssociatedObject(kTabViewItemKey)))
+            return item->GetTabState() == PTabStateSelected;
+    return true;
 }
 
 bool LMacWindow::IsWindowVisible(PView* view)
