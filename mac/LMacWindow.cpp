@@ -131,6 +131,8 @@ LMacWindow::~LMacWindow()
     if (m_rootView) {
         if (GetThisProperty(m_rootView) == this)
             m_rootView->RemoveAssociatedValue(kAssociatedLWindowKey);
+        m_rootView->RemoveAssociatedValue(kAssociatedParentLWindowKey);
+        m_rootView->RemoveAssociatedValue(kAssociatedParentWindowHandleKey);
         m_rootView->Release();
         m_rootView = nullptr;
     }
@@ -202,7 +204,9 @@ void LMacWindow::CreateCocoaWindow(int width, int height, unsigned long styleMas
                                   kLCollectionFullScreenAuxiliary);
     m_rootView->SetAssociatedPointer(kAssociatedLWindowKey, this);
     m_realWindow = true;
-    m_rootView->SetAssociatedPointer(kAssociatedParentWindowHandleKey, parent);
+    // Retained: a parent destroyed first leaves an unbound view behind,
+    // never a dangling one.
+    m_rootView->SetAssociatedObject(kAssociatedParentWindowHandleKey, parent);
 }
 
 void LMacWindow::InitCommon(LCocoaDialogCenterMode mode, bool show)
@@ -601,13 +605,19 @@ void LMacWindow::SetParent(LWindow* parent)
     if (!m_rootView)
         return;
     m_rootView->SetAssociatedPointer(kAssociatedParentLWindowKey, parent);
-    m_rootView->SetAssociatedPointer(kAssociatedParentWindowHandleKey, parent ? parent->GetRootView() : nullptr);
+    m_rootView->SetAssociatedObject(kAssociatedParentWindowHandleKey, parent ? parent->GetRootView() : nullptr);
 }
 
 LWindow* LMacWindow::GetParent() const
 {
-    return m_rootView ? static_cast<LWindow*>(m_rootView->GetAssociatedPointer(kAssociatedParentLWindowKey))
-                      : nullptr;
+    if (!m_rootView)
+        return nullptr;
+    auto* parent = static_cast<LWindow*>(m_rootView->GetAssociatedPointer(kAssociatedParentLWindowKey));
+    // A parent destroyed meanwhile no longer owns the view it left.
+    auto* handle = static_cast<PView*>(m_rootView->GetAssociatedObject(kAssociatedParentWindowHandleKey));
+    if (parent && handle && GetThisProperty(handle) != parent)
+        return nullptr;
+    return parent;
 }
 
 LWindow* LMacWindow::GetRealParent() const

@@ -259,6 +259,14 @@ TEST_F(LViewCommandsTest, ParentCommandsReachTheParentWindow)
     Drain();
     EXPECT_EQ(parent.commands, (std::vector<int>{55, 56}));
     EXPECT_TRUE(child.commands.empty());
-    child.DestroyCommon();
+
+    // A parent destroyed first: nothing reaches it, nothing dangles.
+    child.SetParent(&parent);
     parent.DestroyCommon();
+    EXPECT_EQ(child.GetParent(), nullptr);
+    child.SendParentCommand(57);
+    child.PostParentCommand(58);
+    Drain();
+    EXPECT_EQ(parent.commands, (std::vector<int>{55, 56}));
+    child.DestroyCommon();
 }
