@@ -131,6 +131,9 @@ LMacWindow::~LMacWindow()
     if (m_rootView) {
         if (GetThisProperty(m_rootView) == this)
             m_rootView->RemoveAssociatedValue(kAssociatedLWindowKey);
+        if (auto* base = dynamic_cast<LCocoaViewBase*>(m_rootView))
+            if (base->GetLlibWindow() == this)
+                base->SetLlibWindow(nullptr);
         m_rootView->RemoveAssociatedValue(kAssociatedParentLWindowKey);
         m_rootView->RemoveAssociatedValue(kAssociatedParentWindowHandleKey);
         m_rootView->Release();
@@ -323,6 +326,9 @@ void LMacWindow::DestroyCommon()
     DeleteSafeList();
     if (m_rootView && GetThisProperty(m_rootView) == this)
         m_rootView->RemoveAssociatedValue(kAssociatedLWindowKey);
+    if (auto* base = dynamic_cast<LCocoaViewBase*>(m_rootView))
+        if (base->GetLlibWindow() == this)
+            base->SetLlibWindow(nullptr);
     SetParent(nullptr);
     if (m_platformWindow)
         LMacPlatformWindowSetParentOnHide(m_platformWindow, nullptr);

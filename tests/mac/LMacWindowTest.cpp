@@ -125,6 +125,7 @@ TEST_F(LMacWindowTest, DestructionRunsItsStepsInOrder)
     EXPECT_FALSE(window.IsInitialised());
     EXPECT_EQ(platform->GetFirstResponder(), nullptr); // editing ended
     EXPECT_EQ(LCocoaWindow::GetThisProperty(root), nullptr);
+    EXPECT_EQ(static_cast<LCocoaViewBase*>(root)->GetLlibWindow(), nullptr);
     EXPECT_EQ(root->GetAssociatedPointer(kAssociatedParentLWindowKey), nullptr);
     EXPECT_EQ(static_cast<LCocoaWindowImpl*>(platform.Get())->GetParentOnHide(), nullptr);
     EXPECT_TRUE(platform->IsClosed());
