@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -59,6 +60,12 @@ struct PRunLoopFactory {
     const char* name;
     PRunLoop* (*make)(const PClock* clock);
 };
+
+// Test names and messages show the loop's name, not its bytes.
+inline void PrintTo(const PRunLoopFactory& factory, std::ostream* out)
+{
+    *out << factory.name;
+}
 
 inline std::string PRunLoopFactoryName(const ::testing::TestParamInfo<PRunLoopFactory>& info)
 {
