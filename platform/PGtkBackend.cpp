@@ -1,11 +1,15 @@
 #include "platform/PGtkBackend.h"
 
 #include <atomic>
+#include <cmath>
 #include <gtk/gtk.h>
 #include <new>
+#include <vector>
 
+#include "platform/PApplication.h"
 #include "platform/PGtkEvents.h"
 #include "platform/PGtkRunLoop.h"
+#include "platform/PGtkWindowPeer.h"
 
 namespace {
 
@@ -32,7 +36,16 @@ struct PGtkBackend::Glue {
 
     static void PassToGtk(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
 
-    static void MonitorsChanged(gpointer data) { static_cast<PGtkBackend*>(data)->ReloadScreens(); }
+    static void MonitorsChanged(gpointer data)
+    {
+        PGtkBackend* const backend = static_cast<PGtkBackend*>(data);
+        backend->ReloadScreens();
+        // The windows on this backend find their screen and scale again.
+        const std::vector<PWindow*> windows = PApplication::Get().GetWindows();
+        for (PWindow* window : windows)
+            if (window->GetBackend() == backend)
+                window->ScreensChanged();
+    }
     static void MonitorAdded(GdkDisplay*, GdkMonitor*, gpointer data) { MonitorsChanged(data); }
     static void ScreenChanged(GdkScreen*, gpointer data) { MonitorsChanged(data); }
 };
@@ -121,6 +134,8 @@ void PGtkBackend::ReloadScreens()
         return;
     GdkRectangle origin;
     gdk_monitor_get_geometry(primary, &origin);
+    m_primaryLeft = origin.x;
+    m_primaryBottom = origin.y + origin.height;
     // GDK's y grows downwards from the top-left corner of the whole screen.
     auto convert = [&origin](const GdkRectangle& r) {
         return PRectMake(r.x - origin.x, double(origin.y + origin.height) - double(r.y + r.height), r.width,
@@ -148,4 +163,23 @@ void PGtkBackend::ReloadScreens()
 void PGtkBackend::AttachWindow(GdkWindow* window, PWindow* owner)
 {
     PGtkAttachWindow(window, owner);
+}
+
+void PGtkBackend::PointsToGdk(PRect rect, int* x, int* y, int* width, int* height) const
+{
+    rect = PRectStandardize(rect);
+    *x = int(std::lround(rect.origin.x)) + m_primaryLeft;
+    *y = m_primaryBottom - int(std::lround(rect.origin.y + rect.size.height));
+    *width = int(std::lround(rect.size.width));
+    *height = int(std::lround(rect.size.height));
+}
+
+PRect PGtkBackend::GdkToPoints(int x, int y, int width, int height) const
+{
+    return PRectMake(double(x) - m_primaryLeft, double(m_primaryBottom) - (double(y) + height), width, height);
+}
+
+PWindowPeer* PGtkBackend::CreateWindowPeer(PWindow* window)
+{
+    return window ? new (std::nothrow) PGtkWindowPeer(this, window) : nullptr;
 }

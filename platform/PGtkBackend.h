@@ -10,7 +10,8 @@ class PWindow;
 // pasteboard are the memory ones of PBitmapBackend (the clipboard of the
 // display is not wired yet, so Clipboard is false); the screens are the
 // display's monitors, read again when monitors come, go or change; the run
-// loop is a PGtkRunLoop on GLib's default main context.
+// loop is a PGtkRunLoop on GLib's default main context. Windows made on
+// it get a GtkWindow as their peer (PGtkWindowPeer); it outlives them.
 //
 // Every GDK event passes one handler: the input events (buttons, motion,
 // keys, scrolling, entering and leaving) of the GDK windows attached to a
@@ -34,14 +35,21 @@ public:
     // again.
     PScreen* GetScreen(unsigned long index) const override;
     PRunLoop* GetRunLoop() const override;
+    // A GtkWindow that mirrors the window (PGtkWindowPeer).
+    PWindowPeer* CreateWindowPeer(PWindow* window) override;
 
     // The input events of the GDK window and its descendants reach the
     // funnel as the P window's (compared only); a null owner detaches it.
     void AttachWindow(_GdkWindow* window, PWindow* owner);
-    // Reads the monitors again: the primary one first, frames in points
+    // Reads the monitors again (the windows are told on the display's
+    // signals, not here): the primary one first, frames in points
     // with the origin at the bottom-left corner of the primary monitor and
     // y up, scale factors never below 1.
     void ReloadScreens();
+    // Screen points (y up) and GDK's coordinates (y down from the top of
+    // the whole screen) of a rectangle, whole pixels on GDK's side.
+    void PointsToGdk(PRect rect, int* x, int* y, int* width, int* height) const;
+    PRect GdkToPoints(int x, int y, int width, int height) const;
 
     static constexpr unsigned long PGtkBackendMaxScreens = 16;
 
@@ -56,4 +64,7 @@ private:
     PGtkRunLoop* m_runLoop = nullptr;
     PScreen* m_screens[PGtkBackendMaxScreens] = {};
     unsigned long m_screenCount = 0;
+    // The primary monitor's left and bottom edges in GDK's coordinates.
+    int m_primaryLeft = 0;
+    int m_primaryBottom = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/PGtkBackend.h"
 #include "platform/PGtkEvents.h"
+#include "platform/PGtkWindowPeer.h"
 
 namespace {
 
@@ -12,13 +13,22 @@ GdkEvent* PGtkTestMakeEvent(const PGtkTestEvent& description, GdkWindow* window)
     static const GdkEventType kTypes[] = {GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS, GDK_BUTTON_RELEASE,
                                           GDK_MOTION_NOTIFY, GDK_KEY_PRESS,     GDK_KEY_RELEASE,
                                           GDK_SCROLL,        GDK_ENTER_NOTIFY,  GDK_LEAVE_NOTIFY,
-                                          GDK_DELETE};
+                                          GDK_DELETE,        GDK_CONFIGURE,     GDK_FOCUS_CHANGE,
+                                          GDK_FOCUS_CHANGE};
     const int kind = static_cast<int>(description.kind);
     if (kind < 0 || kind >= int(sizeof(kTypes) / sizeof(kTypes[0])))
         return nullptr;
     GdkEvent* const event = gdk_event_new(kTypes[kind]);
     event->any.window = window ? GDK_WINDOW(g_object_ref(window)) : nullptr;
     event->any.send_event = TRUE;
+    // GDK wants the device of every event it delivers.
+    if (window) {
+        GdkSeat* const seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+        const bool keyboard = kTypes[kind] == GDK_KEY_PRESS || kTypes[kind] == GDK_KEY_RELEASE ||
+                              kTypes[kind] == GDK_FOCUS_CHANGE;
+        if (GdkDevice* device = seat ? (keyboard ? gdk_seat_get_keyboard(seat) : gdk_seat_get_pointer(seat)) : nullptr)
+            gdk_event_set_device(event, device);
+    }
     guint held = 0;
     static const guint kMasks[] = {GDK_BUTTON1_MASK, GDK_BUTTON2_MASK, GDK_BUTTON3_MASK, GDK_BUTTON4_MASK,
                                    GDK_BUTTON5_MASK};
@@ -46,6 +56,15 @@ GdkEvent* PGtkTestMakeEvent(const PGtkTestEvent& description, GdkWindow* window)
     case GDK_SCROLL:
         event->scroll.direction = GDK_SCROLL_DOWN;
         event->scroll.time = GDK_CURRENT_TIME;
+        break;
+    case GDK_FOCUS_CHANGE:
+        event->focus_change.in = description.kind == PGtkTestEventKind::FocusIn;
+        break;
+    case GDK_CONFIGURE:
+        event->configure.x = description.x;
+        event->configure.y = description.y;
+        event->configure.width = description.width;
+        event->configure.height = description.height;
         break;
     case GDK_ENTER_NOTIFY:
     case GDK_LEAVE_NOTIFY:
@@ -97,6 +116,43 @@ void PGtkTestWindow::Put(const PGtkTestEvent& description)
         return;
     if (GdkEvent* event = PGtkTestMakeEvent(description, m_window)) {
         gdk_display_put_event(gdk_window_get_display(m_window), event);
+        gdk_event_free(event);
+    }
+}
+
+bool PGtkTestGetWindowState(const PWindow* window, PGtkTestWindowState* state)
+{
+    const PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
+    if (!peer || !state)
+        return false;
+    GtkWindow* const gtk = peer->GetGtkWindow();
+    GtkWidget* const widget = GTK_WIDGET(gtk);
+    state->mapped = gtk_widget_get_mapped(widget);
+    const char* title = gtk_window_get_title(gtk);
+    state->title = title ? title : "";
+    GdkWindow* const gdk = gtk_widget_get_window(widget);
+    if (state->mapped && gdk) {
+        gdk_window_get_origin(gdk, &state->x, &state->y);
+        state->width = gdk_window_get_width(gdk);
+        state->height = gdk_window_get_height(gdk);
+    } else {
+        gtk_window_get_position(gtk, &state->x, &state->y);
+        gtk_window_get_size(gtk, &state->width, &state->height);
+    }
+    state->keepAbove = peer->KeepsAbove();
+    state->decorated = gtk_window_get_decorated(gtk);
+    state->transientFor = PGtkWindowPeer::WindowOf(gtk_window_get_transient_for(gtk));
+    return true;
+}
+
+void PGtkTestPutWindowEvent(const PWindow* window, const PGtkTestEvent& description)
+{
+    const PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
+    GdkWindow* const gdk = peer ? gtk_widget_get_window(GTK_WIDGET(peer->GetGtkWindow())) : nullptr;
+    if (!gdk)
+        return;
+    if (GdkEvent* event = PGtkTestMakeEvent(description, gdk)) {
+        gdk_display_put_event(gdk_window_get_display(gdk), event);
         gdk_event_free(event);
     }
 }

@@ -4,6 +4,8 @@
 // GDK input events described in our own terms, their conversion, and a
 // bare GDK window whose events are put on the display's queue.
 
+#include <string>
+
 #include "platform/PRunLoop.h"
 
 struct _GdkWindow;
@@ -19,7 +21,10 @@ enum class PGtkTestEventKind : int {
     Scroll,
     Enter,
     Leave,
-    Delete, // not input: it goes on to GTK
+    Delete,    // not input: it goes on to GTK
+    Configure, // the window system's report of a move or resize
+    FocusIn,
+    FocusOut,
 };
 
 struct PGtkTestEvent {
@@ -27,6 +32,8 @@ struct PGtkTestEvent {
     unsigned button = 0;      // buttons 1 to 5
     unsigned heldButtons = 0; // bit n - 1 for button n held during motion
     bool modifierKey = false; // a key press or release of a modifier key
+    // Configure: the client area in GDK's coordinates (y down).
+    int x = 0, y = 0, width = 0, height = 0;
 };
 
 // The funnel's kind for the event, made as a GDK event; false when the
@@ -48,3 +55,19 @@ public:
 private:
     _GdkWindow* m_window = nullptr;
 };
+
+// What the GtkWindow of a P window shows, read from GTK; false for a
+// window without a GTK peer.
+struct PGtkTestWindowState {
+    bool mapped = false;
+    std::string title;
+    // The client area: where GDK placed it once mapped, else what the
+    // window was asked for; GDK's coordinates.
+    int x = 0, y = 0, width = 0, height = 0;
+    bool keepAbove = false;
+    bool decorated = false;
+    PWindow* transientFor = nullptr;
+};
+bool PGtkTestGetWindowState(const PWindow* window, PGtkTestWindowState* state);
+// Puts an event for the P window's GtkWindow on the display's queue.
+void PGtkTestPutWindowEvent(const PWindow* window, const PGtkTestEvent& event);
