@@ -35,6 +35,8 @@ PACKAGES=(
   p7zip-full xdg-utils
   # compressed MusicXML (".mxl") archives
   libzip-dev
+  # USB and FireWire device arrivals and removals
+  libudev-dev
 )
 
 missing=()
