@@ -126,6 +126,8 @@ LMacWindow::~LMacWindow()
     delete[] m_caption;
     m_caption = nullptr;
     m_bubbleTip.object = nullptr;
+    // The device notifications know this object.
+    UninstallDeviceAddedAndRemoveEventHandler();
     // An owner that never destroyed the window: nothing may find this
     // object from its views any more.
     if (m_rootView) {

@@ -17,6 +17,7 @@ class PWindow;
 template <class T>
 class LStringListTemplate;
 class LDeviceNotifyRegistration;
+class PDeviceIterator;
 class LEmbeddedWindowScrollPart;
 
 using LWindow = LMacWindow;
@@ -257,6 +258,11 @@ public:
     bool HandleDevicesRemoved(const char* className);
     void UninstallDeviceAddedAndRemoveEventHandler();
     void HandlersUninstallAll() { UninstallDeviceAddedAndRemoveEventHandler(); }
+    // The notification callbacks: the window registered (null takes the
+    // devices without reporting them) and the devices waiting in the
+    // notification.
+    static void EvDeviceAdded(void* window, PDeviceIterator* iterator);
+    static void EvDeviceRemoved(void* window, PDeviceIterator* iterator);
 
     // The character cell: pixels and points.
     float GetCharWidthPixels() const { return m_charWidthPixels; }

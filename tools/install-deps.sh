@@ -37,6 +37,8 @@ PACKAGES=(
   libzip-dev
   # the GTK backend, and the virtual X server its gui tests run under
   libgtk-3-dev xvfb xauth
+  # USB and FireWire device arrivals and removals
+  libudev-dev
 )
 
 missing=()

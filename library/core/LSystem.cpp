@@ -15,6 +15,7 @@
 
 #include "library/core/LString.h"
 #include "platform/PClock.h"
+#include "platform/PDeviceMonitor.h"
 
 namespace {
 
@@ -360,6 +361,18 @@ void LGetDeviceName(char* buffer, const char* device)
     while (start > 0 && device[start - 1] != '/')
         --start;
     LSystemCopyText(buffer, device + start, end - start);
+}
+
+void LGetDeviceName(char* buffer, const PDevice* device)
+{
+    if (!buffer)
+        return;
+    buffer[0] = 0;
+    if (!device)
+        return;
+    LSystemCopyTrimmed(buffer, device->GetProductName());
+    if (!buffer[0])
+        LSystemCopyTrimmed(buffer, device->GetSystemName());
 }
 
 const char* LGetLocale(int category)

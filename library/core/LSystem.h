@@ -5,6 +5,7 @@
 
 #include "library/core/LStringList.h"
 
+class PDevice;
 class PView;
 
 // The running system's version, taken once and kept.
@@ -27,6 +28,9 @@ void LMachineReadGPUDescriptions(LStringListTemplate<char>& list, const char* de
 // A readable name for a device given by its sysfs folder: its "product" or
 // "name" attribute, else the folder's name; empty when it does not exist.
 void LGetDeviceName(char* buffer, const char* device);
+// The same for a device that a device source reported, attached or gone:
+// its product name, else its system name, trimmed; empty for no device.
+void LGetDeviceName(char* buffer, const PDevice* device);
 
 // Sets the C library's locale from the user's environment on the first
 // call, keeping numbers in the C form, and returns the locale name of the

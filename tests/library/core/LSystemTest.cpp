@@ -19,6 +19,7 @@
 #include "library/core/LString.h"
 #include "library/core/LSystem.h"
 #include "platform/PClock.h"
+#include "platform/PDeviceMonitor.h"
 
 namespace {
 
@@ -298,7 +299,33 @@ TEST(LSystemMachine, DeviceNamePrefersProductThenNameThenTheEntry)
         EXPECT_STREQ(buffer, name.c_str()) << path;
     }
     char buffer[260] = "stale";
-    LGetDeviceName(buffer, nullptr);
+    LGetDeviceName(buffer, static_cast<const char*>(nullptr));
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST(LSystemMachine, ReportedDeviceNameIsItsProductElseItsSystemName)
+{
+    const std::string longName = std::string(258, 'x') + "\xC3\xA9"; // ends inside byte 260
+    const struct {
+        const char* system;
+        std::string product;
+        const char* name;
+    } cases[] = {
+        {"1-1", "USB Audio CODEC", "USB Audio CODEC"},
+        {"1-2", " \t\n", "1-2"},
+        {"fw1.0", "", "fw1.0"},
+        {"", "", ""},
+        {"1-3", longName, nullptr},
+    };
+    for (const auto& c : cases) {
+        PRef<PDevice> device =
+            PRef<PDevice>::Adopt(new PDevice(PDeviceClass::USBDevice, c.system, c.product.c_str()));
+        char buffer[260] = "stale";
+        LGetDeviceName(buffer, device.Get());
+        EXPECT_STREQ(buffer, c.name ? c.name : std::string(258, 'x').c_str()) << c.system;
+    }
+    char buffer[260] = "stale";
+    LGetDeviceName(buffer, static_cast<const PDevice*>(nullptr));
     EXPECT_STREQ(buffer, "");
 }
 
