@@ -30,3 +30,6 @@
 #include "mac/LMacWindow.cpp"
 #include "mac/LMacWindowGeometry.cpp"
 #include "mac/LDeviceNotify.cpp"
+#include "mac/LKey.cpp"
+#include "mac/LKeyHandler.cpp"
+#include "mac/LCocoaViewBaseKeys.cpp"
