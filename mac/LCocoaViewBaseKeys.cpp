@@ -70,6 +70,9 @@ PTextInputContext* LCocoaViewBase::GetInputContext()
 
 bool LCocoaViewBase::HandleKeyDown(PEvent* event)
 {
+    // Modifier changes come in by the same road as keys.
+    if (event && event->GetType() == PEventType::FlagsChanged)
+        return HandleFlagsChanged(event);
     if (!m_keyHandler || !IsEnabled())
         return false;
     return m_keyHandler->EvKeyDown(event);

@@ -146,6 +146,7 @@ struct PKeyboardLayout::Keymap {
     xkb_mod_index_t control = XKB_MOD_INVALID;
     xkb_mod_index_t alt = XKB_MOD_INVALID;
     xkb_mod_index_t super = XKB_MOD_INVALID;
+    xkb_mod_index_t numLock = XKB_MOD_INVALID;
 
     ~Keymap()
     {
@@ -172,6 +173,7 @@ PKeyboardLayout::Keymap* FinishKeymap(xkb_context* context, xkb_keymap* keymap)
     k->control = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CTRL);
     k->alt = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_ALT);
     k->super = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_LOGO);
+    k->numLock = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_NUM);
     return k;
 }
 
@@ -252,7 +254,10 @@ char32_t PKeyboardLayout::CharacterForKeyCode(unsigned keyCode, uint64_t modifie
         depressed |= MaskOf(m_keymap->alt);
     if (modifierFlags & PEventModifierFlagControl)
         depressed |= MaskOf(m_keymap->super);
-    xkb_mod_mask_t locked = (modifierFlags & PEventModifierFlagCapsLock) ? MaskOf(m_keymap->lock) : 0;
+    // The keypad gives its digits, as keypads without a Num Lock do.
+    xkb_mod_mask_t locked = MaskOf(m_keymap->numLock);
+    if (modifierFlags & PEventModifierFlagCapsLock)
+        locked |= MaskOf(m_keymap->lock);
     xkb_state_update_mask(state, depressed, 0, locked, 0, 0, 0);
     char32_t c = SymToCharacter(xkb_state_key_get_one_sym(state, keycode));
     xkb_state_unref(state);

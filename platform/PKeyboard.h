@@ -58,8 +58,8 @@ public:
     const std::string& GetLayoutName() const { return m_layoutName; }
 
     // The character the key produces with the modifier flags (Shift, Caps
-    // Lock, Option, Control, Command); dead keys give their spacing
-    // accent. 0 for no character or a code outside the table.
+    // Lock, Option, Control, Command) and Num Lock on; dead keys give their
+    // spacing accent. 0 for no character or a code outside the table.
     char32_t CharacterForKeyCode(unsigned keyCode, uint64_t modifierFlags) const;
     // The first key code that produces the character: shift level by
     // shift level, key code by key code in ascending order, a dead key

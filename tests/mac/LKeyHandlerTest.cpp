@@ -140,11 +140,12 @@ protected:
             new PKeyEvent(PEventType::KeyUp, window.GetCocoaWindow(), keyCode, flags, "", "", false));
         return window.GetCocoaWindow()->KeyUp(event.Get());
     }
+    // A modifier change, through the platform window's key entry.
     bool Flags(uint64_t flags)
     {
         PRef<PKeyEvent> event = PRef<PKeyEvent>::Adopt(
             new PKeyEvent(PEventType::FlagsChanged, window.GetCocoaWindow(), 0, flags, "", "", false));
-        return Root()->HandleFlagsChanged(event.Get());
+        return window.GetCocoaWindow()->KeyDown(event.Get());
     }
     bool Map(unsigned value, const LKeyToCommandMap* table = nullptr, unsigned long count = 0)
     {

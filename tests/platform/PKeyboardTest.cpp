@@ -75,6 +75,8 @@ TEST_F(PKeyboardTest, CharactersOfKeysOnUsAndGermanLayouts)
         {us.Get(), 44, PEventModifierFlagShift, U'?'},
         {us.Get(), 49, 0, U' '},
         {us.Get(), 36, 0, U'\r'},
+        {us.Get(), 83, 0, U'1'}, // the keypad's digits
+        {us.Get(), 65, 0, U'.'},
         {us.Get(), 123, 0, 0}, // no character
         {us.Get(), 52, 0, 0},  // no key
         {us.Get(), 500, 0, 0}, // outside the table
@@ -115,6 +117,20 @@ TEST_F(PKeyboardTest, KeyCodeOfCharacterTakesTheFirstKeyOfTheLowestLevel)
     EXPECT_FALSE(us->KeyCodeForCharacter(U'\u00F6', keyCode));
     EXPECT_FALSE(us->KeyCodeForCharacter(0, keyCode));
     EXPECT_EQ(keyCode, 999u);
+}
+
+TEST_F(PKeyboardTest, KeymapTextAsAnXServerHandsItOut)
+{
+    PRef<PKeyboardLayout> de = PRef<PKeyboardLayout>::Adopt(PKeyboardLayout::CreateFromKeymapText(
+        "xkb_keymap {\n"
+        "  xkb_keycodes { include \"evdev+aliases(qwertz)\" };\n"
+        "  xkb_types { include \"complete\" };\n"
+        "  xkb_compat { include \"complete\" };\n"
+        "  xkb_symbols { include \"pc+de+inet(evdev)\" };\n"
+        "};\n"));
+    ASSERT_TRUE(de);
+    EXPECT_EQ(de->CharacterForKeyCode(6, 0), U'y');
+    EXPECT_EQ(de->CharacterForKeyCode(26, PEventModifierFlagShift), U'/');
 }
 
 TEST_F(PKeyboardTest, BadNamesMakeNoLayout)
