@@ -214,6 +214,12 @@ TEST_F(LKeyTest, KeysFromEvents)
         EXPECT_EQ(key.IsCapsLock(), c.capsLock) << c.keyCode;
     }
     EXPECT_EQ(LKeyFromRawKeyEvent(nullptr).GetValue(), 0u);
+    // From the toolkit: Ctrl+Shift+S is Command+Shift+S.
+    PKeyEventFields fields = PKeyboardTranslateToolkitKey(PKeyboardGetCurrentLayout(), true, 'S', 31 + 8,
+                                                          PToolkitStateControl | PToolkitStateShift, false);
+    LKey fromToolkit = LKeyFromRawKeyEvent(PRef<PKeyEvent>::Adopt(new PKeyEvent(nullptr, fields)).Get());
+    EXPECT_EQ(fromToolkit.GetValue(), 0x30053u);
+    EXPECT_FALSE(fromToolkit.IsCapsLock());
     // A letter from an event is upper case but produces its own character.
     LKey a = LKeyFromRawKeyEvent(Key(0, 0, "a").Get());
     EXPECT_FALSE(a.IsShiftedChar());
