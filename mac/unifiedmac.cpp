@@ -35,3 +35,6 @@
 #include "mac/LScreenCoordinates.cpp"
 #include "mac/LToolBar.cpp"
 #include "mac/LMonitorInfo.cpp"
+#include "mac/LKey.cpp"
+#include "mac/LKeyHandler.cpp"
+#include "mac/LCocoaViewBaseKeys.cpp"

@@ -39,6 +39,8 @@ PACKAGES=(
   libgtk-3-dev xvfb xauth
   # USB and FireWire device arrivals and removals
   libudev-dev
+  # keyboard layouts: the keymap compiler and the layout data
+  libxkbcommon-dev xkb-data
 )
 
 missing=()
