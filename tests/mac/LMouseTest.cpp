@@ -523,3 +523,25 @@ TEST_F(LMouseTest, ThePointerGivesScreenPixelsAndATipRectangle)
     EXPECT_EQ(rect.left, 5);
     window.DestroyCommon();
 }
+
+TEST_F(LMouseTest, AViewThatGoesAwayDetachesItsHandler)
+{
+    LRecordingWindow window;
+    Open(window);
+    auto* view = new LCocoaViewBase(PRectMake(0, 0, 50, 50), &window);
+    window.GetRootView()->AddSubview(view);
+    RecordingHandler handler;
+    handler.MouseHandlerInit(window, view);
+    PRef<PMouseEvent> down = Mouse(PEventType::LeftMouseDown, window.GetCocoaWindow(), 5, 295);
+    PRef<PMouseEvent> drag = Mouse(PEventType::LeftMouseDragged, window.GetCocoaWindow(), 6, 294);
+    view->MouseDown(down.Get());
+    view->MouseDragged(drag.Get());
+    ASSERT_EQ(LCocoaViewRouting::GetDraggedView(), view);
+    view->RemoveFromSuperview();
+    view->Release(); // the last reference
+    EXPECT_EQ(handler.GetView(), nullptr);
+    EXPECT_EQ(handler.GetWindow(), nullptr);
+    EXPECT_EQ(LCocoaViewRouting::GetDraggedView(), nullptr);
+    EXPECT_FALSE(handler.EvMouseDown(down.Get()));
+    window.DestroyCommon();
+}
