@@ -6,6 +6,7 @@
 #include "mac/LAssociatedKeys.h"
 #include "mac/LGuiFont.h"
 #include "mac/LMacWindow.h"
+#include "mac/LMouse.h"
 #include "mac/LPaintControl.h"
 #include "mac/LResizable.h"
 #include "platform/PApplication.h"
@@ -264,6 +265,8 @@ void LMacWindowManager::WindowDidResignKey(PWindow* window)
         if (LPaintControl* control = LMacWindowManagerFocusedPaintControl(m_window))
             control->EvFocusLost();
     }
+    // A window that is no longer key keeps no capture.
+    LCocoaMouseCaptureImpl::SharedMouseCapture().ReleaseCapture();
 }
 
 bool LMacWindowManager::WindowShouldClose(PWindow* window)

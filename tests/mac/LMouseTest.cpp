@@ -545,3 +545,26 @@ TEST_F(LMouseTest, AViewThatGoesAwayDetachesItsHandler)
     EXPECT_FALSE(handler.EvMouseDown(down.Get()));
     window.DestroyCommon();
 }
+
+TEST_F(LMouseTest, TheCaptureEndsWhenItsWindowStopsBeingKeyOrIsDestroyed)
+{
+    LCocoaMouseCaptureImpl& capture = LCocoaMouseCaptureImpl::SharedMouseCapture();
+    LRecordingWindow window, other;
+    Open(window);
+    Open(other);
+    RecordingHandler handler;
+    handler.MouseHandlerInit(window, Root(window));
+    window.GetCocoaWindow()->MakeKeyWindow();
+    capture.SetCaptureCocoaView(&handler, Root(window));
+    ASSERT_TRUE(window.IsCaptured());
+    other.GetCocoaWindow()->MakeKeyWindow();
+    EXPECT_EQ(capture.GetCapture(), nullptr);
+
+    capture.SetCaptureCocoaView(&handler, Root(window));
+    handler.MouseHandlerDestroy();
+    handler.MouseHandlerInit(window, Root(window));
+    ASSERT_TRUE(window.IsCaptured());
+    window.DestroyCommon();
+    EXPECT_EQ(capture.GetCapture(), nullptr);
+    other.DestroyCommon();
+}
