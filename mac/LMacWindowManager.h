@@ -12,6 +12,8 @@ class LMacWindow;
 class LResizable;
 class LKeyHandler;
 class PEvent;
+class PTextInputContext;
+class LCocoaViewTextInputClient;
 
 // The base of the window system's own views: bound to the window object
 // that made them, with a key handler behind them.
@@ -21,14 +23,23 @@ public:
     LMacWindow* GetLlibWindow() const { return m_window; }
     void SetLlibWindow(LMacWindow* window) { m_window = window; }
     // The view's key handler; true when it took the event.
-    virtual bool HandleKeyDown(PEvent* event) { return false; }
-    virtual bool HandleKeyUp(PEvent* event) { return false; }
+    virtual bool HandleKeyDown(PEvent* event);
+    virtual bool HandleKeyUp(PEvent* event);
     LKeyHandler* GetKeyHandler() const { return m_keyHandler; }
     void SetKeyHandler(LKeyHandler* handler) { m_keyHandler = handler; }
     // The key handler's key-down for one key value (the Escape of the
     // cancel action); true when taken. Nothing takes it without a handler.
     virtual bool HasKeyHandler() const { return m_keyHandler != nullptr; }
-    virtual bool KeyHandlerKeyDown(uint32_t key) { return false; }
+    virtual bool KeyHandlerKeyDown(uint32_t key);
+    // Key input (LCocoaViewBaseKeys.cpp): modifier changes, and the marked
+    // text of input methods, which reaches the key handler.
+    virtual bool HandleFlagsChanged(PEvent* event);
+    bool HasMarkedText() const { return m_hasMarkedText; }
+    void SetMarkedText(const char* text, uint64_t selectionStart, uint64_t selectionLength);
+    void InsertText(const char* text);
+    void UnmarkText();
+    // The view's input context, made on first use; null when out of memory.
+    PTextInputContext* GetInputContext();
 
     // Mouse and drag routing (LViewRouting.cpp).
     LCocoaViewRouting& GetRouting() { return m_routing; }
@@ -50,9 +61,15 @@ public:
     void ScrollWheel(PEvent* event) override { m_routing.ScrollWheel(this, event); }
     void UpdateTrackingAreas() override { m_routing.UpdateTrackingAreas(this); }
 
+protected:
+    ~LCocoaViewBase() override;
+
 private:
     LMacWindow* m_window;              // not owned
     LKeyHandler* m_keyHandler = nullptr; // not owned
+    bool m_hasMarkedText = false;
+    PTextInputContext* m_inputContext = nullptr;           // one reference
+    LCocoaViewTextInputClient* m_textInputClient = nullptr; // owned
     LCocoaViewRouting m_routing{this}; // tears the routing down with the view
     bool m_opaque = false;
 };

@@ -104,7 +104,7 @@ bool LMouseHandler::EvMouseDown(PEvent* event)
     if (!MousePositionGet(event, x, y))
         return false;
     // Control-click is the right click of one-button mice.
-    if (event->GetModifierFlags() & PEventModifierControl)
+    if (event->GetModifierFlags() & PEventModifierFlagControl)
         return EvRButtonDown(x, y);
     if (static_cast<PMouseEvent*>(event)->GetClickCount() == 2)
         return EvDoubleClick(x, y);
@@ -116,7 +116,7 @@ bool LMouseHandler::EvMouseUp(PEvent* event)
     int x = 0, y = 0;
     if (!MousePositionGet(event, x, y))
         return false;
-    if (event->GetModifierFlags() & PEventModifierControl)
+    if (event->GetModifierFlags() & PEventModifierFlagControl)
         return EvRButtonUp(x, y);
     return EvLButtonUp(x, y);
 }

@@ -38,3 +38,6 @@
 #include "mac/LControls.cpp"
 #include "mac/LMouse.cpp"
 #include "mac/LViewRouting.cpp"
+#include "mac/LKey.cpp"
+#include "mac/LKeyHandler.cpp"
+#include "mac/LCocoaViewBaseKeys.cpp"

@@ -149,12 +149,12 @@ TEST_F(LMouseTest, ButtonsControlClickAndDoubleClicksReachTheirEntryPoints)
         {PEventType::LeftMouseDown, 0, 3, &LMouseHandler::EvMouseDown, "ldown 10,9"},
         {PEventType::LeftMouseUp, 0, 1, &LMouseHandler::EvMouseUp, "lup 10,9"},
         // Control-click is the right button, down and up.
-        {PEventType::LeftMouseDown, PEventModifierControl, 1, &LMouseHandler::EvMouseDown, "rdown 10,9"},
-        {PEventType::LeftMouseDown, PEventModifierControl, 2, &LMouseHandler::EvMouseDown, "rdown 10,9"},
-        {PEventType::LeftMouseUp, PEventModifierControl, 1, &LMouseHandler::EvMouseUp, "rup 10,9"},
+        {PEventType::LeftMouseDown, PEventModifierFlagControl, 1, &LMouseHandler::EvMouseDown, "rdown 10,9"},
+        {PEventType::LeftMouseDown, PEventModifierFlagControl, 2, &LMouseHandler::EvMouseDown, "rdown 10,9"},
+        {PEventType::LeftMouseUp, PEventModifierFlagControl, 1, &LMouseHandler::EvMouseUp, "rup 10,9"},
         {PEventType::RightMouseDown, 0, 1, &LMouseHandler::EvRightMouseDown, "rdown 10,9"},
         {PEventType::RightMouseUp, 0, 1, &LMouseHandler::EvRightMouseUp, "rup 10,9"},
-        {PEventType::MouseMoved, PEventModifierShift, 1, &LMouseHandler::EvMouseMoved, "move 10,9"},
+        {PEventType::MouseMoved, PEventModifierFlagShift, 1, &LMouseHandler::EvMouseMoved, "move 10,9"},
     };
     for (const Case& c : cases) {
         handler.log.clear();
