@@ -184,8 +184,14 @@ void LCocoaMouseCaptureImpl::SetCaptureCocoaView(LMouseHandler* handler, PView* 
     if (m_view)
         m_view->Release();
     m_view = view;
-    if (!m_lclEvMonitor)
-        m_lclEvMonitor = PRunLoopGetMain().AddEventMonitor(kLMouseCaptureEventMask, &m_local);
+    if (!m_lclEvMonitor) {
+        PRunLoop& loop = PRunLoopGetMain();
+        m_lclEvMonitor = loop.AddEventMonitor(kLMouseCaptureEventMask, &m_local);
+        if (m_lclEvMonitor) {
+            loop.Retain();
+            m_monitorLoop = &loop;
+        }
+    }
     if (!m_glbEvMonitor)
         m_glbEvMonitor =
             PApplication::Get().AddGlobalEventMonitor(PEventMaskOf(PEventType::LeftMouseDown), &m_global);
@@ -194,7 +200,9 @@ void LCocoaMouseCaptureImpl::SetCaptureCocoaView(LMouseHandler* handler, PView* 
 void LCocoaMouseCaptureImpl::ReleaseCapture()
 {
     if (m_lclEvMonitor) {
-        PRunLoopGetMain().RemoveEventMonitor(m_lclEvMonitor);
+        m_monitorLoop->RemoveEventMonitor(m_lclEvMonitor);
+        m_monitorLoop->Release();
+        m_monitorLoop = nullptr;
         m_lclEvMonitor->Release();
         m_lclEvMonitor = nullptr;
     }

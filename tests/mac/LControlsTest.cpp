@@ -607,3 +607,16 @@ TEST_F(LControlsTest, TheDefaultControlProtocolSetsFramesAndForwardsEditModes)
     EXPECT_EQ(LViewGetControlContainer(inner.Get()), outer.Get());
     LViewSetControlContainer(inner.Get(), nullptr); // the container holds the view: no cycle left
 }
+
+TEST_F(LControlsTest, TheScreenPositionOfAControlIsInScreenPixels)
+{
+    LRecordingWindow window;
+    window.CreateCocoaWindow(400, 300, kTitled, false, nullptr);
+    window.GetCocoaWindow()->SetFrameOrigin(PPointMake(100, 200));
+    auto* view = Add<PView>(window.GetRootView(), 150, PRectMake(10, 20, 30, 40));
+    int x = 0, y = 0;
+    window._GetControlAbsoluteScreenPositionPixels(view, x, y);
+    // The content's top edge is 200 + 300 points up a 900-point screen.
+    EXPECT_EQ((std::vector<int>{x, y}), (std::vector<int>{110, 900 - 500 + 20}));
+    window.DestroyCommon();
+}
