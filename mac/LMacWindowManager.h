@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "library/core/LVector.h"
+#include "mac/LViewRouting.h"
 
 #include "platform/PView.h"
 #include "platform/PWindow.h"
@@ -43,6 +44,26 @@ public:
     // The view's input context, made on first use; null when out of memory.
     PTextInputContext* GetInputContext();
 
+    // Mouse and drag routing (LViewRouting.cpp).
+    LCocoaViewRouting& GetRouting() { return m_routing; }
+    LMouseHandler* GetMouseHandler() const { return m_routing.GetMouseHandler(); }
+    void SetMouseHandler(LMouseHandler* handler) { m_routing.SetMouseHandler(this, handler); }
+    LDragSource* GetDragSource() const { return m_routing.GetDragSource(); }
+    bool IsOpaque() const { return m_opaque; }
+    void SetOpaque(bool opaque) { m_opaque = opaque; }
+    bool AcceptsFirstResponder() const override;
+    void MouseDown(PEvent* event) override { m_routing.MouseDown(this, event); }
+    void RightMouseDown(PEvent* event) override { m_routing.RightMouseDown(this, event); }
+    void MouseUp(PEvent* event) override { m_routing.MouseUp(this, event); }
+    void RightMouseUp(PEvent* event) override { m_routing.RightMouseUp(this, event); }
+    void MouseDragged(PEvent* event) override { m_routing.MouseDragged(this, event); }
+    void RightMouseDragged(PEvent* event) override { m_routing.RightMouseDragged(this, event); }
+    void MouseMoved(PEvent* event) override { m_routing.MouseMoved(this, event); }
+    void MouseEntered(PEvent* event) override { m_routing.MouseEntered(this, event); }
+    void MouseExited(PEvent* event) override { m_routing.MouseExited(this, event); }
+    void ScrollWheel(PEvent* event) override { m_routing.ScrollWheel(this, event); }
+    void UpdateTrackingAreas() override { m_routing.UpdateTrackingAreas(this); }
+
 protected:
     ~LCocoaViewBase() override;
 
@@ -52,6 +73,8 @@ private:
     bool m_hasMarkedText = false;
     PTextInputContext* m_inputContext = nullptr;           // one reference
     LCocoaViewTextInputClient* m_textInputClient = nullptr; // owned
+    LCocoaViewRouting m_routing{this}; // tears the routing down with the view
+    bool m_opaque = false;
 };
 
 // Views that take commands for themselves: the parent-handle search stops

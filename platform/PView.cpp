@@ -18,6 +18,7 @@ PView::~PView()
     m_subviews.clear();
     for (Associated& entry : m_associated)
         ReleaseAssociated(entry);
+    ReleaseTrackingAreas();
     delete m_peer;
 }
 
