@@ -2,14 +2,16 @@
 
 #include <cstdint>
 
+#include "mac/LControlFont.h"
 #include "platform/PView.h"
 
 // The control classes as far as addressing controls by id tells them
 // apart: the state that lookup, placement, showing and focus read. Each
 // control family completes its class here or in its own file.
 
-// A view with an enabled state that redraws nothing by itself.
-class LEnabledView : public PView {
+// A view with an enabled state that redraws nothing by itself: the
+// controls, which also carry a font.
+class LEnabledView : public PView, public LFontBearingView {
 public:
     explicit LEnabledView(PRect frame = PRect{}) : PView(frame) {}
     bool RespondsToEnabled() const override { return true; }

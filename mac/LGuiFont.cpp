@@ -9,6 +9,7 @@
 #include "library/core/LFontAttributes.h"
 #include "library/core/LString.h"
 #include "mac/LDrawTextFormat.h"
+#include "mac/LMacWindow.h"
 #include "mac/LPaintContext.h"
 #include "mac/LPaintSurface.h"
 #include "platform/PFont.h"
@@ -20,34 +21,15 @@ namespace {
 // too, so the cached value is atomic.
 std::atomic<float> gLGuiFontRatio{0.0f};
 
-// The backing scale of a view's window. Views have no windows yet; every
-// off-screen target draws at scale 1.
+// The backing scale of a view's window, else of the main screen.
 float LGuiFontBackingScale(PView* view)
 {
-    (void)view;
-    return 1.0f;
+    return static_cast<float>(LMacWindow::GetBackingScaleFactor(view));
 }
 
 float LGuiFontSystemSize()
 {
     return static_cast<float>(PFontGetSystemFontSize());
-}
-
-// What a control's font reads as: until controls carry fonts, every
-// control shows the label font of the system font size, snapped to whole
-// backing pixels as a control font is.
-void LGuiFontReadControlFont(PView* control, LGuiFont& out)
-{
-    PFont* label = PFontCreateLabelFont(PFontGetSystemFontSize());
-    const float r = LMacFontSizeGetRatio();
-    const int px = static_cast<int>(static_cast<float>(PFontGetPointSize(label)) * r + 0.5f);
-    const int px2 = static_cast<int>(LGuiFontBackingScale(control) * static_cast<float>(px));
-    const uint32_t traits = PFontGetSymbolicTraits(label);
-    LGuiFont temp;
-    temp.CocoaFontCreate(PFontGetFamilyName(label), static_cast<float>(px2) / r,
-                         (traits & PFontBoldTrait) != 0, (traits & PFontItalicTrait) != 0, 0);
-    PFontRelease(label);
-    out.SetFont(temp);
 }
 
 bool LGuiFontResolveStyle(LFontStyleValue value, bool fromSource)
@@ -144,7 +126,7 @@ void LGuiFont::CreateFromControl(PView* control, float factor, const char* face,
 {
     LGuiFont source;
     if (control)
-        LGuiFontReadControlFont(control, source);
+        LMacWindow::GetControlFont(control, source);
     const bool have = source.font != nullptr;
     const uint32_t traits = have ? PFontGetSymbolicTraits(source.font) : 0;
     const bool b = LGuiFontResolveStyle(bold, (traits & PFontBoldTrait) != 0);

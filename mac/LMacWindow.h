@@ -11,6 +11,9 @@
 class LMacWindow;
 class LMacWindowManager;
 class LPopupMenu;
+class LGuiFont;
+enum LFontStyleValue : int32_t;
+class PFont;
 class LKeyToCommandMap;
 class PScreen;
 class PView;
@@ -244,6 +247,18 @@ public:
     void ClientToScreen(PView* view, LPoint* point) const;
     void WindowSizeSettingsRestore(const char* name, int defaultWidth, int defaultHeight, int minWidth,
                                    int minHeight, bool maximisedByDefault);
+
+    // Fonts of controls and text measured in the window, in pixels.
+    static void GetControlFont(PView* control, LGuiFont& out);
+    void SetControlFont(PView* control, LGuiFont& font);
+    void FontCreateFromWindow(LGuiFont& out, float factor, const char* face, LFontStyleValue bold,
+                              LFontStyleValue italic, LFontStyleValue underline, LFontStyleValue strikeOut);
+    int MeasureTextWidth(int id, const char* text) const;
+    int MeasureTextHeight(const char* text, int width) const;
+    int MeasureTextHeight(int id, const char* text, int width) const;
+    int MeasureTextHeight(PFont* font, const char* text, int width) const;
+    static void TrimFilePathToWidth(char* path, PView* view, int width);
+    void TrimFilePathToControlWidth(char* path, int id) const;
 
     // Popup menus.
     void DisplayPopupMenu(LPopupMenu& menu, bool rightAlign);

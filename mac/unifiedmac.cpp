@@ -41,3 +41,4 @@
 #include "mac/LKey.cpp"
 #include "mac/LKeyHandler.cpp"
 #include "mac/LCocoaViewBaseKeys.cpp"
+#include "mac/LWindowFonts.cpp"
