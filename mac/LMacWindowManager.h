@@ -10,6 +10,9 @@
 class LMacWindow;
 class LResizable;
 class LKeyHandler;
+class LDragDropHandler;
+class LDragSource;
+class LDropTarget;
 class PEvent;
 
 // The base of the window system's own views: bound to the window object
@@ -29,9 +32,30 @@ public:
     virtual bool HasKeyHandler() const { return m_keyHandler != nullptr; }
     virtual bool KeyHandlerKeyDown(uint32_t key) { return false; }
 
+    // Drag and drop (LDragDrop.cpp): the view's drag source, drop target and
+    // dropped-file handler, none owned; a null one removes it.
+    void SetDragSource(LDragSource* source) { m_dragSource = source; }
+    void SetDropTarget(LDropTarget* target) { m_dropTarget = target; }
+    void SetDragDropHandler(LDragDropHandler* handler);
+    LDragSource* GetDragSource() const { return m_dragSource; }
+    LDropTarget* GetDropTarget() const { return m_dropTarget; }
+    LDragDropHandler* GetDragDropHandler() const { return m_dragDropHandler; }
+    unsigned DraggingSourceOperationMask() const;
+    unsigned DraggingEntered(PDraggingInfo* info) override;
+    unsigned DraggingUpdated(PDraggingInfo* info) override;
+    void DraggingExited(PDraggingInfo* info) override;
+    void DraggingEnded(PDraggingInfo* info) override;
+    bool PrepareForDragOperation(PDraggingInfo* info) override;
+    bool PerformDragOperation(PDraggingInfo* info) override;
+
 private:
+    bool DropTargetTakes(PDraggingInfo* info) const;
+
     LMacWindow* m_window;              // not owned
     LKeyHandler* m_keyHandler = nullptr; // not owned
+    LDragSource* m_dragSource = nullptr;
+    LDropTarget* m_dropTarget = nullptr;
+    LDragDropHandler* m_dragDropHandler = nullptr;
 };
 
 // Views that take commands for themselves: the parent-handle search stops

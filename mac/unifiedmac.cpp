@@ -35,3 +35,7 @@
 #include "mac/LScreenCoordinates.cpp"
 #include "mac/LToolBar.cpp"
 #include "mac/LMonitorInfo.cpp"
+#include "mac/LAlertChoice.cpp"
+#include "mac/LClipboard.cpp"
+#include "mac/LDragDrop.cpp"
+#include "mac/LDragDropPromise.cpp"
