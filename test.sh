@@ -29,9 +29,12 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUVEZIZ_TSAN=ON >/d
 cmake --build build/tsan -j "$JOBS"
 
 status=0
-# Tests that need a display run under a virtual X server.
+# Tests that need a display run under a virtual X server of one fixed
+# screen, GDK on X11; the tests find the server through DISPLAY and
+# XAUTHORITY, which xvfb-run sets and CTest passes on.
 if ctest --test-dir build/asan -N -L gui | grep -q "Test *#"; then
-  xvfb-run -a ctest --test-dir build/asan -L gui --output-on-failure -j "$JOBS" || status=1
+  GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1440x900x24" \
+    ctest --test-dir build/asan -L gui --output-on-failure -j "$JOBS" || status=1
 fi
 # The headless tests under ThreadSanitizer; the tests get the suppressions
 # for the uninstrumented system libraries (tests/tsan.supp) from CTest. The

@@ -1,5 +1,6 @@
 #include "platform/PBackend.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "platform/PGC.h"
@@ -17,12 +18,31 @@ PScreen::PScreen(PRect frame, PRect visibleFrame, double backingScaleFactor)
 {
 }
 
+PBitmapBackend::PBitmapBackend() : m_pasteboard(new PPasteboard(kPNullBackendPasteboardName)) {}
+
+PBitmapBackend::~PBitmapBackend()
+{
+    m_pasteboard->Release();
+}
+
+PGC* PBitmapBackend::CreateBitmapContext(int width, int height)
+{
+    PGC* gc = PGCCreateBitmapContext(nullptr, width, height, 0);
+    if (gc)
+        ++m_surfaces;
+    return gc;
+}
+
+PImage* PBitmapBackend::CreateImage(int width, int height)
+{
+    return PImageCreate(width, height);
+}
+
 PNullBackend::PNullBackend()
 {
     const PRect frame = PRectMake(0, 0, 1440, 900);
     m_screens[0] = new PScreen(frame, frame, 1);
     m_screenCount = 1;
-    m_pasteboard = new PPasteboard(kPNullBackendPasteboardName);
     m_runLoop = new PNullRunLoop;
 }
 
@@ -31,7 +51,6 @@ PNullBackend::PNullBackend(const PScreenDescription* screens, unsigned long coun
     for (unsigned long i = 0; screens && i < count && i < PNullBackendMaxScreens; ++i)
         m_screens[m_screenCount++] =
             new PScreen(screens[i].frame, screens[i].visibleFrame, screens[i].backingScaleFactor);
-    m_pasteboard = new PPasteboard(kPNullBackendPasteboardName);
     m_runLoop = new PNullRunLoop(clock);
 }
 
@@ -40,7 +59,6 @@ PNullBackend::~PNullBackend()
     m_runLoop->Release();
     for (unsigned long i = 0; i < m_screenCount; ++i)
         m_screens[i]->Release();
-    m_pasteboard->Release();
 }
 
 bool PNullBackend::HasCapability(PCapability capability) const
@@ -55,19 +73,6 @@ bool PNullBackend::HasCapability(PCapability capability) const
     default:
         return false;
     }
-}
-
-PGC* PNullBackend::CreateBitmapContext(int width, int height)
-{
-    PGC* gc = PGCCreateBitmapContext(nullptr, width, height, 0);
-    if (gc)
-        ++m_surfaces;
-    return gc;
-}
-
-PImage* PNullBackend::CreateImage(int width, int height)
-{
-    return PImageCreate(width, height);
 }
 
 PRunLoop* PNullBackend::GetRunLoop() const
@@ -130,14 +135,16 @@ double PBackend::GetTitleBarHeight(unsigned styleMask) const
 }
 
 namespace {
-PBackend* PBackendCurrentSlot = nullptr;
+std::atomic<PBackend*> gPBackendInstalled{nullptr};
 }
 
 PBackend* PBackendGetCurrent()
 {
-    if (PBackendCurrentSlot)
-        return PBackendCurrentSlot;
-    static PBackend* fallback = new PNullBackend;
+    if (PBackend* installed = gPBackendInstalled.load(std::memory_order_acquire))
+        return installed;
+    // Never destroyed: like the default main loop, it may be reached while
+    // the process ends.
+    static PNullBackend* const fallback = new PNullBackend;
     return fallback;
 }
 
@@ -145,7 +152,28 @@ PBackend* PBackendInstallCurrent(PBackend* backend)
 {
     if (backend)
         backend->Retain();
-    PBackend* previous = PBackendCurrentSlot;
-    PBackendCurrentSlot = backend;
+    PBackend* const previous = gPBackendInstalled.exchange(backend, std::memory_order_acq_rel);
+    PRunLoop* const replaced = PRunLoopInstallMain(PBackendGetRunLoop(backend));
+    if (replaced)
+        replaced->Release();
     return previous;
+}
+
+PBackendInstallation::PBackendInstallation(PBackend* backend)
+    : m_previousLoop(PRunLoopInstallMain(nullptr)), m_previous(PBackendInstallCurrent(backend))
+{
+    // PRunLoopInstallMain(nullptr) handed over the loop installed before;
+    // it goes back in the destructor.
+}
+
+PBackendInstallation::~PBackendInstallation()
+{
+    if (PBackend* replaced = PBackendInstallCurrent(m_previous))
+        replaced->Release();
+    if (PRunLoop* replaced = PRunLoopInstallMain(m_previousLoop))
+        replaced->Release();
+    if (m_previousLoop)
+        m_previousLoop->Release();
+    if (m_previous)
+        m_previous->Release();
 }

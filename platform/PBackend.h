@@ -71,9 +71,29 @@ public:
     virtual PWindowPeer* CreateWindowPeer(PWindow* window) { return nullptr; }
 };
 
+// What the null and GTK backends share: surfaces that are real pixel
+// buffers in memory, which can be read back, and a memory pasteboard of
+// the backend's own as the general pasteboard.
+class PBitmapBackend : public PBackend {
+public:
+    PGC* CreateBitmapContext(int width, int height) override;
+    PImage* CreateImage(int width, int height) override;
+    PPasteboard* GetGeneralPasteboard() const override { return m_pasteboard; }
+    // How many surfaces this backend has made.
+    uint64_t GetSurfaceCount() const { return m_surfaces; }
+
+protected:
+    PBitmapBackend();
+    ~PBitmapBackend() override;
+
+private:
+    uint64_t m_surfaces = 0;
+    PPasteboard* m_pasteboard = nullptr;
+};
+
 // Memory only, no display: surfaces are real pixel buffers that can be
 // read back, and the screens are the ones it was given.
-class PNullBackend : public PBackend {
+class PNullBackend : public PBitmapBackend {
 public:
     // One screen of 1440 x 900 points at scale 1.
     PNullBackend();
@@ -84,16 +104,10 @@ public:
 
     const char* GetName() const override { return "null"; }
     bool HasCapability(PCapability capability) const override;
-    PGC* CreateBitmapContext(int width, int height) override;
-    PImage* CreateImage(int width, int height) override;
     unsigned long GetScreenCount() const override { return m_screenCount; }
     PScreen* GetScreen(unsigned long index) const override;
-    // A memory pasteboard of this backend's own, made with it.
-    PPasteboard* GetGeneralPasteboard() const override { return m_pasteboard; }
     // A loop on poll(2) of this backend's own, made with it.
     PRunLoop* GetRunLoop() const override;
-    // How many surfaces this backend has made.
-    uint64_t GetSurfaceCount() const { return m_surfaces; }
 
     static constexpr unsigned long PNullBackendMaxScreens = 16;
 
@@ -103,8 +117,6 @@ protected:
 private:
     PScreen* m_screens[PNullBackendMaxScreens] = {};
     unsigned long m_screenCount = 0;
-    uint64_t m_surfaces = 0;
-    PPasteboard* m_pasteboard = nullptr;
     PRunLoop* m_runLoop = nullptr;
 };
 
@@ -121,27 +133,27 @@ PPasteboard* PBackendGetGeneralPasteboard(const PBackend* backend);
 PRunLoop* PBackendGetRunLoop(const PBackend* backend);
 
 // The backend that new windows and screen queries use: the installed one,
-// else a null backend made on first use and never destroyed.
+// else a null backend of the process's own, made on first use and never
+// destroyed. Never null; not retained for the caller.
 PBackend* PBackendGetCurrent();
 // Installs a backend (retained) and returns the one installed before (one
 // reference for the caller, null for none); null brings back the default.
+// The backend's run loop becomes the main loop with it (PRunLoopInstallMain
+// is called here, never by the backend itself): a backend without a loop,
+// and null, put back the default main loop.
 PBackend* PBackendInstallCurrent(PBackend* backend);
 
-// Installs a backend for the life of the object.
+// Installs a backend, and so its run loop as the main loop, for the life of
+// the object; the backend and the main loop installed before come back
+// afterwards, also a main loop that was installed on its own.
 class PBackendInstallation {
 public:
-    explicit PBackendInstallation(PBackend* backend) : m_previous(PBackendInstallCurrent(backend)) {}
+    explicit PBackendInstallation(PBackend* backend);
     PBackendInstallation(const PBackendInstallation&) = delete;
     PBackendInstallation& operator=(const PBackendInstallation&) = delete;
-    ~PBackendInstallation()
-    {
-        PBackend* replaced = PBackendInstallCurrent(m_previous);
-        if (replaced)
-            replaced->Release();
-        if (m_previous)
-            m_previous->Release();
-    }
+    ~PBackendInstallation();
 
 private:
+    PRunLoop* m_previousLoop;
     PBackend* m_previous;
 };

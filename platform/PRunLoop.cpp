@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/PClock.h"
+#include "platform/PRunLoopPrivate.h"
 
 bool PEventTypeIsUserInput(PEventType type)
 {
@@ -33,8 +34,6 @@ public:
     PWindow* window;
     int code = PModalResponseContinue;
 };
-
-namespace {
 
 // The state a waiting poster shares with the loop; either side may be the
 // last to let go.
@@ -88,6 +87,8 @@ private:
     bool finished = false;
 };
 
+namespace {
+
 int64_t PRunLoopMicroseconds(PClockTime time)
 {
     if (time.seconds > INT64_MAX / 1000000 - 1)
@@ -99,116 +100,12 @@ int64_t PRunLoopMicroseconds(PClockTime time)
 
 } // namespace
 
-struct PNullRunLoop::Task {
-    Task* next = nullptr;
-    PRunLoopTask* task = nullptr;     // one reference
-    PRunLoopWaiter* waiter = nullptr; // one reference, or null
-};
-
-struct PNullRunLoop::Event {
-    Event* next = nullptr;
-    PEvent* event = nullptr; // one reference
-};
-
-// Monitors, timers and sources are not kept alive by the loop: their
-// owners hold them, and the last release takes them off the loop.
-struct PNullRunLoop::Monitor : public PObject {
-    Monitor(PNullRunLoop* loop, uint64_t mask, PEventMonitorHandler* handler)
-        : loop(loop), mask(mask), handler(handler)
-    {
-    }
-    PNullRunLoop* loop;
-    Monitor* next = nullptr;
-    uint64_t mask;
-    PEventMonitorHandler* handler;
-    bool removed = false;
-};
-
-struct PNullRunLoop::Timer : public PTimer {
-    Timer(PNullRunLoop* loop, Callback callback, void* context)
-        : loop(loop), callback(callback), context(context)
-    {
-    }
-    void SetReadyTime(int64_t time) override
-    {
-        readyTime = time < 0 ? -1 : time;
-        ++armings;
-    }
-    int64_t GetReadyTime() const override { return readyTime; }
-    void SetDelay(int64_t microseconds) override
-    {
-        if (!loop)
-            return;
-        const int64_t now = loop->GetMonotonicMicroseconds();
-        const int64_t delay = microseconds < 0 ? 0 : microseconds;
-        SetReadyTime(now > INT64_MAX - delay ? INT64_MAX : now + delay);
-    }
-    void Invalidate() override
-    {
-        readyTime = -1;
-        Unlink();
-    }
-    bool IsValid() const override { return loop != nullptr; }
-    void Unlink()
-    {
-        if (!loop)
-            return;
-        for (Timer** link = &loop->m_timers; *link; link = &(*link)->next)
-            if (*link == this) {
-                *link = next;
-                break;
-            }
-        loop = nullptr;
-        next = nullptr;
-    }
-    ~Timer() override { Unlink(); }
-
-    PNullRunLoop* loop;
-    Timer* next = nullptr;
-    Callback callback;
-    void* context;
-    int64_t readyTime = -1;
-    uint64_t armings = 0;
-};
-
-struct PNullRunLoop::Source : public PDescriptorSource {
-    Source(PNullRunLoop* loop, int descriptor, Callback callback, void* context)
-        : loop(loop), descriptor(descriptor), callback(callback), context(context)
-    {
-    }
-    int GetDescriptor() const override { return descriptor; }
-    void Invalidate() override
-    {
-        if (!loop)
-            return;
-        for (Source** link = &loop->m_sources; *link; link = &(*link)->next)
-            if (*link == this) {
-                *link = next;
-                break;
-            }
-        loop = nullptr;
-        next = nullptr;
-    }
-    ~Source() override { Invalidate(); }
-
-    PNullRunLoop* loop;
-    Source* next = nullptr;
-    int descriptor;
-    Callback callback;
-    void* context;
-    bool readable = false;
-};
-
-PNullRunLoop::PNullRunLoop(const PClock* clock) : m_clock(clock), m_thread(pthread_self())
+PRunLoopBase::PRunLoopBase(const PClock* clock) : m_clock(clock), m_thread(pthread_self())
 {
     pthread_mutex_init(&m_lock, nullptr);
-    if (pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        m_wake[0] = -1;
-        m_wake[1] = -1;
-    }
 }
 
-PNullRunLoop::~PNullRunLoop()
+PRunLoopBase::~PRunLoopBase()
 {
     // Work that never ran is dropped; its waiters are let go.
     while (Task* entry = m_taskHead) {
@@ -238,22 +135,38 @@ PNullRunLoop::~PNullRunLoop()
         m_sessions = session->outer;
         session->Release();
     }
+    pthread_mutex_destroy(&m_lock);
+}
+
+PNullRunLoop::PNullRunLoop(const PClock* clock) : PRunLoopBase(clock)
+{
+    if (pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        m_wake[0] = -1;
+        m_wake[1] = -1;
+    }
+}
+
+PNullRunLoop::~PNullRunLoop()
+{
     if (m_wake[0] >= 0)
         close(m_wake[0]);
     if (m_wake[1] >= 0)
         close(m_wake[1]);
-    pthread_mutex_destroy(&m_lock);
 }
 
-bool PNullRunLoop::IsLoopThread() const
+bool PRunLoopBase::IsLoopThread() const
 {
     return pthread_equal(pthread_self(), m_thread) != 0;
 }
 
-int64_t PNullRunLoop::GetMonotonicMicroseconds() const
+const PClock& PRunLoopBase::GetClock() const
 {
-    const PClock& clock = m_clock ? *m_clock : PClockSource::Get();
-    return PRunLoopMicroseconds(clock.GetMonotonicTime());
+    return m_clock ? *m_clock : PClockSource::Get();
+}
+
+int64_t PRunLoopBase::GetMonotonicMicroseconds() const
+{
+    return PRunLoopMicroseconds(GetClock().GetMonotonicTime());
 }
 
 void PNullRunLoop::Wake()
@@ -277,7 +190,7 @@ void PNullRunLoop::EmptyWakePipe()
     }
 }
 
-bool PNullRunLoop::Enqueue(PRunLoopTask* task, Task* entry)
+bool PRunLoopBase::Enqueue(PRunLoopTask* task, Task* entry)
 {
     task->Retain();
     entry->task = task;
@@ -293,7 +206,7 @@ bool PNullRunLoop::Enqueue(PRunLoopTask* task, Task* entry)
     return true;
 }
 
-bool PNullRunLoop::Post(PRunLoopTask* task, unsigned flags)
+bool PRunLoopBase::Post(PRunLoopTask* task, unsigned flags)
 {
     if (!task)
         return false;
@@ -307,7 +220,7 @@ bool PNullRunLoop::Post(PRunLoopTask* task, unsigned flags)
     return entry && Enqueue(task, entry);
 }
 
-PRunLoopWaitResult PNullRunLoop::PostAndWait(PRunLoopTask* task, unsigned limitMilliseconds)
+PRunLoopWaitResult PRunLoopBase::PostAndWait(PRunLoopTask* task, unsigned limitMilliseconds)
 {
     if (!task)
         return PRunLoopWaitResult::Refused;
@@ -333,7 +246,7 @@ PRunLoopWaitResult PNullRunLoop::PostAndWait(PRunLoopTask* task, unsigned limitM
     return ran ? PRunLoopWaitResult::Ran : PRunLoopWaitResult::TimedOut;
 }
 
-uint64_t PNullRunLoop::GetPendingTaskCount() const
+uint64_t PRunLoopBase::GetPendingTaskCount() const
 {
     pthread_mutex_lock(&m_lock);
     const uint64_t count = m_taskCount;
@@ -341,7 +254,7 @@ uint64_t PNullRunLoop::GetPendingTaskCount() const
     return count;
 }
 
-uint64_t PNullRunLoop::RunTasks(uint64_t limit)
+uint64_t PRunLoopBase::RunTasks(uint64_t limit)
 {
     uint64_t ran = 0;
     for (; ran < limit; ++ran) {
@@ -368,7 +281,7 @@ uint64_t PNullRunLoop::RunTasks(uint64_t limit)
     return ran;
 }
 
-PTimer* PNullRunLoop::CreateTimer(PTimer::Callback callback, void* context)
+PTimer* PRunLoopBase::CreateTimer(PTimer::Callback callback, void* context)
 {
     Timer* timer = new (std::nothrow) Timer(this, callback, context);
     if (!timer)
@@ -378,7 +291,7 @@ PTimer* PNullRunLoop::CreateTimer(PTimer::Callback callback, void* context)
     return timer;
 }
 
-PDescriptorSource* PNullRunLoop::AddDescriptorSource(int descriptor, PDescriptorSource::Callback callback,
+PDescriptorSource* PRunLoopBase::AddDescriptorSource(int descriptor, PDescriptorSource::Callback callback,
                                                      void* context)
 {
     if (descriptor < 0)
@@ -388,10 +301,11 @@ PDescriptorSource* PNullRunLoop::AddDescriptorSource(int descriptor, PDescriptor
         return nullptr;
     source->next = m_sources;
     m_sources = source;
+    SourceAdded(source);
     return source;
 }
 
-void PNullRunLoop::QueueEvent(PEvent* event)
+void PRunLoopBase::QueueEvent(PEvent* event)
 {
     if (!event)
         return;
@@ -408,7 +322,7 @@ void PNullRunLoop::QueueEvent(PEvent* event)
     ++m_eventCount;
 }
 
-PObject* PNullRunLoop::AddEventMonitor(uint64_t mask, PEventMonitorHandler* handler)
+PObject* PRunLoopBase::AddEventMonitor(uint64_t mask, PEventMonitorHandler* handler)
 {
     if (!handler)
         return nullptr;
@@ -421,7 +335,7 @@ PObject* PNullRunLoop::AddEventMonitor(uint64_t mask, PEventMonitorHandler* hand
     return monitor;
 }
 
-void PNullRunLoop::RemoveEventMonitor(PObject* handle)
+void PRunLoopBase::RemoveEventMonitor(PObject* handle)
 {
     for (Monitor** link = &m_monitors; *link; link = &(*link)->next) {
         Monitor* monitor = *link;
@@ -435,7 +349,7 @@ void PNullRunLoop::RemoveEventMonitor(PObject* handle)
     }
 }
 
-bool PNullRunLoop::DispatchEvent(PEvent* event)
+bool PRunLoopBase::DispatchEvent(PEvent* event)
 {
     const PModalSession* modal = m_sessions;
     if (modal && PEventTypeIsUserInput(event->GetType()) && event->GetWindow() != modal->window)
@@ -462,7 +376,7 @@ bool PNullRunLoop::DispatchEvent(PEvent* event)
     return true;
 }
 
-uint64_t PNullRunLoop::RunEvents(uint64_t limit)
+uint64_t PRunLoopBase::RunEvents(uint64_t limit)
 {
     uint64_t reached = 0;
     for (uint64_t i = 0; i < limit && m_eventHead; ++i) {
@@ -479,12 +393,12 @@ uint64_t PNullRunLoop::RunEvents(uint64_t limit)
     return reached;
 }
 
-uint64_t PNullRunLoop::DispatchPendingEvents()
+uint64_t PRunLoopBase::DispatchPendingEvents()
 {
     return RunEvents(UINT64_MAX);
 }
 
-uint64_t PNullRunLoop::RunTimers(int64_t now)
+uint64_t PRunLoopBase::RunTimers(int64_t now)
 {
     struct Due {
         PRef<Timer> timer;
@@ -513,7 +427,7 @@ uint64_t PNullRunLoop::RunTimers(int64_t now)
     return fired;
 }
 
-int64_t PNullRunLoop::NextReadyTime() const
+int64_t PRunLoopBase::NextReadyTime() const
 {
     int64_t next = -1;
     for (const Timer* timer = m_timers; timer; timer = timer->next)
@@ -522,7 +436,7 @@ int64_t PNullRunLoop::NextReadyTime() const
     return next;
 }
 
-uint64_t PNullRunLoop::RunSources()
+uint64_t PRunLoopBase::RunSources()
 {
     std::vector<PRef<Source>> ready;
     for (Source* source = m_sources; source; source = source->next)
@@ -542,15 +456,32 @@ uint64_t PNullRunLoop::RunSources()
     return ran;
 }
 
+bool PRunLoopBase::HasReadyWork(int64_t now) const
+{
+    const int64_t nextTimer = NextReadyTime();
+    return GetPendingTaskCount() > 0 || m_eventCount > 0 || (nextTimer >= 0 && nextTimer <= now);
+}
+
+uint64_t PRunLoopBase::RunTurn(int64_t now)
+{
+    // What this turn handles is what is ready now; the rest waits.
+    const uint64_t taskLimit = GetPendingTaskCount();
+    const uint64_t eventLimit = m_eventCount;
+    uint64_t handled = RunTasks(taskLimit);
+    handled += RunEvents(eventLimit);
+    handled += RunTimers(now);
+    handled += RunSources();
+    return handled;
+}
+
 uint64_t PNullRunLoop::RunOnce(int64_t limitMicroseconds)
 {
-    int64_t now = GetMonotonicMicroseconds();
+    const int64_t now = GetMonotonicMicroseconds();
     const int64_t nextTimer = NextReadyTime();
-    const bool ready = GetPendingTaskCount() > 0 || m_eventCount > 0 || (nextTimer >= 0 && nextTimer <= now);
 
     // How long poll may sleep: not past the limit nor the next ready time.
     int timeout = 0;
-    if (!ready && limitMicroseconds != 0) {
+    if (!HasReadyWork(now) && limitMicroseconds != 0) {
         int64_t wait = limitMicroseconds < 0 ? -1 : limitMicroseconds;
         if (nextTimer >= 0) {
             const int64_t untilTimer = nextTimer - now;
@@ -582,18 +513,10 @@ uint64_t PNullRunLoop::RunOnce(int64_t limitMicroseconds)
             if (entries[i + 1].revents & (POLLIN | POLLHUP | POLLERR))
                 polled[i]->readable = true;
 
-    // What this turn handles is what is ready now; the rest waits.
-    const uint64_t taskLimit = GetPendingTaskCount();
-    const uint64_t eventLimit = m_eventCount;
-    now = GetMonotonicMicroseconds();
-    uint64_t handled = RunTasks(taskLimit);
-    handled += RunEvents(eventLimit);
-    handled += RunTimers(now);
-    handled += RunSources();
-    return handled;
+    return RunTurn(GetMonotonicMicroseconds());
 }
 
-void PNullRunLoop::Run()
+void PRunLoopBase::Run()
 {
     bool stop = false;
     bool* const outer = m_innermostStop;
@@ -605,13 +528,13 @@ void PNullRunLoop::Run()
     m_innermostStop = outer;
 }
 
-void PNullRunLoop::Stop()
+void PRunLoopBase::Stop()
 {
     if (m_innermostStop)
         *m_innermostStop = true;
 }
 
-PModalSession* PNullRunLoop::BeginModalSession(PWindow* window)
+PModalSession* PRunLoopBase::BeginModalSession(PWindow* window)
 {
     PModalSession* session = new (std::nothrow) PModalSession(window);
     if (!session)
@@ -621,7 +544,7 @@ PModalSession* PNullRunLoop::BeginModalSession(PWindow* window)
     return session;
 }
 
-void PNullRunLoop::EndModalSession(PModalSession* session)
+void PRunLoopBase::EndModalSession(PModalSession* session)
 {
     for (PModalSession** link = &m_sessions; *link; link = &(*link)->outer)
         if (*link == session) {
@@ -632,7 +555,7 @@ void PNullRunLoop::EndModalSession(PModalSession* session)
         }
 }
 
-int PNullRunLoop::RunModalSession(PModalSession* session)
+int PRunLoopBase::RunModalSession(PModalSession* session)
 {
     bool running = false;
     for (const PModalSession* s = m_sessions; s; s = s->outer)
@@ -647,7 +570,7 @@ int PNullRunLoop::RunModalSession(PModalSession* session)
     return session->code;
 }
 
-void PNullRunLoop::StopModalSession(PModalSession* session, int code)
+void PRunLoopBase::StopModalSession(PModalSession* session, int code)
 {
     for (PModalSession* s = m_sessions; s; s = s->outer)
         if (s == session) {
@@ -656,7 +579,7 @@ void PNullRunLoop::StopModalSession(PModalSession* session, int code)
         }
 }
 
-PWindow* PNullRunLoop::GetModalWindow() const
+PWindow* PRunLoopBase::GetModalWindow() const
 {
     return m_sessions ? m_sessions->window : nullptr;
 }

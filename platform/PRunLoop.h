@@ -199,14 +199,17 @@ public:
     virtual int64_t GetMonotonicMicroseconds() const = 0;
 };
 
-// A loop without display on poll(2): the null backend's. Its clock is the
-// one given (not owned, outliving the loop) or else the process clock of
-// PClockSource, read at each use, so that an installed manual clock
-// drives its timers. Its thread is the one that made it.
-class PNullRunLoop : public PRunLoop {
+// What every loop shares: the queue of posted work (any thread), the
+// event funnel with its modal sessions and monitor chain, timers,
+// descriptor sources and nested runs, and the turn that handles what is
+// ready in the order above. A loop adds how it waits for a turn
+// (RunOnce), how a post from another thread wakes it, and may follow the
+// changes of its timers and descriptors. Its clock is the one given (not
+// owned, outliving the loop) or else the process clock of PClockSource,
+// read at each use, so that an installed manual clock drives its timers.
+// Its thread is the one that made it.
+class PRunLoopBase : public PRunLoop {
 public:
-    explicit PNullRunLoop(const PClock* clock = nullptr);
-
     bool Post(PRunLoopTask* task, unsigned flags) override;
     PRunLoopWaitResult PostAndWait(PRunLoopTask* task, unsigned limitMilliseconds) override;
     PTimer* CreateTimer(PTimer::Callback callback, void* context) override;
@@ -222,7 +225,6 @@ public:
     int RunModalSession(PModalSession* session) override;
     void StopModalSession(PModalSession* session, int code) override;
     PWindow* GetModalWindow() const override;
-    uint64_t RunOnce(int64_t limitMicroseconds) override;
     void Run() override;
     void Stop() override;
     int GetRunDepth() const override { return m_runDepth; }
@@ -240,7 +242,28 @@ public:
     struct Source;
 
 protected:
-    ~PNullRunLoop() override;
+    explicit PRunLoopBase(const PClock* clock);
+    ~PRunLoopBase() override;
+
+    // Ends the wait of the loop's thread; called on any thread after a post.
+    virtual void Wake() = 0;
+    // A timer was armed, disarmed or taken off; on the loop's thread.
+    virtual void TimersChanged() {}
+    // A descriptor source joined or left the loop; on the loop's thread.
+    virtual void SourceAdded(Source*) {}
+    virtual void SourceRemoved(Source*) {}
+
+    // Whether a turn now would have work, events or a due timer (readable
+    // descriptors aside), and the earliest ready time (-1 for none).
+    bool HasReadyWork(int64_t now) const;
+    // The clock the loop reads now.
+    const PClock& GetClock() const;
+    int64_t NextReadyTime() const;
+    // One turn over what is ready now: the posted work and events waiting
+    // at the call, the timers due at now, the descriptors marked readable.
+    uint64_t RunTurn(int64_t now);
+
+    Source* m_sources = nullptr;
 
 private:
     bool Enqueue(PRunLoopTask* task, Task* waiter);
@@ -249,9 +272,6 @@ private:
     uint64_t RunEvents(uint64_t limit);
     uint64_t RunTimers(int64_t now);
     uint64_t RunSources();
-    int64_t NextReadyTime() const;
-    void Wake();
-    void EmptyWakePipe();
 
     const PClock* m_clock;
     pthread_t m_thread;
@@ -259,7 +279,6 @@ private:
     Task* m_taskHead = nullptr;
     Task* m_taskTail = nullptr;
     uint64_t m_taskCount = 0;
-    int m_wake[2] = {-1, -1};
 
     Event* m_eventHead = nullptr;
     Event* m_eventTail = nullptr;
@@ -267,10 +286,25 @@ private:
     PRunLoopEventTarget* m_target = nullptr;
     Monitor* m_monitors = nullptr; // newest first
     Timer* m_timers = nullptr;
-    Source* m_sources = nullptr;
     PModalSession* m_sessions = nullptr; // innermost first
     int m_runDepth = 0;
     bool* m_innermostStop = nullptr; // the flag of the innermost Run
+};
+
+// A loop without display on poll(2): the null backend's.
+class PNullRunLoop : public PRunLoopBase {
+public:
+    explicit PNullRunLoop(const PClock* clock = nullptr);
+    uint64_t RunOnce(int64_t limitMicroseconds) override;
+
+protected:
+    ~PNullRunLoop() override;
+    void Wake() override;
+
+private:
+    void EmptyWakePipe();
+
+    int m_wake[2] = {-1, -1};
 };
 
 // The loop that timers and posted window work use: the installed one, or

@@ -35,6 +35,8 @@ PACKAGES=(
   p7zip-full xdg-utils
   # compressed MusicXML (".mxl") archives
   libzip-dev
+  # the GTK backend, and the virtual X server its gui tests run under
+  libgtk-3-dev xvfb xauth
 )
 
 missing=()

@@ -1,0 +1,185 @@
+#include "platform/PGtkBackend.h"
+
+#include <atomic>
+#include <cmath>
+#include <gtk/gtk.h>
+#include <new>
+#include <vector>
+
+#include "platform/PApplication.h"
+#include "platform/PGtkEvents.h"
+#include "platform/PGtkRunLoop.h"
+#include "platform/PGtkWindowPeer.h"
+
+namespace {
+
+std::atomic<PGtkBackend*> gPGtkBackendLive{nullptr};
+
+} // namespace
+
+struct PGtkBackend::Glue {
+    static void HandleEvent(GdkEvent* event, gpointer data)
+    {
+        PGtkBackend* const backend = static_cast<PGtkBackend*>(data);
+        PEventType type;
+        PWindow* const owner = PGtkEventOwner(event);
+        if (owner && PGtkEventTypeOf(event, &type)) {
+            PEvent* const queued = new (std::nothrow) PEvent(type, owner);
+            if (queued) {
+                backend->m_runLoop->QueueEvent(queued);
+                queued->Release();
+            }
+            return;
+        }
+        gtk_main_do_event(event);
+    }
+
+    static void PassToGtk(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
+
+    static void MonitorsChanged(gpointer data)
+    {
+        PGtkBackend* const backend = static_cast<PGtkBackend*>(data);
+        backend->ReloadScreens();
+        // The windows on this backend find their screen and scale again.
+        const std::vector<PWindow*> windows = PApplication::Get().GetWindows();
+        for (PWindow* window : windows)
+            if (window->GetBackend() == backend)
+                window->ScreensChanged();
+    }
+    static void MonitorAdded(GdkDisplay*, GdkMonitor*, gpointer data) { MonitorsChanged(data); }
+    static void ScreenChanged(GdkScreen*, gpointer data) { MonitorsChanged(data); }
+};
+
+PGtkBackend* PGtkBackend::Create(const PClock* clock)
+{
+    PGtkBackend* expected = nullptr;
+    // Claim the slot first, so that two threads never both initialise.
+    PGtkBackend* const claim = reinterpret_cast<PGtkBackend*>(uintptr_t(1));
+    if (!gPGtkBackendLive.compare_exchange_strong(expected, claim))
+        return nullptr;
+    // Once: GDK keeps its own copy of the list and drops the one before.
+    static const bool allowed = (gdk_set_allowed_backends("x11"), true);
+    (void)allowed;
+    if (!gtk_init_check(nullptr, nullptr) || !gdk_display_get_default()) {
+        gPGtkBackendLive.store(nullptr);
+        return nullptr;
+    }
+    PGtkBackend* const backend = new (std::nothrow) PGtkBackend(clock);
+    gPGtkBackendLive.store(backend);
+    return backend;
+}
+
+PGtkBackend::PGtkBackend(const PClock* clock) : m_runLoop(new PGtkRunLoop(clock))
+{
+    GdkDisplay* const display = gdk_display_get_default();
+    g_signal_connect(display, "monitor-added", G_CALLBACK(Glue::MonitorAdded), this);
+    g_signal_connect(display, "monitor-removed", G_CALLBACK(Glue::MonitorAdded), this);
+    // Geometry and scale changes of a monitor that stays.
+    g_signal_connect(gdk_display_get_default_screen(display), "monitors-changed", G_CALLBACK(Glue::ScreenChanged),
+                     this);
+    ReloadScreens();
+    gdk_event_handler_set(Glue::HandleEvent, this, nullptr);
+}
+
+PGtkBackend::~PGtkBackend()
+{
+    // GTK's own handler again; the display stays open for a later backend.
+    gdk_event_handler_set(Glue::PassToGtk, nullptr, nullptr);
+    GdkDisplay* const display = gdk_display_get_default();
+    g_signal_handlers_disconnect_by_data(display, this);
+    g_signal_handlers_disconnect_by_data(gdk_display_get_default_screen(display), this);
+    for (unsigned long i = 0; i < m_screenCount; ++i)
+        m_screens[i]->Release();
+    m_runLoop->Release();
+    gPGtkBackendLive.store(nullptr);
+}
+
+bool PGtkBackend::HasCapability(PCapability capability) const
+{
+    switch (capability) {
+    case PCapability::OffscreenSurfaces:
+    case PCapability::Display:
+        return true;
+    case PCapability::Screens:
+        return m_screenCount > 0;
+    default:
+        // Printing and the display's clipboard are not wired to GTK yet.
+        return false;
+    }
+}
+
+PScreen* PGtkBackend::GetScreen(unsigned long index) const
+{
+    return index < m_screenCount ? m_screens[index] : nullptr;
+}
+
+PRunLoop* PGtkBackend::GetRunLoop() const
+{
+    return m_runLoop;
+}
+
+void PGtkBackend::ReloadScreens()
+{
+    for (unsigned long i = 0; i < m_screenCount; ++i)
+        m_screens[i]->Release();
+    m_screenCount = 0;
+    GdkDisplay* const display = gdk_display_get_default();
+    if (!display)
+        return;
+    const int count = gdk_display_get_n_monitors(display);
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    if (!primary && count > 0)
+        primary = gdk_display_get_monitor(display, 0);
+    if (!primary)
+        return;
+    GdkRectangle origin;
+    gdk_monitor_get_geometry(primary, &origin);
+    m_primaryLeft = origin.x;
+    m_primaryBottom = origin.y + origin.height;
+    // GDK's y grows downwards from the top-left corner of the whole screen.
+    auto convert = [&origin](const GdkRectangle& r) {
+        return PRectMake(r.x - origin.x, double(origin.y + origin.height) - double(r.y + r.height), r.width,
+                         r.height);
+    };
+    auto add = [&](GdkMonitor* monitor) {
+        if (m_screenCount >= PGtkBackendMaxScreens)
+            return;
+        GdkRectangle frame, workarea;
+        gdk_monitor_get_geometry(monitor, &frame);
+        gdk_monitor_get_workarea(monitor, &workarea);
+        PScreen* const screen =
+            new (std::nothrow) PScreen(convert(frame), convert(workarea), gdk_monitor_get_scale_factor(monitor));
+        if (screen)
+            m_screens[m_screenCount++] = screen;
+    };
+    add(primary);
+    for (int i = 0; i < count; ++i) {
+        GdkMonitor* const monitor = gdk_display_get_monitor(display, i);
+        if (monitor && monitor != primary)
+            add(monitor);
+    }
+}
+
+void PGtkBackend::AttachWindow(GdkWindow* window, PWindow* owner)
+{
+    PGtkAttachWindow(window, owner);
+}
+
+void PGtkBackend::PointsToGdk(PRect rect, int* x, int* y, int* width, int* height) const
+{
+    rect = PRectStandardize(rect);
+    *x = int(std::lround(rect.origin.x)) + m_primaryLeft;
+    *y = m_primaryBottom - int(std::lround(rect.origin.y + rect.size.height));
+    *width = int(std::lround(rect.size.width));
+    *height = int(std::lround(rect.size.height));
+}
+
+PRect PGtkBackend::GdkToPoints(int x, int y, int width, int height) const
+{
+    return PRectMake(double(x) - m_primaryLeft, double(m_primaryBottom) - (double(y) + height), width, height);
+}
+
+PWindowPeer* PGtkBackend::CreateWindowPeer(PWindow* window)
+{
+    return window ? new (std::nothrow) PGtkWindowPeer(this, window) : nullptr;
+}

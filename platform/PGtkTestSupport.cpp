@@ -1,0 +1,158 @@
+#include "platform/PGtkTestSupport.h"
+
+#include <gtk/gtk.h>
+
+#include "platform/PGtkBackend.h"
+#include "platform/PGtkEvents.h"
+#include "platform/PGtkWindowPeer.h"
+
+namespace {
+
+GdkEvent* PGtkTestMakeEvent(const PGtkTestEvent& description, GdkWindow* window)
+{
+    static const GdkEventType kTypes[] = {GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS, GDK_BUTTON_RELEASE,
+                                          GDK_MOTION_NOTIFY, GDK_KEY_PRESS,     GDK_KEY_RELEASE,
+                                          GDK_SCROLL,        GDK_ENTER_NOTIFY,  GDK_LEAVE_NOTIFY,
+                                          GDK_DELETE,        GDK_CONFIGURE,     GDK_FOCUS_CHANGE,
+                                          GDK_FOCUS_CHANGE};
+    const int kind = static_cast<int>(description.kind);
+    if (kind < 0 || kind >= int(sizeof(kTypes) / sizeof(kTypes[0])))
+        return nullptr;
+    GdkEvent* const event = gdk_event_new(kTypes[kind]);
+    event->any.window = window ? GDK_WINDOW(g_object_ref(window)) : nullptr;
+    event->any.send_event = TRUE;
+    // GDK wants the device of every event it delivers.
+    if (window) {
+        GdkSeat* const seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+        const bool keyboard = kTypes[kind] == GDK_KEY_PRESS || kTypes[kind] == GDK_KEY_RELEASE ||
+                              kTypes[kind] == GDK_FOCUS_CHANGE;
+        if (GdkDevice* device = seat ? (keyboard ? gdk_seat_get_keyboard(seat) : gdk_seat_get_pointer(seat)) : nullptr)
+            gdk_event_set_device(event, device);
+    }
+    guint held = 0;
+    static const guint kMasks[] = {GDK_BUTTON1_MASK, GDK_BUTTON2_MASK, GDK_BUTTON3_MASK, GDK_BUTTON4_MASK,
+                                   GDK_BUTTON5_MASK};
+    for (int i = 0; i < 5; ++i)
+        if (description.heldButtons & (1u << i))
+            held |= kMasks[i];
+    switch (kTypes[kind]) {
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+        event->button.button = description.button;
+        event->button.state = held;
+        event->button.time = GDK_CURRENT_TIME;
+        break;
+    case GDK_MOTION_NOTIFY:
+        event->motion.state = held;
+        event->motion.time = GDK_CURRENT_TIME;
+        break;
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+        event->key.keyval = description.modifierKey ? GDK_KEY_Shift_L : GDK_KEY_a;
+        event->key.is_modifier = description.modifierKey ? 1 : 0;
+        event->key.time = GDK_CURRENT_TIME;
+        break;
+    case GDK_SCROLL:
+        event->scroll.direction = GDK_SCROLL_DOWN;
+        event->scroll.time = GDK_CURRENT_TIME;
+        break;
+    case GDK_FOCUS_CHANGE:
+        event->focus_change.in = description.kind == PGtkTestEventKind::FocusIn;
+        break;
+    case GDK_CONFIGURE:
+        event->configure.x = description.x;
+        event->configure.y = description.y;
+        event->configure.width = description.width;
+        event->configure.height = description.height;
+        break;
+    case GDK_ENTER_NOTIFY:
+    case GDK_LEAVE_NOTIFY:
+        event->crossing.mode = GDK_CROSSING_NORMAL;
+        event->crossing.detail = GDK_NOTIFY_ANCESTOR;
+        event->crossing.time = GDK_CURRENT_TIME;
+        break;
+    default:
+        break;
+    }
+    return event;
+}
+
+} // namespace
+
+bool PGtkTestEventType(const PGtkTestEvent& description, PEventType* type)
+{
+    GdkEvent* const event = PGtkTestMakeEvent(description, nullptr);
+    if (!event)
+        return false;
+    const bool converted = PGtkEventTypeOf(event, type);
+    gdk_event_free(event);
+    return converted;
+}
+
+PGtkTestWindow::PGtkTestWindow(PGtkBackend* backend, PWindow* owner)
+{
+    if (!backend)
+        return;
+    GdkWindowAttr attributes = {};
+    attributes.window_type = GDK_WINDOW_TOPLEVEL;
+    attributes.wclass = GDK_INPUT_OUTPUT;
+    attributes.width = 100;
+    attributes.height = 80;
+    attributes.event_mask = GDK_ALL_EVENTS_MASK;
+    m_window = gdk_window_new(nullptr, &attributes, 0);
+    backend->AttachWindow(m_window, owner);
+}
+
+PGtkTestWindow::~PGtkTestWindow()
+{
+    if (m_window)
+        gdk_window_destroy(m_window);
+}
+
+void PGtkTestWindow::Put(const PGtkTestEvent& description)
+{
+    if (!m_window)
+        return;
+    if (GdkEvent* event = PGtkTestMakeEvent(description, m_window)) {
+        gdk_display_put_event(gdk_window_get_display(m_window), event);
+        gdk_event_free(event);
+    }
+}
+
+bool PGtkTestGetWindowState(const PWindow* window, PGtkTestWindowState* state)
+{
+    const PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
+    if (!peer || !state)
+        return false;
+    GtkWindow* const gtk = peer->GetGtkWindow();
+    GtkWidget* const widget = GTK_WIDGET(gtk);
+    state->mapped = gtk_widget_get_mapped(widget);
+    const char* title = gtk_window_get_title(gtk);
+    state->title = title ? title : "";
+    GdkWindow* const gdk = gtk_widget_get_window(widget);
+    if (state->mapped && gdk) {
+        gdk_window_get_origin(gdk, &state->x, &state->y);
+        state->width = gdk_window_get_width(gdk);
+        state->height = gdk_window_get_height(gdk);
+    } else {
+        gtk_window_get_position(gtk, &state->x, &state->y);
+        gtk_window_get_size(gtk, &state->width, &state->height);
+    }
+    state->keepAbove = peer->KeepsAbove();
+    state->decorated = gtk_window_get_decorated(gtk);
+    state->transientFor = PGtkWindowPeer::WindowOf(gtk_window_get_transient_for(gtk));
+    return true;
+}
+
+void PGtkTestPutWindowEvent(const PWindow* window, const PGtkTestEvent& description)
+{
+    const PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
+    GdkWindow* const gdk = peer ? gtk_widget_get_window(GTK_WIDGET(peer->GetGtkWindow())) : nullptr;
+    if (!gdk)
+        return;
+    if (GdkEvent* event = PGtkTestMakeEvent(description, gdk)) {
+        gdk_display_put_event(gdk_window_get_display(gdk), event);
+        gdk_event_free(event);
+    }
+}

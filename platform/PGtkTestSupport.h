@@ -1,0 +1,73 @@
+#pragma once
+
+// What the GTK backend's tests need of GDK, which they may not include:
+// GDK input events described in our own terms, their conversion, and a
+// bare GDK window whose events are put on the display's queue.
+
+#include <string>
+
+#include "platform/PRunLoop.h"
+
+struct _GdkWindow;
+class PGtkBackend;
+
+enum class PGtkTestEventKind : int {
+    ButtonPress,
+    DoubleButtonPress,
+    ButtonRelease,
+    Motion,
+    KeyPress,
+    KeyRelease,
+    Scroll,
+    Enter,
+    Leave,
+    Delete,    // not input: it goes on to GTK
+    Configure, // the window system's report of a move or resize
+    FocusIn,
+    FocusOut,
+};
+
+struct PGtkTestEvent {
+    PGtkTestEventKind kind;
+    unsigned button = 0;      // buttons 1 to 5
+    unsigned heldButtons = 0; // bit n - 1 for button n held during motion
+    bool modifierKey = false; // a key press or release of a modifier key
+    // Configure: the client area in GDK's coordinates (y down).
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The funnel's kind for the event, made as a GDK event; false when the
+// event goes on to GTK.
+bool PGtkTestEventType(const PGtkTestEvent& event, PEventType* type);
+
+// A toplevel GDK window, never shown, attached to a P window identity on
+// the backend, for the life of the object.
+class PGtkTestWindow {
+public:
+    PGtkTestWindow(PGtkBackend* backend, PWindow* owner);
+    PGtkTestWindow(const PGtkTestWindow&) = delete;
+    PGtkTestWindow& operator=(const PGtkTestWindow&) = delete;
+    ~PGtkTestWindow();
+    // Puts the event for this window on the display's queue, as the X
+    // server's events arrive.
+    void Put(const PGtkTestEvent& event);
+
+private:
+    _GdkWindow* m_window = nullptr;
+};
+
+// What the GtkWindow of a P window shows, read from GTK; false for a
+// window without a GTK peer.
+struct PGtkTestWindowState {
+    bool mapped = false;
+    std::string title;
+    // The client area: where GDK placed it once mapped, else what the
+    // window was asked for; GDK's coordinates.
+    int x = 0, y = 0, width = 0, height = 0;
+    bool keepAbove = false;
+    bool decorated = false;
+    PWindow* transientFor = nullptr;
+};
+bool PGtkTestGetWindowState(const PWindow* window, PGtkTestWindowState* state);
+// Puts an event for the P window's GtkWindow on the display's queue.
+void PGtkTestPutWindowEvent(const PWindow* window, const PGtkTestEvent& event);

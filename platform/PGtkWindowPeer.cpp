@@ -1,0 +1,173 @@
+#include "platform/PGtkWindowPeer.h"
+
+#include <cmath>
+
+#include "platform/PGtkBackend.h"
+
+namespace {
+
+constexpr const char* kPGtkPeerKey = "duveziz-p-window-peer";
+// Configure reports that may still describe the geometry from before a
+// request: the window system answers requests in order, so a report that
+// matches comes within a few.
+constexpr int kPGtkStaleReports = 3;
+
+} // namespace
+
+PGtkWindowPeer::PGtkWindowPeer(PGtkBackend* backend, PWindow* window)
+    : m_backend(backend), m_window(window), m_widget(gtk_window_new(GTK_WINDOW_TOPLEVEL))
+{
+    g_object_ref_sink(m_widget);
+    g_object_set_data(G_OBJECT(m_widget), kPGtkPeerKey, this);
+    // Moves place the client area, the content rectangle, whatever frame
+    // the window manager draws around it.
+    gtk_window_set_gravity(GTK_WINDOW(m_widget), GDK_GRAVITY_STATIC);
+    g_signal_connect(m_widget, "delete-event", G_CALLBACK(OnDelete), this);
+    g_signal_connect(m_widget, "configure-event", G_CALLBACK(OnConfigure), this);
+    g_signal_connect(m_widget, "focus-in-event", G_CALLBACK(OnFocusIn), this);
+    g_signal_connect(m_widget, "focus-out-event", G_CALLBACK(OnFocusOut), this);
+    g_signal_connect(m_widget, "window-state-event", G_CALLBACK(OnState), this);
+    gtk_widget_realize(m_widget);
+    // Its input events reach the run loop's funnel as the P window's.
+    backend->AttachWindow(gtk_widget_get_window(m_widget), window);
+    WindowChanged(window, PWindowChangeFrame | PWindowChangeTitle | PWindowChangeLevel | PWindowChangeStyle |
+                              PWindowChangeChildren | PWindowChangeVisible);
+}
+
+PGtkWindowPeer::~PGtkWindowPeer()
+{
+    g_signal_handlers_disconnect_by_data(m_widget, this);
+    g_object_set_data(G_OBJECT(m_widget), kPGtkPeerKey, nullptr);
+    gtk_widget_destroy(m_widget);
+    g_object_unref(m_widget);
+}
+
+PGtkWindowPeer* PGtkWindowPeer::Of(const PWindow* window)
+{
+    return window ? dynamic_cast<PGtkWindowPeer*>(window->GetPeer()) : nullptr;
+}
+
+PWindow* PGtkWindowPeer::WindowOf(GtkWindow* window)
+{
+    if (!window)
+        return nullptr;
+    auto* peer = static_cast<PGtkWindowPeer*>(g_object_get_data(G_OBJECT(window), kPGtkPeerKey));
+    return peer ? peer->m_window : nullptr;
+}
+
+void PGtkWindowPeer::WindowChanged(PWindow* window, unsigned changes)
+{
+    GtkWindow* const gtk = GTK_WINDOW(m_widget);
+    if (changes & PWindowChangeStyle)
+        ApplyStyle();
+    if (changes & PWindowChangeFrame)
+        ApplyFrame();
+    if (changes & PWindowChangeTitle)
+        gtk_window_set_title(gtk, window->GetTitle().c_str());
+    if (changes & PWindowChangeLevel) {
+        m_keepAbove = window->GetLevel() > PWindowLevelNormal;
+        gtk_window_set_keep_above(gtk, m_keepAbove);
+    }
+    if (changes & PWindowChangeChildren)
+        ApplyParent();
+    if (changes & PWindowChangeMiniaturized) {
+        if (window->IsMiniaturized())
+            gtk_window_iconify(gtk);
+        else
+            gtk_window_deiconify(gtk);
+    }
+    if (changes & (PWindowChangeVisible | PWindowChangeClosed)) {
+        if (window->IsVisible() && !window->IsClosed()) {
+            gtk_widget_show(m_widget);
+            if (window->IsKeyWindow())
+                gtk_window_present(gtk);
+        } else {
+            gtk_widget_hide(m_widget);
+        }
+    }
+    if ((changes & PWindowChangeKey) && window->IsKeyWindow() && window->IsVisible())
+        gtk_window_present(gtk);
+}
+
+void PGtkWindowPeer::ApplyFrame()
+{
+    int x, y, width, height;
+    m_backend->PointsToGdk(m_window->GetContentRect(), &x, &y, &width, &height);
+    m_requested = GdkRectangle{x, y, width, height};
+    m_staleReports = kPGtkStaleReports;
+    gtk_window_move(GTK_WINDOW(m_widget), x, y);
+    gtk_window_resize(GTK_WINDOW(m_widget), width > 0 ? width : 1, height > 0 ? height : 1);
+}
+
+void PGtkWindowPeer::ApplyStyle()
+{
+    const unsigned style = m_window->GetStyleMask();
+    GtkWindow* const gtk = GTK_WINDOW(m_widget);
+    gtk_window_set_decorated(gtk, (style & PWindowStyleTitled) != 0);
+    gtk_window_set_deletable(gtk, (style & PWindowStyleClosable) != 0);
+    gtk_window_set_resizable(gtk, (style & PWindowStyleResizable) != 0);
+    gtk_window_set_type_hint(gtk, (style & PWindowStyleUtility) ? GDK_WINDOW_TYPE_HINT_UTILITY
+                                                                 : GDK_WINDOW_TYPE_HINT_NORMAL);
+}
+
+void PGtkWindowPeer::ApplyParent()
+{
+    const PGtkWindowPeer* parent = Of(m_window->GetParentWindow());
+    gtk_window_set_transient_for(GTK_WINDOW(m_widget), parent ? parent->GetGtkWindow() : nullptr);
+}
+
+gboolean PGtkWindowPeer::OnDelete(GtkWidget*, GdkEvent*, gpointer data)
+{
+    // The P window decides; closing it may destroy this peer, so nothing
+    // of it is touched afterwards.
+    static_cast<PGtkWindowPeer*>(data)->m_window->UserClickedCloseBox();
+    return TRUE;
+}
+
+gboolean PGtkWindowPeer::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data)
+{
+    PGtkWindowPeer* const peer = static_cast<PGtkWindowPeer*>(data);
+    const GdkRectangle reported{event->x, event->y, event->width, event->height};
+    if (peer->m_staleReports > 0) {
+        const GdkRectangle& asked = peer->m_requested;
+        if (reported.x == asked.x && reported.y == asked.y && reported.width == asked.width &&
+            reported.height == asked.height) {
+            peer->m_staleReports = 0;
+            return FALSE;
+        }
+        --peer->m_staleReports;
+        return FALSE;
+    }
+    PWindow* const window = peer->m_window;
+    const PRect content = peer->m_backend->GdkToPoints(reported.x, reported.y, reported.width, reported.height);
+    const PRect frame = window->FrameRectForContentRect(content);
+    const PRect now = window->GetFrame();
+    if (frame.origin.x != now.origin.x || frame.origin.y != now.origin.y || frame.size.width != now.size.width ||
+        frame.size.height != now.size.height) {
+        window->UserResized(frame);
+    }
+    return FALSE;
+}
+
+gboolean PGtkWindowPeer::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data)
+{
+    static_cast<PGtkWindowPeer*>(data)->m_window->UserFocused(true);
+    return FALSE;
+}
+
+gboolean PGtkWindowPeer::OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data)
+{
+    static_cast<PGtkWindowPeer*>(data)->m_window->UserFocused(false);
+    return FALSE;
+}
+
+gboolean PGtkWindowPeer::OnState(GtkWidget*, GdkEventWindowState* event, gpointer data)
+{
+    PWindow* const window = static_cast<PGtkWindowPeer*>(data)->m_window;
+    if (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
+        const bool iconified = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+        if (iconified != window->IsMiniaturized())
+            window->UserMiniaturized(iconified);
+    }
+    return FALSE;
+}

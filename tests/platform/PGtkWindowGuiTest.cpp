@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/PApplication.h"
+#include "platform/PGtkBackend.h"
+#include "platform/PGtkTestSupport.h"
+#include "platform/PRunLoop.h"
+#include "platform/PWindow.h"
+
+// A GtkWindow per P window, under Xvfb with one screen of 1440 x 900 and
+// no window manager.
+
+namespace {
+
+class Task : public PRunLoopTask {
+public:
+    explicit Task(std::function<void()> f) : m_f(std::move(f)) {}
+    void Run() override { m_f(); }
+
+private:
+    std::function<void()> m_f;
+};
+
+struct Delegate : PWindowDelegate {
+    int shouldClose = 0;
+    int willClose = 0;
+    bool WindowShouldClose(PWindow*) override
+    {
+        ++shouldClose;
+        return true;
+    }
+    void WindowWillClose(PWindow*) override { ++willClose; }
+};
+
+class PGtkWindowGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PApplication::Get().Reset();
+        backend = PRef<PGtkBackend>::Adopt(PGtkBackend::Create());
+        ASSERT_TRUE(backend);
+        installation = new PBackendInstallation(backend.Get());
+    }
+    void TearDown() override
+    {
+        delete installation;
+        PApplication::Get().Reset();
+    }
+    // Turns the main loop until the condition holds, a bounded number of
+    // times.
+    bool Until(const std::function<bool()>& condition)
+    {
+        for (int turn = 0; turn < 300 && !condition(); ++turn)
+            PRunLoopGetMain().RunOnce(10000);
+        return condition();
+    }
+    PGtkTestWindowState StateOf(const PWindow* window)
+    {
+        PGtkTestWindowState state;
+        EXPECT_TRUE(PGtkTestGetWindowState(window, &state));
+        return state;
+    }
+
+    PRef<PGtkBackend> backend;
+    PBackendInstallation* installation = nullptr;
+};
+
+} // namespace
+
+TEST_F(PGtkWindowGuiTest, AWindowOpensTakesAPostedCommandAndATimerAndClosesByItsCloseBox)
+{
+    PRunLoop& loop = PRunLoopGetMain();
+    ASSERT_EQ(&loop, backend->GetRunLoop());
+    Delegate delegate;
+    PRef<PWindow> window = PRef<PWindow>::Adopt(
+        new PWindow(PRectMake(100, 200, 400, 300), PWindowStyleTitled | PWindowStyleClosable | PWindowStyleResizable));
+    window->SetDelegate(&delegate);
+    window->SetTitle("Score");
+    window->MakeKeyAndOrderFront();
+
+    bool command = false;
+    int fired = 0;
+    PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new Task([&] { command = true; }));
+    ASSERT_TRUE(loop.Post(task.Get(), PRunLoopPostDelayed));
+    PRef<PTimer> timer =
+        PRef<PTimer>::Adopt(loop.CreateTimer([](PTimer*, void* c) { ++*static_cast<int*>(c); }, &fired));
+    timer->SetDelay(5000);
+    EXPECT_TRUE(Until([&] { return command && fired == 1 && StateOf(window.Get()).mapped; }));
+
+    PGtkTestWindowState state = StateOf(window.Get());
+    EXPECT_EQ(state.title, "Score");
+    EXPECT_TRUE(state.decorated);
+    EXPECT_FALSE(state.keepAbove);
+    // The content rectangle, y down from the top of the 900-point screen.
+    EXPECT_EQ(state.x, 100);
+    EXPECT_EQ(state.y, 900 - (200 + 300));
+    EXPECT_EQ(state.width, 400);
+    EXPECT_EQ(state.height, 300);
+
+    window->SetTitle("Score 2");
+    window->SetLevel(PWindowLevelFloating);
+    state = StateOf(window.Get());
+    EXPECT_EQ(state.title, "Score 2");
+    EXPECT_TRUE(state.keepAbove);
+    window->SetLevel(PWindowLevelNormal);
+    EXPECT_FALSE(StateOf(window.Get()).keepAbove);
+
+    // A child window is transient for its parent while it is a child.
+    PRef<PWindow> palette = PRef<PWindow>::Adopt(
+        new PWindow(PRectMake(600, 300, 120, 200), PWindowStyleTitled | PWindowStyleUtility, true));
+    window->AddChildWindow(palette.Get());
+    EXPECT_EQ(StateOf(palette.Get()).transientFor, window.Get());
+    window->RemoveChildWindow(palette.Get());
+    EXPECT_EQ(StateOf(palette.Get()).transientFor, nullptr);
+
+    // The window system moves and resizes it: the P window follows.
+    PGtkTestPutWindowEvent(window.Get(), {PGtkTestEventKind::Configure, 0, 0, false, 150, 100, 500, 350});
+    EXPECT_TRUE(Until([&] { return window->GetContentRect().origin.x == 150; }));
+    const PRect content = window->GetContentRect();
+    EXPECT_EQ(content.origin.y, 900 - (100 + 350));
+    EXPECT_EQ(content.size.width, 500);
+    EXPECT_EQ(content.size.height, 350);
+
+    // The close box asks the P window, which closes and hides its GtkWindow.
+    PGtkTestPutWindowEvent(window.Get(), {PGtkTestEventKind::Delete});
+    EXPECT_TRUE(Until([&] { return window->IsClosed(); }));
+    EXPECT_EQ(delegate.shouldClose, 1);
+    EXPECT_EQ(delegate.willClose, 1);
+    EXPECT_FALSE(StateOf(window.Get()).mapped);
+}
+
+TEST_F(PGtkWindowGuiTest, FocusFromTheWindowSystemMakesTheKeyWindow)
+{
+    PRef<PWindow> window = PRef<PWindow>::Adopt(new PWindow(PRectMake(10, 10, 200, 100), PWindowStyleTitled));
+    window->OrderFront();
+    EXPECT_FALSE(window->IsKeyWindow());
+    PGtkTestPutWindowEvent(window.Get(), {PGtkTestEventKind::FocusIn});
+    EXPECT_TRUE(Until([&] { return window->IsKeyWindow(); }));
+    PGtkTestPutWindowEvent(window.Get(), {PGtkTestEventKind::FocusOut});
+    EXPECT_TRUE(Until([&] { return !window->IsKeyWindow(); }));
+}
