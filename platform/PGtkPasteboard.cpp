@@ -47,10 +47,10 @@ bool PGtkIsTextType(const char* type)
 // Text without its terminating zero (one byte, or one unit for UTF-16).
 std::string PGtkWithoutZero(const unsigned char* data, size_t length, size_t unit)
 {
-    std::string bytes(reinterpret_cast<const char*>(data), length);
-    if (bytes.size() >= unit && bytes.compare(bytes.size() - unit, unit, std::string(unit, '\0')) == 0)
-        bytes.resize(bytes.size() - unit);
-    return bytes;
+    size_t n = length;
+    if (n >= unit && std::memcmp(data + n - unit, "\0\0", unit) == 0)
+        n -= unit;
+    return std::string(reinterpret_cast<const char*>(data), n);
 }
 
 std::string PGtkUTF8ToLatin1(const std::string& utf8)
