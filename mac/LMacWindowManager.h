@@ -11,6 +11,9 @@
 class LMacWindow;
 class LResizable;
 class LKeyHandler;
+class LDragDropHandler;
+class LDragSource;
+class LDropTarget;
 class PEvent;
 class PTextInputContext;
 class LCocoaViewTextInputClient;
@@ -64,10 +67,27 @@ public:
     void ScrollWheel(PEvent* event) override { m_routing.ScrollWheel(this, event); }
     void UpdateTrackingAreas() override { m_routing.UpdateTrackingAreas(this); }
 
+    // Drag and drop (LDragDrop.cpp): the view's drag source, drop target and
+    // dropped-file handler, none owned; a null one removes it.
+    void SetDragSource(LDragSource* source) { m_routing.SetDragSource(source); }
+    void SetDropTarget(LDropTarget* target) { m_dropTarget = target; }
+    void SetDragDropHandler(LDragDropHandler* handler);
+    LDropTarget* GetDropTarget() const { return m_dropTarget; }
+    LDragDropHandler* GetDragDropHandler() const { return m_dragDropHandler; }
+    unsigned DraggingSourceOperationMask() const;
+    unsigned DraggingEntered(PDraggingInfo* info) override;
+    unsigned DraggingUpdated(PDraggingInfo* info) override;
+    void DraggingExited(PDraggingInfo* info) override;
+    void DraggingEnded(PDraggingInfo* info) override;
+    bool PrepareForDragOperation(PDraggingInfo* info) override;
+    bool PerformDragOperation(PDraggingInfo* info) override;
+
 protected:
     ~LCocoaViewBase() override;
 
 private:
+    bool DropTargetTakes(PDraggingInfo* info) const;
+
     LMacWindow* m_window;              // not owned
     LKeyHandler* m_keyHandler = nullptr; // not owned
     bool m_hasMarkedText = false;
@@ -75,6 +95,8 @@ private:
     LCocoaViewTextInputClient* m_textInputClient = nullptr; // owned
     LCocoaViewRouting m_routing{this}; // tears the routing down with the view
     bool m_opaque = false;
+    LDropTarget* m_dropTarget = nullptr;
+    LDragDropHandler* m_dragDropHandler = nullptr;
 };
 
 // Views that take commands for themselves: the parent-handle search stops

@@ -42,3 +42,7 @@
 #include "mac/LKeyHandler.cpp"
 #include "mac/LCocoaViewBaseKeys.cpp"
 #include "mac/LWindowFonts.cpp"
+#include "mac/LAlertChoice.cpp"
+#include "mac/LClipboard.cpp"
+#include "mac/LDragDrop.cpp"
+#include "mac/LDragDropPromise.cpp"

@@ -1,8 +1,21 @@
 #include "platform/PPasteboard.h"
 
+#include <sys/stat.h>
+
 #include <utility>
 
 PPasteboard::PPasteboard(const char* name) : m_name(name ? name : "") {}
+
+bool PPasteboard::SetPasteLocation(const char* folder)
+{
+    if (!folder || !*folder)
+        return false;
+    struct stat st;
+    if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    m_pasteLocation = folder;
+    return true;
+}
 
 void PPasteboard::Clear()
 {

@@ -12,7 +12,7 @@
 // that a watcher can tell new content from the content it saw last.
 //
 // This is the memory backend: the content lives in the object and goes
-// with it. Types match by their exact name. Every call tolerates a null
+// with it; a toolkit's pasteboard overrides the virtual calls. Types match by their exact name. Every call tolerates a null
 // pasteboard (the free functions below) and gives its empty result.
 class PPasteboard : public PObject {
 public:
@@ -26,30 +26,39 @@ public:
     const std::string& GetName() const { return m_name; }
 
     // Takes every item away; the change count moves on.
-    void Clear();
+    virtual void Clear();
     // Puts a flavour of the type on the item, which is made behind the
     // others when it is new. False, with nothing changed, for item 0, an
     // empty or missing type, a type the item already has, data missing
     // for a length, or a length over kMaxFlavorLength.
-    bool PutItemFlavor(ItemID item, const char* type, const void* data, size_t length);
+    virtual bool PutItemFlavor(ItemID item, const char* type, const void* data, size_t length);
 
-    size_t GetItemCount() const { return m_items.size(); }
+    virtual size_t GetItemCount() const { return m_items.size(); }
     // The item at a 1-based index; 0 past the end.
-    ItemID GetItemIdentifier(size_t index) const;
+    virtual ItemID GetItemIdentifier(size_t index) const;
     // The flavours of the item in the order they were put; 0 for an
     // unknown item.
-    size_t GetItemFlavorCount(ItemID item) const;
+    virtual size_t GetItemFlavorCount(ItemID item) const;
     // The type of the item's flavour at a 0-based index; null past the end.
     // Valid until the pasteboard changes.
-    const char* GetItemFlavorType(ItemID item, size_t index) const;
+    virtual const char* GetItemFlavorType(ItemID item, size_t index) const;
     // The bytes of the item's flavour of the type; null (length 0) when the
     // item has none. Valid until the pasteboard changes.
-    const unsigned char* GetItemFlavorData(ItemID item, const char* type, size_t* length) const;
+    virtual const unsigned char* GetItemFlavorData(ItemID item, const char* type, size_t* length) const;
     // The first item, from index 1 on, that has a flavour of the type; 0
     // when none has.
-    ItemID FindItemWithFlavor(const char* type) const;
+    virtual ItemID FindItemWithFlavor(const char* type) const;
 
-    uint64_t GetChangeCount() const { return m_changeCount; }
+    virtual uint64_t GetChangeCount() const { return m_changeCount; }
+
+    // Brings the content up to date with the system's copy of it (a
+    // toolkit pasteboard reads the owner's offer here); the memory one has
+    // nothing to fetch.
+    virtual void Synchronize() {}
+    // Where the source of a drag is to write the files it promised: an
+    // existing folder. False for a missing or empty path.
+    virtual bool SetPasteLocation(const char* folder);
+    const std::string& GetPasteLocation() const { return m_pasteLocation; }
 
 protected:
     ~PPasteboard() override = default;
@@ -68,6 +77,7 @@ private:
     std::string m_name;
     std::vector<Item> m_items;
     uint64_t m_changeCount = 0;
+    std::string m_pasteLocation;
 };
 
 // The calls the layers above use; a null pasteboard holds nothing.

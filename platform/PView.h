@@ -7,6 +7,7 @@
 #include "platform/PGeometry.h"
 #include "platform/PObject.h"
 
+class PDraggingInfo;
 class PEvent;
 class PTrackingArea;
 class PView;
@@ -147,6 +148,19 @@ public:
     PViewPeer* GetPeer() const { return m_peer; }
     void SetPeer(PViewPeer* peer);
 
+    // Dragging destination: the backend calls these on the view under a
+    // drag of a type the view registered. The operations are PDragOperation
+    // bits; a plain view takes nothing.
+    void RegisterForDraggedTypes(const std::vector<std::string>& types) { m_draggedTypes = types; }
+    void UnregisterDraggedTypes() { m_draggedTypes.clear(); }
+    const std::vector<std::string>& GetRegisteredDraggedTypes() const { return m_draggedTypes; }
+    virtual unsigned DraggingEntered(PDraggingInfo* info) { return 0; }
+    virtual unsigned DraggingUpdated(PDraggingInfo* info) { return 0; }
+    virtual void DraggingExited(PDraggingInfo* info) {}
+    virtual void DraggingEnded(PDraggingInfo* info) {}
+    virtual bool PrepareForDragOperation(PDraggingInfo* info) { return false; }
+    virtual bool PerformDragOperation(PDraggingInfo* info) { return false; }
+
     // Called by the window when the view becomes or stops being its
     // content view.
     void SetContentWindow(PWindow* window) { m_contentWindow = window; }
@@ -184,4 +198,5 @@ private:
     std::vector<Associated> m_associated;
     PViewPeer* m_peer = nullptr;
     std::vector<PTrackingArea*> m_trackingAreas;
+    std::vector<std::string> m_draggedTypes;
 };
