@@ -18,6 +18,7 @@ template <class T>
 class LStringListTemplate;
 class LDeviceNotifyRegistration;
 class LEmbeddedWindowScrollPart;
+class LResizable;
 
 using LWindow = LMacWindow;
 
@@ -272,6 +273,25 @@ public:
     // or on the parent window kept inside that frame (placement 1).
     void CenterDialog();
     void CenterToParent();
+
+    // Dialog runs, the OK / Cancel / Help row, sizing in pixels and the
+    // message boxes (LDialog.cpp).
+    bool RunModal(LWindow* parent, LCocoaDialogCenterMode mode);
+    bool RunFloating(LWindow* parent, LCocoaDialogCenterMode mode, bool show);
+    void LayoutOkCancelHelp(int x, int y, int w, int h);
+    void LayoutOkCancelHelpSpecial(int specialId, int x, int y, int w, int h);
+    void SizeDialogPixels(int w, int h);
+    void SizeDialogPixelsMac(int w, int h, bool animate);
+    void MinimumSizeSet(int w, int h);
+    bool CreateResizableModelessWindow(int w, int h, PView* parentView);
+    void PopupBoxError(const char* text) const;
+    void PopupBoxError(const char* text, const char* caption) const;
+    void PopupBoxInfo(const char* text, const char* caption) const;
+    // Embedded windows (LEmbeddedWindow.cpp) and the resize handler
+    // (LResizable.cpp).
+    bool IsEmbeddedWindow() const { return IsEmbedded(); }
+    PView* CreateEmbeddedWindow(LWindow& host, bool scrollX, bool scrollY);
+    void ResizableHandlerSet(LResizable* handler);
 
 protected:
     BubbleTip m_bubbleTip;

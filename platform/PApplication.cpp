@@ -104,6 +104,19 @@ PModalSession* PApplication::GetInnermostModalSession() const
     return m_sessions.empty() ? nullptr : m_sessions.back();
 }
 
+int PApplication::RunModalForWindow(PWindow* window)
+{
+    PModalSession* session = BeginModalSession(window);
+    if (!session)
+        return PModalResponseContinue;
+    PRunLoop& loop = PRunLoopGetMain();
+    int code;
+    while ((code = loop.RunModalSession(session)) == PModalResponseContinue)
+        loop.RunOnce(-1);
+    EndModalSession(session);
+    return code;
+}
+
 void PApplication::StopModalWithCode(int code)
 {
     if (PModalSession* session = GetInnermostModalSession())
