@@ -110,9 +110,17 @@ int PApplication::RunModalForWindow(PWindow* window)
     if (!session)
         return PModalResponseContinue;
     PRunLoop& loop = PRunLoopGetMain();
+    PRef<PWindow> hold;
+    hold.Set(window);
     int code;
-    while ((code = loop.RunModalSession(session)) == PModalResponseContinue)
+    // A window closed under the run would leave nothing to stop it.
+    while ((code = loop.RunModalSession(session)) == PModalResponseContinue) {
+        if (window && window->IsClosed()) {
+            code = PModalResponseAbort;
+            break;
+        }
         loop.RunOnce(-1);
+    }
     EndModalSession(session);
     return code;
 }

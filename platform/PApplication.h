@@ -54,8 +54,9 @@ public:
     // Ends the innermost session's run with the code.
     void StopModalWithCode(int code);
     PModalSession* GetInnermostModalSession() const;
-    // Runs a session for the window until StopModalWithCode; returns the
-    // code. The loop waits for work between turns.
+    // Runs a session for the window until StopModalWithCode, or until the
+    // window closes (PModalResponseAbort); returns the code. The loop waits
+    // for work between turns.
     int RunModalForWindow(PWindow* window);
 
     // Back to the starting state (tests): no windows, not active.

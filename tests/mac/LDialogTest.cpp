@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "mac/LAlert.h"
 #include "mac/LDialog.h"
 #include "mac/LMainMenu.h"
 #include "platform/PMenu.h"
@@ -149,6 +150,8 @@ TEST_F(LDialogTest, AModalRunIsTrueOnlyForOk)
         // Escape reaches the delegate's cancel action.
         {"escape", [](ScriptedDialog& d) { d.GetWindowManager()->Cancel(); }, false},
         {"zero", [](ScriptedDialog& d) { d.Close(0); }, false},
+        // Its platform window closed under the run: the run ends.
+        {"window closed", [](ScriptedDialog& d) { d.GetCocoaWindow()->Close(); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,4 +247,56 @@ TEST_F(LDialogTest, SizesInPixelsKeepTheTopLeftCornerAndCountZeroAsOne)
     EXPECT_DOUBLE_EQ(window->GetMinSize().width, 100);
     EXPECT_DOUBLE_EQ(window->GetMinSize().height, 50);
     dialog.DestroyCommon();
+}
+
+TEST_F(LDialogTest, BlankOpenersSizeInCharactersOrInUnitsOfTwoPoints)
+{
+    Uninstall();
+    Install(2);
+    std::vector<std::string> log;
+    ScriptedDialog dialog(&log);
+    int w = 0, h = 0;
+    dialog.onReady = [&](ScriptedDialog& d) {
+        d.GetClientSize(w, h);
+        d.SendCommand(kCmOk);
+    };
+    EXPECT_TRUE(dialog.OpenBlankNonResizable(nullptr, 150, 100));
+    EXPECT_EQ(w, 600);
+    EXPECT_EQ(h, 400);
+    // Character units, of the cell the first run measured.
+    const float cw = dialog.GetCharWidthPixels(), ch = dialog.GetCharHeightPixels();
+    EXPECT_TRUE(dialog.OpenBlankNonResizable(nullptr, 10.0f, 4.5f));
+    EXPECT_EQ(w, int(10 * cw + 0.5f));
+    EXPECT_EQ(h, int(4.5f * ch + 0.5f));
+}
+
+namespace {
+struct ShownAlert {
+    int kind = 0;
+    std::string text, caption, button;
+} gShown;
+int RecordAlert(const LAlert& alert)
+{
+    gShown = {alert.GetKind(), alert.GetText(), alert.GetCaption(), alert.GetButtonText(0)};
+    return 7; // out of range: the first button
+}
+} // namespace
+
+TEST_F(LDialogTest, MessageBoxesHandTheirAlertToTheShell)
+{
+    LRecordingWindow window;
+    window.CreateCocoaWindow(200, 100, PWindowStyleTitled, false, nullptr);
+    LAlert::SetPresenter(RecordAlert);
+    window.PopupBoxError("Disk full");
+    EXPECT_EQ(gShown.kind, kLAlertError);
+    EXPECT_EQ(gShown.caption, "Duveziz");
+    EXPECT_EQ(gShown.text, "Disk full");
+    EXPECT_EQ(gShown.button, "OK");
+    window.PopupBoxInfo("Saved", "Export");
+    EXPECT_EQ(gShown.kind, kLAlertInformation);
+    EXPECT_EQ(gShown.caption, "Export");
+    LAlert alert(nullptr, "x", "y");
+    EXPECT_EQ(alert.Run(), 1);
+    LAlert::SetPresenter(nullptr);
+    window.DestroyCommon();
 }
