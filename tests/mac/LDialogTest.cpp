@@ -300,3 +300,29 @@ TEST_F(LDialogTest, MessageBoxesHandTheirAlertToTheShell)
     LAlert::SetPresenter(nullptr);
     window.DestroyCommon();
 }
+
+TEST_F(LDialogTest, CentringOnTheParentKeepsTheDialogInsideTheVisibleFrame)
+{
+    LRecordingWindow parent;
+    parent.CreateCocoaWindow(400, 300, PWindowStyleTitled, false, nullptr);
+    parent.GetCocoaWindow()->SetFrame(PRectMake(1000, 300, 400, 300), true);
+    struct {
+        int width;
+        double x;
+    } cases[] = {
+        {300, 1440 - 300}, // would pass the right edge
+        {1600, 0},         // wider than the screen: its left edge
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        LRecordingWindow dialog;
+        dialog.CreateCocoaWindow(c.width, 200, PWindowStyleTitled, false, nullptr);
+        dialog.SetParent(&parent);
+        parent.GetCocoaWindow()->SetFrame(PRectMake(1300, 300, 400, 300), true);
+        dialog.CenterToParent();
+        EXPECT_EQ(dialog.GetPlacement(), kLWindowCentredOnParent);
+        EXPECT_DOUBLE_EQ(dialog.GetCocoaWindow()->GetFrame().origin.x, c.x);
+        dialog.DestroyCommon();
+    }
+    parent.DestroyCommon();
+}
