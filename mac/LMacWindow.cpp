@@ -279,6 +279,9 @@ void LMacWindow::CenterToParent()
         const float c = float(po + ps / 2 - fs / 2);
         const float lo = float(vo);
         const float hi = float(vo + vs - fs);
+        // Larger than the screen: the lower edge wins, never off screen.
+        if (hi < lo)
+            return lo;
         return c > lo ? (c < hi ? c : hi) : lo;
     };
     const float x = place(p.origin.x, p.size.width, f.size.width, v.origin.x, v.size.width);

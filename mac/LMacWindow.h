@@ -23,6 +23,7 @@ class LStringListTemplate;
 class LDeviceNotifyRegistration;
 class PDeviceIterator;
 class LEmbeddedWindowScrollPart;
+class LResizable;
 
 using LWindow = LMacWindow;
 
@@ -328,6 +329,24 @@ public:
     PView* GetEmbeddedOuterView() const;
     // Mouse capture (LMouse.cpp): the root view's handler holds it.
     bool IsCaptured() const;
+    // Dialog runs, the OK / Cancel / Help row, sizing in pixels and the
+    // message boxes (LDialog.cpp).
+    bool RunModal(LWindow* parent, LCocoaDialogCenterMode mode);
+    bool RunFloating(LWindow* parent, LCocoaDialogCenterMode mode, bool show);
+    void LayoutOkCancelHelp(int x, int y, int w, int h);
+    void LayoutOkCancelHelpSpecial(int specialId, int x, int y, int w, int h);
+    void SizeDialogPixels(int w, int h);
+    void SizeDialogPixelsMac(int w, int h, bool animate);
+    void MinimumSizeSet(int w, int h);
+    bool CreateResizableModelessWindow(int w, int h, PView* parentView);
+    void PopupBoxError(const char* text) const;
+    void PopupBoxError(const char* text, const char* caption) const;
+    void PopupBoxInfo(const char* text, const char* caption) const;
+    // Embedded windows (LEmbeddedWindow.cpp) and the resize handler
+    // (LResizable.cpp).
+    bool IsEmbeddedWindow() const { return IsEmbedded(); }
+    PView* CreateEmbeddedWindow(LWindow& host, bool scrollX, bool scrollY);
+    void ResizableHandlerSet(LResizable* handler);
 
 protected:
     BubbleTip m_bubbleTip;

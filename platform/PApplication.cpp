@@ -104,6 +104,27 @@ PModalSession* PApplication::GetInnermostModalSession() const
     return m_sessions.empty() ? nullptr : m_sessions.back();
 }
 
+int PApplication::RunModalForWindow(PWindow* window)
+{
+    PModalSession* session = BeginModalSession(window);
+    if (!session)
+        return PModalResponseContinue;
+    PRunLoop& loop = PRunLoopGetMain();
+    PRef<PWindow> hold;
+    hold.Set(window);
+    int code;
+    // A window closed under the run would leave nothing to stop it.
+    while ((code = loop.RunModalSession(session)) == PModalResponseContinue) {
+        if (window && window->IsClosed()) {
+            code = PModalResponseAbort;
+            break;
+        }
+        loop.RunOnce(-1);
+    }
+    EndModalSession(session);
+    return code;
+}
+
 void PApplication::StopModalWithCode(int code)
 {
     if (PModalSession* session = GetInnermostModalSession())

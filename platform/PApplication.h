@@ -57,6 +57,10 @@ public:
     // Ends the innermost session's run with the code.
     void StopModalWithCode(int code);
     PModalSession* GetInnermostModalSession() const;
+    // Runs a session for the window until StopModalWithCode, or until the
+    // window closes (PModalResponseAbort); returns the code. The loop waits
+    // for work between turns.
+    int RunModalForWindow(PWindow* window);
 
     // Monitors of the events that other applications receive: they see
     // the event and cannot change or stop it. The caller owns the handle's

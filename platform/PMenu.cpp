@@ -15,6 +15,17 @@ int PMenu::GetItemTag(unsigned long index) const
     return index < m_items.size() ? m_items[index].tag : 0;
 }
 
+bool PMenu::IsItemEnabled(unsigned long index) const
+{
+    return index < m_items.size() && m_items[index].enabled;
+}
+
+void PMenu::SetItemEnabled(unsigned long index, bool enabled)
+{
+    if (index < m_items.size())
+        m_items[index].enabled = enabled;
+}
+
 void PMenu::PopUp(PView* view, PPoint location, bool screenCoordinates)
 {
     ++m_popUps;

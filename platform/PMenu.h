@@ -18,6 +18,9 @@ public:
     // Empty and 0 past the end.
     const char* GetItemTitle(unsigned long index) const;
     int GetItemTag(unsigned long index) const;
+    // Items are enabled when added; false past the end.
+    bool IsItemEnabled(unsigned long index) const;
+    void SetItemEnabled(unsigned long index, bool enabled);
 
     // The width of the menu in points.
     double GetWidth() const { return m_width; }
@@ -36,6 +39,7 @@ private:
     struct Item {
         std::string title;
         int tag = 0;
+        bool enabled = true;
     };
     std::vector<Item> m_items;
     double m_width = 0;

@@ -122,6 +122,8 @@ class PModalSession;
 
 // What a session's run returns while it goes on.
 constexpr int PModalResponseContinue = -1002;
+// What a modal run for a window returns when the window closed under it.
+constexpr int PModalResponseAbort = -1001;
 
 enum class PRunLoopWaitResult : int {
     Ran = 0,      // the work has run

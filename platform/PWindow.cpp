@@ -5,8 +5,14 @@
 
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
+#include "platform/PNotificationCenter.h"
 #include "platform/PRunLoop.h"
 #include "platform/PView.h"
+
+const char* const PWindowWillCloseNotification = "PWindowWillCloseNotification";
+const char* const PWindowWillMiniaturizeNotification = "PWindowWillMiniaturizeNotification";
+const char* const PWindowDidDeminiaturizeNotification = "PWindowDidDeminiaturizeNotification";
+const char* const PWindowWillStartLiveResizeNotification = "PWindowWillStartLiveResizeNotification";
 
 namespace {
 
@@ -432,6 +438,7 @@ void PWindow::Close()
     Retain(); // the delegate may let go of the last other reference
     if (m_delegate)
         m_delegate->WindowWillClose(this);
+    PNotificationCenter::GetDefault().Post(PWindowWillCloseNotification, this);
     OrderOut();
     if (m_parent)
         m_parent->RemoveChildWindow(this);
@@ -458,6 +465,7 @@ void PWindow::Miniaturize()
         return;
     if (m_delegate)
         m_delegate->WindowWillMiniaturize(this);
+    PNotificationCenter::GetDefault().Post(PWindowWillMiniaturizeNotification, this);
     m_miniaturized = true;
     if (PApplication::Get().GetKeyWindow() == this)
         PApplication::Get().SetKeyWindow(nullptr);
@@ -472,6 +480,7 @@ void PWindow::Deminiaturize()
     Changed(PWindowChangeMiniaturized);
     if (m_delegate)
         m_delegate->WindowDidDeminiaturize(this);
+    PNotificationCenter::GetDefault().Post(PWindowDidDeminiaturizeNotification, this);
 }
 
 void PWindow::Zoom()
@@ -574,6 +583,12 @@ void PWindow::UserResized(PRect frame)
 {
     frame = PRectStandardize(frame);
     PSize size = frame.size;
+    if (size.width < m_minSize.width)
+        size.width = m_minSize.width;
+    if (size.height < m_minSize.height)
+        size.height = m_minSize.height;
+    if (size.width != m_frame.size.width || size.height != m_frame.size.height)
+        PNotificationCenter::GetDefault().Post(PWindowWillStartLiveResizeNotification, this);
     if (m_delegate && (size.width != m_frame.size.width || size.height != m_frame.size.height))
         size = m_delegate->WindowWillResize(this, size);
     // The top edge stays where the user put it.

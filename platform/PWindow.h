@@ -120,6 +120,12 @@ enum PWindowChange : unsigned {
     PWindowChangeIgnoresMouse = 4096,
 };
 
+// Posted on the default notification centre with the window as object.
+extern const char* const PWindowWillCloseNotification;
+extern const char* const PWindowWillMiniaturizeNotification;
+extern const char* const PWindowDidDeminiaturizeNotification;
+extern const char* const PWindowWillStartLiveResizeNotification;
+
 // The backend's side of a window; the window owns it and tells it what
 // changed. Null in the null backend.
 class PWindowPeer {
@@ -186,6 +192,13 @@ public:
     void SetIgnoresMouseEvents(bool ignores);
     bool IsZoomButtonEnabled() const { return m_zoomButton; }
     void SetZoomButtonEnabled(bool enabled) { m_zoomButton = enabled; }
+    bool IsMiniaturizeButtonHidden() const { return m_miniaturizeButtonHidden; }
+    void SetMiniaturizeButtonHidden(bool hidden) { m_miniaturizeButtonHidden = hidden; }
+    bool HasShadow() const { return m_hasShadow; }
+    void SetHasShadow(bool shadow) { m_hasShadow = shadow; }
+    // The smallest frame size a user's resize leaves (points).
+    PSize GetMinSize() const { return m_minSize; }
+    void SetMinSize(PSize size) { m_minSize = size; }
 
     // Content.
     PView* GetContentView() const { return m_contentView; }
@@ -285,6 +298,9 @@ private:
     std::string m_title;
     bool m_ignoresMouse = false;
     bool m_zoomButton = true;
+    PSize m_minSize{};
+    bool m_hasShadow = true;
+    bool m_miniaturizeButtonHidden = false;
     PView* m_contentView = nullptr;
     PView* m_firstResponder = nullptr; // not retained; cleared when it leaves
     PToolbar* m_toolbar = nullptr;

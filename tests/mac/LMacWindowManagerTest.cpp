@@ -14,6 +14,7 @@ struct RecordingResizable : LResizable {
     int relayouts = 0;
     int resizes = 0;
     PRect previous{};
+    bool LayoutControls(int, int) override { return true; }
     bool RelayoutControls(LMacWindow&) override
     {
         ++relayouts;

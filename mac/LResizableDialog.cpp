@@ -1,0 +1,45 @@
+#include "mac/LResizableDialog.h"
+
+#include "mac/LToolBar.h"
+#include "platform/PWindow.h"
+
+bool LResizableDialog::Open(PView* parentView, const char* settingsName, int w, int h, int minW, int minH, int,
+                            int)
+{
+    if (IsWindowValid()) {
+        ShowWindow(true);
+        return false;
+    }
+    const int width = RoundCharWidth(float(w)), height = RoundCharHeight(float(h));
+    const int minWidth = RoundCharWidth(float(minW)), minHeight = RoundCharHeight(float(minH));
+    CreateCocoaWindow(width, height, PWindowStyleTitled | PWindowStyleClosable | PWindowStyleResizable, false,
+                      nullptr);
+    m_settingsName = settingsName;
+    m_owner = GetThisProperty(m_rootView);
+    if (m_owner) {
+        ResizableHandlerSet(this);
+        m_minWidth = minWidth;
+        m_minHeight = minHeight;
+        MinimumSizeSet(minWidth, minHeight);
+    }
+    WindowSizeSettingsRestore(settingsName, width, height, minWidth, minHeight, false);
+    return RunModal(LDialogParentOfView(parentView), kLCocoaDialogCenterScreen);
+}
+
+bool LResizableDialog::LayoutControls(int w, int h)
+{
+    const int th = LToolBar::GetToolBarHeight(m_rootView);
+    LayoutControls(0, th, w, h);
+    return true;
+}
+
+void LResizableDialog::LayoutControls(int x, int y, int w, int h)
+{
+    if (m_rootTable.HasRows())
+        m_rootTable.Layout(*this, x, y, w, h);
+}
+
+void LResizableDialog::Close()
+{
+    Close(m_modeless ? kCmOk : kCmCancel);
+}

@@ -1,0 +1,154 @@
+#include "tests/support/LMacWindowFixture.h"
+
+#include <algorithm>
+
+#include "mac/LEmbeddedWindow.h"
+
+namespace {
+
+// A cell of a fixed minimum size that remembers its last placement.
+struct PlacedCell : LGUILayoutCellTemplate<LWindow> {
+    PlacedCell(int w, int h, PRect* placed) : placed(placed)
+    {
+        minWidth = w;
+        minHeight = h;
+    }
+    void Layout(LWindow&, int x, int y, int w, int h) override { *placed = PRectMake(x, y, w, h); }
+    PRect* placed;
+};
+
+class Panel : public LEmbeddedWindow {
+public:
+    Panel(bool scrollX, bool scrollY) : LEmbeddedWindow(scrollX, scrollY, false) {}
+    void InitDialog() override { ++inits; }
+    void Command(int id, int extra) override
+    {
+        commands.push_back(id);
+        LEmbeddedWindow::Command(id, extra);
+    }
+    int inits = 0;
+    std::vector<int> commands;
+};
+
+class LEmbeddedWindowTest : public LMacWindowFixture {
+protected:
+    void OpenHost(LRecordingWindow& host)
+    {
+        host.CreateCocoaWindow(640, 480, PWindowStyleTitled | PWindowStyleClosable, false, nullptr);
+        host.InitCommon(kLCocoaDialogCenterScreen, true);
+        Drain();
+    }
+};
+
+} // namespace
+
+TEST_F(LEmbeddedWindowTest, ATallPanelGetsAScrollerAndTheWidthBackWhenItFits)
+{
+    LRecordingWindow host;
+    OpenHost(host);
+    Panel panel(false, true);
+    PRect placed{};
+    panel.GetRootTable().AddCell(new PlacedCell(100, 1000, &placed));
+    panel.Init(host, 300, 400);
+    EXPECT_EQ(panel.inits, 1);
+    EXPECT_TRUE(panel.IsEmbeddedWindow());
+    EXPECT_EQ(panel.GetScrollPart().GetScrollView()->GetSuperview(), host.GetRootView());
+    EXPECT_TRUE(panel.GetScrollPart().IsVerticalScrollerVisible());
+    // Laid out one scroller (15 pixels) narrower.
+    EXPECT_DOUBLE_EQ(placed.size.width, 285);
+    int w = 0, h = 0;
+    panel.GetContentSize(w, h);
+    EXPECT_EQ(h, 1000);
+    EXPECT_EQ(panel.GetClientAreaHeight(), 400);
+
+    panel.MovePixels(0, 0, 300, 1200);
+    EXPECT_FALSE(panel.GetScrollPart().IsVerticalScrollerVisible());
+    EXPECT_DOUBLE_EQ(placed.size.width, 300);
+    panel.GetContentSize(w, h);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 1200);
+
+    PView* scroll = panel.GetScrollPart().GetScrollView();
+    scroll->Retain();
+    panel.Destroy();
+    EXPECT_EQ(scroll->GetSuperview(), nullptr);
+    scroll->Release();
+    EXPECT_EQ(panel.GetRootView(), nullptr);
+    EXPECT_EQ(panel.GetHost(), nullptr);
+    host.DestroyCommon();
+}
+
+TEST_F(LEmbeddedWindowTest, APanelBindsToItsHostAndSizesItsContent)
+{
+    LRecordingWindow host;
+    OpenHost(host);
+    host.SetCaption("Host");
+    Panel panel(false, false);
+    panel.Init(host, 300, 200);
+    EXPECT_EQ(panel.GetCocoaWindow(), host.GetCocoaWindow());
+    EXPECT_EQ(panel.GetWindowManager(), host.GetWindowManager());
+    EXPECT_EQ(panel.GetParent(), &host);
+    EXPECT_STREQ(panel.GetStoredCaption(), "Host");
+
+    // Placed by its raw frame.
+    panel.MovePixels(10, 20, 300, 200);
+    EXPECT_DOUBLE_EQ(panel.GetRootView()->GetFrame().origin.x, 10);
+    EXPECT_DOUBLE_EQ(panel.GetRootView()->GetFrame().origin.y, 20);
+
+    // A zero width is the parent's client width.
+    panel.SetContentSize(0, 500);
+    int w = 0, h = 0;
+    panel.GetContentSize(w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 500);
+    // SizeDialogPixels of a panel sizes its content.
+    panel.SizeDialogPixels(320, 240);
+    panel.GetContentSize(w, h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+
+    // The help of a panel is the dialog's around it.
+    Drain();
+    host.commands.clear();
+    panel.CmHelp();
+    Drain();
+    EXPECT_NE(std::find(host.commands.begin(), host.commands.end(), kCmHelp), host.commands.end());
+    EXPECT_EQ(std::find(panel.commands.begin(), panel.commands.end(), kCmHelp), panel.commands.end());
+
+    panel.EnableWindow(false);
+    EXPECT_FALSE(panel.IsWindowEnabled());
+    panel.EnableWindow(true);
+    EXPECT_TRUE(panel.IsWindowEnabled());
+
+    panel.Destroy();
+    EXPECT_EQ(panel.GetCocoaWindow(), nullptr);
+    host.DestroyCommon();
+}
+
+TEST_F(LEmbeddedWindowTest, GeneratedDataWithAnEmptyTableGivesTheScaledSize)
+{
+    Uninstall();
+    Install(2);
+    LRecordingWindow host;
+    OpenHost(host);
+    Panel panel(false, false);
+    panel.Init(host, LDialogGenData("Pane", 150, 100, nullptr, false));
+    EXPECT_TRUE(panel.IsLxaGenerated());
+    int w = 0, h = 0;
+    panel.GetClientSize(w, h);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 200);
+    panel.Destroy();
+    host.DestroyCommon();
+}
+
+TEST_F(LEmbeddedWindowTest, MovingBeforeInitAndInitWithoutAPlatformWindowDoNothingHarmful)
+{
+    Panel panel(false, true);
+    panel.MovePixels(0, 0, 100, 100);
+    EXPECT_EQ(panel.GetRootView(), nullptr);
+    LRecordingWindow bare; // never created: no root view at all
+    panel.Init(bare, 100, 100);
+    EXPECT_EQ(panel.GetCocoaWindow(), nullptr);
+    panel.Destroy();
+}
