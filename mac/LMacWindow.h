@@ -268,6 +268,11 @@ public:
     int GetPlacement() const { return m_placement; }
     void SetPlacement(int placement) { m_placement = placement; }
 
+    // Centring: in the visible frame of the window's screen (placement 2),
+    // or on the parent window kept inside that frame (placement 1).
+    void CenterDialog();
+    void CenterToParent();
+
 protected:
     BubbleTip m_bubbleTip;
     LDeviceNotifyRegistration* m_deviceNotify = nullptr; // the notification port

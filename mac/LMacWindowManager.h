@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "library/core/LVector.h"
 
 #include "platform/PView.h"
@@ -22,6 +24,10 @@ public:
     virtual bool HandleKeyUp(PEvent* event) { return false; }
     LKeyHandler* GetKeyHandler() const { return m_keyHandler; }
     void SetKeyHandler(LKeyHandler* handler) { m_keyHandler = handler; }
+    // The key handler's key-down for one key value (the Escape of the
+    // cancel action); true when taken. Nothing takes it without a handler.
+    virtual bool HasKeyHandler() const { return m_keyHandler != nullptr; }
+    virtual bool KeyHandlerKeyDown(uint32_t key) { return false; }
 
 private:
     LMacWindow* m_window;              // not owned
@@ -89,6 +95,7 @@ protected:
     ~LCocoaPanelImpl() override;
 
 private:
+    friend struct LCocoaPanelActivation;
     bool m_wasVisible = false;
     uint64_t m_appDeactivationObserver = 0;
     uint64_t m_appActivationObserver = 0;
@@ -153,6 +160,9 @@ public:
     void ShowWindow();
     // Called by the window object's destruction.
     void CloseWindow();
+    // Runs the full-screen exit's pending action now (the main queue's
+    // turn, or a test).
+    void RunPendingFullScreenAction();
 
     bool IsWindowInFullScreen() const;
     bool IsWindowTogglingFullScreen() const { return m_togglingFullScreenOut; }
@@ -205,4 +215,7 @@ private:
     bool m_closeWindowByEsc = false;
     uint64_t m_appActivationObserver = 0;
     uint64_t m_appDeactivationObserver = 0;
+    // The action chosen when full screen ended, run on a later turn.
+    int m_pendingFullScreenAction = 0;
+    bool m_closePending = false; // holds a reference to this manager
 };

@@ -19,6 +19,13 @@ bool PEventTypeIsUserInput(PEventType type)
     return (t >= 1 && t <= 11) || t == 22 || t == 25 || t == 26 || t == 27;
 }
 
+void PEvent::SetKeyInfo(const char* characters, uint64_t modifierFlags, uint16_t keyCode)
+{
+    m_characters = characters ? characters : "";
+    m_modifierFlags = modifierFlags;
+    m_keyCode = keyCode;
+}
+
 class PModalSession : public PObject {
 public:
     explicit PModalSession(PWindow* window) : window(window) {}

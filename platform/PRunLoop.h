@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <pthread.h>
+#include <string>
 
 #include "platform/PObject.h"
 
@@ -52,9 +53,19 @@ public:
     PEventType GetType() const { return m_type; }
     PWindow* GetWindow() const { return m_window; }
 
+    // Key events: the characters typed (UTF-8), the modifier flags (the
+    // device-independent ones at bit 16 and above) and the key code.
+    void SetKeyInfo(const char* characters, uint64_t modifierFlags, uint16_t keyCode);
+    const char* GetCharacters() const { return m_characters.c_str(); }
+    uint64_t GetModifierFlags() const { return m_modifierFlags; }
+    uint16_t GetKeyCode() const { return m_keyCode; }
+
 private:
     PEventType m_type;
     PWindow* m_window;
+    std::string m_characters;
+    uint64_t m_modifierFlags = 0;
+    uint16_t m_keyCode = 0;
 };
 
 // Work handed to the loop's thread. The loop holds one reference from the

@@ -105,6 +105,9 @@ public:
     virtual bool AcceptsFirstResponder() const { return false; }
     virtual bool BecomeFirstResponder() { return true; }
     virtual bool ResignFirstResponder() { return true; }
+    // Views that edit text (fields, text views) answer true: panels
+    // swallow key equivalents while one of them has the focus.
+    virtual bool IsTextEditingView() const { return false; }
 
     const std::string& GetToolTip() const { return m_toolTip; }
     void SetToolTip(const char* text);

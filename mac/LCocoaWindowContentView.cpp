@@ -1,0 +1,79 @@
+#include <algorithm>
+
+#include "mac/LAssociatedKeys.h"
+#include "mac/LMacWindowManager.h"
+
+namespace {
+
+// Everything below the view is drawn again, not only the view itself.
+void LCocoaInvalidateHierarchy(PView* view)
+{
+    view->SetNeedsDisplay(true);
+    for (PView* child : view->GetSubviews())
+        LCocoaInvalidateHierarchy(child);
+}
+
+} // namespace
+
+LCocoaWindowContentView::LCocoaWindowContentView(PRect frame, LMacWindow* window) : LCocoaViewBase(frame, window) {}
+
+LCocoaWindowContentView::~LCocoaWindowContentView() = default;
+
+void LCocoaWindowContentView::FrameDidChange()
+{
+    PView::FrameDidChange();
+    // A painted background repaints itself at the new size when it comes;
+    // the hierarchy is redrawn either way.
+    LCocoaInvalidateHierarchy(this);
+}
+
+bool LCocoaWindowContentView::IsEnabled() const
+{
+    PView* superview = GetSuperview();
+    if (m_parentEmbeddedWindow && superview && superview->RespondsToEnabled())
+        return m_enabled && superview->IsEnabled();
+    return m_enabled;
+}
+
+void LCocoaWindowContentView::SetEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    if (!enabled) {
+        m_disabledChildren.SetCount(0);
+        for (PView* child : GetSubviews()) {
+            if (!child->RespondsToEnabled())
+                continue;
+            if (child->IsEnabled())
+                child->SetEnabled(false);
+            else
+                m_disabledChildren.Add(child);
+        }
+    } else {
+        for (PView* child : GetSubviews()) {
+            if (!child->RespondsToEnabled())
+                continue;
+            bool wasDisabled = false;
+            for (unsigned long i = 0; i < m_disabledChildren.GetCount(); ++i)
+                if (m_disabledChildren[i] == child)
+                    wasDisabled = true;
+            if (!wasDisabled)
+                child->SetEnabled(true);
+        }
+    }
+    SetNeedsDisplay(true);
+}
+
+void LCocoaWindowContentView::SetCurrentRadioButtonGroup(void* group)
+{
+    if (!group)
+        return;
+    bool known = false;
+    for (unsigned long i = 0; i < m_radioGroups.GetCount(); ++i)
+        if (m_radioGroups[i] == group)
+            known = true;
+    if (!known)
+        m_radioGroups.Add(group);
+    m_currentRadioButtonGroup = group;
+}

@@ -1,0 +1,235 @@
+#include <cstring>
+
+#include "mac/LMacWindowManager.h"
+#include "platform/PApplication.h"
+#include "platform/PNotificationCenter.h"
+#include "platform/PRunLoop.h"
+
+namespace {
+
+// A space typed without any modifier goes to the delegate, not to the
+// controls that would take it as their key equivalent.
+bool LCocoaIsPlainSpace(const PEvent* event)
+{
+    return event && std::strcmp(event->GetCharacters(), " ") == 0 && (event->GetModifierFlags() >> 16) == 0;
+}
+
+// The content view's key handler has the event first; the window's own
+// handling follows only for a content view without one.
+bool LCocoaContentKeyDown(PWindow* window, PEvent* event, bool& tried)
+{
+    auto* view = dynamic_cast<LCocoaViewBase*>(window->GetContentView());
+    tried = view != nullptr;
+    return view && view->HandleKeyDown(event);
+}
+
+bool LCocoaContentKeyUp(PWindow* window, PEvent* event, bool& tried)
+{
+    auto* view = dynamic_cast<LCocoaViewBase*>(window->GetContentView());
+    tried = view != nullptr;
+    return view && view->HandleKeyUp(event);
+}
+
+void LCocoaReplaceRetained(PWindow*& slot, PWindow* value)
+{
+    if (value)
+        value->Retain();
+    if (slot)
+        slot->Release();
+    slot = value;
+}
+
+} // namespace
+
+LCocoaViewBase::LCocoaViewBase(PRect frame, LMacWindow* window) : PView(frame), m_window(window) {}
+
+// ---- LCocoaWindowImpl
+
+LCocoaWindowImpl::LCocoaWindowImpl(PRect contentRect, unsigned styleMask, PBackend* backend)
+    : PWindow(contentRect, styleMask, false, backend)
+{
+}
+
+LCocoaWindowImpl::~LCocoaWindowImpl()
+{
+    LCocoaReplaceRetained(m_parentOnHide, nullptr);
+}
+
+bool LCocoaWindowImpl::CanBecomeKeyWindow() const
+{
+    return m_enabled && PWindow::CanBecomeKeyWindow();
+}
+
+bool LCocoaWindowImpl::CanBecomeMainWindow() const
+{
+    return m_enabled && PWindow::CanBecomeMainWindow();
+}
+
+bool LCocoaWindowImpl::PerformKeyEquivalent(PEvent* event)
+{
+    if (LCocoaIsPlainSpace(event)) {
+        if (PWindowDelegate* delegate = GetDelegate())
+            delegate->WindowKeyDown(this, event);
+        return true;
+    }
+    return PWindow::PerformKeyEquivalent(event);
+}
+
+bool LCocoaWindowImpl::KeyDown(PEvent* event)
+{
+    bool tried = false;
+    if (LCocoaContentKeyDown(this, event, tried))
+        return true;
+    return !tried && PWindow::KeyDown(event);
+}
+
+bool LCocoaWindowImpl::KeyUp(PEvent* event)
+{
+    bool tried = false;
+    if (LCocoaContentKeyUp(this, event, tried))
+        return true;
+    return !tried && PWindow::KeyUp(event);
+}
+
+void LCocoaWindowImpl::SetParentOnHide(PWindow* parent)
+{
+    LCocoaReplaceRetained(m_parentOnHide, parent);
+}
+
+// ---- LCocoaPanelImpl
+
+LCocoaPanelImpl::LCocoaPanelImpl(PRect contentRect, unsigned styleMask, PBackend* backend)
+    : PWindow(contentRect, styleMask, true, backend)
+{
+}
+
+LCocoaPanelImpl::~LCocoaPanelImpl()
+{
+    PNotificationCenter& centre = PNotificationCenter::GetDefault();
+    centre.RemoveObserver(m_appDeactivationObserver);
+    centre.RemoveObserver(m_appActivationObserver);
+    LCocoaReplaceRetained(m_parentOnHide, nullptr);
+}
+
+void LCocoaPanelImpl::SetAutoCloseOnFocusLost(bool on)
+{
+    if (on == m_autoCloseOnFocusLost)
+        return;
+    m_autoCloseOnFocusLost = on;
+    if (on) {
+        m_nonAutoCloseLevel = GetLevel();
+        SetLevel(PWindowLevelPopUpMenu);
+    } else {
+        if (m_nonAutoCloseLevel <= 0)
+            m_nonAutoCloseLevel = PWindowLevelFloating;
+        SetLevel(m_nonAutoCloseLevel);
+    }
+}
+
+namespace {
+
+// The floating state of the panel class itself: a floating panel stays
+// at the floating level.
+void LCocoaPanelBaseSetFloating(LCocoaPanelImpl* panel, bool& state, bool floating)
+{
+    state = floating;
+    panel->SetLevel(floating ? PWindowLevelFloating : PWindowLevelNormal);
+}
+
+} // namespace
+
+struct LCocoaPanelActivation {
+    static void WillResignActive(void* context, const char*, PObject*)
+    {
+        auto* panel = static_cast<LCocoaPanelImpl*>(context);
+        if (panel->GetStyleMask() & PWindowStyleFullScreen)
+            return;
+        panel->m_wasVisible = panel->IsVisible();
+        if (panel->m_wasVisible) {
+            LCocoaPanelBaseSetFloating(panel, panel->m_floating, false);
+            PApplication::Get().BringToFront(panel);
+        }
+    }
+    static void WillBecomeActive(void* context, const char*, PObject*)
+    {
+        auto* panel = static_cast<LCocoaPanelImpl*>(context);
+        if (panel->GetStyleMask() & PWindowStyleFullScreen)
+            return;
+        if (panel->m_wasVisible)
+            LCocoaPanelBaseSetFloating(panel, panel->m_floating, true);
+    }
+};
+
+void LCocoaPanelImpl::SetFloatingPanel(bool floating)
+{
+    LCocoaPanelBaseSetFloating(this, m_floating, floating);
+    PNotificationCenter& centre = PNotificationCenter::GetDefault();
+    if (floating) {
+        if (!m_appDeactivationObserver)
+            m_appDeactivationObserver = centre.AddObserver(PApplicationWillResignActiveNotification, nullptr,
+                                                           LCocoaPanelActivation::WillResignActive, this);
+        if (!m_appActivationObserver)
+            m_appActivationObserver = centre.AddObserver(PApplicationWillBecomeActiveNotification, nullptr,
+                                                         LCocoaPanelActivation::WillBecomeActive, this);
+    } else {
+        centre.RemoveObserver(m_appDeactivationObserver);
+        centre.RemoveObserver(m_appActivationObserver);
+        m_appDeactivationObserver = 0;
+        m_appActivationObserver = 0;
+    }
+}
+
+bool LCocoaPanelImpl::CanBecomeKeyWindow() const
+{
+    if (!(GetStyleMask() & (PWindowStyleTitled | PWindowStyleResizable)))
+        return m_enabled;
+    return m_enabled && PWindow::CanBecomeKeyWindow();
+}
+
+bool LCocoaPanelImpl::CanBecomeMainWindow() const
+{
+    return PWindow::CanBecomeMainWindow();
+}
+
+bool LCocoaPanelImpl::WorksWhenModal() const
+{
+    PWindow* parent = GetParentWindow();
+    if (parent && parent == PApplication::Get().GetModalWindow())
+        return true;
+    return m_autoCloseOnFocusLost;
+}
+
+bool LCocoaPanelImpl::PerformKeyEquivalent(PEvent* event)
+{
+    if (LCocoaIsPlainSpace(event)) {
+        if (PWindowDelegate* delegate = GetDelegate())
+            delegate->WindowKeyDown(this, event);
+        return true;
+    }
+    if (PWindow::PerformKeyEquivalent(event))
+        return true;
+    // Key equivalents are swallowed while text is edited in a panel.
+    const PView* responder = GetFirstResponder();
+    return responder && responder->IsTextEditingView();
+}
+
+bool LCocoaPanelImpl::KeyDown(PEvent* event)
+{
+    bool tried = false;
+    if (LCocoaContentKeyDown(this, event, tried))
+        return true;
+    return !tried && PWindow::KeyDown(event);
+}
+
+bool LCocoaPanelImpl::KeyUp(PEvent* event)
+{
+    bool tried = false;
+    if (LCocoaContentKeyUp(this, event, tried))
+        return true;
+    return !tried && PWindow::KeyUp(event);
+}
+
+void LCocoaPanelImpl::SetParentOnHide(PWindow* parent)
+{
+    LCocoaReplaceRetained(m_parentOnHide, parent);
+}
