@@ -30,3 +30,6 @@
 #include "mac/LMacWindow.cpp"
 #include "mac/LMacWindowGeometry.cpp"
 #include "mac/LDeviceNotify.cpp"
+#include "mac/LScreenCoordinates.cpp"
+#include "mac/LToolBar.cpp"
+#include "mac/LMonitorInfo.cpp"

@@ -64,8 +64,10 @@ PWindow::~PWindow()
         m_contentView->SetContentWindow(nullptr);
         m_contentView->Release();
     }
-    if (m_toolbar)
+    if (m_toolbar) {
+        m_toolbar->m_window = nullptr;
         m_toolbar->Release();
+    }
     delete m_peer;
 }
 
@@ -112,12 +114,7 @@ void PWindow::SetFrame(PRect frame, bool display)
         return;
     const PRect old = m_frame;
     m_frame = frame;
-    if (m_contentView) {
-        const PRect content = GetContentRect();
-        m_contentView->SetFrame(PRectMake(0, 0, content.size.width, content.size.height));
-        if (display)
-            m_contentView->SetNeedsDisplay();
-    }
+    LayoutContentView(display);
     Changed(PWindowChangeFrame);
     UpdateScreen(true);
     if (m_delegate && (old.size.width != frame.size.width || old.size.height != frame.size.height))
@@ -261,8 +258,7 @@ void PWindow::SetContentView(PView* view)
     if (view) {
         view->RemoveFromSuperview();
         view->SetContentWindow(this);
-        const PRect content = GetContentRect();
-        view->SetFrame(PRectMake(0, 0, content.size.width, content.size.height));
+        LayoutContentView(false);
     }
     Changed(PWindowChangeContent);
 }
@@ -309,12 +305,51 @@ void PWindow::SetToolbar(PToolbar* toolbar)
 {
     if (toolbar == m_toolbar)
         return;
-    if (toolbar)
+    if (toolbar) {
         toolbar->Retain();
-    if (m_toolbar)
+        toolbar->m_window = this;
+    }
+    if (m_toolbar) {
+        m_toolbar->m_window = nullptr;
         m_toolbar->Release();
+    }
     m_toolbar = toolbar;
+    LayoutContentView(true);
     Changed(PWindowChangeToolbar);
+}
+
+void PWindow::LayoutContentView(bool display)
+{
+    if (!m_contentView)
+        return;
+    const PRect content = GetContentRect();
+    const double band = m_toolbar && m_toolbar->IsVisible() ? m_toolbar->GetHeight() : 0;
+    const double height = std::max(0.0, content.size.height - std::max(0.0, band));
+    m_contentView->SetFrame(PRectMake(0, 0, content.size.width, height));
+    if (display)
+        m_contentView->SetNeedsDisplay();
+}
+
+void PToolbar::SetVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    if (m_window) {
+        m_window->LayoutContentView(true);
+        m_window->Changed(PWindowChangeToolbar);
+    }
+}
+
+void PToolbar::SetHeight(double height)
+{
+    if (height == m_height)
+        return;
+    m_height = height;
+    if (m_window && m_visible) {
+        m_window->LayoutContentView(true);
+        m_window->Changed(PWindowChangeToolbar);
+    }
 }
 
 void PWindow::ToggleToolbarShown()
@@ -322,7 +357,6 @@ void PWindow::ToggleToolbarShown()
     if (!m_toolbar)
         return;
     m_toolbar->SetVisible(!m_toolbar->IsVisible());
-    Changed(PWindowChangeToolbar);
 }
 
 void PWindow::OrderFront()

@@ -59,17 +59,20 @@ class PToolbar : public PObject {
 public:
     explicit PToolbar(double height = 38) : m_height(height) {}
     bool IsVisible() const { return m_visible; }
-    void SetVisible(bool visible) { m_visible = visible; }
+    // The window showing the toolbar lays its content view out again.
+    void SetVisible(bool visible);
     double GetHeight() const { return m_height; }
-    void SetHeight(double height) { m_height = height; }
+    void SetHeight(double height);
     // Asks the items to bring their state up to date; counted for tests.
     void ValidateVisibleItems() { ++m_validations; }
     uint64_t GetValidationCount() const { return m_validations; }
 
 private:
+    friend class PWindow;
     double m_height;
     bool m_visible = true;
     uint64_t m_validations = 0;
+    PWindow* m_window = nullptr; // the window showing it; not retained
 };
 
 // The window's delegate: told of what happens to the window. Every method
@@ -202,6 +205,8 @@ public:
     // the focus.
     void SelectFirstKeyView();
 
+    // A visible toolbar takes its band from the top of the content
+    // rectangle; the content view gets the rest.
     PToolbar* GetToolbar() const { return m_toolbar; }
     void SetToolbar(PToolbar* toolbar);
     void ToggleToolbarShown();
@@ -278,6 +283,8 @@ protected:
     void Changed(unsigned changes);
 
 private:
+    friend class PToolbar;
+    void LayoutContentView(bool display);
     void UpdateScreen(bool notify);
     void FullScreenStep();
 
