@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "library/core/LDebugObject.h"
+#include "mac/LControlKinds.h"
 #include "mac/LInterWinMessage.h"
 #include "mac/LPaintTypes.h"
 #include "platform/PGeometry.h"
@@ -273,6 +274,40 @@ public:
     void CenterDialog();
     void CenterToParent();
 
+    // Controls addressed by id (LControls.cpp): positions and sizes in
+    // pixels from the top-left corner of the client area.
+    static PView* GetControlHandle(PView* rootView, int id);
+    PView* GetControlHandle(int id) const { return GetControlHandle(m_rootView, id); }
+    PView* ControlGetRealControlHandle(int id) const;
+    template <class T>
+    T* ScrollableControlGetImplById(int id) const;
+    void MoveControlPixels(int id, int x, int y, int w, int h);
+    void MoveControlPixels(PView* view, int x, int y, int w, int h);
+    void MoveControlPixels(int id, int x, int y);
+    void GetControlPixels(int id, int& x, int& y, int& w, int& h) const;
+    void _GetControlGeometryPixels(PView* view, int& x, int& y, int& w, int& h) const;
+    void _GetControlAbsoluteScreenPositionPixels(PView* view, int& x, int& y) const;
+    void ShowControl(int id, bool show) { _ShowControl(GetControlHandle(id), show); }
+    void _ShowControl(PView* view, bool show);
+    bool _IsControlVisible(PView* view) const;
+    // Marks the view and every view below it for redisplay.
+    static void LMacInvalidateHierarchy(PView* view);
+    void EnableControl(int id, bool enable);
+    void EnableControl(PView* view, bool enable);
+    static bool IsControlEnabled(PView* view);
+    bool IsControlEnabled(int id) const { return IsControlEnabled(GetControlHandle(id)); }
+    void SetFocus(int id);
+    static void SetFocus(PView* view);
+    void _SetFocus(PView* view);
+    static PView* GetFocus();
+    bool _IsControlFocus(PView* view) const;
+    bool IsControlFocus(int id) const;
+    bool IsReadyToCallLayoutControls() const { return m_initialised; }
+    // The panel's view whose enabled state its controls follow.
+    PView* GetEmbeddedOuterView() const;
+    // Mouse capture (LMouse.cpp): the root view's handler holds it.
+    bool IsCaptured() const;
+
 protected:
     BubbleTip m_bubbleTip;
     LDeviceNotifyRegistration* m_deviceNotify = nullptr; // the notification port
@@ -295,3 +330,11 @@ protected:
     bool m_lxaGenerated = false;
     bool m_modal = false;
 };
+
+// The document view of the scroll view with the id when it is a T.
+template <class T>
+T* LMacWindow::ScrollableControlGetImplById(int id) const
+{
+    auto* scroll = dynamic_cast<LCustomCocoaScrollView*>(GetControlHandle(id));
+    return scroll ? dynamic_cast<T*>(scroll->GetDocumentView()) : nullptr;
+}

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "library/core/LVector.h"
+#include "mac/LViewRouting.h"
 
 #include "platform/PView.h"
 #include "platform/PWindow.h"
@@ -29,9 +30,31 @@ public:
     virtual bool HasKeyHandler() const { return m_keyHandler != nullptr; }
     virtual bool KeyHandlerKeyDown(uint32_t key) { return false; }
 
+    // Mouse and drag routing (LViewRouting.cpp).
+    LCocoaViewRouting& GetRouting() { return m_routing; }
+    LMouseHandler* GetMouseHandler() const { return m_routing.GetMouseHandler(); }
+    void SetMouseHandler(LMouseHandler* handler) { m_routing.SetMouseHandler(this, handler); }
+    LDragSource* GetDragSource() const { return m_routing.GetDragSource(); }
+    bool AcceptsFirstResponder() const override;
+    void MouseDown(PEvent* event) override { m_routing.MouseDown(this, event); }
+    void RightMouseDown(PEvent* event) override { m_routing.RightMouseDown(this, event); }
+    void MouseUp(PEvent* event) override { m_routing.MouseUp(this, event); }
+    void RightMouseUp(PEvent* event) override { m_routing.RightMouseUp(this, event); }
+    void MouseDragged(PEvent* event) override { m_routing.MouseDragged(this, event); }
+    void RightMouseDragged(PEvent* event) override { m_routing.RightMouseDragged(this, event); }
+    void MouseMoved(PEvent* event) override { m_routing.MouseMoved(this, event); }
+    void MouseEntered(PEvent* event) override { m_routing.MouseEntered(this, event); }
+    void MouseExited(PEvent* event) override { m_routing.MouseExited(this, event); }
+    void ScrollWheel(PEvent* event) override { m_routing.ScrollWheel(this, event); }
+    void UpdateTrackingAreas() override { m_routing.UpdateTrackingAreas(this); }
+
+protected:
+    ~LCocoaViewBase() override;
+
 private:
     LMacWindow* m_window;              // not owned
     LKeyHandler* m_keyHandler = nullptr; // not owned
+    LCocoaViewRouting m_routing;
 };
 
 // Views that take commands for themselves: the parent-handle search stops

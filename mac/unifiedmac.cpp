@@ -33,3 +33,6 @@
 #include "mac/LScreenCoordinates.cpp"
 #include "mac/LToolBar.cpp"
 #include "mac/LMonitorInfo.cpp"
+#include "mac/LControls.cpp"
+#include "mac/LMouse.cpp"
+#include "mac/LViewRouting.cpp"

@@ -110,8 +110,63 @@ void PApplication::StopModalWithCode(int code)
         PRunLoopGetMain().StopModalSession(session, code);
 }
 
+namespace {
+
+struct GlobalMonitor : public PObject {
+    GlobalMonitor(uint64_t mask, PEventMonitorHandler* handler) : mask(mask), handler(handler) {}
+    uint64_t mask;
+    PEventMonitorHandler* handler;
+    bool removed = false;
+};
+
+} // namespace
+
+PObject* PApplication::AddGlobalEventMonitor(uint64_t mask, PEventMonitorHandler* handler)
+{
+    if (!handler)
+        return nullptr;
+    auto* monitor = new GlobalMonitor(mask, handler);
+    monitor->Retain(); // the list's reference; the other is the caller's
+    m_globalMonitors.push_back(monitor);
+    return monitor;
+}
+
+void PApplication::RemoveGlobalEventMonitor(PObject* monitor)
+{
+    for (size_t i = 0; i < m_globalMonitors.size(); ++i) {
+        if (m_globalMonitors[i] == monitor) {
+            static_cast<GlobalMonitor*>(monitor)->removed = true;
+            m_globalMonitors.erase(m_globalMonitors.begin() + long(i));
+            monitor->Release();
+            return;
+        }
+    }
+}
+
+void PApplication::UserEventInOtherApplication(PEvent* event)
+{
+    if (!event)
+        return;
+    // The list as it stands now; a monitor removed on the way is skipped.
+    std::vector<PRef<GlobalMonitor>> chain;
+    for (PObject* monitor : m_globalMonitors) {
+        chain.emplace_back();
+        chain.back().Set(static_cast<GlobalMonitor*>(monitor));
+    }
+    PRef<PEvent> keep;
+    keep.Set(event);
+    for (const PRef<GlobalMonitor>& monitor : chain)
+        if (!monitor->removed && (monitor->mask & PEventMaskOf(event->GetType())))
+            monitor->handler->HandleEvent(event);
+}
+
 void PApplication::Reset()
 {
+    for (PObject* monitor : m_globalMonitors) {
+        static_cast<GlobalMonitor*>(monitor)->removed = true;
+        monitor->Release();
+    }
+    m_globalMonitors.clear();
     m_windows.clear();
     m_order.clear();
     m_sessions.clear();

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/PGeometry.h"
 
 class PEvent;
+class PEventMonitorHandler;
+class PObject;
 class PModalSession;
 class PWindow;
 
@@ -58,6 +61,14 @@ public:
     void StopModalWithCode(int code);
     PModalSession* GetInnermostModalSession() const;
 
+    // Monitors of the events that other applications receive: they see
+    // the event and cannot change or stop it. The caller owns the handle's
+    // reference; null for a null handler.
+    PObject* AddGlobalEventMonitor(uint64_t mask, PEventMonitorHandler* handler);
+    void RemoveGlobalEventMonitor(PObject* monitor);
+    // The backend's entry: an event went to another application.
+    void UserEventInOtherApplication(PEvent* event);
+
     // Back to the starting state (tests): no windows, not active.
     void Reset();
 
@@ -70,4 +81,5 @@ private:
     PPoint m_mouse{};
     unsigned m_pressedButtons = 0;
     bool m_active = true;
+    std::vector<PObject*> m_globalMonitors; // one reference each
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/PMouseEvent.h"
 #include "platform/PNotificationCenter.h"
 
 double PScrollerWidth(int controlSize, int style)
@@ -205,17 +206,25 @@ void PScrollView::FrameDidChange()
     PView::FrameDidChange();
 }
 
-bool PScrollView::ScrollWheel(double deltaX, double deltaY)
+void PScrollView::ScrollWheel(PEvent* event)
 {
-    if (!GetDocumentView())
-        return PView::ScrollWheel(deltaX, deltaY);
+    auto* wheel = dynamic_cast<PMouseEvent*>(event);
+    if (!wheel || !GetDocumentView()) {
+        PView::ScrollWheel(event);
+        return;
+    }
+    const double unit = wheel->HasPreciseScrollingDeltas() ? 1 : PScrollViewLineScroll;
+    ScrollBy(wheel->GetScrollingDeltaX() * unit, wheel->GetScrollingDeltaY() * unit);
+}
+
+void PScrollView::ScrollBy(double deltaX, double deltaY)
+{
     if (!std::isfinite(deltaX))
         deltaX = 0;
     if (!std::isfinite(deltaY))
         deltaY = 0;
     const PPoint origin = m_clip->GetBounds().origin;
     m_clip->ScrollToPoint(PPointMake(origin.x - deltaX, origin.y - deltaY));
-    return true;
 }
 
 PScrollView* PViewGetEnclosingScrollView(const PView* view)

@@ -13,6 +13,9 @@ enum PScrollerStyle : int {
 // 1 small, 2 mini) and style.
 double PScrollerWidth(int controlSize, int style);
 
+// The points one line of a wheel scrolls.
+constexpr double PScrollViewLineScroll = 10;
+
 // One scroll bar of a scroll view.
 class PScroller : public PView {
 public:
@@ -84,9 +87,12 @@ public:
     void Tile();
 
     void FrameDidChange() override;
-    // Scrolls the clip view by the movement (a positive delta shows what
-    // lies above or left); taken whenever there is a document.
-    bool ScrollWheel(double deltaX, double deltaY) override;
+    // Scrolls the clip view by the wheel's deltas (a positive delta shows
+    // what lies above or left; lines count PScrollViewLineScroll points);
+    // without a document the event goes on.
+    void ScrollWheel(PEvent* event) override;
+    // Scrolls by a movement in points.
+    void ScrollBy(double deltaX, double deltaY);
 
 protected:
     ~PScrollView() override;

@@ -21,6 +21,7 @@ PView::~PView()
     m_subviews.clear();
     for (Associated& entry : m_associated)
         ReleaseAssociated(entry);
+    ReleaseTrackingAreas();
     delete m_peer;
 }
 
@@ -566,9 +567,4 @@ void PView::ViewDidEndLiveResizeTree()
         child->Release();
     }
     Release();
-}
-
-bool PView::ScrollWheel(double deltaX, double deltaY)
-{
-    return m_superview ? m_superview->ScrollWheel(deltaX, deltaY) : false;
 }

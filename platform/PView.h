@@ -9,6 +9,7 @@
 
 class PEvent;
 class PGC;
+class PTrackingArea;
 class PView;
 class PWindow;
 
@@ -120,6 +121,26 @@ public:
     PRect ConvertRectToView(PRect rect, const PView* view) const;
     PRect ConvertRectFromView(PRect rect, const PView* view) const;
 
+    // Mouse events (PMouseEvent.h). A view that does not take one passes
+    // it to its superview.
+    virtual void MouseDown(PEvent* event);
+    virtual void MouseUp(PEvent* event);
+    virtual void RightMouseDown(PEvent* event);
+    virtual void RightMouseUp(PEvent* event);
+    virtual void MouseMoved(PEvent* event);
+    virtual void MouseDragged(PEvent* event);
+    virtual void RightMouseDragged(PEvent* event);
+    virtual void MouseEntered(PEvent* event);
+    virtual void MouseExited(PEvent* event);
+    virtual void ScrollWheel(PEvent* event);
+    // Tracking areas (retained) report entering, leaving and moving.
+    void AddTrackingArea(PTrackingArea* area);
+    void RemoveTrackingArea(PTrackingArea* area);
+    const std::vector<PTrackingArea*>& GetTrackingAreas() const { return m_trackingAreas; }
+    // Called when the visible part changed; areas are made again here.
+    virtual void UpdateTrackingAreas() {}
+    void ReleaseTrackingAreas();
+
     // The associated-object store: values under an address key. An object
     // is retained; a pointer is not; a number is a plain value. Setting a
     // key replaces what was under it; a null object or pointer removes it.
@@ -185,9 +206,6 @@ public:
     bool InLiveResize() const;
     virtual void ViewDidEndLiveResize() {}
     void ViewDidEndLiveResizeTree();
-    // A scroll-wheel movement in points; views that do not take it pass it
-    // to their superview (the next responder). True when something took it.
-    virtual bool ScrollWheel(double deltaX, double deltaY);
 
 protected:
     ~PView() override;
@@ -227,4 +245,5 @@ private:
     bool m_wantsLayer = false;
     uint64_t m_immediateDisplays = 0;
     PSize m_lastScrollDelta{};
+    std::vector<PTrackingArea*> m_trackingAreas;
 };

@@ -6,6 +6,7 @@
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
 #include "platform/PGC.h"
+#include "platform/PMouseEvent.h"
 #include "platform/PNotificationCenter.h"
 #include "platform/PRunLoop.h"
 #include "platform/PScrollView.h"
@@ -31,13 +32,16 @@ private:
 };
 
 struct Wheel : PView {
-    bool ScrollWheel(double dx, double dy) override
-    {
-        ++count;
-        return true;
-    }
+    void ScrollWheel(PEvent*) override { ++count; }
     int count = 0;
 };
+
+PRef<PMouseEvent> WheelEvent(double dy, bool precise)
+{
+    auto event = PRef<PMouseEvent>::Adopt(new PMouseEvent(PEventType::ScrollWheel, nullptr, PPoint{}));
+    event->SetScrollingDeltas(0, dy, precise);
+    return event;
+}
 
 class PScrollViewTest : public ::testing::Test {
 protected:
@@ -153,8 +157,11 @@ TEST_F(PScrollViewTest, AutohidingScrollersShowOnlyForALargerDocument)
     EXPECT_TRUE(scroll->GetHorizontalScroller()->IsHidden());
 
     // The wheel scrolls, and shrinking the document pulls the position back.
-    EXPECT_TRUE(scroll->ScrollWheel(0, -150));
+    scroll->ScrollWheel(WheelEvent(-150, true).Get());
     EXPECT_EQ(scroll->GetContentView()->GetBounds().origin.y, 150);
+    scroll->ScrollWheel(WheelEvent(2, false).Get()); // two lines up
+    EXPECT_EQ(scroll->GetContentView()->GetBounds().origin.y, 150 - 2 * PScrollViewLineScroll);
+    scroll->ScrollWheel(WheelEvent(-150, true).Get());
     PViewScrollPoint(document, PPointMake(0, 40));
     EXPECT_EQ(scroll->GetContentView()->GetBounds().origin.y, 40);
     EXPECT_EQ(PViewGetEnclosingScrollView(document), scroll.Get());
@@ -168,7 +175,7 @@ TEST_F(PScrollViewTest, WheelGoesToTheNextResponderAndHooksFire)
     auto* inner = new PView(PRectMake(0, 0, 10, 10));
     outer->AddSubview(inner);
     inner->Release();
-    EXPECT_TRUE(inner->ScrollWheel(0, 1));
+    inner->ScrollWheel(WheelEvent(1, true).Get());
     EXPECT_EQ(outer->count, 1);
 
     // A window moved to the screen of scale 2 tells the observers once.
