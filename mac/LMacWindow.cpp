@@ -307,6 +307,8 @@ void LMacWindow::DestroyCommon()
             window->MakeFirstResponder(nullptr);
         DestroyDialog();
         PNotificationCenter::GetDefault().Post(kLMacWindowDestroyNotification, m_rootView);
+        // No paint control outlives its view.
+        DestroyPaintControls(m_rootView);
         UninstallDeviceAddedAndRemoveEventHandler();
         if (auto* panel = dynamic_cast<LCocoaPanelImpl*>(m_platformWindow)) {
             PWindow* parentWindow = panel->GetParentWindow();

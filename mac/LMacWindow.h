@@ -19,6 +19,7 @@ template <class T>
 class LStringListTemplate;
 class LDeviceNotifyRegistration;
 class LEmbeddedWindowScrollPart;
+struct LPaintControlFlags;
 
 using LWindow = LMacWindow;
 
@@ -307,6 +308,17 @@ public:
     PView* GetEmbeddedOuterView() const;
     // Mouse capture (LMouse.cpp): the root view's handler holds it.
     bool IsCaptured() const;
+
+    // Paint controls: their views, made under an id in the root view, and
+    // their teardown with the window.
+    PView* AddPaintControl(int id);
+    PView* AddPaintControl(int id, int x, int y, int width, int height, const LPaintControlFlags& flags);
+    PView* AddPaintControl(int id, const LPaintControlFlags& flags);
+    PView* AddViewSurface(int id, const LPaintControlFlags& flags);
+    static void DestroyPaintControls(PView* view);
+    // An embedded window's scroll view moved.
+    void UpdateScrollEmbeddedWindow();
+    void BubbleTipHide() { m_bubbleTip.Hide(); }
 
 protected:
     BubbleTip m_bubbleTip;

@@ -12,6 +12,7 @@ class LMacWindow;
 class LResizable;
 class LKeyHandler;
 class PEvent;
+class PGC;
 
 // The base of the window system's own views: bound to the window object
 // that made them, with a key handler behind them.
@@ -143,6 +144,9 @@ public:
     void SetParentEmbeddedWindow(bool embedded) { m_parentEmbeddedWindow = embedded; }
     void* GetCurrentRadioButtonGroup() const { return m_currentRadioButtonGroup; }
     void SetCurrentRadioButtonGroup(void* group);
+    // Paints the background painter bound to the view, else the window
+    // colour (opaque) or nothing.
+    void DrawRect(PGC* gc, PRect dirty) override;
 
 protected:
     ~LCocoaWindowContentView() override;

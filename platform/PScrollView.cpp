@@ -186,7 +186,8 @@ void PScrollView::Tile()
     }
     const double clipW = std::max(0.0, frame.width - (legacy && showV ? w : 0));
     const double clipH = std::max(0.0, frame.height - (legacy && showH ? w : 0));
-    m_clip->SetFrame(PRectMake(0, 0, clipW, clipH));
+    // The scrollers first: whoever watches the clip view's frame sees them
+    // settled.
     if (m_vertical) {
         m_vertical->SetHidden(!showV);
         m_vertical->SetFrame(PRectMake(std::max(0.0, frame.width - w), 0, w, clipH));
@@ -195,6 +196,7 @@ void PScrollView::Tile()
         m_horizontal->SetHidden(!showH);
         m_horizontal->SetFrame(PRectMake(0, std::max(0.0, frame.height - w), clipW, w));
     }
+    m_clip->SetFrame(PRectMake(0, 0, clipW, clipH));
     m_clip->ScrollToPoint(m_clip->GetBounds().origin);
     m_tiling = false;
     Release();
