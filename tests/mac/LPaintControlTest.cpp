@@ -20,6 +20,7 @@ public:
     {
         ++paints;
         alpha = context.alpha;
+        base = context.baseTransform;
         rect = PRectMake(context.paintX, context.paintY, context.paintWidth, context.paintHeight);
         PGCSetFillColor(context.graphicsContext, 1, 0, 0, 1);
         PGCFillRect(context.graphicsContext, PRectMake(0, 0, GetWidth(), GetHeight()));
@@ -35,6 +36,7 @@ public:
     int sizes = 0;
     int moves = 0;
     float alpha = 0;
+    PAffineTransform base;
     PRect rect{};
     std::vector<bool> shows;
     std::vector<double> scales;
@@ -92,6 +94,9 @@ TEST_F(LPaintControlTest, PaintsInDevicePixelsFromTheTopLeftOfItsView)
     EXPECT_EQ(control.paints, 1);
     EXPECT_EQ(control.rect.size.width, 100); // the dirty rectangle, in pixels
     EXPECT_EQ(control.alpha, 1.0f);
+    // One unit is one device pixel, y downwards: the base transform says so.
+    EXPECT_DOUBLE_EQ(control.base.a, 1);
+    EXPECT_DOUBLE_EQ(control.base.d, -1);
     EXPECT_EQ(PGCBitmapContextGetPixel(gc, 39, 19), 0u);
     EXPECT_EQ(PGCBitmapContextGetPixel(gc, 40, 20), 0xFFFF0000u);
     EXPECT_EQ(PGCBitmapContextGetPixel(gc, 139, 101), 0xFFFF0000u);
