@@ -36,6 +36,8 @@ public:
     LMouseHandler* GetMouseHandler() const { return m_routing.GetMouseHandler(); }
     void SetMouseHandler(LMouseHandler* handler) { m_routing.SetMouseHandler(this, handler); }
     LDragSource* GetDragSource() const { return m_routing.GetDragSource(); }
+    bool IsOpaque() const { return m_opaque; }
+    void SetOpaque(bool opaque) { m_opaque = opaque; }
     bool AcceptsFirstResponder() const override;
     void MouseDown(PEvent* event) override { m_routing.MouseDown(this, event); }
     void RightMouseDown(PEvent* event) override { m_routing.RightMouseDown(this, event); }
@@ -49,13 +51,11 @@ public:
     void ScrollWheel(PEvent* event) override { m_routing.ScrollWheel(this, event); }
     void UpdateTrackingAreas() override { m_routing.UpdateTrackingAreas(this); }
 
-protected:
-    ~LCocoaViewBase() override;
-
 private:
     LMacWindow* m_window;              // not owned
     LKeyHandler* m_keyHandler = nullptr; // not owned
-    LCocoaViewRouting m_routing;
+    LCocoaViewRouting m_routing{this}; // tears the routing down with the view
+    bool m_opaque = false;
 };
 
 // Views that take commands for themselves: the parent-handle search stops

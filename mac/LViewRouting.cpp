@@ -58,7 +58,7 @@ void LCocoaViewRouting::SetMouseHandler(LCocoaViewBase* view, LMouseHandler* han
     }
 }
 
-void LCocoaViewRouting::ReplaceTrackingArea(LCocoaViewBase* view, bool create)
+void LCocoaViewRouting::ReplaceTrackingArea(PView* view, bool create)
 {
     if (m_trackingArea) {
         view->RemoveTrackingArea(m_trackingArea);
@@ -77,16 +77,24 @@ void LCocoaViewRouting::UpdateTrackingAreas(LCocoaViewBase* view)
         ReplaceTrackingArea(view, true);
 }
 
-void LCocoaViewRouting::Teardown(LCocoaViewBase* view)
+LCocoaViewRouting::~LCocoaViewRouting()
 {
-    if (LMouseHandler* handler = m_mouseHandler)
-        handler->MouseHandlerDestroy();
+    Teardown();
+}
+
+void LCocoaViewRouting::Teardown()
+{
+    // Forgotten first, so that the handler does not call back into a view
+    // that is going away.
+    LMouseHandler* handler = m_mouseHandler;
     m_mouseHandler = nullptr;
+    if (handler)
+        handler->MouseHandlerDestroy();
     m_dragSource = nullptr;
     m_dropTarget = nullptr;
     m_dragDropHandler = nullptr;
-    ReplaceTrackingArea(view, false);
-    if (s_currentDraggedView == view)
+    ReplaceTrackingArea(m_owner, false);
+    if (s_currentDraggedView == m_owner)
         s_currentDraggedView = nullptr;
 }
 
@@ -274,11 +282,6 @@ void LCocoaViewRouting::ScrollWheel(LCocoaViewBase* view, PEvent* event)
 }
 
 // The view base's part of the routing.
-
-LCocoaViewBase::~LCocoaViewBase()
-{
-    m_routing.Teardown(this);
-}
 
 bool LCocoaViewBase::AcceptsFirstResponder() const
 {

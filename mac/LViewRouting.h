@@ -14,7 +14,9 @@ class PView;
 // view passes itself to every call.
 class LCocoaViewRouting {
 public:
-    LCocoaViewRouting() = default;
+    // The view that owns the routing; the routing goes with it.
+    explicit LCocoaViewRouting(PView* owner) : m_owner(owner) {}
+    ~LCocoaViewRouting();
     LCocoaViewRouting(const LCocoaViewRouting&) = delete;
     LCocoaViewRouting& operator=(const LCocoaViewRouting&) = delete;
 
@@ -33,8 +35,6 @@ public:
     bool IsMouseDown() const { return m_mouseDown; }
     bool IsMouseIn() const { return m_mouseIn; }
     bool IsMouseDragging() const { return m_mouseDragging; }
-    bool HasMarkedText() const { return m_hasMarkedText; }
-    void SetHasMarkedText(bool marked) { m_hasMarkedText = marked; }
 
     // The view that drags now (one for the application), or null.
     static PView* GetDraggedView() { return s_currentDraggedView; }
@@ -54,16 +54,16 @@ public:
     void ScrollWheel(LCocoaViewBase* view, PEvent* event);
     void UpdateTrackingAreas(LCocoaViewBase* view);
 
+private:
     // The view goes away: the handler's platform part is destroyed, every
     // handler forgotten and the tracking area removed.
-    void Teardown(LCocoaViewBase* view);
-
-private:
+    void Teardown();
     void ButtonUp(LCocoaViewBase* view, PEvent* event, bool right);
     void Dragged(LCocoaViewBase* view, PEvent* event);
     void EnteredOrExited(LCocoaViewBase* view, PEvent* event, bool entered);
-    void ReplaceTrackingArea(LCocoaViewBase* view, bool create);
+    void ReplaceTrackingArea(PView* view, bool create);
 
+    PView* m_owner;
     LMouseHandler* m_mouseHandler = nullptr;
     LDragSource* m_dragSource = nullptr;
     LDropTarget* m_dropTarget = nullptr;
@@ -72,7 +72,6 @@ private:
     bool m_mouseDown = false;
     bool m_mouseIn = false;
     bool m_mouseDragging = false;
-    bool m_hasMarkedText = false;
 
     static PView* s_currentDraggedView;
 };
