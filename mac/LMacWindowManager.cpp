@@ -6,6 +6,7 @@
 #include "mac/LAssociatedKeys.h"
 #include "mac/LGuiFont.h"
 #include "mac/LMacWindow.h"
+#include "mac/LMonitorInfo.h"
 #include "mac/LPaintControl.h"
 #include "mac/LResizable.h"
 #include "platform/PApplication.h"
@@ -320,12 +321,11 @@ PSize LMacWindowManager::WindowWillResize(PWindow* window, PSize proposed)
 {
     if (m_llibWindow && window && window->GetToolbar()) {
         // No taller than the monitor that holds the window.
-        PScreen* screen = LMacWindow::GetScreen(window);
-        if (screen) {
-            const double limit = screen->GetVisibleFrame().size.height;
-            if (proposed.height > limit)
-                proposed.height = limit;
-        }
+        LRectangle monitor{};
+        LMonitorInfo::GetMonitorRect(m_llibWindow->GetRootView(), monitor);
+        const double limit = (monitor.bottom - monitor.top) / m_llibWindow->GetBackingScaleFactor();
+        if (proposed.height > limit)
+            proposed.height = limit;
     }
     if (m_resizable && window)
         m_previousFrame = window->GetFrame();

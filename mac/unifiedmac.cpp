@@ -30,6 +30,8 @@
 #include "mac/LMacWindow.cpp"
 #include "mac/LMacWindowGeometry.cpp"
 #include "mac/LDeviceNotify.cpp"
+#include "mac/LPopupMenu.cpp"
+#include "mac/LMacWindowPopupMenu.cpp"
 #include "mac/LScreenCoordinates.cpp"
 #include "mac/LToolBar.cpp"
 #include "mac/LMonitorInfo.cpp"

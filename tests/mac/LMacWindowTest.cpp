@@ -237,3 +237,139 @@ TEST_F(LMacWindowTest, ReallyVisibleIsTrueUntilOcclusionHasOnceReportedTheWindow
     EXPECT_FALSE(LMacWindow::IsWindowReallyVisible(child.Get()));
     window.DestroyCommon();
 }
+
+TEST_F(LMacWindowTest, ClosingAnEmbeddedWindowEndsTheModalSessionOfItsDialog)
+{
+    LRecordingWindow dialog;
+    dialog.CreateCocoaWindow(400, 300, kTitled, false, nullptr);
+    LEmbeddedWindowScrollPart part;
+    LRecordingWindow embedded;
+    embedded.EmbedIn(dialog, &part, false);
+    EXPECT_TRUE(embedded.IsEmbedded());
+    EXPECT_EQ(embedded.GetRealParent(), &dialog);
+    PModalSession* session = PApplication::Get().BeginModalSession(dialog.GetCocoaWindow());
+    dialog.SetModal(true);
+    embedded.Close(kCmOk);
+    EXPECT_EQ(Loop()->RunModalSession(session), kCmOk);
+    EXPECT_FALSE(dialog.IsModal());
+    EXPECT_TRUE(embedded.IsClosing()); // the modal runner destroys it
+    PApplication::Get().EndModalSession(session);
+    embedded.DestroyCommon();
+    dialog.DestroyCommon();
+}
+
+TEST_F(LMacWindowTest, EmbeddedVisibilityFollowsTheOuterView)
+{
+    LRecordingWindow host;
+    host.CreateCocoaWindow(400, 300, kTitled, false, nullptr);
+    host.ShowWindow(true);
+    PRef<PView> scroll = PRef<PView>::Adopt(new LEditingView(PRectMake(0, 0, 100, 100)));
+    host.GetRootView()->AddSubview(scroll.Get());
+    LEmbeddedWindowScrollPart part;
+    part.SetScrollView(scroll.Get());
+
+    LRecordingWindow plain;
+    plain.EmbedIn(host, &part, false);
+    EXPECT_TRUE(plain.IsWindowVisible());
+    plain.ShowWindow(false);
+    EXPECT_TRUE(plain.GetRootView()->IsHidden());
+    EXPECT_FALSE(plain.IsWindowVisible());
+    plain.ShowWindow(true);
+    EXPECT_TRUE(plain.IsWindowVisible());
+    EXPECT_TRUE(plain.GetRootView()->GetNeedsDisplay());
+
+    // A scrolling one shows and hides its scroll view, and is enabled
+    // with it.
+    LRecordingWindow scrolling;
+    scrolling.EmbedIn(host, &part, true);
+    scrolling.ShowWindow(false);
+    EXPECT_TRUE(scroll->IsHidden());
+    EXPECT_FALSE(scrolling.IsWindowVisible());
+    scrolling.ShowWindow(true);
+    EXPECT_TRUE(scrolling.IsWindowEnabled());
+    scroll->SetEnabled(false);
+    EXPECT_FALSE(scrolling.IsWindowEnabled());
+    // The content of an embedded window is enabled only with its host view.
+    static_cast<LCocoaWindowContentView*>(plain.GetRootView())->SetParentEmbeddedWindow(true);
+    host.GetRootView()->SetEnabled(false);
+    EXPECT_FALSE(plain.GetRootView()->IsEnabled());
+    host.GetRootView()->SetEnabled(true);
+    EXPECT_TRUE(plain.GetRootView()->IsEnabled());
+
+    scrolling.DestroyCommon();
+    plain.DestroyCommon();
+    host.DestroyCommon();
+}
+
+TEST_F(LMacWindowTest, CaptionParentsButtonsAndRedraw)
+{
+    LRecordingWindow window;
+    window.CreateCocoaWindow(400, 300, kTitled, false, nullptr);
+    window.SetCaption("Mixer \xc3\xa9");
+    EXPECT_STREQ(window.GetStoredCaption(), "Mixer \xc3\xa9");
+    char buffer[260];
+    LMacWindow::GetCaption(window.GetRootView(), buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "Mixer \xc3\xa9");
+    char small[8];
+    LMacWindow::GetCaption(window.GetRootView(), small, sizeof small);
+    EXPECT_STREQ(small, "Mixer "); // never half a character
+    LMacWindow::GetCaption(nullptr, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "");
+
+    LRecordingWindow untitled;
+    untitled.CreateCocoaWindow(100, 100, PWindowStyleBorderless, true, nullptr);
+    untitled.SetCaption("ignored");
+    EXPECT_STREQ(untitled.GetStoredCaption(), "");
+
+    // Parents: the stored one first, else the nearest bound or routing
+    // ancestor.
+    untitled.SetParent(&window);
+    EXPECT_EQ(untitled.GetParent(), &window);
+    EXPECT_EQ(LCocoaWindow::GetParentHandle(untitled.GetRootView()), window.GetRootView());
+    struct Router : PView, LCommandRoutingView {
+        bool CanRouteCommands() const override { return true; }
+    };
+    PRef<Router> router = PRef<Router>::Adopt(new Router);
+    PRef<PView> leaf = PRef<PView>::Adopt(new PView);
+    window.GetRootView()->AddSubview(router.Get());
+    router->AddSubview(leaf.Get());
+    EXPECT_EQ(LCocoaWindow::GetParentHandle(leaf.Get()), router.Get());
+    EXPECT_EQ(LCocoaWindow::GetParentHandle(router.Get()), window.GetRootView());
+
+    window.HideSystemButtons();
+    EXPECT_EQ(window.GetCocoaWindow()->GetStyleMask() & (PWindowStyleClosable | PWindowStyleMiniaturizable), 0u);
+    EXPECT_FALSE(window.GetCocoaWindow()->IsZoomButtonEnabled());
+    window.SetWindowCloseButton(true);
+    EXPECT_TRUE(window.GetCocoaWindow()->GetStyleMask() & PWindowStyleClosable);
+
+    window.GetRootView()->ClearNeedsDisplay();
+    window.RedrawRegion(20, 40, 10, 10);
+    EXPECT_EQ(window.GetRootView()->GetDirtyRect().origin.y, 40);
+
+    // Focus without staying on top.
+    auto* panel = static_cast<LCocoaPanelImpl*>(untitled.GetCocoaWindow());
+    panel->SetLevel(PWindowLevelFloating);
+    panel->SetTopMost(true);
+    window.GetCocoaWindow()->SetLevel(PWindowLevelFloating);
+    LMacWindow::SetWindowFocusNoTop(untitled.GetRootView());
+    LMacWindow::SetWindowFocusNoTop(window.GetRootView());
+    EXPECT_EQ(panel->GetLevel(), 0);
+    EXPECT_FALSE(panel->IsTopMost());
+    EXPECT_EQ(window.GetCocoaWindow()->GetLevel(), 0);
+    EXPECT_TRUE(window.GetCocoaWindow()->IsKeyWindow());
+
+    untitled.DestroyCommon();
+    window.DestroyCommon();
+}
+
+TEST_F(LMacWindowTest, AWindowObjectDeletedWithoutDestructionIsNoLongerFoundFromItsView)
+{
+    PRef<PView> root;
+    {
+        LRecordingWindow window;
+        window.CreateCocoaWindow(100, 100, kTitled, false, nullptr);
+        root.Set(window.GetRootView());
+        window.DeleteChildWindowSafe(new int(5));
+    }
+    EXPECT_EQ(LCocoaWindow::GetThisProperty(root.Get()), nullptr);
+}

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "mac/LMacWindow.h"
+#include "mac/LAssociatedKeys.h"
+#include "mac/LEmbeddedWindowScrollPart.h"
 #include "mac/LGuiFont.h"
 #include "mac/LMacWindowManager.h"
 #include "platform/PApplication.h"
@@ -107,9 +109,17 @@ public:
     void EvActivate() override { Record("EvActivate"); }
     void EvDeactivate() override { Record("EvDeactivate"); }
 
-    // Protected state the tests set up.
-    void SetEmbedded(LEmbeddedWindowScrollPart* part, bool scrolls)
+    // An embedded window inside the host's root view, sharing its
+    // platform window and delegate, as the embedded-window layer makes one.
+    void EmbedIn(LMacWindow& host, LEmbeddedWindowScrollPart* part, bool scrolls)
     {
+        auto* root = new LCocoaWindowContentView(PRectMake(0, 0, 100, 50), this);
+        root->SetParentEmbeddedWindow(true);
+        host.GetRootView()->AddSubview(root);
+        m_rootView = root;
+        m_rootView->SetAssociatedPointer(kAssociatedLWindowKey, this);
+        m_platformWindow = host.GetCocoaWindow();
+        m_manager = host.GetWindowManager();
         m_realWindow = false;
         m_embeddedScrollPart = part;
         m_scrollVertical = scrolls;
