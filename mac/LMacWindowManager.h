@@ -13,6 +13,8 @@ class LResizable;
 class LKeyHandler;
 class PEvent;
 class PGC;
+class PTextInputContext;
+class LCocoaViewTextInputClient;
 
 // The base of the window system's own views: bound to the window object
 // that made them, with a key handler behind them.
@@ -22,22 +24,29 @@ public:
     LMacWindow* GetLlibWindow() const { return m_window; }
     void SetLlibWindow(LMacWindow* window) { m_window = window; }
     // The view's key handler; true when it took the event.
-    virtual bool HandleKeyDown(PEvent* event) { return false; }
-    virtual bool HandleKeyUp(PEvent* event) { return false; }
+    virtual bool HandleKeyDown(PEvent* event);
+    virtual bool HandleKeyUp(PEvent* event);
     LKeyHandler* GetKeyHandler() const { return m_keyHandler; }
     void SetKeyHandler(LKeyHandler* handler) { m_keyHandler = handler; }
     // The key handler's key-down for one key value (the Escape of the
     // cancel action); true when taken. Nothing takes it without a handler.
     virtual bool HasKeyHandler() const { return m_keyHandler != nullptr; }
-    virtual bool KeyHandlerKeyDown(uint32_t key) { return false; }
+    virtual bool KeyHandlerKeyDown(uint32_t key);
+    // Key input (LCocoaViewBaseKeys.cpp): modifier changes, and the marked
+    // text of input methods, which reaches the key handler.
+    virtual bool HandleFlagsChanged(PEvent* event);
+    bool HasMarkedText() const { return m_hasMarkedText; }
+    void SetMarkedText(const char* text, uint64_t selectionStart, uint64_t selectionLength);
+    void InsertText(const char* text);
+    void UnmarkText();
+    // The view's input context, made on first use; null when out of memory.
+    PTextInputContext* GetInputContext();
 
     // Mouse and drag routing (LViewRouting.cpp).
     LCocoaViewRouting& GetRouting() { return m_routing; }
     LMouseHandler* GetMouseHandler() const { return m_routing.GetMouseHandler(); }
     void SetMouseHandler(LMouseHandler* handler) { m_routing.SetMouseHandler(this, handler); }
     LDragSource* GetDragSource() const { return m_routing.GetDragSource(); }
-    bool IsOpaque() const { return m_opaque; }
-    void SetOpaque(bool opaque) { m_opaque = opaque; }
     bool AcceptsFirstResponder() const override;
     void MouseDown(PEvent* event) override { m_routing.MouseDown(this, event); }
     void RightMouseDown(PEvent* event) override { m_routing.RightMouseDown(this, event); }
@@ -51,11 +60,16 @@ public:
     void ScrollWheel(PEvent* event) override { m_routing.ScrollWheel(this, event); }
     void UpdateTrackingAreas() override { m_routing.UpdateTrackingAreas(this); }
 
+protected:
+    ~LCocoaViewBase() override;
+
 private:
     LMacWindow* m_window;              // not owned
     LKeyHandler* m_keyHandler = nullptr; // not owned
     LCocoaViewRouting m_routing{this}; // tears the routing down with the view
-    bool m_opaque = false;
+    bool m_hasMarkedText = false;
+    PTextInputContext* m_inputContext = nullptr;           // one reference
+    LCocoaViewTextInputClient* m_textInputClient = nullptr; // owned
 };
 
 // Views that take commands for themselves: the parent-handle search stops

@@ -143,8 +143,8 @@ public:
 
     // State.
     // The view registered under the id: the paint view, or the scroll view
-    // around it. Null when not attached.
-    PView* GetView() const { return m_view; }
+    // around it; when not attached, the view bound with BindView, if any.
+    PView* GetView() const { return m_view ? m_view : m_boundView; }
     // The view that paints: the document view when the control scrolls.
     PView* GetPaintView() const;
     LWindow* GetParentWindow() const { return m_parentWindow; }

@@ -43,3 +43,6 @@
 #include "mac/LCocoaPaintControlImpl.cpp"
 #include "mac/LScrollView.cpp"
 #include "mac/LPaintBackground.cpp"
+#include "mac/LKey.cpp"
+#include "mac/LKeyHandler.cpp"
+#include "mac/LCocoaViewBaseKeys.cpp"

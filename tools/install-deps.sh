@@ -35,6 +35,8 @@ PACKAGES=(
   p7zip-full xdg-utils
   # compressed MusicXML (".mxl") archives
   libzip-dev
+  # keyboard layouts: the keymap compiler and the layout data
+  libxkbcommon-dev xkb-data
 )
 
 missing=()
