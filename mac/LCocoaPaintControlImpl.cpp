@@ -1,10 +1,12 @@
 #include "mac/LCocoaPaintControlImpl.h"
 
+#include "mac/LKey.h"
 #include "mac/LMacWindow.h"
 #include "mac/LPaintControl.h"
 #include "mac/LScrollView.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
+#include "platform/PKeyboard.h"
 #include "platform/PWindow.h"
 
 LCocoaPaintControlImpl::LCocoaPaintControlImpl(PRect rect, int cid, LMacWindow* window)
@@ -136,4 +138,31 @@ void LCocoaPaintControlImpl::UpdateLayerWithImage(PImage* image, int width, int 
     m_layerOpacity = alpha / 255.0;
     SetOpaque(false);
     SetNeedsDisplay(true);
+}
+
+bool LCocoaPaintControlImpl::HandleKeyDown(PEvent* event)
+{
+    // Modifier changes take the key handler's road.
+    if (!event || event->GetType() != PEventType::KeyDown)
+        return LCocoaViewBase::HandleKeyDown(event);
+    if (!m_paintControl || !IsEnabled())
+        return false;
+    const LKey key = LKeyFromRawKeyEvent(event);
+    auto* keyEvent = dynamic_cast<PKeyEvent*>(event);
+    if (keyEvent && keyEvent->IsARepeat())
+        return m_paintControl->EvKeyRepeat(key);
+    if (m_paintControl->EvKeyDown(key))
+        return true;
+    if (key.GetValue() & kLKeyCommand)
+        return false;
+    char text[8] = {};
+    key.GetCharUTF8(text);
+    return text[0] && m_paintControl->EvChar(text);
+}
+
+bool LCocoaPaintControlImpl::HandleKeyUp(PEvent* event)
+{
+    if (!event || !m_paintControl || !IsEnabled())
+        return false;
+    return m_paintControl->EvKeyUp(LKeyFromRawKeyEvent(event));
 }

@@ -35,6 +35,11 @@ public:
 
     void DrawRect(PGC* gc, PRect dirty) override;
 
+    // Keys go to the paint control: repeats to EvKeyRepeat, others to
+    // EvKeyDown and, when declined without Command, as text to EvChar.
+    bool HandleKeyDown(PEvent* event) override;
+    bool HandleKeyUp(PEvent* event) override;
+
     // Layer contents: an image shown instead of drawing.
     bool WantsUpdateLayer() const { return GetWantsLayer() && m_layerImage; }
     // Puts the layer image up (the backend shows it); false without one.

@@ -3,13 +3,13 @@
 #include <cstdint>
 
 #include "mac/LAssociatedKeys.h"
+#include "mac/LKey.h"
 #include "mac/LMouse.h"
 #include "mac/LPaintSurface.h"
 #include "mac/LPaintTypes.h"
 #include "platform/PGeometry.h"
 #include "platform/PView.h"
 
-class LKey;
 class LMacWindow;
 class LPaintControl;
 class PGC;
@@ -85,9 +85,9 @@ public:
     virtual void EvDoubleClick(int x, int y) {}
     // Key hooks, called by derived classes and key handlers that route
     // keys here; true when handled.
-    virtual bool EvKeyDown(const LKey& key) { return false; }
-    virtual bool EvKeyRepeat(const LKey& key) { return false; }
-    virtual bool EvKeyUp(const LKey& key) { return false; }
+    virtual bool EvKeyDown(LKey key) { return false; }
+    virtual bool EvKeyRepeat(LKey key) { return false; }
+    virtual bool EvKeyUp(LKey key) { return false; }
     virtual bool EvChar(const char* text) { return false; }
     virtual bool EvFocusSet() { return false; }
     virtual bool EvFocusLost() { return false; }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "mac/LCocoaPaintControlImpl.h"
 #include "mac/LPaintControl.h"
 #include "mac/LTimerHandler.h"
 #include "platform/PGC.h"
+#include "platform/PKeyboard.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {
@@ -32,6 +34,28 @@ public:
     void EvShow(bool show) override { shows.push_back(show); }
     void EvDisplayScaleFactorChanged(double scale) override { scales.push_back(scale); }
     void EvMouseMove(int x, int y) override { ++moves; }
+    bool EvKeyDown(LKey key) override
+    {
+        keys.push_back("down");
+        return takeKeys;
+    }
+    bool EvKeyRepeat(LKey key) override
+    {
+        keys.push_back("repeat");
+        return true;
+    }
+    bool EvKeyUp(LKey key) override
+    {
+        keys.push_back("up");
+        return true;
+    }
+    bool EvChar(const char* text) override
+    {
+        keys.push_back(std::string("char ") + text);
+        return true;
+    }
+    std::vector<std::string> keys;
+    bool takeKeys = false;
     int paints = 0;
     int sizes = 0;
     int moves = 0;
@@ -302,6 +326,29 @@ TEST_F(LPaintControlTest, MovesOutsideArriveOnlyUnderCaptureAndButtonsMapByNumbe
         EXPECT_EQ(control.IsMouseButtonPressed(c.button), c.expected) << c.pressed << " " << c.button;
     }
     PApplication::Get().SetPressedMouseButtons(0);
+    window.DestroyCommon();
+}
+
+TEST_F(LPaintControlTest, KeysOnItsViewReachTheControlAndDeclinedOnesComeAsText)
+{
+    LRecordingWindow window;
+    TestControl control;
+    Open(window, control);
+    auto* paintView = static_cast<LCocoaPaintControlImpl*>(view);
+    PWindow* platform = window.GetCocoaWindow();
+    auto key = [&](PEventType type, uint64_t flags, bool repeat) {
+        return PRef<PKeyEvent>::Adopt(new PKeyEvent(type, platform, 0, flags, "a", "a", repeat));
+    };
+    EXPECT_TRUE(paintView->HandleKeyDown(key(PEventType::KeyDown, 0, false).Get()));
+    EXPECT_TRUE(paintView->HandleKeyDown(key(PEventType::KeyDown, 0, true).Get()));
+    EXPECT_FALSE(paintView->HandleKeyDown(key(PEventType::KeyDown, PEventModifierFlagCommand, false).Get()));
+    EXPECT_TRUE(paintView->HandleKeyUp(key(PEventType::KeyUp, 0, false).Get()));
+    control.takeKeys = true;
+    EXPECT_TRUE(paintView->HandleKeyDown(key(PEventType::KeyDown, 0, false).Get()));
+    EXPECT_EQ(control.keys, (std::vector<std::string>{"down", "char a", "repeat", "down", "up", "down"}));
+    // A disabled view takes no keys.
+    paintView->SetEnabled(false);
+    EXPECT_FALSE(paintView->HandleKeyDown(key(PEventType::KeyDown, 0, false).Get()));
     window.DestroyCommon();
 }
 
