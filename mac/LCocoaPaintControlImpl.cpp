@@ -1,5 +1,6 @@
 #include "mac/LCocoaPaintControlImpl.h"
 
+#include "mac/LControls.h"
 #include "mac/LKey.h"
 #include "mac/LMacWindow.h"
 #include "mac/LPaintControl.h"
@@ -51,6 +52,13 @@ void LCocoaPaintControlImpl::UpdatePaintControlSize()
         return;
     m_paintControl->SetPixelSize(width, height);
     m_paintControl->EvSize();
+}
+
+void LCocoaPaintControlImpl::ResetCursorRects()
+{
+    DiscardCursorRects();
+    if (PObject* cursor = GetAssociatedObject(kDefaultCursorKey))
+        AddCursorRect(GetBounds(), cursor);
 }
 
 void LCocoaPaintControlImpl::ViewDidHide()

@@ -28,6 +28,9 @@ public:
     void ViewDidEndLiveResize() override;
     void UpdatePaintControlSize();
 
+    // One rectangle over the bounds with the default cursor stored with
+    // the view, else none.
+    void ResetCursorRects() override;
     void ViewDidHide() override;
     void ViewDidUnhide() override;
     bool BecomeFirstResponder() override;

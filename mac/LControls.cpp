@@ -644,6 +644,8 @@ void LViewSetDefaultCursor(PView* view, bool set)
         PBackend* backend = window ? window->GetBackend() : PBackendGetCurrent();
         view->SetAssociatedObject(kDefaultCursorKey, PCursorGetCurrent(backend));
     }
+    // The cursor rectangles are made again from what is stored now.
+    view->ResetCursorRects();
 }
 
 void LViewSetNeedsDisplay(PView* view)

@@ -21,6 +21,7 @@ PView::~PView()
     m_subviews.clear();
     for (Associated& entry : m_associated)
         ReleaseAssociated(entry);
+    DiscardCursorRects();
     ReleaseTrackingAreas();
     delete m_peer;
 }
@@ -567,4 +568,30 @@ void PView::ViewDidEndLiveResizeTree()
         child->Release();
     }
     Release();
+}
+
+void PView::AddCursorRect(PRect rect, PObject* cursor)
+{
+    if (!cursor)
+        return;
+    cursor->Retain();
+    m_cursorRects.emplace_back(PRectStandardize(rect), cursor);
+}
+
+void PView::DiscardCursorRects()
+{
+    std::vector<std::pair<PRect, PObject*>> dead;
+    dead.swap(m_cursorRects);
+    for (auto& entry : dead)
+        entry.second->Release();
+}
+
+PRect PView::GetCursorRect(unsigned long index) const
+{
+    return index < m_cursorRects.size() ? m_cursorRects[index].first : PRect{};
+}
+
+PObject* PView::GetCursorRectCursor(unsigned long index) const
+{
+    return index < m_cursorRects.size() ? m_cursorRects[index].second : nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/PGeometry.h"
@@ -206,6 +207,15 @@ public:
     bool InLiveResize() const;
     virtual void ViewDidEndLiveResize() {}
     void ViewDidEndLiveResizeTree();
+    // Cursor rectangles: the cursor (retained) shown over parts of the
+    // view. The window asks a view to make them again through
+    // ResetCursorRects when they became invalid.
+    virtual void ResetCursorRects() {}
+    void AddCursorRect(PRect rect, PObject* cursor);
+    void DiscardCursorRects();
+    unsigned long GetCursorRectCount() const { return static_cast<unsigned long>(m_cursorRects.size()); }
+    PRect GetCursorRect(unsigned long index) const;
+    PObject* GetCursorRectCursor(unsigned long index) const;
 
 protected:
     ~PView() override;
@@ -245,5 +255,6 @@ private:
     bool m_wantsLayer = false;
     uint64_t m_immediateDisplays = 0;
     PSize m_lastScrollDelta{};
+    std::vector<std::pair<PRect, PObject*>> m_cursorRects;
     std::vector<PTrackingArea*> m_trackingAreas;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mac/LCocoaPaintControlImpl.h"
+#include "mac/LControls.h"
 #include "mac/LPaintControl.h"
 #include "mac/LTimerHandler.h"
 #include "platform/PGC.h"
@@ -267,6 +268,14 @@ TEST_F(LPaintControlTest, CharacterUnitsRedrawAndTeardown)
     view->SetHidden(true);
     view->SetHidden(false);
     EXPECT_EQ(control.shows, (std::vector<bool>{false, true}));
+
+    // The default cursor covers the bounds; without one there is no rectangle.
+    LViewSetDefaultCursor(view, true);
+    ASSERT_EQ(view->GetCursorRectCount(), 1ul);
+    EXPECT_EQ(view->GetCursorRect(0).size.width, 50);
+    view->RemoveAssociatedValue(kDefaultCursorKey);
+    view->ResetCursorRects();
+    EXPECT_EQ(view->GetCursorRectCount(), 0ul);
 
     // A timer owner stored with the view goes with the control.
     Timers timers;
