@@ -8,6 +8,7 @@
 #include "mac/LGuiCursor.h"
 #include "mac/LInterWinMessage.h"
 #include "mac/LMacWindow.h"
+#include "mac/LPopupMenu.h"
 #include "mac/LScrollView.h"
 #include "mac/LTimerHandler.h"
 #include "platform/PApplication.h"
@@ -398,6 +399,15 @@ int LPaintControl::MapCharacterUnitsToPixelsY(float units) const
     if (!m_parentWindow || !m_view)
         return 0;
     return LPaintTruncate(units * m_parentWindow->GetCharHeightPixels() + 0.5);
+}
+
+void LPaintControl::DisplayPopupMenuLeft(LPopupMenu& menu)
+{
+    if (!m_parentWindow || !m_view)
+        return;
+    LPopupMenu::PaintControlParentSet(this);
+    m_parentWindow->DisplayPopupMenu(menu, true);
+    LPopupMenu::PaintControlParentSet(nullptr);
 }
 
 bool LPaintControl::PostParentInterWinMessage(int id, long data1, long data2)

@@ -11,6 +11,7 @@
 #include "platform/PView.h"
 
 class LMacWindow;
+class LPopupMenu;
 class LPaintControl;
 class PGC;
 using LWindow = LMacWindow;
@@ -127,6 +128,9 @@ public:
     // Character units of the parent window in pixels; 0 when not attached.
     int MapCharacterUnitsToPixelsX(float units) const;
     int MapCharacterUnitsToPixelsY(float units) const;
+    // Shows the menu at the pointer, ending there, with this control as its
+    // owner while it is up.
+    void DisplayPopupMenuLeft(LPopupMenu& menu);
     bool PostParentInterWinMessage(int id, long data1, long data2);
     bool SendParentInterWinMessage(int id, long data1, long data2);
 

@@ -5,10 +5,12 @@
 
 #include "mac/LCocoaPaintControlImpl.h"
 #include "mac/LControls.h"
+#include "mac/LPopupMenu.h"
 #include "mac/LPaintControl.h"
 #include "mac/LTimerHandler.h"
 #include "platform/PGC.h"
 #include "platform/PKeyboard.h"
+#include "platform/PMenu.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {
@@ -296,6 +298,21 @@ TEST_F(LPaintControlTest, CharacterUnitsRedrawAndTeardown)
     control.Scroll(1, 1);
     EXPECT_EQ(view->GetDisplayRequestCount(), requests);
     EXPECT_EQ(view->GetImmediateDisplayCount(), 1u);
+    window.DestroyCommon();
+}
+
+TEST_F(LPaintControlTest, APopupMenuShowsWithTheControlAsItsOwnerWhileUp)
+{
+    LRecordingWindow window;
+    TestControl control;
+    LPopupMenu menu;
+    control.DisplayPopupMenuLeft(menu); // not attached: nothing
+    EXPECT_EQ(menu.GetMenu()->GetPopUpCount(), 0u);
+    Open(window, control);
+    control.DisplayPopupMenuLeft(menu);
+    EXPECT_EQ(menu.GetMenu()->GetPopUpCount(), 1u);
+    EXPECT_TRUE(menu.GetMenu()->GetLastPopUpInScreenCoordinates());
+    EXPECT_EQ(LPopupMenu::GetPaintControlParent(), nullptr);
     window.DestroyCommon();
 }
 
