@@ -206,7 +206,6 @@ void LPaintControl::ObserveWindow()
     PWindow* platform = m_view ? m_view->GetWindow() : nullptr;
     if (!platform)
         return;
-    m_observedWindow = platform;
     m_scaleObserver = PNotificationCenter::GetDefault().AddObserver(
         PWindowDidChangeBackingPropertiesNotification, platform, &LPaintControl::BackingPropertiesChanged, this);
 }
@@ -216,7 +215,6 @@ void LPaintControl::StopObserving()
     if (m_scaleObserver)
         PNotificationCenter::GetDefault().RemoveObserver(m_scaleObserver);
     m_scaleObserver = 0;
-    m_observedWindow = nullptr;
 }
 
 void LPaintControl::BackingPropertiesChanged(void* context, const char*, PObject* object)

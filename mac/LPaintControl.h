@@ -190,7 +190,6 @@ private:
     double m_backingScale = 1.0;
     bool m_inScrollView = false;
     uint64_t m_scaleObserver = 0;
-    PObject* m_observedWindow = nullptr; // the platform window observed, not retained
     PView* m_boundView = nullptr;        // the view bound under kLPaintControlKey
 };
 

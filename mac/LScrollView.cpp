@@ -47,6 +47,9 @@ LCustomCocoaScrollView::LCustomCocoaScrollView(PRect rect, int cid) : PScrollVie
 
 LCustomCocoaScrollView::~LCustomCocoaScrollView()
 {
+    // Neither side keeps a pointer to the other once one is gone.
+    if (m_scrollView)
+        m_scrollView->ForgetViews(this);
     PNotificationCenter& centre = PNotificationCenter::GetDefault();
     centre.RemoveObserver(m_boundsObserver);
     centre.RemoveObserver(m_frameObserver);
@@ -156,6 +159,20 @@ void LCustomCocoaScrollView::ScrollWheel(PEvent* event)
 }
 
 // The library scroll view.
+
+LScrollView::~LScrollView()
+{
+    if (m_scrollView && m_scrollView->GetLlibScrollView() == this)
+        m_scrollView->SetLlibScrollView(nullptr);
+}
+
+void LScrollView::ForgetViews(const LCustomCocoaScrollView* scrollView)
+{
+    if (scrollView != m_scrollView)
+        return;
+    m_scrollView = nullptr;
+    m_documentView = nullptr;
+}
 
 double LScrollView::GetScale() const
 {

@@ -68,7 +68,8 @@ public:
     LScrollView() = default;
     LScrollView(const LScrollView&) = delete;
     LScrollView& operator=(const LScrollView&) = delete;
-    virtual ~LScrollView() = default;
+    // The scroll view forgets this object.
+    virtual ~LScrollView();
 
     virtual void MoveScrollViewPixels(int x, int y, int width, int height);
     virtual void UpdateScroll() {}
@@ -98,6 +99,8 @@ public:
     int GetContentHeight() const { return m_contentHeight; }
     // The window's backing scale; 1 without a window.
     double GetScale() const;
+    // Called by a scroll view that goes away first.
+    void ForgetViews(const LCustomCocoaScrollView* scrollView);
 
     // Set by owners; the scroll view's own operations do not read them.
     bool m_flag1 = true;

@@ -173,6 +173,36 @@ TEST_F(LScrollViewTest, ScrollingFollowsTheScrollersAndTheWheelSetting)
     window.DestroyCommon();
 }
 
+TEST_F(LScrollViewTest, EitherSideMayGoFirst)
+{
+    // The control first: scrolling afterwards tells no one.
+    LRecordingWindow window;
+    auto* control = new Scrolled;
+    control->contentWidth = 100;
+    control->contentHeight = 1000;
+    Open(window, *control, false);
+    LCustomCocoaScrollView* kept = scroll;
+    delete control;
+    EXPECT_EQ(kept->GetLlibScrollView(), nullptr);
+    kept->GetContentView()->SetBoundsOrigin(PPointMake(0, 30));
+    window.DestroyCommon();
+
+    // The views first: the control finds them gone.
+    LRecordingWindow second;
+    Scrolled outliving;
+    outliving.contentWidth = 100;
+    outliving.contentHeight = 1000;
+    Open(second, outliving, false);
+    outliving.DestroyPaintControl();
+    scroll->RemoveFromSuperview(); // its last owner
+    EXPECT_EQ(outliving.GetScrollView(), nullptr);
+    EXPECT_EQ(outliving.GetView(), nullptr);
+    outliving.ScrollVerticallyToPixels(10);
+    outliving.SetContentSize(500, 500);
+    EXPECT_EQ(outliving.GetScrollOffsetY(), 0);
+    second.DestroyCommon();
+}
+
 TEST_F(LScrollViewTest, InitAdoptsOnlyTheRightViewsAndViewSizeCountsTheToolbar)
 {
     LRecordingWindow window;
