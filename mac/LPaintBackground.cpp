@@ -6,6 +6,7 @@
 #include "mac/LMacWindowManager.h"
 #include "mac/LPaintControl.h"
 #include "platform/PGC.h"
+#include "platform/PNotificationCenter.h"
 #include "platform/PView.h"
 #include "platform/PWindow.h"
 
@@ -39,12 +40,25 @@ LPaintBackground* LPaintBackground::GetBackground(PView* rootView)
     return rootView ? static_cast<LPaintBackground*>(rootView->GetAssociatedPointer(kPaintBackgroundKey)) : nullptr;
 }
 
+void LPaintBackground::WindowDestroyed(void* context, const char*, PObject*)
+{
+    auto* background = static_cast<LPaintBackground*>(context);
+    if (background->m_window)
+        background->PaintBackgroundDestroy(*background->m_window);
+}
+
 void LPaintBackground::PaintBackgroundInit(LWindow& window)
 {
+    if (m_window)
+        PaintBackgroundDestroy(*m_window);
     m_window = &window;
     PView* root = window.GetRootView();
-    if (root)
+    if (root) {
         root->SetAssociatedPointer(kPaintBackgroundKey, this);
+        // A window destroyed before its painter leaves nothing behind here.
+        m_destroyObserver = PNotificationCenter::GetDefault().AddObserver(
+            kLMacWindowDestroyNotification, root, &LPaintBackground::WindowDestroyed, this);
+    }
     m_repaintNeeded = true;
     if (root)
         root->SetNeedsDisplay(true);
@@ -53,6 +67,9 @@ void LPaintBackground::PaintBackgroundInit(LWindow& window)
 void LPaintBackground::PaintBackgroundDestroy(LWindow& window)
 {
     (void)window;
+    if (m_destroyObserver)
+        PNotificationCenter::GetDefault().RemoveObserver(m_destroyObserver);
+    m_destroyObserver = 0;
     if (m_window) {
         PView* root = m_window->GetRootView();
         if (root && GetBackground(root) == this)

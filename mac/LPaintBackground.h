@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "library/graphics/LGuiBrush.h"
 #include "mac/LGuiImage.h"
 #include "mac/LPaintSurface.h"
@@ -63,6 +65,8 @@ public:
     static LPaintBackground* GetBackground(PView* rootView);
 
 private:
+    static void WindowDestroyed(void* context, const char* name, PObject* object);
+
     LGuiCocoaImage m_cached;
     LGuiCocoaImage* m_source = nullptr;
     LGuiSolidBrush m_brush{LGuiColorAlpha{0, 0, 0, 255}};
@@ -73,4 +77,5 @@ private:
     LGuiColorRef m_gradientEnd;
     LWindow* m_window = nullptr;
     bool m_repaintNeeded = false;
+    uint64_t m_destroyObserver = 0; // unbinds when the window goes first
 };

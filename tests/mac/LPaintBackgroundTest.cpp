@@ -108,9 +108,21 @@ TEST_F(LPaintBackgroundTest, ColoursFillTheAreaAndTheWindowColourIsReadAtEachPai
     EXPECT_EQ(PGCBitmapContextGetPixel(gc, 30, 20), 0xFF0000FFu);
     PGCRelease(gc);
     window.DestroyCommon();
-    // The window went first: the painter is bound to nothing it can reach.
-    background.PaintBackgroundDestroy(window);
+    // The window went first: the painter let go of it.
     EXPECT_EQ(background.GetWindow(), nullptr);
+}
+
+TEST_F(LPaintBackgroundTest, APainterOutlivesAWindowObjectThatIsDeleted)
+{
+    LPaintBackground background;
+    auto* window = new LRecordingWindow;
+    window->CreateCocoaWindow(60, 40, kTitled, false, nullptr);
+    background.PaintBackgroundInit(*window);
+    window->DestroyCommon();
+    delete window;
+    EXPECT_EQ(background.GetWindow(), nullptr);
+    background.SetBackgroundParentWindowColour();
+    background.UpdateSizeAndPaint();
 }
 
 TEST_F(LPaintBackgroundTest, CachedKindsDrawNothingWithoutAnArea)
