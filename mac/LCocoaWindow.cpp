@@ -31,7 +31,7 @@ PView* LCocoaWindow::GetParentHandle(PView* view)
 {
     if (!view)
         return nullptr;
-    if (auto* stored = static_cast<PView*>(view->GetAssociatedPointer(kAssociatedParentWindowHandleKey)))
+    if (auto* stored = static_cast<PView*>(view->GetAssociatedObject(kAssociatedParentWindowHandleKey)))
         return stored;
     for (PView* v = view->GetSuperview(); v; v = v->GetSuperview())
         if (GetThisProperty(v) || LViewCanRouteCommands(v))

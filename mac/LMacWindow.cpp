@@ -12,6 +12,7 @@
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
 #include "platform/PNotificationCenter.h"
+#include "platform/PTabViewItem.h"
 #include "platform/PView.h"
 #include "platform/PWindow.h"
 
@@ -130,6 +131,11 @@ LMacWindow::~LMacWindow()
     if (m_rootView) {
         if (GetThisProperty(m_rootView) == this)
             m_rootView->RemoveAssociatedValue(kAssociatedLWindowKey);
+        if (auto* base = dynamic_cast<LCocoaViewBase*>(m_rootView))
+            if (base->GetLlibWindow() == this)
+                base->SetLlibWindow(nullptr);
+        m_rootView->RemoveAssociatedValue(kAssociatedParentLWindowKey);
+        m_rootView->RemoveAssociatedValue(kAssociatedParentWindowHandleKey);
         m_rootView->Release();
         m_rootView = nullptr;
     }
@@ -201,7 +207,9 @@ void LMacWindow::CreateCocoaWindow(int width, int height, unsigned long styleMas
                                   kLCollectionFullScreenAuxiliary);
     m_rootView->SetAssociatedPointer(kAssociatedLWindowKey, this);
     m_realWindow = true;
-    m_rootView->SetAssociatedPointer(kAssociatedParentWindowHandleKey, parent);
+    // Retained: a parent destroyed first leaves an unbound view behind,
+    // never a dangling one.
+    m_rootView->SetAssociatedObject(kAssociatedParentWindowHandleKey, parent);
 }
 
 void LMacWindow::InitCommon(LCocoaDialogCenterMode mode, bool show)
@@ -320,6 +328,9 @@ void LMacWindow::DestroyCommon()
     DeleteSafeList();
     if (m_rootView && GetThisProperty(m_rootView) == this)
         m_rootView->RemoveAssociatedValue(kAssociatedLWindowKey);
+    if (auto* base = dynamic_cast<LCocoaViewBase*>(m_rootView))
+        if (base->GetLlibWindow() == this)
+            base->SetLlibWindow(nullptr);
     SetParent(nullptr);
     if (m_platformWindow)
         LMacPlatformWindowSetParentOnHide(m_platformWindow, nullptr);
@@ -472,7 +483,13 @@ bool LMacWindow::IsWindowVisible() const
         PView* scroll = m_embeddedScrollPart->GetScrollView();
         return scroll && scroll->IsInHierarchy() && !scroll->IsHiddenOrHasHiddenAncestor();
     }
-    return m_rootView && m_rootView->IsInHierarchy() && !m_rootView->IsHiddenOrHasHiddenAncestor();
+    if (!m_rootView || !m_rootView->IsInHierarchy() || m_rootView->IsHiddenOrHasHiddenAncestor())
+        return false;
+    // On a page of a tab view: only while its tab is selected.
+    for (PView* v = m_rootView->GetSuperview(); v; v = v->GetSuperview())
+        if (auto* item = dynamic_cast<PTabViewItem*>(v->GetAssociatedObject(kTabViewItemKey)))
+            return item->GetTabState() == PTabStateSelected;
+    return true;
 }
 
 bool LMacWindow::IsWindowVisible(PView* view)
@@ -596,13 +613,19 @@ void LMacWindow::SetParent(LWindow* parent)
     if (!m_rootView)
         return;
     m_rootView->SetAssociatedPointer(kAssociatedParentLWindowKey, parent);
-    m_rootView->SetAssociatedPointer(kAssociatedParentWindowHandleKey, parent ? parent->GetRootView() : nullptr);
+    m_rootView->SetAssociatedObject(kAssociatedParentWindowHandleKey, parent ? parent->GetRootView() : nullptr);
 }
 
 LWindow* LMacWindow::GetParent() const
 {
-    return m_rootView ? static_cast<LWindow*>(m_rootView->GetAssociatedPointer(kAssociatedParentLWindowKey))
-                      : nullptr;
+    if (!m_rootView)
+        return nullptr;
+    auto* parent = static_cast<LWindow*>(m_rootView->GetAssociatedPointer(kAssociatedParentLWindowKey));
+    // A parent destroyed meanwhile no longer owns the view it left.
+    auto* handle = static_cast<PView*>(m_rootView->GetAssociatedObject(kAssociatedParentWindowHandleKey));
+    if (parent && handle && GetThisProperty(handle) != parent)
+        return nullptr;
+    return parent;
 }
 
 LWindow* LMacWindow::GetRealParent() const

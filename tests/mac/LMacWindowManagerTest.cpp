@@ -201,6 +201,22 @@ TEST_F(LMacWindowManagerTest, EscapeSendsCancelOnlyWhenTheWindowClosesByEscape)
     window.GetWindowManager()->Cancel();
     EXPECT_TRUE(window.commands.empty());
     window.GetWindowManager()->SetCloseWindowByEsc(true);
+
+    // A key handler that takes Escape keeps the window open.
+    struct EscapeTaker : LCocoaViewBase {
+        explicit EscapeTaker(LMacWindow* w) : LCocoaViewBase(PRect{}, w) {}
+        bool HasKeyHandler() const override { return true; }
+        bool KeyHandlerKeyDown(uint32_t k) override { return (key = k) == 0x35000000; }
+        uint32_t key = 0;
+    };
+    PRef<EscapeTaker> taker = PRef<EscapeTaker>::Adopt(new EscapeTaker(&window));
+    PRef<PView> root;
+    root.Set(window.GetRootView());
+    window.GetCocoaWindow()->SetContentView(taker.Get());
+    window.GetWindowManager()->Cancel();
+    EXPECT_EQ(taker->key, 0x35000000u);
+    EXPECT_TRUE(window.commands.empty());
+    window.GetCocoaWindow()->SetContentView(root.Get());
     window.GetCocoaWindow()->GetDelegate()->WindowCancel(window.GetCocoaWindow());
     PApplication::Get().SetCurrentEvent(nullptr);
     EXPECT_EQ(window.commands, std::vector<int>{kCmCancel});

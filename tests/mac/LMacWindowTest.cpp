@@ -7,6 +7,7 @@
 #include "mac/LInterWinMessage.h"
 #include "mac/LPaintControl.h"
 #include "mac/LViewCommands.h"
+#include "platform/PTabViewItem.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ TEST_F(LMacWindowTest, DestructionRunsItsStepsInOrder)
     EXPECT_FALSE(window.IsInitialised());
     EXPECT_EQ(platform->GetFirstResponder(), nullptr); // editing ended
     EXPECT_EQ(LCocoaWindow::GetThisProperty(root), nullptr);
+    EXPECT_EQ(static_cast<LCocoaViewBase*>(root)->GetLlibWindow(), nullptr);
     EXPECT_EQ(root->GetAssociatedPointer(kAssociatedParentLWindowKey), nullptr);
     EXPECT_EQ(static_cast<LCocoaWindowImpl*>(platform.Get())->GetParentOnHide(), nullptr);
     EXPECT_TRUE(platform->IsClosed());
@@ -277,6 +279,19 @@ TEST_F(LMacWindowTest, EmbeddedVisibilityFollowsTheOuterView)
     plain.ShowWindow(true);
     EXPECT_TRUE(plain.IsWindowVisible());
     EXPECT_TRUE(plain.GetRootView()->GetNeedsDisplay());
+
+    // On a tab page: visible while the nearest tab is selected.
+    PRef<PView> page = PRef<PView>::Adopt(new PView);
+    PRef<PView> group = PRef<PView>::Adopt(new PView);
+    host.GetRootView()->AddSubview(page.Get());
+    page->AddSubview(group.Get());
+    group->AddSubview(plain.GetRootView());
+    PRef<PTabViewItem> tab = PRef<PTabViewItem>::Adopt(new PTabViewItem);
+    page->SetAssociatedObject(kTabViewItemKey, tab.Get());
+    EXPECT_FALSE(plain.IsWindowVisible());
+    tab->SetTabState(PTabStateSelected);
+    EXPECT_TRUE(plain.IsWindowVisible());
+    host.GetRootView()->AddSubview(plain.GetRootView());
 
     // A scrolling one shows and hides its scroll view, and is enabled
     // with it.

@@ -1,5 +1,7 @@
 #include "tests/support/LMacWindowFixture.h"
 
+#include <thread>
+
 #include "mac/LAssociatedKeys.h"
 #include "mac/LInterWinMessage.h"
 #include "mac/LPaintControl.h"
@@ -88,8 +90,14 @@ TEST_F(LViewCommandsTest, APostedCommandArrivesOnALaterTurnAndIsDroppedForAClose
     Open(window);
     window.PostCommand(1234);
     EXPECT_TRUE(window.commands.empty());
+    // From a worker too, in posting order.
+    std::thread worker([&window] {
+        window.PostCommand(1237);
+        window.PostParentCommand(1); // no parent: nothing
+    });
+    worker.join();
     Drain();
-    EXPECT_EQ(window.commands, std::vector<int>{1234});
+    EXPECT_EQ(window.commands, (std::vector<int>{1234, 1237}));
 
     window.commands.clear();
     window.PostCommand(1235);
@@ -238,4 +246,28 @@ TEST_F(LViewCommandsTest, PopupMenusArePlacedAtThePointerBelowAControlOrAtAWindo
     EXPECT_EQ(platform->GetLastPopUpLocation().x, left.x - 120);
     EXPECT_EQ(platform->GetLastPopUpLocation().y, left.y);
     window.DestroyCommon();
+}
+
+TEST_F(LViewCommandsTest, ParentCommandsReachTheParentWindow)
+{
+    LRecordingWindow parent;
+    Open(parent);
+    LRecordingWindow child;
+    child.CreateCocoaWindow(100, 100, kTitled, true, parent.GetRootView());
+    child.SendParentCommand(55);
+    child.PostParentCommand(56);
+    EXPECT_EQ(parent.commands, std::vector<int>{55});
+    Drain();
+    EXPECT_EQ(parent.commands, (std::vector<int>{55, 56}));
+    EXPECT_TRUE(child.commands.empty());
+
+    // A parent destroyed first: nothing reaches it, nothing dangles.
+    child.SetParent(&parent);
+    parent.DestroyCommon();
+    EXPECT_EQ(child.GetParent(), nullptr);
+    child.SendParentCommand(57);
+    child.PostParentCommand(58);
+    Drain();
+    EXPECT_EQ(parent.commands, (std::vector<int>{55, 56}));
+    child.DestroyCommon();
 }
