@@ -17,6 +17,7 @@ public:
     void InsertText(const char* text) override { m_view->InsertText(text); }
     void UnmarkText() override { m_view->UnmarkText(); }
     bool HasMarkedText() const override { return m_view->HasMarkedText(); }
+    PRect FirstRectForCharacterRange() const override { return m_view->FirstRectForCharacterRange(); }
 
 private:
     LCocoaViewBase* m_view;
@@ -174,4 +175,12 @@ void LCocoaViewBase::UnmarkText()
         m_keyHandler->EvIMEChanged(LKeyIMEEventData(LKeyIMEEventData::kResultOrEnd));
     if (PTextInputContext* current = PTextInputContext::GetCurrent())
         current->DiscardMarkedText();
+}
+
+PRect LCocoaViewBase::FirstRectForCharacterRange() const
+{
+    if (!m_keyHandler)
+        return PRect{};
+    const LPointTemplate<int> position = m_keyHandler->GetIMEPosition();
+    return PRectMake(position.x, position.y, 200, 200);
 }

@@ -11,6 +11,7 @@
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
 #include "platform/PCursor.h"
+#include "platform/PKeyboard.h"
 #include "platform/PMouseEvent.h"
 #include "platform/PRunLoop.h"
 #include "platform/PWindow.h"
@@ -541,9 +542,11 @@ bool LViewPerformKeyEquivalentCommon(PView* view, PEvent* event)
     PWindow* window = view ? view->GetWindow() : nullptr;
     if (!window || !event || window->GetFirstResponder() != view)
         return false;
-    const uint64_t flags = event->GetModifierFlags() & PEventModifierDeviceIndependentMask;
-    const char* chars = event->GetCharacters();
-    if (flags == PEventModifierCommand) {
+    const uint64_t flags = event->GetModifierFlags() & PEventModifierFlagsDeviceIndependent;
+    // The characters ignoring modifiers (but Shift), where the event has them.
+    auto* key = dynamic_cast<PKeyEvent*>(event);
+    const char* chars = key ? key->GetCharactersIgnoringModifiers() : event->GetCharacters();
+    if (flags == PEventModifierFlagCommand) {
         static const struct {
             const char* key;
             LEditAction action;
@@ -564,13 +567,13 @@ bool LViewPerformKeyEquivalentCommon(PView* view, PEvent* event)
             SendEditAction(view, LEditAction::Undo);
             return true;
         }
-    } else if (flags == (PEventModifierCommand | PEventModifierShift)) {
+    } else if (flags == (PEventModifierFlagCommand | PEventModifierFlagShift)) {
         if (strcmp(chars, "Z") == 0) {
             SendEditAction(view, LEditAction::Redo);
             return true;
         }
     }
-    if (flags & (PEventModifierCommand | PEventModifierOption)) {
+    if (flags & (PEventModifierFlagCommand | PEventModifierFlagOption)) {
         if (window->GetFirstResponder() == view && view->IsTextEditingView()) {
             auto* content = dynamic_cast<LCocoaViewBase*>(window->GetContentView());
             return content && content->HandleKeyDown(event);

@@ -57,7 +57,9 @@ public:
     LWindow* GetKeyHandlerWindow() const { return m_window; }
     PView* GetKeyHandlerView() const { return m_view; }
 
-    // The view's key-down entry; true when the key was handled.
+    // The view's key-down entry; true when the key was handled. A class
+    // that overrides EvKeyDown(LKey) hides it: the view calls it through
+    // LKeyHandler.
     bool EvKeyDown(PEvent* event);
     // Text an input method committed outside a composition: given to
     // EvChar once (with the key that made it, when one is being handled).

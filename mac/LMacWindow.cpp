@@ -8,6 +8,7 @@
 #include "mac/LEmbeddedWindowScrollPart.h"
 #include "mac/LHelpPage.h"
 #include "mac/LMacWindowManager.h"
+#include "mac/LMouse.h"
 #include "mac/LViewCommands.h"
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
@@ -313,6 +314,8 @@ void LMacWindow::DestroyCommon()
     if (m_rootView) {
         if (window)
             window->MakeFirstResponder(nullptr);
+        if (IsCaptured())
+            LCocoaMouseCaptureImpl::SharedMouseCapture().ReleaseCapture();
         DestroyDialog();
         PNotificationCenter::GetDefault().Post(kLMacWindowDestroyNotification, m_rootView);
         // No paint control outlives its view.

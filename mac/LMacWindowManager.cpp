@@ -7,6 +7,7 @@
 #include "mac/LGuiFont.h"
 #include "mac/LMacWindow.h"
 #include "mac/LMonitorInfo.h"
+#include "mac/LMouse.h"
 #include "mac/LPaintControl.h"
 #include "mac/LResizable.h"
 #include "platform/PApplication.h"
@@ -265,6 +266,8 @@ void LMacWindowManager::WindowDidResignKey(PWindow* window)
         if (LPaintControl* control = LMacWindowManagerFocusedPaintControl(m_window))
             control->EvFocusLost();
     }
+    // A window that is no longer key keeps no capture.
+    LCocoaMouseCaptureImpl::SharedMouseCapture().ReleaseCapture();
 }
 
 bool LMacWindowManager::WindowShouldClose(PWindow* window)

@@ -39,6 +39,9 @@ public:
     void SetMarkedText(const char* text, uint64_t selectionStart, uint64_t selectionLength);
     void InsertText(const char* text);
     void UnmarkText();
+    // The key handler's candidate position with a size of 200 x 200
+    // points; the zero rectangle without a handler.
+    PRect FirstRectForCharacterRange() const;
     // The view's input context, made on first use; null when out of memory.
     PTextInputContext* GetInputContext();
 

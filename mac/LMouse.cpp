@@ -104,7 +104,7 @@ bool LMouseHandler::EvMouseDown(PEvent* event)
     if (!MousePositionGet(event, x, y))
         return false;
     // Control-click is the right click of one-button mice.
-    if (event->GetModifierFlags() & PEventModifierControl)
+    if (event->GetModifierFlags() & PEventModifierFlagControl)
         return EvRButtonDown(x, y);
     if (static_cast<PMouseEvent*>(event)->GetClickCount() == 2)
         return EvDoubleClick(x, y);
@@ -116,7 +116,7 @@ bool LMouseHandler::EvMouseUp(PEvent* event)
     int x = 0, y = 0;
     if (!MousePositionGet(event, x, y))
         return false;
-    if (event->GetModifierFlags() & PEventModifierControl)
+    if (event->GetModifierFlags() & PEventModifierFlagControl)
         return EvRButtonUp(x, y);
     return EvLButtonUp(x, y);
 }
@@ -184,8 +184,14 @@ void LCocoaMouseCaptureImpl::SetCaptureCocoaView(LMouseHandler* handler, PView* 
     if (m_view)
         m_view->Release();
     m_view = view;
-    if (!m_lclEvMonitor)
-        m_lclEvMonitor = PRunLoopGetMain().AddEventMonitor(kLMouseCaptureEventMask, &m_local);
+    if (!m_lclEvMonitor) {
+        PRunLoop& loop = PRunLoopGetMain();
+        m_lclEvMonitor = loop.AddEventMonitor(kLMouseCaptureEventMask, &m_local);
+        if (m_lclEvMonitor) {
+            loop.Retain();
+            m_monitorLoop = &loop;
+        }
+    }
     if (!m_glbEvMonitor)
         m_glbEvMonitor =
             PApplication::Get().AddGlobalEventMonitor(PEventMaskOf(PEventType::LeftMouseDown), &m_global);
@@ -194,7 +200,9 @@ void LCocoaMouseCaptureImpl::SetCaptureCocoaView(LMouseHandler* handler, PView* 
 void LCocoaMouseCaptureImpl::ReleaseCapture()
 {
     if (m_lclEvMonitor) {
-        PRunLoopGetMain().RemoveEventMonitor(m_lclEvMonitor);
+        m_monitorLoop->RemoveEventMonitor(m_lclEvMonitor);
+        m_monitorLoop->Release();
+        m_monitorLoop = nullptr;
         m_lclEvMonitor->Release();
         m_lclEvMonitor = nullptr;
     }

@@ -93,6 +93,7 @@ private:
     LMouseHandler* m_mouseHandler = nullptr;
     PView* m_view = nullptr;              // one reference while captured
     PObject* m_lclEvMonitor = nullptr;    // one reference
+    PRunLoop* m_monitorLoop = nullptr;    // where the local monitor is; one reference
     PObject* m_glbEvMonitor = nullptr;    // one reference
     LocalMonitor m_local;
     GlobalMonitor m_global;

@@ -414,7 +414,7 @@ PKeyEventFields PKeyboardTranslateToolkitKey(const PKeyboardLayout* layout, bool
     if (uint64_t flag = PKeyCodeModifierFlag(fields.keyCode)) {
         // The state is the one before the event: the flags after it are
         // what a flags-changed event carries. Caps Lock toggles on press.
-        fields.type = static_cast<int>(PEventType::FlagsChanged);
+        fields.type = PEventType::FlagsChanged;
         if (flag == PEventModifierFlagCapsLock) {
             if (press)
                 flags ^= flag;
@@ -427,7 +427,7 @@ PKeyEventFields PKeyboardTranslateToolkitKey(const PKeyboardLayout* layout, bool
         return fields;
     }
 
-    fields.type = static_cast<int>(press ? PEventType::KeyDown : PEventType::KeyUp);
+    fields.type = press ? PEventType::KeyDown : PEventType::KeyUp;
     fields.modifierFlags = flags;
     fields.repeat = press && repeat;
     fields.characters = SymToUTF8(keyval);

@@ -99,7 +99,7 @@ void PKeyboardSetCurrentModifierFlags(uint64_t flags);
 // A toolkit key event in the terms of key events.
 struct PKeyEventFields {
     // KeyDown, KeyUp, or FlagsChanged for a modifier key.
-    int type = 0; // a PEventType value
+    PEventType type = PEventType::KeyDown;
     unsigned keyCode = PKeyCodeNone;
     uint64_t modifierFlags = 0; // after the event for a modifier key
     std::string characters;
@@ -133,7 +133,7 @@ public:
         SetKeyInfo(characters, modifierFlags, static_cast<uint16_t>(keyCode));
     }
     PKeyEvent(PWindow* window, const PKeyEventFields& fields)
-        : PKeyEvent(static_cast<PEventType>(fields.type), window, fields.keyCode, fields.modifierFlags,
+        : PKeyEvent(fields.type, window, fields.keyCode, fields.modifierFlags,
                     fields.characters.c_str(), fields.charactersIgnoringModifiers.c_str(), fields.repeat)
     {
     }

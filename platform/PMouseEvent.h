@@ -3,19 +3,12 @@
 #include <cstdint>
 
 #include "platform/PGeometry.h"
+#include "platform/PKeyboard.h"
 #include "platform/PObject.h"
 #include "platform/PRunLoop.h"
 
 class PView;
 class PWindow;
-
-// Modifier flags of events (the device-independent ones, bit 16 and up).
-constexpr uint64_t PEventModifierCapsLock = uint64_t(1) << 16;
-constexpr uint64_t PEventModifierShift = uint64_t(1) << 17;
-constexpr uint64_t PEventModifierControl = uint64_t(1) << 18;
-constexpr uint64_t PEventModifierOption = uint64_t(1) << 19;
-constexpr uint64_t PEventModifierCommand = uint64_t(1) << 20;
-constexpr uint64_t PEventModifierDeviceIndependentMask = 0xFFFF0000u;
 
 // Tracking-area options.
 enum PTrackingAreaOptions : unsigned {
@@ -53,7 +46,8 @@ class PMouseEvent : public PEvent {
 public:
     PMouseEvent(PEventType type, PWindow* window, PPoint location, uint64_t modifierFlags = 0, int clickCount = 1);
 
-    // The modifier flags are the event's (GetModifierFlags).
+    // The modifier flags are the event's (GetModifierFlags, the
+    // PEventModifierFlag... bits).
     PPoint GetLocationInWindow() const { return m_location; }
     int GetClickCount() const { return m_clickCount; }
     // 0 left, 1 right, 2 and up the others.

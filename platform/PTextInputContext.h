@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/PGeometry.h"
 #include "platform/PObject.h"
 
 class PEvent;
@@ -17,6 +18,8 @@ public:
     virtual void InsertText(const char* text) = 0;
     virtual void UnmarkText() = 0;
     virtual bool HasMarkedText() const = 0;
+    // Where the input method shows its candidates, in screen points.
+    virtual PRect FirstRectForCharacterRange() const { return PRect{}; }
 };
 
 // The backend's input method behind one context (owned by it).

@@ -226,58 +226,64 @@ TEST_F(LControlsTest, AnUnflippedControlIsMeasuredFromItsTopLeftCorner)
 
 TEST_F(LControlsTest, EnablingInsideADisabledPanelOrWindowIsRefusedAndDisablingAlwaysWorks)
 {
-    struct Panel : LRecordingWindow {
-        void BackToRealWindow() { m_realWindow = true; }
-    } window;
-    window.CreateCocoaWindow(400, 300, kTitled, false, nullptr);
+    LRecordingWindow host;
+    host.CreateCocoaWindow(400, 300, kTitled, false, nullptr);
     LEmbeddedWindowScrollPart part;
-    window.SetEmbedded(&part, false);
-    auto* button = Add<LCocoaButtonImpl>(window.GetRootView(), 90);
+    LRecordingWindow panel;
+    panel.EmbedIn(host, &part, false);
+    ASSERT_TRUE(panel.IsEmbedded());
+    auto* button = Add<LCocoaButtonImpl>(panel.GetRootView(), 90);
     button->SetEnabled(false);
 
     // The panel's root view switched off, as the panel's EnableWindow does.
-    window.EnableControl(window.GetRootView(), false);
-    window.EnableControl(90, true);
+    panel.EnableControl(panel.GetRootView(), false);
+    panel.EnableControl(90, true);
     EXPECT_FALSE(button->IsEnabled());
-    window.EnableControl(window.GetRootView(), true);
-    window.EnableControl(90, true);
+    panel.EnableControl(panel.GetRootView(), true);
+    panel.EnableControl(90, true);
     EXPECT_TRUE(button->IsEnabled());
-    window.EnableControl(window.GetRootView(), false);
+    panel.EnableControl(panel.GetRootView(), false);
     EXPECT_FALSE(button->IsEnabled());
-    window.EnableControl(window.GetRootView(), true);
-    window.EnableControl(90, false);
+    panel.EnableControl(panel.GetRootView(), true);
+    panel.EnableControl(90, false);
     EXPECT_FALSE(button->IsEnabled());
 
     // A scrolling panel follows its scroll view.
     PRef<LCustomCocoaScrollView> scroll = PRef<LCustomCocoaScrollView>::Adopt(new LCustomCocoaScrollView);
     PRef<LEnabledView> document = PRef<LEnabledView>::Adopt(new LEnabledView);
     scroll->SetDocumentView(document.Get());
-    part.SetScrollView(scroll.Get());
-    window.SetEmbedded(&part, true);
+    host.GetRootView()->AddSubview(scroll.Get());
+    LEmbeddedWindowScrollPart scrollPart;
+    scrollPart.SetScrollView(scroll.Get());
+    LRecordingWindow scrolling;
+    scrolling.EmbedIn(host, &scrollPart, true);
+    auto* inScrolling = Add<LCocoaButtonImpl>(scrolling.GetRootView(), 93);
+    inScrolling->SetEnabled(false);
     document->SetEnabled(false);
-    window.EnableControl(90, true);
-    EXPECT_FALSE(button->IsEnabled());
+    scrolling.EnableControl(93, true);
+    EXPECT_FALSE(inScrolling->IsEnabled());
     document->SetEnabled(true);
-    window.EnableControl(90, true);
-    EXPECT_TRUE(button->IsEnabled());
-    window.SetEmbedded(nullptr, false);
-    window.BackToRealWindow();
+    scrolling.EnableControl(93, true);
+    EXPECT_TRUE(inScrolling->IsEnabled());
 
     // A disabled platform window refuses too.
-    static_cast<LCocoaWindowImpl*>(window.GetCocoaWindow())->SetEnabled(false);
-    window.EnableControl(90, false);
-    window.EnableControl(90, true);
-    EXPECT_FALSE(button->IsEnabled());
-    static_cast<LCocoaWindowImpl*>(window.GetCocoaWindow())->SetEnabled(true);
-    window.EnableControl(90, true);
-    EXPECT_TRUE(button->IsEnabled());
+    auto* hostButton = Add<LCocoaButtonImpl>(host.GetRootView(), 94);
+    static_cast<LCocoaWindowImpl*>(host.GetCocoaWindow())->SetEnabled(false);
+    host.EnableControl(94, false);
+    host.EnableControl(94, true);
+    EXPECT_FALSE(hostButton->IsEnabled());
+    static_cast<LCocoaWindowImpl*>(host.GetCocoaWindow())->SetEnabled(true);
+    host.EnableControl(94, true);
+    EXPECT_TRUE(hostButton->IsEnabled());
 
     // Views without an enabled state count as enabled and are left alone.
-    Add<PView>(window.GetRootView(), 91);
-    window.EnableControl(91, false);
-    EXPECT_TRUE(window.IsControlEnabled(91));
-    EXPECT_TRUE(window.IsControlEnabled(92));
-    window.DestroyCommon();
+    Add<PView>(host.GetRootView(), 91);
+    host.EnableControl(91, false);
+    EXPECT_TRUE(host.IsControlEnabled(91));
+    EXPECT_TRUE(host.IsControlEnabled(92));
+    scrolling.DestroyCommon();
+    panel.DestroyCommon();
+    host.DestroyCommon();
 }
 
 TEST_F(LControlsTest, ShowingARadioButtonShowsItsGroupAndVisibilityLooksAtAncestors)
@@ -465,16 +471,16 @@ TEST_F(LControlsTest, TheCommonKeyEquivalentsNeedExactlyTheirModifiers)
         bool handled;
         const char* action; // what the input saw at once, or ""
     } cases[] = {
-        {"c", PEventModifierCommand, 8, true, "copy"},
-        {"x", PEventModifierCommand, 7, true, "cut"},
-        {"v", PEventModifierCommand, 9, true, "paste"},
-        {"a", PEventModifierCommand, 0, true, "selectAll"},
-        {"z", PEventModifierCommand, 6, true, "undo"},
-        {"Z", PEventModifierCommand | PEventModifierShift, 6, true, "redo"},
+        {"c", PEventModifierFlagCommand, 8, true, "copy"},
+        {"x", PEventModifierFlagCommand, 7, true, "cut"},
+        {"v", PEventModifierFlagCommand, 9, true, "paste"},
+        {"a", PEventModifierFlagCommand, 0, true, "selectAll"},
+        {"z", PEventModifierFlagCommand, 6, true, "undo"},
+        {"Z", PEventModifierFlagCommand | PEventModifierFlagShift, 6, true, "redo"},
         // Caps Lock is a modifier bit too: not copy.
-        {"c", PEventModifierCommand | PEventModifierCapsLock, 8, false, ""},
-        {"c", PEventModifierCommand | PEventModifierOption, 8, false, ""},
-        {"z", PEventModifierCommand | PEventModifierShift, 6, false, ""},
+        {"c", PEventModifierFlagCommand | PEventModifierFlagCapsLock, 8, false, ""},
+        {"c", PEventModifierFlagCommand | PEventModifierFlagOption, 8, false, ""},
+        {"z", PEventModifierFlagCommand | PEventModifierFlagShift, 6, false, ""},
         {"\x1b", 0, 53, false, ""},
     };
     for (const Case& c : cases) {
@@ -487,7 +493,7 @@ TEST_F(LControlsTest, TheCommonKeyEquivalentsNeedExactlyTheirModifiers)
     EXPECT_EQ(Loop()->GetPendingTaskCount(), 0u);
 
     // Only the first responder handles them.
-    PRef<PEvent> copy = KeyEvent(platform, "c", PEventModifierCommand, 8);
+    PRef<PEvent> copy = KeyEvent(platform, "c", PEventModifierFlagCommand, 8);
     EXPECT_FALSE(LViewPerformKeyEquivalentCommon(other, copy.Get()));
     EXPECT_TRUE(other->log.empty());
 
@@ -600,4 +606,17 @@ TEST_F(LControlsTest, TheDefaultControlProtocolSetsFramesAndForwardsEditModes)
     LViewSetControlContainer(inner.Get(), outer.Get());
     EXPECT_EQ(LViewGetControlContainer(inner.Get()), outer.Get());
     LViewSetControlContainer(inner.Get(), nullptr); // the container holds the view: no cycle left
+}
+
+TEST_F(LControlsTest, TheScreenPositionOfAControlIsInScreenPixels)
+{
+    LRecordingWindow window;
+    window.CreateCocoaWindow(400, 300, kTitled, false, nullptr);
+    window.GetCocoaWindow()->SetFrameOrigin(PPointMake(100, 200));
+    auto* view = Add<PView>(window.GetRootView(), 150, PRectMake(10, 20, 30, 40));
+    int x = 0, y = 0;
+    window._GetControlAbsoluteScreenPositionPixels(view, x, y);
+    // The content's top edge is 200 + 300 points up a 900-point screen.
+    EXPECT_EQ((std::vector<int>{x, y}), (std::vector<int>{110, 900 - 500 + 20}));
+    window.DestroyCommon();
 }

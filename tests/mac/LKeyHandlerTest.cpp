@@ -366,6 +366,12 @@ TEST_F(LKeyHandlerTest, CandidatePositionIsInScreenPoints)
     EXPECT_EQ(window.GetIMEPosition().x, int(screen.origin.x));
     EXPECT_EQ(window.GetIMEPosition().y, int(screen.origin.y));
     EXPECT_NE(window.GetIMEPosition().x, 10);
+    // The input method reads it through the view's context.
+    const PRect candidates = Root()->GetInputContext()->GetClient()->FirstRectForCharacterRange();
+    EXPECT_EQ(candidates.origin.x, window.GetIMEPosition().x);
+    EXPECT_EQ(candidates.origin.y, window.GetIMEPosition().y);
+    EXPECT_EQ(candidates.size.width, 200);
+    EXPECT_EQ(candidates.size.height, 200);
     PRef<PView> loose = PRef<PView>::Adopt(new PView);
     window.EvIMECompositionWindowMoved(LPointTemplate<int>{10, 20}, loose.Get());
     EXPECT_EQ(window.GetIMEPosition().x, 0);

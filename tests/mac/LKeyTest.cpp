@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -213,6 +214,12 @@ TEST_F(LKeyTest, KeysFromEvents)
         EXPECT_EQ(key.IsCapsLock(), c.capsLock) << c.keyCode;
     }
     EXPECT_EQ(LKeyFromRawKeyEvent(nullptr).GetValue(), 0u);
+    // From the toolkit: Ctrl+Shift+S is Command+Shift+S.
+    PKeyEventFields fields = PKeyboardTranslateToolkitKey(PKeyboardGetCurrentLayout(), true, 'S', 31 + 8,
+                                                          PToolkitStateControl | PToolkitStateShift, false);
+    LKey fromToolkit = LKeyFromRawKeyEvent(PRef<PKeyEvent>::Adopt(new PKeyEvent(nullptr, fields)).Get());
+    EXPECT_EQ(fromToolkit.GetValue(), 0x30053u);
+    EXPECT_FALSE(fromToolkit.IsCapsLock());
     // A letter from an event is upper case but produces its own character.
     LKey a = LKeyFromRawKeyEvent(Key(0, 0, "a").Get());
     EXPECT_FALSE(a.IsShiftedChar());
@@ -243,6 +250,36 @@ TEST_F(LKeyTest, TheLayoutCacheFollowsALayoutSwitch)
 
     UseLayout("us");
     EXPECT_EQ(LKey::CharToKeyCode('z'), 6);
+}
+
+TEST_F(LKeyTest, WithoutALayoutKeysFallBackOnTheEventsCharacters)
+{
+    // No layout data anywhere: the environment's layout cannot be made.
+    const char* root = std::getenv("XKB_CONFIG_ROOT");
+    const std::string saved = root ? root : "";
+    setenv("XKB_CONFIG_ROOT", "/nonexistent-xkb-root", 1);
+    PKeyboardSetCurrentLayout(nullptr);
+    const bool none = LKey::GetUCKeyboardLayout() == nullptr;
+    if (none) {
+        EXPECT_TRUE(LKey::bGettingKeyLayoutFailed);
+        EXPECT_EQ(LKeyFromRawKeyEvent(Key(0, PEventModifierFlagCommand, "a").Get()).GetValue(), 0x10061u);
+        EXPECT_EQ(LKeyFromRawKeyEvent(Key(123, 0).Get()).GetValue(), 0x7B000000u);
+        EXPECT_EQ(LKeyFromRawKeyEvent(Key(5, 0).Get()).GetValue(), 0x05000000u);
+        EXPECT_EQ(LKey::KeyCodeToChar(0, 0), 0);
+        EXPECT_EQ(LKey::CharToKeyCode('a'), 0);
+        EXPECT_FALSE(LKey(0x21).IsShiftedChar());
+        EXPECT_EQ(LKey('S').GetCharUCS2(), 'S');
+        EXPECT_EQ(LKey(0x10053).GetCharUCS2(), 's');
+        EXPECT_EQ(Glyphs(0x10053), "⌘S");
+        EXPECT_EQ(Glyphs(0x7B000000), "←");
+        EXPECT_EQ(Glyphs(0x10009), "⌘Unknown");
+    }
+    if (root)
+        setenv("XKB_CONFIG_ROOT", saved.c_str(), 1);
+    else
+        unsetenv("XKB_CONFIG_ROOT");
+    if (!none)
+        GTEST_SKIP() << "layout data found outside the configuration root";
 }
 
 TEST_F(LKeyTest, FindKeyReturnsTheFirstEntryOfACommand)

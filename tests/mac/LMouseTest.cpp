@@ -149,12 +149,12 @@ TEST_F(LMouseTest, ButtonsControlClickAndDoubleClicksReachTheirEntryPoints)
         {PEventType::LeftMouseDown, 0, 3, &LMouseHandler::EvMouseDown, "ldown 10,9"},
         {PEventType::LeftMouseUp, 0, 1, &LMouseHandler::EvMouseUp, "lup 10,9"},
         // Control-click is the right button, down and up.
-        {PEventType::LeftMouseDown, PEventModifierControl, 1, &LMouseHandler::EvMouseDown, "rdown 10,9"},
-        {PEventType::LeftMouseDown, PEventModifierControl, 2, &LMouseHandler::EvMouseDown, "rdown 10,9"},
-        {PEventType::LeftMouseUp, PEventModifierControl, 1, &LMouseHandler::EvMouseUp, "rup 10,9"},
+        {PEventType::LeftMouseDown, PEventModifierFlagControl, 1, &LMouseHandler::EvMouseDown, "rdown 10,9"},
+        {PEventType::LeftMouseDown, PEventModifierFlagControl, 2, &LMouseHandler::EvMouseDown, "rdown 10,9"},
+        {PEventType::LeftMouseUp, PEventModifierFlagControl, 1, &LMouseHandler::EvMouseUp, "rup 10,9"},
         {PEventType::RightMouseDown, 0, 1, &LMouseHandler::EvRightMouseDown, "rdown 10,9"},
         {PEventType::RightMouseUp, 0, 1, &LMouseHandler::EvRightMouseUp, "rup 10,9"},
-        {PEventType::MouseMoved, PEventModifierShift, 1, &LMouseHandler::EvMouseMoved, "move 10,9"},
+        {PEventType::MouseMoved, PEventModifierFlagShift, 1, &LMouseHandler::EvMouseMoved, "move 10,9"},
     };
     for (const Case& c : cases) {
         handler.log.clear();
@@ -544,4 +544,27 @@ TEST_F(LMouseTest, AViewThatGoesAwayDetachesItsHandler)
     EXPECT_EQ(LCocoaViewRouting::GetDraggedView(), nullptr);
     EXPECT_FALSE(handler.EvMouseDown(down.Get()));
     window.DestroyCommon();
+}
+
+TEST_F(LMouseTest, TheCaptureEndsWhenItsWindowStopsBeingKeyOrIsDestroyed)
+{
+    LCocoaMouseCaptureImpl& capture = LCocoaMouseCaptureImpl::SharedMouseCapture();
+    LRecordingWindow window, other;
+    Open(window);
+    Open(other);
+    RecordingHandler handler;
+    handler.MouseHandlerInit(window, Root(window));
+    window.GetCocoaWindow()->MakeKeyWindow();
+    capture.SetCaptureCocoaView(&handler, Root(window));
+    ASSERT_TRUE(window.IsCaptured());
+    other.GetCocoaWindow()->MakeKeyWindow();
+    EXPECT_EQ(capture.GetCapture(), nullptr);
+
+    capture.SetCaptureCocoaView(&handler, Root(window));
+    handler.MouseHandlerDestroy();
+    handler.MouseHandlerInit(window, Root(window));
+    ASSERT_TRUE(window.IsCaptured());
+    window.DestroyCommon();
+    EXPECT_EQ(capture.GetCapture(), nullptr);
+    other.DestroyCommon();
 }

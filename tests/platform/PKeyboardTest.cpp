@@ -168,7 +168,7 @@ TEST_F(PKeyboardTest, ToolkitKeyEventsBecomeKeyEventFields)
     PRef<PKeyboardLayout> us = Layout("us");
     // Ctrl+S: Command with the character s.
     PKeyEventFields f = PKeyboardTranslateToolkitKey(us.Get(), true, 's', 31 + 8, PToolkitStateControl, false);
-    EXPECT_EQ(f.type, int(PEventType::KeyDown));
+    EXPECT_EQ(f.type, PEventType::KeyDown);
     EXPECT_EQ(f.keyCode, 1u);
     EXPECT_EQ(f.modifierFlags, PEventModifierFlagCommand);
     EXPECT_EQ(f.characters, "s");
@@ -182,7 +182,7 @@ TEST_F(PKeyboardTest, ToolkitKeyEventsBecomeKeyEventFields)
     EXPECT_TRUE(f.repeat);
     // Super and Caps Lock; a release is never a repeat.
     f = PKeyboardTranslateToolkitKey(us.Get(), false, 'a', 30 + 8, PToolkitStateSuper | PToolkitStateLock, true);
-    EXPECT_EQ(f.type, int(PEventType::KeyUp));
+    EXPECT_EQ(f.type, PEventType::KeyUp);
     EXPECT_EQ(f.modifierFlags, PEventModifierFlagControl | PEventModifierFlagCapsLock);
     EXPECT_FALSE(f.repeat);
     // The left arrow has no character.
@@ -200,7 +200,7 @@ TEST_F(PKeyboardTest, ModifierKeysBecomeFlagsChangedWithTheFlagsAfterThem)
 {
     // Control_L pressed, then released while Shift is held.
     PKeyEventFields f = PKeyboardTranslateToolkitKey(nullptr, true, 0xffe3, 29 + 8, 0, false);
-    EXPECT_EQ(f.type, int(PEventType::FlagsChanged));
+    EXPECT_EQ(f.type, PEventType::FlagsChanged);
     EXPECT_EQ(f.keyCode, 55u);
     EXPECT_EQ(f.modifierFlags, PEventModifierFlagCommand);
     f = PKeyboardTranslateToolkitKey(nullptr, false, 0xffe3, 29 + 8, PToolkitStateControl | PToolkitStateShift,

@@ -64,13 +64,13 @@ TEST(PMouseEventTest, MouseEventsClimbTheSuperviewsAndTrackingAreasAreRetained)
     PRef<Counting> outer = PRef<Counting>::Adopt(new Counting);
     PRef<PView> inner = PRef<PView>::Adopt(new PView);
     outer->AddSubview(inner.Get());
-    PRef<PMouseEvent> down = PRef<PMouseEvent>::Adopt(new PMouseEvent(PEventType::LeftMouseDown, nullptr, PPoint{}, PEventModifierShift, 2));
+    PRef<PMouseEvent> down = PRef<PMouseEvent>::Adopt(new PMouseEvent(PEventType::LeftMouseDown, nullptr, PPoint{}, PEventModifierFlagShift, 2));
     inner->MouseDown(down.Get());
     inner->ScrollWheel(down.Get());
     inner->MouseEntered(down.Get()); // entering concerns the area's owner only
     EXPECT_EQ(outer->downs, 1);
     EXPECT_EQ(outer->wheels, 1);
-    EXPECT_EQ(down->GetModifierFlags(), PEventModifierShift);
+    EXPECT_EQ(down->GetModifierFlags(), PEventModifierFlagShift);
     EXPECT_EQ(down->GetClickCount(), 2);
     EXPECT_EQ(down->GetButtonNumber(), 0);
 
