@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "mac/LControlFont.h"
+#include "mac/LScrollView.h"
 #include "platform/PView.h"
 
 // The control classes as far as addressing controls by id tells them
@@ -132,34 +133,8 @@ private:
     int m_scrollerStyle = kLScrollerStyleOverlay;
 };
 
-// The library's side of a scroll view: moves the scroll view in pixels
-// and lays its content out again.
-class LScrollView {
-public:
-    virtual ~LScrollView() = default;
-    virtual void MoveScrollViewPixels(int x, int y, int w, int h) = 0;
-};
-
-// The scroll view of list, tree, outline and edit views: it carries the
-// control id; its document view is the control proper.
-class LCustomCocoaScrollView : public PView {
-public:
-    using PView::PView;
-    PView* GetDocumentView() const { return m_documentView; }
-    // Adds the view as the only content (retained by the hierarchy).
-    void SetDocumentView(PView* view);
-    LScrollView* GetLlibScrollView() const { return m_llibScrollView; }
-    void SetLlibScrollView(LScrollView* scrollView) { m_llibScrollView = scrollView; }
-    // Scroll views take the enabled state of their document.
-    bool RespondsToEnabled() const override { return true; }
-    bool IsEnabled() const override;
-    void SetEnabled(bool enabled) override;
-
-private:
-    PView* m_documentView = nullptr; // a subview
-    LScrollView* m_llibScrollView = nullptr;
-};
-
+// The scroll view of list, tree, outline and edit views and its library
+// side: LScrollView.h.
 // A text view: the shared field editor that edits a text input (its
 // delegate is the input), or the document of an edit view.
 class LCocoaTextView : public LEnabledView {

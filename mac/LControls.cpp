@@ -45,28 +45,6 @@ double LCocoaScrollBarImpl::ScrollerWidthForControlSize(int controlSize, int scr
     }
 }
 
-void LCustomCocoaScrollView::SetDocumentView(PView* view)
-{
-    if (m_documentView == view)
-        return;
-    if (m_documentView && m_documentView->GetSuperview() == this)
-        m_documentView->RemoveFromSuperview();
-    m_documentView = view;
-    if (view)
-        AddSubview(view);
-}
-
-bool LCustomCocoaScrollView::IsEnabled() const
-{
-    return m_documentView ? m_documentView->IsEnabled() : true;
-}
-
-void LCustomCocoaScrollView::SetEnabled(bool enabled)
-{
-    if (m_documentView && m_documentView->RespondsToEnabled())
-        m_documentView->SetEnabled(enabled);
-}
-
 // Associated data.
 
 namespace {
@@ -669,6 +647,8 @@ void LViewSetDefaultCursor(PView* view, bool set)
         PBackend* backend = window ? window->GetBackend() : PBackendGetCurrent();
         view->SetAssociatedObject(kDefaultCursorKey, PCursorGetCurrent(backend));
     }
+    // The cursor rectangles are made again from what is stored now.
+    view->ResetCursorRects();
 }
 
 void LViewSetNeedsDisplay(PView* view)

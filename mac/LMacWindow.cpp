@@ -323,6 +323,8 @@ void LMacWindow::DestroyCommon()
             LCocoaMouseCaptureImpl::SharedMouseCapture().ReleaseCapture();
         DestroyDialog();
         PNotificationCenter::GetDefault().Post(kLMacWindowDestroyNotification, m_rootView);
+        // No paint control outlives its view.
+        DestroyPaintControls(m_rootView);
         UninstallDeviceAddedAndRemoveEventHandler();
         if (auto* panel = dynamic_cast<LCocoaPanelImpl*>(m_platformWindow)) {
             PWindow* parentWindow = panel->GetParentWindow();

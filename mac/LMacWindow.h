@@ -24,6 +24,7 @@ class LDeviceNotifyRegistration;
 class PDeviceIterator;
 class LEmbeddedWindowScrollPart;
 class LResizable;
+struct LPaintControlFlags;
 
 using LWindow = LMacWindow;
 
@@ -347,6 +348,17 @@ public:
     bool IsEmbeddedWindow() const { return IsEmbedded(); }
     PView* CreateEmbeddedWindow(LWindow& host, bool scrollX, bool scrollY);
     void ResizableHandlerSet(LResizable* handler);
+
+    // Paint controls: their views, made under an id in the root view, and
+    // their teardown with the window.
+    PView* AddPaintControl(int id);
+    PView* AddPaintControl(int id, int x, int y, int width, int height, const LPaintControlFlags& flags);
+    PView* AddPaintControl(int id, const LPaintControlFlags& flags);
+    PView* AddViewSurface(int id, const LPaintControlFlags& flags);
+    static void DestroyPaintControls(PView* view);
+    // An embedded window's scroll view moved.
+    void UpdateScrollEmbeddedWindow();
+    void BubbleTipHide() { m_bubbleTip.Hide(); }
 
 protected:
     BubbleTip m_bubbleTip;

@@ -15,6 +15,7 @@ class LDragDropHandler;
 class LDragSource;
 class LDropTarget;
 class PEvent;
+class PGC;
 class PTextInputContext;
 class LCocoaViewTextInputClient;
 
@@ -52,8 +53,6 @@ public:
     LMouseHandler* GetMouseHandler() const { return m_routing.GetMouseHandler(); }
     void SetMouseHandler(LMouseHandler* handler) { m_routing.SetMouseHandler(this, handler); }
     LDragSource* GetDragSource() const { return m_routing.GetDragSource(); }
-    bool IsOpaque() const { return m_opaque; }
-    void SetOpaque(bool opaque) { m_opaque = opaque; }
     bool AcceptsFirstResponder() const override;
     void MouseDown(PEvent* event) override { m_routing.MouseDown(this, event); }
     void RightMouseDown(PEvent* event) override { m_routing.RightMouseDown(this, event); }
@@ -90,11 +89,10 @@ private:
 
     LMacWindow* m_window;              // not owned
     LKeyHandler* m_keyHandler = nullptr; // not owned
+    LCocoaViewRouting m_routing{this}; // tears the routing down with the view
     bool m_hasMarkedText = false;
     PTextInputContext* m_inputContext = nullptr;           // one reference
     LCocoaViewTextInputClient* m_textInputClient = nullptr; // owned
-    LCocoaViewRouting m_routing{this}; // tears the routing down with the view
-    bool m_opaque = false;
     LDropTarget* m_dropTarget = nullptr;
     LDragDropHandler* m_dragDropHandler = nullptr;
 };
@@ -185,6 +183,9 @@ public:
     void SetParentEmbeddedWindow(bool embedded) { m_parentEmbeddedWindow = embedded; }
     void* GetCurrentRadioButtonGroup() const { return m_currentRadioButtonGroup; }
     void SetCurrentRadioButtonGroup(void* group);
+    // Paints the background painter bound to the view, else the window
+    // colour (opaque) or nothing.
+    void DrawRect(PGC* gc, PRect dirty) override;
 
 protected:
     ~LCocoaWindowContentView() override;

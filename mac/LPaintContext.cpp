@@ -1,5 +1,8 @@
 #include "mac/LPaintContext.h"
 
+#include "platform/PView.h"
+#include "platform/PWindow.h"
+
 LPaintContext::LPaintContext() = default;
 
 LPaintContext::~LPaintContext()
@@ -9,10 +12,20 @@ LPaintContext::~LPaintContext()
 
 void LPaintContext::GetClientAreaDimensions(int& width, int& height) const
 {
-    // Views come with the window layer; until then every context is
-    // measured by its paint rectangle.
-    width = LPaintTruncate(paintWidth);
-    height = LPaintTruncate(paintHeight);
+    if (!view) {
+        width = LPaintTruncate(paintWidth);
+        height = LPaintTruncate(paintHeight);
+        return;
+    }
+    const PRect bounds = view->GetBounds();
+    width = LPaintTruncate(bounds.size.width);
+    height = LPaintTruncate(bounds.size.height);
+    const PWindow* window = view->GetWindow();
+    const double scale = window ? window->GetBackingScaleFactor() : 1;
+    if (scale > 1) {
+        width = LPaintTruncate(width * scale);
+        height = LPaintTruncate(height * scale);
+    }
 }
 
 void LPaintContext::GetPaintRegion(LRectangle& region) const

@@ -3,6 +3,7 @@
 #include "platform/PGeometry.h"
 
 class LMacWindow;
+class LPaintControl;
 class PMenu;
 class PView;
 
@@ -19,6 +20,12 @@ public:
     // in screen points; returns when the menu closes.
     void ShowPopupMenu(LMacWindow& window, PView* view, PPoint point, bool screenCoordinates);
 
+    // The paint control that shows the next popup menu (null clears it);
+    // one for the menu class, read while the menu is up.
+    static void PaintControlParentSet(LPaintControl* control) { s_paintControlParent = control; }
+    static LPaintControl* GetPaintControlParent() { return s_paintControlParent; }
+
 private:
     PMenu* m_menu; // one reference
+    static inline LPaintControl* s_paintControlParent = nullptr;
 };

@@ -276,7 +276,9 @@ void LCocoaViewRouting::ScrollWheel(LCocoaViewBase* view, PEvent* event)
     const bool handled = m_mouseHandler && m_mouseHandler->EvMouseWheel(event);
     // A handled wheel still scrolls the scroll view around the view.
     PView* super = view->GetSuperview();
-    const bool inScrollView = dynamic_cast<LCustomCocoaScrollView*>(super) != nullptr;
+    const bool inScrollView =
+        dynamic_cast<LCustomCocoaScrollView*>(super) != nullptr ||
+        (dynamic_cast<PClipView*>(super) && dynamic_cast<LCustomCocoaScrollView*>(super->GetSuperview()));
     if (!handled || inScrollView)
         view->PView::ScrollWheel(event);
 }

@@ -38,6 +38,11 @@
 #include "mac/LControls.cpp"
 #include "mac/LMouse.cpp"
 #include "mac/LViewRouting.cpp"
+// Paint controls, scroll views and painted backgrounds.
+#include "mac/LPaintControl.cpp"
+#include "mac/LCocoaPaintControlImpl.cpp"
+#include "mac/LScrollView.cpp"
+#include "mac/LPaintBackground.cpp"
 #include "mac/LKey.cpp"
 #include "mac/LKeyHandler.cpp"
 #include "mac/LCocoaViewBaseKeys.cpp"

@@ -194,5 +194,6 @@ void PApplication::Reset()
     m_keyWindow = nullptr;
     m_currentEvent = nullptr;
     m_mouse = PPoint{};
+    m_pressedButtons = 0;
     m_active = true;
 }

@@ -48,6 +48,9 @@ public:
     // The pointer in screen points (y up).
     PPoint GetMouseLocation() const { return m_mouse; }
     void SetMouseLocation(PPoint location) { m_mouse = location; }
+    // The mouse buttons held down: bit 0 left, bit 1 right, bit 2 middle.
+    unsigned GetPressedMouseButtons() const { return m_pressedButtons; }
+    void SetPressedMouseButtons(unsigned buttons) { m_pressedButtons = buttons; }
 
     // Modal sessions on the main loop.
     PModalSession* BeginModalSession(PWindow* window);
@@ -80,6 +83,7 @@ private:
     PWindow* m_keyWindow = nullptr;
     PEvent* m_currentEvent = nullptr;
     PPoint m_mouse{};
+    unsigned m_pressedButtons = 0;
     bool m_active = true;
     std::vector<PObject*> m_globalMonitors; // one reference each
 };

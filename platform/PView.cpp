@@ -1,11 +1,14 @@
 #include "platform/PView.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/PGC.h"
 #include "platform/PNotificationCenter.h"
 #include "platform/PWindow.h"
 
 const char* const PViewFrameDidChangeNotification = "PViewFrameDidChangeNotification";
+const char* const PViewBoundsDidChangeNotification = "PViewBoundsDidChangeNotification";
 
 PView::PView(PRect frame) : m_frame(frame) {}
 
@@ -18,6 +21,7 @@ PView::~PView()
     m_subviews.clear();
     for (Associated& entry : m_associated)
         ReleaseAssociated(entry);
+    DiscardCursorRects();
     ReleaseTrackingAreas();
     delete m_peer;
 }
@@ -114,6 +118,10 @@ void PView::SetHidden(bool hidden)
         return;
     m_hidden = hidden;
     Changed(PViewChangeHidden);
+    if (hidden)
+        ViewDidHide();
+    else
+        ViewDidUnhide();
 }
 
 bool PView::IsHiddenOrHasHiddenAncestor() const
@@ -170,6 +178,8 @@ PPoint PView::ToWindow(PPoint point) const
     const PView* v = this;
     for (;;) {
         const PView* parent = v->m_superview;
+        p.x -= v->m_boundsOrigin.x;
+        p.y -= v->m_boundsOrigin.y;
         if (v->IsFlipped())
             p.y = v->m_frame.size.height - p.y; // to y up within v
         if (!parent) {
@@ -199,6 +209,8 @@ PPoint PView::FromWindow(PPoint point) const
     PPoint p{point.x - top->m_frame.origin.x, point.y - top->m_frame.origin.y};
     if (top->IsFlipped())
         p.y = top->m_frame.size.height - p.y;
+    p.x += top->m_boundsOrigin.x;
+    p.y += top->m_boundsOrigin.y;
     for (size_t i = chain.size() - 1; i > 0; --i) {
         const PView* parent = chain[i];
         const PView* child = chain[i - 1];
@@ -210,6 +222,8 @@ PPoint PView::FromWindow(PPoint point) const
             p.y -= child->m_frame.origin.y;
         if (child->IsFlipped())
             p.y = child->m_frame.size.height - p.y;
+        p.x += child->m_boundsOrigin.x;
+        p.y += child->m_boundsOrigin.y;
     }
     return p;
 }
@@ -361,4 +375,223 @@ void PView::SetPeer(PViewPeer* peer)
         return;
     delete m_peer;
     m_peer = peer;
+}
+
+// Drawing of views that paint themselves.
+
+void PView::SetBoundsOrigin(PPoint origin)
+{
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y))
+        return;
+    if (origin.x == m_boundsOrigin.x && origin.y == m_boundsOrigin.y)
+        return;
+    m_boundsOrigin = origin;
+    Changed(PViewChangeBounds);
+    if (m_postsBoundsChanges)
+        PNotificationCenter::GetDefault().Post(PViewBoundsDidChangeNotification, this);
+}
+
+void PView::SetOpaque(bool opaque)
+{
+    if (opaque == m_opaque)
+        return;
+    m_opaque = opaque;
+    Changed(PViewChangeOpaque);
+}
+
+namespace {
+PRect PViewIntersect(PRect a, PRect b)
+{
+    a = PRectStandardize(a);
+    b = PRectStandardize(b);
+    const double x0 = std::max(a.origin.x, b.origin.x);
+    const double y0 = std::max(a.origin.y, b.origin.y);
+    const double x1 = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width);
+    const double y1 = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height);
+    if (!(x1 > x0) || !(y1 > y0))
+        return PRect{};
+    return PRectMake(x0, y0, x1 - x0, y1 - y0);
+}
+
+bool PViewRectIsEmpty(PRect r)
+{
+    return !(r.size.width > 0) || !(r.size.height > 0);
+}
+
+// From a parent's coordinates into a child's: the child's frame is in the
+// parent's coordinates; the flips differ when one is flipped and the other
+// is not.
+PAffineTransform PViewChildTransform(const PView* parent, const PView* child)
+{
+    const PRect f = child->GetFrame();
+    const PRect b = child->GetBounds();
+    PAffineTransform t = PAffineTransformIdentity();
+    if (parent->IsFlipped() != child->IsFlipped())
+        t = PAffineTransformMake(1, 0, 0, -1, f.origin.x, f.origin.y + f.size.height);
+    else
+        t = PAffineTransformMake(1, 0, 0, 1, f.origin.x, f.origin.y);
+    // Then the bounds origin: child point p sits at p - origin of the frame.
+    const PAffineTransform shift = PAffineTransformMake(1, 0, 0, 1, -b.origin.x, -b.origin.y);
+    return PAffineTransformConcat(shift, t);
+}
+
+PRect PViewRectToChild(PRect rect, const PView* child)
+{
+    // Through the inverse of the child transform, as a bounding box.
+    const PAffineTransform t = PAffineTransformInvert(PViewChildTransform(child->GetSuperview(), child));
+    const PPoint a = PPointApplyAffineTransform(rect.origin, t);
+    const PPoint c = PPointApplyAffineTransform(
+        PPointMake(rect.origin.x + rect.size.width, rect.origin.y + rect.size.height), t);
+    return PRectMake(std::min(a.x, c.x), std::min(a.y, c.y), std::abs(c.x - a.x), std::abs(c.y - a.y));
+}
+} // namespace
+
+void PView::DisplayRectInContext(PRect rect, PGC* gc)
+{
+    rect = PViewIntersect(rect, GetBounds());
+    if (!gc || m_hidden || PViewRectIsEmpty(rect))
+        return;
+    PGCSaveGState(gc);
+    PGCClipToRect(gc, rect);
+    DrawRect(gc, rect);
+    PGCRestoreGState(gc);
+    // A copy: drawing may change the hierarchy.
+    std::vector<PView*> children = m_subviews;
+    for (PView* child : children)
+        child->Retain();
+    for (PView* child : children) {
+        if (child->m_superview == this && !child->m_hidden) {
+            const PRect inChild = PViewRectToChild(rect, child);
+            PGCSaveGState(gc);
+            PGCConcatCTM(gc, PViewChildTransform(this, child));
+            child->ClearNeedsDisplay();
+            child->DisplayRectInContext(inChild, gc);
+            PGCRestoreGState(gc);
+        }
+        child->Release();
+    }
+    ClearNeedsDisplay();
+}
+
+void PView::DisplayIfNeeded(PGC* gc)
+{
+    if (!gc || m_hidden)
+        return;
+    if (m_needsDisplay) {
+        const PRect dirty = m_dirty;
+        ClearNeedsDisplay();
+        DisplayRectInContext(dirty, gc);
+    }
+    std::vector<PView*> children = m_subviews;
+    for (PView* child : children)
+        child->Retain();
+    for (PView* child : children) {
+        if (child->m_superview == this && !child->m_hidden) {
+            PGCSaveGState(gc);
+            PGCConcatCTM(gc, PViewChildTransform(this, child));
+            child->DisplayIfNeeded(gc);
+            PGCRestoreGState(gc);
+        }
+        child->Release();
+    }
+}
+
+PAffineTransform PView::GetDrawingTransform(double scale) const
+{
+    if (!(scale >= 1) || !std::isfinite(scale))
+        scale = 1;
+    const PRect b = GetBounds();
+    PAffineTransform t = IsFlipped()
+                             ? PAffineTransformMake(scale, 0, 0, -scale, 0, m_frame.size.height * scale)
+                             : PAffineTransformMake(scale, 0, 0, scale, 0, 0);
+    return PAffineTransformConcat(PAffineTransformMake(1, 0, 0, 1, -b.origin.x, -b.origin.y), t);
+}
+
+void PView::Display()
+{
+    ++m_immediateDisplays;
+    Changed(PViewChangeDisplayNow);
+    ClearNeedsDisplay();
+}
+
+PRect PView::GetVisibleRect() const
+{
+    if (!IsInHierarchy() || IsHiddenOrHasHiddenAncestor())
+        return PRect{};
+    PRect visible = GetBounds();
+    for (const PView* v = this; v->m_superview; v = v->m_superview) {
+        // Into the parent, clip by its bounds, and back.
+        const PAffineTransform t = PViewChildTransform(v->m_superview, v);
+        const PPoint a = PPointApplyAffineTransform(visible.origin, t);
+        const PPoint c = PPointApplyAffineTransform(
+            PPointMake(visible.origin.x + visible.size.width, visible.origin.y + visible.size.height), t);
+        PRect inParent =
+            PRectMake(std::min(a.x, c.x), std::min(a.y, c.y), std::abs(c.x - a.x), std::abs(c.y - a.y));
+        inParent = PViewIntersect(inParent, v->m_superview->GetBounds());
+        if (PViewRectIsEmpty(inParent))
+            return PRect{};
+        // Back down the chain to this view.
+        PRect r = inParent;
+        std::vector<const PView*> chain;
+        for (const PView* w = this; w != v->m_superview; w = w->m_superview)
+            chain.push_back(w);
+        for (size_t i = chain.size(); i > 0; --i)
+            r = PViewRectToChild(r, chain[i - 1]);
+        visible = PViewIntersect(r, GetBounds());
+        if (PViewRectIsEmpty(visible))
+            return PRect{};
+    }
+    return visible;
+}
+
+void PView::ScrollRectBy(PRect rect, PSize delta)
+{
+    m_lastScrollDelta = delta;
+    Changed(PViewChangeScrollRect);
+}
+
+bool PView::InLiveResize() const
+{
+    const PWindow* window = GetWindow();
+    return window && window->InLiveResize();
+}
+
+void PView::ViewDidEndLiveResizeTree()
+{
+    Retain();
+    ViewDidEndLiveResize();
+    std::vector<PView*> children = m_subviews;
+    for (PView* child : children)
+        child->Retain();
+    for (PView* child : children) {
+        child->ViewDidEndLiveResizeTree();
+        child->Release();
+    }
+    Release();
+}
+
+void PView::AddCursorRect(PRect rect, PObject* cursor)
+{
+    if (!cursor)
+        return;
+    cursor->Retain();
+    m_cursorRects.emplace_back(PRectStandardize(rect), cursor);
+}
+
+void PView::DiscardCursorRects()
+{
+    std::vector<std::pair<PRect, PObject*>> dead;
+    dead.swap(m_cursorRects);
+    for (auto& entry : dead)
+        entry.second->Release();
+}
+
+PRect PView::GetCursorRect(unsigned long index) const
+{
+    return index < m_cursorRects.size() ? m_cursorRects[index].first : PRect{};
+}
+
+PObject* PView::GetCursorRectCursor(unsigned long index) const
+{
+    return index < m_cursorRects.size() ? m_cursorRects[index].second : nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/PGeometry.h"
@@ -9,6 +10,7 @@
 
 class PDraggingInfo;
 class PEvent;
+class PGC;
 class PTrackingArea;
 class PView;
 class PWindow;
@@ -21,6 +23,11 @@ enum PViewChange : unsigned {
     PViewChangeDisplay = 8,
     PViewChangeEnabled = 16,
     PViewChangeToolTip = 32,
+    // Drawing and scrolling of views that paint themselves.
+    PViewChangeBounds = 64,
+    PViewChangeDisplayNow = 128,
+    PViewChangeScrollRect = 256,
+    PViewChangeOpaque = 512,
 };
 
 // The backend's side of a view; the view owns it and tells it what
@@ -34,6 +41,8 @@ public:
 // The name of the notification a view posts on the default centre when its
 // frame changes (the view is the object).
 extern const char* const PViewFrameDidChangeNotification;
+// Posted when the bounds origin moves (a clip view scrolling).
+extern const char* const PViewBoundsDidChangeNotification;
 
 // A rectangle of a window's content: its frame is in its superview's
 // coordinates. Views are flipped (y grows downwards from the top-left of
@@ -50,7 +59,10 @@ public:
     void SetFrame(PRect frame);
     void SetFrameOrigin(PPoint origin);
     void SetFrameSize(PSize size);
-    PRect GetBounds() const { return PRectMake(0, 0, m_frame.size.width, m_frame.size.height); }
+    PRect GetBounds() const
+    {
+        return PRectMake(m_boundsOrigin.x, m_boundsOrigin.y, m_frame.size.width, m_frame.size.height);
+    }
     virtual bool IsFlipped() const { return true; }
     // Called after the frame changed, and by whoever needs a view to
     // behave as if it had.
@@ -166,6 +178,59 @@ public:
     void SetContentWindow(PWindow* window) { m_contentWindow = window; }
     PWindow* GetContentWindow() const { return m_contentWindow; }
 
+    // Drawing of views that paint themselves. The bounds origin is the
+    // point of this view's coordinates at the frame's top-left (flipped)
+    // or bottom-left corner; a clip view scrolls by moving it. Moving it
+    // posts PViewBoundsDidChangeNotification when the view posts them.
+    void SetBoundsOrigin(PPoint origin);
+    bool GetPostsBoundsChangedNotifications() const { return m_postsBoundsChanges; }
+    void SetPostsBoundsChangedNotifications(bool posts) { m_postsBoundsChanges = posts; }
+    virtual bool IsOpaque() const { return m_opaque; }
+    virtual void SetOpaque(bool opaque);
+    bool GetWantsLayer() const { return m_wantsLayer; }
+    void SetWantsLayer(bool wants) { m_wantsLayer = wants; }
+    // The view's own content. The context's CTM maps this view's
+    // coordinates (points) and its clip is the dirty rectangle.
+    virtual void DrawRect(PGC* gc, PRect dirty) {}
+    // Draws this view in the rectangle (its coordinates) and every shown
+    // subview that the rectangle meets; the context's CTM maps this view's
+    // coordinates. The graphics state is as before afterwards.
+    void DisplayRectInContext(PRect rect, PGC* gc);
+    // Draws what is marked for display in this tree and clears the marks;
+    // the CTM as for DisplayRectInContext.
+    void DisplayIfNeeded(PGC* gc);
+    // The CTM that maps this view's coordinates into a bitmap of its frame
+    // size times the scale (device y up).
+    PAffineTransform GetDrawingTransform(double scale) const;
+    // Redraws at once: the backend draws before returning. Counted for
+    // tests; the null backend has nothing to draw into.
+    void Display();
+    uint64_t GetImmediateDisplayCount() const { return m_immediateDisplays; }
+    // The part of the bounds that no ancestor clips away; empty outside a
+    // window and while hidden.
+    PRect GetVisibleRect() const;
+    // Moves the pixels drawn in the rectangle by the offset (the backend
+    // copies them); the last request is kept for tests.
+    void ScrollRectBy(PRect rect, PSize delta);
+    PSize GetLastScrollDelta() const { return m_lastScrollDelta; }
+    // Called when the view's own hidden flag changes.
+    virtual void ViewDidHide() {}
+    virtual void ViewDidUnhide() {}
+    // True while the view's window is being resized by the user; at the
+    // end the window calls ViewDidEndLiveResize on its whole content tree.
+    bool InLiveResize() const;
+    virtual void ViewDidEndLiveResize() {}
+    void ViewDidEndLiveResizeTree();
+    // Cursor rectangles: the cursor (retained) shown over parts of the
+    // view. The window asks a view to make them again through
+    // ResetCursorRects when they became invalid.
+    virtual void ResetCursorRects() {}
+    void AddCursorRect(PRect rect, PObject* cursor);
+    void DiscardCursorRects();
+    unsigned long GetCursorRectCount() const { return static_cast<unsigned long>(m_cursorRects.size()); }
+    PRect GetCursorRect(unsigned long index) const;
+    PObject* GetCursorRectCursor(unsigned long index) const;
+
 protected:
     ~PView() override;
     void Changed(unsigned changes);
@@ -197,6 +262,14 @@ private:
     std::string m_toolTip;
     std::vector<Associated> m_associated;
     PViewPeer* m_peer = nullptr;
+    // Drawing of views that paint themselves.
+    PPoint m_boundsOrigin{};
+    bool m_postsBoundsChanges = false;
+    bool m_opaque = false;
+    bool m_wantsLayer = false;
+    uint64_t m_immediateDisplays = 0;
+    PSize m_lastScrollDelta{};
+    std::vector<std::pair<PRect, PObject*>> m_cursorRects;
     std::vector<PTrackingArea*> m_trackingAreas;
     std::vector<std::string> m_draggedTypes;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/PApplication.h"
+#include "platform/PNotificationCenter.h"
 #include "platform/PBackend.h"
 #include "platform/PNotificationCenter.h"
 #include "platform/PRunLoop.h"
@@ -201,8 +202,12 @@ void PWindow::UpdateScreen(bool notify)
         scale = 1;
     const double old = m_backingScale;
     m_backingScale = scale;
+    if (old != scale)
+        m_previousBackingScale = old;
     if (notify && old != scale && m_delegate)
         m_delegate->WindowDidChangeBackingProperties(this, old);
+    if (notify && old != scale)
+        PNotificationCenter::GetDefault().Post(PWindowDidChangeBackingPropertiesNotification, this);
 }
 
 void PWindow::ScreensChanged()
@@ -593,7 +598,13 @@ void PWindow::UserResized(PRect frame)
         size = m_delegate->WindowWillResize(this, size);
     // The top edge stays where the user put it.
     const double top = frame.origin.y + frame.size.height;
+    m_liveResize = true;
+    Retain();
     SetFrame(PRectMake(frame.origin.x, top - size.height, size.width, size.height), true);
+    m_liveResize = false;
+    if (m_contentView)
+        m_contentView->ViewDidEndLiveResizeTree();
+    Release();
 }
 
 void PWindow::UserFocused(bool focused)
@@ -611,4 +622,25 @@ void PWindow::UserMiniaturized(bool miniaturized)
         Miniaturize();
     else
         Deminiaturize();
+}
+
+// Painting support.
+
+const char* const PWindowDidChangeBackingPropertiesNotification =
+    "PWindowDidChangeBackingPropertiesNotification";
+// The light theme's window background.
+const double PWindowDefaultBackground[4] = {246.0 / 255, 245.0 / 255, 244.0 / 255, 1};
+
+void PWindow::GetBackgroundColor(double rgba[4]) const
+{
+    for (int i = 0; i < 4; ++i)
+        rgba[i] = m_background[i];
+}
+
+void PWindow::SetBackgroundColor(double red, double green, double blue, double alpha)
+{
+    const double in[4] = {red, green, blue, alpha};
+    for (int i = 0; i < 4; ++i)
+        m_background[i] = std::isfinite(in[i]) ? std::clamp(in[i], 0.0, 1.0) : 0.0;
+    Changed(PWindowChangeContent);
 }

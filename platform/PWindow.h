@@ -48,6 +48,12 @@ constexpr int PWindowLevelPopUpMenu = 101;
 constexpr unsigned PAlignAllEdgesNearest = 0xF0000;
 constexpr unsigned PAlignAllEdgesOutward = 0xF;
 
+// Posted on the default centre, the window as object, after the backing
+// scale factor changed; GetPreviousBackingScaleFactor has the old one.
+extern const char* const PWindowDidChangeBackingPropertiesNotification;
+// The platform's window background colour (red, green, blue, alpha).
+extern const double PWindowDefaultBackground[4];
+
 // A toolbar as far as windows need one: shown or not, and its height.
 class PToolbar : public PObject {
 public:
@@ -277,6 +283,14 @@ public:
     PWindowPeer* GetPeer() const { return m_peer; }
     void SetPeer(PWindowPeer* peer);
 
+    // Painting support: the live-resize state, the scale before the last
+    // backing change (for observers of PWindowDidChangeBackingPropertiesNotification)
+    // and the background colour (red, green, blue, alpha in 0...1).
+    bool InLiveResize() const { return m_liveResize; }
+    double GetPreviousBackingScaleFactor() const { return m_previousBackingScale; }
+    void GetBackgroundColor(double rgba[4]) const;
+    void SetBackgroundColor(double red, double green, double blue, double alpha);
+
 protected:
     ~PWindow() override;
     void Changed(unsigned changes);
@@ -315,4 +329,9 @@ private:
     std::vector<PWindow*> m_children; // retained
     PWindowDelegate* m_delegate = nullptr;
     PWindowPeer* m_peer = nullptr;
+    // Painting support.
+    bool m_liveResize = false;
+    double m_previousBackingScale = 1;
+    double m_background[4] = {PWindowDefaultBackground[0], PWindowDefaultBackground[1],
+                              PWindowDefaultBackground[2], PWindowDefaultBackground[3]};
 };

@@ -31,6 +31,7 @@ struct Handler : LInterWinMessageHandler {
 struct RecordingPaintControl : LPaintControl {
     std::vector<std::pair<int, int>> commands;
     void PaintControlCommand(int id, int extra) override { commands.emplace_back(id, extra); }
+    void Paint(LPaintContext&) override {}
 };
 
 } // namespace

@@ -109,6 +109,13 @@ public:
     void EvActivate() override { Record("EvActivate"); }
     void EvDeactivate() override { Record("EvDeactivate"); }
 
+    // The embedded state alone, for tests of what reads it.
+    void SetEmbedded(LEmbeddedWindowScrollPart* part, bool scrolls)
+    {
+        m_realWindow = false;
+        m_embeddedScrollPart = part;
+        m_scrollVertical = scrolls;
+    }
     // An embedded window inside the host's root view, sharing its
     // platform window and delegate, as the embedded-window layer makes one.
     void EmbedIn(LMacWindow& host, LEmbeddedWindowScrollPart* part, bool scrolls)

@@ -1,0 +1,245 @@
+#include "mac/LPaintBackground.h"
+
+#include "mac/LAssociatedKeys.h"
+#include "mac/LImagePainter.h"
+#include "mac/LMacWindow.h"
+#include "mac/LMacWindowManager.h"
+#include "mac/LPaintControl.h"
+#include "platform/PGC.h"
+#include "platform/PNotificationCenter.h"
+#include "platform/PView.h"
+#include "platform/PWindow.h"
+
+namespace {
+LGuiColorAlpha LPaintBackgroundOpaque(LGuiColorRef colour)
+{
+    return LGuiColorAlpha{colour.red, colour.green, colour.blue, 255};
+}
+
+uint16_t LPaintBackgroundChannel(double component)
+{
+    if (!(component >= 0))
+        component = 0;
+    if (component > 1)
+        component = 1;
+    return static_cast<uint16_t>(static_cast<int>(component * 255) << 8);
+}
+} // namespace
+
+LPaintBackground::LPaintBackground() = default;
+
+LPaintBackground::~LPaintBackground()
+{
+    if (m_window)
+        PaintBackgroundDestroy(*m_window);
+    m_cached.Release();
+}
+
+LPaintBackground* LPaintBackground::GetBackground(PView* rootView)
+{
+    return rootView ? static_cast<LPaintBackground*>(rootView->GetAssociatedPointer(kPaintBackgroundKey)) : nullptr;
+}
+
+void LPaintBackground::WindowDestroyed(void* context, const char*, PObject*)
+{
+    auto* background = static_cast<LPaintBackground*>(context);
+    if (background->m_window)
+        background->PaintBackgroundDestroy(*background->m_window);
+}
+
+void LPaintBackground::PaintBackgroundInit(LWindow& window)
+{
+    if (m_window)
+        PaintBackgroundDestroy(*m_window);
+    m_window = &window;
+    PView* root = window.GetRootView();
+    if (root) {
+        root->SetAssociatedPointer(kPaintBackgroundKey, this);
+        // A window destroyed before its painter leaves nothing behind here.
+        m_destroyObserver = PNotificationCenter::GetDefault().AddObserver(
+            kLMacWindowDestroyNotification, root, &LPaintBackground::WindowDestroyed, this);
+    }
+    m_repaintNeeded = true;
+    if (root)
+        root->SetNeedsDisplay(true);
+}
+
+void LPaintBackground::PaintBackgroundDestroy(LWindow& window)
+{
+    (void)window;
+    if (m_destroyObserver)
+        PNotificationCenter::GetDefault().RemoveObserver(m_destroyObserver);
+    m_destroyObserver = 0;
+    if (m_window) {
+        PView* root = m_window->GetRootView();
+        if (root && GetBackground(root) == this)
+            root->RemoveAssociatedValue(kPaintBackgroundKey);
+    }
+    m_window = nullptr;
+}
+
+void LPaintBackground::SetBackgroundSolidColor(LGuiColorRef colour)
+{
+    m_kind = kKindSolidColor;
+    m_solid = colour;
+}
+
+void LPaintBackground::SetBackgroundParentWindowColour()
+{
+    m_kind = kKindParentWindowColour;
+    if (m_window) {
+        m_repaintNeeded = true;
+        if (PView* root = m_window->GetRootView())
+            root->SetNeedsDisplay(true);
+    }
+}
+
+void LPaintBackground::SetBackgroundBrush(const LGuiBrush* brush)
+{
+    m_kind = kKindBrush;
+    m_brushRef = brush;
+}
+
+void LPaintBackground::SetBackgroundBitmap(LGuiCocoaImage* image)
+{
+    m_kind = kKindBitmap;
+    m_source = image;
+    m_repaintNeeded = true;
+}
+
+void LPaintBackground::SetBackgroundGradient(LGuiColorRef start, LGuiColorRef end, bool vertical)
+{
+    m_kind = vertical ? kKindGradientVertical : kKindGradientHorizontal;
+    m_gradientStart = start;
+    m_gradientEnd = end;
+    m_repaintNeeded = true;
+}
+
+void LPaintBackground::EvPaint(PGC* gc, PRect rect)
+{
+    if (!m_window)
+        return;
+    PView* root = m_window->GetRootView();
+    if (!root || !root->IsInHierarchy() || m_window->IsClosing())
+        return;
+    const double s = LPaintControlSaneScale(LMacWindow::GetBackingScaleFactor(root));
+    const bool scaled = s > 1;
+    if (scaled) {
+        // Backing pixels, y downwards like the view.
+        rect = PRectMake(rect.origin.x * s, rect.origin.y * s, rect.size.width * s, rect.size.height * s);
+        PGCSaveGState(gc);
+        PGCScaleCTM(gc, 1 / s, 1 / s);
+    }
+    LPaintContext context;
+    context.graphicsContext = gc;
+    context.view = root;
+    context.paintX = rect.origin.x;
+    context.paintY = rect.origin.y;
+    context.paintWidth = rect.size.width;
+    context.paintHeight = rect.size.height;
+    context.baseTransform = PGCGetCTM(gc);
+    PaintSubBackground(context);
+    m_repaintNeeded = false;
+    if (scaled)
+        PGCRestoreGState(gc);
+}
+
+void LPaintBackground::PaintSubBackground(LPaintContext& context)
+{
+    const int x = LPaintTruncate(context.paintX);
+    const int y = LPaintTruncate(context.paintY);
+    const int width = LPaintTruncate(context.paintWidth);
+    const int height = LPaintTruncate(context.paintHeight);
+    switch (m_kind) {
+    case kKindParentWindowColour: {
+        if (!m_window)
+            return;
+        PView* root = m_window->GetRootView();
+        PWindow* platform = m_window->GetCocoaWindow();
+        if (!platform && root)
+            platform = root->GetWindow();
+        LGuiColorRef colour;
+        if (platform) {
+            double rgba[4] = {0, 0, 0, 1};
+            platform->GetBackgroundColor(rgba);
+            colour = LGuiColorRef(LPaintBackgroundChannel(rgba[0]), LPaintBackgroundChannel(rgba[1]),
+                                  LPaintBackgroundChannel(rgba[2]));
+        }
+        FillRect(context, LGuiSolidBrush(LPaintBackgroundOpaque(colour)), x, y, width, height);
+        return;
+    }
+    case kKindBrush:
+        FillRect(context, m_brushRef ? *m_brushRef : m_brush, x, y, width, height);
+        return;
+    case kKindSolidColor:
+        FillRect(context, LGuiSolidBrush(LPaintBackgroundOpaque(m_solid)), x, y, width, height);
+        return;
+    default:
+        UpdateSizeAndPaint();
+        if (!m_cached.IsEmpty() && width > 0 && height > 0)
+            m_cached.Draw(context.graphicsContext, PRectMake(x, y, width, height), PRectMake(x, y, width, height),
+                          1.0);
+        return;
+    }
+}
+
+void LPaintBackground::UpdateSizeAndPaint()
+{
+    if (!m_window)
+        return;
+    PView* root = m_window->GetRootView();
+    if (!root)
+        return;
+    const double s = LPaintControlSaneScale(LMacWindow::GetBackingScaleFactor(root));
+    const PSize size = root->GetFrame().size;
+    const int width = LPaintTruncate(size.width * s + 0.5);
+    const int height = LPaintTruncate(size.height * s + 0.5);
+    if (!m_repaintNeeded && width == m_width && height == m_height)
+        return;
+    m_width = width;
+    m_height = height;
+    PaintBackgroundBitmap(width, height);
+}
+
+void LPaintBackground::PaintBackgroundBitmap(int width, int height)
+{
+    if (width < 1 || height < 1 || m_kind == kKindSolidColor || m_kind == kKindBrush)
+        return;
+    LImagePainter painter(&m_cached);
+    painter.CreateContext(width, height);
+    LPaintContext& context = painter.GetPaintContext();
+    if (!context.graphicsContext)
+        return;
+    switch (m_kind) {
+    case kKindBitmap:
+        if (m_source && m_source->GetImage())
+            m_source->Draw(context.graphicsContext, PRectMake(0, 0, width, height), PRect{}, 1.0);
+        break;
+    case kKindGradientHorizontal:
+    case kKindGradientVertical:
+        _FillRectGradient(context, LPaintBackgroundOpaque(m_gradientStart), LPaintBackgroundOpaque(m_gradientEnd),
+                          m_kind == kKindGradientVertical, LPaintTruncate(context.paintX),
+                          LPaintTruncate(context.paintY), LPaintTruncate(context.paintWidth),
+                          LPaintTruncate(context.paintHeight));
+        break;
+    default:
+        break;
+    }
+}
+
+// The root view paints through its background painter.
+
+void LCocoaWindowContentView::DrawRect(PGC* gc, PRect dirty)
+{
+    if (LPaintBackground* background = LPaintBackground::GetBackground(this)) {
+        background->EvPaint(gc, GetBounds());
+        return;
+    }
+    if (IsOpaque()) {
+        PGCSetFillColor(gc, PWindowDefaultBackground[0], PWindowDefaultBackground[1], PWindowDefaultBackground[2],
+                        PWindowDefaultBackground[3]);
+        PGCFillRect(gc, GetBounds());
+        return;
+    }
+    PGCClearRect(gc, dirty);
+}
