@@ -245,6 +245,9 @@ TEST_F(LMouseTest, AttachingMakesATrackingAreaAndReportsAPointerAlreadyInside)
     EXPECT_TRUE(view->AcceptsFirstResponder());
 
     // A new area when the view's visible part changes; none after detaching.
+    // The old one is held so that the new one cannot take its address.
+    PRef<PTrackingArea> old;
+    old.Set(area);
     view->UpdateTrackingAreas();
     ASSERT_EQ(view->GetTrackingAreas().size(), 1u);
     EXPECT_NE(view->GetTrackingAreas()[0], area);
