@@ -207,7 +207,18 @@ public:
             return false;
         m_context = context;
         SetClientWindow(gdk->window);
-        return gtk_im_context_filter_keypress(m_im, gdk);
+        // GTK ends a composition before it commits its result: the end
+        // waits until the key is through, so that the commit replaces the
+        // composition rather than follow it.
+        m_filtering = true;
+        m_endPending = false;
+        const bool taken = gtk_im_context_filter_keypress(m_im, gdk);
+        m_filtering = false;
+        if (m_endPending && m_context) {
+            m_endPending = false;
+            m_context->UserUnmarkText();
+        }
+        return taken;
     }
     void Reset(PTextInputContext* context) override
     {
@@ -240,8 +251,17 @@ private:
     static void OnCommit(GtkIMContext*, const char* text, gpointer data)
     {
         auto* peer = static_cast<PGtkTextInputPeer*>(data);
-        if (peer->m_context)
+        if (peer->m_context) {
+            peer->m_endPending = false;
             peer->m_context->UserInsertText(text);
+        }
+    }
+    void EndComposition()
+    {
+        if (m_filtering)
+            m_endPending = true;
+        else if (m_context)
+            m_context->UserUnmarkText();
     }
     static void OnPreeditChanged(GtkIMContext* im, gpointer data)
     {
@@ -250,23 +270,25 @@ private:
         gint cursor = 0;
         gtk_im_context_get_preedit_string(im, &text, nullptr, &cursor);
         if (peer->m_context) {
-            if (text && *text)
+            if (text && *text) {
+                peer->m_endPending = false;
                 peer->m_context->UserSetMarkedText(text, uint64_t(cursor < 0 ? 0 : cursor), 0);
-            else
-                peer->m_context->UserUnmarkText();
+            } else {
+                peer->EndComposition();
+            }
         }
         g_free(text);
     }
     static void OnPreeditEnd(GtkIMContext*, gpointer data)
     {
-        auto* peer = static_cast<PGtkTextInputPeer*>(data);
-        if (peer->m_context)
-            peer->m_context->UserUnmarkText();
+        static_cast<PGtkTextInputPeer*>(data)->EndComposition();
     }
 
     GtkIMContext* m_im;
     PTextInputContext* m_context = nullptr; // the owner, once it called
     GdkWindow* m_client = nullptr;          // one reference
+    bool m_filtering = false;
+    bool m_endPending = false;
 };
 
 } // namespace
@@ -281,6 +303,20 @@ PTextInputContextPeer* PGtkCreateTextInputPeer()
 namespace {
 
 class PGtkKeyTarget : public PRunLoopEventTarget {
+    // GTK's input methods follow the releases too (a composition begun
+    // with modifiers goes on once they are let go); the views hand them
+    // only presses, so the current context sees the rest here. The window
+    // still gets the event.
+    static void OfferToInputMethod(PEvent* event)
+    {
+        PTextInputContext* const context = PTextInputContext::GetCurrent();
+        if (!context)
+            return;
+        PRef<PTextInputContext> hold;
+        hold.Set(context);
+        context->HandleEvent(event);
+    }
+
 public:
     void DispatchEvent(PEvent* event) override
     {
@@ -302,9 +338,11 @@ public:
                 window->KeyDown(event);
             break;
         case PEventType::FlagsChanged:
+            OfferToInputMethod(event);
             window->KeyDown(event);
             break;
         case PEventType::KeyUp:
+            OfferToInputMethod(event);
             window->KeyUp(event);
             break;
         default:

@@ -40,10 +40,16 @@ public:
         return true;
     }
     bool IMEControlHasFocus() override { return imeFocus; }
-    void EvIMEChanged(const LKeyIMEEventData& data) override { keys.push_back("ime " + std::to_string(data.kind)); }
+    void EvIMEChanged(const LKeyIMEEventData& data) override
+    {
+        keys.push_back("ime " + std::to_string(data.kind));
+        if (data.kind == LKeyIMEEventData::kResultOrEnd && data.committed)
+            committed.push_back(data.text);
+    }
     size_t Count(const std::string& entry) const { return size_t(std::count(keys.begin(), keys.end(), entry)); }
 
     std::vector<std::string> keys;
+    std::vector<std::string> committed;
     bool imeFocus = false;
 };
 
@@ -157,5 +163,28 @@ TEST_F(LMacWindowGtkKeysGuiTest, TextTypedThroughTheInputMethodReachesEvCharOnce
     EXPECT_TRUE(Until([&] { return window.Count("up 42") > 0; }));
     EXPECT_EQ(window.Count("down 42"), 1u);
     EXPECT_EQ(window.Count("char b"), 1u);
+    window.DestroyCommon();
+}
+
+TEST_F(LMacWindowGtkKeysGuiTest, AnInputMethodCompositionIsMarkedTextUntilItCommits)
+{
+    if (!HasProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    KeyWindow window;
+    window.imeFocus = true;
+    ASSERT_TRUE(Focus(window));
+    // GTK's own input method composes a character from its code point.
+    ASSERT_EQ(Type("key ctrl+shift+u"), 0);
+    ASSERT_TRUE(Until([&] { return window.Count("ime 0") > 0; }));
+    ASSERT_EQ(Type("key e 9 space"), 0);
+    EXPECT_TRUE(Until([&] { return !window.committed.empty() && window.Count("up 20") > 0; }));
+    // Started once, the composition shown, its result committed once in
+    // its place; nothing typed as characters of its own.
+    EXPECT_EQ(window.Count("ime 0"), 1u);
+    EXPECT_GE(window.Count("ime 1"), 1u);
+    EXPECT_EQ(window.Count("char e"), 0u);
+    EXPECT_EQ(window.Count("char 9"), 0u);
+    EXPECT_EQ(window.Count("char \xc3\xa9"), 0u);
+    EXPECT_EQ(window.committed, std::vector<std::string>{"\xc3\xa9"});
     window.DestroyCommon();
 }
