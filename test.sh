@@ -32,7 +32,10 @@ status=0
 # Tests that need a display run under a virtual X server of one fixed
 # screen, GDK on X11; the tests find the server through DISPLAY and
 # XAUTHORITY, which xvfb-run sets and CTest passes on.
-if ctest --test-dir build/asan -N -L gui | grep -q "Test *#"; then
+# (grep -c reads the whole listing: grep -q would stop early and, under
+# pipefail, turn ctest's broken pipe into "no gui tests".)
+gui_tests=$(ctest --test-dir build/asan -N -L gui | grep -c "Test *#" || true)
+if [ "${gui_tests:-0}" -gt 0 ]; then
   GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1440x900x24" \
     ctest --test-dir build/asan -L gui --output-on-failure -j "$JOBS" || status=1
 fi

@@ -12,6 +12,7 @@ class PClock;
 class PRunLoop;
 class PWindow;
 class PWindowPeer;
+class PTextInputContextPeer;
 
 // What a backend can do; the layer above asks before it relies on it.
 enum class PCapability : int {
@@ -69,6 +70,9 @@ public:
     // The toolkit side of a new window (owned by the window); null when
     // the backend has no display.
     virtual PWindowPeer* CreateWindowPeer(PWindow* window) { return nullptr; }
+    // The input method behind a new input context (owned by it); null
+    // without one.
+    virtual PTextInputContextPeer* CreateTextInputContextPeer() { return nullptr; }
 };
 
 // What the null and GTK backends share: surfaces that are real pixel

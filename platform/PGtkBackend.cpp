@@ -8,6 +8,7 @@
 
 #include "platform/PApplication.h"
 #include "platform/PGtkEvents.h"
+#include "platform/PGtkKeys.h"
 #include "platform/PGtkRunLoop.h"
 #include "platform/PGtkWindowPeer.h"
 
@@ -21,10 +22,17 @@ struct PGtkBackend::Glue {
     static void HandleEvent(GdkEvent* event, gpointer data)
     {
         PGtkBackend* const backend = static_cast<PGtkBackend*>(data);
+        PGtkKeyboardHandleEvent(event);
         PEventType type;
         PWindow* const owner = PGtkEventOwner(event);
         if (owner && PGtkEventTypeOf(event, &type)) {
-            PEvent* const queued = new (std::nothrow) PEvent(type, owner);
+            PEvent* queued;
+            if (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) {
+                queued = PGtkCreateKeyEvent(event, owner);
+            } else {
+                PGtkNoteModifierState(event);
+                queued = new (std::nothrow) PEvent(type, owner);
+            }
             if (queued) {
                 backend->m_runLoop->QueueEvent(queued);
                 queued->Release();
@@ -78,6 +86,9 @@ PGtkBackend::PGtkBackend(const PClock* clock) : m_runLoop(new PGtkRunLoop(clock)
     g_signal_connect(gdk_display_get_default_screen(display), "monitors-changed", G_CALLBACK(Glue::ScreenChanged),
                      this);
     ReloadScreens();
+    // Keys: the server's layout followed, delivered to their windows.
+    PGtkKeyboardStart(display);
+    m_runLoop->SetEventTarget(PGtkEventTarget());
     gdk_event_handler_set(Glue::HandleEvent, this, nullptr);
 }
 
@@ -85,6 +96,7 @@ PGtkBackend::~PGtkBackend()
 {
     // GTK's own handler again; the display stays open for a later backend.
     gdk_event_handler_set(Glue::PassToGtk, nullptr, nullptr);
+    PGtkKeyboardStop();
     GdkDisplay* const display = gdk_display_get_default();
     g_signal_handlers_disconnect_by_data(display, this);
     g_signal_handlers_disconnect_by_data(gdk_display_get_default_screen(display), this);
@@ -177,6 +189,11 @@ void PGtkBackend::PointsToGdk(PRect rect, int* x, int* y, int* width, int* heigh
 PRect PGtkBackend::GdkToPoints(int x, int y, int width, int height) const
 {
     return PRectMake(double(x) - m_primaryLeft, double(m_primaryBottom) - (double(y) + height), width, height);
+}
+
+PTextInputContextPeer* PGtkBackend::CreateTextInputContextPeer()
+{
+    return PGtkCreateTextInputPeer();
 }
 
 PWindowPeer* PGtkBackend::CreateWindowPeer(PWindow* window)

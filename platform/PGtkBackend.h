@@ -16,7 +16,9 @@ class PWindow;
 // Every GDK event passes one handler: the input events (buttons, motion,
 // keys, scrolling, entering and leaving) of the GDK windows attached to a
 // P window become PEvents queued on the run loop's funnel; all others go
-// on to GTK.
+// on to GTK. Key events carry the key code, characters and modifier
+// flags of the current layout, which follows the X server's; the run
+// loop's target delivers them to their windows.
 //
 // One backend at a time: the event handler and the default display are
 // the process's own. Its thread is the one that made it.
@@ -37,6 +39,8 @@ public:
     PRunLoop* GetRunLoop() const override;
     // A GtkWindow that mirrors the window (PGtkWindowPeer).
     PWindowPeer* CreateWindowPeer(PWindow* window) override;
+    // An input method on a GtkIMContext (GTK's input-method modules).
+    PTextInputContextPeer* CreateTextInputContextPeer() override;
 
     // The input events of the GDK window and its descendants reach the
     // funnel as the P window's (compared only); a null owner detaches it.

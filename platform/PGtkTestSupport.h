@@ -71,3 +71,9 @@ struct PGtkTestWindowState {
 bool PGtkTestGetWindowState(const PWindow* window, PGtkTestWindowState* state);
 // Puts an event for the P window's GtkWindow on the display's queue.
 void PGtkTestPutWindowEvent(const PWindow* window, const PGtkTestEvent& event);
+
+// The X window of the P window's GtkWindow (realised with the peer); 0
+// for a window without a GTK peer.
+unsigned long PGtkTestGetXWindow(const PWindow* window);
+// Waits until the X server has handled every request sent so far.
+void PGtkTestSync();

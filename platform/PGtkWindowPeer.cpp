@@ -60,7 +60,8 @@ void PGtkWindowPeer::WindowChanged(PWindow* window, unsigned changes)
     GtkWindow* const gtk = GTK_WINDOW(m_widget);
     if (changes & PWindowChangeStyle)
         ApplyStyle();
-    if (changes & PWindowChangeFrame)
+    // The size request follows the style too (see ApplyFrame).
+    if (changes & (PWindowChangeFrame | PWindowChangeStyle))
         ApplyFrame();
     if (changes & PWindowChangeTitle)
         gtk_window_set_title(gtk, window->GetTitle().c_str());
@@ -96,6 +97,12 @@ void PGtkWindowPeer::ApplyFrame()
     m_requested = GdkRectangle{x, y, width, height};
     m_staleReports = kPGtkStaleReports;
     gtk_window_move(GTK_WINDOW(m_widget), x, y);
+    // GTK sizes a window that is not resizable by its size request alone
+    // (an empty one 200 x 200): it asks for the content size then. A
+    // resizable one keeps no request, so that the user may shrink it.
+    const bool resizable = (m_window->GetStyleMask() & PWindowStyleResizable) != 0;
+    gtk_widget_set_size_request(m_widget, resizable ? -1 : (width > 0 ? width : 1),
+                                resizable ? -1 : (height > 0 ? height : 1));
     gtk_window_resize(GTK_WINDOW(m_widget), width > 0 ? width : 1, height > 0 ? height : 1);
 }
 

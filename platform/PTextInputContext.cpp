@@ -1,12 +1,19 @@
 #include "platform/PTextInputContext.h"
 
+#include "platform/PBackend.h"
+
 namespace {
 
 PTextInputContext* g_current = nullptr; // not retained: cleared by the context's destruction
 
 } // namespace
 
-PTextInputContext::PTextInputContext(PTextInputClient* client) : m_client(client) {}
+PTextInputContext::PTextInputContext(PTextInputClient* client) : m_client(client)
+{
+    // The input method of the backend current when the context is made.
+    if (PBackend* backend = PBackendGetCurrent())
+        m_peer = backend->CreateTextInputContextPeer();
+}
 
 PTextInputContext::~PTextInputContext()
 {

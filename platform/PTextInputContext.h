@@ -42,6 +42,7 @@ public:
 class PTextInputContext : public PObject {
 public:
     // The client is not owned and must outlive the context or be cleared.
+    // The current backend's input method becomes its peer.
     explicit PTextInputContext(PTextInputClient* client);
     PTextInputClient* GetClient() const { return m_client; }
     void SetClient(PTextInputClient* client) { m_client = client; }

@@ -41,6 +41,8 @@ PACKAGES=(
   libudev-dev
   # keyboard layouts: the keymap compiler and the layout data
   libxkbcommon-dev xkb-data
+  # the gui tests' typing, layout changes and window properties
+  xdotool x11-xkb-utils x11-utils
 )
 
 missing=()

@@ -1,0 +1,20 @@
+// The X side of the GTK backend's test support, apart: the X headers
+// define names (FocusIn, None, Bool...) that the rest uses.
+#include "platform/PGtkTestSupport.h"
+
+#include "platform/PGtkWindowPeer.h"
+
+#include <gdk/gdkx.h>
+
+unsigned long PGtkTestGetXWindow(const PWindow* window)
+{
+    const PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
+    GdkWindow* const gdk = peer ? gtk_widget_get_window(GTK_WIDGET(peer->GetGtkWindow())) : nullptr;
+    return gdk && GDK_IS_X11_WINDOW(gdk) ? gdk_x11_window_get_xid(gdk) : 0;
+}
+
+void PGtkTestSync()
+{
+    if (GdkDisplay* display = gdk_display_get_default())
+        gdk_display_sync(display);
+}

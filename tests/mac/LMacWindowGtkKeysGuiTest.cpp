@@ -1,0 +1,190 @@
+#include "tests/support/LGtkWindowFixture.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "mac/LKeyHandler.h"
+#include "platform/PKeyboard.h"
+#include "tests/support/PrivateXServer.h"
+
+// Keys typed into window objects on the GTK backend, on an X server of
+// the process's own: typing and changing the layout touch no other test.
+
+namespace {
+
+constexpr unsigned kTitled = PWindowStyleTitled | PWindowStyleClosable | PWindowStyleMiniaturizable;
+
+std::string Hex(unsigned value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
+class KeyWindow : public LRecordingWindow, public LKeyHandler {
+public:
+    bool EvChar(const char* text) override
+    {
+        keys.push_back(std::string("char ") + text);
+        return true;
+    }
+    bool EvKeyDown(LKey key) override
+    {
+        keys.push_back("down " + Hex(key.GetValue()));
+        return false;
+    }
+    using LKeyHandler::EvKeyDown;
+    bool EvKeyUp(LKey key) override
+    {
+        keys.push_back("up " + Hex(key.GetValue()));
+        return true;
+    }
+    bool IMEControlHasFocus() override { return imeFocus; }
+    void EvIMEChanged(const LKeyIMEEventData& data) override
+    {
+        keys.push_back("ime " + std::to_string(data.kind));
+        if (data.kind == LKeyIMEEventData::kResultOrEnd && data.committed)
+            committed.push_back(data.text);
+    }
+    size_t Count(const std::string& entry) const { return size_t(std::count(keys.begin(), keys.end(), entry)); }
+
+    std::vector<std::string> keys;
+    std::vector<std::string> committed;
+    bool imeFocus = false;
+};
+
+std::string gServerFailure;
+
+class LMacWindowGtkKeysGuiTest : public LGtkWindowFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        // GTK's simple input method: no input-method daemon in the way.
+        setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+        static PrivateXServer server;
+        static bool started = server.Start({"-screen", "0", "1440x900x24"}, &gServerFailure);
+        (void)started;
+    }
+    void SetUp() override
+    {
+        if (!gServerFailure.empty())
+            GTEST_SKIP() << gServerFailure;
+        LGtkWindowFixture::SetUp();
+    }
+    // A shown window that has the keyboard focus and takes keys.
+    bool Focus(KeyWindow& window)
+    {
+        window.CreateCocoaWindow(300, 200, kTitled, false, nullptr);
+        window.InitKeyHandler(window);
+        window.ShowWindow(true);
+        PWindow* platform = window.GetCocoaWindow();
+        if (!Until([&] { return Mapped(platform); }))
+            return false;
+        PGtkTestSync();
+        const std::string id = std::to_string(PGtkTestGetXWindow(platform));
+        if (std::system(("xdotool windowfocus --sync " + id + " >/dev/null 2>&1").c_str()) != 0)
+            return false;
+        return Until([&] { return platform->IsKeyWindow(); });
+    }
+    static int Type(const std::string& arguments)
+    {
+        PGtkTestSync();
+        return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
+    }
+};
+
+struct LayoutCount {
+    int changes = 0;
+    static void Changed(void* context) { ++static_cast<LayoutCount*>(context)->changes; }
+};
+
+} // namespace
+
+TEST_F(LMacWindowGtkKeysGuiTest, ControlShiftSArrivesAsCommandShiftS)
+{
+    if (!HasProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    KeyWindow window;
+    ASSERT_TRUE(Focus(window));
+    ASSERT_EQ(Type("key ctrl+shift+s"), 0);
+    EXPECT_TRUE(Until([&] { return window.Count("up 53") > 0; }));
+    // Ctrl is Command; letters come in upper case.
+    EXPECT_EQ(window.Count("down 30053"), 1u);
+    EXPECT_EQ(window.Count("char S"), 0u); // a Command key types nothing
+    // The modifiers reached the handler on their own first.
+    ASSERT_GE(window.keys.size(), 3u);
+    EXPECT_EQ(window.keys[0], "down 10000");
+    EXPECT_EQ(window.keys[1], "down 20000");
+    EXPECT_TRUE(Until([&] { return PKeyboardGetCurrentModifierFlags() == 0; }));
+    window.DestroyCommon();
+}
+
+TEST_F(LMacWindowGtkKeysGuiTest, ALayoutChangeOfTheServerIsTold)
+{
+    if (!HasProgram("setxkbmap"))
+        GTEST_SKIP() << "setxkbmap is not installed";
+    ASSERT_EQ(std::system("setxkbmap us >/dev/null 2>&1"), 0);
+    ASSERT_TRUE(Until([] {
+        PKeyboardLayout* layout = PKeyboardGetCurrentLayout();
+        return layout && layout->GetLayoutName() == "us";
+    }));
+    LayoutCount count;
+    const uint64_t id = PKeyboardAddLayoutObserver(LayoutCount::Changed, &count);
+    ASSERT_EQ(std::system("setxkbmap de >/dev/null 2>&1"), 0);
+    EXPECT_TRUE(Until([] {
+        PKeyboardLayout* layout = PKeyboardGetCurrentLayout();
+        return layout && layout->GetLayoutName() == "de";
+    }));
+    EXPECT_GE(count.changes, 1);
+    // The German layout's own keys: Z and Y trade places.
+    unsigned keyCode = PKeyCodeNone;
+    ASSERT_TRUE(PKeyboardGetCurrentLayout()->KeyCodeForCharacter(U'z', keyCode));
+    EXPECT_EQ(keyCode, 16u); // the key of Y on a US keyboard
+    PKeyboardRemoveLayoutObserver(id);
+    std::system("setxkbmap us >/dev/null 2>&1");
+}
+
+TEST_F(LMacWindowGtkKeysGuiTest, TextTypedThroughTheInputMethodReachesEvCharOnce)
+{
+    if (!HasProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    KeyWindow window;
+    window.imeFocus = true;
+    ASSERT_TRUE(Focus(window));
+    ASSERT_EQ(Type("key a"), 0);
+    EXPECT_TRUE(Until([&] { return window.Count("up 41") > 0; }));
+    EXPECT_EQ(window.Count("char a"), 1u);
+    EXPECT_EQ(window.Count("down 41"), 0u); // the input method took the key
+
+    // Without the input method the key itself gives the character, once.
+    window.imeFocus = false;
+    window.keys.clear();
+    ASSERT_EQ(Type("key b"), 0);
+    EXPECT_TRUE(Until([&] { return window.Count("up 42") > 0; }));
+    EXPECT_EQ(window.Count("down 42"), 1u);
+    EXPECT_EQ(window.Count("char b"), 1u);
+    window.DestroyCommon();
+}
+
+TEST_F(LMacWindowGtkKeysGuiTest, AnInputMethodCompositionIsMarkedTextUntilItCommits)
+{
+    if (!HasProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    KeyWindow window;
+    window.imeFocus = true;
+    ASSERT_TRUE(Focus(window));
+    // GTK's own input method composes a character from its code point.
+    ASSERT_EQ(Type("key ctrl+shift+u"), 0);
+    ASSERT_TRUE(Until([&] { return window.Count("ime 0") > 0; }));
+    ASSERT_EQ(Type("key e 9 space"), 0);
+    EXPECT_TRUE(Until([&] { return !window.committed.empty() && window.Count("up 20") > 0; }));
+    // Started once, the composition shown, its result committed once in
+    // its place; nothing typed as characters of its own.
+    EXPECT_EQ(window.Count("ime 0"), 1u);
+    EXPECT_GE(window.Count("ime 1"), 1u);
+    EXPECT_EQ(window.Count("char e"), 0u);
+    EXPECT_EQ(window.Count("char 9"), 0u);
+    EXPECT_EQ(window.Count("char \xc3\xa9"), 0u);
+    EXPECT_EQ(window.committed, std::vector<std::string>{"\xc3\xa9"});
+    window.DestroyCommon();
+}
