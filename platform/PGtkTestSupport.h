@@ -71,3 +71,13 @@ struct PGtkTestWindowState {
 bool PGtkTestGetWindowState(const PWindow* window, PGtkTestWindowState* state);
 // Puts an event for the P window's GtkWindow on the display's queue.
 void PGtkTestPutWindowEvent(const PWindow* window, const PGtkTestEvent& event);
+
+// The next print dialog is answered while it runs: with an output path,
+// the print-to-file printer is chosen with that file as its output and
+// Print is pressed; with null, Cancel is pressed. A dialog left waiting
+// (the printer never listed) is cancelled after the limit. The dialogs
+// list the file printer only from then on.
+void PGtkTestAnswerNextPrintDialog(const char* outputPath, unsigned limitMs = 30000);
+// How the last answered dialog was answered: 0 not yet, 1 Print, 2 Cancel,
+// 3 cancelled at the limit.
+int PGtkTestPrintDialogAnswer();
