@@ -122,6 +122,29 @@ TEST_F(LPrintPanelGuiTest, TheDialogDrivenToPrintToAFileWritesTheDrawnPages)
     EXPECT_EQ(settings.lastPage, 3);
 }
 
+TEST_F(LPrintPanelGuiTest, TheDialogStartsFromTheSettingsPaperOrientationAndCopies)
+{
+    const std::string chosen = folder / "landscape.pdf";
+    PGtkTestAnswerNextPrintDialog(chosen.c_str());
+    LPrintSession session((folder / "session.pdf").c_str());
+    LPrintSettings settings;
+    settings.paperSize = 6;
+    settings.orientation = 1;
+    settings.copies = 2;
+    settings.firstPage = 1;
+    settings.lastPage = 3;
+    ThreePages function;
+    ASSERT_TRUE(LPrinter::PrintToPrinterWithSettingsV(window->GetContentView(), session, settings, function));
+    ASSERT_EQ(PGtkTestPrintDialogAnswer(), 1);
+    EXPECT_EQ(GuiPrintInfo(chosen, "Pages"), "3");
+    EXPECT_EQ(GuiPrintInfo(chosen, "Page size"), "595.276 x 419.528 pts");
+    EXPECT_EQ(settings.paperSize, 6);
+    EXPECT_EQ(settings.orientation, 1);
+    EXPECT_EQ(settings.copies, 2);
+    EXPECT_NEAR(settings.paperWidth, 210, 0.01);
+    EXPECT_NEAR(settings.paperHeight, 148, 0.01);
+}
+
 TEST_F(LPrintPanelGuiTest, CancellingTheDialogPrintsNothing)
 {
     const std::string sessionPath = folder / "session.pdf";
