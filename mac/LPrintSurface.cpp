@@ -1,5 +1,6 @@
 #include "mac/LPrintSurface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include "mac/LPDFWriter.h"
 #include "platform/PGC.h"
 #include "platform/PPDF.h"
+#include "platform/PPrintPanel.h"
+#include "platform/PView.h"
 
 namespace {
 
@@ -51,6 +54,13 @@ bool LPrintSurfacePaperMm(LPaperSizeID id, double& width, double& height)
     }
 }
 
+// Copies, page range, paper size, orientation, preview and print
+// selection shown.
+constexpr unsigned kPrintPanelOptions = PPrintPanelShowsCopies | PPrintPanelShowsPageRange | PPrintPanelShowsPaperSize |
+                                        PPrintPanelShowsOrientation | PPrintPanelShowsPrintSelection |
+                                        PPrintPanelShowsPreview;
+static_assert(kPrintPanelOptions == 0x2002F);
+
 long LPrintSurfacePoints(double mm) { return std::lround(mm / 25.4 * 72.0); }
 
 } // namespace
@@ -77,10 +87,34 @@ void LPrintSession::SetPaperSize(double width, double height)
     if (m_gc || !std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0)
         return;
     m_paper = PSize{width, height};
+    m_boundsChosen = false;
+}
+
+void LPrintSession::SetImageableBounds(PRect bounds)
+{
+    const double x = bounds.origin.x, y = bounds.origin.y, w = bounds.size.width, h = bounds.size.height;
+    if (m_gc || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h) || x < 0 ||
+        y < 0 || w < 1 || h < 1 || x + w > m_paper.width + 0.5 || y + h > m_paper.height + 0.5)
+        return;
+    m_bounds = bounds;
+    m_boundsChosen = true;
+}
+
+void LPrintSession::SetPath(const char* path)
+{
+    if (m_gc || !path || !path[0])
+        return;
+    char* copy = strdup(path);
+    if (!copy)
+        return;
+    std::free(m_path);
+    m_path = copy;
 }
 
 PRect LPrintSession::GetImageableBounds() const
 {
+    if (m_boundsChosen)
+        return m_bounds;
     // Margins past a quarter of the paper would leave next to nothing to
     // print on.
     const double mx = std::fmin(m_marginX, m_paper.width / 4);
@@ -244,8 +278,35 @@ bool LPrintSurface::DoPrint(PView* view, LPrintFunction& function, LPrintSetting
     }
     m_session->SetPaperSize(width, height);
 
-    // What the job will print on goes back to the settings, as the panel
-    // would report it; the page range and copies are the requested ones.
+    // The panel starts from the paper, the requested pages and copies, and
+    // the session's file.
+    PPrintInfo info;
+    info.paperSize = m_session->GetPaperSize();
+    info.orientation = landscape ? 1 : 0;
+    info.imageableBounds = m_session->GetImageableBounds();
+    std::snprintf(info.paperName, sizeof info.paperName, "%s", m_session->GetPaperName());
+    info.firstPage = settings.firstPage;
+    info.lastPage = settings.lastPage;
+    info.copies = settings.copies > 0 ? settings.copies : 1;
+    if (m_session->GetPath()) {
+        info.destination = PPrintDestinationFile;
+        std::snprintf(info.outputPath, sizeof info.outputPath, "%s", m_session->GetPath());
+    }
+    // The panel lives for the run: a job for a printer goes to the printer
+    // it chose once the document is written.
+    struct PanelHolder {
+        PPrintPanel* panel = PPrintPanel::Create();
+        ~PanelHolder() { delete panel; }
+    } holder;
+    holder.panel->SetOptions(kPrintPanelOptions);
+    if (holder.panel->RunModal(view ? view->GetWindow() : nullptr, info) != PPrintPanelOK)
+        return false;
+    m_session->SetPaperSize(info.paperSize.width, info.paperSize.height);
+    m_session->SetImageableBounds(info.imageableBounds);
+    if (info.destination == PPrintDestinationFile && info.outputPath[0])
+        m_session->SetPath(info.outputPath);
+
+    // The user's choices go back to the settings.
     const PSize paper = m_session->GetPaperSize();
     const PRect bounds = m_session->GetImageableBounds();
     settings.paperWidth = static_cast<float>(paper.width / 72.0 * 25.4);
@@ -257,10 +318,15 @@ bool LPrintSurface::DoPrint(PView* view, LPrintFunction& function, LPrintSetting
     settings.printableWidth = static_cast<float>(bounds.size.width / 72.0 * 25.4);
     settings.printableHeight = static_cast<float>(bounds.size.height / 72.0 * 25.4);
     settings.bPrintableAreaKnown = true;
-    settings.orientation = paper.width > paper.height ? 1 : 0;
+    settings.orientation = info.orientation != 0 ? 1 : 0;
     char name[260] = {};
-    std::snprintf(name, sizeof name, "%s", m_session->GetPaperName());
+    std::snprintf(name, sizeof name, "%s", info.paperName);
     settings.paperSize = LPaperSizeGetIDFromName(name);
+    settings.copies = info.copies > 0 ? info.copies : 1;
+    // The chosen pages, within the requested ones.
+    const int requestedFirst = settings.firstPage, requestedLast = settings.lastPage;
+    settings.firstPage = std::max(requestedFirst, std::min(info.firstPage, requestedLast));
+    settings.lastPage = std::max(settings.firstPage, std::min(info.lastPage, requestedLast));
 
     if (!function.CanPrint(view, settings))
         return false;
@@ -281,7 +347,11 @@ bool LPrintSurface::DoPrint(PView* view, LPrintFunction& function, LPrintSetting
         m_session->AbandonDocument();
         return false;
     }
-    return m_session->EndDocument() == 0;
+    if (m_session->EndDocument() != 0)
+        return false;
+    if (info.destination == PPrintDestinationPrinter)
+        return holder.panel->SendToPrinter(m_session->GetPath());
+    return true;
 }
 
 bool LPrinter::PrintToPrinterWithSettingsV(PView* view, LPrintSession& session, LPrintSettings& settings,

@@ -52,11 +52,18 @@ public:
     LPrintSession(const LPrintSession&) = delete;
     LPrintSession& operator=(const LPrintSession&) = delete;
 
-    // The paper in points, as it will be printed (already turned).
+    // The paper in points, as it will be printed (already turned); the
+    // printable area goes back to the margins.
     void SetPaperSize(double width, double height);
     PSize GetPaperSize() const { return m_paper; }
     // The printable area on the paper, top-left origin, in points.
     PRect GetImageableBounds() const;
+    // The printable area a print panel chose for the paper; one that does
+    // not lie on the paper is refused.
+    void SetImageableBounds(PRect bounds);
+    // Where the document is written; refused while one is open.
+    void SetPath(const char* path);
+    const char* GetPath() const { return m_path; }
     // The platform's name of the paper, "" for a size it has no name for.
     const char* GetPaperName() const;
 
@@ -83,6 +90,8 @@ private:
     double m_marginX = 0;
     double m_marginY = 0;
     PSize m_paper{612, 792};
+    PRect m_bounds{};
+    bool m_boundsChosen = false;
     PGC* m_gc = nullptr;
     bool m_pageOpen = false;
     int m_pages = 0;
@@ -101,11 +110,14 @@ public:
     virtual int StartPage();
     virtual int EndPage();
 
-    // The print run: paper from the settings, the user's choices written
-    // back, the client asked, the document begun, drawn and ended. True
-    // when the document was printed; false for paper id 0, a refusal, a
-    // document that cannot be begun, a job that printed no page, or one
-    // that could not be written (no file is left then).
+    // The print run: paper from the settings, the print panel run over the
+    // view's window, the user's choices written back, the client asked,
+    // the document begun, drawn and ended (at the file the user chose,
+    // when the job goes to a file). True when the document was printed;
+    // false for paper id 0, a cancelled panel (the settings stay as they
+    // were), a refusal, a document that cannot be begun, a job that
+    // printed no page, or one that could not be written (no file is left
+    // then).
     bool DoPrint(PView* view, LPrintFunction& function, LPrintSettings& settings);
 
     // Margins := the origin of the session's printable area, truncated.

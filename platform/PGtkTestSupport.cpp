@@ -1,9 +1,11 @@
 #include "platform/PGtkTestSupport.h"
 
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 
 #include "platform/PGtkBackend.h"
 #include "platform/PGtkEvents.h"
+#include "platform/PGtkPrintPanel.h"
 #include "platform/PGtkWindowPeer.h"
 
 namespace {
@@ -156,3 +158,112 @@ void PGtkTestPutWindowEvent(const PWindow* window, const PGtkTestEvent& descript
         gdk_event_free(event);
     }
 }
+
+// --- The print dialog -------------------------------------------------------
+
+namespace {
+
+struct PGtkTestPrintAnswer {
+    std::string path;
+    bool print = false;
+    unsigned limitMs = 0;
+    int answer = 0;
+    GtkWidget* dialog = nullptr;
+    guint limitSource = 0;
+    gulong notifyHandler = 0;
+};
+
+PGtkTestPrintAnswer& PGtkTestPrintState()
+{
+    static PGtkTestPrintAnswer state;
+    return state;
+}
+
+void PGtkTestPrintRespond(int answer, int response)
+{
+    PGtkTestPrintAnswer& state = PGtkTestPrintState();
+    if (!state.dialog || state.answer)
+        return;
+    state.answer = answer;
+    if (state.limitSource)
+        g_source_remove(state.limitSource);
+    state.limitSource = 0;
+    if (state.notifyHandler)
+        g_signal_handler_disconnect(state.dialog, state.notifyHandler);
+    state.notifyHandler = 0;
+    GtkWidget* const dialog = state.dialog;
+    state.dialog = nullptr;
+    gtk_dialog_response(GTK_DIALOG(dialog), response);
+}
+
+gboolean PGtkTestPrintLimit(gpointer)
+{
+    PGtkTestPrintState().limitSource = 0;
+    PGtkTestPrintRespond(3, GTK_RESPONSE_CANCEL);
+    return G_SOURCE_REMOVE;
+}
+
+// Pressed once the dialog has had its turn with the printer's options.
+gboolean PGtkTestPrintPress(gpointer)
+{
+    PGtkTestPrintAnswer& state = PGtkTestPrintState();
+    if (state.print)
+        PGtkTestPrintRespond(1, GTK_RESPONSE_OK);
+    else
+        PGtkTestPrintRespond(2, GTK_RESPONSE_CANCEL);
+    return G_SOURCE_REMOVE;
+}
+
+void PGtkTestPrintSelected(GObject* object, GParamSpec*, gpointer)
+{
+    GtkPrinter* const printer = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(object));
+    if (!printer || !gtk_printer_is_virtual(printer))
+        return;
+    g_idle_add(PGtkTestPrintPress, nullptr);
+}
+
+void PGtkTestPrintHook(GtkWidget* dialog, void*)
+{
+    PGtkPrintPanelSetRunHook(nullptr, nullptr);
+    PGtkTestPrintAnswer& state = PGtkTestPrintState();
+    state.dialog = dialog;
+    state.limitSource = g_timeout_add(state.limitMs, PGtkTestPrintLimit, nullptr);
+    if (!state.print) {
+        g_idle_add(PGtkTestPrintPress, nullptr);
+        return;
+    }
+    // The file printer is picked by name as the dialog lists it, with the
+    // file as its output.
+    GtkPrintUnixDialog* const print = GTK_PRINT_UNIX_DIALOG(dialog);
+    GtkPrintSettings* const settings = gtk_print_unix_dialog_get_settings(print);
+    gtk_print_settings_set_printer(settings, "Print to File");
+    if (char* uri = g_filename_to_uri(state.path.c_str(), nullptr, nullptr)) {
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        g_free(uri);
+    }
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_unix_dialog_set_settings(print, settings);
+    g_object_unref(settings);
+    state.notifyHandler =
+        g_signal_connect(dialog, "notify::selected-printer", G_CALLBACK(PGtkTestPrintSelected), nullptr);
+    PGtkTestPrintSelected(G_OBJECT(dialog), nullptr, nullptr);
+}
+
+} // namespace
+
+void PGtkTestAnswerNextPrintDialog(const char* outputPath, unsigned limitMs)
+{
+    // Only the file printer: the printers of the machine would make the
+    // list, and what the dialog waits for, the machine's.
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_set(settings, "gtk-print-backends", "file", nullptr);
+    PGtkTestPrintAnswer& state = PGtkTestPrintState();
+    state.path = outputPath ? outputPath : "";
+    state.print = outputPath != nullptr;
+    state.limitMs = limitMs ? limitMs : 1;
+    state.answer = 0;
+    state.dialog = nullptr;
+    PGtkPrintPanelSetRunHook(PGtkTestPrintHook, nullptr);
+}
+
+int PGtkTestPrintDialogAnswer() { return PGtkTestPrintState().answer; }

@@ -77,3 +77,12 @@ void PGtkTestPutWindowEvent(const PWindow* window, const PGtkTestEvent& event);
 unsigned long PGtkTestGetXWindow(const PWindow* window);
 // Waits until the X server has handled every request sent so far.
 void PGtkTestSync();
+// The next print dialog is answered while it runs: with an output path,
+// the print-to-file printer is chosen with that file as its output and
+// Print is pressed; with null, Cancel is pressed. A dialog left waiting
+// (the printer never listed) is cancelled after the limit. The dialogs
+// list the file printer only from then on.
+void PGtkTestAnswerNextPrintDialog(const char* outputPath, unsigned limitMs = 30000);
+// How the last answered dialog was answered: 0 not yet, 1 Print, 2 Cancel,
+// 3 cancelled at the limit.
+int PGtkTestPrintDialogAnswer();

@@ -1,0 +1,10 @@
+#pragma once
+
+// The GTK print dialog behind PPrintPanel, inside platform/ only.
+
+#include <gtk/gtk.h>
+
+// Called with the dialog once it is set up, just before it runs modally
+// (tests drive it from there); null removes the hook.
+using PGtkPrintPanelRunHook = void (*)(GtkWidget* dialog, void* data);
+void PGtkPrintPanelSetRunHook(PGtkPrintPanelRunHook hook, void* data);
