@@ -71,3 +71,8 @@ struct PGtkTestWindowState {
 bool PGtkTestGetWindowState(const PWindow* window, PGtkTestWindowState* state);
 // Puts an event for the P window's GtkWindow on the display's queue.
 void PGtkTestPutWindowEvent(const PWindow* window, const PGtkTestEvent& event);
+
+// File choosers: the next file chooser dialog that opens selects the
+// path and presses its accept button once the selection has arrived; it
+// cancels itself when that takes more than ten seconds.
+void PGtkTestChooseFileInNextFileChooser(const std::string& path);
