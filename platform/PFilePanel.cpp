@@ -15,11 +15,7 @@ PFilePanelResponder& NullResponder()
 
 } // namespace
 
-PFilePanel::PFilePanel(PFilePanelKind kind) : m_kind(kind)
-{
-    if (kind == PFilePanelSave)
-        m_chooseFiles = true;
-}
+PFilePanel::PFilePanel(PFilePanelKind kind) : m_kind(kind) {}
 
 bool PFilePanel::IsNameAllowed(const std::string& name) const
 {

@@ -179,6 +179,12 @@ PFilePanelResponse PGtkRunFilePanel(PFilePanel& panel, PWindow* parent)
 
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     g_signal_handlers_disconnect_by_data(dialog, &state);
+    // A test's bound must not outlive the dialog it watches.
+    if (PendingChoice().timeout) {
+        g_source_remove(PendingChoice().timeout);
+        PendingChoice().timeout = 0;
+        PendingChoice().pending = false;
+    }
     std::vector<std::string> paths;
     if (response == GTK_RESPONSE_ACCEPT) {
         GSList* files = gtk_file_chooser_get_filenames(chooser);

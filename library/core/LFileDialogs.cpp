@@ -11,6 +11,7 @@
 #include "library/core/LFile.h"
 #include "library/core/LSandboxBookmarks.h"
 #include "library/core/LStringList.h"
+#include "platform/PApplication.h"
 #include "platform/PBackend.h"
 #include "platform/PFont.h"
 #include "platform/PTextLayout.h"
@@ -334,6 +335,8 @@ bool LFile::BrowseFolder(PView* view, char* path, const char* title, const LBrow
         if (LFile::GetUserDocumentsFolder(documents))
             panel->SetDirectory(documents);
     }
+    // The folder panel comes up in front of everything.
+    PApplication::Get().SetActive(true);
     if (LFileDialogRun(*panel.Get(), view) != PFilePanelOK)
         return false;
     const std::string chosen = panel->GetPaths()[0];
