@@ -9,6 +9,7 @@
 #include "library/core/LDiagnostics.cpp"
 #include "library/core/LEncoders.cpp"
 #include "library/core/LFile.cpp"
+#include "library/core/LFileDialogs.cpp"
 #include "library/core/LFolder.cpp"
 #include "library/core/LFontAttributes.cpp"
 #include "library/core/LFormat.cpp"

@@ -86,3 +86,7 @@ void PGtkTestAnswerNextPrintDialog(const char* outputPath, unsigned limitMs = 30
 // How the last answered dialog was answered: 0 not yet, 1 Print, 2 Cancel,
 // 3 cancelled at the limit.
 int PGtkTestPrintDialogAnswer();
+// File choosers: the next file chooser dialog that opens selects the
+// path and presses its accept button once the selection has arrived; it
+// cancels itself when that takes more than ten seconds.
+void PGtkTestChooseFileInNextFileChooser(const std::string& path);

@@ -6,6 +6,16 @@
 #include "library/core/LDebugObject.h"
 #include "library/core/LProcess.h"
 
+class PView;
+template <class T>
+class LStringListTemplate;
+
+// The options of LFile::BrowseFolder.
+struct LBrowseFolderFlags {
+    // The user may create a new folder in the panel.
+    bool newFolder = true;
+};
+
 // The library's file-system functions.
 //
 // Paths are zero-terminated UTF-8 texts; every output is a caller buffer
@@ -169,6 +179,44 @@ public:
     // Gives the path itself (not what is below it) the widest mode the
     // user's umask allows; a link is left alone.
     static bool SetFolderSecurityAllAccess(const char* path);
+
+    // --- File dialogs (LFileDialogs.cpp) ---
+    // Modal panels over the view's window. The filter is a type list of
+    // LFileDialogs.h; groups are 1-based. Every chosen path is registered
+    // with the sandbox bookmark manager. Cancel returns false and changes
+    // none of the caller's buffers; so does a chosen path that does not
+    // fit 259 bytes.
+
+    // One existing file; on OK folder (unless it is path's own buffer)
+    // becomes the file's folder and group the chosen group. A group of 1
+    // or more on entry is preselected, else the default extension's.
+    static bool BrowseReadFilePath(PView* view, char* path, const char* title, char* folder, const char* filter,
+                                   const char* defaultExtension, const char* prompt, int64_t* group,
+                                   const char* unused = nullptr);
+    static bool BrowseMultipleReadFiles(PView* view, LStringListTemplate<char>& paths, const char* title,
+                                        char* folder, const char* filter, const char* defaultExtension,
+                                        const char* prompt, int64_t* group);
+    // Several files, and folders when allowed; paths receives them in
+    // order, folder the first one's folder.
+    static bool BrowseMultipleRead(PView* view, LStringListTemplate<char>& paths, const char* title, char* folder,
+                                   const char* filter, const char* defaultExtension, const char* prompt,
+                                   int64_t* group, bool allowFolders);
+    // One folder; starts in startFolder, else in path, else in Documents.
+    static bool BrowseFolder(PView* view, char* path, const char* title, const LBrowseFolderFlags* flags,
+                             const char* prompt, const char* startFolder);
+    // A name to save under, proposed as path's name (or "Untitled") with
+    // the default extension; a name without it is questioned. True when
+    // a name was accepted and its folder exists; group gets the chosen
+    // group (0 without a pop-up).
+    static bool BrowseSaveFilePathOverwrite(PView* view, char* path, const char* title, char* folder,
+                                            const char* filter, const char* defaultExtension, int64_t* group);
+    static bool BrowseSaveFilePathOverwrite(PView* view, char* path, const char* title, char* folder,
+                                            const char* filter, const char* defaultExtension);
+    static bool BrowseSaveFilePath(PView* view, char* path, const char* title, char* folder, const char* filter,
+                                   const char* defaultExtension);
+    // Empties the user's trash (the XDG trash folder of the user data
+    // folder: its "files" and "info"); true when it is empty afterwards.
+    static bool RecycleBinEmpty(PView* view);
 };
 
 // The bundle's folders and executable, into buffers of size bytes (260

@@ -1,0 +1,129 @@
+#pragma once
+
+// The open and save panels: the user chooses existing files or folders, or
+// a name to save under. The panel keeps its own state; it runs modally on
+// the current backend: the GTK backend shows a file chooser dialog, the
+// null backend (no display) asks the responder a test installed, and
+// without one answers Cancel.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/PObject.h"
+
+class PWindow;
+class PFilePanel;
+
+enum PFilePanelKind : int {
+    PFilePanelOpen = 0,
+    PFilePanelSave = 1,
+};
+
+enum PFilePanelResponse : int {
+    PFilePanelCancel = 0,
+    PFilePanelOK = 1,
+};
+
+// Told when the user picks another entry of the type pop-up.
+class PFilePanelDelegate {
+public:
+    virtual ~PFilePanelDelegate() = default;
+    virtual void FilePanelDidChooseTypeGroup(PFilePanel* panel, int index) = 0;
+};
+
+class PFilePanel : public PObject {
+public:
+    explicit PFilePanel(PFilePanelKind kind);
+
+    PFilePanelKind GetKind() const { return m_kind; }
+
+    void SetTitle(const std::string& title) { m_title = title; }
+    const std::string& GetTitle() const { return m_title; }
+    // The text of the accept button; empty for the toolkit's own.
+    void SetPrompt(const std::string& prompt) { m_prompt = prompt; }
+    const std::string& GetPrompt() const { return m_prompt; }
+    // The folder the panel starts in; empty for the toolkit's choice.
+    void SetDirectory(const std::string& folder) { m_directory = folder; }
+    const std::string& GetDirectory() const { return m_directory; }
+    // Save panels: the proposed name.
+    void SetNameFieldValue(const std::string& name) { m_name = name; }
+    const std::string& GetNameFieldValue() const { return m_name; }
+
+    // Extensions without the dot, compared without regard to case; empty
+    // allows every file.
+    void SetAllowedFileTypes(const std::vector<std::string>& types) { m_allowedTypes = types; }
+    const std::vector<std::string>& GetAllowedFileTypes() const { return m_allowedTypes; }
+    // True when a name's extension is allowed (every name when nothing is
+    // restricted).
+    bool IsNameAllowed(const std::string& name) const;
+
+    void SetCanChooseFiles(bool on) { m_chooseFiles = on; }
+    bool GetCanChooseFiles() const { return m_chooseFiles; }
+    void SetCanChooseDirectories(bool on) { m_chooseDirectories = on; }
+    bool GetCanChooseDirectories() const { return m_chooseDirectories; }
+    void SetAllowsMultipleSelection(bool on) { m_multiple = on; }
+    bool GetAllowsMultipleSelection() const { return m_multiple; }
+    void SetCanCreateDirectories(bool on) { m_createDirectories = on; }
+    bool GetCanCreateDirectories() const { return m_createDirectories; }
+    // The panel may grow to this size in points (0 x 0: the toolkit's).
+    void SetMaxSize(double width, double height)
+    {
+        m_maxWidth = width;
+        m_maxHeight = height;
+    }
+    double GetMaxWidth() const { return m_maxWidth; }
+    double GetMaxHeight() const { return m_maxHeight; }
+
+    // The type pop-up: its label, the group names and, for each group,
+    // its extensions (an empty list allows every file). No groups: no
+    // pop-up.
+    void SetTypeGroups(const std::string& label, const std::vector<std::string>& names,
+                       const std::vector<std::vector<std::string>>& types);
+    const std::string& GetTypeGroupLabel() const { return m_groupLabel; }
+    const std::vector<std::string>& GetTypeGroupNames() const { return m_groupNames; }
+    const std::vector<std::vector<std::string>>& GetTypeGroupTypes() const { return m_groupTypes; }
+    // The pop-up's chosen entry (0-based); -1 without groups.
+    void SelectTypeGroup(int index);
+    int GetSelectedTypeGroup() const { return m_group; }
+
+    // Not retained.
+    void SetDelegate(PFilePanelDelegate* delegate) { m_delegate = delegate; }
+
+    // Runs the panel modally over the window (null: over none) and
+    // returns OK or Cancel. The chosen paths are cleared first and hold
+    // the choice after OK.
+    PFilePanelResponse RunModal(PWindow* parent);
+    bool IsRunning() const { return m_running; }
+    const std::vector<std::string>& GetPaths() const { return m_paths; }
+
+    // The toolkit's entries: the user picked a pop-up entry, chose paths.
+    void UserChoseTypeGroup(int index);
+    void UserChosePaths(const std::vector<std::string>& paths) { m_paths = paths; }
+
+private:
+    PFilePanelKind m_kind;
+    std::string m_title, m_prompt, m_directory, m_name;
+    std::vector<std::string> m_allowedTypes;
+    bool m_chooseFiles = true;
+    bool m_chooseDirectories = false;
+    bool m_multiple = false;
+    bool m_createDirectories = true;
+    double m_maxWidth = 0, m_maxHeight = 0;
+    std::string m_groupLabel;
+    std::vector<std::string> m_groupNames;
+    std::vector<std::vector<std::string>> m_groupTypes;
+    int m_group = -1;
+    PFilePanelDelegate* m_delegate = nullptr;
+    bool m_running = false;
+    std::vector<std::string> m_paths;
+};
+
+// The null backend's answer to a running panel: it may pick a group and
+// choose paths through the user entries, and returns the response. An
+// empty function (the default) answers Cancel.
+using PFilePanelResponder = std::function<PFilePanelResponse(PFilePanel&)>;
+void PFilePanelSetNullResponder(PFilePanelResponder responder);
+
+// The GTK backend's run (PGtkFilePanel.cpp).
+PFilePanelResponse PGtkRunFilePanel(PFilePanel& panel, PWindow* parent);
