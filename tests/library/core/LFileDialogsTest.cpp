@@ -196,8 +196,12 @@ protected:
     // Each run answers with the next script entry: paths to choose (an
     // empty list cancels), after checking the panel with a callback.
     struct Step {
+        Step(std::vector<std::string> p = {}, int g = -1, std::function<void(PFilePanel&)> c = {})
+            : paths(std::move(p)), group(g), check(std::move(c))
+        {
+        }
         std::vector<std::string> paths;
-        int group = -1;
+        int group;
         std::function<void(PFilePanel&)> check;
     };
     void Script(std::vector<Step> steps)
