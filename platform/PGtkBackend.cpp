@@ -9,6 +9,7 @@
 #include "platform/PApplication.h"
 #include "platform/PGtkEvents.h"
 #include "platform/PGtkKeys.h"
+#include "platform/PGtkPasteboard.h"
 #include "platform/PGtkRunLoop.h"
 #include "platform/PGtkWindowPeer.h"
 
@@ -86,6 +87,8 @@ PGtkBackend::PGtkBackend(const PClock* clock) : m_runLoop(new PGtkRunLoop(clock)
     g_signal_connect(gdk_display_get_default_screen(display), "monitors-changed", G_CALLBACK(Glue::ScreenChanged),
                      this);
     ReloadScreens();
+    // The general pasteboard is the display's CLIPBOARD selection.
+    m_clipboard = PGtkPasteboard::Create();
     // Keys: the server's layout followed, delivered to their windows.
     PGtkKeyboardStart(display);
     m_runLoop->SetEventTarget(PGtkEventTarget());
@@ -102,6 +105,8 @@ PGtkBackend::~PGtkBackend()
     g_signal_handlers_disconnect_by_data(gdk_display_get_default_screen(display), this);
     for (unsigned long i = 0; i < m_screenCount; ++i)
         m_screens[i]->Release();
+    if (m_clipboard)
+        m_clipboard->Release();
     m_runLoop->Release();
     gPGtkBackendLive.store(nullptr);
 }
@@ -114,8 +119,11 @@ bool PGtkBackend::HasCapability(PCapability capability) const
         return true;
     case PCapability::Screens:
         return m_screenCount > 0;
+    case PCapability::Printing:
+        return true; // the print dialog (PGtkPrintPanel)
+    case PCapability::Clipboard:
+        return m_clipboard != nullptr;
     default:
-        // Printing and the display's clipboard are not wired to GTK yet.
         return false;
     }
 }
@@ -128,6 +136,11 @@ PScreen* PGtkBackend::GetScreen(unsigned long index) const
 PRunLoop* PGtkBackend::GetRunLoop() const
 {
     return m_runLoop;
+}
+
+PPasteboard* PGtkBackend::GetGeneralPasteboard() const
+{
+    return m_clipboard ? m_clipboard : PBitmapBackend::GetGeneralPasteboard();
 }
 
 void PGtkBackend::ReloadScreens()

@@ -4,11 +4,12 @@
 
 struct _GdkWindow;
 class PGtkRunLoop;
+class PPasteboard;
 class PWindow;
 
-// The backend on GTK 3 and GDK, X11 only. Surfaces and the general
-// pasteboard are the memory ones of PBitmapBackend (the clipboard of the
-// display is not wired yet, so Clipboard is false); the screens are the
+// The backend on GTK 3 and GDK, X11 only. Surfaces are the memory ones of
+// PBitmapBackend; the general pasteboard is the display's CLIPBOARD
+// selection (PGtkPasteboard); the screens are the
 // display's monitors, read again when monitors come, go or change; the run
 // loop is a PGtkRunLoop on GLib's default main context. Windows made on
 // it get a GtkWindow as their peer (PGtkWindowPeer); it outlives them.
@@ -37,6 +38,7 @@ public:
     // again.
     PScreen* GetScreen(unsigned long index) const override;
     PRunLoop* GetRunLoop() const override;
+    PPasteboard* GetGeneralPasteboard() const override;
     // A GtkWindow that mirrors the window (PGtkWindowPeer).
     PWindowPeer* CreateWindowPeer(PWindow* window) override;
     // An input method on a GtkIMContext (GTK's input-method modules).
@@ -66,6 +68,7 @@ private:
     explicit PGtkBackend(const PClock* clock);
 
     PGtkRunLoop* m_runLoop = nullptr;
+    PPasteboard* m_clipboard = nullptr; // the CLIPBOARD selection, or null
     PScreen* m_screens[PGtkBackendMaxScreens] = {};
     unsigned long m_screenCount = 0;
     // The primary monitor's left and bottom edges in GDK's coordinates.

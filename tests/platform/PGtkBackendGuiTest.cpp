@@ -31,7 +31,7 @@ TEST(PGtkBackendGuiTest, OpensTheDisplayWithItsScreenAndMakesMemorySurfaces)
     EXPECT_TRUE(PBackendHasCapability(backend.Get(), PCapability::OffscreenSurfaces));
     EXPECT_TRUE(PBackendHasCapability(backend.Get(), PCapability::Screens));
     EXPECT_TRUE(PBackendHasCapability(backend.Get(), PCapability::Display));
-    EXPECT_FALSE(PBackendHasCapability(backend.Get(), PCapability::Clipboard));
+    EXPECT_TRUE(PBackendHasCapability(backend.Get(), PCapability::Clipboard));
 
     ASSERT_EQ(PBackendGetScreenCount(backend.Get()), 1u);
     const PScreen* screen = PBackendGetScreen(backend.Get(), 0);
