@@ -3,28 +3,16 @@
 #include <cstring>
 #include <new>
 
+#include "mac/LMacWindow.h"
+
 LAlert::Presenter LAlert::s_presenter = nullptr;
 
-namespace {
-char* LAlertCopy(const char* text)
-{
-    const size_t length = text ? std::strlen(text) : 0;
-    char* copy = new (std::nothrow) char[length + 1];
-    if (!copy)
-        return nullptr;
-    if (length)
-        std::memcpy(copy, text, length);
-    copy[length] = 0;
-    return copy;
-}
-} // namespace
-
 LAlert::LAlert(PView* view, const char* text, const char* caption)
-    : m_view(view), m_text(LAlertCopy(text)), m_caption(LAlertCopy(caption))
+    : m_view(view), m_text(LMacCopyText(text)), m_caption(LMacCopyText(caption))
 {
-    m_buttons[0] = LAlertCopy("OK");
-    m_buttons[1] = LAlertCopy("");
-    m_buttons[2] = LAlertCopy("");
+    m_buttons[0] = LMacCopyText("OK");
+    m_buttons[1] = LMacCopyText("");
+    m_buttons[2] = LMacCopyText("");
 }
 
 LAlert::~LAlert()
@@ -46,7 +34,7 @@ void LAlert::SetButtonText(int index, const char* text)
 {
     if (index < 0 || index > 2)
         return;
-    char* copy = LAlertCopy(text);
+    char* copy = LMacCopyText(text);
     if (!copy)
         return;
     delete[] m_buttons[index];

@@ -45,14 +45,19 @@ LCocoaViewBase::LCocoaViewBase(PRect frame, LMacWindow* window) : PView(frame), 
 
 // ---- LCocoaWindowImpl
 
-LCocoaWindowImpl::LCocoaWindowImpl(PRect contentRect, unsigned styleMask, PBackend* backend)
-    : PWindow(contentRect, styleMask, false, backend)
-{
-}
-
-LCocoaWindowImpl::~LCocoaWindowImpl()
+LCocoaPlatformWindow::~LCocoaPlatformWindow()
 {
     LCocoaReplaceRetained(m_parentOnHide, nullptr);
+}
+
+void LCocoaPlatformWindow::SetParentOnHide(PWindow* parent)
+{
+    LCocoaReplaceRetained(m_parentOnHide, parent);
+}
+
+LCocoaWindowImpl::LCocoaWindowImpl(PRect contentRect, unsigned styleMask, PBackend* backend)
+    : LCocoaPlatformWindow(contentRect, styleMask, false, backend)
+{
 }
 
 bool LCocoaWindowImpl::CanBecomeKeyWindow() const
@@ -91,15 +96,11 @@ bool LCocoaWindowImpl::KeyUp(PEvent* event)
     return !tried && PWindow::KeyUp(event);
 }
 
-void LCocoaWindowImpl::SetParentOnHide(PWindow* parent)
-{
-    LCocoaReplaceRetained(m_parentOnHide, parent);
-}
 
 // ---- LCocoaPanelImpl
 
 LCocoaPanelImpl::LCocoaPanelImpl(PRect contentRect, unsigned styleMask, PBackend* backend)
-    : PWindow(contentRect, styleMask, true, backend)
+    : LCocoaPlatformWindow(contentRect, styleMask, true, backend)
 {
 }
 
@@ -108,7 +109,6 @@ LCocoaPanelImpl::~LCocoaPanelImpl()
     PNotificationCenter& centre = PNotificationCenter::GetDefault();
     centre.RemoveObserver(m_appDeactivationObserver);
     centre.RemoveObserver(m_appActivationObserver);
-    LCocoaReplaceRetained(m_parentOnHide, nullptr);
 }
 
 void LCocoaPanelImpl::SetAutoCloseOnFocusLost(bool on)
@@ -229,7 +229,3 @@ bool LCocoaPanelImpl::KeyUp(PEvent* event)
     return !tried && PWindow::KeyUp(event);
 }
 
-void LCocoaPanelImpl::SetParentOnHide(PWindow* parent)
-{
-    LCocoaReplaceRetained(m_parentOnHide, parent);
-}

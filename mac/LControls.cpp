@@ -314,11 +314,8 @@ namespace {
 // windows are always enabled.
 bool IsPlatformWindowEnabled(PWindow* window)
 {
-    if (auto* impl = dynamic_cast<LCocoaWindowImpl*>(window))
-        return impl->IsEnabled();
-    if (auto* panel = dynamic_cast<LCocoaPanelImpl*>(window))
-        return panel->IsEnabled();
-    return true;
+    auto* platform = dynamic_cast<LCocoaPlatformWindow*>(window);
+    return platform ? platform->IsEnabled() : true;
 }
 
 } // namespace
@@ -594,19 +591,14 @@ namespace {
 
 bool GetResignDone(PWindow* window)
 {
-    if (auto* impl = dynamic_cast<LCocoaWindowImpl*>(window))
-        return impl->GetFirstResponderResignDone();
-    if (auto* panel = dynamic_cast<LCocoaPanelImpl*>(window))
-        return panel->GetFirstResponderResignDone();
-    return false;
+    auto* platform = dynamic_cast<LCocoaPlatformWindow*>(window);
+    return platform && platform->GetFirstResponderResignDone();
 }
 
 void SetResignDone(PWindow* window, bool done)
 {
-    if (auto* impl = dynamic_cast<LCocoaWindowImpl*>(window))
-        impl->SetFirstResponderResignDone(done);
-    else if (auto* panel = dynamic_cast<LCocoaPanelImpl*>(window))
-        panel->SetFirstResponderResignDone(done);
+    if (auto* platform = dynamic_cast<LCocoaPlatformWindow*>(window))
+        platform->SetFirstResponderResignDone(done);
 }
 
 class ClearResignDone : public PRunLoopTask {

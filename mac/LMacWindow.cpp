@@ -27,53 +27,32 @@ constexpr unsigned kLCollectionFullScreenAuxiliary = 0x100;
 // The two platform window classes share their window-object state.
 bool LMacPlatformWindowIsEnabled(const PWindow* window)
 {
-    if (auto* impl = dynamic_cast<const LCocoaWindowImpl*>(window))
-        return impl->IsEnabled();
-    if (auto* panel = dynamic_cast<const LCocoaPanelImpl*>(window))
-        return panel->IsEnabled();
+    if (auto* platform = dynamic_cast<const LCocoaPlatformWindow*>(window))
+        return platform->IsEnabled();
     return window != nullptr;
 }
 
 void LMacPlatformWindowSetEnabled(PWindow* window, bool enabled)
 {
-    if (auto* impl = dynamic_cast<LCocoaWindowImpl*>(window))
-        impl->SetEnabled(enabled);
-    else if (auto* panel = dynamic_cast<LCocoaPanelImpl*>(window))
-        panel->SetEnabled(enabled);
+    if (auto* platform = dynamic_cast<LCocoaPlatformWindow*>(window))
+        platform->SetEnabled(enabled);
 }
 
 PWindow* LMacPlatformWindowGetParentOnHide(const PWindow* window)
 {
-    if (auto* impl = dynamic_cast<const LCocoaWindowImpl*>(window))
-        return impl->GetParentOnHide();
-    if (auto* panel = dynamic_cast<const LCocoaPanelImpl*>(window))
-        return panel->GetParentOnHide();
-    return nullptr;
+    auto* platform = dynamic_cast<const LCocoaPlatformWindow*>(window);
+    return platform ? platform->GetParentOnHide() : nullptr;
 }
 
 void LMacPlatformWindowSetParentOnHide(PWindow* window, PWindow* parent)
 {
-    if (auto* impl = dynamic_cast<LCocoaWindowImpl*>(window))
-        impl->SetParentOnHide(parent);
-    else if (auto* panel = dynamic_cast<LCocoaPanelImpl*>(window))
-        panel->SetParentOnHide(parent);
+    if (auto* platform = dynamic_cast<LCocoaPlatformWindow*>(window))
+        platform->SetParentOnHide(parent);
 }
 
 PScreen* LMacMainScreen()
 {
     return PBackendGetScreen(PBackendGetCurrent(), 0);
-}
-
-char* LMacCopyText(const char* text)
-{
-    const size_t length = text ? std::strlen(text) : 0;
-    char* copy = new (std::nothrow) char[length + 1];
-    if (!copy)
-        return nullptr;
-    if (length)
-        std::memcpy(copy, text, length);
-    copy[length] = 0;
-    return copy;
 }
 
 // At most size - 1 bytes, never ending inside a UTF-8 sequence.
@@ -111,6 +90,18 @@ PRect LMacAlignNearest(PRect rect, double scale)
 }
 
 } // namespace
+
+char* LMacCopyText(const char* text)
+{
+    const size_t length = text ? std::strlen(text) : 0;
+    char* copy = new (std::nothrow) char[length + 1];
+    if (!copy)
+        return nullptr;
+    if (length)
+        std::memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+}
 
 LMacWindow::LMacWindow()
 {

@@ -55,6 +55,9 @@ enum LWindowPlacement : int {
     kLWindowPlacedExplicitly = 3,
 };
 
+// A new[] copy of the text (empty for null); null when out of memory.
+char* LMacCopyText(const char* text);
+
 // The name of the notification posted on the default centre when a window
 // is destroyed; the object is its root view.
 extern const char* const kLMacWindowDestroyNotification;

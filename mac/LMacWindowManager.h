@@ -105,17 +105,16 @@ public:
     virtual bool CanRouteCommands() const = 0;
 };
 
-// The platform window of a top-level window object.
-class LCocoaWindowImpl : public PWindow {
+// What the platform windows of window objects share: the enabled state,
+// the parent remembered while hidden and the first-responder flag.
+class LCocoaPlatformWindow : public PWindow {
 public:
-    LCocoaWindowImpl(PRect contentRect, unsigned styleMask, PBackend* backend = nullptr);
+    LCocoaPlatformWindow(PRect contentRect, unsigned styleMask, bool panel, PBackend* backend)
+        : PWindow(contentRect, styleMask, panel, backend)
+    {
+    }
     bool IsEnabled() const { return m_enabled; }
     void SetEnabled(bool enabled) { m_enabled = enabled; }
-    bool CanBecomeKeyWindow() const override;
-    bool CanBecomeMainWindow() const override;
-    bool PerformKeyEquivalent(PEvent* event) override;
-    bool KeyDown(PEvent* event) override;
-    bool KeyUp(PEvent* event) override;
     // The parent remembered while the window is hidden (one reference).
     PWindow* GetParentOnHide() const { return m_parentOnHide; }
     void SetParentOnHide(PWindow* parent);
@@ -123,20 +122,29 @@ public:
     void SetFirstResponderResignDone(bool done) { m_firstResponderResignDone = done; }
 
 protected:
-    ~LCocoaWindowImpl() override;
+    ~LCocoaPlatformWindow() override;
+    bool m_enabled = true;
 
 private:
-    bool m_enabled = true;
     PWindow* m_parentOnHide = nullptr;
     bool m_firstResponderResignDone = false;
 };
 
+// The platform window of a top-level window object.
+class LCocoaWindowImpl : public LCocoaPlatformWindow {
+public:
+    LCocoaWindowImpl(PRect contentRect, unsigned styleMask, PBackend* backend = nullptr);
+    bool CanBecomeKeyWindow() const override;
+    bool CanBecomeMainWindow() const override;
+    bool PerformKeyEquivalent(PEvent* event) override;
+    bool KeyDown(PEvent* event) override;
+    bool KeyUp(PEvent* event) override;
+};
+
 // The platform window of a panel.
-class LCocoaPanelImpl : public PWindow {
+class LCocoaPanelImpl : public LCocoaPlatformWindow {
 public:
     LCocoaPanelImpl(PRect contentRect, unsigned styleMask, PBackend* backend = nullptr);
-    bool IsEnabled() const { return m_enabled; }
-    void SetEnabled(bool enabled) { m_enabled = enabled; }
     bool IsTopMost() const { return m_topMost; }
     void SetTopMost(bool topMost) { m_topMost = topMost; }
     void SetAutoCloseOnFocusLost(bool on);
@@ -149,10 +157,6 @@ public:
     bool PerformKeyEquivalent(PEvent* event) override;
     bool KeyDown(PEvent* event) override;
     bool KeyUp(PEvent* event) override;
-    PWindow* GetParentOnHide() const { return m_parentOnHide; }
-    void SetParentOnHide(PWindow* parent);
-    bool GetFirstResponderResignDone() const { return m_firstResponderResignDone; }
-    void SetFirstResponderResignDone(bool done) { m_firstResponderResignDone = done; }
 
 protected:
     ~LCocoaPanelImpl() override;
@@ -164,11 +168,8 @@ private:
     uint64_t m_appActivationObserver = 0;
     bool m_autoCloseOnFocusLost = false;
     int m_nonAutoCloseLevel = 0;
-    bool m_enabled = true;
     bool m_topMost = false;
     bool m_floating = false;
-    PWindow* m_parentOnHide = nullptr;
-    bool m_firstResponderResignDone = false;
 };
 
 // The root view of a window object.

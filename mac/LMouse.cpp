@@ -293,16 +293,24 @@ void LMouseGetPosition(LPoint& point)
     point.y = LPaintTruncate(std::lround(pixels.origin.y));
 }
 
+bool LMouseGetLocationInView(PView* view, PPoint& inView, PPoint& inWindow)
+{
+    PWindow* window = view ? view->GetWindow() : nullptr;
+    if (!window)
+        return false;
+    const PPoint screen = PApplication::Get().GetMouseLocation();
+    inWindow = window->ConvertRectFromScreen(PRect{screen, PSize{}}).origin;
+    inView = view->ConvertPointFromView(inWindow, nullptr);
+    return true;
+}
+
 void LMouseGetRect(LRectangle& rect, PView* view)
 {
     int left = 0, top = 0;
     if (view) {
-        PWindow* window = view->GetWindow();
-        if (!window)
+        PPoint p, inWindow;
+        if (!LMouseGetLocationInView(view, p, inWindow))
             return;
-        const PPoint screen = PApplication::Get().GetMouseLocation();
-        const PPoint inWindow = window->ConvertRectFromScreen(PRect{screen, PSize{}}).origin;
-        const PPoint p = view->ConvertPointFromView(inWindow, nullptr);
         const double scale = LMacWindow::GetBackingScaleFactor(view);
         left = LPaintTruncate(p.x * scale);
         top = LPaintTruncate(p.y * scale);

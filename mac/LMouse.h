@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mac/LPaintTypes.h"
+#include "platform/PGeometry.h"
 #include "platform/PRunLoop.h"
 
 class LCocoaViewBase;
@@ -109,3 +110,6 @@ void LMouseGetPosition(LPoint& point);
 // view in a window, in screen pixels without a view; unchanged for a view
 // outside a window.
 void LMouseGetRect(LRectangle& rect, PView* view);
+// The pointer in the view's coordinates (points) and in its window's;
+// false when the view is in no window.
+bool LMouseGetLocationInView(PView* view, PPoint& inView, PPoint& inWindow);

@@ -32,6 +32,9 @@ public:
 
 private:
     bool Measure(int& width, int& height);
+    // Measures and sets the content size; false when there is nothing to
+    // show.
+    bool MeasureContent();
 };
 
 class LPaintControlScrollable : public LPaintControlScrollableTemplate<LPaintControl> {

@@ -146,7 +146,7 @@ PRect LScreenRectPixelsToPoints(PRect pixels, PScreen** screen)
     }
     PRect best = throughPrimary;
     PScreen* bestScreen = primary.screen;
-    double bestArea = LScreenRectIntersectionArea(throughPrimary, primary.frame);
+    double bestArea = PRectIntersectionArea(throughPrimary, primary.frame);
     for (unsigned long i = 1; i < count; ++i) {
         PScreen* candidate = PBackendGetScreen(backend, i);
         const PRect r = LScreenPixelsToPointsOn(pixels, candidate, primary);
@@ -155,7 +155,7 @@ PRect LScreenRectPixelsToPoints(PRect pixels, PScreen** screen)
                 *screen = candidate;
             return r;
         }
-        const double area = LScreenRectIntersectionArea(r, candidate->GetFrame());
+        const double area = PRectIntersectionArea(r, candidate->GetFrame());
         if (area > bestArea) {
             best = r;
             bestScreen = candidate;
@@ -236,18 +236,6 @@ bool LScreenRectContainsRect(PRect frame, PRect rect)
            rect.origin.y + rect.size.height <= frame.origin.y + frame.size.height;
 }
 
-double LScreenRectIntersectionArea(PRect a, PRect b)
-{
-    a = PRectStandardize(a);
-    b = PRectStandardize(b);
-    const double x0 = std::max(a.origin.x, b.origin.x);
-    const double y0 = std::max(a.origin.y, b.origin.y);
-    const double x1 = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width);
-    const double y1 = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height);
-    if (!(x1 > x0) || !(y1 > y0))
-        return 0;
-    return (x1 - x0) * (y1 - y0);
-}
 
 PRect LScreenAlignRectOutwards(PRect rect, double scale)
 {

@@ -64,6 +64,6 @@ PRect LScreenWindowFramePixels(const PWindow* window);
 
 // Whether the rectangle lies wholly inside the frame (edges included).
 bool LScreenRectContainsRect(PRect frame, PRect rect);
-double LScreenRectIntersectionArea(PRect a, PRect b);
+
 // Every edge moved outwards onto the screen's pixels.
 PRect LScreenAlignRectOutwards(PRect rect, double scale);

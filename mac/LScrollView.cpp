@@ -370,26 +370,27 @@ void LPaintControlScrollableTemplate<T>::Init(LWindow& window, int id)
 }
 
 template <class T>
-void LPaintControlScrollableTemplate<T>::Update()
+bool LPaintControlScrollableTemplate<T>::MeasureContent()
 {
     int width = m_contentWidth, height = m_contentHeight;
     Measure(width, height);
     if (width == 0 || height == 0)
-        return;
+        return false;
     SetContentSize(width, height);
-    if (T::GetView())
+    return T::GetView() != nullptr;
+}
+
+template <class T>
+void LPaintControlScrollableTemplate<T>::Update()
+{
+    if (MeasureContent())
         T::Update();
 }
 
 template <class T>
 void LPaintControlScrollableTemplate<T>::UpdateNow()
 {
-    int width = m_contentWidth, height = m_contentHeight;
-    Measure(width, height);
-    if (width == 0 || height == 0)
-        return;
-    SetContentSize(width, height);
-    if (T::GetView())
+    if (MeasureContent())
         T::UpdateNow();
 }
 

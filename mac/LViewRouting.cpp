@@ -43,12 +43,10 @@ void LCocoaViewRouting::SetMouseHandler(LCocoaViewBase* view, LMouseHandler* han
     if (!handler)
         return;
     // The pointer may already be inside: tell the handler at once.
-    PWindow* window = view->GetWindow();
-    if (!window)
+    PPoint p, inWindow;
+    if (!LMouseGetLocationInView(view, p, inWindow))
         return;
-    const PPoint screen = PApplication::Get().GetMouseLocation();
-    const PPoint inWindow = window->ConvertRectFromScreen(PRect{screen, PSize{}}).origin;
-    const PPoint p = view->ConvertPointFromView(inWindow, nullptr);
+    PWindow* window = view->GetWindow();
     const PRect bounds = view->GetBounds();
     if (p.x >= 0 && p.y >= 0 && p.x < bounds.size.width && p.y < bounds.size.height) {
         auto* entered = new PMouseEvent(PEventType::MouseEntered, window, inWindow);

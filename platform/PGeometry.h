@@ -71,6 +71,29 @@ inline PRect PRectStandardize(const PRect& r)
     return s;
 }
 
+// The common part of two rectangles (standardised first); the zero
+// rectangle when they do not overlap.
+inline PRect PRectIntersection(PRect a, PRect b)
+{
+    a = PRectStandardize(a);
+    b = PRectStandardize(b);
+    const double x0 = a.origin.x > b.origin.x ? a.origin.x : b.origin.x;
+    const double y0 = a.origin.y > b.origin.y ? a.origin.y : b.origin.y;
+    const double ax1 = a.origin.x + a.size.width, bx1 = b.origin.x + b.size.width;
+    const double ay1 = a.origin.y + a.size.height, by1 = b.origin.y + b.size.height;
+    const double x1 = ax1 < bx1 ? ax1 : bx1;
+    const double y1 = ay1 < by1 ? ay1 : by1;
+    if (!(x1 > x0) || !(y1 > y0))
+        return PRect{};
+    return PRectMake(x0, y0, x1 - x0, y1 - y0);
+}
+
+inline double PRectIntersectionArea(PRect a, PRect b)
+{
+    const PRect r = PRectIntersection(a, b);
+    return r.size.width * r.size.height;
+}
+
 inline PAffineTransform PAffineTransformMake(double a, double b, double c, double d, double tx,
                                              double ty)
 {

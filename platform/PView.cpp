@@ -400,18 +400,6 @@ void PView::SetOpaque(bool opaque)
 }
 
 namespace {
-PRect PViewIntersect(PRect a, PRect b)
-{
-    a = PRectStandardize(a);
-    b = PRectStandardize(b);
-    const double x0 = std::max(a.origin.x, b.origin.x);
-    const double y0 = std::max(a.origin.y, b.origin.y);
-    const double x1 = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width);
-    const double y1 = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height);
-    if (!(x1 > x0) || !(y1 > y0))
-        return PRect{};
-    return PRectMake(x0, y0, x1 - x0, y1 - y0);
-}
 
 bool PViewRectIsEmpty(PRect r)
 {
@@ -448,7 +436,7 @@ PRect PViewRectToChild(PRect rect, const PView* child)
 
 void PView::DisplayRectInContext(PRect rect, PGC* gc)
 {
-    rect = PViewIntersect(rect, GetBounds());
+    rect = PRectIntersection(rect, GetBounds());
     if (!gc || m_hidden || PViewRectIsEmpty(rect))
         return;
     PGCSaveGState(gc);
@@ -527,7 +515,7 @@ PRect PView::GetVisibleRect() const
             PPointMake(visible.origin.x + visible.size.width, visible.origin.y + visible.size.height), t);
         PRect inParent =
             PRectMake(std::min(a.x, c.x), std::min(a.y, c.y), std::abs(c.x - a.x), std::abs(c.y - a.y));
-        inParent = PViewIntersect(inParent, v->m_superview->GetBounds());
+        inParent = PRectIntersection(inParent, v->m_superview->GetBounds());
         if (PViewRectIsEmpty(inParent))
             return PRect{};
         // Back down the chain to this view.
@@ -537,7 +525,7 @@ PRect PView::GetVisibleRect() const
             chain.push_back(w);
         for (size_t i = chain.size(); i > 0; --i)
             r = PViewRectToChild(r, chain[i - 1]);
-        visible = PViewIntersect(r, GetBounds());
+        visible = PRectIntersection(r, GetBounds());
         if (PViewRectIsEmpty(visible))
             return PRect{};
     }

@@ -23,17 +23,6 @@ bool PWindowSameRect(const PRect& a, const PRect& b)
            a.size.height == b.size.height;
 }
 
-double PWindowIntersectionArea(const PRect& a, const PRect& b)
-{
-    const double x0 = std::max(a.origin.x, b.origin.x);
-    const double y0 = std::max(a.origin.y, b.origin.y);
-    const double x1 = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width);
-    const double y1 = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height);
-    if (x1 <= x0 || y1 <= y0)
-        return 0;
-    return (x1 - x0) * (y1 - y0);
-}
-
 // The finishing step of a full-screen transition, on a later turn.
 class PWindowFullScreenTask : public PRunLoopTask {
 public:
@@ -185,7 +174,7 @@ PScreen* PWindow::GetScreen() const
     const unsigned long count = PBackendGetScreenCount(m_backend);
     for (unsigned long i = 0; i < count; ++i) {
         PScreen* screen = PBackendGetScreen(m_backend, i);
-        const double area = PWindowIntersectionArea(m_frame, screen->GetFrame());
+        const double area = PRectIntersectionArea(m_frame, screen->GetFrame());
         if (area > bestArea) {
             best = screen;
             bestArea = area;
