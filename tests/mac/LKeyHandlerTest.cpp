@@ -1,4 +1,4 @@
-#include "tests/support/LMacWindowFixture.h"
+#include "tests/support/LKeyRecordingWindow.h"
 
 #include <cstdio>
 
@@ -10,38 +10,14 @@ namespace {
 
 constexpr unsigned kTitled = PWindowStyleTitled | PWindowStyleClosable | PWindowStyleMiniaturizable;
 
-std::string Hex(unsigned value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", value);
-    return text;
-}
-
-// A window that takes keys and writes down what reaches it.
-class KeyWindow : public LRecordingWindow, public LKeyHandler {
+// Records repeats, input-method changes and help as well.
+class KeyWindow : public LKeyRecordingWindow {
 public:
-    bool EvChar(const char* text) override
-    {
-        keys.push_back(std::string("char ") + text);
-        return charResult;
-    }
-    bool EvKeyDown(LKey key) override
-    {
-        keys.push_back("down " + Hex(key.GetValue()));
-        return downResult;
-    }
-    using LKeyHandler::EvKeyDown;
     bool EvKeyRepeat(LKey key) override
     {
         keys.push_back("repeat " + Hex(key.GetValue()));
         return false;
     }
-    bool EvKeyUp(LKey key) override
-    {
-        keys.push_back("up " + Hex(key.GetValue()));
-        return true;
-    }
-    bool IMEControlHasFocus() override { return imeFocus; }
     void EvIMEChanged(const LKeyIMEEventData& data) override
     {
         std::string entry = "ime " + std::to_string(data.kind) + " '" + data.text + "'";
@@ -52,11 +28,6 @@ public:
         keys.push_back(entry);
     }
     void CmHelp() override { keys.push_back("help"); }
-
-    std::vector<std::string> keys;
-    bool downResult = false;
-    bool charResult = true;
-    bool imeFocus = false;
 };
 
 // An input method for the tests: the dead acute composes with e, "k"

@@ -5,6 +5,7 @@
 
 #include "mac/LKeyHandler.h"
 #include "platform/PKeyboard.h"
+#include "tests/support/LKeyRecordingWindow.h"
 #include "tests/support/PrivateXServer.h"
 
 // Keys typed into window objects on the GTK backend, on an X server of
@@ -14,43 +15,17 @@ namespace {
 
 constexpr unsigned kTitled = PWindowStyleTitled | PWindowStyleClosable | PWindowStyleMiniaturizable;
 
-std::string Hex(unsigned value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", value);
-    return text;
-}
-
-class KeyWindow : public LRecordingWindow, public LKeyHandler {
+// Keeps what input methods commit.
+class KeyWindow : public LKeyRecordingWindow {
 public:
-    bool EvChar(const char* text) override
-    {
-        keys.push_back(std::string("char ") + text);
-        return true;
-    }
-    bool EvKeyDown(LKey key) override
-    {
-        keys.push_back("down " + Hex(key.GetValue()));
-        return false;
-    }
-    using LKeyHandler::EvKeyDown;
-    bool EvKeyUp(LKey key) override
-    {
-        keys.push_back("up " + Hex(key.GetValue()));
-        return true;
-    }
-    bool IMEControlHasFocus() override { return imeFocus; }
     void EvIMEChanged(const LKeyIMEEventData& data) override
     {
         keys.push_back("ime " + std::to_string(data.kind));
         if (data.kind == LKeyIMEEventData::kResultOrEnd && data.committed)
             committed.push_back(data.text);
     }
-    size_t Count(const std::string& entry) const { return size_t(std::count(keys.begin(), keys.end(), entry)); }
 
-    std::vector<std::string> keys;
     std::vector<std::string> committed;
-    bool imeFocus = false;
 };
 
 std::string gServerFailure;

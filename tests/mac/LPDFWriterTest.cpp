@@ -31,19 +31,6 @@
 
 namespace {
 
-// The value of "Key:" in pdfinfo's answer.
-std::string LPDFWriterTestInfo(const std::string& info, const std::string& key)
-{
-    std::istringstream lines(info);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.rfind(key + ":", 0) == 0) {
-            const size_t start = line.find_first_not_of(' ', key.size() + 1);
-            return start == std::string::npos ? "" : line.substr(start);
-        }
-    return "";
-}
-
 struct LPDFWriterTestSize {
     double width = 0, height = 0;
 };
@@ -52,7 +39,7 @@ LPDFWriterTestSize LPDFWriterTestPageSize(const std::string& pdf)
 {
     LPDFWriterTestSize size;
     const testsupport::ProgramRun info = testsupport::RunProgram({"pdfinfo", pdf});
-    std::sscanf(LPDFWriterTestInfo(info.output, "Page size").c_str(), "%lf x %lf", &size.width,
+    std::sscanf(testsupport::PdfInfoField(info.output, "Page size").c_str(), "%lf x %lf", &size.width,
                 &size.height);
     return size;
 }
@@ -128,9 +115,9 @@ TEST(LPDFWriter, PaintCardMakesAValidA4DocumentThatLooksLikeTheBitmap)
 
     const testsupport::ProgramRun info = testsupport::RunProgram({"pdfinfo", pdf});
     ASSERT_EQ(info.status, 0) << info.output;
-    EXPECT_EQ(LPDFWriterTestInfo(info.output, "Pages"), "2");
-    EXPECT_EQ(LPDFWriterTestInfo(info.output, "Title"), "Reriru PDF File");
-    EXPECT_EQ(LPDFWriterTestInfo(info.output, "Creator"), "Reriru");
+    EXPECT_EQ(testsupport::PdfInfoField(info.output, "Pages"), "2");
+    EXPECT_EQ(testsupport::PdfInfoField(info.output, "Title"), "Reriru PDF File");
+    EXPECT_EQ(testsupport::PdfInfoField(info.output, "Creator"), "Reriru");
     const LPDFWriterTestSize size = LPDFWriterTestPageSize(pdf);
     EXPECT_NEAR(size.width, 595.28, 0.01);
     EXPECT_NEAR(size.height, 841.89, 0.01);
@@ -238,7 +225,7 @@ TEST(LPDFWriter, DrawsTopDownInPixelsAndEachPageStartsAlike)
         // Left open: closing ends it.
     }
     const testsupport::ProgramRun info = testsupport::RunProgram({"pdfinfo", pdf});
-    EXPECT_EQ(LPDFWriterTestInfo(info.output, "Pages"), "2") << info.output;
+    EXPECT_EQ(testsupport::PdfInfoField(info.output, "Pages"), "2") << info.output;
 
     PImage* first = testsupport::RasterPdfPage(pdf, 1, 72, 596, 842);
     ASSERT_NE(first, nullptr);

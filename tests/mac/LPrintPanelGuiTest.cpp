@@ -22,25 +22,6 @@
 
 namespace {
 
-std::string GuiPrintInfo(const std::string& pdf, const std::string& key)
-{
-    const testsupport::ProgramRun run = testsupport::RunProgram({"pdfinfo", pdf});
-    std::istringstream lines(run.output);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.rfind(key + ":", 0) == 0) {
-            const size_t at = line.find_first_not_of(' ', key.size() + 1);
-            return at == std::string::npos ? std::string() : line.substr(at);
-        }
-    return {};
-}
-
-bool GuiPrintExists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 // Three pages, a box on each.
 class ThreePages : public LPrintFunction {
 public:
@@ -111,10 +92,10 @@ TEST_F(LPrintPanelGuiTest, TheDialogDrivenToPrintToAFileWritesTheDrawnPages)
     ASSERT_EQ(PGtkTestPrintDialogAnswer(), 1);
     ASSERT_TRUE(printed);
     EXPECT_EQ(function.printed, 1);
-    EXPECT_FALSE(GuiPrintExists(sessionPath));
-    EXPECT_EQ(GuiPrintInfo(chosen, "Pages"), "3");
+    EXPECT_FALSE(testsupport::PathExists(sessionPath));
+    EXPECT_EQ(testsupport::PdfInfoOfFile(chosen, "Pages"), "3");
     // GTK's A4, to the hundredth of a point.
-    EXPECT_EQ(GuiPrintInfo(chosen, "Page size"), "595.276 x 841.89 pts (A4)");
+    EXPECT_EQ(testsupport::PdfInfoOfFile(chosen, "Page size"), "595.276 x 841.89 pts (A4)");
     EXPECT_EQ(settings.paperSize, 5);
     EXPECT_EQ(settings.orientation, 0);
     EXPECT_EQ(settings.copies, 1);
@@ -136,8 +117,8 @@ TEST_F(LPrintPanelGuiTest, TheDialogStartsFromTheSettingsPaperOrientationAndCopi
     ThreePages function;
     ASSERT_TRUE(LPrinter::PrintToPrinterWithSettingsV(window->GetContentView(), session, settings, function));
     ASSERT_EQ(PGtkTestPrintDialogAnswer(), 1);
-    EXPECT_EQ(GuiPrintInfo(chosen, "Pages"), "3");
-    EXPECT_EQ(GuiPrintInfo(chosen, "Page size"), "595.276 x 419.528 pts");
+    EXPECT_EQ(testsupport::PdfInfoOfFile(chosen, "Pages"), "3");
+    EXPECT_EQ(testsupport::PdfInfoOfFile(chosen, "Page size"), "595.276 x 419.528 pts");
     EXPECT_EQ(settings.paperSize, 6);
     EXPECT_EQ(settings.orientation, 1);
     EXPECT_EQ(settings.copies, 2);
@@ -159,7 +140,7 @@ TEST_F(LPrintPanelGuiTest, CancellingTheDialogPrintsNothing)
     EXPECT_EQ(PGtkTestPrintDialogAnswer(), 2);
     EXPECT_EQ(function.printed, 0);
     EXPECT_FALSE(settings.bPaperSizeKnown);
-    EXPECT_FALSE(GuiPrintExists(sessionPath));
+    EXPECT_FALSE(testsupport::PathExists(sessionPath));
     const std::vector<std::string> entries = folder.Entries();
     EXPECT_TRUE(entries.empty());
 }

@@ -18,25 +18,6 @@
 
 namespace {
 
-std::string PanelTestInfo(const std::string& pdf, const std::string& key)
-{
-    const testsupport::ProgramRun run = testsupport::RunProgram({"pdfinfo", pdf});
-    std::istringstream lines(run.output);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.rfind(key + ":", 0) == 0) {
-            const size_t at = line.find_first_not_of(' ', key.size() + 1);
-            return at == std::string::npos ? std::string() : line.substr(at);
-        }
-    return {};
-}
-
-bool PanelTestExists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 // Prints the pages the settings ask for, one filled box each.
 class PagesFunction : public LPrintFunction {
 public:
@@ -114,7 +95,7 @@ TEST_F(LPrintPanelTest, CancellingThePanelPrintsNothingAndLeavesTheSettings)
     EXPECT_EQ(PPrintPanelGetLastOptions(), 0x2002Fu);
     EXPECT_EQ(function.asked, 0);
     EXPECT_EQ(function.printed, 0);
-    EXPECT_FALSE(PanelTestExists(pdf));
+    EXPECT_FALSE(testsupport::PathExists(pdf));
 
     const LPrintSettings untouched = A4Pages(2, 3);
     EXPECT_EQ(settings.paperSize, untouched.paperSize);
@@ -151,8 +132,8 @@ TEST_F(LPrintPanelTest, TheUsersChoicesGoBackToTheSettingsWithinTheRequestedPage
     EXPECT_NEAR(settings.paperHeight, 595 / 72.0 * 25.4, 0.01);
     EXPECT_NEAR(settings.printableWidth, settings.paperWidth, 0.01);
 
-    EXPECT_EQ(PanelTestInfo(pdf, "Pages"), "4");
-    EXPECT_EQ(PanelTestInfo(pdf, "Page size"), "842 x 595 pts (A4)");
+    EXPECT_EQ(testsupport::PdfInfoOfFile(pdf, "Pages"), "4");
+    EXPECT_EQ(testsupport::PdfInfoOfFile(pdf, "Page size"), "842 x 595 pts (A4)");
 
     // The next run starts from what the user chose: pressing Print at once
     // prints the same again, turned as before.
@@ -166,7 +147,7 @@ TEST_F(LPrintPanelTest, TheUsersChoicesGoBackToTheSettingsWithinTheRequestedPage
     EXPECT_EQ(settings.copies, 3);
     EXPECT_EQ(settings.firstPage, 1);
     EXPECT_EQ(settings.lastPage, 5);
-    EXPECT_EQ(PanelTestInfo(again, "Page size"), "842 x 595 pts (A4)");
+    EXPECT_EQ(testsupport::PdfInfoOfFile(again, "Page size"), "842 x 595 pts (A4)");
 }
 
 TEST_F(LPrintPanelTest, PageRangesAreClampedIntoTheRequestedOnes)
@@ -186,7 +167,7 @@ TEST_F(LPrintPanelTest, PageRangesAreClampedIntoTheRequestedOnes)
         EXPECT_TRUE(Run(script, settings, pdf, function)) << c.panelFirst << "-" << c.panelLast;
         EXPECT_EQ(settings.firstPage, c.first) << c.panelFirst << "-" << c.panelLast;
         EXPECT_EQ(settings.lastPage, c.last) << c.panelFirst << "-" << c.panelLast;
-        EXPECT_EQ(PanelTestInfo(pdf, "Pages"), std::to_string(c.last - c.first + 1));
+        EXPECT_EQ(testsupport::PdfInfoOfFile(pdf, "Pages"), std::to_string(c.last - c.first + 1));
     }
 }
 
@@ -218,7 +199,7 @@ TEST_F(LPrintPanelTest, ThePapersNameGivesItsId)
         EXPECT_EQ(settings.orientation, 0) << c.name;
         EXPECT_NEAR(settings.paperWidth, c.width / 72 * 25.4, 0.01) << c.name;
         EXPECT_NEAR(settings.paperHeight, c.height / 72 * 25.4, 0.01) << c.name;
-        EXPECT_EQ(PanelTestInfo(pdf, "Page size").rfind(c.size, 0), 0u) << c.name << ": " << PanelTestInfo(pdf, "Page size");
+        EXPECT_EQ(testsupport::PdfInfoOfFile(pdf, "Page size").rfind(c.size, 0), 0u) << c.name << ": " << testsupport::PdfInfoOfFile(pdf, "Page size");
     }
 }
 
@@ -236,9 +217,9 @@ TEST_F(LPrintPanelTest, AFileJobIsWrittenWhereTheUserChoseOverTheViewsWindow)
     PagesFunction function;
     ASSERT_TRUE(Run(script, settings, sessionPath, function, window->GetContentView()));
     EXPECT_EQ(PPrintPanelGetLastParent(), window.Get());
-    EXPECT_FALSE(PanelTestExists(sessionPath));
-    EXPECT_EQ(PanelTestInfo(chosen, "Pages"), "2");
-    EXPECT_EQ(PanelTestInfo(chosen, "Page size"), "595 x 842 pts (A4)");
+    EXPECT_FALSE(testsupport::PathExists(sessionPath));
+    EXPECT_EQ(testsupport::PdfInfoOfFile(chosen, "Pages"), "2");
+    EXPECT_EQ(testsupport::PdfInfoOfFile(chosen, "Page size"), "595 x 842 pts (A4)");
     window->Close();
     PApplication::Get().Reset();
 }

@@ -3,10 +3,12 @@
 // Finding the programs the build makes and running programs from tests.
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,31 @@ inline ProgramRun RunProgram(const std::vector<std::string>& args)
     if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         run.status = WEXITSTATUS(status);
     return run;
+}
+
+// The value of "Key:" in pdfinfo's answer, "" without it.
+inline std::string PdfInfoField(const std::string& info, const std::string& key)
+{
+    std::istringstream lines(info);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind(key + ":", 0) == 0) {
+            const size_t at = line.find_first_not_of(' ', key.size() + 1);
+            return at == std::string::npos ? std::string() : line.substr(at);
+        }
+    return {};
+}
+
+// pdfinfo's value of the key for the file.
+inline std::string PdfInfoOfFile(const std::string& pdf, const std::string& key)
+{
+    return PdfInfoField(RunProgram({"pdfinfo", pdf}).output, key);
+}
+
+inline bool PathExists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
 }
 
 // A tool the build makes, named by the environment variable when that is

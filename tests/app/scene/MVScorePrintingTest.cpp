@@ -28,26 +28,6 @@ namespace {
 
 constexpr unsigned kDpi = 200;
 
-// The value of "Key:" in pdfinfo's answer, "" without it.
-std::string PrintTestInfo(const std::string& pdf, const std::string& key)
-{
-    const testsupport::ProgramRun run = testsupport::RunProgram({"pdfinfo", pdf});
-    std::istringstream lines(run.output);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.rfind(key + ":", 0) == 0) {
-            const size_t at = line.find_first_not_of(' ', key.size() + 1);
-            return at == std::string::npos ? std::string() : line.substr(at);
-        }
-    return {};
-}
-
-bool PrintTestExists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 std::string PrintTestRead(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -147,8 +127,8 @@ TEST(MVScorePrinting, FirstPageOfAThreePageScoreMatchesItsPageImage)
     EXPECT_EQ(settings.paperSize, 5);
     EXPECT_EQ(session.GetPageCount(), 1);
 
-    EXPECT_EQ(PrintTestInfo(pdf, "Pages"), "1");
-    EXPECT_EQ(PrintTestInfo(pdf, "Page size"), "595 x 842 pts (A4)");
+    EXPECT_EQ(testsupport::PdfInfoOfFile(pdf, "Pages"), "1");
+    EXPECT_EQ(testsupport::PdfInfoOfFile(pdf, "Page size"), "595 x 842 pts (A4)");
     PImage* raster =
         testsupport::RasterPdfPageReduced(pdf, 1, kDpi, PImageGetWidth(expected), PImageGetHeight(expected), 2);
     ASSERT_NE(raster, nullptr);
@@ -166,7 +146,7 @@ TEST(MVScorePrinting, FirstPageOfAThreePageScoreMatchesItsPageImage)
     s.job.lastPage = 3;
     ASSERT_TRUE(LPrinter::PrintToPrinterWithSettingsV(nullptr, again, settings, function));
     EXPECT_TRUE(s.score->bUnmodified);
-    EXPECT_EQ(PrintTestInfo(folder.Path() + "/again.pdf", "Pages"), "2");
+    EXPECT_EQ(testsupport::PdfInfoOfFile(folder.Path() + "/again.pdf", "Pages"), "2");
 }
 
 // A range outside the score prints nothing and the run does not count as
@@ -232,7 +212,7 @@ TEST(MVScorePrinting, PaperIdsPrintOnTheirPaperAndComeBackByName)
         settings.orientation = c.orientation;
         PrintTestPages function(1);
         ASSERT_TRUE(LPrinter::PrintToPrinterWithSettingsV(nullptr, session, settings, function));
-        const std::string size = PrintTestInfo(pdf, "Page size");
+        const std::string size = testsupport::PdfInfoOfFile(pdf, "Page size");
         EXPECT_EQ(size.substr(0, std::strlen(c.size)), c.size);
         EXPECT_EQ(settings.paperSize, c.named);
         EXPECT_EQ(settings.orientation, c.orientation);
@@ -243,7 +223,7 @@ TEST(MVScorePrinting, PaperIdsPrintOnTheirPaperAndComeBackByName)
     settings.paperSize = 0;
     PrintTestPages function(1);
     EXPECT_FALSE(LPrinter::PrintToPrinterWithSettingsV(nullptr, none, settings, function));
-    EXPECT_FALSE(PrintTestExists(folder.Path() + "/none.pdf"));
+    EXPECT_FALSE(testsupport::PathExists(folder.Path() + "/none.pdf"));
 }
 
 // A session with margins: the surface is the printable area, and the
@@ -340,8 +320,8 @@ TEST(MVScorePrinting, SkipBlankLeavesOutPagesWithoutNotes)
         EXPECT_EQ(LPrinter::PrintToPrinterWithSettingsV(nullptr, session, settings, function), c.pages > 0);
         EXPECT_EQ(session.GetPageCount(), c.pages);
         if (c.pages > 0)
-            EXPECT_EQ(PrintTestInfo(pdf, "Pages"), std::to_string(c.pages));
+            EXPECT_EQ(testsupport::PdfInfoOfFile(pdf, "Pages"), std::to_string(c.pages));
         else
-            EXPECT_FALSE(PrintTestExists(pdf));
+            EXPECT_FALSE(testsupport::PathExists(pdf));
     }
 }
