@@ -9,6 +9,7 @@ class PEvent;
 class PEventMonitorHandler;
 class PObject;
 class PModalSession;
+class PRunLoopEventTarget;
 class PWindow;
 
 // Posted on the default notification centre with a null object.
@@ -87,3 +88,10 @@ private:
     bool m_active = true;
     std::vector<PObject*> m_globalMonitors; // one reference each
 };
+
+// Delivers the toolkit's events to their windows: keys (key equivalents
+// first), and the mouse through PWindow::SendMouseEvent; the current event
+// is set meanwhile. Events for a window gone meanwhile are dropped. The
+// backend's run loop takes it as its event target.
+PRunLoopEventTarget* PApplicationEventTarget();
+

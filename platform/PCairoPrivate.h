@@ -12,6 +12,10 @@
 // owner object (an image, or null) is retained for the context's life.
 PGC* PGCCreateForCairoSurface(cairo_surface_t* surface, PObject* owner);
 
+// The surface a context draws into (not referenced for the caller); null
+// without a context.
+cairo_surface_t* PGCGetCairoSurface(PGC* gc);
+
 inline cairo_surface_t* PImageGetCairoSurface(const PImage* image)
 {
     return image ? static_cast<cairo_surface_t*>(image->GetBacking()) : nullptr;

@@ -454,6 +454,11 @@ PGC* PGCCreateForCairoSurface(cairo_surface_t* surface, PObject* owner)
     return new PGC(g);
 }
 
+cairo_surface_t* PGCGetCairoSurface(PGC* gc)
+{
+    return gc && gc->GetImpl() ? gc->GetImpl()->surface : nullptr;
+}
+
 PGC* PGCCreateBitmapContext(void* data, int width, int height, uint64_t bytesPerRow)
 {
     if (width <= 0 || height <= 0 || width > PImageMaxSide || height > PImageMaxSide ||

@@ -32,7 +32,13 @@ struct PGtkBackend::Glue {
                 queued = PGtkCreateKeyEvent(event, owner);
             } else {
                 PGtkNoteModifierState(event);
-                queued = new (std::nothrow) PEvent(type, owner);
+                PApplication& application = PApplication::Get();
+                application.SetPressedMouseButtons(
+                    PGtkPressedButtonsAfter(event, application.GetPressedMouseButtons()));
+                double x, y;
+                if (gdk_event_get_root_coords(event, &x, &y))
+                    application.SetMouseLocation(backend->GdkToPoints(x, y));
+                queued = PGtkCreateMouseEvent(event, owner, type);
             }
             if (queued) {
                 backend->m_runLoop->QueueEvent(queued);
@@ -89,9 +95,9 @@ PGtkBackend::PGtkBackend(const PClock* clock) : m_runLoop(new PGtkRunLoop(clock)
     ReloadScreens();
     // The general pasteboard is the display's CLIPBOARD selection.
     m_clipboard = PGtkPasteboard::Create();
-    // Keys: the server's layout followed, delivered to their windows.
+    // Keys on the server's layout; the events delivered to their windows.
     PGtkKeyboardStart(display);
-    m_runLoop->SetEventTarget(PGtkEventTarget());
+    m_runLoop->SetEventTarget(PApplicationEventTarget());
     gdk_event_handler_set(Glue::HandleEvent, this, nullptr);
 }
 
@@ -197,6 +203,11 @@ void PGtkBackend::PointsToGdk(PRect rect, int* x, int* y, int* width, int* heigh
     *y = m_primaryBottom - int(std::lround(rect.origin.y + rect.size.height));
     *width = int(std::lround(rect.size.width));
     *height = int(std::lround(rect.size.height));
+}
+
+PPoint PGtkBackend::GdkToPoints(double x, double y) const
+{
+    return PPointMake(x - m_primaryLeft, double(m_primaryBottom) - y);
 }
 
 PRect PGtkBackend::GdkToPoints(int x, int y, int width, int height) const

@@ -56,6 +56,7 @@ public:
     // the whole screen) of a rectangle, whole pixels on GDK's side.
     void PointsToGdk(PRect rect, int* x, int* y, int* width, int* height) const;
     PRect GdkToPoints(int x, int y, int width, int height) const;
+    PPoint GdkToPoints(double x, double y) const;
 
     static constexpr unsigned long PGtkBackendMaxScreens = 16;
 

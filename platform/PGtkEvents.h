@@ -16,3 +16,15 @@ bool PGtkEventTypeOf(const GdkEvent* event, PEventType* type);
 PWindow* PGtkEventOwner(const GdkEvent* event);
 // Attaches a P window to a GDK window; null detaches.
 void PGtkAttachWindow(GdkWindow* window, PWindow* owner);
+
+// The mouse event of a GDK button, motion, scroll or crossing event of the
+// owner's window, of the type given: the location in the owner's window
+// coordinates (points, y up from the bottom-left corner of the client
+// area; over a device pixel, that pixel's bottom-left corner), the
+// modifier flags, the click count (presses of one button in GTK's
+// double-click time and distance count up) and the wheel's deltas in
+// lines, up and left positive. Null when out of memory.
+PEvent* PGtkCreateMouseEvent(const GdkEvent* event, PWindow* owner, PEventType type);
+// The buttons held after the event (bit 0 left, 1 right, 2 middle),
+// from the buttons held before it.
+unsigned PGtkPressedButtonsAfter(const GdkEvent* event, unsigned before);

@@ -45,7 +45,3 @@ bool PGtkKeyboardHandleEvent(const GdkEvent* event);
 
 // An input method on a GtkIMContext of GTK's modules.
 PTextInputContextPeer* PGtkCreateTextInputPeer();
-
-// Delivers the funnel's key events to their windows (key equivalents
-// first); events for a window gone meanwhile are dropped.
-PRunLoopEventTarget* PGtkEventTarget();

@@ -7,6 +7,7 @@
 #include "platform/PGtkEvents.h"
 #include "platform/PGtkPrintPanel.h"
 #include "platform/PGtkWindowPeer.h"
+#include "platform/PImage.h"
 
 namespace {
 
@@ -267,3 +268,45 @@ void PGtkTestAnswerNextPrintDialog(const char* outputPath, unsigned limitMs)
 }
 
 int PGtkTestPrintDialogAnswer() { return PGtkTestPrintState().answer; }
+
+uint64_t PGtkTestGetDrawCount(const PWindow* window)
+{
+    const PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
+    return peer ? peer->GetDrawCount() : 0;
+}
+
+namespace {
+
+struct PGtkTestPixbufRows {
+    const guchar* pixels;
+    int stride, channels;
+};
+
+void PGtkTestCopyPixbufRow(void* context, int y, uint32_t* row, int width)
+{
+    const auto* rows = static_cast<const PGtkTestPixbufRows*>(context);
+    const guchar* p = rows->pixels + ptrdiff_t(y) * rows->stride;
+    for (int x = 0; x < width; ++x, p += rows->channels)
+        row[x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+}
+
+} // namespace
+
+PImage* PGtkTestCaptureWindow(const PWindow* window)
+{
+    const PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
+    GdkWindow* const gdk = peer ? gtk_widget_get_window(GTK_WIDGET(peer->GetGtkWindow())) : nullptr;
+    if (!gdk || !gdk_window_is_visible(gdk))
+        return nullptr;
+    // GDK scales the pixbuf by the window's scale: device pixels.
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+    if (!pixbuf)
+        return nullptr;
+    PGtkTestPixbufRows rows{gdk_pixbuf_get_pixels(pixbuf), gdk_pixbuf_get_rowstride(pixbuf),
+                            gdk_pixbuf_get_n_channels(pixbuf)};
+    PImage* image = PImageCreateWithRowWriter(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf),
+                                              PGtkTestCopyPixbufRow, &rows);
+    g_object_unref(pixbuf);
+    return image;
+}

@@ -8,7 +8,10 @@
 
 #include "platform/PRunLoop.h"
 
+#include <cstdint>
+
 struct _GdkWindow;
+class PImage;
 class PGtkBackend;
 
 enum class PGtkTestEventKind : int {
@@ -77,6 +80,12 @@ void PGtkTestPutWindowEvent(const PWindow* window, const PGtkTestEvent& event);
 unsigned long PGtkTestGetXWindow(const PWindow* window);
 // Waits until the X server has handled every request sent so far.
 void PGtkTestSync();
+// How many times the P window's GtkWindow drew its views; 0 without a
+// GTK peer.
+uint64_t PGtkTestGetDrawCount(const PWindow* window);
+// The client area of the P window's GtkWindow as the X server shows it,
+// in device pixels, opaque; null without a mapped GTK peer.
+PImage* PGtkTestCaptureWindow(const PWindow* window);
 // The next print dialog is answered while it runs: with an output path,
 // the print-to-file printer is chosen with that file as its output and
 // Print is pressed; with null, Cancel is pressed. A dialog left waiting

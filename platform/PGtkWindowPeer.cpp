@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "platform/PCairoPrivate.h"
 #include "platform/PGtkBackend.h"
+#include "platform/PView.h"
 
 namespace {
 
@@ -27,6 +29,12 @@ PGtkWindowPeer::PGtkWindowPeer(PGtkBackend* backend, PWindow* window)
     g_signal_connect(m_widget, "focus-in-event", G_CALLBACK(OnFocusIn), this);
     g_signal_connect(m_widget, "focus-out-event", G_CALLBACK(OnFocusOut), this);
     g_signal_connect(m_widget, "window-state-event", G_CALLBACK(OnState), this);
+    // The views draw the whole client area; the pointer's events reach
+    // them through the run loop.
+    gtk_widget_set_app_paintable(m_widget, TRUE);
+    g_signal_connect(m_widget, "draw", G_CALLBACK(OnDraw), this);
+    gtk_widget_add_events(m_widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                        GDK_SCROLL_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
     gtk_widget_realize(m_widget);
     // Its input events reach the run loop's funnel as the P window's.
     backend->AttachWindow(gtk_widget_get_window(m_widget), window);
@@ -40,6 +48,7 @@ PGtkWindowPeer::~PGtkWindowPeer()
     g_object_set_data(G_OBJECT(m_widget), kPGtkPeerKey, nullptr);
     gtk_widget_destroy(m_widget);
     g_object_unref(m_widget);
+    PGCRelease(m_backing);
 }
 
 PGtkWindowPeer* PGtkWindowPeer::Of(const PWindow* window)
@@ -88,6 +97,87 @@ void PGtkWindowPeer::WindowChanged(PWindow* window, unsigned changes)
     }
     if ((changes & PWindowChangeKey) && window->IsKeyWindow() && window->IsVisible())
         gtk_window_present(gtk);
+    if (changes & (PWindowChangeContent | PWindowChangeToolbar | PWindowChangeFrame))
+        gtk_widget_queue_draw(m_widget);
+}
+
+void PGtkWindowPeer::ViewChanged(PView* view, unsigned changes)
+{
+    if (changes & (PViewChangeDisplay | PViewChangeDisplayNow)) {
+        const PRect dirty = (changes & PViewChangeDisplayNow) ? view->GetBounds() : view->GetDirtyRect();
+        QueueDraw(view->ConvertRectToView(dirty, nullptr));
+    }
+    // Moves, scrolling and showing change what lies where: the whole
+    // window again.
+    if (changes & (PViewChangeFrame | PViewChangeHidden | PViewChangeHierarchy | PViewChangeBounds |
+                   PViewChangeScrollRect | PViewChangeEnabled | PViewChangeOpaque))
+        gtk_widget_queue_draw(m_widget);
+}
+
+void PGtkWindowPeer::QueueDraw(PRect rect)
+{
+    rect = PRectStandardize(rect);
+    const double height = m_window->GetContentRect().size.height;
+    const int left = int(std::floor(rect.origin.x));
+    const int top = int(std::floor(height - (rect.origin.y + rect.size.height)));
+    const int right = int(std::ceil(rect.origin.x + rect.size.width));
+    const int bottom = int(std::ceil(height - rect.origin.y));
+    if (right > left && bottom > top)
+        gtk_widget_queue_draw_area(m_widget, left, top, right - left, bottom - top);
+}
+
+void PGtkWindowPeer::Draw(cairo_t* cr)
+{
+    const PRect content = m_window->GetContentRect();
+    const double scale = m_window->GetBackingScaleFactor();
+    const int width = int(std::lround(content.size.width * scale));
+    const int height = int(std::lround(content.size.height * scale));
+    if (width <= 0 || height <= 0)
+        return;
+    if (!m_backing || PGCBitmapContextGetWidth(m_backing) != width ||
+        PGCBitmapContextGetHeight(m_backing) != height) {
+        PGCRelease(m_backing);
+        m_backing = PGCCreateBitmapContext(nullptr, width, height, 0);
+        if (!m_backing)
+            return;
+    }
+    // Cairo's clip in the client area (points, y down) as window
+    // coordinates (y up).
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    const PRect dirty = PRectIntersection(PRectMake(x1, content.size.height - y2, x2 - x1, y2 - y1),
+                                          PRectMake(0, 0, content.size.width, content.size.height));
+    if (!(dirty.size.width > 0) || !(dirty.size.height > 0))
+        return;
+    PGC* const gc = m_backing;
+    PGCSaveGState(gc);
+    PGCScaleCTM(gc, scale, scale);
+    PGCClipToRect(gc, dirty);
+    double rgba[4];
+    m_window->GetBackgroundColor(rgba);
+    PGCClearRect(gc, dirty);
+    PGCSetFillColor(gc, rgba[0], rgba[1], rgba[2], rgba[3]);
+    PGCFillRect(gc, dirty);
+    PGCRestoreGState(gc);
+    if (PView* view = m_window->GetContentView()) {
+        PRef<PView> hold;
+        hold.Set(view);
+        const PRect frame = view->GetFrame();
+        PGCSaveGState(gc);
+        PGCTranslateCTM(gc, frame.origin.x * scale, frame.origin.y * scale);
+        PGCConcatCTM(gc, view->GetDrawingTransform(scale));
+        view->DisplayRectInContext(view->ConvertRectFromView(dirty, nullptr), gc);
+        PGCRestoreGState(gc);
+    }
+    PGCFlush(gc);
+    cairo_surface_t* const surface = PGCGetCairoSurface(gc);
+    cairo_save(cr);
+    cairo_scale(cr, 1 / scale, 1 / scale);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    ++m_draws;
 }
 
 void PGtkWindowPeer::ApplyFrame()
@@ -154,6 +244,12 @@ gboolean PGtkWindowPeer::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpoin
         window->UserResized(frame);
     }
     return FALSE;
+}
+
+gboolean PGtkWindowPeer::OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
+{
+    static_cast<PGtkWindowPeer*>(data)->Draw(cr);
+    return TRUE;
 }
 
 gboolean PGtkWindowPeer::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data)

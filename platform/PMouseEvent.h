@@ -41,7 +41,8 @@ private:
 
 // A mouse, drag, enter, exit or scroll-wheel event. The location is in
 // the window's coordinates (points, y up from the bottom-left corner of
-// the frame); without a window it is in screen points.
+// the frame; the pointer over a pixel is at the pixel's bottom-left
+// corner); without a window it is in screen points.
 class PMouseEvent : public PEvent {
 public:
     PMouseEvent(PEventType type, PWindow* window, PPoint location, uint64_t modifierFlags = 0, int clickCount = 1);

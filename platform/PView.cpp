@@ -28,8 +28,14 @@ PView::~PView()
 
 void PView::Changed(unsigned changes)
 {
-    if (m_peer)
+    if (m_peer) {
         m_peer->ViewChanged(this, changes);
+        return;
+    }
+    // Views without a peer of their own are drawn by their window's.
+    PWindow* const window = GetWindow();
+    if (window && window->GetPeer())
+        window->GetPeer()->ViewChanged(this, changes);
 }
 
 void PView::SetFrame(PRect frame)

@@ -139,6 +139,9 @@ public:
     void AddTrackingArea(PTrackingArea* area);
     void RemoveTrackingArea(PTrackingArea* area);
     const std::vector<PTrackingArea*>& GetTrackingAreas() const { return m_trackingAreas; }
+    // The deepest shown view of this subtree under the point (window
+    // coordinates), the frontmost subview first; null outside the bounds.
+    PView* HitTest(PPoint windowPoint);
     // Called when the visible part changed; areas are made again here.
     virtual void UpdateTrackingAreas() {}
     void ReleaseTrackingAreas();

@@ -63,6 +63,7 @@ PWindow::~PWindow()
         m_toolbar->m_window = nullptr;
         m_toolbar->Release();
     }
+    ReleaseMouseState();
     delete m_peer;
 }
 
@@ -439,6 +440,7 @@ void PWindow::Close()
     while (!m_children.empty())
         RemoveChildWindow(m_children.back());
     m_closed = true;
+    ReleaseMouseState();
     PApplication::Get().RemoveWindow(this);
     Changed(PWindowChangeClosed);
     Release();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/PGeometry.h"
@@ -10,6 +11,7 @@
 class PBackend;
 class PEvent;
 class PScreen;
+class PTrackingArea;
 class PView;
 class PWindow;
 
@@ -138,6 +140,9 @@ class PWindowPeer {
 public:
     virtual ~PWindowPeer() = default;
     virtual void WindowChanged(PWindow* window, unsigned changes) = 0;
+    // A view of the window's content without a peer of its own changed
+    // (PViewChange bits): the window's peer draws it.
+    virtual void ViewChanged(PView* view, unsigned changes) {}
 };
 
 // A top-level window. The frame is in screen points with y up (origin at
@@ -240,6 +245,12 @@ public:
     virtual bool KeyDown(PEvent* event);
     virtual bool KeyUp(PEvent* event);
     virtual bool PerformKeyEquivalent(PEvent* event) { return false; }
+    // A mouse event for this window (PMouseEvent, location in window
+    // coordinates): a press goes to the view under it, which then gets the
+    // drags and the release wherever the pointer goes; moves, entering and
+    // leaving go through the tracking areas; the wheel goes to the view
+    // under the pointer. Ignored while the window ignores the mouse.
+    void SendMouseEvent(PEvent* event);
     unsigned GetOcclusionState() const { return m_occlusion; }
     void SetOcclusionState(unsigned state);
 
@@ -298,6 +309,9 @@ protected:
 private:
     friend class PToolbar;
     void LayoutContentView(bool display);
+    void UpdateTrackingAreas(PPoint location, bool inside, bool dragging);
+    void SetMouseDownView(PView*& slot, PView* view);
+    void ReleaseMouseState();
     void UpdateScreen(bool notify);
     void FullScreenStep();
 
@@ -329,6 +343,11 @@ private:
     std::vector<PWindow*> m_children; // retained
     PWindowDelegate* m_delegate = nullptr;
     PWindowPeer* m_peer = nullptr;
+    // The views that got the left and the right press (retained until the
+    // release), and the tracking areas the pointer is inside (retained).
+    PView* m_mouseDownView = nullptr;
+    PView* m_rightMouseDownView = nullptr;
+    std::vector<std::pair<PView*, PTrackingArea*>> m_inside;
     // Painting support.
     bool m_liveResize = false;
     double m_previousBackingScale = 1;

@@ -7,14 +7,11 @@
 #include "platform/PGtkBackend.h"
 #include "platform/PGtkTestSupport.h"
 #include "platform/PRunLoop.h"
+#include "platform/PWindow.h"
 
 // Under Xvfb with one screen of 1440 x 900 (test.sh).
 
 namespace {
-
-int gWindowA, gWindowB;
-PWindow* const kA = reinterpret_cast<PWindow*>(&gWindowA);
-PWindow* const kB = reinterpret_cast<PWindow*>(&gWindowB);
 
 struct RecordingTarget : PRunLoopEventTarget {
     std::vector<std::pair<PEventType, PWindow*>> seen;
@@ -75,6 +72,11 @@ TEST(PGtkBackendGuiTest, QueuedGdkEventsComeOutOfTheFunnelAsTheirEvents)
     PRunLoop* loop = backend->GetRunLoop();
     RecordingTarget target;
     loop->SetEventTarget(&target);
+    // Mouse events are placed in their window's content: real windows.
+    PRef<PWindow> windowA = PRef<PWindow>::Adopt(new PWindow(PRectMake(10, 10, 200, 100), PWindowStyleTitled, false, backend.Get()));
+    PRef<PWindow> windowB = PRef<PWindow>::Adopt(new PWindow(PRectMake(10, 10, 200, 100), PWindowStyleTitled, false, backend.Get()));
+    PWindow* const kA = windowA.Get();
+    PWindow* const kB = windowB.Get();
     PGtkTestWindow ours(backend.Get(), kA);
     PGtkTestWindow foreign(backend.Get(), nullptr);
 

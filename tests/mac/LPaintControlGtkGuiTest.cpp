@@ -1,0 +1,252 @@
+#include "tests/support/LGtkWindowFixture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "mac/LImagePainter.h"
+#include "mac/LPaintControl.h"
+#include "mac/LPaintSurface.h"
+#include "platform/PGC.h"
+#include "platform/PImage.h"
+#include "tests/support/PrivateXServer.h"
+#include "tests/support/RasterCompare.h"
+#include "tools/paint-card/PaintCard.h"
+
+// A paint control filling a window on the GTK backend, at GDK_SCALE 1 and
+// 2, on an X server of the process's own: the pointer moves and the
+// pixels read back touch no other test. GDK reads its scale once, when it
+// starts: each case needs a process of its own, as CTest runs them.
+
+namespace {
+
+constexpr unsigned kTitled = PWindowStyleTitled | PWindowStyleClosable | PWindowStyleMiniaturizable;
+constexpr int kId = 10;
+
+// Draws the test card over its whole size, and notes the mouse.
+class CardControl : public LPaintControl {
+public:
+    void Paint(LPaintContext& context) override
+    {
+        ++paints;
+        const float scale = float(GetBackingScaleFactor());
+        LPaintSurface::TransformScale(context, scale, scale);
+        PaintCardDraw(context);
+    }
+    void EvLButtonDown(int x, int y) override
+    {
+        Note("down", x, y);
+        if (captureOnDown)
+            SetCapture();
+    }
+    void EvLButtonUp(int x, int y) override { Note("up", x, y); }
+    void EvDoubleClick(int x, int y) override { Note("double", x, y); }
+    void EvMouseMove(int x, int y) override { Note("move", x, y); }
+    void EvMouseWheel(int x, int y, int delta) override { Note("wheel " + std::to_string(delta), x, y); }
+
+    void Note(const std::string& what, int x, int y)
+    {
+        events.push_back(what + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+    // The notes of one kind, in order.
+    std::vector<std::string> Of(const std::string& kind) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& e : events)
+            if (e.compare(0, kind.size() + 1, kind + " ") == 0)
+                out.push_back(e);
+        return out;
+    }
+
+    int paints = 0;
+    bool captureOnDown = false;
+    std::vector<std::string> events;
+};
+
+std::string gServerFailure;
+
+class LPaintControlGtkGuiTest : public LGtkWindowFixture, public ::testing::WithParamInterface<int> {
+protected:
+    static void SetUpTestSuite()
+    {
+        static PrivateXServer server;
+        static bool started = server.Start({"-screen", "0", "1440x900x24"}, &gServerFailure);
+        (void)started;
+    }
+    void SetUp() override
+    {
+        if (!gServerFailure.empty())
+            GTEST_SKIP() << gServerFailure;
+        setenv("GDK_SCALE", std::to_string(GetParam()).c_str(), 1);
+        LGtkWindowFixture::SetUp();
+        if (PBackendGetMainScreenScale(m_backend.Get()) != GetParam())
+            GTEST_SKIP() << "GDK started at another scale in this process";
+    }
+    void TearDown() override
+    {
+        LPaintControl::ReleaseCapture();
+        LGtkWindowFixture::TearDown();
+    }
+    int Scale() const { return GetParam(); }
+    // A shown window whose content is the control, the card's size in
+    // points, drawn at least once.
+    bool Open(LRecordingWindow& window, CardControl& control)
+    {
+        window.CreateCocoaWindow(kPaintCardWidth * Scale(), kPaintCardHeight * Scale(), kTitled, false, nullptr);
+        window.GetCocoaWindow()->SetFrameOrigin(PPointMake(100, 100));
+        window.InitCommon(kLCocoaDialogCenterNone, true);
+        PView* view = window.AddViewSurface(kId, LPaintControlFlags{});
+        control.Init(window, kId);
+        view->SetFrame(PRectMake(0, 0, kPaintCardWidth, kPaintCardHeight));
+        window.ShowWindow(true);
+        PWindow* platform = window.GetCocoaWindow();
+        return Until([&] { return Mapped(platform) && PGtkTestGetDrawCount(platform) > 0 && control.paints > 0; });
+    }
+    static int Xdotool(const std::string& arguments)
+    {
+        PGtkTestSync();
+        return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
+    }
+    // Where the pointer lands, in the control's pixels, for the device
+    // pixel (x, y) of the window: the pixel's bottom-left corner, one
+    // point up.
+    std::string At(int x, int y) const { return std::to_string(x) + " " + std::to_string(y + 1 - Scale()); }
+};
+
+// The card drawn offscreen at the window's pixel size, as a window draws
+// it.
+PImage* OffscreenCard(int scale)
+{
+    LImagePainterImageTarget target;
+    {
+        LImagePainter painter(&target);
+        painter.CreateContext(kPaintCardWidth * scale, kPaintCardHeight * scale);
+        LPaintContext& context = painter.GetPaintContext();
+        // Smoothed as a window's drawing is.
+        PGCSetShouldAntialias(context.graphicsContext, true);
+        context.antiAliasing = true;
+        LPaintSurface::TransformScale(context, float(scale), float(scale));
+        PaintCardDraw(context);
+    }
+    PImage* image = target.image;
+    target.image = nullptr;
+    return image;
+}
+
+// The rows of a column between two rows that differ from the background
+// colour (the pixel at the top of the range).
+std::vector<int> InkedRows(const PImage* image, int x, int top, int bottom)
+{
+    std::vector<int> rows;
+    const uint32_t paper = PImageGetPixel(image, x, top);
+    for (int y = top; y <= bottom; ++y)
+        if (testsupport::ChannelDifference(PImageGetPixel(image, x, y), paper) > 8)
+            rows.push_back(y);
+    return rows;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Scales, LPaintControlGtkGuiTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Scale" + std::to_string(info.param); });
+
+TEST_P(LPaintControlGtkGuiTest, TheWindowShowsTheCardAsDrawnOffscreen)
+{
+    LRecordingWindow window;
+    CardControl control;
+    ASSERT_TRUE(Open(window, control));
+    EXPECT_EQ(control.GetWidth(), kPaintCardWidth * Scale());
+    EXPECT_EQ(control.GetHeight(), kPaintCardHeight * Scale());
+    PGtkTestSync();
+    PImage* shown = PGtkTestCaptureWindow(window.GetCocoaWindow());
+    PImage* drawn = OffscreenCard(Scale());
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_EQ(PImageGetWidth(shown), PImageGetWidth(drawn));
+    ASSERT_EQ(PImageGetHeight(shown), PImageGetHeight(drawn));
+    int worst = 0;
+    long off = 0, total = 0;
+    for (int y = 0; y < PImageGetHeight(drawn); ++y)
+        for (int x = 0; x < PImageGetWidth(drawn); ++x) {
+            const int d = testsupport::ChannelDifference(PImageGetPixel(shown, x, y), PImageGetPixel(drawn, x, y));
+            worst = std::max(worst, d);
+            off += d > 8;
+            ++total;
+        }
+    EXPECT_LE(off, total / 1000) << "worst channel difference " << worst;
+
+    // Inside a dash of the one-unit line at y 155: as many rows as the
+    // scale, solid, on the screen as offscreen.
+    const int s = Scale();
+    const std::vector<int> expected = InkedRows(drawn, 167 * s, 152 * s, 158 * s);
+    ASSERT_EQ(expected.size(), size_t(s));
+    EXPECT_EQ(InkedRows(shown, 167 * s, 152 * s, 158 * s), expected);
+    for (int row : expected)
+        EXPECT_LE(testsupport::ChannelDifference(PImageGetPixel(shown, 167 * s, row), 0xFF0060C0u), 8);
+
+    PImageRelease(shown);
+    PImageRelease(drawn);
+}
+
+TEST_P(LPaintControlGtkGuiTest, ClicksArriveAtTheirPixelsAndTwoMakeADoubleClick)
+{
+    if (!HasProgram("xdotool"))
+        GTEST_SKIP() << "no xdotool";
+    LRecordingWindow window;
+    CardControl control;
+    ASSERT_TRUE(Open(window, control));
+    const std::string id = std::to_string(PGtkTestGetXWindow(window.GetCocoaWindow()));
+
+    ASSERT_EQ(Xdotool("mousemove --sync --window " + id + " 101 51"), 0);
+    ASSERT_TRUE(Until([&] { return !control.Of("move").empty(); }));
+    EXPECT_EQ(control.Of("move").back(), "move " + At(101, 51));
+
+    ASSERT_EQ(Xdotool("mousemove --sync --window " + id + " 37 203 click 1"), 0);
+    ASSERT_TRUE(Until([&] { return !control.Of("up").empty(); }));
+    EXPECT_EQ(control.Of("down"), std::vector<std::string>{"down " + At(37, 203)});
+    EXPECT_EQ(control.Of("up"), std::vector<std::string>{"up " + At(37, 203)});
+
+    // Two clicks in the double-click time: the second is a double click.
+    control.events.clear();
+    ASSERT_EQ(Xdotool("mousemove --sync --window " + id + " 60 70 click --repeat 2 --delay 80 1"), 0);
+    ASSERT_TRUE(Until([&] { return control.Of("up").size() == 2; }));
+    EXPECT_EQ(control.Of("down"), std::vector<std::string>{"down " + At(60, 70)});
+    EXPECT_EQ(control.Of("double"), std::vector<std::string>{"double " + At(60, 70)});
+
+    // The wheel: a notch up is one line, eight units.
+    control.events.clear();
+    ASSERT_EQ(Xdotool("click 4"), 0);
+    ASSERT_TRUE(Until([&] { return !control.Of("wheel").empty(); }));
+    EXPECT_EQ(control.Of("wheel").front(), "wheel 8 " + At(60, 70));
+}
+
+TEST_P(LPaintControlGtkGuiTest, ACaptureKeepsGettingTheDragOutsideTheWindow)
+{
+    if (!HasProgram("xdotool"))
+        GTEST_SKIP() << "no xdotool";
+    LRecordingWindow window;
+    CardControl control;
+    control.captureOnDown = true;
+    ASSERT_TRUE(Open(window, control));
+    const std::string id = std::to_string(PGtkTestGetXWindow(window.GetCocoaWindow()));
+    // Without a window manager the focus would follow the pointer out of
+    // the window, and the capture ends when its window stops being key.
+    ASSERT_EQ(Xdotool("windowfocus --sync " + id), 0);
+    ASSERT_TRUE(Until([&] { return window.GetCocoaWindow()->IsKeyWindow(); }));
+
+    ASSERT_EQ(Xdotool("mousemove --sync --window " + id + " 40 40 mousedown 1"), 0);
+    ASSERT_TRUE(Until([&] { return control.IsCaptured(); }));
+    // Right of the window and below it, in the window's device pixels.
+    const int outsideX = kPaintCardWidth * Scale() + 150;
+    const int outsideY = kPaintCardHeight * Scale() + 60;
+    ASSERT_EQ(Xdotool("mousemove --sync --window " + id + " " + std::to_string(outsideX) + " " +
+                      std::to_string(outsideY)),
+              0);
+    ASSERT_TRUE(Until([&] { return !control.Of("move").empty() && control.Of("move").back() == "move " + At(outsideX, outsideY); }))
+        << (control.events.empty() ? std::string("nothing") : control.events.back());
+    ASSERT_EQ(Xdotool("mouseup 1"), 0);
+    ASSERT_TRUE(Until([&] { return !control.Of("up").empty(); }));
+    EXPECT_EQ(control.Of("up").back(), "up " + At(outsideX, outsideY));
+}
