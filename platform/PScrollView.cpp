@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/PGC.h"
 #include "platform/PMouseEvent.h"
 #include "platform/PNotificationCenter.h"
 
@@ -27,6 +28,99 @@ void PScroller::SetEnabled(bool enabled)
         return;
     m_enabled = enabled;
     Changed(PViewChangeEnabled);
+}
+
+bool PScroller::GetExtent(Extent& extent) const
+{
+    const auto* scroll = dynamic_cast<const PScrollView*>(GetSuperview());
+    const PView* document = scroll ? scroll->GetDocumentView() : nullptr;
+    if (!document)
+        return false;
+    const PRect clip = scroll->GetContentView()->GetBounds();
+    const PSize doc = document->GetFrame().size;
+    extent.track = m_vertical ? GetFrame().size.height : GetFrame().size.width;
+    extent.document = m_vertical ? doc.height : doc.width;
+    extent.visible = m_vertical ? clip.size.height : clip.size.width;
+    extent.position = m_vertical ? clip.origin.y : clip.origin.x;
+    return true;
+}
+
+PRect PScroller::GetKnobRect() const
+{
+    Extent e;
+    if (!GetExtent(e) || !(e.document > e.visible) || !(e.track > 0))
+        return PRect{};
+    const double length = std::min(e.track, std::max(PScrollerMinKnobLength, e.track * e.visible / e.document));
+    const double start = (e.track - length) * std::clamp(e.position / (e.document - e.visible), 0.0, 1.0);
+    const PSize size = GetFrame().size;
+    return m_vertical ? PRectMake(0, start, size.width, length) : PRectMake(start, 0, length, size.height);
+}
+
+void PScroller::DrawRect(PGC* gc, PRect)
+{
+    PGCSetFillColor(gc, 0.94, 0.94, 0.94, 1);
+    PGCFillRect(gc, GetBounds());
+    const PRect knob = GetKnobRect();
+    if (!(knob.size.width > 0) || !(knob.size.height > 0))
+        return;
+    // Inset from the track's edges; dimmed while disabled.
+    const double inset = 3;
+    PGCSetFillColor(gc, 0.55, 0.55, 0.55, m_enabled ? 1 : 0.4);
+    PGCFillRect(gc, PRectMake(knob.origin.x + inset, knob.origin.y + inset, std::max(0.0, knob.size.width - 2 * inset),
+                              std::max(0.0, knob.size.height - 2 * inset)));
+}
+
+double PScroller::Along(PEvent* event) const
+{
+    auto* mouse = dynamic_cast<PMouseEvent*>(event);
+    const PPoint p = mouse ? ConvertPointFromView(mouse->GetLocationInWindow(), nullptr) : PPoint{};
+    return m_vertical ? p.y : p.x;
+}
+
+void PScroller::ScrollTo(double position)
+{
+    auto* scroll = dynamic_cast<PScrollView*>(GetSuperview());
+    if (!scroll || !std::isfinite(position))
+        return;
+    PClipView* clip = scroll->GetContentView();
+    const PPoint origin = clip->GetBounds().origin;
+    clip->ScrollToPoint(m_vertical ? PPointMake(origin.x, position) : PPointMake(position, origin.y));
+}
+
+void PScroller::MouseDown(PEvent* event)
+{
+    m_grab = -1;
+    Extent e;
+    const PRect knob = GetKnobRect();
+    if (!m_enabled || !GetExtent(e) || !(knob.size.width > 0) || !(knob.size.height > 0))
+        return;
+    const double at = Along(event);
+    const double start = m_vertical ? knob.origin.y : knob.origin.x;
+    const double length = m_vertical ? knob.size.height : knob.size.width;
+    if (at >= start && at < start + length) {
+        m_grab = at - start;
+        return;
+    }
+    const double page = std::max(PScrollViewLineScroll, e.visible - PScrollViewLineScroll);
+    ScrollTo(at < start ? e.position - page : e.position + page);
+}
+
+void PScroller::MouseDragged(PEvent* event)
+{
+    Extent e;
+    const PRect knob = GetKnobRect();
+    if (m_grab < 0 || !GetExtent(e) || !(knob.size.width > 0) || !(knob.size.height > 0))
+        return;
+    const double length = m_vertical ? knob.size.height : knob.size.width;
+    const double room = e.track - length;
+    if (!(room > 0))
+        return;
+    ScrollTo((Along(event) - m_grab) / room * (e.document - e.visible));
+}
+
+void PScroller::MouseUp(PEvent*)
+{
+    m_grab = -1;
 }
 
 PView* PClipView::GetDocumentView() const

@@ -16,7 +16,14 @@ double PScrollerWidth(int controlSize, int style);
 // The points one line of a wheel scrolls.
 constexpr double PScrollViewLineScroll = 10;
 
-// One scroll bar of a scroll view.
+// The shortest knob a scroller draws, in points.
+constexpr double PScrollerMinKnobLength = 20;
+
+class PScrollView;
+
+// One scroll bar of a scroll view: a track with a knob as long as the
+// visible part is of the document. Dragging the knob scrolls with it; a
+// press in the track beside the knob scrolls by a page less one line.
 class PScroller : public PView {
 public:
     PScroller(PRect frame, bool vertical) : PView(frame), m_vertical(vertical) {}
@@ -25,9 +32,29 @@ public:
     bool IsEnabled() const override { return m_enabled; }
     void SetEnabled(bool enabled) override;
 
+    // The knob in the scroller's coordinates; empty while the document
+    // fits or without a scroll view.
+    PRect GetKnobRect() const;
+    void DrawRect(PGC* gc, PRect dirty) override;
+    void MouseDown(PEvent* event) override;
+    void MouseDragged(PEvent* event) override;
+    void MouseUp(PEvent* event) override;
+
 private:
+    struct Extent {
+        double track = 0, document = 0, visible = 0, position = 0;
+    };
+    // Along the scroller: its length, the document's, the visible part's
+    // and the scroll position; false without a scroll view.
+    bool GetExtent(Extent& extent) const;
+    // The event's location along the scroller.
+    double Along(PEvent* event) const;
+    void ScrollTo(double position);
+
     bool m_vertical;
     bool m_enabled = true;
+    // Where in the knob the press was, while the knob is dragged.
+    double m_grab = -1;
 };
 
 // The view through which a scroll view shows its document view: its
