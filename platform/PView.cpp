@@ -512,30 +512,26 @@ PRect PView::GetVisibleRect() const
 {
     if (!IsInHierarchy() || IsHiddenOrHasHiddenAncestor())
         return PRect{};
-    PRect visible = GetBounds();
+    // Up the chain, clipping by each ancestor's bounds in its own
+    // coordinates, then back down into this view's.
+    std::vector<const PView*> chain;
+    PRect r = GetBounds();
     for (const PView* v = this; v->m_superview; v = v->m_superview) {
-        // Into the parent, clip by its bounds, and back.
         const PAffineTransform t = PViewChildTransform(v->m_superview, v);
-        const PPoint a = PPointApplyAffineTransform(visible.origin, t);
-        const PPoint c = PPointApplyAffineTransform(
-            PPointMake(visible.origin.x + visible.size.width, visible.origin.y + visible.size.height), t);
-        PRect inParent =
-            PRectMake(std::min(a.x, c.x), std::min(a.y, c.y), std::abs(c.x - a.x), std::abs(c.y - a.y));
-        inParent = PRectIntersection(inParent, v->m_superview->GetBounds());
-        if (PViewRectIsEmpty(inParent))
+        const PPoint a = PPointApplyAffineTransform(r.origin, t);
+        const PPoint c =
+            PPointApplyAffineTransform(PPointMake(r.origin.x + r.size.width, r.origin.y + r.size.height), t);
+        r = PRectIntersection(
+            PRectMake(std::min(a.x, c.x), std::min(a.y, c.y), std::abs(c.x - a.x), std::abs(c.y - a.y)),
+            v->m_superview->GetBounds());
+        if (PViewRectIsEmpty(r))
             return PRect{};
-        // Back down the chain to this view.
-        PRect r = inParent;
-        std::vector<const PView*> chain;
-        for (const PView* w = this; w != v->m_superview; w = w->m_superview)
-            chain.push_back(w);
-        for (size_t i = chain.size(); i > 0; --i)
-            r = PViewRectToChild(r, chain[i - 1]);
-        visible = PRectIntersection(r, GetBounds());
-        if (PViewRectIsEmpty(visible))
-            return PRect{};
+        chain.push_back(v);
     }
-    return visible;
+    for (size_t i = chain.size(); i > 0; --i)
+        r = PViewRectToChild(r, chain[i - 1]);
+    r = PRectIntersection(r, GetBounds());
+    return PViewRectIsEmpty(r) ? PRect{} : r;
 }
 
 void PView::ScrollRectBy(PRect rect, PSize delta)

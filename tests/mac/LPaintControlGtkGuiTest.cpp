@@ -1,6 +1,7 @@
 #include "tests/support/LGtkWindowFixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "mac/LImagePainter.h"
 #include "mac/LPaintControl.h"
+#include "mac/LPaintControlScrollable.h"
+#include "mac/LScrollView.h"
 #include "mac/LPaintSurface.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
@@ -63,6 +66,34 @@ public:
     int paints = 0;
     bool captureOnDown = false;
     std::vector<std::string> events;
+};
+
+// A tall drawing of bands 100 pixels high, each of its own colour.
+class Bands : public LPaintControlScrollable {
+public:
+    static constexpr int kWidth = 1200, kHeight = 3000;
+    static uint32_t Colour(int band)
+    {
+        return 0xFF000000u | uint32_t((band * 40) % 256) << 16 | uint32_t((band * 90) % 256) << 8 |
+               uint32_t((band * 150 + 30) % 256);
+    }
+    void PaintScrolled(LPaintContext& context, int& height, int& width, bool measureOnly) override
+    {
+        width = kWidth;
+        height = kHeight;
+        if (measureOnly)
+            return;
+        ++paints;
+        // Painting is in the visible area's pixels, from its top-left.
+        const int top = GetScrollOffsetY();
+        for (int band = top / 100; band * 100 < top + GetHeightPixels() && band * 100 < kHeight; ++band) {
+            const uint32_t c = Colour(band);
+            PGCSetFillColor(context.graphicsContext, (c >> 16 & 0xFF) / 255.0, (c >> 8 & 0xFF) / 255.0,
+                            (c & 0xFF) / 255.0, 1);
+            PGCFillRect(context.graphicsContext, PRectMake(0, band * 100 - top, kWidth, 100));
+        }
+    }
+    int paints = 0;
 };
 
 std::string gServerFailure;
@@ -249,4 +280,72 @@ TEST_P(LPaintControlGtkGuiTest, ACaptureKeepsGettingTheDragOutsideTheWindow)
     ASSERT_EQ(Xdotool("mouseup 1"), 0);
     ASSERT_TRUE(Until([&] { return !control.Of("up").empty(); }));
     EXPECT_EQ(control.Of("up").back(), "up " + At(outsideX, outsideY));
+}
+
+TEST_P(LPaintControlGtkGuiTest, AScrollViewOverALargeDrawingScrollsByTheWheelAndTheScroller)
+{
+    if (!HasProgram("xdotool"))
+        GTEST_SKIP() << "no xdotool";
+    const int s = Scale();
+    LRecordingWindow window;
+    Bands bands;
+    window.CreateCocoaWindow(400 * s, 300 * s, kTitled, false, nullptr);
+    window.GetCocoaWindow()->SetFrameOrigin(PPointMake(100, 100));
+    window.InitCommon(kLCocoaDialogCenterNone, true);
+    LPaintControlFlags flags;
+    flags.horizontalScroller = 1;
+    flags.verticalScroller = 1;
+    auto* scroll = dynamic_cast<LCustomCocoaScrollView*>(window.AddViewSurface(kId, flags));
+    ASSERT_NE(scroll, nullptr);
+    scroll->SetFrame(PRectMake(0, 0, 400, 300));
+    bands.Init(window, kId);
+    window.ShowWindow(true);
+    PWindow* platform = window.GetCocoaWindow();
+    ASSERT_TRUE(Until([&] { return Mapped(platform) && bands.paints > 0; }));
+    ASSERT_TRUE(bands.IsVScrollVisible());
+    const std::string id = std::to_string(PGtkTestGetXWindow(platform));
+    // The band that shows at a device pixel of the window, as drawn.
+    auto shownBand = [&](int x, int y) {
+        PGtkTestSync();
+        PImage* shot = PGtkTestCaptureWindow(platform);
+        const uint32_t pixel = shot ? PImageGetPixel(shot, x, y) : 0;
+        PImageRelease(shot);
+        for (int band = 0; band * 100 < Bands::kHeight; ++band)
+            if (testsupport::ChannelDifference(pixel, Bands::Colour(band)) <= 2)
+                return band;
+        return -1;
+    };
+    // Drawn once the offset's picture reached the screen (at 90 points,
+    // where three lines of scrolling reach the next band).
+    auto showsOffset = [&](int offset) {
+        return bands.GetScrollOffsetY() == offset && shownBand(50 * s, 90 * s) == (90 * s + offset) / 100;
+    };
+    ASSERT_TRUE(Until([&] { return showsOffset(0); }));
+
+    // Three notches down: three lines of ten points.
+    ASSERT_EQ(Xdotool("mousemove --sync --window " + id + " " + std::to_string(50 * s) + " " +
+                      std::to_string(150 * s) + " click --repeat 3 --delay 30 5"),
+              0);
+    ASSERT_TRUE(Until([&] { return showsOffset(30 * s); })) << bands.GetScrollOffsetY();
+
+    // The vertical knob dragged down by 50 points of its track.
+    PScroller* scroller = scroll->GetVerticalScroller();
+    ASSERT_NE(scroller, nullptr);
+    const PRect knob = scroller->GetKnobRect();
+    const PRect track = scroller->GetFrame();
+    const double room = track.size.height - knob.size.height;
+    ASSERT_GT(room, 50);
+    const int x = int((track.origin.x + track.size.width / 2) * s);
+    const int y = int((knob.origin.y + knob.size.height / 2) * s);
+    ASSERT_EQ(Xdotool("mousemove --sync --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
+                      " mousedown 1 mousemove_relative --sync 0 " + std::to_string(50 * s) + " mouseup 1"),
+              0);
+    const double visible = scroll->GetContentView()->GetBounds().size.height;
+    // Where the knob was, plus 50 points' worth of the document.
+    const double documentSpan = Bands::kHeight / double(s) - visible;
+    const int expected = int(std::lround((knob.origin.y + 50) / room * documentSpan * s));
+    EXPECT_TRUE(Until([&] {
+        return std::abs(bands.GetScrollOffsetY() - expected) <= s && showsOffset(bands.GetScrollOffsetY());
+    }))
+        << bands.GetScrollOffsetY() << " against " << expected;
 }

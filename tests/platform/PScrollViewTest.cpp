@@ -132,6 +132,28 @@ TEST_F(PScrollViewTest, BoundsOriginMovesCoordinatesAndTheVisibleRect)
     EXPECT_EQ(document->GetVisibleRect().size.width, 0);
 }
 
+TEST_F(PScrollViewTest, TheVisiblePartOfAScrolledDocumentDeepInTheWindowIsTheClipsBounds)
+{
+    PRef<PWindow> window = PRef<PWindow>::Adopt(new PWindow(PRectMake(0, 0, 400, 300), PWindowStyleTitled));
+    PRef<PView> content = PRef<PView>::Adopt(new PView);
+    window->SetContentView(content.Get());
+    PRef<PView> box = PRef<PView>::Adopt(new PView(PRectMake(20, 30, 300, 200)));
+    content->AddSubview(box.Get());
+    PRef<PScrollView> scroll = PRef<PScrollView>::Adopt(new PScrollView(PRectMake(5, 5, 200, 100)));
+    box->AddSubview(scroll.Get());
+    PRef<PView> document = PRef<PView>::Adopt(new PView(PRectMake(0, 0, 1000, 3000)));
+    scroll->SetDocumentView(document.Get());
+    scroll->GetContentView()->ScrollToPoint(PPointMake(70, 556));
+    const PRect visible = document->GetVisibleRect();
+    EXPECT_DOUBLE_EQ(visible.origin.x, 70);
+    EXPECT_DOUBLE_EQ(visible.origin.y, 556);
+    EXPECT_DOUBLE_EQ(visible.size.width, 200);
+    EXPECT_DOUBLE_EQ(visible.size.height, 100);
+    // Cut by the box's bottom edge: 200 - 5 leaves 95 - 5 = 90 of 100.
+    scroll->SetFrameOrigin(PPointMake(5, 110));
+    EXPECT_DOUBLE_EQ(document->GetVisibleRect().size.height, 90);
+}
+
 TEST_F(PScrollViewTest, AutohidingScrollersShowOnlyForALargerDocument)
 {
     PRef<PScrollView> scroll = PRef<PScrollView>::Adopt(new PScrollView(PRectMake(0, 0, 200, 100)));
