@@ -1,5 +1,6 @@
 #include "platform/PGtkBackend.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <gtk/gtk.h>
@@ -25,7 +26,13 @@ struct PGtkBackend::Glue {
         PGtkBackend* const backend = static_cast<PGtkBackend*>(data);
         PGtkKeyboardHandleEvent(event);
         PEventType type;
-        PWindow* const owner = PGtkEventOwner(event);
+        PWindow* owner = PGtkEventOwner(event);
+        // Only windows that are still open take input.
+        if (owner) {
+            const std::vector<PWindow*>& open = PApplication::Get().GetWindows();
+            if (std::find(open.begin(), open.end(), owner) == open.end())
+                owner = nullptr;
+        }
         if (owner && PGtkEventTypeOf(event, &type)) {
             PEvent* queued;
             if (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) {

@@ -46,6 +46,9 @@ PGtkWindowPeer::~PGtkWindowPeer()
 {
     g_signal_handlers_disconnect_by_data(m_widget, this);
     g_object_set_data(G_OBJECT(m_widget), kPGtkPeerKey, nullptr);
+    // GDK may still hold events of the window: they must not name the P
+    // window once it is gone.
+    m_backend->AttachWindow(gtk_widget_get_window(m_widget), nullptr);
     gtk_widget_destroy(m_widget);
     g_object_unref(m_widget);
     PGCRelease(m_backing);
