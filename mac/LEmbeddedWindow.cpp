@@ -16,10 +16,14 @@ PView* LMacWindow::CreateEmbeddedWindow(LWindow& host, bool scrollX, bool scroll
         return m_rootView;
     LCocoaWindowContentView* content = nullptr;
     if (scrollX || scrollY) {
-        auto* scroll = new LEmbeddedWindowScrollView(PRect{}, scrollX, scrollY);
-        content = new LCocoaWindowContentView(scroll->GetBounds(), this);
+        auto* scroll = new LCustomCocoaScrollView(PRect{}, -1);
+        scroll->SetHasHorizontalScroller(scrollX);
+        scroll->SetHasVerticalScroller(scrollY);
+        const PSize size = scroll->GetContentSize();
+        content = new LCocoaWindowContentView(PRectMake(0, 0, size.width, size.height), this);
         content->SetParentEmbeddedWindow(true);
-        scroll->AddSubview(content);
+        scroll->SetSubView(content);
+        scroll->GetContentView()->SetCopiesOnScroll(false);
         hostRoot->AddSubview(scroll);
         scroll->Release(); // the host's root view holds it
     } else {
@@ -43,7 +47,7 @@ LEmbeddedWindow::~LEmbeddedWindow() = default;
 
 int LEmbeddedWindow::ScrollerWidthPixels() const
 {
-    return int(GetBackingScaleFactor() * kLEmbeddedScrollerWidthPoints);
+    return LScrollerThicknessPixels(GetBackingScaleFactor());
 }
 
 void LEmbeddedWindow::EmbeddedWindowInitCommon(LWindow& host)
@@ -52,7 +56,7 @@ void LEmbeddedWindow::EmbeddedWindowInitCommon(LWindow& host)
     if (!root)
         return;
     if (Scrolls()) {
-        auto* scroll = dynamic_cast<LEmbeddedWindowScrollView*>(root->GetSuperview());
+        auto* scroll = dynamic_cast<LCustomCocoaScrollView*>(PViewGetEnclosingScrollView(root));
         if (!scroll)
             return;
         m_scrollPart.Init(host, scroll, root);
@@ -142,11 +146,11 @@ void LEmbeddedWindow::MovePixels(int x, int y, int w, int h)
     bool lessV = false, lessH = false;
     if (Scrolls()) {
         m_scrollPart.MoveScrollViewPixels(x, y, w, h);
-        if (m_scrollY && m_scrollPart.IsVerticalScrollerVisible()) {
+        if (m_scrollY && m_scrollPart.IsVScrollVisible()) {
             w -= sw;
             lessV = true;
         }
-        if (m_scrollX && m_scrollPart.IsHorizontalScrollerVisible()) {
+        if (m_scrollX && m_scrollPart.IsHScrollVisible()) {
             h -= sw;
             lessH = true;
         }
@@ -161,8 +165,8 @@ void LEmbeddedWindow::MovePixels(int x, int y, int w, int h)
     LayoutControls(0, 0, w, h);
     if (Scrolls()) {
         bool changed = false;
-        const bool v = m_scrollY && m_scrollPart.IsVerticalScrollerVisible();
-        const bool hz = m_scrollX && m_scrollPart.IsHorizontalScrollerVisible();
+        const bool v = m_scrollY && m_scrollPart.IsVScrollVisible();
+        const bool hz = m_scrollX && m_scrollPart.IsHScrollVisible();
         if (v != lessV) {
             w += v ? -sw : sw;
             changed = true;

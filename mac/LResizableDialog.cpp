@@ -14,6 +14,7 @@ bool LResizableDialog::Open(PView* parentView, const char* settingsName, int w, 
     const int minWidth = RoundCharWidth(float(minW)), minHeight = RoundCharHeight(float(minH));
     CreateCocoaWindow(width, height, PWindowStyleTitled | PWindowStyleClosable | PWindowStyleResizable, false,
                       nullptr);
+    InitKeyHandler(*this);
     m_settingsName = settingsName;
     m_owner = GetThisProperty(m_rootView);
     if (m_owner) {
@@ -23,7 +24,11 @@ bool LResizableDialog::Open(PView* parentView, const char* settingsName, int w, 
         MinimumSizeSet(minWidth, minHeight);
     }
     WindowSizeSettingsRestore(settingsName, width, height, minWidth, minHeight, false);
-    return RunModal(LDialogParentOfView(parentView), kLCocoaDialogCenterScreen);
+    const bool result = RunModal(LDialogParentOfView(parentView), kLCocoaDialogCenterScreen);
+    // The run ends with the window gone: its view is not held on to.
+    if (!m_rootView)
+        DestroyKeyHandler();
+    return result;
 }
 
 bool LResizableDialog::LayoutControls(int w, int h)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "mac/LDialog.h"
+#include "mac/LKeyDialog.h"
 #include "mac/LResizable.h"
 
 // A modal dialog with a resizable border, a minimum size and a size
-// remembered under a settings name; its own resize handler lays it out.
-class LResizableDialog : public LDialog, public LResizable {
+// remembered under a settings name; its own resize handler lays it out,
+// and it takes the built-in shortcuts as a key dialog.
+class LResizableDialog : public LMacKeyDialog<LDialog>, public LResizable {
 public:
     LResizableDialog() = default;
     ~LResizableDialog() override = default;

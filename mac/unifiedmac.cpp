@@ -55,6 +55,7 @@
 #include "mac/LAlert.cpp"
 #include "mac/LDialog.cpp"
 #include "mac/LModelessDialog.cpp"
+#include "mac/LKeyDialog.cpp"
 #include "mac/LResizable.cpp"
 #include "mac/LResizableDialog.cpp"
 #include "mac/LEmbeddedWindowScrollPart.cpp"

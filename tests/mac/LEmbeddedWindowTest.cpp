@@ -26,7 +26,9 @@ public:
         commands.push_back(id);
         LEmbeddedWindow::Command(id, extra);
     }
+    void EvScrollY(int) override { ++scrolledY; }
     int inits = 0;
+    int scrolledY = 0;
     std::vector<int> commands;
 };
 
@@ -53,7 +55,7 @@ TEST_F(LEmbeddedWindowTest, ATallPanelGetsAScrollerAndTheWidthBackWhenItFits)
     EXPECT_EQ(panel.inits, 1);
     EXPECT_TRUE(panel.IsEmbeddedWindow());
     EXPECT_EQ(panel.GetScrollPart().GetScrollView()->GetSuperview(), host.GetRootView());
-    EXPECT_TRUE(panel.GetScrollPart().IsVerticalScrollerVisible());
+    EXPECT_TRUE(panel.GetScrollPart().IsVScrollVisible());
     // Laid out one scroller (15 pixels) narrower.
     EXPECT_DOUBLE_EQ(placed.size.width, 285);
     int w = 0, h = 0;
@@ -61,8 +63,19 @@ TEST_F(LEmbeddedWindowTest, ATallPanelGetsAScrollerAndTheWidthBackWhenItFits)
     EXPECT_EQ(h, 1000);
     EXPECT_EQ(panel.GetClientAreaHeight(), 400);
 
+    // The library's scroll view, vertical only, its document the panel's
+    // root view; scrolling it reaches the panel.
+    auto* scrollView = dynamic_cast<LCustomCocoaScrollView*>(panel.GetScrollPart().GetScrollView());
+    ASSERT_NE(scrollView, nullptr);
+    EXPECT_EQ(scrollView->GetDocumentView(), panel.GetRootView());
+    EXPECT_FALSE(scrollView->HasHorizontalScroller());
+    EXPECT_FALSE(scrollView->GetContentView()->GetCopiesOnScroll());
+    panel.SetScrollPositionY(300);
+    EXPECT_DOUBLE_EQ(scrollView->GetContentView()->GetBounds().origin.y, 300);
+    EXPECT_GT(panel.scrolledY, 0);
+
     panel.MovePixels(0, 0, 300, 1200);
-    EXPECT_FALSE(panel.GetScrollPart().IsVerticalScrollerVisible());
+    EXPECT_FALSE(panel.GetScrollPart().IsVScrollVisible());
     EXPECT_DOUBLE_EQ(placed.size.width, 300);
     panel.GetContentSize(w, h);
     EXPECT_EQ(w, 300);

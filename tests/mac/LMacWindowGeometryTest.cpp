@@ -124,7 +124,8 @@ TEST_F(LMacWindowGeometry, PanelsMeasureTheirOwnViews)
     auto* panel = new LPanelWindow;
     panel->CreateCocoaWindow(600, 400, kTitledResizable, false, nullptr);
     m_windows.push_back(panel);
-    PRef<PView> scrollView = PRef<PView>::Adopt(new PView(PRectMake(0, 0, 120.3, 80.2)));
+    PRef<LCustomCocoaScrollView> scrollView =
+        PRef<LCustomCocoaScrollView>::Adopt(new LCustomCocoaScrollView(PRectMake(0, 0, 120.3, 80.2)));
     LEmbeddedWindowScrollPart part;
     part.SetScrollView(scrollView.Get());
     panel->MakeEmbedded(&part, false);

@@ -265,7 +265,10 @@ TEST_F(LMacWindowTest, EmbeddedVisibilityFollowsTheOuterView)
     LRecordingWindow host;
     host.CreateCocoaWindow(400, 300, kTitled, false, nullptr);
     host.ShowWindow(true);
-    PRef<PView> scroll = PRef<PView>::Adopt(new LEditingView(PRectMake(0, 0, 100, 100)));
+    PRef<LCustomCocoaScrollView> scroll =
+        PRef<LCustomCocoaScrollView>::Adopt(new LCustomCocoaScrollView(PRectMake(0, 0, 100, 100)));
+    PRef<PView> document = PRef<PView>::Adopt(new LEditingView(PRectMake(0, 0, 100, 100)));
+    scroll->SetSubView(document.Get()); // its enabled state is the scroll view's
     host.GetRootView()->AddSubview(scroll.Get());
     LEmbeddedWindowScrollPart part;
     part.SetScrollView(scroll.Get());
