@@ -110,6 +110,13 @@ void PGtkWindowPeer::ViewChanged(PView* view, unsigned changes)
         const PRect dirty = (changes & PViewChangeDisplayNow) ? view->GetBounds() : view->GetDirtyRect();
         QueueDraw(view->ConvertRectToView(dirty, nullptr));
     }
+    // Drawn before returning: GDK draws what is invalid now, unless a
+    // frame is being drawn already.
+    if ((changes & PViewChangeDisplayNow) && gtk_widget_get_mapped(m_widget)) {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_process_updates(gtk_widget_get_window(m_widget), FALSE);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
     // Moves, scrolling and showing change what lies where: the whole
     // window again.
     if (changes & (PViewChangeFrame | PViewChangeHidden | PViewChangeHierarchy | PViewChangeBounds |

@@ -190,6 +190,10 @@ TEST_P(LPaintControlGtkGuiTest, TheWindowShowsTheCardAsDrawnOffscreen)
     ASSERT_TRUE(Open(window, control));
     EXPECT_EQ(control.GetWidth(), kPaintCardWidth * Scale());
     EXPECT_EQ(control.GetHeight(), kPaintCardHeight * Scale());
+    // An immediate redraw draws before it returns.
+    const int paints = control.paints;
+    control.UpdateNow();
+    EXPECT_EQ(control.paints, paints + 1);
     PGtkTestSync();
     PImage* shown = PGtkTestCaptureWindow(window.GetCocoaWindow());
     PImage* drawn = OffscreenCard(Scale());
