@@ -17,6 +17,8 @@
 namespace {
 
 std::atomic<PGtkBackend*> gPGtkBackendLive{nullptr};
+constexpr int kPGtkOpenAttempts = 10;
+constexpr gulong kPGtkOpenRetryMicroseconds = 100000;
 
 } // namespace
 
@@ -82,7 +84,14 @@ PGtkBackend* PGtkBackend::Create(const PClock* clock)
     // Once: GDK keeps its own copy of the list and drops the one before.
     static const bool allowed = (gdk_set_allowed_backends("x11"), true);
     (void)allowed;
-    if (!gtk_init_check(nullptr, nullptr) || !gdk_display_get_default()) {
+    // A busy server may refuse a connection for a moment: a few tries,
+    // when there is a display to try.
+    bool opened = gtk_init_check(nullptr, nullptr) && gdk_display_get_default();
+    for (int attempt = 0; !opened && g_getenv("DISPLAY") && attempt < kPGtkOpenAttempts; ++attempt) {
+        g_usleep(kPGtkOpenRetryMicroseconds);
+        opened = gtk_init_check(nullptr, nullptr) && gdk_display_get_default();
+    }
+    if (!opened) {
         gPGtkBackendLive.store(nullptr);
         return nullptr;
     }
