@@ -117,7 +117,7 @@ LMacWindow::~LMacWindow()
         m_manager->SetLlibWindow(nullptr);
     delete[] m_caption;
     m_caption = nullptr;
-    m_bubbleTip.object = nullptr;
+    m_bubbleTip.Release();
     // The device notifications know this object.
     UninstallDeviceAddedAndRemoveEventHandler();
     // An owner that never destroyed the window: nothing may find this

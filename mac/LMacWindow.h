@@ -15,6 +15,9 @@ class LGuiFont;
 enum LFontStyleValue : int32_t;
 class PFont;
 class LKeyToCommandMap;
+class LCocoaTooltipImpl;
+class PObject;
+struct LRectangle;
 class PScreen;
 class PView;
 class PWindow;
@@ -146,10 +149,34 @@ protected:
 // the window delegate and the root view, and addresses its controls by id.
 class LMacWindow : public LCocoaWindow {
 public:
-    // The bubble tip's slot; the tip itself comes with the tooltips.
+    // A bubble tip: its panel (made on first use, one reference, let go
+    // by Release) and the control it points at (not owned; null while
+    // hidden).
     struct BubbleTip {
-        void* object = nullptr; // retained platform object, or null
-        void Hide() {}
+        LCocoaTooltipImpl* tip = nullptr;
+        PView* control = nullptr;
+        void Hide();
+        void Release();
+    };
+    // A tip that follows the mouse: its panel only.
+    struct TrackableTip {
+        LCocoaTooltipImpl* tip = nullptr;
+        void Release();
+    };
+    // Holds one native tooltip object; nothing stores one today.
+    class LToolTip {
+    public:
+        LToolTip() = default;
+        LToolTip(const LToolTip&) = delete;
+        LToolTip& operator=(const LToolTip&) = delete;
+        ~LToolTip();
+
+    private:
+        PObject* m_object = nullptr;
+    };
+    struct ToolListItem {
+        int id;
+        const char* text;
     };
 
     LMacWindow();
@@ -362,8 +389,29 @@ public:
     // An embedded window's scroll view moved.
     void UpdateScrollEmbeddedWindow();
     void BubbleTipHide() { m_bubbleTip.Hide(); }
+    // Tips (the window must be valid; bubbles and trackable tips show only
+    // while the window is visible). Positions are screen pixels.
+    void BubbleTipShow(BubbleTip& tip, int id, const char* text, int, const char*);
+    void BubbleTipSetText(BubbleTip& tip, const char* text);
+    void BubbleTipMove(BubbleTip& tip);
+    void BubbleTipShowAbsolute(const char* text, int x, int y, int, const char*, bool);
+    void BubbleTipMoveAbsolute(BubbleTip& tip, int x, int y);
+    void BubbleTipHide(BubbleTip& tip);
+    BubbleTip& GetBubbleTip() { return m_bubbleTip; }
+    void TrackableTipShow(TrackableTip& tip, PView* view, const char* text, int x, int y, const char*);
+    void TrackableTipSetText(TrackableTip& tip, const char* text);
+    void TrackableTipMove(TrackableTip& tip, int x, int y);
+    void TrackableTipHide(TrackableTip& tip);
+    // The control's tooltip, followed by the key of its command in the
+    // map when it has one: "text (key)".
+    void UpdateTool(LToolTip& holder, int id, const char* text, const LRectangle* rect,
+                    const LKeyToCommandMap* map, unsigned long count);
+    void AddTools(LToolTip& holder, const ToolListItem* items, unsigned long count, const LKeyToCommandMap* map,
+                  unsigned long mapCount);
 
 protected:
+    // Makes the tip a child of this window that watches its key state.
+    void AttachTip(LCocoaTooltipImpl* tip);
     BubbleTip m_bubbleTip;
     LDeviceNotifyRegistration* m_deviceNotify = nullptr; // the notification port
     unsigned m_deviceArrivalIterator = 0;

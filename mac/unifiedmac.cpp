@@ -44,6 +44,7 @@
 #include "mac/LScrollView.cpp"
 #include "mac/LPaintBackground.cpp"
 #include "mac/LKey.cpp"
+#include "mac/LTooltip.cpp"
 #include "mac/LKeyHandler.cpp"
 #include "mac/LCocoaViewBaseKeys.cpp"
 #include "mac/LWindowFonts.cpp"

@@ -57,9 +57,13 @@ void PApplication::SetKeyWindow(PWindow* window)
     if (window == m_keyWindow)
         return;
     PWindow* former = m_keyWindow;
+    PRef<PWindow> hold;
+    hold.Set(former);
     m_keyWindow = window;
     if (former && former->GetDelegate())
         former->GetDelegate()->WindowDidResignKey(former);
+    if (former)
+        PNotificationCenter::GetDefault().Post(PWindowDidResignKeyNotification, former);
     // The resigning window's delegate may have moved the key state on.
     if (m_keyWindow == window && window && window->GetDelegate())
         window->GetDelegate()->WindowDidBecomeKey(window);

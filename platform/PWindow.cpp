@@ -11,6 +11,7 @@
 #include "platform/PView.h"
 
 const char* const PWindowWillCloseNotification = "PWindowWillCloseNotification";
+const char* const PWindowDidResignKeyNotification = "PWindowDidResignKeyNotification";
 const char* const PWindowWillMiniaturizeNotification = "PWindowWillMiniaturizeNotification";
 const char* const PWindowDidDeminiaturizeNotification = "PWindowDidDeminiaturizeNotification";
 const char* const PWindowWillStartLiveResizeNotification = "PWindowWillStartLiveResizeNotification";

@@ -133,6 +133,8 @@ extern const char* const PWindowWillCloseNotification;
 extern const char* const PWindowWillMiniaturizeNotification;
 extern const char* const PWindowDidDeminiaturizeNotification;
 extern const char* const PWindowWillStartLiveResizeNotification;
+// Posted after the delegate heard that the window stopped being key.
+extern const char* const PWindowDidResignKeyNotification;
 
 // The backend's side of a window; the window owns it and tells it what
 // changed. Null in the null backend.
