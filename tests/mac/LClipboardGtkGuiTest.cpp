@@ -1,8 +1,6 @@
 #include "tests/support/LGtkWindowFixture.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
