@@ -1,7 +1,9 @@
 #include <cstring>
 
+#include "mac/LKey.h"
 #include "mac/LMacWindowManager.h"
 #include "platform/PApplication.h"
+#include "platform/PKeyboard.h"
 #include "platform/PNotificationCenter.h"
 #include "platform/PRunLoop.h"
 
@@ -21,6 +23,19 @@ bool LCocoaContentKeyDown(PWindow* window, PEvent* event, bool& tried)
     auto* view = dynamic_cast<LCocoaViewBase*>(window->GetContentView());
     tried = view != nullptr;
     return view && view->HandleKeyDown(event);
+}
+
+// Escape that the content did not take is the window's cancel action,
+// which the delegate carries out (a dialog closes with 'not!').
+bool LCocoaCancelOnEscape(PWindow* window, const PEvent* event)
+{
+    constexpr uint64_t kChords = PEventModifierFlagCommand | PEventModifierFlagOption | PEventModifierFlagControl;
+    if (!event || event->GetType() != PEventType::KeyDown || event->GetKeyCode() != kLKeyCodeEscape ||
+        (event->GetModifierFlags() & kChords))
+        return false;
+    if (PWindowDelegate* delegate = window->GetDelegate())
+        delegate->WindowCancel(window);
+    return true;
 }
 
 bool LCocoaContentKeyUp(PWindow* window, PEvent* event, bool& tried)
@@ -84,6 +99,8 @@ bool LCocoaWindowImpl::KeyDown(PEvent* event)
 {
     bool tried = false;
     if (LCocoaContentKeyDown(this, event, tried))
+        return true;
+    if (LCocoaCancelOnEscape(this, event))
         return true;
     return !tried && PWindow::KeyDown(event);
 }
@@ -217,6 +234,8 @@ bool LCocoaPanelImpl::KeyDown(PEvent* event)
 {
     bool tried = false;
     if (LCocoaContentKeyDown(this, event, tried))
+        return true;
+    if (LCocoaCancelOnEscape(this, event))
         return true;
     return !tried && PWindow::KeyDown(event);
 }

@@ -3,7 +3,15 @@
 #include "mac/LMacWindowManager.h"
 #include "platform/PApplication.h"
 #include "platform/PNotificationCenter.h"
+#include "platform/PRunLoop.h"
 #include "platform/PWindow.h"
+
+namespace {
+
+// How long a focus loss waits for another window of ours to gain it.
+constexpr int64_t kLModelessFocusSettleMicroseconds = 100000;
+
+} // namespace
 
 LModelessDialog::LModelessDialog()
 {
@@ -16,6 +24,7 @@ LModelessDialog::~LModelessDialog()
         Close(kCmOk);
     RemovePlainObservers();
     RemoveAutoCloseObservers();
+    StopFocusCheck();
 }
 
 bool LModelessDialog::Run(LWindow* parent, LCocoaDialogCenterMode mode)
@@ -46,6 +55,7 @@ void LModelessDialog::Close(int code)
     // The window goes now: nothing may observe its parent for it.
     RemovePlainObservers();
     RemoveAutoCloseObservers();
+    StopFocusCheck();
     LMacWindow::Close(code);
     DeleteLayoutRows();
 }
@@ -116,10 +126,45 @@ void LModelessDialog::EvDeactivate()
 {
     if (!m_autoClose || !m_platformWindow)
         return;
-    // Focus that went to a window the dialog owns keeps it open: a child
-    // window, or a window whose object names it as parent (a panel being
-    // shown is not yet a child window when it takes the focus).
+    if (PApplication::Get().GetKeyWindow()) {
+        CloseUnlessFocusStayed();
+        return;
+    }
+    if (!m_focusCheck)
+        m_focusCheck = PRunLoopGetMain().CreateTimer(&LModelessDialog::FocusSettled, this);
+    if (m_focusCheck)
+        m_focusCheck->SetDelay(kLModelessFocusSettleMicroseconds);
+    else
+        CloseUnlessFocusStayed();
+}
+
+void LModelessDialog::FocusSettled(PTimer* timer, void* context)
+{
+    auto* dialog = static_cast<LModelessDialog*>(context);
+    dialog->StopFocusCheck();
+    if (dialog->m_autoClose && dialog->IsWindowValid())
+        dialog->CloseUnlessFocusStayed();
+}
+
+void LModelessDialog::StopFocusCheck()
+{
+    if (!m_focusCheck)
+        return;
+    m_focusCheck->Invalidate();
+    m_focusCheck->Release();
+    m_focusCheck = nullptr;
+}
+
+void LModelessDialog::CloseUnlessFocusStayed()
+{
+    if (!m_platformWindow)
+        return;
+    // Focus that came back, or went to a window the dialog owns, keeps it
+    // open: a child window, or a window whose object names it as parent (a
+    // panel being shown is not yet a child window when it takes the focus).
     PWindow* key = PApplication::Get().GetKeyWindow();
+    if (key == m_platformWindow)
+        return;
     for (PWindow* w = key; w; w = w->GetParentWindow())
         if (w->GetParentWindow() == m_platformWindow)
             return;

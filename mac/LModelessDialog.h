@@ -5,6 +5,7 @@
 #include "mac/LDialog.h"
 
 class PObject;
+class PTimer;
 
 // A dialog that runs as a floating panel beside its parent instead of in
 // a modal loop; with auto-close on it closes itself (with 'not!') when it
@@ -42,6 +43,10 @@ private:
     static void OwnWindowWillClose(void* context, const char* name, PObject* object);
     void RemovePlainObservers();
     void RemoveAutoCloseObservers();
+    // Closes unless the key window is the dialog's own or one it owns.
+    void CloseUnlessFocusStayed();
+    static void FocusSettled(PTimer* timer, void* context);
+    void StopFocusCheck();
 
     bool m_autoClose = false;
     bool m_showOnRun = true;
@@ -49,4 +54,8 @@ private:
     uint64_t m_plainObservers[3] = {0, 0, 0};
     // The parent's three and the dialog window's own close observer.
     uint64_t m_autoObservers[4] = {0, 0, 0, 0};
+    // A focus loss with no key window yet: the window system reports the
+    // loss and the gain one after the other, so the decision waits for the
+    // gain (or, when none comes, the application lost the focus).
+    PTimer* m_focusCheck = nullptr;
 };

@@ -4,7 +4,9 @@
 
 #include "mac/LAlert.h"
 #include "mac/LDialog.h"
+#include "mac/LKey.h"
 #include "mac/LMainMenu.h"
+#include "platform/PKeyboard.h"
 #include "platform/PMenu.h"
 
 namespace {
@@ -149,6 +151,23 @@ TEST_F(LDialogTest, AModalRunIsTrueOnlyForOk)
         {"ok", [](ScriptedDialog& d) { d.SendCommand(kCmOk); }, true},
         // Escape reaches the delegate's cancel action.
         {"escape", [](ScriptedDialog& d) { d.GetWindowManager()->Cancel(); }, false},
+        // Escape typed with nothing in the dialog taking it: the window's
+        // cancel action. Command-Escape is no cancel.
+        {"escape key",
+         [](ScriptedDialog& d) {
+             PWindow* window = d.GetCocoaWindow();
+             PRef<PKeyEvent> chord = PRef<PKeyEvent>::Adopt(new PKeyEvent(
+                 PEventType::KeyDown, window, kLKeyCodeEscape, PEventModifierFlagCommand, "\x1b", "\x1b", false));
+             EXPECT_FALSE(window->KeyDown(chord.Get()));
+             EXPECT_TRUE(d.IsWindowValid());
+             PRef<PKeyEvent> escape = PRef<PKeyEvent>::Adopt(
+                 new PKeyEvent(PEventType::KeyDown, window, kLKeyCodeEscape, 0, "\x1b", "\x1b", false));
+             EXPECT_TRUE(window->KeyDown(escape.Get()));
+             EXPECT_EQ(d.m_log->back(), "CmCancel");
+             if (d.IsWindowValid())
+                 d.Close(kCmOk); // not cancelled: the run must end all the same
+         },
+         false},
         {"zero", [](ScriptedDialog& d) { d.Close(0); }, false},
         // Its platform window closed under the run: the run ends.
         {"window closed", [](ScriptedDialog& d) { d.GetCocoaWindow()->Close(); }, false},

@@ -108,6 +108,59 @@ TEST_F(LModelessDialogTest, AutoCloseClosesOnFocusLossButNotForItsOwnChildPanel)
     owner.DestroyCommon();
 }
 
+// The window system reports a focus change as the loss, with no key
+// window for a moment, then the gain: the decision waits for the gain.
+TEST_F(LModelessDialogTest, AFocusLossBeforeTheGainIsDecidedByWhereTheFocusWent)
+{
+    enum Next { kPanel, kItself, kOwner, kNothing };
+    const struct {
+        const char* name;
+        Next next;
+        bool stays;
+    } cases[] = {
+        {"its own panel", kPanel, true},
+        {"back to itself", kItself, true},
+        {"another window", kOwner, false},
+        {"no window of ours", kNothing, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LRecordingWindow owner;
+        OpenOwner(owner);
+        RecordingModeless dialog;
+        ASSERT_TRUE(dialog.OpenBlank(owner.GetRootView()));
+        dialog.SetAutoCloseOnFocusLost(true);
+        PWindow* window = dialog.GetCocoaWindow();
+        window->MakeKeyWindow();
+        RecordingModeless panel;
+        ASSERT_TRUE(panel.OpenBlank(dialog.GetRootView()));
+        window->MakeKeyWindow();
+
+        PApplication::Get().SetKeyWindow(nullptr);
+        EXPECT_TRUE(dialog.IsWindowValid());
+        if (c.next == kPanel)
+            panel.GetCocoaWindow()->MakeKeyWindow();
+        else if (c.next == kItself)
+            window->MakeKeyWindow();
+        else if (c.next == kOwner)
+            owner.GetCocoaWindow()->MakeKeyWindow();
+        m_clock.Advance(200000);
+        Loop()->RunOnce(0);
+        EXPECT_EQ(dialog.IsWindowValid(), c.stays);
+        EXPECT_EQ(Has(dialog.commands, kCmCancel), !c.stays);
+        EXPECT_EQ(panel.IsWindowValid(), c.stays);
+        if (c.stays) {
+            // A loss that was already decided is not decided again later.
+            m_clock.Advance(200000);
+            Loop()->RunOnce(0);
+            EXPECT_TRUE(dialog.IsWindowValid());
+        }
+        panel.Close();
+        dialog.Close();
+        owner.DestroyCommon();
+    }
+}
+
 TEST_F(LModelessDialogTest, TheParentClosingClosesTheDialogWithOrWithoutAutoClose)
 {
     for (const bool autoClose : {false, true}) {
