@@ -177,17 +177,24 @@ TEST_F(LKeyDialogTest, TheOpenersOfAModelessKeyDialogOpenOneWindow)
         dialog.GetClientSize(w, h);
         EXPECT_EQ(w, c.w);
 
-        // A floating panel is no modal one: Escape is not a shortcut there.
+        // Command-W is a shortcut of the panel.
         Drain();
-        EXPECT_FALSE(Press(dialog, kEscape));
-        EXPECT_TRUE(dialog.IsWindowValid());
         EXPECT_TRUE(Press(dialog, kCommandW));
+        EXPECT_FALSE(dialog.IsWindowValid());
+        EXPECT_EQ(dialog.commands, (std::vector<int>{kCmCancel}));
+
+        // Escape is no shortcut of a floating panel, but the panel's
+        // cancel action closes it, as for every floating run.
+        c.open(dialog);
+        dialog.commands.clear();
+        Drain();
+        Press(dialog, kEscape);
         EXPECT_FALSE(dialog.IsWindowValid());
         EXPECT_EQ(dialog.commands, (std::vector<int>{kCmCancel}));
 
         // Closed, it opens again, with the handler on the new window.
         c.open(dialog);
-        EXPECT_EQ(dialog.inits, 2);
+        EXPECT_EQ(dialog.inits, 3);
         EXPECT_TRUE(HandlerOf(dialog.GetRootView(), &dialog));
         EXPECT_EQ(dialog.GetKeyHandlerView(), dialog.GetRootView());
     }
