@@ -3,6 +3,7 @@
 #include "platform/PApplication.h"
 #include "platform/PRunLoop.h"
 #include "platform/PTextInputContext.h"
+#include "platform/PToolTip.h"
 #include "platform/PWindow.h"
 
 namespace {
@@ -39,6 +40,7 @@ public:
         application.SetCurrentEvent(event);
         switch (event->GetType()) {
         case PEventType::KeyDown:
+            PToolTipDismiss();
             if (!window->PerformKeyEquivalent(event))
                 window->KeyDown(event);
             break;

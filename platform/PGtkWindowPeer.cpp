@@ -91,6 +91,9 @@ void PGtkWindowPeer::WindowChanged(PWindow* window, unsigned changes)
     }
     if (changes & (PWindowChangeVisible | PWindowChangeClosed)) {
         if (window->IsVisible() && !window->IsClosed()) {
+            // Windows that never become key (tips, borderless ones) take no
+            // focus from the window system either.
+            gtk_window_set_accept_focus(gtk, window->CanBecomeKeyWindow());
             gtk_widget_show(m_widget);
             if (window->IsKeyWindow())
                 gtk_window_present(gtk);
@@ -100,6 +103,17 @@ void PGtkWindowPeer::WindowChanged(PWindow* window, unsigned changes)
     }
     if ((changes & PWindowChangeKey) && window->IsKeyWindow() && window->IsVisible())
         gtk_window_present(gtk);
+    // A window that ignores the mouse lets presses through to what lies
+    // below it.
+    if (changes & (PWindowChangeIgnoresMouse | PWindowChangeVisible)) {
+        if (window->IgnoresMouseEvents()) {
+            cairo_region_t* none = cairo_region_create();
+            gtk_widget_input_shape_combine_region(m_widget, none);
+            cairo_region_destroy(none);
+        } else {
+            gtk_widget_input_shape_combine_region(m_widget, nullptr);
+        }
+    }
     if (changes & (PWindowChangeContent | PWindowChangeToolbar | PWindowChangeFrame))
         gtk_widget_queue_draw(m_widget);
 }

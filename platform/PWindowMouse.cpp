@@ -4,6 +4,7 @@
 #include "platform/PApplication.h"
 #include "platform/PKeyboard.h"
 #include "platform/PMouseEvent.h"
+#include "platform/PToolTip.h"
 #include "platform/PView.h"
 #include "platform/PWindow.h"
 
@@ -83,6 +84,7 @@ void PWindow::SetMouseDownView(PView*& slot, PView* view)
 
 void PWindow::ReleaseMouseState()
 {
+    PToolTipWindowClosing(this);
     SetMouseDownView(m_mouseDownView, nullptr);
     SetMouseDownView(m_rightMouseDownView, nullptr);
     for (auto& [view, area] : m_inside) {
@@ -148,6 +150,7 @@ void PWindow::SendMouseEvent(PEvent* event)
     switch (mouse->GetType()) {
     case PEventType::LeftMouseDown:
     case PEventType::RightMouseDown: {
+        PToolTipDismiss();
         target.Set(under());
         if (!target)
             return;
@@ -188,6 +191,7 @@ void PWindow::SendMouseEvent(PEvent* event)
         UpdateTrackingAreas(location, true, false);
         return;
     case PEventType::MouseMoved: {
+        PToolTipPointerMoved(this, under());
         UpdateTrackingAreas(location, true, false);
         // Each view whose area wants moves hears of it once.
         std::vector<PView*> told;
@@ -229,10 +233,13 @@ void PWindow::SendMouseEvent(PEvent* event)
             return;
         }
         // The pointer crossed the window's edge.
+        if (mouse->GetType() == PEventType::MouseExited)
+            PToolTipPointerMoved(this, nullptr);
         UpdateTrackingAreas(location, mouse->GetType() == PEventType::MouseEntered,
                             PApplication::Get().GetPressedMouseButtons() != 0);
         return;
     case PEventType::ScrollWheel:
+        PToolTipDismiss();
         target.Set(under());
         if (target)
             target->ScrollWheel(event);

@@ -5,9 +5,11 @@
 
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
+#include "platform/PClock.h"
 #include "platform/PMouseEvent.h"
 #include "platform/PRunLoop.h"
 #include "platform/PScrollView.h"
+#include "platform/PToolTip.h"
 #include "platform/PView.h"
 #include "platform/PWindow.h"
 
@@ -41,7 +43,7 @@ protected:
     {
         PApplication::Get().Reset();
         const PScreenDescription screens[] = {{PRectMake(0, 0, 1440, 900), PRectMake(0, 0, 1440, 900), 1}};
-        m_backend = PRef<PBackend>::Adopt(new PNullBackend(screens, 1));
+        m_backend = PRef<PBackend>::Adopt(new PNullBackend(screens, 1, &m_clock));
         m_install = new PBackendInstallation(m_backend.Get());
         m_loop = new PRunLoopInstallation(m_backend->GetRunLoop());
         // Entering and leaving come back through the loop.
@@ -74,6 +76,7 @@ protected:
         PRunLoopGetMain().DispatchPendingEvents();
     }
 
+    PManualClock m_clock;
     PRef<PBackend> m_backend;
     PBackendInstallation* m_install = nullptr;
     PRunLoopInstallation* m_loop = nullptr;
@@ -215,4 +218,53 @@ TEST_F(PWindowMouseTest, TheScrollerKnobFollowsTheDocumentAndScrollsItWhenDragge
     EXPECT_EQ(scroller->GetKnobRect().size.height, 0);
     Send(PEventType::LeftMouseDown, x, 100 - 50);
     EXPECT_EQ(scroll->GetContentView()->GetBounds().origin.y, 0);
+}
+
+TEST_F(PWindowMouseTest, RestingOnAViewShowsItsTooltipUntilAPressOrAnotherView)
+{
+    window->OrderFront();
+    Noting* a = Add(PRectMake(0, 0, 100, 100), "a");
+    Noting* inner = Add(PRectMake(10, 10, 20, 20), "inner", a);
+    Add(PRectMake(100, 0, 100, 100), "b");
+    a->SetToolTip("Tip of a");
+    auto rest = [&](double x, double y) {
+        Send(PEventType::MouseMoved, x, y);
+        m_clock.Advance(PToolTipDelayMicroseconds + 1000);
+        PRunLoopGetMain().RunOnce(0);
+    };
+
+    // Over a view inside a: a's tooltip, in a box of its own.
+    PApplication::Get().SetMouseLocation(PPointMake(120, 150));
+    rest(15, 85);
+    ASSERT_NE(PToolTipGetShownWindow(), nullptr);
+    EXPECT_STREQ(PToolTipGetShownText(), "Tip of a");
+    EXPECT_TRUE(PToolTipGetShownWindow()->IsVisible());
+    EXPECT_TRUE(PToolTipGetShownWindow()->IgnoresMouseEvents());
+    // Below the pointer.
+    EXPECT_LT(PToolTipGetShownWindow()->GetFrame().origin.y, 150);
+    (void)inner;
+
+    // Moving within a keeps it; a press takes it away, also while resting.
+    Send(PEventType::MouseMoved, 50, 50);
+    EXPECT_NE(PToolTipGetShownWindow(), nullptr);
+    Send(PEventType::LeftMouseDown, 50, 50);
+    Send(PEventType::LeftMouseUp, 50, 50);
+    EXPECT_EQ(PToolTipGetShownWindow(), nullptr);
+    rest(51, 50);
+    EXPECT_EQ(PToolTipGetShownWindow(), nullptr);
+
+    // Over b, which has none: nothing; back over a: again.
+    rest(150, 50);
+    EXPECT_EQ(PToolTipGetShownWindow(), nullptr);
+    rest(50, 50);
+    EXPECT_STREQ(PToolTipGetShownText(), "Tip of a");
+    // Leaving for a view without one takes it away.
+    Send(PEventType::MouseMoved, 150, 50);
+    EXPECT_EQ(PToolTipGetShownWindow(), nullptr);
+
+    // The window's close takes its tooltip along.
+    rest(50, 50);
+    ASSERT_NE(PToolTipGetShownWindow(), nullptr);
+    window->Close();
+    EXPECT_EQ(PToolTipGetShownWindow(), nullptr);
 }
