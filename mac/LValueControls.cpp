@@ -495,7 +495,9 @@ void LMacWindow::AddHTrackBar(int id, const LTrackBarFlags& flags, int x, int y,
     if (!m_rootView)
         return;
     const int h = TruncValue(GetCharHeightPixels() * 1.29 + 0.5);
-    const PRect rect = AlignToPixels(PRectMake(x, y, width, h), GetBackingScaleFactor());
+    // Pixels as every control position is; the frame is in points.
+    const double s = GetBackingScaleFactor();
+    const PRect rect = AlignToPixels(PRectMake(x / s, y / s, width / s, h / s), s);
     auto* bar = new LCocoaTrackBarImpl(rect, this);
     bar->SetID(id);
     bar->SetShowToolTip(flags.showToolTip == 1);

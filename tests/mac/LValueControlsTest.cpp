@@ -121,6 +121,22 @@ TEST_F(LValueControlsTest, TrackBarAtARectangleIsAsHighAsTheCellAndTakesItsRange
     EXPECT_FALSE(dynamic_cast<LCocoaTrackBarImpl*>(window.GetControlHandle(kOther))->GetShowToolTip());
 }
 
+TEST_F(LValueControlsTest, TrackBarAtARectangleTakesPixelsAlignedToThem)
+{
+    // At scale 2 the pixels are halved, to whole pixels.
+    Uninstall();
+    Install(2);
+    LRecordingWindow doubled;
+    Open(doubled);
+    doubled.SetCharacterCell(8, 34, 4, 17);
+    doubled.AddHTrackBar(kBar, LTrackBarFlags{}, 21, 30, 151, 0, 10);
+    const PRect frame = doubled.GetControlHandle(kBar)->GetFrame();
+    EXPECT_EQ(frame.origin.x, 10.5);
+    EXPECT_EQ(frame.origin.y, 15);
+    EXPECT_EQ(frame.size.width, 75.5);
+    EXPECT_EQ(frame.size.height, 22); // 34 x 1.29 + 0.5 = 44.36 pixels
+}
+
 TEST_F(LValueControlsTest, OperationsOnAnIdOfAnotherKindDoNothing)
 {
     LRecordingWindow window;
@@ -491,4 +507,25 @@ TEST_F(LValueControlsTest, TrackBarDrawsItsKnobAtItsValueAndNothingOffScreen)
     EXPECT_NE(PGCBitmapContextGetPixel(gc, int(20 + knob.origin.x + knob.size.width / 2), y), background);
     EXPECT_NE(PGCBitmapContextGetPixel(gc, 20 + 50, y), PGCBitmapContextGetPixel(gc, 20 + 170, y));
     PGCRelease(gc);
+}
+
+TEST_F(LValueControlsTest, AWindowGoneWhileTheTipShowsTakesTheTipWithIt)
+{
+    PRef<PWindow> tipWindow;
+    {
+        LRecordingWindow window;
+        Open(window);
+        window.AddHTrackBar(kBar, LTrackBarFlags{1}, 20, 30, 218, 0, 100);
+        auto* bar = dynamic_cast<LCocoaTrackBarImpl*>(window.GetControlHandle(kBar));
+        const PPoint knob = KnobCentre(bar);
+        Send(window, bar, PEventType::LeftMouseDown, knob.x, knob.y);
+        Send(window, bar, PEventType::LeftMouseDragged, knob.x + 30, knob.y);
+        ASSERT_TRUE(bar->GetCell().GetValueTip()->IsShown());
+        tipWindow.Set(bar->GetCell().GetValueTip()->GetWindow());
+        Drain();
+    }
+    Drain();
+    EXPECT_TRUE(tipWindow->IsClosed());
+    EXPECT_FALSE(tipWindow->IsVisible());
+    EXPECT_EQ(tipWindow->GetParentWindow(), nullptr);
 }
