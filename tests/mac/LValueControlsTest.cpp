@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "library/core/LFile.h"
+
 #include "mac/LControls.h"
 #include "mac/LValueControls.h"
+#include "platform/PBundle.h"
 #include "platform/PGC.h"
+#include "platform/PImage.h"
 #include "platform/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
+#include "tests/support/ScratchHome.h"
 
 namespace {
 
@@ -528,4 +535,40 @@ TEST_F(LValueControlsTest, AWindowGoneWhileTheTipShowsTakesTheTipWithIt)
     EXPECT_TRUE(tipWindow->IsClosed());
     EXPECT_FALSE(tipWindow->IsVisible());
     EXPECT_EQ(tipWindow->GetParentWindow(), nullptr);
+}
+
+TEST_F(LValueControlsTest, VolumeIconsComeFromTheirNumberedResourcesUpright)
+{
+    // Only the minimum icon exists: red above blue.
+    testsupport::ScratchFolder folder{"LValueControls"};
+    ASSERT_FALSE(folder.Path().empty());
+    std::filesystem::create_directories(folder.Path() + "/resources/png");
+    std::vector<uint32_t> pixels(23 * 23, 0xFF0000FFu);
+    for (int i = 0; i < 23 * 11; ++i)
+        pixels[i] = 0xFFFF0000u;
+    PImage* image = PImageCreateWithPixels(23, 23, pixels.data(), 23 * 4);
+    ASSERT_TRUE(PImageWritePNGFile(image, (folder.Path() + "/resources/png/321.png").c_str()));
+    PImageRelease(image);
+    std::strcpy(szBundleIdCurrent, "org.duveziz.test.volume");
+    ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, folder.Path().c_str()));
+
+    LRecordingWindow window;
+    Open(window);
+    window.AddVolumeSlider(kBar);
+    LVolumeSlider record;
+    record.Init(window, kBar, false);
+    ASSERT_NE(record.view, nullptr);
+    EXPECT_NE(record.view->GetMinimumIconView()->GetImage(), nullptr);
+    EXPECT_EQ(record.view->GetMaximumIconView()->GetImage(), nullptr);
+    record.view->SetFrame(PRectMake(10, 50, 300, 30));
+    EXPECT_EQ(record.view->GetMaximumIconView()->GetFrame().origin.x, 277);
+    PGC* gc = Draw(window);
+    EXPECT_EQ(PGCBitmapContextGetPixel(gc, 10 + 11, 50 + 3), 0xFFFF0000u);
+    EXPECT_EQ(PGCBitmapContextGetPixel(gc, 10 + 11, 50 + 20), 0xFF0000FFu);
+    PGCRelease(gc);
+
+    PBundleUnregister(szBundleIdCurrent);
+    szBundleIdCurrent[0] = 0;
+    folder.Remove();
+    Drain();
 }
