@@ -96,11 +96,6 @@ public:
     using LEnabledView::LEnabledView;
 };
 
-class LCocoaVolumeSliderImpl : public LEnabledView {
-public:
-    using LEnabledView::LEnabledView;
-};
-
 class LCocoaTabViewImpl : public PView {
 public:
     using PView::PView;
@@ -118,20 +113,8 @@ constexpr int kLControlSizeMini = 2;
 constexpr int kLScrollerStyleLegacy = 0;
 constexpr int kLScrollerStyleOverlay = 1;
 
-class LCocoaScrollBarImpl : public LEnabledView {
-public:
-    using LEnabledView::LEnabledView;
-    int GetControlSize() const { return m_controlSize; }
-    void SetControlSize(int size) { m_controlSize = size; }
-    int GetScrollerStyle() const { return m_scrollerStyle; }
-    void SetScrollerStyle(int style) { m_scrollerStyle = style; }
-    // The thickness of a scroller in points.
-    static double ScrollerWidthForControlSize(int controlSize, int scrollerStyle);
-
-private:
-    int m_controlSize = kLControlSizeRegular;
-    int m_scrollerStyle = kLScrollerStyleOverlay;
-};
+// Track bars, scroll bars, volume sliders and progress bars.
+#include "mac/LValueControls.h"
 
 // The scroll view of list, tree, outline and edit views and its library
 // side: LScrollView.h.

@@ -27,6 +27,7 @@ class LDeviceNotifyRegistration;
 class PDeviceIterator;
 class LEmbeddedWindowScrollPart;
 class LResizable;
+struct LTrackBarFlags;
 struct LPaintControlFlags;
 
 using LWindow = LMacWindow;
@@ -408,6 +409,36 @@ public:
                     const LKeyToCommandMap* map, unsigned long count);
     void AddTools(LToolTip& holder, const ToolListItem* items, unsigned long count, const LKeyToCommandMap* map,
                   unsigned long mapCount);
+
+    // Track bars, scroll bars, volume sliders and progress bars
+    // (LValueControls.cpp). Made off-screen unless a rectangle is given;
+    // an id that names no control of the kind does nothing (queries 0).
+    void AddHTrackBar(int id);
+    void AddHTrackBar(int id, const LTrackBarFlags& flags);
+    void AddHTrackBar(int id, const LTrackBarFlags& flags, int x, int y, int width, int minimum, int maximum);
+    void TBInit(int id, int minimum, int maximum) { TBSetRange(id, minimum, maximum); }
+    void TBSetRange(int id, int minimum, int maximum);
+    // A vertical track bar counts from its maximum.
+    void TBSetPosition(int id, int position);
+    int TBGetPosition(int id) const;
+    void HandleHTBChange(int id, int command);
+    void HandleHTBEnd(int id, int command);
+    void AddHScrollBar(int id);
+    void AddVScrollBar(int id);
+    void SBInit(int id, int minimum, int maximum) { SBSetRange(id, minimum, maximum); }
+    void SBSetRange(int id, int minimum, int maximum);
+    void SBSetThumb(int id, int thumb);
+    void SBSetPosition(int id, int position);
+    int SBGetPosition(int id) const;
+    void HandleHSBChange(int id, int command);
+    void HandleVSBChange(int id, int command);
+    int GetScrollBarWidthPixels() const;
+    int GetScrollBarHeightPixels() const;
+    void AddVolumeSlider(int id);
+    void AddProgressBar(int id);
+    void PBSetProgress(int id, double fraction);
+    void PBSetProgressIndeterminateOn(int id);
+    void PBSetProgressIndeterminateOff(int id);
 
 protected:
     // Makes the tip a child of this window that watches its key state.
