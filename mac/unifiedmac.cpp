@@ -36,6 +36,7 @@
 #include "mac/LToolBar.cpp"
 #include "mac/LMonitorInfo.cpp"
 #include "mac/LControls.cpp"
+#include "mac/LButtons.cpp"
 #include "mac/LMouse.cpp"
 #include "mac/LViewRouting.cpp"
 // Paint controls, scroll views and painted backgrounds.
