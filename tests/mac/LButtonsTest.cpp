@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mac/LControls.h"
+#include "mac/LGuiImage.h"
 #include "mac/LMacWindow.h"
 #include "mac/LMacWindowManager.h"
 #include "platform/PGC.h"
@@ -446,6 +447,45 @@ TEST_F(LButtonsTest, MeasuredWidthsFollowTheTextAndTheScale)
     window.AddCheckBox(5, "Check box");
     EXPECT_EQ(window.MeasureCheckBoxWidthPixels(5),
               window.MeasureTextWidth(5, "Check box") + int(3 * window.GetCharWidthPixels() + 0.5));
+    window.DestroyCommon();
+}
+
+TEST_F(LButtonsTest, AnImageButtonShowsItsOwnCopyOfTheImage)
+{
+    LRecordingWindow window;
+    Open(window);
+    LButtonFlags flags;
+    flags.imageMode = 1;
+    flags.textPlacement = 2;
+    window.AddButton(1, "", flags, 20, 20, 40, 40, false);
+    std::vector<uint32_t> red(16 * 16, 0xFFFF0000u);
+    PImage* image = PImageCreateWithPixels(16, 16, red.data(), 16 * 4);
+    ASSERT_NE(image, nullptr);
+    LGuiJPG jpg;
+    jpg.AssignAndRetain(image);
+    window.SetButtonImage(1, jpg);
+    LCocoaButtonImpl* b = Button(window, 1);
+    EXPECT_EQ(b->GetImagePosition(), PImagePositionOnly);
+    EXPECT_NE(b->GetImage(), nullptr);
+    EXPECT_NE(b->GetImage(), image);
+    EXPECT_EQ(b->GetImageScaling(), PImageScaleProportionallyDown);
+    // An image control without a size takes the image's.
+    window.AddIcon(2, 0, 200, 20, 0, 0);
+    auto* icon = dynamic_cast<LCocoaImageControlImpl*>(window.GetControlHandle(2));
+    ASSERT_NE(icon, nullptr);
+    icon->SetImageWithResourceImage(image);
+    EXPECT_EQ(icon->GetFrame().size.width, 16);
+    EXPECT_EQ(icon->GetFrame().size.height, 16);
+    PImageRelease(image);
+
+    PGC* gc = Draw(window);
+    const PRect frame = b->GetFrame();
+    // Not scaled up: the middle is red, a corner of the face is not.
+    const int cx = int(frame.origin.x + frame.size.width / 2), cy = int(frame.origin.y + frame.size.height / 2);
+    EXPECT_EQ(PGCBitmapContextGetPixel(gc, cx, cy), 0xFFFF0000u);
+    EXPECT_NE(PGCBitmapContextGetPixel(gc, cx - 12, cy - 12), 0xFFFF0000u);
+    EXPECT_EQ(PGCBitmapContextGetPixel(gc, 208, 28), 0xFFFF0000u);
+    PGCRelease(gc);
     window.DestroyCommon();
 }
 
