@@ -261,8 +261,6 @@ PSize PButton::GetIntrinsicContentSize() const
         h = std::max(showTitle ? title.height : 0, image.height);
     }
     // The bezel's own room around the content.
-    if (m_bezelStyle == PBezelStyleRounded && m_buttonType != PButtonTypeMomentaryPushIn)
-        return PSizeMake(std::ceil(w + 28), std::max(21.0, std::ceil(h + 5)));
     if (m_bezelStyle == PBezelStyleRounded)
         return PSizeMake(std::ceil(w + 28), std::max(21.0, std::ceil(h + 5)));
     return PSizeMake(std::ceil(w + 12), std::ceil(h + 8));
