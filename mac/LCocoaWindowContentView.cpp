@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "mac/LAssociatedKeys.h"
+#include "mac/LControlKinds.h"
 #include "mac/LMacWindowManager.h"
 
 namespace {
@@ -22,6 +23,11 @@ LCocoaWindowContentView::~LCocoaWindowContentView() = default;
 void LCocoaWindowContentView::FrameDidChange()
 {
     PView::FrameDidChange();
+    // Radio groups lie over the whole view and grow with it.
+    const PRect bounds = GetBounds();
+    for (PView* child : GetSubviews())
+        if (dynamic_cast<LCocoaRadioButtonGroupImpl*>(child))
+            child->SetFrameSize(bounds.size);
     // A painted background repaints itself at the new size when it comes;
     // the hierarchy is redrawn either way.
     LCocoaInvalidateHierarchy(this);

@@ -29,55 +29,9 @@ private:
     bool m_enabled = true;
 };
 
-// Bezel styles of a button that matter here.
-constexpr int kLButtonBezelRounded = 1;
-constexpr int kLButtonBezelSmallSquare = 6;
-
-class LCocoaRadioButtonGroupImpl;
-
-// Push buttons, check boxes, radio buttons and the painted cool buttons.
-class LCocoaButtonImpl : public LEnabledView {
-public:
-    enum Type : int {
-        kTypePushButton = 0,
-        kTypeCheckBox = 1,
-        kTypeCheckButton = 2,
-        kTypeRadioButton = 3,
-        kTypeCoolButton = 4,
-    };
-    explicit LCocoaButtonImpl(PRect frame = PRect{}, int type = kTypePushButton) : LEnabledView(frame), m_type(type) {}
-
-    int GetButtonType() const { return m_type; }
-    bool IsTypeRadioButton() const { return m_type == kTypeRadioButton; }
-    bool IsTypeCoolButton() const { return m_type == kTypeCoolButton; }
-    bool IsTypeCheckButton() const { return m_type == kTypeCheckButton; }
-    bool IsTypeCheckBox() const { return m_type == kTypeCheckBox; }
-    bool IsCustomDraw() const { return m_customDraw; }
-    void SetCustomDraw(bool customDraw) { m_customDraw = customDraw; }
-    int GetBezelStyle() const { return m_bezelStyle; }
-    void SetBezelStyle(int style) { m_bezelStyle = style; }
-    // The group a radio button belongs to (not retained: the group is
-    // the button's superview or its sibling).
-    PView* GetRadioButtonGroup() const { return m_radioGroup; }
-    void SetRadioButtonGroup(PView* group) { m_radioGroup = group; }
-    // The key that presses the button ("\r" for Return), UTF-8.
-    const char* GetKeyEquivalent() const { return m_keyEquivalent; }
-    void SetKeyEquivalent(const char* key);
-    bool AcceptsFirstResponder() const override { return true; }
-
-private:
-    int m_type;
-    bool m_customDraw = false;
-    int m_bezelStyle = kLButtonBezelRounded;
-    PView* m_radioGroup = nullptr;
-    char m_keyEquivalent[8] = {};
-};
-
-// A view holding radio buttons that carry ids of their own.
-class LCocoaRadioButtonGroupImpl : public LEnabledView {
-public:
-    using LEnabledView::LEnabledView;
-};
+// Buttons, check boxes, radio groups, image controls, group boxes and
+// separators.
+#include "mac/LButtonKinds.h"
 
 // A number field with its stepper: the field view carries the id, its text
 // field the id + 1.
@@ -97,11 +51,6 @@ public:
 };
 
 class LCocoaTabViewImpl : public PView {
-public:
-    using PView::PView;
-};
-
-class LCocoaGroupImpl : public PView {
 public:
     using PView::PView;
 };

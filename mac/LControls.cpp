@@ -23,15 +23,6 @@ const char kControlContainerKey[] = "kControlContainerKey";
 
 // Control kinds.
 
-void LCocoaButtonImpl::SetKeyEquivalent(const char* key)
-{
-    if (!key)
-        key = "";
-    const size_t n = strnlen(key, sizeof(m_keyEquivalent) - 1);
-    memcpy(m_keyEquivalent, key, n);
-    m_keyEquivalent[n] = 0;
-}
-
 double LCocoaScrollBarImpl::ScrollerWidthForControlSize(int controlSize, int scrollerStyle)
 {
     (void)scrollerStyle; // both styles reserve the same thickness

@@ -12,6 +12,7 @@ class LMacWindow;
 class LMacWindowManager;
 class LPopupMenu;
 class LGuiFont;
+class LGuiJPG;
 enum LFontStyleValue : int32_t;
 class PFont;
 class LKeyToCommandMap;
@@ -387,6 +388,57 @@ public:
     PView* AddPaintControl(int id, const LPaintControlFlags& flags);
     PView* AddViewSurface(int id, const LPaintControlFlags& flags);
     static void DestroyPaintControls(PView* view);
+    // Buttons, check boxes, radio groups, image controls, group boxes and
+    // separators (LButtons.cpp); rectangles are x, y, width, height.
+    void AddButton(int id, const char* text, const LButtonFlags& flags);
+    void AddButton(int id);
+    void AddButton(int id, const char* text);
+    void AddButton(int id, const LButtonFlags& flags);
+    void AddButton(int id, const char* text, const LButtonFlags& flags, int x, int y, int w, int h, bool dropDown);
+    void AddPushButton(int id, const char* text, int x, int y, int w, int h);
+    void AddOk(int x, int y, int w);
+    void AddOk(int x, int y, int w, const char* text);
+    void AddCancel(int x, int y, int w);
+    void AddHelp(int x, int y);
+    void AddOkCancel();
+    void AddOkCancel(const char* okText);
+    void AddClose();
+    void AddOkCancelHelp();
+    void AddOkCancelHelp(const char* okText);
+    void AddSpecialButton(int id, const char* text);
+    void AddCheckBox(int id, const char* text);
+    void AddCheckBox(int id, const char* text, int x, int y, int w, int h);
+    void AddRadioButton(int id, const char* text);
+    void AddRadioButton(int id, const char* text, int x, int y, int w, int h);
+    void AddRadioButtonGroup();
+    void AddRadioButtonGroup(int id, const char* text);
+    void AddGroup(int id, const char* title);
+    void AddGroup(int id, const char* title, int x, int y, int w, int h);
+    void AddGroup(int id, const char* title, const LGroupBoxFlags& flags, int x, int y, int w, int h);
+    void AddHLine(int id);
+    void AddHorizontalLine(int id) { AddHLine(id); }
+    void AddHLine(int id, int x, int y, int w);
+    void AddVLine(int id, int x, int y, int h);
+    void AddIcon(int id, int resource, int x, int y, int w, int h);
+    void ButtonInit(LCocoaButtonImpl* button, const LButtonFlags& flags);
+    void SetButtonText(int id, const char* text);
+    char* GetButtonText(int id, char* buffer) const;
+    void SetButtonImage(int id, int resource);
+    void SetButtonImageIcon(int id, int resource) { SetButtonImage(id, resource); }
+    void SetButtonImage(int id, LGuiJPG& image);
+    void _SetButtonStyleOk(int id);
+    void _SetButtonStyleCancel(int id);
+    void SetCheck(int id, bool check);
+    void SetRadioCheck(int id, bool check);
+    bool GetCheck(int id) const;
+    bool GetRadioCheck(int id) const { return GetCheck(id); }
+    void SetRadioItem(int first, int last, int selected);
+    int MeasureButtonWidthPixels(int id) const;
+    int MeasureButtonWidthPixels(const char* text) const;
+    int MeasureCancelButtonWidthPixels() const;
+    int MeasureCheckBoxWidthPixels(int id) const;
+    // The button with the id, or null.
+    LCocoaButtonImpl* GetButton(int id) const;
     // An embedded window's scroll view moved.
     void UpdateScrollEmbeddedWindow();
     void BubbleTipHide() { m_bubbleTip.Hide(); }

@@ -37,6 +37,7 @@
 #include "mac/LMonitorInfo.cpp"
 #include "mac/LControls.cpp"
 #include "mac/LValueControls.cpp"
+#include "mac/LButtons.cpp"
 #include "mac/LMouse.cpp"
 #include "mac/LViewRouting.cpp"
 // Paint controls, scroll views and painted backgrounds.

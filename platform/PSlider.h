@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PButton.h"
 #include "platform/PView.h"
 
 class PTimer;
@@ -166,26 +167,3 @@ private:
 };
 
 class PImage;
-
-// A view showing an image centred, scaled down to fit when larger, dimmed
-// while disabled.
-class PImageView : public PView {
-public:
-    explicit PImageView(PRect frame = PRect{}) : PView(frame) {}
-
-    bool RespondsToEnabled() const override { return true; }
-    bool IsEnabled() const override { return m_enabled; }
-    void SetEnabled(bool enabled) override;
-    // Retained; null clears it.
-    PImage* GetImage() const { return m_image; }
-    void SetImage(PImage* image);
-
-    void DrawRect(PGC* gc, PRect dirty) override;
-
-protected:
-    ~PImageView() override;
-
-private:
-    bool m_enabled = true;
-    PImage* m_image = nullptr;
-};
