@@ -369,6 +369,20 @@ void PButton::PerformClick()
     Action();
 }
 
+bool PButton::PerformKeyEquivalent(PEvent* event)
+{
+    if (!event || m_keyEquivalent.empty() || !m_enabled || IsHiddenOrHasHiddenAncestor())
+        return false;
+    const uint64_t held = event->GetModifierFlags() &
+                          (PEventModifierFlagCommand | PEventModifierFlagOption | PEventModifierFlagControl);
+    if (held || m_keyEquivalent != event->GetCharacters())
+        return false;
+    PRef<PView> keep;
+    keep.Set(this);
+    PerformClick();
+    return true;
+}
+
 bool PButton::IsPointInside(PEvent* event) const
 {
     auto* mouse = dynamic_cast<PMouseEvent*>(event);

@@ -111,6 +111,9 @@ public:
 
     // What a click does: the state moves on by the type, then the action.
     void PerformClick();
+    // The key equivalent typed without Command, Option or Control clicks
+    // an enabled, shown button.
+    bool PerformKeyEquivalent(PEvent* event) override;
     virtual void Action() {}
 
     void DrawRect(PGC* gc, PRect dirty) override;

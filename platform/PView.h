@@ -111,6 +111,9 @@ public:
     // Views that edit text (fields, text views) answer true: panels
     // swallow key equivalents while one of them has the focus.
     virtual bool IsTextEditingView() const { return false; }
+    // A key for the window's key equivalents (a button's Return): the
+    // shown subviews in turn, front first; true when one took it.
+    virtual bool PerformKeyEquivalent(PEvent* event);
 
     const std::string& GetToolTip() const { return m_toolTip; }
     void SetToolTip(const char* text);

@@ -246,7 +246,8 @@ public:
     // A key event for this window: returns true when handled.
     virtual bool KeyDown(PEvent* event);
     virtual bool KeyUp(PEvent* event);
-    virtual bool PerformKeyEquivalent(PEvent* event) { return false; }
+    // Offers the key to the content view's key equivalents.
+    virtual bool PerformKeyEquivalent(PEvent* event);
     // A mouse event for this window (PMouseEvent, location in window
     // coordinates): a press goes to the view under it, which then gets the
     // drags and the release wherever the pointer goes; moves, entering and

@@ -8,7 +8,7 @@
 #include "platform/PView.h"
 #include "platform/PWindow.h"
 
-// The delivery of mouse events inside a window.
+// The delivery of mouse events and key equivalents inside a window.
 
 namespace {
 
@@ -62,6 +62,27 @@ void PWindowMouseQueueCrossing(PWindow* window, PEventType type, PTrackingArea* 
 }
 
 } // namespace
+
+bool PView::PerformKeyEquivalent(PEvent* event)
+{
+    if (m_hidden)
+        return false;
+    std::vector<PView*> children = m_subviews;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        PRef<PView> keep;
+        keep.Set(*it);
+        if ((*it)->GetSuperview() == this && (*it)->PerformKeyEquivalent(event))
+            return true;
+    }
+    return false;
+}
+
+bool PWindow::PerformKeyEquivalent(PEvent* event)
+{
+    PRef<PView> content;
+    content.Set(m_contentView);
+    return content && content->PerformKeyEquivalent(event);
+}
 
 PView* PView::HitTest(PPoint windowPoint)
 {

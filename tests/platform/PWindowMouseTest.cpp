@@ -5,6 +5,8 @@
 
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
+#include "platform/PButton.h"
+#include "platform/PKeyboard.h"
 #include "platform/PClock.h"
 #include "platform/PMouseEvent.h"
 #include "platform/PRunLoop.h"
@@ -267,4 +269,38 @@ TEST_F(PWindowMouseTest, RestingOnAViewShowsItsTooltipUntilAPressOrAnotherView)
     ASSERT_NE(PToolTipGetShownWindow(), nullptr);
     window->Close();
     EXPECT_EQ(PToolTipGetShownWindow(), nullptr);
+}
+
+namespace {
+
+class CountingButton : public PButton {
+public:
+    explicit CountingButton(PRect frame) : PButton(frame) {}
+    void Action() override { ++clicks; }
+    int clicks = 0;
+};
+
+} // namespace
+
+TEST_F(PWindowMouseTest, AButtonsKeyEquivalentClicksItOnlyWhileItCanBeClicked)
+{
+    CountingButton* ok = new CountingButton(PRectMake(10, 10, 80, 24));
+    window->GetContentView()->AddSubview(ok);
+    ok->Release();
+    ok->SetKeyEquivalent("\r");
+    auto press = [&](const char* characters, uint64_t flags) {
+        PRef<PKeyEvent> key = PRef<PKeyEvent>::Adopt(
+            new PKeyEvent(PEventType::KeyDown, window.Get(), 36, flags, characters, characters, false));
+        return window->PerformKeyEquivalent(key.Get());
+    };
+    EXPECT_TRUE(press("\r", 0));
+    EXPECT_EQ(ok->clicks, 1);
+    EXPECT_FALSE(press("x", 0));
+    EXPECT_FALSE(press("\r", PEventModifierFlagCommand));
+    ok->SetEnabled(false);
+    EXPECT_FALSE(press("\r", 0));
+    ok->SetEnabled(true);
+    ok->SetHidden(true);
+    EXPECT_FALSE(press("\r", 0));
+    EXPECT_EQ(ok->clicks, 1);
 }
