@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "mac/LMacWindowManager.h"
+#include "mac/LTextControls.h"
 #include "platform/PApplication.h"
 #include "platform/PNotificationCenter.h"
 #include "platform/PRunLoop.h"
@@ -18,6 +19,11 @@ bool LCocoaIsPlainSpace(const PEvent* event)
 // handling follows only for a content view without one.
 bool LCocoaContentKeyDown(PWindow* window, PEvent* event, bool& tried)
 {
+    // An input being edited types the key before the window's handling.
+    if (LTextControlsKeyDown(window, event)) {
+        tried = true;
+        return true;
+    }
     auto* view = dynamic_cast<LCocoaViewBase*>(window->GetContentView());
     tried = view != nullptr;
     return view && view->HandleKeyDown(event);
@@ -72,7 +78,7 @@ bool LCocoaWindowImpl::CanBecomeMainWindow() const
 
 bool LCocoaWindowImpl::PerformKeyEquivalent(PEvent* event)
 {
-    if (LCocoaIsPlainSpace(event)) {
+    if (LCocoaIsPlainSpace(event) && !LTextControlsEditing(this)) {
         if (PWindowDelegate* delegate = GetDelegate())
             delegate->WindowKeyDown(this, event);
         return true;
@@ -201,7 +207,7 @@ bool LCocoaPanelImpl::WorksWhenModal() const
 
 bool LCocoaPanelImpl::PerformKeyEquivalent(PEvent* event)
 {
-    if (LCocoaIsPlainSpace(event)) {
+    if (LCocoaIsPlainSpace(event) && !LTextControlsEditing(this)) {
         if (PWindowDelegate* delegate = GetDelegate())
             delegate->WindowKeyDown(this, event);
         return true;
