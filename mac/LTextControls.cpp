@@ -70,6 +70,71 @@ void LTextCollectKeyViews(PView* view, PView* skip, LVector<PView*>& order)
     }
 }
 
+// The undo history of one field editor: what the text and selection were
+// before each change. A run of typed characters is one step.
+const char kLFieldEditorUndoKey[] = "kLFieldEditorUndoKey";
+constexpr unsigned kLUndoLimit = 100;
+bool gLTextTyping = false;
+
+struct LTextUndoStep {
+    LStringLongTemplate<char> text;
+    uint64_t location = 0;
+    uint64_t length = 0;
+    LTextUndoStep* next = nullptr;
+};
+
+class LTextUndoHistory : public PObject {
+public:
+    LTextUndoStep* undo = nullptr;
+    LTextUndoStep* redo = nullptr;
+    bool typing = false;
+
+    static void Free(LTextUndoStep*& stack)
+    {
+        while (stack) {
+            LTextUndoStep* next = stack->next;
+            delete stack;
+            stack = next;
+        }
+    }
+    static void Push(LTextUndoStep*& stack, const char* text, uint64_t location, uint64_t length)
+    {
+        auto* step = new LTextUndoStep;
+        step->text = text;
+        step->location = location;
+        step->length = length;
+        step->next = stack;
+        stack = step;
+        // The oldest steps go beyond the limit.
+        unsigned count = 1;
+        for (LTextUndoStep* s = stack; s->next; s = s->next)
+            if (++count == kLUndoLimit) {
+                Free(s->next);
+                break;
+            }
+    }
+    void Clear()
+    {
+        Free(undo);
+        Free(redo);
+        typing = false;
+    }
+
+protected:
+    ~LTextUndoHistory() override { Clear(); }
+};
+
+LTextUndoHistory* LTextHistoryOf(PView* editor, bool create)
+{
+    auto* history = dynamic_cast<LTextUndoHistory*>(editor->GetAssociatedObject(kLFieldEditorUndoKey));
+    if (!history && create) {
+        history = new LTextUndoHistory;
+        editor->SetAssociatedObject(kLFieldEditorUndoKey, history);
+        history->Release();
+    }
+    return history;
+}
+
 } // namespace
 
 // ---- LCocoaTextField
@@ -296,8 +361,12 @@ void LCocoaTextInputImpl::SetTextPosted(void* context, const char*, PObject*)
 void LCocoaTextInputImpl::SetText(const char* text)
 {
     LCocoaTextField::SetText(text);
-    if (LCocoaTextInputFieldEditor* editor = GetFieldEditor())
+    if (LCocoaTextInputFieldEditor* editor = GetFieldEditor()) {
+        // Undoing must not bring back what the program replaced.
+        if (LTextUndoHistory* history = LTextHistoryOf(editor, false))
+            history->Clear();
         editor->SetSelectedRange(PTextUTF16Length(GetText()), 0);
+    }
     PNotificationCenter::GetDefault().Post(kLCocoaTextInputSetText, this);
 }
 
@@ -409,6 +478,8 @@ LCocoaTextInputFieldEditor::LCocoaTextInputFieldEditor(LCocoaTextInputBase* pare
 
 void LCocoaTextInputFieldEditor::SetSelectedRange(uint64_t location, uint64_t length)
 {
+    if (LTextUndoHistory* history = LTextHistoryOf(this, false))
+        history->typing = false;
     const uint64_t n = PTextUTF16Length(GetString());
     m_selLocation = location < n ? location : n;
     m_selLength = length < n - m_selLocation ? length : n - m_selLocation;
@@ -430,10 +501,17 @@ bool LCocoaTextInputFieldEditor::Replace(const char* text)
     const uint64_t caret = PTextUTF16Length(std::string(next, 0, start + std::strlen(text)).c_str());
     PRef<PView> keep;
     keep.Set(this);
+    LTextUndoHistory* history = LTextHistoryOf(this, true);
+    const bool typing = gLTextTyping;
+    if (!(typing && history->typing)) {
+        LTextUndoHistory::Push(history->undo, current, m_selLocation, m_selLength);
+        LTextUndoHistory::Free(history->redo);
+    }
     // The field's own value, without the notification of a set text: the
     // change is reported once, here.
     m_parent->LCocoaTextField::SetText(next.c_str());
     SetSelectedRange(caret, 0);
+    history->typing = typing;
     m_parent->TextDidChange();
     return true;
 }
@@ -525,7 +603,9 @@ bool LCocoaTextInputFieldEditor::HandleKey(PEvent* event)
     if (static_cast<unsigned char>(chars[0]) == 0xEF && static_cast<unsigned char>(chars[1]) >= 0x9C &&
         static_cast<unsigned char>(chars[1]) <= 0x9F)
         return false;
+    gLTextTyping = true;
     InsertText(chars);
+    gLTextTyping = false;
     return true;
 }
 
@@ -649,7 +729,7 @@ void LCocoaTextInputFieldEditor::DrawRect(PGC* gc, PRect)
 bool LCocoaTextInputFieldEditor::RespondsToEditAction(LEditAction action) const
 {
     return action == LEditAction::Cut || action == LEditAction::Copy || action == LEditAction::Paste ||
-           action == LEditAction::SelectAll;
+           action == LEditAction::SelectAll || action == LEditAction::Undo || action == LEditAction::Redo;
 }
 
 bool LCocoaTextInputFieldEditor::PerformEditAction(LEditAction action)
@@ -663,6 +743,28 @@ bool LCocoaTextInputFieldEditor::PerformEditAction(LEditAction action)
     case LEditAction::SelectAll:
         SelectAll();
         return true;
+    case LEditAction::Undo:
+    case LEditAction::Redo: {
+        // Each input has a history of its own.
+        LTextUndoHistory* history = LTextHistoryOf(this, false);
+        if (!history || !m_parent || !m_parent->IsEditable())
+            return true;
+        LTextUndoStep*& from = action == LEditAction::Undo ? history->undo : history->redo;
+        LTextUndoStep*& to = action == LEditAction::Undo ? history->redo : history->undo;
+        LTextUndoStep* step = from;
+        if (!step)
+            return true;
+        from = step->next;
+        step->next = nullptr;
+        LTextUndoHistory::Push(to, text, m_selLocation, m_selLength);
+        PRef<PView> keep;
+        keep.Set(this);
+        m_parent->LCocoaTextField::SetText(step->text.GetString());
+        SetSelectedRange(step->location, step->length);
+        delete step;
+        m_parent->TextDidChange();
+        return true;
+    }
     case LEditAction::Copy:
         if (!secure && end > start)
             LClipboardCopyText(std::string(text + start, end - start).c_str());

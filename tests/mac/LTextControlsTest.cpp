@@ -481,6 +481,55 @@ TEST_F(LTextControlsTest, LimitsAndNumberOnlyInputsRefuseWhatDoesNotFit)
     window.DestroyCommon();
 }
 
+TEST_F(LTextControlsTest, EachInputUndoesItsOwnChangesATypedRunAsOneStep)
+{
+    LRecordingWindow window;
+    Open(window);
+    window.AddInput(130, LInputFlags{}, 10, 10, 150);
+    window.AddInput(131, LInputFlags{}, 10, 40, 150);
+    auto text = [&](int id) {
+        char buffer[260];
+        return std::string(window.GetText(id, buffer, sizeof buffer));
+    };
+    auto undo = [&] { Key(window, 6, "z", PEventModifierFlagCommand); };
+    auto redo = [&] { Key(window, 6, "Z", PEventModifierFlagCommand | PEventModifierFlagShift); };
+
+    window.SetFocus(131);
+    Type(window, "xy");
+    Key(window, kReturn, "\r");
+    window.SetFocus(130);
+    Type(window, "Lar");
+    Type(window, "go");
+    window.SetTextSelectionAll(130);
+    Type(window, "P");
+    EXPECT_EQ(text(130), "P");
+    window.commands.clear();
+    undo();
+    EXPECT_EQ(text(130), "Largo");
+    EXPECT_EQ(window.commands, std::vector<int>{130}); // an undo is a change too
+    undo();
+    EXPECT_EQ(text(130), "");
+    undo(); // nothing left: the other input's typing is its own
+    EXPECT_EQ(text(130), "");
+    EXPECT_EQ(text(131), "xy");
+    redo();
+    EXPECT_EQ(text(130), "Largo");
+    redo();
+    EXPECT_EQ(text(130), "P");
+    // A change after an undo drops what could be redone. The undo brought
+    // back the selection of all the text; Right goes to its end.
+    undo();
+    Key(window, 124, "");
+    Type(window, "!");
+    redo();
+    EXPECT_EQ(text(130), "Largo!");
+    // A text set by the program is not undone.
+    window.SetText(130, "Presto");
+    undo();
+    EXPECT_EQ(text(130), "Presto");
+    window.DestroyCommon();
+}
+
 TEST_F(LTextControlsTest, ALabelMadeWithoutRectangleWaitsBelowTheWindowAtTheCharacterHeight)
 {
     LRecordingWindow window;
