@@ -2,6 +2,7 @@
 
 #include "mac/LKey.h"
 #include "mac/LMacWindowManager.h"
+#include "mac/LTextControls.h"
 #include "platform/PApplication.h"
 #include "platform/PKeyboard.h"
 #include "platform/PNotificationCenter.h"
@@ -20,6 +21,11 @@ bool LCocoaIsPlainSpace(const PEvent* event)
 // handling follows only for a content view without one.
 bool LCocoaContentKeyDown(PWindow* window, PEvent* event, bool& tried)
 {
+    // An input being edited types the key before the window's handling.
+    if (LTextControlsKeyDown(window, event)) {
+        tried = true;
+        return true;
+    }
     auto* view = dynamic_cast<LCocoaViewBase*>(window->GetContentView());
     tried = view != nullptr;
     return view && view->HandleKeyDown(event);
@@ -87,7 +93,7 @@ bool LCocoaWindowImpl::CanBecomeMainWindow() const
 
 bool LCocoaWindowImpl::PerformKeyEquivalent(PEvent* event)
 {
-    if (LCocoaIsPlainSpace(event)) {
+    if (LCocoaIsPlainSpace(event) && !LTextControlsEditing(this)) {
         if (PWindowDelegate* delegate = GetDelegate())
             delegate->WindowKeyDown(this, event);
         return true;
@@ -218,7 +224,7 @@ bool LCocoaPanelImpl::WorksWhenModal() const
 
 bool LCocoaPanelImpl::PerformKeyEquivalent(PEvent* event)
 {
-    if (LCocoaIsPlainSpace(event)) {
+    if (LCocoaIsPlainSpace(event) && !LTextControlsEditing(this)) {
         if (PWindowDelegate* delegate = GetDelegate())
             delegate->WindowKeyDown(this, event);
         return true;

@@ -86,10 +86,5 @@ public:
     using LCocoaTextView::LCocoaTextView;
 };
 
-// A one-line text input.
-class LCocoaTextInputImpl : public LEnabledView {
-public:
-    using LEnabledView::LEnabledView;
-    bool AcceptsFirstResponder() const override { return true; }
-    bool IsTextEditingView() const override { return true; }
-};
+// The static texts and text inputs: mac/LTextControls.h.
+class LCocoaTextInputImpl;

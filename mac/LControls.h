@@ -119,3 +119,6 @@ PView* LViewGetLWindowControlHandle(PView* view, int id);
 // The container stored on the view, else the view itself.
 PView* LViewGetControlContainer(PView* view);
 void LViewSetControlContainer(PView* view, PView* container);
+
+// The text fields, which are controls of this layer.
+#include "mac/LTextControls.h"

@@ -30,6 +30,11 @@ class LEmbeddedWindowScrollPart;
 class LResizable;
 struct LTrackBarFlags;
 struct LPaintControlFlags;
+struct LStaticFlags;
+struct LInputFlags;
+struct LGuiColor;
+template <class T>
+class LStringLongTemplate;
 
 using LWindow = LMacWindow;
 
@@ -491,6 +496,53 @@ public:
     void PBSetProgress(int id, double fraction);
     void PBSetProgressIndeterminateOn(int id);
     void PBSetProgressIndeterminateOff(int id);
+
+    // Static texts and text inputs (LTextControlsWindow.cpp): made by id
+    // in the root view, at y -300 until laid out when no rectangle is
+    // given; rectangles in the content view's points.
+    PView* AddStatic(int id);
+    PView* AddStatic(int id, const char* text);
+    PView* AddStatic(int id, const LStaticFlags& flags);
+    PView* AddStatic(int id, const char* text, const LStaticFlags& flags);
+    PView* AddStatic(int id, const char* text, const LStaticFlags& flags, int x, int y, int width, int height);
+    PView* AddInput(int id, const LInputFlags& flags);
+    PView* AddInput(int id, const LInputFlags& flags, int x, int y, int width);
+    PView* AddEditSlider(int id, int x, int y, int width);
+    void SetText(int id, const char* text);
+    void SetText(int id, const LStringLongTemplate<char>& text);
+    void SetPasswordText(int id, const char* text) { SetText(id, text); }
+    // Null when the id names no text field; the buffer is emptied first.
+    const char* GetText(int id, char* buffer, unsigned long size) const;
+    void GetText(int id, LStringLongTemplate<char>& text) const;
+    void GetTextAndTrim(int id, char* buffer) const;
+    void GetPasswordText(int id, char* buffer) const { GetText(id, buffer, 260); }
+    void GetPasswordTextAndTrim(int id, char* buffer) const { GetTextAndTrim(id, buffer); }
+    // UTF-8 bytes.
+    unsigned long GetTextLength(int id) const;
+    void GetEditText(int id, LStringLongTemplate<char>& text) const { GetText(id, text); }
+    // UTF-16 code units.
+    unsigned long GetEditTextLength(int id) const;
+    void EditTextInsert(int id, const char* text);
+    void SetTextLimit(int id, unsigned long limit);
+    void TextPromptSet(int id, const char* prompt);
+    void SetTextSelection(int id, int position);
+    void SetTextSelectionAll(int id);
+    // The field editor while the input with the id is edited, else null.
+    PView* GetInputTextView(int id) const;
+    bool IsControlEdit(int id) const;
+    static bool IsEditControlFocus();
+    void HandleEditTextFocusSet(int id, int command);
+    void HandleCBTextChange(int id, int command);
+    void HandleCBEditTextFocusLost(int id, int command);
+    void SetStaticText(int id, const char* text);
+    void GetStaticText(int id, char* buffer) const;
+    void GetStaticText(int id, LStringLongTemplate<char>& text) const;
+    void SetStaticTextColor(int id, LGuiColor color);
+    unsigned MeasureStaticTextWidthPixels(const char* text) const;
+    int MeasureStaticTextHeightPixels(const char* text, int width) const { return MeasureTextHeight(text, width); }
+    unsigned MeasureStaticTextWidthPixels(int id) const;
+    unsigned MeasureLongStaticTextWidthPixels(int id) const;
+    int MeasureStaticTextHeightPixels(int id, int width) const;
 
 protected:
     // Makes the tip a child of this window that watches its key state.

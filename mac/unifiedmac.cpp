@@ -63,3 +63,5 @@
 #include "mac/LResizableDialog.cpp"
 #include "mac/LEmbeddedWindowScrollPart.cpp"
 #include "mac/LEmbeddedWindow.cpp"
+#include "mac/LTextControls.cpp"
+#include "mac/LTextControlsWindow.cpp"

@@ -6,6 +6,7 @@
 
 #include "library/core/LCharsets.h"
 #include "mac/LControlKinds.h"
+#include "mac/LTextControls.h"
 #include "mac/LGuiFont.h"
 #include "mac/LMacWindow.h"
 #include "platform/PFont.h"
