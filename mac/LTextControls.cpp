@@ -383,7 +383,8 @@ void LCocoaTextInputImpl::SetEnabled(bool enabled)
 
 void LCocoaTextInputImpl::TextDidChange()
 {
-    if (m_window)
+    // The window's tip goes, unless it points at this very input.
+    if (m_window && m_window->GetBubbleTip().control != this)
         m_window->BubbleTipHide();
     m_textChanged = true;
     PRef<PView> keep;

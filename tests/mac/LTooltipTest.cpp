@@ -3,6 +3,7 @@
 #include <string>
 
 #include "mac/LKey.h"
+#include "mac/LTextControls.h"
 #include "mac/LTooltip.h"
 #include "platform/PApplication.h"
 #include "platform/PGC.h"
@@ -215,5 +216,21 @@ TEST_F(LTooltipTest, ToolTipsNameTheKeyOfTheirCommand)
     const LMacWindow::ToolListItem items[] = {{kId, "First"}, {kId + 9, "Nobody"}};
     window.AddTools(holder, items, 2, nullptr, 0);
     EXPECT_EQ(control->GetToolTip(), "First");
+    window.DestroyCommon();
+}
+
+TEST_F(LTooltipTest, ATipAtAnInputStaysWhileThatInputChangesAndGoesWhenAnotherDoes)
+{
+    LRecordingWindow window;
+    Open(window, 300, 600);
+    window.AddInput(kId + 1, LInputFlags{}, 10, 50, 120);
+    window.AddInput(kId + 2, LInputFlags{}, 10, 80, 120);
+    LMacWindow::BubbleTip& tip = window.GetBubbleTip();
+    window.BubbleTipShow(tip, kId + 1, "Only numbers", 0, nullptr);
+    ASSERT_TRUE(tip.tip->IsShown());
+    window.SetText(kId + 1, "12");
+    EXPECT_TRUE(tip.tip->IsShown());
+    window.SetText(kId + 2, "34");
+    EXPECT_FALSE(tip.tip->IsShown());
     window.DestroyCommon();
 }
