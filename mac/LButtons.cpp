@@ -544,28 +544,7 @@ void LCocoaRadioButtonGroupImpl::SetEnabled(bool enabled)
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
-    if (!enabled) {
-        m_disabledChildren.SetCount(0);
-        for (PView* child : GetSubviews()) {
-            if (!child->RespondsToEnabled())
-                continue;
-            if (child->IsEnabled())
-                child->SetEnabled(false);
-            else
-                m_disabledChildren.Add(child);
-        }
-    } else {
-        for (PView* child : GetSubviews()) {
-            if (!child->RespondsToEnabled())
-                continue;
-            bool remembered = false;
-            for (unsigned long i = 0; i < m_disabledChildren.GetCount(); ++i)
-                if (m_disabledChildren[i] == child)
-                    remembered = true;
-            if (!remembered)
-                child->SetEnabled(true);
-        }
-    }
+    LSetChildrenEnabledRemembering(this, enabled, m_disabledChildren);
     Changed(PViewChangeEnabled);
     SetNeedsDisplay(true);
 }

@@ -46,28 +46,7 @@ void LCocoaWindowContentView::SetEnabled(bool enabled)
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
-    if (!enabled) {
-        m_disabledChildren.SetCount(0);
-        for (PView* child : GetSubviews()) {
-            if (!child->RespondsToEnabled())
-                continue;
-            if (child->IsEnabled())
-                child->SetEnabled(false);
-            else
-                m_disabledChildren.Add(child);
-        }
-    } else {
-        for (PView* child : GetSubviews()) {
-            if (!child->RespondsToEnabled())
-                continue;
-            bool wasDisabled = false;
-            for (unsigned long i = 0; i < m_disabledChildren.GetCount(); ++i)
-                if (m_disabledChildren[i] == child)
-                    wasDisabled = true;
-            if (!wasDisabled)
-                child->SetEnabled(true);
-        }
-    }
+    LSetChildrenEnabledRemembering(this, enabled, m_disabledChildren);
     SetNeedsDisplay(true);
 }
 

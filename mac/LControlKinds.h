@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "library/core/LVector.h"
 #include "mac/LControlFont.h"
 #include "mac/LScrollView.h"
 #include "platform/PView.h"
@@ -9,6 +10,10 @@
 // The control classes as far as addressing controls by id tells them
 // apart: the state that lookup, placement, showing and focus read. Each
 // control family completes its class here or in its own file.
+
+// Disabling disables the children that take it and remembers those that
+// were disabled already; enabling again leaves those disabled.
+void LSetChildrenEnabledRemembering(PView* parent, bool enabled, LVector<PView*>& alreadyDisabled);
 
 // A view with an enabled state that redraws nothing by itself: the
 // controls, which also carry a font.

@@ -742,3 +742,29 @@ void LViewSetControlContainer(PView* view, PView* container)
     if (view)
         view->SetAssociatedObject(kControlContainerKey, container);
 }
+
+void LSetChildrenEnabledRemembering(PView* parent, bool enabled, LVector<PView*>& alreadyDisabled)
+{
+    if (!enabled) {
+        alreadyDisabled.SetCount(0);
+        for (PView* child : parent->GetSubviews()) {
+            if (!child->RespondsToEnabled())
+                continue;
+            if (child->IsEnabled())
+                child->SetEnabled(false);
+            else
+                alreadyDisabled.Add(child);
+        }
+        return;
+    }
+    for (PView* child : parent->GetSubviews()) {
+        if (!child->RespondsToEnabled())
+            continue;
+        bool remembered = false;
+        for (unsigned long i = 0; i < alreadyDisabled.GetCount(); ++i)
+            remembered = remembered || alreadyDisabled[i] == child;
+        if (!remembered)
+            child->SetEnabled(true);
+    }
+}
+

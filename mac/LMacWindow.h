@@ -547,6 +547,8 @@ public:
 protected:
     // Makes the tip a child of this window that watches its key state.
     void AttachTip(LCocoaTooltipImpl* tip);
+    // Attached, then placed at the pixel and shown while the window shows.
+    void MoveTipToScreenPixel(LCocoaTooltipImpl* tip, int x, int y);
     BubbleTip m_bubbleTip;
     LDeviceNotifyRegistration* m_deviceNotify = nullptr; // the notification port
     unsigned m_deviceArrivalIterator = 0;

@@ -36,25 +36,6 @@ bool LTooltipRectInside(PRect inner, PRect outer)
            inner.origin.y + inner.size.height <= outer.origin.y + outer.size.height;
 }
 
-// A rounded rectangle as one closed subpath of the current path.
-void LTooltipAddRoundedRect(PGC* gc, PRect r, double radius)
-{
-    radius = std::max(0.0, std::min(radius, std::min(r.size.width, r.size.height) / 2));
-    const double k = 0.5522847498 * radius;
-    const double x0 = r.origin.x, y0 = r.origin.y;
-    const double x1 = x0 + r.size.width, y1 = y0 + r.size.height;
-    PGCMoveToPoint(gc, x0 + radius, y0);
-    PGCAddLineToPoint(gc, x1 - radius, y0);
-    PGCAddCurveToPoint(gc, x1 - radius + k, y0, x1, y0 + radius - k, x1, y0 + radius);
-    PGCAddLineToPoint(gc, x1, y1 - radius);
-    PGCAddCurveToPoint(gc, x1, y1 - radius + k, x1 - radius + k, y1, x1 - radius, y1);
-    PGCAddLineToPoint(gc, x0 + radius, y1);
-    PGCAddCurveToPoint(gc, x0 + radius - k, y1, x0, y1 - radius + k, x0, y1 - radius);
-    PGCAddLineToPoint(gc, x0, y0 + radius);
-    PGCAddCurveToPoint(gc, x0, y0 + radius - k, x0 + radius - k, y0, x0 + radius, y0);
-    PGCClosePath(gc);
-}
-
 void LTooltipAddTriangle(PGC* gc, PPoint a, PPoint b, PPoint tip)
 {
     PGCMoveToPoint(gc, a.x, a.y);
@@ -205,7 +186,7 @@ void LCocoaTooltipView::DrawRect(PGC* gc, PRect)
     const PRect body = PRectMake(m_textFrame.origin.x + 0.5, m_textFrame.origin.y + 0.5, m_textFrame.size.width - 1,
                                  m_textFrame.size.height - 1);
     PGCBeginPath(gc);
-    LTooltipAddRoundedRect(gc, body, m_cornerRadius);
+    PGCAddRoundedRect(gc, body, m_cornerRadius);
     if (m_bubble) {
         const double a = m_arrowSize;
         const double left = body.origin.x, top = body.origin.y;
@@ -643,17 +624,22 @@ void LMacWindow::BubbleTipShowAbsolute(const char* text, int x, int y, int, cons
     BubbleTipMoveAbsolute(m_bubbleTip, x, y);
 }
 
+void LMacWindow::MoveTipToScreenPixel(LCocoaTooltipImpl* tip, int x, int y)
+{
+    if (!IsWindowValid() || !tip)
+        return;
+    AttachTip(tip);
+    if (IsWindowVisible()) {
+        tip->MoveToScreenPixel(x, y);
+        tip->Show();
+    } else {
+        tip->Hide();
+    }
+}
+
 void LMacWindow::BubbleTipMoveAbsolute(BubbleTip& tip, int x, int y)
 {
-    if (!IsWindowValid() || !tip.tip)
-        return;
-    AttachTip(tip.tip);
-    if (IsWindowVisible()) {
-        tip.tip->MoveToScreenPixel(x, y);
-        tip.tip->Show();
-    } else {
-        tip.tip->Hide();
-    }
+    MoveTipToScreenPixel(tip.tip, x, y);
 }
 
 void LMacWindow::BubbleTipHide(BubbleTip& tip)
@@ -682,15 +668,7 @@ void LMacWindow::TrackableTipSetText(TrackableTip& tip, const char* text)
 
 void LMacWindow::TrackableTipMove(TrackableTip& tip, int x, int y)
 {
-    if (!IsWindowValid() || !tip.tip)
-        return;
-    AttachTip(tip.tip);
-    if (IsWindowVisible()) {
-        tip.tip->MoveToScreenPixel(x, y);
-        tip.tip->Show();
-    } else {
-        tip.tip->Hide();
-    }
+    MoveTipToScreenPixel(tip.tip, x, y);
 }
 
 void LMacWindow::TrackableTipHide(TrackableTip& tip)

@@ -46,24 +46,6 @@ void SetStroke(PGC* gc, PColor c)
     PGCSetStrokeColor(gc, c.red, c.green, c.blue, c.alpha);
 }
 
-void AddRoundedRect(PGC* gc, PRect r, double radius)
-{
-    radius = std::min(radius, std::min(r.size.width, r.size.height) / 2);
-    const double x0 = r.origin.x, y0 = r.origin.y;
-    const double x1 = x0 + r.size.width, y1 = y0 + r.size.height;
-    const double k = radius * 0.4477; // the control point of a quarter circle
-    PGCMoveToPoint(gc, x0 + radius, y0);
-    PGCAddLineToPoint(gc, x1 - radius, y0);
-    PGCAddCurveToPoint(gc, x1 - k, y0, x1, y0 + k, x1, y0 + radius);
-    PGCAddLineToPoint(gc, x1, y1 - radius);
-    PGCAddCurveToPoint(gc, x1, y1 - k, x1 - k, y1, x1 - radius, y1);
-    PGCAddLineToPoint(gc, x0 + radius, y1);
-    PGCAddCurveToPoint(gc, x0 + k, y1, x0, y1 - k, x0, y1 - radius);
-    PGCAddLineToPoint(gc, x0, y0 + radius);
-    PGCAddCurveToPoint(gc, x0, y0 + k, x0 + k, y0, x0 + radius, y0);
-    PGCClosePath(gc);
-}
-
 PFont* DefaultFont()
 {
     static PFont* font = PFontCreateSystemFont(PFontGetSystemFontSize());
@@ -463,7 +445,7 @@ void PButton::DrawBezel(PGC* gc, PRect r)
         if (m_buttonType == PButtonTypeRadio)
             PGCAddEllipseInRect(gc, m);
         else
-            AddRoundedRect(gc, m, 3);
+            PGCAddRoundedRect(gc, m, 3);
         if (on && m_enabled)
             SetFill(gc, m_highlighted ? PColor{0, 0.36, 0.8, 1} : PColorSystemBlue());
         else
@@ -494,7 +476,7 @@ void PButton::DrawBezel(PGC* gc, PRect r)
         const PRect b = PRectMake(r.origin.x + 6.5, r.origin.y + 1.5, std::max(0.0, r.size.width - 13),
                                   std::max(0.0, r.size.height - 4));
         PGCBeginPath(gc);
-        AddRoundedRect(gc, b, 4);
+        PGCAddRoundedRect(gc, b, 4);
         PGCSetFillColor(gc, fill, fill, fill, alpha);
         PGCSetStrokeColor(gc, 0.6, 0.6, 0.6, alpha);
         PGCDrawPath(gc, PPathDrawingMode::FillStroke);

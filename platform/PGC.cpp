@@ -840,6 +840,26 @@ void PGCAddRect(PGC* gc, PRect rect)
     PGCClosePath(gc);
 }
 
+void PGCAddRoundedRect(PGC* gc, PRect rect, double radius)
+{
+    const PRect r = PRectStandardize(rect);
+    radius = std::max(0.0, std::min(radius, std::min(r.size.width, r.size.height) / 2));
+    const double x0 = r.origin.x, y0 = r.origin.y;
+    const double x1 = x0 + r.size.width, y1 = y0 + r.size.height;
+    // The control points of a quarter circle, from the corner.
+    const double k = radius * (1 - 0.5522847498307936);
+    PGCMoveToPoint(gc, x0 + radius, y0);
+    PGCAddLineToPoint(gc, x1 - radius, y0);
+    PGCAddCurveToPoint(gc, x1 - k, y0, x1, y0 + k, x1, y0 + radius);
+    PGCAddLineToPoint(gc, x1, y1 - radius);
+    PGCAddCurveToPoint(gc, x1, y1 - k, x1 - k, y1, x1 - radius, y1);
+    PGCAddLineToPoint(gc, x0 + radius, y1);
+    PGCAddCurveToPoint(gc, x0 + k, y1, x0, y1 - k, x0, y1 - radius);
+    PGCAddLineToPoint(gc, x0, y0 + radius);
+    PGCAddCurveToPoint(gc, x0, y0 + k, x0 + k, y0, x0 + radius, y0);
+    PGCClosePath(gc);
+}
+
 void PGCAddEllipseInRect(PGC* gc, PRect rect)
 {
     if (!gc || !gc->GetImpl()->CanAddPoints({rect.origin.x, rect.origin.y, rect.size.width,

@@ -111,6 +111,9 @@ void PGCAddQuadCurveToPoint(PGC* gc, double cx, double cy, double x, double y);
 void PGCClosePath(PGC* gc);
 void PGCAddRect(PGC* gc, PRect rect);
 void PGCAddEllipseInRect(PGC* gc, PRect rect);
+// A closed rectangle with quarter-circle corners of the radius (at most
+// half the shorter side; 0 gives square corners).
+void PGCAddRoundedRect(PGC* gc, PRect rect, double radius);
 void PGCAddPath(PGC* gc, const PPath* path);
 // A rectangle beyond every device point; with a path and the even-odd
 // rule it makes the outside of the path.

@@ -50,24 +50,37 @@ PRect PScroller::GetKnobRect() const
     Extent e;
     if (!GetExtent(e) || !(e.document > e.visible) || !(e.track > 0))
         return PRect{};
-    const double length = std::min(e.track, std::max(PScrollerMinKnobLength, e.track * e.visible / e.document));
-    const double start = (e.track - length) * std::clamp(e.position / (e.document - e.visible), 0.0, 1.0);
-    const PSize size = GetFrame().size;
-    return m_vertical ? PRectMake(0, start, size.width, length) : PRectMake(start, 0, length, size.height);
+    return PScrollerKnobRect(GetFrame().size, m_vertical, e.visible / e.document,
+                             e.position / (e.document - e.visible));
+}
+
+PRect PScrollerKnobRect(PSize size, bool vertical, double share, double fraction)
+{
+    const double track = vertical ? size.height : size.width;
+    const double length = std::min(track, std::max(PScrollerMinKnobLength, track * share));
+    const double start = (track - length) * std::clamp(std::isfinite(fraction) ? fraction : 0.0, 0.0, 1.0);
+    return vertical ? PRectMake(0, start, size.width, length) : PRectMake(start, 0, length, size.height);
+}
+
+void PScrollerDrawTrack(PGC* gc, PRect bounds, PRect knob, bool enabled)
+{
+    PGCSetFillColor(gc, 0.94, 0.94, 0.94, 1);
+    PGCFillRect(gc, bounds);
+    if (!(knob.size.width > 0) || !(knob.size.height > 0))
+        return;
+    // Inset from the track's edges, with round ends.
+    const double inset = 3;
+    const PRect r = PRectMake(knob.origin.x + inset, knob.origin.y + inset, std::max(0.0, knob.size.width - 2 * inset),
+                              std::max(0.0, knob.size.height - 2 * inset));
+    PGCSetFillColor(gc, 0.55, 0.55, 0.55, enabled ? 1 : 0.4);
+    PGCBeginPath(gc);
+    PGCAddRoundedRect(gc, r, std::min(r.size.width, r.size.height) / 2);
+    PGCFillPath(gc);
 }
 
 void PScroller::DrawRect(PGC* gc, PRect)
 {
-    PGCSetFillColor(gc, 0.94, 0.94, 0.94, 1);
-    PGCFillRect(gc, GetBounds());
-    const PRect knob = GetKnobRect();
-    if (!(knob.size.width > 0) || !(knob.size.height > 0))
-        return;
-    // Inset from the track's edges; dimmed while disabled.
-    const double inset = 3;
-    PGCSetFillColor(gc, 0.55, 0.55, 0.55, m_enabled ? 1 : 0.4);
-    PGCFillRect(gc, PRectMake(knob.origin.x + inset, knob.origin.y + inset, std::max(0.0, knob.size.width - 2 * inset),
-                              std::max(0.0, knob.size.height - 2 * inset)));
+    PScrollerDrawTrack(gc, GetBounds(), GetKnobRect(), m_enabled);
 }
 
 double PScroller::Along(PEvent* event) const

@@ -21,6 +21,13 @@ constexpr double PScrollerMinKnobLength = 20;
 
 class PScrollView;
 
+// A knob of the share of a track of the size (along its height when
+// vertical), at the fraction (0 to 1) of the room it can move in; and
+// the track drawn with its knob (none when the knob is empty), dimmed
+// while disabled.
+PRect PScrollerKnobRect(PSize size, bool vertical, double share, double fraction);
+void PScrollerDrawTrack(PGC* gc, PRect bounds, PRect knob, bool enabled);
+
 // One scroll bar of a scroll view: a track with a knob as long as the
 // visible part is of the document. Dragging the knob scrolls with it; a
 // press in the track beside the knob scrolls by a page less one line.

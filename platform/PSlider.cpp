@@ -24,21 +24,9 @@ double Clamp(double value, double a, double b)
 
 void FillRoundedRect(PGC* gc, PRect r, double radius)
 {
-    radius = std::min({radius, r.size.width / 2, r.size.height / 2});
-    if (!(radius > 0)) {
-        PGCFillRect(gc, r);
-        return;
-    }
-    const double x0 = r.origin.x, y0 = r.origin.y;
-    const double x1 = x0 + r.size.width, y1 = y0 + r.size.height;
     PGCBeginPath(gc);
-    PGCAddEllipseInRect(gc, PRectMake(x0, y0, 2 * radius, 2 * radius));
-    PGCAddEllipseInRect(gc, PRectMake(x1 - 2 * radius, y0, 2 * radius, 2 * radius));
-    PGCAddEllipseInRect(gc, PRectMake(x0, y1 - 2 * radius, 2 * radius, 2 * radius));
-    PGCAddEllipseInRect(gc, PRectMake(x1 - 2 * radius, y1 - 2 * radius, 2 * radius, 2 * radius));
+    PGCAddRoundedRect(gc, r, radius);
     PGCFillPath(gc);
-    PGCFillRect(gc, PRectMake(x0 + radius, y0, r.size.width - 2 * radius, r.size.height));
-    PGCFillRect(gc, PRectMake(x0, y0 + radius, r.size.width, r.size.height - 2 * radius));
 }
 
 PPoint LocalPoint(const PView* view, PEvent* event)
@@ -283,24 +271,12 @@ PRect PScrollBar::GetKnobRect() const
     const double track = vertical ? size.height : size.width;
     if (!(track >= PScrollerMinKnobLength))
         return PRect{};
-    const double length = std::min(track, std::max(PScrollerMinKnobLength, track * m_proportion));
-    const double start = (track - length) * std::clamp(m_value, 0.0, 1.0);
-    return vertical ? PRectMake(0, start, size.width, length) : PRectMake(start, 0, length, size.height);
+    return PScrollerKnobRect(size, vertical, m_proportion, m_value);
 }
 
 void PScrollBar::DrawRect(PGC* gc, PRect)
 {
-    PGCSetFillColor(gc, 0.94, 0.94, 0.94, 1);
-    PGCFillRect(gc, GetBounds());
-    const PRect knob = GetKnobRect();
-    if (!(knob.size.width > 0) || !(knob.size.height > 0))
-        return;
-    const double inset = 3;
-    PGCSetFillColor(gc, 0.55, 0.55, 0.55, m_enabled ? 1 : 0.4);
-    FillRoundedRect(gc,
-                    PRectMake(knob.origin.x + inset, knob.origin.y + inset, std::max(0.0, knob.size.width - 2 * inset),
-                              std::max(0.0, knob.size.height - 2 * inset)),
-                    (std::min(knob.size.width, knob.size.height) - 2 * inset) / 2);
+    PScrollerDrawTrack(gc, GetBounds(), GetKnobRect(), m_enabled);
 }
 
 double PScrollBar::Along(PEvent* event) const

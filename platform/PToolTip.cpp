@@ -180,7 +180,6 @@ void PToolTipWindowClosing(PWindow* window)
 
 void PToolTipDismiss()
 {
-    PToolTipState& s = State();
     PToolTipStopTimer();
     PToolTipHideBox();
 }

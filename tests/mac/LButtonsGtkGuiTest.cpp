@@ -15,29 +15,16 @@ namespace {
 
 constexpr unsigned kTitled = PWindowStyleTitled | PWindowStyleClosable | PWindowStyleMiniaturizable;
 
-std::string gServerFailure;
-
-class LButtonsGtkGuiTest : public LGtkWindowFixture {
+class LButtonsGtkGuiTest : public LGtkPrivateServerFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        static PrivateXServer server;
-        static bool started = server.Start({"-screen", "0", "1440x900x24"}, &gServerFailure);
-        (void)started;
-    }
     void SetUp() override
     {
-        if (!gServerFailure.empty())
-            GTEST_SKIP() << gServerFailure;
         setenv("GDK_SCALE", "1", 1);
-        LGtkWindowFixture::SetUp();
+        LGtkPrivateServerFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         if (PBackendGetMainScreenScale(m_backend.Get()) != 1)
             GTEST_SKIP() << "GDK started at another scale in this process";
-    }
-    static int Xdotool(const std::string& arguments)
-    {
-        PGtkTestSync();
-        return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
     }
 };
 
@@ -45,8 +32,6 @@ protected:
 
 TEST_F(LButtonsGtkGuiTest, RealClicksPressButtonsAndTickCheckBoxes)
 {
-    if (!HasProgram("xdotool"))
-        GTEST_SKIP() << "no xdotool";
     LRecordingWindow window;
     window.CreateCocoaWindow(300, 200, kTitled, false, nullptr);
     window.GetCocoaWindow()->SetFrameOrigin(PPointMake(100, 100));

@@ -20,8 +20,6 @@ namespace {
 
 constexpr unsigned kTitled = PWindowStyleTitled | PWindowStyleClosable | PWindowStyleMiniaturizable;
 
-std::string gServerFailure;
-
 // Runs the step on the main loop once the condition holds, checking every
 // 10 ms: what a test does while a modal loop has the main thread.
 class WhenReady {
@@ -79,36 +77,12 @@ public:
     std::vector<int> commands;
 };
 
-class LDialogGtkGuiTest : public LGtkWindowFixture {
+class LDialogGtkGuiTest : public LGtkPrivateServerFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-        static PrivateXServer server;
-        static bool started = server.Start({"-screen", "0", "1440x900x24"}, &gServerFailure);
-        (void)started;
-    }
-    void SetUp() override
-    {
-        if (!gServerFailure.empty())
-            GTEST_SKIP() << gServerFailure;
-        if (!HasProgram("xdotool"))
-            GTEST_SKIP() << "xdotool is not installed";
-        LGtkWindowFixture::SetUp();
-    }
-    static std::string XId(const PWindow* window) { return std::to_string(PGtkTestGetXWindow(window)); }
     // The window system gives the window the keyboard focus (there is no
     // window manager to ask).
-    static bool XFocus(const PWindow* window)
-    {
-        PGtkTestSync();
-        return std::system(("xdotool windowfocus --sync " + XId(window) + " >/dev/null 2>&1").c_str()) == 0;
-    }
-    static bool XKey(const char* key)
-    {
-        PGtkTestSync();
-        return std::system((std::string("xdotool key ") + key + " >/dev/null 2>&1").c_str()) == 0;
-    }
+    static bool XFocus(const PWindow* window) { return Xdotool("windowfocus --sync " + XId(window)) == 0; }
+    static bool XKey(const char* key) { return Xdotool(std::string("key ") + key) == 0; }
 };
 
 } // namespace

@@ -28,44 +28,17 @@ public:
     std::vector<std::string> committed;
 };
 
-std::string gServerFailure;
-
-class LMacWindowGtkKeysGuiTest : public LGtkWindowFixture {
+class LMacWindowGtkKeysGuiTest : public LGtkPrivateServerFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        // GTK's simple input method: no input-method daemon in the way.
-        setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-        static PrivateXServer server;
-        static bool started = server.Start({"-screen", "0", "1440x900x24"}, &gServerFailure);
-        (void)started;
-    }
-    void SetUp() override
-    {
-        if (!gServerFailure.empty())
-            GTEST_SKIP() << gServerFailure;
-        LGtkWindowFixture::SetUp();
-    }
     // A shown window that has the keyboard focus and takes keys.
     bool Focus(KeyWindow& window)
     {
         window.CreateCocoaWindow(300, 200, kTitled, false, nullptr);
         window.InitKeyHandler(window);
         window.ShowWindow(true);
-        PWindow* platform = window.GetCocoaWindow();
-        if (!Until([&] { return Mapped(platform); }))
-            return false;
-        PGtkTestSync();
-        const std::string id = std::to_string(PGtkTestGetXWindow(platform));
-        if (std::system(("xdotool windowfocus --sync " + id + " >/dev/null 2>&1").c_str()) != 0)
-            return false;
-        return Until([&] { return platform->IsKeyWindow(); });
+        return GiveFocus(window.GetCocoaWindow());
     }
-    static int Type(const std::string& arguments)
-    {
-        PGtkTestSync();
-        return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
-    }
+    static int Type(const std::string& arguments) { return Xdotool(arguments); }
 };
 
 struct LayoutCount {
@@ -77,8 +50,6 @@ struct LayoutCount {
 
 TEST_F(LMacWindowGtkKeysGuiTest, ControlShiftSArrivesAsCommandShiftS)
 {
-    if (!HasProgram("xdotool"))
-        GTEST_SKIP() << "xdotool is not installed";
     KeyWindow window;
     ASSERT_TRUE(Focus(window));
     ASSERT_EQ(Type("key ctrl+shift+s"), 0);
@@ -121,8 +92,6 @@ TEST_F(LMacWindowGtkKeysGuiTest, ALayoutChangeOfTheServerIsTold)
 
 TEST_F(LMacWindowGtkKeysGuiTest, TextTypedThroughTheInputMethodReachesEvCharOnce)
 {
-    if (!HasProgram("xdotool"))
-        GTEST_SKIP() << "xdotool is not installed";
     KeyWindow window;
     window.imeFocus = true;
     ASSERT_TRUE(Focus(window));
@@ -143,8 +112,6 @@ TEST_F(LMacWindowGtkKeysGuiTest, TextTypedThroughTheInputMethodReachesEvCharOnce
 
 TEST_F(LMacWindowGtkKeysGuiTest, AnInputMethodCompositionIsMarkedTextUntilItCommits)
 {
-    if (!HasProgram("xdotool"))
-        GTEST_SKIP() << "xdotool is not installed";
     KeyWindow window;
     window.imeFocus = true;
     ASSERT_TRUE(Focus(window));

@@ -96,29 +96,21 @@ public:
     int paints = 0;
 };
 
-std::string gServerFailure;
-
-class LPaintControlGtkGuiTest : public LGtkWindowFixture, public ::testing::WithParamInterface<int> {
+class LPaintControlGtkGuiTest : public LGtkPrivateServerFixture, public ::testing::WithParamInterface<int> {
 protected:
-    static void SetUpTestSuite()
-    {
-        static PrivateXServer server;
-        static bool started = server.Start({"-screen", "0", "1440x900x24"}, &gServerFailure);
-        (void)started;
-    }
     void SetUp() override
     {
-        if (!gServerFailure.empty())
-            GTEST_SKIP() << gServerFailure;
         setenv("GDK_SCALE", std::to_string(GetParam()).c_str(), 1);
-        LGtkWindowFixture::SetUp();
+        LGtkPrivateServerFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         if (PBackendGetMainScreenScale(m_backend.Get()) != GetParam())
             GTEST_SKIP() << "GDK started at another scale in this process";
     }
     void TearDown() override
     {
         LPaintControl::ReleaseCapture();
-        LGtkWindowFixture::TearDown();
+        LGtkPrivateServerFixture::TearDown();
     }
     int Scale() const { return GetParam(); }
     // A shown window whose content is the control, the card's size in
@@ -134,11 +126,6 @@ protected:
         window.ShowWindow(true);
         PWindow* platform = window.GetCocoaWindow();
         return Until([&] { return Mapped(platform) && PGtkTestGetDrawCount(platform) > 0 && control.paints > 0; });
-    }
-    static int Xdotool(const std::string& arguments)
-    {
-        PGtkTestSync();
-        return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
     }
     // Where the pointer lands, in the control's pixels, for the device
     // pixel (x, y) of the window: the pixel's bottom-left corner, one
@@ -227,12 +214,10 @@ TEST_P(LPaintControlGtkGuiTest, TheWindowShowsTheCardAsDrawnOffscreen)
 
 TEST_P(LPaintControlGtkGuiTest, ClicksArriveAtTheirPixelsAndTwoMakeADoubleClick)
 {
-    if (!HasProgram("xdotool"))
-        GTEST_SKIP() << "no xdotool";
     LRecordingWindow window;
     CardControl control;
     ASSERT_TRUE(Open(window, control));
-    const std::string id = std::to_string(PGtkTestGetXWindow(window.GetCocoaWindow()));
+    const std::string id = XId(window.GetCocoaWindow());
 
     ASSERT_EQ(Xdotool("mousemove --sync --window " + id + " 101 51"), 0);
     ASSERT_TRUE(Until([&] { return !control.Of("move").empty(); }));
@@ -259,17 +244,13 @@ TEST_P(LPaintControlGtkGuiTest, ClicksArriveAtTheirPixelsAndTwoMakeADoubleClick)
 
 TEST_P(LPaintControlGtkGuiTest, ACaptureKeepsGettingTheDragOutsideTheWindow)
 {
-    if (!HasProgram("xdotool"))
-        GTEST_SKIP() << "no xdotool";
     LRecordingWindow window;
     CardControl control;
     control.captureOnDown = true;
     ASSERT_TRUE(Open(window, control));
-    const std::string id = std::to_string(PGtkTestGetXWindow(window.GetCocoaWindow()));
-    // Without a window manager the focus would follow the pointer out of
-    // the window, and the capture ends when its window stops being key.
-    ASSERT_EQ(Xdotool("windowfocus --sync " + id), 0);
-    ASSERT_TRUE(Until([&] { return window.GetCocoaWindow()->IsKeyWindow(); }));
+    const std::string id = XId(window.GetCocoaWindow());
+    // The capture ends when its window stops being key.
+    ASSERT_TRUE(GiveFocus(window.GetCocoaWindow()));
 
     ASSERT_EQ(Xdotool("mousemove --sync --window " + id + " 40 40 mousedown 1"), 0);
     ASSERT_TRUE(Until([&] { return control.IsCaptured(); }));
@@ -288,8 +269,6 @@ TEST_P(LPaintControlGtkGuiTest, ACaptureKeepsGettingTheDragOutsideTheWindow)
 
 TEST_P(LPaintControlGtkGuiTest, AScrollViewOverALargeDrawingScrollsByTheWheelAndTheScroller)
 {
-    if (!HasProgram("xdotool"))
-        GTEST_SKIP() << "no xdotool";
     const int s = Scale();
     LRecordingWindow window;
     Bands bands;
@@ -307,7 +286,7 @@ TEST_P(LPaintControlGtkGuiTest, AScrollViewOverALargeDrawingScrollsByTheWheelAnd
     PWindow* platform = window.GetCocoaWindow();
     ASSERT_TRUE(Until([&] { return Mapped(platform) && bands.paints > 0; }));
     ASSERT_TRUE(bands.IsVScrollVisible());
-    const std::string id = std::to_string(PGtkTestGetXWindow(platform));
+    const std::string id = XId(platform);
     // The band that shows at a device pixel of the window, as drawn.
     auto shownBand = [&](int x, int y) {
         PGtkTestSync();

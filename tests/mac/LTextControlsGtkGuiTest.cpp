@@ -16,42 +16,16 @@ namespace {
 
 constexpr unsigned kTitled = PWindowStyleTitled | PWindowStyleClosable;
 
-std::string gServerFailure;
-
-class LTextControlsGtkGuiTest : public LGtkWindowFixture {
+class LTextControlsGtkGuiTest : public LGtkPrivateServerFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-        static PrivateXServer server;
-        static bool started = server.Start({"-screen", "0", "1440x900x24"}, &gServerFailure);
-        (void)started;
-    }
-    void SetUp() override
-    {
-        if (!gServerFailure.empty())
-            GTEST_SKIP() << gServerFailure;
-        LGtkWindowFixture::SetUp();
-    }
     bool Focus(LKeyRecordingWindow& window)
     {
         window.CreateCocoaWindow(300, 200, kTitled, false, nullptr);
         window.InitKeyHandler(window);
         window.ShowWindow(true);
-        PWindow* platform = window.GetCocoaWindow();
-        if (!Until([&] { return Mapped(platform); }))
-            return false;
-        PGtkTestSync();
-        const std::string id = std::to_string(PGtkTestGetXWindow(platform));
-        if (std::system(("xdotool windowfocus --sync " + id + " >/dev/null 2>&1").c_str()) != 0)
-            return false;
-        return Until([&] { return platform->IsKeyWindow(); });
+        return GiveFocus(window.GetCocoaWindow());
     }
-    static int Type(const std::string& arguments)
-    {
-        PGtkTestSync();
-        return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
-    }
+    static int Type(const std::string& arguments) { return Xdotool(arguments); }
     static std::string Text(LMacWindow& window, int id)
     {
         char buffer[260];
@@ -63,8 +37,6 @@ protected:
 
 TEST_F(LTextControlsGtkGuiTest, TypedTextBackspaceAndTabReachTheFocusedInput)
 {
-    if (!HasProgram("xdotool"))
-        GTEST_SKIP() << "xdotool is not installed";
     LKeyRecordingWindow window;
     ASSERT_TRUE(Focus(window));
     window.AddInput(10, LInputFlags{}, 10, 10, 200);

@@ -16,35 +16,13 @@ namespace {
 constexpr unsigned kTitled = PWindowStyleTitled | PWindowStyleClosable;
 constexpr int kBar = 10;
 
-std::string gServerFailure;
-
-class LValueControlsGtkGuiTest : public LGtkWindowFixture {
-protected:
-    static void SetUpTestSuite()
-    {
-        static PrivateXServer server;
-        static bool started = server.Start({"-screen", "0", "1440x900x24"}, &gServerFailure);
-        (void)started;
-    }
-    void SetUp() override
-    {
-        if (!gServerFailure.empty())
-            GTEST_SKIP() << gServerFailure;
-        LGtkWindowFixture::SetUp();
-    }
-    static int Xdotool(const std::string& arguments)
-    {
-        PGtkTestSync();
-        return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
-    }
+class LValueControlsGtkGuiTest : public LGtkPrivateServerFixture {
 };
 
 } // namespace
 
 TEST_F(LValueControlsGtkGuiTest, DraggingTheKnobShowsTheTipAndReportsTheDrag)
 {
-    if (!HasProgram("xdotool"))
-        GTEST_SKIP() << "no xdotool";
     LRecordingWindow window;
     window.CreateCocoaWindow(400, 200, kTitled, false, nullptr);
     window.GetCocoaWindow()->SetFrameOrigin(PPointMake(100, 100));

@@ -15,6 +15,7 @@
 #include "platform/PRunLoop.h"
 #include "platform/PWindow.h"
 #include "tests/support/LMacWindowFixture.h"
+#include "tests/support/PrivateXServer.h"
 
 // Window objects on the GTK backend: a PGtkBackend installed as the
 // current backend (its GLib loop the main loop), on the display of
@@ -62,3 +63,50 @@ protected:
     PRef<PGtkBackend> m_backend;
     PBackendInstallation* m_install = nullptr;
 };
+
+// The same on an X server of the process's own (Xvfb, 1440 x 900), so that
+// what a test does to the pointer, the keyboard, the focus or the
+// selections touches no other test; GTK's simple input method, with no
+// input-method daemon in the way. xdotool drives the server.
+class LGtkPrivateServerFixture : public LGtkWindowFixture {
+protected:
+    static void SetUpTestSuite() { ServerFailure(); }
+    void SetUp() override
+    {
+        if (!ServerFailure().empty())
+            GTEST_SKIP() << ServerFailure();
+        if (!HasProgram("xdotool"))
+            GTEST_SKIP() << "xdotool is not installed";
+        LGtkWindowFixture::SetUp();
+    }
+    // Empty once the server runs; started on the first call.
+    static const std::string& ServerFailure()
+    {
+        static std::string failure;
+        static PrivateXServer server;
+        static const bool started = [] {
+            setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+            return server.Start({"-screen", "0", "1440x900x24"}, &failure);
+        }();
+        (void)started;
+        return failure;
+    }
+    // xdotool with the arguments once the server handled all we sent; its
+    // exit status.
+    static int Xdotool(const std::string& arguments)
+    {
+        PGtkTestSync();
+        return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
+    }
+    static std::string XId(const PWindow* window) { return std::to_string(PGtkTestGetXWindow(window)); }
+    // The shown window gets the keyboard focus from the window system and
+    // becomes key. Without a window manager the focus would otherwise
+    // follow the pointer.
+    static bool GiveFocus(PWindow* window)
+    {
+        if (!Until([&] { return Mapped(window); }))
+            return false;
+        return Xdotool("windowfocus --sync " + XId(window)) == 0 && Until([&] { return window->IsKeyWindow(); });
+    }
+};
+
