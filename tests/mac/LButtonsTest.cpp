@@ -47,18 +47,7 @@ protected:
         EXPECT_NE(button, nullptr) << id;
         return button;
     }
-    // The window's content drawn into a bitmap at the window's scale.
-    PGC* Draw(LRecordingWindow& window)
-    {
-        PView* root = window.GetRootView();
-        const double s = window.GetBackingScaleFactor();
-        const PSize size = root->GetFrame().size;
-        PGC* gc = PGCCreateBitmapContext(nullptr, int(size.width * s), int(size.height * s),
-                                         uint64_t(int(size.width * s)) * 4);
-        PGCConcatCTM(gc, root->GetDrawingTransform(s));
-        root->DisplayRectInContext(root->GetBounds(), gc);
-        return gc;
-    }
+    static PGC* Draw(LMacWindow& window) { return DrawContent(window); }
 };
 
 TEST_F(LButtonsTest, EachAddOperationMakesItsKindOfButton)

@@ -188,16 +188,8 @@ TEST_P(LPaintControlGtkGuiTest, TheWindowShowsTheCardAsDrawnOffscreen)
     ASSERT_NE(drawn, nullptr);
     ASSERT_EQ(PImageGetWidth(shown), PImageGetWidth(drawn));
     ASSERT_EQ(PImageGetHeight(shown), PImageGetHeight(drawn));
-    int worst = 0;
-    long off = 0, total = 0;
-    for (int y = 0; y < PImageGetHeight(drawn); ++y)
-        for (int x = 0; x < PImageGetWidth(drawn); ++x) {
-            const int d = testsupport::ChannelDifference(PImageGetPixel(shown, x, y), PImageGetPixel(drawn, x, y));
-            worst = std::max(worst, d);
-            off += d > 8;
-            ++total;
-        }
-    EXPECT_LE(off, total / 1000) << "worst channel difference " << worst;
+    const testsupport::PixelDifference d = testsupport::ComparePixels(shown, drawn, 8);
+    EXPECT_LE(d.off, d.total / 1000) << "worst channel difference " << d.worst;
 
     // Inside a dash of the one-unit line at y 155: as many rows as the
     // scale, solid, on the screen as offscreen.

@@ -59,15 +59,7 @@ protected:
         PRef<PEvent> release = PRef<PEvent>::Adopt(new PMouseEvent(up, window.GetCocoaWindow(), p));
         window.GetCocoaWindow()->SendMouseEvent(release.Get());
     }
-    static PGC* Draw(LRecordingWindow& window)
-    {
-        PView* root = window.GetRootView();
-        const PSize size = root->GetFrame().size;
-        PGC* gc = PGCCreateBitmapContext(nullptr, int(size.width), int(size.height), uint64_t(int(size.width)) * 4);
-        PGCConcatCTM(gc, root->GetDrawingTransform(1));
-        root->DisplayRectInContext(root->GetBounds(), gc);
-        return gc;
-    }
+    static PGC* Draw(LMacWindow& window) { return DrawContent(window); }
     // The rows and columns of the rectangle that hold ink darker than the
     // threshold (per channel).
     struct Ink {

@@ -41,15 +41,7 @@ protected:
         PRef<PMouseEvent> event = PRef<PMouseEvent>::Adopt(new PMouseEvent(type, w, at));
         w->SendMouseEvent(event.Get());
     }
-    PGC* Draw(LMacWindow& window)
-    {
-        PView* root = window.GetRootView();
-        const PSize size = root->GetFrame().size;
-        PGC* gc = PGCCreateBitmapContext(nullptr, int(size.width), int(size.height), uint64_t(int(size.width)) * 4);
-        PGCConcatCTM(gc, root->GetDrawingTransform(1));
-        root->DisplayRectInContext(root->GetBounds(), gc);
-        return gc;
-    }
+    static PGC* Draw(LMacWindow& window) { return DrawContent(window); }
     // The centre of the track bar's knob, in its coordinates.
     static PPoint KnobCentre(LCocoaTrackBarImpl* bar)
     {

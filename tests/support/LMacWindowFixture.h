@@ -13,6 +13,7 @@
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
 #include "platform/PClock.h"
+#include "platform/PGC.h"
 #include "platform/PNotificationCenter.h"
 #include "platform/PRunLoop.h"
 #include "platform/PView.h"
@@ -55,6 +56,19 @@ protected:
         m_backend.Reset();
     }
     PNullRunLoop* Loop() const { return static_cast<PNullRunLoop*>(m_backend->GetRunLoop()); }
+    // The window's content drawn into a bitmap at the window's scale (the
+    // caller releases it).
+    static PGC* DrawContent(LMacWindow& window)
+    {
+        PView* root = window.GetRootView();
+        const double s = window.GetBackingScaleFactor();
+        const PSize size = root->GetFrame().size;
+        const int w = int(size.width * s), h = int(size.height * s);
+        PGC* gc = PGCCreateBitmapContext(nullptr, w, h, uint64_t(w) * 4);
+        PGCConcatCTM(gc, root->GetDrawingTransform(s));
+        root->DisplayRectInContext(root->GetBounds(), gc);
+        return gc;
+    }
     // Turns the loop until nothing is posted any more.
     void Drain()
     {

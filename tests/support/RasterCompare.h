@@ -24,6 +24,26 @@ inline int ChannelDifference(uint32_t a, uint32_t b)
     return d;
 }
 
+// How two pictures of one size differ: the largest channel difference and
+// how many of all the pixels differ by more than the tolerance.
+struct PixelDifference {
+    int worst = 0;
+    long off = 0;
+    long total = 0;
+};
+inline PixelDifference ComparePixels(const PImage* a, const PImage* b, int tolerance)
+{
+    PixelDifference d;
+    for (int y = 0; y < PImageGetHeight(a); ++y)
+        for (int x = 0; x < PImageGetWidth(a); ++x) {
+            const int c = ChannelDifference(PImageGetPixel(a, x, y), PImageGetPixel(b, x, y));
+            d.worst = std::max(d.worst, c);
+            d.off += c > tolerance;
+            ++d.total;
+        }
+    return d;
+}
+
 // Near enough to count as the colour despite edge smoothing.
 inline bool PixelIs(uint32_t pixel, uint32_t colour) { return ChannelDifference(pixel, colour) <= 40; }
 

@@ -40,17 +40,8 @@ TEST(PaintCard, MatchesTheReferencePicture)
 
     // Small differences of rounding are allowed; a moved or missing shape
     // is not.
-    int worst = 0;
-    long off = 0, total = 0;
-    for (int y = 0; y < PImageGetHeight(drawn); ++y)
-        for (int x = 0; x < PImageGetWidth(drawn); ++x) {
-            const int d = testsupport::ChannelDifference(PImageGetPixel(drawn, x, y),
-                                                         PImageGetPixel(reference, x, y));
-            worst = std::max(worst, d);
-            off += d > 8;
-            ++total;
-        }
-    EXPECT_LE(off, total / 1000) << "worst channel difference " << worst;
+    const testsupport::PixelDifference d = testsupport::ComparePixels(drawn, reference, 8);
+    EXPECT_LE(d.off, d.total / 1000) << "worst channel difference " << d.worst;
 
     PImageRelease(drawn);
     PImageRelease(reference);
