@@ -140,3 +140,21 @@ TEST_F(PGtkWindowGuiTest, FocusFromTheWindowSystemMakesTheKeyWindow)
     PGtkTestPutWindowEvent(window.Get(), {PGtkTestEventKind::FocusOut});
     EXPECT_TRUE(Until([&] { return !window->IsKeyWindow(); }));
 }
+
+TEST_F(PGtkWindowGuiTest, EventsLeftForAWindowThatWentAreNotTakenForIt)
+{
+    PRef<PWindow> window = PRef<PWindow>::Adopt(new PWindow(PRectMake(10, 10, 200, 100), PWindowStyleTitled));
+    window->OrderFront();
+    PGtkTestPutWindowEvent(window.Get(), {PGtkTestEventKind::Motion});
+    PGtkTestPutWindowEvent(window.Get(), {PGtkTestEventKind::ButtonPress, 1});
+    window.Reset(); // the P window and its GtkWindow go; GDK keeps the events
+    struct Counting : PRunLoopEventTarget {
+        int seen = 0;
+        void DispatchEvent(PEvent*) override { ++seen; }
+    } target;
+    PRunLoopGetMain().SetEventTarget(&target);
+    for (int turn = 0; turn < 20; ++turn)
+        PRunLoopGetMain().RunOnce(1000);
+    PRunLoopGetMain().SetEventTarget(nullptr);
+    EXPECT_EQ(target.seen, 0);
+}
