@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "library/core/LVector.h"
 #include "mac/LAssociatedKeys.h"
@@ -14,6 +15,7 @@
 #include "platform/PKeyboard.h"
 #include "platform/PMouseEvent.h"
 #include "platform/PNotificationCenter.h"
+#include "platform/PRunLoop.h"
 #include "platform/PWindow.h"
 
 const char keyCmdTextChanged[] = "t";
@@ -244,27 +246,81 @@ void LCocoaTextStaticImpl::DrawRect(PGC* gc, PRect)
 
 LCocoaTextInputBase::LCocoaTextInputBase(PRect frame, LMacWindow* window) : LCocoaTextField(frame, window) {}
 
-LCocoaTextInputBase::~LCocoaTextInputBase() = default;
-
-bool LCocoaTextInputBase::IsAcceptableText(const char* text) const
+LCocoaTextInputBase::~LCocoaTextInputBase()
 {
-    if (m_maxLength && PTextUTF16Length(text) > m_maxLength)
-        return false;
-    if (!m_numberOnly)
-        return true;
-    bool point = false;
-    for (const char* p = text; *p; ++p) {
-        if (*p >= '0' && *p <= '9')
-            continue;
-        if (*p == '-' && p == text)
-            continue;
-        if (m_decimal && !point && (*p == '.' || *p == ',')) {
-            point = true;
-            continue;
-        }
-        return false;
+    if (m_formatter)
+        m_formatter->Release();
+}
+
+void LCocoaTextInputBase::SetFormatter(LFormatter* formatter)
+{
+    if (formatter == m_formatter)
+        return;
+    if (formatter)
+        formatter->Retain();
+    if (m_formatter)
+        m_formatter->Release();
+    m_formatter = formatter;
+}
+
+void LCocoaTextInputBase::SetMaximumTextLength(unsigned long length)
+{
+    if (auto* limit = dynamic_cast<LTextMaxLengthFormatter*>(m_formatter))
+        limit->SetMaximumTextLength(length);
+    else if (auto* number = dynamic_cast<LNumberValueFormatter*>(m_formatter))
+        number->SetMaximumTextLength(length);
+    else if (!m_formatter && length != 0) {
+        auto* limit = new LTextMaxLengthFormatter;
+        limit->SetMaximumTextLength(length);
+        SetFormatter(limit);
+        limit->Release();
     }
-    return true;
+}
+
+unsigned long LCocoaTextInputBase::GetMaximumTextLength() const
+{
+    if (auto* limit = dynamic_cast<LTextMaxLengthFormatter*>(m_formatter))
+        return static_cast<unsigned long>(limit->GetMaximumTextLength());
+    if (auto* number = dynamic_cast<LNumberValueFormatter*>(m_formatter))
+        return static_cast<unsigned long>(number->GetMaximumTextLength());
+    return 0;
+}
+
+void LCocoaTextInputBase::SetNumberOnly()
+{
+    const unsigned long limit = GetMaximumTextLength();
+    auto* number = new LNumberValueFormatter;
+    number->SetMaximumTextLength(limit);
+    SetFormatter(number);
+    number->Release();
+}
+
+void LCocoaTextInputBase::SetFormatDecimal(bool decimal)
+{
+    auto* number = new LNumberValueFormatter;
+    number->SetDecimalFormat(decimal);
+    SetFormatter(number);
+    number->Release();
+}
+
+bool LCocoaTextInputBase::IsNumberOnly() const
+{
+    return dynamic_cast<LNumberValueFormatter*>(m_formatter) != nullptr;
+}
+
+bool LCocoaTextInputBase::IsAcceptableText(const char* text, LTextRange proposed, LTextRange original)
+{
+    if (!m_formatter)
+        return true;
+    // The formatter may be replaced by what the refusal reports.
+    PRef<LFormatter> formatter;
+    formatter.Set(m_formatter);
+    LStringLongTemplate<char> error;
+    if (formatter->IsPartialStringValid(text, &proposed, GetText(), &original, &error))
+        return true;
+    if (error.GetLength())
+        DidFailToValidatePartialString(text, error.GetString());
+    return false;
 }
 
 LCocoaTextInputFieldEditor* LCocoaTextInputBase::GetFieldEditor() const
@@ -396,6 +452,49 @@ void LCocoaTextInputImpl::TextDidChange()
     PNotificationCenter::GetDefault().Post(kLCocoaTextInputChanged, this);
 }
 
+namespace {
+
+// Shows a refused keystroke's reason once the keystroke is over. The input
+// is held; its window is looked up again when the task runs, so a window
+// closed meanwhile shows nothing.
+class LTextRefusalTipTask : public PRunLoopTask {
+public:
+    LTextRefusalTipTask(LCocoaTextInputImpl* input, const char* text) : m_input(input), m_text(text)
+    {
+        m_input->Retain();
+    }
+    void Run() override
+    {
+        LMacWindow* window = m_input->GetLlibWindow();
+        PView* view = m_input;
+        while (view && LCocoaWindow::GetThisProperty(view) != window)
+            view = view->GetSuperview();
+        if (!window || !view || !window->IsWindowValid())
+            return;
+        window->BubbleTipShow(window->GetBubbleTip(), m_input->GetTag(), m_text.GetString(), 0, nullptr);
+    }
+
+protected:
+    ~LTextRefusalTipTask() override { m_input->Release(); }
+
+private:
+    LCocoaTextInputImpl* m_input;
+    LStringLongTemplate<char> m_text;
+};
+
+} // namespace
+
+void LCocoaTextInputImpl::DidFailToValidatePartialString(const char*, const char* error)
+{
+    if (!m_window || !error || !*error)
+        return;
+    PRunLoopTask* task = new (std::nothrow) LTextRefusalTipTask(this, error);
+    if (!task)
+        return;
+    PRunLoopGetMain().Post(task, PRunLoopPostDelayed);
+    task->Release();
+}
+
 void LCocoaTextInputImpl::TextDidEndEditing()
 {
     PRef<PView> keep;
@@ -459,6 +558,20 @@ LCocoaTextInputPasswdImpl* LCocoaTextInputPasswdImpl::InputWithRect(PRect rect, 
     return new LCocoaTextInputPasswdImpl(rect, window);
 }
 
+void LCocoaTextInputPasswdImpl::SetMaximumTextLength(unsigned long length)
+{
+    if (m_formatter && !dynamic_cast<LTextMaxLengthFormatter*>(m_formatter))
+        SetFormatter(nullptr);
+    if (!m_formatter && length == 0)
+        return;
+    if (!m_formatter) {
+        auto* limit = new LTextMaxLengthFormatter;
+        SetFormatter(limit);
+        limit->Release();
+    }
+    static_cast<LTextMaxLengthFormatter*>(m_formatter)->SetMaximumTextLength(length);
+}
+
 void LCocoaTextInputPasswdImpl::TextDidChange()
 {
     LViewSendCommandWithKey(this, keyCmdTextChanged, m_window);
@@ -497,11 +610,13 @@ bool LCocoaTextInputFieldEditor::Replace(const char* text)
     std::string next(current, start);
     next += text;
     next += current + end;
-    if (next == current || !m_parent->IsAcceptableText(next.c_str()))
+    if (next == current)
         return false;
     const uint64_t caret = PTextUTF16Length(std::string(next, 0, start + std::strlen(text)).c_str());
     PRef<PView> keep;
     keep.Set(this);
+    if (!m_parent->IsAcceptableText(next.c_str(), LTextRange{caret, 0}, LTextRange{m_selLocation, m_selLength}))
+        return false;
     LTextUndoHistory* history = LTextHistoryOf(this, true);
     const bool typing = gLTextTyping;
     if (!(typing && history->typing)) {
@@ -524,6 +639,8 @@ bool LCocoaTextInputFieldEditor::InsertText(const char* text)
 
 bool LCocoaTextInputFieldEditor::DeleteBackward()
 {
+    const uint64_t location = m_selLocation;
+    const uint64_t length = m_selLength;
     if (m_selLength == 0) {
         if (m_selLocation == 0)
             return false;
@@ -537,11 +654,17 @@ bool LCocoaTextInputFieldEditor::DeleteBackward()
         const uint64_t units = PTextUTF16Length(std::string(s + prev, byte - prev).c_str());
         SetSelectedRange(m_selLocation - units, units);
     }
-    return Replace("");
+    if (Replace(""))
+        return true;
+    // A refused deletion leaves the selection as it was.
+    SetSelectedRange(location, length);
+    return false;
 }
 
 bool LCocoaTextInputFieldEditor::DeleteForward()
 {
+    const uint64_t location = m_selLocation;
+    const uint64_t length = m_selLength;
     if (m_selLength == 0) {
         const char* s = GetString();
         const uint64_t byte = PTextUTF8OffsetOfUTF16(s, m_selLocation);
@@ -552,7 +675,10 @@ bool LCocoaTextInputFieldEditor::DeleteForward()
             ++next;
         SetSelectedRange(m_selLocation, PTextUTF16Length(std::string(s + byte, next - byte).c_str()));
     }
-    return Replace("");
+    if (Replace(""))
+        return true;
+    SetSelectedRange(location, length);
+    return false;
 }
 
 bool LCocoaTextInputFieldEditor::HandleKey(PEvent* event)

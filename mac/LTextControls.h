@@ -4,6 +4,7 @@
 
 #include "library/core/LString.h"
 #include "mac/LControls.h"
+#include "mac/LInputFormatters.h"
 #include "platform/PTextField.h"
 
 class LMacWindow;
@@ -126,21 +127,27 @@ public:
 
     void SetReadOnlyFlag(bool flag) { m_readOnlyFlag = flag; }
     bool GetReadOnlyFlag() const { return m_readOnlyFlag; }
+    // The formatter that checks every keystroke (retained; null for none).
+    LFormatter* GetFormatter() const { return m_formatter; }
+    void SetFormatter(LFormatter* formatter);
     // 0 is no limit; typing and pasting stop at the limit (in UTF-16
-    // units).
-    virtual void SetMaximumTextLength(unsigned long length) { m_maxLength = length; }
-    unsigned long GetMaximumTextLength() const { return m_maxLength; }
-    // Only digits, a sign and (in decimal style) one decimal point can be
-    // typed.
-    void SetNumberOnly() { m_numberOnly = true; }
-    void SetFormatDecimal(bool decimal)
+    // units). The limit lives in the formatter.
+    virtual void SetMaximumTextLength(unsigned long length);
+    unsigned long GetMaximumTextLength() const;
+    // A whole-number formatter that keeps the current limit.
+    void SetNumberOnly();
+    // A new number formatter in decimal or whole-number style.
+    void SetFormatDecimal(bool decimal);
+    bool IsNumberOnly() const;
+    // Whether the formatter lets the proposed text replace the current one;
+    // its reason for a refusal goes to DidFailToValidatePartialString.
+    bool IsAcceptableText(const char* text, LTextRange proposed, LTextRange original);
+    bool IsAcceptableText(const char* text) { return IsAcceptableText(text, LTextRange{}, LTextRange{}); }
+    virtual void DidFailToValidatePartialString(const char* text, const char* error)
     {
-        m_numberOnly = true;
-        m_decimal = decimal;
+        (void)text;
+        (void)error;
     }
-    bool IsNumberOnly() const { return m_numberOnly; }
-    // Whether the proposed text may replace the current one.
-    bool IsAcceptableText(const char* text) const;
 
     // The field editor while the input is edited, else null.
     LCocoaTextInputFieldEditor* GetFieldEditor() const;
@@ -164,9 +171,7 @@ protected:
     ~LCocoaTextInputBase() override;
 
     bool m_readOnlyFlag = false;
-    bool m_numberOnly = false;
-    bool m_decimal = false;
-    unsigned long m_maxLength = 0;
+    LFormatter* m_formatter = nullptr;
 };
 
 // A one-line text input.
@@ -188,6 +193,9 @@ public:
 
     void TextDidChange() override;
     void TextDidEndEditing() override;
+    // The reason shows as the window's bubble tip at the input, after the
+    // keystroke.
+    void DidFailToValidatePartialString(const char* text, const char* error) override;
     void DrawRect(PGC* gc, PRect dirty) override;
     // The prompt in light grey while the text is empty, in the rectangle's
     // coordinates.
@@ -210,6 +218,8 @@ class LCocoaTextInputPasswdImpl : public LCocoaTextInputBase {
 public:
     explicit LCocoaTextInputPasswdImpl(PRect frame = PRect{}, LMacWindow* window = nullptr);
     static LCocoaTextInputPasswdImpl* InputWithRect(PRect rect, LMacWindow* window);
+    // Only a length formatter stays.
+    void SetMaximumTextLength(unsigned long length) override;
     void TextDidChange() override;
     void TextDidEndEditing() override;
 };

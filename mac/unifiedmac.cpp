@@ -63,5 +63,6 @@
 #include "mac/LResizableDialog.cpp"
 #include "mac/LEmbeddedWindowScrollPart.cpp"
 #include "mac/LEmbeddedWindow.cpp"
+#include "mac/LInputFormatters.cpp"
 #include "mac/LTextControls.cpp"
 #include "mac/LTextControlsWindow.cpp"
