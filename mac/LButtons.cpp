@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "mac/LControls.h"
+#include "mac/LCoolButtonContainer.h"
 #include "mac/LGuiImage.h"
 #include "mac/LMacWindow.h"
 #include "mac/LMacWindowManager.h"
@@ -439,8 +440,10 @@ void LCocoaButtonImpl::DrawRect(PGC* gc, PRect dirty)
     if (VisibleRectEmpty(this))
         return;
     // A custom-drawn button is painted by its container.
-    if (m_customDraw && m_container)
+    if (m_customDraw && m_container) {
+        m_container->EvCoolButtonCustomDraw(GetTag(), gc, GetBounds());
         return;
+    }
     PButton::DrawRect(gc, dirty);
 }
 

@@ -400,6 +400,16 @@ public:
     void AddButton(int id, const char* text);
     void AddButton(int id, const LButtonFlags& flags);
     void AddButton(int id, const char* text, const LButtonFlags& flags, int x, int y, int w, int h, bool dropDown);
+    // Flat tool buttons (LCoolButtonContainer.cpp), made off-screen for the
+    // dialog to place; the image comes with SetButtonImage.
+    void AddCoolButtonTextOnly(int id, const char* text);
+    void AddCoolButtonBitmapOnly(int id);
+    void AddCoolButtonIconText(int id, const char* text);
+    void AddCoolButtonBitmapText(int id, const char* text);
+    void AddCoolButtonTextOnlyDropDown(int id, const char* text);
+    void AddCoolButtonBitmapOnlyDropDown(int id);
+    void AddCoolButtonIconTextDropDown(int id, const char* text);
+    void AddCoolButton(int id, const char* text, const LButtonFlags& flags, int x, int y, int w, int h);
     void AddPushButton(int id, const char* text, int x, int y, int w, int h);
     void AddOk(int x, int y, int w);
     void AddOk(int x, int y, int w, const char* text);

@@ -38,6 +38,7 @@
 #include "mac/LControls.cpp"
 #include "mac/LValueControls.cpp"
 #include "mac/LButtons.cpp"
+#include "mac/LCoolButtonContainer.cpp"
 #include "mac/LMouse.cpp"
 #include "mac/LViewRouting.cpp"
 // Paint controls, scroll views and painted backgrounds.

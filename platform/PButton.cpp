@@ -403,6 +403,28 @@ void PButton::MouseUp(PEvent* event)
     }
 }
 
+void PButton::SetShowsBorderOnlyWhileMouseInside(bool only)
+{
+    m_borderOnlyInside = only;
+    SetNeedsDisplay(true);
+}
+
+void PButton::MouseEntered(PEvent* event)
+{
+    m_mouseInside = true;
+    if (m_borderOnlyInside)
+        SetNeedsDisplay(true);
+    PView::MouseEntered(event);
+}
+
+void PButton::MouseExited(PEvent* event)
+{
+    m_mouseInside = false;
+    if (m_borderOnlyInside)
+        SetNeedsDisplay(true);
+    PView::MouseExited(event);
+}
+
 // --- Drawing ---
 
 void PButton::DrawBezel(PGC* gc, PRect r)
@@ -411,6 +433,8 @@ void PButton::DrawBezel(PGC* gc, PRect r)
                                            m_buttonType != PButtonTypeMomentaryPushIn);
     const double fill = pressed ? 0.78 : 0.97;
     const double alpha = m_enabled ? 1 : 0.5;
+    if (m_borderOnlyInside && !pressed && !m_mouseInside && m_bezelStyle == PBezelStyleRegularSquare)
+        return;
     PGCSaveGState(gc);
     PGCSetLineWidth(gc, 1);
     if (m_bezelStyle == PBezelStyleHelpButton) {

@@ -126,6 +126,14 @@ public:
     void MouseUp(PEvent* event) override;
     // True while a press is tracked.
     bool IsTracking() const { return m_tracking; }
+    // A flat tool button: the square bezel shows only while the pointer is
+    // over it (or while it looks pressed). The entered and exited events
+    // come from a tracking area its owner keeps.
+    bool GetShowsBorderOnlyWhileMouseInside() const { return m_borderOnlyInside; }
+    void SetShowsBorderOnlyWhileMouseInside(bool only);
+    bool IsMouseInside() const { return m_mouseInside; }
+    void MouseEntered(PEvent* event) override;
+    void MouseExited(PEvent* event) override;
 
 protected:
     ~PButton() override;
@@ -151,6 +159,8 @@ private:
     bool m_enabled = true;
     bool m_highlighted = false;
     bool m_tracking = false;
+    bool m_borderOnlyInside = false;
+    bool m_mouseInside = false;
 };
 
 // Box types.
