@@ -65,3 +65,5 @@
 #include "mac/LEmbeddedWindow.cpp"
 #include "mac/LTextControls.cpp"
 #include "mac/LTextControlsWindow.cpp"
+#include "mac/LPullDownList.cpp"
+#include "mac/LPullDownListWindow.cpp"
