@@ -10,6 +10,7 @@
 #include "library/sound/LSoundPlayDeviceList.h"
 #include "mac/LControls.h"
 #include "mac/LKey.h"
+#include "platform/PFont.h"
 #include "platform/PGC.h"
 #include "platform/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
@@ -514,4 +515,19 @@ TEST_F(LPullDownListTest, DrawsTheChosenTitleOnItsBezelAndNothingWhenHidden)
     gc = draw();
     EXPECT_EQ(dark(gc, 0, 0, 600, 100), 0);
     PGCRelease(gc);
+}
+
+TEST_F(LPullDownListTest, FontEntriesShowInTheirFamilyWhenItIsInstalled)
+{
+    LRecordingWindow window;
+    Open(window);
+    LCocoaPullDownListImpl* list = window.AddPullDownList(kList, 0, 0, 100, 20);
+    EXPECT_EQ(list->AddItemWithFont("DejaVu Serif", "DejaVu Serif"), 0);
+    EXPECT_EQ(list->AddItemWithFont("No Such Family", "No Such Family"), 1);
+    EXPECT_EQ(list->AddItemWithFont("", "DejaVu Serif"), -1);
+    ASSERT_NE(list->ItemAtIndex(1)->GetTitleFont(), nullptr);
+    EXPECT_STREQ(PFontGetFamilyName(list->ItemAtIndex(1)->GetTitleFont()), "DejaVu Serif");
+    EXPECT_EQ(list->ItemAtIndex(2)->GetTitleFont(), nullptr);
+    EXPECT_STREQ(list->ItemAtIndex(2)->GetTitle(), "No Such Family");
+    EXPECT_EQ(window.PDLGetCount(kList), 2);
 }
