@@ -36,3 +36,4 @@
 #include "library/midi/LMidiSong.cpp"
 #include "library/midi/LMidiFile.cpp"
 #include "library/midi/LMidiRedundant.cpp"
+#include "library/sound/LSoundPlayDeviceList.cpp"

@@ -50,10 +50,8 @@ public:
     using LEnabledView::LEnabledView;
 };
 
-class LCocoaPullDownListImpl : public LEnabledView {
-public:
-    using LEnabledView::LEnabledView;
-};
+// Pull-down lists and their menu delegate.
+#include "mac/LPullDownList.h"
 
 class LCocoaTabViewImpl : public PView {
 public:

@@ -33,6 +33,9 @@ struct LPaintControlFlags;
 struct LStaticFlags;
 struct LInputFlags;
 struct LGuiColor;
+class LCocoaPullDownListImpl;
+class LKey;
+struct LSoundPlayDevice;
 template <class T>
 class LStringLongTemplate;
 
@@ -553,6 +556,41 @@ public:
     unsigned MeasureStaticTextWidthPixels(int id) const;
     unsigned MeasureLongStaticTextWidthPixels(int id) const;
     int MeasureStaticTextHeightPixels(int id, int width) const;
+
+    // Pull-down lists (LPullDownListWindow.cpp): entries by zero-based
+    // index; an id that names no pull-down list does nothing, getters give
+    // -1 (0 for data, "" for texts). Text buffers hold kLPullDownTextBytes.
+    void AddPullDownList(int id);
+    LCocoaPullDownListImpl* AddPullDownList(int id, int x, int y, int width, int height);
+    LCocoaPullDownListImpl* GetPullDownListImpl(int id) const;
+    int PDLAddString(int id, const char* text);
+    int PDLAddString(int id, const char* text, unsigned long data);
+    int PDLInsertString(int id, int index, const char* text);
+    void PDLAddSeparator(int id);
+    // The texts up to a null one.
+    void PDLFill(int id, const char* const* texts);
+    void PDLClear(int id);
+    void PDLDeleteItem(int id, int index);
+    int PDLGetCount(int id) const;
+    int PDLGetCurSel(int id) const;
+    // Sends no command; -1 chooses none.
+    void PDLSetCurSel(int id, int index);
+    // A title no entry has chooses entry 0.
+    void PDLSetCurSel(int id, const char* text);
+    int PDLFindString(int id, const char* text) const;
+    int PDLFindItemData(int id, unsigned long data) const;
+    void PDLGetText(int id, char* buffer) const;
+    void PDLGetText(int id, int index, char* buffer) const;
+    void PDLSetItemData(int id, int index, unsigned long data);
+    unsigned long PDLGetItemData(int id, int index) const;
+    void PDLSetItemKey(int id, int index, LKey key);
+    // Commands of a pick (0 or less sends none) and of the menu opening.
+    void HandlePDLSelChange(int id, int command);
+    void HandlePDLDropDown(int id, int command);
+    // "Default Playback Device" first, then the output devices.
+    void PDLFillSoundPlayDevice(int id, bool, bool, bool);
+    LSoundPlayDevice PDLGetSoundPlayDevice(int id, bool) const;
+    void PDLSetSoundPlayDevice(int id, LSoundPlayDevice& device);
 
 protected:
     // Makes the tip a child of this window that watches its key state.

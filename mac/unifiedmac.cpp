@@ -67,3 +67,5 @@
 #include "mac/LInputFormatters.cpp"
 #include "mac/LTextControls.cpp"
 #include "mac/LTextControlsWindow.cpp"
+#include "mac/LPullDownList.cpp"
+#include "mac/LPullDownListWindow.cpp"
