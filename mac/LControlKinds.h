@@ -11,6 +11,10 @@
 // apart: the state that lookup, placement, showing and focus read. Each
 // control family completes its class here or in its own file.
 
+// Every edge to the nearest device pixel at the scale (1 when not
+// positive).
+PRect LAlignRectToPixels(PRect rect, double scale);
+
 // Disabling disables the children that take it and remembers those that
 // were disabled already; enabling again leaves those disabled.
 void LSetChildrenEnabledRemembering(PView* parent, bool enabled, LVector<PView*>& alreadyDisabled);

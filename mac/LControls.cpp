@@ -1,5 +1,7 @@
 #include "mac/LControls.h"
 
+#include <cmath>
+
 #include <cstring>
 
 #include "library/core/LVector.h"
@@ -766,5 +768,15 @@ void LSetChildrenEnabledRemembering(PView* parent, bool enabled, LVector<PView*>
         if (!remembered)
             child->SetEnabled(true);
     }
+}
+
+PRect LAlignRectToPixels(PRect rect, double scale)
+{
+    const double s = scale > 0 ? scale : 1;
+    const double x0 = std::round(rect.origin.x * s) / s;
+    const double y0 = std::round(rect.origin.y * s) / s;
+    const double x1 = std::round((rect.origin.x + rect.size.width) * s) / s;
+    const double y1 = std::round((rect.origin.y + rect.size.height) * s) / s;
+    return PRectMake(x0, y0, x1 - x0, y1 - y0);
 }
 

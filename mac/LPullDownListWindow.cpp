@@ -11,12 +11,7 @@ namespace {
 // Every edge to the nearest device pixel of the window.
 PRect LPullDownAlignedRect(const LMacWindow* window, double x, double y, double width, double height)
 {
-    const double s = window->GetBackingScaleFactor() > 0 ? window->GetBackingScaleFactor() : 1;
-    const double x0 = std::round(x * s) / s;
-    const double y0 = std::round(y * s) / s;
-    const double x1 = std::round((x + width) * s) / s;
-    const double y1 = std::round((y + height) * s) / s;
-    return PRectMake(x0, y0, x1 - x0, y1 - y0);
+    return LAlignRectToPixels(PRectMake(x, y, width, height), window->GetBackingScaleFactor());
 }
 
 void LPullDownCopyText(char* buffer, const char* text)

@@ -69,13 +69,7 @@ int TruncValue(double v)
 // Whole pixels at the scale, every edge to the nearest.
 PRect AlignToPixels(PRect r, double scale)
 {
-    if (!(scale > 0))
-        return r;
-    const double x0 = std::round(r.origin.x * scale) / scale;
-    const double y0 = std::round(r.origin.y * scale) / scale;
-    const double x1 = std::round((r.origin.x + r.size.width) * scale) / scale;
-    const double y1 = std::round((r.origin.y + r.size.height) * scale) / scale;
-    return PRectMake(x0, y0, x1 - x0, y1 - y0);
+    return scale > 0 ? LAlignRectToPixels(r, scale) : r;
 }
 
 // The view of the control with the id when it is a T.
