@@ -57,10 +57,8 @@ public:
 // Pull-down lists and their menu delegate.
 #include "mac/LPullDownList.h"
 
-class LCocoaTabViewImpl : public PView {
-public:
-    using PView::PView;
-};
+// Tab views and their tabs.
+#include "mac/LTabView.h"
 
 // Scroller control sizes and styles.
 constexpr int kLControlSizeRegular = 0;

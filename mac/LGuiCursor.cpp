@@ -149,3 +149,15 @@ void LGuiCursor::SetCursorTypeIBeam()
     LGuiCursorShowAgain();
     PCursorSetCurrent(LGuiCursorBackendSlot, PCursorGetIBeam());
 }
+
+void LGuiCursor::SetCursorTypePointingHand()
+{
+    LGuiCursorShowAgain();
+    PCursorSetCurrent(LGuiCursorBackendSlot, PCursorGetPointingHand());
+}
+
+void LGuiCursor::SetCursorTypeOpenHand()
+{
+    LGuiCursorShowAgain();
+    PCursorSetCurrent(LGuiCursorBackendSlot, PCursorGetOpenHand());
+}

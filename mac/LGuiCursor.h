@@ -24,6 +24,9 @@ public:
     // arrow or I-beam; for the paint controls.
     static void SetCursorTypeArrow();
     static void SetCursorTypeIBeam();
+    // The pointing hand (links) and the open hand (draggable markers).
+    static void SetCursorTypePointingHand();
+    static void SetCursorTypeOpenHand();
 
     // Where cursors are shown (retained); null shows nothing.
     static void SetBackend(PBackend* backend);

@@ -38,6 +38,8 @@ class LKey;
 struct LSoundPlayDevice;
 template <class T>
 class LStringLongTemplate;
+struct LHyperLinkFlags;
+struct LTabControlFlags;
 
 using LWindow = LMacWindow;
 
@@ -591,6 +593,21 @@ public:
     void PDLFillSoundPlayDevice(int id, bool, bool, bool);
     LSoundPlayDevice PDLGetSoundPlayDevice(int id, bool) const;
     void PDLSetSoundPlayDevice(int id, LSoundPlayDevice& device);
+
+    // Hyperlinks (LHyperLink.cpp) and tab views (LTabView.cpp). Tab
+    // rectangles are points, link rectangles pixels; an id of another kind
+    // does nothing (getters 0).
+    void AddHyperLink(int id, const char* text, const LHyperLinkFlags& flags);
+    void AddHyperLink(int id, const char* text, const char* url, int x, int y, int width, int height);
+    void HLInit(int id, const char* url);
+    void HLInit(int id);
+    void AddTabControl(int id, int x, int y, int width, int height, const LTabControlFlags& flags);
+    // The labels up to a null one.
+    void TABInit(int id, const char** labels);
+    int TABGetCount(int id) const;
+    int TABGetCurSel(int id) const;
+    void TABRemoveTab(int id, int index);
+    void HandleTABSelChange(int id, int command);
 
 protected:
     // Makes the tip a child of this window that watches its key state.

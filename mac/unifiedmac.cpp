@@ -69,3 +69,7 @@
 #include "mac/LTextControlsWindow.cpp"
 #include "mac/LPullDownList.cpp"
 #include "mac/LPullDownListWindow.cpp"
+// Hyperlinks, tab views and the colour picker.
+#include "mac/LHyperLink.cpp"
+#include "mac/LTabView.cpp"
+#include "mac/LColorPicker.cpp"

@@ -86,6 +86,23 @@ PCursor* PCursorGetIBeam()
     return beam;
 }
 
+PCursor* PCursorGetSystem(PCursorKind kind)
+{
+    return new PCursor(kind, nullptr, PPointMake(0, 0));
+}
+
+PCursor* PCursorGetPointingHand()
+{
+    static PCursor* hand = PCursorGetSystem(PCursorKind::PointingHand);
+    return hand;
+}
+
+PCursor* PCursorGetOpenHand()
+{
+    static PCursor* hand = PCursorGetSystem(PCursorKind::OpenHand);
+    return hand;
+}
+
 void PCursorSetCurrent(PBackend* backend, PCursor* cursor)
 {
     if (!backend || !cursor)

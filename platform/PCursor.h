@@ -8,7 +8,7 @@ class PImage;
 
 // A mouse cursor: a record of its image and hot spot (points from the
 // image's top-left corner), or one of the system's own cursors.
-enum class PCursorKind : int { Image = 0, Arrow = 1, IBeam = 2 };
+enum class PCursorKind : int { Image = 0, Arrow = 1, IBeam = 2, PointingHand = 3, OpenHand = 4 };
 
 class PCursor : public PObject {
 public:
@@ -21,6 +21,7 @@ private:
     friend PCursor* PCursorCreate(PImage* image, PPoint hotSpot);
     friend PCursor* PCursorGetArrow();
     friend PCursor* PCursorGetIBeam();
+    friend PCursor* PCursorGetSystem(PCursorKind kind);
     PCursor(PCursorKind kind, PImage* image, PPoint hotSpot);
     ~PCursor() override;
 
@@ -36,6 +37,9 @@ PCursor* PCursorCreate(PImage* image, PPoint hotSpot);
 // caller.
 PCursor* PCursorGetArrow();
 PCursor* PCursorGetIBeam();
+// The pointing hand over links, the open hand over what can be dragged.
+PCursor* PCursorGetPointingHand();
+PCursor* PCursorGetOpenHand();
 
 // The cursor state of one backend instance: the current cursor (the arrow
 // until one is set) and whether it is hidden. A backend with cursor state

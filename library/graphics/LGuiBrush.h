@@ -4,6 +4,7 @@
 
 class PGC;
 class PView;
+class LMacWindow;
 class PPrintInfo;
 class LPrintSurface;
 struct LPrintSettings;
@@ -32,6 +33,12 @@ struct LGuiColorRef : LGuiColor {
         green = static_cast<uint16_t>(v & 0xFF00);
         blue = static_cast<uint16_t>((v >> 8) & 0xFF00);
     }
+
+    // Lets the user choose the colour in the colour panel over the window
+    // (mac/LColorPicker.cpp); closing the panel chooses. Always true.
+    bool OpenColorPickerDialog(LMacWindow& window, int, int);
+    bool OpenColorPickerDialog(LMacWindow& window);
+    bool OpenColorPickerDialog(PView* view);
 };
 
 struct LGuiColorAlpha {
