@@ -40,6 +40,8 @@ template <class T>
 class LStringLongTemplate;
 struct LHyperLinkFlags;
 struct LTabControlFlags;
+template <class T>
+class LdB;
 
 using LWindow = LMacWindow;
 
@@ -594,9 +596,9 @@ public:
     LSoundPlayDevice PDLGetSoundPlayDevice(int id, bool) const;
     void PDLSetSoundPlayDevice(int id, LSoundPlayDevice& device);
 
-    // Hyperlinks (LHyperLink.cpp) and tab views (LTabView.cpp). Tab
-    // rectangles are points, link rectangles pixels; an id of another kind
-    // does nothing (getters 0).
+    // Hyperlinks (LHyperLink.cpp), tab views (LTabView.cpp) and decibel
+    // edits (LDBEdit.cpp). Tab rectangles are points, link rectangles
+    // pixels; an id of another kind does nothing (getters 0).
     void AddHyperLink(int id, const char* text, const LHyperLinkFlags& flags);
     void AddHyperLink(int id, const char* text, const char* url, int x, int y, int width, int height);
     void HLInit(int id, const char* url);
@@ -608,6 +610,11 @@ public:
     int TABGetCurSel(int id) const;
     void TABRemoveTab(int id, int index);
     void HandleTABSelChange(int id, int command);
+    PView* AddDBDisplay(int id);
+    void DBEditInit(int id);
+    void SetDBEditRange(int id, LdB<signed char> min, LdB<signed char> max, LdB<signed char> warn);
+    void SetDBEdit(int id, LdB<signed char> level);
+    LdB<signed char> GetDBEdit(int id) const;
 
 protected:
     // Makes the tip a child of this window that watches its key state.

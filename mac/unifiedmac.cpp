@@ -69,7 +69,8 @@
 #include "mac/LTextControlsWindow.cpp"
 #include "mac/LPullDownList.cpp"
 #include "mac/LPullDownListWindow.cpp"
-// Hyperlinks, tab views and the colour picker.
+// Hyperlinks, tab views, the colour picker and decibel edits.
 #include "mac/LHyperLink.cpp"
 #include "mac/LTabView.cpp"
 #include "mac/LColorPicker.cpp"
+#include "mac/LDBEdit.cpp"
