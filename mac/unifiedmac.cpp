@@ -67,5 +67,7 @@
 #include "mac/LInputFormatters.cpp"
 #include "mac/LTextControls.cpp"
 #include "mac/LTextControlsWindow.cpp"
+#include "mac/LEditView.cpp"
+#include "mac/LEditViewWindow.cpp"
 #include "mac/LPullDownList.cpp"
 #include "mac/LPullDownListWindow.cpp"
