@@ -15,6 +15,7 @@
 #include "platform/PFont.h"
 #include "platform/PKeyboard.h"
 #include "platform/PMouseEvent.h"
+#include "platform/PNotificationCenter.h"
 #include "platform/PReadFile.h"
 #include "platform/PRTF.h"
 #include "platform/PRunLoop.h"
@@ -90,6 +91,8 @@ LCocoaEditViewImpl::LCocoaEditViewImpl(PRect rect, LMacWindow* window, const LEd
 
 LCocoaEditViewImpl::~LCocoaEditViewImpl()
 {
+    if (m_clipObserver)
+        PNotificationCenter::GetDefault().RemoveObserver(m_clipObserver);
     CancelClickCheck();
     SetUndoManager(nullptr);
     if (undoMgr) {
@@ -121,6 +124,7 @@ void LCocoaEditViewImpl::Init(LMacWindow* window, const LEditFlags& flags)
         SetVerticalScroll(flags.bVScroll & 1);
         SetHorizontalScroll(flags.bHScroll & 1);
     }
+    m_resizable = flags.bResizable & 1;
     SetRichText(flags.bRichText & 1);
     if (flags.nAlign == 0)
         SetDefaultAlignment(PTextAlignment::Left);
@@ -185,6 +189,33 @@ void LCocoaEditViewImpl::SetPrompt(const char* prompt)
 {
     _prompt = prompt ? prompt : "";
     SetNeedsDisplay();
+}
+
+void LCocoaEditViewImpl::FollowScrollView()
+{
+    PView* clip = GetSuperview();
+    if (!m_resizable || m_clipObserver || !dynamic_cast<PClipView*>(clip))
+        return;
+    m_clipObserver = PNotificationCenter::GetDefault().AddObserver(PViewFrameDidChangeNotification, clip,
+                                                                   &LCocoaEditViewImpl::ClipFrameChanged, this);
+}
+
+void LCocoaEditViewImpl::ClipFrameChanged(void* context, const char*, PObject*)
+{
+    auto* self = static_cast<LCocoaEditViewImpl*>(context);
+    PView* clip = self->GetSuperview();
+    if (!clip)
+        return;
+    // Along the sides that do not grow with the text the view is as large
+    // as what shows of it; the others never go below that.
+    PSize size = self->GetFrame().size;
+    const PSize visible = clip->GetBounds().size;
+    if (!self->IsHorizontallyResizable())
+        size.width = visible.width;
+    if (!self->IsVerticallyResizable())
+        size.height = visible.height;
+    self->SetFrameSize(size);
+    self->SizeToFit();
 }
 
 // Text in and out.

@@ -137,6 +137,10 @@ public:
     bool RespondsToEditAction(LEditAction action) const override;
     bool PerformEditAction(LEditAction action) override;
 
+    // A resizable view follows its scroll view's visible size from now on
+    // (AddEdit calls it once the view is installed).
+    void FollowScrollView();
+
     // The pending single-click check (for tests): runs it now.
     void RunClickCheck();
     bool HasPendingClickCheck() const { return m_clickTimer != nullptr; }
@@ -154,6 +158,7 @@ private:
     void ReplaceAllWithStorage(const PTextStorage& text);
     PTextRange SelectionSaved() const { return savedSelectionRange; }
     static void ClickTimerFired(PTimer* timer, void* context);
+    static void ClipFrameChanged(void* context, const char* name, PObject* object);
     void CancelClickCheck();
 
     LMacWindow* pWindow = nullptr; // not retained
@@ -173,4 +178,6 @@ private:
     LStringLongTemplate<char> _prompt;
 
     PTimer* m_clickTimer = nullptr;
+    bool m_resizable = false;
+    uint64_t m_clipObserver = 0;
 };

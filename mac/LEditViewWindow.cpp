@@ -24,6 +24,7 @@ PView* LMacWindow::AddEdit(int id, const LEditFlags& flags, int x, int y, int wi
     const PSize content = scroll->GetContentSize();
     auto* edit = new LCocoaEditViewImpl(PRectMake(0, 0, content.width, content.height), this, flags);
     scroll->SetSubView(edit);
+    edit->FollowScrollView();
     edit->Release();
     m_rootView->AddSubview(scroll);
     scroll->Release();

@@ -119,6 +119,20 @@ TEST_F(LEditViewTest, TheWindowFindsTheEditViewAndItsTextOperationsReachIt)
     window.SetTextLimit(kEdit, 3);
     EXPECT_EQ(edit->GetMaximumTextLength(), 3u);
 
+    // A resizable view follows its scroll view; a plain one keeps its size.
+    LEditFlags resizable;
+    resizable.bResizable = 1;
+    resizable.bVScroll = 1;
+    window.AddEdit(kEdit + 1, resizable, 10, 100, 150, 60);
+    auto* grown = window.ScrollableControlGetImplById<LCocoaEditViewImpl>(kEdit + 1);
+    auto* outer = dynamic_cast<PScrollView*>(window.GetControlHandle(kEdit + 1));
+    outer->SetFrameSize(PSizeMake(250, 100));
+    EXPECT_EQ(grown->GetFrame().size.width, outer->GetContentSize().width);
+    EXPECT_EQ(grown->GetFrame().size.height, 100);
+    const double plainWidth = edit->GetFrame().size.width;
+    scroll->SetFrameSize(PSizeMake(300, 100));
+    EXPECT_EQ(edit->GetFrame().size.width, plainWidth);
+
     edit->SetInt(-42);
     EXPECT_EQ(edit->GetInt(), -42);
     edit->SetText("7 bars");
