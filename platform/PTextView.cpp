@@ -121,6 +121,8 @@ PTextView::~PTextView()
     delete m_layout;
     if (m_font)
         PFontRelease(m_font);
+    if (m_typingUndo)
+        m_typingUndo->Release();
     if (m_undo) {
         m_undo->RemoveAllActions();
         m_undo->Release();
@@ -726,10 +728,43 @@ uint64_t PTextView::VerticalMove(uint64_t index, int direction)
 
 // Editing.
 
+// What typed text undoes: the run typed so far goes, what it replaced
+// comes back.
+class PTextView::TypingUndo : public PUndoAction {
+public:
+    TypingUndo(PTextView* view, PTextStorage old, PTextRange typed, PTextRange selection)
+        : view(view), old(std::move(old)), typed(typed), selection(selection)
+    {
+    }
+    void Perform() override
+    {
+        view->ReplaceWithUndo(typed, old);
+        view->SetSelectedRange(selection);
+        view->TextDidChange();
+    }
+
+    PTextView* view; // the view removes its manager's actions when it goes
+    PTextStorage old;
+    PTextRange typed;
+    PTextRange selection;
+};
+
 void PTextView::ReplaceWithUndo(PTextRange range, const PTextStorage& text)
 {
     range = m_storage.Clamp(range);
-    if (m_undo && m_undo->IsUndoRegistrationEnabled()) {
+    auto* typing = static_cast<TypingUndo*>(m_typingUndo);
+    const bool typed = m_inTyping && text.GetLength() > 0;
+    if (typed && typing && !range.length && m_undo && m_undo->IsLastAction(typing) &&
+        range.location == typing->typed.End()) {
+        typing->typed.length += text.GetLength();
+    } else if (typed && m_undo && m_undo->IsUndoRegistrationEnabled()) {
+        auto* action = new TypingUndo(this, m_storage.Substorage(range), PTextRange{range.location, text.GetLength()},
+                                      m_selection);
+        m_undo->RegisterUndo(action);
+        if (m_typingUndo)
+            m_typingUndo->Release();
+        m_typingUndo = action; // the reference of new
+    } else if (m_undo && m_undo->IsUndoRegistrationEnabled()) {
         PTextStorage old = m_storage.Substorage(range);
         const PTextRange restored{range.location, text.GetLength()};
         const PTextRange oldSelection = m_selection;
@@ -938,6 +973,12 @@ void PTextView::InsertText(const char* text)
 {
     if (!m_editable)
         return;
+    struct Typing {
+        bool& flag;
+        bool was;
+        explicit Typing(bool& f) : flag(f), was(f) { flag = true; }
+        ~Typing() { flag = was; }
+    } typing(m_inTyping);
     if (m_marked.length) {
         const PTextRange marked = m_marked;
         m_marked = PTextRange{};

@@ -265,6 +265,10 @@ private:
     InputClient m_client{this};
     PTextRange m_marked; // the input method's composition in the text
     PUndoManager* m_undo = nullptr;
+    // Typing goes into one undo step while it goes on at the caret.
+    class TypingUndo;
+    PUndoAction* m_typingUndo = nullptr; // retained
+    bool m_inTyping = false;
     PTextInputContext* m_inputContext = nullptr;
     Layout* m_layout = nullptr;
     bool m_inSizeToFit = false;

@@ -44,6 +44,13 @@ public:
     void EndUndoGrouping();
     bool CanUndo() const { return !m_undo.empty(); }
     bool CanRedo() const { return !m_redo.empty(); }
+    // Whether the action is the newest on the undo stack, alone in its
+    // group, with nothing open: a registrant may then fold more into it.
+    bool IsLastAction(const PUndoAction* action) const
+    {
+        return action && m_depth == 0 && !m_undoing && !m_redoing && !m_undo.empty() &&
+               m_undo.back().size() == 1 && m_undo.back().back() == action;
+    }
     bool IsUndoing() const { return m_undoing; }
     bool IsRedoing() const { return m_redoing; }
     void Undo();

@@ -386,6 +386,19 @@ TEST_F(LEditViewTest, KeysEditMoveAndUndo)
     EXPECT_EQ(Text(window), "Lento\nx");
     Key(window, kKeyZ, "Z", PEventModifierFlagCommand | PEventModifierFlagShift);
     EXPECT_EQ(Text(window), "Lent\nx");
+    // A typed run goes back in one step; typing elsewhere starts another.
+    edit->SetSelectedRange(PTextRange{0, 0});
+    Type(window, "Piu ");
+    edit->SetSelectedRange(PTextRange{edit->GetLength(), 0});
+    Type(window, "!");
+    EXPECT_EQ(Text(window), "Piu Lent\nx!");
+    Key(window, kKeyZ, "z", PEventModifierFlagCommand);
+    EXPECT_EQ(Text(window), "Piu Lent\nx");
+    Key(window, kKeyZ, "z", PEventModifierFlagCommand);
+    EXPECT_EQ(Text(window), "Lent\nx");
+    Key(window, kKeyZ, "Z", PEventModifierFlagCommand | PEventModifierFlagShift);
+    EXPECT_EQ(Text(window), "Piu Lent\nx");
+    Key(window, kKeyZ, "z", PEventModifierFlagCommand);
     // Copy and paste through the clipboard.
     window.SetTextSelectionAll(kEdit);
     EXPECT_TRUE(edit->PerformEditAction(LEditAction::Copy));
