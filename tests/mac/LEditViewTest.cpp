@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -215,6 +218,38 @@ TEST_F(LEditViewTest, FiltersConvertTypedAndPastedTextAndTheLimitLeavesRoomForOn
     Focus(window, edit);
     Type(window, "0123456789AB");
     EXPECT_EQ(Text(window), "012345678");
+}
+
+TEST_F(LEditViewTest, TextAndRtfFromFilesAndWhatCannotBeRead)
+{
+    LRecordingWindow window;
+    Open(window);
+    LEditFlags flags;
+    flags.bRichText = 1;
+    LCocoaEditViewImpl* edit = Add(window, flags);
+    char folder[] = "/tmp/edit-view-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string text = std::string(folder) + "/notes.txt";
+    const std::string rtf = std::string(folder) + "/notes.rtf";
+    FILE* f = fopen(text.c_str(), "wb");
+    fputs("Adagio\n\xC3\xA9", f);
+    fclose(f);
+    f = fopen(rtf.c_str(), "wb");
+    fputs("{\\rtf1 \\i Dolce}", f);
+    fclose(f);
+    edit->SetTextFromFile(text.c_str());
+    EXPECT_EQ(Text(window), "Adagio\n\xC3\xA9");
+    edit->SetRTFTextFromFile(rtf.c_str());
+    EXPECT_EQ(Text(window), "Dolce");
+    EXPECT_TRUE(edit->GetItalicForRange(PTextRange{0, 5}));
+    // A folder, a missing file and a text file read as RTF change nothing.
+    edit->SetTextFromFile(folder);
+    edit->SetTextFromFile((std::string(folder) + "/missing").c_str());
+    edit->SetRTFTextFromFile(text.c_str());
+    EXPECT_EQ(Text(window), "Dolce");
+    std::remove(text.c_str());
+    std::remove(rtf.c_str());
+    rmdir(folder);
 }
 
 TEST_F(LEditViewTest, SelectionRangeAndLineArithmetic)
