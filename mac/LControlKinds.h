@@ -5,6 +5,7 @@
 #include "library/core/LVector.h"
 #include "mac/LControlFont.h"
 #include "mac/LScrollView.h"
+#include "platform/PTextView.h"
 #include "platform/PView.h"
 
 // The control classes as far as addressing controls by id tells them
@@ -74,22 +75,32 @@ constexpr int kLScrollerStyleOverlay = 1;
 // side: LScrollView.h.
 // A text view: the shared field editor that edits a text input (its
 // delegate is the input), or the document of an edit view.
-class LCocoaTextView : public LEnabledView {
+// The field editor keeps its text in its input and draws it itself; the
+// edit view uses the text view's own storage, layout and drawing.
+class LCocoaTextView : public PTextView, public LFontBearingView {
 public:
-    using LEnabledView::LEnabledView;
+    explicit LCocoaTextView(PRect frame = PRect{}) : PTextView(frame) {}
     PView* GetDelegate() const { return m_delegate; }
     void SetDelegate(PView* delegate) { m_delegate = delegate; }
     bool AcceptsFirstResponder() const override { return true; }
     bool IsTextEditingView() const override { return true; }
+    bool RespondsToEnabled() const override { return true; }
+    bool IsEnabled() const override { return m_enabled; }
+    void SetEnabled(bool enabled) override
+    {
+        if (m_enabled != enabled) {
+            m_enabled = enabled;
+            Changed(PViewChangeEnabled);
+        }
+    }
 
 private:
     PView* m_delegate = nullptr; // not retained
+    bool m_enabled = true;
 };
 
-class LCocoaEditViewImpl : public LCocoaTextView {
-public:
-    using LCocoaTextView::LCocoaTextView;
-};
+// The rich edit view: mac/LEditView.h (through mac/LControls.h).
+class LCocoaEditViewImpl;
 
 // The static texts and text inputs: mac/LTextControls.h.
 class LCocoaTextInputImpl;

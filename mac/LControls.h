@@ -122,3 +122,6 @@ void LViewSetControlContainer(PView* view, PView* container);
 
 // The text fields, which are controls of this layer.
 #include "mac/LTextControls.h"
+
+// The rich edit view, a text view that takes the edit actions.
+#include "mac/LEditView.h"

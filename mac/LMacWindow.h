@@ -30,6 +30,7 @@ class LEmbeddedWindowScrollPart;
 class LResizable;
 struct LTrackBarFlags;
 struct LPaintControlFlags;
+struct LEditFlags;
 struct LStaticFlags;
 struct LInputFlags;
 struct LGuiColor;
@@ -525,6 +526,9 @@ public:
     PView* AddInput(int id, const LInputFlags& flags);
     PView* AddInput(int id, const LInputFlags& flags, int x, int y, int width);
     PView* AddEditSlider(int id, int x, int y, int width);
+    // A scroll view with the id showing a rich edit view (LEditView.cpp).
+    PView* AddEdit(int id, const LEditFlags& flags);
+    PView* AddEdit(int id, const LEditFlags& flags, int x, int y, int width, int height);
     void SetText(int id, const char* text);
     void SetText(int id, const LStringLongTemplate<char>& text);
     void SetPasswordText(int id, const char* text) { SetText(id, text); }

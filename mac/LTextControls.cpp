@@ -927,7 +927,8 @@ bool LCocoaTextInputFieldEditor::PerformEditAction(LEditAction action)
 bool LTextControlsEditing(PWindow* window)
 {
     PView* responder = window ? window->GetFirstResponder() : nullptr;
-    return dynamic_cast<LCocoaTextInputFieldEditor*>(responder) || dynamic_cast<LCocoaTextInputBase*>(responder);
+    return dynamic_cast<LCocoaTextInputFieldEditor*>(responder) || dynamic_cast<LCocoaTextInputBase*>(responder) ||
+           dynamic_cast<LCocoaEditViewImpl*>(responder);
 }
 
 bool LTextControlsKeyDown(PWindow* window, PEvent* event)
@@ -941,6 +942,9 @@ bool LTextControlsKeyDown(PWindow* window, PEvent* event)
             editor->SetSelectedRange(PTextUTF16Length(input->GetText()), 0);
         responder = window->GetFirstResponder();
     }
+    // The rich edit view types its own keys.
+    if (auto* edit = dynamic_cast<LCocoaEditViewImpl*>(responder))
+        return edit->HandleKey(event);
     auto* editor = dynamic_cast<LCocoaTextInputFieldEditor*>(responder);
     return editor && editor->HandleKey(event);
 }

@@ -126,6 +126,10 @@ PView* LMacWindow::AddEditSlider(int id, int x, int y, int width)
 
 void LMacWindow::SetText(int id, const char* text)
 {
+    if (auto* edit = ScrollableControlGetImplById<LCocoaEditViewImpl>(id)) {
+        edit->SetText(text ? text : "");
+        return;
+    }
     if (auto* field = dynamic_cast<LCocoaTextField*>(GetControlHandle(id)))
         field->SetText(text ? text : "");
 }
@@ -139,6 +143,10 @@ const char* LMacWindow::GetText(int id, char* buffer, unsigned long size) const
 {
     if (buffer && size)
         buffer[0] = 0;
+    if (auto* edit = ScrollableControlGetImplById<LCocoaEditViewImpl>(id)) {
+        edit->GetTextNCharCount(buffer, size < 260 ? size : 260);
+        return buffer;
+    }
     auto* field = dynamic_cast<LCocoaTextField*>(GetControlHandle(id));
     if (!field)
         return nullptr;
@@ -152,6 +160,10 @@ void LMacWindow::GetText(int id, LStringLongTemplate<char>& text) const
         text.GetBuffer()[0] = 0;
         text.SetLength(0);
     }
+    if (auto* edit = ScrollableControlGetImplById<LCocoaEditViewImpl>(id)) {
+        edit->GetTextLong(text);
+        return;
+    }
     if (auto* field = dynamic_cast<LCocoaTextField*>(GetControlHandle(id)))
         field->GetTextLong(text);
 }
@@ -164,6 +176,8 @@ void LMacWindow::GetTextAndTrim(int id, char* buffer) const
 
 unsigned long LMacWindow::GetTextLength(int id) const
 {
+    if (auto* edit = ScrollableControlGetImplById<LCocoaEditViewImpl>(id))
+        return edit->GetTextLength();
     PView* view = GetControlHandle(id);
     if (auto* input = dynamic_cast<LCocoaTextInputBase*>(view))
         return input->GetTextLength();
@@ -172,6 +186,8 @@ unsigned long LMacWindow::GetTextLength(int id) const
 
 unsigned long LMacWindow::GetEditTextLength(int id) const
 {
+    if (auto* edit = ScrollableControlGetImplById<LCocoaEditViewImpl>(id))
+        return static_cast<unsigned long>(edit->GetLength());
     if (auto* input = dynamic_cast<LCocoaTextInputImpl*>(GetControlHandle(id)))
         return static_cast<unsigned long>(PTextUTF16Length(input->GetText()));
     return 0;
@@ -179,6 +195,10 @@ unsigned long LMacWindow::GetEditTextLength(int id) const
 
 void LMacWindow::EditTextInsert(int id, const char* text)
 {
+    if (auto* edit = ScrollableControlGetImplById<LCocoaEditViewImpl>(id)) {
+        edit->InsertText(text ? text : "");
+        return;
+    }
     if (!dynamic_cast<LCocoaTextInputImpl*>(GetControlHandle(id)))
         return;
     if (auto* editor = dynamic_cast<LCocoaTextInputFieldEditor*>(GetInputTextView(id)))
@@ -187,6 +207,10 @@ void LMacWindow::EditTextInsert(int id, const char* text)
 
 void LMacWindow::SetTextLimit(int id, unsigned long limit)
 {
+    if (auto* edit = ScrollableControlGetImplById<LCocoaEditViewImpl>(id)) {
+        edit->SetMaximumTextLength(static_cast<uint32_t>(limit > 0xFFFFFFFFul ? 0xFFFFFFFFul : limit));
+        return;
+    }
     if (auto* input = dynamic_cast<LCocoaTextInputImpl*>(GetControlHandle(id)))
         input->SetMaximumTextLength(limit);
 }
@@ -204,12 +228,17 @@ void LMacWindow::SetTextSelection(int id, int position)
     auto* editor = dynamic_cast<LCocoaTextInputFieldEditor*>(GetInputTextView(id));
     if (editor && position >= 0)
         editor->SetSelectedRange(static_cast<uint64_t>(position), 1);
+    else if (auto* edit = editor ? nullptr : ScrollableControlGetImplById<LCocoaEditViewImpl>(id))
+        if (position >= 0)
+            edit->SetSelectedRange(PTextRange{static_cast<uint64_t>(position), 1});
 }
 
 void LMacWindow::SetTextSelectionAll(int id)
 {
     if (auto* editor = dynamic_cast<LCocoaTextInputFieldEditor*>(GetInputTextView(id)))
         editor->SelectAll();
+    else if (auto* edit = ScrollableControlGetImplById<LCocoaEditViewImpl>(id))
+        edit->SelectAll();
 }
 
 PView* LMacWindow::GetInputTextView(int id) const

@@ -67,6 +67,8 @@
 #include "mac/LInputFormatters.cpp"
 #include "mac/LTextControls.cpp"
 #include "mac/LTextControlsWindow.cpp"
+#include "mac/LEditView.cpp"
+#include "mac/LEditViewWindow.cpp"
 #include "mac/LPullDownList.cpp"
 #include "mac/LPullDownListWindow.cpp"
 // Hyperlinks, tab views, the colour picker and decibel edits.

@@ -28,6 +28,7 @@
 #include "platform/PImage.h"
 #include "platform/PImageCodecs.h"
 #include "platform/PPreferences.h"
+#include "platform/PRTF.h"
 #include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVLoadedDataFixtures.h"
 #include "tests/support/MVScoreFileFixtures.h"
@@ -240,6 +241,33 @@ void Images()
     tiff += PutLittle(0, 4);
     tiff += std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
     Put("PImageCodecsFuzz", "image.tiff", tiff);
+}
+
+void RichTexts()
+{
+    PTextAttributes bold;
+    bold.SetFamily("DejaVu Serif");
+    bold.size = 14;
+    bold.bold = true;
+    bold.hasColor = true;
+    bold.color = PColor{0.8, 0.1, 0.1, 1};
+    bold.hasParagraph = true;
+    bold.alignment = PTextAlignment::Center;
+    bold.spaceAfter = 6;
+    PTextAttributes plain;
+    plain.italic = true;
+    plain.underline = 1;
+    plain.hasBackColor = true;
+    plain.backColor = PColor{1, 1, 0, 1};
+    PTextStorage text;
+    text.Replace(PTextRange{}, u"Sonata {in} C\n", bold);
+    text.Replace(PTextRange{text.GetLength(), 0}, u"Allegro \u00e9\u20ac\U0001F3B5\tcon brio", plain);
+    Put("PRTFFuzz", "written.rtf", PRTFWrite(text, "DejaVu Sans", 12));
+    Put("PRTFFuzz", "tables.rtf",
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}{\\f1\\froman Times;}}"
+        "{\\colortbl;\\red255\\green0\\blue0;}{\\*\\generator x;}{\\info{\\title t}}\n"
+        "\\pard\\qr\\fi-240\\sb120 \\f1\\fs20\\cf1 R\\'e9sum\\'e9\\par\\pard\\ql\\strike s\\strike0\\line \\u8364? x}");
+    Put("PRTFFuzz", "field.rtf", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}\\~\\{\\}\\\\}");
 }
 
 void Plists()
@@ -758,6 +786,7 @@ int main(int argc, char** argv)
     GlyphPaths();
     Images();
     Plists();
+    RichTexts();
     Preferences();
     Listings();
     MusicXML();
