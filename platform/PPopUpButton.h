@@ -119,7 +119,8 @@ public:
     void OpenMenu();
     bool IsMenuOpen() const { return m_menuOpen; }
     // Tracks an open menu and answers the index of the item chosen, or -1.
-    // Without a display nothing is chosen unless a tracker is installed.
+    // Without a tracker the menu is drawn below the button and tracked
+    // there (PMenuSession); without a display nothing is chosen then.
     using MenuTracker = std::function<long(PPopUpButton*)>;
     static void SetMenuTracker(MenuTracker tracker);
 
@@ -132,6 +133,9 @@ protected:
     ~PPopUpButton() override;
 
 private:
+    // The drawn menu of the items after the title entry of a pull-down.
+    long TrackMenu();
+
     std::vector<PMenuItem*> m_items; // one reference each
     PMenuItem* m_selected = nullptr; // one of m_items
     PPopUpMenuDelegate* m_delegate = nullptr;
