@@ -21,8 +21,16 @@ void LPopupMenu::ShowPopupMenu(LMacWindow& window, PView* view, PPoint point, bo
     PWindow* platform = root ? root->GetWindow() : nullptr;
     if (!platform)
         return;
-    if (!view)
+    // Asked for while a right click ends in another window of the
+    // application: the menu opens over that window.
+    PEvent* const current = PApplication::Get().GetCurrentEvent();
+    PWindow* const clicked = current && current->GetType() == PEventType::RightMouseUp ? current->GetWindow() : nullptr;
+    if (clicked && clicked != platform && clicked->GetContentView()) {
+        platform = clicked;
+        view = clicked->GetContentView();
+    } else if (!view) {
         view = root;
+    }
     PRef<PWindow> hold;
     hold.Set(platform);
     LPaintControl* const control = s_paintControlParent;

@@ -20,8 +20,10 @@ public:
     PMenu* GetMenu() const { return m_menu; }
     // The point is in the view's coordinates or, with screenCoordinates,
     // in screen points; a null view means the window's root view. Nothing
-    // shows for a window without a platform window. Returns when the menu
-    // closes, after the chosen item's command.
+    // shows for a window without a platform window. While a right click
+    // ends in another window, the menu shows over that window's content
+    // view instead. Returns when the menu closes, after the chosen item's
+    // command.
     void ShowPopupMenu(LMacWindow& window, PView* view, PPoint point, bool screenCoordinates);
 
     // The paint control that shows the next popup menu (null clears it);

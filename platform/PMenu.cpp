@@ -2,6 +2,7 @@
 
 #include "platform/PBackend.h"
 #include "platform/PFont.h"
+#include "platform/PImage.h"
 #include "platform/PMenuWindow.h"
 #include "platform/PView.h"
 #include "platform/PWindow.h"
@@ -48,6 +49,8 @@ void PMenu::RemoveAllItems()
             item.submenu->Release();
         if (item.font)
             PFontRelease(item.font);
+        if (item.image)
+            PImageRelease(item.image);
     }
     m_items.clear();
 }
@@ -151,6 +154,22 @@ void PMenu::SetItemFont(unsigned long index, PFont* font)
     if (m_items[index].font)
         PFontRelease(m_items[index].font);
     m_items[index].font = font;
+}
+
+PImage* PMenu::GetItemImage(unsigned long index) const
+{
+    return index < m_items.size() ? m_items[index].image : nullptr;
+}
+
+void PMenu::SetItemImage(unsigned long index, PImage* image)
+{
+    if (index >= m_items.size())
+        return;
+    if (image)
+        PImageRetain(image);
+    if (m_items[index].image)
+        PImageRelease(m_items[index].image);
+    m_items[index].image = image;
 }
 
 double PMenu::GetWidth() const

@@ -9,6 +9,7 @@
 #include "platform/PObject.h"
 
 class PFont;
+class PImage;
 class PMenu;
 class PView;
 
@@ -51,6 +52,9 @@ public:
     // The font the title shows in (retained; null for the menu font).
     PFont* GetItemFont(unsigned long index) const;
     void SetItemFont(unsigned long index, PFont* font);
+    // The image shown before the title (retained; null removes it).
+    PImage* GetItemImage(unsigned long index) const;
+    void SetItemImage(unsigned long index, PImage* image);
     void RemoveAllItems();
 
     // The width of the menu in points: the one set, or the width its items
@@ -89,6 +93,7 @@ private:
         unsigned modifiers = 0;
         PMenu* submenu = nullptr; // retained
         PFont* font = nullptr;    // retained
+        PImage* image = nullptr;  // retained
     };
     bool Contains(const PMenu* menu) const;
     std::vector<Item> m_items;

@@ -7,6 +7,7 @@
 #include "platform/PButton.h"
 #include "platform/PFont.h"
 #include "platform/PGC.h"
+#include "platform/PImage.h"
 #include "platform/PMenu.h"
 #include "platform/PPopUpButton.h"
 #include "platform/PTextLayout.h"
@@ -28,12 +29,25 @@ struct MenuLayout {
     std::vector<PRect> rows;
     PSize size{};
     double keyRight = 0;
+    double titleLeft = PMenuViewMarkColumn;
 };
+
+// An item image's size in its row: its own, made smaller to leave 2 points
+// above and below.
+PSize ImageSize(const PImage* image, double rowHeight)
+{
+    const double w = PImageGetWidth(image), h = PImageGetHeight(image);
+    if (!(w > 0) || !(h > 0))
+        return PSize{};
+    const double room = std::max(1.0, rowHeight - 4);
+    const double scale = h > room ? room / h : 1;
+    return PSizeMake(std::round(w * scale), std::round(h * scale));
+}
 
 MenuLayout LayoutMenu(const PMenu* menu, double minimumWidth)
 {
     MenuLayout out;
-    double y = PMenuViewPadding, titles = 0, keys = 0;
+    double y = PMenuViewPadding, titles = 0, keys = 0, images = 0;
     bool submenus = false;
     const unsigned long count = menu ? menu->GetItemCount() : 0;
     for (unsigned long i = 0; i < count; ++i) {
@@ -48,12 +62,15 @@ MenuLayout LayoutMenu(const PMenu* menu, double minimumWidth)
                 keys = std::max(keys, PTextMeasureLine(MenuFont(), key.c_str(), key.size()).width);
             submenus = submenus || menu->GetItemSubmenu(i);
             height = std::max(PMenuViewItemHeight, std::ceil(PFontGetLineHeight(font)) + 6);
+            if (const PImage* image = menu->GetItemImage(i))
+                images = std::max(images, ImageSize(image, height).width);
         }
         out.rows.push_back(PRectMake(0, y, 0, height));
         y += height;
     }
     const double right = submenus ? PMenuViewArrowColumn : PMenuViewRightPadding;
-    double width = std::ceil(PMenuViewMarkColumn + titles + (keys > 0 ? PMenuViewKeyGap + keys : 0) + right);
+    out.titleLeft = PMenuViewMarkColumn + (images > 0 ? images + PMenuViewImageGap : 0);
+    double width = std::ceil(out.titleLeft + titles + (keys > 0 ? PMenuViewKeyGap + keys : 0) + right);
     width = std::max({width, minimumWidth, menu ? menu->GetMinimumWidth() : 0.0});
     for (PRect& row : out.rows)
         row.size.width = width;
@@ -134,6 +151,7 @@ void PMenuView::Layout()
     MenuLayout layout = LayoutMenu(m_menu, m_minimumWidth);
     m_rows = std::move(layout.rows);
     m_keyColumn = layout.keyRight;
+    m_titleLeft = layout.titleLeft;
     if (m_highlighted >= (long)m_rows.size())
         m_highlighted = -1;
     SetFrameSize(layout.size);
@@ -223,8 +241,16 @@ void PMenuView::DrawRect(PGC* gc, PRect)
         PGCSetStrokeColor(gc, colour.red, colour.green, colour.blue, colour.alpha);
         PFont* font = m_menu->GetItemFont(i) ? m_menu->GetItemFont(i) : MenuFont();
         const double line = PFontGetLineHeight(font);
+        if (PImage* image = m_menu->GetItemImage(i)) {
+            const PSize size = ImageSize(image, row.size.height);
+            PGCDrawImageFlipped(gc,
+                                PRectMake(row.origin.x + PMenuViewMarkColumn,
+                                          row.origin.y + std::round((row.size.height - size.height) / 2), size.width,
+                                          size.height),
+                                image, m_menu->IsItemEnabled(i) ? 1 : 0.5);
+        }
         DrawText(gc, m_menu->GetItemTitle(i), font, colour,
-                 PPointMake(row.origin.x + PMenuViewMarkColumn, row.origin.y + (row.size.height - line) / 2));
+                 PPointMake(row.origin.x + m_titleLeft, row.origin.y + (row.size.height - line) / 2));
         const int state = m_menu->GetItemState(i);
         if (state == PButtonStateOn) {
             PGCSetLineWidth(gc, 2);

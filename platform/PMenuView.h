@@ -12,6 +12,7 @@ constexpr double PMenuViewPadding = 4;          // above the first and below the
 constexpr double PMenuViewItemHeight = 22;      // the least height of an item row
 constexpr double PMenuViewSeparatorHeight = 9;
 constexpr double PMenuViewMarkColumn = 22;      // the check-mark room left of the titles
+constexpr double PMenuViewImageGap = 4;         // from the item images to the titles
 constexpr double PMenuViewKeyGap = 24;          // from the widest title to the key column
 constexpr double PMenuViewArrowColumn = 24;     // the submenu arrow at the right
 constexpr double PMenuViewRightPadding = 14;    // right of the titles when no item opens a submenu
@@ -23,9 +24,9 @@ PSize PMenuMeasureSize(const PMenu* menu);
 std::string PMenuKeyEquivalentText(const char* key, unsigned modifierMask);
 
 // The view of one menu level: its items in rows (titles, greyed disabled
-// items, separators, check marks, key equivalents, submenu arrows) and the
-// highlighted item. Its frame size is the size the items need, at least
-// the menu's own width and the width asked. Flipped.
+// items, separators, check marks, images, key equivalents, submenu arrows)
+// and the highlighted item. Its frame size is the size the items need, at
+// least the menu's own width and the width asked. Flipped.
 class PMenuView : public PView {
 public:
     // The menu is retained.
@@ -60,5 +61,6 @@ private:
     double m_minimumWidth;
     std::vector<PRect> m_rows;
     double m_keyColumn = 0; // the right edge of the key texts
+    double m_titleLeft = PMenuViewMarkColumn;
     long m_highlighted = -1;
 };

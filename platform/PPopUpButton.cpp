@@ -199,6 +199,7 @@ long PPopUpButton::TrackMenu()
         menu->SetItemState(at, item->GetState());
         menu->SetItemKeyEquivalent(at, item->GetKeyEquivalent(), item->GetKeyEquivalentModifierMask());
         menu->SetItemFont(at, item->GetTitleFont());
+        menu->SetItemImage(at, item->GetImage());
     }
     // Below the button and at least as wide; above it when there is no
     // room below.

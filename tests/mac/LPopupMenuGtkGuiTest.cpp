@@ -98,6 +98,15 @@ protected:
                 return w;
         return nullptr;
     }
+    // The shown menu windows, the menu first, then its open submenus.
+    static std::vector<PWindow*> MenuWindows()
+    {
+        std::vector<PWindow*> out;
+        for (PWindow* w : PApplication::Get().GetWindows())
+            if (w->IsVisible() && dynamic_cast<PMenuView*>(w->GetContentView()))
+                out.push_back(w);
+        return out;
+    }
     static bool AnyMenuShown()
     {
         for (PWindow* w : PApplication::Get().GetWindows())
@@ -186,12 +195,25 @@ TEST_F(LPopupMenuGtkGuiTest, AWindowsPopupMenuSendsTheClickedItemAndIsDismissedB
     Open(window);
     Show(window);
     LPopupMenu menu;
-    menu.GetMenu()->AddItem("Cut", 11);
-    menu.GetMenu()->AddItem("Copy", 12);
-    menu.GetMenu()->AddSeparatorItem();
-    menu.GetMenu()->AddItem("Paste", 13);
-    const PPoint at = window.ConvertToCocoaPointScreen(40, 30);
+    PMenu* items = menu.GetMenu();
+    items->AddItem("Cut", 11);
+    items->AddItem("Copy", 12);
+    items->AddSeparatorItem();
+    items->AddItem("Paste", 13);
+    items->AddItem("More", -1);
+    PRef<PMenu> more = PRef<PMenu>::Adopt(new PMenu);
+    more->AddItem("Deep", 14);
+    items->SetItemSubmenu(4, more.Get());
+    PWindow* platform = window.GetCocoaWindow();
 
+    // At the pointer, over the window.
+    ASSERT_EQ(Xdotool("mousemove --sync --window " + XId(platform) + " 40 30"), 0);
+    const PRect frame = platform->GetFrame();
+    ASSERT_TRUE(Until([&] {
+        const PPoint m = PApplication::Get().GetMouseLocation();
+        return m.x > frame.origin.x && m.x < frame.origin.x + frame.size.width && m.y > frame.origin.y;
+    }));
+    const PPoint pointer = PApplication::Get().GetMouseLocation();
     PRect shown{};
     Script click({
         [&] {
@@ -202,13 +224,26 @@ TEST_F(LPopupMenuGtkGuiTest, AWindowsPopupMenuSendsTheClickedItemAndIsDismissedB
             return Xdotool(ToRow(m, 3) + " click 1") == 0;
         },
     });
-    window.DisplayPopupMenuAtPointLeftAlign(menu, LPoint{40, 30});
+    window.DisplayPopupMenu(menu, false);
     EXPECT_TRUE(click.Finished());
     EXPECT_FALSE(click.Stuck());
     EXPECT_EQ(Sent(window), std::vector<int>{13});
-    EXPECT_EQ(shown.origin.x, at.x);
-    EXPECT_EQ(shown.origin.y + shown.size.height, at.y);
+    EXPECT_EQ(shown.origin.x, pointer.x);
+    EXPECT_EQ(shown.origin.y + shown.size.height, pointer.y);
     EXPECT_FALSE(AnyMenuShown());
+
+    // Into the submenu that opens beside More.
+    Script deep({
+        [&] { return ShownMenu() && Xdotool(ToRow(ShownMenu(), 4)) == 0; },
+        [&] {
+            std::vector<PWindow*> levels = MenuWindows();
+            return levels.size() == 2 && Mapped(levels[1]) && Xdotool(ToRow(levels[1], 0) + " click 1") == 0;
+        },
+    });
+    window.DisplayPopupMenuAtPointLeftAlign(menu, LPoint{40, 30});
+    EXPECT_TRUE(deep.Finished());
+    EXPECT_FALSE(deep.Stuck());
+    EXPECT_EQ(Sent(window), (std::vector<int>{13, 14}));
 
     Script escape({
         [&] { return ShownMenu() && Xdotool("key Escape") == 0; },
@@ -216,7 +251,6 @@ TEST_F(LPopupMenuGtkGuiTest, AWindowsPopupMenuSendsTheClickedItemAndIsDismissedB
     window.DisplayPopupMenuAtPointLeftAlign(menu, LPoint{40, 30});
     EXPECT_TRUE(escape.Finished());
     EXPECT_FALSE(escape.Stuck());
-    EXPECT_EQ(Sent(window), std::vector<int>{13});
 
     Script outside({
         [&] { return ShownMenu() && Xdotool("mousemove --sync 1300 850 click 1") == 0; },
@@ -224,12 +258,25 @@ TEST_F(LPopupMenuGtkGuiTest, AWindowsPopupMenuSendsTheClickedItemAndIsDismissedB
     window.DisplayPopupMenuAtPointLeftAlign(menu, LPoint{40, 30});
     EXPECT_TRUE(outside.Finished());
     EXPECT_FALSE(outside.Stuck());
-    EXPECT_EQ(Sent(window), std::vector<int>{13});
+
+    // The application stops being active: the menu goes.
+    Script inactive({
+        [&] {
+            if (!ShownMenu())
+                return false;
+            PApplication::Get().SetActive(false);
+            return true;
+        },
+    });
+    window.DisplayPopupMenuAtPointLeftAlign(menu, LPoint{40, 30});
+    EXPECT_TRUE(inactive.Finished());
+    PApplication::Get().SetActive(true);
+    EXPECT_EQ(Sent(window), (std::vector<int>{13, 14}));
     EXPECT_FALSE(AnyMenuShown());
 
     // The window takes clicks again afterwards.
     window.AddPushButton(7, "Press", 20, 120, 100, 21);
-    ASSERT_TRUE(Until([&] { return PGtkTestGetDrawCount(window.GetCocoaWindow()) > 0; }));
-    ASSERT_EQ(Xdotool("mousemove --sync --window " + XId(window.GetCocoaWindow()) + " 60 130 click 1"), 0);
-    EXPECT_TRUE(Until([&] { return Sent(window) == std::vector<int>{13, 7}; }));
+    ASSERT_TRUE(Until([&] { return PGtkTestGetDrawCount(platform) > 0; }));
+    ASSERT_EQ(Xdotool("mousemove --sync --window " + XId(platform) + " 60 130 click 1"), 0);
+    EXPECT_TRUE(Until([&] { return Sent(window) == std::vector<int>{13, 14, 7}; }));
 }

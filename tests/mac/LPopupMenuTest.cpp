@@ -5,7 +5,9 @@
 #include "mac/LControls.h"
 #include "mac/LPaintControl.h"
 #include "mac/LPopupMenu.h"
+#include "platform/PApplication.h"
 #include "platform/PMenu.h"
+#include "platform/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
 // Where the chosen item of a popup menu goes: the window that showed it, or
@@ -124,4 +126,32 @@ TEST_F(LPopupMenuTest, AWindowWithoutAPlatformWindowShowsNothing)
     menu.ShowPopupMenu(window, nullptr, PPointMake(10, 10), true);
     EXPECT_EQ(menu.GetMenu()->GetPopUpCount(), 0u);
     EXPECT_TRUE(window.commands.empty());
+}
+
+TEST_F(LPopupMenuTest, AMenuAskedForDuringARightClickInAnotherWindowOpensOverThatWindow)
+{
+    LRecordingWindow window, other;
+    Open(window);
+    Open(other);
+    LPopupMenu menu;
+    Fill(menu);
+    Pick(0);
+    PRef<PMouseEvent> release = PRef<PMouseEvent>::Adopt(
+        new PMouseEvent(PEventType::RightMouseUp, other.GetCocoaWindow(), PPointMake(5, 5)));
+    PApplication::Get().SetCurrentEvent(release.Get());
+    menu.ShowPopupMenu(window, window.GetRootView(), PPointMake(5, 5), false);
+    EXPECT_EQ(menu.GetMenu()->GetLastPopUpView(), other.GetCocoaWindow()->GetContentView());
+    // The command still goes to the window that asked.
+    EXPECT_EQ(Sent(window), std::vector<int>{11});
+    EXPECT_TRUE(Sent(other).empty());
+    // A right click in the same window, or a left one elsewhere, changes
+    // nothing.
+    PRef<PMouseEvent> left = PRef<PMouseEvent>::Adopt(
+        new PMouseEvent(PEventType::LeftMouseUp, other.GetCocoaWindow(), PPointMake(5, 5)));
+    PApplication::Get().SetCurrentEvent(left.Get());
+    menu.ShowPopupMenu(window, nullptr, PPointMake(5, 5), false);
+    EXPECT_EQ(menu.GetMenu()->GetLastPopUpView(), window.GetRootView());
+    PApplication::Get().SetCurrentEvent(nullptr);
+    window.DestroyCommon();
+    other.DestroyCommon();
 }

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
 #include "platform/PButton.h"
 #include "platform/PFont.h"
 #include "platform/PGC.h"
+#include "platform/PImage.h"
 #include "platform/PMenu.h"
 #include "platform/PMenuView.h"
 #include "platform/PMenuWindow.h"
@@ -484,4 +486,41 @@ TEST_F(PMenuViewTest, PopUpWithoutADisplayChoosesOnlyThroughATracker)
     EXPECT_FALSE(menu->SetItemSubmenu(1, stranger.Get())); // a separator
     EXPECT_TRUE(menu->SetItemSubmenu(0, stranger.Get()));
     EXPECT_TRUE(menu->SetItemSubmenu(0, nullptr));
+}
+
+TEST_F(PMenuViewTest, ItemImagesShowBeforeTheTitlesWithinTheirRows)
+{
+    std::vector<uint32_t> red(40 * 40, 0xFFFF0000);
+    PImage* tall = PImageCreateWithPixels(40, 40, red.data(), 40 * 4);
+    PImage* small = PImageCreateWithPixels(12, 12, red.data(), 12 * 4);
+    ASSERT_TRUE(tall && small);
+    PRef<PMenu> menu = PRef<PMenu>::Adopt(new PMenu);
+    menu->AddItem("Plain", 1);
+    menu->AddItem("Small", 2);
+    menu->SetItemImage(1, small);
+    PRef<PMenuView> view = PRef<PMenuView>::Adopt(new PMenuView(menu.Get()));
+    const double titles = std::max(TextWidth("Plain"), TextWidth("Small"));
+    EXPECT_EQ(view->GetFrame().size.width,
+              std::ceil(PMenuViewMarkColumn + 12 + PMenuViewImageGap + titles + PMenuViewRightPadding));
+    PGC* gc = Draw(view.Get());
+    const PRect row = view->GetItemRect(1);
+    const uint32_t image = PGCBitmapContextGetPixel(gc, int(PMenuViewMarkColumn + 6), int(row.origin.y + 11));
+    EXPECT_GT(Channel(image, 16), 0xE0);
+    EXPECT_LT(Channel(image, 0), 0x20);
+    // The titles of every row start after the image column.
+    EXPECT_GT(Darkest(gc, PRectMake(PMenuViewMarkColumn, view->GetItemRect(0).origin.y + 3, 12, 16)), 3 * 0xF0);
+    PGCRelease(gc);
+
+    // A tall image is made smaller to fit its row.
+    menu->SetItemImage(1, tall);
+    view->Layout();
+    gc = Draw(view.Get());
+    const int top = int(row.origin.y + 2);
+    EXPECT_GT(Channel(PGCBitmapContextGetPixel(gc, int(PMenuViewMarkColumn + 2), top), 16), 0xE0);
+    EXPECT_GT(Channel(PGCBitmapContextGetPixel(gc, int(PMenuViewMarkColumn + 2), top - 2), 0), 0xE0);
+    EXPECT_GT(Channel(PGCBitmapContextGetPixel(gc, int(PMenuViewMarkColumn + 19), top + 5), 0), 0xE0);
+    PGCRelease(gc);
+    menu->SetItemImage(1, nullptr);
+    PImageRelease(tall);
+    PImageRelease(small);
 }
