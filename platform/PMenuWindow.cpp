@@ -358,6 +358,19 @@ PMenuChoice PMenuSession::Run()
 {
     if (m_levels.empty() || m_done)
         return m_choice;
+    // One menu is tracked at a time: a second grab would end the first
+    // one's, and its clicks outside would go unseen.
+    static bool tracking = false;
+    if (tracking) {
+        Dismiss();
+        CloseLevelsAbove(0);
+        m_levels[0].window->OrderOut();
+        return m_choice;
+    }
+    struct Tracking {
+        Tracking() { tracking = true; }
+        ~Tracking() { tracking = false; }
+    } scope;
     PApplication& application = PApplication::Get();
     PRunLoop& loop = PRunLoopGetMain();
     PWindow* root = m_levels[0].window;

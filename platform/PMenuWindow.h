@@ -67,7 +67,8 @@ public:
     // in a modal session of the menu's window, with the pointer and the
     // keyboard grabbed, so that every input reaches the menu. The menu is
     // dismissed when the grab fails or is broken, when the application
-    // stops being active and when a menu window closes under it.
+    // stops being active and when a menu window closes under it. While
+    // another menu is tracked, nothing is chosen.
     PMenuChoice Run();
 
 private:

@@ -245,12 +245,25 @@ TEST_F(LPopupMenuGtkGuiTest, AWindowsPopupMenuSendsTheClickedItemAndIsDismissedB
     EXPECT_FALSE(deep.Stuck());
     EXPECT_EQ(Sent(window), (std::vector<int>{13, 14}));
 
+    // A second menu asked for while one is up returns at once; Escape
+    // then dismisses the first.
+    bool nestedReturned = false;
     Script escape({
-        [&] { return ShownMenu() && Xdotool("key Escape") == 0; },
+        [&] {
+            if (!ShownMenu())
+                return false;
+            LPopupMenu other;
+            other.GetMenu()->AddItem("Other", 99);
+            window.DisplayPopupMenuAtPointLeftAlign(other, LPoint{80, 60});
+            nestedReturned = true;
+            return Xdotool("key Escape") == 0;
+        },
     });
     window.DisplayPopupMenuAtPointLeftAlign(menu, LPoint{40, 30});
     EXPECT_TRUE(escape.Finished());
     EXPECT_FALSE(escape.Stuck());
+    EXPECT_TRUE(nestedReturned);
+    EXPECT_EQ(Sent(window), (std::vector<int>{13, 14}));
 
     Script outside({
         [&] { return ShownMenu() && Xdotool("mousemove --sync 1300 850 click 1") == 0; },
