@@ -180,13 +180,9 @@ void PPopUpButton::OpenMenu()
     Release();
 }
 
-long PPopUpButton::TrackMenu()
+PMenu* PPopUpButton::CreateShownMenu() const
 {
-    PWindow* window = GetWindow();
-    if (!window || !PBackendHasCapability(window->GetBackend(), PCapability::Display))
-        return -1;
-    // The drawn menu's items carry their index in the button as the tag.
-    PRef<PMenu> menu = PRef<PMenu>::Adopt(new PMenu);
+    auto* menu = new PMenu;
     for (size_t i = m_pullsDown ? 1 : 0; i < m_items.size(); ++i) {
         const PMenuItem* item = m_items[i];
         const unsigned long at = menu->GetItemCount();
@@ -201,6 +197,15 @@ long PPopUpButton::TrackMenu()
         menu->SetItemFont(at, item->GetTitleFont());
         menu->SetItemImage(at, item->GetImage());
     }
+    return menu;
+}
+
+long PPopUpButton::TrackMenu()
+{
+    PWindow* window = GetWindow();
+    if (!window || !PBackendHasCapability(window->GetBackend(), PCapability::Display))
+        return -1;
+    PRef<PMenu> menu = PRef<PMenu>::Adopt(CreateShownMenu());
     // Below the button and at least as wide; above it when there is no
     // room below.
     const PRect inWindow = ConvertRectToView(GetBounds(), nullptr);
@@ -209,6 +214,9 @@ long PPopUpButton::TrackMenu()
     if (!session.Open(PPointMake(r.origin.x, r.origin.y), r.origin.x + r.size.width, r.origin.y + r.size.height,
                       r.size.width))
         return -1;
+    // A pop-up list starts at its selected item.
+    if (!m_pullsDown && m_selected)
+        session.GetView(0)->SetHighlightedItem(IndexOfItem(m_selected));
     const PMenuChoice choice = session.Run();
     return choice.IsChosen() ? choice.tag : -1;
 }

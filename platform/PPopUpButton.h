@@ -9,6 +9,7 @@
 
 class PFont;
 class PImage;
+class PMenu;
 class PPopUpButton;
 
 // Modifier mask bits of a menu item's key equivalent.
@@ -123,6 +124,9 @@ public:
     // there (PMenuSession); without a display nothing is chosen then.
     using MenuTracker = std::function<long(PPopUpButton*)>;
     static void SetMenuTracker(MenuTracker tracker);
+    // The menu that opening shows (the caller owns it): the entries after
+    // the title entry of a pull-down, each with its index here as the tag.
+    PMenu* CreateShownMenu() const;
 
     void DrawRect(PGC* gc, PRect dirty) override;
     void MouseDown(PEvent* event) override;

@@ -524,3 +524,35 @@ TEST_F(PMenuViewTest, ItemImagesShowBeforeTheTitlesWithinTheirRows)
     PImageRelease(tall);
     PImageRelease(small);
 }
+
+TEST_F(PMenuViewTest, APullDownShowsTheEntriesAfterItsTitleWithTheirIndexesAsTags)
+{
+    for (bool pullsDown : {true, false}) {
+        PRef<PPopUpButton> button = PRef<PPopUpButton>::Adopt(new PPopUpButton(PRectMake(0, 0, 120, 24), pullsDown));
+        button->AddMenuItem("Title");
+        PMenuItem* a = button->AddMenuItem("A");
+        a->SetState(PButtonStateOn);
+        a->SetKeyEquivalent("a");
+        a->SetKeyEquivalentModifierMask(PMenuItemModifierCommand);
+        button->AddSeparatorItem();
+        button->AddMenuItem("B")->SetEnabled(false);
+        PFont* font = PFontCreateSystemFont(20);
+        button->AddMenuItem("C")->SetTitleFont(font, 0);
+        PRef<PMenu> menu = PRef<PMenu>::Adopt(button->CreateShownMenu());
+        const unsigned long first = pullsDown ? 1 : 0;
+        ASSERT_EQ(menu->GetItemCount(), 5 - first);
+        EXPECT_STREQ(menu->GetItemTitle(1 - first), "A");
+        EXPECT_EQ(menu->GetItemTag(1 - first), 1);
+        EXPECT_EQ(menu->GetItemState(1 - first), PButtonStateOn);
+        EXPECT_STREQ(menu->GetItemKeyEquivalent(1 - first), "a");
+        EXPECT_EQ(menu->GetItemKeyEquivalentModifierMask(1 - first), (unsigned)PMenuItemModifierCommand);
+        EXPECT_TRUE(menu->IsSeparatorItem(2 - first));
+        EXPECT_FALSE(menu->IsItemEnabled(3 - first));
+        EXPECT_EQ(menu->GetItemTag(4 - first), 4);
+        EXPECT_EQ(menu->GetItemFont(4 - first), font);
+        PFontRelease(font);
+        // Without a display nothing is chosen and the selection stays.
+        button->OpenMenu();
+        EXPECT_EQ(button->GetSelectedItem(), nullptr);
+    }
+}
