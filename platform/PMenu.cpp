@@ -1,8 +1,58 @@
 #include "platform/PMenu.h"
 
+#include "platform/PBackend.h"
+#include "platform/PFont.h"
+#include "platform/PImage.h"
+#include "platform/PMenuWindow.h"
+#include "platform/PView.h"
+#include "platform/PWindow.h"
+
+namespace {
+
+PMenu::PopUpTracker& Tracker()
+{
+    static PMenu::PopUpTracker tracker;
+    return tracker;
+}
+
+} // namespace
+
+void PMenu::SetPopUpTracker(PopUpTracker tracker)
+{
+    Tracker() = std::move(tracker);
+}
+
+PMenu::~PMenu()
+{
+    RemoveAllItems();
+}
+
 void PMenu::AddItem(const char* title, int tag)
 {
-    m_items.push_back(Item{title ? title : "", tag});
+    Item item;
+    item.title = title ? title : "";
+    item.tag = tag;
+    m_items.push_back(std::move(item));
+}
+
+void PMenu::AddSeparatorItem()
+{
+    Item item;
+    item.separator = true;
+    m_items.push_back(std::move(item));
+}
+
+void PMenu::RemoveAllItems()
+{
+    for (Item& item : m_items) {
+        if (item.submenu)
+            item.submenu->Release();
+        if (item.font)
+            PFontRelease(item.font);
+        if (item.image)
+            PImageRelease(item.image);
+    }
+    m_items.clear();
 }
 
 const char* PMenu::GetItemTitle(unsigned long index) const
@@ -26,10 +76,131 @@ void PMenu::SetItemEnabled(unsigned long index, bool enabled)
         m_items[index].enabled = enabled;
 }
 
-void PMenu::PopUp(PView* view, PPoint location, bool screenCoordinates)
+bool PMenu::IsSeparatorItem(unsigned long index) const
+{
+    return index < m_items.size() && m_items[index].separator;
+}
+
+int PMenu::GetItemState(unsigned long index) const
+{
+    return index < m_items.size() ? m_items[index].state : 0;
+}
+
+void PMenu::SetItemState(unsigned long index, int state)
+{
+    if (index < m_items.size())
+        m_items[index].state = state;
+}
+
+const char* PMenu::GetItemKeyEquivalent(unsigned long index) const
+{
+    return index < m_items.size() ? m_items[index].key.c_str() : "";
+}
+
+unsigned PMenu::GetItemKeyEquivalentModifierMask(unsigned long index) const
+{
+    return index < m_items.size() ? m_items[index].modifiers : 0;
+}
+
+void PMenu::SetItemKeyEquivalent(unsigned long index, const char* key, unsigned modifierMask)
+{
+    if (index >= m_items.size())
+        return;
+    m_items[index].key = key ? key : "";
+    m_items[index].modifiers = modifierMask;
+}
+
+PMenu* PMenu::GetItemSubmenu(unsigned long index) const
+{
+    return index < m_items.size() ? m_items[index].submenu : nullptr;
+}
+
+bool PMenu::Contains(const PMenu* menu) const
+{
+    if (menu == this)
+        return true;
+    for (const Item& item : m_items)
+        if (item.submenu && item.submenu->Contains(menu))
+            return true;
+    return false;
+}
+
+bool PMenu::SetItemSubmenu(unsigned long index, PMenu* submenu)
+{
+    if (index >= m_items.size() || m_items[index].separator)
+        return false;
+    // A cycle would open submenus without end.
+    if (submenu && submenu->Contains(this))
+        return false;
+    if (submenu)
+        submenu->Retain();
+    if (m_items[index].submenu)
+        m_items[index].submenu->Release();
+    m_items[index].submenu = submenu;
+    return true;
+}
+
+PFont* PMenu::GetItemFont(unsigned long index) const
+{
+    return index < m_items.size() ? m_items[index].font : nullptr;
+}
+
+void PMenu::SetItemFont(unsigned long index, PFont* font)
+{
+    if (index >= m_items.size())
+        return;
+    if (font)
+        PFontRetain(font);
+    if (m_items[index].font)
+        PFontRelease(m_items[index].font);
+    m_items[index].font = font;
+}
+
+PImage* PMenu::GetItemImage(unsigned long index) const
+{
+    return index < m_items.size() ? m_items[index].image : nullptr;
+}
+
+void PMenu::SetItemImage(unsigned long index, PImage* image)
+{
+    if (index >= m_items.size())
+        return;
+    if (image)
+        PImageRetain(image);
+    if (m_items[index].image)
+        PImageRelease(m_items[index].image);
+    m_items[index].image = image;
+}
+
+double PMenu::GetWidth() const
+{
+    const double needed = PMenuMeasureSize(this).width;
+    return needed > m_width ? needed : m_width;
+}
+
+PMenuChoice PMenu::PopUp(PView* view, PPoint location, bool screenCoordinates)
 {
     ++m_popUps;
     m_lastView = view;
     m_lastLocation = location;
     m_lastScreen = screenCoordinates;
+    PRef<PMenu> hold;
+    hold.Set(this);
+    if (Tracker())
+        return PMenuValidateChoice(this, Tracker()(this));
+    PWindow* window = view ? view->GetWindow() : nullptr;
+    PBackend* backend = window ? window->GetBackend() : PBackendGetCurrent();
+    if (!PBackendHasCapability(backend, PCapability::Display))
+        return PMenuChoice{};
+    PPoint at = location;
+    if (!screenCoordinates) {
+        if (!window)
+            return PMenuChoice{};
+        const PPoint inWindow = view->ConvertPointToView(location, nullptr);
+        at = window->ConvertRectToScreen(PRectMake(inWindow.x, inWindow.y, 0, 0)).origin;
+    }
+    PMenuSession session(this, backend);
+    if (!session.Open(at, at.x, at.y, 0))
+        return PMenuChoice{};
+    return session.Run();
 }

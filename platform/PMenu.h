@@ -1,19 +1,34 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/PGeometry.h"
 #include "platform/PObject.h"
 
+class PFont;
+class PImage;
+class PMenu;
 class PView;
+
+// What a shown menu ended with: the menu (the shown one or one of its
+// submenus, not retained) and the index of the chosen item in it, with
+// that item's tag; no menu and index -1 when it was dismissed.
+struct PMenuChoice {
+    PMenu* menu = nullptr;
+    long index = -1;
+    int tag = 0;
+    bool IsChosen() const { return menu && index >= 0; }
+};
 
 // A menu of titled items, shown as a popup. The view it pops up in is
 // only compared, not retained.
 class PMenu : public PObject {
 public:
     void AddItem(const char* title, int tag);
+    void AddSeparatorItem();
     unsigned long GetItemCount() const { return (unsigned long)m_items.size(); }
     // Empty and 0 past the end.
     const char* GetItemTitle(unsigned long index) const;
@@ -21,26 +36,66 @@ public:
     // Items are enabled when added; false past the end.
     bool IsItemEnabled(unsigned long index) const;
     void SetItemEnabled(unsigned long index, bool enabled);
+    bool IsSeparatorItem(unsigned long index) const;
+    // The check mark: PButtonStateOn (1) shows a tick, -1 (mixed) a dash.
+    int GetItemState(unsigned long index) const;
+    void SetItemState(unsigned long index, int state);
+    // The key equivalent shown at the right (a character, or empty) and its
+    // PMenuItemModifier bits.
+    const char* GetItemKeyEquivalent(unsigned long index) const;
+    unsigned GetItemKeyEquivalentModifierMask(unsigned long index) const;
+    void SetItemKeyEquivalent(unsigned long index, const char* key, unsigned modifierMask);
+    // The submenu the item opens (retained; null removes it). A menu never
+    // becomes a submenu of itself or of one of its own submenus.
+    PMenu* GetItemSubmenu(unsigned long index) const;
+    bool SetItemSubmenu(unsigned long index, PMenu* submenu);
+    // The font the title shows in (retained; null for the menu font).
+    PFont* GetItemFont(unsigned long index) const;
+    void SetItemFont(unsigned long index, PFont* font);
+    // The image shown before the title (retained; null removes it).
+    PImage* GetItemImage(unsigned long index) const;
+    void SetItemImage(unsigned long index, PImage* image);
+    void RemoveAllItems();
 
-    // The width of the menu in points.
-    double GetWidth() const { return m_width; }
+    // The width of the menu in points: the one set, or the width its items
+    // need when that is more.
+    double GetWidth() const;
     void SetWidth(double width) { m_width = width > 0 ? width : 0; }
+    double GetMinimumWidth() const { return m_width; }
 
     // Pops the menu up at the location, in the view's coordinates or, with
-    // screenCoordinates, in screen points. Without a display it returns at
-    // once with nothing chosen and keeps where it was shown.
-    void PopUp(PView* view, PPoint location, bool screenCoordinates);
+    // screenCoordinates, in screen points, and tracks it until an item is
+    // chosen or the menu is dismissed. Without a display it returns at once
+    // with nothing chosen (unless a tracker is installed) and keeps where it
+    // was shown.
+    PMenuChoice PopUp(PView* view, PPoint location, bool screenCoordinates);
     uint64_t GetPopUpCount() const { return m_popUps; }
     const PView* GetLastPopUpView() const { return m_lastView; }
     PPoint GetLastPopUpLocation() const { return m_lastLocation; }
     bool GetLastPopUpInScreenCoordinates() const { return m_lastScreen; }
+
+    // Chooses for every menu popped up while installed, in place of the
+    // user (tests); null takes it away.
+    using PopUpTracker = std::function<PMenuChoice(PMenu*)>;
+    static void SetPopUpTracker(PopUpTracker tracker);
+
+protected:
+    ~PMenu() override;
 
 private:
     struct Item {
         std::string title;
         int tag = 0;
         bool enabled = true;
+        bool separator = false;
+        int state = 0;
+        std::string key;
+        unsigned modifiers = 0;
+        PMenu* submenu = nullptr; // retained
+        PFont* font = nullptr;    // retained
+        PImage* image = nullptr;  // retained
     };
+    bool Contains(const PMenu* menu) const;
     std::vector<Item> m_items;
     double m_width = 0;
     uint64_t m_popUps = 0;

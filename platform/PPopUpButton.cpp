@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/PBackend.h"
 #include "platform/PFont.h"
 #include "platform/PImage.h"
+#include "platform/PMenuWindow.h"
+#include "platform/PWindow.h"
 
 PMenuItem::~PMenuItem()
 {
@@ -162,7 +165,7 @@ void PPopUpButton::OpenMenu()
     m_menuOpen = true;
     if (m_delegate)
         m_delegate->MenuWillOpen(this);
-    long chosen = Tracker() ? Tracker()(this) : -1;
+    long chosen = Tracker() ? Tracker()(this) : TrackMenu();
     PMenuItem* item = ItemAtIndex(chosen);
     // A pull-down menu shows its first item as the button, not in the menu.
     const bool pick = item && !(m_pullsDown && chosen == 0) && !item->IsSeparatorItem() && item->IsEnabled();
@@ -175,6 +178,47 @@ void PPopUpButton::OpenMenu()
         Action();
     SetNeedsDisplay(true);
     Release();
+}
+
+PMenu* PPopUpButton::CreateShownMenu() const
+{
+    auto* menu = new PMenu;
+    for (size_t i = m_pullsDown ? 1 : 0; i < m_items.size(); ++i) {
+        const PMenuItem* item = m_items[i];
+        const unsigned long at = menu->GetItemCount();
+        if (item->IsSeparatorItem()) {
+            menu->AddSeparatorItem();
+            continue;
+        }
+        menu->AddItem(item->GetTitle(), (int)i);
+        menu->SetItemEnabled(at, item->IsEnabled());
+        menu->SetItemState(at, item->GetState());
+        menu->SetItemKeyEquivalent(at, item->GetKeyEquivalent(), item->GetKeyEquivalentModifierMask());
+        menu->SetItemFont(at, item->GetTitleFont());
+        menu->SetItemImage(at, item->GetImage());
+    }
+    return menu;
+}
+
+long PPopUpButton::TrackMenu()
+{
+    PWindow* window = GetWindow();
+    if (!window || !PBackendHasCapability(window->GetBackend(), PCapability::Display))
+        return -1;
+    PRef<PMenu> menu = PRef<PMenu>::Adopt(CreateShownMenu());
+    // Below the button and at least as wide; above it when there is no
+    // room below.
+    const PRect inWindow = ConvertRectToView(GetBounds(), nullptr);
+    const PRect r = window->ConvertRectToScreen(inWindow);
+    PMenuSession session(menu.Get(), window->GetBackend());
+    if (!session.Open(PPointMake(r.origin.x, r.origin.y), r.origin.x + r.size.width, r.origin.y + r.size.height,
+                      r.size.width))
+        return -1;
+    // A pop-up list starts at its selected item.
+    if (!m_pullsDown && m_selected)
+        session.GetView(0)->SetHighlightedItem(IndexOfItem(m_selected));
+    const PMenuChoice choice = session.Run();
+    return choice.IsChosen() ? choice.tag : -1;
 }
 
 void PPopUpButton::MouseDown(PEvent*)

@@ -9,6 +9,7 @@
 
 class PFont;
 class PImage;
+class PMenu;
 class PPopUpButton;
 
 // Modifier mask bits of a menu item's key equivalent.
@@ -119,9 +120,13 @@ public:
     void OpenMenu();
     bool IsMenuOpen() const { return m_menuOpen; }
     // Tracks an open menu and answers the index of the item chosen, or -1.
-    // Without a display nothing is chosen unless a tracker is installed.
+    // Without a tracker the menu is drawn below the button and tracked
+    // there (PMenuSession); without a display nothing is chosen then.
     using MenuTracker = std::function<long(PPopUpButton*)>;
     static void SetMenuTracker(MenuTracker tracker);
+    // The menu that opening shows (the caller owns it): the entries after
+    // the title entry of a pull-down, each with its index here as the tag.
+    PMenu* CreateShownMenu() const;
 
     void DrawRect(PGC* gc, PRect dirty) override;
     void MouseDown(PEvent* event) override;
@@ -132,6 +137,9 @@ protected:
     ~PPopUpButton() override;
 
 private:
+    // The drawn menu of the items after the title entry of a pull-down.
+    long TrackMenu();
+
     std::vector<PMenuItem*> m_items; // one reference each
     PMenuItem* m_selected = nullptr; // one of m_items
     PPopUpMenuDelegate* m_delegate = nullptr;
