@@ -69,3 +69,5 @@
 #include "mac/LTextControlsWindow.cpp"
 #include "mac/LPullDownList.cpp"
 #include "mac/LPullDownListWindow.cpp"
+// Outline views, list views and their managers.
+#include "mac/LOutlineView.cpp"
