@@ -71,3 +71,6 @@
 #include "mac/LPullDownListWindow.cpp"
 // Outline views, list views and their managers.
 #include "mac/LOutlineView.cpp"
+#include "mac/LListView.cpp"
+#include "mac/LListViewManager.cpp"
+#include "mac/LListViewWindow.cpp"
