@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "mac/LControls.h"
+#include "mac/LDragDrop.h"
 #include "mac/LGuiImage.h"
 #include "mac/LMacWindow.h"
 #include "mac/LScrollView.h"
+#include "platform/PDragging.h"
 #include "platform/PFont.h"
 #include "platform/PImage.h"
 #include "platform/PKeyboard.h"
@@ -265,6 +267,42 @@ void LCocoaOutlineViewImpl::SetEnabled(bool enabled)
         manager->ReloadAndRestoreSelections();
 }
 
+unsigned LCocoaOutlineViewImpl::DraggingEntered(PDraggingInfo* info)
+{
+    LCocoaOutlineViewManager* manager = GetOutlineManager();
+    return manager ? manager->DraggingEntered(info) : PDragOperationNone;
+}
+
+unsigned LCocoaOutlineViewImpl::DraggingUpdated(PDraggingInfo* info)
+{
+    LCocoaOutlineViewManager* manager = GetOutlineManager();
+    return manager ? manager->DraggingUpdated(info) : PDragOperationNone;
+}
+
+void LCocoaOutlineViewImpl::DraggingExited(PDraggingInfo* info)
+{
+    if (LCocoaOutlineViewManager* manager = GetOutlineManager())
+        manager->DraggingExited(info);
+}
+
+void LCocoaOutlineViewImpl::DraggingEnded(PDraggingInfo* info)
+{
+    if (LCocoaOutlineViewManager* manager = GetOutlineManager())
+        manager->DraggingEnded(info);
+}
+
+bool LCocoaOutlineViewImpl::PrepareForDragOperation(PDraggingInfo* info)
+{
+    LCocoaOutlineViewManager* manager = GetOutlineManager();
+    return manager && manager->PrepareForDragOperation(info);
+}
+
+bool LCocoaOutlineViewImpl::PerformDragOperation(PDraggingInfo* info)
+{
+    LCocoaOutlineViewManager* manager = GetOutlineManager();
+    return manager && manager->PerformDragOperation(info);
+}
+
 // --- the manager ---
 
 LCocoaOutlineViewManager::LCocoaOutlineViewManager(LCocoaOutlineViewImpl* outlineView, LWindow* window)
@@ -440,6 +478,14 @@ int LCocoaOutlineViewManager::IndexOfNode(PTreeNode* node) const
         return -1;
     LOutlineIdentityTest test(node);
     return SearchForTreeNode(m_root, 0, test);
+}
+
+void LCocoaOutlineViewManager::IndexPathOfRow(long row, LVector<uint64_t>& path) const
+{
+    path.SetCount(0);
+    if (PTreeNode* node = TreeNodeOfRow(row, nullptr))
+        for (size_t index : node->GetIndexPath())
+            path.Add(uint64_t(index));
 }
 
 PTreeNode* LCocoaOutlineViewManager::AssignRow(LCocoaOutlineViewRowModel* row, const char* parentText, long index)
@@ -748,6 +794,50 @@ void LCocoaOutlineViewManager::SetAlignment(const char* columnId, uint64_t align
 void LCocoaOutlineViewManager::AddColumnId(const char* id)
 {
     m_columnIds.Add(LMacCopyText(id));
+}
+
+bool LCocoaOutlineViewManager::AcceptsDrag(PDraggingInfo* info) const
+{
+    return m_dropTarget && info && (info->HasLocalSource() || m_dropTarget->GetOwnFormat() == kLDragFormatFiles);
+}
+
+unsigned LCocoaOutlineViewManager::DraggingEntered(PDraggingInfo* info)
+{
+    if (!AcceptsDrag(info))
+        return PDragOperationNone;
+    return m_dropTarget->EvDraggingEntered(info, m_outlineView) ? PDragOperationCopy : PDragOperationNone;
+}
+
+unsigned LCocoaOutlineViewManager::DraggingUpdated(PDraggingInfo* info)
+{
+    if (!AcceptsDrag(info))
+        return PDragOperationNone;
+    m_dropTarget->EvDragMove(m_dropTarget->GetWindowMousePosition(info));
+    return PDragOperationCopy;
+}
+
+void LCocoaOutlineViewManager::DraggingExited(PDraggingInfo* info)
+{
+    if (!AcceptsDrag(info))
+        return;
+    m_dropTarget->EvDragLeave();
+    m_dropTarget->EvDraggingEnded();
+}
+
+void LCocoaOutlineViewManager::DraggingEnded(PDraggingInfo* info)
+{
+    if (AcceptsDrag(info))
+        m_dropTarget->EvDraggingEnded();
+}
+
+bool LCocoaOutlineViewManager::PrepareForDragOperation(PDraggingInfo* info)
+{
+    return AcceptsDrag(info);
+}
+
+bool LCocoaOutlineViewManager::PerformDragOperation(PDraggingInfo* info)
+{
+    return AcceptsDrag(info) && m_dropTarget->EvPerformDragOperation(info, m_outlineView);
 }
 
 // --- the click handler ---

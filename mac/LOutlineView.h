@@ -174,6 +174,13 @@ public:
     bool HandleKeyDown(PEvent* event) override;
     bool BecomeFirstResponder() override;
     void SetEnabled(bool enabled) override;
+    // Drops go to the manager.
+    unsigned DraggingEntered(PDraggingInfo* info) override;
+    unsigned DraggingUpdated(PDraggingInfo* info) override;
+    void DraggingExited(PDraggingInfo* info) override;
+    void DraggingEnded(PDraggingInfo* info) override;
+    bool PrepareForDragOperation(PDraggingInfo* info) override;
+    bool PerformDragOperation(PDraggingInfo* info) override;
 
     LCustomCocoaScrollView* GetScrollView() const { return m_scrollView; }
     void SetScrollView(LCustomCocoaScrollView* view) { m_scrollView = view; }
@@ -241,6 +248,8 @@ public:
     PTreeNode* TreeNodeOfRowColumnID(const char* text, const char* columnId, PTreeNode* parent) const;
     int SearchForTreeNode(PTreeNode* parent, int fromRow, LOutlineNodeTest& test) const;
     int IndexOfNode(PTreeNode* node) const;
+    // The positions from the root down to the row's node; empty for none.
+    void IndexPathOfRow(long row, LVector<uint64_t>& path) const;
     bool IsRowValid(long row) const { return row >= 0 && TreeNodeOfRow(row, nullptr) != nullptr; }
     // Makes the row's node and puts it under the row whose first-column
     // text is the parent text (the root for none), at the index or last.
@@ -301,6 +310,16 @@ public:
     void SetDragSource(LDragSource* source) { m_dragSource = source; }
     LDropTarget* GetDropTarget() const { return m_dropTarget; }
     void SetDropTarget(LDropTarget* target) { m_dropTarget = target; }
+    // Drops are taken only with a drop target, and from outside the
+    // application only when it takes files. Operations are PDragOperation
+    // bits.
+    bool AcceptsDrag(PDraggingInfo* info) const;
+    unsigned DraggingEntered(PDraggingInfo* info);
+    unsigned DraggingUpdated(PDraggingInfo* info);
+    void DraggingExited(PDraggingInfo* info);
+    void DraggingEnded(PDraggingInfo* info);
+    bool PrepareForDragOperation(PDraggingInfo* info);
+    bool PerformDragOperation(PDraggingInfo* info);
 
     bool IsAsyncValid() const { return m_asyncValid; }
     void SetAsyncValid(bool valid) { m_asyncValid = valid; }

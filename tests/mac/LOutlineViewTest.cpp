@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "mac/LControls.h"
+#include "mac/LDragDrop.h"
+#include "platform/PDragging.h"
 #include "mac/LOutlineView.h"
 #include "mac/LScrollView.h"
 #include "platform/PGC.h"
@@ -173,6 +175,11 @@ TEST_F(LOutlineViewTest, RowsFollowExpansionInTheManagerAndTheView)
         EXPECT_EQ(manager->IndexOfNode(dynamic_cast<PTreeNode*>(view->ItemAtRowShown(r))), r);
     }
     EXPECT_EQ(manager->TreeNodeOfRow(0, b), b->GetChildAt(0));
+    LVector<uint64_t> path;
+    manager->IndexPathOfRow(3, path);
+    ASSERT_EQ(path.GetCount(), 2u);
+    EXPECT_EQ(path[0], 1u);
+    EXPECT_EQ(path[1], 1u);
     EXPECT_EQ(manager->TreeNodeOfRowColumnID("B2", "Name_0", nullptr), b->GetChildAt(1));
     EXPECT_EQ(manager->TreeNodeOfRowColumnID("none", "Name_0", b), b);
 
@@ -482,5 +489,49 @@ TEST_F(LOutlineViewTest, ClickHandlerReportsPressesOnTheRowsButNotOnTheHeader)
 
     manager->DestroyClickHandler();
     EXPECT_EQ(manager->GetRightClickCommand(), -1);
+    Close(window);
+}
+
+namespace {
+
+class MovesDropTarget : public LDropTarget {
+public:
+    MovesDropTarget(unsigned own, LWindow* window) : LDropTarget(own, window) {}
+    bool IsDropFormatAccepted(unsigned) override { return true; }
+    void EvDragMove(PPoint) override { log.push_back("move"); }
+    void EvDragLeave() override { log.push_back("leave"); }
+    void EvDrop(unsigned, LDropData*&, PPoint) override { log.push_back("drop"); }
+    std::vector<std::string> log;
+};
+
+} // namespace
+
+TEST_F(LOutlineViewTest, DropsNeedADropTargetAndFilesFromOutside)
+{
+    LRecordingWindow window;
+    Open(window);
+    PRef<PDraggingInfo> local =
+        PRef<PDraggingInfo>::Adopt(new PDraggingInfo(nullptr, window.GetCocoaWindow(), PPointMake(30, 40), true));
+    PRef<PDraggingInfo> foreign =
+        PRef<PDraggingInfo>::Adopt(new PDraggingInfo(nullptr, window.GetCocoaWindow(), PPointMake(30, 40), false));
+    EXPECT_EQ(view->DraggingUpdated(local.Get()), unsigned(PDragOperationNone));
+    EXPECT_FALSE(view->PrepareForDragOperation(local.Get()));
+    EXPECT_FALSE(view->PerformDragOperation(local.Get()));
+
+    MovesDropTarget target(LFourCharCode('t', 'e', 's', 't'), &window);
+    manager->SetDropTarget(&target);
+    EXPECT_EQ(view->DraggingUpdated(foreign.Get()), unsigned(PDragOperationNone));
+    view->DraggingExited(foreign.Get());
+    EXPECT_TRUE(target.log.empty());
+    EXPECT_EQ(view->DraggingUpdated(local.Get()), unsigned(PDragOperationCopy));
+    EXPECT_TRUE(view->PrepareForDragOperation(local.Get()));
+    view->DraggingExited(local.Get());
+    EXPECT_EQ(target.log, (std::vector<std::string>{"move", "leave"}));
+
+    // A target of files takes drags from other applications too.
+    MovesDropTarget files(kLDragFormatFiles, &window);
+    manager->SetDropTarget(&files);
+    EXPECT_EQ(view->DraggingUpdated(foreign.Get()), unsigned(PDragOperationCopy));
+    manager->SetDropTarget(nullptr);
     Close(window);
 }
