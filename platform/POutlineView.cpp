@@ -563,19 +563,11 @@ PRect POutlineView::FrameOfCellAtColumn(long column, long row) const
         return PRect{};
     PRect cell = PRectMake(c.origin.x + m_intercell.width / 2, r.origin.y + m_intercell.height / 2,
                            c.size.width - m_intercell.width, m_rowHeight);
-    if (column == GetOutlineColumn() && m_indentation > 0 && row < GetNumberOfRows()) {
+    if (column == GetOutlineColumn() && m_indentation > 0 && m_isTree && row < GetNumberOfRows()) {
         // Room for the triangles of a tree: each level indents.
-        bool tree = false;
-        for (const Row& each : m_rows)
-            if (each.level > 0 || (m_dataSource && m_dataSource->OutlineIsItemExpandable(const_cast<POutlineView*>(this), each.item))) {
-                tree = true;
-                break;
-            }
-        if (tree) {
-            const double indent = m_indentation * double(m_rows[size_t(row)].level + 1);
-            cell.origin.x += indent;
-            cell.size.width = std::max(0.0, cell.size.width - indent);
-        }
+        const double indent = m_indentation * double(m_rows[size_t(row)].level + 1);
+        cell.origin.x += indent;
+        cell.size.width = std::max(0.0, cell.size.width - indent);
     }
     return cell;
 }
@@ -670,6 +662,16 @@ void POutlineView::AddRows(PObject* parent, long level, std::vector<Row>& rows)
     }
 }
 
+void POutlineView::UpdateIsTree()
+{
+    m_isTree = false;
+    for (const Row& row : m_rows)
+        if (row.level > 0 || (m_dataSource && m_dataSource->OutlineIsItemExpandable(this, row.item))) {
+            m_isTree = true;
+            return;
+        }
+}
+
 void POutlineView::ReleaseRows()
 {
     std::vector<Row> rows;
@@ -691,6 +693,7 @@ void POutlineView::ReloadData()
     AddRows(nullptr, 0, rows);
     ReleaseRows();
     m_rows.swap(rows);
+    UpdateIsTree();
     std::vector<long> keep;
     for (PObject* item : selected) {
         const long row = RowForItem(item);
@@ -773,6 +776,7 @@ void POutlineView::RemoveRows(const std::vector<long>& rows)
         m_rows[size_t(*it)].item->Release();
         m_rows.erase(m_rows.begin() + *it);
     }
+    UpdateIsTree();
     SetSelection(selection, true);
     Tile();
     SetNeedsDisplay(true);
@@ -1073,9 +1077,16 @@ void POutlineView::DrawRow(PGC* gc, long row)
 void POutlineView::DrawRect(PGC* gc, PRect dirty)
 {
     DrawBackgroundInClipRect(gc, dirty);
-    for (long row = 0; row < GetNumberOfRows(); ++row)
-        if (POutlineIntersects(RectOfRow(row), dirty))
+    // Only the rows the rectangle meets.
+    const double stride = m_rowHeight + m_intercell.height;
+    const long first = std::max(0L, long((dirty.origin.y - GetHeaderHeight()) / stride));
+    for (long row = first; row < GetNumberOfRows(); ++row) {
+        const PRect r = RectOfRow(row);
+        if (r.origin.y >= dirty.origin.y + dirty.size.height)
+            break;
+        if (POutlineIntersects(r, dirty))
             DrawRow(gc, row);
+    }
 }
 
 void POutlineView::TrackPress(long row, uint64_t modifiers)

@@ -361,6 +361,8 @@ private:
     };
     void AddRows(PObject* parent, long level, std::vector<Row>& rows);
     void ReleaseRows();
+    // Whether any shown row is expandable or indented.
+    void UpdateIsTree();
     void SetSelection(std::vector<long> rows, bool notify);
     void DrawRow(PGC* gc, long row);
     void ObserveClipView();
@@ -399,4 +401,5 @@ private:
     uint64_t m_clipFrameObserver = 0;
     double m_lastClipWidth = -1;
     bool m_tiling = false;
+    bool m_isTree = false;
 };
