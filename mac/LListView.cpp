@@ -284,8 +284,10 @@ void LCocoaListViewImpl::SetManager(LCocoaListViewManager* manager)
     if (manager)
         manager->Retain();
     if (m_manager) {
-        // Work queued for the old manager must not touch this view.
+        // Work queued for the old manager must not touch this view, nor
+        // its click handler watch the mouse any more.
         m_manager->SetAsyncValid(false);
+        m_manager->DestroyClickHandler();
         m_manager->ForgetOutlineView();
         if (GetDataSource() == m_manager)
             SetDataSource(nullptr);
