@@ -6,6 +6,7 @@
 #include "platform/PApplication.h"
 #include "platform/PKeyboard.h"
 #include "platform/PNotificationCenter.h"
+#include "platform/POutlineView.h"
 #include "platform/PRunLoop.h"
 
 namespace {
@@ -26,6 +27,12 @@ bool LCocoaContentKeyDown(PWindow* window, PEvent* event, bool& tried)
         tried = true;
         return true;
     }
+    // A focused row-based view moves its selection with the keys.
+    if (auto* rows = dynamic_cast<POutlineView*>(window->GetFirstResponder()))
+        if (rows->HandleKeyDown(event)) {
+            tried = true;
+            return true;
+        }
     auto* view = dynamic_cast<LCocoaViewBase*>(window->GetContentView());
     tried = view != nullptr;
     return view && view->HandleKeyDown(event);

@@ -35,6 +35,10 @@ struct LStaticFlags;
 struct LInputFlags;
 struct LGuiColor;
 class LCocoaPullDownListImpl;
+class LCocoaListViewImpl;
+struct LListFlags;
+struct LVColDynamicGlobal;
+class PTreeNode;
 class LKey;
 struct LSoundPlayDevice;
 template <class T>
@@ -619,6 +623,66 @@ public:
     void SetDBEditRange(int id, LdB<signed char> min, LdB<signed char> max, LdB<signed char> warn);
     void SetDBEdit(int id, LdB<signed char> level);
     LdB<signed char> GetDBEdit(int id) const;
+    // List views (LListViewWindow.cpp): rows and columns by 0-based
+    // index, columns as in the column table. An id that names no list
+    // does nothing (-1 for indexes, 0 for counts and data, emptied texts).
+    class LVIterator {
+    public:
+        LVIterator(const LMacWindow& window, int id);
+        bool IsValid() const;
+
+    protected:
+        LCocoaListViewImpl* m_list;
+        int m_index = 0;
+    };
+    class LVSelectedIterator : public LVIterator {
+    public:
+        LVSelectedIterator(const LMacWindow& window, int id);
+        ~LVSelectedIterator();
+        LVSelectedIterator(const LVSelectedIterator&) = delete;
+        LVSelectedIterator& operator=(const LVSelectedIterator&) = delete;
+        bool IsValid() const;
+        void Next();
+        // The row where the current selected row now stands; -1 when invalid.
+        int GetListViewID() const;
+        void DeleteRow();
+
+    private:
+        LVector<PTreeNode*>* m_selected = nullptr; // owned, its nodes retained
+    };
+    void AddList(int id);
+    void AddList(int id, const LListFlags& flags);
+    void AddList(int id, const LListFlags& flags, int x, int y, int width, int height);
+    void LVInit(int id, const LVColDynamicGlobal* columns, const char* section);
+    void LVInit(int id, const LVColDynamicGlobal* columns) { LVInit(id, columns, nullptr); }
+    void LVDestroy(int id);
+    void LVAdjustColumns(int id, const LVColDynamicGlobal* columns);
+    void LVSetImages(int id, const unsigned* resources);
+    void LVClear(int id);
+    // Texts up to a null one.
+    int LVAddRow(int id, ...);
+    int LVInsertRow(int id, int index, ...);
+    int LVAddString(int id, const char* text, int image, unsigned long data, int);
+    void LVSetColumnString(int id, int row, int column, const char* text);
+    // Buffers of 260 bytes.
+    char* LVGetString(int id, int row, char* buffer) const;
+    char* LVGetColumnString(int id, int row, int column, char* buffer) const;
+    void LVGetColumnString(int id, int row, int column, LStringLongTemplate<char>& text) const;
+    unsigned long LVGetItemData(int id, int row) const;
+    int LVFindItemData(int id, unsigned long data) const;
+    int LVGetCount(int id) const;
+    void LVDeleteItem(int id, int row);
+    void LVDeleteItem(int id, LVSelectedIterator& iterator) { iterator.DeleteRow(); }
+    int LVGetCurSel(int id) const { return LVGetFirstSel(id); }
+    int LVGetFirstSel(int id) const;
+    int LVGetSelCount(int id) const;
+    void LVSetCurSel(int id, int row);
+    void LVSelectAll(int id);
+    void LVSelectNone(int id);
+    void LVShowColumn(int id, int column, bool show);
+    void LVSetColumnName(int id, unsigned long column, const char* title);
+    void HandleLVSelChange(int id, int command);
+    void HandleLVDoubleClick(int id, int command);
 
 protected:
     // Makes the tip a child of this window that watches its key state.

@@ -76,3 +76,8 @@
 #include "mac/LTabView.cpp"
 #include "mac/LColorPicker.cpp"
 #include "mac/LDBEdit.cpp"
+// Outline views, list views and their managers.
+#include "mac/LOutlineView.cpp"
+#include "mac/LListView.cpp"
+#include "mac/LListViewManager.cpp"
+#include "mac/LListViewWindow.cpp"

@@ -1,0 +1,244 @@
+#pragma once
+
+#include <cstdint>
+
+#include "mac/LOutlineView.h"
+
+class LCocoaListViewManager;
+class PImageView;
+template <class T>
+class LStringLongTemplate;
+
+// The flags of a list, one byte each; packed into one word, byte i in
+// bits 8i to 8i + 7.
+struct LListFlags {
+    uint8_t bSortableHeader = 0;
+    uint8_t bSecond = 1; // carried, not read
+    uint8_t bThird = 0;  // carried, not read
+    uint8_t bEditable = 0;
+    uint8_t bSingleSelection = 0;
+    uint8_t bSelectionRequired = 0;
+    uint8_t bNoHorizontalScroller = 0;
+    uint64_t Pack() const;
+};
+
+// One entry of a column description table; a null title ends the table.
+struct LVColDynamicGlobal {
+    const char* title;
+    int32_t width;  // in character units
+    uint64_t align; // 0 left, 1 right, 2 centre
+    uint8_t stretch; // 1: the column shares the free width
+};
+
+// The buffers of the list's text reads.
+constexpr unsigned kLListTextBytes = 260;
+
+// The natural order of texts: runs of digits compare as numbers, letters
+// without case.
+int LStringCompareLogical(const char* a, const char* b);
+
+// The base of a dialog's sorting of a list: the comparison of two cells
+// of the sorted column, whose item data it gets beforehand.
+class LListViewSorter {
+public:
+    LListViewSorter() = default;
+    virtual ~LListViewSorter() = default;
+    // Natural order, turned when the list sorts descending.
+    virtual int LVCompareFunc(LListViewSorter* sorter, const char* a, const char* b);
+    virtual void SortStarting() {}
+    virtual void SortCompleted() {}
+
+    // Binds the sorter to the list with the id (its header then sorts).
+    void LVSorterInit(LWindow& window, int id);
+    void LVSorterSort(int column);
+    void LVSorterSort();
+    void LVSorterSort(int column, bool ascending);
+
+    LCocoaListViewManager* m_manager = nullptr; // not owned
+    int32_t m_unused = 0;
+    uint64_t m_data1 = 0;
+    uint64_t m_data2 = 0;
+};
+
+// One row of a list: a cell per column that was ever given a value.
+class LCocoaListViewRowModel : public LCocoaOutlineViewRowModel,
+                               public LCocoaOutlineViewRowDelegate,
+                               public PKeyValueSource {
+public:
+    explicit LCocoaListViewRowModel(unsigned long columnCount);
+
+    LCocoaOutlineViewItemModel* GetOrCreateItem(const char* columnId);
+    LCocoaOutlineViewItemModel* ItemForColumn(const char* columnId) override;
+    const char* TextForColumn(const char* columnId) override;
+    PImage* ImageForColumn(const char* columnId);
+    uint64_t DataForColumn(const char* columnId);
+    void SetText(const char* text, const char* columnId);
+    void SetImage(PImage* image, const char* columnId);
+    void SetData(uint64_t data, const char* columnId);
+    unsigned long GetItemCount() const { return m_ids.GetCount(); }
+    // The cell under the key, for sorting.
+    PObject* ValueForKey(const char* key) override { return ItemForColumn(key); }
+
+protected:
+    ~LCocoaListViewRowModel() override;
+
+private:
+    LVector<char*> m_ids;                          // owned copies
+    LVector<LCocoaOutlineViewItemModel*> m_items;  // retained
+};
+
+// The header of a list: right clicks as the list's.
+class LCocoaListViewHeader : public PTableHeaderView {
+public:
+    LCocoaListViewHeader(PRect frame, LWindow* window) : PTableHeaderView(frame), m_window(window) {}
+    LWindow* GetLlibWindow() const { return m_window; }
+    void RightMouseDown(PEvent* event) override;
+
+private:
+    LWindow* m_window;
+};
+
+// The multi-column report list: a flat outline view with its manager.
+class LCocoaListViewImpl : public LCocoaOutlineViewImpl {
+public:
+    LCocoaListViewImpl(PRect rect, LWindow* window);
+
+    // The packed list flags.
+    void SetDefaultSettingsAndFlags(uint64_t flags);
+    void SetColumnEditable(long column, bool editable);
+    // The row's frame in backing pixels (left, top, right, bottom); zero
+    // for no row.
+    void GetRowBounds(long row, int32_t bounds[4]);
+    // The cell's frame in the list's points.
+    void GetCellBounds(long row, long column, int32_t bounds[4]);
+
+    LCocoaListViewManager* GetManager() const { return m_manager; }
+    // Retained; null drops it and stops its queued work.
+    void SetManager(LCocoaListViewManager* manager);
+    const char* GetDefaultText() const { return m_defaultText.Get(); }
+    void SetDefaultText(const char* text);
+
+    // Drawn in the bottom-right corner of the visible part; null removes it.
+    void SetBackgroundImage(PImage* image);
+    void LayoutBackgroundImage();
+    PImageView* GetBackgroundImageView() const { return m_backgroundImage; }
+    void DrawBackgroundInClipRect(PGC* gc, PRect clip) override;
+
+    void MouseDown(PEvent* event) override;
+    void MouseUp(PEvent* event) override;
+    void RightMouseDown(PEvent* event) override;
+    bool BecomeFirstResponder() override;
+    void TextFieldReceivedFocus(PView* field) override;
+    bool ReportsOwnClicks() const override { return true; }
+    void FrameDidChange() override;
+
+protected:
+    ~LCocoaListViewImpl() override;
+
+private:
+    static void VisibleChanged(void* context, const char* name, PObject* object);
+
+    LCocoaListViewManager* m_manager = nullptr; // one reference
+    LOutlineText m_defaultText;
+    PImageView* m_backgroundImage = nullptr; // a subview, one reference
+    int m_clickCount = 0;
+    bool m_tracking = false;
+};
+
+// The data source and delegate of one list: its columns, rows and sorting.
+class LCocoaListViewManager : public LCocoaOutlineViewManager {
+public:
+    // The columns of the table, widths from the settings section when one
+    // is given.
+    LCocoaListViewManager(LCocoaListViewImpl* list, const LVColDynamicGlobal* columns, const char* section,
+                          LWindow* window);
+
+    LCocoaListViewImpl* GetListView() const { return m_list; }
+    LCocoaListViewHeader* GetHeader() const { return m_header; }
+
+    // Columns.
+    void AdjustColumns(const LVColDynamicGlobal* columns);
+    void ResizeColumns(int count, int stretchColumn, int minWidth);
+    void RearrangeColumns(int count, const int* order);
+    void SaveColumnWidths(const char* section);
+    void LoadColumnWidths(const char* section);
+    int DataColumnForView(PView* view) const;
+    int GetColumnWidth(int column) const;
+    void SetColumnWidth(double width, int column);
+    void ShowHideColumn(int column, bool hide);
+    bool IsColumnHidden(int column) const;
+    void SetColumnHeaderTitle(const char* title, int column);
+    void ShowHeader(bool show);
+    PRect GetHeaderItemRect() const;
+    // The platform column of a data column, or null.
+    PTableColumn* ColumnOfData(int column) const;
+
+    // Rows and cells.
+    LCocoaListViewRowModel* CreateRow();
+    LCocoaListViewRowModel* RowAtIndex(long row) const;
+    // Appends a row: texts to columns 0, 1, ... (beyond the columns
+    // dropped), the image (by index) on column 0, the data on every
+    // column with a text. The parent and child arguments are not used.
+    int AddRow(const char* const* texts, int count, const char* parentText = "", bool canHaveChildRows = false,
+               bool expanded = false, int image = -1, bool alternate = false, bool hasData = false,
+               uint64_t data = 0);
+    int AddRow(const char* text) { return AddRow(&text, 1); }
+    int InsertRow(const char* text, int index, bool canHaveChildRows, bool expanded, int image, bool alternate,
+                  uint64_t data);
+    void SetImageForRow(LCocoaListViewRowModel* row, const char* columnId, int image, bool alternate);
+    void SetItemText(const char* text, long row, long column);
+    char* GetItemText(char* buffer, long row, long column) const;
+    void GetItemLongText(LStringLongTemplate<char>* text, long row, long column) const;
+    // The live text of the cell's editor while it is edited.
+    bool GetItemEditString(LStringLongTemplate<char>* text, long row, long column) const;
+    void SetItemEditString(const char* text, long row, long column);
+    void SetItemImage(int image, long row, long column, bool alternate);
+    int GetItemImage(long row, long column, bool alternate) const;
+    void SetItemData(uint64_t data, long row, long column);
+    uint64_t GetItemData(long row, long column) const;
+    int FindRowWithText(const char* text, long column, long startRow) const;
+    // Columns ended by a negative value.
+    int FindRowWithText(const char* text, const int* columns, long startRow, bool partial, bool ignoreCase) const;
+    int FindRowWithTextPartialMatch(const char* text, long column, long startRow, bool ignoreCase) const;
+    int FindRowWithData(uint64_t data, long column, long startRow) const;
+    void DeleteRowWithText(const char* text);
+
+    // Sorting.
+    PSortDescriptor* SortDescriptorForColumn(const char* columnId, bool ascending); // the caller's reference
+    void SortRowsUsingColumn(int column);
+    void SortRowsUsingColumn(int column, bool ascending);
+    int GetSortColumn() const;
+    bool IsSortAscending() const;
+    LListViewSorter* GetLvSorter() const { return m_sorter; }
+    void SetLvSorter(LListViewSorter* sorter);
+    // The comparison of two cells under the list's sort.
+    int CompareCells(PObject* a, PObject* b);
+
+    // Selection.
+    void OutlineSelectionDidChange(POutlineView* view) override;
+    // The selected rows' nodes in row order, each retained; empty when
+    // nothing is selected.
+    void CreateSelectedRowsArray(LVector<PTreeNode*>& nodes) const;
+    void EndSelectedRowsIteration(const LVector<PTreeNode*>* snapshot);
+    void DeleteRowUsingIterator(int index, const LVector<PTreeNode*>* snapshot);
+
+    void TextFieldReceivedFocus(PView* field) override {}
+    unsigned long GetColumnCount() const { return GetColumnIdCount(); }
+
+protected:
+    ~LCocoaListViewManager() override;
+
+private:
+    void AddColumns(const LVColDynamicGlobal* columns, const char* section);
+    PView* CellEditor(long row, long column) const;
+
+    LCocoaListViewImpl* m_list; // not retained
+    LCocoaListViewHeader* m_header = nullptr; // one reference
+    void* m_editHandler = nullptr;
+    LListViewSorter* m_sorter = nullptr;
+    void* m_dragHandler = nullptr;
+    void* m_dropDownHandler = nullptr;
+    void* m_extColumnsHandler = nullptr;
+    bool m_hasCheckboxColumn = false;
+    PSortComparator* m_comparator; // one reference; forgets the manager with it
+};
