@@ -71,3 +71,6 @@
 #include "mac/LPullDownListWindow.cpp"
 // Outline views, list views and their managers.
 #include "mac/LOutlineView.cpp"
+// Tree views.
+#include "mac/LTreeView.cpp"
+#include "mac/LTreeViewWindow.cpp"
