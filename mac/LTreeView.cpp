@@ -652,6 +652,7 @@ bool LCocoaTreeViewManager::BeginLabelEdit(int row)
         m_labelField->SetNode(nullptr);
         return false;
     }
+    m_treeView->TextFieldReceivedFocus(m_labelField);
     return true;
 }
 
