@@ -47,6 +47,8 @@ struct LHyperLinkFlags;
 struct LTabControlFlags;
 template <class T>
 class LdB;
+struct LTreeFlags;
+class PTreeNode;
 
 using LWindow = LMacWindow;
 
@@ -683,6 +685,34 @@ public:
     void LVSetColumnName(int id, unsigned long column, const char* title);
     void HandleLVSelChange(int id, int command);
     void HandleLVDoubleClick(int id, int command);
+    // Tree views (LTreeViewWindow.cpp): items by handle, a null parent
+    // is the top level. TVInit is needed before the other TV operations;
+    // an id without a tree view or manager does nothing (null, 0, false).
+    void AddTreeView(int id, const LTreeFlags& flags);
+    void TVInit(int id);
+    void TVDestroy(int id);
+    void TVSetImages(int id, const unsigned* resources);
+    void TVClear(int id);
+    PTreeNode* TVAddItemFirst(int id, const char* text, int image, unsigned long data, PTreeNode* parent);
+    PTreeNode* TVAddItemLast(int id, const char* text, int image, unsigned long data, PTreeNode* parent);
+    PTreeNode* TVAddItemSorted(int id, const char* text, int image, unsigned long data, PTreeNode* parent);
+    int TVGetCount(int id) const;
+    unsigned long TVGetUserData(int id, PTreeNode* item) const;
+    void TVSetUserData(int id, PTreeNode* item, unsigned long data);
+    // A 260-byte buffer.
+    char* TVGetText(int id, PTreeNode* item, char* buffer) const;
+    void TVSetText(int id, PTreeNode* item, const char* text);
+    PTreeNode* TVGetSel(int id) const;
+    void TVSelectItem(int id, PTreeNode* item);
+    bool TVDeleteItem(int id, PTreeNode* item);
+    PTreeNode* TVGetRoot(int id) const;
+    PTreeNode* TVGetParent(int id, PTreeNode* item) const;
+    PTreeNode* TVGetFirstChild(int id, PTreeNode* item) const;
+    PTreeNode* TVGetChild(int id, PTreeNode* item) const { return TVGetFirstChild(id, item); }
+    PTreeNode* TVGetNextChild(int id, PTreeNode* item) const;
+    bool TVHasChildren(int id, PTreeNode* item) const;
+    void TVExpand(int id, PTreeNode* item);
+    void HandleTVSelChange(int id, int command);
 
 protected:
     // Makes the tip a child of this window that watches its key state.

@@ -81,3 +81,6 @@
 #include "mac/LListView.cpp"
 #include "mac/LListViewManager.cpp"
 #include "mac/LListViewWindow.cpp"
+// Tree views.
+#include "mac/LTreeView.cpp"
+#include "mac/LTreeViewWindow.cpp"

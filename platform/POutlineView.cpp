@@ -961,6 +961,7 @@ void POutlineView::Tile()
         m_header->SetFrame(PRectMake(0, m_observedClip ? visibleOrigin.y : 0, GetFrame().size.width,
                                      GetHeaderHeight()));
     m_tiling = false;
+    LayoutCellViews();
 }
 
 void POutlineView::FrameDidChange()
@@ -1050,6 +1051,8 @@ void POutlineView::DrawRow(PGC* gc, long row)
         if (m_dataSource)
             m_dataSource->OutlineCellForColumn(this, column, item, row, cell);
         PRect frame = FrameOfCellAtColumn(c, row);
+        frame.origin.x += cell.leadingInset;
+        frame.size.width = std::max(0.0, frame.size.width - cell.leadingInset);
         if (cell.image) {
             // The image 10 points in, the text after it.
             const PRect image = PRectMake(frame.origin.x + 10, frame.origin.y, 16, std::min(16.0, frame.size.height));

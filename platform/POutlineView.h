@@ -202,6 +202,8 @@ struct POutlineCell {
     bool hasTextColor = false;
     PColor textColor{};
     PTextAlignment alignment = PTextAlignment::Left;
+    // Room kept at the cell's left for views laid over it (check boxes).
+    double leadingInset = 0;
 };
 
 // The data source and delegate of an outline view. Items are the data
@@ -348,6 +350,9 @@ public:
 
     // Disclosure triangle of the row, empty for none.
     PRect DisclosureRectOfRow(long row) const;
+    // Subclasses place the views they lay over the rows; called whenever
+    // the rows or their geometry change.
+    virtual void LayoutCellViews() {}
 
 protected:
     ~POutlineView() override;
