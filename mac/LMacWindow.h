@@ -592,6 +592,11 @@ public:
     LSoundPlayDevice PDLGetSoundPlayDevice(int id, bool) const;
     void PDLSetSoundPlayDevice(int id, LSoundPlayDevice& device);
 
+    // Command links (LCommandLinkButton.cpp): painted choice buttons that
+    // post their id when clicked; the size their texts need in pixels.
+    void AddCommandLink(int id, const char* title, const char* note);
+    void MeasureCommandLinkButtonSizePixels(int id, int& width, int& height) const;
+
 protected:
     // Makes the tip a child of this window that watches its key state.
     void AttachTip(LCocoaTooltipImpl* tip);

@@ -69,3 +69,5 @@
 #include "mac/LTextControlsWindow.cpp"
 #include "mac/LPullDownList.cpp"
 #include "mac/LPullDownListWindow.cpp"
+// Painted choice buttons and the image selection list.
+#include "mac/LCommandLinkButton.cpp"
