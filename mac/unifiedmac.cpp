@@ -71,3 +71,5 @@
 #include "mac/LPullDownListWindow.cpp"
 // Painted choice buttons and the image selection list.
 #include "mac/LCommandLinkButton.cpp"
+#include "mac/LImageSelectionList.cpp"
+#include "mac/LImageSelectionListWindow.cpp"
