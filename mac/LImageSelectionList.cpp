@@ -205,14 +205,22 @@ void LImageSelectionList::InitSizes()
         m_captionHeight = int(m_owner->GetCharHeightPixels() * 1.5f + 0.5f);
 }
 
+int LImageSelectionList::SaneSize(int pixels)
+{
+    // Sizes from callers stay where their sums cannot overflow.
+    return std::clamp(pixels, 0, kLargestSize);
+}
+
 void LImageSelectionList::SetImageHeight(int height)
 {
+    height = SaneSize(height);
     m_imageHeight = height;
     m_cellHeight = std::max(m_cellHeight, int(height + m_captionHeight + 16 * Scale()));
 }
 
 void LImageSelectionList::SetIconWidth(int width)
 {
+    width = SaneSize(width);
     m_iconWidth = width;
     m_cellWidth = std::max(m_cellWidth, int(width + 10 * Scale()));
 }
@@ -493,7 +501,7 @@ int LImageSelectionList::GridWidth() const
 
 int LImageSelectionList::ColumnsFor(int width) const
 {
-    if (m_cellWidth == 0 || m_cellWidth > width)
+    if (m_cellWidth <= 0 || m_cellWidth > width)
         return 1;
     return std::max(1, width / m_cellWidth);
 }
@@ -507,7 +515,7 @@ void LImageSelectionList::GetNumberOfColumnsAndRows(int& columns, int& rows, int
         if (g->id == group)
             n = int(g->items.GetCount());
     const int width = GridWidth();
-    if (m_cellWidth == 0 || m_cellWidth > width) {
+    if (m_cellWidth <= 0 || m_cellWidth > width) {
         rows = n;
         return;
     }

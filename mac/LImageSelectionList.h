@@ -89,8 +89,8 @@ public:
     void AddGroup(int id, const char* caption);
     void SetImageHeight(int height);
     void SetIconWidth(int width);
-    void SetCellWidth(int width) { m_cellWidth = width; }
-    void SetCellHeight(int height) { m_cellHeight = height; }
+    void SetCellWidth(int width) { m_cellWidth = SaneSize(width); }
+    void SetCellHeight(int height) { m_cellHeight = SaneSize(height); }
     void SetImages(const unsigned int* numbers, unsigned long count);
     int AddImage(const LGuiJPG& image);
     void ReplaceImage(int item, const LGuiJPG& image);
@@ -140,12 +140,14 @@ public:
     int GetImageCount() const { return int(m_images.GetCount()); }
     bool IsBandActive() const { return m_bandActive; }
     const char* GetTypeAheadText() const { return m_typeAhead.GetString(); }
-    const LImageSelectionListClickHandler* GetClickHandler() const { return m_clickHandler; }
+    LImageSelectionListClickHandler* GetClickHandler() const { return m_clickHandler; }
     // The item by overall index, or null.
     const LImageSelectionListItem* GetItem(int item) const;
     uint64_t GetFlags() const { return m_flags.value; }
 
 private:
+    static constexpr int kLargestSize = 1 << 20;
+    static int SaneSize(int pixels);
     LImageSelectionListItem* ItemAt(int item) const;
     bool IsMultiple() const { return (uint32_t(m_flags.value) & LImageSelectionListFlags::kMultipleSelection) != 0; }
     double Scale() const;

@@ -1,5 +1,7 @@
 // The window's operations on its image selection lists, by control id.
 
+#include <algorithm>
+
 #include "mac/LGuiImage.h"
 #include "mac/LImageSelectionList.h"
 #include "mac/LMacWindow.h"
@@ -147,6 +149,6 @@ void LMacWindow::HandleISLDoubleClick(int id, int command)
     if (!list)
         return;
     list->CreateClickEventMonitor();
-    if (auto* handler = const_cast<LImageSelectionListClickHandler*>(list->GetClickHandler()))
+    if (LImageSelectionListClickHandler* handler = list->GetClickHandler())
         handler->SetDoubleClickCommand(command);
 }

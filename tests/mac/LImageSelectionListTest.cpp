@@ -217,6 +217,14 @@ TEST_F(LImageSelectionListTest, ClicksSelectAndEmptySpaceClears)
     EXPECT_EQ(window.ISLGetCurSel(kId), 5);
     EXPECT_EQ(window.commands, std::vector<int>{kSelChange});
     EXPECT_TRUE(window.GetCocoaWindow()->GetFirstResponder() == list->GetDocumentView());
+    // Keys reach the list through its view.
+    PRef<PKeyEvent> down = PRef<PKeyEvent>::Adopt(
+        new PKeyEvent(PEventType::KeyDown, window.GetCocoaWindow(), kLKeyCodeDown, 0, "", "", false));
+    EXPECT_TRUE(window.GetCocoaWindow()->KeyDown(down.Get()));
+    // Keys the list does not take go on to the window's handling.
+    EXPECT_FALSE(list->EvKeyDown(LKey(LKeyValueOfCode(kLKeyCodeEscape))));
+    EXPECT_EQ(window.ISLGetCurSel(kId), 9);
+    window.ISLSetCurSel(kId, 5);
 
     // The gap above a cell belongs to no item.
     const LRectangle cell = list->GetItem(5)->cellRect;
@@ -436,6 +444,16 @@ TEST_F(LImageSelectionListTest, OperationsWithoutAListAndTheListsEnd)
     EXPECT_EQ(std::string(list->GetItem(3)->caption).size(), 259u);
     window.ISLSetCurSel(kId, 7);
     EXPECT_EQ(window.ISLGetCurSel(kId), -1);
+    // Absurd spacings lay out and navigate without harm.
+    for (int cell : {-200, 0, 2147483647}) {
+        window.ISLSetIconSpacing(kId, cell, cell);
+        window.ISLSetCurSel(kId, 0);
+        EXPECT_TRUE(list->EvKeyDown(Key(kLKeyCodeDown)));
+        EXPECT_TRUE(list->EvKeyDown(Key(kLKeyCodeRight)));
+        EXPECT_GE(window.ISLGetCurSel(kId), 0);
+        EXPECT_GE(list->GetCellWidth(), 0);
+    }
+    window.ISLSetIconSpacing(kId, 100, 0);
     window.ISLSetCurSel(kId, 1);
     window.commands.clear();
     window.ISLClear(kId);
