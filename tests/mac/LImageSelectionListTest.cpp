@@ -484,3 +484,37 @@ TEST_F(LImageSelectionListTest, OperationsWithoutAListAndTheListsEnd)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LImageSelectionListTest, SizesAreBackingPixels)
+{
+    LRecordingWindow window;
+    window.CreateCocoaWindow(600, 400, kTitled, false, nullptr);
+    window.GetCocoaWindow()->SetFrameOrigin(PPointMake(1600, 100)); // the screen at scale 2
+    window.InitCommon(kLCocoaDialogCenterNone, true);
+    ASSERT_EQ(window.GetBackingScaleFactor(), 2);
+    window.AddImageSelectionList(kId, 10, 10, 200, 100);
+    window.ISLInit(kId);
+    int x = 0, y = 0, w = 0, h = 0;
+    window.GetControlPixels(kId, x, y, w, h);
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 200);
+    LImageSelectionList* list = LImageSelectionList::Find(window, kId);
+    LGuiJPG image;
+    Solid(image, 0xFF000000);
+    window.ISLAddWithBitmap(kId, "One", image, 1, 80, 60, -1);
+    EXPECT_EQ(list->GetCellWidth(), 80 + 20);
+    EXPECT_EQ(list->GetCellHeight(), 60 + list->GetCaptionHeight() + 32);
+    const LRectangle& r = list->GetItem(0)->imageRect;
+    EXPECT_EQ(r.top - list->GetItem(0)->cellRect.top, 8);
+
+    // A move to another scale rescales the sizes.
+    list->EvDisplayScaleFactorChanged(1);
+    EXPECT_EQ(list->GetIconWidth(), 40);
+    EXPECT_EQ(list->GetImageHeight(), 30);
+    EXPECT_EQ(list->GetCellWidth(), 50);
+    window.DestroyCommon();
+}
+
+} // namespace
