@@ -33,6 +33,16 @@ bool LCocoaContentKeyDown(PWindow* window, PEvent* event, bool& tried)
             tried = true;
             return true;
         }
+    // The focused control and the views above it take a key first, as a
+    // responder chain gives it; what they decline goes to the content view.
+    // Modifier changes keep their one road through the content view.
+    if (event && event->GetType() == PEventType::KeyDown)
+        for (PView* responder = window->GetFirstResponder(); responder && responder != window->GetContentView();
+             responder = responder->GetSuperview())
+            if (auto* base = dynamic_cast<LCocoaViewBase*>(responder); base && base->HandleKeyDown(event)) {
+                tried = true;
+                return true;
+            }
     auto* view = dynamic_cast<LCocoaViewBase*>(window->GetContentView());
     tried = view != nullptr;
     return view && view->HandleKeyDown(event);

@@ -31,6 +31,7 @@ class LResizable;
 struct LTrackBarFlags;
 struct LPaintControlFlags;
 struct LEditFlags;
+struct LImageSelectionListFlags;
 struct LStaticFlags;
 struct LInputFlags;
 struct LGuiColor;
@@ -713,6 +714,36 @@ public:
     bool TVHasChildren(int id, PTreeNode* item) const;
     void TVExpand(int id, PTreeNode* item);
     void HandleTVSelChange(int id, int command);
+    // Command links (LCommandLinkButton.cpp): painted choice buttons that
+    // post their id when clicked; the size their texts need in pixels.
+    void AddCommandLink(int id, const char* title, const char* note);
+    void MeasureCommandLinkButtonSizePixels(int id, int& width, int& height) const;
+    // Image selection lists (LImageSelectionListWindow.cpp): painted grids
+    // of thumbnails by control id; an id without a list does nothing
+    // (-1 or 0 from the getters). Records end at one whose used is null.
+    struct ISLImages {
+        const void* used;
+        int32_t resource;
+    };
+    void AddImageSelectionList(int id, const LImageSelectionListFlags& flags);
+    void AddImageSelectionList(int id, int x, int y, int width, int height);
+    void ISLInit(int id);
+    void ISLSetImages(int id, const ISLImages* images, int iconWidth, int imageHeight);
+    int ISLAdd(int id, const char* caption, int imageIndex, unsigned long data, int group);
+    int ISLAddWithBitmap(int id, const char* caption, const LGuiJPG& image, unsigned long data, int iconWidth,
+                         int imageHeight, int group);
+    int ISLAddWithBitmapResize(int id, const char* caption, LGuiJPG& image, unsigned long data, int iconWidth,
+                               int imageHeight, int group);
+    void ISLSetIconSpacing(int id, int cellWidth, int minimumRowHeight);
+    void ISLReplaceImage(int id, int item, const LGuiJPG& image);
+    unsigned long ISLGetItemData(int id, int item) const;
+    void ISLSetCurSel(int id, int item);
+    int ISLGetCurSel(int id) const;
+    int ISLGetFirstSel(int id) const;
+    void ISLClear(int id);
+    void ISLDestroy(int id);
+    void HandleISLSelChange(int id, int command);
+    void HandleISLDoubleClick(int id, int command);
 
 protected:
     // Makes the tip a child of this window that watches its key state.

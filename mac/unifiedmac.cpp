@@ -84,3 +84,7 @@
 // Tree views.
 #include "mac/LTreeView.cpp"
 #include "mac/LTreeViewWindow.cpp"
+// Painted choice buttons and the image selection list.
+#include "mac/LCommandLinkButton.cpp"
+#include "mac/LImageSelectionList.cpp"
+#include "mac/LImageSelectionListWindow.cpp"

@@ -34,6 +34,17 @@ PColor PColorSystemBlue()
     return PColor{0, 0.48, 1, 1};
 }
 
+// The frame of windows and of framed painted controls, and a light grey.
+PColor PColorWindowFrame()
+{
+    return PColor{0.33, 0.33, 0.33, 1};
+}
+
+PColor PColorLightGray()
+{
+    return PColor{2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0, 1};
+}
+
 namespace {
 
 void SetFill(PGC* gc, PColor c)

@@ -229,3 +229,5 @@ PColor PColorControlDarkShadow();
 PColor PColorControlText();
 PColor PColorDisabledControlText();
 PColor PColorSystemBlue();
+PColor PColorWindowFrame();
+PColor PColorLightGray();
