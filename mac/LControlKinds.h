@@ -49,10 +49,8 @@ public:
     using LEnabledView::LEnabledView;
 };
 
-class LCocoaComboBoxImpl : public LEnabledView {
-public:
-    using LEnabledView::LEnabledView;
-};
+// The combo box: a text control, completed in mac/LComboBox.h.
+class LCocoaComboBoxImpl;
 
 // Pull-down lists and their menu delegate.
 #include "mac/LPullDownList.h"

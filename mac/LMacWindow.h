@@ -592,6 +592,36 @@ public:
     LSoundPlayDevice PDLGetSoundPlayDevice(int id, bool) const;
     void PDLSetSoundPlayDevice(int id, LSoundPlayDevice& device);
 
+    // Combo boxes (LComboBoxWindow.cpp): indexes count entries, separators
+    // excluded, except the rows that additions answer. An id that names no
+    // combo box does nothing; getters give -1, 0 or "". Buffers hold 260
+    // bytes.
+    void AddComboBox(int id);
+    void AddComboBox(int id, int x, int y, int width);
+    void AddComboBoxExtend(int id);
+    LCocoaComboBoxImpl* GetComboBoxImpl(int id) const;
+    void MoveComboBoxPixels(int id, int x, int y, int width, int height);
+    void CBSetReadOnly(int id, bool readOnly);
+    void CBPromptSet(int id, const char* text);
+    int CBAddString(int id, const char* text);
+    void CBAddSeparator(int id);
+    // The texts up to a null one.
+    void CBFill(int id, const char* const* texts);
+    void CBClear(int id);
+    int CBGetCount(int id) const;
+    void CBGetItemText(int id, int index, char* buffer) const;
+    void CBGetText(int id, char* buffer) const;
+    void CBGetText(int id, int index, char* buffer) const;
+    void CBGetTextAndTrim(int id, char* buffer) const;
+    void CBSetText(int id, const char* text);
+    int CBFindString(int id, const char* text) const;
+    void CBSetCurSel(int id, int index);
+    void CBSetCurSel(int id, const char* text);
+    int CBGetCurSel(int id) const;
+    void HandleCBSelChange(int id, int command);
+    void HandleCBSelOK(int id, int command);
+
+
 protected:
     // Makes the tip a child of this window that watches its key state.
     void AttachTip(LCocoaTooltipImpl* tip);

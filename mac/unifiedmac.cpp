@@ -69,3 +69,7 @@
 #include "mac/LTextControlsWindow.cpp"
 #include "mac/LPullDownList.cpp"
 #include "mac/LPullDownListWindow.cpp"
+// Combo boxes with their list window.
+#include "mac/LComboBox.cpp"
+#include "mac/LComboBoxList.cpp"
+#include "mac/LComboBoxWindow.cpp"
