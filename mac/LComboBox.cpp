@@ -524,6 +524,7 @@ void LCocoaComboBoxImpl::SelectRow(int row)
 void LCocoaComboBoxImpl::SetStringValueQuietly(const char* text)
 {
     LCocoaTextField::SetText(text);
+    m_typedBytes = std::strlen(GetText());
     if (LCocoaTextInputFieldEditor* editor = GetFieldEditor())
         editor->SetSelectedRange(PTextUTF16Length(GetText()), 0);
     SetNeedsDisplay();
@@ -608,8 +609,57 @@ void LCocoaComboBoxImpl::SelectTextFromIndex(int from, int to)
     }
 }
 
+namespace {
+
+bool LComboStartsWithIgnoringCase(const char* text, const char* prefix, uint64_t length)
+{
+    for (uint64_t i = 0; i < length; ++i) {
+        char a = text[i], b = prefix[i];
+        if (!a)
+            return false;
+        if (a >= 'A' && a <= 'Z')
+            a = char(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z')
+            b = char(b - 'A' + 'a');
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void LCocoaComboBoxImpl::CompleteTypedText()
+{
+    LCocoaTextInputFieldEditor* editor = GetFieldEditor();
+    const char* text = GetText();
+    const uint64_t length = std::strlen(text);
+    const bool grew = length > m_typedBytes;
+    m_typedBytes = length;
+    if (!grew || !editor || !IsBeingEdited() || !m_manager || editor->GetSelectionLength() != 0 ||
+        editor->GetSelectionLocation() != PTextUTF16Length(text))
+        return;
+    for (int row = 0; row < m_manager->NumberOfItemsInComboBox(); ++row) {
+        LCocoaComboBoxItemModel* item = m_manager->GetItemAtRow(row);
+        const char* entry = item->GetText();
+        if (item->IsSeparator() || std::strlen(entry) <= length || !LComboStartsWithIgnoringCase(entry, text, length))
+            continue;
+        // A character of the entry is never cut.
+        if ((static_cast<unsigned char>(entry[length]) & 0xC0) == 0x80)
+            continue;
+        LStringLongTemplate<char> completed;
+        completed = text;
+        completed.Append(entry + length);
+        const uint64_t typedUnits = PTextUTF16Length(text);
+        LCocoaTextField::SetText(completed.GetString());
+        editor->SetSelectedRange(typedUnits, PTextUTF16Length(completed.GetString()) - typedUnits);
+        return;
+    }
+}
+
 void LCocoaComboBoxImpl::TextDidChange()
 {
+    CompleteTypedText();
     if (m_window) {
         PRef<PView> keep;
         keep.Set(this);

@@ -203,6 +203,9 @@ public:
     // included, editing the box for it when it was not.
     void SelectTextFromIndex(int from, int to);
 
+    // Text typed at the end is completed with the rest of the first entry
+    // that begins with it (letters in either case), the rest selected.
+    void CompleteTypedText();
     void TextDidChange() override;
     void TextDidEndEditing() override;
     void DidFailToValidatePartialString(const char* text, const char* error) override;
@@ -227,4 +230,6 @@ private:
     LStringLongTemplate<char> m_prompt;
     int m_selectedRow = -1;
     LCocoaComboBoxListWindow* m_list = nullptr; // one reference while open
+    // The bytes the user typed, without what completion added.
+    uint64_t m_typedBytes = 0;
 };

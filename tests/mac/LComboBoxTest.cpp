@@ -383,6 +383,34 @@ TEST_F(LComboBoxTest, TypedTextSendsItsCommandsAndJoinsTheListOnceEditingEnds)
     window.DestroyCommon();
 }
 
+TEST_F(LComboBoxTest, TextTypedAtTheEndIsCompletedFromTheFirstMatchingEntry)
+{
+    LRecordingWindow window;
+    LCocoaComboBoxImpl* box = Open(window);
+    const char* texts[] = {"Allegro", "Allegretto", "Andante", nullptr};
+    window.CBFill(kBox, texts);
+    window.HandleCBTextChange(kBox, 701);
+    ClickText(window, box);
+    Type(window, "al");
+    EXPECT_EQ(Text(window), "allegro");
+    LCocoaTextInputFieldEditor* editor = box->GetFieldEditor();
+    EXPECT_EQ(editor->GetSelectionLocation(), 2u);
+    EXPECT_EQ(editor->GetSelectionLength(), 5u);
+    // Typing on replaces the completion and completes again.
+    Type(window, "legre");
+    EXPECT_EQ(Text(window), "allegretto");
+    // A deletion is never completed.
+    Key(window, 51, ""); // Backspace: the completed part
+    EXPECT_EQ(Text(window), "allegre");
+    Key(window, 51, "");
+    EXPECT_EQ(Text(window), "allegr");
+    Type(window, "x");
+    EXPECT_EQ(Text(window), "allegrx");
+    // Every change was reported, with the completed text.
+    EXPECT_EQ(window.commands.size(), 10u);
+    window.DestroyCommon();
+}
+
 TEST_F(LComboBoxTest, AReadOnlyBoxRefusesTypingAndANumericOneShowsTheRefusal)
 {
     LRecordingWindow window;
