@@ -42,14 +42,9 @@ private:
 // separators.
 #include "mac/LButtonKinds.h"
 
-// A number field with its stepper: the field view carries the id, its text
-// field the id + 1.
-class LCocoaInputUpDownImpl : public LEnabledView {
-public:
-    using LEnabledView::LEnabledView;
-};
-
-// The combo box: a text control, completed in mac/LComboBox.h.
+// The up-down number field (mac/LInputUpDown.h) and the combo box
+// (mac/LComboBox.h): text controls, completed after them.
+class LCocoaInputUpDownImpl;
 class LCocoaComboBoxImpl;
 
 // Pull-down lists and their menu delegate.

@@ -621,8 +621,27 @@ public:
     void HandleCBSelChange(int id, int command);
     void HandleCBSelOK(int id, int command);
 
+    // Up-down number fields (LInputUpDown.cpp): the field has the id, its
+    // text field the id + 1. An id that names no up-down field does
+    // nothing; getters give 0. Values read as whole numbers are truncated
+    // toward zero.
+    LCocoaInputUpDownImpl* AddInputUpDown(int id, const LInputFlags& flags);
+    LCocoaInputUpDownImpl* AddInputUpDown(int id, const LInputFlags& flags, int x, int y, int width);
+    LCocoaInputUpDownImpl* GetInputUpDownImpl(int id) const;
+    void UDInit(int id, int min, int max, int step);
+    // Not clamped.
+    void UDSetInt(int id, int value);
+    // Clamped into the range.
+    int UDGetInt(int id) const;
+    int UDGetIntUnclamped(int id) const;
+    double UDGetDoubleUnclamped(int id) const;
+    void UDGetRange(int id, int& min, int& max) const;
+    void UDEnable(int id, bool enable);
+    // Typing and stepping send the command instead of the id.
+    void HandleUDChange(int id, int command);
 
 protected:
+    LCocoaInputUpDownImpl* AddInputUpDownInRect(int id, const LInputFlags& flags, PRect rect);
     // Makes the tip a child of this window that watches its key state.
     void AttachTip(LCocoaTooltipImpl* tip);
     // Attached, then placed at the pixel and shown while the window shows.

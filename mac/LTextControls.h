@@ -278,5 +278,6 @@ bool LTextControlsKeyDown(PWindow* window, PEvent* event);
 // Whether the window's first responder types text (a plain space is text).
 bool LTextControlsEditing(PWindow* window);
 
-// Combo boxes, built on the text inputs.
+// Combo boxes and up-down number fields, built on the text inputs.
 #include "mac/LComboBox.h"
+#include "mac/LInputUpDown.h"

@@ -73,3 +73,5 @@
 #include "mac/LComboBox.cpp"
 #include "mac/LComboBoxList.cpp"
 #include "mac/LComboBoxWindow.cpp"
+// Up-down number fields.
+#include "mac/LInputUpDown.cpp"
