@@ -281,6 +281,9 @@ bool LCocoaComboBoxListWindow::ShowAtBox()
     if (m_localMonitor) {
         loop.Retain();
         m_monitorLoop = &loop;
+        // The list takes clicks while its box's window is modal.
+        if (auto* base = dynamic_cast<PRunLoopBase*>(&loop))
+            base->AddModalExemptWindow(this);
     }
     m_globalMonitor = PApplication::Get().AddGlobalEventMonitor(presses, &m_pressMonitor);
     m_observedParent = parent;
@@ -305,6 +308,8 @@ void LCocoaComboBoxListWindow::Stop()
         m_globalMonitor = nullptr;
     }
     if (m_localMonitor) {
+        if (auto* base = dynamic_cast<PRunLoopBase*>(m_monitorLoop))
+            base->RemoveModalExemptWindow(this);
         m_monitorLoop->RemoveEventMonitor(m_localMonitor);
         m_localMonitor->Release();
         m_localMonitor = nullptr;

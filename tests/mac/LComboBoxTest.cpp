@@ -468,6 +468,33 @@ TEST_F(LComboBoxTest, ThePromptShowsOnlyWhileTheTextIsEmptyAndTheArrowIsDrawn)
     window.DestroyCommon();
 }
 
+TEST_F(LComboBoxTest, TheListOfABoxInAModalWindowTakesClicks)
+{
+    LRecordingWindow window;
+    LCocoaComboBoxImpl* box = Open(window);
+    Fill(window);
+    PModalSession* session = Loop()->BeginModalSession(window.GetCocoaWindow());
+    ClickArrow(window, box);
+    ASSERT_TRUE(box->IsListOpen());
+    LCocoaComboBoxListWindow* list = box->GetListWindow();
+    LCocoaComboBoxListView* view = list->GetListView();
+    QueuedPress(list, view, PPointMake(20, 1 + 1.5 * view->GetRowHeight()));
+    EXPECT_FALSE(box->IsListOpen());
+    EXPECT_EQ(Text(window), "B");
+    // Another window stays shut out.
+    PRef<PWindow> other = PRef<PWindow>::Adopt(new PWindow(PRectMake(600, 100, 100, 100), PWindowStyleTitled));
+    PRef<PView> content = PRef<PView>::Adopt(new PView(PRectMake(0, 0, 100, 100)));
+    other->SetContentView(content.Get());
+    other->OrderFront();
+    ClickArrow(window, box);
+    ASSERT_TRUE(box->IsListOpen());
+    QueuedPress(other.Get(), content.Get(), PPointMake(5, 5));
+    EXPECT_TRUE(box->IsListOpen());
+    Loop()->EndModalSession(session);
+    window.DestroyCommon();
+    other->Close();
+}
+
 TEST_F(LComboBoxTest, ClosingTheWindowFromThePickOrWithTheListOpenIsSafe)
 {
     {
