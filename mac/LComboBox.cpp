@@ -114,7 +114,7 @@ void LCocoaComboBoxManager::Detach()
 void LCocoaComboBoxManager::Notified(void* context, const char* name, PObject*)
 {
     auto* manager = static_cast<LCocoaComboBoxManager*>(context);
-    if (name == kLComboBoxWillPopUpNotification || std::strcmp(name, kLComboBoxWillPopUpNotification) == 0)
+    if (std::strcmp(name, kLComboBoxWillPopUpNotification) == 0)
         manager->ComboBoxWillPopUp();
     else if (std::strcmp(name, kLComboBoxWillDismissNotification) == 0)
         manager->ComboBoxWillDismiss();
@@ -321,7 +321,7 @@ void LCocoaComboBoxManager::SelectItemWithText(const char* text)
 int LCocoaComboBoxManager::GetSelecteditem() const
 {
     const int row = m_box ? m_box->GetIndexOfSelectedItem() : -1;
-    if (row < 0 || static_cast<uint64_t>(row) >= m_items.GetCount() || m_items[static_cast<uint64_t>(row)]->IsSeparator())
+    if (row < 0 || IsSeparatorRow(row) || !GetItemAtRow(row))
         return -1;
     int entry = 0;
     for (int r = 0; r < row; ++r)

@@ -27,6 +27,10 @@ LCocoaComboBoxListView::LCocoaComboBoxListView(PRect frame, LCocoaComboBoxImpl* 
     m_rowHeight = std::ceil(PFontGetLineHeight(m_font)) + 4;
     if (!(m_rowHeight > 4))
         m_rowHeight = 18;
+    // The list is never key: it follows the pointer all the same.
+    auto* area = new PTrackingArea(PRect{}, PTrackingMouseMoved | PTrackingActiveAlways | PTrackingInVisibleRect, this);
+    AddTrackingArea(area);
+    area->Release();
 }
 
 LCocoaComboBoxListView::~LCocoaComboBoxListView()
@@ -159,6 +163,13 @@ void LCocoaComboBoxListView::MouseUp(PEvent* event)
     LCocoaComboBoxImpl* box = m_box;
     box->GetCell()->TableViewSelectionDidChange(box, row);
     box->DismissList();
+}
+
+void LCocoaComboBoxListView::MouseMoved(PEvent* event)
+{
+    const int row = RowOfEvent(event);
+    if (row >= 0 && !LListIsSeparator(m_box, row))
+        SetHighlightedRow(row);
 }
 
 void LCocoaComboBoxListView::ScrollWheel(PEvent* event)

@@ -13,8 +13,8 @@ class PFont;
 constexpr int kLComboBoxListVisibleRows = 10;
 
 // The rows of an open combo box list, drawn from the box's data source.
-// A press highlights the row under it, the release there picks it; the
-// wheel scrolls.
+// The pointer or a press highlights the row under it, the release there
+// picks it; the wheel scrolls.
 class LCocoaComboBoxListView : public PView {
 public:
     LCocoaComboBoxListView(PRect frame, LCocoaComboBoxImpl* box);
@@ -40,6 +40,8 @@ public:
     void MouseDown(PEvent* event) override;
     void MouseDragged(PEvent* event) override;
     void MouseUp(PEvent* event) override;
+    // The row under the pointer shows highlighted.
+    void MouseMoved(PEvent* event) override;
     void ScrollWheel(PEvent* event) override;
 
 protected:

@@ -247,6 +247,13 @@ TEST_F(LComboBoxTest, TheArrowOpensTheListBelowTheBoxAndAPickSendsTheSelectionCo
         EXPECT_DOUBLE_EQ(list->GetFrame().size.width, boxScreen.size.width);
         EXPECT_EQ(list->GetListView()->GetRowCount(), 5);
 
+        // The row under the pointer shows highlighted.
+        LCocoaComboBoxListView* view = list->GetListView();
+        const PPoint over = view->ConvertPointToView(PPointMake(20, 1 + 4.5 * view->GetRowHeight()), nullptr);
+        PRef<PEvent> move = PRef<PEvent>::Adopt(new PMouseEvent(PEventType::MouseMoved, list, over));
+        list->SendMouseEvent(move.Get());
+        EXPECT_EQ(view->GetHighlightedRow(), 4);
+
         // A press on the separator picks nothing.
         PickRow(box, 2);
         ASSERT_TRUE(box->IsListOpen());
