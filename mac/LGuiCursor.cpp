@@ -60,7 +60,7 @@ int LGuiCursorCentre(int side)
 void LGuiCursorShowAgain()
 {
     if (LGuiCursor::bHidden) {
-        PCursorUnhide(LGuiCursorBackendSlot);
+        PCursorUnhide(LGuiCursor::GetBackend());
         LGuiCursor::bHidden = false;
     }
 }
@@ -80,7 +80,7 @@ void LGuiCursor::SetBackend(PBackend* backend)
 
 PBackend* LGuiCursor::GetBackend()
 {
-    return LGuiCursorBackendSlot;
+    return LGuiCursorBackendSlot ? LGuiCursorBackendSlot : PBackendGetCurrent();
 }
 
 bool LGuiCursor::GetCursorFileHotspot(const char* path, int& hotSpotX, int& hotSpotY)
@@ -93,7 +93,7 @@ void LGuiCursor::SetResource(int number, int hotSpotX, int hotSpotY)
     LMap<int, PCursor*>& cache = LGuiCursorCache();
     PCursor* none = nullptr;
     if (PCursor* cached = cache.GetValue(number, none)) {
-        PCursorSetCurrent(LGuiCursorBackendSlot, cached);
+        PCursorSetCurrent(LGuiCursor::GetBackend(), cached);
         return;
     }
     char name[16];
@@ -133,7 +133,7 @@ void LGuiCursor::SetResource(int number, int hotSpotX, int hotSpotY)
     PCursor* cursor = PCursorCreate(image.GetImage(), PPointMake(hotSpotX, hotSpotY));
     if (!cursor)
         return;
-    PCursorSetCurrent(LGuiCursorBackendSlot, cursor);
+    PCursorSetCurrent(LGuiCursor::GetBackend(), cursor);
     // The cache keeps the creator's reference.
     cache.SetValue(number, cursor);
 }
@@ -141,23 +141,23 @@ void LGuiCursor::SetResource(int number, int hotSpotX, int hotSpotY)
 void LGuiCursor::SetCursorTypeArrow()
 {
     LGuiCursorShowAgain();
-    PCursorSetCurrent(LGuiCursorBackendSlot, PCursorGetArrow());
+    PCursorSetCurrent(LGuiCursor::GetBackend(), PCursorGetArrow());
 }
 
 void LGuiCursor::SetCursorTypeIBeam()
 {
     LGuiCursorShowAgain();
-    PCursorSetCurrent(LGuiCursorBackendSlot, PCursorGetIBeam());
+    PCursorSetCurrent(LGuiCursor::GetBackend(), PCursorGetIBeam());
 }
 
 void LGuiCursor::SetCursorTypePointingHand()
 {
     LGuiCursorShowAgain();
-    PCursorSetCurrent(LGuiCursorBackendSlot, PCursorGetPointingHand());
+    PCursorSetCurrent(LGuiCursor::GetBackend(), PCursorGetPointingHand());
 }
 
 void LGuiCursor::SetCursorTypeOpenHand()
 {
     LGuiCursorShowAgain();
-    PCursorSetCurrent(LGuiCursorBackendSlot, PCursorGetOpenHand());
+    PCursorSetCurrent(LGuiCursor::GetBackend(), PCursorGetOpenHand());
 }

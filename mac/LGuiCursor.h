@@ -28,7 +28,7 @@ public:
     static void SetCursorTypePointingHand();
     static void SetCursorTypeOpenHand();
 
-    // Where cursors are shown (retained); null shows nothing.
+    // Where cursors are shown (retained); null: the current backend.
     static void SetBackend(PBackend* backend);
     static PBackend* GetBackend();
 

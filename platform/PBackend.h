@@ -73,6 +73,9 @@ public:
     // The input method behind a new input context (owned by it); null
     // without one.
     virtual PTextInputContextPeer* CreateTextInputContextPeer() { return nullptr; }
+    // The current cursor or its hidden state changed (PCursor.h); a backend
+    // with a display shows it over its windows.
+    virtual void CursorChanged() {}
 };
 
 // What the null and GTK backends share: surfaces that are real pixel

@@ -107,12 +107,16 @@ void PCursorSetCurrent(PBackend* backend, PCursor* cursor)
 {
     if (!backend || !cursor)
         return;
-    std::lock_guard<std::mutex> hold(PCursorTableLock());
-    PCursorBackendState* s = PCursorFindOrAdd(backend);
-    cursor->Retain();
-    if (s->current)
-        s->current->Release();
-    s->current = cursor;
+    {
+        std::lock_guard<std::mutex> hold(PCursorTableLock());
+        PCursorBackendState* s = PCursorFindOrAdd(backend);
+        cursor->Retain();
+        if (s->current)
+            s->current->Release();
+        s->current = cursor;
+    }
+    // Outside the lock: the backend reads the state back.
+    backend->CursorChanged();
 }
 
 PCursor* PCursorGetCurrent(const PBackend* backend)
@@ -128,17 +132,23 @@ void PCursorHide(PBackend* backend)
 {
     if (!backend)
         return;
-    std::lock_guard<std::mutex> hold(PCursorTableLock());
-    PCursorFindOrAdd(backend)->hidden = true;
+    {
+        std::lock_guard<std::mutex> hold(PCursorTableLock());
+        PCursorFindOrAdd(backend)->hidden = true;
+    }
+    backend->CursorChanged();
 }
 
 void PCursorUnhide(PBackend* backend)
 {
     if (!backend)
         return;
-    std::lock_guard<std::mutex> hold(PCursorTableLock());
-    if (PCursorBackendState* s = PCursorFind(backend))
-        s->hidden = false;
+    {
+        std::lock_guard<std::mutex> hold(PCursorTableLock());
+        if (PCursorBackendState* s = PCursorFind(backend))
+            s->hidden = false;
+    }
+    backend->CursorChanged();
 }
 
 bool PCursorIsHidden(const PBackend* backend)

@@ -43,6 +43,8 @@ public:
     PWindowPeer* CreateWindowPeer(PWindow* window) override;
     // An input method on a GtkIMContext (GTK's input-method modules).
     PTextInputContextPeer* CreateTextInputContextPeer() override;
+    // Put on every toplevel GDK window of the process (PGtkCursor.cpp).
+    void CursorChanged() override;
 
     // The input events of the GDK window and its descendants reach the
     // funnel as the P window's (compared only); a null owner detaches it.

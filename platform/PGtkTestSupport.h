@@ -78,6 +78,15 @@ void PGtkTestPutWindowEvent(const PWindow* window, const PGtkTestEvent& event);
 // The X window of the P window's GtkWindow (realised with the peer); 0
 // for a window without a GTK peer.
 unsigned long PGtkTestGetXWindow(const PWindow* window);
+// The cursor set on the P window's GDK window: none (the default arrow),
+// the blank one or another, told apart by identity; false for a window
+// without a GTK peer.
+struct PGtkTestCursor {
+    bool set = false;
+    bool blank = false;
+    const void* identity = nullptr;
+};
+bool PGtkTestGetWindowCursor(const PWindow* window, PGtkTestCursor* cursor);
 // Waits until the X server has handled every request sent so far.
 void PGtkTestSync();
 // How many times the P window's GtkWindow drew its views; 0 without a

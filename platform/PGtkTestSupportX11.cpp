@@ -13,6 +13,22 @@ unsigned long PGtkTestGetXWindow(const PWindow* window)
     return gdk && GDK_IS_X11_WINDOW(gdk) ? gdk_x11_window_get_xid(gdk) : 0;
 }
 
+bool PGtkTestGetWindowCursor(const PWindow* window, PGtkTestCursor* cursor)
+{
+    const PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
+    GdkWindow* const gdk = peer ? gtk_widget_get_window(GTK_WIDGET(peer->GetGtkWindow())) : nullptr;
+    if (!gdk || !cursor)
+        return false;
+    *cursor = PGtkTestCursor{};
+    GdkCursor* shown = gdk_window_get_cursor(gdk);
+    if (!shown)
+        return true;
+    cursor->set = true;
+    cursor->identity = shown;
+    cursor->blank = gdk_cursor_get_cursor_type(shown) == GDK_BLANK_CURSOR;
+    return true;
+}
+
 void PGtkTestSync()
 {
     if (GdkDisplay* display = gdk_display_get_default())

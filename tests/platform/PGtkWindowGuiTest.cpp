@@ -3,8 +3,10 @@
 #include <functional>
 
 #include "platform/PApplication.h"
+#include "platform/PCursor.h"
 #include "platform/PGtkBackend.h"
 #include "platform/PGtkTestSupport.h"
+#include "platform/PImage.h"
 #include "platform/PRunLoop.h"
 #include "platform/PWindow.h"
 
@@ -157,4 +159,48 @@ TEST_F(PGtkWindowGuiTest, EventsLeftForAWindowThatWentAreNotTakenForIt)
         PRunLoopGetMain().RunOnce(1000);
     PRunLoopGetMain().SetEventTarget(nullptr);
     EXPECT_EQ(target.seen, 0);
+}
+
+TEST_F(PGtkWindowGuiTest, TheCurrentCursorIsShownOverTheWindows)
+{
+    PRef<PWindow> window = PRef<PWindow>::Adopt(new PWindow(PRectMake(100, 200, 300, 200), PWindowStyleTitled));
+    window->MakeKeyAndOrderFront();
+    ASSERT_TRUE(Until([&] { return StateOf(window.Get()).mapped; }));
+    auto shown = [&] {
+        PGtkTestCursor cursor;
+        EXPECT_TRUE(PGtkTestGetWindowCursor(window.Get(), &cursor));
+        return cursor;
+    };
+
+    PCursorSetCurrent(backend.Get(), PCursorGetIBeam());
+    const PGtkTestCursor beam = shown();
+    EXPECT_TRUE(beam.set);
+    EXPECT_FALSE(beam.blank);
+    PCursorSetCurrent(backend.Get(), PCursorGetPointingHand());
+    EXPECT_TRUE(shown().set);
+    EXPECT_NE(shown().identity, beam.identity);
+
+    PCursorHide(backend.Get());
+    EXPECT_TRUE(shown().blank);
+    PCursorUnhide(backend.Get());
+    EXPECT_TRUE(shown().set);
+    EXPECT_FALSE(shown().blank);
+
+    // A picture cursor is one of its own.
+    PImage* picture = PImageCreate(16, 24);
+    ASSERT_NE(picture, nullptr);
+    PCursor* image = PCursorCreate(picture, PPointMake(3, 4));
+    PImageRelease(picture);
+    const PGtkTestCursor hand = shown();
+    PCursorSetCurrent(backend.Get(), image);
+    const PGtkTestCursor drawn = shown();
+    EXPECT_TRUE(drawn.set);
+    EXPECT_FALSE(drawn.blank);
+    EXPECT_NE(drawn.identity, hand.identity);
+
+    // The arrow is the window's default.
+    PCursorSetCurrent(backend.Get(), PCursorGetArrow());
+    EXPECT_FALSE(shown().set);
+    image->Release();
+    PCursorForgetBackend(backend.Get());
 }
