@@ -41,18 +41,7 @@ PImage* LoadResourceImage(int number)
 
 void CopyText(char* buffer, const char* text)
 {
-    if (!buffer)
-        return;
-    buffer[0] = 0;
-    if (!text)
-        return;
-    // Never cut a UTF-8 sequence in two.
-    size_t n = strnlen(text, kLButtonTextBytes - 1);
-    if (n == kLButtonTextBytes - 1)
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-    memcpy(buffer, text, n);
-    buffer[n] = 0;
+    LMacCopyLimited(buffer, kLButtonTextBytes, text);
 }
 
 bool VisibleRectEmpty(const PView* view)

@@ -28,18 +28,7 @@ namespace {
 // terminated.
 void LComboCopyText(char* buffer, const char* text)
 {
-    if (!buffer)
-        return;
-    if (!text)
-        text = "";
-    uint64_t n = std::strlen(text);
-    if (n > 259) {
-        n = 259;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-    }
-    std::memcpy(buffer, text, n);
-    buffer[n] = 0;
+    LMacCopyLimited(buffer, 260, text);
 }
 
 void LComboReplaceImage(PImage*& slot, PImage* image)
@@ -777,24 +766,8 @@ PRect LCocoaComboBoxImpl::GetTitleRect() const
 
 void LCocoaComboBoxImpl::DrawPrompt(PGC* gc, PRect bounds)
 {
-    if (*GetText() || !*GetPrompt())
-        return;
-    PFont* font = GetDrawingFont() ? PFontRetain(GetDrawingFont()) : PFontCreateLabelFont(PFontGetSystemFontSize());
-    const double s = PFontGetPointSize(font);
-    const double y = bounds.origin.y + (bounds.size.height - int(LMacFontSizeGetRatio() * s + 0.5)) * 0.5;
-    PTextLayout* layout = PTextLayoutCreate();
-    PTextLayoutSetText(layout, GetPrompt(), std::strlen(GetPrompt()));
-    PTextLayoutSetFont(layout, font);
-    PTextLayoutSetForegroundColor(layout, PColor{0.75, 0.75, 0.75, 1});
-    PTextLayoutSetParagraphLineBreakMode(layout, PLineBreakMode::Clipping);
-    PTextLayoutSetContainerSize(layout, PSizeMake(bounds.size.width, PTextLayoutUnbounded));
-    PGCSaveGState(gc);
     // The prompt stays off the arrow button.
-    PGCClipToRect(gc, GetFieldEditorFrame());
-    PTextLayoutDraw(layout, gc, PPointMake(bounds.origin.x + 7, y));
-    PGCRestoreGState(gc);
-    PTextLayoutRelease(layout);
-    PFontRelease(font);
+    DrawPromptClipped(gc, GetPrompt(), bounds, GetFieldEditorFrame());
 }
 
 void LCocoaComboBoxImpl::DrawRect(PGC* gc, PRect)

@@ -284,17 +284,7 @@ int LCocoaEditViewImpl::GetInt() const
 
 void LCocoaEditViewImpl::GetTextNCharCount(char* buffer, unsigned long size) const
 {
-    if (!buffer || size == 0)
-        return;
-    const char* text = GetString();
-    uint64_t n = std::strlen(text);
-    if (n > size - 1) {
-        n = size - 1;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-    }
-    std::memcpy(buffer, text, n);
-    buffer[n] = 0;
+    LMacCopyLimited(buffer, size, GetString());
 }
 
 void LCocoaEditViewImpl::GetTextLong(LStringLongTemplate<char>& text) const

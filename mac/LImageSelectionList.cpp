@@ -26,16 +26,7 @@ namespace {
 // fit whole.
 void LImageSelectionListCopyCaption(char* out, const char* text)
 {
-    uint64_t n = 0;
-    if (text)
-        while (text[n] && n < 259)
-            ++n;
-    if (text && text[n])
-        while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80)
-            --n;
-    for (uint64_t i = 0; i < n; ++i)
-        out[i] = text[i];
-    out[n] = 0;
+    LMacCopyLimited(out, 260, text);
 }
 
 char LImageSelectionListLower(char c)

@@ -49,16 +49,7 @@ bool LListManagerEquals(const char* text, const char* other, bool ignoreCase)
 
 void LListManagerCopy(char* buffer, const char* text)
 {
-    if (!buffer)
-        return;
-    const size_t length = text ? std::strlen(text) : 0;
-    size_t n = std::min<size_t>(length, kLListTextBytes - 1);
-    // Never inside a character.
-    while (n > 0 && n < length && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    if (n)
-        std::memcpy(buffer, text, n);
-    buffer[n] = 0;
+    LMacCopyLimited(buffer, kLListTextBytes, text);
 }
 
 // "%s_" of the title.

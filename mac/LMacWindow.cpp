@@ -19,6 +19,23 @@
 
 const char* const kLMacWindowDestroyNotification = "LMacWindowDestroyNotification";
 
+void LMacCopyLimited(char* buffer, unsigned long size, const char* text)
+{
+    if (!buffer || !size)
+        return;
+    buffer[0] = 0;
+    if (!text)
+        return;
+    size_t length = std::strlen(text);
+    if (length > size - 1) {
+        length = size - 1;
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    std::memcpy(buffer, text, length);
+    buffer[length] = 0;
+}
+
 namespace {
 
 constexpr unsigned kLCollectionFullScreenPrimary = 0x80;
@@ -55,23 +72,6 @@ PScreen* LMacMainScreen()
     return PBackendGetScreen(PBackendGetCurrent(), 0);
 }
 
-// At most size - 1 bytes, never ending inside a UTF-8 sequence.
-void LMacCopyLimited(char* buffer, unsigned long size, const char* text)
-{
-    if (!buffer || !size)
-        return;
-    buffer[0] = 0;
-    if (!text)
-        return;
-    size_t length = std::strlen(text);
-    if (length > size - 1) {
-        length = size - 1;
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-            --length;
-    }
-    std::memcpy(buffer, text, length);
-    buffer[length] = 0;
-}
 
 void LMacInvalidateHierarchy(PView* view)
 {

@@ -82,6 +82,9 @@ enum LWindowPlacement : int {
 
 // A new[] copy of the text (empty for null); null when out of memory.
 char* LMacCopyText(const char* text);
+// At most size - 1 bytes of the text (empty for null) and the terminating
+// zero, never ending inside a UTF-8 sequence.
+void LMacCopyLimited(char* buffer, unsigned long size, const char* text);
 
 // The name of the notification posted on the default centre when a window
 // is destroyed; the object is its root view.

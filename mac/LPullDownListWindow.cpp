@@ -16,16 +16,7 @@ PRect LPullDownAlignedRect(const LMacWindow* window, double x, double y, double 
 
 void LPullDownCopyText(char* buffer, const char* text)
 {
-    if (!buffer)
-        return;
-    size_t n = strlen(text);
-    if (n > kLPullDownTextBytes - 1)
-        n = kLPullDownTextBytes - 1;
-    // Not inside a UTF-8 character.
-    while (n > 0 && n < strlen(text) && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    memcpy(buffer, text, n);
-    buffer[n] = 0;
+    LMacCopyLimited(buffer, kLPullDownTextBytes, text);
 }
 
 } // namespace

@@ -508,19 +508,24 @@ void LCocoaTextInputImpl::TextDidEndEditing()
 
 void LCocoaTextInputImpl::DrawPrompt(PGC* gc, PRect bounds)
 {
-    if (*GetText() || !*GetPrompt())
+    DrawPromptClipped(gc, GetPrompt(), bounds, bounds);
+}
+
+void LCocoaTextInputBase::DrawPromptClipped(PGC* gc, const char* prompt, PRect bounds, PRect clip)
+{
+    if (*GetText() || !prompt || !*prompt)
         return;
     PFont* font = GetDrawingFont() ? PFontRetain(GetDrawingFont()) : PFontCreateLabelFont(PFontGetSystemFontSize());
     const double s = PFontGetPointSize(font);
     const double y = bounds.origin.y + (bounds.size.height - int(LMacFontSizeGetRatio() * s + 0.5)) * 0.5;
     PTextLayout* layout = PTextLayoutCreate();
-    PTextLayoutSetText(layout, GetPrompt(), std::strlen(GetPrompt()));
+    PTextLayoutSetText(layout, prompt, std::strlen(prompt));
     PTextLayoutSetFont(layout, font);
     PTextLayoutSetForegroundColor(layout, PColor{0.75, 0.75, 0.75, 1});
     PTextLayoutSetParagraphLineBreakMode(layout, PLineBreakMode::Clipping);
     PTextLayoutSetContainerSize(layout, PSizeMake(bounds.size.width, PTextLayoutUnbounded));
     PGCSaveGState(gc);
-    PGCClipToRect(gc, bounds);
+    PGCClipToRect(gc, clip);
     PTextLayoutDraw(layout, gc, PPointMake(bounds.origin.x + 7, y));
     PGCRestoreGState(gc);
     PTextLayoutRelease(layout);
@@ -724,11 +729,7 @@ bool LCocoaTextInputFieldEditor::HandleKey(PEvent* event)
         break;
     }
     const char* chars = event->GetCharacters();
-    if (!chars || !*chars || static_cast<unsigned char>(chars[0]) < 0x20 || chars[0] == 0x7F)
-        return false;
-    // Characters of the private-use function-key range are no text.
-    if (static_cast<unsigned char>(chars[0]) == 0xEF && static_cast<unsigned char>(chars[1]) >= 0x9C &&
-        static_cast<unsigned char>(chars[1]) <= 0x9F)
+    if (!PKeyCharactersAreText(chars))
         return false;
     gLTextTyping = true;
     InsertText(chars);

@@ -157,6 +157,9 @@ public:
     bool IsBeingEdited() const;
     // Where the field editor lies while the input is edited.
     virtual PRect GetFieldEditorFrame() const { return GetBounds(); }
+    // The prompt in light grey while the text is empty, in the rectangle's
+    // coordinates, clipped to the other one.
+    void DrawPromptClipped(PGC* gc, const char* prompt, PRect bounds, PRect clip);
 
     // Called by the field editor.
     virtual void TextDidChange() = 0;

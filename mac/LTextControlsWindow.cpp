@@ -297,15 +297,7 @@ void LMacWindow::GetStaticText(int id, char* buffer) const
     if (auto* label = dynamic_cast<LCocoaTextStaticImpl*>(view)) {
         label->GetText(buffer, 260);
     } else if (auto* button = dynamic_cast<LCocoaButtonImpl*>(view)) {
-        const char* title = button->GetTitle() ? button->GetTitle() : "";
-        uint64_t n = std::strlen(title);
-        if (n > 259) {
-            n = 259;
-            while (n > 0 && (static_cast<unsigned char>(title[n]) & 0xC0) == 0x80)
-                --n;
-        }
-        std::memcpy(buffer, title, n);
-        buffer[n] = 0;
+        LMacCopyLimited(buffer, 260, button->GetTitle());
     }
 }
 

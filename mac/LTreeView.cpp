@@ -55,17 +55,7 @@ long LTreeDepth(PTreeNode* node, PTreeNode* root)
 // At most size - 1 bytes, never cutting a character in two.
 void LTreeCopyText(char* buffer, unsigned long size, const char* text)
 {
-    if (!buffer || size == 0)
-        return;
-    text = text ? text : "";
-    unsigned long n = std::strlen(text);
-    if (n > size - 1) {
-        n = size - 1;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-    }
-    std::memcpy(buffer, text, n);
-    buffer[n] = 0;
+    LMacCopyLimited(buffer, size, text);
 }
 
 PTreeNode* LTreeSibling(PTreeNode* node, long step)

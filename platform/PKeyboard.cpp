@@ -305,6 +305,15 @@ unsigned PKeyCodeFromToolkitKeycode(unsigned keycode)
     return Reverse().keyCode[keycode];
 }
 
+bool PKeyCharactersAreText(const char* chars)
+{
+    if (!chars || !*chars || static_cast<unsigned char>(chars[0]) < 0x20 || chars[0] == 0x7F)
+        return false;
+    // U+F700 to U+F7FF, the function keys, encode as EF 9C..9F xx.
+    return !(static_cast<unsigned char>(chars[0]) == 0xEF && static_cast<unsigned char>(chars[1]) >= 0x9C &&
+             static_cast<unsigned char>(chars[1]) <= 0x9F);
+}
+
 bool PKeyCodeIsModifierKey(unsigned keyCode)
 {
     return keyCode >= 54 && keyCode <= 63;

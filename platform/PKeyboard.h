@@ -38,6 +38,9 @@ unsigned PKeyCodeFromToolkitKeycode(unsigned keycode);
 bool PKeyCodeIsModifierKey(unsigned keyCode);
 // The modifier flag a modifier key stands for; 0 for other keys.
 uint64_t PKeyCodeModifierFlag(unsigned keyCode);
+// A key event's characters are text to type: not empty, no control
+// character, not a function key's character of the private-use range.
+bool PKeyCharactersAreText(const char* characters);
 
 // A keyboard layout: one compiled keymap, immutable once made.
 class PKeyboardLayout : public PObject {

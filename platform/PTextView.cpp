@@ -936,11 +936,7 @@ bool PTextView::HandleKeyDown(PEvent* event)
         break;
     }
     const char* chars = event->GetCharacters();
-    if (!chars || !*chars || static_cast<unsigned char>(chars[0]) < 0x20 || chars[0] == 0x7F)
-        return false;
-    // The private-use range of function keys is no text.
-    if (static_cast<unsigned char>(chars[0]) == 0xEF && static_cast<unsigned char>(chars[1]) >= 0x9C &&
-        static_cast<unsigned char>(chars[1]) <= 0x9F)
+    if (!PKeyCharactersAreText(chars))
         return false;
     if (m_editable)
         InsertText(chars);

@@ -15,18 +15,7 @@ namespace {
 
 constexpr unsigned kTitled = PWindowStyleTitled | PWindowStyleClosable | PWindowStyleMiniaturizable;
 
-class LButtonsGtkGuiTest : public LGtkPrivateServerFixture {
-protected:
-    void SetUp() override
-    {
-        setenv("GDK_SCALE", "1", 1);
-        LGtkPrivateServerFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (PBackendGetMainScreenScale(m_backend.Get()) != 1)
-            GTEST_SKIP() << "GDK started at another scale in this process";
-    }
-};
+class LButtonsGtkGuiTest : public LGtkScaleOneFixture {};
 
 } // namespace
 

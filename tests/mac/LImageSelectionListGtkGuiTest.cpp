@@ -22,18 +22,7 @@ constexpr int kLink = 200;
 constexpr int kList = 30;
 constexpr int kSelChange = 7001;
 
-class LImageSelectionListGtkGuiTest : public LGtkPrivateServerFixture {
-protected:
-    void SetUp() override
-    {
-        setenv("GDK_SCALE", "1", 1);
-        LGtkPrivateServerFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (PBackendGetMainScreenScale(m_backend.Get()) != 1)
-            GTEST_SKIP() << "GDK started at another scale in this process";
-    }
-};
+class LImageSelectionListGtkGuiTest : public LGtkScaleOneFixture {};
 
 void Grey(void* context, int, uint32_t* row, int width)
 {

@@ -18,18 +18,7 @@ constexpr int kList = 30;
 constexpr int kSel = 31;
 constexpr int kDouble = 32;
 
-class LListViewGtkGuiTest : public LGtkPrivateServerFixture {
-protected:
-    void SetUp() override
-    {
-        setenv("GDK_SCALE", "1", 1);
-        LGtkPrivateServerFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (PBackendGetMainScreenScale(m_backend.Get()) != 1)
-            GTEST_SKIP() << "GDK started at another scale in this process";
-    }
-};
+class LListViewGtkGuiTest : public LGtkScaleOneFixture {};
 
 } // namespace
 

@@ -65,17 +65,8 @@ private:
     PTimer* m_timer;
 };
 
-class LPopupMenuGtkGuiTest : public LGtkPrivateServerFixture {
+class LPopupMenuGtkGuiTest : public LGtkScaleOneFixture {
 protected:
-    void SetUp() override
-    {
-        setenv("GDK_SCALE", "1", 1);
-        LGtkPrivateServerFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (PBackendGetMainScreenScale(m_backend.Get()) != 1)
-            GTEST_SKIP() << "GDK started at another scale in this process";
-    }
     void Open(LRecordingWindow& window)
     {
         window.CreateCocoaWindow(300, 200, kTitled, false, nullptr);

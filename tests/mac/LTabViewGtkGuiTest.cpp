@@ -28,22 +28,19 @@ bool RecordLaunch(const char* const* argv, void* context)
     return true;
 }
 
-class LTabViewGtkGuiTest : public LGtkPrivateServerFixture {
+class LTabViewGtkGuiTest : public LGtkScaleOneFixture {
 protected:
     void SetUp() override
     {
-        setenv("GDK_SCALE", "1", 1);
-        LGtkPrivateServerFixture::SetUp();
+        LGtkScaleOneFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (PBackendGetMainScreenScale(m_backend.Get()) != 1)
-            GTEST_SKIP() << "GDK started at another scale in this process";
         PDesktopSetLauncher(&RecordLaunch, &launched);
     }
     void TearDown() override
     {
         PDesktopSetLauncher(nullptr, nullptr);
-        LGtkPrivateServerFixture::TearDown();
+        LGtkScaleOneFixture::TearDown();
     }
     std::vector<std::string> launched;
 };

@@ -28,18 +28,7 @@ public:
     std::vector<std::string> texts;
 };
 
-class LTreeViewGtkGuiTest : public LGtkPrivateServerFixture {
-protected:
-    void SetUp() override
-    {
-        setenv("GDK_SCALE", "1", 1);
-        LGtkPrivateServerFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (PBackendGetMainScreenScale(m_backend.Get()) != 1)
-            GTEST_SKIP() << "GDK started at another scale in this process";
-    }
-};
+class LTreeViewGtkGuiTest : public LGtkScaleOneFixture {};
 
 } // namespace
 

@@ -110,3 +110,17 @@ protected:
     }
 };
 
+// The same at GDK scale 1, where a point is a device pixel; skipped when
+// GDK already started at another scale in this process.
+class LGtkScaleOneFixture : public LGtkPrivateServerFixture {
+protected:
+    void SetUp() override
+    {
+        setenv("GDK_SCALE", "1", 1);
+        LGtkPrivateServerFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (PBackendGetMainScreenScale(m_backend.Get()) != 1)
+            GTEST_SKIP() << "GDK started at another scale in this process";
+    }
+};
