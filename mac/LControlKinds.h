@@ -43,17 +43,10 @@ private:
 // separators.
 #include "mac/LButtonKinds.h"
 
-// A number field with its stepper: the field view carries the id, its text
-// field the id + 1.
-class LCocoaInputUpDownImpl : public LEnabledView {
-public:
-    using LEnabledView::LEnabledView;
-};
-
-class LCocoaComboBoxImpl : public LEnabledView {
-public:
-    using LEnabledView::LEnabledView;
-};
+// The up-down number field (mac/LInputUpDown.h) and the combo box
+// (mac/LComboBox.h): text controls, completed after them.
+class LCocoaInputUpDownImpl;
+class LCocoaComboBoxImpl;
 
 // Pull-down lists and their menu delegate.
 #include "mac/LPullDownList.h"

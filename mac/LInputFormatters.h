@@ -56,8 +56,16 @@ class LNumberValueFormatter : public LFormatter {
 public:
     LNumberValueFormatter() = default;
 
-    void SetDecimalFormat(bool decimal) { m_decimal = decimal; }
+    // Decimal style shows up to 3 fraction digits, whole numbers none.
+    void SetDecimalFormat(bool decimal)
+    {
+        m_decimal = decimal;
+        m_maximumFractionDigits = decimal ? 3 : 0;
+    }
     bool IsDecimalFormat() const { return m_decimal; }
+    // How many fraction digits a value's text shows at most (0 to 15).
+    int GetMaximumFractionDigits() const { return m_maximumFractionDigits; }
+    void SetMaximumFractionDigits(int digits) { m_maximumFractionDigits = digits < 0 ? 0 : digits > 15 ? 15 : digits; }
     bool IsPartialStringValid(const char* text, LStringLongTemplate<char>* error) override;
     // Null for no value; the partial text while one is held; otherwise
     // the value's own text.
@@ -77,6 +85,7 @@ private:
     int32_t m_minimumValue = 0;
     uint64_t m_maximumTextLength = 0; // 0: no limit
     bool m_decimal = false;
+    int m_maximumFractionDigits = 0;
 };
 
 // A length limit only.

@@ -744,8 +744,56 @@ public:
     void ISLDestroy(int id);
     void HandleISLSelChange(int id, int command);
     void HandleISLDoubleClick(int id, int command);
+    // Combo boxes (LComboBoxWindow.cpp): indexes count entries, separators
+    // excluded, except the rows that additions answer. An id that names no
+    // combo box does nothing; getters give -1, 0 or "". Buffers hold 260
+    // bytes.
+    void AddComboBox(int id);
+    void AddComboBox(int id, int x, int y, int width);
+    void AddComboBoxExtend(int id);
+    LCocoaComboBoxImpl* GetComboBoxImpl(int id) const;
+    void MoveComboBoxPixels(int id, int x, int y, int width, int height);
+    void CBSetReadOnly(int id, bool readOnly);
+    void CBPromptSet(int id, const char* text);
+    int CBAddString(int id, const char* text);
+    void CBAddSeparator(int id);
+    // The texts up to a null one.
+    void CBFill(int id, const char* const* texts);
+    void CBClear(int id);
+    int CBGetCount(int id) const;
+    void CBGetItemText(int id, int index, char* buffer) const;
+    void CBGetText(int id, char* buffer) const;
+    void CBGetText(int id, int index, char* buffer) const;
+    void CBGetTextAndTrim(int id, char* buffer) const;
+    void CBSetText(int id, const char* text);
+    int CBFindString(int id, const char* text) const;
+    void CBSetCurSel(int id, int index);
+    void CBSetCurSel(int id, const char* text);
+    int CBGetCurSel(int id) const;
+    void HandleCBSelChange(int id, int command);
+    void HandleCBSelOK(int id, int command);
+
+    // Up-down number fields (LInputUpDown.cpp): the field has the id, its
+    // text field the id + 1. An id that names no up-down field does
+    // nothing; getters give 0. Values read as whole numbers are truncated
+    // toward zero.
+    LCocoaInputUpDownImpl* AddInputUpDown(int id, const LInputFlags& flags);
+    LCocoaInputUpDownImpl* AddInputUpDown(int id, const LInputFlags& flags, int x, int y, int width);
+    LCocoaInputUpDownImpl* GetInputUpDownImpl(int id) const;
+    void UDInit(int id, int min, int max, int step);
+    // Not clamped.
+    void UDSetInt(int id, int value);
+    // Clamped into the range.
+    int UDGetInt(int id) const;
+    int UDGetIntUnclamped(int id) const;
+    double UDGetDoubleUnclamped(int id) const;
+    void UDGetRange(int id, int& min, int& max) const;
+    void UDEnable(int id, bool enable);
+    // Typing and stepping send the command instead of the id.
+    void HandleUDChange(int id, int command);
 
 protected:
+    LCocoaInputUpDownImpl* AddInputUpDownInRect(int id, const LInputFlags& flags, PRect rect);
     // Makes the tip a child of this window that watches its key state.
     void AttachTip(LCocoaTooltipImpl* tip);
     // Attached, then placed at the pixel and shown while the window shows.

@@ -350,7 +350,7 @@ bool LCocoaTextInputBase::BeginEditing()
         SetAssociatedObject(kFieldEditorKey, editor);
         editor->Release();
     }
-    editor->SetFrame(GetBounds());
+    editor->SetFrame(GetFieldEditorFrame());
     if (editor->GetSuperview() != this)
         AddSubview(editor);
     editor->SetHidden(false);

@@ -155,6 +155,8 @@ public:
     // when the input cannot be edited now.
     bool BeginEditing();
     bool IsBeingEdited() const;
+    // Where the field editor lies while the input is edited.
+    virtual PRect GetFieldEditorFrame() const { return GetBounds(); }
 
     // Called by the field editor.
     virtual void TextDidChange() = 0;
@@ -275,3 +277,7 @@ private:
 bool LTextControlsKeyDown(PWindow* window, PEvent* event);
 // Whether the window's first responder types text (a plain space is text).
 bool LTextControlsEditing(PWindow* window);
+
+// Combo boxes and up-down number fields, built on the text inputs.
+#include "mac/LComboBox.h"
+#include "mac/LInputUpDown.h"

@@ -88,3 +88,9 @@
 #include "mac/LCommandLinkButton.cpp"
 #include "mac/LImageSelectionList.cpp"
 #include "mac/LImageSelectionListWindow.cpp"
+// Combo boxes with their list window.
+#include "mac/LComboBox.cpp"
+#include "mac/LComboBoxList.cpp"
+#include "mac/LComboBoxWindow.cpp"
+// Up-down number fields.
+#include "mac/LInputUpDown.cpp"

@@ -349,10 +349,22 @@ void PRunLoopBase::RemoveEventMonitor(PObject* handle)
     }
 }
 
+void PRunLoopBase::AddModalExemptWindow(PWindow* window)
+{
+    if (window && std::find(m_modalExempt.begin(), m_modalExempt.end(), window) == m_modalExempt.end())
+        m_modalExempt.push_back(window);
+}
+
+void PRunLoopBase::RemoveModalExemptWindow(PWindow* window)
+{
+    m_modalExempt.erase(std::remove(m_modalExempt.begin(), m_modalExempt.end(), window), m_modalExempt.end());
+}
+
 bool PRunLoopBase::DispatchEvent(PEvent* event)
 {
     const PModalSession* modal = m_sessions;
-    if (modal && PEventTypeIsUserInput(event->GetType()) && event->GetWindow() != modal->window)
+    if (modal && PEventTypeIsUserInput(event->GetType()) && event->GetWindow() != modal->window &&
+        std::find(m_modalExempt.begin(), m_modalExempt.end(), event->GetWindow()) == m_modalExempt.end())
         return false;
     // The chain as it stands now; a monitor removed on the way is skipped.
     std::vector<PRef<Monitor>> chain;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <pthread.h>
 #include <string>
+#include <vector>
 
 #include "platform/PObject.h"
 
@@ -233,6 +234,11 @@ public:
     bool IsLoopThread() const override;
     int64_t GetMonotonicMicroseconds() const override;
 
+    // Windows whose input passes the modal sessions too (a list opened
+    // from a control of the modal window); compared, never dereferenced.
+    void AddModalExemptWindow(PWindow* window);
+    void RemoveModalExemptWindow(PWindow* window);
+
     // Counts for tests: what waits now.
     uint64_t GetPendingTaskCount() const;
     uint64_t GetPendingEventCount() const { return m_eventCount; }
@@ -289,6 +295,7 @@ private:
     Monitor* m_monitors = nullptr; // newest first
     Timer* m_timers = nullptr;
     PModalSession* m_sessions = nullptr; // innermost first
+    std::vector<PWindow*> m_modalExempt;  // not retained
     int m_runDepth = 0;
     bool* m_innermostStop = nullptr; // the flag of the innermost Run
 };

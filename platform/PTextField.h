@@ -54,7 +54,7 @@ public:
     void SetEnabled(bool enabled) override;
 
     // Where the text goes inside the bounds: 2 points in from each side.
-    PRect GetTitleRect() const;
+    virtual PRect GetTitleRect() const;
     // The text as shown (bullets for a secure field).
     std::string GetDisplayedText() const;
 
