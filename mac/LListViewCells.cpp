@@ -14,8 +14,6 @@
 #include "platform/PPasteboard.h"
 #include "platform/PWindow.h"
 
-const char kLLVDropDownHandlerColumnTypeKey[] = "LLVDropDownHandlerColumnType";
-const char kLLVDropDownHandlerMenuViewKey[] = "LLVDropDownHandlerMenuView";
 const char kLListViewCheckboxColumnId[] = "LV_CHECKBOX_COLUMN";
 const char kLListViewRowPasteboardType[] = "reriru.duveziz.LCocoaListViewRowModel";
 

@@ -13,10 +13,6 @@ class LCocoaComboBoxImpl;
 class LDragSource;
 class PPasteboard;
 
-// The key of a table column's cell kind (LListColumnKind).
-extern const char kLLVDropDownHandlerColumnTypeKey[];
-// The key under which a cell pull-down's menu names its pull-down.
-extern const char kLLVDropDownHandlerMenuViewKey[];
 // The identifier of the check-box column.
 extern const char kLListViewCheckboxColumnId[];
 // The private pasteboard type of dragged list rows.

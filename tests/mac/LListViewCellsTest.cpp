@@ -555,3 +555,43 @@ TEST_F(LListViewCellsTest, HandlersAndManagersMayGoInEitherOrder)
     handler.LVDropDownAddString("nothing open");
     window.DestroyCommon();
 }
+
+TEST_F(LListViewCellsTest, CellControlsDrawOverTheirCells)
+{
+    LRecordingWindow window;
+    Open(window);
+    window.LVInit(kList, kColumns);
+    Manager()->SetHasCheckboxColumn(true);
+    RecordingHandler handler;
+    const LVDropDownCol table[] = {{2, false}, {-1, false}};
+    handler.LVDropDownHandlerInitFromWindow(window, kList, table);
+    Fill(window);
+    Manager()->ChangeCheckState(0, true);
+    Manager()->ShowCheck(1, false);
+    PGC* gc = DrawContent(window);
+    // Ink in a cell, in root-view pixels.
+    auto ink = [&](long row, long position) {
+        const PRect cell = list->FrameOfCellAtColumn(position, row);
+        int dark = 0;
+        for (int y = int(cell.origin.y) + 1; y < int(cell.origin.y + cell.size.height) - 1; ++y)
+            for (int x = int(cell.origin.x); x < int(cell.origin.x + cell.size.width); ++x) {
+                const PPoint p = list->ConvertPointToView(PPointMake(x, y), window.GetRootView());
+                const uint32_t pixel = PGCBitmapContextGetPixel(gc, int(p.x), int(p.y));
+                dark += ((pixel >> 8) & 0xFF) < 0x80;
+            }
+        return dark;
+    };
+    EXPECT_GT(ink(0, 0), 10);
+    EXPECT_EQ(ink(1, 0), 0);
+    // The pull-down shows the cell's text where the plain text would be.
+    const int pullDown = ink(0, Position(2));
+    EXPECT_GT(pullDown, 10);
+    PGCRelease(gc);
+    // Without its control the cell draws the text alone, and no less of it.
+    Manager()->SetColumnKind(list->GetColumnAt(Position(2)), kLLVColumnText);
+    list->LayoutCellViews();
+    gc = DrawContent(window);
+    EXPECT_GT(ink(0, Position(2)), 10);
+    PGCRelease(gc);
+    window.DestroyCommon();
+}
