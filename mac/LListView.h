@@ -91,6 +91,10 @@ public:
     unsigned long GetItemCount() const { return m_ids.GetCount(); }
     // The cell under the key, for sorting.
     PObject* ValueForKey(const char* key) override { return ItemForColumn(key); }
+    // What a dragged row writes: the one private type, its value the type
+    // string itself; the manager knows the rows (LListViewCells.cpp).
+    static const char* const* WritableTypesForPasteboard(unsigned long& count);
+    static const char* PasteboardPropertyListForType(const char* type) { return type; }
 
 protected:
     ~LCocoaListViewRowModel() override;
@@ -279,6 +283,7 @@ public:
     void LayoutCellViews();
     PView* CellViewAt(long row, long position, bool make);
     void RemoveCellViews(bool removeViews);
+    void DropCellView(uint64_t index);
     void MenuWillOpen(PPopUpButton* button) override;
     void MenuDidClose(PPopUpButton* button) override;
     void HandlePDLItemSelection(PView* sender);

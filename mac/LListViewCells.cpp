@@ -12,6 +12,7 @@
 #include "platform/PMouseEvent.h"
 #include "platform/PNotificationCenter.h"
 #include "platform/PPasteboard.h"
+#include "platform/PScrollView.h"
 #include "platform/PWindow.h"
 
 const char kLListViewCheckboxColumnId[] = "LV_CHECKBOX_COLUMN";
@@ -167,8 +168,19 @@ LCocoaListViewDraggingSession::LCocoaListViewDraggingSession(LCocoaListViewImpl*
     : m_list(list), m_pasteboard(new PPasteboard("Drag"))
 {
     // A marker only: the manager knows the rows.
-    m_pasteboard->PutItemFlavor(1, kLListViewRowPasteboardType, kLListViewRowPasteboardType,
-                                std::strlen(kLListViewRowPasteboardType));
+    unsigned long count = 0;
+    const char* const* types = LCocoaListViewRowModel::WritableTypesForPasteboard(count);
+    for (unsigned long i = 0; i < count; ++i) {
+        const char* value = LCocoaListViewRowModel::PasteboardPropertyListForType(types[i]);
+        m_pasteboard->PutItemFlavor(1, types[i], value, std::strlen(value));
+    }
+}
+
+const char* const* LCocoaListViewRowModel::WritableTypesForPasteboard(unsigned long& count)
+{
+    static const char* const types[] = {kLListViewRowPasteboardType};
+    count = 1;
+    return types;
 }
 
 LCocoaListViewDraggingSession::~LCocoaListViewDraggingSession()
@@ -618,35 +630,38 @@ void LCocoaListViewManager::LayoutCellViews()
     if (!m_list)
         return;
     const uint64_t pass = ++m_layoutPass;
+    // Controls for the rows in sight only, as the platform's tables make
+    // cell views.
+    long first = 0, last = m_list->GetNumberOfRows() - 1;
+    if (auto* clip = dynamic_cast<PClipView*>(m_list->GetSuperview())) {
+        const PRect visible = clip->GetBounds();
+        const long top = m_list->RowAtPoint(PPointMake(0, visible.origin.y));
+        const long bottom = m_list->RowAtPoint(PPointMake(0, visible.origin.y + visible.size.height - 1));
+        first = std::max(0L, top);
+        if (bottom >= 0)
+            last = bottom;
+    }
     for (long position = 0; position < m_list->GetColumnCount(); ++position) {
         PTableColumn* column = m_list->GetColumnAt(position);
         if (column->IsHidden() ||
             (column->GetIdentifier() != kLListViewCheckboxColumnId && !LListKindHasView(ColumnKind(column))))
             continue;
-        for (long row = 0; row < m_list->GetNumberOfRows(); ++row)
+        for (long row = first; row <= last; ++row)
             if (auto* place = dynamic_cast<LListViewCellPlace*>(CellViewAt(row, position, true)))
                 place->SetLayoutPass(pass);
     }
-    // Views of rows no longer shown hide; those of removed rows go.
+    // The others go, but for one whose menu or list is open; their state
+    // lives in the rows.
     for (uint64_t i = m_cellViews.GetCount(); i > 0; --i) {
         PView* view = m_cellViews[i - 1];
         auto* place = dynamic_cast<LListViewCellPlace*>(view);
         if (place->GetLayoutPass() == pass)
             continue;
-        if (LListIsBelow(place->GetCellNode(), m_root) && m_list->ColumnWithIdentifier(place->GetCellColumnId()) >= 0 &&
-            view != m_openedPDL && view != m_openedComboBox) {
-            view->SetHidden(true);
+        if (view == m_openedPDL || view == m_openedComboBox) {
+            view->SetHidden(!LListIsBelow(place->GetCellNode(), m_root));
             continue;
         }
-        if (view == m_openedPDL || view == m_openedComboBox)
-            continue;
-        if (auto* box = dynamic_cast<LCocoaListViewCellComboBox*>(view))
-            box->SetListViewManager(nullptr);
-        view->RemoveFromSuperview();
-        for (uint64_t j = i; j < m_cellViews.GetCount(); ++j)
-            m_cellViews[j - 1] = m_cellViews[j];
-        m_cellViews.SetCount(m_cellViews.GetCount() - 1);
-        view->Release();
+        DropCellView(i - 1);
     }
     if (m_cellField && !m_cellField->IsHidden()) {
         const long row = m_list->RowForItem(m_cellField->GetCellNode());
@@ -654,6 +669,25 @@ void LCocoaListViewManager::LayoutCellViews()
         if (row >= 0 && position >= 0)
             m_cellField->SetFrame(m_list->FrameOfCellAtColumn(position, row));
     }
+}
+
+void LCocoaListViewManager::DropCellView(uint64_t index)
+{
+    PView* view = m_cellViews[index];
+    for (uint64_t j = index + 1; j < m_cellViews.GetCount(); ++j)
+        m_cellViews[j - 1] = m_cellViews[j];
+    m_cellViews.SetCount(m_cellViews.GetCount() - 1);
+    if (auto* pdl = dynamic_cast<LCocoaListViewCellPullDown*>(view)) {
+        pdl->SetListViewManager(nullptr);
+        pdl->SetMenuDelegate(nullptr);
+    } else if (auto* check = dynamic_cast<LCocoaListViewCheckButton*>(view))
+        check->SetListViewManager(nullptr);
+    else if (auto* click = dynamic_cast<LCocoaListViewClickableButton*>(view))
+        click->SetListViewManager(nullptr);
+    else if (auto* box = dynamic_cast<LCocoaListViewCellComboBox*>(view))
+        box->SetListViewManager(nullptr);
+    view->RemoveFromSuperview();
+    view->Release();
 }
 
 void LCocoaListViewManager::RemoveCellViews(bool removeViews)

@@ -595,3 +595,28 @@ TEST_F(LListViewCellsTest, CellControlsDrawOverTheirCells)
     PGCRelease(gc);
     window.DestroyCommon();
 }
+
+TEST_F(LListViewCellsTest, OnlyRowsInSightHoldControls)
+{
+    LRecordingWindow window;
+    Open(window);
+    window.LVInit(kList, kColumns);
+    Manager()->SetHasCheckboxColumn(true);
+    for (int i = 0; i < 300; ++i)
+        window.LVAddRow(kList, std::to_string(i).c_str(), nullptr);
+    Drain();
+    Manager()->ReloadAndRestoreSelectionsNow();
+    ASSERT_EQ(list->GetNumberOfRows(), 300);
+    Manager()->ChangeCheckState(250, true);
+    // The box made for the change goes once the rows are laid out again.
+    list->LayoutCellViews();
+    EXPECT_NE(Manager()->CellViewAt(0, 0, false), nullptr);
+    EXPECT_EQ(Manager()->CellViewAt(250, 0, false), nullptr);
+    EXPECT_TRUE(Manager()->IsRowChecked(250));
+    list->ScrollRowToVisible(250);
+    auto* box = dynamic_cast<LCocoaListViewCheckButton*>(Manager()->CellViewAt(250, 0, false));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetState(), PButtonStateOn);
+    EXPECT_EQ(Manager()->CellViewAt(0, 0, false), nullptr);
+    window.DestroyCommon();
+}
