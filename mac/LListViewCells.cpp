@@ -1107,6 +1107,9 @@ void LCocoaListViewImpl::MouseDragged(PEvent* event)
         return;
     }
     const PPoint p = ConvertPointFromView(mouse->GetLocationInWindow(), nullptr);
+    // A press that moved is no click that edits.
+    if (std::hypot(p.x - m_pressPoint.x, p.y - m_pressPoint.y) >= kLListDragThreshold)
+        m_dragged = true;
     if (m_session) {
         PRef<LCocoaListViewDraggingSession> keep;
         keep.Set(m_session);
@@ -1130,7 +1133,6 @@ void LCocoaListViewImpl::MouseDragged(PEvent* event)
     } else {
         nodes.Add(pressed);
     }
-    m_dragged = true;
     LViewLoseEditControlFocus(this);
     m_session = new LCocoaListViewDraggingSession(this);
     PRef<LCocoaListViewManager> manager;
