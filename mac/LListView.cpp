@@ -1,4 +1,5 @@
 #include "mac/LListView.h"
+#include "mac/LListViewCells.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +16,7 @@
 #include "mac/LScrollView.h"
 #include "mac/LTextControls.h"
 #include "platform/PButton.h"
+#include "platform/PDragging.h"
 #include "platform/PFont.h"
 #include "platform/PImage.h"
 #include "platform/PMouseEvent.h"
@@ -203,6 +205,16 @@ void LCocoaListViewRowModel::SetData(uint64_t data, const char* columnId)
 
 // --- the header ---
 
+namespace {
+
+bool LListKindShowsControl(uint32_t kind)
+{
+    return kind == kLLVColumnPullDown || kind == kLLVColumnComboBox || kind == kLLVColumnClickable;
+}
+
+} // namespace
+
+
 void LCocoaListViewHeader::RightMouseDown(PEvent* event)
 {
     if (POutlineView* table = GetTableView())
@@ -218,6 +230,10 @@ LCocoaListViewImpl::LCocoaListViewImpl(PRect rect, LWindow* window) : LCocoaOutl
 LCocoaListViewImpl::~LCocoaListViewImpl()
 {
     PNotificationCenter::GetDefault().RemoveObserversWithContext(this);
+    if (LListViewDragHandler::draggedListview == this)
+        LListViewDragHandler::DragSessionFinished();
+    if (m_session)
+        m_session->Release();
     SetManager(nullptr);
     if (m_backgroundImage) {
         m_backgroundImage->RemoveFromSuperview();
@@ -288,6 +304,7 @@ void LCocoaListViewImpl::SetManager(LCocoaListViewManager* manager)
         // its click handler watch the mouse any more.
         m_manager->SetAsyncValid(false);
         m_manager->DestroyClickHandler();
+        m_manager->RemoveCellViews(true);
         m_manager->ForgetOutlineView();
         if (GetDataSource() == m_manager)
             SetDataSource(nullptr);
@@ -389,6 +406,10 @@ void LCocoaListViewImpl::MouseDown(PEvent* event)
     auto* mouse = dynamic_cast<PMouseEvent*>(event);
     m_clickCount = mouse ? mouse->GetClickCount() : 0;
     m_tracking = true;
+    m_dragged = false;
+    m_pressPoint = mouse ? ConvertPointFromView(mouse->GetLocationInWindow(), nullptr) : PPointMake(-1, -1);
+    m_pressRow = RowAtPoint(m_pressPoint);
+    m_pressWasOnlySelection = m_pressRow >= 0 && GetNumberOfSelectedRows() == 1 && IsRowSelected(m_pressRow);
     LCocoaOutlineViewImpl::MouseDown(event);
 }
 
@@ -398,6 +419,32 @@ void LCocoaListViewImpl::MouseUp(PEvent* event)
     if (!m_tracking)
         return;
     m_tracking = false;
+    if (m_session) {
+        // The drag ends where the button comes up.
+        PRef<LCocoaListViewDraggingSession> session = PRef<LCocoaListViewDraggingSession>::Adopt(m_session);
+        m_session = nullptr;
+        auto* mouse = dynamic_cast<PMouseEvent*>(event);
+        PWindow* window = GetWindow();
+        PPoint screen{};
+        if (mouse && window)
+            screen = window->ConvertRectToScreen(
+                PRectMake(mouse->GetLocationInWindow().x, mouse->GetLocationInWindow().y, 1, 1)).origin;
+        if (m_manager) {
+            PRef<LCocoaListViewManager> manager;
+            manager.Set(m_manager);
+            manager->DraggingSessionEnded(session.Get(), screen, PDragOperationMove);
+        }
+    } else if (m_manager && !m_dragged && m_clickCount == 1 && m_pressWasOnlySelection && IsEditable() &&
+               IsEnabled()) {
+        // A click on an editable cell of the one selected row edits it.
+        auto* mouse = dynamic_cast<PMouseEvent*>(event);
+        const long position = ColumnAtPoint(m_pressPoint);
+        PTableColumn* column = GetColumnAt(position);
+        if (mouse && column && column->IsEditable() && IsRowSelected(m_pressRow) &&
+            !(mouse->GetModifierFlags() & (PEventModifierFlagShift | PEventModifierFlagCommand)) &&
+            !LListKindShowsControl(m_manager->ColumnKind(column)))
+            EditItem(m_pressRow, position);
+    }
     // The click is reported once the button is up.
     if (!m_manager)
         return;

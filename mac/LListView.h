@@ -3,9 +3,22 @@
 #include <cstdint>
 
 #include "mac/LOutlineView.h"
+#include "platform/PPopUpButton.h"
 
 class LCocoaListViewManager;
+class LCocoaListViewCellField;
+class LCocoaListViewDraggingSession;
+class LCocoaPullDownListImpl;
+class LCocoaComboBoxImpl;
+class LListViewCellPlace;
+class LListViewDragHandler;
+class LListViewDropDownHandler;
+class LListViewExtColumnHandler;
+class LListViewLabelEditHandler;
+class PPopUpButton;
 class PImageView;
+struct LVDropDownCol;
+struct LVExtCol;
 template <class T>
 class LStringLongTemplate;
 
@@ -78,6 +91,10 @@ public:
     unsigned long GetItemCount() const { return m_ids.GetCount(); }
     // The cell under the key, for sorting.
     PObject* ValueForKey(const char* key) override { return ItemForColumn(key); }
+    // What a dragged row writes: the one private type, its value the type
+    // string itself; the manager knows the rows (LListViewCells.cpp).
+    static const char* const* WritableTypesForPasteboard(unsigned long& count);
+    static const char* PasteboardPropertyListForType(const char* type) { return type; }
 
 protected:
     ~LCocoaListViewRowModel() override;
@@ -131,6 +148,13 @@ public:
     void TextFieldReceivedFocus(PView* field) override;
     bool ReportsOwnClicks() const override { return true; }
     void FrameDidChange() override;
+    // Cell controls and row drags (LListViewCells.cpp).
+    void MouseDragged(PEvent* event) override;
+    void SetEnabled(bool enabled) override;
+    void LayoutCellViews() override;
+    // Edits the cell at the row and column position; false when it cannot.
+    bool EditItem(long row, long position);
+    void DraggingSessionMovedToPoint(LCocoaListViewDraggingSession* session, PPoint screen);
 
 protected:
     ~LCocoaListViewImpl() override;
@@ -143,10 +167,16 @@ private:
     PImageView* m_backgroundImage = nullptr; // a subview, one reference
     int m_clickCount = 0;
     bool m_tracking = false;
+    // A press that may become a drag or start an edit.
+    PPoint m_pressPoint{};
+    long m_pressRow = -1;
+    bool m_pressWasOnlySelection = false;
+    bool m_dragged = false;
+    LCocoaListViewDraggingSession* m_session = nullptr; // one reference while a drag runs
 };
 
 // The data source and delegate of one list: its columns, rows and sorting.
-class LCocoaListViewManager : public LCocoaOutlineViewManager {
+class LCocoaListViewManager : public LCocoaOutlineViewManager, public PPopUpMenuDelegate {
 public:
     // The columns of the table, widths from the settings section when one
     // is given.
@@ -222,8 +252,69 @@ public:
     void EndSelectedRowsIteration(const LVector<PTreeNode*>* snapshot);
     void DeleteRowUsingIterator(int index, const LVector<PTreeNode*>* snapshot);
 
-    void TextFieldReceivedFocus(PView* field) override {}
     unsigned long GetColumnCount() const { return GetColumnIdCount(); }
+
+    // Cell controls, the check-box column and row drags (LListViewCells.cpp).
+    // The kind of the column's cells (LListColumnKind), 0 for plain text.
+    uint32_t ColumnKind(PTableColumn* column) const;
+    void SetColumnKind(PTableColumn* column, uint32_t kind);
+    void SetExtColumns(const LVExtCol* columns);
+    void SetDropDownColumns(const LVDropDownCol* columns);
+    LListViewExtColumnHandler* GetExtendedColumnsHandler() const { return m_extColumnsHandler; }
+    void SetExtendedColumnsHandler(LListViewExtColumnHandler* handler) { m_extColumnsHandler = handler; }
+    LListViewDropDownHandler* GetDropDownColumnsHandler() const { return m_dropDownHandler; }
+    void SetDropDownColumnsHandler(LListViewDropDownHandler* handler) { m_dropDownHandler = handler; }
+    LListViewLabelEditHandler* GetEditHandler() const { return m_editHandler; }
+    void SetEditHandler(LListViewLabelEditHandler* handler) { m_editHandler = handler; }
+    LListViewDragHandler* GetLvDragHandler() const { return m_dragHandler; }
+    void SetLvDragHandler(LListViewDragHandler* handler) { m_dragHandler = handler; }
+    // Handlers bound to this manager learn when it goes; one that goes
+    // first is forgotten.
+    void NoteBoundHandler(LListViewDropDownHandler* handler);
+    void NoteBoundHandler(LListViewDragHandler* handler);
+    void ForgetHandler(const void* handler);
+    LCocoaPullDownListImpl* GetOpenedPDL() const { return m_openedPDL; }
+    LCocoaComboBoxImpl* GetOpenedComboBox() const { return m_openedComboBox; }
+    // The cell's row (manager numbering) and data column; -1 for none.
+    bool CellOfView(PView* view, int& row, int& column) const;
+    void OutlineCellForColumn(POutlineView* view, PTableColumn* column, PObject* item, long row,
+                              POutlineCell& cell) override;
+    // Cell views over the shown rows, made when needed.
+    void LayoutCellViews();
+    PView* CellViewAt(long row, long position, bool make);
+    void RemoveCellViews(bool removeViews);
+    void DropCellView(uint64_t index);
+    void MenuWillOpen(PPopUpButton* button) override;
+    void MenuDidClose(PPopUpButton* button) override;
+    void HandlePDLItemSelection(PView* sender);
+    void ComboBoxWillPopUp(LCocoaComboBoxImpl* box);
+    void ComboBoxWillDismiss(LCocoaComboBoxImpl* box);
+    void HandleBeginEditing(PView* field) override;
+    void HandleEditChanging(PView* field) override;
+    void HandleEndEditing(PView* field) override;
+    void TextFieldReceivedFocus(PView* field) override;
+    void HandleCellClick(PView* sender);
+    void ShowExtControl(int row, int column, bool click);
+    LCocoaListViewCellField* GetCellField(bool make);
+    bool HasCheckboxColumn() const { return m_hasCheckboxColumn; }
+    void SetHasCheckboxColumn(bool has);
+    void ChangeCheckState(int row, bool check);
+    bool IsRowChecked(int row) const;
+    void ShowCheck(int row, bool show);
+    void HandleCheckboxClick();
+    // Drags: the row model writes the row, when a drag may start.
+    PObject* PasteboardWriterForItem(PTreeNode* item);
+    void DraggingSessionWillBegin(LCocoaListViewDraggingSession* session, PPoint screen,
+                                  const LVector<PTreeNode*>& nodes);
+    void DraggingSessionMovedToPoint(LCocoaListViewDraggingSession* session, PPoint screen);
+    void DraggingSessionEnded(LCocoaListViewDraggingSession* session, PPoint screen, unsigned operation);
+    void ResetDraggingSession();
+    LCocoaListViewDraggingSession* GetDraggingSession() const { return m_draggingSession; }
+    const LVector<PTreeNode*>& GetDraggedNodes() const { return m_draggedNodes; }
+    // A screen point in window pixels, rounded; (0, 0) without a window.
+    PPoint ScreenPointsToWindowPixels(PPoint screen) const;
+    // The manager goes: handlers, drag and cell views let go of it.
+    void ReleaseCells();
 
 protected:
     ~LCocoaListViewManager() override;
@@ -234,11 +325,22 @@ private:
 
     LCocoaListViewImpl* m_list; // not retained
     LCocoaListViewHeader* m_header = nullptr; // one reference
-    void* m_editHandler = nullptr;
+    LListViewLabelEditHandler* m_editHandler = nullptr;
     LListViewSorter* m_sorter = nullptr;
-    void* m_dragHandler = nullptr;
-    void* m_dropDownHandler = nullptr;
-    void* m_extColumnsHandler = nullptr;
+    LListViewDragHandler* m_dragHandler = nullptr;
+    LListViewDropDownHandler* m_dropDownHandler = nullptr;
+    LListViewExtColumnHandler* m_extColumnsHandler = nullptr;
     bool m_hasCheckboxColumn = false;
+    LCocoaPullDownListImpl* m_openedPDL = nullptr;     // while its menu is open
+    LCocoaComboBoxImpl* m_openedComboBox = nullptr;    // while its list is open
+    LVector<PView*> m_cellViews;                       // retained, subviews of the list
+    LCocoaListViewCellField* m_cellField = nullptr;    // retained, a subview once made
+    uint64_t m_layoutPass = 0;
+    LVector<PTableColumn*> m_kindColumns;              // retained; beside m_kinds
+    LVector<uint32_t> m_kinds;
+    LVector<LListViewDropDownHandler*> m_boundHandlers;
+    LVector<LListViewDragHandler*> m_boundDragHandlers;
+    LVector<PTreeNode*> m_draggedNodes;                // retained
+    LCocoaListViewDraggingSession* m_draggingSession = nullptr; // retained
     PSortComparator* m_comparator; // one reference; forgets the manager with it
 };

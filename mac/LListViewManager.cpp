@@ -77,6 +77,7 @@ LCocoaListViewManager::LCocoaListViewManager(LCocoaListViewImpl* list, const LVC
 
 LCocoaListViewManager::~LCocoaListViewManager()
 {
+    ReleaseCells();
     static_cast<LListManagerComparator*>(m_comparator)->Forget();
     m_comparator->Release();
     if (m_header)

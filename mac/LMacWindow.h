@@ -39,6 +39,8 @@ class LCocoaPullDownListImpl;
 class LCocoaListViewImpl;
 struct LListFlags;
 struct LVColDynamicGlobal;
+class LListViewExtColumnHandler;
+struct LVExtCol;
 class PTreeNode;
 class LKey;
 struct LSoundPlayDevice;
@@ -661,6 +663,15 @@ public:
     void AddList(int id, const LListFlags& flags, int x, int y, int width, int height);
     void LVInit(int id, const LVColDynamicGlobal* columns, const char* section);
     void LVInit(int id, const LVColDynamicGlobal* columns) { LVInit(id, columns, nullptr); }
+    // With cell controls (LListViewCells.cpp): the handler takes the
+    // table's columns; the flag is not used.
+    void LVInit(int id, const LVColDynamicGlobal* columns, const char* section, LListViewExtColumnHandler& handler,
+                const LVExtCol* extColumns, bool flag);
+    void LVInit(int id, const LVColDynamicGlobal* columns, LListViewExtColumnHandler& handler,
+                const LVExtCol* extColumns, bool flag)
+    {
+        LVInit(id, columns, nullptr, handler, extColumns, flag);
+    }
     void LVDestroy(int id);
     void LVAdjustColumns(int id, const LVColDynamicGlobal* columns);
     void LVSetImages(int id, const unsigned* resources);

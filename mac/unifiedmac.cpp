@@ -81,6 +81,7 @@
 #include "mac/LListView.cpp"
 #include "mac/LListViewManager.cpp"
 #include "mac/LListViewWindow.cpp"
+#include "mac/LListViewCells.cpp"
 // Tree views.
 #include "mac/LTreeView.cpp"
 #include "mac/LTreeViewWindow.cpp"
