@@ -338,13 +338,8 @@ void LCocoaListViewCellComboBox::Notified(void* context, const char* name, PObje
 // --- the cell field ---
 
 LCocoaListViewCellField::LCocoaListViewCellField(LWindow* window, LCocoaListViewManager* manager)
-    : LCocoaTextInputBase(PRect{}, window), m_manager(manager)
+    : LCocoaOutlineViewTextField(window), m_manager(manager)
 {
-    SetInput();
-    SetLineBreakMode(PLineBreakMode::Clipping);
-    PFont* font = PFontCreateLabelFont(PFontGetSystemFontSize() - 1);
-    SetFont(font);
-    PFontRelease(font);
 }
 
 void LCocoaListViewCellField::TextDidChange()
@@ -374,15 +369,6 @@ void LCocoaListViewCellField::TextDidEndEditing()
     SetCellPlace(nullptr, nullptr);
     if (PView* super = GetSuperview())
         super->SetNeedsDisplay(true);
-}
-
-void LCocoaListViewCellField::DrawRect(PGC* gc, PRect)
-{
-    DrawField(gc, GetDrawingFont(), !IsBeingEdited());
-    const PRect b = GetBounds();
-    PGCSetStrokeColor(gc, 0.45, 0.45, 0.45, 1);
-    PGCSetLineWidth(gc, 1);
-    PGCStrokeRect(gc, PRectMake(b.origin.x + 0.5, b.origin.y + 0.5, b.size.width - 1, b.size.height - 1));
 }
 
 // --- the manager: columns ---

@@ -201,7 +201,7 @@ private:
 };
 
 // The input laid over a text cell while it is edited.
-class LCocoaListViewCellField : public LCocoaTextInputBase, public LListViewCellPlace {
+class LCocoaListViewCellField : public LCocoaOutlineViewTextField, public LListViewCellPlace {
 public:
     LCocoaListViewCellField(LWindow* window, LCocoaListViewManager* manager);
     void ForgetManager() { m_manager = nullptr; }
@@ -209,7 +209,6 @@ public:
     void Restart() { m_changed = false; }
     void TextDidChange() override;
     void TextDidEndEditing() override;
-    void DrawRect(PGC* gc, PRect dirty) override;
 
 private:
     LCocoaListViewManager* m_manager; // not retained

@@ -927,3 +927,22 @@ PEvent* LCocoaListControlClickHandler::HandleEvent(PEvent* event)
         LViewPostCommandToWindow(document, command, m_window);
     return event;
 }
+
+LCocoaOutlineViewTextField::LCocoaOutlineViewTextField(LWindow* window) : LCocoaTextInputBase(PRect{}, window)
+{
+    SetInput();
+    SetLineBreakMode(PLineBreakMode::Clipping);
+    PFont* font = PFontCreateLabelFont(PFontGetSystemFontSize() - 1);
+    SetFont(font);
+    PFontRelease(font);
+}
+
+void LCocoaOutlineViewTextField::DrawRect(PGC* gc, PRect)
+{
+    // The field editor draws the text while the cell is edited.
+    DrawField(gc, GetDrawingFont(), !IsBeingEdited());
+    const PRect b = GetBounds();
+    PGCSetStrokeColor(gc, 0.45, 0.45, 0.45, 1);
+    PGCSetLineWidth(gc, 1);
+    PGCStrokeRect(gc, PRectMake(b.origin.x + 0.5, b.origin.y + 0.5, b.size.width - 1, b.size.height - 1));
+}

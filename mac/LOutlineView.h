@@ -6,6 +6,7 @@
 #include "platform/PGC.h"
 #include "platform/POutlineView.h"
 #include "platform/PRunLoop.h"
+#include "mac/LTextControls.h"
 
 class LMacWindow;
 class LCocoaListControlClickHandler;
@@ -131,6 +132,14 @@ public:
 private:
     PTableColumn* m_column;       // not retained
     POutlineView* m_outlineView;  // not retained
+};
+
+// The one-line input laid over a cell while it is edited: the rows' font,
+// the text clipped, a thin frame.
+class LCocoaOutlineViewTextField : public LCocoaTextInputBase {
+public:
+    explicit LCocoaOutlineViewTextField(LWindow* window);
+    void DrawRect(PGC* gc, PRect dirty) override;
 };
 
 // The row-based view of lists and trees: a platform outline view that

@@ -147,14 +147,8 @@ void LCocoaTreeViewCheckButton::HandleCheckboxClick()
 // --- the label field ---
 
 LCocoaTreeViewLabelField::LCocoaTreeViewLabelField(LWindow* window, LCocoaTreeViewManager* manager)
-    : LCocoaTextInputBase(PRect{}, window), m_manager(manager)
+    : LCocoaOutlineViewTextField(window), m_manager(manager)
 {
-    SetInput();
-    SetLineBreakMode(PLineBreakMode::Clipping);
-    // The font the rows draw in.
-    PFont* font = PFontCreateLabelFont(PFontGetSystemFontSize() - 1);
-    SetFont(font);
-    PFontRelease(font);
 }
 
 PTreeNode* LCocoaTreeViewLabelField::GetNode() const
@@ -188,16 +182,6 @@ void LCocoaTreeViewLabelField::TextDidEndEditing()
     SetNode(nullptr);
     if (PView* super = GetSuperview())
         super->SetNeedsDisplay(true);
-}
-
-void LCocoaTreeViewLabelField::DrawRect(PGC* gc, PRect)
-{
-    // The field editor draws the text while the label is edited.
-    DrawField(gc, GetDrawingFont(), !IsBeingEdited());
-    const PRect b = GetBounds();
-    PGCSetStrokeColor(gc, 0.45, 0.45, 0.45, 1);
-    PGCSetLineWidth(gc, 1);
-    PGCStrokeRect(gc, PRectMake(b.origin.x + 0.5, b.origin.y + 0.5, b.size.width - 1, b.size.height - 1));
 }
 
 // --- the view ---

@@ -104,7 +104,7 @@ private:
 
 // The one-line input laid over an item's text while its label is edited;
 // it carries its row's node under kOutlineViewRowNode.
-class LCocoaTreeViewLabelField : public LCocoaTextInputBase {
+class LCocoaTreeViewLabelField : public LCocoaOutlineViewTextField {
 public:
     LCocoaTreeViewLabelField(LWindow* window, LCocoaTreeViewManager* manager);
     PTreeNode* GetNode() const;
@@ -112,7 +112,6 @@ public:
     void ForgetManager() { m_manager = nullptr; }
     void TextDidChange() override;
     void TextDidEndEditing() override;
-    void DrawRect(PGC* gc, PRect dirty) override;
 
 private:
     LCocoaTreeViewManager* m_manager; // not retained

@@ -27,18 +27,7 @@ public:
     int dropRow = -1;
 };
 
-class LListViewCellsGtkGuiTest : public LGtkPrivateServerFixture {
-protected:
-    void SetUp() override
-    {
-        setenv("GDK_SCALE", "1", 1);
-        LGtkPrivateServerFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (PBackendGetMainScreenScale(m_backend.Get()) != 1)
-            GTEST_SKIP() << "GDK started at another scale in this process";
-    }
-};
+class LListViewCellsGtkGuiTest : public LGtkScaleOneFixture {};
 
 } // namespace
 
