@@ -5,7 +5,7 @@
 #include "library/views/LView.h"
 #include "mac/LTimerHandler.h"
 
-class LRectangle;
+struct LRectangle;
 
 // The axis of a scroll request passed up a view tree.
 enum LViewScrollDirection : int {
@@ -113,6 +113,8 @@ private:
     View* m_firstChild = nullptr;
     View* m_lastChild = nullptr;
     View* m_firstPending = nullptr;
+    // Counts the emptyings of the child list, for walks that call handlers.
+    uint64_t m_childrenGeneration = 0;
 };
 
 // The null container: its own parent; every operation that would go up the

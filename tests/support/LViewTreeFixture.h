@@ -105,6 +105,7 @@ public:
         case kLViewMsgCanTakeFocus:
             return focusable ? answerBool(true) : 0;
         case kLViewMsgIsControl:
+        case kLViewMsgFocusIsControl:
             return answerBool(control);
         case kLViewMsgShowsFocusRect:
             return answerBool(showsFocusRect);
