@@ -37,3 +37,5 @@
 #include "library/midi/LMidiFile.cpp"
 #include "library/midi/LMidiRedundant.cpp"
 #include "library/sound/LSoundPlayDeviceList.cpp"
+#include "library/views/LView.cpp"
+#include "library/views/LViewContainer.cpp"
