@@ -720,26 +720,20 @@ typename LViewKeyboardFocusIteratorTemplate<T>::Handle LViewKeyboardFocusIterato
 template <class T>
 typename LViewKeyboardFocusIteratorTemplate<T>::Handle LViewKeyboardFocusIteratorTemplate<T>::GetFirstFocusableHandle(Handle h) const
 {
-    // Only the chain of first children is looked at.
-    for (int guard = 0; !h.IsNull() && guard < 4096; ++guard) {
-        View* view = Lookup(h);
-        if (LViewErrorTemplate<T>::IsViewError(view))
-            return Handle();
-        bool can = false;
-        if (view->MessageHandler(LViewMessage(kLViewMsgCanTakeFocus, uint64_t(&can), sizeof can)) == 1 && can)
-            return h;
-        uint64_t first = 0;
-        if (!view->visible ||
-            view->MessageHandler(LViewMessage(kLViewMsgGetFirstChild, uint64_t(&first), sizeof first)) != 1)
-            return Handle();
-        h = Handle(first);
-    }
-    return Handle();
+    return GetEndFocusableHandle(h, true);
 }
 
 template <class T>
 typename LViewKeyboardFocusIteratorTemplate<T>::Handle LViewKeyboardFocusIteratorTemplate<T>::GetLastFocusableHandle(Handle h) const
 {
+    return GetEndFocusableHandle(h, false);
+}
+
+template <class T>
+typename LViewKeyboardFocusIteratorTemplate<T>::Handle LViewKeyboardFocusIteratorTemplate<T>::GetEndFocusableHandle(Handle h,
+                                                                                                                   bool first) const
+{
+    // Only the chain of first (or last) children is looked at.
     for (int guard = 0; !h.IsNull() && guard < 4096; ++guard) {
         View* view = Lookup(h);
         if (LViewErrorTemplate<T>::IsViewError(view))
@@ -747,11 +741,12 @@ typename LViewKeyboardFocusIteratorTemplate<T>::Handle LViewKeyboardFocusIterato
         bool can = false;
         if (view->MessageHandler(LViewMessage(kLViewMsgCanTakeFocus, uint64_t(&can), sizeof can)) == 1 && can)
             return h;
-        uint64_t last = 0;
+        uint64_t child = 0;
         if (!view->visible ||
-            view->MessageHandler(LViewMessage(kLViewMsgGetLastChild, uint64_t(&last), sizeof last)) != 1)
+            view->MessageHandler(LViewMessage(first ? kLViewMsgGetFirstChild : kLViewMsgGetLastChild, uint64_t(&child),
+                                              sizeof child)) != 1)
             return Handle();
-        h = Handle(last);
+        h = Handle(child);
     }
     return Handle();
 }

@@ -181,6 +181,9 @@ public:
 private:
     View* Lookup(Handle h) const;
     Handle Walk(bool forward, bool arrows);
+    // Down the chain of first (or last) children to one that takes the
+    // focus.
+    Handle GetEndFocusableHandle(Handle h, bool first) const;
 };
 
 using LViewContainer = LViewContainerTemplate<LPaintControlPrePaint>;
