@@ -39,3 +39,4 @@
 #include "library/sound/LSoundPlayDeviceList.cpp"
 #include "library/views/LView.cpp"
 #include "library/views/LViewContainer.cpp"
+#include "library/views/LViewSurface.cpp"
