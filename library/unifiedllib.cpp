@@ -39,4 +39,5 @@
 #include "library/sound/LSoundPlayDeviceList.cpp"
 #include "library/views/LView.cpp"
 #include "library/views/LViewContainer.cpp"
+#include "library/views/LViewControl.cpp"
 #include "library/views/LViewSurface.cpp"
