@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "library/views/LViewControl.h"
 #include "library/views/LViewSurface.h"
 #include "mac/LCocoaPaintControlImpl.h"
 #include "platform/PGC.h"
@@ -235,6 +236,28 @@ TEST_F(LViewSurfaceTest, PaintingFillsTheBackgroundThenPaintsTheChildren)
     EXPECT_EQ(PGCBitmapContextGetPixel(gc, 209, 119), 0xFFFF0000u);
     EXPECT_NE(PGCBitmapContextGetPixel(gc, 210, 120), 0xFFFF0000u);
     PGCRelease(gc);
+    surface.ViewDestroy();
+    window.DestroyCommon();
+}
+
+TEST_F(LViewSurfaceTest, AButtonClickedInTheWindowCommandsTheWindowWithItsId)
+{
+    LRecordingWindow window;
+    TestSurface surface;
+    Open(window, surface);
+    auto& button = surface.AddNewChildView<LViewButtonWithText>(42, LTestBox(100, 50, 180, 80));
+    window.commands.clear();
+    Mouse(window, PEventType::LeftMouseDown, 120, 61);
+    EXPECT_TRUE(button.pressed);
+    EXPECT_TRUE(surface.GetPaintAdapter().IsCaptured());
+    Mouse(window, PEventType::LeftMouseUp, 120, 61);
+    EXPECT_FALSE(surface.GetPaintAdapter().IsCaptured());
+    EXPECT_FALSE(surface.captureFlag);
+    EXPECT_EQ(window.commands, std::vector<int>{42});
+    EXPECT_EQ(surface.keyboardFocus, button.handle);
+    // Return on the focused button clicks it again.
+    EXPECT_TRUE(surface.GetPaintAdapter().EvKeyDown(LKey(0x24000000u)));
+    EXPECT_EQ(window.commands, (std::vector<int>{42, 42}));
     surface.ViewDestroy();
     window.DestroyCommon();
 }
