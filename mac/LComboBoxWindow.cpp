@@ -13,33 +13,30 @@ void LComboEmpty(char* buffer)
         buffer[0] = 0;
 }
 
-} // namespace
-
-void LMacWindow::AddComboBox(int id)
+// A combo box with its manager; owned by the root view.
+void LComboAdd(LMacWindow* window, int id, PRect rect)
 {
-    if (!m_rootView)
+    if (!window->GetRootView())
         return;
-    auto* box = new LCocoaComboBoxImpl(PRectMake(0, -300, 500, 30), this);
+    auto* box = new LCocoaComboBoxImpl(rect, window);
     box->SetID(id);
-    m_rootView->AddSubview(box);
-    auto* manager = new LCocoaComboBoxManager(box, this);
+    window->GetRootView()->AddSubview(box);
+    auto* manager = new LCocoaComboBoxManager(box, window);
     box->SetManager(manager);
     manager->Release();
     box->Release();
 }
 
+} // namespace
+
+void LMacWindow::AddComboBox(int id)
+{
+    LComboAdd(this, id, PRectMake(0, -300, 500, 30));
+}
+
 void LMacWindow::AddComboBox(int id, int x, int y, int width)
 {
-    if (!m_rootView)
-        return;
-    const PRect rect = LAlignRectToPixels(PRectMake(x, y, width, 24), GetBackingScaleFactor());
-    auto* box = new LCocoaComboBoxImpl(rect, this);
-    box->SetID(id);
-    m_rootView->AddSubview(box);
-    auto* manager = new LCocoaComboBoxManager(box, this);
-    box->SetManager(manager);
-    manager->Release();
-    box->Release();
+    LComboAdd(this, id, LAlignRectToPixels(PRectMake(x, y, width, 24), GetBackingScaleFactor()));
 }
 
 void LMacWindow::AddComboBoxExtend(int id)

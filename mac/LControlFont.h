@@ -49,6 +49,9 @@ public:
         m_lineSpacing = lineSpacing;
         m_maximumLineHeight = maximumLineHeight;
     }
+    // The system's label font, with lines a third of its size apart and no
+    // higher than its size: what labels and links start with.
+    void SetLabelFontAndParagraph();
 
 private:
     PFont* m_font = nullptr;

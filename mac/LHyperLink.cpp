@@ -41,11 +41,7 @@ LCocoaHyperLinkImpl* LCocoaHyperLinkImpl::HyperLinkWithStringAndRect(const char*
                                                                     LMacWindow* window)
 {
     auto* link = new LCocoaHyperLinkImpl(rect, window);
-    PFont* font = PFontCreateLabelFont(PFontGetSystemFontSize());
-    const double size = PFontGetPointSize(font);
-    link->SetControlFont(font);
-    link->SetParagraph(std::floor(size / 3), size);
-    PFontRelease(font);
+    link->SetLabelFontAndParagraph();
     link->LCocoaTextField::SetText(text);
     link->UpdateText();
     return link;

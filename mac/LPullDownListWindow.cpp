@@ -19,35 +19,33 @@ void LPullDownCopyText(char* buffer, const char* text)
     LMacCopyLimited(buffer, kLPullDownTextBytes, text);
 }
 
+// A pull-down list with its menu delegate, selection reported by its id;
+// owned by the root view.
+LCocoaPullDownListImpl* LPullDownAdd(LMacWindow* window, int id, PRect rect)
+{
+    if (!window->GetRootView())
+        return nullptr;
+    auto* list = new LCocoaPullDownListImpl(rect, window);
+    list->SetID(id);
+    auto* delegate = new LCocoaPullDownListMenuDelegate(list, window);
+    list->SetPullDownMenuDelegate(delegate);
+    delegate->Release();
+    list->SetSelectionChangeCommand(id);
+    window->GetRootView()->AddSubview(list);
+    list->Release();
+    return list;
+}
+
 } // namespace
 
 void LMacWindow::AddPullDownList(int id)
 {
-    if (!m_rootView)
-        return;
-    auto* list = new LCocoaPullDownListImpl(PRectMake(0, -300, 500, 30), this);
-    list->SetID(id);
-    auto* delegate = new LCocoaPullDownListMenuDelegate(list, this);
-    list->SetPullDownMenuDelegate(delegate);
-    delegate->Release();
-    list->SetSelectionChangeCommand(id);
-    m_rootView->AddSubview(list);
-    list->Release();
+    LPullDownAdd(this, id, PRectMake(0, -300, 500, 30));
 }
 
 LCocoaPullDownListImpl* LMacWindow::AddPullDownList(int id, int x, int y, int width, int height)
 {
-    if (!m_rootView)
-        return nullptr;
-    auto* list = new LCocoaPullDownListImpl(LPullDownAlignedRect(this, x, y, width, height + 3), this);
-    list->SetID(id);
-    auto* delegate = new LCocoaPullDownListMenuDelegate(list, this);
-    list->SetPullDownMenuDelegate(delegate);
-    delegate->Release();
-    list->SetSelectionChangeCommand(id);
-    m_rootView->AddSubview(list);
-    list->Release();
-    return list;
+    return LPullDownAdd(this, id, LPullDownAlignedRect(this, x, y, width, height + 3));
 }
 
 LCocoaPullDownListImpl* LMacWindow::GetPullDownListImpl(int id) const

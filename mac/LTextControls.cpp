@@ -218,11 +218,7 @@ LCocoaTextStaticImpl* LCocoaTextStaticImpl::StaticWithStringAndRect(const char* 
                                                                     LMacWindow* window)
 {
     auto* label = new LCocoaTextStaticImpl(rect, window);
-    PFont* font = PFontCreateLabelFont(PFontGetSystemFontSize());
-    const double size = PFontGetPointSize(font);
-    label->SetControlFont(font);
-    label->SetParagraph(std::floor(size / 3), size);
-    PFontRelease(font);
+    label->SetLabelFontAndParagraph();
     label->SetStaticText(text);
     return label;
 }

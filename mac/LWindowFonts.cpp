@@ -18,6 +18,15 @@ LFontBearingView::~LFontBearingView()
     PFontRelease(m_titleFont);
 }
 
+void LFontBearingView::SetLabelFontAndParagraph()
+{
+    PFont* font = PFontCreateLabelFont(PFontGetSystemFontSize());
+    const double size = PFontGetPointSize(font);
+    SetControlFont(font);
+    SetParagraph(std::floor(size / 3), size);
+    PFontRelease(font);
+}
+
 void LFontBearingView::SetControlFont(PFont* font)
 {
     PFont* kept = PFontRetain(font);
