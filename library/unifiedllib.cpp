@@ -42,3 +42,4 @@
 #include "library/views/LViewControl.cpp"
 #include "library/views/LViewSurface.cpp"
 #include "library/widgets/LEditSlider.cpp"
+#include "library/widgets/LColorSwatch.cpp"

@@ -231,3 +231,4 @@ PColor PColorDisabledControlText();
 PColor PColorSystemBlue();
 PColor PColorWindowFrame();
 PColor PColorLightGray();
+PColor PColorControlBackground();
