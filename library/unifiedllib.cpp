@@ -43,3 +43,4 @@
 #include "library/views/LViewSurface.cpp"
 #include "library/widgets/LEditSlider.cpp"
 #include "library/widgets/LColorSwatch.cpp"
+#include "library/widgets/LEmbeddedWindowTitled.cpp"
