@@ -44,3 +44,4 @@
 #include "library/widgets/LEditSlider.cpp"
 #include "library/widgets/LColorSwatch.cpp"
 #include "library/widgets/LEmbeddedWindowTitled.cpp"
+#include "library/widgets/LEmbeddedWindowList.cpp"
