@@ -42,3 +42,4 @@
 #include "library/views/LViewControl.cpp"
 #include "library/views/LViewSurface.cpp"
 #include "library/views/LViewText.cpp"
+#include "library/views/LViewPianoKeyboard.cpp"

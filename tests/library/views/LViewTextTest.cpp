@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -10,49 +9,14 @@
 #include "mac/LPaintSurface.h"
 #include "mac/LTextLayout.h"
 #include "platform/PGC.h"
+#include "tests/support/LViewCanvas.h"
 #include "tests/support/LViewTreeFixture.h"
 
 namespace {
 
 using Box = LViewContainer::Box;
 
-// A white bitmap to paint into.
-class Canvas {
-public:
-    Canvas(int width, int height) : gc(PGCCreateBitmapContext(nullptr, width, height, uint64_t(width) * 4))
-    {
-        // Views paint with y downwards.
-        PGCConcatCTM(gc, PAffineTransformMake(1, 0, 0, -1, 0, height));
-        context.graphicsContext = gc;
-        context.baseTransform = PGCGetCTM(gc);
-        context.paintWidth = width;
-        context.paintHeight = height;
-        LPaintSurface::FillRect(context, LGuiSolidBrush(LViewColour8(255, 255, 255)), 0, 0, float(width),
-                                float(height));
-    }
-    ~Canvas() { PGCRelease(gc); }
-    uint32_t At(int x, int y) const { return PGCBitmapContextGetPixel(gc, x, y); }
-    // The darkest grey level of the area.
-    int Darkest(int x0, int y0, int x1, int y1) const
-    {
-        int level = 255;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                level = std::min(level, int(At(x, y) & 0xFF));
-        return level;
-    }
-    // How many pixels of the area have exactly the colour.
-    int Count(uint32_t colour, int x0, int y0, int x1, int y1) const
-    {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                n += At(x, y) == colour;
-        return n;
-    }
-    PGC* gc;
-    LPaintContext context;
-};
+using Canvas = LTestViewCanvas;
 
 class LViewTextTest : public ::testing::Test {
 protected:
