@@ -45,3 +45,5 @@
 #include "library/widgets/LColorSwatch.cpp"
 #include "library/widgets/LEmbeddedWindowTitled.cpp"
 #include "library/widgets/LEmbeddedWindowList.cpp"
+#include "library/views/LViewText.cpp"
+#include "library/views/LViewPianoKeyboard.cpp"
