@@ -62,6 +62,7 @@
 #include "mac/LKeyDialog.cpp"
 #include "mac/LResizable.cpp"
 #include "mac/LResizableDialog.cpp"
+#include "mac/LMainWindow.cpp"
 #include "mac/LEmbeddedWindowScrollPart.cpp"
 #include "mac/LEmbeddedWindow.cpp"
 #include "mac/LInputFormatters.cpp"
