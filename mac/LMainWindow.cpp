@@ -1,6 +1,32 @@
 #include "mac/LMainWindow.h"
 
+#include "library/core/LEncoders.h"
 #include "library/widgets/LTabbedToolBar.h"
+#include "library/widgets/LToolBarShareLinkBar.h"
+#include "mac/LWebSites.h"
+
+LMainWindowUtilBase::LMainWindowUtilBase()
+{
+    char page[260];
+    LWebSiteGetAddress(kLWebSiteProductPage, page);
+    LStringLongTemplateAppender<char> writer(m_productPage);
+    LURIEncodeToWriterDirect(writer, page);
+    writer.Finish();
+}
+
+void LMainWindowUtilBase::CmShareTwitter()
+{
+    LStringLongTemplate<char> status;
+    LStringLongTemplateAppender<char> writer(status);
+    LURIEncodeToWriterDirect(writer, "I just downloaded Duveziz Music Notation Editor. Try it here: ");
+    writer.Finish();
+    char host[260];
+    LWebSiteGetAddress(kLWebSiteTwitter, host);
+    char address[260];
+    const char* const parts[] = {host, "/?status=", status.GetString(), GetProductPageAddress()};
+    LWebSiteJoin(address, parts, 4);
+    LWebSiteOpen(address);
+}
 
 LMainWindow::LMainWindow() : m_tabbedToolBar(new LTabbedToolBar) {}
 
@@ -26,5 +52,7 @@ void LMainWindow::Command(int id, int extra)
         LayoutControls(0, 0, w, h);
         return;
     }
+    if (LToolBarShareLinkBarOrButton::HandleCommand(*this, id))
+        return;
     LDialog::Command(id, extra);
 }

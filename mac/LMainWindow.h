@@ -1,12 +1,27 @@
 #pragma once
 
+#include "library/core/LString.h"
 #include "mac/LDialog.h"
 
 class LTabbedToolBar;
 
+// What the main window shares with its helpers: the product page's
+// address, percent-encoded for use as a query value, and the share command
+// that opens the status page.
+class LMainWindowUtilBase {
+public:
+    LMainWindowUtilBase();
+    const char* GetProductPageAddress() const { return m_productPage.GetString(); }
+    void CmShareTwitter();
+
+private:
+    LStringLongTemplate<char> m_productPage;
+};
+
 // The base of the application's main window: it owns the ribbon, lays it
-// out above everything else and answers the ribbon's collapse command.
-class LMainWindow : public LDialog {
+// out above everything else, answers the ribbon's collapse command and
+// passes the commands it does not handle to the share links.
+class LMainWindow : public LDialog, public LMainWindowUtilBase {
 public:
     LMainWindow();
     ~LMainWindow() override;

@@ -31,6 +31,8 @@
 #include "mac/LMacWindowGeometry.cpp"
 #include "mac/LDeviceNotify.cpp"
 #include "mac/LPopupMenu.cpp"
+#include "mac/LCocoaMenu.cpp"
+#include "mac/LWebSites.cpp"
 #include "mac/LMacWindowPopupMenu.cpp"
 #include "mac/LScreenCoordinates.cpp"
 #include "mac/LToolBar.cpp"

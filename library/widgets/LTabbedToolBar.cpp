@@ -86,6 +86,7 @@ LTabbedToolBarPrivate::LTabbedToolBarPrivate(LTabbedToolBar& owner) : m_owner(ow
 
 LTabbedToolBarPrivate::~LTabbedToolBarPrivate()
 {
+    m_shareLinkBar.Release();
     ReleaseTabs();
     DestroyPaintControl();
 }
@@ -158,6 +159,8 @@ void LTabbedToolBarPrivate::TabbedToolBarInit(LWindow& window, const LTabbedTool
     window.AddViewSurface(controlId, LPaintControlFlags{});
     LPaintControl::Init(window, controlId);
     CreateFonts();
+    m_shareLinkBar.Init(*this);
+    m_shareLinkBarWanted = true;
     if (keys)
         InitShortCutKeys(keys, keyCount);
     m_expandedIcon.LoadFromResource(380);
@@ -396,6 +399,7 @@ void LTabbedToolBarPrivate::TabbedToolBarLayout(int& top, int& width, int& heigh
     m_window->MoveControlPixels(m_controlId, 0, top, width, toolbarHeight);
     top += toolbarHeight;
     Update();
+    UpdateShareLinkBar();
 }
 
 void LTabbedToolBarPrivate::EvCollapseExpand()
@@ -411,9 +415,34 @@ void LTabbedToolBarPrivate::EvSize()
 
 void LTabbedToolBarPrivate::EvDisplayScaleFactorChanged(double)
 {
+    m_shareLinkBar.UpdateButtonsLayout();
     UpdateToolBarSizes();
     Update();
     CreateFonts();
+}
+
+void LTabbedToolBarPrivate::UpdateShareLinkBar()
+{
+    const LRectangle r = m_shareLinkBar.GetRect();
+    Update(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+void LTabbedToolBarPrivate::ShareLinkBarHide()
+{
+    m_shareLinkBarWanted = false;
+    m_shareLinkBar.m_shown = false;
+    m_shareLinkBar.m_menu.EnableMenuItem(kLShareLinkHide, false);
+    m_shareLinkBar.m_menu.EnableMenuItem(kLShareLinkShow, true);
+    UpdateShareLinkBar();
+}
+
+void LTabbedToolBarPrivate::ShareLinkBarShow()
+{
+    m_shareLinkBarWanted = true;
+    m_shareLinkBar.m_shown = true;
+    m_shareLinkBar.m_menu.EnableMenuItem(kLShareLinkHide, true);
+    m_shareLinkBar.m_menu.EnableMenuItem(kLShareLinkShow, false);
+    UpdateShareLinkBar();
 }
 
 void LTabbedToolBarPrivate::Prepaint(LPaintContext& context)

@@ -8,6 +8,7 @@
 #include "mac/LPaintControl.h"
 #include "mac/LPaintSurface.h"
 #include "mac/LToolBar.h"
+#include "library/widgets/LToolBarShareLinkBar.h"
 
 class LMacWindow;
 using LWindow = LMacWindow;
@@ -133,6 +134,12 @@ public:
 
     bool IsSetUp() const { return m_window != nullptr; }
 
+    // The share-link row: no longer wanted (and hidden), or wanted and
+    // shown again; each repaints the row.
+    void ShareLinkBarHide();
+    void ShareLinkBarShow();
+    void UpdateShareLinkBar();
+
     LTabbedToolBar& m_owner;
     LWindow* m_window = nullptr;
     int m_controlId = 0;
@@ -178,6 +185,8 @@ public:
     LGuiBitmapEnabledDisabled m_expandedIcon;
     LGuiBitmapEnabledDisabled m_collapsedIcon;
     LPoint m_overflowAnchor{};
+    LToolBarShareLinkBar m_shareLinkBar;
+    bool m_shareLinkBarWanted = true;
 
 private:
     void AddTabs(const LTabbedToolBarTab* tabs);
