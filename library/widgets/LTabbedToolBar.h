@@ -66,6 +66,7 @@ public:
     bool greyed = false;
     LKey shortcut;
     char shortcutText[260] = {};
+    LGuiPen outlinePen{LGuiPen::kStyleSolid, 0, LGuiColor{114 << 8, 122 << 8, 125 << 8}, 1};
 };
 
 // The ribbon's copy of one tab.
