@@ -47,3 +47,5 @@
 #include "library/widgets/LEmbeddedWindowList.cpp"
 #include "library/views/LViewText.cpp"
 #include "library/views/LViewPianoKeyboard.cpp"
+#include "library/widgets/LTabbedToolBar.cpp"
+#include "library/widgets/LToolBarShareLinkBar.cpp"

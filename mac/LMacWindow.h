@@ -383,6 +383,9 @@ public:
     bool _IsControlFocus(PView* view) const;
     bool IsControlFocus(int id) const;
     bool IsReadyToCallLayoutControls() const { return m_initialised; }
+    // Cleared while the resize handler has the controls laid out.
+    bool GetRelayoutFlag() const { return m_relayoutFlag; }
+    void SetRelayoutFlag(bool on) { m_relayoutFlag = on; }
     // The panel's view whose enabled state its controls follow.
     PView* GetEmbeddedOuterView() const;
     // Mouse capture (LMouse.cpp): the root view's handler holds it.
@@ -824,6 +827,7 @@ protected:
     bool m_scrollVertical = false;
     LEmbeddedWindowScrollPart* m_embeddedScrollPart = nullptr;
     bool m_initialised = false;
+    bool m_relayoutFlag = true;
     float m_charWidthPixels = 8;
     float m_charHeightPixels = 17;
     float m_charWidthPoints = 8;

@@ -60,7 +60,10 @@ bool LResizable::RelayoutControls(LMacWindow& window)
         platform->SetFrame(fitted, true);
     int w = 0, h = 0;
     window.GetClientSize(w, h);
-    return LayoutControls(w, h);
+    window.SetRelayoutFlag(false);
+    const bool laidOut = LayoutControls(w, h);
+    window.SetRelayoutFlag(true);
+    return laidOut;
 }
 
 int LResizable::DraggedEdge(PRect f, PRect p)

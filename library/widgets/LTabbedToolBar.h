@@ -1,0 +1,228 @@
+#pragma once
+
+#include <cstdint>
+
+#include "mac/LGuiBitmapEnabledDisabled.h"
+#include "mac/LGuiFont.h"
+#include "mac/LKey.h"
+#include "mac/LPaintControl.h"
+#include "mac/LPaintSurface.h"
+#include "mac/LToolBar.h"
+#include "library/widgets/LToolBarShareLinkBar.h"
+
+class LMacWindow;
+using LWindow = LMacWindow;
+
+// One tab of a window's ribbon table; the table ends with a null caption.
+struct LTabbedToolBarTab {
+    int command;
+    const char* caption;
+    const LToolBar::ToolBarItem* items;
+    int itemCount;
+};
+
+// Type mask bits of a ribbon item.
+enum : int {
+    kLToolBarItemPlain = 1,
+    kLToolBarItemCheckable = 2,
+    kLToolBarItemGroup = 4,
+    kLToolBarItemSplitDropDown = 8,
+    kLToolBarItemWholeDropDown = 16,
+    kLToolBarItemSeparator = 32,
+    kLToolBarItemFlexibleSpace = 64,
+};
+
+// The command that collapses or expands the ribbon of a compact window.
+constexpr int kLTabbedToolBarCollapseCommand = 9999;
+
+// The ribbon's own copy of one item, with its place and state.
+class LToolBarItemInternal : public LPaintSurface {
+public:
+    static int TypeMaskGetFromItem(const LToolBar::ToolBarItem& item);
+    void SetValues(const LToolBar::ToolBarItem& item);
+    // Loads the bitmap unless loaded; false when there is no image.
+    bool LoadBitmap();
+
+    bool IsCheckable() const { return typeMask & kLToolBarItemCheckable; }
+    bool IsGroup() const { return typeMask & kLToolBarItemGroup; }
+
+    int command = 0;
+    int dropdownCommand = 0;
+    int16_t imageId = 0;
+    char caption[260] = {};
+    char tooltip[260] = {};
+    int x = 0, width = 0, y = 0, height = 0;
+    LGuiBitmapEnabledDisabled bitmap;
+    int typeMask = kLToolBarItemPlain;
+    bool hot = false;
+    bool pressed = false;
+    bool arrowPressed = false;
+    bool tooltipSet = false;
+    bool shown = false;
+    bool hidden = false;
+    bool overflowItem = false;
+    bool clicked = false;
+    bool checked = false;
+    bool greyed = false;
+    LKey shortcut;
+    char shortcutText[260] = {};
+    LGuiPen outlinePen{LGuiPen::kStyleSolid, 0, LGuiColor{114 << 8, 122 << 8, 125 << 8}, 1};
+};
+
+// The ribbon's copy of one tab.
+struct LTabbedToolBarTabInternal {
+    LTabbedToolBarTabInternal() = default;
+    LTabbedToolBarTabInternal(const LTabbedToolBarTabInternal&) = delete;
+    LTabbedToolBarTabInternal& operator=(const LTabbedToolBarTabInternal&) = delete;
+    ~LTabbedToolBarTabInternal()
+    {
+        delete[] caption;
+        delete[] items;
+    }
+
+    int command = 0;
+    char* caption = nullptr; // null ends the tabs
+    char tooltip[260] = {};
+    LToolBarItemInternal* items = nullptr;
+    int itemCount = 0;
+    int x = 0, width = 0, shrink = 0;
+    bool hidden = false;
+};
+
+class LTabbedToolBar;
+
+// The ribbon's paint control and all its state.
+class LTabbedToolBarPrivate : public LPaintControlPrePaint {
+public:
+    explicit LTabbedToolBarPrivate(LTabbedToolBar& owner);
+    ~LTabbedToolBarPrivate() override;
+
+    void TabbedToolBarInit(LWindow& window, const LTabbedToolBarTab* tabs, const LKeyToCommandMap* keys,
+              unsigned long keyCount, int controlId);
+    void InitShortCutKeys(const LKeyToCommandMap* keys, unsigned long count);
+    void UpdateToolBarSizes();
+
+    // The first tab from start on that has an item with the command, and
+    // that item's index; false when none has.
+    bool GetCommandIndex(int startTab, int command, int& tab, int& item) const;
+    LToolBarItemInternal* FindFirst(int command) const;
+    void UpdateItem(int tab, const LToolBarItemInternal& item);
+
+    void HideToolBarItem(int command, bool hide);
+    void EnableToolBarItem(int command, bool enable);
+    bool IsToolbarItemShown(int command) const;
+    void SetToolBarItemCheck(int command, bool check);
+    bool GetToolBarItemCheck(int command) const;
+    void SetToolBarItemImage(int command, int imageId);
+    void HandleToolBarItemDropdown(int command, int dropdownCommand);
+    void SetTabToolBarCurSel(int index);
+    void TabToolBarUpdate(int index);
+    void TabbedToolBarBubbleTipRun(int command, const char* text);
+    void DisplayBubbleTipOnTabItem(const LToolBarItemInternal& item, const char* text);
+    bool GetTabbedToolBarControlBounds(int command, int& x, int& y, int& width, int& height) const;
+    void TabbedToolBarLayout(int& top, int& width, int& height);
+    void EvCollapseExpand();
+    // The height of the strip and the row, or of the strip alone while
+    // collapsed.
+    int GetToolBarHeight() const;
+    int GetTabCount() const { return m_tabCount; }
+    LTabbedToolBarTabInternal& GetTab(int index) { return m_tabs[index]; }
+
+    void Prepaint(LPaintContext& context) override;
+    void EvSize() override;
+    void EvDisplayScaleFactorChanged(double scale) override;
+    void PaintControlCommand(int, int) override {}
+
+    bool IsSetUp() const { return m_window != nullptr; }
+
+    // The share-link row: no longer wanted (and hidden), or wanted and
+    // shown again; each repaints the row.
+    void ShareLinkBarHide();
+    void ShareLinkBarShow();
+    void UpdateShareLinkBar();
+
+    LTabbedToolBar& m_owner;
+    LWindow* m_window = nullptr;
+    int m_controlId = 0;
+    // Entry 0 is the hidden "File" tab; one more entry without a caption
+    // ends the walks.
+    LTabbedToolBarTabInternal* m_tabs = nullptr;
+    int m_tabCount = 0; // with the hidden tab, without the end entry
+    int m_currentTab = 1;
+    int m_hotTab = -1;
+    int m_pressedTab = -1;
+
+    int m_tabStripHeight = 0;
+    int m_itemRowHeight = 0;
+    int m_tabTopInset = 0;
+    int m_tabBodyHeight = 0;
+    int m_minTabWidth = 0;
+    int m_tabGap = 0;
+
+    bool m_compact = false;
+    bool m_collapsed = false;
+    int m_firstRunDimIndex = -1;
+
+    int m_helpButtonX = 0;
+    int m_collapseButtonX = 0, m_collapseButtonWidth = 0;
+    bool m_collapseButtonHasText = false;
+    int m_hotButton = 0;
+    int m_pressedButton = 0;
+    bool m_pressedLook = false;
+    int m_tooltipButton = 0;
+    LToolBarItemInternal* m_capturedItem = nullptr;
+
+    LGuiFont m_toolbarFont;
+    LGuiFont m_smallFont;
+    LGuiColor m_background;
+    LGuiPen m_linePen;
+    struct TabColours {
+        LGuiColor outline;
+        LGuiColor fill;
+    };
+    TabColours m_currentTabColours;
+    TabColours m_hotTabColours;
+    LGuiBitmapEnabledDisabled m_helpIcon;
+    LGuiBitmapEnabledDisabled m_expandedIcon;
+    LGuiBitmapEnabledDisabled m_collapsedIcon;
+    LPoint m_overflowAnchor{};
+    LToolBarShareLinkBar m_shareLinkBar;
+    bool m_shareLinkBarWanted = true;
+
+private:
+    void AddTabs(const LTabbedToolBarTab* tabs);
+    void ReleaseTabs();
+    void CreateFonts();
+};
+
+// The ribbon a window holds; every operation is a no-op until
+// TabbedToolBarInit.
+class LTabbedToolBar {
+public:
+    LTabbedToolBar();
+    ~LTabbedToolBar();
+    LTabbedToolBar(const LTabbedToolBar&) = delete;
+    LTabbedToolBar& operator=(const LTabbedToolBar&) = delete;
+
+    void TabbedToolBarInit(LWindow& window, const LTabbedToolBarTab* tabs, const LKeyToCommandMap* keys,
+                           unsigned long keyCount, int controlId);
+    void TabbedToolBarInitShortCutKeys(const LKeyToCommandMap* keys, unsigned long count);
+    void HideToolBarItem(int command, bool hide);
+    void EnableToolBarItem(int command, bool enable);
+    bool IsToolbarItemShown(int command) const;
+    void SetToolBarItemCheck(int command, bool check);
+    bool GetToolBarItemCheck(int command) const;
+    void SetToolBarItemImage(int command, int imageId);
+    void HandleToolBarItemDropdown(LWindow& window, int command, int dropdownCommand);
+    int GetCurrentTab() const;
+    void SetTabToolBarCurSel(int index);
+    void TabbedToolBarBubbleTipRun(int command, const char* text, const char* extra);
+    bool GetTabbedToolBarControlBounds(int command, int& x, int& y, int& width, int& height) const;
+    void TabbedToolBarLayout(int& top, int& width, int& height);
+    void EvCollapseExpand();
+
+    LTabbedToolBarPrivate* GetPrivate() const { return m_private; }
+
+private:
+    LTabbedToolBarPrivate* m_private;
+};

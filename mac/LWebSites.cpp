@@ -1,0 +1,55 @@
+#include "mac/LWebSites.h"
+
+#include <cstring>
+
+#include "library/core/LProgram.h"
+#include "library/core/LSettings.h"
+
+namespace {
+
+struct LWebSiteEntry {
+    const char* key;
+    const char* fallback;
+};
+
+const LWebSiteEntry kLWebSites[] = {
+    {"ProductPage", "https://reriru.example/duveziz"},
+    {"Facebook", "https://www.facebook.com"},
+    {"Twitter", "https://twitter.com"},
+    {"LinkedIn", "https://www.linkedin.com"},
+    {"MakerSocialPage", "https://reriru.example/social"},
+};
+
+} // namespace
+
+void LWebSiteGetAddress(LWebSite site, char* buffer)
+{
+    buffer[0] = 0;
+    if (site < 0 || site >= int(sizeof kLWebSites / sizeof kLWebSites[0]))
+        return;
+    const LWebSiteEntry& entry = kLWebSites[site];
+    LUserSettingGetString("WebSites", entry.key, entry.fallback, buffer);
+    if (!buffer[0]) {
+        std::strncpy(buffer, entry.fallback, 259);
+        buffer[259] = 0;
+    }
+    size_t length = std::strlen(buffer);
+    while (length > 0 && buffer[length - 1] == '/')
+        buffer[--length] = 0;
+}
+
+bool LWebSiteOpen(const char* address)
+{
+    if (!address || (std::strncmp(address, "https://", 8) != 0 && std::strncmp(address, "http://", 7) != 0))
+        return false;
+    return LOpenWebPage(address);
+}
+
+void LWebSiteJoin(char* out, const char* const* parts, int count)
+{
+    size_t length = 0;
+    for (int i = 0; i < count; ++i)
+        for (const char* p = parts[i]; p && *p && length < 259; ++p)
+            out[length++] = *p;
+    out[length] = 0;
+}

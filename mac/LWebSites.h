@@ -1,0 +1,19 @@
+#pragma once
+
+// The web addresses the program opens: each a per-user setting of section
+// "WebSites" (the key in the comment), else the built-in default.
+enum LWebSite : int {
+    kLWebSiteProductPage = 0,  // "ProductPage"
+    kLWebSiteFacebook = 1,     // "Facebook": the share service's host
+    kLWebSiteTwitter = 2,      // "Twitter"
+    kLWebSiteLinkedIn = 3,     // "LinkedIn"
+    kLWebSiteMakerSocial = 4,  // "MakerSocialPage": the maker's own page there
+};
+
+// Into a buffer of 260 bytes, without a trailing '/'.
+void LWebSiteGetAddress(LWebSite site, char* buffer);
+// The texts one after the other into 260 bytes; what does not fit is cut.
+void LWebSiteJoin(char* out, const char* const* parts, int count);
+// Opens an http or https address in the browser; anything else (a local
+// file a setting might name) is refused. True when it was handed over.
+bool LWebSiteOpen(const char* address);
