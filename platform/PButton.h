@@ -230,4 +230,5 @@ PColor PColorControlText();
 PColor PColorDisabledControlText();
 PColor PColorSystemBlue();
 PColor PColorWindowFrame();
+PColor PColorWindowFrameText();
 PColor PColorLightGray();
