@@ -42,3 +42,5 @@
 #include "library/views/LViewControl.cpp"
 #include "library/views/LViewSurface.cpp"
 #include "library/widgets/LCaptionToolbar.cpp"
+#include "library/images/LImage.cpp"
+#include "library/widgets/LReriruLogoQRBackgroundControl.cpp"
