@@ -229,6 +229,12 @@ TEST_F(LCaptionToolbarTest, AClickInTheTitleBarReachesTheStrip)
         platform->SendMouseEvent(event.Get());
     }
     EXPECT_EQ(window.commands, (std::vector<int>{1000}));
+    // Moves over the title bar reach it too.
+    PRef<PMouseEvent> move =
+        PRef<PMouseEvent>::Adopt(new PMouseEvent(PEventType::MouseMoved, platform, PPointMake(90, 317), 0, 0));
+    platform->SendMouseEvent(move.Get());
+    Drain();
+    EXPECT_TRUE(strip.GetFirstButton()->IsHot());
     window.DestroyCommon();
 }
 
