@@ -36,6 +36,8 @@ public:
     static LCaptionToolbarCocoaView* CaptionToolbarViewForWindow(const LMacWindow& window);
 
     void DrawRect(PGC* gc, PRect dirty) override;
+    // A click in the title bar leaves the keyboard focus where it is.
+    bool AcceptsFirstResponder() const override { return false; }
 
 private:
     LCaptionToolbar* m_captionToolbar = nullptr; // not owned

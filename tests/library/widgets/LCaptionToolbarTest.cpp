@@ -221,6 +221,10 @@ TEST_F(LCaptionToolbarTest, AClickInTheTitleBarReachesTheStrip)
     strip.AddButton(330, 1000, "New");
     PGCRelease(DrawStrip(strip.GetStripView()));
     PWindow* platform = window.GetCocoaWindow();
+    auto* editing = new LEditingView();
+    window.GetRootView()->AddSubview(editing);
+    editing->Release();
+    ASSERT_TRUE(platform->MakeFirstResponder(editing));
     // Strip pixel (10, 10) is window point (90, 300 + 28 - 11): y is read
     // one point up.
     for (PEventType type : {PEventType::LeftMouseDown, PEventType::LeftMouseUp}) {
@@ -229,6 +233,7 @@ TEST_F(LCaptionToolbarTest, AClickInTheTitleBarReachesTheStrip)
         platform->SendMouseEvent(event.Get());
     }
     EXPECT_EQ(window.commands, (std::vector<int>{1000}));
+    EXPECT_EQ(platform->GetFirstResponder(), editing); // the click took no focus
     // Moves over the title bar reach it too.
     PRef<PMouseEvent> move =
         PRef<PMouseEvent>::Adopt(new PMouseEvent(PEventType::MouseMoved, platform, PPointMake(90, 317), 0, 0));
