@@ -49,3 +49,6 @@
 #include "library/views/LViewPianoKeyboard.cpp"
 #include "library/widgets/LTabbedToolBar.cpp"
 #include "library/widgets/LToolBarShareLinkBar.cpp"
+#include "library/widgets/LCaptionToolbar.cpp"
+#include "library/images/LImage.cpp"
+#include "library/widgets/LReriruLogoQRBackgroundControl.cpp"

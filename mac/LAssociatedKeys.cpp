@@ -16,3 +16,5 @@ const char kFieldEditorKey[] = "kFieldEditorKey";
 const char kPaintBackgroundKey[] = "kPaintBackgroundKey";
 const char kTabViewItemKey[] = "kTabViewItemKey";
 const char kLPaintControlKey[] = "kLPaintControlKey";
+const char kLWindowCaptionToolbarIdKey[] = "kLWindowCaptionToolbarIdKey";
+const char kLWindowCaptionToolbarViewKey[] = "kLWindowCaptionToolbarViewKey";

@@ -19,3 +19,7 @@ extern const char kFieldEditorKey[];
 extern const char kPaintBackgroundKey[];
 extern const char kTabViewItemKey[];
 extern const char kLPaintControlKey[];
+// The caption toolbar's control id and its view (not retained), on the
+// window's root view.
+extern const char kLWindowCaptionToolbarIdKey[];
+extern const char kLWindowCaptionToolbarViewKey[];

@@ -66,16 +66,25 @@ public:
 // calls the first four; the rest are the dialogs' own.
 class LListViewExtColumnHandler : public LListViewDropDownHandler {
 public:
-    virtual void EvLVEditLostFocus(int list, int row, int column, const char* text, PView* root) {}
+    // The edit hooks answer whether the edit is accepted.
+    virtual bool EvLVEditLostFocus(int list, int row, int column, const char* text, PView* root) { return true; }
     virtual void EvLVClick(int row, int column) {}
     virtual void EvLVEditInitData(int list, int column, int row) {}
     virtual void EvLVEditTextChanging(int list, int row, int column, const char* text) {}
-    virtual void EvLVEditTextChanged(int, int, int, const char*) {}
+    virtual bool EvLVEditTextChanged(int list, int row, int column, const char* text) { return true; }
     virtual void EvLVInitNewItem(int) {}
-    virtual void EvLVDropDownMaxColWidth(int, int, int) {}
-    virtual void EvLVLabelEditChanging(int, int, int, const char*) {}
-    virtual void EvLVLabelEditChanged(int, int, int, const char*) {}
-    virtual void EvLVLabelEditInit(int, int, int) {}
+    // The widest a pull-down column may grow; 0 sets no limit.
+    virtual int EvLVDropDownMaxColWidth(int, int, int) { return 0; }
+    // Label edits are plain cell edits unless a handler tells them apart.
+    virtual void EvLVLabelEditChanging(int list, int row, int column, const char* text)
+    {
+        EvLVEditTextChanging(list, row, column, text);
+    }
+    virtual bool EvLVLabelEditChanged(int list, int row, int column, const char* text)
+    {
+        return EvLVEditTextChanged(list, row, column, text);
+    }
+    virtual void EvLVLabelEditInit(int list, int column, int row) { EvLVEditInitData(list, column, row); }
 
     void LVExtColumnHandlerInitFromWindow(LWindow& window, int id, const LVExtCol* columns, bool);
     // The pull-down and combo-box columns of the table become the list's

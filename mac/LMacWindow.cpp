@@ -582,6 +582,12 @@ void LMacWindow::SetWindowFocusNoTop(PView* view)
 
 // ---- Caption
 
+PView* LMacWindow::GetCaptionToolbarView() const
+{
+    return m_rootView ? static_cast<PView*>(m_rootView->GetAssociatedPointer(kLWindowCaptionToolbarViewKey))
+                      : nullptr;
+}
+
 void LMacWindow::SetCaption(const char* caption)
 {
     if (!m_platformWindow || !(m_platformWindow->GetStyleMask() & PWindowStyleTitled))
@@ -591,7 +597,11 @@ void LMacWindow::SetCaption(const char* caption)
         return;
     delete[] m_caption;
     m_caption = copy;
-    m_platformWindow->SetTitle(m_caption);
+    // The caption toolbar draws the title itself.
+    if (PView* strip = GetCaptionToolbarView())
+        strip->SetNeedsDisplay();
+    else
+        m_platformWindow->SetTitle(m_caption);
 }
 
 void LMacWindow::GetCaption(PView* view, char* buffer, unsigned long size)
@@ -602,6 +612,10 @@ void LMacWindow::GetCaption(PView* view, char* buffer, unsigned long size)
     const LMacWindow* window = GetThisProperty(view);
     if (!window || !window->m_platformWindow || !(window->m_platformWindow->GetStyleMask() & PWindowStyleTitled))
         return;
+    if (window->GetCaptionToolbarView()) {
+        LMacCopyLimited(buffer, size, window->m_caption ? window->m_caption : "");
+        return;
+    }
     LMacCopyLimited(buffer, size, window->m_platformWindow->GetTitle().c_str());
 }
 

@@ -271,6 +271,8 @@ public:
     void SetCaption(const char* caption);
     static void GetCaption(PView* view, char* buffer, unsigned long size);
     const char* GetStoredCaption() const { return m_caption; }
+    // The caption toolbar's view registered on the window; null without.
+    PView* GetCaptionToolbarView() const;
 
     // Parents.
     void SetParent(LWindow* parent);

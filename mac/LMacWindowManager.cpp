@@ -369,7 +369,12 @@ unsigned LMacWindowManager::WindowWillUseFullScreenPresentationOptions(PWindow* 
     return kLFullScreenPresentation;
 }
 
-void LMacWindowManager::WindowWillEnterFullScreen(PWindow* window) {}
+void LMacWindowManager::WindowWillEnterFullScreen(PWindow* window)
+{
+    // A full-screen window has no title bar to show the caption toolbar in.
+    if (PView* strip = m_llibWindow ? m_llibWindow->GetCaptionToolbarView() : nullptr)
+        strip->SetHidden(true);
+}
 
 void LMacWindowManager::WindowDidEnterFullScreen(PWindow* window)
 {
@@ -384,6 +389,8 @@ void LMacWindowManager::WindowWillExitFullScreen(PWindow* window)
 void LMacWindowManager::WindowDidExitFullScreen(PWindow* window)
 {
     m_togglingFullScreenOut = false;
+    if (PView* strip = m_llibWindow ? m_llibWindow->GetCaptionToolbarView() : nullptr)
+        strip->SetHidden(false);
     int action = kLFullScreenNoAction;
     if (m_closeOnExitingFullScreen) {
         m_closeOnExitingFullScreen = false;

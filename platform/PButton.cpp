@@ -40,6 +40,11 @@ PColor PColorWindowFrame()
     return PColor{0.33, 0.33, 0.33, 1};
 }
 
+PColor PColorWindowFrameText()
+{
+    return PColor{0, 0, 0, 0.85};
+}
+
 PColor PColorLightGray()
 {
     return PColor{2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0, 1};

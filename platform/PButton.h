@@ -230,5 +230,6 @@ PColor PColorControlText();
 PColor PColorDisabledControlText();
 PColor PColorSystemBlue();
 PColor PColorWindowFrame();
+PColor PColorWindowFrameText();
 PColor PColorLightGray();
 PColor PColorControlBackground();

@@ -60,6 +60,12 @@ PWindow::~PWindow()
         m_contentView->SetContentWindow(nullptr);
         m_contentView->Release();
     }
+    for (PView* view : m_titleBarViews) {
+        view->SetContentWindow(nullptr);
+        view->Release();
+    }
+    m_titleBarViews.clear();
+    m_titleBarDepths.clear();
     if (m_toolbar) {
         m_toolbar->m_window = nullptr;
         m_toolbar->Release();
@@ -315,11 +321,40 @@ void PWindow::SetToolbar(PToolbar* toolbar)
     Changed(PWindowChangeToolbar);
 }
 
+void PWindow::AddTitleBarView(PView* view)
+{
+    if (!view || view == m_contentView ||
+        std::find(m_titleBarViews.begin(), m_titleBarViews.end(), view) != m_titleBarViews.end())
+        return;
+    view->Retain();
+    view->RemoveFromSuperview();
+    view->SetContentWindow(this);
+    m_titleBarViews.push_back(view);
+    m_titleBarDepths.push_back(GetContentRect().size.height - view->GetFrame().origin.y);
+    view->SetNeedsDisplay();
+}
+
+void PWindow::RemoveTitleBarView(PView* view)
+{
+    const auto it = std::find(m_titleBarViews.begin(), m_titleBarViews.end(), view);
+    if (it == m_titleBarViews.end())
+        return;
+    m_titleBarDepths.erase(m_titleBarDepths.begin() + (it - m_titleBarViews.begin()));
+    m_titleBarViews.erase(it);
+    if (m_firstResponder && m_firstResponder->IsDescendantOf(view))
+        MakeFirstResponder(nullptr);
+    view->SetContentWindow(nullptr);
+    view->Release();
+}
+
 void PWindow::LayoutContentView(bool display)
 {
+    const PRect content = GetContentRect();
+    for (size_t i = 0; i < m_titleBarViews.size(); ++i)
+        m_titleBarViews[i]->SetFrameOrigin(
+            PPointMake(m_titleBarViews[i]->GetFrame().origin.x, content.size.height - m_titleBarDepths[i]));
     if (!m_contentView)
         return;
-    const PRect content = GetContentRect();
     const double band = m_toolbar && m_toolbar->IsVisible() ? m_toolbar->GetHeight() : 0;
     const double height = std::max(0.0, content.size.height - std::max(0.0, band));
     m_contentView->SetFrame(PRectMake(0, 0, content.size.width, height));

@@ -217,6 +217,14 @@ public:
     PView* GetContentView() const { return m_contentView; }
     // Retained; the view's frame becomes the content size at the origin.
     void SetContentView(PView* view);
+    // Views in the title bar band above the content, each a top view whose
+    // frame is in window coordinates (y up, so the band starts at the
+    // content height). Retained; the mouse finds them before the content.
+    // Each keeps its distance from the content's top edge as the window
+    // changes size.
+    void AddTitleBarView(PView* view);
+    void RemoveTitleBarView(PView* view);
+    const std::vector<PView*>& GetTitleBarViews() const { return m_titleBarViews; }
     PView* GetFirstResponder() const { return m_firstResponder; }
     // Null ends text editing and makes the window its own responder. False
     // when the current responder refuses to resign or the view refuses.
@@ -333,6 +341,8 @@ private:
     bool m_hasShadow = true;
     bool m_miniaturizeButtonHidden = false;
     PView* m_contentView = nullptr;
+    std::vector<PView*> m_titleBarViews;
+    std::vector<double> m_titleBarDepths; // each view's origin below the content's top edge
     PView* m_firstResponder = nullptr; // not retained; cleared when it leaves
     PToolbar* m_toolbar = nullptr;
     bool m_visible = false;

@@ -120,6 +120,9 @@ void PWindow::UpdateTrackingAreas(PPoint location, bool inside, bool dragging)
     std::vector<std::pair<PView*, PTrackingArea*>> areas;
     if (m_contentView && inside)
         PWindowMouseCollectAreas(m_contentView, areas);
+    if (inside)
+        for (PView* view : m_titleBarViews)
+            PWindowMouseCollectAreas(view, areas);
     auto contains = [&](PView* view, PTrackingArea* area) {
         if (!PWindowMouseAreaActive(area, this))
             return false;
@@ -166,7 +169,12 @@ void PWindow::SendMouseEvent(PEvent* event)
     const PPoint location = mouse->GetLocationInWindow();
     // The view that got the press, while it is still in this window.
     auto pressed = [this](PView* view) { return view && view->GetWindow() == this ? view : nullptr; };
-    auto under = [&]() { return m_contentView ? m_contentView->HitTest(location) : nullptr; };
+    auto under = [&]() -> PView* {
+        for (auto it = m_titleBarViews.rbegin(); it != m_titleBarViews.rend(); ++it)
+            if (PView* hit = (*it)->HitTest(location))
+                return hit;
+        return m_contentView ? m_contentView->HitTest(location) : nullptr;
+    };
     PRef<PView> target;
     switch (mouse->GetType()) {
     case PEventType::LeftMouseDown:
@@ -240,6 +248,8 @@ void PWindow::SendMouseEvent(PEvent* event)
             std::vector<std::pair<PView*, PTrackingArea*>> areas;
             if (m_contentView)
                 PWindowMouseCollectAreas(m_contentView, areas);
+            for (PView* view : m_titleBarViews)
+                PWindowMouseCollectAreas(view, areas);
             for (const auto& [view, held] : areas)
                 if (held == area) {
                     target.Set(view);

@@ -24,6 +24,8 @@ PACKAGES=(
   libharfbuzz-bin
   # PDF checks in tests
   qpdf poppler-utils
+  # a QR code reader that checks the generated QR code image
+  zbar-tools
   # the MusicXML reference tests: a second reader that writes MIDI, and a MIDI
   # file reader for its output
   musescore3 python3-mido

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "library/images/LImage.h"
 #include "mac/LGuiImage.h"
 #include "mac/LGuiPen.h"
 #include "mac/LKey.h"
@@ -29,8 +30,6 @@ constexpr uint32_t kLViewControlMsgSetImage = 0x120008b1;
 constexpr uint32_t kLViewControlMsgSetHoverImage = 0x120008b2;
 constexpr uint32_t kLViewControlMsgLoadImage = 0x0e000401;
 constexpr uint32_t kLViewControlMsgLoadHoverImage = 0x0e000402;
-// The largest side of an image resource a button takes.
-constexpr int kLViewControlMaxImageSide = 8192;
 // Return without modifiers.
 constexpr unsigned kLViewControlKeyReturn = 0x24000000u;
 
@@ -45,43 +44,6 @@ int LViewControlAnswerBool(const LViewMessage& message, bool value)
 void LViewControlCopyText(char* to, const char* from)
 {
     std::snprintf(to, kLViewMessageTextBytes, "%s", from ? from : "");
-}
-
-// The PNG image resource with the number, as straight B8G8R8A8 pixels;
-// false, the target unchanged, when there is none or it cannot be held.
-bool LViewControlLoadImageResource(LImageBuffer& target, int64_t number)
-{
-    if (number < 0 || number > 0x7fffffff)
-        return false;
-    char name[16];
-    std::snprintf(name, sizeof(name), "%d", int(number));
-    char path[260];
-    if (!LGuiMakeResourcePath(path, "png", name))
-        return false;
-    PImage* image = PImageCreateFromPNGFile(path);
-    if (!image)
-        return false;
-    const int width = PImageGetWidth(image), height = PImageGetHeight(image);
-    bool loaded = false;
-    if (width > 0 && height > 0 && width <= kLViewControlMaxImageSide && height <= kLViewControlMaxImageSide) {
-        LImageBuffer pixels(LImageFormat(kLPFB8G8R8A8, width, height), true);
-        if (pixels.IsValid()) {
-            for (int y = 0; y < height; ++y) {
-                unsigned char* row = pixels.GetData() + uint64_t(y) * pixels.GetWidthBytes();
-                for (int x = 0; x < width; ++x) {
-                    const uint32_t argb = PImageGetPixel(image, x, y);
-                    row[4 * x + 0] = uint8_t(argb);
-                    row[4 * x + 1] = uint8_t(argb >> 8);
-                    row[4 * x + 2] = uint8_t(argb >> 16);
-                    row[4 * x + 3] = uint8_t(argb >> 24);
-                }
-            }
-            target.Assign(pixels);
-            loaded = true;
-        }
-    }
-    PImageRelease(image);
-    return loaded;
 }
 
 } // namespace
@@ -436,8 +398,8 @@ template <class P>
 int LViewButtonWithImageTemplate<P>::MessageHandler(LViewMessage message)
 {
     if (message.id == kLViewControlMsgLoadImage || message.id == kLViewControlMsgLoadHoverImage) {
-        LViewControlLoadImageResource(message.id == kLViewControlMsgLoadImage ? images.normal : images.hover,
-                                      int64_t(message.data));
+        LImage::LoadResource(message.id == kLViewControlMsgLoadImage ? images.normal : images.hover,
+                             int64_t(message.data), LImage::kEncodingPNG);
         this->InvalidateView();
         return 1;
     }

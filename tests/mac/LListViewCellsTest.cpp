@@ -52,10 +52,11 @@ public:
     {
         calls.push_back(Join("Selection", {list, row, column, item}, title));
     }
-    void EvLVEditLostFocus(int list, int row, int column, const char* text, PView* root) override
+    bool EvLVEditLostFocus(int list, int row, int column, const char* text, PView* root) override
     {
         calls.push_back(Join("LostFocus", {list, row, column}, text));
         lostFocusRoot = root;
+        return true;
     }
     void EvLVClick(int row, int column) override { calls.push_back(Join("Click", {row, column})); }
     void EvLVEditInitData(int list, int column, int row) override
@@ -619,4 +620,18 @@ TEST_F(LListViewCellsTest, OnlyRowsInSightHoldControls)
     EXPECT_EQ(box->GetState(), PButtonStateOn);
     EXPECT_EQ(Manager()->CellViewAt(0, 0, false), nullptr);
     window.DestroyCommon();
+}
+
+TEST(LListViewHandlerDefaults, AcceptEditsSetNoWidthLimitAndTreatLabelEditsAsCellEdits)
+{
+    LListViewExtColumnHandler plain;
+    EXPECT_TRUE(plain.EvLVEditLostFocus(7, 1, 2, "x", nullptr));
+    EXPECT_TRUE(plain.EvLVEditTextChanged(7, 1, 2, "x"));
+    EXPECT_TRUE(plain.EvLVLabelEditChanged(7, 1, 2, "x"));
+    EXPECT_EQ(plain.EvLVDropDownMaxColWidth(7, 1, 2), 0);
+
+    RecordingHandler recording;
+    recording.EvLVLabelEditInit(7, 2, 1);
+    recording.EvLVLabelEditChanging(7, 1, 2, "ab");
+    EXPECT_EQ(recording.calls, (std::vector<std::string>{Join("EditInit", {7, 2, 1}), Join("Changing", {7, 1, 2}, "ab")}));
 }

@@ -1,0 +1,90 @@
+#include "library/images/LImage.h"
+
+#include <cstdio>
+
+#include "mac/LGuiImage.h"
+#include "mac/LPaintContext.h"
+#include "mac/LPaintSurface.h"
+#include "platform/PImage.h"
+
+bool LImage::LoadResource(LImageBuffer& buffer, int64_t number, int encoding)
+{
+    if (encoding != kEncodingPNG || number < 0 || number > 0x7fffffff)
+        return false;
+    char name[16];
+    std::snprintf(name, sizeof(name), "%d", int(number));
+    char path[260];
+    if (!LGuiMakeResourcePath(path, "png", name))
+        return false;
+    PImage* image = PImageCreateFromPNGFile(path);
+    if (!image)
+        return false;
+    const int width = PImageGetWidth(image), height = PImageGetHeight(image);
+    bool loaded = false;
+    if (width > 0 && height > 0 && width <= kMaxResourceSide && height <= kMaxResourceSide) {
+        LImageBuffer pixels(LImageFormat(kLPFB8G8R8A8, width, height), true);
+        if (pixels.IsValid()) {
+            for (int y = 0; y < height; ++y) {
+                unsigned char* row = pixels.GetData() + uint64_t(y) * pixels.GetWidthBytes();
+                for (int x = 0; x < width; ++x) {
+                    const uint32_t argb = PImageGetPixel(image, x, y);
+                    row[4 * x + 0] = uint8_t(argb);
+                    row[4 * x + 1] = uint8_t(argb >> 8);
+                    row[4 * x + 2] = uint8_t(argb >> 16);
+                    row[4 * x + 3] = uint8_t(argb >> 24);
+                }
+            }
+            buffer.Assign(pixels);
+            loaded = true;
+        }
+    }
+    PImageRelease(image);
+    return loaded;
+}
+
+bool LImage::Resize(const LImageBuffer& source, LImageBuffer& destination, int width, int height)
+{
+    if (!source.IsValid() || source.GetPixelFormat() != kLPFB8G8R8A8 || width <= 0 || height <= 0 ||
+        width > kMaxResourceSide || height > kMaxResourceSide)
+        return false;
+    LImageBuffer scaled(LImageFormat(kLPFB8G8R8A8, width, height), true);
+    if (!scaled.IsValid())
+        return false;
+    const int sw = source.GetWidthPixels(), sh = source.GetHeightPixels();
+    const double fx = double(sw) / width, fy = double(sh) / height;
+    for (int ty = 0; ty < height; ++ty) {
+        const double y0 = ty * fy, y1 = (ty + 1) * fy;
+        unsigned char* out = scaled.GetData() + uint64_t(ty) * scaled.GetWidthBytes();
+        for (int tx = 0; tx < width; ++tx) {
+            const double x0 = tx * fx, x1 = (tx + 1) * fx;
+            // Box filter over the covered source area; colour weighted by
+            // alpha so that transparent pixels lend no colour.
+            double sum[3] = {0, 0, 0}, alpha = 0, area = 0;
+            for (int sy = int(y0); sy < sh && sy < y1; ++sy) {
+                const double wy = (sy + 1 < y1 ? sy + 1 : y1) - (sy > y0 ? sy : y0);
+                const unsigned char* row = source.GetData() + uint64_t(sy) * source.GetWidthBytes();
+                for (int sx = int(x0); sx < sw && sx < x1; ++sx) {
+                    const double wx = (sx + 1 < x1 ? sx + 1 : x1) - (sx > x0 ? sx : x0);
+                    const double w = wx * wy, a = row[4 * sx + 3] * w;
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += row[4 * sx + c] * a;
+                    alpha += a;
+                    area += w;
+                }
+            }
+            for (int c = 0; c < 3; ++c)
+                out[4 * tx + c] = alpha > 0 ? uint8_t(sum[c] / alpha + 0.5) : 0;
+            out[4 * tx + 3] = area > 0 ? uint8_t(alpha / area + 0.5) : 0;
+        }
+    }
+    destination.Assign(scaled);
+    return true;
+}
+
+void LImage::AlphaDraw(LPaintContext& context, const LImageBuffer& image, int x, int y, float opacity)
+{
+    if (!image.IsValid())
+        return;
+    LPaintSurface::DrawImage(context, image, float(x), float(y), float(image.GetWidthPixels()),
+                             float(image.GetHeightPixels()), opacity, LImageInterpolationMode{});
+}
