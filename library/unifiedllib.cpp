@@ -41,3 +41,5 @@
 #include "library/views/LViewContainer.cpp"
 #include "library/views/LViewControl.cpp"
 #include "library/views/LViewSurface.cpp"
+#include "library/views/LViewFloatingSurface.cpp"
+#include "library/views/LViewDialog.cpp"
