@@ -43,3 +43,4 @@
 #include "library/views/LViewSurface.cpp"
 #include "library/views/LViewFloatingSurface.cpp"
 #include "library/views/LViewDialog.cpp"
+#include "library/views/LGUILayoutCell.cpp"

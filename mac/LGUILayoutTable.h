@@ -3,24 +3,12 @@
 #include "library/core/LDebugObject.h"
 #include "library/core/LList.h"
 
-// The least of the layout engine that dialogs need: a table of rows of
+#include "library/views/LGUILayoutCell.h"
+
+// The least of the layout table that dialogs need: a table of rows of
 // cells bound to a window. Rows stack top to bottom; the cells of a row
 // stand left to right at their minimum widths, the last one taking what is
-// left. The full engine of drawn views replaces the cells, not the table's
-// interface.
-template <class W>
-class LGUILayoutCellTemplate : public LDebugObject {
-public:
-    virtual ~LGUILayoutCellTemplate() = default;
-    virtual void MeasureMinWidthResponsive(double scale) {}
-    virtual void MeasureMinHeightForWidth(int width) {}
-    // Places the cell's controls in the rectangle (pixels).
-    virtual void Layout(W& window, int x, int y, int w, int h) {}
-    int minWidth = 0;
-    int minHeight = 0;
-    LGUILayoutCellTemplate* next = nullptr;
-};
-
+// left.
 template <class W>
 class LGUILayoutRowTemplate : public LDebugObject {
 public:
@@ -65,7 +53,7 @@ public:
             int rowWidth = 0;
             for (Cell* cell = row->cells.GetHead(); cell; cell = cell->next) {
                 cell->MeasureMinWidthResponsive(scale);
-                rowWidth += cell->minWidth;
+                rowWidth += cell->attributes.minWidth;
             }
             width = width > rowWidth ? width : rowWidth;
         }
@@ -78,7 +66,7 @@ public:
             int rowHeight = 0;
             for (Cell* cell = row->cells.GetHead(); cell; cell = cell->next) {
                 cell->MeasureMinHeightForWidth(width);
-                rowHeight = rowHeight > cell->minHeight ? rowHeight : cell->minHeight;
+                rowHeight = rowHeight > cell->attributes.minHeight ? rowHeight : cell->attributes.minHeight;
             }
             height += rowHeight;
         }
@@ -95,11 +83,11 @@ public:
         for (Row* row = m_rows.GetHead(); row; row = row->next) {
             int rowHeight = 0;
             for (Cell* cell = row->cells.GetHead(); cell; cell = cell->next)
-                rowHeight = rowHeight > cell->minHeight ? rowHeight : cell->minHeight;
+                rowHeight = rowHeight > cell->attributes.minHeight ? rowHeight : cell->attributes.minHeight;
             int left = x;
             for (Cell* cell = row->cells.GetHead(); cell; cell = cell->next) {
-                const int cw = cell->next ? cell->minWidth : (x + width - left > cell->minWidth ? x + width - left
-                                                                                              : cell->minWidth);
+                const int cw = cell->next ? cell->attributes.minWidth : (x + width - left > cell->attributes.minWidth ? x + width - left
+                                                                                              : cell->attributes.minWidth);
                 cell->Layout(window, left, top, cw, rowHeight);
                 left += cw;
             }

@@ -15,9 +15,10 @@ namespace {
 struct FixedCell : LGUILayoutCellTemplate<LWindow> {
     FixedCell(int w, int h, PRect* placed = nullptr) : placed(placed)
     {
-        minWidth = w;
-        minHeight = h;
+        attributes.minWidth = w;
+        attributes.minHeight = h;
     }
+    LGUILayoutCellTemplate<LWindow>* Duplicate() const override { return nullptr; }
     void Layout(LWindow&, int x, int y, int w, int h) override
     {
         if (placed)

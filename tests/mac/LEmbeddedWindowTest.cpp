@@ -10,9 +10,10 @@ namespace {
 struct PlacedCell : LGUILayoutCellTemplate<LWindow> {
     PlacedCell(int w, int h, PRect* placed) : placed(placed)
     {
-        minWidth = w;
-        minHeight = h;
+        attributes.minWidth = w;
+        attributes.minHeight = h;
     }
+    LGUILayoutCellTemplate<LWindow>* Duplicate() const override { return nullptr; }
     void Layout(LWindow&, int x, int y, int w, int h) override { *placed = PRectMake(x, y, w, h); }
     PRect* placed;
 };
