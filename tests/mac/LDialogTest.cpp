@@ -127,6 +127,7 @@ TEST_F(LDialogTest, GeneratedDataSizesTheWindowByTheTableOrTheScaledSize)
         std::vector<std::string> log;
         ScriptedDialog dialog(&log);
         dialog.GetRootTable().AddCell(new FixedCell(700, 300));
+        dialog.GetRootTable().EndRow();
         ASSERT_TRUE(dialog.CreateFromLXA(gen));
         int w = 0, h = 0;
         dialog.GetClientSize(w, h);
@@ -186,6 +187,7 @@ TEST_F(LDialogTest, AModalRunIsTrueOnlyForOk)
             c.end(d);
         };
         dialog.GetRootTable().AddCell(new FixedCell(10, 10));
+        dialog.GetRootTable().EndRow();
         EXPECT_EQ(dialog.OpenBlankNonResizable(nullptr, 150, 100), c.result);
         EXPECT_EQ(level, PWindowLevelModalPanel);
         EXPECT_EQ(dialog.GetRootView(), nullptr); // the window is gone

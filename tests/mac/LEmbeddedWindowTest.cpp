@@ -52,6 +52,7 @@ TEST_F(LEmbeddedWindowTest, ATallPanelGetsAScrollerAndTheWidthBackWhenItFits)
     Panel panel(false, true);
     PRect placed{};
     panel.GetRootTable().AddCell(new PlacedCell(100, 1000, &placed));
+    panel.GetRootTable().EndRow();
     panel.Init(host, 300, 400);
     EXPECT_EQ(panel.inits, 1);
     EXPECT_TRUE(panel.IsEmbeddedWindow());
