@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "library/views/LViewFloatingSurface.h"
+#include "platform/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LViewTreeFixture.h"
 
@@ -134,6 +135,22 @@ TEST_F(LViewFloatingSurfaceTest, AnOutsideClickOrAFocusLossClosesItOnceAndItOpen
         // The host waits in the owner window's safe-delete list.
         window.DeleteSafeList();
     }
+}
+
+TEST_F(LViewFloatingSurfaceTest, APressInTheOwnerWindowReachesTheOpenListAndClosesIt)
+{
+    OpenOwner();
+    list.ViewFloatingInit(owner->handle, LTestBox(0, 20, 100, 80));
+    ASSERT_TRUE(list.IsOpen());
+    // A press far from the list, in the owner's window, through the
+    // application's event funnel (window points, y upwards).
+    PRef<PMouseEvent> down = PRef<PMouseEvent>::Adopt(
+        new PMouseEvent(PEventType::LeftMouseDown, window.GetCocoaWindow(), PPointMake(500, 50)));
+    Loop()->QueueEvent(down.Get());
+    Loop()->DispatchPendingEvents();
+    EXPECT_FALSE(list.IsOpen());
+    EXPECT_TRUE(owner->events.empty());
+    window.DeleteSafeList();
 }
 
 TEST_F(LViewFloatingSurfaceTest, AnOwnerOutsideAnyWindowOpensNothing)
