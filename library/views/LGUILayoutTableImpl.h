@@ -46,7 +46,7 @@ inline void EdgesFor(LVector<int>& out, const LVector<int>& edges, const LVector
     }
     const bool share = minimum < size && weight > 0;
     for (int i = 0; i <= count; ++i)
-        out[uint64_t(i)] = share ? Clamp(edges[uint64_t(i)] + int64_t(size - minimum) * sums[uint64_t(i)] / weight)
+        out[uint64_t(i)] = share ? Clamp(edges[uint64_t(i)] + (int64_t(size) - minimum) * sums[uint64_t(i)] / weight)
                                  : edges[uint64_t(i)];
 }
 
