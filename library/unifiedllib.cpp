@@ -52,3 +52,6 @@
 #include "library/widgets/LCaptionToolbar.cpp"
 #include "library/images/LImage.cpp"
 #include "library/widgets/LReriruLogoQRBackgroundControl.cpp"
+#include "library/views/LViewFloatingSurface.cpp"
+#include "library/views/LViewDialog.cpp"
+#include "library/views/LGUILayoutCell.cpp"

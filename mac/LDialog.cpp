@@ -103,7 +103,7 @@ LWindow* LDialogParentOfView(PView* view)
 
 // ---- LDialog
 
-LDialog::LDialog() : m_rootTable(this) {}
+LDialog::LDialog() : m_rootTable(this, 1) {}
 
 LDialog::~LDialog()
 {
@@ -181,10 +181,11 @@ bool LDialog::CreateFromLXA(const LDialogGenData& gen)
     }
     int mw = 0, mh = 0;
     if (m_rootTable.HasRows()) {
-        m_rootTable.MeasureMinWidthResponsive(2.0);
-        m_rootTable.MeasureMinHeightForWidth(m_rootTable.GetCurrentWidth());
-        mw = m_rootTable.GetCurrentWidth();
-        mh = m_rootTable.GetCurrentHeight();
+        // The widest form decides the window's size.
+        m_rootTable.Measure();
+        m_rootTable.MeasureMinHeightForWidth(m_rootTable.attributes.minWidth);
+        mw = m_rootTable.attributes.minWidth;
+        mh = m_rootTable.attributes.minHeight;
     }
     const float s = LDialogScale(m_rootView);
     const int gw = int(gen.GetWidth() * s), gh = int(gen.GetHeight() * s);

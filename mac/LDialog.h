@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mac/LDialogGenData.h"
-#include "mac/LGUILayoutTable.h"
+#include "library/views/LGUILayoutTable.h"
 #include "mac/LMacWindow.h"
 
 // Reserved control ids of the button row.

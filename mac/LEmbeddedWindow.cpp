@@ -110,10 +110,11 @@ void LEmbeddedWindow::Init(LWindow& host, const LDialogGenData& gen)
     gen.CreateControlsEmbeddedWindow(*this);
     int mw = 0, mh = 0;
     if (m_rootTable.HasRows()) {
-        m_rootTable.MeasureMinWidthResponsive(2.0);
-        m_rootTable.MeasureMinHeightForWidth(m_rootTable.GetCurrentWidth());
-        mw = m_rootTable.GetCurrentWidth();
-        mh = m_rootTable.GetCurrentHeight();
+        // The widest form decides the window's size.
+        m_rootTable.Measure();
+        m_rootTable.MeasureMinHeightForWidth(m_rootTable.attributes.minWidth);
+        mw = m_rootTable.attributes.minWidth;
+        mh = m_rootTable.attributes.minHeight;
     }
     const float s = float(GetBackingScaleFactor());
     const int gw = int(gen.GetWidth() * s), gh = int(gen.GetHeight() * s);
@@ -281,7 +282,9 @@ void LEmbeddedWindow::LayoutControls(int x, int y, int w, int h)
     else
         GetClientSize(vw, vh);
     m_rootTable.Layout(*this, x, y, w, h);
-    const int tw = m_rootTable.GetCurrentWidth(), th = m_rootTable.GetCurrentHeight();
+    // What the layout took: the area, or the root's minimum where larger.
+    const int minW = m_rootTable.attributes.minWidth, minH = m_rootTable.attributes.minHeight;
+    const int tw = w > minW ? w : minW, th = h > minH ? h : minH;
     const int needW = tw + vw - w, needH = th + vh - h;
     const int sw = ScrollerWidthPixels();
     int lw = vw, lh = vh;

@@ -1,6 +1,7 @@
 #include "library/views/LViewSurface.h"
 
 #include "library/core/LCharsets.h"
+#include "library/views/LViewControl.h"
 #include "library/graphics/LGuiBrush.h"
 #include "mac/LPaintContext.h"
 #include "mac/LPaintSurface.h"
@@ -129,6 +130,33 @@ template <class T>
 void LViewPaintAdapter<T>::Prepaint(LPaintContext& context)
 {
     m_surface.Paint(context);
+}
+
+// --- Window level ---
+
+template <class T>
+LViewButtonWithTextTemplate<T>& LViewWindowTemplate<T>::AddOkButton(const char* caption)
+{
+    auto& button = this->template AddNewChildView<LViewButtonWithTextTemplate<T>>(kCmOk, typename LViewTemplate<T>::Box{});
+    LMacCopyLimited(button.text, sizeof button.text, caption);
+    button.backgroundColour = LViewColour8(67, 112, 203);
+    button.borderColour = LViewColour8(67, 112, 203);
+    button.hoverBackgroundColour = LViewColour8(86, 138, 238);
+    button.pressedBackgroundColour = LViewColour8(52, 99, 194);
+    button.textColour = LViewColour8(255, 255, 255);
+    return button;
+}
+
+template <class T>
+LViewButtonWithTextTemplate<T>& LViewWindowTemplate<T>::AddOkCancelHelp(const char* caption)
+{
+    AddOkButton(caption);
+    using Button = LViewButtonWithTextTemplate<T>;
+    using Box = typename LViewTemplate<T>::Box;
+    LMacCopyLimited(this->template AddNewChildView<Button>(kCmCancel, Box{}).text, kLViewMessageTextBytes, "Cancel");
+    Button& help = this->template AddNewChildView<Button>(kCmHelp, Box{});
+    LMacCopyLimited(help.text, sizeof help.text, "Help");
+    return help;
 }
 
 // --- Surface ---

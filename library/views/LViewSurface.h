@@ -6,13 +6,19 @@
 
 template <class T>
 class LViewSurfaceTemplate;
+template <class P>
+class LViewButtonWithTextTemplate;
 
-// The window level of a drawn view tree: the drawn dialogs add their button
-// operations here.
+// The window level of a drawn view tree, with the standard dialog buttons.
 template <class T>
 class LViewWindowTemplate : public LViewContainerTemplate<T> {
 public:
     using LViewContainerTemplate<T>::LViewContainerTemplate;
+
+    // The boxes start empty: the dialog's layout places the buttons.
+    LViewButtonWithTextTemplate<T>& AddOkButton(const char* caption);
+    // OK, Cancel and Help in this order; answers the Help button.
+    LViewButtonWithTextTemplate<T>& AddOkCancelHelp(const char* caption);
 };
 
 // The native paint control a surface lives in: its callbacks become the

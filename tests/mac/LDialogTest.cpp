@@ -15,9 +15,10 @@ namespace {
 struct FixedCell : LGUILayoutCellTemplate<LWindow> {
     FixedCell(int w, int h, PRect* placed = nullptr) : placed(placed)
     {
-        minWidth = w;
-        minHeight = h;
+        attributes.minWidth = w;
+        attributes.minHeight = h;
     }
+    LGUILayoutCellTemplate<LWindow>* Duplicate() const override { return nullptr; }
     void Layout(LWindow&, int x, int y, int w, int h) override
     {
         if (placed)
@@ -126,6 +127,7 @@ TEST_F(LDialogTest, GeneratedDataSizesTheWindowByTheTableOrTheScaledSize)
         std::vector<std::string> log;
         ScriptedDialog dialog(&log);
         dialog.GetRootTable().AddCell(new FixedCell(700, 300));
+        dialog.GetRootTable().EndRow();
         ASSERT_TRUE(dialog.CreateFromLXA(gen));
         int w = 0, h = 0;
         dialog.GetClientSize(w, h);
@@ -185,6 +187,7 @@ TEST_F(LDialogTest, AModalRunIsTrueOnlyForOk)
             c.end(d);
         };
         dialog.GetRootTable().AddCell(new FixedCell(10, 10));
+        dialog.GetRootTable().EndRow();
         EXPECT_EQ(dialog.OpenBlankNonResizable(nullptr, 150, 100), c.result);
         EXPECT_EQ(level, PWindowLevelModalPanel);
         EXPECT_EQ(dialog.GetRootView(), nullptr); // the window is gone

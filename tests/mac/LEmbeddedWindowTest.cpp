@@ -10,9 +10,10 @@ namespace {
 struct PlacedCell : LGUILayoutCellTemplate<LWindow> {
     PlacedCell(int w, int h, PRect* placed) : placed(placed)
     {
-        minWidth = w;
-        minHeight = h;
+        attributes.minWidth = w;
+        attributes.minHeight = h;
     }
+    LGUILayoutCellTemplate<LWindow>* Duplicate() const override { return nullptr; }
     void Layout(LWindow&, int x, int y, int w, int h) override { *placed = PRectMake(x, y, w, h); }
     PRect* placed;
 };
@@ -51,6 +52,7 @@ TEST_F(LEmbeddedWindowTest, ATallPanelGetsAScrollerAndTheWidthBackWhenItFits)
     Panel panel(false, true);
     PRect placed{};
     panel.GetRootTable().AddCell(new PlacedCell(100, 1000, &placed));
+    panel.GetRootTable().EndRow();
     panel.Init(host, 300, 400);
     EXPECT_EQ(panel.inits, 1);
     EXPECT_TRUE(panel.IsEmbeddedWindow());
