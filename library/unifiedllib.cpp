@@ -42,3 +42,4 @@
 #include "library/views/LViewControl.cpp"
 #include "library/views/LViewSurface.cpp"
 #include "library/widgets/LTabBar.cpp"
+#include "library/widgets/LPullTab.cpp"
