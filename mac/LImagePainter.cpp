@@ -150,3 +150,53 @@ void LImagePainterImageTarget::CreateFromCGImage(PImage* picture)
 {
     image = PImageRetain(picture);
 }
+
+LImageBufferPainter::LImageBufferPainter(const LImageBuffer& buffer) : m_painter(nullptr)
+{
+    m_painter.CreateContext(buffer.GetWidthPixels(), buffer.GetHeightPixels());
+    m_width = buffer.GetWidthPixels();
+    m_height = buffer.GetHeightPixels();
+}
+
+LImageBufferPainter::~LImageBufferPainter() = default;
+
+bool LImageBufferPainter::ConvertContextImagePixelFormat(pixelformat_t format)
+{
+    if (format != kLPFB8G8R8A8 && format != kLPFR8G8B8A8)
+        return false;
+    PImage* picture = m_painter.CreateImage();
+    if (!picture)
+        return false;
+    const int width = PImageGetWidth(picture), height = PImageGetHeight(picture);
+    LImageFormat shape(format, width, height);
+    const uint64_t count = uint64_t(width) * uint64_t(height);
+    LVector<uint32_t> words;
+    words.SetSizeLarge(count);
+    const bool ok = words.GetCount() == count && m_image.AllocateNewBuffer(shape) &&
+                    PImageCopyPixels(picture, words.GetItems(), uint64_t(width) * 4);
+    PImageRelease(picture);
+    if (!ok) {
+        m_image.Destroy();
+        return false;
+    }
+    const bool redFirst = format == kLPFR8G8B8A8;
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = m_image.GetData() + uint64_t(y) * m_image.GetWidthBytes();
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = words[uint64_t(y) * uint64_t(width) + uint64_t(x)];
+            const uint32_t a = p >> 24;
+            // Back from premultiplied to straight alpha.
+            auto straight = [a](uint32_t c) {
+                const uint32_t v = a ? (c * 255 + a / 2) / a : 0;
+                return uint8_t(v > 255 ? 255 : v);
+            };
+            const uint8_t r = straight((p >> 16) & 0xFF), g = straight((p >> 8) & 0xFF), b = straight(p & 0xFF);
+            unsigned char* out = row + uint64_t(x) * 4;
+            out[0] = redFirst ? r : b;
+            out[1] = g;
+            out[2] = redFirst ? b : r;
+            out[3] = uint8_t(a);
+        }
+    }
+    return true;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/core/LVector.h"
+#include "library/images/LImageBuffer.h"
 #include "mac/LPaintContext.h"
 #include "mac/LPaintSurface.h"
 
@@ -50,4 +51,25 @@ private:
     LPaintContext m_context;
     LImagePainterTarget* m_target;
     LImagePainterPixels* m_pixels = nullptr;
+};
+
+// Paints a picture the size of an image buffer: the working image starts
+// transparent, and ConvertContextImagePixelFormat turns what was painted
+// into a buffer of a pixel format, which LImageBufferCopy then copies.
+class LImageBufferPainter : public LPaintSurface {
+public:
+    // A buffer without pixels gives a context that draws nothing.
+    explicit LImageBufferPainter(const LImageBuffer& buffer);
+    ~LImageBufferPainter() override;
+
+    LPaintContext& GetPaintContext() { return m_painter.GetPaintContext(); }
+    // The picture so far in the format (straight alpha); false for a format
+    // other than B8G8R8A8 and R8G8B8A8, or without a picture.
+    bool ConvertContextImagePixelFormat(pixelformat_t format);
+    // The converted picture; empty until converted.
+    const LImageBuffer& GetImage() const { return m_image; }
+
+private:
+    LImagePainter m_painter;
+    LImageBuffer m_image;
 };

@@ -34,6 +34,16 @@ PColor PColorSystemBlue()
     return PColor{0, 0.48, 1, 1};
 }
 
+PColor PColorControlBackground()
+{
+    return PColor{1, 1, 1, 1};
+}
+
+PColor PColorKeyboardFocusIndicator()
+{
+    return PColor{0.1, 0.42, 0.87, 1};
+}
+
 // The frame of windows and of framed painted controls, and a light grey.
 PColor PColorWindowFrame()
 {

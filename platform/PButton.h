@@ -229,6 +229,10 @@ PColor PColorControlDarkShadow();
 PColor PColorControlText();
 PColor PColorDisabledControlText();
 PColor PColorSystemBlue();
+// The background of lists and painted control areas, and the ring of the
+// keyboard focus.
+PColor PColorControlBackground();
+PColor PColorKeyboardFocusIndicator();
 PColor PColorWindowFrame();
 PColor PColorWindowFrameText();
 PColor PColorLightGray();

@@ -36,6 +36,15 @@ struct LBoundingBox2T {
     {
         return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
     }
+    // The overlap of both boxes; (0, 0, 0, 0) when they are apart. Boxes
+    // that only touch give a box of zero width or height.
+    constexpr LBoundingBox2T GetIntersection(const LBoundingBox2T& o) const
+    {
+        if (o.left > right || left > o.right || o.top > bottom || top > o.bottom)
+            return LBoundingBox2T{};
+        return LBoundingBox2T{left > o.left ? left : o.left, top > o.top ? top : o.top,
+                              right < o.right ? right : o.right, bottom < o.bottom ? bottom : o.bottom};
+    }
 };
 
 // A 4 x 4 row-major matrix used as a 2-D affine transform with row vectors:

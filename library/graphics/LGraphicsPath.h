@@ -179,6 +179,9 @@ public:
     void LineTo(float x, float y) { LineTo(LPointTemplate<float>{x, y}); }
     // Closes the open figure; nothing without one.
     void CloseFigure();
+    // Leaves the open figure unclosed: the next line starts a figure of
+    // its own.
+    void StartFigure() { m_figureOpen = 0; }
 
     void AddLine(float x1, float y1, float x2, float y2);
     void AddLine(const LPointTemplate<float>& p1, const LPointTemplate<float>& p2);

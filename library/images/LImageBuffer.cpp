@@ -130,3 +130,17 @@ void LImageBuffer::ClearBlackTransparent()
         return;
     std::memset(m_data, 0, static_cast<size_t>(GetWidthBytes() * GetHeightPixels()));
 }
+
+bool LImageBufferCopy(LImageBuffer& to, const LImageBuffer& from)
+{
+    if (!to.IsValid() || !from.IsValid() || !to.GetFormat().IsSamePixelFormat(from.GetFormat()) ||
+        !to.GetFormat().IsSameSize(from.GetFormat()))
+        return false;
+    const uint64_t rowBytes = from.GetFormat().GetMinWidthBytes();
+    if (rowBytes > to.GetWidthBytes() || rowBytes > from.GetWidthBytes())
+        return false;
+    for (int y = 0; y < from.GetHeightPixels(); ++y)
+        std::memcpy(to.GetData() + uint64_t(y) * to.GetWidthBytes(),
+                    from.GetData() + uint64_t(y) * from.GetWidthBytes(), static_cast<size_t>(rowBytes));
+    return true;
+}

@@ -121,3 +121,7 @@ private:
     unsigned char* m_data = nullptr;
     uint64_t m_capacity = 0;
 };
+
+// Copies the pixels row by row; false (and nothing copied) unless both
+// buffers have pixels of the same format and size.
+bool LImageBufferCopy(LImageBuffer& to, const LImageBuffer& from);

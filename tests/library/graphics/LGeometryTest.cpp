@@ -39,6 +39,27 @@ TEST(LBoundingBox2T, EmptinessNeedsPositiveWidthAndHeight)
         EXPECT_EQ(c.box.IsEmpty(), c.empty) << c.box.left << " " << c.box.right;
 }
 
+TEST(LBoundingBox2T, IntersectionIsTheOverlapOrTheEmptyBox)
+{
+    const Box a{0, 0, 10, 10};
+    const struct {
+        Box other;
+        Box want;
+    } cases[] = {
+        {{5, -5, 20, 4}, {5, 0, 10, 4}},
+        {{2, 2, 3, 3}, {2, 2, 3, 3}},
+        {{10, 2, 12, 3}, {10, 2, 10, 3}}, // touching: zero width, not the empty box
+        {{11, 2, 12, 3}, {0, 0, 0, 0}},
+        {{-5, 2, -1, 3}, {0, 0, 0, 0}},
+        {{2, 11, 3, 12}, {0, 0, 0, 0}},
+        {{2, -9, 3, -1}, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(a.GetIntersection(c.other), c.want) << c.other.left << " " << c.other.top;
+        EXPECT_EQ(c.other.GetIntersection(a), c.want) << c.other.left << " " << c.other.top;
+    }
+}
+
 TEST(LMatrix, RowVectorsTranslateScaleRotateAndCompose)
 {
     LMatrix<float> m;

@@ -204,6 +204,12 @@ TEST(LGraphicsPath, BuildingOperations)
              p.AddLine(P{2, 2}, P{3, 3});
          },
          "M0,0 L1,1 P2,2 3,3", true},
+        {"a started figure makes the next line separate", [](LGraphicsPath& p, const P*, const P*) {
+             p.AddLine(0, 0, 1, 1);
+             p.StartFigure();
+             p.AddLine(0, 1, 1, 0);
+         },
+         "M0,0 L1,1 M0,1 L1,0", true},
         {"beziers of five keep one triple", [](LGraphicsPath& p, const P*, const P* f) { p.AddBeziers(f, 5); },
          "M0,0 B1,1 2,2 3,3", true},
         {"beziers joining a figure",

@@ -154,3 +154,25 @@ TEST(LCGImageRefReader, ConvertsTheBufferFormatsItKnows)
 }
 
 }  // namespace
+
+TEST(LImageBufferCopy, CopiesRowsOnlyBetweenBuffersOfOneFormatAndSize)
+{
+    LImageBuffer from(LImageFormat(kLPFB8G8R8A8, 3, 2), true);
+    LImageBuffer to(LImageFormat(kLPFB8G8R8A8, 3, 2), true);
+    ASSERT_TRUE(from.IsValid() && to.IsValid());
+    for (uint64_t i = 0; i < from.GetWidthBytes() * 2; ++i)
+        from.GetData()[i] = uint8_t(i);
+    to.ClearBlackTransparent();
+    EXPECT_TRUE(LImageBufferCopy(to, from));
+    EXPECT_EQ(std::memcmp(to.GetData(), from.GetData(), size_t(from.GetWidthBytes() * 2)), 0);
+
+    LImageBuffer wider(LImageFormat(kLPFB8G8R8A8, 4, 2), true);
+    LImageBuffer other(LImageFormat(kLPFB8G8R8, 3, 2), true);
+    LImageBuffer empty;
+    wider.ClearBlackTransparent();
+    EXPECT_FALSE(LImageBufferCopy(wider, from));
+    EXPECT_FALSE(LImageBufferCopy(other, from));
+    EXPECT_FALSE(LImageBufferCopy(empty, from));
+    EXPECT_FALSE(LImageBufferCopy(to, empty));
+    EXPECT_EQ(wider.GetData()[0], 0);
+}
