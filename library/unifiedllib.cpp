@@ -42,3 +42,4 @@
 #include "library/views/LViewControl.cpp"
 #include "library/views/LViewSurface.cpp"
 #include "library/views/LViewScrollbar.cpp"
+#include "library/views/LViewEdit.cpp"
