@@ -5,6 +5,8 @@
 
 #include "library/core/LCharsets.h"
 #include "library/graphics/LGraphicsPath.h"
+#include "mac/LClipboard.h"
+#include "mac/LKey.h"
 #include "mac/LPaintContext.h"
 #include "mac/LPaintControl.h"
 #include "mac/LPaintSurface.h"
@@ -20,6 +22,37 @@ constexpr uint32_t kLViewEditMsgSetDigitsOnly = 0x1a000bd4;
 constexpr uint32_t kLViewEditMsgGetLongText = 0x24000401;
 constexpr uint32_t kLViewEditMsgSetLongText = 0x26000401;
 constexpr double kLViewEditBlinkSeconds = 0.53;
+constexpr uint32_t kLViewEditEventCompositionEnd = 0x9419;
+constexpr uint32_t kLViewEditEventComposition = 0x981a;
+// Indexes are 32-bit: a text never grows beyond them.
+constexpr uint64_t kLViewEditMaxLength = 0x7fffffff;
+
+unsigned LViewEditKey(unsigned code, unsigned modifiers = 0)
+{
+    return LKeyValueOfCode(code) | modifiers;
+}
+
+// The virtual key code of a typed character; the control characters of
+// Return, Tab and Delete keep their keys on a layout that knows none.
+unsigned LViewEditCharKeyCode(unsigned character)
+{
+    if (character >= 0x1000000)
+        return character >> 24;
+    if (const unsigned code = LKey::CharToKeyCode(static_cast<unsigned short>(character & 0xffff)))
+        return code;
+    switch (character) {
+    case 3:
+    case 13:
+        return kLKeyCodeReturn;
+    case 9:
+        return kLKeyCodeTab;
+    case 8:
+    case 127:
+        return kLKeyCodeDelete;
+    default:
+        return 0;
+    }
+}
 
 using LViewEditBox = LBoundingBox2T<float>;
 
@@ -361,8 +394,16 @@ void LViewEditTemplate<P>::SetText(const char* utf8)
         selectionAnchor = selectionEnd = 0;
         UpdateSelectionRect();
     }
-    if (caretIndex > length)
+    if (caretIndex > length) {
         CursorMove(length, false, true);
+    } else {
+        // The caret keeps its index; its place follows the new text.
+        if (caretShown)
+            this->InvalidateView(CaretColumn());
+        caretX = this->box.left + MapCharacterIndexToViewPosX(caretIndex);
+        if (caretShown)
+            this->InvalidateView(CaretColumn());
+    }
     Box area = JoinAreas(old, GetInvalidationRectFromIndexToEnd(0));
     if (editText.IsEmpty())
         area = JoinAreas(area, GetInvalidationRectForDefaultText());
@@ -557,6 +598,391 @@ void LViewEditTemplate<P>::Paint(LPaintContext& context)
         LPaintSurface::DrawLine(context, x, b.top + m, x, b.bottom - m, LGuiSolidBrush(lineColour), 1.0f, nullptr);
     }
     measurerSettings.antiAliasing = context.textAntiAliasing;
+}
+
+// --- Editing ---
+
+template <class P>
+bool LViewEditTemplate<P>::RemoveUnits(uint32_t from, uint32_t to)
+{
+    const uint32_t length = GetLength();
+    if (to > length)
+        to = length;
+    if (from >= to)
+        return false;
+    Text result(editText.GetString(), 0, from);
+    result.Append(editText.GetString() + to);
+    editText = static_cast<Text&&>(result);
+    return true;
+}
+
+template <class P>
+bool LViewEditTemplate<P>::InsertUnits(uint32_t at, const char16_t* units, uint64_t count)
+{
+    const uint32_t length = GetLength();
+    if (!units || count == 0 || count > kLViewEditMaxLength - length)
+        return false;
+    if (at > length)
+        at = length;
+    Text result(editText.GetString(), 0, at);
+    result.Append(units, count);
+    result.Append(editText.GetString() + at);
+    editText = static_cast<Text&&>(result);
+    return true;
+}
+
+template <class P>
+void LViewEditTemplate<P>::InvalidateEdit(const Box& area)
+{
+    InvalidateArea(editText.IsEmpty() ? JoinAreas(area, GetInvalidationRectForDefaultText()) : area);
+}
+
+template <class P>
+bool LViewEditTemplate<P>::SelectedTextDelete()
+{
+    if (!HasSelection())
+        return false;
+    const uint32_t lower = selectionAnchor < selectionEnd ? selectionAnchor : selectionEnd;
+    const uint32_t upper = selectionAnchor < selectionEnd ? selectionEnd : selectionAnchor;
+    const Box old = GetInvalidationRectFromIndexToEnd(lower);
+    RemoveUnits(lower, upper);
+    CursorMove(lower, false, true);
+    InvalidateEdit(JoinAreas(old, GetInvalidationRectFromIndexToEnd(lower)));
+    this->CommandSendToParent();
+    return true;
+}
+
+template <class P>
+void LViewEditTemplate<P>::EvCharDelete()
+{
+    if (SelectedTextDelete())
+        return;
+    const Box old = GetInvalidationRectFromIndexToEnd(caretIndex);
+    if (RemoveUnits(caretIndex, caretIndex + 1))
+        InvalidateEdit(JoinAreas(old, GetInvalidationRectFromIndexToEnd(caretIndex)));
+    this->CommandSendToParent();
+}
+
+template <class P>
+void LViewEditTemplate<P>::EvCharBackspace()
+{
+    if (SelectedTextDelete()) {
+        this->CommandSendToParent();
+        return;
+    }
+    if (caretIndex > 0) {
+        const uint32_t at = caretIndex - 1;
+        const Box old = GetInvalidationRectFromIndexToEnd(at);
+        RemoveUnits(at, caretIndex);
+        CursorMove(at, false, true);
+        InvalidateEdit(JoinAreas(old, GetInvalidationRectFromIndexToEnd(at)));
+    }
+    this->CommandSendToParent();
+}
+
+template <class P>
+void LViewEditTemplate<P>::EvWordDelete()
+{
+    if (SelectedTextDelete())
+        return;
+    const char16_t* units = editText.GetString();
+    const uint32_t length = GetLength();
+    uint32_t end = caretIndex;
+    while (end < length && units[end] > 0x20)
+        ++end;
+    while (end < length && units[end] >= 0x01 && units[end] <= 0x20)
+        ++end;
+    const Box old = GetInvalidationRectFromIndexToEnd(caretIndex);
+    if (RemoveUnits(caretIndex, end))
+        InvalidateEdit(JoinAreas(old, GetInvalidationRectFromIndexToEnd(caretIndex)));
+    this->CommandSendToParent();
+}
+
+template <class P>
+void LViewEditTemplate<P>::EvWordBackspace()
+{
+    if (SelectedTextDelete())
+        return;
+    const char16_t* units = editText.GetString();
+    uint32_t space = 0;
+    for (uint32_t i = caretIndex; i > 0; --i)
+        if (units[i - 1] == u' ') {
+            space = i - 1;
+            break;
+        }
+    // The space goes with the word after it; a text starting with its
+    // only space is emptied up to the caret.
+    const uint32_t from = space;
+    const Box old = GetInvalidationRectFromIndexToEnd(from);
+    if (RemoveUnits(from, caretIndex)) {
+        CursorMove(from, false, true);
+        InvalidateEdit(JoinAreas(old, GetInvalidationRectFromIndexToEnd(from)));
+    }
+    this->CommandSendToParent();
+}
+
+template <class P>
+void LViewEditTemplate<P>::EvPaste()
+{
+    SelectedTextDelete();
+    Text pasted;
+    LClipboardPasteText(pasted);
+    const uint32_t at = caretIndex;
+    if (InsertUnits(at, pasted.GetString(), pasted.GetLength())) {
+        InvalidateEdit(GetInvalidationRectFromIndexToEnd(at));
+        CursorMove(at + uint32_t(pasted.GetLength()), false, true);
+    }
+    this->CommandSendToParent();
+}
+
+template <class P>
+void LViewEditTemplate<P>::EvCopy()
+{
+    const uint32_t lower = selectionAnchor < selectionEnd ? selectionAnchor : selectionEnd;
+    const uint32_t upper = selectionAnchor < selectionEnd ? selectionEnd : selectionAnchor;
+    const Text selected(editText.GetString(), lower, upper - lower);
+    LClipboardCopyText(selected.GetString());
+}
+
+template <class P>
+void LViewEditTemplate<P>::EvCursorSkipWordBack(bool extend)
+{
+    if (caretIndex == 0)
+        return;
+    const char16_t* units = editText.GetString();
+    uint32_t start = 0, end = caretIndex;
+    while (start < end && units[start] == u' ')
+        ++start;
+    while (end > start && units[end - 1] == u' ')
+        --end;
+    uint32_t target = 0;
+    for (uint32_t i = end; i > start; --i)
+        if (units[i - 1] == u' ') {
+            target = i;
+            break;
+        }
+    CursorMove(target, extend, true);
+}
+
+template <class P>
+void LViewEditTemplate<P>::EvCursorSkipWordForward(bool extend)
+{
+    const char16_t* units = editText.GetString();
+    const uint32_t length = GetLength();
+    uint32_t start = caretIndex, end = length;
+    while (start < end && units[start] == u' ')
+        ++start;
+    while (end > start && units[end - 1] == u' ')
+        --end;
+    uint32_t space = end;
+    for (uint32_t i = start; i < end; ++i)
+        if (units[i] == u' ') {
+            space = i;
+            break;
+        }
+    if (space == end) {
+        CursorMove(length, extend, true);
+        return;
+    }
+    // Counted within the trimmed rest: spaces right after the caret do not
+    // add to the step.
+    CursorMove(caretIndex + (space - start) + 1, extend, true);
+}
+
+template <class P>
+void LViewEditTemplate<P>::EvMouseLButtonDown(int x, int)
+{
+    this->pressed = true;
+    CursorMove(MapViewPosXToCharacterIndex(float(x) + this->box.left), false, true);
+    this->MouseCapture(this->handle);
+}
+
+template <class P>
+void LViewEditTemplate<P>::EvMouseButtonDoubleClicked(int, int)
+{
+    const char16_t* units = editText.GetString();
+    const uint32_t length = GetLength();
+    const uint32_t old = caretIndex;
+    uint32_t start = 0;
+    for (uint32_t i = old; i > 0; --i)
+        if (units[i - 1] == u' ') {
+            start = i;
+            break;
+        }
+    uint32_t end = old;
+    while (end < length && units[end] != u' ')
+        ++end;
+    CursorMove(start, false, true);
+    CursorMove(end, true, true);
+}
+
+// --- Input ---
+
+template <class P>
+int LViewEditTemplate<P>::EventHandler(LViewEvent event)
+{
+    int x = 0, y = 0;
+    switch (event.id) {
+    case kLViewEventLButtonDown:
+        if (this->enabled) {
+            event.GetPoint(x, y);
+            EvMouseLButtonDown(x, y);
+        }
+        return 1;
+    case kLViewEventLButtonUp:
+        if (!this->enabled) {
+            this->CommandSendToParent();
+        } else if (this->pressed) {
+            // The focus first, while the press still keeps the click's caret.
+            this->KeyboardFocusSet(this->handle, true);
+            this->pressed = false;
+            this->MouseRelease();
+        }
+        return 1;
+    case kLViewEventDoubleClick:
+        if (this->enabled) {
+            event.GetPoint(x, y);
+            EvMouseButtonDoubleClicked(x, y);
+        }
+        return 1;
+    case kLViewEventMouseMove:
+        if (this->enabled && this->pressed) {
+            event.GetPoint(x, y);
+            this->KeyboardFocusSet(this->handle, true);
+            CursorMove(MapViewPosXToCharacterIndex(float(x) + this->box.left), true, true);
+        }
+        return 1;
+    case kLViewEditEventCompositionEnd: {
+        const Box area{caretX, this->box.top, compositionEndX + 1, this->box.bottom};
+        compositionText.Empty();
+        InvalidateArea(area);
+        return 1;
+    }
+    case kLViewEventKeyDown:
+    case kLViewEventKeyRepeat:
+        return EventHandleKeyboard(event);
+    case kLViewEventChar:
+        return EventHandleKeyChar(event);
+    case kLViewEditEventComposition:
+        return EventHandleIMEComposition(event);
+    default:
+        return Base::EventHandler(event);
+    }
+}
+
+template <class P>
+int LViewEditTemplate<P>::EventHandleKeyboard(LViewEvent event)
+{
+    if (event.GetPayloadKind() != kLViewEventPayloadKey) {
+        event.status = 3;
+        return Base::EventHandler(event);
+    }
+    const unsigned key = unsigned(event.data);
+    const uint32_t length = GetLength();
+    const bool hasSelection = HasSelection();
+    const uint32_t lower = selectionAnchor < selectionEnd ? selectionAnchor : selectionEnd;
+    if (key == (kLKeyCommand | 'A'))
+        SelectAll(true);
+    else if (key == (kLKeyCommand | 'C'))
+        EvCopy();
+    else if (key == (kLKeyCommand | 'V')) {
+        if (!readOnly)
+            EvPaste();
+    } else if (key == LViewEditKey(kLKeyCodeDelete)) {
+        if (!readOnly)
+            EvCharBackspace();
+    } else if (key == LViewEditKey(kLKeyCodeDelete, kLKeyCommand)) {
+        if (!readOnly)
+            EvWordBackspace();
+    } else if (key == LViewEditKey(kLKeyCodeForwardDelete)) {
+        if (!readOnly)
+            EvCharDelete();
+    } else if (key == LViewEditKey(kLKeyCodeForwardDelete, kLKeyCommand)) {
+        if (!readOnly)
+            EvWordDelete();
+    } else if (key == LViewEditKey(kLKeyCodeHome) || key == LViewEditKey(kLKeyCodeHome, kLKeyShift))
+        CursorMove(0, key & kLKeyShift, true);
+    else if (key == LViewEditKey(kLKeyCodeEnd) || key == LViewEditKey(kLKeyCodeEnd, kLKeyShift))
+        CursorMove(length, key & kLKeyShift, true);
+    else if (key == LViewEditKey(kLKeyCodeLeft)) {
+        if (hasSelection)
+            CursorMove(lower, false, true);
+        else if (caretIndex > 0)
+            CursorMove(caretIndex - 1, false, true);
+    } else if (key == LViewEditKey(kLKeyCodeLeft, kLKeyShift)) {
+        if (caretIndex > 0)
+            CursorMove(caretIndex - 1, true, true);
+    } else if (key == LViewEditKey(kLKeyCodeLeft, kLKeyCommand) ||
+               key == LViewEditKey(kLKeyCodeLeft, kLKeyCommand | kLKeyShift))
+        EvCursorSkipWordBack(key & kLKeyShift);
+    else if (key == LViewEditKey(kLKeyCodeRight))
+        CursorMove(caretIndex < length ? caretIndex + 1 : length, false, true);
+    else if (key == LViewEditKey(kLKeyCodeRight, kLKeyShift)) {
+        if (caretIndex < length)
+            CursorMove(caretIndex + 1, true, true);
+    } else if (key == LViewEditKey(kLKeyCodeRight, kLKeyCommand) ||
+               key == LViewEditKey(kLKeyCodeRight, kLKeyCommand | kLKeyShift))
+        EvCursorSkipWordForward(key & kLKeyShift);
+    else
+        return Base::EventHandler(event);
+    return 1;
+}
+
+template <class P>
+int LViewEditTemplate<P>::EventHandleKeyChar(LViewEvent event)
+{
+    if (event.GetPayloadKind() != kLViewEventPayloadKey) {
+        event.status = 3;
+        return Base::EventHandler(event);
+    }
+    const unsigned character = unsigned(event.data);
+    const unsigned code = LViewEditCharKeyCode(character);
+    if (code == kLKeyCodeReturn || code == kLKeyCodeTab)
+        return 0;
+    if (code == kLKeyCodeDelete) {
+        if (!readOnly)
+            EvCharBackspace();
+        return 1;
+    }
+    // Control characters, and values that are no single UTF-16 unit (a
+    // special key carried in the top byte), are never text.
+    if ((character & ~0x1fu) == 0 || character > 0xffff)
+        return 1;
+    if (readOnly || (digitsOnly && !(character >= '0' && character <= '9')))
+        return 1;
+    SelectedTextDelete();
+    const char16_t unit = char16_t(character);
+    const uint32_t at = caretIndex;
+    if (!InsertUnits(at, &unit, 1))
+        return 1;
+    InvalidateEdit(GetLength() == 1 ? JoinAreas(GetInvalidationRectFromIndexToEnd(at), GetInvalidationRectForDefaultText())
+                                    : GetInvalidationRectFromIndexToEnd(at));
+    CursorMove(at + 1, false, true);
+    this->CommandSendToParent();
+    return 1;
+}
+
+template <class P>
+int LViewEditTemplate<P>::EventHandleIMEComposition(LViewEvent event)
+{
+    if (event.GetPayloadKind() != kLViewEventPayloadKey) {
+        event.status = 3;
+        return Base::EventHandler(event);
+    }
+    char utf8[8] = {0};
+    LKey(unsigned(event.data)).GetCharUTF8(utf8);
+    Text added;
+    LCopyToUnicode(added, utf8);
+    compositionText.Append(added);
+    const float oldEnd = compositionEndX;
+    LPaintSurfaceAdvancedTextMeasurer measurer(this->font, measurerSettings);
+    measurer.Init();
+    compositionEndX = caretX + MeasureUnits(measurer, compositionText, uint32_t(compositionText.GetLength()), 0,
+                                            uint32_t(compositionText.GetLength()));
+    caretShown = true;
+    blinkTimer.Install(kLViewEditBlinkSeconds);
+    InvalidateArea(Box{caretX, this->box.top, std::fmax(oldEnd, compositionEndX) + 1, this->box.bottom});
+    return 1;
 }
 
 template class LViewEditTemplate<LPaintControlPrePaint>;

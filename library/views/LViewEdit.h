@@ -21,7 +21,12 @@ public:
 
     void Paint(LPaintContext& context) override;
     int MessageHandler(LViewMessage message) override;
+    int EventHandler(LViewEvent event) override;
     void ViewInit() override;
+    virtual int EventHandleKeyboard(LViewEvent event);
+    virtual int EventHandleKeyChar(LViewEvent event);
+    virtual int EventHandleIMEComposition(LViewEvent event);
+    virtual void EvCopy();
     virtual const Text& GetDisplayText() const { return editText; }
 
     void Construct();
@@ -36,6 +41,18 @@ public:
     Box GetInvalidationRectFromIndexToEnd(uint32_t index) const;
     void tmntfTimer();
     int MessageHandleLongTextSet(LViewMessage message);
+
+    // Editing; every change the user makes is told to the parent.
+    bool SelectedTextDelete();
+    void EvCharDelete();
+    void EvCharBackspace();
+    void EvWordDelete();
+    void EvWordBackspace();
+    void EvPaste();
+    void EvCursorSkipWordBack(bool extend);
+    void EvCursorSkipWordForward(bool extend);
+    void EvMouseLButtonDown(int x, int y);
+    void EvMouseButtonDoubleClicked(int x, int y);
 
     // The bounding rectangle of the areas with a width and a height.
     static Box JoinAreas(const Box& a, const Box& b);
@@ -75,6 +92,12 @@ protected:
     // area while empty.
     Box CurrentTextArea() const;
     void InvalidateArea(const Box& area);
+    // The units from..to taken out, or count units put in at an index;
+    // false when nothing changed.
+    bool RemoveUnits(uint32_t from, uint32_t to);
+    bool InsertUnits(uint32_t at, const char16_t* units, uint64_t count);
+    // The changed area, with the default text's while the text is empty.
+    void InvalidateEdit(const Box& area);
 };
 
 using LViewEdit = LViewEditTemplate<LPaintControlPrePaint>;

@@ -242,6 +242,11 @@ TEST_F(LViewEditTest, SettingTextRepaintsOldAndNewTextAndTheDefaultTextWhenEmpti
     edit.SetText("ab");
     EXPECT_EQ(edit.caretIndex, 2u);
     EXPECT_TRUE(edit.caretShown);
+    // A caret within the new text keeps its index and moves with the text.
+    edit.CursorMove(1, false, false);
+    edit.SetText("WW");
+    EXPECT_EQ(edit.caretIndex, 1u);
+    EXPECT_FLOAT_EQ(edit.caretX, edit.box.left + edit.MapCharacterIndexToViewPosX(1));
     // A selection reaching beyond a shorter text is dropped.
     edit.SetText("abcdef");
     edit.CursorMove(6, false, false);
