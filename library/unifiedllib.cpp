@@ -57,3 +57,5 @@
 #include "library/views/LGUILayoutCell.cpp"
 #include "library/widgets/LTabBar.cpp"
 #include "library/widgets/LPullTab.cpp"
+#include "library/views/LViewScrollbar.cpp"
+#include "library/views/LViewEdit.cpp"

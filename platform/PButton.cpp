@@ -60,11 +60,6 @@ PColor PColorLightGray()
     return PColor{2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0, 1};
 }
 
-PColor PColorControlBackground()
-{
-    return PColor{1, 1, 1, 1};
-}
-
 namespace {
 
 void SetFill(PGC* gc, PColor c)

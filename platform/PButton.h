@@ -236,4 +236,3 @@ PColor PColorKeyboardFocusIndicator();
 PColor PColorWindowFrame();
 PColor PColorWindowFrameText();
 PColor PColorLightGray();
-PColor PColorControlBackground();
