@@ -41,3 +41,4 @@
 #include "library/views/LViewContainer.cpp"
 #include "library/views/LViewControl.cpp"
 #include "library/views/LViewSurface.cpp"
+#include "library/widgets/LFormattedText.cpp"
