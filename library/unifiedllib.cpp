@@ -42,3 +42,4 @@
 #include "library/views/LViewControl.cpp"
 #include "library/views/LViewSurface.cpp"
 #include "library/widgets/LFormattedText.cpp"
+#include "library/widgets/LFontList.cpp"
