@@ -43,3 +43,4 @@
 #include "library/views/LViewSurface.cpp"
 #include "library/widgets/LFormattedText.cpp"
 #include "library/widgets/LFontList.cpp"
+#include "library/widgets/LRtf.cpp"
