@@ -59,3 +59,6 @@
 #include "library/widgets/LPullTab.cpp"
 #include "library/views/LViewScrollbar.cpp"
 #include "library/views/LViewEdit.cpp"
+#include "library/widgets/LFormattedText.cpp"
+#include "library/widgets/LFontList.cpp"
+#include "library/widgets/LRtf.cpp"

@@ -293,27 +293,6 @@ float LFontAttributesGetDescent(const LFontAttributes& request)
     return descent;
 }
 
-LFontsInstalledIterator::LFontsInstalledIterator() : m_list(PFontCopyInstalledFamilies()) {}
-
-LFontsInstalledIterator::~LFontsInstalledIterator()
-{
-    PFontFamilyListRelease(m_list);
-}
-
-const char* LFontsInstalledIterator::operator*() const
-{
-    const char* name = PFontFamilyListGetName(m_list, m_index);
-    return name ? name : "";
-}
-
-bool LFontsInstalledIterator::Next()
-{
-    if (m_index >= PFontFamilyListGetCount(m_list))
-        return false;
-    ++m_index;
-    return m_index < PFontFamilyListGetCount(m_list);
-}
-
 float LFontAttributes::GetAscent() const
 {
     return LFontAttributesGetAscent(*this);

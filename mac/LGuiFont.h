@@ -7,7 +7,6 @@
 class LFontAttributes;
 class LPaintContext;
 class PFont;
-class PFontFamilyList;
 class PView;
 
 // Two size scales: points (the platform font's size) and font units, the
@@ -115,21 +114,3 @@ void LGuiFontMeasureText(const LGuiFont& font, const char* text, int chars, int&
 // points, for size units 1, 2 and 4; 0 for other units.
 float LFontAttributesGetAscent(const LFontAttributes& request);
 float LFontAttributesGetDescent(const LFontAttributes& request);
-
-// The family names of the installed fonts, starting at the first.
-class LFontsInstalledIterator {
-public:
-    LFontsInstalledIterator();
-    LFontsInstalledIterator(const LFontsInstalledIterator&) = delete;
-    LFontsInstalledIterator& operator=(const LFontsInstalledIterator&) = delete;
-    ~LFontsInstalledIterator();
-
-    // The current name; "" when no font is installed.
-    const char* operator*() const;
-    // False after the last name.
-    bool Next();
-
-private:
-    PFontFamilyList* m_list;
-    uint64_t m_index = 0;
-};

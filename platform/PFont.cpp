@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -26,9 +27,19 @@ struct PFont::Impl {
     std::string faceKey;
 };
 
+// The installed families and the faces of each, made once.
+struct PFontInstalled {
+    struct Member {
+        std::string postScriptName;
+        std::string styleName;
+    };
+    std::vector<std::string> names;
+    std::vector<std::vector<Member>> members; // per name
+};
+
 class PFontFamilyList : public PObject {
 public:
-    std::vector<std::string> names;
+    std::shared_ptr<const PFontInstalled> installed;
 
 protected:
     ~PFontFamilyList() override = default;
@@ -44,6 +55,8 @@ constexpr int PFontBoldThreshold = 600;
 struct PFontNamedFace {
     std::string family;
     std::vector<std::string> names;  // full names and the PostScript name
+    std::string postScriptName;
+    std::string styleName;
     int weight = PFontRegularWeight;
     bool italic = false;
 };
@@ -54,8 +67,7 @@ struct PFontRegistry {
     std::unordered_map<std::string, std::string> families;
     bool facesLoaded = false;
     std::vector<PFontNamedFace> faces;
-    std::vector<std::string> installed;
-    bool installedLoaded = false;
+    std::shared_ptr<const PFontInstalled> installed;
     std::string systemFamily;
     std::unordered_map<std::string, PFontFaceMetrics> metrics;
 };
@@ -223,7 +235,7 @@ void PFontLoadFacesLocked(PFontRegistry& r)
     r.facesLoaded = true;
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects =
-        FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, nullptr);
+        FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_STYLE, FC_WEIGHT, FC_SLANT, nullptr);
     FcFontSet* set = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
     for (int i = 0; set && i < set->nfont; ++i) {
         FcPattern* font = set->fonts[i];
@@ -234,8 +246,12 @@ void PFontLoadFacesLocked(PFontRegistry& r)
         face.family = reinterpret_cast<const char*>(s);
         for (int k = 0; FcPatternGetString(font, FC_FULLNAME, k, &s) == FcResultMatch; ++k)
             face.names.emplace_back(reinterpret_cast<const char*>(s));
-        if (FcPatternGetString(font, FC_POSTSCRIPT_NAME, 0, &s) == FcResultMatch && s)
+        if (FcPatternGetString(font, FC_POSTSCRIPT_NAME, 0, &s) == FcResultMatch && s) {
             face.names.emplace_back(reinterpret_cast<const char*>(s));
+            face.postScriptName = reinterpret_cast<const char*>(s);
+        }
+        if (FcPatternGetString(font, FC_STYLE, 0, &s) == FcResultMatch && s)
+            face.styleName = reinterpret_cast<const char*>(s);
         double weight = FC_WEIGHT_REGULAR;
         if (FcPatternGetDouble(font, FC_WEIGHT, 0, &weight) == FcResultMatch)
             face.weight = static_cast<int>(std::lround(FcWeightToOpenTypeDouble(weight)));
@@ -568,31 +584,72 @@ double PFontGetLineHeight(const PFont* font)
     return (m.ascent + m.descent) * font->GetImpl()->size / PTextReferenceSize;
 }
 
+namespace {
+
+// Called with the registry locked.
+std::shared_ptr<const PFontInstalled> PFontLoadInstalledLocked(PFontRegistry& r)
+{
+    if (r.installed)
+        return r.installed;
+    PFontLoadFacesLocked(r);
+    auto installed = std::make_shared<PFontInstalled>();
+    auto compare = [](const std::string& a, const std::string& b) {
+        return FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a.c_str()),
+                                  reinterpret_cast<const FcChar8*>(b.c_str()));
+    };
+    std::vector<const PFontNamedFace*> faces;
+    for (const PFontNamedFace& face : r.faces)
+        faces.push_back(&face);
+    // By family; within one, the regular upright face first, so that it
+    // stands for the family.
+    std::stable_sort(faces.begin(), faces.end(), [&](const PFontNamedFace* a, const PFontNamedFace* b) {
+        const int c = compare(a->family, b->family);
+        if (c != 0)
+            return c < 0;
+        const int da = std::abs(a->weight - PFontRegularWeight), db = std::abs(b->weight - PFontRegularWeight);
+        if (da != db)
+            return da < db;
+        if (a->italic != b->italic)
+            return !a->italic;
+        if (a->postScriptName.size() != b->postScriptName.size())
+            return a->postScriptName.size() < b->postScriptName.size();
+        return a->postScriptName < b->postScriptName;
+    });
+    for (const PFontNamedFace* face : faces) {
+        if (installed->names.empty() || compare(installed->names.back(), face->family) != 0) {
+            installed->names.push_back(face->family);
+            installed->members.emplace_back();
+        }
+        std::vector<PFontInstalled::Member>& members = installed->members.back();
+        if (face->postScriptName.empty())
+            continue;
+        bool seen = false;
+        for (const PFontInstalled::Member& m : members)
+            seen = seen || m.postScriptName == face->postScriptName;
+        if (!seen)
+            members.push_back(PFontInstalled::Member{face->postScriptName, face->styleName});
+    }
+    r.installed = installed;
+    return r.installed;
+}
+
+const PFontInstalled::Member* PFontFamilyListMember(const PFontFamilyList* list, uint64_t index,
+                                                    uint64_t member)
+{
+    if (!list || index >= list->installed->members.size())
+        return nullptr;
+    const std::vector<PFontInstalled::Member>& members = list->installed->members[index];
+    return member < members.size() ? &members[member] : nullptr;
+}
+
+} // namespace
+
 PFontFamilyList* PFontCopyInstalledFamilies()
 {
     PFontRegistry& r = PFontRegistryGet();
     PFontFamilyList* list = new PFontFamilyList;
     std::lock_guard<std::mutex> guard(r.lock);
-    if (!r.installedLoaded) {
-        r.installedLoaded = true;
-        PFontLoadFacesLocked(r);
-        for (const PFontNamedFace& face : r.faces)
-            r.installed.push_back(face.family);
-        auto less = [](const std::string& a, const std::string& b) {
-            return FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a.c_str()),
-                                      reinterpret_cast<const FcChar8*>(b.c_str())) < 0;
-        };
-        std::sort(r.installed.begin(), r.installed.end(), less);
-        r.installed.erase(
-            std::unique(r.installed.begin(), r.installed.end(),
-                        [](const std::string &a, const std::string &b) {
-                            return FcStrCmpIgnoreCase(
-                                       reinterpret_cast<const FcChar8 *>(a.c_str()),
-                                       reinterpret_cast<const FcChar8 *>(b.c_str())) == 0;
-                        }),
-            r.installed.end());
-    }
-    list->names = r.installed;
+    list->installed = PFontLoadInstalledLocked(r);
     return list;
 }
 
@@ -604,14 +661,35 @@ void PFontFamilyListRelease(const PFontFamilyList* list)
 
 uint64_t PFontFamilyListGetCount(const PFontFamilyList* list)
 {
-    return list ? list->names.size() : 0;
+    return list ? list->installed->names.size() : 0;
 }
 
 const char* PFontFamilyListGetName(const PFontFamilyList* list, uint64_t index)
 {
-    if (!list || index >= list->names.size())
+    if (!list || index >= list->installed->names.size())
         return nullptr;
-    return list->names[index].c_str();
+    return list->installed->names[index].c_str();
+}
+
+uint64_t PFontFamilyListGetMemberCount(const PFontFamilyList* list, uint64_t index)
+{
+    if (!list || index >= list->installed->members.size())
+        return 0;
+    return list->installed->members[index].size();
+}
+
+const char* PFontFamilyListGetMemberPostScriptName(const PFontFamilyList* list, uint64_t index,
+                                                   uint64_t member)
+{
+    const PFontInstalled::Member* m = PFontFamilyListMember(list, index, member);
+    return m ? m->postScriptName.c_str() : nullptr;
+}
+
+const char* PFontFamilyListGetMemberStyleName(const PFontFamilyList* list, uint64_t index,
+                                              uint64_t member)
+{
+    const PFontInstalled::Member* m = PFontFamilyListMember(list, index, member);
+    return m ? m->styleName.c_str() : nullptr;
 }
 
 #if defined(__SANITIZE_ADDRESS__)

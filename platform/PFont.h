@@ -86,3 +86,11 @@ void PFontFamilyListRelease(const PFontFamilyList* list);
 uint64_t PFontFamilyListGetCount(const PFontFamilyList* list);           // 0
 const char *PFontFamilyListGetName(const PFontFamilyList *list,
                                    uint64_t index); // null past the end
+// The faces of a family of the list, the regular upright one first: each
+// with its PostScript name and style name ("Bold", "Italic" ...). Null past
+// the end.
+uint64_t PFontFamilyListGetMemberCount(const PFontFamilyList* list, uint64_t index);  // 0
+const char* PFontFamilyListGetMemberPostScriptName(const PFontFamilyList* list, uint64_t index,
+                                                   uint64_t member);
+const char* PFontFamilyListGetMemberStyleName(const PFontFamilyList* list, uint64_t index,
+                                              uint64_t member);

@@ -7,19 +7,13 @@
 #include <map>
 #include <vector>
 
-namespace {
+#include "platform/PRTFScan.h"
 
-// Windows-1252's characters 0x80 to 0x9F; the rest of the code page is
-// Latin-1.
-const char16_t kPRTF1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
-};
+namespace {
 
 char16_t PRTFFromCodePage(unsigned byte)
 {
-    return byte >= 0x80 && byte < 0xA0 ? kPRTF1252High[byte - 0x80] : static_cast<char16_t>(byte);
+    return PRTFWindows1252ToUnicode(static_cast<unsigned char>(byte));
 }
 
 // Sizes and distances read from the data stay within these.
@@ -215,35 +209,12 @@ private:
                 return PRTFError::None; // \- \* and the rest
             }
         }
-        char word[33];
-        size_t n = 0;
-        while (m_pos < m_length && ((m_data[m_pos] >= 'a' && m_data[m_pos] <= 'z') ||
-                                    (m_data[m_pos] >= 'A' && m_data[m_pos] <= 'Z'))) {
-            if (n < sizeof word - 1)
-                word[n++] = m_data[m_pos];
-            ++m_pos;
-        }
-        word[n] = 0;
-        bool hasParameter = false;
-        bool negative = false;
-        long long parameter = 0;
-        if (m_pos < m_length && m_data[m_pos] == '-') {
-            negative = true;
-            ++m_pos;
-        }
-        int digits = 0;
-        while (m_pos < m_length && m_data[m_pos] >= '0' && m_data[m_pos] <= '9') {
-            if (digits < 10)
-                parameter = parameter * 10 + (m_data[m_pos] - '0');
-            ++digits;
-            ++m_pos;
-        }
-        hasParameter = digits > 0;
-        if (negative)
-            parameter = -parameter;
-        if (m_pos < m_length && m_data[m_pos] == ' ')
-            ++m_pos;
-        return ControlWord(state, word, hasParameter, static_cast<long>(parameter));
+        PRTFControlWord word;
+        PRTFScanControlWord(m_data, m_length, m_pos, word);
+        // Parameters beyond ten digits are noise; keep them in a long's range.
+        const int64_t limit = 9999999999;
+        const int64_t parameter = word.parameter > limit ? limit : word.parameter < -limit ? -limit : word.parameter;
+        return ControlWord(state, word.word, word.hasParameter, static_cast<long>(parameter));
     }
 
     static bool Is(const char* word, const char* name) { return std::strcmp(word, name) == 0; }

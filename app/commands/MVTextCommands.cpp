@@ -8,6 +8,7 @@
 #include "app/model/MVBar.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVText.h"
+#include "library/widgets/LFontList.h"
 #include "mac/LGuiFont.h"
 
 namespace {

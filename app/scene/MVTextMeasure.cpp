@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "library/core/LCharsets.h"
+#include "library/widgets/LFontList.h"
 #include "mac/LDrawTextFormat.h"
 #include "mac/LGuiFont.h"
 #include "mac/LImagePainter.h"

@@ -269,24 +269,4 @@ TEST(LGuiFontTest, AscentAndDescentOfRequests)
     PFontRelease(dejavu);
 }
 
-TEST(LGuiFontTest, InstalledFontsIterateEachFamilyOnce)
-{
-    PFontFamilyList* expected = PFontCopyInstalledFamilies();
-    LFontsInstalledIterator it;
-    uint64_t n = 0;
-    std::string previous;
-    do {
-        const std::string name = *it;
-        ASSERT_LT(n, PFontFamilyListGetCount(expected));
-        EXPECT_EQ(name, PFontFamilyListGetName(expected, n));
-        EXPECT_NE(name, previous);
-        previous = name;
-        ++n;
-    } while (it.Next());
-    EXPECT_EQ(n, PFontFamilyListGetCount(expected));
-    EXPECT_FALSE(it.Next());
-    EXPECT_STREQ(*it, "");
-    PFontFamilyListRelease(expected);
-}
-
 } // namespace

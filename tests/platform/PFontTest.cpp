@@ -243,6 +243,31 @@ TEST(PFontTest, InstalledFamiliesAreThePinnedOnesSortedOnce)
     PFontFamilyListRelease(list);
 }
 
+TEST(PFontTest, FamiliesListTheirFacesRegularFirst)
+{
+    PFontFamilyList* list = PFontCopyInstalledFamilies();
+    const uint64_t n = PFontFamilyListGetCount(list);
+    uint64_t sans = n;
+    for (uint64_t i = 0; i < n; ++i)
+        if (std::string(PFontFamilyListGetName(list, i)) == "DejaVu Sans")
+            sans = i;
+    ASSERT_LT(sans, n);
+    const uint64_t faces = PFontFamilyListGetMemberCount(list, sans);
+    ASSERT_GE(faces, 4u);
+    EXPECT_STREQ(PFontFamilyListGetMemberPostScriptName(list, sans, 0), "DejaVuSans");
+    EXPECT_STREQ(PFontFamilyListGetMemberStyleName(list, sans, 0), "Book");
+    bool bold = false;
+    for (uint64_t k = 0; k < faces; ++k)
+        bold |= std::string(PFontFamilyListGetMemberPostScriptName(list, sans, k)) == "DejaVuSans-Bold" &&
+                std::string(PFontFamilyListGetMemberStyleName(list, sans, k)) == "Bold";
+    EXPECT_TRUE(bold);
+    EXPECT_EQ(PFontFamilyListGetMemberPostScriptName(list, sans, faces), nullptr);
+    EXPECT_EQ(PFontFamilyListGetMemberCount(list, n), 0u);
+    EXPECT_EQ(PFontFamilyListGetMemberStyleName(list, n, 0), nullptr);
+    EXPECT_EQ(PFontFamilyListGetMemberCount(nullptr, 0), 0u);
+    PFontFamilyListRelease(list);
+}
+
 // A layout of a 10-point font in a container.
 class PFontTestLayout : public ::testing::Test {
 protected:

@@ -25,6 +25,7 @@
 #include "library/core/LSettings.h"
 #include "library/core/LXML.h"
 #include "library/midi/LMidiFile.h"
+#include "library/widgets/LRtf.h"
 #include "platform/PImage.h"
 #include "platform/PImageCodecs.h"
 #include "platform/PPreferences.h"
@@ -268,6 +269,35 @@ void RichTexts()
         "{\\colortbl;\\red255\\green0\\blue0;}{\\*\\generator x;}{\\info{\\title t}}\n"
         "\\pard\\qr\\fi-240\\sb120 \\f1\\fs20\\cf1 R\\'e9sum\\'e9\\par\\pard\\ql\\strike s\\strike0\\line \\u8364? x}");
     Put("PRTFFuzz", "field.rtf", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}\\~\\{\\}\\\\}");
+}
+
+// Formatted text as the rich text editor copies it, and RTF of the kinds
+// other programs put on the clipboard.
+void FormattedTexts()
+{
+    LFormattedText text;
+    text.text = "1. Verse {one}\n\\ caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x8E\xB5\tend";
+    text.InsertFormat(0, kTextFormatFont, 0);
+    text.InsertFormat(0, kTextFormatSize, 28);
+    text.InsertFormat(3, kTextFormatBold, 1);
+    text.InsertFormat(9, kTextFormatBold, 0);
+    text.InsertFormat(9, kTextFormatColor, 1);
+    text.InsertFormat(16, kTextFormatItalic, 1);
+    text.InsertFormat(22, kTextFormatUnderline, 1);
+    text.SetFont(0, "DejaVu Sans");
+    text.SetFont(1, "Liberation Serif");
+    text.SetColor(0, LGuiColor{});
+    text.SetColor(1, LGuiColor{0xC000, 0x2000, 0x1000});
+    LStringLongTemplate<char> written;
+    LRtfControlStreamWriter(&text, &written).Write();
+    Put("LRtfFuzz", "written.rtf", written.GetString());
+    Put("LRtfFuzz", "tables.rtf",
+        "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss\\fcharset0 Helvetica;}{\\f1\\fcharset204 LiberationSans;}"
+        "{\\f2\\fcharset128 X;}}{\\colortbl;\\red255\\green0\\blue0;}{\\*\\generator x;}"
+        "{\\stylesheet{\\s0 Normal;}}\\f0\\fs24 R\\'e9sum\\'e9\\par\\f1\\'e9\\cf1{\\b\\i b\\ul u\\ulnone}"
+        "\\f2\\'82\\'a0\\line\\lquote q\\rdblquote\\tab\\{\\}\\\\}");
+    Put("LRtfFuzz", "unicode.rtf",
+        "{\\rtf1\\uc1 \\u-10179?\\u-8704?\\u55357 \\u56832 \\u233?\\u-3913?{\\pict\\picw10 0a0b\\'ff}x\\\n}");
 }
 
 void Plists()
@@ -787,6 +817,7 @@ int main(int argc, char** argv)
     Images();
     Plists();
     RichTexts();
+    FormattedTexts();
     Preferences();
     Listings();
     MusicXML();
