@@ -22,6 +22,18 @@ struct Expected {
     int height;
 };
 
+// The share of pixels that are not fully transparent; a drawing that missed
+// its bitmap leaves none.
+double CoveredShare(PImage* image)
+{
+    const int w = PImageGetWidth(image), h = PImageGetHeight(image);
+    int covered = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            covered += (PImageGetPixel(image, x, y) >> 24) != 0;
+    return w > 0 && h > 0 ? double(covered) / (double(w) * h) : 0;
+}
+
 class LGuiImageResources : public ::testing::Test {
 protected:
     void SetUp() override
@@ -48,6 +60,7 @@ TEST_F(LGuiImageResources, IconsLoadAtTheirSizes)
         ASSERT_TRUE(icon.LoadFromResource(e.number));
         EXPECT_EQ(icon.GetWidth(), e.width);
         EXPECT_EQ(icon.GetSize().height, e.height);
+        EXPECT_GT(CoveredShare(icon.GetImage()), 0.1);
     }
 }
 
@@ -62,6 +75,7 @@ TEST_F(LGuiImageResources, CaptionToolbarBitmapsLoadWithTheirVariations)
         ASSERT_TRUE(bitmap.GetNormal().GetSize(w, h));
         EXPECT_EQ(w, 16);
         EXPECT_EQ(h, 16);
+        EXPECT_GT(CoveredShare(bitmap.GetNormal().GetImage()), 0.2);
         EXPECT_FALSE(bitmap.GetDisabled().IsEmpty());
         EXPECT_FALSE(bitmap.GetDown().IsEmpty());
     }
