@@ -8,7 +8,8 @@
 // Every developer tool answers --help with its usage and success.
 TEST(ToolHelp, EveryToolPrintsItsUsage)
 {
-    const char* const tools[] = {"render-score", "layout-dump", "paint-card", "glyph-sheet", "glyph-gen", "chord-sheet"};
+    const char* const tools[] = {"render-score", "layout-dump", "paint-card", "glyph-sheet", "glyph-gen", "chord-sheet",
+                                 "image-resources"};
     for (const char* name : tools) {
         std::string variable = std::string("DUVEZIZ_") + name;
         for (char& c : variable)
