@@ -55,3 +55,4 @@
 #include "library/views/LViewFloatingSurface.cpp"
 #include "library/views/LViewDialog.cpp"
 #include "library/views/LGUILayoutCell.cpp"
+#include "library/views/LViewScrollbar.cpp"
