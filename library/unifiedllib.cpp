@@ -56,3 +56,4 @@
 #include "library/views/LViewDialog.cpp"
 #include "library/views/LGUILayoutCell.cpp"
 #include "library/views/LViewScrollbar.cpp"
+#include "library/views/LViewContainerScrollable.cpp"
