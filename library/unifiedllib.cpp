@@ -57,3 +57,4 @@
 #include "library/views/LGUILayoutCell.cpp"
 #include "library/views/LViewScrollbar.cpp"
 #include "library/views/LViewContainerScrollable.cpp"
+#include "library/views/LViewControlScrollable.cpp"
