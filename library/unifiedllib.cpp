@@ -62,3 +62,5 @@
 #include "library/widgets/LFormattedText.cpp"
 #include "library/widgets/LFontList.cpp"
 #include "library/widgets/LRtf.cpp"
+#include "library/views/LViewContainerScrollable.cpp"
+#include "library/views/LViewControlScrollable.cpp"

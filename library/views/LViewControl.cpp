@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "library/images/LImage.h"
+#include "library/views/LViewContainerScrollable.h"
 #include "mac/LGuiImage.h"
 #include "mac/LGuiPen.h"
 #include "mac/LKey.h"
@@ -168,7 +169,7 @@ int LViewControlTemplate<P, B>::EventHandler(LViewEvent event)
         pressed = false;
         return 1;
     default:
-        return 0;
+        return B::EventHandler(event);
     }
 }
 
@@ -466,6 +467,7 @@ void LViewButtonWithImageTemplate<P>::PaintImage(LPaintContext& context, const L
 }
 
 template class LViewControlTemplate<LPaintControlPrePaint, LViewTemplate<LPaintControlPrePaint>>;
+template class LViewControlTemplate<LPaintControlPrePaint, LViewContainerScrollableTemplate<LPaintControlPrePaint>>;
 template class LViewControlWithTipTemplate<LPaintControlPrePaint>;
 template class LViewButtonTemplate<LPaintControlPrePaint>;
 template class LViewButtonWithTextTemplate<LPaintControlPrePaint>;
