@@ -55,3 +55,5 @@
 #include "library/views/LViewFloatingSurface.cpp"
 #include "library/views/LViewDialog.cpp"
 #include "library/views/LGUILayoutCell.cpp"
+#include "library/core/LBugReport.cpp"
+#include "library/widgets/LFrameWindow.cpp"
