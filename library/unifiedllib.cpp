@@ -57,3 +57,4 @@
 #include "library/views/LGUILayoutCell.cpp"
 #include "library/core/LBugReport.cpp"
 #include "library/widgets/LFrameWindow.cpp"
+#include "library/views/LSceneView.cpp"
