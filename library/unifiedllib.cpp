@@ -64,3 +64,6 @@
 #include "library/widgets/LRtf.cpp"
 #include "library/views/LViewContainerScrollable.cpp"
 #include "library/views/LViewControlScrollable.cpp"
+#include "library/core/LBugReport.cpp"
+#include "library/widgets/LFrameWindow.cpp"
+#include "library/views/LSceneView.cpp"

@@ -1,5 +1,6 @@
 #include "mac/LWebSites.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "library/core/LProgram.h"
@@ -18,6 +19,8 @@ const LWebSiteEntry kLWebSites[] = {
     {"Twitter", "https://twitter.com"},
     {"LinkedIn", "https://www.linkedin.com"},
     {"MakerSocialPage", "https://reriru.example/social"},
+    {"MakerSite", "https://reriru.example"},
+    {"UserForum", "https://forum.reriru.example/duveziz"},
 };
 
 } // namespace
@@ -52,4 +55,19 @@ void LWebSiteJoin(char* out, const char* const* parts, int count)
         for (const char* p = parts[i]; p && *p && length < 259; ++p)
             out[length++] = *p;
     out[length] = 0;
+}
+
+bool LOpenReriruWebPage(const char* name)
+{
+    if (!name || !name[0])
+        return false;
+    for (const char* p = name; *p; ++p)
+        if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '-' && *p != '_')
+            return false;
+    char site[260];
+    LWebSiteGetAddress(kLWebSiteMaker, site);
+    char address[260];
+    const char* const parts[] = {site, "/", name, ".html"};
+    LWebSiteJoin(address, parts, 4);
+    return LWebSiteOpen(address);
 }

@@ -8,6 +8,8 @@ enum LWebSite : int {
     kLWebSiteTwitter = 2,      // "Twitter"
     kLWebSiteLinkedIn = 3,     // "LinkedIn"
     kLWebSiteMakerSocial = 4,  // "MakerSocialPage": the maker's own page there
+    kLWebSiteMaker = 5,        // "MakerSite": the maker's web site, its pages by path
+    kLWebSiteUserForum = 6,    // "UserForum": the product's board on the user forum
 };
 
 // Into a buffer of 260 bytes, without a trailing '/'.
@@ -17,3 +19,6 @@ void LWebSiteJoin(char* out, const char* const* parts, int count);
 // Opens an http or https address in the browser; anything else (a local
 // file a setting might name) is refused. True when it was handed over.
 bool LWebSiteOpen(const char* address);
+// A page of the maker's web site by name: "<site>/<name>.html". Names
+// other than letters, digits, '-' and '_' are refused.
+bool LOpenReriruWebPage(const char* name);

@@ -98,3 +98,6 @@
 #include "mac/LComboBoxWindow.cpp"
 // Up-down number fields.
 #include "mac/LInputUpDown.cpp"
+// The status and info bars, the tool bar band, the About box.
+#include "mac/LStatusBar.cpp"
+#include "mac/LAboutBox.cpp"
