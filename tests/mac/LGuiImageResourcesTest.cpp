@@ -4,12 +4,14 @@
 #include <string>
 
 #include "library/core/LFile.h"
+#include "library/images/LImage.h"
 #include "library/views/LViewControl.h"
 #include "mac/LGuiBitmapEnabledDisabled.h"
 #include "mac/LGuiImage.h"
 #include "platform/PBundle.h"
 #include "platform/PImage.h"
 #include "tests/support/LViewTreeFixture.h"
+#include "tests/support/ToolPath.h"
 
 // The image resources the build draws, loaded from the build's resources
 // folder by the loaders the widgets use.
@@ -132,6 +134,40 @@ TEST_F(LGuiImageResources, ImageButtonsLoadTheirImages)
         EXPECT_EQ(w, 24);
     }
     root.ViewDestroy();
+}
+
+// The empty-window background's QR code: opaque, whole 5-pixel modules in
+// a white quiet zone, and read back by a second reader.
+TEST_F(LGuiImageResources, BackgroundQRCodeLoadsAndReads)
+{
+    LImageBuffer qr;
+    ASSERT_TRUE(LImage::LoadResource(qr, 358, LImage::kEncodingPNG));
+    EXPECT_EQ(qr.GetWidthPixels(), 165);
+    EXPECT_EQ(qr.GetHeightPixels(), 165);
+    LGuiJPG image;
+    ASSERT_TRUE(image.LoadFromResource("358"));
+    EXPECT_EQ(PImageGetPixel(image.GetImage(), 0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(PImageGetPixel(image.GetImage(), 164, 164), 0xFFFFFFFFu);
+    // The top-left finder's outer ring starts after the quiet zone.
+    EXPECT_EQ(PImageGetPixel(image.GetImage(), 19, 19), 0xFFFFFFFFu);
+    EXPECT_NE(PImageGetPixel(image.GetImage(), 20, 20), 0xFFFFFFFFu);
+    EXPECT_EQ(PImageGetPixel(image.GetImage(), 20, 20) >> 24, 0xFFu);
+
+    const std::string file = std::string(DUVEZIZ_BUNDLE_DATA_DIR) + "/resources/png/358.png";
+    const testsupport::ProgramRun decoded = testsupport::RunProgram({"zbarimg", "-q", "--raw", file});
+    EXPECT_EQ(decoded.status, 0) << decoded.output;
+    // stdout and stderr come together, and zbarimg may complain of the
+    // missing system bus on stderr.
+    EXPECT_NE(decoded.output.find("duveziz:mobile\n"), std::string::npos) << decoded.output;
+}
+
+TEST(ImageResourcesTool, RefusesAFolderItCannotMakeAndAMissingFolder)
+{
+    const std::string tool = testsupport::BuiltToolPath("DUVEZIZ_IMAGE_RESOURCES", "image-resources");
+    ASSERT_FALSE(tool.empty()) << "image-resources is not built";
+    const testsupport::ProgramRun run = testsupport::RunProgram({tool, "/proc/no-such-folder"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(testsupport::RunProgram({tool}).status, 2);
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 //   image-resources --list               prints the numbers, one a line
 //   image-resources --help
 // Every picture is drawn here with paths, so the set stays in one style:
-// slate outlines, white or pale fills and one blue accent.
+// slate outlines, white or pale fills and one blue accent. The QR code of
+// the empty-window background (358) is slate modules on white.
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "platform/PGC.h"
 #include "platform/PImage.h"
+#include "tools/image-resources/QRCode.h"
 
 namespace {
 
@@ -570,6 +572,30 @@ void ProductImage(Pen& p)
     Mark(p);
 }
 
+// ---- the empty-window background's QR code: whole modules of 5 pixels with
+// the four-module quiet zone readers need
+
+// What the QR code encodes: the phone version has no web address yet to point at.
+constexpr char kQRTarget[] = "duveziz:mobile";
+static_assert(sizeof kQRTarget - 1 <= kQRCodeVersion2LCapacity, "the QR code's text must fit its version");
+constexpr int kQRModule = 5;
+constexpr int kQRQuiet = 4;
+constexpr int kQRSide = (kQRCodeVersion2Size + 2 * kQRQuiet) * kQRModule;
+
+void QRCodeImage(Pen& p)
+{
+    p.Begin();
+    p.Rect(0, 0, kQRSide, kQRSide);
+    p.Fill(kWhite);
+    const auto modules = QRCodeEncodeVersion2L(kQRTarget);
+    p.Begin();
+    for (size_t y = 0; y < modules.size(); ++y)
+        for (size_t x = 0; x < modules[y].size(); ++x)
+            if (modules[y][x])
+                p.Rect((int(x) + kQRQuiet) * kQRModule, (int(y) + kQRQuiet) * kQRModule, kQRModule, kQRModule);
+    p.Fill(kSlate);
+}
+
 // ---- the list
 
 struct Resource {
@@ -604,6 +630,7 @@ const Resource kResources[] = {
     {342, 10, 10, [](Pen& p) { MoveArrow(p, true, Look::Dim); }},
     {343, 10, 10, [](Pen& p) { MoveArrow(p, false, Look::Dim); }},
     {357, 300, 80, [](Pen& p) { Logo(p); }},
+    {358, kQRSide, kQRSide, [](Pen& p) { QRCodeImage(p); }},
     {787, 128, 128, [](Pen& p) { ProductImage(p); }},
     {366, 32, 32, [](Pen& p) { KeyTextIcon(p); }},
     {367, 32, 32, [](Pen& p) { KeyWidthIcon(p, Width::Wider); }},

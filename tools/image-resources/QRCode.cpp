@@ -1,11 +1,12 @@
-#include "tools/art-gen/QRCode.h"
+#include "tools/image-resources/QRCode.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
-constexpr int kSize = 25;
+constexpr int kSize = kQRCodeVersion2Size;
 constexpr int kDataCodewords = 34;
 constexpr int kEccCodewords = 10;
 
@@ -103,7 +104,7 @@ std::vector<uint8_t> ReedSolomon(const std::vector<uint8_t>& data)
 
 std::vector<std::vector<bool>> QRCodeEncodeVersion2L(const std::string& text)
 {
-    if (text.size() > 32)
+    if (text.size() > size_t(kQRCodeVersion2LCapacity))
         return {};
     // Byte mode, 8-bit count, the bytes, a terminator, padding.
     std::vector<bool> bits;
