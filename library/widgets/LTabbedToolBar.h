@@ -94,6 +94,11 @@ class LTabbedToolBar;
 // The ribbon's paint control and all its state.
 class LTabbedToolBarPrivate : public LPaintControlPrePaint {
 public:
+    struct TabColours {
+        LGuiColor outline;
+        LGuiColor fill;
+    };
+
     explicit LTabbedToolBarPrivate(LTabbedToolBar& owner);
     ~LTabbedToolBarPrivate() override;
 
@@ -130,6 +135,28 @@ public:
 
     void Prepaint(LPaintContext& context) override;
     void EvSize() override;
+
+    // Layout and drawing of the strip and the row, for the paint.
+    int GetItemRowHeight() const { return m_compact && m_collapsed ? 0 : m_itemRowHeight; }
+    int GetSmallIconSize() const { return MapCharacterUnitsToPixelsY(16.0f / 17.0f); }
+    int TabWidth(LPaintContext& context, int index);
+    int TabsWidth(LPaintContext& context);
+    void ShrinkTabs(LPaintContext& context, int limit);
+    void DrawTab(LPaintContext& context, int index, const TabColours* colours);
+    void DrawCollapseButton(LPaintContext& context);
+    void DrawToolbarBackground(LPaintContext& context);
+    void DrawToolbar(LPaintContext& context);
+    void LayoutSeparators(LTabbedToolBarTabInternal& tab);
+    void MeasureToolbarButton(LPaintContext& context, LToolBarItemInternal& item, bool fromRight, int& x, int y,
+                              int height);
+    void DrawButton(LPaintContext& context, LToolBarItemInternal& item);
+    void DrawDownButton(LPaintContext& context, int x, int y, int w, int h);
+    void DrawHotButton(LPaintContext& context, const LToolBarItemInternal& item, int x, int y, int w, int h);
+    void DrawMenuDownButton(LPaintContext& context, const LToolBarItemInternal& item, int x, int y, int w, int h);
+    void DrawButtonDropdown(LPaintContext& context, const LToolBarItemInternal& item);
+    void DrawButtonWholeDropdown(LPaintContext& context, const LToolBarItemInternal& item);
+    void DrawChevron(LPaintContext& context, const LToolBarItemInternal& item);
+    static void PaintArrow(LPaintContext& context, int x, int y, int size);
     void EvDisplayScaleFactorChanged(double scale) override;
     void PaintControlCommand(int, int) override {}
 
@@ -163,8 +190,9 @@ public:
     bool m_collapsed = false;
     int m_firstRunDimIndex = -1;
 
-    int m_helpButtonX = 0;
-    int m_collapseButtonX = 0, m_collapseButtonWidth = 0;
+    int m_helpButtonX = 0, m_helpButtonY = 0;
+    int m_collapseButtonX = 0, m_collapseButtonY = 0, m_collapseButtonWidth = 0, m_collapseButtonHeight = 0;
+    int m_tabsRight = 0; // the right limit of the tabs and the share-link row
     bool m_collapseButtonHasText = false;
     int m_hotButton = 0;
     int m_pressedButton = 0;
@@ -176,10 +204,6 @@ public:
     LGuiFont m_smallFont;
     LGuiColor m_background;
     LGuiPen m_linePen;
-    struct TabColours {
-        LGuiColor outline;
-        LGuiColor fill;
-    };
     TabColours m_currentTabColours;
     TabColours m_hotTabColours;
     LGuiBitmapEnabledDisabled m_helpIcon;
