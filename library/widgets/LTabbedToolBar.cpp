@@ -5,7 +5,10 @@
 
 #include "library/core/LSettings.h"
 #include "mac/LMacWindow.h"
+#include "mac/LCocoaMenu.h"
+#include "mac/LPopupMenu.h"
 #include "platform/PButton.h"
+#include "platform/PClock.h"
 
 namespace {
 
@@ -87,6 +90,7 @@ LTabbedToolBarPrivate::LTabbedToolBarPrivate(LTabbedToolBar& owner) : m_owner(ow
 
 LTabbedToolBarPrivate::~LTabbedToolBarPrivate()
 {
+    m_timer.Remove();
     m_shareLinkBar.Release();
     ReleaseTabs();
     DestroyPaintControl();
@@ -1004,6 +1008,508 @@ void LTabbedToolBarPrivate::Prepaint(LPaintContext& context)
     if (!(m_compact && m_collapsed))
         DrawToolbar(context);
     m_shareLinkBar.Draw(context);
+}
+
+// --- Mouse input ---
+
+LTabbedToolBarTabInternal* LTabbedToolBarPrivate::GetCurrentTabRecord() const
+{
+    if (!m_tabs || m_currentTab < 0 || m_currentTab >= m_tabCount)
+        return nullptr;
+    return &m_tabs[m_currentTab];
+}
+
+bool LTabbedToolBarPrivate::IsTabUnderPoint(int index, int x, int y, int tolerance) const
+{
+    if (!m_tabs || index < 0 || index >= m_tabCount || m_tabs[index].hidden)
+        return false;
+    const LTabbedToolBarTabInternal& tab = m_tabs[index];
+    return x >= tab.x - tolerance && x < tab.x + tab.width + tolerance && y >= m_tabTopInset - tolerance &&
+           y < m_tabStripHeight + tolerance;
+}
+
+int LTabbedToolBarPrivate::GetTabUnderPoint(int x, int y, int tolerance) const
+{
+    if (x >= m_tabsRight)
+        return -1;
+    for (int t = 0; t < m_tabCount; ++t)
+        if (IsTabUnderPoint(t, x, y, tolerance))
+            return t;
+    return -1;
+}
+
+int LTabbedToolBarPrivate::WhichButtonHit(int x, int y) const
+{
+    const int S = GetSmallIconSize();
+    if (x >= m_helpButtonX && x <= m_helpButtonX + S && y >= m_helpButtonY && y <= m_helpButtonY + S)
+        return 1;
+    if (m_compact && x >= m_collapseButtonX && x <= m_collapseButtonX + MapCharacterUnitsToPixelsX(17) &&
+        y >= m_collapseButtonY && y <= m_collapseButtonY + S)
+        return 9;
+    return 0;
+}
+
+bool LTabbedToolBarPrivate::IsSplitArrowPart(const LToolBarItemInternal& item, int x) const
+{
+    return (item.typeMask & kLToolBarItemSplitDropDown) && x >= item.x + item.width / 2 + 19;
+}
+
+void LTabbedToolBarPrivate::UpdateTabArea(int index)
+{
+    if (index < 0 || index >= m_tabCount || !m_window)
+        return;
+    const LTabbedToolBarTabInternal& tab = m_tabs[index];
+    Update(tab.x, m_tabTopInset, tab.width + int(m_window->GetBackingScaleFactor()), m_tabBodyHeight);
+}
+
+void LTabbedToolBarPrivate::RemoveToolTip()
+{
+    if (PView* view = GetView())
+        view->SetToolTip(nullptr);
+}
+
+void LTabbedToolBarPrivate::SetToolTip(const char* text, const LRectangle& rect, const LKeyToCommandMap* key)
+{
+    if (!m_window || !text || !text[0]) {
+        RemoveToolTip();
+        return;
+    }
+    m_window->UpdateTool(m_toolTip, m_controlId, text, &rect, key, key ? 1 : 0);
+}
+
+void LTabbedToolBarPrivate::SetItemToolTip(const LToolBarItemInternal& item)
+{
+    const LRectangle rect{item.x, item.y, item.x + item.width, item.y + item.height};
+    if (item.shortcut.GetValue() != 0 && item.tooltip[0]) {
+        LStringLongTemplate<char> text(item.tooltip);
+        text.Append(" (");
+        text.Append(item.shortcutText);
+        text.Append(")");
+        SetToolTip(text.GetString(), rect, nullptr);
+    } else {
+        SetToolTip(item.tooltip, rect, nullptr);
+    }
+}
+
+void LTabbedToolBarPrivate::EndFirstRunDimming()
+{
+    if (m_firstRunDimIndex != -1 && LUserSettingGet<int>("Settings", "Runs", 0) == 0) {
+        m_firstRunDimIndex = -1;
+        Update();
+    }
+}
+
+void LTabbedToolBarPrivate::OpenPopupMenu(int x, int y)
+{
+    LTabbedToolBarTabInternal* tab = GetCurrentTabRecord();
+    if (!tab || !IsInItemRow(y))
+        return;
+    for (int i = 0; i < tab->itemCount; ++i) {
+        LToolBarItemInternal& item = tab->items[i];
+        const bool eligible = item.shown && !item.hidden &&
+                              !(item.typeMask & (kLToolBarItemSeparator | kLToolBarItemFlexibleSpace)) &&
+                              x >= item.x && x < item.x + item.width;
+        int command = 0;
+        bool reacts = false;
+        if (eligible && (item.typeMask & kLToolBarItemWholeDropDown)) {
+            if (item.typeMask & kLToolBarItemSplitDropDown)
+                item.arrowPressed = true;
+            else
+                item.pressed = true;
+            command = item.command;
+            reacts = true;
+        } else if (eligible && (item.typeMask & kLToolBarItemSplitDropDown)) {
+            if (IsSplitArrowPart(item, x)) {
+                item.arrowPressed = true;
+                command = item.dropdownCommand;
+                reacts = true;
+            }
+        } else if (eligible && item.overflowItem) {
+            item.pressed = true;
+            reacts = true;
+        }
+        if (!reacts) {
+            item.hot = false;
+            continue;
+        }
+        item.clicked = true;
+        UpdateItemRect(item);
+        if (item.overflowItem) {
+            ShowChevronMenu();
+            // The menu has taken the press: its button comes up with it.
+            item.pressed = false;
+            UpdateItemRect(item);
+        } else {
+            if (command >= 1)
+                m_window->PostCommand(command);
+            m_timer.Install(0.3);
+        }
+        item.clicked = false;
+    }
+}
+
+void LTabbedToolBarPrivate::DepressToolbarButton(int x, int y)
+{
+    LTabbedToolBarTabInternal* tab = GetCurrentTabRecord();
+    if (!tab || !IsInItemRow(y))
+        return;
+    for (int i = 0; i < tab->itemCount; ++i) {
+        LToolBarItemInternal& item = tab->items[i];
+        const bool eligible = item.shown && !item.hidden && !(item.typeMask & kLToolBarItemSeparator) &&
+                              x >= item.x && x < item.x + item.width &&
+                              !(item.typeMask & kLToolBarItemWholeDropDown) && !IsSplitArrowPart(item, x) &&
+                              !item.overflowItem;
+        if (!eligible) {
+            item.hot = false;
+            continue;
+        }
+        SetCapture();
+        m_capturedItem = &item;
+        item.pressed = true;
+        item.hot = false;
+        UpdateItemRect(item);
+    }
+}
+
+void LTabbedToolBarPrivate::EvLButtonDown(int x, int y)
+{
+    if (!m_window || !m_tabs)
+        return;
+    m_hotTab = -1;
+    m_hotButton = 0;
+    const int tab = GetTabUnderPoint(x, y, 0);
+    if (tab >= 0) {
+        m_pressedTab = tab;
+        EndFirstRunDimming();
+        return;
+    }
+    m_pressedButton = WhichButtonHit(x, y);
+    m_pressedLook = m_pressedButton != 0;
+    if (m_pressedButton != 0)
+        Update();
+    OpenPopupMenu(x, y);
+    if (!(m_compact && m_collapsed))
+        DepressToolbarButton(x, y);
+    if (m_shareLinkBar.EvLButtonDown(x, y)) {
+        SetCapture();
+        UpdateShareLinkBar();
+    }
+}
+
+void LTabbedToolBarPrivate::EvDoubleClick(int x, int y)
+{
+    EvLButtonDown(x, y);
+}
+
+void LTabbedToolBarPrivate::EvLButtonUp(int x, int y)
+{
+    if (!m_window || !m_tabs)
+        return;
+    ReleaseCapture();
+    if (m_compact && m_collapsed && GetTabUnderPoint(x, y, 0) >= 0)
+        m_window->PostCommand(kLTabbedToolBarCollapseCommand);
+    if (m_pressedTab >= 0) {
+        const int pressed = m_pressedTab;
+        // A release away from the pressed tab only ends the press.
+        m_pressedTab = -1;
+        if (IsTabUnderPoint(pressed, x, y, MapCharacterUnitsToPixelsX(1))) {
+            TabToolBarUpdate(pressed);
+            return;
+        }
+    }
+    const int shareCommand = m_shareLinkBar.EvLButtonUp(x, y);
+    if (shareCommand != -1) {
+        m_window->SendCommand(shareCommand);
+        UpdateShareLinkBar();
+    }
+    if (m_pressedButton != 0 && WhichButtonHit(x, y) == m_pressedButton) {
+        if (m_pressedButton == 9)
+            m_window->PostCommand(kLTabbedToolBarCollapseCommand);
+        else if (m_pressedButton == 1)
+            m_window->CmHelp();
+    }
+    if (m_pressedButton != 0) {
+        m_pressedButton = 0;
+        m_pressedLook = false;
+        Update();
+    }
+    LTabbedToolBarTabInternal* tab = GetCurrentTabRecord();
+    if (tab && IsInItemRow(y)) {
+        for (int i = 0; i < tab->itemCount; ++i) {
+            LToolBarItemInternal& item = tab->items[i];
+            if (!item.shown || !item.pressed ||
+                (item.typeMask & (kLToolBarItemSeparator | kLToolBarItemWholeDropDown)) || IsSplitArrowPart(item, x))
+                continue;
+            if (x >= item.x && x < item.x + item.width) {
+                if (item.IsGroup()) {
+                    for (int j = 0; j < tab->itemCount; ++j) {
+                        if (j != i && tab->items[j].IsGroup()) {
+                            tab->items[j].checked = false;
+                            tab->items[j].clicked = false;
+                        }
+                    }
+                    item.checked = true;
+                    item.pressed = false;
+                } else if (item.IsCheckable()) {
+                    item.checked = !item.checked;
+                    item.pressed = false;
+                }
+                item.clicked = true;
+                if (item.command >= 1)
+                    m_window->PostCommand(item.command);
+                break;
+            }
+            if (!(item.IsCheckable() && item.checked)) {
+                item.pressed = false;
+                item.arrowPressed = false;
+                UpdateItemRect(item);
+            }
+        }
+    }
+    if (m_capturedItem) {
+        m_capturedItem->pressed = false;
+        UpdateItemRect(*m_capturedItem);
+        m_capturedItem = nullptr;
+    }
+    Update();
+}
+
+void LTabbedToolBarPrivate::EvMouseMove(int x, int y)
+{
+    if (!m_window || !m_tabs)
+        return;
+    if (m_capturedItem) {
+        LToolBarItemInternal& item = *m_capturedItem;
+        if (IsCaptured()) {
+            item.pressed = IsInItemRow(y) && x >= item.x && x < item.x + item.width;
+            UpdateItemRect(item);
+        } else {
+            item.pressed = false;
+            UpdateItemRect(item);
+            m_capturedItem = nullptr;
+        }
+        return;
+    }
+    LTabbedToolBarTabInternal* tab = GetCurrentTabRecord();
+    if (tab) {
+        for (int i = 0; i < tab->itemCount; ++i) {
+            LToolBarItemInternal& item = tab->items[i];
+            if (!item.hot && !item.pressed)
+                continue;
+            if (IsInItemRow(y) && x >= item.x && x < item.x + item.width)
+                return;
+            item.hot = false;
+            if (!item.clicked)
+                item.pressed = false;
+            UpdateItemRect(item);
+        }
+    }
+
+    if (y >= m_tabTopInset && y < m_tabStripHeight) {
+        const int over = GetTabUnderPoint(x, y, 0);
+        if (over >= 0) {
+            const int hot = over == m_currentTab ? -1 : over;
+            if (hot != m_hotTab) {
+                UpdateTabArea(m_hotTab);
+                m_hotTab = hot;
+                UpdateTabArea(m_hotTab);
+                RemoveToolTip(); // tabs have none
+            }
+            if (m_hotButton != 0) {
+                m_hotButton = 0;
+                Update();
+            }
+            return;
+        }
+    }
+
+    if (m_pressedButton != 0) {
+        const bool over = WhichButtonHit(x, y) == m_pressedButton;
+        if (over != m_pressedLook) {
+            m_pressedLook = over;
+            Update();
+        }
+        return;
+    }
+    const int hotButton = WhichButtonHit(x, y);
+    if (hotButton != m_hotButton) {
+        m_hotButton = hotButton;
+        Update();
+    }
+    if (m_hotTab >= 0) {
+        UpdateTabArea(m_hotTab);
+        m_hotTab = -1;
+    }
+
+    if (m_tooltipButton != 0 && m_hotButton == m_tooltipButton)
+        return;
+    if (m_tooltipButton != 0 && m_hotButton == 0) {
+        RemoveToolTip();
+        m_tooltipButton = 0;
+    } else if (m_tooltipButton == 0 && m_hotButton != 0) {
+        m_tooltipButton = m_hotButton;
+        const int S = GetSmallIconSize();
+        if (m_hotButton == 1) {
+            const LKeyToCommandMap key{LKey('/' | kLKeyCommand | kLKeyShift), m_controlId};
+            SetToolTip("Show the program help pages",
+                       LRectangle{m_helpButtonX, m_helpButtonY, m_helpButtonX + 16, m_helpButtonY + 16}, &key);
+        } else {
+            SetToolTip(m_collapsed ? "Expand the toolbar" : "Collapse the toolbar",
+                       LRectangle{m_collapseButtonX, m_collapseButtonY, m_collapseButtonX + m_collapseButtonWidth,
+                                  m_collapseButtonY + S},
+                       nullptr);
+        }
+        return;
+    }
+
+    bool overSomething = false;
+    if (tab) {
+        const bool mouseDown = IsMouseButtonPressed(1);
+        for (int i = 0; i < tab->itemCount; ++i) {
+            LToolBarItemInternal& item = tab->items[i];
+            const bool inside = IsInItemRow(y) && item.shown && !item.hidden &&
+                                !(item.typeMask & kLToolBarItemSeparator) && x >= item.x &&
+                                x < item.x + item.width;
+            if (!inside) {
+                item.tooltipSet = false;
+                continue;
+            }
+            overSomething = true;
+            if (!mouseDown && !item.pressed && !item.hot) {
+                item.hot = true;
+                UpdateItemRect(item);
+            }
+            if (!item.tooltipSet) {
+                item.tooltipSet = true;
+                SetItemToolTip(item);
+            }
+        }
+    }
+    if (m_shareLinkBar.EvMouseMove(x, y))
+        UpdateShareLinkBar();
+    if (!overSomething && m_shareLinkBar.m_shown && m_shareLinkBar.m_hotIndex >= 0) {
+        char text[260] = {};
+        LRectangle rect{};
+        m_shareLinkBar.GetToolTip(text);
+        m_shareLinkBar.GetCurrentButtonPosition(rect);
+        SetToolTip(text, rect, nullptr);
+        overSomething = true;
+    }
+    if (!overSomething)
+        RemoveToolTip();
+}
+
+void LTabbedToolBarPrivate::EvMouseOut()
+{
+    if (!m_window || !m_tabs)
+        return;
+    if (m_hotTab >= 0) {
+        UpdateTabArea(m_hotTab);
+        m_hotTab = -1;
+    }
+    m_pressedTab = -1;
+    if (LTabbedToolBarTabInternal* tab = GetCurrentTabRecord()) {
+        for (int i = 0; i < tab->itemCount; ++i) {
+            LToolBarItemInternal& item = tab->items[i];
+            const bool changed = item.hot || (!item.clicked && (item.pressed || item.arrowPressed));
+            item.hot = false;
+            if (!item.clicked)
+                item.pressed = item.arrowPressed = false;
+            if (item.tooltipSet) {
+                RemoveToolTip();
+                item.tooltipSet = false;
+            }
+            if (changed)
+                UpdateItemRect(item);
+        }
+    }
+    const bool buttonsChanged = m_hotButton != 0 || m_pressedButton != 0;
+    m_hotButton = m_pressedButton = 0;
+    m_pressedLook = false;
+    if (m_tooltipButton != 0) {
+        RemoveToolTip();
+        m_tooltipButton = 0;
+    }
+    if (buttonsChanged)
+        Update(m_helpButtonX, 0, GetWidth() - m_helpButtonX, m_tabStripHeight);
+    bool shareHot = false;
+    for (LToolBarShareLinkBar::sLinkButton* b = m_shareLinkBar.m_buttons.GetHead(); b; b = b->next) {
+        shareHot = shareHot || b->hot;
+        b->hot = false;
+    }
+    m_shareLinkBar.m_hotIndex = m_shareLinkBar.m_previousHotIndex = -1;
+    if (shareHot)
+        UpdateShareLinkBar();
+}
+
+void LTabbedToolBarPrivate::EvMouseIn()
+{
+    m_pressedTab = -1;
+}
+
+void LTabbedToolBarPrivate::EvRButtonDown(int x, int y)
+{
+    if (!m_window || !m_shareLinkBar.EvRButtonDown(x, y))
+        return;
+    RemoveToolTip();
+    if (LPopupMenu* menu = m_shareLinkBar.m_menu.GetPopupMenu())
+        m_window->DisplayPopupMenu(*menu, false);
+}
+
+void LTabbedToolBarPrivate::tmntfTimer()
+{
+    EvMouseOut();
+    Update();
+}
+
+void LTabbedToolBarPrivate::ShowChevronMenu()
+{
+    const LTabbedToolBarTabInternal* tab = GetCurrentTabRecord();
+    if (!tab || !m_window)
+        return;
+    LCocoaMenu menu;
+    menu.Create(m_window, nullptr);
+    int entries = 0;
+    bool separatorDue = false;
+    for (int i = 0; i < tab->itemCount; ++i) {
+        const LToolBarItemInternal& item = tab->items[i];
+        if (item.overflowItem || (item.typeMask & kLToolBarItemFlexibleSpace))
+            continue;
+        if (item.typeMask & kLToolBarItemSeparator) {
+            // Only between entries: never leading or trailing.
+            separatorDue = separatorDue || entries > 0;
+            continue;
+        }
+        if (item.shown || item.hidden)
+            continue;
+        const bool split = item.typeMask & kLToolBarItemSplitDropDown;
+        const bool whole = item.typeMask & kLToolBarItemWholeDropDown;
+        LStringLongTemplate<char> text(item.caption);
+        if (split)
+            text.Append("...");
+        const int command = split && !whole ? item.dropdownCommand : item.command;
+        if (separatorDue) {
+            menu.AppendMenuSeparator();
+            separatorDue = false;
+        }
+        if (item.shortcut.GetValue() != 0)
+            menu.AppendMenuItemWithShortcut(command, text.GetString(), item.shortcut);
+        else
+            menu.AppendMenuItem(command, text.GetString());
+        menu.EnableMenuItem(command, true);
+        menu.CheckMenuItem(command, item.checked);
+        ++entries;
+    }
+    const PClockTime time = PClockGetMonotonicTime();
+    const int64_t now = time.seconds * 1000000 + time.microseconds;
+    if (entries == 0 || (s_lastChevronMenuTime >= 0 && now >= s_lastChevronMenuTime && now - s_lastChevronMenuTime < 2000))
+        return;
+    s_lastChevronMenuTime = now;
+    int cx = 0, cy = 0, cw = 0, ch = 0;
+    m_window->GetControlPixels(m_controlId, cx, cy, cw, ch);
+    const LPoint anchor{cx + m_overflowAnchor.x, cy + m_overflowAnchor.y};
+    if (LPopupMenu* popup = menu.GetPopupMenu())
+        m_window->DisplayPopupMenuAtPointRightAlign(*popup, anchor);
 }
 
 // --- The interface ---

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "library/views/LView.h"
 #include "mac/LGuiBitmapEnabledDisabled.h"
 #include "mac/LGuiFont.h"
 #include "mac/LKey.h"
+#include "mac/LMacWindow.h"
 #include "mac/LPaintControl.h"
 #include "mac/LPaintSurface.h"
 #include "mac/LToolBar.h"
@@ -157,6 +159,36 @@ public:
     void DrawButtonWholeDropdown(LPaintContext& context, const LToolBarItemInternal& item);
     void DrawChevron(LPaintContext& context, const LToolBarItemInternal& item);
     static void PaintArrow(LPaintContext& context, int x, int y, int size);
+
+    // Mouse input on the control's pixels.
+    void EvMouseIn() override;
+    void EvMouseOut() override;
+    void EvMouseMove(int x, int y) override;
+    void EvLButtonDown(int x, int y) override;
+    void EvLButtonUp(int x, int y) override;
+    void EvRButtonDown(int x, int y) override;
+    void EvDoubleClick(int x, int y) override;
+    // The one-shot timer after a drop-down command ends the pressed look.
+    void tmntfTimer();
+
+    // The visible tab under the point (none at or beyond the tabs' right
+    // limit), or -1.
+    int GetTabUnderPoint(int x, int y, int tolerance) const;
+    bool IsTabUnderPoint(int index, int x, int y, int tolerance) const;
+    // 1 the help button, 9 the collapse button, else 0.
+    int WhichButtonHit(int x, int y) const;
+    bool IsInItemRow(int y) const { return y >= m_tabStripHeight && y <= m_tabStripHeight + GetItemRowHeight(); }
+    void OpenPopupMenu(int x, int y);
+    void DepressToolbarButton(int x, int y);
+    void ShowChevronMenu();
+    void EndFirstRunDimming();
+    void UpdateTabArea(int index);
+    void UpdateItemRect(const LToolBarItemInternal& item) { Update(item.x, item.y, item.width, item.height); }
+    void RemoveToolTip();
+    void SetToolTip(const char* text, const LRectangle& rect, const LKeyToCommandMap* key);
+    void SetItemToolTip(const LToolBarItemInternal& item);
+    bool IsSplitArrowPart(const LToolBarItemInternal& item, int x) const;
+    LTabbedToolBarTabInternal* GetCurrentTabRecord() const;
     void EvDisplayScaleFactorChanged(double scale) override;
     void PaintControlCommand(int, int) override {}
 
@@ -210,6 +242,10 @@ public:
     LGuiBitmapEnabledDisabled m_expandedIcon;
     LGuiBitmapEnabledDisabled m_collapsedIcon;
     LPoint m_overflowAnchor{};
+    LTimerCallBack<LTabbedToolBarPrivate> m_timer{*this};
+    LMacWindow::LToolTip m_toolTip;
+    // When any toolbar last opened its overflow menu, in microseconds.
+    static inline int64_t s_lastChevronMenuTime = -1;
     LToolBarShareLinkBar m_shareLinkBar;
     bool m_shareLinkBarWanted = true;
 
