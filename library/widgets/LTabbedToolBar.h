@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "library/views/LView.h"
 #include "mac/LGuiBitmapEnabledDisabled.h"
 #include "mac/LGuiFont.h"
 #include "mac/LKey.h"
+#include "mac/LMacWindow.h"
 #include "mac/LPaintControl.h"
 #include "mac/LPaintSurface.h"
 #include "mac/LToolBar.h"
@@ -94,6 +96,11 @@ class LTabbedToolBar;
 // The ribbon's paint control and all its state.
 class LTabbedToolBarPrivate : public LPaintControlPrePaint {
 public:
+    struct TabColours {
+        LGuiColor outline;
+        LGuiColor fill;
+    };
+
     explicit LTabbedToolBarPrivate(LTabbedToolBar& owner);
     ~LTabbedToolBarPrivate() override;
 
@@ -130,6 +137,58 @@ public:
 
     void Prepaint(LPaintContext& context) override;
     void EvSize() override;
+
+    // Layout and drawing of the strip and the row, for the paint.
+    int GetItemRowHeight() const { return m_compact && m_collapsed ? 0 : m_itemRowHeight; }
+    int GetSmallIconSize() const { return MapCharacterUnitsToPixelsY(16.0f / 17.0f); }
+    int TabWidth(LPaintContext& context, int index);
+    int TabsWidth(LPaintContext& context);
+    void ShrinkTabs(LPaintContext& context, int limit);
+    void DrawTab(LPaintContext& context, int index, const TabColours* colours);
+    void DrawCollapseButton(LPaintContext& context);
+    void DrawToolbarBackground(LPaintContext& context);
+    void DrawToolbar(LPaintContext& context);
+    void LayoutSeparators(LTabbedToolBarTabInternal& tab);
+    void MeasureToolbarButton(LPaintContext& context, LToolBarItemInternal& item, bool fromRight, int& x, int y,
+                              int height);
+    void DrawButton(LPaintContext& context, LToolBarItemInternal& item);
+    void DrawDownButton(LPaintContext& context, int x, int y, int w, int h);
+    void DrawHotButton(LPaintContext& context, const LToolBarItemInternal& item, int x, int y, int w, int h);
+    void DrawMenuDownButton(LPaintContext& context, const LToolBarItemInternal& item, int x, int y, int w, int h);
+    void DrawButtonDropdown(LPaintContext& context, const LToolBarItemInternal& item);
+    void DrawButtonWholeDropdown(LPaintContext& context, const LToolBarItemInternal& item);
+    void DrawChevron(LPaintContext& context, const LToolBarItemInternal& item);
+    static void PaintArrow(LPaintContext& context, int x, int y, int size);
+
+    // Mouse input on the control's pixels.
+    void EvMouseIn() override;
+    void EvMouseOut() override;
+    void EvMouseMove(int x, int y) override;
+    void EvLButtonDown(int x, int y) override;
+    void EvLButtonUp(int x, int y) override;
+    void EvRButtonDown(int x, int y) override;
+    void EvDoubleClick(int x, int y) override;
+    // The one-shot timer after a drop-down command ends the pressed look.
+    void tmntfTimer();
+
+    // The visible tab under the point (none at or beyond the tabs' right
+    // limit), or -1.
+    int GetTabUnderPoint(int x, int y, int tolerance) const;
+    bool IsTabUnderPoint(int index, int x, int y, int tolerance) const;
+    // 1 the help button, 9 the collapse button, else 0.
+    int WhichButtonHit(int x, int y) const;
+    bool IsInItemRow(int y) const { return y >= m_tabStripHeight && y <= m_tabStripHeight + GetItemRowHeight(); }
+    void OpenPopupMenu(int x, int y);
+    void DepressToolbarButton(int x, int y);
+    void ShowChevronMenu();
+    void EndFirstRunDimming();
+    void UpdateTabArea(int index);
+    void UpdateItemRect(const LToolBarItemInternal& item) { Update(item.x, item.y, item.width, item.height); }
+    void RemoveToolTip();
+    void SetToolTip(const char* text, const LRectangle& rect, const LKeyToCommandMap* key);
+    void SetItemToolTip(const LToolBarItemInternal& item);
+    bool IsSplitArrowPart(const LToolBarItemInternal& item, int x) const;
+    LTabbedToolBarTabInternal* GetCurrentTabRecord() const;
     void EvDisplayScaleFactorChanged(double scale) override;
     void PaintControlCommand(int, int) override {}
 
@@ -163,8 +222,9 @@ public:
     bool m_collapsed = false;
     int m_firstRunDimIndex = -1;
 
-    int m_helpButtonX = 0;
-    int m_collapseButtonX = 0, m_collapseButtonWidth = 0;
+    int m_helpButtonX = 0, m_helpButtonY = 0;
+    int m_collapseButtonX = 0, m_collapseButtonY = 0, m_collapseButtonWidth = 0, m_collapseButtonHeight = 0;
+    int m_tabsRight = 0; // the right limit of the tabs and the share-link row
     bool m_collapseButtonHasText = false;
     int m_hotButton = 0;
     int m_pressedButton = 0;
@@ -176,16 +236,16 @@ public:
     LGuiFont m_smallFont;
     LGuiColor m_background;
     LGuiPen m_linePen;
-    struct TabColours {
-        LGuiColor outline;
-        LGuiColor fill;
-    };
     TabColours m_currentTabColours;
     TabColours m_hotTabColours;
     LGuiBitmapEnabledDisabled m_helpIcon;
     LGuiBitmapEnabledDisabled m_expandedIcon;
     LGuiBitmapEnabledDisabled m_collapsedIcon;
     LPoint m_overflowAnchor{};
+    LTimerCallBack<LTabbedToolBarPrivate> m_timer{*this};
+    LMacWindow::LToolTip m_toolTip;
+    // When any toolbar last opened its overflow menu, in microseconds.
+    static inline int64_t s_lastChevronMenuTime = -1;
     LToolBarShareLinkBar m_shareLinkBar;
     bool m_shareLinkBarWanted = true;
 
