@@ -216,3 +216,4 @@ public:
 };
 
 #include "library/views/LGUILayoutTableImpl.h"
+#include "library/views/LGUILayoutBoxes.h"
