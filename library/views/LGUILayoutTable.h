@@ -217,3 +217,4 @@ public:
 
 #include "library/views/LGUILayoutTableImpl.h"
 #include "library/views/LGUILayoutBoxes.h"
+#include "library/views/LGUILayoutResponsive.h"
