@@ -26,6 +26,16 @@ int LGUILayoutCharWidthPixels(LGUILayoutNativeWindow& window)
     return LGUILayoutRoundHalfUp(window.GetCharWidthPixels());
 }
 
+float LGUILayoutCharWidth(LGUILayoutNativeWindow& window)
+{
+    return window.GetCharWidthPixels();
+}
+
+float LGUILayoutCharHeight(LGUILayoutNativeWindow& window)
+{
+    return window.GetCharHeightPixels();
+}
+
 void LGUILayoutControlMove(LGUILayoutNativeWindow& window, int id, int x, int y, int width, int height)
 {
     window.MoveControlPixels(id, x, y, width, height);

@@ -56,6 +56,9 @@ void LGUILayoutControlShow(LGUILayoutNativeWindow& window, int id, bool show);
 void LGUILayoutControlShow(LGUILayoutDrawnWindow& window, int id, bool show);
 bool LGUILayoutControlIsVisible(LGUILayoutNativeWindow& window, int id);
 bool LGUILayoutControlIsVisible(LGUILayoutDrawnWindow& window, int id);
+// The character size of a native window in pixels, as the window keeps it.
+float LGUILayoutCharWidth(LGUILayoutNativeWindow& window);
+float LGUILayoutCharHeight(LGUILayoutNativeWindow& window);
 
 // A cell of a layout tree over the window kind W. Only cells with
 // bVisible take part in measuring and layout.
@@ -199,3 +202,19 @@ public:
 
     P* window;
 };
+
+// What a top-level table or swap cell does before it lays out: measure at
+// the window's starting scale and step down while the layout is too wide
+// and a smaller step exists, then measure the height for the width.
+template <class W>
+void LGUILayoutDriveResponsive(LGUILayoutCellTemplate<W>& cell, W& window, int width)
+{
+    double s = cell.GetDefaultResponsiveWidthScale(window, width);
+    for (;;) {
+        cell.MeasureMinWidthResponsive(s);
+        if (cell.attributes.minWidth <= width || !(cell.nextScale < s))
+            break;
+        s = cell.nextScale;
+    }
+    cell.MeasureMinHeightForWidth(width);
+}

@@ -75,6 +75,19 @@ public:
     W* window = nullptr;
 };
 
+template <class W>
+class LGUILayoutHBoxTemplate;
+template <class W>
+class LGUILayoutVBoxTemplate;
+template <class W>
+class LGUILayoutAutoHVBoxTemplate;
+template <class W>
+class LGUILayoutWrappingBoxTemplate;
+template <class W>
+class LGUILayoutResponsiveSwapCellTemplate;
+template <class W>
+class LGUILayoutAutoShowHideCellTemplate;
+
 struct LGUILayoutTableColumnAttributes {
     bool bVisible = true;
     bool bHasBreakpoint = false;
@@ -118,6 +131,42 @@ public:
     }
     // At least one completed row.
     bool HasRows() const { return rows != nullptr; }
+
+    // Builders. A row builder starts a row, appends its one cell and ends
+    // the row (on a horizontal box the cell joins the single row); a cell
+    // builder adds its cell to the current row. Those that read the
+    // character size work on native windows only.
+    Cell* AddRowControlElastic(int id, int minWidth, int minHeight, int weightX, int weightY);
+    Cell* AddRowControl(int id, const LGUILayoutAttributes& given);
+    template <class P>
+    Cell* AddRowEmbeddedWindowElastic(P* embedded, int minWidth, int minHeight, int weightX, int weightY);
+    LGUILayoutWrappingBoxTemplate<W>* AddRowWrappingBox(int gapX, int gapY);
+    LGUILayoutAutoHVBoxTemplate<W>* AddRowAutoHVBoxPDL(W& boxWindow, double switchScale, int labelId,
+                                                       const LGUILayoutAttributes& labelAttributes, int listId,
+                                                       const LGUILayoutAttributes& listAttributes, bool horizontalGap,
+                                                       bool verticalGap);
+    LGUILayoutHBoxTemplate<W>* AddHBox(W& boxWindow);
+    LGUILayoutVBoxTemplate<W>* AddVBox(W& boxWindow);
+    LGUILayoutResponsiveSwapCellTemplate<W>* AddSwapCell(double switchScale);
+    // One control with other sizes and alignments at or below the scale.
+    LGUILayoutResponsiveSwapCellTemplate<W>* AddSwappedControl(int id, double switchScale,
+                                                               const LGUILayoutAttributes& wide,
+                                                               const LGUILayoutAttributes& narrow);
+    LGUILayoutAutoShowHideCellTemplate<W>* AddAutoShowHideCell(double upperScale, double lowerScale, bool manageChild);
+    // Answers the spacer, not the cell that holds it.
+    Cell* AddAutoShowHideSpacer(int minWidth, int minHeight, int weightX, int weightY, double upperScale,
+                                double lowerScale, bool manageChild);
+    LGUILayoutAutoHVBoxTemplate<W>* AddAutoHVBox(W& boxWindow, double switchScale);
+    // A horizontal gap that stretches vertically.
+    Cell* AddHSpaceVElastic(int minWidth, int weightY);
+    // Rebuilds the table as a frame of fixed margins around an inner table,
+    // which it answers; the content goes into the inner table.
+    LGUILayoutTableTemplate* ApplyMargins(W& tableWindow, int left, int top, int right, int bottom);
+    // The bottom row of a dialog: Help at the left, the special button,
+    // Cancel and OK at the right. A width below 0 is the default button
+    // width; a special id of 0 or less means none.
+    void AddOkCancelHelpSpecial(bool ok, bool cancel, bool help, int specialId, int okWidth, int cancelWidth,
+                                int specialWidth);
 
     // The cell interface.
     void Measure() override { MeasureMinWidthResponsive(2.0); }
@@ -183,6 +232,15 @@ protected:
         return uint64_t(column) >= columns.GetCount() || columns[uint64_t(column)].bVisible;
     }
     void CopyTableTo(LGUILayoutTableTemplate& copy) const;
+    // Starts a row, appends the cell directly and ends the row.
+    template <class C>
+    C* AddRowCell(C* cell);
+    // The cell through AddCell; null when it could not be made.
+    template <class C>
+    C* AddNewCell(C* cell)
+    {
+        return cell && AddCell(cell) == cell ? cell : nullptr;
+    }
 
 private:
     void DeleteRows();
@@ -216,3 +274,6 @@ public:
 };
 
 #include "library/views/LGUILayoutTableImpl.h"
+#include "library/views/LGUILayoutBoxes.h"
+#include "library/views/LGUILayoutResponsive.h"
+#include "library/views/LGUILayoutBuilders.h"

@@ -341,16 +341,8 @@ void LGUILayoutTableTemplate<W>::MeasureMinHeightForWidth(int width)
 template <class W>
 void LGUILayoutTableTemplate<W>::Layout(W& target, int x, int y, int width, int height)
 {
-    if (this->bTopLevel) {
-        double s = this->GetDefaultResponsiveWidthScale(target, width);
-        for (;;) {
-            MeasureMinWidthResponsive(s);
-            if (this->attributes.minWidth <= width || !(this->nextScale < s))
-                break;
-            s = this->nextScale;
-        }
-        MeasureMinHeightForWidth(width);
-    }
+    if (this->bTopLevel)
+        LGUILayoutDriveResponsive<W>(*this, target, width);
     if (bStacked)
         LayoutStacked(target, x, y, width);
     else
