@@ -62,3 +62,4 @@
 #include "library/widgets/LFormattedText.cpp"
 #include "library/widgets/LFontList.cpp"
 #include "library/widgets/LRtf.cpp"
+#include "library/widgets/LRichTextArea.cpp"
