@@ -63,3 +63,4 @@
 #include "library/widgets/LFontList.cpp"
 #include "library/widgets/LRtf.cpp"
 #include "library/widgets/LRichTextArea.cpp"
+#include "library/widgets/LRichTextEditor.cpp"
