@@ -67,3 +67,5 @@
 #include "library/core/LBugReport.cpp"
 #include "library/widgets/LFrameWindow.cpp"
 #include "library/views/LSceneView.cpp"
+#include "library/widgets/LRichTextArea.cpp"
+#include "library/widgets/LRichTextEditor.cpp"
