@@ -69,3 +69,4 @@
 #include "library/views/LSceneView.cpp"
 #include "library/widgets/LRichTextArea.cpp"
 #include "library/widgets/LRichTextEditor.cpp"
+#include "library/views/LViewCombobox.cpp"
