@@ -68,3 +68,4 @@
 #include "library/widgets/LFrameWindow.cpp"
 #include "library/views/LSceneView.cpp"
 #include "library/widgets/LDialogMenu.cpp"
+#include "library/widgets/LDialogPrompts.cpp"
