@@ -10,11 +10,6 @@
 
 namespace {
 
-int LDialogPromptsRound(float value)
-{
-    return int(double(value) + 0.5);
-}
-
 // Only the modifier bits: a modifier key alone.
 constexpr unsigned kLDialogPromptsModifierBits = 0x00FF0000;
 
