@@ -70,3 +70,5 @@
 #include "library/widgets/LRichTextArea.cpp"
 #include "library/widgets/LRichTextEditor.cpp"
 #include "library/views/LViewCombobox.cpp"
+#include "library/widgets/LDialogMenu.cpp"
+#include "library/widgets/LDialogPrompts.cpp"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "mac/LCommandLinkButton.h"
 #include "mac/LControls.h"
 #include "mac/LCoolButtonContainer.h"
 #include "mac/LGuiImage.h"
@@ -1031,6 +1032,8 @@ void LMacWindow::_SetButtonStyleOk(int id)
     if (LCocoaButtonImpl* button = GetButton(id)) {
         button->SetKeyEquivalent("\r");
         button->SetTypePushButton();
+    } else if (auto* link = dynamic_cast<LCocoaCommandLinkButton*>(GetControlHandle(id))) {
+        link->SetDefault(true);
     }
 }
 

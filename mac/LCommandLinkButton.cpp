@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "library/core/LString.h"
 #include "mac/LGuiFont.h"
@@ -9,6 +10,8 @@
 #include "mac/LPaintSurface.h"
 #include "platform/PButton.h"
 #include "platform/PGC.h"
+#include "platform/PKeyboard.h"
+#include "platform/PRunLoop.h"
 
 namespace {
 
@@ -291,4 +294,20 @@ void LCocoaCommandLinkButton::SetCmdLinkBtn(LCommandLinkButton* button)
         return;
     delete m_cmdLinkBtn;
     m_cmdLinkBtn = button;
+}
+
+bool LCocoaCommandLinkButton::PerformKeyEquivalent(PEvent* event)
+{
+    if (!m_default || !event || !IsEnabled() || IsHiddenOrHasHiddenAncestor() || !m_cmdLinkBtn)
+        return false;
+    const uint64_t held = event->GetModifierFlags() &
+                          (PEventModifierFlagCommand | PEventModifierFlagOption | PEventModifierFlagControl);
+    const char* characters = event->GetCharacters();
+    if (held || !characters || std::strcmp(characters, "\r") != 0)
+        return false;
+    LWindow* window = m_cmdLinkBtn->GetParentWindow();
+    if (!window)
+        return false;
+    window->PostCommand(int(GetTag()));
+    return true;
 }

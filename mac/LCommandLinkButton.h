@@ -69,10 +69,16 @@ public:
     LCommandLinkButton* GetCmdLinkBtn() const { return m_cmdLinkBtn; }
     // Takes ownership; a former button is deleted.
     void SetCmdLinkBtn(LCommandLinkButton* button);
+    // The default choice of its dialog: Return without Command, Option or
+    // Control posts its id as a click would.
+    void SetDefault(bool on) { m_default = on; }
+    bool IsDefault() const { return m_default; }
+    bool PerformKeyEquivalent(PEvent* event) override;
 
 protected:
     ~LCocoaCommandLinkButton() override;
 
 private:
     LCommandLinkButton* m_cmdLinkBtn = nullptr; // owned
+    bool m_default = false;
 };

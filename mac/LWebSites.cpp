@@ -1,6 +1,7 @@
 #include "mac/LWebSites.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "library/core/LProgram.h"
@@ -21,6 +22,7 @@ const LWebSiteEntry kLWebSites[] = {
     {"MakerSocialPage", "https://reriru.example/social"},
     {"MakerSite", "https://reriru.example"},
     {"UserForum", "https://forum.reriru.example/duveziz"},
+    {"KnowledgeBase", "https://reriru.example/kb"},
 };
 
 } // namespace
@@ -69,5 +71,19 @@ bool LOpenReriruWebPage(const char* name)
     char address[260];
     const char* const parts[] = {site, "/", name, ".html"};
     LWebSiteJoin(address, parts, 4);
+    return LWebSiteOpen(address);
+}
+
+bool LOpenKnowledgeBaseTopic(int topic)
+{
+    if (topic < 1)
+        return false;
+    char base[260];
+    LWebSiteGetAddress(kLWebSiteKnowledgeBase, base);
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", topic);
+    char address[260];
+    const char* const parts[] = {base, "/", number};
+    LWebSiteJoin(address, parts, 3);
     return LWebSiteOpen(address);
 }

@@ -10,6 +10,7 @@ enum LWebSite : int {
     kLWebSiteMakerSocial = 4,  // "MakerSocialPage": the maker's own page there
     kLWebSiteMaker = 5,        // "MakerSite": the maker's web site, its pages by path
     kLWebSiteUserForum = 6,    // "UserForum": the product's board on the user forum
+    kLWebSiteKnowledgeBase = 7, // "KnowledgeBase": the maker's knowledge base, its topics by number
 };
 
 // Into a buffer of 260 bytes, without a trailing '/'.
@@ -22,3 +23,6 @@ bool LWebSiteOpen(const char* address);
 // A page of the maker's web site by name: "<site>/<name>.html". Names
 // other than letters, digits, '-' and '_' are refused.
 bool LOpenReriruWebPage(const char* name);
+// A topic of the maker's knowledge base by number: "<base>/<topic>";
+// numbers below 1 are refused.
+bool LOpenKnowledgeBaseTopic(int topic);

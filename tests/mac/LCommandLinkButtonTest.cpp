@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "library/widgets/LDialogMenu.h"
 #include "mac/LCommandLinkButton.h"
 #include "mac/LDialog.h"
 #include "mac/LGuiFont.h"
@@ -229,60 +230,42 @@ TEST_F(LCommandLinkButtonTest, PaintsBulletFrameAndHighlightByState)
     window.DestroyCommon();
 }
 
-// A choice dialog: one command link per choice from id 200, stacked and
-// sized from their measured sizes; a click ends it with that choice.
-class ChoiceDialog : public LDialog {
+// The choice dialog stacks its links; a click on one ends it with that
+// choice.
+class ChoiceDialog : public LDialogMenu {
 public:
-    void InitDialog() override
-    {
-        int y = 10, width = 0;
-        for (int i = 0; i < 2; ++i) {
-            AddCommandLink(200 + i, i ? "&Open Score" : "&New Score",
-                           i ? "Open an existing score from disk" : "Create a new score");
-            int w = 0, h = 0;
-            MeasureCommandLinkButtonSizePixels(200 + i, w, h);
-            MoveControlPixels(200 + i, 10, y, w, h);
-            y += h + 10;
-            width = std::max(width, w);
-        }
-        SizeDialogPixels(width + 20, y);
-    }
+    using LDialogMenu::LDialogMenu;
     void EvWindowReady() override
     {
         if (onReady)
             onReady(*this);
     }
-    void Command(int id, int extra) override
-    {
-        if (id >= 200 && id < 202) {
-            chosen = id;
-            Close(kCmOk);
-            return;
-        }
-        LDialog::Command(id, extra);
-    }
     std::function<void(ChoiceDialog&)> onReady;
-    int chosen = -1;
 };
 
 TEST_F(LCommandLinkButtonTest, AClickedLinkEndsAChoiceDialogWithItsId)
 {
-    ChoiceDialog dialog;
+    const LDialogMenuItem items[] = {
+        {11, "&New Score", "Create a new score"},
+        {12, "&Open Score", "Open an existing score from disk"},
+        {0, nullptr, nullptr},
+    };
+    ChoiceDialog dialog(nullptr, "Start", "What next?", nullptr, items, 11, false);
     dialog.onReady = [](ChoiceDialog& d) {
         PView* link = d.GetControlHandle(201);
         ASSERT_NE(link, nullptr);
-        int x = 0, y = 0, w = 0, h = 0;
+        int x = 0, y = 0, w = 0, h = 0, y0 = 0;
+        d.GetControlPixels(200, x, y0, w, h);
         d.GetControlPixels(201, x, y, w, h);
-        EXPECT_EQ(x, 10);
-        EXPECT_GT(y, 10 + 20);
+        EXPECT_EQ(x, int(2 * d.GetCharWidthPixels() + 0.5f));
+        EXPECT_GT(y, y0 + 20);
         const PPoint p = link->ConvertPointToView(PPointMake(20, 20), nullptr);
         for (PEventType type : {PEventType::LeftMouseDown, PEventType::LeftMouseUp}) {
             PRef<PMouseEvent> event = PRef<PMouseEvent>::Adopt(new PMouseEvent(type, d.GetCocoaWindow(), p));
             d.GetCocoaWindow()->SendMouseEvent(event.Get());
         }
     };
-    EXPECT_TRUE(dialog.OpenBlankNonResizable(nullptr, 200, 200));
-    EXPECT_EQ(dialog.chosen, 201);
+    EXPECT_EQ(dialog.Run(), 12);
 }
 
 } // namespace
