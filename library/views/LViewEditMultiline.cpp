@@ -5,9 +5,13 @@
 
 #include "library/core/LMemory.h"
 #include "library/graphics/LGraphicsPath.h"
+#include "mac/LClipboard.h"
+#include "mac/LKey.h"
+#include "mac/LKeyHandler.h"
 #include "mac/LPaintContext.h"
 #include "mac/LPaintControl.h"
 #include "mac/LPaintSurface.h"
+#include "platform/PClock.h"
 #include "platform/PGC.h"
 
 namespace {
@@ -668,6 +672,148 @@ void LViewEditMultilineTemplate<P>::FocusGainedLook()
     InvalidateSelectionRects();
 }
 
+// --- Text operations ---
+
+namespace {
+
+constexpr uint32_t kLViewEditMultilineMsgCut = 0x06000a41;
+constexpr uint32_t kLViewEditMultilineMsgCopy = 0x06000a42;
+constexpr uint32_t kLViewEditMultilineMsgPaste = 0x06000a43;
+constexpr uint32_t kLViewEditMultilineMsgUndo = 0x06000a44;
+constexpr uint32_t kLViewEditMultilineMsgRedo = 0x06000a45;
+constexpr uint32_t kLViewEditMultilineMsgSetDefaultText = 0x0a000404;
+constexpr uint32_t kLViewEditMultilineMsgSetPageStep = 0x0e000a47;
+constexpr uint32_t kLViewEditMultilineMsgGetContentBox = 0x10000a46;
+constexpr uint32_t kLViewEditMultilineMsgGetLongText = 0x24000401;
+constexpr uint32_t kLViewEditMultilineMsgSetLongText = 0x26000401;
+constexpr uint32_t kLViewEditMultilineMergeMs = 300;
+// The text never grows past this: an edit that would need more is refused.
+constexpr uint64_t kLViewEditMultilineMaxCapacity = 0x20000000;
+
+unsigned LViewEditMultilineKey(unsigned code, unsigned modifiers = 0)
+{
+    return LKeyValueOfCode(code) | modifiers;
+}
+
+// text[0, lo) + inserted + text[hi, end), or false with the text as it was.
+bool LViewEditMultilineReplace(LStringLongTemplate<char>& text, uint64_t lo, uint64_t hi, const char* inserted,
+                               uint64_t insertedLength)
+{
+    const uint64_t length = text.GetLength();
+    if (hi > length)
+        hi = length;
+    if (lo > hi)
+        lo = hi;
+    const uint64_t kept = length - (hi - lo);
+    if (insertedLength > kLViewEditMultilineMaxCapacity || kept + insertedLength + 1 > kLViewEditMultilineMaxCapacity)
+        return false;
+    const uint64_t needed = kept + insertedLength + 1;
+    uint64_t capacity = text.GetCapacity() < 260 ? 260 : text.GetCapacity();
+    if (capacity < needed) {
+        capacity *= 4;
+        while (capacity < needed)
+            capacity *= 2;
+        if (capacity > kLViewEditMultilineMaxCapacity)
+            capacity = needed;
+    }
+    LStringLongTemplate<char> result;
+    if (!result.GrowToSize(capacity))
+        return false;
+    result.Append(text.GetString(), lo);
+    if (insertedLength > 0)
+        result.Append(inserted, insertedLength);
+    result.Append(text.GetString() + hi, length - hi);
+    if (result.GetLength() != kept + insertedLength)
+        return false;
+    text = static_cast<LStringLongTemplate<char>&&>(result);
+    return true;
+}
+
+} // namespace
+
+LViewEditMultilineOperationInsert::LViewEditMultilineOperationInsert(LStringLongTemplate<char>* text, uint64_t index,
+                                                                     const char* source, uint64_t count,
+                                                                     LViewEditMultilineOperationComplete* complete)
+    : text(text), index(index), complete(complete)
+{
+    if (!source || count == 0)
+        return;
+    inserted = new (std::nothrow) char[count + 1];
+    if (!inserted)
+        return;
+    std::memcpy(inserted, source, count);
+    inserted[count] = 0;
+    length = count;
+    capacity = count + 1;
+}
+
+LViewEditMultilineOperationInsert::~LViewEditMultilineOperationInsert()
+{
+    delete[] inserted;
+}
+
+bool LViewEditMultilineOperationInsert::Apply()
+{
+    if (!text || !inserted)
+        return false;
+    const uint64_t i = index < text->GetLength() ? index : text->GetLength();
+    if (!LViewEditMultilineReplace(*text, i, i, inserted, length))
+        return false;
+    if (complete)
+        complete->EvOperationComplete((unsigned long)(index + length));
+    return true;
+}
+
+void LViewEditMultilineOperationInsert::Undo()
+{
+    LViewEditMultilineOperationRemove remove(text, index, length, nullptr);
+    remove.Apply();
+    if (complete)
+        complete->EvOperationComplete((unsigned long)index);
+}
+
+bool LViewEditMultilineOperationRemove::Apply()
+{
+    if (!text)
+        return false;
+    const uint64_t length = text->GetLength();
+    const uint64_t lo = index < length ? index : length;
+    const uint64_t hi = count < length - lo ? lo + count : length;
+    LStringLongTemplate<char> taken(text->GetString(), lo, hi - lo);
+    if (!LViewEditMultilineReplace(*text, lo, hi, nullptr, 0))
+        return false;
+    removed = static_cast<LStringLongTemplate<char>&&>(taken);
+    if (complete)
+        complete->EvOperationComplete((unsigned long)index);
+    return true;
+}
+
+void LViewEditMultilineOperationRemove::Undo()
+{
+    if (removed.IsEmpty())
+        return;
+    LViewEditMultilineOperationInsert insert(text, index, removed.GetString(), removed.GetLength(), nullptr);
+    if (!insert.Apply())
+        return;
+    removed.Empty();
+    if (complete)
+        complete->EvOperationComplete((unsigned long)(index + count));
+}
+
+void LViewEditMultilineUndoRedoInsert::GetName(char* buffer) const
+{
+    if (buffer)
+        std::strcpy(buffer, "Insert text");
+}
+
+void LViewEditMultilineUndoRedoRemove::GetName(char* buffer) const
+{
+    if (buffer)
+        std::strcpy(buffer, "Remove text");
+}
+
+// --- Completion, undo and redo ---
+
 template <class P>
 void LViewEditMultilineTemplate<P>::EvOperationComplete(unsigned long index)
 {
@@ -678,10 +824,637 @@ void LViewEditMultilineTemplate<P>::EvOperationComplete(unsigned long index)
     MeasureTextBlocks();
     this->UpdateContentRect();
     this->InvalidateView();
-    if (index > GetLength())
-        index = (unsigned long)GetLength();
-    caretIndex = index;
+    MoveCaret(index, false);
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::AddUndoRedoItem(LUndoRedoItem* item)
+{
+    if (!item)
+        return;
+    const PClockTime wall = PClockGetWallTime();
+    const uint32_t now = uint32_t(uint64_t(wall.seconds * 1000 + wall.microseconds / 1000));
+    if (currentUndoGroup && uint32_t(now - lastUndoTime) <= kLViewEditMultilineMergeMs &&
+        undoStack.GetNewestDone() == currentUndoGroup) {
+        currentUndoGroup->AddItem(item);
+    } else {
+        undoStack._AddItem();
+        LUndoRedoGroup* group = new (std::nothrow) LUndoRedoGroup();
+        if (!group) {
+            // No step to keep it in: the change stays, without its undo.
+            delete item;
+            currentUndoGroup = nullptr;
+            return;
+        }
+        group->AddItem(item);
+        undoStack.AddItem(group);
+        currentUndoGroup = group;
+    }
+    lastUndoTime = now;
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::Undo()
+{
+    layoutSuspended = true;
+    pendingCaret = caretIndex;
+    undoStack.Undo();
+    ResumeLayout();
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::Redo()
+{
+    layoutSuspended = true;
+    pendingCaret = caretIndex;
+    undoStack.Redo();
+    ResumeLayout();
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::ResumeLayout()
+{
+    layoutSuspended = false;
+    MeasureTextBlocks();
+    Box client{};
+    this->MessageHandler(LViewMessage(kLViewMsgGetClientBox, uint64_t(&client), sizeof client));
+    if (LayoutWordBlocks(client.GetWidth()))
+        this->InvalidateView();
+    this->UpdateContentRect();
+    MoveCaret(pendingCaret, false);
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::InsertText(uint64_t index, const char* utf8)
+{
+    if (!utf8 || !*utf8)
+        return;
+    if (HasSelection()) {
+        const uint64_t lo = SelectionLower();
+        RemoveText(lo, SelectionUpper() - lo);
+        index = lo;
+    }
+    auto* operation = new (std::nothrow) LViewEditMultilineOperationInsert(&text, index, utf8, std::strlen(utf8), this);
+    if (!operation)
+        return;
+    if (!operation->Apply()) {
+        delete operation;
+        return;
+    }
+    auto* item = new (std::nothrow) LViewEditMultilineUndoRedoInsert(operation);
+    if (!item) {
+        delete operation;
+        return;
+    }
+    AddUndoRedoItem(item);
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::RemoveText(uint64_t index, uint64_t count)
+{
+    if (count == 0)
+        return;
+    if (HasSelection()) {
+        selectionAnchor = selectionEnd = caretIndex;
+        UpdateSelectionRects();
+    }
+    auto* operation = new (std::nothrow) LViewEditMultilineOperationRemove(&text, index, count, this);
+    if (!operation)
+        return;
+    if (!operation->Apply()) {
+        delete operation;
+        return;
+    }
+    auto* item = new (std::nothrow) LViewEditMultilineUndoRedoRemove(operation);
+    if (!item) {
+        delete operation;
+        return;
+    }
+    AddUndoRedoItem(item);
+}
+
+// --- Caret ---
+
+template <class P>
+void LViewEditMultilineTemplate<P>::MoveCaret(uint64_t index, bool extend)
+{
+    if (extend) {
+        if (!HasSelection())
+            selectionAnchor = caretIndex;
+        selectionEnd = index;
+        UpdateSelectionRects();
+    } else if (HasSelection()) {
+        selectionAnchor = selectionEnd = index;
+        UpdateSelectionRects();
+    }
+    if (caretShown)
+        this->InvalidateView(caretRect);
+    caretIndex = index < GetLength() ? index : GetLength();
     UpdateCaretRect();
+    caretShown = true;
+    preferredX = caretRect.left;
+    this->InvalidateView(caretRect);
+    blinkTimer.Install(kLViewEditMultilineBlinkSeconds);
+    ScrollToCaret();
+}
+
+template <class P>
+const LViewEditMultilineWordBlock* LViewEditMultilineTemplate<P>::GetWordBlockForIndex(uint64_t index) const
+{
+    for (const WordBlock& block : wordBlocks)
+        if (index >= block.start && index < block.start + block.length)
+            return &block;
+    return nullptr;
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::MoveCaretLeft(bool extend)
+{
+    MoveCaret(LViewEditMultilinePreviousIndex(text.GetString(), caretIndex), extend);
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::MoveCaretRight(bool extend)
+{
+    MoveCaret(LViewEditMultilineNextIndex(text.GetString(), GetLength(), caretIndex), extend);
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::MoveCaretUp(bool extend)
+{
+    const float x = preferredX;
+    uint64_t found = lines.GetCount();
+    for (uint64_t i = 0; i < lines.GetCount(); ++i) {
+        const LineLayout& line = lines[i];
+        if (line.start >= caretIndex || (caretIndex > line.start && caretIndex < line.End())) {
+            found = i;
+            break;
+        }
+    }
+    if (found == lines.GetCount() && !lines.IsEmpty())
+        found = lines.GetCount() - 1;
+    MoveCaret(found == 0 || lines.IsEmpty() ? 0 : GetIndexAtPosition(lines[found - 1], x), extend);
+    preferredX = x;
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::MoveCaretDown(bool extend)
+{
+    const float x = preferredX;
+    const LineLayout* below = nullptr;
+    for (const LineLayout& line : lines)
+        if (line.start > caretIndex) {
+            below = &line;
+            break;
+        }
+    MoveCaret(below ? GetIndexAtPosition(*below, x) : GetLength(), extend);
+    preferredX = x;
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::MoveCaretPageUp(bool extend)
+{
+    MoveCaret(GetIndexAtPosition(preferredX, caretRect.top - pageStep), extend);
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::MoveCaretPageDown(bool extend)
+{
+    MoveCaret(GetIndexAtPosition(preferredX, caretRect.top + pageStep), extend);
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::MoveCaretHome(bool extend)
+{
+    for (const LineLayout& line : lines)
+        if (caretIndex >= line.start && caretIndex < line.End()) {
+            MoveCaret(line.start, extend);
+            return;
+        }
+    if (!lines.IsEmpty())
+        MoveCaret(lines[lines.GetCount() - 1].start, extend);
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::MoveCaretEnd(bool extend)
+{
+    const LineLayout* found = nullptr;
+    for (const LineLayout& line : lines)
+        if (caretIndex >= line.start && caretIndex < line.End()) {
+            found = &line;
+            break;
+        }
+    if (!found && !lines.IsEmpty())
+        found = &lines[lines.GetCount() - 1];
+    if (!found)
+        return;
+    uint64_t end = found->End();
+    // Before the line's break, all of it: a caret never stands inside a
+    // carriage return and line feed pair.
+    if (!found->blocks.IsEmpty()) {
+        const BlockLayout& last = found->blocks[found->blocks.GetCount() - 1];
+        const char c = last.start < GetLength() ? text.GetString()[last.start] : 0;
+        if (c == 0x0a || c == 0x0d)
+            end = last.start;
+    }
+    MoveCaret(end, extend);
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::MoveCaretLeftWord(bool extend)
+{
+    const WordBlock* block = GetWordBlockForIndex(caretIndex);
+    if (block && block->start < caretIndex) {
+        MoveCaret(block->start, extend);
+        return;
+    }
+    if (caretIndex == 0)
+        return;
+    if (const WordBlock* previous = GetWordBlockForIndex(LViewEditMultilinePreviousIndex(text.GetString(), caretIndex)))
+        MoveCaret(previous->start, extend);
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::MoveCaretRightWord(bool extend)
+{
+    const WordBlock* block = GetWordBlockForIndex(caretIndex);
+    if (!block && !wordBlocks.IsEmpty() && caretIndex >= GetLength())
+        block = &wordBlocks[wordBlocks.GetCount() - 1];
+    if (block)
+        MoveCaret(block->start + block->length, extend);
+}
+
+// --- Deleting and the clipboard ---
+
+template <class P>
+void LViewEditMultilineTemplate<P>::CmDelete()
+{
+    if (HasSelection()) {
+        const uint64_t lo = SelectionLower();
+        RemoveText(lo, SelectionUpper() - lo);
+        return;
+    }
+    const uint64_t length = GetLength();
+    const uint64_t count = caretIndex < length
+                               ? LViewEditMultilineNextIndex(text.GetString(), length, caretIndex) - caretIndex
+                               : 1;
+    RemoveText(caretIndex, count);
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::CmBackspace()
+{
+    if (HasSelection()) {
+        const uint64_t lo = SelectionLower();
+        RemoveText(lo, SelectionUpper() - lo);
+        return;
+    }
+    if (caretIndex == 0)
+        return;
+    const uint64_t previous = LViewEditMultilinePreviousIndex(text.GetString(), caretIndex);
+    RemoveText(previous, caretIndex - previous);
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::CmDeleteWord()
+{
+    if (HasSelection()) {
+        CmDelete();
+        return;
+    }
+    if (const WordBlock* block = GetWordBlockForIndex(caretIndex))
+        RemoveText(caretIndex, block->start + block->length - caretIndex);
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::CmBackspaceWord()
+{
+    if (HasSelection()) {
+        CmBackspace();
+        return;
+    }
+    uint64_t from = caretIndex;
+    const WordBlock* block = GetWordBlockForIndex(caretIndex);
+    if (block && block->start < caretIndex) {
+        from = block->start;
+    } else if (caretIndex > 0) {
+        if (const WordBlock* previous =
+                GetWordBlockForIndex(LViewEditMultilinePreviousIndex(text.GetString(), caretIndex)))
+            from = previous->start;
+    }
+    RemoveText(from, caretIndex - from);
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::Copy()
+{
+    if (!HasSelection())
+        return;
+    const uint64_t lo = SelectionLower();
+    const LStringLongTemplate<char> selected(text.GetString(), lo, SelectionUpper() - lo);
+    LClipboardCopyText(selected.GetString());
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::Cut()
+{
+    if (!HasSelection())
+        return;
+    Copy();
+    const uint64_t lo = SelectionLower();
+    RemoveText(lo, SelectionUpper() - lo);
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::Paste()
+{
+    LStringLongTemplate<char> pasted;
+    if (!LClipboardPasteText(pasted))
+        return;
+    InsertText(caretIndex, pasted.GetString());
+}
+
+// --- Messages ---
+
+template <class P>
+int LViewEditMultilineTemplate<P>::MessageHandler(LViewMessage message)
+{
+    switch (message.id) {
+    case kLViewMsgSetCursor:
+        if (!this->contentHovered)
+            return Base::MessageHandler(message);
+        if (LPaintControl* adapter = this->GetAdapter())
+            adapter->SetCursorTypeIBeam();
+        return 1;
+    case kLViewMsgFocusLost:
+        FocusLostLook();
+        return Base::MessageHandler(message);
+    case kLViewMsgFocusGained:
+        FocusGainedLook();
+        return Base::MessageHandler(message);
+    case kLViewEditMultilineMsgCut:
+        Cut();
+        return 1;
+    case kLViewEditMultilineMsgCopy:
+        Copy();
+        return 1;
+    case kLViewEditMultilineMsgPaste:
+        Paste();
+        return 1;
+    case kLViewEditMultilineMsgUndo:
+        Undo();
+        return 1;
+    case kLViewEditMultilineMsgRedo:
+        Redo();
+        return 1;
+    case kLViewEditMultilineMsgSetDefaultText: {
+        char incoming[kLViewMessageTextBytes] = {0};
+        message.StringGet(incoming);
+        if (std::strcmp(incoming, defaultText.GetString()) != 0) {
+            defaultText = incoming;
+            if (text.IsEmpty())
+                this->InvalidateView();
+        }
+        return 1;
+    }
+    case kLViewEditMultilineMsgSetPageStep:
+        pageStep = float(int(int64_t(message.data)));
+        return 1;
+    case kLViewEditMultilineMsgGetContentBox:
+        if (!message.data || message.size != sizeof(Box))
+            return 6;
+        *reinterpret_cast<Box*>(message.data) = contentBox;
+        return 1;
+    case kLViewMsgWantsReturn:
+    case kLViewMsgWantsTab:
+    case kLViewMsgWantsArrows:
+        if (message.data && message.size == sizeof(bool))
+            *reinterpret_cast<bool*>(message.data) = true;
+        return 1;
+    case kLViewEditMultilineMsgGetLongText:
+        if (auto* target = reinterpret_cast<LStringLongTemplate<char>*>(message.data))
+            *target = text;
+        return 1;
+    case kLViewEditMultilineMsgSetLongText: {
+        if (HasSelection() || !selectionRects.IsEmpty()) {
+            selectionAnchor = selectionEnd = caretIndex;
+            UpdateSelectionRects();
+        }
+        message.StringLongGet(text);
+        if (caretIndex > GetLength())
+            caretIndex = GetLength();
+        selectionAnchor = selectionEnd = caretIndex;
+        MeasureTextBlocks();
+        this->UpdateContentRect();
+        UpdateCaretRect();
+        this->InvalidateView();
+        return 1;
+    }
+    default:
+        return Base::MessageHandler(message);
+    }
+}
+
+// --- Events ---
+
+template <class P>
+void LViewEditMultilineTemplate<P>::AdjustEventPositionScrolledNoParent(LViewEvent& event) const
+{
+    switch (event.GetPayloadKind()) {
+    case kLViewEventPayloadPoint:
+        event.data = uint64_t(int64_t(event.data) - this->offsetX);
+        event.size = uint64_t(int64_t(event.size) - this->offsetY);
+        break;
+    case kLViewEventPayloadRecord:
+        if (auto* record = reinterpret_cast<int32_t*>(event.data)) {
+            record[0] -= this->offsetX;
+            record[1] -= this->offsetY;
+        } else {
+            event.status = 3;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+template <class P>
+int LViewEditMultilineTemplate<P>::EventHandler(LViewEvent event)
+{
+    if (const int taken = this->EventHandleScrollbars(event))
+        return taken;
+    AdjustEventPositionScrolledNoParent(event);
+    int x = 0, y = 0;
+    switch (event.id) {
+    case kLViewEventLButtonDown: {
+        LViewEvent copy = event;
+        copy.GetPoint(x, y);
+        EvLButtonDown(float(x), float(y));
+        return Base::EventHandler(event);
+    }
+    case kLViewEventLButtonUp:
+        if (this->MouseIsCaptured(this->handle))
+            this->MouseRelease();
+        return Base::EventHandler(event);
+    case kLViewEventDoubleClick: {
+        LViewEvent copy = event;
+        copy.GetPoint(x, y);
+        EvDoubleClick(float(x), float(y));
+        return Base::EventHandler(event);
+    }
+    case kLViewEventMouseMove: {
+        LViewEvent copy = event;
+        copy.GetPoint(x, y);
+        EvMouseMove(float(x), float(y));
+        return Base::EventHandler(event);
+    }
+    case kLViewEventKeyDown:
+    case kLViewEventKeyRepeat:
+        return EventHandleKeyboard(event);
+    case kLViewEventChar:
+        return EventHandleKeyChar(event);
+    default:
+        return Base::EventHandler(event);
+    }
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::EvLButtonDown(float x, float y)
+{
+    const bool extend = LKeyHandler::IsKeyPressed(LKey(kLKeyShift));
+    MoveCaret(GetIndexAtPosition(x, y), extend);
+    this->MouseCapture(this->handle);
+}
+
+template <class P>
+int LViewEditMultilineTemplate<P>::EvMouseMove(float x, float y)
+{
+    if (!this->pressed)
+        return 0;
+    MoveCaret(GetIndexAtPosition(x, y), true);
+    return 1;
+}
+
+template <class P>
+void LViewEditMultilineTemplate<P>::EvDoubleClick(float x, float y)
+{
+    const uint64_t index = GetIndexAtPosition(x, y);
+    const WordBlock* block = GetWordBlockForIndex(index);
+    if (!block && !wordBlocks.IsEmpty() && index >= GetLength())
+        block = &wordBlocks[wordBlocks.GetCount() - 1];
+    if (!block)
+        return;
+    const uint64_t start = block->start, end = block->start + block->length;
+    MoveCaret(start, false);
+    MoveCaret(end, true);
+}
+
+template <class P>
+int LViewEditMultilineTemplate<P>::EventHandleKeyboard(LViewEvent event)
+{
+    if (event.GetPayloadKind() != kLViewEventPayloadKey) {
+        event.status = 3;
+        return Base::EventHandler(event);
+    }
+    const unsigned key = unsigned(event.data);
+    const bool shift = (key & kLKeyShift) != 0;
+    auto is = [&](unsigned code, unsigned modifiers = 0) { return key == LViewEditMultilineKey(code, modifiers); };
+    auto either = [&](unsigned code, unsigned modifiers = 0) {
+        return is(code, modifiers) || is(code, modifiers | kLKeyShift);
+    };
+    bool notify = true;
+    if (key == (kLKeyCommand | 'A')) {
+        selectionAnchor = 0;
+        selectionEnd = GetLength();
+        MoveCaret(GetLength(), true);
+        notify = false;
+    } else if (key == (kLKeyCommand | 'C')) {
+        Copy();
+    } else if (key == (kLKeyCommand | 'V')) {
+        Paste();
+    } else if (key == (kLKeyCommand | 'X')) {
+        Cut();
+    } else if (key == (kLKeyCommand | 'Z') || is(kLKeyCodeDelete, kLKeyOption)) {
+        Undo();
+    } else if (key == (kLKeyCommand | kLKeyShift | 'Z')) {
+        Redo();
+    } else if (is(kLKeyCodeReturn)) {
+        InsertText(caretIndex, "\n");
+    } else if (is(kLKeyCodeTab)) {
+        InsertText(caretIndex, "\t");
+    } else if (is(kLKeyCodeDelete)) {
+        CmBackspace();
+    } else if (is(kLKeyCodeDelete, kLKeyCommand)) {
+        CmBackspaceWord();
+    } else if (is(kLKeyCodeForwardDelete)) {
+        CmDelete();
+    } else if (is(kLKeyCodeForwardDelete, kLKeyCommand)) {
+        CmDeleteWord();
+    } else {
+        notify = false;
+        if (either(kLKeyCodeHome))
+            MoveCaretHome(shift);
+        else if (either(kLKeyCodeEnd))
+            MoveCaretEnd(shift);
+        else if (is(kLKeyCodePageUp))
+            MoveCaretPageUp(false);
+        else if (is(kLKeyCodePageDown))
+            MoveCaretPageDown(false);
+        else if (either(kLKeyCodeLeft))
+            MoveCaretLeft(shift);
+        else if (either(kLKeyCodeRight))
+            MoveCaretRight(shift);
+        else if (either(kLKeyCodeLeft, kLKeyCommand))
+            MoveCaretLeftWord(shift);
+        else if (either(kLKeyCodeRight, kLKeyCommand))
+            MoveCaretRightWord(shift);
+        else if (either(kLKeyCodeUp))
+            MoveCaretUp(shift);
+        else if (either(kLKeyCodeDown))
+            MoveCaretDown(shift);
+        else
+            return Base::EventHandler(event);
+    }
+    if (notify)
+        this->CommandSendToParent();
+    return 1;
+}
+
+template <class P>
+int LViewEditMultilineTemplate<P>::EventHandleKeyChar(LViewEvent event)
+{
+    if (event.GetPayloadKind() != kLViewEventPayloadKey) {
+        event.status = 3;
+        return Base::EventHandler(event);
+    }
+    const unsigned character = unsigned(event.data);
+    // Special keys ride in the top byte, and Delete comes as 0x7F: neither
+    // is text.
+    if (character < 0x20 || character == 0x7f || character >= 0x1000000 ||
+        LKeyHandler::IsKeyPressed(LKey(LViewEditMultilineKey(kLKeyCodeDelete, kLKeyCommand))))
+        return Base::EventHandler(event);
+    // Surrogate halves and values past Unicode are no characters.
+    if ((character >= 0xd800 && character <= 0xdfff) || character > 0x10ffff)
+        return Base::EventHandler(event);
+    char utf8[5] = {0};
+    if (character < 0x80) {
+        utf8[0] = char(character);
+    } else if (character < 0x800) {
+        utf8[0] = char(0xc0 | (character >> 6));
+        utf8[1] = char(0x80 | (character & 0x3f));
+    } else if (character < 0x10000) {
+        utf8[0] = char(0xe0 | (character >> 12));
+        utf8[1] = char(0x80 | ((character >> 6) & 0x3f));
+        utf8[2] = char(0x80 | (character & 0x3f));
+    } else {
+        utf8[0] = char(0xf0 | (character >> 18));
+        utf8[1] = char(0x80 | ((character >> 12) & 0x3f));
+        utf8[2] = char(0x80 | ((character >> 6) & 0x3f));
+        utf8[3] = char(0x80 | (character & 0x3f));
+    }
+    InsertText(caretIndex, utf8);
+    this->CommandSendToParent();
+    return 1;
 }
 
 template class LViewEditMultilineTemplate<LPaintControlPrePaint>;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/core/LVector.h"
+#include "library/views/LUndoRedo.h"
 #include "library/views/LViewControlScrollable.h"
 #include "mac/LTextLayout.h"
 
@@ -45,6 +46,68 @@ public:
     virtual void EvOperationComplete(unsigned long index) = 0;
 };
 
+// Puts bytes into the edit's text at an index and takes them out again.
+class LViewEditMultilineOperationInsert {
+public:
+    LViewEditMultilineOperationInsert(LStringLongTemplate<char>* text, uint64_t index, const char* inserted,
+                                      uint64_t length, LViewEditMultilineOperationComplete* complete);
+    ~LViewEditMultilineOperationInsert();
+    LViewEditMultilineOperationInsert(const LViewEditMultilineOperationInsert&) = delete;
+    LViewEditMultilineOperationInsert& operator=(const LViewEditMultilineOperationInsert&) = delete;
+
+    // False, the text untouched, when it cannot hold the bytes.
+    bool Apply();
+    void Undo();
+
+    LStringLongTemplate<char>* text;
+    uint64_t index;
+    char* inserted = nullptr;
+    uint64_t length = 0;
+    uint64_t capacity = 0;
+    LViewEditMultilineOperationComplete* complete;
+};
+
+// Takes bytes out of the edit's text and keeps them to put them back.
+class LViewEditMultilineOperationRemove {
+public:
+    LViewEditMultilineOperationRemove(LStringLongTemplate<char>* text, uint64_t index, uint64_t count,
+                                      LViewEditMultilineOperationComplete* complete)
+        : text(text), index(index), count(count), complete(complete)
+    {
+    }
+
+    bool Apply();
+    void Undo();
+
+    LStringLongTemplate<char>* text;
+    uint64_t index;
+    uint64_t count;
+    LStringLongTemplate<char> removed;
+    LViewEditMultilineOperationComplete* complete;
+};
+
+class LViewEditMultilineUndoRedoInsert : public LUndoRedoItem {
+public:
+    explicit LViewEditMultilineUndoRedoInsert(LViewEditMultilineOperationInsert* operation) : operation(operation) {}
+    ~LViewEditMultilineUndoRedoInsert() override { delete operation; }
+    void Undo() override { operation->Undo(); }
+    void Redo() override { operation->Apply(); }
+    void GetName(char* buffer) const override;
+
+    LViewEditMultilineOperationInsert* operation;
+};
+
+class LViewEditMultilineUndoRedoRemove : public LUndoRedoItem {
+public:
+    explicit LViewEditMultilineUndoRedoRemove(LViewEditMultilineOperationRemove* operation) : operation(operation) {}
+    ~LViewEditMultilineUndoRedoRemove() override { delete operation; }
+    void Undo() override { operation->Undo(); }
+    void Redo() override { operation->Apply(); }
+    void GetName(char* buffer) const override;
+
+    LViewEditMultilineOperationRemove* operation;
+};
+
 // Byte steps over UTF-8 by the lead byte.
 uint64_t LViewEditMultilineCharLength(unsigned char lead);
 uint64_t LViewEditMultilineNextIndex(const char* text, uint64_t length, uint64_t index);
@@ -70,6 +133,8 @@ public:
     ~LViewEditMultilineTemplate() override;
 
     void ViewInit() override;
+    int MessageHandler(LViewMessage message) override;
+    int EventHandler(LViewEvent event) override;
     void PaintContent(LPaintContext& context, const Box& area) override;
     void GetContentSizeRequested(float& width, float& height) override;
     float GetContentHeightForWidth(float width) override;
@@ -90,6 +155,45 @@ public:
     void tmntfTimer();
     void FocusLostLook();
     void FocusGainedLook();
+
+    // Input.
+    virtual int EventHandleKeyboard(LViewEvent event);
+    virtual int EventHandleKeyChar(LViewEvent event);
+    void AdjustEventPositionScrolledNoParent(LViewEvent& event) const;
+    void EvLButtonDown(float x, float y);
+    int EvMouseMove(float x, float y);
+    void EvDoubleClick(float x, float y);
+
+    // Caret movement.
+    void MoveCaret(uint64_t index, bool extend);
+    void MoveCaretLeft(bool extend);
+    void MoveCaretRight(bool extend);
+    void MoveCaretUp(bool extend);
+    void MoveCaretDown(bool extend);
+    void MoveCaretPageUp(bool extend);
+    void MoveCaretPageDown(bool extend);
+    void MoveCaretHome(bool extend);
+    void MoveCaretEnd(bool extend);
+    void MoveCaretLeftWord(bool extend);
+    void MoveCaretRightWord(bool extend);
+
+    // Editing, each change an undoable item.
+    void CmDelete();
+    void CmBackspace();
+    void CmDeleteWord();
+    void CmBackspaceWord();
+    void Copy();
+    void Cut();
+    void Paste();
+    void InsertText(uint64_t index, const char* utf8);
+    void RemoveText(uint64_t index, uint64_t count);
+    void AddUndoRedoItem(LUndoRedoItem* item);
+    void Undo();
+    void Redo();
+    void ResumeLayout();
+
+    // The word block holding the byte at index, or null.
+    const WordBlock* GetWordBlockForIndex(uint64_t index) const;
 
     uint64_t GetLength() const { return text.GetLength(); }
     bool HasSelection() const { return selectionAnchor != selectionEnd; }
@@ -113,6 +217,9 @@ public:
     LTimerCallBack<LViewEditMultilineTemplate> blinkTimer{*this};
     bool caretShown = false;
     Box caretRect{};
+    LUndoRedoStack undoStack;
+    LUndoRedoGroup* currentUndoGroup = nullptr;
+    uint32_t lastUndoTime = 0;
     bool layoutSuspended = false;
     uint64_t pendingCaret = 0;
     LPaintSurfaceAdvancedTextMeasurerSettings measurerSettings;
