@@ -72,3 +72,5 @@
 #include "library/views/LViewCombobox.cpp"
 #include "library/widgets/LDialogMenu.cpp"
 #include "library/widgets/LDialogPrompts.cpp"
+#include "library/views/LViewEditMultiline.cpp"
+#include "library/views/LUndoRedo.cpp"
