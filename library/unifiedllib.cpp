@@ -67,3 +67,4 @@
 #include "library/core/LBugReport.cpp"
 #include "library/widgets/LFrameWindow.cpp"
 #include "library/views/LSceneView.cpp"
+#include "library/views/LViewPianoKeyboardSurface.cpp"
