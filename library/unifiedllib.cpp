@@ -68,3 +68,4 @@
 #include "library/widgets/LFrameWindow.cpp"
 #include "library/views/LSceneView.cpp"
 #include "library/views/LViewPianoKeyboardSurface.cpp"
+#include "library/views/LViewPianoKeyboardWindow.cpp"

@@ -280,6 +280,9 @@ void LViewPianoKeyboardSurface::Paint(LPaintContext& context)
 
 void LViewPianoKeyboardSurface::Init(LWindow& window, int id)
 {
+    // A surface whose window was closed before is registered again.
+    if (handleTable->Lookup(handle) != this)
+        handleTable->Register(*this);
     hostWindow = &window;
     controlId = id;
     paintAdapter.Init(window, id);
