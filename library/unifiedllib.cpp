@@ -69,3 +69,4 @@
 #include "library/views/LSceneView.cpp"
 #include "library/views/LViewPianoKeyboardSurface.cpp"
 #include "library/views/LViewPianoKeyboardWindow.cpp"
+#include "library/views/LViewEmbeddedPianoKeyboard.cpp"
