@@ -264,26 +264,12 @@ void LViewEmbeddedPianoKeyboard::PianoMenuShow()
 
 bool LViewEmbeddedPianoKeyboard::HandleKeyDown(LKey key)
 {
-    const int offset = LViewPianoKeys::FindOffset(vpkKeys, key);
-    if (offset >= 0) {
-        surface.SendNoteDown(offset);
-        return true;
-    }
-    const int step = LViewPianoKeys::OctaveStep(key);
-    if (step > 0)
-        surface.CmOctaveUp();
-    else if (step < 0)
-        surface.CmOctaveDown();
-    return step != 0;
+    return LViewPianoKeys::HandleKeyDown(surface, vpkKeys, key);
 }
 
 bool LViewEmbeddedPianoKeyboard::HandleKeyUp(LKey key)
 {
-    const int offset = LViewPianoKeys::FindOffset(vpkKeys, key);
-    if (offset < 0)
-        return false;
-    surface.SendNoteUp(offset);
-    return true;
+    return LViewPianoKeys::HandleKeyUp(surface, vpkKeys, key);
 }
 
 void LViewEmbeddedPianoKeyboard::DestroyDialog()

@@ -53,6 +53,30 @@ void SendNote(PView* owner, int downId, int upId, uint32_t* noteOnTimes, int val
     }
 }
 
+bool HandleKeyDown(LViewPianoKeyboardSurface& surface, const LKey* keys, LKey key)
+{
+    const int offset = FindOffset(keys, key);
+    if (offset >= 0) {
+        surface.SendNoteDown(offset);
+        return true;
+    }
+    const int step = OctaveStep(key);
+    if (step > 0)
+        surface.CmOctaveUp();
+    else if (step < 0)
+        surface.CmOctaveDown();
+    return step != 0;
+}
+
+bool HandleKeyUp(LViewPianoKeyboardSurface& surface, const LKey* keys, LKey key)
+{
+    const int offset = FindOffset(keys, key);
+    if (offset < 0)
+        return false;
+    surface.SendNoteUp(offset);
+    return true;
+}
+
 void AddOctaveAndWidthItems(LPopupMenu& menu, bool keyTextsShown)
 {
     PMenu* items = menu.GetMenu();
@@ -179,26 +203,12 @@ void LViewPianoKeyboard::PianoMenuShow()
 
 bool LViewPianoKeyboard::HandleKeyDown(LKey key)
 {
-    const int offset = LViewPianoKeys::FindOffset(vpkKeys, key);
-    if (offset >= 0) {
-        surface.SendNoteDown(offset);
-        return true;
-    }
-    const int step = LViewPianoKeys::OctaveStep(key);
-    if (step > 0)
-        surface.CmOctaveUp();
-    else if (step < 0)
-        surface.CmOctaveDown();
-    return step != 0;
+    return LViewPianoKeys::HandleKeyDown(surface, vpkKeys, key);
 }
 
 bool LViewPianoKeyboard::HandleKeyUp(LKey key)
 {
-    const int offset = LViewPianoKeys::FindOffset(vpkKeys, key);
-    if (offset < 0)
-        return false;
-    surface.SendNoteUp(offset);
-    return true;
+    return LViewPianoKeys::HandleKeyUp(surface, vpkKeys, key);
 }
 
 void LViewPianoKeyboard::CmHelp()

@@ -36,6 +36,10 @@ uint32_t NowMilliseconds();
 // The note value of a keyboard notification as down and up messages with
 // their times; values without a note or with bit 0x80 do nothing.
 void SendNote(PView* owner, int downId, int upId, uint32_t* noteOnTimes, int value);
+// A key press or release of the keyboard window on its surface; true when
+// the key was used.
+bool HandleKeyDown(LViewPianoKeyboardSurface& surface, const LKey* keys, LKey key);
+bool HandleKeyUp(LViewPianoKeyboardSurface& surface, const LKey* keys, LKey key);
 // The items shared by both keyboards' menus, the key-text item checked as
 // told.
 void AddOctaveAndWidthItems(class LPopupMenu& menu, bool keyTextsShown);

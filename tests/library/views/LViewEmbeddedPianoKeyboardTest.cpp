@@ -1,5 +1,6 @@
 #include "library/views/LViewEmbeddedPianoKeyboard.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,10 @@
 #include "platform/PClock.h"
 #include "platform/PMenu.h"
 #include "platform/PView.h"
+#include "library/core/LFile.h"
+#include "platform/PBundle.h"
+#include "platform/PButton.h"
+#include "platform/PImage.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LViewTreeFixture.h"
 #include "tests/support/ScratchHome.h"
@@ -33,6 +38,9 @@ protected:
     {
         LMacWindowFixture::SetUp();
         home.UseOwnXdgFolders();
+        // The button images the build draws.
+        std::strcpy(szBundleIdCurrent, "org.duveziz.test.piano");
+        ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, DUVEZIZ_BUNDLE_DATA_DIR));
         clock.SetWallTime(50, 0);
         host.CreateCocoaWindow(1300, 500, PWindowStyleTitled | PWindowStyleClosable, false, nullptr);
         host.InitCommon(kLCocoaDialogCenterNone, true);
@@ -51,6 +59,8 @@ protected:
         }
         receiver.InterWinMessageHandlerDestroy();
         host.DestroyCommon();
+        PBundleUnregister(szBundleIdCurrent);
+        szBundleIdCurrent[0] = 0;
         LMacWindowFixture::TearDown();
     }
     LViewEmbeddedPianoKeyboard& Open(int layoutId = 18)
@@ -102,6 +112,19 @@ TEST_F(LViewEmbeddedPianoKeyboardTest, TheCaptionRowSitsAboveTheKeysWithShortKey
     EXPECT_EQ(k.GetControlHandle(LViewEmbeddedPianoKeyboard::kCloseId)->GetToolTip(), "Close");
     EXPECT_TRUE(Keys().shortKeys);
     EXPECT_EQ(Keys().lowKey, kLPianoKeyA);
+    // The images scaled to 8 and 4 pixels less than the caption's height.
+    const int side = int(1.6f * k.GetCharHeightPixels() + 0.5);
+    const struct {
+        int id;
+        int size;
+    } images[] = {{LViewEmbeddedPianoKeyboard::kUndockId, side - 8}, {LViewEmbeddedPianoKeyboard::kCloseId, side - 4}};
+    for (const auto& i : images) {
+        SCOPED_TRACE(i.id);
+        auto* button = dynamic_cast<PButton*>(k.GetControlHandle(i.id));
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->GetImage(), nullptr);
+        EXPECT_EQ(PImageGetWidth(button->GetImage()), i.size);
+    }
     EXPECT_EQ(Keys().octavePosition, 4);
 
     const int b = int(1.6f * k.GetCharHeightPixels() + 0.5);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,6 +9,8 @@
 #include "library/core/LSettings.h"
 #include "library/views/LViewControl.h"
 #include "library/views/LViewPianoKeyboardSurface.h"
+#include "library/core/LFile.h"
+#include "platform/PBundle.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LViewTreeFixture.h"
 #include "tests/support/ScratchHome.h"
@@ -41,11 +45,16 @@ protected:
     {
         LMacWindowFixture::SetUp();
         home.UseOwnXdgFolders();
+        // The button images the build draws.
+        std::strcpy(szBundleIdCurrent, "org.duveziz.test.piano");
+        ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, DUVEZIZ_BUNDLE_DATA_DIR));
     }
     void TearDown() override
     {
         surface.ViewDestroy();
         window.DestroyCommon();
+        PBundleUnregister(szBundleIdCurrent);
+        szBundleIdCurrent[0] = 0;
         LMacWindowFixture::TearDown();
     }
     void Open(int width, int height)
@@ -116,6 +125,8 @@ TEST_F(LViewPianoKeyboardSurfaceTest, BuildsThePanelAndTheScrolledKeysAndPlacesT
         SCOPED_TRACE(t.id);
         ASSERT_NE(Panel().FindChild(t.id), nullptr);
         EXPECT_STREQ(Button(t.id).tooltipText, t.tip);
+        EXPECT_TRUE(Button(t.id).images.normal.IsValid());
+        EXPECT_EQ(Button(t.id).images.normal.GetFormat().GetWidthPixels(), 32);
     }
     EXPECT_FALSE(Panel().tipView.IsNull());
     EXPECT_TRUE(Grey240(Button(2107).backgroundColour));
@@ -259,4 +270,16 @@ TEST_F(LViewPianoKeyboardSurfaceTest, ANarrowPanelTakesTheSmallerSquaresCentredI
     EXPECT_EQ(b.GetWidth(), 38);
     EXPECT_EQ(b.top, 7 + (61 - 14 - 38) / 2);
     EXPECT_EQ(Button(kLViewPianoButtonOctaveUp).box.left, b.right + 2);
+}
+
+TEST_F(LViewPianoKeyboardSurfaceTest, PaintsTheGreyPanelAboveTheKeys)
+{
+    Open(1200, 200);
+    PGC* gc = DrawContent(window);
+    ASSERT_NE(gc, nullptr);
+    // Between the margin and the first button; then a white key's middle.
+    EXPECT_EQ(PGCBitmapContextGetPixel(gc, 2, 2), 0xFFF0F0F0u);
+    EXPECT_EQ(PGCBitmapContextGetPixel(gc, 1190, 58), 0xFFF0F0F0u);
+    EXPECT_NE(PGCBitmapContextGetPixel(gc, 600, 80), 0xFFF0F0F0u);
+    PGCRelease(gc);
 }
