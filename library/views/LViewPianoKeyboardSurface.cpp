@@ -13,13 +13,13 @@ namespace {
 
 const LGuiColor kLViewPianoPanelColour = LViewColour8(240, 240, 240);
 
-struct LViewPianoButtonSpec {
+struct LViewPianoButtonEntry {
     int id;
     int image;
     const char* tip;
 };
 
-const LViewPianoButtonSpec kLViewPianoButtons[] = {
+const LViewPianoButtonEntry kLViewPianoButtons[] = {
     {kLViewPianoButtonOctaveUp, 371, "Move the octave up (X)"},
     {kLViewPianoButtonOctaveDown, 370, "Move the octave down (Z)"},
     {kLViewPianoButtonWider, 367, "Increase the key width"},
@@ -172,18 +172,18 @@ int LViewPianoKeyboardControlPanel::MessageHandler(LViewMessage message)
 void LViewPianoKeyboardControlPanel::ViewInit()
 {
     backgroundColour = kLViewPianoPanelColour;
-    for (const LViewPianoButtonSpec& spec : kLViewPianoButtons) {
-        auto& button = AddNewChildView<LViewButtonWithImage>(spec.id, Box{});
-        button.Message(kLViewPianoMsgLoadImage, uint64_t(spec.image));
+    for (const LViewPianoButtonEntry& entry : kLViewPianoButtons) {
+        auto& button = AddNewChildView<LViewButtonWithImage>(entry.id, Box{});
+        button.Message(kLViewPianoMsgLoadImage, uint64_t(entry.image));
     }
     LGuiColor colour = backgroundColour;
     MessageChild(kLViewPianoButtonHelp, LViewMessage(kLViewMsgSetBackgroundColour, uint64_t(&colour), sizeof colour));
     MessageChild(kLViewPianoButtonHelp, LViewMessage(kLViewMsgSetBorderColour, uint64_t(&colour), sizeof colour));
     if (tipView.IsNull() || LViewError::IsViewError(handleTable->Lookup(tipView)))
         tipView = AddNewChildView<LViewTip<LPaintControlPrePaint>>(-1, Box{}).handle;
-    for (const LViewPianoButtonSpec& spec : kLViewPianoButtons)
-        if (spec.tip)
-            MessageChild(spec.id, LViewMessage(kLViewMsgSetTooltipText, uint64_t(spec.tip), 0));
+    for (const LViewPianoButtonEntry& entry : kLViewPianoButtons)
+        if (entry.tip)
+            MessageChild(entry.id, LViewMessage(kLViewMsgSetTooltipText, uint64_t(entry.tip), 0));
     SetupResponsiveLayout();
 }
 
