@@ -74,3 +74,6 @@
 #include "library/widgets/LDialogPrompts.cpp"
 #include "library/views/LViewEditMultiline.cpp"
 #include "library/views/LUndoRedo.cpp"
+#include "library/views/LViewPianoKeyboardSurface.cpp"
+#include "library/views/LViewPianoKeyboardWindow.cpp"
+#include "library/views/LViewEmbeddedPianoKeyboard.cpp"
