@@ -22,6 +22,81 @@ enum MVOperationState : int32_t {
     MVOperationCancelled = 2,
 };
 
+// What GetOperationType answers, one value per operation family; the values
+// are stable, and 14, 41, 53, 62 and 66 belong to no class.
+enum MVOperationType : int32_t {
+    kMVOperationInsertPitch = 0,
+    kMVOperationDeletePitch = 1,
+    kMVOperationMovePitch = 2,
+    kMVOperationInsertBarLine = 3,
+    kMVOperationMoveBarLine = 4,
+    kMVOperationDeleteBarLine = 5,
+    kMVOperationMoveAccidental = 6,
+    kMVOperationDeleteAccidental = 7, // and the finger-picking delete
+    kMVOperationCreateSlur = 8,
+    kMVOperationDeleteSlur = 9,
+    kMVOperationCreateText = 10,
+    kMVOperationMoveText = 11,
+    kMVOperationDeleteText = 12,
+    kMVOperationEditLyricText = 13,
+    kMVOperationMoveLyric = 15,
+    kMVOperationDeleteLyric = 16,
+    kMVOperationCreateDynamics = 17,
+    kMVOperationMoveDynamics = 18,
+    kMVOperationDeleteDynamics = 19,
+    kMVOperationCreateChord = 20,
+    kMVOperationMoveChord = 21,
+    kMVOperationDeleteChord = 22,
+    kMVOperationPan = 23,
+    kMVOperationZoom = 24,
+    kMVOperationCreateHairpin = 25,
+    kMVOperationMoveHairpin = 26,
+    kMVOperationDeleteHairpin = 27,
+    kMVOperationCreateTuplet = 28,
+    kMVOperationDeleteTuplet = 29,
+    kMVOperationMoveRepeat = 30,
+    kMVOperationDeleteRepeat = 31,
+    kMVOperationDeleteOrnament = 32,
+    kMVOperationMoveOrnament = 33,
+    kMVOperationInsertMultiMeasureRest = 34,
+    kMVOperationInsertVolta = 35,
+    kMVOperationDeleteVolta = 36,
+    kMVOperationMoveMetronome = 37,
+    kMVOperationDeleteMetronome = 38,
+    kMVOperationSetCellProperty = 39,
+    kMVOperationChangeCellProperty = 40,
+    kMVOperationDeleteSimileMark = 42,
+    kMVOperationDeleteArticulation = 43,
+    kMVOperationMoveArticulation = 44,
+    kMVOperationDeletePauseMark = 45,
+    kMVOperationMovePauseMark = 46,
+    kMVOperationDeleteArpeggio = 47,
+    kMVOperationMoveArpeggio = 48,
+    kMVOperationCreateRangeMark = 49, // octave, pedal, guitar and vibrato lines
+    kMVOperationMoveRangeMark = 50,
+    kMVOperationDeleteRangeMark = 51,
+    kMVOperationCreateGlissando = 52,
+    kMVOperationDeleteGlissando = 54,
+    kMVOperationDeleteBarLayoutControl = 55,
+    kMVOperationDeleteTremolo = 56,
+    kMVOperationCreateDynamicTempo = 57,
+    kMVOperationMoveDynamicTempo = 58,
+    kMVOperationDeleteDynamicTempo = 59,
+    kMVOperationDeleteSlide = 60,
+    kMVOperationMoveSlide = 61,
+    kMVOperationDeleteDots = 63,
+    kMVOperationDeleteStringSlide = 64,
+    kMVOperationDeleteStringArticulation = 65,
+    kMVOperationMoveMultiplePitch = 67,
+    kMVOperationDeleteBend = 68,
+    kMVOperationSelectConnection = 69,
+    kMVOperationMoveMeasureNumber = 70,
+    kMVOperationCreateHandbellMark = 71,
+    kMVOperationMoveHandbellMark = 72,
+    kMVOperationDeleteHandbellMark = 73,
+    kMVOperationDeleteTie = 74,
+};
+
 class MVOperation {
 public:
     MVOperation() = default;
@@ -29,7 +104,7 @@ public:
     MVOperation& operator=(const MVOperation&) = delete;
     virtual ~MVOperation() { pView = nullptr; }
 
-    // A value of MVOperationType; code that needs to know what runs
+    // An MVOperationType value; code that needs to know what runs
     // compares it.
     virtual int GetOperationType() = 0;
     // Whether the operation may be put aside for another one, and whether
