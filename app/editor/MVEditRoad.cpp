@@ -2,6 +2,7 @@
 // saving of the score and of its auto-save file.
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -258,9 +259,8 @@ bool MVEditorView::Save(const char* path, bool remember, bool autoSave)
             if (!other[0] || !pMainDialog->TestFileOverwritable(pMainDialog->pView, other)) {
                 ok = false;
             } else {
-                std::strncpy(pScore->szFilePath, other, sizeof pScore->szFilePath - 1);
-                pScore->szFilePath[sizeof pScore->szFilePath - 1] = 0;
-                std::strncpy(target, other, sizeof target - 1);
+                std::snprintf(pScore->szFilePath, sizeof pScore->szFilePath, "%s", other);
+                std::snprintf(target, sizeof target, "%s", other);
             }
         }
     }

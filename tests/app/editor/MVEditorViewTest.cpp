@@ -36,6 +36,15 @@ public:
         MainDialog::UpdateScoreWindow();
     }
     void PlayPitch(const MVPitch&) override { log.push_back("play"); }
+    int CheckDiskSpaceEnough(PView* parent, const char* path, unsigned long size, char* newPath) override
+    {
+        if (diskAnswer < 0)
+            return MainDialog::CheckDiskSpaceEnough(parent, path, size, newPath);
+        std::snprintf(newPath, 260, "%s", otherPath.c_str());
+        return diskAnswer;
+    }
+    int diskAnswer = -1;
+    std::string otherPath;
     void SetTool(MVToolID tool, long extra) override
     {
         log.push_back("tool " + std::to_string(tool));
@@ -553,6 +562,35 @@ TEST_F(MVEditRoad, UserSaveWritesRemembersAndDropsTheAutoSave)
     char last[260] = {};
     LUserSettingGetString("Settings", "LastSavedFile", "", last);
     EXPECT_EQ(path, last);
+}
+
+TEST_F(MVEditRoad, DiskSpaceAnswersOfAUserSave)
+{
+    auto view = MakeView("");
+    const std::string path = m_scratch.Root() + "/first.mvd";
+    const std::string other = m_scratch.Root() + "/other.mvd";
+    std::snprintf(view->pScore->szFilePath, sizeof view->pScore->szFilePath, "%s", path.c_str());
+    view->DoCommand(new CountingCommand(m_log, "a", m_value));
+
+    // Given up: nothing written, nothing remembered.
+    m_main.diskAnswer = 0;
+    EXPECT_FALSE(view->Save());
+    EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(view->pScore->bUnmodified);
+
+    // Another target: it becomes the score's file.
+    m_main.diskAnswer = 3;
+    m_main.otherPath = other;
+    EXPECT_TRUE(view->Save());
+    EXPECT_FALSE(Exists(path));
+    EXPECT_TRUE(Exists(other));
+    EXPECT_STREQ(view->pScore->szFilePath, other.c_str());
+
+    // An existing other target is not replaced without the user's word.
+    view->DoCommand(new CountingCommand(m_log, "b", m_value));
+    std::snprintf(view->pScore->szFilePath, sizeof view->pScore->szFilePath, "%s", path.c_str());
+    EXPECT_FALSE(view->Save());
+    EXPECT_STREQ(view->pScore->szFilePath, path.c_str());
 }
 
 TEST_F(MVEditRoad, SaveToAFileLockedElsewhereFailsAtOnceAndKeepsIt)
