@@ -133,3 +133,7 @@
 #include "app/files/MVScoreVoltaBrackets.cpp"
 #include "app/files/MVClipboardCopy.cpp"
 #include "app/files/MVLoadedData.cpp"
+#include "app/mainwindow/MainDialog.cpp"
+#include "app/editor/MVRadialMenuView.cpp"
+#include "app/editor/MVEditorView.cpp"
+#include "app/editor/MVEditRoad.cpp"

@@ -1,0 +1,301 @@
+// The one road by which commands reach the score and the screen, and the
+// saving of the score and of its auto-save file.
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "app/editor/MVEditorView.h"
+#include "app/editor/MVRadialMenuView.h"
+#include "app/files/MVScoreFile.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVScore.h"
+#include "app/scene/MVSceneNode.h"
+#include "app/tools/MVOperation.h"
+#include "library/core/LFile.h"
+#include "library/core/LSDF.h"
+#include "library/core/LSettings.h"
+#include "library/core/LStream.h"
+
+namespace {
+
+constexpr double kMVAutoSaveDelaySeconds = 5.0;
+constexpr float kMVExtentTolerance = 1e-4f;
+
+bool MVEmptyBox(const LBoundingBox2T<int>& box) { return box.right <= box.left || box.bottom <= box.top; }
+
+} // namespace
+
+void MVEditorView::DoCommand(MVCommand* command)
+{
+    if (!command)
+        return;
+    // A command the stack could not take is not run: it would be an edit
+    // that no undo reaches.
+    if (!commandStack.Add(command)) {
+        delete command;
+        return;
+    }
+    command->Execute();
+    pScore->CommitChange();
+    UpdateScene();
+    command->NotifyEditor(this);
+    pMainDialog->UpdateControlsFromScore(this);
+    ScheduleAutoSave();
+}
+
+void MVEditorView::AddCommand(MVCommand* command)
+{
+    if (!command)
+        return;
+    if (!commandStack.Add(command)) {
+        // Its change is already in the score; without room in the history
+        // it can only be taken back at once.
+        command->Undo();
+        delete command;
+        pScore->CommitChange();
+        UpdateScene();
+        return;
+    }
+    pMainDialog->UpdateControlsFromScore(this);
+    ScheduleAutoSave();
+}
+
+void MVEditorView::PrepareHistoryStep()
+{
+    CloseRadialMenu();
+    if (!pOperation)
+        return;
+    if (pOperation->EvScoreAction()) {
+        pMainDialog->SetTool(kMVToolSelection, 0);
+        // The main window reaches only the focused view.
+        if (pOperation && pMainDialog->pFocusedView != this)
+            SetTool(kMVToolSelection, 0);
+    } else if (pOperation->IsResumable()) {
+        pOperation->Cancel();
+    } else {
+        CancelOperation();
+    }
+}
+
+void MVEditorView::FinishHistoryStep(MVCommand* command)
+{
+    pScore->CommitChange();
+    UpdateScene();
+    command->NotifyEditor(this);
+    pMainDialog->UpdateControlsFromScore(this);
+    ScheduleAutoSave();
+}
+
+void MVEditorView::Undo()
+{
+    if (commandStack.currentIndex == -1)
+        return;
+    PrepareHistoryStep();
+    Deselect(false);
+    if (commandStack.currentIndex == -1)
+        return;
+    MVCommand* command = commandStack.entries[commandStack.currentIndex];
+    command->Undo();
+    --commandStack.currentIndex;
+    FinishHistoryStep(command);
+}
+
+void MVEditorView::Redo()
+{
+    if (commandStack.currentIndex + 1 >= static_cast<int32_t>(commandStack.count))
+        return;
+    PrepareHistoryStep();
+    if (commandStack.currentIndex + 1 >= static_cast<int32_t>(commandStack.count))
+        return;
+    ++commandStack.currentIndex;
+    MVCommand* command = commandStack.entries[commandStack.currentIndex];
+    command->Execute();
+    FinishHistoryStep(command);
+}
+
+void MVEditorView::Undo(unsigned count)
+{
+    if (count == 0 || static_cast<int64_t>(count) > static_cast<int64_t>(commandStack.currentIndex) + 1)
+        return;
+    PrepareHistoryStep();
+    Deselect(false);
+    for (unsigned i = 0; i < count && commandStack.currentIndex != -1; ++i) {
+        MVCommand* command = commandStack.entries[commandStack.currentIndex];
+        command->Undo();
+        --commandStack.currentIndex;
+        command->NotifyEditor(this);
+    }
+    pScore->CommitChange();
+    UpdateScene();
+    pMainDialog->UpdateControlsFromScore(this);
+    ScheduleAutoSave();
+}
+
+void MVEditorView::UpdateScene()
+{
+    if (!pRootNode || !pScore)
+        return;
+    const LBoundingBox2T<float> before = pRootNode->GetHierarchyBounds();
+    rcUpdateUnion = LBoundingBox2T<int>{};
+    bCollectUpdates = true;
+    pScore->UpdateScene(pRootNode);
+    bCollectUpdates = false;
+    Update(rcUpdateUnion);
+    pRootNode->UpdateHierarchyBounds();
+    ComputeSelectionRect();
+    const LBoundingBox2T<float> after = pRootNode->GetHierarchyBounds();
+    if (std::fabs(after.left - before.left) >= kMVExtentTolerance ||
+        std::fabs(after.top - before.top) >= kMVExtentTolerance ||
+        std::fabs(after.right - before.right) >= kMVExtentTolerance ||
+        std::fabs(after.bottom - before.bottom) >= kMVExtentTolerance)
+        pMainDialog->UpdateScoreWindow();
+}
+
+void MVEditorView::UpdateNode(LSceneNode& node)
+{
+    const LBoundingBox2T<float> r = node.GetBoundingRect();
+    const float x = node.GetPositionX(), y = node.GetPositionY();
+    const LPointTemplate<float> a = mTransform.TransformPoint(r.left + x, r.top + y);
+    const LPointTemplate<float> b = mTransform.TransformPoint(r.right + x, r.bottom + y);
+    // Far outside any screen a box is held to what an int carries.
+    auto pixel = [](double v) {
+        constexpr double limit = 1 << 30;
+        return !(v > -limit) ? -int(limit) : !(v < limit) ? int(limit) : int(v);
+    };
+    LBoundingBox2T<int> box;
+    box.left = pixel(std::floor(a.x));
+    box.top = pixel(std::floor(a.y));
+    box.right = pixel(std::ceil(b.x));
+    box.bottom = pixel(std::ceil(b.y));
+    Update(box);
+}
+
+void MVEditorView::Update(const LBoundingBox2T<int>& box)
+{
+    if (!bCollectUpdates) {
+        // An empty union asks for nothing.
+        if (MVEmptyBox(box))
+            return;
+        LPaintControl::Update(box.left, box.top, box.right - box.left + 1, box.bottom - box.top + 1);
+        return;
+    }
+    if (MVEmptyBox(box))
+        return;
+    if (MVEmptyBox(rcUpdateUnion)) {
+        rcUpdateUnion = box;
+        return;
+    }
+    if (box.left < rcUpdateUnion.left)
+        rcUpdateUnion.left = box.left;
+    if (box.top < rcUpdateUnion.top)
+        rcUpdateUnion.top = box.top;
+    if (box.right > rcUpdateUnion.right)
+        rcUpdateUnion.right = box.right;
+    if (box.bottom > rcUpdateUnion.bottom)
+        rcUpdateUnion.bottom = box.bottom;
+}
+
+void MVEditorView::ScheduleAutoSave()
+{
+    if (bAutoSavePending)
+        return;
+    bAutoSavePending = true;
+    timerAutoSave.Install(kMVAutoSaveDelaySeconds);
+}
+
+void MVEditorView::tmntfTimer()
+{
+    if (!bAutoSavePending)
+        return;
+    bAutoSavePending = false;
+    Save(szAutoSavePath, false, true);
+}
+
+bool MVEditorView::Save(const char* path, bool remember, bool autoSave)
+{
+    if (!path || !*path)
+        return false;
+    if (pOperation) {
+        if (autoSave) {
+            if (pOperation->IsResumable()) {
+                pOperation->Cancel();
+                bVoiceOverride = false;
+            } else {
+                ScheduleAutoSave();
+                return false;
+            }
+        } else {
+            CancelOperation();
+        }
+    }
+
+    LSizedArray<unsigned char> bytes;
+    bool serialised = false;
+    {
+        LOutputStreamByteArray stream(bytes);
+        LSDFWriter<LOutputStreamByteArray> writer;
+        if (writer.Open(stream, 5, 3)) {
+            if (pRadialMenu)
+                pRadialMenu->SuspendChanges();
+            MVSaveScore(pScore, writer);
+            serialised = writer.Close();
+        }
+        stream.Close();
+    }
+
+    char target[260];
+    std::strncpy(target, path, sizeof target - 1);
+    target[sizeof target - 1] = 0;
+    bool ok = serialised;
+    if (ok && !autoSave) {
+        char other[260] = {};
+        const int answer = pMainDialog->CheckDiskSpaceEnough(pMainDialog->pView, target, bytes.GetSize(), other);
+        if (answer == 0) {
+            ok = false;
+        } else if (answer == 3) {
+            other[sizeof other - 1] = 0;
+            if (!other[0] || !pMainDialog->TestFileOverwritable(pMainDialog->pView, other)) {
+                ok = false;
+            } else {
+                std::snprintf(pScore->szFilePath, sizeof pScore->szFilePath, "%s", other);
+                std::snprintf(target, sizeof target, "%s", other);
+            }
+        }
+    }
+    // The bytes replace the file in one step, and a file that another
+    // process holds locked fails at once: a failed save never leaves the
+    // previous file cut short.
+    if (ok)
+        ok = LWriteFileAtomic(target, bytes.Get(), bytes.GetSize(), 0666);
+    if (ok && remember) {
+        pScore->bUnmodified = true;
+        LUserSettingSetString("Settings", "LastSavedFile", pScore->szFilePath);
+    }
+
+    // The preview comes back whatever became of the write.
+    const bool resumed = pRadialMenu && pRadialMenu->ResumeChanges();
+    if (!resumed && pOperation)
+        CheckOperation(pOperation->EvMouseMove());
+    return ok;
+}
+
+bool MVEditorView::Save()
+{
+    if (!pScore->szFilePath[0])
+        return false;
+    char path[260];
+    std::strncpy(path, pScore->szFilePath, sizeof path - 1);
+    path[sizeof path - 1] = 0;
+    if (!Save(path, true, false))
+        return false;
+    AutoSaveDelete();
+    return true;
+}
+
+void MVEditorView::AutoSaveDelete()
+{
+    if (szAutoSavePath[0] && LFile::TestFileExists(szAutoSavePath))
+        unlink(szAutoSavePath);
+}

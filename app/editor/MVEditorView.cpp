@@ -1,0 +1,284 @@
+#include "app/editor/MVEditorView.h"
+
+#include <cstring>
+
+#include "app/dialogs/MVScoreDialogs.h"
+#include "app/editor/MVRadialMenuView.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVScore.h"
+#include "app/scene/MVLyricNodes.h"
+#include "app/scene/MVSceneNode.h"
+#include "app/tools/MVOperation.h"
+#include "library/core/LSettings.h"
+#include "mac/LGuiCursor.h"
+#include "mac/LMacWindow.h"
+#include "mac/LMouse.h"
+
+namespace {
+
+constexpr const char* kMVSettings = "Settings";
+
+// The stored text of a setting, empty when absent.
+void MVReadSetting(const char* key, char (&buffer)[260])
+{
+    buffer[0] = 0;
+    LUserSettingGetString(kMVSettings, key, "", buffer);
+}
+
+} // namespace
+
+void MVEditorViewZoomLimits(double backingScale, float& minZoom, float& maxZoom)
+{
+    const float pixelsPerUnit = float(int(backingScale * 72)) / 25.4f;
+    minZoom = pixelsPerUnit * 0.1f;
+    maxZoom = pixelsPerUnit * 4.0f;
+}
+
+MVEditorView::MVEditorView(MainDialog& mainDialog, const char* autoSavePath) : timerAutoSave(*this)
+{
+    pMainDialog = &mainDialog;
+    pRootNode = new MVRootSceneNode;
+    pScore = new MVScore;
+    if (autoSavePath) {
+        std::strncpy(szAutoSavePath, autoSavePath, sizeof szAutoSavePath - 1);
+        szAutoSavePath[sizeof szAutoSavePath - 1] = 0;
+    }
+    const double backing = pMainDialog->pWindow ? pMainDialog->pWindow->GetBackingScaleFactor() : 1.0;
+    MVEditorViewZoomLimits(backing, fMinZoom, fMaxZoom);
+
+    char value[260];
+    MVReadSetting("AutoBeamMode", value);
+    bAutoBeam = value[0] != '0';
+
+    ComputeTransformCentered();
+    SetRootSceneNode(pRootNode);
+
+    MVReadSetting("ShiftSlideShowSymbol", value);
+    bShiftSlideShowSymbol = value[0] && value[0] != '0';
+    MVReadSetting("StringArticulationShowSymbol", value);
+    if (value[0])
+        bStringArticulationShowSymbol = value[0] != '0';
+    clrBackground.SetBlueGreenRed(static_cast<uint32_t>(
+        LUserSettingGet<int>(kMVSettings, "EditorBackgroundRGBColor", static_cast<int>(clrBackground.GetBlueGreenRed()))));
+}
+
+MVEditorView::~MVEditorView()
+{
+    // A pending auto-save is dropped, not written.
+    bAutoSavePending = false;
+    timerAutoSave.Remove();
+    CloseRadialMenu();
+    CancelOperation();
+    commandStack.Reset();
+    Deselect(false);
+    SetRootSceneNode(nullptr);
+    delete pScore;
+    pScore = nullptr;
+    delete pRootNode;
+    pRootNode = nullptr;
+    LGuiCursor::SetCursorTypeArrow();
+    delete pChordToolInfo;
+    pChordToolInfo = nullptr;
+    delete pTempoToolProp;
+    pTempoToolProp = nullptr;
+    timerAutoSave.Remove();
+}
+
+void MVEditorView::CloseRadialMenu()
+{
+    if (!pRadialMenu)
+        return;
+    MVRadialMenuView* menu = pRadialMenu;
+    pRadialMenu = nullptr;
+    menu->UpdateArea();
+    delete menu;
+}
+
+void MVEditorView::Prepaint(LPaintContext& context)
+{
+    const LGuiColor& c = clrBackground;
+    FillRect(context, LGuiSolidBrush(LGuiColorAlpha{c.red, c.green, c.blue, 255}), 0.f, 0.f, float(GetWidth()),
+             float(GetHeight()));
+    Draw(context);
+    if (pOperation)
+        pOperation->Draw(context, mTransform);
+}
+
+void MVEditorView::ComputeTransformCentered() { mTransform = GetTransform(); }
+
+// --- Operations -------------------------------------------------------
+
+void MVEditorView::CancelOperation()
+{
+    MVOperation* operation = pOperation;
+    MVOperation* deferred = pDeferredOperation;
+    pOperation = nullptr;
+    pDeferredOperation = nullptr;
+    bVoiceOverride = false;
+    if (operation) {
+        operation->Cancel();
+        delete operation;
+    }
+    if (deferred) {
+        deferred->Cancel();
+        delete deferred;
+    }
+}
+
+void MVEditorView::CheckOperation(int state)
+{
+    if (!pOperation || state == MVOperationContinue)
+        return;
+    MVOperation* operation = pOperation;
+    pOperation = nullptr;
+    bVoiceOverride = false;
+    if (state == MVOperationFinished) {
+        operation->Finish();
+        delete operation;
+        if (MVOperation* deferred = pDeferredOperation) {
+            pDeferredOperation = nullptr;
+            pOperation = deferred;
+            deferred->Init(this);
+            CheckOperation(deferred->Start());
+        }
+    } else {
+        operation->Cancel();
+        delete operation;
+        if (MVOperation* deferred = pDeferredOperation) {
+            pDeferredOperation = nullptr;
+            delete deferred;
+        }
+    }
+    if (!pOperation && pMainDialog && nToolID != kMVToolSelection)
+        pMainDialog->SetTool(kMVToolSelection, 0);
+}
+
+void MVEditorView::SetTool(MVToolID tool, long extra)
+{
+    (void)extra;
+    CancelOperation();
+    nToolID = tool;
+}
+
+// --- Selection --------------------------------------------------------
+
+void MVEditorView::Deselect(bool update)
+{
+    for (MVListableNodeLink* e = lstSelection.GetHead(); e; e = e->next)
+        if (MVPickable* node = e->GetNode())
+            node->SetState(kMVPickableStateNormal);
+    lstSelection.Clear();
+    nSelectionCount = 0;
+    pAnchorLink = nullptr;
+    nBarSelectionStave = -1;
+    nBarSelectionStart = -1;
+    nBarSelectionCount = 0;
+    vecBarSelectionRects.SetCount(0);
+    vecCellSelectionRects.SetCount(0);
+    if (update)
+        Update();
+}
+
+void MVEditorView::ValidateSelection()
+{
+    unsigned count = 0;
+    LListDeleteIterator<MVListableNodeLink> it(lstSelection);
+    while (it.IsValid()) {
+        if (!it.Get()->GetNode()) {
+            it.Delete();
+        } else {
+            ++count;
+            it.Next();
+        }
+    }
+    nSelectionCount = count;
+}
+
+void MVEditorView::ComputeSelectionRect()
+{
+    if (nBarSelectionStart < 0) {
+        vecBarSelectionRects.SetCount(0);
+        vecCellSelectionRects.SetCount(0);
+    }
+}
+
+MVLyric* MVEditorView::GetSelectedLyric() const
+{
+    MVListableNodeLink* newest = lstSelection.GetHead();
+    MVPickable* node = newest ? newest->GetNode() : nullptr;
+    if (!node || node->GetPickableType() != kMVPickableTypeLyric)
+        return nullptr;
+    return static_cast<MVLyricNode*>(node)->GetLyric();
+}
+
+// --- Notifications ----------------------------------------------------
+
+void MVEditorView::PlayPitch(const MVPitch& pitch)
+{
+    const MVBaseNote* note = pitch.note;
+    if (note && note->IsRest())
+        return;
+    pMainDialog->PlayObject<MVPitch>(pitch);
+}
+
+void MVEditorView::NotifyEnoughStaveHeightForNoteName()
+{
+    if (pScore->staveHeight < 12)
+        pMainDialog->ShowInfoBar("Best practices when showing note names", "View Help", 2015);
+}
+
+void MVEditorView::HandleStaveChanged()
+{
+    Deselect(false);
+    pMainDialog->SetTool(kMVToolSelection, 0);
+    if (MVPartsDialog* parts = pMainDialog->pPartsDialog)
+        if (!parts->bBusy)
+            parts->UpdateFromScore(true);
+}
+
+void MVEditorView::HandlePageChanged(bool stop)
+{
+    if (stop)
+        pMainDialog->CmStop();
+    Deselect(false);
+    if (MVScoreDialog* settings = pMainDialog->pScoreDialog)
+        if (!settings->bBusy)
+            settings->UpdateFromScore();
+}
+
+void MVEditorView::UpdateScoreSettingDialog()
+{
+    pMainDialog->CmStop();
+    pMainDialog->SetTool(kMVToolSelection, 0);
+    if (MVScoreDialog* settings = pMainDialog->pScoreDialog)
+        if (!settings->bBusy)
+            settings->UpdateFromScore();
+}
+
+void MVEditorView::UpdateScoreWatermark()
+{
+    Update();
+    if (MVScoreDialog* settings = pMainDialog->pScoreDialog)
+        if (!settings->bBusy)
+            settings->UpdateFromScore();
+}
+
+void MVEditorView::NotifyAutoBeamEnable()
+{
+    pMainDialog->ShowInfoBar(
+        "Right click note and select Auto beam mode to automatically beam together 8th, 16th, 32nd, and 64th notes.",
+        "Close", 1068);
+}
+
+void MVEditorView::NotifyTypeFretValue()
+{
+    LMacWindow* window = pMainDialog->pWindow;
+    if (!window)
+        return;
+    LPoint mouse;
+    LMouseGetPosition(mouse);
+    const int shift = int(window->GetBackingScaleFactor() * 0.5 + 0.5);
+    window->BubbleTipShowAbsolute("Type a number to change the fret", mouse.x + shift, mouse.y + shift, 0, nullptr,
+                                  false);
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+// The editor of one open score: a scene view that owns the score, the
+// scene built from it, the undo history, the running and the deferred
+// operation, the selection, the radial menu and the auto-save timer. Every
+// edit reaches the score through DoCommand or AddCommand.
+
+#include <cstdint>
+
+#include "app/commands/MVCommand.h"
+#include "app/editor/MVToolID.h"
+#include "app/model/MVPitch.h"
+#include "app/scene/MVPickableIterator.h"
+#include "library/core/LList.h"
+#include "library/core/LVector.h"
+#include "library/graphics/LGeometry.h"
+#include "library/graphics/LGuiBrush.h"
+#include "library/views/LSceneView.h"
+#include "library/views/LView.h"
+#include "mac/LPrintSurface.h"
+
+class MainDialog;
+class MVLyric;
+class MVOperation;
+class MVRadialMenuView;
+class MVScore;
+class MVSceneNode;
+struct MVChordInfo;
+class MVDynamicTempoProp;
+
+class MVEditorView : public LSceneView<LPaintControlPrePaint> {
+public:
+    MVEditorView(MainDialog& mainDialog, const char* autoSavePath);
+    ~MVEditorView() override;
+    MVEditorView(const MVEditorView&) = delete;
+    MVEditorView& operator=(const MVEditorView&) = delete;
+
+    // --- Painting -----------------------------------------------------
+    void Prepaint(LPaintContext& context) override;
+    // Score units to device pixels from the pan, the scale and the size.
+    void ComputeTransformCentered();
+
+    // --- The edit road ------------------------------------------------
+    // Takes the command over, executes it and records it; null is ignored.
+    void DoCommand(MVCommand* command);
+    // Records a command whose effect is already in the score and on the
+    // screen; null is ignored.
+    void AddCommand(MVCommand* command);
+    void Undo();
+    void Redo();
+    // count steps back with one scene update; nothing when fewer are done.
+    void Undo(unsigned count);
+    // Rebuilds the scene from the score and repaints what changed, once.
+    void UpdateScene();
+    void UpdateNode(LSceneNode& node) override;
+    // Repaints a device rectangle (right and bottom inclusive), or merges
+    // it into the collected union.
+    void Update(const LBoundingBox2T<int>& box) override;
+    using LSceneView<LPaintControlPrePaint>::Update;
+    // Arms the auto-save five seconds ahead, unless one is due already.
+    void ScheduleAutoSave();
+    bool Save(const char* path, bool remember, bool autoSave);
+    // To the score's own file; the auto-save file goes on success.
+    bool Save();
+    void AutoSaveDelete();
+    // The auto-save timer's action.
+    void tmntfTimer();
+
+    // --- Operations ---------------------------------------------------
+    // Cancels and deletes the running and the deferred operation.
+    void CancelOperation();
+    // Acts on a state an operation returned.
+    void CheckOperation(int state);
+    // Makes the tool current; a running operation is cancelled.
+    void SetTool(MVToolID tool, long extra);
+
+    // --- Selection ----------------------------------------------------
+    // Clears the selection, the bar range and their highlight; repaints
+    // when asked.
+    void Deselect(bool update);
+    // Drops the entries whose objects have no scene node any more.
+    void ValidateSelection();
+    void ComputeSelectionRect();
+    // The lyric of the newest entry when its node is a lyric; else null.
+    MVLyric* GetSelectedLyric() const;
+
+    // --- Notifications to the main window -----------------------------
+    void PlayPitch(const MVPitch& pitch);
+    void NotifyEnoughStaveHeightForNoteName();
+    void HandleStaveChanged();
+    void HandlePageChanged(bool stop);
+    void UpdateScoreSettingDialog();
+    void UpdateScoreWatermark();
+    void NotifyAutoBeamEnable();
+    void NotifyTypeFretValue();
+
+    // --- State --------------------------------------------------------
+    LTimerCallBack<MVEditorView> timerAutoSave;
+    MainDialog* pMainDialog = nullptr; // not owned
+    MVSceneNode* pRootNode = nullptr;
+    MVScore* pScore = nullptr;
+    bool bAutoSavePending = false;
+    char szAutoSavePath[260] = {}; // empty: no auto-save file
+    MVNodeLink* pFocusLink = nullptr;
+    int nBarSelectionStave = -1; // -1 all staves
+    int nBarSelectionStart = -1; // -1 no bar range
+    unsigned nBarSelectionCount = 0;
+    MVNodeLink* pAnchorLink = nullptr;
+    LList<MVListableNodeLink> lstSelection; // newest first
+    unsigned nSelectionCount = 0;
+    LVector<LBoundingBox2T<float>> vecBarSelectionRects;
+    LVector<LBoundingBox2T<float>> vecCellSelectionRects;
+    MVToolID nToolID = kMVToolSelection;
+    MVOperation* pOperation = nullptr;
+    // Set only while pOperation runs in its place.
+    MVOperation* pDeferredOperation = nullptr;
+    MVChordInfo* pChordToolInfo = nullptr;
+    MVDynamicTempoProp* pTempoToolProp = nullptr;
+    MVRadialMenuView* pRadialMenu = nullptr;
+    LPointTemplate<float> ptCursor{0, 0};       // score units
+    LPointTemplate<float> ptCursorDevice{0, 0}; // device pixels
+    LPointTemplate<float> ptPanLast{0, 0};
+    bool bPanning = false;
+    int nToolBeforePanning = kMVToolSelection;
+    float fWheelZoomStep = 0.001f;
+    float fMinZoom = 0;
+    float fMaxZoom = 0;
+    bool bCollectUpdates = false;
+    LBoundingBox2T<int> rcUpdateUnion;
+    MVCommandStack commandStack;
+    void* pContextItem = nullptr;
+    int nContextItemKind = 0;
+    int nToolAfterMenu = -1;
+    LMatrix<float> mTransform;
+    LPrintSettings printSettings;
+    bool bVoiceOverride = false;
+    int nVoiceOverride = 0;
+    bool bVoiceShown[4] = {true, true, true, true};
+    bool bAutoBeam = true;
+    bool bMouseOverRadialMenu = false;
+    bool bTrackFocus = true;
+    LGuiColorRef clrBackground{19 << 8, 157 << 8, 239 << 8};
+    int nTabStringInput = -1;
+    bool bChordLyricMode = false;
+    int nTempoControlValue = 100;
+    bool bShortNoteToolUsed = false;
+    bool bSelectionBoxActive = false;
+    bool bSelectionBoxArmed = false;
+    bool bSelectionBoxStartPending = false;
+    LPointTemplate<float> ptSelectionBoxOrigin{0, 0};
+    LBoundingBox2T<float> rcSelectionBox;
+    int nBoxBarFirst = -1;
+    int nBoxBarLast = -1;
+    MVAccidentalState accidentalState;
+    bool bShiftSlideShowSymbol = false;
+    bool bStringArticulationShowSymbol = true;
+    bool bKeySingleStaffOnly = true;
+    bool bInfoTextShown = false;
+
+private:
+    // Closes the radial menu and settles the running operation before the
+    // history moves.
+    void PrepareHistoryStep();
+    // The commit, scene, controls and auto-save tail of a history step.
+    void FinishHistoryStep(MVCommand* command);
+    void CloseRadialMenu();
+};
+
+// Zoom limits for a backing scale: 10 % to 400 % of a millimetre at 72
+// points per inch.
+void MVEditorViewZoomLimits(double backingScale, float& minZoom, float& maxZoom);

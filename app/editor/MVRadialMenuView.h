@@ -1,0 +1,41 @@
+#pragma once
+
+// The radial menu open over an editor view, as far as the edit road needs
+// it: the area it covers and the command it previews (executed, and taken
+// back when the menu closes without handing it on).
+
+#include "library/graphics/LGeometry.h"
+
+class MVCommand;
+class MVEditorView;
+
+class MVRadialMenuView {
+public:
+    explicit MVRadialMenuView(MVEditorView& view) : m_view(view) {}
+    MVRadialMenuView(const MVRadialMenuView&) = delete;
+    MVRadialMenuView& operator=(const MVRadialMenuView&) = delete;
+    // A preview still shown is taken back.
+    virtual ~MVRadialMenuView();
+
+    // Repaints the device area the menu covers.
+    void UpdateArea();
+    // Executes the command as the preview, taking it over; a preview shown
+    // before is taken back first.
+    void SetPreviewCommand(MVCommand* command);
+    // Hands the executed preview over (null when none); the menu forgets it.
+    MVCommand* TakePreviewCommand();
+    // Takes the preview out of the score while it is saved; true when there
+    // was one.
+    bool SuspendChanges();
+    // Puts it back; true when there was one.
+    bool ResumeChanges();
+
+    LBoundingBox2T<int> rcArea; // device pixels, right and bottom inclusive
+    MVCommand* pPreviewCommand = nullptr;
+    bool bSuspended = false;
+
+private:
+    void Refresh();
+
+    MVEditorView& m_view;
+};

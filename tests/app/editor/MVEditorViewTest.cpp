@@ -1,0 +1,651 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/commands/MVDurationCommands.h"
+#include "app/editor/MVEditorView.h"
+#include "app/editor/MVRadialMenuView.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVScore.h"
+#include "app/scene/MVSceneNode.h"
+#include "app/tools/MVOperation.h"
+#include "library/core/LSettings.h"
+#include "platform/PClock.h"
+#include "platform/PRunLoop.h"
+#include "tests/support/MVScoreFixture.h"
+#include "tests/support/ScratchHome.h"
+
+namespace {
+
+// The main window as the view reaches it, keeping what it was asked.
+class RecordingMainDialog : public MainDialog {
+public:
+    void UpdateControlsFromScore(MVEditorView* view) override
+    {
+        log.push_back("controls");
+        MainDialog::UpdateControlsFromScore(view);
+    }
+    void UpdateScoreWindow() override
+    {
+        log.push_back("window");
+        MainDialog::UpdateScoreWindow();
+    }
+    void PlayPitch(const MVPitch&) override { log.push_back("play"); }
+    int CheckDiskSpaceEnough(PView* parent, const char* path, unsigned long size, char* newPath) override
+    {
+        if (diskAnswer < 0)
+            return MainDialog::CheckDiskSpaceEnough(parent, path, size, newPath);
+        std::snprintf(newPath, 260, "%s", otherPath.c_str());
+        return diskAnswer;
+    }
+    int diskAnswer = -1;
+    std::string otherPath;
+    void SetTool(MVToolID tool, long extra) override
+    {
+        log.push_back("tool " + std::to_string(tool));
+        MainDialog::SetTool(tool, extra);
+    }
+    int Count(const std::string& entry) const
+    {
+        int n = 0;
+        for (const std::string& e : log)
+            n += e == entry;
+        return n;
+    }
+    std::vector<std::string> log;
+};
+
+// Records the repaints that reach the window system.
+class TestView : public MVEditorView {
+public:
+    using MVEditorView::MVEditorView;
+    void Update(const LBoundingBox2T<int>& box) override
+    {
+        if (!bCollectUpdates && !box.IsEmpty())
+            repaints.push_back(box);
+        MVEditorView::Update(box);
+    }
+    std::vector<LBoundingBox2T<int>> repaints;
+};
+
+// A command that logs its steps and adds to a counter in the score.
+class CountingCommand : public MVCommand {
+public:
+    CountingCommand(std::vector<std::string>& log, std::string name, int& value)
+        : m_log(log), m_name(std::move(name)), m_value(value)
+    {
+    }
+    ~CountingCommand() override { m_log.push_back("delete " + m_name); }
+    const char* GetName() const override { return m_name.c_str(); }
+    void Execute() override
+    {
+        ++m_value;
+        m_log.push_back("execute " + m_name);
+    }
+    void Undo() override
+    {
+        --m_value;
+        m_log.push_back("undo " + m_name);
+    }
+    void NotifyEditor(MVEditorView*) override { m_log.push_back("notify " + m_name); }
+
+private:
+    std::vector<std::string>& m_log;
+    std::string m_name;
+    int& m_value;
+};
+
+// Grows the root's own rectangle to the right by dx on every execute.
+class GrowRootCommand : public MVCommand {
+public:
+    GrowRootCommand(MVRootSceneNode& root, float dx) : m_root(root), m_dx(dx) {}
+    const char* GetName() const override { return "Grow"; }
+    void Execute() override { Move(m_dx); }
+    void Undo() override { Move(-m_dx); }
+
+private:
+    void Move(float dx)
+    {
+        LBoundingBox2T<float> r = m_root.GetBoundingRect();
+        r.right += dx;
+        m_root.SetBoundingRect(r);
+    }
+    MVRootSceneNode& m_root;
+    float m_dx;
+};
+
+class TestOperation : public MVOperation {
+public:
+    explicit TestOperation(std::vector<std::string>& log, bool resumable = true, bool scoreAction = false)
+        : m_log(log), m_resumable(resumable), m_scoreAction(scoreAction)
+    {
+    }
+    ~TestOperation() override { m_log.push_back("op deleted"); }
+    int GetOperationType() override { return 2; }
+    bool IsResumable() override { return m_resumable; }
+    bool EvScoreAction() override { return m_scoreAction; }
+    void Cancel() override { m_log.push_back("op cancel"); }
+    MVOperationState EvMouseMove() override
+    {
+        m_log.push_back("op move");
+        return MVOperationContinue;
+    }
+
+private:
+    std::vector<std::string>& m_log;
+    bool m_resumable;
+    bool m_scoreAction;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+class MVEditorViewFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_scratch.Made());
+        m_scratch.UseOwnXdgFolders();
+        m_clock.SetMonotonicTime(1000, 0);
+        m_clock.SetWallTime(1000, 0);
+        m_loop = PRef<PRunLoop>::Adopt(new PNullRunLoop(&m_clock));
+        m_installation = std::make_unique<PRunLoopInstallation>(m_loop.Get());
+        m_autoSave = m_scratch.Root() + "/autosave.mvd";
+    }
+    void TearDown() override
+    {
+        m_installation.reset();
+        m_scratch.Restore();
+    }
+    void AdvanceMs(int ms)
+    {
+        for (int i = 0; i < ms; i += 100) {
+            m_clock.Advance(100000);
+            m_loop->RunOnce(0);
+        }
+    }
+    std::unique_ptr<TestView> MakeView(const std::string& autoSave)
+    {
+        auto view = std::make_unique<TestView>(m_main, autoSave.c_str());
+        m_main.pFocusedView = view.get();
+        return view;
+    }
+    static void Setting(const char* key, const char* value) { LUserSettingSetString("Settings", key, value); }
+
+    testsupport::ScratchHome m_scratch{"MVEditorViewTest."};
+    PManualClock m_clock;
+    PRef<PRunLoop> m_loop;
+    std::unique_ptr<PRunLoopInstallation> m_installation;
+    RecordingMainDialog m_main;
+    std::string m_autoSave;
+    std::vector<std::string> m_log;
+    int m_value = 0;
+};
+
+using MVEditorViewState = MVEditorViewFixture;
+using MVEditRoad = MVEditorViewFixture;
+
+// --- State and lifecycle ------------------------------------------------
+
+TEST_F(MVEditorViewState, DefaultsOfANewView)
+{
+    auto view = MakeView(m_autoSave);
+    ASSERT_NE(view->pScore, nullptr);
+    ASSERT_NE(view->pRootNode, nullptr);
+    EXPECT_EQ(view->GetRootSceneNode(), view->pRootNode);
+    EXPECT_EQ(view->nToolID, kMVToolSelection);
+    EXPECT_EQ(view->nBarSelectionStart, -1);
+    EXPECT_EQ(view->commandStack.currentIndex, -1);
+    EXPECT_STREQ(view->szAutoSavePath, m_autoSave.c_str());
+    EXPECT_TRUE(view->bAutoBeam);
+    EXPECT_FALSE(view->bShiftSlideShowSymbol);
+    EXPECT_TRUE(view->bStringArticulationShowSymbol);
+    EXPECT_EQ(view->clrBackground.GetBlueGreenRed(), 239u * 65536 + 157 * 256 + 19);
+    EXPECT_EQ(view->nTempoControlValue, 100);
+    EXPECT_TRUE(view->bKeySingleStaffOnly);
+    EXPECT_FALSE(view->bAutoSavePending);
+}
+
+TEST_F(MVEditorViewState, SettingsReadAtConstruction)
+{
+    struct Case {
+        const char* autoBeam;
+        const char* shiftSlide;
+        const char* stringArticulation;
+        bool wantAutoBeam, wantShiftSlide, wantStringArticulation;
+    };
+    const Case cases[] = {
+        {"0", "1", "0", false, true, false},
+        {"yes", "0", "1", true, false, true},
+        {"", "", "", true, false, true},
+    };
+    for (const Case& c : cases) {
+        Setting("AutoBeamMode", c.autoBeam);
+        Setting("ShiftSlideShowSymbol", c.shiftSlide);
+        Setting("StringArticulationShowSymbol", c.stringArticulation);
+        auto view = MakeView("");
+        EXPECT_EQ(view->bAutoBeam, c.wantAutoBeam) << c.autoBeam;
+        EXPECT_EQ(view->bShiftSlideShowSymbol, c.wantShiftSlide) << c.shiftSlide;
+        EXPECT_EQ(view->bStringArticulationShowSymbol, c.wantStringArticulation) << c.stringArticulation;
+    }
+    Setting("EditorBackgroundRGBColor", std::to_string(0x102030).c_str());
+    auto view = MakeView("");
+    EXPECT_EQ(view->clrBackground.red, 0x3000);
+    EXPECT_EQ(view->clrBackground.green, 0x2000);
+    EXPECT_EQ(view->clrBackground.blue, 0x1000);
+}
+
+TEST(MVEditorViewZoom, LimitsFollowTheBackingScale)
+{
+    float min1 = 0, max1 = 0, min2 = 0, max2 = 0;
+    MVEditorViewZoomLimits(1, min1, max1);
+    MVEditorViewZoomLimits(2, min2, max2);
+    EXPECT_NEAR(min1, 0.2835f, 1e-3);
+    EXPECT_NEAR(max1, 11.339f, 1e-2);
+    EXPECT_FLOAT_EQ(min2, 2 * min1);
+    EXPECT_FLOAT_EQ(max2, 2 * max1);
+}
+
+TEST_F(MVEditorViewState, DestroyingWithAPendingAutoSaveWritesNothing)
+{
+    {
+        auto view = MakeView(m_autoSave);
+        view->DoCommand(new CountingCommand(m_log, "a", m_value));
+        EXPECT_TRUE(view->bAutoSavePending);
+    }
+    AdvanceMs(6000);
+    EXPECT_FALSE(Exists(m_autoSave));
+}
+
+TEST_F(MVEditorViewState, DestroyingCancelsOperationsAndDeletesCommandsNewestFirst)
+{
+    {
+        auto view = MakeView("");
+        view->DoCommand(new CountingCommand(m_log, "a", m_value));
+        view->DoCommand(new CountingCommand(m_log, "b", m_value));
+        view->pOperation = new TestOperation(m_log);
+        m_log.clear();
+    }
+    const std::vector<std::string> want = {"op cancel", "op deleted", "delete b", "delete a"};
+    EXPECT_EQ(m_log, want);
+}
+
+TEST_F(MVEditorViewState, NotificationsToTheMainWindow)
+{
+    auto view = MakeView("");
+    view->pScore->staveHeight = 12;
+    view->NotifyEnoughStaveHeightForNoteName();
+    EXPECT_FALSE(m_main.bInfoBarShown);
+    view->pScore->staveHeight = 11.9f;
+    view->NotifyEnoughStaveHeightForNoteName();
+    EXPECT_STREQ(m_main.szInfoBarText, "Best practices when showing note names");
+    EXPECT_STREQ(m_main.szInfoBarButton, "View Help");
+    EXPECT_EQ(m_main.nInfoBarCommand, 2015);
+
+    MVNote* rest = MVScore::CreateRest();
+    view->PlayPitch(*rest->pitches[0]);
+    EXPECT_EQ(m_main.Count("play"), 0);
+    MVNote* note = MVScore::CreateNote();
+    MVPitch* pitch = MVScore::CreatePitch(35, MVAccidentalNone, 80);
+    view->pScore->AttachPitch(pitch, note);
+    view->PlayPitch(*pitch);
+    EXPECT_EQ(m_main.Count("play"), 1);
+    delete rest;
+    delete note;
+
+    view->nToolID = 7;
+    view->pOperation = new TestOperation(m_log);
+    view->HandleStaveChanged();
+    EXPECT_EQ(m_main.Count("tool 3"), 1);
+    EXPECT_EQ(view->pOperation, nullptr);
+    EXPECT_EQ(view->nToolID, kMVToolSelection);
+}
+
+// --- The edit road ------------------------------------------------------
+
+TEST_F(MVEditRoad, UndoAndRedoAtTheEndsChangeNothing)
+{
+    auto view = MakeView("");
+    view->nBarSelectionStart = 2;
+    view->nBarSelectionCount = 1;
+    view->Undo();
+    EXPECT_EQ(view->nBarSelectionStart, 2); // not even the selection
+    EXPECT_TRUE(m_main.log.empty());
+
+    view->DoCommand(new CountingCommand(m_log, "a", m_value));
+    m_log.clear();
+    m_main.log.clear();
+    view->Redo();
+    EXPECT_TRUE(m_log.empty());
+    EXPECT_TRUE(m_main.log.empty());
+    view->DoCommand(nullptr);
+    view->AddCommand(nullptr);
+    EXPECT_EQ(view->commandStack.count, 1u);
+}
+
+TEST_F(MVEditRoad, DoUndoRedoRunTheirSteps)
+{
+    auto view = MakeView("");
+    view->DoCommand(new CountingCommand(m_log, "a", m_value));
+    EXPECT_EQ(m_value, 1);
+    EXPECT_EQ((std::vector<std::string>{"execute a", "notify a"}), m_log);
+    EXPECT_EQ(m_main.Count("controls"), 1);
+    EXPECT_EQ(m_main.nTempoControlValue, 100);
+
+    m_log.clear();
+    view->nBarSelectionStart = 0;
+    view->Undo();
+    EXPECT_EQ(m_value, 0);
+    EXPECT_EQ(view->nBarSelectionStart, -1);
+    EXPECT_EQ(view->commandStack.currentIndex, -1);
+    view->nBarSelectionStart = 0;
+    view->Redo();
+    EXPECT_EQ(m_value, 1);
+    EXPECT_EQ(view->nBarSelectionStart, 0); // redo keeps the selection
+    EXPECT_EQ((std::vector<std::string>{"undo a", "notify a", "execute a", "notify a"}), m_log);
+    EXPECT_EQ(m_main.Count("controls"), 3);
+}
+
+TEST_F(MVEditRoad, AddCommandOnlyRecords)
+{
+    auto view = MakeView("");
+    auto* command = new CountingCommand(m_log, "live", m_value);
+    view->AddCommand(command);
+    EXPECT_TRUE(m_log.empty());
+    EXPECT_EQ(view->commandStack.GetCurrent(), command);
+    EXPECT_EQ(m_main.Count("controls"), 1);
+    EXPECT_TRUE(view->bAutoSavePending);
+}
+
+TEST_F(MVEditRoad, UndoManyStepsNotifiesEachAndCommitsOnce)
+{
+    auto view = MakeView("");
+    for (const char* name : {"a", "b", "c"})
+        view->DoCommand(new CountingCommand(m_log, name, m_value));
+    view->Undo(0);
+    view->Undo(4);
+    EXPECT_EQ(view->commandStack.currentIndex, 2);
+    m_log.clear();
+    m_main.log.clear();
+    view->Undo(2);
+    EXPECT_EQ((std::vector<std::string>{"undo c", "notify c", "undo b", "notify b"}), m_log);
+    EXPECT_EQ(m_main.Count("controls"), 1);
+    EXPECT_EQ(view->commandStack.currentIndex, 0);
+    EXPECT_EQ(m_value, 1);
+
+    // A new command drops the undone ones; redo then has nothing.
+    m_log.clear();
+    view->DoCommand(new CountingCommand(m_log, "d", m_value));
+    ASSERT_EQ(m_log.size(), 4u);
+    EXPECT_EQ((std::vector<std::string>{"execute d", "notify d"}), std::vector<std::string>(m_log.begin() + 2, m_log.end()));
+    EXPECT_EQ(view->commandStack.count, 2u);
+    m_log.clear();
+    view->Redo();
+    EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(MVEditRoad, HistoryStepSettlesTheRunningOperation)
+{
+    auto view = MakeView("");
+    view->DoCommand(new CountingCommand(m_log, "a", m_value));
+    view->DoCommand(new CountingCommand(m_log, "b", m_value));
+
+    // Resumable: cancelled in place, it stays.
+    auto* op = new TestOperation(m_log, true, false);
+    view->pOperation = op;
+    m_log.clear();
+    view->Undo();
+    EXPECT_EQ(view->pOperation, op);
+    EXPECT_EQ(m_log.front(), "op cancel");
+
+    // Not resumable: deleted.
+    view->CancelOperation();
+    view->pOperation = new TestOperation(m_log, false, false);
+    m_log.clear();
+    view->Undo();
+    EXPECT_EQ(view->pOperation, nullptr);
+    EXPECT_EQ((std::vector<std::string>{"op cancel", "op deleted", "undo a", "notify a"}), m_log);
+
+    // Score action: the main window switches to the selection tool.
+    view->pOperation = new TestOperation(m_log, true, true);
+    view->nToolID = 9;
+    m_main.log.clear();
+    view->Redo();
+    EXPECT_EQ(view->pOperation, nullptr);
+    EXPECT_EQ(m_main.log.front(), "tool 3");
+    EXPECT_EQ(view->nToolID, kMVToolSelection);
+}
+
+TEST_F(MVEditRoad, HistoryStepClosesTheRadialMenuAndTakesItsPreviewBack)
+{
+    auto view = MakeView("");
+    view->DoCommand(new CountingCommand(m_log, "a", m_value));
+    view->pRadialMenu = new MVRadialMenuView(*view);
+    view->pRadialMenu->SetPreviewCommand(new CountingCommand(m_log, "preview", m_value));
+    EXPECT_EQ(m_value, 2);
+    m_log.clear();
+    view->Undo();
+    EXPECT_EQ(view->pRadialMenu, nullptr);
+    EXPECT_EQ(m_value, 0);
+    EXPECT_EQ((std::vector<std::string>{"undo preview", "delete preview", "undo a", "notify a"}), m_log);
+}
+
+TEST_F(MVEditRoad, AutoSavesAreCoalescedAndPostponedByADrag)
+{
+    auto view = MakeView(m_autoSave);
+    for (int i = 0; i < 10; ++i) {
+        view->DoCommand(new CountingCommand(m_log, "e", m_value));
+        AdvanceMs(400);
+    }
+    // Four seconds after the first edit: nothing yet; five: one save.
+    EXPECT_FALSE(Exists(m_autoSave));
+    AdvanceMs(1000);
+    EXPECT_TRUE(Exists(m_autoSave));
+    EXPECT_FALSE(view->bAutoSavePending);
+    unlink(m_autoSave.c_str());
+    AdvanceMs(10000);
+    EXPECT_FALSE(Exists(m_autoSave));
+
+    // A running drag postpones the save by five seconds.
+    view->pOperation = new TestOperation(m_log, false, false);
+    view->DoCommand(new CountingCommand(m_log, "f", m_value));
+    AdvanceMs(5000);
+    EXPECT_FALSE(Exists(m_autoSave));
+    EXPECT_TRUE(view->bAutoSavePending);
+    view->CancelOperation();
+    AdvanceMs(5000);
+    EXPECT_TRUE(Exists(m_autoSave));
+    // The score was not marked saved by an auto-save.
+    EXPECT_FALSE(view->pScore->bUnmodified);
+}
+
+TEST_F(MVEditRoad, RepaintsAreCollectedIntoOneUnion)
+{
+    auto view = MakeView("");
+    view->bCollectUpdates = true;
+    view->Update(LBoundingBox2T<int>{10, 10, 20, 20});
+    view->Update(LBoundingBox2T<int>{5, 15, 8, 30});
+    view->Update(LBoundingBox2T<int>{50, 50, 50, 60}); // no width
+    view->Update(LBoundingBox2T<int>{70, 70, 60, 80}); // right below left
+    EXPECT_TRUE(view->repaints.empty());
+    EXPECT_EQ(view->rcUpdateUnion, (LBoundingBox2T<int>{5, 10, 20, 30}));
+
+    // An edit that changes no node repaints nothing and leaves the extent.
+    view->bCollectUpdates = false;
+    view->repaints.clear();
+    m_main.log.clear();
+    view->DoCommand(new CountingCommand(m_log, "a", m_value));
+    EXPECT_TRUE(view->repaints.empty());
+    EXPECT_EQ(m_main.Count("window"), 0);
+}
+
+TEST_F(MVEditRoad, AnEditOfAScoreRepaintsOnceWhereItsNodesChanged)
+{
+    auto view = MakeView("");
+    delete view->pScore;
+    view->pScore = mvtest::ScoreBuilder()
+                       .Part("Piano", {mvtest::Standard()})
+                       .Bars(2)
+                       .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
+                       .Build()
+                       .release();
+    view->SetScale(3);
+    view->ComputeTransformCentered();
+    view->UpdateScene();
+    EXPECT_FALSE(view->pRootNode->GetHierarchyBounds().IsEmpty());
+    view->repaints.clear();
+    MVNote* note = view->pScore->GetBar(0)->GetCell(0)->voices[0].notes.GetHead();
+    ASSERT_NE(note, nullptr);
+    view->DoCommand(new MVSetDotsCommand(view->pScore, note, 1));
+    EXPECT_EQ(note->dots, 1u);
+    ASSERT_EQ(view->repaints.size(), 1u);
+    EXPECT_FALSE(view->repaints[0].IsEmpty());
+    view->repaints.clear();
+    view->Undo();
+    EXPECT_EQ(note->dots, 0u);
+    EXPECT_EQ(view->repaints.size(), 1u);
+}
+
+TEST_F(MVEditRoad, ScoreWindowFollowsExtentChangesFromATenThousandthOn)
+{
+    auto view = MakeView("");
+    auto& root = static_cast<MVRootSceneNode&>(*view->pRootNode);
+    root.SetBoundingRect(LBoundingBox2T<float>{0, 0, 100, 100});
+    view->UpdateScene();
+    m_main.log.clear();
+    view->DoCommand(new GrowRootCommand(root, 0.00005f));
+    EXPECT_EQ(m_main.Count("window"), 0);
+    view->DoCommand(new GrowRootCommand(root, 0.0002f));
+    EXPECT_EQ(m_main.Count("window"), 1);
+}
+
+TEST_F(MVEditRoad, NodeRepaintRoundsOutwards)
+{
+    auto view = MakeView("");
+    view->SetScale(2);
+    view->ComputeTransformCentered();
+    MVRootSceneNode node;
+    node.SetBoundingRect(LBoundingBox2T<float>{0.2f, 0.3f, 10.1f, 5.6f});
+    view->repaints.clear();
+    view->UpdateNode(node);
+    ASSERT_EQ(view->repaints.size(), 1u);
+    EXPECT_EQ(view->repaints[0], (LBoundingBox2T<int>{0, 0, 21, 12}));
+}
+
+TEST_F(MVEditRoad, UserSaveWritesRemembersAndDropsTheAutoSave)
+{
+    auto view = MakeView(m_autoSave);
+    // No own file: false, and the auto-save file stays.
+    { std::ofstream(m_autoSave) << "x"; }
+    EXPECT_FALSE(view->Save());
+    EXPECT_TRUE(Exists(m_autoSave));
+
+    const std::string path = m_scratch.Root() + "/score.mvd";
+    std::snprintf(view->pScore->szFilePath, sizeof view->pScore->szFilePath, "%s", path.c_str());
+    view->DoCommand(new CountingCommand(m_log, "a", m_value));
+    EXPECT_FALSE(view->pScore->bUnmodified);
+    ASSERT_TRUE(view->Save());
+    EXPECT_TRUE(view->pScore->bUnmodified);
+    EXPECT_FALSE(Exists(m_autoSave));
+    const std::string bytes = ReadFile(path);
+    EXPECT_GT(bytes.size(), 16u);
+    char last[260] = {};
+    LUserSettingGetString("Settings", "LastSavedFile", "", last);
+    EXPECT_EQ(path, last);
+}
+
+TEST_F(MVEditRoad, DiskSpaceAnswersOfAUserSave)
+{
+    auto view = MakeView("");
+    const std::string path = m_scratch.Root() + "/first.mvd";
+    const std::string other = m_scratch.Root() + "/other.mvd";
+    std::snprintf(view->pScore->szFilePath, sizeof view->pScore->szFilePath, "%s", path.c_str());
+    view->DoCommand(new CountingCommand(m_log, "a", m_value));
+
+    // Given up: nothing written, nothing remembered.
+    m_main.diskAnswer = 0;
+    EXPECT_FALSE(view->Save());
+    EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(view->pScore->bUnmodified);
+
+    // Another target: it becomes the score's file.
+    m_main.diskAnswer = 3;
+    m_main.otherPath = other;
+    EXPECT_TRUE(view->Save());
+    EXPECT_FALSE(Exists(path));
+    EXPECT_TRUE(Exists(other));
+    EXPECT_STREQ(view->pScore->szFilePath, other.c_str());
+
+    // An existing other target is not replaced without the user's word.
+    view->DoCommand(new CountingCommand(m_log, "b", m_value));
+    std::snprintf(view->pScore->szFilePath, sizeof view->pScore->szFilePath, "%s", path.c_str());
+    EXPECT_FALSE(view->Save());
+    EXPECT_STREQ(view->pScore->szFilePath, path.c_str());
+}
+
+TEST_F(MVEditRoad, SaveToAFileLockedElsewhereFailsAtOnceAndKeepsIt)
+{
+    auto view = MakeView("");
+    const std::string path = m_scratch.Root() + "/locked.mvd";
+    { std::ofstream(path) << "old contents"; }
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    EXPECT_FALSE(view->Save(path.c_str(), true, false));
+    EXPECT_EQ(ReadFile(path), "old contents");
+    close(fd);
+    EXPECT_TRUE(view->Save(path.c_str(), true, false));
+    EXPECT_NE(ReadFile(path), "old contents");
+}
+
+TEST_F(MVEditRoad, SaveTakesTheRadialPreviewOutWhileWriting)
+{
+    auto view = MakeView("");
+    const std::string plain = m_scratch.Root() + "/plain.mvd";
+    const std::string withMenu = m_scratch.Root() + "/menu.mvd";
+    ASSERT_TRUE(view->Save(plain.c_str(), false, false));
+
+    // The preview changes what the file holds.
+    class StaveHeightCommand : public MVCommand {
+    public:
+        explicit StaveHeightCommand(MVScore& score) : m_score(score) {}
+        const char* GetName() const override { return "Height"; }
+        void Execute() override { m_score.staveHeight += 2; }
+        void Undo() override { m_score.staveHeight -= 2; }
+
+    private:
+        MVScore& m_score;
+    };
+    view->pRadialMenu = new MVRadialMenuView(*view);
+    view->pRadialMenu->SetPreviewCommand(new StaveHeightCommand(*view->pScore));
+    const float previewHeight = view->pScore->staveHeight;
+    auto* op = new TestOperation(m_log);
+    view->pOperation = op;
+    m_log.clear();
+    ASSERT_TRUE(view->Save(withMenu.c_str(), false, true));
+    EXPECT_EQ(ReadFile(plain), ReadFile(withMenu));
+    EXPECT_FLOAT_EQ(view->pScore->staveHeight, previewHeight);
+    // The resumable operation was cancelled in place and given no move,
+    // since the preview came back.
+    EXPECT_EQ(view->pOperation, op);
+    EXPECT_EQ((std::vector<std::string>{"op cancel"}), m_log);
+
+    // Without a menu the operation redraws its feedback after the save.
+    delete view->pRadialMenu;
+    view->pRadialMenu = nullptr;
+    m_log.clear();
+    ASSERT_TRUE(view->Save(withMenu.c_str(), false, true));
+    EXPECT_EQ((std::vector<std::string>{"op cancel", "op move"}), m_log);
+}
+
+} // namespace
