@@ -13,6 +13,9 @@
 namespace {
 
 constexpr const char* kPGtkOwnerKey = "duveziz-p-window";
+constexpr const char* kPGtkGtkInputKey = "duveziz-gtk-input";
+constexpr const char* kPGtkOriginXKey = "duveziz-content-x";
+constexpr const char* kPGtkOriginYKey = "duveziz-content-y";
 
 PEventType PGtkButtonType(guint button, PEventType left, PEventType right, PEventType other)
 {
@@ -72,9 +75,12 @@ PWindow* PGtkEventOwner(const GdkEvent* event)
 {
     if (!event)
         return nullptr;
-    for (GdkWindow* window = event->any.window; window; window = gdk_window_get_parent(window))
+    for (GdkWindow* window = event->any.window; window; window = gdk_window_get_parent(window)) {
+        if (g_object_get_data(G_OBJECT(window), kPGtkGtkInputKey))
+            return nullptr;
         if (void* owner = g_object_get_data(G_OBJECT(window), kPGtkOwnerKey))
             return static_cast<PWindow*>(owner);
+    }
     return nullptr;
 }
 
@@ -82,6 +88,20 @@ void PGtkAttachWindow(GdkWindow* window, PWindow* owner)
 {
     if (window)
         g_object_set_data(G_OBJECT(window), kPGtkOwnerKey, owner);
+}
+
+void PGtkKeepInputForGtk(GdkWindow* window)
+{
+    if (window)
+        g_object_set_data(G_OBJECT(window), kPGtkGtkInputKey, GINT_TO_POINTER(1));
+}
+
+void PGtkSetContentOrigin(GdkWindow* toplevel, int x, int y)
+{
+    if (!toplevel)
+        return;
+    g_object_set_data(G_OBJECT(toplevel), kPGtkOriginXKey, GINT_TO_POINTER(x));
+    g_object_set_data(G_OBJECT(toplevel), kPGtkOriginYKey, GINT_TO_POINTER(y));
 }
 
 namespace {
@@ -129,13 +149,18 @@ PEvent* PGtkCreateMouseEvent(const GdkEvent* event, PWindow* owner, PEventType t
     double x = 0, y = 0;
     if (!event || !owner || !gdk_event_get_coords(event, &x, &y))
         return nullptr;
-    // From the event's GDK window to the client area of its toplevel.
-    for (GdkWindow* w = event->any.window; w && gdk_window_get_window_type(w) == GDK_WINDOW_CHILD;
-         w = gdk_window_get_parent(w)) {
+    // From the event's GDK window to its toplevel, then to the client
+    // area in it.
+    GdkWindow* w = event->any.window;
+    for (; w && gdk_window_get_window_type(w) == GDK_WINDOW_CHILD; w = gdk_window_get_parent(w)) {
         int dx = 0, dy = 0;
         gdk_window_get_position(w, &dx, &dy);
         x += dx;
         y += dy;
+    }
+    if (w) {
+        x -= GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), kPGtkOriginXKey));
+        y -= GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), kPGtkOriginYKey));
     }
     // The pointer over a device pixel is at the pixel's bottom-left corner
     // (GDK gives its top-left one).

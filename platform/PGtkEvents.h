@@ -16,11 +16,17 @@ bool PGtkEventTypeOf(const GdkEvent* event, PEventType* type);
 PWindow* PGtkEventOwner(const GdkEvent* event);
 // Attaches a P window to a GDK window; null detaches.
 void PGtkAttachWindow(GdkWindow* window, PWindow* owner);
+// The input of the GDK window and its descendants goes on to GTK even
+// inside an attached window (a title bar's window buttons).
+void PGtkKeepInputForGtk(GdkWindow* window);
+// Where the client area (the content) starts in a toplevel GDK window,
+// GDK units; 0, 0 unless set (a title bar of our own lies above it).
+void PGtkSetContentOrigin(GdkWindow* toplevel, int x, int y);
 
 // The mouse event of a GDK button, motion, scroll or crossing event of the
 // owner's window, of the type given: the location in the owner's window
 // coordinates (points, y up from the bottom-left corner of the client
-// area; over a device pixel, that pixel's bottom-left corner), the
+// area, which may lie below a title bar of our own; over a device pixel, that pixel's bottom-left corner), the
 // modifier flags, the click count (presses of one button in GTK's
 // double-click time and distance count up) and the wheel's deltas in
 // lines, up and left positive. Null when out of memory.

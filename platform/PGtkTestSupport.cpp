@@ -134,7 +134,17 @@ bool PGtkTestGetWindowState(const PWindow* window, PGtkTestWindowState* state)
     const char* title = gtk_window_get_title(gtk);
     state->title = title ? title : "";
     GdkWindow* const gdk = gtk_widget_get_window(widget);
-    if (state->mapped && gdk) {
+    if (state->mapped && gdk && peer->GetContentArea()) {
+        // Under a title bar of our own.
+        GtkWidget* const content = peer->GetContentArea();
+        int dx = 0, dy = 0;
+        gtk_widget_translate_coordinates(content, widget, 0, 0, &dx, &dy);
+        gdk_window_get_origin(gdk, &state->x, &state->y);
+        state->x += dx;
+        state->y += dy;
+        state->width = gtk_widget_get_allocated_width(content);
+        state->height = gtk_widget_get_allocated_height(content);
+    } else if (state->mapped && gdk) {
         gdk_window_get_origin(gdk, &state->x, &state->y);
         state->width = gdk_window_get_width(gdk);
         state->height = gdk_window_get_height(gdk);
@@ -292,15 +302,25 @@ void PGtkTestCopyPixbufRow(void* context, int y, uint32_t* row, int width)
 
 } // namespace
 
-PImage* PGtkTestCaptureWindow(const PWindow* window)
+namespace {
+
+// Part of a widget of the peer's toplevel as the X server shows it.
+PImage* PGtkTestCaptureWidget(const PGtkWindowPeer* peer, GtkWidget* part)
 {
-    const PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
     GdkWindow* const gdk = peer ? gtk_widget_get_window(GTK_WIDGET(peer->GetGtkWindow())) : nullptr;
     if (!gdk || !gdk_window_is_visible(gdk))
         return nullptr;
+    int x = 0, y = 0, width = gdk_window_get_width(gdk), height = gdk_window_get_height(gdk);
+    if (part) {
+        if (!gtk_widget_translate_coordinates(part, GTK_WIDGET(peer->GetGtkWindow()), 0, 0, &x, &y))
+            return nullptr;
+        width = gtk_widget_get_allocated_width(part);
+        height = gtk_widget_get_allocated_height(part);
+    }
+    if (width <= 0 || height <= 0)
+        return nullptr;
     // GDK scales the pixbuf by the window's scale: device pixels.
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk, x, y, width, height);
     if (!pixbuf)
         return nullptr;
     PGtkTestPixbufRows rows{gdk_pixbuf_get_pixels(pixbuf), gdk_pixbuf_get_rowstride(pixbuf),
@@ -309,4 +329,65 @@ PImage* PGtkTestCaptureWindow(const PWindow* window)
                                               PGtkTestCopyPixbufRow, &rows);
     g_object_unref(pixbuf);
     return image;
+}
+
+bool PGtkTestScreenOrigin(const PGtkWindowPeer* peer, GtkWidget* part, int* x, int* y)
+{
+    GdkWindow* const gdk = peer && part ? gtk_widget_get_window(GTK_WIDGET(peer->GetGtkWindow())) : nullptr;
+    if (!gdk || !x || !y)
+        return false;
+    int dx = 0, dy = 0;
+    if (!gtk_widget_translate_coordinates(part, GTK_WIDGET(peer->GetGtkWindow()), 0, 0, &dx, &dy))
+        return false;
+    gdk_window_get_origin(gdk, x, y);
+    *x += dx;
+    *y += dy;
+    return true;
+}
+
+} // namespace
+
+PImage* PGtkTestCaptureWindow(const PWindow* window)
+{
+    const PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
+    // Under a title bar of our own only the content is the client area.
+    return peer ? PGtkTestCaptureWidget(peer, peer->GetContentArea()) : nullptr;
+}
+
+bool PGtkTestHasOwnTitleBar(const PWindow* window)
+{
+    const PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
+    return peer && peer->GetTitleBar();
+}
+
+PImage* PGtkTestCaptureTitleBar(const PWindow* window)
+{
+    const PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
+    return peer && peer->GetTitleBar() ? PGtkTestCaptureWidget(peer, peer->GetTitleBar()) : nullptr;
+}
+
+uint64_t PGtkTestGetTitleBarDrawCount(const PWindow* window)
+{
+    const PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
+    return peer ? peer->GetTitleBarDrawCount() : 0;
+}
+
+bool PGtkTestGetTitleBarOrigin(const PWindow* window, int* x, int* y)
+{
+    const PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
+    return peer && PGtkTestScreenOrigin(peer, peer->GetTitleBar(), x, y);
+}
+
+bool PGtkTestGetContentOrigin(const PWindow* window, int* x, int* y)
+{
+    const PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
+    if (!peer)
+        return false;
+    if (peer->GetContentArea())
+        return PGtkTestScreenOrigin(peer, peer->GetContentArea(), x, y);
+    GdkWindow* const gdk = gtk_widget_get_window(GTK_WIDGET(peer->GetGtkWindow()));
+    if (!gdk || !x || !y)
+        return false;
+    gdk_window_get_origin(gdk, x, y);
+    return true;
 }

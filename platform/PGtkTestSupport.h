@@ -95,6 +95,16 @@ uint64_t PGtkTestGetDrawCount(const PWindow* window);
 // The client area of the P window's GtkWindow as the X server shows it,
 // in device pixels, opaque; null without a mapped GTK peer.
 PImage* PGtkTestCaptureWindow(const PWindow* window);
+// The title bar of our own that a titled window with title-bar views
+// gets: whether it has one, the band as the X server shows it (device
+// pixels, opaque; null without a mapped one), how often it drew, and
+// where on the screen (GDK's coordinates) its top-left corner lies.
+bool PGtkTestHasOwnTitleBar(const PWindow* window);
+PImage* PGtkTestCaptureTitleBar(const PWindow* window);
+uint64_t PGtkTestGetTitleBarDrawCount(const PWindow* window);
+bool PGtkTestGetTitleBarOrigin(const PWindow* window, int* x, int* y);
+// The same corner of the client area (the content under the band).
+bool PGtkTestGetContentOrigin(const PWindow* window, int* x, int* y);
 // The next print dialog is answered while it runs: with an output path,
 // the print-to-file printer is chosen with that file as its output and
 // Print is pressed; with null, Cancel is pressed. A dialog left waiting

@@ -331,6 +331,7 @@ void PWindow::AddTitleBarView(PView* view)
     view->SetContentWindow(this);
     m_titleBarViews.push_back(view);
     m_titleBarDepths.push_back(GetContentRect().size.height - view->GetFrame().origin.y);
+    Changed(PWindowChangeTitleBarViews);
     view->SetNeedsDisplay();
 }
 
@@ -345,6 +346,7 @@ void PWindow::RemoveTitleBarView(PView* view)
         MakeFirstResponder(nullptr);
     view->SetContentWindow(nullptr);
     view->Release();
+    Changed(PWindowChangeTitleBarViews);
 }
 
 void PWindow::LayoutContentView(bool display)

@@ -126,6 +126,8 @@ enum PWindowChange : unsigned {
     PWindowChangeClosed = 1024,
     PWindowChangeZoomed = 2048,
     PWindowChangeIgnoresMouse = 4096,
+    // A title-bar view came or went.
+    PWindowChangeTitleBarViews = 8192,
 };
 
 // Posted on the default notification centre with the window as object.
