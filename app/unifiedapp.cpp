@@ -137,3 +137,5 @@
 #include "app/editor/MVRadialMenuView.cpp"
 #include "app/editor/MVEditorView.cpp"
 #include "app/editor/MVEditRoad.cpp"
+#include "app/editor/MVMidiInputCaret.cpp"
+#include "app/editor/MVEditorViewPaint.cpp"

@@ -95,18 +95,6 @@ void MVEditorView::CloseRadialMenu()
     delete menu;
 }
 
-void MVEditorView::Prepaint(LPaintContext& context)
-{
-    const LGuiColor& c = clrBackground;
-    FillRect(context, LGuiSolidBrush(LGuiColorAlpha{c.red, c.green, c.blue, 255}), 0.f, 0.f, float(GetWidth()),
-             float(GetHeight()));
-    Draw(context);
-    if (pOperation)
-        pOperation->Draw(context, mTransform);
-}
-
-void MVEditorView::ComputeTransformCentered() { mTransform = GetTransform(); }
-
 // --- Operations -------------------------------------------------------
 
 void MVEditorView::CancelOperation()
