@@ -139,3 +139,4 @@
 #include "app/editor/MVEditRoad.cpp"
 #include "app/editor/MVMidiInputCaret.cpp"
 #include "app/editor/MVEditorViewPaint.cpp"
+#include "app/editor/MVEditorSelection.cpp"

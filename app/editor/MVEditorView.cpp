@@ -151,46 +151,6 @@ void MVEditorView::SetTool(MVToolID tool, long extra)
 
 // --- Selection --------------------------------------------------------
 
-void MVEditorView::Deselect(bool update)
-{
-    for (MVListableNodeLink* e = lstSelection.GetHead(); e; e = e->next)
-        if (MVPickable* node = e->GetNode())
-            node->SetState(kMVPickableStateNormal);
-    lstSelection.Clear();
-    nSelectionCount = 0;
-    pAnchorLink = nullptr;
-    nBarSelectionStave = -1;
-    nBarSelectionStart = -1;
-    nBarSelectionCount = 0;
-    vecBarSelectionRects.SetCount(0);
-    vecCellSelectionRects.SetCount(0);
-    if (update)
-        Update();
-}
-
-void MVEditorView::ValidateSelection()
-{
-    unsigned count = 0;
-    LListDeleteIterator<MVListableNodeLink> it(lstSelection);
-    while (it.IsValid()) {
-        if (!it.Get()->GetNode()) {
-            it.Delete();
-        } else {
-            ++count;
-            it.Next();
-        }
-    }
-    nSelectionCount = count;
-}
-
-void MVEditorView::ComputeSelectionRect()
-{
-    if (nBarSelectionStart < 0) {
-        vecBarSelectionRects.SetCount(0);
-        vecCellSelectionRects.SetCount(0);
-    }
-}
-
 MVLyric* MVEditorView::GetSelectedLyric() const
 {
     MVListableNodeLink* newest = lstSelection.GetHead();

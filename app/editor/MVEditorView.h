@@ -101,14 +101,45 @@ public:
     void SetTool(MVToolID tool, long extra);
 
     // --- Selection ----------------------------------------------------
-    // Clears the selection, the bar range and their highlight; repaints
-    // when asked.
-    void Deselect(bool update);
+    // Adds the object when its node is live under the root and it is not
+    // selected yet.
+    void Select(const MVNodeLink* link);
+    void Deselect(const MVNodeLink* link);
+    // Clears the object list; unless keepFocus, also the focus, the anchor
+    // and the bar range with its highlight.
+    void Deselect(bool keepFocus);
+    bool IsSelected(const MVNodeLink* link) const;
+    // A bar range exists.
+    bool HasBarSelection() const { return nBarSelectionStart != -1 && nBarSelectionCount != 0; }
+    // stave -1: all staves. The object list is not touched.
+    void SetBarSelection(unsigned first, unsigned count, unsigned stave);
+    // The bar of the pitch on its stave, and the note before the pitch.
+    void SetBarSelection(MVPitch& pitch);
     // Drops the entries whose objects have no scene node any more.
     void ValidateSelection();
     void ComputeSelectionRect();
-    // A bar range exists.
-    bool HasBarSelection() const { return nBarSelectionStart != -1 && nBarSelectionCount != 0; }
+    void ComputeBarRect(const MVBar* bar, LBoundingBox2T<float>& rect);
+    void ComputeCellRect(const MVCell* cell, LBoundingBox2T<float>& rect);
+    // The hover focus follows the object under ptCursorDevice.
+    void UpdateFocus();
+    void ResetFocus();
+    // Whether a plain click clears the object list (keepFocus: and only
+    // that).
+    bool IsResetSelection(bool& keepFocus);
+    // Option-click range selection from the anchor to the focus.
+    bool ComputeMultipleSelection();
+    // Whether a pitch clicked in the cell drags the bar range's pitches.
+    bool IsMoveBarSelection(const MVCell& cell) const;
+    // The selecting part of a left click with the modifiers held; true
+    // when the click ends there.
+    bool SelectOnClick(bool control, bool option);
+    // A left click on no object at the score point selects a bar; the
+    // range before the click decides the staves.
+    void SelectBarOnClick(const LPointTemplate<float>& point, bool option, int previousStart,
+                          unsigned previousCount, int previousStave);
+    void SetInsertSettings(MVNoteType type, bool rest);
+    // The live selectable node of a link under the root, or null.
+    MVPickable* GetLiveNode(const MVNodeLink* link) const;
     // The lyric of the newest entry when its node is a lyric; else null.
     MVLyric* GetSelectedLyric() const;
 
