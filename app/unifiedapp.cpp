@@ -137,3 +137,6 @@
 #include "app/editor/MVRadialMenuView.cpp"
 #include "app/editor/MVEditorView.cpp"
 #include "app/editor/MVEditRoad.cpp"
+#include "app/editor/MVMidiInputCaret.cpp"
+#include "app/editor/MVEditorViewPaint.cpp"
+#include "app/editor/MVEditorSelection.cpp"

@@ -95,18 +95,6 @@ void MVEditorView::CloseRadialMenu()
     delete menu;
 }
 
-void MVEditorView::Prepaint(LPaintContext& context)
-{
-    const LGuiColor& c = clrBackground;
-    FillRect(context, LGuiSolidBrush(LGuiColorAlpha{c.red, c.green, c.blue, 255}), 0.f, 0.f, float(GetWidth()),
-             float(GetHeight()));
-    Draw(context);
-    if (pOperation)
-        pOperation->Draw(context, mTransform);
-}
-
-void MVEditorView::ComputeTransformCentered() { mTransform = GetTransform(); }
-
 // --- Operations -------------------------------------------------------
 
 void MVEditorView::CancelOperation()
@@ -162,46 +150,6 @@ void MVEditorView::SetTool(MVToolID tool, long extra)
 }
 
 // --- Selection --------------------------------------------------------
-
-void MVEditorView::Deselect(bool update)
-{
-    for (MVListableNodeLink* e = lstSelection.GetHead(); e; e = e->next)
-        if (MVPickable* node = e->GetNode())
-            node->SetState(kMVPickableStateNormal);
-    lstSelection.Clear();
-    nSelectionCount = 0;
-    pAnchorLink = nullptr;
-    nBarSelectionStave = -1;
-    nBarSelectionStart = -1;
-    nBarSelectionCount = 0;
-    vecBarSelectionRects.SetCount(0);
-    vecCellSelectionRects.SetCount(0);
-    if (update)
-        Update();
-}
-
-void MVEditorView::ValidateSelection()
-{
-    unsigned count = 0;
-    LListDeleteIterator<MVListableNodeLink> it(lstSelection);
-    while (it.IsValid()) {
-        if (!it.Get()->GetNode()) {
-            it.Delete();
-        } else {
-            ++count;
-            it.Next();
-        }
-    }
-    nSelectionCount = count;
-}
-
-void MVEditorView::ComputeSelectionRect()
-{
-    if (nBarSelectionStart < 0) {
-        vecBarSelectionRects.SetCount(0);
-        vecCellSelectionRects.SetCount(0);
-    }
-}
 
 MVLyric* MVEditorView::GetSelectedLyric() const
 {

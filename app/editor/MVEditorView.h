@@ -8,10 +8,12 @@
 #include <cstdint>
 
 #include "app/commands/MVCommand.h"
+#include "app/editor/MVMidiInputCaret.h"
 #include "app/editor/MVToolID.h"
 #include "app/model/MVPitch.h"
 #include "app/scene/MVPickableIterator.h"
 #include "library/core/LList.h"
+#include "library/core/LPtr.h"
 #include "library/core/LVector.h"
 #include "library/graphics/LGeometry.h"
 #include "library/graphics/LGuiBrush.h"
@@ -20,6 +22,8 @@
 #include "mac/LPrintSurface.h"
 
 class MainDialog;
+class MVBar;
+class MVCell;
 class MVLyric;
 class MVOperation;
 class MVRadialMenuView;
@@ -35,10 +39,32 @@ public:
     MVEditorView(const MVEditorView&) = delete;
     MVEditorView& operator=(const MVEditorView&) = delete;
 
-    // --- Painting -----------------------------------------------------
+    // --- Transform, zoom, scrolling and painting -----------------------
+    // The pan (score units, added before scaling) and the scale (device
+    // pixels per score unit) are the scene view's translation and scale;
+    // the pan is the negative of the score point at the control's centre.
     void Prepaint(LPaintContext& context) override;
     // Score units to device pixels from the pan, the scale and the size.
     void ComputeTransformCentered();
+    // Multiplies the zoom by factor about the score point (x, y), within
+    // the zoom limits.
+    void Zoom(float factor, float x, float y);
+    // Corrects a pan step (score units, to be subtracted from the pan) so
+    // that no gap opens beside the score, and centres a score smaller than
+    // the control.
+    void ConstrainPan(float& dx, float& dy);
+    // Scrolls by device pixels; a positive dy brings later music up.
+    void PanDevice(int dx, int dy);
+    bool IsRectFullyVisible(const LBoundingBox2T<float>& rect);
+    // Scrolls the score rectangle into view; true when the view moved.
+    bool ScrollShowRect(const LBoundingBox2T<float>& rect);
+    // Scrolls the bar into view, its left part when it is too wide.
+    void ScrollShowBar(MVBar& bar);
+    // Repaints the bar-range highlight as one union.
+    void UpdateBarHighlight();
+    void DrawBarHighlight(LPaintContext& context, const LMatrix<float>& transform,
+                          const LBoundingBox2T<float>& clip);
+    void DrawSelectionBox(LPaintContext& context, const LBoundingBox2T<float>& clip);
 
     // --- The edit road ------------------------------------------------
     // Takes the command over, executes it and records it; null is ignored.
@@ -75,12 +101,45 @@ public:
     void SetTool(MVToolID tool, long extra);
 
     // --- Selection ----------------------------------------------------
-    // Clears the selection, the bar range and their highlight; repaints
-    // when asked.
-    void Deselect(bool update);
+    // Adds the object when its node is live under the root and it is not
+    // selected yet.
+    void Select(const MVNodeLink* link);
+    void Deselect(const MVNodeLink* link);
+    // Clears the object list; unless keepFocus, also the focus, the anchor
+    // and the bar range with its highlight.
+    void Deselect(bool keepFocus);
+    bool IsSelected(const MVNodeLink* link) const;
+    // A bar range exists.
+    bool HasBarSelection() const { return nBarSelectionStart != -1 && nBarSelectionCount != 0; }
+    // stave -1: all staves. The object list is not touched.
+    void SetBarSelection(unsigned first, unsigned count, unsigned stave);
+    // The bar of the pitch on its stave, and the note before the pitch.
+    void SetBarSelection(MVPitch& pitch);
     // Drops the entries whose objects have no scene node any more.
     void ValidateSelection();
     void ComputeSelectionRect();
+    void ComputeBarRect(const MVBar* bar, LBoundingBox2T<float>& rect);
+    void ComputeCellRect(const MVCell* cell, LBoundingBox2T<float>& rect);
+    // The hover focus follows the object under ptCursorDevice.
+    void UpdateFocus();
+    void ResetFocus();
+    // Whether a plain click clears the object list (keepFocus: and only
+    // that).
+    bool IsResetSelection(bool& keepFocus);
+    // Option-click range selection from the anchor to the focus.
+    bool ComputeMultipleSelection();
+    // Whether a pitch clicked in the cell drags the bar range's pitches.
+    bool IsMoveBarSelection(const MVCell& cell) const;
+    // The selecting part of a left click with the modifiers held; true
+    // when the click ends there.
+    bool SelectOnClick(bool control, bool option);
+    // A left click on no object at the score point selects a bar; the
+    // range before the click decides the staves.
+    void SelectBarOnClick(const LPointTemplate<float>& point, bool option, int previousStart,
+                          unsigned previousCount, int previousStave);
+    void SetInsertSettings(MVNoteType type, bool rest);
+    // The live selectable node of a link under the root, or null.
+    MVPickable* GetLiveNode(const MVNodeLink* link) const;
     // The lyric of the newest entry when its node is a lyric; else null.
     MVLyric* GetSelectedLyric() const;
 
@@ -156,6 +215,7 @@ public:
     bool bStringArticulationShowSymbol = true;
     bool bKeySingleStaffOnly = true;
     bool bInfoTextShown = false;
+    LPtr<MVMidiInputCaret> caretMidiInput;
 
 private:
     // Closes the radial menu and settles the running operation before the
@@ -169,3 +229,7 @@ private:
 // Zoom limits for a backing scale: 10 % to 400 % of a millimetre at 72
 // points per inch.
 void MVEditorViewZoomLimits(double backingScale, float& minZoom, float& maxZoom);
+
+// Stave heights: the bar's header, body and trailing widths with the room
+// of a begin repeat.
+float MVBarTotalWidth(const MVBar& bar);

@@ -6,6 +6,7 @@
 
 #include "library/graphics/LGeometry.h"
 
+class LPaintContext;
 class MVCommand;
 class MVEditorView;
 
@@ -19,6 +20,13 @@ public:
 
     // Repaints the device area the menu covers.
     void UpdateArea();
+    // Paints the menu over the scene; transform maps score units to the
+    // view's pixels. A menu without rings of items paints nothing.
+    virtual void Draw(LPaintContext& context, const LMatrix<float>& transform)
+    {
+        (void)context;
+        (void)transform;
+    }
     // Executes the command as the preview, taking it over; a preview shown
     // before is taken back first.
     void SetPreviewCommand(MVCommand* command);

@@ -1,5 +1,6 @@
 #include "app/mainwindow/MainDialog.h"
 
+#include <cstdio>
 #include <cstring>
 #include <sys/statvfs.h>
 
@@ -25,6 +26,21 @@ void MainDialog::SetTool(MVToolID tool, long extra)
     nToolID = tool;
     if (pFocusedView)
         pFocusedView->SetTool(tool, extra);
+}
+
+void MainDialog::SetNoteTool(MVNoteType type, bool rest)
+{
+    // The entry tools run from 10 (whole note) in pairs, the rest after
+    // the note.
+    if (type < MVNoteTypeWhole || type > MVNoteTypeSixtyFourth)
+        return;
+    SetTool(static_cast<MVToolID>(10 + 2 * type + (rest ? 1 : 0)), 0);
+}
+
+// No MIDI device is opened from this window yet.
+void MainDialog::UpdateMidiStatus()
+{
+    std::snprintf(szStatusText1, sizeof szStatusText1, "%s", "No MIDI Device Selected");
 }
 
 // Nothing plays in this window yet: there is nothing to stop.

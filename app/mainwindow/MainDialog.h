@@ -5,6 +5,7 @@
 // and the checks a save makes with the user.
 
 #include "app/editor/MVToolID.h"
+#include "app/model/MVScoreTypes.h"
 
 class LMacWindow;
 class MVEditorView;
@@ -27,6 +28,10 @@ public:
     virtual void UpdateScoreWindow();
     // Makes the tool current and hands it to the focused view.
     virtual void SetTool(MVToolID tool, long extra);
+    // Selects the note or rest entry tool of the note type.
+    virtual void SetNoteTool(MVNoteType type, bool rest);
+    // Writes the MIDI input status into status bar text slot 1.
+    virtual void UpdateMidiStatus();
     // Stops playback.
     virtual void CmStop();
     // Sounds the pitch when playing at placement is on.
@@ -57,6 +62,8 @@ public:
     char szInfoBarButton[260] = {};
     int nInfoBarCommand = 0;
     bool bInfoBarShown = false;
+    // Status bar text slot 1.
+    char szStatusText1[260] = {};
 };
 
 template <>
