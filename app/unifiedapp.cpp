@@ -137,3 +137,8 @@
 #include "app/editor/MVRadialMenuView.cpp"
 #include "app/editor/MVEditorView.cpp"
 #include "app/editor/MVEditRoad.cpp"
+#include "app/dialogs/MVStaffPasteDialog.cpp"
+#include "app/files/MVClipboardPaste.cpp"
+#include "app/mainwindow/MVPasteQuestions.cpp"
+#include "app/editor/MVEditorPaste.cpp"
+#include "app/mainwindow/MVMainDialogPaste.cpp"

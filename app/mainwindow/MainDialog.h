@@ -5,8 +5,12 @@
 // and the checks a save makes with the user.
 
 #include "app/editor/MVToolID.h"
+#include "library/core/LVector.h"
 
+class LClipboard;
 class LMacWindow;
+class MVBar;
+class MVLoadedDataBaseCollection;
 class MVEditorView;
 class MVPartsDialog;
 class MVPitch;
@@ -42,6 +46,26 @@ public:
     // True when nothing is at the path, or the user lets it be replaced.
     virtual bool TestFileOverwritable(PView* parent, const char* path);
 
+    // --- Prompts ------------------------------------------------------
+    // Tells that the tool needs an open score.
+    virtual void ShowDialogOpenScore(const char* tool);
+    // The tip at an edit command's button that it has nothing to act on.
+    virtual void ShowEditButtonInfo(int command);
+
+    // --- Paste (MVMainDialogPaste.cpp) --------------------------------
+    // The Edit command Paste: the first of the editor's clipboard types on
+    // the pasteboard decides which paste runs.
+    void CmPaste();
+    void CmBarPaste(LClipboard& clipboard);
+    void CmStaffPaste(LClipboard& clipboard);
+    void CmSelectedPaste(LClipboard& clipboard);
+    // The stave the staff data was copied from; -1 without one.
+    unsigned GetCopiedStaffIndex() const;
+    // The bars of the staff data; bars is replaced only when one was read.
+    void GetCopiedBars(LVector<MVBar*>& bars);
+    // Everything else of the staff data, moved into loaded by Assign.
+    void GetCopiedData(MVLoadedDataBaseCollection& loaded);
+
     MVEditorView* pFocusedView = nullptr; // the focused score tab's; not owned
     MVToolID nToolID = kMVToolSelection;
     MVPartsDialog* pPartsDialog = nullptr; // null while closed; not owned
@@ -57,6 +81,8 @@ public:
     char szInfoBarButton[260] = {};
     int nInfoBarCommand = 0;
     bool bInfoBarShown = false;
+    // The edit-button tip last shown.
+    char szEditButtonTip[260] = {};
 };
 
 template <>
