@@ -140,3 +140,8 @@
 #include "app/editor/MVMidiInputCaret.cpp"
 #include "app/editor/MVEditorViewPaint.cpp"
 #include "app/editor/MVEditorSelection.cpp"
+#include "app/dialogs/MVStaffPasteDialog.cpp"
+#include "app/files/MVClipboardPaste.cpp"
+#include "app/mainwindow/MVPasteQuestions.cpp"
+#include "app/editor/MVEditorPaste.cpp"
+#include "app/mainwindow/MVMainDialogPaste.cpp"

@@ -21,6 +21,14 @@ LAlert::~LAlert()
     delete[] m_caption;
     for (char* button : m_buttons)
         delete[] button;
+    delete[] m_checkBox;
+}
+
+void LAlert::SetCheckBox(const char* text, bool checked)
+{
+    delete[] m_checkBox;
+    m_checkBox = text && *text ? LMacCopyText(text) : nullptr;
+    m_checked = checked;
 }
 
 const char* LAlert::GetButtonText(int index) const

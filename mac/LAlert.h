@@ -27,6 +27,12 @@ public:
     void SetButtonText(int index, const char* text);
     int GetKind() const { return m_kind; }
     void SetKind(int kind) { m_kind = kind; }
+    // An optional check box under the text; empty text shows none. The
+    // presenter reports its state at closing on the record it was given.
+    void SetCheckBox(const char* text, bool checked);
+    const char* GetCheckBoxText() const { return m_checkBox ? m_checkBox : ""; }
+    bool IsCheckBoxChecked() const { return m_checked; }
+    void SetCheckBoxChecked(bool checked) const { m_checked = checked; }
 
     // The chosen button: 1, 2 or 3.
     int Run();
@@ -39,5 +45,7 @@ private:
     char* m_caption;
     char* m_buttons[3];
     int m_kind = kLAlertInformation;
+    char* m_checkBox = nullptr;
+    mutable bool m_checked = false;
     static Presenter s_presenter;
 };

@@ -25,6 +25,9 @@ class MainDialog;
 class MVBar;
 class MVCell;
 class MVLyric;
+class MVPasteObjectsCommand;
+class MVStave;
+struct MVLoadedNote;
 class MVOperation;
 class MVRadialMenuView;
 class MVScore;
@@ -142,6 +145,27 @@ public:
     MVPickable* GetLiveNode(const MVNodeLink* link) const;
     // The lyric of the newest entry when its node is a lyric; else null.
     MVLyric* GetSelectedLyric() const;
+
+    // --- Clipboard (MVEditorPaste.cpp) ---------------------------------
+    // The copied selection onto the stave and each stave linked to it, as
+    // one group; nothing, and false, when any of them has no room.
+    bool LinkedPasteSelection(MVStave& stave);
+    // The copied stave onto the selected stave and its linked staves, as
+    // one undo step.
+    void LinkedPasteStaff();
+    // Fills the sized target with clones of the copied bars and empty bars
+    // past them, with the clefs and keys of the copied stave (clef: the
+    // copied one, or with takeCopiedClef clear the score's). The caller
+    // owns the bars.
+    void PopulatePasteBars(LVector<MVBar*>& target, const LVector<MVBar*>& copied, unsigned targetStave,
+                           unsigned copiedStave, bool takeCopiedClef);
+    // Keeps the loaded notes on their staff lines where the copied clef
+    // (at the copied stave) differs from the score's at the target stave.
+    void AdjustLoadedNotes(LVector<MVLoadedNote>& notes, unsigned targetStave, const LVector<MVBar*>& copied,
+                           unsigned barCount, unsigned copiedStave);
+    // The paste of the copied selection onto one stave; null when it
+    // cannot be made or does not fit.
+    MVPasteObjectsCommand* CreatePasteSelectionCommand(unsigned stave);
 
     // --- Notifications to the main window -----------------------------
     void PlayPitch(const MVPitch& pitch);

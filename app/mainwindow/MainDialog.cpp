@@ -6,6 +6,7 @@
 
 #include "app/editor/MVEditorView.h"
 #include "library/core/LFile.h"
+#include "mac/LAlert.h"
 
 void MainDialog::UpdateControlsFromScore(MVEditorView* view)
 {
@@ -89,4 +90,34 @@ bool MainDialog::TestFileOverwritable(PView* parent, const char* path)
     (void)parent;
     // Without the question to the user an existing file is never replaced.
     return path && *path && !LFile::TestFileExists(path);
+}
+
+void MainDialog::ShowDialogOpenScore(const char* tool)
+{
+    char caption[260];
+    char text[520];
+    std::snprintf(caption, sizeof caption, "%s Disabled", tool ? tool : "");
+    std::snprintf(text, sizeof text, "Open an existing project or add a new score to start using the %s tool.",
+                  tool ? tool : "");
+    LAlert alert(pView, text, caption);
+    alert.Run();
+}
+
+void MainDialog::ShowEditButtonInfo(int command)
+{
+    const char* verb = nullptr;
+    switch (command) {
+    case 1009:
+        verb = "cut";
+        break;
+    case 1010:
+        verb = "copy";
+        break;
+    case 1011:
+        verb = "paste";
+        break;
+    default:
+        return;
+    }
+    std::snprintf(szEditButtonTip, sizeof szEditButtonTip, "There is nothing to %s.", verb);
 }

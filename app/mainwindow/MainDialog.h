@@ -5,9 +5,16 @@
 // and the checks a save makes with the user.
 
 #include "app/editor/MVToolID.h"
+<<<<<<< HEAD
 #include "app/model/MVScoreTypes.h"
+=======
+#include "library/core/LVector.h"
+>>>>>>> 8eb0eade1963bbbd95a6ddf24831bcd6262daef3
 
+class LClipboard;
 class LMacWindow;
+class MVBar;
+class MVLoadedDataBaseCollection;
 class MVEditorView;
 class MVPartsDialog;
 class MVPitch;
@@ -47,6 +54,26 @@ public:
     // True when nothing is at the path, or the user lets it be replaced.
     virtual bool TestFileOverwritable(PView* parent, const char* path);
 
+    // --- Prompts ------------------------------------------------------
+    // Tells that the tool needs an open score.
+    virtual void ShowDialogOpenScore(const char* tool);
+    // The tip at an edit command's button that it has nothing to act on.
+    virtual void ShowEditButtonInfo(int command);
+
+    // --- Paste (MVMainDialogPaste.cpp) --------------------------------
+    // The Edit command Paste: the first of the editor's clipboard types on
+    // the pasteboard decides which paste runs.
+    void CmPaste();
+    void CmBarPaste(LClipboard& clipboard);
+    void CmStaffPaste(LClipboard& clipboard);
+    void CmSelectedPaste(LClipboard& clipboard);
+    // The stave the staff data was copied from; -1 without one.
+    unsigned GetCopiedStaffIndex() const;
+    // The bars of the staff data; bars is replaced only when one was read.
+    void GetCopiedBars(LVector<MVBar*>& bars);
+    // Everything else of the staff data, moved into loaded by Assign.
+    void GetCopiedData(MVLoadedDataBaseCollection& loaded);
+
     MVEditorView* pFocusedView = nullptr; // the focused score tab's; not owned
     MVToolID nToolID = kMVToolSelection;
     MVPartsDialog* pPartsDialog = nullptr; // null while closed; not owned
@@ -62,8 +89,13 @@ public:
     char szInfoBarButton[260] = {};
     int nInfoBarCommand = 0;
     bool bInfoBarShown = false;
+<<<<<<< HEAD
     // Status bar text slot 1.
     char szStatusText1[260] = {};
+=======
+    // The edit-button tip last shown.
+    char szEditButtonTip[260] = {};
+>>>>>>> 8eb0eade1963bbbd95a6ddf24831bcd6262daef3
 };
 
 template <>

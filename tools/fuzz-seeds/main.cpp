@@ -31,6 +31,7 @@
 #include "platform/PPreferences.h"
 #include "platform/PRTF.h"
 #include "tests/support/MVConnectionFixtures.h"
+#include "app/files/MVClipboardCopy.h"
 #include "tests/support/MVLoadedDataFixtures.h"
 #include "tests/support/MVScoreFileFixtures.h"
 #include "tests/support/MVScoreFixture.h"
@@ -799,6 +800,13 @@ void LoadedDataFiles()
     small->CommitChange();
     const mvtest::clip::Bytes one = mvtest::clip::WriteBarCopy(*small);
     Put("MVLoadedDataFuzz", "bar.clip", std::string(one.begin(), one.end()));
+    // The same bar as staff data.
+    LSizedArray<unsigned char> staff;
+    if (!MVWriteStaffClipboard(*small, 0, 0, 1, staff)) {
+        std::fprintf(stderr, "fuzz-seeds: cannot write the staff clipboard data\n");
+        std::exit(1);
+    }
+    Put("MVLoadedDataFuzz", "staff.clip", std::string(staff.Get(), staff.Get() + staff.GetSize()));
 }
 
 } // namespace
