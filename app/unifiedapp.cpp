@@ -137,3 +137,4 @@
 #include "app/editor/MVRadialMenuView.cpp"
 #include "app/editor/MVEditorView.cpp"
 #include "app/editor/MVEditRoad.cpp"
+#include "app/editor/MVRadialMenu.cpp"
