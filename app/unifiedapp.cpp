@@ -138,3 +138,4 @@
 #include "app/editor/MVEditorView.cpp"
 #include "app/editor/MVEditRoad.cpp"
 #include "app/editor/MVRadialMenu.cpp"
+#include "app/editor/MVRadialLeaves.cpp"
