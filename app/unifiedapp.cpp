@@ -145,3 +145,5 @@
 #include "app/mainwindow/MVPasteQuestions.cpp"
 #include "app/editor/MVEditorPaste.cpp"
 #include "app/mainwindow/MVMainDialogPaste.cpp"
+#include "app/editor/MVRadialMenu.cpp"
+#include "app/editor/MVRadialLeaves.cpp"
