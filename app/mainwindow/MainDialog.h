@@ -5,11 +5,8 @@
 // and the checks a save makes with the user.
 
 #include "app/editor/MVToolID.h"
-<<<<<<< HEAD
 #include "app/model/MVScoreTypes.h"
-=======
 #include "library/core/LVector.h"
->>>>>>> 8eb0eade1963bbbd95a6ddf24831bcd6262daef3
 
 class LClipboard;
 class LMacWindow;
@@ -89,13 +86,10 @@ public:
     char szInfoBarButton[260] = {};
     int nInfoBarCommand = 0;
     bool bInfoBarShown = false;
-<<<<<<< HEAD
     // Status bar text slot 1.
     char szStatusText1[260] = {};
-=======
     // The edit-button tip last shown.
     char szEditButtonTip[260] = {};
->>>>>>> 8eb0eade1963bbbd95a6ddf24831bcd6262daef3
 };
 
 template <>
