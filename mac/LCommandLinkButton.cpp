@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "library/core/LString.h"
+#include "mac/LGuiBrushes.h"
 #include "mac/LGuiFont.h"
 #include "mac/LMacWindow.h"
 #include "mac/LPaintSurface.h"
@@ -26,17 +27,10 @@ LGuiColor LCommandLinkGrey(int value)
     return LGuiColor{v, v, v};
 }
 
-// A platform colour as the library's: each channel x 255, truncated.
-LGuiColor LCommandLinkColour(PColor colour)
-{
-    return LGuiColor{uint16_t(int(colour.red * 255) << 8), uint16_t(int(colour.green * 255) << 8),
-                     uint16_t(int(colour.blue * 255) << 8)};
-}
-
 void LCommandLinkSetPen(LPaintContext& context, PColor colour)
 {
     LGuiPen pen;
-    pen.colour = LCommandLinkColour(colour);
+    pen.colour = LGuiColorFromPlatform(colour);
     pen.width = 1;
     LPaintSurface::SetPen(context, pen);
 }

@@ -6,6 +6,13 @@
 #include "platform/PObject.h"
 
 class PImage;
+struct PColor;
+
+// A platform colour channel (0..1, clipped; NaN as 0) as the library's
+// 16-bit channel of 8 bits, truncated.
+uint16_t LGuiColorChannel(double component);
+// A platform colour as the library's, alpha dropped.
+LGuiColor LGuiColorFromPlatform(const PColor& colour);
 
 constexpr uint64_t LGuiBrushMaxStops = 20;
 

@@ -48,6 +48,12 @@ struct LGuiColorAlpha {
     uint8_t alpha = 0;
 };
 
+// The colour with alpha 255.
+inline LGuiColorAlpha LGuiColorOpaque(const LGuiColor& colour)
+{
+    return LGuiColorAlpha{colour.red, colour.green, colour.blue, 255};
+}
+
 // Brush kinds, as the drawing operations dispatch on them.
 enum : int32_t {
     LGuiBrushKindSolid = 0,
@@ -82,7 +88,7 @@ public:
     explicit LGuiSolidBrush(const LGuiColorAlpha& colour) : LGuiBrush(0, colour) {}
     // The colour with alpha 255.
     explicit LGuiSolidBrush(const LGuiColor& colour)
-        : LGuiBrush(0, LGuiColorAlpha{colour.red, colour.green, colour.blue, 255})
+        : LGuiBrush(0, LGuiColorOpaque(colour))
     {
     }
 };

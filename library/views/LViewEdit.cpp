@@ -56,11 +56,6 @@ unsigned LViewEditCharKeyCode(unsigned character)
 
 using LViewEditBox = LBoundingBox2T<float>;
 
-LGuiColorAlpha LViewEditOpaque(const LGuiColor& colour)
-{
-    return LGuiColorAlpha{colour.red, colour.green, colour.blue, 255};
-}
-
 bool LViewEditOverlap(const LViewEditBox& a, const LViewEditBox& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -568,7 +563,7 @@ void LViewEditTemplate<P>::Paint(LPaintContext& context)
                                selectionRect.GetHeight());
         LPaintSurface::ClipStackPush(context);
         LPaintSurface::ClipExclude(context, selection);
-        context.textColour = LViewEditOpaque(this->textColour);
+        context.textColour = LGuiColorOpaque(this->textColour);
         context.DrawTextGenericTypographic(visibleText.GetString(), textBox, this->textFormat);
         // Back to the clip of the push, then only the selection: the
         // caller's own clip stays.
@@ -579,7 +574,7 @@ void LViewEditTemplate<P>::Paint(LPaintContext& context)
         context.DrawTextGenericTypographic(visibleText.GetString(), textBox, this->textFormat);
         LPaintSurface::ClipStackPop(context);
     } else {
-        context.textColour = LViewEditOpaque(this->enabled ? this->textColour : this->disabledTextColour);
+        context.textColour = LGuiColorOpaque(this->enabled ? this->textColour : this->disabledTextColour);
         context.DrawTextGenericTypographic(visibleText.GetString(), textBox, this->textFormat);
     }
 

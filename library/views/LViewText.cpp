@@ -177,7 +177,7 @@ template <class P>
 void LViewTip<P>::Paint(LPaintContext& context)
 {
     const LGuiColor& colour = this->textColour;
-    context.textColour = LGuiColorAlpha{colour.red, colour.green, colour.blue, 255};
+    context.textColour = LGuiColorOpaque(colour);
     context.SetFont(this->font);
     const Box& b = this->box;
     // The shadow first, two pixels down and right; the body covers the rest.

@@ -6,6 +6,7 @@
 #include "library/core/LString.h"
 #include "library/core/LSystem.h"
 #include "mac/LAssociatedKeys.h"
+#include "mac/LGuiBrushes.h"
 #include "mac/LGuiFont.h"
 #include "mac/LMacWindow.h"
 #include "mac/LPaintContext.h"
@@ -26,12 +27,6 @@ int LCaptionToolbarScaled(double value, double scale)
 LGuiColorAlpha LCaptionToolbarRGB(unsigned char red, unsigned char green, unsigned char blue)
 {
     return LGuiColorAlpha{uint16_t(red << 8), uint16_t(green << 8), uint16_t(blue << 8), 255};
-}
-
-uint16_t LCaptionToolbarChannel(double component)
-{
-    const double clamped = component < 0 ? 0 : (component > 1 ? 1 : component);
-    return uint16_t(int(clamped * 255) << 8);
 }
 
 } // namespace
@@ -319,8 +314,8 @@ void LCaptionToolbar::PaintCaption(LPaintContext& context, int x0)
     context.previousFont.SetFont(context.font);
     context.font.SetFont(font);
     const PColor colour = PColorWindowFrameText();
-    context.textColour = LGuiColorAlpha{LCaptionToolbarChannel(colour.red), LCaptionToolbarChannel(colour.green),
-                                        LCaptionToolbarChannel(colour.blue), uint8_t(colour.alpha * 255)};
+    context.textColour = LGuiColorAlpha{LGuiColorChannel(colour.red), LGuiColorChannel(colour.green),
+                                        LGuiColorChannel(colour.blue), uint8_t(colour.alpha * 255)};
     float width = 0, height = 0;
     const LDrawTextFormat oneLine(kAlignmentXLeft, kAlignmentYTop, kTextWrappingNone, kTextTrimmingNone, false);
     MeasureText(context, width, height, caption, LBoundingBox2T<float>{}, oneLine);

@@ -16,11 +16,6 @@ int LPullTabRound(double v)
     return int(std::floor(v + 0.5));
 }
 
-LGuiColorAlpha LPullTabOpaque(const LGuiColor& c)
-{
-    return LGuiColorAlpha{c.red, c.green, c.blue, 255};
-}
-
 LGuiColorAlpha LPullTabGrey(int v)
 {
     return LGuiColorAlpha{uint16_t(v << 8), uint16_t(v << 8), uint16_t(v << 8), 255};
@@ -248,7 +243,7 @@ void LPullTabBase::PaintTabOnImageBuffer(LImageBuffer& buffer, int W, int H)
 
     const char* label = shown ? labelShown : labelHidden;
     if (label) {
-        context.textColour = LPullTabOpaque(labelTextColour);
+        context.textColour = LGuiColorOpaque(labelTextColour);
         LPullTabSetLabelFont(context, *window, shown);
         context.textAntiAliasing = !shown;
         LPaintSurface::DrawTextVertHorzCenter(context, label, q.corner[0].x, 0, q.narrowWidth, H);
@@ -311,7 +306,7 @@ void LPullTabBase::PaintTabOnImageBufferVertical(LImageBuffer& buffer, int W, in
 
     const char* label = shown ? labelShown : labelHidden;
     if (label) {
-        context.textColour = LPullTabOpaque(labelTextColour);
+        context.textColour = LGuiColorOpaque(labelTextColour);
         LPullTabSetLabelFont(context, *window, shown);
         context.textAntiAliasing = !shown;
         // The text runs along the narrow side, rotated about the centre.

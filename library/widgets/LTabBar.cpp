@@ -31,21 +31,6 @@ LGuiColor LTabBarColour(int r, int g, int b)
     return LGuiColor{uint16_t(r << 8), uint16_t(g << 8), uint16_t(b << 8)};
 }
 
-LGuiColorAlpha LTabBarOpaque(const LGuiColor& c)
-{
-    return LGuiColorAlpha{c.red, c.green, c.blue, 255};
-}
-
-// A platform colour as the bar's 8-bit channels, truncated.
-LGuiColor LTabBarFromPlatform(const PColor& c)
-{
-    auto channel = [](double v) {
-        const int value = int(v * 255);
-        return uint16_t((value < 0 ? 0 : value > 255 ? 255 : value) << 8);
-    };
-    return LGuiColor{channel(c.red), channel(c.green), channel(c.blue)};
-}
-
 bool LTabBarContains(const LRectangle& r, int x, int y)
 {
     return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
@@ -578,7 +563,7 @@ void LTabBar::ClearTabSuperscriptTextAtIndex(unsigned index)
 
 LGuiColor LTabBar::GetBackgroundColour() const
 {
-    return LTabBarFromPlatform(PColorControlBackground());
+    return LGuiColorFromPlatform(PColorControlBackground());
 }
 
 void LTabBar::GetTabOutline(LGraphicsPath& path, const LTab& tab, int inset) const
@@ -629,7 +614,7 @@ void LTabBar::FillTabBackground(LPaintContext& context, const LTab& tab)
     LGraphicsPath inner;
     GetTabOutline(inner, tab, 1);
     const LGuiBrushGradientLinear gradient(0, float(tab.tabRect.top), 0, float(tab.tabRect.bottom),
-                                           LTabBarOpaque(top), LTabBarOpaque(bottom));
+                                           LGuiColorOpaque(top), LGuiColorOpaque(bottom));
     LPaintSurface::FillPath(context, gradient, inner);
 }
 
@@ -765,9 +750,9 @@ void LTabBar::DrawScrollButtons(LPaintContext& context)
             GetScrollArrowPath(arrow, arrowSize, float(W - q09 / 2), arrowY, false);
         }
         const LGuiColor top = hot ? LTabBarColour(163, 201, 248) : enabled ? background : grey;
-        const LGuiBrushGradientLinear gradient(0, 0, 0, B + 1, LTabBarOpaque(top), LTabBarOpaque(background));
+        const LGuiBrushGradientLinear gradient(0, 0, 0, B + 1, LGuiColorOpaque(top), LGuiColorOpaque(background));
         LPaintSurface::FillPath(context, gradient, filled);
-        const LGuiColor arrowColour = hot       ? LTabBarFromPlatform(PColorKeyboardFocusIndicator())
+        const LGuiColor arrowColour = hot       ? LGuiColorFromPlatform(PColorKeyboardFocusIndicator())
                                       : enabled ? LTabBarColour(190, 190, 190)
                                                 : grey;
         LPaintSurface::FillPath(context, LGuiSolidBrush(arrowColour), arrow);

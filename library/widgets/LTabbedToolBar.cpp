@@ -454,14 +454,9 @@ void LTabbedToolBarPrivate::ShareLinkBarShow()
 
 namespace {
 
-LGuiColorAlpha LTabbedToolBarOpaque(const LGuiColor& colour)
-{
-    return LGuiColorAlpha{colour.red, colour.green, colour.blue, 255};
-}
-
 LGuiColorAlpha LTabbedToolBarOpaque(int r, int g, int b)
 {
-    return LTabbedToolBarOpaque(LTabbedToolBarColour(r, g, b));
+    return LGuiColorOpaque(LTabbedToolBarColour(r, g, b));
 }
 
 // The system colour with each 8-bit channel scaled and truncated.
