@@ -100,6 +100,14 @@ bool LViewMessage::BoolGet()
     return data != 0;
 }
 
+int LViewMessage::BoolSet(bool value) const
+{
+    if (size != sizeof(bool) || !data)
+        return 6;
+    *reinterpret_cast<bool*>(data) = value;
+    return 1;
+}
+
 void LViewEvent::GetPoint(int& x, int& y)
 {
     switch (GetPayloadKind()) {
@@ -339,15 +347,9 @@ int LViewTemplate<T>::MessageHandler(LViewMessage message)
         message.ColorGet(borderColour);
         return 1;
     case kLViewMsgGetVisible:
-        if (message.size != sizeof(bool) || !message.data)
-            return 6;
-        *reinterpret_cast<bool*>(message.data) = visible;
-        return 1;
+        return message.BoolSet(visible);
     case kLViewMsgHasTooltip:
-        if (message.size != sizeof(bool) || !message.data)
-            return 6;
-        *reinterpret_cast<bool*>(message.data) = false;
-        return 1;
+        return message.BoolSet(false);
     case kLViewMsgSetVisible: {
         const bool now = message.data != 0;
         if (now != visible) {

@@ -71,6 +71,9 @@ struct LViewMessage {
     void ColorGet(LGuiColor& colour);
     // Type 6 order.
     bool BoolGet();
+    // Type 6 query: the answer into the caller's bool; 6 when the caller
+    // gave no room for it, else 1.
+    int BoolSet(bool value) const;
 };
 
 // Payload types as id bits.

@@ -24,14 +24,6 @@ bool LViewTextSameColour(const LGuiColor& a, const LGuiColor& b)
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-int LViewTextAnswerBool(const LViewMessage& message, bool value)
-{
-    if (!message.data || message.size != sizeof(bool))
-        return 6;
-    *reinterpret_cast<bool*>(message.data) = value;
-    return 1;
-}
-
 } // namespace
 
 // --- Static text ---
@@ -147,9 +139,9 @@ int LViewTextTemplate<P>::MessageHandler(LViewMessage message)
         return 1;
     }
     case kLViewMsgGetEnabled:
-        return LViewTextAnswerBool(message, enabled);
+        return message.BoolSet(enabled);
     case kLViewMsgIsControl:
-        return LViewTextAnswerBool(message, false);
+        return message.BoolSet(false);
     case kLViewMsgSetEnabled: {
         const bool value = message.BoolGet();
         if (value != enabled) {
