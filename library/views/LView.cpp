@@ -130,6 +130,25 @@ void LViewEvent::GetPoint(int& x, int& y)
     y = 0;
 }
 
+void LViewEvent::MovePoint(int dx, int dy)
+{
+    switch (GetPayloadKind()) {
+    case kLViewEventPayloadPoint:
+        data = uint64_t(int64_t(data) - dx);
+        size = uint64_t(int64_t(size) - dy);
+        break;
+    case kLViewEventPayloadRecord:
+        if (auto* record = reinterpret_cast<int32_t*>(data)) {
+            record[0] -= dx;
+            record[1] -= dy;
+        }
+        break;
+    default:
+        status = 3;
+        break;
+    }
+}
+
 // The handle table
 
 template <class V>

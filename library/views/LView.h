@@ -109,6 +109,9 @@ struct LViewEvent {
     // The point of a point or record payload; (0, 0) and status 3 for any
     // other kind.
     void GetPoint(int& x, int& y);
+    // Moves the point of a point or record payload by (-dx, -dy), into the
+    // space of a child or of scrolled content; status 3 for any other kind.
+    void MovePoint(int dx, int dy);
 };
 
 constexpr uint32_t kLViewEventClassMouse = 0x4000u;

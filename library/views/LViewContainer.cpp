@@ -495,21 +495,7 @@ void LViewContainerTemplate<T>::AdjustEventPositionRelativeToChild(LViewEvent& e
     if (child.IsNull() || LViewErrorTemplate<T>::IsViewError(view))
         return;
     const int dx = int(view->box.left), dy = int(view->box.top);
-    switch (event.GetPayloadKind()) {
-    case kLViewEventPayloadPoint:
-        event.data = uint64_t(int64_t(event.data) - dx);
-        event.size = uint64_t(int64_t(event.size) - dy);
-        break;
-    case kLViewEventPayloadRecord:
-        if (auto* record = reinterpret_cast<int32_t*>(event.data)) {
-            record[0] -= dx;
-            record[1] -= dy;
-        }
-        break;
-    default:
-        event.status = 3;
-        break;
-    }
+    event.MovePoint(dx, dy);
 }
 
 template <class T>

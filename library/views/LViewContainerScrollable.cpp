@@ -83,25 +83,6 @@ int LViewScrollableLimited(int current, int change, float contentLength, float b
     return wanted;
 }
 
-void LViewScrollableMovePoint(LViewEvent& event, int dx, int dy)
-{
-    switch (event.GetPayloadKind()) {
-    case kLViewEventPayloadPoint:
-        event.data = uint64_t(int64_t(event.data) - dx);
-        event.size = uint64_t(int64_t(event.size) - dy);
-        break;
-    case kLViewEventPayloadRecord:
-        if (auto* record = reinterpret_cast<int32_t*>(event.data)) {
-            record[0] -= dx;
-            record[1] -= dy;
-        }
-        break;
-    default:
-        event.status = 3;
-        break;
-    }
-}
-
 } // namespace
 
 template <class T>
@@ -558,7 +539,7 @@ int LViewContainerScrollableTemplate<T>::MessageHandler(LViewMessage message)
 template <class T>
 void LViewContainerScrollableTemplate<T>::MoveEventToContent(LViewEvent& event) const
 {
-    LViewScrollableMovePoint(event, offsetX, offsetY);
+    event.MovePoint(offsetX, offsetY);
 }
 
 template <class T>
@@ -599,7 +580,7 @@ int LViewContainerScrollableTemplate<T>::EventPropagateToScrollbar(Handle h, LVi
     ++this->dispatchDepth;
     View* bar = Lookup(h);
     if (event.id != kLViewEventMouseOut)
-        LViewScrollableMovePoint(event, int(bar->box.left), int(bar->box.top));
+        event.MovePoint(int(bar->box.left), int(bar->box.top));
     bar->EventHandler(event);
     --this->dispatchDepth;
     if (this->GetFirstPending() && this->dispatchDepth <= 0)
