@@ -257,30 +257,26 @@ void LViewContainerScrollableTemplate<T>::ScrollbarUpdate()
     const float t = float(BarThickness());
     const float w = this->box.GetWidth(), h = this->box.GetHeight();
 
-    Box barBox{w - t, 0, w, horizontalBarShown ? h - t : h};
-    vertical->Message(kLViewMsgSetBox, uint64_t(&barBox), sizeof barBox);
-    float length = contentExtent.GetHeight();
-    vertical->Message(kLViewScrollableMsgBarContentLength, uint64_t(&length), sizeof length);
-    const int clampedY = ClampOffset(offsetY, false);
-    if (clampedY != offsetY)
-        this->Message(kMsgScrollY, uint64_t(int64_t(clampedY)));
-    vertical->Message(kLViewMsgSetVisible, verticalBarShown ? 1 : 0);
-    if (verticalBarShown)
-        vertical->Message(kLViewScrollableMsgBarPosition, uint64_t(int64_t(clampedY)));
+    // Each bar: its box, the content's length along it, its offset brought
+    // into range, and its position while it shows.
+    auto placeBar = [this](View* bar, Box barBox, float length, bool alongX, bool shown) {
+        bar->Message(kLViewMsgSetBox, uint64_t(&barBox), sizeof barBox);
+        bar->Message(kLViewScrollableMsgBarContentLength, uint64_t(&length), sizeof length);
+        const int offset = alongX ? offsetX : offsetY;
+        const int clamped = ClampOffset(offset, alongX);
+        if (clamped != offset)
+            this->Message(alongX ? kMsgScrollX : kMsgScrollY, uint64_t(int64_t(clamped)));
+        bar->Message(kLViewMsgSetVisible, shown ? 1 : 0);
+        if (shown)
+            bar->Message(kLViewScrollableMsgBarPosition, uint64_t(int64_t(clamped)));
+    };
+    placeBar(vertical, Box{w - t, 0, w, horizontalBarShown ? h - t : h}, contentExtent.GetHeight(), false,
+             verticalBarShown);
+    placeBar(horizontal, Box{0, h - t, verticalBarShown ? w - t : w, h}, contentExtent.GetWidth(), true,
+             horizontalBarShown);
 
-    barBox = Box{0, h - t, verticalBarShown ? w - t : w, h};
-    horizontal->Message(kLViewMsgSetBox, uint64_t(&barBox), sizeof barBox);
-    length = contentExtent.GetWidth();
-    horizontal->Message(kLViewScrollableMsgBarContentLength, uint64_t(&length), sizeof length);
-    const int clampedX = ClampOffset(offsetX, true);
-    if (clampedX != offsetX)
-        this->Message(kMsgScrollX, uint64_t(int64_t(clampedX)));
-    horizontal->Message(kLViewMsgSetVisible, horizontalBarShown ? 1 : 0);
-    if (horizontalBarShown)
-        horizontal->Message(kLViewScrollableMsgBarPosition, uint64_t(int64_t(clampedX)));
-
-    barBox = Box{w - t, h - t, w, h};
-    corner->Message(kLViewMsgSetBox, uint64_t(&barBox), sizeof barBox);
+    Box cornerBox{w - t, h - t, w, h};
+    corner->Message(kLViewMsgSetBox, uint64_t(&cornerBox), sizeof cornerBox);
 
     // A bar that went away takes its offset back to the start.
     if (horizontalWas && !horizontalBarShown) {
