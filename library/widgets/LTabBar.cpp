@@ -50,6 +50,26 @@ constexpr int kLTabBarScrollStep = 10;
 constexpr int kLTabBarGlideMilliseconds = 500;
 constexpr int kLTabBarGlideMargin = 64;
 
+// Whether the tab, narrowed by the margin on each side, lies between the
+// scroll buttons of a bar W wide whose buttons take half its height.
+bool LTabBarTabInView(const LTab& tab, int margin, int W, int half)
+{
+    return tab.tabRect.right - margin >= half && tab.tabRect.left + margin <= W - half;
+}
+
+// The pointer over one scroll button or not: true when its highlight
+// changed. Leaving the button also drops a press on it.
+bool LTabBarTrackScrollButton(uint8_t& hot, uint8_t& pressed, bool over)
+{
+    if (uint8_t(over) != hot) {
+        hot = uint8_t(over);
+        return true;
+    }
+    if (!over)
+        pressed = 0;
+    return false;
+}
+
 } // namespace
 
 void LTabBarTimer::tmntfTimer()
@@ -284,7 +304,7 @@ LTab* LTabBar::GetFirstVisibleTab(int margin)
         return tabs.GetHead();
     const int W = GetWidth(), half = GetHeight() / 2;
     for (LTab* tab = tabs.GetHead(); tab; tab = tab->next)
-        if (tab->tabRect.right - margin >= half && tab->tabRect.left + margin <= W - half)
+        if (LTabBarTabInView(*tab, margin, W, half))
             return tab;
     return nullptr;
 }
@@ -299,8 +319,7 @@ LTab* LTabBar::GetLastVisibleTab(int margin)
     }
     const int W = GetWidth(), half = GetHeight() / 2;
     for (LTab* tab = tabs.GetHead(); tab; tab = tab->next) {
-        const bool visible = tab->tabRect.right - margin >= half && tab->tabRect.left + margin <= W - half;
-        if (visible)
+        if (LTabBarTabInView(*tab, margin, W, half))
             last = tab;
         else if (last)
             break;
@@ -795,25 +814,12 @@ void LTabBar::RemoveControlTooltip()
 
 void LTabBar::EvMouseMove(int x, int y)
 {
-    if (CanScrollLeft()) {
-        const uint8_t hot = IsPointOverScrollButtonLeft(x, y);
-        if (hot != leftScrollHot) {
-            leftScrollHot = hot;
-            Update();
-            return;
-        }
-        if (!hot)
-            leftScrollPressed = 0;
-    }
-    if (CanScrollRight()) {
-        const uint8_t hot = IsPointOverScrollButtonRight(x, y);
-        if (hot != rightScrollHot) {
-            rightScrollHot = hot;
-            Update();
-            return;
-        }
-        if (!hot)
-            rightScrollPressed = 0;
+    if ((CanScrollLeft() &&
+         LTabBarTrackScrollButton(leftScrollHot, leftScrollPressed, IsPointOverScrollButtonLeft(x, y))) ||
+        (CanScrollRight() &&
+         LTabBarTrackScrollButton(rightScrollHot, rightScrollPressed, IsPointOverScrollButtonRight(x, y)))) {
+        Update();
+        return;
     }
     LTab* close = MapPointToTabCloseButton(x, y);
     if (!close || pressedCloseButton) {
