@@ -107,22 +107,10 @@ void LPaintBackground::EvPaint(PGC* gc, PRect rect)
     PView* root = m_window->GetRootView();
     if (!root || !root->IsInHierarchy() || m_window->IsClosing())
         return;
-    const double s = LPaintControlSaneScale(LMacWindow::GetBackingScaleFactor(root));
-    const bool scaled = s > 1;
-    if (scaled) {
-        // Backing pixels, y downwards like the view.
-        rect = PRectMake(rect.origin.x * s, rect.origin.y * s, rect.size.width * s, rect.size.height * s);
-        PGCSaveGState(gc);
-        PGCScaleCTM(gc, 1 / s, 1 / s);
-    }
+    // Backing pixels, y downwards like the view.
     LPaintContext context;
-    context.graphicsContext = gc;
-    context.view = root;
-    context.paintX = rect.origin.x;
-    context.paintY = rect.origin.y;
-    context.paintWidth = rect.size.width;
-    context.paintHeight = rect.size.height;
-    context.baseTransform = PGCGetCTM(gc);
+    const bool scaled =
+        context.BeginPaintInPixels(gc, root, rect, LPaintControlSaneScale(LMacWindow::GetBackingScaleFactor(root)));
     PaintSubBackground(context);
     m_repaintNeeded = false;
     if (scaled)

@@ -82,22 +82,8 @@ void LCaptionToolbarCocoaView::DrawRect(PGC* gc, PRect dirty)
     if (!m_captionToolbar || !gc)
         return;
     // Drawing is in pixels.
-    const double scale = m_captionToolbar->GetScale();
-    const bool scaled = scale > 1;
-    if (scaled) {
-        PGCSaveGState(gc);
-        PGCScaleCTM(gc, 1 / scale, 1 / scale);
-        dirty = PRectMake(dirty.origin.x * scale, dirty.origin.y * scale, dirty.size.width * scale,
-                          dirty.size.height * scale);
-    }
     LPaintContext context;
-    context.graphicsContext = gc;
-    context.view = this;
-    context.paintX = dirty.origin.x;
-    context.paintY = dirty.origin.y;
-    context.paintWidth = dirty.size.width;
-    context.paintHeight = dirty.size.height;
-    context.baseTransform = PGCGetCTM(gc);
+    const bool scaled = context.BeginPaintInPixels(gc, this, dirty, m_captionToolbar->GetScale());
     m_captionToolbar->PaintCaptionToolbar(context);
     if (scaled)
         PGCRestoreGState(gc);
