@@ -18,6 +18,12 @@ class LViewContainerTemplate;
 template <class T>
 class LViewTemplate;
 
+// Whether two view boxes meet; touching edges count as overlapping.
+inline bool LViewBoxesOverlap(const LBoundingBox2T<float>& a, const LBoundingBox2T<float>& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
 // A view's slot in the handle table: only an index, so that a view that
 // went away is reached as the null view, never as freed memory.
 template <class V>

@@ -195,12 +195,6 @@ LViewWindowError<T>::LViewWindowError() : LViewContainerTemplate<T>(*this, 0)
 
 namespace {
 
-// Touching edges count as overlapping.
-bool LViewBoxesOverlap(const LBoundingBox2T<float>& a, const LBoundingBox2T<float>& b)
-{
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
 LBoundingBox2T<float> LViewBoxIntersection(const LBoundingBox2T<float>& a, const LBoundingBox2T<float>& b)
 {
     return LBoundingBox2T<float>{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,

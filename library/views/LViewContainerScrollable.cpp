@@ -40,12 +40,6 @@ bool LViewScrollableReadBar(V& bar, LViewScrollableBarStatus& status)
     return true;
 }
 
-// Touching edges count as overlapping.
-bool LViewScrollableOverlap(const LViewScrollableBox& a, const LViewScrollableBox& b)
-{
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
 // The overlap of two boxes; the empty box when they do not meet.
 LViewScrollableBox LViewScrollableIntersection(const LViewScrollableBox& a, const LViewScrollableBox& b)
 {
@@ -101,6 +95,16 @@ template <class T>
 typename LViewContainerScrollableTemplate<T>::View* LViewContainerScrollableTemplate<T>::Lookup(Handle h) const
 {
     return this->handleTable->Lookup(h);
+}
+
+template <class T>
+bool LViewContainerScrollableTemplate<T>::LookupBars(View*& vertical, View*& horizontal, View*& corner) const
+{
+    vertical = Lookup(verticalBarHandle);
+    horizontal = Lookup(horizontalBarHandle);
+    corner = Lookup(cornerHandle);
+    return !LViewErrorTemplate<T>::IsViewError(vertical) && !LViewErrorTemplate<T>::IsViewError(horizontal) &&
+           !LViewErrorTemplate<T>::IsViewError(corner);
 }
 
 template <class T>
@@ -242,11 +246,8 @@ template <class T>
 void LViewContainerScrollableTemplate<T>::ScrollbarUpdate()
 {
     ContentMeasureSize();
-    View* vertical = Lookup(verticalBarHandle);
-    View* horizontal = Lookup(horizontalBarHandle);
-    View* corner = Lookup(cornerHandle);
-    if (LViewErrorTemplate<T>::IsViewError(vertical) || LViewErrorTemplate<T>::IsViewError(horizontal) ||
-        LViewErrorTemplate<T>::IsViewError(corner))
+    View *vertical = nullptr, *horizontal = nullptr, *corner = nullptr;
+    if (!LookupBars(vertical, horizontal, corner))
         return;
     const bool verticalWas = verticalBarShown, horizontalWas = horizontalBarShown;
     ScrollbarVisibilityCalculate(verticalBarShown, horizontalBarShown);
@@ -399,7 +400,7 @@ void LViewContainerScrollableTemplate<T>::InvalidateRect(Box area)
 {
     area = LViewScrollableMoved(area, this->box.left + float(offsetX), this->box.top + float(offsetY));
     if (this->clipChildren) {
-        if (!LViewScrollableOverlap(area, this->box))
+        if (!LViewBoxesOverlap(area, this->box))
             return;
         area = LViewScrollableIntersection(area, this->box);
     }
@@ -737,11 +738,8 @@ void LViewContainerScrollableTemplate<T>::ScrollPaintRegion(LPaintContext& conte
 template <class T>
 void LViewContainerScrollableTemplate<T>::Paint(LPaintContext& context)
 {
-    View* vertical = Lookup(verticalBarHandle);
-    View* horizontal = Lookup(horizontalBarHandle);
-    View* corner = Lookup(cornerHandle);
-    if (LViewErrorTemplate<T>::IsViewError(vertical) || LViewErrorTemplate<T>::IsViewError(horizontal) ||
-        LViewErrorTemplate<T>::IsViewError(corner))
+    View *vertical = nullptr, *horizontal = nullptr, *corner = nullptr;
+    if (!LookupBars(vertical, horizontal, corner))
         return;
     // The bars hold the offsets the screen shows.
     LViewScrollableBarStatus status;
@@ -766,10 +764,10 @@ void LViewContainerScrollableTemplate<T>::Paint(LPaintContext& context)
             child->Paint(context);
             continue;
         }
-        if (!LViewScrollableOverlap(child->box, area))
+        if (!LViewBoxesOverlap(child->box, area))
             continue;
         const Box inArea = LViewScrollableIntersection(child->box, area);
-        if (!LViewScrollableOverlap(shown, inArea))
+        if (!LViewBoxesOverlap(shown, inArea))
             continue;
         const Box clip = LViewScrollableIntersection(inArea, shown);
         LGraphicsPath path;
