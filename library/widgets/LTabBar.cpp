@@ -10,20 +10,16 @@
 #include "mac/LGuiFont.h"
 #include "mac/LImagePainter.h"
 #include "mac/LMouse.h"
+#include "mac/LPaintTypes.h"
 #include "platform/PButton.h"
 #include "platform/PView.h"
 
 namespace {
 
-int LTabBarRound(double v)
-{
-    return int(std::floor(v + 0.5));
-}
-
 // Rounded, never below 1.
 int LTabBarRoundAtLeastOne(double v)
 {
-    return LTabBarRound(v < 1 ? 1 : v);
+    return LPaintRound(v < 1 ? 1 : v);
 }
 
 LGuiColor LTabBarColour(int r, int g, int b)
@@ -111,7 +107,7 @@ LTabBar::Sizes LTabBar::GetSizes() const
     const int H = GetHeight();
     Sizes s;
     s.half = H / 2;
-    s.base = H - LTabBarRound(0.1 * H);
+    s.base = H - LPaintRound(0.1 * H);
     s.tabHeight = LTabBarRoundAtLeastOne(0.78 * H);
     s.top = LTabBarRoundAtLeastOne(0.15 * H);
     s.selectedTop = LTabBarRoundAtLeastOne(0.05 * H);
@@ -131,7 +127,7 @@ int LTabBar::GetTextWidth(const char* text, const char* family, int pixelHeight)
     LImagePainter painter(nullptr);
     painter.CreateContext(2, 2);
     LPaintContext& context = painter.GetPaintContext();
-    const int lineHeight = LTabBarRound(1.23 * ownerWindow->GetCharHeightPixels());
+    const int lineHeight = LPaintRound(1.23 * ownerWindow->GetCharHeightPixels());
     LGuiFont font;
     ownerWindow->FontCreateFromWindow(font, float(pixelHeight) / float(lineHeight > 0 ? lineHeight : 1), family,
                                       kFontStyleFromSource, kFontStyleFromSource, kFontStyleFromSource,
@@ -382,15 +378,15 @@ void LTabBar::EvTimer(int id)
 bool LTabBar::IsPointOverScrollButtonLeft(int x, int y) const
 {
     const int H = GetHeight();
-    const int base = H - LTabBarRound(0.1 * H);
-    return CanScrollLeft() && x > 0 && x < LTabBarRound(0.9 * H) && y > 0 && y < base;
+    const int base = H - LPaintRound(0.1 * H);
+    return CanScrollLeft() && x > 0 && x < LPaintRound(0.9 * H) && y > 0 && y < base;
 }
 
 bool LTabBar::IsPointOverScrollButtonRight(int x, int y) const
 {
     const int W = GetWidth(), H = GetHeight();
-    const int base = H - LTabBarRound(0.1 * H);
-    return CanScrollRight() && x > W - LTabBarRound(0.9 * H) && x < W && y > 0 && y < base;
+    const int base = H - LPaintRound(0.1 * H);
+    return CanScrollRight() && x > W - LPaintRound(0.9 * H) && x < W && y > 0 && y < base;
 }
 
 bool LTabBar::IsPointOverScrollButton(int x, int y) const
@@ -588,7 +584,7 @@ LGuiColor LTabBar::GetBackgroundColour() const
 void LTabBar::GetTabOutline(LGraphicsPath& path, const LTab& tab, int inset) const
 {
     const int H = GetHeight();
-    const float base = float(H - LTabBarRound(0.1 * H));
+    const float base = float(H - LPaintRound(0.1 * H));
     const LRectangle& r = tab.tabRect;
     path.BeginFigure(float(r.left + inset), base);
     path.LineTo(float(r.left + inset), float(r.top + inset));
@@ -599,7 +595,7 @@ void LTabBar::GetTabOutline(LGraphicsPath& path, const LTab& tab, int inset) con
 void LTabBar::GetSelectedTabOutlinePath(LGraphicsPath& path) const
 {
     const int W = GetWidth(), H = GetHeight();
-    const float base = float(H - LTabBarRound(0.1 * H));
+    const float base = float(H - LPaintRound(0.1 * H));
     path.BeginFigure(0, base);
     if (selectedTab) {
         const LRectangle& r = selectedTab->tabRect;
@@ -642,7 +638,7 @@ void LTabBar::DrawTabText(LPaintContext& context, const LTab& tab)
     if (!ownerWindow)
         return;
     const float size = captionFontSize == 0 ? 1.3f : captionFontSize;
-    const int lineHeight = LTabBarRound(1.23 * ownerWindow->GetCharHeightPixels());
+    const int lineHeight = LPaintRound(1.23 * ownerWindow->GetCharHeightPixels());
     LGuiFont font;
     font.CreateFromDialog(ownerWindow->GetRootView(),
                           float(MapCharacterUnitsToPixelsY(size)) / float(lineHeight ? lineHeight : 1), kLTabBarFont,
@@ -667,7 +663,7 @@ void LTabBar::DrawTabSuperscriptText(LPaintContext& context, const LTab& tab)
 {
     if (!ownerWindow)
         return;
-    const int lineHeight = LTabBarRound(1.23 * ownerWindow->GetCharHeightPixels());
+    const int lineHeight = LPaintRound(1.23 * ownerWindow->GetCharHeightPixels());
     LGuiFont font;
     font.CreateFromDialog(ownerWindow->GetRootView(),
                           float(MapCharacterUnitsToPixelsY(kLTabBarSuperscriptSize)) /
@@ -736,15 +732,15 @@ void LTabBar::GetScrollArrowPath(LGraphicsPath& path, float size, float cx, floa
 void LTabBar::DrawScrollButtons(LPaintContext& context)
 {
     const int W = GetWidth(), H = GetHeight();
-    const float B = float(H - LTabBarRound(0.1 * H));
+    const float B = float(H - LPaintRound(0.1 * H));
     const float t = float(LTabBarRoundAtLeastOne(0.03 * H));
-    const int q09 = LTabBarRound(0.9 * H);
-    const float q12 = float(LTabBarRound(1.2 * H));
+    const int q09 = LPaintRound(0.9 * H);
+    const float q12 = float(LPaintRound(1.2 * H));
     const bool enabled = IsEnabled();
     const LGuiColor background = GetBackgroundColour();
     const LGuiColor grey = LTabBarColour(128, 128, 128);
     const float arrowSize = 0.45f * float(H);
-    const float arrowY = float(H - LTabBarRound(0.1 * H)) / 2;
+    const float arrowY = float(H - LPaintRound(0.1 * H)) / 2;
     for (int side = 0; side < 2; ++side) {
         const bool left = side == 0;
         if (left ? !CanScrollLeft() : !CanScrollRight())
@@ -790,7 +786,7 @@ void LTabBar::Prepaint(LPaintContext& context)
     for (LTab* tab = tabs.GetHead(); tab; tab = tab->next)
         if (tab != selectedTab)
             DrawTab(context, *tab, false);
-    const int base = H - LTabBarRound(0.1 * H);
+    const int base = H - LPaintRound(0.1 * H);
     LPaintSurface::FillRect(context, background, 0, float(base), float(W), float(H - base));
     if (selectedTab)
         DrawTab(context, *selectedTab, true);

@@ -6,6 +6,7 @@
 #include "library/core/LSettings.h"
 #include "mac/LMacWindow.h"
 #include "mac/LCocoaMenu.h"
+#include "mac/LPaintTypes.h"
 #include "mac/LPopupMenu.h"
 #include "platform/PButton.h"
 #include "platform/PClock.h"
@@ -475,12 +476,6 @@ int LTabbedToolBarCeil(float v)
     return float(i) < v ? i + 1 : i;
 }
 
-// Halves away from zero.
-int LTabbedToolBarRound(double v)
-{
-    return v < 0 ? -int(-v + 0.5) : int(v + 0.5);
-}
-
 const LDrawTextFormat kLTabbedToolBarOneLine(kAlignmentXLeft, kAlignmentYTop, kTextWrappingNone, kTextTrimmingNone,
                                               false);
 
@@ -687,7 +682,7 @@ void LTabbedToolBarPrivate::DrawButtonDropdown(LPaintContext& context, const LTo
 {
     const double s = m_window->GetBackingScaleFactor();
     const int n = int(7 * s);
-    const int x = item.x + item.width + LTabbedToolBarRound((MapCharacterUnitsToPixelsX(1.875f) - n) / 2.0) -
+    const int x = item.x + item.width + LPaintRoundHalfAway((MapCharacterUnitsToPixelsX(1.875f) - n) / 2.0) -
                   (MapCharacterUnitsToPixelsX(1.375f) & ~1) - MapCharacterUnitsToPixelsX(0.5f) - 1;
     const int y = item.y + (item.height - (n + int(s)) / 2) / 2;
     PaintArrow(context, x, y, n);
