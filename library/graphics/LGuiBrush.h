@@ -16,6 +16,12 @@ struct LGuiColor {
     uint16_t blue = 0;
 };
 
+// Whether two colours have the same three channels.
+inline bool LGuiColorSame(const LGuiColor& a, const LGuiColor& b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
 // A colour as the library passes it around; packs to 0x00BBGGRR.
 struct LGuiColorRef : LGuiColor {
     LGuiColorRef() = default;

@@ -19,11 +19,6 @@ constexpr uint32_t kLViewTextMsgSetWrapping = 0x0e00040a;
 constexpr uint32_t kLViewTextMsgSetTrimming = 0x0e00040b;
 constexpr uint32_t kLViewSeparatorMsgSetLineColour = 0x16000102;
 
-bool LViewTextSameColour(const LGuiColor& a, const LGuiColor& b)
-{
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-
 } // namespace
 
 // --- Static text ---
@@ -132,7 +127,7 @@ int LViewTextTemplate<P>::MessageHandler(LViewMessage message)
     case kLViewMsgSetTextColour: {
         LGuiColor colour;
         message.ColorGet(colour);
-        if (!LViewTextSameColour(colour, textColour)) {
+        if (!LGuiColorSame(colour, textColour)) {
             textColour = colour;
             this->InvalidateView();
         }
