@@ -16,6 +16,12 @@ struct LGuiColor {
     uint16_t blue = 0;
 };
 
+// A colour from its 8-bit channels.
+constexpr LGuiColor LGuiColor8(int red, int green, int blue)
+{
+    return LGuiColor{uint16_t(red << 8), uint16_t(green << 8), uint16_t(blue << 8)};
+}
+
 // Whether two colours have the same three channels.
 inline bool LGuiColorSame(const LGuiColor& a, const LGuiColor& b)
 {
@@ -55,9 +61,15 @@ struct LGuiColorAlpha {
 };
 
 // The colour with alpha 255.
-inline LGuiColorAlpha LGuiColorOpaque(const LGuiColor& colour)
+constexpr LGuiColorAlpha LGuiColorOpaque(const LGuiColor& colour)
 {
     return LGuiColorAlpha{colour.red, colour.green, colour.blue, 255};
+}
+
+// An opaque colour from its 8-bit channels.
+constexpr LGuiColorAlpha LGuiColorOpaque8(int red, int green, int blue)
+{
+    return LGuiColorOpaque(LGuiColor8(red, green, blue));
 }
 
 // Brush kinds, as the drawing operations dispatch on them.

@@ -24,11 +24,6 @@ int LCaptionToolbarScaled(double value, double scale)
     return int(value * scale);
 }
 
-LGuiColorAlpha LCaptionToolbarRGB(unsigned char red, unsigned char green, unsigned char blue)
-{
-    return LGuiColorAlpha{uint16_t(red << 8), uint16_t(green << 8), uint16_t(blue << 8), 255};
-}
-
 } // namespace
 
 // ---- LCaptionToolbarCocoaView
@@ -130,10 +125,10 @@ void LCaptionToolbarButton::PaintHot(LPaintContext& context)
 void LCaptionToolbarButton::PaintFilled(LPaintContext& context, unsigned char red, unsigned char green,
                                         unsigned char blue)
 {
-    FillRect(context, LGuiSolidBrush(LCaptionToolbarRGB(red, green, blue)), float(m_x), float(m_y), float(m_width),
+    FillRect(context, LGuiSolidBrush(LGuiColorOpaque8(red, green, blue)), float(m_x), float(m_y), float(m_width),
              float(m_height));
     const LBoundingBox2T<float> edge{m_x + 0.5f, m_y + 0.5f, m_x + m_width - 0.5f, m_y + m_height - 0.5f};
-    DrawRectangle(context, edge, LGuiSolidBrush(LCaptionToolbarRGB(151, 207, 253)), 1, nullptr);
+    DrawRectangle(context, edge, LGuiSolidBrush(LGuiColorOpaque8(151, 207, 253)), 1, nullptr);
     const int inset = LCaptionToolbarScaled(4, m_owner.GetScale()) / 2;
     PaintImage(context, m_bitmap.GetEnabledImage(), m_x + inset, m_y + inset);
 }

@@ -22,11 +22,6 @@ int LTabBarRoundAtLeastOne(double v)
     return LPaintRound(v < 1 ? 1 : v);
 }
 
-LGuiColor LTabBarColour(int r, int g, int b)
-{
-    return LGuiColor{uint16_t(r << 8), uint16_t(g << 8), uint16_t(b << 8)};
-}
-
 bool LTabBarContains(const LRectangle& r, int x, int y)
 {
     return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
@@ -613,15 +608,15 @@ void LTabBar::FillTabBackground(LPaintContext& context, const LTab& tab)
     const bool enabled = IsEnabled();
     LGuiColor top = background, bottom = background;
     if (&tab == pressedTab) {
-        top = LTabBarColour(210, 231, 255);
-        bottom = LTabBarColour(227, 238, 251);
+        top = LGuiColor8(210, 231, 255);
+        bottom = LGuiColor8(227, 238, 251);
     } else if (&tab == selectedTab) {
-        top = enabled ? LTabBarColour(38, 122, 42) : LTabBarColour(210, 210, 210);
-        bottom = enabled ? LTabBarColour(38, 122, 42) : LTabBarColour(227, 238, 251);
+        top = enabled ? LGuiColor8(38, 122, 42) : LGuiColor8(210, 210, 210);
+        bottom = enabled ? LGuiColor8(38, 122, 42) : LGuiColor8(227, 238, 251);
     } else if (&tab == hoveredTab) {
-        top = LTabBarColour(163, 201, 248);
+        top = LGuiColor8(163, 201, 248);
     } else if (!enabled) {
-        top = bottom = LTabBarColour(128, 128, 128);
+        top = bottom = LGuiColor8(128, 128, 128);
     }
     LGraphicsPath outer;
     GetTabOutline(outer, tab, 0);
@@ -646,13 +641,13 @@ void LTabBar::DrawTabText(LPaintContext& context, const LTab& tab)
     context.previousFont = context.font;
     context.font = font;
     // Black, but white on the selected tab; grey on a disabled bar.
-    LGuiColor colour = LTabBarColour(0, 0, 0);
+    LGuiColor colour = LGuiColor8(0, 0, 0);
     if (&tab == pressedTab)
-        colour = LTabBarColour(0, 0, 0);
+        colour = LGuiColor8(0, 0, 0);
     else if (&tab == selectedTab)
-        colour = LTabBarColour(255, 255, 255);
+        colour = LGuiColor8(255, 255, 255);
     else if (&tab != hoveredTab && !IsEnabled())
-        colour = LTabBarColour(128, 128, 128);
+        colour = LGuiColor8(128, 128, 128);
     const LRectangle& r = tab.captionRect;
     const LBoundingBox2T<float> box{float(r.left), float(r.top), float(r.right), float(r.bottom)};
     const LDrawTextFormat format(kAlignmentXLeft, kAlignmentYCenter, kTextWrappingNone, kTextTrimmingEllipsis, false);
@@ -672,7 +667,7 @@ void LTabBar::DrawTabSuperscriptText(LPaintContext& context, const LTab& tab)
                           kFontStyleFromSource);
     context.previousFont = context.font;
     context.font = font;
-    const LGuiColor colour = IsEnabled() ? LTabBarColour(0, 0, 0) : LTabBarColour(128, 128, 128);
+    const LGuiColor colour = IsEnabled() ? LGuiColor8(0, 0, 0) : LGuiColor8(128, 128, 128);
     context.DrawTextGenericTypographic(
         tab.superscript, utf8strlen(tab.superscript),
         LPointTemplate<float>{float(tab.superscriptRect.left), float(tab.superscriptRect.top)},
@@ -694,11 +689,11 @@ void LTabBar::GetCloseButtonPath(LGraphicsPath& path, const LTab& tab) const
 
 void LTabBar::DrawTabCloseButton(LPaintContext& context, const LTab& tab)
 {
-    LGuiColor colour = IsEnabled() ? LTabBarColour(150, 150, 150) : LTabBarColour(190, 190, 190);
+    LGuiColor colour = IsEnabled() ? LGuiColor8(150, 150, 150) : LGuiColor8(190, 190, 190);
     if (&tab == hoveredCloseButton)
-        colour = LTabBarColour(240, 50, 50);
+        colour = LGuiColor8(240, 50, 50);
     if (&tab == pressedCloseButton)
-        colour = LTabBarColour(255, 128, 0);
+        colour = LGuiColor8(255, 128, 0);
     LGraphicsPath cross;
     GetCloseButtonPath(cross, tab);
     LPaintSurface::DrawPath(context, colour, cross, 2);
@@ -712,7 +707,7 @@ void LTabBar::DrawTab(LPaintContext& context, LTab& tab, bool selected)
         GetSelectedTabOutlinePath(outline);
     else
         GetTabOutline(outline, tab, 0);
-    LPaintSurface::DrawPath(context, LTabBarColour(128, 128, 128), outline, 1);
+    LPaintSurface::DrawPath(context, LGuiColor8(128, 128, 128), outline, 1);
     DrawTabText(context, tab);
     if (tab.superscript[0])
         DrawTabSuperscriptText(context, tab);
@@ -738,7 +733,7 @@ void LTabBar::DrawScrollButtons(LPaintContext& context)
     const float q12 = float(LPaintRound(1.2 * H));
     const bool enabled = IsEnabled();
     const LGuiColor background = GetBackgroundColour();
-    const LGuiColor grey = LTabBarColour(128, 128, 128);
+    const LGuiColor grey = LGuiColor8(128, 128, 128);
     const float arrowSize = 0.45f * float(H);
     const float arrowY = float(H - LPaintRound(0.1 * H)) / 2;
     for (int side = 0; side < 2; ++side) {
@@ -764,11 +759,11 @@ void LTabBar::DrawScrollButtons(LPaintContext& context)
             outline.AddLines(o, 5);
             GetScrollArrowPath(arrow, arrowSize, float(W - q09 / 2), arrowY, false);
         }
-        const LGuiColor top = hot ? LTabBarColour(163, 201, 248) : enabled ? background : grey;
+        const LGuiColor top = hot ? LGuiColor8(163, 201, 248) : enabled ? background : grey;
         const LGuiBrushGradientLinear gradient(0, 0, 0, B + 1, LGuiColorOpaque(top), LGuiColorOpaque(background));
         LPaintSurface::FillPath(context, gradient, filled);
         const LGuiColor arrowColour = hot       ? LGuiColorFromPlatform(PColorKeyboardFocusIndicator())
-                                      : enabled ? LTabBarColour(190, 190, 190)
+                                      : enabled ? LGuiColor8(190, 190, 190)
                                                 : grey;
         LPaintSurface::FillPath(context, LGuiSolidBrush(arrowColour), arrow);
         LPaintSurface::DrawPath(context, grey, outline, 1);
