@@ -18,6 +18,12 @@ class LViewContainerTemplate;
 template <class T>
 class LViewTemplate;
 
+// Whether two view boxes share some area; boxes that only touch do not.
+inline bool LViewBoxesShareArea(const LBoundingBox2T<float>& a, const LBoundingBox2T<float>& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 // Whether two view boxes meet; touching edges count as overlapping.
 inline bool LViewBoxesOverlap(const LBoundingBox2T<float>& a, const LBoundingBox2T<float>& b)
 {
