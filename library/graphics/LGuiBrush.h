@@ -22,6 +22,12 @@ constexpr LGuiColor LGuiColor8(int red, int green, int blue)
     return LGuiColor{uint16_t(red << 8), uint16_t(green << 8), uint16_t(blue << 8)};
 }
 
+// A grey from its 8-bit level.
+constexpr LGuiColor LGuiGrey8(int level)
+{
+    return LGuiColor8(level, level, level);
+}
+
 // Whether two colours have the same three channels.
 inline bool LGuiColorSame(const LGuiColor& a, const LGuiColor& b)
 {
@@ -70,6 +76,12 @@ constexpr LGuiColorAlpha LGuiColorOpaque(const LGuiColor& colour)
 constexpr LGuiColorAlpha LGuiColorOpaque8(int red, int green, int blue)
 {
     return LGuiColorOpaque(LGuiColor8(red, green, blue));
+}
+
+// An opaque grey from its 8-bit level.
+constexpr LGuiColorAlpha LGuiGreyOpaque8(int level)
+{
+    return LGuiColorOpaque(LGuiGrey8(level));
 }
 
 // Brush kinds, as the drawing operations dispatch on them.

@@ -12,11 +12,6 @@
 
 namespace {
 
-LGuiColorAlpha LPullTabGrey(int v)
-{
-    return LGuiColorAlpha{uint16_t(v << 8), uint16_t(v << 8), uint16_t(v << 8), 255};
-}
-
 // The character cell of the window in pixels; 0 x 0 without one.
 void LPullTabCell(const LWindow* window, double& cw, double& ch)
 {
@@ -207,7 +202,7 @@ void LPullTabBase::PaintTabOnImageBuffer(LImageBuffer& buffer, int W, int H)
         LPullTabFillQuad(context, LGuiSolidBrush(fill), q.corner);
     else
         LPullTabFillQuad(context,
-                         LGuiBrushGradientLinear(0, 0, 0, float(H - b), LPullTabGrey(hover ? 100 : 90), LPullTabGrey(75)),
+                         LGuiBrushGradientLinear(0, 0, 0, float(H - b), LGuiGreyOpaque8(hover ? 100 : 90), LGuiGreyOpaque8(75)),
                          q.corner);
 
     const float scale = LPullTabScale(context);
@@ -272,7 +267,7 @@ void LPullTabBase::PaintTabOnImageBufferVertical(LImageBuffer& buffer, int W, in
         LPullTabFillQuad(context, LGuiSolidBrush(fill), corner);
     else
         LPullTabFillQuad(context,
-                         LGuiBrushGradientLinear(float(W), 0, -1, 0, LPullTabGrey(hover ? 100 : 90), LPullTabGrey(75)),
+                         LGuiBrushGradientLinear(float(W), 0, -1, 0, LGuiGreyOpaque8(hover ? 100 : 90), LGuiGreyOpaque8(75)),
                          corner);
 
     const float scale = LPullTabScale(context);
