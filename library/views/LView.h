@@ -99,6 +99,14 @@ constexpr uint32_t kLViewMessageFloat = 0x1c000000u;
 constexpr uint32_t kLViewMessageValue = 0x20000000u;
 constexpr uint32_t kLViewMessageLongText = 0x24000000u;
 
+// The view's answer to a bool query; false when it gives none.
+template <class V>
+bool LViewAskBool(V& view, uint32_t messageId)
+{
+    bool answer = false;
+    return view.MessageHandler(LViewMessage(messageId, uint64_t(&answer), sizeof(answer))) == 1 && answer;
+}
+
 // Text payloads hold at most this many bytes with the terminator.
 constexpr uint64_t kLViewMessageTextBytes = 260;
 

@@ -201,13 +201,6 @@ LBoundingBox2T<float> LViewBoxIntersection(const LBoundingBox2T<float>& a, const
                                  a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
 }
 
-template <class V>
-bool LViewAskBool(V& view, uint32_t messageId)
-{
-    bool answer = false;
-    return view.MessageHandler(LViewMessage(messageId, uint64_t(&answer), sizeof(answer))) == 1 && answer;
-}
-
 } // namespace
 
 // Painting

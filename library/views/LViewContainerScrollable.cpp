@@ -602,8 +602,7 @@ template <class T>
 void LViewContainerScrollableTemplate<T>::UpdateMouseInScrollbar(Handle h, int x, int y)
 {
     View* bar = Lookup(h);
-    bool shown = false;
-    if (bar->MessageHandler(LViewMessage(kLViewMsgGetVisible, uint64_t(&shown), sizeof shown)) != 1 || !shown)
+    if (!LViewAskBool(*bar, kLViewMsgGetVisible))
         return;
     const bool inside = ScrollbarIntersects(h, x, y);
     if (inside == bar->hover)
