@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "library/core/LString.h"
+#include "mac/LGuiBrushes.h"
 #include "mac/LGuiFont.h"
 #include "mac/LMacWindow.h"
 #include "mac/LPaintSurface.h"
@@ -20,23 +21,10 @@ int LCommandLinkRound(float value)
     return int(value + 0.5f);
 }
 
-LGuiColor LCommandLinkGrey(int value)
-{
-    const uint16_t v = uint16_t(value << 8);
-    return LGuiColor{v, v, v};
-}
-
-// A platform colour as the library's: each channel x 255, truncated.
-LGuiColor LCommandLinkColour(PColor colour)
-{
-    return LGuiColor{uint16_t(int(colour.red * 255) << 8), uint16_t(int(colour.green * 255) << 8),
-                     uint16_t(int(colour.blue * 255) << 8)};
-}
-
 void LCommandLinkSetPen(LPaintContext& context, PColor colour)
 {
     LGuiPen pen;
-    pen.colour = LCommandLinkColour(colour);
+    pen.colour = LGuiColorFromPlatform(colour);
     pen.width = 1;
     LPaintSurface::SetPen(context, pen);
 }
@@ -189,7 +177,7 @@ void LCommandLinkButton::Paint(LPaintContext& context)
     const int m = CellX(0.25f), n = CellX(1.25f), d = CellX(1.2f), v = CellY(0.59f), p = CellX(1.5f);
 
     if (m_hover)
-        LPaintSurface::FillRect(context, LGuiSolidBrush(LCommandLinkGrey(m_pressed ? 200 : 225)), float(m),
+        LPaintSurface::FillRect(context, LGuiSolidBrush(LGuiGrey8(m_pressed ? 200 : 225)), float(m),
                                 float(m), float(w - 2 * m), float(h - 2 * m));
 
     LCommandLinkSetPen(context, m_hover || m_pressed ? PColorWindowFrame() : PColorLightGray());
@@ -215,7 +203,7 @@ void LCommandLinkButton::Paint(LPaintContext& context)
         SetFontSize(context, true);
         MeasureTitle(context, metrics);
         LPaintSurface::FillEllipse(context, float(m + n), float(y0 + (int(metrics.titleHeight) - d) / 2), float(d),
-                                   float(d), LGuiSolidBrush(LCommandLinkGrey(64)));
+                                   float(d), LGuiSolidBrush(LGuiGrey8(64)));
         LPaintSurface::_DrawText(context, m_title, float(x1), float(y0), 2147483648.0f, 2147483648.0f,
                                  kAlignmentXLeft, kAlignmentYTop, kTextWrappingNone, kTextTrimmingNone, true);
     }

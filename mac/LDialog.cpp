@@ -7,6 +7,7 @@
 #include "mac/LEmbeddedWindow.h"
 #include "mac/LMacWindowManager.h"
 #include "mac/LMainMenu.h"
+#include "mac/LPaintTypes.h"
 #include "platform/PApplication.h"
 #include "platform/PView.h"
 #include "platform/PWindow.h"
@@ -14,11 +15,6 @@
 namespace {
 
 constexpr unsigned long kLDialogStyleTitledClosable = PWindowStyleTitled | PWindowStyleClosable;
-
-int LDialogRound(float product)
-{
-    return int(double(product) + 0.5);
-}
 
 // The scale of the window's root view, of the main screen before it exists.
 float LDialogScale(PView* root)
@@ -58,14 +54,14 @@ void LDialogLayoutButtonRow(LMacWindow& window, int specialId, bool special, int
         return;
     const float cw = window.GetCharWidthPixels(), ch = window.GetCharHeightPixels();
     const float s = LDialogScale(root);
-    const int buttonHeight = LDialogRound(1.23f * ch);
-    const int rowTop = y + h - LDialogRound(0.94f * ch) - buttonHeight;
-    const int m = LDialogRound(2 * cw);
-    const int gap = LDialogRound(1.25f * cw);
+    const int buttonHeight = LPaintRoundSize(1.23f * ch);
+    const int rowTop = y + h - LPaintRoundSize(0.94f * ch) - buttonHeight;
+    const int m = LPaintRoundSize(2 * cw);
+    const int gap = LPaintRoundSize(1.25f * cw);
 
     if (LDialogControl(root, kLDialogSeparatorId))
-        LDialogMoveControlPixels(root, kLDialogSeparatorId, m, rowTop - LDialogRound(ch), w - 2 * m,
-                                 special ? LDialogRound(ch) : LDialogRound(2 * s));
+        LDialogMoveControlPixels(root, kLDialogSeparatorId, m, rowTop - LPaintRoundSize(ch), w - 2 * m,
+                                 special ? LPaintRoundSize(ch) : LPaintRoundSize(2 * s));
     if (LDialogControl(root, kLDialogHelpId)) {
         const int hx = special ? x + m : (x + m > m ? x + m : m);
         LDialogMoveControlPixels(root, kLDialogHelpId, hx, rowTop, buttonHeight, buttonHeight);
@@ -113,12 +109,12 @@ LDialog::~LDialog()
 
 int LDialog::RoundCharHeight(float factor) const
 {
-    return LDialogRound(factor * m_charHeightPixels);
+    return LPaintRoundSize(factor * m_charHeightPixels);
 }
 
 int LDialog::RoundCharWidth(float factor) const
 {
-    return LDialogRound(factor * m_charWidthPixels);
+    return LPaintRoundSize(factor * m_charWidthPixels);
 }
 
 bool LDialog::Run(LWindow* parent, LCocoaDialogCenterMode mode)

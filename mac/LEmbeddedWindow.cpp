@@ -130,15 +130,6 @@ void LEmbeddedWindow::Init(LWindow& host, const LDialogGenData& gen)
     EnableControls();
 }
 
-namespace {
-void LEmbeddedInvalidateTree(PView* view)
-{
-    view->SetNeedsDisplay(true);
-    for (PView* child : view->GetSubviews())
-        LEmbeddedInvalidateTree(child);
-}
-} // namespace
-
 void LEmbeddedWindow::MovePixels(int x, int y, int w, int h)
 {
     if (!m_host || !m_rootView)
@@ -189,7 +180,7 @@ void LEmbeddedWindow::MovePixels(int x, int y, int w, int h)
         const bool outside = f.origin.x >= bounds.size.width || f.origin.y >= bounds.size.height ||
                              f.origin.x + f.size.width <= 0 || f.origin.y + f.size.height <= 0;
         if (outside)
-            LEmbeddedInvalidateTree(child);
+            LMacInvalidateHierarchy(child);
     }
 }
 

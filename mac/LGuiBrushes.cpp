@@ -2,7 +2,29 @@
 
 #include <cmath>
 
+#include "platform/PGC.h"
 #include "platform/PImage.h"
+
+uint16_t LGuiColorChannel(double component)
+{
+    if (!(component >= 0))
+        component = 0;
+    if (component > 1)
+        component = 1;
+    return uint16_t(int(component * 255) << 8);
+}
+
+uint16_t LGuiColorChannelOrZero(double component)
+{
+    if (!(component >= 0) || component > 1)
+        return 0;
+    return uint16_t(int(component * 255) << 8);
+}
+
+LGuiColor LGuiColorFromPlatform(const PColor& colour)
+{
+    return LGuiColor{LGuiColorChannel(colour.red), LGuiColorChannel(colour.green), LGuiColorChannel(colour.blue)};
+}
 
 namespace {
 

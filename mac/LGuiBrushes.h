@@ -6,6 +6,16 @@
 #include "platform/PObject.h"
 
 class PImage;
+struct PColor;
+
+// A platform colour channel (0..1, clipped; NaN as 0) as the library's
+// 16-bit channel of 8 bits, truncated.
+uint16_t LGuiColorChannel(double component);
+// The same, but 0 for a component outside 0..1 (or NaN): such a colour
+// shows as black.
+uint16_t LGuiColorChannelOrZero(double component);
+// A platform colour as the library's, alpha dropped.
+LGuiColor LGuiColorFromPlatform(const PColor& colour);
 
 constexpr uint64_t LGuiBrushMaxStops = 20;
 

@@ -42,10 +42,10 @@ enum LKeyCode : unsigned {
     kLKeyCodeUp = 126,
 };
 
-// The key value of a key code kept in bits 24-31.
-constexpr unsigned LKeyValueOfCode(unsigned keyCode)
+// The key value of a key code kept in bits 24-31, with the modifier bits.
+constexpr unsigned LKeyValueOfCode(unsigned keyCode, unsigned modifiers = 0)
 {
-    return (keyCode & 0xFF) << 24;
+    return ((keyCode & 0xFF) << 24) | modifiers;
 }
 
 // A key: one 32-bit value holding a character (bits 0-15; letters from key

@@ -73,13 +73,6 @@ PScreen* LMacMainScreen()
 }
 
 
-void LMacInvalidateHierarchy(PView* view)
-{
-    view->SetNeedsDisplay(true);
-    for (PView* child : view->GetSubviews())
-        LMacInvalidateHierarchy(child);
-}
-
 // Every edge to the nearest pixel of the scale.
 PRect LMacAlignNearest(PRect rect, double scale)
 {

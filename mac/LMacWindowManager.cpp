@@ -55,13 +55,6 @@ void LMacWindowManagerSchedule(LMacWindowManager* manager, LMacWindowManagerTask
     task->Release();
 }
 
-void LMacWindowManagerInvalidateHierarchy(PView* view)
-{
-    view->SetNeedsDisplay(true);
-    for (PView* child : view->GetSubviews())
-        LMacWindowManagerInvalidateHierarchy(child);
-}
-
 // Every view below the one given, each before its own subviews.
 void LMacWindowManagerPostFrameChanges(PView* view)
 {
@@ -361,7 +354,7 @@ void LMacWindowManager::WindowDidChangeOcclusionState(PWindow* window)
         return;
     m_llibWindow->RedrawWindow();
     if (PView* root = m_llibWindow->GetRootView())
-        LMacWindowManagerInvalidateHierarchy(root);
+        LMacWindow::LMacInvalidateHierarchy(root);
 }
 
 unsigned LMacWindowManager::WindowWillUseFullScreenPresentationOptions(PWindow* window, unsigned proposed)

@@ -1,6 +1,7 @@
 #include "mac/LPaintBackground.h"
 
 #include "mac/LAssociatedKeys.h"
+#include "mac/LGuiBrushes.h"
 #include "mac/LImagePainter.h"
 #include "mac/LMacWindow.h"
 #include "mac/LMacWindowManager.h"
@@ -9,22 +10,6 @@
 #include "platform/PNotificationCenter.h"
 #include "platform/PView.h"
 #include "platform/PWindow.h"
-
-namespace {
-LGuiColorAlpha LPaintBackgroundOpaque(LGuiColorRef colour)
-{
-    return LGuiColorAlpha{colour.red, colour.green, colour.blue, 255};
-}
-
-uint16_t LPaintBackgroundChannel(double component)
-{
-    if (!(component >= 0))
-        component = 0;
-    if (component > 1)
-        component = 1;
-    return static_cast<uint16_t>(static_cast<int>(component * 255) << 8);
-}
-} // namespace
 
 LPaintBackground::LPaintBackground() = default;
 
@@ -122,22 +107,10 @@ void LPaintBackground::EvPaint(PGC* gc, PRect rect)
     PView* root = m_window->GetRootView();
     if (!root || !root->IsInHierarchy() || m_window->IsClosing())
         return;
-    const double s = LPaintControlSaneScale(LMacWindow::GetBackingScaleFactor(root));
-    const bool scaled = s > 1;
-    if (scaled) {
-        // Backing pixels, y downwards like the view.
-        rect = PRectMake(rect.origin.x * s, rect.origin.y * s, rect.size.width * s, rect.size.height * s);
-        PGCSaveGState(gc);
-        PGCScaleCTM(gc, 1 / s, 1 / s);
-    }
+    // Backing pixels, y downwards like the view.
     LPaintContext context;
-    context.graphicsContext = gc;
-    context.view = root;
-    context.paintX = rect.origin.x;
-    context.paintY = rect.origin.y;
-    context.paintWidth = rect.size.width;
-    context.paintHeight = rect.size.height;
-    context.baseTransform = PGCGetCTM(gc);
+    const bool scaled =
+        context.BeginPaintInPixels(gc, root, rect, LPaintControlSaneScale(LMacWindow::GetBackingScaleFactor(root)));
     PaintSubBackground(context);
     m_repaintNeeded = false;
     if (scaled)
@@ -162,17 +135,16 @@ void LPaintBackground::PaintSubBackground(LPaintContext& context)
         if (platform) {
             double rgba[4] = {0, 0, 0, 1};
             platform->GetBackgroundColor(rgba);
-            colour = LGuiColorRef(LPaintBackgroundChannel(rgba[0]), LPaintBackgroundChannel(rgba[1]),
-                                  LPaintBackgroundChannel(rgba[2]));
+            colour = LGuiColorRef(LGuiColorChannel(rgba[0]), LGuiColorChannel(rgba[1]), LGuiColorChannel(rgba[2]));
         }
-        FillRect(context, LGuiSolidBrush(LPaintBackgroundOpaque(colour)), x, y, width, height);
+        FillRect(context, LGuiSolidBrush(LGuiColorOpaque(colour)), x, y, width, height);
         return;
     }
     case kKindBrush:
         FillRect(context, m_brushRef ? *m_brushRef : m_brush, x, y, width, height);
         return;
     case kKindSolidColor:
-        FillRect(context, LGuiSolidBrush(LPaintBackgroundOpaque(m_solid)), x, y, width, height);
+        FillRect(context, LGuiSolidBrush(LGuiColorOpaque(m_solid)), x, y, width, height);
         return;
     default:
         UpdateSizeAndPaint();
@@ -217,7 +189,7 @@ void LPaintBackground::PaintBackgroundBitmap(int width, int height)
         break;
     case kKindGradientHorizontal:
     case kKindGradientVertical:
-        _FillRectGradient(context, LPaintBackgroundOpaque(m_gradientStart), LPaintBackgroundOpaque(m_gradientEnd),
+        _FillRectGradient(context, LGuiColorOpaque(m_gradientStart), LGuiColorOpaque(m_gradientEnd),
                           m_kind == kKindGradientVertical, LPaintTruncate(context.paintX),
                           LPaintTruncate(context.paintY), LPaintTruncate(context.paintWidth),
                           LPaintTruncate(context.paintHeight));

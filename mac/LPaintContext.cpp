@@ -1,9 +1,29 @@
 #include "mac/LPaintContext.h"
 
+#include "platform/PGC.h"
 #include "platform/PView.h"
 #include "platform/PWindow.h"
 
 LPaintContext::LPaintContext() = default;
+
+bool LPaintContext::BeginPaintInPixels(PGC* gc, PView* target, PRect dirty, double scale)
+{
+    const bool scaled = scale > 1;
+    if (scaled) {
+        PGCSaveGState(gc);
+        PGCScaleCTM(gc, 1 / scale, 1 / scale);
+        dirty = PRectMake(dirty.origin.x * scale, dirty.origin.y * scale, dirty.size.width * scale,
+                          dirty.size.height * scale);
+    }
+    graphicsContext = gc;
+    view = target;
+    paintX = dirty.origin.x;
+    paintY = dirty.origin.y;
+    paintWidth = dirty.size.width;
+    paintHeight = dirty.size.height;
+    baseTransform = PGCGetCTM(gc);
+    return scaled;
+}
 
 LPaintContext::~LPaintContext()
 {

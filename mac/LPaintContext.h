@@ -30,6 +30,10 @@ public:
     virtual void GetClientAreaDimensions(int& width, int& height) const;
     // The paint rectangle with each edge truncated.
     void GetPaintRegion(LRectangle& region) const;
+    // Readies the context to paint the dirty rectangle of the target view
+    // in backing pixels. Above scale 1 the graphics state is saved and
+    // scaled down first; true then, and the caller restores it when done.
+    bool BeginPaintInPixels(PGC* gc, PView* target, PRect dirty, double scale);
 
     // The font for the request; the current font becomes the previous one.
     void SetFont(const LFontAttributes& request);

@@ -435,20 +435,10 @@ void LPaintControl::EvPaint(PGC* gc, PRect dirty)
         return;
     }
     const double s = LPaintControlWindowScale(m_parentWindow);
-    const bool scaled = s > 1;
-    if (scaled) {
-        PGCSaveGState(gc);
-        PGCScaleCTM(gc, 1 / s, 1 / s);
-        dirty = PRectMake(dirty.origin.x * s, dirty.origin.y * s, dirty.size.width * s, dirty.size.height * s);
-    }
     LPaintContext context;
-    context.graphicsContext = gc;
-    context.view = m_view;
-    context.paintX = dirty.origin.x - GetScrollOffsetX();
-    context.paintY = dirty.origin.y - GetScrollOffsetY();
-    context.paintWidth = dirty.size.width;
-    context.paintHeight = dirty.size.height;
-    context.baseTransform = PGCGetCTM(gc);
+    const bool scaled = context.BeginPaintInPixels(gc, m_view, dirty, s);
+    context.paintX -= GetScrollOffsetX();
+    context.paintY -= GetScrollOffsetY();
     PView* paintView = GetPaintView();
     if (m_dimWhenDisabled && (!m_view || !m_view->IsEnabled())) {
         context.alpha = 0.5f;

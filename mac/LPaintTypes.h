@@ -18,6 +18,26 @@ inline int32_t LPaintTruncate(double v)
     return static_cast<int32_t>(v);
 }
 
+// The nearest whole pixel, halves upwards, as defined as LPaintTruncate.
+inline int32_t LPaintRound(double v)
+{
+    return LPaintTruncate(std::floor(v + 0.5));
+}
+
+// A half added, then truncated as LPaintTruncate: the nearest whole pixel,
+// halves up, for sizes that are not negative.
+inline int32_t LPaintRoundSize(double v)
+{
+    return LPaintTruncate(v + 0.5);
+}
+
+// The nearest whole number, halves away from zero, as defined as
+// LPaintTruncate.
+inline int32_t LPaintRoundHalfAway(double v)
+{
+    return LPaintTruncate(std::round(v));
+}
+
 // Integer pixel geometry of the window system.
 struct LRectangle {
     int32_t left = 0;

@@ -206,7 +206,7 @@ bool LScreenPointPixelsToPoints(int x, int y, PPoint& point, PScreen** screen)
 
 int LScreenPixelFromDouble(double value)
 {
-    return LPaintTruncate(std::floor(value + 0.5));
+    return LPaintRound(value);
 }
 
 LRectangle LScreenRectangleFromPixels(PRect pixels)

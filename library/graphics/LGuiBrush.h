@@ -16,6 +16,24 @@ struct LGuiColor {
     uint16_t blue = 0;
 };
 
+// A colour from its 8-bit channels.
+constexpr LGuiColor LGuiColor8(int red, int green, int blue)
+{
+    return LGuiColor{uint16_t(red << 8), uint16_t(green << 8), uint16_t(blue << 8)};
+}
+
+// A grey from its 8-bit level.
+constexpr LGuiColor LGuiGrey8(int level)
+{
+    return LGuiColor8(level, level, level);
+}
+
+// Whether two colours have the same three channels.
+inline bool LGuiColorSame(const LGuiColor& a, const LGuiColor& b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
 // A colour as the library passes it around; packs to 0x00BBGGRR.
 struct LGuiColorRef : LGuiColor {
     LGuiColorRef() = default;
@@ -47,6 +65,24 @@ struct LGuiColorAlpha {
     uint16_t blue = 0;
     uint8_t alpha = 0;
 };
+
+// The colour with alpha 255.
+constexpr LGuiColorAlpha LGuiColorOpaque(const LGuiColor& colour)
+{
+    return LGuiColorAlpha{colour.red, colour.green, colour.blue, 255};
+}
+
+// An opaque colour from its 8-bit channels.
+constexpr LGuiColorAlpha LGuiColorOpaque8(int red, int green, int blue)
+{
+    return LGuiColorOpaque(LGuiColor8(red, green, blue));
+}
+
+// An opaque grey from its 8-bit level.
+constexpr LGuiColorAlpha LGuiGreyOpaque8(int level)
+{
+    return LGuiColorOpaque(LGuiGrey8(level));
+}
 
 // Brush kinds, as the drawing operations dispatch on them.
 enum : int32_t {
@@ -82,7 +118,7 @@ public:
     explicit LGuiSolidBrush(const LGuiColorAlpha& colour) : LGuiBrush(0, colour) {}
     // The colour with alpha 255.
     explicit LGuiSolidBrush(const LGuiColor& colour)
-        : LGuiBrush(0, LGuiColorAlpha{colour.red, colour.green, colour.blue, 255})
+        : LGuiBrush(0, LGuiColorOpaque(colour))
     {
     }
 };

@@ -100,6 +100,14 @@ bool LViewMessage::BoolGet()
     return data != 0;
 }
 
+int LViewMessage::BoolSet(bool value) const
+{
+    if (size != sizeof(bool) || !data)
+        return 6;
+    *reinterpret_cast<bool*>(data) = value;
+    return 1;
+}
+
 void LViewEvent::GetPoint(int& x, int& y)
 {
     switch (GetPayloadKind()) {
@@ -120,6 +128,25 @@ void LViewEvent::GetPoint(int& x, int& y)
     }
     x = 0;
     y = 0;
+}
+
+void LViewEvent::MovePoint(int dx, int dy)
+{
+    switch (GetPayloadKind()) {
+    case kLViewEventPayloadPoint:
+        data = uint64_t(int64_t(data) - dx);
+        size = uint64_t(int64_t(size) - dy);
+        break;
+    case kLViewEventPayloadRecord:
+        if (auto* record = reinterpret_cast<int32_t*>(data)) {
+            record[0] -= dx;
+            record[1] -= dy;
+        }
+        break;
+    default:
+        status = 3;
+        break;
+    }
 }
 
 // The handle table
@@ -339,15 +366,9 @@ int LViewTemplate<T>::MessageHandler(LViewMessage message)
         message.ColorGet(borderColour);
         return 1;
     case kLViewMsgGetVisible:
-        if (message.size != sizeof(bool) || !message.data)
-            return 6;
-        *reinterpret_cast<bool*>(message.data) = visible;
-        return 1;
+        return message.BoolSet(visible);
     case kLViewMsgHasTooltip:
-        if (message.size != sizeof(bool) || !message.data)
-            return 6;
-        *reinterpret_cast<bool*>(message.data) = false;
-        return 1;
+        return message.BoolSet(false);
     case kLViewMsgSetVisible: {
         const bool now = message.data != 0;
         if (now != visible) {

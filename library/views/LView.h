@@ -18,6 +18,18 @@ class LViewContainerTemplate;
 template <class T>
 class LViewTemplate;
 
+// Whether two view boxes share some area; boxes that only touch do not.
+inline bool LViewBoxesShareArea(const LBoundingBox2T<float>& a, const LBoundingBox2T<float>& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Whether two view boxes meet; touching edges count as overlapping.
+inline bool LViewBoxesOverlap(const LBoundingBox2T<float>& a, const LBoundingBox2T<float>& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
 // A view's slot in the handle table: only an index, so that a view that
 // went away is reached as the null view, never as freed memory.
 template <class V>
@@ -71,6 +83,9 @@ struct LViewMessage {
     void ColorGet(LGuiColor& colour);
     // Type 6 order.
     bool BoolGet();
+    // Type 6 query: the answer into the caller's bool; 6 when the caller
+    // gave no room for it, else 1.
+    int BoolSet(bool value) const;
 };
 
 // Payload types as id bits.
@@ -83,6 +98,14 @@ constexpr uint32_t kLViewMessageBool = 0x18000000u;
 constexpr uint32_t kLViewMessageFloat = 0x1c000000u;
 constexpr uint32_t kLViewMessageValue = 0x20000000u;
 constexpr uint32_t kLViewMessageLongText = 0x24000000u;
+
+// The view's answer to a bool query; false when it gives none.
+template <class V>
+bool LViewAskBool(V& view, uint32_t messageId)
+{
+    bool answer = false;
+    return view.MessageHandler(LViewMessage(messageId, uint64_t(&answer), sizeof(answer))) == 1 && answer;
+}
 
 // Text payloads hold at most this many bytes with the terminator.
 constexpr uint64_t kLViewMessageTextBytes = 260;
@@ -106,6 +129,9 @@ struct LViewEvent {
     // The point of a point or record payload; (0, 0) and status 3 for any
     // other kind.
     void GetPoint(int& x, int& y);
+    // Moves the point of a point or record payload by (-dx, -dy), into the
+    // space of a child or of scrolled content; status 3 for any other kind.
+    void MovePoint(int dx, int dy);
 };
 
 constexpr uint32_t kLViewEventClassMouse = 0x4000u;

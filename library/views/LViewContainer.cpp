@@ -195,23 +195,10 @@ LViewWindowError<T>::LViewWindowError() : LViewContainerTemplate<T>(*this, 0)
 
 namespace {
 
-// Touching edges count as overlapping.
-bool LViewBoxesOverlap(const LBoundingBox2T<float>& a, const LBoundingBox2T<float>& b)
-{
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
 LBoundingBox2T<float> LViewBoxIntersection(const LBoundingBox2T<float>& a, const LBoundingBox2T<float>& b)
 {
     return LBoundingBox2T<float>{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
                                  a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
-}
-
-template <class V>
-bool LViewAskBool(V& view, uint32_t messageId)
-{
-    bool answer = false;
-    return view.MessageHandler(LViewMessage(messageId, uint64_t(&answer), sizeof(answer))) == 1 && answer;
 }
 
 } // namespace
@@ -495,21 +482,7 @@ void LViewContainerTemplate<T>::AdjustEventPositionRelativeToChild(LViewEvent& e
     if (child.IsNull() || LViewErrorTemplate<T>::IsViewError(view))
         return;
     const int dx = int(view->box.left), dy = int(view->box.top);
-    switch (event.GetPayloadKind()) {
-    case kLViewEventPayloadPoint:
-        event.data = uint64_t(int64_t(event.data) - dx);
-        event.size = uint64_t(int64_t(event.size) - dy);
-        break;
-    case kLViewEventPayloadRecord:
-        if (auto* record = reinterpret_cast<int32_t*>(event.data)) {
-            record[0] -= dx;
-            record[1] -= dy;
-        }
-        break;
-    default:
-        event.status = 3;
-        break;
-    }
+    event.MovePoint(dx, dy);
 }
 
 template <class T>

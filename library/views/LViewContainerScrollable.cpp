@@ -40,12 +40,6 @@ bool LViewScrollableReadBar(V& bar, LViewScrollableBarStatus& status)
     return true;
 }
 
-// Touching edges count as overlapping.
-bool LViewScrollableOverlap(const LViewScrollableBox& a, const LViewScrollableBox& b)
-{
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
 // The overlap of two boxes; the empty box when they do not meet.
 LViewScrollableBox LViewScrollableIntersection(const LViewScrollableBox& a, const LViewScrollableBox& b)
 {
@@ -83,25 +77,6 @@ int LViewScrollableLimited(int current, int change, float contentLength, float b
     return wanted;
 }
 
-void LViewScrollableMovePoint(LViewEvent& event, int dx, int dy)
-{
-    switch (event.GetPayloadKind()) {
-    case kLViewEventPayloadPoint:
-        event.data = uint64_t(int64_t(event.data) - dx);
-        event.size = uint64_t(int64_t(event.size) - dy);
-        break;
-    case kLViewEventPayloadRecord:
-        if (auto* record = reinterpret_cast<int32_t*>(event.data)) {
-            record[0] -= dx;
-            record[1] -= dy;
-        }
-        break;
-    default:
-        event.status = 3;
-        break;
-    }
-}
-
 } // namespace
 
 template <class T>
@@ -120,6 +95,16 @@ template <class T>
 typename LViewContainerScrollableTemplate<T>::View* LViewContainerScrollableTemplate<T>::Lookup(Handle h) const
 {
     return this->handleTable->Lookup(h);
+}
+
+template <class T>
+bool LViewContainerScrollableTemplate<T>::LookupBars(View*& vertical, View*& horizontal, View*& corner) const
+{
+    vertical = Lookup(verticalBarHandle);
+    horizontal = Lookup(horizontalBarHandle);
+    corner = Lookup(cornerHandle);
+    return !LViewErrorTemplate<T>::IsViewError(vertical) && !LViewErrorTemplate<T>::IsViewError(horizontal) &&
+           !LViewErrorTemplate<T>::IsViewError(corner);
 }
 
 template <class T>
@@ -261,11 +246,8 @@ template <class T>
 void LViewContainerScrollableTemplate<T>::ScrollbarUpdate()
 {
     ContentMeasureSize();
-    View* vertical = Lookup(verticalBarHandle);
-    View* horizontal = Lookup(horizontalBarHandle);
-    View* corner = Lookup(cornerHandle);
-    if (LViewErrorTemplate<T>::IsViewError(vertical) || LViewErrorTemplate<T>::IsViewError(horizontal) ||
-        LViewErrorTemplate<T>::IsViewError(corner))
+    View *vertical = nullptr, *horizontal = nullptr, *corner = nullptr;
+    if (!LookupBars(vertical, horizontal, corner))
         return;
     const bool verticalWas = verticalBarShown, horizontalWas = horizontalBarShown;
     ScrollbarVisibilityCalculate(verticalBarShown, horizontalBarShown);
@@ -276,30 +258,26 @@ void LViewContainerScrollableTemplate<T>::ScrollbarUpdate()
     const float t = float(BarThickness());
     const float w = this->box.GetWidth(), h = this->box.GetHeight();
 
-    Box barBox{w - t, 0, w, horizontalBarShown ? h - t : h};
-    vertical->Message(kLViewMsgSetBox, uint64_t(&barBox), sizeof barBox);
-    float length = contentExtent.GetHeight();
-    vertical->Message(kLViewScrollableMsgBarContentLength, uint64_t(&length), sizeof length);
-    const int clampedY = ClampOffset(offsetY, false);
-    if (clampedY != offsetY)
-        this->Message(kMsgScrollY, uint64_t(int64_t(clampedY)));
-    vertical->Message(kLViewMsgSetVisible, verticalBarShown ? 1 : 0);
-    if (verticalBarShown)
-        vertical->Message(kLViewScrollableMsgBarPosition, uint64_t(int64_t(clampedY)));
+    // Each bar: its box, the content's length along it, its offset brought
+    // into range, and its position while it shows.
+    auto placeBar = [this](View* bar, Box barBox, float length, bool alongX, bool shown) {
+        bar->Message(kLViewMsgSetBox, uint64_t(&barBox), sizeof barBox);
+        bar->Message(kLViewScrollableMsgBarContentLength, uint64_t(&length), sizeof length);
+        const int offset = alongX ? offsetX : offsetY;
+        const int clamped = ClampOffset(offset, alongX);
+        if (clamped != offset)
+            this->Message(alongX ? kMsgScrollX : kMsgScrollY, uint64_t(int64_t(clamped)));
+        bar->Message(kLViewMsgSetVisible, shown ? 1 : 0);
+        if (shown)
+            bar->Message(kLViewScrollableMsgBarPosition, uint64_t(int64_t(clamped)));
+    };
+    placeBar(vertical, Box{w - t, 0, w, horizontalBarShown ? h - t : h}, contentExtent.GetHeight(), false,
+             verticalBarShown);
+    placeBar(horizontal, Box{0, h - t, verticalBarShown ? w - t : w, h}, contentExtent.GetWidth(), true,
+             horizontalBarShown);
 
-    barBox = Box{0, h - t, verticalBarShown ? w - t : w, h};
-    horizontal->Message(kLViewMsgSetBox, uint64_t(&barBox), sizeof barBox);
-    length = contentExtent.GetWidth();
-    horizontal->Message(kLViewScrollableMsgBarContentLength, uint64_t(&length), sizeof length);
-    const int clampedX = ClampOffset(offsetX, true);
-    if (clampedX != offsetX)
-        this->Message(kMsgScrollX, uint64_t(int64_t(clampedX)));
-    horizontal->Message(kLViewMsgSetVisible, horizontalBarShown ? 1 : 0);
-    if (horizontalBarShown)
-        horizontal->Message(kLViewScrollableMsgBarPosition, uint64_t(int64_t(clampedX)));
-
-    barBox = Box{w - t, h - t, w, h};
-    corner->Message(kLViewMsgSetBox, uint64_t(&barBox), sizeof barBox);
+    Box cornerBox{w - t, h - t, w, h};
+    corner->Message(kLViewMsgSetBox, uint64_t(&cornerBox), sizeof cornerBox);
 
     // A bar that went away takes its offset back to the start.
     if (horizontalWas && !horizontalBarShown) {
@@ -422,7 +400,7 @@ void LViewContainerScrollableTemplate<T>::InvalidateRect(Box area)
 {
     area = LViewScrollableMoved(area, this->box.left + float(offsetX), this->box.top + float(offsetY));
     if (this->clipChildren) {
-        if (!LViewScrollableOverlap(area, this->box))
+        if (!LViewBoxesOverlap(area, this->box))
             return;
         area = LViewScrollableIntersection(area, this->box);
     }
@@ -558,7 +536,7 @@ int LViewContainerScrollableTemplate<T>::MessageHandler(LViewMessage message)
 template <class T>
 void LViewContainerScrollableTemplate<T>::MoveEventToContent(LViewEvent& event) const
 {
-    LViewScrollableMovePoint(event, offsetX, offsetY);
+    event.MovePoint(offsetX, offsetY);
 }
 
 template <class T>
@@ -599,7 +577,7 @@ int LViewContainerScrollableTemplate<T>::EventPropagateToScrollbar(Handle h, LVi
     ++this->dispatchDepth;
     View* bar = Lookup(h);
     if (event.id != kLViewEventMouseOut)
-        LViewScrollableMovePoint(event, int(bar->box.left), int(bar->box.top));
+        event.MovePoint(int(bar->box.left), int(bar->box.top));
     bar->EventHandler(event);
     --this->dispatchDepth;
     if (this->GetFirstPending() && this->dispatchDepth <= 0)
@@ -624,8 +602,7 @@ template <class T>
 void LViewContainerScrollableTemplate<T>::UpdateMouseInScrollbar(Handle h, int x, int y)
 {
     View* bar = Lookup(h);
-    bool shown = false;
-    if (bar->MessageHandler(LViewMessage(kLViewMsgGetVisible, uint64_t(&shown), sizeof shown)) != 1 || !shown)
+    if (!LViewAskBool(*bar, kLViewMsgGetVisible))
         return;
     const bool inside = ScrollbarIntersects(h, x, y);
     if (inside == bar->hover)
@@ -760,11 +737,8 @@ void LViewContainerScrollableTemplate<T>::ScrollPaintRegion(LPaintContext& conte
 template <class T>
 void LViewContainerScrollableTemplate<T>::Paint(LPaintContext& context)
 {
-    View* vertical = Lookup(verticalBarHandle);
-    View* horizontal = Lookup(horizontalBarHandle);
-    View* corner = Lookup(cornerHandle);
-    if (LViewErrorTemplate<T>::IsViewError(vertical) || LViewErrorTemplate<T>::IsViewError(horizontal) ||
-        LViewErrorTemplate<T>::IsViewError(corner))
+    View *vertical = nullptr, *horizontal = nullptr, *corner = nullptr;
+    if (!LookupBars(vertical, horizontal, corner))
         return;
     // The bars hold the offsets the screen shows.
     LViewScrollableBarStatus status;
@@ -789,10 +763,10 @@ void LViewContainerScrollableTemplate<T>::Paint(LPaintContext& context)
             child->Paint(context);
             continue;
         }
-        if (!LViewScrollableOverlap(child->box, area))
+        if (!LViewBoxesOverlap(child->box, area))
             continue;
         const Box inArea = LViewScrollableIntersection(child->box, area);
-        if (!LViewScrollableOverlap(shown, inArea))
+        if (!LViewBoxesOverlap(shown, inArea))
             continue;
         const Box clip = LViewScrollableIntersection(inArea, shown);
         LGraphicsPath path;

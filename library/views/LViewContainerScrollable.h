@@ -103,6 +103,8 @@ protected:
     void MoveEventToContent(LViewEvent& event) const;
     Box ClientBox();
     View* Lookup(Handle h) const;
+    // The two bars and the corner; false when any of them is gone.
+    bool LookupBars(View*& vertical, View*& horizontal, View*& corner) const;
     // Frees each sub-view there is.
     void FreeSubViews();
 };

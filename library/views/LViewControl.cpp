@@ -34,14 +34,6 @@ constexpr uint32_t kLViewControlMsgLoadHoverImage = 0x0e000402;
 // Return without modifiers.
 constexpr unsigned kLViewControlKeyReturn = 0x24000000u;
 
-int LViewControlAnswerBool(const LViewMessage& message, bool value)
-{
-    if (!message.data || message.size != sizeof(bool))
-        return 6;
-    *reinterpret_cast<bool*>(message.data) = value;
-    return 1;
-}
-
 void LViewControlCopyText(char* to, const char* from)
 {
     std::snprintf(to, kLViewMessageTextBytes, "%s", from ? from : "");
@@ -124,17 +116,17 @@ int LViewControlTemplate<P, B>::MessageHandler(LViewMessage message)
         message.ColorGet(textColour);
         return 1;
     case kLViewMsgCanTakeFocus:
-        return LViewControlAnswerBool(message, enabled && this->visible);
+        return message.BoolSet(enabled && this->visible);
     case kLViewMsgWantsReturn:
     case kLViewMsgWantsTab:
     case kLViewMsgWantsArrows:
-        return LViewControlAnswerBool(message, false);
+        return message.BoolSet(false);
     case kLViewMsgGetEnabled:
-        return LViewControlAnswerBool(message, enabled);
+        return message.BoolSet(enabled);
     case kLViewMsgIsControl:
-        return LViewControlAnswerBool(message, true);
+        return message.BoolSet(true);
     case kLViewMsgShowsFocusRect:
-        return LViewControlAnswerBool(message, showsFocusRect);
+        return message.BoolSet(showsFocusRect);
     case kLViewMsgSetEnabled: {
         const bool value = message.BoolGet();
         if (value != enabled) {
@@ -204,7 +196,7 @@ int LViewControlWithTipTemplate<P>::MessageHandler(LViewMessage message)
         LViewControlCopyText(reinterpret_cast<char*>(message.data), tooltipText);
         return 1;
     case kLViewMsgHasTooltip:
-        return LViewControlAnswerBool(message, tooltipText[0] != 0);
+        return message.BoolSet(tooltipText[0] != 0);
     case kLViewMsgSetTooltipText:
         message.StringGet(tooltipText);
         return 1;
@@ -243,9 +235,9 @@ int LViewButtonTemplate<P>::MessageHandler(LViewMessage message)
         message.ColorGet(pressedBackgroundColour);
         return 1;
     case kLViewMsgWantsReturn:
-        return LViewControlAnswerBool(message, true);
+        return message.BoolSet(true);
     case kLViewControlMsgGetLatched:
-        return LViewControlAnswerBool(message, latched);
+        return message.BoolSet(latched);
     case kLViewControlMsgSetLatched:
         latched = message.BoolGet();
         this->InvalidateView();

@@ -6,10 +6,10 @@
 #include "library/graphics/LGuiBrush.h"
 #include "mac/LDrawTextFormat.h"
 
-// A colour from its 8-bit channels.
+// A colour from its 8-bit channels, as the views name it.
 constexpr LGuiColor LViewColour8(int red, int green, int blue)
 {
-    return LGuiColor{uint16_t(red << 8), uint16_t(green << 8), uint16_t(blue << 8)};
+    return LGuiColor8(red, green, blue);
 }
 
 // A drawn view the user works with: enabled or not, focusable, with a text,

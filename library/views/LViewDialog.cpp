@@ -1,15 +1,5 @@
 #include "library/views/LViewDialog.h"
 
-namespace {
-
-bool LViewDialogAsk(LView& view, uint32_t messageId)
-{
-    bool answer = false;
-    return view.MessageHandler(LViewMessage(messageId, uint64_t(&answer), sizeof answer)) == 1 && answer;
-}
-
-} // namespace
-
 template <class B>
 int LViewDialogBaseTemplate<B>::EventHandleKeyboard(LViewEvent event)
 {
@@ -17,7 +7,7 @@ int LViewDialogBaseTemplate<B>::EventHandleKeyboard(LViewEvent event)
     const LKey key(hasKey ? unsigned(event.data) : 0u, hasKey && event.size != 0);
     auto* focus = this->handleTable->Lookup(this->keyboardFocus);
     const bool down = event.id == kLViewEventKeyDown;
-    auto wants = [&](uint32_t messageId) { return LViewDialogAsk(*focus, messageId); };
+    auto wants = [&](uint32_t messageId) { return LViewAskBool(*focus, messageId); };
     bool forward = true;
     switch (key.GetValue()) {
     case 0x24000000u: // Return
@@ -67,7 +57,7 @@ void LViewDialog::ViewInit()
 {
     InitDialog();
     for (LView* child = GetFirstChild(); child; child = child->next)
-        if (LViewDialogAsk(*child, kLViewMsgCanTakeFocus)) {
+        if (LViewAskBool(*child, kLViewMsgCanTakeFocus)) {
             KeyboardFocusSet(child->handle, true);
             break;
         }

@@ -27,11 +27,6 @@ constexpr uint32_t kLViewEditEventComposition = 0x981a;
 // Indexes are 32-bit: a text never grows beyond them.
 constexpr uint64_t kLViewEditMaxLength = 0x7fffffff;
 
-unsigned LViewEditKey(unsigned code, unsigned modifiers = 0)
-{
-    return LKeyValueOfCode(code) | modifiers;
-}
-
 // The virtual key code of a typed character; the control characters of
 // Return, Tab and Delete keep their keys on a layout that knows none.
 unsigned LViewEditCharKeyCode(unsigned character)
@@ -55,16 +50,6 @@ unsigned LViewEditCharKeyCode(unsigned character)
 }
 
 using LViewEditBox = LBoundingBox2T<float>;
-
-LGuiColorAlpha LViewEditOpaque(const LGuiColor& colour)
-{
-    return LGuiColorAlpha{colour.red, colour.green, colour.blue, 255};
-}
-
-bool LViewEditOverlap(const LViewEditBox& a, const LViewEditBox& b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
 
 } // namespace
 
@@ -304,7 +289,7 @@ void LViewEditTemplate<P>::UpdateSelectionRect()
         InvalidateArea(next);
     } else if (next.IsEmpty()) {
         InvalidateArea(old);
-    } else if (!LViewEditOverlap(old, next)) {
+    } else if (!LViewBoxesShareArea(old, next)) {
         InvalidateArea(old);
         InvalidateArea(next);
     } else {
@@ -568,7 +553,7 @@ void LViewEditTemplate<P>::Paint(LPaintContext& context)
                                selectionRect.GetHeight());
         LPaintSurface::ClipStackPush(context);
         LPaintSurface::ClipExclude(context, selection);
-        context.textColour = LViewEditOpaque(this->textColour);
+        context.textColour = LGuiColorOpaque(this->textColour);
         context.DrawTextGenericTypographic(visibleText.GetString(), textBox, this->textFormat);
         // Back to the clip of the push, then only the selection: the
         // caller's own clip stays.
@@ -579,7 +564,7 @@ void LViewEditTemplate<P>::Paint(LPaintContext& context)
         context.DrawTextGenericTypographic(visibleText.GetString(), textBox, this->textFormat);
         LPaintSurface::ClipStackPop(context);
     } else {
-        context.textColour = LViewEditOpaque(this->enabled ? this->textColour : this->disabledTextColour);
+        context.textColour = LGuiColorOpaque(this->enabled ? this->textColour : this->disabledTextColour);
         context.DrawTextGenericTypographic(visibleText.GetString(), textBox, this->textFormat);
     }
 
@@ -888,40 +873,40 @@ int LViewEditTemplate<P>::EventHandleKeyboard(LViewEvent event)
     else if (key == (kLKeyCommand | 'V')) {
         if (!readOnly)
             EvPaste();
-    } else if (key == LViewEditKey(kLKeyCodeDelete)) {
+    } else if (key == LKeyValueOfCode(kLKeyCodeDelete)) {
         if (!readOnly)
             EvCharBackspace();
-    } else if (key == LViewEditKey(kLKeyCodeDelete, kLKeyCommand)) {
+    } else if (key == LKeyValueOfCode(kLKeyCodeDelete, kLKeyCommand)) {
         if (!readOnly)
             EvWordBackspace();
-    } else if (key == LViewEditKey(kLKeyCodeForwardDelete)) {
+    } else if (key == LKeyValueOfCode(kLKeyCodeForwardDelete)) {
         if (!readOnly)
             EvCharDelete();
-    } else if (key == LViewEditKey(kLKeyCodeForwardDelete, kLKeyCommand)) {
+    } else if (key == LKeyValueOfCode(kLKeyCodeForwardDelete, kLKeyCommand)) {
         if (!readOnly)
             EvWordDelete();
-    } else if (key == LViewEditKey(kLKeyCodeHome) || key == LViewEditKey(kLKeyCodeHome, kLKeyShift))
+    } else if (key == LKeyValueOfCode(kLKeyCodeHome) || key == LKeyValueOfCode(kLKeyCodeHome, kLKeyShift))
         CursorMove(0, key & kLKeyShift, true);
-    else if (key == LViewEditKey(kLKeyCodeEnd) || key == LViewEditKey(kLKeyCodeEnd, kLKeyShift))
+    else if (key == LKeyValueOfCode(kLKeyCodeEnd) || key == LKeyValueOfCode(kLKeyCodeEnd, kLKeyShift))
         CursorMove(length, key & kLKeyShift, true);
-    else if (key == LViewEditKey(kLKeyCodeLeft)) {
+    else if (key == LKeyValueOfCode(kLKeyCodeLeft)) {
         if (hasSelection)
             CursorMove(lower, false, true);
         else if (caretIndex > 0)
             CursorMove(caretIndex - 1, false, true);
-    } else if (key == LViewEditKey(kLKeyCodeLeft, kLKeyShift)) {
+    } else if (key == LKeyValueOfCode(kLKeyCodeLeft, kLKeyShift)) {
         if (caretIndex > 0)
             CursorMove(caretIndex - 1, true, true);
-    } else if (key == LViewEditKey(kLKeyCodeLeft, kLKeyCommand) ||
-               key == LViewEditKey(kLKeyCodeLeft, kLKeyCommand | kLKeyShift))
+    } else if (key == LKeyValueOfCode(kLKeyCodeLeft, kLKeyCommand) ||
+               key == LKeyValueOfCode(kLKeyCodeLeft, kLKeyCommand | kLKeyShift))
         EvCursorSkipWordBack(key & kLKeyShift);
-    else if (key == LViewEditKey(kLKeyCodeRight))
+    else if (key == LKeyValueOfCode(kLKeyCodeRight))
         CursorMove(caretIndex < length ? caretIndex + 1 : length, false, true);
-    else if (key == LViewEditKey(kLKeyCodeRight, kLKeyShift)) {
+    else if (key == LKeyValueOfCode(kLKeyCodeRight, kLKeyShift)) {
         if (caretIndex < length)
             CursorMove(caretIndex + 1, true, true);
-    } else if (key == LViewEditKey(kLKeyCodeRight, kLKeyCommand) ||
-               key == LViewEditKey(kLKeyCodeRight, kLKeyCommand | kLKeyShift))
+    } else if (key == LKeyValueOfCode(kLKeyCodeRight, kLKeyCommand) ||
+               key == LKeyValueOfCode(kLKeyCodeRight, kLKeyCommand | kLKeyShift))
         EvCursorSkipWordForward(key & kLKeyShift);
     else
         return Base::EventHandler(event);

@@ -21,11 +21,6 @@ constexpr float kLViewEditMultilineWidthEpsilon = 1.1920929e-7f;
 
 using LViewEditMultilineBox = LBoundingBox2T<float>;
 
-bool LViewEditMultilineOverlap(const LViewEditMultilineBox& a, const LViewEditMultilineBox& b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 LViewEditMultilineBox LViewEditMultilineRound(const LViewEditMultilineBox& b)
 {
     return LViewEditMultilineBox{std::round(b.left), std::round(b.top), std::round(b.right), std::round(b.bottom)};
@@ -521,7 +516,7 @@ void LViewEditMultilineTemplate<P>::InvalidateNonOverlappingRects(const LVector<
         }
         if (a->box == b->box)
             continue;
-        if (!LViewEditMultilineOverlap(a->box, b->box)) {
+        if (!LViewBoxesShareArea(a->box, b->box)) {
             InvalidateArea(a->box);
             InvalidateArea(b->box);
             continue;
@@ -689,11 +684,6 @@ constexpr uint32_t kLViewEditMultilineMsgSetLongText = 0x26000401;
 constexpr uint32_t kLViewEditMultilineMergeMs = 300;
 // The text never grows past this: an edit that would need more is refused.
 constexpr uint64_t kLViewEditMultilineMaxCapacity = 0x20000000;
-
-unsigned LViewEditMultilineKey(unsigned code, unsigned modifiers = 0)
-{
-    return LKeyValueOfCode(code) | modifiers;
-}
 
 // text[0, lo) + inserted + text[hi, end), or false with the text as it was.
 bool LViewEditMultilineReplace(LStringLongTemplate<char>& text, uint64_t lo, uint64_t hi, const char* inserted,
@@ -1358,7 +1348,7 @@ int LViewEditMultilineTemplate<P>::EventHandleKeyboard(LViewEvent event)
     }
     const unsigned key = unsigned(event.data);
     const bool shift = (key & kLKeyShift) != 0;
-    auto is = [&](unsigned code, unsigned modifiers = 0) { return key == LViewEditMultilineKey(code, modifiers); };
+    auto is = [&](unsigned code, unsigned modifiers = 0) { return key == LKeyValueOfCode(code, modifiers); };
     auto either = [&](unsigned code, unsigned modifiers = 0) {
         return is(code, modifiers) || is(code, modifiers | kLKeyShift);
     };
@@ -1431,7 +1421,7 @@ int LViewEditMultilineTemplate<P>::EventHandleKeyChar(LViewEvent event)
     // Special keys ride in the top byte, and Delete comes as 0x7F: neither
     // is text.
     if (character < 0x20 || character == 0x7f || character >= 0x1000000 ||
-        LKeyHandler::IsKeyPressed(LKey(LViewEditMultilineKey(kLKeyCodeDelete, kLKeyCommand))))
+        LKeyHandler::IsKeyPressed(LKey(LKeyValueOfCode(kLKeyCodeDelete, kLKeyCommand))))
         return Base::EventHandler(event);
     // Surrogate halves and values past Unicode are no characters.
     if ((character >= 0xd800 && character <= 0xdfff) || character > 0x10ffff)

@@ -168,6 +168,8 @@ void LViewEmbeddedPianoKeyboard::SetupResponsiveLayout(int side)
 
 void LViewEmbeddedPianoKeyboard::Command(int id, int data)
 {
+    if (LViewPianoKeys::SurfaceCommand(surface, id))
+        return;
     switch (id) {
     case kLViewPianoSurfaceControlId:
         CmPiano(data);
@@ -178,24 +180,6 @@ void LViewEmbeddedPianoKeyboard::Command(int id, int data)
     case kCloseId:
     case kLViewPianoCmClose:
         Send(messageIds.close, 0, 0);
-        return;
-    case kLViewPianoCmOctaveUp:
-        surface.CmOctaveUp();
-        return;
-    case kLViewPianoCmOctaveDown:
-        surface.CmOctaveDown();
-        return;
-    case kLViewPianoCmKeyWidthUp:
-        surface.CmKeyWidthUp();
-        return;
-    case kLViewPianoCmKeyWidthDown:
-        surface.CmKeyWidthDown();
-        return;
-    case kLViewPianoCmKeyWidthDefault:
-        surface.CmKeyWidthDefault();
-        return;
-    case kLViewPianoCmKeyTextShow:
-        surface.CmKeyTextShow();
         return;
     case kLViewPianoCmCaptionShow:
         CmCaptionShow();

@@ -22,11 +22,6 @@ LGuiPen LViewPianoPen(int red, int green, int blue)
     return pen;
 }
 
-LGuiColorAlpha LViewPianoOpaque(int red, int green, int blue)
-{
-    return LGuiColorAlpha{uint16_t(red << 8), uint16_t(green << 8), uint16_t(blue << 8), 255};
-}
-
 int LViewPianoClamp(int64_t value, int64_t low, int64_t high)
 {
     return int(value < low ? low : value > high ? high : value);
@@ -353,8 +348,8 @@ void LViewPianoKeyboardView::DrawBlackKey(LPaintContext& context, LPianoKeyboard
 {
     const int w = GetKeyWidth(key), h = GetKeyHeight() * 9 / 14;
     const bool highlighted = state == kLPianoKeyStateHighlighted;
-    const LGuiColorAlpha face = highlighted ? LViewPianoOpaque(60, 60, 60) : LViewPianoOpaque(0, 0, 0);
-    const LGuiColorAlpha end = highlighted ? LViewPianoOpaque(128, 128, 128) : LViewPianoOpaque(69, 69, 73);
+    const LGuiColorAlpha face = highlighted ? LGuiColorOpaque8(60, 60, 60) : LGuiColorOpaque8(0, 0, 0);
+    const LGuiColorAlpha end = highlighted ? LGuiColorOpaque8(128, 128, 128) : LGuiColorOpaque8(69, 69, 73);
     // A pressed key shows a shorter front edge.
     const int g = state == kLPianoKeyStatePressed ? h * 14 / 15 : h * 7 / 8;
     LPaintSurface::FillRect(context, LGuiSolidBrush(face), float(x), 0, float(w), float(h - 2));

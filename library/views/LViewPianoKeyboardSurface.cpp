@@ -8,6 +8,7 @@
 #include "mac/LMacWindow.h"
 #include "mac/LPaintContext.h"
 #include "mac/LPaintSurface.h"
+#include "mac/LPaintTypes.h"
 
 namespace {
 
@@ -41,12 +42,6 @@ LGUILayoutAttributes LViewPianoFixed(int width, int height, int weightX = 0, int
     a.weightY = weightY;
     a.alignX = a.alignY = 0;
     return a;
-}
-
-// Halves away from zero.
-int LViewPianoRound(float value)
-{
-    return int(std::lround(value));
 }
 
 } // namespace
@@ -256,7 +251,7 @@ void LViewPianoKeyboardControlPanel::Layout()
 {
     // The help button never shows; its place stays empty.
     MessageChildSetBool(kLViewPianoButtonHelp, kLViewMsgSetVisible, false);
-    layout.Layout(*this, 0, 0, LViewPianoRound(box.GetWidth()), LViewPianoRound(box.GetHeight()));
+    layout.Layout(*this, 0, 0, LPaintRoundHalfAway(box.GetWidth()), LPaintRoundHalfAway(box.GetHeight()));
 }
 
 // The surface.

@@ -91,6 +91,32 @@ void AddOctaveAndWidthItems(LPopupMenu& menu, bool keyTextsShown)
     items->SetItemState(items->GetItemCount() - 1, keyTextsShown ? 1 : 0);
 }
 
+bool SurfaceCommand(LViewPianoKeyboardSurface& surface, int id)
+{
+    switch (id) {
+    case kLViewPianoCmOctaveUp:
+        surface.CmOctaveUp();
+        return true;
+    case kLViewPianoCmOctaveDown:
+        surface.CmOctaveDown();
+        return true;
+    case kLViewPianoCmKeyWidthUp:
+        surface.CmKeyWidthUp();
+        return true;
+    case kLViewPianoCmKeyWidthDown:
+        surface.CmKeyWidthDown();
+        return true;
+    case kLViewPianoCmKeyWidthDefault:
+        surface.CmKeyWidthDefault();
+        return true;
+    case kLViewPianoCmKeyTextShow:
+        surface.CmKeyTextShow();
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace LViewPianoKeys
 
 const LKey LViewPianoKeyboard::vpkKeys[LViewPianoKeys::kCount] = {
@@ -137,27 +163,11 @@ bool LViewPianoKeyboard::LayoutControls(int width, int height)
 
 void LViewPianoKeyboard::Command(int id, int data)
 {
+    if (LViewPianoKeys::SurfaceCommand(surface, id))
+        return;
     switch (id) {
     case kLViewPianoSurfaceControlId:
         CmPiano(data);
-        return;
-    case kLViewPianoCmOctaveUp:
-        surface.CmOctaveUp();
-        return;
-    case kLViewPianoCmOctaveDown:
-        surface.CmOctaveDown();
-        return;
-    case kLViewPianoCmKeyWidthUp:
-        surface.CmKeyWidthUp();
-        return;
-    case kLViewPianoCmKeyWidthDown:
-        surface.CmKeyWidthDown();
-        return;
-    case kLViewPianoCmKeyWidthDefault:
-        surface.CmKeyWidthDefault();
-        return;
-    case kLViewPianoCmKeyTextShow:
-        surface.CmKeyTextShow();
         return;
     case kLViewPianoCmDock:
         if (dockId != -1)

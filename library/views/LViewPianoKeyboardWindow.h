@@ -43,6 +43,9 @@ bool HandleKeyUp(LViewPianoKeyboardSurface& surface, const LKey* keys, LKey key)
 // The items shared by both keyboards' menus, the key-text item checked as
 // told.
 void AddOctaveAndWidthItems(class LPopupMenu& menu, bool keyTextsShown);
+// The octave, key-width and key-text commands of both keyboards' menus on
+// their surface; true when the command was one of them.
+bool SurfaceCommand(LViewPianoKeyboardSurface& surface, int id);
 } // namespace LViewPianoKeys
 
 // The floating on-screen keyboard: a frame window whose client area is the

@@ -19,19 +19,6 @@ constexpr uint32_t kLViewTextMsgSetWrapping = 0x0e00040a;
 constexpr uint32_t kLViewTextMsgSetTrimming = 0x0e00040b;
 constexpr uint32_t kLViewSeparatorMsgSetLineColour = 0x16000102;
 
-bool LViewTextSameColour(const LGuiColor& a, const LGuiColor& b)
-{
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-
-int LViewTextAnswerBool(const LViewMessage& message, bool value)
-{
-    if (!message.data || message.size != sizeof(bool))
-        return 6;
-    *reinterpret_cast<bool*>(message.data) = value;
-    return 1;
-}
-
 } // namespace
 
 // --- Static text ---
@@ -140,16 +127,16 @@ int LViewTextTemplate<P>::MessageHandler(LViewMessage message)
     case kLViewMsgSetTextColour: {
         LGuiColor colour;
         message.ColorGet(colour);
-        if (!LViewTextSameColour(colour, textColour)) {
+        if (!LGuiColorSame(colour, textColour)) {
             textColour = colour;
             this->InvalidateView();
         }
         return 1;
     }
     case kLViewMsgGetEnabled:
-        return LViewTextAnswerBool(message, enabled);
+        return message.BoolSet(enabled);
     case kLViewMsgIsControl:
-        return LViewTextAnswerBool(message, false);
+        return message.BoolSet(false);
     case kLViewMsgSetEnabled: {
         const bool value = message.BoolGet();
         if (value != enabled) {
@@ -177,7 +164,7 @@ template <class P>
 void LViewTip<P>::Paint(LPaintContext& context)
 {
     const LGuiColor& colour = this->textColour;
-    context.textColour = LGuiColorAlpha{colour.red, colour.green, colour.blue, 255};
+    context.textColour = LGuiColorOpaque(colour);
     context.SetFont(this->font);
     const Box& b = this->box;
     // The shadow first, two pixels down and right; the body covers the rest.

@@ -6,6 +6,7 @@
 #include "library/core/LString.h"
 #include "library/core/LSystem.h"
 #include "mac/LAssociatedKeys.h"
+#include "mac/LGuiBrushes.h"
 #include "mac/LGuiFont.h"
 #include "mac/LMacWindow.h"
 #include "mac/LPaintContext.h"
@@ -21,17 +22,6 @@ namespace {
 int LCaptionToolbarScaled(double value, double scale)
 {
     return int(value * scale);
-}
-
-LGuiColorAlpha LCaptionToolbarRGB(unsigned char red, unsigned char green, unsigned char blue)
-{
-    return LGuiColorAlpha{uint16_t(red << 8), uint16_t(green << 8), uint16_t(blue << 8), 255};
-}
-
-uint16_t LCaptionToolbarChannel(double component)
-{
-    const double clamped = component < 0 ? 0 : (component > 1 ? 1 : component);
-    return uint16_t(int(clamped * 255) << 8);
 }
 
 } // namespace
@@ -87,22 +77,8 @@ void LCaptionToolbarCocoaView::DrawRect(PGC* gc, PRect dirty)
     if (!m_captionToolbar || !gc)
         return;
     // Drawing is in pixels.
-    const double scale = m_captionToolbar->GetScale();
-    const bool scaled = scale > 1;
-    if (scaled) {
-        PGCSaveGState(gc);
-        PGCScaleCTM(gc, 1 / scale, 1 / scale);
-        dirty = PRectMake(dirty.origin.x * scale, dirty.origin.y * scale, dirty.size.width * scale,
-                          dirty.size.height * scale);
-    }
     LPaintContext context;
-    context.graphicsContext = gc;
-    context.view = this;
-    context.paintX = dirty.origin.x;
-    context.paintY = dirty.origin.y;
-    context.paintWidth = dirty.size.width;
-    context.paintHeight = dirty.size.height;
-    context.baseTransform = PGCGetCTM(gc);
+    const bool scaled = context.BeginPaintInPixels(gc, this, dirty, m_captionToolbar->GetScale());
     m_captionToolbar->PaintCaptionToolbar(context);
     if (scaled)
         PGCRestoreGState(gc);
@@ -149,10 +125,10 @@ void LCaptionToolbarButton::PaintHot(LPaintContext& context)
 void LCaptionToolbarButton::PaintFilled(LPaintContext& context, unsigned char red, unsigned char green,
                                         unsigned char blue)
 {
-    FillRect(context, LGuiSolidBrush(LCaptionToolbarRGB(red, green, blue)), float(m_x), float(m_y), float(m_width),
+    FillRect(context, LGuiSolidBrush(LGuiColorOpaque8(red, green, blue)), float(m_x), float(m_y), float(m_width),
              float(m_height));
     const LBoundingBox2T<float> edge{m_x + 0.5f, m_y + 0.5f, m_x + m_width - 0.5f, m_y + m_height - 0.5f};
-    DrawRectangle(context, edge, LGuiSolidBrush(LCaptionToolbarRGB(151, 207, 253)), 1, nullptr);
+    DrawRectangle(context, edge, LGuiSolidBrush(LGuiColorOpaque8(151, 207, 253)), 1, nullptr);
     const int inset = LCaptionToolbarScaled(4, m_owner.GetScale()) / 2;
     PaintImage(context, m_bitmap.GetEnabledImage(), m_x + inset, m_y + inset);
 }
@@ -319,8 +295,8 @@ void LCaptionToolbar::PaintCaption(LPaintContext& context, int x0)
     context.previousFont.SetFont(context.font);
     context.font.SetFont(font);
     const PColor colour = PColorWindowFrameText();
-    context.textColour = LGuiColorAlpha{LCaptionToolbarChannel(colour.red), LCaptionToolbarChannel(colour.green),
-                                        LCaptionToolbarChannel(colour.blue), uint8_t(colour.alpha * 255)};
+    context.textColour = LGuiColorAlpha{LGuiColorChannel(colour.red), LGuiColorChannel(colour.green),
+                                        LGuiColorChannel(colour.blue), uint8_t(colour.alpha * 255)};
     float width = 0, height = 0;
     const LDrawTextFormat oneLine(kAlignmentXLeft, kAlignmentYTop, kTextWrappingNone, kTextTrimmingNone, false);
     MeasureText(context, width, height, caption, LBoundingBox2T<float>{}, oneLine);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mac/LGuiBrushes.h"
 #include "mac/LGuiCursor.h"
 #include "mac/LMacWindow.h"
 #include "mac/LPaintContext.h"
@@ -10,19 +11,12 @@
 
 namespace {
 
-uint16_t LColorSwatchChannel(double component)
-{
-    if (!(component >= 0) || component > 1)
-        return 0;
-    return uint16_t(int(component * 255) << 8);
-}
-
 // The library's colour of a platform colour; black for one outside the
 // RGB range.
 LGuiColor LColorSwatchFromPlatform(PColor colour)
 {
-    return LGuiColor{LColorSwatchChannel(colour.red), LColorSwatchChannel(colour.green),
-                     LColorSwatchChannel(colour.blue)};
+    return LGuiColor{LGuiColorChannelOrZero(colour.red), LGuiColorChannelOrZero(colour.green),
+                     LGuiColorChannelOrZero(colour.blue)};
 }
 
 bool LColorSwatchSameColour(const LGuiColor& a, const LGuiColor& b)

@@ -1,13 +1,9 @@
 #include "library/widgets/LDialogMenu.h"
 
 #include "mac/LCommandLinkButton.h"
+#include "mac/LPaintTypes.h"
 
 namespace {
-
-int LDialogMenuRound(float value)
-{
-    return int(double(value) + 0.5);
-}
 
 int LDialogMenuMax(int a, int b)
 {
@@ -45,8 +41,8 @@ int LDialogMenu::Run()
 void LDialogMenu::InitDialog()
 {
     const float cw = GetCharWidthPixels(), ch = GetCharHeightPixels();
-    auto rx = [cw](float v) { return LDialogMenuRound(v * cw); };
-    auto ry = [ch](float v) { return LDialogMenuRound(v * ch); };
+    auto rx = [cw](float v) { return LPaintRoundSize(v * cw); };
+    auto ry = [ch](float v) { return LPaintRoundSize(v * ch); };
     const int gap = ry(0.59f);
     const int margin = rx(2);
     const int buttonGap = rx(1.25f);
@@ -142,8 +138,8 @@ void LDialogMenu::InitDialog()
 void LDialogMenu::BuildLayout(int messageHeight, int detailsHeight, const LVector<int>& linkHeights)
 {
     const float cw = GetCharWidthPixels(), ch = GetCharHeightPixels();
-    auto rx = [cw](float v) { return LDialogMenuRound(v * cw); };
-    auto ry = [ch](float v) { return LDialogMenuRound(v * ch); };
+    auto rx = [cw](float v) { return LPaintRoundSize(v * cw); };
+    auto ry = [ch](float v) { return LPaintRoundSize(v * ch); };
     const int gap = ry(0.59f);
     using Table = LGUILayoutTableTemplate<LWindow>;
 
@@ -193,7 +189,7 @@ void LDialogMenu::LayoutControls(int x, int y, int width, int height)
 {
     ShowControl(kCheckBoxId, m_showCheckBox);
     if (m_detailsCell) {
-        const int textWidth = width - 2 * LDialogMenuRound(2 * GetCharWidthPixels());
+        const int textWidth = width - 2 * LPaintRoundSize(2 * GetCharWidthPixels());
         m_detailsCell->attributes.minHeight = MeasureStaticTextHeightPixels(kDetailsId, textWidth > 1 ? textWidth : 1);
     }
     LDialog::LayoutControls(x, y, width, height);

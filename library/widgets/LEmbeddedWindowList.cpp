@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "mac/LDrawTextFormat.h"
+#include "mac/LGuiBrushes.h"
 #include "mac/LPaintContext.h"
 #include "mac/LScrollView.h"
 #include "platform/PButton.h"
@@ -16,13 +17,6 @@ namespace {
 bool LPanelListRelayoutMessage(int msg)
 {
     return msg == 100 || msg == 101 || msg == 102 || (msg >= 110 && msg <= 113);
-}
-
-uint16_t LPanelListChannel(double component)
-{
-    if (!(component >= 0) || component > 1)
-        return 0;
-    return uint16_t(int(component * 255) << 8);
 }
 
 } // namespace
@@ -278,9 +272,9 @@ void LEmbeddedWindowTitledContainerTitleBar::Paint(LPaintContext& context)
     }
     if (PGC* gc = context.graphicsContext) {
         const PColor frame = PColorWindowFrame();
-        PGCSetStrokeColor(gc, (LPanelListChannel(frame.red) >> 8) / 255.0,
-                          (LPanelListChannel(frame.green) >> 8) / 255.0, (LPanelListChannel(frame.blue) >> 8) / 255.0,
-                          1);
+        PGCSetStrokeColor(gc, (LGuiColorChannelOrZero(frame.red) >> 8) / 255.0,
+                          (LGuiColorChannelOrZero(frame.green) >> 8) / 255.0,
+                          (LGuiColorChannelOrZero(frame.blue) >> 8) / 255.0, 1);
         PGCSetLineWidth(gc, 1);
         PGCStrokeRect(gc, PRectMake(0.5, 0.5, w - 1, h - 1));
     }

@@ -14,12 +14,6 @@ namespace {
 constexpr int kIconResources[LEmbeddedWindowTitleBar::kIconCount] = {333, 332, 336, 335, 334, 337,
                                                                       338, 339, 340, 341, 342, 343};
 
-LGuiColorAlpha LTitledGrey(int value)
-{
-    const uint16_t v = uint16_t(value << 8);
-    return LGuiColorAlpha{v, v, v, 255};
-}
-
 // What stands in for a missing icon: a small triangle pointing right
 // (collapsed), down (expanded), up or down.
 void LTitledDrawArrow(LPaintContext& context, LEmbeddedWindowTitleBar::Icon icon, int x, int y, int w, int h)
@@ -29,7 +23,7 @@ void LTitledDrawArrow(LPaintContext& context, LEmbeddedWindowTitleBar::Icon icon
                        icon == Bar::kIconUpHover || icon == Bar::kIconDownHover;
     const bool refused = icon == Bar::kIconUpNotAllowed || icon == Bar::kIconDownNotAllowed;
     const int grey = refused ? 130 : hover ? 255 : 220;
-    const LGuiSolidBrush brush(LTitledGrey(grey));
+    const LGuiSolidBrush brush(LGuiGreyOpaque8(grey));
     const int side = w < h ? w : h;
     const int left = x + (w - side) / 2, top = y + (h - side) / 2;
     switch (icon) {
@@ -64,7 +58,7 @@ void LEmbeddedWindowTitleSeparator::Paint(LPaintContext& context)
 {
     LRectangle r{};
     context.GetPaintRegion(r);
-    FillRect(context, LGuiSolidBrush(LTitledGrey(200)), float(r.left), float(r.top), float(r.right - r.left),
+    FillRect(context, LGuiSolidBrush(LGuiGreyOpaque8(200)), float(r.left), float(r.top), float(r.right - r.left),
              float(r.bottom - r.top));
 }
 
@@ -132,7 +126,7 @@ void LEmbeddedWindowTitleBar::Paint(LPaintContext& context)
         _FillRectGradient(context, LGuiColorAlpha{0x5000, 0x7800, 0xB400, 255},
                           LGuiColorAlpha{0x2800, 0x4600, 0x8200, 255}, true, 0, 0, w, h);
     else
-        _FillRectGradient(context, LTitledGrey(120), LTitledGrey(80), true, 0, 0, w, h);
+        _FillRectGradient(context, LGuiGreyOpaque8(120), LGuiGreyOpaque8(80), true, 0, 0, w, h);
     if (!m_owner)
         return;
     if (m_owner->IsRearrangeShown()) {

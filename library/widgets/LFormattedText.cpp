@@ -24,11 +24,6 @@ char* LFormattedTextCopyName(const char* name)
     return copy;
 }
 
-bool LFormattedTextSameColour(const LGuiColor& a, const LGuiColor& b)
-{
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-
 } // namespace
 
 LFormattedText::~LFormattedText()
@@ -128,7 +123,7 @@ int64_t LFormattedText::LocateFont(const char* name)
 int64_t LFormattedText::LocateColor(const LGuiColor& colour)
 {
     for (uint64_t i = 0; i < colors.GetCount(); ++i)
-        if (LFormattedTextSameColour(colors[i], colour))
+        if (LGuiColorSame(colors[i], colour))
             return static_cast<int64_t>(i);
     const uint64_t index = colors.GetCount();
     return SetColor(index, colour) ? static_cast<int64_t>(index) : -1;

@@ -7,6 +7,7 @@
 #include "library/core/LSettings.h"
 #include "mac/LAboutBox.h"
 #include "mac/LMonitorInfo.h"
+#include "mac/LPaintTypes.h"
 #include "mac/LWebSites.h"
 #include "platform/PWindow.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 constexpr unsigned long kLFrameAddressBytes = 8194;
 const char kLFrameProductName[] = "Duveziz";
-
-int LFrameRoundHalfUp(float value)
-{
-    return int(double(value) + 0.5);
-}
 
 int LFrameAtMost(int value, int limit)
 {
@@ -166,7 +162,7 @@ void LFrameWindow::_LayoutBase(int& x, int& y, int& width, int& height)
     y = LToolBar::GetToolBarHeight(m_rootView);
     StatusBarLayout(m_rootView, width, height);
     if (m_infoBar.IsShown()) {
-        const int bar = LFrameRoundHalfUp(2.375f * m_charHeightPixels);
+        const int bar = LPaintRoundSize(2.375f * m_charHeightPixels);
         MoveControlPixels(kLInfoBarId, x, height - bar, width, bar);
         height -= bar;
     }
@@ -197,15 +193,15 @@ void LFrameWindow::OpenModeless(PView* parentView, const char* name, int width, 
     LMonitorInfo::GetMonitorRect(parentView, monitor);
     const int mw = monitor.right - monitor.left, mh = monitor.bottom - monitor.top;
     const float cx = m_charWidthPixels, cy = m_charHeightPixels;
-    const int w = LFrameAtMost(LFrameRoundHalfUp(float(width) * cx), mw);
-    const int h = LFrameAtMost(LFrameRoundHalfUp(float(height + 10) * cy), mh);
+    const int w = LFrameAtMost(LPaintRoundSize(float(width) * cx), mw);
+    const int h = LFrameAtMost(LPaintRoundSize(float(height + 10) * cy), mh);
     if (!CreateResizableModelessWindow(w, h, parentView) || !m_rootView)
         return;
     m_name = name ? name : "";
     SetToolBarName(m_name);
     InitKeyHandler(*this);
-    const int minW = LFrameAtMost(LFrameRoundHalfUp(float(minWidth) * cx), mw);
-    const int minH = LFrameAtMost(LFrameRoundHalfUp(float(minHeight + 10) * cy), mh);
+    const int minW = LFrameAtMost(LPaintRoundSize(float(minWidth) * cx), mw);
+    const int minH = LFrameAtMost(LPaintRoundSize(float(minHeight + 10) * cy), mh);
     m_owner = GetThisProperty(m_rootView);
     if (m_owner) {
         ResizableHandlerSet(this);

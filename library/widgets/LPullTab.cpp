@@ -7,24 +7,10 @@
 #include "mac/LGuiBrushes.h"
 #include "mac/LGuiFont.h"
 #include "mac/LImagePainter.h"
+#include "mac/LPaintTypes.h"
 #include "platform/PView.h"
 
 namespace {
-
-int LPullTabRound(double v)
-{
-    return int(std::floor(v + 0.5));
-}
-
-LGuiColorAlpha LPullTabOpaque(const LGuiColor& c)
-{
-    return LGuiColorAlpha{c.red, c.green, c.blue, 255};
-}
-
-LGuiColorAlpha LPullTabGrey(int v)
-{
-    return LGuiColorAlpha{uint16_t(v << 8), uint16_t(v << 8), uint16_t(v << 8), 255};
-}
 
 // The character cell of the window in pixels; 0 x 0 without one.
 void LPullTabCell(const LWindow* window, double& cw, double& ch)
@@ -45,11 +31,11 @@ struct LPullTabQuad {
 LPullTabQuad LPullTabHorizontalGeometry(LPullTabAlignmentType alignment, bool shown, int W, int H, double cw,
                                         double ch)
 {
-    const int o = LPullTabRound(21.5 * cw);
-    const int u = LPullTabRound(1.5 * cw);
-    const int m = LPullTabRound(5 * cw);
-    const int n = LPullTabRound(24.5 * cw);
-    const int b = LPullTabRound((shown ? 0.0625 : 0.3) * ch);
+    const int o = LPaintRound(21.5 * cw);
+    const int u = LPaintRound(1.5 * cw);
+    const int m = LPaintRound(5 * cw);
+    const int n = LPaintRound(24.5 * cw);
+    const int b = LPaintRound((shown ? 0.0625 : 0.3) * ch);
     const int wide = H - b;
     LPullTabQuad q;
     q.barHeight = b;
@@ -98,13 +84,13 @@ struct LPullTabSpans {
 LPullTabSpans LPullTabVerticalGeometry(LPullTabAlignmentType alignment, bool flipped, int W, int H, double cw,
                                        double ch)
 {
-    const int o = LPullTabRound(8.5 * ch);
-    const int s = LPullTabRound(0.75 * ch);
-    const int e = LPullTabRound(2.5 * ch);
-    const int m = LPullTabRound(10 * ch);
+    const int o = LPaintRound(8.5 * ch);
+    const int s = LPaintRound(0.75 * ch);
+    const int e = LPaintRound(2.5 * ch);
+    const int m = LPaintRound(10 * ch);
     LPullTabSpans g;
     g.slant = s;
-    g.bar = LPullTabRound(0.3 * cw);
+    g.bar = LPaintRound(0.3 * cw);
     switch (alignment) {
     case kLPullTabAlignSpan:
         g.wideStart = 0;
@@ -216,7 +202,7 @@ void LPullTabBase::PaintTabOnImageBuffer(LImageBuffer& buffer, int W, int H)
         LPullTabFillQuad(context, LGuiSolidBrush(fill), q.corner);
     else
         LPullTabFillQuad(context,
-                         LGuiBrushGradientLinear(0, 0, 0, float(H - b), LPullTabGrey(hover ? 100 : 90), LPullTabGrey(75)),
+                         LGuiBrushGradientLinear(0, 0, 0, float(H - b), LGuiGreyOpaque8(hover ? 100 : 90), LGuiGreyOpaque8(75)),
                          q.corner);
 
     const float scale = LPullTabScale(context);
@@ -232,8 +218,8 @@ void LPullTabBase::PaintTabOnImageBuffer(LImageBuffer& buffer, int W, int H)
     }
     LPaintSurface::DrawPath(context, border, outline, float(darkTabBackground ? 3 : 1) * scale);
 
-    const int aw = LPullTabRound(1.5 * cw);
-    const int ah = LPullTabRound(0.4 * ch);
+    const int aw = LPaintRound(1.5 * cw);
+    const int ah = LPaintRound(0.4 * ch);
     const int s = shown ? aw : aw / 2;
     const int centres[2] = {q.corner[0].x + s, q.corner[1].x - s};
     const int y = H / 2;
@@ -248,7 +234,7 @@ void LPullTabBase::PaintTabOnImageBuffer(LImageBuffer& buffer, int W, int H)
 
     const char* label = shown ? labelShown : labelHidden;
     if (label) {
-        context.textColour = LPullTabOpaque(labelTextColour);
+        context.textColour = LGuiColorOpaque(labelTextColour);
         LPullTabSetLabelFont(context, *window, shown);
         context.textAntiAliasing = !shown;
         LPaintSurface::DrawTextVertHorzCenter(context, label, q.corner[0].x, 0, q.narrowWidth, H);
@@ -281,7 +267,7 @@ void LPullTabBase::PaintTabOnImageBufferVertical(LImageBuffer& buffer, int W, in
         LPullTabFillQuad(context, LGuiSolidBrush(fill), corner);
     else
         LPullTabFillQuad(context,
-                         LGuiBrushGradientLinear(float(W), 0, -1, 0, LPullTabGrey(hover ? 100 : 90), LPullTabGrey(75)),
+                         LGuiBrushGradientLinear(float(W), 0, -1, 0, LGuiGreyOpaque8(hover ? 100 : 90), LGuiGreyOpaque8(75)),
                          corner);
 
     const float scale = LPullTabScale(context);
@@ -295,8 +281,8 @@ void LPullTabBase::PaintTabOnImageBufferVertical(LImageBuffer& buffer, int W, in
     }
     LPaintSurface::DrawPath(context, border, outline, float(darkTabBackground ? 3 : 1) * scale);
 
-    const int aw = LPullTabRound(0.4 * ch);
-    const int ah = LPullTabRound(1.5 * cw);
+    const int aw = LPaintRound(0.4 * ch);
+    const int ah = LPaintRound(1.5 * cw);
     const int x = (W - g.bar) / 2 + g.bar;
     const bool right = flipped == shown;
     const int centres[2] = {g.narrowStart + ah / 2, g.narrowEnd - ah / 2};
@@ -311,7 +297,7 @@ void LPullTabBase::PaintTabOnImageBufferVertical(LImageBuffer& buffer, int W, in
 
     const char* label = shown ? labelShown : labelHidden;
     if (label) {
-        context.textColour = LPullTabOpaque(labelTextColour);
+        context.textColour = LGuiColorOpaque(labelTextColour);
         LPullTabSetLabelFont(context, *window, shown);
         context.textAntiAliasing = !shown;
         // The text runs along the narrow side, rotated about the centre.

@@ -7,6 +7,7 @@
 #include "mac/LMacWindow.h"
 #include "mac/LPaintContext.h"
 #include "mac/LPaintSurface.h"
+#include "mac/LPaintTypes.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ void LBackgroundCopyText(char (&to)[260], const char* from)
     }
     std::memcpy(to, from, n);
     to[n] = 0;
-}
-
-// Halves away from zero.
-int LBackgroundRound(double value)
-{
-    return int(std::lround(value));
 }
 
 bool LBackgroundOverlap(const LRectangle& a, const LRectangle& b)
@@ -77,7 +72,7 @@ void LExtendedBackground::InitializeBackgroundWithQR(PView* view, bool extended,
         // The product image stands as high as the QR code.
         if (qrCode.IsValid() && productImage.IsValid()) {
             const int height = qrCode.GetHeightPixels();
-            const int width = LBackgroundRound(double(height) * productImage.GetWidthPixels() /
+            const int width = LPaintRoundHalfAway(double(height) * productImage.GetWidthPixels() /
                                                productImage.GetHeightPixels());
             LImageBuffer scaled;
             if (LImage::Resize(productImage, scaled, width, height) && scaled.IsValid())
@@ -124,13 +119,13 @@ void LExtendedBackground::BackgroundRectUpdateBottomLeft(const LRectangle& rect)
     const int qw = qrCode.GetWidthPixels(), qh = qrCode.GetHeightPixels();
     const int imageBottom = rect.bottom - ih / 5;
     productRect = LRectangle{rect.left + iw / 5, imageBottom - ih, rect.left + iw / 5 + iw, imageBottom};
-    const int c6 = LBackgroundRound(0.6 * cw);
+    const int c6 = LPaintRoundHalfAway(0.6 * cw);
     const int m = c6 > tw ? c6 : tw;
     const int g = qw / 5;
     const int column = productRect.right + g;
     const int titleBottom = imageBottom - th / 5 - ih / 2;
     titleRect = LRectangle{column + (m - tw) / 2, titleBottom - th, column + (m - tw) / 2 + tw, titleBottom};
-    captionRect = LBackgroundBox(column + (m - c6) / 2, titleBottom + ch / 5, c6, LBackgroundRound(3.5 * ch));
+    captionRect = LBackgroundBox(column + (m - c6) / 2, titleBottom + ch / 5, c6, LPaintRoundHalfAway(3.5 * ch));
     qrRect = LRectangle{rect.right - g - qw, rect.bottom - qh / 5 - qh, rect.right - g, rect.bottom - qh / 5};
 }
 

@@ -13,11 +13,6 @@ namespace {
 
 constexpr double kLRichTextEditorBlinkSeconds = 0.5;
 
-unsigned LRichTextEditorKey(unsigned code, unsigned modifiers = 0)
-{
-    return LKeyValueOfCode(code) | modifiers;
-}
-
 bool LRichTextEditorIsContinuation(char c)
 {
     const unsigned char u = static_cast<unsigned char>(c);
@@ -510,41 +505,41 @@ bool LRichTextEditor::EvKeyDown(LKey key)
         Paste();
     else if (k == (kLKeyCommand | 'X'))
         Cut();
-    else if (k == LRichTextEditorKey(kLKeyCodeReturn))
+    else if (k == LKeyValueOfCode(kLKeyCodeReturn))
         AddString("\n");
-    else if (k == LRichTextEditorKey(kLKeyCodeTab)) {
+    else if (k == LKeyValueOfCode(kLKeyCodeTab)) {
         for (int i = 0; i < 5; ++i)
             AddString(" ");
-    } else if (k == LRichTextEditorKey(kLKeyCodeDelete))
+    } else if (k == LKeyValueOfCode(kLKeyCodeDelete))
         DeleteText(true);
-    else if (k == LRichTextEditorKey(kLKeyCodeDelete, kLKeyCommand)) {
+    else if (k == LKeyValueOfCode(kLKeyCodeDelete, kLKeyCommand)) {
         MoveCursorLeftWord(true);
         DeleteText(true);
-    } else if (k == LRichTextEditorKey(kLKeyCodeForwardDelete))
+    } else if (k == LKeyValueOfCode(kLKeyCodeForwardDelete))
         DeleteText(false);
-    else if (k == LRichTextEditorKey(kLKeyCodeHome) || k == LRichTextEditorKey(kLKeyCodeHome, kLKeyShift))
+    else if (k == LKeyValueOfCode(kLKeyCodeHome) || k == LKeyValueOfCode(kLKeyCodeHome, kLKeyShift))
         MoveCursorHome(k & kLKeyShift);
-    else if (k == LRichTextEditorKey(kLKeyCodeHome, kLKeyCommand) ||
-             k == LRichTextEditorKey(kLKeyCodeHome, kLKeyCommand | kLKeyShift))
+    else if (k == LKeyValueOfCode(kLKeyCodeHome, kLKeyCommand) ||
+             k == LKeyValueOfCode(kLKeyCodeHome, kLKeyCommand | kLKeyShift))
         MoveCursorFirst(k & kLKeyShift);
-    else if (k == LRichTextEditorKey(kLKeyCodeEnd) || k == LRichTextEditorKey(kLKeyCodeEnd, kLKeyShift))
+    else if (k == LKeyValueOfCode(kLKeyCodeEnd) || k == LKeyValueOfCode(kLKeyCodeEnd, kLKeyShift))
         MoveCursorEnd(k & kLKeyShift);
-    else if (k == LRichTextEditorKey(kLKeyCodeEnd, kLKeyCommand) ||
-             k == LRichTextEditorKey(kLKeyCodeEnd, kLKeyCommand | kLKeyShift))
+    else if (k == LKeyValueOfCode(kLKeyCodeEnd, kLKeyCommand) ||
+             k == LKeyValueOfCode(kLKeyCodeEnd, kLKeyCommand | kLKeyShift))
         MoveCursorLast(k & kLKeyShift);
-    else if (k == LRichTextEditorKey(kLKeyCodeLeft) || k == LRichTextEditorKey(kLKeyCodeLeft, kLKeyShift))
+    else if (k == LKeyValueOfCode(kLKeyCodeLeft) || k == LKeyValueOfCode(kLKeyCodeLeft, kLKeyShift))
         MoveCursorLeft(k & kLKeyShift);
-    else if (k == LRichTextEditorKey(kLKeyCodeLeft, kLKeyCommand) ||
-             k == LRichTextEditorKey(kLKeyCodeLeft, kLKeyCommand | kLKeyShift))
+    else if (k == LKeyValueOfCode(kLKeyCodeLeft, kLKeyCommand) ||
+             k == LKeyValueOfCode(kLKeyCodeLeft, kLKeyCommand | kLKeyShift))
         MoveCursorLeftWord(k & kLKeyShift);
-    else if (k == LRichTextEditorKey(kLKeyCodeRight) || k == LRichTextEditorKey(kLKeyCodeRight, kLKeyShift))
+    else if (k == LKeyValueOfCode(kLKeyCodeRight) || k == LKeyValueOfCode(kLKeyCodeRight, kLKeyShift))
         MoveCursorRight(k & kLKeyShift);
-    else if (k == LRichTextEditorKey(kLKeyCodeRight, kLKeyCommand) ||
-             k == LRichTextEditorKey(kLKeyCodeRight, kLKeyCommand | kLKeyShift))
+    else if (k == LKeyValueOfCode(kLKeyCodeRight, kLKeyCommand) ||
+             k == LKeyValueOfCode(kLKeyCodeRight, kLKeyCommand | kLKeyShift))
         MoveCursorRightWord(k & kLKeyShift);
-    else if (k == LRichTextEditorKey(kLKeyCodeDown) || k == LRichTextEditorKey(kLKeyCodeDown, kLKeyShift))
+    else if (k == LKeyValueOfCode(kLKeyCodeDown) || k == LKeyValueOfCode(kLKeyCodeDown, kLKeyShift))
         MoveCursorDown(k & kLKeyShift);
-    else if (k == LRichTextEditorKey(kLKeyCodeUp) || k == LRichTextEditorKey(kLKeyCodeUp, kLKeyShift))
+    else if (k == LKeyValueOfCode(kLKeyCodeUp) || k == LKeyValueOfCode(kLKeyCodeUp, kLKeyShift))
         MoveCursorUp(k & kLKeyShift);
     else if (k == ' ' && m_imeUsed && !m_compositionPending)
         AddString(" ");

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "library/core/LCharsets.h"
+#include "library/core/LString.h"
 #include "library/widgets/LFontList.h"
 #include "platform/PRTFScan.h"
 
@@ -74,17 +75,6 @@ constexpr uint64_t kLRtfMaxParameterChars = 19;
 int32_t LRtfClampToInt32(int64_t v)
 {
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
-}
-
-int LRtfHexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void LRtfAppendNumber(LStringLongTemplate<char>& out, const char* format, long long value)
@@ -334,7 +324,7 @@ bool LRtfControlStreamParser::PlainCharacter(uint32_t value)
 
 bool LRtfControlStreamParser::HexDigit(char c)
 {
-    const int v = LRtfHexValue(c);
+    const int v = LHexDigitValue(c);
     if (v < 0)
         return false;
     m_hexByte = m_hexByte * 16 + static_cast<unsigned>(v);

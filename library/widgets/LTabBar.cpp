@@ -10,40 +10,16 @@
 #include "mac/LGuiFont.h"
 #include "mac/LImagePainter.h"
 #include "mac/LMouse.h"
+#include "mac/LPaintTypes.h"
 #include "platform/PButton.h"
 #include "platform/PView.h"
 
 namespace {
 
-int LTabBarRound(double v)
-{
-    return int(std::floor(v + 0.5));
-}
-
 // Rounded, never below 1.
 int LTabBarRoundAtLeastOne(double v)
 {
-    return LTabBarRound(v < 1 ? 1 : v);
-}
-
-LGuiColor LTabBarColour(int r, int g, int b)
-{
-    return LGuiColor{uint16_t(r << 8), uint16_t(g << 8), uint16_t(b << 8)};
-}
-
-LGuiColorAlpha LTabBarOpaque(const LGuiColor& c)
-{
-    return LGuiColorAlpha{c.red, c.green, c.blue, 255};
-}
-
-// A platform colour as the bar's 8-bit channels, truncated.
-LGuiColor LTabBarFromPlatform(const PColor& c)
-{
-    auto channel = [](double v) {
-        const int value = int(v * 255);
-        return uint16_t((value < 0 ? 0 : value > 255 ? 255 : value) << 8);
-    };
-    return LGuiColor{channel(c.red), channel(c.green), channel(c.blue)};
+    return LPaintRound(v < 1 ? 1 : v);
 }
 
 bool LTabBarContains(const LRectangle& r, int x, int y)
@@ -64,6 +40,26 @@ constexpr float kLTabBarSuperscriptSize = 0.8f;
 constexpr int kLTabBarScrollStep = 10;
 constexpr int kLTabBarGlideMilliseconds = 500;
 constexpr int kLTabBarGlideMargin = 64;
+
+// Whether the tab, narrowed by the margin on each side, lies between the
+// scroll buttons of a bar W wide whose buttons take half its height.
+bool LTabBarTabInView(const LTab& tab, int margin, int W, int half)
+{
+    return tab.tabRect.right - margin >= half && tab.tabRect.left + margin <= W - half;
+}
+
+// The pointer over one scroll button or not: true when its highlight
+// changed. Leaving the button also drops a press on it.
+bool LTabBarTrackScrollButton(uint8_t& hot, uint8_t& pressed, bool over)
+{
+    if (uint8_t(over) != hot) {
+        hot = uint8_t(over);
+        return true;
+    }
+    if (!over)
+        pressed = 0;
+    return false;
+}
 
 } // namespace
 
@@ -106,7 +102,7 @@ LTabBar::Sizes LTabBar::GetSizes() const
     const int H = GetHeight();
     Sizes s;
     s.half = H / 2;
-    s.base = H - LTabBarRound(0.1 * H);
+    s.base = H - LPaintRound(0.1 * H);
     s.tabHeight = LTabBarRoundAtLeastOne(0.78 * H);
     s.top = LTabBarRoundAtLeastOne(0.15 * H);
     s.selectedTop = LTabBarRoundAtLeastOne(0.05 * H);
@@ -126,7 +122,7 @@ int LTabBar::GetTextWidth(const char* text, const char* family, int pixelHeight)
     LImagePainter painter(nullptr);
     painter.CreateContext(2, 2);
     LPaintContext& context = painter.GetPaintContext();
-    const int lineHeight = LTabBarRound(1.23 * ownerWindow->GetCharHeightPixels());
+    const int lineHeight = LPaintRound(1.23 * ownerWindow->GetCharHeightPixels());
     LGuiFont font;
     ownerWindow->FontCreateFromWindow(font, float(pixelHeight) / float(lineHeight > 0 ? lineHeight : 1), family,
                                       kFontStyleFromSource, kFontStyleFromSource, kFontStyleFromSource,
@@ -299,7 +295,7 @@ LTab* LTabBar::GetFirstVisibleTab(int margin)
         return tabs.GetHead();
     const int W = GetWidth(), half = GetHeight() / 2;
     for (LTab* tab = tabs.GetHead(); tab; tab = tab->next)
-        if (tab->tabRect.right - margin >= half && tab->tabRect.left + margin <= W - half)
+        if (LTabBarTabInView(*tab, margin, W, half))
             return tab;
     return nullptr;
 }
@@ -314,8 +310,7 @@ LTab* LTabBar::GetLastVisibleTab(int margin)
     }
     const int W = GetWidth(), half = GetHeight() / 2;
     for (LTab* tab = tabs.GetHead(); tab; tab = tab->next) {
-        const bool visible = tab->tabRect.right - margin >= half && tab->tabRect.left + margin <= W - half;
-        if (visible)
+        if (LTabBarTabInView(*tab, margin, W, half))
             last = tab;
         else if (last)
             break;
@@ -378,15 +373,15 @@ void LTabBar::EvTimer(int id)
 bool LTabBar::IsPointOverScrollButtonLeft(int x, int y) const
 {
     const int H = GetHeight();
-    const int base = H - LTabBarRound(0.1 * H);
-    return CanScrollLeft() && x > 0 && x < LTabBarRound(0.9 * H) && y > 0 && y < base;
+    const int base = H - LPaintRound(0.1 * H);
+    return CanScrollLeft() && x > 0 && x < LPaintRound(0.9 * H) && y > 0 && y < base;
 }
 
 bool LTabBar::IsPointOverScrollButtonRight(int x, int y) const
 {
     const int W = GetWidth(), H = GetHeight();
-    const int base = H - LTabBarRound(0.1 * H);
-    return CanScrollRight() && x > W - LTabBarRound(0.9 * H) && x < W && y > 0 && y < base;
+    const int base = H - LPaintRound(0.1 * H);
+    return CanScrollRight() && x > W - LPaintRound(0.9 * H) && x < W && y > 0 && y < base;
 }
 
 bool LTabBar::IsPointOverScrollButton(int x, int y) const
@@ -578,13 +573,13 @@ void LTabBar::ClearTabSuperscriptTextAtIndex(unsigned index)
 
 LGuiColor LTabBar::GetBackgroundColour() const
 {
-    return LTabBarFromPlatform(PColorControlBackground());
+    return LGuiColorFromPlatform(PColorControlBackground());
 }
 
 void LTabBar::GetTabOutline(LGraphicsPath& path, const LTab& tab, int inset) const
 {
     const int H = GetHeight();
-    const float base = float(H - LTabBarRound(0.1 * H));
+    const float base = float(H - LPaintRound(0.1 * H));
     const LRectangle& r = tab.tabRect;
     path.BeginFigure(float(r.left + inset), base);
     path.LineTo(float(r.left + inset), float(r.top + inset));
@@ -595,7 +590,7 @@ void LTabBar::GetTabOutline(LGraphicsPath& path, const LTab& tab, int inset) con
 void LTabBar::GetSelectedTabOutlinePath(LGraphicsPath& path) const
 {
     const int W = GetWidth(), H = GetHeight();
-    const float base = float(H - LTabBarRound(0.1 * H));
+    const float base = float(H - LPaintRound(0.1 * H));
     path.BeginFigure(0, base);
     if (selectedTab) {
         const LRectangle& r = selectedTab->tabRect;
@@ -613,15 +608,15 @@ void LTabBar::FillTabBackground(LPaintContext& context, const LTab& tab)
     const bool enabled = IsEnabled();
     LGuiColor top = background, bottom = background;
     if (&tab == pressedTab) {
-        top = LTabBarColour(210, 231, 255);
-        bottom = LTabBarColour(227, 238, 251);
+        top = LGuiColor8(210, 231, 255);
+        bottom = LGuiColor8(227, 238, 251);
     } else if (&tab == selectedTab) {
-        top = enabled ? LTabBarColour(38, 122, 42) : LTabBarColour(210, 210, 210);
-        bottom = enabled ? LTabBarColour(38, 122, 42) : LTabBarColour(227, 238, 251);
+        top = enabled ? LGuiColor8(38, 122, 42) : LGuiColor8(210, 210, 210);
+        bottom = enabled ? LGuiColor8(38, 122, 42) : LGuiColor8(227, 238, 251);
     } else if (&tab == hoveredTab) {
-        top = LTabBarColour(163, 201, 248);
+        top = LGuiColor8(163, 201, 248);
     } else if (!enabled) {
-        top = bottom = LTabBarColour(128, 128, 128);
+        top = bottom = LGuiColor8(128, 128, 128);
     }
     LGraphicsPath outer;
     GetTabOutline(outer, tab, 0);
@@ -629,7 +624,7 @@ void LTabBar::FillTabBackground(LPaintContext& context, const LTab& tab)
     LGraphicsPath inner;
     GetTabOutline(inner, tab, 1);
     const LGuiBrushGradientLinear gradient(0, float(tab.tabRect.top), 0, float(tab.tabRect.bottom),
-                                           LTabBarOpaque(top), LTabBarOpaque(bottom));
+                                           LGuiColorOpaque(top), LGuiColorOpaque(bottom));
     LPaintSurface::FillPath(context, gradient, inner);
 }
 
@@ -638,7 +633,7 @@ void LTabBar::DrawTabText(LPaintContext& context, const LTab& tab)
     if (!ownerWindow)
         return;
     const float size = captionFontSize == 0 ? 1.3f : captionFontSize;
-    const int lineHeight = LTabBarRound(1.23 * ownerWindow->GetCharHeightPixels());
+    const int lineHeight = LPaintRound(1.23 * ownerWindow->GetCharHeightPixels());
     LGuiFont font;
     font.CreateFromDialog(ownerWindow->GetRootView(),
                           float(MapCharacterUnitsToPixelsY(size)) / float(lineHeight ? lineHeight : 1), kLTabBarFont,
@@ -646,13 +641,13 @@ void LTabBar::DrawTabText(LPaintContext& context, const LTab& tab)
     context.previousFont = context.font;
     context.font = font;
     // Black, but white on the selected tab; grey on a disabled bar.
-    LGuiColor colour = LTabBarColour(0, 0, 0);
+    LGuiColor colour = LGuiColor8(0, 0, 0);
     if (&tab == pressedTab)
-        colour = LTabBarColour(0, 0, 0);
+        colour = LGuiColor8(0, 0, 0);
     else if (&tab == selectedTab)
-        colour = LTabBarColour(255, 255, 255);
+        colour = LGuiColor8(255, 255, 255);
     else if (&tab != hoveredTab && !IsEnabled())
-        colour = LTabBarColour(128, 128, 128);
+        colour = LGuiColor8(128, 128, 128);
     const LRectangle& r = tab.captionRect;
     const LBoundingBox2T<float> box{float(r.left), float(r.top), float(r.right), float(r.bottom)};
     const LDrawTextFormat format(kAlignmentXLeft, kAlignmentYCenter, kTextWrappingNone, kTextTrimmingEllipsis, false);
@@ -663,7 +658,7 @@ void LTabBar::DrawTabSuperscriptText(LPaintContext& context, const LTab& tab)
 {
     if (!ownerWindow)
         return;
-    const int lineHeight = LTabBarRound(1.23 * ownerWindow->GetCharHeightPixels());
+    const int lineHeight = LPaintRound(1.23 * ownerWindow->GetCharHeightPixels());
     LGuiFont font;
     font.CreateFromDialog(ownerWindow->GetRootView(),
                           float(MapCharacterUnitsToPixelsY(kLTabBarSuperscriptSize)) /
@@ -672,7 +667,7 @@ void LTabBar::DrawTabSuperscriptText(LPaintContext& context, const LTab& tab)
                           kFontStyleFromSource);
     context.previousFont = context.font;
     context.font = font;
-    const LGuiColor colour = IsEnabled() ? LTabBarColour(0, 0, 0) : LTabBarColour(128, 128, 128);
+    const LGuiColor colour = IsEnabled() ? LGuiColor8(0, 0, 0) : LGuiColor8(128, 128, 128);
     context.DrawTextGenericTypographic(
         tab.superscript, utf8strlen(tab.superscript),
         LPointTemplate<float>{float(tab.superscriptRect.left), float(tab.superscriptRect.top)},
@@ -694,11 +689,11 @@ void LTabBar::GetCloseButtonPath(LGraphicsPath& path, const LTab& tab) const
 
 void LTabBar::DrawTabCloseButton(LPaintContext& context, const LTab& tab)
 {
-    LGuiColor colour = IsEnabled() ? LTabBarColour(150, 150, 150) : LTabBarColour(190, 190, 190);
+    LGuiColor colour = IsEnabled() ? LGuiColor8(150, 150, 150) : LGuiColor8(190, 190, 190);
     if (&tab == hoveredCloseButton)
-        colour = LTabBarColour(240, 50, 50);
+        colour = LGuiColor8(240, 50, 50);
     if (&tab == pressedCloseButton)
-        colour = LTabBarColour(255, 128, 0);
+        colour = LGuiColor8(255, 128, 0);
     LGraphicsPath cross;
     GetCloseButtonPath(cross, tab);
     LPaintSurface::DrawPath(context, colour, cross, 2);
@@ -712,7 +707,7 @@ void LTabBar::DrawTab(LPaintContext& context, LTab& tab, bool selected)
         GetSelectedTabOutlinePath(outline);
     else
         GetTabOutline(outline, tab, 0);
-    LPaintSurface::DrawPath(context, LTabBarColour(128, 128, 128), outline, 1);
+    LPaintSurface::DrawPath(context, LGuiColor8(128, 128, 128), outline, 1);
     DrawTabText(context, tab);
     if (tab.superscript[0])
         DrawTabSuperscriptText(context, tab);
@@ -732,15 +727,15 @@ void LTabBar::GetScrollArrowPath(LGraphicsPath& path, float size, float cx, floa
 void LTabBar::DrawScrollButtons(LPaintContext& context)
 {
     const int W = GetWidth(), H = GetHeight();
-    const float B = float(H - LTabBarRound(0.1 * H));
+    const float B = float(H - LPaintRound(0.1 * H));
     const float t = float(LTabBarRoundAtLeastOne(0.03 * H));
-    const int q09 = LTabBarRound(0.9 * H);
-    const float q12 = float(LTabBarRound(1.2 * H));
+    const int q09 = LPaintRound(0.9 * H);
+    const float q12 = float(LPaintRound(1.2 * H));
     const bool enabled = IsEnabled();
     const LGuiColor background = GetBackgroundColour();
-    const LGuiColor grey = LTabBarColour(128, 128, 128);
+    const LGuiColor grey = LGuiColor8(128, 128, 128);
     const float arrowSize = 0.45f * float(H);
-    const float arrowY = float(H - LTabBarRound(0.1 * H)) / 2;
+    const float arrowY = float(H - LPaintRound(0.1 * H)) / 2;
     for (int side = 0; side < 2; ++side) {
         const bool left = side == 0;
         if (left ? !CanScrollLeft() : !CanScrollRight())
@@ -764,11 +759,11 @@ void LTabBar::DrawScrollButtons(LPaintContext& context)
             outline.AddLines(o, 5);
             GetScrollArrowPath(arrow, arrowSize, float(W - q09 / 2), arrowY, false);
         }
-        const LGuiColor top = hot ? LTabBarColour(163, 201, 248) : enabled ? background : grey;
-        const LGuiBrushGradientLinear gradient(0, 0, 0, B + 1, LTabBarOpaque(top), LTabBarOpaque(background));
+        const LGuiColor top = hot ? LGuiColor8(163, 201, 248) : enabled ? background : grey;
+        const LGuiBrushGradientLinear gradient(0, 0, 0, B + 1, LGuiColorOpaque(top), LGuiColorOpaque(background));
         LPaintSurface::FillPath(context, gradient, filled);
-        const LGuiColor arrowColour = hot       ? LTabBarFromPlatform(PColorKeyboardFocusIndicator())
-                                      : enabled ? LTabBarColour(190, 190, 190)
+        const LGuiColor arrowColour = hot       ? LGuiColorFromPlatform(PColorKeyboardFocusIndicator())
+                                      : enabled ? LGuiColor8(190, 190, 190)
                                                 : grey;
         LPaintSurface::FillPath(context, LGuiSolidBrush(arrowColour), arrow);
         LPaintSurface::DrawPath(context, grey, outline, 1);
@@ -786,7 +781,7 @@ void LTabBar::Prepaint(LPaintContext& context)
     for (LTab* tab = tabs.GetHead(); tab; tab = tab->next)
         if (tab != selectedTab)
             DrawTab(context, *tab, false);
-    const int base = H - LTabBarRound(0.1 * H);
+    const int base = H - LPaintRound(0.1 * H);
     LPaintSurface::FillRect(context, background, 0, float(base), float(W), float(H - base));
     if (selectedTab)
         DrawTab(context, *selectedTab, true);
@@ -810,25 +805,12 @@ void LTabBar::RemoveControlTooltip()
 
 void LTabBar::EvMouseMove(int x, int y)
 {
-    if (CanScrollLeft()) {
-        const uint8_t hot = IsPointOverScrollButtonLeft(x, y);
-        if (hot != leftScrollHot) {
-            leftScrollHot = hot;
-            Update();
-            return;
-        }
-        if (!hot)
-            leftScrollPressed = 0;
-    }
-    if (CanScrollRight()) {
-        const uint8_t hot = IsPointOverScrollButtonRight(x, y);
-        if (hot != rightScrollHot) {
-            rightScrollHot = hot;
-            Update();
-            return;
-        }
-        if (!hot)
-            rightScrollPressed = 0;
+    if ((CanScrollLeft() &&
+         LTabBarTrackScrollButton(leftScrollHot, leftScrollPressed, IsPointOverScrollButtonLeft(x, y))) ||
+        (CanScrollRight() &&
+         LTabBarTrackScrollButton(rightScrollHot, rightScrollPressed, IsPointOverScrollButtonRight(x, y)))) {
+        Update();
+        return;
     }
     LTab* close = MapPointToTabCloseButton(x, y);
     if (!close || pressedCloseButton) {

@@ -6,16 +6,12 @@
 #include "library/core/LSettings.h"
 #include "mac/LMacWindow.h"
 #include "mac/LCocoaMenu.h"
+#include "mac/LPaintTypes.h"
 #include "mac/LPopupMenu.h"
 #include "platform/PButton.h"
 #include "platform/PClock.h"
 
 namespace {
-
-LGuiColor LTabbedToolBarColour(int r, int g, int b)
-{
-    return LGuiColor{uint16_t(r << 8), uint16_t(g << 8), uint16_t(b << 8)};
-}
 
 // At most 259 bytes and the terminator.
 void LTabbedToolBarCopyText(char* out, const char* text)
@@ -81,11 +77,11 @@ bool LToolBarItemInternal::LoadBitmap()
 
 LTabbedToolBarPrivate::LTabbedToolBarPrivate(LTabbedToolBar& owner) : m_owner(owner)
 {
-    m_background = LTabbedToolBarColour(211, 213, 215);
-    m_linePen.colour = LTabbedToolBarColour(114, 122, 125);
+    m_background = LGuiColor8(211, 213, 215);
+    m_linePen.colour = LGuiColor8(114, 122, 125);
     m_linePen.width = 1;
-    m_currentTabColours = {LTabbedToolBarColour(114, 122, 125), LTabbedToolBarColour(255, 255, 255)};
-    m_hotTabColours = {LTabbedToolBarColour(0, 137, 255), LTabbedToolBarColour(85, 170, 255)};
+    m_currentTabColours = {LGuiColor8(114, 122, 125), LGuiColor8(255, 255, 255)};
+    m_hotTabColours = {LGuiColor8(0, 137, 255), LGuiColor8(85, 170, 255)};
 }
 
 LTabbedToolBarPrivate::~LTabbedToolBarPrivate()
@@ -454,16 +450,6 @@ void LTabbedToolBarPrivate::ShareLinkBarShow()
 
 namespace {
 
-LGuiColorAlpha LTabbedToolBarOpaque(const LGuiColor& colour)
-{
-    return LGuiColorAlpha{colour.red, colour.green, colour.blue, 255};
-}
-
-LGuiColorAlpha LTabbedToolBarOpaque(int r, int g, int b)
-{
-    return LTabbedToolBarOpaque(LTabbedToolBarColour(r, g, b));
-}
-
 // The system colour with each 8-bit channel scaled and truncated.
 LGuiColorAlpha LTabbedToolBarScaled(const PColor& colour, double factor)
 {
@@ -471,19 +457,13 @@ LGuiColorAlpha LTabbedToolBarScaled(const PColor& colour, double factor)
         const int byte = int(v * 255 + 0.5);
         return int(byte * factor);
     };
-    return LTabbedToolBarOpaque(channel(colour.red), channel(colour.green), channel(colour.blue));
+    return LGuiColorOpaque8(channel(colour.red), channel(colour.green), channel(colour.blue));
 }
 
 int LTabbedToolBarCeil(float v)
 {
     const int i = int(v);
     return float(i) < v ? i + 1 : i;
-}
-
-// Halves away from zero.
-int LTabbedToolBarRound(double v)
-{
-    return v < 0 ? -int(-v + 0.5) : int(v + 0.5);
 }
 
 const LDrawTextFormat kLTabbedToolBarOneLine(kAlignmentXLeft, kAlignmentYTop, kTextWrappingNone, kTextTrimmingNone,
@@ -564,7 +544,7 @@ void LTabbedToolBarPrivate::DrawTab(LPaintContext& context, int index, const Tab
     }
     const bool hotOther = index == m_hotTab && index != m_currentTab;
     const bool dimmed = !hotOther && m_firstRunDimIndex != -1 && m_firstRunDimIndex != index;
-    context.textColour = dimmed ? LTabbedToolBarOpaque(155, 155, 155) : LTabbedToolBarOpaque(0, 0, 0);
+    context.textColour = dimmed ? LGuiColorOpaque8(155, 155, 155) : LGuiColorOpaque8(0, 0, 0);
     const int inset = MapCharacterUnitsToPixelsX(0.4f);
     _DrawText(context, tab.caption, x + inset, m_tabTopInset + inset, w - 2 * inset, m_tabBodyHeight - 2 * inset,
               kAlignmentXCenter, kAlignmentYCenter, kTextWrappingNone, kTextTrimmingNone, true);
@@ -577,14 +557,14 @@ void LTabbedToolBarPrivate::DrawCollapseButton(LPaintContext& context)
     const int S = GetSmallIconSize();
     LGuiColor fill = m_background;
     if (m_pressedButton == 9 && m_pressedLook)
-        fill = LTabbedToolBarColour(100, 100, 100);
+        fill = LGuiColor8(100, 100, 100);
     else if (m_hotButton == 9)
-        fill = LTabbedToolBarColour(152, 204, 252);
+        fill = LGuiColor8(152, 204, 252);
     FillRect(context, LGuiSolidBrush(fill), float(x), float(y), float(w), float(h));
     const LGuiBitmapEnabledDisabled& icon = m_collapsed ? m_collapsedIcon : m_expandedIcon;
     if (m_collapseButtonHasText) {
         context.font = m_toolbarFont;
-        context.textColour = LTabbedToolBarOpaque(0, 0, 0);
+        context.textColour = LGuiColorOpaque8(0, 0, 0);
         const char* text = m_collapsed ? "Show Toolbar" : "Hide Toolbar";
         // A box lower than the line would drop the text: grow it about
         // its centre instead.
@@ -607,7 +587,7 @@ void LTabbedToolBarPrivate::DrawCollapseButton(LPaintContext& context)
 void LTabbedToolBarPrivate::DrawToolbarBackground(LPaintContext& context)
 {
     const int W = GetWidth(), T = m_tabStripHeight, R = GetItemRowHeight();
-    _FillRectGradient(context, LTabbedToolBarOpaque(255, 255, 255),
+    _FillRectGradient(context, LGuiColorOpaque8(255, 255, 255),
                       LTabbedToolBarScaled(PColorControlBackground(), 0.87), true, 0, T, W, R);
     const LPoint line[] = {{0, T + R - 1}, {W, T + R - 1}};
     LTabbedToolBarStroke(context, LGuiColor{}, line, 2);
@@ -692,7 +672,7 @@ void LTabbedToolBarPrivate::DrawButtonDropdown(LPaintContext& context, const LTo
 {
     const double s = m_window->GetBackingScaleFactor();
     const int n = int(7 * s);
-    const int x = item.x + item.width + LTabbedToolBarRound((MapCharacterUnitsToPixelsX(1.875f) - n) / 2.0) -
+    const int x = item.x + item.width + LPaintRoundHalfAway((MapCharacterUnitsToPixelsX(1.875f) - n) / 2.0) -
                   (MapCharacterUnitsToPixelsX(1.375f) & ~1) - MapCharacterUnitsToPixelsX(0.5f) - 1;
     const int y = item.y + (item.height - (n + int(s)) / 2) / 2;
     PaintArrow(context, x, y, n);
@@ -710,10 +690,10 @@ void LTabbedToolBarPrivate::DrawButtonWholeDropdown(LPaintContext& context, cons
 
 void LTabbedToolBarPrivate::DrawDownButton(LPaintContext& context, int x, int y, int w, int h)
 {
-    const LGuiColorAlpha shade = LTabbedToolBarOpaque(136, 155, 171), white = LTabbedToolBarOpaque(255, 255, 255);
+    const LGuiColorAlpha shade = LGuiColorOpaque8(136, 155, 171), white = LGuiColorOpaque8(255, 255, 255);
     _FillRectGradient(context, white, shade, true, x + 2, y + 4, w - 3, h - 8);
     _FillRectGradient(context, shade, white, true, x + 2, y + 4, w - 3, 3);
-    FillRect(context, LGuiSolidBrush(LTabbedToolBarColour(136, 155, 171)), float(x + 2), float(y + 4), 1.0f,
+    FillRect(context, LGuiSolidBrush(LGuiColor8(136, 155, 171)), float(x + 2), float(y + 4), 1.0f,
              float(h - 8));
     const LPoint outline[] = {{x + 3, y + 3},         {x + w - 3, y + 3}, {x + w - 1, y + 5},
                               {x + w - 1, y + h - 6}, {x + w - 3, y + h - 4}, {x + 3, y + h - 4},
@@ -724,7 +704,7 @@ void LTabbedToolBarPrivate::DrawDownButton(LPaintContext& context, int x, int y,
 void LTabbedToolBarPrivate::DrawHotButton(LPaintContext& context, const LToolBarItemInternal& item, int x, int y,
                                           int w, int h)
 {
-    _FillRectGradient(context, LTabbedToolBarOpaque(255, 255, 255), LTabbedToolBarOpaque(154, 176, 194), true, x + 2,
+    _FillRectGradient(context, LGuiColorOpaque8(255, 255, 255), LGuiColorOpaque8(154, 176, 194), true, x + 2,
                       y + 4, w - 3, h - 8);
     const LPoint outline[] = {{x + 3, y + 3},         {x + w - 3, y + 3}, {x + w - 1, y + 5},
                               {x + w - 1, y + h - 6}, {x + w - 3, y + h - 4}, {x + 3, y + h - 4},
@@ -742,7 +722,7 @@ void LTabbedToolBarPrivate::DrawMenuDownButton(LPaintContext& context, const LTo
     const LPoint line[] = {{lineX, y + 3}, {lineX, y + h - 5}};
     LTabbedToolBarStroke(context, item.outlinePen.colour, line, 2);
     const int ax = x + w - b - a, aw = b + a - 1, ah = h - 8;
-    const LGuiColorAlpha white = LTabbedToolBarOpaque(255, 255, 255);
+    const LGuiColorAlpha white = LGuiColorOpaque8(255, 255, 255);
     const LGuiColorAlpha dark = LTabbedToolBarScaled(PColorControlBackground(), 0.68);
     _FillRectGradient(context, white, dark, true, ax, y + 4, aw, ah);
     _FillRectGradient(context, dark, white, true, ax, y + 4, aw, 3);
@@ -755,7 +735,7 @@ void LTabbedToolBarPrivate::DrawChevron(LPaintContext& context, const LToolBarIt
     const int cx = item.x + item.width / 2, cy = item.y + item.height / 2;
     const float cw = m_window->GetCharWidthPixels();
     const int arm = int(0.4f * cw + 0.5f), step = int(0.5f * cw + 0.5f);
-    const LGuiColor colours[] = {LTabbedToolBarColour(255, 255, 255), LGuiColor{}, LTabbedToolBarColour(96, 96, 128)};
+    const LGuiColor colours[] = {LGuiColor8(255, 255, 255), LGuiColor{}, LGuiColor8(96, 96, 128)};
     for (int mark = 0; mark < 2; ++mark) {
         const int mx = cx + mark * step;
         for (int k = 0; k < 3; ++k) {
@@ -810,14 +790,14 @@ void LTabbedToolBarPrivate::DrawButton(LPaintContext& context, LToolBarItemInter
     if (item.greyed) {
         item.bitmap.GetDisabled().Draw(context.graphicsContext, iconX, iconY, N, N);
         SetPen(context, m_linePen);
-        context.textColour = LTabbedToolBarOpaque(128, 128, 128);
+        context.textColour = LGuiColorOpaque8(128, 128, 128);
     } else {
         if (whole && item.pressed) {
             const int bx = iconX - int(4 * s), by = iconY - int(4 * s);
             const int bw = N + int(16 * s), bh = N + int(6 * s);
-            _FillRectGradient(context, LTabbedToolBarOpaque(160, 160, 160), LTabbedToolBarOpaque(210, 210, 210), true,
+            _FillRectGradient(context, LGuiColorOpaque8(160, 160, 160), LGuiColorOpaque8(210, 210, 210), true,
                               bx, by, bw, bh);
-            DrawFrameAA(context, LGuiColorRef(LTabbedToolBarColour(130, 130, 130)), float(bx), float(by), float(bw),
+            DrawFrameAA(context, LGuiColorRef(LGuiColor8(130, 130, 130)), float(bx), float(by), float(bw),
                         float(bh), 1.0f);
         }
         if (down) {
