@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "app/commands/MVPitchCommands.h"
 #include "app/commands/MVStaveCommands.h"
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVRadialMenuView.h"
@@ -15,6 +17,7 @@
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreLocation.h"
+#include "app/model/MVStringTuning.h"
 #include "app/model/MVSystem.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVSceneNode.h"
@@ -38,8 +41,8 @@ bool MVModifierPressed(unsigned int code)
     return LKeyHandler::IsKeyPressed(LKey(code));
 }
 
-bool MVControlPressed() { return MVModifierPressed(0x100000); }
-bool MVOptionPressed() { return MVModifierPressed(0x80000); }
+bool MVControlPressed() { return MVModifierPressed(kLKeyControl); }
+bool MVOptionPressed() { return MVModifierPressed(kLKeyOption); }
 
 void MVAppendNotePitches(LVector<MVPitch*>& out, MVCell* cell)
 {
@@ -439,6 +442,8 @@ void MVEditorView::EvMouseWheel(int x, int y, int delta)
     if (nToolID == kMVToolZoom || MVControlPressed()) {
         Zoom(1 + static_cast<float>(delta) * fWheelZoomStep, ptCursor.x, ptCursor.y);
         pMainDialog->UpdateScoreWindow();
+    } else if (MouseWheelTablature(delta) || MouseWheelSimplified(delta)) {
+        return;
     } else {
         PanDevice(0, -delta);
         if (bSelectionBoxActive)
@@ -446,6 +451,66 @@ void MVEditorView::EvMouseWheel(int x, int y, int delta)
     }
     if (pOperation)
         CheckOperation(pOperation->EvMouseWheel(delta));
+}
+
+MVPitch* MVEditorView::GetWheelPitch(int delta) const
+{
+    if (!delta || nSelectionCount != 1 || !MVOptionPressed())
+        return nullptr;
+    MVListableNodeLink* entry = lstSelection.GetHead();
+    MVPickable* node = entry ? entry->GetNode() : nullptr;
+    if (!node || node->GetPickableType() != kMVPickableTypeNoteHead)
+        return nullptr;
+    MVPitch* pitch = static_cast<MVNoteHeadNode*>(node)->GetPitch();
+    if (!pitch || pitch->IsRest() || !pitch->note || !pitch->note->GetCell() || !pitch->note->GetCell()->stave)
+        return nullptr;
+    return pitch;
+}
+
+bool MVEditorView::MouseWheelTablature(int delta)
+{
+    MVPitch* pitch = GetWheelPitch(delta);
+    if (!pitch)
+        return false;
+    const MVStave& stave = *pitch->note->GetCell()->stave;
+    if (stave.staffType != MVStaffTypeTablature)
+        return false;
+    const uint32_t semitone = MVComputePitchSemitone(pitch, stave.transposeOctaves);
+    int32_t string = pitch->tabPosition < 0 ? -1 : pitch->tabPosition / 2;
+    const int32_t fret = stave.GetStringFretFromSemitone(semitone, string);
+    const MVStringTuningProps* tuning = stave.tuning.Get();
+    const int32_t highest = tuning ? tuning->highestFret : 24;
+    int32_t newFret = fret + delta / 120;
+    if (newFret < 0)
+        newFret = 0;
+    if (newFret > highest)
+        newFret = highest;
+    if (newFret == fret || string < 0)
+        return false;
+    const uint32_t open = tuning ? tuning->GetStringPitch(static_cast<unsigned>(string)) : 0;
+    MVAccidentalType accidental = MVAccidentalNone;
+    const uint32_t step = MVComputePitchNoteValue(pitch, open + static_cast<uint32_t>(newFret), accidental);
+    DoCommand(new (std::nothrow) MVSetPitchValueCommand(pScore, pitch, step, accidental));
+    return true;
+}
+
+bool MVEditorView::MouseWheelSimplified(int delta)
+{
+    MVPitch* pitch = GetWheelPitch(delta);
+    if (!pitch)
+        return false;
+    int step = static_cast<int>(pitch->step) + delta / 8;
+    step = std::clamp(step, 0, 74);
+    if (static_cast<uint32_t>(step) == pitch->step)
+        return true;
+    const uint32_t semitone = pitch->accidental == MVAccidentalNone
+                                  ? static_cast<uint32_t>(step)
+                                  : MVNoteSemitone(static_cast<uint32_t>(step), pitch->accidental, 0);
+    if (semitone == 0)
+        return true;
+    DoCommand(new (std::nothrow)
+                  MVSetPitchValueCommand(pScore, pitch, static_cast<uint32_t>(step), pitch->accidental));
+    return true;
 }
 
 void MVEditorView::EvDoubleClick(int x, int y)

@@ -130,6 +130,12 @@ public:
     MVOperation* CreateClickOperation(MVPickable& node);
     void StartPanning();
     void EndPanning();
+    // Option + wheel on the one selected pitch: its fret on a tablature
+    // stave, else its step; true when the wheel was used.
+    bool MouseWheelTablature(int delta);
+    bool MouseWheelSimplified(int delta);
+    // The one selected pitch the wheel may change with Option held, or null.
+    MVPitch* GetWheelPitch(int delta) const;
     // Name, backslash, abbreviation; null changes nothing.
     void SetPartName(MVPart* part, const char* text);
     // Makes the tool current; a running operation is cancelled.

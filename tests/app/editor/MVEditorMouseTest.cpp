@@ -14,6 +14,7 @@
 #include "app/scene/MVSceneNode.h"
 #include "app/tools/MVOperation.h"
 #include "platform/PClock.h"
+#include "platform/PKeyboard.h"
 #include "platform/PRunLoop.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
@@ -304,6 +305,41 @@ TEST_F(MVEditorMouse, PartNamesSplitAtTheLastBackslashAndLoseOuterSpaces)
     EXPECT_STREQ(part->name.GetString(), "A\\B");
     view->SetPartName(part, nullptr);
     EXPECT_STREQ(part->name.GetString(), "A\\B");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MVEditorMouse, OptionWheelMovesTheOneSelectedPitchByDeltaOverEight)
+{
+    MVNote* note = NoteAt(0, 0);
+    MVPitch* pitch = note->pitches[0];
+    view->Select(Head(note));
+    const uint32_t step = pitch->step;
+
+    // Without Option the wheel scrolls and the pitch stays.
+    view->EvMouseWheel(400, 300, 16);
+    EXPECT_EQ(pitch->step, step);
+
+    PKeyboardSetCurrentModifierFlags(PEventModifierFlagOption);
+    const LPointTemplate<float> origin = view->mTransform.TransformPoint(0.f, 0.f);
+    view->EvMouseWheel(400, 300, 16);
+    EXPECT_EQ(pitch->step, step + 2);
+    EXPECT_EQ(view->mTransform.TransformPoint(0.f, 0.f).y, origin.y);
+    view->EvMouseWheel(400, 300, -40);
+    EXPECT_EQ(pitch->step, step - 3);
+    // Down to step 0, whose semitone is 0: no change.
+    view->EvMouseWheel(400, 300, -4000);
+    EXPECT_EQ(pitch->step, step - 3);
+    view->Undo();
+    EXPECT_EQ(pitch->step, step + 2);
+
+    // Two selected pitches: the wheel scrolls.
+    view->Select(Head(NoteAt(0, 2)));
+    view->EvMouseWheel(400, 300, 16);
+    EXPECT_EQ(pitch->step, step + 2);
+    PKeyboardSetCurrentModifierFlags(0);
 }
 
 } // namespace
