@@ -147,3 +147,4 @@
 #include "app/mainwindow/MVMainDialogPaste.cpp"
 #include "app/editor/MVRadialMenu.cpp"
 #include "app/editor/MVRadialLeaves.cpp"
+#include "app/editor/MVEditorMouse.cpp"

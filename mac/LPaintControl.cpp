@@ -408,6 +408,15 @@ void LPaintControl::DisplayPopupMenuLeft(LPopupMenu& menu)
     LPopupMenu::PaintControlParentSet(nullptr);
 }
 
+void LPaintControl::DisplayPopupMenu(LPopupMenu& menu)
+{
+    if (!m_parentWindow || !m_view)
+        return;
+    LPopupMenu::PaintControlParentSet(this);
+    m_parentWindow->DisplayPopupMenu(menu, false);
+    LPopupMenu::PaintControlParentSet(nullptr);
+}
+
 bool LPaintControl::PostParentInterWinMessage(int id, long data1, long data2)
 {
     if (!m_parentWindow || !m_view)

@@ -131,6 +131,8 @@ public:
     // Shows the menu at the pointer, ending there, with this control as its
     // owner while it is up.
     void DisplayPopupMenuLeft(LPopupMenu& menu);
+    // The same with the menu's left edge at the pointer.
+    void DisplayPopupMenu(LPopupMenu& menu);
     bool PostParentInterWinMessage(int id, long data1, long data2);
     bool SendParentInterWinMessage(int id, long data1, long data2);
 

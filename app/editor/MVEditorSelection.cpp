@@ -28,6 +28,8 @@ void MVSetPickableState(MVPickable& node, MVPickableState state)
     node.Update();
 }
 
+} // namespace
+
 int MVCellBarIndex(const MVCell* cell)
 {
     return cell && cell->bar && cell->bar->index != kMVIndexNone ? static_cast<int>(cell->bar->index) : -1;
@@ -37,6 +39,8 @@ int MVCellStaveIndex(const MVCell* cell)
 {
     return cell && cell->stave && cell->stave->index != kMVIndexNone ? static_cast<int>(cell->stave->index) : -1;
 }
+
+namespace {
 
 // A bound point's place in its bar: the anchor note's, else its own.
 float MVBindingBarPosition(const MVCellBinding& binding)

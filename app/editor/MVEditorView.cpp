@@ -95,52 +95,7 @@ void MVEditorView::CloseRadialMenu()
     delete menu;
 }
 
-// --- Operations -------------------------------------------------------
-
-void MVEditorView::CancelOperation()
-{
-    MVOperation* operation = pOperation;
-    MVOperation* deferred = pDeferredOperation;
-    pOperation = nullptr;
-    pDeferredOperation = nullptr;
-    bVoiceOverride = false;
-    if (operation) {
-        operation->Cancel();
-        delete operation;
-    }
-    if (deferred) {
-        deferred->Cancel();
-        delete deferred;
-    }
-}
-
-void MVEditorView::CheckOperation(int state)
-{
-    if (!pOperation || state == MVOperationContinue)
-        return;
-    MVOperation* operation = pOperation;
-    pOperation = nullptr;
-    bVoiceOverride = false;
-    if (state == MVOperationFinished) {
-        operation->Finish();
-        delete operation;
-        if (MVOperation* deferred = pDeferredOperation) {
-            pDeferredOperation = nullptr;
-            pOperation = deferred;
-            deferred->Init(this);
-            CheckOperation(deferred->Start());
-        }
-    } else {
-        operation->Cancel();
-        delete operation;
-        if (MVOperation* deferred = pDeferredOperation) {
-            pDeferredOperation = nullptr;
-            delete deferred;
-        }
-    }
-    if (!pOperation && pMainDialog && nToolID != kMVToolSelection)
-        pMainDialog->SetTool(kMVToolSelection, 0);
-}
+// --- Operations: see MVEditorMouse.cpp ----------------------------
 
 void MVEditorView::SetTool(MVToolID tool, long extra)
 {

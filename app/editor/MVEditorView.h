@@ -29,6 +29,7 @@ class MVPasteObjectsCommand;
 class MVStave;
 struct MVLoadedNote;
 class MVOperation;
+class MVPart;
 class MVRadialMenuView;
 class MVScore;
 class MVSceneNode;
@@ -68,6 +69,10 @@ public:
     void DrawBarHighlight(LPaintContext& context, const LMatrix<float>& transform,
                           const LBoundingBox2T<float>& clip);
     void DrawSelectionBox(LPaintContext& context, const LBoundingBox2T<float>& clip);
+    // The dragged box follows the pointer (device pixels); ending it drops
+    // the box and the capture.
+    void SelectionBox(int x, int y);
+    void SelectionBoxEnd();
 
     // --- The edit road ------------------------------------------------
     // Takes the command over, executes it and records it; null is ignored.
@@ -96,10 +101,46 @@ public:
     void tmntfTimer();
 
     // --- Operations ---------------------------------------------------
-    // Cancels and deletes the running and the deferred operation.
-    void CancelOperation();
+    // Makes the operation the running one and starts it; null clears.
+    void StartOperation(MVOperation* operation);
+    // Puts a resumable running operation aside for the new one; a new one
+    // offered next to one that cannot wait is deleted.
+    void StartOperationDeferring(MVOperation* operation);
     // Acts on a state an operation returned.
     void CheckOperation(int state);
+    // The put-aside operation runs again afterwards.
+    void FinishOperation();
+    // Drops the put-aside operation as well.
+    void CancelOperation();
+    // The running operation's cursor, or the arrow when it sets none.
+    void UseOperationCursor();
+    // Device pixels; the score point follows through the inverse transform.
+    void ResetCursorPosition(int x, int y);
+
+    // --- Mouse input (device pixels of the control) -------------------
+    void EvMouseMove(int x, int y) override;
+    void EvMouseHover(int x, int y) override;
+    void EvMouseOut() override;
+    void EvLButtonDown(int x, int y) override;
+    void EvLButtonUp(int x, int y) override;
+    void EvRButtonDown(int x, int y) override;
+    void EvRButtonUp(int x, int y) override;
+    void EvMButtonDown(int x, int y) override;
+    void EvMButtonUp(int x, int y) override;
+    void EvMouseWheel(int x, int y, int delta) override;
+    void EvDoubleClick(int x, int y) override;
+    // The operation a left click on the node starts, or null.
+    MVOperation* CreateClickOperation(MVPickable& node);
+    void StartPanning();
+    void EndPanning();
+    // Option + wheel on the one selected pitch: its fret on a tablature
+    // stave, else its step; true when the wheel was used.
+    bool MouseWheelTablature(int delta);
+    bool MouseWheelSimplified(int delta);
+    // The one selected pitch the wheel may change with Option held, or null.
+    MVPitch* GetWheelPitch(int delta) const;
+    // Name, backslash, abbreviation; null changes nothing.
+    void SetPartName(MVPart* part, const char* text);
     // Makes the tool current; a running operation is cancelled.
     void SetTool(MVToolID tool, long extra);
 
@@ -249,6 +290,10 @@ private:
     void FinishHistoryStep(MVCommand* command);
     void CloseRadialMenu();
 };
+
+// The cell's bar and stave index; -1 without them.
+int MVCellBarIndex(const MVCell* cell);
+int MVCellStaveIndex(const MVCell* cell);
 
 // Zoom limits for a backing scale: 10 % to 400 % of a millimetre at 72
 // points per inch.

@@ -71,3 +71,12 @@ bool MVRadialMenuView::ResumeChanges()
     Refresh();
     return true;
 }
+
+bool MVRadialMenuView::IsOverMenu(const LPointTemplate<float>& point, const LMatrix<float>& transform)
+{
+    (void)transform;
+    if (rcArea.IsEmpty())
+        return false;
+    return point.x >= static_cast<float>(rcArea.left) && point.x <= static_cast<float>(rcArea.right) &&
+           point.y >= static_cast<float>(rcArea.top) && point.y <= static_cast<float>(rcArea.bottom);
+}

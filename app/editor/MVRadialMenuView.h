@@ -27,6 +27,30 @@ public:
         (void)context;
         (void)transform;
     }
+    // Mouse, in the view's device pixels: over the area the menu covers,
+    // over one of its items, and the events it takes.
+    virtual bool IsOverMenu(const LPointTemplate<float>& point, const LMatrix<float>& transform);
+    virtual bool IsOverMenuContent(const LPointTemplate<float>& point, const LMatrix<float>& transform)
+    {
+        (void)point;
+        (void)transform;
+        return false;
+    }
+    virtual void EvMouseMove(const LPointTemplate<float>& point, const LMatrix<float>& transform)
+    {
+        (void)point;
+        (void)transform;
+    }
+    virtual void EvMouseHover(const LPointTemplate<float>& point, const LMatrix<float>& transform)
+    {
+        (void)point;
+        (void)transform;
+    }
+    virtual void EvLButtonDown(const LPointTemplate<float>& point, const LMatrix<float>& transform)
+    {
+        (void)point;
+        (void)transform;
+    }
     // Executes the command as the preview, taking it over; a preview shown
     // before is taken back first.
     void SetPreviewCommand(MVCommand* command);

@@ -1,0 +1,550 @@
+// The operation driver and the mouse routing of the editor view: an open
+// radial menu sees the mouse first, then the running operation; only what
+// neither takes reaches the selection, the clicked object, panning and the
+// context menus.
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "app/commands/MVPitchCommands.h"
+#include "app/commands/MVStaveCommands.h"
+#include "app/editor/MVEditorView.h"
+#include "app/editor/MVRadialMenuView.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVBar.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVPart.h"
+#include "app/model/MVScore.h"
+#include "app/model/MVScoreLocation.h"
+#include "app/model/MVStringTuning.h"
+#include "app/model/MVSystem.h"
+#include "app/scene/MVNoteNodes.h"
+#include "app/scene/MVSceneNode.h"
+#include "app/tools/MVOperation.h"
+#include "library/core/LString.h"
+#include "mac/LGuiCursor.h"
+#include "mac/LKeyHandler.h"
+#include "mac/LMacWindow.h"
+
+namespace {
+
+constexpr int kMVCursorClosedHand = 685;
+constexpr MVToolID kMVToolPan = 5;
+constexpr MVToolID kMVToolZoom = 6;
+constexpr MVToolID kMVToolChord = 114;
+constexpr MVToolID kMVToolTempoFirst = 134;
+constexpr MVToolID kMVToolTempoLast = 144;
+
+bool MVModifierPressed(unsigned int code)
+{
+    return LKeyHandler::IsKeyPressed(LKey(code));
+}
+
+bool MVControlPressed() { return MVModifierPressed(kLKeyControl); }
+bool MVOptionPressed() { return MVModifierPressed(kLKeyOption); }
+
+void MVAppendNotePitches(LVector<MVPitch*>& out, MVCell* cell)
+{
+    if (!cell)
+        return;
+    for (MVVoice& voice : cell->voices)
+        for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next))
+            for (unsigned i = 0; i < note->pitches.GetCount(); ++i)
+                out.Add(note->pitches[i]);
+}
+
+using MVNameText = LStringLongTemplate<char>;
+
+// Characters below '!' (spaces, controls) off both ends of text[begin, end).
+MVNameText MVTrimmed(const char* text, uint64_t begin, uint64_t end)
+{
+    while (begin < end && static_cast<unsigned char>(text[begin]) < '!')
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) < '!')
+        --end;
+    return MVNameText(text, begin, end - begin);
+}
+
+} // namespace
+
+// --- The driver -----------------------------------------------------------
+
+void MVEditorView::ResetCursorPosition(int x, int y)
+{
+    ptCursorDevice = {static_cast<float>(x), static_cast<float>(y)};
+    LMatrix<float> inverse = mTransform;
+    if (inverse.Invert())
+        ptCursor = inverse.TransformPoint(ptCursorDevice);
+}
+
+void MVEditorView::StartOperation(MVOperation* operation)
+{
+    pOperation = operation;
+    if (!operation)
+        return;
+    operation->Init(this);
+    CheckOperation(operation->Start());
+}
+
+void MVEditorView::StartOperationDeferring(MVOperation* operation)
+{
+    if (!pOperation) {
+        StartOperation(operation);
+        return;
+    }
+    if (!pOperation->IsResumable()) {
+        delete operation;
+        return;
+    }
+    // Only one operation waits; an older waiting one would be lost.
+    if (pDeferredOperation) {
+        delete operation;
+        return;
+    }
+    pOperation->Defer();
+    pDeferredOperation = pOperation;
+    bVoiceOverride = false;
+    pOperation = nullptr;
+    StartOperation(operation);
+}
+
+void MVEditorView::CheckOperation(int state)
+{
+    if (state == MVOperationContinue)
+        return;
+    if (state == MVOperationFinished)
+        FinishOperation();
+    else if (state == MVOperationCancelled)
+        CancelOperation();
+    else
+        return;
+    if (!pOperation && pMainDialog)
+        pMainDialog->SetTool(kMVToolSelection, 0);
+}
+
+void MVEditorView::FinishOperation()
+{
+    if (MVOperation* operation = pOperation) {
+        pOperation = nullptr;
+        bVoiceOverride = false;
+        operation->Finish();
+        delete operation;
+    }
+    if (MVOperation* deferred = pDeferredOperation) {
+        pDeferredOperation = nullptr;
+        pOperation = deferred;
+        deferred->Init(this);
+        CheckOperation(deferred->Start());
+    }
+}
+
+void MVEditorView::CancelOperation()
+{
+    if (MVOperation* operation = pOperation) {
+        pOperation = nullptr;
+        bVoiceOverride = false;
+        operation->Cancel();
+        delete operation;
+    }
+    if (MVOperation* deferred = pDeferredOperation) {
+        pDeferredOperation = nullptr;
+        delete deferred;
+    }
+}
+
+void MVEditorView::UseOperationCursor()
+{
+    if (pOperation && !pOperation->ChangeCursor())
+        LGuiCursor::SetCursorTypeArrow();
+}
+
+// --- Selection box tracking -------------------------------------------------
+
+void MVEditorView::SelectionBox(int x, int y)
+{
+    LMatrix<float> inverse = mTransform;
+    if (!inverse.Invert())
+        return;
+    const LPointTemplate<float> p = inverse.TransformPoint(static_cast<float>(x), static_cast<float>(y));
+    Update();
+    bSelectionBoxActive = true;
+    rcSelectionBox.left = std::min(ptSelectionBoxOrigin.x, p.x);
+    rcSelectionBox.right = std::max(ptSelectionBoxOrigin.x, p.x);
+    rcSelectionBox.top = std::min(ptSelectionBoxOrigin.y, p.y);
+    rcSelectionBox.bottom = std::max(ptSelectionBoxOrigin.y, p.y);
+    Update();
+}
+
+void MVEditorView::SelectionBoxEnd()
+{
+    const bool shown = bSelectionBoxActive;
+    const bool armed = bSelectionBoxArmed;
+    bSelectionBoxArmed = false;
+    bSelectionBoxActive = false;
+    bSelectionBoxStartPending = false;
+    if (armed && IsCaptured())
+        ReleaseCapture();
+    if (shown)
+        Update();
+}
+
+// --- Mouse ------------------------------------------------------------------
+
+void MVEditorView::EvMouseMove(int x, int y)
+{
+    ResetCursorPosition(x, y);
+    if (MVRadialMenuView* menu = pRadialMenu) {
+        if (menu->IsOverMenu(ptCursorDevice, mTransform)) {
+            bMouseOverRadialMenu = true;
+            if (menu->IsOverMenuContent(ptCursorDevice, mTransform)) {
+                if (pOperation)
+                    pOperation->Cancel();
+                bVoiceOverride = false;
+                menu->EvMouseMove(ptCursorDevice, mTransform);
+                LGuiCursor::SetCursorTypeArrow();
+                return;
+            }
+            menu->EvMouseMove(ptCursorDevice, mTransform);
+        } else if (bMouseOverRadialMenu) {
+            CloseRadialMenu();
+        }
+    }
+    if (bPanning)
+        LGuiCursor::SetResource(kMVCursorClosedHand, -1, -1);
+    else
+        UseOperationCursor();
+    if (bPanning) {
+        PanDevice(static_cast<int>(ptPanLast.x - ptCursorDevice.x), static_cast<int>(ptPanLast.y - ptCursorDevice.y));
+        ptPanLast = ptCursorDevice;
+        return;
+    }
+    if (pOperation) {
+        CheckOperation(pOperation->EvMouseMove());
+        if (pOperation)
+            return;
+    }
+    if (bSelectionBoxStartPending || bSelectionBoxActive) {
+        bSelectionBoxStartPending = false;
+        SelectionBox(x, y);
+        if (IsCaptured())
+            PanDevice(0, y <= 0 ? -20 : y >= GetHeight() ? 20 : 0);
+        return;
+    }
+    UpdateFocus();
+}
+
+void MVEditorView::EvMouseHover(int x, int y)
+{
+    ResetCursorPosition(x, y);
+    if (pRadialMenu)
+        pRadialMenu->EvMouseHover(ptCursorDevice, mTransform);
+}
+
+void MVEditorView::EvMouseOut() { LGuiCursor::SetCursorTypeArrow(); }
+
+void MVEditorView::EvLButtonDown(int x, int y)
+{
+    if (LMacWindow* window = GetParentWindow())
+        window->_SetFocus(GetView());
+    ResetCursorPosition(x, y);
+    const int previousStart = nBarSelectionStart;
+    const unsigned previousCount = nBarSelectionCount;
+    const int previousStave = nBarSelectionStave;
+
+    if (MVRadialMenuView* menu = pRadialMenu) {
+        if (menu->IsOverMenuContent(ptCursorDevice, mTransform)) {
+            menu->EvLButtonDown(ptCursorDevice, mTransform);
+            return;
+        }
+        CloseRadialMenu();
+    }
+    if (pOperation) {
+        bool handled = false;
+        CheckOperation(pOperation->EvLButtonDown(handled));
+        if (handled)
+            return;
+    }
+    const bool control = MVControlPressed();
+    const bool option = MVOptionPressed();
+    if (SelectOnClick(control, option))
+        return;
+    if (MVPickable* node = GetLiveNode(pFocusLink)) {
+        if (MVOperation* operation = CreateClickOperation(*node)) {
+            StartOperationDeferring(operation);
+            return;
+        }
+    }
+    if (!pOperation && !GetLiveNode(pFocusLink)) {
+        SelectBarOnClick(ptCursor, option, previousStart, previousCount, previousStave);
+        pMainDialog->UpdateControlsFromScore(this);
+    }
+    if (HasBarSelection() || nSelectionCount > 0)
+        return;
+    MVEditorView* focused = pMainDialog->pFocusedView;
+    if (!focused || focused->nToolID == kMVToolSelection) {
+        bSelectionBoxArmed = true;
+        bSelectionBoxActive = false;
+        bSelectionBoxStartPending = true;
+        ptSelectionBoxOrigin = ptCursor;
+        SetCapture();
+    } else {
+        StartPanning();
+    }
+}
+
+MVOperation* MVEditorView::CreateClickOperation(MVPickable& node)
+{
+    if (node.GetPickableType() != kMVPickableTypeNoteHead)
+        return node.EvClick();
+    MVPitch* pitch = static_cast<MVNoteHeadNode&>(node).GetPitch();
+    MVBaseNote* note = pitch ? pitch->note : nullptr;
+    MVCell* cell = node.GetCell();
+    if (!pitch || !note || !cell)
+        return nullptr;
+    if (note->IsRest())
+        return node.EvClick();
+
+    LVector<MVPitch*> pitches;
+    if (IsMoveBarSelection(*cell)) {
+        const unsigned end = static_cast<unsigned>(nBarSelectionStart) + nBarSelectionCount;
+        for (unsigned bar = static_cast<unsigned>(nBarSelectionStart); bar < end; ++bar) {
+            if (nBarSelectionStave >= 0) {
+                MVAppendNotePitches(pitches, pScore->GetCell(bar, static_cast<unsigned>(nBarSelectionStave)));
+                continue;
+            }
+            for (unsigned stave = 0; stave < pScore->staveCount; ++stave)
+                MVAppendNotePitches(pitches, pScore->GetCell(bar, stave));
+        }
+    } else {
+        for (MVListableNodeLink* entry = lstSelection.GetHead(); entry; entry = entry->next) {
+            MVPickable* selected = entry->GetNode();
+            if (selected && selected->GetPickableType() == kMVPickableTypeNoteHead)
+                if (MVPitch* p = static_cast<MVNoteHeadNode*>(selected)->GetPitch())
+                    pitches.Add(p);
+        }
+    }
+    if (pitches.GetCount() == 1)
+        return node.EvClick();
+    // Several pitches move together: the group move is not available yet.
+    return nullptr;
+}
+
+void MVEditorView::EvLButtonUp(int x, int y)
+{
+    (void)x;
+    (void)y;
+    if (pOperation)
+        CheckOperation(pOperation->EvLButtonUp());
+    if (bPanning)
+        EndPanning();
+    SelectionBoxEnd();
+}
+
+void MVEditorView::StartPanning()
+{
+    ResetFocus();
+    bPanning = true;
+    SetCapture();
+    ptPanLast = ptCursorDevice;
+    MVEditorView* focused = pMainDialog->pFocusedView;
+    nToolBeforePanning = static_cast<int>(focused ? focused->nToolID : kMVToolSelection);
+    pMainDialog->SetTool(kMVToolPan, 0);
+    LGuiCursor::SetResource(kMVCursorClosedHand, -1, -1);
+}
+
+void MVEditorView::EndPanning()
+{
+    if (IsCaptured())
+        ReleaseCapture();
+    bPanning = false;
+    const MVToolID tool = static_cast<MVToolID>(nToolBeforePanning);
+    long extra = 0;
+    if (tool == kMVToolChord)
+        extra = reinterpret_cast<long>(pChordToolInfo);
+    else if (tool >= kMVToolTempoFirst && tool <= kMVToolTempoLast)
+        extra = reinterpret_cast<long>(pTempoToolProp);
+    pMainDialog->SetTool(tool, extra);
+    nToolBeforePanning = kMVToolSelection;
+    UseOperationCursor();
+    UpdateFocus();
+}
+
+void MVEditorView::EvMButtonDown(int x, int y)
+{
+    ResetCursorPosition(x, y);
+    StartPanning();
+    if (pOperation)
+        CheckOperation(pOperation->EvMButtonDown());
+}
+
+void MVEditorView::EvMButtonUp(int x, int y)
+{
+    (void)x;
+    (void)y;
+    if (bPanning)
+        EndPanning();
+    if (pOperation)
+        CheckOperation(pOperation->EvMButtonUp());
+}
+
+void MVEditorView::EvRButtonDown(int x, int y)
+{
+    (void)x;
+    (void)y;
+    CloseRadialMenu();
+    if (pOperation) {
+        CheckOperation(pOperation->EvRButtonDown());
+        if (pOperation)
+            return;
+    }
+    if (bSelectionBoxArmed)
+        SelectionBoxEnd();
+}
+
+void MVEditorView::EvRButtonUp(int x, int y)
+{
+    CloseRadialMenu();
+    nToolAfterMenu = -1;
+    const bool running = pOperation != nullptr;
+    int toolBefore = -1;
+    if (running) {
+        toolBefore = static_cast<int>(nToolID);
+        CheckOperation(pOperation->EvRButtonUp());
+        if (pOperation)
+            return;
+    }
+    ResetCursorPosition(x, y);
+    UpdateFocus();
+    if (MVPickable* node = GetLiveNode(pFocusLink)) {
+        node->EvPopupMenu();
+        if (pContextItem && nContextItemKind != 0)
+            nToolAfterMenu = toolBefore;
+        return;
+    }
+    if (running || !pScore)
+        return;
+    MVScoreLocation location;
+    pScore->ComputeLocation(ptCursor, location, 0.5f);
+    MVCell* cell = location.cell;
+    const int bar = MVCellBarIndex(cell);
+    const int stave = MVCellStaveIndex(cell);
+    if (bar < 0 || stave < 0)
+        return;
+    const int last = nBarSelectionStart + static_cast<int>(nBarSelectionCount) - 1;
+    if (!HasBarSelection() || bar < nBarSelectionStart || bar > last)
+        SetBarSelection(static_cast<unsigned>(bar), 1, static_cast<unsigned>(stave));
+    pMainDialog->UpdateControlsFromScore(this);
+}
+
+void MVEditorView::EvMouseWheel(int x, int y, int delta)
+{
+    if (nToolID == kMVToolZoom || MVControlPressed()) {
+        Zoom(1 + static_cast<float>(delta) * fWheelZoomStep, ptCursor.x, ptCursor.y);
+        pMainDialog->UpdateScoreWindow();
+    } else if (MouseWheelTablature(delta) || MouseWheelSimplified(delta)) {
+        return;
+    } else {
+        PanDevice(0, -delta);
+        if (bSelectionBoxActive)
+            SelectionBox(x, y);
+    }
+    if (pOperation)
+        CheckOperation(pOperation->EvMouseWheel(delta));
+}
+
+MVPitch* MVEditorView::GetWheelPitch(int delta) const
+{
+    if (!delta || nSelectionCount != 1 || !MVOptionPressed())
+        return nullptr;
+    MVListableNodeLink* entry = lstSelection.GetHead();
+    MVPickable* node = entry ? entry->GetNode() : nullptr;
+    if (!node || node->GetPickableType() != kMVPickableTypeNoteHead)
+        return nullptr;
+    MVPitch* pitch = static_cast<MVNoteHeadNode*>(node)->GetPitch();
+    if (!pitch || pitch->IsRest() || !pitch->note || !pitch->note->GetCell() || !pitch->note->GetCell()->stave)
+        return nullptr;
+    return pitch;
+}
+
+bool MVEditorView::MouseWheelTablature(int delta)
+{
+    MVPitch* pitch = GetWheelPitch(delta);
+    if (!pitch)
+        return false;
+    const MVStave& stave = *pitch->note->GetCell()->stave;
+    if (stave.staffType != MVStaffTypeTablature)
+        return false;
+    const uint32_t semitone = MVComputePitchSemitone(pitch, stave.transposeOctaves);
+    int32_t string = pitch->tabPosition < 0 ? -1 : pitch->tabPosition / 2;
+    const int32_t fret = stave.GetStringFretFromSemitone(semitone, string);
+    const MVStringTuningProps* tuning = stave.tuning.Get();
+    const int32_t highest = tuning ? tuning->highestFret : 24;
+    int32_t newFret = fret + delta / 120;
+    if (newFret < 0)
+        newFret = 0;
+    if (newFret > highest)
+        newFret = highest;
+    if (newFret == fret || string < 0)
+        return false;
+    const uint32_t open = tuning ? tuning->GetStringPitch(static_cast<unsigned>(string)) : 0;
+    MVAccidentalType accidental = MVAccidentalNone;
+    const uint32_t step = MVComputePitchNoteValue(pitch, open + static_cast<uint32_t>(newFret), accidental);
+    DoCommand(new (std::nothrow) MVSetPitchValueCommand(pScore, pitch, step, accidental));
+    return true;
+}
+
+bool MVEditorView::MouseWheelSimplified(int delta)
+{
+    MVPitch* pitch = GetWheelPitch(delta);
+    if (!pitch)
+        return false;
+    int step = static_cast<int>(pitch->step) + delta / 8;
+    step = std::clamp(step, 0, 74);
+    if (static_cast<uint32_t>(step) == pitch->step)
+        return true;
+    const uint32_t semitone = pitch->accidental == MVAccidentalNone
+                                  ? static_cast<uint32_t>(step)
+                                  : MVNoteSemitone(static_cast<uint32_t>(step), pitch->accidental, 0);
+    if (semitone == 0)
+        return true;
+    DoCommand(new (std::nothrow)
+                  MVSetPitchValueCommand(pScore, pitch, static_cast<uint32_t>(step), pitch->accidental));
+    return true;
+}
+
+void MVEditorView::EvDoubleClick(int x, int y)
+{
+    ResetCursorPosition(x, y);
+    if (pScore) {
+        MVScoreLocation location;
+        pScore->ComputeLocation(ptCursor, location, 0.5f);
+        const int bar = MVCellBarIndex(location.cell);
+        const int stave = MVCellStaveIndex(location.cell);
+        if (location.system && bar >= 0 && stave >= 0) {
+            const float staveTop = (location.system->top +
+                                    location.system->ComputeStaveOffset(static_cast<unsigned>(stave))) *
+                                   pScore->staveHeight;
+            const float below = location.point.y - staveTop;
+            if (below >= 0 && below <= pScore->staveHeight) {
+                SetBarSelection(static_cast<unsigned>(bar), 1, static_cast<unsigned>(-1));
+                pMainDialog->UpdateControlsFromScore(this);
+            }
+        }
+    }
+    if (MVPickable* node = GetLiveNode(pFocusLink))
+        if (MVOperation* operation = node->EvDoubleClick())
+            StartOperationDeferring(operation);
+}
+
+void MVEditorView::SetPartName(MVPart* part, const char* text)
+{
+    if (!text || !part)
+        return;
+    const uint64_t length = std::strlen(text);
+    const char* slash = std::strrchr(text, '\\');
+    const uint64_t split = slash ? static_cast<uint64_t>(slash - text) : length;
+    const MVNameText name = MVTrimmed(text, 0, split);
+    const MVNameText abbreviation = slash ? MVTrimmed(text, split + 1, length) : MVNameText();
+    DoCommand(MVSetPartNameExecution(pScore, part, name.GetString(), abbreviation.GetString()));
+}
