@@ -140,3 +140,4 @@
 #include "app/editor/MVMidiInputCaret.cpp"
 #include "app/editor/MVEditorViewPaint.cpp"
 #include "app/editor/MVEditorSelection.cpp"
+#include "app/editor/MVLinkedStaveEdits.cpp"
