@@ -125,6 +125,9 @@ public:
     void SetLinkedSlur(MVSlur& slur);
     // The counterparts only, inside the caller's group.
     void AddLinkedStringArticulation(MVPitch& start, MVPitch& end, MVStringArticulationType type);
+    // The selected pitches (a bar range's, else the selected heads) whose
+    // shown notehead is not group.
+    void GetNoteheadChangeSelection(LVector<MVPitch*>& out, MVNoteHeadGroup group);
 
     // --- Operations ---------------------------------------------------
     // Cancels and deletes the running and the deferred operation.

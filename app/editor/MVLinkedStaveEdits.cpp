@@ -10,9 +10,13 @@
 #include "app/commands/MVNoteMarkCommands.h"
 #include "app/commands/MVPitchCommands.h"
 #include "app/editor/MVEditorView.h"
+#include "app/model/MVBar.h"
+#include "app/model/MVDrumKitMap.h"
 #include "app/model/MVLinkedStaves.h"
 #include "app/model/MVNote.h"
+#include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
+#include "app/scene/MVNoteNodes.h"
 #include "library/core/LList.h"
 
 namespace {
@@ -348,4 +352,60 @@ void MVEditorView::AddLinkedStringArticulation(MVPitch& start, MVPitch& end, MVS
         if (replaced)
             DoCommand(new (std::nothrow) MVDeleteSlurCommand(pScore, replaced));
     }
+}
+
+// The notehead a pitch shows: on a percussion stave its drum kit
+// instrument's, else its own.
+static MVNoteHeadGroup MVShownNotehead(const MVScore& score, const MVPitch& pitch)
+{
+    const MVCell* cell = pitch.note ? pitch.note->GetCell() : nullptr;
+    const MVStave* stave = cell ? cell->stave : nullptr;
+    if (!stave || stave->staffType != MVStaffTypePercussion)
+        return pitch.noteHead;
+    const MVDrumKitMap* map = &MVDefaultDrumKitMap::GetInstance();
+    if (stave->drumKitMapId >= 256 && stave->drumKitMapId != kMVIndexNone)
+        for (const MVDrumKitMap* user : score.drumKitMaps)
+            if (user && user->id == static_cast<int32_t>(stave->drumKitMapId)) {
+                map = user;
+                break;
+            }
+    const MVAccidentalType accidental = pitch.accidental == MVAccidentalNone ? MVAccidentalNatural : pitch.accidental;
+    const uint32_t key = MVNoteSemitone(pitch.step, accidental, 0);
+    if (key >= MVDrumKitMap::kKeyCount)
+        return pitch.noteHead;
+    return static_cast<MVNoteHeadGroup>(map->instruments[key].noteheadGroup);
+}
+
+void MVEditorView::GetNoteheadChangeSelection(LVector<MVPitch*>& out, MVNoteHeadGroup group)
+{
+    out.SetCount(0);
+    if (!pScore)
+        return;
+    auto keep = [&](MVPitch* pitch) {
+        if (pitch && pitch->note && !pitch->IsRest() && MVShownNotehead(*pScore, *pitch) != group)
+            out.Add(pitch);
+    };
+    if (HasBarSelection()) {
+        const uint32_t first = static_cast<uint32_t>(nBarSelectionStart);
+        for (uint32_t b = first; b < first + nBarSelectionCount; ++b) {
+            MVBar* bar = pScore->GetBar(b);
+            if (!bar)
+                break;
+            for (uint32_t s = 0; s < pScore->staveCount; ++s) {
+                if (nBarSelectionStave != -1 && s != static_cast<uint32_t>(nBarSelectionStave))
+                    continue;
+                MVCell* cell = bar->GetCell(s);
+                if (!cell)
+                    continue;
+                for (MVVoice& voice : cell->voices)
+                    for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next))
+                        for (MVPitch* pitch : note->pitches)
+                            keep(pitch);
+            }
+        }
+        return;
+    }
+    for (const MVListableNodeLink* e = lstSelection.GetHead(); e; e = e->next)
+        if (auto* head = dynamic_cast<MVNoteHeadNode*>(GetLiveNode(e->link)))
+            keep(head->GetPitch());
 }

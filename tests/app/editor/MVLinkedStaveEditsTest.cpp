@@ -214,4 +214,44 @@ TEST_F(MVLinkedStaveEdits, ASlurIsCopiedToEachLinkedPairAndUndoneAsOne)
     EXPECT_EQ(NoteAt(1, 1)->Marks().slurs.GetCount(), 1u);
 }
 
+TEST_F(MVLinkedStaveEdits, NoteheadChangeSelectionKeepsThePitchesThatWouldChange)
+{
+    PitchAt(1, 0, 0)->noteHead = static_cast<MVNoteHeadGroup>(1);
+    LVector<MVPitch*> pitches;
+    m_view->SetBarSelection(0, 1, 1);
+    m_view->GetNoteheadChangeSelection(pitches, static_cast<MVNoteHeadGroup>(1));
+    ASSERT_EQ(pitches.GetCount(), 2u);
+    EXPECT_EQ(pitches[0], PitchAt(1, 0, 1));
+    EXPECT_EQ(pitches[1], PitchAt(1, 1, 0));
+    m_view->SetBarSelection(0, 1, static_cast<unsigned>(-1));
+    m_view->GetNoteheadChangeSelection(pitches, static_cast<MVNoteHeadGroup>(1));
+    EXPECT_EQ(pitches.GetCount(), 6u);
+
+    m_view->Deselect(false);
+    m_view->Select(&PitchAt(0, 0, 0)->links[MVPitch::kNoteHeadLink]);
+    m_view->Select(&PitchAt(1, 0, 0)->links[MVPitch::kNoteHeadLink]);
+    m_view->GetNoteheadChangeSelection(pitches, static_cast<MVNoteHeadGroup>(1));
+    ASSERT_EQ(pitches.GetCount(), 1u);
+    EXPECT_EQ(pitches[0], PitchAt(0, 0, 0));
+}
+
+TEST_F(MVLinkedStaveEdits, OnAPercussionStaveTheDrumKitGivesTheShownNotehead)
+{
+    delete m_view->pScore;
+    // F sharp 2 is the closed hi-hat of the built-in kit, drawn with a cross.
+    m_view->pScore = mvtest::ScoreBuilder()
+                         .Part("Drums", {mvtest::Percussion()})
+                         .Bars(1)
+                         .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {{24, MVAccidentalSharp}})
+                         .Build()
+                         .release();
+    m_view->UpdateScene();
+    LVector<MVPitch*> pitches;
+    m_view->SetBarSelection(0, 1, 0);
+    m_view->GetNoteheadChangeSelection(pitches, static_cast<MVNoteHeadGroup>(1));
+    EXPECT_EQ(pitches.GetCount(), 0u);
+    m_view->GetNoteheadChangeSelection(pitches, MVNoteHeadNormal);
+    EXPECT_EQ(pitches.GetCount(), 1u);
+}
+
 } // namespace
