@@ -148,3 +148,4 @@
 #include "app/editor/MVRadialMenu.cpp"
 #include "app/editor/MVRadialLeaves.cpp"
 #include "app/editor/MVEditorMouse.cpp"
+#include "app/editor/MVLinkedStaveEdits.cpp"

@@ -17,10 +17,10 @@ constexpr float kMVAddedNoteGap = 0.1f;
 // The room each added item takes from the notes after it.
 constexpr float kMVAddedNoteShift = 0.425f;
 
-void MVMarkNoteChanged(MVScore& score, MVNote& note, bool sceneLink)
+void MVMarkNoteChanged(MVScore& score, MVBaseNote& note, bool sceneLink)
 {
-    if (note.voice)
-        note.voice->MarkChanged();
+    if (MVVoice* voice = note.GetVoice())
+        voice->MarkChanged();
     score.bLayoutDirty = true;
     if (sceneLink)
         note.links[0].Dirty();
@@ -67,7 +67,7 @@ void MVRespaceBar(MVScore& score, MVBar* bar)
 
 // --- Note type and dots ------------------------------------------------------------------
 
-MVSetDurationCommand::MVSetDurationCommand(MVScore* score, MVNote* note, MVNoteType type)
+MVSetDurationCommand::MVSetDurationCommand(MVScore* score, MVBaseNote* note, MVNoteType type)
     : m_score(score), m_note(note), m_other(type)
 {
 }
@@ -82,7 +82,7 @@ void MVSetDurationCommand::Flip()
     MVMarkNoteChanged(*m_score, *m_note, false);
 }
 
-MVSetDotsCommand::MVSetDotsCommand(MVScore* score, MVNote* note, uint32_t dots)
+MVSetDotsCommand::MVSetDotsCommand(MVScore* score, MVBaseNote* note, uint32_t dots)
     : m_score(score), m_note(note), m_other(dots)
 {
 }

@@ -16,6 +16,7 @@
 #include "library/core/LVector.h"
 
 class MVBar;
+class MVBaseNote;
 class MVNote;
 class MVPitch;
 class MVScore;
@@ -24,27 +25,28 @@ class MVTie;
 class MVTuplet;
 class MVVoice;
 
+// Notes and grace notes alike.
 class MVSetDurationCommand : public MVFlipCommand {
 public:
-    MVSetDurationCommand(MVScore* score, MVNote* note, MVNoteType type);
+    MVSetDurationCommand(MVScore* score, MVBaseNote* note, MVNoteType type);
     const char* GetName() const override { return "Set Duration"; }
     void Flip() override;
 
 private:
     MVScore* m_score;
-    MVNote* m_note;
+    MVBaseNote* m_note;
     MVNoteType m_other;
 };
 
 class MVSetDotsCommand : public MVFlipCommand {
 public:
-    MVSetDotsCommand(MVScore* score, MVNote* note, uint32_t dots);
+    MVSetDotsCommand(MVScore* score, MVBaseNote* note, uint32_t dots);
     const char* GetName() const override { return "Set Dots"; }
     void Flip() override;
 
 private:
     MVScore* m_score;
-    MVNote* m_note;
+    MVBaseNote* m_note;
     uint32_t m_other;
 };
 

@@ -11,6 +11,7 @@
 #include "app/editor/MVMidiInputCaret.h"
 #include "app/editor/MVToolID.h"
 #include "app/model/MVPitch.h"
+#include "app/model/MVPitchConnections.h"
 #include "app/scene/MVPickableIterator.h"
 #include "library/core/LList.h"
 #include "library/core/LPtr.h"
@@ -23,6 +24,7 @@
 
 class MainDialog;
 class MVBar;
+class MVBaseNote;
 class MVCell;
 class MVLyric;
 class MVPasteObjectsCommand;
@@ -35,6 +37,9 @@ class MVScore;
 class MVSceneNode;
 struct MVChordInfo;
 class MVDynamicTempoProp;
+class MVGlissando;
+class MVGraceNote;
+class MVSlur;
 
 class MVEditorView : public LSceneView<LPaintControlPrePaint> {
 public:
@@ -99,6 +104,38 @@ public:
     void AutoSaveDelete();
     // The auto-save timer's action.
     void tmntfTimer();
+
+    // --- Linked-stave edits (MVLinkedStaveEdits.cpp) -------------------
+    // The edit of a pitch or note, repeated on its counterparts on the
+    // linked staves inside one undo group.
+    void SetLinkedAccidental(MVPitch& pitch, MVAccidentalType accidental);
+    void SetLinkedDuration(MVBaseNote& note, MVNoteType type);
+    void SetLinkedDot(MVBaseNote& note, unsigned dots);
+    void SetLinkedArticulation(MVBaseNote& note, MVAccentType accent);
+    void SetLinkedRest(MVPitch& pitch, bool rest);
+    void SetLinkedOrnament(MVBaseNote& note, MVOrnamentType ornament);
+    void SetLinkedPauseMark(MVBaseNote& note, MVPauseMarkType type);
+    void SetLinkedArpeggio(MVBaseNote& note, MVArpeggioType type);
+    void SetLinkedTremolo(MVBaseNote& note, MVTremoloType type);
+    // The same slide and line again takes the mark off.
+    void SetLinkedSlide(MVBaseNote& note, MVSlideType slide, MVLineType line);
+    void SetLinkedFingerPicking(MVPitch& pitch, MVFingerPickingType type);
+    void SetLinkedNotehead(MVPitch& pitch, MVNoteHeadGroup group);
+    void SetLinkedParenthesis(MVPitch& pitch, bool parenthesis);
+    void SetLinkedGhostNote(MVPitch& pitch, bool ghost);
+    void SetLinkedGlissando(MVPitch& start, MVPitch& end, MVGlissandoType type);
+    void DeleteLinkedGlissando(MVPitch& pitch, MVGlissando& glissando);
+    void AddLinkedShiftSlide(MVPitch& start, MVPitch& end, bool showSymbol);
+    void DeleteLinkedShiftSlide(MVPitch& pitch);
+    void ConvertLinkedToNote(MVGraceNote& grace);
+    void DeleteLinkedPitch(MVPitch& pitch);
+    // The slur is already attached in the score.
+    void SetLinkedSlur(MVSlur& slur);
+    // The counterparts only, inside the caller's group.
+    void AddLinkedStringArticulation(MVPitch& start, MVPitch& end, MVStringArticulationType type);
+    // The selected pitches (a bar range's, else the selected heads) whose
+    // shown notehead is not group.
+    void GetNoteheadChangeSelection(LVector<MVPitch*>& out, MVNoteHeadGroup group);
 
     // --- Operations ---------------------------------------------------
     // Makes the operation the running one and starts it; null clears.
