@@ -149,3 +149,5 @@
 #include "app/editor/MVRadialLeaves.cpp"
 #include "app/editor/MVEditorMouse.cpp"
 #include "app/editor/MVLinkedStaveEdits.cpp"
+#include "app/dialogs/MVTransposeDialog.cpp"
+#include "app/editor/MVEditorTranspose.cpp"

@@ -40,6 +40,8 @@ class MVDynamicTempoProp;
 class MVGlissando;
 class MVGraceNote;
 class MVSlur;
+template <class T>
+struct MVLinked;
 
 class MVEditorView : public LSceneView<LPaintControlPrePaint> {
 public:
@@ -136,6 +138,14 @@ public:
     // The selected pitches (a bar range's, else the selected heads) whose
     // shown notehead is not group.
     void GetNoteheadChangeSelection(LVector<MVPitch*>& out, MVNoteHeadGroup group);
+
+    // --- Transposition (MVEditorTranspose.cpp) ------------------------
+    // The bar-range selection, or the whole score, by an interval or into
+    // a key; linked staves follow.
+    void CmTranspose();
+    // The key change (in fifths) and the shift of one cell repeated on its
+    // counterparts, inside the caller's group.
+    void TransposeLinkedCell(int keyShift, int semitones, bool changeKeys, LList<MVLinked<MVCell>>& cells);
 
     // --- Operations ---------------------------------------------------
     // Makes the operation the running one and starts it; null clears.
