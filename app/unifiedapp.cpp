@@ -149,3 +149,6 @@
 #include "app/editor/MVRadialLeaves.cpp"
 #include "app/editor/MVEditorMouse.cpp"
 #include "app/editor/MVLinkedStaveEdits.cpp"
+#include "app/tools/MVPanZoomOperations.cpp"
+#include "app/editor/MVToolOperations.cpp"
+#include "app/editor/MVEditorTools.cpp"
