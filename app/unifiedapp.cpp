@@ -151,3 +151,6 @@
 #include "app/editor/MVLinkedStaveEdits.cpp"
 #include "app/dialogs/MVTransposeDialog.cpp"
 #include "app/editor/MVEditorTranspose.cpp"
+#include "app/tools/MVPanZoomOperations.cpp"
+#include "app/editor/MVToolOperations.cpp"
+#include "app/editor/MVEditorTools.cpp"

@@ -22,19 +22,13 @@
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVSceneNode.h"
 #include "app/tools/MVOperation.h"
+#include "app/tools/MVPanZoomOperations.h"
 #include "library/core/LString.h"
 #include "mac/LGuiCursor.h"
 #include "mac/LKeyHandler.h"
 #include "mac/LMacWindow.h"
 
 namespace {
-
-constexpr int kMVCursorClosedHand = 685;
-constexpr MVToolID kMVToolPan = 5;
-constexpr MVToolID kMVToolZoom = 6;
-constexpr MVToolID kMVToolChord = 114;
-constexpr MVToolID kMVToolTempoFirst = 134;
-constexpr MVToolID kMVToolTempoLast = 144;
 
 bool MVModifierPressed(unsigned int code)
 {

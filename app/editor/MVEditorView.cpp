@@ -97,13 +97,6 @@ void MVEditorView::CloseRadialMenu()
 
 // --- Operations: see MVEditorMouse.cpp ----------------------------
 
-void MVEditorView::SetTool(MVToolID tool, long extra)
-{
-    (void)extra;
-    CancelOperation();
-    nToolID = tool;
-}
-
 // --- Selection --------------------------------------------------------
 
 MVLyric* MVEditorView::GetSelectedLyric() const

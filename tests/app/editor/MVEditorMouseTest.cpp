@@ -238,7 +238,7 @@ TEST_F(MVEditorMouse, RightClicksCancelToolsOrSelectTheBarUnderThePointer)
 
 TEST_F(MVEditorMouse, MiddleAndEmptyLeftDragsPanAndRestoreTheTool)
 {
-    m_main.SetTool(114, 0);
+    m_main.SetTool(6, 0);
     const LMatrix<float> before = view->mTransform;
     view->EvMButtonDown(400, 300);
     EXPECT_TRUE(view->bPanning);
@@ -247,18 +247,26 @@ TEST_F(MVEditorMouse, MiddleAndEmptyLeftDragsPanAndRestoreTheTool)
     EXPECT_NE(view->mTransform.TransformPoint(0.f, 0.f).y, before.TransformPoint(0.f, 0.f).y);
     view->EvMButtonUp(400, 260);
     EXPECT_FALSE(view->bPanning);
-    EXPECT_EQ(view->nToolID, 114u);
+    EXPECT_EQ(view->nToolID, 6u);
+    ASSERT_NE(view->pOperation, nullptr);
+    EXPECT_EQ(view->pOperation->GetOperationType(), kMVOperationZoom);
     EXPECT_EQ(view->nToolBeforePanning, int(kMVToolSelection));
 
-    // A left click on nothing with a tool other than selection pans; with
-    // the selection tool it arms the box instead.
+    // A left click on nothing while a tool other than selection is current
+    // and no operation takes the click pans; with the selection tool it
+    // arms the box instead.
+    m_main.SetTool(kMVToolSelection, 0);
+    view->nToolID = 114;
+    m_main.tools.clear();
     view->EvLButtonDown(2, 2);
     if (!view->HasBarSelection()) {
         EXPECT_TRUE(view->bPanning);
         view->EvLButtonUp(2, 2);
         EXPECT_FALSE(view->bPanning);
-        EXPECT_EQ(view->nToolID, 114u);
-        m_main.SetTool(kMVToolSelection, 0);
+        // The chord tool comes back; without its record it cannot run and
+        // the selection tool follows.
+        EXPECT_EQ(m_main.tools, (std::vector<MVToolID>{5, 114, kMVToolSelection}));
+        EXPECT_EQ(view->nToolID, kMVToolSelection);
         view->EvLButtonDown(2, 2);
         EXPECT_FALSE(view->bPanning);
         EXPECT_TRUE(view->bSelectionBoxArmed);

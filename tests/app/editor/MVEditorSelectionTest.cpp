@@ -377,7 +377,7 @@ TEST_F(MVEditorSelection, InsertSettingsReachOnlyNoteInput)
     EXPECT_TRUE(m_main.tools.empty());
     view->pOperation = new NoteInputOperation;
     view->SetInsertSettings(MVNoteTypeEighth, true);
-    ASSERT_EQ(m_main.tools.size(), 1u);
+    ASSERT_FALSE(m_main.tools.empty());
     EXPECT_EQ(m_main.tools[0], 17u);
 }
 

@@ -1,0 +1,62 @@
+// Tool selection: the tool id becomes a fresh operation, with the view's
+// own copies of the chord and tempo-change records kept for restarting
+// the tool later (after panning).
+
+#include <new>
+
+#include "app/editor/MVEditorView.h"
+#include "app/editor/MVToolOperations.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVScoreElements.h"
+#include "app/tools/MVOperation.h"
+#include "mac/LGuiCursor.h"
+
+namespace {
+
+bool MVIsShortNoteTool(MVToolID tool) { return tool == 16 || tool == 18 || tool == 20 || tool == 22; }
+
+} // namespace
+
+void MVEditorView::SetTool(MVToolID tool, long extra)
+{
+    CancelOperation();
+    nToolID = tool;
+    if (MVIsShortNoteTool(tool))
+        bShortNoteToolUsed = true;
+    if (tool == kMVToolSelection) {
+        CancelOperation();
+        LGuiCursor::SetCursorTypeArrow();
+        return;
+    }
+    if (tool == kMVToolChord) {
+        const auto* given = reinterpret_cast<const MVChordInfo*>(extra);
+        if (given && given != pChordToolInfo) {
+            // The old copy stays when no new one can be made.
+            if (auto* copy = new (std::nothrow) MVChordInfo(*given)) {
+                delete pChordToolInfo;
+                pChordToolInfo = copy;
+            }
+        }
+    } else if (tool >= kMVToolTempoFirst && tool <= kMVToolTempoLast) {
+        const auto* given = reinterpret_cast<const MVDynamicTempoProp*>(extra);
+        if (!given) {
+            delete pTempoToolProp;
+            pTempoToolProp = nullptr;
+        } else if (given != pTempoToolProp) {
+            if (auto* copy = new (std::nothrow) MVDynamicTempoProp(*given)) {
+                delete pTempoToolProp;
+                pTempoToolProp = copy;
+            }
+        }
+    }
+    Deselect(false);
+    MVOperation* operation = MVCreateOperationForTool(nToolID, extra);
+    if (!operation) {
+        if (pMainDialog)
+            pMainDialog->SetTool(kMVToolSelection, 0);
+        return;
+    }
+    pOperation = operation;
+    operation->Init(this);
+    CheckOperation(operation->Start());
+}
