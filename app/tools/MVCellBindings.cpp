@@ -8,6 +8,7 @@
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVPitch.h"
+#include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVSystem.h"
 #include "app/model/MVText.h"
@@ -55,11 +56,6 @@ bool MVBindingCursorInCell(MVEditorView* view, const MVCell* cell, LPointTemplat
         return false;
     out = (view->ptCursor - MVBindingBodyOrigin(*view->pScore, *cell)) / unit;
     return true;
-}
-
-float MVBindingAnchorPosition(const MVCellBinding& binding)
-{
-    return binding.note ? binding.note->GetBarPosition() : binding.x;
 }
 
 // Shift keeps the height as it is; otherwise height + reference (the
@@ -179,7 +175,7 @@ bool _MoveBindingStartByCursor(MVCellBinding& binding, MVEditorView* view, MVCel
     MVBaseNote* note = _FindClosestNote(view, cell, m.x, kMVBindingNoteDistance);
     const float p = note ? note->GetBarPosition() : m.x;
     // The bound point stays: only what it is measured from changes.
-    binding.xOffset = MVBindingAnchorPosition(binding) + binding.xOffset - p;
+    binding.xOffset = MVGetBindingBarPosition(binding) + binding.xOffset - p;
     binding.note = note;
     binding.x = p;
     return true;
@@ -194,7 +190,7 @@ void _MoveBindingEndByCursor(MVCellBinding& binding, MVEditorView* view, MVCell*
     const float qx = m.x + grab.x;
     const float qy = MVBindingSnapHeight(m.y + grab.y, reference);
     binding.y = qy;
-    binding.xOffset = qx - MVBindingAnchorPosition(binding);
+    binding.xOffset = qx - MVGetBindingBarPosition(binding);
 }
 
 LPointTemplate<float> _ComputeAbsolutionPositionFromCellBinding(const MVCellBinding& binding, const MVScore& score,
@@ -204,7 +200,7 @@ LPointTemplate<float> _ComputeAbsolutionPositionFromCellBinding(const MVCellBind
         return {0, 0};
     const float unit = score.staveHeight;
     const LPointTemplate<float> origin = MVBindingBodyOrigin(score, *cell);
-    return {origin.x + unit * (MVBindingAnchorPosition(binding) + binding.xOffset), origin.y + unit * binding.y};
+    return {origin.x + unit * (MVGetBindingBarPosition(binding) + binding.xOffset), origin.y + unit * binding.y};
 }
 
 void _ComputeLineFromCellBinding(LPointTemplate<float>* line, const MVCellBinding& binding, MVEditorView* view,
