@@ -154,3 +154,4 @@
 #include "app/tools/MVPanZoomOperations.cpp"
 #include "app/editor/MVToolOperations.cpp"
 #include "app/editor/MVEditorTools.cpp"
+#include "app/tools/MVCellBindings.cpp"
