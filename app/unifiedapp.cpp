@@ -149,3 +149,4 @@
 #include "app/editor/MVRadialLeaves.cpp"
 #include "app/editor/MVEditorMouse.cpp"
 #include "app/editor/MVLinkedStaveEdits.cpp"
+#include "app/editor/MVEditorSelectionBox.cpp"
