@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVPart.h"
+#include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVSceneNode.h"
 #include "platform/PClock.h"
@@ -174,6 +176,43 @@ TEST_F(MVEditorSelectionBox, HiddenVoicesAndTheChordLyricModeAreNotTouched)
     view->bVoiceShown[0] = true;
     view->bChordLyricMode = true;
     EXPECT_FALSE(view->SelectionBoxIntersectCellNode(device, cell));
+
+    // The cell's own marks are still touched; the note's lyric is not.
+    MVScore& score = *view->pScore;
+    MVHairpin* hairpin = score.CreateRangeMark(MVHairpinOpening);
+    ASSERT_NE(hairpin, nullptr);
+    hairpin->GetStart()->binding.x = 1.0f;
+    hairpin->GetEnd()->binding.x = 2.0f;
+    hairpin->GetStart()->binding.y = hairpin->GetEnd()->binding.y = 2.2f;
+    score.AttachRangeMark(hairpin, cell, cell);
+    MVDynamics* dynamics = MVScore::CreateDynamics(MVDynamicsP);
+    dynamics->binding.x = 1.2f;
+    dynamics->binding.y = 2.0f;
+    score.MoveDynamics(dynamics, cell, 0);
+    MVLyric* lyric = score.CreateLyric(1);
+    lyric->binding.note = NoteAt(0, 1);
+    lyric->text = "la";
+    score.AttachLyric(lyric, nullptr);
+    score.CommitChange();
+    view->UpdateScene();
+    ASSERT_FALSE(hairpin->links.IsEmpty());
+    Box all = NodeBox(head);
+    for (MVNodeLink* link : {hairpin->links[0], &dynamics->link, &lyric->link}) {
+        ASSERT_NE(link->Find(view->pRootNode), nullptr) << (link == &lyric->link ? "lyric" : "mark");
+        const Box r = NodeBox(link);
+        all = Box{std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
+                  std::max(all.bottom, r.bottom)};
+    }
+    view->SelectionBoxHighlightCellNodes(MVTransformCorners(view->mTransform, all), cell);
+    EXPECT_TRUE(view->IsSelected(hairpin->links[0]));
+    EXPECT_TRUE(view->IsSelected(&dynamics->link));
+    EXPECT_FALSE(view->IsSelected(&lyric->link));
+    EXPECT_FALSE(view->IsSelected(head));
+    view->Deselect(false);
+    view->bChordLyricMode = false;
+    view->SelectionBoxHighlightCellNodes(MVTransformCorners(view->mTransform, all), cell);
+    EXPECT_TRUE(view->IsSelected(&lyric->link));
+    EXPECT_TRUE(view->IsSelected(head));
 }
 
 TEST_F(MVEditorSelectionBox, ALeftDragFromEmptyPaperSelectsAndTheReleaseEndsIt)
