@@ -155,3 +155,4 @@
 #include "app/editor/MVToolOperations.cpp"
 #include "app/editor/MVEditorTools.cpp"
 #include "app/tools/MVCellBindings.cpp"
+#include "app/editor/MVEditorSelectionBox.cpp"

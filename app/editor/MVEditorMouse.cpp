@@ -153,36 +153,6 @@ void MVEditorView::UseOperationCursor()
         LGuiCursor::SetCursorTypeArrow();
 }
 
-// --- Selection box tracking -------------------------------------------------
-
-void MVEditorView::SelectionBox(int x, int y)
-{
-    LMatrix<float> inverse = mTransform;
-    if (!inverse.Invert())
-        return;
-    const LPointTemplate<float> p = inverse.TransformPoint(static_cast<float>(x), static_cast<float>(y));
-    Update();
-    bSelectionBoxActive = true;
-    rcSelectionBox.left = std::min(ptSelectionBoxOrigin.x, p.x);
-    rcSelectionBox.right = std::max(ptSelectionBoxOrigin.x, p.x);
-    rcSelectionBox.top = std::min(ptSelectionBoxOrigin.y, p.y);
-    rcSelectionBox.bottom = std::max(ptSelectionBoxOrigin.y, p.y);
-    Update();
-}
-
-void MVEditorView::SelectionBoxEnd()
-{
-    const bool shown = bSelectionBoxActive;
-    const bool armed = bSelectionBoxArmed;
-    bSelectionBoxArmed = false;
-    bSelectionBoxActive = false;
-    bSelectionBoxStartPending = false;
-    if (armed && IsCaptured())
-        ReleaseCapture();
-    if (shown)
-        Update();
-}
-
 // --- Mouse ------------------------------------------------------------------
 
 void MVEditorView::EvMouseMove(int x, int y)
@@ -221,8 +191,7 @@ void MVEditorView::EvMouseMove(int x, int y)
     if (bSelectionBoxStartPending || bSelectionBoxActive) {
         bSelectionBoxStartPending = false;
         SelectionBox(x, y);
-        if (IsCaptured())
-            PanDevice(0, y <= 0 ? -20 : y >= GetHeight() ? 20 : 0);
+        SelectionBoxAutoScroll(y);
         return;
     }
     UpdateFocus();

@@ -76,10 +76,44 @@ public:
     void DrawBarHighlight(LPaintContext& context, const LMatrix<float>& transform,
                           const LBoundingBox2T<float>& clip);
     void DrawSelectionBox(LPaintContext& context, const LBoundingBox2T<float>& clip);
-    // The dragged box follows the pointer (device pixels); ending it drops
-    // the box and the capture.
+
+    // --- Selection box (MVEditorSelectionBox.cpp) ----------------------
+    // The dragged box follows the pointer (device pixels) and selects
+    // afresh; ending it drops the box and the capture.
     void SelectionBox(int x, int y);
     void SelectionBoxEnd();
+    // A pointer above or below the view scrolls while the box is captured.
+    void SelectionBoxAutoScroll(int y);
+    // Whole bars when the box spans stave bands, else the touched objects;
+    // true when it selected something.
+    bool SelectionBoxBarSelect();
+    // Bar range of the cells with an object touching the box.
+    bool GetNodeSelectBar(unsigned int& first, unsigned int& last);
+    // Bar range the box's edges span over systems.
+    bool GetSystemSelectBar(unsigned int& first, unsigned int& last);
+    // Scene y or x to a system or bar index; -1 for none.
+    int GetSystemTopIndexFromPosition(float y);
+    int GetSystemBottomIndexFromPosition(float y);
+    int GetLeftBarFromPosition(float x, unsigned int system) const;
+    int GetRightBarFromPosition(float x, unsigned int system) const;
+    // Not both sides beyond the same edge of the first system.
+    bool SelectionBoxValidLeftRightSides(float left, float right);
+    // Staves wholly inside the scene span; -1 without the system.
+    int GetSelectedStaffCount(float top, float bottom, unsigned int system) const;
+    // The first stave overlapping the span; -1 for none.
+    int GetSelectedStaff(float top, float bottom, unsigned int system);
+    // box in device pixels.
+    bool SelectionBoxIntersectCellNode(const LBoundingBox2T<float>& box, MVCell* cell);
+    void SelectionBoxHighlightCellNodes(const LBoundingBox2T<float>& box, MVCell* cell);
+    // Clears the selection and selects what the box touches in the bars.
+    bool HighlightBarNodes(unsigned int first, unsigned int last);
+    // A range mark by its segment nodes; sceneBox in scene units.
+    template <class T>
+    bool IsRangeMarkIntersect(const T& mark, const LBoundingBox2T<float>& sceneBox);
+    template <class T>
+    void RangeMarkSelect(const T& mark);
+    // Device pixels to scene units; an inverted box when there is no inverse.
+    LBoundingBox2T<float> SelectionBoxSceneRect(const LBoundingBox2T<float>& box) const;
 
     // --- The edit road ------------------------------------------------
     // Takes the command over, executes it and records it; null is ignored.
