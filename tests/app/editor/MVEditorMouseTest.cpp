@@ -16,39 +16,13 @@
 #include "platform/PClock.h"
 #include "platform/PKeyboard.h"
 #include "platform/PRunLoop.h"
-#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVEditorFixture.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
 
-class RecordingMainDialog : public MainDialog {
-public:
-    void SetTool(MVToolID tool, long extra) override
-    {
-        tools.push_back(tool);
-        MainDialog::SetTool(tool, extra);
-    }
-    void UpdateMidiStatus() override
-    {
-        ++midiStatus;
-        MainDialog::UpdateMidiStatus();
-    }
-    std::vector<MVToolID> tools;
-    int midiStatus = 0;
-};
-
-class RecordingView : public MVEditorView {
-public:
-    using MVEditorView::MVEditorView;
-    void Update(const LBoundingBox2T<int>& box) override
-    {
-        if (!bCollectUpdates && !box.IsEmpty())
-            repaints.push_back(box);
-        MVEditorView::Update(box);
-    }
-    std::vector<LBoundingBox2T<int>> repaints;
-};
+using mvtest::RecordingView;
 
 // Records what the view calls and answers with scripted states.
 class ScriptedOperation : public MVOperation {
@@ -83,68 +57,25 @@ private:
     bool m_resumable;
 };
 
-class MVEditorMouse : public ::testing::Test {
+class MVEditorMouse : public mvtest::EditorFixture<RecordingView> {
 protected:
+    MVEditorMouse() : EditorFixture("MVEditorMouseTest.") {}
     void SetUp() override
     {
-        ASSERT_TRUE(m_scratch.Made());
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        m_scratch.UseOwnXdgFolders();
-        m_clock.SetMonotonicTime(1000, 0);
-        m_loop = PRef<PRunLoop>::Adopt(new PNullRunLoop(&m_clock));
-        m_installation = std::make_unique<PRunLoopInstallation>(m_loop.Get());
-        view = std::make_unique<RecordingView>(m_main, "");
-        m_main.pFocusedView = view.get();
-        delete view->pScore;
+        EditorFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         // Bar 0, stave 0: notes at 0.5, 1.5 and 2.5; bar 2 one more.
-        view->pScore = mvtest::ScoreBuilder()
-                           .Part("Piano", {mvtest::Standard(), mvtest::Standard()})
-                           .Bars(4)
-                           .Systems(2)
-                           .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
-                           .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {37, 39})
-                           .Note(0, 0, 0, 2.5f, MVNoteTypeQuarter, {38})
-                           .Note(2, 0, 0, 0.5f, MVNoteTypeQuarter, {36})
-                           .Build()
-                           .release();
-        view->SetPixelSize(800, 600);
-        view->SetScale(2);
-        view->ComputeTransformCentered();
-        view->UpdateScene();
+        UseScore(mvtest::ScoreBuilder()
+                     .Part("Piano", {mvtest::Standard(), mvtest::Standard()})
+                     .Bars(4)
+                     .Systems(2)
+                     .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
+                     .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {37, 39})
+                     .Note(0, 0, 0, 2.5f, MVNoteTypeQuarter, {38})
+                     .Note(2, 0, 0, 0.5f, MVNoteTypeQuarter, {36})
+                     .Build());
     }
-    void TearDown() override
-    {
-        view.reset();
-        m_installation.reset();
-        m_scratch.Restore();
-    }
-    MVNote* NoteAt(unsigned bar, unsigned index)
-    {
-        MVNote* n = view->pScore->GetCell(bar, 0)->voices[0].notes.GetHead();
-        for (unsigned i = 0; n && i < index; ++i)
-            n = static_cast<MVNote*>(n->next);
-        return n;
-    }
-    static MVNodeLink* Head(MVNote* note, unsigned pitch = 0)
-    {
-        return &note->pitches[pitch]->links[MVPitch::kNoteHeadLink];
-    }
-    MVPickable* Node(MVNodeLink* link) { return view->GetLiveNode(link); }
-    // The device centre of a link's node.
-    LPointTemplate<float> Centre(MVNodeLink* link)
-    {
-        MVSceneNode* node = link->Find(view->pRootNode)->GetNode();
-        const LBoundingBox2T<float> r = node->GetBoundingRect();
-        return view->mTransform.TransformPoint((r.left + r.right) / 2 + node->GetPositionX(),
-                                               (r.top + r.bottom) / 2 + node->GetPositionY());
-    }
-
-    testsupport::ScratchHome m_scratch{"MVEditorMouseTest."};
-    PManualClock m_clock;
-    PRef<PRunLoop> m_loop;
-    std::unique_ptr<PRunLoopInstallation> m_installation;
-    RecordingMainDialog m_main;
-    std::unique_ptr<RecordingView> view;
 };
 
 

@@ -12,7 +12,7 @@
 #include "app/scene/MVSceneNode.h"
 #include "platform/PClock.h"
 #include "platform/PRunLoop.h"
-#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVEditorFixture.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
 
@@ -20,53 +20,30 @@ namespace {
 
 using Box = LBoundingBox2T<float>;
 
-class MVEditorSelectionBox : public ::testing::Test {
+class MVEditorSelectionBox : public mvtest::EditorFixture<MVEditorView> {
 protected:
+    MVEditorSelectionBox() : EditorFixture("MVEditorSelectionBoxTest.") {}
     void SetUp() override
     {
-        ASSERT_TRUE(m_scratch.Made());
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        m_scratch.UseOwnXdgFolders();
-        m_clock.SetMonotonicTime(1000, 0);
-        m_loop = PRef<PRunLoop>::Adopt(new PNullRunLoop(&m_clock));
-        m_installation = std::make_unique<PRunLoopInstallation>(m_loop.Get());
-        view = std::make_unique<MVEditorView>(m_main, "");
-        m_main.pFocusedView = view.get();
-        delete view->pScore;
+        EditorFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         // Two staves, two systems of two bars; notes on stave 0 only.
-        view->pScore = mvtest::ScoreBuilder()
-                           .Part("Piano", {mvtest::Standard(), mvtest::Standard()})
-                           .Bars(4)
-                           .Systems(2)
-                           .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
-                           .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {37, 39})
-                           .Note(1, 0, 0, 0.5f, MVNoteTypeQuarter, {36})
-                           .Note(2, 0, 0, 0.5f, MVNoteTypeQuarter, {36})
-                           .Build()
-                           .release();
-        view->SetPixelSize(800, 600);
-        view->SetScale(2);
-        view->ComputeTransformCentered();
-        view->UpdateScene();
-    }
-    void TearDown() override
-    {
-        view.reset();
-        m_installation.reset();
-        m_scratch.Restore();
+        UseScore(mvtest::ScoreBuilder()
+                     .Part("Piano", {mvtest::Standard(), mvtest::Standard()})
+                     .Bars(4)
+                     .Systems(2)
+                     .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
+                     .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {37, 39})
+                     .Note(1, 0, 0, 0.5f, MVNoteTypeQuarter, {36})
+                     .Note(2, 0, 0, 0.5f, MVNoteTypeQuarter, {36})
+                     .Build());
     }
     Box Band(unsigned bar, unsigned stave)
     {
         Box r{0, 1, 0, 0};
         view->ComputeCellRect(view->pScore->GetCell(bar, stave), r);
         return r;
-    }
-    MVNote* NoteAt(unsigned bar, unsigned index)
-    {
-        MVNote* n = view->pScore->GetCell(bar, 0)->voices[0].notes.GetHead();
-        for (unsigned i = 0; n && i < index; ++i)
-            n = static_cast<MVNote*>(n->next);
-        return n;
     }
     Box NodeBox(MVNodeLink* link)
     {
@@ -86,12 +63,6 @@ protected:
         view->SelectionBox(static_cast<int>(d.x), static_cast<int>(d.y));
     }
 
-    testsupport::ScratchHome m_scratch{"MVEditorSelectionBoxTest."};
-    PManualClock m_clock;
-    PRef<PRunLoop> m_loop;
-    std::unique_ptr<PRunLoopInstallation> m_installation;
-    MainDialog m_main;
-    std::unique_ptr<MVEditorView> view;
 };
 
 TEST_F(MVEditorSelectionBox, WholeStaveBandsSelectBarsTouchedObjectsOtherwise)

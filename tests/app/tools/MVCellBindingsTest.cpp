@@ -20,7 +20,7 @@
 #include "platform/PImage.h"
 #include "platform/PKeyboard.h"
 #include "platform/PRunLoop.h"
-#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVEditorFixture.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/RasterCompare.h"
 #include "tests/support/ScratchHome.h"
@@ -38,41 +38,30 @@ public:
     std::vector<LBoundingBox2T<int>> repaints;
 };
 
-class MVCellBindings : public ::testing::Test {
+class MVCellBindings : public mvtest::EditorFixture<RecordingView> {
 protected:
+    MVCellBindings() : EditorFixture("MVCellBindingsTest.") {}
     void SetUp() override
     {
-        ASSERT_TRUE(m_scratch.Made());
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        m_scratch.UseOwnXdgFolders();
-        m_clock.SetMonotonicTime(1000, 0);
-        m_loop = PRef<PRunLoop>::Adopt(new PNullRunLoop(&m_clock));
-        m_installation = std::make_unique<PRunLoopInstallation>(m_loop.Get());
-        view = std::make_unique<RecordingView>(m_main, "");
-        m_main.pFocusedView = view.get();
-        delete view->pScore;
+        EditorFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         // Bar 0: voice 0 at 1.0 and 2.0, voice 1 at 3.0; forty bars one to
         // a system run over several pages.
-        view->pScore = mvtest::ScoreBuilder()
-                           .Part("Piano", {mvtest::Standard()})
-                           .Bars(40)
-                           .Systems(1)
-                           .Note(0, 0, 0, 1.0f, MVNoteTypeQuarter, {35, 39})
-                           .Note(0, 0, 0, 2.0f, MVNoteTypeQuarter, {37})
-                           .Note(0, 0, 1, 3.0f, MVNoteTypeQuarter, {40})
-                           .Build()
-                           .release();
-        view->SetPixelSize(400, 300);
-        view->SetScale(2);
-        view->ComputeTransformCentered();
+        UseScore(mvtest::ScoreBuilder()
+                     .Part("Piano", {mvtest::Standard()})
+                     .Bars(40)
+                     .Systems(1)
+                     .Note(0, 0, 0, 1.0f, MVNoteTypeQuarter, {35, 39})
+                     .Note(0, 0, 0, 2.0f, MVNoteTypeQuarter, {37})
+                     .Note(0, 0, 1, 3.0f, MVNoteTypeQuarter, {40})
+                     .Build(), 400, 300, false);
         PKeyboardSetCurrentModifierFlags(0);
     }
     void TearDown() override
     {
         PKeyboardSetCurrentModifierFlags(0);
-        view.reset();
-        m_installation.reset();
-        m_scratch.Restore();
+        EditorFixture::TearDown();
     }
     MVScore& Score() { return *view->pScore; }
     MVCell* Cell(unsigned bar) { return Score().GetCell(bar, 0); }
@@ -98,12 +87,6 @@ protected:
         view->ptCursor = Origin(cell) + LPointTemplate<float>{x, y} * Score().staveHeight;
     }
 
-    testsupport::ScratchHome m_scratch{"MVCellBindingsTest."};
-    PManualClock m_clock;
-    PRef<PRunLoop> m_loop;
-    std::unique_ptr<PRunLoopInstallation> m_installation;
-    MainDialog m_main;
-    std::unique_ptr<RecordingView> view;
 };
 
 TEST_F(MVCellBindings, NotesAreFoundByDistanceVoiceAndMode)
