@@ -217,7 +217,7 @@ void MVEditorView::EvLButtonDown(int x, int y)
 
     if (MVRadialMenuView* menu = pRadialMenu) {
         if (menu->IsOverMenuContent(ptCursorDevice, mTransform)) {
-            menu->EvLButtonDown(ptCursorDevice, mTransform);
+            menu->EvLButtonDown();
             return;
         }
         CloseRadialMenu();

@@ -80,6 +80,7 @@ void MVEditorView::CmTranspose()
 {
     if (!pScore)
         return;
+    CloseRadialMenu();
     MVScore& score = *pScore;
     PView* parent = pMainDialog ? pMainDialog->pView : nullptr;
 

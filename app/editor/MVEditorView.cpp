@@ -85,15 +85,6 @@ MVEditorView::~MVEditorView()
     timerAutoSave.Remove();
 }
 
-void MVEditorView::CloseRadialMenu()
-{
-    if (!pRadialMenu)
-        return;
-    MVRadialMenuView* menu = pRadialMenu;
-    pRadialMenu = nullptr;
-    menu->UpdateArea();
-    delete menu;
-}
 
 // --- Operations: see MVEditorMouse.cpp ----------------------------
 

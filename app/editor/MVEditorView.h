@@ -33,6 +33,7 @@ struct MVLoadedNote;
 class MVOperation;
 class MVPart;
 class MVRadialMenuView;
+class LKey;
 class MVScore;
 class MVSceneNode;
 struct MVChordInfo;
@@ -299,6 +300,19 @@ public:
     void NotifyAutoBeamEnable();
     void NotifyTypeFretValue();
 
+    // --- Radial menu (MVRadialMenuView.cpp) ---------------------------
+    // False when the setting "ShowRadialMenu" is off or Option or Control
+    // is held; an open menu then stays open.
+    bool CanOpenRadialMenu() const;
+    // The ring radius in device pixels.
+    float GetRadialMenuRadius() const;
+    // Closes an open menu and shows the new one, taking it over.
+    void ShowRadialMenu(MVRadialMenuView* menu);
+    // Repaints its area, deletes it and forgets it; a preview is taken back.
+    void CloseRadialMenu();
+    // A key while a menu is open; true when consumed.
+    bool RadialMenuKeyDown(LKey key);
+
     // --- State --------------------------------------------------------
     LTimerCallBack<MVEditorView> timerAutoSave;
     MainDialog* pMainDialog = nullptr; // not owned
@@ -369,7 +383,6 @@ private:
     void PrepareHistoryStep();
     // The commit, scene, controls and auto-save tail of a history step.
     void FinishHistoryStep(MVCommand* command);
-    void CloseRadialMenu();
 };
 
 // The cell's bar and stave index; -1 without them.

@@ -1,56 +1,95 @@
 #pragma once
 
-// The radial menu open over an editor view, as far as the edit road needs
-// it: the area it covers and the command it previews (executed, and taken
+// The radial menu open over an editor view: a ring of items drawn around
+// the clicked object, the pointer tests against it, its highlight and
+// enlargement, and the command it previews (executed on the score, taken
 // back when the menu closes without handing it on).
 
+#include "app/editor/MVRadialMenu.h"
 #include "library/graphics/LGeometry.h"
+#include "mac/LKey.h"
 
 class LPaintContext;
 class MVCommand;
 class MVEditorView;
 
-class MVRadialMenuView {
+// Geometry, hit testing and drawing of a menu shown around a centre in the
+// scene. Angles as in MVRadialMenu.h; radius in device pixels.
+class MVRadialMenuControl {
 public:
-    explicit MVRadialMenuView(MVEditorView& view) : m_view(view) {}
-    MVRadialMenuView(const MVRadialMenuView&) = delete;
-    MVRadialMenuView& operator=(const MVRadialMenuView&) = delete;
-    // A preview still shown is taken back.
-    virtual ~MVRadialMenuView();
+    MVRadialMenuControl(float radius, float startAngle, float sweepAngle);
+    MVRadialMenuControl(const MVRadialMenuControl&) = delete;
+    MVRadialMenuControl& operator=(const MVRadialMenuControl&) = delete;
+    virtual ~MVRadialMenuControl();
 
-    // Repaints the device area the menu covers.
-    void UpdateArea();
-    // Paints the menu over the scene; transform maps score units to the
-    // view's pixels. A menu without rings of items paints nothing.
-    virtual void Draw(LPaintContext& context, const LMatrix<float>& transform)
-    {
-        (void)context;
-        (void)transform;
-    }
-    // Mouse, in the view's device pixels: over the area the menu covers,
-    // over one of its items, and the events it takes.
-    virtual bool IsOverMenu(const LPointTemplate<float>& point, const LMatrix<float>& transform);
-    virtual bool IsOverMenuContent(const LPointTemplate<float>& point, const LMatrix<float>& transform)
-    {
-        (void)point;
-        (void)transform;
-        return false;
-    }
+    // Rebuilds the items.
+    virtual void Init() = 0;
+    // The menu centre in scene coordinates.
+    virtual LPointTemplate<float> GetCenterSceneSpace() = 0;
+    // Invalidates the menu's area.
+    virtual void Update() = 0;
+
+    void Draw(LPaintContext& context, const LMatrix<float>& transform);
+    bool IsOverMenu(const LPointTemplate<float>& point, const LMatrix<float>& transform);
+    // Over the ring or the enlarged item, not in the hole.
+    bool IsOverMenuContent(const LPointTemplate<float>& point, const LMatrix<float>& transform);
+    bool IsInEnlargedMenu(const LPointTemplate<float>& point, const LPointTemplate<float>& centre, float margin);
+    // Relative to the expanded menu; invalid without one.
+    MVRadialMenuPath GetPathAtPoint(const LPointTemplate<float>& point, const LMatrix<float>& transform);
+    void ExpandMenuAreaFromEnlargedTopMenu(LBoundingBox2T<float>& box, const LPointTemplate<float>& centre, int index);
+    // The menu shown as the ring; null when it has no items.
+    MVRadialMenu* GetExpandedMenu();
+    MVRadialItem* GetTopBranchMenu(const MVRadialMenuPath& path);
+
+    // Replaces the item tree, taking it over.
+    void SetRootMenu(MVRadialMenu* menu);
+
+    float radius;
+    float startAngle;
+    float sweepAngle;
+    MVRadialMenu* rootMenu = nullptr;
+    MVRadialMenuPath expandedPath = MVRadialMenuPath::Empty();
+    MVRadialMenuPath highlightPath;
+
+protected:
+    LPointTemplate<float> MappedCenter(const LMatrix<float>& transform);
+    // The item at the path in the root; null when none.
+    MVRadialMenu* GetMenuAtExpandedPath();
+    // Ring layout of the expanded menu and the centre of its item k.
+    bool ExpandedItemGeometry(const LPointTemplate<float>& centre, int k, LPointTemplate<float>& itemCentre,
+                              float& itemRadius);
+};
+
+class MVRadialMenuView : public MVRadialMenuControl {
+public:
+    MVRadialMenuView(MVEditorView& view, float radius, float startAngle, float sweepAngle);
+    // A preview still shown is taken back.
+    ~MVRadialMenuView() override;
+
+    // Mouse in the view's device pixels.
     virtual void EvMouseMove(const LPointTemplate<float>& point, const LMatrix<float>& transform)
     {
         (void)point;
         (void)transform;
     }
-    virtual void EvMouseHover(const LPointTemplate<float>& point, const LMatrix<float>& transform)
+    // The pointer rests: a submenu under it is enlarged.
+    virtual void EvMouseHover(const LPointTemplate<float>& point, const LMatrix<float>& transform);
+    virtual void EvLButtonDown() {}
+    // True when the key was handled.
+    virtual bool EvKeyDown(LKey key)
     {
-        (void)point;
-        (void)transform;
+        (void)key;
+        return false;
     }
-    virtual void EvLButtonDown(const LPointTemplate<float>& point, const LMatrix<float>& transform)
-    {
-        (void)point;
-        (void)transform;
-    }
+    void Update() override;
+
+    // The path under the point inside the enlarged item; invalid when
+    // nothing is enlarged or the point is outside it.
+    MVRadialMenuPath GetHighlightPathOnCurrentTopMenu(const LPointTemplate<float>& point,
+                                                      const LMatrix<float>& transform);
+    // Repaints the area including the enlarged square of former item k.
+    void UpdatePreviousLargeHighlightTopMenu(int index);
+
     // Executes the command as the preview, taking it over; a preview shown
     // before is taken back first.
     void SetPreviewCommand(MVCommand* command);
@@ -62,12 +101,38 @@ public:
     // Puts it back; true when there was one.
     bool ResumeChanges();
 
-    LBoundingBox2T<int> rcArea; // device pixels, right and bottom inclusive
+    MVEditorView& editorView;
     MVCommand* pPreviewCommand = nullptr;
     bool bSuspended = false;
+    float initialSweep;
+
+protected:
+    // Builds the command of a leaf; null for none.
+    virtual MVCommand* NewCommandFromId(int commandId)
+    {
+        (void)commandId;
+        return nullptr;
+    }
+    // Carries out a leaf chosen from the keyboard.
+    virtual void ExecuteCommandFromId(int commandId);
+
+    // Follows the pointer: the highlight, shrinking an enlarged item left,
+    // and the preview of the leaf under it. Items are enlarged only by
+    // resting, so canEnlarge stays false on moves.
+    void TrackPointer(const LPointTemplate<float>& point, const LMatrix<float>& transform, bool keepEnlarged);
+    // Replaces the preview by the highlighted leaf's command.
+    void UpdatePreview();
+    // A click on a submenu centre shows that submenu as the whole ring.
+    void ExpandHighlight();
+    void ExpandItem(int index);
+    // Option+digit, the submenu centre and Escape, shared by the menus
+    // with submenus.
+    bool HandleNavigationKey(LKey key);
+    void ChooseMenuOption(int n);
+    // Escape: one level up, or closes the menu at the root. False when the
+    // menu is gone.
+    bool GoBack();
 
 private:
     void Refresh();
-
-    MVEditorView& m_view;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
@@ -97,6 +98,68 @@ public:
 private:
     std::vector<std::string>& m_log;
     std::string m_name;
+    int& m_value;
+};
+
+// A leaf without a symbol.
+class PlainLeaf : public MVRadialLeaf {
+public:
+    using MVRadialLeaf::MVRadialLeaf;
+    void DrawSymbol(MVPainter&, const LMatrix<float>&, bool) override {}
+};
+
+// A menu at (200, 200) of the scene: leaves 1 and 2, a submenu of leaves 31
+// and 32, and leaf 4. Leaf ids make counting commands; a click keeps the
+// preview as a done command.
+class TestRadialMenu : public MVRadialMenuView {
+public:
+    TestRadialMenu(MVEditorView& view, std::vector<std::string>& log, int& value)
+        : MVRadialMenuView(view, 90, 4.712389f, -3.1415927f), m_log(log), m_value(value)
+    {
+        Init();
+    }
+    ~TestRadialMenu() override { SuspendChanges(); }
+    void Init() override
+    {
+        auto* root = new MVRadialMenu;
+        root->AddItem(new PlainLeaf(1));
+        root->AddItem(new PlainLeaf(2));
+        auto* sub = new MVRadialMenu;
+        sub->AddItem(new PlainLeaf(31));
+        sub->AddItem(new PlainLeaf(32));
+        root->AddItem(sub);
+        root->AddItem(new PlainLeaf(4));
+        SetRootMenu(root);
+        sweepAngle = initialSweep;
+        expandedPath = MVRadialMenuPath::Empty();
+        highlightPath = MVRadialMenuPath::Invalid();
+    }
+    LPointTemplate<float> GetCenterSceneSpace() override { return {200, 200}; }
+    void EvMouseMove(const LPointTemplate<float>& point, const LMatrix<float>& transform) override
+    {
+        TrackPointer(point, transform, true);
+    }
+    void EvLButtonDown() override
+    {
+        if (highlightPath.IsExpansion()) {
+            ExpandHighlight();
+            return;
+        }
+        if (MVCommand* command = TakePreviewCommand()) {
+            editorView.AddCommand(command);
+            editorView.CloseRadialMenu();
+        }
+    }
+    bool EvKeyDown(LKey key) override { return HandleNavigationKey(key); }
+
+protected:
+    MVCommand* NewCommandFromId(int id) override
+    {
+        return new CountingCommand(m_log, "leaf" + std::to_string(id), m_value);
+    }
+
+private:
+    std::vector<std::string>& m_log;
     int& m_value;
 };
 
@@ -430,7 +493,7 @@ TEST_F(MVEditRoad, HistoryStepClosesTheRadialMenuAndTakesItsPreviewBack)
 {
     auto view = MakeView("");
     view->DoCommand(new CountingCommand(m_log, "a", m_value));
-    view->pRadialMenu = new MVRadialMenuView(*view);
+    view->pRadialMenu = new TestRadialMenu(*view, m_log, m_value);
     view->pRadialMenu->SetPreviewCommand(new CountingCommand(m_log, "preview", m_value));
     EXPECT_EQ(m_value, 2);
     m_log.clear();
@@ -626,7 +689,7 @@ TEST_F(MVEditRoad, SaveTakesTheRadialPreviewOutWhileWriting)
     private:
         MVScore& m_score;
     };
-    view->pRadialMenu = new MVRadialMenuView(*view);
+    view->pRadialMenu = new TestRadialMenu(*view, m_log, m_value);
     view->pRadialMenu->SetPreviewCommand(new StaveHeightCommand(*view->pScore));
     const float previewHeight = view->pScore->staveHeight;
     auto* op = new TestOperation(m_log);
@@ -649,3 +712,167 @@ TEST_F(MVEditRoad, SaveTakesTheRadialPreviewOutWhileWriting)
 }
 
 } // namespace
+
+// --- Radial menu --------------------------------------------------------
+
+namespace {
+
+LPointTemplate<float> Polar(float distance, float angle)
+{
+    return {200 + distance * std::cos(angle), 200 + distance * std::sin(angle)};
+}
+
+} // namespace
+
+using MVRadialMenuFramework = MVEditorViewFixture;
+
+TEST_F(MVRadialMenuFramework, PointerTestsCoverTheArcTheHoleAndTheCentre)
+{
+    auto view = MakeView("");
+    TestRadialMenu menu(*view, m_log, m_value);
+    const LMatrix<float> t;
+    const MVRadialLayout layout = MVRadialComputeLayout(90, -3.1415927f, 4);
+    const float half = std::fabs(layout.step) / 2;
+    const float top = 4.712389f, bottom = 4.712389f - 3.1415927f;
+    struct Case {
+        LPointTemplate<float> p;
+        bool over, content;
+    } cases[] = {
+        {Polar(5, 0), true, false},                        // near the centre, even on the open side
+        {Polar(80, 0), false, false},                      // open side of the half ring
+        {Polar(80, 3.1415927f), true, true},               // on the ring, to the left
+        {Polar(80, top + half - 0.02f), true, true},       // just within half a step past the first item
+        {Polar(80, top + half + 0.05f), false, false},     // beyond it
+        {Polar(80, bottom - half + 0.02f), true, true},    // past the last item, within half a step
+        {Polar(80, bottom - half - 0.05f), false, false},
+        {Polar(30, 3.1415927f), true, false},              // in the hole
+        {Polar(120, 3.1415927f), false, false},            // beyond R + R/4
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y);
+        EXPECT_EQ(menu.IsOverMenu(c.p, t), c.over);
+        EXPECT_EQ(menu.IsOverMenuContent(c.p, t), c.content);
+    }
+    const MVRadialMenuPath hole = menu.GetPathAtPoint(Polar(5, 0), t);
+    ASSERT_TRUE(hole.valid);
+    EXPECT_EQ(hole.GetFirst(), -1);
+}
+
+TEST_F(MVRadialMenuFramework, MovesPreviewLeavesAndAClickKeepsTheChange)
+{
+    auto view = MakeView("");
+    view->ShowRadialMenu(new TestRadialMenu(*view, m_log, m_value));
+    TestRadialMenu& menu = static_cast<TestRadialMenu&>(*view->pRadialMenu);
+    const LMatrix<float> t;
+    const MVRadialLayout layout = MVRadialComputeLayout(90, -3.1415927f, 4);
+    auto item = [&](int k) { return MVRadialItemCenter({200, 200}, 90, layout, 4.712389f, k); };
+
+    menu.EvMouseMove(item(0), t);
+    EXPECT_EQ(m_value, 1);
+    menu.EvMouseMove(item(1), t);
+    EXPECT_EQ((std::vector<std::string>{"execute leaf1", "undo leaf1", "delete leaf1", "execute leaf2"}), m_log);
+    EXPECT_EQ(m_value, 1);
+    // A submenu and the hole preview nothing.
+    menu.EvMouseMove(item(2), t);
+    EXPECT_EQ(m_value, 0);
+    EXPECT_EQ(view->pRadialMenu->pPreviewCommand, nullptr);
+    menu.EvMouseMove(item(3), t);
+    m_log.clear();
+    menu.EvLButtonDown();
+    EXPECT_EQ(view->pRadialMenu, nullptr);
+    EXPECT_EQ(m_value, 1);
+    EXPECT_TRUE(m_log.empty()); // recorded, not executed again
+    view->Undo();
+    EXPECT_EQ(m_value, 0);
+}
+
+TEST_F(MVRadialMenuFramework, RestingEnlargesASubmenuAndLeavingItShrinksIt)
+{
+    auto view = MakeView("");
+    view->ShowRadialMenu(new TestRadialMenu(*view, m_log, m_value));
+    MVRadialMenuView& menu = *view->pRadialMenu;
+    const LMatrix<float> t;
+    const MVRadialLayout layout = MVRadialComputeLayout(90, -3.1415927f, 4);
+    const LPointTemplate<float> sub = MVRadialItemCenter({200, 200}, 90, layout, 4.712389f, 2);
+    const float r = layout.itemRadius;
+
+    menu.EvMouseMove(sub, t);
+    EXPECT_FALSE(menu.highlightPath.enlarged); // moves never enlarge
+    menu.EvMouseHover(sub, t);
+    EXPECT_TRUE(menu.highlightPath.enlarged);
+    EXPECT_TRUE(menu.highlightPath.StartsWith(2));
+
+    // Its small leaves are hit-testable within 1.5 r, and preview.
+    const MVRadialLayout small = MVRadialComputeLayout(1.5f * r, -kMVRadialFullCircle, 2);
+    const LPointTemplate<float> leaf32 = MVRadialItemCenter(sub, 1.5f * r, small, kMVRadialItemStartAngle, 1);
+    menu.EvMouseMove(leaf32, t);
+    EXPECT_TRUE(menu.highlightPath.enlarged);
+    EXPECT_EQ(menu.highlightPath.GetBranchCount(), 2u);
+    EXPECT_EQ(menu.highlightPath.GetLast(), 1);
+    EXPECT_EQ(m_value, 1);
+    EXPECT_TRUE(menu.IsOverMenuContent(leaf32, t));
+
+    // Off the enlarged circle into the hole: shrunk, the preview taken back.
+    menu.EvMouseMove(Polar(30, 3.1415927f), t);
+    EXPECT_FALSE(menu.highlightPath.enlarged);
+    EXPECT_EQ(m_value, 0);
+}
+
+TEST_F(MVRadialMenuFramework, OptionDigitsExpandAndChooseEscapeGoesBackThenCloses)
+{
+    auto view = MakeView("");
+    view->ShowRadialMenu(new TestRadialMenu(*view, m_log, m_value));
+    MVRadialMenuView* menu = view->pRadialMenu;
+    const LMatrix<float> t;
+
+    EXPECT_FALSE(view->RadialMenuKeyDown(LKey(0x41))); // not a menu key
+    EXPECT_TRUE(view->RadialMenuKeyDown(LKey(0x80039))); // no item 9: nothing
+    EXPECT_TRUE(menu->expandedPath.IsEmpty());
+    EXPECT_TRUE(view->RadialMenuKeyDown(LKey(0x80033))); // the submenu
+    EXPECT_EQ(menu->expandedPath.GetBranchCount(), 1u);
+    EXPECT_FLOAT_EQ(menu->sweepAngle, -kMVRadialFullCircle);
+    EXPECT_EQ(menu->GetExpandedMenu()->GetItemCount(), 2);
+
+    // Hover preview of leaf 31 in the expanded ring, then Option+2 chooses 32.
+    const MVRadialLayout ring = MVRadialComputeLayout(90, -kMVRadialFullCircle, 2);
+    menu->EvMouseMove(MVRadialItemCenter({200, 200}, 90, ring, 4.712389f, 0), t);
+    EXPECT_EQ(m_value, 1);
+    EXPECT_TRUE(view->RadialMenuKeyDown(LKey(0x80032)));
+    EXPECT_EQ(m_value, 1); // the preview settled, leaf 32 done
+    EXPECT_EQ(view->pRadialMenu, menu);
+    EXPECT_TRUE(menu->expandedPath.IsEmpty()); // rebuilt at the root
+    EXPECT_FLOAT_EQ(menu->sweepAngle, menu->initialSweep);
+
+    EXPECT_TRUE(view->RadialMenuKeyDown(LKey(0x80033)));
+    EXPECT_TRUE(view->RadialMenuKeyDown(LKey(0x35000000)));
+    EXPECT_TRUE(menu->expandedPath.valid);
+    EXPECT_TRUE(menu->expandedPath.IsEmpty());
+    EXPECT_FLOAT_EQ(menu->sweepAngle, -3.1415927f);
+    menu->EvMouseMove(MVRadialItemCenter({200, 200}, 90, MVRadialComputeLayout(90, -3.1415927f, 4), 4.712389f, 0), t);
+    EXPECT_EQ(m_value, 2);
+    EXPECT_TRUE(view->RadialMenuKeyDown(LKey(0x35000000)));
+    EXPECT_EQ(view->pRadialMenu, nullptr);
+    EXPECT_EQ(m_value, 1); // the preview undone, the chosen leaf kept
+    view->Undo();
+    EXPECT_EQ(m_value, 0);
+}
+
+TEST_F(MVRadialMenuFramework, OpeningReplacesAMenuAndHonoursTheSetting)
+{
+    auto view = MakeView("");
+    view->ShowRadialMenu(new TestRadialMenu(*view, m_log, m_value));
+    view->pRadialMenu->SetPreviewCommand(new CountingCommand(m_log, "preview", m_value));
+    EXPECT_EQ(m_value, 1);
+    view->repaints.clear();
+    view->ShowRadialMenu(new TestRadialMenu(*view, m_log, m_value));
+    EXPECT_EQ(m_value, 0);
+    EXPECT_NE(view->pRadialMenu, nullptr);
+    EXPECT_FALSE(view->repaints.empty());
+    // Modifier-only keys close it.
+    EXPECT_FALSE(view->RadialMenuKeyDown(LKey(0x110000)));
+    EXPECT_EQ(view->pRadialMenu, nullptr);
+
+    EXPECT_TRUE(view->CanOpenRadialMenu());
+    Setting("ShowRadialMenu", "0");
+    EXPECT_FALSE(view->CanOpenRadialMenu());
+}
