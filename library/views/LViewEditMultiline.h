@@ -157,7 +157,7 @@ public:
     void FocusGainedLook();
 
     // Input.
-    virtual int EventHandleKeyboard(LViewEvent event);
+    int EventHandleKeyboard(LViewEvent event) override;
     virtual int EventHandleKeyChar(LViewEvent event);
     void AdjustEventPositionScrolledNoParent(LViewEvent& event) const;
     void EvLButtonDown(float x, float y);
