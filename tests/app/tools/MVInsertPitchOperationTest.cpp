@@ -224,6 +224,34 @@ TEST_F(MVInsertPitch, BarsAreAppendedBelowTheEndAndTakenBackOverTheMusic)
     EXPECT_EQ(Score().barCount, bars);
 }
 
+TEST_F(MVInsertPitch, AFullLastBarGetsASpareBarThatOnlyAClickBehindItKeeps)
+{
+    for (float x : {0.5f, 1.5f, 2.5f, 3.5f}) {
+        MVNote* note = MVScore::CreateNote();
+        note->noteType = MVNoteTypeQuarter;
+        Score().SetNotePosition(note, x);
+        Score().AttachNote(note, &Cell(1, 0).voices[0]);
+        Score().AttachPitch(MVScore::CreatePitch(35, MVAccidentalNone, 78), note);
+    }
+    Score().CommitChange();
+    view->UpdateScene();
+    m_main.SetTool(10 + 2 * MVNoteTypeQuarter, 0);
+    Move(Over(1, 0, 0.5f, 1.0f));
+    EXPECT_EQ(Score().barCount, 3u);
+    Click(Over(1, 0, 0.5f, 1.0f));
+    EXPECT_EQ(Score().barCount, 2u);
+    EXPECT_EQ(Cell(1, 0).voices[0].notes.GetHead()->pitches.GetCount(), 2u);
+
+    Move(Over(1, 0, 1.5f, 1.0f));
+    ASSERT_EQ(Score().barCount, 3u);
+    Move(Over(2, 0, 1.0f, 1.0f));
+    Click(Over(2, 0, 1.0f, 1.0f));
+    EXPECT_EQ(Score().barCount, 3u);
+    EXPECT_EQ(Notes(2, 0), 1u);
+    view->Undo();
+    EXPECT_EQ(Score().barCount, 2u);
+}
+
 TEST_F(MVInsertPitch, ANewNoteGoesOnTheLinkedStaveInTheSameStep)
 {
     MVStave* a = Score().GetStave(0);
