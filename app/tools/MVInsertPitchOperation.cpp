@@ -357,8 +357,10 @@ MVOperationState MVInsertPitchOperation::EvMouseMove()
                 pPreviewCommand = command;
             } else {
                 // Without its command the preview could not be taken back.
-                if (!bRest)
-                    score.DetachPitch(pitch), score.DestroyPitch(pitch);
+                if (!bRest) {
+                    score.DetachPitch(pitch);
+                    score.DestroyPitch(pitch);
+                }
                 if (bNewNote) {
                     score._DetachNote(note);
                     score.DestroyNote(note);
