@@ -156,3 +156,4 @@
 #include "app/editor/MVEditorTools.cpp"
 #include "app/tools/MVCellBindings.cpp"
 #include "app/editor/MVEditorSelectionBox.cpp"
+#include "app/tools/MVInsertPitchOperation.cpp"

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/tools/MVPanZoomOperations.h"
+#include "app/tools/MVInsertPitchOperation.h"
 
 namespace {
 
@@ -105,6 +106,8 @@ MVOperation* MVCreateOperationForTool(MVToolID tool, long parameter)
         return new (std::nothrow) MVPanOperation;
     case kMVToolOpZoom:
         return new (std::nothrow) MVZoomOperation;
+    case kMVToolOpInsertPitch:
+        return new (std::nothrow) MVInsertPitchOperation(static_cast<MVNoteType>(values.type), values.rest);
     default:
         // The other tools' operations are not part of this program yet;
         // the view falls back to the selection tool.

@@ -8,6 +8,7 @@
 #include "library/core/LString.h"
 #include "library/core/LVector.h"
 
+class MVDrumKitMap;
 class MVPart;
 class MVScore;
 
@@ -41,6 +42,11 @@ public:
     // position 0 and false when the map has no playable entry for it.
     bool MatchPercussionStavePositionFromSemitone(const MVScore* score, uint32_t semitone,
                                                   int32_t& position) const;
+    // The staff positions (string x 2) of the strings, top one first, that
+    // can play the semitone.
+    void GetTabSemitoneStrings(uint32_t semitone, LVector<int>& positions) const;
+    // The stave's user map in the score, else the default map.
+    const MVDrumKitMap& GetDrumKitMap(const MVScore& score) const;
 
     LStringLongTemplate<char> name;
     MVPart* part = nullptr;

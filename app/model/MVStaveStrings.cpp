@@ -23,6 +23,21 @@ const MVDrumKitMap& MVStaveStringsDrumKitMap(const MVScore& score, uint32_t id)
 
 } // namespace
 
+void MVStave::GetTabSemitoneStrings(uint32_t semitone, LVector<int>& positions) const
+{
+    for (int32_t i = static_cast<int32_t>(lineCount) - 1; i >= 0; --i) {
+        int32_t string = i;
+        GetStringFretFromSemitone(semitone, string);
+        if (string == i)
+            positions.Add(i * 2);
+    }
+}
+
+const MVDrumKitMap& MVStave::GetDrumKitMap(const MVScore& score) const
+{
+    return MVStaveStringsDrumKitMap(score, drumKitMapId);
+}
+
 int32_t MVStave::GetStringFretFromSemitone(uint32_t semitone, int32_t& string) const
 {
     if (static_cast<int64_t>(string) >= static_cast<int64_t>(lineCount))

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVBar.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVPart.h"
+#include "app/model/MVPitch.h"
+#include "app/model/MVScore.h"
+#include "app/model/MVScoreElements.h"
+#include "app/tools/MVInsertPitchOperation.h"
+#include "platform/PClock.h"
+#include "platform/PRunLoop.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVScoreFixture.h"
+#include "tests/support/ScratchHome.h"
+
+namespace {
+
+class MVInsertPitch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_scratch.Made());
+        ASSERT_TRUE(mvtest::LoadGlyphs());
+        m_scratch.UseOwnXdgFolders();
+        m_clock.SetMonotonicTime(1000, 0);
+        m_loop = PRef<PRunLoop>::Adopt(new PNullRunLoop(&m_clock));
+        m_installation = std::make_unique<PRunLoopInstallation>(m_loop.Get());
+        view = std::make_unique<MVEditorView>(m_main, "");
+        m_main.pFocusedView = view.get();
+        m_main.bPlayNoteAtPlacement = false;
+        delete view->pScore;
+        view->pScore = mvtest::ScoreBuilder()
+                           .Part("Piano", {mvtest::Standard(), mvtest::Standard()})
+                           .Bars(2)
+                           .Systems(1)
+                           .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
+                           .Build()
+                           .release();
+        view->SetPixelSize(800, 600);
+        view->SetScale(2);
+        view->ComputeTransformCentered();
+        view->UpdateScene();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        m_installation.reset();
+        m_scratch.Restore();
+    }
+    MVScore& Score() { return *view->pScore; }
+    MVCell& Cell(unsigned bar, unsigned stave) { return *Score().GetBar(bar)->GetCell(stave); }
+    // Device point over a cell: x stave heights into the body, v as the
+    // operation reads it (0 top line, 1 bottom line).
+    LPointTemplate<float> Over(unsigned bar, unsigned stave, float x, float v)
+    {
+        MVCell& cell = Cell(bar, stave);
+        const MVBar& b = *cell.bar;
+        const float h = Score().staveHeight;
+        const float sx = cell.pageX + (b.clefWidth + b.keyWidth + b.timeWidth + b.repeatMargin + x) * h;
+        const float sy = cell.pageY + v * h;
+        return view->mTransform.TransformPoint(sx, sy);
+    }
+    void Move(LPointTemplate<float> p) { view->EvMouseMove(static_cast<int>(p.x), static_cast<int>(p.y)); }
+    void Click(LPointTemplate<float> p)
+    {
+        view->EvLButtonDown(static_cast<int>(p.x), static_cast<int>(p.y));
+        view->EvLButtonUp(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
+    MVInsertPitchOperation* Operation()
+    {
+        return view->pOperation && view->pOperation->GetOperationType() == kMVOperationInsertPitch
+                   ? static_cast<MVInsertPitchOperation*>(view->pOperation)
+                   : nullptr;
+    }
+    uint32_t Notes(unsigned bar, unsigned stave) { return Cell(bar, stave).voices[0].notes.GetCount(); }
+
+    testsupport::ScratchHome m_scratch{"MVInsertPitchOperationTest."};
+    PManualClock m_clock;
+    PRef<PRunLoop> m_loop;
+    std::unique_ptr<PRunLoopInstallation> m_installation;
+    MainDialog m_main;
+    std::unique_ptr<MVEditorView> view;
+};
+
+TEST(MVInsertPitchValue, StavePositionsGiveStepsByClefAndTheyAreClamped)
+{
+    MVStave stave;
+    MVCell cell;
+    cell.stave = &stave;
+    MVInsertPitchOperation op(MVNoteTypeQuarter, false);
+    struct Case {
+        MVClefType clef;
+        float v;
+        int step;
+    } cases[] = {
+        {MVClefTreble, 1.0f, 37}, {MVClefBass, 1.0f, 25}, {MVClefTreble, 0.0f, 45},
+        {MVClefTreble, 9.0f, 25}, {MVClefTreble, -9.0f, 61},
+    };
+    for (const Case& c : cases) {
+        cell.clef = c.clef;
+        int value = 0;
+        MVAccidentalType accidental = MVAccidentalSharp;
+        op.GetNoteValue(cell, c.v, value, accidental);
+        EXPECT_EQ(value, c.step) << c.clef << " " << c.v;
+        EXPECT_EQ(accidental, MVAccidentalNone);
+    }
+    cell.stave = nullptr;
+    int value = 0;
+    MVAccidentalType accidental = MVAccidentalNone;
+    op.GetNoteValue(cell, 1.0f, value, accidental);
+    EXPECT_EQ(value, -1);
+}
+
+TEST(MVInsertPitchValue, TablatureTopLineIsTheTopStringsOpenNote)
+{
+    MVStave stave;
+    stave.Set(MVStaffTypeTablature, 6);
+    MVStringTuningProps tuning;
+    const uint8_t pitches[6] = {40, 45, 50, 55, 59, 64};
+    tuning.SetTuning(6, pitches);
+    stave.tuning.Assign(new MVStringTuningProps(tuning));
+    MVCell cell;
+    cell.stave = &stave;
+    EXPECT_EQ(MVInsertPitchStaffPosition(cell, 0.0f), 10);
+    MVInsertPitchOperation op(MVNoteTypeQuarter, false);
+    int value = 0;
+    MVAccidentalType accidental = MVAccidentalNone;
+    op.GetNoteValue(cell, 0.0f, value, accidental);
+    EXPECT_EQ(value, (64 / 12) * 7 + 2); // E
+}
+
+TEST_F(MVInsertPitch, HoverPreviewsClickKeepsOneStepAndTheToolStays)
+{
+    m_main.SetTool(10 + 2 * MVNoteTypeQuarter, 0);
+    ASSERT_NE(Operation(), nullptr);
+    const uint32_t before = view->commandStack.count;
+
+    Move(Over(1, 0, 2.0f, 1.0f));
+    ASSERT_NE(Operation()->pPreviewPitch, nullptr);
+    EXPECT_EQ(Operation()->pPreviewPitch->step, 37u);
+    EXPECT_EQ(Notes(1, 0), 1u);
+    EXPECT_EQ(view->commandStack.count, before);
+
+    // The next move takes the first preview back.
+    Move(Over(1, 0, 2.0f, 0.5f));
+    EXPECT_EQ(Notes(1, 0), 1u);
+    EXPECT_EQ(Operation()->pPreviewPitch->step, 41u);
+
+    Click(Over(1, 0, 2.0f, 0.5f));
+    EXPECT_EQ(view->commandStack.count, before + 1);
+    ASSERT_NE(Operation(), nullptr);
+    EXPECT_EQ(Operation()->pPreviewPitch, nullptr);
+    EXPECT_EQ(Notes(1, 0), 1u);
+
+    // A chord pitch on the entered note, then undo.
+    Move(Over(1, 0, 2.0f, 1.0f));
+    Click(Over(1, 0, 2.0f, 1.0f));
+    EXPECT_EQ(Cell(1, 0).voices[0].notes.GetHead()->pitches.GetCount(), 2u);
+    view->Undo();
+    view->Undo();
+    EXPECT_EQ(Notes(1, 0), 0u);
+    ASSERT_NE(Operation(), nullptr);
+    Move(Over(1, 0, 3.0f, 1.0f));
+    EXPECT_NE(Operation()->pPreviewPitch, nullptr);
+
+    view->EvRButtonUp(10, 10);
+    EXPECT_EQ(Notes(1, 0), 0u);
+}
+
+TEST_F(MVInsertPitch, NothingShowsOverPaperOrOverANoteOfAnotherKind)
+{
+    m_main.SetTool(11 + 2 * MVNoteTypeQuarter, 0); // quarter rest
+    ASSERT_NE(Operation(), nullptr);
+    const uint32_t before = view->commandStack.count;
+    Move(Over(0, 0, 0.5f, 0.5f));
+    EXPECT_EQ(Operation()->pPreviewPitch, nullptr);
+    Click(Over(0, 0, 0.5f, 0.5f));
+    EXPECT_EQ(view->commandStack.count, before);
+
+    m_main.SetTool(10 + 2 * MVNoteTypeEighth, 0);
+    Move(Over(0, 0, 0.5f, 0.5f));
+    EXPECT_EQ(Operation()->pPreviewPitch, nullptr);
+
+    const LPointTemplate<float> paper = view->mTransform.TransformPoint(-50.f, -50.f);
+    Move(paper);
+    EXPECT_EQ(Operation()->pPreviewPitch, nullptr);
+    Click(paper);
+    EXPECT_EQ(view->commandStack.count, before);
+    EXPECT_EQ(Notes(0, 0), 1u);
+}
+
+TEST_F(MVInsertPitch, RestToolEntersARest)
+{
+    m_main.SetTool(11 + 2 * MVNoteTypeHalf, 0);
+    Move(Over(1, 0, 1.0f, 0.5f));
+    Click(Over(1, 0, 1.0f, 0.5f));
+    ASSERT_EQ(Notes(1, 0), 1u);
+    const MVNote* rest = Cell(1, 0).voices[0].notes.GetHead();
+    EXPECT_TRUE(rest->IsRest());
+    EXPECT_EQ(rest->noteType, MVNoteTypeHalf);
+}
+
+TEST_F(MVInsertPitch, BarsAreAppendedBelowTheEndAndTakenBackOverTheMusic)
+{
+    m_main.SetTool(10 + 2 * MVNoteTypeQuarter, 0);
+    const uint32_t bars = Score().barCount;
+    const LPointTemplate<float> below = Over(1, 0, 2.0f, 60.0f);
+    Move(below);
+    EXPECT_GT(Score().barCount, bars);
+    EXPECT_LE(Score().barCount, bars + MVInsertPitchOperation::kMaxAppendedBars);
+    EXPECT_EQ(Operation()->nAppendedBars, Score().barCount - bars);
+    Move(Over(0, 0, 2.0f, 1.0f));
+    EXPECT_EQ(Score().barCount, bars);
+    EXPECT_EQ(Operation()->nAppendedBars, 0u);
+
+    // Cancelling drops pending bars; a tool change cancels.
+    Move(below);
+    EXPECT_GT(Score().barCount, bars);
+    m_main.SetTool(kMVToolSelection, 0);
+    EXPECT_EQ(Score().barCount, bars);
+}
+
+TEST_F(MVInsertPitch, AFullLastBarGetsASpareBarThatOnlyAClickBehindItKeeps)
+{
+    for (float x : {0.5f, 1.5f, 2.5f, 3.5f}) {
+        MVNote* note = MVScore::CreateNote();
+        note->noteType = MVNoteTypeQuarter;
+        Score().SetNotePosition(note, x);
+        Score().AttachNote(note, &Cell(1, 0).voices[0]);
+        Score().AttachPitch(MVScore::CreatePitch(35, MVAccidentalNone, 78), note);
+    }
+    Score().CommitChange();
+    view->UpdateScene();
+    m_main.SetTool(10 + 2 * MVNoteTypeQuarter, 0);
+    Move(Over(1, 0, 0.5f, 1.0f));
+    EXPECT_EQ(Score().barCount, 3u);
+    Click(Over(1, 0, 0.5f, 1.0f));
+    EXPECT_EQ(Score().barCount, 2u);
+    EXPECT_EQ(Cell(1, 0).voices[0].notes.GetHead()->pitches.GetCount(), 2u);
+
+    Move(Over(1, 0, 1.5f, 1.0f));
+    ASSERT_EQ(Score().barCount, 3u);
+    Move(Over(2, 0, 1.0f, 1.0f));
+    Click(Over(2, 0, 1.0f, 1.0f));
+    EXPECT_EQ(Score().barCount, 3u);
+    EXPECT_EQ(Notes(2, 0), 1u);
+    view->Undo();
+    EXPECT_EQ(Score().barCount, 2u);
+}
+
+TEST_F(MVInsertPitch, ANewNoteGoesOnTheLinkedStaveInTheSameStep)
+{
+    MVStave* a = Score().GetStave(0);
+    MVStave* b = Score().GetStave(1);
+    ASSERT_TRUE(a->AddLinkedStave(*b));
+    ASSERT_TRUE(b->AddLinkedStave(*a));
+    m_main.SetTool(10 + 2 * MVNoteTypeQuarter, 0);
+    const uint32_t before = view->commandStack.count;
+    Move(Over(1, 0, 2.0f, 1.0f));
+    Click(Over(1, 0, 2.0f, 1.0f));
+    ASSERT_EQ(Notes(1, 1), 1u);
+    EXPECT_EQ(Cell(1, 1).voices[0].notes.GetHead()->pitches[0]->step, 37u);
+    EXPECT_EQ(view->commandStack.count, before + 1);
+    view->Undo();
+    EXPECT_EQ(Notes(1, 0), 0u);
+    EXPECT_EQ(Notes(1, 1), 0u);
+}
+
+} // namespace
