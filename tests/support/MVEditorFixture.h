@@ -32,8 +32,14 @@ public:
         ++midiStatus;
         MainDialog::UpdateMidiStatus();
     }
+    void UpdateScoreWindow() override
+    {
+        ++layouts;
+        MainDialog::UpdateScoreWindow();
+    }
     std::vector<MVToolID> tools;
     int midiStatus = 0;
+    int layouts = 0;
 };
 
 // Keeps the repaints asked for outside a collected update.

@@ -14,7 +14,7 @@
 #include "mac/LGuiCursor.h"
 #include "platform/PClock.h"
 #include "platform/PRunLoop.h"
-#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVEditorFixture.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
 
@@ -137,60 +137,26 @@ TEST(MVToolOperationTable, PanAndZoomAreMadeTheChordNeedsItsRecord)
     EXPECT_EQ(MVCreateOperationForTool(kMVToolSelection, 0), nullptr);
 }
 
-class RecordingMainDialog : public MainDialog {
-public:
-    void SetTool(MVToolID tool, long extra) override
-    {
-        tools.push_back(tool);
-        MainDialog::SetTool(tool, extra);
-    }
-    void UpdateScoreWindow() override { ++layouts; }
-    std::vector<MVToolID> tools;
-    int layouts = 0;
-};
-
-class MVEditorTools : public ::testing::Test {
+class MVEditorTools : public mvtest::EditorFixture<MVEditorView> {
 protected:
+    MVEditorTools() : EditorFixture("MVEditorToolsTest.") {}
     void SetUp() override
     {
-        ASSERT_TRUE(m_scratch.Made());
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        m_scratch.UseOwnXdgFolders();
-        m_clock.SetMonotonicTime(1000, 0);
-        m_loop = PRef<PRunLoop>::Adopt(new PNullRunLoop(&m_clock));
-        m_installation = std::make_unique<PRunLoopInstallation>(m_loop.Get());
-        view = std::make_unique<MVEditorView>(m_main, "");
-        m_main.pFocusedView = view.get();
-        delete view->pScore;
-        view->pScore = mvtest::ScoreBuilder()
-                           .Part("Piano", {mvtest::Standard()})
-                           .Bars(4)
-                           .Systems(2)
-                           .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
-                           .Build()
-                           .release();
-        view->SetPixelSize(800, 600);
-        view->SetScale(2);
-        view->ComputeTransformCentered();
-        view->UpdateScene();
-    }
-    void TearDown() override
-    {
-        view.reset();
-        m_installation.reset();
-        m_scratch.Restore();
+        EditorFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        UseScore(mvtest::ScoreBuilder()
+                     .Part("Piano", {mvtest::Standard()})
+                     .Bars(4)
+                     .Systems(2)
+                     .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
+                     .Build());
     }
     float Scale() const
     {
         return view->mTransform.TransformPoint(1.f, 0.f).x - view->mTransform.TransformPoint(0.f, 0.f).x;
     }
 
-    testsupport::ScratchHome m_scratch{"MVEditorToolsTest."};
-    PManualClock m_clock;
-    PRef<PRunLoop> m_loop;
-    std::unique_ptr<PRunLoopInstallation> m_installation;
-    RecordingMainDialog m_main;
-    std::unique_ptr<MVEditorView> view;
 };
 
 TEST_F(MVEditorTools, SelectionToolRunsNothingAndShowsTheArrow)

@@ -13,43 +13,27 @@
 #include "app/tools/MVInsertPitchOperation.h"
 #include "platform/PClock.h"
 #include "platform/PRunLoop.h"
-#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVEditorFixture.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
 
-class MVInsertPitch : public ::testing::Test {
+class MVInsertPitch : public mvtest::EditorFixture<MVEditorView> {
 protected:
+    MVInsertPitch() : EditorFixture("MVInsertPitchOperationTest.") {}
     void SetUp() override
     {
-        ASSERT_TRUE(m_scratch.Made());
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        m_scratch.UseOwnXdgFolders();
-        m_clock.SetMonotonicTime(1000, 0);
-        m_loop = PRef<PRunLoop>::Adopt(new PNullRunLoop(&m_clock));
-        m_installation = std::make_unique<PRunLoopInstallation>(m_loop.Get());
-        view = std::make_unique<MVEditorView>(m_main, "");
-        m_main.pFocusedView = view.get();
+        EditorFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         m_main.bPlayNoteAtPlacement = false;
-        delete view->pScore;
-        view->pScore = mvtest::ScoreBuilder()
-                           .Part("Piano", {mvtest::Standard(), mvtest::Standard()})
-                           .Bars(2)
-                           .Systems(1)
-                           .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
-                           .Build()
-                           .release();
-        view->SetPixelSize(800, 600);
-        view->SetScale(2);
-        view->ComputeTransformCentered();
-        view->UpdateScene();
-    }
-    void TearDown() override
-    {
-        view.reset();
-        m_installation.reset();
-        m_scratch.Restore();
+        UseScore(mvtest::ScoreBuilder()
+                     .Part("Piano", {mvtest::Standard(), mvtest::Standard()})
+                     .Bars(2)
+                     .Systems(1)
+                     .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
+                     .Build());
     }
     MVScore& Score() { return *view->pScore; }
     MVCell& Cell(unsigned bar, unsigned stave) { return *Score().GetBar(bar)->GetCell(stave); }
@@ -78,12 +62,6 @@ protected:
     }
     uint32_t Notes(unsigned bar, unsigned stave) { return Cell(bar, stave).voices[0].notes.GetCount(); }
 
-    testsupport::ScratchHome m_scratch{"MVInsertPitchOperationTest."};
-    PManualClock m_clock;
-    PRef<PRunLoop> m_loop;
-    std::unique_ptr<PRunLoopInstallation> m_installation;
-    MainDialog m_main;
-    std::unique_ptr<MVEditorView> view;
 };
 
 TEST(MVInsertPitchValue, StavePositionsGiveStepsByClefAndTheyAreClamped)
