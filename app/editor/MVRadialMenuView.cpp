@@ -284,15 +284,7 @@ void MVRadialMenuView::TrackPointer(const LPointTemplate<float>& point, const LM
 void MVRadialMenuView::UpdatePreview()
 {
     Update();
-    bool changed = false;
-    if (pPreviewCommand) {
-        if (!bSuspended)
-            pPreviewCommand->Undo();
-        delete pPreviewCommand;
-        pPreviewCommand = nullptr;
-        bSuspended = false;
-        changed = true;
-    }
+    bool changed = DiscardPreview();
     MVRadialMenu* menu = GetExpandedMenu();
     if (menu && highlightPath.valid && !highlightPath.IsExpansion()) {
         MVRadialItem* item = menu->GetItemAtPath(highlightPath);
@@ -335,13 +327,7 @@ void MVRadialMenuView::ExecuteCommandFromId(int commandId)
         return;
     // The hover preview is settled first, so that taking it back later
     // never takes the chosen change with it.
-    if (pPreviewCommand) {
-        if (!bSuspended)
-            pPreviewCommand->Undo();
-        delete pPreviewCommand;
-        pPreviewCommand = nullptr;
-        bSuspended = false;
-    }
+    DiscardPreview();
     editorView.DoCommand(command);
 }
 
@@ -411,14 +397,21 @@ void MVRadialMenuView::Refresh()
     editorView.UpdateScene();
 }
 
+bool MVRadialMenuView::DiscardPreview()
+{
+    if (!pPreviewCommand)
+        return false;
+    if (!bSuspended)
+        pPreviewCommand->Undo();
+    delete pPreviewCommand;
+    pPreviewCommand = nullptr;
+    bSuspended = false;
+    return true;
+}
+
 void MVRadialMenuView::SetPreviewCommand(MVCommand* command)
 {
-    if (pPreviewCommand) {
-        if (!bSuspended)
-            pPreviewCommand->Undo();
-        delete pPreviewCommand;
-        pPreviewCommand = nullptr;
-    }
+    DiscardPreview();
     bSuspended = false;
     pPreviewCommand = command;
     if (pPreviewCommand)

@@ -100,6 +100,9 @@ public:
     bool SuspendChanges();
     // Puts it back; true when there was one.
     bool ResumeChanges();
+    // Takes the preview back (unless it is out of the score already) and
+    // forgets it; true when there was one.
+    bool DiscardPreview();
 
     MVEditorView& editorView;
     MVCommand* pPreviewCommand = nullptr;
