@@ -16,6 +16,7 @@
 #include "platform/PClock.h"
 #include "platform/PRunLoop.h"
 #include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
 
 namespace mvtest {
@@ -89,6 +90,21 @@ protected:
         view->ComputeTransformCentered();
         if (buildScene)
             view->UpdateScene();
+    }
+
+    // Two staves, four bars on two systems. Bar 0, stave 0: notes at 0.5,
+    // 1.5 (a chord) and 2.5; bar 2 one more.
+    static std::unique_ptr<MVScore> NotesInBarsZeroAndTwoScore()
+    {
+        return ScoreBuilder()
+            .Part("Piano", {Standard(), Standard()})
+            .Bars(4)
+            .Systems(2)
+            .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
+            .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {37, 39})
+            .Note(0, 0, 0, 2.5f, MVNoteTypeQuarter, {38})
+            .Note(2, 0, 0, 0.5f, MVNoteTypeQuarter, {36})
+            .Build();
     }
 
     // Note `index` of voice 0 on stave 0 of the bar.

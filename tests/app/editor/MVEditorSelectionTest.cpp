@@ -34,16 +34,7 @@ protected:
         EditorFixture::SetUp();
         if (HasFatalFailure())
             return;
-        // Bar 0, stave 0: notes at 0.5, 1.5 and 2.5; bar 2 one more.
-        UseScore(mvtest::ScoreBuilder()
-                     .Part("Piano", {mvtest::Standard(), mvtest::Standard()})
-                     .Bars(4)
-                     .Systems(2)
-                     .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
-                     .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {37, 39})
-                     .Note(0, 0, 0, 2.5f, MVNoteTypeQuarter, {38})
-                     .Note(2, 0, 0, 0.5f, MVNoteTypeQuarter, {36})
-                     .Build());
+        UseScore(NotesInBarsZeroAndTwoScore());
     }
 };
 
