@@ -1,11 +1,51 @@
 #include "mac/LMainWindow.h"
 
-#include "library/core/LEncoders.h"
-#include "library/widgets/LTabbedToolBar.h"
-#include "library/widgets/LToolBarShareLinkBar.h"
-#include "mac/LWebSites.h"
+#include <cstdio>
+#include <cstring>
 
-LMainWindowUtilBase::LMainWindowUtilBase()
+#include "library/core/LEncoders.h"
+#include "library/core/LFile.h"
+#include "library/core/LProgram.h"
+#include "library/core/LSettings.h"
+#include "library/core/LSystem.h"
+#include "library/widgets/LToolBarShareLinkBar.h"
+#include "mac/LAboutBox.h"
+#include "mac/LAlert.h"
+#include "mac/LHelpPage.h"
+#include "mac/LMacWindowManager.h"
+#include "mac/LMonitorInfo.h"
+#include "mac/LWebSites.h"
+#include "platform/PApplication.h"
+#include "platform/PWindow.h"
+
+LMainWindow* LMainWindow::pInstance = nullptr;
+
+namespace {
+
+constexpr const char* kProductName = "Duveziz";
+constexpr const char* kCaptionAttribution = "Music Notation Editor";
+
+// k character units of the window's cell, truncated after rounding up
+// the half.
+int CharUnits(float units, float cell)
+{
+    return int(units * cell + 0.5f);
+}
+
+// Every miniaturised window comes back, the main window goes to the
+// front and the application is shown.
+void BringApplicationForward(LMacWindow& main)
+{
+    for (PWindow* window : PApplication::Get().GetWindows())
+        if (window && window->IsMiniaturized())
+            window->Deminiaturize();
+    if (PWindow* window = main.GetCocoaWindow())
+        window->OrderFront();
+}
+
+} // namespace
+
+LMainWindowUtilBase::LMainWindowUtilBase() : tmSessionStart(time(nullptr))
 {
     char page[260];
     LWebSiteGetAddress(kLWebSiteProductPage, page);
@@ -28,31 +68,360 @@ void LMainWindowUtilBase::CmShareTwitter()
     LWebSiteOpen(address);
 }
 
-LMainWindow::LMainWindow() : m_tabbedToolBar(new LTabbedToolBar) {}
+LMainWindow::LMainWindow() : m_tabbedToolBar(this)
+{
+    pInstance = this;
+}
 
 LMainWindow::~LMainWindow()
 {
-    delete m_tabbedToolBar;
+    if (pInstance == this)
+        pInstance = nullptr;
 }
 
-void LMainWindow::LayoutControls(int x, int y, int w, int h)
+bool LMainWindow::MainWindowInit()
 {
-    int top = y;
-    m_tabbedToolBar->TabbedToolBarLayout(top, w, h);
-    const int below = h - (top - y);
-    LDialog::LayoutControls(x, top, w, below > 0 ? below : 0);
+    const bool supported = InitApplication();
+    if (supported) {
+        MainWindowInitCommon();
+        RecentFileListLoad();
+    }
+    return supported;
+}
+
+bool LMainWindow::InitApplication()
+{
+    unsigned char major = 0, minor = 0;
+    LGetOSVersion(major, minor);
+    if (major > 10 || (major == 10 && minor >= 9))
+        return true;
+    char text[260];
+    std::snprintf(text, sizeof text, "%s requires OS X version %d.%d or later.", kProductName, 10, 9);
+    LAlert alert(nullptr, text, "Unsupported macOS version");
+    alert.SetKind(kLAlertError);
+    alert.SetButtonText(0, "Quit");
+    alert.Run();
+    return false;
+}
+
+void LMainWindow::MainWindowInitCommon()
+{
+    LRectangle area;
+    LMonitorInfo::GetMonitorRect(1, area);
+    CreateCocoaWindow(area.right - area.left, area.bottom - area.top,
+                      PWindowStyleTitled | PWindowStyleClosable | PWindowStyleMiniaturizable | PWindowStyleResizable,
+                      false, nullptr);
+    if (PWindow* window = GetCocoaWindow()) {
+        window->SetLevel(PWindowLevelNormal);
+        window->SetCollectionBehavior(window->GetCollectionBehavior() | PWindowCollectionMoveToActiveSpace |
+                                      PWindowCollectionManaged);
+    }
+    SetCaptionDefaultDocument("", false);
+    StatusBarInit(GetRootView(), 800);
+    infoBar.Init(*this);
+    PostCommand(kCmMainWindowPostInit);
+
+    const float cw = GetCharWidthPixels(), ch = GetCharHeightPixels();
+    const int minWidth = CharUnits(126, cw), minHeight = CharUnits(40, ch);
+    if (GetWindowManager()) {
+        ResizableHandlerSet(this);
+        m_owner = this;
+        m_minWidth = minWidth;
+        m_minHeight = minHeight;
+        MinimumSizeSet(minWidth, minHeight);
+    }
+    WindowSizeSettingsRestore("MainWindow", CharUnits(130, cw), CharUnits(43, ch), minWidth, minHeight, false);
+
+    InitDialog();
+    LUserSettingSetString("Settings", "FirstRun", "1");
+    EnableControls();
+    InitKeyHandler(*this);
+    m_initialised = true;
+    RelayoutControls(*this);
+    char shown[260];
+    LUserSettingGetString("Settings", "MainWindowShownAtStartup", "", shown);
+    if (shown[0] != '0')
+        ShowWindow(true);
+}
+
+void LMainWindow::MainWindowPostInit()
+{
+    if (m_documentsPending)
+        CmFileLoadAEList();
+    if (m_launchArgumentsPending && m_pendingLaunchArguments.GetString()[0]) {
+        LStringLongTemplate<char> text(m_pendingLaunchArguments);
+        m_pendingLaunchArguments = "";
+        EvRunArguments(text.GetString());
+    } else {
+        EvRunArguments(gargv, gargc);
+    }
+    SendCommand(kCmWindowReady);
+}
+
+void LMainWindow::CmFileLoadAEList()
+{
+    // Taken over first: a document that opens a dialog may let the next
+    // event arrive meanwhile.
+    LStringListTemplate<char> documents;
+    for (uint64_t i = 0; i < m_pendingDocuments.GetCount(); ++i)
+        documents.Add(m_pendingDocuments[i]);
+    m_pendingDocuments.Clear();
+    m_documentsPending = false;
+    for (uint64_t i = 0; i < documents.GetCount(); ++i) {
+        const char* item = documents[i];
+        if (!item || !*item)
+            continue;
+        // File URLs become paths; anything else is taken as a path.
+        char path[260];
+        if (std::strncmp(item, "file://", 7) == 0) {
+            LStringLongTemplate<char> decoded;
+            LStringLongTemplateAppender<char> writer(decoded);
+            LURIDecodeToWriterDirect(writer, item + 7);
+            writer.Finish();
+            LMacCopyLimited(path, sizeof path, decoded.GetString());
+        } else {
+            LMacCopyLimited(path, sizeof path, item);
+        }
+        EvLoadFile(path);
+    }
+}
+
+void LMainWindow::EvRunArguments(const char* commandLine)
+{
+    LStringListTemplate<char> arguments;
+    LCommandLineArgumentStringExpander expander(commandLine);
+    while (expander.NextArgument())
+        arguments.Add(expander.GetArgument());
+    m_launchArgumentsPending = false;
+    const int count = int(arguments.GetCount());
+    if (count == 0)
+        return;
+    // A sign-in redirect of the URL scheme opens no file; nothing receives
+    // it yet, so it is dropped.
+    if (count == 2 && std::strncmp(arguments[1], "reriru.duveziz:", 15) == 0)
+        return;
+    EvRunArguments(arguments.GetItems(), count);
+}
+
+int LMainWindow::EvAppleEvent(const LAppleEvent& event)
+{
+    switch (event.eventId) {
+    case kLAppleEventGetURL: {
+        if (event.items.GetCount() == 0)
+            return 0;
+        LStringLongTemplate<char> text(kProductName);
+        text.Append(" ");
+        text.Append(event.items[0]);
+        EvRunArguments(text.GetString());
+        return 0;
+    }
+    case kLAppleEventOpenApplication:
+    case kLAppleEventReopen: {
+        if (!EvApplicationReopen()) {
+            char shown[260];
+            LUserSettingGetString("Settings", "MainWindowShownAtStartup", "", shown);
+            PWindow* window = GetCocoaWindow();
+            if (shown[0] != '0' || (window && window->IsMiniaturized()))
+                BringApplicationForward(*this);
+        }
+        if (event.launchData && *event.launchData) {
+            m_pendingLaunchArguments = event.launchData;
+            m_launchArgumentsPending = true;
+        }
+        return 0;
+    }
+    case kLAppleEventOpenDocuments:
+        if (m_documentsPending)
+            return 0;
+        m_pendingDocuments.Clear();
+        for (uint64_t i = 0; i < event.items.GetCount(); ++i)
+            m_pendingDocuments.Add(event.items[i]);
+        m_documentsPending = true;
+        if (IsInitialised())
+            CmFileLoadAEList();
+        return 0;
+    case kLAppleEventQuit:
+        m_systemQuit = event.quitReason == kLAppleEventQuitAll || event.quitReason == kLAppleEventQuitRestart ||
+                       event.quitReason == kLAppleEventQuitShutDown || event.quitReason == kLAppleEventQuitLogOut;
+        BringApplicationForward(*this);
+        if (CmExit())
+            return 0;
+        m_systemQuit = false;
+        return kLAppleEventUserCancelled;
+    default:
+        return 0;
+    }
+}
+
+void LMainWindow::SetCaptionDefaultDocument(const char* document, bool flag)
+{
+    (void)flag;
+    char caption[600];
+    const char* name = nullptr;
+    if (document && *document) {
+        name = std::strrchr(document, '/');
+        name = name ? name + 1 : document;
+    }
+    if (name)
+        std::snprintf(caption, sizeof caption, "%s %s - %s", kProductName, kCaptionAttribution, name);
+    else
+        std::snprintf(caption, sizeof caption, "%s %s", kProductName, kCaptionAttribution);
+    SetCaption(caption);
 }
 
 void LMainWindow::Command(int id, int extra)
 {
-    if (id == kLTabbedToolBarCollapseCommand) {
-        m_tabbedToolBar->EvCollapseExpand();
+    switch (id) {
+    case kCmMainWindowPostInit:
+        MainWindowPostInit();
+        return;
+    case kCmHelp:
+    case 9020:
+        CmHelp();
+        return;
+    case kLTabbedToolBarCollapseCommand: {
+        EvCollapseExpand();
         int w = 0, h = 0;
         GetClientSize(w, h);
-        LayoutControls(0, 0, w, h);
+        LayoutControls(w, h);
+        return;
+    }
+    case kCmMainWindowCloseRetry:
+        Close();
+        return;
+    case kCmAbout:
+        LAboutBox::Open(GetRootView());
+        return;
+    case kCmCloseWindow:
+        ShowWindow(false);
+        return;
+    case kCmMiniaturize:
+        if (PWindow* window = GetCocoaWindow())
+            if (!window->IsMiniaturized())
+                window->Miniaturize();
+        return;
+    case kCmZoomWindow:
+        if (PWindow* window = GetCocoaWindow()) {
+            if (window->IsMiniaturized())
+                window->Deminiaturize();
+            else if (!window->IsVisible())
+                window->OrderFront();
+            else
+                window->Zoom();
+        }
+        return;
+    case kCmCancel:
+        if (CmCancel())
+            CmExit();
+        return;
+    case kCmQuit:
+        CmExit();
+        return;
+    case kCmSettings:
+        CmSettings();
+        return;
+    default:
+        break;
+    }
+    if (id >= int(kLRecentFileListFirstId) && id < int(kLRecentFileListFirstId) + 10) {
+        LRecentFileList::EvRecentFileOpen(id - int(kLRecentFileListFirstId));
         return;
     }
     if (LToolBarShareLinkBarOrButton::HandleCommand(*this, id))
         return;
-    LDialog::Command(id, extra);
+    LMacKeyDialog<LDialog>::Command(id, extra);
+}
+
+bool LMainWindow::LayoutControls(int w, int h)
+{
+    int top = 0;
+    int width = w, height = h;
+    TabbedToolBarLayout(top, width, height);
+    int bottom = h;
+    StatusBarLayout(GetRootView(), w, bottom);
+    if (infoBar.IsShown()) {
+        const int bar = int(2.375f * GetCharHeightPixels() + 0.5f);
+        MoveControlPixels(kLInfoBarId, 0, bottom - bar, w, bar);
+        bottom -= bar;
+    }
+    LayoutControls(0, top, w, bottom > top ? bottom - top : 0);
+    return true;
+}
+
+void LMainWindow::LayoutControls(int x, int y, int w, int h)
+{
+    LMacKeyDialog<LDialog>::LayoutControls(x, y, w, h);
+}
+
+void LMainWindow::WindowSizeSettingsStore(const char* section)
+{
+    PWindow* window = GetCocoaWindow();
+    if (!window)
+        return;
+    const bool maximized = (window->GetStyleMask() & PWindowStyleResizable) && window->IsZoomed();
+    LUserSettingSetString(section, "Maximized", maximized ? "1" : "0");
+    int x = 0, y = 0, w = 0, h = 0;
+    GetWindowPosition(x, y);
+    GetClientSizeMinusToolbarMinusStatusBar(w, h);
+    LSettingSetInt(section, "X", x);
+    LSettingSetInt(section, "Y", y);
+    LSettingSetInt(section, "Width", w);
+    LSettingSetInt(section, "Height", h);
+}
+
+bool LMainWindow::CmExit()
+{
+    PWindow* modal = PApplication::Get().GetModalWindow();
+    if (modal && modal != GetCocoaWindow())
+        return false;
+    if (!CmCancel())
+        return false;
+    if (PWindow* window = GetCocoaWindow()) {
+        if (window->IsMiniaturized())
+            window->Deminiaturize();
+        if (!window->IsVisible())
+            ShowWindow(true);
+    }
+    Close();
+    return true;
+}
+
+bool LMainWindow::CloseTopModalWindow()
+{
+    PWindow* modal = PApplication::Get().GetModalWindow();
+    if (!modal || modal == GetCocoaWindow() || !modal->GetContentView())
+        return false;
+    if (LMacWindow* owner = GetThisProperty(modal->GetContentView())) {
+        owner->PostCommand(kCmCancel);
+    } else {
+        PApplication::Get().StopModalWithCode(0);
+        modal->Close();
+    }
+    return true;
+}
+
+void LMainWindow::Close()
+{
+    if (CloseTopModalWindow()) {
+        PostCommand(kCmMainWindowCloseRetry);
+        return;
+    }
+    MainWindowDestroy();
+}
+
+void LMainWindow::MainWindowDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_closing = true;
+    ShowWindow(false);
+    if (GetWindowManager())
+        ResizableHandlerSet(nullptr);
+    m_owner = nullptr;
+    WindowSizeSettingsStore("MainWindow");
+    DestroyKeyHandler();
+    DestroyCommon();
+    if (m_systemQuit)
+        bSuppressExitSequence = true;
+    m_destroyed = true;
 }

@@ -1,9 +1,17 @@
 #pragma once
 
-#include "library/core/LString.h"
-#include "mac/LDialog.h"
+#include <ctime>
 
-class LTabbedToolBar;
+#include "library/core/LRecentFileList.h"
+#include "library/core/LString.h"
+#include "library/core/LStringList.h"
+#include "library/widgets/LTabbedToolBar.h"
+#include "mac/LAppleEvent.h"
+#include "mac/LDialog.h"
+#include "mac/LInfoBar.h"
+#include "mac/LKeyDialog.h"
+#include "mac/LResizable.h"
+#include "mac/LStatusBar.h"
 
 // What the main window shares with its helpers: the product page's
 // address, percent-encoded for use as a query value, and the share command
@@ -14,25 +22,97 @@ public:
     const char* GetProductPageAddress() const { return m_productPage.GetString(); }
     void CmShareTwitter();
 
+    bool bSuppressExitSequence = false;
+    time_t tmSessionStart = 0;
+
 private:
     LStringLongTemplate<char> m_productPage;
 };
 
-// The base of the application's main window: it owns the ribbon, lays it
-// out above everything else, answers the ribbon's collapse command and
-// passes the commands it does not handle to the share links.
-class LMainWindow : public LDialog, public LMainWindowUtilBase {
+// Posted during the initialisation: the post-initialisation runs once the
+// event loop turns.
+constexpr int kCmMainWindowPostInit = 3332;
+constexpr int kCmMainWindowCloseRetry = LFourCharCode('Q', 't', 'N', 'c');
+constexpr int kCmQuit = LFourCharCode('q', 'u', 'i', 't');
+constexpr int kCmAbout = LFourCharCode('a', 'b', 'o', 'u');
+constexpr int kCmSettings = LFourCharCode('p', 'r', 'e', 'f');
+constexpr int kCmCloseWindow = LFourCharCode('c', 'l', 'o', 's');
+constexpr int kCmMiniaturize = LFourCharCode('m', 'i', 'n', 'i');
+constexpr int kCmZoomWindow = LFourCharCode('m', 'a', 'x', 'i');
+
+// The base of the application's single main window: it creates the
+// window at the size of the work area, owns the ribbon, the status bar and
+// the info bar around the content, keeps its size under "MainWindow",
+// answers the application's events (open documents, URLs, reopen, quit),
+// runs the start-up arguments once the event loop turns and closes the
+// program in order.
+class LMainWindow : public LMacKeyDialog<LDialog>,
+                    public LTabbedToolBar,
+                    public LStatusBar,
+                    public LResizable,
+                    public LRecentFileList,
+                    public LMainWindowUtilBase {
 public:
     LMainWindow();
     ~LMainWindow() override;
 
-    // The ribbon goes first, from the top of the client area; the rest
-    // is laid out below it.
-    void LayoutControls(int x, int y, int w, int h) override;
+    // --- Start-up -------------------------------------------------------
+    // InitApplication, then the common initialisation and the recent files;
+    // false when the application cannot run.
+    bool MainWindowInit();
+    bool InitApplication();
+    void MainWindowInitCommon();
+    // Command 3332: pending documents, the arguments, then 'wrdy'.
+    void MainWindowPostInit();
+
+    // --- Application events ----------------------------------------------
+    // 0 for success, else an error code (-128 when the user refused to quit).
+    int EvAppleEvent(const LAppleEvent& event);
+    void CmFileLoadAEList();
+    // Splits the text into arguments and hands them on.
+    void EvRunArguments(const char* commandLine);
+    // argv[0] is the program's name.
+    virtual void EvRunArguments(const char* const* argv, int argc) {}
+    virtual void EvLoadFile(const char* path) {}
+    virtual void CmSettings() {}
+    virtual void EvClipboardChanged() {}
+    virtual bool EvApplicationReopen() { return false; }
+    void EvRecentFileOpen(const char* path) override {}
+    using LRecentFileList::EvRecentFileOpen;
+
+    // --- Caption, commands, layout --------------------------------------
+    // The application's name, and " - " with the document's file name.
+    void SetCaptionDefaultDocument(const char* document, bool flag);
     void Command(int id, int extra) override;
+    // Ribbon at the top, status bar at the bottom, info bar above it; the
+    // rest goes to the four-argument form.
+    bool LayoutControls(int w, int h) override;
+    void LayoutControls(int x, int y, int w, int h) override;
+    void WindowSizeSettingsStore(const char* section) override;
+
+    // --- Closing -----------------------------------------------------------
+    // False when a foreign modal window runs or the user keeps the program.
+    bool CmExit();
+    bool CloseTopModalWindow();
+    void Close() override;
+    using LMacKeyDialog<LDialog>::Close;
+    void MainWindowDestroy();
 
     LTabbedToolBar* GetTabbedToolBar() const { return m_tabbedToolBar; }
+    bool IsSystemQuit() const { return m_systemQuit; }
+    bool IsMainWindowDestroyed() const { return m_destroyed; }
+
+    LInfoBar<LMainWindow> infoBar;
+    static LMainWindow* pInstance;
 
 protected:
-    LTabbedToolBar* m_tabbedToolBar;
+    LTabbedToolBar* m_tabbedToolBar; // this window's own ribbon base
+
+private:
+    bool m_documentsPending = false;
+    LStringListTemplate<char> m_pendingDocuments;
+    bool m_launchArgumentsPending = false;
+    LStringLongTemplate<char> m_pendingLaunchArguments;
+    bool m_systemQuit = false;
+    bool m_destroyed = false;
 };

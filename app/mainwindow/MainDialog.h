@@ -1,12 +1,18 @@
 #pragma once
 
-// What the editor view reaches of the main window: the focused score's
-// view, the current tool, the open score dialogs, the info bar, playback,
-// and the checks a save makes with the user.
+// The application's single main window: the ribbon, the caption strip,
+// the score tabs with their score windows, the start background, and the
+// commands, keys and document operations that act on the focused score.
 
 #include "app/editor/MVToolID.h"
+#include "app/mainwindow/MVScoreWindow.h"
 #include "app/model/MVScoreTypes.h"
+#include "library/core/LString.h"
 #include "library/core/LVector.h"
+#include "library/widgets/LCaptionToolbar.h"
+#include "library/widgets/LReriruLogoQRBackgroundControl.h"
+#include "library/widgets/LTabBar.h"
+#include "mac/LMainWindow.h"
 
 class LClipboard;
 class LMacWindow;
@@ -15,20 +21,54 @@ class MVLoadedDataBaseCollection;
 class MVEditorView;
 class MVPartsDialog;
 class MVPitch;
+class MVScore;
 class MVScoreDialog;
 class PView;
 
-class MainDialog {
+// Control ids of the main window.
+constexpr int kMainDialogBackgroundId = 3000;
+constexpr int kMainDialogTabBarId = 3001;
+constexpr int kMainDialogRibbonId = 1045;
+// The command that selects a tool: this plus the tool id.
+constexpr int kMainDialogToolCommandBase = 4000;
+
+class MainDialog : public LMainWindow {
 public:
-    MainDialog() = default;
+    MainDialog();
     MainDialog(const MainDialog&) = delete;
     MainDialog& operator=(const MainDialog&) = delete;
-    virtual ~MainDialog() = default;
+    ~MainDialog() override;
 
+    // --- Construction and start-up (MainDialog.cpp) --------------------
+    void InitDialog() override;
+    void DestroyDialog() override;
+    void EnableControls() override;
+    // Every argument from argv[1] opens, in order (the "-mpopen" form
+    // opens argv[1] as a MIDI file).
+    void EvRunArguments(const char* const* argv, int argc) override;
+    using LMainWindow::EvRunArguments;
+    void EvLoadFile(const char* path) override;
+    void EvRecentFileOpen(const char* path) override;
+    using LMainWindow::EvRecentFileOpen;
+    void EvWindowReady() override;
+    void CmSettings() override {}
+
+    // --- Commands and keys (MVMainDialogCommand.cpp) -------------------
+    void Command(int id, int extra) override;
+    using LMacKeyDialog<LDialog>::EvKeyDown;
+    // The focused editor view first, then the key map.
+    bool EvKeyDown(LKey key) override;
+    bool EvChar(const char* text) override;
+    // The ribbon's layout, the tab bar, the background and the panel.
+    void LayoutControls(int x, int y, int w, int h) override;
+    using LMainWindow::LayoutControls;
+
+    // --- What the editor view reaches of the window --------------------
     // Refreshes the controls that follow the view's score; nothing for a
     // view that is not the focused one.
     virtual void UpdateControlsFromScore(MVEditorView* view);
-    // Lays out and redraws the focused score window; nothing without one.
+    // Brings the panel and the focused score window on screen and lays
+    // them out again; nothing without a focused window.
     virtual void UpdateScoreWindow();
     // Makes the tool current and hands it to the focused view.
     virtual void SetTool(MVToolID tool, long extra);
@@ -42,8 +82,8 @@ public:
     template <class T>
     void PlayObject(const T& object);
     virtual void PlayPitch(const MVPitch& pitch);
-    // A line in the info bar with one button that sends a command or opens
-    // a help topic.
+    // A line in the info bar with one button that sends a command (-1 for
+    // none) or opens a help topic.
     virtual void ShowInfoBar(const char* text, const char* button, int command);
     // 1 when the folder of path has room for size bytes; 0 when it has not
     // (the user gave up), 3 with another target in newPath (260 bytes).
@@ -51,13 +91,70 @@ public:
     // True when nothing is at the path, or the user lets it be replaced.
     virtual bool TestFileOverwritable(PView* parent, const char* path);
 
-    // --- Prompts ------------------------------------------------------
+    // --- Prompts --------------------------------------------------------
     // Tells that the tool needs an open score.
     virtual void ShowDialogOpenScore(const char* tool);
+    // The ribbon's tip that the tool needs a score, at the item of the kind.
+    void ShowTipOpenScore(const char* tool, int kind);
     // The tip at an edit command's button that it has nothing to act on.
     virtual void ShowEditButtonInfo(int command);
 
-    // --- Paste (MVMainDialogPaste.cpp) --------------------------------
+    // --- Score windows and tabs (MVMainDialogTabs.cpp) -----------------
+    // A new, hidden score window with an empty score and a tab
+    // "Unsaved Score".
+    MVScoreWindow* NewScoreWindow();
+    // An auto-save path in "Session" that no file and no open score uses.
+    void GetUniqueAutoSavePath(char* path, const char* format);
+    static void InitEmptyScore(MVScore& score, MVStaffType type);
+    void SetFocusedScore(MVScoreWindow* w);
+    void CloseScoreWindow(MVScoreWindow* w);
+    void UpdateTabsSuperscript();
+    void CmTabSelect();
+    void CmTabClose();
+    void CmTabCloseCurrent();
+    void CmTabNext();
+    void CmTabPrevious();
+    MVScoreWindow* GetFocusedScoreWindow() const { return pFocusedScoreWindow; }
+
+    // --- Loading (MVMainDialogLoad.cpp) ---------------------------------
+    // By extension: native, MIDI, MusicXML; anything else is reported.
+    void Load(const char* path);
+    void LoadDuveziz(const char* path);
+    bool LoadMidi(const char* path, bool addToRecent);
+    void LoadMusicXML(const char* path, bool document);
+    // True when the caller must not load the file: it is open already.
+    bool LoadAlreadyLoaded(const char* path, bool askReload);
+
+    // --- New, open, save and close (MVMainDialogFiles.cpp) --------------
+    void CmNew(bool wizard, MVStaffType type, const LSizedArray<MVClefType>* clefs);
+    bool CmOpen();
+    bool CmSave();
+    bool CmSaveAs(bool nativeOnly);
+    void CmSaveScore();
+    bool Save(MVScoreWindow* window);
+    bool SaveAs(MVScoreWindow* window, const char* path);
+    void CmClose();
+    // Asks about every modified score; false keeps the program running.
+    bool CmCancel() override;
+
+    // --- Undo and redo ---------------------------------------------------
+    void CmUndo();
+    void CmRedo();
+
+    // --- Export (MVMainDialogExport.cpp) ---------------------------------
+    void CmExport();
+    void CmExportPDF();
+    // The ribbon's Export drop-down menu.
+    void CmExportMenu();
+    // By extension; 0 done, 0x80010001 unknown format, -65535 failed save.
+    int Export(const char* path);
+    // 0 done; -65535 cancelled; 0x80000000 failed (after its alert).
+    int ExportPDF(PView* parent, const char* path, MVEditorView& view, bool scorePage);
+    int ReportSuccessForExport(const char* path, const char* message, bool flag);
+    static void AppendFilter(LStringLongTemplate<char>& out, const char* list);
+    void GetAllOutputFilter(LStringLongTemplate<char>& out);
+
+    // --- Paste (MVMainDialogPaste.cpp) ----------------------------------
     // The Edit command Paste: the first of the editor's clipboard types on
     // the pasteboard decides which paste runs.
     void CmPaste();
@@ -71,13 +168,32 @@ public:
     // Everything else of the staff data, moved into loaded by Assign.
     void GetCopiedData(MVLoadedDataBaseCollection& loaded);
 
-    MVEditorView* pFocusedView = nullptr; // the focused score tab's; not owned
+    // --- State ------------------------------------------------------------
+    MVScoreWindowPanel scoreWindowPanel;
+    LTabBar tabBar;
+    LReriruLogoQRBackgroundControl startBackground;
+    LCaptionToolbar captionToolbar;
+    MVScoreWindow* pFocusedScoreWindow = nullptr;
+    MVEditorView* pFocusedView = nullptr; // the focused score window's; not owned
     MVToolID nToolID = kMVToolSelection;
+    // The remembered tool of each tool group: select, note, rest, dynamics,
+    // accent, octave line, pedal line, relationship, volta.
+    int nGroupTools[9] = {3, 14, 15, 37, 45, 118, 123, 24, 52};
     MVPartsDialog* pPartsDialog = nullptr; // null while closed; not owned
     MVScoreDialog* pScoreDialog = nullptr; // null while closed; not owned
-    LMacWindow* pWindow = nullptr;         // the window object; not owned
-    PView* pView = nullptr;                // its root view
+    LMacWindow* pWindow = nullptr;         // the window object (this)
+    PView* pView = nullptr;                // its root view once it exists
+    bool bFirstStart = true;
     bool bPlayNoteAtPlacement = true;
+    bool bExportRunning = false;
+    bool bInitialised = false;
+    // Counters of created scores by the type of their first stave.
+    int nStandardScoreOpen = 0;
+    int nTablatureScoreOpen = 0;
+    int nDrumScoreOpen = 0;
+    int nNumberedScoreOpen = 0;
+    // The file the last export wrote (command 2012 reveals it).
+    char szLastExportedFile[260] = {};
     // What the controls last showed of the focused view.
     int nTempoControlValue = 0;
     bool bKeySingleStaffOnlyChecked = false;
@@ -90,6 +206,8 @@ public:
     char szStatusText1[260] = {};
     // The edit-button tip last shown.
     char szEditButtonTip[260] = {};
+    // The ribbon tip last shown.
+    char szRibbonTip[260] = {};
 };
 
 template <>
@@ -98,3 +216,6 @@ inline void MainDialog::PlayObject<MVPitch>(const MVPitch& pitch)
     if (bPlayNoteAtPlacement)
         PlayPitch(pitch);
 }
+
+// The main window's default key map: key and command, 88 rows.
+extern const LKeyToCommandMap keyMap[88];

@@ -240,6 +240,7 @@ namespace {
 class TestMainWindow : public LMainWindow {
 public:
     void InitDialog() override { m_tabbedToolBar->TabbedToolBarInit(*this, kTabs, nullptr, 0, kToolBarId); }
+    using LMainWindow::LayoutControls;
     void LayoutControls(int x, int y, int w, int h) override
     {
         lastTop = y;
@@ -258,7 +259,7 @@ TEST_F(LTabbedToolBarTest, TheMainWindowAnswersTheCollapseCommand)
     Drain();
     int w = 0, h = 0;
     main.GetClientSize(w, h);
-    main.LayoutControls(0, 0, w, h);
+    main.LayoutControls(w, h);
     LTabbedToolBarPrivate& p = *main.GetTabbedToolBar()->GetPrivate();
     EXPECT_TRUE(p.m_compact);
     main.Command(kLTabbedToolBarCollapseCommand, 0);
