@@ -4,9 +4,9 @@
 // score as one PDF file. --save writes the score as a score file.
 //
 //   render-score [--fixture NAME] [--bars N] [--staves N] [--seed N] [--png DIR]
-//                [--pdf FILE] [--save FILE.mvd] [--dpi N] [--paths DIR]
+//                [--pdf FILE] [--save FILE.mvd] [--dpi N] [--pages N] [--paths DIR]
 //   render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd [--png DIR] [--pdf FILE]
-//                [--save FILE.mvd] [--dpi N] [--paths DIR]
+//                [--save FILE.mvd] [--dpi N] [--pages N] [--paths DIR]
 //   render-score FILE --note-list
 //
 // --note-list prints the score's notes, one per line as
@@ -16,7 +16,8 @@
 //
 // Fixtures as for layout-dump, "three-page" by default; --bars, --staves
 // and --seed shape "generated" (200 bars, 4 staves, seed 1). The PNG files are
-// DIR/page-1.png, DIR/page-2.png, ... Both outputs are drawn as output (no
+// DIR/page-1.png, DIR/page-2.png, ...; --pages N writes only the first N
+// of them (the start-up benchmark's first page). Both outputs are drawn as output (no
 // screen-only marks), so that a PNG page and the same PDF page rastered at
 // the same resolution agree. Exit status 0 on success, 1 when the glyphs
 // do not load or a file cannot be written, 2 on a bad argument; --help
@@ -51,9 +52,9 @@ namespace {
 
 const char kRenderScoreUsage[] =
     "usage: render-score [--fixture small|every-staff-type|three-page|engraving|connections|marks|spanners|generated] [--bars N] "
-    "[--staves N] [--seed N] [--png DIR] [--pdf FILE] [--save FILE.mvd] [--dpi N] [--paths DIR]\n"
+    "[--staves N] [--seed N] [--png DIR] [--pdf FILE] [--save FILE.mvd] [--dpi N] [--pages N] [--paths DIR]\n"
     "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd [--png DIR] [--pdf FILE] [--save FILE.mvd] "
-    "[--dpi N] [--paths DIR]\n"
+    "[--dpi N] [--pages N] [--paths DIR]\n"
     "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd --note-list\n";
 
 int RenderScoreUsage(const char* message, const char* value)
@@ -63,11 +64,12 @@ int RenderScoreUsage(const char* message, const char* value)
     return 2;
 }
 
-bool RenderScorePNG(MVScore& score, MVRootSceneNode& root, const std::string& folder, unsigned dpi)
+bool RenderScorePNG(MVScore& score, MVRootSceneNode& root, const std::string& folder, unsigned dpi, uint32_t pageLimit)
 {
     const int width = mvtest::EngravingPixels(score.pageWidth, dpi);
     const int height = mvtest::EngravingPixels(score.pageHeight, dpi);
-    for (uint32_t p = 0; p < score.pageCount; ++p) {
+    const uint32_t pages = pageLimit && pageLimit < score.pageCount ? pageLimit : score.pageCount;
+    for (uint32_t p = 0; p < pages; ++p) {
         LImagePainterImageTarget target;
         {
             LImagePainter painter(&target);
@@ -167,6 +169,7 @@ int main(int argc, char** argv)
     const char* paths = nullptr;
     const char* save = nullptr;
     unsigned dpi = 150;
+    uint32_t pageLimit = 0;
     unsigned long bars = 200, staves = 4, seed = 1;
     const char* file = nullptr;
     bool fixtureGiven = false;
@@ -191,7 +194,7 @@ int main(int argc, char** argv)
         }
         const bool known = !std::strcmp(option, "--fixture") || !std::strcmp(option, "--png") ||
                            !std::strcmp(option, "--pdf") || !std::strcmp(option, "--dpi") ||
-                           !std::strcmp(option, "--save") ||
+                           !std::strcmp(option, "--save") || !std::strcmp(option, "--pages") ||
                            !std::strcmp(option, "--paths") || !std::strcmp(option, "--bars") ||
                            !std::strcmp(option, "--staves") || !std::strcmp(option, "--seed");
         if (!known)
@@ -213,6 +216,10 @@ int main(int argc, char** argv)
             save = value;
         } else if (!std::strcmp(option, "--paths")) {
             paths = value;
+        } else if (!std::strcmp(option, "--pages")) {
+            if (!mvtest::ParseToolNumber(value, 1, 1000000, n))
+                return RenderScoreUsage("bad page count", value);
+            pageLimit = static_cast<uint32_t>(n);
         } else if (const char* error = nullptr; mvtest::ParseGeneratedOption(option, value, bars, staves, seed, error)) {
             if (error)
                 return RenderScoreUsage(error, value);
@@ -272,7 +279,7 @@ int main(int argc, char** argv)
     MVRootSceneNode root;
     score->UpdateScene(&root);
     root.UpdateHierarchyBounds();
-    if (png && !RenderScorePNG(*score, root, png, dpi))
+    if (png && !RenderScorePNG(*score, root, png, dpi, pageLimit))
         return 1;
     if (pdf && !RenderScorePDF(*score, root, pdf, dpi))
         return 1;
