@@ -590,11 +590,11 @@ void LMacWindow::SetCaption(const char* caption)
         return;
     delete[] m_caption;
     m_caption = copy;
-    // The caption toolbar draws the title itself.
+    // The caption toolbar draws the title itself; the window keeps it
+    // too, for window lists.
     if (PView* strip = GetCaptionToolbarView())
         strip->SetNeedsDisplay();
-    else
-        m_platformWindow->SetTitle(m_caption);
+    m_platformWindow->SetTitle(m_caption);
 }
 
 void LMacWindow::GetCaption(PView* view, char* buffer, unsigned long size)

@@ -102,6 +102,12 @@ void MainDialog::InitDialog()
 
 void MainDialog::DestroyDialog()
 {
+    // The score windows live in this window: their native side goes
+    // before the window's, the objects with the panel.
+    for (MVScoreWindow* w = scoreWindowPanel.GetFirst(); w; w = w->pNext)
+        w->Destroy();
+    pFocusedScoreWindow = nullptr;
+    pFocusedView = nullptr;
     scoreWindowPanel.Destroy();
 }
 
@@ -157,7 +163,7 @@ void MainDialog::LayoutControls(int x, int y, int w, int h)
 {
     // The tab bar across the top, the score panel (or the start
     // background) below it.
-    const int tabHeight = int(2.0f * GetCharHeightPixels() + 0.5f);
+    const int tabHeight = int(2.2f * GetCharHeightPixels() + 0.5f);
     if (pFocusedScoreWindow) {
         MoveControlPixels(kMainDialogTabBarId, x, y, w, tabHeight);
         const int top = y + tabHeight;
