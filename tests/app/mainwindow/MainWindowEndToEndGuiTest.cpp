@@ -1,0 +1,488 @@
+// The real program driven as a user drives it: ./run.sh of the repository
+// on an X server of the test's own (1440 x 900, no window manager: the
+// test gives the keyboard focus to each new window itself), with a fresh
+// HOME and XDG folders. What the user sees is found on screenshots: the
+// staves and bar lines by their pixels, the ribbon's drop-down arrows by
+// their shape. Every screenshot stays in the build tree under
+// tests/MainWindowEndToEnd/<case>/, with the program's log.
+//
+// The program is ./run.sh itself: it builds the release tree (already
+// built by ./test.sh, so it only checks) and starts its launcher.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/AppSession.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/EndToEndScores.h"
+#include "tests/support/PrivateXServer.h"
+#include "tests/support/ScreenStaves.h"
+#include "tests/support/ToolPath.h"
+#include "tests/support/XDriver.h"
+
+namespace {
+
+using namespace testsupport;
+
+// Limits of the steps: a window or a redraw shows well within them.
+constexpr int kWindowLimitMs = 20000;
+constexpr int kRedrawLimitMs = 15000;
+constexpr int kFileLimitMs = 30000;
+constexpr int kExitLimitMs = 20000;
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+// The public MusicXML test suite: shared/testdata beside the source tree
+// (or beside the folder of worktrees it is in); "" when missing.
+std::string MusicXMLSuite()
+{
+    for (const char* up : {"/..", "/../.."}) {
+        const std::string folder = std::string(DUVEZIZ_SOURCE_DIR) + up + "/shared/testdata/musicxml-suite";
+        if (PathExists(folder + "/01a-Pitches-Pitches.xml"))
+            return folder;
+    }
+    return "";
+}
+
+// The picture's region inside a window.
+XGeometry Inside(const XGeometry& window, const ScreenImage& image)
+{
+    XGeometry r = window;
+    r.width = std::min(r.width, image.width - r.x);
+    r.height = std::min(r.height, image.height - r.y);
+    return r;
+}
+
+// The staves seen inside the window, top to bottom.
+std::vector<ScreenStave> StavesIn(const ScreenImage& shot, const XGeometry& window)
+{
+    const XGeometry r = Inside(window, shot);
+    std::vector<ScreenStave> staves = FindStaves(shot.Crop(r.x, r.y, r.width, r.height));
+    for (ScreenStave& s : staves) {
+        for (double& line : s.lines)
+            line += r.y;
+        s.left += r.x;
+        s.right += r.x;
+    }
+    return staves;
+}
+
+class MainWindowEndToEndGuiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ServerFailure(); }
+    // One server for the process, started on the first call; empty once it runs.
+    static const std::string& ServerFailure()
+    {
+        static std::string failure;
+        static PrivateXServer server;
+        static const bool started = [] {
+            for (const char* program : {"Xvfb", "xdotool", "import", "convert", "compare", "pdftoppm", "pdfinfo"})
+                if (!HasProgram(program)) {
+                    failure = std::string(program) + " is not installed";
+                    return false;
+                }
+            return server.Start({"-screen", "0", "1440x900x24"}, &failure);
+        }();
+        (void)started;
+        return failure;
+    }
+    static std::string Display() { return std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""; }
+
+    void SetUp() override
+    {
+        if (!ServerFailure().empty())
+            GTEST_SKIP() << ServerFailure();
+        m_renderScore = BuiltToolPath("DUVEZIZ_RENDER_SCORE", "render-score");
+        ASSERT_FALSE(m_renderScore.empty()) << "render-score is not built";
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_session = std::make_unique<AppSession>(name, Display());
+        ASSERT_TRUE(m_session->Made());
+    }
+    void TearDown() override
+    {
+        if (m_session && HasFailure())
+            std::fprintf(stderr, "program log (%s):\n%s\nscreenshots in %s\n", m_session->Artifacts().c_str(),
+                         m_session->Log().c_str(), m_session->Artifacts().c_str());
+        // Kills the program when it still runs.
+        m_session.reset();
+    }
+
+    AppSession& App() { return *m_session; }
+    XDriver& X() { return m_session->X(); }
+
+    // The fixture score (four empty bars, treble and bass) in the test's files.
+    std::string WriteFixture(const char* name)
+    {
+        const std::string path = App().Files() + "/" + name;
+        EXPECT_TRUE(mvtest::SaveEmptyGrandStaffScore(path));
+        return path;
+    }
+
+    std::string NoteList(const std::string& file)
+    {
+        const LimitedRun run = RunWithin({m_renderScore, file, "--note-list"}, 120000);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out;
+    }
+
+    // Starts ./run.sh with the files, waits for the main window and gives
+    // it the keyboard focus; its geometry.
+    XGeometry Start(const std::vector<std::string>& files)
+    {
+        XGeometry g;
+        EXPECT_TRUE(App().StartRunScript(DUVEZIZ_SOURCE_DIR, files));
+        const std::string window = App().WaitForMainWindow();
+        EXPECT_FALSE(window.empty()) << "no window";
+        if (window.empty())
+            return g;
+        EXPECT_TRUE(X().Focus(window));
+        g = X().Geometry(window);
+        return g;
+    }
+
+    // A screenshot once the window shows staves (a page is drawn).
+    std::vector<ScreenStave> WaitForStaves(const std::string& step, const XGeometry& window, ScreenImage* shot,
+                                           size_t atLeast = 1)
+    {
+        std::vector<ScreenStave> staves;
+        App().ShotUntil(
+            step, shot,
+            [&](const ScreenImage& image) {
+                staves = StavesIn(image, window);
+                return staves.size() >= atLeast;
+            },
+            kRedrawLimitMs);
+        return staves;
+    }
+
+    // A screenshot once the region differs from (or, with same, equals)
+    // the reference's.
+    bool WaitForRegion(const std::string& step, const ScreenImage& reference, const XGeometry& region, bool same,
+                       ScreenImage* shot)
+    {
+        return App().ShotUntil(
+            step, shot, [&](const ScreenImage& image) { return SameRegion(image, reference, region) == same; },
+            kRedrawLimitMs);
+    }
+
+    // Key 3 (the quarter note) and a click on the treble's second line in
+    // bar 2; the screenshot before and the region of bar 2 on the treble.
+    void EnterQuarterG4InBar2(const XGeometry& window, ScreenImage* before, XGeometry* bar2)
+    {
+        const std::vector<ScreenStave> staves = WaitForStaves("opened", window, before, 2);
+        ASSERT_GE(staves.size(), 2u) << "no treble and bass on the screen: " << App().LastShot();
+        const ScreenStave& treble = staves[0];
+        const std::vector<ScreenBarLine> bars = FindBarLines(*before, treble, {staves[1]});
+        // The system's opening line and the ends of bars 1 and 2 at least.
+        ASSERT_GE(bars.size(), 3u) << App().LastShot();
+        const double start = bars[1].X(), end = bars[2].X();
+        ASSERT_GT(end - start, 6 * treble.Space());
+        const int x = static_cast<int>(start + (end - start) / 3);
+        const int y = treble.LineFromBottom(2);
+        *bar2 = {static_cast<int>(start) + 2, static_cast<int>(treble.Top() - 4 * treble.Space()),
+                 static_cast<int>(end - start) - 4, static_cast<int>(8 * treble.Space())};
+
+        ASSERT_TRUE(X().Key("3"));
+        ASSERT_TRUE(X().Click(x, y));
+        ScreenImage withNote;
+        ASSERT_TRUE(WaitForRegion("note-entered", *before, *bar2, false, &withNote)) << "no note drawn";
+        // The pointer off the page, so that no hover mark stays in the pictures.
+        ASSERT_TRUE(X().MoveTo(window.x + 5, window.y + window.height - 5));
+    }
+
+    // The leftmost button of the alert window (its buttons sit along the
+    // bottom, the first at the right): the first pixel off the window's
+    // background along the buttons' middle row.
+    bool ClickLeftmostAlertButton(const std::string& alert)
+    {
+        const XGeometry g = X().Geometry(alert);
+        ScreenImage shot;
+        if (!App().Shot("alert-buttons", &shot))
+            return false;
+        const int y = g.y + g.height - 27;
+        if (y < 0 || y >= shot.height)
+            return false;
+        const int background = shot.Grey(g.x + 3, y);
+        for (int x = g.x + 3; x < g.x + g.width / 2; ++x)
+            if (std::abs(shot.Grey(x, y) - background) > 12)
+                return X().Click(x + 20, y);
+        return false;
+    }
+
+    std::unique_ptr<AppSession> m_session;
+    std::string m_renderScore;
+};
+
+// A note by mouse, undo, redo, save, and the PDF export from the ribbon's
+// Export menu; then a quit by SIGTERM.
+TEST_F(MainWindowEndToEndGuiTest, EditUndoRedoSaveAndExportPDF)
+{
+    const std::string score = WriteFixture("score.mvd");
+    const std::vector<std::string> fixtureNotes = Lines(NoteList(score));
+    const XGeometry window = Start({score});
+    ASSERT_GT(window.width, 0);
+
+    ScreenImage before;
+    XGeometry bar2;
+    EnterQuarterG4InBar2(window, &before, &bar2);
+    if (HasFatalFailure())
+        return;
+    ScreenImage withNote;
+    ASSERT_TRUE(App().Shot("with-note", &withNote));
+
+    // Undo takes the note away, redo brings it back, as drawn.
+    ASSERT_TRUE(X().Key("ctrl+z"));
+    ScreenImage undone, redone;
+    EXPECT_TRUE(WaitForRegion("undone", before, bar2, true, &undone)) << "undo left bar 2 changed";
+    ASSERT_TRUE(X().Key("ctrl+shift+z"));
+    EXPECT_TRUE(WaitForRegion("redone", withNote, bar2, true, &redone)) << "redo did not bring the note back";
+
+    const std::string fixtureBytes = ReadBytes(score);
+    ASSERT_TRUE(X().Key("ctrl+s"));
+    ASSERT_TRUE(PollUntil([&] { return ReadBytes(score) != fixtureBytes; }, kFileLimitMs)) << "nothing saved";
+
+    // The Export item's drop-down arrow: the second arrow of the ribbon
+    // (after New Blank's) in the Score tab.
+    ScreenImage ribbon;
+    ASSERT_TRUE(App().Shot("before-export", &ribbon));
+    const std::vector<XGeometry> arrows = FindDownArrows(ribbon, {window.x, window.y, window.width, 160});
+    ASSERT_GE(arrows.size(), 2u) << App().LastShot();
+    const std::vector<std::string> known = X().VisibleWindows(App().Process().Pid());
+    ASSERT_TRUE(X().Click(arrows[1].x + arrows[1].width / 2, arrows[1].y + arrows[1].height / 2));
+    const std::string menu = X().WaitForNewWindow(App().Process().Pid(), known, kWindowLimitMs);
+    ASSERT_FALSE(menu.empty()) << "no Export menu";
+    ScreenImage menuShot;
+    ASSERT_TRUE(App().Shot("export-menu", &menuShot));
+    // "Export PDF..." is the last of its four items.
+    const XGeometry m = X().Geometry(menu);
+    ASSERT_TRUE(X().Click(m.x + m.width / 2, m.y + m.height * 7 / 8));
+
+    std::vector<std::string> withMenu = known;
+    withMenu.push_back(menu);
+    const std::string dialog = X().WaitForNewWindow(App().Process().Pid(), withMenu, kWindowLimitMs);
+    ASSERT_FALSE(dialog.empty()) << "no save dialog";
+    ASSERT_TRUE(X().Focus(dialog));
+    ScreenImage dialogShot;
+    ASSERT_TRUE(App().Shot("export-dialog", &dialogShot));
+    const std::string pdf = App().Files() + "/exported.pdf";
+    ASSERT_TRUE(X().Key("ctrl+a"));
+    ASSERT_TRUE(X().Type(pdf));
+    ASSERT_TRUE(X().Key("Return"));
+    ASSERT_TRUE(X().WaitWindowGone(App().Process().Pid(), dialog, kWindowLimitMs)) << "the dialog stays";
+    // Written once pdfinfo reads the whole file.
+    ASSERT_TRUE(PollUntil([&] { return RunWithin({"pdfinfo", pdf}, 10000).status == 0; }, kFileLimitMs))
+        << "no PDF at " << pdf;
+    ScreenImage exported;
+    App().Shot("exported", &exported);
+
+    // A quit: nothing is unsaved, so the program ends at once.
+    ASSERT_TRUE(App().Process().Signal(SIGTERM));
+    int status = -1;
+    ASSERT_TRUE(App().Process().WaitExit(kExitLimitMs, &status)) << "the program did not quit";
+    EXPECT_EQ(status, 0);
+
+    // The saved score: the fixture's notes and a quarter G4 in bar 2.
+    const std::vector<std::string> saved = Lines(NoteList(score));
+    std::vector<std::string> added;
+    for (const std::string& line : saved)
+        if (std::find(fixtureNotes.begin(), fixtureNotes.end(), line) == fixtureNotes.end())
+            added.push_back(line);
+    ASSERT_EQ(saved.size(), fixtureNotes.size() + 1) << NoteList(score);
+    ASSERT_EQ(added.size(), 1u);
+    int part = -1, stave = -1, midi = -1;
+    double onset = -1, duration = -1;
+    ASSERT_EQ(std::sscanf(added[0].c_str(), "%d %d %lf %d %lf", &part, &stave, &onset, &midi, &duration), 5);
+    EXPECT_EQ(part, 0);
+    EXPECT_EQ(stave, 0);
+    EXPECT_EQ(midi, 67) << "not G4";
+    EXPECT_DOUBLE_EQ(duration, 1.0) << "not a quarter";
+    EXPECT_GE(onset, 4.0) << "not in bar 2";
+    EXPECT_LT(onset, 8.0) << "not in bar 2";
+
+    // The exported PDF is render-score's PDF of the saved score, page by
+    // page and pixel by pixel.
+    const std::string reference = App().Files() + "/reference.pdf";
+    const LimitedRun render = RunWithin({m_renderScore, score, "--pdf", reference}, 120000);
+    ASSERT_EQ(render.status, 0) << render.err;
+    const std::string pages = PdfInfoOfFile(pdf, "Pages");
+    EXPECT_EQ(pages, PdfInfoOfFile(reference, "Pages"));
+    EXPECT_EQ(PdfInfoOfFile(pdf, "Page size"), PdfInfoOfFile(reference, "Page size"));
+    const std::string art = App().Artifacts();
+    ASSERT_EQ(RunWithin({"pdftoppm", "-r", "100", "-png", pdf, art + "/exported"}, 120000).status, 0);
+    ASSERT_EQ(RunWithin({"pdftoppm", "-r", "100", "-png", reference, art + "/reference"}, 120000).status, 0);
+    const int pageCount = std::atoi(pages.c_str());
+    ASSERT_GE(pageCount, 1);
+    for (int p = 1; p <= pageCount; ++p) {
+        // pdftoppm numbers the pages with as many digits as the last needs.
+        const std::string digits = std::to_string(pageCount).size() == 1 ? std::to_string(p)
+                                                                          : (p < 10 ? "0" : "") + std::to_string(p);
+        const std::string a = art + "/exported-" + digits + ".png", b = art + "/reference-" + digits + ".png";
+        const LimitedRun ae = RunWithin({"compare", "-metric", "AE", a, b, art + "/difference-" + digits + ".png"}, 60000);
+        EXPECT_EQ(ae.err, "0") << "page " << p << " differs: " << a << " " << b;
+    }
+}
+
+// A quit with an unsaved note asks "Save score before closing?": Cancel
+// keeps the program, Don't Save leaves the file as it was.
+TEST_F(MainWindowEndToEndGuiTest, QuitAsksToSaveAndDontSaveKeepsTheFile)
+{
+    const std::string score = WriteFixture("score.mvd");
+    const std::string fixtureBytes = ReadBytes(score);
+    const XGeometry window = Start({score});
+    ASSERT_GT(window.width, 0);
+    ScreenImage before;
+    XGeometry bar2;
+    EnterQuarterG4InBar2(window, &before, &bar2);
+    if (HasFatalFailure())
+        return;
+
+    const pid_t pid = App().Process().Pid();
+    const std::vector<std::string> known = X().VisibleWindows(pid);
+    ASSERT_TRUE(App().Process().Signal(SIGTERM));
+    const std::string alert = X().WaitForNewWindow(pid, known, kWindowLimitMs);
+    ASSERT_FALSE(alert.empty()) << "no question before closing";
+    ASSERT_TRUE(X().Focus(alert));
+    ScreenImage question;
+    ASSERT_TRUE(App().Shot("save-question", &question));
+    // Escape answers the alert's Cancel.
+    ASSERT_TRUE(X().Key("Escape"));
+    ASSERT_TRUE(X().WaitWindowGone(pid, alert, kWindowLimitMs)) << "Cancel left the alert open";
+    EXPECT_FALSE(App().Process().WaitExit(1000)) << "Cancel ended the program";
+    ScreenImage kept;
+    ASSERT_TRUE(App().Shot("cancelled", &kept));
+    EXPECT_TRUE(SameRegion(kept, before, bar2) == false) << "the note is gone after Cancel";
+
+    const std::vector<std::string> known2 = X().VisibleWindows(pid);
+    ASSERT_TRUE(App().Process().Signal(SIGTERM));
+    const std::string again = X().WaitForNewWindow(pid, known2, kWindowLimitMs);
+    ASSERT_FALSE(again.empty()) << "no question at the second quit";
+    ASSERT_TRUE(X().Focus(again));
+    // "Don't Save", the third button, is the leftmost.
+    ASSERT_TRUE(ClickLeftmostAlertButton(again));
+    int status = -1;
+    ASSERT_TRUE(App().Process().WaitExit(kExitLimitMs, &status)) << "Don't Save did not end the program";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes(score), fixtureBytes) << "the file changed";
+}
+
+// Started without a file: the start background; then a MusicXML file and a
+// MIDI file, each opened with Ctrl+O and typed into the open dialog, in
+// tabs of their own, each first page laid out as render-score lays it out.
+TEST_F(MainWindowEndToEndGuiTest, OpenMusicXMLAndMidiFromTheStartBackground)
+{
+    const std::string suite = MusicXMLSuite();
+    if (suite.empty())
+        GTEST_SKIP() << "the MusicXML test suite (shared/testdata/musicxml-suite beside the source tree) is not there";
+    const std::string xml = App().Files() + "/01a-Pitches-Pitches.xml";
+    {
+        std::ifstream in(suite + "/01a-Pitches-Pitches.xml", std::ios::binary);
+        ASSERT_TRUE(in);
+        std::ofstream(xml, std::ios::binary) << in.rdbuf();
+    }
+    // Eight bars of quarter notes up and down a C major scale, one track,
+    // written by python3-mido.
+    const std::string midi = App().Files() + "/scale.mid";
+    const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    const LimitedRun gen = RunWithin({python, "-c",
+                                      "import mido, sys\n"
+                                      "f = mido.MidiFile(ticks_per_beat=480)\n"
+                                      "t = mido.MidiTrack()\n"
+                                      "f.tracks.append(t)\n"
+                                      "t.append(mido.MetaMessage('time_signature', numerator=4, denominator=4))\n"
+                                      "steps = [60, 62, 64, 65, 67, 69, 71, 72]\n"
+                                      "for n in (steps + steps[::-1]) * 2:\n"
+                                      "    t.append(mido.Message('note_on', note=n, velocity=80, time=0))\n"
+                                      "    t.append(mido.Message('note_off', note=n, velocity=0, time=480))\n"
+                                      "f.save(sys.argv[1])\n",
+                                      midi},
+                                     60000);
+    ASSERT_EQ(gen.status, 0) << gen.err;
+
+    const XGeometry window = Start({});
+    ASSERT_GT(window.width, 0);
+    ScreenImage start;
+    ASSERT_TRUE(App().Shot("start-background", &start));
+    EXPECT_TRUE(StavesIn(start, window).empty()) << "staves before any score";
+
+    const pid_t pid = App().Process().Pid();
+    for (const std::string& file : {xml, midi}) {
+        const std::string base = file.substr(file.rfind('/') + 1);
+        ASSERT_TRUE(X().Focus(App().MainWindow()));
+        const std::vector<std::string> known = X().VisibleWindows(pid);
+        ASSERT_TRUE(X().Key("ctrl+o"));
+        const std::string dialog = X().WaitForNewWindow(pid, known, kWindowLimitMs);
+        ASSERT_FALSE(dialog.empty()) << "no open dialog for " << base;
+        ASSERT_TRUE(X().Focus(dialog));
+        ASSERT_TRUE(X().Key("ctrl+l"));
+        ASSERT_TRUE(X().Type(file));
+        ScreenImage typed;
+        App().Shot("open-" + base, &typed);
+        ASSERT_TRUE(X().Key("Return"));
+        ASSERT_TRUE(X().WaitWindowGone(pid, dialog, kWindowLimitMs)) << "the open dialog stays";
+        ASSERT_TRUE(X().Focus(App().MainWindow()));
+
+        // The editor's first system beside render-score's: as many staves,
+        // as many bar lines, each at the same place along the system
+        // (within 2% of its width) and the same gaps between the staves
+        // in staff spaces (within half a space). The editor draws at a
+        // zoom of its own, so only proportions compare.
+        ScreenImage shown;
+        const std::vector<ScreenStave> staves = WaitForStaves("shown-" + base, window, &shown);
+        ASSERT_FALSE(staves.empty()) << "no page of " << base << " shown";
+        const std::string pngFolder = App().Artifacts() + "/render-" + base;
+        mkdir(pngFolder.c_str(), 0755);
+        ASSERT_EQ(RunWithin({m_renderScore, file, "--png", pngFolder, "--pages", "1"}, 120000).status, 0);
+        ScreenImage page;
+        ASSERT_TRUE(XDriver::ReadPicture(pngFolder + "/page-1.png", &page));
+        const std::vector<ScreenStave> pageStaves = FindStaves(page);
+        ASSERT_FALSE(pageStaves.empty());
+        const std::vector<ScreenStave> screenSystem = FirstSystem(staves), pageSystem = FirstSystem(pageStaves);
+        ASSERT_EQ(screenSystem.size(), pageSystem.size()) << base;
+        for (size_t i = 1; i < pageSystem.size(); ++i)
+            EXPECT_NEAR((screenSystem[i].Top() - screenSystem[i - 1].Bottom()) / screenSystem[0].Space(),
+                        (pageSystem[i].Top() - pageSystem[i - 1].Bottom()) / pageSystem[0].Space(), 0.5)
+                << base;
+        std::vector<ScreenStave> screenBelow(screenSystem.begin() + 1, screenSystem.end());
+        std::vector<ScreenStave> pageBelow(pageSystem.begin() + 1, pageSystem.end());
+        const std::vector<ScreenBarLine> screenBars = FindBarLines(shown, screenSystem[0], screenBelow);
+        const std::vector<ScreenBarLine> pageBars = FindBarLines(page, pageSystem[0], pageBelow);
+        ASSERT_EQ(screenBars.size(), pageBars.size()) << base << ": " << App().LastShot();
+        const double screenWidth = screenSystem[0].right - screenSystem[0].left;
+        const double pageWidth = pageSystem[0].right - pageSystem[0].left;
+        for (size_t i = 0; i < pageBars.size(); ++i)
+            EXPECT_NEAR((screenBars[i].X() - screenSystem[0].left) / screenWidth,
+                        (pageBars[i].X() - pageSystem[0].left) / pageWidth, 0.02)
+                << base << " bar line " << i;
+    }
+    EXPECT_TRUE(App().Process().Running());
+    ASSERT_TRUE(App().Process().Signal(SIGTERM));
+    int status = -1;
+    ASSERT_TRUE(App().Process().WaitExit(kExitLimitMs, &status)) << "the program did not quit";
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace
