@@ -267,8 +267,9 @@ bool MVEditorView::Save(const char* path, bool remember, bool autoSave)
     // The bytes replace the file in one step, and a file that another
     // process holds locked fails at once: a failed save never leaves the
     // previous file cut short.
+    // An auto-save is the program's own copy: nobody else reads it.
     if (ok)
-        ok = LWriteFileAtomic(target, bytes.Get(), bytes.GetSize(), 0666);
+        ok = LWriteFileAtomic(target, bytes.Get(), bytes.GetSize(), autoSave ? 0600 : 0666);
     if (ok && remember) {
         pScore->bUnmodified = true;
         LUserSettingSetString("Settings", "LastSavedFile", pScore->szFilePath);

@@ -179,6 +179,9 @@ void MainDialog::UpdateControlsFromScore(MVEditorView* view)
         return;
     nTempoControlValue = view->nTempoControlValue;
     bKeySingleStaffOnlyChecked = view->bKeySingleStaffOnly;
+    // Undo and Redo follow every step of the history.
+    if (bInitialised)
+        EnableControls();
 }
 
 void MainDialog::SetNoteTool(MVNoteType type, bool rest)

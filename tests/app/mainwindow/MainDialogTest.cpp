@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 
@@ -187,6 +189,19 @@ TEST_F(MainDialogTest, UndoAndRedoActOnTheFocusedScoreAndFollowItsHistory)
     EXPECT_TRUE(main->EvKeyDown(LKey('Z' | kLKeyCommand | kLKeyShift)));
     EXPECT_EQ(a->GetScore()->barCount, 2u);
     EXPECT_EQ(b->GetScore()->barCount, 1u);
+}
+
+TEST_F(MainDialogTest, AutoSavesArePrivateWhateverTheUmask)
+{
+    MVScoreWindow* w = Open("A");
+    w->view.DoCommand(new MVAppendBarCommand(w->GetScore(), 5.2f, false));
+    const mode_t before = umask(0);
+    const bool saved = w->view.Save(w->view.szAutoSavePath, false, true);
+    umask(before);
+    ASSERT_TRUE(saved);
+    struct stat info {};
+    ASSERT_EQ(stat(w->view.szAutoSavePath, &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 } // namespace

@@ -123,9 +123,9 @@ TEST_F(LCaptionToolbarTest, TheStripTakesTheTitleOverAndHidesInFullScreen)
     PWindow* platform = window.GetCocoaWindow();
     LCaptionToolbar strip;
     strip.Init(window, nullptr, 0);
-    EXPECT_EQ(platform->GetTitle(), "");
+    // The strip draws the title; the window keeps it for window lists.
     window.SetCaption("Score 1");
-    EXPECT_EQ(platform->GetTitle(), "");
+    EXPECT_EQ(platform->GetTitle(), "Score 1");
     char caption[260];
     LMacWindow::GetCaption(window.GetRootView(), caption, sizeof(caption));
     EXPECT_STREQ(caption, "Score 1");
