@@ -100,6 +100,14 @@ TEST(RenderScore, ThreePagesAsPNGAndPDF)
     EXPECT_GT(next, first);
     PImageRelease(png);
     PImageRelease(second);
+
+    // --pages 2 stops the PNG files after the second; the PDF keeps all.
+    testsupport::ScratchFolder limited("render-score-");
+    const testsupport::ProgramRun two = testsupport::RunProgram(
+        {tool, "--fixture", "three-page", "--png", limited.Path(), "--pages", "2", "--pdf", limited / "score.pdf", "--dpi", "50"});
+    ASSERT_EQ(two.status, 0) << two.output;
+    EXPECT_EQ(limited.Entries(), (std::vector<std::string>{"page-1.png", "page-2.png", "score.pdf"}));
+    EXPECT_EQ(testsupport::PdfInfoOfFile(limited / "score.pdf", "Pages"), "3");
 }
 
 TEST(RenderScore, BadArgumentsExitWithTwo)
@@ -111,6 +119,8 @@ TEST(RenderScore, BadArgumentsExitWithTwo)
         {"--png"},
         {"--dpi", "5", "--png", "/tmp"},
         {"--dpi", "72x", "--png", "/tmp"},
+        {"--pages", "0", "--png", "/tmp"},
+        {"--pages", "two", "--png", "/tmp"},
         {"--frobnicate", "1"},
         {"--fixture", "small"},
         {"--fixture", "generated", "--bars", "x", "--png", "/tmp"},

@@ -1,0 +1,164 @@
+#pragma once
+
+// Launching a program on an X server of the benchmark's own and timing
+// what the user waits for: the first top-level window mapped (seen as the
+// server's MapNotify on the root window; there is no window manager, so
+// top-level windows are the root's children), or the first page shown
+// (screenshots of the root window through XGetImage, polled until the
+// staff finder of the end-to-end tests sees a stave). Each launch gets a
+// fresh HOME and XDG folders; the program is asked to quit (SIGTERM)
+// afterwards and waited for, outside the timed part. Include it after the
+// project's headers: Xlib defines macros such as None and Status.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PrivateXServer.h"
+#include "tests/support/ScratchHome.h"
+#include "tests/support/ScreenStaves.h"
+
+namespace bench {
+
+class AppLaunchServer {
+public:
+    // Starts the server and watches its root window; the reason when it fails.
+    std::string Start()
+    {
+        std::string reason;
+        if (!m_server.Start({"-screen", "0", "1440x900x24"}, &reason))
+            return reason;
+        m_display = XOpenDisplay(m_server.GetDisplay().c_str());
+        if (!m_display)
+            return "cannot open the display " + m_server.GetDisplay();
+        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+        XSync(m_display, False);
+        return "";
+    }
+    ~AppLaunchServer()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    // Drops the events so far (those of earlier launches).
+    void Drain()
+    {
+        XSync(m_display, False);
+        while (XPending(m_display)) {
+            XEvent e;
+            XNextEvent(m_display, &e);
+        }
+    }
+
+    // Waits for a top-level window to be mapped; false after the limit.
+    bool WaitForMap(int limitMs)
+    {
+        const long long end = testsupport::MonotonicMs() + limitMs;
+        for (;;) {
+            while (XPending(m_display)) {
+                XEvent e;
+                XNextEvent(m_display, &e);
+                if (e.type == MapNotify && !e.xmap.override_redirect)
+                    return true;
+            }
+            const long long left = end - testsupport::MonotonicMs();
+            if (left <= 0)
+                return false;
+            pollfd p{ConnectionNumber(m_display), POLLIN, 0};
+            poll(&p, 1, static_cast<int>(left));
+        }
+    }
+
+    // The root window's pixels.
+    bool Grab(testsupport::ScreenImage* image)
+    {
+        const Window root = DefaultRootWindow(m_display);
+        XWindowAttributes a;
+        XGetWindowAttributes(m_display, root, &a);
+        XImage* x = XGetImage(m_display, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+        if (!x)
+            return false;
+        image->width = a.width;
+        image->height = a.height;
+        image->rgb.resize(static_cast<size_t>(a.width) * a.height * 3);
+        uint8_t* out = image->rgb.data();
+        for (int y = 0; y < a.height; ++y)
+            for (int px = 0; px < a.width; ++px) {
+                const unsigned long v = XGetPixel(x, px, y);
+                *out++ = static_cast<uint8_t>(v >> 16);
+                *out++ = static_cast<uint8_t>(v >> 8);
+                *out++ = static_cast<uint8_t>(v);
+            }
+        XDestroyImage(x);
+        return true;
+    }
+
+    // Polls the screen until a stave shows; false after the limit.
+    bool WaitForStave(int limitMs)
+    {
+        testsupport::ScreenImage image;
+        return testsupport::PollUntil([&] { return Grab(&image) && !testsupport::FindStaves(image).empty(); },
+                                      limitMs, 5);
+    }
+
+    const std::string& DisplayName() const { return m_server.GetDisplay(); }
+
+private:
+    PrivateXServer m_server;
+    ::Display* m_display = nullptr;
+};
+
+// One launch of a program with a fresh HOME: started, waited for by the
+// caller, then asked to quit.
+class AppLaunch {
+public:
+    AppLaunch() : m_scratch("duveziz-bench-")
+    {
+        for (const char* sub : {"/home", "/config", "/data", "/cache", "/runtime"})
+            mkdir((m_scratch.Path() + sub).c_str(), 0700);
+    }
+    ~AppLaunch() { Quit(); }
+
+    bool Start(const std::vector<std::string>& args, const std::string& display)
+    {
+        const std::string root = m_scratch.Path();
+        const std::map<std::string, std::string> env = {{"DISPLAY", display},
+                                                        {"XAUTHORITY", ""},
+                                                        {"HOME", root + "/home"},
+                                                        {"XDG_CONFIG_HOME", root + "/config"},
+                                                        {"XDG_DATA_HOME", root + "/data"},
+                                                        {"XDG_CACHE_HOME", root + "/cache"},
+                                                        {"XDG_RUNTIME_DIR", root + "/runtime"},
+                                                        {"GSETTINGS_BACKEND", "memory"},
+                                                        {"GDK_BACKEND", "x11"},
+                                                        {"GTK_THEME", "Adwaita"},
+                                                        {"NO_AT_BRIDGE", "1"},
+                                                        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+        return m_process.Start(args, env, root + "/program.log", root);
+    }
+    bool Running() { return m_process.Running(); }
+    std::string Log() const { return m_process.Log(); }
+
+    // SIGTERM, up to 30 seconds for the program to end, then SIGKILL.
+    void Quit()
+    {
+        if (m_process.Running()) {
+            m_process.Signal(SIGTERM);
+            m_process.WaitExit(30000);
+        }
+        m_process.Kill();
+    }
+
+private:
+    testsupport::ScratchFolder m_scratch;
+    testsupport::ChildProcess m_process;
+};
+
+} // namespace bench
