@@ -100,8 +100,10 @@ void LAlertSetFont(PView* view, PFont* font)
 {
     if (LFontBearingView* bearing = LViewGetFontBearing(view)) {
         bearing->SetControlFont(font);
-        if (bearing->IsStaticText())
-            bearing->SetParagraph(0, 0);
+        if (bearing->IsStaticText()) {
+            const double size = PFontGetPointSize(font);
+            bearing->SetParagraph(std::floor(size / 3), size);
+        }
     }
 }
 
@@ -211,6 +213,9 @@ bool LAlertPanel::Build(LWindow* parent)
         PFontRelease(buttonFont);
         return false;
     }
+
+    // The panel paints its own background rather than showing through.
+    m_rootView->SetOpaque(true);
 
     auto* icon = new LAlertIconView(PRectMake(kLAlertMargin, kLAlertMargin, kLAlertIconSize, kLAlertIconSize),
                                     m_alert.GetStyle());
