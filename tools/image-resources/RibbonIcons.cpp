@@ -828,20 +828,20 @@ void AccentIcon(Pen& p)
 
 void OctaveLineIcon(Pen& p)
 {
-    GlyphFillInBox(p, "octave-mark-8va", 1.5, 5, 16, 12, kSlate);
+    GlyphFillInBox(p, "octave-mark-8va", 1, 3, 19, 14, kSlate, 0.3);
     // The line's dashes and its end hook.
     const double dash[] = {2.5, 2};
     p.Begin();
-    p.Move(19, 9);
-    p.Line(29.5, 9);
+    p.Move(21, 6);
+    p.Line(29.5, 6);
     PGCSetLineDash(p.gc(), 0, dash, 2);
     PGCSetLineCap(p.gc(), PLineCap::Butt);
     p.Stroke(kBlue, 1.6);
     PGCSetLineDash(p.gc(), 0, nullptr, 0);
     PGCSetLineCap(p.gc(), PLineCap::Round);
     p.Begin();
-    p.Move(29.5, 8.2);
-    p.Line(29.5, 15);
+    p.Move(29.5, 5.2);
+    p.Line(29.5, 13);
     p.Stroke(kBlue, 1.6);
     Staff(p, 2, 30, 20.5, 3, kFaint, 3);
 }
@@ -863,9 +863,9 @@ void PedalIcon(Pen& p)
 
 void MoreSymbolsIcon(Pen& p)
 {
-    GlyphFillInBox(p, "fermata", 2, 3, 13, 10, kSlate);
-    GlyphFillInBox(p, "segno", 18, 2, 12, 12, kSlate);
-    GlyphFillInBox(p, "trill-tr", 3, 17, 11, 11, kSlate);
+    GlyphFillInBox(p, "fermata", 1, 3, 15, 11, kSlate, 0.3);
+    GlyphFillInBox(p, "segno", 18, 1.5, 13, 14, kSlate, 0.3);
+    GlyphFillInBox(p, "trill-tr", 2, 16.5, 13, 12, kSlate, 0.3);
     p.Begin();
     for (int i = 0; i < 3; ++i)
         p.Circle(19 + i * 4.5, 23, 1.7);
@@ -1092,10 +1092,10 @@ void TuningIcon(Pen& p)
     p.Line(16, 29);
     p.Stroke(kSlate, 2.8);
     p.Begin();
-    p.Arc(16, 7, 9, -kPi * 0.2, kPi * 0.2, true);
-    p.Arc(16, 7, 9, kPi * 0.8, kPi * 1.2, true);
-    p.Arc(16, 7, 13, -kPi * 0.17, kPi * 0.17, true);
-    p.Arc(16, 7, 13, kPi * 0.83, kPi * 1.17, true);
+    p.Arc(16, 8, 8.5, -kPi * 0.2, kPi * 0.2, true);
+    p.Arc(16, 8, 8.5, kPi * 0.8, kPi * 1.2, true);
+    p.Arc(16, 8, 12.5, -kPi * 0.16, kPi * 0.16, true);
+    p.Arc(16, 8, 12.5, kPi * 0.84, kPi * 1.16, true);
     p.Stroke(kBlue, 1.5);
 }
 
