@@ -1,58 +1,100 @@
 #include "mac/LAlert.h"
 
-#include <cstring>
-#include <new>
-
+#include "mac/LAlertPanel.h"
 #include "mac/LMacWindow.h"
+#include "mac/LMainMenu.h"
 
 LAlert::Presenter LAlert::s_presenter = nullptr;
 
-LAlert::LAlert(PView* view, const char* text, const char* caption)
-    : m_view(view), m_text(LMacCopyText(text)), m_caption(LMacCopyText(caption))
+LAlert::LAlert(PView* parent, const char* message, const char* heading)
+    : m_parent(parent), m_message(message ? message : "")
 {
-    m_buttons[0] = LMacCopyText("OK");
-    m_buttons[1] = LMacCopyText("");
-    m_buttons[2] = LMacCopyText("");
-}
-
-LAlert::~LAlert()
-{
-    delete[] m_text;
-    delete[] m_caption;
-    for (char* button : m_buttons)
-        delete[] button;
-    delete[] m_checkBox;
-}
-
-void LAlert::SetCheckBox(const char* text, bool checked)
-{
-    delete[] m_checkBox;
-    m_checkBox = text && *text ? LMacCopyText(text) : nullptr;
-    m_checked = checked;
+    LMacCopyLimited(m_heading, sizeof m_heading, heading);
+    LMacCopyLimited(m_buttons[0], sizeof m_buttons[0], "OK");
 }
 
 const char* LAlert::GetButtonText(int index) const
 {
-    if (index < 0 || index > 2 || !m_buttons[index])
-        return "";
-    return m_buttons[index];
+    return index >= 0 && index <= 2 ? m_buttons[index] : "";
 }
 
 void LAlert::SetButtonText(int index, const char* text)
 {
-    if (index < 0 || index > 2)
-        return;
-    char* copy = LMacCopyText(text);
-    if (!copy)
-        return;
-    delete[] m_buttons[index];
-    m_buttons[index] = copy;
+    if (index >= 0 && index <= 2)
+        LMacCopyLimited(m_buttons[index], sizeof m_buttons[index], text);
 }
 
-int LAlert::Run()
+void LAlert::SetCheckBox(const char* text, bool checked)
 {
-    if (!s_presenter)
-        return 1;
+    LMacCopyLimited(m_checkBoxText, sizeof m_checkBoxText, text);
+    m_checkBoxShown = m_checkBoxText[0] != 0;
+    m_checkBoxState = checked;
+}
+
+int LAlert::_Run()
+{
+    if (!s_presenter) {
+        LAlertPanel panel(*this);
+        bool checked = false;
+        const int answer = panel.Show(checked);
+        m_checkBoxState = m_checkBoxShown && checked;
+        return answer;
+    }
+    // The stand-in answers in place of the panel, with the menu disabled
+    // as the panel's run has it.
+    LMainMenu::DisableMenus();
     const int chosen = s_presenter(*this);
+    LMainMenu::EnableMenus();
+    if (!m_checkBoxShown)
+        m_checkBoxState = false;
     return chosen >= 1 && chosen <= 3 ? chosen : 1;
+}
+
+void LAlert::DisplayOkInfo(PView* parent, const char* message, const char* heading)
+{
+    LAlert alert(parent, message, heading);
+    alert._Run();
+}
+
+void LAlert::DisplayOkError(PView* parent, const char* message, const char* heading)
+{
+    LAlert alert(parent, message, heading);
+    alert.SetStyle(kLAlertStyleCritical);
+    alert._Run();
+}
+
+void PopupBoxError(PView* parent, const char* message)
+{
+    LAlert::DisplayOkError(parent, message, "Duveziz");
+}
+
+bool LAlertWithButtonText::DisplayOkCancel(PView* parent, const char* message, const char* heading,
+                                           const char* okText, const char* cancelText)
+{
+    LAlertWithButtonText alert(parent, message, heading);
+    alert.SetButtonText(0, okText);
+    alert.SetButtonText(1, cancelText);
+    return alert._Run() == 1;
+}
+
+bool LAlertWithButtonText::DisplayYesNo(PView* parent, const char* message, const char* heading,
+                                        const char* yesText, const char* noText)
+{
+    return DisplayOkCancel(parent, message, heading, yesText, noText);
+}
+
+int LAlertWithButtonText::DisplayYesNoCancel(PView* parent, const char* message, const char* heading,
+                                             const char* yesText, const char* noText, const char* cancelText)
+{
+    LAlertWithButtonText alert(parent, message, heading);
+    alert.SetButtonText(0, yesText);
+    alert.SetButtonText(1, cancelText);
+    alert.SetButtonText(2, noText);
+    return alert._Run();
+}
+
+bool LAlertDisplayTopMostDialog(PView* parent, const char* message, const char* heading, const char* firstText,
+                                const char* secondText)
+{
+    return LAlertWithButtonText::DisplayOkCancel(parent, message, heading, firstText, secondText);
 }

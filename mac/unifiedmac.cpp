@@ -59,6 +59,7 @@
 #include "mac/LDragDropPromise.cpp"
 #include "mac/LMainMenu.cpp"
 #include "mac/LAlert.cpp"
+#include "mac/LAlertPanel.cpp"
 #include "mac/LDialog.cpp"
 #include "mac/LModelessDialog.cpp"
 #include "mac/LKeyDialog.cpp"

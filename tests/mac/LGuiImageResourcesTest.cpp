@@ -1,16 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "app/mainwindow/MVMainDialogTables.h"
 #include "library/core/LFile.h"
+#include "library/core/LSettings.h"
 #include "library/images/LImage.h"
 #include "library/views/LViewControl.h"
+#include "library/widgets/LTabbedToolBar.h"
 #include "mac/LGuiBitmapEnabledDisabled.h"
 #include "mac/LGuiImage.h"
 #include "platform/PBundle.h"
 #include "platform/PImage.h"
+#include "mac/LPaintContext.h"
+#include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LViewTreeFixture.h"
+#include "tests/support/ScratchHome.h"
 #include "tests/support/ToolPath.h"
 
 // The image resources the build draws, loaded from the build's resources
@@ -34,6 +44,17 @@ double CoveredShare(PImage* image)
         for (int x = 0; x < w; ++x)
             covered += (PImageGetPixel(image, x, y) >> 24) != 0;
     return w > 0 && h > 0 ? double(covered) / (double(w) * h) : 0;
+}
+
+// Every image number of the main window's ribbon tables, once each.
+std::vector<int> RibbonImageNumbers()
+{
+    std::set<int> numbers;
+    for (const LTabbedToolBarTab* tab = MVMainDialogRibbonTabs(); tab->caption; ++tab)
+        for (int i = 0; i < tab->itemCount; ++i)
+            if (tab->items[i].image != 0)
+                numbers.insert(tab->items[i].image);
+    return {numbers.begin(), numbers.end()};
 }
 
 class LGuiImageResources : public ::testing::Test {
@@ -159,6 +180,142 @@ TEST_F(LGuiImageResources, BackgroundQRCodeLoadsAndReads)
     // stdout and stderr come together, and zbarimg may complain of the
     // missing system bus on stderr.
     EXPECT_NE(decoded.output.find("duveziz:mobile\n"), std::string::npos) << decoded.output;
+}
+
+// The ribbon draws each item's bitmap in a square of 32 pixels at scale 1,
+// loaded by the item itself; its disabled look is grey at half opacity.
+TEST_F(LGuiImageResources, EveryRibbonIconLoadsAtTheRibbonsSize)
+{
+    const std::vector<int> numbers = RibbonImageNumbers();
+    ASSERT_GE(numbers.size(), 60u);
+    std::vector<std::vector<uint32_t>> drawn;
+    for (int number : numbers) {
+        SCOPED_TRACE(number);
+        LToolBarItemInternal item;
+        item.imageId = int16_t(number);
+        ASSERT_TRUE(item.LoadBitmap());
+        PImage* image = item.bitmap.GetNormal().GetImage();
+        ASSERT_EQ(PImageGetWidth(image), 32);
+        ASSERT_EQ(PImageGetHeight(image), 32);
+        // Drawn on a transparent ground, and more than a speck.
+        EXPECT_EQ(PImageGetPixel(image, 0, 0) >> 24, 0u);
+        EXPECT_GT(CoveredShare(image), 0.15);
+        EXPECT_LT(CoveredShare(image), 0.95);
+        PImage* disabled = item.bitmap.GetDisabled().GetImage();
+        ASSERT_NE(disabled, nullptr);
+        uint32_t mostOpaque = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const uint32_t v = PImageGetPixel(disabled, x, y);
+                mostOpaque = std::max(mostOpaque, v >> 24);
+                EXPECT_EQ((v >> 16) & 0xFF, v & 0xFF) << x << "," << y;
+            }
+        EXPECT_GT(mostOpaque, 100u);
+        EXPECT_LE(mostOpaque, 128u);
+        EXPECT_FALSE(item.bitmap.GetDown().IsEmpty());
+        std::vector<uint32_t> pixels(32 * 32);
+        for (int i = 0; i < 32 * 32; ++i)
+            pixels[i] = PImageGetPixel(image, i % 32, i / 32);
+        drawn.push_back(pixels);
+    }
+    // No two numbers share a drawing: each stands for its own command.
+    for (size_t a = 0; a < drawn.size(); ++a)
+        for (size_t b = a + 1; b < drawn.size(); ++b)
+            EXPECT_NE(drawn[a], drawn[b]) << numbers[a] << " and " << numbers[b];
+}
+
+// The main window's ribbon painted offscreen: every item shows its icon.
+// With DUVEZIZ_RIBBON_PNG set, each tab's paint is written to that path
+// with the tab's number before ".png", for a look.
+class LGuiImageResourcesRibbon : public LMacWindowFixture {
+protected:
+    void SetUp() override
+    {
+        LMacWindowFixture::SetUp();
+        std::strcpy(szBundleIdCurrent, "org.duveziz.test.image-resources");
+        ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, DUVEZIZ_BUNDLE_DATA_DIR));
+        home.UseOwnXdgFolders();
+        LUserSettingSetString("Settings", "Runs", "3");
+        window.CreateCocoaWindow(1400, 860, PWindowStyleTitled | PWindowStyleResizable, false, nullptr);
+        window.InitCommon(kLCocoaDialogCenterScreen, true);
+        window.SetCharacterCell(8, 17, 8, 17);
+        Drain();
+        toolbar.TabbedToolBarInit(window, MVMainDialogRibbonTabs(), nullptr, 0, 700);
+    }
+    void TearDown() override
+    {
+        if (gc)
+            PGCRelease(gc);
+        window.DestroyCommon();
+        PBundleUnregister(szBundleIdCurrent);
+        szBundleIdCurrent[0] = 0;
+        LMacWindowFixture::TearDown();
+    }
+    void Paint(int tab, int width)
+    {
+        LTabbedToolBarPrivate& p = *toolbar.GetPrivate();
+        p.m_currentTab = tab;
+        int top = 0, height = 900;
+        toolbar.TabbedToolBarLayout(top, width, height);
+        Drain();
+        p.SetPixelSize(width, top);
+        if (gc)
+            PGCRelease(gc);
+        gc = PGCCreateBitmapContext(nullptr, width, top, uint64_t(width) * 4);
+        PGCTranslateCTM(gc, 0, top);
+        PGCScaleCTM(gc, 1, -1);
+        LPaintContext context;
+        context.graphicsContext = gc;
+        context.paintWidth = width;
+        context.paintHeight = top;
+        p.Prepaint(context);
+        PGCFlush(gc);
+    }
+
+    testsupport::ScratchHome home{"imageresourcesribbon"};
+    LRecordingWindow window;
+    LTabbedToolBar toolbar;
+    PGC* gc = nullptr;
+};
+
+TEST_F(LGuiImageResourcesRibbon, EveryShownItemDrawsItsIcon)
+{
+    LTabbedToolBarPrivate& p = *toolbar.GetPrivate();
+    const char* out = std::getenv("DUVEZIZ_RIBBON_PNG");
+    for (int t = 1; t < p.GetTabCount(); ++t) {
+        SCOPED_TRACE(p.GetTab(t).caption);
+        Paint(t, 1400);
+        const LTabbedToolBarTabInternal& tab = p.GetTab(t);
+        int icons = 0;
+        for (int i = 0; i < tab.itemCount; ++i) {
+            const LToolBarItemInternal& item = tab.items[i];
+            if (!item.shown || item.overflowItem || item.imageId == 0)
+                continue;
+            SCOPED_TRACE(item.caption);
+            EXPECT_FALSE(item.bitmap.GetNormal().IsEmpty());
+            // The icon's square holds outline or accent colour somewhere:
+            // the row's ground alone is white to light grey.
+            const int split = (item.typeMask & (kLToolBarItemSplitDropDown | kLToolBarItemWholeDropDown)) ? 15 : 0;
+            const int x0 = item.x - 16 + (item.width - split) / 2, y0 = item.y + 8;
+            int dark = 0;
+            for (int y = y0; y < y0 + 32; ++y)
+                for (int x = x0; x < x0 + 32; ++x) {
+                    const uint32_t v = PGCBitmapContextGetPixel(gc, x, y);
+                    dark += ((v >> 16) & 0xFF) < 0x90;
+                }
+            EXPECT_GT(dark, 12);
+            ++icons;
+        }
+        EXPECT_GT(icons, 3);
+        if (out) {
+            PImage* image = PGCBitmapContextCreateImage(gc);
+            std::string path = out;
+            const size_t dot = path.rfind(".png");
+            path.insert(dot == std::string::npos ? path.size() : dot, "-" + std::to_string(t));
+            EXPECT_TRUE(PImageWritePNGFile(image, path.c_str())) << path;
+            PImageRelease(image);
+        }
+    }
 }
 
 TEST(ImageResourcesTool, RefusesAFolderItCannotMakeAndAMissingFolder)
