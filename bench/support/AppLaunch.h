@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ChildProcess.h"
+#include "tests/support/ProcessGroup.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/ScreenStaves.h"
@@ -158,7 +158,7 @@ public:
 
 private:
     testsupport::ScratchFolder m_scratch;
-    testsupport::ChildProcess m_process;
+    testsupport::ProcessGroup m_process;
 };
 
 } // namespace bench

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ChildProcess.h"
+#include "tests/support/ProcessGroup.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/ScreenStaves.h"
 #include "tests/support/XDriver.h"
@@ -90,7 +90,7 @@ public:
     std::string Files() const { return m_scratch.Path() + "/files"; }
     const std::string& Artifacts() const { return m_artifacts; }
     XDriver& X() { return m_x; }
-    ChildProcess& Process() { return m_app; }
+    ProcessGroup& Process() { return m_app; }
 
     // The environment a gui test gives every program it starts.
     std::map<std::string, std::string> Environment() const
@@ -182,7 +182,7 @@ private:
     XDriver m_x;
     std::string m_name;
     std::string m_artifacts;
-    ChildProcess m_app;
+    ProcessGroup m_app;
     RunScriptLock m_lock;
     int m_startLimitMs = kStartLimitMs;
     std::string m_window;

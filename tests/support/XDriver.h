@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ChildProcess.h"
+#include "tests/support/ProcessGroup.h"
 #include "tests/support/ScreenStaves.h"
 
 namespace testsupport {

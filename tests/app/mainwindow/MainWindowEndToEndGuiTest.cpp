@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "tests/support/AppSession.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/ProcessGroup.h"
 #include "tests/support/EndToEndScores.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScreenStaves.h"

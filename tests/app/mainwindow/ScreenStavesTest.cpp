@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/support/ChildProcess.h"
+#include "tests/support/ProcessGroup.h"
 #include "tests/support/EndToEndScores.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/ScreenStaves.h"

@@ -4,7 +4,7 @@
 // process group of its own with its output in a log file, every wait has a
 // limit, and the destructor kills the whole group when it still runs.
 //
-//   testsupport::ChildProcess app;
+//   testsupport::ProcessGroup app;
 //   app.Start({"./run.sh", "score.mvd"}, {{"HOME", home}}, folder + "/app.log");
 //   app.WaitExit(10000, &status);
 //
@@ -69,12 +69,12 @@ inline std::vector<std::string> EnvironmentWith(const std::map<std::string, std:
     return env;
 }
 
-class ChildProcess {
+class ProcessGroup {
 public:
-    ChildProcess() = default;
-    ~ChildProcess() { Kill(); }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
+    ProcessGroup() = default;
+    ~ProcessGroup() { Kill(); }
+    ProcessGroup(const ProcessGroup&) = delete;
+    ProcessGroup& operator=(const ProcessGroup&) = delete;
 
     // Starts args (args[0] looked up on PATH) in the folder (empty: this
     // one) with standard input on /dev/null and standard output and error
