@@ -204,28 +204,33 @@ inline std::vector<ScreenStave> FindStaves(const ScreenImage& image, int minLeng
     return staves;
 }
 
-// A bar line: its columns, and the row where it ends below.
+// A bar line: its columns and the rows its dark run spans.
 struct ScreenBarLine {
     int left = 0;
     int right = 0;
+    int top = 0;
     int bottom = 0;
     double X() const { return (left + right) / 2.0; }
 };
 
-// The bar lines crossing the stave, left to right: columns dark from the
-// top line to the bottom line, whose dark run begins at the top line
-// (within a third of a space, so that a clef or a stem reaching above the
-// stave is none) and ends at the bottom line or at the bottom line of one
-// of the staves below. Neighbouring columns make one line; the two lines of
-// a double or final bar line, within a space of each other, one bar line.
+// The bar lines crossing the stave, left to right: columns whose dark run
+// begins at the top line and ends at the bottom line or at the bottom line
+// of one of the staves below, each within the slack (a third of a space by
+// default: a clef or a stem reaching beyond the stave is none), and that
+// is as long as the staves it spans.
+// Neighbouring columns make one line; the two lines of a double or final
+// bar line, within a space of each other, one bar line. Each line's top and
+// bottom are its run's, so a caller can check how exactly it meets the
+// stave.
 inline std::vector<ScreenBarLine> FindBarLines(const ScreenImage& image, const ScreenStave& stave,
-                                               const std::vector<ScreenStave>& below = {}, int threshold = 170)
+                                               const std::vector<ScreenStave>& below = {}, double slackSpaces = 1.0 / 3,
+                                               int threshold = 170)
 {
-    const int top = static_cast<int>(stave.Top() + 0.5);
-    const int bottom = static_cast<int>(stave.Bottom() + 0.5);
-    const int slack = std::max(2, static_cast<int>(stave.Space() / 3));
+    const int slack = std::max(2, static_cast<int>(stave.Space() * slackSpaces));
+    const int top = static_cast<int>(stave.Top() + 0.5) + slack;
+    const int bottom = static_cast<int>(stave.Bottom() + 0.5) - slack;
     std::vector<int> ends;
-    ends.push_back(bottom);
+    ends.push_back(static_cast<int>(stave.Bottom() + 0.5));
     for (const ScreenStave& s : below)
         ends.push_back(static_cast<int>(s.Bottom() + 0.5));
     std::vector<ScreenBarLine> columns;
@@ -241,19 +246,21 @@ inline std::vector<ScreenBarLine> FindBarLines(const ScreenImage& image, const S
         int runBottom = bottom;
         while (runBottom + 1 < image.height && image.Dark(x, runBottom + 1, threshold))
             ++runBottom;
-        if (top - runTop > slack)
+        if (std::abs(static_cast<int>(stave.Top() + 0.5) - runTop) > slack)
             continue;
-        int end = -1;
+        // As long as the staves it spans (within a pixel and a half): the
+        // stroke of a time signature's digit stops short at both ends.
+        bool ending = false;
         for (int e : ends)
-            if (std::abs(runBottom - e) <= slack)
-                end = e;
-        if (end < 0)
+            ending = ending || (std::abs(runBottom - e) <= slack && runBottom - runTop + 1.5 >= e - stave.Top());
+        if (!ending)
             continue;
         if (!columns.empty() && x == columns.back().right + 1) {
             columns.back().right = x;
-            columns.back().bottom = std::max(columns.back().bottom, end);
+            columns.back().top = std::min(columns.back().top, runTop);
+            columns.back().bottom = std::max(columns.back().bottom, runBottom);
         } else {
-            columns.push_back({x, x, end});
+            columns.push_back({x, x, runTop, runBottom});
         }
     }
     // A line is thin: a wide block (the spine of a brace, a beam seen end
@@ -264,12 +271,25 @@ inline std::vector<ScreenBarLine> FindBarLines(const ScreenImage& image, const S
             continue;
         if (!bars.empty() && c.left - bars.back().right <= stave.Space()) {
             bars.back().right = c.right;
+            bars.back().top = std::min(bars.back().top, c.top);
             bars.back().bottom = std::max(bars.back().bottom, c.bottom);
         } else {
             bars.push_back(c);
         }
     }
     return bars;
+}
+
+// The bar lines that end bars: all but a system's opening line, which
+// drawn thin beside a brace may or may not be seen. Bar n (from 1) spans
+// from the stave's left end or the (n-1)th of them to the nth.
+inline std::vector<ScreenBarLine> BarEnds(const ScreenStave& stave, const std::vector<ScreenBarLine>& bars)
+{
+    std::vector<ScreenBarLine> ends;
+    for (const ScreenBarLine& b : bars)
+        if (b.X() > stave.left + stave.Space())
+            ends.push_back(b);
+    return ends;
 }
 
 // The staves of the system that the first stave begins: the staves below

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PGtkBackend.h"
 #include "tests/support/AppSession.h"
 #include "tests/support/ProcessGroup.h"
 #include "tests/support/EndToEndScores.h"
@@ -105,7 +106,17 @@ protected:
                     failure = std::string(program) + " is not installed";
                     return false;
                 }
-            return server.Start({"-screen", "0", "1440x900x24"}, &failure);
+            if (!server.Start({"-screen", "0", "1440x900x24"}, &failure))
+                return false;
+            // The server ends when its last client leaves: this process
+            // stays one (a GDK connection of its own) while short clients
+            // such as xdotool and import come and go.
+            setenv("NO_AT_BRIDGE", "1", 1);
+            setenv("GSETTINGS_BACKEND", "memory", 1);
+            static PRef<PGtkBackend> keeper = PRef<PGtkBackend>::Adopt(PGtkBackend::Create());
+            if (!keeper)
+                failure = "cannot connect to the private X server";
+            return !!keeper;
         }();
         (void)started;
         return failure;
@@ -196,10 +207,16 @@ protected:
         const std::vector<ScreenStave> staves = WaitForStaves("opened", window, before, 2);
         ASSERT_GE(staves.size(), 2u) << "no treble and bass on the screen: " << App().LastShot();
         const ScreenStave& treble = staves[0];
-        const std::vector<ScreenBarLine> bars = FindBarLines(*before, treble, {staves[1]});
-        // The system's opening line and the ends of bars 1 and 2 at least.
-        ASSERT_GE(bars.size(), 3u) << App().LastShot();
-        const double start = bars[1].X(), end = bars[2].X();
+        const std::vector<ScreenBarLine> ends = BarEnds(treble, FindBarLines(*before, treble, {staves[1]}));
+        // The ends of the four bars, each line from the treble's top line
+        // to the bass's bottom line, as render-score draws them.
+        ASSERT_GE(ends.size(), 2u) << App().LastShot();
+        EXPECT_EQ(ends.size(), 4u) << App().LastShot();
+        for (const ScreenBarLine& line : ends) {
+            EXPECT_NEAR(line.top, treble.Top(), 1.0) << "a bar line at x " << line.X() << " begins off the top line";
+            EXPECT_NEAR(line.bottom, staves[1].Bottom(), 1.0) << "a bar line at x " << line.X() << " ends off the bottom line";
+        }
+        const double start = ends[0].X(), end = ends[1].X();
         ASSERT_GT(end - start, 6 * treble.Space());
         const int x = static_cast<int>(start + (end - start) / 3);
         const int y = treble.LineFromBottom(2);
@@ -468,8 +485,8 @@ TEST_F(MainWindowEndToEndGuiTest, OpenMusicXMLAndMidiFromTheStartBackground)
                 << base;
         std::vector<ScreenStave> screenBelow(screenSystem.begin() + 1, screenSystem.end());
         std::vector<ScreenStave> pageBelow(pageSystem.begin() + 1, pageSystem.end());
-        const std::vector<ScreenBarLine> screenBars = FindBarLines(shown, screenSystem[0], screenBelow);
-        const std::vector<ScreenBarLine> pageBars = FindBarLines(page, pageSystem[0], pageBelow);
+        const std::vector<ScreenBarLine> screenBars = BarEnds(screenSystem[0], FindBarLines(shown, screenSystem[0], screenBelow));
+        const std::vector<ScreenBarLine> pageBars = BarEnds(pageSystem[0], FindBarLines(page, pageSystem[0], pageBelow));
         ASSERT_EQ(screenBars.size(), pageBars.size()) << base << ": " << App().LastShot();
         const double screenWidth = screenSystem[0].right - screenSystem[0].left;
         const double pageWidth = pageSystem[0].right - pageSystem[0].left;

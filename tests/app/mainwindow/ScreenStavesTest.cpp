@@ -49,6 +49,7 @@ TEST_F(ScreenStavesTest, FixturePageHasTrebleAndBassWithFourBars)
     // system's opening line and the ends of the four bars, the last one
     // the final double line.
     const std::vector<ScreenBarLine> bars = FindBarLines(m_page, staves[0], {staves[1]});
+    EXPECT_EQ(BarEnds(staves[0], bars).size(), 4u);
     ASSERT_EQ(bars.size(), 5u);
     for (size_t i = 1; i < bars.size(); ++i)
         EXPECT_GT(bars[i].X() - bars[i - 1].X(), 4 * staves[0].Space());
