@@ -27,5 +27,6 @@ void MVZoomToPageWidth(MVEditorView& view, const MVScore& score);
 // True as soon as a font is found whose family is not installed: the
 // title, composer, lyricist and copyright texts, the part names, then bar
 // by bar and stave by stave the cell texts and the lyrics that bring a
-// font of their own.
+// font of their own. An empty family stands for the default font and is
+// never missing.
 bool MVScoreHasMissingFont(const MVScore& score);

@@ -137,18 +137,24 @@ bool MVLoadPresent(MainDialog& main, MVScoreWindow& window, const char* path, un
     return true;
 }
 
+// An empty family stands for the default font, which is always there.
+bool MVLoadFontMissing(const LFontAttributes& font)
+{
+    return font.szFamily[0] && !MVIsFontInstalled(font);
+}
+
 // The fonts of the cell texts and of the lyrics that override their
 // verse's font; true at the first one missing.
 bool MVLoadCellHasMissingFont(const MVCell& cell)
 {
     for (const MVCellText* text = cell.cellTexts.GetHead(); text; text = static_cast<const MVCellText*>(text->next))
-        if (!MVIsFontInstalled(text->font))
+        if (MVLoadFontMissing(text->font))
             return true;
     constexpr uint8_t fontOverrides = MVLyric::kOverrideFamily | MVLyric::kOverrideSize | MVLyric::kOverrideStyle;
     for (const MVVoice& voice : cell.voices)
         for (const MVNote* note = voice.notes.GetHead(); note; note = static_cast<const MVNote*>(note->next))
             for (const MVLyric* lyric = note->lyrics.GetHead(); lyric; lyric = lyric->next)
-                if ((lyric->overrides & fontOverrides) && !MVIsFontInstalled(lyric->font))
+                if ((lyric->overrides & fontOverrides) && MVLoadFontMissing(lyric->font))
                     return true;
     return false;
 }
@@ -205,7 +211,7 @@ bool MVScoreHasMissingFont(const MVScore& score)
 {
     for (const LFontAttributes* font : {&score.title.font, &score.composerText.font, &score.lyricistText.font,
                                         &score.copyrightText.font, &score.partLabelFont})
-        if (!MVIsFontInstalled(*font))
+        if (MVLoadFontMissing(*font))
             return true;
     for (uint32_t b = 0; b < score.barCount; ++b)
         for (uint32_t s = 0; s < score.staveCount; ++s)

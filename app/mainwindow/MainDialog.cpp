@@ -102,6 +102,13 @@ void MainDialog::InitDialog()
 
 void MainDialog::DestroyDialog()
 {
+    // The score windows share this window's manager, which goes with it:
+    // they are destroyed now and deleted with the child windows, never
+    // later by the panel's destructor.
+    pFocusedScoreWindow = nullptr;
+    pFocusedView = nullptr;
+    while (MVScoreWindow* w = scoreWindowPanel.GetFirst())
+        scoreWindowPanel.CloseScoreWindow(w);
     scoreWindowPanel.Destroy();
 }
 
