@@ -127,7 +127,7 @@ void MainDialog::CmNew(bool wizard, MVStaffType type, const LSizedArray<MVClefTy
     }
     InitEmptyScore(score, type);
     if (clefs) {
-        const uint64_t n = clefs->GetSize();
+        const uint64_t n = clefs->Get() ? clefs->GetSize() : 0;
         MVPart* part = score.parts.GetHead();
         for (uint64_t i = 1; i < n && part; ++i)
             score.AttachStave(MVScore::CreateStave(MVStaffTypeStandard, 5), part, kMVIndexNone, nullptr, nullptr);

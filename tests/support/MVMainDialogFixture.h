@@ -73,6 +73,11 @@ inline bool WriteBytes(const std::string& path, const FileBytes& bytes)
     return static_cast<bool>(out);
 }
 
+inline bool WriteText(const std::string& path, const std::string& text)
+{
+    return WriteBytes(path, FileBytes(text.begin(), text.end()));
+}
+
 // A one-stave score of the bars, written as a native file.
 inline bool WriteScoreFile(const std::string& path, unsigned bars = 2, const char* title = "")
 {
