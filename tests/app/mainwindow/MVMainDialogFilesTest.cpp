@@ -189,6 +189,7 @@ TEST_F(MVMainDialogFiles, SaveWritesOnlyAChangedScoreAndAsksANameForAForeignOne)
     song.GetTrack(0)->AppendEvent(LMidiEvent(470, 0x80, 60, 0));
     file.SetMidiSong(song);
     ASSERT_TRUE(file.Save(Doc("tune.mid").c_str()));
+    const FileBytes midi = mvtest::ReadBytes(Doc("tune.mid"));
     main->Load(Doc("tune.mid").c_str());
     Focused()->bUnmodified = false;
     std::string proposed;
@@ -203,7 +204,8 @@ TEST_F(MVMainDialogFiles, SaveWritesOnlyAChangedScoreAndAsksANameForAForeignOne)
     EXPECT_EQ(panels, std::vector<std::string>{"Save As"});
     EXPECT_EQ(proposed, Doc("tune.mvd"));
     EXPECT_TRUE(std::filesystem::exists(Doc("tune.mvd")));
-    EXPECT_EQ(mvtest::ReadBytes(Doc("tune.mid")).size() > 0, true);
+    EXPECT_EQ(mvtest::ReadBytes(Doc("tune.mid")), midi);
+    EXPECT_EQ(std::string(Focused()->szFilePath), Doc("tune.mvd"));
     EXPECT_EQ(Tabs(), (std::vector<std::string>{"a", "tune"}));
 }
 
