@@ -328,7 +328,6 @@ void MainDialog::LoadDuveziz(const char* path)
                        kMVLoadStepPath | kMVLoadStepTab | kMVLoadStepRecent | kMVLoadStepFront | kMVLoadStepZoom |
                            kMVLoadStepFocus))
         return;
-    // The session would be saved here once it exists.
 
     const MVWatermarkOption& watermark = score->watermark;
     if (watermark.bShowImage && watermark.szImagePath[0] && !LFile::TestFileExists(watermark.szImagePath)) {
