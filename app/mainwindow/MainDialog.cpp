@@ -92,9 +92,9 @@ void MainDialog::InitDialog()
     char resources[260];
     if (LGetBundleResourcesFolder(resources)) {
         char paths[260];
-        std::snprintf(paths, sizeof paths, "%s/paths", resources);
         LStringLongTemplate<char> report;
-        MVPathManager::GetInstance().LoadFromFolder(paths, report);
+        if (LFile::_MakeFilePath(paths, resources, "paths", ""))
+            MVPathManager::GetInstance().LoadFromFolder(paths, report);
     }
     EnableControls();
     bInitialised = true;
