@@ -89,7 +89,11 @@ bool MVExportBrowse(MainDialog& main, const char* title, const char* defaultExte
 {
     char folder[260];
     MVExportDefaultFolder(folder);
-    MVExportDefaultName(main.pFocusedView->pScore, path);
+    char name[260];
+    MVExportDefaultName(main.pFocusedView->pScore, name);
+    // The panel starts in the folder of the name it is given.
+    if (!LFile::_MakeFilePath(path, folder, name, ""))
+        std::strcpy(path, name);
     LStringLongTemplate<char> filter;
     main.GetAllOutputFilter(filter);
     return LFile::BrowseSaveFilePathOverwrite(main.pView, path, title, folder, filter.GetString(), defaultExtension);
