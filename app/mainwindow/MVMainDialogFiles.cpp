@@ -17,18 +17,10 @@
 #include "library/core/LSandboxBookmarks.h"
 #include "library/core/LSettings.h"
 #include "library/core/LStringList.h"
+#include "app/mainwindow/MVFileTypeFilters.h"
 #include "mac/LAlert.h"
 
 namespace {
-
-// File-type lists: pairs of a group name and its patterns.
-const char szFileTypeFilterOpenMusicXMLTest[] = "Supported files\0*.mvd;*.mid;*.mxl;*.musicxml\0"
-                                                "Duveziz score files\0*.mvd\0"
-                                                "Midi files\0*.mid\0"
-                                                "MusicXML files\0*.mxl;*.musicxml\0";
-const char szFileTypeFilterImage[] = "Image Files\0*.pdf;*.png;*.jpg;*.jpeg;*.bmp;*.tiff\0";
-const char szFileTypeFilterAllFiles[] = "All files\0*.*\0";
-const char szFileTypeFilter[] = "Duveziz score files\0*.mvd\0";
 
 constexpr const char* kMVFilesCloseQuestion = "Save score before closing?";
 constexpr const char* kMVFilesCloseCaption = "Duveziz Music Notation Editor";
@@ -36,26 +28,6 @@ constexpr const char* kMVFilesCloseCaption = "Duveziz Music Notation Editor";
 constexpr int kMVFilesExportUnknownFormat = int(0x80010001u);
 // The open panel hands over at most this many files.
 constexpr uint64_t kMVFilesOpenMax = 255;
-
-// Appends the pairs of a filter list (up to its empty name) to out, which
-// stays ended by an empty text; false when out has no room.
-bool MVFilesAppendFilter(char* out, size_t size, size_t& used, const char* list)
-{
-    const char* end = list;
-    while (*end) {
-        end += std::strlen(end) + 1; // the name
-        if (!*end)
-            break;
-        end += std::strlen(end) + 1; // its patterns
-    }
-    const size_t length = size_t(end - list);
-    if (used + length + 1 > size)
-        return false;
-    std::memcpy(out + used, list, length);
-    used += length;
-    out[used] = 0;
-    return true;
-}
 
 // "DefaultFolder", else the user's documents.
 void MVFilesDefaultFolder(char* folder)
@@ -183,16 +155,14 @@ bool MainDialog::CmOpen()
 {
     char folder[260];
     MVFilesDefaultFolder(folder);
-    char filter[1024];
-    size_t used = 0;
-    filter[0] = 0;
-    MVFilesAppendFilter(filter, sizeof filter, used, szFileTypeFilterOpenMusicXMLTest);
-    MVFilesAppendFilter(filter, sizeof filter, used, szFileTypeFilterImage);
-    MVFilesAppendFilter(filter, sizeof filter, used, szFileTypeFilterAllFiles);
+    LStringLongTemplate<char> filter;
+    AppendFilter(filter, szFileTypeFilterOpenMusicXMLTest);
+    AppendFilter(filter, szFileTypeFilterImage);
+    AppendFilter(filter, szFileTypeFilterAllFiles);
 
     LStringListTemplate<char> paths;
     int64_t group = 0;
-    if (!LFile::BrowseMultipleReadFiles(pView, paths, "Open Files", folder, filter, "mvd;mid;musicxml", nullptr,
+    if (!LFile::BrowseMultipleReadFiles(pView, paths, "Open Files", folder, filter.GetString(), "mvd;mid;musicxml", nullptr,
                                         &group))
         return false;
     bool loaded = false;
