@@ -140,6 +140,7 @@
 #include "app/mainwindow/MVMainDialogTabs.cpp"
 #include "app/mainwindow/MVMainDialogLoad.cpp"
 #include "app/mainwindow/MVMainDialogFiles.cpp"
+#include "app/mainwindow/MVExportPDF.cpp"
 #include "app/mainwindow/MVMainDialogExport.cpp"
 #include "app/editor/MVRadialMenuView.cpp"
 #include "app/editor/MVEditorView.cpp"

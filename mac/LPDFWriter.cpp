@@ -150,6 +150,19 @@ bool LPDFWriter::Close()
     return m_written;
 }
 
+void LPDFWriter::Abandon()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    PGC* gc = m_context.graphicsContext;
+    m_context.graphicsContext = nullptr;
+    m_pagesOpen = 0;
+    // A document released without its close discards what it wrote.
+    if (gc)
+        PGCRelease(gc);
+}
+
 bool LPDFWriter::FillGlyph(uint32_t key, const LGraphicsPath& outline, const LGuiColorAlpha& colour)
 {
     PGC* gc = m_context.graphicsContext;

@@ -44,6 +44,9 @@ public:
     // written whole and put in place; on failure the file that was at the
     // path stays as it was. Later calls answer the same.
     bool Close();
+    // Drops the document unfinished: nothing is written and the file that
+    // was at the path stays as it was. Later calls of Close answer false.
+    void Abandon();
 
     // Fills a glyph outline with the colour, as a fill of the path would,
     // but the outline goes into the document once per key and each later

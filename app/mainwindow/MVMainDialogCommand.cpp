@@ -67,6 +67,8 @@ void MainDialog::Command(int id, int extra)
         return;
     case 1156: {
         LSizedArray<MVClefType> clefs;
+        if (!clefs.SetArrayCapacity(2))
+            return;
         clefs.SetSize(2);
         clefs[0] = MVClefTreble;
         clefs[1] = MVClefBass;

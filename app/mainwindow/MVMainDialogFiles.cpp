@@ -1,38 +1,361 @@
-// New, open, save and close. (Being written.)
+// The main window's document commands: new blank scores, the open panel,
+// saving and saving under a new name, and closing a score or every score
+// with the question about unsaved changes.
 
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MVMainDialogDocuments.h"
 #include "app/mainwindow/MainDialog.h"
-
+#include "app/model/MVBar.h"
+#include "app/model/MVPart.h"
+#include "app/model/MVScore.h"
+#include "library/core/LCharsets.h"
 #include "library/core/LFile.h"
+#include "library/core/LSandboxBookmarks.h"
+#include "library/core/LSettings.h"
+#include "library/core/LStringList.h"
+#include "app/mainwindow/MVFileTypeFilters.h"
+#include "mac/LAlert.h"
+
+namespace {
+
+constexpr const char* kMVFilesCloseQuestion = "Save score before closing?";
+constexpr const char* kMVFilesCloseCaption = "Duveziz Music Notation Editor";
+// What Export answers for an extension it does not write.
+constexpr int kMVFilesExportUnknownFormat = int(0x80010001u);
+// The open panel hands over at most this many files.
+constexpr uint64_t kMVFilesOpenMax = 255;
+
+// "DefaultFolder", else the user's documents.
+void MVFilesDefaultFolder(char* folder)
+{
+    LUserSettingGetString("Settings", "DefaultFolder", "", folder);
+    if (!folder[0])
+        LFile::GetUserDocumentsFolder(folder);
+}
+
+void MVFilesStoreDefaultFolder(const char* path)
+{
+    char folder[260];
+    if (LFile::_GetFolderFromPath(folder, path) && folder[0])
+        LUserSettingSetString("Settings", "DefaultFolder", folder);
+}
+
+bool MVFilesExtensionIsNative(const char* path)
+{
+    char extension[260];
+    LFile::_GetFileExtensionFromPath(extension, path);
+    return strcasecmp(extension, ".mvd") == 0;
+}
+
+// The ribbon's tip that the score has no unsaved change, while the ribbon
+// shows its second tab.
+void MVFilesNothingToSave(MainDialog& main, int item)
+{
+    if (main.GetCurrentTab() != 1)
+        return;
+    std::snprintf(main.szRibbonTip, sizeof main.szRibbonTip, "%s", "There is nothing to save.");
+    if (main.GetRootView())
+        main.TabbedToolBarBubbleTipRun(item, main.szRibbonTip, nullptr);
+}
+
+// The question before a modified score goes; false keeps it. A save that
+// leaves the score modified (an export chosen in the Save As panel, or a
+// failed save) keeps it too, so its changes are never dropped unasked.
+bool MVFilesMayClose(MainDialog& main, MVScoreWindow& window)
+{
+    MVScore* score = window.GetScore();
+    if (!score || score->bUnmodified)
+        return true;
+    LAlert alert(main.pView, kMVFilesCloseQuestion, kMVFilesCloseCaption);
+    alert.SetKind(kLAlertInformation);
+    alert.SetButtonText(0, "Save");
+    alert.SetButtonText(1, "Cancel");
+    alert.SetButtonText(2, "Don't Save");
+    switch (alert.Run()) {
+    case 1:
+        return main.CmSave() && score->bUnmodified;
+    case 3:
+        window.view.AutoSaveDelete();
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 void MainDialog::CmNew(bool wizard, MVStaffType type, const LSizedArray<MVClefType>* clefs)
 {
-    (void)wizard;
-    (void)type;
-    (void)clefs;
+    MVScoreWindow* window = NewScoreWindow();
+    MVScore& score = *window->GetScore();
+    // The new-score wizard is not here yet: it gives a blank treble score.
+    if (wizard) {
+        type = MVStaffTypeStandard;
+        clefs = nullptr;
+    }
+    InitEmptyScore(score, type);
+    if (clefs) {
+        const uint64_t n = clefs->Get() ? clefs->GetSize() : 0;
+        MVPart* part = score.parts.GetHead();
+        for (uint64_t i = 1; i < n && part; ++i)
+            score.AttachStave(MVScore::CreateStave(MVStaffTypeStandard, 5), part, kMVIndexNone, nullptr, nullptr);
+        for (uint64_t i = 0; i < n; ++i)
+            if (MVCell* cell = score.GetCell(0, uint32_t(i)))
+                score.SetClef(cell, (*clefs)[i], false, nullptr);
+        score.CommitChange();
+        // Untouched, it counts as unchanged like any other new score.
+        score.bUnmodified = true;
+    }
+    window->view.UpdateScene();
+    // The view has its size once its window is on screen: the page-width
+    // zoom follows the focus.
+    SetFocusedScore(window);
+    if (pFocusedScoreWindow != window)
+        return;
+    MVZoomToPageWidth(window->view, score);
+    UpdateScoreWindow();
+    // The session would be saved here once it exists.
+
+    if (const MVStave* first = score.GetStave(0)) {
+        int* counter = nullptr;
+        const char* key = nullptr;
+        switch (first->staffType) {
+        case MVStaffTypeStandard:
+            counter = &nStandardScoreOpen, key = "StandardScoreOpen";
+            break;
+        case MVStaffTypeTablature:
+            counter = &nTablatureScoreOpen, key = "TablatureScoreOpen";
+            break;
+        case MVStaffTypePercussion:
+            counter = &nDrumScoreOpen, key = "DrumScoreOpen";
+            break;
+        case MVStaffTypeNumbered:
+            counter = &nNumberedScoreOpen, key = "NumberedScoreOpen";
+            break;
+        }
+        if (counter) {
+            ++*counter;
+            char text[16];
+            std::snprintf(text, sizeof text, "%d", *counter);
+            LUserSettingSetString("Settings", key, text);
+        }
+        if (first->staffType == MVStaffTypeTablature && first->instrument != 24)
+            score.GetStave(0)->instrument = 24;
+    }
+    char value[260];
+    LUserSettingGetString("Settings", "AutoBeamMode", "", value);
+    window->view.bAutoBeam = value[0] != '0';
 }
-bool MainDialog::CmOpen() { return false; }
-bool MainDialog::CmSave() { return false; }
+
+bool MainDialog::CmOpen()
+{
+    char folder[260];
+    MVFilesDefaultFolder(folder);
+    LStringLongTemplate<char> filter;
+    AppendFilter(filter, szFileTypeFilterOpenMusicXMLTest);
+    AppendFilter(filter, szFileTypeFilterImage);
+    AppendFilter(filter, szFileTypeFilterAllFiles);
+
+    LStringListTemplate<char> paths;
+    int64_t group = 0;
+    if (!LFile::BrowseMultipleReadFiles(pView, paths, "Open Files", folder, filter.GetString(), "mvd;mid;musicxml", nullptr,
+                                        &group))
+        return false;
+    bool loaded = false;
+    const uint64_t count = paths.GetCount() < kMVFilesOpenMax ? paths.GetCount() : kMVFilesOpenMax;
+    for (uint64_t i = 0; i < count; ++i) {
+        const char* path = paths[i];
+        if (!path || !*path)
+            continue;
+        if (LFile::TestFileExists(path)) {
+            Load(path);
+            loaded = true;
+            MVFilesStoreDefaultFolder(path);
+            // The session would be saved here once it exists.
+        } else {
+            char text[600];
+            std::snprintf(text, sizeof text, "The File %s is not valid. Please choose another file.", path);
+            LAlert alert(pView, text, "File does not exist");
+            alert.SetKind(kLAlertError);
+            alert.Run();
+        }
+    }
+    return loaded;
+}
+
+bool MainDialog::CmSave()
+{
+    MVScoreWindow* window = pFocusedScoreWindow;
+    if (!window || !window->GetScore()) {
+        ShowTipOpenScore("Save", 1);
+        return true;
+    }
+    if (window->GetScore()->bUnmodified) {
+        MVFilesNothingToSave(*this, 1004);
+        return true;
+    }
+    // Never saved, or imported from another format: a name is asked for.
+    if (!MVFilesExtensionIsNative(window->GetScore()->szFilePath))
+        return CmSaveAs(false);
+    return Save(window);
+}
+
 bool MainDialog::CmSaveAs(bool nativeOnly)
 {
-    (void)nativeOnly;
-    return false;
+    MVScoreWindow* window = pFocusedScoreWindow;
+    if (!window || !window->GetScore())
+        return true;
+    const MVScore& score = *window->GetScore();
+
+    char folder[260];
+    MVFilesDefaultFolder(folder);
+    char name[260] = {};
+    if (MVFilesExtensionIsNative(score.szFilePath))
+        LFile::_GetFileNameFromPath(name, score.szFilePath);
+    else if (!LFile::PreprocessName(score.title.text.GetString(), name))
+        name[0] = 0;
+    // The panel proposes the name of this path, in its folder.
+    char path[260] = {};
+    if (name[0] && !LFile::_MakeFilePath(path, folder, name, ".mvd"))
+        path[0] = 0;
+
+    LStringLongTemplate<char> outputs;
+    const char* filter = szFileTypeFilter;
+    if (!nativeOnly) {
+        GetAllOutputFilter(outputs);
+        filter = outputs.GetString();
+    }
+    if (!LFile::BrowseSaveFilePathOverwrite(pView, path, "Save As", folder, filter, "mvd"))
+        return false;
+
+    char extension[260];
+    LFile::_GetFileExtensionFromPath(extension, path);
+    if (nativeOnly && extension[0] && strcasecmp(extension, ".mvd") != 0) {
+        LAlert alert(pView, "The specified file format is not recognized.", "Error in exporting file");
+        alert.SetKind(kLAlertError);
+        alert.Run();
+        return false;
+    }
+    MVFilesStoreDefaultFolder(path);
+    LSandboxBookmarkManager::AddFilePathToSettings(path, false, "SaveFilePath");
+    if (strcasecmp(extension, ".mvd") == 0)
+        return SaveAs(window, path);
+
+    const int result = extension[0] && !nativeOnly ? Export(path) : kMVFilesExportUnknownFormat;
+    if (result != kMVFilesExportUnknownFormat)
+        return result >= 0;
+    // Native data never goes out under another format's name: a name
+    // without an extension, or with one no exporter knows, gets ".mvd".
+    char native[260];
+    if (std::snprintf(native, sizeof native, "%s.mvd", path) >= int(sizeof native))
+        return false;
+    if (!TestFileOverwritable(pView, native))
+        return false;
+    return SaveAs(window, native);
 }
-void MainDialog::CmSaveScore() {}
+
+void MainDialog::CmSaveScore()
+{
+    MVScoreWindow* window = pFocusedScoreWindow;
+    if (!window || !window->GetScore()) {
+        ShowTipOpenScore("Save", 1);
+        return;
+    }
+    if (!window->GetScore()->bUnmodified) {
+        CmSave();
+        return;
+    }
+    // The tip's timer comes with the window's timers.
+    MVFilesNothingToSave(*this, 2172);
+}
+
 bool MainDialog::Save(MVScoreWindow* window)
 {
-    (void)window;
-    return false;
+    if (!window || !window->GetScore())
+        return false;
+    if (!window->view.Save())
+        return false;
+    char name[260];
+    LFile::_GetFileNameFromPath(name, window->GetScore()->szFilePath);
+    if (LTab* tab = tabBar.GetTabWithDataTag(reinterpret_cast<unsigned long>(window)))
+        tabBar.SetTabText(*tab, name);
+    UpdateTabsSuperscript();
+    EnableControls();
+    return true;
 }
+
 bool MainDialog::SaveAs(MVScoreWindow* window, const char* path)
 {
-    (void)window;
-    (void)path;
-    return false;
+    if (!window || !window->GetScore())
+        return false;
+    MVScore& score = *window->GetScore();
+    if (!path) {
+        score.szFilePath[0] = 0;
+        return Save(window);
+    }
+    // A path cut to fit would name another file; the score keeps its
+    // canonical path, so that opening the file again finds this window.
+    char file[260];
+    if (!MVCanonicalFilePath(path, file))
+        return false;
+    utf8strlcpy(score.szFilePath, file, sizeof score.szFilePath);
+    if (!Save(window))
+        return false;
+    if (score.szFilePath[0])
+        RecentFileListAdd(score.szFilePath);
+    return true;
 }
-void MainDialog::CmClose() {}
-bool MainDialog::CmCancel() { return true; }
+
 bool MainDialog::TestFileOverwritable(PView* parent, const char* path)
 {
-    (void)parent;
-    return path && *path && !LFile::TestFileExists(path);
+    if (!path || !*path)
+        return false;
+    if (!LFile::TestFileExists(path))
+        return true;
+    char text[600];
+    std::snprintf(text, sizeof text, "File \"%s\" already exists. Do you want to overwrite it?", path);
+    LAlert alert(parent, text, "File Already Exists");
+    alert.SetKind(kLAlertInformation);
+    alert.SetButtonText(0, "Overwrite");
+    alert.SetButtonText(1, "Cancel");
+    return alert.Run() == 1;
+}
+
+void MainDialog::CmClose()
+{
+    MVScoreWindow* window = pFocusedScoreWindow;
+    if (!window)
+        return;
+    if (!MVFilesMayClose(*this, *window))
+        return;
+    CloseScoreWindow(window);
+    // The session would be saved here once it exists.
+}
+
+bool MainDialog::CmCancel()
+{
+    // A window left unfocused is asked about too, so that no change goes
+    // unasked at quitting.
+    for (;;) {
+        MVScoreWindow* window = pFocusedScoreWindow ? pFocusedScoreWindow : scoreWindowPanel.GetFirst();
+        if (!window)
+            break;
+        if (window != pFocusedScoreWindow) {
+            SetFocusedScore(window);
+            if (window != pFocusedScoreWindow)
+                continue; // it had no pages and was closed
+        }
+        if (!MVFilesMayClose(*this, *window))
+            return false;
+        CloseScoreWindow(window);
+        if (pFocusedScoreWindow == window)
+            return false;
+    }
+    // The auto-save files and the empty session would be written here
+    // once the session exists.
+    return true;
 }

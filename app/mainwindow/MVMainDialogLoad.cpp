@@ -1,23 +1,468 @@
-// Document loading by type. (Being written.)
+// Documents reaching the main window: one dispatcher by extension, the
+// loaders of native score files, MIDI and MusicXML files, and the test for
+// a file that is open already.
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "app/commands/MVTextCommands.h"
+#include "app/editor/MVEditorView.h"
+#include "app/files/MVScoreFile.h"
+#include "app/files/MVScoreFileChunks.h"
+#include "app/files/MVScoreLegacy.h"
+#include "app/interchange/MVMidiImport.h"
+#include "app/interchange/MVMusicXMLToScore.h"
+#include "app/mainwindow/MVMainDialogDocuments.h"
 #include "app/mainwindow/MainDialog.h"
+#include "app/model/MVBar.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVScore.h"
+#include "library/core/LCharsets.h"
+#include "library/core/LFile.h"
+#include "library/core/LSDF.h"
+#include "library/core/LStream.h"
+#include "library/midi/LMidiFile.h"
+#include "mac/LAlert.h"
+#include "platform/PApplication.h"
+#include "platform/PWindow.h"
 
-void MainDialog::Load(const char* path) { (void)path; }
-void MainDialog::LoadDuveziz(const char* path) { (void)path; }
+namespace {
+
+constexpr const char* kMVLoadAppName = "Duveziz";
+// How long a load waits for a writer's lock on a score file.
+constexpr uint32_t kMVLoadLockWait = 3000;
+// The info bar's close command.
+constexpr int kMVLoadInfoBarClose = 1068;
+// Imports with more staves than this suggest the parts dialog.
+constexpr uint32_t kMVLoadManyStaves = 10;
+
+// Extensions of sound and video files, which the editor never converts.
+const char* const kMVLoadAudioExtensions[] = {
+    ".wav",  ".mp3", ".flac", ".mp1", ".mp2", ".mpga", ".aif", ".aiff", ".aifc", ".au",  ".aup",
+    ".gsm",  ".vox", ".qcp",  ".raw", ".dct", ".amr",  ".dart", ".mpg", ".mpeg", ".avi", ".m4r",
+    ".voc",  ".wma", ".aac",  ".m4a", ".mp4", ".ra",   ".ram", ".rm",   ".rmj",  ".caf", ".ds2",
+    ".act",  ".rcd", ".rec",  ".shn", ".mpc", ".wmv",  ".asf", ".ape",  ".spx",  ".cda", ".wv",
+    ".mid",  ".midi", ".smf", ".moh", ".mov", ".opus", ".dss", ".oga",  ".ogg",  ".mpc", ".3gp",
+    ".3g2",  ".3gpp", ".mod", ".flv", ".mkv", ".aud",
+};
+
+// The steps that present a loaded score, as bits.
+enum MVLoadStep : unsigned {
+    kMVLoadStepPath = 1,
+    kMVLoadStepTab = 2,
+    kMVLoadStepRecent = 4,
+    kMVLoadStepFront = 8,
+    kMVLoadStepZoom = 16,
+    kMVLoadStepFocus = 32,
+};
+
+int MVLoadAlert(PView* view, int kind, const char* caption, const char* text, const char* first,
+                const char* second = nullptr, const char* third = nullptr)
+{
+    LAlert alert(view, text, caption);
+    alert.SetKind(kind);
+    alert.SetButtonText(0, first);
+    if (second)
+        alert.SetButtonText(1, second);
+    if (third)
+        alert.SetButtonText(2, third);
+    return alert.Run();
+}
+
+void MVLoadCannotOpen(PView* view, const char* path)
+{
+    char text[600];
+    std::snprintf(text, sizeof text, "File %s can not be opened.", path);
+    MVLoadAlert(view, kLAlertError, "Error", text, "OK");
+}
+
+bool MVLoadExtensionIs(const char* extension, const char* wanted)
+{
+    return strcasecmp(extension, wanted) == 0;
+}
+
+bool MVLoadIsAudioExtension(const char* extension)
+{
+    for (const char* audio : kMVLoadAudioExtensions)
+        if (MVLoadExtensionIs(extension, audio))
+            return true;
+    return false;
+}
+
+// Every miniaturised window comes back and the main window goes to the
+// front.
+void MVLoadBringForward(MainDialog& main)
+{
+    for (PWindow* window : PApplication::Get().GetWindows())
+        if (window && window->IsMiniaturized())
+            window->Deminiaturize();
+    if (PWindow* window = main.GetCocoaWindow())
+        window->OrderFront();
+}
+
+// False when the window could not take the focus (a score without pages
+// is closed by it).
+bool MVLoadPresent(MainDialog& main, MVScoreWindow& window, const char* path, unsigned steps)
+{
+    MVScore& score = *window.GetScore();
+    if (steps & kMVLoadStepPath) {
+        utf8strlcpy(score.szFilePath, path ? path : "", sizeof score.szFilePath);
+        score.bUnmodified = true;
+    }
+    if ((steps & kMVLoadStepTab) && path) {
+        char name[260];
+        LFile::_GetFileNameFromPath(name, path);
+        main.tabBar.SetTabTextWithDataTag(reinterpret_cast<unsigned long>(&window), name);
+        main.UpdateTabsSuperscript();
+    }
+    if ((steps & kMVLoadStepRecent) && path && *path)
+        main.RecentFileListAdd(path);
+    if (steps & kMVLoadStepFront)
+        MVLoadBringForward(main);
+    // The view has its size only once its window is on screen, so the
+    // page-width zoom follows the focus and the window is laid out again.
+    if (steps & kMVLoadStepFocus) {
+        main.SetFocusedScore(&window);
+        if (main.GetFocusedScoreWindow() != &window)
+            return false;
+    }
+    if (steps & kMVLoadStepZoom)
+        MVZoomToPageWidth(window.view, score);
+    if (steps & kMVLoadStepFocus)
+        main.UpdateScoreWindow();
+    return true;
+}
+
+// An empty family stands for the default font, which is always there.
+bool MVLoadFontMissing(const LFontAttributes& font)
+{
+    return font.szFamily[0] && !MVIsFontInstalled(font);
+}
+
+// The fonts of the cell texts and of the lyrics that override their
+// verse's font; true at the first one missing.
+bool MVLoadCellHasMissingFont(const MVCell& cell)
+{
+    for (const MVCellText* text = cell.cellTexts.GetHead(); text; text = static_cast<const MVCellText*>(text->next))
+        if (MVLoadFontMissing(text->font))
+            return true;
+    constexpr uint8_t fontOverrides = MVLyric::kOverrideFamily | MVLyric::kOverrideSize | MVLyric::kOverrideStyle;
+    for (const MVVoice& voice : cell.voices)
+        for (const MVNote* note = voice.notes.GetHead(); note; note = static_cast<const MVNote*>(note->next))
+            for (const MVLyric* lyric = note->lyrics.GetHead(); lyric; lyric = lyric->next)
+                if ((lyric->overrides & fontOverrides) && MVLoadFontMissing(lyric->font))
+                    return true;
+    return false;
+}
+
+} // namespace
+
+bool MVCanonicalFilePath(const char* path, char* out)
+{
+    out[0] = 0;
+    if (!path || !*path)
+        return false;
+    if (char* real = realpath(path, nullptr)) {
+        const size_t length = std::strlen(real);
+        const bool fits = length < 260;
+        if (fits)
+            std::memcpy(out, real, length + 1);
+        std::free(real);
+        return fits;
+    }
+    const size_t length = std::strlen(path);
+    if (length >= 260)
+        return false;
+    // Nothing there yet (a file about to be saved): its folder is resolved.
+    char folder[260], name[260];
+    if (LFile::_GetFolderFromPath(folder, path) && LFile::_GetFileFromPath(name, path) > 0) {
+        if (char* real = realpath(folder[0] ? folder : ".", nullptr)) {
+            const bool fits = LFile::_MakeFilePath(out, real, name, "");
+            std::free(real);
+            if (fits)
+                return true;
+        }
+    }
+    std::memcpy(out, path, length + 1);
+    return true;
+}
+
+bool MVPathIsNotRegularFile(const char* path)
+{
+    struct stat st;
+    return path && stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+void MVZoomToPageWidth(MVEditorView& view, const MVScore& score)
+{
+    const float w = float(view.GetWidth());
+    const float p = score.pageWidth;
+    const float s = view.GetScale();
+    if (!(w > 0) || !(p > 0) || !(s > 0))
+        return;
+    view.Zoom(w / p / s, -view.GetTranslationX(), -view.GetTranslationY());
+}
+
+bool MVScoreHasMissingFont(const MVScore& score)
+{
+    for (const LFontAttributes* font : {&score.title.font, &score.composerText.font, &score.lyricistText.font,
+                                        &score.copyrightText.font, &score.partLabelFont})
+        if (MVLoadFontMissing(*font))
+            return true;
+    for (uint32_t b = 0; b < score.barCount; ++b)
+        for (uint32_t s = 0; s < score.staveCount; ++s)
+            if (const MVCell* cell = score.GetCell(b, s))
+                if (MVLoadCellHasMissingFont(*cell))
+                    return true;
+    return false;
+}
+
+void MainDialog::Load(const char* path)
+{
+    char file[260];
+    if (!MVCanonicalFilePath(path, file)) {
+        if (path && *path)
+            MVLoadCannotOpen(pView, path);
+        return;
+    }
+    // A folder or a FIFO named like a score would only fail later, or
+    // block the reader.
+    if (MVPathIsNotRegularFile(file)) {
+        MVLoadCannotOpen(pView, file);
+        return;
+    }
+    char extension[260];
+    LFile::_GetFileExtensionFromPath(extension, file);
+    if (MVLoadExtensionIs(extension, ".mvd")) {
+        LoadDuveziz(file);
+    } else if (MVLoadExtensionIs(extension, ".mid")) {
+        LoadMidi(file, true);
+        if (!bInfoBarShown)
+            utf8strlcpy(szLastExportedFile, file, sizeof szLastExportedFile);
+    } else if (MVLoadExtensionIs(extension, ".musicxml") || MVLoadExtensionIs(extension, ".xml") ||
+               MVLoadExtensionIs(extension, ".mxl")) {
+        LoadMusicXML(file, true);
+    } else {
+        // Images and PDF files need the recognition service, which is not
+        // here: they are reported like any other file.
+        MVLoadBringForward(*this);
+        if (MVLoadIsAudioExtension(extension))
+            ShowInfoBar("Unable to load the audio file. You can try Vantrel to edit it.", "", kMVLoadInfoBarClose);
+        else
+            ShowInfoBar("Unable to load the given file(s)", "", -1);
+    }
+}
+
+void MainDialog::LoadDuveziz(const char* path)
+{
+    char file[260];
+    if (!MVCanonicalFilePath(path, file)) {
+        if (path && *path)
+            MVLoadCannotOpen(pView, path);
+        return;
+    }
+    if (LoadAlreadyLoaded(file, true))
+        return;
+
+    // The descriptor closes with the stream on every way out.
+    LInputStreamFile stream;
+    LSDFReader<LInputStreamFile> reader;
+    if (MVPathIsNotRegularFile(file) || !stream.Open(file, kMVLoadLockWait) ||
+        !reader.Open(stream, kMVScoreFileType)) {
+        MVLoadCannotOpen(pView, file);
+        return;
+    }
+
+    const bool legacy = reader.GetFileVersion() <= kMVLegacyScoreFileVersion;
+    if (legacy) {
+        char text[700];
+        std::snprintf(text, sizeof text,
+                      "File %s is saved by a previous version of Duveziz. \nDo you want to make a backup and continue?",
+                      file);
+        if (MVLoadAlert(pView, kLAlertInformation, "Backup", text, "Yes", "Cancel") != 1)
+            return;
+        char folder[260], name[260], extension[260], stem[260], backup[260];
+        LFile::_GetFolderFromPath(folder, file);
+        LFile::_GetFileNameFromPath(name, file);
+        LFile::_GetFileExtensionFromPath(extension, file);
+        if (std::snprintf(stem, sizeof stem, "%s.old", name) >= int(sizeof stem) ||
+            !LFile::_MakeFilePath(backup, folder, stem, extension)) {
+            MVLoadCannotOpen(pView, file);
+            return;
+        }
+        if (!TestFileOverwritable(pView, backup))
+            return;
+        LFile::CopyFile(file, backup);
+    }
+
+    MVScoreWindow* window = NewScoreWindow();
+    MVScore* score = window->GetScore();
+    bool read = true;
+    if (legacy)
+        read = MVIO2LoadScore(score, reader);
+    else
+        MVLoadScore(score, reader);
+    // A file cut short or damaged inside counts as corrupted too: what was
+    // read of it would be saved back over the whole file.
+    const LSDFReaderChunk<LInputStreamFile>& root = reader.GetRootChunk();
+    const uint64_t start = root.GetPayloadStart();
+    const bool whole = read && reader.IsHealthy() && root.GetLength() <= UINT64_MAX - start &&
+                       stream.Tell64() == start + root.GetLength();
+    const bool trailer = reader.Close();
+    stream.Close();
+    if (!whole || !trailer || score->barCount == 0 || score->staveCount == 0) {
+        char text[600];
+        std::snprintf(text, sizeof text, "The score '%s' is corrupted and cannot be opened.", file);
+        MVLoadAlert(pView, kLAlertError, "Error", text, "OK");
+        CloseScoreWindow(window);
+        return;
+    }
+
+    score->CommitChange();
+    window->view.UpdateScene();
+    if (!MVLoadPresent(*this, *window, file,
+                       kMVLoadStepPath | kMVLoadStepTab | kMVLoadStepRecent | kMVLoadStepFront | kMVLoadStepZoom |
+                           kMVLoadStepFocus))
+        return;
+
+    const MVWatermarkOption& watermark = score->watermark;
+    if (watermark.bShowImage && watermark.szImagePath[0] && !LFile::TestFileExists(watermark.szImagePath)) {
+        char text[600];
+        std::snprintf(text, sizeof text, "Cannot find watermark image file '%s'.", watermark.szImagePath);
+        ShowInfoBar(text, "Close", kMVLoadInfoBarClose);
+    }
+    if (MVScoreHasMissingFont(*score))
+        ShowInfoBar("The project has a font that is not on this computer, a substitute font has been used.", "Close",
+                    kMVLoadInfoBarClose);
+}
+
 bool MainDialog::LoadMidi(const char* path, bool addToRecent)
 {
-    (void)path;
-    (void)addToRecent;
+    char file[260];
+    if (!MVCanonicalFilePath(path, file)) {
+        if (path && *path)
+            MVLoadCannotOpen(pView, path);
+        return false;
+    }
+    if (LoadAlreadyLoaded(file, true))
+        return false;
+
+    // No import dialog yet: every file imports with the options a new
+    // import starts from, every track with notes as a stave.
+    char text[800];
+    LMidiFile song;
+    if (MVPathIsNotRegularFile(file) || !song.Load(file)) {
+        std::snprintf(text, sizeof text, "%s could not open '%s', the file might be corrupt.", kMVLoadAppName, file);
+        MVLoadAlert(pView, kLAlertError, "Import Failed", text, "OK");
+        return false;
+    }
+
+    MVScoreWindow* window = NewScoreWindow();
+    MVMidiToScore job;
+    utf8strlcpy(job.path, file, sizeof job.path);
+    job.score = window->GetScore();
+    job.errorCode = 0;
+    job.config.SetDefaultTracks(song);
+    char name[260];
+    if (!LFile::_GetFileNameFromPath(name, file))
+        name[0] = 0;
+    // No progress window yet: the import runs to its end.
+    LProcessInterfaceVoid process;
+    const LProcessResult result = MVMidiImport::ProcessSong(process, job, song, name);
+
+    if (result == LProcessResultDone) {
+        window->GetScore()->CommitChange();
+        window->view.UpdateScene();
+        unsigned steps = kMVLoadStepPath | kMVLoadStepTab | kMVLoadStepFront | kMVLoadStepZoom | kMVLoadStepFocus;
+        if (addToRecent)
+            steps |= kMVLoadStepRecent;
+        if (!MVLoadPresent(*this, *window, file, steps))
+            return false;
+        // The parts dialog would follow the warning once it exists.
+        if (window->GetScore()->staveCount > kMVLoadManyStaves)
+            MVLoadAlert(pView, kLAlertInformation, "MIDI Import",
+                        "The imported MIDI file contains a large number of instruments. Please use the parts dialog "
+                        "to remove some parts.",
+                        "OK");
+        return true;
+    }
+    if (result == LProcessResultFailed) {
+        const char* caption = nullptr;
+        if (job.errorCode == 0 || job.errorCode == 1) {
+            std::snprintf(text, sizeof text, "%s could not open '%s', the file might be corrupt.", kMVLoadAppName,
+                          file);
+            caption = "Import Failed";
+        } else if (job.errorCode == 2) {
+            std::snprintf(text, sizeof text,
+                          "%s could not open '%s', the file has too many tracks, and so is unlikely to be a musical "
+                          "score.",
+                          kMVLoadAppName, file);
+            caption = "Import Failed: Too Many MIDI Tracks";
+        }
+        if (caption)
+            MVLoadAlert(pView, kLAlertError, caption, text, "OK");
+    }
+    CloseScoreWindow(window);
     return false;
 }
+
 void MainDialog::LoadMusicXML(const char* path, bool document)
 {
-    (void)path;
-    (void)document;
+    char file[260];
+    if (!MVCanonicalFilePath(path, file)) {
+        if (path && *path)
+            MVLoadCannotOpen(pView, path);
+        return;
+    }
+    MVScoreWindow* window = NewScoreWindow();
+    MVMusicXMLToScore importer(file, window->GetScore());
+    // No progress window yet: the import runs to its end.
+    LProcessInterfaceVoid process;
+    const LProcessResult result = importer.ProcessScore(&process);
+    if (result == LProcessResultDone) {
+        window->GetScore()->CommitChange();
+        window->view.UpdateScene();
+        unsigned steps = kMVLoadStepPath | kMVLoadStepZoom | kMVLoadStepFocus;
+        if (document)
+            steps |= kMVLoadStepTab | kMVLoadStepRecent;
+        MVLoadPresent(*this, *window, file, steps);
+        return;
+    }
+    if (result == LProcessResultFailed) {
+        char text[800];
+        std::snprintf(text, sizeof text, "%s could not open '%s'. %s.", kMVLoadAppName, file,
+                      importer.GetErrorText());
+        MVLoadAlert(pView, kLAlertError, "MusicXML Import Failed", text, "OK");
+    }
+    CloseScoreWindow(window);
 }
+
 bool MainDialog::LoadAlreadyLoaded(const char* path, bool askReload)
 {
-    (void)path;
-    (void)askReload;
-    return false;
+    char file[260];
+    if (!MVCanonicalFilePath(path, file))
+        return false;
+    MVScoreWindow* window = scoreWindowPanel.GetScoreWindowOfFile(file);
+    if (!window || !window->GetScore())
+        return false;
+    SetFocusedScore(window);
+    RecentFileListAdd(file);
+    if (window->GetScore()->bUnmodified) {
+        ShowInfoBar("The file is already opened", "", -1);
+        return true;
+    }
+    if (!askReload)
+        return false;
+    if (MVLoadAlert(pView, kLAlertInformation, "Warning",
+                    "The file is already opened and changed. If you reload it, the change will be lost. Do you want "
+                    "to reload it?",
+                    "Reload", "Cancel") == 1) {
+        CloseScoreWindow(window);
+        return false;
+    }
+    return true;
 }

@@ -92,9 +92,9 @@ void MainDialog::InitDialog()
     char resources[260];
     if (LGetBundleResourcesFolder(resources)) {
         char paths[260];
-        std::snprintf(paths, sizeof paths, "%s/paths", resources);
         LStringLongTemplate<char> report;
-        MVPathManager::GetInstance().LoadFromFolder(paths, report);
+        if (LFile::_MakeFilePath(paths, resources, "paths", ""))
+            MVPathManager::GetInstance().LoadFromFolder(paths, report);
     }
     EnableControls();
     bInitialised = true;
@@ -102,12 +102,13 @@ void MainDialog::InitDialog()
 
 void MainDialog::DestroyDialog()
 {
-    // The score windows live in this window: their native side goes
-    // before the window's, the objects with the panel.
-    for (MVScoreWindow* w = scoreWindowPanel.GetFirst(); w; w = w->pNext)
-        w->Destroy();
+    // The score windows share this window's manager, which goes with it:
+    // they are destroyed now and deleted with the child windows, never
+    // later by the panel's destructor.
     pFocusedScoreWindow = nullptr;
     pFocusedView = nullptr;
+    while (MVScoreWindow* w = scoreWindowPanel.GetFirst())
+        scoreWindowPanel.CloseScoreWindow(w);
     scoreWindowPanel.Destroy();
 }
 

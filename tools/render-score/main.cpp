@@ -16,12 +16,14 @@
 //
 // Fixtures as for layout-dump, "three-page" by default; --bars, --staves
 // and --seed shape "generated" (200 bars, 4 staves, seed 1). The PNG files are
-// DIR/page-1.png, DIR/page-2.png, ...; --pages N writes only the first N
-// of them (the start-up benchmark's first page). Both outputs are drawn as output (no
-// screen-only marks), so that a PNG page and the same PDF page rastered at
-// the same resolution agree. Exit status 0 on success, 1 when the glyphs
+// DIR/page-1.png, DIR/page-2.png, ... at --dpi (150 by default). The PDF is
+// written by the editor's own PDF export, in points whatever --dpi says,
+// and leaves out an empty last page as the export does. Both outputs are
+// drawn as output (no screen-only marks), so that a PNG page and the same
+// PDF page rastered at the same resolution agree. Exit status 0 on success, 1 when the glyphs
 // do not load or a file cannot be written, 2 on a bad argument; --help
-// prints the usage and exits with 0.
+// prints the usage and exits with 0. --pages N writes only the first N
+// PNG pages (the open benchmark's first page).
 
 #include <cerrno>
 #include <cmath>
@@ -35,13 +37,13 @@
 #include "app/files/MVScoreFile.h"
 #include "app/interchange/MVMusicXMLToScore.h"
 #include "app/interchange/MVMidiImport.h"
+#include "app/mainwindow/MVExportPDF.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneNode.h"
 #include "library/core/LCharsets.h"
 #include "library/midi/LMidiFile.h"
 #include "mac/LImagePainter.h"
-#include "mac/LPDFWriter.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
 #include "tests/support/EngravingImage.h"
@@ -86,24 +88,15 @@ bool RenderScorePNG(MVScore& score, MVRootSceneNode& root, const std::string& fo
     return true;
 }
 
-bool RenderScorePDF(MVScore& score, MVRootSceneNode& root, const char* path, unsigned dpi)
+// The main window's PDF export job, so that the tool's document is the
+// one the editor writes.
+bool RenderScorePDF(MVScore& score, MVRootSceneNode& root, const char* path)
 {
     const LPaperSizeOrientation orientation =
         score.pageWidth > score.pageHeight ? LPaperSizeOrientationLandscape : LPaperSizeOrientationPortrait;
-    LPDFWriter writer(path, score.paperSize, orientation, dpi);
-    if (!writer.GetPaintContext().graphicsContext) {
-        std::fprintf(stderr, "render-score: cannot create %s\n", path);
-        return false;
-    }
-    const float width = writer.GetPageWidth();
-    const float height = writer.GetPageHeight();
-    for (uint32_t p = 0; p < score.pageCount; ++p) {
-        writer.StartPage();
-        MVPDFPainter painter(&writer, true);
-        root.Draw(painter, mvtest::EngravingPageMatrix(score, p, dpi), LBoundingBox2T<float>{0, 0, width, height});
-        writer.EndPage();
-    }
-    if (!writer.Close()) {
+    MVExportPDFData job(path, score.paperSize, orientation, &root, &score);
+    LProcessInterfaceVoid quiet;
+    if (Process(quiet, job) != LProcessResultDone) {
         std::fprintf(stderr, "render-score: cannot write %s\n", path);
         return false;
     }
@@ -281,7 +274,7 @@ int main(int argc, char** argv)
     root.UpdateHierarchyBounds();
     if (png && !RenderScorePNG(*score, root, png, dpi, pageLimit))
         return 1;
-    if (pdf && !RenderScorePDF(*score, root, pdf, dpi))
+    if (pdf && !RenderScorePDF(*score, root, pdf))
         return 1;
     return 0;
 }

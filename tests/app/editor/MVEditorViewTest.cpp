@@ -16,6 +16,7 @@
 #include "app/scene/MVSceneNode.h"
 #include "app/tools/MVOperation.h"
 #include "library/core/LSettings.h"
+#include "mac/LAlert.h"
 #include "platform/PClock.h"
 #include "platform/PRunLoop.h"
 #include "tests/support/MVScoreFixture.h"
@@ -652,7 +653,9 @@ TEST_F(MVEditRoad, DiskSpaceAnswersOfAUserSave)
     // An existing other target is not replaced without the user's word.
     view->DoCommand(new CountingCommand(m_log, "b", m_value));
     std::snprintf(view->pScore->szFilePath, sizeof view->pScore->szFilePath, "%s", path.c_str());
+    LAlert::SetPresenter([](const LAlert&) { return 2; }); // the overwrite question: Cancel
     EXPECT_FALSE(view->Save());
+    LAlert::SetPresenter(nullptr);
     EXPECT_STREQ(view->pScore->szFilePath, path.c_str());
 }
 

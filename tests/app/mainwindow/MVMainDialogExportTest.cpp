@@ -1,0 +1,483 @@
+// The main window's export: dispatch by extension, the output filter, the
+// PDF export (pages, page size, the picture render-score draws, the empty
+// last page, failures) and the ribbon's Export menu.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MVExportPDF.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVScore.h"
+#include "app/scene/MVSceneNode.h"
+#include "library/core/LFile.h"
+#include "library/core/LSettings.h"
+#include "mac/LAlert.h"
+#include "platform/PFilePanel.h"
+#include "platform/PMenu.h"
+#include "tests/support/LMacWindowFixture.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVScoreFixture.h"
+#include "tests/support/MVToolFixtures.h"
+#include "tests/support/ScratchHome.h"
+#include "tests/support/ToolPath.h"
+
+namespace {
+
+struct Shown {
+    std::string caption, text, button0, button1;
+    int kind;
+};
+std::vector<Shown> gAlerts;
+int gAlertAnswer = 1;
+
+int AnswerAlert(const LAlert& alert)
+{
+    gAlerts.push_back({alert.GetCaption(), alert.GetText(), alert.GetButtonText(0), alert.GetButtonText(1),
+                       alert.GetKind()});
+    return gAlertAnswer;
+}
+
+class ExportMainDialog : public MainDialog {
+public:
+    int CheckDiskSpaceEnough(PView* parent, const char* path, unsigned long size, char* newPath) override
+    {
+        needs.push_back(size);
+        if (roomAnswer < 0)
+            return MainDialog::CheckDiskSpaceEnough(parent, path, size, newPath);
+        if (roomAnswer == 3)
+            std::snprintf(newPath, 260, "%s", otherPath.c_str());
+        return roomAnswer;
+    }
+    void Command(int id, int extra) override
+    {
+        if (id >= 1000 && id < 3000)
+            commands.push_back(id);
+        MainDialog::Command(id, extra);
+    }
+    std::vector<unsigned long> needs;
+    int roomAnswer = -1;
+    std::string otherPath;
+    std::vector<int> commands;
+};
+
+// A stop request at the nth question.
+class StoppingProcess : public LProcessInterfaceVoid {
+public:
+    explicit StoppingProcess(int at) : m_at(at) {}
+    bool IsToStop() override { return ++m_asked >= m_at; }
+
+private:
+    int m_at;
+    int m_asked = 0;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// pdfinfo's "Page size:" as width and height in points.
+bool PageSize(const std::string& pdf, double& width, double& height)
+{
+    const std::string size = testsupport::PdfInfoOfFile(pdf, "Page size");
+    return std::sscanf(size.c_str(), "%lf x %lf", &width, &height) == 2;
+}
+
+std::string RasterPage1(const std::string& pdf, const std::string& png)
+{
+    const testsupport::ProgramRun run = testsupport::RunProgram(
+        {"pdftoppm", "-r", "100", "-f", "1", "-l", "1", "-png", "-singlefile", pdf, png.substr(0, png.size() - 4)});
+    return run.status == 0 ? png : run.output;
+}
+
+class MVMainDialogExport : public LMacWindowFixture {
+protected:
+    void SetUp() override
+    {
+        LMacWindowFixture::SetUp();
+        ASSERT_TRUE(m_scratch.Made());
+        m_scratch.UseOwnXdgFolders();
+        ASSERT_TRUE(mvtest::LoadGlyphs());
+        ASSERT_FALSE(m_out.Path().empty());
+        gAlerts.clear();
+        gAlertAnswer = 1;
+        LAlert::SetPresenter(AnswerAlert);
+        view = std::make_unique<MVEditorView>(main, "");
+        main.pFocusedView = view.get();
+    }
+    void TearDown() override
+    {
+        PFilePanelSetNullResponder(nullptr);
+        PMenu::SetPopUpTracker(nullptr);
+        main.pFocusedView = nullptr;
+        view.reset();
+        LAlert::SetPresenter(nullptr);
+        LMacWindowFixture::TearDown();
+        m_scratch.Restore();
+    }
+    MVScore& Use(std::unique_ptr<MVScore> score)
+    {
+        view->commandStack.Reset();
+        view->Deselect(false);
+        delete view->pScore;
+        view->pScore = score.release();
+        view->UpdateScene();
+        return *view->pScore;
+    }
+    // A page without systems after the last one, in the scene as well.
+    void AppendEmptyPage(MVScore& score)
+    {
+        MVPage* page = score.AllocatePage(score.pageCount);
+        ASSERT_NE(page, nullptr);
+        page->systemCount = 0;
+        page->UpdateScene(view->pRootNode);
+        view->pRootNode->UpdateHierarchyBounds();
+    }
+    // The save panel answers with the path and keeps what it was shown.
+    void Choose(const std::string& path)
+    {
+        PFilePanelSetNullResponder([this, path](PFilePanel& panel) {
+            panelTitle = panel.GetTitle();
+            panelFolder = panel.GetDirectory();
+            panelName = panel.GetNameFieldValue();
+            panelGroups = panel.GetTypeGroupNames();
+            panel.UserChosePaths({path});
+            return PFilePanelOK;
+        });
+    }
+
+    testsupport::ScratchHome m_scratch{"MVMainDialogExportTest."};
+    testsupport::ScratchFolder m_out{"export-out-"};
+    ExportMainDialog main;
+    std::unique_ptr<MVEditorView> view;
+    std::string panelTitle, panelFolder, panelName;
+    std::vector<std::string> panelGroups;
+};
+
+// --- Filters and dispatch ----------------------------------------------------
+
+TEST_F(MVMainDialogExport, TheOutputFilterListsScoreAudioAndPDFPairs)
+{
+    LStringLongTemplate<char> out("stale");
+    main.GetAllOutputFilter(out);
+    const std::string bytes(out.GetString(), out.GetLength());
+    // No image codec list exists, so no image pairs stand before the PDF.
+    const char expected[] = "Duveziz score files\0*.mvd\0Midi files\0*.mid\0Wave File (.wav)\0*.wav\0"
+                            "MPEG Layer-3 File (.mp3)\0*.mp3\0PDF File (.pdf)\0*.pdf\0";
+    EXPECT_EQ(bytes, std::string(expected, sizeof expected - 1));
+    LStringLongTemplate<char> none;
+    MainDialog::AppendFilter(none, "");
+    MainDialog::AppendFilter(none, nullptr);
+    EXPECT_EQ(none.GetLength(), 0u);
+}
+
+TEST_F(MVMainDialogExport, ExportPicksTheFormatByExtension)
+{
+    Use(mvtest::MakeNamedFixture("small"));
+    const int unknown = int(0x80010001u);
+    const struct {
+        const char* name;
+        int result;
+        bool written;
+    } cases[] = {
+        {"a.pdf", 0, true},
+        {"b.PDF", 0, true},
+        // Native file: no score window to save from here.
+        {"c.mvd", -65535, false},
+        // MIDI, audio and image exports are not built yet.
+        {"d.mid", unknown, false},
+        {"e.wav", unknown, false},
+        {"f.mp3", unknown, false},
+        {"g", unknown, false},
+        {"h.WAV", unknown, false},
+        {"i.png", unknown, false},
+        {"j.txt", unknown, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_out / c.name;
+        EXPECT_EQ(main.Export(path.c_str()), c.result);
+        EXPECT_EQ(Exists(path), c.written);
+    }
+    EXPECT_EQ(main.Export(nullptr), unknown);
+    EXPECT_TRUE(gAlerts.empty());
+}
+
+// --- PDF export ---------------------------------------------------------------
+
+TEST_F(MVMainDialogExport, PDFHasTheScorePagesAndDrawsAsRenderScoreDoes)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("three-page"));
+    ASSERT_EQ(score.pageCount, 3u);
+    const std::string pdf = m_out / "Score.pdf";
+    EXPECT_EQ(main.ExportPDF(main.pView, pdf.c_str(), *view, true), 0);
+    EXPECT_TRUE(gAlerts.empty());
+    // Nothing but the document is left in the folder.
+    EXPECT_EQ(m_out.Entries(), std::vector<std::string>{"Score.pdf"});
+
+    EXPECT_EQ(testsupport::PdfInfoOfFile(pdf, "Pages"), "3");
+    double width = 0, height = 0;
+    ASSERT_TRUE(PageSize(pdf, width, height));
+    EXPECT_NEAR(width, score.pageWidth * 72 / 25.4, 0.01);
+    EXPECT_NEAR(height, score.pageHeight * 72 / 25.4, 0.01);
+
+    // The success line, the file that "Open Folder" reveals, the folder
+    // remembered.
+    EXPECT_TRUE(main.bInfoBarShown);
+    EXPECT_STREQ(main.szInfoBarText, "Export to PDF successful.");
+    EXPECT_STREQ(main.szInfoBarButton, "Open Folder");
+    EXPECT_EQ(main.nInfoBarCommand, 2012);
+    EXPECT_EQ(std::string(main.szLastExportedFile), pdf);
+    char folder[260];
+    LUserSettingGetString("Settings", "DefaultFolder", "", folder);
+    EXPECT_EQ(std::string(folder), m_out.Path());
+
+    const std::string tool = testsupport::BuiltToolPath("DUVEZIZ_RENDER_SCORE", "render-score");
+    ASSERT_FALSE(tool.empty()) << "render-score is not built";
+    testsupport::ScratchFolder other("export-tool-");
+    const std::string reference = other / "tool.pdf";
+    const testsupport::ProgramRun run = testsupport::RunProgram(
+        {tool, "--fixture", "three-page", "--pdf", reference, "--paths", mvtest::SourceGlyphFolder()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string ours = RasterPage1(pdf, other / "ours.png");
+    const std::string theirs = RasterPage1(reference, other / "theirs.png");
+    ASSERT_EQ(ours, other / "ours.png");
+    ASSERT_EQ(theirs, other / "theirs.png");
+    const testsupport::ProgramRun compare =
+        testsupport::RunProgram({"compare", "-metric", "AE", ours, theirs, "null:"});
+    EXPECT_EQ(compare.status, 0) << compare.output;
+    EXPECT_EQ(compare.output, "0") << "pixels that differ";
+}
+
+TEST_F(MVMainDialogExport, AnEmptyLastPageIsNeitherExportedNorCounted)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    const uint32_t pages = score.pageCount;
+    ASSERT_GE(pages, 1u);
+    ASSERT_EQ(score.paperSize, 5) << "A4";
+    AppendEmptyPage(score);
+    ASSERT_EQ(score.pageCount, pages + 1);
+    EXPECT_EQ(MVExportPageCount(score, view->pRootNode), pages);
+    const std::string pdf = m_out / "one.pdf";
+    EXPECT_EQ(main.ExportPDF(main.pView, pdf.c_str(), *view, true), 0);
+    EXPECT_EQ(testsupport::PdfInfoOfFile(pdf, "Pages"), std::to_string(pages));
+    // One byte per pixel at 200 dpi: an A4 page is 1,654 x 2,339.
+    EXPECT_EQ(MVExportPDFDiskNeed(score, 1), 3868706u);
+    EXPECT_EQ(main.needs, std::vector<unsigned long>{pages * 3868706ul});
+}
+
+TEST_F(MVMainDialogExport, AnUnwritableTargetIsReportedAndLeavesNoFile)
+{
+    Use(mvtest::MakeNamedFixture("small"));
+    const std::string pdf = m_out / "missing-folder/x.pdf";
+    EXPECT_EQ(main.ExportPDF(main.pView, pdf.c_str(), *view, true), int(0x80000000u));
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].caption, "Export PDF");
+    EXPECT_EQ(gAlerts[0].text, "Export failed. Please check that the file is not in use by another application.");
+    EXPECT_EQ(gAlerts[0].button0, "OK");
+    EXPECT_EQ(gAlerts[0].kind, kLAlertInformation);
+    EXPECT_TRUE(m_out.Entries().empty());
+    EXPECT_FALSE(main.bInfoBarShown);
+    EXPECT_STREQ(main.szLastExportedFile, "");
+}
+
+TEST_F(MVMainDialogExport, AStoppedJobKeepsTheFileThatWasThere)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("three-page"));
+    const std::string pdf = m_out / "kept.pdf";
+    std::ofstream(pdf) << "earlier";
+    // Before a page, after setting it up, after drawing it.
+    for (int at : {1, 2, 3, 5}) {
+        SCOPED_TRACE(at);
+        MVExportPDFData job(pdf.c_str(), score.paperSize, LPaperSizeOrientationPortrait, view->pRootNode, &score);
+        StoppingProcess stop(at);
+        EXPECT_EQ(Process(stop, job), LProcessResultStopped);
+        EXPECT_EQ(ReadAll(pdf), "earlier");
+        EXPECT_EQ(m_out.Entries(), std::vector<std::string>{"kept.pdf"});
+    }
+    // A score without a page to export fails the same way.
+    MVScore none;
+    MVExportPDFData job(pdf.c_str(), none.paperSize, LPaperSizeOrientationPortrait, view->pRootNode, &none);
+    LProcessInterfaceVoid quiet;
+    EXPECT_EQ(Process(quiet, job), LProcessResultFailed);
+    EXPECT_EQ(ReadAll(pdf), "earlier");
+}
+
+TEST_F(MVMainDialogExport, TheDiskCheckAndTheWatermarkQuestionCanEndOrMoveTheExport)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    const std::string pdf = m_out / "first.pdf";
+
+    main.roomAnswer = 0;
+    EXPECT_EQ(main.ExportPDF(main.pView, pdf.c_str(), *view, true), -65535);
+    EXPECT_TRUE(m_out.Entries().empty());
+
+    main.roomAnswer = 3;
+    main.otherPath = m_out / "moved.pdf";
+    EXPECT_EQ(main.ExportPDF(main.pView, pdf.c_str(), *view, true), 0);
+    EXPECT_EQ(m_out.Entries(), std::vector<std::string>{"moved.pdf"});
+    EXPECT_EQ(std::string(main.szLastExportedFile), main.otherPath);
+
+    main.roomAnswer = 1;
+    score.watermark.bShowImage = true;
+    score.watermark.SetWatermarkImagePath((m_out / "gone.png").c_str());
+    gAlertAnswer = 2;
+    EXPECT_EQ(main.ExportPDF(main.pView, pdf.c_str(), *view, true), -65535);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].caption, "Confirm Export");
+    EXPECT_EQ(gAlerts[0].text, "The watermark image file is not found. Do you want to continue export?");
+    EXPECT_EQ(gAlerts[0].button0, "Yes");
+    EXPECT_EQ(gAlerts[0].button1, "Cancel");
+    EXPECT_FALSE(Exists(pdf));
+    gAlertAnswer = 1;
+    EXPECT_EQ(main.ExportPDF(main.pView, pdf.c_str(), *view, true), 0);
+    EXPECT_TRUE(Exists(pdf));
+
+    // The print-settings placing is not built: it refuses.
+    EXPECT_EQ(main.ExportPDF(main.pView, (m_out / "print.pdf").c_str(), *view, false), int(0x80000000u));
+    EXPECT_FALSE(Exists(m_out / "print.pdf"));
+}
+
+// --- Commands ---------------------------------------------------------------------
+
+TEST_F(MVMainDialogExport, ExportPDFCommandOffersTheTitleInTheDefaultFolder)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    score.title.SetText("Sonata: No/1");
+    const std::string pdf = m_out / "Sonata.pdf";
+    Choose(pdf);
+    main.Command(1102, 0);
+    EXPECT_EQ(panelTitle, "Export PDF");
+    char documents[260];
+    ASSERT_TRUE(LFile::GetUserDocumentsFolder(documents));
+    EXPECT_EQ(panelFolder, documents);
+    EXPECT_EQ(panelName, "Sonata No1.pdf");
+    EXPECT_EQ(panelGroups, (std::vector<std::string>{"Duveziz score files", "Midi files", "Wave File (.wav)",
+                                                     "MPEG Layer-3 File (.mp3)", "PDF File (.pdf)"}));
+    EXPECT_EQ(testsupport::PdfInfoOfFile(pdf, "Pages"), std::to_string(score.pageCount));
+    EXPECT_STREQ(main.szInfoBarText, "Export to PDF successful.");
+
+    // Next time the panel starts where the last export went; an untitled
+    // score is proposed as "Filename".
+    score.title.SetText("");
+    Choose(m_out / "x.mid");
+    main.CmExportPDF();
+    EXPECT_EQ(panelFolder, m_out.Path());
+    EXPECT_EQ(panelName, "Filename.pdf");
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].caption, "Error in exporting file");
+    EXPECT_EQ(gAlerts[0].text, "The specified file format is not recognized.");
+    EXPECT_EQ(gAlerts[0].kind, kLAlertError);
+}
+
+TEST_F(MVMainDialogExport, GenericExportRemembersTheFormatItWrote)
+{
+    Use(mvtest::MakeNamedFixture("small"));
+    Choose(m_out / "Layout.pdf");
+    main.Command(1106, 0);
+    EXPECT_EQ(panelTitle, "Export Image");
+    char format[260];
+    LUserSettingGetString("Settings", "ExportFormat", "", format);
+    EXPECT_STREQ(format, "pdf");
+    EXPECT_TRUE(Exists(m_out / "Layout.pdf"));
+
+    Choose(m_out / "Layout.txt");
+    main.CmExport();
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].caption, "Error in exporting");
+    EXPECT_EQ(gAlerts[0].text, "The specified format is not recognized.");
+    LUserSettingGetString("Settings", "ExportFormat", "", format);
+    EXPECT_STREQ(format, "pdf");
+}
+
+TEST_F(MVMainDialogExport, WithoutAScoreTheCommandsShowTheTipOnly)
+{
+    main.pFocusedView = nullptr;
+    bool asked = false;
+    PFilePanelSetNullResponder([&asked](PFilePanel&) {
+        asked = true;
+        return PFilePanelCancel;
+    });
+    for (int id : {1102, 1106, 1107}) {
+        SCOPED_TRACE(id);
+        main.szRibbonTip[0] = 0;
+        main.Command(id, 0);
+        EXPECT_STREQ(main.szRibbonTip, "Add a new score to start using the Export tool.");
+    }
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(gAlerts.empty());
+}
+
+// --- Export menu ------------------------------------------------------------------
+
+TEST_F(MVMainDialogExport, TheExportMenuListsTheFormatsAndSendsTheChosenCommand)
+{
+    main.CreateCocoaWindow(1000, 700, PWindowStyleTitled | PWindowStyleClosable, false, nullptr);
+    main.InitCommon(kLCocoaDialogCenterNone, true);
+    struct Item {
+        int tag;
+        std::string title;
+        bool enabled;
+    };
+    std::vector<Item> items;
+    long pick = -1;
+    PMenu::SetPopUpTracker([&](PMenu* menu) {
+        items.clear();
+        for (unsigned long i = 0; i < menu->GetItemCount(); ++i)
+            items.push_back({menu->GetItemTag(i), menu->GetItemTitle(i), menu->IsItemEnabled(i)});
+        return PMenuChoice{pick < 0 ? nullptr : menu, pick, 0};
+    });
+    const struct {
+        bool notes;
+    } scores[] = {{true}, {false}};
+    for (const auto& s : scores) {
+        SCOPED_TRACE(s.notes);
+        mvtest::ScoreBuilder b;
+        b.Part("Flute", {mvtest::Standard()}).Bars(2);
+        if (s.notes)
+            b.Note(1, 0, 0, 0.5f, MVNoteTypeQuarter, {40});
+        Use(b.Build());
+        main.Command(1107, 0);
+        ASSERT_EQ(items.size(), 4u);
+        const Item expected[] = {{1007, "Export MIDI...", s.notes},
+                                 {1105, "Export Audio...", s.notes},
+                                 {1006, "Export Image...", true},
+                                 {1102, "Export PDF...", true}};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(items[i].tag, expected[i].tag) << i;
+            EXPECT_EQ(items[i].title, expected[i].title) << i;
+            EXPECT_EQ(items[i].enabled, expected[i].enabled) << i;
+        }
+    }
+
+    // "Export PDF..." reaches the command switch as 1102, which opens the
+    // save panel.
+    bool panel = false;
+    PFilePanelSetNullResponder([&panel](PFilePanel& p) {
+        panel = p.GetTitle() == "Export PDF";
+        return PFilePanelCancel;
+    });
+    main.commands.clear();
+    pick = 3;
+    main.Command(1107, 0);
+    EXPECT_EQ(main.commands, (std::vector<int>{1107, 1102}));
+    EXPECT_TRUE(panel);
+    main.DestroyCommon();
+}
+
+} // namespace
