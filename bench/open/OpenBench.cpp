@@ -117,9 +117,9 @@ void OpenBenchLauncherMusicXML(benchmark::State& state) { OpenInLauncher(state, 
 void OpenBenchRenderScoreNative(benchmark::State& state) { FirstPageInRenderScore(state, Files().native); }
 void OpenBenchRenderScoreMusicXML(benchmark::State& state) { FirstPageInRenderScore(state, Files().musicxml); }
 
-BENCHMARK(OpenBenchLauncherNative)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(OpenBenchRenderScoreNative)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(OpenBenchLauncherMusicXML)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(OpenBenchRenderScoreMusicXML)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OpenBenchLauncherNative)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(OpenBenchRenderScoreNative)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(OpenBenchLauncherMusicXML)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(OpenBenchRenderScoreMusicXML)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -4,8 +4,8 @@
 // what the user waits for: the first top-level window mapped (seen as the
 // server's MapNotify on the root window; there is no window manager, so
 // top-level windows are the root's children), or the first page shown
-// (screenshots of the root window through XGetImage, polled until the
-// staff finder of the end-to-end tests sees a stave). Each launch gets a
+// (a strip of the root window through XGetImage, polled every 10 ms until
+// the staff finder of the end-to-end tests sees a stave). Each launch gets a
 // fresh HOME and XDG folders; the program is asked to quit (SIGTERM)
 // afterwards and waited for, outside the timed part. Include it after the
 // project's headers: Xlib defines macros such as None and Status.
@@ -76,21 +76,24 @@ public:
         }
     }
 
-    // The root window's pixels.
+    // The pixels of a strip of the root window: the middle third of its
+    // width, all its height (staves cross it; a smaller image keeps the
+    // single-threaded server free for the program's drawing).
     bool Grab(testsupport::ScreenImage* image)
     {
         const Window root = DefaultRootWindow(m_display);
         XWindowAttributes a;
         XGetWindowAttributes(m_display, root, &a);
-        XImage* x = XGetImage(m_display, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+        const int left = a.width / 3, width = a.width / 3;
+        XImage* x = XGetImage(m_display, root, left, 0, width, a.height, AllPlanes, ZPixmap);
         if (!x)
             return false;
-        image->width = a.width;
+        image->width = width;
         image->height = a.height;
-        image->rgb.resize(static_cast<size_t>(a.width) * a.height * 3);
+        image->rgb.resize(static_cast<size_t>(width) * a.height * 3);
         uint8_t* out = image->rgb.data();
         for (int y = 0; y < a.height; ++y)
-            for (int px = 0; px < a.width; ++px) {
+            for (int px = 0; px < width; ++px) {
                 const unsigned long v = XGetPixel(x, px, y);
                 *out++ = static_cast<uint8_t>(v >> 16);
                 *out++ = static_cast<uint8_t>(v >> 8);
@@ -100,12 +103,12 @@ public:
         return true;
     }
 
-    // Polls the screen until a stave shows; false after the limit.
+    // Polls the screen every 10 ms until a stave shows; false after the limit.
     bool WaitForStave(int limitMs)
     {
         testsupport::ScreenImage image;
         return testsupport::PollUntil([&] { return Grab(&image) && !testsupport::FindStaves(image).empty(); },
-                                      limitMs, 5);
+                                      limitMs, 10);
     }
 
     const std::string& DisplayName() const { return m_server.GetDisplay(); }

@@ -208,14 +208,10 @@ protected:
         ASSERT_GE(staves.size(), 2u) << "no treble and bass on the screen: " << App().LastShot();
         const ScreenStave& treble = staves[0];
         const std::vector<ScreenBarLine> ends = BarEnds(treble, FindBarLines(*before, treble, {staves[1]}));
-        // The ends of the four bars, each line from the treble's top line
-        // to the bass's bottom line, as render-score draws them.
+        // The ends of bars 1 and 2 at least.
         ASSERT_GE(ends.size(), 2u) << App().LastShot();
-        EXPECT_EQ(ends.size(), 4u) << App().LastShot();
-        for (const ScreenBarLine& line : ends) {
-            EXPECT_NEAR(line.top, treble.Top(), 1.0) << "a bar line at x " << line.X() << " begins off the top line";
-            EXPECT_NEAR(line.bottom, staves[1].Bottom(), 1.0) << "a bar line at x " << line.X() << " ends off the bottom line";
-        }
+        m_opened = staves;
+        m_barEnds = ends;
         const double start = ends[0].X(), end = ends[1].X();
         ASSERT_GT(end - start, 6 * treble.Space());
         const int x = static_cast<int>(start + (end - start) / 3);
@@ -252,6 +248,9 @@ protected:
 
     std::unique_ptr<AppSession> m_session;
     std::string m_renderScore;
+    // The staves and the bars' end lines as the score opened.
+    std::vector<ScreenStave> m_opened;
+    std::vector<ScreenBarLine> m_barEnds;
 };
 
 // A note by mouse, undo, redo, save, and the PDF export from the ribbon's
@@ -270,6 +269,16 @@ TEST_F(MainWindowEndToEndGuiTest, EditUndoRedoSaveAndExportPDF)
         return;
     ScreenImage withNote;
     ASSERT_TRUE(App().Shot("with-note", &withNote));
+
+    // The four bars end in lines from the treble's top line to the bass's
+    // bottom line, as render-score draws them.
+    EXPECT_EQ(m_barEnds.size(), 4u);
+    std::ostringstream off;
+    for (const ScreenBarLine& line : m_barEnds)
+        if (std::abs(line.top - m_opened[0].Top()) > 1 || std::abs(line.bottom - m_opened[1].Bottom()) > 1)
+            off << " x " << line.X() << ": rows " << line.top << " to " << line.bottom << ";";
+    EXPECT_TRUE(off.str().empty()) << "bar lines drawn off the staff lines (rows " << m_opened[0].Top() << " to "
+                                   << m_opened[1].Bottom() << "):" << off.str();
 
     // Undo takes the note away, redo brings it back, as drawn.
     ASSERT_TRUE(X().Key("ctrl+z"));
@@ -444,6 +453,14 @@ TEST_F(MainWindowEndToEndGuiTest, OpenMusicXMLAndMidiFromTheStartBackground)
     ScreenImage start;
     ASSERT_TRUE(App().Shot("start-background", &start));
     EXPECT_TRUE(StavesIn(start, window).empty()) << "staves before any score";
+    // The background art: the blue logo in the middle of the empty panel.
+    long blue = 0;
+    for (int y = window.y + window.height * 3 / 10; y < window.y + window.height * 7 / 10 && y < start.height; ++y)
+        for (int x = window.x + window.width * 3 / 10; x < window.x + window.width * 7 / 10 && x < start.width; ++x) {
+            const uint8_t* p = &start.rgb[(static_cast<size_t>(y) * start.width + x) * 3];
+            blue += p[2] > p[0] + 80;
+        }
+    EXPECT_GT(blue, 500) << "no logo on the start background: " << App().LastShot();
 
     const pid_t pid = App().Process().Pid();
     for (const std::string& file : {xml, midi}) {
@@ -461,6 +478,15 @@ TEST_F(MainWindowEndToEndGuiTest, OpenMusicXMLAndMidiFromTheStartBackground)
         ASSERT_TRUE(X().Key("Return"));
         ASSERT_TRUE(X().WaitWindowGone(pid, dialog, kWindowLimitMs)) << "the open dialog stays";
         ASSERT_TRUE(X().Focus(App().MainWindow()));
+        // The window's title (what window lists show) names the new tab's file.
+        std::string title;
+        EXPECT_TRUE(PollUntil(
+            [&] {
+                title = X().Xdo({"getwindowname", App().MainWindow()}).out;
+                return title.find(" - " + base) != std::string::npos;
+            },
+            kRedrawLimitMs))
+            << "title " << title;
 
         // The editor's first system beside render-score's: as many staves,
         // as many bar lines, each at the same place along the system
