@@ -69,7 +69,8 @@ public:
     }
 
     // A mapped window of the process that is not among the known ones
-    // (a dialog, an alert, a menu), "" after the limit.
+    // (a dialog, an alert, a menu) and at least 80 x 60 pixels, so that a
+    // tooltip is none; "" after the limit.
     std::string WaitForNewWindow(pid_t pid, const std::vector<std::string>& known, int limitMs) const
     {
         std::string found;
@@ -79,7 +80,8 @@ public:
                     bool old = false;
                     for (const std::string& k : known)
                         old = old || k == id;
-                    if (!old) {
+                    const XGeometry g = old ? XGeometry() : Geometry(id);
+                    if (!old && g.width >= 80 && g.height >= 60) {
                         found = id;
                         return true;
                     }
