@@ -72,6 +72,21 @@ bool LUnixAppInitCommon(int argc, char** argv)
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime asks the executable for these at start; the
+// bundle's own copies (platform/PFont.cpp) stay local to it. The same
+// suppressions: Pango's ahead-of-time font matches that outlive their font
+// map.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libpangoft2-1.0.so\nleak:libfontconfig.so\n";
+}
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     LUnixAppInitCommon(argc, argv);
