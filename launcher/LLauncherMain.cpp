@@ -72,7 +72,12 @@ bool LUnixAppInitCommon(int argc, char** argv)
 
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LLAUNCHER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(LLAUNCHER_ADDRESS_SANITIZER)
 // The sanitizer's runtime asks the executable for these at start; the
 // bundle's own copies (platform/PFont.cpp) stay local to it. The same
 // suppressions: Pango's ahead-of-time font matches that outlive their font

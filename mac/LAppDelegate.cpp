@@ -21,6 +21,7 @@
 #include "platform/PBackend.h"
 #include "platform/PBundle.h"
 #include "platform/PGtkBackend.h"
+#include "platform/PNotificationCenter.h"
 #include "platform/PRunLoop.h"
 #include "platform/PView.h"
 #include "platform/PWindow.h"
@@ -172,6 +173,23 @@ private:
     bool m_installed = false;
 };
 
+// Work that only ends a wait of the loop.
+class LAppDelegateWakeTask : public PRunLoopTask {
+public:
+    void Run() override {}
+};
+
+// A window was destroyed, possibly from inside the toolkit's own dispatch
+// (the close button), where no work of the loop's own ran: a task posted
+// for the next turn lets the loop's turn end, so the run can see that the
+// main window is gone.
+void LAppDelegateWindowDestroyed(void*, const char*, PObject*)
+{
+    PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new (std::nothrow) LAppDelegateWakeTask());
+    if (task)
+        PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
+}
+
 void LAppDelegateSendEvent(LApplicationDelegate& delegate, int eventClass, int eventId)
 {
     LAppDelegateAppleEvent event;
@@ -223,6 +241,9 @@ int LAppDelegate::RunApplication(LApplicationDelegate* delegate)
         PBackendInstallation installation(backend.Get());
         PRunLoop& loop = PRunLoopGetMain();
         LSignalQuitSource signals(loop, *this);
+        PNotificationCenter& notifications = PNotificationCenter::GetDefault();
+        const uint64_t destroyObserver =
+            notifications.AddObserver(kLMacWindowDestroyNotification, nullptr, LAppDelegateWindowDestroyed, this);
         LApplication::pDelegate = delegate;
         LApplication::bTerminating = false;
 
@@ -245,6 +266,7 @@ int LAppDelegate::RunApplication(LApplicationDelegate* delegate)
         // What is still posted must not outlive the windows' objects.
         for (int i = 0; i < 20 && loop.RunOnce(0) > 0; ++i) {
         }
+        notifications.RemoveObserver(destroyObserver);
         LApplication::pDelegate = nullptr;
         status = m_initFailed ? 1 : 0;
     }
@@ -292,7 +314,9 @@ void LAppDelegate::applicationDidFinishLaunching()
 
 bool LAppDelegate::applicationShouldTerminateAfterLastWindowClosed()
 {
-    if (!pMainDialog)
+    // A destroyed main window never comes back: without this a process
+    // with no window would be left running.
+    if (!pMainDialog || pMainDialog->IsMainWindowDestroyed())
         return true;
     PView* root = pMainDialog->GetRootView();
     if (!root || !root->IsInHierarchy())

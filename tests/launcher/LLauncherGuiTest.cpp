@@ -31,7 +31,8 @@ class LLauncherGuiTest : public LGtkPrivateServerFixture {
 protected:
     // Starts the launcher and waits until its main window is mapped. By
     // class: the window carries no X title (the caption is drawn inside).
-    void StartAndWaitForWindow(ScratchHome& home, ChildProcess& child, const std::string& errors)
+    void StartAndWaitForWindow(ScratchHome& home, ChildProcess& child, const std::string& errors,
+                               std::string* window = nullptr)
     {
         ASSERT_TRUE(home.Made());
         home.UseOwnXdgFolders();
@@ -43,6 +44,8 @@ protected:
         const std::string found =
             CommandOutput("timeout 60 xdotool search --sync --onlyvisible --class Duveziz 2>/dev/null");
         ASSERT_FALSE(found.empty()) << "no main window mapped; the launcher said:\n" << ReadText(errors);
+        if (window)
+            *window = found.substr(0, found.find('\n'));
     }
 };
 
@@ -80,4 +83,22 @@ TEST_F(LLauncherGuiTest, TheMainWindowOpensAndATerminationSignalClosesIt)
         const std::string settings = CommandOutput("cat " + home.Root() + "/config/Duveziz/*.prefs 2>/dev/null");
         EXPECT_NE(settings.find("MainWindow"), std::string::npos) << settings;
     }
+}
+
+// The title bar's close button (top-left corner) ends the program too: a
+// destroyed main window leaves no process behind.
+TEST_F(LLauncherGuiTest, TheCloseButtonEndsTheProgram)
+{
+    ScratchHome home("launcher-gui");
+    ChildProcess child;
+    const std::string errors = home.Root() + "/stderr.txt";
+    std::string window;
+    StartAndWaitForWindow(home, child, errors, &window);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Xdotool("mousemove --window " + window + " 15 12 click 1"), 0);
+    int status = 0;
+    ASSERT_TRUE(child.Wait(10000, &status)) << "still running after the close button";
+    ASSERT_TRUE(WIFEXITED(status)) << ReadText(errors);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(errors);
 }
