@@ -174,8 +174,7 @@ TEST(LLauncherProgram, WithNoBundleItSaysSoAndExitsWithStatusOne)
 }
 
 // The real bundle in a process that has its own copies of the library:
-// the bundle's start-up fills its globals, never the process's, and
-// without a display its run ends at once with status 1.
+// the bundle's start-up fills its globals, never the process's.
 TEST(LLauncherProgram, TheBundleKeepsItsOwnGlobals)
 {
     const std::string bundle =
@@ -197,12 +196,42 @@ TEST(LLauncherProgram, TheBundleKeepsItsOwnGlobals)
     EXPECT_EQ(gargc, 1);
     EXPECT_STREQ(gargv[0], "LLauncherTest");
     EXPECT_STREQ(szBundleIdCurrent, "");
+    LUnixAppCopyCommandLineArguments(0, nullptr);
+}
 
+// The launcher with its bundle but no display to open.
+TEST(LLauncherProgram, WithoutADisplayItSaysSoAndExitsWithStatusOne)
+{
+    ScratchFolder folder("launcher-nodisplay");
+    ASSERT_FALSE(folder.Path().empty());
     const char* display = std::getenv("DISPLAY");
     const std::string saved = display ? display : "";
-    unsetenv("DISPLAY");
-    EXPECT_EQ(loader.Run(), 1);
-    if (display)
-        setenv("DISPLAY", saved.c_str(), 1);
-    LUnixAppCopyCommandLineArguments(0, nullptr);
+    struct Case {
+        const char* display; // null: unset
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, "no X display to open"},
+        {":65000", "cannot open the X display \":65000\""},
+    };
+    for (const Case& c : cases) {
+        if (c.display)
+            setenv("DISPLAY", c.display, 1);
+        else
+            unsetenv("DISPLAY");
+        ChildProcess child;
+        const std::string errors = folder / "stderr.txt";
+        const bool started = child.Start(DUVEZIZ_LAUNCHER_PATH, {}, errors);
+        int status = 0;
+        const bool ended = started && child.Wait(20000, &status);
+        if (display)
+            setenv("DISPLAY", saved.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        ASSERT_TRUE(ended);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string text = ReadText(errors);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
 }
