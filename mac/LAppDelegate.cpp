@@ -263,7 +263,7 @@ int LAppDelegate::RunApplication(LApplicationDelegate* delegate)
                 break;
         }
         delegate->applicationWillTerminate();
-        // What is still posted must not outlive the windows' objects.
+        // Work still posted runs while the backend is there.
         for (int i = 0; i < 20 && loop.RunOnce(0) > 0; ++i) {
         }
         notifications.RemoveObserver(destroyObserver);
