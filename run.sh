@@ -5,8 +5,4 @@ cd "$(dirname "$0")"
 ./tools/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUVEZIZ_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)"
-if [ -x build/release/launcher/Duveziz ]; then
-  exec build/release/launcher/Duveziz "$@"
-fi
-echo "run.sh: the editor application is not part of this build yet; the core library was built." >&2
-exit 1
+exec build/release/launcher/Duveziz "$@"

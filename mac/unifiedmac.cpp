@@ -66,6 +66,7 @@
 #include "mac/LResizable.cpp"
 #include "mac/LResizableDialog.cpp"
 #include "mac/LMainWindow.cpp"
+#include "mac/LAppDelegate.cpp"
 #include "mac/LEmbeddedWindowScrollPart.cpp"
 #include "mac/LEmbeddedWindow.cpp"
 #include "mac/LInputFormatters.cpp"

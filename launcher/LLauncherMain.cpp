@@ -1,0 +1,113 @@
+// The launcher's process start-up and main.
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "launcher/LAppDelegateLoader.h"
+#include "launcher/LLauncherStartUp.h"
+
+// The launcher's own copy of the command line; the bundle keeps another.
+int gargc = 0;
+char** gargv = nullptr;
+
+namespace {
+
+// The launcher's debug-thread table: only its main thread is entered.
+struct LLauncherThreadRecord {
+    long threadNumber = 0;
+    char name[8] = {};
+};
+LLauncherThreadRecord gLauncherThreads[4];
+int gnLauncherThreads = 0;
+
+pthread_mutex_t* CreateRecursiveMutex()
+{
+    static pthread_mutex_t mutex;
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&mutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+    return &mutex;
+}
+pthread_mutex_t* loDebugThreads = CreateRecursiveMutex();
+
+void LDebugThreadDataStartThread(const char* name)
+{
+    pthread_mutex_lock(loDebugThreads);
+    if (gnLauncherThreads < int(sizeof gLauncherThreads / sizeof gLauncherThreads[0])) {
+        LLauncherThreadRecord& record = gLauncherThreads[gnLauncherThreads++];
+        record.threadNumber = syscall(SYS_gettid);
+        std::snprintf(record.name, 5, "%s", name);
+    }
+    pthread_mutex_unlock(loDebugThreads);
+}
+
+// The process initialisation the bundle repeats for its own globals. The
+// user's umask stays: files the program creates get the modes its code
+// asks for, narrowed by the user's choice.
+bool LUnixAppInitCommon(int argc, char** argv)
+{
+    LDebugThreadDataStartThread("MAIN");
+    static char* noArguments[1] = {nullptr};
+    gargv = noArguments;
+    gargc = 0;
+    if (argc > 0 && argv) {
+        gargv = new char*[size_t(argc) + 1];
+        gargc = LLauncherCopyArguments(argc, argv, gargv);
+    }
+    std::setlocale(LC_ALL, "");
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = 1024;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return true;
+}
+
+} // namespace
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LLAUNCHER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(LLAUNCHER_ADDRESS_SANITIZER)
+// The sanitizer's runtime asks the executable for these at start; the
+// bundle's own copies (platform/PFont.cpp) stay local to it. The same
+// suppressions: Pango's ahead-of-time font matches that outlive their font
+// map.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libpangoft2-1.0.so\nleak:libfontconfig.so\n";
+}
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+#endif
+
+int main(int argc, char** argv)
+{
+    LUnixAppInitCommon(argc, argv);
+    // The window system lives in the bundle: it is loaded before the
+    // application object can exist, and the loop runs through it.
+    static LAppDelegateLoader loader;
+    const std::string folder = LLauncherExecutableFolder();
+    const std::vector<std::string> candidates =
+        LLauncherBundleCandidates(folder, LLauncherPreferredLanguagesFromEnvironment());
+    if (!loader.LoadBundle(candidates, gargv, gargc)) {
+        std::fprintf(stderr,
+                     "Duveziz: no application bundle found: looked for %s%s%s beside the launcher in %s, "
+                     "for the preferred languages and for \"%s\".\n",
+                     kLLauncherBundleBaseName, "<language>", kLLauncherBundleSuffix,
+                     folder.empty() ? "(unknown folder)" : folder.c_str(), kLLauncherFallbackLanguage);
+        return 1;
+    }
+    return loader.Run();
+}
