@@ -135,6 +135,9 @@ protected:
     }
     void TearDown() override
     {
+        ScreenImage last;
+        if (m_session && HasFailure() && m_session->Process().Running())
+            m_session->Shot("at-failure", &last);
         if (m_session && HasFailure())
             std::fprintf(stderr, "program log (%s):\n%s\nscreenshots in %s\n", m_session->Artifacts().c_str(),
                          m_session->Log().c_str(), m_session->Artifacts().c_str());
@@ -402,9 +405,17 @@ TEST_F(MainWindowEndToEndGuiTest, QuitAsksToSaveAndDontSaveKeepsTheFile)
     ASSERT_TRUE(App().Shot("cancelled", &kept));
     EXPECT_TRUE(SameRegion(kept, before, bar2) == false) << "the note is gone after Cancel";
 
+    // A quit that comes while the last one is still being answered is
+    // dropped, and the answer may still be on its way out when the alert
+    // has gone: the quit is sent again, as a user would, until the
+    // question shows.
     const std::vector<std::string> known2 = X().VisibleWindows(pid);
-    ASSERT_TRUE(App().Process().Signal(SIGTERM));
-    const std::string again = X().WaitForNewWindow(pid, known2, kWindowLimitMs);
+    std::string again;
+    const long long giveUp = MonotonicMs() + kWindowLimitMs;
+    while (again.empty() && MonotonicMs() < giveUp) {
+        ASSERT_TRUE(App().Process().Signal(SIGTERM));
+        again = X().WaitForNewWindow(pid, known2, 2000);
+    }
     ASSERT_FALSE(again.empty()) << "no question at the second quit";
     ASSERT_TRUE(X().Focus(again));
     // "Don't Save", the third button, is the leftmost.
