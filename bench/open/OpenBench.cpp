@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -21,10 +20,16 @@
 
 namespace {
 
+// The scratch folder goes with the object at exit.
 struct OpenBenchFiles {
     std::string folder;
     std::string native;
     std::string musicxml;
+    ~OpenBenchFiles()
+    {
+        if (!folder.empty())
+            bench::RunQuietly({"rm", "-rf", folder});
+    }
 };
 
 const OpenBenchFiles& Files()
@@ -41,7 +46,6 @@ const OpenBenchFiles& Files()
         if (bench::RunQuietly({python, DUVEZIZ_SOURCE_DIR "/tools/gen-musicxml/gen_musicxml.py", "--bars", "1000",
                                "--staves", "10", "-o", f.folder + "/generated.musicxml"}) == 0)
             f.musicxml = f.folder + "/generated.musicxml";
-        std::atexit([] { bench::RunQuietly({"rm", "-rf", Files().folder}); });
         return f;
     }();
     return files;
