@@ -291,6 +291,10 @@ bool MVEditorView::Save()
     path[sizeof path - 1] = 0;
     if (!Save(path, true, false))
         return false;
+    // The file holds everything now: an auto-save still due would leave a
+    // stale copy to recover.
+    timerAutoSave.Remove();
+    bAutoSavePending = false;
     AutoSaveDelete();
     return true;
 }

@@ -20,40 +20,6 @@ namespace {
 
 constexpr unsigned kTitled = PWindowStyleTitled | PWindowStyleClosable | PWindowStyleMiniaturizable;
 
-// Runs the step on the main loop once the condition holds, checking every
-// 10 ms: what a test does while a modal loop has the main thread.
-class WhenReady {
-public:
-    WhenReady(std::function<bool()> condition, std::function<void()> step)
-        : m_condition(std::move(condition)), m_step(std::move(step))
-    {
-        m_timer = PRunLoopGetMain().CreateTimer(&WhenReady::Fired, this);
-        m_timer->SetDelay(10000);
-    }
-    ~WhenReady()
-    {
-        m_timer->Invalidate();
-        m_timer->Release();
-    }
-    bool Done() const { return m_done; }
-
-private:
-    static void Fired(PTimer* timer, void* context)
-    {
-        auto* self = static_cast<WhenReady*>(context);
-        if (!self->m_condition()) {
-            timer->SetDelay(10000);
-            return;
-        }
-        self->m_done = true;
-        self->m_step();
-    }
-    std::function<bool()> m_condition;
-    std::function<void()> m_step;
-    PTimer* m_timer = nullptr;
-    bool m_done = false;
-};
-
 class RecordingDialog : public LDialog {
 public:
     void Command(int id, int extra) override

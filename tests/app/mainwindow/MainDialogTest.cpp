@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -202,6 +203,22 @@ TEST_F(MainDialogTest, AutoSavesArePrivateWhateverTheUmask)
     struct stat info {};
     ASSERT_EQ(stat(w->view.szAutoSavePath, &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(MainDialogTest, SavingDropsTheAutoSaveThatWasStillDue)
+{
+    MVScoreWindow* w = Open("A");
+    const std::string path = m_scratch.Home() + "/a.mvd";
+    std::snprintf(w->GetScore()->szFilePath, sizeof w->GetScore()->szFilePath, "%s", path.c_str());
+    w->view.DoCommand(new MVAppendBarCommand(w->GetScore(), 5.2f, false));
+    ASSERT_TRUE(w->view.bAutoSavePending);
+    ASSERT_TRUE(main->CmSave());
+    m_clock.Advance(10 * 1000 * 1000);
+    for (int i = 0; i < 10; ++i)
+        Loop()->RunOnce(0);
+    struct stat info {};
+    EXPECT_NE(stat(w->view.szAutoSavePath, &info), 0);
+    EXPECT_EQ(stat(path.c_str(), &info), 0);
 }
 
 } // namespace
