@@ -16,12 +16,12 @@
 #include "launcher/LLauncherStartUp.h"
 #include "library/core/LFile.h"
 #include "library/core/LProgram.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/ProcessGroup.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
 
-using testsupport::ChildProcess;
+using ChildProcess = testsupport::ProcessGroup;
 using testsupport::ScratchFolder;
 
 std::string ReadText(const std::string& path)
@@ -159,11 +159,11 @@ TEST(LLauncherProgram, WithNoBundleItSaysSoAndExitsWithStatusOne)
             Touch(folder / "Duveziz-paid-en.so", "not a library");
         ChildProcess child;
         const std::string errors = folder / "stderr.txt";
-        ASSERT_TRUE(child.Start(launcher, {}, errors));
+        ASSERT_TRUE(child.Start({launcher}, {}, errors));
         int status = 0;
-        ASSERT_TRUE(child.Wait(20000, &status));
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 1);
+        ASSERT_TRUE(child.WaitExit(20000, &status));
+        ASSERT_LT(status, 128);
+        EXPECT_EQ(status, 1);
         const std::string text = ReadText(errors);
         EXPECT_NE(text.find("no application bundle found"), std::string::npos) << text;
         EXPECT_NE(text.find(folder.Path()), std::string::npos) << text;
@@ -221,16 +221,16 @@ TEST(LLauncherProgram, WithoutADisplayItSaysSoAndExitsWithStatusOne)
             unsetenv("DISPLAY");
         ChildProcess child;
         const std::string errors = folder / "stderr.txt";
-        const bool started = child.Start(DUVEZIZ_LAUNCHER_PATH, {}, errors);
+        const bool started = child.Start({DUVEZIZ_LAUNCHER_PATH}, {}, errors);
         int status = 0;
-        const bool ended = started && child.Wait(20000, &status);
+        const bool ended = started && child.WaitExit(20000, &status);
         if (display)
             setenv("DISPLAY", saved.c_str(), 1);
         else
             unsetenv("DISPLAY");
         ASSERT_TRUE(ended);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 1);
+        ASSERT_LT(status, 128);
+        EXPECT_EQ(status, 1);
         const std::string text = ReadText(errors);
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
     }
