@@ -705,6 +705,10 @@ public:
     bool bRangeMarkCellsReleased = false;
     // A note going away: the points bound to it keep its place unbound.
     void UnbindRangeMarksFromNote(const MVBaseNote* note);
+    // The same for the texts, dynamics, chords, handbell marks and tempo
+    // changes bound to the note or its grace notes, in every cell: the
+    // note has left its cell by then, and its marks may have been moved.
+    void UnbindCellMarksFromNote(const MVBaseNote* note);
     // Layout: the points of each piece per system (MVRangeMarkLayout.cpp).
     template <class T>
     void ComputeRangeMarkLayout(T* mark);

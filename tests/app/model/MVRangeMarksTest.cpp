@@ -8,8 +8,15 @@
 #include "app/commands/MVRangeMarkSplit.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
+#include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneNode.h"
+#include "mac/LImagePainter.h"
+#include "platform/PImage.h"
+#include "tests/support/EngravingImage.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVScoreDump.h"
 #include "tests/support/MVScoreFixture.h"
+#include "tests/support/RasterCompare.h"
 
 namespace {
 
@@ -451,3 +458,77 @@ TEST(MVRangeMarks, StaveHeightChangesMoveOnlyMarksBelowTheTopLine)
 }
 
 } // namespace
+
+namespace {
+
+// Two parts, the first with a line of each splittable kind and a hairpin
+// crossing bars, laid out and drawn.
+std::unique_ptr<MVScore> HideShowScore()
+{
+    auto score = mvtest::ScoreBuilder()
+                     .Part("A", {mvtest::Standard(), mvtest::Standard()})
+                     .Part("B", {mvtest::Standard()})
+                     .Bars(6)
+                     .Systems(2)
+                     .Build();
+    for (unsigned b = 0; b < 6; ++b)
+        mvtest::AddNote(*score, b, 0, 0, 1.0f, MVNoteTypeWhole, {{30}});
+    Add<MVOctaveMark>(*score, MVOctaveMark8va, 1, 0.5f, 3, 1.0f);
+    Pedal(*score, 0, 0.5f, 4, 1.0f, 1);
+    Add<MVHairpin>(*score, MVHairpinOpening, 2, 0.5f, 5, 1.0f);
+    Add<MVGuitarLine>(*score, MVGuitarLinePalmMute, 3, 0.5f, 5, 1.5f, 1);
+    Add<MVVibrato>(*score, MVVibratoWave, 0, 0.5f, 1, 1.0f);
+    score->CommitChange();
+    return score;
+}
+
+PImage* HideShowPage(MVScore& score)
+{
+    constexpr unsigned kDpi = 100;
+    MVRootSceneNode root;
+    score.UpdateScene(&root);
+    root.UpdateHierarchyBounds();
+    const int width = mvtest::EngravingPixels(score.pageWidth, kDpi);
+    const int height = mvtest::EngravingPixels(score.pageHeight, kDpi);
+    LImagePainterImageTarget target;
+    {
+        LImagePainter painter(&target);
+        MVSurfacePainter surface(mvtest::StartEngravingImage(painter, width, height), true);
+        root.Draw(surface, mvtest::EngravingPageMatrix(score, 0, kDpi),
+                  LBoundingBox2T<float>{0, 0, static_cast<float>(width), static_cast<float>(height)});
+    }
+    if (target.image)
+        PImageRetain(target.image);
+    return target.image;
+}
+
+} // namespace
+
+// Hiding a part and showing it again gives back the score that was never
+// hidden: every range mark registered in both of its cells again, the same
+// canonical dump and the same page.
+TEST(MVRangeMarks, ShowingAHiddenPartAgainRestoresItsRegistrations)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    auto plain = HideShowScore();
+    auto toggled = HideShowScore();
+    MVPart* part = toggled->GetPart(0);
+    toggled->SetPartVisible(part, false);
+    toggled->CommitChange();
+    toggled->SetPartVisible(part, true);
+    toggled->CommitChange();
+
+    EXPECT_TRUE(Listed(toggled->GetCell(3, 0), toggled->octaveMarks[0]));
+    EXPECT_TRUE(Listed(toggled->GetCell(4, 1), toggled->pedalLines[0]));
+    EXPECT_EQ(toggled->GetCell(5, 0)->Marks().hairpins.GetCount(), 1u);
+    mvtest::ObjectIds plainIds;
+    mvtest::ObjectIds toggledIds;
+    EXPECT_EQ(mvtest::DumpScore(*toggled, toggledIds), mvtest::DumpScore(*plain, plainIds));
+
+    PImage* expected = HideShowPage(*plain);
+    PImage* page = HideShowPage(*toggled);
+    ASSERT_TRUE(expected && page);
+    EXPECT_EQ(testsupport::DifferingPixels(page, expected, 0), 0);
+    PImageRelease(page);
+    PImageRelease(expected);
+}
