@@ -324,6 +324,8 @@ bool MVScore::AttachStave(MVStave* stave, MVPart* part, unsigned position, MVCel
         ++bar->cellCount;
         bar->bVoicesChanged = true;
     }
+    // Kept cells bring their range marks back.
+    ForgetRangeMarkSpan();
     for (uint32_t j = 0; j < systemCount; ++j) {
         MVSystem* system = systems[j];
         system->staveSpacing.Adopt(plan.spacingBlocks[j]);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -531,4 +533,63 @@ TEST(MVRangeMarks, ShowingAHiddenPartAgainRestoresItsRegistrations)
     EXPECT_EQ(testsupport::DifferingPixels(page, expected, 0), 0);
     PImageRelease(page);
     PImageRelease(expected);
+}
+
+// With many marks of the kind the split looks only at the cells around the
+// new mark; it must find what the walk over the whole vector finds, also
+// for a long old mark that covers the new one, for marks listed in one of
+// their cells only and after bars were inserted across a mark.
+TEST(MVRangeMarks, SplitAroundTheNewMarkFindsWhatTheWholeVectorWalkFinds)
+{
+    using Records = LVector<MVRangeMarkSplitData<MVPedalLine>>;
+    auto text = [](const Records& records) {
+        std::multiset<std::string> out;
+        for (const auto& r : records) {
+            auto pos = [](const MVRangeMarkSplitPosition& p) {
+                return std::to_string(reinterpret_cast<uintptr_t>(p.cell)) + "@" + std::to_string(p.x) + "," +
+                       std::to_string(p.y);
+            };
+            out.insert((r.bCreated ? std::string("new") : std::to_string(reinterpret_cast<uintptr_t>(r.mark))) +
+                       " " + pos(r.start) + " " + pos(r.end));
+        }
+        return out;
+    };
+    std::mt19937 random(20250302);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        auto score = TwoStaves(40);
+        std::uniform_int_distribution<int> bar(0, 39);
+        std::uniform_int_distribution<int> length(0, 2);
+        std::uniform_int_distribution<int> step(0, 4);
+        std::uniform_int_distribution<int> stave(0, 1);
+        for (int i = 0; i < 60; ++i) {
+            const unsigned b0 = static_cast<unsigned>(bar(random));
+            const unsigned b1 = std::min(39u, b0 + static_cast<unsigned>(length(random)));
+            Pedal(*score, b0, 0.5f * static_cast<float>(step(random)), b1, 2.5f, static_cast<unsigned>(stave(random)));
+        }
+        // A long one, one listed only in its end cell, bars inserted inside.
+        Pedal(*score, 5, 1.0f, 20, 1.0f, round % 2);
+        MVPedalLine* broken = Pedal(*score, 10, 1.0f, 12, 1.0f, 0);
+        score->BreakConnections(score->GetCell(12, 0));
+        ASSERT_FALSE(Listed(score->GetCell(10, 0), broken));
+        if (round % 3 == 0) {
+            MVBar* inserted[] = {score->CreateBar(4.0f), score->CreateBar(4.0f), score->CreateBar(4.0f)};
+            ASSERT_TRUE(score->AttachBars(inserted, 3, 20));
+        }
+        const unsigned b0 = static_cast<unsigned>(bar(random));
+        const unsigned b1 = std::min(score->barCount - 1, b0 + static_cast<unsigned>(length(random)));
+        MVPedalLine* fresh = Pedal(*score, b0, 0.5f * static_cast<float>(step(random)), b1, 1.5f,
+                                   static_cast<unsigned>(stave(random)));
+        Records around;
+        MVSplitRangeMark(*score, score->pedalLines, fresh, around);
+        // A copy of the vector is not the score's: walked whole.
+        LVector<MVPedalLine*> copy;
+        for (MVPedalLine* m : score->pedalLines)
+            copy.Add(m);
+        Records whole;
+        MVSplitRangeMark(*score, copy, fresh, whole);
+        EXPECT_EQ(text(around), text(whole));
+        MVClearSplitRangeMark(*score, around);
+        MVClearSplitRangeMark(*score, whole);
+    }
 }
