@@ -14,45 +14,85 @@ bool MVCellMarkHoldsTempoMarks(const MVCell& cell)
     return cell.bar && cell.stave && cell.stave->index == 0;
 }
 
-// Sized to the list; empty when memory ran out, which no restore matches
-// unless the list is empty too.
-bool MVCellMarkSize(LVector<float>& out, uint64_t count)
+// Sized to the list; both empty when memory ran out, which no restore
+// matches unless the list is empty too.
+bool MVCellMarkSize(LVector<float>& out, LVector<const void*>& items, uint64_t count)
 {
     out.SetSize(count);
-    if (out.GetCount() == count)
+    items.SetSize(count);
+    if (out.GetCount() == count && items.GetCount() == count)
         return true;
     out.SetCount(0);
+    items.SetCount(0);
     return false;
 }
 
-void MVCellMarkCaptureNotes(const MVVoice& voice, LVector<float>& out)
+// The place of item among the captured ones, looked for from hint on (the
+// one after the last found), so that a list in its captured order costs
+// one comparison an item; count when it was not captured.
+uint64_t MVCellMarkFind(const LVector<const void*>& items, const void* item, uint64_t hint)
 {
-    if (!MVCellMarkSize(out, voice.notes.GetCount()))
-        return;
-    uint64_t i = 0;
-    for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
-        out[i++] = n->position;
+    const uint64_t n = items.GetCount();
+    for (uint64_t k = 0; k < n; ++k) {
+        const uint64_t i = (hint + k) % n;
+        if (items[i] == item)
+            return i;
+    }
+    return n;
 }
 
-template <class T>
-void MVCellMarkCaptureList(const LList<T>& marks, LVector<float>& out)
+// Every item of the list among the captured ones: the list is the one
+// captured, in whatever order.
+template <class T, class Next>
+bool MVCellMarkSameItems(T* head, const LVector<const void*>& items, uint64_t count, Next next)
 {
-    if (!MVCellMarkSize(out, marks.GetCount()))
-        return;
-    uint64_t i = 0;
-    for (const T* m = marks.GetHead(); m; m = static_cast<const T*>(m->next))
-        out[i++] = m->binding.x;
-}
-
-// False, and nothing changed, when the counts differ.
-template <class T>
-bool MVCellMarkRestoreList(LList<T>& marks, const LVector<float>& in)
-{
-    if (marks.GetCount() != in.GetCount())
+    if (count != items.GetCount())
         return false;
+    uint64_t hint = 0;
+    for (T* m = head; m; m = next(m)) {
+        const uint64_t i = MVCellMarkFind(items, m, hint);
+        if (i == items.GetCount())
+            return false;
+        hint = i + 1;
+    }
+    return true;
+}
+
+void MVCellMarkCaptureNotes(const MVVoice& voice, LVector<float>& out, LVector<const void*>& items)
+{
+    if (!MVCellMarkSize(out, items, voice.notes.GetCount()))
+        return;
     uint64_t i = 0;
-    for (T* m = marks.GetHead(); m; m = static_cast<T*>(m->next)) {
-        m->binding.x = in[i++];
+    for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next), ++i) {
+        out[i] = n->position;
+        items[i] = n;
+    }
+}
+
+template <class T>
+void MVCellMarkCaptureList(const LList<T>& marks, LVector<float>& out, LVector<const void*>& items)
+{
+    if (!MVCellMarkSize(out, items, marks.GetCount()))
+        return;
+    uint64_t i = 0;
+    for (const T* m = marks.GetHead(); m; m = static_cast<const T*>(m->next), ++i) {
+        out[i] = m->binding.x;
+        items[i] = m;
+    }
+}
+
+// False, and nothing changed, when the list holds other marks than those
+// captured.
+template <class T>
+bool MVCellMarkRestoreList(LList<T>& marks, const LVector<float>& in, const LVector<const void*>& items)
+{
+    auto next = [](T* m) { return static_cast<T*>(m->next); };
+    if (in.GetCount() != items.GetCount() || !MVCellMarkSameItems(marks.GetHead(), items, marks.GetCount(), next))
+        return false;
+    uint64_t hint = 0;
+    for (T* m = marks.GetHead(); m; m = next(m)) {
+        hint = MVCellMarkFind(items, m, hint);
+        m->binding.x = in[hint++];
         m->link.Dirty();
     }
     return true;
@@ -72,19 +112,38 @@ void MVCellMarkCaptureRangeMarks(const MVScore& score, const MVCell& cell, const
         out.SetCount(0);
         return;
     }
-    for (uint64_t i = 0; i < marks.GetCount(); ++i)
+    for (uint64_t i = 0; i < marks.GetCount(); ++i) {
         score.StoreRangeMarkLayoutPosition(marks[i], &cell, out[i]);
+        out[i].mark = marks[i];
+    }
 }
 
-// Only when the cell holds as many marks of the kind as were captured.
+// Only when the cell holds the marks of the kind that were captured.
 template <class T>
 void MVCellMarkRestoreRangeMarks(MVScore& score, const MVCell& cell, LVector<T*>& marks,
                                  const LVector<MVRangeMarkLayout>& in)
 {
-    if (marks.GetCount() != in.GetCount() || in.IsEmpty())
+    const uint64_t n = in.GetCount();
+    if (marks.GetCount() != n || n == 0)
         return;
-    for (uint64_t i = 0; i < marks.GetCount(); ++i)
-        score.RestoreRangeMarkLayoutPosition(marks[i], &cell, in[i]);
+    auto find = [&](const T* mark, uint64_t hint) {
+        for (uint64_t k = 0; k < n; ++k)
+            if (in[(hint + k) % n].mark == mark)
+                return (hint + k) % n;
+        return n;
+    };
+    uint64_t hint = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        hint = find(marks[i], hint);
+        if (hint == n)
+            return;
+        ++hint;
+    }
+    hint = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        hint = find(marks[i], hint);
+        score.RestoreRangeMarkLayoutPosition(marks[i], &cell, in[hint++]);
+    }
 }
 
 } // namespace
@@ -92,14 +151,16 @@ void MVCellMarkRestoreRangeMarks(MVScore& score, const MVCell& cell, LVector<T*>
 void MVScore::CaptureCellLayout(const MVCell& cell, MVCellLayout& out) const
 {
     for (uint32_t v = 0; v < MVCell::kVoiceCount; ++v)
-        MVCellMarkCaptureNotes(cell.voices[v], out.notes[v]);
-    MVCellMarkCaptureList(cell.cellTexts, out.cellTexts);
-    MVCellMarkCaptureList(cell.dynamics, out.dynamics);
-    MVCellMarkCaptureList(cell.chords, out.chords);
-    if (MVCellMarkHoldsTempoMarks(cell))
-        MVCellMarkCaptureList(cell.bar->dynamicTempos, out.tempoMarks);
-    else
+        MVCellMarkCaptureNotes(cell.voices[v], out.notes[v], out.noteItems[v]);
+    MVCellMarkCaptureList(cell.cellTexts, out.cellTexts, out.cellTextItems);
+    MVCellMarkCaptureList(cell.dynamics, out.dynamics, out.dynamicsItems);
+    MVCellMarkCaptureList(cell.chords, out.chords, out.chordItems);
+    if (MVCellMarkHoldsTempoMarks(cell)) {
+        MVCellMarkCaptureList(cell.bar->dynamicTempos, out.tempoMarks, out.tempoMarkItems);
+    } else {
         out.tempoMarks.SetCount(0);
+        out.tempoMarkItems.SetCount(0);
+    }
     const MVCellRangeMarks& marks = cell.Marks();
     MVCellMarkCaptureRangeMarks(*this, cell, marks.hairpins, out.hairpins);
     MVCellMarkCaptureRangeMarks(*this, cell, marks.octaveMarks, out.octaveMarks);
@@ -113,25 +174,33 @@ void MVScore::RestoreCellLayout(MVCell& cell, const MVCellLayout& layout)
     for (uint32_t v = 0; v < MVCell::kVoiceCount; ++v) {
         MVVoice& voice = cell.voices[v];
         const LVector<float>& stored = layout.notes[v];
-        // A voice that gained or lost a note since is not the one captured.
-        if (voice.notes.GetCount() != stored.GetCount())
+        const LVector<const void*>& items = layout.noteItems[v];
+        auto next = [](MVNote* n) { return static_cast<MVNote*>(n->next); };
+        // A voice that gained, lost or exchanged a note since is not the
+        // one captured; one sorted otherwise since gets each position back
+        // on its own note.
+        if (stored.GetCount() != items.GetCount() ||
+            !MVCellMarkSameItems(voice.notes.GetHead(), items, voice.notes.GetCount(), next))
             continue;
         if (!stored.IsEmpty()) {
-            uint64_t i = 0;
-            for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
-                n->position = stored[i++];
+            uint64_t hint = 0;
+            for (MVNote* n = voice.notes.GetHead(); n; n = next(n)) {
+                hint = MVCellMarkFind(items, n, hint);
+                n->position = stored[hint++];
+            }
             voice.MarkChanged();
             bLayoutDirty = true;
         }
         voice.SortNotes();
     }
-    if (MVCellMarkRestoreList(cell.cellTexts, layout.cellTexts) && !layout.cellTexts.IsEmpty())
+    if (MVCellMarkRestoreList(cell.cellTexts, layout.cellTexts, layout.cellTextItems) && !layout.cellTexts.IsEmpty())
         bLayoutDirty = true;
-    if (MVCellMarkRestoreList(cell.dynamics, layout.dynamics) && !layout.dynamics.IsEmpty())
+    if (MVCellMarkRestoreList(cell.dynamics, layout.dynamics, layout.dynamicsItems) && !layout.dynamics.IsEmpty())
         bLayoutDirty = true;
-    if (MVCellMarkRestoreList(cell.chords, layout.chords) && !layout.chords.IsEmpty())
+    if (MVCellMarkRestoreList(cell.chords, layout.chords, layout.chordItems) && !layout.chords.IsEmpty())
         bLayoutDirty = true;
-    if (MVCellMarkHoldsTempoMarks(cell) && MVCellMarkRestoreList(cell.bar->dynamicTempos, layout.tempoMarks) &&
+    if (MVCellMarkHoldsTempoMarks(cell) &&
+        MVCellMarkRestoreList(cell.bar->dynamicTempos, layout.tempoMarks, layout.tempoMarkItems) &&
         !layout.tempoMarks.IsEmpty())
         bLayoutDirty = true;
     if (cell.HasRangeMarks()) {

@@ -13,22 +13,32 @@ class MVNote;
 // Where a range mark's points stand in one cell: zero for a point that is
 // not in the cell.
 struct MVRangeMarkLayout {
+    // The mark the positions were taken from; never read through.
+    const void* mark = nullptr;
     float startX = 0;
     float startXOffset = 0;
     float endX = 0;
     float endXOffset = 0;
 };
 
-// Everything placed in one cell, in list order.
+// Everything placed in one cell, in list order. Each position list has
+// beside it the notes or marks it was taken from, so that a list whose
+// order changed since gets its positions back on the right items; they
+// are compared, never read through.
 struct MVCellLayout {
     static constexpr unsigned kVoiceCount = 4;
 
     LVector<float> notes[kVoiceCount];
+    LVector<const void*> noteItems[kVoiceCount];
     LVector<float> cellTexts;
+    LVector<const void*> cellTextItems;
     LVector<float> dynamics;
+    LVector<const void*> dynamicsItems;
     LVector<float> chords;
+    LVector<const void*> chordItems;
     // Only in the cell of the first stave: the bar's tempo marks.
     LVector<float> tempoMarks;
+    LVector<const void*> tempoMarkItems;
     // The range marks registered in the cell.
     LVector<MVRangeMarkLayout> hairpins;
     LVector<MVRangeMarkLayout> octaveMarks;

@@ -410,6 +410,7 @@ void MVScore::DestroyNote(MVBaseNote* note)
     }
     DetachSlursOnNoteDestroy(note);
     UnbindRangeMarksFromNote(note);
+    UnbindCellMarksFromNote(note);
     if (bDeferDestruction) {
         // Without room to keep it, the note stays alive rather than leave
         // playback with a freed pointer.

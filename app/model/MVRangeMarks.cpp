@@ -84,6 +84,46 @@ uint32_t MVRangeMarksStaveIndex(const MVCell* cell)
     return cell && cell->stave ? cell->stave->index : kMVIndexNone;
 }
 
+// The bar's place in the score; none for a bar the score does not hold.
+uint32_t MVRangeMarksScoreBarIndex(const MVScore& score, const MVCell* cell)
+{
+    const MVBar* bar = cell ? cell->bar : nullptr;
+    return bar && bar->index < score.barCount && score.bars[bar->index] == bar ? bar->index : kMVIndexNone;
+}
+
+// Bars between two cells of the score; none when either is outside it.
+uint32_t MVRangeMarksSpan(const MVScore& score, const MVCell* a, const MVCell* b)
+{
+    const uint32_t i = MVRangeMarksScoreBarIndex(score, a);
+    const uint32_t k = MVRangeMarksScoreBarIndex(score, b);
+    if (i == kMVIndexNone || k == kMVIndexNone)
+        return kMVIndexNone;
+    return i < k ? k - i : i - k;
+}
+
+// A mark attached between the cells: the longest span grows to take it;
+// one with an end outside the score is measured once the bars are in.
+void MVRangeMarksNoteSpan(MVScore& score, const MVCell* start, const MVCell* end)
+{
+    const uint32_t span = MVRangeMarksSpan(score, start, end);
+    if (span == kMVIndexNone)
+        score.ForgetRangeMarkSpan();
+    else if (span > score.rangeMarkSpan)
+        score.rangeMarkSpan = span;
+}
+
+template <class T>
+void MVRangeMarksWidestSpan(const MVScore& score, const LVector<T*>& marks, uint32_t& widest)
+{
+    for (const T* m : marks) {
+        if (!m || m->points.IsEmpty())
+            continue;
+        const uint32_t span = MVRangeMarksSpan(score, m->GetStart()->cell, m->GetEnd()->cell);
+        if (span != kMVIndexNone && span > widest)
+            widest = span;
+    }
+}
+
 // The split's equality: y does not count.
 bool MVRangeMarksSamePlace(const MVBindingPosition& a, const MVBindingPosition& b)
 {
@@ -421,6 +461,7 @@ void MVScore::AttachRangeMark(T* mark, MVCell* startCell, MVCell* endCell)
         return;
     mark->GetStart()->cell = startCell;
     mark->GetEnd()->cell = endCell;
+    MVRangeMarksNoteSpan(*this, startCell, endCell);
     MVRangeMarksRegister(startCell, mark);
     if (endCell != startCell)
         MVRangeMarksRegister(endCell, mark);
@@ -630,6 +671,56 @@ template void MVScore::AdjustCellAttachedObjectsBindingPositionY<MVDynamicTempo>
 
 // --- Splits ------------------------------------------------------------------------
 
+uint32_t MVScore::GetRangeMarkSpan()
+{
+    if (!bRangeMarkSpanKnown) {
+        uint32_t widest = 0;
+        MVRangeMarksWidestSpan(*this, hairpins, widest);
+        MVRangeMarksWidestSpan(*this, octaveMarks, widest);
+        MVRangeMarksWidestSpan(*this, pedalLines, widest);
+        MVRangeMarksWidestSpan(*this, guitarLines, widest);
+        MVRangeMarksWidestSpan(*this, vibratos, widest);
+        rangeMarkSpan = widest;
+        bRangeMarkSpanKnown = true;
+    }
+    return rangeMarkSpan;
+}
+
+namespace {
+
+// The marks of the kind that can overlap one from bar first to bar last of
+// the stave: every mark that overlaps it starts and ends within span bars
+// of it, and is listed in its start cell or its end cell (a broken cell
+// keeps a mark in one of them). Each once, in score order.
+template <class T>
+void MVRangeMarksAround(const MVScore& score, uint32_t stave, uint32_t first, uint32_t last, uint32_t span,
+                        LVector<T*>& out)
+{
+    const uint32_t from = first > span ? first - span : 0;
+    const uint64_t reach = static_cast<uint64_t>(last) + span;
+    const uint32_t to = reach < score.barCount ? static_cast<uint32_t>(reach) : score.barCount - 1;
+    for (uint32_t b = from; b <= to; ++b) {
+        MVCell* cell = score.GetCell(b, stave);
+        if (!cell || !cell->HasRangeMarks())
+            continue;
+        for (T* m : MVRangeMarksOf(*cell->EditMarks(), static_cast<const T*>(nullptr))) {
+            if (!m || m->points.IsEmpty())
+                continue;
+            // Listed in both: taken at its start when that is walked too.
+            MVCell* start = m->GetStart()->cell;
+            if (start != cell && start && start->HasRangeMarks()) {
+                const uint32_t at = MVRangeMarksScoreBarIndex(score, start);
+                if (at != kMVIndexNone && at >= from && at <= to &&
+                    MVRangeMarksContains(MVRangeMarksOf(*start->EditMarks(), m), m))
+                    continue;
+            }
+            out.Add(m);
+        }
+    }
+}
+
+} // namespace
+
 template <class T>
 void MVSplitRangeMark(MVScore& score, const LVector<T*>& marks, T* mark, LVector<MVRangeMarkSplitData<T>>& out)
 {
@@ -640,18 +731,15 @@ void MVSplitRangeMark(MVScore& score, const LVector<T*>& marks, T* mark, LVector
     if (!S.cell)
         return;
     const uint32_t stave = MVRangeMarksStaveIndex(S.cell);
-    // Marks the split creates are appended to the same vector.
-    const uint64_t count = marks.GetCount();
-    for (uint64_t i = 0; i < count && i < marks.GetCount(); ++i) {
-        T* n = marks[i];
+    auto cut = [&](T* n) {
         if (!n || n == mark || n->points.IsEmpty())
-            continue;
+            return;
         const MVBindingPosition s = *n->GetStart();
         const MVBindingPosition e = *n->GetEnd();
         if (!s.cell || !e.cell || MVRangeMarksStaveIndex(s.cell) != stave || MVRangeMarksSamePlace(e, S))
-            continue;
+            return;
         if (e < S || MVRangeMarksSamePlace(E, s) || E < s)
-            continue;
+            return;
         const bool fromStart = MVRangeMarksSamePlace(S, s) || S < s;
         const bool toEnd = MVRangeMarksSamePlace(e, E) || e < E;
         MVRangeMarkSplitData<T> record;
@@ -663,7 +751,7 @@ void MVSplitRangeMark(MVScore& score, const LVector<T*>& marks, T* mark, LVector
             out.Add(record);
             T* rest = score.CreateRangeMark(n->type);
             if (!rest)
-                continue;
+                return;
             MVRangeMarkSplitData<T> made;
             made.mark = rest;
             made.bCreated = true;
@@ -678,7 +766,26 @@ void MVSplitRangeMark(MVScore& score, const LVector<T*>& marks, T* mark, LVector
             record.end = MVRangeMarksSplitPositionOf(S, e.binding.y);
             out.Add(record);
         }
+    };
+    // The cells around the mark when they are fewer than the marks of its
+    // kind: a file of many marks is read in time linear in them.
+    const uint32_t first = MVRangeMarksScoreBarIndex(score, S.cell);
+    const uint32_t last = MVRangeMarksScoreBarIndex(score, E.cell);
+    if (first != kMVIndexNone && last != kMVIndexNone && first <= last && stave < score.staveCount &&
+        &marks == &MVRangeMarksScoreVector(score, mark)) {
+        const uint64_t cells = static_cast<uint64_t>(last - first) + 2 * static_cast<uint64_t>(score.GetRangeMarkSpan());
+        if (cells < marks.GetCount()) {
+            LVector<T*> near;
+            MVRangeMarksAround(score, stave, first, last, score.rangeMarkSpan, near);
+            for (T* n : near)
+                cut(n);
+            return;
+        }
     }
+    // Marks the split creates are appended to the same vector.
+    const uint64_t count = marks.GetCount();
+    for (uint64_t i = 0; i < count && i < marks.GetCount(); ++i)
+        cut(marks[i]);
 }
 
 // --- Instances -----------------------------------------------------------------------

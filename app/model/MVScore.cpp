@@ -52,6 +52,7 @@ MVScore::~MVScore()
     }
     bars.Free();
     barCount = 0;
+    barCapacity = 0;
     for (uint32_t i = 0; i < staveCount; ++i) {
         // Out of the array first: the stave's unlinking reads the others.
         MVStave* stave = staves[i];

@@ -705,6 +705,19 @@ public:
     bool bRangeMarkCellsReleased = false;
     // A note going away: the points bound to it keep its place unbound.
     void UnbindRangeMarksFromNote(const MVBaseNote* note);
+    // Bars from the start to the end of the longest range mark of the
+    // score, or more: a mark overlapping another starts no further from it
+    // than that, so the split looks only at the cells around a new mark.
+    // Bars or cells that move make it unknown; it is counted again when
+    // next asked for.
+    uint32_t GetRangeMarkSpan();
+    void ForgetRangeMarkSpan() { bRangeMarkSpanKnown = false; }
+    uint32_t rangeMarkSpan = 0;
+    bool bRangeMarkSpanKnown = true;
+    // The same for the texts, dynamics, chords, handbell marks and tempo
+    // changes bound to the note or its grace notes, in every cell: the
+    // note has left its cell by then, and its marks may have been moved.
+    void UnbindCellMarksFromNote(const MVBaseNote* note);
     // Layout: the points of each piece per system (MVRangeMarkLayout.cpp).
     template <class T>
     void ComputeRangeMarkLayout(T* mark);
@@ -816,6 +829,9 @@ public:
     LArray<MVSystem*> systems;
     LArray<MVPage*> pages;
     uint32_t barCount = 0;
+    // Room in bars: attaching grows it geometrically, so that bars
+    // attached one at a time cost no copy of the whole array each.
+    uint32_t barCapacity = 0;
     uint32_t staveCount = 0;
     uint32_t systemCount = 0;
     uint32_t systemCapacity = 0;

@@ -72,6 +72,8 @@ MVBar* MVScore::CreateBar(unsigned cellCount)
 
 void MVScore::RenumberBars(uint32_t from)
 {
+    // Bars that moved lengthen or shorten the range marks across them.
+    ForgetRangeMarkSpan();
     if (from >= barCount)
         return;
     int64_t n = 1;
@@ -93,21 +95,46 @@ bool MVScore::AttachBars(MVBar** newBars, unsigned count, unsigned at)
 {
     if (!newBars || count == 0)
         return false;
-    for (unsigned k = 0; k < count; ++k) {
-        MVBar* bar = newBars[k];
+    // Each bar is marked as it is checked, so that one given twice is seen
+    // without comparing every pair; the marks go again on failure.
+    unsigned checked = 0;
+    for (; checked < count; ++checked) {
+        MVBar* bar = newBars[checked];
         if (!bar || bar->index != kMVIndexNone || bar->cellCount != staveCount)
-            return false;
-        for (unsigned other = 0; other < k; ++other)
-            if (newBars[other] == bar)
-                return false;
+            break;
+        bar->index = 0;
     }
+    for (unsigned k = 0; k < checked; ++k)
+        newBars[k]->index = kMVIndexNone;
+    if (checked < count)
+        return false;
+    const uint64_t total = static_cast<uint64_t>(barCount) + count;
+    if (total > 0xFFFFFFFFu)
+        return false;
     if (at > barCount)
         at = barCount;
-    MVBar** block = MVArrayBuildInserted<MVBar*>(bars.Get(), barCount, at, newBars, count);
-    if (!block)
-        return false;
+    if (total > barCapacity) {
+        uint64_t room = static_cast<uint64_t>(barCapacity) * 2;
+        if (room < total)
+            room = total;
+        if (room < 16)
+            room = 16;
+        if (room > 0xFFFFFFFFu)
+            room = 0xFFFFFFFFu;
+        MVBar** block = new (std::nothrow) MVBar*[room]();
+        if (!block)
+            return false;
+        for (uint32_t i = 0; i < barCount; ++i)
+            block[i] = bars[i];
+        bars.Adopt(block);
+        barCapacity = static_cast<uint32_t>(room);
+    }
     ForgetTempoScan(at);
-    bars.Adopt(block);
+    MVBar** items = bars.Get();
+    for (uint32_t i = barCount; i-- > at;)
+        items[i + count] = items[i];
+    for (unsigned k = 0; k < count; ++k)
+        items[at + k] = newBars[k];
     barCount += count;
     for (unsigned k = 0; k < count; ++k) {
         MVBar* bar = newBars[k];
@@ -128,10 +155,6 @@ bool MVScore::DetachBars(MVBar* first, unsigned count)
     const uint32_t at = first->index;
     if (count > barCount - at)
         count = barCount - at;
-    bool failed = false;
-    MVBar** block = MVArrayBuildRemoved<MVBar*>(bars.Get(), barCount, at, count, failed);
-    if (failed)
-        return false;
     for (uint32_t i = at; i < at + count; ++i) {
         MVBar* bar = bars[i];
         BreakConnections(bar);
@@ -141,7 +164,10 @@ bool MVScore::DetachBars(MVBar* first, unsigned count)
             bar->system->firstBar = kMVIndexNone;
     }
     ForgetTempoScan(at);
-    bars.Adopt(block);
+    // In place: the room stays for bars attached later.
+    MVBar** items = bars.Get();
+    for (uint32_t i = at + count; i < barCount; ++i)
+        items[i - count] = items[i];
     barCount -= count;
     RenumberBars(at);
     bLayoutDirty = true;
@@ -206,6 +232,7 @@ bool MVScore::ReplaceBarCell(MVBar* bar, unsigned index, MVCell*& cell)
     incoming->stave = index < staveCount ? staves[index] : old->stave;
     bar->cells[index] = incoming;
     bar->bVoicesChanged = true;
+    ForgetRangeMarkSpan();
     // A cell that comes back takes up its ties, slurs and range marks again.
     if (cell) {
         RestoreConnections(incoming);

@@ -232,8 +232,14 @@ void MVScore::SetPartVisible(MVPart* part, bool visible)
 {
     if (!part || part->visible == visible)
         return;
-    for (uint32_t s = 0; s < part->staveCount; ++s)
-        BreakConnections(part->staves[s]);
+    // Shown again, the part's marks are listed in their other cells and
+    // its slurs with their other ends once more.
+    for (uint32_t s = 0; s < part->staveCount; ++s) {
+        if (visible)
+            RestoreConnections(part->staves[s]);
+        else
+            BreakConnections(part->staves[s]);
+    }
     for (uint32_t b = 0; b < barCount; ++b) {
         MVBar* bar = bars[b];
         for (uint32_t c = 0; c < bar->cellCount; ++c)
@@ -318,6 +324,8 @@ bool MVScore::AttachStave(MVStave* stave, MVPart* part, unsigned position, MVCel
         ++bar->cellCount;
         bar->bVoicesChanged = true;
     }
+    // Kept cells bring their range marks back.
+    ForgetRangeMarkSpan();
     for (uint32_t j = 0; j < systemCount; ++j) {
         MVSystem* system = systems[j];
         system->staveSpacing.Adopt(plan.spacingBlocks[j]);

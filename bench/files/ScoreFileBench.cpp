@@ -3,6 +3,12 @@
 // the model above the file system. Save is the whole in-memory build plus
 // the atomic replace; load reads the file into a fresh score (without the
 // layout the editor runs afterwards).
+//
+// Opening scores of 500 and 5,000 octave marks (two staves, one mark in
+// each cell, 250 and 2,500 bars); the counter gives the time per mark.
+// Goal: linear, the time per mark at 5,000 within 3x of that at 500 (each
+// loaded mark looking at every mark of its kind for the ones it cuts
+// makes it grow with the mark count).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +20,7 @@
 #include <vector>
 
 #include "app/files/MVScoreFile.h"
+#include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVGeneratedScore.h"
@@ -168,5 +175,55 @@ void ScoreFileBenchPlainRead(benchmark::State& state)
     ScoreFileBenchCounters(state, data);
 }
 BENCHMARK(ScoreFileBenchPlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A saved score of two staves with an octave mark in each cell, in a file
+// of its own; empty path when it could not be made.
+std::string ScoreFileBenchOctaveFile(unsigned marks)
+{
+    ScoreFileBenchData& data = ScoreFileBenchFixture();
+    if (data.folder.empty())
+        return {};
+    const unsigned barCount = marks / 2;
+    std::unique_ptr<MVScore> score = mvtest::MakeGeneratedScore(barCount, 2, 1);
+    for (unsigned b = 0; b < barCount; ++b)
+        for (unsigned s = 0; s < 2; ++s) {
+            MVOctaveMark* mark = score->CreateRangeMark(s == 0 ? MVOctaveMark8va : MVOctaveMark8vb);
+            if (!mark)
+                return {};
+            mark->GetStart()->binding.x = 0.5f;
+            mark->GetEnd()->binding.x = 2.5f;
+            score->AttachRangeMark(mark, score->GetCell(b, s), score->GetCell(b, s));
+        }
+    score->CommitChange();
+    const std::string path = data.folder + "/octaves" + std::to_string(marks) + ".mvd";
+    if (!MVSaveScoreFile(score.get(), path.c_str()))
+        return {};
+    return path;
+}
+
+void ScoreFileBenchLoadOctaveMarks(benchmark::State& state)
+{
+    const unsigned marks = static_cast<unsigned>(state.range(0));
+    const std::string path = ScoreFileBenchOctaveFile(marks);
+    if (path.empty()) {
+        state.SkipWithError("the octave-mark score could not be made or saved");
+        return;
+    }
+    for (auto _ : state) {
+        auto score = std::make_unique<MVScore>();
+        if (!MVLoadScore(score.get(), path.c_str()) || score->octaveMarks.GetCount() != marks) {
+            state.SkipWithError("the load failed");
+            break;
+        }
+        state.PauseTiming();
+        score.reset();
+        state.ResumeTiming();
+    }
+    unlink(path.c_str());
+    state.counters["per_mark"] = benchmark::Counter(static_cast<double>(marks),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+BENCHMARK(ScoreFileBenchLoadOctaveMarks)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

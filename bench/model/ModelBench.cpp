@@ -12,7 +12,14 @@
 // tempo mark on the first bar; the counter gives the time per bar. Goal:
 // flat, the time per bar at 10,000 bars within 3x of that at 1,000 (a walk
 // back to the mark for every bar makes it 10x). The bars are attached in
-// one block first (one at a time copies the bar array).
+// one block first.
+//
+// Attaching 1,000 and 10,000 bars to a one-stave score one at a time at
+// the end, as the MusicXML and MIDI readers do, beside attaching them in
+// one call; the counter gives the time per bar. Goal: linear, one at a
+// time within 3x of one call at 10,000 bars and its time per bar at
+// 10,000 within 3x of that at 1,000 (a copy of the whole bar array per
+// call makes it grow with the bar count).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -150,8 +157,54 @@ void ModelBenchBarTimingBarByBar(benchmark::State& state)
                                                        benchmark::Counter::kInvert);
 }
 
+// The score without bars and the bars made, outside the timing.
+MVScore* ModelBenchBarsToAttach(unsigned barCount, std::vector<MVBar*>& bars)
+{
+    MVScore* score = new MVScore;
+    MVPart* part = MVScore::CreatePart();
+    score->AttachPart(part, 0);
+    score->AttachStave(MVScore::CreateStave(MVStaffTypeStandard, 5), part, 0, nullptr, nullptr);
+    bars.resize(barCount);
+    for (MVBar*& bar : bars)
+        bar = score->CreateBar(4.0f);
+    return score;
+}
+
+void ModelBenchAttachBars(benchmark::State& state, bool oneAtATime)
+{
+    const unsigned barCount = static_cast<unsigned>(state.range(0));
+    std::vector<MVBar*> bars;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MVScore* score = ModelBenchBarsToAttach(barCount, bars);
+        state.ResumeTiming();
+
+        if (oneAtATime) {
+            for (MVBar* bar : bars)
+                score->AttachBars(&bar, 1, score->barCount);
+        } else {
+            score->AttachBars(bars.data(), barCount, 0);
+        }
+        benchmark::DoNotOptimize(score->barCount);
+
+        state.PauseTiming();
+        if (score->barCount != barCount)
+            state.SkipWithError("the bars were not attached");
+        delete score;
+        state.ResumeTiming();
+    }
+    state.counters["per_bar"] = benchmark::Counter(static_cast<double>(barCount),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
+void ModelBenchAttachBarsOneAtATime(benchmark::State& state) { ModelBenchAttachBars(state, true); }
+void ModelBenchAttachBarsInOneCall(benchmark::State& state) { ModelBenchAttachBars(state, false); }
+
 } // namespace
 
+BENCHMARK(ModelBenchAttachBarsOneAtATime)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelBenchAttachBarsInOneCall)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelBenchBarTimingBarByBar)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelBenchAttachAndIterateNotes)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelBenchScore)->Unit(benchmark::kMillisecond);

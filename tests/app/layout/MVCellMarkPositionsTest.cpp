@@ -276,3 +276,54 @@ TEST(MVCellMarkPositions, CellLayoutRoundTrip)
     EXPECT_EQ(Notes(top->voices[0]), (std::vector<MVNote*>{voice0[1], voice0[0]}));
     EXPECT_EQ(Positions(top->voices[0]), (std::vector<float>{5, 6}));
 }
+
+// Positions go back to the notes and marks they were taken from, whatever
+// order their lists took since: a voice re-sorted, a mark moved to the
+// front of its list, a range mark registered again.
+TEST(MVCellMarkPositions, CellLayoutRestoresByIdentity)
+{
+    auto score = FourQuarters();
+    MVCell* cell = score->GetCell(0, 0);
+    const std::vector<MVNote*> notes = Notes(cell->voices[0]);
+    MVDynamics* soft = AddDynamics(*score, cell, 2.0f);
+    MVDynamics* loud = AddDynamics(*score, cell, 6.0f);
+    MVPedalLine* early = score->CreateRangeMark(MVPedalLineWithLine);
+    MVPedalLine* late = score->CreateRangeMark(MVPedalLineWithLine);
+    early->GetStart()->binding.x = 1.5f;
+    early->GetEnd()->binding.x = 2.5f;
+    late->GetStart()->binding.x = 6.5f;
+    late->GetEnd()->binding.x = 7.5f;
+    score->AttachRangeMark(early, cell, cell);
+    score->AttachRangeMark(late, cell, cell);
+    score->CommitChange();
+    MVCellLayout layout;
+    score->CaptureCellLayout(*cell, layout);
+
+    // The first note moves past the last and the voice sorts it there; the
+    // soft dynamics and the early line are listed again at the end.
+    notes[0]->position = 9.0f;
+    cell->voices[0].SortNotes();
+    ASSERT_EQ(Notes(cell->voices[0]).back(), notes[0]);
+    score->MoveDynamics(soft, cell, 1.0f);
+    ASSERT_EQ(cell->dynamics.GetHead(), soft);
+    score->DetachRangeMark(early);
+    score->AttachRangeMark(early, cell, cell);
+    early->GetStart()->binding.x = 0.5f;
+
+    score->RestoreCellLayout(*cell, layout);
+    EXPECT_EQ(Notes(cell->voices[0]), notes);
+    EXPECT_EQ(Positions(cell->voices[0]), (std::vector<float>{1, 3, 5, 7}));
+    EXPECT_FLOAT_EQ(soft->binding.x, 2.0f);
+    EXPECT_FLOAT_EQ(loud->binding.x, 6.0f);
+    EXPECT_FLOAT_EQ(early->GetStart()->binding.x, 1.5f);
+    EXPECT_FLOAT_EQ(late->GetStart()->binding.x, 6.5f);
+
+    // Another note in place of a captured one: the voice is not the one
+    // captured and keeps its places.
+    MVNote* gone = notes[1];
+    score->_DetachNote(gone);
+    MVNote* other = mvtest::AddNote(*score, 0, 0, 0, 4.0f, MVNoteTypeQuarter, {33});
+    score->RestoreCellLayout(*cell, layout);
+    EXPECT_FLOAT_EQ(other->position, 4.0f);
+    score->DestroyNote(gone);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "app/model/MVScore.h"
@@ -455,4 +456,22 @@ TEST(MVBar, CopyBarProperties)
     EXPECT_EQ(to->cells[1]->clef, MVClefBass);
     EXPECT_EQ(to->cells[0]->key, 8);
     EXPECT_EQ(score->bars[1]->cells[1]->clef, MVClefTreble);
+}
+
+// Bars attached one at a time, as the file readers do, move the bar array
+// a few times as it doubles, not once per bar: the attach is linear.
+TEST(MVBar, AttachingOneAtATimeMovesTheBarArrayRarely)
+{
+    auto score = mvtest::ScoreBuilder().Part("A", {mvtest::Standard()}).Bars(1).Build();
+    std::set<MVBar* const*> blocks;
+    for (unsigned k = 0; k < 4000; ++k) {
+        MVBar* bar = score->CreateBar(4.0f);
+        ASSERT_TRUE(score->AttachBars(&bar, 1, k % 3 == 0 ? 0 : score->barCount));
+        blocks.insert(score->bars.Get());
+    }
+    EXPECT_LE(blocks.size(), 16u);
+    ASSERT_EQ(score->barCount, 4001u);
+    for (uint32_t i = 0; i < score->barCount; ++i)
+        ASSERT_EQ(score->bars[i]->index, i);
+    EXPECT_EQ(score->bars[4000]->measureNumber, 4001);
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/model/MVScore.h"
+#include "app/scene/MVSceneNode.h"
+#include "tests/support/MVScoreFileBytes.h"
 #include "tests/support/MVScoreFixture.h"
 
 namespace {
@@ -452,4 +454,60 @@ TEST(MVCellMarks, TypesAndChordsOutsideTheirTablesNeverEnter)
     EXPECT_TRUE(score->SetChordInfo(chord, own)) << "a chart of one's own has id -1";
     own.id = 10027;
     EXPECT_TRUE(score->SetChordInfo(chord, own));
+}
+
+// A destroyed note leaves no mark pointing at it: every kind bound to the
+// note or to a grace note of its chain stays where it was drawn, now
+// anchored to the cell, and a layout, a scene update and a save after it
+// read no freed note (ASan).
+TEST(MVCellMarks, DestroyingANoteUnbindsEveryMarkBoundToIt)
+{
+    auto score = TwoSystemsOfTwoBars();
+    MVCell* cell = score->GetCell(0, 0);
+    MVNote* note = mvtest::AddNote(*score, 0, 0, 0, 2.0f, MVNoteTypeQuarter, {{30, MVAccidentalNone}});
+    MVNote* kept = mvtest::AddNote(*score, 0, 0, 0, 4.0f, MVNoteTypeQuarter, {{32, MVAccidentalNone}});
+    MVGraceNote* grace = mvtest::AddGraceNote(*score, note, {{31, MVAccidentalNone}});
+    ASSERT_TRUE(note && kept && grace);
+    const float graceX = grace->GetBarPosition();
+
+    MVCellText* text = MVScore::CreateCellText();
+    for (char c : {'d', 'o', 'l', 'c', 'e'})
+        text->text.Append(c);
+    MVDynamics* dynamics = MVScore::CreateDynamics(MVDynamicsMF);
+    MVChord* chord = score->CreateChord(MakeChord("Am"));
+    MVHandbellMark* bell = MVScore::CreateHandbellMark(MVHandbellRing);
+    MVDynamicTempo* tempo = MVScore::CreateDynamicTempo(MVDynamicTempoRit, nullptr);
+    MVDynamics* onGrace = MVScore::CreateDynamics(MVDynamicsP);
+    MVDynamics* onKept = MVScore::CreateDynamics(MVDynamicsF);
+    ASSERT_TRUE(text && dynamics && chord && bell && tempo && onGrace && onKept);
+    std::vector<MVCellMark*> bound = {text, dynamics, chord, bell, tempo};
+    for (MVCellMark* mark : bound)
+        mark->binding.note = note;
+    onGrace->binding.note = grace;
+    onKept->binding.note = kept;
+    score->AttachCellText(text, cell);
+    score->MoveDynamics(dynamics, cell, 0);
+    score->MoveChord(chord, cell, 0);
+    score->AttachHandbellMark(bell, cell);
+    score->AttachDynamicTempo(tempo, cell);
+    score->MoveDynamics(onGrace, cell, 0);
+    score->MoveDynamics(onKept, cell, 0);
+    score->CommitChange();
+
+    score->_DetachNote(note);
+    EXPECT_EQ(dynamics->binding.note, note) << "a detached note keeps its marks for undo";
+    score->DestroyNote(note);
+    for (MVCellMark* mark : bound) {
+        EXPECT_EQ(mark->binding.note, nullptr);
+        EXPECT_FLOAT_EQ(mark->binding.x, 2.0f) << "the mark stays where its note was";
+    }
+    EXPECT_EQ(onGrace->binding.note, nullptr);
+    EXPECT_FLOAT_EQ(onGrace->binding.x, graceX);
+    EXPECT_EQ(onKept->binding.note, kept) << "marks of other notes stay bound";
+
+    score->CommitChange();
+    MVRootSceneNode root;
+    score->UpdateScene(&root);
+    const mvtest::sdf::Bytes saved = mvtest::sdf::Save(*score);
+    EXPECT_FALSE(saved.empty());
 }

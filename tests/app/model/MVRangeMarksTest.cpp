@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/commands/MVRangeMarkSplit.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
+#include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneNode.h"
+#include "mac/LImagePainter.h"
+#include "platform/PImage.h"
+#include "tests/support/EngravingImage.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVScoreDump.h"
 #include "tests/support/MVScoreFixture.h"
+#include "tests/support/RasterCompare.h"
 
 namespace {
 
@@ -451,3 +460,136 @@ TEST(MVRangeMarks, StaveHeightChangesMoveOnlyMarksBelowTheTopLine)
 }
 
 } // namespace
+
+namespace {
+
+// Two parts, the first with a line of each splittable kind and a hairpin
+// crossing bars, laid out and drawn.
+std::unique_ptr<MVScore> HideShowScore()
+{
+    auto score = mvtest::ScoreBuilder()
+                     .Part("A", {mvtest::Standard(), mvtest::Standard()})
+                     .Part("B", {mvtest::Standard()})
+                     .Bars(6)
+                     .Systems(2)
+                     .Build();
+    for (unsigned b = 0; b < 6; ++b)
+        mvtest::AddNote(*score, b, 0, 0, 1.0f, MVNoteTypeWhole, {{30}});
+    Add<MVOctaveMark>(*score, MVOctaveMark8va, 1, 0.5f, 3, 1.0f);
+    Pedal(*score, 0, 0.5f, 4, 1.0f, 1);
+    Add<MVHairpin>(*score, MVHairpinOpening, 2, 0.5f, 5, 1.0f);
+    Add<MVGuitarLine>(*score, MVGuitarLinePalmMute, 3, 0.5f, 5, 1.5f, 1);
+    Add<MVVibrato>(*score, MVVibratoWave, 0, 0.5f, 1, 1.0f);
+    score->CommitChange();
+    return score;
+}
+
+PImage* HideShowPage(MVScore& score)
+{
+    constexpr unsigned kDpi = 100;
+    MVRootSceneNode root;
+    score.UpdateScene(&root);
+    root.UpdateHierarchyBounds();
+    const int width = mvtest::EngravingPixels(score.pageWidth, kDpi);
+    const int height = mvtest::EngravingPixels(score.pageHeight, kDpi);
+    LImagePainterImageTarget target;
+    {
+        LImagePainter painter(&target);
+        MVSurfacePainter surface(mvtest::StartEngravingImage(painter, width, height), true);
+        root.Draw(surface, mvtest::EngravingPageMatrix(score, 0, kDpi),
+                  LBoundingBox2T<float>{0, 0, static_cast<float>(width), static_cast<float>(height)});
+    }
+    if (target.image)
+        PImageRetain(target.image);
+    return target.image;
+}
+
+} // namespace
+
+// Hiding a part and showing it again gives back the score that was never
+// hidden: every range mark registered in both of its cells again, the same
+// canonical dump and the same page.
+TEST(MVRangeMarks, ShowingAHiddenPartAgainRestoresItsRegistrations)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    auto plain = HideShowScore();
+    auto toggled = HideShowScore();
+    MVPart* part = toggled->GetPart(0);
+    toggled->SetPartVisible(part, false);
+    toggled->CommitChange();
+    toggled->SetPartVisible(part, true);
+    toggled->CommitChange();
+
+    EXPECT_TRUE(Listed(toggled->GetCell(3, 0), toggled->octaveMarks[0]));
+    EXPECT_TRUE(Listed(toggled->GetCell(4, 1), toggled->pedalLines[0]));
+    EXPECT_EQ(toggled->GetCell(5, 0)->Marks().hairpins.GetCount(), 1u);
+    mvtest::ObjectIds plainIds;
+    mvtest::ObjectIds toggledIds;
+    EXPECT_EQ(mvtest::DumpScore(*toggled, toggledIds), mvtest::DumpScore(*plain, plainIds));
+
+    PImage* expected = HideShowPage(*plain);
+    PImage* page = HideShowPage(*toggled);
+    ASSERT_TRUE(expected && page);
+    EXPECT_EQ(testsupport::DifferingPixels(page, expected, 0), 0);
+    PImageRelease(page);
+    PImageRelease(expected);
+}
+
+// With many marks of the kind the split looks only at the cells around the
+// new mark; it must find what the walk over the whole vector finds, also
+// for a long old mark that covers the new one, for marks listed in one of
+// their cells only and after bars were inserted across a mark.
+TEST(MVRangeMarks, SplitAroundTheNewMarkFindsWhatTheWholeVectorWalkFinds)
+{
+    using Records = LVector<MVRangeMarkSplitData<MVPedalLine>>;
+    auto text = [](const Records& records) {
+        std::multiset<std::string> out;
+        for (const auto& r : records) {
+            auto pos = [](const MVRangeMarkSplitPosition& p) {
+                return std::to_string(reinterpret_cast<uintptr_t>(p.cell)) + "@" + std::to_string(p.x) + "," +
+                       std::to_string(p.y);
+            };
+            out.insert((r.bCreated ? std::string("new") : std::to_string(reinterpret_cast<uintptr_t>(r.mark))) +
+                       " " + pos(r.start) + " " + pos(r.end));
+        }
+        return out;
+    };
+    std::mt19937 random(20250302);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        auto score = TwoStaves(40);
+        std::uniform_int_distribution<int> bar(0, 39);
+        std::uniform_int_distribution<int> length(0, 2);
+        std::uniform_int_distribution<int> step(0, 4);
+        std::uniform_int_distribution<int> stave(0, 1);
+        for (int i = 0; i < 60; ++i) {
+            const unsigned b0 = static_cast<unsigned>(bar(random));
+            const unsigned b1 = std::min(39u, b0 + static_cast<unsigned>(length(random)));
+            Pedal(*score, b0, 0.5f * static_cast<float>(step(random)), b1, 2.5f, static_cast<unsigned>(stave(random)));
+        }
+        // A long one, one listed only in its end cell, bars inserted inside.
+        Pedal(*score, 5, 1.0f, 20, 1.0f, round % 2);
+        MVPedalLine* broken = Pedal(*score, 10, 1.0f, 12, 1.0f, 0);
+        score->BreakConnections(score->GetCell(12, 0));
+        ASSERT_FALSE(Listed(score->GetCell(10, 0), broken));
+        if (round % 3 == 0) {
+            MVBar* inserted[] = {score->CreateBar(4.0f), score->CreateBar(4.0f), score->CreateBar(4.0f)};
+            ASSERT_TRUE(score->AttachBars(inserted, 3, 20));
+        }
+        const unsigned b0 = static_cast<unsigned>(bar(random));
+        const unsigned b1 = std::min(score->barCount - 1, b0 + static_cast<unsigned>(length(random)));
+        MVPedalLine* fresh = Pedal(*score, b0, 0.5f * static_cast<float>(step(random)), b1, 1.5f,
+                                   static_cast<unsigned>(stave(random)));
+        Records around;
+        MVSplitRangeMark(*score, score->pedalLines, fresh, around);
+        // A copy of the vector is not the score's: walked whole.
+        LVector<MVPedalLine*> copy;
+        for (MVPedalLine* m : score->pedalLines)
+            copy.Add(m);
+        Records whole;
+        MVSplitRangeMark(*score, copy, fresh, whole);
+        EXPECT_EQ(text(around), text(whole));
+        MVClearSplitRangeMark(*score, around);
+        MVClearSplitRangeMark(*score, whole);
+    }
+}

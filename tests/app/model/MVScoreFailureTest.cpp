@@ -86,9 +86,18 @@ TEST(MVScore, OutOfMemoryLeavesStavesConsistent)
 TEST(MVScore, OutOfMemoryLeavesBarsConsistent)
 {
     auto score = mvtest::MakeEveryStaffTypeScore(4, 2);
+    // The bar array full, so that the attach below must make it larger.
+    while (score->barCount < score->barCapacity) {
+        MVBar* filler = score->CreateBar(1.0f);
+        ASSERT_TRUE(score->AttachBars(&filler, 1, score->barCount));
+    }
     std::vector<MVBar*> bars = {score->CreateBar(1.0f), score->CreateBar(1.0f)};
     MVScoreFailureEveryAllocation(*score, [&] { return score->AttachBars(bars.data(), 2, 1); }, "AttachBars");
-    MVScoreFailureEveryAllocation(*score, [&] { return score->DetachBars(bars[0], 2); }, "DetachBars");
+    // Bars leave the array in place: no allocation can fail a detach.
+    gMVScoreFailureCountdown = 0;
+    const bool detached = score->DetachBars(bars[0], 2);
+    gMVScoreFailureCountdown = -1;
+    EXPECT_TRUE(detached);
     for (MVBar* bar : bars)
         EXPECT_TRUE(score->DestroyBar(bar));
 
