@@ -188,7 +188,8 @@ public:
     // nothing.
     static void DrawImage(LPaintContext& context, const LImageBuffer& image, float x, float y,
                           float width, float height, float alpha, LImageInterpolationMode mode);
-    // At (x, y), the buffer's own size, opacity 1.
+    // At (x, y), one buffer pixel on one device pixel whatever the scale
+    // of the current transform, upright, opacity 1.
     static void DrawImageNoTransform(LPaintContext& context, const LImageBuffer& image, int x,
                                      int y);
 

@@ -72,9 +72,33 @@ PPathDrawingMode LPaintSurfaceDrawFillMode(const LGraphicsPath& path)
                                                              : PPathDrawingMode::EOFill;
 }
 
-float LPaintSurfaceDrawOffset(const LPaintContext& context)
+// The half-pixel rule, in device pixels: a stroke covering an odd number
+// of device pixels moves half a device pixel onto their centres, one
+// covering an even number stays on its coordinate, so that both keep to
+// whole device pixels at any scale. Per axis, in user units, for a stroke
+// of the width in user units; a transform that turns the axes gets half a
+// unit.
+struct LPaintSurfaceDrawShift {
+    double x = 0, y = 0;
+};
+
+LPaintSurfaceDrawShift LPaintSurfaceDrawOffset(const LPaintContext& context, double width)
 {
-    return context.exactCoordinates ? 0.0f : 0.5f;
+    if (context.exactCoordinates)
+        return {};
+    const PAffineTransform t = PGCGetCTM(context.graphicsContext);
+    if (t.b != 0 || t.c != 0)
+        return {0.5, 0.5};
+    auto along = [width](double scale) {
+        scale = std::fabs(scale);
+        if (!(scale > 0) || !std::isfinite(scale) || !std::isfinite(width))
+            return 0.5;
+        const double pixels = std::round(std::fabs(width) * scale);
+        // A stroke thinner than a device pixel still darkens one.
+        const bool odd = pixels < 1 || std::fmod(pixels, 2.0) == 1.0;
+        return odd ? 0.5 / scale : 0.0;
+    };
+    return {along(t.a), along(t.d)};
 }
 
 // Gradients paint the whole clip, so the shape becomes the clip first.
@@ -364,13 +388,13 @@ void LPaintSurface::DrawLine(LPaintContext& context, float x1, float y1, float x
                              const LGuiBrush& brush, float width, const LLineStyle* style)
 {
     PGC* gc = context.graphicsContext;
-    const float o = LPaintSurfaceDrawOffset(context);
     auto stroke = [&] {
         ApplyLineStyle(context, width, style);
         LPaintSurfaceDrawSetStroke(gc, brush.GetColour());
+        const LPaintSurfaceDrawShift o = LPaintSurfaceDrawOffset(context, PGCGetLineWidth(gc));
         PGCBeginPath(gc);
-        PGCMoveToPoint(gc, x1 + o, y1 + o);
-        PGCAddLineToPoint(gc, x2 + o, y2 + o);
+        PGCMoveToPoint(gc, x1 + o.x, y1 + o.y);
+        PGCAddLineToPoint(gc, x2 + o.x, y2 + o.y);
         PGCStrokePath(gc);
     };
     if (!style) {
@@ -449,19 +473,19 @@ void LPaintSurface::SetPen(LPaintContext& context, const LGuiPen& pen)
 void LPaintSurface::DrawLine(LPaintContext& context, int x1, int y1, int x2, int y2)
 {
     PGC* gc = context.graphicsContext;
-    const double o = LPaintSurfaceDrawOffset(context);
+    const LPaintSurfaceDrawShift o = LPaintSurfaceDrawOffset(context, PGCGetLineWidth(gc));
     PGCBeginPath(gc);
-    PGCMoveToPoint(gc, x1 + o, y1 + o);
-    PGCAddLineToPoint(gc, x2 + o, y2 + o);
+    PGCMoveToPoint(gc, x1 + o.x, y1 + o.y);
+    PGCAddLineToPoint(gc, x2 + o.x, y2 + o.y);
     PGCStrokePath(gc);
 }
 
 bool LPaintSurface::MoveToPoint(LPaintContext& context, int x, int y)
 {
     PGC* gc = context.graphicsContext;
-    const double o = LPaintSurfaceDrawOffset(context);
+    const LPaintSurfaceDrawShift o = LPaintSurfaceDrawOffset(context, PGCGetLineWidth(gc));
     PGCBeginPath(gc);
-    PGCMoveToPoint(gc, x + o, y + o);
+    PGCMoveToPoint(gc, x + o.x, y + o.y);
     return true;
 }
 
@@ -470,10 +494,10 @@ void LPaintSurface::DrawLines(LPaintContext& context, const LPoint* points, uint
     if (!points || count == 0)
         return;
     PGC* gc = context.graphicsContext;
-    const double o = LPaintSurfaceDrawOffset(context);
+    const LPaintSurfaceDrawShift o = LPaintSurfaceDrawOffset(context, PGCGetLineWidth(gc));
     MoveToPoint(context, points[0].x, points[0].y);
     for (uint64_t i = 1; i < count; ++i)
-        PGCAddLineToPoint(gc, points[i].x + o, points[i].y + o);
+        PGCAddLineToPoint(gc, points[i].x + o.x, points[i].y + o.y);
     PGCStrokePath(gc);
 }
 
@@ -481,12 +505,13 @@ void LPaintSurface::FillTriangle(LPaintContext& context, const LGuiBrush& brush,
                                  int x2, int y2, int x3, int y3)
 {
     PGC* gc = context.graphicsContext;
-    const double o = LPaintSurfaceDrawOffset(context);
+    // Placed as a one-pixel line's corners would be.
+    const LPaintSurfaceDrawShift o = LPaintSurfaceDrawOffset(context, 0);
     brush.Apply(gc);
     PGCBeginPath(gc);
-    PGCMoveToPoint(gc, x1 + o, y1 + o);
-    PGCAddLineToPoint(gc, x2 + o, y2 + o);
-    PGCAddLineToPoint(gc, x3 + o, y3 + o);
+    PGCMoveToPoint(gc, x1 + o.x, y1 + o.y);
+    PGCAddLineToPoint(gc, x2 + o.x, y2 + o.y);
+    PGCAddLineToPoint(gc, x3 + o.x, y3 + o.y);
     PGCClosePath(gc);
     PGCFillPath(gc);
     brush.Restore(gc);

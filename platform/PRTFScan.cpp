@@ -129,8 +129,10 @@ char16_t PRTFWindows1252ToUnicode(unsigned char byte)
 }
 
 uint64_t PRTFDecodeCodePage(int codePage, const unsigned char* bytes, uint64_t count, char* out,
-                            uint64_t capacity)
+                            uint64_t capacity, uint64_t* used)
 {
+    if (used)
+        *used = 0;
     if (!out || capacity == 0)
         return 0;
     out[0] = 0;
@@ -138,28 +140,25 @@ uint64_t PRTFDecodeCodePage(int codePage, const unsigned char* bytes, uint64_t c
         return 0;
     uint64_t n = 0;
     if (codePage == 1252) {
-        for (uint64_t i = 0; i < count; ++i)
-            if (!PRTFPutUTF8(PRTFWindows1252ToUnicode(bytes[i]), out, capacity, n))
-                break;
+        uint64_t i = 0;
+        while (i < count && PRTFPutUTF8(PRTFWindows1252ToUnicode(bytes[i]), out, capacity, n))
+            ++i;
         out[n] = 0;
+        if (used)
+            *used = i;
         return n;
     }
     const char* name = PRTFConverterName(codePage);
-    if (!name)
+    iconv_t cd = name ? iconv_open("UTF-32LE", name) : reinterpret_cast<iconv_t>(-1);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        // Nothing can come of these bytes: taken, so that no caller waits.
+        if (used)
+            *used = count;
         return 0;
-    iconv_t cd = iconv_open("UTF-32LE", name);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return 0;
-    char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(bytes));
-    size_t inLeft = static_cast<size_t>(count);
+    }
     bool full = false;
-    while (inLeft > 0 && !full) {
-        unsigned char unit[64];
-        char* to = reinterpret_cast<char*>(unit);
-        size_t toLeft = sizeof unit;
-        const size_t r = iconv(cd, &in, &inLeft, &to, &toLeft);
-        const int error = r == static_cast<size_t>(-1) ? errno : 0;
-        const size_t made = (sizeof unit - toLeft) / 4;
+    // Appends the code points iconv left in the unit buffer.
+    auto put = [&](const unsigned char* unit, size_t made) {
         for (size_t k = 0; k < made && !full; ++k) {
             const unsigned char* u = unit + 4 * k;
             char32_t c = static_cast<char32_t>(u[0] | (u[1] << 8) | (u[2] << 16) |
@@ -168,19 +167,46 @@ uint64_t PRTFDecodeCodePage(int codePage, const unsigned char* bytes, uint64_t c
                 c = 0xFFFD;
             full = !PRTFPutUTF8(c, out, capacity, n);
         }
+    };
+    // Some converters hold a character back to combine it with the next:
+    // it is given up before a reset and at the end, never dropped.
+    auto drain = [&] {
+        unsigned char unit[64];
+        char* to = reinterpret_cast<char*>(unit);
+        size_t toLeft = sizeof unit;
+        iconv(cd, nullptr, nullptr, &to, &toLeft);
+        put(unit, (sizeof unit - toLeft) / 4);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    };
+    char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(bytes));
+    size_t inLeft = static_cast<size_t>(count);
+    while (inLeft > 0 && !full) {
+        unsigned char unit[64];
+        char* to = reinterpret_cast<char*>(unit);
+        size_t toLeft = sizeof unit;
+        const size_t r = iconv(cd, &in, &inLeft, &to, &toLeft);
+        const int error = r == static_cast<size_t>(-1) ? errno : 0;
+        put(unit, (sizeof unit - toLeft) / 4);
         if (full || error == E2BIG)
             continue;
+        if (error == EINVAL && used)
+            break; // the rest of the character comes with a later call
         if (error == EILSEQ || error == EINVAL) {
             // A byte the code page lacks, or a sequence cut short.
-            full = !PRTFPutUTF8(0xFFFD, out, capacity, n);
+            drain();
+            if (!full)
+                full = !PRTFPutUTF8(0xFFFD, out, capacity, n);
             ++in;
             --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
         } else if (error != 0) {
             break;
         }
     }
+    if (!full)
+        drain();
     iconv_close(cd);
     out[n] = 0;
+    if (used)
+        *used = count - inLeft;
     return n;
 }

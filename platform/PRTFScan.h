@@ -32,5 +32,17 @@ char16_t PRTFWindows1252ToUnicode(unsigned char byte);
 // most capacity - 1 bytes, whole characters only; a byte the code page
 // does not define becomes U+FFFD. Answers the bytes written; 0 (and
 // nothing decoded) for code page 0 or one the system cannot decode.
+// Without used, a character cut short by the end becomes U+FFFD. With
+// used, it is left undecoded for a later call that brings the rest, and
+// used answers the bytes taken (all of them when the code page cannot be
+// decoded); it is exact when the output had room for the whole decoding.
+// No byte yields more than 4 bytes of output, so PRTFDecodedCapacity is
+// always room enough.
 uint64_t PRTFDecodeCodePage(int codePage, const unsigned char* bytes, uint64_t count, char* out,
-                            uint64_t capacity);
+                            uint64_t capacity, uint64_t* used = nullptr);
+
+// The room PRTFDecodeCodePage needs at most for count bytes.
+constexpr uint64_t PRTFDecodedCapacity(uint64_t count)
+{
+    return 4 * count + 1;
+}

@@ -178,7 +178,7 @@ void MVEditorView::Update(const LBoundingBox2T<int>& box)
         // An empty union asks for nothing.
         if (MVEmptyBox(box))
             return;
-        LPaintControl::Update(box.left, box.top, box.right - box.left + 1, box.bottom - box.top + 1);
+        LSceneView::Update(box);
         return;
     }
     if (MVEmptyBox(box))

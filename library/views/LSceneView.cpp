@@ -1,6 +1,7 @@
 #include "library/views/LSceneView.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -15,6 +16,14 @@ int LSceneViewPixel(double value)
     if (!(value < kLSceneViewPixelLimit))
         return int(kLSceneViewPixelLimit);
     return int(value);
+}
+
+// The pixels from low to high, both included, as an int: a box held at
+// both limits spans more than an int carries.
+int LSceneViewExtent(int low, int high)
+{
+    const int64_t extent = int64_t(high) - int64_t(low) + 1;
+    return extent > INT32_MAX ? INT32_MAX : extent < INT32_MIN ? INT32_MIN : int(extent);
 }
 
 } // namespace
@@ -54,7 +63,7 @@ void LSceneView<P>::Update()
 template <class P>
 void LSceneView<P>::Update(const LBoundingBox2T<int>& box)
 {
-    P::Update(box.left, box.top, box.right - box.left + 1, box.bottom - box.top + 1);
+    P::Update(box.left, box.top, LSceneViewExtent(box.left, box.right), LSceneViewExtent(box.top, box.bottom));
 }
 
 template <class P>

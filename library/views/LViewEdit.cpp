@@ -33,6 +33,9 @@ unsigned LViewEditCharKeyCode(unsigned character)
 {
     if (character >= 0x1000000)
         return character >> 24;
+    // A character beyond U+FFFF is text on every layout.
+    if (character > 0xffff)
+        return 0;
     if (const unsigned code = LKey::CharToKeyCode(static_cast<unsigned short>(character & 0xffff)))
         return code;
     switch (character) {
@@ -929,20 +932,27 @@ int LViewEditTemplate<P>::EventHandleKeyChar(LViewEvent event)
             EvCharBackspace();
         return 1;
     }
-    // Control characters, and values that are no single UTF-16 unit (a
-    // special key carried in the top byte), are never text.
-    if ((character & ~0x1fu) == 0 || character > 0xffff)
+    // Control characters, surrogate halves and values past Unicode (a
+    // special key carried in the top byte among them) are never text.
+    if ((character & ~0x1fu) == 0 || (character >= 0xd800 && character <= 0xdfff) || character > 0x10ffff)
         return 1;
     if (readOnly || (digitsOnly && !(character >= '0' && character <= '9')))
         return 1;
     SelectedTextDelete();
-    const char16_t unit = char16_t(character);
+    // A character beyond U+FFFF goes in as its surrogate pair.
+    char16_t units[2] = {char16_t(character), 0};
+    uint32_t count = 1;
+    if (character > 0xffff) {
+        units[0] = char16_t(0xd800 + ((character - 0x10000) >> 10));
+        units[1] = char16_t(0xdc00 + ((character - 0x10000) & 0x3ff));
+        count = 2;
+    }
     const uint32_t at = caretIndex;
-    if (!InsertUnits(at, &unit, 1))
+    if (!InsertUnits(at, units, count))
         return 1;
-    InvalidateEdit(GetLength() == 1 ? JoinAreas(GetInvalidationRectFromIndexToEnd(at), GetInvalidationRectForDefaultText())
-                                    : GetInvalidationRectFromIndexToEnd(at));
-    CursorMove(at + 1, false, true);
+    InvalidateEdit(GetLength() == count ? JoinAreas(GetInvalidationRectFromIndexToEnd(at), GetInvalidationRectForDefaultText())
+                                        : GetInvalidationRectFromIndexToEnd(at));
+    CursorMove(at + count, false, true);
     this->CommandSendToParent();
     return 1;
 }

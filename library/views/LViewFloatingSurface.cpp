@@ -1,6 +1,5 @@
 #include "library/views/LViewFloatingSurface.h"
 
-#include "library/core/LCharsets.h"
 #include "library/views/LViewControl.h"
 #include "platform/PView.h"
 #include "platform/PWindow.h"
@@ -70,10 +69,8 @@ void LViewFloatingAdapterTemplate<T>::DestroyDialog()
 template <class T>
 bool LViewFloatingAdapterTemplate<T>::EvChar(const char* text)
 {
-    char16_t units[260] = {0};
-    LCopyUnicodeFromUTF8(units, text ? text : "", 260);
-    const LKey key(units[0], false);
-    m_surface.EventHandler(LViewEvent(kLViewEventChar, key.GetValue(), 0));
+    while (const char32_t c = LViewTakeTypedChar(text))
+        m_surface.EventHandler(LViewEvent(kLViewEventChar, LKey(unsigned(c), false).GetValue(), 0));
     return true;
 }
 

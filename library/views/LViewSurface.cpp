@@ -7,6 +7,25 @@
 #include "mac/LPaintSurface.h"
 #include "platform/PGC.h"
 
+char32_t LViewTakeTypedChar(const char*& text)
+{
+    if (!text || !*text)
+        return 0;
+    const unsigned char lead = static_cast<unsigned char>(*text);
+    const int length = lead < 0xc0 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    char one[5] = {0};
+    int n = 0;
+    while (n < length && text[n]) {
+        one[n] = text[n];
+        ++n;
+    }
+    char32_t decoded[2] = {0, 0};
+    if (LCopyUTF32FromUTF8Native(decoded, one, 2) != kLCharsetsAllConverted || !decoded[0])
+        return 0;
+    text += n;
+    return decoded[0];
+}
+
 // --- Paint adapter ---
 
 template <class T>
@@ -107,9 +126,10 @@ bool LViewPaintAdapter<T>::EvKeyUp(LKey key)
 template <class T>
 bool LViewPaintAdapter<T>::EvChar(const char* text)
 {
-    char16_t units[260] = {0};
-    LCopyUnicodeFromUTF8(units, text ? text : "", 260);
-    return SendKey(kLViewEventChar, LKey(units[0], false));
+    bool handled = false;
+    while (const char32_t c = LViewTakeTypedChar(text))
+        handled = SendKey(kLViewEventChar, LKey(unsigned(c), false)) || handled;
+    return handled;
 }
 
 template <class T>

@@ -21,6 +21,12 @@ public:
     LViewButtonWithTextTemplate<T>& AddOkCancelHelp(const char* caption);
 };
 
+// The next character of typed UTF-8 text, the text moved past it; 0 at
+// its end or at a sequence that is not well formed. Typed text becomes one
+// character event per character, so that an input method's whole commit
+// arrives, characters beyond U+FFFF included.
+char32_t LViewTakeTypedChar(const char*& text);
+
 // The native paint control a surface lives in: its callbacks become the
 // surface's paint and events.
 template <class T>

@@ -332,21 +332,34 @@ bool LRtfControlStreamParser::HexDigit(char c)
         return true;
     m_hexMode = false;
     m_hexPending[m_hexPendingCount++] = static_cast<unsigned char>(m_hexByte);
-    // Consecutive escapes decode together, as double-byte code pages need.
-    const bool more = m_pos + 1 < m_length && m_rtf[m_pos] == '\\' && m_rtf[m_pos + 1] == '\'';
-    if (!more || m_hexPendingCount == sizeof m_hexPending)
-        FlushHex();
+    // Consecutive escapes decode together, as double-byte code pages need;
+    // the line breaks writers put between them do not end the run.
+    uint64_t next = m_pos;
+    while (next < m_length && (m_rtf[next] == '\r' || m_rtf[next] == '\n'))
+        ++next;
+    const bool more = next + 1 < m_length && m_rtf[next] == '\\' && m_rtf[next + 1] == '\'';
+    if (!more)
+        FlushHex(true);
+    else if (m_hexPendingCount == sizeof m_hexPending)
+        FlushHex(false);
     return true;
 }
 
-void LRtfControlStreamParser::FlushHex()
+void LRtfControlStreamParser::FlushHex(bool endOfRun)
 {
     const int codePage = m_decodingFont >= 0 && static_cast<uint64_t>(m_decodingFont) < m_codePages.GetCount()
                              ? m_codePages[static_cast<uint64_t>(m_decodingFont)]
                              : 0;
-    char decoded[260];
-    const uint64_t n = PRTFDecodeCodePage(codePage, m_hexPending, m_hexPendingCount, decoded, sizeof decoded);
-    m_hexPendingCount = 0;
+    char decoded[PRTFDecodedCapacity(sizeof m_hexPending)];
+    uint64_t used = m_hexPendingCount;
+    // Within a run, a character cut by the full buffer waits for the rest
+    // of its bytes.
+    const uint64_t n = PRTFDecodeCodePage(codePage, m_hexPending, m_hexPendingCount, decoded, sizeof decoded,
+                                          endOfRun ? nullptr : &used);
+    if (used == 0 || used > m_hexPendingCount)
+        used = m_hexPendingCount;
+    std::memmove(m_hexPending, m_hexPending + used, m_hexPendingCount - used);
+    m_hexPendingCount -= used;
     if (m_destination == kText)
         AppendText(decoded, n);
 }

@@ -54,7 +54,9 @@ private:
     bool UnicodeCharacter(int64_t parameter);
     bool PlainCharacter(uint32_t value);
     bool HexDigit(char c);
-    void FlushHex();
+    // Decodes the pending bytes; before the end of a run, the bytes of a
+    // character not yet complete stay pending.
+    void FlushHex(bool endOfRun);
     bool PushGroup();
     bool PopGroup();
     bool AppendCommand(int property, int32_t value);

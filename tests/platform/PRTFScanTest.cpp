@@ -72,4 +72,29 @@ TEST(PRTFScanTest, CodePagesDecodeToWholeCharacters)
     EXPECT_EQ(Decode(1252, "\xE9\xE9", 4), "\xC3\xA9");
     EXPECT_EQ(Decode(932, "\x82\xA0\x82\xA0", 6), "\xE3\x81\x82");
     EXPECT_EQ(PRTFDecodeCodePage(1252, nullptr, 3, nullptr, 0), 0u);
+    // A converter that holds a character back to combine it gives it up.
+    EXPECT_EQ(Decode(1255, "\xE0\xE1"), "\xD7\x90\xD7\x91");
+}
+
+TEST(PRTFScanTest, ACharacterCutShortWaitsWhenTheCallerBringsTheRest)
+{
+    struct Case {
+        int codePage;
+        std::string bytes, text;
+        uint64_t used;
+    } cases[] = {
+        {932, "\x82\xA0\x82", "\xE3\x81\x82", 2},
+        {936, "A\xD6", "A", 1},
+        {932, "\x82\xA0\xFF", "\xE3\x81\x82\xEF\xBF\xBD", 3}, // a bad byte is no wait
+        {1252, "\xE9\xE9", "\xC3\xA9\xC3\xA9", 2},
+        {42, "abc", "", 3}, // nothing can come of them
+    };
+    for (const Case& c : cases) {
+        char out[PRTFDecodedCapacity(8)];
+        uint64_t used = 99;
+        const uint64_t n = PRTFDecodeCodePage(c.codePage, reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                                              c.bytes.size(), out, sizeof out, &used);
+        EXPECT_EQ(std::string(out, n), c.text) << c.codePage;
+        EXPECT_EQ(used, c.used) << c.codePage;
+    }
 }

@@ -68,7 +68,8 @@ public:
     using MVEditorView::MVEditorView;
     void Update(const LBoundingBox2T<int>& box) override
     {
-        if (!bCollectUpdates && !box.IsEmpty())
+        // Compared, not subtracted: a box may span more than an int holds.
+        if (!bCollectUpdates && box.right > box.left && box.bottom > box.top)
             repaints.push_back(box);
         MVEditorView::Update(box);
     }
@@ -551,6 +552,18 @@ TEST_F(MVEditRoad, RepaintsAreCollectedIntoOneUnion)
     view->DoCommand(new CountingCommand(m_log, "a", m_value));
     EXPECT_TRUE(view->repaints.empty());
     EXPECT_EQ(m_main.Count("window"), 0);
+}
+
+TEST_F(MVEditRoad, ARepaintBoxHeldAtBothPixelLimitsIsPassedOnWithoutOverflow)
+{
+    // Nodes far outside any screen give boxes held at +-2^30: their width
+    // and height do not fit an int (the sanitizer stops on an overflow).
+    auto view = MakeView("");
+    const LBoundingBox2T<int> huge{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
+    view->Update(huge);
+    view->Update(LBoundingBox2T<int>{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+    ASSERT_EQ(view->repaints.size(), 2u);
+    EXPECT_EQ(view->repaints[0], huge);
 }
 
 TEST_F(MVEditRoad, AnEditOfAScoreRepaintsOnceWhereItsNodesChanged)

@@ -201,6 +201,23 @@ TEST_F(LSceneViewTest, ANodeRepaintsTheWholePixelsItTouches)
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].left, 1 << 30);
     EXPECT_EQ(view.boxes[0].top, -(1 << 30));
+
+    // A node reaching both limits spans more pixels than an int holds: the
+    // repaint still covers the whole control (the sanitizer sees no
+    // overflow on the way).
+    auto* huge = new RecordingNode(log, "huge", {-3e30f, -3e30f, 3e30f, 3e30f});
+    root.AddNodeTop(huge);
+    view.boxes.clear();
+    ControlView()->ClearNeedsDisplay();
+    view.UpdateNode(*huge);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0], (LBoundingBox2T<int>{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30}));
+    const PRect all = ControlView()->GetDirtyRect();
+    EXPECT_LE(all.origin.x, 0);
+    EXPECT_LE(all.origin.y, 0);
+    EXPECT_GE(all.origin.x + all.size.width, 400);
+    EXPECT_GE(all.origin.y + all.size.height, 300);
+    view.Update(LBoundingBox2T<int>{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
 }
 
 TEST_F(LSceneViewTest, ANewRootDetachesTheOldTree)

@@ -18,6 +18,12 @@ public:
     LTestLeafView* item = nullptr;
 };
 
+// A drawn dialog with nothing to show for Help.
+class TestDialogSurface : public LViewFloatingSurface {
+public:
+    void CmHelp() override {}
+};
+
 class LViewFloatingSurfaceTest : public LMacWindowFixture {
 protected:
     // The owner: a leaf at (20, 30)-(120, 50) of a surface whose control
@@ -162,4 +168,17 @@ TEST_F(LViewFloatingSurfaceTest, AnOwnerOutsideAnyWindowOpensNothing)
     EXPECT_FALSE(list.captureFlag);
     EXPECT_EQ(list.hostWindow, nullptr);
     root.ViewDestroy();
+}
+
+TEST_F(LViewFloatingSurfaceTest, TextTypedIntoADrawnDialogArrivesWhole)
+{
+    TestDialogSurface dialog;
+    LTestLeafView& field = dialog.AddNewChildView<LTestLeafView>(2, LTestBox(0, 0, 50, 20));
+    field.KeyboardFocusSet(field.handle, true);
+    std::vector<uint64_t> typed;
+    field.onEvent = [&](LViewEvent& e) { typed.push_back(e.data); };
+    LViewFloatingAdapter host(dialog);
+    EXPECT_TRUE(host.EvChar("a\xf0\x9f\x98\x80\xc3\xa9"));
+    EXPECT_EQ(typed, (std::vector<uint64_t>{'a', 0x1f600, 0xe9}));
+    dialog.ViewDestroy();
 }

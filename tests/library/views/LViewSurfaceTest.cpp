@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "library/core/LCharsets.h"
 #include "library/views/LViewControl.h"
+#include "library/views/LViewEdit.h"
+#include "library/views/LViewEditMultiline.h"
 #include "library/views/LViewSurface.h"
 #include "mac/LCocoaPaintControlImpl.h"
 #include "platform/PGC.h"
@@ -200,9 +203,15 @@ TEST_F(LViewSurfaceTest, KeysGoToTheFocusedViewAndFocusLossIsToldOnce)
     ASSERT_FALSE(leaf->events.empty());
     EXPECT_EQ(leaf->events[0].id, kLViewEventKeyDown);
     leaf->events.clear();
+    // Typed text arrives whole, one character event per character.
+    std::vector<uint64_t> typed;
+    leaf->onEvent = [&](LViewEvent& e) { typed.push_back(e.data); };
     EXPECT_TRUE(surface.GetPaintAdapter().EvChar("\xc3\xa9t\xc3\xa9"));
-    ASSERT_EQ(leaf->events.size(), 1u);
-    EXPECT_EQ(leaf->events[0].id, kLViewEventChar);
+    leaf->onEvent = nullptr;
+    ASSERT_EQ(leaf->events.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(leaf->events[i].id, kLViewEventChar);
+    EXPECT_EQ(typed, (std::vector<uint64_t>{0xe9, 't', 0xe9}));
 
     // Focus lost: told once, the handle stays; a click changes nothing until
     // the focus is set anew.
@@ -217,6 +226,49 @@ TEST_F(LViewSurfaceTest, KeysGoToTheFocusedViewAndFocusLossIsToldOnce)
     surface.KeyboardFocusSet(leaf->handle, false);
     EXPECT_TRUE(surface.keyboardFocus.IsNull());
     EXPECT_FALSE(surface.GetPaintAdapter().EvKeyDown(LKey('a')));
+    surface.ViewDestroy();
+    window.DestroyCommon();
+}
+
+TEST_F(LViewSurfaceTest, TextCommittedByTheInputMethodReachesTheFocusedEditWhole)
+{
+    LRecordingWindow window;
+    TestSurface surface;
+    Open(window, surface);
+    LViewEdit& edit = surface.AddNewChildView<LViewEdit>(8, LTestBox(10, 40, 190, 64));
+    LViewEditMultiline& multiline = surface.AddNewChildView<LViewEditMultiline>(9, LTestBox(10, 70, 190, 98));
+    // CJK, an emoji and a CJK extension-B character: the last two lie
+    // beyond U+FFFF.
+    const std::string committed = "\xe6\x97\xa5\xf0\x9f\x98\x80\xf0\xa0\x80\x8b";
+    struct Case {
+        LViewTemplate<LPaintControlPrePaint>* view;
+        std::string (*text)(LViewTemplate<LPaintControlPrePaint>&);
+    } cases[] = {
+        {&edit, [](LViewTemplate<LPaintControlPrePaint>& v) {
+             LStringLongTemplate<char> out;
+             LCopyFromUnicode(out, static_cast<LViewEdit&>(v).editText.GetString());
+             return std::string(out.GetString());
+         }},
+        {&multiline, [](LViewTemplate<LPaintControlPrePaint>& v) {
+             LStringLongTemplate<char> out;
+             v.Message(0x24000401, uint64_t(&out), 0);
+             return std::string(out.GetString());
+         }},
+    };
+    for (const Case& c : cases) {
+        c.view->KeyboardFocusSet(c.view->handle, true);
+        EXPECT_TRUE(surface.GetPaintAdapter().EvChar(committed.c_str()));
+        EXPECT_TRUE(surface.GetPaintAdapter().EvChar("!"));
+        EXPECT_EQ(c.text(*c.view), committed + "!");
+        // Text that breaks off stops there; nothing after it is read.
+        EXPECT_TRUE(surface.GetPaintAdapter().EvChar("a\xf0\x9f\x98"));
+        EXPECT_FALSE(surface.GetPaintAdapter().EvChar("\xff" "b"));
+        EXPECT_FALSE(surface.GetPaintAdapter().EvChar(""));
+        EXPECT_EQ(c.text(*c.view), committed + "!a");
+    }
+    // The single-line edit's caret stands after the last character: each
+    // character beyond U+FFFF took two units.
+    EXPECT_EQ(edit.caretIndex, 7u);
     surface.ViewDestroy();
     window.DestroyCommon();
 }

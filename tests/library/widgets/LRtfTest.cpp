@@ -121,6 +121,44 @@ TEST(LRtfTest, CharactersAndEscapes)
     }
 }
 
+TEST(LRtfTest, LongHexRunsKeepEveryCharacterOfTheirCodePage)
+{
+    auto repeat = [](const std::string& piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += piece;
+        return out;
+    };
+    auto document = [](int charset, const std::string& body) {
+        return "{{\\fonttbl{\\f1\\fcharset" + std::to_string(charset) + " X;}}\\f1 " + body + "}";
+    };
+    const std::string hiragana = "\xE3\x81\x82", han = "\xE4\xB8\xAD", hangul = "\xEA\xB0\x80";
+    struct Case {
+        std::string rtf;
+        std::string text;
+    } cases[] = {
+        // An odd byte first puts a character across every 256-byte step.
+        {document(128, "\\'41" + repeat("\\'82\\'a0", 128)), "A" + repeat(hiragana, 128)},
+        {document(128, "\\'41" + repeat("\\'82\\'a0", 1000)), "A" + repeat(hiragana, 1000)},
+        {document(129, "\\'41" + repeat("\\'b0\\'a1", 300)), "A" + repeat(hangul, 300)},
+        {document(134, "\\'41" + repeat("\\'d6\\'d0", 300)), "A" + repeat(han, 300)},
+        {document(136, "\\'41" + repeat("\\'a4\\'a4", 300)), "A" + repeat(han, 300)},
+        // Writers break long lines, also between a lead byte and its trail.
+        {document(128, repeat("\\'82\r\n\\'a0", 200)), repeat(hiragana, 200)},
+        // A single-byte run longer than the decoding step.
+        {document(0, repeat("\\'e9", 1000)), repeat("\xC3\xA9", 1000)},
+        // A lead byte cut short by the end of the run is still shown.
+        {document(128, "\\'82\\'a0\\'82 x"), hiragana + "\xEF\xBF\xBD x"},
+        // Converters that hold a character back to combine it give it up.
+        {document(177, "\\'e0\\'e1"), "\xD7\x90\xD7\x91"},
+    };
+    for (const Case& c : cases) {
+        LFormattedText t;
+        EXPECT_TRUE(LRTFToFormattedText(c.rtf.c_str(), &t)) << c.rtf.substr(0, 60);
+        EXPECT_EQ(std::string(t.GetPlainText()), c.text) << c.rtf.substr(0, 60);
+    }
+}
+
 TEST(LRtfTest, FontAndColourTables)
 {
     LFormattedText t;
