@@ -454,7 +454,7 @@ bool LViewSendCommandWithExtraDetail(PView* view, int command, int extraDetail, 
         // alive and tells whether the window object still does.
         PRef<PView> keep;
         keep.Set(root);
-        window->Command(command, extraDetail);
+        LMacWindow::DeliverCommand(window, command, extraDetail);
         if (LCocoaWindow::GetThisProperty(root) != window || !window->IsWindowValid() ||
             !window->IsWindowVisible())
             return true;

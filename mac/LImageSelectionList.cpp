@@ -403,7 +403,7 @@ void LImageSelectionList::SendSelectionChange()
     if (!owner)
         return;
     if (m_selectionChangeCommand != -1)
-        owner->Command(m_selectionChangeCommand, 0);
+        LMacWindow::DeliverCommand(owner, m_selectionChangeCommand, 0);
     if (owner->IsWindowValid())
         owner->EnableControls();
 }
@@ -477,7 +477,7 @@ void LImageSelectionList::SetItemSelection(int item, bool toggle, bool select)
             }
     }
     if (m_owner && m_selectionChangeCommand != -1)
-        m_owner->Command(m_selectionChangeCommand, 0);
+        LMacWindow::DeliverCommand(m_owner, m_selectionChangeCommand, 0);
     Update();
     if (m_owner && m_owner->IsWindowValid())
         m_owner->EnableControls();

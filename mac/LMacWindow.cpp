@@ -5,6 +5,7 @@
 #include <new>
 
 #include "mac/LAssociatedKeys.h"
+#include "mac/LEmbeddedWindow.h"
 #include "mac/LEmbeddedWindowScrollPart.h"
 #include "mac/LHelpPage.h"
 #include "mac/LMacWindowManager.h"
@@ -306,6 +307,16 @@ void LMacWindow::DestroyCommon()
         if (IsCaptured())
             LCocoaMouseCaptureImpl::SharedMouseCapture().ReleaseCapture();
         DestroyDialog();
+        // The panels still in this window go with it, newest first (a
+        // panel in a panel before its host): none may keep the window or
+        // the delegate released below.
+        if (m_realWindow && m_manager)
+            while (LMacWindow* embedded = m_manager->TakeLastEmbeddedWindow()) {
+                if (auto* panel = dynamic_cast<LEmbeddedWindow*>(embedded))
+                    panel->Destroy();
+                else
+                    embedded->DestroyCommon();
+            }
         PNotificationCenter::GetDefault().Post(kLMacWindowDestroyNotification, m_rootView);
         // No paint control outlives its view.
         DestroyPaintControls(m_rootView);
@@ -333,6 +344,9 @@ void LMacWindow::DestroyCommon()
         }
         if (m_platformWindow)
             m_platformWindow->Release();
+    } else if (m_manager) {
+        // A panel closed by itself leaves its host's list.
+        m_manager->RemoveEmbeddedWindow(this);
     }
     if (m_rootView)
         m_rootView->Release();
@@ -345,6 +359,21 @@ void LMacWindow::DestroyCommon()
 }
 
 // ---- Commands
+
+namespace {
+// The window whose command is being delivered (main thread only).
+LMacWindow* gLMacWindowDelivering = nullptr;
+} // namespace
+
+void LMacWindow::DeliverCommand(LMacWindow* window, int id, int extraDetail)
+{
+    if (!window)
+        return;
+    LMacWindow* const outer = gLMacWindowDelivering;
+    gLMacWindowDelivering = window;
+    window->Command(id, extraDetail);
+    gLMacWindowDelivering = outer;
+}
 
 void LMacWindow::Command(int id, int extra)
 {
@@ -378,7 +407,7 @@ void LMacWindow::Command(int id, int extra)
     default:
         break;
     }
-    if (IsWindowValid() && IsWindowVisible())
+    if (gLMacWindowDelivering != this && IsWindowValid() && IsWindowVisible())
         EnableControls();
 }
 

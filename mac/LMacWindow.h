@@ -220,6 +220,11 @@ public:
 
     // Commands.
     virtual void Command(int id, int extra);
+    // Runs Command for a command that a control or the loop delivers: the
+    // deliverer brings the controls up to date once afterwards, so the
+    // default handler leaves EnableControls out meanwhile. The window is
+    // not touched after Command returns (it may be gone).
+    static void DeliverCommand(LMacWindow* window, int id, int extraDetail);
     virtual void CmHelp();
     virtual void EvShow() {}
     virtual void EvHide() {}

@@ -116,6 +116,16 @@ void LMacWindowManager::RemoveEmbeddedWindow(LMacWindow* window)
     }
 }
 
+LMacWindow* LMacWindowManager::TakeLastEmbeddedWindow()
+{
+    const uint64_t count = m_embeddedWindows.GetCount();
+    if (count == 0)
+        return nullptr;
+    LMacWindow* const window = m_embeddedWindows[count - 1];
+    m_embeddedWindows.SetCount(count - 1);
+    return window;
+}
+
 void LMacWindowManager::RelayoutControls()
 {
     if (m_resizable && m_llibWindow)

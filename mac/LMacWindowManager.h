@@ -218,6 +218,8 @@ public:
     void SetCloseWindowByEsc(bool close) { m_closeWindowByEsc = close; }
     void AddEmbeddedWindow(LMacWindow* window);
     void RemoveEmbeddedWindow(LMacWindow* window);
+    // Takes the newest embedded window off the list; null when none is left.
+    LMacWindow* TakeLastEmbeddedWindow();
     void RelayoutControls();
     void UpdateCharacterSize();
     void HandleAppActivation(int command);

@@ -45,7 +45,7 @@ void LPopupMenu::ShowPopupMenu(LMacWindow& window, PView* view, PPoint point, bo
         if (control) {
             control->PaintControlCommand(choice.tag, 0);
         } else if (s_currentWindow) {
-            s_currentWindow->Command(choice.tag, 0);
+            LMacWindow::DeliverCommand(s_currentWindow, choice.tag, 0);
             s_currentWindow->EnableControls();
         }
     }

@@ -263,15 +263,15 @@ void LCocoaPullDownListImpl::SetItemKeyAtIndex(const LKey& key, int index)
     key.GetCharUTF8Lower(character);
     item->SetKeyEquivalent(character);
     const unsigned value = key.GetValue();
-    unsigned mask = 0;
+    uint64_t mask = 0;
     if (value & kLKeyCommand)
-        mask |= PMenuItemModifierCommand;
+        mask |= PEventModifierFlagCommand;
     if (value & kLKeyShift)
-        mask |= PMenuItemModifierShift;
+        mask |= PEventModifierFlagShift;
     if (value & kLKeyOption)
-        mask |= PMenuItemModifierOption;
+        mask |= PEventModifierFlagOption;
     if (value & kLKeyControl)
-        mask |= PMenuItemModifierControl;
+        mask |= PEventModifierFlagControl;
     item->SetKeyEquivalentModifierMask(mask);
 }
 

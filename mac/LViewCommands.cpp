@@ -38,7 +38,7 @@ void LViewDeliver(LMacWindow* window, int id, int extraDetail)
 {
     if (!LViewWindowCanTakeCommands(window))
         return;
-    window->Command(id, extraDetail);
+    LMacWindow::DeliverCommand(window, id, extraDetail);
     if (window->IsWindowValid() && window->IsWindowVisible())
         window->EnableControls();
 }

@@ -69,6 +69,27 @@ void PApplication::SetKeyWindow(PWindow* window)
         window->GetDelegate()->WindowDidBecomeKey(window);
 }
 
+namespace {
+bool PApplicationCanTakeKey(const std::vector<PWindow*>& open, PWindow* window)
+{
+    return window && std::find(open.begin(), open.end(), window) != open.end() && !window->IsClosed() &&
+           window->IsVisible() && !window->IsMiniaturized() && window->CanBecomeKeyWindow();
+}
+} // namespace
+
+void PApplication::MakeKeyAfterClosing(PWindow* parent)
+{
+    if (PApplicationCanTakeKey(m_windows, parent)) {
+        parent->MakeKeyWindow();
+        return;
+    }
+    for (PWindow* window : GetOrderedWindows())
+        if (PApplicationCanTakeKey(m_windows, window)) {
+            window->MakeKeyWindow();
+            return;
+        }
+}
+
 void PApplication::SetActive(bool active)
 {
     if (active == m_active)

@@ -37,6 +37,10 @@ public:
     // Tells the former and the new key window (delegates first resign,
     // then become); null leaves no key window.
     void SetKeyWindow(PWindow* window);
+    // After the key window closed: the parent it had when it can become
+    // key, else the frontmost open window that can (visible, not
+    // miniaturised); none leaves no key window.
+    void MakeKeyAfterClosing(PWindow* parent);
 
     bool IsActive() const { return m_active; }
     // Posts the will and did notifications of the change.

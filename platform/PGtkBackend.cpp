@@ -71,6 +71,14 @@ struct PGtkBackend::Glue {
                 window->ScreensChanged();
     }
     static void MonitorAdded(GdkDisplay*, GdkMonitor*, gpointer data) { MonitorsChanged(data); }
+    static gboolean ResignIfNoFocus(gpointer data)
+    {
+        PGtkBackend* const backend = static_cast<PGtkBackend*>(data);
+        backend->m_resignSource = 0;
+        if (backend->m_focusedPeers.empty())
+            PApplication::Get().SetActive(false);
+        return G_SOURCE_REMOVE;
+    }
     static void ScreenChanged(GdkScreen*, gpointer data) { MonitorsChanged(data); }
 };
 
@@ -121,6 +129,8 @@ PGtkBackend::~PGtkBackend()
 {
     // GTK's own handler again; the display stays open for a later backend.
     gdk_event_handler_set(Glue::PassToGtk, nullptr, nullptr);
+    if (m_resignSource)
+        g_source_remove(m_resignSource);
     PGtkKeyboardStop();
     GdkDisplay* const display = gdk_display_get_default();
     g_signal_handlers_disconnect_by_data(display, this);
@@ -205,6 +215,23 @@ void PGtkBackend::ReloadScreens()
         if (monitor && monitor != primary)
             add(monitor);
     }
+}
+
+void PGtkBackend::WindowFocusChanged(const void* peer, bool focused)
+{
+    const auto it = std::find(m_focusedPeers.begin(), m_focusedPeers.end(), peer);
+    if (focused) {
+        if (it == m_focusedPeers.end())
+            m_focusedPeers.push_back(peer);
+        PApplication::Get().SetActive(true);
+        return;
+    }
+    if (it == m_focusedPeers.end())
+        return;
+    m_focusedPeers.erase(it);
+    if (m_focusedPeers.empty() && !m_resignSource)
+        m_resignSource =
+            g_timeout_add_full(G_PRIORITY_LOW, PGtkBackendResignDelayMs, Glue::ResignIfNoFocus, this, nullptr);
 }
 
 void PGtkBackend::AttachWindow(GdkWindow* window, PWindow* owner)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/PBackend.h"
 
 struct _GdkWindow;
@@ -60,7 +62,15 @@ public:
     PRect GdkToPoints(int x, int y, int width, int height) const;
     PPoint GdkToPoints(double x, double y) const;
 
+    // A window peer's GtkWindow gained or lost the keyboard focus (the
+    // peer is only compared). The application becomes active with the
+    // first of its windows that gains it, and resigns when none has it
+    // again a moment after the last one lost it (focus moving between its
+    // own windows passes through none for a moment).
+    void WindowFocusChanged(const void* peer, bool focused);
+
     static constexpr unsigned long PGtkBackendMaxScreens = 16;
+    static constexpr unsigned PGtkBackendResignDelayMs = 100;
 
     struct Glue;
 
@@ -77,4 +87,6 @@ private:
     // The primary monitor's left and bottom edges in GDK's coordinates.
     int m_primaryLeft = 0;
     int m_primaryBottom = 0;
+    std::vector<const void*> m_focusedPeers;
+    unsigned m_resignSource = 0; // the pending check, or 0
 };

@@ -156,6 +156,8 @@ void PGtkWindowPeer::Teardown()
         if (part)
             g_signal_handlers_disconnect_by_data(part, this);
     g_object_set_data(G_OBJECT(m_widget), kPGtkPeerKey, nullptr);
+    // A window that goes takes its focus with it, focus-out or not.
+    m_backend->WindowFocusChanged(this, false);
     // GDK may still hold events of the window: they must not name the P
     // window once it is gone.
     m_backend->AttachWindow(gtk_widget_get_window(m_widget), nullptr);
@@ -545,13 +547,19 @@ void PGtkWindowPeer::OnButton(GtkButton* button, gpointer data)
 
 gboolean PGtkWindowPeer::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data)
 {
-    static_cast<PGtkWindowPeer*>(data)->m_window->UserFocused(true);
+    PGtkWindowPeer* const peer = static_cast<PGtkWindowPeer*>(data);
+    // Active first, then key, as the application comes to the front.
+    peer->m_backend->WindowFocusChanged(peer, true);
+    peer->m_window->UserFocused(true);
     return FALSE;
 }
 
 gboolean PGtkWindowPeer::OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data)
 {
-    static_cast<PGtkWindowPeer*>(data)->m_window->UserFocused(false);
+    PGtkWindowPeer* const peer = static_cast<PGtkWindowPeer*>(data);
+    PGtkBackend* const backend = peer->m_backend;
+    peer->m_window->UserFocused(false); // may close the window and end the peer
+    backend->WindowFocusChanged(data, false);
     return FALSE;
 }
 

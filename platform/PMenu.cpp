@@ -97,12 +97,12 @@ const char* PMenu::GetItemKeyEquivalent(unsigned long index) const
     return index < m_items.size() ? m_items[index].key.c_str() : "";
 }
 
-unsigned PMenu::GetItemKeyEquivalentModifierMask(unsigned long index) const
+uint64_t PMenu::GetItemKeyEquivalentModifierMask(unsigned long index) const
 {
     return index < m_items.size() ? m_items[index].modifiers : 0;
 }
 
-void PMenu::SetItemKeyEquivalent(unsigned long index, const char* key, unsigned modifierMask)
+void PMenu::SetItemKeyEquivalent(unsigned long index, const char* key, uint64_t modifierMask)
 {
     if (index >= m_items.size())
         return;

@@ -41,10 +41,10 @@ public:
     int GetItemState(unsigned long index) const;
     void SetItemState(unsigned long index, int state);
     // The key equivalent shown at the right (a character, or empty) and its
-    // PMenuItemModifier bits.
+    // modifiers, the PEventModifierFlag bits of key events.
     const char* GetItemKeyEquivalent(unsigned long index) const;
-    unsigned GetItemKeyEquivalentModifierMask(unsigned long index) const;
-    void SetItemKeyEquivalent(unsigned long index, const char* key, unsigned modifierMask);
+    uint64_t GetItemKeyEquivalentModifierMask(unsigned long index) const;
+    void SetItemKeyEquivalent(unsigned long index, const char* key, uint64_t modifierMask);
     // The submenu the item opens (retained; null removes it). A menu never
     // becomes a submenu of itself or of one of its own submenus.
     PMenu* GetItemSubmenu(unsigned long index) const;
@@ -90,7 +90,7 @@ private:
         bool separator = false;
         int state = 0;
         std::string key;
-        unsigned modifiers = 0;
+        uint64_t modifiers = 0;
         PMenu* submenu = nullptr; // retained
         PFont* font = nullptr;    // retained
         PImage* image = nullptr;  // retained

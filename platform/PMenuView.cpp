@@ -8,6 +8,7 @@
 #include "platform/PFont.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
+#include "platform/PKeyboard.h"
 #include "platform/PMenu.h"
 #include "platform/PPopUpButton.h"
 #include "platform/PTextLayout.h"
@@ -110,18 +111,18 @@ PSize PMenuMeasureSize(const PMenu* menu)
     return LayoutMenu(menu, 0).size;
 }
 
-std::string PMenuKeyEquivalentText(const char* key, unsigned modifierMask)
+std::string PMenuKeyEquivalentText(const char* key, uint64_t modifierMask)
 {
     if (!key || !*key)
         return "";
     std::string out;
-    if (modifierMask & PMenuItemModifierCommand)
+    if (modifierMask & PEventModifierFlagCommand)
         out += "Ctrl+";
-    if (modifierMask & PMenuItemModifierControl)
+    if (modifierMask & PEventModifierFlagControl)
         out += "Super+";
-    if (modifierMask & PMenuItemModifierOption)
+    if (modifierMask & PEventModifierFlagOption)
         out += "Alt+";
-    if (modifierMask & PMenuItemModifierShift)
+    if (modifierMask & PEventModifierFlagShift)
         out += "Shift+";
     const std::string k = key;
     if (const char* name = KeyName(k))

@@ -19,9 +19,9 @@ constexpr double PMenuViewRightPadding = 14;    // right of the titles when no i
 
 // The size a menu's items need when drawn.
 PSize PMenuMeasureSize(const PMenu* menu);
-// The text a key equivalent shows with its PMenuItemModifier bits, as
+// The text a key equivalent shows with its PEventModifierFlag bits, as
 // "Ctrl+Shift+S"; empty without a key.
-std::string PMenuKeyEquivalentText(const char* key, unsigned modifierMask);
+std::string PMenuKeyEquivalentText(const char* key, uint64_t modifierMask);
 
 // The view of one menu level: its items in rows (titles, greyed disabled
 // items, separators, check marks, images, key equivalents, submenu arrows)

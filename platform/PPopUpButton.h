@@ -6,19 +6,12 @@
 #include <vector>
 
 #include "platform/PButton.h"
+#include "platform/PKeyboard.h"
 
 class PFont;
 class PImage;
 class PMenu;
 class PPopUpButton;
-
-// Modifier mask bits of a menu item's key equivalent.
-enum PMenuItemModifier : unsigned {
-    PMenuItemModifierShift = 1u << 17,
-    PMenuItemModifierControl = 1u << 18,
-    PMenuItemModifierOption = 1u << 19,
-    PMenuItemModifierCommand = 1u << 20,
-};
 
 // One item of a pop-up button's menu: a titled entry or a separator.
 class PMenuItem : public PObject {
@@ -41,8 +34,9 @@ public:
     void SetRepresentedData(uint64_t data) { m_data = data; }
     const char* GetKeyEquivalent() const { return m_key.c_str(); }
     void SetKeyEquivalent(const char* key) { m_key = key ? key : ""; }
-    unsigned GetKeyEquivalentModifierMask() const { return m_modifiers; }
-    void SetKeyEquivalentModifierMask(unsigned mask) { m_modifiers = mask; }
+    // The key equivalent's modifiers: PEventModifierFlag bits.
+    uint64_t GetKeyEquivalentModifierMask() const { return m_modifiers; }
+    void SetKeyEquivalentModifierMask(uint64_t mask) { m_modifiers = mask; }
     // Retained; null removes it.
     PImage* GetImage() const { return m_image; }
     void SetImage(PImage* image);
@@ -63,7 +57,7 @@ private:
     bool m_enabled = true;
     uint64_t m_data = 0;
     std::string m_key;
-    unsigned m_modifiers = 0;
+    uint64_t m_modifiers = 0;
     PImage* m_image = nullptr;
     PFont* m_font = nullptr;
     double m_baselineOffset = 0;

@@ -472,6 +472,10 @@ void PWindow::Close()
     if (m_delegate)
         m_delegate->WindowWillClose(this);
     PNotificationCenter::GetDefault().Post(PWindowWillCloseNotification, this);
+    PApplication& application = PApplication::Get();
+    const bool wasKey = application.GetKeyWindow() == this;
+    PRef<PWindow> parent;
+    parent.Set(m_parent);
     OrderOut();
     if (m_parent)
         m_parent->RemoveChildWindow(this);
@@ -479,8 +483,13 @@ void PWindow::Close()
         RemoveChildWindow(m_children.back());
     m_closed = true;
     ReleaseMouseState();
-    PApplication::Get().RemoveWindow(this);
+    application.RemoveWindow(this);
     Changed(PWindowChangeClosed);
+    // The keyboard stays with the application: the parent takes it, else
+    // the frontmost window that can. A delegate that made a window key
+    // meanwhile has chosen already.
+    if (wasKey && !application.GetKeyWindow())
+        application.MakeKeyAfterClosing(parent.Get());
     Release();
 }
 

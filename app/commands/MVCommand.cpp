@@ -87,13 +87,32 @@ bool MVCommandStack::Add(MVCommand* command)
     if (!command)
         return false;
     if (groupDepth > 0) {
+        // The group's first command makes its entry.
+        if (m_groupPending) {
+            MVGroupCommand* group = new (std::nothrow) MVGroupCommand(m_groupName);
+            if (!group || !group->GetCapacity() || !AddEntry(group)) {
+                delete group;
+                return false;
+            }
+            m_groupPending = false;
+            m_openGroup = group;
+        }
         // A group closed by a reset or left by an undo takes nothing more:
         // the command starts an entry of its own.
-        if (m_openGroup && GetCurrent() == m_openGroup)
-            return m_openGroup->Add(command) != MVGroupCommand::kNotAdded;
+        if (m_openGroup && GetCurrent() == m_openGroup) {
+            if (m_openGroup->Add(command) != MVGroupCommand::kNotAdded)
+                return true;
+            DropEmptyOpenGroup();
+            return false;
+        }
         groupDepth = 0;
         m_openGroup = nullptr;
     }
+    return AddEntry(command);
+}
+
+bool MVCommandStack::AddEntry(MVCommand* command)
+{
     // Room first, so that a failure changes nothing.
     if (count == capacity && !Fit(count + 1))
         return false;
@@ -122,20 +141,35 @@ bool MVCommandStack::Add(MVCommand* command)
 unsigned MVCommandStack::StartGroup(const char* name)
 {
     if (groupDepth == 0) {
-        MVGroupCommand* group = new (std::nothrow) MVGroupCommand(name);
-        if (!group || !group->GetCapacity() || !Add(group)) {
-            delete group;
-            return groupDepth;
-        }
-        m_openGroup = group;
+        // The entry waits for the first command: a group that gets none
+        // leaves the history (and its redo entries) as it was.
+        utf8strlcpy(m_groupName, name ? name : "", sizeof(m_groupName));
+        m_groupPending = true;
+        m_openGroup = nullptr;
     }
     return ++groupDepth;
 }
 
 void MVCommandStack::EndGroup()
 {
-    if (groupDepth > 0 && --groupDepth == 0)
+    if (groupDepth > 0 && --groupDepth == 0) {
+        DropEmptyOpenGroup();
         m_openGroup = nullptr;
+        m_groupPending = false;
+    }
+}
+
+void MVCommandStack::DropEmptyOpenGroup()
+{
+    // Only when no command ever joined it (memory ran out on the first).
+    if (!m_openGroup || GetCurrent() != m_openGroup || m_openGroup->GetCount() != 0 ||
+        currentIndex + 1 != static_cast<int32_t>(count))
+        return;
+    delete m_openGroup;
+    entries[currentIndex] = nullptr;
+    --count;
+    --currentIndex;
+    m_openGroup = nullptr;
 }
 
 void MVCommandStack::Reset()
@@ -149,4 +183,5 @@ void MVCommandStack::Reset()
     capacity = 0;
     groupDepth = 0;
     m_openGroup = nullptr;
+    m_groupPending = false;
 }

@@ -87,8 +87,9 @@ public:
     // with the command still the caller's and not to be executed, for a
     // null command or when memory ran out.
     bool Add(MVCommand* command);
-    // Opens a group; only the outermost one makes an entry and names it.
-    // The new depth.
+    // Opens a group; only the outermost one names it, and it becomes an
+    // entry with its first command (a group left empty makes none). The
+    // new depth.
     unsigned StartGroup(const char* name);
     void EndGroup();
     // Every entry deleted, newest first; no group stays open.
@@ -110,8 +111,15 @@ public:
 private:
     // Sets the capacity for count entries; false when memory ran out.
     bool Fit(uint32_t wanted);
+    // The command as the newest entry, the redo entries dropped.
+    bool AddEntry(MVCommand* command);
+    // Takes an open group that never got a command off the history.
+    void DropEmptyOpenGroup();
 
     // Not owned: the group StartGroup made; commands join it only while it
     // is still the current entry.
     MVGroupCommand* m_openGroup = nullptr;
+    // An outermost group opened that has no entry yet, and its name.
+    bool m_groupPending = false;
+    char m_groupName[MVGroupCommand::kNameSize] = {};
 };

@@ -52,7 +52,11 @@ void MVEditorView::SetTool(MVToolID tool, long extra)
     Deselect(false);
     MVOperation* operation = MVCreateOperationForTool(nToolID, extra);
     if (!operation) {
-        if (pMainDialog)
+        // No tool id stays without its operation, in any view. The main
+        // window's tool is the focused view's: only that one tells it.
+        nToolID = kMVToolSelection;
+        LGuiCursor::SetCursorTypeArrow();
+        if (pMainDialog && (pMainDialog->pFocusedView == this || !pMainDialog->pFocusedView))
             pMainDialog->SetTool(kMVToolSelection, 0);
         return;
     }

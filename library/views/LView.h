@@ -370,10 +370,11 @@ public:
         }
         pthread_mutex_unlock(&m_lock);
     }
+    // Until it fires: a one-shot timer that fired waits for no firing.
     bool IsInstalled()
     {
         pthread_mutex_lock(&m_lock);
-        const bool installed = m_timer && m_timer->IsValid();
+        const bool installed = m_timer && m_timer->IsValid() && m_timer->GetReadyTime() >= 0;
         pthread_mutex_unlock(&m_lock);
         return installed;
     }

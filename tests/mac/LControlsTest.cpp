@@ -380,7 +380,7 @@ TEST_F(LControlsTest, ASentCommandReachesTheWindowAndANegativeOneOnlyRefreshesAV
     window.commands.clear();
     EXPECT_TRUE(LViewSendCommandToWindow(button, 500, &window));
     EXPECT_EQ(window.commands, std::vector<int>{500});
-    EXPECT_EQ(window.enableCount, 2); // the default handler's, then the send's
+    EXPECT_EQ(window.enableCount, 1); // the send's, the default handler leaving it out
 
     window.enableCount = 0;
     EXPECT_FALSE(LViewSendCommandToWindow(button, -1, &window));

@@ -1,6 +1,7 @@
 #include "tests/support/LMacWindowFixture.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "mac/LEmbeddedWindow.h"
 
@@ -28,7 +29,9 @@ public:
         LEmbeddedWindow::Command(id, extra);
     }
     void EvScrollY(int) override { ++scrolledY; }
+    void DestroyDialog() override { ++destroyed; }
     int inits = 0;
+    int destroyed = 0;
     int scrolledY = 0;
     std::vector<int> commands;
 };
@@ -166,4 +169,39 @@ TEST_F(LEmbeddedWindowTest, MovingBeforeInitAndInitWithoutAPlatformWindowDoNothi
     panel.Init(bare, 100, 100);
     EXPECT_EQ(panel.GetCocoaWindow(), nullptr);
     panel.Destroy();
+}
+
+// The host goes first: every panel still in it is destroyed with it, a
+// panel in a panel too, so that none keeps the host's window or delegate.
+TEST_F(LEmbeddedWindowTest, DestroyingTheHostDestroysThePanelsLeftInIt)
+{
+    LRecordingWindow host;
+    OpenHost(host);
+    auto outer = std::make_unique<Panel>(false, true);
+    outer->Init(host, 300, 200);
+    auto inner = std::make_unique<Panel>(false, false);
+    inner->Init(*outer, 100, 50);
+    ASSERT_EQ(inner->GetWindowManager(), host.GetWindowManager());
+    // Gone before the host: by its own Destroy, and by Close (then deleted).
+    Panel destroyed(false, false);
+    destroyed.Init(host, 100, 100);
+    destroyed.Destroy();
+    auto closed = std::make_unique<Panel>(false, false);
+    closed->Init(host, 100, 100);
+    closed->Close();
+    EXPECT_EQ(closed->destroyed, 1);
+    closed.reset();
+
+    host.DestroyCommon();
+    for (Panel* panel : {outer.get(), inner.get()}) {
+        EXPECT_EQ(panel->destroyed, 1);
+        EXPECT_EQ(panel->GetRootView(), nullptr);
+        EXPECT_EQ(panel->GetHost(), nullptr);
+        EXPECT_EQ(panel->GetCocoaWindow(), nullptr);
+        EXPECT_EQ(panel->GetWindowManager(), nullptr);
+    }
+    EXPECT_EQ(destroyed.destroyed, 1);
+    // Deleted after the host: nothing of it is touched.
+    inner.reset();
+    outer.reset();
 }

@@ -238,7 +238,7 @@ TEST_F(LMacWindowManagerTest, KeyStateReachesTheWindowAndItsRegisteredCommands)
     log.clear();
     window.GetCocoaWindow()->MakeKeyWindow();
     EXPECT_EQ(window.commands, std::vector<int>{1133});
-    EXPECT_EQ(log, (std::vector<std::string>{"EnableControls", "EvActivate", "EnableControls", "EnableControls"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"EnableControls", "EvActivate", "EnableControls"}));
     EXPECT_EQ(toolbar->GetValidationCount(), 1u);
     EXPECT_EQ(LMacWindow::GetActiveWindow(), window.GetRootView());
     EXPECT_TRUE(window.IsWindowEnabled());

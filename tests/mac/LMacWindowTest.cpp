@@ -76,7 +76,7 @@ TEST_F(LMacWindowTest, InitialisationRunsInItsFixedOrderAndTheReadyCommandArrive
     log.clear();
     window.onEnable = nullptr;
     Drain();
-    EXPECT_EQ(log, (std::vector<std::string>{"EvWindowReady", "EnableControls", "EnableControls"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"EvWindowReady", "EnableControls"}));
     window.DestroyCommon();
 }
 

@@ -387,10 +387,10 @@ TEST_F(LPullDownListTest, KeyEquivalentsTakeTheLowerCaseCharacterAndModifiers)
     window.PDLSetItemKey(kList, 1, LKey('K' | kLKeyCommand | kLKeyShift));
     PMenuItem* item = list->ItemAtIndex(2);
     EXPECT_STREQ(item->GetKeyEquivalent(), "k");
-    EXPECT_EQ(item->GetKeyEquivalentModifierMask(), unsigned(PMenuItemModifierCommand | PMenuItemModifierShift));
+    EXPECT_EQ(item->GetKeyEquivalentModifierMask(), unsigned(PEventModifierFlagCommand | PEventModifierFlagShift));
     window.PDLSetItemKey(kList, 0, LKey('1' | kLKeyOption | kLKeyControl));
     EXPECT_EQ(list->ItemAtIndex(1)->GetKeyEquivalentModifierMask(),
-              unsigned(PMenuItemModifierOption | PMenuItemModifierControl));
+              unsigned(PEventModifierFlagOption | PEventModifierFlagControl));
 }
 
 TEST_F(LPullDownListTest, ALongChosenTitleIsShortenedToTheWidth)

@@ -240,9 +240,9 @@ TEST_F(LValueControlsTest, DraggingATrackBarReportsPressChangesAndRelease)
 
     Send(window, bar, PEventType::LeftMouseDown, knob.x, knob.y);
     // The start has no command registered: only EnableControls runs, then
-    // the change's command runs it twice (its own and the sender's).
+    // once more after the change's command.
     EXPECT_EQ(window.commands, std::vector<int>{500});
-    EXPECT_EQ(log, (std::vector<std::string>{"EnableControls", "EnableControls", "EnableControls"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"EnableControls", "EnableControls"}));
     EXPECT_EQ(window.TBGetPosition(kBar), 0);
     // 200 points of travel for 100 steps: 50 points is 25.
     Send(window, bar, PEventType::LeftMouseDragged, knob.x + 50, knob.y + 40);

@@ -58,9 +58,18 @@ TEST_F(LViewCommandsTest, ARefusedCancelLeavesTheWindowOpenAndBringsTheControlsU
     window.cancelResult = false;
     log.clear();
     window.SendCommand(kCmCancel);
-    // Once from the handler, once from the delivery.
-    EXPECT_EQ(log, (std::vector<std::string>{"CmCancel", "EnableControls", "EnableControls"}));
+    // Once per command: the delivery's, not the handler's as well.
+    EXPECT_EQ(log, (std::vector<std::string>{"CmCancel", "EnableControls"}));
     EXPECT_TRUE(window.IsWindowValid());
+    // A posted one the same, and a command called directly still brings
+    // the controls up to date itself.
+    log.clear();
+    window.PostCommand(1234);
+    Drain();
+    EXPECT_EQ(log, (std::vector<std::string>{"EnableControls"}));
+    log.clear();
+    window.Command(1234, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"EnableControls"}));
 
     // Help returns before the controls are brought up to date.
     log.clear();

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/PApplication.h"
 #include "platform/PCursor.h"
 #include "platform/PGtkBackend.h"
 #include "platform/PGtkTestSupport.h"
 #include "platform/PImage.h"
+#include "platform/PNotificationCenter.h"
 #include "platform/PRunLoop.h"
 #include "platform/PWindow.h"
 
@@ -141,6 +145,44 @@ TEST_F(PGtkWindowGuiTest, FocusFromTheWindowSystemMakesTheKeyWindow)
     EXPECT_TRUE(Until([&] { return window->IsKeyWindow(); }));
     PGtkTestPutWindowEvent(window.Get(), {PGtkTestEventKind::FocusOut});
     EXPECT_TRUE(Until([&] { return !window->IsKeyWindow(); }));
+}
+
+// The focus leaving every window of the application makes it inactive;
+// moving between two of its windows does not.
+TEST_F(PGtkWindowGuiTest, TheApplicationResignsWithoutTheFocusAndBecomesActiveWithIt)
+{
+    std::vector<std::string> seen;
+    auto record = [](void* context, const char* name, PObject*) {
+        static_cast<std::vector<std::string>*>(context)->push_back(name);
+    };
+    PNotificationCenter& center = PNotificationCenter::GetDefault();
+    const uint64_t resign = center.AddObserver(PApplicationDidResignActiveNotification, nullptr, record, &seen);
+    const uint64_t become = center.AddObserver(PApplicationDidBecomeActiveNotification, nullptr, record, &seen);
+    PRef<PWindow> a = PRef<PWindow>::Adopt(new PWindow(PRectMake(10, 10, 200, 100), PWindowStyleTitled));
+    PRef<PWindow> b = PRef<PWindow>::Adopt(new PWindow(PRectMake(300, 10, 200, 100), PWindowStyleTitled));
+    a->OrderFront();
+    b->OrderFront();
+    PGtkTestPutWindowEvent(a.Get(), {PGtkTestEventKind::FocusIn});
+    EXPECT_TRUE(Until([&] { return a->IsKeyWindow(); }));
+    PGtkTestPutWindowEvent(a.Get(), {PGtkTestEventKind::FocusOut});
+    PGtkTestPutWindowEvent(b.Get(), {PGtkTestEventKind::FocusIn});
+    EXPECT_TRUE(Until([&] { return b->IsKeyWindow(); }));
+    // Well past the moment the application waits for the focus to return.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(400))
+        PRunLoopGetMain().RunOnce(10000);
+    EXPECT_TRUE(PApplication::Get().IsActive());
+    EXPECT_TRUE(seen.empty());
+
+    PGtkTestPutWindowEvent(b.Get(), {PGtkTestEventKind::FocusOut});
+    EXPECT_TRUE(Until([&] { return !PApplication::Get().IsActive(); }));
+    EXPECT_EQ(PApplication::Get().GetKeyWindow(), nullptr);
+    PGtkTestPutWindowEvent(a.Get(), {PGtkTestEventKind::FocusIn});
+    EXPECT_TRUE(Until([&] { return PApplication::Get().IsActive() && a->IsKeyWindow(); }));
+    EXPECT_EQ(seen, (std::vector<std::string>{PApplicationDidResignActiveNotification,
+                                              PApplicationDidBecomeActiveNotification}));
+    center.RemoveObserver(resign);
+    center.RemoveObserver(become);
 }
 
 TEST_F(PGtkWindowGuiTest, EventsLeftForAWindowThatWentAreNotTakenForIt)

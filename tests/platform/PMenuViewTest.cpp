@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/PApplication.h"
@@ -11,6 +13,7 @@
 #include "platform/PFont.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
+#include "platform/PKeyboard.h"
 #include "platform/PMenu.h"
 #include "platform/PMenuView.h"
 #include "platform/PMenuWindow.h"
@@ -55,7 +58,7 @@ protected:
         menu->AddSeparatorItem();
         menu->AddItem("Close", 2);
         menu->SetItemEnabled(2, false);
-        menu->SetItemKeyEquivalent(2, "w", PMenuItemModifierCommand);
+        menu->SetItemKeyEquivalent(2, "w", PEventModifierFlagCommand);
         menu->AddItem("Bold", 3);
         menu->SetItemState(3, PButtonStateOn);
         menu->AddItem("Recent", 4);
@@ -64,7 +67,7 @@ protected:
         recent->AddItem("Second", 42);
         menu->SetItemSubmenu(4, recent.Get());
         menu->AddItem("Quit", 5);
-        menu->SetItemKeyEquivalent(5, "q", PMenuItemModifierCommand);
+        menu->SetItemKeyEquivalent(5, "q", PEventModifierFlagCommand);
         return menu;
     }
     static double TextWidth(const char* text)
@@ -176,26 +179,40 @@ TEST_F(PMenuViewTest, RowsStackBelowThePaddingAndTheWidthFitsTitlesKeysAndArrows
     EXPECT_EQ(small->GetFrame().size.width, 250);
 }
 
+// One set of modifier bits: a key event's flags are a menu item's mask as
+// they come, whatever else they carry.
+static_assert(std::is_same_v<decltype(std::declval<PMenu&>().GetItemKeyEquivalentModifierMask(0)),
+                             std::remove_cv_t<decltype(PEventModifierFlagCommand)>>);
+static_assert(std::is_same_v<decltype(std::declval<PMenuItem&>().GetKeyEquivalentModifierMask()),
+                             std::remove_cv_t<decltype(PEventModifierFlagCommand)>>);
+
 TEST_F(PMenuViewTest, KeyEquivalentsShowTheirModifiersFirst)
 {
+    const uint64_t eventFlags = PEventModifierFlagCommand | PEventModifierFlagCapsLock | PEventModifierFlagNumericPad |
+                                PEventModifierFlagFunction | 0x1;
     const struct {
         const char* key;
-        unsigned mask;
+        uint64_t mask;
         const char* text;
     } cases[] = {
-        {"s", PMenuItemModifierCommand, "Ctrl+S"},
-        {"S", PMenuItemModifierCommand | PMenuItemModifierShift, "Ctrl+Shift+S"},
-        {"x", PMenuItemModifierShift | PMenuItemModifierOption | PMenuItemModifierControl | PMenuItemModifierCommand,
+        {"s", eventFlags, "Ctrl+S"},
+        {"s", PEventModifierFlagCommand, "Ctrl+S"},
+        {"S", PEventModifierFlagCommand | PEventModifierFlagShift, "Ctrl+Shift+S"},
+        {"x", PEventModifierFlagShift | PEventModifierFlagOption | PEventModifierFlagControl | PEventModifierFlagCommand,
          "Ctrl+Super+Alt+Shift+X"},
-        {"\x08", PMenuItemModifierCommand, "Ctrl+Backspace"},
+        {"\x08", PEventModifierFlagCommand, "Ctrl+Backspace"},
         {"\r", 0, "Return"},
         {"?", 0, "?"},
-        {",", PMenuItemModifierCommand, "Ctrl+,"},
-        {"", PMenuItemModifierCommand, ""},
+        {",", PEventModifierFlagCommand, "Ctrl+,"},
+        {"", PEventModifierFlagCommand, ""},
         {nullptr, 0, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PMenuKeyEquivalentText(c.key, c.mask), c.text) << c.text;
+    PRef<PMenu> menu = PRef<PMenu>::Adopt(new PMenu);
+    menu->AddItem("Save", 1);
+    menu->SetItemKeyEquivalent(0, "s", eventFlags);
+    EXPECT_EQ(menu->GetItemKeyEquivalentModifierMask(0), eventFlags);
 }
 
 TEST_F(PMenuViewTest, TheHighlightMovesOverEnabledItemsOnly)
@@ -533,7 +550,7 @@ TEST_F(PMenuViewTest, APullDownShowsTheEntriesAfterItsTitleWithTheirIndexesAsTag
         PMenuItem* a = button->AddMenuItem("A");
         a->SetState(PButtonStateOn);
         a->SetKeyEquivalent("a");
-        a->SetKeyEquivalentModifierMask(PMenuItemModifierCommand);
+        a->SetKeyEquivalentModifierMask(PEventModifierFlagCommand);
         button->AddSeparatorItem();
         button->AddMenuItem("B")->SetEnabled(false);
         PFont* font = PFontCreateSystemFont(20);
@@ -545,7 +562,7 @@ TEST_F(PMenuViewTest, APullDownShowsTheEntriesAfterItsTitleWithTheirIndexesAsTag
         EXPECT_EQ(menu->GetItemTag(1 - first), 1);
         EXPECT_EQ(menu->GetItemState(1 - first), PButtonStateOn);
         EXPECT_STREQ(menu->GetItemKeyEquivalent(1 - first), "a");
-        EXPECT_EQ(menu->GetItemKeyEquivalentModifierMask(1 - first), (unsigned)PMenuItemModifierCommand);
+        EXPECT_EQ(menu->GetItemKeyEquivalentModifierMask(1 - first), (unsigned)PEventModifierFlagCommand);
         EXPECT_TRUE(menu->IsSeparatorItem(2 - first));
         EXPECT_FALSE(menu->IsItemEnabled(3 - first));
         EXPECT_EQ(menu->GetItemTag(4 - first), 4);

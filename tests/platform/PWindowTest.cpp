@@ -227,6 +227,47 @@ TEST_F(PWindowTest, ChildWindowsStayAboveTheirParent)
     EXPECT_EQ(child->GetParentWindow(), nullptr);
 }
 
+// The key window closes: its parent takes the key state when it can, else
+// the frontmost open window that can; hidden, miniaturised and borderless
+// ones are passed over.
+TEST_F(PWindowTest, ClosingTheKeyWindowMakesAnotherOpenWindowKeyTheParentFirst)
+{
+    Recorder parentDelegate;
+    PRef<PWindow> parent = MakeWindow(PRectMake(100, 100, 400, 300));
+    PRef<PWindow> other = MakeWindow(PRectMake(300, 300, 200, 200));
+    PRef<PWindow> hidden = MakeWindow(PRectMake(50, 50, 100, 100));
+    PRef<PWindow> small = MakeWindow(PRectMake(60, 60, 100, 100));
+    PRef<PWindow> borderless = MakeWindow(PRectMake(70, 70, 100, 100), PWindowStyleBorderless);
+    PRef<PWindow> child = MakeWindow(PRectMake(150, 150, 100, 100));
+    parent->SetDelegate(&parentDelegate);
+    small->OrderFront();
+    parent->OrderFront();
+    other->OrderFront(); // in front of the parent
+    parent->AddChildWindow(child.Get());
+    child->MakeKeyAndOrderFront();
+    borderless->OrderFront();
+    parentDelegate.calls.clear();
+
+    child->Close();
+    EXPECT_TRUE(parent->IsKeyWindow());
+    EXPECT_EQ(parentDelegate.calls, std::vector<std::string>{"becomeKey"});
+
+    // Closing a window that is not key moves nothing.
+    hidden->Close();
+    EXPECT_TRUE(parent->IsKeyWindow());
+
+    // Without a parent: the frontmost window that can take the key state.
+    small->Miniaturize();
+    parent->Close();
+    EXPECT_TRUE(other->IsKeyWindow());
+    other->Close();
+    EXPECT_EQ(PApplication::Get().GetKeyWindow(), nullptr);
+    small->Deminiaturize();
+    small->MakeKeyWindow();
+    small->Close();
+    EXPECT_EQ(PApplication::Get().GetKeyWindow(), nullptr);
+}
+
 TEST_F(PWindowTest, ActivationPostsWillThenDid)
 {
     std::vector<std::string> seen;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "library/views/LView.h"
 #include "platform/PClock.h"
 #include "platform/PRunLoop.h"
 
@@ -350,6 +351,54 @@ TEST_P(PRunLoopTest, TimersFireOnceAtTheirReadyTimeOnTheInjectedClock)
     clock.Advance(5000);
     EXPECT_EQ(loop->RunOnce(0), 0u);
     EXPECT_FALSE(t1->IsValid());
+}
+
+// An object's one-shot timer is installed until it fires; its callback
+// may install it again.
+struct OneShotTicker {
+    int fired = 0;
+    int reinstall = 0;
+    bool installedInCallback = true;
+    LTimerCallBack<OneShotTicker>* timer = nullptr;
+    void tmntfTimer()
+    {
+        ++fired;
+        installedInCallback = timer->IsInstalled();
+        if (reinstall > 0 && reinstall--)
+            timer->Install(0.005);
+    }
+};
+
+TEST_P(PRunLoopTest, AOneShotTimerCallBackIsNotInstalledOnceItFired)
+{
+    PRunLoopInstallation installation{loop.Get()};
+    clock.SetMonotonicTime(100, 0);
+    OneShotTicker ticker;
+    LTimerCallBack<OneShotTicker> timer(ticker);
+    ticker.timer = &timer;
+    EXPECT_FALSE(timer.IsInstalled());
+    ASSERT_TRUE(timer.Install(0.010));
+    EXPECT_TRUE(timer.IsInstalled());
+    clock.Advance(10000);
+    loop->RunOnce(0);
+    EXPECT_EQ(ticker.fired, 1);
+    EXPECT_FALSE(ticker.installedInCallback);
+    EXPECT_FALSE(timer.IsInstalled());
+
+    // Installed again from its own callback: installed until that firing.
+    ticker.reinstall = 1;
+    ASSERT_TRUE(timer.Install(0.005));
+    clock.Advance(5000);
+    loop->RunOnce(0);
+    EXPECT_EQ(ticker.fired, 2);
+    EXPECT_TRUE(timer.IsInstalled());
+    clock.Advance(5000);
+    loop->RunOnce(0);
+    EXPECT_EQ(ticker.fired, 3);
+    EXPECT_FALSE(timer.IsInstalled());
+    clock.Advance(50000);
+    loop->RunOnce(0);
+    EXPECT_EQ(ticker.fired, 3);
 }
 
 TEST_P(PRunLoopTest, TimerCallbacksMayReArmAndTakeOffOtherTimers)

@@ -144,20 +144,46 @@ TEST(MVCommandStack, NestedGroupsMakeOneEntry)
     group->NotifyEditor(nullptr);
     EXPECT_EQ(log.events, (std::vector<std::string>{"do a", "do b", "do c", "notify a", "notify b", "notify c"}));
 
-    // An empty group is an entry that does nothing.
-    stack.StartGroup("Nothing");
-    stack.EndGroup();
-    EXPECT_EQ(stack.count, 3u);
-    EXPECT_STREQ(stack.GetCurrent()->GetName(), "Nothing");
-    log.events.clear();
-    Undo(stack);
-    Redo(stack);
-    EXPECT_TRUE(log.events.empty());
-
     // The name is cut to 259 characters.
     const std::string longName(300, 'n');
     MVGroupCommand named(longName.c_str());
     EXPECT_EQ(std::string(named.GetName()), std::string(259, 'n'));
+}
+
+// A group that received no command is no step of the history: the redo
+// entries and, at the depth limit, the oldest entry stay.
+TEST(MVCommandStack, AGroupWithoutCommandsLeavesTheHistoryAsItWas)
+{
+    Log log;
+    MVCommandStack stack;
+    stack.maximumDepth = 2;
+    Do(stack, new Counting(log, "a"));
+    Do(stack, new Counting(log, "b"));
+    EXPECT_EQ(stack.StartGroup("Nothing"), 1u);
+    EXPECT_EQ(stack.StartGroup("Inner"), 2u);
+    stack.EndGroup();
+    stack.EndGroup();
+    EXPECT_EQ(stack.groupDepth, 0u);
+    ASSERT_EQ(stack.count, 2u);
+    EXPECT_STREQ(stack.GetEntry(0)->GetName(), "a");
+    EXPECT_STREQ(stack.GetCurrent()->GetName(), "b");
+
+    Undo(stack);
+    stack.StartGroup("Nothing");
+    stack.EndGroup();
+    EXPECT_TRUE(stack.CanRedo());
+    EXPECT_STREQ(stack.GetCurrent()->GetName(), "a");
+    EXPECT_EQ(log.alive, 2);
+
+    // The first command of a group makes its entry, under the group's name.
+    Redo(stack);
+    stack.StartGroup("Later");
+    Do(stack, new Counting(log, "c"));
+    stack.EndGroup();
+    ASSERT_EQ(stack.count, 2u);
+    EXPECT_STREQ(stack.GetEntry(0)->GetName(), "b");
+    EXPECT_STREQ(stack.GetCurrent()->GetName(), "Later");
+    EXPECT_EQ(static_cast<MVGroupCommand*>(stack.GetCurrent())->GetCount(), 1u);
 }
 
 TEST(MVCommandStack, ArraysGrowAndShrinkBySixteen)

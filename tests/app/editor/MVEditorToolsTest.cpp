@@ -186,10 +186,27 @@ TEST_F(MVEditorTools, ToolsWithoutAnOperationEndOnTheSelectionTool)
     // The choice cleared the bar range on the way.
     EXPECT_FALSE(view->HasBarSelection());
 
-    // A view that is not the focused one keeps the last id it was given.
+    // A view that is not the focused one falls back too, and leaves the
+    // focused view's tool alone.
+    MVEditorView other(m_main, "");
+    m_main.SetTool(kMVToolZoom, 0);
+    ASSERT_NE(view->pOperation, nullptr);
+    m_main.tools.clear();
+    LGuiCursor::bHidden = true;
+    other.SetTool(9, 0);
+    EXPECT_EQ(other.nToolID, kMVToolSelection);
+    EXPECT_EQ(other.pOperation, nullptr);
+    EXPECT_FALSE(LGuiCursor::bHidden);
+    EXPECT_TRUE(m_main.tools.empty());
+    EXPECT_EQ(view->nToolID, kMVToolZoom);
+    ASSERT_NE(view->pOperation, nullptr);
+    EXPECT_EQ(view->pOperation->GetOperationType(), kMVOperationZoom);
+
+    // With no focused view at all.
     m_main.pFocusedView = nullptr;
     view->SetTool(9, 0);
-    EXPECT_EQ(view->nToolID, 9u);
+    EXPECT_EQ(view->nToolID, kMVToolSelection);
+    EXPECT_EQ(view->pOperation, nullptr);
     EXPECT_EQ(m_main.nToolID, kMVToolSelection);
 }
 
