@@ -764,12 +764,19 @@ bool MVScoreLayoutPlanEdit(MVScore& score, uint64_t settings, MVScoreLayoutPlan&
 // the line breaking placed again. Every bar on a whole layout (which also
 // forgets how far each bar's connections reached) and after a change that
 // named no bar.
-void MVScoreLayoutTouchedBars(MVScore& score, const MVScoreLayoutRange& range, bool whole, bool bare)
+void MVScoreLayoutTouchedBars(MVScore& score, const MVScoreLayoutRange& range, bool whole, bool bare,
+                              const LVector<uint32_t>& laidBars)
 {
     score.connectionTouched.SetCount(0);
-    // A change that told of no voice and moved no bar is one made to a
+    if (whole)
+        return;
+    // A change that laid out no voice and moved no bar is one made to a
     // connection or mark itself: all of them are looked at.
-    if (whole || bare)
+    bool laidOut = false;
+    if (bare)
+        for (uint32_t b : laidBars)
+            laidOut = laidOut || (b < score.barCount && score.bars[b]->bContentsLaidOut);
+    if (bare && !laidOut)
         return;
     score.connectionTouched.SetSize(score.barCount + 1);
     if (score.connectionTouched.GetCount() != score.barCount + 1) {
@@ -853,7 +860,7 @@ void MVScore::ComputeLayout()
             bars[b]->connectionReach = b;
     connectionTouched.SetCount(0);
     MVScoreLayoutNotePass(*this, whole ? nullptr : &plan.voiceBars);
-    MVScoreLayoutTouchedBars(*this, range, whole, plan.voiceBars.IsEmpty() && !plan.changed);
+    MVScoreLayoutTouchedBars(*this, range, whole, !plan.changed, plan.voiceBars);
     ComputeTiesLayout();
     ComputePitchConnectionsLayout();
     ComputeTupletsLayout();

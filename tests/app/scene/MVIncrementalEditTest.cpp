@@ -450,8 +450,9 @@ using MVIncrementalScoreMaker = std::function<std::unique_ptr<MVScore>()>;
 // Every connection of the model on the first voices: in groups of three
 // notes, in turn a tuplet over the three, a slur from the first to the
 // last, a tie from the first to the second and a glissando between them;
-// on every third bar a hairpin and syllables joined by hyphens and held by
-// extenders; a volta bracket over two bars.
+// ties over every fourth bar line; on every third bar a hairpin and a
+// syllable whose hyphen or extender runs over the next bars; a volta
+// bracket over two bars.
 void MVIncrementalConnect(MVScore& score)
 {
     unsigned group = 0;
@@ -493,9 +494,20 @@ void MVIncrementalConnect(MVScore& score)
                     hairpin->GetEnd()->binding.y = 1.4f;
                     score.AttachRangeMark(hairpin, cell, cell);
                 }
-                unsigned k = 0;
-                for (MVNote* n = cell->voices[0].notes.GetHead(); n; n = static_cast<MVNote*>(n->next), ++k)
-                    mvtest::AddTestLyric(score, n, 1, k % 3 == 2 ? "ah" : "la", k % 3 == 0, k % 3 == 1);
+                // Each line runs on through the two bars without syllables.
+                if (MVNote* n = cell->voices[0].notes.GetHead())
+                    mvtest::AddTestLyric(score, n, 1, "la", b % 2 == 0, b % 2 == 1);
+            }
+            // A tie over the bar line.
+            MVCell* next = b % 4 == 0 ? score.GetCell(b + 1, s) : nullptr;
+            MVNote* last = cell->voices[0].notes.GetHead();
+            while (last && last->next)
+                last = static_cast<MVNote*>(last->next);
+            MVNote* first = next ? next->voices[0].notes.GetHead() : nullptr;
+            if (last && first && !last->IsRest() && !first->IsRest() && last->pitches.GetCount() &&
+                first->pitches.GetCount() && !last->pitches[0]->Marks().tie) {
+                first->pitches[0]->step = last->pitches[0]->step;
+                mvtest::GiveTestTie(score, last->pitches[0]);
             }
             cell->MarkVoicesChanged();
         }
