@@ -3,7 +3,27 @@
 #include <cstring>
 #include <new>
 
+#include "app/model/MVBar.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVNodeLink.h"
 #include "library/core/LCharsets.h"
+
+void MVCommandDirtyInBar(MVNodeLink& link, MVBar* bar)
+{
+    if (!bar) {
+        link.Dirty();
+        return;
+    }
+    MVNodeLink::PlacedScope placed;
+    link.Dirty();
+    bar->MarkSceneChanged();
+}
+
+void MVCommandDirtyAtNote(MVNodeLink& link, const MVBaseNote* note)
+{
+    const MVCell* cell = note ? note->GetCell() : nullptr;
+    MVCommandDirtyInBar(link, cell ? cell->bar : nullptr);
+}
 
 // --- MVGroupCommand --------------------------------------------------------------
 

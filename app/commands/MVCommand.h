@@ -7,7 +7,18 @@
 
 #include <cstdint>
 
+class MVBar;
+class MVBaseNote;
 class MVEditorView;
+class MVNodeLink;
+
+// A node of something drawn in the bar is marked for the next scene
+// update, and the bar is stamped so that the update finds it there; a
+// mark outside any known bar makes the next layout and scene update visit
+// the whole score.
+void MVCommandDirtyInBar(MVNodeLink& link, MVBar* bar);
+// The same for something drawn with the note: its cell's bar.
+void MVCommandDirtyAtNote(MVNodeLink& link, const MVBaseNote* note);
 
 class MVCommand {
 public:

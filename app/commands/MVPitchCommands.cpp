@@ -16,7 +16,7 @@ bool MVPitchCommandValidAccidental(MVAccidentalType accidental)
 
 void MVPitchCommandMarkChanged(MVScore* score, MVPitch* pitch)
 {
-    pitch->links[MVPitch::kAccidentalLink].Dirty();
+    MVCommandDirtyAtNote(pitch->links[MVPitch::kAccidentalLink], pitch->note);
     if (!pitch->note)
         return;
     if (MVVoice* voice = pitch->note->GetVoice())
@@ -37,7 +37,7 @@ void MVPitchCommandExchangeAccidental(MVScore* score, MVPitch* pitch, MVAccident
 void MVPitchCommandExchangeOffset(MVScore& score, MVPitch* pitch, float& offset)
 {
     std::swap(pitch->accidentalOffset, offset);
-    pitch->links[MVPitch::kAccidentalLink].Dirty();
+    MVCommandDirtyAtNote(pitch->links[MVPitch::kAccidentalLink], pitch->note);
     if (pitch->note)
         score.bLayoutDirty = true;
 }
@@ -203,7 +203,7 @@ void MVDisplayPitchNameCommand::Flip()
     if (!m_pitch)
         return;
     std::swap(m_pitch->bShowName, m_show);
-    m_pitch->links[MVPitch::kNameLink].Dirty();
+    MVCommandDirtyAtNote(m_pitch->links[MVPitch::kNameLink], m_pitch->note);
 }
 
 void MVDefaultPitchNameDisplayCommand::Flip()

@@ -120,8 +120,9 @@ void MVScore::ComputeLyricsLayout()
         return;
     for (uint32_t b = 0; b < barCount; ++b) {
         MVBar* bar = bars[b];
-        // The note pass laid out the lyrics of its voices already.
-        if (bar->connectionSerial == connectionSerial)
+        // The note pass laid out the lyrics of its voices already, or
+        // nothing they read changed.
+        if (bar->connectionSerial == connectionSerial || !BarConnectionsTouched(*bar))
             continue;
         for (uint32_t s = 0; s < bar->cellCount; ++s)
             if (MVCell* cell = bar->cells[s])
@@ -149,8 +150,10 @@ void MVScore::ComputeLyricLayout(MVLyric& lyric, MVNote& note)
     MVNote* prev = nullptr;
     MVNote* end = nullptr;
     MVLyric* target = nullptr;
+    MVNote* read = nullptr;
     while (it.IsValid()) {
         MVNote* n = it.Get();
+        read = n;
         MVLyric* l = n->SearchLyric(lyric.verse, lyric.binding.y);
         if (lyric.bExtender && MVLyricsLayoutIsRest(*n)) {
             end = prev;
@@ -172,6 +175,8 @@ void MVScore::ComputeLyricLayout(MVLyric& lyric, MVNote& note)
             target = l;
         }
     }
+    if (const MVCell* last = read ? read->GetCell() : nullptr)
+        ExtendConnectionReach(cell->bar, last->bar);
     if (!end) {
         MVLyricsLayoutClear(*this, lyric);
         return;

@@ -545,12 +545,24 @@ void MVScore::ComputeVoicePitchConnections(MVVoice& voice)
 
 void MVScore::ComputePitchConnectionsLayout()
 {
+    // One laid out before is left while no bar from its start to its end
+    // changed.
+    auto untouched = [this](const auto* c) {
+        if (!c || c->layoutSerial == 0 || !c->start || !c->end || !c->start->note || !c->end->note)
+            return false;
+        const MVCell* a = c->start->note->GetCell();
+        const MVCell* b = c->end->note->GetCell();
+        return a && b && a->bar && b->bar && !ConnectionSpanTouched(a->bar->index, b->bar->index);
+    };
     for (MVGlissando* g : glissandi)
-        MVPitchLayoutOnce(*this, g, [this](MVGlissando& x) { ComputeGlissandoLayout(&x); });
+        if (!untouched(g))
+            MVPitchLayoutOnce(*this, g, [this](MVGlissando& x) { ComputeGlissandoLayout(&x); });
     for (MVShiftSlide* s : shiftSlides)
-        MVPitchLayoutOnce(*this, s, [this](MVShiftSlide& x) { ComputeShiftSlideLayout(x); });
+        if (!untouched(s))
+            MVPitchLayoutOnce(*this, s, [this](MVShiftSlide& x) { ComputeShiftSlideLayout(x); });
     for (MVStringArticulation* a : stringArticulations)
-        MVPitchLayoutOnce(*this, a, [this](MVStringArticulation& x) { ComputeStringArticulationLayout(x); });
+        if (!untouched(a))
+            MVPitchLayoutOnce(*this, a, [this](MVStringArticulation& x) { ComputeStringArticulationLayout(x); });
 }
 
 void MVScore::MarkPitchConnectionScenes(uint64_t tick)

@@ -199,9 +199,19 @@ bool MVRangeMarkLayoutIn(const MVBindingPosition* p, const MVCell* cell)
 template <class T>
 void MVRangeMarkLayoutAll(MVScore& score, const LVector<T*>& marks, const MVCell* startCell = nullptr)
 {
+    // Over the score, a mark laid out before is left while no bar from its
+    // start to its end changed.
+    auto needed = [&score, startCell](const T& mark) {
+        if (startCell || mark.layoutSerial == 0)
+            return true;
+        const MVBar* a = mark.GetStart()->cell->bar;
+        const MVBar* b = mark.GetEnd()->cell->bar;
+        return !a || !b || score.ConnectionSpanTouched(a->index, b->index);
+    };
     for (T* mark : marks)
         if (mark && mark->layoutSerial != score.connectionSerial && !mark->points.IsEmpty() &&
-            mark->GetStart()->cell && mark->GetEnd()->cell && (!startCell || mark->GetStart()->cell == startCell)) {
+            mark->GetStart()->cell && mark->GetEnd()->cell && (!startCell || mark->GetStart()->cell == startCell) &&
+            needed(*mark)) {
             if constexpr (std::is_same_v<T, MVHairpin>)
                 score.ComputeHairpinLayout(mark);
             else

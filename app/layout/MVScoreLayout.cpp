@@ -759,7 +759,73 @@ bool MVScoreLayoutPlanEdit(MVScore& score, uint64_t settings, MVScoreLayoutPlan&
     return true;
 }
 
+// Which bars the connection passes look into: those the note pass laid
+// out, with the bar after each (its clefs and keys follow them), and those
+// the line breaking placed again. Every bar on a whole layout (which also
+// forgets how far each bar's connections reached) and after a change that
+// named no bar.
+void MVScoreLayoutTouchedBars(MVScore& score, const MVScoreLayoutRange& range, bool whole, bool bare,
+                              const LVector<uint32_t>& laidBars)
+{
+    score.connectionTouched.SetCount(0);
+    if (whole)
+        return;
+    // A change that laid out no voice and moved no bar is one made to a
+    // connection or mark itself: all of them are looked at.
+    bool laidOut = false;
+    if (bare)
+        for (uint32_t b : laidBars)
+            laidOut = laidOut || (b < score.barCount && score.bars[b]->bContentsLaidOut);
+    if (bare && !laidOut)
+        return;
+    score.connectionTouched.SetSize(score.barCount + 1);
+    if (score.connectionTouched.GetCount() != score.barCount + 1) {
+        // Without memory every bar counts as touched.
+        score.connectionTouched.SetCount(0);
+        return;
+    }
+    uint32_t count = 0;
+    bool previous = false;
+    score.connectionTouched[0] = 0;
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        const bool laid = score.bars[b]->bContentsLaidOut;
+        if (laid || previous || (b >= range.firstBar && b < range.endBar))
+            ++count;
+        previous = laid;
+        score.connectionTouched[b + 1] = count;
+    }
+}
+
 } // namespace
+
+bool MVScore::ConnectionSpanTouched(uint32_t first, uint32_t last) const
+{
+    if (connectionTouched.GetCount() != static_cast<uint64_t>(barCount) + 1)
+        return true;
+    if (last < first) {
+        const uint32_t t = first;
+        first = last;
+        last = t;
+    }
+    if (first >= barCount)
+        return true;
+    if (last >= barCount)
+        last = barCount - 1;
+    return connectionTouched[last + 1] != connectionTouched[first];
+}
+
+void MVScore::ExtendConnectionReach(MVBar* bar, const MVBar* reach)
+{
+    if (bar && reach && reach->index < barCount && bars[reach->index] == reach && reach->index > bar->connectionReach)
+        bar->connectionReach = reach->index;
+}
+
+bool MVScore::BarConnectionsTouched(const MVBar& bar) const
+{
+    if (bar.index >= barCount || bars[bar.index] != &bar)
+        return true;
+    return ConnectionSpanTouched(bar.index, bar.connectionReach > bar.index ? bar.connectionReach : bar.index);
+}
 
 void MVScore::ComputeLayout()
 {
@@ -787,7 +853,14 @@ void MVScore::ComputeLayout()
     ++connectionSerial;
     continuedTies.SetCount(0);
     continuedLyrics.SetCount(0);
+    // Every bar's connections are laid out again: they tell anew how far
+    // they read.
+    if (whole)
+        for (uint32_t b = 0; b < barCount; ++b)
+            bars[b]->connectionReach = b;
+    connectionTouched.SetCount(0);
     MVScoreLayoutNotePass(*this, whole ? nullptr : &plan.voiceBars);
+    MVScoreLayoutTouchedBars(*this, range, whole, !plan.changed, plan.voiceBars);
     ComputeTiesLayout();
     ComputePitchConnectionsLayout();
     ComputeTupletsLayout();
@@ -824,6 +897,8 @@ void MVScore::ComputeLayout()
     if (layoutBars.GetCount() == barCount)
         for (uint32_t b = range.firstBar; b < range.endBar && b < barCount; ++b)
             MVScoreLayoutRecord(*this, b);
+    // Outside a layout every bar counts as touched.
+    connectionTouched.SetCount(0);
     layoutSettings = settings;
     bLayoutWhole = false;
     layoutTick = MVNodeLink::Now();

@@ -452,11 +452,17 @@ void MVScore::ComputeNoteTiesLayout(MVNote* note)
         if (const MVTie* t = note->pitches[i] ? note->pitches[i]->Marks().tie : nullptr)
             before[i] = MVTieSlurTieState(*t);
     ComputeTieLayout(note);
+    MVCell* cell = note->GetCell();
+    MVBar* bar = cell ? cell->bar : nullptr;
     for (uint64_t i = 0; i < n; ++i) {
         MVPitch* p = note->pitches[i];
         MVTie* t = p ? p->Marks().tie : nullptr;
         if (!t)
             continue;
+        if (const MVCell* to = t->to && t->to->note ? t->to->note->GetCell() : nullptr)
+            ExtendConnectionReach(bar, to->bar);
+        if (t->secondCell)
+            ExtendConnectionReach(bar, t->secondCell->bar);
         const bool shown = MVTieSlurPitchShown(*this, *p);
         if (i >= kKept || bLayoutWhole || !(MVTieSlurTieState(*t) == before[i]) ||
             (shown && t->to && t->links[0].IsEmpty()))
@@ -473,7 +479,8 @@ void MVScore::ComputeTiesLayout()
         return;
     for (uint32_t b = 0; b < barCount; ++b) {
         MVBar* bar = bars[b];
-        if (bar->connectionSerial == connectionSerial)
+        // Laid out whole by the note pass, or nothing it reads changed.
+        if (bar->connectionSerial == connectionSerial || !BarConnectionsTouched(*bar))
             continue;
         for (uint32_t s = 0; s < staveCount && s < bar->cellCount; ++s) {
             MVCell* cell = bar->cells[s];
@@ -794,8 +801,19 @@ bool MVScore::ComputeVoiceConnections(MVVoice& voice)
 
 void MVScore::ComputeSlursLayout()
 {
+    // A slur reads the notes and systems from its start to its end: one
+    // laid out before is left as it is while none of those bars changed.
+    auto untouched = [this](const MVSlur& slur) {
+        if (slur.layoutSerial == 0 || slur.bRelink || !slur.start || !slur.end)
+            return false;
+        const MVCell* a = slur.start->GetCell();
+        const MVCell* b = slur.end->GetCell();
+        if (!a || !b || !a->bar || !b->bar)
+            return false;
+        return !ConnectionSpanTouched(a->bar->index, b->bar->index);
+    };
     for (uint64_t i = 0; i < slurs.GetCount(); ++i)
-        if (MVSlur* slur = slurs[i]; slur && slur->layoutSerial != connectionSerial)
+        if (MVSlur* slur = slurs[i]; slur && slur->layoutSerial != connectionSerial && !untouched(*slur))
             ComputeSlurLayoutInScore(slur);
 }
 

@@ -391,7 +391,8 @@ void MVScore::ComputeTupletsLayout()
     bool listed = true;
     for (uint32_t b = 0; b < barCount; ++b) {
         MVBar* bar = bars[b];
-        if (bar->connectionSerial == connectionSerial)
+        // A tuplet reads only its own bar.
+        if (bar->connectionSerial == connectionSerial || !ConnectionSpanTouched(b, b))
             continue;
         for (uint32_t s = 0; s < bar->cellCount && s < staveCount; ++s) {
             MVCell* cell = bar->cells[s];

@@ -325,6 +325,10 @@ public:
     // The layout whose note pass laid out every voice of the bar with its
     // ties and tuplets: the tie and tuplet steps pass the bar by.
     uint32_t connectionSerial = 0;
+    // The last bar that a tie or a syllable line starting in the bar read
+    // when last laid out: the bar's connections are redone when a bar from
+    // here to it was laid out again. Only grows between whole layouts.
+    uint32_t connectionReach = 0;
     // Scene change tracking: the tick of the last change inside the bar,
     // and the view the last layout left.
     uint64_t sceneStamp = 0;

@@ -281,6 +281,10 @@ MVLyric* MVScore::DetachLyric(MVLyric* lyric)
     // lyric held detached (for undo) keeps no entry in any scene.
     lyric->DetachFromScene();
     bLayoutDirty = true;
+    // Lines from earlier syllables may now run on past the note: its bar
+    // tells the layout where to look.
+    if (note->voice)
+        note->voice->MarkChanged();
     MVLyric* prev = nullptr;
     if (MVLyricsUnlink(*note, lyric, prev) && lyricCount > 0)
         --lyricCount;

@@ -929,6 +929,17 @@ public:
     // Counts the layouts: what the note pass lays out of ties, slurs and
     // tuplets carries the count, and the later passes leave it alone.
     uint32_t connectionSerial = 0;
+    // Within one layout: how many bars before each one the layout laid out
+    // or placed again (barCount + 1 counts; empty when every bar was), so
+    // that the connection passes visit only what reaches into those.
+    LVector<uint32_t> connectionTouched;
+    // Whether a bar from first to last (inclusive) was laid out or placed
+    // again in this layout.
+    bool ConnectionSpanTouched(uint32_t first, uint32_t last) const;
+    // A bar's connections read the bars to reach.
+    void ExtendConnectionReach(MVBar* bar, const MVBar* reach);
+    // The bar's ties and syllable lines wait for this layout's passes.
+    bool BarConnectionsTouched(const MVBar& bar) const;
     // Scene change tracking: the tick of the last change that every scene
     // must visit whole, and the tick each scene root was last brought up
     // to date at.

@@ -14,83 +14,15 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
+#include "bench/support/BenchScores.h"
 #include "tests/support/LoadedGlyphs.h"
-#include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVGeneratedScore.h"
-#include "tests/support/MVToolFixtures.h"
 
 namespace {
 
 constexpr unsigned kLayoutBenchStaves = 10;
 constexpr unsigned kLayoutBenchSeed = 7;
-
-// The notes of each voice in groups of three; every third group over the
-// score gets, in turn, a tuplet over the three, a slur from the first to
-// the last, or a tie from the first to the second (which takes the first
-// one's step).
-void LayoutBenchConnect(MVScore& score)
-{
-    unsigned group = 0, kind = 0;
-    for (uint32_t b = 0; b < score.barCount; ++b)
-        for (uint32_t s = 0; s < score.bars[b]->cellCount; ++s)
-            for (MVVoice& voice : score.bars[b]->cells[s]->voices) {
-                for (MVNote* n = voice.notes.GetHead(); n; ++group) {
-                    MVNote* second = static_cast<MVNote*>(n->next);
-                    MVNote* third = second ? static_cast<MVNote*>(second->next) : nullptr;
-                    if (!third)
-                        break;
-                    if (group % 3 == 0) {
-                        switch (kind++ % 3) {
-                        case 0:
-                            mvtest::AttachTestTuplet(score, n, third, nullptr);
-                            break;
-                        case 1:
-                            mvtest::AttachTestSlur(score, n, third);
-                            break;
-                        default:
-                            if (!n->IsRest() && !second->IsRest() && n->pitches.GetCount() && second->pitches.GetCount()) {
-                                second->pitches[0]->step = n->pitches[0]->step;
-                                mvtest::GiveTestTie(score, n->pitches[0]);
-                            }
-                            break;
-                        }
-                    }
-                    n = static_cast<MVNote*>(third->next);
-                }
-                voice.MarkChanged();
-            }
-    score.bLayoutDirty = true;
-    score.CommitChange();
-}
-
-// Every fourth bar: on every stave a hairpin over the bar and a syllable
-// under every note of the first voice, words of two syllables joined by a
-// hyphen.
-void LayoutBenchSpan(MVScore& score)
-{
-    for (uint32_t b = 0; b < score.barCount; b += 4)
-        for (uint32_t s = 0; s < score.bars[b]->cellCount; ++s) {
-            MVCell* cell = score.bars[b]->cells[s];
-            if (MVHairpin* hairpin = score.CreateRangeMark(s % 2 ? MVHairpinClosing : MVHairpinOpening)) {
-                hairpin->GetStart()->binding.x = 0.3f;
-                hairpin->GetStart()->binding.y = 1.4f;
-                hairpin->GetEnd()->binding.x = score.bars[b]->bodyWidth - 0.3f;
-                hairpin->GetEnd()->binding.y = 1.4f;
-                score.AttachRangeMark(hairpin, cell, cell);
-            }
-            // The bar's last syllable ends its word.
-            bool hyphen = false;
-            for (MVNote* n = cell->voices[0].notes.GetHead(); n; n = static_cast<MVNote*>(n->next)) {
-                hyphen = !hyphen && n->next;
-                mvtest::AddTestLyric(score, n, 1, hyphen ? "la" : "lo", hyphen, false);
-            }
-            cell->MarkVoicesChanged();
-        }
-    score.bLayoutDirty = true;
-    score.CommitChange();
-}
 
 // One score at a time: the largest holds about a million notes.
 // kind 0 plain, 1 connected, 2 with range marks and lyrics.
@@ -103,9 +35,9 @@ MVScore& LayoutBenchScore(unsigned bars, int kind)
         score.reset();
         score = mvtest::MakeGeneratedScore(bars, kLayoutBenchStaves, kLayoutBenchSeed);
         if (kind == 1)
-            LayoutBenchConnect(*score);
+            bench::ConnectGroups(*score);
         if (kind == 2)
-            LayoutBenchSpan(*score);
+            bench::SpanBars(*score);
         built = bars;
         builtKind = kind;
     }

@@ -2,7 +2,11 @@
 // scores, each applied to two copies. One copy is laid out and its scene
 // updated as an editor does (only what changed); its page images are kept
 // and only their invalid area is drawn again. The other is laid out whole
-// after every edit. Layout, scene tree and pixels must agree exactly.
+// after every edit. Layout, scene tree and pixels must agree exactly. The
+// scores: generated ones, the same with a connection of every kind, and
+// imported MusicXML (the generator's and the pieces of the tests' data);
+// the edits through the model and through the commands as the editor runs
+// them.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +19,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/commands/MVPitchCommands.h"
+#include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"
 #include "app/scene/MVSceneNode.h"
@@ -22,8 +28,12 @@
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVGeneratedScore.h"
+#include "tests/support/MVMusicXMLFixtures.h"
 #include "tests/support/MVPageRedraw.h"
+#include "tests/support/MVToolFixtures.h"
 #include "tests/support/RasterCompare.h"
+#include "tests/support/ScratchHome.h"
+#include "tests/support/ToolPath.h"
 
 namespace {
 
@@ -138,9 +148,11 @@ std::string MVIncrementalSceneDump(LSceneNode& node)
     return out + "}";
 }
 
-// Edit kinds 0-13 change notes, bars, parts and connections; 14-18 lyrics.
+// Edit kinds 0-13 change notes, bars, parts and connections; 14-18 lyrics;
+// 19-21 go through the commands.
 constexpr unsigned kMVIncrementalNoteKinds = 14;
 constexpr unsigned kMVIncrementalAllKinds = 19;
+constexpr unsigned kMVIncrementalCommandKinds = 3;
 
 // One edit, chosen by numbers so that both copies get the same one.
 struct MVIncrementalEdit {
@@ -356,6 +368,36 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
         }
         break;
     }
+    case 19: { // a pitch through its command, now and then undone at once
+        MVNote* note = MVIncrementalNoteAt(score, e.a, e.b, e.c);
+        if (!note || note->pitches.IsEmpty() || note->IsRest())
+            break;
+        MVSetPitchValueCommand command(&score, note->pitches[0], 25 + e.d % 30, MVAccidentalNone);
+        command.Execute();
+        if (e.d % 5 == 0)
+            command.Undo();
+        break;
+    }
+    case 20: { // an accidental through its command
+        static const MVAccidentalType kAccidentals[] = {MVAccidentalSharp, MVAccidentalFlat, MVAccidentalNatural};
+        MVNote* note = MVIncrementalNoteAt(score, e.a, e.b, e.c);
+        if (!note || note->pitches.IsEmpty() || note->IsRest())
+            break;
+        MVSetAccidentalCommand* command =
+            MVSetAccidentalExecution(&score, note->pitches[e.d % note->pitches.GetCount()], kAccidentals[e.d % 3]);
+        if (command)
+            command->Execute();
+        delete command;
+        break;
+    }
+    case 21: { // a pitch name shown or hidden through its command
+        MVNote* note = MVIncrementalNoteAt(score, e.a, e.b, e.c);
+        if (!note || note->pitches.IsEmpty() || note->IsRest())
+            break;
+        MVDisplayPitchNameCommand command(&score, note->pitches[0], !note->pitches[0]->bShowName);
+        command.Execute();
+        break;
+    }
     case 13: { // a slur made, or the newest taken away
         if (e.d % 3 == 0 && !score.slurs.IsEmpty()) {
             MVSlur* slur = score.slurs[score.slurs.GetCount() - 1];
@@ -403,11 +445,118 @@ uint64_t MVIncrementalPixelsDiffering(const PImage* a, const PImage* b, int leve
     return n;
 }
 
-void MVIncrementalRun(unsigned bars, unsigned staves, unsigned seed, unsigned steps, unsigned kinds)
+using MVIncrementalScoreMaker = std::function<std::unique_ptr<MVScore>()>;
+
+// Every connection of the model on the first voices: in groups of three
+// notes, in turn a tuplet over the three, a slur from the first to the
+// last, a tie from the first to the second and a glissando between them;
+// ties over every fourth bar line; on every third bar a hairpin and a
+// syllable whose hyphen or extender runs over the next bars; a volta
+// bracket over two bars.
+void MVIncrementalConnect(MVScore& score)
+{
+    unsigned group = 0;
+    for (uint32_t b = 0; b < score.barCount; ++b)
+        for (uint32_t s = 0; s < score.bars[b]->cellCount; ++s) {
+            MVCell* cell = score.bars[b]->cells[s];
+            for (MVNote* n = cell->voices[0].notes.GetHead(); n; ++group) {
+                MVNote* second = static_cast<MVNote*>(n->next);
+                MVNote* third = second ? static_cast<MVNote*>(second->next) : nullptr;
+                if (!third)
+                    break;
+                const bool pitched = !n->IsRest() && !second->IsRest() && n->pitches.GetCount() && second->pitches.GetCount();
+                switch (group % 4) {
+                case 0:
+                    mvtest::AttachTestTuplet(score, n, third, nullptr);
+                    break;
+                case 1:
+                    mvtest::AttachTestSlur(score, n, third);
+                    break;
+                case 2:
+                    if (pitched) {
+                        second->pitches[0]->step = n->pitches[0]->step;
+                        mvtest::GiveTestTie(score, n->pitches[0]);
+                    }
+                    break;
+                default:
+                    if (pitched)
+                        score.AttachGlissando(score.CreateGlissando(MVGlissandoStraight), n->pitches[0],
+                                              second->pitches[0]);
+                    break;
+                }
+                n = static_cast<MVNote*>(third->next);
+            }
+            if (b % 3 == 1) {
+                if (MVHairpin* hairpin = score.CreateRangeMark(s % 2 ? MVHairpinClosing : MVHairpinOpening)) {
+                    hairpin->GetStart()->binding.x = 0.3f;
+                    hairpin->GetStart()->binding.y = 1.4f;
+                    hairpin->GetEnd()->binding.x = score.bars[b]->bodyWidth - 0.3f;
+                    hairpin->GetEnd()->binding.y = 1.4f;
+                    score.AttachRangeMark(hairpin, cell, cell);
+                }
+                // Each line runs on through the two bars without syllables.
+                if (MVNote* n = cell->voices[0].notes.GetHead())
+                    mvtest::AddTestLyric(score, n, 1, "la", b % 2 == 0, b % 2 == 1);
+            }
+            // A tie over the bar line.
+            MVCell* next = b % 4 == 0 ? score.GetCell(b + 1, s) : nullptr;
+            MVNote* last = cell->voices[0].notes.GetHead();
+            while (last && last->next)
+                last = static_cast<MVNote*>(last->next);
+            MVNote* first = next ? next->voices[0].notes.GetHead() : nullptr;
+            if (last && first && !last->IsRest() && !first->IsRest() && last->pitches.GetCount() &&
+                first->pitches.GetCount() && !last->pitches[0]->Marks().tie) {
+                first->pitches[0]->step = last->pitches[0]->step;
+                mvtest::GiveTestTie(score, last->pitches[0]);
+            }
+            cell->MarkVoicesChanged();
+        }
+    if (score.barCount > 3) {
+        MVVoltaBracket* volta = score.CreateVoltaBracket(1, false);
+        volta->startBar = score.GetBar(2);
+        volta->endBar = score.GetBar(3);
+        volta->startBar->voltaBracket = volta;
+        volta->endBar->voltaBracket = volta;
+    }
+    score.bLayoutDirty = true;
+    score.CommitChange();
+}
+
+MVIncrementalScoreMaker MVIncrementalGenerated(unsigned bars, unsigned staves, unsigned seed, bool connected)
+{
+    return [=] {
+        std::unique_ptr<MVScore> score = mvtest::MakeGeneratedScore(bars, staves, seed);
+        if (connected)
+            MVIncrementalConnect(*score);
+        return score;
+    };
+}
+
+MVIncrementalScoreMaker MVIncrementalImported(const std::string& path)
+{
+    return [path] {
+        mvtest::MusicXMLImport import = mvtest::ImportMusicXMLFile(path);
+        EXPECT_EQ(import.result, LProcessResultDone) << path << ": " << import.errorText;
+        return import.result == LProcessResultDone ? std::move(import.score) : nullptr;
+    };
+}
+
+std::string MVIncrementalSourceFolder()
+{
+    std::string here(__FILE__);
+    for (int i = 0; i < 3; ++i)
+        here = here.substr(0, here.rfind('/')); // the file, scene, app
+    return here;
+}
+
+// Half the edits of a run with commands go through them.
+void MVIncrementalRun(const MVIncrementalScoreMaker& make, unsigned seed, unsigned steps, unsigned kinds,
+                      bool commands = false)
 {
     ASSERT_TRUE(mvtest::LoadGlyphs());
-    std::unique_ptr<MVScore> edited = mvtest::MakeGeneratedScore(bars, staves, seed);
-    std::unique_ptr<MVScore> reference = mvtest::MakeGeneratedScore(bars, staves, seed);
+    std::unique_ptr<MVScore> edited = make();
+    std::unique_ptr<MVScore> reference = make();
+    ASSERT_TRUE(edited && reference);
     MVRootSceneNode root;
     mvtest::PageRedrawView view(*edited, kMVIncrementalDpi);
     root.SetView(&view);
@@ -419,9 +568,11 @@ void MVIncrementalRun(unsigned bars, unsigned staves, unsigned seed, unsigned st
     for (unsigned step = 0; step < steps; ++step) {
         // Half the lyric runs' edits are lyric edits, so that syllables
         // pile up and their lines meet the other edits.
-        const unsigned kind = kinds > kMVIncrementalNoteKinds && random.Below(2)
-                                  ? kMVIncrementalNoteKinds + random.Below(kinds - kMVIncrementalNoteKinds)
-                                  : random.Below(kinds);
+        unsigned kind = kinds > kMVIncrementalNoteKinds && random.Below(2)
+                            ? kMVIncrementalNoteKinds + random.Below(kinds - kMVIncrementalNoteKinds)
+                            : random.Below(kinds);
+        if (commands && random.Below(2))
+            kind = kMVIncrementalAllKinds + random.Below(kMVIncrementalCommandKinds);
         const MVIncrementalEdit edit{kind, random.Next(), random.Next(), random.Next(), random.Next()};
         SCOPED_TRACE("step " + std::to_string(step) + " edit " + std::to_string(edit.kind));
         MVIncrementalApply(*edited, edit);
@@ -466,7 +617,8 @@ TEST(MVIncrementalEdit, RandomEditsGiveWhatAFullRebuildGives)
     };
     for (const Case c : {Case{14, 3, 1, 30}, Case{20, 4, 2, 25}, Case{9, 2, 3, 20}, Case{40, 2, 4, 20}}) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
-        MVIncrementalRun(c.bars, c.staves, c.seed, c.steps, kMVIncrementalNoteKinds);
+        MVIncrementalRun(MVIncrementalGenerated(c.bars, c.staves, c.seed, false), c.seed, c.steps,
+                         kMVIncrementalNoteKinds);
         if (testing::Test::HasFailure())
             return;
     }
@@ -481,7 +633,51 @@ TEST(MVIncrementalEdit, RandomLyricEditsGiveWhatAFullRebuildGives)
     };
     for (const Case c : {Case{12, 2, 5, 30}, Case{16, 3, 6, 30}, Case{30, 2, 7, 25}}) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
-        MVIncrementalRun(c.bars, c.staves, c.seed, c.steps, kMVIncrementalAllKinds);
+        MVIncrementalRun(MVIncrementalGenerated(c.bars, c.staves, c.seed, false), c.seed, c.steps,
+                         kMVIncrementalAllKinds);
+        if (testing::Test::HasFailure())
+            return;
+    }
+}
+
+// Scores holding a connection of every kind, edited through the model and
+// through the commands.
+TEST(MVIncrementalEdit, ConnectedScoresThroughTheCommandsGiveWhatAFullRebuildGives)
+{
+    struct Case {
+        unsigned bars, staves, seed, steps;
+    };
+    for (const Case c : {Case{16, 3, 8, 30}, Case{30, 2, 9, 30}}) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        MVIncrementalRun(MVIncrementalGenerated(c.bars, c.staves, c.seed, true), c.seed, c.steps,
+                         kMVIncrementalAllKinds, true);
+        if (testing::Test::HasFailure())
+            return;
+    }
+}
+
+// Imported MusicXML: the generator's scores for two seeds and the pieces
+// of the tests' data.
+TEST(MVIncrementalEdit, ImportedScoresThroughTheCommandsGiveWhatAFullRebuildGives)
+{
+    const std::string source = MVIncrementalSourceFolder();
+    testsupport::ScratchFolder folder("mvincremental-");
+    ASSERT_FALSE(folder.Path().empty());
+    std::vector<std::string> files;
+    for (unsigned seed : {4u, 5u}) {
+        const std::string file = folder / ("generated" + std::to_string(seed) + ".musicxml").c_str();
+        const testsupport::ProgramRun run =
+            testsupport::RunProgram({"python3", source + "/../tools/gen-musicxml/gen_musicxml.py", "--bars", "24",
+                                     "--staves", "3", "--seed", std::to_string(seed), "-o", file});
+        ASSERT_EQ(run.status, 0) << run.output;
+        files.push_back(file);
+    }
+    for (const char* piece : {"piano-piece", "song", "string-quartet"})
+        files.push_back(source + "/data/musicxml/pieces/" + piece + ".musicxml");
+    unsigned seed = 10;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        MVIncrementalRun(MVIncrementalImported(file), seed++, 25, kMVIncrementalAllKinds, true);
         if (testing::Test::HasFailure())
             return;
     }
