@@ -201,6 +201,31 @@ int MVMidiImport::WalkBars(int tick, unsigned& count)
     return start;
 }
 
+uint64_t MVMidiImport::BarsUpTo(int tick) const
+{
+    const LMidiTimeSignatureEvent* meter = &kMVMidiDefaultMeter;
+    uint64_t before = 0;
+    const uint64_t n = meters.GetCount();
+    if (config.timeSignatures && n > 0 && meterBars.GetCount() == n) {
+        uint64_t low = 0, high = n;
+        while (high - low > 1) {
+            const uint64_t middle = (low + high) / 2;
+            if (meters[middle].tick <= tick)
+                low = middle;
+            else
+                high = middle;
+        }
+        meter = &meters[low];
+        before = meterBars[low];
+    }
+    const double g = static_cast<double>(static_cast<int64_t>(division) * meter->numerator * 4) /
+                     static_cast<double>(1u << meter->denominator);
+    if (tick < meter->tick || !(g > 0))
+        return before + 1;
+    const double q = (static_cast<double>(tick) - meter->tick) / g;
+    return before + static_cast<uint64_t>(std::floor(q)) + 1;
+}
+
 uint32_t MVMidiImport::_GetBarIndexFromMidiTick(int tick)
 {
     unsigned count = 0;
