@@ -180,6 +180,9 @@ private:
     // The bars up to the one holding tick; count receives its number plus
     // one, the result is its start tick.
     int WalkBars(int tick, unsigned& count);
+    // The index of the meter in force at tick; -1 when the default meter
+    // holds (no meters, or meters not read).
+    int64_t MeterAt(int tick) const;
     struct TripletGroup {
         MVNote* first = nullptr;
         MVNote* last = nullptr;
