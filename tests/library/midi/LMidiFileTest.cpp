@@ -196,6 +196,13 @@ TEST(LMidiFileRead, NothingIsReadPastTheChunkEnd)
         {"system exclusive past the end", Bytes({0x00, 0xF0, 0x7F, 1, 2})},
         {"system message cut", Bytes({0x00, 0xF2})},
         {"delta longer than four bytes", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
+        // A number longer than four bytes is refused, not clamped, even
+        // with events after it.
+        {"delta of five bytes", Bytes({0x80, 0x80, 0x80, 0x80, 0x00, 0x00, 0x80, 60, 0})},
+        {"large delta of five bytes", Bytes({0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x80, 60, 0})},
+        {"meta length of five bytes", Bytes({0x00, 0xFF, 0x01, 0x80, 0x80, 0x80, 0x80, 0x01, 'x', 0x00, 0x80, 60, 0})},
+        {"system exclusive length of five bytes",
+         Bytes({0x00, 0xF0, 0x80, 0x80, 0x80, 0x80, 0x01, 0xF7, 0x00, 0x80, 60, 0})},
     };
     const std::string next = Chunk(Bytes({0x00, 0x91, 64, 50}));
     for (const auto& c : cases) {
@@ -210,32 +217,11 @@ TEST(LMidiFileRead, NothingIsReadPastTheChunkEnd)
     }
 }
 
-TEST(LMidiFileRead, NumbersLongerThanFourBytesEndTheChunk)
+TEST(LMidiFileRead, FourByteNumbersAreTheLongestRead)
 {
-    // A longer number is refused, not clamped: the chunk ends before it,
-    // the events before it stay and the next chunk is read.
-    const std::string before = Bytes({0x00, 0x90, 60, 100});
-    const std::string after = Bytes({0x00, 0x80, 60, 0});
-    const struct {
-        const char* what;
-        std::string tail;
-    } cases[] = {
-        {"delta of five bytes", Bytes({0x80, 0x80, 0x80, 0x80, 0x00}) + after},
-        {"large delta of five bytes", Bytes({0x8F, 0xFF, 0xFF, 0xFF, 0x7F}) + after},
-        {"meta length of five bytes", Bytes({0x00, 0xFF, 0x01, 0x80, 0x80, 0x80, 0x80, 0x01}) + "x" + after},
-        {"system exclusive length of five bytes", Bytes({0x00, 0xF0, 0x80, 0x80, 0x80, 0x80, 0x01, 0xF7}) + after},
-    };
-    const std::string next = Chunk(Bytes({0x00, 0x91, 64, 50}));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        LMidiFile file;
-        ASSERT_TRUE(LoadExact(file, Header(1, 2, 480) + Chunk(before + c.tail) + next));
-        EXPECT_EQ(DumpEvents(file), "0: 0 90 60 100;\n1: 0 91 64 50;\n");
-    }
-    // Four bytes are the standard's longest and still read.
-    LMidiFile four;
-    ASSERT_TRUE(LoadExact(four, Header(1, 1, 480) + Chunk(before + Bytes({0x81, 0x80, 0x80, 0x00, 0x80, 60, 0}))));
-    EXPECT_EQ(DumpEvents(four), "0: 0 90 60 100; 2097152 80 60 0;\n");
+    LMidiFile file;
+    ASSERT_TRUE(LoadExact(file, Header(1, 1, 480) + Chunk(Bytes({0x00, 0x90, 60, 100, 0x81, 0x80, 0x80, 0x00, 0x80, 60, 0}))));
+    EXPECT_EQ(DumpEvents(file), "0: 0 90 60 100; 2097152 80 60 0;\n");
 }
 
 namespace {
