@@ -276,10 +276,9 @@ void MVPasteStaffCommand::AttachObjects(MVScore& score, MVLoadedDataBaseCollecti
     // 11. Guitar lines and vibratos.
     MVAttachLoadedRangeMarks(score, data.guitarLines, notes, barOffset, bars, staveOffset, staves);
     MVAttachLoadedRangeMarks(score, data.vibratos, notes, barOffset, bars, staveOffset, staves);
-    // 12. Handbell marks, on the stave the paste starts at.
-    MVPastePlaceCellMarks(score, data.handbellMarks, notes, [&](const MVLoadedHandbellMark& record) -> MVCell* {
-        return staves > 0 ? cellAt(record.barIndex, 0) : nullptr;
-    });
+    // 12. Handbell marks, on the stave they were copied from (counted from
+    // the stave the paste starts at).
+    MVPastePlaceCellMarks(score, data.handbellMarks, notes, ownCell);
     // Nothing places free lyrics; 13. the notes that were not placed.
     MVDestroyLoadedLyrics(data.freeLyrics);
     MVDestroyUnplacedNotes(score, notes);

@@ -141,7 +141,8 @@ template <class T, class S>
 void MVReadLineMarks(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<S>& chunk,
                      LVector<MVLoadedRangeMark<T>>& loaded)
 {
-    loaded.SetCount(0);
+    // Appends: a payload may hold a kind's chunk more than once, and the
+    // marks of an earlier one are already in the list.
     if (!MVIsRecord(chunk))
         return;
     LVector<MVLoadedBindingPosition> positions;

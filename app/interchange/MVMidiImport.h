@@ -60,8 +60,10 @@ struct MVMidiImportConfig {
 struct MVMidiToScore {
     char path[260] = {};
     MVScore* score = nullptr;
-    // 0 none, 1 the import failed.
+    // 0 none, 1 the import failed, 3 the song is longer than
+    // kMVMidiImportMaxBars (error then says how long).
     int32_t errorCode = 0;
+    char error[260] = {};
     MVMidiImportConfig config;
 };
 
@@ -86,6 +88,10 @@ inline int MVMidiEventKey(const LMidiEvent& event)
 // Bars times staves that an import may make: far beyond any real piece, so
 // that a hostile tick or meter cannot ask for millions of bars.
 constexpr uint64_t kMVMidiImportMaxCells = 1000000;
+// Bars a song may last: a damaged delta puts an event days into the song,
+// and a note tied to it across a hundred thousand bars takes minutes and
+// gigabytes to build.
+constexpr uint64_t kMVMidiImportMaxBars = 20000;
 
 class MVMidiImport {
 public:
@@ -119,6 +125,10 @@ public:
     static MVKeyType _MidiKeyToCSKey(const LMidiKeySignatureEvent& key);
     // The length in ticks of a bar of the signature.
     uint32_t BarTicks(const MVTimeSignature& signature) const;
+    // The bars up to the one holding tick, counted from the meters without
+    // making any (the bar a note ending on a bar line adds, which the import
+    // trims, not counted).
+    uint64_t BarsUpTo(int tick) const;
 
     // --- Note values -----------------------------------------------------
     static bool _SetNoteTypeFromDuration(unsigned ticks, unsigned division, MVScore& score, MVNote& note,
@@ -162,6 +172,7 @@ public:
     // Bars could not be made (too many asked for, or no memory).
     bool bFailed = false;
     uint64_t maxCells = kMVMidiImportMaxCells;
+    uint64_t maxBars = kMVMidiImportMaxBars;
 
 private:
     // _AdjustBarCount; a completed meter adds only the bars it spans.
@@ -169,6 +180,9 @@ private:
     // The bars up to the one holding tick; count receives its number plus
     // one, the result is its start tick.
     int WalkBars(int tick, unsigned& count);
+    // The index of the meter in force at tick; -1 when the default meter
+    // holds (no meters, or meters not read).
+    int64_t MeterAt(int tick) const;
     struct TripletGroup {
         MVNote* first = nullptr;
         MVNote* last = nullptr;

@@ -154,22 +154,30 @@ int MVMidiImport::AdjustBarCount(unsigned& count, int tick, const LMidiTimeSigna
     return static_cast<int>(static_cast<int64_t>(tick) + 1 - static_cast<int64_t>(into + 1e-7));
 }
 
+int64_t MVMidiImport::MeterAt(int tick) const
+{
+    const uint64_t n = meters.GetCount();
+    if (!config.timeSignatures || n == 0 || meterBars.GetCount() != n)
+        return -1;
+    // The last at or before the tick.
+    uint64_t low = 0, high = n;
+    while (high - low > 1) {
+        const uint64_t middle = (low + high) / 2;
+        if (meters[middle].tick <= tick)
+            low = middle;
+        else
+            high = middle;
+    }
+    return static_cast<int64_t>(low);
+}
+
 int MVMidiImport::WalkBars(int tick, unsigned& count)
 {
     count = 0;
     int start = 0;
-    const uint64_t n = meters.GetCount();
-    if (config.timeSignatures && n > 0 && meterBars.GetCount() == n) {
-        // The meter in force at the tick: the last at or before it.
-        uint64_t low = 0, high = n;
-        while (high - low > 1) {
-            const uint64_t middle = (low + high) / 2;
-            if (meters[middle].tick <= tick)
-                low = middle;
-            else
-                high = middle;
-        }
-        const uint64_t section = low;
+    const int64_t found = MeterAt(tick);
+    if (found >= 0) {
+        const uint64_t section = static_cast<uint64_t>(found);
         // The bars of the meters before it are made meter by meter, from
         // the one holding the score's last bar.
         if (score.barCount < meterBars[section]) {
@@ -199,6 +207,23 @@ int MVMidiImport::WalkBars(int tick, unsigned& count)
     if (count == 0)
         count = 1;
     return start;
+}
+
+uint64_t MVMidiImport::BarsUpTo(int tick) const
+{
+    const LMidiTimeSignatureEvent* meter = &kMVMidiDefaultMeter;
+    uint64_t before = 0;
+    const int64_t found = MeterAt(tick);
+    if (found >= 0) {
+        meter = &meters[static_cast<uint64_t>(found)];
+        before = meterBars[static_cast<uint64_t>(found)];
+    }
+    const double g = static_cast<double>(static_cast<int64_t>(division) * meter->numerator * 4) /
+                     static_cast<double>(1u << meter->denominator);
+    if (tick < meter->tick || !(g > 0))
+        return before + 1;
+    const double q = (static_cast<double>(tick) - meter->tick) / g;
+    return before + static_cast<uint64_t>(std::floor(q)) + 1;
 }
 
 uint32_t MVMidiImport::_GetBarIndexFromMidiTick(int tick)

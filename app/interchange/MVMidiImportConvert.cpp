@@ -3,7 +3,9 @@
 // estimated triplets, then pedal lines, clefs or staff types, the title and
 // the final layout.
 
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 #include "app/interchange/MVMidiImport.h"
@@ -180,7 +182,9 @@ bool MVMidiImport::ConvertTrack(LProcessInterface& process, const LMidiTrack& tr
         if (!event.IsNoteOn())
             continue;
         const uint64_t j = ends[i];
-        if (j >= track.count)
+        // A note whose note-off was lost ends at its track's last event.
+        const bool endless = j >= track.count;
+        if (endless && track.events[track.count - 1].tick <= event.tick)
             continue;
         const int64_t start = event.tick;
         int remainder = 0;
@@ -190,7 +194,7 @@ bool MVMidiImport::ConvertTrack(LProcessInterface& process, const LMidiTrack& tr
                           true);
         }
         ++open;
-        if (j > i + 1) {
+        if (endless || j > i + 1) {
             const uint64_t closing = _ResolveTiedNotes(track, stave, i);
             restStart = static_cast<int64_t>(track.events[closing].tick) + 1;
             open = 0;
@@ -253,6 +257,10 @@ uint64_t MVMidiImport::_ResolveTiedNotes(const LMidiTrack& track, unsigned stave
             return i;
         segment = h;
     }
+    // What is still open lost its note-off: it sounds to the last event.
+    const int64_t last = track.events[track.count - 1].tick;
+    if (!open.IsEmpty() && !bFailed && last > segment)
+        _CreateTiedNotes(static_cast<int>(segment), static_cast<int>(last - segment), stave, open);
     return track.count - 1;
 }
 
@@ -374,6 +382,24 @@ LProcessResult MVMidiImport::ProcessSong(LProcessInterface& process, MVMidiToSco
     _ReverseMidiTrackList(working.tracks, tracks);
     const uint64_t n = tracks.GetSize();
     MVMidiImport importer(working, s, job.config);
+    // The song's length is judged before any bar is made.
+    int last = INT32_MIN;
+    for (uint64_t k = 0; k < n; ++k)
+        for (uint64_t e = 0; e < tracks[k]->count; ++e)
+            if (tracks[k]->events[e].tick > last)
+                last = tracks[k]->events[e].tick;
+    if (last >= 0) {
+        const uint64_t length = importer.BarsUpTo(last);
+        if (length > importer.maxBars) {
+            job.errorCode = 3;
+            std::snprintf(job.error, sizeof job.error,
+                          "The song lasts %llu bars; songs longer than %llu bars are not imported.",
+                          static_cast<unsigned long long>(length),
+                          static_cast<unsigned long long>(importer.maxBars));
+            process.SetError(job.error);
+            return LProcessResultFailed;
+        }
+    }
     bool closing = false;
     for (uint64_t k = 0; k < n; ++k) {
         if (process.IsToStop())

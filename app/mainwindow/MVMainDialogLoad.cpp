@@ -402,6 +402,9 @@ bool MainDialog::LoadMidi(const char* path, bool addToRecent)
                           "score.",
                           kMVLoadAppName, file);
             caption = "Import Failed: Too Many MIDI Tracks";
+        } else if (job.errorCode == 3) {
+            std::snprintf(text, sizeof text, "%s could not open '%s'. %s", kMVLoadAppName, file, job.error);
+            caption = "Import Failed: MIDI Song Too Long";
         }
         if (caption)
             MVLoadAlert(pView, kLAlertError, caption, text, "OK");

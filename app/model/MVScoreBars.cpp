@@ -36,6 +36,20 @@ MVBar* MVScoreBarsNewBar(float bodyWidth, uint32_t n)
     return bar;
 }
 
+// The lyrics on the notes of a bar: they leave the score's count with the
+// bar and come back with it.
+uint32_t MVScoreBarsLyrics(const MVBar& bar)
+{
+    uint64_t n = 0;
+    for (uint32_t c = 0; c < bar.cellCount; ++c)
+        if (const MVCell* cell = bar.cells[c])
+            for (const MVVoice& voice : cell->voices)
+                for (const MVBaseNote* note = voice.notes.GetHead(); note; note = note->next)
+                    if (note->GetNoteClassType() == MVNoteClassNote)
+                        n += static_cast<const MVNote*>(note)->lyrics.GetCount();
+    return n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n);
+}
+
 } // namespace
 
 MVCell* MVScore::GetCell(uint32_t barIndex, uint32_t staveIndex) const
@@ -142,6 +156,8 @@ bool MVScore::AttachBars(MVBar** newBars, unsigned count, unsigned at)
             bar->cells[i]->bar = bar;
             bar->cells[i]->stave = staves[i];
         }
+        const uint32_t lyrics = MVScoreBarsLyrics(*bar);
+        lyricCount = lyrics > UINT32_MAX - lyricCount ? UINT32_MAX : lyricCount + lyrics;
     }
     RenumberBars(at);
     bLayoutDirty = true;
@@ -157,6 +173,8 @@ bool MVScore::DetachBars(MVBar* first, unsigned count)
         count = barCount - at;
     for (uint32_t i = at; i < at + count; ++i) {
         MVBar* bar = bars[i];
+        const uint32_t lyrics = MVScoreBarsLyrics(*bar);
+        lyricCount = lyrics < lyricCount ? lyricCount - lyrics : 0;
         BreakConnections(bar);
         bar->DetachFromScene();
         bar->index = kMVIndexNone;

@@ -8,9 +8,16 @@
 //   - MidiBenchSave: the loaded song saved again, replacing its file.
 // Goal: the load at least 10x as fast as mido's. The items/s counter
 // gives events per second.
+//   - MidiBenchImportClean: a clean 2 KB file imported into a score;
+//   - MidiBenchImportMutants: 300 byte-mutated copies of it imported one
+//     after another (tests/support/MVMidiMutants.h, the test's own); the
+//     counter "slowest_ms" is the slowest single import, "clean_ms" the
+//     clean file's. Goal: the slowest within 10x of the clean import.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,6 +26,8 @@
 
 #include "bench/support/BenchProgram.h"
 #include "library/midi/LMidiFile.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVMidiMutants.h"
 
 namespace {
 
@@ -122,5 +131,46 @@ void MidiBenchSave(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kMidiBenchEvents);
 }
 BENCHMARK(MidiBenchSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double MidiBenchImportMs(const std::string& bytes)
+{
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(mvtest::ImportMidiBytes(bytes).bars);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void MidiBenchImportClean(benchmark::State& state)
+{
+    const std::string source = mvtest::MidiMutantSource();
+    if (!mvtest::LoadGlyphs() || source.empty()) {
+        state.SkipWithError("no glyphs or no source file");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mvtest::ImportMidiBytes(source).bars);
+}
+BENCHMARK(MidiBenchImportClean)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void MidiBenchImportMutants(benchmark::State& state)
+{
+    const std::string source = mvtest::MidiMutantSource();
+    if (!mvtest::LoadGlyphs() || source.empty()) {
+        state.SkipWithError("no glyphs or no source file");
+        return;
+    }
+    const std::vector<std::string> mutants = mvtest::MidiMutants(source, 300);
+    double clean = 1e300;
+    for (int i = 0; i < 5; ++i)
+        clean = std::min(clean, MidiBenchImportMs(source));
+    double slowest = 0;
+    for (auto _ : state)
+        for (const std::string& bytes : mutants)
+            slowest = std::max(slowest, MidiBenchImportMs(bytes));
+    state.counters["slowest_ms"] = slowest;
+    state.counters["clean_ms"] = clean;
+    state.counters["slowest_x_clean"] = clean > 0 ? slowest / clean : 0;
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(mutants.size()));
+}
+BENCHMARK(MidiBenchImportMutants)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -352,6 +352,8 @@ struct L7ZipEntry {
     LStringLongTemplate<char> path;
     LStringLongTemplate<char> linkTarget;
     LStringLongTemplate<char> hardLinkTarget;
+    // As the listing states it; the extracted files are counted again.
+    uint64_t size = 0;
     bool link = false;
 };
 
@@ -410,6 +412,12 @@ bool L7ZipParseListing(char* text, LVector<L7ZipEntry>& entries)
             } else if (L7ZipStartsWith(line, "Hard Link = ", rest)) {
                 if (*rest)
                     entry.hardLinkTarget = rest;
+            } else if (L7ZipStartsWith(line, "Size = ", rest)) {
+                // Saturating: a size past 64 bits is past any limit.
+                uint64_t v = 0;
+                for (; *rest >= '0' && *rest <= '9'; ++rest)
+                    v = v > (UINT64_MAX - 9) / 10 ? UINT64_MAX : v * 10 + static_cast<uint64_t>(*rest - '0');
+                entry.size = v;
             }
         }
         line = next;
@@ -437,13 +445,22 @@ bool L7ZipUnderPathInSet(const L7ZipPathSet& set, const LStringLongTemplate<char
     return false;
 }
 
-// Checks every listed entry; false with the reason in problem.
-bool L7ZipCheckListing(char* listing, LStringLongTemplate<char>& problem)
+// Checks every listed entry, and the bytes they unpack to; false with the
+// reason in problem.
+bool L7ZipCheckListing(char* listing, LStringLongTemplate<char>& problem, uint64_t maxBytes)
 {
     LVector<L7ZipEntry> entries;
     if (!L7ZipParseListing(listing, entries)) {
         problem = "out of memory";
         return false;
+    }
+    uint64_t total = 0;
+    for (const L7ZipEntry& entry : entries) {
+        total = entry.size > UINT64_MAX - total ? UINT64_MAX : total + entry.size;
+        if (total > maxBytes) {
+            problem.sprintf("more than %llu bytes once unpacked", static_cast<unsigned long long>(maxBytes));
+            return false;
+        }
     }
     L7ZipPathSet links;
     LVector<LStringLongTemplate<char>> paths;
@@ -558,6 +575,10 @@ struct L7ZipTreeCheck {
     LStringLongTemplate<char> root; // canonical
     LVector<L7ZipLinkedFile> linked;
     LStringLongTemplate<char> problem;
+    // The bytes of the files found, against the cap: the sizes the
+    // listing stated may lie.
+    uint64_t bytes = 0;
+    uint64_t maxBytes = UINT64_MAX;
 };
 
 bool L7ZipIsInside(const char* resolved, const LStringLongTemplate<char>& root)
@@ -627,7 +648,13 @@ bool L7ZipCheckTreeFolder(L7ZipTreeCheck& check, const LStringLongTemplate<char>
         } else if (S_ISDIR(st.st_mode)) {
             ok = L7ZipCheckTreeFolder(check, path, depth + 1);
         } else if (S_ISREG(st.st_mode)) {
-            if (st.st_mode & (S_ISUID | S_ISGID))
+            const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+            check.bytes = size > UINT64_MAX - check.bytes ? UINT64_MAX : check.bytes + size;
+            if (check.bytes > check.maxBytes) {
+                check.problem.sprintf("more than %llu bytes once unpacked",
+                                      static_cast<unsigned long long>(check.maxBytes));
+                ok = false;
+            } else if (st.st_mode & (S_ISUID | S_ISGID))
                 chmod(path.GetString(), st.st_mode & 0777);
             if (st.st_nlink > 1) {
                 const L7ZipLinkedFile file{st.st_dev, st.st_ino, st.st_nlink};
@@ -647,9 +674,10 @@ bool L7ZipCheckTreeFolder(L7ZipTreeCheck& check, const LStringLongTemplate<char>
 
 // Everything extracted stays inside: links resolve inside, and every hard
 // link of a file is among the extracted ones.
-bool L7ZipCheckTree(const char* folder, LStringLongTemplate<char>& problem)
+bool L7ZipCheckTree(const char* folder, LStringLongTemplate<char>& problem, uint64_t maxBytes)
 {
     L7ZipTreeCheck check;
+    check.maxBytes = maxBytes;
     char resolved[PATH_MAX];
     if (!realpath(folder, resolved)) {
         problem = "the extraction folder is gone";
@@ -725,7 +753,7 @@ bool L7ZipMoveTree(const LStringLongTemplate<char>& from, const LStringLongTempl
 LProcessResult L7ZipExtractThroughWorkFolder(LProcessInterface& process, const char* archive,
                                             const LStringLongTemplate<char>& work,
                                             const LStringLongTemplate<char>& listing,
-                                            const LStringLongTemplate<char>& target)
+                                            const LStringLongTemplate<char>& target, uint64_t maxBytes)
 {
 
     int exitCode = -1;
@@ -757,7 +785,7 @@ LProcessResult L7ZipExtractThroughWorkFolder(LProcessInterface& process, const c
         return LProcessResultFailed;
     }
     // The read leaves a buffer even for an empty listing.
-    if (!L7ZipCheckListing(text.GetBuffer(), problem)) {
+    if (!L7ZipCheckListing(text.GetBuffer(), problem, maxBytes)) {
         process.SetErrorF("The archive %s was refused: it holds %s.", archive, problem.GetString());
         return LProcessResultFailed;
     }
@@ -770,7 +798,7 @@ LProcessResult L7ZipExtractThroughWorkFolder(LProcessInterface& process, const c
                           exitCode);
         return LProcessResultFailed;
     }
-    if (!L7ZipCheckTree(work.GetString(), problem)) {
+    if (!L7ZipCheckTree(work.GetString(), problem, maxBytes)) {
         process.SetErrorF("The archive %s was refused: it holds %s.", archive, problem.GetString());
         return LProcessResultFailed;
     }
@@ -786,7 +814,7 @@ LProcessResult L7ZipExtractThroughWorkFolder(LProcessInterface& process, const c
 bool L7ZipCheckListingText(char* listing, LStringLongTemplate<char>& problem)
 {
     problem.Empty();
-    return L7ZipCheckListing(listing ? listing : const_cast<char*>(""), problem);
+    return L7ZipCheckListing(listing ? listing : const_cast<char*>(""), problem, kL7ZipMaxExtractedBytes);
 }
 
 bool L7ZipCheckListingFile(const char* path, LStringLongTemplate<char>& problem)
@@ -797,7 +825,7 @@ bool L7ZipCheckListingFile(const char* path, LStringLongTemplate<char>& problem)
         problem = "an unreadable listing";
         return false;
     }
-    return L7ZipCheckListing(text.GetBuffer(), problem);
+    return L7ZipCheckListing(text.GetBuffer(), problem, kL7ZipMaxExtractedBytes);
 }
 
 LProcessResult L7ZipExecuteCommand(LProcessInterface& process,
@@ -833,7 +861,8 @@ LProcessResult L7ZipExecuteCommand(LProcessInterface& process,
     return result;
 }
 
-LProcessResult L7ZipExtract(LProcessInterface& process, const char* archive, const char* folder)
+LProcessResult L7ZipExtract(LProcessInterface& process, const char* archive, const char* folder,
+                            uint64_t maxBytes)
 {
     if (!archive || !*archive || !folder || !*folder) {
         process.SetError("No archive or folder was given.");
@@ -871,7 +900,7 @@ LProcessResult L7ZipExtract(LProcessInterface& process, const char* archive, con
     }
     close(listingFd);
     const LProcessResult result =
-        L7ZipExtractThroughWorkFolder(process, absolute, work, listing, target);
+        L7ZipExtractThroughWorkFolder(process, absolute, work, listing, target, maxBytes);
     unlink(listing.GetString());
     LFile::DeleteFolderTreeAlways(work.GetString());
     return result;

@@ -76,6 +76,10 @@ LProcessResult L7ZipExecuteCommand(LProcessInterface& process,
                                    const LStringListTemplate<char>& arguments,
                                    const char* outputFile, int* exitCode = nullptr);
 
+// The bytes an extraction may unpack, all entries together: the cap of the
+// ".mxl" extraction.
+constexpr uint64_t kL7ZipMaxExtractedBytes = 256ull * 1024 * 1024;
+
 // Extracts the archive into the folder (created 0700 when missing),
 // overwriting what is there. The archive is listed first and refused when
 // an entry has an absolute path or a ".." component, lies under or on a
@@ -86,12 +90,17 @@ LProcessResult L7ZipExecuteCommand(LProcessInterface& process,
 // into place. A non-zero exit code of the tool is a failure. 0 done, 1
 // stopped, 2 failed (with a reason through SetError). Until the move the
 // target holds nothing of the archive; the work folder is always removed.
-LProcessResult L7ZipExtract(LProcessInterface& process, const char* archive, const char* folder);
+// An archive whose listed sizes add up to more than maxBytes is refused
+// before anything is unpacked, and one whose extracted files do (sizes in
+// the listing may lie) before anything is moved.
+LProcessResult L7ZipExtract(LProcessInterface& process, const char* archive, const char* folder,
+                            uint64_t maxBytes = kL7ZipMaxExtractedBytes);
 
 // The check of the archive's listing ("7z l -slt") that L7ZipExtract makes
-// before it extracts; false with the reason in problem. The text form
-// changes the text in place; the file form reads the file as L7ZipExtract
-// does (zero bytes as '?', at most 64 MiB).
+// before it extracts (with the default cap of the bytes); false with the
+// reason in problem. The text form changes the text in place; the file
+// form reads the file as L7ZipExtract does (zero bytes as '?', at most
+// 64 MiB).
 bool L7ZipCheckListingText(char* listing, LStringLongTemplate<char>& problem);
 bool L7ZipCheckListingFile(const char* path, LStringLongTemplate<char>& problem);
 

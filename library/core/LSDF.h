@@ -662,8 +662,10 @@ public:
     }
 
     // The next chunk header where the stream stands. False, and
-    // unhealthy, when it cannot be read whole.
-    bool StartNextChunk(LSDFReaderChunk<S>& chunk)
+    // unhealthy, when it cannot be read whole, or when the chunk, header or
+    // payload, runs past end (its parent's payload end): such a child would
+    // swallow the siblings that follow its parent.
+    bool StartNextChunk(LSDFReaderChunk<S>& chunk, uint64_t end = UINT64_MAX)
     {
         if (!m_healthy || !m_stream)
             return false;
@@ -677,6 +679,10 @@ public:
         chunk.m_type = LSDFLoadU16(header + 2);
         chunk.m_length = LSDFLoadU64(header + 4);
         chunk.m_start = m_stream->Tell64();
+        if (chunk.m_start > end || chunk.m_length > end - chunk.m_start) {
+            m_healthy = false;
+            return false;
+        }
         return true;
     }
 
@@ -734,7 +740,7 @@ public:
         S* stream = m_reader.GetStream();
         if (!m_reader.IsHealthy() || !stream || stream->Tell64() >= m_end)
             return false;
-        if (!m_reader.StartNextChunk(m_child))
+        if (!m_reader.StartNextChunk(m_child, m_end))
             return false;
         m_child.m_childIndex++;
         m_valid = true;

@@ -335,39 +335,52 @@ uint32_t XMLAmpChar<char>(LXMLLoaderTemplate<char>& loader, char* out)
         single = '"';
     else if (std::strcmp(name, "apos") == 0)
         single = '\'';
-    else if (name[0] != '#')
-        single = '&'; // an entity nobody defines: its name is dropped
     if (single) {
         out[0] = single;
         out[1] = 0;
-        return LProcessResultStopped;
+        return 1;
+    }
+    if (name[0] != '#') {
+        // No declaration is ever read, so no other name can be expanded;
+        // dropping just the name would save the text back changed.
+        loader.RecordErrorF("The entity &%s; is not declared: only &amp;, &lt;, &gt;, &quot; and "
+                            "&apos; are known.", name);
+        return 0;
     }
 
     // A full code point; beyond Unicode the value sticks at 0x110000 so that
     // long digit strings cannot wrap around into a valid character.
     constexpr uint32_t kBeyond = 0x110000;
     uint32_t code = 0;
-    if (name[1] == 'x') {
-        for (const char* p = name + 2; *p; ++p) {
-            const char c = *p;
-            const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-            if (!digit)
-                continue;
-            code = code * 16 + LURIDecodeHexDigit(c);
-            if (code > kBeyond)
-                code = kBeyond;
-        }
-    } else {
-        for (const char* p = name + 1; *p >= '0' && *p <= '9'; ++p) {
-            code = code * 10 + static_cast<uint32_t>(*p - '0');
-            if (code > kBeyond)
-                code = kBeyond;
-        }
+    const bool hex = name[1] == 'x';
+    const char* digits = name + (hex ? 2 : 1);
+    bool number = digits[0] != 0;
+    for (const char* p = digits; *p && number; ++p) {
+        const char c = *p;
+        uint32_t value = 0;
+        if (c >= '0' && c <= '9')
+            value = static_cast<uint32_t>(c - '0');
+        else if (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            value = LURIDecodeHexDigit(c);
+        else
+            number = false;
+        code = code * (hex ? 16 : 10) + value;
+        if (code > kBeyond)
+            code = kBeyond;
     }
-    if (code == 0)
+    if (!number) {
+        loader.RecordErrorF("The character reference &%s; is not a number.", name);
         return 0;
+    }
     if (code >= kBeyond || (code >= 0xD800 && code <= 0xDFFF)) {
         loader.RecordErrorF("The character reference &%s; names no Unicode character.", name);
+        return 0;
+    }
+    // Zero, the control characters but tab and the line ends, and the two
+    // non-characters at the end of the first plane are no XML characters.
+    if ((code < 0x20 && code != 0x09 && code != 0x0A && code != 0x0D) || code == 0xFFFE ||
+        code == 0xFFFF) {
+        loader.RecordErrorF("The character reference &%s; names a character XML does not allow.", name);
         return 0;
     }
     const char32_t text[2] = {static_cast<char32_t>(code), 0};
@@ -622,6 +635,8 @@ void LXMLElement::LoadTag(char terminator, LXMLLoaderTemplate<char>& loader)
             continue;
         if (LXMLElementEqualNoCase(attribute, "xml:space"))
             preserveSpace = true;
+        else if (attributes.GetTree().FindNode(LStringLongKeyTemplate<char>(attribute)))
+            loader.RecordErrorF("Attribute %s is given twice in <%s>.", attribute, name);
         else
             attributes.SetString(attribute, value.GetString());
     }

@@ -17,19 +17,18 @@ uint32_t MidiBE32(const uint8_t* p)
 
 uint16_t MidiBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
-// A variable-length quantity within [offset, length). False when the chunk
-// ends before its last byte. Longer than the standard's four bytes is
-// read on, saturating, so that the next event starts where it should.
+// A variable-length quantity within [offset, length), at most the
+// standard's four bytes. False when the chunk ends before its last byte or
+// a fourth byte still asks for more: a longer number is damage, and a value
+// clamped from it would put every later event at a wrong time.
 bool MidiReadVariable(const uint8_t* buffer, uint64_t length, uint64_t& offset, uint32_t& value)
 {
-    uint64_t v = 0;
-    while (offset < length) {
+    uint32_t v = 0;
+    for (int n = 0; n < 4 && offset < length; ++n) {
         const uint8_t b = buffer[offset++];
         v = (v << 7) | (b & 0x7F);
-        if (v > 0xFFFFFFFFull)
-            v = 0xFFFFFFFFull;
         if (!(b & 0x80)) {
-            value = static_cast<uint32_t>(v);
+            value = v;
             return true;
         }
     }
@@ -331,7 +330,9 @@ LProcessResult LMidiFile::ProcessLoad(LProcessInterface& process, LReadFile& fil
 
 LProcessResult LMidiFile::ProcessLoadFile(LProcessInterface* process, LReadFile& file)
 {
-    if (!file.IsOpen())
+    // Refused by its size before any byte is read: reading up to the cap
+    // first would cost half a gigabyte for nothing.
+    if (!file.IsOpen() || file.GetSize64() > kMaxFileBytes)
         return LProcessResultFailed;
     uint8_t* bytes = nullptr;
     uint64_t length = 0;

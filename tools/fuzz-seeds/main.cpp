@@ -146,6 +146,21 @@ void Chunks()
         Put("LSDFReaderFuzz", ("chunks-" + std::to_string(kind)).c_str(),
             std::string(reinterpret_cast<const char*>(array.Get()), array.GetSize()));
     }
+    // A child whose length runs past its parent's end (parent 16 bytes at
+    // 36, child of 20 at 48) into the parent's next sibling: the reader
+    // refuses it.
+    LSizedArray<unsigned char> array;
+    LOutputStreamByteArray out(array);
+    LSDFWriter<LOutputStreamByteArray> writer;
+    writer.Open(out, 0x53434F52, 1);
+    writer.StartContainer(1);
+    writer.WriteBlob(2, "abcd", 4);
+    writer.EndContainer(1);
+    writer.WriteInt(3, 7);
+    writer.Close();
+    std::string overrun(reinterpret_cast<const char*>(array.Get()), array.GetSize());
+    overrun[40] = 20;
+    Put("LSDFReaderFuzz", "child-past-parent", overrun);
 }
 
 void XML()

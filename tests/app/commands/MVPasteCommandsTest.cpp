@@ -159,10 +159,10 @@ const Case kCases[] = {
              EXPECT_EQ(d.GetCell(3, 2)->chords.GetCount(), 1u);
              ASSERT_EQ(d.bars[3]->dynamicTempos.GetCount(), 1u);
              EXPECT_EQ(d.bars[3]->dynamicTempos.GetHead()->binding.note, NoteAt(d, 3, 0, 0, 0));
-             // A handbell mark lands on the first pasted stave, whichever it
-             // was copied from.
-             EXPECT_EQ(d.GetCell(2, 0)->handbellMarks.GetCount(), 1u);
-             EXPECT_TRUE(d.GetCell(2, 4)->handbellMarks.IsEmpty());
+             // A handbell mark lands on the stave it was copied from (the
+             // drums), not on the first pasted stave.
+             EXPECT_EQ(d.GetCell(2, 4)->handbellMarks.GetCount(), 1u);
+             EXPECT_TRUE(d.GetCell(2, 0)->handbellMarks.IsEmpty());
              // The replaced bars' glissando end went with them.
              EXPECT_EQ(glissandoStart->Marks().glissando, nullptr);
          };

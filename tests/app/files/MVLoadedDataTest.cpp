@@ -158,6 +158,37 @@ TEST(MVLoadedData, DestroyMarksLeavesTheScoreSound)
     mvtest::clip::DestroyBars(s, bars);
 }
 
+TEST(MVLoadedData, AKindsChunkGivenTwiceKeepsTheMarksOfBoth)
+{
+    Fixture f;
+    LSizedArray<unsigned char> array;
+    LOutputStreamByteArray stream(array);
+    LSDFWriter<LOutputStreamByteArray> writer;
+    ASSERT_TRUE(writer.Open(stream, mvtest::clip::kClipboardType, kMVScoreFileVersion));
+    for (int twice = 0; twice < 2; ++twice) {
+        MVWriteHairpins(*f.source, writer);
+        MVWriteOctaveMarks(*f.source, writer);
+        MVWritePedalLines(*f.source, writer);
+        MVWriteGuitarLines(*f.source, writer);
+        MVWriteVibratos(*f.source, writer);
+    }
+    ASSERT_TRUE(writer.Close());
+    stream.Close();
+    const Bytes bytes(array.Get(), array.Get() + array.GetSize());
+    LVector<MVBar*> bars;
+    MVLoadedDataBaseCollection data;
+    mvtest::clip::Read(*f.target, bytes, bars, data);
+    EXPECT_EQ(data.hairpins.GetCount(), 2u);
+    EXPECT_EQ(data.octaveMarks.GetCount(), 2u);
+    EXPECT_EQ(data.pedalLines.GetCount(), 2u);
+    EXPECT_EQ(data.guitarLines.GetCount(), 2u);
+    EXPECT_EQ(data.vibratos.GetCount(), 2u);
+    // The first chunk's marks are the collection's to free, not lost
+    // (LeakSanitizer watches).
+    data.DestroyMarks(*f.target);
+    mvtest::clip::DestroyBars(*f.target, bars);
+}
+
 namespace {
 
 using mvtest::sdf::Chunk;

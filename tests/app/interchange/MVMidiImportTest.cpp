@@ -310,8 +310,75 @@ TEST(MVMidiImport, TooManyBarsAreRefused)
     Note(*song.GetTrack(0), 2000000000, 2000000001, 62);
     Imported imported = Import(song);
     EXPECT_EQ(imported.result, LProcessResultFailed);
-    EXPECT_EQ(imported.error, 1);
-    EXPECT_LE(imported.score->barCount, kMVMidiImportMaxCells);
+    EXPECT_EQ(imported.error, 3);
+    EXPECT_EQ(imported.score->barCount, 0u);
+}
+
+TEST(MVMidiImport, SongsLongerThanTheBoundAreRefusedBeforeAnyBar)
+{
+    // 4/4 at 480 ticks to the quarter: 1920 ticks a bar, the 20,001st bar
+    // starts at tick 38,400,000.
+    for (const int farTick : {38400000, 38399999}) {
+        LMidiSong song = Song();
+        Note(*song.GetTrack(0), 0, 480, 60);
+        song.GetTrack(0)->AppendEvent(LMidiEvent(farTick, 0xB0, 7, 100));
+        MVScore score;
+        const MVMidiImportConfig config;
+        MVMidiImport importer(song, score, config);
+        EXPECT_EQ(importer.BarsUpTo(farTick), farTick == 38400000 ? 20001u : 20000u);
+    }
+    LMidiSong song = Song();
+    Note(*song.GetTrack(0), 0, 480, 60);
+    // A damaged note-off far in the song: once a note tied across every bar.
+    Note(*song.GetTrack(0), 960, 38400000, 62);
+    struct Errors : LProcessInterfaceVoid {
+        std::string text;
+        void SetError(const char* error) override { text = error; }
+    } process;
+    mvtest::LoadGlyphs();
+    MVScore score;
+    MVMidiToScore job;
+    job.score = &score;
+    song.GetTrack(0)->Sort();
+    job.config.SetDefaultTracks(song);
+    EXPECT_EQ(MVMidiImport::ProcessSong(process, job, song, "long"), LProcessResultFailed);
+    EXPECT_EQ(job.errorCode, 3);
+    EXPECT_STREQ(job.error, "The song lasts 20001 bars; songs longer than 20000 bars are not imported.");
+    EXPECT_EQ(process.text, job.error);
+    EXPECT_EQ(score.barCount, 0u);
+}
+
+TEST(MVMidiImport, NoteWithoutItsEndStopsAtItsTracksLastEvent)
+{
+    const auto options = [](MVMidiImportConfig& c) { c.triplets = false; };
+    {
+        // Alone: it lasts to the controller after it.
+        LMidiSong song = Song();
+        song.GetTrack(0)->AppendEvent(LMidiEvent(0, 0x90, 60, 100));
+        song.GetTrack(0)->AppendEvent(LMidiEvent(960, 0xB0, 7, 100));
+        Imported imported = Import(song, options);
+        ASSERT_EQ(imported.result, LProcessResultDone);
+        EXPECT_EQ(mvtest::NoteListText(*imported.score), "0 0 0.0000 60 2.0000\n");
+    }
+    {
+        // Under other notes: tied through them to the last event.
+        LMidiSong song = Song();
+        song.GetTrack(0)->AppendEvent(LMidiEvent(0, 0x90, 60, 100));
+        Note(*song.GetTrack(0), 480, 960, 64);
+        song.GetTrack(0)->AppendEvent(LMidiEvent(1920, 0xB0, 7, 100));
+        Imported imported = Import(song, options);
+        ASSERT_EQ(imported.result, LProcessResultDone);
+        EXPECT_EQ(mvtest::NoteListText(*imported.score), "0 0 0.0000 60 4.0000\n0 0 1.0000 64 1.0000\n");
+    }
+    {
+        // The last event itself: nothing to sound to.
+        LMidiSong song = Song();
+        Note(*song.GetTrack(0), 0, 480, 62);
+        song.GetTrack(0)->AppendEvent(LMidiEvent(960, 0x90, 60, 100));
+        Imported imported = Import(song, options);
+        ASSERT_EQ(imported.result, LProcessResultDone);
+        EXPECT_EQ(mvtest::NoteListText(*imported.score), "0 0 0.0000 62 1.0000\n");
+    }
 }
 
 TEST(MVMidiImport, StopRequestEndsTheImport)

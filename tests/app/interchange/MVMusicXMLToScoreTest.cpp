@@ -213,7 +213,8 @@ TEST_F(MVMusicXMLToScoreTest, ExtractionFolderIsPrivateAndFresh)
 TEST_F(MVMusicXMLToScoreTest, DocumentTypeAndEntitiesAreNeverExpanded)
 {
     // An external entity would read a file, nested ones would multiply
-    // the text: neither is defined for the reader, so both read as nothing.
+    // the text: neither is defined for the reader, which refuses the
+    // document rather than save its text back changed.
     std::string laughs = "<!ENTITY l0 \"lol\">";
     for (int i = 1; i < 10; ++i)
         laughs += "<!ENTITY l" + std::to_string(i) + " \"&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) +
@@ -224,9 +225,8 @@ TEST_F(MVMusicXMLToScoreTest, DocumentTypeAndEntitiesAreNeverExpanded)
         "<score-partwise><movement-title>A&secret;B&l9;C</movement-title><part-list/>" +
         MusicXMLPart({std::string(kAttributes) + MusicXMLNote("C", 4, "whole", 4)}) + "</score-partwise>";
     const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(text);
-    ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
-    // Undefined entities leave their ampersand, as everywhere in the reader.
-    EXPECT_STREQ(imported.score->title.text.GetString(), "A&B&C");
+    EXPECT_EQ(imported.result, LProcessResultFailed);
+    EXPECT_EQ(imported.errorText, "Failed to load file");
 }
 
 TEST_F(MVMusicXMLToScoreTest, LaterPartsReadIntoTheSameBars)

@@ -399,3 +399,25 @@ TEST(MVLyricsTest, ALyricPastTheEndOfTheLastBarOfASystemWidensIt)
     score->AttachLyricAtFirst(head);
     EXPECT_FLOAT_EQ(score->bars[1]->bodyWidth, last + 0.4f);
 }
+
+TEST(MVLyricsTest, LyricCountFollowsTheBarsTakenOutAndBack)
+{
+    auto score = NotePerBar(4);
+    Attach(*score, NoteOfBar(*score, 1), 1, 4.0f, "one");
+    Attach(*score, NoteOfBar(*score, 1), 2, 5.0f, "two");
+    Attach(*score, NoteOfBar(*score, 3), 1, 4.0f, "three");
+    ASSERT_EQ(score->lyricCount, 3u);
+    MVBar* taken[2] = {score->bars[1], score->bars[2]};
+    ASSERT_TRUE(score->DetachBars(taken[0], 2));
+    EXPECT_EQ(score->lyricCount, 1u);
+    // Back again (an undo): the lyrics count once more, or the lyric pass
+    // would skip them.
+    ASSERT_TRUE(score->AttachBars(taken, 2, 1));
+    EXPECT_EQ(score->lyricCount, 3u);
+    MVBar* last = score->bars[3];
+    ASSERT_TRUE(score->DetachBars(last, 1));
+    ASSERT_TRUE(score->DetachBars(score->bars[1], 1));
+    EXPECT_EQ(score->lyricCount, 0u);
+    score->DestroyBar(last);
+    score->DestroyBar(taken[0]);
+}

@@ -643,6 +643,39 @@ TEST_F(L7ZipTest, RefusesEntriesThatWouldLandOutsideTheFolder)
     }
 }
 
+TEST_F(L7ZipTest, CapsTheBytesUnpacked)
+{
+    // Zeros, sparse on disk: a small archive that unpacks past the default
+    // cap of 256 MiB.
+    {
+        std::ofstream(source / "zeros.bin").close();
+        fs::resize_file(source / "zeros.bin", kL7ZipMaxExtractedBytes + 1);
+    }
+    const fs::path bomb = temp.path / "zeros.zip";
+    Pack(bomb, {"-tzip", "-mx=1"});
+    fs::remove(source / "zeros.bin");
+    ASSERT_LT(fs::file_size(bomb), 4u << 20);
+    ErrorInterface process;
+    EXPECT_EQ(L7ZipExtract(process, bomb.c_str(), target.c_str()), LProcessResultFailed);
+    ASSERT_EQ(process.errors.size(), 1u);
+    EXPECT_NE(process.errors[0].find("more than 268435456 bytes once unpacked"), std::string::npos)
+        << process.errors[0];
+    // Refused before anything was unpacked.
+    EXPECT_TRUE(FolderNames(target).empty());
+
+    // A caller's own cap counts every entry together.
+    WriteFile(source / "a.txt", std::string(3000, 'a'));
+    WriteFile(source / "b.txt", std::string(3000, 'b'));
+    const fs::path small = temp.path / "small.7z";
+    Pack(small, {});
+    ErrorInterface refused;
+    EXPECT_EQ(L7ZipExtract(refused, small.c_str(), target.c_str(), 5999), LProcessResultFailed);
+    EXPECT_TRUE(FolderNames(target).empty());
+    LProcessInterfaceVoid accepted;
+    EXPECT_EQ(L7ZipExtract(accepted, small.c_str(), target.c_str(), 6000), LProcessResultDone);
+    EXPECT_EQ(FolderNames(target), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
 TEST_F(L7ZipTest, ChecksLinksAgainOnDiskAfterExtracting)
 {
     // In this format the listing does not show link targets; a dangling

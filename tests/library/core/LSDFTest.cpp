@@ -647,10 +647,14 @@ TEST(LSDFReaderChunk, LengthsBeyondTheDataAllocateNothing)
 {
     // One chunk whose length claims far more than the bytes there.
     for (uint16_t type : {kLSDFTypeString, kLSDFTypeBlob, kLSDFTypeInt}) {
-        for (uint64_t claimed : {uint64_t(1) << 40, UINT64_MAX, uint64_t(100)}) {
+        // The largest claim a child of an endless root can make.
+        for (uint64_t claimed : {uint64_t(1) << 40, UINT64_MAX - 36, uint64_t(100)}) {
             Bytes bytes = Container({{1, Text("0123456789")}}, type);
-            for (int i = 0; i < 8; ++i)
+            const uint64_t root = UINT64_MAX - 24;
+            for (int i = 0; i < 8; ++i) {
+                bytes[16 + i] = static_cast<unsigned char>(root >> (8 * i));
                 bytes[28 + i] = static_cast<unsigned char>(claimed >> (8 * i));
+            }
             MemorySource memory(bytes);
             LSDFReader<LInputStreamBuffer> reader;
             ASSERT_TRUE(reader.Open(memory.stream, 5));
@@ -681,6 +685,53 @@ TEST(LSDFReaderChunk, LengthsBeyondTheDataAllocateNothing)
             EXPECT_FALSE(reader.Close());
         }
     }
+}
+
+TEST(LSDFReaderChunkIterator, ChildRunningPastItsParentIsRefused)
+{
+    // Container 1 (16 bytes at 36) holds blob 2; sibling 3 follows it at 52.
+    LSizedArray<unsigned char> array;
+    LOutputStreamByteArray stream(array);
+    LSDFWriter<LOutputStreamByteArray> writer;
+    ASSERT_TRUE(writer.Open(stream, 5, 3));
+    writer.StartContainer(1);
+    writer.WriteBlob(2, "abcd", 4);
+    writer.EndContainer(1);
+    writer.WriteInt(3, 7);
+    ASSERT_TRUE(writer.Close());
+    const Bytes valid = ToBytes(array);
+    ASSERT_EQ(Le(valid, 28, 8), 16u);
+    ASSERT_EQ(Le(valid, 40, 8), 4u);
+    struct Case {
+        size_t at;      // the length field patched
+        uint64_t length;
+    };
+    const Case cases[] = {
+        {40, 20},           // the child's payload swallows the sibling
+        {40, 5},            // one byte past the parent
+        {40, UINT64_MAX},   // far past
+        {28, 11},           // the parent ends inside its child's header
+    };
+    for (const Case& c : cases) {
+        Bytes b = valid;
+        for (int i = 0; i < 8; ++i)
+            b[c.at + i] = static_cast<unsigned char>(c.length >> (8 * i));
+        MemorySource memory(b);
+        LSDFReader<LInputStreamBuffer> reader;
+        ASSERT_TRUE(reader.Open(memory.stream, 5));
+        LSDFReaderChunkIterator<LInputStreamBuffer> top(reader);
+        ASSERT_TRUE(top.IsValid());
+        ASSERT_EQ(top->GetID(), 1);
+        LSDFReaderChunkIterator<LInputStreamBuffer> children(reader, top.GetChunk());
+        EXPECT_FALSE(children.IsValid()) << c.at << " " << c.length;
+        EXPECT_FALSE(reader.IsHealthy()) << c.at << " " << c.length;
+        EXPECT_FALSE(top.StartNextChunk());
+        EXPECT_FALSE(reader.Close());
+    }
+    // The child exactly filling its parent stays readable, and so does the
+    // sibling after it.
+    MemorySource memory(valid);
+    EXPECT_EQ(DumpContainer(memory.stream, 5), "version 3\n1#0 {\n  2#0 61 62 63 64 \n}\n3#1 7\nclosed");
 }
 
 TEST(LSDFReaderChunk, TypedReadsConsumeTheWholePayload)

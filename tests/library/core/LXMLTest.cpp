@@ -226,20 +226,31 @@ TEST(LXMLLoader, EntitiesDecodeFullCodePoints)
         const char* text;
         bool error;
     } cases[] = {
-        {"1 &lt; 2 &amp;&#65;&#x42;&foo;", "1 < 2 &AB&", false},
+        {"1 &lt; 2 &amp;&#65;&#x42;&#x4a;&#9;", "1 < 2 &ABJ\t", false},
         {"&gt;&quot;&apos;", ">\"'", false},
         {"&#233;&#x20AC;&#x1F600;&#x10FFFF;", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", false},
         {"&#128512;", "\xF0\x9F\x98\x80", false},
-        {"&#x4g1;", "A", false},      // other characters among hex digits are skipped
+        {"a&#x4g1;b", "ab", true},    // not a number
+        {"a&#65a;b", "ab", true},
+        {"a&#X41;b", "ab", true},     // the x is lower case
+        {"a&#;b&#x;c", "abc", true},
         {"&#x1F600;", "\xF0\x9F\x98\x80", false},
-        {"a&#0;b&#x;c", "abc", false}, // code 0 gives nothing
+        {"a&#0;b", "ab", true},        // no XML character
+        {"a&#x0;b", "ab", true},
+        {"a&#1;b", "ab", true},
+        {"a&#x1F;b", "ab", true},
+        {"a&#xFFFE;b", "ab", true},
+        {"a&#xFFFF;b", "ab", true},
+        {"a&#xFFFD;&#x20;b", "a\xEF\xBF\xBD b", false},
+        {"a&nbsp;b", "ab", true},      // undeclared: refused, not saved back as '&'
+        {"a&foo;b&amp;", "ab&", true},
         {"a&#xD800;b", "ab", true},    // surrogates are no characters
         {"a&#xDFFF;b", "ab", true},
         {"a&#x110000;b", "ab", true},  // beyond Unicode
         {"a&#x100000041;b", "ab", true}, // no wrap-around into 'A'
         {"a&#4294967361;b", "ab", true},
         {"a&#99999999999999999999;b", "ab", true},
-        {"a&abcdefghijklmnopqrstuvw;b", "a&b", false}, // 23 characters and ';'
+        {"a&abcdefghijklmnopqrstuvw;b", "ab", true}, // 23 characters and ';'
         {"a&abcdefghijklmnopqrstuvwx;b", "a;b", true}, // no ';' among 24: consumed
         {"AT&T rocks", "ATrocks", true}, // the '&' yields nothing, the blank is consumed
         {"x&amp", "x", true},
@@ -256,6 +267,25 @@ TEST(LXMLLoader, EntitiesDecodeFullCodePoints)
                          "string.");
     EXPECT_EQ(Parse("<a>&#xD800;</a>").error,
               "Ln 1, Col 12: The character reference &#xD800; names no Unicode character.");
+    EXPECT_EQ(Parse("<a>&#0;</a>").error,
+              "Ln 1, Col 8: The character reference &#0; names a character XML does not allow.");
+    EXPECT_EQ(Parse("<a>&#1x;</a>").error, "Ln 1, Col 9: The character reference &#1x; is not a number.");
+    EXPECT_EQ(Parse("<a>x&nbsp;</a>").error,
+              "Ln 1, Col 11: The entity &nbsp; is not declared: only &amp;, &lt;, &gt;, &quot; and "
+              "&apos; are known.");
+    // Refused in names and attribute values as well, and a document holding
+    // one does not load.
+    EXPECT_FALSE(Parse("<a v=\"&nbsp;\"/>").ok);
+    EXPECT_FALSE(Parse("<a&nbsp;/>").ok);
+    EXPECT_FALSE(Parse("<a v=\"&#0;\"/>").ok);
+    {
+        TempFolder folder;
+        const std::string path = folder.Write("nbsp.xml", "<a>x&nbsp;y</a>");
+        LXMLDocument document;
+        LProcessInterfaceVoid never;
+        char error[260];
+        EXPECT_EQ(document.LoadFromFile(never, path.c_str(), error), LProcessResultFailed);
+    }
     // Entities in attribute values and names decode the same way.
     EXPECT_EQ(Parse("<a v=\"&#x1F600;&lt;\" n&#233;=1/>").tree, "a{n\xC3\xA9=1,v=\xF0\x9F\x98\x80<}");
 }
@@ -317,7 +347,6 @@ TEST(LXMLLoader, Attributes)
         {"<a b=\"1/2\" c=1/>", "a{b=1/2,c=1}"},
         {"<a b='x \"y\"' c=\"it's\"/>", "a{b=x \"y\",c=it's}"},
         {"<a b = \"1\" c= '2' d =3></a>", "a{b=1,c=2,d=3}"},
-        {"<a b=\"1\" b=\"2\"/>", "a{b=2}"}, // a later value replaces the earlier
         {"<a flag/>", "a{flag=}"},
         {"<a b=\"x\nz\"/>", "a{b=x\nz}"},
         {"<a b=1 / >", "a{b=1}"},
@@ -330,6 +359,14 @@ TEST(LXMLLoader, Attributes)
         EXPECT_EQ(p.tree, c.tree) << c.text;
         EXPECT_EQ(p.error, "") << c.text;
     }
+    // An attribute given twice is an error; the first value stays.
+    for (const char* twice : {"<a b=\"1\" b=\"2\"/>", "<a b=1 c=3 b=1></a>", "<?xml version=\"1.0\" version=\"1.1\"?>"}) {
+        const Parsed p = Parse(twice);
+        EXPECT_FALSE(p.ok) << twice;
+        EXPECT_NE(p.error.find("is given twice in"), std::string::npos) << twice << ": " << p.error;
+    }
+    EXPECT_EQ(Parse("<a b=\"1\" b=\"2\"/>").tree, "a{b=1}");
+    EXPECT_EQ(Parse("<a b=\"1\" b=\"2\"/>").error, "Ln 1, Col 16: Attribute b is given twice in <a>.");
     // A value is not limited to the length of a token.
     const std::string value(5000, 'v');
     LXMLDocument document;
@@ -381,12 +418,13 @@ TEST(LXMLLoader, DeclaredEntitiesAndExternalFilesAreNeverUsed)
     text += "]>\n<r v=\"&j;\">&file;&e;&j;</r>";
     LXMLDocument document;
     const Parsed p = Parse(text, document);
-    EXPECT_EQ(p.error, "");
+    // Undeclared to the parser: each reference is refused and yields nothing.
+    EXPECT_NE(p.error.find("The entity &j; is not declared"), std::string::npos) << p.error;
+    EXPECT_FALSE(p.ok);
     const LXMLElement* r = document.GetElement("r");
     ASSERT_NE(r, nullptr);
-    // Undeclared to the parser: each reference is a lone '&'.
-    EXPECT_STREQ(r->GetElementData(), "&&&");
-    EXPECT_STREQ(r->attributes.GetString("v", ""), "&");
+    EXPECT_STREQ(r->GetElementData(), "");
+    EXPECT_STREQ(r->attributes.GetString("v", "missing"), "");
     EXPECT_EQ(p.tree.find("SECRET"), std::string::npos);
     EXPECT_EQ(p.tree.find("FROMDTD"), std::string::npos);
     // The declaration is kept as raw text, nothing more.

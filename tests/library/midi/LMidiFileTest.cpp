@@ -196,6 +196,13 @@ TEST(LMidiFileRead, NothingIsReadPastTheChunkEnd)
         {"system exclusive past the end", Bytes({0x00, 0xF0, 0x7F, 1, 2})},
         {"system message cut", Bytes({0x00, 0xF2})},
         {"delta longer than four bytes", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
+        // A number longer than four bytes is refused, not clamped, even
+        // with events after it.
+        {"delta of five bytes", Bytes({0x80, 0x80, 0x80, 0x80, 0x00, 0x00, 0x80, 60, 0})},
+        {"large delta of five bytes", Bytes({0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x80, 60, 0})},
+        {"meta length of five bytes", Bytes({0x00, 0xFF, 0x01, 0x80, 0x80, 0x80, 0x80, 0x01, 'x', 0x00, 0x80, 60, 0})},
+        {"system exclusive length of five bytes",
+         Bytes({0x00, 0xF0, 0x80, 0x80, 0x80, 0x80, 0x01, 0xF7, 0x00, 0x80, 60, 0})},
     };
     const std::string next = Chunk(Bytes({0x00, 0x91, 64, 50}));
     for (const auto& c : cases) {
@@ -208,6 +215,55 @@ TEST(LMidiFileRead, NothingIsReadPastTheChunkEnd)
         ASSERT_TRUE(LoadExact(zero, Header(0, 1, 480) + Chunk(before + c.tail)));
         EXPECT_EQ(DumpEvents(zero), "0: 0 90 60 100;\n");
     }
+}
+
+TEST(LMidiFileRead, FourByteNumbersAreTheLongestRead)
+{
+    LMidiFile file;
+    ASSERT_TRUE(LoadExact(file, Header(1, 1, 480) + Chunk(Bytes({0x00, 0x90, 60, 100, 0x81, 0x80, 0x80, 0x00, 0x80, 60, 0}))));
+    EXPECT_EQ(DumpEvents(file), "0: 0 90 60 100; 2097152 80 60 0;\n");
+}
+
+namespace {
+
+// The bytes this process has read through read(2) and its kin.
+uint64_t BytesReadSoFar()
+{
+    FILE* f = std::fopen("/proc/self/io", "r");
+    if (!f)
+        return 0;
+    char line[128];
+    unsigned long long n = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "rchar: %llu", &n) == 1)
+            break;
+    std::fclose(f);
+    return n;
+}
+
+} // namespace
+
+TEST(LMidiFileRead, AFileOverTheCapIsRefusedByItsSize)
+{
+    TempFolder folder;
+    const std::string path = folder.Path("huge.mid");
+    // Sparse: 8 GiB that take no room, starting as a valid file.
+    const std::string start = Header(1, 1, 480) + Chunk(Bytes({0x00, 0x90, 60, 1}));
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(start.data(), 1, start.size(), f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(truncate(path.c_str(), 8ll << 30), 0);
+    const uint64_t before = BytesReadSoFar();
+    ASSERT_GT(before, 0u) << "no /proc/self/io";
+    LMidiFile file;
+    EXPECT_FALSE(file.Load(path.c_str()));
+    LProcessInterfaceVoid process;
+    EXPECT_EQ(file.ProcessLoad(process, path.c_str()), LProcessResultFailed);
+    // Not a byte of the file: the reads above are its own and the proc file's.
+    EXPECT_LT(BytesReadSoFar() - before, 64u * 1024);
 }
 
 TEST(LMidiFileRead, OddEventsAndTexts)
