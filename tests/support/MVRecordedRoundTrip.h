@@ -59,8 +59,9 @@ inline void RunCommandCase(MVScore& score, const CommandCase& c, bool endUndone,
     if (c.recorded)
         command = c.make(score);
     ASSERT_NE(command, nullptr);
-    if (c.label)
+    if (c.label) {
         EXPECT_STREQ(command->GetName(), c.label);
+    }
     if (c.recorded) {
         score.CommitChange();
         score.UpdateScene(&driver.root);

@@ -161,8 +161,9 @@ TEST_P(MVAutoFormatCommandTest, UndoRestoresEverythingAndRedoReusesTheSameObject
     EXPECT_STREQ(command->GetName(), "Auto format score");
     mvtest::ExpectCommandRoundTrip(*score, command, c.check, std::get<1>(GetParam()),
                                    [](MVScore& s, bool done) {
-                                       if (!done)
+                                       if (!done) {
                                            EXPECT_FALSE(s.bStrictMode);
+                                       }
                                    });
 }
 

@@ -420,8 +420,9 @@ TEST(PasteCommands, OutOfRangeIndicesAreRefused)
         ASSERT_TRUE(driver.Redo());
         EXPECT_EQ(mvtest::DumpScore(s, ids), done);
         check(s);
-        if (endUndone)
+        if (endUndone) {
             ASSERT_TRUE(driver.Undo());
+        }
     }
 }
 

@@ -95,11 +95,13 @@ TEST_F(MVEditorSelectionBox, WholeStaveBandsSelectBarsTouchedObjectsOtherwise)
         EXPECT_TRUE(view->bSelectionBoxActive);
         EXPECT_EQ(view->nBarSelectionStart, c.start);
         EXPECT_EQ(view->nBarSelectionCount, c.count);
-        if (c.start != -1)
+        if (c.start != -1) {
             EXPECT_EQ(view->nBarSelectionStave, c.stave);
+        }
         EXPECT_EQ(view->nSelectionCount, c.objects);
-        if (c.objects)
+        if (c.objects) {
             EXPECT_TRUE(view->IsSelected(&NoteAt(0, 1)->pitches[0]->links[MVPitch::kNoteHeadLink]));
+        }
     }
 }
 

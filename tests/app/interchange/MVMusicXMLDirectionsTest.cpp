@@ -276,8 +276,9 @@ TEST_F(MVMusicXMLDirectionsTest, PedalsNeedTheirLineAttribute)
         ASSERT_EQ(imported.result, LProcessResultDone) << c.what;
         const MVScore& s = *imported.score;
         ASSERT_EQ(s.pedalLines.GetCount(), c.pedals) << c.what;
-        if (c.pedals)
+        if (c.pedals) {
             EXPECT_EQ(s.pedalLines[0]->type, c.type) << c.what;
+        }
     }
 }
 
