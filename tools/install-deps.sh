@@ -16,6 +16,8 @@ RUN_PACKAGES=(
   libpng-dev libjpeg-dev libtiff-dev
   # drawing and text
   libcairo2-dev libpango1.0-dev libharfbuzz-dev libfontconfig-dev libfreetype-dev fontconfig
+  # a font for the program's texts (fontconfig asks for one in any case)
+  fonts-dejavu-core
   # the archive tool, and the desktop opener for files and web pages
   p7zip-full xdg-utils
   # compressed MusicXML (".mxl") archives
@@ -33,8 +35,8 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  # fonts pinned for text measurement in tests
-  fonts-dejavu-core fonts-liberation2
+  # the second font the tests pin for text measurement (with DejaVu)
+  fonts-liberation2
   # locales for the locale-independence tests
   locales-all
   # xmllint for the XML reader's tests
@@ -52,7 +54,7 @@ TEST_PACKAGES=(
   musescore3 python3-mido
   # the MIDI import reference test: LilyPond writes the MIDI file of a score
   lilypond
-  # flock for lock contention tests
+  # flock for lock contention tests (an essential package, here for the record)
   util-linux
   # the virtual X server the gui tests run under
   xvfb xauth
