@@ -9,26 +9,35 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
 
-./tools/install-deps.sh
+# Each phase says how long it took, so that a slow one shows in the CI log.
+# A failing build stops the run; a failing test phase marks it failed.
+started=$SECONDS
+status=0
+phase() {
+  local name=$1 begin=$SECONDS rc=0
+  shift
+  "$@" || rc=$?
+  printf 'test.sh: %-22s %3dm %02ds\n' "$name" $(((SECONDS - begin) / 60)) $(((SECONDS - begin) % 60))
+  return $rc
+}
+configure_and_build() {
+  local tree=$1
+  shift
+  cmake -S . -B "$tree" -G Ninja "$@" >/dev/null && cmake --build "$tree" -j "$JOBS"
+}
+
+phase "install" ./tools/install-deps.sh test
 
 JOBS=${JOBS:-$(nproc)}
 export FONTCONFIG_FILE="$ROOT/tests/fonts.conf"
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUVEZIZ_SANITIZE=ON >/dev/null
-cmake --build build/asan -j "$JOBS"
+phase "build asan" configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DDUVEZIZ_SANITIZE=ON
+phase "build release" configure_and_build build/release -DCMAKE_BUILD_TYPE=Release \
+  -DDUVEZIZ_TESTS=OFF -DDUVEZIZ_BENCH=ON
+CC=clang CXX=clang++ phase "build fuzz" configure_and_build build/fuzz \
+  -DCMAKE_BUILD_TYPE=Debug -DDUVEZIZ_FUZZ=ON -DDUVEZIZ_TESTS=OFF
+phase "build tsan" configure_and_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DDUVEZIZ_TSAN=ON
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DDUVEZIZ_TESTS=OFF -DDUVEZIZ_BENCH=ON >/dev/null
-cmake --build build/release -j "$JOBS"
-
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DDUVEZIZ_FUZZ=ON -DDUVEZIZ_TESTS=OFF >/dev/null
-cmake --build build/fuzz -j "$JOBS"
-
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUVEZIZ_TSAN=ON >/dev/null
-cmake --build build/tsan -j "$JOBS"
-
-status=0
 # Tests that need a display run under a virtual X server of one fixed
 # screen, GDK on X11; the tests find the server through DISPLAY and
 # XAUTHORITY, which xvfb-run sets and CTest passes on.
@@ -36,7 +45,7 @@ status=0
 # pipefail, turn ctest's broken pipe into "no gui tests".)
 gui_tests=$(ctest --test-dir build/asan -N -L gui | grep -c "Test *#" || true)
 if [ "${gui_tests:-0}" -gt 0 ]; then
-  GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1440x900x24" \
+  GDK_BACKEND=x11 phase "gui tests (asan)" xvfb-run -a -s "-screen 0 1440x900x24" \
     ctest --test-dir build/asan -L gui --output-on-failure -j "$JOBS" || status=1
 fi
 # The headless tests under ThreadSanitizer; the tests get the suppressions
@@ -44,9 +53,10 @@ fi
 # gui tests stay with the ASan tree: GTK's own threads hand work over under
 # GLib's futex locks, and suppressing GLib and GIO whole would hide races of
 # ours as well.
-ctest --test-dir build/tsan -LE gui --output-on-failure -j "$JOBS" || status=1
+phase "headless tests (tsan)" ctest --test-dir build/tsan -LE gui --output-on-failure -j "$JOBS" || status=1
 # The fuzz targets, each for a bounded number of runs.
-ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$JOBS" || status=1
+phase "fuzz targets" ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$JOBS" || status=1
 # The headless tests last, so that their summary closes the output.
-ctest --test-dir build/asan -LE gui --output-on-failure -j "$JOBS" || status=1
+phase "headless tests (asan)" ctest --test-dir build/asan -LE gui --output-on-failure -j "$JOBS" || status=1
+printf 'test.sh: %-22s %3dm %02ds\n' "all" $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60))
 exit $status

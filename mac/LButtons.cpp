@@ -556,11 +556,14 @@ void LCocoaRadioButtonGroupImpl::MouseDown(PEvent* event)
         LEnabledView::MouseDown(event);
         return;
     }
-    const std::vector<PView*>& siblings = super->GetSubviews();
-    auto self = std::find(siblings.begin(), siblings.end(), static_cast<PView*>(this));
+    // The siblings below this button, the nearest first.
+    const size_t count = super->GetSubviews().size();
+    size_t self = 0;
+    while (self < count && super->GetSubviews()[self] != static_cast<PView*>(this))
+        ++self;
     PView* behind = nullptr;
-    for (auto it = std::make_reverse_iterator(self); it != siblings.rend() && !behind; ++it)
-        behind = (*it)->HitTest(mouse->GetLocationInWindow());
+    for (size_t i = self; i > 0 && !behind; --i)
+        behind = super->GetSubviews()[i - 1]->HitTest(mouse->GetLocationInWindow());
     if (!behind) {
         LEnabledView::MouseDown(event);
         return;

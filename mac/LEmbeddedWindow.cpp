@@ -80,10 +80,11 @@ void LEmbeddedWindow::EmbeddedWindowInitCommon(LWindow& host)
     SetParent(&host);
     m_host = &host;
     if (!window->GetTitle().empty()) {
-        const std::string& title = window->GetTitle();
-        char* copy = new (std::nothrow) char[title.size() + 1];
+        const char* title = window->GetTitle().c_str();
+        const size_t size = std::strlen(title) + 1;
+        char* copy = new (std::nothrow) char[size];
         if (copy) {
-            std::memcpy(copy, title.c_str(), title.size() + 1);
+            std::memcpy(copy, title, size);
             delete[] m_caption;
             m_caption = copy;
         }

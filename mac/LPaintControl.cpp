@@ -547,7 +547,9 @@ void LMacWindow::DestroyPaintControls(PView* view)
     if (!view)
         return;
     // A copy: destroying a control may change the tree.
-    const std::vector<PView*> children = view->GetSubviews();
+    LVector<PView*> children;
+    for (PView* child : view->GetSubviews())
+        children.Add(child);
     for (PView* child : children)
         child->Retain();
     for (PView* child : children) {

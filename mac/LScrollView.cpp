@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "library/core/LVector.h"
 #include "mac/LAssociatedKeys.h"
 #include "mac/LPaintControlScrollable.h"
 #include "mac/LCocoaPaintControlImpl.h"
@@ -115,7 +116,9 @@ void LCustomCocoaScrollView::BoundsDidChange()
         return;
     const PRect visible = GetDocumentVisibleRect();
     document->SetNeedsDisplayInRect(visible);
-    const std::vector<PView*> children = document->GetSubviews();
+    LVector<PView*> children;
+    for (PView* child : document->GetSubviews())
+        children.Add(child);
     for (PView* child : children) {
         const PRect f = child->GetFrame();
         const bool meets = f.origin.x < visible.origin.x + visible.size.width &&

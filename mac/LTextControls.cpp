@@ -608,15 +608,16 @@ bool LCocoaTextInputFieldEditor::Replace(const char* text)
     const char* current = GetString();
     const uint64_t start = PTextUTF8OffsetOfUTF16(current, m_selLocation);
     const uint64_t end = PTextUTF8OffsetOfUTF16(current, m_selLocation + m_selLength);
-    std::string next(current, start);
-    next += text;
-    next += current + end;
-    if (next == current)
+    LStringLongTemplate<char> next(current, 0, start);
+    next.Append(text);
+    next.Append(current + end);
+    if (std::strcmp(next.GetString(), current) == 0)
         return false;
-    const uint64_t caret = PTextUTF16Length(std::string(next, 0, start + std::strlen(text)).c_str());
+    const uint64_t caret =
+        PTextUTF16Length(LStringLongTemplate<char>(next.GetString(), 0, start + std::strlen(text)).GetString());
     PRef<PView> keep;
     keep.Set(this);
-    if (!m_parent->IsAcceptableText(next.c_str(), LTextRange{caret, 0}, LTextRange{m_selLocation, m_selLength}))
+    if (!m_parent->IsAcceptableText(next.GetString(), LTextRange{caret, 0}, LTextRange{m_selLocation, m_selLength}))
         return false;
     LTextUndoHistory* history = LTextHistoryOf(this, true);
     const bool typing = gLTextTyping;
@@ -626,7 +627,7 @@ bool LCocoaTextInputFieldEditor::Replace(const char* text)
     }
     // The field's own value, without the notification of a set text: the
     // change is reported once, here.
-    m_parent->LCocoaTextField::SetText(next.c_str());
+    m_parent->LCocoaTextField::SetText(next.GetString());
     SetSelectedRange(caret, 0);
     history->typing = typing;
     m_parent->TextDidChange();
@@ -652,7 +653,7 @@ bool LCocoaTextInputFieldEditor::DeleteBackward()
         do
             --prev;
         while (prev > 0 && (static_cast<unsigned char>(s[prev]) & 0xC0) == 0x80);
-        const uint64_t units = PTextUTF16Length(std::string(s + prev, byte - prev).c_str());
+        const uint64_t units = PTextUTF16Length(LStringLongTemplate<char>(s + prev, 0, byte - prev).GetString());
         SetSelectedRange(m_selLocation - units, units);
     }
     if (Replace(""))
@@ -674,7 +675,8 @@ bool LCocoaTextInputFieldEditor::DeleteForward()
         uint64_t next = byte + 1;
         while (s[next] && (static_cast<unsigned char>(s[next]) & 0xC0) == 0x80)
             ++next;
-        SetSelectedRange(m_selLocation, PTextUTF16Length(std::string(s + byte, next - byte).c_str()));
+        SetSelectedRange(m_selLocation,
+                         PTextUTF16Length(LStringLongTemplate<char>(s + byte, 0, next - byte).GetString()));
     }
     if (Replace(""))
         return true;
@@ -804,11 +806,18 @@ void LCocoaTextInputFieldEditor::DrawRect(PGC* gc, PRect)
 {
     if (!m_parent)
         return;
-    const std::string shown = m_parent->GetDisplayedText();
+    // The shown text (bullets for a password), whole.
+    const size_t shownLength = m_parent->GetDisplayedText(nullptr, 0);
+    LArray<char> shownBuffer;
+    char* shownText = shownBuffer.SetArrayCapacity(shownLength + 1);
+    if (!shownText)
+        return;
+    m_parent->GetDisplayedText(shownText, shownLength + 1);
+    const LStringLongTemplate<char> shown(shownText);
     PFont* font = m_parent->GetDrawingFont() ? PFontRetain(m_parent->GetDrawingFont())
                                              : PFontCreateLabelFont(PFontGetSystemFontSize());
     const PRect r = m_parent->GetTitleRect();
-    const PSize size = PTextMeasureLine(font, shown.data(), shown.size());
+    const PSize size = PTextMeasureLine(font, shown.GetString(), shown.GetLength());
     const double y = r.origin.y + (r.size.height - size.height) * 0.5;
     const char* text = GetString();
     // The selection and caret in the displayed text's own offsets.
@@ -819,9 +828,10 @@ void LCocoaTextInputFieldEditor::DrawRect(PGC* gc, PRect)
         uint64_t characters = 0;
         for (uint64_t i = 0; i < bytes; ++i)
             characters += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        const std::string prefix =
-            m_parent->IsSecure() ? std::string(shown, 0, 3 * characters) : std::string(text, bytes);
-        return r.origin.x + PTextMeasureLine(font, prefix.data(), prefix.size()).width;
+        const LStringLongTemplate<char> prefix = m_parent->IsSecure()
+                                                     ? LStringLongTemplate<char>(shown.GetString(), 0, 3 * characters)
+                                                     : LStringLongTemplate<char>(text, 0, bytes);
+        return r.origin.x + PTextMeasureLine(font, prefix.GetString(), prefix.GetLength()).width;
     };
     PGCSaveGState(gc);
     PGCClipToRect(gc, r);
@@ -832,7 +842,7 @@ void LCocoaTextInputFieldEditor::DrawRect(PGC* gc, PRect)
         PGCFillRect(gc, PRectMake(x0, y, x1 - x0, size.height));
     }
     PTextLayout* layout = PTextLayoutCreate();
-    PTextLayoutSetText(layout, shown.data(), shown.size());
+    PTextLayoutSetText(layout, shown.GetString(), shown.GetLength());
     PTextLayoutSetFont(layout, font);
     PTextLayoutSetForegroundColor(layout, m_parent->GetTextColor());
     PTextLayoutSetParagraphLineBreakMode(layout, PLineBreakMode::Clipping);
@@ -891,11 +901,11 @@ bool LCocoaTextInputFieldEditor::PerformEditAction(LEditAction action)
     }
     case LEditAction::Copy:
         if (!secure && end > start)
-            LClipboardCopyText(std::string(text + start, end - start).c_str());
+            LClipboardCopyText(LStringLongTemplate<char>(text + start, 0, end - start).GetString());
         return true;
     case LEditAction::Cut:
         if (!secure && end > start) {
-            LClipboardCopyText(std::string(text + start, end - start).c_str());
+            LClipboardCopyText(LStringLongTemplate<char>(text + start, 0, end - start).GetString());
             Replace("");
         }
         return true;
@@ -908,11 +918,12 @@ bool LCocoaTextInputFieldEditor::PerformEditAction(LEditAction action)
         LStringLongTemplate<char> pasted;
         if (LClipboardPasteText(pasted)) {
             // One line: line breaks become spaces.
-            std::string line(pasted.GetString());
-            for (char& c : line)
-                if (c == '\n' || c == '\r')
-                    c = ' ';
-            Replace(line.c_str());
+            LStringLongTemplate<char> line(pasted.GetString());
+            char* units = line.GetBuffer();
+            for (uint64_t i = 0; units && i < line.GetLength(); ++i)
+                if (units[i] == '\n' || units[i] == '\r')
+                    units[i] = ' ';
+            Replace(line.GetString());
         }
         return true;
     }

@@ -515,9 +515,9 @@ void UpdateChildViewTooltips(PView* view)
         return;
     for (PView* child : view->GetSubviews()) {
         if (!child->GetToolTip().empty()) {
-            const std::string copy = child->GetToolTip();
+            const LStringLongTemplate<char> copy(child->GetToolTip().c_str());
             child->SetToolTip(nullptr);
-            child->SetToolTip(copy.c_str());
+            child->SetToolTip(copy.GetString());
         }
         UpdateChildViewTooltips(child);
     }

@@ -43,6 +43,31 @@ void PFilePanel::SetTypeGroups(const std::string& label, const std::vector<std::
     m_group = names.empty() ? -1 : 0;
 }
 
+void PFilePanel::SetAllowedFileTypes(const char* const* types, size_t count)
+{
+    m_allowedTypes.clear();
+    for (size_t i = 0; types && i < count; ++i)
+        if (types[i])
+            m_allowedTypes.emplace_back(types[i]);
+}
+
+void PFilePanel::SetTypeGroups(const char* label, const char* const* names, size_t groupCount,
+                               const char* const* types, const size_t* typeCounts)
+{
+    std::vector<std::string> groupNames;
+    std::vector<std::vector<std::string>> groupTypes;
+    size_t next = 0;
+    for (size_t g = 0; names && g < groupCount; ++g) {
+        groupNames.emplace_back(names[g] ? names[g] : "");
+        groupTypes.emplace_back();
+        const size_t n = typeCounts ? typeCounts[g] : 0;
+        for (size_t i = 0; types && i < n; ++i, ++next)
+            if (types[next])
+                groupTypes.back().emplace_back(types[next]);
+    }
+    SetTypeGroups(label ? label : "", groupNames, groupTypes);
+}
+
 void PFilePanel::SelectTypeGroup(int index)
 {
     if (index >= 0 && index < static_cast<int>(m_groupNames.size()))

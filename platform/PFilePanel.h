@@ -53,6 +53,8 @@ public:
     // Extensions without the dot, compared without regard to case; empty
     // allows every file.
     void SetAllowedFileTypes(const std::vector<std::string>& types) { m_allowedTypes = types; }
+    // The same from count texts (null texts are skipped).
+    void SetAllowedFileTypes(const char* const* types, size_t count);
     const std::vector<std::string>& GetAllowedFileTypes() const { return m_allowedTypes; }
     // True when a name's extension is allowed (every name when nothing is
     // restricted).
@@ -80,6 +82,10 @@ public:
     // pop-up.
     void SetTypeGroups(const std::string& label, const std::vector<std::string>& names,
                        const std::vector<std::vector<std::string>>& types);
+    // The same in plain types: groupCount names, and for each group in turn
+    // typeCounts[i] extensions taken one after the other from types.
+    void SetTypeGroups(const char* label, const char* const* names, size_t groupCount, const char* const* types,
+                       const size_t* typeCounts);
     const std::string& GetTypeGroupLabel() const { return m_groupLabel; }
     const std::vector<std::string>& GetTypeGroupNames() const { return m_groupNames; }
     const std::vector<std::vector<std::string>>& GetTypeGroupTypes() const { return m_groupTypes; }
@@ -96,6 +102,9 @@ public:
     PFilePanelResponse RunModal(PWindow* parent);
     bool IsRunning() const { return m_running; }
     const std::vector<std::string>& GetPaths() const { return m_paths; }
+    size_t GetPathCount() const { return m_paths.size(); }
+    // Null past the end.
+    const char* GetPathAt(size_t index) const { return index < m_paths.size() ? m_paths[index].c_str() : nullptr; }
 
     // The toolkit's entries: the user picked a pop-up entry, chose paths.
     void UserChoseTypeGroup(int index);

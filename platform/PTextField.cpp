@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/PFont.h"
 
@@ -104,6 +105,19 @@ std::string PTextField::GetDisplayedText() const
         if ((c & 0xC0) != 0x80)
             bullets += "\xE2\x80\xA2";
     return bullets;
+}
+
+size_t PTextField::GetDisplayedText(char* out, size_t size) const
+{
+    const std::string shown = GetDisplayedText();
+    if (out && size > 0) {
+        size_t n = shown.size() < size - 1 ? shown.size() : size - 1;
+        while (n > 0 && n < shown.size() && (static_cast<unsigned char>(shown[n]) & 0xC0) == 0x80)
+            --n;
+        std::memcpy(out, shown.data(), n);
+        out[n] = 0;
+    }
+    return shown.size();
 }
 
 PTextLayout* PTextField::MakeLayout(const std::string& text, PFont* font) const

@@ -57,6 +57,9 @@ public:
     virtual PRect GetTitleRect() const;
     // The text as shown (bullets for a secure field).
     std::string GetDisplayedText() const;
+    // The same into out (size bytes, zero-terminated, cut at a character
+    // when it does not fit); returns its whole length in bytes.
+    size_t GetDisplayedText(char* out, size_t size) const;
 
     // A label: one line centred vertically at the alignment when it fits
     // and the title box is at most 24 points high, else wrapped into the

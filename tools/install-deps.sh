@@ -1,25 +1,48 @@
 #!/usr/bin/env bash
-# The one list of Debian packages the project needs. Installs only what is
-# missing, without questions; works as root or through sudo.
+# The one list of Debian packages the project needs, in two sets:
+#   run   what building and running the program needs (./run.sh)
+#   test  the run set and what only the tests, benchmarks and fuzz targets
+#         use: reference programs, the virtual X server, clang (./test.sh)
+# Installs only what is missing, without questions; works as root or
+# through sudo. "./tools/install-deps.sh --list run|test" prints the set.
 set -euo pipefail
 
-PACKAGES=(
+RUN_PACKAGES=(
   # build
   build-essential g++ cmake ninja-build pkg-config
+  # property lists in the platform layer
+  libxml2-dev
+  # image codecs
+  libpng-dev libjpeg-dev libtiff-dev
+  # drawing and text
+  libcairo2-dev libpango1.0-dev libharfbuzz-dev libfontconfig-dev libfreetype-dev fontconfig
+  # a font for the program's texts (fontconfig asks for one in any case)
+  fonts-dejavu-core
+  # the archive tool, and the desktop opener for files and web pages
+  p7zip-full xdg-utils
+  # compressed MusicXML (".mxl") archives
+  libzip-dev
+  # the GTK backend
+  libgtk-3-dev
+  # USB and FireWire device arrivals and removals
+  libudev-dev
+  # keyboard layouts: the keymap compiler and the layout data
+  libxkbcommon-dev xkb-data
+)
+
+TEST_PACKAGES=(
   # clang with the libFuzzer runtime for the fuzz targets
   clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  # fonts pinned for text measurement in tests
-  fontconfig fonts-dejavu-core fonts-liberation2
+  # the second font the tests pin for text measurement (with DejaVu)
+  fonts-liberation2
   # locales for the locale-independence tests
   locales-all
-  # property lists in the platform layer; xmllint for the XML reader's tests
-  libxml2-dev libxml2-utils
-  # image codecs; ImageMagick makes image fixtures in tests
-  libpng-dev libjpeg-dev libtiff-dev imagemagick
-  # drawing and text
-  libcairo2-dev libpango1.0-dev libharfbuzz-dev libfontconfig-dev libfreetype-dev
+  # xmllint for the XML reader's tests
+  libxml2-utils
+  # ImageMagick makes image fixtures in tests
+  imagemagick
   # HarfBuzz's shaper for the text measurement tests
   libharfbuzz-bin
   # PDF checks in tests
@@ -31,21 +54,33 @@ PACKAGES=(
   musescore3 python3-mido
   # the MIDI import reference test: LilyPond writes the MIDI file of a score
   lilypond
-  # flock for lock contention tests
+  # flock for lock contention tests (an essential package, here for the record)
   util-linux
-  # the archive tool, and the desktop opener for files and web pages
-  p7zip-full xdg-utils
-  # compressed MusicXML (".mxl") archives
-  libzip-dev
-  # the GTK backend, and the virtual X server its gui tests run under
-  libgtk-3-dev xvfb xauth
-  # USB and FireWire device arrivals and removals
-  libudev-dev
-  # keyboard layouts: the keymap compiler and the layout data
-  libxkbcommon-dev xkb-data
+  # the virtual X server the gui tests run under
+  xvfb xauth
   # the gui tests' typing, layout changes and window properties
   xdotool x11-xkb-utils x11-utils
 )
+
+set_name=${1:-}
+list_only=0
+if [ "$set_name" = "--list" ]; then
+  list_only=1
+  set_name=${2:-}
+fi
+case "$set_name" in
+  run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+  test) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *)
+    echo "usage: $0 [--list] run|test" >&2
+    exit 2
+    ;;
+esac
+
+if [ $list_only -eq 1 ]; then
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

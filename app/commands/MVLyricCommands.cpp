@@ -1,7 +1,7 @@
 #include "app/commands/MVLyricCommands.h"
 
 #include <algorithm>
-#include <functional>
+#include <utility>
 #include <new>
 #include <utility>
 

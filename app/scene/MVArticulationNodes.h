@@ -66,8 +66,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Moving, deleting and the menu of an ornament belong to the editor,
-    // which does not exist yet.
+    // Moving, deleting and the menu of an ornament are still to come.
     MVOperation* EvClick() override { return nullptr; }
     MVOperation* EvDelete() override { return nullptr; }
     void EvPopupMenu() override {}

@@ -44,7 +44,7 @@ public:
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     // Width drags, line-type changes, deletion, pointer shapes and menus
-    // belong to the editor view, which does not exist yet.
+    // are still to come.
     MVOperation* EvClick() override { return nullptr; }
     MVOperation* EvDelete() override { return nullptr; }
     void EvLeaveFocus() override {}
@@ -72,8 +72,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Moving and deleting the mark belong to the editor, which does not
-    // exist yet.
+    // Moving and deleting the mark are still to come.
     MVOperation* EvClick() override { return nullptr; }
     MVOperation* EvDelete() override { return nullptr; }
     bool CanSelect() const override { return true; }
@@ -107,7 +106,7 @@ public:
     // Only the count answers, on every stave.
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The rest's menu belongs to the editor view, which does not exist yet.
+    // The rest's menu is still to come.
     void EvPopupMenu() override {}
     MVPickableType GetPickableType() override { return kMVPickableTypeMultiMeasureRest; }
 

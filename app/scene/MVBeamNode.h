@@ -24,7 +24,7 @@ public:
     // A beam is reached through its notes.
     MVPickable* IntersectPoint(float, float, const LMatrix<float>&) override { return nullptr; }
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The beam menu belongs to the editor view, which does not exist yet.
+    // The beam menu is still to come.
     void EvPopupMenu() override {}
     MVPickableType GetPickableType() override { return kMVPickableTypeBeam; }
 

@@ -26,8 +26,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The bend editor and the delete operation belong to the dialogs and
-    // the editing tools, which do not exist yet.
+    // The bend editor dialog and the delete operation are still to come.
     MVCell* GetCell() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeBend; }

@@ -15,9 +15,8 @@ class MVHandbellMark;
 // them under the cell's node and position them; geometry is relative to
 // the node.
 //
-// Editing from these nodes (moving, deleting, menus, the chord editor)
-// belongs to the editor view, which does not exist yet: those events
-// answer null or do nothing.
+// Editing from these nodes (moving, deleting, menus, the chord editor) is
+// still to come: until then those events answer null or do nothing.
 
 // A ring around (cx, cy) between the two radii, as one closed figure pair.
 void AddHollowCircle(LGraphicsPath& path, float cx, float cy, float innerRadius, float outerRadius);

@@ -67,7 +67,7 @@ public:
     // The state's highlight, else the text's own colour.
     LGuiColor GetColor() override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Editing in place belongs to the editor view, which does not exist yet.
+    // Editing in place and the text's menu are still to come.
     MVOperation* EvDoubleClick() override { return nullptr; }
     void EvPopupMenu() override {}
     MVPickableType GetPickableType() override { return kMVPickableTypeText; }
@@ -119,8 +119,7 @@ public:
     LGuiColor GetStateColor(MVPickableState state) override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The icon menu and the delete operation belong to the editor, which
-    // does not exist yet.
+    // The icon menu and the delete operation are still to come.
     void EvPopupMenu() override {}
     MVOperation* EvDelete() override { return nullptr; }
     bool CanSelect() const override { return true; }

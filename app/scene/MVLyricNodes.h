@@ -11,8 +11,8 @@
 // geometry is in scene units relative to that node.
 //
 // Editing from these nodes (moving, in-place text editing, deleting, the
-// lyric menu) belongs to the editor view, which does not exist yet: those
-// events answer null or do nothing.
+// lyric menu) is still to come: until then those events answer null or do
+// nothing.
 class MVLyricNode : public MVPickable {
 public:
     MVLyricNode(MVLyric* lyric, const MVBindingPosition& start, const MVBindingPosition& end);

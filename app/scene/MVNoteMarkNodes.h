@@ -31,8 +31,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     // The view's voice filter on the mark's note, then the rectangle.
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
-    // Moving and deleting a mark belong to the editing tools, which do not
-    // exist yet.
+    // Moving and deleting a mark are still to come.
     MVOperation* EvClick() override { return nullptr; }
     MVOperation* EvDelete() override { return nullptr; }
     bool CanSelect() const override { return true; }

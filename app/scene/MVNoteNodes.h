@@ -92,8 +92,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     // Own colour, out of range, playback, voice colour, then the state.
     LGuiColor GetColor() override;
-    // Moving and deleting pitches and the pitch menus belong to the editor,
-    // which does not exist yet.
+    // Moving and deleting pitches and the pitch menus are still to come.
     MVOperation* EvClick() override { return nullptr; }
     MVOperation* EvDelete() override { return nullptr; }
     void EvPopupMenu() override {}
@@ -154,7 +153,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_bounds; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Deleting dots belongs to the editor, which does not exist yet.
+    // Deleting dots is still to come.
     MVOperation* EvDelete() override { return nullptr; }
     // Not on numbered staves, where the dashes are the note value.
     bool CanSelect() const override;

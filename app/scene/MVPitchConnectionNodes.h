@@ -35,8 +35,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_bounds; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Selecting every piece and deleting belong to the editing tools,
-    // which do not exist yet.
+    // Selecting every piece and deleting are still to come.
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeGlissando; }
     MVCell* GetCell() override;

@@ -26,8 +26,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_bounds; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Dragging and deleting an accidental belong to the editor, which does
-    // not exist yet.
+    // Dragging and deleting an accidental are still to come.
     MVOperation* EvClick() override { return nullptr; }
     MVOperation* EvDelete() override { return nullptr; }
     bool CanSelect() const override { return true; }
@@ -78,7 +77,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_bounds; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Deleting the sign belongs to the editor, which does not exist yet.
+    // Deleting the sign is still to come.
     MVOperation* EvDelete() override { return nullptr; }
     MVCell* GetCell() override;
     bool CanSelect() const override { return true; }

@@ -12,8 +12,8 @@
 // system (the hairpin node keeps its points already multiplied by the
 // stave height). The mark's UpdateScene makes and places them.
 //
-// Dragging and deleting marks from these nodes belongs to the editing
-// tools, which do not exist yet: EvClick and EvDelete answer null.
+// Dragging and deleting marks from these nodes are still to come: until
+// then EvClick and EvDelete answer null.
 
 // One piece of a cresc. or decresc. wedge.
 class MVHairpinNode : public MVPickable {

@@ -25,8 +25,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Changing the clef and its menu belong to the editor view, which does
-    // not exist yet.
+    // Changing the clef and its menu are still to come.
     MVOperation* EvClick() override { return nullptr; }
     void EvPopupMenu() override {}
     MVPickableType GetPickableType() override { return kMVPickableTypeClef; }
@@ -58,7 +57,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The key menu belongs to the editor view, which does not exist yet.
+    // The key menu is still to come.
     void EvPopupMenu() override {}
     MVPickableType GetPickableType() override { return kMVPickableTypeKeySignature; }
     MVCell* GetCell() override { return m_cell; }
@@ -93,8 +92,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Picking the stave to change and the menu belong to the editor view,
-    // which does not exist yet.
+    // Picking the stave to change and the menu are still to come.
     MVOperation* EvClick() override { return nullptr; }
     void EvPopupMenu() override {}
     bool CanSelect() const override { return false; }

@@ -28,8 +28,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_bounds; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Dragging and deleting the mark belong to the editor view, which does
-    // not exist yet.
+    // Dragging and deleting the mark are still to come.
     MVOperation* EvClick() override { return nullptr; }
     MVOperation* EvDelete() override { return nullptr; }
     bool CanSelect() const override { return true; }
@@ -131,8 +130,7 @@ public:
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     // A hidden mark is faint on screen and absent from printouts.
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Dragging, deleting and the mark's menu belong to the editor view,
-    // which does not exist yet.
+    // Dragging, deleting and the mark's menu are still to come.
     MVOperation* EvClick() override { return nullptr; }
     MVOperation* EvDelete() override { return nullptr; }
     void EvPopupMenu() override {}

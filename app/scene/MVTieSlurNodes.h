@@ -29,8 +29,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_rect; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The delete operation and the tie menu belong to the editing tools
-    // and the editor view, which do not exist yet.
+    // The delete operation and the tie menu are still to come.
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeTie; }
     // Where the tie starts: every piece sorts at its first note.

@@ -40,8 +40,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_rect; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Deleting through the editor's operations and the tuplet menu belong
-    // to the editor view, which does not exist yet.
+    // Deleting and the tuplet menu are still to come.
     MVOperation* EvClick() override { return nullptr; }
     MVOperation* EvDelete() override { return nullptr; }
     void EvPopupMenu() override {}

@@ -15,8 +15,8 @@ struct MVVoltaPoint;
 // cell's node. The scene updates of both records create and place them.
 //
 // Editing from these nodes (selecting every piece of a bracket, deleting,
-// the volta and simile menus) belongs to the editor view, which does not
-// exist yet: those events answer null or do nothing.
+// the volta and simile menus) is still to come: until then those events
+// answer null or do nothing.
 
 // One system's piece of a volta bracket: the ending text, the line and the
 // hooks. Geometry is in stave heights relative to the system node, drawn

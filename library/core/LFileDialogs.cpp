@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "library/core/LFile.h"
 #include "library/core/LSandboxBookmarks.h"
@@ -39,20 +37,30 @@ bool LFileDialogIsFolder(const char* path)
 
 // A chosen path into a caller buffer; false (buffer untouched) when it
 // does not fit: a cut path names another file.
-bool LFileDialogStore(char* out, const std::string& path)
+bool LFileDialogStore(char* out, const char* path)
 {
-    if (!out || path.empty() || path.size() > 259)
+    const size_t length = path ? std::strlen(path) : 0;
+    if (!out || length == 0 || length > 259)
         return false;
-    std::memcpy(out, path.c_str(), path.size() + 1);
+    std::memcpy(out, path, length + 1);
     return true;
 }
 
-std::string LFileDialogFolderOf(const std::string& path)
+// The folder of the path into folder[260]; empty when it has none or the
+// path is too long.
+void LFileDialogFolderOf(const char* path, char* folder)
 {
-    char folder[260];
-    if (path.size() > 259 || !LFile::_GetFolderFromPath(folder, path.c_str()))
-        return std::string();
-    return folder;
+    folder[0] = 0;
+    if (!path || std::strlen(path) > 259 || !LFile::_GetFolderFromPath(folder, path))
+        folder[0] = 0;
+}
+
+// The first chosen path; null when the panel holds none or it is too long
+// for the callers' 260-byte buffers.
+const char* LFileDialogFirstPath(const PFilePanel& panel)
+{
+    const char* path = panel.GetPathAt(0);
+    return path && std::strlen(path) <= 259 ? path : nullptr;
 }
 
 void LFileDialogRegister(const char* path)
@@ -61,11 +69,13 @@ void LFileDialogRegister(const char* path)
         manager->InstanceAddFilePath(path, nullptr, false, false, nullptr);
 }
 
-std::vector<std::string> LFileDialogStrings(const LFileTypeTexts& texts)
+// The texts' pointers, for the panel's plain-type setters; valid while the
+// texts are.
+LVector<const char*> LFileDialogPointers(const LFileTypeTexts& texts)
 {
-    std::vector<std::string> out;
+    LVector<const char*> out;
     for (uint64_t i = 0; i < texts.GetCount(); ++i)
-        out.emplace_back(texts[i].GetString());
+        out.Add(texts[i].GetString());
     return out;
 }
 
@@ -144,22 +154,25 @@ void LParseFileTypes(LFileTypeTexts& extensions, LVector<int64_t>& firstIndices,
         while (true) {
             const char* end = std::strchr(q, ';');
             const uint64_t n = end ? static_cast<uint64_t>(end - q) : std::strlen(q);
-            std::string pattern(q, n);
             // Spaces around a pattern are not part of it.
-            while (!pattern.empty() && pattern.front() == ' ')
-                pattern.erase(0, 1);
-            while (!pattern.empty() && pattern.back() == ' ')
-                pattern.pop_back();
-            if (pattern == "*.*") {
+            const char* from = q;
+            const char* to = q + n;
+            while (from < to && *from == ' ')
+                ++from;
+            while (to > from && to[-1] == ' ')
+                --to;
+            const uint64_t length = static_cast<uint64_t>(to - from);
+            if (length == 3 && std::memcmp(from, "*.*", 3) == 0) {
                 if (first)
                     firstIndex = -1;
-            } else if (pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0) {
-                const std::string ext = pattern.substr(2);
-                extensions.Add(LStringLongTemplate<char>(ext.c_str()));
-                if (found == 0 && defaultExtension && LFileExtensionsEqual(ext.c_str(), defaultExtension))
+            } else if (length > 2 && from[0] == '*' && from[1] == '.') {
+                LStringLongTemplate<char> ext;
+                ext.Append(from + 2, length - 2);
+                extensions.Add(ext);
+                if (found == 0 && defaultExtension && LFileExtensionsEqual(ext.GetString(), defaultExtension))
                     found = group;
             }
-            if (!pattern.empty())
+            if (length > 0)
                 first = false;
             if (!end)
                 break;
@@ -210,13 +223,19 @@ LSavePanelFileTypesControl::LSavePanelFileTypesControl(PFilePanel* panel, const 
 {
     const int64_t count = static_cast<int64_t>(groups.GetCount());
     m_selected = std::min(std::max<int64_t>(defaultGroup, 1), count);
-    std::vector<std::vector<std::string>> perGroup;
+    LFileTypeTexts allTypes;
+    LVector<size_t> perGroup;
     for (int64_t g = 1; g <= count; ++g) {
         LFileTypeTexts allowed;
         LFileTypesOfGroup(m_types, m_indices, g, allowed);
-        perGroup.push_back(LFileDialogStrings(allowed));
+        perGroup.Add(static_cast<size_t>(allowed.GetCount()));
+        for (const LStringLongTemplate<char>& type : allowed)
+            allTypes.Add(type);
     }
-    m_panel->SetTypeGroups(GetLabel(), LFileDialogStrings(groups), perGroup);
+    const LVector<const char*> names = LFileDialogPointers(groups);
+    const LVector<const char*> typeTexts = LFileDialogPointers(allTypes);
+    m_panel->SetTypeGroups(GetLabel(), names.GetItems(), static_cast<size_t>(names.GetCount()), typeTexts.GetItems(),
+                           perGroup.GetItems());
     m_panel->SelectTypeGroup(static_cast<int>(m_selected - 1));
     m_panel->SetDelegate(this);
     HandleSelection();
@@ -225,7 +244,7 @@ LSavePanelFileTypesControl::LSavePanelFileTypesControl(PFilePanel* panel, const 
 LSavePanelFileTypesControl::~LSavePanelFileTypesControl()
 {
     m_panel->SetDelegate(nullptr);
-    m_panel->SetTypeGroups(std::string(), {}, {});
+    m_panel->SetTypeGroups(nullptr, nullptr, 0, nullptr, nullptr);
 }
 
 void LSavePanelFileTypesControl::HandleSelection()
@@ -233,7 +252,8 @@ void LSavePanelFileTypesControl::HandleSelection()
     m_selected = m_panel->GetSelectedTypeGroup() + 1;
     LFileTypeTexts allowed;
     LFileTypesOfGroup(m_types, m_indices, m_selected, allowed);
-    m_panel->SetAllowedFileTypes(LFileDialogStrings(allowed));
+    const LVector<const char*> types = LFileDialogPointers(allowed);
+    m_panel->SetAllowedFileTypes(types.GetItems(), static_cast<size_t>(types.GetCount()));
 }
 
 void LSavePanelFileTypesControl::FilePanelDidChooseTypeGroup(PFilePanel*, int)
@@ -258,14 +278,15 @@ bool LFile::BrowseReadFilePath(PView* view, char* path, const char* title, char*
     LFileDialogTypes types(*panel.Get(), filter, defaultExtension, group && *group >= 1 ? *group : 0, false);
     if (LFileDialogRun(*panel.Get(), view) != PFilePanelOK)
         return false;
-    const std::string chosen = panel->GetPaths()[0];
-    const std::string chosenFolder = LFileDialogFolderOf(chosen);
-    if (chosen.size() > 259)
+    const char* chosen = LFileDialogFirstPath(*panel.Get());
+    if (!chosen)
         return false;
+    char chosenFolder[260];
+    LFileDialogFolderOf(chosen, chosenFolder);
     LFileDialogStore(path, chosen);
     if (folder && folder != path)
         LFileDialogStore(folder, chosenFolder);
-    LFileDialogRegister(chosen.c_str());
+    LFileDialogRegister(chosen);
     if (group && types.control)
         *group = types.Chosen();
     return true;
@@ -300,16 +321,21 @@ bool LFile::BrowseMultipleRead(PView* view, LStringListTemplate<char>& paths, co
     LFileDialogTypes types(*panel.Get(), filter, defaultExtension, group && *group >= 1 ? *group : 0, false);
     if (LFileDialogRun(*panel.Get(), view) != PFilePanelOK)
         return false;
-    const std::vector<std::string>& chosen = panel->GetPaths();
-    for (const std::string& item : chosen)
-        if (item.size() > 259)
+    const size_t count = panel->GetPathCount();
+    if (count == 0)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (std::strlen(panel->GetPathAt(i)) > 259)
             return false;
-    if (folder)
-        LFileDialogStore(folder, LFileDialogFolderOf(chosen[0]));
+    if (folder) {
+        char chosenFolder[260];
+        LFileDialogFolderOf(panel->GetPathAt(0), chosenFolder);
+        LFileDialogStore(folder, chosenFolder);
+    }
     paths.Clear();
-    for (const std::string& item : chosen) {
-        paths.Add(item.c_str());
-        LFileDialogRegister(item.c_str());
+    for (size_t i = 0; i < count; ++i) {
+        paths.Add(panel->GetPathAt(i));
+        LFileDialogRegister(panel->GetPathAt(i));
     }
     if (group && types.control)
         *group = types.Chosen();
@@ -339,10 +365,10 @@ bool LFile::BrowseFolder(PView* view, char* path, const char* title, const LBrow
     PApplication::Get().SetActive(true);
     if (LFileDialogRun(*panel.Get(), view) != PFilePanelOK)
         return false;
-    const std::string chosen = panel->GetPaths()[0];
+    const char* chosen = LFileDialogFirstPath(*panel.Get());
     if (!LFileDialogStore(path, chosen))
         return false;
-    LFileDialogRegister(chosen.c_str());
+    LFileDialogRegister(chosen);
     return true;
 }
 
@@ -353,10 +379,12 @@ bool LFile::BrowseSaveFilePathOverwrite(PView* view, char* path, const char* tit
     panel->SetTitle(title ? title : "");
     // The folder of the current name wins over the one handed in; the
     // caller's buffers change only when a name was accepted.
-    std::string start = folder ? folder : "";
+    char start[260] = "";
     if (path && path[0])
-        start = LFileDialogFolderOf(path);
-    if (LFileDialogIsFolder(start.c_str()))
+        LFileDialogFolderOf(path, start);
+    else if (folder)
+        LFileDialogStore(start, folder);
+    if (LFileDialogIsFolder(start))
         panel->SetDirectory(start);
     panel->SetCanCreateDirectories(true);
     LFileDialogTypes types(*panel.Get(), filter, defaultExtension, 0, true);
@@ -364,23 +392,23 @@ bool LFile::BrowseSaveFilePathOverwrite(PView* view, char* path, const char* tit
     char name[260] = "";
     if (path && path[0])
         LFile::_GetFileNameFromPath(name, path);
-    std::string proposed = name[0] ? name : "Untitled";
+    LStringLongTemplate<char> proposed(name[0] ? name : "Untitled");
     if (defaultExtension && defaultExtension[0]) {
         if (defaultExtension[0] != '.')
-            proposed += '.';
-        proposed += defaultExtension;
+            proposed.Append('.');
+        proposed.Append(defaultExtension);
     }
-    panel->SetNameFieldValue(proposed);
+    panel->SetNameFieldValue(proposed.GetString());
 
     if (LFileDialogRun(*panel.Get(), view) != PFilePanelOK)
         return false;
-    const std::string chosen = panel->GetPaths()[0];
-    if (chosen.size() > 259)
+    const char* chosen = LFileDialogFirstPath(*panel.Get());
+    if (!chosen)
         return false;
 
     if (defaultExtension && defaultExtension[0]) {
         char extension[260] = "";
-        LFile::_GetFileExtensionFromPath(extension, chosen.c_str());
+        LFile::_GetFileExtensionFromPath(extension, chosen);
         LFileDialogAlertAnswer answer = kLFileDialogAlertSecond;
         if (!extension[0]) {
             if (gLFileDialogAlert)
@@ -404,15 +432,16 @@ bool LFile::BrowseSaveFilePathOverwrite(PView* view, char* path, const char* tit
             return false;
     }
 
-    const std::string chosenFolder = LFileDialogFolderOf(chosen);
+    char chosenFolder[260];
+    LFileDialogFolderOf(chosen, chosenFolder);
     LFileDialogStore(path, chosen);
     if (folder && folder != path)
         LFileDialogStore(folder, chosenFolder);
     if (group)
         *group = types.Chosen();
-    if (!LFileDialogIsFolder(chosenFolder.c_str()))
+    if (!LFileDialogIsFolder(chosenFolder))
         return false;
-    LFileDialogRegister(chosen.c_str());
+    LFileDialogRegister(chosen);
     return true;
 }
 

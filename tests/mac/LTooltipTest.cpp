@@ -161,7 +161,9 @@ TEST_F(LTooltipTest, AShownTipHidesAtAPressWhenItsWindowResignsKeyAndAfterTenSec
 
     window.GetCocoaWindow()->MakeKeyWindow();
     show();
-    m_clock.Advance(kLTooltipHideMicroseconds - 1000);
+    // Ten seconds, stated here rather than through the code's constant.
+    constexpr int64_t kTenSeconds = 10 * 1000 * 1000;
+    m_clock.Advance(kTenSeconds - 1000);
     Loop()->RunOnce(0);
     EXPECT_TRUE(tip.tip->IsShown());
     m_clock.Advance(2000);

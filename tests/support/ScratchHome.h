@@ -33,6 +33,8 @@ public:
 
     const std::string& Path() const { return m_path; }
     std::string operator/(const char* name) const { return m_path + "/" + name; }
+    // Lets the folder be: a forked child leaves its parent's folder alone.
+    void Keep() { m_path.clear(); }
 
     // The names in the folder itself, sorted.
     std::vector<std::string> Entries() const

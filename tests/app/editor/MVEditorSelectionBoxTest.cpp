@@ -206,4 +206,35 @@ TEST_F(MVEditorSelectionBox, ALeftDragFromEmptyPaperSelectsAndTheReleaseEndsIt)
     EXPECT_TRUE(view->HasBarSelection());
 }
 
+TEST_F(MVEditorSelectionBox, ABoxDraggedPastTheTopOrBottomScrollsTwentyPixelsAMove)
+{
+    const Box s0 = Band(0, 0);
+    const LPointTemplate<float> press = view->mTransform.TransformPoint(s0.left - 2, s0.top - 4);
+    view->EvLButtonDown(static_cast<int>(press.x), static_cast<int>(press.y));
+    ASSERT_TRUE(view->IsCaptured());
+    const int x = static_cast<int>(press.x);
+    auto deviceY = [&] { return view->mTransform.TransformPoint(s0.left, s0.top).y; };
+    // Zoomed in and scrolled a little way down the page, so that no edge of
+    // the page stops the scrolling.
+    view->Zoom(8.0f, static_cast<float>(view->GetWidth()) / 2, static_cast<float>(view->GetHeight()) / 2);
+    view->PanDevice(0, -1000000);
+    view->PanDevice(0, 200);
+
+    // Inside the view nothing scrolls; past the bottom the page moves up by
+    // 20 pixels a move, past the top down by as much.
+    const float y0 = deviceY();
+    view->EvMouseMove(x, view->GetHeight() - 1);
+    EXPECT_FLOAT_EQ(deviceY(), y0);
+    view->EvMouseMove(x, view->GetHeight() + 3);
+    EXPECT_NEAR(deviceY(), y0 - 20, 0.01);
+    view->EvMouseMove(x, view->GetHeight() + 50);
+    EXPECT_NEAR(deviceY(), y0 - 40, 0.01);
+    view->EvMouseMove(x, 1);
+    EXPECT_NEAR(deviceY(), y0 - 40, 0.01);
+    view->EvMouseMove(x, 0);
+    EXPECT_NEAR(deviceY(), y0 - 20, 0.01);
+    view->EvLButtonUp(x, 0);
+    EXPECT_FALSE(view->IsCaptured());
+}
+
 } // namespace

@@ -202,6 +202,49 @@ TEST_F(MVInsertPitch, BarsAreAppendedBelowTheEndAndTakenBackOverTheMusic)
     EXPECT_EQ(Score().barCount, bars);
 }
 
+// The numbers of note entry, stated here: a pitch joins a note within 0.325
+// stave heights of the pointer, an entered pitch has velocity 78, and at
+// most 8 bars are added past the end.
+TEST_F(MVInsertPitch, EntryJoinsNotesWithinAThirdOfAStaveAtVelocity78AndAddsAtMost8Bars)
+{
+    m_main.SetTool(10 + 2 * MVNoteTypeQuarter, 0);
+    const LPointTemplate<float> top = Over(1, 0, 2.0f, 0.0f);
+    const LPointTemplate<float> bottom = Over(1, 0, 2.0f, 1.0f);
+    Move(bottom);
+    Click(bottom);
+    ASSERT_EQ(Notes(1, 0), 1u);
+    MVNote* entered = Cell(1, 0).voices[0].notes.GetHead();
+    ASSERT_EQ(entered->pitches.GetCount(), 1u);
+    EXPECT_EQ(entered->pitches[0]->velocity, 78u);
+    const float t = entered->GetBarPosition();
+
+    // The note moved away from where the pointer reads: within the
+    // tolerance a click adds a chord pitch, beyond it a new note.
+    struct Case {
+        float offset;
+        uint32_t notes;
+    };
+    for (const Case& c : {Case{0.32f, 1u}, Case{-0.32f, 1u}, Case{0.33f, 2u}, Case{-0.33f, 2u}}) {
+        SCOPED_TRACE(c.offset);
+        Score().SetNotePosition(entered, t + c.offset);
+        Score().CommitChange();
+        view->UpdateScene();
+        Move(top);
+        Click(top);
+        EXPECT_EQ(Notes(1, 0), c.notes);
+        view->Undo();
+        ASSERT_EQ(Notes(1, 0), 1u);
+        ASSERT_EQ(entered->pitches.GetCount(), 1u);
+    }
+
+    // Far below the last bar: eight bars, no more.
+    const uint32_t bars = Score().barCount;
+    Move(Over(1, 0, 2.0f, 400.0f));
+    EXPECT_EQ(Score().barCount, bars + 8);
+    Move(Over(1, 0, 2.0f, 800.0f));
+    EXPECT_EQ(Score().barCount, bars + 8);
+}
+
 TEST_F(MVInsertPitch, AFullLastBarGetsASpareBarThatOnlyAClickBehindItKeeps)
 {
     for (float x : {0.5f, 1.5f, 2.5f, 3.5f}) {
