@@ -259,7 +259,7 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     const LProcessResult loaded = LoadDocument(process, document, base);
     if (loaded != LProcessResultDone)
         return loaded;
-    const LXMLElement* root = document.GetElement("score-partwise");
+    LXMLElement* root = document.GetElement("score-partwise");
     if (!root) {
         errorCode = MVMusicXMLErrorInvalidFile;
         return LProcessResultFailed;
@@ -272,6 +272,9 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     const LProcessResult read = ReadParts(process, *root);
     if (read != LProcessResultDone)
         return read;
+    // The rest works on the score alone; the layouts below need the room.
+    document.children.Clear();
+    root = nullptr;
 
     base += 0.3;
     process.SetProgress(base);
@@ -320,11 +323,13 @@ bool MVMusicXMLToScore::RoomForBar()
     return false;
 }
 
-LProcessResult MVMusicXMLToScore::ReadParts(LProcessInterface& job, const LXMLElement& root)
+LProcessResult MVMusicXMLToScore::ReadParts(LProcessInterface& job, LXMLElement& root)
 {
     MVScore& s = *score;
-    for (LXMLElement::ConstNamedElementIterator p(root, "part"); p.IsValid(); p.Next()) {
-        const LXMLElement& partElement = *p.Get();
+    for (LXMLElement* p = root.children.GetHead(); p; p = p->next) {
+        if (!p->name || std::strcmp(p->name, "part") != 0)
+            continue;
+        LXMLElement& partElement = *p;
         if (!RoomForStave())
             return LProcessResultFailed;
         MVPart* part = MVScore::CreatePart();
@@ -417,6 +422,9 @@ LProcessResult MVMusicXMLToScore::ReadParts(LProcessInterface& job, const LXMLEl
         }
         CloseOpenMarks(s, *part);
         ClearPartsData();
+        // Nothing keeps pointers into a part read: its tree goes now, so
+        // that the tree and the score never both hold the whole document.
+        partElement.children.Clear();
         if (job.IsToStop())
             return LProcessResultStopped;
     }

@@ -358,7 +358,8 @@ private:
     bool RoomForStave();
     bool RoomForBar();
     LProcessResult LoadDocument(LProcessInterface& job, LXMLDocument& document, double& base);
-    LProcessResult ReadParts(LProcessInterface& job, const LXMLElement& root);
+    // Each part's tree is freed once it is read.
+    LProcessResult ReadParts(LProcessInterface& job, LXMLElement& root);
     void SetKeySignature(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& attributes);
     void SetClefSignature(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& attributes);
     void SetClefSignature(MVScore& score, MVStave& stave, uint32_t staveInPart, MVBar& bar, int clef);
