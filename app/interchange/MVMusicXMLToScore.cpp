@@ -11,6 +11,8 @@
 #include "library/core/LCharsets.h"
 #include "library/core/LFile.h"
 #include "library/core/LFolder.h"
+#include "library/core/LMemory.h"
+#include "library/core/LStream.h"
 
 namespace {
 
@@ -55,6 +57,140 @@ public:
 
     char path[260] = {};
 };
+
+
+bool MVMusicXMLNameByte(unsigned char c)
+{
+    return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':' || c >= 0x80;
+}
+
+// Where the "part" elements of the first top-level "score-partwise" lie in
+// the text, as start and end offsets in pairs, so that each part can be
+// read into a tree of its own instead of the whole document at once. Only
+// a plainly nested text is split: false, with no bounds, for anything the
+// tree reader might see otherwise (odd names, brackets in quotes,
+// declarations with subsets, unterminated markup, mismatched ends); the
+// document is then read whole.
+bool MVMusicXMLFindParts(const char* text, uint64_t length, LVector<uint64_t>& bounds)
+{
+    LVector<uint64_t> names; // start and length of each open element's name
+    bool rootSeen = false, inRoot = false;
+    uint64_t partStart = 0;
+    auto find = [&](uint64_t from, const char* mark) -> uint64_t {
+        const void* at = memmem(text + from, length - from, mark, std::strlen(mark));
+        return at ? static_cast<uint64_t>(static_cast<const char*>(at) - text) : length;
+    };
+    uint64_t i = 0;
+    for (;;) {
+        const void* open = std::memchr(text + i, '<', length - i);
+        if (!open)
+            break;
+        i = static_cast<uint64_t>(static_cast<const char*>(open) - text);
+        const char* at = text + i;
+        const uint64_t left = length - i;
+        if (left >= 4 && std::memcmp(at, "<!--", 4) == 0) {
+            const uint64_t end = find(i + 4, "-->");
+            if (end >= length)
+                return false;
+            i = end + 3;
+            continue;
+        }
+        if (left >= 9 && std::memcmp(at, "<![CDATA[", 9) == 0) {
+            const uint64_t end = find(i + 9, "]]>");
+            if (end >= length)
+                return false;
+            i = end + 3;
+            continue;
+        }
+        if (left >= 2 && at[1] == '?') {
+            const uint64_t end = find(i + 2, "?>");
+            if (end >= length)
+                return false;
+            i = end + 2;
+            continue;
+        }
+        if (left >= 2 && at[1] == '!') {
+            uint64_t end = i + 2;
+            while (end < length && text[end] != '>' && text[end] != '[' && text[end] != '<')
+                ++end;
+            if (end >= length || text[end] != '>' || !names.IsEmpty())
+                return false;
+            i = end + 1;
+            continue;
+        }
+        const bool closing = left >= 2 && at[1] == '/';
+        uint64_t nameStart = i + (closing ? 2 : 1), nameEnd = nameStart;
+        while (nameEnd < length && MVMusicXMLNameByte(static_cast<unsigned char>(text[nameEnd])))
+            ++nameEnd;
+        const uint64_t nameLength = nameEnd - nameStart;
+        if (nameLength == 0 || nameEnd >= length)
+            return false;
+        const char after = text[nameEnd];
+        if (after != '>' && after != '/' && after != ' ' && after != '\t' && after != '\r' && after != '\n')
+            return false;
+        // The tag's end, quotes and all; no bracket or stray slash inside.
+        uint64_t end = nameEnd;
+        char quote = 0;
+        bool slash = false;
+        for (; end < length; ++end) {
+            const char c = text[end];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+                else if (c == '<' || c == '>')
+                    return false;
+                continue;
+            }
+            if (c == '"' || c == '\'') {
+                if (slash)
+                    return false;
+                quote = c;
+            } else if (c == '>') {
+                break;
+            } else if (c == '<' || slash) {
+                return false;
+            } else if (c == '/') {
+                slash = true;
+            }
+        }
+        if (end >= length || (slash && (closing || text[end - 1] != '/')))
+            return false;
+        const uint64_t tagEnd = end + 1;
+        const bool isPart = nameLength == 4 && std::memcmp(text + nameStart, "part", 4) == 0;
+        if (closing) {
+            if (names.IsEmpty())
+                return false;
+            const uint64_t openLength = names[names.GetCount() - 1];
+            const uint64_t openStart = names[names.GetCount() - 2];
+            if (openLength != nameLength || std::memcmp(text + openStart, text + nameStart, nameLength) != 0 ||
+                (text[nameEnd] != '>' && !std::isspace(static_cast<unsigned char>(text[nameEnd]))))
+                return false;
+            names.SetCount(names.GetCount() - 2);
+            if (inRoot && names.GetCount() == 2 && isPart && (!bounds.Add(partStart) || !bounds.Add(tagEnd)))
+                return false;
+            if (inRoot && names.IsEmpty())
+                inRoot = false;
+        } else {
+            if (names.IsEmpty() && !rootSeen && nameLength == 14 &&
+                std::memcmp(text + nameStart, "score-partwise", 14) == 0) {
+                rootSeen = true;
+                inRoot = !slash;
+            }
+            const bool partOfRoot = inRoot && names.GetCount() == 2 && isPart;
+            if (slash) {
+                if (partOfRoot && (!bounds.Add(i) || !bounds.Add(tagEnd)))
+                    return false;
+            } else {
+                if (partOfRoot)
+                    partStart = i;
+                if (!names.Add(nameStart) || !names.Add(nameLength))
+                    return false;
+            }
+        }
+        i = tagEnd;
+    }
+    return names.IsEmpty();
+}
 
 } // namespace
 
@@ -229,13 +365,43 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
         return LProcessResultFailed;
     }
     LProcessInterfaceSubProcess load(job, base, 0.2);
-    const LProcessResult loaded = document.LoadFromFile(load, documentPath, error);
-    if (loaded == LProcessResultStopped)
+    if (load.IsToStop())
         return LProcessResultStopped;
-    if (loaded != LProcessResultDone) {
+    // The text under the same bound the tree reader sets for a file.
+    const uint64_t room = LMemoryGetFreeHeapSize() / 20;
+    const uint64_t limit = room <= kMVMusicXMLMaxDocumentBytes ? (room ? room - 1 : 0) : kMVMusicXMLMaxDocumentBytes;
+    if (!LLoadTextAutoChar(documentPath, documentText, limit)) {
         errorCode = MVMusicXMLErrorLoadFailed;
         return LProcessResultFailed;
     }
+    if (load.IsToStop())
+        return LProcessResultStopped;
+    // The document without its parts; they are read one at a time later.
+    partBounds.SetCount(0);
+    LStringLongTemplate<char> frame;
+    const char* read = documentText.GetString();
+    if (MVMusicXMLFindParts(documentText.GetString(), documentText.GetLength(), partBounds) &&
+        !partBounds.IsEmpty()) {
+        uint64_t from = 0;
+        for (uint64_t k = 0; k + 1 < partBounds.GetCount(); k += 2) {
+            frame.Append(documentText.GetString() + from, partBounds[k] - from);
+            from = partBounds[k + 1];
+        }
+        frame.Append(documentText.GetString() + from, documentText.GetLength() - from);
+        read = frame.GetString();
+    } else {
+        partBounds.SetCount(0);
+    }
+    LXMLLoaderTemplate<char> loader(read, error, &load);
+    document.LoadData(loader);
+    if (loader.IsStopped())
+        return LProcessResultStopped;
+    if (loader.HasError()) {
+        errorCode = MVMusicXMLErrorLoadFailed;
+        return LProcessResultFailed;
+    }
+    if (partBounds.IsEmpty())
+        documentText.Empty();
     base += 0.2;
     return LProcessResultDone;
 }
@@ -259,7 +425,7 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     const LProcessResult loaded = LoadDocument(process, document, base);
     if (loaded != LProcessResultDone)
         return loaded;
-    const LXMLElement* root = document.GetElement("score-partwise");
+    LXMLElement* root = document.GetElement("score-partwise");
     if (!root) {
         errorCode = MVMusicXMLErrorInvalidFile;
         return LProcessResultFailed;
@@ -269,9 +435,14 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     SetScoreCredits(*score, *root);
     SetScoreLayout(*score, *root);
 
-    const LProcessResult read = ReadParts(process, *root);
+    const LProcessResult read = partBounds.IsEmpty() ? ReadParts(process, *root) : ReadPartTexts(process, *root);
     if (read != LProcessResultDone)
         return read;
+    // The rest works on the score alone; the layouts below need the room.
+    document.children.Clear();
+    root = nullptr;
+    documentText.Empty();
+    partBounds.SetArrayCapacity(0);
 
     base += 0.3;
     process.SetProgress(base);
@@ -322,9 +493,52 @@ bool MVMusicXMLToScore::RoomForBar()
 
 LProcessResult MVMusicXMLToScore::ReadParts(LProcessInterface& job, const LXMLElement& root)
 {
+    for (LXMLElement* p = root.children.GetHead(); p; p = p->next) {
+        if (!p->name || std::strcmp(p->name, "part") != 0)
+            continue;
+        const LProcessResult read = ReadPart(job, root, *p);
+        if (read != LProcessResultDone)
+            return read;
+    }
+    return LProcessResultDone;
+}
+
+LProcessResult MVMusicXMLToScore::ReadPartTexts(LProcessInterface& job, const LXMLElement& root)
+{
+    LProcessResult result = LProcessResultDone;
+    char* text = documentText.GetBuffer();
+    char error[260] = {};
+    for (uint64_t k = 0; k + 1 < partBounds.GetCount(); k += 2) {
+        const uint64_t end = partBounds[k + 1];
+        const char kept = text[end];
+        text[end] = 0;
+        // As inside the whole document, whose elements keep blanks.
+        LXMLElement holder;
+        holder.preserveSpace = true;
+        LXMLLoaderTemplate<char> loader(text + partBounds[k], error, &job);
+        holder.LoadData(loader);
+        text[end] = kept;
+        if (loader.IsStopped())
+            return LProcessResultStopped;
+        // A text error fails the load whatever the parts before it did,
+        // as when the document is read whole before any part.
+        if (loader.HasError()) {
+            errorCode = MVMusicXMLErrorLoadFailed;
+            return LProcessResultFailed;
+        }
+        for (LXMLElement* p = holder.children.GetHead(); p && result == LProcessResultDone; p = p->next)
+            if (p->name && std::strcmp(p->name, "part") == 0)
+                result = ReadPart(job, root, *p);
+        if (result == LProcessResultStopped)
+            return result;
+    }
+    return result;
+}
+
+LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLElement& root, LXMLElement& partElement)
+{
     MVScore& s = *score;
-    for (LXMLElement::ConstNamedElementIterator p(root, "part"); p.IsValid(); p.Next()) {
-        const LXMLElement& partElement = *p.Get();
+    {
         if (!RoomForStave())
             return LProcessResultFailed;
         MVPart* part = MVScore::CreatePart();
@@ -417,6 +631,9 @@ LProcessResult MVMusicXMLToScore::ReadParts(LProcessInterface& job, const LXMLEl
         }
         CloseOpenMarks(s, *part);
         ClearPartsData();
+        // Nothing keeps pointers into a part read: its tree goes now, so
+        // that the tree and the score never both hold the whole document.
+        partElement.children.Clear();
         if (job.IsToStop())
             return LProcessResultStopped;
     }

@@ -194,6 +194,8 @@ constexpr int kMVMusicXMLMaxStavesPerPart = 32;
 // that a small file of empty parts or measures cannot ask for gigabytes.
 // A document that needs more is refused as invalid.
 constexpr uint64_t kMVMusicXMLMaxCells = 1000000;
+// The largest document text read, as for any XML file.
+constexpr uint64_t kMVMusicXMLMaxDocumentBytes = 256ull << 20;
 
 #include "app/interchange/MVMusicXMLPending.h"
 
@@ -358,7 +360,15 @@ private:
     bool RoomForStave();
     bool RoomForBar();
     LProcessResult LoadDocument(LProcessInterface& job, LXMLDocument& document, double& base);
+    // The parts of the document's tree, or of the texts cut out of it, one
+    // tree at a time. Each part's tree is freed once it is read.
     LProcessResult ReadParts(LProcessInterface& job, const LXMLElement& root);
+    LProcessResult ReadPartTexts(LProcessInterface& job, const LXMLElement& root);
+    LProcessResult ReadPart(LProcessInterface& job, const LXMLElement& root, LXMLElement& partElement);
+    // The document's text while its parts wait, and their start and end
+    // offsets in pairs; no bounds when the document was read whole.
+    LStringLongTemplate<char> documentText;
+    LVector<uint64_t> partBounds;
     void SetKeySignature(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& attributes);
     void SetClefSignature(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& attributes);
     void SetClefSignature(MVScore& score, MVStave& stave, uint32_t staveInPart, MVBar& bar, int clef);

@@ -1,21 +1,28 @@
-// The memory of a generated score of 10,000 bars on 10 staves with one
-// scene: the score is built and laid out, then its scene is built (a new
-// root, UpdateScene, the hierarchy bounds). Counters: the heap bytes of
-// the model per note and of the scene per node (malloc's own accounting
-// before and after each phase), and the peak resident size of the
-// process, which both phases and the layout's temporaries reach.
+// The memory of a score of 10,000 bars on 10 staves with one scene, for
+// the generated score and for the generated MusicXML score imported
+// (tools/gen-musicxml). The score is built or imported and laid out, then
+// its scene is built (a new root, UpdateScene, the hierarchy bounds).
+// Counters: the heap bytes of the model per note and of the scene per node
+// (malloc's own accounting before and after each phase), and the peak
+// resident size, which both phases and the import's or layout's
+// temporaries reach. Each case runs in a process of its own, so that its
+// peak is not the one of an earlier case.
 //
-// Goal: peak under 600 MB.
+// Goal: peak under 600 MB for each.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "app/model/MVScore.h"
 #include "app/scene/MVSceneNode.h"
+#include "bench/support/BenchScores.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVGeneratedScore.h"
 
@@ -47,49 +54,111 @@ uint64_t MemoryBenchCountNodes(const LSceneNode& node)
     return count;
 }
 
-void MemoryBenchScoreAndScene(benchmark::State& state)
+struct MemoryBenchResult {
+    double modelBytes = 0, sceneBytes = 0, peak = 0;
+    double notes = 0, pitches = 0, nodes = 0;
+    int failed = 0;
+};
+
+MemoryBenchResult MemoryBenchMeasure(bool imported, unsigned bars)
+{
+    MemoryBenchResult result;
+    const double start = MemoryBenchHeapInUse();
+    std::unique_ptr<MVScore> score = imported ? bench::ImportGeneratedMusicXML(bars, kMemoryBenchStaves, kMemoryBenchSeed)
+                                              : mvtest::MakeGeneratedScore(bars, kMemoryBenchStaves, kMemoryBenchSeed);
+    if (!score) {
+        result.failed = 1;
+        return result;
+    }
+    const double modelled = MemoryBenchHeapInUse();
+    {
+        MVRootSceneNode root;
+        score->UpdateScene(&root);
+        root.UpdateHierarchyBounds();
+        result.sceneBytes = MemoryBenchHeapInUse() - modelled;
+        result.nodes = static_cast<double>(MemoryBenchCountNodes(root));
+        result.peak = MemoryBenchPeakResident();
+    }
+    result.modelBytes = modelled - start;
+    for (uint32_t b = 0; b < score->barCount; ++b)
+        for (uint32_t s = 0; s < score->bars[b]->cellCount; ++s)
+            for (const MVVoice& voice : score->bars[b]->cells[s]->voices)
+                for (const MVNote* note = voice.notes.GetHead(); note; note = static_cast<const MVNote*>(note->next)) {
+                    ++result.notes;
+                    result.pitches += note->pitches.GetCount();
+                }
+    return result;
+}
+
+// The case measured in a child process, its result sent back by a pipe.
+bool MemoryBenchMeasureApart(bool imported, unsigned bars, MemoryBenchResult& result)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        const MemoryBenchResult measured = MemoryBenchMeasure(imported, bars);
+        const ssize_t written = write(fds[1], &measured, sizeof measured);
+        _exit(written == static_cast<ssize_t>(sizeof measured) ? 0 : 1);
+    }
+    close(fds[1]);
+    size_t got = 0;
+    char* out = reinterpret_cast<char*>(&result);
+    while (got < sizeof result) {
+        const ssize_t n = read(fds[0], out + got, sizeof result - got);
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got == sizeof result && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !result.failed;
+}
+
+void MemoryBenchScoreAndScene(benchmark::State& state, bool imported)
 {
     if (!mvtest::LoadGlyphs()) {
         state.SkipWithError("glyph paths did not load");
         return;
     }
     const unsigned bars = static_cast<unsigned>(state.range(0));
-    double modelBytes = 0, sceneBytes = 0;
-    uint64_t notes = 0, pitches = 0, nodes = 0;
+    MemoryBenchResult result;
     for (auto _ : state) {
-        const double start = MemoryBenchHeapInUse();
-        std::unique_ptr<MVScore> score = mvtest::MakeGeneratedScore(bars, kMemoryBenchStaves, kMemoryBenchSeed);
-        const double modelled = MemoryBenchHeapInUse();
-        {
-            MVRootSceneNode root;
-            score->UpdateScene(&root);
-            root.UpdateHierarchyBounds();
-            sceneBytes = MemoryBenchHeapInUse() - modelled;
-            nodes = MemoryBenchCountNodes(root);
+        if (!MemoryBenchMeasureApart(imported, bars, result)) {
+            state.SkipWithError(imported ? "the MusicXML score was not generated or imported" : "the case failed");
+            return;
         }
-        modelBytes = modelled - start;
-        notes = pitches = 0;
-        for (uint32_t b = 0; b < score->barCount; ++b)
-            for (uint32_t s = 0; s < score->bars[b]->cellCount; ++s)
-                for (const MVVoice& voice : score->bars[b]->cells[s]->voices)
-                    for (const MVNote* note = voice.notes.GetHead(); note;
-                         note = static_cast<const MVNote*>(note->next)) {
-                        ++notes;
-                        pitches += note->pitches.GetCount();
-                    }
     }
-    state.counters["notes"] = static_cast<double>(notes);
-    state.counters["pitches"] = static_cast<double>(pitches);
-    state.counters["nodes"] = static_cast<double>(nodes);
-    state.counters["model_MB"] = modelBytes / 1e6;
-    state.counters["scene_MB"] = sceneBytes / 1e6;
-    state.counters["bytes_per_note"] = notes ? modelBytes / static_cast<double>(notes) : 0;
-    state.counters["bytes_per_node"] = nodes ? sceneBytes / static_cast<double>(nodes) : 0;
-    state.counters["peak_MB"] = MemoryBenchPeakResident() / 1e6;
+    state.counters["notes"] = result.notes;
+    state.counters["pitches"] = result.pitches;
+    state.counters["nodes"] = result.nodes;
+    state.counters["model_MB"] = result.modelBytes / 1e6;
+    state.counters["scene_MB"] = result.sceneBytes / 1e6;
+    state.counters["bytes_per_note"] = result.notes ? result.modelBytes / result.notes : 0;
+    state.counters["bytes_per_node"] = result.nodes ? result.sceneBytes / result.nodes : 0;
+    state.counters["peak_MB"] = result.peak / 1e6;
+}
+
+void MemoryBenchGenerated(benchmark::State& state)
+{
+    MemoryBenchScoreAndScene(state, false);
+}
+
+void MemoryBenchImported(benchmark::State& state)
+{
+    MemoryBenchScoreAndScene(state, true);
 }
 
 } // namespace
 
-// Once: the peak is the process's and only grows, and blocks freed by an
-// earlier run would be counted again.
-BENCHMARK(MemoryBenchScoreAndScene)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Once each: a case runs in a process of its own.
+BENCHMARK(MemoryBenchGenerated)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemoryBenchImported)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
-// Building and drawing the scene of a generated score of 100 pages: the
-// scene is built afresh (UpdateScene on a new root and the hierarchy
-// bounds), then every page is drawn into a page image at 100 dpi, as image
-// export does: one image, kept and cleared between pages. The "page" counter gives the time per page.
+// Building and drawing the scene of a generated score of at least 100
+// pages: the scene is built afresh (UpdateScene on a new root and the
+// hierarchy bounds), then every page is drawn into a page image at 100
+// dpi, as image export does: one image, kept and cleared between pages.
+// The "page" counter gives the time per page over all the score's pages,
+// since the build covers them all.
 //
 // Goal: under 5 ms per page for build plus draw.
 #include <benchmark/benchmark.h>
@@ -58,14 +60,14 @@ void SceneBenchBuildAndDraw(benchmark::State& state)
             state.SkipWithError("no page image");
             return;
         }
-        for (uint32_t p = 0; p < kSceneBenchPages; ++p) {
+        for (uint32_t p = 0; p < score.pageCount; ++p) {
             PGCClearRect(context->graphicsContext, PRectMake(0, 0, width, height));
             MVSurfacePainter surface(context, true);
             root.Draw(surface, mvtest::EngravingPageMatrix(score, p, kSceneBenchDpi),
                       LBoundingBox2T<float>{0, 0, static_cast<float>(width), static_cast<float>(height)});
         }
     }
-    state.counters["page"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSceneBenchPages,
+    state.counters["page"] = benchmark::Counter(static_cast<double>(state.iterations()) * score.pageCount,
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["pages"] = score.pageCount;
     state.counters["bars"] = score.barCount;

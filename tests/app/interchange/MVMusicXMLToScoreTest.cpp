@@ -266,6 +266,49 @@ TEST_F(MVMusicXMLToScoreTest, LaterPartsReadIntoTheSameBars)
     EXPECT_EQ(one.score->bars[1]->endBarLine, MVBarLineDouble);
 }
 
+TEST_F(MVMusicXMLToScoreTest, PartsReadOneAtATimeImportAsTheWholeDocument)
+{
+    // Markup that looks like a part's end inside comments, character data
+    // and instructions; and the words stay as written.
+    const std::string part1 = MusicXMLPart(
+        {std::string(kAttributes) + MusicXMLNote("C", 5, "half", 2) + "<!-- </part> <part> -->" +
+             MusicXMLNote("D", 5, "half", 2),
+         "<direction placement=\"above\"><direction-type><words> a <![CDATA[</part>]]> b </words></direction-type>"
+         "</direction>" +
+             MusicXMLNote("E", 5, "whole", 4)},
+        "P1");
+    const std::string part2 =
+        MusicXMLPart({std::string(kAttributes) + "<?marker </part>?>" + MusicXMLNote("C", 3, "whole", 4),
+                      MusicXMLNote("E", 3, "whole", 4, "<notations><fermata type='upright'/></notations>")},
+                     "P2");
+    const std::string list = "<score-part id=\"P1\"><part-name>Flute</part-name></score-part>"
+                             "<score-part id=\"P2\"><part-name>Cello</part-name></score-part>";
+    // A bracket in a quoted value is beyond the splitting: that document
+    // is read whole.
+    const std::string whole = "<work><work-title lang=\"a>b\">Title</work-title></work>";
+    const std::string apart = "<work><work-title lang=\"a-b\">Title</work-title></work>";
+    struct Case {
+        const char* what;
+        std::string parts;
+        bool done;
+    } cases[] = {
+        {"two parts", part1 + part2, true},
+        {"an empty part between", part1 + "<part id=\"P3\"/>" + part2, true},
+        {"unterminated note in the last part", part1 + MusicXMLPart({"<note><rest/>"}, "P2"), false},
+        {"mismatched end in the last part", part1 + MusicXMLPart({"<note><rest/></measure></note>"}, "P2"), false},
+    };
+    for (const Case& c : cases) {
+        const mvtest::MusicXMLImport read = mvtest::ImportMusicXMLText(MusicXMLDocument(c.parts, list, whole));
+        const mvtest::MusicXMLImport split = mvtest::ImportMusicXMLText(MusicXMLDocument(c.parts, list, apart));
+        EXPECT_EQ(read.result, c.done ? LProcessResultDone : LProcessResultFailed) << c.what;
+        EXPECT_EQ(split.result, read.result) << c.what;
+        EXPECT_EQ(split.error, read.error) << c.what;
+        if (c.done && read.result == LProcessResultDone && split.result == LProcessResultDone) {
+            EXPECT_EQ(mvtest::DumpScore(*split.score), mvtest::DumpScore(*read.score)) << c.what;
+        }
+    }
+}
+
 TEST_F(MVMusicXMLToScoreTest, RepeatedAttributesKeepEveryBarRight)
 {
     // Attributes in every measure of a second part: each bar keeps its own
