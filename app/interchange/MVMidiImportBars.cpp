@@ -351,17 +351,17 @@ bool MVMidiImport::_SetNoteTypeFromDuration(unsigned ticks, unsigned d, MVScore&
 
 MVNote* MVMidiImport::_CreateNote(unsigned start, unsigned ticks, unsigned stave, int& remainder, bool rest)
 {
+    const uint32_t bar = _GetBarIndexFromMidiTick(static_cast<int>(start));
+    MVCell* cell = bar == kMVIndexNone ? nullptr : score.GetCell(bar, stave);
+    if (!cell)
+        return nullptr;
     MVNote* note = rest ? MVScore::CreateRest() : MVScore::CreateNote();
     if (!note)
         return nullptr;
     if (!_SetNoteTypeFromDuration(ticks, division, score, *note, remainder)) {
-        score.DestroyNote(note);
-        return nullptr;
-    }
-    const uint32_t bar = _GetBarIndexFromMidiTick(static_cast<int>(start));
-    MVCell* cell = bar == kMVIndexNone ? nullptr : score.GetCell(bar, stave);
-    if (!cell) {
-        score.DestroyNote(note);
+        // Never attached, so nothing is bound to it: the score's unbinding
+        // walk over every bar would make a long song's import quadratic.
+        delete note;
         return nullptr;
     }
     _AttachNote(*note, cell->voices[0]);
