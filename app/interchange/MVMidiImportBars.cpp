@@ -269,19 +269,23 @@ void MVMidiImport::_CreateBars(int tick, unsigned n, const MVTimeSignature& sign
     int64_t t = tick;
     const float units = static_cast<float>(signature.beats * (signature.beatUnit ? 256 / signature.beatUnit : 0));
     const int64_t length = static_cast<int64_t>(static_cast<float>(division) * units * 4.0f * (1.0f / 256.0f));
+    // The bars rise in tick: the key and tempo lists are walked once, not
+    // from their heads for every bar.
+    LMidiSong::Walk<LMidiKeySignatureEvent> keyAt;
+    LMidiSong::Walk<LMidiTempoEvent> tempoAt;
     for (unsigned i = 0; i < n; ++i) {
         MVBar* bar = score.GetBar(first + i);
         if (!bar)
             break;
         const int at = t > INT32_MAX ? INT32_MAX : static_cast<int>(t);
         if (config.keySignatures) {
-            const MVKeyType key = _MidiKeyToCSKey(song.GetKeySignatureEvent(at));
+            const MVKeyType key = _MidiKeyToCSKey(song.GetKeySignatureEvent(at, keyAt));
             for (uint32_t c = 0; c < bar->cellCount; ++c)
                 if (MVCell* cell = bar->cells[c])
                     score.SetKeySignature(cell, key, nullptr);
         }
         if (config.tempoChanges) {
-            const double bpm = song.GetBPM(at);
+            const double bpm = song.GetBPM(at, tempoAt);
             const unsigned tempo = bpm >= 1.0 && bpm < 100000.0 ? static_cast<unsigned>(bpm) : 120u;
             const MVBar* before = first + i > 0 ? score.GetBar(first + i - 1) : nullptr;
             const bool mark = !before || before->tempo != tempo;
@@ -351,17 +355,17 @@ bool MVMidiImport::_SetNoteTypeFromDuration(unsigned ticks, unsigned d, MVScore&
 
 MVNote* MVMidiImport::_CreateNote(unsigned start, unsigned ticks, unsigned stave, int& remainder, bool rest)
 {
+    const uint32_t bar = _GetBarIndexFromMidiTick(static_cast<int>(start));
+    MVCell* cell = bar == kMVIndexNone ? nullptr : score.GetCell(bar, stave);
+    if (!cell)
+        return nullptr;
     MVNote* note = rest ? MVScore::CreateRest() : MVScore::CreateNote();
     if (!note)
         return nullptr;
     if (!_SetNoteTypeFromDuration(ticks, division, score, *note, remainder)) {
-        score.DestroyNote(note);
-        return nullptr;
-    }
-    const uint32_t bar = _GetBarIndexFromMidiTick(static_cast<int>(start));
-    MVCell* cell = bar == kMVIndexNone ? nullptr : score.GetCell(bar, stave);
-    if (!cell) {
-        score.DestroyNote(note);
+        // Never attached, so nothing is bound to it: the score's unbinding
+        // walk over every bar would make a long song's import quadratic.
+        delete note;
         return nullptr;
     }
     _AttachNote(*note, cell->voices[0]);

@@ -163,10 +163,18 @@ void MidiBenchImportMutants(benchmark::State& state)
     for (int i = 0; i < 5; ++i)
         clean = std::min(clean, MidiBenchImportMs(source));
     double slowest = 0;
+    size_t which = 0;
     for (auto _ : state)
-        for (const std::string& bytes : mutants)
-            slowest = std::max(slowest, MidiBenchImportMs(bytes));
+        for (size_t m = 0; m < mutants.size(); ++m) {
+            const double ms = MidiBenchImportMs(mutants[m]);
+            if (ms > slowest) {
+                slowest = ms;
+                which = m;
+            }
+        }
     state.counters["slowest_ms"] = slowest;
+    state.counters["slowest_mutant"] = static_cast<double>(which);
+    state.counters["slowest_bars"] = mvtest::ImportMidiBytes(mutants[which]).bars;
     state.counters["clean_ms"] = clean;
     state.counters["slowest_x_clean"] = clean > 0 ? slowest / clean : 0;
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(mutants.size()));

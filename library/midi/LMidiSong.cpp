@@ -408,6 +408,28 @@ LMidiKeySignatureEvent LMidiSong::GetKeySignatureEvent(int32_t tick) const
     return found;
 }
 
+double LMidiSong::GetBPM(int32_t tick, Walk<LMidiTempoEvent>& walk) const
+{
+    if (tick < walk.asked)
+        walk = Walk<LMidiTempoEvent>();
+    walk.asked = tick;
+    const LMidiTempoEvent* e = NextInForce(walk.at ? walk.at->next : tempos.GetHead());
+    for (; e && e->tick <= tick; e = NextInForce(e->next))
+        walk.at = e;
+    return 60000000.0 / (walk.at ? walk.at->tempo : kMidiDefaultTempo);
+}
+
+LMidiKeySignatureEvent LMidiSong::GetKeySignatureEvent(int32_t tick, Walk<LMidiKeySignatureEvent>& walk) const
+{
+    if (tick < walk.asked)
+        walk = Walk<LMidiKeySignatureEvent>();
+    walk.asked = tick;
+    const LMidiKeySignatureEvent* e = walk.at ? walk.at->next : keySignatures.GetHead();
+    for (; e && e->tick <= tick; e = e->next)
+        walk.at = e;
+    return walk.at ? *walk.at : LMidiKeySignatureEvent();
+}
+
 // ---- time
 
 int64_t MidiTicksToNanoSeconds(int32_t t, uint32_t d, const LList<LMidiTempoEvent>& tempos)

@@ -242,6 +242,16 @@ public:
     int32_t GetLength();
     double GetBPM(int32_t tick) const;
     LMidiKeySignatureEvent GetKeySignatureEvent(int32_t tick) const;
+    // The same, resumed from where the last lookup through walk stopped,
+    // so that ticks asked in rising order go through each list once (a
+    // tick below the last one starts again from the head).
+    template <typename Event>
+    struct Walk {
+        const Event* at = nullptr;
+        int32_t asked = INT32_MIN;
+    };
+    double GetBPM(int32_t tick, Walk<LMidiTempoEvent>& walk) const;
+    LMidiKeySignatureEvent GetKeySignatureEvent(int32_t tick, Walk<LMidiKeySignatureEvent>& walk) const;
 
     // The track clean-ups on every track, then the meta lists'.
     void ClearRedundantEvents();

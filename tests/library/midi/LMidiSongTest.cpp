@@ -534,3 +534,31 @@ TEST(LMidiSong, NoteNames)
 }
 
 }  // namespace
+
+// The walking forms answer as the plain lookups do, over rising ticks with
+// equal ticks, a zero tempo, a list out of order and a tick that goes back.
+TEST(LMidiSong, WalkingLookupsAgreeWithThePlainOnes)
+{
+    LMidiSong song;
+    const std::pair<int32_t, uint32_t> tempos[] = {{0, 400000}, {480, 300000}, {480, 250000}, {1440, 600000}};
+    for (auto [tick, tempo] : tempos)
+        AddTempo(song, tick, tempo);
+    song.tempos.AddTail(new LMidiTempoEvent(1920, 0));
+    song.tempos.AddTail(new LMidiTempoEvent(2400, 200000));
+    song.tempos.AddTail(new LMidiTempoEvent(100, 900000));
+    song.keySignatures.AddTail(new LMidiKeySignatureEvent(240, 3, 0));
+    song.keySignatures.AddTail(new LMidiKeySignatureEvent(240, -4, 1));
+    song.keySignatures.AddTail(new LMidiKeySignatureEvent(2000, 2, 0));
+    song.keySignatures.AddTail(new LMidiKeySignatureEvent(50, 5, 0));
+    LMidiSong::Walk<LMidiTempoEvent> tempoAt;
+    LMidiSong::Walk<LMidiKeySignatureEvent> keyAt;
+    for (int32_t tick : {-1, 0, 239, 240, 479, 480, 1000, 1440, 1920, 2000, 2399, 2400, 100, 5000, INT32_MAX}) {
+        SCOPED_TRACE(tick);
+        EXPECT_DOUBLE_EQ(song.GetBPM(tick, tempoAt), song.GetBPM(tick));
+        const LMidiKeySignatureEvent walked = song.GetKeySignatureEvent(tick, keyAt);
+        const LMidiKeySignatureEvent plain = song.GetKeySignatureEvent(tick);
+        EXPECT_EQ(walked.sharpsOrFlats, plain.sharpsOrFlats);
+        EXPECT_EQ(walked.mode, plain.mode);
+        EXPECT_EQ(walked.tick, plain.tick);
+    }
+}
