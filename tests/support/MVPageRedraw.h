@@ -68,7 +68,7 @@ public:
         m_invalid.Add(r);
     }
     bool HasInvalidArea() const { return !m_invalid.IsEmpty(); }
-    // Apart parts of the area stay apart: each is drawn again on its own.
+    // Parts of the area far apart stay apart: a page draws only its own.
     const MVRepaintArea<float>& GetInvalidArea() const { return m_invalid; }
 
     // Keeps pages first to first + count - 1 (all by default) as images
@@ -101,20 +101,36 @@ public:
                 pixels += static_cast<uint64_t>(PageWidth()) * PageHeight();
                 continue;
             }
+            // The parts of the area on this page, drawn as one band: a
+            // part on another page (the other half of a tie) is no reason
+            // to draw everything between them here.
+            float left = 0, top = 0, right = 0, bottom = 0;
+            bool any = false;
             for (unsigned i = 0; i < m_invalid.GetCount(); ++i) {
                 const LBoundingBox2T<float> device = MVTransformCorners(PageMatrix(p), m_invalid[i]);
                 // Whole pixels, and a margin: node rectangles leave out half the
                 // width of stroked lines and the smoothing around every edge.
                 const float margin = 1 + std::ceil(kStrokeMargin * static_cast<float>(m_dpi) / 25.4f);
-                const float left = std::fmax(0.0f, std::floor(device.left) - margin);
-                const float top = std::fmax(0.0f, std::floor(device.top) - margin);
-                const float right = std::fmin(static_cast<float>(PageWidth()), std::ceil(device.right) + margin);
-                const float bottom = std::fmin(static_cast<float>(PageHeight()), std::ceil(device.bottom) + margin);
-                if (right <= left || bottom <= top)
+                const float l = std::fmax(0.0f, std::floor(device.left) - margin);
+                const float t = std::fmax(0.0f, std::floor(device.top) - margin);
+                const float r = std::fmin(static_cast<float>(PageWidth()), std::ceil(device.right) + margin);
+                const float b = std::fmin(static_cast<float>(PageHeight()), std::ceil(device.bottom) + margin);
+                if (r <= l || b <= t)
                     continue;
-                Draw(root, p, LBoundingBox2T<float>{left, top, right, bottom});
-                pixels += static_cast<uint64_t>((right - left) * (bottom - top));
+                left = any ? std::fmin(left, l) : l;
+                top = any ? std::fmin(top, t) : t;
+                right = any ? std::fmax(right, r) : r;
+                bottom = any ? std::fmax(bottom, b) : b;
+                any = true;
             }
+            if (!any)
+                continue;
+            // Across the page: a clip edge that cuts a line lengthwise makes
+            // the part inside come out a few levels apart from a whole draw.
+            left = 0;
+            right = static_cast<float>(PageWidth());
+            Draw(root, p, LBoundingBox2T<float>{left, top, right, bottom});
+            pixels += static_cast<uint64_t>((right - left) * (bottom - top));
         }
         m_invalid.Clear();
         return pixels;
