@@ -44,7 +44,7 @@ void MVFormatMarkNote(MVScore& score, MVNote* note, bool dots)
         note->voice->MarkChanged();
     score.bLayoutDirty = true;
     if (dots)
-        note->links[0].Dirty();
+        MVCommandDirtyAtNote(note->links[0], note);
 }
 
 } // namespace

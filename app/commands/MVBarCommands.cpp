@@ -795,7 +795,7 @@ void MVSetBarLineRepeatCommand::Flip()
     m_bar->repeatMarkX = m_position;
     m_position = position;
     m_bar->MarkChanged();
-    m_bar->links[MVBar::kLinkRepeatMark].Dirty();
+    MVCommandDirtyInBar(m_bar->links[MVBar::kLinkRepeatMark], m_bar);
     m_score->bLayoutDirty = true;
 }
 

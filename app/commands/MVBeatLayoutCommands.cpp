@@ -410,6 +410,6 @@ void MVLayoutChordsCommand::Flip()
         chord->binding.y = held.y;
         chord->binding.xOffset = held.xOffset;
         chord->binding.note = held.note;
-        chord->link.Dirty();
+        MVCommandDirtyInBar(chord->link, chord->GetCell() ? chord->GetCell()->bar : nullptr);
     }
 }

@@ -130,7 +130,7 @@ void MVCellMarkCommandsMove(MVScore* score, MVCell*& cell, T* mark, MVCellBindin
     if (!score || !mark || !MVIsPlaceableCellMark(*mark))
         return;
     std::swap(mark->binding, binding);
-    mark->link.Dirty();
+    MVCommandDirtyInBar(mark->link, mark->GetCell() ? mark->GetCell()->bar : nullptr);
     MVCell* current = mark->GetCell();
     // A mark that is out of the score, or a drag that started in no cell,
     // has no cell to move between.
@@ -292,7 +292,7 @@ void MVMoveDynamicTempoCommand::Flip()
 void MVMoveHandbellMarkCommand::Flip()
 {
     std::swap(m_mark.binding, m_binding);
-    m_mark.link.Dirty();
+    MVCommandDirtyInBar(m_mark.link, m_mark.GetCell() ? m_mark.GetCell()->bar : nullptr);
 }
 
 // --- Chord symbols -------------------------------------------------------
@@ -318,14 +318,14 @@ void MVSetChordFlagCommand::Flip()
     if (!m_chord)
         return;
     std::swap(m_chord->chordInfo.display, m_display);
-    m_chord->link.Dirty();
+    MVCommandDirtyInBar(m_chord->link, m_chord->GetCell() ? m_chord->GetCell()->bar : nullptr);
 }
 
 void MVSetChordNameStyleCommand::Flip()
 {
     std::swap(m_chord.font, m_font);
     std::swap(m_chord.colour, m_colour);
-    m_chord.link.Dirty();
+    MVCommandDirtyInBar(m_chord.link, m_chord.GetCell() ? m_chord.GetCell()->bar : nullptr);
 }
 
 void MVSetDefaultChordNameStyleCommand::Flip()

@@ -6,6 +6,7 @@
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVNodeLink.h"
+#include "app/model/MVScore.h"
 #include "library/core/LCharsets.h"
 
 void MVCommandDirtyInBar(MVNodeLink& link, MVBar* bar)
@@ -23,6 +24,14 @@ void MVCommandDirtyAtNote(MVNodeLink& link, const MVBaseNote* note)
 {
     const MVCell* cell = note ? note->GetCell() : nullptr;
     MVCommandDirtyInBar(link, cell ? cell->bar : nullptr);
+}
+
+void MVCommandLayoutAtNote(MVScore* score, MVBaseNote* note)
+{
+    if (MVVoice* voice = note ? note->GetVoice() : nullptr)
+        voice->MarkChanged();
+    if (score)
+        score->bLayoutDirty = true;
 }
 
 // --- MVGroupCommand --------------------------------------------------------------

@@ -11,6 +11,7 @@ class MVBar;
 class MVBaseNote;
 class MVEditorView;
 class MVNodeLink;
+class MVScore;
 
 // A node of something drawn in the bar is marked for the next scene
 // update, and the bar is stamped so that the update finds it there; a
@@ -19,6 +20,11 @@ class MVNodeLink;
 void MVCommandDirtyInBar(MVNodeLink& link, MVBar* bar);
 // The same for something drawn with the note: its cell's bar.
 void MVCommandDirtyAtNote(MVNodeLink& link, const MVBaseNote* note);
+// A change to something laid out with the note's voice (a connection or a
+// mark starting there): the voice is laid out again, and with it the
+// connections reaching into its bar, instead of every connection of the
+// score. Without a voice only the score is marked.
+void MVCommandLayoutAtNote(MVScore* score, MVBaseNote* note);
 
 class MVCommand {
 public:

@@ -140,14 +140,15 @@ void MVConnCmdMarkChanged(MVScore* score, MVPitch* pitch)
 // object, with the user flag exactly when it is not automatic; the stored
 // value becomes the object's former one, or automatic when the layout had
 // chosen it.
-void MVConnCmdExchangeSide(MVScore* score, MVOrientation& value, bool& userSet, MVOrientation& stored)
+void MVConnCmdExchangeSide(MVScore* score, MVBaseNote* start, MVOrientation& value, bool& userSet,
+                           MVOrientation& stored)
 {
     const MVOrientation former = value;
     const MVOrientation keep = userSet ? former : MVOrientationAuto;
     value = stored;
     userSet = stored != MVOrientationAuto;
-    if (former != stored && score)
-        score->bLayoutDirty = true;
+    if (former != stored)
+        MVCommandLayoutAtNote(score, start);
     stored = keep;
 }
 
@@ -213,8 +214,8 @@ void MVSetTieOrientationCommand::Flip()
     const bool formerSet = m_tie->bOrientationSet;
     m_tie->orientation = m_orientation;
     m_tie->bOrientationSet = m_set;
-    if ((former != m_orientation || formerSet != m_set) && m_score)
-        m_score->bLayoutDirty = true;
+    if (former != m_orientation || formerSet != m_set)
+        MVCommandLayoutAtNote(m_score, m_tie->from ? m_tie->from->note : nullptr);
     m_orientation = former;
     m_set = formerSet;
 }
@@ -286,7 +287,7 @@ MVSetSlurOrientationCommand::MVSetSlurOrientationCommand(MVScore* score, MVSlur*
 void MVSetSlurOrientationCommand::Flip()
 {
     if (m_slur)
-        MVConnCmdExchangeSide(m_score, m_slur->placement, m_slur->bPlacementSet, m_orientation);
+        MVConnCmdExchangeSide(m_score, m_slur->start, m_slur->placement, m_slur->bPlacementSet, m_orientation);
 }
 
 // --- Glissandi ----------------------------------------------------------------------------
@@ -411,8 +412,8 @@ void MVSetStringSlideShowSymbolCommand::Flip()
         return;
     const bool former = m_slide->bShowSymbol;
     m_slide->bShowSymbol = m_show;
-    if (former != m_show && m_score)
-        m_score->bLayoutDirty = true;
+    if (former != m_show)
+        MVCommandLayoutAtNote(m_score, m_slide->start ? m_slide->start->note : nullptr);
     m_show = former;
 }
 
@@ -491,7 +492,8 @@ MVSetStringArticulationPlacementCommand::MVSetStringArticulationPlacementCommand
 void MVSetStringArticulationPlacementCommand::Flip()
 {
     if (m_articulation)
-        MVConnCmdExchangeSide(m_score, m_articulation->placement, m_articulation->bPlacementSet, m_placement);
+        MVConnCmdExchangeSide(m_score, m_articulation->start ? m_articulation->start->note : nullptr,
+                              m_articulation->placement, m_articulation->bPlacementSet, m_placement);
 }
 
 MVSetStringArticulationShowSymbolCommand::MVSetStringArticulationShowSymbolCommand(
@@ -506,8 +508,8 @@ void MVSetStringArticulationShowSymbolCommand::Flip()
         return;
     const bool former = m_articulation->bShowSymbol;
     m_articulation->bShowSymbol = m_show;
-    if (former != m_show && m_score)
-        m_score->bLayoutDirty = true;
+    if (former != m_show)
+        MVCommandLayoutAtNote(m_score, m_articulation->start ? m_articulation->start->note : nullptr);
     m_show = former;
 }
 
@@ -574,7 +576,7 @@ void MVSetBendInfoCommand::Flip()
     m_info = former;
     // Only the drawing changes: the bend's node is made again, nothing is
     // laid out.
-    m_bend->link.Dirty();
+    MVCommandDirtyAtNote(m_bend->link, m_bend->pitch ? m_bend->pitch->note : nullptr);
 }
 
 MVDeleteBendCommand::MVDeleteBendCommand(MVScore* score, MVBend* bend)

@@ -23,7 +23,7 @@ void MVMarkNoteChanged(MVScore& score, MVBaseNote& note, bool sceneLink)
         voice->MarkChanged();
     score.bLayoutDirty = true;
     if (sceneLink)
-        note.links[0].Dirty();
+        MVCommandDirtyAtNote(note.links[0], &note);
 }
 
 // Pitches off, tuplet pointer cleared, out of its voice; the record keeps

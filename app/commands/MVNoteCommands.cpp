@@ -21,6 +21,22 @@ void MVNoteCmdRebindToNote(Mark& mark, MVBaseNote& note)
     mark.binding.note = &note;
 }
 
+// A range mark's nodes hang under systems; the scene finds them from the
+// bar of its start.
+template <class T>
+void MVNoteCmdDirtyRangeMark(T& mark)
+{
+    const MVCell* cell = mark.points.IsEmpty() ? nullptr : mark.GetStart()->cell;
+    MVBar* bar = cell ? cell->bar : nullptr;
+    if (!bar) {
+        mark.DirtyLinks();
+        return;
+    }
+    MVNodeLink::PlacedScope placed;
+    mark.DirtyLinks();
+    bar->MarkSceneChanged();
+}
+
 template <class Mark>
 void MVNoteCmdUnbindCellMarks(LList<Mark>& marks, const MVNote& note, LVector<Mark*>& out)
 {
@@ -28,7 +44,7 @@ void MVNoteCmdUnbindCellMarks(LList<Mark>& marks, const MVNote& note, LVector<Ma
         if (mark->binding.note != &note || !out.Add(mark))
             continue;
         MVNoteCmdUnbindFromNote(*mark, note);
-        mark->link.Dirty();
+        MVCommandDirtyAtNote(mark->link, &note);
     }
 }
 
@@ -37,7 +53,7 @@ void MVNoteCmdRebindCellMarks(LVector<Mark*>& marks, MVNote& note)
 {
     for (Mark* mark : marks) {
         MVNoteCmdRebindToNote(*mark, note);
-        mark->link.Dirty();
+        MVCommandDirtyAtNote(mark->link, &note);
     }
     marks.SetCount(0);
 }
@@ -62,7 +78,7 @@ void MVNoteCmdUnbindRangeMarks(MVScore& score, const LVector<T*>& registered, co
         }
         if (!changed)
             continue;
-        mark->DirtyLinks();
+        MVNoteCmdDirtyRangeMark(*mark);
         if (start->cell)
             score.bLayoutDirty = true;
     }
@@ -77,7 +93,7 @@ void MVNoteCmdRebindRangeMarks(MVScore& score, MVNoteDeletionRecord::RangeMarkEn
             if (mark->points.IsEmpty())
                 continue;
             MVNoteCmdRebindToNote(side == 0 ? *mark->GetStart() : *mark->GetEnd(), note);
-            mark->DirtyLinks();
+            MVNoteCmdDirtyRangeMark(*mark);
             if (mark->GetStart()->cell)
                 score.bLayoutDirty = true;
         }
@@ -99,7 +115,7 @@ void MVNoteCmdMarkPitchChanged(MVScore& score, MVPitch& pitch)
 {
     if (MVVoice* voice = pitch.note ? pitch.note->GetVoice() : nullptr)
         voice->MarkChanged();
-    pitch.link.Dirty();
+    MVCommandDirtyAtNote(pitch.link, pitch.note);
     score.bLayoutDirty = true;
 }
 
@@ -177,7 +193,7 @@ void MVNoteCmdRestoreOffsets(MVScore& score, MVNote& note, const LVector<float>&
     for (uint64_t i = 0; i < note.pitches.GetCount() && i < offsets.GetCount(); ++i) {
         MVPitch* pitch = note.pitches[i];
         pitch->accidentalOffset = offsets[i];
-        pitch->link.Dirty();
+        MVCommandDirtyAtNote(pitch->link, pitch->note);
         if (pitch->note)
             score.bLayoutDirty = true;
     }

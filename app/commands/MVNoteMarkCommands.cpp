@@ -29,8 +29,8 @@ void MVNoteMarkCommandsChanged(MVScore* score, MVBaseNote* note)
 // note tells the layout.
 void MVNoteMarkCommandsPitchChanged(MVScore* score, MVPitch* pitch)
 {
-    pitch->link.Dirty();
-    pitch->links[MVPitch::kNoteHeadLink].Dirty();
+    MVCommandDirtyAtNote(pitch->link, pitch->note);
+    MVCommandDirtyAtNote(pitch->links[MVPitch::kNoteHeadLink], pitch->note);
     MVNoteMarkCommandsChanged(score, pitch->note);
 }
 
@@ -175,7 +175,7 @@ void MVSetOrnamentCommand::Exchange()
     std::swap(m_note->ornament, m_ornament);
     MVNoteMarkCommandsChanged(m_score, m_note);
     std::swap(m_note->ornamentOffset, m_length);
-    m_note->links[MVBaseNote::kOrnamentLink].Dirty();
+    MVCommandDirtyAtNote(m_note->links[MVBaseNote::kOrnamentLink], m_note);
     MVNoteMarkCommandsChanged(m_score, m_note);
 }
 
@@ -191,7 +191,7 @@ void MVSetOrnamentOffsetCommand::Exchange()
     if (!m_note)
         return;
     std::swap(m_note->ornamentOffset, m_length);
-    m_note->links[MVBaseNote::kOrnamentLink].Dirty();
+    MVCommandDirtyAtNote(m_note->links[MVBaseNote::kOrnamentLink], m_note);
     MVNoteMarkCommandsChanged(m_score, m_note);
 }
 
@@ -335,7 +335,7 @@ void MVSetStemDirectionCommand::Exchange()
     MVNoteMarkCommandsChanged(m_score, m_note);
     std::swap(m_note->bStemFixed, m_fixed);
     std::swap(m_note->stemOrientation, m_laidOut);
-    m_note->links[MVBaseNote::kStemLink].Dirty();
+    MVCommandDirtyAtNote(m_note->links[MVBaseNote::kStemLink], m_note);
     MVNoteMarkCommandsChanged(m_score, m_note);
 }
 
@@ -559,7 +559,7 @@ void MVSetNoteMarkOffsetCommand<T>::Flip()
         return;
     std::swap(m_mark->xOffset, m_x);
     std::swap(m_mark->yOffset, m_y);
-    m_mark->link.Dirty();
+    MVCommandDirtyAtNote(m_mark->link, m_mark->note);
     MVNoteMarkCommandsChanged(m_score, m_mark->note);
 }
 

@@ -24,7 +24,7 @@ void MVVoiceUnbindCellMarks(LList<T>& marks, const MVNote* note, LVector<T*>& ou
             bindings.Add(B{&mark->binding, mark->binding.x});
             mark->binding.x = note->position;
             mark->binding.note = nullptr;
-            mark->link.Dirty();
+            MVCommandDirtyInBar(mark->link, mark->GetCell() ? mark->GetCell()->bar : nullptr);
             out.Add(mark);
         }
 }
@@ -34,7 +34,7 @@ void MVVoiceRebindCellMarks(LVector<T*>& marks, MVNote* note)
 {
     for (T* mark : marks) {
         mark->binding.note = note;
-        mark->link.Dirty();
+        MVCommandDirtyInBar(mark->link, mark->GetCell() ? mark->GetCell()->bar : nullptr);
     }
     marks.SetCount(0);
 }

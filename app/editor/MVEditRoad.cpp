@@ -139,10 +139,10 @@ void MVEditorView::UpdateScene()
         return;
     const LBoundingBox2T<float> before = pRootNode->GetHierarchyBounds();
     rcUpdateUnion = LBoundingBox2T<int>{};
+    updateArea.Clear();
     bCollectUpdates = true;
     pScore->UpdateScene(pRootNode);
-    bCollectUpdates = false;
-    Update(rcUpdateUnion);
+    RepaintCollected();
     pRootNode->UpdateHierarchyBounds();
     ComputeSelectionRect();
     const LBoundingBox2T<float> after = pRootNode->GetHierarchyBounds();
@@ -183,6 +183,7 @@ void MVEditorView::Update(const LBoundingBox2T<int>& box)
     }
     if (MVEmptyBox(box))
         return;
+    updateArea.Add(box);
     if (MVEmptyBox(rcUpdateUnion)) {
         rcUpdateUnion = box;
         return;
@@ -195,6 +196,14 @@ void MVEditorView::Update(const LBoundingBox2T<int>& box)
         rcUpdateUnion.right = box.right;
     if (box.bottom > rcUpdateUnion.bottom)
         rcUpdateUnion.bottom = box.bottom;
+}
+
+void MVEditorView::RepaintCollected()
+{
+    bCollectUpdates = false;
+    for (unsigned i = 0; i < updateArea.GetCount(); ++i)
+        Update(updateArea[i]);
+    updateArea.Clear();
 }
 
 void MVEditorView::ScheduleAutoSave()

@@ -13,6 +13,7 @@
 #include "app/model/MVPitch.h"
 #include "app/model/MVPitchConnections.h"
 #include "app/scene/MVPickableIterator.h"
+#include "app/scene/MVRepaintArea.h"
 #include "library/core/LList.h"
 #include "library/core/LPtr.h"
 #include "library/core/LVector.h"
@@ -133,6 +134,9 @@ public:
     // it into the collected union.
     void Update(const LBoundingBox2T<int>& box) override;
     using LSceneView<LPaintControlPrePaint>::Update;
+    // Ends the collecting and repaints what it gathered: the parts of the
+    // union that lie apart each on their own.
+    void RepaintCollected();
     // Arms the auto-save five seconds ahead, unless one is due already.
     void ScheduleAutoSave();
     bool Save(const char* path, bool remember, bool autoSave);
@@ -346,6 +350,7 @@ public:
     float fMaxZoom = 0;
     bool bCollectUpdates = false;
     LBoundingBox2T<int> rcUpdateUnion;
+    MVRepaintArea<int> updateArea;
     MVCommandStack commandStack;
     void* pContextItem = nullptr;
     int nContextItemKind = 0;

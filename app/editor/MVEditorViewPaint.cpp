@@ -280,12 +280,12 @@ void MVEditorView::UpdateBarHighlight()
     const bool outer = bCollectUpdates;
     if (!outer) {
         rcUpdateUnion = LBoundingBox2T<int>{};
+        updateArea.Clear();
         bCollectUpdates = true;
     }
     for (uint64_t i = 0; i < vecBarSelectionRects.GetCount(); ++i)
         Update(MVRoundOutwards(MVTransformCorners(mTransform, vecBarSelectionRects[i])));
     if (outer)
         return;
-    bCollectUpdates = false;
-    Update(rcUpdateUnion);
+    RepaintCollected();
 }

@@ -227,7 +227,9 @@ void MVRangeMarkLayoutMark(const MVScore& score, LVector<T*>& marks, uint64_t ti
         const MVBar* bar = p && p->cell ? p->cell->bar : nullptr;
         if (!MVRangeMarkLayoutBarInScore(score, bar))
             return false;
-        if (bar->sceneStamp > tick)
+        // The bar moved, or the cell's notes were laid out or edited: an
+        // edit elsewhere in the bar leaves the mark where it was.
+        if (bar->layoutStamp > tick || p->cell->link.IsDirty())
             return true;
         const MVSystem* s = bar->system;
         return s && s->index < score.systemStamps.GetCount() && score.systemStamps[s->index] > tick;

@@ -625,8 +625,10 @@ void MVScoreLayoutMarkSystems(MVScore& score, const MVScoreLayoutRange& range)
         else
             // Without memory every root visits every system.
             score.sceneWholeStamp = MVNodeLink::Tick();
-        for (uint32_t b = system->firstBar; b < score.barCount && b - system->firstBar < system->barCount; ++b)
+        for (uint32_t b = system->firstBar; b < score.barCount && b - system->firstBar < system->barCount; ++b) {
             score.bars[b]->MarkSceneChanged();
+            score.bars[b]->layoutStamp = score.bars[b]->sceneStamp;
+        }
     }
 }
 
@@ -641,6 +643,7 @@ void MVScoreLayoutMarkBar(MVScore& score, uint32_t b, bool cellsChanged)
         bar.MarkChanged();
     bar.layoutView = view;
     bar.MarkSceneChanged();
+    bar.layoutStamp = bar.sceneStamp;
 }
 
 // Bars whose view differs are marked dirty and stamped; everything else

@@ -819,7 +819,9 @@ void MVScore::ComputeSlursLayout()
 
 void MVScore::MarkTieSlurScenes(uint64_t tick)
 {
-    auto stamped = [tick](const MVBar* bar) { return bar && bar->sceneStamp > tick; };
+    // A continuation reads where its bars stand and their headers, not
+    // their notes: an edit among those leaves it as it is.
+    auto stamped = [tick](const MVBar* bar) { return bar && bar->layoutStamp > tick; };
     for (MVTie* tie : continuedTies) {
         const MVBar* second = tie->secondCell ? tie->secondCell->bar : nullptr;
         const MVSystem* system = second ? second->system : nullptr;

@@ -332,6 +332,9 @@ public:
     // Scene change tracking: the tick of the last change inside the bar,
     // and the view the last layout left.
     uint64_t sceneStamp = 0;
+    // The tick of the last layout that moved the bar or changed its
+    // headers: what ties continued into it read, unlike its notes.
+    uint64_t layoutStamp = 0;
     MVBarLayoutView layoutView;
     MVBarHeaderMemo headerMemo;
 };

@@ -12,7 +12,9 @@
 // once through the model (MVScore::SetPitchValue) and once through the
 // command as the editor runs it (MVEditorView::DoCommand on a view without
 // a window: execute, layout, scene, bounds; the area the view asks to
-// repaint is what it would draw).
+// repaint is what it would draw). The model road's page images draw their
+// part of the invalid area again in one band across the page, so its
+// pixels are not those of the command road, which counts the view's boxes.
 //
 // Goal for every case: p95 of the whole road under 16 ms at 1,000 x 10 and
 // under 50 ms at 10,000 x 10, and the repainted area within twice the

@@ -17,6 +17,7 @@
 #include "app/model/MVScore.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPainter.h"
+#include "app/scene/MVRepaintArea.h"
 #include "app/scene/MVSceneNode.h"
 #include "library/graphics/LSceneNode.h"
 #include "mac/LImagePainter.h"
@@ -64,19 +65,11 @@ public:
     {
         if (!(std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom)))
             return;
-        if (m_invalid.IsEmpty()) {
-            m_invalid = r;
-            m_any = true;
-            return;
-        }
-        m_invalid.left = std::fmin(m_invalid.left, r.left);
-        m_invalid.top = std::fmin(m_invalid.top, r.top);
-        m_invalid.right = std::fmax(m_invalid.right, r.right);
-        m_invalid.bottom = std::fmax(m_invalid.bottom, r.bottom);
-        m_any = true;
+        m_invalid.Add(r);
     }
-    bool HasInvalidArea() const { return m_any; }
-    const LBoundingBox2T<float>& GetInvalidArea() const { return m_invalid; }
+    bool HasInvalidArea() const { return !m_invalid.IsEmpty(); }
+    // Parts of the area far apart stay apart: a page draws only its own.
+    const MVRepaintArea<float>& GetInvalidArea() const { return m_invalid; }
 
     // Keeps pages first to first + count - 1 (all by default) as images
     // and draws them whole.
@@ -87,8 +80,7 @@ public:
         m_count = count;
         for (uint32_t p = first; p < m_score.pageCount && p - first < count; ++p)
             AddPage(root, p);
-        m_invalid = {};
-        m_any = false;
+        m_invalid.Clear();
     }
 
     // Draws the invalid area again on the kept pages it touches; kept
@@ -109,23 +101,38 @@ public:
                 pixels += static_cast<uint64_t>(PageWidth()) * PageHeight();
                 continue;
             }
-            if (!m_any)
+            // The parts of the area on this page, drawn as one band: a
+            // part on another page (the other half of a tie) is no reason
+            // to draw everything between them here.
+            float left = 0, top = 0, right = 0, bottom = 0;
+            bool any = false;
+            for (unsigned i = 0; i < m_invalid.GetCount(); ++i) {
+                const LBoundingBox2T<float> device = MVTransformCorners(PageMatrix(p), m_invalid[i]);
+                // Whole pixels, and a margin: node rectangles leave out half the
+                // width of stroked lines and the smoothing around every edge.
+                const float margin = 1 + std::ceil(kStrokeMargin * static_cast<float>(m_dpi) / 25.4f);
+                const float l = std::fmax(0.0f, std::floor(device.left) - margin);
+                const float t = std::fmax(0.0f, std::floor(device.top) - margin);
+                const float r = std::fmin(static_cast<float>(PageWidth()), std::ceil(device.right) + margin);
+                const float b = std::fmin(static_cast<float>(PageHeight()), std::ceil(device.bottom) + margin);
+                if (r <= l || b <= t)
+                    continue;
+                left = any ? std::fmin(left, l) : l;
+                top = any ? std::fmin(top, t) : t;
+                right = any ? std::fmax(right, r) : r;
+                bottom = any ? std::fmax(bottom, b) : b;
+                any = true;
+            }
+            if (!any)
                 continue;
-            const LBoundingBox2T<float> device = MVTransformCorners(PageMatrix(p), m_invalid);
-            // Whole pixels, and a margin: node rectangles leave out half the
-            // width of stroked lines and the smoothing around every edge.
-            const float margin = 1 + std::ceil(kStrokeMargin * static_cast<float>(m_dpi) / 25.4f);
-            const float left = std::fmax(0.0f, std::floor(device.left) - margin);
-            const float top = std::fmax(0.0f, std::floor(device.top) - margin);
-            const float right = std::fmin(static_cast<float>(PageWidth()), std::ceil(device.right) + margin);
-            const float bottom = std::fmin(static_cast<float>(PageHeight()), std::ceil(device.bottom) + margin);
-            if (right <= left || bottom <= top)
-                continue;
+            // Across the page: a clip edge that cuts a line lengthwise makes
+            // the part inside come out a few levels apart from a whole draw.
+            left = 0;
+            right = static_cast<float>(PageWidth());
             Draw(root, p, LBoundingBox2T<float>{left, top, right, bottom});
             pixels += static_cast<uint64_t>((right - left) * (bottom - top));
         }
-        m_invalid = {};
-        m_any = false;
+        m_invalid.Clear();
         return pixels;
     }
 
@@ -196,8 +203,7 @@ private:
 
     const MVScore& m_score;
     unsigned m_dpi;
-    LBoundingBox2T<float> m_invalid;
-    bool m_any = false;
+    MVRepaintArea<float> m_invalid;
     uint32_t m_first = 0;
     uint32_t m_count = UINT32_MAX;
     std::vector<std::unique_ptr<Page>> m_pages;

@@ -19,6 +19,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/commands/MVConnectionCommands.h"
+#include "app/commands/MVDurationCommands.h"
 #include "app/commands/MVPitchCommands.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
@@ -149,10 +151,10 @@ std::string MVIncrementalSceneDump(LSceneNode& node)
 }
 
 // Edit kinds 0-13 change notes, bars, parts and connections; 14-18 lyrics;
-// 19-21 go through the commands.
+// 19-24 go through the commands.
 constexpr unsigned kMVIncrementalNoteKinds = 14;
 constexpr unsigned kMVIncrementalAllKinds = 19;
-constexpr unsigned kMVIncrementalCommandKinds = 3;
+constexpr unsigned kMVIncrementalCommandKinds = 6;
 
 // One edit, chosen by numbers so that both copies get the same one.
 struct MVIncrementalEdit {
@@ -395,6 +397,31 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
         if (!note || note->pitches.IsEmpty() || note->IsRest())
             break;
         MVDisplayPitchNameCommand command(&score, note->pitches[0], !note->pitches[0]->bShowName);
+        command.Execute();
+        break;
+    }
+    case 22: { // a tie turned to a side, or back to the layout's choice
+        MVNote* note = MVIncrementalNoteAt(score, e.a, e.b, e.c);
+        MVTie* tie = note && note->pitches.GetCount() ? note->pitches[0]->Marks().tie : nullptr;
+        if (!tie)
+            break;
+        MVSetTieOrientationCommand command(&score, tie, static_cast<MVOrientation>(e.d % 3));
+        command.Execute();
+        break;
+    }
+    case 23: { // a slur placed above, below or where the layout likes
+        if (score.slurs.IsEmpty())
+            break;
+        MVSlur* slur = score.slurs[e.a % score.slurs.GetCount()];
+        MVSetSlurOrientationCommand command(&score, slur, static_cast<MVOrientation>(e.d % 3));
+        command.Execute();
+        break;
+    }
+    case 24: { // a dot given or taken away
+        MVNote* note = MVIncrementalNoteAt(score, e.a, e.b, e.c);
+        if (!note)
+            break;
+        MVSetDotsCommand command(&score, note, note->dots ? 0 : 1);
         command.Execute();
         break;
     }
