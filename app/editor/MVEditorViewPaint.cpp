@@ -287,5 +287,9 @@ void MVEditorView::UpdateBarHighlight()
         Update(MVRoundOutwards(MVTransformCorners(mTransform, vecBarSelectionRects[i])));
     if (outer)
         return;
-    RepaintCollected();
+    // The highlight's rectangles are one area: one repaint of their union.
+    bCollectUpdates = false;
+    updateArea.Clear();
+    if (!rcUpdateUnion.IsEmpty())
+        Update(rcUpdateUnion);
 }
