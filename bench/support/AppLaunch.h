@@ -132,18 +132,7 @@ public:
     bool Start(const std::vector<std::string>& args, const std::string& display)
     {
         const std::string root = m_scratch.Path();
-        const std::map<std::string, std::string> env = {{"DISPLAY", display},
-                                                        {"XAUTHORITY", ""},
-                                                        {"HOME", root + "/home"},
-                                                        {"XDG_CONFIG_HOME", root + "/config"},
-                                                        {"XDG_DATA_HOME", root + "/data"},
-                                                        {"XDG_CACHE_HOME", root + "/cache"},
-                                                        {"XDG_RUNTIME_DIR", root + "/runtime"},
-                                                        {"GSETTINGS_BACKEND", "memory"},
-                                                        {"GDK_BACKEND", "x11"},
-                                                        {"GTK_THEME", "Adwaita"},
-                                                        {"NO_AT_BRIDGE", "1"},
-                                                        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+        const std::map<std::string, std::string> env = testsupport::FreshDesktopEnvironment(root, display);
         return m_process.Start(args, env, root + "/program.log", root);
     }
     bool Running() { return m_process.Running(); }

@@ -95,20 +95,9 @@ public:
     // The environment a gui test gives every program it starts.
     std::map<std::string, std::string> Environment() const
     {
-        const std::string root = m_scratch.Path();
-        return {{"DISPLAY", m_x.Display()},
-                {"XAUTHORITY", ""},
-                {"HOME", root + "/home"},
-                {"XDG_CONFIG_HOME", root + "/config"},
-                {"XDG_DATA_HOME", root + "/data"},
-                {"XDG_CACHE_HOME", root + "/cache"},
-                {"XDG_RUNTIME_DIR", root + "/runtime"},
-                {"GSETTINGS_BACKEND", "memory"},
-                {"GDK_BACKEND", "x11"},
-                {"GTK_THEME", "Adwaita"},
-                {"NO_AT_BRIDGE", "1"},
-                {"GTK_IM_MODULE", "gtk-im-context-simple"},
-                {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+        std::map<std::string, std::string> env = FreshDesktopEnvironment(m_scratch.Path(), m_x.Display());
+        env["GTK_IM_MODULE"] = "gtk-im-context-simple";
+        return env;
     }
 
     // ./run.sh of the source tree with the files; the starts of all tests

@@ -69,6 +69,25 @@ inline std::vector<std::string> EnvironmentWith(const std::map<std::string, std:
     return env;
 }
 
+// The environment of a program started on the X server of the display
+// with its own HOME and XDG folders under root: the desktop's settings,
+// the session bus and the accessibility bridge stay out of reach.
+inline std::map<std::string, std::string> FreshDesktopEnvironment(const std::string& root, const std::string& display)
+{
+    return {{"DISPLAY", display},
+            {"XAUTHORITY", ""},
+            {"HOME", root + "/home"},
+            {"XDG_CONFIG_HOME", root + "/config"},
+            {"XDG_DATA_HOME", root + "/data"},
+            {"XDG_CACHE_HOME", root + "/cache"},
+            {"XDG_RUNTIME_DIR", root + "/runtime"},
+            {"GSETTINGS_BACKEND", "memory"},
+            {"GDK_BACKEND", "x11"},
+            {"GTK_THEME", "Adwaita"},
+            {"NO_AT_BRIDGE", "1"},
+            {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+}
+
 class ProcessGroup {
 public:
     ProcessGroup() = default;
