@@ -54,7 +54,14 @@ bool MVReadBarClipboard(MVScore& score, const unsigned char* data, size_t size, 
             chunk.Skip();
         }
     }
+    const bool whole = reader.IsHealthy();
     reader.Close();
+    if (!whole) {
+        loaded.DestroyMarks(score);
+        MVDestroyLoadedBars(score, bars);
+        copiedStaves = 0;
+        return false;
+    }
     if (copiedStaves > score.staveCount)
         copiedStaves = score.staveCount;
     return true;
@@ -88,7 +95,17 @@ bool MVReadStaffClipboard(MVScore& score, const unsigned char* data, size_t size
             chunk.Skip();
         }
     }
+    // A damaged chunk stops the reading where it is: what came before it
+    // would depend on which parts were asked for, so nothing is kept.
+    const bool whole = reader.IsHealthy();
     reader.Close();
+    if (!whole) {
+        if (bars)
+            MVDestroyLoadedBars(score, *bars);
+        if (loaded)
+            loaded->DestroyMarks(score);
+        return false;
+    }
     if (copiedStave)
         *copiedStave = stave;
     return true;
@@ -103,7 +120,12 @@ bool MVReadSelectionClipboard(MVScore& score, const unsigned char* data, size_t 
     if (!reader.Open(stream, kMVClipboardFileType))
         return false;
     loaded.Load(score, reader);
+    const bool whole = reader.IsHealthy();
     reader.Close();
+    if (!whole) {
+        loaded.DestroyMarks(score);
+        return false;
+    }
     return true;
 }
 

@@ -22,6 +22,8 @@ class MVScore;
 // Bar data: every bar with exactly one cell per stave of the score (cell
 // records past them dropped), every other chunk into the collection.
 // copiedStaves: the cells read per bar, at most the score's stave count.
+// Damaged data is refused whole: false, with nothing left in the outputs
+// (also for the two readers below).
 bool MVReadBarClipboard(MVScore& score, const unsigned char* data, size_t size, LVector<MVBar*>& bars,
                         MVLoadedDataBaseCollection& loaded, uint32_t& copiedStaves);
 

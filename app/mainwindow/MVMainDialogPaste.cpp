@@ -224,8 +224,8 @@ void MainDialog::GetCopiedBars(LVector<MVBar*>& bars)
     if (!pFocusedView || !pFocusedView->pScore || !MVPasteBytes(kMVClipboardStaffType, bytes))
         return;
     LVector<MVBar*> read;
-    MVReadStaffClipboard(*pFocusedView->pScore, bytes.Get(), bytes.GetSize(), nullptr, &read, nullptr);
-    if (read.IsEmpty())
+    if (!MVReadStaffClipboard(*pFocusedView->pScore, bytes.Get(), bytes.GetSize(), nullptr, &read, nullptr) ||
+        read.IsEmpty())
         return;
     MVDestroyLoadedBars(*pFocusedView->pScore, bars);
     for (MVBar* bar : read)
@@ -239,6 +239,6 @@ void MainDialog::GetCopiedData(MVLoadedDataBaseCollection& loaded)
     if (!pFocusedView || !pFocusedView->pScore || !MVPasteBytes(kMVClipboardStaffType, bytes))
         return;
     MVLoadedDataBaseCollection fresh;
-    MVReadStaffClipboard(*pFocusedView->pScore, bytes.Get(), bytes.GetSize(), nullptr, nullptr, &fresh);
-    loaded.Assign(fresh);
+    if (MVReadStaffClipboard(*pFocusedView->pScore, bytes.Get(), bytes.GetSize(), nullptr, nullptr, &fresh))
+        loaded.Assign(fresh);
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/fuzz/FuzzCrashes.h"
+
 namespace {
 
 inline std::string& FuzzFilesFolderText()
@@ -54,6 +56,7 @@ inline std::string FuzzFilesPath(const char* name)
 // Points HOME and the XDG folders into the private folder.
 inline void FuzzFilesUseOwnHome()
 {
+    FuzzLeaveCrashesToLibFuzzer();
     const std::string& folder = FuzzFilesFolder();
     for (const char* name : {"home", "config", "data", "cache"})
         std::filesystem::create_directories(folder + "/" + name);

@@ -15,6 +15,8 @@
 
 #include "app/commands/MVCommand.h"
 #include "app/files/MVClipboardCopy.h"
+#include "app/files/MVClipboardPaste.h"
+#include "app/files/MVLoadedData.h"
 #include "app/files/MVScoreBars.h"
 #include "app/files/MVScoreCellMarks.h"
 #include "app/files/MVScoreFileChunks.h"
@@ -433,6 +435,57 @@ TEST(MVClipboardCopy, CopiesReadBackThroughTheClipboardReadersAndAbsurdRangesSta
     EXPECT_FALSE(MVBarCopy(pasteboard.Get(), *r.score, {-1, -1, 1}));
     EXPECT_FALSE(MVStaffCopy(pasteboard.Get(), *r.score, {-1, 0, 1}));
     EXPECT_EQ(pasteboard->GetChangeCount(), 0u);
+}
+
+// A damaged record late in the data (a field running past its record's
+// end) stops the reader there; the readers refuse the data whole instead
+// of handing out what came before it, which would differ with the parts
+// asked for, and the score's lists are left as they were.
+TEST(MVClipboardCopy, DamagedDataIsRefusedWholeByTheReaders)
+{
+    Rich r = MakeRich();
+    MVScore& s = *r.score;
+    const auto listed = [&s] { return s.slurs.GetCount() + s.hairpins.GetCount() + s.octaveMarks.GetCount(); };
+    const uint64_t before = listed();
+    const auto damaged = [](const Bytes& good) {
+        Bytes b = good;
+        const std::vector<Walked> top = Top(b);
+        const Walked* last = nullptr;
+        for (const Walked& c : top)
+            if (!c.children.empty())
+                last = &c;
+        EXPECT_NE(last, nullptr);
+        const Walked& field = last->children.back();
+        const uint64_t past = last->start + last->length - field.start + 1;
+        for (int i = 0; i < 8; ++i)
+            b[field.start - 8 + i] = static_cast<unsigned char>(past >> (8 * i));
+        return b;
+    };
+    LSizedArray<unsigned char> array;
+
+    ASSERT_TRUE(MVWriteBarClipboard(s, 1, 2, array));
+    const Bytes bars = damaged(ToBytes(array));
+    LVector<MVBar*> read;
+    MVLoadedDataBaseCollection loaded;
+    uint32_t cells = 7;
+    EXPECT_FALSE(MVReadBarClipboard(s, bars.data(), bars.size(), read, loaded, cells));
+    EXPECT_TRUE(read.IsEmpty());
+    EXPECT_TRUE(loaded.IsEmpty());
+    EXPECT_EQ(cells, 0u);
+
+    ASSERT_TRUE(MVWriteStaffClipboard(s, 1, 1, 2, array));
+    const Bytes staff = damaged(ToBytes(array));
+    int32_t stave = 5;
+    EXPECT_FALSE(MVReadStaffClipboard(s, staff.data(), staff.size(), &stave, &read, &loaded));
+    EXPECT_EQ(stave, -1);
+    EXPECT_TRUE(read.IsEmpty());
+    EXPECT_TRUE(loaded.IsEmpty());
+    EXPECT_EQ(listed(), before);
+    // A read that passes over the damaged chunk whole is not stopped by it.
+    EXPECT_TRUE(MVReadStaffClipboard(s, staff.data(), staff.size(), &stave, &read, nullptr));
+    EXPECT_EQ(stave, 1);
+    EXPECT_EQ(read.GetCount(), 2u);
+    MVDestroyLoadedBars(s, read);
 }
 
 // --- Selection copies ----------------------------------------------------------
