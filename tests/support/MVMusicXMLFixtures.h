@@ -4,6 +4,7 @@
 // parts, written into a scratch folder and imported, and ".mxl" archives
 // made with libzip.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -58,7 +59,10 @@ inline bool WriteTextFile(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;
-    return static_cast<bool>(out);
+    // Checked after the close: a full disk shows only when the buffer is
+    // written.
+    out.close();
+    return !out.fail();
 }
 
 struct MusicXMLImport {
@@ -86,7 +90,10 @@ inline MusicXMLImport ImportMusicXMLText(const std::string& text, const char* na
 {
     testsupport::ScratchFolder folder("mvxml-");
     const std::string path = folder / name;
-    WriteTextFile(path, text);
+    if (!WriteTextFile(path, text)) {
+        ADD_FAILURE() << "the scratch file " << path << " could not be written";
+        return MusicXMLImport();
+    }
     return ImportMusicXMLFile(path);
 }
 
