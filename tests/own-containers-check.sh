@@ -17,7 +17,8 @@
 #   - an include of a platform-internal header ("platform/...Private.h"),
 #     whose services are in standard strings;
 #   - .c_str(): a standard string that a platform interface still hands
-#     out.
+#     out;
+#   - "using namespace std", under which the names above go unprefixed.
 # Algorithms (<algorithm>, std::sort), <utility> (std::move, std::swap),
 # <new> (std::nothrow), <atomic> and the C library stay allowed.
 #
@@ -35,7 +36,7 @@ trees=(library mac app launcher)
 
 names='std::(w|u8|u16|u32)?string(_view)?|std::basic_string(_view)?|std::(vector|deque|list|forward_list|array|span|map|multimap|set|multiset|unordered_map|unordered_multimap|unordered_set|unordered_multiset|stack|queue|priority_queue|bitset|valarray|stringstream|istringstream|ostringstream|unique_ptr|shared_ptr|weak_ptr|function|optional|variant|any)'
 headers='string|string_view|vector|deque|list|forward_list|array|span|map|set|unordered_map|unordered_set|stack|queue|bitset|valarray|sstream|iostream|istream|ostream|fstream|memory|functional|optional|variant|any|regex'
-pattern="(^|[^[:alnum:]_])(${names})([^[:alnum:]_]|\$)|^[[:space:]]*#[[:space:]]*include[[:space:]]*<(${headers})>|^[[:space:]]*#[[:space:]]*include[[:space:]]*\"platform/[^\"]*Private\\.h\"|\\.c_str\\(\\)"
+pattern="(^|[^[:alnum:]_])(${names})([^[:alnum:]_]|\$)|using[[:space:]]+namespace[[:space:]]+std([^[:alnum:]_]|\$)|^[[:space:]]*#[[:space:]]*include[[:space:]]*<(${headers})>|^[[:space:]]*#[[:space:]]*include[[:space:]]*\"platform/[^\"]*Private\\.h\"|\\.c_str\\(\\)"
 
 # Known leftovers: "path" (the whole file) or "path|piece of the line".
 allowed=(
