@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <unistd.h>
 
 #include "mac/LClipboard.h"
 #include "mac/LControlKinds.h"
@@ -58,13 +58,49 @@ bool LEditSendIfSet(PView* view, const void* key, LMacWindow* window)
     return LViewSendCommandWithKey(view, key, window);
 }
 
-const char* LEditFamilyOf(const PTextAttributes& a, const PTextView* view, std::string& scratch)
+// The family's name lives in the attributes or in the view's font.
+const char* LEditFamilyOf(const PTextAttributes& a, const PTextView* view)
 {
     if (a.family[0])
         return a.family;
     PFont* font = view->GetDefaultFont();
-    scratch = font ? PFontGetFamilyName(font) : "";
-    return scratch.c_str();
+    const char* name = font ? PFontGetFamilyName(font) : nullptr;
+    return name ? name : "";
+}
+
+// A sink for the platform's texts: all of them goes into the string, or
+// nothing when memory is short.
+bool LEditAppendBytes(const char* bytes, uint64_t length, void* info)
+{
+    auto& text = *static_cast<LStringLongTemplate<char>*>(info);
+    if (!length)
+        return true;
+    if (!text.GrowToSize(text.GetLength() + length + 1))
+        return false;
+    text.Append(bytes, length);
+    return true;
+}
+
+// The whole regular file, capped; its bytes are the text's length.
+bool LEditReadFile(const char* path, LStringLongTemplate<char>& bytes)
+{
+    bytes.Empty();
+    uint64_t size = 0;
+    const int fd = POpenRegularFile(path, kLEditMaxFileBytes, nullptr, &size);
+    if (fd < 0)
+        return false;
+    uint64_t length = 0;
+    const PReadFileError error = PReadToEnd(fd, size, kLEditMaxFileBytes, length, [&bytes](uint64_t capacity) -> void* {
+        return bytes.GrowToSize(capacity + 1) ? bytes.GetBuffer() : nullptr;
+    });
+    close(fd);
+    if (error != PReadFileError::None) {
+        bytes.Empty();
+        return false;
+    }
+    bytes.GetBuffer()[length] = 0;
+    bytes.SetLength(length);
+    return true;
 }
 
 double LEditSizeOf(const PTextAttributes& a, const PTextView* view)
@@ -233,11 +269,11 @@ void LCocoaEditViewImpl::ReplaceAllWithStorage(const PTextStorage& text)
 
 void LCocoaEditViewImpl::SetText(const char* text)
 {
-    std::string value = text ? text : "";
-    if (bIsSingleline)
-        std::replace(value.begin(), value.end(), '\n', ' ');
+    LStringLongTemplate<char> value(text ? text : "");
+    if (bIsSingleline && value.GetBuffer())
+        std::replace(value.GetBuffer(), value.GetBuffer() + value.GetLength(), '\n', ' ');
     PTextStorage storage;
-    storage.Replace(PTextRange{}, PTextUTF16FromUTF8(value.data(), value.size()), GetTypingAttributes());
+    storage.ReplaceWithUTF8(PTextRange{}, value.GetString(), value.GetLength(), GetTypingAttributes());
     ReplaceAllWithStorage(storage);
 }
 
@@ -251,18 +287,18 @@ void LCocoaEditViewImpl::SetRTFTextLength(const char* rtf, uint64_t length)
 
 void LCocoaEditViewImpl::SetTextFromFile(const char* path)
 {
-    std::string bytes;
-    if (!path || PReadWholeFile(path, kLEditMaxFileBytes, bytes) != PReadFileError::None)
+    LStringLongTemplate<char> bytes;
+    if (!path || !LEditReadFile(path, bytes))
         return;
-    SetText(bytes.c_str());
+    SetText(bytes.GetString());
 }
 
 void LCocoaEditViewImpl::SetRTFTextFromFile(const char* path)
 {
-    std::string bytes;
-    if (!path || PReadWholeFile(path, kLEditMaxFileBytes, bytes) != PReadFileError::None)
+    LStringLongTemplate<char> bytes;
+    if (!path || !LEditReadFile(path, bytes))
         return;
-    SetRTFTextLength(bytes.data(), bytes.size());
+    SetRTFTextLength(bytes.GetString(), bytes.GetLength());
 }
 
 void LCocoaEditViewImpl::SetInt(int value)
@@ -296,9 +332,9 @@ void LCocoaEditViewImpl::GetRTFTextLong(LStringLongTemplate<char>& text) const
 {
     text = "";
     PFont* font = GetDefaultFont();
-    const std::string rtf = PRTFWrite(GetTextStorage(), font ? PFontGetFamilyName(font) : "",
-                                      font ? PFontGetPointSize(font) : PFontGetSystemFontSize());
-    text = rtf.c_str();
+    if (!PRTFWrite(GetTextStorage(), font ? PFontGetFamilyName(font) : "",
+                   font ? PFontGetPointSize(font) : PFontGetSystemFontSize(), LEditAppendBytes, &text))
+        text = "";
 }
 
 unsigned long LCocoaEditViewImpl::GetTextLength() const
@@ -310,11 +346,12 @@ unsigned long LCocoaEditViewImpl::GetTextLength() const
 
 uint64_t LCocoaEditViewImpl::GetNumberOfLinesBasedOnLineBreaks() const
 {
-    const std::u16string& t = GetTextStorage().GetCharacters();
-    if (t.empty())
+    const char16_t* t = GetTextStorage().GetCharacters();
+    const uint64_t n = GetTextStorage().GetLength();
+    if (n == 0)
         return 0;
     uint64_t lines = 1;
-    for (uint64_t i = 0; i + 1 < t.size(); ++i)
+    for (uint64_t i = 0; i + 1 < n; ++i)
         if (PTextIsParagraphBreak(t[i]))
             ++lines;
     return lines;
@@ -327,15 +364,16 @@ uint64_t LCocoaEditViewImpl::GetNumberOfLinesWrappedText()
 
 uint64_t LCocoaEditViewImpl::GetCharIndexOfLine(uint64_t line) const
 {
-    const std::u16string& t = GetTextStorage().GetCharacters();
-    if (line == 0 || t.empty())
+    const char16_t* t = GetTextStorage().GetCharacters();
+    const uint64_t n = GetTextStorage().GetLength();
+    if (line == 0 || n == 0)
         return 0;
     uint64_t seen = 0;
-    for (uint64_t i = 0; i < t.size(); ++i) {
+    for (uint64_t i = 0; i < n; ++i) {
         if (!PTextIsParagraphBreak(t[i]))
             continue;
         if (++seen == line)
-            return i + 1 < t.size() ? i + 1 : 0;
+            return i + 1 < n ? i + 1 : 0;
     }
     return 0;
 }
@@ -350,8 +388,8 @@ uint64_t LCocoaEditViewImpl::GetLineLength(uint64_t index) const
 
 uint64_t LCocoaEditViewImpl::GetLineFromCharIndex(uint64_t index) const
 {
-    const std::u16string& t = GetTextStorage().GetCharacters();
-    if (t.empty() || index >= t.size())
+    const char16_t* t = GetTextStorage().GetCharacters();
+    if (index >= GetTextStorage().GetLength())
         return 0;
     uint64_t line = 0;
     for (uint64_t i = 0; i < index; ++i)
@@ -465,12 +503,12 @@ void LCocoaEditViewImpl::SetFontRange(const char* family, PTextRange range)
     if (!family || (range.length && !IsInside(range)))
         return;
     if (range.length && undoMgr) {
-        char old[260];
+        struct Family {
+            char name[260];
+        } old;
         // Only a range of one family can be put back.
-        if (GetFontForRangeFontFamily(range, old)) {
-            const std::string previous = old;
-            undoMgr->RegisterUndoWith([this, previous, range]() { SetFontRange(previous.c_str(), range); });
-        }
+        if (GetFontForRangeFontFamily(range, old.name))
+            undoMgr->RegisterUndoWith([this, old, range]() { SetFontRange(old.name, range); });
     }
     SetTypingOrText(range, [](PTextAttributes& a, void* info) { a.SetFamily(static_cast<const char*>(info)); },
                     const_cast<char*>(family));
@@ -585,22 +623,17 @@ bool LCocoaEditViewImpl::GetFontForRangeFontFamily(PTextRange range, char* famil
     if (!family)
         return false;
     family[0] = 0;
-    std::string scratch;
     const char* name = nullptr;
     if (!range.length) {
-        name = LEditFamilyOf(GetTypingAttributes(), this, scratch);
+        name = LEditFamilyOf(GetTypingAttributes(), this);
     } else {
         if (!IsInside(range))
             return false;
         const PTextStorage& s = GetTextStorage();
-        std::string first = LEditFamilyOf(s.GetAttributesAt(range.location), this, scratch);
-        for (uint64_t i = range.location + 1; i < range.End(); ++i) {
-            std::string other;
-            if (first != LEditFamilyOf(s.GetAttributesAt(i), this, other))
+        name = LEditFamilyOf(s.GetAttributesAt(range.location), this);
+        for (uint64_t i = range.location + 1; i < range.End(); ++i)
+            if (std::strcmp(name, LEditFamilyOf(s.GetAttributesAt(i), this)) != 0)
                 return false;
-        }
-        scratch = first;
-        name = scratch.c_str();
     }
     size_t n = std::strlen(name);
     if (n > 259) {
@@ -743,20 +776,20 @@ bool LCocoaEditViewImpl::ShouldChangeTextInRange(PTextRange range, const char* r
         LEditSendIfSet(this, keyCmdTextMaximumLength, pWindow);
         return false;
     }
-    std::string converted;
-    if (bIsUppercase)
-        converted = PTextChangeCase(replacement, true);
-    else if (bIsLowercase)
-        converted = PTextChangeCase(replacement, false);
-    else if (bIsNumber)
-        for (const char* p = replacement; *p; ++p)
-            if (*p >= '0' && *p <= '9')
-                converted += *p;
     if (!bIsUppercase && !bIsLowercase && !bIsNumber)
         return true;
+    LStringLongTemplate<char> converted;
+    if (bIsUppercase || bIsLowercase) {
+        if (!PTextChangeCase(replacement, bIsUppercase, LEditAppendBytes, &converted))
+            return false;
+    } else {
+        for (const char* p = replacement; *p; ++p)
+            if (*p >= '0' && *p <= '9')
+                converted.Append(*p);
+    }
     // The converted text goes in instead of the proposed one.
     PTextStorage text;
-    text.Replace(PTextRange{}, PTextUTF16FromUTF8(converted.data(), converted.size()), GetTypingAttributes());
+    text.ReplaceWithUTF8(PTextRange{}, converted.GetString(), converted.GetLength(), GetTypingAttributes());
     ReplaceWithUndo(range, text);
     TextDidChangeNotify();
     return false;
@@ -942,15 +975,19 @@ bool LCocoaEditViewImpl::PerformEditAction(LEditAction action)
     case LEditAction::Cut: {
         if (!selection.length)
             return true;
-        const std::string plain = GetTextStorage().GetUTF8(selection);
+        // Memory short: nothing is copied, so nothing is cut either.
+        LStringLongTemplate<char> plain;
+        if (!GetTextStorage().GetUTF8(selection, LEditAppendBytes, &plain))
+            return true;
         if (IsRichText()) {
             PFont* font = GetDefaultFont();
-            const std::string rtf = PRTFWrite(GetTextStorage().Substorage(selection),
-                                              font ? PFontGetFamilyName(font) : "",
-                                              font ? PFontGetPointSize(font) : PFontGetSystemFontSize());
-            LClipboardCopyRTF(rtf.c_str(), plain.c_str());
+            LStringLongTemplate<char> rtf;
+            if (!PRTFWrite(GetTextStorage().Substorage(selection), font ? PFontGetFamilyName(font) : "",
+                           font ? PFontGetPointSize(font) : PFontGetSystemFontSize(), LEditAppendBytes, &rtf))
+                return true;
+            LClipboardCopyRTF(rtf.GetString(), plain.GetString());
         } else {
-            LClipboardCopyText(plain.c_str());
+            LClipboardCopyText(plain.GetString());
         }
         if (action == LEditAction::Cut && IsEditable())
             UserReplace(selection, "");
@@ -965,8 +1002,9 @@ bool LCocoaEditViewImpl::PerformEditAction(LEditAction action)
             // Broken RTF is refused; its plain form is pasted instead.
             if (LClipboardPasteRTF(rtf) && rtf.GetString() &&
                 PRTFRead(rtf.GetString(), rtf.GetLength(), GetTypingAttributes(), text) == PRTFError::None) {
-                const std::string plain = text.GetUTF8();
-                if (ShouldChangeTextInRange(selection, plain.c_str())) {
+                LStringLongTemplate<char> plain;
+                if (text.GetUTF8(PTextRange{0, text.GetLength()}, LEditAppendBytes, &plain) &&
+                    ShouldChangeTextInRange(selection, plain.GetString())) {
                     ReplaceWithUndo(selection, text);
                     TextDidChangeNotify();
                 }

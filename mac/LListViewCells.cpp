@@ -24,6 +24,12 @@ LCocoaListViewImpl* LListViewDragHandler::draggedListview = nullptr;
 
 namespace {
 
+// Column identifiers compare by their text; a missing one matches none.
+bool LListCellsSameId(const char* a, const char* b)
+{
+    return a && b && std::strcmp(a, b) == 0;
+}
+
 // A press must travel this far before it drags rows.
 constexpr double kLListDragThreshold = 4;
 constexpr double kLListCheckColumnWidth = 20;
@@ -505,12 +511,12 @@ bool LCocoaListViewManager::CellOfView(PView* view, int& row, int& column) const
 void LCocoaListViewManager::OutlineCellForColumn(POutlineView* view, PTableColumn* column, PObject* item, long row,
                                                  POutlineCell& cell)
 {
-    if (column && column->GetIdentifier() == kLListViewCheckboxColumnId)
+    if (column && std::strcmp(column->GetIdentifier(), kLListViewCheckboxColumnId) == 0)
         return;
     LCocoaOutlineViewManager::OutlineCellForColumn(view, column, item, row, cell);
     // Their controls show these cells.
     if (LListKindHasView(ColumnKind(column))) {
-        cell.text.clear();
+        cell.SetText("");
         cell.image = nullptr;
     }
 }
@@ -526,18 +532,18 @@ PView* LCocoaListViewManager::CellViewAt(long row, long position, bool make)
     auto* model = dynamic_cast<LCocoaListViewRowModel*>(RowModelOf(node));
     if (!column || !model)
         return nullptr;
-    const std::string& id = column->GetIdentifier();
-    const bool checkColumn = id == kLListViewCheckboxColumnId;
+    const char* id = column->GetIdentifier();
+    const bool checkColumn = std::strcmp(id, kLListViewCheckboxColumnId) == 0;
     const uint32_t kind = ColumnKind(column);
     if (!checkColumn && !LListKindHasView(kind))
         return nullptr;
     PView* view = nullptr;
     for (PView* v : m_cellViews) {
         auto* place = dynamic_cast<LListViewCellPlace*>(v);
-        if (place && place->GetCellNode() == node && id == place->GetCellColumnId())
+        if (place && place->GetCellNode() == node && LListCellsSameId(id, place->GetCellColumnId()))
             view = v;
     }
-    LCocoaOutlineViewItemModel* item = model->ItemForColumn(id.c_str());
+    LCocoaOutlineViewItemModel* item = model->ItemForColumn(id);
     const char* text = item ? item->GetText() : nullptr;
     LWindow* window = GetLlibWindow();
     const PRect initial = PRectMake(0, 0, m_list->GetFrame().size.width, 1);
@@ -545,7 +551,7 @@ PView* LCocoaListViewManager::CellViewAt(long row, long position, bool make)
         auto* button = dynamic_cast<LCocoaListViewCheckButton*>(view);
         if (!button && make) {
             button = new LCocoaListViewCheckButton(PRectMake(0, 0, kLListCheckWidth, 1), window);
-            button->SetCellPlace(node, id.c_str());
+            button->SetCellPlace(node, id);
             button->SetListViewManager(this);
             view = button;
         }
@@ -557,7 +563,7 @@ PView* LCocoaListViewManager::CellViewAt(long row, long position, bool make)
         auto* pdl = dynamic_cast<LCocoaListViewCellPullDown*>(view);
         if (!pdl && make) {
             pdl = new LCocoaListViewCellPullDown(initial, window);
-            pdl->SetCellPlace(node, id.c_str());
+            pdl->SetCellPlace(node, id);
             pdl->SetListViewManager(this);
             pdl->SetBezelStyle(PBezelStyleNone);
             pdl->SetMenuDelegate(this);
@@ -572,7 +578,7 @@ PView* LCocoaListViewManager::CellViewAt(long row, long position, bool make)
         auto* box = dynamic_cast<LCocoaListViewCellComboBox*>(view);
         if (!box && make) {
             box = new LCocoaListViewCellComboBox(initial, window);
-            box->SetCellPlace(node, id.c_str());
+            box->SetCellPlace(node, id);
             auto* boxManager = new LCocoaComboBoxManager(box, nullptr);
             box->SetManager(boxManager);
             boxManager->Release();
@@ -584,7 +590,7 @@ PView* LCocoaListViewManager::CellViewAt(long row, long position, bool make)
         auto* button = dynamic_cast<LCocoaListViewClickableButton*>(view);
         if (!button && make) {
             button = new LCocoaListViewClickableButton(initial);
-            button->SetCellPlace(node, id.c_str());
+            button->SetCellPlace(node, id);
             button->SetListViewManager(this);
             view = button;
         }
@@ -629,8 +635,8 @@ void LCocoaListViewManager::LayoutCellViews()
     }
     for (long position = 0; position < m_list->GetColumnCount(); ++position) {
         PTableColumn* column = m_list->GetColumnAt(position);
-        if (column->IsHidden() ||
-            (column->GetIdentifier() != kLListViewCheckboxColumnId && !LListKindHasView(ColumnKind(column))))
+        const bool checkColumn = std::strcmp(column->GetIdentifier(), kLListViewCheckboxColumnId) == 0;
+        if (column->IsHidden() || (!checkColumn && !LListKindHasView(ColumnKind(column))))
             continue;
         for (long row = first; row <= last; ++row)
             if (auto* place = dynamic_cast<LListViewCellPlace*>(CellViewAt(row, position, true)))
@@ -967,11 +973,11 @@ void LCocoaListViewManager::DraggingSessionWillBegin(LCocoaListViewDraggingSessi
     }
     if (!m_list)
         return;
-    std::vector<long> rows;
+    LVector<long> rows;
     for (PTreeNode* node : nodes) {
         const long row = m_list->RowForItem(node);
         if (row >= 0)
-            rows.push_back(row);
+            rows.Add(row);
     }
     std::sort(rows.begin(), rows.end());
     m_list->SelectRowIndexes(rows, false);
@@ -1064,8 +1070,8 @@ bool LCocoaListViewImpl::EditItem(long row, long position)
         return false;
     if (field->IsBeingEdited())
         GetWindow()->MakeFirstResponder(nullptr);
-    const char* text = model->TextForColumn(column->GetIdentifier().c_str());
-    field->SetCellPlace(node, column->GetIdentifier().c_str());
+    const char* text = model->TextForColumn(column->GetIdentifier());
+    field->SetCellPlace(node, column->GetIdentifier());
     field->LCocoaTextField::SetText(text ? text : "");
     field->SetFrame(FrameOfCellAtColumn(position, row));
     field->SetHidden(false);

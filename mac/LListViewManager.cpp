@@ -18,6 +18,13 @@
 
 namespace {
 
+// Column identifiers and sort keys compare by their text; a missing one
+// matches none.
+bool LListManagerSameId(const char* a, const char* b)
+{
+    return a && b && std::strcmp(a, b) == 0;
+}
+
 // Points per character unit and the room each column takes beside its
 // width, when the columns are fitted.
 constexpr double kLListPointsPerUnit = 8;
@@ -145,7 +152,7 @@ void LCocoaListViewManager::AdjustColumns(const LVColDynamicGlobal* columns)
         return;
     auto find = [&](const char* title) -> PTableColumn* {
         for (long i = 0; i < m_list->GetColumnCount(); ++i)
-            if (LListManagerColumnOfTitle(m_list->GetColumnAt(i)->GetIdentifier().c_str(), title))
+            if (LListManagerColumnOfTitle(m_list->GetColumnAt(i)->GetIdentifier(), title))
                 return m_list->GetColumnAt(i);
         return nullptr;
     };
@@ -250,7 +257,7 @@ int LCocoaListViewManager::DataColumnForView(PView* view) const
     const long column = m_list->ColumnAtPoint(PPointMake(r.origin.x + r.size.width / 2, r.origin.y));
     PTableColumn* c = m_list->GetColumnAt(column);
     for (unsigned long i = 0; c && i < GetColumnIdCount(); ++i)
-        if (c->GetIdentifier() == GetColumnId(i))
+        if (LListManagerSameId(c->GetIdentifier(), GetColumnId(i)))
             return int(i);
     return -1;
 }
@@ -581,7 +588,7 @@ void LCocoaListViewManager::SortRowsUsingColumn(int column)
     PTableColumn* c = ColumnOfData(column);
     if (!c || !m_list || !c->GetSortDescriptorPrototype())
         return;
-    PSortDescriptor* copy = new PSortDescriptor(c->GetSortDescriptorPrototype()->GetKey().c_str(),
+    PSortDescriptor* copy = new PSortDescriptor(c->GetSortDescriptorPrototype()->GetKey(),
                                                 c->GetSortDescriptorPrototype()->IsAscending(), m_comparator);
     m_list->SetSortDescriptors({copy});
     copy->Release();
@@ -592,7 +599,7 @@ void LCocoaListViewManager::SortRowsUsingColumn(int column, bool ascending)
     PTableColumn* c = ColumnOfData(column);
     if (!c || !m_list)
         return;
-    PSortDescriptor* prototype = SortDescriptorForColumn(c->GetIdentifier().c_str(), ascending);
+    PSortDescriptor* prototype = SortDescriptorForColumn(c->GetIdentifier(), ascending);
     c->SetSortDescriptorPrototype(prototype);
     const bool wasIgnoring = IsIgnoringSelectionChanges();
     SetIgnoringSelectionChanges(true);
@@ -605,9 +612,9 @@ int LCocoaListViewManager::GetSortColumn() const
 {
     if (!m_list || m_list->GetSortDescriptors().empty())
         return 0;
-    const std::string& key = m_list->GetSortDescriptors().front()->GetKey();
+    const char* key = m_list->GetSortDescriptors().front()->GetKey();
     for (unsigned long i = 0; i < GetColumnIdCount(); ++i)
-        if (key == GetColumnId(i))
+        if (LListManagerSameId(key, GetColumnId(i)))
             return int(i);
     return int(GetColumnIdCount());
 }

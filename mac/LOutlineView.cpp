@@ -360,7 +360,7 @@ void LCocoaOutlineViewManager::OutlineCellForColumn(POutlineView* view, PTableCo
     LCocoaOutlineViewRowModel* model = RowModelOf(dynamic_cast<PTreeNode*>(item));
     if (!model || !column)
         return;
-    const char* id = column->GetIdentifier().c_str();
+    const char* id = column->GetIdentifier();
     cell.alignment = LOutlineAlignmentOf(GetAlignment(id));
     if (const PColor* colour = model->GetTextColor()) {
         cell.hasTextColor = true;
@@ -369,7 +369,7 @@ void LCocoaOutlineViewManager::OutlineCellForColumn(POutlineView* view, PTableCo
     LCocoaOutlineViewItemModel* cellItem = model->GetColumnItem(id);
     if (!cellItem)
         return;
-    cell.text = cellItem->GetText() ? cellItem->GetText() : "";
+    cell.SetText(cellItem->GetText());
     // No image column while the image list is empty.
     if (cellItem->GetCanShowImage() && !m_images.IsEmpty()) {
         const bool selected = view && view->IsRowSelected(row);
@@ -442,7 +442,7 @@ int LCocoaOutlineViewManager::RowCount() const
 int LCocoaOutlineViewManager::RowCountOfTree(PTreeNode* node)
 {
     int count = 0;
-    for (PTreeNode* child : node ? node->GetChildNodes() : std::vector<PTreeNode*>{})
+    for (PTreeNode* child : node ? node->GetChildNodes() : PItems<PTreeNode*>{})
         count += 1 + RowCountOfTree(child);
     return count;
 }
@@ -483,9 +483,14 @@ int LCocoaOutlineViewManager::IndexOfNode(PTreeNode* node) const
 void LCocoaOutlineViewManager::IndexPathOfRow(long row, LVector<uint64_t>& path) const
 {
     path.SetCount(0);
-    if (PTreeNode* node = TreeNodeOfRow(row, nullptr))
-        for (size_t index : node->GetIndexPath())
-            path.Add(uint64_t(index));
+    PTreeNode* node = TreeNodeOfRow(row, nullptr);
+    if (!node)
+        return;
+    LVector<size_t> indexes;
+    indexes.SetSize(node->GetIndexPath(nullptr, 0));
+    node->GetIndexPath(indexes.GetItems(), indexes.GetCount());
+    for (size_t index : indexes)
+        path.Add(uint64_t(index));
 }
 
 PTreeNode* LCocoaOutlineViewManager::AssignRow(LCocoaOutlineViewRowModel* row, const char* parentText, long index)
@@ -533,10 +538,7 @@ void LCocoaOutlineViewManager::SortRows()
     if (!m_outlineView)
         return;
     m_outlineView->SetSortDescriptors({});
-    std::vector<PSortDescriptor*> descriptors;
-    for (PSortDescriptor* d : m_sortDescriptors)
-        descriptors.push_back(d);
-    m_outlineView->SetSortDescriptors(descriptors);
+    m_outlineView->SetSortDescriptors(m_sortDescriptors);
 }
 
 void LCocoaOutlineViewManager::SetSortDescriptorArray(const LVector<PSortDescriptor*>& descriptors)
@@ -662,14 +664,14 @@ void LCocoaOutlineViewManager::ReloadAndRestoreGivenSelections(const LVector<PTr
         node->Retain();
     EndRowEditing();
     m_outlineView->ReloadData();
-    std::vector<long> rows;
+    LVector<long> rows;
     for (PTreeNode* node : keep) {
         const long row = m_outlineView->RowForItem(node);
         if (row >= 0)
-            rows.push_back(row);
+            rows.Add(row);
         node->Release();
     }
-    if (!rows.empty())
+    if (!rows.IsEmpty())
         m_outlineView->SelectRowIndexes(rows, true);
     m_ignoreSelectionChange = wasIgnoring;
     m_outlineView->SetNeedsDisplay(true);

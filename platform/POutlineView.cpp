@@ -208,17 +208,22 @@ void PTreeNode::RemoveAllChildren()
     }
 }
 
-std::vector<size_t> PTreeNode::GetIndexPath() const
+size_t PTreeNode::GetIndexPath(size_t* path, size_t capacity) const
 {
-    std::vector<size_t> path;
+    size_t depth = 0;
+    for (const PTreeNode* node = this; node->m_parent; node = node->m_parent)
+        ++depth;
+    size_t at = depth;
     for (const PTreeNode* node = this; node->m_parent; node = node->m_parent) {
         const auto& siblings = node->m_parent->m_children;
-        path.insert(path.begin(), size_t(std::find(siblings.begin(), siblings.end(), node) - siblings.begin()));
+        --at;
+        if (path && at < capacity)
+            path[at] = size_t(std::find(siblings.begin(), siblings.end(), node) - siblings.begin());
     }
-    return path;
+    return depth;
 }
 
-void PTreeNode::SortWithSortDescriptors(const std::vector<PSortDescriptor*>& descriptors, bool recursively)
+void PTreeNode::SortWithSortDescriptors(PItems<PSortDescriptor*> descriptors, bool recursively)
 {
     std::stable_sort(m_children.begin(), m_children.end(), [&](PTreeNode* a, PTreeNode* b) {
         for (PSortDescriptor* d : descriptors) {
@@ -284,7 +289,7 @@ void PTableHeaderCell::DrawInterior(PGC* gc, PRect frame, POutlineView* table, P
     if (!table || !column || table->GetSortDescriptors().empty())
         return;
     PSortDescriptor* first = table->GetSortDescriptors().front();
-    if (first && first->GetKey() == column->GetIdentifier())
+    if (first && std::strcmp(first->GetKey(), column->GetIdentifier()) == 0)
         DrawSortIndicator(gc, frame, table, first->IsAscending(), 0);
 }
 
@@ -523,7 +528,7 @@ PTableColumn* POutlineView::GetColumnAt(long index) const
 long POutlineView::ColumnWithIdentifier(const char* identifier) const
 {
     for (size_t i = 0; identifier && i < m_columns.size(); ++i)
-        if (m_columns[i]->GetIdentifier() == identifier)
+        if (std::strcmp(m_columns[i]->GetIdentifier(), identifier) == 0)
             return long(i);
     return -1;
 }
@@ -614,7 +619,7 @@ void POutlineView::HeaderClicked(long column)
     // The column's key comes first; clicking it again turns the order.
     std::vector<PSortDescriptor*> next;
     PSortDescriptor* first = nullptr;
-    if (!m_sortDescriptors.empty() && m_sortDescriptors.front()->GetKey() == prototype->GetKey())
+    if (!m_sortDescriptors.empty() && std::strcmp(m_sortDescriptors.front()->GetKey(), prototype->GetKey()) == 0)
         first = m_sortDescriptors.front()->CreateReversed();
     else {
         first = prototype;
@@ -622,13 +627,13 @@ void POutlineView::HeaderClicked(long column)
     }
     next.push_back(first);
     for (PSortDescriptor* d : m_sortDescriptors)
-        if (d->GetKey() != prototype->GetKey())
+        if (std::strcmp(d->GetKey(), prototype->GetKey()) != 0)
             next.push_back(d);
     SetSortDescriptors(next);
     first->Release();
 }
 
-void POutlineView::SetSortDescriptors(const std::vector<PSortDescriptor*>& descriptors)
+void POutlineView::SetSortDescriptors(PItems<PSortDescriptor*> descriptors)
 {
     for (PSortDescriptor* d : descriptors)
         if (d)
@@ -755,9 +760,9 @@ void POutlineView::SetIntercellSpacing(PSize spacing)
     SetNeedsDisplay(true);
 }
 
-void POutlineView::RemoveRows(const std::vector<long>& rows)
+void POutlineView::RemoveRows(PItems<long> rows)
 {
-    std::vector<long> sorted = rows;
+    std::vector<long> sorted(rows.begin(), rows.end());
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     std::vector<long> selection;
@@ -839,7 +844,7 @@ void POutlineView::SetSelection(std::vector<long> rows, bool notify)
         m_dataSource->OutlineSelectionDidChange(this);
 }
 
-void POutlineView::SelectRowIndexes(const std::vector<long>& rows, bool extend)
+void POutlineView::SelectRowIndexes(PItems<long> rows, bool extend)
 {
     std::vector<long> next = extend ? m_selection : std::vector<long>{};
     for (long r : rows)
@@ -1073,7 +1078,7 @@ void POutlineView::DrawRow(PGC* gc, long row)
             text = POutlineColour(1, 1, 1);
         else if (!m_enabled)
             text = PColorDisabledControlText();
-        POutlineDrawText(gc, cell.text, frame, nullptr, text, cell.alignment, PLineBreakMode::TruncatingMiddle);
+        POutlineDrawText(gc, cell.GetText(), frame, nullptr, text, cell.alignment, PLineBreakMode::TruncatingMiddle);
     }
 }
 
@@ -1183,7 +1188,7 @@ bool POutlineView::TypeSelect(const char* characters)
         POutlineCell cell;
         m_dataSource->OutlineCellForColumn(this, column, m_rows[size_t(row)].item, row, cell);
         const size_t len = std::strlen(characters);
-        if (cell.text.size() >= len && strncasecmp(cell.text.c_str(), characters, len) == 0) {
+        if (cell.GetTextLength() >= len && strncasecmp(cell.GetText(), characters, len) == 0) {
             SelectRowIndexes({row}, false);
             ScrollRowToVisible(row);
             return true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/PGC.h"
+#include "platform/PItems.h"
 #include "platform/PTextLayout.h"
 #include "platform/PView.h"
 
@@ -43,7 +44,7 @@ int PStringCompareNumericCaseInsensitive(const char* a, const char* b);
 class PSortDescriptor : public PObject {
 public:
     PSortDescriptor(const char* key, bool ascending, PSortComparator* comparator);
-    const std::string& GetKey() const { return m_key; }
+    const char* GetKey() const { return m_key.c_str(); }
     bool IsAscending() const { return m_ascending; }
     PSortComparator* GetComparator() const { return m_comparator; }
     // A new descriptor of the other direction (the caller's reference).
@@ -67,7 +68,7 @@ public:
     explicit PTreeNode(PObject* representedObject);
     PObject* GetRepresentedObject() const { return m_object; }
     PTreeNode* GetParentNode() const { return m_parent; }
-    const std::vector<PTreeNode*>& GetChildNodes() const { return m_children; }
+    PItems<PTreeNode*> GetChildNodes() const { return m_children; }
     size_t GetChildCount() const { return m_children.size(); }
     PTreeNode* GetChildAt(size_t index) const { return index < m_children.size() ? m_children[index] : nullptr; }
     bool IsLeaf() const { return m_children.empty(); }
@@ -77,11 +78,12 @@ public:
     void AppendChild(PTreeNode* node) { InsertChild(node, m_children.size()); }
     void RemoveChild(PTreeNode* node);
     void RemoveAllChildren();
-    // The positions from the root down to this node.
-    std::vector<size_t> GetIndexPath() const;
+    // The positions from the root down to this node, as many as fit into
+    // path; answers the node's depth (the length of the whole path).
+    size_t GetIndexPath(size_t* path, size_t capacity) const;
     // A stable sort of the children by the descriptors in turn, and of
     // their children when recursive.
-    void SortWithSortDescriptors(const std::vector<PSortDescriptor*>& descriptors, bool recursively);
+    void SortWithSortDescriptors(PItems<PSortDescriptor*> descriptors, bool recursively);
 
 protected:
     ~PTreeNode() override;
@@ -100,7 +102,7 @@ constexpr unsigned PTableColumnUserResizingMask = 2;
 class PTableHeaderCell : public PObject {
 public:
     explicit PTableHeaderCell(const char* title = "");
-    const std::string& GetTitle() const { return m_title; }
+    const char* GetTitle() const { return m_title.c_str(); }
     void SetTitle(const char* title) { m_title = title ? title : ""; }
     PTextAlignment GetAlignment() const { return m_alignment; }
     void SetAlignment(PTextAlignment alignment) { m_alignment = alignment; }
@@ -133,7 +135,7 @@ private:
 class PTableColumn : public PObject {
 public:
     explicit PTableColumn(const char* identifier);
-    const std::string& GetIdentifier() const { return m_identifier; }
+    const char* GetIdentifier() const { return m_identifier.c_str(); }
     double GetWidth() const { return m_width; }
     // Kept between the limits.
     void SetWidth(double width);
@@ -197,13 +199,18 @@ private:
 
 // What a cell shows.
 struct POutlineCell {
-    std::string text;
+    const char* GetText() const { return m_text.c_str(); }
+    uint64_t GetTextLength() const { return m_text.size(); }
+    void SetText(const char* text) { m_text = text ? text : ""; }
     PImage* image = nullptr; // not retained
     bool hasTextColor = false;
     PColor textColor{};
     PTextAlignment alignment = PTextAlignment::Left;
     // Room kept at the cell's left for views laid over it (check boxes).
     double leadingInset = 0;
+
+private:
+    std::string m_text;
 };
 
 // The data source and delegate of an outline view. Items are the data
@@ -276,7 +283,7 @@ public:
     void SetIntercellSpacing(PSize spacing);
     // Takes the rows out of the shown rows at once (a slide-up in the
     // platform's terms); the data source has changed or changes next.
-    void RemoveRows(const std::vector<long>& rows);
+    void RemoveRows(PItems<long> rows);
 
     // Expansion (kept by item).
     bool IsItemExpanded(PObject* item) const;
@@ -285,12 +292,12 @@ public:
     double GetIndentationPerLevel() const { return m_indentation; }
 
     // Selection: sorted row indexes.
-    const std::vector<long>& GetSelectedRowIndexes() const { return m_selection; }
+    PItems<long> GetSelectedRowIndexes() const { return m_selection; }
     long GetSelectedRow() const { return m_selection.empty() ? -1 : m_selection.front(); }
     long GetNumberOfSelectedRows() const { return long(m_selection.size()); }
     bool IsRowSelected(long row) const;
     // Rows out of range are left out; a change tells the data source.
-    void SelectRowIndexes(const std::vector<long>& rows, bool extend);
+    void SelectRowIndexes(PItems<long> rows, bool extend);
     void DeselectRow(long row);
     void DeselectAll();
     void SelectAll();
@@ -314,8 +321,8 @@ public:
     void SetAllowsTypeSelect(bool allows) { m_typeSelect = allows; }
 
     // Sort descriptors (retained); a change tells the data source.
-    const std::vector<PSortDescriptor*>& GetSortDescriptors() const { return m_sortDescriptors; }
-    void SetSortDescriptors(const std::vector<PSortDescriptor*>& descriptors);
+    PItems<PSortDescriptor*> GetSortDescriptors() const { return m_sortDescriptors; }
+    void SetSortDescriptors(PItems<PSortDescriptor*> descriptors);
 
     // Update batches: counted for tests.
     void BeginUpdatesPlatform() { ++m_platformBegins; }

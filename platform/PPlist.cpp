@@ -14,6 +14,7 @@
 #include <libxml/xmlerror.h>
 
 #include "platform/PReadFile.h"
+#include "platform/PReadFilePrivate.h"
 
 struct PPlistFactory {
     template <class T, class... A>

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "platform/PReadFile.h"
+#include "platform/PReadFilePrivate.h"
 
 // File format. The first line is the signature "DuvezizPreferences 1".
 // Then one entry per key, in key order:

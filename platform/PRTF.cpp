@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/PRTFScan.h"
+#include "platform/PTextStoragePrivate.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ private:
             return PRTFError::None;
         if (m_text.GetLength() >= PRTFMaxCharacters)
             return PRTFError::TooLong;
-        m_text.Replace(PTextRange{m_text.GetLength(), 0}, std::u16string(1, c), state.attributes);
+        m_text.Replace(PTextRange{m_text.GetLength(), 0}, &c, 1, state.attributes);
         if (c == u'\n')
             FinishParagraph(state, m_text.GetLength());
         return PRTFError::None;
@@ -425,10 +426,18 @@ const char* PRTFErrorText(PRTFError error)
     return "The RTF text cannot be read.";
 }
 
-std::string PRTFWrite(const PTextStorage& text, const char* defaultFamily, double defaultSize)
+bool PRTFWrite(const PTextStorage& text, const char* defaultFamily, double defaultSize, PBytesSink sink, void* info)
 {
-    const std::u16string& chars = text.GetCharacters();
-    const uint64_t n = chars.size();
+    if (!sink)
+        return false;
+    const std::string rtf = PRTFWriteString(text, defaultFamily, defaultSize);
+    return sink(rtf.data(), rtf.size(), info);
+}
+
+std::string PRTFWriteString(const PTextStorage& text, const char* defaultFamily, double defaultSize)
+{
+    const char16_t* chars = text.GetCharacters();
+    const uint64_t n = text.GetLength();
     const std::string fallback = defaultFamily && *defaultFamily ? defaultFamily : "Helvetica";
     std::vector<std::string> fonts{fallback};
     std::vector<PColor> colors;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "platform/PTextStorage.h"
 
@@ -29,6 +28,7 @@ constexpr uint64_t PRTFMaxCharacters = 16u * 1024u * 1024u;
 PRTFError PRTFRead(const char* data, uint64_t length, const PTextAttributes& base, PTextStorage& out);
 const char* PRTFErrorText(PRTFError error);
 
-// The text as RTF. Characters without a family or size are written in
-// the given defaults.
-std::string PRTFWrite(const PTextStorage& text, const char* defaultFamily, double defaultSize);
+// The text as RTF, into the sink; false when the sink refused it.
+// Characters without a family or size are written in the given defaults.
+bool PRTFWrite(const PTextStorage& text, const char* defaultFamily, double defaultSize, PBytesSink sink,
+               void* info);

@@ -1,4 +1,5 @@
 #include "platform/PReadFile.h"
+#include "platform/PReadFilePrivate.h"
 
 #include <cerrno>
 #include <fcntl.h>

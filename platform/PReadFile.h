@@ -7,7 +7,6 @@
 // descriptor that was opened so that the path cannot change in between.
 
 #include <cstdint>
-#include <string>
 
 enum class PReadFileError {
     None,
@@ -35,8 +34,6 @@ int POpenRegularFile(const char* path, uint64_t maxBytes, PReadFileError* error 
 template <class Grow>
 PReadFileError PReadToEnd(int fd, uint64_t expected, uint64_t maxBytes, uint64_t& length, Grow&& grow);
 
-// The whole regular file at path, at most maxBytes, into bytes.
-PReadFileError PReadWholeFile(const char* path, uint64_t maxBytes, std::string& bytes);
 
 // --- implementation ---
 

@@ -1,4 +1,5 @@
 #include "platform/PTextStorage.h"
+#include "platform/PTextStoragePrivate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,10 +78,18 @@ PTextRange PTextStorage::Clamp(PTextRange range) const
     return PTextRange{location, std::min(range.length, n - location)};
 }
 
-std::string PTextStorage::GetUTF8(PTextRange range) const
+bool PTextStorage::GetUTF8(PTextRange range, PBytesSink sink, void* info) const
 {
-    range = Clamp(range);
-    return PTextUTF8FromUTF16(m_text.data() + range.location, range.length);
+    if (!sink)
+        return false;
+    const std::string bytes = PTextStorageCopyUTF8(*this, range);
+    return sink(bytes.data(), bytes.size(), info);
+}
+
+std::string PTextStorageCopyUTF8(const PTextStorage& text, PTextRange range)
+{
+    range = text.Clamp(range);
+    return PTextUTF8FromUTF16(text.GetCharacters() + range.location, range.length);
 }
 
 const PTextAttributes& PTextStorage::GetAttributesAt(uint64_t index) const
@@ -142,10 +151,18 @@ void PTextStorage::CompactTable()
     m_table.swap(table);
 }
 
-void PTextStorage::Replace(PTextRange range, const std::u16string& text, const PTextAttributes& attributes)
+void PTextStorage::ReplaceWithUTF8(PTextRange range, const char* bytes, uint64_t length,
+                                   const PTextAttributes& attributes)
+{
+    const std::u16string units = PTextUTF16FromUTF8(bytes ? bytes : "", bytes ? length : 0);
+    Replace(range, units.data(), units.size(), attributes);
+}
+
+void PTextStorage::Replace(PTextRange range, const char16_t* units, uint64_t count, const PTextAttributes& attributes)
 {
     range = Clamp(range);
     const uint32_t index = Intern(attributes);
+    const std::u16string text(units ? units : u"", units ? count : 0);
     m_text.replace(range.location, range.length, text);
     m_attr.erase(m_attr.begin() + static_cast<std::ptrdiff_t>(range.location),
                  m_attr.begin() + static_cast<std::ptrdiff_t>(range.End()));

@@ -20,6 +20,11 @@ struct PTextRange {
     bool operator!=(const PTextRange& o) const { return !(*this == o); }
 };
 
+// Receives bytes that the platform hands out (in one piece or a few);
+// false when it could not take them (memory short), which ends the
+// handing out.
+using PBytesSink = bool (*)(const char* bytes, uint64_t length, void* info);
+
 inline PTextRange PTextRangeMake(uint64_t location, uint64_t length)
 {
     return PTextRange{location, length};
@@ -61,11 +66,12 @@ public:
     PTextStorage();
 
     uint64_t GetLength() const { return m_text.size(); }
-    const std::u16string& GetCharacters() const { return m_text; }
+    // The UTF-16 units, zero-terminated (GetLength of them).
+    const char16_t* GetCharacters() const { return m_text.c_str(); }
     char16_t GetCharacterAt(uint64_t index) const { return index < m_text.size() ? m_text[index] : 0; }
-    // The text as UTF-8 (lone surrogates as U+FFFD).
-    std::string GetUTF8() const { return GetUTF8(PTextRange{0, m_text.size()}); }
-    std::string GetUTF8(PTextRange range) const;
+    // The range (cut to the text) as UTF-8, lone surrogates as U+FFFD,
+    // into the sink; false when the sink refused it.
+    bool GetUTF8(PTextRange range, PBytesSink sink, void* info) const;
 
     // Index at or before the end; the last character's past it.
     const PTextAttributes& GetAttributesAt(uint64_t index) const;
@@ -76,7 +82,15 @@ public:
 
     // Replaces the range (cut to the text) with characters that all get the
     // attributes.
-    void Replace(PTextRange range, const std::u16string& text, const PTextAttributes& attributes);
+    void Replace(PTextRange range, const char16_t* units, uint64_t count, const PTextAttributes& attributes);
+    // A literal's units, as Replace(range, u"text", attributes).
+    template <size_t N>
+    void Replace(PTextRange range, const char16_t (&units)[N], const PTextAttributes& attributes)
+    {
+        Replace(range, units, N - 1, attributes);
+    }
+    // The same with UTF-8 bytes (ill-formed ones as U+FFFD).
+    void ReplaceWithUTF8(PTextRange range, const char* bytes, uint64_t length, const PTextAttributes& attributes);
     // Replaces the range with another storage's text and attributes.
     void Replace(PTextRange range, const PTextStorage& text);
     PTextStorage Substorage(PTextRange range) const;
@@ -103,8 +117,5 @@ private:
     PTextAttributes m_last;
 };
 
-// Conversions between UTF-8 and UTF-16; ill-formed input gives U+FFFD.
-std::u16string PTextUTF16FromUTF8(const char* text, uint64_t length);
-std::string PTextUTF8FromUTF16(const char16_t* text, uint64_t length);
 // A paragraph separator: line feed, carriage return, U+2029.
 bool PTextIsParagraphBreak(char16_t c);

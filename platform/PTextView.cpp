@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "platform/PFont.h"
 #include "platform/PKeyboard.h"
 #include "platform/PMouseEvent.h"
 #include "platform/PScrollView.h"
 #include "platform/PTextPrivate.h"
+#include "platform/PTextStoragePrivate.h"
 #include "platform/PWindow.h"
 
 // Every paragraph is its own Pango layout, laid out at the font's real
@@ -156,7 +158,7 @@ void PTextView::SetString(const char* text)
 {
     const std::u16string units = PTextUTF16FromUTF8(text ? text : "", text ? std::strlen(text) : 0);
     m_marked = PTextRange{};
-    m_storage.Replace(PTextRange{0, m_storage.GetLength()}, units, m_typing);
+    m_storage.Replace(PTextRange{0, m_storage.GetLength()}, units.data(), units.size(), m_typing);
     m_selection = PTextRange{m_storage.GetLength(), 0};
     TextStorageDidChange();
 }
@@ -164,7 +166,7 @@ void PTextView::SetString(const char* text)
 const char* PTextView::GetString() const
 {
     if (!m_utf8Valid) {
-        m_utf8 = m_storage.GetUTF8();
+        m_utf8 = PTextStorageCopyUTF8(m_storage);
         m_utf8Valid = true;
     }
     return m_utf8.c_str();
@@ -307,7 +309,7 @@ void PTextView::EnsureLayout()
         return d;
     };
 
-    const std::u16string& text = m_storage.GetCharacters();
+    const std::u16string_view text(m_storage.GetCharacters(), m_storage.GetLength());
     const uint64_t n = text.size();
     double y = m_inset.height;
     double usedWidth = 0;
@@ -454,7 +456,15 @@ uint64_t PTextView::GetLineFragmentCount()
     return count;
 }
 
-std::vector<PTextRange> PTextView::GetLineFragmentRanges()
+size_t PTextView::GetLineFragmentRanges(PTextRange* ranges, size_t capacity)
+{
+    const std::vector<PTextRange> all = LineFragmentRanges();
+    for (size_t i = 0; ranges && i < all.size() && i < capacity; ++i)
+        ranges[i] = all[i];
+    return all.size();
+}
+
+std::vector<PTextRange> PTextView::LineFragmentRanges()
 {
     std::vector<PTextRange> out;
     if (m_storage.GetLength() == 0)
@@ -542,7 +552,15 @@ PRect PTextView::GetCaretRect(uint64_t index)
     return PRectMake(std::floor(line->x + x), line->top, 1, line->height);
 }
 
-std::vector<PRect> PTextView::GetRectsForRange(PTextRange range)
+size_t PTextView::GetRectsForRange(PTextRange range, PRect* rects, size_t capacity)
+{
+    const std::vector<PRect> all = RectsForRange(range);
+    for (size_t i = 0; rects && i < all.size() && i < capacity; ++i)
+        rects[i] = all[i];
+    return all.size();
+}
+
+std::vector<PRect> PTextView::RectsForRange(PTextRange range)
 {
     std::vector<PRect> out;
     range = m_storage.Clamp(range);
@@ -651,7 +669,7 @@ uint64_t PTextView::PreviousIndex(uint64_t index) const
 {
     if (index == 0)
         return 0;
-    const std::u16string& t = m_storage.GetCharacters();
+    const std::u16string_view t(m_storage.GetCharacters(), m_storage.GetLength());
     uint64_t i = std::min<uint64_t>(index, t.size()) - 1;
     if (i > 0 && t[i] >= 0xDC00 && t[i] <= 0xDFFF && t[i - 1] >= 0xD800 && t[i - 1] <= 0xDBFF)
         --i;
@@ -660,7 +678,7 @@ uint64_t PTextView::PreviousIndex(uint64_t index) const
 
 uint64_t PTextView::NextIndex(uint64_t index) const
 {
-    const std::u16string& t = m_storage.GetCharacters();
+    const std::u16string_view t(m_storage.GetCharacters(), m_storage.GetLength());
     if (index >= t.size())
         return t.size();
     uint64_t i = index + 1;
@@ -671,7 +689,7 @@ uint64_t PTextView::NextIndex(uint64_t index) const
 
 PTextRange PTextView::WordAt(uint64_t index) const
 {
-    const std::u16string& t = m_storage.GetCharacters();
+    const std::u16string_view t(m_storage.GetCharacters(), m_storage.GetLength());
     const uint64_t n = t.size();
     if (n == 0)
         return PTextRange{};
@@ -793,7 +811,7 @@ bool PTextView::UserReplace(PTextRange range, const char* text)
         return false;
     PTextStorage replacement;
     const std::u16string units = PTextUTF16FromUTF8(text ? text : "", text ? std::strlen(text) : 0);
-    replacement.Replace(PTextRange{}, units, m_typing);
+    replacement.Replace(PTextRange{}, units.data(), units.size(), m_typing);
     ReplaceWithUndo(range, replacement);
     TextDidChange();
     return true;
@@ -953,7 +971,7 @@ void PTextView::SetMarkedText(const char* text, uint64_t selectionStart, uint64_
     const PTextRange at = m_marked.length ? m_marked : m_selection;
     const std::u16string units = PTextUTF16FromUTF8(text ? text : "", text ? std::strlen(text) : 0);
     // The composition is shown in place, outside undo and the filters.
-    m_storage.Replace(at, units, m_typing);
+    m_storage.Replace(at, units.data(), units.size(), m_typing);
     m_marked = PTextRange{at.location, units.size()};
     // The input method counts characters; the caret goes to that one.
     uint64_t caret = at.location;
@@ -978,7 +996,7 @@ void PTextView::InsertText(const char* text)
     if (m_marked.length) {
         const PTextRange marked = m_marked;
         m_marked = PTextRange{};
-        m_storage.Replace(marked, std::u16string(), m_typing);
+        m_storage.Replace(marked, nullptr, 0, m_typing);
         m_selection = PTextRange{marked.location, 0};
         TextStorageDidChange();
     }
@@ -989,7 +1007,7 @@ void PTextView::UnmarkText()
 {
     if (!m_marked.length)
         return;
-    const std::string text = m_storage.GetUTF8(m_marked);
+    const std::string text = PTextStorageCopyUTF8(m_storage, m_marked);
     InsertText(text.c_str());
 }
 
@@ -1145,7 +1163,7 @@ void PTextView::DrawText(PGC* gc, PRect dirty, const PColor* selectionBackground
     if (shown && m_selection.length) {
         const PColor c = selectionBackground ? *selectionBackground : m_selectedBackground;
         PGCSetFillColor(gc, c.red, c.green, c.blue, c.alpha);
-        for (const PRect& r : GetRectsForRange(m_selection))
+        for (const PRect& r : RectsForRange(m_selection))
             PGCFillRect(gc, r);
     }
     PTextViewDrawJob job{&m_layout->paragraphs, dirty, m_selection,
@@ -1169,7 +1187,15 @@ void PTextView::DrawRect(PGC* gc, PRect dirty)
     DrawText(gc, dirty);
 }
 
-std::string PTextChangeCase(const char* text, bool upper)
+bool PTextChangeCase(const char* text, bool upper, PBytesSink sink, void* info)
+{
+    if (!sink)
+        return false;
+    const std::string changed = PTextChangeCaseString(text, upper);
+    return sink(changed.data(), changed.size(), info);
+}
+
+std::string PTextChangeCaseString(const char* text, bool upper)
 {
     if (!text)
         return std::string();

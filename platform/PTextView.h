@@ -99,12 +99,14 @@ public:
 
     // Layout, in the view's coordinates.
     uint64_t GetLineFragmentCount();
-    // The lines as laid out: (start, length) of each line fragment.
-    std::vector<PTextRange> GetLineFragmentRanges();
+    // The lines as laid out: (start, length) of each line fragment, as
+    // many as fit into ranges; answers how many there are.
+    size_t GetLineFragmentRanges(PTextRange* ranges, size_t capacity);
     uint64_t CharacterIndexForPoint(PPoint point);
     PRect GetCaretRect(uint64_t index);
-    // The rectangles a range covers, one per line it touches.
-    std::vector<PRect> GetRectsForRange(PTextRange range);
+    // The rectangles a range covers, one per line it touches, as many as
+    // fit into rects; answers how many there are.
+    size_t GetRectsForRange(PTextRange range, PRect* rects, size_t capacity);
     // The box of the laid-out text from the container's origin.
     PSize GetUsedSize();
     // Fits the frame to the text along the resizable sides.
@@ -201,6 +203,8 @@ protected:
     bool IsFocused() const;
 
 private:
+    std::vector<PTextRange> LineFragmentRanges();
+    std::vector<PRect> RectsForRange(PTextRange range);
     void EnsureLayout();
     void SelectionChanged(bool scroll);
     PTextRange WordAt(uint64_t index) const;
@@ -274,5 +278,6 @@ private:
     bool m_inSizeToFit = false;
 };
 
-// The text in upper or lower case (Unicode's simple mappings).
-std::string PTextChangeCase(const char* text, bool upper);
+// The text in upper or lower case (Unicode's simple mappings), into the
+// sink; false when the sink refused it.
+bool PTextChangeCase(const char* text, bool upper, PBytesSink sink, void* info);

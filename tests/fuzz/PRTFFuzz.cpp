@@ -9,6 +9,7 @@
 
 #include "platform/PRTF.h"
 #include "platform/PTextStorage.h"
+#include "platform/PTextStoragePrivate.h"
 
 namespace {
 
@@ -34,16 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     text.Replace(PTextRange{}, u"keep", PTextAttributes{});
     const PRTFError error = PRTFRead(reinterpret_cast<const char*>(data), size, PTextAttributes{}, text);
     if (error != PRTFError::None) {
-        if (text.GetCharacters() != u"keep" || !*PRTFErrorText(error))
+        if (std::u16string(text.GetCharacters(), text.GetLength()) != u"keep" || !*PRTFErrorText(error))
             __builtin_trap();
         return 0;
     }
-    const std::string rtf = PRTFWrite(text, "DejaVu Sans", 12);
+    const std::string rtf = PRTFWriteString(text, "DejaVu Sans", 12);
     PTextStorage again;
     if (PRTFRead(rtf.data(), rtf.size(), PTextAttributes{}, again) != PRTFError::None)
         __builtin_trap();
-    const std::u16string kept = PRTFFuzzKept(text.GetCharacters());
-    if (kept != again.GetCharacters())
+    const std::u16string kept = PRTFFuzzKept(std::u16string(text.GetCharacters(), text.GetLength()));
+    if (kept != std::u16string(again.GetCharacters(), again.GetLength()))
         __builtin_trap();
     if (kept.size() != text.GetLength())
         return 0;

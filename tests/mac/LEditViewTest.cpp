@@ -16,6 +16,7 @@
 #include "platform/PMouseEvent.h"
 #include "platform/PRTF.h"
 #include "platform/PScrollView.h"
+#include "platform/PTextStoragePrivate.h"
 #include "platform/PTextInputContext.h"
 #include "tests/support/LMacWindowFixture.h"
 
@@ -282,6 +283,18 @@ TEST_F(LEditViewTest, SelectionRangeAndLineArithmetic)
     EXPECT_EQ(edit->GetLineLength(5), 4u);
     EXPECT_EQ(edit->GetLineFromCharIndex(5), 1u);
     EXPECT_EQ(edit->GetLineFromCharIndex(50), 0u);
+    // The laid-out lines and the rectangles of a range, as many as the
+    // caller has room for; the count is all of them.
+    PTextRange lines[3] = {{9, 9}, {9, 9}, {9, 9}};
+    EXPECT_EQ(edit->GetLineFragmentRanges(lines, 1), 2u);
+    EXPECT_EQ(lines[0], (PTextRange{0, 3}));
+    EXPECT_EQ(lines[1], (PTextRange{9, 9}));
+    EXPECT_EQ(edit->GetLineFragmentRanges(lines, 3), 2u);
+    EXPECT_EQ(lines[1], (PTextRange{4, 3}));
+    EXPECT_EQ(edit->GetRectsForRange(PTextRange{2, 4}, nullptr, 0), 2u);
+    PRect rects[2] = {};
+    EXPECT_EQ(edit->GetRectsForRange(PTextRange{2, 4}, rects, 2), 2u);
+    EXPECT_LT(rects[0].origin.y, rects[1].origin.y);
     edit->SetText("");
     EXPECT_EQ(edit->GetNumberOfLinesBasedOnLineBreaks(), 0u);
     EXPECT_EQ(edit->GetNumberOfLinesWrappedText(), 0u);
@@ -470,7 +483,7 @@ TEST_F(LEditViewTest, RichTextInAndOutThroughRtfAndTheClipboard)
     edit->GetRTFTextLong(out);
     PTextStorage back;
     ASSERT_EQ(PRTFRead(out.GetString(), out.GetLength(), PTextAttributes{}, back), PRTFError::None);
-    EXPECT_EQ(back.GetUTF8(), "Fine bold\ntail");
+    EXPECT_EQ(PTextStorageCopyUTF8(back), "Fine bold\ntail");
     EXPECT_TRUE(back.GetAttributesAt(6).bold);
 
     // Copied as RTF, pasted with its attributes.
@@ -631,7 +644,8 @@ TEST_F(LEditViewTest, PromptShowsInLightGreyUntilTextIsTypedAndSelectionStaysVis
     edit->SetText("Wwwwwwww");
     edit->SetSelectedRange(PTextRange{0, 8});
     gc = DrawContent(window);
-    const PRect r = edit->GetRectsForRange(PTextRange{0, 8}).at(0);
+    PRect r{};
+    EXPECT_GE(edit->GetRectsForRange(PTextRange{0, 8}, &r, 1), 1u);
     const PPoint p = edit->ConvertPointToView(PPointMake(r.origin.x + 1, r.origin.y + 1), window.GetRootView());
     const uint32_t pixel = PGCBitmapContextGetPixel(gc, int(p.x), int(p.y));
     EXPECT_GT(int(pixel & 0xFF), int((pixel >> 16) & 0xFF) + 30) << std::hex << pixel; // bluish

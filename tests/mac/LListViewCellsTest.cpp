@@ -386,10 +386,10 @@ TEST_F(LListViewCellsTest, CheckBoxColumnKeepsItsStateAcrossReloads)
     EXPECT_FALSE(Manager()->IsRowChecked(0));
     Manager()->SetHasCheckboxColumn(true);
     Fill(window);
-    ASSERT_EQ(list->GetColumnAt(0)->GetIdentifier(), kLListViewCheckboxColumnId);
+    ASSERT_STREQ(list->GetColumnAt(0)->GetIdentifier(), kLListViewCheckboxColumnId);
     EXPECT_EQ(list->GetColumnAt(0)->GetWidth(), 20);
     EXPECT_EQ(list->GetColumnAt(0)->GetResizingMask(), 0u);
-    EXPECT_EQ(list->GetColumnAt(0)->GetHeaderCell()->GetTitle(), "");
+    EXPECT_STREQ(list->GetColumnAt(0)->GetHeaderCell()->GetTitle(), "");
     // Data columns keep their numbers.
     char buffer[kLListTextBytes];
     EXPECT_STREQ(window.LVGetColumnString(kList, 0, 0, buffer), "Piano");

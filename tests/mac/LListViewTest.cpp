@@ -220,7 +220,7 @@ TEST_F(LListViewTest, SelectedRowLoopsReportOnceAtTheEnd)
     for (const char* t : {"a", "b", "c", "d", "e"})
         window.LVAddRow(kList, t, nullptr);
     Drain();
-    list->SelectRowIndexes({1, 2, 4}, false);
+    list->SelectRowIndexes(std::vector<long>{1, 2, 4}, false);
     window.commands.clear();
     {
         // Deletes "b" and "e", keeps "c".
@@ -245,7 +245,7 @@ TEST_F(LListViewTest, SelectedRowLoopsReportOnceAtTheEnd)
     EXPECT_EQ(Text(window, 1, 0), "c");
 
     // Deleting every selected row ends with no selection, unreported.
-    list->SelectRowIndexes({0, 2}, false);
+    list->SelectRowIndexes(std::vector<long>{0, 2}, false);
     window.commands.clear();
     {
         LMacWindow::LVSelectedIterator it(window, kList);
@@ -349,7 +349,7 @@ TEST_F(LListViewTest, ColumnsAreNamedByTitleAndIndexAndShareTheFreeWidth)
     window.LVShowColumn(kList, 2, false);
     EXPECT_TRUE(m->IsColumnHidden(2));
     window.LVSetColumnName(kList, 1, "Bytes");
-    EXPECT_EQ(m->ColumnOfData(1)->GetHeaderCell()->GetTitle(), "Bytes");
+    EXPECT_STREQ(m->ColumnOfData(1)->GetHeaderCell()->GetTitle(), "Bytes");
     window.DestroyCommon();
 }
 

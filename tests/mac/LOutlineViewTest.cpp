@@ -225,7 +225,7 @@ TEST_F(LOutlineViewTest, ReloadKeepsTheSelectionWithoutReportingIt)
     for (const char* t : {"A", "B", "C", "D"})
         manager->Add(t);
     view->ReloadData();
-    view->SelectRowIndexes({1, 3}, false);
+    view->SelectRowIndexes(std::vector<long>{1, 3}, false);
     ASSERT_EQ(window.commands, (std::vector<int>{kSelChange}));
     window.commands.clear();
 
@@ -307,7 +307,7 @@ TEST_F(LOutlineViewTest, CellsShowImagesOnlyWithAnImageList)
 
     POutlineCell cell;
     manager->OutlineCellForColumn(view, column, node, 0, cell);
-    EXPECT_EQ(cell.text, "A");
+    EXPECT_STREQ(cell.GetText(), "A");
     EXPECT_EQ(cell.image, nullptr);
     EXPECT_TRUE(cell.hasTextColor);
 

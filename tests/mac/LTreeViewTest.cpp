@@ -196,7 +196,7 @@ TEST_F(LTreeViewTest, TheColumnWidensForDeepItemsAddedLast)
     Open(window);
     PTableColumn* column = view->GetColumnAt(0);
     ASSERT_NE(column, nullptr);
-    EXPECT_EQ(column->GetIdentifier(), "TVCOLUMN");
+    EXPECT_STREQ(column->GetIdentifier(), "TVCOLUMN");
     EXPECT_EQ(view->GetColumnCount(), 1);
     EXPECT_EQ(view->GetHeaderView(), nullptr);
     EXPECT_EQ(column->GetMinWidth(), 200);

@@ -6,6 +6,8 @@
 
 #include "platform/PRTF.h"
 #include "platform/PTextStorage.h"
+#include "platform/PTextStoragePrivate.h"
+#include "platform/PTextView.h"
 #include "platform/PUndoManager.h"
 
 namespace {
@@ -20,13 +22,13 @@ PTextStorage Read(const std::string& rtf, PRTFError expect = PRTFError::None)
 PTextStorage Plain(const char* text, const PTextAttributes& a = PTextAttributes{})
 {
     PTextStorage s;
-    s.Replace(PTextRange{}, PTextUTF16FromUTF8(text, std::strlen(text)), a);
+    s.ReplaceWithUTF8(PTextRange{}, text, std::strlen(text), a);
     return s;
 }
 
 bool SameStorage(const PTextStorage& a, const PTextStorage& b)
 {
-    if (a.GetCharacters() != b.GetCharacters())
+    if (std::u16string(a.GetCharacters(), a.GetLength()) != std::u16string(b.GetCharacters(), b.GetLength()))
         return false;
     for (uint64_t i = 0; i < a.GetLength(); ++i)
         if (a.GetAttributesAt(i) != b.GetAttributesAt(i))
@@ -43,7 +45,7 @@ TEST(PRTFTest, ReadsCharacterAndParagraphAttributes)
                                 "\\pard\\qc\\fi360\\sb120\\sa240 \\f0\\fs24 a\\b b\\b0\\i c\\i0 \\ul d\\ulnone "
                                 "\\strike e\\strike0 \\f1\\fs36 f\\cf1 g\\cf0 \\cb2 h\\par\n"
                                 "\\pard\\qr i\\tab j}");
-    EXPECT_EQ(s.GetUTF8(), "abcdefgh\ni\tj");
+    EXPECT_EQ(PTextStorageCopyUTF8(s), "abcdefgh\ni\tj");
     struct Case {
         uint64_t index;
         bool bold, italic;
@@ -90,7 +92,7 @@ TEST(PRTFTest, ReadsEscapesUnicodeAndSkipsOtherDestinations)
     const PTextStorage s = Read("{\\rtf1\\ansi\\uc1{\\*\\generator Writer;}{\\stylesheet{\\s0 Normal;}}"
                                 "{\\info{\\title Secret}}a\\{b\\}c\\\\ \\'e9\\'80 \\u8364?\\u-10179?\\u-8704?"
                                 "{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt link}}\\~z}");
-    EXPECT_EQ(s.GetUTF8(), "a{b}c\\ \xC3\xA9\xE2\x82\xAC \xE2\x82\xAC\xF0\x9F\x98\x80link\xC2\xA0z");
+    EXPECT_EQ(PTextStorageCopyUTF8(s), "a{b}c\\ \xC3\xA9\xE2\x82\xAC \xE2\x82\xAC\xF0\x9F\x98\x80link\xC2\xA0z");
 }
 
 TEST(PRTFTest, RefusesBrokenInputAndLeavesTheTarget)
@@ -109,13 +111,13 @@ TEST(PRTFTest, RefusesBrokenInputAndLeavesTheTarget)
     for (const Case& c : cases) {
         PTextStorage out = Plain("keep");
         EXPECT_EQ(PRTFRead(c.rtf.data(), c.rtf.size(), PTextAttributes{}, out), c.error) << c.rtf;
-        EXPECT_EQ(out.GetUTF8(), "keep");
+        EXPECT_EQ(PTextStorageCopyUTF8(out), "keep");
         EXPECT_STRNE(PRTFErrorText(c.error), "");
     }
     // Text after the document's group is ignored; huge parameters stay
     // within bounds.
     const PTextStorage s = Read("{\\rtf1\\fs99999999999999 x\\fi-99999999999}tail");
-    EXPECT_EQ(s.GetUTF8(), "x");
+    EXPECT_EQ(PTextStorageCopyUTF8(s), "x");
     EXPECT_LE(s.GetAttributesAt(0).size, 1638);
 }
 
@@ -140,7 +142,7 @@ TEST(PRTFTest, WrittenTextReadsBackTheSame)
     plain.backColor = PColor{0, 0, 1, 1};
     PTextStorage text = Plain("Title {\\}\n", bold);
     text.Replace(PTextRange{text.GetLength(), 0}, u"Caf\u00e9 \u20ac\U0001F600\tend", plain);
-    const std::string rtf = PRTFWrite(text, "DejaVu Sans", 12);
+    const std::string rtf = PRTFWriteString(text, "DejaVu Sans", 12);
     PTextStorage back;
     ASSERT_EQ(PRTFRead(rtf.data(), rtf.size(), PTextAttributes{}, back), PRTFError::None) << rtf;
     EXPECT_TRUE(SameStorage(text, back)) << rtf;
@@ -162,11 +164,40 @@ TEST(PTextStorageTest, ParagraphRangesRunsAndClamping)
     s.SetAttributes(PTextRange{2, 3}, b);
     EXPECT_EQ(s.GetRunAt(3, false, PTextRange{0, 8}), (PTextRange{2, 3}));
     EXPECT_EQ(s.GetRunAt(3, false, PTextRange{3, 1}), (PTextRange{3, 1}));
-    EXPECT_EQ(s.Substorage(PTextRange{1, 100}).GetUTF8(), "bc\ndef\n");
+    EXPECT_EQ(PTextStorageCopyUTF8(s.Substorage(PTextRange{1, 100})), "bc\ndef\n");
     // Ill-formed UTF-8 becomes U+FFFD, a lone surrogate too on the way back.
     EXPECT_EQ(PTextUTF16FromUTF8("a\xC0\xAF" "b\xED\xA0\x80", 7), u"a\uFFFD\uFFFDb\uFFFD");
     const char16_t lone[] = {u'x', 0xD800};
     EXPECT_EQ(PTextUTF8FromUTF16(lone, 2), "x\xEF\xBF\xBD");
+}
+
+// The sinks hand out what the string forms give, in full; a sink that
+// refuses is reported, and a missing one too.
+TEST(PTextStorageTest, SinksHandOutTheWholeTextOrReportTheRefusal)
+{
+    PTextAttributes bold;
+    bold.bold = true;
+    PTextStorage text = Plain("Caf\xC3\xA9 {x}\n", bold);
+    text.Replace(PTextRange{text.GetLength(), 0}, u"\U0001F600 end", PTextAttributes{});
+    auto append = [](const char* bytes, uint64_t length, void* info) {
+        static_cast<std::string*>(info)->append(bytes, length);
+        return true;
+    };
+    auto refuse = [](const char*, uint64_t, void*) { return false; };
+    std::string utf8, part, rtf, upper;
+    EXPECT_TRUE(text.GetUTF8(PTextRange{0, text.GetLength()}, append, &utf8));
+    EXPECT_EQ(utf8, PTextStorageCopyUTF8(text));
+    EXPECT_TRUE(text.GetUTF8(PTextRange{3, 1000}, append, &part));
+    EXPECT_EQ(part, "\xC3\xA9 {x}\n\xF0\x9F\x98\x80 end");
+    EXPECT_TRUE(PRTFWrite(text, "DejaVu Sans", 12, append, &rtf));
+    EXPECT_EQ(rtf, PRTFWriteString(text, "DejaVu Sans", 12));
+    EXPECT_TRUE(PTextChangeCase("caf\xC3\xA9", true, append, &upper));
+    EXPECT_EQ(upper, "CAF\xC3\x89");
+    EXPECT_FALSE(text.GetUTF8(PTextRange{0, 4}, refuse, nullptr));
+    EXPECT_FALSE(PRTFWrite(text, "DejaVu Sans", 12, refuse, nullptr));
+    EXPECT_FALSE(PTextChangeCase("a", false, refuse, nullptr));
+    EXPECT_FALSE(text.GetUTF8(PTextRange{0, 4}, nullptr, nullptr));
+    EXPECT_FALSE(PRTFWrite(text, "DejaVu Sans", 12, nullptr, nullptr));
 }
 
 TEST(PUndoManagerTest, UndoAndRedoSwapTheirRegistrations)

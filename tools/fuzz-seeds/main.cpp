@@ -30,6 +30,7 @@
 #include "platform/PImageCodecs.h"
 #include "platform/PPreferences.h"
 #include "platform/PRTF.h"
+#include "platform/PTextStoragePrivate.h"
 #include "tests/support/MVConnectionFixtures.h"
 #include "app/files/MVClipboardCopy.h"
 #include "tests/support/MVLoadedDataFixtures.h"
@@ -279,7 +280,7 @@ void RichTexts()
     PTextStorage text;
     text.Replace(PTextRange{}, u"Sonata {in} C\n", bold);
     text.Replace(PTextRange{text.GetLength(), 0}, u"Allegro \u00e9\u20ac\U0001F3B5\tcon brio", plain);
-    Put("PRTFFuzz", "written.rtf", PRTFWrite(text, "DejaVu Sans", 12));
+    Put("PRTFFuzz", "written.rtf", PRTFWriteString(text, "DejaVu Sans", 12));
     Put("PRTFFuzz", "tables.rtf",
         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}{\\f1\\froman Times;}}"
         "{\\colortbl;\\red255\\green0\\blue0;}{\\*\\generator x;}{\\info{\\title t}}\n"
