@@ -123,6 +123,7 @@ bool MVMusicXMLToScore::SetMeasureAttributes(MVScore& s, MVPart& part, MVBar& ba
     }
     SetKeySignature(s, part, bar, attributes);
     SetClefSignature(s, part, bar, attributes);
+    SetTransposition(part, attributes);
     SetStaffDetails(s, part, attributes);
     if (attributes.GetElement("divisions")) {
         // Divisions of 0 or below would divide by zero: they are ignored.
@@ -185,12 +186,81 @@ void MVMusicXMLToScore::FlushStaveRuns(MVScore& s, MVPart& part)
 
 void MVMusicXMLToScore::SetKeySignature(MVScore& s, MVPart& part, MVBar& bar, const LXMLElement& attributes)
 {
-    const LXMLElement* key = attributes.GetElement("key");
-    if (!key)
-        return;
-    const MVKeyType value = MVMusicXMLKeyFromFifths(MVMusicXMLParseInt(MVMusicXMLChildText(*key, "fifths"), 0));
-    for (uint32_t k = 0; k < part.staveCount; ++k)
-        StartStaveRun(s, part, keyRuns, k, bar.index, value, false);
+    // A key with a "number" belongs to that stave alone (a piano part may
+    // give each hand its own); one without it to every stave of the part.
+    for (LXMLElement::ConstNamedElementIterator k(attributes, "key"); k.IsValid(); k.Next()) {
+        const LXMLElement& key = *k.Get();
+        const MVKeyType value = MVMusicXMLKeyFromFifths(MVMusicXMLParseInt(MVMusicXMLChildText(key, "fifths"), 0));
+        if (!key.attributes.GetString("number", nullptr)) {
+            for (uint32_t n = 0; n < part.staveCount; ++n)
+                StartStaveRun(s, part, keyRuns, n, bar.index, value, false);
+            continue;
+        }
+        const int stave = MVMusicXMLStaveNumber(key, part);
+        if (stave >= 0)
+            StartStaveRun(s, part, keyRuns, static_cast<uint32_t>(stave), bar.index, value, false);
+    }
+}
+
+bool MVMusicXMLTranspositionFromInterval(int diatonic, int chromatic, int octaveChange, int& octaves, bool& up,
+                                         int& key)
+{
+    // Damaged values would index past the model's tables.
+    if (diatonic < -100 || diatonic > 100 || chromatic < -100 || chromatic > 100 || octaveChange < -9 ||
+        octaveChange > 9)
+        return false;
+    const int semitones = chromatic + 12 * octaveChange;
+    const int steps = diatonic + 7 * octaveChange;
+    up = semitones > 0 || (semitones == 0 && steps >= 0);
+    const int magnitude = semitones < 0 ? -semitones : semitones;
+    octaves = magnitude / 12;
+    if (octaves > 9)
+        return false;
+    // The key of the instrument: the note that sounds for a written C,
+    // spelled by the diatonic step when the file gives one.
+    static const int natural[7] = {0, 2, 4, 5, 7, 9, 11};
+    static const int letterFifths[7] = {0, 2, 4, -1, 1, 3, 5};
+    const int letter = ((steps % 7) + 7) % 7;
+    const int pitchClass = ((semitones % 12) + 12) % 12;
+    int alter = pitchClass - natural[letter];
+    if (alter > 6)
+        alter -= 12;
+    if (alter < -6)
+        alter += 12;
+    int fifths = letterFifths[letter] + 7 * alter;
+    if (alter < -1 || alter > 1 || fifths < -7 || fifths > 7) {
+        // No usable spelling: the plainest key of the pitch class.
+        static const int byClass[12] = {0, -5, 2, -3, 4, -1, 6, 1, -4, 3, -2, 5};
+        fifths = byClass[pitchClass];
+    }
+    key = MVMusicXMLKeyFromFifths(fifths);
+    return true;
+}
+
+void MVMusicXMLToScore::SetTransposition(MVPart& part, const LXMLElement& attributes)
+{
+    for (LXMLElement::ConstNamedElementIterator t(attributes, "transpose"); t.IsValid(); t.Next()) {
+        const LXMLElement& transpose = *t.Get();
+        int octaves = 0, key = 0;
+        bool up = true;
+        if (!MVMusicXMLTranspositionFromInterval(MVMusicXMLParseInt(MVMusicXMLChildText(transpose, "diatonic"), 0),
+                                                 MVMusicXMLParseInt(MVMusicXMLChildText(transpose, "chromatic"), 0),
+                                                 MVMusicXMLParseInt(MVMusicXMLChildText(transpose, "octave-change"), 0),
+                                                 octaves, up, key))
+            continue;
+        const bool numbered = transpose.attributes.GetString("number", nullptr) != nullptr;
+        const int only = numbered ? MVMusicXMLStaveNumber(transpose, part) : -3;
+        if (numbered && only < 0)
+            continue;
+        for (uint32_t n = 0; n < part.staveCount; ++n) {
+            if (numbered && n != static_cast<uint32_t>(only))
+                continue;
+            MVStave& stave = *part.staves[n];
+            stave.transposeOctaves = octaves;
+            stave.bTransposeUp = up;
+            stave.transposeKey = key;
+        }
+    }
 }
 
 void MVMusicXMLToScore::SetClefSignature(MVScore& s, MVPart& part, MVBar& bar, const LXMLElement& attributes)
@@ -324,12 +394,41 @@ void MVMusicXMLToScore::AddVolta(MVScore& s, MVBar& bar, const LXMLElement& endi
         if (std::strcmp(volta->number.GetString(), number) != 0)
             continue;
         const unsigned set = MVParseVoltaRangeText(number);
-        if (set != 0)
+        const bool open = type == MVMusicXMLAttributeDiscontinue;
+        if (set != 0) {
             for (uint32_t b = volta->startBar; b <= bar.index && b < s.barCount; ++b)
-                s.SetBarVolta(s.GetBar(b), set, type == MVMusicXMLAttributeDiscontinue);
+                s.SetBarVolta(s.GetBar(b), set, open);
+            AddVoltaBracket(s, volta->startBar, bar.index, set, open);
+        }
         delete openEndings.Detach(it);
         return;
     }
+}
+
+void MVMusicXMLToScore::AddVoltaBracket(MVScore& s, uint32_t first, uint32_t last, unsigned passes, bool open)
+{
+    MVBar* start = s.GetBar(first);
+    MVBar* end = s.GetBar(last);
+    if (!start || !end || last < first)
+        return;
+    // The layout draws brackets, not the per-bar marks. Every part repeats
+    // the endings of the score: the first part's bracket stands for all.
+    for (uint32_t b = first; b <= last; ++b)
+        if (s.GetBar(b)->voltaBracket)
+            return;
+    for (const MVVoltaBracket* other = s.voltaBrackets.GetHead(); other; other = other->next)
+        if (other->startBar && other->endBar && other->startBar->index <= last && other->endBar->index >= first)
+            return;
+    MVVoltaBracket* bracket = s.CreateVoltaBracket(passes, open);
+    if (!bracket)
+        return;
+    bracket->startBar = start;
+    bracket->endBar = end;
+    start->voltaBracket = bracket;
+    end->voltaBracket = bracket;
+    start->MarkChanged();
+    end->MarkChanged();
+    s.bLayoutDirty = true;
 }
 
 void MVMusicXMLToScore::SetPrint(MVScore& s, MVBar& bar, const LXMLElement& print)

@@ -228,6 +228,8 @@ public:
     bool SetMeasureAttributes(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& attributes);
     void SetBarAttributes(MVScore& score, MVBar& bar, const LXMLElement& barline);
     void AddVolta(MVScore& score, MVBar& bar, const LXMLElement& ending);
+    // A drawn bracket over bars first to last, unless one is there already.
+    void AddVoltaBracket(MVScore& score, uint32_t first, uint32_t last, unsigned passes, bool open);
     void SetPrint(MVScore& score, MVBar& bar, const LXMLElement& print);
     void SetSound(MVScore& score, MVBar& bar, const LXMLElement& sound);
     // Writes the clefs and keys of the runs up to a bar, and at the end of
@@ -263,11 +265,16 @@ public:
 
     // --- Directions and harmony (MVMusicXMLDirections.cpp) ---------------
     void AddDirection(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& direction);
+    // One "direction-type" of a direction, at the direction's stave cell.
+    void AddDirectionType(MVScore& score, MVPart& part, MVBar& bar, MVCell& cell, int placement, unsigned staff,
+                          const LXMLElement& direction, const LXMLElement& directionType);
     static const char* GetDirectionType(const LXMLElement& directionType);
     void SaveDynamics(int placement, unsigned staff, const LXMLElement& directionType);
     void AddOctaveMarkCell(MVCell& cell, int placement, unsigned staff, const LXMLElement& directionType);
     void AddMetronome(MVScore& score, uint32_t bar, const LXMLElement& directionType);
     void SaveDirectiontText(int placement, unsigned staff, const LXMLElement& directionType);
+    // "rehearsal": a bold text bound to the next note like "words".
+    void SaveRehearsalText(int placement, unsigned staff, const LXMLElement& directionType);
     void AddHairpinCell(MVCell& cell, int number, unsigned staff);
     void AddOctaveMarkCell(MVCell& cell, int number, unsigned staff);
     void AddPedalCell(MVCell& cell, unsigned staff);
@@ -373,6 +380,9 @@ private:
     void SetClefSignature(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& attributes);
     void SetClefSignature(MVScore& score, MVStave& stave, uint32_t staveInPart, MVBar& bar, int clef);
     void SetStaffDetails(MVScore& score, MVPart& part, const LXMLElement& attributes);
+    // "transpose": the instrument transposition of the part's staves, or
+    // of the stave its "number" names.
+    void SetTransposition(MVPart& part, const LXMLElement& attributes);
     void SetTuning(MVScore& score, MVStave& stave, const LXMLElement& details);
     void StartStaveRun(MVScore& score, MVPart& part, LVector<MVMusicXMLStaveRun>& runs, uint32_t staveInPart,
                        uint32_t bar, int value, bool clef);
@@ -399,6 +409,10 @@ int MVMusicXMLDurationUnits(int duration, int divisions);
 bool MVMusicXMLNoteTypeFromUnits(int units, int& type, int& dots);
 // 0-14 from "fifths", clamped to seven sharps or flats.
 MVKeyType MVMusicXMLKeyFromFifths(int fifths);
+// A "transpose" interval as the stave's octaves (0-9), direction and key
+// (0-14, the sounding key of a written C); false for values out of range.
+bool MVMusicXMLTranspositionFromInterval(int diatonic, int chromatic, int octaveChange, int& octaves, bool& up,
+                                         int& key);
 // The clef type of a "clef" element; 9 for none.
 int MVMusicXMLGetClefType(const LXMLElement& clef);
 // The end barline type of a "barline" element.
