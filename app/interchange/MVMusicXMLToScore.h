@@ -123,6 +123,8 @@ struct MVMusicXMLNote {
     int pauseMark = 0;
     int string = -1;
     int fret = -1;
+    // The pitch's fingering or plucking value (1-10); 0 none.
+    int fingering = 0;
     int staff = 0;
     LList<MVMusicXMLLyric> lyrics;
     char instrumentId[260] = {};
@@ -411,6 +413,11 @@ bool MVMusicXMLNoteTypeFromUnits(int units, int& type, int& dots);
 MVKeyType MVMusicXMLKeyFromFifths(int fifths);
 // A "transpose" interval as the stave's octaves (0-9), direction and key
 // (0-14, the sounding key of a written C); false for values out of range.
+// Fingerings, plucking letters and a tremolo without a type, read after
+// the note reader's own notations.
+void MVMusicXMLReadNoteMarks(const LXMLElement& notations, MVMusicXMLNote& note);
+// The marks of one notehead onto its new pitch.
+void MVMusicXMLSetPitchMarks(MVPitch& pitch, const MVMusicXMLNote& note);
 bool MVMusicXMLTranspositionFromInterval(int diatonic, int chromatic, int octaveChange, int& octaves, bool& up,
                                          int& key);
 // The clef type of a "clef" element; 9 for none.
