@@ -148,6 +148,7 @@ void MVMusicXMLToScore::WriteStaveRun(MVScore& s, MVStave& stave, MVMusicXMLStav
             s.SetClef(cell, static_cast<MVClefType>(run.value), false, nullptr);
         else
             s.SetKeySignature(cell, static_cast<MVKeyType>(run.value), nullptr);
+        run.deferred = false;
     }
 }
 
@@ -163,7 +164,9 @@ void MVMusicXMLToScore::StartStaveRun(MVScore& s, MVPart& part, LVector<MVMusicX
     run.pending = true;
     run.value = value;
     run.from = bar;
-    run.end = s.barCount;
+    // A run deferred to the next bar reaches it even before it is made;
+    // the bars made after it copy the clef of the bar before.
+    run.end = s.barCount > bar ? s.barCount : bar + 1;
     WriteStaveRun(s, *part.staves[staveInPart], run, bar + 1, clef);
 }
 
@@ -180,6 +183,15 @@ void MVMusicXMLToScore::AdvanceStaveRuns(MVScore& s, MVPart& part, uint32_t bar)
 void MVMusicXMLToScore::FlushStaveRuns(MVScore& s, MVPart& part)
 {
     AdvanceStaveRuns(s, part, s.barCount);
+    // A change in the middle of the last bar has no next bar: it is shown
+    // in its own bar rather than lost.
+    for (uint32_t k = 0; k < part.staveCount && k < clefRuns.GetCount(); ++k) {
+        MVMusicXMLStaveRun& run = clefRuns[k];
+        if (!run.pending || !run.deferred || run.from == 0 || run.from > s.barCount)
+            continue;
+        if (MVCell* cell = s.GetCell(run.from - 1, part.staves[k]->index))
+            s.SetClef(cell, static_cast<MVClefType>(run.value), false, nullptr);
+    }
     clefRuns.SetCount(0);
     keyRuns.SetCount(0);
 }
@@ -285,7 +297,17 @@ void MVMusicXMLToScore::SetClefSignature(MVScore& s, MVStave& stave, uint32_t st
     };
     if (clef >= MVClefTreble && clef <= MVClefTreble8vb) {
         setType(MVStaffTypeStandard);
-        StartStaveRun(s, *stave.part, clefRuns, staveInPart, bar.index, clef, true);
+        // A cell holds one clef. A change after notes of the bar must not
+        // move in front of them: it starts with the next bar.
+        uint32_t from = bar.index;
+        const MVCell* cell = bar.GetCell(stave.index);
+        if (cell && cell->clef != clef)
+            for (const MVVoice& voice : cell->voices)
+                if (voice.notes.GetHead())
+                    from = bar.index + 1;
+        StartStaveRun(s, *stave.part, clefRuns, staveInPart, from, clef, true);
+        if (staveInPart < clefRuns.GetCount())
+            clefRuns[staveInPart].deferred = from != bar.index && clefRuns[staveInPart].from == from;
     } else if (clef == MVClefPercussion) {
         const uint32_t kit = stave.drumKitMapId;
         setType(MVStaffTypePercussion);

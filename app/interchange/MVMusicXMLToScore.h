@@ -188,6 +188,8 @@ struct MVMusicXMLStaveRun {
     // The next bar to write, and the bar count when the run began.
     uint32_t from = 0;
     uint32_t end = 0;
+    // A clef change read after notes of its bar, waiting for the next bar.
+    bool deferred = false;
 };
 
 // Staves that one "staves" element may give a part.

@@ -251,6 +251,28 @@ TEST(MVMusicXMLAttributes, EndingsOfEveryPartMakeOneBracket)
     EXPECT_EQ(count, 2);
 }
 
+// 46c-Midmeasure-Clef: a cell holds one clef, so a change after notes of
+// the bar starts with the next bar, never in front of those notes.
+TEST(MVMusicXMLAttributes, ClefChangeAfterNotesStartsWithTheNextBar)
+{
+    const std::string half = MusicXMLNote("C", 5, "half", 2);
+    auto clef = [](const char* sign, int line) {
+        return std::string("<attributes><clef><sign>") + sign + "</sign><line>" + std::to_string(line) +
+               "</line></clef></attributes>";
+    };
+    auto s = ImportMeasures({kDivisions + clef("G", 2) + half + clef("C", 3) + half, half + half,
+                             clef("F", 4) + half + half, half + clef("F", 4) + half, half + clef("G", 2) + half,
+                             half + half, half + clef("C", 4) + half});
+    EXPECT_EQ(s->bars[0]->GetCell(0)->clef, MVClefTreble) << "the notes before the change keep their clef";
+    EXPECT_EQ(s->bars[1]->GetCell(0)->clef, MVClefAlto);
+    EXPECT_EQ(s->bars[2]->GetCell(0)->clef, MVClefBass) << "a clef before the bar's notes is the bar's";
+    EXPECT_EQ(s->bars[3]->GetCell(0)->clef, MVClefBass) << "the same clef again changes nothing";
+    EXPECT_EQ(s->bars[4]->GetCell(0)->clef, MVClefBass);
+    EXPECT_EQ(s->bars[5]->GetCell(0)->clef, MVClefTreble);
+    ASSERT_EQ(s->barCount, 7u);
+    EXPECT_EQ(s->bars[6]->GetCell(0)->clef, MVClefTenor) << "the last bar has no next one: it shows the change";
+}
+
 // 43c-MultiStaff-DifferentKeysAfterBackup: a key with a number belongs to its
 // stave only.
 TEST(MVMusicXMLAttributes, NumberedKeysSetTheirStaveOnly)
