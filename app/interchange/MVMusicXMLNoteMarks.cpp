@@ -3,6 +3,7 @@
 // defaults (a tremolo without a type).
 
 #include <cstring>
+#include <new>
 
 #include "app/interchange/MVMusicXMLToScore.h"
 
@@ -38,6 +39,35 @@ int MVMusicXMLPluckValue(const char* text)
     return at && text[0] ? 6 + static_cast<int>(at - letters) : 0;
 }
 
+// The text of an "accidental-mark"; null for a value with no sign.
+const char* MVMusicXMLAccidentalMarkText(const char* value)
+{
+    static const struct {
+        const char* name;
+        const char* text;
+    } table[] = {{"sharp", "\u266f"},
+                 {"flat", "\u266d"},
+                 {"natural", "\u266e"},
+                 {"double-sharp", "\u266f\u266f"},
+                 {"sharp-sharp", "\u266f\u266f"},
+                 {"flat-flat", "\u266d\u266d"},
+                 {"natural-sharp", "\u266e\u266f"},
+                 {"natural-flat", "\u266e\u266d"}};
+    for (const auto& row : table)
+        if (MVMusicXMLIs(value, row.name))
+            return row.text;
+    return nullptr;
+}
+
+void MVMusicXMLReadAccidentalMark(const LXMLElement& parent, MVMusicXMLNote& note)
+{
+    for (LXMLElement::ConstNamedElementIterator a(parent, "accidental-mark"); a.IsValid() && !note.markAccidental;
+         a.Next()) {
+        note.markAccidental = MVMusicXMLAccidentalMarkText(a.Get()->GetElementData());
+        note.markAccidentalPlacement = MVMusicXMLIs(MVMusicXMLAttribute(*a.Get(), "placement", "above"), "below");
+    }
+}
+
 } // namespace
 
 void MVMusicXMLReadNoteMarks(const LXMLElement& notations, MVMusicXMLNote& note)
@@ -50,8 +80,13 @@ void MVMusicXMLReadNoteMarks(const LXMLElement& notations, MVMusicXMLNote& note)
         for (LXMLElement::ConstNamedElementIterator p(*technical, "pluck"); p.IsValid() && !note.fingering; p.Next())
             note.fingering = MVMusicXMLPluckValue(p.Get()->GetElementData());
     }
-    // A tremolo without a type is a single-note tremolo.
+    // The model's ornaments have no accidental: the sign is shown as a
+    // text over the note.
     const LXMLElement* ornaments = notations.GetElement("ornaments");
+    if (ornaments)
+        MVMusicXMLReadAccidentalMark(*ornaments, note);
+    MVMusicXMLReadAccidentalMark(notations, note);
+    // A tremolo without a type is a single-note tremolo.
     const LXMLElement* tremolo = ornaments ? ornaments->GetElement("tremolo") : nullptr;
     if (tremolo && note.tremolo == 0 && !tremolo->attributes.GetString("type", nullptr)) {
         int strokes = MVMusicXMLParseInt(tremolo->GetElementData(), 0);
@@ -62,8 +97,19 @@ void MVMusicXMLReadNoteMarks(const LXMLElement& notations, MVMusicXMLNote& note)
     }
 }
 
-void MVMusicXMLSetPitchMarks(MVPitch& pitch, const MVMusicXMLNote& note)
+void MVMusicXMLToScore::SetPitchMarks(MVPitch& pitch, MVBaseNote& target, const MVMusicXMLNote& note)
 {
     if (note.fingering > 0 && note.fingering <= 10)
         pitch.fingering = static_cast<MVFingerPickingType>(note.fingering);
+    if (!note.markAccidental || target.GetNoteClassType() != MVNoteClassNote)
+        return;
+    MVMusicXMLCellText* record = new (std::nothrow) MVMusicXMLCellText;
+    if (!record)
+        return;
+    record->text = note.markAccidental;
+    record->placement = note.markAccidentalPlacement;
+    record->staff = note.staff < 0 ? 0u : static_cast<unsigned>(note.staff);
+    record->font = wordFont;
+    record->note = static_cast<MVNote*>(&target);
+    noteTexts.AddHead(record);
 }

@@ -125,6 +125,10 @@ struct MVMusicXMLNote {
     int fret = -1;
     // The pitch's fingering or plucking value (1-10); 0 none.
     int fingering = 0;
+    // The accidental of the note's ornament (or an editorial one over the
+    // note) as a text, and its side: 0 above, 1 below.
+    const char* markAccidental = nullptr;
+    int markAccidentalPlacement = 0;
     int staff = 0;
     LList<MVMusicXMLLyric> lyrics;
     char instrumentId[260] = {};
@@ -288,6 +292,9 @@ public:
     void AddPedalNote(MVBaseNote& note, unsigned staff);
     void AddHairpinNote(MVBaseNote& note, unsigned staff);
     void AddDirectionTextNote(MVNote& note, unsigned staff);
+    // The marks of one notehead onto its new pitch, and the texts the note
+    // element gives its note.
+    void SetPitchMarks(MVPitch& pitch, MVBaseNote& target, const MVMusicXMLNote& note);
     void AddFretBoardNote(MVNote& note);
     void AddFretBoard(const LXMLElement& harmony);
     static bool GetFretBoardName(const LXMLElement& harmony, char* name);
@@ -353,6 +360,9 @@ public:
     // Newest first, as the other lists; the passes take them in reading
     // order. unbound* count the newest entries still without a note.
     LList<MVMusicXMLCellText> directionWords;
+    // Texts a note element gives its own note (ornament accidentals),
+    // bound already; placed with the words.
+    LList<MVMusicXMLCellText> noteTexts;
     LList<MVMusicXMLLoadedLyric> loadedLyrics;
     LList<MVMusicXMLFretBoard> fretBoards;
     uint64_t unboundWords = 0;
@@ -418,8 +428,6 @@ MVKeyType MVMusicXMLKeyFromFifths(int fifths);
 // Fingerings, plucking letters and a tremolo without a type, read after
 // the note reader's own notations.
 void MVMusicXMLReadNoteMarks(const LXMLElement& notations, MVMusicXMLNote& note);
-// The marks of one notehead onto its new pitch.
-void MVMusicXMLSetPitchMarks(MVPitch& pitch, const MVMusicXMLNote& note);
 bool MVMusicXMLTranspositionFromInterval(int diatonic, int chromatic, int octaveChange, int& octaves, bool& up,
                                          int& key);
 // The clef type of a "clef" element; 9 for none.

@@ -127,4 +127,55 @@ TEST_F(MVMusicXMLNoteMarksTest, TremoloWithoutATypeIsSingle)
     }
 }
 
+// 32a-Notations (trill, turn and mordent with accidental-mark): the sign of
+// an ornament reaches the page as a text over its note.
+TEST_F(MVMusicXMLNoteMarksTest, OrnamentAccidentalsAreShown)
+{
+    const struct {
+        const char* what;
+        const char* notations;
+        const char* text;
+        bool below;
+    } cases[] = {
+        {"trill sharp", "<ornaments><trill-mark/><accidental-mark>sharp</accidental-mark></ornaments>", "\u266f",
+         false},
+        {"turn flat below",
+         "<ornaments><turn/><accidental-mark placement=\"below\">flat</accidental-mark></ornaments>", "\u266d", true},
+        {"editorial natural", "<accidental-mark>natural</accidental-mark>", "\u266e", false},
+        {"unknown sign", "<ornaments><mordent/><accidental-mark>slash-quarter-sharp</accidental-mark></ornaments>",
+         nullptr, false},
+    };
+    for (const auto& c : cases) {
+        const std::string measure =
+            kAttributes + MusicXMLNote("E", 5, "whole", 4, std::string("<notations>") + c.notations + "</notations>");
+        mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({measure})));
+        ASSERT_EQ(imported.result, LProcessResultDone) << c.what;
+        MVScore& s = *imported.score;
+        const MVCell& cell = *s.bars[0]->GetCell(0);
+        const MVCellText* text = cell.cellTexts.GetHead();
+        if (!c.text) {
+            EXPECT_EQ(text, nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(text, nullptr) << c.what;
+        EXPECT_STREQ(text->text.GetString(), c.text) << c.what;
+        EXPECT_EQ(text->binding.note, cell.voices[0].notes.GetHead()) << c.what;
+        if (c.below)
+            EXPECT_GT(text->binding.y, 1.0f) << c.what;
+        else
+            EXPECT_LT(text->binding.y, 0.0f) << c.what;
+
+        s.CommitChange();
+        MVRootSceneNode root;
+        s.UpdateScene(&root);
+        root.UpdateHierarchyBounds();
+        testsupport::RecordingPainter painter;
+        root.Draw(painter, LMatrix<float>(), LBoundingBox2T<float>{-1e6f, -1e6f, 1e6f, 1e6f});
+        const std::vector<std::string> texts = painter.With("DrawText");
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& record) {
+            return record.find(std::string("\"") + c.text + "\"") != std::string::npos;
+        })) << c.what;
+    }
+}
+
 } // namespace
