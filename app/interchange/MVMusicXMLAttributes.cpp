@@ -356,15 +356,33 @@ void MVMusicXMLToScore::SetTuning(MVScore& s, MVStave& stave, const LXMLElement&
     }
     if (!stave.tuning)
         return;
+    // The model has no capo: it raises the open strings, so that the frets
+    // count from the capo as the file writes them. A string the file does
+    // not tune again still carries the capo given before.
+    int capo = details.GetElement("capo") ? MVMusicXMLParseInt(MVMusicXMLChildText(details, "capo"), 0) : -1;
+    while (tabCapos.GetCount() <= stave.index)
+        if (!tabCapos.Add(0))
+            return;
+    const int previousCapo = tabCapos[stave.index];
+    if (capo < 0)
+        capo = previousCapo;
+    if (capo > 24)
+        capo = 0;
     MVStringTuningProps tuning = *stave.tuning;
     tuning.SetTuning(static_cast<unsigned>(strings), nullptr);
     // The model counts strings from the lowest, as MusicXML counts lines
     // from the bottom: line 1 is string 0.
     for (int line = 1; line <= strings; ++line) {
         const unsigned slot = tuning.firstString + static_cast<unsigned>(line - 1);
-        if (given[line] && slot < MVStringTuningProps::kMaxStrings)
-            tuning.pitches[slot] = static_cast<uint8_t>(keys[line]);
+        if (slot >= MVStringTuningProps::kMaxStrings)
+            continue;
+        int key = given[line] ? keys[line] : tuning.pitches[slot] - previousCapo;
+        key += capo;
+        if (key < 0 || key > 127)
+            key = given[line] ? keys[line] : tuning.pitches[slot];
+        tuning.pitches[slot] = static_cast<uint8_t>(key);
     }
+    tabCapos[stave.index] = capo;
     tuning.UpdateRising();
     // Staff details repeated in every measure: giving the same tuning again
     // would visit every cell of the stave each time.

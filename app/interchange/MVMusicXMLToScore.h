@@ -348,6 +348,8 @@ public:
     // of the part.
     LVector<MVMusicXMLStaveRun> clefRuns;
     LVector<MVMusicXMLStaveRun> keyRuns;
+    // The capo in the open strings of each tablature stave, by score stave.
+    LVector<int> tabCapos;
     // Connections, directions and harmony.
     LList<MVMusicXMLSlur> slurStarts;
     LList<MVMusicXMLTuplet> tupletStarts;

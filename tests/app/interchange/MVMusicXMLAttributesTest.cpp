@@ -149,6 +149,37 @@ TEST(MVMusicXMLAttributes, TablatureTuning)
     EXPECT_EQ(stave.tuning->GetStringPitch(1), 45);
 }
 
+// A capo raises the open strings: the model has none, and the frets of the
+// file count from it.
+TEST(MVMusicXMLAttributes, CapoRaisesTheOpenStrings)
+{
+    std::string tuned = "<staff-details><staff-lines>6</staff-lines>";
+    const char* steps[] = {"E", "A", "D", "G", "B", "E"};
+    const int octaves[] = {2, 2, 3, 3, 3, 4};
+    for (int line = 1; line <= 6; ++line)
+        tuned += "<staff-tuning line=\"" + std::to_string(line) + "\"><tuning-step>" + steps[line - 1] +
+            "</tuning-step><tuning-octave>" + std::to_string(octaves[line - 1]) + "</tuning-octave></staff-tuning>";
+    auto details = [](const std::string& inner) {
+        return "<attributes><staff-details><staff-lines>6</staff-lines>" + inner + "</staff-details></attributes>";
+    };
+    // The stave has one tuning: each row imports the first bars only and
+    // reads the tuning they leave.
+    const std::vector<std::string> bars = {"<attributes><divisions>1</divisions><clef><sign>TAB</sign></clef>" + tuned +
+                                               "<capo>2</capo></staff-details></attributes>" + kWhole,
+                                           details("<capo>2</capo>") + kWhole, details("") + kWhole,
+                                           details("<capo>0</capo>") + kWhole, details("<capo>99</capo>") + kWhole};
+    const struct {
+        size_t bars;
+        int lowest, highest;
+    } steps2[] = {{1, 42, 66}, {2, 42, 66}, {3, 42, 66}, {4, 40, 64}, {5, 40, 64}};
+    for (const auto& step : steps2) {
+        auto t = ImportMeasures(std::vector<std::string>(bars.begin(), bars.begin() + static_cast<long>(step.bars)));
+        ASSERT_TRUE(t->staves[0]->tuning);
+        EXPECT_EQ(t->staves[0]->tuning->GetStringPitch(0), step.lowest) << step.bars << " bars";
+        EXPECT_EQ(t->staves[0]->tuning->GetStringPitch(5), step.highest) << step.bars << " bars";
+    }
+}
+
 TEST(MVMusicXMLAttributes, RepeatedTablatureAttributesKeepTheirLines)
 {
     const std::string attributes = "<attributes><divisions>1</divisions><clef><sign>TAB</sign></clef><staff-details>"
