@@ -111,6 +111,7 @@
 #include "app/interchange/MVMusicXMLHeader.cpp"
 #include "app/interchange/MVMusicXMLAttributes.cpp"
 #include "app/interchange/MVMusicXMLNoteReader.cpp"
+#include "app/interchange/MVMusicXMLNoteMarks.cpp"
 #include "app/interchange/MVMusicXMLNotePlacement.cpp"
 #include "app/interchange/MVMusicXMLNoteSpacing.cpp"
 #include "app/interchange/MVMidiImportPreprocess.cpp"

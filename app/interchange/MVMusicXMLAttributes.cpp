@@ -123,6 +123,7 @@ bool MVMusicXMLToScore::SetMeasureAttributes(MVScore& s, MVPart& part, MVBar& ba
     }
     SetKeySignature(s, part, bar, attributes);
     SetClefSignature(s, part, bar, attributes);
+    SetTransposition(part, attributes);
     SetStaffDetails(s, part, attributes);
     if (attributes.GetElement("divisions")) {
         // Divisions of 0 or below would divide by zero: they are ignored.
@@ -147,6 +148,7 @@ void MVMusicXMLToScore::WriteStaveRun(MVScore& s, MVStave& stave, MVMusicXMLStav
             s.SetClef(cell, static_cast<MVClefType>(run.value), false, nullptr);
         else
             s.SetKeySignature(cell, static_cast<MVKeyType>(run.value), nullptr);
+        run.deferred = false;
     }
 }
 
@@ -162,7 +164,9 @@ void MVMusicXMLToScore::StartStaveRun(MVScore& s, MVPart& part, LVector<MVMusicX
     run.pending = true;
     run.value = value;
     run.from = bar;
-    run.end = s.barCount;
+    // A run deferred to the next bar reaches it even before it is made;
+    // the bars made after it copy the clef of the bar before.
+    run.end = s.barCount > bar ? s.barCount : bar + 1;
     WriteStaveRun(s, *part.staves[staveInPart], run, bar + 1, clef);
 }
 
@@ -179,18 +183,96 @@ void MVMusicXMLToScore::AdvanceStaveRuns(MVScore& s, MVPart& part, uint32_t bar)
 void MVMusicXMLToScore::FlushStaveRuns(MVScore& s, MVPart& part)
 {
     AdvanceStaveRuns(s, part, s.barCount);
+    // A change in the middle of the last bar has no next bar: it is shown
+    // in its own bar rather than lost.
+    for (uint32_t k = 0; k < part.staveCount && k < clefRuns.GetCount(); ++k) {
+        MVMusicXMLStaveRun& run = clefRuns[k];
+        if (!run.pending || !run.deferred || run.from == 0 || run.from > s.barCount)
+            continue;
+        if (MVCell* cell = s.GetCell(run.from - 1, part.staves[k]->index))
+            s.SetClef(cell, static_cast<MVClefType>(run.value), false, nullptr);
+    }
     clefRuns.SetCount(0);
     keyRuns.SetCount(0);
 }
 
 void MVMusicXMLToScore::SetKeySignature(MVScore& s, MVPart& part, MVBar& bar, const LXMLElement& attributes)
 {
-    const LXMLElement* key = attributes.GetElement("key");
-    if (!key)
-        return;
-    const MVKeyType value = MVMusicXMLKeyFromFifths(MVMusicXMLParseInt(MVMusicXMLChildText(*key, "fifths"), 0));
-    for (uint32_t k = 0; k < part.staveCount; ++k)
-        StartStaveRun(s, part, keyRuns, k, bar.index, value, false);
+    // A key with a "number" belongs to that stave alone (a piano part may
+    // give each hand its own); one without it to every stave of the part.
+    for (LXMLElement::ConstNamedElementIterator k(attributes, "key"); k.IsValid(); k.Next()) {
+        const LXMLElement& key = *k.Get();
+        const MVKeyType value = MVMusicXMLKeyFromFifths(MVMusicXMLParseInt(MVMusicXMLChildText(key, "fifths"), 0));
+        if (!key.attributes.GetString("number", nullptr)) {
+            for (uint32_t n = 0; n < part.staveCount; ++n)
+                StartStaveRun(s, part, keyRuns, n, bar.index, value, false);
+            continue;
+        }
+        const int stave = MVMusicXMLStaveNumber(key, part);
+        if (stave >= 0)
+            StartStaveRun(s, part, keyRuns, static_cast<uint32_t>(stave), bar.index, value, false);
+    }
+}
+
+bool MVMusicXMLTranspositionFromInterval(int diatonic, int chromatic, int octaveChange, int& octaves, bool& up,
+                                         int& key)
+{
+    // Damaged values would index past the model's tables.
+    if (diatonic < -100 || diatonic > 100 || chromatic < -100 || chromatic > 100 || octaveChange < -9 ||
+        octaveChange > 9)
+        return false;
+    const int semitones = chromatic + 12 * octaveChange;
+    const int steps = diatonic + 7 * octaveChange;
+    up = semitones > 0 || (semitones == 0 && steps >= 0);
+    const int magnitude = semitones < 0 ? -semitones : semitones;
+    octaves = magnitude / 12;
+    if (octaves > 9)
+        return false;
+    // The key of the instrument: the note that sounds for a written C,
+    // spelled by the diatonic step when the file gives one.
+    static const int natural[7] = {0, 2, 4, 5, 7, 9, 11};
+    static const int letterFifths[7] = {0, 2, 4, -1, 1, 3, 5};
+    const int letter = ((steps % 7) + 7) % 7;
+    const int pitchClass = ((semitones % 12) + 12) % 12;
+    int alter = pitchClass - natural[letter];
+    if (alter > 6)
+        alter -= 12;
+    if (alter < -6)
+        alter += 12;
+    int fifths = letterFifths[letter] + 7 * alter;
+    if (alter < -1 || alter > 1 || fifths < -7 || fifths > 7) {
+        // No usable spelling: the plainest key of the pitch class.
+        static const int byClass[12] = {0, -5, 2, -3, 4, -1, 6, 1, -4, 3, -2, 5};
+        fifths = byClass[pitchClass];
+    }
+    key = MVMusicXMLKeyFromFifths(fifths);
+    return true;
+}
+
+void MVMusicXMLToScore::SetTransposition(MVPart& part, const LXMLElement& attributes)
+{
+    for (LXMLElement::ConstNamedElementIterator t(attributes, "transpose"); t.IsValid(); t.Next()) {
+        const LXMLElement& transpose = *t.Get();
+        int octaves = 0, key = 0;
+        bool up = true;
+        if (!MVMusicXMLTranspositionFromInterval(MVMusicXMLParseInt(MVMusicXMLChildText(transpose, "diatonic"), 0),
+                                                 MVMusicXMLParseInt(MVMusicXMLChildText(transpose, "chromatic"), 0),
+                                                 MVMusicXMLParseInt(MVMusicXMLChildText(transpose, "octave-change"), 0),
+                                                 octaves, up, key))
+            continue;
+        const bool numbered = transpose.attributes.GetString("number", nullptr) != nullptr;
+        const int only = numbered ? MVMusicXMLStaveNumber(transpose, part) : -3;
+        if (numbered && only < 0)
+            continue;
+        for (uint32_t n = 0; n < part.staveCount; ++n) {
+            if (numbered && n != static_cast<uint32_t>(only))
+                continue;
+            MVStave& stave = *part.staves[n];
+            stave.transposeOctaves = octaves;
+            stave.bTransposeUp = up;
+            stave.transposeKey = key;
+        }
+    }
 }
 
 void MVMusicXMLToScore::SetClefSignature(MVScore& s, MVPart& part, MVBar& bar, const LXMLElement& attributes)
@@ -215,7 +297,17 @@ void MVMusicXMLToScore::SetClefSignature(MVScore& s, MVStave& stave, uint32_t st
     };
     if (clef >= MVClefTreble && clef <= MVClefTreble8vb) {
         setType(MVStaffTypeStandard);
-        StartStaveRun(s, *stave.part, clefRuns, staveInPart, bar.index, clef, true);
+        // A cell holds one clef. A change after notes of the bar must not
+        // move in front of them: it starts with the next bar.
+        uint32_t from = bar.index;
+        const MVCell* cell = bar.GetCell(stave.index);
+        if (cell && cell->clef != clef)
+            for (const MVVoice& voice : cell->voices)
+                if (voice.notes.GetHead())
+                    from = bar.index + 1;
+        StartStaveRun(s, *stave.part, clefRuns, staveInPart, from, clef, true);
+        if (staveInPart < clefRuns.GetCount())
+            clefRuns[staveInPart].deferred = from != bar.index && clefRuns[staveInPart].from == from;
     } else if (clef == MVClefPercussion) {
         const uint32_t kit = stave.drumKitMapId;
         setType(MVStaffTypePercussion);
@@ -264,15 +356,33 @@ void MVMusicXMLToScore::SetTuning(MVScore& s, MVStave& stave, const LXMLElement&
     }
     if (!stave.tuning)
         return;
+    // The model has no capo: it raises the open strings, so that the frets
+    // count from the capo as the file writes them. A string the file does
+    // not tune again still carries the capo given before.
+    int capo = details.GetElement("capo") ? MVMusicXMLParseInt(MVMusicXMLChildText(details, "capo"), 0) : -1;
+    while (tabCapos.GetCount() <= stave.index)
+        if (!tabCapos.Add(0))
+            return;
+    const int previousCapo = tabCapos[stave.index];
+    if (capo < 0)
+        capo = previousCapo;
+    if (capo > 24)
+        capo = 0;
     MVStringTuningProps tuning = *stave.tuning;
     tuning.SetTuning(static_cast<unsigned>(strings), nullptr);
     // The model counts strings from the lowest, as MusicXML counts lines
     // from the bottom: line 1 is string 0.
     for (int line = 1; line <= strings; ++line) {
         const unsigned slot = tuning.firstString + static_cast<unsigned>(line - 1);
-        if (given[line] && slot < MVStringTuningProps::kMaxStrings)
-            tuning.pitches[slot] = static_cast<uint8_t>(keys[line]);
+        if (slot >= MVStringTuningProps::kMaxStrings)
+            continue;
+        int key = given[line] ? keys[line] : tuning.pitches[slot] - previousCapo;
+        key += capo;
+        if (key < 0 || key > 127)
+            key = given[line] ? keys[line] : tuning.pitches[slot];
+        tuning.pitches[slot] = static_cast<uint8_t>(key);
     }
+    tabCapos[stave.index] = capo;
     tuning.UpdateRising();
     // Staff details repeated in every measure: giving the same tuning again
     // would visit every cell of the stave each time.
@@ -324,12 +434,41 @@ void MVMusicXMLToScore::AddVolta(MVScore& s, MVBar& bar, const LXMLElement& endi
         if (std::strcmp(volta->number.GetString(), number) != 0)
             continue;
         const unsigned set = MVParseVoltaRangeText(number);
-        if (set != 0)
+        const bool open = type == MVMusicXMLAttributeDiscontinue;
+        if (set != 0) {
             for (uint32_t b = volta->startBar; b <= bar.index && b < s.barCount; ++b)
-                s.SetBarVolta(s.GetBar(b), set, type == MVMusicXMLAttributeDiscontinue);
+                s.SetBarVolta(s.GetBar(b), set, open);
+            AddVoltaBracket(s, volta->startBar, bar.index, set, open);
+        }
         delete openEndings.Detach(it);
         return;
     }
+}
+
+void MVMusicXMLToScore::AddVoltaBracket(MVScore& s, uint32_t first, uint32_t last, unsigned passes, bool open)
+{
+    MVBar* start = s.GetBar(first);
+    MVBar* end = s.GetBar(last);
+    if (!start || !end || last < first)
+        return;
+    // The layout draws brackets, not the per-bar marks. Every part repeats
+    // the endings of the score: the first part's bracket stands for all.
+    for (uint32_t b = first; b <= last; ++b)
+        if (s.GetBar(b)->voltaBracket)
+            return;
+    for (const MVVoltaBracket* other = s.voltaBrackets.GetHead(); other; other = other->next)
+        if (other->startBar && other->endBar && other->startBar->index <= last && other->endBar->index >= first)
+            return;
+    MVVoltaBracket* bracket = s.CreateVoltaBracket(passes, open);
+    if (!bracket)
+        return;
+    bracket->startBar = start;
+    bracket->endBar = end;
+    start->voltaBracket = bracket;
+    end->voltaBracket = bracket;
+    start->MarkChanged();
+    end->MarkChanged();
+    s.bLayoutDirty = true;
 }
 
 void MVMusicXMLToScore::SetPrint(MVScore& s, MVBar& bar, const LXMLElement& print)

@@ -206,8 +206,7 @@ void MVMusicXMLToScore::AddDirection(MVScore& s, MVPart& part, MVBar& bar, const
 {
     if (const LXMLElement* sound = direction.GetElement("sound"))
         SetSound(s, bar, *sound);
-    const LXMLElement* type = direction.GetElement("direction-type");
-    if (!type)
+    if (!direction.GetElement("direction-type"))
         return;
     const int number = direction.GetElement("staff") ? MVMusicXMLParseInt(MVMusicXMLChildText(direction, "staff"), 0)
                                                      : 1;
@@ -218,45 +217,65 @@ void MVMusicXMLToScore::AddDirection(MVScore& s, MVPart& part, MVBar& bar, const
     if (!cell)
         return;
     const int placement = MVMusicXMLIs(MVMusicXMLAttribute(direction, "placement", "above"), "below") ? 1 : 0;
-    const char* kind = GetDirectionType(*type);
+    // A direction may hold several marks, each in its own direction-type
+    // (words and a metronome mark, a dynamic and a wedge).
+    for (LXMLElement::ConstNamedElementIterator t(direction, "direction-type"); t.IsValid(); t.Next())
+        AddDirectionType(s, part, bar, *cell, placement, staff, direction, *t.Get());
+}
+
+void MVMusicXMLToScore::AddDirectionType(MVScore& s, MVPart& part, MVBar& bar, MVCell& cell, int placement,
+                                         unsigned staff, const LXMLElement& direction, const LXMLElement& type)
+{
+    const char* kind = GetDirectionType(type);
     if (MVMusicXMLIs(kind, "coda") || MVMusicXMLIs(kind, "segno")) {
-        bar.repeatMark = MVMusicXMLIs(kind, "coda") ? MVBarRepeatCoda : MVBarRepeatSegno;
-        bar.MarkChanged();
-        s.bLayoutDirty = true;
+        // A bar shows one sign: the first one read stays, so that a coda
+        // later in the bar does not hide the segno at its start.
+        if (bar.repeatMark == MVBarRepeatNone) {
+            bar.repeatMark = MVMusicXMLIs(kind, "coda") ? MVBarRepeatCoda : MVBarRepeatSegno;
+            bar.MarkChanged();
+            s.bLayoutDirty = true;
+        }
     } else if (MVMusicXMLIs(kind, "dynamics")) {
-        SaveDynamics(placement, staff, *type);
+        SaveDynamics(placement, staff, type);
     } else if (MVMusicXMLIs(kind, "metronome")) {
-        AddMetronome(s, bar.index, *type);
+        AddMetronome(s, bar.index, type);
     } else if (MVMusicXMLIs(kind, "octave-shift")) {
-        AddOctaveMarkCell(*cell, placement, staff, *type);
+        // Without a placement the line goes where its kind is read: 8vb and
+        // 15mb under the stave.
+        const bool given = direction.attributes.GetString("placement", nullptr) != nullptr;
+        AddOctaveMarkCell(cell, given ? placement : -1, staff, type);
     } else if (MVMusicXMLIs(kind, "pedal")) {
-        const LXMLElement& pedal = *type->GetElement("pedal");
-        const char* line = MVMusicXMLAttribute(pedal, "line", "");
+        const LXMLElement& pedal = *type.GetElement("pedal");
+        // Without a "line" the file shows the pedal signs alone.
+        const char* line = MVMusicXMLAttribute(pedal, "line", "no");
         if (!MVMusicXMLIs(line, "yes") && !MVMusicXMLIs(line, "no"))
             return;
         const char* what = MVMusicXMLAttribute(pedal, "type", "");
-        if (MVMusicXMLIs(what, "stop")) {
-            AddPedalCell(*cell, staff);
-        } else if (MVMusicXMLIs(what, "start")) {
+        // A change releases the pedal and takes it again at the same place.
+        const bool change = MVMusicXMLIs(what, "change");
+        if (MVMusicXMLIs(what, "stop") || change)
+            AddPedalCell(cell, staff);
+        if (MVMusicXMLIs(what, "start") || change) {
             MVMusicXMLRangeMark<MVPedalLineType>* mark = MVMusicXMLOpenMark(pedalLines, openPedalLines);
             if (!mark)
                 return;
             mark->kind = kMVMusicXMLRangePedal;
             mark->number = 1;
-            mark->placement = placement;
+            // Pedal marks stand under the stave unless the file says where.
+            mark->placement = direction.attributes.GetString("placement", nullptr) ? placement : 1;
             mark->staff = staff;
             mark->type = MVMusicXMLIs(line, "yes") ? MVPedalLineWithLine : MVPedalLineNoLine;
-            mark->startCell = cell;
+            mark->startCell = &cell;
             mark->part = &part;
         }
     } else if (MVMusicXMLIs(kind, "wedge")) {
-        const LXMLElement& wedge = *type->GetElement("wedge");
+        const LXMLElement& wedge = *type.GetElement("wedge");
         const int id = MVMusicXMLParseInt(MVMusicXMLAttribute(wedge, "number", "1"), -1);
         if (id <= 0)
             return;
         const char* what = MVMusicXMLAttribute(wedge, "type", "");
         if (MVMusicXMLIs(what, "stop")) {
-            AddHairpinCell(*cell, id, staff);
+            AddHairpinCell(cell, id, staff);
             return;
         }
         const bool opening = MVMusicXMLIs(what, "crescendo");
@@ -270,11 +289,38 @@ void MVMusicXMLToScore::AddDirection(MVScore& s, MVPart& part, MVBar& bar, const
         mark->placement = placement;
         mark->staff = staff;
         mark->type = opening ? MVHairpinOpening : MVHairpinClosing;
-        mark->startCell = cell;
+        mark->startCell = &cell;
         mark->part = &part;
     } else if (MVMusicXMLIs(kind, "words")) {
-        SaveDirectiontText(placement, staff, *type);
+        SaveDirectiontText(placement, staff, type);
+    } else if (MVMusicXMLIs(kind, "rehearsal")) {
+        SaveRehearsalText(placement, staff, type);
     }
+}
+
+void MVMusicXMLToScore::SaveRehearsalText(int placement, unsigned staff, const LXMLElement& directionType)
+{
+    // The model has no rehearsal mark of its own: the letter becomes a bold
+    // text over the next note, where the file puts it.
+    const LXMLElement& rehearsal = *directionType.GetElement("rehearsal");
+    const char* text = rehearsal.GetElementData();
+    if (!text || !text[0])
+        return;
+    MVMusicXMLCellText* record = new (std::nothrow) MVMusicXMLCellText;
+    if (!record)
+        return;
+    record->text = text;
+    record->placement = placement;
+    record->staff = staff;
+    record->font = wordFont;
+    const float size = MVMusicXMLDirectionFontSizeMM(rehearsal);
+    if (size > 0) {
+        record->font.size = size;
+        record->font.sizeUnit = LFontAttributes::kUnitContext;
+    }
+    record->font.style = LFontAttributes::kBold;
+    directionWords.AddHead(record);
+    ++unboundWords;
 }
 
 void MVMusicXMLToScore::SaveDynamics(int placement, unsigned staff, const LXMLElement& directionType)
@@ -325,7 +371,7 @@ void MVMusicXMLToScore::AddOctaveMarkCell(MVCell& cell, int placement, unsigned 
         return;
     record->kind = up ? kMVMusicXMLRangeOctaveUp : kMVMusicXMLRangeOctaveDown;
     record->number = number;
-    record->placement = placement;
+    record->placement = placement >= 0 ? placement : up ? 1 : 0;
     record->staff = staff;
     record->type = mark;
     record->startCell = &cell;
@@ -347,6 +393,10 @@ int MVMusicXMLToScore::GetOctaveOffset(int staff) const
 void MVMusicXMLToScore::AddMetronome(MVScore& s, uint32_t barIndex, const LXMLElement& directionType)
 {
     const LXMLElement& metronome = *directionType.GetElement("metronome");
+    // An equation of two beat units (a change of beat) gives no tempo: the
+    // model's mark cannot show it, and a made-up speed would be shown.
+    if (!metronome.GetElement("per-minute"))
+        return;
     static const char* const types[] = {"whole", "half", "quarter", "eighth", "16th", "32nd", "64th"};
     int type = 2;
     if (metronome.GetElement("beat-unit")) {
@@ -356,13 +406,22 @@ void MVMusicXMLToScore::AddMetronome(MVScore& s, uint32_t barIndex, const LXMLEl
             if (MVMusicXMLIs(unit, types[i]))
                 type = i;
     }
-    const unsigned beat = 256u >> type;
-    const int perMinute = metronome.GetElement("per-minute")
-                              ? MVMusicXMLParseInt(MVMusicXMLChildText(metronome, "per-minute"), 0)
-                              : 120;
+    // A unit the mark cannot draw (breve, long) keeps the tempo the bar has.
+    if (type == 7)
+        return;
+    unsigned beat = 256u >> type;
+    // Each dot adds half the value before it; the tempo mark draws dots.
+    unsigned add = beat / 2;
+    for (LXMLElement::ConstNamedElementIterator d(metronome, "beat-unit-dot"); d.IsValid() && add > 0; d.Next()) {
+        beat += add;
+        add /= 2;
+    }
+    const int perMinute = MVMusicXMLParseInt(MVMusicXMLChildText(metronome, "per-minute"), 0);
     if (perMinute < 5 || perMinute > 280)
         return;
-    s.SetBarTempo(s.GetBar(barIndex), static_cast<unsigned>(perMinute), beat, true, false, false, nullptr);
+    // A metronome mark is printed in the file: it shows, unlike a bare
+    // "sound" tempo.
+    s.SetBarTempo(s.GetBar(barIndex), static_cast<unsigned>(perMinute), beat, true, true, false, nullptr);
 }
 
 void MVMusicXMLToScore::SaveDirectiontText(int placement, unsigned staff, const LXMLElement& directionType)

@@ -120,6 +120,7 @@ bool MVMusicXMLToScore::MakePitch(MVScore& s, MVStave& stave, const MVMusicXMLNo
     if (!out)
         return false;
     s.AttachPitch(out, &target);
+    SetPitchMarks(*out, target, note);
     if (stave.staffType != MVStaffTypePercussion)
         MVMusicXMLKeepSounding(*out, note.alter);
     if (stave.IsTablature()) {

@@ -250,6 +250,7 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
 
     if (const LXMLElement* notations = element.GetElement("notations")) {
         MVMusicXMLReadNotations(*notations, note);
+        MVMusicXMLReadNoteMarks(*notations, note);
         LoadConnections(element, *notations, note);
     }
 

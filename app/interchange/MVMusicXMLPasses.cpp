@@ -12,6 +12,7 @@
 #include "app/model/MVTuplet.h"
 #include "app/scene/MVCellMarkNodes.h"
 #include "app/scene/MVPathManager.h"
+#include "app/scene/MVTextMeasure.h"
 
 namespace {
 
@@ -170,6 +171,33 @@ void MVMusicXMLToScore::AttachDirectionText(MVScore& s)
     }
     directionWords.Clear();
     unboundWords = 0;
+    // A note's own sign (an ornament's accidental) sits just outside the
+    // ornament, nearer than the words, which keep their room.
+    for (const MVMusicXMLCellText* record = noteTexts.GetHead(); record; record = record->next) {
+        MVNote* note = record->note;
+        MVCell* cell = note ? note->GetCell() : nullptr;
+        if (!cell)
+            continue;
+        const float size = record->font.size / stave;
+        const float y = record->placement == 0
+            ? std::fmin(-1.0f, AdjustAttachmentPositionY(s, *note, 0, 0.0f) - 0.7f)
+            : std::fmax(1.7f, AdjustAttachmentPositionY(s, *note, 1, 1.0f) + 0.7f) + size;
+        MVCellText* text = MVScore::CreateCellText();
+        if (!text)
+            continue;
+        text->text = record->text.GetString();
+        text->binding.x = note->position;
+        // Centred over the head, as the ornament is.
+        text->binding.xOffset = -0.5f * MVMeasureStringFloat(record->text.GetString(), record->font, false, false).width /
+                                stave;
+        text->binding.y = y;
+        text->binding.note = note;
+        text->font = record->font;
+        s.AttachCellText(text, cell);
+        if (!text->cell)
+            delete text;
+    }
+    noteTexts.Clear();
 }
 
 void MVMusicXMLToScore::AttachFretBoard(MVScore& s)

@@ -166,6 +166,26 @@ float MVMusicXMLRangeFamilyY(const MVMusicXMLRangeMark<MVOctaveMarkType>& record
     return y;
 }
 
+// The lowest point of the range marks under the stave that start or end in
+// the cell, when below y: lyrics go under pedal signs and octave lines.
+float MVMusicXMLRangeMarksBelow(const MVCell& cell, float y)
+{
+    const MVCellRangeMarks& marks = cell.Marks();
+    // A mark above the stave never reaches its bottom line.
+    const auto lower = [&y](const MVBindingPosition* point, float depth) {
+        if (point && point->binding.y >= 1.0f && point->binding.y + depth > y)
+            y = point->binding.y + depth;
+    };
+    for (const MVPedalLine* pedal : marks.pedalLines)
+        lower(pedal->GetStart(), 0.0f);
+    // An octave line under the stave hangs its number below its y.
+    for (const MVOctaveMark* octave : marks.octaveMarks)
+        lower(octave->GetStart(), MVMusicXMLRangeGlyph("octave-mark-8vb.txt").bounds.GetHeight());
+    for (const MVHairpin* hairpin : marks.hairpins)
+        lower(hairpin->GetStart(), 0.5f * kMVMusicXMLHairpinDrop);
+    return y;
+}
+
 template <class T, class Mark>
 void MVMusicXMLAttachRangeMarks(MVMusicXMLToScore& importer, MVScore& s, LList<MVMusicXMLRangeMark<T>>& records,
                                 LVector<MVMusicXMLRangeMark<T>*>& open)
@@ -340,8 +360,10 @@ void MVMusicXMLToScore::AttachLyrics(MVScore& s)
         MVSystem& system = *cell->bar->system;
         float base = cell->stave->GetStaveHeight();
         for (uint32_t b = system.firstBar; b < system.firstBar + system.barCount && b < s.barCount; ++b)
-            if (const MVCell* c = s.bars[b]->GetCell(cell->stave->index))
+            if (const MVCell* c = s.bars[b]->GetCell(cell->stave->index)) {
                 base = AdjustAttachmentPositionY(s, *c, 1, base, -1e9f, 1e9f);
+                base = MVMusicXMLRangeMarksBelow(*c, base);
+            }
         if (!lines.Add(Line{&system, cell->stave->index, base, base, false}))
             break;
     }

@@ -123,6 +123,12 @@ struct MVMusicXMLNote {
     int pauseMark = 0;
     int string = -1;
     int fret = -1;
+    // The pitch's fingering or plucking value (1-10); 0 none.
+    int fingering = 0;
+    // The accidental of the note's ornament (or an editorial one over the
+    // note) as a text, and its side: 0 above, 1 below.
+    const char* markAccidental = nullptr;
+    int markAccidentalPlacement = 0;
     int staff = 0;
     LList<MVMusicXMLLyric> lyrics;
     char instrumentId[260] = {};
@@ -186,6 +192,8 @@ struct MVMusicXMLStaveRun {
     // The next bar to write, and the bar count when the run began.
     uint32_t from = 0;
     uint32_t end = 0;
+    // A clef change read after notes of its bar, waiting for the next bar.
+    bool deferred = false;
 };
 
 // Staves that one "staves" element may give a part.
@@ -228,6 +236,8 @@ public:
     bool SetMeasureAttributes(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& attributes);
     void SetBarAttributes(MVScore& score, MVBar& bar, const LXMLElement& barline);
     void AddVolta(MVScore& score, MVBar& bar, const LXMLElement& ending);
+    // A drawn bracket over bars first to last, unless one is there already.
+    void AddVoltaBracket(MVScore& score, uint32_t first, uint32_t last, unsigned passes, bool open);
     void SetPrint(MVScore& score, MVBar& bar, const LXMLElement& print);
     void SetSound(MVScore& score, MVBar& bar, const LXMLElement& sound);
     // Writes the clefs and keys of the runs up to a bar, and at the end of
@@ -263,11 +273,16 @@ public:
 
     // --- Directions and harmony (MVMusicXMLDirections.cpp) ---------------
     void AddDirection(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& direction);
+    // One "direction-type" of a direction, at the direction's stave cell.
+    void AddDirectionType(MVScore& score, MVPart& part, MVBar& bar, MVCell& cell, int placement, unsigned staff,
+                          const LXMLElement& direction, const LXMLElement& directionType);
     static const char* GetDirectionType(const LXMLElement& directionType);
     void SaveDynamics(int placement, unsigned staff, const LXMLElement& directionType);
     void AddOctaveMarkCell(MVCell& cell, int placement, unsigned staff, const LXMLElement& directionType);
     void AddMetronome(MVScore& score, uint32_t bar, const LXMLElement& directionType);
     void SaveDirectiontText(int placement, unsigned staff, const LXMLElement& directionType);
+    // "rehearsal": a bold text bound to the next note like "words".
+    void SaveRehearsalText(int placement, unsigned staff, const LXMLElement& directionType);
     void AddHairpinCell(MVCell& cell, int number, unsigned staff);
     void AddOctaveMarkCell(MVCell& cell, int number, unsigned staff);
     void AddPedalCell(MVCell& cell, unsigned staff);
@@ -277,6 +292,9 @@ public:
     void AddPedalNote(MVBaseNote& note, unsigned staff);
     void AddHairpinNote(MVBaseNote& note, unsigned staff);
     void AddDirectionTextNote(MVNote& note, unsigned staff);
+    // The marks of one notehead onto its new pitch, and the texts the note
+    // element gives its note.
+    void SetPitchMarks(MVPitch& pitch, MVBaseNote& target, const MVMusicXMLNote& note);
     void AddFretBoardNote(MVNote& note);
     void AddFretBoard(const LXMLElement& harmony);
     static bool GetFretBoardName(const LXMLElement& harmony, char* name);
@@ -330,6 +348,8 @@ public:
     // of the part.
     LVector<MVMusicXMLStaveRun> clefRuns;
     LVector<MVMusicXMLStaveRun> keyRuns;
+    // The capo in the open strings of each tablature stave, by score stave.
+    LVector<int> tabCapos;
     // Connections, directions and harmony.
     LList<MVMusicXMLSlur> slurStarts;
     LList<MVMusicXMLTuplet> tupletStarts;
@@ -342,6 +362,9 @@ public:
     // Newest first, as the other lists; the passes take them in reading
     // order. unbound* count the newest entries still without a note.
     LList<MVMusicXMLCellText> directionWords;
+    // Texts a note element gives its own note (ornament accidentals),
+    // bound already; placed with the words.
+    LList<MVMusicXMLCellText> noteTexts;
     LList<MVMusicXMLLoadedLyric> loadedLyrics;
     LList<MVMusicXMLFretBoard> fretBoards;
     uint64_t unboundWords = 0;
@@ -373,6 +396,9 @@ private:
     void SetClefSignature(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& attributes);
     void SetClefSignature(MVScore& score, MVStave& stave, uint32_t staveInPart, MVBar& bar, int clef);
     void SetStaffDetails(MVScore& score, MVPart& part, const LXMLElement& attributes);
+    // "transpose": the instrument transposition of the part's staves, or
+    // of the stave its "number" names.
+    void SetTransposition(MVPart& part, const LXMLElement& attributes);
     void SetTuning(MVScore& score, MVStave& stave, const LXMLElement& details);
     void StartStaveRun(MVScore& score, MVPart& part, LVector<MVMusicXMLStaveRun>& runs, uint32_t staveInPart,
                        uint32_t bar, int value, bool clef);
@@ -399,6 +425,13 @@ int MVMusicXMLDurationUnits(int duration, int divisions);
 bool MVMusicXMLNoteTypeFromUnits(int units, int& type, int& dots);
 // 0-14 from "fifths", clamped to seven sharps or flats.
 MVKeyType MVMusicXMLKeyFromFifths(int fifths);
+// A "transpose" interval as the stave's octaves (0-9), direction and key
+// (0-14, the sounding key of a written C); false for values out of range.
+// Fingerings, plucking letters and a tremolo without a type, read after
+// the note reader's own notations.
+void MVMusicXMLReadNoteMarks(const LXMLElement& notations, MVMusicXMLNote& note);
+bool MVMusicXMLTranspositionFromInterval(int diatonic, int chromatic, int octaveChange, int& octaves, bool& up,
+                                         int& key);
 // The clef type of a "clef" element; 9 for none.
 int MVMusicXMLGetClefType(const LXMLElement& clef);
 // The end barline type of a "barline" element.

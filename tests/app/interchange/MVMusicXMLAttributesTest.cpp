@@ -149,6 +149,37 @@ TEST(MVMusicXMLAttributes, TablatureTuning)
     EXPECT_EQ(stave.tuning->GetStringPitch(1), 45);
 }
 
+// A capo raises the open strings: the model has none, and the frets of the
+// file count from it.
+TEST(MVMusicXMLAttributes, CapoRaisesTheOpenStrings)
+{
+    std::string tuned = "<staff-details><staff-lines>6</staff-lines>";
+    const char* steps[] = {"E", "A", "D", "G", "B", "E"};
+    const int octaves[] = {2, 2, 3, 3, 3, 4};
+    for (int line = 1; line <= 6; ++line)
+        tuned += "<staff-tuning line=\"" + std::to_string(line) + "\"><tuning-step>" + steps[line - 1] +
+            "</tuning-step><tuning-octave>" + std::to_string(octaves[line - 1]) + "</tuning-octave></staff-tuning>";
+    auto details = [](const std::string& inner) {
+        return "<attributes><staff-details><staff-lines>6</staff-lines>" + inner + "</staff-details></attributes>";
+    };
+    // The stave has one tuning: each row imports the first bars only and
+    // reads the tuning they leave.
+    const std::vector<std::string> bars = {"<attributes><divisions>1</divisions><clef><sign>TAB</sign></clef>" + tuned +
+                                               "<capo>2</capo></staff-details></attributes>" + kWhole,
+                                           details("<capo>2</capo>") + kWhole, details("") + kWhole,
+                                           details("<capo>0</capo>") + kWhole, details("<capo>99</capo>") + kWhole};
+    const struct {
+        size_t bars;
+        int lowest, highest;
+    } steps2[] = {{1, 42, 66}, {2, 42, 66}, {3, 42, 66}, {4, 40, 64}, {5, 40, 64}};
+    for (const auto& step : steps2) {
+        auto t = ImportMeasures(std::vector<std::string>(bars.begin(), bars.begin() + static_cast<long>(step.bars)));
+        ASSERT_TRUE(t->staves[0]->tuning);
+        EXPECT_EQ(t->staves[0]->tuning->GetStringPitch(0), step.lowest) << step.bars << " bars";
+        EXPECT_EQ(t->staves[0]->tuning->GetStringPitch(5), step.highest) << step.bars << " bars";
+    }
+}
+
 TEST(MVMusicXMLAttributes, RepeatedTablatureAttributesKeepTheirLines)
 {
     const std::string attributes = "<attributes><divisions>1</divisions><clef><sign>TAB</sign></clef><staff-details>"
@@ -210,6 +241,142 @@ TEST(MVMusicXMLAttributes, EndingsMarkTheirBars)
     EXPECT_NE(s->bars[5]->voltaType & 8u, 0u) << "discontinue leaves the bracket open";
     EXPECT_EQ(s->bars[4]->voltaType & 8u, 0u);
     EXPECT_EQ(s->bars[6]->voltaNumber, 0u) << "a stop without its start";
+    // The layout draws brackets: one per ending, over its bars.
+    std::vector<const MVVoltaBracket*> brackets;
+    for (const MVVoltaBracket* b = s->voltaBrackets.GetHead(); b; b = b->next)
+        brackets.push_back(b);
+    ASSERT_EQ(brackets.size(), 2u);
+    const MVVoltaBracket* first = brackets[0]->startBar == s->bars[3] ? brackets[0] : brackets[1];
+    const MVVoltaBracket* third = first == brackets[0] ? brackets[1] : brackets[0];
+    EXPECT_EQ(first->startBar, s->bars[3]);
+    EXPECT_EQ(first->endBar, s->bars[4]);
+    EXPECT_EQ(first->passes, set);
+    EXPECT_FALSE(first->bOpen);
+    EXPECT_EQ(third->startBar, s->bars[5]);
+    EXPECT_EQ(third->endBar, s->bars[5]);
+    EXPECT_TRUE(third->bOpen);
+    EXPECT_EQ(s->bars[3]->GetVoltaBracket(), first);
+}
+
+// 45f-RepeatWithAlternatives: every part repeats the endings; the score
+// gets one bracket for each.
+TEST(MVMusicXMLAttributes, EndingsOfEveryPartMakeOneBracket)
+{
+    auto measures = [](const char* id) {
+        return MusicXMLPart({kDivisions + kWhole,
+                             "<barline location=\"left\"><ending number=\"1\" type=\"start\"/></barline>" + kWhole +
+                                 "<barline><bar-style>light-heavy</bar-style><ending number=\"1\" type=\"stop\"/>"
+                                 "<repeat direction=\"backward\"/></barline>",
+                             "<barline location=\"left\"><ending number=\"2\" type=\"start\"/></barline>" + kWhole +
+                                 "<barline><ending number=\"2\" type=\"discontinue\"/></barline>"},
+                            id);
+    };
+    const std::string list = "<score-part id=\"P1\"><part-name>A</part-name></score-part>"
+                             "<score-part id=\"P2\"><part-name>B</part-name></score-part>";
+    mvtest::MusicXMLImport imported =
+        mvtest::ImportMusicXMLText(MusicXMLDocument(measures("P1") + measures("P2"), list));
+    ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+    int count = 0;
+    for (const MVVoltaBracket* b = imported.score->voltaBrackets.GetHead(); b; b = b->next)
+        ++count;
+    EXPECT_EQ(count, 2);
+}
+
+// 46c-Midmeasure-Clef: a cell holds one clef, so a change after notes of
+// the bar starts with the next bar, never in front of those notes.
+TEST(MVMusicXMLAttributes, ClefChangeAfterNotesStartsWithTheNextBar)
+{
+    const std::string half = MusicXMLNote("C", 5, "half", 2);
+    auto clef = [](const char* sign, int line) {
+        return std::string("<attributes><clef><sign>") + sign + "</sign><line>" + std::to_string(line) +
+               "</line></clef></attributes>";
+    };
+    auto s = ImportMeasures({kDivisions + clef("G", 2) + half + clef("C", 3) + half, half + half,
+                             clef("F", 4) + half + half, half + clef("F", 4) + half, half + clef("G", 2) + half,
+                             half + half, half + clef("C", 4) + half});
+    EXPECT_EQ(s->bars[0]->GetCell(0)->clef, MVClefTreble) << "the notes before the change keep their clef";
+    EXPECT_EQ(s->bars[1]->GetCell(0)->clef, MVClefAlto);
+    EXPECT_EQ(s->bars[2]->GetCell(0)->clef, MVClefBass) << "a clef before the bar's notes is the bar's";
+    EXPECT_EQ(s->bars[3]->GetCell(0)->clef, MVClefBass) << "the same clef again changes nothing";
+    EXPECT_EQ(s->bars[4]->GetCell(0)->clef, MVClefBass);
+    EXPECT_EQ(s->bars[5]->GetCell(0)->clef, MVClefTreble);
+    ASSERT_EQ(s->barCount, 7u);
+    EXPECT_EQ(s->bars[6]->GetCell(0)->clef, MVClefTenor) << "the last bar has no next one: it shows the change";
+}
+
+// 43c-MultiStaff-DifferentKeysAfterBackup: a key with a number belongs to its
+// stave only.
+TEST(MVMusicXMLAttributes, NumberedKeysSetTheirStaveOnly)
+{
+    auto s = ImportMeasures({"<attributes><divisions>1</divisions><staves>2</staves><key number=\"1\"><fifths>0"
+                             "</fifths></key><clef number=\"1\"><sign>G</sign><line>2</line></clef></attributes>" +
+                                 kWhole + "<backup><duration>4</duration></backup><attributes><key number=\"2\">"
+                                          "<fifths>2</fifths></key><clef number=\"2\"><sign>F</sign><line>4</line>"
+                                          "</clef></attributes>" +
+                                 MusicXMLNote("C", 3, "whole", 4, "<staff>2</staff>"),
+                             kWhole + "<backup><duration>4</duration></backup>" +
+                                 MusicXMLNote("C", 3, "whole", 4, "<staff>2</staff>"),
+                             "<attributes><key><fifths>-1</fifths></key><key number=\"5\"><fifths>3</fifths></key>"
+                             "</attributes>" +
+                                 kWhole});
+    ASSERT_EQ(s->staveCount, 2u);
+    EXPECT_EQ(s->bars[0]->GetCell(0)->key, 0);
+    EXPECT_EQ(s->bars[0]->GetCell(1)->key, 2);
+    EXPECT_EQ(s->bars[1]->GetCell(0)->key, 0);
+    EXPECT_EQ(s->bars[1]->GetCell(1)->key, 2) << "the stave keeps its key in the next bar";
+    EXPECT_EQ(s->bars[2]->GetCell(0)->key, 8) << "a key without a number is every stave's";
+    EXPECT_EQ(s->bars[2]->GetCell(1)->key, 8) << "a number past the staves is ignored";
+}
+
+// 72a-72c TransposingInstruments: "transpose" gives the staves the
+// instrument's transposition.
+TEST(MVMusicXMLAttributes, TransposeSetsTheStaveTransposition)
+{
+    const struct {
+        const char* what;
+        int diatonic, chromatic, octaveChange;
+        int octaves;
+        bool up;
+        int key;
+    } table[] = {
+        {"clarinet in Bb", -1, -2, 0, 0, false, 9},
+        {"horn in F", -4, -7, 0, 0, false, 8},
+        {"alto sax in Eb", -5, -9, 0, 0, false, 10},
+        {"tenor sax in Bb", -1, -2, -1, 1, false, 9},
+        {"guitar", 0, 0, -1, 1, false, 0},
+        {"piccolo", 0, 0, 1, 1, true, 0},
+        {"trumpet in D", 1, 2, 0, 0, true, 2},
+        {"clarinet in A", -2, -3, 0, 0, false, 3},
+        {"untransposed", 0, 0, 0, 0, true, 0},
+        {"no diatonic, Eb below", 0, -9, 0, 0, false, 10},
+    };
+    for (const auto& row : table) {
+        int octaves = -1, key = -1;
+        bool up = !row.up;
+        ASSERT_TRUE(MVMusicXMLTranspositionFromInterval(row.diatonic, row.chromatic, row.octaveChange, octaves, up,
+                                                        key))
+            << row.what;
+        EXPECT_EQ(octaves, row.octaves) << row.what;
+        EXPECT_EQ(up, row.up) << row.what;
+        EXPECT_EQ(key, row.key) << row.what;
+    }
+    int octaves = 0, key = 0;
+    bool up = true;
+    EXPECT_FALSE(MVMusicXMLTranspositionFromInterval(0, 2000000000, 0, octaves, up, key));
+    EXPECT_FALSE(MVMusicXMLTranspositionFromInterval(0, 0, -99, octaves, up, key));
+
+    auto s = ImportMeasures({"<attributes><divisions>1</divisions><staves>2</staves><transpose><diatonic>-1"
+                             "</diatonic><chromatic>-2</chromatic></transpose></attributes>" +
+                                 kWhole,
+                             "<attributes><transpose number=\"2\"><diatonic>-4</diatonic><chromatic>-7</chromatic>"
+                             "<octave-change>-1</octave-change></transpose></attributes>" +
+                                 kWhole});
+    ASSERT_EQ(s->staveCount, 2u);
+    EXPECT_EQ(s->staves[0]->transposeKey, 9);
+    EXPECT_FALSE(s->staves[0]->bTransposeUp);
+    EXPECT_EQ(s->staves[0]->transposeOctaves, 0);
+    EXPECT_EQ(s->staves[1]->transposeKey, 8) << "a numbered transposition changes its stave";
+    EXPECT_EQ(s->staves[1]->transposeOctaves, 1);
 }
 
 TEST(MVMusicXMLAttributes, TempoAndBreaks)

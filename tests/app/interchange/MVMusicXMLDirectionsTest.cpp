@@ -205,17 +205,22 @@ TEST_F(MVMusicXMLDirectionsTest, OctaveShiftsKeepTheDrawnPitchUnderTheRightMark)
         int drawnOctave;
         int marks;
         MVOctaveMarkType type;
+        // 33a-Spanners: without a placement, 8vb and 15mb go below.
+        const char* placement;
+        bool below;
     } cases[] = {
-        {"8va", "type=\"down\" size=\"8\"", 6, 5, 1, MVOctaveMark8va},
-        {"8vb", "type=\"up\" size=\"8\"", 5, 6, 1, MVOctaveMark8vb},
-        {"15ma", "type=\"down\" size=\"15\"", 7, 5, 1, MVOctaveMark15ma},
-        {"15mb", "type=\"up\" size=\"15\"", 3, 5, 1, MVOctaveMark15mb},
-        {"size 16", "type=\"up\" size=\"16\"", 5, 5, 0, MVOctaveMark8va},
-        {"number 0", "type=\"up\" size=\"8\" number=\"0\"", 5, 5, 0, MVOctaveMark8va},
+        {"8va", "type=\"down\" size=\"8\"", 6, 5, 1, MVOctaveMark8va, nullptr, false},
+        {"8vb", "type=\"up\" size=\"8\"", 5, 6, 1, MVOctaveMark8vb, nullptr, true},
+        {"15ma", "type=\"down\" size=\"15\"", 7, 5, 1, MVOctaveMark15ma, nullptr, false},
+        {"15mb", "type=\"up\" size=\"15\"", 3, 5, 1, MVOctaveMark15mb, nullptr, true},
+        {"15mb placed above", "type=\"up\" size=\"15\"", 3, 5, 1, MVOctaveMark15mb, "above", false},
+        {"8va placed below", "type=\"down\" size=\"8\"", 6, 5, 1, MVOctaveMark8va, "below", true},
+        {"size 16", "type=\"up\" size=\"16\"", 5, 5, 0, MVOctaveMark8va, nullptr, false},
+        {"number 0", "type=\"up\" size=\"8\" number=\"0\"", 5, 5, 0, MVOctaveMark8va, nullptr, false},
     };
     for (const auto& c : cases) {
         const mvtest::MusicXMLImport imported =
-            Import({Direction(std::string("<octave-shift ") + c.shift + "/>") + Quarter("C", c.octave) +
+            Import({Direction(std::string("<octave-shift ") + c.shift + "/>", c.placement) + Quarter("C", c.octave) +
                     Quarter("D", c.octave) + Direction("<octave-shift type=\"stop\" size=\"8\"/>") +
                     Quarter("C", 5) + Quarter("D", 5)});
         ASSERT_EQ(imported.result, LProcessResultDone) << c.what;
@@ -228,6 +233,7 @@ TEST_F(MVMusicXMLDirectionsTest, OctaveShiftsKeepTheDrawnPitchUnderTheRightMark)
         if (!c.marks)
             continue;
         EXPECT_EQ(s.octaveMarks[0]->type, c.type) << c.what;
+        EXPECT_EQ(s.octaveMarks[0]->GetStart()->binding.y > 0.5f, c.below) << c.what;
         // What sounds is the file's pitch.
         EXPECT_EQ(MVComputePitchSemitone(shifted, s.GetTransposingOctaves(&Cell(s, 0), NoteAt(s, 0, 0)->position)),
                   static_cast<uint32_t>(12 * c.octave + 12))
@@ -256,7 +262,8 @@ TEST_F(MVMusicXMLDirectionsTest, OctaveShiftStaysOnItsStave)
     EXPECT_EQ(s.octaveMarks[0]->GetStart()->cell, &Cell(s, 0, 1));
 }
 
-TEST_F(MVMusicXMLDirectionsTest, PedalsNeedTheirLineAttribute)
+// 31a-Directions: pedal marks without a line attribute show their signs.
+TEST_F(MVMusicXMLDirectionsTest, PedalsWithOrWithoutTheirLine)
 {
     const struct {
         const char* what;
@@ -266,7 +273,8 @@ TEST_F(MVMusicXMLDirectionsTest, PedalsNeedTheirLineAttribute)
     } cases[] = {
         {"line", " line=\"yes\"", 1, MVPedalLineWithLine},
         {"sign only", " line=\"no\"", 1, MVPedalLineNoLine},
-        {"without line", "", 0, MVPedalLineWithLine},
+        {"no line attribute", "", 1, MVPedalLineNoLine},
+        {"unknown line value", " line=\"maybe\"", 0, MVPedalLineWithLine},
     };
     for (const auto& c : cases) {
         const mvtest::MusicXMLImport imported =
@@ -280,19 +288,42 @@ TEST_F(MVMusicXMLDirectionsTest, PedalsNeedTheirLineAttribute)
             EXPECT_EQ(s.pedalLines[0]->type, c.type) << c.what;
         }
     }
+    // A change ends one pedal and starts the next at the same note.
+    const mvtest::MusicXMLImport changed =
+        Import({Direction("<pedal type=\"start\"/>", "below") + Quarter("C") + Quarter("D") +
+                Direction("<pedal type=\"change\"/>", "below") + Quarter("E") + Quarter("F") +
+                Direction("<pedal type=\"stop\"/>", "below")});
+    ASSERT_EQ(changed.result, LProcessResultDone);
+    ASSERT_EQ(changed.score->pedalLines.GetCount(), 2u);
+    // Without a placement the pedal goes under the stave.
+    const mvtest::MusicXMLImport unplaced =
+        Import({Direction("<pedal type=\"start\"/>") + Quarter("C") + Quarter("D") +
+                Direction("<pedal type=\"stop\"/>") + Quarter("E") + Quarter("F")});
+    ASSERT_EQ(unplaced.score->pedalLines.GetCount(), 1u);
+    EXPECT_GE(unplaced.score->pedalLines[0]->GetStart()->binding.y, 1.0f);
 }
 
+// 31c-MetronomeMarks: metronome marks are shown, with their dots; an
+// equation of two beat units or a unit the mark cannot draw sets nothing.
 TEST_F(MVMusicXMLDirectionsTest, MetronomeSetsTheBarTempo)
 {
     const struct {
         const char* what;
         const char* metronome;
         uint32_t tempo, beat;
+        bool shown;
     } cases[] = {
-        {"half = 60", "<beat-unit>half</beat-unit><per-minute>60</per-minute>", 60, 128},
-        {"per-minute 0", "<beat-unit>half</beat-unit><per-minute>0</per-minute>", 120, 64},
-        {"per-minute too high", "<beat-unit>quarter</beat-unit><per-minute>281</per-minute>", 120, 64},
-        {"default beat", "<per-minute>90</per-minute>", 90, 64},
+        {"half = 60", "<beat-unit>half</beat-unit><per-minute>60</per-minute>", 60, 128, true},
+        {"per-minute 0", "<beat-unit>half</beat-unit><per-minute>0</per-minute>", 120, 64, false},
+        {"per-minute too high", "<beat-unit>quarter</beat-unit><per-minute>281</per-minute>", 120, 64, false},
+        {"default beat", "<per-minute>90</per-minute>", 90, 64, true},
+        {"dotted quarter", "<beat-unit>quarter</beat-unit><beat-unit-dot/><per-minute>100</per-minute>", 100, 96,
+         true},
+        {"double-dotted half", "<beat-unit>half</beat-unit><beat-unit-dot/><beat-unit-dot/><per-minute>40</per-minute>",
+         40, 224, true},
+        {"equation", "<beat-unit>quarter</beat-unit><beat-unit-dot/><beat-unit>half</beat-unit><beat-unit-dot/>", 120,
+         64, false},
+        {"long", "<beat-unit>long</beat-unit><per-minute>100</per-minute>", 120, 64, false},
     };
     for (const auto& c : cases) {
         const mvtest::MusicXMLImport imported =
@@ -301,17 +332,54 @@ TEST_F(MVMusicXMLDirectionsTest, MetronomeSetsTheBarTempo)
         ASSERT_EQ(imported.result, LProcessResultDone) << c.what;
         EXPECT_EQ(imported.score->bars[0]->tempo, c.tempo) << c.what;
         EXPECT_EQ(imported.score->bars[0]->tempoBeatUnit, c.beat) << c.what;
+        EXPECT_EQ(imported.score->bars[0]->bShowTempoMark, c.shown) << c.what;
     }
+    // Words and a metronome mark in one direction, each in its own
+    // direction-type: both are read.
+    const mvtest::MusicXMLImport both =
+        Import({"<direction><direction-type><words>Adagio</words></direction-type><direction-type><metronome>"
+                "<beat-unit>quarter</beat-unit><per-minute>66</per-minute></metronome></direction-type></direction>" +
+                Quarter("C") + Quarter("D") + Quarter("E") + Quarter("F")});
+    ASSERT_EQ(both.result, LProcessResultDone);
+    EXPECT_EQ(both.score->bars[0]->tempo, 66u);
+    EXPECT_NE(Cell(*both.score, 0).cellTexts.GetHead(), nullptr);
 }
 
+// 31a-Directions: a segno and a coda in one bar; the bar shows one sign, the
+// first.
 TEST_F(MVMusicXMLDirectionsTest, CodaAndSegnoMarkTheBar)
 {
     const mvtest::MusicXMLImport imported =
         Import({Direction("<segno/>") + MusicXMLNote("C", 5, "whole", 4),
-                Direction("<coda/>") + MusicXMLNote("C", 5, "whole", 4)});
+                Direction("<coda/>") + MusicXMLNote("C", 5, "whole", 4),
+                Direction("<segno/>") + Quarter("C") + Direction("<coda/>") + Quarter("D") + Quarter("E") +
+                    Quarter("F")});
     ASSERT_EQ(imported.result, LProcessResultDone);
     EXPECT_EQ(imported.score->bars[0]->repeatMark, MVBarRepeatSegno);
     EXPECT_EQ(imported.score->bars[1]->repeatMark, MVBarRepeatCoda);
+    EXPECT_EQ(imported.score->bars[2]->repeatMark, MVBarRepeatSegno);
+}
+
+// 31a-Directions: rehearsal marks come in as bold texts over their note.
+TEST_F(MVMusicXMLDirectionsTest, RehearsalMarksBecomeBoldTexts)
+{
+    const mvtest::MusicXMLImport imported =
+        Import({Direction("<rehearsal>A</rehearsal>", "below") + Quarter("C") +
+                Direction("<rehearsal enclosure=\"square\">B</rehearsal>") + Quarter("D") +
+                Direction("<rehearsal></rehearsal>") + Quarter("E") + Quarter("F")});
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    std::vector<const MVCellText*> texts;
+    for (const MVCellText* t = Cell(s, 0).cellTexts.GetHead(); t; t = static_cast<const MVCellText*>(t->next))
+        texts.push_back(t);
+    ASSERT_EQ(texts.size(), 2u) << "an empty rehearsal mark is none";
+    const MVCellText* a = std::strcmp(texts[0]->text.GetString(), "A") == 0 ? texts[0] : texts[1];
+    const MVCellText* b = a == texts[0] ? texts[1] : texts[0];
+    EXPECT_STREQ(a->text.GetString(), "A");
+    EXPECT_STREQ(b->text.GetString(), "B");
+    EXPECT_NE(a->font.style & LFontAttributes::kBold, 0);
+    EXPECT_GT(a->binding.y, 1.0f) << "A below the stave";
+    EXPECT_LT(b->binding.y, 0.0f) << "B above it";
 }
 
 TEST_F(MVMusicXMLDirectionsTest, WordsStackOverTheirNote)

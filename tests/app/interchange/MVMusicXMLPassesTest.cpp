@@ -236,6 +236,38 @@ TEST_F(MVMusicXMLPassesTest, LyricVersesStackLineByLine)
     EXPECT_EQ(n[3]->lyrics.GetHead(), nullptr);
 }
 
+// 31a-Directions: lyrics of a line go under the pedal signs and octave
+// lines below the stave, not through them.
+TEST_F(MVMusicXMLPassesTest, LyricsGoUnderMarksBelowTheStave)
+{
+    const auto direction = [](const char* type) {
+        return std::string("<direction placement=\"below\"><direction-type>") + type + "</direction-type></direction>";
+    };
+    const std::string measures[] = {
+        Attributes() + direction("<pedal type=\"start\"/>") + Note("C", 5, "quarter", 4, Lyric(1, "ped")) +
+            Note("D", 5, "quarter", 4, Lyric(1, "al")) + direction("<pedal type=\"stop\"/>") +
+            Note("E", 5, "quarter", 4, Lyric(1, "mark")) + Note("F", 5, "quarter", 4),
+        direction("<octave-shift type=\"up\" size=\"8\"/>") + Note("C", 5, "quarter", 4, Lyric(1, "oct")) +
+            Note("D", 5, "quarter", 4) + Note("E", 5, "quarter", 4) + Note("F", 5, "quarter", 4) +
+            direction("<octave-shift type=\"stop\" size=\"8\"/>"),
+    };
+    const mvtest::MusicXMLImport imported =
+        mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({measures[0], measures[1]})));
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    ASSERT_EQ(s.pedalLines.GetCount(), 1u);
+    ASSERT_EQ(s.octaveMarks.GetCount(), 1u);
+    const float pedal = s.pedalLines[0]->GetStart()->binding.y;
+    const float octave = s.octaveMarks[0]->GetStart()->binding.y;
+    ASSERT_GT(pedal, 1.0f);
+    ASSERT_GE(octave, 1.0f);
+    const float line = 2.8224f / s.staveHeight;
+    const MVLyric* first = Notes(Cell(s, 0))[0]->lyrics.GetHead();
+    ASSERT_NE(first, nullptr);
+    EXPECT_GE(first->binding.y, pedal + line - 1e-4f) << "a whole lyric line under the pedal sign";
+    EXPECT_GE(first->binding.y, octave + line - 1e-4f) << "and under the 8vb line of the same system";
+}
+
 // The top of the first stave of a system and the bottom of its last, in
 // page millimetres.
 float StaveTop(const MVScore& s, const MVSystem& system, uint32_t stave)
