@@ -8,7 +8,10 @@
 #include "library/core/LProgram.h"
 #include "library/core/LSettings.h"
 #include "library/core/LSystem.h"
+#include "library/core/LBugReport.h"
+#include "library/widgets/LFrameWindow.h"
 #include "library/widgets/LToolBarShareLinkBar.h"
+#include "mac/LAppDelegate.h"
 #include "mac/LAboutBox.h"
 #include "mac/LAlert.h"
 #include "mac/LHelpPage.h"
@@ -43,7 +46,58 @@ void BringApplicationForward(LMacWindow& main)
         window->OrderFront();
 }
 
+// A page of the maker's site by path.
+void OpenMakerPath(const char* path)
+{
+    char site[260];
+    LWebSiteGetAddress(kLWebSiteMaker, site);
+    char address[260];
+    const char* const parts[] = {site, path};
+    LWebSiteJoin(address, parts, 2);
+    LWebSiteOpen(address);
+}
+
+void OpenSite(LWebSite which)
+{
+    char address[260];
+    LWebSiteGetAddress(which, address);
+    LWebSiteOpen(address);
+}
+
+void OpenBugReportPage()
+{
+    char site[260], iid[260];
+    LWebSiteGetAddress(kLWebSiteMaker, site);
+    LUserSettingGetString("Software", "IID", "", iid);
+    LStringLongTemplate<char> machine, fault;
+    LDebugGetMachineDataForBugReport(machine);
+    LRDFaultGetLatest(fault);
+    char* address = new char[4096];
+    LFrameWindow::FormatBugReportAddress(address, site, iid, machine.GetString(), fault.GetString());
+    LWebSiteOpen(address);
+    delete[] address;
+}
+
+void OpenSuggestionsPage()
+{
+    char site[260];
+    LWebSiteGetAddress(kLWebSiteMaker, site);
+    LStringLongTemplate<char> version;
+    LStringLongTemplateAppender<char> writer(version);
+    LURIEncodeToWriterDirect(writer, LProgramGetVersionText());
+    writer.Finish();
+    char address[1024];
+    std::snprintf(address, sizeof address, "%s/suggestions/index.html?software=%s&version=%s", site, kProductName,
+                  version.GetString());
+    LWebSiteOpen(address);
+}
+
 } // namespace
+
+bool LMainWindowIsOwnSchemeURL(const char* text)
+{
+    return text && std::strncmp(text, kLMainWindowURLScheme, std::strlen(kLMainWindowURLScheme)) == 0;
+}
 
 LMainWindowUtilBase::LMainWindowUtilBase() : tmSessionStart(time(nullptr))
 {
@@ -116,8 +170,12 @@ void LMainWindow::MainWindowInitCommon()
         window->SetCollectionBehavior(window->GetCollectionBehavior() | PWindowCollectionMoveToActiveSpace |
                                       PWindowCollectionManaged);
     }
+    // The main window's geometry is in fixed character units of 8 by 17
+    // points, whatever the system font measures.
+    const float scale = float(GetBackingScaleFactor());
+    SetCharacterCell(8 * scale, 17 * scale, 8, 17);
     SetCaptionDefaultDocument("", false);
-    StatusBarInit(GetRootView(), 800);
+    StatusBarInit(GetRootView(), kLMainWindowStatusBarId);
     infoBar.Init(*this);
     PostCommand(kCmMainWindowPostInit);
 
@@ -131,6 +189,7 @@ void LMainWindow::MainWindowInitCommon()
         MinimumSizeSet(minWidth, minHeight);
     }
     WindowSizeSettingsRestore("MainWindow", CharUnits(130, cw), CharUnits(43, ch), minWidth, minHeight, false);
+    RestoreStoredClientSize(CharUnits(130, cw), CharUnits(43, ch), minWidth, minHeight);
 
     InitDialog();
     LUserSettingSetString("Settings", "FirstRun", "1");
@@ -142,6 +201,36 @@ void LMainWindow::MainWindowInitCommon()
     LUserSettingGetString("Settings", "MainWindowShownAtStartup", "", shown);
     if (shown[0] != '0')
         ShowWindow(true);
+}
+
+void LMainWindow::RestoreStoredClientSize(int defaultWidth, int defaultHeight, int minWidth, int minHeight)
+{
+    // The restore sets the window's frame to the stored size, which is the
+    // client's: the title bar would come off the client at every start.
+    PWindow* window = GetCocoaWindow();
+    if (!window || window->IsZoomed())
+        return;
+    LRectangle monitor;
+    LMonitorInfo::GetMonitorRect(GetRootView(), monitor);
+    const int available = monitor.bottom - monitor.top;
+    (void)defaultWidth;
+    (void)minWidth;
+    int wantedH = LUserSettingGet<int>("MainWindow", "Height", defaultHeight);
+    wantedH = wantedH < minHeight ? minHeight : wantedH;
+    int w = 0, h = 0, frameW = 0, frameH = 0, x = 0, y = 0;
+    GetClientSizeMinusToolbarMinusStatusBar(w, h);
+    GetWindowSize(frameW, frameH);
+    GetWindowPosition(x, y);
+    if (h >= wantedH)
+        return;
+    int height = frameH + (wantedH - h);
+    if (height > available)
+        height = available;
+    if (y + height > monitor.bottom)
+        y = monitor.bottom - height;
+    if (y < monitor.top)
+        y = monitor.top;
+    MoveWindowPixels(x, y, frameW, height, false);
 }
 
 void LMainWindow::MainWindowPostInit()
@@ -196,25 +285,27 @@ void LMainWindow::EvRunArguments(const char* commandLine)
     const int count = int(arguments.GetCount());
     if (count == 0)
         return;
-    // A sign-in redirect of the URL scheme opens no file; nothing receives
-    // it yet, so it is dropped.
-    if (count == 2 && std::strncmp(arguments[1], "reriru.duveziz:", 15) == 0)
+    // A sign-in redirect of the URL scheme opens no file.
+    if (count == 2 && LMainWindowIsOwnSchemeURL(arguments[1])) {
+        EvURLSchemeRedirect(arguments[1]);
         return;
+    }
     EvRunArguments(arguments.GetItems(), count);
 }
 
 int LMainWindow::EvAppleEvent(const LAppleEvent& event)
 {
     switch (event.eventId) {
-    case kLAppleEventGetURL: {
+    case kLAppleEventGetURL:
+        // Only the program's own scheme is taken: a web page must never
+        // make the program open a local file.
         if (event.items.GetCount() == 0)
             return 0;
-        LStringLongTemplate<char> text(kProductName);
-        text.Append(" ");
-        text.Append(event.items[0]);
-        EvRunArguments(text.GetString());
+        if (LMainWindowIsOwnSchemeURL(event.items[0]))
+            EvURLSchemeRedirect(event.items[0]);
+        else
+            std::fprintf(stderr, "Duveziz: ignored an address that is not of the program's scheme.\n");
         return 0;
-    }
     case kLAppleEventOpenApplication:
     case kLAppleEventReopen: {
         if (!EvApplicationReopen()) {
@@ -262,10 +353,11 @@ void LMainWindow::SetCaptionDefaultDocument(const char* document, bool flag)
         name = std::strrchr(document, '/');
         name = name ? name + 1 : document;
     }
+    const char* mark = LBundleTextsGetMark();
     if (name)
-        std::snprintf(caption, sizeof caption, "%s %s - %s", kProductName, kCaptionAttribution, name);
+        std::snprintf(caption, sizeof caption, "%s%s %s - %s", mark, kProductName, kCaptionAttribution, name);
     else
-        std::snprintf(caption, sizeof caption, "%s %s", kProductName, kCaptionAttribution);
+        std::snprintf(caption, sizeof caption, "%s%s %s", mark, kProductName, kCaptionAttribution);
     SetCaption(caption);
 }
 
@@ -320,6 +412,57 @@ void LMainWindow::Command(int id, int extra)
     case kCmSettings:
         CmSettings();
         return;
+    case kCmHideApplication:
+        LApplication::Hide();
+        return;
+    case kCmHideOthers:
+    case kCmShowAll:
+        // Other programs' windows are the desktop's to hide, not ours.
+        return;
+    case kCmMiniaturizeAll:
+        for (PWindow* window : PApplication::Get().GetWindows())
+            if (window && window->IsVisible() && !window->IsMiniaturized())
+                window->Miniaturize();
+        return;
+    case 9005:
+        OpenMakerPath("/notation/index.html");
+        return;
+    case 9006:
+        OpenMakerPath("/notation/support.html");
+        return;
+    case 9007:
+        OpenSuggestionsPage();
+        return;
+    case 9008:
+        OpenBugReportPage();
+        return;
+    case 9009:
+        LOpenReriruWebPage("index");
+        return;
+    case 9010:
+        LOpenReriruWebPage("newsletter");
+        return;
+    case 9012:
+        OpenMakerPath("/audio/index.html");
+        return;
+    case 9014:
+        OpenSite(kLWebSiteUserForum);
+        return;
+    case 9016:
+        OpenMakerPath("/notation/faq.html");
+        return;
+    case 9030:
+        OpenSite(kLWebSiteMakerSocial);
+        return;
+    case 9031:
+        OpenSite(kLWebSiteLinkedIn);
+        return;
+    case 9033:
+    case 9034:
+    case 9035:
+        OpenMakerPath(id == 9033 ? "/notation/store-a.html" : id == 9034 ? "/notation/store-b.html"
+                                                                          : "/notation/store-c.html");
+        return;
     default:
         break;
     }
@@ -339,11 +482,8 @@ bool LMainWindow::LayoutControls(int w, int h)
     TabbedToolBarLayout(top, width, height);
     int bottom = h;
     StatusBarLayout(GetRootView(), w, bottom);
-    if (infoBar.IsShown()) {
-        const int bar = int(2.375f * GetCharHeightPixels() + 0.5f);
-        MoveControlPixels(kLInfoBarId, 0, bottom - bar, w, bar);
-        bottom -= bar;
-    }
+    int x = 0;
+    infoBar.Layout(x, top, width, bottom);
     LayoutControls(0, top, w, bottom > top ? bottom - top : 0);
     return true;
 }
@@ -414,6 +554,7 @@ void LMainWindow::MainWindowDestroy()
     if (m_destroyed)
         return;
     m_closing = true;
+    infoBar.DestroyToolTip();
     ShowWindow(false);
     if (GetWindowManager())
         ResizableHandlerSet(nullptr);

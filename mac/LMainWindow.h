@@ -39,6 +39,17 @@ constexpr int kCmSettings = LFourCharCode('p', 'r', 'e', 'f');
 constexpr int kCmCloseWindow = LFourCharCode('c', 'l', 'o', 's');
 constexpr int kCmMiniaturize = LFourCharCode('m', 'i', 'n', 'i');
 constexpr int kCmZoomWindow = LFourCharCode('m', 'a', 'x', 'i');
+constexpr int kCmMiniaturizeAll = LFourCharCode('m', 'i', 'n', 'a');
+constexpr int kCmHideApplication = LFourCharCode('h', 'i', 'd', 'e');
+constexpr int kCmHideOthers = LFourCharCode('h', 'i', 'd', 'o');
+constexpr int kCmShowAll = LFourCharCode('s', 'h', 'a', 'l');
+
+// The control id of the main window's status bar.
+constexpr int kLMainWindowStatusBarId = 800;
+
+// The program's own URL scheme: sign-in redirects.
+constexpr const char* kLMainWindowURLScheme = "reriru.duveziz:";
+bool LMainWindowIsOwnSchemeURL(const char* text);
 
 // The base of the application's single main window: it creates the
 // window at the size of the work area, owns the ribbon, the status bar and
@@ -62,6 +73,9 @@ public:
     bool MainWindowInit();
     bool InitApplication();
     void MainWindowInitCommon();
+    // After the window-size restore: the client below the title bar gets
+    // the stored (or default) height, as far as the work area allows.
+    void RestoreStoredClientSize(int defaultWidth, int defaultHeight, int minWidth, int minHeight);
     // Command 3332: pending documents, the arguments, then 'wrdy'.
     void MainWindowPostInit();
 
@@ -77,6 +91,9 @@ public:
     virtual void CmSettings() {}
     virtual void EvClipboardChanged() {}
     virtual bool EvApplicationReopen() { return false; }
+    // A URL of the program's own scheme (a sign-in redirect); it opens no
+    // file.
+    virtual void EvURLSchemeRedirect(const char* url) { (void)url; }
     void EvRecentFileOpen(const char* path) override {}
     using LRecentFileList::EvRecentFileOpen;
 
