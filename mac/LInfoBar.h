@@ -61,8 +61,7 @@ public:
                                 float(left + 1), float(top + 1), float(width - 2), float(h - 3));
         LPaintSurface::DrawRectangle(
             context,
-            LBoundingBox2T<float>(float(left) + 0.5f, float(top) + 0.5f, float(left + width) - 0.5f,
-                                  float(bottom) - 0.5f),
+            LBoundingBox2T<float>(float(left), float(top), float(left + width - 1), float(bottom - 1)),
             LGuiSolidBrush(button.enabled ? border : borderDisabled), 1.f, nullptr);
         const LGuiColorAlpha saved = context.textColour;
         context.textColour = button.enabled ? text : textDisabled;
@@ -87,8 +86,8 @@ public:
         };
         const LGuiSolidBrush brush(border);
         for (const auto& l : lines)
-            LPaintSurface::DrawLine(context, float(l[0]) + 0.5f, float(l[1]) + 0.5f, float(l[2]) + 0.5f,
-                                    float(l[3]) + 0.5f, brush, 1.f, nullptr);
+            LPaintSurface::DrawLine(context, float(l[0]), float(l[1]), float(l[2]), float(l[3]), brush, 1.f,
+                                    nullptr);
         close.rect = LRectangle{R - gap - 8 * u, 0, R + gap, LInfoBarRound(2.375f * ch)};
     }
 };
@@ -253,7 +252,8 @@ public:
         const float cw = m_owner->GetCharWidthPixels(), ch = m_owner->GetCharHeightPixels();
         FillRect(context, LGuiSolidBrush(LGuiColorAlpha{0xFF00, 0xF500, 0x8300, 255}), 0.f, 0.f, float(W0),
                  float(H));
-        DrawLine(context, 0.f, 0.5f, float(W0), 0.5f, LGuiSolidBrush(LGuiColorAlpha{0x9100, 0x9100, 0x9100, 255}),
+        // The surface puts one-pixel lines on the pixels' centres itself.
+        DrawLine(context, 0.f, 0.f, float(W0), 0.f, LGuiSolidBrush(LGuiColorAlpha{0x9100, 0x9100, 0x9100, 255}),
                  1.f, nullptr);
         if (!m_hasFont) {
             // The standard size in the view's backing pixels.
