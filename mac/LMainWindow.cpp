@@ -18,7 +18,11 @@
 #include "mac/LMacWindowManager.h"
 #include "mac/LMonitorInfo.h"
 #include "mac/LWebSites.h"
+#include "mac/LKey.h"
 #include "platform/PApplication.h"
+#include "platform/PKeyboard.h"
+#include "platform/PTextField.h"
+#include "platform/PTextView.h"
 #include "platform/PWindow.h"
 
 LMainWindow* LMainWindow::pInstance = nullptr;
@@ -131,6 +135,46 @@ LMainWindow::~LMainWindow()
 {
     if (pInstance == this)
         pInstance = nullptr;
+    if (m_keyMonitor) {
+        PRunLoopGetMain().RemoveEventMonitor(m_keyMonitor);
+        m_keyMonitor = nullptr;
+    }
+}
+
+PEvent* LMainWindowKeyMonitor::HandleEvent(PEvent* event)
+{
+    if (!event || PApplication::Get().GetModalWindow())
+        return event;
+    const PEventType type = event->GetType();
+    if (type != PEventType::KeyDown && type != PEventType::KeyUp)
+        return event;
+    // Only the main window's own keys, and only where its key view would
+    // not see them: a text field or text view has the focus and the key
+    // carries Ctrl, Alt or Super. Everything else takes the usual road, so
+    // that no key reaches the handler twice.
+    PWindow* keyWindow = PApplication::Get().GetKeyWindow();
+    if (!keyWindow || keyWindow != m_owner.GetCocoaWindow())
+        return event;
+    PView* responder = keyWindow->GetFirstResponder();
+    if (!dynamic_cast<PTextField*>(responder) && !dynamic_cast<PTextView*>(responder))
+        return event;
+    if (!(event->GetModifierFlags() &
+          (PEventModifierFlagCommand | PEventModifierFlagOption | PEventModifierFlagControl)))
+        return event;
+    bool handled = false;
+    if (type == PEventType::KeyDown) {
+        handled = m_owner.LKeyHandler::EvKeyDown(event);
+    } else {
+        const LKey key = LKeyFromRawKeyEvent(event);
+        if (key.GetValue() & ~kLKeyModifierMask) {
+            const LKey& last = LKeyHandler::KeyDown;
+            LKeyHandler::KeyDown = LKey(last.GetValue() & kLKeyModifierMask, last.IsCapsLock());
+        }
+        const LKey plain(key.GetValue() & 0xFF00FFFF, key.IsCapsLock());
+        const auto* keyEvent = dynamic_cast<const PKeyEvent*>(event);
+        handled = keyEvent && keyEvent->IsARepeat() ? m_owner.EvKeyRepeat(plain) : m_owner.EvKeyUp(plain);
+    }
+    return handled ? nullptr : event;
 }
 
 bool LMainWindow::MainWindowInit()
@@ -195,6 +239,9 @@ void LMainWindow::MainWindowInitCommon()
     LUserSettingSetString("Settings", "FirstRun", "1");
     EnableControls();
     InitKeyHandler(*this);
+    if (!m_keyMonitor)
+        m_keyMonitor = PRunLoopGetMain().AddEventMonitor(
+            PEventMaskOf(PEventType::KeyDown) | PEventMaskOf(PEventType::KeyUp), &m_keyMonitorHandler);
     m_initialised = true;
     RelayoutControls(*this);
     char shown[260];
@@ -347,17 +394,22 @@ int LMainWindow::EvAppleEvent(const LAppleEvent& event)
 void LMainWindow::SetCaptionDefaultDocument(const char* document, bool flag)
 {
     (void)flag;
-    char caption[600];
     const char* name = nullptr;
     if (document && *document) {
         name = std::strrchr(document, '/');
         name = name ? name + 1 : document;
     }
-    const char* mark = LBundleTextsGetMark();
-    if (name)
-        std::snprintf(caption, sizeof caption, "%s%s %s - %s", mark, kProductName, kCaptionAttribution, name);
-    else
-        std::snprintf(caption, sizeof caption, "%s%s %s", mark, kProductName, kCaptionAttribution);
+    LStringLongTemplate<char> full(LBundleTextsGetMark());
+    full.Append(kProductName);
+    full.Append(" ");
+    full.Append(kCaptionAttribution);
+    if (name) {
+        full.Append(" - ");
+        full.Append(name);
+    }
+    // 259 bytes at most, never half a character.
+    char caption[260];
+    LMacCopyLimited(caption, sizeof caption, full.GetString());
     SetCaption(caption);
 }
 

@@ -12,6 +12,7 @@
 #include "mac/LKeyDialog.h"
 #include "mac/LResizable.h"
 #include "mac/LStatusBar.h"
+#include "platform/PRunLoop.h"
 
 // What the main window shares with its helpers: the product page's
 // address, percent-encoded for use as a query value, and the share command
@@ -57,6 +58,20 @@ bool LMainWindowIsOwnSchemeURL(const char* text);
 // answers the application's events (open documents, URLs, reopen, quit),
 // runs the start-up arguments once the event loop turns and closes the
 // program in order.
+class LMainWindow;
+
+// The main window's local key monitor: a shortcut typed while a text field
+// or text view of the main window has the keyboard focus reaches the
+// window's key handler; a plain key stays the field's.
+class LMainWindowKeyMonitor : public PEventMonitorHandler {
+public:
+    explicit LMainWindowKeyMonitor(LMainWindow& owner) : m_owner(owner) {}
+    PEvent* HandleEvent(PEvent* event) override;
+
+private:
+    LMainWindow& m_owner;
+};
+
 class LMainWindow : public LMacKeyDialog<LDialog>,
                     public LTabbedToolBar,
                     public LStatusBar,
@@ -132,4 +147,6 @@ private:
     LStringLongTemplate<char> m_pendingLaunchArguments;
     bool m_systemQuit = false;
     bool m_destroyed = false;
+    LMainWindowKeyMonitor m_keyMonitorHandler{*this};
+    PObject* m_keyMonitor = nullptr;
 };

@@ -8,7 +8,10 @@
 #include "library/core/LProgram.h"
 #include "library/core/LSettings.h"
 #include "mac/LAppDelegate.h"
+#include "mac/LKey.h"
 #include "mac/LMainWindow.h"
+#include "platform/PKeyboard.h"
+#include "platform/PTextField.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ScratchHome.h"
 
@@ -45,6 +48,13 @@ public:
         if (id > 0 && id < 1000)
             log.push_back("command " + std::to_string(id));
         LMainWindow::Command(id, extra);
+    }
+
+    bool EvKeyDown(LKey key) override
+    {
+        log.push_back("key " + std::to_string(key.GetValue() & 0xFFFF) +
+                      ((key.GetValue() & kLKeyCommand) ? " ctrl" : ""));
+        return true;
     }
 
     std::vector<std::string> log;
@@ -454,4 +464,57 @@ TEST_F(LMainWindowTest, ALongInfoBarMessageWrapsAndASecondShowDoesNotRelayout)
         accented += "\xC3\xA9";
     bar.Show(accented.c_str());
     EXPECT_EQ(std::string(bar.GetText()).size(), 258u);
+}
+
+// --- Key monitor -----------------------------------------------------------
+
+// With a text field of the main window focused, a shortcut still reaches
+// the window's key handler; a plain letter stays the field's; and nothing
+// passes the handler while a modal window runs.
+TEST_F(LMainWindowTest, AShortcutTypedInATextFieldReachesTheKeyHandlerAndAPlainKeyDoesNot)
+{
+    Start();
+    PWindow* window = main->GetCocoaWindow();
+    ASSERT_NE(window, nullptr);
+    window->MakeKeyAndOrderFront();
+    PRef<PTextField> field = PRef<PTextField>::Adopt(new PTextField(PRectMake(10, 10, 120, 22)));
+    main->GetRootView()->AddSubview(field.Get());
+    ASSERT_TRUE(window->MakeFirstResponder(field.Get()));
+    auto press = [&](uint64_t flags, const char* chars) {
+        main->log.clear();
+        PRef<PEvent> event =
+            PRef<PEvent>::Adopt(new PKeyEvent(PEventType::KeyDown, window, 1, flags, chars, chars, false));
+        Loop()->QueueEvent(event.Get());
+        Loop()->DispatchPendingEvents();
+        return main->log;
+    };
+    const Log shortcut = press(PEventModifierFlagCommand, "s");
+    ASSERT_EQ(shortcut.size(), 1u);
+    EXPECT_NE(shortcut[0].find(" ctrl"), std::string::npos);
+    EXPECT_EQ(press(0, "s"), Log{});
+
+    PRef<PWindow> alert = PRef<PWindow>::Adopt(new PWindow(PRectMake(100, 100, 300, 100), PWindowStyleTitled));
+    PModalSession* session = PApplication::Get().BeginModalSession(alert.Get());
+    EXPECT_EQ(press(PEventModifierFlagCommand, "s"), Log{});
+    PApplication::Get().EndModalSession(session);
+    field->RemoveFromSuperview();
+}
+
+// The caption names the document; a long name is cut to 259 bytes between
+// characters.
+TEST_F(LMainWindowTest, TheCaptionNamesTheDocumentAndIsCutBetweenCharacters)
+{
+    Start();
+    main->SetCaptionDefaultDocument("/home/u/scores/Song.mvd", false);
+    EXPECT_EQ(main->GetCocoaWindow()->GetTitle(), "Duveziz Music Notation Editor - Song.mvd");
+    std::string name = "/x/";
+    while (name.size() < 400)
+        name += "\xE2\x99\xAA"; // three bytes each
+    main->SetCaptionDefaultDocument(name.c_str(), false);
+    const std::string title = main->GetCocoaWindow()->GetTitle();
+    EXPECT_LE(title.size(), 259u);
+    EXPECT_GT(title.size(), 250u);
+    const std::string prefix = "Duveziz Music Notation Editor - ";
+    ASSERT_EQ(title.compare(0, prefix.size(), prefix), 0);
+    EXPECT_EQ((title.size() - prefix.size()) % 3, 0u);
 }
