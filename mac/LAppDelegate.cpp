@@ -118,13 +118,21 @@ void LApplication::GetRefFromBundleRefTxt(char* out)
     char path[300];
     if (std::snprintf(path, sizeof path, "%s/resources/ref.txt", folder) >= int(sizeof path))
         return;
-    // A regular file only, never blocking; the whole-file cap keeps a huge
-    // file from being read past its first line.
+    ReadFirstLine(path, out);
+}
+
+void LApplication::ReadFirstLine(const char* path, char* out)
+{
+    out[0] = 0;
+    // A regular file only, never blocking (a FIFO in its place would hold
+    // the start-up for ever); the cap keeps a huge file from mattering.
     const int fd = POpenRegularFile(path, 1 << 20);
     if (fd < 0)
         return;
     flock(fd, LOCK_SH | LOCK_NB);
-    char line[260];
+    // More than fits, so that the cut can see where the next character
+    // starts.
+    char line[512];
     ssize_t n = 0;
     while (n < ssize_t(sizeof line) - 1) {
         const ssize_t got = read(fd, line + n, sizeof line - 1 - size_t(n));

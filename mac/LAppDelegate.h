@@ -55,6 +55,9 @@ public:
     // The first line of the bundle's "resources/ref.txt" (a regular file
     // only) into 260 bytes; empty without one.
     static void GetRefFromBundleRefTxt(char* out);
+    // The first line of the regular file at the path, at most 259 bytes
+    // cut between characters, into 260 bytes; empty for anything else.
+    static void ReadFirstLine(const char* path, char* out);
     // The delegate the event loop calls (the launcher's loader, or the
     // principal object itself); null outside a run.
     static LApplicationDelegate* GetDelegate() { return pDelegate; }

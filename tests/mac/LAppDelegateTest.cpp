@@ -2,6 +2,8 @@
 
 #include <string>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include "library/core/LFile.h"
@@ -248,4 +250,43 @@ TEST_F(LAppDelegateTest, AQuitDuringAModalRunIsAnsweredAtOnceAndRefused)
     EXPECT_FALSE(gMade->IsSystemQuit());
     PApplication::Get().EndModalSession(session);
     delegate.applicationWillTerminate();
+}
+
+// The referral text: the first line of a regular file, cut between
+// characters; anything else reads as empty, and a FIFO never blocks.
+TEST_F(LAppDelegateTest, TheReferralTextIsTheFirstLineOfARegularFile)
+{
+    char pattern[] = "/tmp/LAppDelegateRef.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    auto write = [&](const std::string& name, const std::string& text) {
+        FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        return folder + "/" + name;
+    };
+    std::string accented;
+    while (accented.size() < 300)
+        accented += "\xC3\xA9";
+    struct Case {
+        std::string path;
+        std::string expected;
+    };
+    const std::string fifo = folder + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Case cases[] = {
+        {write("plain", "campaign=spring\nsecond line\n"), "campaign=spring"},
+        {write("crlf", "ref-7\r\nmore"), "ref-7"},
+        {write("long", accented), accented.substr(0, 258)},
+        {write("empty", ""), ""},
+        {folder + "/missing", ""},
+        {folder, ""},
+        {fifo, ""},
+    };
+    for (const Case& c : cases) {
+        char out[260] = "junk";
+        LApplication::ReadFirstLine(c.path.c_str(), out);
+        EXPECT_EQ(std::string(out), c.expected) << c.path;
+    }
+    std::system(("rm -rf '" + folder + "'").c_str());
 }
