@@ -136,7 +136,9 @@ LMainWindow::~LMainWindow()
     if (pInstance == this)
         pInstance = nullptr;
     if (m_keyMonitor) {
-        PRunLoopGetMain().RemoveEventMonitor(m_keyMonitor);
+        // The chain's reference goes with the removal, ours here.
+        m_keyMonitorLoop->RemoveEventMonitor(m_keyMonitor);
+        m_keyMonitor->Release();
         m_keyMonitor = nullptr;
     }
 }
@@ -239,9 +241,11 @@ void LMainWindow::MainWindowInitCommon()
     LUserSettingSetString("Settings", "FirstRun", "1");
     EnableControls();
     InitKeyHandler(*this);
-    if (!m_keyMonitor)
-        m_keyMonitor = PRunLoopGetMain().AddEventMonitor(
+    if (!m_keyMonitor) {
+        m_keyMonitorLoop = &PRunLoopGetMain();
+        m_keyMonitor = m_keyMonitorLoop->AddEventMonitor(
             PEventMaskOf(PEventType::KeyDown) | PEventMaskOf(PEventType::KeyUp), &m_keyMonitorHandler);
+    }
     m_initialised = true;
     RelayoutControls(*this);
     char shown[260];

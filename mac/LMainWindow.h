@@ -148,5 +148,6 @@ private:
     bool m_systemQuit = false;
     bool m_destroyed = false;
     LMainWindowKeyMonitor m_keyMonitorHandler{*this};
-    PObject* m_keyMonitor = nullptr;
+    PObject* m_keyMonitor = nullptr; // one reference of ours
+    PRunLoop* m_keyMonitorLoop = nullptr;
 };

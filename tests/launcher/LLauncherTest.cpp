@@ -216,7 +216,8 @@ TEST(LLauncherProgram, ABundleExportsOnlyItsTwoEntryPoints)
         ASSERT_NE(handle, nullptr) << dlerror();
         EXPECT_EQ(dlsym(handle, "gargv"), nullptr);
         EXPECT_EQ(dlsym(handle, "gargc"), nullptr);
-        dlclose(handle);
+        // Kept loaded, as the launcher keeps its bundle: unloading would
+        // drop what its start-up objects made.
     }
 }
 
