@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -259,12 +260,39 @@ void LAppDelegateSendEvent(LApplicationDelegate& delegate, int eventClass, int e
 // A later launch's arguments: the program's own URLs as 'GURL' each, every
 // other argument a document of one 'odoc' (relative paths against the
 // later launch's folder), and a launch with neither as 'rapp'.
+// What a later launch handed over, delivered on the next turn of the loop:
+// the later launch is answered at once, whatever opening the files asks of
+// the user meanwhile.
+class LAppDelegateHandOverTask : public PRunLoopTask {
+public:
+    LAppDelegateHandOverTask(LAppDelegate* delegate, const char* const* argv, int argc, const char* cwd)
+        : m_delegate(delegate), m_cwd(cwd ? cwd : "")
+    {
+        for (int i = 0; argv && i < argc; ++i)
+            m_arguments.Add(argv[i] ? argv[i] : "");
+    }
+    void Run() override
+    {
+        LApplicationDelegate* delegate = LApplication::GetDelegate();
+        if (!delegate)
+            delegate = m_delegate;
+        LAppDelegateDeliverArguments(*delegate, m_arguments.GetItems(), int(m_arguments.GetCount()),
+                                     m_cwd.GetString());
+    }
+
+private:
+    LAppDelegate* m_delegate;
+    LStringListTemplate<char> m_arguments;
+    LStringLongTemplate<char> m_cwd;
+};
+
 int LAppDelegateArgumentsHandedOver(void* context, const char* const* argv, int argc, const char* cwd)
 {
-    LApplicationDelegate* delegate = LApplication::GetDelegate();
-    if (!delegate)
-        delegate = static_cast<LAppDelegate*>(context);
-    LAppDelegateDeliverArguments(*delegate, argv, argc, cwd);
+    PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(
+        new (std::nothrow) LAppDelegateHandOverTask(static_cast<LAppDelegate*>(context), argv, argc, cwd));
+    if (!task)
+        return 1;
+    PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
     return 0;
 }
 

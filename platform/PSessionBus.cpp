@@ -1,6 +1,9 @@
 #include "platform/PSessionBus.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <string>
@@ -14,6 +17,16 @@ struct PSessionBus::Impl {
 };
 
 namespace {
+
+// A running program that never answers must not hold a later launch.
+constexpr unsigned kPSessionBusAnswerLimitSeconds = 30;
+
+void PSessionBusNoAnswer(int)
+{
+    static const char kText[] = "Duveziz: the running program did not answer; nothing was handed over.\n";
+    (void)!write(2, kText, sizeof kText - 1);
+    _exit(1);
+}
 
 gint PSessionBusCommandLine(GApplication*, GApplicationCommandLine* commandLine, gpointer data)
 {
@@ -70,7 +83,15 @@ PSessionBusRole PSessionBus::Register(int argc, char** argv, int* exitStatus, PS
     }
     if (g_application_get_is_remote(application)) {
         // Sends the command line and waits for the running program's answer.
+        struct sigaction action, previous;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = PSessionBusNoAnswer;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGALRM, &action, &previous);
+        const unsigned earlier = alarm(kPSessionBusAnswerLimitSeconds);
         const int status = g_application_run(application, argc, argv);
+        alarm(earlier);
+        sigaction(SIGALRM, &previous, nullptr);
         if (exitStatus)
             *exitStatus = status;
         m_role = PSessionBusHandedOver;

@@ -330,14 +330,20 @@ TEST_F(LAppShellGuiTest, AQuitWhileAnAlertIsOpenIsRefusedAndTheNextOneCloses) {
   const std::string still =
       CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(child.Pid()) + " 2>/dev/null");
   EXPECT_NE(still.find(alert), std::string::npos) << "the alert went away";
-  // The alert takes Return; then a quit ends the program.
-  ASSERT_EQ(Xdotool("windowfocus --sync " + alert), 0);
-  ASSERT_EQ(Xdotool("key --window " + alert + " Return"), 0);
-  for (int i = 0; i < 100 && CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(child.Pid()) +
-                                           " 2>/dev/null")
-                                     .find(alert) != std::string::npos;
-       ++i)
-    usleep(100000);
+  // The alert takes Return (typed into it once it has the focus); then a
+  // quit ends the program.
+  bool answered = false;
+  for (int i = 0; i < 50 && !answered; ++i) {
+    Xdotool("windowfocus --sync " + alert);
+    Xdotool("key Return");
+    usleep(200000);
+    answered = CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(child.Pid()) + " 2>/dev/null")
+                   .find(alert) == std::string::npos;
+  }
+  ASSERT_TRUE(answered) << "the alert stayed";
+  // The refused quit is not kept for later: the program still runs.
+  usleep(1500000);
+  EXPECT_TRUE(child.Running()) << "a refused quit came back once the alert closed";
   EndWithSignal(child, errors);
 }
 

@@ -10,6 +10,7 @@
 #include "mac/LAppDelegate.h"
 #include "mac/LKey.h"
 #include "mac/LMainWindow.h"
+#include "platform/PDesktop.h"
 #include "platform/PKeyboard.h"
 #include "platform/PTextField.h"
 #include "tests/support/LMacWindowFixture.h"
@@ -517,4 +518,51 @@ TEST_F(LMainWindowTest, TheCaptionNamesTheDocumentAndIsCutBetweenCharacters)
     const std::string prefix = "Duveziz Music Notation Editor - ";
     ASSERT_EQ(title.compare(0, prefix.size(), prefix), 0);
     EXPECT_EQ((title.size() - prefix.size()) % 3, 0u);
+}
+
+// --- Web pages --------------------------------------------------------------
+
+namespace {
+
+bool RecordLaunch(const char* const* argv, void* context)
+{
+    auto* log = static_cast<std::vector<std::string>*>(context);
+    for (int i = 1; argv[i]; ++i)
+        log->push_back(argv[i]);
+    return true;
+}
+
+} // namespace
+
+// Each web-page command opens one page through the web-address settings;
+// an address a setting turns into a local file is refused.
+TEST_F(LMainWindowTest, TheWebPageCommandsOpenTheirPagesThroughTheSettings)
+{
+    Start();
+    std::vector<std::string> opened;
+    PDesktopSetLauncher(&RecordLaunch, &opened);
+    LUserSettingSetString("WebSites", "MakerSite", "https://maker.example");
+    for (int id : {9005, 9006, 9007, 9008, 9009, 9010, 9012, 9014, 9016, 9030, 9031, 9033, 9034, 9035}) {
+        opened.clear();
+        main->Command(id, 0);
+        ASSERT_EQ(opened.size(), 1u) << id;
+        EXPECT_EQ(opened[0].rfind("http", 0), 0u) << id << " " << opened[0];
+    }
+    opened.clear();
+    main->Command(9005, 0);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://maker.example/notation/index.html"}));
+    opened.clear();
+    main->Command(9007, 0);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/suggestions/index.html?software=Duveziz&version="), std::string::npos) << opened[0];
+    opened.clear();
+    main->Command(9008, 0);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/software/bug.html?software=Duveziz"), std::string::npos) << opened[0];
+
+    LUserSettingSetString("WebSites", "MakerSite", "file:///etc");
+    opened.clear();
+    main->Command(9006, 0);
+    EXPECT_TRUE(opened.empty());
+    PDesktopSetLauncher(nullptr, nullptr);
 }
