@@ -403,6 +403,7 @@ TEST_F(LMainWindowTest, TheInfoBarSendsTheCommandOfTheButtonReleasedOnIt)
     Start();
     LInfoBar<LMainWindow>& bar = main->infoBar;
     bar.Show("Open a score to start.", "Open", 101, "New", 102, nullptr, 0, -1);
+    EXPECT_EQ(main->GetControlHandle(kLInfoBarId)->GetToolTip(), "Open a score to start.");
     EXPECT_EQ(bar.GetButton(2).command, -1);
     EXPECT_EQ(bar.GetCloseButton().command, 0);
     Paint(*main);
