@@ -26,7 +26,10 @@ public:
             delegate->SignalQuitArrived();
         return keepRunning ? false : true;
     }
+    void EvHide() override { ++hides; }
+    void EvShow() override { ++shows; }
     int questions = 0;
+    int hides = 0, shows = 0;
     bool keepRunning = true;
     bool signalDuringQuestion = false;
     LAppDelegate* delegate = nullptr;
@@ -289,4 +292,24 @@ TEST_F(LAppDelegateTest, TheReferralTextIsTheFirstLineOfARegularFile)
         EXPECT_EQ(std::string(out), c.expected) << c.path;
     }
     std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// Hiding the application tells the main window before its windows go, and
+// showing it again tells it too; without a main window nothing is told.
+TEST_F(LAppDelegateTest, HidingAndShowingTheApplicationReachTheMainWindow)
+{
+    LAppDelegate::pCreateMainWindow = MakeQuestionWindow;
+    LAppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    ASSERT_NE(gMade, nullptr);
+    LApplication::pDelegate = &delegate;
+    LApplication::Hide();
+    LApplication::Hide(); // once hidden, again is nothing
+    EXPECT_TRUE(LApplication::IsHidden());
+    EXPECT_EQ(gMade->hides, 1);
+    LApplication::ShowApplication();
+    EXPECT_FALSE(LApplication::IsHidden());
+    EXPECT_EQ(gMade->shows, 1);
+    LApplication::pDelegate = nullptr;
+    delegate.applicationWillTerminate();
 }
