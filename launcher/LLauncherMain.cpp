@@ -25,27 +25,27 @@ struct LLauncherThreadRecord {
 LLauncherThreadRecord gLauncherThreads[4];
 int gnLauncherThreads = 0;
 
-pthread_mutex_t* CreateRecursiveMutex()
-{
-    static pthread_mutex_t mutex;
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&mutex, &attributes);
-    pthread_mutexattr_destroy(&attributes);
-    return &mutex;
-}
-pthread_mutex_t* loDebugThreads = CreateRecursiveMutex();
+} // namespace
+
+// The launcher's static objects, made in this order before main and
+// destroyed in the reverse order at exit: the hang detector (its path
+// only; the run file goes at exit), the debug-thread lock, the crash
+// handler.
+LLauncherHangDetector gLHangDetector;
+LLauncherRecursiveLock loDebugThreads;
+LLauncherExceptionHandlerInstaller gLExceptionHandlerInstaller;
+
+namespace {
 
 void LDebugThreadDataStartThread(const char* name)
 {
-    pthread_mutex_lock(loDebugThreads);
+    loDebugThreads.Lock();
     if (gnLauncherThreads < int(sizeof gLauncherThreads / sizeof gLauncherThreads[0])) {
         LLauncherThreadRecord& record = gLauncherThreads[gnLauncherThreads++];
         record.threadNumber = syscall(SYS_gettid);
         std::snprintf(record.name, 5, "%s", name);
     }
-    pthread_mutex_unlock(loDebugThreads);
+    loDebugThreads.Unlock();
 }
 
 // The process initialisation the bundle repeats for its own globals. The

@@ -4,7 +4,9 @@
 // languages and the choice of the language bundle. Standard library only:
 // the launcher links none of the application's library.
 
+#include <pthread.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The product's bundles are "Duveziz-paid-" + a two-character language +
@@ -18,11 +20,16 @@ constexpr const char* kLLauncherFallbackLanguage = "en";
 // with a null pointer. Returns the count kept (0 for argc <= 0 or no argv).
 int LLauncherCopyArguments(int argc, char** argv, char** out);
 
-// The preferred languages: the entries of LANGUAGE, then of LC_ALL,
-// LC_MESSAGES and LANG, each split on ':', each cut to its first two
-// characters ("fr_CA.UTF-8" gives "fr"). An unset or empty variable gives
-// nothing; an entry shorter than two characters stays as it is. Entries
-// holding a '/' are dropped: a language never names another folder.
+// The user's language list as the toolkit's g_get_language_names gives
+// it: the first of LANGUAGE, LC_ALL, LC_MESSAGES and LANG that is set and
+// not empty, split on ':', each entry followed by its less specific
+// variants ("fr_CA.UTF-8", "fr_CA", "fr.UTF-8", "fr"), then "C".
+std::vector<std::string> LLauncherLanguageNames(const char* language, const char* lcAll, const char* lcMessages,
+                                                const char* lang);
+// The languages whose bundles are tried: each name of that list cut to its
+// first two characters, in order, without repeats. An entry shorter than
+// two characters stays as it is. Entries holding a '/' are dropped: a
+// language never names another folder.
 std::vector<std::string> LLauncherPreferredLanguages(const char* language, const char* lcAll,
                                                      const char* lcMessages, const char* lang);
 // The same from the process's environment.
@@ -38,3 +45,75 @@ bool LLauncherBundleExists(const std::string& path);
 
 // The folder of the running executable; empty when unknown.
 std::string LLauncherExecutableFolder();
+
+// The run-file name of a user name: only [A-Za-z0-9._-] kept, the numeric
+// user id when nothing usable is left (or for "." and "..").
+std::string LLauncherRunFileUserName(const char* source);
+// The hang detector's run file, where the bundle keeps it: in the runtime
+// folder when it is this user's alone, else in the program's folder of the
+// cache home (XDG_CACHE_HOME, else HOME/.cache); named "_duveziz_rl_" and
+// the user name. Empty when there is no such folder or it does not fit 259
+// bytes.
+std::string LLauncherHangDetectorPath(const char* runtime, const char* cacheHome, const char* home,
+                                      const char* userName);
+
+// The launcher's hang detector: it only fixes the run file's path (from
+// the real user's name) and deletes the file at exit, unless a running
+// program holds it locked.
+class LLauncherHangDetector {
+public:
+    LLauncherHangDetector();
+    explicit LLauncherHangDetector(std::string path) : m_path(std::move(path)) {}
+    LLauncherHangDetector(const LLauncherHangDetector&) = delete;
+    LLauncherHangDetector& operator=(const LLauncherHangDetector&) = delete;
+    ~LLauncherHangDetector();
+
+    const std::string& GetPath() const { return m_path; }
+    // True when a run file was there, unlocked, and is gone.
+    bool RemoveRunFile() const;
+
+private:
+    std::string m_path;
+};
+
+// The launcher's crash handler: the fatal signals (bad access, bad
+// instruction, arithmetic) say so on standard error on an alternate stack,
+// then go on to what handled them before. A failure to install is ignored.
+class LLauncherExceptionHandlerInstaller {
+public:
+    LLauncherExceptionHandlerInstaller();
+    LLauncherExceptionHandlerInstaller(const LLauncherExceptionHandlerInstaller&) = delete;
+    LLauncherExceptionHandlerInstaller& operator=(const LLauncherExceptionHandlerInstaller&) = delete;
+    // Puts the former handlers back where ours is still in place.
+    ~LLauncherExceptionHandlerInstaller();
+
+    bool IsInstalled() const { return m_installed; }
+    static bool IsHandlerInPlace(int signal);
+
+private:
+    static constexpr size_t kStackSize = 64 * 1024;
+    char* m_stack = nullptr;
+    bool m_installed = false;
+};
+
+// The recursive lock of the debug-thread table: the thread that holds it
+// may take it again.
+class LLauncherRecursiveLock {
+public:
+    LLauncherRecursiveLock()
+    {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+        pthread_mutex_init(&m_mutex, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
+    LLauncherRecursiveLock(const LLauncherRecursiveLock&) = delete;
+    LLauncherRecursiveLock& operator=(const LLauncherRecursiveLock&) = delete;
+    ~LLauncherRecursiveLock() { pthread_mutex_destroy(&m_mutex); }
+    void Lock() { pthread_mutex_lock(&m_mutex); }
+    void Unlock() { pthread_mutex_unlock(&m_mutex); }
+
+private:
+    pthread_mutex_t m_mutex;
+};

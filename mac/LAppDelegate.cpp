@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,6 +24,8 @@
 #include "platform/PBundle.h"
 #include "platform/PGtkBackend.h"
 #include "platform/PNotificationCenter.h"
+#include "platform/PReadFile.h"
+#include "platform/PSessionBus.h"
 #include "platform/PRunLoop.h"
 #include "platform/PView.h"
 #include "platform/PWindow.h"
@@ -36,13 +40,22 @@ bool LApplication::bTerminating = false;
 
 void LAppDelegateCopyIdentifier(char* out, const char* text)
 {
-    if (!text)
-        text = "";
-    size_t n = std::strlen(text);
-    if (n > 259)
-        n = 259;
-    std::memcpy(out, text, n);
-    out[n] = 0;
+    // Cut at a character boundary: a caption never ends in half a character.
+    LMacCopyLimited(out, 260, text ? text : "");
+}
+
+namespace {
+char gszBundleTextMark[16];
+} // namespace
+
+void LBundleTextsSetMark(const char* mark)
+{
+    LMacCopyLimited(gszBundleTextMark, sizeof gszBundleTextMark, mark ? mark : "");
+}
+
+const char* LBundleTextsGetMark()
+{
+    return gszBundleTextMark;
 }
 
 bool LUnixAppInitCommon(int argc, char** argv)
@@ -97,6 +110,46 @@ void LApplication::Terminate()
     bTerminating = true;
 }
 
+void LApplication::GetRefFromBundleRefTxt(char* out)
+{
+    out[0] = 0;
+    char folder[260];
+    if (!LGetBundleResourcesFolder(folder))
+        return;
+    char path[300];
+    if (std::snprintf(path, sizeof path, "%s/resources/ref.txt", folder) >= int(sizeof path))
+        return;
+    ReadFirstLine(path, out);
+}
+
+void LApplication::ReadFirstLine(const char* path, char* out)
+{
+    out[0] = 0;
+    // A regular file only, never blocking (a FIFO in its place would hold
+    // the start-up for ever); the cap keeps a huge file from mattering.
+    const int fd = POpenRegularFile(path, 1 << 20);
+    if (fd < 0)
+        return;
+    flock(fd, LOCK_SH | LOCK_NB);
+    // More than fits, so that the cut can see where the next character
+    // starts.
+    char line[512];
+    ssize_t n = 0;
+    while (n < ssize_t(sizeof line) - 1) {
+        const ssize_t got = read(fd, line + n, sizeof line - 1 - size_t(n));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        n += got;
+    }
+    close(fd);
+    line[n] = 0;
+    if (char* end = std::strpbrk(line, "\r\n"))
+        *end = 0;
+    LMacCopyLimited(out, 260, line);
+}
+
 // --- LAppDelegate ---
 
 namespace {
@@ -104,12 +157,13 @@ namespace {
 // The signals' write end; -1 outside a run. A handler only writes a byte.
 volatile sig_atomic_t gLAppDelegateSignalWriteEnd = -1;
 
-void LAppDelegateSignalToPipe(int)
+void LAppDelegateSignalToPipe(int signal)
 {
     const int saved = errno;
     const int fd = gLAppDelegateSignalWriteEnd;
     if (fd >= 0) {
-        const char byte = 'q';
+        // 't': the system asks (log out, shut down); 'i': the user at a terminal.
+        const char byte = signal == SIGTERM ? 't' : 'i';
         // A full pipe already holds a request.
         (void)!write(fd, &byte, 1);
     }
@@ -119,11 +173,15 @@ void LAppDelegateSignalToPipe(int)
 void LAppDelegateSignalPipeReadable(PDescriptorSource*, int descriptor, void* context)
 {
     char bytes[64];
-    bool any = false;
-    while (read(descriptor, bytes, sizeof bytes) > 0)
+    bool any = false, system = false;
+    ssize_t n = 0;
+    while ((n = read(descriptor, bytes, sizeof bytes)) > 0) {
         any = true;
+        for (ssize_t i = 0; i < n; ++i)
+            system = system || bytes[i] == 't';
+    }
     if (any)
-        static_cast<LAppDelegate*>(context)->SignalQuitArrived();
+        static_cast<LAppDelegate*>(context)->SignalQuitArrived(system);
 }
 
 // SIGTERM and SIGINT as quit requests on the loop, for the life of the
@@ -190,13 +248,98 @@ void LAppDelegateWindowDestroyed(void*, const char*, PObject*)
         PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
 }
 
-void LAppDelegateSendEvent(LApplicationDelegate& delegate, int eventClass, int eventId)
+void LAppDelegateSendEvent(LApplicationDelegate& delegate, int eventClass, int eventId, int quitReason = 0)
 {
     LAppDelegateAppleEvent event;
     event.eventClass = eventClass;
     event.eventId = eventId;
+    event.quitReason = quitReason;
     delegate.handleAppleEventWithReplyEvent(event);
 }
+
+// A later launch's arguments: the program's own URLs as 'GURL' each, every
+// other argument a document of one 'odoc' (relative paths against the
+// later launch's folder), and a launch with neither as 'rapp'.
+// What a later launch handed over, delivered on the next turn of the loop:
+// the later launch is answered at once, whatever opening the files asks of
+// the user meanwhile.
+class LAppDelegateHandOverTask : public PRunLoopTask {
+public:
+    LAppDelegateHandOverTask(LAppDelegate* delegate, const char* const* argv, int argc, const char* cwd)
+        : m_delegate(delegate), m_cwd(cwd ? cwd : "")
+    {
+        for (int i = 0; argv && i < argc; ++i)
+            m_arguments.Add(argv[i] ? argv[i] : "");
+    }
+    void Run() override
+    {
+        LApplicationDelegate* delegate = LApplication::GetDelegate();
+        if (!delegate)
+            delegate = m_delegate;
+        LAppDelegateDeliverArguments(*delegate, m_arguments.GetItems(), int(m_arguments.GetCount()),
+                                     m_cwd.GetString());
+    }
+
+private:
+    LAppDelegate* m_delegate;
+    LStringListTemplate<char> m_arguments;
+    LStringLongTemplate<char> m_cwd;
+};
+
+int LAppDelegateArgumentsHandedOver(void* context, const char* const* argv, int argc, const char* cwd)
+{
+    PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(
+        new (std::nothrow) LAppDelegateHandOverTask(static_cast<LAppDelegate*>(context), argv, argc, cwd));
+    if (!task)
+        return 1;
+    PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
+    return 0;
+}
+
+constexpr const char* kLAppDelegateBusId = "org.duveziz.Duveziz";
+
+} // namespace
+
+void LAppDelegateDeliverArguments(LApplicationDelegate& delegate, const char* const* argv, int argc, const char* cwd)
+{
+    LStringListTemplate<char> documents;
+    bool any = false;
+    for (int i = 1; argv && i < argc; ++i) {
+        const char* argument = argv[i];
+        if (!argument || !*argument)
+            continue;
+        any = true;
+        if (LMainWindowIsOwnSchemeURL(argument)) {
+            LAppDelegateAppleEvent event;
+            event.eventClass = kLAppleEventClassURL;
+            event.eventId = kLAppleEventGetURL;
+            event.items = &argument;
+            event.itemCount = 1;
+            delegate.handleAppleEventWithReplyEvent(event);
+            continue;
+        }
+        if (argument[0] == '/' || !cwd || !*cwd) {
+            documents.Add(argument);
+        } else {
+            LStringLongTemplate<char> path(cwd);
+            path.Append("/");
+            path.Append(argument);
+            documents.Add(path.GetString());
+        }
+    }
+    if (documents.GetCount() > 0) {
+        LAppDelegateAppleEvent event;
+        event.eventClass = kLAppleEventClassCore;
+        event.eventId = kLAppleEventOpenDocuments;
+        event.items = documents.GetItems();
+        event.itemCount = int(documents.GetCount());
+        delegate.handleAppleEventWithReplyEvent(event);
+    } else if (!any) {
+        LAppDelegateSendEvent(delegate, kLAppleEventClassCore, kLAppleEventReopen);
+    }
+}
+
+namespace {
 
 } // namespace
 
@@ -227,6 +370,13 @@ int LAppDelegate::RunApplication(LApplicationDelegate* delegate)
 {
     if (!delegate)
         delegate = this;
+    // A launch while the program runs hands its arguments over and ends:
+    // it needs no display of its own.
+    PSessionBus bus(kLAppDelegateBusId);
+    int handedOverStatus = 0;
+    if (bus.Register(gargc, gargv, &handedOverStatus, LAppDelegateArgumentsHandedOver, this) ==
+        PSessionBusHandedOver)
+        return handedOverStatus;
     PRef<PGtkBackend> backend = PRef<PGtkBackend>::Adopt(PGtkBackend::Create());
     if (!backend) {
         const char* display = std::getenv("DISPLAY");
@@ -273,10 +423,16 @@ int LAppDelegate::RunApplication(LApplicationDelegate* delegate)
     return status;
 }
 
-void LAppDelegate::SignalQuitArrived()
+void LAppDelegate::SignalQuitArrived(bool system)
 {
-    if (!m_quitInProgress)
-        m_quitPending = true;
+    if (m_quitInProgress)
+        return;
+    m_quitPending = true;
+    m_quitSystem = m_quitSystem || system;
+    // Inside a modal run the outer loop does not turn: the request is
+    // answered now (a modal window of ours refuses it).
+    if (PApplication::Get().GetModalWindow())
+        DeliverPendingQuit();
 }
 
 void LAppDelegate::DeliverPendingQuit()
@@ -285,10 +441,10 @@ void LAppDelegate::DeliverPendingQuit()
         return;
     m_quitPending = false;
     m_quitInProgress = true;
-    if (LApplicationDelegate* delegate = LApplication::GetDelegate())
-        LAppDelegateSendEvent(*delegate, kLAppleEventClassCore, kLAppleEventQuit);
-    else
-        handleAppleEventWithReplyEvent(LAppDelegateAppleEvent{kLAppleEventClassCore, kLAppleEventQuit});
+    const int reason = m_quitSystem ? kLAppleEventQuitAll : 0;
+    m_quitSystem = false;
+    LApplicationDelegate* delegate = LApplication::GetDelegate();
+    LAppDelegateSendEvent(delegate ? *delegate : *this, kLAppleEventClassCore, kLAppleEventQuit, reason);
     // Requests that came while the question was showing were answered by it.
     m_quitPending = false;
     m_quitInProgress = false;
@@ -296,6 +452,7 @@ void LAppDelegate::DeliverPendingQuit()
 
 void LAppDelegate::applicationWillFinishLaunching()
 {
+    PApplicationUseLightTheme();
     if (!pMainDialog && pCreateMainWindow)
         pMainDialog = pCreateMainWindow();
 }

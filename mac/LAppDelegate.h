@@ -16,8 +16,21 @@ class PDescriptorSource;
 extern char szBundleIDPaid[260];
 extern char szAppstoreIDPaid[260];
 
-// Copies text into a 260-byte buffer, cut to 259 bytes.
+// Copies text into a 260-byte buffer, cut to 259 bytes at a character
+// boundary.
 void LAppDelegateCopyIdentifier(char* out, const char* text);
+
+// The mark a bundle of a test language puts before the captions it shows
+// ("[fr] "); empty in the product's bundles.
+void LBundleTextsSetMark(const char* mark);
+const char* LBundleTextsGetMark();
+
+// The arguments of a later launch (argv[0] its program name) as the
+// events they stand for, sent to the delegate: the program's own URLs as
+// 'GURL' each, the other arguments as the documents of one 'odoc' (a
+// relative path taken from cwd), and a launch without arguments as 'rapp'.
+void LAppDelegateDeliverArguments(LApplicationDelegate& delegate, const char* const* argv, int argc,
+                                  const char* cwd);
 
 // The process initialisation shared with the launcher: the main thread in
 // the debug-thread table as "MAIN", the argument copy gargc/gargv, the C
@@ -39,6 +52,12 @@ public:
     // hears applicationWillTerminate.
     static void Terminate();
     static bool IsTerminating() { return bTerminating; }
+    // The first line of the bundle's "resources/ref.txt" (a regular file
+    // only) into 260 bytes; empty without one.
+    static void GetRefFromBundleRefTxt(char* out);
+    // The first line of the regular file at the path, at most 259 bytes
+    // cut between characters, into 260 bytes; empty for anything else.
+    static void ReadFirstLine(const char* path, char* out);
     // The delegate the event loop calls (the launcher's loader, or the
     // principal object itself); null outside a run.
     static LApplicationDelegate* GetDelegate() { return pDelegate; }
@@ -83,15 +102,17 @@ public:
     static MainWindowFactory pCreateMainWindow;
 
     // The quit requests that the signals left on the loop: delivered when
-    // no quit is being answered, dropped otherwise. Public for the loop's
-    // callback and the tests.
-    void SignalQuitArrived();
+    // no quit is being answered, dropped otherwise; SIGTERM (system) asks
+    // as the system does at log out. Inside a modal run it is answered at
+    // once. Public for the loop's callback and the tests.
+    void SignalQuitArrived(bool system = false);
     void DeliverPendingQuit();
     bool IsQuitPending() const { return m_quitPending; }
 
 private:
     LMainWindow* pMainDialog = nullptr;
     bool m_quitPending = false;
+    bool m_quitSystem = false;
     bool m_quitInProgress = false;
     bool m_initFailed = false;
 };

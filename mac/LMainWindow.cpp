@@ -8,14 +8,21 @@
 #include "library/core/LProgram.h"
 #include "library/core/LSettings.h"
 #include "library/core/LSystem.h"
+#include "library/core/LBugReport.h"
+#include "library/widgets/LFrameWindow.h"
 #include "library/widgets/LToolBarShareLinkBar.h"
+#include "mac/LAppDelegate.h"
 #include "mac/LAboutBox.h"
 #include "mac/LAlert.h"
 #include "mac/LHelpPage.h"
 #include "mac/LMacWindowManager.h"
 #include "mac/LMonitorInfo.h"
 #include "mac/LWebSites.h"
+#include "mac/LKey.h"
 #include "platform/PApplication.h"
+#include "platform/PKeyboard.h"
+#include "platform/PTextField.h"
+#include "platform/PTextView.h"
 #include "platform/PWindow.h"
 
 LMainWindow* LMainWindow::pInstance = nullptr;
@@ -43,7 +50,58 @@ void BringApplicationForward(LMacWindow& main)
         window->OrderFront();
 }
 
+// A page of the maker's site by path.
+void OpenMakerPath(const char* path)
+{
+    char site[260];
+    LWebSiteGetAddress(kLWebSiteMaker, site);
+    char address[260];
+    const char* const parts[] = {site, path};
+    LWebSiteJoin(address, parts, 2);
+    LWebSiteOpen(address);
+}
+
+void OpenSite(LWebSite which)
+{
+    char address[260];
+    LWebSiteGetAddress(which, address);
+    LWebSiteOpen(address);
+}
+
+void OpenBugReportPage()
+{
+    char site[260], iid[260];
+    LWebSiteGetAddress(kLWebSiteMaker, site);
+    LUserSettingGetString("Software", "IID", "", iid);
+    LStringLongTemplate<char> machine, fault;
+    LDebugGetMachineDataForBugReport(machine);
+    LRDFaultGetLatest(fault);
+    char* address = new char[4096];
+    LFrameWindow::FormatBugReportAddress(address, site, iid, machine.GetString(), fault.GetString());
+    LWebSiteOpen(address);
+    delete[] address;
+}
+
+void OpenSuggestionsPage()
+{
+    char site[260];
+    LWebSiteGetAddress(kLWebSiteMaker, site);
+    LStringLongTemplate<char> version;
+    LStringLongTemplateAppender<char> writer(version);
+    LURIEncodeToWriterDirect(writer, LProgramGetVersionText());
+    writer.Finish();
+    char address[1024];
+    std::snprintf(address, sizeof address, "%s/suggestions/index.html?software=%s&version=%s", site, kProductName,
+                  version.GetString());
+    LWebSiteOpen(address);
+}
+
 } // namespace
+
+bool LMainWindowIsOwnSchemeURL(const char* text)
+{
+    return text && std::strncmp(text, kLMainWindowURLScheme, std::strlen(kLMainWindowURLScheme)) == 0;
+}
 
 LMainWindowUtilBase::LMainWindowUtilBase() : tmSessionStart(time(nullptr))
 {
@@ -77,6 +135,48 @@ LMainWindow::~LMainWindow()
 {
     if (pInstance == this)
         pInstance = nullptr;
+    if (m_keyMonitor) {
+        // The chain's reference goes with the removal, ours here.
+        m_keyMonitorLoop->RemoveEventMonitor(m_keyMonitor);
+        m_keyMonitor->Release();
+        m_keyMonitor = nullptr;
+    }
+}
+
+PEvent* LMainWindowKeyMonitor::HandleEvent(PEvent* event)
+{
+    if (!event || PApplication::Get().GetModalWindow())
+        return event;
+    const PEventType type = event->GetType();
+    if (type != PEventType::KeyDown && type != PEventType::KeyUp)
+        return event;
+    // Only the main window's own keys, and only where its key view would
+    // not see them: a text field or text view has the focus and the key
+    // carries Ctrl, Alt or Super. Everything else takes the usual road, so
+    // that no key reaches the handler twice.
+    PWindow* keyWindow = PApplication::Get().GetKeyWindow();
+    if (!keyWindow || keyWindow != m_owner.GetCocoaWindow())
+        return event;
+    PView* responder = keyWindow->GetFirstResponder();
+    if (!dynamic_cast<PTextField*>(responder) && !dynamic_cast<PTextView*>(responder))
+        return event;
+    if (!(event->GetModifierFlags() &
+          (PEventModifierFlagCommand | PEventModifierFlagOption | PEventModifierFlagControl)))
+        return event;
+    bool handled = false;
+    if (type == PEventType::KeyDown) {
+        handled = m_owner.LKeyHandler::EvKeyDown(event);
+    } else {
+        const LKey key = LKeyFromRawKeyEvent(event);
+        if (key.GetValue() & ~kLKeyModifierMask) {
+            const LKey& last = LKeyHandler::KeyDown;
+            LKeyHandler::KeyDown = LKey(last.GetValue() & kLKeyModifierMask, last.IsCapsLock());
+        }
+        const LKey plain(key.GetValue() & 0xFF00FFFF, key.IsCapsLock());
+        const auto* keyEvent = dynamic_cast<const PKeyEvent*>(event);
+        handled = keyEvent && keyEvent->IsARepeat() ? m_owner.EvKeyRepeat(plain) : m_owner.EvKeyUp(plain);
+    }
+    return handled ? nullptr : event;
 }
 
 bool LMainWindow::MainWindowInit()
@@ -116,8 +216,12 @@ void LMainWindow::MainWindowInitCommon()
         window->SetCollectionBehavior(window->GetCollectionBehavior() | PWindowCollectionMoveToActiveSpace |
                                       PWindowCollectionManaged);
     }
+    // The main window's geometry is in fixed character units of 8 by 17
+    // points, whatever the system font measures.
+    const float scale = float(GetBackingScaleFactor());
+    SetCharacterCell(8 * scale, 17 * scale, 8, 17);
     SetCaptionDefaultDocument("", false);
-    StatusBarInit(GetRootView(), 800);
+    StatusBarInit(GetRootView(), kLMainWindowStatusBarId);
     infoBar.Init(*this);
     PostCommand(kCmMainWindowPostInit);
 
@@ -131,17 +235,53 @@ void LMainWindow::MainWindowInitCommon()
         MinimumSizeSet(minWidth, minHeight);
     }
     WindowSizeSettingsRestore("MainWindow", CharUnits(130, cw), CharUnits(43, ch), minWidth, minHeight, false);
+    RestoreStoredClientSize(CharUnits(130, cw), CharUnits(43, ch), minWidth, minHeight);
 
     InitDialog();
     LUserSettingSetString("Settings", "FirstRun", "1");
     EnableControls();
     InitKeyHandler(*this);
+    if (!m_keyMonitor) {
+        m_keyMonitorLoop = &PRunLoopGetMain();
+        m_keyMonitor = m_keyMonitorLoop->AddEventMonitor(
+            PEventMaskOf(PEventType::KeyDown) | PEventMaskOf(PEventType::KeyUp), &m_keyMonitorHandler);
+    }
     m_initialised = true;
     RelayoutControls(*this);
     char shown[260];
     LUserSettingGetString("Settings", "MainWindowShownAtStartup", "", shown);
     if (shown[0] != '0')
         ShowWindow(true);
+}
+
+void LMainWindow::RestoreStoredClientSize(int defaultWidth, int defaultHeight, int minWidth, int minHeight)
+{
+    // The restore sets the window's frame to the stored size, which is the
+    // client's: the title bar would come off the client at every start.
+    PWindow* window = GetCocoaWindow();
+    if (!window || window->IsZoomed())
+        return;
+    LRectangle monitor;
+    LMonitorInfo::GetMonitorRect(GetRootView(), monitor);
+    const int available = monitor.bottom - monitor.top;
+    (void)defaultWidth;
+    (void)minWidth;
+    int wantedH = LUserSettingGet<int>("MainWindow", "Height", defaultHeight);
+    wantedH = wantedH < minHeight ? minHeight : wantedH;
+    int w = 0, h = 0, frameW = 0, frameH = 0, x = 0, y = 0;
+    GetClientSizeMinusToolbarMinusStatusBar(w, h);
+    GetWindowSize(frameW, frameH);
+    GetWindowPosition(x, y);
+    if (h >= wantedH)
+        return;
+    int height = frameH + (wantedH - h);
+    if (height > available)
+        height = available;
+    if (y + height > monitor.bottom)
+        y = monitor.bottom - height;
+    if (y < monitor.top)
+        y = monitor.top;
+    MoveWindowPixels(x, y, frameW, height, false);
 }
 
 void LMainWindow::MainWindowPostInit()
@@ -196,25 +336,27 @@ void LMainWindow::EvRunArguments(const char* commandLine)
     const int count = int(arguments.GetCount());
     if (count == 0)
         return;
-    // A sign-in redirect of the URL scheme opens no file; nothing receives
-    // it yet, so it is dropped.
-    if (count == 2 && std::strncmp(arguments[1], "reriru.duveziz:", 15) == 0)
+    // A sign-in redirect of the URL scheme opens no file.
+    if (count == 2 && LMainWindowIsOwnSchemeURL(arguments[1])) {
+        EvURLSchemeRedirect(arguments[1]);
         return;
+    }
     EvRunArguments(arguments.GetItems(), count);
 }
 
 int LMainWindow::EvAppleEvent(const LAppleEvent& event)
 {
     switch (event.eventId) {
-    case kLAppleEventGetURL: {
+    case kLAppleEventGetURL:
+        // Only the program's own scheme is taken: a web page must never
+        // make the program open a local file.
         if (event.items.GetCount() == 0)
             return 0;
-        LStringLongTemplate<char> text(kProductName);
-        text.Append(" ");
-        text.Append(event.items[0]);
-        EvRunArguments(text.GetString());
+        if (LMainWindowIsOwnSchemeURL(event.items[0]))
+            EvURLSchemeRedirect(event.items[0]);
+        else
+            std::fprintf(stderr, "Duveziz: ignored an address that is not of the program's scheme.\n");
         return 0;
-    }
     case kLAppleEventOpenApplication:
     case kLAppleEventReopen: {
         if (!EvApplicationReopen()) {
@@ -256,16 +398,22 @@ int LMainWindow::EvAppleEvent(const LAppleEvent& event)
 void LMainWindow::SetCaptionDefaultDocument(const char* document, bool flag)
 {
     (void)flag;
-    char caption[600];
     const char* name = nullptr;
     if (document && *document) {
         name = std::strrchr(document, '/');
         name = name ? name + 1 : document;
     }
-    if (name)
-        std::snprintf(caption, sizeof caption, "%s %s - %s", kProductName, kCaptionAttribution, name);
-    else
-        std::snprintf(caption, sizeof caption, "%s %s", kProductName, kCaptionAttribution);
+    LStringLongTemplate<char> full(LBundleTextsGetMark());
+    full.Append(kProductName);
+    full.Append(" ");
+    full.Append(kCaptionAttribution);
+    if (name) {
+        full.Append(" - ");
+        full.Append(name);
+    }
+    // 259 bytes at most, never half a character.
+    char caption[260];
+    LMacCopyLimited(caption, sizeof caption, full.GetString());
     SetCaption(caption);
 }
 
@@ -320,6 +468,57 @@ void LMainWindow::Command(int id, int extra)
     case kCmSettings:
         CmSettings();
         return;
+    case kCmHideApplication:
+        LApplication::Hide();
+        return;
+    case kCmHideOthers:
+    case kCmShowAll:
+        // Other programs' windows are the desktop's to hide, not ours.
+        return;
+    case kCmMiniaturizeAll:
+        for (PWindow* window : PApplication::Get().GetWindows())
+            if (window && window->IsVisible() && !window->IsMiniaturized())
+                window->Miniaturize();
+        return;
+    case 9005:
+        OpenMakerPath("/notation/index.html");
+        return;
+    case 9006:
+        OpenMakerPath("/notation/support.html");
+        return;
+    case 9007:
+        OpenSuggestionsPage();
+        return;
+    case 9008:
+        OpenBugReportPage();
+        return;
+    case 9009:
+        LOpenReriruWebPage("index");
+        return;
+    case 9010:
+        LOpenReriruWebPage("newsletter");
+        return;
+    case 9012:
+        OpenMakerPath("/audio/index.html");
+        return;
+    case 9014:
+        OpenSite(kLWebSiteUserForum);
+        return;
+    case 9016:
+        OpenMakerPath("/notation/faq.html");
+        return;
+    case 9030:
+        OpenSite(kLWebSiteMakerSocial);
+        return;
+    case 9031:
+        OpenSite(kLWebSiteLinkedIn);
+        return;
+    case 9033:
+    case 9034:
+    case 9035:
+        OpenMakerPath(id == 9033 ? "/notation/store-a.html" : id == 9034 ? "/notation/store-b.html"
+                                                                          : "/notation/store-c.html");
+        return;
     default:
         break;
     }
@@ -339,11 +538,8 @@ bool LMainWindow::LayoutControls(int w, int h)
     TabbedToolBarLayout(top, width, height);
     int bottom = h;
     StatusBarLayout(GetRootView(), w, bottom);
-    if (infoBar.IsShown()) {
-        const int bar = int(2.375f * GetCharHeightPixels() + 0.5f);
-        MoveControlPixels(kLInfoBarId, 0, bottom - bar, w, bar);
-        bottom -= bar;
-    }
+    int x = 0;
+    infoBar.Layout(x, top, width, bottom);
     LayoutControls(0, top, w, bottom > top ? bottom - top : 0);
     return true;
 }
@@ -414,6 +610,7 @@ void LMainWindow::MainWindowDestroy()
     if (m_destroyed)
         return;
     m_closing = true;
+    infoBar.DestroyToolTip();
     ShowWindow(false);
     if (GetWindowManager())
         ResizableHandlerSet(nullptr);

@@ -12,6 +12,7 @@
 #include "mac/LKeyDialog.h"
 #include "mac/LResizable.h"
 #include "mac/LStatusBar.h"
+#include "platform/PRunLoop.h"
 
 // What the main window shares with its helpers: the product page's
 // address, percent-encoded for use as a query value, and the share command
@@ -39,6 +40,17 @@ constexpr int kCmSettings = LFourCharCode('p', 'r', 'e', 'f');
 constexpr int kCmCloseWindow = LFourCharCode('c', 'l', 'o', 's');
 constexpr int kCmMiniaturize = LFourCharCode('m', 'i', 'n', 'i');
 constexpr int kCmZoomWindow = LFourCharCode('m', 'a', 'x', 'i');
+constexpr int kCmMiniaturizeAll = LFourCharCode('m', 'i', 'n', 'a');
+constexpr int kCmHideApplication = LFourCharCode('h', 'i', 'd', 'e');
+constexpr int kCmHideOthers = LFourCharCode('h', 'i', 'd', 'o');
+constexpr int kCmShowAll = LFourCharCode('s', 'h', 'a', 'l');
+
+// The control id of the main window's status bar.
+constexpr int kLMainWindowStatusBarId = 800;
+
+// The program's own URL scheme: sign-in redirects.
+constexpr const char* kLMainWindowURLScheme = "reriru.duveziz:";
+bool LMainWindowIsOwnSchemeURL(const char* text);
 
 // The base of the application's single main window: it creates the
 // window at the size of the work area, owns the ribbon, the status bar and
@@ -46,6 +58,20 @@ constexpr int kCmZoomWindow = LFourCharCode('m', 'a', 'x', 'i');
 // answers the application's events (open documents, URLs, reopen, quit),
 // runs the start-up arguments once the event loop turns and closes the
 // program in order.
+class LMainWindow;
+
+// The main window's local key monitor: a shortcut typed while a text field
+// or text view of the main window has the keyboard focus reaches the
+// window's key handler; a plain key stays the field's.
+class LMainWindowKeyMonitor : public PEventMonitorHandler {
+public:
+    explicit LMainWindowKeyMonitor(LMainWindow& owner) : m_owner(owner) {}
+    PEvent* HandleEvent(PEvent* event) override;
+
+private:
+    LMainWindow& m_owner;
+};
+
 class LMainWindow : public LMacKeyDialog<LDialog>,
                     public LTabbedToolBar,
                     public LStatusBar,
@@ -62,6 +88,9 @@ public:
     bool MainWindowInit();
     bool InitApplication();
     void MainWindowInitCommon();
+    // After the window-size restore: the client below the title bar gets
+    // the stored (or default) height, as far as the work area allows.
+    void RestoreStoredClientSize(int defaultWidth, int defaultHeight, int minWidth, int minHeight);
     // Command 3332: pending documents, the arguments, then 'wrdy'.
     void MainWindowPostInit();
 
@@ -77,6 +106,9 @@ public:
     virtual void CmSettings() {}
     virtual void EvClipboardChanged() {}
     virtual bool EvApplicationReopen() { return false; }
+    // A URL of the program's own scheme (a sign-in redirect); it opens no
+    // file.
+    virtual void EvURLSchemeRedirect(const char* url) { (void)url; }
     void EvRecentFileOpen(const char* path) override {}
     using LRecentFileList::EvRecentFileOpen;
 
@@ -115,4 +147,7 @@ private:
     LStringLongTemplate<char> m_pendingLaunchArguments;
     bool m_systemQuit = false;
     bool m_destroyed = false;
+    LMainWindowKeyMonitor m_keyMonitorHandler{*this};
+    PObject* m_keyMonitor = nullptr; // one reference of ours
+    PRunLoop* m_keyMonitorLoop = nullptr;
 };

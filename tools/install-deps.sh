@@ -60,6 +60,9 @@ TEST_PACKAGES=(
   xvfb xauth
   # the gui tests' typing, layout changes and window properties
   xdotool x11-xkb-utils x11-utils
+  # a session bus of a test's own (dbus-run-session): the second launch
+  # handing its files to the running program
+  dbus-daemon
 )
 
 set_name=${1:-}

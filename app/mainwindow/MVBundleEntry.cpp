@@ -5,6 +5,12 @@
 #include "launcher/LAppDelegateBundle.h"
 #include "mac/LAppDelegate.h"
 
+// The bundle's language: every build is the same program with the texts
+// of its own language; a test language marks its captions instead.
+#ifndef DUVEZIZ_BUNDLE_LANGUAGE
+#define DUVEZIZ_BUNDLE_LANGUAGE "en"
+#endif
+
 namespace {
 
 LMainWindow* CreateMainDialog()
@@ -17,10 +23,13 @@ LMainWindow* CreateMainDialog()
 extern "C" __attribute__((visibility("default"))) LAppDelegateBundlePrincipal* DuvezizBundleCreatePrincipal()
 {
     LAppDelegate::pCreateMainWindow = CreateMainDialog;
+#ifdef DUVEZIZ_BUNDLE_TEXT_MARK
+    LBundleTextsSetMark(DUVEZIZ_BUNDLE_TEXT_MARK);
+#endif
     return new LAppDelegate();
 }
 
 extern "C" __attribute__((visibility("default"))) const char* DuvezizBundleGetIdentifier()
 {
-    return "org.duveziz.paid.en";
+    return "org.duveziz.paid." DUVEZIZ_BUNDLE_LANGUAGE;
 }

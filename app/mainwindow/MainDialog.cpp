@@ -212,7 +212,7 @@ void MainDialog::ShowInfoBar(const char* text, const char* button, int command)
     std::strncpy(szInfoBarButton, button ? button : "", sizeof szInfoBarButton - 1);
     nInfoBarCommand = command;
     bInfoBarShown = true;
-    infoBar.Show(szInfoBarText);
+    infoBar.Show(szInfoBarText, szInfoBarButton[0] ? szInfoBarButton : nullptr, command, nullptr, 0, nullptr, 0, 0);
 }
 
 int MainDialog::CheckDiskSpaceEnough(PView* parent, const char* path, unsigned long size, char* newPath)

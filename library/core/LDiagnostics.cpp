@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -190,14 +191,10 @@ void LDiagnosticsWriteCivilTime(LDiagnosticsReportWriter& w, const LDiagnosticsC
     w.Unsigned(t.second, 2);
 }
 
-// The user name of the run file: LOGNAME, else USER, keeping only
-// [A-Za-z0-9._-] so that the environment can never add a separator or
-// climb a folder; the numeric user id when nothing usable is left.
-void LDiagnosticsRunFileUserName(char* out)
+} // namespace
+
+void LHangDetectorRunFileUserName(const char* source, char* out)
 {
-    const char* source = std::getenv("LOGNAME");
-    if (!source || !*source)
-        source = std::getenv("USER");
     uint64_t n = 0;
     for (const char* p = source; p && *p && n < 259; ++p) {
         const char c = *p;
@@ -211,6 +208,29 @@ void LDiagnosticsRunFileUserName(char* out)
         tplprintf(writer, "%u", static_cast<unsigned>(getuid()));
         writer.Finish();
     }
+}
+
+bool LHangDetectorRunFileFolder(char* out)
+{
+    // The runtime folder is the user's alone (the session manager makes it
+    // 0700); one that is not, or none, gives the private cache folder.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (runtime && runtime[0] == '/' && std::strlen(runtime) < 200 && stat(runtime, &st) == 0 &&
+        S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0) {
+        std::memcpy(out, runtime, std::strlen(runtime) + 1);
+        return true;
+    }
+    return LFile::GetTempFolder(out);
+}
+
+namespace {
+
+// The real user's name, never the environment's.
+void LDiagnosticsRunFileUserName(char* out)
+{
+    const passwd* entry = getpwuid(getuid());
+    LHangDetectorRunFileUserName(entry ? entry->pw_name : nullptr, out);
 }
 
 void LDiagnosticsEncodeRecord(const LHangDetectorRecord& record, unsigned char* bytes)
@@ -489,7 +509,7 @@ LHangDetector::LHangDetector()
 {
     m_path[0] = 0;
     char folder[260];
-    if (!LFile::GetTempFolder(folder))
+    if (!LHangDetectorRunFileFolder(folder))
         return;
     static const char kPrefix[] = "_duveziz_rl_";
     const uint64_t folderLength = std::strlen(folder);

@@ -121,14 +121,23 @@ enum LHangDetectorRunFileState {
     kLHangDetectorRunFileUnavailable = 3, // neither creatable nor readable
 };
 
+// The user name source reduced to [A-Za-z0-9._-] into 260 bytes; the
+// numeric user id when nothing usable is left (or for "." and "..").
+void LHangDetectorRunFileUserName(const char* source, char* out);
+// The folder of the run file: the user's runtime folder (XDG_RUNTIME_DIR,
+// when it is a folder of this user's that no one else may enter), else
+// the program's private temporary folder.
+bool LHangDetectorRunFileFolder(char* out);
+
 // Keeps a run file while the application runs; a file found at the next
 // start means that run neither quit normally nor removed it.
 class LHangDetector : public LDebugObject {
 public:
-    // The run file is "_duveziz_rl_" + the user name in the temporary
-    // folder. The name comes from LOGNAME, else USER, reduced to
+    // The run file is "_duveziz_rl_" + the user name in the run-file
+    // folder (LHangDetectorRunFileFolder). The name is the real user's
+    // (the password database, never the environment) reduced to
     // [A-Za-z0-9._-]; the numeric user id when nothing usable is left.
-    // Empty when the temporary folder is unavailable.
+    // Empty when no folder is available.
     LHangDetector();
     // A run file at the given path instead (empty when it does not fit 259
     // bytes).

@@ -6,8 +6,14 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <csignal>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
@@ -48,7 +54,7 @@ std::string Chosen(const std::string& folder, const std::vector<std::string>& la
 
 } // namespace
 
-TEST(LLauncherLanguages, PreferredLanguagesComeFromTheVariablesInOrder)
+TEST(LLauncherLanguages, PreferredLanguagesComeFromTheFirstVariableThatIsSet)
 {
     struct Case {
         const char* language;
@@ -58,19 +64,161 @@ TEST(LLauncherLanguages, PreferredLanguagesComeFromTheVariablesInOrder)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"de_DE:fr_FR", nullptr, nullptr, "en_US.UTF-8", {"de", "fr", "en"}},
-        {nullptr, nullptr, nullptr, "fr_CA.UTF-8", {"fr"}},
-        {"", "", "ja_JP.UTF-8", nullptr, {"ja"}},
-        {nullptr, "pt_BR", "es_ES", "it_IT", {"pt", "es", "it"}},
-        {nullptr, nullptr, nullptr, nullptr, {}},
+        // The first variable set decides alone; "C" closes the list.
+        {"de_DE:fr_FR", nullptr, nullptr, "en_US.UTF-8", {"de", "fr", "C"}},
+        {nullptr, nullptr, nullptr, "fr_CA.UTF-8", {"fr", "C"}},
+        {"", "", "ja_JP.UTF-8", nullptr, {"ja", "C"}},
+        {nullptr, "pt_BR", "es_ES", "it_IT", {"pt", "C"}},
+        {nullptr, nullptr, nullptr, nullptr, {"C"}},
         // Short entries stay as they are, empty ones too.
-        {"x:", nullptr, nullptr, "C", {"x", "", "C"}},
+        {"x:", nullptr, nullptr, nullptr, {"x", "", "C"}},
         // A '/' never reaches the bundle's name.
-        {"./evil:de", nullptr, nullptr, "/x", {"de"}},
+        {"./evil:de", nullptr, nullptr, "/x", {"", "de", "C"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LLauncherPreferredLanguages(c.language, c.lcAll, c.lcMessages, c.lang), c.expected)
             << (c.language ? c.language : "(null)") << " / " << (c.lang ? c.lang : "(null)");
+}
+
+// The toolkit's own list (the tests link it) is the reference: the same
+// names, variants and order.
+extern "C" const char* const* g_get_language_names(void);
+
+TEST(LLauncherLanguages, TheLanguageNamesAreTheToolkitsOwn)
+{
+    struct Case {
+        const char* language;
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+    };
+    const Case cases[] = {
+        {"de:fr", nullptr, nullptr, nullptr},
+        {"ja:ko", nullptr, nullptr, "en_US.UTF-8"},
+        {nullptr, "fr_CA.UTF-8@euro", nullptr, "de_DE"},
+        {nullptr, nullptr, "pt_BR.ISO-8859-1", nullptr},
+        {nullptr, nullptr, nullptr, "sr_RS@latin"},
+        {"", "", "", ""},
+    };
+    const char* const names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::string> saved(4);
+    std::vector<bool> had(4);
+    for (int i = 0; i < 4; ++i) {
+        const char* v = std::getenv(names[i]);
+        had[i] = v != nullptr;
+        saved[i] = v ? v : "";
+    }
+    for (const Case& c : cases) {
+        const char* values[] = {c.language, c.lcAll, c.lcMessages, c.lang};
+        for (int i = 0; i < 4; ++i) {
+            if (values[i])
+                setenv(names[i], values[i], 1);
+            else
+                unsetenv(names[i]);
+        }
+        std::vector<std::string> reference;
+        for (const char* const* n = g_get_language_names(); n && *n; ++n)
+            reference.push_back(*n);
+        EXPECT_EQ(LLauncherLanguageNames(c.language, c.lcAll, c.lcMessages, c.lang), reference)
+            << (c.language ? c.language : "") << "|" << (c.lcAll ? c.lcAll : "") << "|"
+            << (c.lcMessages ? c.lcMessages : "") << "|" << (c.lang ? c.lang : "");
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (had[i])
+            setenv(names[i], saved[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+}
+
+// The two built bundles beside a launcher of the test's own: the French
+// one is the English build with its texts marked.
+TEST(LLauncherLanguages, TheBundleOfTheFirstLanguageThatHasOneIsLoaded)
+{
+    const std::filesystem::path built = std::filesystem::path(DUVEZIZ_LAUNCHER_PATH).parent_path();
+    ScratchFolder both("launcher-two-bundles"), english("launcher-english-only");
+    ASSERT_FALSE(both.Path().empty());
+    ASSERT_FALSE(english.Path().empty());
+    std::filesystem::create_symlink(built / "Duveziz-paid-en.so", both / "Duveziz-paid-en.so");
+    std::filesystem::create_symlink(DUVEZIZ_BUNDLE_FR_PATH, both / "Duveziz-paid-fr.so");
+    std::filesystem::create_symlink(built / "Duveziz-paid-en.so", english / "Duveziz-paid-en.so");
+    // A one-letter entry is tried as it is.
+    Touch(english / "Duveziz-paid-q.so", "not a library");
+
+    struct Case {
+        const char* languageVariable;
+        const std::string* folder;
+        const char* bundle;
+        const char* identifier;
+    };
+    const Case cases[] = {
+        {"de:fr", &both.Path(), "Duveziz-paid-fr.so", "org.duveziz.paid.fr"},
+        {"ja:ko", &english.Path(), "Duveziz-paid-en.so", "org.duveziz.paid.en"},
+        {"ja:ko", &both.Path(), "Duveziz-paid-en.so", "org.duveziz.paid.en"},
+        {"fr_CA.UTF-8", &both.Path(), "Duveziz-paid-fr.so", "org.duveziz.paid.fr"},
+    };
+    // Loaders are kept for the life of the process, as the launcher keeps
+    // its one.
+    static LAppDelegateLoader loaders[4];
+    char name[] = "Duveziz";
+    char* argv[] = {name, nullptr};
+    int i = 0;
+    for (const Case& c : cases) {
+        LAppDelegateLoader& loader = loaders[i++];
+        const std::vector<std::string> languages = LLauncherPreferredLanguages(c.languageVariable, "", "", "");
+        ASSERT_TRUE(loader.LoadBundle(LLauncherBundleCandidates(*c.folder, languages), argv, 1));
+        EXPECT_EQ(std::filesystem::path(loader.GetLoadedPath()).filename(), c.bundle) << c.languageVariable;
+        void* handle = dlopen(loader.GetLoadedPath().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+        ASSERT_NE(handle, nullptr);
+        auto identifier = reinterpret_cast<LAppDelegateBundleIdentifierFunction>(
+            dlsym(handle, kLAppDelegateBundleIdentifierSymbol));
+        ASSERT_NE(identifier, nullptr);
+        EXPECT_STREQ(identifier(), c.identifier);
+        dlclose(handle);
+    }
+    // "q" names the broken file: it is reported and English is taken.
+    static LAppDelegateLoader shortEntry;
+    ASSERT_TRUE(shortEntry.LoadBundle(
+        LLauncherBundleCandidates(english.Path(), LLauncherPreferredLanguages("q", "", "", "")), argv, 1));
+    EXPECT_EQ(std::filesystem::path(shortEntry.GetLoadedPath()).filename(), "Duveziz-paid-en.so");
+    LUnixAppCopyCommandLineArguments(0, nullptr);
+}
+
+// Only the two entry points leave a bundle: its gargc and gargv (and every
+// other global of the library) stay its own.
+TEST(LLauncherProgram, ABundleExportsOnlyItsTwoEntryPoints)
+{
+    const std::filesystem::path built = std::filesystem::path(DUVEZIZ_LAUNCHER_PATH).parent_path();
+    for (const std::string& bundle : {(built / "Duveziz-paid-en.so").string(), std::string(DUVEZIZ_BUNDLE_FR_PATH)}) {
+        ScratchFolder folder("launcher-symbols");
+        const std::string out = folder / "nm.txt";
+        const std::string command = "nm -D --defined-only '" + bundle + "' > '" + out + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::set<std::string> exported;
+        std::istringstream lines(ReadText(out));
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string address, type, name;
+            fields >> address >> type >> name;
+            // Text, data and read-only data symbols; the sanitizer runtime's
+            // interceptors are not the bundle's own.
+            if (type == "T" || type == "D" || type == "B" || type == "R")
+                if (name.rfind("__", 0) != 0 && name.find("@") == std::string::npos)
+                    exported.insert(name);
+        }
+        exported.erase("_init");
+        exported.erase("_fini");
+        EXPECT_EQ(exported, (std::set<std::string>{kLAppDelegateBundleCreateSymbol,
+                                                    kLAppDelegateBundleIdentifierSymbol}))
+            << bundle;
+        void* handle = dlopen(bundle.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        EXPECT_EQ(dlsym(handle, "gargv"), nullptr);
+        EXPECT_EQ(dlsym(handle, "gargc"), nullptr);
+        // Kept loaded, as the launcher keeps its bundle: unloading would
+        // drop what its start-up objects made.
+    }
 }
 
 TEST(LLauncherLanguages, TheFirstLanguageWithABundleWinsElseEnglish)
@@ -159,7 +307,7 @@ TEST(LLauncherProgram, WithNoBundleItSaysSoAndExitsWithStatusOne)
             Touch(folder / "Duveziz-paid-en.so", "not a library");
         ChildProcess child;
         const std::string errors = folder / "stderr.txt";
-        ASSERT_TRUE(child.Start({launcher}, {}, errors));
+        ASSERT_TRUE(child.Start({launcher}, {{"DBUS_SESSION_BUS_ADDRESS", "disabled:"}}, errors));
         int status = 0;
         ASSERT_TRUE(child.WaitExit(20000, &status));
         ASSERT_LT(status, 128);
@@ -221,7 +369,8 @@ TEST(LLauncherProgram, WithoutADisplayItSaysSoAndExitsWithStatusOne)
             unsetenv("DISPLAY");
         ChildProcess child;
         const std::string errors = folder / "stderr.txt";
-        const bool started = child.Start({DUVEZIZ_LAUNCHER_PATH}, {}, errors);
+        const bool started =
+            child.Start({DUVEZIZ_LAUNCHER_PATH}, {{"DBUS_SESSION_BUS_ADDRESS", "disabled:"}}, errors);
         int status = 0;
         const bool ended = started && child.WaitExit(20000, &status);
         if (display)
@@ -234,4 +383,114 @@ TEST(LLauncherProgram, WithoutADisplayItSaysSoAndExitsWithStatusOne)
         const std::string text = ReadText(errors);
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
     }
+}
+
+// --- The launcher's static objects ---
+
+TEST(LLauncherStatics, TheRunFileIsTheRealUsersInAPrivateRuntimeFolder)
+{
+    ScratchFolder folder("launcher-runfile");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string runtime = folder / "runtime";
+    std::filesystem::create_directory(runtime);
+    chmod(runtime.c_str(), 0700);
+    const std::string uid = std::to_string(getuid());
+    struct Case {
+        const char* runtime;
+        const char* cache;
+        const char* home;
+        const char* user;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {runtime.c_str(), "/c", "/h", "alice", runtime + "/_duveziz_rl_alice"},
+        {runtime.c_str(), nullptr, nullptr, "../../etc/x", runtime + "/_duveziz_rl_....etcx"},
+        {runtime.c_str(), nullptr, nullptr, "..", runtime + "/_duveziz_rl_" + uid},
+        {"relative", "/c", "/h", "bob", "/c/Duveziz/_duveziz_rl_bob"},
+        {nullptr, nullptr, "/h", "bob", "/h/.cache/Duveziz/_duveziz_rl_bob"},
+        {nullptr, "rel", "rel", "bob", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LLauncherHangDetectorPath(c.runtime, c.cache, c.home, c.user), c.expected) << c.expected;
+    // A runtime folder that others may enter is not taken.
+    chmod(runtime.c_str(), 0755);
+    EXPECT_EQ(LLauncherHangDetectorPath(runtime.c_str(), "/c", "/h", "bob"), "/c/Duveziz/_duveziz_rl_bob");
+}
+
+// At exit the launcher deletes a run file left unlocked; one that a running
+// program holds locked stays.
+TEST(LLauncherStatics, AtExitTheRunFileGoesUnlessARunningProgramHoldsIt)
+{
+    ScratchFolder folder("launcher-exit");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string launcher = folder / "Duveziz";
+    std::filesystem::copy_file(DUVEZIZ_LAUNCHER_PATH, launcher);
+    chmod(launcher.c_str(), 0755);
+    const std::string runtime = folder / "runtime";
+    std::filesystem::create_directory(runtime);
+    chmod(runtime.c_str(), 0700);
+    const passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string runFile = LLauncherHangDetectorPath(runtime.c_str(), nullptr, nullptr, entry->pw_name);
+    for (bool held : {false, true}) {
+        Touch(runFile, "0123456789abcdef");
+        int fd = -1;
+        if (held) {
+            fd = open(runFile.c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        }
+        ChildProcess child;
+        ASSERT_TRUE(child.Start({launcher},
+                                {{"XDG_RUNTIME_DIR", runtime}, {"LOGNAME", "mallory"},
+                                 {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}},
+                                folder / "stderr.txt"));
+        int status = 0;
+        ASSERT_TRUE(child.WaitExit(20000, &status));
+        EXPECT_EQ(status, 1); // no bundle beside it
+        EXPECT_EQ(std::filesystem::exists(runFile), held) << (held ? "held" : "left unlocked");
+        if (fd >= 0)
+            close(fd);
+    }
+    // Nothing of LOGNAME's was made.
+    EXPECT_FALSE(std::filesystem::exists(runtime + "/_duveziz_rl_mallory"));
+}
+
+TEST(LLauncherStatics, TheCrashHandlerTakesTheFatalSignalsAndGivesThemBack)
+{
+    struct sigaction before;
+    ASSERT_EQ(sigaction(SIGSEGV, nullptr, &before), 0);
+    {
+        LLauncherExceptionHandlerInstaller installer;
+        EXPECT_TRUE(installer.IsInstalled());
+        for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+            EXPECT_TRUE(LLauncherExceptionHandlerInstaller::IsHandlerInPlace(signal)) << signal;
+    }
+    EXPECT_FALSE(LLauncherExceptionHandlerInstaller::IsHandlerInPlace(SIGSEGV));
+    struct sigaction after;
+    ASSERT_EQ(sigaction(SIGSEGV, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+
+    // A bad access in a child says so, and what was there before (the
+    // default, or a sanitizer's report) still ends the child.
+    ScratchFolder folder("launcher-crash");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string errors = folder / "stderr.txt";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        LLauncherExceptionHandlerInstaller installer;
+        // A page that may not be touched.
+        void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED)
+            _exit(3);
+        *static_cast<volatile int*>(page) = 1;
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(ReadText(errors).find("Duveziz: fatal signal"), std::string::npos) << ReadText(errors);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include "library/core/LFile.h"
@@ -8,6 +11,7 @@
 #include "mac/LAppDelegate.h"
 #include "mac/LMainWindow.h"
 #include "platform/PApplication.h"
+#include "platform/PWindow.h"
 
 namespace {
 
@@ -22,7 +26,10 @@ public:
             delegate->SignalQuitArrived();
         return keepRunning ? false : true;
     }
+    void EvHide() override { ++hides; }
+    void EvShow() override { ++shows; }
     int questions = 0;
+    int hides = 0, shows = 0;
     bool keepRunning = true;
     bool signalDuringQuestion = false;
     LAppDelegate* delegate = nullptr;
@@ -65,10 +72,13 @@ TEST_F(LAppDelegateTest, IdentifiersAreCutTo259Bytes)
         const char* given;
         std::string expected;
     };
+    const std::string accented = std::string(258, 'c') + "\xC3\xA9x";
     const Case cases[] = {
         {"org.duveziz.paid", "org.duveziz.paid"},
         {exact.c_str(), exact},
         {longer.c_str(), std::string(259, 'b')},
+        // Never half a character: a two-byte one across the cut goes whole.
+        {accented.c_str(), std::string(258, 'c')},
         {"", ""},
         {nullptr, ""},
     };
@@ -155,5 +165,151 @@ TEST_F(LAppDelegateTest, ASignalDuringTheQuitQuestionIsDropped)
     delegate.DeliverPendingQuit();
     EXPECT_EQ(gMade->questions, 2);
     EXPECT_FALSE(gMade->IsMainWindowDestroyed());
+    delegate.applicationWillTerminate();
+}
+
+namespace {
+
+// The delegate calls that reach the application, as text.
+class RecordingDelegate : public LApplicationDelegate {
+public:
+    void applicationWillFinishLaunching() override {}
+    void applicationDidFinishLaunching() override {}
+    bool applicationShouldTerminateAfterLastWindowClosed() override { return false; }
+    void applicationWillTerminate() override {}
+    void applicationWillHide() override {}
+    void applicationWillUnhide() override {}
+    void handleAppleEventWithReplyEvent(const LAppDelegateAppleEvent& event) override
+    {
+        std::string line;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            line += char((event.eventId >> shift) & 0xFF);
+        for (int i = 0; i < event.itemCount; ++i)
+            line += std::string(" ") + event.items[i];
+        if (event.quitReason)
+            for (int shift = 24; shift >= 0; shift -= 8)
+                line += (shift == 24 ? " " : "") + std::string(1, char((event.quitReason >> shift) & 0xFF));
+        events.push_back(line);
+    }
+    std::vector<std::string> events;
+};
+
+} // namespace
+
+// What a later launch hands over becomes the events of a desktop's
+// hand-over: documents (relative to its folder), the program's own URLs,
+// or a reopen when it names nothing.
+TEST_F(LAppDelegateTest, ALaterLaunchsArgumentsBecomeEvents)
+{
+    struct Case {
+        std::vector<const char*> argv;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{"Duveziz", "b.mvd"}, {"odoc /work/b.mvd"}},
+        {{"Duveziz", "/abs/a.mvd", "sub/c.mid"}, {"odoc /abs/a.mvd /work/sub/c.mid"}},
+        {{"Duveziz"}, {"rapp"}},
+        {{"Duveziz", ""}, {"rapp"}},
+        {{"Duveziz", "reriru.duveziz:/signin?code=2"}, {"GURL reriru.duveziz:/signin?code=2"}},
+        // Another scheme is a file name here, never a URL to follow.
+        {{"Duveziz", "https://example.org/x.mvd"}, {"odoc /work/https://example.org/x.mvd"}},
+    };
+    for (const Case& c : cases) {
+        RecordingDelegate recorder;
+        LAppDelegateDeliverArguments(recorder, c.argv.data(), int(c.argv.size()), "/work");
+        EXPECT_EQ(recorder.events, c.expected) << c.argv.size();
+    }
+}
+
+// SIGTERM is the system asking (log out, shut down): its quit carries a
+// system reason; SIGINT is a plain quit.
+TEST_F(LAppDelegateTest, ATerminationSignalQuitsAsTheSystemAndAnInterruptPlainly)
+{
+    LAppDelegate delegate;
+    RecordingDelegate recorder;
+    LApplication::pDelegate = &recorder;
+    delegate.SignalQuitArrived(true);
+    delegate.DeliverPendingQuit();
+    delegate.SignalQuitArrived(false);
+    delegate.DeliverPendingQuit();
+    LApplication::pDelegate = nullptr;
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"quit quia", "quit"}));
+}
+
+// Inside a modal run the outer loop does not turn: the quit is answered at
+// once, and the main window refuses it.
+TEST_F(LAppDelegateTest, AQuitDuringAModalRunIsAnsweredAtOnceAndRefused)
+{
+    LAppDelegate::pCreateMainWindow = MakeQuestionWindow;
+    LAppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    ASSERT_NE(gMade, nullptr);
+    gMade->keepRunning = false;
+    PRef<PWindow> alert = PRef<PWindow>::Adopt(new PWindow(PRectMake(0, 0, 200, 80), PWindowStyleTitled));
+    PModalSession* session = PApplication::Get().BeginModalSession(alert.Get());
+    delegate.SignalQuitArrived(true);
+    EXPECT_FALSE(delegate.IsQuitPending());
+    EXPECT_EQ(gMade->questions, 0); // refused before any question
+    EXPECT_FALSE(gMade->IsSystemQuit());
+    PApplication::Get().EndModalSession(session);
+    delegate.applicationWillTerminate();
+}
+
+// The referral text: the first line of a regular file, cut between
+// characters; anything else reads as empty, and a FIFO never blocks.
+TEST_F(LAppDelegateTest, TheReferralTextIsTheFirstLineOfARegularFile)
+{
+    char pattern[] = "/tmp/LAppDelegateRef.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    auto write = [&](const std::string& name, const std::string& text) {
+        FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        return folder + "/" + name;
+    };
+    std::string accented;
+    while (accented.size() < 300)
+        accented += "\xC3\xA9";
+    struct Case {
+        std::string path;
+        std::string expected;
+    };
+    const std::string fifo = folder + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Case cases[] = {
+        {write("plain", "campaign=spring\nsecond line\n"), "campaign=spring"},
+        {write("crlf", "ref-7\r\nmore"), "ref-7"},
+        {write("long", accented), accented.substr(0, 258)},
+        {write("empty", ""), ""},
+        {folder + "/missing", ""},
+        {folder, ""},
+        {fifo, ""},
+    };
+    for (const Case& c : cases) {
+        char out[260] = "junk";
+        LApplication::ReadFirstLine(c.path.c_str(), out);
+        EXPECT_EQ(std::string(out), c.expected) << c.path;
+    }
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// Hiding the application tells the main window before its windows go, and
+// showing it again tells it too; without a main window nothing is told.
+TEST_F(LAppDelegateTest, HidingAndShowingTheApplicationReachTheMainWindow)
+{
+    LAppDelegate::pCreateMainWindow = MakeQuestionWindow;
+    LAppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    ASSERT_NE(gMade, nullptr);
+    LApplication::pDelegate = &delegate;
+    LApplication::Hide();
+    LApplication::Hide(); // once hidden, again is nothing
+    EXPECT_TRUE(LApplication::IsHidden());
+    EXPECT_EQ(gMade->hides, 1);
+    LApplication::ShowApplication();
+    EXPECT_FALSE(LApplication::IsHidden());
+    EXPECT_EQ(gMade->shows, 1);
+    LApplication::pDelegate = nullptr;
     delegate.applicationWillTerminate();
 }

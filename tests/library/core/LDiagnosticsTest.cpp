@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -353,51 +354,68 @@ TEST_F(LHangDetectorTest, RunFileNameComesFromASanitisedUserName)
 {
     const std::string uid = std::to_string(getuid());
     struct Case {
-        const char* logname;
-        const char* user;
+        const char* source;
         std::string expected;
     };
     const Case cases[] = {
-        {"alice", "bob", "alice"},
-        {"", "u1", "u1"},
-        {nullptr, "u1", "u1"},
-        {nullptr, nullptr, uid},
-        {"", "", uid},
-        {"../../etc/passwd", nullptr, "....etcpasswd"},
-        {"a/b c\n", "bob", "abc"},
-        {"/", "bob", uid},
-        {"..", "bob", uid},
-        {".", nullptr, uid},
-        {"J.Doe_2-x", nullptr, "J.Doe_2-x"},
-        {"\xC3\xBCn\xC3\xAF", nullptr, "n"},
+        {"alice", "alice"},
+        {nullptr, uid},
+        {"", uid},
+        {"../../etc/passwd", "....etcpasswd"},
+        {"a/b c\n", "abc"},
+        {"/", uid},
+        {"..", uid},
+        {".", uid},
+        {"J.Doe_2-x", "J.Doe_2-x"},
+        {"\xC3\xBCn\xC3\xAF", "n"},
     };
-    const std::string folder = TempFolder().string();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
-        SetEnv("LOGNAME", c.logname);
-        SetEnv("USER", c.user);
-        LHangDetector detector;
-        EXPECT_EQ(std::string(detector.GetPath()), folder + "/_duveziz_rl_" + c.expected);
-        EXPECT_EQ(detector.GetDescriptor(), -1);
+        char out[260];
+        LHangDetectorRunFileUserName(c.source, out);
+        EXPECT_EQ(std::string(out), c.expected) << (c.source ? c.source : "(null)");
     }
-    EXPECT_TRUE(fs::is_directory(folder));
+    std::string longName(1000, 'a');
+    char out[260];
+    LHangDetectorRunFileUserName(longName.c_str(), out);
+    EXPECT_EQ(std::string(out), std::string(259, 'a'));
 }
 
-TEST_F(LHangDetectorTest, ALongUserNameIsCutToFitThePath)
+TEST_F(LHangDetectorTest, TheRunFileIsTheRealUsersInTheRuntimeFolderWhateverTheEnvironmentSays)
 {
-    SetEnv("LOGNAME", std::string(1000, 'a').c_str());
-    LHangDetector detector;
-    const std::string path = detector.GetPath();
-    const std::string start = TempFolder().string() + "/_duveziz_rl_";
-    ASSERT_EQ(path.size(), 259u);
-    EXPECT_EQ(path.substr(0, start.size()), start);
-    EXPECT_EQ(path.substr(start.size()), std::string(259 - start.size(), 'a'));
+    const passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    char expectedName[260];
+    LHangDetectorRunFileUserName(entry->pw_name, expectedName);
+    SetEnv("LOGNAME", "../../etc/x");
+    SetEnv("USER", "mallory");
+    // A private runtime folder is taken.
+    const fs::path runtime = m_root / "runtime";
+    fs::create_directories(runtime);
+    chmod(runtime.c_str(), 0700);
+    SetEnv("XDG_RUNTIME_DIR", runtime.c_str());
+    {
+        LHangDetector detector;
+        EXPECT_EQ(std::string(detector.GetPath()), runtime.string() + "/_duveziz_rl_" + expectedName);
+    }
+    // One that others may enter, a relative one or none: the private
+    // temporary folder.
+    chmod(runtime.c_str(), 0777);
+    for (const char* value : {runtime.c_str(), "relative/run", static_cast<const char*>(nullptr)}) {
+        SetEnv("XDG_RUNTIME_DIR", value);
+        LHangDetector detector;
+        EXPECT_EQ(std::string(detector.GetPath()), TempFolder().string() + "/_duveziz_rl_" + expectedName)
+            << (value ? value : "(unset)");
+    }
+    EXPECT_TRUE(fs::is_directory(TempFolder()));
+}
 
-    // A temporary folder too long for the name leaves no path at all.
+TEST_F(LHangDetectorTest, AFolderTooLongForTheNameLeavesNoPath)
+{
     std::string deep = m_root.string() + "/";
-    while (deep.size() < 240)
+    while (deep.size() < 250)
         deep += "d";
     SetEnv("XDG_CACHE_HOME", deep.c_str());
+    SetEnv("XDG_RUNTIME_DIR", nullptr);
     LHangDetector cut;
     EXPECT_STREQ(cut.GetPath(), "");
     EXPECT_EQ(cut.OpenRunFile(LHangDetectorRecord{}), kLHangDetectorRunFileUnavailable);

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <csignal>
@@ -37,7 +39,11 @@ __attribute__((init_priority(102))) LStartupTestRegion gLStartupTestRegion;
 TEST(LLibraryStartup, DiagnosticsAreInPlaceOnceLoaded)
 {
     const std::string home = gLStartupTestHome.home;
-    EXPECT_EQ(std::string(gLHangDetector.GetPath()), home + "/.cache/Duveziz/_duveziz_rl_tester");
+    // The real user's name, not USER's.
+    char user[260];
+    const passwd* entry = getpwuid(getuid());
+    LHangDetectorRunFileUserName(entry ? entry->pw_name : nullptr, user);
+    EXPECT_EQ(std::string(gLHangDetector.GetPath()), home + "/.cache/Duveziz/_duveziz_rl_" + user);
     EXPECT_EQ(gLHangDetector.GetDescriptor(), -1);
     EXPECT_FALSE(fs::exists(gLHangDetector.GetPath()));
 

@@ -23,7 +23,7 @@ struct LStartupTestHome {
         home = root + "/home";
         std::filesystem::create_directories(home);
         setenv("HOME", home.c_str(), 1);
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "LOGNAME"})
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "LOGNAME"})
             unsetenv(name);
         setenv("USER", "tester", 1);
         creator = getpid();

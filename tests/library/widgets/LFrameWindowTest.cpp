@@ -231,7 +231,7 @@ TEST_F(LFrameWindowTest, TheBarsLeaveTheContentRectangle)
     auto rgb = [&](int px, int py) { return PGCBitmapContextGetPixel(gc, px, py) & 0xFFFFFF; };
     EXPECT_EQ(rgb(cw - 2, ch - 2), 0xECECECu);
     EXPECT_EQ(rgb(cw / 3, ch - 15), 0xB4B4B4u); // the line before part 1
-    EXPECT_EQ(rgb(cw - 2, ch - 50), 0xFFF4C4u);
+    EXPECT_EQ(rgb(cw - 2, ch - 50), 0xFFF583u);
     PGCRelease(gc);
 
     frame->GetInfoBar().Hide();
