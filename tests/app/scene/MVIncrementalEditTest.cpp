@@ -19,6 +19,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/commands/MVBarCommands.h"
 #include "app/commands/MVConnectionCommands.h"
 #include "app/commands/MVDurationCommands.h"
 #include "app/commands/MVPitchCommands.h"
@@ -151,10 +152,10 @@ std::string MVIncrementalSceneDump(LSceneNode& node)
 }
 
 // Edit kinds 0-13 change notes, bars, parts and connections; 14-18 lyrics;
-// 19-24 go through the commands.
+// 19-26 go through the commands.
 constexpr unsigned kMVIncrementalNoteKinds = 14;
 constexpr unsigned kMVIncrementalAllKinds = 19;
-constexpr unsigned kMVIncrementalCommandKinds = 6;
+constexpr unsigned kMVIncrementalCommandKinds = 8;
 
 // One edit, chosen by numbers so that both copies get the same one.
 struct MVIncrementalEdit {
@@ -422,6 +423,18 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
         if (!note)
             break;
         MVSetDotsCommand command(&score, note, note->dots ? 0 : 1);
+        command.Execute();
+        break;
+    }
+    case 25: { // a bar line of another type at the start or the end of a bar
+        MVBar* bar = score.bars[e.a % score.barCount];
+        MVSetBarLineTypeCommand command(&score, bar, static_cast<MVBarLineType>(e.d % 6), e.c % 2 == 0);
+        command.Execute();
+        break;
+    }
+    case 26: { // a repeat marker over a bar line, or none
+        MVBar* bar = score.bars[e.a % score.barCount];
+        MVSetBarLineRepeatCommand command(&score, bar, static_cast<MVBarLineRepeat>(e.d % 11), 0.5f + (e.c % 4));
         command.Execute();
         break;
     }
