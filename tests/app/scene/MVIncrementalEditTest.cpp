@@ -22,6 +22,7 @@
 #include "app/commands/MVBarCommands.h"
 #include "app/commands/MVConnectionCommands.h"
 #include "app/commands/MVDurationCommands.h"
+#include "app/commands/MVLyricCommands.h"
 #include "app/commands/MVPitchCommands.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
@@ -152,10 +153,10 @@ std::string MVIncrementalSceneDump(LSceneNode& node)
 }
 
 // Edit kinds 0-13 change notes, bars, parts and connections; 14-18 lyrics;
-// 19-26 go through the commands.
+// 19-27 go through the commands.
 constexpr unsigned kMVIncrementalNoteKinds = 14;
 constexpr unsigned kMVIncrementalAllKinds = 19;
-constexpr unsigned kMVIncrementalCommandKinds = 8;
+constexpr unsigned kMVIncrementalCommandKinds = 9;
 
 // One edit, chosen by numbers so that both copies get the same one.
 struct MVIncrementalEdit {
@@ -436,6 +437,20 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
         MVBar* bar = score.bars[e.a % score.barCount];
         MVSetBarLineRepeatCommand command(&score, bar, static_cast<MVBarLineRepeat>(e.d % 11), 0.5f + (e.c % 4));
         command.Execute();
+        break;
+    }
+    case 27: { // a hyphen or an extender switched through the syllable's command
+        MVLyric* lyric = MVIncrementalLyricAt(score, e.a, e.c);
+        if (!lyric)
+            break;
+        const char* text = lyric->text.GetBuffer() ? lyric->text.GetBuffer() : "";
+        MVCommand* command = MVSetLyricTextExecution(score, lyric, text, e.d % 2 ? !lyric->bHyphen : lyric->bHyphen,
+                                                     e.d % 2 ? lyric->bExtender : !lyric->bExtender);
+        if (command)
+            command->Execute();
+        if (command && e.d % 5 == 0)
+            command->Undo();
+        delete command;
         break;
     }
     case 13: { // a slur made, or the newest taken away
