@@ -766,9 +766,9 @@ void MVSetBarBodyWidthCommand::Flip()
     if (!m_score || !m_bar)
         return;
     const float old = m_bar->bodyWidth;
+    // The layout finds the new width in the bar's record.
     m_score->SetBarBodyWidth(m_bar, m_width);
     m_width = old;
-    m_bar->MarkChanged();
     m_score->bLayoutDirty = true;
 }
 
@@ -780,7 +780,7 @@ void MVSetBarLineTypeCommand::Flip()
     const MVBarLineType old = type;
     type = m_type;
     m_type = old;
-    m_bar->MarkChanged();
+    MVCommandBarChanged(m_bar);
     m_score->bLayoutDirty = true;
 }
 
@@ -794,7 +794,7 @@ void MVSetBarLineRepeatCommand::Flip()
     const float position = m_bar->repeatMarkX;
     m_bar->repeatMarkX = m_position;
     m_position = position;
-    m_bar->MarkChanged();
+    MVCommandBarChanged(m_bar);
     MVCommandDirtyInBar(m_bar->links[MVBar::kLinkRepeatMark], m_bar);
     m_score->bLayoutDirty = true;
 }

@@ -20,6 +20,15 @@ void MVCommandDirtyInBar(MVNodeLink& link, MVBar* bar)
     bar->MarkSceneChanged();
 }
 
+void MVCommandBarChanged(MVBar* bar)
+{
+    if (!bar)
+        return;
+    MVNodeLink::PlacedScope placed;
+    bar->MarkChanged();
+    bar->MarkSceneChanged();
+}
+
 void MVCommandDirtyAtNote(MVNodeLink& link, const MVBaseNote* note)
 {
     const MVCell* cell = note ? note->GetCell() : nullptr;

@@ -18,6 +18,9 @@ class MVScore;
 // mark outside any known bar makes the next layout and scene update visit
 // the whole score.
 void MVCommandDirtyInBar(MVNodeLink& link, MVBar* bar);
+// Every node of the bar, for a change to the bar's own settings (its bar
+// lines, repeat marker, breaks) that the layout finds in the bar's record.
+void MVCommandBarChanged(MVBar* bar);
 // The same for something drawn with the note: its cell's bar.
 void MVCommandDirtyAtNote(MVNodeLink& link, const MVBaseNote* note);
 // A change to something laid out with the note's voice (a connection or a

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/model/MVBar.h"
+#include "app/model/MVNodeLink.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"
@@ -152,8 +153,19 @@ void MVSetLyricTextCommand::Flip()
         flagChanged = true;
     }
     if (flagChanged) {
-        m_lyric->Dirty();
-        m_score.bLayoutDirty = true;
+        // The line is laid out with the syllable's voice, and with it the
+        // lines reaching into its bar, instead of every lyric of the score.
+        MVBaseNote* note = m_lyric->binding.note;
+        const MVCell* cell = note ? note->GetCell() : nullptr;
+        if (cell && cell->bar) {
+            MVNodeLink::PlacedScope placed;
+            m_lyric->Dirty();
+            cell->bar->MarkSceneChanged();
+            MVCommandLayoutAtNote(&m_score, note);
+        } else {
+            m_lyric->Dirty();
+            m_score.bLayoutDirty = true;
+        }
     }
 }
 

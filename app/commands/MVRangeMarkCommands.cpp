@@ -5,6 +5,7 @@
 
 #include "app/commands/MVRangeMarkSplit.h"
 #include "app/model/MVBar.h"
+#include "app/model/MVNodeLink.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
 
@@ -222,6 +223,14 @@ void MVMoveRangeMarkCommand<T>::Flip()
     MVApplySplitRangeMark(*m_score, m_split);
     m_start = bindingS;
     m_end = bindingE;
+    // A layout that leaves the mark's pieces as many as they were leaves
+    // its nodes alone: the nodes are marked here, and found through the bar
+    // the mark now starts in.
+    MVNodeLink::PlacedScope placed;
+    m_mark->DirtyLinks();
+    if (MVCell* cell = m_mark->GetStart()->cell)
+        if (cell->bar)
+            cell->bar->MarkSceneChanged();
 }
 
 // --- Delete -----------------------------------------------------------------------------

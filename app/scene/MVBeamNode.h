@@ -29,10 +29,11 @@ public:
     MVPickableType GetPickableType() override { return kMVPickableTypeBeam; }
 
 private:
+    // Beside the pickable state byte, where it costs nothing.
+    bool m_hasBand = false;
     MVBeam* m_beam;
     // The band's corners in drawing order (a, a moved, b moved, b): a path
     // of segments would cost five blocks per beam, and scores hold beams
     // by the hundred thousand.
     LPointTemplate<float> m_band[4] = {};
-    bool m_hasBand = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreQueries.h"
@@ -849,17 +850,115 @@ bool MVDotsNode::CanSelect() const
 
 // --- Ledger lines -----------------------------------------------------------------------
 
-MVLedgerLineNode::MVLedgerLineNode(MVBaseNote* note) : m_note(note) {}
+MVLedgerLineNode::MVLedgerLineNode(MVBaseNote* note) : m_note(note), m_ends{} {}
+
+MVLedgerLineNode::~MVLedgerLineNode()
+{
+    FreeLines();
+}
+
+void MVLedgerLineNode::FreeLines()
+{
+    if (!m_packed && m_lines)
+        LMemorySmallDelete(m_lines, sizeof(float) * 3 * m_choices);
+    m_packed = true;
+    m_ends[0] = m_ends[1] = m_ends[2] = m_ends[3] = 0;
+    m_choices = 0;
+    m_above = m_below = 0;
+}
+
+namespace {
+
+bool MVLedgerLineSame(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+float MVLedgerLineAbove(uint32_t k)
+{
+    return -0.25f * static_cast<float>(k);
+}
+
+float MVLedgerLineBelow(uint32_t k)
+{
+    return 1.0f + 0.25f * static_cast<float>(k);
+}
+
+// Which of the two values of an end v is, taking a free one; false when
+// both are taken by others.
+bool MVLedgerLineChoose(float* values, uint32_t& used, float v, uint32_t& choice)
+{
+    for (uint32_t c = 0; c < used; ++c)
+        if (MVLedgerLineSame(values[c], v)) {
+            choice = c;
+            return true;
+        }
+    if (used == 2)
+        return false;
+    values[used] = v;
+    choice = used++;
+    return true;
+}
+
+} // namespace
+
+bool MVLedgerLineNode::Pack(const float* triples, uint32_t count)
+{
+    if (count > kPackedLines)
+        return false;
+    float lefts[2] = {0, 0}, rights[2] = {0, 0};
+    uint32_t leftsUsed = 0, rightsUsed = 0, choices = 0, above = 0, below = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const float* t = triples + 3 * i;
+        if (below == 0 && MVLedgerLineSame(t[2], MVLedgerLineAbove(above + 1)))
+            ++above;
+        else if (MVLedgerLineSame(t[2], MVLedgerLineBelow(below + 1)))
+            ++below;
+        else
+            return false;
+        uint32_t l = 0, r = 0;
+        if (!MVLedgerLineChoose(lefts, leftsUsed, t[0], l) || !MVLedgerLineChoose(rights, rightsUsed, t[1], r))
+            return false;
+        choices |= (l | r << 1) << (2 * i);
+    }
+    m_ends[0] = lefts[0];
+    m_ends[1] = lefts[1];
+    m_ends[2] = rights[0];
+    m_ends[3] = rights[1];
+    m_choices = choices;
+    m_above = static_cast<uint8_t>(above);
+    m_below = static_cast<uint8_t>(below);
+    m_packed = true;
+    return true;
+}
 
 void MVLedgerLineNode::SetLines(const LVector<float>& triples, uint32_t count)
 {
-    m_lines.SetCount(0);
-    m_count = 0;
-    const uint64_t n = std::min<uint64_t>(count, triples.GetCount() / 3);
-    for (uint64_t i = 0; i < 3 * n; ++i)
-        if (!m_lines.Add(triples[i]))
-            break;
-    m_count = static_cast<uint32_t>(m_lines.GetCount() / 3);
+    FreeLines();
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, triples.GetCount() / 3));
+    if (n == 0 || Pack(triples.GetItems(), n))
+        return;
+    float* lines = static_cast<float*>(LMemorySmallNew(sizeof(float) * 3 * n));
+    if (!lines)
+        return;
+    std::memcpy(lines, triples.GetItems(), sizeof(float) * 3 * n);
+    m_packed = false;
+    m_lines = lines;
+    m_choices = n;
+}
+
+void MVLedgerLineNode::GetLine(uint32_t i, float& left, float& right, float& y) const
+{
+    if (!m_packed) {
+        left = m_lines[3 * i];
+        right = m_lines[3 * i + 1];
+        y = m_lines[3 * i + 2];
+        return;
+    }
+    const uint32_t choice = m_choices >> (2 * i);
+    left = m_ends[choice & 1];
+    right = m_ends[2 + (choice >> 1 & 1)];
+    y = i < m_above ? MVLedgerLineAbove(i + 1) : MVLedgerLineBelow(i - m_above + 1);
 }
 
 LBoundingBox2T<float> MVLedgerLineNode::GetBoundingRect()
@@ -868,10 +967,10 @@ LBoundingBox2T<float> MVLedgerLineNode::GetBoundingRect()
         return {};
     LBoundingBox2T<float> box;
     bool any = false;
-    for (uint32_t i = 0; i < m_count; ++i) {
-        const float left = m_lines[3 * i];
-        const float right = m_lines[3 * i + 1];
-        const float y = m_lines[3 * i + 2];
+    const uint32_t count = GetLineCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        float left = 0, right = 0, y = 0;
+        GetLine(i, left, right, y);
         if (left > right)
             continue;
         const LBoundingBox2T<float> line{left, y - 0.02f, right, y + 0.02f};
@@ -897,8 +996,10 @@ void MVLedgerLineNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
     scaled.Scale(H, H);
     painter.TransformReset(scaled);
     const LGuiColorAlpha black = MVNoteNodesOpaque(LGuiColor{});
-    for (uint32_t i = 0; i < m_count; ++i) {
-        const float y = m_lines[3 * i + 2];
-        painter.DrawLine(m_lines[3 * i], y, m_lines[3 * i + 1], y, black, 0.02f);
+    const uint32_t count = GetLineCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        float left = 0, right = 0, y = 0;
+        GetLine(i, left, right, y);
+        painter.DrawLine(left, y, right, y, black, 0.02f);
     }
 }

@@ -166,22 +166,41 @@ private:
 };
 
 // A note's ledger lines: (left x, right x, y) triples in stave heights.
+// Imported music keeps a third of a million of these, most with several
+// lines, so the lines are kept as the layout makes them where they fit:
+// lines above the stave at -k/4 and below at 1 + k/4, each end one of two
+// values, two bits a line. Anything else is kept whole in a block of its
+// own.
 class MVLedgerLineNode : public MVSceneNode {
 public:
     explicit MVLedgerLineNode(MVBaseNote* note);
+    ~MVLedgerLineNode() override;
 
-    // Takes the triples of count lines (3 * count floats).
     void SetLines(const LVector<float>& triples, uint32_t count);
 
     MVBaseNote* GetNote() const { return m_note; }
-    uint32_t GetLineCount() const { return m_count; }
-    const float* GetLines() const { return m_lines.GetItems(); }
+    uint32_t GetLineCount() const { return m_packed ? uint32_t{m_above} + m_below : m_choices; }
+    // Line i < GetLineCount().
+    void GetLine(uint32_t i, float& left, float& right, float& y) const;
 
     LBoundingBox2T<float> GetBoundingRect() override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
 
 private:
+    static constexpr uint32_t kPackedLines = 16;
+    bool Pack(const float* triples, uint32_t count);
+    void FreeLines();
+
     MVBaseNote* m_note;
-    LVector<float> m_lines;
-    uint32_t m_count = 0;
+    union {
+        // Packed: the two lefts, then the two rights.
+        float m_ends[4];
+        float* m_lines;
+    };
+    // Packed: bit 2i picks line i's left, bit 2i + 1 its right; else the
+    // line count.
+    uint32_t m_choices = 0;
+    uint8_t m_above = 0;
+    uint8_t m_below = 0;
+    bool m_packed = true;
 };

@@ -63,8 +63,9 @@ public:
     MVCell* GetCell() override { return m_cell; }
 
 private:
-    MVCell* m_cell;
+    // Beside the pickable state byte, where it costs nothing.
     MVKeyType m_key = MVKeyC;
+    MVCell* m_cell;
     int m_glyphMode = 1;
     float m_scale = 0;
     LBoundingBox2T<float> m_glyphBounds;

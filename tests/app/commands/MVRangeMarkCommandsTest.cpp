@@ -267,6 +267,10 @@ MVCommand* ToolMoves(MVScore& s, T* m, Place a, Place b, MVBaseNote* endNote = n
         s.DetachRangeMark(m);
     m->GetStart()->binding = {a.x, a.y, 0, nullptr};
     m->GetEnd()->binding = {b.x, b.y, 0, endNote};
+    // The pieces between take the new heights, as the command gives them.
+    const uint64_t n = m->points.GetCount();
+    for (uint64_t i = 1; i + 1 < n; ++i)
+        m->points[i]->binding.y = i + 2 == n ? b.y : a.y;
     if (cellsMove) {
         s.AttachRangeMark(m, newStart, newEnd);
     } else {
@@ -275,6 +279,14 @@ MVCommand* ToolMoves(MVScore& s, T* m, Place a, Place b, MVBaseNote* endNote = n
     LVector<MVRangeMarkSplitData<T>> split;
     Split(s, m, split);
     MVApplySplitRangeMark(s, split);
+    // As the command does: a layout that keeps the pieces as many as they
+    // were leaves the nodes alone.
+    {
+        MVNodeLink::PlacedScope placed;
+        m->DirtyLinks();
+        if (m->GetStart()->cell && m->GetStart()->cell->bar)
+            m->GetStart()->cell->bar->MarkSceneChanged();
+    }
     auto* command = new MVMoveRangeMarkCommand<T>(&s, m, startBinding, endBinding, oldStart, oldEnd, &split);
     EXPECT_TRUE(split.IsEmpty()) << "the command takes the records";
     return command;

@@ -19,9 +19,12 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/commands/MVBarCommands.h"
 #include "app/commands/MVConnectionCommands.h"
 #include "app/commands/MVDurationCommands.h"
+#include "app/commands/MVLyricCommands.h"
 #include "app/commands/MVPitchCommands.h"
+#include "app/commands/MVRangeMarkCommands.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"
@@ -151,10 +154,10 @@ std::string MVIncrementalSceneDump(LSceneNode& node)
 }
 
 // Edit kinds 0-13 change notes, bars, parts and connections; 14-18 lyrics;
-// 19-24 go through the commands.
+// 19-28 go through the commands.
 constexpr unsigned kMVIncrementalNoteKinds = 14;
 constexpr unsigned kMVIncrementalAllKinds = 19;
-constexpr unsigned kMVIncrementalCommandKinds = 6;
+constexpr unsigned kMVIncrementalCommandKinds = 10;
 
 // One edit, chosen by numbers so that both copies get the same one.
 struct MVIncrementalEdit {
@@ -423,6 +426,55 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
             break;
         MVSetDotsCommand command(&score, note, note->dots ? 0 : 1);
         command.Execute();
+        break;
+    }
+    case 25: { // a bar line of another type at the start or the end of a bar
+        MVBar* bar = score.bars[e.a % score.barCount];
+        MVSetBarLineTypeCommand command(&score, bar, static_cast<MVBarLineType>(e.d % 6), e.c % 2 == 0);
+        command.Execute();
+        break;
+    }
+    case 26: { // a repeat marker over a bar line, or none
+        MVBar* bar = score.bars[e.a % score.barCount];
+        MVSetBarLineRepeatCommand command(&score, bar, static_cast<MVBarLineRepeat>(e.d % 11), 0.5f + (e.c % 4));
+        command.Execute();
+        break;
+    }
+    case 27: { // a hyphen or an extender switched through the syllable's command
+        MVLyric* lyric = MVIncrementalLyricAt(score, e.a, e.c);
+        if (!lyric)
+            break;
+        const char* text = lyric->text.GetBuffer() ? lyric->text.GetBuffer() : "";
+        MVCommand* command = MVSetLyricTextExecution(score, lyric, text, e.d % 2 ? !lyric->bHyphen : lyric->bHyphen,
+                                                     e.d % 2 ? lyric->bExtender : !lyric->bExtender);
+        if (command)
+            command->Execute();
+        if (command && e.d % 5 == 0)
+            command->Undo();
+        delete command;
+        break;
+    }
+    case 28: { // a hairpin moved in its bar or on to the next bar, now and then undone
+        if (score.hairpins.IsEmpty())
+            break;
+        MVHairpin* hairpin = score.hairpins[e.a % score.hairpins.GetCount()];
+        MVCell* startCell = hairpin->GetStart()->cell;
+        MVCell* endCell = hairpin->GetEnd()->cell;
+        if (!startCell || !endCell || !startCell->bar || !endCell->bar)
+            break;
+        if (e.d % 3 == 0)
+            if (MVCell* next = score.GetCell(endCell->bar->index + 1, endCell->stave->index))
+                endCell = next;
+        MVCellBinding start = hairpin->GetStart()->binding;
+        MVCellBinding end = hairpin->GetEnd()->binding;
+        start.note = end.note = nullptr;
+        start.x = 0.2f + static_cast<float>(e.c % 3) * 0.5f;
+        start.y = end.y = e.b % 2 ? 1.4f : -0.6f;
+        end.x = std::max(start.x + 0.5f, endCell->bar->bodyWidth - 0.4f - static_cast<float>(e.c % 2));
+        MVMoveRangeMarkCommand<MVHairpin> command(&score, hairpin, start, end, startCell, endCell, nullptr);
+        command.Execute();
+        if (e.d % 5 == 0)
+            command.Undo();
         break;
     }
     case 13: { // a slur made, or the newest taken away

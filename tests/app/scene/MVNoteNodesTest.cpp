@@ -270,7 +270,8 @@ TEST(MVNoteNodes, LedgerLinesAboveAndBelow)
         const std::vector<std::string> drawn = painter.With("DrawLine ");
         ASSERT_EQ(drawn.size(), 2u);
         for (unsigned k = 0; k < 2; ++k) {
-            const float* l = lines->GetLines() + 3 * k;
+            float l[3] = {};
+            lines->GetLine(k, l[0], l[1], l[2]);
             EXPECT_FLOAT_EQ(l[2], c.y[k]);
             EXPECT_EQ(drawn[k], "DrawLine #000000ff w0.02 " + RecordingPainter::Nums({l[0], l[2], l[1], l[2]}));
         }
@@ -285,6 +286,49 @@ TEST(MVNoteNodes, LedgerLinesAboveAndBelow)
     score->UpdateScene(&root);
     EXPECT_TRUE(plain->links[MVBaseNote::kLedgerLineLink].IsEmpty());
     EXPECT_NE(NodeOf<MVStemNode>(plain->links[MVBaseNote::kStemLink], &root), nullptr);
+}
+
+// The node keeps the lines it is given, bit for bit, whether they take the
+// layout's shape (kept in two bits a line) or not (kept whole).
+TEST(MVNoteNodes, LedgerLinesKeptExactly)
+{
+    const std::vector<std::vector<float>> cases = {
+        {-0.1f, 0.7f, -0.25f, -0.1f, 0.7f, -0.5f},
+        {0.25f, 0.75f, -0.25f, -0.75f, 1.75f, -0.5f, 0.25f, 1.75f, 1.25f},
+        {-0.1f, 0.7f, 1.25f, -0.1f, 0.7f, 1.5f, -0.1f, 0.7f, 1.75f, -0.1f, 0.7f, 2.0f, -0.1f, 0.7f, 2.25f,
+         -0.1f, 0.7f, 2.5f, -0.1f, 0.7f, 2.75f},
+        // Three lefts; a y off the layout's steps; below before above.
+        {0.1f, 0.7f, -0.25f, 0.2f, 0.7f, -0.5f, 0.3f, 0.7f, -0.75f},
+        {0.1f, 0.7f, -0.3f},
+        {0.1f, 0.7f, 1.25f, 0.1f, 0.7f, -0.25f},
+    };
+    MVLedgerLineNode node(nullptr);
+    for (const std::vector<float>& c : cases) {
+        LVector<float> triples;
+        for (float v : c)
+            ASSERT_TRUE(triples.Add(v));
+        const uint32_t count = static_cast<uint32_t>(c.size() / 3);
+        node.SetLines(triples, count);
+        ASSERT_EQ(node.GetLineCount(), count);
+        for (uint32_t i = 0; i < count; ++i) {
+            float l[3] = {};
+            node.GetLine(i, l[0], l[1], l[2]);
+            for (unsigned k = 0; k < 3; ++k)
+                EXPECT_EQ(l[k], c[3 * i + k]) << "line " << i << " value " << k;
+        }
+    }
+    // Twenty lines are more than the packed form holds.
+    LVector<float> many;
+    for (uint32_t k = 1; k <= 20; ++k)
+        for (float v : {0.0f, 1.0f, -0.25f * static_cast<float>(k)})
+            ASSERT_TRUE(many.Add(v));
+    node.SetLines(many, 20);
+    ASSERT_EQ(node.GetLineCount(), 20u);
+    float l[3] = {};
+    node.GetLine(19, l[0], l[1], l[2]);
+    EXPECT_EQ(l[2], -5.0f);
+    node.SetLines(many, 0);
+    EXPECT_EQ(node.GetLineCount(), 0u);
 }
 
 TEST(MVNoteNodes, DotsAndNumberedDashes)
