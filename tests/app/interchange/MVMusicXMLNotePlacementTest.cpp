@@ -143,7 +143,8 @@ TEST(MVMusicXMLNotePlacement, ChordsAcrossTheStavesOfAPart)
                          MusicXMLNote("C", 3, "half", 2, "<chord/><staff>2</staff>") +
                          MusicXMLNote("E", 3, "half", 2, "<chord/><staff>2</staff>") +
                          MusicXMLNote("D", 5, "half", 2, "<staff>1</staff>"),
-                     // A forward on a staff the part does not have inserts nothing.
+                     // A forward on a staff the part does not have inserts nothing
+                     // there; the reading still moves on, so a rest comes first.
                      "<forward><duration>1</duration><staff>3</staff></forward>" +
                          MusicXMLNote("G", 4, "whole", 4, "<staff>1</staff>")});
     ASSERT_EQ(s->staveCount, 2u);
@@ -153,7 +154,8 @@ TEST(MVMusicXMLNotePlacement, ChordsAcrossTheStavesOfAPart)
     ASSERT_EQ(lower.size(), 1u);
     EXPECT_FLOAT_EQ(lower[0]->position, upper[0]->position);
     EXPECT_EQ(lower[0]->pitches.GetCount(), 2u) << "the second chord note joins the first";
-    EXPECT_EQ(Notes(*s, 1, 0, 0).size(), 1u);
+    ASSERT_EQ(Notes(*s, 1, 0, 0).size(), 2u);
+    EXPECT_TRUE(Notes(*s, 1, 0, 0)[0]->IsRest());
     EXPECT_EQ(Notes(*s, 1, 1, 0).size(), 0u);
 }
 
@@ -167,11 +169,12 @@ TEST(MVMusicXMLNotePlacement, ForwardKeepsTimeAndRoom)
     EXPECT_NEAR(Notes(spaced.score, 0, 0, 1)[1]->position - Notes(plain.score, 0, 0, 1)[0]->position, 5.2f / 6 + 0.325f,
                 1e-3)
         << "one quarter's spacing";
-    EXPECT_TRUE(spaced.importer.IsLayoutRestNote(*Notes(spaced.score, 0, 0, 1)[0]));
-    EXPECT_FALSE(plain.importer.IsLayoutRestNote(*Notes(plain.score, 0, 0, 1)[0]));
+    EXPECT_TRUE(Notes(spaced.score, 0, 0, 1)[0]->IsRest()) << "a rest up to the note's time";
+    EXPECT_FALSE(Notes(plain.score, 0, 0, 1)[0]->IsRest());
 
-    // After the import a spacer before a note stays as a rest, so that the
-    // note keeps its time; one after the voice's last note goes.
+    // A forward before a note gives the note its time with a rest; one
+    // after the voice's last note adds nothing while another voice fills
+    // the bar.
     auto imported = Import({kDivisions + MusicXMLNote("C", 5, "quarter", 1) + MusicXMLNote("D", 5, "quarter", 1) +
                             MusicXMLNote("E", 5, "half", 2) + "<backup><duration>4</duration></backup>" +
                             "<forward><duration>1</duration><voice>2</voice></forward>" +
@@ -179,7 +182,7 @@ TEST(MVMusicXMLNotePlacement, ForwardKeepsTimeAndRoom)
                             "<forward><duration>2</duration><voice>2</voice></forward>"});
     const auto upper = Notes(*imported, 0, 0, 0);
     const auto lower = Notes(*imported, 0, 0, 1);
-    ASSERT_EQ(lower.size(), 2u) << "the leading spacer stays, the trailing one goes";
+    ASSERT_EQ(lower.size(), 2u) << "a rest before the note, none after it";
     EXPECT_TRUE(lower[0]->IsRest());
     EXPECT_EQ(lower[0]->noteType, MVNoteTypeQuarter);
     EXPECT_FALSE(lower[1]->IsRest());
