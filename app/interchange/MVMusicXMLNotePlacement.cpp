@@ -551,7 +551,7 @@ MVMusicXMLVoiceTime* MVMusicXMLToScore::VoiceTime(int staff, int slot)
         return nullptr;
     const uint64_t index = static_cast<uint64_t>(staff) * 4 + static_cast<uint64_t>(slot);
     // Growing moves the table: callers hold no entry across this call.
-    while (voiceTimes.GetCount() <= index)
+    while (voiceTimes.GetCount() <= (index | 3))
         if (!voiceTimes.Add(MVMusicXMLVoiceTime{}))
             return nullptr;
     return &voiceTimes[index];
@@ -679,6 +679,15 @@ void MVMusicXMLToScore::ResolveValue(const MVBar& bar, MVMusicXMLNote& note, dou
     }
     if (!(note.units > 0))
         return;
+    // A tuplet of one note (a tremolo written so) is none the model
+    // holds: the note takes the value it sounds.
+    for (const MVTupletData& start : note.tuplets)
+        for (const MVTupletData& stop : note.tuplets)
+            if (start.type == MVMusicXMLAttributeStart && stop.type == MVMusicXMLAttributeStop &&
+                start.number == stop.number && note.timeActual > 0) {
+                note.timeActual = 0;
+                note.timeNormal = 0;
+            }
     double scale = note.timeActual > 0 ? static_cast<double>(note.timeNormal) / note.timeActual : 1.0;
     const double written = note.noteType >= MVNoteTypeDoubleWhole && note.noteType <= MVNoteTypeSixtyFourth
         ? MVNominalNoteTime(static_cast<MVNoteType>(note.noteType), static_cast<uint32_t>(note.dots))
@@ -686,6 +695,13 @@ void MVMusicXMLToScore::ResolveValue(const MVBar& bar, MVMusicXMLNote& note, dou
     const bool wholeRest = rest && note.noteType == MVNoteTypeWhole && note.dots == 0;
     if (std::abs(written * scale - note.units) < kMVMusicXMLTimeSlack && !wholeRest)
         return;
+    // A ratio the duration does not show is display only (a tremolo
+    // written as a tuplet): the note is its plain value.
+    if (note.timeActual > 0 && written > 0 && std::abs(written - note.units) < kMVMusicXMLTimeSlack && !wholeRest) {
+        note.timeActual = 0;
+        note.timeNormal = 0;
+        return;
+    }
     // A written value shorter than the duration stays as written: the
     // duration moves the reading on, and the voice rests up to the next
     // note. A longer one would run into that note and gives way.
