@@ -648,6 +648,12 @@ bool MVMusicXMLExactValue(double length, int& type, int& dots, bool rest)
 // The longest value (dotted for notes) not longer than the length.
 bool MVMusicXMLLongestValue(double length, int& type, int& dots, bool rest)
 {
+    // Beyond two breves, whole breves first: a long reads as two.
+    if (length >= 2.0 * MVNominalNoteTime(MVNoteTypeDoubleWhole, 0) - kMVMusicXMLTimeSlack) {
+        type = MVNoteTypeDoubleWhole;
+        dots = 0;
+        return true;
+    }
     double best = 0;
     for (int t = MVNoteTypeDoubleWhole; t <= MVNoteTypeSixtyFourth; ++t)
         for (int d = 0; d <= (rest ? 0 : 3); ++d) {
@@ -688,7 +694,15 @@ void MVMusicXMLToScore::ResolveValue(const MVBar& bar, MVMusicXMLNote& note, dou
                 note.timeActual = 0;
                 note.timeNormal = 0;
             }
+    // The model plays a two-note tremolo's notes in half their value: a
+    // 2:1 time modification that says so is that halving.
+    if (note.twoNoteTremolo && note.timeActual > 0 && note.timeActual == 2 * note.timeNormal) {
+        note.timeActual = 0;
+        note.timeNormal = 0;
+    }
     double scale = note.timeActual > 0 ? static_cast<double>(note.timeNormal) / note.timeActual : 1.0;
+    if (note.twoNoteTremolo && note.noteType >= MVNoteTypeDoubleWhole && note.noteType <= MVNoteTypeSixtyFourth)
+        scale *= 0.5;
     const double written = note.noteType >= MVNoteTypeDoubleWhole && note.noteType <= MVNoteTypeSixtyFourth
         ? MVNominalNoteTime(static_cast<MVNoteType>(note.noteType), static_cast<uint32_t>(note.dots))
         : 0;

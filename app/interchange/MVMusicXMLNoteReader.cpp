@@ -99,6 +99,7 @@ void MVMusicXMLReadNotations(const LXMLElement& notations, MVMusicXMLNote& note)
             if (strokes > 4)
                 strokes = 4;
             const char* type = MVMusicXMLAttribute(*tremolo, "type", "");
+            note.twoNoteTremolo = MVMusicXMLIs(type, "start") || MVMusicXMLIs(type, "stop");
             if (strokes >= 1) {
                 if (MVMusicXMLIs(type, "single"))
                     note.tremolo = strokes;

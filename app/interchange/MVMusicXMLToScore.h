@@ -134,6 +134,9 @@ struct MVMusicXMLNote {
     double voiceUnits = 0;
     // The value came from "type", not from the duration.
     bool writtenType = false;
+    // The note starts or ends a two-note tremolo, whose notes the model
+    // plays in half their value.
+    bool twoNoteTremolo = false;
     // The written accidental (display only); 3 none.
     int accidental = MVAccidentalNone;
     int stem = MVOrientationAuto;

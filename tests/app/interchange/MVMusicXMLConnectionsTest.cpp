@@ -153,6 +153,8 @@ std::string Eighth(const char* step, const std::string& notations, int actual = 
            "</note>";
 }
 
+// Tuplet ratios from the time modification, with or without "tuplet"
+// elements (the suite's 23a-23f, 12a).
 TEST_F(MVMusicXMLConnectionsTest, TupletsTakeTheirUnitAndRatio)
 {
     const std::string start = "<tuplet type=\"start\"/>";
