@@ -572,7 +572,8 @@ KNOWN = {
     '72c-TransposingInstruments-Change': (3, TRANSPOSED),
     '24e-GraceNote-StaffChange': (4, 'grace notes on a staff the part never declares: the second reader plays '
                                      'them as eighths before the main note'),
-    '71e-TabStaves': (1, 'one tablature note a semitone apart (not examined yet)'),
+    '71e-TabStaves': (1, 'a tablature note whose fret (F3 string, fret 3: G#3) and step (A3) disagree: the import '
+                         'follows the fret, the second reader the step'),
 }
 
 
