@@ -171,7 +171,20 @@ void MVMusicXMLToScore::AddNote(MVScore& s, MVPart& part, MVBar& bar, MVMusicXML
     ResolveValue(bar, note, onset);
     if (note.noteType < MVNoteTypeDoubleWhole || note.noteType > MVNoteTypeSixtyFourth)
         return;
-    const int slot = ChooseVoice(part, note.staff, note.voiceNumber, onset);
+    int slot = ChooseVoice(part, note.staff, note.voiceNumber, onset);
+    // All four voices of the stave sound then: a voice of the next stave
+    // of the part (or an earlier one) takes the note.
+    for (uint32_t k = 1; slot < 0 && k < part.staveCount; ++k) {
+        const int other = static_cast<int>((static_cast<uint32_t>(note.staff) + k) % part.staveCount);
+        MVCell* otherCell = bar.GetCell(part.staves[other]->index);
+        if (!otherCell)
+            continue;
+        slot = ChooseVoice(part, other, note.voiceNumber, onset);
+        if (slot >= 0) {
+            note.staff = other;
+            cell = otherCell;
+        }
+    }
     MVMusicXMLVoiceTime* time = slot >= 0 ? VoiceTime(note.staff, slot) : nullptr;
     if (!time) {
         ++unplacedNotes;

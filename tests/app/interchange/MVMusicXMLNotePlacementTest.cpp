@@ -332,6 +332,17 @@ TEST(MVMusicXMLNotePlacement, VoicesBeyondTheFourOfAStave)
     EXPECT_EQ(placing.importer.unplacedNotes, 2u) << "voice 4 takes the last free voice; 5 and 6 find none free";
     for (const MVVoice& voice : placing.bar->GetCell(0)->voices)
         EXPECT_LE(placing.score.GetTotalNoteTime(&voice), 256.0f + 0.5f);
+
+    // With a second stave the fifth voice goes to a voice of that one.
+    Placing two(2);
+    for (int voice = 1; voice <= 5; ++voice) {
+        if (voice > 1)
+            two.Add("<backup><duration>4</duration></backup>");
+        two.Add("<note><pitch><step>D</step><octave>4</octave></pitch><duration>4</duration><type>whole</type>"
+                "<voice>" + std::to_string(voice) + "</voice><staff>1</staff></note>");
+    }
+    EXPECT_EQ(two.importer.unplacedNotes, 0u);
+    EXPECT_EQ(Notes(two.score, 0, 1, 0).size(), 1u) << "on the lower stave";
 }
 
 // Values the model has no one value for, and durations that disagree with
