@@ -154,48 +154,142 @@ void MVMusicXMLToScore::AddSlur(MVScore& s, MVNote& note, const MVSlurData& data
     }
 }
 
-void MVMusicXMLToScore::AddTuplet(MVScore& s, MVNote& note, const MVTupletData& data)
+namespace {
+
+double MVMusicXMLTupletScale(const MVMusicXMLVoiceTime& time)
 {
-    if (data.type == MVMusicXMLAttributeStart) {
-        MVMusicXMLTuplet* start = new (std::nothrow) MVMusicXMLTuplet;
-        if (!start)
-            return;
-        start->type = data.type;
-        start->number = data.number;
-        start->bracket = data.bracket;
-        start->actual = data.actual;
-        start->note = &note;
-        tupletStarts.AddHead(start);
-        return;
+    double scale = 1;
+    for (int i = 0; i < time.depth; ++i)
+        scale *= static_cast<double>(time.tuplets[i].normal) / time.tuplets[i].actual;
+    return scale;
+}
+
+int MVMusicXMLGreatestDivisor(int a, int b)
+{
+    while (b) {
+        const int r = a % b;
+        a = b;
+        b = r;
     }
-    if (data.type != MVMusicXMLAttributeStop)
+    return a;
+}
+
+constexpr double kMVMusicXMLRatioSlack = 1e-6;
+
+} // namespace
+
+void MVMusicXMLToScore::CloseTuplet(MVScore& s, MVMusicXMLVoiceTime& time)
+{
+    if (time.depth <= 0)
         return;
-    LListIterator<MVMusicXMLTuplet> it(tupletStarts.GetHead());
-    while (it.IsValid() && (it.Get()->number != data.number || !it.Get()->note))
-        it.Next();
-    if (!it.IsValid())
-        return;
-    MVMusicXMLTuplet* start = it.Get();
-    tupletStarts.Detach(it);
-    MVNote* first = start->note;
-    MVNote* last = &note;
+    MVMusicXMLOpenTuplet open = time.tuplets[--time.depth];
+    MVNote* first = open.first;
+    MVNote* last = open.last;
     MVTuplet* parent = nullptr;
-    const MVCell* cell = first->GetCell();
-    if (first != last && cell && cell->bar && s.ComputeNewTuplet(first, last, parent)) {
-        const uint32_t unit = MVNominalNoteTime(start->note->noteType, start->note->dots);
-        if (MVTuplet* tuplet = unit ? MVScore::CreateTuplet(unit) : nullptr) {
-            tuplet->actual = static_cast<uint32_t>(start->actual);
-            tuplet->normal = MVTuplet::CalculateRatio(tuplet->actual, cell->bar->timeSignature.beats);
-            tuplet->numberMode = MVTuplet::kNumberCount;
-            tuplet->flags |= MVTuplet::kNumberModeSet;
-            if (first->voice)
-                first->voice->MarkChanged();
-            s.AttachTuplet(tuplet, first, last, parent);
-            if (!tuplet->first)
-                delete tuplet;
+    // One note alone is no tuplet the model holds: it keeps its value.
+    if (!first || !last || first == last || !first->GetCell() || !s.ComputeNewTuplet(first, last, parent))
+        return;
+    const uint32_t unit = open.unit ? open.unit : MVNominalNoteTime(open.first->noteType, open.first->dots);
+    MVTuplet* tuplet = unit ? MVScore::CreateTuplet(unit) : nullptr;
+    if (!tuplet)
+        return;
+    tuplet->actual = static_cast<uint32_t>(open.actual);
+    tuplet->normal = static_cast<uint32_t>(open.normal);
+    tuplet->numberMode = MVTuplet::kNumberCount;
+    tuplet->flags |= MVTuplet::kNumberModeSet;
+    if (first->voice)
+        first->voice->MarkChanged();
+    s.AttachTuplet(tuplet, first, last, parent);
+    if (!tuplet->first)
+        delete tuplet;
+}
+
+void MVMusicXMLToScore::PlaceTuplets(MVScore& s, MVMusicXMLVoiceTime& time, MVNote& note,
+                                     const MVMusicXMLNote& record)
+{
+    // The note's ratio is the product of the levels it sits in; each
+    // "tuplet" start opens a level, and where the file has none, a change
+    // of the ratio opens or closes one.
+    const double ratio = record.timeActual > 0 ? static_cast<double>(record.timeNormal) / record.timeActual : 1.0;
+    bool explicitStart = false;
+    for (const MVTupletData& data : record.tuplets)
+        explicitStart = explicitStart || data.type == MVMusicXMLAttributeStart;
+    if (!explicitStart)
+        while (time.depth > 0 && MVMusicXMLTupletScale(time) < ratio - kMVMusicXMLRatioSlack)
+            CloseTuplet(s, time);
+    auto open = [&](int number) {
+        if (time.depth >= kMVMusicXMLMaxTupletDepth)
+            return;
+        // This level's share of the note's ratio.
+        const double outer = MVMusicXMLTupletScale(time);
+        long actual = static_cast<long>(record.timeActual > 0 ? record.timeActual : 1);
+        long normal = static_cast<long>(record.timeActual > 0 ? record.timeNormal : 1);
+        // ratio / outer as a fraction: the outer levels' counts divide out.
+        for (int i = 0; i < time.depth; ++i) {
+            actual *= time.tuplets[i].normal;
+            normal *= time.tuplets[i].actual;
         }
+        // A level alone keeps the file's counts (4:2 is no 2:1); inside
+        // others the outer counts divide out.
+        const long g = time.depth > 0 ? MVMusicXMLGreatestDivisor(static_cast<int>(actual), static_cast<int>(normal)) : 1;
+        if (g > 0) {
+            actual /= g;
+            normal /= g;
+        }
+        if (actual == normal || actual <= 0 || normal <= 0 || actual > kMVMusicXMLMaxTimeModification ||
+            normal > kMVMusicXMLMaxTimeModification)
+            return;
+        MVMusicXMLOpenTuplet& level = time.tuplets[time.depth++];
+        level = MVMusicXMLOpenTuplet{};
+        level.number = number;
+        level.actual = static_cast<int>(actual);
+        level.normal = static_cast<int>(normal);
+        level.unit = record.timeNormalType >= MVNoteTypeDoubleWhole && record.timeNormalType <= MVNoteTypeSixtyFourth
+            ? MVNominalNoteTime(static_cast<MVNoteType>(record.timeNormalType),
+                                static_cast<uint32_t>(record.timeNormalDots))
+            : MVNominalNoteTime(note.noteType, note.dots);
+        // What the level fills: its normal count of units, in the time of
+        // the levels around it.
+        level.span = static_cast<double>(level.normal) * level.unit * outer;
+    };
+    for (const MVTupletData& data : record.tuplets)
+        if (data.type == MVMusicXMLAttributeStart) {
+            // A start of a number still open ends that one first.
+            for (int i = time.depth - 1; i >= 0; --i)
+                if (time.tuplets[i].number == data.number) {
+                    while (time.depth > i)
+                        CloseTuplet(s, time);
+                    break;
+                }
+            // Implicit levels inside the new start end with it.
+            while (time.depth > 0 && time.tuplets[time.depth - 1].number == 0 &&
+                   MVMusicXMLTupletScale(time) < ratio - kMVMusicXMLRatioSlack)
+                CloseTuplet(s, time);
+            open(data.number);
+        }
+    if (MVMusicXMLTupletScale(time) > ratio + kMVMusicXMLRatioSlack)
+        open(0);
+    const double length = record.units > 0 ? record.units : static_cast<double>(s.ComputeNoteDuration(&note));
+    for (int i = 0; i < time.depth; ++i) {
+        MVMusicXMLOpenTuplet& level = time.tuplets[i];
+        if (!level.first)
+            level.first = &note;
+        level.last = &note;
+        level.length += length;
     }
-    delete start;
+    for (const MVTupletData& data : record.tuplets)
+        if (data.type == MVMusicXMLAttributeStop)
+            for (int i = time.depth - 1; i >= 0; --i)
+                if (time.tuplets[i].number == data.number) {
+                    while (time.depth > i)
+                        CloseTuplet(s, time);
+                    break;
+                }
+    // A level that only the time modification shows ends once its notes
+    // fill it.
+    while (time.depth > 0 && time.tuplets[time.depth - 1].number == 0 &&
+           time.tuplets[time.depth - 1].length >= time.tuplets[time.depth - 1].span - 0.5)
+        CloseTuplet(s, time);
 }
 
 void MVMusicXMLToScore::AddGlissando(MVScore& s, MVPitch& pitch, const MVGlissandoData& data)
@@ -240,8 +334,6 @@ void MVMusicXMLToScore::BindPlacedNote(MVScore& s, MVNote& note, MVPitch* pitch,
 {
     for (const MVSlurData& slur : record.slurs)
         AddSlur(s, note, slur);
-    for (const MVTupletData& tuplet : record.tuplets)
-        AddTuplet(s, note, tuplet);
     if (pitch)
         for (const MVGlissandoData& glissando : record.glissandi)
             AddGlissando(s, *pitch, glissando);
@@ -279,8 +371,6 @@ void MVMusicXMLToScore::BindPlacedNote(MVScore& s, MVNote& note, MVPitch* pitch,
 
 void MVMusicXMLToScore::BindPlacedRest(MVScore& s, MVNote& rest, const MVMusicXMLNote& record)
 {
-    for (const MVTupletData& tuplet : record.tuplets)
-        AddTuplet(s, rest, tuplet);
     const unsigned staff = static_cast<unsigned>(record.staff);
     AddDynamicsNote(rest, staff, record.dynamics);
     AddOctaveMarkNote(rest, staff);

@@ -3,6 +3,7 @@
 // a provisional place in its bar, which is widened to hold it.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -11,12 +12,24 @@
 namespace {
 
 constexpr float kMVMusicXMLGap = 0.325f;
+// Times closer than this (256ths of a whole note) are one time: what a
+// tuplet's rounding in divisions leaves.
+constexpr double kMVMusicXMLTimeSlack = 0.5;
+
+// A voice number's key in the voice table: a note without "voice" is in
+// voice 1.
+int MVMusicXMLVoiceKey(int number)
+{
+    return number > 0 ? number : 1;
+}
 constexpr float kMVMusicXMLFirstNoteX = 0.65f;
 
 // The room a note leaves after it by its value.
 float MVMusicXMLTypeGap(const MVBaseNote& note)
 {
-    const float gap = 5.2f / (2.0f * (static_cast<float>(note.noteType) + 1.0f));
+    // A breve leaves the room of a whole note.
+    const float type = note.noteType > MVNoteTypeWhole ? static_cast<float>(note.noteType) : 0.0f;
+    const float gap = 5.2f / (2.0f * (type + 1.0f));
     return std::max(kMVMusicXMLGap, gap);
 }
 
@@ -131,19 +144,76 @@ bool MVMusicXMLToScore::MakePitch(MVScore& s, MVStave& stave, const MVMusicXMLNo
     return true;
 }
 
-void MVMusicXMLToScore::AddNote(MVScore& s, MVPart& part, MVBar& bar, const MVMusicXMLNote& note)
+void MVMusicXMLToScore::AddNote(MVScore& s, MVPart& part, MVBar& bar, MVMusicXMLNote& note)
 {
+    EnterBarTime(part, bar);
+    if (note.kind == MVMusicXMLKindGrace || note.kind == MVMusicXMLKindChord) {
+        if (note.staff < 0 || static_cast<uint32_t>(note.staff) >= part.staveCount)
+            return;
+        MVCell* cell = bar.GetCell(part.staves[note.staff]->index);
+        if (cell)
+            AddNoteToCell(s, *cell, note);
+        return;
+    }
+    if (note.kind != MVMusicXMLKindNote && note.kind != MVMusicXMLKindRest)
+        return;
+    // The note takes its time whether or not it finds a place.
+    const double onset = barTime;
+    barTime += note.units > 0 ? note.units : 0;
+    barLength = std::max(barLength, barTime);
+    chordOnset = onset;
+    lastNote = nullptr;
+    lastPieces.SetCount(0);
     if (note.staff < 0 || static_cast<uint32_t>(note.staff) >= part.staveCount)
         return;
     MVCell* cell = bar.GetCell(part.staves[note.staff]->index);
     if (!cell)
         return;
-    AddNoteToCell(s, *cell, note);
+    ResolveValue(bar, note, onset);
+    if (note.noteType < MVNoteTypeDoubleWhole || note.noteType > MVNoteTypeSixtyFourth)
+        return;
+    int slot = ChooseVoice(part, note.staff, note.voiceNumber, onset);
+    // All four voices of the stave sound then: a voice of the next stave
+    // of the part (or an earlier one) takes the note.
+    for (uint32_t k = 1; slot < 0 && k < part.staveCount; ++k) {
+        const int other = static_cast<int>((static_cast<uint32_t>(note.staff) + k) % part.staveCount);
+        MVCell* otherCell = bar.GetCell(part.staves[other]->index);
+        if (!otherCell)
+            continue;
+        slot = ChooseVoice(part, other, note.voiceNumber, onset);
+        if (slot >= 0) {
+            note.staff = other;
+            cell = otherCell;
+        }
+    }
+    MVMusicXMLVoiceTime* time = slot >= 0 ? VoiceTime(note.staff, slot) : nullptr;
+    if (!time) {
+        ++unplacedNotes;
+        return;
+    }
+    MVVoice& voice = cell->voices[slot];
+    FillVoice(s, voice, *time, onset);
+    if (note.kind == MVMusicXMLKindNote)
+        AddNewNote(s, voice, note);
+    else
+        AddRest(s, voice, note);
+    MVNote* placed = lastNote && lastNote->GetNoteClassType() == MVNoteClassNote ? static_cast<MVNote*>(lastNote)
+                                                                                 : nullptr;
+    if (!placed || placed->voice != &voice)
+        return;
+    PlaceTuplets(s, *time, *placed, note);
+    time->end = onset + (note.voiceUnits > 0 ? note.voiceUnits : static_cast<double>(s.ComputeNoteDuration(placed)));
+    time->lastOnset = onset;
+    time->last = placed;
+    TieOnPieces(s, *placed, note);
+    if (!lastPieces.IsEmpty())
+        time->last = lastPieces[lastPieces.GetCount() - 1];
 }
 
 void MVMusicXMLToScore::AddNoteToCell(MVScore& s, MVCell& cell, const MVMusicXMLNote& note)
 {
-    if (note.noteType < MVNoteTypeWhole || note.noteType > MVNoteTypeSixtyFourth || note.voice < 0 || note.voice > 3)
+    if (note.noteType < MVNoteTypeDoubleWhole || note.noteType > MVNoteTypeSixtyFourth || note.voice < 0 ||
+        note.voice > 3)
         return;
     MVVoice& voice = cell.voices[note.voice];
     switch (note.kind) {
@@ -282,13 +352,45 @@ void MVMusicXMLToScore::AddChord(MVScore& s, MVBaseNote& last, const MVMusicXMLN
     MVStave* stave = part.staves[note.staff];
     if (stave == cell->stave) {
         AddPitch(s, host, note);
+        // A long note sounds on in tied notes: the chord's pitch with it.
+        if (&host == lastNote && !lastPieces.IsEmpty()) {
+            for (MVNote* piece : lastPieces) {
+                MVPitch* pitch = nullptr;
+                if (!MakePitch(s, *cell->stave, note, *piece, pitch))
+                    break;
+            }
+            TieChordPieces(s, host);
+        }
         return;
     }
-    if (note.voice < 0 || note.voice > 3)
-        return;
+    // A chord across the staves: a note of the other stave at the same
+    // time, in a voice free then.
     MVCell* other = cell->bar->GetCell(stave->index);
-    if (other)
-        AddGrandStaffPitch(s, other->voices[note.voice], note);
+    if (!other)
+        return;
+    for (int slot = 0; slot < 4; ++slot) {
+        MVMusicXMLVoiceTime* time = VoiceTime(note.staff, slot);
+        if (time && time->last && time->owner == MVMusicXMLVoiceKey(note.voiceNumber) &&
+            std::abs(time->lastOnset - chordOnset) < kMVMusicXMLTimeSlack && time->last->voice == &other->voices[slot] &&
+            !time->last->IsRest()) {
+            AddPitch(s, *time->last, note);
+            return;
+        }
+    }
+    const int slot = ChooseVoice(part, note.staff, note.voiceNumber, chordOnset);
+    MVMusicXMLVoiceTime* time = slot >= 0 ? VoiceTime(note.staff, slot) : nullptr;
+    if (!time) {
+        ++unplacedNotes;
+        return;
+    }
+    MVVoice& voice = other->voices[slot];
+    FillVoice(s, voice, *time, chordOnset);
+    MVNote* placed = AddGrandStaffNote(s, voice, note);
+    if (!placed)
+        return;
+    time->end = chordOnset + (note.voiceUnits > 0 ? note.voiceUnits : static_cast<double>(s.ComputeNoteDuration(placed)));
+    time->lastOnset = chordOnset;
+    time->last = placed;
 }
 
 void MVMusicXMLToScore::AddPitch(MVScore& s, MVNote& target, const MVMusicXMLNote& note)
@@ -322,40 +424,13 @@ bool MVMusicXMLToScore::IsLayoutRestNote(const MVNote& note) const
     return false;
 }
 
-void MVMusicXMLToScore::AddGrandStaffPitch(MVScore& s, MVVoice& voice, const MVMusicXMLNote& note)
-{
-    if (!lastNote)
-        return;
-    MVNote* last = voice.notes.GetHead();
-    if (!last) {
-        AddGrandStaffNote(s, voice, note);
-        return;
-    }
-    while (last->next)
-        last = static_cast<MVNote*>(last->next);
-    if (IsLayoutRestNote(*last)) {
-        uint64_t w = 0;
-        for (uint64_t r = 0; r < spacerRests.GetCount(); ++r)
-            if (spacerRests[r] != last)
-                spacerRests[w++] = spacerRests[r];
-        spacerRests.SetCount(w);
-        s._DetachNote(last);
-        s.DestroyNote(last);
-        AddGrandStaffNote(s, voice, note);
-    } else if (lastNote->GetBarPosition() <= last->position) {
-        AddPitch(s, *last, note);
-    } else {
-        AddGrandStaffNote(s, voice, note);
-    }
-}
-
-void MVMusicXMLToScore::AddGrandStaffNote(MVScore& s, MVVoice& voice, const MVMusicXMLNote& note)
+MVNote* MVMusicXMLToScore::AddGrandStaffNote(MVScore& s, MVVoice& voice, const MVMusicXMLNote& note)
 {
     if (!voice.cell || !voice.cell->stave || !lastNote)
-        return;
+        return nullptr;
     MVNote* created = MVScore::CreateNote();
     if (!created)
-        return;
+        return nullptr;
     created->noteType = static_cast<MVNoteType>(note.noteType);
     created->dots = static_cast<uint32_t>(note.dots);
     s.SetNotePosition(created, lastNote->GetBarPosition());
@@ -364,6 +439,7 @@ void MVMusicXMLToScore::AddGrandStaffNote(MVScore& s, MVVoice& voice, const MVMu
     MakePitch(s, *voice.cell->stave, note, *created, pitch);
     MVMusicXMLWiden(s, MVMusicXMLVoiceBar(voice),
                     created->position + MVMusicXMLDecorationRoom(*created) + kMVMusicXMLGap + kMVMusicXMLGap);
+    return created;
 }
 
 void MVMusicXMLToScore::AddGraceNote(MVScore& s, MVNote& target)
@@ -397,33 +473,357 @@ void MVMusicXMLToScore::AddGraceNote(MVScore& s, MVNote& target)
     graceNotes.Clear();
 }
 
-void MVMusicXMLToScore::AddForward(MVScore& s, MVPart& part, MVBar& bar, const LXMLElement& forward)
+void MVMusicXMLToScore::AddForward(MVScore&, MVPart& part, MVBar& bar, const LXMLElement& forward)
 {
-    const int units =
-        MVMusicXMLDurationUnits(MVMusicXMLParseInt(MVMusicXMLChildText(forward, "duration"), 0), divisions);
-    int type = 0, dots = 0;
-    if (units < 4 || !MVMusicXMLNoteTypeFromUnits(units, type, dots))
+    // Only the reading position moves: a voice that goes on after it gets
+    // rests up to its note's time when the note comes.
+    EnterBarTime(part, bar);
+    const int duration = MVMusicXMLParseInt(MVMusicXMLChildText(forward, "duration"), 0);
+    if (duration > 0 && divisions > 0)
+        barTime += static_cast<double>(duration) * (kMVWholeNoteTime / 4) / static_cast<double>(divisions);
+    barLength = std::max(barLength, barTime);
+}
+
+void MVMusicXMLToScore::AddBackup(MVPart& part, MVBar& bar, const LXMLElement& backup)
+{
+    EnterBarTime(part, bar);
+    const int duration = MVMusicXMLParseInt(MVMusicXMLChildText(backup, "duration"), 0);
+    if (duration > 0 && divisions > 0)
+        barTime -= static_cast<double>(duration) * (kMVWholeNoteTime / 4) / static_cast<double>(divisions);
+    if (barTime < 0)
+        barTime = 0;
+}
+
+void MVMusicXMLToScore::EnterBarTime(MVPart& part, MVBar& bar)
+{
+    if (&part != timePart) {
+        timePart = &part;
+        timeBar = nullptr;
+        voiceTimes.SetCount(0);
+        voiceSlots.SetCount(0);
+    }
+    if (&bar == timeBar)
         return;
-    const int voiceIndex = MVMusicXMLFoldVoice(MVMusicXMLParseInt(MVMusicXMLChildText(forward, "voice"), 0));
-    const int staffNumber =
-        forward.GetElement("staff") ? MVMusicXMLParseInt(MVMusicXMLChildText(forward, "staff"), 1) : 1;
-    const int staff = staffNumber >= 1 ? staffNumber - 1 : 0;
-    if (static_cast<uint32_t>(staff) >= part.staveCount)
+    FinishBarTime();
+    timeBar = &bar;
+    barLength = 0;
+    barTime = 0;
+    chordOnset = 0;
+    lastPieces.SetCount(0);
+    for (MVMusicXMLVoiceTime& time : voiceTimes) {
+        time.end = 0;
+        time.owner = 0;
+        time.lastOnset = -1;
+        time.last = nullptr;
+    }
+}
+
+void MVMusicXMLToScore::FinishBarTime()
+{
+    // When every voice stops before the reading reached the bar's end (a
+    // written value shorter than its duration, a "forward" at the end),
+    // the voice that goes furthest rests up to there, so that the bar
+    // keeps the length its durations give. Other voices stay as written.
+    if (!score || !timeBar || !timePart)
         return;
-    MVCell* cell = bar.GetCell(part.staves[staff]->index);
-    if (!cell || voiceIndex < 0 || voiceIndex > 3)
+    MVVoice* furthest = nullptr;
+    uint64_t furthestIndex = 0;
+    double furthestEnd = 0;
+    const uint64_t staves = voiceTimes.GetCount() / 4;
+    for (uint32_t staff = 0; staff < timePart->staveCount && staff < staves; ++staff) {
+        MVCell* cell = timeBar->GetCell(timePart->staves[staff]->index);
+        for (int slot = 0; slot < 4 && cell; ++slot) {
+            const uint64_t index = uint64_t{staff} * 4 + static_cast<uint64_t>(slot);
+            const MVMusicXMLVoiceTime& time = voiceTimes[index];
+            if (time.owner && time.last && (!furthest || time.end > furthestEnd + kMVMusicXMLTimeSlack)) {
+                furthest = &cell->voices[slot];
+                furthestIndex = index;
+                furthestEnd = time.end;
+            }
+        }
+    }
+    if (furthest && furthestEnd < barLength - kMVMusicXMLTimeSlack)
+        FillVoice(*score, *furthest, voiceTimes[furthestIndex], barLength);
+}
+
+void MVMusicXMLToScore::CloseVoiceTimes(MVScore& s)
+{
+    FinishBarTime();
+    for (MVMusicXMLVoiceTime& time : voiceTimes)
+        while (time.depth > 0)
+            CloseTuplet(s, time);
+    voiceTimes.SetCount(0);
+    voiceSlots.SetCount(0);
+    lastPieces.SetCount(0);
+    timePart = nullptr;
+    timeBar = nullptr;
+}
+
+MVMusicXMLVoiceTime* MVMusicXMLToScore::VoiceTime(int staff, int slot)
+{
+    if (staff < 0 || staff >= kMVMusicXMLMaxStavesPerPart || slot < 0 || slot > 3)
+        return nullptr;
+    const uint64_t index = static_cast<uint64_t>(staff) * 4 + static_cast<uint64_t>(slot);
+    // Growing moves the table: callers hold no entry across this call.
+    while (voiceTimes.GetCount() <= (index | 3))
+        if (!voiceTimes.Add(MVMusicXMLVoiceTime{}))
+            return nullptr;
+    return &voiceTimes[index];
+}
+
+int MVMusicXMLToScore::ChooseVoice(MVPart& part, int staff, int number, double onset)
+{
+    if (staff < 0 || static_cast<uint32_t>(staff) >= part.staveCount)
+        return -1;
+    const int key = MVMusicXMLVoiceKey(number);
+    auto freeFor = [&](int slot, bool shared) {
+        const MVMusicXMLVoiceTime* time = VoiceTime(staff, slot);
+        if (!time || time->end > onset + kMVMusicXMLTimeSlack)
+            return false;
+        return time->owner == key || time->owner == 0 || shared;
+    };
+    int chosen = -1;
+    MVMusicXMLVoiceSlot* kept = nullptr;
+    for (MVMusicXMLVoiceSlot& entry : voiceSlots)
+        if (entry.staff == staff && entry.number == key)
+            kept = &entry;
+    // The voice it had before, its own number's, any unclaimed one, and
+    // last one that another voice has finished with by then: never one
+    // that still sounds, so no voice runs on after another's notes.
+    if (kept && freeFor(kept->slot, false))
+        chosen = kept->slot;
+    else if (freeFor(MVMusicXMLFoldVoice(key), false))
+        chosen = MVMusicXMLFoldVoice(key);
+    for (int slot = 0; slot < 4 && chosen < 0; ++slot)
+        if (freeFor(slot, false))
+            chosen = slot;
+    for (int slot = 0; slot < 4 && chosen < 0; ++slot)
+        if (freeFor(slot, true))
+            chosen = slot;
+    if (chosen < 0)
+        return -1;
+    VoiceTime(staff, chosen)->owner = key;
+    if (kept)
+        kept->slot = chosen;
+    else
+        voiceSlots.Add(MVMusicXMLVoiceSlot{staff, key, chosen});
+    return chosen;
+}
+
+void MVMusicXMLToScore::FillVoice(MVScore& s, MVVoice& voice, MVMusicXMLVoiceTime& time, double onset)
+{
+    MVBar* bar = MVMusicXMLVoiceBar(voice);
+    if (!bar)
         return;
-    MVVoice& voice = cell->voices[voiceIndex];
-    MVNote* rest = MVScore::CreateRest();
-    if (!rest)
-        return;
-    if (!spacerRests.Add(rest)) {
-        s.DestroyNote(rest);
+    // Rests of plain values, longest first; a whole rest would fill the
+    // bar, so a half is the longest. What no value holds (a tuplet's
+    // remainder) stays a gap.
+    for (int guard = 0; guard < 64; ++guard) {
+        const double gap = onset - time.end;
+        int type = MVNoteTypeHalf;
+        while (type <= MVNoteTypeSixtyFourth && static_cast<double>(kMVWholeNoteTime >> type) > gap + kMVMusicXMLTimeSlack)
+            ++type;
+        if (type > MVNoteTypeSixtyFourth)
+            return;
+        MVNote* rest = MVScore::CreateRest();
+        if (!rest)
+            return;
+        rest->noteType = static_cast<MVNoteType>(type);
+        // Beside another voice, off the middle of the stave and clear of
+        // its heads: up for the first and third voices, down for the others.
+        bool shared = false;
+        for (const MVVoice& other : voice.cell->voices)
+            shared = shared || (&other != &voice && !other.notes.IsEmpty());
+        if (shared && !rest->pitches.IsEmpty())
+            rest->pitches[0]->staffPosition = voice.index % 2 == 0 ? 8 : 0;
+        MVMusicXMLAppendRest(s, *bar, voice, *rest);
+        time.end += static_cast<double>(kMVWholeNoteTime >> type);
+        time.last = rest;
+    }
+}
+
+namespace {
+
+// The model's value (type -1 to 6, dots 0-3) of exactly this written
+// length; false when none has it.
+bool MVMusicXMLExactValue(double length, int& type, int& dots, bool rest)
+{
+    for (int t = MVNoteTypeDoubleWhole; t <= MVNoteTypeSixtyFourth; ++t)
+        for (int d = 0; d <= (rest ? 0 : 3); ++d)
+            if (std::abs(static_cast<double>(MVNominalNoteTime(static_cast<MVNoteType>(t), static_cast<uint32_t>(d))) -
+                         length) < kMVMusicXMLTimeSlack) {
+                type = t;
+                dots = d;
+                return true;
+            }
+    return false;
+}
+
+// The longest value (dotted for notes) not longer than the length.
+bool MVMusicXMLLongestValue(double length, int& type, int& dots, bool rest)
+{
+    // Beyond two breves, whole breves first: a long reads as two.
+    if (length >= 2.0 * MVNominalNoteTime(MVNoteTypeDoubleWhole, 0) - kMVMusicXMLTimeSlack) {
+        type = MVNoteTypeDoubleWhole;
+        dots = 0;
+        return true;
+    }
+    double best = 0;
+    for (int t = MVNoteTypeDoubleWhole; t <= MVNoteTypeSixtyFourth; ++t)
+        for (int d = 0; d <= (rest ? 0 : 3); ++d) {
+            const double value = MVNominalNoteTime(static_cast<MVNoteType>(t), static_cast<uint32_t>(d));
+            if (value <= length + kMVMusicXMLTimeSlack && value > best) {
+                best = value;
+                type = t;
+                dots = d;
+            }
+        }
+    return best > 0;
+}
+
+} // namespace
+
+void MVMusicXMLToScore::ResolveValue(const MVBar& bar, MVMusicXMLNote& note, double onset)
+{
+    note.tiedUnits = 0;
+    note.voiceUnits = note.units;
+    const bool rest = note.kind == MVMusicXMLKindRest;
+    const double barLength = MVBarLength(bar);
+    // The model's whole rest fills its bar whatever the meter, and only
+    // a whole rest does.
+    if (rest && note.timeActual == 0 && onset < kMVMusicXMLTimeSlack &&
+        (note.measureRest || (note.units > 0 && barLength > 0 && std::abs(note.units - barLength) < kMVMusicXMLTimeSlack))) {
+        note.noteType = MVNoteTypeWhole;
+        note.dots = 0;
         return;
     }
-    rest->noteType = static_cast<MVNoteType>(type);
-    rest->dots = static_cast<uint32_t>(dots);
-    MVMusicXMLAppendRest(s, bar, voice, *rest);
+    if (!(note.units > 0))
+        return;
+    // A tuplet of one note (a tremolo written so) is none the model
+    // holds: the note takes the value it sounds.
+    for (const MVTupletData& start : note.tuplets)
+        for (const MVTupletData& stop : note.tuplets)
+            if (start.type == MVMusicXMLAttributeStart && stop.type == MVMusicXMLAttributeStop &&
+                start.number == stop.number && note.timeActual > 0) {
+                note.timeActual = 0;
+                note.timeNormal = 0;
+            }
+    // The model plays a two-note tremolo's notes in half their value: a
+    // 2:1 time modification that says so is that halving.
+    if (note.twoNoteTremolo && note.timeActual > 0 && note.timeActual == 2 * note.timeNormal) {
+        note.timeActual = 0;
+        note.timeNormal = 0;
+    }
+    double scale = note.timeActual > 0 ? static_cast<double>(note.timeNormal) / note.timeActual : 1.0;
+    if (note.twoNoteTremolo && note.noteType >= MVNoteTypeDoubleWhole && note.noteType <= MVNoteTypeSixtyFourth)
+        scale *= 0.5;
+    const double written = note.noteType >= MVNoteTypeDoubleWhole && note.noteType <= MVNoteTypeSixtyFourth
+        ? MVNominalNoteTime(static_cast<MVNoteType>(note.noteType), static_cast<uint32_t>(note.dots))
+        : 0;
+    const bool wholeRest = rest && note.noteType == MVNoteTypeWhole && note.dots == 0;
+    if (std::abs(written * scale - note.units) < kMVMusicXMLTimeSlack && !wholeRest)
+        return;
+    // A ratio the duration does not show is display only (a tremolo
+    // written as a tuplet): the note is its plain value.
+    if (note.timeActual > 0 && written > 0 && std::abs(written - note.units) < kMVMusicXMLTimeSlack && !wholeRest) {
+        note.timeActual = 0;
+        note.timeNormal = 0;
+        return;
+    }
+    // A written value shorter than the duration stays as written: the
+    // duration moves the reading on, and the voice rests up to the next
+    // note. A longer one would run into that note and gives way.
+    if (note.writtenType && written > 0 && written * scale < note.units && !wholeRest) {
+        note.voiceUnits = written * scale;
+        return;
+    }
+    // The duration decides: the value that sounds it under the note's
+    // time modification.
+    double length = note.units / scale;
+    int type = 0, dots = 0;
+    if (length < MVNominalNoteTime(MVNoteTypeSixtyFourth, 0) - kMVMusicXMLTimeSlack) {
+        // Shorter than a 64th: a 64th in a tuplet that gives it its time.
+        int factor = 1;
+        while (length * factor < MVNominalNoteTime(MVNoteTypeSixtyFourth, 0) - kMVMusicXMLTimeSlack && factor < 64)
+            factor *= 2;
+        note.timeActual = (note.timeActual > 0 ? note.timeActual : 1) * factor;
+        note.timeNormal = note.timeNormal > 0 ? note.timeNormal : 1;
+        scale = static_cast<double>(note.timeNormal) / note.timeActual;
+        length = note.units / scale;
+    }
+    // A whole rest that is not the whole bar is written in halves.
+    if (MVMusicXMLExactValue(length, type, dots, rest) && !(rest && type == MVNoteTypeWhole)) {
+        note.noteType = type;
+        note.dots = dots;
+        return;
+    }
+    if (!MVMusicXMLLongestValue(rest && length >= kMVWholeNoteTime ? kMVWholeNoteTime / 2 : length, type, dots, rest))
+        return;
+    note.noteType = type;
+    note.dots = dots;
+    note.tiedUnits = (length - MVNominalNoteTime(static_cast<MVNoteType>(type), static_cast<uint32_t>(dots))) * scale;
+}
+
+void MVMusicXMLToScore::TieOnPieces(MVScore& s, MVNote& first, const MVMusicXMLNote& record)
+{
+    lastPieces.SetCount(0);
+    if (!(record.tiedUnits > kMVMusicXMLTimeSlack) || !first.voice)
+        return;
+    MVVoice& voice = *first.voice;
+    MVBar* bar = MVMusicXMLVoiceBar(voice);
+    MVStave* stave = voice.cell ? voice.cell->stave : nullptr;
+    if (!bar || !stave)
+        return;
+    const double scale = record.timeActual > 0 ? static_cast<double>(record.timeNormal) / record.timeActual : 1.0;
+    double left = record.tiedUnits / scale;
+    const bool rest = first.IsRest();
+    for (int guard = 0; guard < 64 && left > kMVMusicXMLTimeSlack; ++guard) {
+        int type = 0, dots = 0;
+        if (!MVMusicXMLLongestValue(rest && left >= kMVWholeNoteTime ? kMVWholeNoteTime / 2 : left, type, dots, rest))
+            break;
+        MVNote* piece = rest ? MVScore::CreateRest() : MVScore::CreateNote();
+        if (!piece)
+            break;
+        piece->noteType = static_cast<MVNoteType>(type);
+        piece->dots = static_cast<uint32_t>(dots);
+        if (rest) {
+            MVMusicXMLAppendRest(s, *bar, voice, *piece);
+        } else {
+            const MVNote* previous = lastPieces.IsEmpty() ? &first : lastPieces[lastPieces.GetCount() - 1];
+            const float x = previous->position + MVMusicXMLDecorationRoom(*previous) + MVMusicXMLTypeGap(*previous) +
+                kMVMusicXMLGap;
+            s.SetNotePosition(piece, x);
+            s.AttachNote(piece, &voice);
+            MVPitch* pitch = nullptr;
+            MakePitch(s, *stave, record, *piece, pitch);
+            MVMusicXMLWiden(s, bar, x + MVMusicXMLDecorationRoom(*piece) + kMVMusicXMLGap + kMVMusicXMLGap);
+        }
+        if (!lastPieces.Add(piece))
+            break;
+        left -= MVNominalNoteTime(static_cast<MVNoteType>(type), static_cast<uint32_t>(dots));
+    }
+    if (!rest)
+        TieChordPieces(s, first);
+}
+
+void MVMusicXMLToScore::TieChordPieces(MVScore& s, MVNote& host)
+{
+    MVNote* from = &host;
+    for (MVNote* piece : lastPieces) {
+        for (MVPitch* pitch : from->pitches) {
+            if (pitch->Marks().tie)
+                continue;
+            bool continued = false;
+            for (const MVPitch* next : piece->pitches)
+                continued = continued || next->step == pitch->step;
+            if (!continued)
+                continue;
+            if (MVTie* tie = s.CreateTie())
+                if (MVTie* old = s.SetPitchTie(pitch, tie))
+                    s.DestroyTie(old);
+        }
+        from = piece;
+    }
 }
 
 void MVMusicXMLToScore::ClearLayoutRestNotes(MVScore& s)

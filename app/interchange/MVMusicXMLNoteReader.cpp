@@ -99,6 +99,7 @@ void MVMusicXMLReadNotations(const LXMLElement& notations, MVMusicXMLNote& note)
             if (strokes > 4)
                 strokes = 4;
             const char* type = MVMusicXMLAttribute(*tremolo, "type", "");
+            note.twoNoteTremolo = MVMusicXMLIs(type, "start") || MVMusicXMLIs(type, "stop");
             if (strokes >= 1) {
                 if (MVMusicXMLIs(type, "single"))
                     note.tremolo = strokes;
@@ -116,6 +117,17 @@ void MVMusicXMLReadNotations(const LXMLElement& notations, MVMusicXMLNote& note)
 }
 
 } // namespace
+
+int MVMusicXMLTypeOfName(const char* name)
+{
+    static const char* const types[] = {"whole", "half", "quarter", "eighth", "16th", "32nd", "64th"};
+    if (MVMusicXMLIs(name, "breve"))
+        return MVNoteTypeDoubleWhole;
+    for (int i = 0; i < 7; ++i)
+        if (MVMusicXMLIs(name, types[i]))
+            return i;
+    return 7;
+}
 
 int MVMusicXMLDurationUnits(int duration, int divisions)
 {
@@ -175,8 +187,10 @@ int MVMusicXMLFoldVoice(int number)
 
 bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& note) const
 {
-    if (element.GetElement("rest"))
+    if (const LXMLElement* rest = element.GetElement("rest")) {
         note.kind = MVMusicXMLKindRest;
+        note.measureRest = MVMusicXMLIs(MVMusicXMLAttribute(*rest, "measure", ""), "yes");
+    }
     else if (element.GetElement("grace"))
         note.kind = MVMusicXMLKindGrace;
     else if (element.GetElement("chord"))
@@ -213,26 +227,53 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
                                              : MVOrientationAuto;
     }
     note.duration = MVMusicXMLParseInt(MVMusicXMLChildText(element, "duration"), 0);
+    if (note.duration > 0 && divisions > 0) {
+        note.units = static_cast<double>(note.duration) * (kMVWholeNoteTime / 4) / static_cast<double>(divisions);
+        // Nothing lasts longer than any bar; such a length is no note.
+        if (!(note.units < 1.0e6))
+            return false;
+        note.voiceUnits = note.units;
+    }
+    if (const LXMLElement* modification = element.GetElement("time-modification")) {
+        const int actual = MVMusicXMLParseInt(MVMusicXMLChildText(*modification, "actual-notes"), 0);
+        const int normal = MVMusicXMLParseInt(MVMusicXMLChildText(*modification, "normal-notes"), 0);
+        if (actual > 0 && normal > 0 && actual <= kMVMusicXMLMaxTimeModification &&
+            normal <= kMVMusicXMLMaxTimeModification && actual != normal) {
+            note.timeActual = actual;
+            note.timeNormal = normal;
+            note.timeNormalType = MVMusicXMLTypeOfName(MVMusicXMLChildText(*modification, "normal-type"));
+            int dots = 0;
+            for (LXMLElement::ConstNamedElementIterator d(*modification, "normal-dot"); d.IsValid() && dots < 3;
+                 d.Next())
+                ++dots;
+            note.timeNormalDots = dots;
+        }
+    }
 
-    static const char* const types[] = {"whole", "half", "quarter", "eighth", "16th", "32nd", "64th"};
-    const char* type = MVMusicXMLChildText(element, "type");
-    note.noteType = 7;
-    for (int i = 0; i < 7; ++i)
-        if (MVMusicXMLIs(type, types[i]))
-            note.noteType = i;
+    note.noteType = MVMusicXMLTypeOfName(MVMusicXMLChildText(element, "type"));
     if (note.noteType == 7) {
         int t = 7, d = 0;
-        if (!MVMusicXMLNoteTypeFromUnits(MVMusicXMLDurationUnits(note.duration, divisions), t, d))
-            return false;
+        if (!MVMusicXMLNoteTypeFromUnits(MVMusicXMLDurationUnits(note.duration, divisions), t, d)) {
+            // Shorter than the model's shortest value: placing gives it
+            // that value in a tuplet that makes up its time.
+            if (!(note.units > 0))
+                return false;
+            t = MVNoteTypeSixtyFourth;
+            d = 0;
+        }
         note.noteType = t;
         note.dots = d;
     } else {
+        note.writtenType = true;
         int dots = 0;
         for (LXMLElement::ConstNamedElementIterator d(element, "dot"); d.IsValid() && dots < 3; d.Next())
             ++dots;
         note.dots = dots;
     }
-    note.voice = MVMusicXMLFoldVoice(MVMusicXMLParseInt(MVMusicXMLChildText(element, "voice"), 0));
+    note.voiceNumber = MVMusicXMLParseInt(MVMusicXMLChildText(element, "voice"), 0);
+    if (note.voiceNumber < 0)
+        note.voiceNumber = 0;
+    note.voice = MVMusicXMLFoldVoice(note.voiceNumber);
 
     static const struct {
         const char* name;

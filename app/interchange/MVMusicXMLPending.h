@@ -107,3 +107,46 @@ struct MVMusicXMLLoadedLyric {
     MVNote* note = nullptr;
     LList<MVMusicXMLLyric> lyrics;
 };
+
+// A tuplet open in a voice: from its first note until its stop, or, for
+// one that only "time-modification" shows, until its notes fill it.
+struct MVMusicXMLOpenTuplet {
+    // The "number" of its "tuplet" start; 0 for one the time modification
+    // opened.
+    int number = 0;
+    // This level's own ratio (the note's ratio over the levels around it).
+    int actual = 0;
+    int normal = 0;
+    // The written value its count counts.
+    uint32_t unit = 0;
+    MVNote* first = nullptr;
+    MVNote* last = nullptr;
+    // Sounding time of its notes so far, and the time it fills, in 256ths
+    // of a whole note.
+    double length = 0;
+    double span = 0;
+};
+
+constexpr int kMVMusicXMLMaxTupletDepth = 4;
+
+// One of the four voices of one stave of the part being read: where its
+// notes end in the current bar (256ths from the bar's start), which
+// MusicXML voice holds it in this bar, and its open tuplets.
+struct MVMusicXMLVoiceTime {
+    double end = 0;
+    // The MusicXML voice number + 1; 0 while no voice holds it.
+    int owner = 0;
+    // The onset and the note last placed in it in this bar.
+    double lastOnset = -1;
+    MVNote* last = nullptr;
+    int depth = 0;
+    MVMusicXMLOpenTuplet tuplets[kMVMusicXMLMaxTupletDepth];
+};
+
+// Which voice of a stave a MusicXML voice went to: kept from bar to bar
+// so that a voice stays where it was.
+struct MVMusicXMLVoiceSlot {
+    int staff = 0;
+    int number = 0;
+    int slot = 0;
+};

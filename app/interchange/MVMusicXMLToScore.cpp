@@ -604,6 +604,8 @@ LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLEle
                     AddDirection(s, *part, *bar, *child);
                 } else if (!std::strcmp(name, "harmony")) {
                     AddFretBoard(*child);
+                } else if (!std::strcmp(name, "backup")) {
+                    AddBackup(*part, *bar, *child);
                 } else if (!std::strcmp(name, "forward")) {
                     AddForward(s, *part, *bar, *child);
                 } else if (!std::strcmp(name, "note")) {
@@ -621,6 +623,7 @@ LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLEle
                 return LProcessResultStopped;
         }
         FlushStaveRuns(s, *part);
+        CloseVoiceTimes(s);
         if (barsAtStart != 0) {
             MVBar* closing = s.GetBar(barsAtStart - 1);
             if (closing) {

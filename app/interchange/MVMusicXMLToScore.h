@@ -112,6 +112,31 @@ struct MVMusicXMLNote {
     int noteType = 7;
     int dots = 0;
     int voice = 0;
+    // The "voice" number as written; 0 without one.
+    int voiceNumber = 0;
+    // The length that "duration" gives, in 256ths of a whole note: it
+    // decides the note's time where "type" says otherwise.
+    double units = 0;
+    // "time-modification": actual and normal notes, 0 without one; the
+    // normal type when it names one of the model's values, else 7.
+    int timeActual = 0;
+    int timeNormal = 0;
+    int timeNormalType = 7;
+    int timeNormalDots = 0;
+    // A rest that fills its bar ("measure" "yes", or as long as the bar).
+    bool measureRest = false;
+    // Sounding time beyond the written value that tied values carry (set
+    // when placing a value longer than the model's longest).
+    double tiedUnits = 0;
+    // The time the placed value sounds in its voice: the duration, or
+    // less where a written value shorter than the duration is kept (the
+    // voice rests for the remainder).
+    double voiceUnits = 0;
+    // The value came from "type", not from the duration.
+    bool writtenType = false;
+    // The note starts or ends a two-note tremolo, whose notes the model
+    // plays in half their value.
+    bool twoNoteTremolo = false;
     // The written accidental (display only); 3 none.
     int accidental = MVAccidentalNone;
     int stem = MVOrientationAuto;
@@ -248,8 +273,17 @@ public:
     // --- Notes --------------------------------------------------------
     // False when the note's length cannot be written; it is then dropped.
     bool LoadNote(const LXMLElement& element, MVMusicXMLNote& note) const;
-    void AddNote(MVScore& score, MVPart& part, MVBar& bar, const MVMusicXMLNote& note);
+    // The record's value may change to what its duration says.
+    void AddNote(MVScore& score, MVPart& part, MVBar& bar, MVMusicXMLNote& note);
     void AddForward(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& forward);
+    // Moves the reading position back by the element's duration.
+    void AddBackup(MVPart& part, MVBar& bar, const LXMLElement& backup);
+    // Starts the time of a bar when the reading enters it.
+    void EnterBarTime(MVPart& part, MVBar& bar);
+    // The part ends: its open tuplets close and its voice table goes.
+    void CloseVoiceTimes(MVScore& score);
+    // The bar being left: voices that end early rest up to its end.
+    void FinishBarTime();
     bool IsLayoutRestNote(const MVNote& note) const;
     // Spaces the notes of every bar by their durations within the bar's
     // width (MVMusicXMLNoteSpacing.cpp).
@@ -263,7 +297,6 @@ public:
     void GetGlissandos(const LXMLElement& notations, LVector<MVGlissandoData>& out) const;
     bool IsStraightGlissandoSaved(int number) const;
     void AddSlur(MVScore& score, MVNote& note, const MVSlurData& slur);
-    void AddTuplet(MVScore& score, MVNote& note, const MVTupletData& tuplet);
     void AddGlissando(MVScore& score, MVPitch& pitch, const MVGlissandoData& glissando);
     // What a placed note, rest or chord pitch takes of its record: the
     // connections and the directions waiting for it.
@@ -340,6 +373,24 @@ public:
     LFontAttributes lyricFont;
     LFontAttributes wordFont;
     LVector<MVNote*> spacerRests;
+    // Time in the bar being read (MVMusicXMLNotePlacement.cpp): the
+    // reading position and the onset of the last note, in 256ths of a
+    // whole note from the bar's start; the four voices of every stave of
+    // the part; where each MusicXML voice went.
+    double barTime = 0;
+    double chordOnset = 0;
+    // The furthest the reading came in the bar.
+    double barLength = 0;
+    MVBar* timeBar = nullptr;
+    const MVPart* timePart = nullptr;
+    LVector<MVMusicXMLVoiceTime> voiceTimes;
+    LVector<MVMusicXMLVoiceSlot> voiceSlots;
+    // The tied notes that continue the last note where its value needs
+    // more than one of the model's (a long), first to last.
+    LVector<MVNote*> lastPieces;
+    // Notes and rests for which no voice of their stave was free at their
+    // time (the model holds four voices a stave).
+    uint64_t unplacedNotes = 0;
     // What an ".mxl" archive may unpack to, and the cells a document may
     // make.
     PZipLimits zipLimits;
@@ -409,9 +460,25 @@ private:
     void AddRest(MVScore& score, MVVoice& voice, const MVMusicXMLNote& note);
     void AddChord(MVScore& score, MVBaseNote& last, const MVMusicXMLNote& note);
     void AddPitch(MVScore& score, MVNote& target, const MVMusicXMLNote& note);
-    void AddGrandStaffPitch(MVScore& score, MVVoice& voice, const MVMusicXMLNote& note);
-    void AddGrandStaffNote(MVScore& score, MVVoice& voice, const MVMusicXMLNote& note);
+    MVNote* AddGrandStaffNote(MVScore& score, MVVoice& voice, const MVMusicXMLNote& note);
+    // Ties the host's pitches on through the tied notes that continue it.
+    void TieChordPieces(MVScore& score, MVNote& host);
     void AddGraceNote(MVScore& score, MVNote& target);
+    // The voice a note of the MusicXML voice takes on the stave at the
+    // onset, claimed for it in this bar; -1 when all four are taken.
+    int ChooseVoice(MVPart& part, int staff, int number, double onset);
+    // Type, dots and tuplet ratio from what the duration says where the
+    // written type disagrees; a whole-bar rest becomes the model's.
+    void ResolveValue(const MVBar& bar, MVMusicXMLNote& note, double onset);
+    MVMusicXMLVoiceTime* VoiceTime(int staff, int slot);
+    // Rests from the voice's end up to the onset.
+    void FillVoice(MVScore& score, MVVoice& voice, MVMusicXMLVoiceTime& time, double onset);
+    // The values that sound the record's length: more than one when it is
+    // longer than the model's longest value (tied notes, rests in a row).
+    void TieOnPieces(MVScore& score, MVNote& note, const MVMusicXMLNote& record);
+    // Tuplets of the voice: opened, filled and closed around each note.
+    void PlaceTuplets(MVScore& score, MVMusicXMLVoiceTime& time, MVNote& note, const MVMusicXMLNote& record);
+    void CloseTuplet(MVScore& score, MVMusicXMLVoiceTime& time);
     // The pitch of a record for the stave; false when a percussion note
     // names no known instrument.
     bool MakePitch(MVScore& score, MVStave& stave, const MVMusicXMLNote& note, MVBaseNote& target, MVPitch*& out);
@@ -422,6 +489,11 @@ private:
 // of such a length into a note type and dots; false when it is shorter than
 // a 64th or not positive.
 int MVMusicXMLDurationUnits(int duration, int divisions);
+// The model's note type of a MusicXML "type" name: -1 for a breve, 0-6 for
+// whole to 64th, 7 for anything else (a long, a 128th) or none.
+int MVMusicXMLTypeOfName(const char* name);
+// Counts of a "time-modification" beyond this are no rhythm anyone writes.
+constexpr int kMVMusicXMLMaxTimeModification = 64;
 bool MVMusicXMLNoteTypeFromUnits(int units, int& type, int& dots);
 // 0-14 from "fifths", clamped to seven sharps or flats.
 MVKeyType MVMusicXMLKeyFromFifths(int fifths);

@@ -59,7 +59,9 @@ inline std::vector<NoteListEntry> MakeNoteList(const MVScore& score)
             for (const MVVoice& voice : cell->voices) {
                 double t = 0;
                 for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
-                    const double length = score.ComputeNoteDuration(n) / 64.0;
+                    // A whole-bar rest lasts its bar, whatever the meter.
+                    const double length =
+                        (n->IsRest() ? MVComputeActualNoteTimeFloat(n) : score.ComputeNoteDuration(n)) / 64.0;
                     if (!n->IsRest())
                         for (const MVPitch* p : n->pitches) {
                             const MVTie* in = p->Marks().tieIn;

@@ -33,3 +33,30 @@ foreach(file ${DUVEZIZ_MUSICXML_REFERENCES})
     set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED MusicXMLGenerated)
   endif()
 endforeach()
+
+# Every file of the public MusicXML test suite (shared/testdata beside the
+# source tree, or beside the folder of worktrees it is in):
+#   MusicXMLSuite.NAME: the importer's note list against the second reader's
+#     MIDI of the file, under the rules of musicxml_reference.py --suite
+#     (repeats stripped, performed ornaments folded back, known differences
+#     named there); one test per file, so each stays short.
+set(DUVEZIZ_MUSICXML_SUITE "" CACHE PATH "The public MusicXML test suite (found beside the source tree when empty)")
+set(suite_folder "${DUVEZIZ_MUSICXML_SUITE}")
+if(NOT suite_folder)
+  foreach(up .. ../..)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${up}/shared/testdata/musicxml-suite/01a-Pitches-Pitches.xml)
+      get_filename_component(suite_folder ${CMAKE_SOURCE_DIR}/${up}/shared/testdata/musicxml-suite ABSOLUTE)
+      break()
+    endif()
+  endforeach()
+endif()
+if(suite_folder AND EXISTS ${CMAKE_SOURCE_DIR}/app/interchange/MVMusicXMLToScore.h)
+  file(GLOB suite_files ${suite_folder}/*.xml)
+  foreach(file ${suite_files})
+    get_filename_component(name ${file} NAME_WE)
+    add_test(NAME MusicXMLSuite.${name}
+      COMMAND ${DUVEZIZ_MUSICXML_REFERENCE_SCRIPT} --suite $<TARGET_FILE:render-score> ${file})
+    set_tests_properties(MusicXMLSuite.${name} PROPERTIES
+      LABELS reference SKIP_RETURN_CODE 77 TIMEOUT 120 ENVIRONMENT "${DUVEZIZ_TEST_ENV}")
+  endforeach()
+endif()

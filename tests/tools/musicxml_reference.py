@@ -10,6 +10,11 @@
       compares the MIDI note list with the straight reading
   musicxml_reference.py --compare RENDER_SCORE FILE.musicxml
       compares `RENDER_SCORE FILE --note-list` with the MIDI note list
+  musicxml_reference.py --suite RENDER_SCORE FILE.xml
+      the same for a file of the public MusicXML test suite, under the
+      rules of suite(): repeats stripped before the second reader plays
+      it, performed ornaments folded back, a table of matched, missing,
+      extra, wrong-pitch and wrong-duration notes, known differences
 
 Before a comparison the MIDI list is brought back to the written values
 where the second reader's performance departs from them (grace notes; see
@@ -29,6 +34,7 @@ stave, parts in part-list order and each part's staves in order; the tracks
 carry no names. A track is mapped back to (part, stave) by that order, the
 part index being the importer's: the order of the "part" elements.
 """
+import math
 import os
 import shutil
 import subprocess
@@ -83,7 +89,9 @@ def stave_counts(root):
     parts = []
     for part in root.findall('part'):
         staves = 1
-        for element in part.iter('staves'):
+        # A staff a note names counts even where no "staves" declares it:
+        # the second reader makes a track for it.
+        for element in list(part.iter('staves')) + list(part.iter('staff')):
             try:
                 staves = max(staves, int(element.text))
             except (TypeError, ValueError):
@@ -168,7 +176,36 @@ def midi_note_list(path):
 STEPS = {'C': 0, 'D': 2, 'E': 4, 'F': 5, 'G': 7, 'A': 9, 'B': 11}
 
 
-def xml_note_list(path, graces_out=None):
+def pitch_key(p):
+    """The MIDI key of a "pitch": quarter tones and beyond round to the
+    nearest semitone, a half rounding up."""
+    alter = float(p.findtext('alter', '0') or 0)
+    return 12 * (int(p.findtext('octave')) + 1) + STEPS[p.findtext('step')] + int(math.floor(alter + 0.5))
+
+
+ORNAMENTS = ('trill-mark', 'mordent', 'inverted-mordent', 'turn', 'inverted-turn', 'delayed-turn',
+             'delayed-inverted-turn', 'vertical-turn', 'shake', 'wavy-line', 'schleifer', 'haydn')
+
+
+def note_marks(element):
+    """What of a note the second reader performs rather than plays as
+    written: "ornament", "tremolo", "glissando", "arpeggio"."""
+    kinds = set()
+    for notations in element.findall('notations'):
+        for ornaments in notations.findall('ornaments'):
+            if any(ornaments.find(name) is not None for name in ORNAMENTS):
+                kinds.add('ornament')
+            if ornaments.find('tremolo') is not None:
+                kinds.add('tremolo')
+        if any(g.get('type') == 'start' for g in notations.findall('glissando') + notations.findall('slide')):
+            kinds.add('glissando')
+        # The second reader rolls a chord marked not to roll as well.
+        if notations.find('arpeggiate') is not None or notations.find('non-arpeggiate') is not None:
+            kinds.add('arpeggio')
+    return kinds
+
+
+def xml_note_list(path, graces_out=None, marks_out=None):
     """The straight reading: time from duration, backup and forward; ties
     joined on equal key in the same part and stave; unpitched notes sound
     their instrument's midi-unpitched - 1. graces, when given, receives
@@ -186,6 +223,7 @@ def xml_note_list(path, graces_out=None):
         divisions = 1
         bar_start = 0.0
         open_ties = {}
+        chord_rolled = False
         for measure in part.findall('measure'):
             now = 0
             last_onset = 0
@@ -202,8 +240,7 @@ def xml_note_list(path, graces_out=None):
                         if element.find('pitch') is not None:
                             p = element.find('pitch')
                             graces.append([part_index, int(element.findtext('staff', '1')) - 1, None,
-                                           12 * (int(p.findtext('octave')) + 1) + STEPS[p.findtext('step')]
-                                           + int(p.findtext('alter', '0')), None])
+                                           pitch_key(p), None])
                         continue
                     duration = int(element.findtext('duration', '0'))
                     onset = last_onset if element.find('chord') is not None else now
@@ -213,11 +250,16 @@ def xml_note_list(path, graces_out=None):
                     if element.find('rest') is not None:
                         continue
                     if element.find('pitch') is not None:
-                        p = element.find('pitch')
-                        key = (12 * (int(p.findtext('octave')) + 1) + STEPS[p.findtext('step')]
-                               + int(p.findtext('alter', '0')))
+                        key = pitch_key(element.find('pitch'))
                     else:
-                        key = unpitched[element.find('instrument').get('id')]
+                        instrument = element.find('instrument')
+                        key = unpitched.get(instrument.get('id') if instrument is not None else None)
+                        if key is None:
+                            # No instrument key: the displayed step stands in.
+                            u = element.find('unpitched')
+                            step = u.findtext('display-step', 'C') if u is not None else 'C'
+                            octave = int(u.findtext('display-octave', '4')) if u is not None else 4
+                            key = 12 * (octave + 1) + STEPS.get(step, 0)
                     stave = int(element.findtext('staff', '1')) - 1
                     start = bar_start + onset / divisions
                     length = duration / divisions
@@ -226,6 +268,20 @@ def xml_note_list(path, graces_out=None):
                         if grace[2] is None and grace[0] == part_index:
                             grace[2] = start
                             grace[4] = key
+                    if marks_out is not None:
+                        kinds = note_marks(element)
+                        # A rolled chord rolls whole, wherever its sign sits.
+                        if element.find('chord') is None:
+                            chord_rolled = 'arpeggio' in kinds
+                        elif chord_rolled:
+                            kinds.add('arpeggio')
+                        if 'arpeggio' in kinds and element.find('chord') is not None:
+                            for mark in marks_out:
+                                if mark[0] == part_index and abs(mark[2] - start) <= TOLERANCE:
+                                    mark[5].add('arpeggio')
+                        if kinds:
+                            # The length is the tied note's, known once its ties end.
+                            marks_out.append([part_index, stave, start, key, None, kinds])
                     ties = [t.get('type') for t in element.findall('tie')]
                     tie_key = (stave, key)
                     if 'stop' in ties and tie_key in open_ties:
@@ -236,10 +292,14 @@ def xml_note_list(path, graces_out=None):
                         notes.append(note)
                     if 'start' in ties:
                         open_ties[tie_key] = note
+                    if marks_out and marks_out[-1][4] is None:
+                        marks_out[-1][4] = note
                 longest = max(longest, now)
             bar_start += longest / divisions
     if graces_out is not None:
         graces_out.extend(tuple(g) for g in graces if g[2] is not None)
+    if marks_out is not None:
+        marks_out[:] = [(m[0], m[1], m[2], m[3], m[4][4], m[5]) for m in marks_out if m[4] is not None]
     return sorted(tuple(n) for n in notes)
 
 
@@ -254,9 +314,16 @@ def as_written(played, path):
     notes = [list(n) for n in played]
     for part, stave, onset, grace_key, main_key in graces:
         near = [n for n in notes if n[0] == part and n[1] == stave and n[3] == grace_key
-                and abs(n[2] - onset) <= 1.0]
+                and abs(n[2] - onset) <= 1.0 and not (n[3] == main_key and abs(n[2] - onset) <= TOLERANCE)]
         if near:
-            notes.remove(min(near, key=lambda n: abs(n[2] - onset)))
+            grace = min(near, key=lambda n: abs(n[2] - onset))
+            notes.remove(grace)
+            # One played before the beat took its time from the note before
+            # it: that note gets it back.
+            for n in notes if grace[2] < onset - TOLERANCE else ():
+                if n[0] == part and n[1] == stave and abs(n[2] + n[4] - grace[2]) <= 2 * TOLERANCE:
+                    n[4] += grace[4] + (grace[2] - n[2] - n[4])
+                    break
         late = [n for n in notes if n[0] == part and n[1] == stave and n[3] == main_key
                 and onset - TOLERANCE <= n[2] <= onset + 1.0]
         if late:
@@ -264,6 +331,111 @@ def as_written(played, path):
             main[4] += main[2] - onset
             main[2] = onset
     return sorted(tuple(n) for n in notes)
+
+
+def fold_marks(played, path):
+    """The second reader performs ornaments, tremolos and glissandi as runs
+    of notes and rolls arpeggios. Within the written time of such a note,
+    its MIDI notes that match no written note are folded into the written
+    note, which stands at its onset for its written length; the notes of a
+    rolled chord start on their beat again with the delay given back."""
+    marks = []
+    written = xml_note_list(path, marks_out=marks)
+    index = {}
+    for n in written:
+        index.setdefault((n[0], n[1], n[3]), []).append(n[2])
+
+    def is_written(n):
+        return any(abs(onset - n[2]) <= TOLERANCE for onset in index.get((n[0], n[1], n[3]), ()))
+
+    notes = [list(n) for n in played]
+    for part, stave, onset, key, length, kinds in marks:
+        if kinds & {'ornament', 'tremolo', 'glissando'}:
+            end = onset + length - TOLERANCE
+            inside = [n for n in notes if n[0] == part and n[1] == stave and onset - TOLERANCE <= n[2] < end]
+            extra = [n for n in inside if not is_written(n)]
+            for n in extra:
+                notes.remove(n)
+            main = [n for n in inside if n[3] == key and abs(n[2] - onset) <= TOLERANCE]
+            if main:
+                main[0][4] = length
+            elif extra:
+                notes.append([part, stave, onset, key, length])
+        if 'arpeggio' in kinds:
+            late = [n for n in notes if n[0] == part and n[1] == stave and n[3] == key
+                    and onset + TOLERANCE < n[2] <= onset + min(length, 1.0) and not is_written(n)]
+            if late:
+                n = min(late, key=lambda n: n[2])
+                n[4] += n[2] - onset
+                n[2] = onset
+    return sorted(tuple(n) for n in notes)
+
+
+def staff_changing_parts(path):
+    """Indices of the parts where one voice has notes on more than one
+    staff: the second reader keeps such notes on the track of the voice's
+    own staff, so the staves of these parts are compared as one."""
+    root = load_score(path)
+    parts = set()
+    for index, part in enumerate(root.findall('part')):
+        staves = {}
+        for note in part.iter('note'):
+            if note.find('rest') is not None:
+                continue
+            staves.setdefault(note.findtext('voice', '1'), set()).add(note.findtext('staff', '1'))
+        if any(len(v) > 1 for v in staves.values()):
+            parts.add(index)
+    return parts
+
+
+def without_repeats(path, folder):
+    """A copy of the file without repeats, endings and jumps, so that the
+    second reader plays every bar once, as the note list counts them."""
+    try:
+        tree = ET.parse(path)
+    except (ET.ParseError, OSError) as e:
+        raise Failure('%s: %s' % (path, e))
+    for barline in tree.getroot().iter('barline'):
+        for child in list(barline):
+            if child.tag in ('repeat', 'ending'):
+                barline.remove(child)
+    for sound in tree.getroot().iter('sound'):
+        for name in ('dacapo', 'dalsegno', 'tocoda', 'coda', 'segno', 'fine', 'forward-repeat'):
+            sound.attrib.pop(name, None)
+    # The second reader gives a note without "type" a quarter's length
+    # whatever its duration says: the copy names the value its duration
+    # gives, where one value with dots gives it.
+    names = ['breve', 'whole', 'half', 'quarter', 'eighth', '16th', '32nd', '64th', '128th']
+    for part in tree.getroot().findall('part'):
+        divisions = 1
+        for measure in part.findall('measure'):
+            for element in measure:
+                if element.tag == 'attributes' and element.findtext('divisions'):
+                    divisions = int(element.findtext('divisions'))
+                if element.tag != 'note' or element.find('type') is not None or element.find('grace') is not None:
+                    continue
+                if element.find('time-modification') is not None or not element.findtext('duration'):
+                    continue
+                quarters = int(element.findtext('duration')) / float(divisions)
+                for index, name in enumerate(names):
+                    base = 8.0 / (2 ** index)
+                    value, dots, add = base, 0, base / 2
+                    while dots <= 3 and abs(value - quarters) > 1e-9:
+                        value, dots, add = value + add, dots + 1, add / 2
+                    if abs(value - quarters) <= 1e-9:
+                        after = element.find('voice') if element.find('voice') is not None else element.find('duration')
+                        at = list(element).index(after) + 1
+                        typed = ET.Element('type')
+                        typed.text = name
+                        element.insert(at, typed)
+                        for d in range(dots):
+                            element.insert(at + 1 + d, ET.Element('dot'))
+                        break
+    out = os.path.join(folder, os.path.basename(path))
+    if not out.endswith(('.xml', '.musicxml')):
+        out += '.musicxml'
+    tree.write(out, encoding='UTF-8', xml_declaration=True)
+    return out
 
 
 def render_score_list(render_score, path):
@@ -302,6 +474,49 @@ def differences(ours, theirs):
     return lines
 
 
+def classify(ours, theirs):
+    """Counts of notes matched, missing (only the second reader has them),
+    extra (only ours), wrong pitch (same place and length, another key) and
+    wrong duration (same place and key, another length), and the lines of
+    the notes that differ."""
+    rest_ours = [list(n) + [False] for n in ours]
+    rest_theirs = [list(n) + [False] for n in theirs]
+    matched = 0
+    for o in rest_ours:
+        for t in rest_theirs:
+            if not t[5] and same(o, t):
+                o[5] = t[5] = True
+                matched += 1
+                break
+    counts = {'matched': matched, 'missing': 0, 'extra': 0, 'wrong pitch': 0, 'wrong duration': 0}
+    lines = []
+
+    def pair(test, label):
+        for o in rest_ours:
+            if o[5]:
+                continue
+            for t in rest_theirs:
+                if not t[5] and test(o, t):
+                    o[5] = t[5] = True
+                    counts[label] += 1
+                    lines.append('%s: ours %s, theirs %s' % (label, format_list([tuple(o[:5])])[0],
+                                                               format_list([tuple(t[:5])])[0]))
+                    break
+
+    place = lambda o, t: o[0] == t[0] and o[1] == t[1] and abs(o[2] - t[2]) <= TOLERANCE
+    pair(lambda o, t: place(o, t) and abs(o[4] - t[4]) <= TOLERANCE, 'wrong pitch')
+    pair(lambda o, t: place(o, t) and o[3] == t[3], 'wrong duration')
+    for o in rest_ours:
+        if not o[5]:
+            counts['extra'] += 1
+            lines.append('extra: ' + format_list([tuple(o[:5])])[0])
+    for t in rest_theirs:
+        if not t[5]:
+            counts['missing'] += 1
+            lines.append('missing: ' + format_list([tuple(t[:5])])[0])
+    return counts, lines
+
+
 def report(label_ours, ours, label_theirs, theirs):
     lines = differences(ours, theirs)
     if not lines:
@@ -314,9 +529,98 @@ def report(label_ours, ours, label_theirs, theirs):
     return 1
 
 
+# Suite files for which a MIDI rendering tells nothing about note times.
+NOT_PLAYABLE = {
+    '41g-PartNoId': 'its parts carry no ids, so no MIDI track can be told from another',
+}
+
+# Suite files whose notes cannot all match, with the most notes that may
+# differ and why: a limit of the model or of the note list, or the second
+# reader's own reading.
+OCTAVE_SHIFT = ('notes under an octave shift: the note list gives their written pitch, the score sounds them '
+                'through its octave mark')
+TRANSPOSED = ('transposing instruments: the note list gives the written pitch and the import does not yet read '
+              '"transpose"')
+ONE_STAFF_KEY = 'a key for one staff of the part ("key number"): the import gives it to every staff'
+GRACES = ('grace notes the second reader plays in time taken from a neighbour in ways as_written does not undo '
+          '(after a note, at the end of a bar, a grace chord on its main note\'s key)')
+KNOWN = {
+    '00c-Basics-Durations': (3, 'its longs are written "longa", no MusicXML value: the second reader plays them '
+                                'as quarters, the import follows the duration'),
+    '01d-Pitches-Microtones': (6, 'quarter tones: the model has semitones; the import rounds to the nearest, '
+                                  'the second reader another way'),
+    '01f-Pitches-ParenthesizedMicrotoneAccidentals': (8, 'quarter tones, as 01d'),
+    '04c-Spanners-Noteedit': (4, OCTAVE_SHIFT),
+    '04d-Spanners-JScore': (6, OCTAVE_SHIFT),
+    '33d-Spanners-OctaveShifts': (7, OCTAVE_SHIFT),
+    '33a-Spanners': (14, OCTAVE_SHIFT + '; a trill whose wavy line runs on: the second reader trills on'),
+    '14b-DifferentKeys-PJB': (1, ONE_STAFF_KEY),
+    '14b-DifferentKeysAfterBackup-PJB': (1, ONE_STAFF_KEY),
+    '43c-MultiStaff-DifferentKeysAfterBackup': (1, ONE_STAFF_KEY),
+    '23a-Tuplets': (4, 'the second reader plays the notes of the 4:2 tuplet a quarter long; their onsets agree'),
+    '24a-GraceNotes': (2, GRACES),
+    '24b-ChordAsGraceNote': (2, GRACES),
+    '24c-GraceNote-MeasureEnd': (3, GRACES),
+    '24d-AfterGrace': (3, GRACES),
+    '61f-Lyrics-GracedNotes': (1, GRACES),
+    '32a-Notations': (56, 'the second reader stops playing in bar 9 (its MIDI file ends at quarter 32.25)'),
+    '33f-Trill-EndingOnGraceNote': (10, 'a trill whose wavy line runs over the next notes: the second reader '
+                                        'trills over them'),
+    '41c-StaffGroups': (10, TRANSPOSED),
+    '72a-TransposingInstruments': (16, TRANSPOSED),
+    '72b-TransposingInstruments-Full': (9, TRANSPOSED),
+    '72c-TransposingInstruments-Change': (3, TRANSPOSED),
+    '24e-GraceNote-StaffChange': (4, 'grace notes on a staff the part never declares: the second reader plays '
+                                     'them as eighths before the main note'),
+    '71e-TabStaves': (1, 'a tablature note whose fret (F3 string, fret 3: G#3) and step (A3) disagree: the import '
+                         'follows the fret, the second reader the step'),
+}
+
+
+def suite(render_score, path):
+    """One file of the public test suite: the second reader plays a copy
+    without repeats; grace notes, ornaments, tremolos, glissandi and
+    arpeggios are compared as written (as_written, fold_marks); staves of a
+    part whose voices change staff are compared as one. Prints a table row
+    and the differing notes; exit 0 when every note matches or the file's
+    differences stay within what KNOWN allows."""
+    name = os.path.splitext(os.path.basename(path))[0]
+    if name in NOT_PLAYABLE:
+        print('skipped: %s' % NOT_PLAYABLE[name])
+        return SKIPPED
+    with tempfile.TemporaryDirectory(prefix='musicxml-suite-') as folder:
+        os.chmod(folder, 0o700)
+        theirs = midi_note_list(without_repeats(path, folder))
+    theirs = fold_marks(as_written(theirs, path), path)
+    ours = render_score_list(render_score, path)
+    merged = staff_changing_parts(path)
+    if merged:
+        ours = sorted((p, 0 if p in merged else st, o, k, d) for p, st, o, k, d in ours)
+        theirs = sorted((p, 0 if p in merged else st, o, k, d) for p, st, o, k, d in theirs)
+    counts, lines = classify(ours, theirs)
+    columns = ('matched', 'missing', 'extra', 'wrong pitch', 'wrong duration')
+    print('%-48s %6s %8s %8s %6s %12s %15s' % (('file', 'notes') + columns))
+    print('%-48s %6d %8d %8d %6d %12d %15d' % ((name, len(theirs)) + tuple(counts[c] for c in columns)))
+    if merged:
+        print('(staves of part %s compared as one: a voice changes staff)' % ', '.join(str(p) for p in sorted(merged)))
+    for line in lines:
+        print(line)
+    differing = sum(counts[c] for c in columns[1:])
+    if differing == 0:
+        return 0
+    allowed, reason = KNOWN.get(name, (0, ''))
+    if differing <= allowed:
+        print('known (%d of at most %d notes differ): %s' % (differing, allowed, reason))
+        return 0
+    if reason:
+        print('more notes differ than the known %d (%s)' % (allowed, reason))
+    return 1
+
+
 def main(argv):
     usage = ('usage: musicxml_reference.py [--xml | --check] FILE.musicxml\n'
-             '       musicxml_reference.py --compare RENDER_SCORE FILE.musicxml')
+             '       musicxml_reference.py --compare RENDER_SCORE FILE.musicxml\n'
+             '       musicxml_reference.py --suite RENDER_SCORE SUITE-FILE.xml')
     try:
         if len(argv) == 1 and not argv[0].startswith('-'):
             print('\n'.join(format_list(midi_note_list(argv[0]))))
@@ -327,6 +631,8 @@ def main(argv):
         if len(argv) == 2 and argv[0] == '--check':
             return report('MusicXML durations', xml_note_list(argv[1]), 'MIDI of mscore3',
                           as_written(midi_note_list(argv[1]), argv[1]))
+        if len(argv) == 3 and argv[0] == '--suite':
+            return suite(argv[1], argv[2])
         if len(argv) == 3 and argv[0] == '--compare':
             theirs = as_written(midi_note_list(argv[2]), argv[2])
             return report('render-score --note-list', render_score_list(argv[1], argv[2]), 'MIDI of mscore3', theirs)

@@ -10,6 +10,7 @@
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVTuplet.h"
 #include "tests/support/MVMusicXMLFixtures.h"
+#include "tests/support/MVNoteList.h"
 
 namespace {
 
@@ -18,13 +19,13 @@ using mvtest::MusicXMLNote;
 using mvtest::MusicXMLPart;
 
 const char kAttributes[] =
-    "<attributes><divisions>2</divisions><key><fifths>0</fifths></key>"
+    "<attributes><divisions>840</divisions><key><fifths>0</fifths></key>"
     "<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
 
-// A quarter note at divisions 2 with the given notations.
+// A quarter note at divisions 840 with the given notations.
 std::string Quarter(const char* step, const std::string& notations = "")
 {
-    return MusicXMLNote(step, 5, "quarter", 2, notations.empty() ? "" : "<notations>" + notations + "</notations>");
+    return MusicXMLNote(step, 5, "quarter", 840, notations.empty() ? "" : "<notations>" + notations + "</notations>");
 }
 
 std::string Slur(const char* type, const char* number = "1", const char* extra = "")
@@ -74,7 +75,7 @@ protected:
 
 TEST_F(MVMusicXMLConnectionsTest, SlursPairByNumber)
 {
-    const std::string rest = "<note><rest/><duration>2</duration><type>quarter</type></note>";
+    const std::string rest = "<note><rest/><duration>840</duration><type>quarter</type></note>";
     const std::string grace = "<note><grace/><pitch><step>G</step><octave>5</octave></pitch><type>eighth</type>"
                               "<notations>" + Slur("start") + "</notations></note>";
     const struct {
@@ -143,13 +144,17 @@ TEST_F(MVMusicXMLConnectionsTest, SlurOpenAtThePartsEndReachesNoOtherPart)
 std::string Eighth(const char* step, const std::string& notations, int actual = 3, int normal = 2)
 {
     return "<note><pitch><step>" + std::string(step) +
-           "</step><octave>5</octave></pitch><duration>1</duration><type>eighth</type>"
+           "</step><octave>5</octave></pitch><duration>" +
+           std::to_string(420 * normal / actual) +
+           "</duration><type>eighth</type>"
            "<time-modification><actual-notes>" +
            std::to_string(actual) + "</actual-notes><normal-notes>" + std::to_string(normal) +
            "</normal-notes></time-modification>" + (notations.empty() ? "" : "<notations>" + notations + "</notations>") +
            "</note>";
 }
 
+// Tuplet ratios from the time modification, with or without "tuplet"
+// elements (the suite's 23a-23f, 12a).
 TEST_F(MVMusicXMLConnectionsTest, TupletsTakeTheirUnitAndRatio)
 {
     const std::string start = "<tuplet type=\"start\"/>";
@@ -159,7 +164,7 @@ TEST_F(MVMusicXMLConnectionsTest, TupletsTakeTheirUnitAndRatio)
     const std::string sixteenths = [] {
         std::string out;
         for (int i = 0; i < 5; ++i)
-            out += "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration><type>16th</type>"
+            out += "<note><pitch><step>C</step><octave>5</octave></pitch><duration>168</duration><type>16th</type>"
                    "<time-modification><actual-notes>5</actual-notes><normal-notes>4</normal-notes>"
                    "</time-modification>" +
                    std::string(i == 0 ? "<notations><tuplet type=\"start\"/></notations>"
@@ -176,11 +181,24 @@ TEST_F(MVMusicXMLConnectionsTest, TupletsTakeTheirUnitAndRatio)
         {"triplet of eighths", Eighth("C", start) + Eighth("D", "") + Eighth("E", stop), 1, 32, 3, 2},
         // A "tuplet" without type stops; the count comes from the note.
         {"quintuplet of sixteenths", sixteenths, 1, 16, 5, 4},
-        {"count from tuplet-actual", Eighth("C", withActual, 3) + Eighth("D", "") + Eighth("E", stop), 1, 32, 5, 4},
+        // The shown number is display only: the time modification rules.
+        {"shown number 5 on a triplet", Eighth("C", withActual, 3) + Eighth("D", "") + Eighth("E", stop), 1, 32, 3, 2},
         {"start and stop on one note", Eighth("C", start + stop), 0, 0, 0, 0},
-        {"unterminated", Eighth("C", start) + Eighth("D", "") + Eighth("E", ""), 0, 0, 0, 0},
+        // Without a stop the tuplet ends once its notes fill it.
+        {"unterminated", Eighth("C", start) + Eighth("D", "") + Eighth("E", ""), 1, 32, 3, 2},
         {"other number", Eighth("C", start) + Eighth("D", "") + Eighth("E", "<tuplet type=\"stop\" number=\"2\"/>"),
-         0, 0, 0, 0},
+         1, 32, 3, 2},
+        {"no tuplet element", Eighth("C", "") + Eighth("D", "") + Eighth("E", ""), 1, 32, 3, 2},
+        {"4:2", Eighth("C", start, 4) + Eighth("D", "", 4) + Eighth("E", "", 4) + Eighth("F", stop, 4), 1, 32, 4, 2},
+        {"4:1", Eighth("C", start, 4, 1) + Eighth("D", "", 4, 1) + Eighth("E", "", 4, 1) + Eighth("F", stop, 4, 1), 1,
+         32, 4, 1},
+        {"7:3", [&] {
+             std::string out = Eighth("C", start, 7, 3);
+             for (int i = 0; i < 5; ++i)
+                 out += Eighth("D", "", 7, 3);
+             return out + Eighth("E", stop, 7, 3);
+         }(),
+         1, 32, 7, 3},
         {"absurd count", Eighth("C", start, 100000) + Eighth("D", "") + Eighth("E", stop, 100000), 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
@@ -200,6 +218,38 @@ TEST_F(MVMusicXMLConnectionsTest, TupletsTakeTheirUnitAndRatio)
         EXPECT_NEAR(s.ComputeNoteDuration(voice.notes.GetHead()), c.unit * float(c.normal) / float(c.actual), 1e-3)
             << c.what;
     }
+}
+
+// Nested tuplets as the suite's 23d writes them: the time modification
+// of the inner notes is the product of both levels (15:4 = 5:2 in 3:2).
+// The ratios come apart again, and a note after the tuplets stands where
+// their time ends.
+TEST_F(MVMusicXMLConnectionsTest, NestedTupletsAndTheTimeAfterThem)
+{
+    const std::string outerStart = "<tuplet type=\"start\" number=\"1\"/>";
+    const std::string outerStop = "<tuplet type=\"stop\" number=\"1\"/>";
+    const std::string innerStart = "<tuplet type=\"start\" number=\"2\"/>";
+    const std::string innerStop = "<tuplet type=\"stop\" number=\"2\"/>";
+    std::string measure = Eighth("C", outerStart) + Eighth("D", "");
+    for (int i = 0; i < 5; ++i)
+        measure += Eighth("E", i == 0 ? innerStart : i == 4 ? innerStop : "", 15, 4);
+    measure += Eighth("F", "") + Eighth("G", outerStop) + Quarter("A") + Quarter("B");
+    const mvtest::MusicXMLImport imported = Import({measure});
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    const MVVoice& voice = s.bars[0]->GetCell(0)->voices[0];
+    ASSERT_EQ(voice.tuplets.GetCount(), 2u);
+    const MVNote* inner = voice.notes.GetHead();
+    for (int i = 0; i < 2; ++i)
+        inner = static_cast<const MVNote*>(inner->next);
+    ASSERT_TRUE(inner->tuplet && inner->tuplet->parent);
+    EXPECT_EQ(inner->tuplet->actual, 5u);
+    EXPECT_EQ(inner->tuplet->normal, 2u);
+    EXPECT_EQ(inner->tuplet->parent->actual, 3u);
+    EXPECT_EQ(inner->tuplet->parent->normal, 2u);
+    // 2 x 1/3 + 5 x 2/15 + 2 x 1/3 quarters, then two plain quarters.
+    const std::string list = mvtest::NoteListText(s);
+    EXPECT_NE(list.find("0 0 2.0000 81 1.0000\n0 0 3.0000 83 1.0000\n"), std::string::npos) << list;
 }
 
 std::string Glissando(const char* type, const char* number = "1", const char* line = "")
@@ -232,7 +282,7 @@ TEST_F(MVMusicXMLConnectionsTest, GlissandiAndSlidesPairByNumberAndLine)
 {
     const std::string chordWithStart =
         Quarter("C", Glissando("start")) +
-        "<note><chord/><pitch><step>E</step><octave>5</octave></pitch><duration>2</duration><type>quarter</type>"
+        "<note><chord/><pitch><step>E</step><octave>5</octave></pitch><duration>840</duration><type>quarter</type>"
         "<notations>" +
         Glissando("start") + "</notations></note>";
     const struct {
@@ -243,7 +293,7 @@ TEST_F(MVMusicXMLConnectionsTest, GlissandiAndSlidesPairByNumberAndLine)
         {"wavy", Quarter("C", Glissando("start")) + Quarter("G", Glissando("stop")), "CG wavy"},
         {"solid line", Quarter("C", Glissando("start", "1", "solid")) + Quarter("G", Glissando("stop", "1", "solid")),
          "CG straight"},
-        {"no number", "<note><pitch><step>C</step><octave>5</octave></pitch><duration>2</duration><type>quarter</type>"
+        {"no number", "<note><pitch><step>C</step><octave>5</octave></pitch><duration>840</duration><type>quarter</type>"
                       "<notations><glissando type=\"start\"/></notations></note>" +
                           Quarter("G", "<glissando type=\"stop\"/>"),
          ""},

@@ -8,6 +8,7 @@
 
 #include "tests/support/MVMusicXMLFixtures.h"
 #include "tests/support/MVNoteList.h"
+#include "app/model/MVTuplet.h"
 
 namespace {
 
@@ -56,6 +57,10 @@ struct Placing {
         const LXMLElement& element = *document.children.GetHead();
         if (!std::strcmp(element.name, "forward")) {
             importer.AddForward(score, *part, *bar, element);
+            return;
+        }
+        if (!std::strcmp(element.name, "backup")) {
+            importer.AddBackup(*part, *bar, element);
             return;
         }
         MVMusicXMLNote note;
@@ -143,7 +148,8 @@ TEST(MVMusicXMLNotePlacement, ChordsAcrossTheStavesOfAPart)
                          MusicXMLNote("C", 3, "half", 2, "<chord/><staff>2</staff>") +
                          MusicXMLNote("E", 3, "half", 2, "<chord/><staff>2</staff>") +
                          MusicXMLNote("D", 5, "half", 2, "<staff>1</staff>"),
-                     // A forward on a staff the part does not have inserts nothing.
+                     // A forward on a staff the part does not have inserts nothing
+                     // there; the reading still moves on, so a rest comes first.
                      "<forward><duration>1</duration><staff>3</staff></forward>" +
                          MusicXMLNote("G", 4, "whole", 4, "<staff>1</staff>")});
     ASSERT_EQ(s->staveCount, 2u);
@@ -153,7 +159,8 @@ TEST(MVMusicXMLNotePlacement, ChordsAcrossTheStavesOfAPart)
     ASSERT_EQ(lower.size(), 1u);
     EXPECT_FLOAT_EQ(lower[0]->position, upper[0]->position);
     EXPECT_EQ(lower[0]->pitches.GetCount(), 2u) << "the second chord note joins the first";
-    EXPECT_EQ(Notes(*s, 1, 0, 0).size(), 1u);
+    ASSERT_EQ(Notes(*s, 1, 0, 0).size(), 2u);
+    EXPECT_TRUE(Notes(*s, 1, 0, 0)[0]->IsRest());
     EXPECT_EQ(Notes(*s, 1, 1, 0).size(), 0u);
 }
 
@@ -167,11 +174,12 @@ TEST(MVMusicXMLNotePlacement, ForwardKeepsTimeAndRoom)
     EXPECT_NEAR(Notes(spaced.score, 0, 0, 1)[1]->position - Notes(plain.score, 0, 0, 1)[0]->position, 5.2f / 6 + 0.325f,
                 1e-3)
         << "one quarter's spacing";
-    EXPECT_TRUE(spaced.importer.IsLayoutRestNote(*Notes(spaced.score, 0, 0, 1)[0]));
-    EXPECT_FALSE(plain.importer.IsLayoutRestNote(*Notes(plain.score, 0, 0, 1)[0]));
+    EXPECT_TRUE(Notes(spaced.score, 0, 0, 1)[0]->IsRest()) << "a rest up to the note's time";
+    EXPECT_FALSE(Notes(plain.score, 0, 0, 1)[0]->IsRest());
 
-    // After the import a spacer before a note stays as a rest, so that the
-    // note keeps its time; one after the voice's last note goes.
+    // A forward before a note gives the note its time with a rest; one
+    // after the voice's last note adds nothing while another voice fills
+    // the bar.
     auto imported = Import({kDivisions + MusicXMLNote("C", 5, "quarter", 1) + MusicXMLNote("D", 5, "quarter", 1) +
                             MusicXMLNote("E", 5, "half", 2) + "<backup><duration>4</duration></backup>" +
                             "<forward><duration>1</duration><voice>2</voice></forward>" +
@@ -179,7 +187,7 @@ TEST(MVMusicXMLNotePlacement, ForwardKeepsTimeAndRoom)
                             "<forward><duration>2</duration><voice>2</voice></forward>"});
     const auto upper = Notes(*imported, 0, 0, 0);
     const auto lower = Notes(*imported, 0, 0, 1);
-    ASSERT_EQ(lower.size(), 2u) << "the leading spacer stays, the trailing one goes";
+    ASSERT_EQ(lower.size(), 2u) << "a rest before the note, none after it";
     EXPECT_TRUE(lower[0]->IsRest());
     EXPECT_EQ(lower[0]->noteType, MVNoteTypeQuarter);
     EXPECT_FALSE(lower[1]->IsRest());
@@ -223,6 +231,174 @@ TEST(MVMusicXMLNotePlacement, TablatureStringsAndFrets)
     EXPECT_EQ(MVComputePitchSemitone(kept, 0), 67u);
     auto respelled = tab(5);
     EXPECT_EQ(MVComputePitchSemitone(Notes(*respelled, 0, 0, 0)[0]->pitches[0], 0), 69u) << "fret 5 on E4 is A4";
+}
+
+// A pitched note with voice and staff, at divisions 2 per quarter.
+std::string Voiced(const char* step, int octave, const char* type, int duration, int voice, int staff,
+                   const std::string& extra = "")
+{
+    return MusicXMLNote(step, octave, type, duration,
+                        "<voice>" + std::to_string(voice) + "</voice><staff>" + std::to_string(staff) + "</staff>" +
+                            extra);
+}
+
+std::string Backup(int duration)
+{
+    return "<backup><duration>" + std::to_string(duration) + "</duration></backup>";
+}
+
+// Every note at the time the file gives it: the reading position of
+// backup and forward, a voice that changes staff (the suite's 43d, 03b,
+// 46e), as the note list shows it.
+TEST(MVMusicXMLNotePlacement, NotesStandAtTheirTimeInTheBar)
+{
+    const std::string two = "<attributes><divisions>2</divisions><staves>2</staves>"
+                            "<time><beats>4</beats><beat-type>4</beat-type></time>"
+                            "<clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+                            "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+    const std::string one = "<attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                            "</attributes>";
+    const struct {
+        const char* what;
+        std::string measure;
+        std::string list;
+    } cases[] = {
+        // Voice 2 moves between the staves: each note keeps its onset in
+        // the voice's time on whichever stave it stands.
+        {"staff change inside a voice",
+         two + Voiced("A", 3, "eighth", 1, 2, 2) + Voiced("E", 4, "eighth", 1, 2, 1) + Voiced("A", 3, "eighth", 1, 2, 2) +
+             Voiced("C", 5, "eighth", 1, 2, 1) + Voiced("C", 3, "half", 4, 2, 2),
+         "0 0 0.5000 64 0.5000\n0 0 1.5000 72 0.5000\n0 1 0.0000 57 0.5000\n0 1 1.0000 57 0.5000\n"
+         "0 1 2.0000 48 2.0000\n"},
+        // Beside a whole-bar voice 1 on the upper stave (crossing hands).
+        {"staff change beside another voice",
+         two + Voiced("G", 4, "whole", 8, 1, 1) + Backup(8) + Voiced("C", 3, "quarter", 2, 5, 2) +
+             Voiced("C", 4, "quarter", 2, 5, 1) + Voiced("D", 3, "half", 4, 5, 2),
+         "0 0 0.0000 67 4.0000\n0 0 1.0000 60 1.0000\n0 1 0.0000 48 1.0000\n0 1 2.0000 50 2.0000\n"},
+        // A second voice after a backup to mid-bar starts there.
+        {"backup to mid-bar",
+         one + Voiced("C", 5, "quarter", 2, 1, 1) + Voiced("D", 5, "quarter", 2, 1, 1) +
+             Voiced("E", 5, "half", 4, 1, 1) + Backup(4) + Voiced("G", 4, "half", 4, 2, 1),
+         "0 0 0.0000 72 1.0000\n0 0 1.0000 74 1.0000\n0 0 2.0000 67 2.0000\n0 0 2.0000 76 2.0000\n"},
+        {"forward inside a voice",
+         one + Voiced("C", 5, "quarter", 2, 1, 1) + "<forward><duration>2</duration></forward>" +
+             Voiced("D", 5, "half", 4, 1, 1),
+         "0 0 0.0000 72 1.0000\n0 0 2.0000 74 2.0000\n"},
+        // Voices 1 and 5 fold onto the same voice: the second goes to a
+        // free one instead of after the first's notes.
+        {"voices that fold together",
+         one + Voiced("C", 5, "whole", 8, 1, 1) + Backup(8) + Voiced("E", 4, "whole", 8, 5, 1),
+         "0 0 0.0000 64 4.0000\n0 0 0.0000 72 4.0000\n"},
+    };
+    for (const auto& c : cases) {
+        auto s = Import({c.measure, MusicXMLNote("B", 4, "whole", 8, "<staff>1</staff>")});
+        std::string list = mvtest::NoteListText(*s);
+        // The second bar's note shows the first bar kept its meter.
+        EXPECT_NE(list.find("0 0 4.0000 71 4.0000\n"), std::string::npos) << c.what << "\n" << list;
+        list.erase(list.find("0 0 4.0000 71 4.0000\n"), 21);
+        EXPECT_EQ(list, c.list) << c.what;
+        for (uint32_t stave = 0; stave < s->staveCount; ++stave)
+            for (const MVVoice& voice : s->bars[0]->GetCell(stave)->voices)
+                EXPECT_LE(s->GetTotalNoteTime(&voice), 256.0f + 0.5f) << c.what << ": no voice holds more than the bar";
+    }
+}
+
+// The rests that bring a voice to its note's time stand clear of the
+// other voice's heads; five voices on one stave at once leave the fifth
+// without a place, counted, and no voice holds more than its bar.
+TEST(MVMusicXMLNotePlacement, VoicesBeyondTheFourOfAStave)
+{
+    Placing placing;
+    placing.Add("<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration><type>whole</type>"
+                "<voice>1</voice></note>");
+    placing.Add("<backup><duration>4</duration></backup>");
+    placing.Add("<note><pitch><step>E</step><octave>4</octave></pitch><duration>2</duration><type>half</type>"
+                "<voice>2</voice></note>");
+    // A forward then a note of voice 3: a half rest first, off the middle.
+    placing.Add("<backup><duration>2</duration></backup>");
+    placing.Add("<forward><duration>2</duration></forward>");
+    placing.Add("<note><pitch><step>G</step><octave>4</octave></pitch><duration>2</duration><type>half</type>"
+                "<voice>3</voice></note>");
+    const auto third = Notes(placing.score, 0, 0, 2);
+    ASSERT_EQ(third.size(), 2u);
+    ASSERT_TRUE(third[0]->IsRest());
+    EXPECT_EQ(third[0]->noteType, MVNoteTypeHalf);
+    EXPECT_NE(third[0]->pitches[0]->staffPosition, 4u) << "moved off the middle line";
+    for (int voice = 4; voice <= 6; ++voice) {
+        placing.Add("<backup><duration>4</duration></backup>");
+        placing.Add("<note><pitch><step>D</step><octave>4</octave></pitch><duration>4</duration><type>whole</type>"
+                    "<voice>" + std::to_string(voice) + "</voice></note>");
+    }
+    EXPECT_EQ(placing.importer.unplacedNotes, 2u) << "voice 4 takes the last free voice; 5 and 6 find none free";
+    for (const MVVoice& voice : placing.bar->GetCell(0)->voices)
+        EXPECT_LE(placing.score.GetTotalNoteTime(&voice), 256.0f + 0.5f);
+
+    // With a second stave the fifth voice goes to a voice of that one.
+    Placing two(2);
+    for (int voice = 1; voice <= 5; ++voice) {
+        if (voice > 1)
+            two.Add("<backup><duration>4</duration></backup>");
+        two.Add("<note><pitch><step>D</step><octave>4</octave></pitch><duration>4</duration><type>whole</type>"
+                "<voice>" + std::to_string(voice) + "</voice><staff>1</staff></note>");
+    }
+    EXPECT_EQ(two.importer.unplacedNotes, 0u);
+    EXPECT_EQ(Notes(two.score, 0, 1, 0).size(), 1u) << "on the lower stave";
+}
+
+// Values the model has no one value for, and durations that disagree with
+// the written type (the suite's 03a, 11d, 02b, 33e, 03d).
+TEST(MVMusicXMLNotePlacement, ValuesFollowTheDuration)
+{
+    const auto time = [](int beats, int type) {
+        return "<attributes><time><beats>" + std::to_string(beats) + "</beats><beat-type>" + std::to_string(type) +
+            "</beat-type></time></attributes>";
+    };
+    const std::string d = "<attributes><divisions>4</divisions></attributes>";
+    const struct {
+        const char* what;
+        std::vector<std::string> measures;
+        std::string list;
+    } cases[] = {
+        {"breve", {d + time(8, 4) + MusicXMLNote("C", 5, "breve", 32), MusicXMLNote("D", 5, "quarter", 4)},
+         "0 0 0.0000 72 8.0000\n0 0 8.0000 74 1.0000\n"},
+        {"long as two tied breves",
+         {d + time(16, 4) + MusicXMLNote("C", 5, "long", 64), MusicXMLNote("D", 5, "quarter", 4)},
+         "0 0 0.0000 72 16.0000\n0 0 16.0000 74 1.0000\n"},
+        // The written eighth stays; its whole-note duration moves the
+        // reading on, and the voice rests up to the bar's end.
+        {"type shorter than the duration",
+         {d + MusicXMLNote("C", 5, "eighth", 16), MusicXMLNote("D", 5, "quarter", 4)},
+         "0 0 0.0000 72 0.5000\n0 0 4.0000 74 1.0000\n"},
+        {"whole-bar rests of any meter",
+         {d + time(5, 16) + "<note><rest/><duration>5</duration></note>",
+          time(31, 8) + "<note><rest measure=\"yes\"/><duration>62</duration></note>",
+          time(4, 4) + MusicXMLNote("D", 5, "quarter", 4)},
+         "0 0 16.7500 74 1.0000\n"},
+    };
+    for (const auto& c : cases) {
+        auto s = Import(c.measures);
+        EXPECT_EQ(mvtest::NoteListText(*s), c.list) << c.what;
+    }
+    // Two 128ths: 64ths in a tuplet that halves them, the next note on
+    // its beat (divisions 32: a 128th is 1).
+    auto s = Import({"<attributes><divisions>32</divisions></attributes>" + MusicXMLNote("C", 5, "128th", 1) +
+                     MusicXMLNote("D", 5, "128th", 1) + MusicXMLNote("E", 5, "32nd", 4) +
+                     MusicXMLNote("F", 5, "16th", 8) + MusicXMLNote("G", 5, "eighth", 16) +
+                     MusicXMLNote("A", 5, "quarter", 32) + MusicXMLNote("B", 5, "half", 64)});
+    EXPECT_EQ(mvtest::NoteListText(*s).substr(0, 63), "0 0 0.0000 72 0.0313\n0 0 0.0313 74 0.0313\n0 0 0.0625 76 0.1250\n");
+    const auto notes = Notes(*s, 0, 0, 0);
+    ASSERT_GE(notes.size(), 2u);
+    EXPECT_EQ(notes[0]->noteType, MVNoteTypeSixtyFourth);
+    ASSERT_TRUE(notes[0]->tuplet);
+    EXPECT_EQ(notes[0]->tuplet->actual, 2u);
+    EXPECT_EQ(notes[0]->tuplet->normal, 1u);
+    // A long is two breves tied.
+    auto longs = Import({d + time(16, 4) + MusicXMLNote("C", 5, "long", 64)});
+    const auto tied = Notes(*longs, 0, 0, 0);
+    ASSERT_EQ(tied.size(), 2u);
+    EXPECT_EQ(tied[0]->noteType, MVNoteTypeDoubleWhole);
+    EXPECT_EQ(tied[1]->noteType, MVNoteTypeDoubleWhole);
+    EXPECT_TRUE(tied[0]->pitches[0]->Marks().tie);
 }
 
 TEST(MVMusicXMLNotePlacement, SpacingFollowsTheDurations)

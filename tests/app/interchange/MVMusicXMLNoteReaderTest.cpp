@@ -56,11 +56,20 @@ TEST(MVMusicXMLNoteReader, NotesWithoutTypeTakeTheirDuration)
 {
     EXPECT_EQ(Read("<note><pitch><step>C</step><octave>4</octave></pitch><duration>3</duration></note>").note.noteType,
               1);
-    EXPECT_FALSE(Read("<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration></note>", 128).valid);
-    EXPECT_FALSE(Read("<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration><type>128th</type>"
-                      "</note>",
-                      32)
-                     .valid);
+    // Shorter than the model's shortest value: kept as a 64th, which the
+    // placing puts in a tuplet that gives it its time.
+    const Read short128("<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration><type>128th</type>"
+                        "</note>",
+                        32);
+    EXPECT_TRUE(short128.valid);
+    EXPECT_EQ(short128.note.noteType, MVNoteTypeSixtyFourth);
+    EXPECT_DOUBLE_EQ(short128.note.units, 2.0);
+    EXPECT_FALSE(Read("<note><pitch><step>C</step><octave>4</octave></pitch><duration>0</duration></note>").valid)
+        << "no duration, no type: no note";
+    EXPECT_EQ(Read("<note><pitch><step>C</step><octave>4</octave></pitch><duration>8</duration><type>breve</type>"
+                   "</note>")
+                  .note.noteType,
+              MVNoteTypeDoubleWhole);
     const Read dotted("<note><rest/><duration>1</duration><type>eighth</type><dot/><dot/><dot/><dot/></note>");
     EXPECT_EQ(dotted.note.kind, MVMusicXMLKindRest);
     EXPECT_EQ(dotted.note.dots, 3) << "at most three";
