@@ -146,6 +146,8 @@
 #include "app/editor/MVEditorView.cpp"
 #include "app/editor/MVEditRoad.cpp"
 #include "app/editor/MVMidiInputCaret.cpp"
+#include "app/editor/MVEditorMidiInput.cpp"
+#include "app/mainwindow/MVMainDialogMidiInput.cpp"
 #include "app/editor/MVEditorViewPaint.cpp"
 #include "app/editor/MVEditorSelection.cpp"
 #include "app/dialogs/MVStaffPasteDialog.cpp"

@@ -28,6 +28,8 @@ RUN_PACKAGES=(
   libudev-dev
   # keyboard layouts: the keymap compiler and the layout data
   libxkbcommon-dev xkb-data
+  # MIDI input over the ALSA sequencer
+  libasound2-dev
 )
 
 TEST_PACKAGES=(
@@ -60,6 +62,8 @@ TEST_PACKAGES=(
   xvfb xauth
   # the gui tests' typing, layout changes and window properties
   xdotool x11-xkb-utils x11-utils
+  # aplaymidi and aconnect play a MIDI file into the program's sequencer port
+  alsa-utils
 )
 
 set_name=${1:-}

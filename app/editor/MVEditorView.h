@@ -19,6 +19,7 @@
 #include "library/core/LVector.h"
 #include "library/graphics/LGeometry.h"
 #include "library/graphics/LGuiBrush.h"
+#include "library/midi/LMidiSong.h"
 #include "library/views/LSceneView.h"
 #include "library/views/LView.h"
 #include "mac/LPrintSurface.h"
@@ -30,6 +31,8 @@ class MVCell;
 class MVLyric;
 class MVPasteObjectsCommand;
 class MVStave;
+class MVVoice;
+class MVNote;
 struct MVLoadedNote;
 class MVOperation;
 class MVPart;
@@ -316,6 +319,57 @@ public:
     void CloseRadialMenu();
     // A key while a menu is open; true when consumed.
     bool RadialMenuKeyDown(LKey key);
+
+    // --- MIDI step input (MVEditorMidiInput.cpp) ------------------------
+    // Every note-on and note-off played, stamped at 960 ticks a quarter.
+    void MidiInputUpdateEvent(const LMidiEvent& event);
+    // True when something was entered for the event.
+    bool MidiInputStartUpdate(int ref, const LMidiEvent& event);
+    void MidiInputUpdateScoreNote(LVector<LMidiEvent>& events, int ticks);
+    void MidiInputUpdateVoice(MVVoice* voice, LVector<LMidiEvent>& events, unsigned time);
+    void MidiInputUpdateScoreRest(int ticks);
+    void MidiInputUpdateVoiceRest(MVVoice* voice, unsigned time);
+    MVCell* MidiInputGetStartCell();
+    bool IsNextInputCellFull(unsigned bar, unsigned stave) const;
+    void InsertBarAfterIndex(unsigned index);
+    void MidiInputUpdateAccidentals(MVBaseNote* note);
+    void MidiInputAddLinkedNote(MVNote& note);
+    void MidiInputAddLinkedPitchTies(MVPitch& pitch);
+    bool IsPairOnEventInPreviousUpdate(const LMidiEvent& event) const;
+    // Beats per minute; 0 without a start cell, elapsed time or tempo unit.
+    float MidiInputEstimateTempo(unsigned bars, unsigned ms);
+    void ScrollShowNote(MVBaseNote* note);
+    void MidiInputEnableCaret();
+    // keep: nothing while the main window keeps the caret.
+    void MidiInputDisableCaret(bool keep);
+    void MidiInputUpdateCaret();
+    void MidiInputUpdateCaret(MVNote& note);
+    MVBaseNote* MidiInputGetCaretPreviousNote();
+    MVBaseNote* MidiInputGetCaretNextNote();
+    MVBaseNote* MidiInputPreviousVoiceLastNote(MVVoice& voice);
+    MVBaseNote* MidiInputRepitchGetNextNote(MVBaseNote* note, bool any);
+    // The grid in ticks of the setting "MidiInputQuantization".
+    int MidiInputGrid() const;
+    // The voice step input writes to in the cell.
+    MVVoice* MidiInputVoice(MVCell* cell) const;
+
+    LVector<LMidiEvent> vecHeldNotes;
+    LVector<LMidiEvent> vecLastUpdate;
+    bool bWaitFirstNote = true;
+    bool bInChord = false;
+    bool bCrossedBar = false;
+    int nRefTick = -1;
+    int nLastNoteEnd = -1;
+    int nLastInputEnd = -1;
+    unsigned nInputBar = ~0u;
+    unsigned nInputStave = ~0u;
+    bool bInitAccidentals = true;
+    MVAccidentalState midiAccidentals;
+    unsigned nTempoTime = 0;
+    int64_t nTempoStartMs = 0;
+    bool bTempoReady = false;
+    // Updates in a row that the timed mode could not place.
+    int nTimedMisses = 0;
 
     // --- State --------------------------------------------------------
     LTimerCallBack<MVEditorView> timerAutoSave;
