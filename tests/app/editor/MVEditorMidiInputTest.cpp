@@ -3,19 +3,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
+#include "mac/LMidiRecorder.h"
+#include "platform/PMainQueue.h"
 #include "platform/PClock.h"
 #include "platform/PRunLoop.h"
 #include "tests/support/MVNoteList.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
+#include "tests/support/ToolPath.h"
 
 namespace {
 
@@ -246,6 +257,167 @@ TEST_F(MVEditorMidiInput, EventsOtherThanNotesAndReleasesWithoutPressChangeNothi
     On(100, 60);
     Off(1000, 60);
     EXPECT_EQ(Notes(), "");
+}
+
+// What the main window does with the recorder's events: note events
+// only, on to step input.
+struct StepInputListener : LMidiRecorderNotify {
+    explicit StepInputListener(MainDialog& main) : window(main) {}
+    void mrntfEvent(long, LMidiEvent event, LSoundTime) override
+    {
+        if ((event.status & 0xE0) == 0x80) {
+            window.AddMidiInputEvent(event);
+            ++notes;
+        }
+    }
+    MainDialog& window;
+    int notes = 0;
+};
+
+std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
+struct ReferenceEvent {
+    int tick;
+    uint8_t status, key, velocity;
+};
+
+// A chord, a dotted note, a tie over the bar line and a note longer than
+// a bar, without rests: untimed step input enters them one after another.
+const char* const kReferenceMusic =
+    "\\time 4/4 \\tempo 4 = 120 <c' e' g'>4 d'4. e'8 f'4 ~ | f'2 g'2 | a'1 ~ | a'2 b'2 |";
+
+class MVEditorMidiInputReference : public MVEditorMidiInput {
+protected:
+    // LilyPond's MIDI file of the music, read back by mido at 960 ticks a
+    // quarter; false (with the reason) when either is missing.
+    bool Render(std::string& why)
+    {
+        if (testsupport::RunProgram({"lilypond", "--version"}).status != 0) {
+            why = "lilypond is not installed";
+            return false;
+        }
+        const std::string folder = m_scratch.Root() + "/ly";
+        mkdir(folder.c_str(), 0700);
+        std::string music = kReferenceMusic;
+        std::ofstream(folder + "/piece.ly") << "\\version \"2.24.0\"\n\\score { \\new Staff { " << music
+                                            << " } \\midi { } }\n";
+        const testsupport::ProgramRun ly =
+            testsupport::RunProgram({"lilypond", "-s", "-o", folder + "/piece", folder + "/piece.ly"});
+        if (ly.status != 0) {
+            why = "lilypond failed: " + ly.output;
+            return false;
+        }
+        midiPath = folder + "/piece.midi";
+        const char* script = "import sys, mido\n"
+                             "f = mido.MidiFile(sys.argv[1])\n"
+                             "for t in f.tracks:\n"
+                             "    a = 0\n"
+                             "    for m in t:\n"
+                             "        a += m.time\n"
+                             "        if m.type in ('note_on', 'note_off'):\n"
+                             "            on = m.type == 'note_on' and m.velocity > 0\n"
+                             "            print(a * 960 // f.ticks_per_beat, 144 if on else 128, m.note, m.velocity if on else 0)\n";
+        const testsupport::ProgramRun mido = testsupport::RunProgram({Python(), "-c", script, midiPath});
+        if (mido.status != 0) {
+            why = "python3-mido is not installed (tools/install-deps.sh installs it): " + mido.output;
+            return false;
+        }
+        std::istringstream lines(mido.output);
+        int tick, status, key, velocity;
+        while (lines >> tick >> status >> key >> velocity)
+            events.push_back({tick, static_cast<uint8_t>(status), static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)});
+        // At one tick releases come before presses, as a player's hands do.
+        std::stable_sort(events.begin(), events.end(), [](const ReferenceEvent& a, const ReferenceEvent& b) {
+            return a.tick != b.tick ? a.tick < b.tick : a.status < b.status;
+        });
+        return !events.empty();
+    }
+    // mido's notes on the sixteenth grid, in the note list's form.
+    std::string QuantizedNoteList() const
+    {
+        std::vector<std::tuple<double, int, double>> notes;
+        for (size_t i = 0; i < events.size(); ++i) {
+            if (events[i].status != 0x90)
+                continue;
+            for (size_t j = i + 1; j < events.size(); ++j)
+                if (events[j].status == 0x80 && events[j].key == events[i].key) {
+                    const int start = (events[i].tick + 120) / 240 * 240;
+                    const int end = (events[j].tick + 120) / 240 * 240;
+                    notes.emplace_back(start / 960.0, events[i].key, (end - start) / 960.0);
+                    break;
+                }
+        }
+        std::sort(notes.begin(), notes.end());
+        std::string out;
+        char line[80];
+        for (const auto& [onset, key, length] : notes) {
+            std::snprintf(line, sizeof line, "0 0 %.4f %d %.4f\n", onset, key, length);
+            out += line;
+        }
+        return out;
+    }
+
+    std::string midiPath;
+    std::vector<ReferenceEvent> events;
+};
+
+TEST_F(MVEditorMidiInputReference, LilyPondsMidiThroughTheMemoryInputEntersMidosNotes)
+{
+    std::string why;
+    if (!Render(why))
+        GTEST_SKIP() << why;
+    LSettingSetInt("Settings", "MidiInputQuantization", 4);
+    StepInputListener listener(m_main);
+    LMidiRecorder recorder(true);
+    recorder.SetNotify(&listener);
+    recorder.SetBPM(120);
+    ASSERT_TRUE(recorder.Open(0));
+    ASSERT_TRUE(recorder.Start());
+    for (const ReferenceEvent& e : events) {
+        const uint8_t bytes[3] = {e.status, e.key, e.velocity};
+        // 960 ticks a quarter at 120 beats per minute: 1.92 ticks a
+        // millisecond.
+        ASSERT_TRUE(recorder.GetInput()->Inject(bytes, 3, e.tick / 1.92));
+        PMainQueue::GetMain().Drain();
+    }
+    EXPECT_EQ(listener.notes, static_cast<int>(events.size()));
+    const std::string expected = QuantizedNoteList();
+    EXPECT_EQ(expected, "0 0 0.0000 60 1.0000\n0 0 0.0000 64 1.0000\n0 0 0.0000 67 1.0000\n"
+                        "0 0 1.0000 62 1.5000\n0 0 2.5000 64 0.5000\n0 0 3.0000 65 3.0000\n"
+                        "0 0 6.0000 67 2.0000\n0 0 8.0000 69 6.0000\n0 0 14.0000 71 2.0000\n")
+        << "LilyPond's file as written";
+    EXPECT_EQ(Notes(), expected);
+    // The last bar filled, the caret waits in a new one after it.
+    EXPECT_EQ(m_view->pScore->barCount, 5u);
+    EXPECT_EQ(m_view->nInputBar, 4u);
+}
+
+TEST_F(MVEditorMidiInputReference, AplaymidiIntoTheSequencerPortEntersTheSameNotes)
+{
+    StepInputListener listener(m_main);
+    LMidiRecorder recorder;
+    recorder.SetNotify(&listener);
+    ASSERT_TRUE(recorder.OpenPort());
+    if (!recorder.GetInput()->IsSystem())
+        GTEST_SKIP() << "no ALSA sequencer here (snd_seq_open fails without /dev/snd/seq): the memory input stands in";
+    std::string why;
+    if (!Render(why))
+        GTEST_SKIP() << why;
+    LSettingSetInt("Settings", "MidiInputQuantization", 4);
+    const std::string address =
+        std::to_string(recorder.GetInput()->GetClient()) + ":" + std::to_string(recorder.GetInput()->GetPort());
+    const testsupport::ProgramRun list = testsupport::RunProgram({"aconnect", "-l"});
+    EXPECT_NE(list.output.find("midi recorder input port"), std::string::npos) << list.output;
+    ASSERT_TRUE(recorder.Start());
+    const testsupport::ProgramRun play = testsupport::RunProgram({"aplaymidi", "-p", address, midiPath});
+    ASSERT_EQ(play.status, 0) << play.output;
+    for (int i = 0; i < 200 && listener.notes < static_cast<int>(events.size()); ++i) {
+        PMainQueue::GetMain().Drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    recorder.Close();
+    PMainQueue::GetMain().Drain();
+    EXPECT_EQ(Notes(), QuantizedNoteList());
 }
 
 } // namespace
