@@ -167,3 +167,4 @@
 #include "app/tools/MVCellBindings.cpp"
 #include "app/editor/MVEditorSelectionBox.cpp"
 #include "app/tools/MVInsertPitchOperation.cpp"
+#include "app/tools/MVMovePitchOperation.cpp"

@@ -22,6 +22,7 @@
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVSceneNode.h"
 #include "app/tools/MVOperation.h"
+#include "app/tools/MVMovePitchOperation.h"
 #include "app/tools/MVPanZoomOperations.h"
 #include "library/core/LString.h"
 #include "mac/LGuiCursor.h"
@@ -265,8 +266,9 @@ MVOperation* MVEditorView::CreateClickOperation(MVPickable& node)
     MVCell* cell = node.GetCell();
     if (!pitch || !note || !cell)
         return nullptr;
+    // A rest moves up and down and along like a head.
     if (note->IsRest())
-        return node.EvClick();
+        return new (std::nothrow) MVMovePitchOperation(pitch);
 
     LVector<MVPitch*> pitches;
     if (IsMoveBarSelection(*cell)) {
@@ -287,8 +289,9 @@ MVOperation* MVEditorView::CreateClickOperation(MVPickable& node)
                     pitches.Add(p);
         }
     }
-    if (pitches.GetCount() == 1)
-        return node.EvClick();
+    // The clicked head alone, or the one selected head: its own drag.
+    if (pitches.GetCount() <= 1)
+        return new (std::nothrow) MVMovePitchOperation(pitch);
     // Several pitches move together: the group move is not available yet.
     return nullptr;
 }

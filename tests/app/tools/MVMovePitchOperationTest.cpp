@@ -1,0 +1,236 @@
+// Dragging one notehead: the pitch follows the pointer, the note moves
+// along the bar pushing its neighbours, across bar lines where the system
+// lets it; the release leaves one "Move Pitch" step for all of it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/commands/MVCommand.h"
+#include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVPart.h"
+#include "app/model/MVScore.h"
+#include "app/model/MVTranspose.h"
+#include "app/tools/MVMovePitchOperation.h"
+#include "platform/PClock.h"
+#include "platform/PKeyboard.h"
+#include "platform/PRunLoop.h"
+#include "tests/support/MVScoreFixture.h"
+#include "tests/support/ScratchHome.h"
+
+namespace {
+
+class MVMovePitch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_scratch.Made());
+        m_scratch.UseOwnXdgFolders();
+        m_clock.SetMonotonicTime(1000, 0);
+        m_loop = PRef<PRunLoop>::Adopt(new PNullRunLoop(&m_clock));
+        m_installation = std::make_unique<PRunLoopInstallation>(m_loop.Get());
+        m_view = std::make_unique<MVEditorView>(m_main, "");
+        m_main.pFocusedView = m_view.get();
+        // Two quarters in the first bar, two bars on one system.
+        Use(mvtest::ScoreBuilder()
+                .Part("Piano", {mvtest::Standard()})
+                .Bars(2)
+                .Note(0, 0, 0, 0.65f, MVNoteTypeQuarter, {35})
+                .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {37}));
+    }
+    void TearDown() override
+    {
+        PKeyboardSetCurrentModifierFlags(0);
+        m_op.reset();
+        m_main.pFocusedView = nullptr;
+        m_view.reset();
+        m_installation.reset();
+        m_scratch.Restore();
+    }
+    void Use(const mvtest::ScoreBuilder& builder)
+    {
+        m_op.reset();
+        delete m_view->pScore;
+        m_view->pScore = builder.Build().release();
+        m_view->UpdateScene();
+    }
+    MVScore& Score() const { return *m_view->pScore; }
+    MVNote* NoteAt(unsigned bar, unsigned stave, unsigned index) const
+    {
+        MVNote* note = Score().GetCell(bar, stave)->voices[0].notes.GetHead();
+        for (unsigned i = 0; note && i < index; ++i)
+            note = static_cast<MVNote*>(note->next);
+        return note;
+    }
+    // Grabs the head where it stands.
+    void Grab(MVPitch* pitch)
+    {
+        ASSERT_TRUE(pitch && pitch->note);
+        m_op = std::make_unique<MVMovePitchOperation>(pitch);
+        m_op->Init(m_view.get());
+        const MVCell& cell = *pitch->note->GetCell();
+        const float unit = Score().staveHeight;
+        m_start.x = m_op->BodyStartX(cell) + pitch->note->GetBarPosition() * unit;
+        m_start.y = m_op->CellY(cell) + MVPitchStaveHeightFromPosition(pitch) * unit;
+        m_view->ptCursor = m_start;
+        ASSERT_EQ(m_op->Start(), MVOperationContinue);
+    }
+    // dx in stave units, steps as staff steps up.
+    void MoveTo(float dx, int steps)
+    {
+        const float unit = Score().staveHeight;
+        m_view->ptCursor = {m_start.x + dx * unit, m_start.y - static_cast<float>(steps) * 0.125f * unit};
+        m_op->EvMouseMove();
+    }
+    void Release()
+    {
+        EXPECT_EQ(m_op->EvLButtonUp(), MVOperationFinished);
+        m_op->Finish();
+        m_op.reset();
+    }
+    float RightLimit(unsigned bar) const { return Score().bars[bar]->bodyWidth + Score().bars[bar]->extraWidth - 0.4f; }
+
+    testsupport::ScratchHome m_scratch{"MVMovePitchOperationTest."};
+    PManualClock m_clock;
+    PRef<PRunLoop> m_loop;
+    std::unique_ptr<PRunLoopInstallation> m_installation;
+    MainDialog m_main;
+    std::unique_ptr<MVEditorView> m_view;
+    std::unique_ptr<MVMovePitchOperation> m_op;
+    LPointTemplate<float> m_start{0, 0};
+};
+
+TEST_F(MVMovePitch, ADragPastTheNextNotePushesItIntoTheNextBarAndBack)
+{
+    MVNote* first = NoteAt(0, 0, 0);
+    MVNote* second = NoteAt(0, 0, 1);
+    const float limit = RightLimit(0);
+    Grab(first->pitches[0]);
+    MoveTo(limit + 0.5f - 0.65f, 0);
+    EXPECT_EQ(second->GetCell()->bar->index, 1u) << "pushed into the next bar";
+    EXPECT_NEAR(second->position, 0.4f, 1e-4f);
+    EXPECT_NEAR(first->position, limit - 0.0001f, 1e-4f) << "the dragged note stops at the limit";
+    EXPECT_FALSE(m_op->IsResumable());
+
+    MoveTo(0, 0);
+    EXPECT_EQ(second->GetCell()->bar->index, 0u) << "and back when the drag returns";
+    EXPECT_NEAR(second->position, 1.5f, 1e-4f);
+    EXPECT_NEAR(first->position, 0.65f, 1e-4f);
+
+    MoveTo(limit + 0.5f - 0.65f, 2);
+    Release();
+    EXPECT_EQ(first->pitches[0]->step, 37u);
+    MVCommand* step = m_view->commandStack.GetCurrent();
+    ASSERT_TRUE(step);
+    EXPECT_STREQ(step->GetName(), "Move Pitch");
+    m_view->Undo();
+    EXPECT_EQ(first->pitches[0]->step, 35u);
+    EXPECT_EQ(second->GetCell()->bar->index, 0u);
+    EXPECT_NEAR(first->position, 0.65f, 1e-4f);
+    EXPECT_NEAR(second->position, 1.5f, 1e-4f);
+    m_view->Redo();
+    EXPECT_EQ(second->GetCell()->bar->index, 1u);
+}
+
+TEST_F(MVMovePitch, ASystemsLastBarOrAMultiMeasureRestHoldsTheNotesAtTheLimit)
+{
+    const mvtest::ScoreBuilder lastOfSystem = mvtest::ScoreBuilder()
+                                                  .Part("Piano", {mvtest::Standard()})
+                                                  .Bars(2)
+                                                  .Systems(1)
+                                                  .Note(0, 0, 0, 0.65f, MVNoteTypeQuarter, {35})
+                                                  .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {37});
+    const mvtest::ScoreBuilder beforeRest = mvtest::ScoreBuilder()
+                                                .Part("Piano", {mvtest::Standard()})
+                                                .Bars(2)
+                                                .MultiRest(1, 3)
+                                                .Note(0, 0, 0, 0.65f, MVNoteTypeQuarter, {35})
+                                                .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {37});
+    for (const mvtest::ScoreBuilder* builder : {&lastOfSystem, &beforeRest}) {
+        Use(*builder);
+        MVNote* second = NoteAt(0, 0, 1);
+        const float limit = RightLimit(0);
+        Grab(second->pitches[0]);
+        MoveTo(limit + 3.0f, 0);
+        EXPECT_EQ(second->GetCell()->bar->index, 0u);
+        EXPECT_NEAR(second->position, limit - 0.0001f, 1e-4f);
+        m_op->Cancel();
+        EXPECT_NEAR(second->position, 1.5f, 1e-4f);
+    }
+}
+
+TEST_F(MVMovePitch, ShiftKeepsThePitchAndAClickAddsNothing)
+{
+    MVNote* first = NoteAt(0, 0, 0);
+    Grab(first->pitches[0]);
+    MoveTo(0, 0);
+    Release();
+    EXPECT_EQ(m_view->commandStack.GetCurrent(), nullptr) << "a click is no edit";
+
+    PKeyboardSetCurrentModifierFlags(PEventModifierFlagShift);
+    Grab(first->pitches[0]);
+    MoveTo(0.3f, 3);
+    EXPECT_EQ(first->pitches[0]->step, 35u) << "Shift: in time only";
+    EXPECT_NEAR(first->position, 0.95f, 1e-3f);
+    Release();
+    ASSERT_TRUE(m_view->commandStack.GetCurrent());
+}
+
+TEST_F(MVMovePitch, LinkedNotesFollowAndOneUndoTakesAllBack)
+{
+    Use(mvtest::ScoreBuilder()
+            .Part("Guitar", {mvtest::Standard(), mvtest::Tablature()})
+            .Link(0, 1)
+            .Bars(2)
+            .Note(0, 0, 0, 0.65f, MVNoteTypeQuarter, {35})
+            .Note(0, 1, 0, 0.65f, MVNoteTypeQuarter, {35}));
+    MVPitch* tab = NoteAt(0, 1, 0)->pitches[0];
+    tab->tabPosition = 4;
+    MVNote* note = NoteAt(0, 0, 0);
+    Grab(note->pitches[0]);
+    MoveTo(0.5f, 2);
+    Release();
+    EXPECT_EQ(note->pitches[0]->step, 37u);
+    EXPECT_EQ(tab->step, 37u);
+    EXPECT_TRUE(MVIsPitchValidOnTabStavePosition(tab, tab->tabPosition))
+        << tab->tabPosition << ": the string it plays on, never the standard stave's position";
+    EXPECT_NEAR(NoteAt(0, 1, 0)->position, note->position, 1e-4f);
+    m_view->Undo();
+    EXPECT_EQ(note->pitches[0]->step, 35u);
+    EXPECT_EQ(tab->step, 35u);
+    EXPECT_EQ(tab->tabPosition, 4);
+    EXPECT_NEAR(NoteAt(0, 1, 0)->position, 0.65f, 1e-4f);
+}
+
+TEST_F(MVMovePitch, CancelRestoresTheStartStringStringZeroToo)
+{
+    Use(mvtest::ScoreBuilder().Part("Guitar", {mvtest::Tablature()}).Bars(1).Note(0, 0, 0, 0.65f, MVNoteTypeQuarter, {35}));
+    for (int string : {0, 4}) {
+        SCOPED_TRACE(string);
+        MVPitch* pitch = NoteAt(0, 0, 0)->pitches[0];
+        pitch->tabPosition = string;
+        Grab(pitch);
+        MoveTo(0, -4);
+        MoveTo(0, 4);
+        m_op->Cancel();
+        EXPECT_EQ(pitch->tabPosition, string);
+        EXPECT_EQ(pitch->step, 35u);
+        m_op.reset();
+    }
+}
+
+TEST_F(MVMovePitch, ARestLandsOnEvenStaffPositions)
+{
+    Use(mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(1).Rest(0, 0, 0, 0.65f, MVNoteTypeQuarter));
+    MVPitch* rest = NoteAt(0, 0, 0)->pitches[0];
+    Grab(rest);
+    MoveTo(0, 3);
+    EXPECT_EQ(rest->staffPosition % 2, 0);
+    Release();
+    m_view->Undo();
+    EXPECT_EQ(rest->staffPosition, NoteAt(0, 0, 0)->pitches[0]->staffPosition);
+}
+
+} // namespace
