@@ -150,6 +150,7 @@
 #include "app/mainwindow/MVMainDialogMidiInput.cpp"
 #include "app/editor/MVEditorViewPaint.cpp"
 #include "app/editor/MVEditorSelection.cpp"
+#include "app/editor/MVEditorSelectionQueries.cpp"
 #include "app/dialogs/MVStaffPasteDialog.cpp"
 #include "app/files/MVClipboardPaste.cpp"
 #include "app/mainwindow/MVPasteQuestions.cpp"

@@ -45,6 +45,7 @@ class MVDynamicTempoProp;
 class MVGlissando;
 class MVGraceNote;
 class MVSlur;
+class MVTie;
 template <class T>
 struct MVLinked;
 
@@ -319,6 +320,33 @@ public:
     void CloseRadialMenu();
     // A key while a menu is open; true when consumed.
     bool RadialMenuKeyDown(LKey key);
+
+    // --- Selection queries and deletion (MVEditorSelectionQueries.cpp) --
+    // Sorts the selection into score order; its head.
+    LListIterator<MVListableNodeLink> GetSelectedList();
+    // The pitch of the newest entry when that is a live note head.
+    MVPitch* GetSelectedPitch() const;
+    // The bar range's notes, else the selected heads' notes; false when
+    // neither exists.
+    bool GetSelectedNotes(LVector<MVBaseNote*>& out, bool rests);
+    void GetListSelectedNotes(LVector<MVBaseNote*>& out, bool rests);
+    void GetBarSelectedNotes(LVector<MVBaseNote*>& out, bool rests);
+    void GetNotesFromCell(MVCell& cell, LVector<MVBaseNote*>& out, bool rests);
+    void GetSlursFromCell(MVCell& cell, LVector<MVSlur*>& out);
+    void GetTiesFromCell(MVCell& cell, LVector<MVTie*>& out);
+    void GetListSelectedTies(LVector<MVTie*>& out);
+    void GetListSelectedSlurs(LVector<MVSlur*>& out);
+    bool IsAnyPitchInMultiSelection(const MVBaseNote& note) const;
+    bool IsContextItemInMultipleSelection() const;
+    bool CanCopy() const;
+    bool IsBarLineSelected();
+    // A selected bar line stands at a system edge.
+    bool IsEndBarlineSelected() const;
+    // Every note (every rest, for a rest) of the shown voices, on the
+    // pitch's stave or on all.
+    void SelectAllNotes(MVPitch& pitch, bool sameStave);
+    void SelectAllNotes(MVVoice& voice, bool restsOnly);
+    void DeleteSelected();
 
     // --- MIDI step input (MVEditorMidiInput.cpp) ------------------------
     // Every note-on and note-off played, stamped at 960 ticks a quarter.
