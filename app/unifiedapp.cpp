@@ -169,3 +169,4 @@
 #include "app/editor/MVEditorSelectionBox.cpp"
 #include "app/tools/MVInsertPitchOperation.cpp"
 #include "app/tools/MVMovePitchOperation.cpp"
+#include "app/tools/MVMoveMultiplePitchOperation.cpp"

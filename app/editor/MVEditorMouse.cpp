@@ -22,6 +22,7 @@
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVSceneNode.h"
 #include "app/tools/MVOperation.h"
+#include "app/tools/MVMoveMultiplePitchOperation.h"
 #include "app/tools/MVMovePitchOperation.h"
 #include "app/tools/MVPanZoomOperations.h"
 #include "library/core/LString.h"
@@ -289,11 +290,14 @@ MVOperation* MVEditorView::CreateClickOperation(MVPickable& node)
                     pitches.Add(p);
         }
     }
-    // The clicked head alone, or the one selected head: its own drag.
-    if (pitches.GetCount() <= 1)
+    bool inGroup = false;
+    for (const MVPitch* p : pitches)
+        inGroup = inGroup || p == pitch;
+    // The clicked head alone, the one selected head, or a head outside the
+    // group: its own drag.
+    if (pitches.GetCount() <= 1 || !inGroup)
         return new (std::nothrow) MVMovePitchOperation(pitch);
-    // Several pitches move together: the group move is not available yet.
-    return nullptr;
+    return MVCreateMovePitchGroupOperation(pitches, pitch);
 }
 
 void MVEditorView::EvLButtonUp(int x, int y)

@@ -84,9 +84,8 @@ MVMovePitchOperation::MVMovePitchOperation(MVPitch* p) : pitch(p)
     }
 }
 
-float MVMovePitchOperation::BodyStartX(const MVCell& cell) const
+float MVMoveBodyStartX(const MVScore& score, const MVCell& cell)
 {
-    const MVScore& score = *pView->pScore;
     float origin = 0;
     const MVPage* page = cell.bar && cell.bar->system ? cell.bar->system->page : nullptr;
     if (page && score.pageAlignment == MVPageAlignmentHorizontal)
@@ -94,15 +93,39 @@ float MVMovePitchOperation::BodyStartX(const MVCell& cell) const
     return origin + cell.pageX + (cell.bar ? MoveHeaderWidth(*cell.bar) : 0) * score.staveHeight;
 }
 
-float MVMovePitchOperation::CellY(const MVCell& cell) const
+float MVMoveCellY(const MVScore& score, const MVCell& cell)
 {
-    const MVScore& score = *pView->pScore;
     float origin = 0;
     const MVPage* page = cell.bar && cell.bar->system ? cell.bar->system->page : nullptr;
     if (page && score.pageAlignment == MVPageAlignmentVertical)
         origin = static_cast<float>(page->index) * score.pageHeight * 1.01f;
     return origin + cell.pageY;
 }
+
+int MVMoveTargetPosition(const MVStave& stave, float v)
+{
+    const int n = stave.lineCount > 0 ? static_cast<int>(stave.lineCount) - 1 : 0;
+    const int type = static_cast<int>(stave.staffType);
+    if (type == MVStaffTypeStandard || type == MVStaffTypePercussion) {
+        const int position = MoveRoundHalfAway(2.0f * static_cast<float>(n) * (1.0f - v));
+        return position < -12 ? -12 : position > 24 ? 24 : position;
+    }
+    if (type == MVStaffTypeTablature || type == MVStaffTypeNumbered) {
+        float h = 1.0f;
+        if (stave.bCollapsed)
+            h = 0.1f;
+        else if (type == MVStaffTypeTablature && stave.lineCount >= 2)
+            h = static_cast<float>(n) * stave.lineDistance * 0.25f;
+        int q = MoveRoundHalfAway(static_cast<float>(n) * v / h);
+        q = q < 1 ? 0 : q > n ? n : q;
+        return 2 * (n - q);
+    }
+    return 0;
+}
+
+float MVMovePitchOperation::BodyStartX(const MVCell& cell) const { return MVMoveBodyStartX(*pView->pScore, cell); }
+
+float MVMovePitchOperation::CellY(const MVCell& cell) const { return MVMoveCellY(*pView->pScore, cell); }
 
 uint64_t MVMovePitchOperation::RecordOf(const MVNote* note) const
 {
@@ -239,23 +262,9 @@ MVOperationState MVMovePitchOperation::EvMouseMove()
     const float unit = score.staveHeight;
 
     // 1. The vertical target.
-    const int n = stave.lineCount > 0 ? static_cast<int>(stave.lineCount) - 1 : 0;
     const float v = (pView->ptCursor.y - CellY(*cell)) / unit + grabOffsetY;
-    int position = 0;
+    int position = MVMoveTargetPosition(stave, v);
     const int type = static_cast<int>(stave.staffType);
-    if (type == MVStaffTypeStandard || type == MVStaffTypePercussion) {
-        position = MoveRoundHalfAway(2.0f * static_cast<float>(n) * (1.0f - v));
-        position = position < -12 ? -12 : position > 24 ? 24 : position;
-    } else if (type == MVStaffTypeTablature || type == MVStaffTypeNumbered) {
-        float h = 1.0f;
-        if (stave.bCollapsed)
-            h = 0.1f;
-        else if (type == MVStaffTypeTablature && stave.lineCount >= 2)
-            h = static_cast<float>(n) * stave.lineDistance * 0.25f;
-        int q = MoveRoundHalfAway(static_cast<float>(n) * v / h);
-        q = q < 1 ? 0 : q > n ? n : q;
-        position = 2 * (n - q);
-    }
     const int offset = MVClefStepOffset(cell->clef);
     int targetStep = static_cast<int>(pitch->step);
     if (type == MVStaffTypeStandard) {

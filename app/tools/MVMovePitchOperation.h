@@ -18,6 +18,7 @@ class MVCell;
 class MVNote;
 class MVPitch;
 class MVScore;
+class MVStave;
 class MVVoice;
 template <class T>
 struct MVLinked;
@@ -84,3 +85,9 @@ public:
 
 // Step = staff position - offset + 35.
 int MVClefStepOffset(int clef);
+// Score units of the cell's bar body start and of the cell's top.
+float MVMoveBodyStartX(const MVScore& score, const MVCell& cell);
+float MVMoveCellY(const MVScore& score, const MVCell& cell);
+// The staff position (or string line position) under the height v, in
+// stave heights from the top line.
+int MVMoveTargetPosition(const MVStave& stave, float v);

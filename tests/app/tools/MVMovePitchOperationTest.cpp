@@ -234,3 +234,108 @@ TEST_F(MVMovePitch, ARestLandsOnEvenStaffPositions)
 }
 
 } // namespace
+
+#include "app/tools/MVMoveMultiplePitchOperation.h"
+
+namespace {
+
+// A chord and a quarter on a stave linked to a second one, a note on a
+// third stave of its own, and a rest.
+class MVMovePitchGroup : public MVMovePitch {
+protected:
+    void SetUp() override
+    {
+        MVMovePitch::SetUp();
+        Use(mvtest::ScoreBuilder()
+                .Part("Guitar", {mvtest::Standard(), mvtest::Standard()})
+                .Part("Bass", {mvtest::Standard()})
+                .Link(0, 1)
+                .Bars(2)
+                .Note(0, 0, 0, 0.65f, MVNoteTypeQuarter, {35, 37})
+                .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {39})
+                .Rest(0, 0, 0, 2.5f, MVNoteTypeQuarter)
+                .Note(0, 1, 0, 0.65f, MVNoteTypeQuarter, {35, 37})
+                .Note(0, 1, 0, 1.5f, MVNoteTypeQuarter, {39})
+                .Note(0, 2, 0, 0.65f, MVNoteTypeWhole, {28}));
+    }
+    void GrabGroup(std::vector<MVPitch*> selected, MVPitch* clicked)
+    {
+        for (MVPitch* p : selected)
+            m_view->Select(&p->links[MVPitch::kNoteHeadLink]);
+        LVector<MVPitch*> pitches;
+        for (MVPitch* p : selected)
+            pitches.Add(p);
+        m_group = std::make_unique<MVMoveMultiplePitchOperation>(pitches, clicked);
+        EXPECT_TRUE(pitches.IsEmpty()) << "taken over";
+        m_group->Init(m_view.get());
+        const MVCell& cell = *clicked->note->GetCell();
+        const float unit = Score().staveHeight;
+        m_start.x = MVMoveBodyStartX(Score(), cell) + clicked->note->GetBarPosition() * unit;
+        m_start.y = MVMoveCellY(Score(), cell) + MVPitchStaveHeightFromPosition(clicked) * unit;
+        m_view->ptCursor = m_start;
+        ASSERT_EQ(m_group->Start(), MVOperationContinue);
+    }
+    void GroupTo(float dx, int steps)
+    {
+        const float unit = Score().staveHeight;
+        m_view->ptCursor = {m_start.x + dx * unit, m_start.y - static_cast<float>(steps) * 0.125f * unit};
+        m_group->EvMouseMove();
+    }
+    void GroupRelease()
+    {
+        EXPECT_EQ(m_group->EvLButtonUp(), MVOperationFinished);
+        m_group->Finish();
+        m_group.reset();
+    }
+    std::unique_ptr<MVMoveMultiplePitchOperation> m_group;
+};
+
+TEST_F(MVMovePitchGroup, EveryPitchMovesByTheClickedStepsAndOnlyTheClickedNoteInTime)
+{
+    MVNote* chord = NoteAt(0, 0, 0);
+    MVNote* quarter = NoteAt(0, 0, 1);
+    MVNote* rest = NoteAt(0, 0, 2);
+    MVNote* bass = NoteAt(0, 2, 0);
+    const int restPosition = rest->pitches[0]->staffPosition;
+    GrabGroup({chord->pitches[0], chord->pitches[1], bass->pitches[0], rest->pitches[0]}, chord->pitches[0]);
+    GroupTo(1.2f, 2);
+    EXPECT_EQ(chord->pitches[0]->step, 37u);
+    EXPECT_EQ(chord->pitches[1]->step, 39u);
+    EXPECT_EQ(bass->pitches[0]->step, 30u);
+    EXPECT_EQ(rest->pitches[0]->staffPosition, restPosition) << "rests stay";
+    EXPECT_NEAR(chord->position, 1.85f, 1e-3f);
+    EXPECT_NEAR(quarter->position, 1.85f + 0.425f, 1e-3f) << "pushed";
+    EXPECT_NEAR(bass->position, 0.65f, 1e-4f) << "only the clicked note moves in time";
+    GroupTo(40.0f, 2);
+    EXPECT_EQ(rest->GetCell()->bar->index, 0u) << "nothing leaves the bar";
+    EXPECT_LT(rest->position, RightLimit(0));
+    GroupRelease();
+    EXPECT_EQ(NoteAt(0, 1, 0)->pitches[0]->step, 37u) << "the linked stave follows";
+
+    m_view->Undo();
+    EXPECT_EQ(chord->pitches[0]->step, 35u);
+    EXPECT_EQ(chord->pitches[1]->step, 37u);
+    EXPECT_EQ(bass->pitches[0]->step, 28u);
+    EXPECT_EQ(NoteAt(0, 1, 0)->pitches[0]->step, 35u);
+    EXPECT_NEAR(chord->position, 0.65f, 1e-4f);
+    EXPECT_NEAR(quarter->position, 1.5f, 1e-4f);
+    EXPECT_NEAR(NoteAt(0, 1, 0)->position, 0.65f, 1e-4f);
+}
+
+TEST_F(MVMovePitchGroup, AClickNarrowsTheSelectionAndControlKeepsIt)
+{
+    MVNote* chord = NoteAt(0, 0, 0);
+    MVNote* bass = NoteAt(0, 2, 0);
+    GrabGroup({chord->pitches[0], bass->pitches[0]}, chord->pitches[0]);
+    GroupRelease();
+    EXPECT_EQ(m_view->nSelectionCount, 1u);
+    EXPECT_EQ(m_view->commandStack.GetCurrent(), nullptr);
+
+    m_view->Deselect(false);
+    PKeyboardSetCurrentModifierFlags(PEventModifierFlagControl);
+    GrabGroup({chord->pitches[0], bass->pitches[0]}, chord->pitches[0]);
+    GroupRelease();
+    EXPECT_EQ(m_view->nSelectionCount, 2u) << "Control (Super) keeps the group";
+}
+
+} // namespace
