@@ -159,6 +159,7 @@
 #include "app/editor/MVRadialMenu.cpp"
 #include "app/editor/MVRadialLeaves.cpp"
 #include "app/editor/MVEditorMouse.cpp"
+#include "app/editor/MVEditorKeys.cpp"
 #include "app/editor/MVLinkedStaveEdits.cpp"
 #include "app/dialogs/MVTransposeDialog.cpp"
 #include "app/editor/MVEditorTranspose.cpp"

@@ -412,7 +412,7 @@ void MVEditorView::EvMouseWheel(int x, int y, int delta)
     if (nToolID == kMVToolZoom || MVControlPressed()) {
         Zoom(1 + static_cast<float>(delta) * fWheelZoomStep, ptCursor.x, ptCursor.y);
         pMainDialog->UpdateScoreWindow();
-    } else if (MouseWheelTablature(delta) || MouseWheelSimplified(delta)) {
+    } else if (MouseWheelTablature(delta) || MouseWheelPercussion(delta) || MouseWheelSimplified(delta)) {
         return;
     } else {
         PanDevice(0, -delta);
@@ -450,7 +450,9 @@ bool MVEditorView::MouseWheelTablature(int delta)
     const int32_t fret = stave.GetStringFretFromSemitone(semitone, string);
     const MVStringTuningProps* tuning = stave.tuning.Get();
     const int32_t highest = tuning ? tuning->highestFret : 24;
-    int32_t newFret = fret + delta / 120;
+    // One notch (8) is one fret; a smaller step still moves by one.
+    const int32_t frets = delta / 8 != 0 ? delta / 8 : (delta > 0 ? 1 : -1);
+    int32_t newFret = fret + frets;
     if (newFret < 0)
         newFret = 0;
     if (newFret > highest)
@@ -460,7 +462,7 @@ bool MVEditorView::MouseWheelTablature(int delta)
     const uint32_t open = tuning ? tuning->GetStringPitch(static_cast<unsigned>(string)) : 0;
     MVAccidentalType accidental = MVAccidentalNone;
     const uint32_t step = MVComputePitchNoteValue(pitch, open + static_cast<uint32_t>(newFret), accidental);
-    DoCommand(new (std::nothrow) MVSetPitchValueCommand(pScore, pitch, step, accidental));
+    SetLinkedPitchValue(*pitch, step, accidental);
     return true;
 }
 

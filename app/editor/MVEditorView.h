@@ -227,6 +227,9 @@ public:
     // stave, else its step; true when the wheel was used.
     bool MouseWheelTablature(int delta);
     bool MouseWheelSimplified(int delta);
+    // Option + wheel on the one selected percussion pitch: the next
+    // instrument drawn at its position.
+    bool MouseWheelPercussion(int delta);
     // The one selected pitch the wheel may change with Option held, or null.
     MVPitch* GetWheelPitch(int delta) const;
     // Name, backslash, abbreviation; null changes nothing.
@@ -320,6 +323,21 @@ public:
     void CloseRadialMenu();
     // A key while a menu is open; true when consumed.
     bool RadialMenuKeyDown(LKey key);
+
+    // --- Keyboard editing (MVEditorKeys.cpp) ---------------------------
+    // True when the view consumed the key; the rest goes to the window's
+    // key map.
+    bool EvKeyDown(LKey key) override;
+    bool EvKeyUp(LKey key) override;
+    bool EvChar(const char* text) override;
+    bool EvKeyDownTablature(LKey key, MVPitch* pitch);
+    bool EvKeyDownPercussion(LKey key, MVPitch* pitch);
+    bool EvKeyDownSimplified(LKey key, MVPitch& pitch);
+    bool IsDeleteLastInputNote();
+    bool IsMoveSelectedPitch(MVPitch& pitch, bool right);
+    bool IsChangeStaffLine(bool up);
+    // One "Set Pitch Value" step for the pitch and its linked pitches.
+    void SetLinkedPitchValue(MVPitch& pitch, uint32_t step, MVAccidentalType accidental);
 
     // --- Selection queries and deletion (MVEditorSelectionQueries.cpp) --
     // Sorts the selection into score order; its head.
