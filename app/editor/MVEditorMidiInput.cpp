@@ -114,6 +114,17 @@ int64_t MidiStepNowMs()
 
 } // namespace
 
+// The bar body widened as an already-done step: the entry's one layout at
+// its end picks it up, instead of a layout of its own.
+static void MidiStepWiden(MVEditorView& view, MVBar& bar, float width)
+{
+    MVCommand* command = new (std::nothrow) MVSetBarBodyWidthCommand(view.pScore, &bar, width);
+    if (!command)
+        return;
+    command->Execute();
+    view.AddCommand(command);
+}
+
 int MVEditorView::MidiInputGrid() const
 {
     long q = LUserSettingGet<long>("Settings", "MidiInputQuantization", 2);
@@ -428,7 +439,11 @@ void MVEditorView::MidiInputUpdateVoice(MVVoice* voice, LVector<LMidiEvent>& eve
                 if (!p || p->step != step || MVComputePitchSemitone(p, 0) != key)
                     continue;
                 if (!p->Marks().tie)
-                    DoCommand(MVAddTieExecution(&score, p));
+                    if (MVCommand* tie = MVAddTieExecution(&score, p)) {
+                        tie->Execute();
+                        tie->NotifyEditor(this);
+                        AddCommand(tie);
+                    }
                 MidiInputAddLinkedPitchTies(*p);
                 // Tied over the bar line, the written accidental is the
                 // previous bar's.
@@ -450,9 +465,14 @@ void MVEditorView::MidiInputUpdateVoice(MVVoice* voice, LVector<LMidiEvent>& eve
         position += 0.325f;
         score.SetNotePosition(note, position);
     }
-    const float end = position + 0.325f + MidiStepTailSpace(*note);
+    float end = position + 0.325f + MidiStepTailSpace(*note);
+    // The room the caret asks for after the note, taken at once.
+    if (caretMidiInput) {
+        const float caret = position + MidiStepAdvance(*note) + MidiStepTailSpace(*note) + 0.65f;
+        end = caret > end ? caret : end;
+    }
     if (cell->bar->bodyWidth < end)
-        DoCommand(new (std::nothrow) MVSetBarBodyWidthCommand(&score, cell->bar, end));
+        MidiStepWiden(*this, *cell->bar, end);
     if (!cell->stave->linkedStaves.IsEmpty())
         MidiInputAddLinkedNote(*note);
 }
@@ -529,7 +549,7 @@ void MVEditorView::MidiInputUpdateVoiceRest(MVVoice* voice, unsigned time)
     AddCommand(MVInsertPitchUndo(&score, rest->pitches[0]));
     const float end = position + 0.325f + MidiStepTailSpace(*rest) + 0.35f;
     if (voice->cell->bar->bodyWidth < end)
-        DoCommand(new (std::nothrow) MVSetBarBodyWidthCommand(&score, voice->cell->bar, end));
+        MidiStepWiden(*this, *voice->cell->bar, end);
     if (voice->cell->stave && !voice->cell->stave->linkedStaves.IsEmpty())
         MidiInputAddLinkedNote(*rest);
     if (wasEmpty)
@@ -800,7 +820,9 @@ void MVEditorView::MidiInputUpdateCaret()
     if (last) {
         const float end = last->GetBarPosition() + MidiStepAdvance(*last) + MidiStepTailSpace(*last) + 0.65f;
         if (bar.bodyWidth < end) {
-            DoCommand(new (std::nothrow) MVSetBarBodyWidthCommand(pScore, &bar, end));
+            MidiStepWiden(*this, bar, end);
+            pScore->CommitChange();
+            UpdateScene();
             ComputeCellRect(cell, rect);
         }
         x = rect.left + (header + end) * u;
