@@ -212,13 +212,18 @@ void EditDragBenchMidiInput(benchmark::State& state)
     if (!setup.Make(state))
         return;
     MVScore& score = *setup.view->pScore;
+    // White keys into the second voice, which the generated score leaves
+    // empty: the same work as the plain insertions below, no bars made.
+    static const uint8_t kWhite[7] = {48, 50, 52, 53, 55, 57, 59};
     double midi = 0, plain = 0;
     for (auto _ : state) {
+        setup.view->bVoiceOverride = true;
+        setup.view->nVoiceOverride = 1;
         setup.view->SetBarSelection(score.barCount / 2, 1, 4);
         const DragBenchClock::time_point t0 = DragBenchClock::now();
         for (int i = 0; i < 500; ++i) {
-            setup.main.AddMidiInputEvent(LMidiEvent(i * 960, 0x90, static_cast<uint8_t>(48 + i % 24), 100));
-            setup.main.AddMidiInputEvent(LMidiEvent(i * 960 + 900, 0x80, static_cast<uint8_t>(48 + i % 24), 0));
+            setup.main.AddMidiInputEvent(LMidiEvent(i * 960, 0x90, kWhite[i % 7], 100));
+            setup.main.AddMidiInputEvent(LMidiEvent(i * 960 + 900, 0x80, kWhite[i % 7], 0));
         }
         midi += DragBenchMs(DragBenchClock::now() - t0);
 
@@ -227,14 +232,14 @@ void EditDragBenchMidiInput(benchmark::State& state)
         uint32_t bar = score.barCount / 2 + 200;
         float position = 0.65f;
         for (int i = 0; i < 500 && bar < score.barCount; ++i) {
-            MVCell* cell = score.GetCell(bar, 5);
+            MVCell* cell = score.GetCell(bar, 4);
             if (!cell)
                 break;
             MVNote* note = MVScore::CreateNote();
             note->noteType = MVNoteTypeQuarter;
-            score.SetNotePosition(note, position + 10.0f);
+            score.SetNotePosition(note, position);
             score.AttachNote(note, &cell->voices[1]);
-            MVPitch* pitch = MVScore::CreatePitch(static_cast<uint32_t>(28 + i % 14), MVAccidentalNone, 78);
+            MVPitch* pitch = MVScore::CreatePitch(static_cast<uint32_t>(28 + i % 7), MVAccidentalNone, 78);
             score.AttachPitch(pitch, note);
             setup.view->AddCommand(MVInsertPitchUndo(&score, pitch));
             score.CommitChange();
@@ -247,6 +252,11 @@ void EditDragBenchMidiInput(benchmark::State& state)
         }
         plain += DragBenchMs(DragBenchClock::now() - t1);
     }
+    uint64_t entered = 0;
+    for (uint32_t b = 0; b < score.barCount; ++b)
+        if (MVCell* cell = score.GetCell(b, 4))
+            entered += cell->voices[1].notes.GetCount();
+    state.counters["entered"] = static_cast<double>(entered);
     state.counters["midi_ms"] = midi;
     state.counters["plain_ms"] = plain;
     state.counters["ratio"] = plain > 0 ? midi / plain : 0;

@@ -221,6 +221,23 @@ TEST_F(MVMovePitch, CancelRestoresTheStartStringStringZeroToo)
     }
 }
 
+TEST_F(MVMovePitch, AGraceNoteMovesOnlyUpAndDown)
+{
+    MVNote* second = NoteAt(0, 0, 1);
+    MVGraceNote* grace = mvtest::AddGraceNote(Score(), second, {33});
+    ASSERT_TRUE(grace);
+    Score().CommitChange();
+    m_view->UpdateScene();
+    const float before = second->position;
+    Grab(grace->pitches[0]);
+    MoveTo(-0.8f, 2);
+    EXPECT_EQ(grace->pitches[0]->step, 35u);
+    EXPECT_NEAR(second->position, before, 1e-4f) << "its note stays";
+    Release();
+    m_view->Undo();
+    EXPECT_EQ(grace->pitches[0]->step, 33u);
+}
+
 TEST_F(MVMovePitch, ARestLandsOnEvenStaffPositions)
 {
     Use(mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(1).Rest(0, 0, 0, 0.65f, MVNoteTypeQuarter));
