@@ -183,10 +183,17 @@ void MVMusicXMLToScore::SetScoreCredits(MVScore& s, const LXMLElement& root)
         }
         candidates.Clear();
     }
-    if (!found[kCreditTitle] && root.GetElement("movement-title")) {
-        s.title.SetText(MVMusicXMLChildText(root, "movement-title"));
-        s.title.link.Dirty();
-        s.bLayoutDirty = true;
+    // A file that names its work but no movement is titled by the work.
+    if (!found[kCreditTitle]) {
+        const char* title = MVMusicXMLChildText(root, "movement-title");
+        if (!title[0])
+            if (const LXMLElement* work = root.GetElement("work"))
+                title = MVMusicXMLChildText(*work, "work-title");
+        if (title[0] || root.GetElement("movement-title")) {
+            s.title.SetText(title);
+            s.title.link.Dirty();
+            s.bLayoutDirty = true;
+        }
     }
     if (const LXMLElement* identification = root.GetElement("identification")) {
         for (LXMLElement::ConstNamedElementIterator c(*identification, "creator"); c.IsValid(); c.Next()) {

@@ -59,6 +59,56 @@ public:
 };
 
 
+// The entry of folder named (ignoring case) by one component of a root
+// file's path; a folder when wantFolder, else a MusicXML file.
+bool MVMusicXMLFindEntry(const char* folder, const char* name, bool wantFolder, char* out)
+{
+    LFile::FolderIteratorAllFiles entries(folder);
+    for (bool more = entries.IsOpen(); more; more = entries.Next()) {
+        const char* entry = entries.GetFileName();
+        if (entries.IsFolder() != wantFolder || strcasecmp(entry, name) != 0)
+            continue;
+        if (!wantFolder && !MVMusicXMLExtensionIs(entry, ".musicxml") && !MVMusicXMLExtensionIs(entry, ".xml"))
+            continue;
+        return entries.GetFilePath(out);
+    }
+    return false;
+}
+
+// The root file that the container names, inside the extraction folder:
+// each component of its path found among the extracted entries, so that
+// nothing outside the folder (an absolute path, "..") can be reached.
+bool MVMusicXMLFindRootFile(const char* folder, const char* fullPath, char* out)
+{
+    char at[260];
+    utf8strlcpy(at, folder, sizeof(at));
+    const char* p = fullPath;
+    if (*p == '/')
+        return false;
+    while (*p) {
+        const char* slash = std::strchr(p, '/');
+        const size_t length = slash ? static_cast<size_t>(slash - p) : std::strlen(p);
+        char name[260];
+        if (length == 0 || length >= sizeof(name))
+            return false;
+        std::memcpy(name, p, length);
+        name[length] = 0;
+        if (!std::strcmp(name, ".") || !std::strcmp(name, ".."))
+            return false;
+        const bool last = !slash || !slash[1];
+        char found[260];
+        if (!MVMusicXMLFindEntry(at, name, !last, found))
+            return false;
+        if (last) {
+            utf8strlcpy(out, found, 260);
+            return true;
+        }
+        utf8strlcpy(at, found, sizeof(at));
+        p = slash + 1;
+    }
+    return false;
+}
+
 bool MVMusicXMLNameByte(unsigned char c)
 {
     return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':' || c >= 0x80;
@@ -208,6 +258,31 @@ const char* MVMusicXMLErrorText(int code)
     }
 }
 
+const char* MVMusicXMLToScore::GetErrorText() const
+{
+    const char* text = MVMusicXMLErrorText(errorCode);
+    if (!errorDetail.GetLength())
+        return text;
+    errorMessage.sprintf("%s: %s", text, errorDetail.GetString());
+    return errorMessage.GetString();
+}
+
+void MVMusicXMLToScore::SetXMLErrorDetail(const char* error, uint64_t offset)
+{
+    // The reader's message without its own position, which counted lines
+    // in the piece of text it was given.
+    const char* message = std::strstr(error, ": ");
+    message = message ? message + 2 : error;
+    uint64_t line = 1, column = 1;
+    LXMLTextPosition(documentText.GetString(), offset, line, column);
+    // Inside an archive the file that failed is named.
+    if (rootFileName[0])
+        SetErrorDetail("%s, line %d, column %d: %s", rootFileName, static_cast<int>(line), static_cast<int>(column),
+                       message);
+    else
+        SetErrorDetail("line %d, column %d: %s", static_cast<int>(line), static_cast<int>(column), message);
+}
+
 MVMusicXMLAttributeType MVMusicXMLGetAttributeType(const char* text)
 {
     static const char* const names[] = {"start",       "continue", "stop", "change",    "single",
@@ -301,6 +376,7 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
         if (job.IsToStop())
             return LProcessResultStopped;
         if (!folder.Make()) {
+            SetErrorDetail("no private folder to unpack the archive into");
             errorCode = MVMusicXMLErrorLoadFailed;
             return LProcessResultFailed;
         }
@@ -310,6 +386,7 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
             return LProcessResultStopped;
         if (unpacked != PZipResult::Done) {
             job.SetError(error);
+            SetErrorDetail("%s", error[0] ? error : "the archive cannot be unpacked");
             errorCode = MVMusicXMLErrorLoadFailed;
             return LProcessResultFailed;
         }
@@ -318,6 +395,7 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
         char container[260];
         if (!LFile::_MakeFilePath(container, folder.path, "META-INF/container.xml", "") ||
             !LFile::TestFileExists(container)) {
+            SetErrorDetail("the archive has no META-INF/container.xml");
             errorCode = MVMusicXMLErrorLoadFailed;
             return LProcessResultFailed;
         }
@@ -326,6 +404,7 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
         if (loaded == LProcessResultStopped)
             return LProcessResultStopped;
         if (loaded != LProcessResultDone) {
+            SetErrorDetail("META-INF/container.xml: %s", error[0] ? error : "unreadable");
             errorCode = MVMusicXMLErrorLoadFailed;
             return LProcessResultFailed;
         }
@@ -338,29 +417,22 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
                 fullPath = value;
         }
         if (!fullPath) {
+            SetErrorDetail("META-INF/container.xml names no <rootfile> with a \"full-path\"");
             errorCode = MVMusicXMLErrorLoadFailed;
             return LProcessResultFailed;
         }
-        // Only the archive's top folder is looked at: a root file in a
-        // subfolder matches nothing.
-        // The iterator starts on the first entry.
-        LFile::FolderIteratorAllFiles entries(folder.path);
-        for (bool more = entries.IsOpen(); more; more = entries.Next()) {
-            const char* name = entries.GetFileName();
-            if (entries.IsFolder())
-                continue;
-            if (!MVMusicXMLExtensionIs(name, ".musicxml") && !MVMusicXMLExtensionIs(name, ".xml"))
-                continue;
-            if (strcasecmp(name, fullPath) != 0)
-                continue;
-            entries.GetFilePath(documentPath);
-            break;
+        utf8strlcpy(rootFileName, fullPath, sizeof(rootFileName));
+        if (!MVMusicXMLFindRootFile(folder.path, fullPath, documentPath)) {
+            SetErrorDetail("the archive holds no MusicXML file \"%s\" (named by META-INF/container.xml)", fullPath);
+            errorCode = MVMusicXMLErrorLoadFailed;
+            return LProcessResultFailed;
         }
         base = 0.2;
     } else {
         utf8strlcpy(documentPath, path, sizeof(documentPath));
     }
     if (!documentPath[0] || !LFile::TestFileExists(documentPath)) {
+        SetErrorDetail("the file does not exist");
         errorCode = MVMusicXMLErrorLoadFailed;
         return LProcessResultFailed;
     }
@@ -371,6 +443,8 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
     const uint64_t room = LMemoryGetFreeHeapSize() / 20;
     const uint64_t limit = room <= kMVMusicXMLMaxDocumentBytes ? (room ? room - 1 : 0) : kMVMusicXMLMaxDocumentBytes;
     if (!LLoadTextAutoChar(documentPath, documentText, limit)) {
+        SetErrorDetail("the file cannot be read (not a regular file, unreadable, or larger than %d MB)",
+                       static_cast<int>(limit >> 20));
         errorCode = MVMusicXMLErrorLoadFailed;
         return LProcessResultFailed;
     }
@@ -397,6 +471,13 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
     if (loader.IsStopped())
         return LProcessResultStopped;
     if (loader.HasError()) {
+        // The frame lacks the parts' text: its offsets go back to the
+        // document's by adding the parts cut out before them.
+        const uint64_t at = loader.GetErrorPosition();
+        uint64_t removed = 0;
+        for (uint64_t k = 0; k + 1 < partBounds.GetCount() && partBounds[k] - removed <= at; k += 2)
+            removed += partBounds[k + 1] - partBounds[k];
+        SetXMLErrorDetail(error, at + removed);
         errorCode = MVMusicXMLErrorLoadFailed;
         return LProcessResultFailed;
     }
@@ -427,6 +508,14 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
         return loaded;
     LXMLElement* root = document.GetElement("score-partwise");
     if (!root) {
+        const LXMLElement* first = document.children.GetHead();
+        // Past the declaration, processing instructions and the type.
+        while (first && (!first->name || first->name[0] == '?' || first->name[0] == '!'))
+            first = first->next;
+        if (first)
+            SetErrorDetail("the root element is <%s>, not <score-partwise>", first->name);
+        else
+            SetErrorDetail("no <score-partwise> element");
         errorCode = MVMusicXMLErrorInvalidFile;
         return LProcessResultFailed;
     }
@@ -447,6 +536,7 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     base += 0.3;
     process.SetProgress(base);
     if (score->barCount == 0) {
+        SetErrorDetail("no <part> holds a <measure>");
         errorCode = MVMusicXMLErrorNoBars;
         return LProcessResultFailed;
     }
@@ -479,6 +569,8 @@ bool MVMusicXMLToScore::RoomForStave()
     const uint64_t bars = score->barCount ? score->barCount : 1;
     if ((static_cast<uint64_t>(score->staveCount) + 1) * bars <= maxCells)
         return true;
+    SetErrorDetail("<part> or <staves> number %d asks for more than %d cells (staves times bars)",
+                   static_cast<int>(score->staveCount + 1), static_cast<int>(maxCells));
     errorCode = MVMusicXMLErrorInvalidFile;
     return false;
 }
@@ -487,6 +579,8 @@ bool MVMusicXMLToScore::RoomForBar()
 {
     if ((static_cast<uint64_t>(score->barCount) + 1) * score->staveCount <= maxCells)
         return true;
+    SetErrorDetail("<measure> number %d asks for more than %d cells (staves times bars)",
+                   static_cast<int>(score->barCount + 1), static_cast<int>(maxCells));
     errorCode = MVMusicXMLErrorInvalidFile;
     return false;
 }
@@ -497,6 +591,8 @@ LProcessResult MVMusicXMLToScore::ReadParts(LProcessInterface& job, const LXMLEl
         if (!p->name || std::strcmp(p->name, "part") != 0)
             continue;
         const LProcessResult read = ReadPart(job, root, *p);
+        if (read == LProcessResultFailed)
+            NoteFailedPart(*p);
         if (read != LProcessResultDone)
             return read;
     }
@@ -523,16 +619,28 @@ LProcessResult MVMusicXMLToScore::ReadPartTexts(LProcessInterface& job, const LX
         // A text error fails the load whatever the parts before it did,
         // as when the document is read whole before any part.
         if (loader.HasError()) {
+            SetXMLErrorDetail(error, partBounds[k] + loader.GetErrorPosition());
             errorCode = MVMusicXMLErrorLoadFailed;
             return LProcessResultFailed;
         }
         for (LXMLElement* p = holder.children.GetHead(); p && result == LProcessResultDone; p = p->next)
-            if (p->name && std::strcmp(p->name, "part") == 0)
+            if (p->name && std::strcmp(p->name, "part") == 0) {
                 result = ReadPart(job, root, *p);
+                if (result == LProcessResultFailed)
+                    NoteFailedPart(*p);
+            }
         if (result == LProcessResultStopped)
             return result;
     }
     return result;
+}
+
+void MVMusicXMLToScore::NoteFailedPart(const LXMLElement& part)
+{
+    if (!errorDetail.GetLength())
+        SetErrorDetail("a bar or cell the measure needs is missing");
+    errorDetail.tsprintfappend(" (<part id=\"%s\">, <measure> %d)", MVMusicXMLAttribute(part, "id", ""),
+                               static_cast<int>(measuresRead));
 }
 
 LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLElement& root, LXMLElement& partElement)
@@ -560,9 +668,11 @@ LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLEle
             SetMidiInstruments(s, *stave, id, root);
         }
         uint32_t i = 0;
+        measuresRead = 0;
         for (const LXMLElement* measure = partElement.children.GetHead(); measure; measure = measure->next) {
             if (!measure->name || std::strcmp(measure->name, "measure") != 0)
                 continue;
+            ++measuresRead;
             MVBar* bar = nullptr;
             if (i < barsAtStart) {
                 bar = s.GetBar(i);

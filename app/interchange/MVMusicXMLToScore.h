@@ -211,7 +211,21 @@ public:
     LProcessResult ProcessScore(LProcessInterface* job);
     // Forgets what belongs to the part just read.
     void ClearPartsData();
-    const char* GetErrorText() const { return MVMusicXMLErrorText(errorCode); }
+    // The error code's text, followed by why when that is known (the XML
+    // reader's line and column, the element that was refused).
+    const char* GetErrorText() const;
+    // The XML reader's error placed at a byte offset of the document text.
+    void SetXMLErrorDetail(const char* error, uint64_t offset);
+    // Names the part and measure (counted from 1) where reading failed.
+    void NoteFailedPart(const LXMLElement& part);
+    // Keeps the first cause given for a failure.
+    template <class... A>
+    void SetErrorDetail(const char* format, const A&... args)
+    {
+        if (errorDetail.GetLength())
+            return;
+        errorDetail.sprintf(format, args...);
+    }
 
     // --- Score header and part list -------------------------------------
     void SetScoreCredits(MVScore& score, const LXMLElement& root);
@@ -318,6 +332,12 @@ public:
     LList<MVMusicXMLVolta> openEndings;
     LList<MVMusicXMLUnpitchedInstrument> unpitchedInstruments;
     int errorCode = MVMusicXMLErrorNone;
+    LStringLongTemplate<char> errorDetail;
+    // The archive's root file, as its container names it.
+    char rootFileName[260] = {};
+    // Measures of the part being read so far.
+    uint32_t measuresRead = 0;
+    mutable LStringLongTemplate<char> errorMessage;
     MVBaseNote* lastNote = nullptr;
     LFontAttributes lyricFont;
     LFontAttributes wordFont;

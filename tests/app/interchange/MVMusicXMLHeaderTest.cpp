@@ -79,6 +79,24 @@ TEST(MVMusicXMLHeader, MovementTitleAndIdentificationFillWhatIsMissing)
     EXPECT_STREQ(s->copyrightText.text.GetString(), "Public domain");
 }
 
+TEST(MVMusicXMLHeader, WorkTitleOrMovementTitleGivesTheTitle)
+{
+    const struct {
+        const char* what;
+        std::string header;
+        const char* title;
+    } cases[] = {
+        {"work title alone", "<work><work-number>Op. 1</work-number><work-title>Suite</work-title></work>", "Suite"},
+        {"movement title before the work's",
+         "<work><work-title>Suite</work-title></work><movement-title>Prelude</movement-title>", "Prelude"},
+        {"empty movement title", "<work><work-title>Suite</work-title></work><movement-title/>", "Suite"},
+        // A new score's own title stays when the file names none.
+        {"no title", "<identification><creator type=\"composer\">C.</creator></identification>", "Untitled Score"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(ImportHeader(c.header)->title.text.GetString(), c.title) << c.what;
+}
+
 TEST(MVMusicXMLHeader, ScalingAndPageLayout)
 {
     const struct {
