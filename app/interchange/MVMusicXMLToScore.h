@@ -233,6 +233,8 @@ public:
     void SetStaffAttributes(MVScore& score, MVStave& stave, const char* partId, const LXMLElement& root);
     void SetMidiInstruments(MVScore& score, MVStave& stave, const char* partId, const LXMLElement& root);
     static const LXMLElement* GetScorePartElement(const char* partId, const LXMLElement& root);
+    // The same, through an index of the part list built on first use.
+    const LXMLElement* FindScorePart(const char* partId, const LXMLElement& root);
     int GetUnpitchedMidi(const char* instrumentId) const;
     const char* GetUnpitchedInstrumentName(const char* instrumentId) const;
     int GetUnpitchedInstrument(MVScore& score, MVStave& stave, const MVMusicXMLNote& note);
@@ -335,6 +337,8 @@ public:
     LStringLongTemplate<char> errorDetail;
     // The archive's root file, as its container names it.
     char rootFileName[260] = {};
+    LVector<const LXMLElement*> scorePartIndex;
+    const LXMLElement* scorePartIndexRoot = nullptr;
     // Measures of the part being read so far.
     uint32_t measuresRead = 0;
     mutable LStringLongTemplate<char> errorMessage;

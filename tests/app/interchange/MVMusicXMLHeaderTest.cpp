@@ -162,6 +162,22 @@ TEST(MVMusicXMLHeader, PartNamesAndPrograms)
     EXPECT_EQ(s->staves[1]->instrument, 0);
     EXPECT_EQ(s->staves[2]->instrument, 0);
     EXPECT_EQ(s->staves[3]->instrument, 127);
+
+    // Parts in another order than the list; of two entries with one id the
+    // first counts; a part the list lacks keeps its defaults.
+    const std::string shuffled = "<score-part id=\"Z\"><part-name>Zither</part-name></score-part>"
+                                 "<score-part id=\"A\"><part-name>Alto</part-name></score-part>"
+                                 "<score-part id=\"M\"><part-name>Mandolin</part-name></score-part>"
+                                 "<score-part id=\"A\"><part-name>Second alto</part-name></score-part>";
+    auto t = ImportHeader("", shuffled,
+                          MusicXMLPart({bar}, "M") + MusicXMLPart({bar}, "A") + MusicXMLPart({bar}, "Q") +
+                              MusicXMLPart({bar}, "Z"));
+    ASSERT_EQ(t->GetPartCount(), 4u);
+    EXPECT_STREQ(t->GetPart(0)->name.GetString(), "Mandolin");
+    EXPECT_STREQ(t->GetPart(1)->name.GetString(), "Alto");
+    EXPECT_STREQ(t->GetPart(3)->name.GetString(), "Zither");
+    const std::unique_ptr<MVPart> fresh(MVScore::CreatePart());
+    EXPECT_STREQ(t->GetPart(2)->name.GetString(), fresh->name.GetString());
 }
 
 TEST(MVMusicXMLHeader, PercussionPartsGetTheirOwnDrumKits)
