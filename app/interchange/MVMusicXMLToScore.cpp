@@ -1,5 +1,6 @@
 #include "app/interchange/MVMusicXMLToScore.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "app/model/MVScoreIterator.h"
 #include "app/model/MVScoreQueries.h"
+#include "app/scene/MVTextMeasure.h"
 #include "library/core/LCharsets.h"
 #include "library/core/LFile.h"
 #include "library/core/LFolder.h"
@@ -523,6 +525,7 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     process.SetStatus("Adding parts", 1);
     SetScoreCredits(*score, *root);
     SetScoreLayout(*score, *root);
+    FitTextsToPage(*score);
 
     const LProcessResult read = partBounds.IsEmpty() ? ReadParts(process, *root) : ReadPartTexts(process, *root);
     if (read != LProcessResultDone)
@@ -560,8 +563,79 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     AttachLyrics(*score);
     AttachFretBoard(*score);
     score->CommitChange();
+    FitSystemsToPages(*score);
     process.SetProgress(1.0);
     return LProcessResultDone;
+}
+
+namespace {
+
+// A large orchestra is first set on staves down to the usual small size,
+// then with less room between staves, then on smaller staves down to the
+// smallest that still reads; a system taller than a page even then is left.
+constexpr float kMVMusicXMLSmallStave = 4.0f;
+constexpr float kMVMusicXMLSmallestStave = 1.5f;
+constexpr float kMVMusicXMLTightStaveSpacing = 1.0f;
+
+// How far the tallest system overshoots its page: its height over the room
+// the page has for it (1 or less: every system fits).
+float MVMusicXMLSystemOvershoot(const MVScore& s)
+{
+    float worst = 0;
+    const float halfSpacing = (s.systemSpacing * s.staveHeight + s.systemSpacingMM) * 0.5f;
+    for (uint32_t j = 0; j < s.systemCount; ++j) {
+        const MVSystem* system = s.systems[j];
+        if (!system || !system->page)
+            continue;
+        float room = s.pageHeight - s.bottomMargin - halfSpacing;
+        if (system->page->index == 0)
+            room -= s.GetTopPlaceholderTextAreaHeight();
+        const float h = system->ComputeHeight(s);
+        if (room > 0 && h / room > worst)
+            worst = h / room;
+    }
+    return worst;
+}
+
+} // namespace
+
+void MVMusicXMLToScore::FitTextsToPage(MVScore& s)
+{
+    // A text wider than the room between the margins is set smaller.
+    const float usable = s.pageWidth - (s.systemLeftOffset + s.systemRightOffset);
+    MVText* texts[] = {&s.title, &s.composerText, &s.lyricistText, &s.copyrightText};
+    for (MVText* text : texts) {
+        if (usable <= 0 || !text->text.GetLength() || !(text->font.size > 0))
+            continue;
+        const float width = MVMeasureStringFloat(text->text.GetString(), text->font, true, true).width;
+        if (!(width > usable))
+            continue;
+        text->font.size *= usable / width * 0.98f;
+        text->link.Dirty();
+        s.bLayoutDirty = true;
+    }
+}
+
+void MVMusicXMLToScore::FitSystemsToPages(MVScore& s)
+{
+    // A system taller than its page would run off the bottom.
+    for (int round = 0; round < 8; ++round) {
+        const float overshoot = MVMusicXMLSystemOvershoot(s) / 0.98f;
+        if (overshoot <= 1)
+            return;
+        if (s.staveHeight > kMVMusicXMLSmallStave) {
+            s.staveHeight = std::max(kMVMusicXMLSmallStave, s.staveHeight / overshoot);
+        } else if (s.staveSpacing > kMVMusicXMLTightStaveSpacing) {
+            s.staveSpacing = std::max(kMVMusicXMLTightStaveSpacing, (s.staveSpacing + 1) / overshoot - 1);
+        } else if (s.staveHeight > kMVMusicXMLSmallestStave) {
+            s.staveHeight = std::max(kMVMusicXMLSmallestStave, s.staveHeight / overshoot);
+        } else {
+            return;
+        }
+        s.bPartsDirty = true;
+        s.bLayoutDirty = true;
+        s.CommitChange();
+    }
 }
 
 bool MVMusicXMLToScore::RoomForStave()

@@ -239,6 +239,11 @@ public:
     const char* GetUnpitchedInstrumentName(const char* instrumentId) const;
     int GetUnpitchedInstrument(MVScore& score, MVStave& stave, const MVMusicXMLNote& note);
 
+    // Score texts wider than the page between its margins are set smaller;
+    // staves shrink until the tallest system fits its page.
+    void FitTextsToPage(MVScore& score);
+    void FitSystemsToPages(MVScore& score);
+
     // --- Measure attributes, barlines, print and sound ---------------------
     // False when the part's staves cannot take their cells.
     bool SetMeasureAttributes(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& attributes);
