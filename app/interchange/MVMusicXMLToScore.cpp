@@ -555,12 +555,16 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     AdjustNoteLayout(*score);
     ClearLayoutRestNotes(*score);
     score->CommitChange();
+    SpreadNotesForLyrics(*score);
+    score->CommitChange();
     AttachDynamics(*score);
     AttachDirectionText(*score);
     AttachPedals(*score);
     AttachHairpins(*score);
     AttachOctaveMarks(*score);
     AttachLyrics(*score);
+    LowerDynamicsBelowLyrics(*score);
+    score->CommitChange();
     AttachFretBoard(*score);
     score->CommitChange();
     FitSystemsToPages(*score);

@@ -243,6 +243,14 @@ public:
     // staves shrink until the tallest system fits its page.
     void FitTextsToPage(MVScore& score);
     void FitSystemsToPages(MVScore& score);
+    // Lyrics and dynamics kept apart (MVMusicXMLCollisions.cpp): bars whose
+    // syllables would touch the next one of their verse are widened, with
+    // their notes; dynamics under a stave that touch its lyrics go below
+    // them.
+    void SpreadNotesForLyrics(MVScore& score);
+    void LowerDynamicsBelowLyrics(MVScore& score);
+    void LowerCellDynamics(MVScore& score, MVBar& bar, MVCell& cell, float line);
+    void SeparateSameTimeLyrics(MVScore& score, MVBar& bar, MVCell& cell, float line);
 
     // --- Measure attributes, barlines, print and sound ---------------------
     // False when the part's staves cannot take their cells.

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/model/MVSystem.h"
+#include "app/scene/MVCellMarkNodes.h"
+#include "app/scene/MVPathManager.h"
+#include "app/scene/MVTextMeasure.h"
 #include "tests/support/MVMusicXMLFixtures.h"
 
 namespace {
@@ -86,6 +91,84 @@ TEST(MVMusicXMLPageFit, TextsWiderThanThePageAreSetSmaller)
     mvtest::MusicXMLImport plain = mvtest::ImportMusicXMLText(Orchestra(2, "<movement-title>Short</movement-title>"));
     ASSERT_EQ(plain.result, LProcessResultDone);
     EXPECT_FLOAT_EQ(plain.score->title.font.size, 10.0f);
+}
+
+std::string Sung(const char* step, const char* type, int duration, const char* text, const std::string& extra = "",
+                 int voice = 1)
+{
+    return MusicXMLNote(step, 5, type, duration,
+                        "<voice>" + std::to_string(voice) + "</voice>" + extra +
+                            "<lyric number=\"1\"><syllabic>single</syllabic><text>" + text + "</text></lyric>");
+}
+
+struct PlacedLyric {
+    float left, right, y;
+    std::string text;
+};
+
+std::vector<PlacedLyric> Lyrics(const MVScore& s, uint32_t bar)
+{
+    std::vector<PlacedLyric> out;
+    const MVCell* cell = s.bars[bar]->GetCell(0);
+    for (const MVVoice& voice : cell->voices)
+        for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+            for (const MVLyric* l = n->lyrics.GetHead(); l; l = l->next) {
+                const float width = MVMeasureStringFloat(l->text.GetString(), l->font, false, false).width / s.staveHeight;
+                const float left = n->position + l->binding.xOffset;
+                out.push_back({left, left + width, l->binding.y, l->text.GetString()});
+            }
+    return out;
+}
+
+TEST(MVMusicXMLPageFit, SyllablesOfOneVerseNeverTouch)
+{
+    const char attributes[] = "<attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+                              "</time><clef><sign>G</sign><line>2</line></clef></attributes>";
+    // Eighths under long words; a second voice singing at the same times.
+    std::string bar1 = attributes;
+    for (const char* word : {"Wonderfully", "marvellous", "incredibly", "fantastical"})
+        bar1 += Sung("C", "eighth", 1, word);
+    bar1 += "<forward><duration>4</duration></forward>";
+    std::string bar2 = Sung("E", "half", 4, "Voice", "", 1) + Sung("G", "half", 4, "one") + "<backup><duration>8"
+                       "</duration></backup>" + Sung("C", "half", 4, "Second", "", 2) + Sung("D", "half", 4, "two", "", 2);
+    mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({bar1, bar2})));
+    ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+    const MVScore& s = *imported.score;
+    for (uint32_t b = 0; b < 2; ++b) {
+        const std::vector<PlacedLyric> lyrics = Lyrics(s, b);
+        ASSERT_EQ(lyrics.size(), 4u) << b;
+        for (size_t i = 0; i < lyrics.size(); ++i)
+            for (size_t j = i + 1; j < lyrics.size(); ++j) {
+                const PlacedLyric& a = lyrics[i];
+                const PlacedLyric& c = lyrics[j];
+                const bool sameLine = std::fabs(a.y - c.y) < 0.01f;
+                EXPECT_FALSE(sameLine && a.left < c.right && c.left < a.right)
+                    << "bar " << b + 1 << ": \"" << a.text << "\" and \"" << c.text << "\"";
+            }
+    }
+}
+
+TEST(MVMusicXMLPageFit, DynamicsUnderAStaveGoBelowItsLyrics)
+{
+    const std::string dynamics = "<direction placement=\"below\"><direction-type><dynamics><ff/></dynamics>"
+                                 "</direction-type></direction>";
+    const std::string bar = "<attributes><divisions>1</divisions></attributes>" + dynamics +
+                            Sung("C", "half", 2, "Loud") + dynamics + Sung("E", "half", 2, "song");
+    mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({bar})));
+    ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+    const MVScore& s = *imported.score;
+    const MVCell* cell = s.bars[0]->GetCell(0);
+    const std::vector<PlacedLyric> lyrics = Lyrics(s, 0);
+    ASSERT_EQ(lyrics.size(), 2u);
+    float lowest = 0;
+    for (const PlacedLyric& l : lyrics)
+        lowest = std::max(lowest, l.y);
+    int count = 0;
+    for (const MVDynamics* d = cell->dynamics.GetHead(); d; d = static_cast<const MVDynamics*>(d->next), ++count) {
+        const float height = MVPathManager::GetInstance().GetPath(MVDynamicsGlyph(d->type)).bounds.GetHeight();
+        EXPECT_GT(d->binding.y - height, lowest) << "the mark's top lies below the lyrics' baseline";
+    }
+    EXPECT_EQ(count, 2);
 }
 
 } // namespace
