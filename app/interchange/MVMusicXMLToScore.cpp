@@ -618,6 +618,18 @@ void MVMusicXMLToScore::FitTextsToPage(MVScore& s)
         text->link.Dirty();
         s.bLayoutDirty = true;
     }
+    // The copyright stands 12.7 mm above the page's foot, inside the
+    // bottom margin: a tall one (a large font, several lines) widens the
+    // margin so that the last system stays above it.
+    if (s.copyrightText.text.GetLength()) {
+        const float height =
+            MVMeasureStringFloat(s.copyrightText.text.GetString(), s.copyrightText.font, true, true).height;
+        const float needed = height + 12.7f + 2.0f;
+        if (needed > s.bottomMargin && needed < 0.5f * s.pageHeight) {
+            s.bottomMargin = needed;
+            s.bLayoutDirty = true;
+        }
+    }
 }
 
 void MVMusicXMLToScore::FitSystemsToPages(MVScore& s)

@@ -87,6 +87,17 @@ TEST(MVMusicXMLPageFit, TextsWiderThanThePageAreSetSmaller)
     EXPECT_LE(s.composerText.width, usable);
     EXPECT_LT(s.title.font.size, 10.0f);
 
+    // A copyright in a large font keeps the last system above it.
+    mvtest::MusicXMLImport tall = mvtest::ImportMusicXMLText(
+        Orchestra(40, "<credit page=\"1\"><credit-type>rights</credit-type><credit-words font-size=\"40\">"
+                      "(c) Publisher</credit-words></credit>"));
+    ASSERT_EQ(tall.result, LProcessResultDone) << tall.errorText;
+    const MVScore& t = *tall.score;
+    ASSERT_GT(t.copyrightText.height, 12.0f);
+    const float copyrightTop = t.pageHeight - (t.copyrightText.height + 12.7f);
+    for (uint32_t j = 0; j < t.systemCount; ++j)
+        EXPECT_LE(t.systems[j]->top + t.systems[j]->ComputeHeight(t), copyrightTop) << "system " << j;
+
     // A title that fits keeps its size.
     mvtest::MusicXMLImport plain = mvtest::ImportMusicXMLText(Orchestra(2, "<movement-title>Short</movement-title>"));
     ASSERT_EQ(plain.result, LProcessResultDone);
