@@ -1,7 +1,7 @@
 // Keeping imported lyrics and dynamics clear of each other: notes whose
-// syllables would run into the next syllable of the same verse are spread
-// wider, and dynamics under a stave that carries lyrics go below the
-// lyrics.
+// syllables would run into the next syllable of the same verse, or whose
+// dynamics would run into the next note's, are spread wider, and dynamics
+// under a stave that carries lyrics go below the lyrics.
 
 #include <algorithm>
 #include <cmath>
@@ -18,21 +18,30 @@ namespace {
 // them, in stave heights and times its width.
 constexpr float kMVMusicXMLSyllableGap = 0.25f;
 constexpr float kMVMusicXMLMostSpread = 4.0f;
+// Where the first dynamic of a note starts, left of the note.
+constexpr float kMVMusicXMLDynamicsGap = 0.325f;
 
+// What one note carries on one row (a verse, or the dynamics above or
+// below): from x + left to x + right.
 struct MVMusicXMLSyllableSpan {
     uint32_t bar;
     uint32_t stave;
-    int verse;
+    int row;
     float x;
-    float width;
+    float left;
+    float right;
 };
+
+// Rows of dynamics, apart from the verses (1 and up).
+constexpr int kMVMusicXMLRowDynamicsAbove = -2;
+constexpr int kMVMusicXMLRowDynamicsBelow = -1;
 
 } // namespace
 
-void MVMusicXMLToScore::SpreadNotesForLyrics(MVScore& s)
+void MVMusicXMLToScore::SpreadNotesForMarks(MVScore& s)
 {
     const float mm = s.staveHeight;
-    if (!(mm > 0) || loadedLyrics.IsEmpty())
+    if (!(mm > 0) || (loadedLyrics.IsEmpty() && loadedDynamics.IsEmpty()))
         return;
     LVector<MVMusicXMLSyllableSpan> spans;
     for (const MVMusicXMLLoadedLyric* loaded = loadedLyrics.GetHead(); loaded; loaded = loaded->next) {
@@ -44,8 +53,32 @@ void MVMusicXMLToScore::SpreadNotesForLyrics(MVScore& s)
                 continue;
             const float width = MVMeasureStringFloat(l->text.GetString(), lyricFont, false, false).width / mm;
             const MVMusicXMLSyllableSpan span{cell->bar->index, cell->stave->index, l->verse, loaded->note->position,
-                                              width};
+                                              -0.5f * width, 0.5f * width};
             if (!spans.Add(span))
+                return;
+        }
+    }
+    // Dynamics stand left of their note side by side, as they will be
+    // attached: the first from the gap before the note on.
+    const MVPathManager& paths = MVPathManager::GetInstance();
+    for (const MVMusicXMLLoadedDynamics* loaded = loadedDynamics.GetHead(); loaded; loaded = loaded->next) {
+        const MVCell* cell = loaded->note ? loaded->note->GetCell() : nullptr;
+        if (!cell || !cell->bar || !cell->stave)
+            continue;
+        for (const int below : {0, 1}) {
+            float x = kMVMusicXMLDynamicsGap;
+            MVMusicXMLSyllableSpan span{cell->bar->index, cell->stave->index,
+                                        below ? kMVMusicXMLRowDynamicsBelow : kMVMusicXMLRowDynamicsAbove,
+                                        loaded->note->position, 1e9f, -1e9f};
+            for (const MVMusicXMLDynamics* d = loaded->dynamics.GetHead(); d; d = d->next) {
+                const float width = paths.GetPath(MVDynamicsGlyph(d->type)).bounds.GetWidth();
+                if ((d->placement != 0) == (below != 0)) {
+                    span.left = std::min(span.left, -x);
+                    span.right = std::max(span.right, -x + width);
+                }
+                x += width;
+            }
+            if (span.left < span.right && !spans.Add(span))
                 return;
         }
     }
@@ -54,12 +87,12 @@ void MVMusicXMLToScore::SpreadNotesForLyrics(MVScore& s)
             return a.bar < b.bar;
         if (a.stave != b.stave)
             return a.stave < b.stave;
-        if (a.verse != b.verse)
-            return a.verse < b.verse;
+        if (a.row != b.row)
+            return a.row < b.row;
         return a.x < b.x;
     });
-    // Each bar is widened by the most its syllables ask for: centred under
-    // their notes, two neighbours need half of each width and the gap.
+    // Each bar is widened by the most its rows ask for: the right end of
+    // one and the left end of the next keep the gap between them.
     LVector<float> factors;
     factors.SetSize(s.barCount);
     if (factors.GetCount() != s.barCount)
@@ -70,10 +103,35 @@ void MVMusicXMLToScore::SpreadNotesForLyrics(MVScore& s)
         const MVMusicXMLSyllableSpan& a = spans[k - 1];
         const MVMusicXMLSyllableSpan& b = spans[k];
         // Syllables at one time (two voices) cannot be spread apart.
-        if (a.bar != b.bar || a.stave != b.stave || a.verse != b.verse || b.x - a.x < 0.01f || b.bar >= s.barCount)
+        if (a.bar != b.bar || a.stave != b.stave || a.row != b.row || b.x - a.x < 0.01f || b.bar >= s.barCount)
             continue;
-        const float needed = 0.5f * (a.width + b.width) + kMVMusicXMLSyllableGap;
+        const float needed = a.right - b.left + kMVMusicXMLSyllableGap;
         factors[b.bar] = std::min(kMVMusicXMLMostSpread, std::max(factors[b.bar], needed / (b.x - a.x)));
+    }
+    // The last of a row ends before the barline, where the next bar's
+    // first begins.
+    for (uint64_t k = 0; k < spans.GetCount(); ++k) {
+        const MVMusicXMLSyllableSpan& a = spans[k];
+        const bool last = k + 1 == spans.GetCount() || spans[k + 1].bar != a.bar || spans[k + 1].stave != a.stave ||
+                          spans[k + 1].row != a.row;
+        if (!last || a.bar >= s.barCount)
+            continue;
+        const float room = s.bars[a.bar]->bodyWidth - a.x;
+        if (room > 0.01f && a.right + 0.5f * kMVMusicXMLSyllableGap > room)
+            factors[a.bar] = std::min(kMVMusicXMLMostSpread,
+                                      std::max(factors[a.bar], (a.right + 0.5f * kMVMusicXMLSyllableGap) / room));
+    }
+    // A bar is never widened past a system of its own: its notes would
+    // then be pressed together again.
+    const float system = (s.pageWidth - (s.systemLeftOffset + s.systemRightOffset) -
+                          (std::max(s.fullLabelIndent, s.shortLabelIndent) + s.braceIndent)) / mm;
+    for (uint32_t b = 0; b < s.barCount; ++b) {
+        const MVBar* bar = s.bars[b];
+        // Opening a system, it takes a clef and key it may not show now.
+        const float header = std::max(3.0f, bar->clefWidth + bar->keyWidth + bar->timeWidth + bar->repeatMargin);
+        const float room = 0.95f * system - header;
+        if (factors[b] > 1 && bar->bodyWidth > 0)
+            factors[b] = std::max(1.0f, std::min(factors[b], room / bar->bodyWidth));
     }
     uint32_t count = 0;
     for (uint32_t b = 0; b < s.barCount; ++b)

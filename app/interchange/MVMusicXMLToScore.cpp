@@ -555,7 +555,7 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     AdjustNoteLayout(*score);
     ClearLayoutRestNotes(*score);
     score->CommitChange();
-    SpreadNotesForLyrics(*score);
+    SpreadNotesForMarks(*score);
     score->CommitChange();
     AttachDynamics(*score);
     AttachDirectionText(*score);

@@ -244,10 +244,10 @@ public:
     void FitTextsToPage(MVScore& score);
     void FitSystemsToPages(MVScore& score);
     // Lyrics and dynamics kept apart (MVMusicXMLCollisions.cpp): bars whose
-    // syllables would touch the next one of their verse are widened, with
+    // syllables or dynamics would touch the next note's are widened, with
     // their notes; dynamics under a stave that touch its lyrics go below
     // them.
-    void SpreadNotesForLyrics(MVScore& score);
+    void SpreadNotesForMarks(MVScore& score);
     void LowerDynamicsBelowLyrics(MVScore& score);
     void LowerCellDynamics(MVScore& score, MVBar& bar, MVCell& cell, float line);
     void SeparateSameTimeLyrics(MVScore& score, MVBar& bar, MVCell& cell, float line);

@@ -159,6 +159,40 @@ TEST(MVMusicXMLPageFit, SyllablesOfOneVerseNeverTouch)
     }
 }
 
+TEST(MVMusicXMLPageFit, DynamicsOfNeighbouringNotesNeverTouch)
+{
+    auto dynamic = [](const char* type, const char* placement) {
+        return std::string("<direction placement=\"") + placement + "\"><direction-type><dynamics><" + type +
+            "/></dynamics></direction-type></direction>";
+    };
+    std::string bar = "<attributes><divisions>2</divisions></attributes>";
+    for (const char* type : {"ffffff", "pppppp", "sfz", "ffffff"})
+        bar += dynamic(type, "above") + dynamic("mp", "below") + MusicXMLNote("C", 5, "eighth", 1);
+    bar += "<forward><duration>4</duration></forward>";
+    mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({bar, bar})));
+    ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+    const MVScore& s = *imported.score;
+    for (uint32_t b = 0; b < 2; ++b) {
+        struct Span {
+            float left, right, y;
+        };
+        std::vector<Span> spans;
+        const MVCell* cell = s.bars[b]->GetCell(0);
+        for (const MVDynamics* d = cell->dynamics.GetHead(); d; d = static_cast<const MVDynamics*>(d->next)) {
+            const float width = MVPathManager::GetInstance().GetPath(MVDynamicsGlyph(d->type)).bounds.GetWidth();
+            const float left = d->GetBarPosition() + d->binding.xOffset;
+            spans.push_back({left, left + width, d->binding.y});
+            EXPECT_LE(left + width, s.bars[b]->bodyWidth + s.bars[b]->extraWidth) << "inside its bar";
+        }
+        ASSERT_EQ(spans.size(), 8u);
+        for (size_t i = 0; i < spans.size(); ++i)
+            for (size_t j = i + 1; j < spans.size(); ++j)
+                EXPECT_FALSE((spans[i].y < 0) == (spans[j].y < 0) && spans[i].left < spans[j].right &&
+                             spans[j].left < spans[i].right)
+                    << "bar " << b + 1 << ": marks " << i << " and " << j;
+    }
+}
+
 TEST(MVMusicXMLPageFit, DynamicsUnderAStaveGoBelowItsLyrics)
 {
     const std::string dynamics = "<direction placement=\"below\"><direction-type><dynamics><ff/></dynamics>"
