@@ -618,6 +618,21 @@ void MVMusicXMLToScore::FitTextsToPage(MVScore& s)
         text->link.Dirty();
         s.bLayoutDirty = true;
     }
+    // Lyricist and composer share a line, one from each side.
+    if (usable > 0 && s.lyricistText.text.GetLength() && s.composerText.text.GetLength() &&
+        s.lyricistText.font.size > 0 && s.composerText.font.size > 0) {
+        const float both =
+            MVMeasureStringFloat(s.lyricistText.text.GetString(), s.lyricistText.font, true, true).width +
+            MVMeasureStringFloat(s.composerText.text.GetString(), s.composerText.font, true, true).width;
+        const float room = usable - 5.0f;
+        if (room > 0 && both > room) {
+            for (MVText* text : {&s.lyricistText, &s.composerText}) {
+                text->font.size *= room / both;
+                text->link.Dirty();
+            }
+            s.bLayoutDirty = true;
+        }
+    }
     // The copyright stands 12.7 mm above the page's foot, inside the
     // bottom margin: a tall one (a large font, several lines) widens the
     // margin so that the last system stays above it.

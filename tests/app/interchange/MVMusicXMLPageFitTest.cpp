@@ -21,6 +21,12 @@ using mvtest::MusicXMLDocument;
 using mvtest::MusicXMLNote;
 using mvtest::MusicXMLPart;
 
+std::string Credit(const char* type, const std::string& text)
+{
+    return std::string("<credit page=\"1\"><credit-type>") + type + "</credit-type><credit-words>" + text +
+        "</credit-words></credit>";
+}
+
 // parts one-stave parts of two bars each.
 std::string Orchestra(int parts, const std::string& header)
 {
@@ -74,7 +80,8 @@ TEST(MVMusicXMLPageFit, TextsWiderThanThePageAreSetSmaller)
 {
     const std::string wide(120, 'W');
     const std::string header = "<work><work-title>" + wide + "</work-title></work><identification>"
-                               "<creator type=\"composer\">" + wide + "</creator></identification>"
+                               "<creator type=\"composer\">" + wide + "</creator></identification>" +
+                               Credit("lyricist", "Words by a poet of some renown") +
                                "<defaults><page-layout><page-height>1683</page-height><page-width>1190</page-width>"
                                "</page-layout></defaults>";
     mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(Orchestra(2, header));
@@ -84,7 +91,8 @@ TEST(MVMusicXMLPageFit, TextsWiderThanThePageAreSetSmaller)
     ASSERT_STREQ(s.title.text.GetString(), wide.c_str());
     EXPECT_GT(s.title.width, 0.5f * usable);
     EXPECT_LE(s.title.width, usable);
-    EXPECT_LE(s.composerText.width, usable);
+    ASSERT_STREQ(s.lyricistText.text.GetString(), "Words by a poet of some renown");
+    EXPECT_LE(s.composerText.width + s.lyricistText.width, usable) << "side by side on one line";
     EXPECT_LT(s.title.font.size, 10.0f);
 
     // A copyright in a large font keeps the last system above it.
