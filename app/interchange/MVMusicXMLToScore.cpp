@@ -568,6 +568,7 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     AttachFretBoard(*score);
     score->CommitChange();
     FitSystemsToPages(*score);
+    BreakPagesBeforeLowMarks(*score);
     process.SetProgress(1.0);
     return LProcessResultDone;
 }
@@ -644,6 +645,50 @@ void MVMusicXMLToScore::FitTextsToPage(MVScore& s)
             s.bottomMargin = needed;
             s.bLayoutDirty = true;
         }
+    }
+}
+
+float MVMusicXMLToScore::LowestMarkOnPage(const MVScore& s, const MVSystem& system) const
+{
+    // The lowest lyric or dynamic under the system, in page millimetres.
+    float lowest = -1e9f;
+    const float line = s.staveHeight > 0 ? lyricFont.size / s.staveHeight : 0;
+    for (uint32_t b = system.firstBar; b < system.firstBar + system.barCount && b < s.barCount; ++b) {
+        const MVBar* bar = s.bars[b];
+        for (uint32_t c = 0; c < bar->cellCount; ++c) {
+            const MVCell* cell = bar->cells[c];
+            if (!cell)
+                continue;
+            for (const MVVoice& voice : cell->voices)
+                for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+                    for (const MVLyric* l = n->lyrics.GetHead(); l; l = l->next)
+                        if (l->text.GetLength())
+                            lowest = std::max(lowest, cell->pageY + (l->binding.y + 0.3f * line) * s.staveHeight);
+            for (const MVDynamics* d = cell->dynamics.GetHead(); d; d = static_cast<const MVDynamics*>(d->next))
+                lowest = std::max(lowest, cell->pageY + d->binding.y * s.staveHeight);
+        }
+    }
+    return lowest;
+}
+
+void MVMusicXMLToScore::BreakPagesBeforeLowMarks(MVScore& s)
+{
+    // The last system of a page whose lyrics or dynamics reach into the
+    // bottom margin starts the next page instead. Moving it changes only
+    // the pages from its own on, so the walk goes on from there.
+    for (uint32_t j = 0; j < s.systemCount; ++j) {
+        MVSystem* system = s.systems[j];
+        const MVPage* page = system ? system->page : nullptr;
+        if (!page || system->barCount == 0 || system->firstBar >= s.barCount || page->firstSystem == j ||
+            page->firstSystem + page->systemCount != j + 1)
+            continue;
+        if (LowestMarkOnPage(s, *system) <= s.pageHeight - s.bottomMargin)
+            continue;
+        MVBar* first = s.bars[system->firstBar];
+        first->layoutBreak = 3;
+        first->MarkChanged();
+        s.bLayoutDirty = true;
+        s.CommitChange();
     }
 }
 

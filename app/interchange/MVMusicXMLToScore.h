@@ -243,6 +243,10 @@ public:
     // staves shrink until the tallest system fits its page.
     void FitTextsToPage(MVScore& score);
     void FitSystemsToPages(MVScore& score);
+    // A page's last system whose lyrics or dynamics reach into the bottom
+    // margin goes to the next page (a page break at its first bar).
+    void BreakPagesBeforeLowMarks(MVScore& score);
+    float LowestMarkOnPage(const MVScore& score, const MVSystem& system) const;
     // Lyrics and dynamics kept apart (MVMusicXMLCollisions.cpp): bars whose
     // syllables or dynamics would touch the next note's are widened, with
     // their notes; dynamics under a stave that touch its lyrics go below

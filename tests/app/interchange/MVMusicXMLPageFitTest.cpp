@@ -201,6 +201,38 @@ TEST(MVMusicXMLPageFit, DynamicsOfNeighbouringNotesNeverTouch)
     }
 }
 
+// Five verses under low notes: the last system of a page keeps its
+// lyrics above the bottom margin, going to the next page when they would
+// reach into it.
+TEST(MVMusicXMLPageFit, LyricsOfAPagesLastSystemStayOnThePage)
+{
+    auto verse = [](int n, const char* text) {
+        return "<lyric number=\"" + std::to_string(n) + "\"><syllabic>single</syllabic><text>" + text +
+            "</text></lyric>";
+    };
+    std::vector<std::string> bars;
+    for (int b = 0; b < 60; ++b) {
+        std::string bar = b == 0 ? "<attributes><divisions>1</divisions></attributes>" : "";
+        for (int q = 0; q < 4; ++q)
+            bar += MusicXMLNote("E", 3, "quarter", 1,
+                                verse(1, "la") + verse(2, "li") + verse(3, "lo") + verse(4, "lu") + verse(5, "le"));
+        if (b % 4 == 0)
+            bar += "<print new-system=\"yes\"/>";
+        bars.push_back(bar);
+    }
+    mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(bars)));
+    ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+    const MVScore& s = *imported.score;
+    ASSERT_GT(s.pageCount, 1u);
+    for (uint32_t b = 0; b < s.barCount; ++b) {
+        const MVCell* cell = s.bars[b]->GetCell(0);
+        for (const MVNote* n = cell->voices[0].notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+            for (const MVLyric* l = n->lyrics.GetHead(); l; l = l->next)
+                EXPECT_LE(cell->pageY + l->binding.y * s.staveHeight, s.pageHeight - s.bottomMargin)
+                    << "bar " << b + 1 << " verse " << int(l->verse) + 1;
+    }
+}
+
 TEST(MVMusicXMLPageFit, DynamicsUnderAStaveGoBelowItsLyrics)
 {
     const std::string dynamics = "<direction placement=\"below\"><direction-type><dynamics><ff/></dynamics>"
