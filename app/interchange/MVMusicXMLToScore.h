@@ -5,8 +5,9 @@
 // per element group: the driver and archive (MVMusicXMLToScore.cpp), the
 // score header and part list (MVMusicXMLHeader.cpp), measure attributes,
 // barlines and sounds (MVMusicXMLAttributes.cpp), the note record
-// (MVMusicXMLNoteReader.cpp) and the placing of notes
-// (MVMusicXMLNotePlacement.cpp).
+// (MVMusicXMLNoteReader.cpp), the placing of notes
+// (MVMusicXMLNotePlacement.cpp) and the keeping apart of lyrics and
+// dynamics (MVMusicXMLCollisions.cpp).
 
 #include <cstdint>
 
