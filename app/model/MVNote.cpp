@@ -758,6 +758,14 @@ void MVScore::SetNotePosition(LArray<MVNote*>& notes, LArray<float>& positions, 
         if (note->voice)
             note->voice->bChanged = false;
     }
+    // Each bar is widened once, not once per voice: sizing a bar looks at
+    // all of its cells.
+    LVector<MVBar*> widened;
+    LVector<uint8_t> marks;
+    marks.SetSize(barCount);
+    const bool haveMarks = marks.GetCount() == barCount;
+    for (uint64_t k = 0; haveMarks && k < barCount; ++k)
+        marks[k] = 0;
     for (uint32_t i = 0; i < count; ++i) {
         MVNote* note = notes[i];
         MVVoice* voice = note ? note->voice : nullptr;
@@ -766,9 +774,20 @@ void MVScore::SetNotePosition(LArray<MVNote*>& notes, LArray<float>& positions, 
         voice->MarkChanged();
         if (bSortVoiceOnMove)
             voice->SortNotes();
-        if (voice->cell && voice->cell->bar)
-            WidenLastBarOfSystem(voice->cell->bar);
+        MVBar* bar = voice->cell ? voice->cell->bar : nullptr;
+        if (!bar)
+            continue;
+        // Without room for the marks every voice widens its bar again.
+        if (!haveMarks || bar->index >= barCount || bars[bar->index] != bar) {
+            WidenLastBarOfSystem(bar);
+        } else if (!marks[bar->index]) {
+            marks[bar->index] = 1;
+            if (!widened.Add(bar))
+                WidenLastBarOfSystem(bar);
+        }
     }
+    for (uint64_t k = 0; k < widened.GetCount(); ++k)
+        WidenLastBarOfSystem(widened[k]);
     bLayoutDirty = true;
 }
 

@@ -456,6 +456,8 @@ public:
     // Links the part before list position index, or at the end. False for
     // a null part or one already in the list.
     bool AttachPart(MVPart* part, unsigned index);
+    // partTail when it still ends the list, else null.
+    MVPart* KnownPartTail() const;
     // False when the part is not in the list or still has staves (they
     // would stay in the score without a part in the list).
     bool DetachPart(MVPart* part);
@@ -826,6 +828,9 @@ public:
     MVText composerText;
     MVText copyrightText;
     LList<MVPart> parts;
+    // The last part of the list when known (null: walk the list), so that
+    // appending parts one by one does not walk it every time.
+    MVPart* partTail = nullptr;
     LArray<MVBar*> bars;
     LArray<MVStave*> staves;
     LArray<MVSystem*> systems;
