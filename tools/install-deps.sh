@@ -28,6 +28,8 @@ RUN_PACKAGES=(
   libudev-dev
   # keyboard layouts: the keymap compiler and the layout data
   libxkbcommon-dev xkb-data
+  # audio output (ALSA PCM)
+  libasound2-dev
 )
 
 TEST_PACKAGES=(
@@ -60,6 +62,10 @@ TEST_PACKAGES=(
   xvfb xauth
   # the gui tests' typing, layout changes and window properties
   xdotool x11-xkb-utils x11-utils
+  # the sound engine's reference programs: sox makes fixtures and resamples
+  # for comparison, soxi and sndfile-info read the written WAV files, and
+  # libsamplerate runs beside the resampler in bench/sound
+  sox sndfile-programs libsamplerate0-dev
 )
 
 set_name=${1:-}
