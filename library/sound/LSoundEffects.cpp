@@ -147,8 +147,9 @@ void LSPGain::LoadGain(LSDFReader<S>& reader, LSDFReaderChunkIterator<S>& it)
             // Older settings: a whole number in units of 2^-24.
             int32_t fixed = 0;
             m_gain = chunk.ReadInt(fixed) ? static_cast<float>(fixed / 16777216.0) : 0.0f;
+        } else {
+            chunk.Skip();
         }
-        chunk.Skip();
     }
 }
 
@@ -243,7 +244,10 @@ LSRCPeakLimit::LSRCPeakLimit(LSoundSource& input, float limit) : LSoundProcessBa
 {
     const int rate = GetSampleRate();
     m_length = rate >= 286755 ? 8192 : (rate / 35 > 16 ? rate / 35 : 16);
+    // No block read yet: the first Read restarts. Held frames equal to the
+    // look-ahead keep the reported position at the input's until then.
     m_blockPosition = 3 * m_length;
+    m_held = 3 * m_length;
     SetMaxMagnitude(limit);
     for (float*& block : m_blocks) {
         block = new (std::nothrow) float[static_cast<size_t>(m_length) * GetChannels()];
@@ -345,13 +349,8 @@ void LSRCPeakLimit::Read(float* buffer, long long frames)
 void LSRCPeakLimit::Seek(long long frame)
 {
     m_source->Seek(frame);
-    if (!m_blocks[0] || !m_blocks[1] || !m_blocks[2])
-        return;
-    const long long end = m_source->GetEndSample();
-    const long long position = m_source->GetPositionSample();
-    Restart();
-    const long long left = end - position;
-    m_held = left < 3 * m_length ? left : 3 * m_length;
+    m_blockPosition = 3 * m_length;
+    m_held = 3 * m_length;
 }
 
 long long LSRCPeakLimit::GetPositionSample() const

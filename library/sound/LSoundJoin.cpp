@@ -208,10 +208,8 @@ LProcessResult Process(LProcessInterface& process, LPRSourceToSink& job)
         return LProcessResultStopped;
     if (source->GetError() != 0 || sink->HasFailed())
         return LProcessResultFailed;
-    long long remaining = source->GetEndSample() - source->GetPositionSample();
-    if (remaining <= 0)
+    if (source->GetEndSample() - source->GetPositionSample() <= 0)
         return LProcessResultDone;
-    const long long total = remaining;
     LSPConvertSourceRateChannels(sink->GetSampleRate(), sink->GetChannels(), source);
     if (job.m_limit && source->GetMaxMagnitude() > kLSoundPeakPCM) {
         LSPPeakLimit limit(kLSoundPeakPCM);
@@ -219,6 +217,13 @@ LProcessResult Process(LProcessInterface& process, LPRSourceToSink& job)
     }
     if (source->GetError() != 0)
         return LProcessResultFailed;
+    // Counted at the sink's rate, after the conversion: frames counted at
+    // the source's own rate would cut an up-conversion short and run a
+    // down-conversion on past its end.
+    long long remaining = source->GetEndSample() - source->GetPositionSample();
+    if (remaining <= 0)
+        return LProcessResultDone;
+    const long long total = remaining;
     const unsigned ch = sink->GetChannels();
     long long blocksPerRound = job.m_roundFrames / kLSoundBlockFrames;
     if (blocksPerRound < 1)

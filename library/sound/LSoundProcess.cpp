@@ -38,18 +38,21 @@ bool LSoundProcess::SaveBase(W& writer) const
 template <class S>
 void LSoundProcess::LoadBase(LSDFReaderChunkIterator<S>& it)
 {
+    // A read passes over the rest of its chunk itself; only unread chunks
+    // are skipped.
     for (; it.IsValid(); it.StartNextChunk()) {
         LSDFReaderChunk<S>& chunk = it.GetChunk();
-        if (chunk.GetID() == kLSoundChunkNumber && chunk.GetLength() >= 4) {
+        if (chunk.GetID() == kLSoundChunkNumber) {
             int32_t number = 0;
             if (chunk.ReadInt(number))
                 m_number = number;
-        } else if (chunk.GetID() == kLSoundChunkFlag && chunk.GetLength() >= 1) {
+        } else if (chunk.GetID() == kLSoundChunkFlag) {
             bool flag = false;
             if (chunk.ReadBool(flag))
                 m_flag = flag;
+        } else {
+            chunk.Skip();
         }
-        chunk.Skip();
     }
 }
 
