@@ -654,8 +654,16 @@ LSoundSource LWaveFile::OpenSource(const char* path)
         if (std::memcmp(chunk, "data", 4) == 0 && haveFormat) {
             if (channels < 1 || channels > 255 || rate < 1 || rate > 196000)
                 return LSoundSource(kLSoundErrorFormat);
-            const unsigned long long dataSize = chunkSize > 0xFFFFFF00u ? static_cast<unsigned long long>(size - at)
-                                                                        : chunkSize;
+            // A size above 0xFFFFFF00 means "to the end of the file", except
+            // where another "data" chunk follows it: the writer's first chunk
+            // of a file over 4 GB holds 0xFFFFFFD8 bytes.
+            bool chained = false;
+            if (chunkSize > 0xFFFFFF00u) {
+                unsigned char more[4];
+                chained = PCMReadAt(fd, more, 4, at + chunkSize) == 4 && std::memcmp(more, "data", 4) == 0;
+            }
+            const bool toEnd = chunkSize > 0xFFFFFF00u && !chained;
+            const unsigned long long dataSize = toEnd ? static_cast<unsigned long long>(size - at) : chunkSize;
             if (tag == 6 || tag == 7) {
                 closer.fd = -1;
                 if (tag == 6)
@@ -675,7 +683,7 @@ LSoundSource LWaveFile::OpenSource(const char* path)
             segments[count++] = {at, at + static_cast<long long>(dataSize)};
             // Further "data" chunks right after the data continue the run.
             long long next = at + static_cast<long long>(dataSize);
-            while (count < LSRCPCMFileBase::kMaxSegments && chunkSize <= 0xFFFFFF00u &&
+            while (count < LSRCPCMFileBase::kMaxSegments && !toEnd &&
                    dataSize % bytesPerFrame == 0) {
                 unsigned char more[8];
                 if (PCMReadAt(fd, more, 8, next) != 8 || std::memcmp(more, "data", 4) != 0)
