@@ -84,12 +84,12 @@ bool ParseType(const char* name, LSoundSampleType& type)
     return false;
 }
 
-int Usage()
+int Usage(FILE* out = stderr, int status = 2)
 {
-    std::fprintf(stderr, "usage: sound-convert IN OUT --rate R --channels C [--gain PERCENT] [--play DEVICE]\n"
+    std::fprintf(out, "usage: sound-convert IN OUT --rate R --channels C [--gain PERCENT] [--play DEVICE]\n"
                          "                     [--raw TYPE --in-rate R --in-channels C]\n"
                          "TYPE: u8 s8 s16le s16be s24le s24be s32le s32be f32le f32be f64be alaw ulaw\n");
-    return 2;
+    return status;
 }
 
 bool ParseInt(const char* text, long low, long high, long& value)
@@ -113,7 +113,9 @@ int main(int argc, char** argv)
         auto next = [&](long low, long high, long& value) {
             return i + 1 < argc && ParseInt(argv[++i], low, high, value);
         };
-        if (std::strcmp(a, "--rate") == 0) {
+        if (std::strcmp(a, "--help") == 0) {
+            return Usage(stdout, 0);
+        } else if (std::strcmp(a, "--rate") == 0) {
             if (!next(1, 768000, rate))
                 return Usage();
         } else if (std::strcmp(a, "--channels") == 0) {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -406,4 +408,25 @@ TEST_F(SoxTest, WavReaderRefusesWhatItCannotRead)
     sink->Write(frames.data(), 100);
     LSoundSource partial = LWaveFile::OpenSource(open.c_str());
     EXPECT_EQ(partial->GetEndSample(), 100);
+}
+
+TEST_F(SoxTest, ShortWriteSetsTheErrorBit)
+{
+    // A file-size limit cuts the writes short (the signal it raises is
+    // ignored, so write reports the error).
+    const std::string path = Path("short.wav");
+    LSoundSink sink = LWaveFile::OpenSinkPCM(path.c_str(), 8000, 1, 16);
+    ASSERT_FALSE(sink->HasFailed());
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::vector<float> frames(2000, 0.25f);
+    sink->Write(frames.data(), 2000);
+    const bool failed = sink->HasFailed();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(failed);
 }
