@@ -712,3 +712,23 @@ LSoundSink LWaveFile::OpenSinkPCM(const char* path, int rate, unsigned char chan
         return LSoundSink(new LSNKPCMFile<LSF16>(path, rate, channels, frames));
     return LSoundSink();
 }
+
+LWavSourceDeleteWhenClosed::LWavSourceDeleteWhenClosed(const char* path, LSoundSource& source)
+    : LSoundSourceBase(source->GetSampleRate(), source->GetChannels(), kLSoundPeakUnknown), m_source(source)
+{
+    LSoundCopyText(m_path, path, sizeof(m_path));
+    SetError(source->GetError());
+}
+
+LWavSourceDeleteWhenClosed::~LWavSourceDeleteWhenClosed()
+{
+    m_source.Close();
+    if (m_path[0])
+        unlink(m_path);
+}
+
+LSoundSource LWaveFile::OpenSourceDeletingFileWhenClosed(const char* path)
+{
+    LSoundSource source = OpenSource(path);
+    return LSoundSource(new LWavSourceDeleteWhenClosed(path, source));
+}

@@ -188,9 +188,26 @@ protected:
     }
 };
 
+// Holds a source over a temporary file and deletes the file when it goes.
+class LWavSourceDeleteWhenClosed : public LSoundSourceBase {
+public:
+    LWavSourceDeleteWhenClosed(const char* path, LSoundSource& source);
+    ~LWavSourceDeleteWhenClosed() override;
+
+    void Read(float* buffer, long long frames) override { m_source->Read(buffer, frames); }
+    long long GetPositionSample() const override { return m_source->GetPositionSample(); }
+    long long GetEndSample() const override { return m_source->GetEndSample(); }
+    void Seek(long long frame) override { m_source->Seek(frame); }
+
+private:
+    char m_path[260];
+    LSoundSource m_source;
+};
+
 class LWaveFile {
 public:
     static LSoundSource OpenSource(const char* path);
+    static LSoundSource OpenSourceDeletingFileWhenClosed(const char* path);
     // bits up to 8: unsigned 8-bit; 9 .. 16: 16-bit; else an error sink.
     static LSoundSink OpenSinkPCM(const char* path, int rate, unsigned char channels, unsigned short bits,
                                   long long frames = 0);

@@ -408,6 +408,12 @@ TEST_F(SoxTest, WavReaderRefusesWhatItCannotRead)
     sink->Write(frames.data(), 100);
     LSoundSource partial = LWaveFile::OpenSource(open.c_str());
     EXPECT_EQ(partial->GetEndSample(), 100);
+    // A temporary file goes with the last handle on its source.
+    LSoundSource temporary = LWaveFile::OpenSourceDeletingFileWhenClosed(open.c_str());
+    EXPECT_EQ(temporary->GetEndSample(), 100);
+    EXPECT_EQ(temporary->GetMaxMagnitude(), 16.0f);
+    temporary.Close();
+    EXPECT_NE(access(open.c_str(), F_OK), 0);
 }
 
 TEST_F(SoxTest, ShortWriteSetsTheErrorBit)
