@@ -44,6 +44,7 @@
 #include "library/sound/LSoundEffects.cpp"
 #include "library/sound/LSoundJoin.cpp"
 #include "library/sound/LSoundFilePCM.cpp"
+#include "library/sound/LSoundPlugin.cpp"
 #include "library/views/LView.cpp"
 #include "library/views/LViewContainer.cpp"
 #include "library/views/LViewControl.cpp"
