@@ -141,6 +141,20 @@ void LSSRCCat::Seek(long long frame)
     m_position = frame;
 }
 
+namespace {
+
+// Frames of a source at another rate, as its rate converter will count
+// them: an item not yet opened is counted at the concatenation's rate.
+long long FramesAtRate(long long frames, int from, int to)
+{
+    int n = 1, s = 1;
+    if (from == to || frames <= 0 || !LConvertRateBase::ComputeRatio(from, to, n, s))
+        return frames;
+    return frames / s * n + static_cast<long long>(n) * (frames % s) / s;
+}
+
+} // namespace
+
 long long LSSRCCat::GetEndSample() const
 {
     long long end = m_position;
@@ -149,7 +163,8 @@ long long LSSRCCat::GetEndSample() const
         if (item->source->GetError() != 0)
             end += LSoundConvertMSToSamples64(item->durationMs, GetSampleRate());
         else
-            end += item->source->GetEndSample() - item->source->GetPositionSample();
+            end += FramesAtRate(item->source->GetEndSample() - item->source->GetPositionSample(),
+                                item->source->GetSampleRate(), GetSampleRate());
     }
     return end;
 }

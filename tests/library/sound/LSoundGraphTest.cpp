@@ -527,6 +527,16 @@ TEST(LSSRCCat, ConcatenatesSeeksAndSkipsMissing)
     EXPECT_EQ(next, 500 / 2000.0f);
 }
 
+TEST(LSSRCCat, ItemsNotYetOpenedCountAtTheConcatenationsRate)
+{
+    LSoundSource a(new TableSource(44100, 1, Constant(44100, 0.1f))), b(new TableSource(44100, 1, Constant(44100, 0.2f)));
+    LSoundSourceCat list;
+    list.AddSource(a);
+    list.AddSource(b);
+    LSoundSource cat = list.OpenSource(48000, 2);
+    EXPECT_EQ(cat->GetEndSample(), 96000);
+}
+
 TEST(LSRCJoin, LeftDownMixAndResampledRightInPieces)
 {
     std::vector<float> left(2 * 20000), right(10000, 0.5f);
