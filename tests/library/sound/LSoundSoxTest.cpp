@@ -436,3 +436,58 @@ TEST_F(SoxTest, ShortWriteSetsTheErrorBit)
     std::signal(SIGXFSZ, previous);
     EXPECT_TRUE(failed);
 }
+
+namespace {
+
+std::string U32(uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+std::string U16(uint16_t v) { return std::string{char(v), char(v >> 8)}; }
+
+std::string Riff(const std::string& body) { return "RIFF" + U32(body.size() + 4) + "WAVE" + body; }
+
+std::string Samples16(std::initializer_list<int> values)
+{
+    std::string bytes;
+    for (int v : values)
+        bytes += U16(static_cast<uint16_t>(v));
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(SoxTest, ExtensibleLeadingFormsAndChainedDataChunks)
+{
+    const std::string pcm = U16(1) + U16(1) + U32(8000) + U32(16000) + U16(2) + U16(16);
+    const std::string data1 = Samples16({100, 200, 300}), data2 = Samples16({-400, -500});
+    // Another form first, then the WAVE form whose samples run on in a
+    // second "data" chunk.
+    const std::string chained = "RIFF" + U32(8) + "AVI abcd" +
+                                Riff("fmt " + U32(16) + pcm + "data" + U32(data1.size()) + data1 + "data" +
+                                     U32(data2.size()) + data2);
+    const std::string guidTail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+    auto extensible = [&](uint16_t subFormat, uint16_t bits, const std::string& data) {
+        const std::string format = U16(0xFFFE) + U16(1) + U32(8000) + U32(8000 * bits / 8) + U16(bits / 8) +
+                                   U16(bits) + U16(22) + U16(bits) + U32(4) + U16(subFormat) + guidTail;
+        return Riff("fmt " + U32(format.size()) + format + "data" + U32(data.size()) + data);
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<float> expected;
+    } cases[] = {
+        {"chained.wav", chained, {100 / 32767.f, 200 / 32767.f, 300 / 32767.f, -400 / 32767.f, -500 / 32767.f}},
+        {"ext-pcm.wav", extensible(1, 16, data1), {100 / 32767.f, 200 / 32767.f, 300 / 32767.f}},
+        {"ext-alaw.wav", extensible(6, 8, std::string("\xD5\xD5", 2)), {8 / 32256.f, 8 / 32256.f}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Path(c.name);
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        LSoundSource source = LWaveFile::OpenSource(path.c_str());
+        ASSERT_EQ(source->GetError(), 0) << c.name;
+        ASSERT_EQ(source->GetEndSample(), (long long)c.expected.size()) << c.name;
+        std::vector<float> out(c.expected.size() + 2, 9.0f);
+        source->Read(out.data(), out.size());
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_FLOAT_EQ(out[i], c.expected[i]) << c.name << " " << i;
+        EXPECT_EQ(out.back(), 0.0f) << c.name;
+    }
+}
