@@ -613,6 +613,17 @@ TEST(LPRSourceToSink, LimitsOnlyUnboundedSources)
     EXPECT_EQ(static_cast<RecordingSink*>(second.Get())->samples[0], 0.9f);
 }
 
+TEST(LPRSourceToSink, ThreadedCopyGivesTheCopysResult)
+{
+    LSoundSource source(new TableSource(44100, 1, Constant(100000, 0.5f)));
+    LSoundSink sink(new RecordingSink(44100, 1));
+    RecordingInterface process;
+    LPRSourceToSink job("Copy", source, sink);
+    LProcessThreadData<LPRSourceToSink> data(job);
+    EXPECT_EQ(Process(process, data), LProcessResultDone);
+    EXPECT_EQ(sink->GetFramesWritten(), 100000);
+}
+
 TEST(LPRSourceToSink, StoppedThreadedCopyGivesOne)
 {
     LSoundSource endless(new LSilenceSourceBase(44100, 2, INT64_MAX / 4));
