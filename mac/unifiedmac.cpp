@@ -60,6 +60,7 @@
 #include "mac/LMainMenu.cpp"
 #include "mac/LAlert.cpp"
 #include "mac/LAlertPanel.cpp"
+#include "mac/LProgressDialog.cpp"
 #include "mac/LDialog.cpp"
 #include "mac/LModelessDialog.cpp"
 #include "mac/LKeyDialog.cpp"
