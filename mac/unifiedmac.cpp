@@ -61,6 +61,8 @@
 #include "mac/LAlert.cpp"
 #include "mac/LAlertPanel.cpp"
 #include "mac/LProgressDialog.cpp"
+#include "mac/LLicenseTerms.cpp"
+#include "mac/LFileLowDiskSpaceDialog.cpp"
 #include "mac/LDialog.cpp"
 #include "mac/LModelessDialog.cpp"
 #include "mac/LKeyDialog.cpp"
