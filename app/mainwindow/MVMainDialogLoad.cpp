@@ -27,6 +27,7 @@
 #include "library/core/LStream.h"
 #include "library/midi/LMidiFile.h"
 #include "mac/LAlert.h"
+#include "mac/LProgressDialog.h"
 #include "platform/PApplication.h"
 #include "platform/PWindow.h"
 
@@ -340,6 +341,27 @@ void MainDialog::LoadDuveziz(const char* path)
                     kMVLoadInfoBarClose);
 }
 
+// The imports as jobs of a progress window.
+struct MVLoadMidiJob {
+    MVMidiToScore* job;
+    LMidiFile* song;
+    const char* name;
+};
+
+LProcessResult Process(LProcessInterface& pi, MVLoadMidiJob& load)
+{
+    return MVMidiImport::ProcessSong(pi, *load.job, *load.song, load.name);
+}
+
+struct MVLoadMusicXMLJob {
+    MVMusicXMLToScore* importer;
+};
+
+LProcessResult Process(LProcessInterface& pi, MVLoadMusicXMLJob& load)
+{
+    return load.importer->ProcessScore(&pi);
+}
+
 bool MainDialog::LoadMidi(const char* path, bool addToRecent)
 {
     char file[260];
@@ -370,9 +392,10 @@ bool MainDialog::LoadMidi(const char* path, bool addToRecent)
     char name[260];
     if (!LFile::_GetFileNameFromPath(name, file))
         name[0] = 0;
-    // No progress window yet: the import runs to its end.
-    LProcessInterfaceVoid process;
-    const LProcessResult result = MVMidiImport::ProcessSong(process, job, song, name);
+    MVLoadMidiJob importJob{&job, &song, name};
+    LProcessDialog<MVLoadMidiJob> progress("Importing MIDI", &importJob);
+    progress.Open(pView);
+    const LProcessResult result = progress.GetResult();
 
     if (result == LProcessResultDone) {
         window->GetScore()->CommitChange();
@@ -423,9 +446,10 @@ void MainDialog::LoadMusicXML(const char* path, bool document)
     }
     MVScoreWindow* window = NewScoreWindow();
     MVMusicXMLToScore importer(file, window->GetScore());
-    // No progress window yet: the import runs to its end.
-    LProcessInterfaceVoid process;
-    const LProcessResult result = importer.ProcessScore(&process);
+    MVLoadMusicXMLJob importJob{&importer};
+    LProcessDialog<MVLoadMusicXMLJob> progress("Importing File", &importJob);
+    progress.Open(pView);
+    const LProcessResult result = progress.GetResult();
     if (result == LProcessResultDone) {
         window->GetScore()->CommitChange();
         window->view.UpdateScene();
