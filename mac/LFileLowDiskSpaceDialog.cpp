@@ -5,6 +5,7 @@
 #include "library/widgets/LDialogMenu.h"
 #include "mac/LMacWindow.h"
 #include "mac/LProgressDialog.h"
+#include "platform/PView.h"
 
 namespace {
 
@@ -36,6 +37,19 @@ bool LLowDiskHasRow(const LDialogMenuItem* rows, int id)
     return false;
 }
 
+// The choice dialog with a background of its own: the window under it
+// would show through otherwise.
+class LLowDiskMenu : public LDialogMenu {
+public:
+    using LDialogMenu::LDialogMenu;
+    void InitDialog() override
+    {
+        LDialogMenu::InitDialog();
+        if (PView* root = GetRootView())
+            root->SetOpaque(true);
+    }
+};
+
 } // namespace
 
 LFileLowDiskSpaceDialog::LFileLowDiskSpaceDialog(PView* parent, const char* path, const char* heading,
@@ -58,7 +72,7 @@ int LFileLowDiskSpaceDialog::ShowTable(const LDialogMenuItem* rows)
     if (gLLowDiskChooser) {
         id = gLLowDiskChooser(rows, gLLowDiskChooserContext);
     } else {
-        LDialogMenu menu(m_parent, "Low Disk Space", m_heading, m_text, rows, kTryAgain, false);
+        LLowDiskMenu menu(m_parent, "Low Disk Space", m_heading, m_text, rows, kTryAgain, false);
         id = menu.Run();
     }
     // Only a row of the table can be chosen.

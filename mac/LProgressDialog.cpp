@@ -5,6 +5,7 @@
 
 #include "mac/LAlert.h"
 #include "mac/LAlertPanel.h"
+#include "mac/LControls.h"
 #include "mac/LMacWindowManager.h"
 #include "mac/LMainMenu.h"
 #include "mac/LTextControls.h"
@@ -367,9 +368,14 @@ bool LProgressDialog::CreateProgressDialog()
 
     AddButton(kLProgressCancelId, "Cancel");
     _SetButtonStyleCancel(kLProgressCancelId);
+    // The button row keeps a button's own width: give it its title's.
+    if (auto* cancel = dynamic_cast<LCocoaButtonImpl*>(GetControlHandle(kLProgressCancelId)))
+        MoveControlPixels(kLProgressCancelId, 0, 0, int(std::ceil(cancel->GetIntrinsicContentSize().width * scale)),
+                          g.lineHeight);
     LayoutOkCancelHelp(0, 0, g.width, g.height);
 
-    static const char kAttribution[] = "Duveziz Ostrel - Music Notation Editor";
+    // Short enough to stay clear of Cancel on the same row.
+    static const char kAttribution[] = "Duveziz Ostrel";
     AddStatic(kLProgressAttributionId, kAttribution);
     PFont* font = PFontCreateLabelFont(PFontGetSystemFontSize());
     const double measured = PTextMeasureLine(font, kAttribution, sizeof kAttribution - 1).width;

@@ -357,9 +357,39 @@ struct MVLoadMusicXMLJob {
     MVMusicXMLToScore* importer;
 };
 
+// The reader gives no fraction while it reads the parts, the longest
+// stretch of a large file: the bar runs indeterminate until it does.
+class MVLoadMusicXMLProgress : public LProcessInterfaceNested {
+public:
+    explicit MVLoadMusicXMLProgress(LProcessInterface& parent) : LProcessInterfaceNested(parent)
+    {
+        parent.SetProgressIndeterminateOn();
+    }
+    ~MVLoadMusicXMLProgress()
+    {
+        if (m_indeterminate)
+            GetParent().SetProgressIndeterminateOff();
+    }
+    void SetStatus(const char* text, int line) override { GetParent().SetStatus(text, line); }
+    void SetProgress(double fraction) override
+    {
+        if (fraction > 0 && m_indeterminate) {
+            m_indeterminate = false;
+            GetParent().SetProgressIndeterminateOff();
+        }
+        GetParent().SetProgress(fraction);
+    }
+    void SetProgressIndeterminateOn() override { GetParent().SetProgressIndeterminateOn(); }
+    void SetProgressIndeterminateOff() override { GetParent().SetProgressIndeterminateOff(); }
+
+private:
+    bool m_indeterminate = true;
+};
+
 LProcessResult Process(LProcessInterface& pi, MVLoadMusicXMLJob& load)
 {
-    return load.importer->ProcessScore(&pi);
+    MVLoadMusicXMLProgress progress(pi);
+    return load.importer->ProcessScore(&progress);
 }
 
 bool MainDialog::LoadMidi(const char* path, bool addToRecent)
