@@ -393,6 +393,35 @@ TEST_F(LProgressDialogTest, ANullParentAttachesToTheOpenModalWindowElseStandsFre
     EXPECT_EQ(LMainMenu::uRefCount, 0u);
 }
 
+TEST_F(LProgressDialogTest, TwoInterfacesOnOneWindowShareItsSession)
+{
+    OpenOwner();
+    {
+        LMacProcessInterfaceModal first(&m_owner), second(&m_owner);
+        first.ModalSessionBegin();
+        PModalSession* session = PApplication::Get().GetInnermostModalSession();
+        ASSERT_NE(session, nullptr);
+        second.ModalSessionBegin();
+        EXPECT_EQ(PApplication::Get().GetInnermostModalSession(), session); // no second session
+        EXPECT_FALSE(first.IsToStop());
+        EXPECT_FALSE(second.IsToStop());
+        EXPECT_EQ(LMainMenu::uRefCount, 2u);
+        first.ModalSessionStop();
+        EXPECT_EQ(PApplication::Get().GetModalWindow(), m_owner.GetCocoaWindow()); // the other still runs it
+        EXPECT_TRUE(first.IsToStop());
+        EXPECT_FALSE(second.IsToStop());
+    } // the second ends it with its destructor
+    EXPECT_EQ(PApplication::Get().GetModalWindow(), nullptr);
+    EXPECT_EQ(LMainMenu::uRefCount, 0u);
+
+    // A window that cannot hold a session stops the work at once.
+    LDialog closed;
+    LMacProcessInterfaceModal orphan(&closed);
+    orphan.ModalSessionBegin();
+    EXPECT_TRUE(orphan.IsToStop());
+    EXPECT_EQ(LMainMenu::uRefCount, 0u);
+}
+
 TEST_F(LProgressDialogTest, RunInterfaceClosesAtOnceOnCancel)
 {
     PView* owner = OpenOwner();
