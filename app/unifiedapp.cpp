@@ -166,3 +166,6 @@
 #include "app/tools/MVCellBindings.cpp"
 #include "app/editor/MVEditorSelectionBox.cpp"
 #include "app/tools/MVInsertPitchOperation.cpp"
+#include "app/playback/MVScoreToMidi.cpp"
+#include "app/playback/MVScoreToMidiNotes.cpp"
+#include "app/playback/MVScoreToMidiDynamics.cpp"

@@ -28,6 +28,9 @@ RUN_PACKAGES=(
   libudev-dev
   # keyboard layouts: the keymap compiler and the layout data
   libxkbcommon-dev xkb-data
+  # MIDI playback: the software synthesizer with a General MIDI SoundFont,
+  # and the ALSA sequencer for outside MIDI devices
+  libfluidsynth-dev fluid-soundfont-gm libasound2-dev
 )
 
 TEST_PACKAGES=(

@@ -8,6 +8,11 @@
 //   render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd [--png DIR] [--pdf FILE]
 //                [--save FILE.mvd] [--dpi N] [--pages N] [--paths DIR]
 //   render-score FILE --note-list
+//   render-score FILE --midi OUT.mid [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P]
+//
+// --midi writes the score as it plays (repeats, voltas and jump marks
+// followed unless --no-repeats) as a standard MIDI file: bars A to B
+// (counted from 1), only stave N (from 1), at P percent of the tempo.
 //
 // --note-list prints the score's notes, one per line as
 // "<part> <stave> <onset> <midi> <duration>" (tests/support/MVNoteList.h),
@@ -39,6 +44,7 @@
 #include "app/interchange/MVMidiImport.h"
 #include "app/mainwindow/MVExportPDF.h"
 #include "app/model/MVScore.h"
+#include "app/playback/MVScoreToMidi.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneNode.h"
 #include "library/core/LCharsets.h"
@@ -57,7 +63,8 @@ const char kRenderScoreUsage[] =
     "[--staves N] [--seed N] [--png DIR] [--pdf FILE] [--save FILE.mvd] [--dpi N] [--pages N] [--paths DIR]\n"
     "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd [--png DIR] [--pdf FILE] [--save FILE.mvd] "
     "[--dpi N] [--pages N] [--paths DIR]\n"
-    "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd --note-list\n";
+    "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd --note-list\n"
+    "       render-score FILE --midi OUT.mid [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P]\n";
 
 int RenderScoreUsage(const char* message, const char* value)
 {
@@ -152,6 +159,56 @@ bool OpenScoreFile(const char* path, MVScore& score)
     return true;
 }
 
+struct MidiOptions {
+    const char* out = nullptr;
+    const char* bars = nullptr;
+    unsigned long stave = 0;
+    bool noRepeats = false;
+    unsigned long tempoScale = 100;
+};
+
+// The score as the player plays it, written through the MIDI file writer.
+int WriteScoreMidi(const MVScore& score, const MidiOptions& options)
+{
+    LMidiFile file;
+    file.SetNumTracks(0);
+    LArray<MVMidiEventData> records;
+    MVScoreToMidi convert(file, score, records, false);
+    if (options.bars) {
+        unsigned long a = 0, b = 0;
+        char dash = 0;
+        char rest = 0;
+        if (std::sscanf(options.bars, "%lu%c%lu%c", &a, &dash, &b, &rest) != 3 || dash != '-' || a < 1 || b < a ||
+            b > score.barCount) {
+            std::fprintf(stderr, "render-score: bad bar range: %s (the score has %u bars)\n", options.bars,
+                         score.barCount);
+            return 2;
+        }
+        convert.startBar = score.GetBar(static_cast<uint32_t>(a - 1));
+        convert.endBar = score.GetBar(static_cast<uint32_t>(b - 1));
+    }
+    if (options.stave) {
+        if (options.stave > score.staveCount) {
+            std::fprintf(stderr, "render-score: no stave %lu (the score has %u)\n", options.stave, score.staveCount);
+            return 2;
+        }
+        convert.staveFilter = static_cast<int32_t>(options.stave - 1);
+    }
+    convert.playRepeats = options.noRepeats ? 0 : 1;
+    convert.tempoScale = static_cast<uint32_t>(options.tempoScale);
+    LProcessInterfaceVoid quiet;
+    const int result = convert.Process(quiet);
+    if (result != LProcessResultDone) {
+        std::fprintf(stderr, "render-score: the score gives no MIDI song (no audible notes, or too long to play)\n");
+        return 1;
+    }
+    if (!file.Save(options.out)) {
+        std::fprintf(stderr, "render-score: cannot write %s\n", options.out);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -167,6 +224,7 @@ int main(int argc, char** argv)
     const char* file = nullptr;
     bool fixtureGiven = false;
     bool noteList = false;
+    MidiOptions midi;
     for (int i = 1; i < argc; i += 2) {
         const char* option = argv[i];
         if (!std::strcmp(option, "--help")) {
@@ -176,6 +234,28 @@ int main(int argc, char** argv)
         if (!std::strcmp(option, "--note-list")) {
             noteList = true;
             --i;
+            continue;
+        }
+        if (!std::strcmp(option, "--no-repeats")) {
+            midi.noRepeats = true;
+            --i;
+            continue;
+        }
+        if (!std::strcmp(option, "--midi") || !std::strcmp(option, "--stave") || !std::strcmp(option, "--tempo-scale") ||
+            (!std::strcmp(option, "--bars") && i + 1 < argc && std::strchr(argv[i + 1], '-'))) {
+            if (i + 1 >= argc)
+                return RenderScoreUsage("missing value for", option);
+            const char* value = argv[i + 1];
+            if (!std::strcmp(option, "--midi")) {
+                midi.out = value;
+            } else if (!std::strcmp(option, "--bars")) {
+                midi.bars = value;
+            } else if (!std::strcmp(option, "--stave")) {
+                if (!mvtest::ParseToolNumber(value, 1, 100000, midi.stave))
+                    return RenderScoreUsage("bad stave number", value);
+            } else if (!mvtest::ParseToolNumber(value, 1, 1000, midi.tempoScale)) {
+                return RenderScoreUsage("bad tempo scale", value);
+            }
             continue;
         }
         if (option[0] != '-') {
@@ -227,7 +307,9 @@ int main(int argc, char** argv)
         return RenderScoreUsage("a file and a fixture", nullptr);
     if (noteList && !file)
         return RenderScoreUsage("--note-list needs a file", nullptr);
-    if (!png && !pdf && !save && !noteList)
+    if ((midi.bars || midi.stave || midi.noRepeats || midi.tempoScale != 100) && !midi.out)
+        return RenderScoreUsage("--bars A-B, --stave, --no-repeats and --tempo-scale need --midi", nullptr);
+    if (!png && !pdf && !save && !noteList && !midi.out)
         return RenderScoreUsage("nothing to write: give --png DIR, --pdf FILE or --save FILE.mvd", nullptr);
     // The import lays the score out, which measures glyphs.
     if (!mvtest::LoadToolGlyphs(paths, DUVEZIZ_SOURCE_DIR)) {
@@ -258,6 +340,13 @@ int main(int argc, char** argv)
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
     }
+    if (midi.out && !imported) {
+        std::unique_ptr<MVScore> fixtureScore = mvtest::MakeNamedFixture(
+            fixture, static_cast<unsigned>(bars), static_cast<unsigned>(staves), static_cast<unsigned>(seed));
+        return WriteScoreMidi(*fixtureScore, midi);
+    }
+    if (midi.out)
+        return WriteScoreMidi(*imported, midi);
 
     std::unique_ptr<MVScore> score =
         imported ? std::move(imported)
