@@ -75,8 +75,7 @@ LMidiPlayer::~LMidiPlayer()
     Stop();
     StopThreadAndWait();
     Close();
-    if (m_ownOutput)
-        delete m_output;
+    delete m_output;
     m_output = nullptr;
     m_sender.SetReceiver(nullptr);
     QueuedNotifyDataHandlerDestroy();
