@@ -13,6 +13,9 @@
 // --midi writes the score as it plays (repeats, voltas and jump marks
 // followed unless --no-repeats) as a standard MIDI file: bars A to B
 // (counted from 1), only stave N (from 1), at P percent of the tempo.
+// --mark BAR:TYPE and --play-count BAR:N (repeatable) set a bar's jump mark
+// (1 Coda ... 10 To Coda) and its end repeat's play count before the
+// conversion: the MusicXML import reads neither yet.
 //
 // --note-list prints the score's notes, one per line as
 // "<part> <stave> <onset> <midi> <duration>" (tests/support/MVNoteList.h),
@@ -37,6 +40,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 #include <strings.h>
 
 #include "app/files/MVScoreFile.h"
@@ -64,7 +69,8 @@ const char kRenderScoreUsage[] =
     "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd [--png DIR] [--pdf FILE] [--save FILE.mvd] "
     "[--dpi N] [--pages N] [--paths DIR]\n"
     "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd --note-list\n"
-    "       render-score FILE --midi OUT.mid [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P]\n";
+    "       render-score FILE --midi OUT.mid [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P] "
+    "[--mark BAR:TYPE] [--play-count BAR:N]\n";
 
 int RenderScoreUsage(const char* message, const char* value)
 {
@@ -165,11 +171,35 @@ struct MidiOptions {
     unsigned long stave = 0;
     bool noRepeats = false;
     unsigned long tempoScale = 100;
+    // BAR:VALUE pairs, bars from 1.
+    std::vector<std::pair<unsigned long, unsigned long>> marks;
+    std::vector<std::pair<unsigned long, unsigned long>> playCounts;
 };
 
-// The score as the player plays it, written through the MIDI file writer.
-int WriteScoreMidi(const MVScore& score, const MidiOptions& options)
+bool ParseBarValue(const char* text, unsigned long maxValue, std::pair<unsigned long, unsigned long>& out)
 {
+    unsigned long bar = 0, value = 0;
+    char colon = 0, rest = 0;
+    if (std::sscanf(text, "%lu%c%lu%c", &bar, &colon, &value, &rest) != 3 || colon != ':' || bar < 1 ||
+        value > maxValue)
+        return false;
+    out = {bar, value};
+    return true;
+}
+
+// The score as the player plays it, written through the MIDI file writer.
+int WriteScoreMidi(MVScore& score, const MidiOptions& options)
+{
+    for (const auto& [bar, mark] : options.marks) {
+        if (bar > score.barCount)
+            return RenderScoreUsage("no such bar for --mark", nullptr);
+        score.bars[bar - 1]->repeatMark = static_cast<MVBarLineRepeat>(mark);
+    }
+    for (const auto& [bar, count] : options.playCounts) {
+        if (bar > score.barCount)
+            return RenderScoreUsage("no such bar for --play-count", nullptr);
+        score.bars[bar - 1]->repeatPlayCount = static_cast<int32_t>(count);
+    }
     LMidiFile file;
     file.SetNumTracks(0);
     LArray<MVMidiEventData> records;
@@ -241,6 +271,16 @@ int main(int argc, char** argv)
             --i;
             continue;
         }
+        if (!std::strcmp(option, "--mark") || !std::strcmp(option, "--play-count")) {
+            if (i + 1 >= argc)
+                return RenderScoreUsage("missing value for", option);
+            std::pair<unsigned long, unsigned long> pair;
+            const bool mark = !std::strcmp(option, "--mark");
+            if (!ParseBarValue(argv[i + 1], mark ? 10 : 1000, pair) || (mark && pair.second == 0))
+                return RenderScoreUsage("bad BAR:VALUE", argv[i + 1]);
+            (mark ? midi.marks : midi.playCounts).push_back(pair);
+            continue;
+        }
         if (!std::strcmp(option, "--midi") || !std::strcmp(option, "--stave") || !std::strcmp(option, "--tempo-scale") ||
             (!std::strcmp(option, "--bars") && i + 1 < argc && std::strchr(argv[i + 1], '-'))) {
             if (i + 1 >= argc)
@@ -307,8 +347,11 @@ int main(int argc, char** argv)
         return RenderScoreUsage("a file and a fixture", nullptr);
     if (noteList && !file)
         return RenderScoreUsage("--note-list needs a file", nullptr);
-    if ((midi.bars || midi.stave || midi.noRepeats || midi.tempoScale != 100) && !midi.out)
-        return RenderScoreUsage("--bars A-B, --stave, --no-repeats and --tempo-scale need --midi", nullptr);
+    if ((midi.bars || midi.stave || midi.noRepeats || midi.tempoScale != 100 || !midi.marks.empty() ||
+         !midi.playCounts.empty()) &&
+        !midi.out)
+        return RenderScoreUsage("--bars A-B, --stave, --no-repeats, --tempo-scale, --mark and --play-count need --midi",
+                                nullptr);
     if (!png && !pdf && !save && !noteList && !midi.out)
         return RenderScoreUsage("nothing to write: give --png DIR, --pdf FILE or --save FILE.mvd", nullptr);
     // The import lays the score out, which measures glyphs.
