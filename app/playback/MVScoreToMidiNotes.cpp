@@ -154,7 +154,7 @@ uint32_t MVScoreToMidi::AddEventsForGraceNotes(const MVNote& note, uint32_t star
     const uint32_t f = static_cast<uint32_t>(MVComputeNoteDuration(&note) * timeScale);
     auto sound = [&](const MVGraceNote& grace, uint32_t from, uint32_t length) {
         for (const MVPitch* p : grace.pitches) {
-            if (p->velocity == 0)
+            if (p->velocity == 0 || p->step >= kMVStepCount)
                 continue;
             const MVAccidentalType acc =
                 p->accidental != MVAccidentalNone ? p->accidental : accidentals.Get(p->step);

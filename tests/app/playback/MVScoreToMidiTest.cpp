@@ -286,7 +286,153 @@ TEST(MVScoreToMidiNotes, TwentyStavesOfSixteenInstrumentsShareTheLastChannel)
     }
 }
 
+// Note-on ticks and keys of track 0, in order.
+std::vector<std::pair<int32_t, int>> NoteOns(const LMidiSong& song)
+{
+    std::vector<std::pair<int32_t, int>> out;
+    const LMidiTrack* t = song.GetTrack(0);
+    for (uint64_t i = 0; t && i < t->GetCount(); ++i)
+        if (t->events[i].IsNoteOn())
+            out.push_back({t->events[i].tick, t->events[i].data1});
+    return out;
+}
+
+const char kGrace[] = "<note><grace/><pitch><step>D</step><octave>4</octave></pitch><type>eighth</type></note>";
+
+TEST(MVScoreToMidiNotes, GraceNotesTakeTheirShareOfTheMainNote)
+{
+    // Three acciaccature before a quarter: 512 ticks each.
+    std::unique_ptr<MVScore> three = Import({std::string(kGrace) + kGrace + kGrace + MusicXMLNote("C", 4, "quarter", 1) +
+                                             "<note><rest/><duration>3</duration><type>half</type><dot/></note>"});
+    std::unique_ptr<Song> song = Convert(*three);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    EXPECT_EQ(NoteOns(song->song),
+              (std::vector<std::pair<int32_t, int>>{{0, 62}, {512, 62}, {1024, 62}, {1536, 60}}));
+    // Five before a 32nd note (256 ticks, a division of 8): 32 ticks each.
+    std::string five;
+    for (int i = 0; i < 5; ++i)
+        five += kGrace;
+    std::unique_ptr<MVScore> score = Import(
+        {"<attributes><divisions>8</divisions></attributes>" + five + MusicXMLNote("C", 4, "32nd", 1) +
+         "<note><rest/><duration>31</duration><type>half</type></note>"});
+    song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    const auto ons = NoteOns(song->song);
+    ASSERT_EQ(ons.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(ons[i].first, 32 * i) << i;
+}
+
+TEST(MVScoreToMidiNotes, ArpeggiosAndGlissandiSpreadTheirPitches)
+{
+    const std::string arpeggiate = "<notations><arpeggiate/></notations>";
+    std::string chord = MusicXMLNote("C", 4, "whole", 4, arpeggiate);
+    const char* steps[] = {"E", "G", "B"};
+    for (const char* step : steps)
+        chord += "<note><chord/><pitch><step>" + std::string(step) + "</step><octave>4</octave></pitch><duration>4</duration><type>whole</type>" + arpeggiate + "</note>";
+    std::unique_ptr<MVScore> score = Import({chord});
+    std::unique_ptr<Song> song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    EXPECT_EQ(NoteOns(song->song),
+              (std::vector<std::pair<int32_t, int>>{{0, 60}, {512, 64}, {1024, 67}, {1536, 71}}));
+
+    std::unique_ptr<MVScore> gliss = Import(
+        {MusicXMLNote("C", 4, "quarter", 1, "<notations><glissando number=\"1\" type=\"start\"/></notations>") +
+         MusicXMLNote("G", 4, "quarter", 1, "<notations><glissando number=\"1\" type=\"stop\"/></notations>") +
+         "<note><rest/><duration>2</duration><type>half</type></note>"});
+    song = Convert(*gliss);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    const auto ons = NoteOns(song->song);
+    ASSERT_EQ(ons.size(), 8u);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(ons[i], (std::pair<int32_t, int>{277 * i, 60 + i})) << i;
+    EXPECT_EQ(ons[7], (std::pair<int32_t, int>{2048, 67}));
+}
+
+TEST(MVScoreToMidiNotes, AVibratoHalfNoteBendsSixtyFourTimesAndTheNextNoteStartsCentred)
+{
+    std::unique_ptr<MVScore> score = Import({MusicXMLNote("C", 4, "half", 2) + MusicXMLNote("D", 4, "half", 2)});
+    MVCell* cell = score->bars[0]->GetCell(0);
+    const MVNote* first = cell->voices[0].notes.GetHead();
+    const MVNote* second = static_cast<const MVNote*>(first->next);
+    MVVibrato* vibrato = score->CreateRangeMark(MVVibratoWave);
+    ASSERT_TRUE(vibrato);
+    vibrato->points[0]->cell = cell;
+    vibrato->points[0]->binding.x = first->position - 0.01f;
+    vibrato->points[1]->cell = cell;
+    vibrato->points[1]->binding.x = (first->position + second->position) / 2;
+    score->AttachRangeMark(vibrato, cell, cell);
+    std::unique_ptr<Song> song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    std::vector<const LMidiEvent*> bends;
+    const LMidiTrack* track = song->song.GetTrack(0);
+    for (uint64_t i = 0; i < track->GetCount(); ++i)
+        if (track->events[i].GetKind() == 0xE0)
+            bends.push_back(&track->events[i]);
+    ASSERT_EQ(bends.size(), 65u);
+    EXPECT_EQ(bends[0]->tick, 1);
+    EXPECT_EQ(bends[63]->tick, 1 + 64 * 63);
+    EXPECT_EQ(bends[64]->tick, 4096 - 1);
+    EXPECT_EQ(bends[64]->data1, 0);
+    EXPECT_EQ(bends[64]->data2, 64);
+    EXPECT_EQ(bends[5]->data1 | (bends[5]->data2 << 7), 8192 + 1024);
+    EXPECT_EQ(bends[0]->userValue, kMidiUserValueNone);
+}
+
 // --- Dynamics and tempo ----------------------------------------------------
+
+TEST(MVScoreToMidiDynamics, ACrescendoRisesOneStepFromItsStartLevel)
+{
+    const std::string p = "<direction><direction-type><dynamics><p/></dynamics></direction-type></direction>";
+    const std::string cresc = "<direction><direction-type><wedge type=\"crescendo\"/></direction-type></direction>";
+    const std::string stop = "<direction><direction-type><wedge type=\"stop\"/></direction-type></direction>";
+    std::unique_ptr<MVScore> score = Import(
+        {p + cresc + MusicXMLNote("C", 4, "quarter", 1) + MusicXMLNote("D", 4, "quarter", 1) +
+         MusicXMLNote("E", 4, "quarter", 1) + MusicXMLNote("F", 4, "quarter", 1) + stop});
+    std::unique_ptr<Song> song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    std::vector<int> velocities;
+    const LMidiTrack* track = song->song.GetTrack(0);
+    for (uint64_t i = 0; i < track->GetCount(); ++i)
+        if (track->events[i].IsNoteOn())
+            velocities.push_back(track->events[i].data2);
+    ASSERT_EQ(velocities.size(), 4u);
+    // From p (61) towards mp (71), rising with the position.
+    EXPECT_EQ(velocities[0], 61);
+    for (size_t i = 1; i < velocities.size(); ++i) {
+        EXPECT_GT(velocities[i], velocities[i - 1]);
+        EXPECT_LE(velocities[i], 71);
+    }
+}
+
+TEST(MVScoreToMidiDynamics, ExtendedLevelsStepFromTheNearestOrdinaryOne)
+{
+    MVHairpin opening;
+    opening.type = MVHairpinOpening;
+    MVHairpin closing;
+    closing.type = MVHairpinClosing;
+    struct Case {
+        uint32_t start;
+        const MVHairpin* hairpin;
+        uint8_t velocity;
+    } cases[] = {{MVDynamicsPPPP, &opening, 39}, {MVDynamicsPPPPPP, &closing, 20}, {MVDynamicsFFFFF, &opening, 127},
+                 {MVDynamicsFFFF, &closing, 113}, {MVDynamicsP, &opening, 71}, {MVDynamicsSF, &closing, 71},
+                 {19, &opening, 84}};
+    for (const Case& c : cases) {
+        MVTimedHairpin timed(c.hairpin);
+        timed.startType = c.start;
+        EXPECT_EQ(timed.GetOneMoreStepVelocity(), c.velocity) << c.start;
+    }
+    // Two points at the same tick: no division, the point's own velocity.
+    MVTimedHairpin flat(&opening);
+    MVCell cell;
+    flat.AddPoint({&cell, 100, 61});
+    flat.AddPoint({&cell, 100, 255});
+    flat.AddPoint({&cell, 100, 98});
+    flat.FinishInitialization();
+    EXPECT_EQ(flat.points[1].velocity, 98);
+}
+
 
 TEST(MVScoreToMidiDynamics, VelocitiesFollowMarksAndAccents)
 {
