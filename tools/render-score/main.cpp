@@ -16,6 +16,9 @@
 // --mark BAR:TYPE and --play-count BAR:N (repeatable) set a bar's jump mark
 // (1 Coda ... 10 To Coda) and its end repeat's play count before the
 // conversion: the MusicXML import reads neither yet.
+// --play plays the same song instead of writing it: through the software
+// synthesizer, or with --device N through the Nth writable port of the ALSA
+// sequencer (from 1).
 //
 // --note-list prints the score's notes, one per line as
 // "<part> <stave> <onset> <midi> <duration>" (tests/support/MVNoteList.h),
@@ -43,6 +46,7 @@
 #include <utility>
 #include <vector>
 #include <strings.h>
+#include <unistd.h>
 
 #include "app/files/MVScoreFile.h"
 #include "app/interchange/MVMusicXMLToScore.h"
@@ -55,6 +59,7 @@
 #include "library/core/LCharsets.h"
 #include "library/midi/LMidiFile.h"
 #include "mac/LImagePainter.h"
+#include "mac/LMidiPlayer.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
 #include "tests/support/EngravingImage.h"
@@ -70,7 +75,8 @@ const char kRenderScoreUsage[] =
     "[--dpi N] [--pages N] [--paths DIR]\n"
     "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd --note-list\n"
     "       render-score FILE --midi OUT.mid [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P] "
-    "[--mark BAR:TYPE] [--play-count BAR:N]\n";
+    "[--mark BAR:TYPE] [--play-count BAR:N]\n"
+    "       render-score FILE --play [--device N] [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P]\n";
 
 int RenderScoreUsage(const char* message, const char* value)
 {
@@ -174,7 +180,31 @@ struct MidiOptions {
     // BAR:VALUE pairs, bars from 1.
     std::vector<std::pair<unsigned long, unsigned long>> marks;
     std::vector<std::pair<unsigned long, unsigned long>> playCounts;
+    bool play = false;
+    unsigned long device = 0;
 };
+
+// Plays the song to its end on the chosen output.
+int PlaySong(const LMidiSong& song, const MidiOptions& options)
+{
+    LMidiPlayer player;
+    const uint32_t ports = LMidiPlayDevice::GetPortCount();
+    if (options.device > ports) {
+        std::fprintf(stderr, "render-score: no sequencer port %lu (there are %u)\n", options.device, ports);
+        return 2;
+    }
+    const uint32_t index = options.device ? static_cast<uint32_t>(options.device - 1) : ports;
+    if (!player.Open(index)) {
+        std::fprintf(stderr, "render-score: the MIDI output cannot be opened\n");
+        return 1;
+    }
+    player.SetSong(song);
+    if (!player.Start())
+        return 1;
+    while (player.GetState() != LMidiPlayer::kStopped)
+        usleep(50000);
+    return 0;
+}
 
 bool ParseBarValue(const char* text, unsigned long maxValue, std::pair<unsigned long, unsigned long>& out)
 {
@@ -232,6 +262,8 @@ int WriteScoreMidi(MVScore& score, const MidiOptions& options)
         std::fprintf(stderr, "render-score: the score gives no MIDI song (no audible notes, or too long to play)\n");
         return 1;
     }
+    if (options.play)
+        return PlaySong(file, options);
     if (!file.Save(options.out)) {
         std::fprintf(stderr, "render-score: cannot write %s\n", options.out);
         return 1;
@@ -264,6 +296,16 @@ int main(int argc, char** argv)
         if (!std::strcmp(option, "--note-list")) {
             noteList = true;
             --i;
+            continue;
+        }
+        if (!std::strcmp(option, "--play")) {
+            midi.play = true;
+            --i;
+            continue;
+        }
+        if (!std::strcmp(option, "--device")) {
+            if (i + 1 >= argc || !mvtest::ParseToolNumber(argv[i + 1], 1, 1000, midi.device))
+                return RenderScoreUsage("bad device number", i + 1 < argc ? argv[i + 1] : nullptr);
             continue;
         }
         if (!std::strcmp(option, "--no-repeats")) {
@@ -348,11 +390,13 @@ int main(int argc, char** argv)
     if (noteList && !file)
         return RenderScoreUsage("--note-list needs a file", nullptr);
     if ((midi.bars || midi.stave || midi.noRepeats || midi.tempoScale != 100 || !midi.marks.empty() ||
-         !midi.playCounts.empty()) &&
-        !midi.out)
-        return RenderScoreUsage("--bars A-B, --stave, --no-repeats, --tempo-scale, --mark and --play-count need --midi",
+         !midi.playCounts.empty() || midi.device) &&
+        !midi.out && !midi.play)
+        return RenderScoreUsage("--bars A-B, --stave, --no-repeats, --tempo-scale, --mark and --play-count need --midi or --play",
                                 nullptr);
-    if (!png && !pdf && !save && !noteList && !midi.out)
+    if (midi.play && midi.out)
+        return RenderScoreUsage("--play and --midi together", nullptr);
+    if (!png && !pdf && !save && !noteList && !midi.out && !midi.play)
         return RenderScoreUsage("nothing to write: give --png DIR, --pdf FILE or --save FILE.mvd", nullptr);
     // The import lays the score out, which measures glyphs.
     if (!mvtest::LoadToolGlyphs(paths, DUVEZIZ_SOURCE_DIR)) {
@@ -383,12 +427,12 @@ int main(int argc, char** argv)
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
     }
-    if (midi.out && !imported) {
+    if ((midi.out || midi.play) && !imported) {
         std::unique_ptr<MVScore> fixtureScore = mvtest::MakeNamedFixture(
             fixture, static_cast<unsigned>(bars), static_cast<unsigned>(staves), static_cast<unsigned>(seed));
         return WriteScoreMidi(*fixtureScore, midi);
     }
-    if (midi.out)
+    if (midi.out || midi.play)
         return WriteScoreMidi(*imported, midi);
 
     std::unique_ptr<MVScore> score =
