@@ -174,3 +174,6 @@
 #include "app/tools/MVInsertPitchOperation.cpp"
 #include "app/tools/MVMovePitchOperation.cpp"
 #include "app/tools/MVMoveMultiplePitchOperation.cpp"
+#include "app/playback/MVScoreToMidi.cpp"
+#include "app/playback/MVScoreToMidiNotes.cpp"
+#include "app/playback/MVScoreToMidiDynamics.cpp"

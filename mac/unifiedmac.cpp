@@ -108,3 +108,4 @@
 // The status and info bars, the tool bar band, the About box.
 #include "mac/LStatusBar.cpp"
 #include "mac/LAboutBox.cpp"
+#include "mac/LMidiPlayer.cpp"

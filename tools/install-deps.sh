@@ -28,8 +28,10 @@ RUN_PACKAGES=(
   libudev-dev
   # keyboard layouts: the keymap compiler and the layout data
   libxkbcommon-dev xkb-data
-  # MIDI input over the ALSA sequencer and audio output (ALSA PCM)
+  # ALSA: MIDI input and output over the sequencer, audio output on a PCM
   libasound2-dev
+  # MIDI playback: the software synthesizer with a General MIDI SoundFont
+  libfluidsynth-dev fluid-soundfont-gm
 )
 
 TEST_PACKAGES=(

@@ -8,6 +8,17 @@
 //   render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd [--png DIR] [--pdf FILE]
 //                [--save FILE.mvd] [--dpi N] [--pages N] [--paths DIR]
 //   render-score FILE --note-list
+//   render-score FILE --midi OUT.mid [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P]
+//
+// --midi writes the score as it plays (repeats, voltas and jump marks
+// followed unless --no-repeats) as a standard MIDI file: bars A to B
+// (counted from 1), only stave N (from 1), at P percent of the tempo.
+// --mark BAR:TYPE and --play-count BAR:N (repeatable) set a bar's jump mark
+// (1 Coda ... 10 To Coda) and its end repeat's play count before the
+// conversion: the MusicXML import reads neither yet.
+// --play plays the same song instead of writing it: through the software
+// synthesizer, or with --device N through the Nth writable port of the ALSA
+// sequencer (from 1).
 //
 // --note-list prints the score's notes, one per line as
 // "<part> <stave> <onset> <midi> <duration>" (tests/support/MVNoteList.h),
@@ -32,18 +43,23 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 #include <strings.h>
+#include <unistd.h>
 
 #include "app/files/MVScoreFile.h"
 #include "app/interchange/MVMusicXMLToScore.h"
 #include "app/interchange/MVMidiImport.h"
 #include "app/mainwindow/MVExportPDF.h"
 #include "app/model/MVScore.h"
+#include "app/playback/MVScoreToMidi.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneNode.h"
 #include "library/core/LCharsets.h"
 #include "library/midi/LMidiFile.h"
 #include "mac/LImagePainter.h"
+#include "mac/LMidiPlayer.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
 #include "tests/support/EngravingImage.h"
@@ -57,7 +73,10 @@ const char kRenderScoreUsage[] =
     "[--staves N] [--seed N] [--png DIR] [--pdf FILE] [--save FILE.mvd] [--dpi N] [--pages N] [--paths DIR]\n"
     "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd [--png DIR] [--pdf FILE] [--save FILE.mvd] "
     "[--dpi N] [--pages N] [--paths DIR]\n"
-    "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd --note-list\n";
+    "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd --note-list\n"
+    "       render-score FILE --midi OUT.mid [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P] "
+    "[--mark BAR:TYPE] [--play-count BAR:N]\n"
+    "       render-score FILE --play [--device N] [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P]\n";
 
 int RenderScoreUsage(const char* message, const char* value)
 {
@@ -152,6 +171,106 @@ bool OpenScoreFile(const char* path, MVScore& score)
     return true;
 }
 
+struct MidiOptions {
+    const char* out = nullptr;
+    const char* bars = nullptr;
+    unsigned long stave = 0;
+    bool noRepeats = false;
+    unsigned long tempoScale = 100;
+    // BAR:VALUE pairs, bars from 1.
+    std::vector<std::pair<unsigned long, unsigned long>> marks;
+    std::vector<std::pair<unsigned long, unsigned long>> playCounts;
+    bool play = false;
+    unsigned long device = 0;
+};
+
+// Plays the song to its end on the chosen output.
+int PlaySong(const LMidiSong& song, const MidiOptions& options)
+{
+    LMidiPlayer player;
+    const uint32_t ports = LMidiPlayDevice::GetPortCount();
+    if (options.device > ports) {
+        std::fprintf(stderr, "render-score: no sequencer port %lu (there are %u)\n", options.device, ports);
+        return 2;
+    }
+    const uint32_t index = options.device ? static_cast<uint32_t>(options.device - 1) : ports;
+    if (!player.Open(index)) {
+        std::fprintf(stderr, "render-score: the MIDI output cannot be opened\n");
+        return 1;
+    }
+    player.SetSong(song);
+    if (!player.Start())
+        return 1;
+    while (player.GetState() != LMidiPlayer::kStopped)
+        usleep(50000);
+    return 0;
+}
+
+bool ParseBarValue(const char* text, unsigned long maxValue, std::pair<unsigned long, unsigned long>& out)
+{
+    unsigned long bar = 0, value = 0;
+    char colon = 0, rest = 0;
+    if (std::sscanf(text, "%lu%c%lu%c", &bar, &colon, &value, &rest) != 3 || colon != ':' || bar < 1 ||
+        value > maxValue)
+        return false;
+    out = {bar, value};
+    return true;
+}
+
+// The score as the player plays it, written through the MIDI file writer.
+int WriteScoreMidi(MVScore& score, const MidiOptions& options)
+{
+    for (const auto& [bar, mark] : options.marks) {
+        if (bar > score.barCount)
+            return RenderScoreUsage("no such bar for --mark", nullptr);
+        score.bars[bar - 1]->repeatMark = static_cast<MVBarLineRepeat>(mark);
+    }
+    for (const auto& [bar, count] : options.playCounts) {
+        if (bar > score.barCount)
+            return RenderScoreUsage("no such bar for --play-count", nullptr);
+        score.bars[bar - 1]->repeatPlayCount = static_cast<int32_t>(count);
+    }
+    LMidiFile file;
+    file.SetNumTracks(0);
+    LArray<MVMidiEventData> records;
+    MVScoreToMidi convert(file, score, records, false);
+    if (options.bars) {
+        unsigned long a = 0, b = 0;
+        char dash = 0;
+        char rest = 0;
+        if (std::sscanf(options.bars, "%lu%c%lu%c", &a, &dash, &b, &rest) != 3 || dash != '-' || a < 1 || b < a ||
+            b > score.barCount) {
+            std::fprintf(stderr, "render-score: bad bar range: %s (the score has %u bars)\n", options.bars,
+                         score.barCount);
+            return 2;
+        }
+        convert.startBar = score.GetBar(static_cast<uint32_t>(a - 1));
+        convert.endBar = score.GetBar(static_cast<uint32_t>(b - 1));
+    }
+    if (options.stave) {
+        if (options.stave > score.staveCount) {
+            std::fprintf(stderr, "render-score: no stave %lu (the score has %u)\n", options.stave, score.staveCount);
+            return 2;
+        }
+        convert.staveFilter = static_cast<int32_t>(options.stave - 1);
+    }
+    convert.playRepeats = options.noRepeats ? 0 : 1;
+    convert.tempoScale = static_cast<uint32_t>(options.tempoScale);
+    LProcessInterfaceVoid quiet;
+    const int result = convert.Process(quiet);
+    if (result != LProcessResultDone) {
+        std::fprintf(stderr, "render-score: the score gives no MIDI song (no audible notes, or too long to play)\n");
+        return 1;
+    }
+    if (options.play)
+        return PlaySong(file, options);
+    if (!file.Save(options.out)) {
+        std::fprintf(stderr, "render-score: cannot write %s\n", options.out);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -167,6 +286,7 @@ int main(int argc, char** argv)
     const char* file = nullptr;
     bool fixtureGiven = false;
     bool noteList = false;
+    MidiOptions midi;
     for (int i = 1; i < argc; i += 2) {
         const char* option = argv[i];
         if (!std::strcmp(option, "--help")) {
@@ -176,6 +296,48 @@ int main(int argc, char** argv)
         if (!std::strcmp(option, "--note-list")) {
             noteList = true;
             --i;
+            continue;
+        }
+        if (!std::strcmp(option, "--play")) {
+            midi.play = true;
+            --i;
+            continue;
+        }
+        if (!std::strcmp(option, "--device")) {
+            if (i + 1 >= argc || !mvtest::ParseToolNumber(argv[i + 1], 1, 1000, midi.device))
+                return RenderScoreUsage("bad device number", i + 1 < argc ? argv[i + 1] : nullptr);
+            continue;
+        }
+        if (!std::strcmp(option, "--no-repeats")) {
+            midi.noRepeats = true;
+            --i;
+            continue;
+        }
+        if (!std::strcmp(option, "--mark") || !std::strcmp(option, "--play-count")) {
+            if (i + 1 >= argc)
+                return RenderScoreUsage("missing value for", option);
+            std::pair<unsigned long, unsigned long> pair;
+            const bool mark = !std::strcmp(option, "--mark");
+            if (!ParseBarValue(argv[i + 1], mark ? 10 : 1000, pair) || (mark && pair.second == 0))
+                return RenderScoreUsage("bad BAR:VALUE", argv[i + 1]);
+            (mark ? midi.marks : midi.playCounts).push_back(pair);
+            continue;
+        }
+        if (!std::strcmp(option, "--midi") || !std::strcmp(option, "--stave") || !std::strcmp(option, "--tempo-scale") ||
+            (!std::strcmp(option, "--bars") && i + 1 < argc && std::strchr(argv[i + 1], '-'))) {
+            if (i + 1 >= argc)
+                return RenderScoreUsage("missing value for", option);
+            const char* value = argv[i + 1];
+            if (!std::strcmp(option, "--midi")) {
+                midi.out = value;
+            } else if (!std::strcmp(option, "--bars")) {
+                midi.bars = value;
+            } else if (!std::strcmp(option, "--stave")) {
+                if (!mvtest::ParseToolNumber(value, 1, 100000, midi.stave))
+                    return RenderScoreUsage("bad stave number", value);
+            } else if (!mvtest::ParseToolNumber(value, 1, 1000, midi.tempoScale)) {
+                return RenderScoreUsage("bad tempo scale", value);
+            }
             continue;
         }
         if (option[0] != '-') {
@@ -227,7 +389,14 @@ int main(int argc, char** argv)
         return RenderScoreUsage("a file and a fixture", nullptr);
     if (noteList && !file)
         return RenderScoreUsage("--note-list needs a file", nullptr);
-    if (!png && !pdf && !save && !noteList)
+    if ((midi.bars || midi.stave || midi.noRepeats || midi.tempoScale != 100 || !midi.marks.empty() ||
+         !midi.playCounts.empty() || midi.device) &&
+        !midi.out && !midi.play)
+        return RenderScoreUsage("--bars A-B, --stave, --no-repeats, --tempo-scale, --mark and --play-count need --midi or --play",
+                                nullptr);
+    if (midi.play && midi.out)
+        return RenderScoreUsage("--play and --midi together", nullptr);
+    if (!png && !pdf && !save && !noteList && !midi.out && !midi.play)
         return RenderScoreUsage("nothing to write: give --png DIR, --pdf FILE or --save FILE.mvd", nullptr);
     // The import lays the score out, which measures glyphs.
     if (!mvtest::LoadToolGlyphs(paths, DUVEZIZ_SOURCE_DIR)) {
@@ -258,6 +427,13 @@ int main(int argc, char** argv)
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
     }
+    if ((midi.out || midi.play) && !imported) {
+        std::unique_ptr<MVScore> fixtureScore = mvtest::MakeNamedFixture(
+            fixture, static_cast<unsigned>(bars), static_cast<unsigned>(staves), static_cast<unsigned>(seed));
+        return WriteScoreMidi(*fixtureScore, midi);
+    }
+    if (midi.out || midi.play)
+        return WriteScoreMidi(*imported, midi);
 
     std::unique_ptr<MVScore> score =
         imported ? std::move(imported)

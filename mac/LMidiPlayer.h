@@ -1,0 +1,101 @@
+#pragma once
+
+// Plays an in-memory MIDI song in real time on a thread of its own,
+// through the software synthesizer or a port of the ALSA sequencer, in
+// windows of 100 ms with absolute waits on the process clock. Listeners
+// hear about it on the main thread.
+
+#include <atomic>
+#include <cstdint>
+
+#include "library/core/LCountedPtr.h"
+#include "library/core/LQueuedNotify.h"
+#include "library/core/LThread.h"
+#include "library/midi/LMidiSong.h"
+#include "library/sound/LSoundTime.h"
+
+class PMidiOutput;
+
+class LMidiPlayerNotify {
+public:
+    virtual ~LMidiPlayerNotify() = default;
+    virtual void mpntfPlay() {}
+    virtual void mpntfStop(bool finished) { (void)finished; }
+    virtual void mpntfPause() {}
+    virtual void mpntfTime(LSoundTime time, long value) { (void)time, (void)value; }
+    virtual void mpntfEvent(long userValue) { (void)userValue; }
+    virtual void mpntfEnd() {}
+};
+
+// The synthesizer's entry in the device list; the older name is accepted
+// from the stored setting.
+extern const char kMidiSoftwareSynthName[];
+extern const char kMidiSoftwareSynthOldName[];
+constexpr const char* kMidiDefaultSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+// A device by index: 0 to N - 1 the sequencer's writable ports (sorted by
+// client and port, read afresh), N or more the synthesizer.
+struct LMidiPlayDevice {
+    uint32_t index = 0;
+    static uint32_t GetPortCount();
+    // The entry's name into a 260-byte buffer.
+    static void GetName(uint32_t index, char* buffer);
+    // The index of a stored device name; the synthesizer for an unknown one.
+    static uint32_t FindByName(const char* name);
+};
+
+class LMidiPlayer : public LThread, public LQueuedNotifyDataHandler {
+public:
+    enum State : int { kStopped = 0, kStopping = 1, kPaused = 2, kPlaying = 3 };
+
+    LMidiPlayer();
+    ~LMidiPlayer() override;
+
+    bool SetDevice(const LMidiPlayDevice& device) { return Open(device.index); }
+    // Opens the device; false (logged) when it cannot be opened.
+    bool Open(unsigned index);
+    void Close();
+    bool IsOutputOpen() const;
+    // Tests and the tools give an output of their own; the player owns it.
+    void SetOutput(PMidiOutput* output);
+    void SetSoundFont(const char* path);
+    // The synthesizer's gain, 0 to 127 (127: full); never the system volume.
+    void SetVolume(uint8_t volume) { m_volume = volume > 127 ? 127 : volume; }
+
+    void SetNotify(LMidiPlayerNotify* notify) { m_notify = notify; }
+    void SetSong(const LMidiSong& song);
+    bool Start() { return Start(0); }
+    bool Start(unsigned ms);
+    bool Pause();
+    bool Stop();
+    bool Seek(unsigned ms);
+    bool PutPrepare();
+    void PutUnprepare();
+    bool Put(const LMidiEvent& event);
+    bool SendEventToMIDIDevice(const LMidiEvent& event, int64_t dueMicroseconds);
+    void SendNoteOffAll();
+    int GetState() const { return m_state.load(); }
+    int64_t GetPosition() const { return m_position.load(); }
+    bool IsFinished() const { return m_finished.load(); }
+
+    void EvQueuedNotifyData(unsigned int type, const void* data, unsigned long size) override;
+
+protected:
+    void ThreadFunction() override;
+
+private:
+    LQueuedNotifyDataSender m_sender;
+    std::atomic<int64_t> m_position{0};
+    std::atomic<bool> m_finished{false};
+    unsigned m_deviceIndex = 0;
+    LCountedPtr<LMidiSourceBase> m_song;
+    LMidiPlayerNotify* m_notify = nullptr;
+    PMidiOutput* m_output = nullptr;
+    bool m_ownOutput = false;  // set by SetOutput: Open keeps it
+    char m_soundFont[260] = {};
+    uint8_t m_volume = 127;
+    std::atomic<int> m_state{kStopped};
+    LSignalObject m_paused;
+    LSignalObject m_resume;
+    LLockObject m_lock;
+};

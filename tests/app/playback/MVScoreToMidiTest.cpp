@@ -1,0 +1,485 @@
+// The score as a timed MIDI song: the playing order of bars through
+// repeats, voltas and jumps, note lengths, channels, velocities, tempo
+// points and the budgets that keep a hostile score from running away.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/playback/MVScoreToMidi.h"
+#include "tests/support/MVMusicXMLFixtures.h"
+#include "tests/support/MVScoreFixture.h"
+
+namespace {
+
+using mvtest::MusicXMLDocument;
+using mvtest::MusicXMLNote;
+using mvtest::MusicXMLPart;
+
+const char kAttributes[] =
+    "<attributes><divisions>1</divisions><key><fifths>0</fifths></key>"
+    "<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+
+// Bar i holds one whole note of its own pitch, so the keys name the bars.
+const char* const kSteps[] = {"C", "D", "E", "F", "G", "A", "B"};
+const int kKeys[] = {60, 62, 64, 65, 67, 69, 71};
+
+std::string WholeBar(int i, const std::string& extra = "")
+{
+    return extra + MusicXMLNote(kSteps[i % 7], 4, "whole", 4);
+}
+
+struct Song {
+    LMidiSong song;
+    LArray<MVMidiEventData> records;
+    int result = -1;
+    uint32_t recordCount = 0;
+};
+
+std::unique_ptr<Song> Convert(const MVScore& score, void (*set)(MVScoreToMidi&) = nullptr)
+{
+    auto out = std::make_unique<Song>();
+    MVScoreToMidi convert(out->song, score, out->records, false);
+    if (set)
+        set(convert);
+    LProcessInterfaceVoid quiet;
+    out->result = convert.Process(quiet);
+    out->recordCount = convert.RecordCount();
+    return out;
+}
+
+// Note-on keys of the song's tracks in tick order.
+std::vector<int> NoteOnKeys(const LMidiSong& song, int track = 0)
+{
+    std::vector<int> keys;
+    const LMidiTrack* t = song.GetTrack(track);
+    for (uint64_t i = 0; t && i < t->GetCount(); ++i)
+        if (t->events[i].IsNoteOn())
+            keys.push_back(t->events[i].data1);
+    return keys;
+}
+
+std::vector<int> Bars(const std::vector<int>& order)
+{
+    std::vector<int> keys;
+    for (int b : order)
+        keys.push_back(kKeys[b % 7]);
+    return keys;
+}
+
+std::unique_ptr<MVScore> Import(std::vector<std::string> measures)
+{
+    measures[0] = kAttributes + measures[0];
+    mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(measures)));
+    EXPECT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+    return std::move(imported.score);
+}
+
+const char kForward[] =
+    "<barline location=\"left\"><bar-style>heavy-light</bar-style><repeat direction=\"forward\"/></barline>";
+const char kBackward[] = "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat direction=\"backward\"/></barline>";
+
+std::string Ending(const char* number, const char* type)
+{
+    return std::string("<barline location=\"") + (std::string(type) == "start" ? "left" : "right") +
+           "\"><ending number=\"" + number + "\" type=\"" + type + "\"/></barline>";
+}
+
+struct WalkCase {
+    const char* name;
+    std::vector<std::string> measures;
+    // Jump marks the import does not read, set on the bars after it.
+    std::vector<std::pair<int, MVBarLineRepeat>> marks;
+    std::vector<int> order;
+    uint32_t firstBar = 0;
+};
+
+TEST(MVScoreToMidiWalk, BarsPlayInTheOrderOfRepeatsVoltasAndJumps)
+{
+    const std::vector<WalkCase> cases = {
+        {"repeat", {kForward + WholeBar(0), WholeBar(1) + kBackward, WholeBar(2)}, {}, {0, 1, 0, 1, 2}},
+        {"volta",
+         {kForward + WholeBar(0), Ending("1", "start") + WholeBar(1) + Ending("1", "stop") + kBackward,
+          Ending("2", "start") + WholeBar(2) + Ending("2", "discontinue")},
+         {},
+         {0, 1, 0, 2}},
+        {"end repeat without start", {WholeBar(0), WholeBar(1) + kBackward, WholeBar(2)}, {}, {0, 1, 0, 1, 2}},
+        {"repeat and Da Capo on one bar",
+         {WholeBar(0), WholeBar(1) + kBackward, WholeBar(2)},
+         {{1, MVBarRepeatDaCapo}},
+         {0, 1, 0, 1, 2}},
+        {"Da Capo al Fine", {WholeBar(0), WholeBar(1), WholeBar(2)},
+         {{1, MVBarRepeatFine}, {2, MVBarRepeatDaCapoAlFine}},
+         {0, 1, 2, 0, 1}},
+        {"Dal Segno without Segno", {WholeBar(0), WholeBar(1), WholeBar(2)}, {{1, MVBarRepeatDalSegno}}, {0, 1, 2}},
+        {"Dal Segno al Coda",
+         {WholeBar(0), WholeBar(1), WholeBar(2), WholeBar(3), WholeBar(4), WholeBar(5)},
+         {{1, MVBarRepeatSegno}, {2, MVBarRepeatToCoda}, {3, MVBarRepeatDalSegnoAlCoda}, {4, MVBarRepeatCoda}},
+         {0, 1, 2, 3, 1, 2, 5}},
+        {"start inside a repeat", {WholeBar(0), kForward + WholeBar(1), WholeBar(2) + kBackward, WholeBar(3)},
+         {}, {2, 1, 2, 3}, 2},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MVScore> score = Import(c.measures);
+        for (const auto& [bar, mark] : c.marks)
+            score->bars[bar]->repeatMark = mark;
+        Song out;
+        MVScoreToMidi convert(out.song, *score, out.records, false);
+        convert.startBar = score->GetBar(c.firstBar);
+        LProcessInterfaceVoid quiet;
+        ASSERT_EQ(convert.Process(quiet), LProcessResultDone);
+        EXPECT_EQ(NoteOnKeys(out.song), Bars(c.order));
+    }
+}
+
+TEST(MVScoreToMidiWalk, WithoutRepeatsBarsPlayOnceInOrder)
+{
+    std::unique_ptr<MVScore> score = Import({kForward + WholeBar(0), WholeBar(1) + kBackward, WholeBar(2)});
+    score->bars[2]->repeatMark = MVBarRepeatDaCapo;
+    std::unique_ptr<Song> song = Convert(*score, [](MVScoreToMidi& m) { m.playRepeats = 0; });
+    ASSERT_EQ(song->result, LProcessResultDone);
+    EXPECT_EQ(NoteOnKeys(song->song), Bars({0, 1, 2}));
+}
+
+TEST(MVScoreToMidiWalk, AHostilePlayCountEndsAtTheBudget)
+{
+    std::unique_ptr<MVScore> score = Import({kForward + WholeBar(0), WholeBar(1) + kBackward});
+    score->bars[1]->repeatPlayCount = 2000000000;
+    std::unique_ptr<Song> song = Convert(*score);
+    EXPECT_EQ(song->result, LProcessResultFailed);
+    EXPECT_EQ(song->song.GetNumTracks(), 0u);
+}
+
+TEST(MVScoreToMidiWalk, NoAudibleStaveFails)
+{
+    std::unique_ptr<MVScore> score = Import({WholeBar(0)});
+    score->staves[0]->bPlayback = false;
+    EXPECT_EQ(Convert(*score)->result, LProcessResultFailed);
+}
+
+// Random repeats, voltas and jumps: the walk ends, and each note-on has
+// one note-off on its channel and key and a record of its kind.
+TEST(MVScoreToMidiWalk, RandomRepeatsVoltasAndJumpsEndAndPairTheirNotes)
+{
+    std::mt19937 random(17);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const unsigned bars = 3 + random() % 10;
+        auto score = mvtest::ScoreBuilder().Part("P", {mvtest::Standard(), mvtest::Standard(3)}).Bars(bars).Build();
+        for (unsigned b = 0; b < bars; ++b) {
+            for (unsigned s = 0; s < 2; ++s)
+                mvtest::AddNote(*score, b, s, 0, 0.5f, MVNoteTypeWhole, {mvtest::PitchSpec(28 + b % 20 + s)});
+            MVBar& bar = *score->bars[b];
+            const unsigned r = random() % 10;
+            if (r < 2)
+                bar.endBarLine = static_cast<MVBarLineType>(3 + random() % 3);
+            bar.repeatPlayCount = 1 + random() % 4;
+            if (random() % 4 == 0)
+                bar.repeatMark = static_cast<MVBarLineRepeat>(1 + random() % 10);
+            if (random() % 5 == 0) {
+                bar.voltaNumber = 1 + random() % 3;
+                bar.voltaType = 2 | 4 | (random() % 2 ? 8 : 0);
+            }
+        }
+        std::unique_ptr<Song> song = Convert(*score);
+        ASSERT_EQ(song->result, LProcessResultDone);
+        for (int t = 0; t < static_cast<int>(song->song.GetNumTracks()); ++t) {
+            const LMidiTrack* track = song->song.GetTrack(t);
+            std::map<int, int> sounding;
+            for (uint64_t i = 0; i < track->GetCount(); ++i) {
+                const LMidiEvent& e = track->events[i];
+                if (!e.IsNoteEvent())
+                    continue;
+                ASSERT_GE(e.userValue, 1);
+                ASSERT_LE(static_cast<uint64_t>(e.userValue), song->recordCount);
+                const MVMidiEventData& record = song->records[e.userValue - 1];
+                EXPECT_EQ(record.kind, e.IsNoteOn() ? MVMidiEventNoteOn : MVMidiEventNoteOff);
+                const int id = e.GetChannel() * 128 + e.data1;
+                sounding[id] += e.IsNoteOn() ? 1 : -1;
+                EXPECT_GE(sounding[id], 0);
+            }
+            for (const auto& [id, n] : sounding)
+                EXPECT_EQ(n, 0) << id;
+        }
+    }
+}
+
+// --- Note events -------------------------------------------------------
+
+struct LengthCase {
+    const char* name;
+    std::string notations;
+    uint32_t length;
+};
+
+TEST(MVScoreToMidiNotes, AQuarterSoundsByItsArticulationsAndSlur)
+{
+    const std::vector<LengthCase> cases = {
+        {"plain", "", 1945},
+        {"staccato", "<notations><articulations><staccato/></articulations></notations>", 973},
+        {"staccatissimo", "<notations><articulations><staccatissimo/></articulations></notations>", 487},
+        {"both", "<notations><articulations><staccato/><staccatissimo/></articulations></notations>", 244},
+    };
+    for (const LengthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MVScore> score = Import({MusicXMLNote("C", 4, "quarter", 1, c.notations) +
+                                                 MusicXMLNote("D", 4, "quarter", 1) +
+                                                 "<note><rest/><duration>2</duration><type>half</type></note>"});
+        std::unique_ptr<Song> song = Convert(*score);
+        ASSERT_EQ(song->result, LProcessResultDone);
+        const LMidiTrack* track = song->song.GetTrack(0);
+        int32_t on = -1, off = -1;
+        for (uint64_t i = 0; i < track->GetCount(); ++i) {
+            const LMidiEvent& e = track->events[i];
+            if (e.data1 != 60 || !e.IsNoteEvent())
+                continue;
+            (e.IsNoteOn() ? on : off) = e.tick;
+        }
+        EXPECT_EQ(on, 0);
+        EXPECT_EQ(off - on, static_cast<int32_t>(c.length));
+    }
+}
+
+TEST(MVScoreToMidiNotes, ATieChainSoundsOnceAndBothRecordsListTheChain)
+{
+    std::unique_ptr<MVScore> score = Import(
+        {MusicXMLNote("C", 4, "whole", 4, "<tie type=\"start\"/><notations><tied type=\"start\"/></notations>"),
+         MusicXMLNote("C", 4, "whole", 4,
+                      "<tie type=\"stop\"/><tie type=\"start\"/><notations><tied type=\"stop\"/><tied type=\"start\"/></notations>"),
+         MusicXMLNote("C", 4, "whole", 4, "<tie type=\"stop\"/><notations><tied type=\"stop\"/></notations>")});
+    std::unique_ptr<Song> song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    const LMidiTrack* track = song->song.GetTrack(0);
+    std::vector<const LMidiEvent*> notes;
+    for (uint64_t i = 0; i < track->GetCount(); ++i)
+        if (track->events[i].IsNoteEvent())
+            notes.push_back(&track->events[i]);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0]->tick, 0);
+    EXPECT_EQ(notes[1]->tick, 2 * 8192 + static_cast<int32_t>(8192 * 0.95));
+    EXPECT_EQ(song->records[notes[0]->userValue - 1].pitches.GetCount(), 3u);
+    EXPECT_EQ(song->records[notes[1]->userValue - 1].pitches.GetCount(), 3u);
+}
+
+TEST(MVScoreToMidiNotes, TwentyStavesOfSixteenInstrumentsShareTheLastChannel)
+{
+    mvtest::ScoreBuilder builder;
+    std::vector<mvtest::StaveSpec> staves;
+    for (unsigned i = 0; i < 20; ++i)
+        staves.push_back(mvtest::Standard(static_cast<uint8_t>(i < 16 ? i : i - 16)));
+    auto score = builder.Part("Many", staves).Bars(1).Build();
+    for (unsigned s = 0; s < 20; ++s)
+        mvtest::AddNote(*score, 0, s, 0, 0.5f, MVNoteTypeWhole, {mvtest::PitchSpec(35)});
+    std::unique_ptr<Song> song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    ASSERT_EQ(song->song.GetNumTracks(), 20u);
+    const int expected[20] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 15, 0, 1, 2, 3};
+    for (int s = 0; s < 20; ++s) {
+        // The song's tracks were appended in stave order: track 0 is the last.
+        const LMidiTrack* track = song->song.GetTrack(19 - s);
+        ASSERT_TRUE(track);
+        EXPECT_EQ(track->events[0].GetChannel(), expected[s]) << s;
+    }
+}
+
+// Note-on ticks and keys of track 0, in order.
+std::vector<std::pair<int32_t, int>> NoteOns(const LMidiSong& song)
+{
+    std::vector<std::pair<int32_t, int>> out;
+    const LMidiTrack* t = song.GetTrack(0);
+    for (uint64_t i = 0; t && i < t->GetCount(); ++i)
+        if (t->events[i].IsNoteOn())
+            out.push_back({t->events[i].tick, t->events[i].data1});
+    return out;
+}
+
+const char kGrace[] = "<note><grace/><pitch><step>D</step><octave>4</octave></pitch><type>eighth</type></note>";
+
+TEST(MVScoreToMidiNotes, GraceNotesTakeTheirShareOfTheMainNote)
+{
+    // Three acciaccature before a quarter: 512 ticks each.
+    std::unique_ptr<MVScore> three = Import({std::string(kGrace) + kGrace + kGrace + MusicXMLNote("C", 4, "quarter", 1) +
+                                             "<note><rest/><duration>3</duration><type>half</type><dot/></note>"});
+    std::unique_ptr<Song> song = Convert(*three);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    EXPECT_EQ(NoteOns(song->song),
+              (std::vector<std::pair<int32_t, int>>{{0, 62}, {512, 62}, {1024, 62}, {1536, 60}}));
+    // Five before a 32nd note (256 ticks, a division of 8): 32 ticks each.
+    std::string five;
+    for (int i = 0; i < 5; ++i)
+        five += kGrace;
+    std::unique_ptr<MVScore> score = Import(
+        {"<attributes><divisions>8</divisions></attributes>" + five + MusicXMLNote("C", 4, "32nd", 1) +
+         "<note><rest/><duration>31</duration><type>half</type></note>"});
+    song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    const auto ons = NoteOns(song->song);
+    ASSERT_EQ(ons.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(ons[i].first, 32 * i) << i;
+}
+
+TEST(MVScoreToMidiNotes, ArpeggiosAndGlissandiSpreadTheirPitches)
+{
+    const std::string arpeggiate = "<notations><arpeggiate/></notations>";
+    std::string chord = MusicXMLNote("C", 4, "whole", 4, arpeggiate);
+    const char* steps[] = {"E", "G", "B"};
+    for (const char* step : steps)
+        chord += "<note><chord/><pitch><step>" + std::string(step) + "</step><octave>4</octave></pitch><duration>4</duration><type>whole</type>" + arpeggiate + "</note>";
+    std::unique_ptr<MVScore> score = Import({chord});
+    std::unique_ptr<Song> song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    EXPECT_EQ(NoteOns(song->song),
+              (std::vector<std::pair<int32_t, int>>{{0, 60}, {512, 64}, {1024, 67}, {1536, 71}}));
+
+    std::unique_ptr<MVScore> gliss = Import(
+        {MusicXMLNote("C", 4, "quarter", 1, "<notations><glissando number=\"1\" type=\"start\"/></notations>") +
+         MusicXMLNote("G", 4, "quarter", 1, "<notations><glissando number=\"1\" type=\"stop\"/></notations>") +
+         "<note><rest/><duration>2</duration><type>half</type></note>"});
+    song = Convert(*gliss);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    const auto ons = NoteOns(song->song);
+    ASSERT_EQ(ons.size(), 8u);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(ons[i], (std::pair<int32_t, int>{277 * i, 60 + i})) << i;
+    EXPECT_EQ(ons[7], (std::pair<int32_t, int>{2048, 67}));
+}
+
+TEST(MVScoreToMidiNotes, AVibratoHalfNoteBendsSixtyFourTimesAndTheNextNoteStartsCentred)
+{
+    std::unique_ptr<MVScore> score = Import({MusicXMLNote("C", 4, "half", 2) + MusicXMLNote("D", 4, "half", 2)});
+    MVCell* cell = score->bars[0]->GetCell(0);
+    const MVNote* first = cell->voices[0].notes.GetHead();
+    const MVNote* second = static_cast<const MVNote*>(first->next);
+    MVVibrato* vibrato = score->CreateRangeMark(MVVibratoWave);
+    ASSERT_TRUE(vibrato);
+    vibrato->points[0]->cell = cell;
+    vibrato->points[0]->binding.x = first->position - 0.01f;
+    vibrato->points[1]->cell = cell;
+    vibrato->points[1]->binding.x = (first->position + second->position) / 2;
+    score->AttachRangeMark(vibrato, cell, cell);
+    std::unique_ptr<Song> song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    std::vector<const LMidiEvent*> bends;
+    const LMidiTrack* track = song->song.GetTrack(0);
+    for (uint64_t i = 0; i < track->GetCount(); ++i)
+        if (track->events[i].GetKind() == 0xE0)
+            bends.push_back(&track->events[i]);
+    ASSERT_EQ(bends.size(), 65u);
+    EXPECT_EQ(bends[0]->tick, 1);
+    EXPECT_EQ(bends[63]->tick, 1 + 64 * 63);
+    EXPECT_EQ(bends[64]->tick, 4096 - 1);
+    EXPECT_EQ(bends[64]->data1, 0);
+    EXPECT_EQ(bends[64]->data2, 64);
+    EXPECT_EQ(bends[5]->data1 | (bends[5]->data2 << 7), 8192 + 1024);
+    EXPECT_EQ(bends[0]->userValue, kMidiUserValueNone);
+}
+
+// --- Dynamics and tempo ----------------------------------------------------
+
+TEST(MVScoreToMidiDynamics, ACrescendoRisesOneStepFromItsStartLevel)
+{
+    const std::string p = "<direction><direction-type><dynamics><p/></dynamics></direction-type></direction>";
+    const std::string cresc = "<direction><direction-type><wedge type=\"crescendo\"/></direction-type></direction>";
+    const std::string stop = "<direction><direction-type><wedge type=\"stop\"/></direction-type></direction>";
+    std::unique_ptr<MVScore> score = Import(
+        {p + cresc + MusicXMLNote("C", 4, "quarter", 1) + MusicXMLNote("D", 4, "quarter", 1) +
+         MusicXMLNote("E", 4, "quarter", 1) + MusicXMLNote("F", 4, "quarter", 1) + stop});
+    std::unique_ptr<Song> song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    std::vector<int> velocities;
+    const LMidiTrack* track = song->song.GetTrack(0);
+    for (uint64_t i = 0; i < track->GetCount(); ++i)
+        if (track->events[i].IsNoteOn())
+            velocities.push_back(track->events[i].data2);
+    ASSERT_EQ(velocities.size(), 4u);
+    // From p (61) towards mp (71), rising with the position.
+    EXPECT_EQ(velocities[0], 61);
+    for (size_t i = 1; i < velocities.size(); ++i) {
+        EXPECT_GT(velocities[i], velocities[i - 1]);
+        EXPECT_LE(velocities[i], 71);
+    }
+}
+
+TEST(MVScoreToMidiDynamics, ExtendedLevelsStepFromTheNearestOrdinaryOne)
+{
+    MVHairpin opening;
+    opening.type = MVHairpinOpening;
+    MVHairpin closing;
+    closing.type = MVHairpinClosing;
+    struct Case {
+        uint32_t start;
+        const MVHairpin* hairpin;
+        uint8_t velocity;
+    } cases[] = {{MVDynamicsPPPP, &opening, 39}, {MVDynamicsPPPPPP, &closing, 20}, {MVDynamicsFFFFF, &opening, 127},
+                 {MVDynamicsFFFF, &closing, 113}, {MVDynamicsP, &opening, 71}, {MVDynamicsSF, &closing, 71},
+                 {19, &opening, 84}};
+    for (const Case& c : cases) {
+        MVTimedHairpin timed(c.hairpin);
+        timed.startType = c.start;
+        EXPECT_EQ(timed.GetOneMoreStepVelocity(), c.velocity) << c.start;
+    }
+    // Two points at the same tick: no division, the point's own velocity.
+    MVTimedHairpin flat(&opening);
+    MVCell cell;
+    flat.AddPoint({&cell, 100, 61});
+    flat.AddPoint({&cell, 100, 255});
+    flat.AddPoint({&cell, 100, 98});
+    flat.FinishInitialization();
+    EXPECT_EQ(flat.points[1].velocity, 98);
+}
+
+
+TEST(MVScoreToMidiDynamics, VelocitiesFollowMarksAndAccents)
+{
+    std::unique_ptr<MVScore> score = Import(
+        {MusicXMLNote("C", 4, "quarter", 1) +
+             "<direction><direction-type><dynamics><p/></dynamics></direction-type></direction>" +
+             MusicXMLNote("D", 4, "quarter", 1) +
+             MusicXMLNote("E", 4, "quarter", 1, "<notations><articulations><accent/></articulations></notations>") +
+             "<direction><direction-type><dynamics><sfz/></dynamics></direction-type></direction>" +
+             MusicXMLNote("F", 4, "quarter", 1),
+         MusicXMLNote("G", 4, "whole", 4)});
+    std::unique_ptr<Song> song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    std::vector<int> velocities;
+    const LMidiTrack* track = song->song.GetTrack(0);
+    for (uint64_t i = 0; i < track->GetCount(); ++i)
+        if (track->events[i].IsNoteOn())
+            velocities.push_back(track->events[i].data2);
+    EXPECT_EQ(velocities, (std::vector<int>{78, 61, 120, 61, 61}));
+}
+
+TEST(MVScoreToMidiDynamics, ARitardandoIsSampledEveryQuarter)
+{
+    std::unique_ptr<MVScore> score = Import({WholeBar(0), WholeBar(1), WholeBar(2), WholeBar(3)});
+    MVDynamicTempoProp props(MVDynamicTempoRit);
+    props.bPercent = true;
+    props.value = 75;
+    MVDynamicTempo* rit = new MVDynamicTempo(MVDynamicTempoRit, props);
+    rit->bar = score->bars[1];
+    rit->cell = score->bars[1]->GetCell(0);
+    rit->binding.note = score->bars[1]->GetCell(0)->voices[0].notes.GetHead();
+    score->bars[1]->dynamicTempos.AddTail(rit);
+    std::unique_ptr<Song> song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    std::vector<std::pair<int32_t, double>> tempos;
+    for (const LMidiTempoEvent* t = song->song.tempos.GetHead(); t; t = t->next)
+        tempos.push_back({t->tick, t->GetBPM()});
+    // 120 at the start, then from bar 1 every 2,048 ticks down towards 90
+    // over two bars; bar 3 at the target.
+    ASSERT_GE(tempos.size(), 9u);
+    EXPECT_EQ(tempos[0].first, 0);
+    EXPECT_NEAR(tempos[0].second, 120, 0.01);
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_EQ(tempos[i].first, 8192 + (i) * 2048) << i;
+    }
+    EXPECT_NEAR(tempos.back().second, 90, 0.01);
+    EXPECT_EQ(tempos.back().first, 3 * 8192);
+}
+
+} // namespace

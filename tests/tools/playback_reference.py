@@ -1,0 +1,209 @@
+#!/usr/bin/python3
+"""The song a MusicXML file plays, against a second reader's MIDI export.
+
+  playback_reference.py RENDER_SCORE FILE.musicxml
+
+Runs `RENDER_SCORE FILE --midi OURS.mid` and `mscore3 -o REF.mid FILE`,
+reads both with mido and compares them stave by stave, through the
+unrolled repeats:
+  - note-ons: onsets in quarter notes (2,048 against 480 ticks a quarter)
+    and pitches, in the same order;
+  - lengths: ours are the written length (the second reader's length plus
+    the one tick it leaves out) times 0.95, times 0.5 again (rounded up)
+    under a staccato, within a tick; a tied note ends 0.95 into its last
+    note, so it is checked to lie between 0.95 of the whole and the whole;
+  - the tempo in force at every onset, within 1 microsecond a quarter;
+  - velocity changes on the same notes (the two velocity tables differ).
+
+The import does not read jump words and repeat counts yet: the file's
+sound elements (segno, coda, tocoda, dalsegno, dacapo, fine) and the
+backward repeats' "times" become render-score's --mark and --play-count.
+A coda sign stands on the bar before the coda, where the walk jumps from.
+
+Exit 0 when the songs agree, 1 when they differ, 2 when something could not
+be run or read, 77 (skipped) when mscore3 or mido is missing.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+SKIPPED = 77
+ONSET_TOLERANCE = 0.003  # quarters: more than one tick of either file is a difference
+
+
+class Failure(Exception):
+    pass
+
+
+def jump_options(root):
+    parts = root.findall('part')
+    if not parts:
+        raise Failure('no part')
+    measures = parts[0].findall('measure')
+    sounds = []
+    for i, m in enumerate(measures):
+        for s in m.iter('sound'):
+            sounds.append((i + 1, s.attrib))
+    has_fine = any('fine' in a for _, a in sounds)
+    has_tocoda = any('tocoda' in a for _, a in sounds)
+    options = []
+    for bar, a in sounds:
+        if 'segno' in a:
+            options += ['--mark', '%d:2' % bar]
+        if 'coda' in a and bar > 1:
+            options += ['--mark', '%d:1' % (bar - 1)]
+        if 'tocoda' in a:
+            options += ['--mark', '%d:10' % bar]
+        if 'fine' in a:
+            options += ['--mark', '%d:7' % bar]
+        if 'dalsegno' in a:
+            options += ['--mark', '%d:%d' % (bar, 8 if has_fine else 5 if has_tocoda else 3)]
+        if 'dacapo' in a:
+            options += ['--mark', '%d:%d' % (bar, 9 if has_fine else 6 if has_tocoda else 4)]
+    for i, m in enumerate(measures):
+        for r in m.iter('repeat'):
+            if r.get('direction') == 'backward' and r.get('times'):
+                options += ['--play-count', '%d:%s' % (i + 1, r.get('times'))]
+    return options
+
+
+def staccato_and_ties(root):
+    """Whether the file has staccato notes and ties at all."""
+    text = ET.tostring(root, encoding='unicode')
+    return '<staccato' in text, '<tied' in text
+
+
+def notes_of(track, quarter):
+    tick = 0
+    sounding = {}
+    notes = []
+    for message in track:
+        tick += message.time
+        if message.type == 'note_on' and message.velocity > 0:
+            key = (message.channel, message.note)
+            sounding.setdefault(key, []).append(len(notes))
+            notes.append([tick, message.note, message.velocity, None])
+        elif message.type in ('note_off', 'note_on'):
+            key = (message.channel, message.note)
+            if sounding.get(key):
+                index = sounding[key].pop(0)
+                notes[index][3] = tick - notes[index][0]
+    notes.sort(key=lambda n: (n[0], n[1]))
+    return [(n[0] / quarter, n[1], n[2], (n[3] or 0), n[0]) for n in notes]
+
+
+def tempo_map(midi):
+    changes = []
+    for track in midi.tracks:
+        tick = 0
+        for message in track:
+            tick += message.time
+            if message.type == 'set_tempo':
+                changes.append((tick, message.tempo))
+    changes.sort(key=lambda c: c[0])
+    return changes
+
+
+def tempo_at(changes, tick):
+    tempo = 500000
+    for t, value in changes:
+        if t > tick:
+            break
+        tempo = value
+    return tempo
+
+
+def compare(ours, ref, has_staccato, has_ties):
+    import mido  # noqa: F401
+    our_q = float(ours.ticks_per_beat)
+    ref_q = float(ref.ticks_per_beat)
+    our_tracks = [t for t in ours.tracks if any(m.type == 'note_on' and m.velocity > 0 for m in t)]
+    ref_tracks = [t for t in ref.tracks if any(m.type == 'note_on' and m.velocity > 0 for m in t)]
+    if len(our_tracks) != len(ref_tracks):
+        raise Failure('%d staves with notes, the second reader %d' % (len(our_tracks), len(ref_tracks)))
+    our_tempos = tempo_map(ours)
+    ref_tempos = tempo_map(ref)
+    problems = []
+    for s, (ot, rt) in enumerate(zip(our_tracks, ref_tracks)):
+        a = notes_of(ot, our_q)
+        b = notes_of(rt, ref_q)
+        if len(a) != len(b):
+            problems.append('stave %d: %d notes, the second reader %d' % (s + 1, len(a), len(b)))
+            continue
+        for i, (x, y) in enumerate(zip(a, b)):
+            where = 'stave %d note %d' % (s + 1, i + 1)
+            if abs(x[0] - y[0]) > ONSET_TOLERANCE or x[1] != y[1]:
+                problems.append('%s: onset %.4f pitch %d, the second reader %.4f %d' % (where, x[0], x[1], y[0], y[1]))
+                continue
+            written = (y[3] + 1) * our_q / ref_q
+            plain = int(written * 0.95)
+            fits = abs(x[3] - plain) <= 1
+            if not fits and has_staccato:
+                fits = abs(x[3] - -(-plain // 2)) <= 1
+            if not fits and has_ties:
+                fits = 0.95 * written - 1 <= x[3] <= written + 1
+            if not fits:
+                problems.append('%s: length %d ticks, written %.1f' % (where, x[3], written))
+            ot_tempo = tempo_at(our_tempos, x[4])
+            rt_tempo = tempo_at(ref_tempos, y[4])
+            if abs(ot_tempo - rt_tempo) > 1:
+                problems.append('%s: tempo %d, the second reader %d' % (where, ot_tempo, rt_tempo))
+        ours_changes = [i for i in range(1, len(a)) if a[i][2] != a[i - 1][2]]
+        ref_changes = [i for i in range(1, len(b)) if b[i][2] != b[i - 1][2]]
+        if ours_changes != ref_changes:
+            problems.append('stave %d: velocity changes at notes %s, the second reader at %s'
+                            % (s + 1, ours_changes, ref_changes))
+    return problems
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    render, path = argv[1], argv[2]
+    program = shutil.which('mscore3')
+    if not program:
+        print('playback_reference: mscore3 is missing (Debian package musescore3)', file=sys.stderr)
+        return SKIPPED
+    try:
+        import mido
+    except ImportError:
+        print('playback_reference: python3-mido is missing', file=sys.stderr)
+        return SKIPPED
+    try:
+        root = ET.parse(path).getroot()
+        options = jump_options(root)
+        has_staccato, has_ties = staccato_and_ties(root)
+        with tempfile.TemporaryDirectory(prefix='playback-reference-') as folder:
+            os.chmod(folder, 0o700)
+            ours_path = os.path.join(folder, 'ours.mid')
+            ref_path = os.path.join(folder, 'ref.mid')
+            run = subprocess.run([render, os.path.abspath(path), '--midi', ours_path] + options,
+                                 capture_output=True, text=True, timeout=120)
+            if run.returncode != 0:
+                raise Failure('render-score failed (%d): %s' % (run.returncode, run.stderr.strip()))
+            env = dict(os.environ)
+            env['QT_QPA_PLATFORM'] = 'offscreen'
+            env['HOME'] = folder
+            env['XDG_RUNTIME_DIR'] = folder
+            for name in ('XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME'):
+                env[name] = os.path.join(folder, name.lower())
+            run = subprocess.run([program, '-o', ref_path, os.path.abspath(path)], cwd=folder, env=env,
+                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+            if run.returncode != 0 or not os.path.isfile(ref_path):
+                raise Failure('mscore3 wrote no MIDI file (exit %d)' % run.returncode)
+            problems = compare(mido.MidiFile(ours_path), mido.MidiFile(ref_path), has_staccato, has_ties)
+    except (Failure, OSError, ET.ParseError, subprocess.TimeoutExpired) as error:
+        print('playback_reference: %s: %s' % (path, error), file=sys.stderr)
+        return 2
+    if problems:
+        print('\n'.join(problems))
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
