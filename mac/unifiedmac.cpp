@@ -31,6 +31,7 @@
 #include "mac/LMacWindowGeometry.cpp"
 #include "mac/LDeviceNotify.cpp"
 #include "mac/LPopupMenu.cpp"
+#include "mac/LProblemReport.cpp"
 #include "mac/LCocoaMenu.cpp"
 #include "mac/LWebSites.cpp"
 #include "mac/LMacWindowPopupMenu.cpp"

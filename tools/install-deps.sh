@@ -28,6 +28,8 @@ RUN_PACKAGES=(
   libudev-dev
   # keyboard layouts: the keymap compiler and the layout data
   libxkbcommon-dev xkb-data
+  # the metronome clicks of the data folder, made at build time
+  sox
 )
 
 TEST_PACKAGES=(
