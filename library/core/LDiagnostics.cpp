@@ -911,7 +911,13 @@ bool LMacGetLatestCrashReport(char* path)
 {
     path[0] = 0;
     char folder[260], exe[260], bundle[260], name[260];
-    if (!LFile::GetUserDataFolderAppSubFolder("Logs", folder) || !LGetBundleExeFile(exe) || !LGetBundleFolder(bundle))
+    // Where this process's handler writes, which was fixed at its start.
+    const char* handlerFolder = gLExceptionHandlerInstaller.GetReportFolder();
+    if (handlerFolder[0])
+        utf8strlcpy(folder, handlerFolder, sizeof folder);
+    else if (!LFile::GetUserDataFolderAppSubFolder("Logs", folder))
+        return false;
+    if (!LGetBundleExeFile(exe) || !LGetBundleFolder(bundle))
         return false;
     LFile::_GetFileFromPath(name, bundle);
     LCrashReportMatch match;
