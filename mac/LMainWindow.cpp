@@ -523,6 +523,8 @@ void LMainWindow::Command(int id, int extra)
     }
     if (LToolBarShareLinkBarOrButton::HandleCommand(*this, id))
         return;
+    if (LInstallerFileTypeCommand(id, GetRootView()))
+        return;
     LMacKeyDialog<LDialog>::Command(id, extra);
 }
 

@@ -16,7 +16,10 @@
 #include "library/core/LSystem.h"
 #include "mac/LAlert.h"
 #include "mac/LClipboard.h"
+#include "mac/LMainWindow.h"
 #include "mac/LWebSites.h"
+#include "platform/PView.h"
+#include "platform/PWindow.h"
 
 namespace {
 
@@ -61,8 +64,11 @@ void LDebugHangDetectorInit(PView* parent)
     // The old file is gone: this run keeps one of its own, so that its own
     // end is noticed too.
     gLHangDetector.OpenRunFile(LHangDetector::GetStartRecord());
+    // At start-up the window is not shown yet: the questions stand alone
+    // rather than bring a blank window up behind them.
+    PWindow* window = parent ? parent->GetWindow() : nullptr;
     if (state == kLHangDetectorRunFileLeftBehind)
-        LHangDetectorAskAfterAbnormalEnd(parent);
+        LHangDetectorAskAfterAbnormalEnd(window && window->IsVisible() ? parent : nullptr);
 }
 
 void LBugReportPageAddress(char* out)
@@ -148,18 +154,27 @@ void LInstallerRenewFileTypeRegistration()
         gLInstallerFileTypeQuestionDue = true;
 }
 
-void LInstallerAskFileTypeRegistration(PView* parent)
+void LInstallerOfferFileTypeRegistration(LMainWindow& window)
 {
     char answer[260];
     LUserSettingGetString("Settings", "FileTypeRegistration", "", answer);
     if (answer[0] || !gLInstallerFileTypeQuestionDue)
         return;
     gLInstallerFileTypeQuestionDue = false;
-    const bool yes = LAlertDisplayTopMostDialog(
-        parent, "Do you want Duveziz to open score files (.mvd) when you open them on the desktop?",
-        "Open Score Files with Duveziz", "Yes", "No");
+    // In the info bar, not a modal question: the window stays usable.
+    window.infoBar.Show("Do you want Duveziz to open score files (.mvd) when you open them on the desktop?", "Yes",
+                        kCmFileTypeRegistrationYes, "No", kCmFileTypeRegistrationNo, nullptr, 0,
+                        kCmFileTypeRegistrationNo);
+}
+
+bool LInstallerFileTypeCommand(int id, PView* parent)
+{
+    if (id != kCmFileTypeRegistrationYes && id != kCmFileTypeRegistrationNo)
+        return false;
+    const bool yes = id == kCmFileTypeRegistrationYes;
     LUserSettingSetString("Settings", "FileTypeRegistration", yes ? "1" : "0");
     if (yes && !LInstaller::SetDefaultApplicationForFileExtension(".mvd"))
         LAlert::DisplayOkError(parent, "Duveziz could not register itself for score files on this desktop.",
                                "Open Score Files with Duveziz");
+    return true;
 }

@@ -27,10 +27,20 @@ void LBugReportPageAddress(char* out);
 // the crash report's path when one is given.
 void LBugReportDetails(LStringLongTemplate<char>& out, const char* crashReportPath);
 
-// After an installation of this run: asks once whether this program should open ".mvd" files on the desktop
-// and registers it when the user agrees; the answer is kept under
-// "Settings"/"FileTypeRegistration" ("1" yes, "0" no).
-void LInstallerAskFileTypeRegistration(PView* parent);
+class LMainWindow;
+
+// The info bar's answers to the file-type offer.
+constexpr int kCmFileTypeRegistrationYes = 0x66747973; // 'ftys'
+constexpr int kCmFileTypeRegistrationNo = 0x66746e6f;  // 'ftno'
+
+// After an installation of this run whose user was never asked: offers in
+// the main window's info bar to make this program the desktop's handler of
+// ".mvd" files. The answer is kept under "Settings"/"FileTypeRegistration"
+// ("1" yes, "0" no; the close cross counts as no), so it is offered once.
+void LInstallerOfferFileTypeRegistration(LMainWindow& window);
+// The offer's two commands: the answer stored, and on yes the
+// registration; false for every other command.
+bool LInstallerFileTypeCommand(int id, PView* parent);
 // At an installation: registers again (the program may have moved) when
 // the user agreed before; otherwise marks the question due.
 void LInstallerRenewFileTypeRegistration();

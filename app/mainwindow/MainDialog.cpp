@@ -161,8 +161,8 @@ void MainDialog::EvRecentFileOpen(const char* path)
 
 void MainDialog::EvWindowReady()
 {
-    // Asked once, with the window there to own the question.
-    LInstallerAskFileTypeRegistration(GetRootView());
+    // Offered once, with the window there to show it.
+    LInstallerOfferFileTypeRegistration(*this);
 }
 
 void MainDialog::OnInstall()

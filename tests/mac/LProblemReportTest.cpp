@@ -15,6 +15,7 @@
 #include "library/core/LSettings.h"
 #include "library/core/LStartup.h"
 #include "mac/LAlert.h"
+#include "mac/LMainWindow.h"
 #include "mac/LProblemReport.h"
 #include "platform/PDesktop.h"
 
@@ -173,21 +174,14 @@ TEST_F(LProblemReportTest, ARunFileHeldByARunningInstanceIsLeftAlone)
     EXPECT_TRUE(fs::exists(m_path));
 }
 
-TEST_F(LProblemReportTest, TheFileTypeQuestionComesOnlyAfterAnInstallationAndOnce)
+TEST_F(LProblemReportTest, TheFileTypeAnswersAreKept)
 {
-    LInstallerAskFileTypeRegistration(nullptr);
-    EXPECT_TRUE(gShown.empty()) << "no installation in this run";
-    LInstallerRenewFileTypeRegistration();
-    gAnswers = {2};
-    LInstallerAskFileTypeRegistration(nullptr);
-    ASSERT_EQ(gShown.size(), 1u);
-    EXPECT_EQ(gShown[0].first, "Yes");
+    EXPECT_FALSE(LInstallerFileTypeCommand(kCmQuit, nullptr));
+    EXPECT_TRUE(LInstallerFileTypeCommand(kCmFileTypeRegistrationNo, nullptr));
     char answer[260];
     LUserSettingGetString("Settings", "FileTypeRegistration", "", answer);
     EXPECT_STREQ(answer, "0");
-    LInstallerRenewFileTypeRegistration();
-    LInstallerAskFileTypeRegistration(nullptr);
-    EXPECT_EQ(gShown.size(), 1u) << "asked once";
+    EXPECT_TRUE(gShown.empty());
 }
 
 } // namespace
