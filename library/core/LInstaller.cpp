@@ -361,10 +361,11 @@ bool Install()
     LGetBundleFolder(bundle);
     if (!LUnixInstallShouldInstall())
         return true;
-    LInstallBackgroundThread* thread = new LInstallBackgroundThread();
-    const bool started = thread->Start(4);
+    // Before the thread starts: no settings are written from two threads.
     LUserSettingSetString("Settings", "ContinueInstallAtExit", "1");
     LInstallCommon();
+    LInstallBackgroundThread* thread = new LInstallBackgroundThread();
+    const bool started = thread->Start(4);
     if (started)
         thread->GetFinishedSignal().WaitSignal(kLProcessWaitForever);
     delete thread;
