@@ -13,6 +13,7 @@
 #include "library/core/LFolder.cpp"
 #include "library/core/LFontAttributes.cpp"
 #include "library/core/LFormat.cpp"
+#include "library/core/LInstaller.cpp"
 #include "library/core/LMemory.cpp"
 #include "library/core/LPaperSize.cpp"
 #include "library/core/LProcess.cpp"

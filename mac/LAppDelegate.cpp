@@ -14,6 +14,7 @@
 
 #include "library/core/LDiagnostics.h"
 #include "library/core/LFile.h"
+#include "library/core/LInstaller.h"
 #include "library/core/LProgram.h"
 #include "library/core/LSandboxBookmarks.h"
 #include "library/core/LSystem.h"
@@ -453,6 +454,9 @@ void LAppDelegate::DeliverPendingQuit()
 void LAppDelegate::applicationWillFinishLaunching()
 {
     PApplicationUseLightTheme();
+    // Before the main window exists: it reads what the installation put in
+    // place.
+    Install();
     if (!pMainDialog && pCreateMainWindow)
         pMainDialog = pCreateMainWindow();
 }

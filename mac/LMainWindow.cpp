@@ -17,6 +17,8 @@
 #include "mac/LHelpPage.h"
 #include "mac/LMacWindowManager.h"
 #include "mac/LMonitorInfo.h"
+#include "mac/LProblemReport.h"
+#include "library/core/LDiagnostics.h"
 #include "mac/LWebSites.h"
 #include "mac/LKey.h"
 #include "platform/PApplication.h"
@@ -68,20 +70,6 @@ void OpenSite(LWebSite which)
     LWebSiteOpen(address);
 }
 
-void OpenBugReportPage()
-{
-    char site[260], iid[260];
-    LWebSiteGetAddress(kLWebSiteMaker, site);
-    LUserSettingGetString("Software", "IID", "", iid);
-    LStringLongTemplate<char> machine, fault;
-    LDebugGetMachineDataForBugReport(machine);
-    LRDFaultGetLatest(fault);
-    char* address = new char[4096];
-    LFrameWindow::FormatBugReportAddress(address, site, iid, machine.GetString(), fault.GetString());
-    LWebSiteOpen(address);
-    delete[] address;
-}
-
 void OpenSuggestionsPage()
 {
     char site[260];
@@ -110,6 +98,11 @@ LMainWindowUtilBase::LMainWindowUtilBase() : tmSessionStart(time(nullptr))
     LStringLongTemplateAppender<char> writer(m_productPage);
     LURIEncodeToWriterDirect(writer, page);
     writer.Finish();
+}
+
+void LMainWindowUtilBase::CmHelpSendBugReport()
+{
+    LDebugHangDetectorBugReport(false, LMainWindow::pInstance ? LMainWindow::pInstance->GetRootView() : nullptr);
 }
 
 void LMainWindowUtilBase::CmShareTwitter()
@@ -223,6 +216,7 @@ void LMainWindow::MainWindowInitCommon()
     SetCaptionDefaultDocument("", false);
     StatusBarInit(GetRootView(), kLMainWindowStatusBarId);
     infoBar.Init(*this);
+    LDebugHangDetectorInit(GetRootView());
     PostCommand(kCmMainWindowPostInit);
 
     const float cw = GetCharWidthPixels(), ch = GetCharHeightPixels();
@@ -489,8 +483,9 @@ void LMainWindow::Command(int id, int extra)
     case 9007:
         OpenSuggestionsPage();
         return;
+    case 2214:
     case 9008:
-        OpenBugReportPage();
+        CmHelpSendBugReport();
         return;
     case 9009:
         LOpenReriruWebPage("index");
@@ -527,6 +522,8 @@ void LMainWindow::Command(int id, int extra)
         return;
     }
     if (LToolBarShareLinkBarOrButton::HandleCommand(*this, id))
+        return;
+    if (LInstallerFileTypeCommand(id, GetRootView()))
         return;
     LMacKeyDialog<LDialog>::Command(id, extra);
 }
@@ -618,6 +615,7 @@ void LMainWindow::MainWindowDestroy()
     WindowSizeSettingsStore("MainWindow");
     DestroyKeyHandler();
     DestroyCommon();
+    LDebugHangDetectorDestroy();
     if (m_systemQuit)
         bSuppressExitSequence = true;
     m_destroyed = true;

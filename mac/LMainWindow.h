@@ -22,6 +22,8 @@ public:
     LMainWindowUtilBase();
     const char* GetProductPageAddress() const { return m_productPage.GetString(); }
     void CmShareTwitter();
+    // The bug-report page and the details to copy (commands 2214, 9008).
+    void CmHelpSendBugReport();
 
     bool bSuppressExitSequence = false;
     time_t tmSessionStart = 0;

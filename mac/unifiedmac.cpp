@@ -33,6 +33,7 @@
 // MIDI input from the sequencer.
 #include "mac/LMidiRecorder.cpp"
 #include "mac/LPopupMenu.cpp"
+#include "mac/LProblemReport.cpp"
 #include "mac/LCocoaMenu.cpp"
 #include "mac/LWebSites.cpp"
 #include "mac/LMacWindowPopupMenu.cpp"

@@ -32,6 +32,8 @@ RUN_PACKAGES=(
   libasound2-dev
   # MIDI playback: the software synthesizer with a General MIDI SoundFont
   libfluidsynth-dev fluid-soundfont-gm
+  # the metronome clicks of the data folder, made at build time
+  sox
 )
 
 TEST_PACKAGES=(
@@ -69,10 +71,10 @@ TEST_PACKAGES=(
   dbus-daemon
   # aplaymidi and aconnect play a MIDI file into the program's sequencer port
   alsa-utils
-  # the sound engine's reference programs: sox makes fixtures and resamples
-  # for comparison, soxi and sndfile-info read the written WAV files, and
+  # the sound engine's references (sox, of the run set, makes fixtures and
+  # resamples for comparison): sndfile-info reads the written WAV files,
   # libsamplerate runs beside the resampler in bench/sound
-  sox sndfile-programs libsamplerate0-dev
+  sndfile-programs libsamplerate0-dev
 )
 
 set_name=${1:-}

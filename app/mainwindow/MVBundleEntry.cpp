@@ -3,6 +3,7 @@
 
 #include "app/mainwindow/MainDialog.h"
 #include "launcher/LAppDelegateBundle.h"
+#include "library/core/LInstaller.h"
 #include "mac/LAppDelegate.h"
 
 // The bundle's language: every build is the same program with the texts
@@ -23,6 +24,7 @@ LMainWindow* CreateMainDialog()
 extern "C" __attribute__((visibility("default"))) LAppDelegateBundlePrincipal* DuvezizBundleCreatePrincipal()
 {
     LAppDelegate::pCreateMainWindow = CreateMainDialog;
+    LInstallSetOnInstallHook(&MainDialog::OnInstall);
 #ifdef DUVEZIZ_BUNDLE_TEXT_MARK
     LBundleTextsSetMark(DUVEZIZ_BUNDLE_TEXT_MARK);
 #endif

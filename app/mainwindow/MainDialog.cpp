@@ -13,6 +13,7 @@
 #include "library/core/LSettings.h"
 #include "mac/LAlert.h"
 #include "mac/LPaintControl.h"
+#include "mac/LProblemReport.h"
 
 namespace {
 
@@ -158,7 +159,16 @@ void MainDialog::EvRecentFileOpen(const char* path)
     Load(path);
 }
 
-void MainDialog::EvWindowReady() {}
+void MainDialog::EvWindowReady()
+{
+    // Offered once, with the window there to show it.
+    LInstallerOfferFileTypeRegistration(*this);
+}
+
+void MainDialog::OnInstall()
+{
+    LInstallerRenewFileTypeRegistration();
+}
 
 void MainDialog::LayoutControls(int x, int y, int w, int h)
 {

@@ -52,6 +52,9 @@ public:
     void EvRecentFileOpen(const char* path) override;
     using LMainWindow::EvRecentFileOpen;
     void EvWindowReady() override;
+    // At an installation, on the installation thread while the main
+    // thread waits: the desktop's file type, when the user agreed to it.
+    static void OnInstall();
     void CmSettings() override {}
 
     // --- Commands and keys (MVMainDialogCommand.cpp) -------------------

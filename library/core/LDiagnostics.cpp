@@ -1,9 +1,12 @@
 #include "library/core/LDiagnostics.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <new>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -11,11 +14,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "library/core/LBugReport.h"
 #include "library/core/LCharsets.h"
 #include "library/core/LFile.h"
 #include "library/core/LFormat.h"
 #include "library/core/LString.h"
+#include "library/core/LSettings.h"
+#include "library/core/LStartup.h"
 #include "platform/PClock.h"
+#include "platform/PReadFile.h"
 
 LDebugThreadData gDebugThreadData[kLDebugThreadDataCapacity];
 std::atomic<uint32_t> gnDebugThreads{0};
@@ -451,6 +458,11 @@ void LExceptionHandlerInstaller::WriteReport(int signal, const siginfo_t* info)
     report.Unsigned(pid);
     report.Text("]\nPath:            ");
     report.Text(m_exePath);
+    // The identifier is set once the bundle is loaded; a plain array read.
+    report.Text("\nIdentifier:      ");
+    report.Text(szBundleIdCurrent);
+    report.Text("\nVersion:         ");
+    report.Text(LProgramGetVersionText());
     report.Text("\nDate/Time:       ");
     LDiagnosticsWriteCivilTime(report, t, ' ', ':');
     const long offset = m_utcOffsetSeconds < 0 ? -m_utcOffsetSeconds : m_utcOffsetSeconds;
@@ -709,4 +721,225 @@ LLog::~LLog()
         close(m_fd);
         m_fd = -1;
     }
+}
+
+// --- Hang detector shut-down and crash reports ---
+
+void LDebugHangDetectorDestroy()
+{
+    gLHangDetector.CloseRunFile();
+    char folder[260];
+    if (!LFile::GetUserDataFolderApp(folder))
+        return;
+    for (const char* name : {"Duveziz_IP_873902", "Duveziz_HM_873902"}) {
+        char path[260];
+        if (LFile::_MakeFilePath(path, folder, name, "dmp"))
+            unlink(path);
+    }
+}
+
+namespace {
+
+constexpr uint64_t kLCrashReportReadBytes = 256 * 1024;
+constexpr unsigned kLCrashReportLockWaitMs = 1000;
+
+// year..second into one number that orders like the time.
+int64_t LCrashReportTimeKey(int year, int month, int day, int hour, int minute, int second)
+{
+    return ((((int64_t(year) * 13 + month) * 32 + day) * 24 + hour) * 60 + minute) * 60 + second;
+}
+
+// A file that cannot be opened or locked within the wait reads as empty.
+bool LCrashReportRead(const char* path, LStringLongTemplate<char>& out)
+{
+    out = "";
+    const int fd = POpenRegularFile(path, kLCrashReportReadBytes * 64);
+    if (fd < 0)
+        return false;
+    bool locked = false;
+    for (unsigned waited = 0; waited <= kLCrashReportLockWaitMs; waited += 10) {
+        if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
+            locked = true;
+            break;
+        }
+        usleep(10000);
+    }
+    if (!locked) {
+        close(fd);
+        return false;
+    }
+    char* buffer = new (std::nothrow) char[kLCrashReportReadBytes + 1];
+    if (!buffer) {
+        close(fd);
+        return false;
+    }
+    uint64_t length = 0;
+    while (length < kLCrashReportReadBytes) {
+        const ssize_t n = read(fd, buffer + length, kLCrashReportReadBytes - length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        length += uint64_t(n);
+    }
+    close(fd);
+    buffer[length] = 0;
+    // A zero byte ends the text: a report is text.
+    out = buffer;
+    delete[] buffer;
+    return true;
+}
+
+bool LCrashReportPathMatches(const char* value, const char* exePath, const char* bundleFolderName)
+{
+    if (!bundleFolderName[0])
+        return false;
+    const char* a = std::strstr(value, bundleFolderName);
+    const char* b = std::strstr(exePath, bundleFolderName);
+    return a && b && std::strcmp(a, b) == 0;
+}
+
+// The tests of one report's text; true with its time when it is this
+// program's.
+bool LCrashReportJudgeText(const char* text, const LCrashReportMatch& match, int64_t& time)
+{
+    bool process = false, path = false, identifier = false, version = false, dated = false;
+    time = 0;
+    const char* p = text;
+    while (*p) {
+        const char* end = p + std::strcspn(p, "\r\n");
+        // Lines of up to 259 bytes, as the reader takes them.
+        char line[260];
+        uint64_t n = uint64_t(end - p);
+        if (n > 259)
+            n = 259;
+        std::memcpy(line, p, n);
+        line[n] = 0;
+        p = *end ? end + 1 : end;
+        const char* q = line;
+        while (*q && (static_cast<unsigned char>(*q) <= ' '))
+            ++q;
+        const char* keyEnd = q;
+        while (*keyEnd && static_cast<unsigned char>(*keyEnd) > ' ')
+            ++keyEnd;
+        char key[260];
+        std::memcpy(key, q, uint64_t(keyEnd - q));
+        key[keyEnd - q] = 0;
+        const char* value = keyEnd;
+        while (*value == ' ' || *value == '\t')
+            ++value;
+        if (std::strcmp(key, "Process:") == 0) {
+            process = process || std::strstr(value, "Duveziz");
+        } else if (std::strcmp(key, "Path:") == 0) {
+            path = path || LCrashReportPathMatches(value, match.exePath, match.bundleFolderName);
+        } else if (std::strcmp(key, "Identifier:") == 0) {
+            identifier = identifier || (match.identifier[0] && std::strcmp(value, match.identifier) == 0);
+        } else if (std::strcmp(key, "Version:") == 0) {
+            const uint64_t w = std::strcspn(value, " \t");
+            version = version || (w == std::strlen(match.version) && std::strncmp(value, match.version, w) == 0);
+        } else if (std::strcmp(key, "Date/Time:") == 0 && !dated) {
+            dated = true;
+            int y, mo, d, h, mi, s;
+            if (std::sscanf(value, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) == 6)
+                time = LCrashReportTimeKey(y, mo, d, h, mi, s);
+        }
+    }
+    return process && path && identifier && version && dated;
+}
+
+// An ".ips" report by the date in its name alone.
+bool LCrashReportJudgeIpsName(const char* name, int64_t& time)
+{
+    char stem[260];
+    utf8strlcpy(stem, name, sizeof stem);
+    char* dot = std::strrchr(stem, '.');
+    if (dot)
+        *dot = 0;
+    const char* dash = std::strchr(stem, '-');
+    if (!dash)
+        return false;
+    int y, mo, d, h, mi, s;
+    if (std::sscanf(dash + 1, "%d-%d-%d-%2d%2d%2d", &y, &mo, &d, &h, &mi, &s) != 6)
+        return false;
+    time = LCrashReportTimeKey(y, mo, d, h, mi, s);
+    return true;
+}
+
+} // namespace
+
+bool LCrashReportFindLatestIn(const char* folder, const LCrashReportMatch& match, char* path)
+{
+    path[0] = 0;
+    if (!folder || !folder[0])
+        return false;
+    DIR* dir = opendir(folder);
+    if (!dir)
+        return false;
+    bool found = false;
+    int64_t best = 0;
+    int walked = 0;
+    while (dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, "Duveziz", 7) != 0)
+            continue;
+        if (++walked > 1000)
+            break;
+        char candidate[260];
+        if (!LFile::_MakeFilePath(candidate, folder, name, ""))
+            continue;
+        const char* ext = std::strrchr(name, '.');
+        int64_t time = 0;
+        bool accepted;
+        if (ext && std::strcmp(ext, ".ips") == 0) {
+            accepted = LCrashReportJudgeIpsName(name, time);
+        } else {
+            LStringLongTemplate<char> text;
+            accepted = LCrashReportRead(candidate, text) && LCrashReportJudgeText(text.GetString(), match, time);
+        }
+        // A later report with the same time replaces the one before.
+        if (accepted && (!found || time >= best)) {
+            found = true;
+            best = time;
+            std::memcpy(path, candidate, std::strlen(candidate) + 1);
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+bool LMacGetLatestCrashReport(char* path)
+{
+    path[0] = 0;
+    char folder[260], exe[260], bundle[260], name[260];
+    // Where this process's handler writes, which was fixed at its start.
+    const char* handlerFolder = gLExceptionHandlerInstaller.GetReportFolder();
+    if (handlerFolder[0])
+        utf8strlcpy(folder, handlerFolder, sizeof folder);
+    else if (!LFile::GetUserDataFolderAppSubFolder("Logs", folder))
+        return false;
+    if (!LGetBundleExeFile(exe) || !LGetBundleFolder(bundle))
+        return false;
+    LFile::_GetFileFromPath(name, bundle);
+    LCrashReportMatch match;
+    match.exePath = exe;
+    match.bundleFolderName = name;
+    match.identifier = szBundleIdCurrent;
+    match.version = LProgramGetVersionText();
+    return LCrashReportFindLatestIn(folder, match, path);
+}
+
+void LRDFaultGetLatest(char* out)
+{
+    out[0] = 0;
+    if (LUserSettingGet<int>("RDF", "Time", 0) == 0)
+        return;
+    char id[260], thread[260];
+    LUserSettingGetString("RDF", "ID", "", id);
+    LUserSettingGetString("RDF", "Thread", "", thread);
+    LStringLongTemplate<char> text;
+    text = "id=";
+    text.Append(id);
+    text.Append(" th=");
+    text.Append(thread);
+    utf8strlcpy(out, text.GetString(), 260);
 }

@@ -217,3 +217,30 @@ private:
     uint64_t m_messageCount = 0;
     uint64_t m_suppressedCount = 0;
 };
+
+// --- Hang detector shut-down and crash reports ---
+
+// Closes and deletes the run file and the two dump files of the user data
+// folder.
+void LDebugHangDetectorDestroy();
+
+// What makes a crash report this program's.
+struct LCrashReportMatch {
+    const char* exePath = "";
+    // The last component of the program's folder.
+    const char* bundleFolderName = "";
+    const char* identifier = "";
+    const char* version = "";
+};
+// The newest report of this program among the files named "Duveziz*" in
+// the folder (the first 1,000): a text report whose "Process:", "Path:",
+// "Identifier:" and "Version:" lines are this program's, dated by its first
+// "Date/Time:" line; an ".ips" report by the date in its name. path holds
+// 260 bytes; false when none is there.
+bool LCrashReportFindLatestIn(const char* folder, const LCrashReportMatch& match, char* path);
+// The same in the "Logs" folder, where the crash handler writes.
+bool LMacGetLatestCrashReport(char* path);
+
+// The last recorded fault (settings section "RDF") as plain text for the
+// user to see, at most 259 bytes; empty when none was recorded.
+void LRDFaultGetLatest(char* out);

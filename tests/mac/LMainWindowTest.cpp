@@ -9,6 +9,8 @@
 #include "library/core/LSettings.h"
 #include "mac/LAppDelegate.h"
 #include "mac/LKey.h"
+#include "library/core/LBugReport.h"
+#include "mac/LAlert.h"
 #include "mac/LMainWindow.h"
 #include "platform/PDesktop.h"
 #include "platform/PKeyboard.h"
@@ -543,7 +545,14 @@ TEST_F(LMainWindowTest, TheWebPageCommandsOpenTheirPagesThroughTheSettings)
     std::vector<std::string> opened;
     PDesktopSetLauncher(&RecordLaunch, &opened);
     LUserSettingSetString("WebSites", "MakerSite", "https://maker.example");
-    for (int id : {9005, 9006, 9007, 9008, 9009, 9010, 9012, 9014, 9016, 9030, 9031, 9033, 9034, 9035}) {
+    // The bug report's details to copy, closed.
+    static int details = 0;
+    details = 0;
+    LAlert::SetPresenter([](const LAlert& alert) {
+        details += std::string(alert.GetHeading()) == "Bug Report Details";
+        return 2;
+    });
+    for (int id : {9005, 9006, 9007, 9008, 2214, 9009, 9010, 9012, 9014, 9016, 9030, 9031, 9033, 9034, 9035}) {
         opened.clear();
         main->Command(id, 0);
         ASSERT_EQ(opened.size(), 1u) << id;
@@ -559,7 +568,10 @@ TEST_F(LMainWindowTest, TheWebPageCommandsOpenTheirPagesThroughTheSettings)
     opened.clear();
     main->Command(9008, 0);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_NE(opened[0].find("/software/bug.html?software=Duveziz"), std::string::npos) << opened[0];
+    EXPECT_EQ(opened[0], std::string("https://maker.example/software/bug.html?software=Duveziz&version=") +
+                             LProgramGetVersionText());
+    EXPECT_EQ(details, 3);
+    LAlert::SetPresenter(nullptr);
 
     LUserSettingSetString("WebSites", "MakerSite", "file:///etc");
     opened.clear();

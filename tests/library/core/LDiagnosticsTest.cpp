@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "library/core/LDiagnostics.h"
+#include "library/core/LFile.h"
+#include "library/core/LBugReport.h"
 #include "library/core/LStartup.h"
 #include "platform/PClock.h"
 #include "tests/library/core/LStartupTestHome.h"
@@ -447,6 +449,10 @@ TEST(LHangDetector, PlausibilityAcceptsOnlyAgreeingClocks)
     const Case cases[] = {
         {"10 s old, same clock", {1000, 1000000}, {1010, 1010000}, true},
         {"1999 ms off", {1000, 1000000}, {1010, 1011999}, true},
+        {"1.9 s ahead", {1000, 1000000}, {1010, 1011900}, true},
+        {"1.9 s behind", {1000, 1000000}, {1010, 1008100}, true},
+        {"2.1 s ahead", {1000, 1000000}, {1010, 1012100}, false},
+        {"2.1 s behind", {1000, 1000000}, {1010, 1007900}, false},
         {"2 s ahead", {1000, 1000000}, {1010, 1012000}, false},
         {"2 s behind", {1000, 1000000}, {1010, 1008000}, false},
         {"5 s off", {1000, 1000000}, {1010, 1015000}, false},
@@ -680,4 +686,86 @@ TEST_F(LDiagnosticsHomeFixture, HangDetectorAtAGivenPathJudgesTheBytesItFinds)
     EXPECT_FALSE(fs::exists(path));
     const LHangDetector tooLong(("/" + std::string(300, 'p')).c_str());
     EXPECT_STREQ(tooLong.GetPath(), "");
+}
+
+namespace {
+
+std::string CrashReportText(const std::string& process, const std::string& path, const std::string& identifier,
+                            const std::string& version, const std::string& date)
+{
+    return "Process:         " + process + " [123]\nPath:            " + path + "\nIdentifier:      " + identifier +
+           "\nVersion:         " + version + "\nDate/Time:       " + date + " +0000\nException Type:  SIGSEGV\n";
+}
+
+} // namespace
+
+// Reports written here: the newest of this program wins; another process,
+// version, identifier or program folder never does; an ".ips" name counts
+// by its date alone.
+TEST(LCrashReportMatcher, FindsTheNewestReportOfThisProgramOnly)
+{
+    testsupport::ScratchFolder folder("duveziz-reports-");
+    ASSERT_FALSE(folder.Path().empty());
+    LCrashReportMatch match;
+    match.exePath = "/opt/build/launcher/Duveziz";
+    match.bundleFolderName = "launcher";
+    match.identifier = "org.duveziz.paid.en";
+    match.version = "1.0.0";
+    const std::string ours = "/home/u/build/launcher/Duveziz";
+    struct File {
+        const char* name;
+        std::string text;
+    };
+    const File files[] = {
+        {"Duveziz-old.crash", CrashReportText("Duveziz", ours, match.identifier, "1.0.0", "2026-03-01 10:00:00")},
+        {"Duveziz-newest.crash", CrashReportText("Duveziz", ours, match.identifier, "1.0.0 (build 7)", "2026-03-02 09:00:00")},
+        {"Duveziz-other-process.crash", CrashReportText("Otherprog", ours, match.identifier, "1.0.0", "2026-04-01 10:00:00")},
+        {"Duveziz-other-version.crash", CrashReportText("Duveziz", ours, match.identifier, "0.9", "2026-04-01 10:00:00")},
+        {"Duveziz-other-id.crash", CrashReportText("Duveziz", ours, "org.other", "1.0.0", "2026-04-01 10:00:00")},
+        {"Duveziz-other-folder.crash", CrashReportText("Duveziz", "/usr/bin/Duveziz", match.identifier, "1.0.0", "2026-04-01 10:00:00")},
+        {"Notduveziz.crash", CrashReportText("Duveziz", ours, match.identifier, "1.0.0", "2026-05-01 10:00:00")},
+        {"Duveziz-no-date.crash", "Process: Duveziz\nPath: " + ours + "\nIdentifier: org.duveziz.paid.en\nVersion: 1.0.0\n"},
+    };
+    for (const File& f : files)
+        WriteBytes(folder / f.name, f.text);
+    char path[260];
+    ASSERT_TRUE(LCrashReportFindLatestIn(folder.Path().c_str(), match, path));
+    EXPECT_EQ(std::string(path), folder / "Duveziz-newest.crash");
+
+    // An ".ips" report needs no contents.
+    WriteBytes(folder / "Duveziz-2026-03-02-101500.ips", "{}");
+    ASSERT_TRUE(LCrashReportFindLatestIn(folder.Path().c_str(), match, path));
+    EXPECT_EQ(std::string(path), folder / "Duveziz-2026-03-02-101500.ips");
+    WriteBytes(folder / "Duveziz-2027-bad.ips", "{}");
+    ASSERT_TRUE(LCrashReportFindLatestIn(folder.Path().c_str(), match, path));
+    EXPECT_EQ(std::string(path), folder / "Duveziz-2026-03-02-101500.ips") << "an unreadable date";
+
+    // A FIFO named like a report neither hangs nor counts.
+    testsupport::ScratchFolder other("duveziz-reports-");
+    ASSERT_EQ(mkfifo((other / "Duveziz-fifo.crash").c_str(), 0600), 0);
+    EXPECT_FALSE(LCrashReportFindLatestIn(other.Path().c_str(), match, path));
+    EXPECT_STREQ(path, "");
+    EXPECT_FALSE(LCrashReportFindLatestIn((other / "missing").c_str(), match, path));
+}
+
+// What the crash handler writes is what the matcher looks for.
+TEST(LCrashReportMatcher, FindsTheReportOfAFaultedChild)
+{
+    char saved[260];
+    std::memcpy(saved, szBundleIdCurrent, sizeof saved);
+    std::strcpy(szBundleIdCurrent, "org.duveziz.test");
+    pid_t child = -1;
+    const int status = RunFaultingChild(&LCrashHandlerBadAccess, child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::vector<fs::path> reports = ReportsOf(child);
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string text = ReadText(reports[0]);
+    EXPECT_NE(text.find("Identifier:      org.duveziz.test\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("Version:         ") + LProgramGetVersionText() + "\n"), std::string::npos);
+    char path[260];
+    EXPECT_TRUE(LMacGetLatestCrashReport(path));
+    EXPECT_EQ(std::string(path), reports[0].string());
+    std::memcpy(szBundleIdCurrent, saved, sizeof saved);
+    EXPECT_FALSE(LMacGetLatestCrashReport(path)) << "another program's identifier";
+    fs::remove(reports[0]);
 }
