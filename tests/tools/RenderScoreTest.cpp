@@ -301,6 +301,22 @@ TEST(RenderScore, ImportsAMusicXMLFile)
     PImageRelease(page);
     EXPECT_EQ(RenderScoreRead(folder / "tune.pdf").compare(0, 5, "%PDF-"), 0);
 
+    // A note on a staff the part does not declare is told, and the rest
+    // still listed.
+    const std::string stray = folder / "stray.musicxml";
+    std::ofstream(stray) << "<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\"><measure>"
+                            "<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration>"
+                            "<type>whole</type></note><backup><duration>4</duration></backup><note><pitch><step>E"
+                            "</step><octave>5</octave></pitch><duration>4</duration><type>whole</type><staff>2</staff>"
+                            "</note></measure></part></score-partwise>";
+    const testsupport::ProgramRun told = testsupport::RunProgram({tool, stray, "--note-list"});
+    EXPECT_EQ(told.status, 0) << told.output;
+    EXPECT_NE(told.output.find("0 0 0.0000 72 4.0000\n"), std::string::npos) << told.output;
+    EXPECT_NE(told.output.find("stray.musicxml: Some notes were left out: 1 note stands on a staff that the part "
+                               "does not declare."),
+              std::string::npos)
+        << told.output;
+
     const std::string timewise = folder / "timewise.xml";
     std::ofstream(timewise) << "<score-timewise/>";
     const testsupport::ProgramRun refused = testsupport::RunProgram({tool, timewise, "--note-list"});
