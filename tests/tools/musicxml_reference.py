@@ -376,7 +376,9 @@ def as_written(played, path):
 
 def fold_marks(played, path):
     """The second reader performs ornaments, tremolos and glissandi as runs
-    of notes and rolls arpeggios. Within the written time of such a note,
+    of notes (a trill on through every note under its wavy line, graces
+    that end a bar in the time of the note before them) and rolls
+    arpeggios. Within the written time of such a note,
     its MIDI notes that match no written note are folded into the written
     note, which stands at its onset for its written length; the notes of a
     rolled chord start on their beat again with the delay given back."""
