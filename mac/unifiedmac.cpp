@@ -30,6 +30,8 @@
 #include "mac/LMacWindow.cpp"
 #include "mac/LMacWindowGeometry.cpp"
 #include "mac/LDeviceNotify.cpp"
+// MIDI input from the sequencer.
+#include "mac/LMidiRecorder.cpp"
 #include "mac/LPopupMenu.cpp"
 #include "mac/LCocoaMenu.cpp"
 #include "mac/LWebSites.cpp"

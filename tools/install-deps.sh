@@ -28,6 +28,8 @@ RUN_PACKAGES=(
   libudev-dev
   # keyboard layouts: the keymap compiler and the layout data
   libxkbcommon-dev xkb-data
+  # MIDI input over the ALSA sequencer
+  libasound2-dev
 )
 
 TEST_PACKAGES=(
@@ -63,6 +65,8 @@ TEST_PACKAGES=(
   # a session bus of a test's own (dbus-run-session): the second launch
   # handing its files to the running program
   dbus-daemon
+  # aplaymidi and aconnect play a MIDI file into the program's sequencer port
+  alsa-utils
 )
 
 set_name=${1:-}

@@ -22,6 +22,8 @@
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVSceneNode.h"
 #include "app/tools/MVOperation.h"
+#include "app/tools/MVMoveMultiplePitchOperation.h"
+#include "app/tools/MVMovePitchOperation.h"
 #include "app/tools/MVPanZoomOperations.h"
 #include "library/core/LString.h"
 #include "mac/LGuiCursor.h"
@@ -265,8 +267,9 @@ MVOperation* MVEditorView::CreateClickOperation(MVPickable& node)
     MVCell* cell = node.GetCell();
     if (!pitch || !note || !cell)
         return nullptr;
+    // A rest moves up and down and along like a head.
     if (note->IsRest())
-        return node.EvClick();
+        return new (std::nothrow) MVMovePitchOperation(pitch);
 
     LVector<MVPitch*> pitches;
     if (IsMoveBarSelection(*cell)) {
@@ -287,10 +290,14 @@ MVOperation* MVEditorView::CreateClickOperation(MVPickable& node)
                     pitches.Add(p);
         }
     }
-    if (pitches.GetCount() == 1)
-        return node.EvClick();
-    // Several pitches move together: the group move is not available yet.
-    return nullptr;
+    bool inGroup = false;
+    for (const MVPitch* p : pitches)
+        inGroup = inGroup || p == pitch;
+    // The clicked head alone, the one selected head, or a head outside the
+    // group: its own drag.
+    if (pitches.GetCount() <= 1 || !inGroup)
+        return new (std::nothrow) MVMovePitchOperation(pitch);
+    return MVCreateMovePitchGroupOperation(pitches, pitch);
 }
 
 void MVEditorView::EvLButtonUp(int x, int y)
@@ -405,7 +412,7 @@ void MVEditorView::EvMouseWheel(int x, int y, int delta)
     if (nToolID == kMVToolZoom || MVControlPressed()) {
         Zoom(1 + static_cast<float>(delta) * fWheelZoomStep, ptCursor.x, ptCursor.y);
         pMainDialog->UpdateScoreWindow();
-    } else if (MouseWheelTablature(delta) || MouseWheelSimplified(delta)) {
+    } else if (MouseWheelTablature(delta) || MouseWheelPercussion(delta) || MouseWheelSimplified(delta)) {
         return;
     } else {
         PanDevice(0, -delta);
@@ -443,7 +450,9 @@ bool MVEditorView::MouseWheelTablature(int delta)
     const int32_t fret = stave.GetStringFretFromSemitone(semitone, string);
     const MVStringTuningProps* tuning = stave.tuning.Get();
     const int32_t highest = tuning ? tuning->highestFret : 24;
-    int32_t newFret = fret + delta / 120;
+    // One notch (8) is one fret; a smaller step still moves by one.
+    const int32_t frets = delta / 8 != 0 ? delta / 8 : (delta > 0 ? 1 : -1);
+    int32_t newFret = fret + frets;
     if (newFret < 0)
         newFret = 0;
     if (newFret > highest)
@@ -453,7 +462,7 @@ bool MVEditorView::MouseWheelTablature(int delta)
     const uint32_t open = tuning ? tuning->GetStringPitch(static_cast<unsigned>(string)) : 0;
     MVAccidentalType accidental = MVAccidentalNone;
     const uint32_t step = MVComputePitchNoteValue(pitch, open + static_cast<uint32_t>(newFret), accidental);
-    DoCommand(new (std::nothrow) MVSetPitchValueCommand(pScore, pitch, step, accidental));
+    SetLinkedPitchValue(*pitch, step, accidental);
     return true;
 }
 

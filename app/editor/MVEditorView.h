@@ -19,6 +19,7 @@
 #include "library/core/LVector.h"
 #include "library/graphics/LGeometry.h"
 #include "library/graphics/LGuiBrush.h"
+#include "library/midi/LMidiSong.h"
 #include "library/views/LSceneView.h"
 #include "library/views/LView.h"
 #include "mac/LPrintSurface.h"
@@ -30,6 +31,8 @@ class MVCell;
 class MVLyric;
 class MVPasteObjectsCommand;
 class MVStave;
+class MVVoice;
+class MVNote;
 struct MVLoadedNote;
 class MVOperation;
 class MVPart;
@@ -42,6 +45,7 @@ class MVDynamicTempoProp;
 class MVGlissando;
 class MVGraceNote;
 class MVSlur;
+class MVTie;
 template <class T>
 struct MVLinked;
 
@@ -223,6 +227,9 @@ public:
     // stave, else its step; true when the wheel was used.
     bool MouseWheelTablature(int delta);
     bool MouseWheelSimplified(int delta);
+    // Option + wheel on the one selected percussion pitch: the next
+    // instrument drawn at its position.
+    bool MouseWheelPercussion(int delta);
     // The one selected pitch the wheel may change with Option held, or null.
     MVPitch* GetWheelPitch(int delta) const;
     // Name, backslash, abbreviation; null changes nothing.
@@ -316,6 +323,99 @@ public:
     void CloseRadialMenu();
     // A key while a menu is open; true when consumed.
     bool RadialMenuKeyDown(LKey key);
+
+    // --- Keyboard editing (MVEditorKeys.cpp) ---------------------------
+    // True when the view consumed the key; the rest goes to the window's
+    // key map.
+    bool EvKeyDown(LKey key) override;
+    bool EvKeyUp(LKey key) override;
+    bool EvChar(const char* text) override;
+    bool EvKeyDownTablature(LKey key, MVPitch* pitch);
+    bool EvKeyDownPercussion(LKey key, MVPitch* pitch);
+    bool EvKeyDownSimplified(LKey key, MVPitch& pitch);
+    bool IsDeleteLastInputNote();
+    bool IsMoveSelectedPitch(MVPitch& pitch, bool right);
+    bool IsChangeStaffLine(bool up);
+    // One "Set Pitch Value" step for the pitch and its linked pitches.
+    void SetLinkedPitchValue(MVPitch& pitch, uint32_t step, MVAccidentalType accidental);
+
+    // --- Selection queries and deletion (MVEditorSelectionQueries.cpp) --
+    // Sorts the selection into score order; its head.
+    LListIterator<MVListableNodeLink> GetSelectedList();
+    // The pitch of the newest entry when that is a live note head.
+    MVPitch* GetSelectedPitch() const;
+    // The bar range's notes, else the selected heads' notes; false when
+    // neither exists.
+    bool GetSelectedNotes(LVector<MVBaseNote*>& out, bool rests);
+    void GetListSelectedNotes(LVector<MVBaseNote*>& out, bool rests);
+    void GetBarSelectedNotes(LVector<MVBaseNote*>& out, bool rests);
+    void GetNotesFromCell(MVCell& cell, LVector<MVBaseNote*>& out, bool rests);
+    void GetSlursFromCell(MVCell& cell, LVector<MVSlur*>& out);
+    void GetTiesFromCell(MVCell& cell, LVector<MVTie*>& out);
+    void GetListSelectedTies(LVector<MVTie*>& out);
+    void GetListSelectedSlurs(LVector<MVSlur*>& out);
+    bool IsAnyPitchInMultiSelection(const MVBaseNote& note) const;
+    bool IsContextItemInMultipleSelection() const;
+    bool CanCopy() const;
+    bool IsBarLineSelected();
+    // A selected bar line stands at a system edge.
+    bool IsEndBarlineSelected() const;
+    // Every note (every rest, for a rest) of the shown voices, on the
+    // pitch's stave or on all.
+    void SelectAllNotes(MVPitch& pitch, bool sameStave);
+    void SelectAllNotes(MVVoice& voice, bool restsOnly);
+    void DeleteSelected();
+
+    // --- MIDI step input (MVEditorMidiInput.cpp) ------------------------
+    // Every note-on and note-off played, stamped at 960 ticks a quarter.
+    void MidiInputUpdateEvent(const LMidiEvent& event);
+    // True when something was entered for the event.
+    bool MidiInputStartUpdate(int ref, const LMidiEvent& event);
+    void MidiInputUpdateScoreNote(LVector<LMidiEvent>& events, int ticks);
+    void MidiInputUpdateVoice(MVVoice* voice, LVector<LMidiEvent>& events, unsigned time);
+    void MidiInputUpdateScoreRest(int ticks);
+    void MidiInputUpdateVoiceRest(MVVoice* voice, unsigned time);
+    MVCell* MidiInputGetStartCell();
+    bool IsNextInputCellFull(unsigned bar, unsigned stave) const;
+    void InsertBarAfterIndex(unsigned index);
+    void MidiInputUpdateAccidentals(MVBaseNote* note);
+    void MidiInputAddLinkedNote(MVNote& note);
+    void MidiInputAddLinkedPitchTies(MVPitch& pitch);
+    bool IsPairOnEventInPreviousUpdate(const LMidiEvent& event) const;
+    // Beats per minute; 0 without a start cell, elapsed time or tempo unit.
+    float MidiInputEstimateTempo(unsigned bars, unsigned ms);
+    void ScrollShowNote(MVBaseNote* note);
+    void MidiInputEnableCaret();
+    // keep: nothing while the main window keeps the caret.
+    void MidiInputDisableCaret(bool keep);
+    void MidiInputUpdateCaret();
+    void MidiInputUpdateCaret(MVNote& note);
+    MVBaseNote* MidiInputGetCaretPreviousNote();
+    MVBaseNote* MidiInputGetCaretNextNote();
+    MVBaseNote* MidiInputPreviousVoiceLastNote(MVVoice& voice);
+    MVBaseNote* MidiInputRepitchGetNextNote(MVBaseNote* note, bool any);
+    // The grid in ticks of the setting "MidiInputQuantization".
+    int MidiInputGrid() const;
+    // The voice step input writes to in the cell.
+    MVVoice* MidiInputVoice(MVCell* cell) const;
+
+    LVector<LMidiEvent> vecHeldNotes;
+    LVector<LMidiEvent> vecLastUpdate;
+    bool bWaitFirstNote = true;
+    bool bInChord = false;
+    bool bCrossedBar = false;
+    int nRefTick = -1;
+    int nLastNoteEnd = -1;
+    int nLastInputEnd = -1;
+    unsigned nInputBar = ~0u;
+    unsigned nInputStave = ~0u;
+    bool bInitAccidentals = true;
+    MVAccidentalState midiAccidentals;
+    unsigned nTempoTime = 0;
+    int64_t nTempoStartMs = 0;
+    bool bTempoReady = false;
+    // Updates in a row that the timed mode could not place.
+    int nTimedMisses = 0;
 
     // --- State --------------------------------------------------------
     LTimerCallBack<MVEditorView> timerAutoSave;

@@ -400,22 +400,28 @@ LProcessResult MVMidiImport::ProcessSong(LProcessInterface& process, MVMidiToSco
             return LProcessResultFailed;
         }
     }
+    // Every stave before any bar: a bar is made with all its cells at once
+    // instead of growing by a cell per track.
+    LVector<MVStave*> made;
+    for (uint64_t k = 0; k < n; ++k) {
+        MVStave* stave = MVMidiAppendStave(s, tracks[k]->name);
+        if (!stave || !made.Add(stave)) {
+            job.errorCode = 1;
+            return LProcessResultFailed;
+        }
+        stave->instrument = static_cast<uint8_t>(_GetInstrumentFromTrack(*tracks[k]));
+    }
     bool closing = false;
     for (uint64_t k = 0; k < n; ++k) {
         if (process.IsToStop())
             return LProcessResultStopped;
         process.SetProgress(0.3 + 0.5 * static_cast<double>(k) / static_cast<double>(n));
         const LMidiTrack& track = *tracks[k];
-        if (static_cast<uint64_t>(s.staveCount + 1) * (s.barCount ? s.barCount : 1) > importer.maxCells) {
+        if (static_cast<uint64_t>(s.staveCount) * (s.barCount ? s.barCount : 1) > importer.maxCells) {
             job.errorCode = 1;
             return LProcessResultFailed;
         }
-        MVStave* stave = MVMidiAppendStave(s, track.name);
-        if (!stave) {
-            job.errorCode = 1;
-            return LProcessResultFailed;
-        }
-        stave->instrument = static_cast<uint8_t>(_GetInstrumentFromTrack(track));
+        MVStave* stave = made[k];
         // The bars made for the staves above hold their keys: the new
         // stave's cells take them.
         if (stave->index > 0)

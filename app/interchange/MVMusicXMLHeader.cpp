@@ -2,6 +2,7 @@
 // layout, fonts) and the part list (names, programs, percussion
 // instruments).
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -183,10 +184,17 @@ void MVMusicXMLToScore::SetScoreCredits(MVScore& s, const LXMLElement& root)
         }
         candidates.Clear();
     }
-    if (!found[kCreditTitle] && root.GetElement("movement-title")) {
-        s.title.SetText(MVMusicXMLChildText(root, "movement-title"));
-        s.title.link.Dirty();
-        s.bLayoutDirty = true;
+    // A file that names its work but no movement is titled by the work.
+    if (!found[kCreditTitle]) {
+        const char* title = MVMusicXMLChildText(root, "movement-title");
+        if (!title[0])
+            if (const LXMLElement* work = root.GetElement("work"))
+                title = MVMusicXMLChildText(*work, "work-title");
+        if (title[0] || root.GetElement("movement-title")) {
+            s.title.SetText(title);
+            s.title.link.Dirty();
+            s.bLayoutDirty = true;
+        }
     }
     if (const LXMLElement* identification = root.GetElement("identification")) {
         for (LXMLElement::ConstNamedElementIterator c(*identification, "creator"); c.IsValid(); c.Next()) {
@@ -285,9 +293,42 @@ const LXMLElement* MVMusicXMLToScore::GetScorePartElement(const char* partId, co
     return nullptr;
 }
 
+const LXMLElement* MVMusicXMLToScore::FindScorePart(const char* partId, const LXMLElement& root)
+{
+    // The part list sorted by id once, so that a score of many parts does
+    // not walk the list for every part; equal ids keep document order, so
+    // the first one wins as in the plain walk.
+    if (scorePartIndexRoot != &root) {
+        scorePartIndex.SetCount(0);
+        scorePartIndexRoot = &root;
+        if (const LXMLElement* list = root.GetElement("part-list"))
+            for (LXMLElement::ConstNamedElementIterator p(*list, "score-part"); p.IsValid(); p.Next())
+                if (!scorePartIndex.Add(p.Get())) {
+                    scorePartIndexRoot = nullptr;
+                    return GetScorePartElement(partId, root);
+                }
+        std::stable_sort(scorePartIndex.begin(), scorePartIndex.end(), [](const LXMLElement* a, const LXMLElement* b) {
+            return std::strcmp(MVMusicXMLAttribute(*a, "id", ""), MVMusicXMLAttribute(*b, "id", "")) < 0;
+        });
+    }
+    if (!partId)
+        return nullptr;
+    uint64_t low = 0, high = scorePartIndex.GetCount();
+    while (low < high) {
+        const uint64_t middle = low + (high - low) / 2;
+        if (std::strcmp(MVMusicXMLAttribute(*scorePartIndex[middle], "id", ""), partId) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low < scorePartIndex.GetCount() && !std::strcmp(MVMusicXMLAttribute(*scorePartIndex[low], "id", ""), partId))
+        return scorePartIndex[low];
+    return nullptr;
+}
+
 void MVMusicXMLToScore::SetStaffAttributes(MVScore& s, MVStave& stave, const char* partId, const LXMLElement& root)
 {
-    const LXMLElement* scorePart = GetScorePartElement(partId, root);
+    const LXMLElement* scorePart = FindScorePart(partId, root);
     if (!scorePart || !stave.part)
         return;
     MVPart& part = *stave.part;
@@ -322,7 +363,7 @@ const char* MVMusicXMLInstrumentName(const char* id, const LXMLElement& scorePar
 
 void MVMusicXMLToScore::SetMidiInstruments(MVScore& s, MVStave& stave, const char* partId, const LXMLElement& root)
 {
-    const LXMLElement* scorePart = GetScorePartElement(partId, root);
+    const LXMLElement* scorePart = FindScorePart(partId, root);
     if (!scorePart)
         return;
     for (LXMLElement::ConstNamedElementIterator m(*scorePart, "midi-instrument"); m.IsValid(); m.Next()) {

@@ -1,5 +1,6 @@
 #include "app/interchange/MVMusicXMLToScore.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "app/model/MVScoreIterator.h"
 #include "app/model/MVScoreQueries.h"
+#include "app/scene/MVTextMeasure.h"
 #include "library/core/LCharsets.h"
 #include "library/core/LFile.h"
 #include "library/core/LFolder.h"
@@ -58,6 +60,56 @@ public:
     char path[260] = {};
 };
 
+
+// The entry of folder named (ignoring case) by one component of a root
+// file's path; a folder when wantFolder, else a MusicXML file.
+bool MVMusicXMLFindEntry(const char* folder, const char* name, bool wantFolder, char* out)
+{
+    LFile::FolderIteratorAllFiles entries(folder);
+    for (bool more = entries.IsOpen(); more; more = entries.Next()) {
+        const char* entry = entries.GetFileName();
+        if (entries.IsFolder() != wantFolder || strcasecmp(entry, name) != 0)
+            continue;
+        if (!wantFolder && !MVMusicXMLExtensionIs(entry, ".musicxml") && !MVMusicXMLExtensionIs(entry, ".xml"))
+            continue;
+        return entries.GetFilePath(out);
+    }
+    return false;
+}
+
+// The root file that the container names, inside the extraction folder:
+// each component of its path found among the extracted entries, so that
+// nothing outside the folder (an absolute path, "..") can be reached.
+bool MVMusicXMLFindRootFile(const char* folder, const char* fullPath, char* out)
+{
+    char at[260];
+    utf8strlcpy(at, folder, sizeof(at));
+    const char* p = fullPath;
+    if (*p == '/')
+        return false;
+    while (*p) {
+        const char* slash = std::strchr(p, '/');
+        const size_t length = slash ? static_cast<size_t>(slash - p) : std::strlen(p);
+        char name[260];
+        if (length == 0 || length >= sizeof(name))
+            return false;
+        std::memcpy(name, p, length);
+        name[length] = 0;
+        if (!std::strcmp(name, ".") || !std::strcmp(name, ".."))
+            return false;
+        const bool last = !slash || !slash[1];
+        char found[260];
+        if (!MVMusicXMLFindEntry(at, name, !last, found))
+            return false;
+        if (last) {
+            utf8strlcpy(out, found, 260);
+            return true;
+        }
+        utf8strlcpy(at, found, sizeof(at));
+        p = slash + 1;
+    }
+    return false;
+}
 
 bool MVMusicXMLNameByte(unsigned char c)
 {
@@ -208,6 +260,31 @@ const char* MVMusicXMLErrorText(int code)
     }
 }
 
+const char* MVMusicXMLToScore::GetErrorText() const
+{
+    const char* text = MVMusicXMLErrorText(errorCode);
+    if (!errorDetail.GetLength())
+        return text;
+    errorMessage.sprintf("%s: %s", text, errorDetail.GetString());
+    return errorMessage.GetString();
+}
+
+void MVMusicXMLToScore::SetXMLErrorDetail(const char* error, uint64_t offset)
+{
+    // The reader's message without its own position, which counted lines
+    // in the piece of text it was given.
+    const char* message = std::strstr(error, ": ");
+    message = message ? message + 2 : error;
+    uint64_t line = 1, column = 1;
+    LXMLTextPosition(documentText.GetString(), offset, line, column);
+    // Inside an archive the file that failed is named.
+    if (rootFileName[0])
+        SetErrorDetail("%s, line %d, column %d: %s", rootFileName, static_cast<int>(line), static_cast<int>(column),
+                       message);
+    else
+        SetErrorDetail("line %d, column %d: %s", static_cast<int>(line), static_cast<int>(column), message);
+}
+
 MVMusicXMLAttributeType MVMusicXMLGetAttributeType(const char* text)
 {
     static const char* const names[] = {"start",       "continue", "stop", "change",    "single",
@@ -301,6 +378,7 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
         if (job.IsToStop())
             return LProcessResultStopped;
         if (!folder.Make()) {
+            SetErrorDetail("no private folder to unpack the archive into");
             errorCode = MVMusicXMLErrorLoadFailed;
             return LProcessResultFailed;
         }
@@ -310,6 +388,7 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
             return LProcessResultStopped;
         if (unpacked != PZipResult::Done) {
             job.SetError(error);
+            SetErrorDetail("%s", error[0] ? error : "the archive cannot be unpacked");
             errorCode = MVMusicXMLErrorLoadFailed;
             return LProcessResultFailed;
         }
@@ -318,6 +397,7 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
         char container[260];
         if (!LFile::_MakeFilePath(container, folder.path, "META-INF/container.xml", "") ||
             !LFile::TestFileExists(container)) {
+            SetErrorDetail("the archive has no META-INF/container.xml");
             errorCode = MVMusicXMLErrorLoadFailed;
             return LProcessResultFailed;
         }
@@ -326,6 +406,7 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
         if (loaded == LProcessResultStopped)
             return LProcessResultStopped;
         if (loaded != LProcessResultDone) {
+            SetErrorDetail("META-INF/container.xml: %s", error[0] ? error : "unreadable");
             errorCode = MVMusicXMLErrorLoadFailed;
             return LProcessResultFailed;
         }
@@ -338,29 +419,22 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
                 fullPath = value;
         }
         if (!fullPath) {
+            SetErrorDetail("META-INF/container.xml names no <rootfile> with a \"full-path\"");
             errorCode = MVMusicXMLErrorLoadFailed;
             return LProcessResultFailed;
         }
-        // Only the archive's top folder is looked at: a root file in a
-        // subfolder matches nothing.
-        // The iterator starts on the first entry.
-        LFile::FolderIteratorAllFiles entries(folder.path);
-        for (bool more = entries.IsOpen(); more; more = entries.Next()) {
-            const char* name = entries.GetFileName();
-            if (entries.IsFolder())
-                continue;
-            if (!MVMusicXMLExtensionIs(name, ".musicxml") && !MVMusicXMLExtensionIs(name, ".xml"))
-                continue;
-            if (strcasecmp(name, fullPath) != 0)
-                continue;
-            entries.GetFilePath(documentPath);
-            break;
+        utf8strlcpy(rootFileName, fullPath, sizeof(rootFileName));
+        if (!MVMusicXMLFindRootFile(folder.path, fullPath, documentPath)) {
+            SetErrorDetail("the archive holds no MusicXML file \"%s\" (named by META-INF/container.xml)", fullPath);
+            errorCode = MVMusicXMLErrorLoadFailed;
+            return LProcessResultFailed;
         }
         base = 0.2;
     } else {
         utf8strlcpy(documentPath, path, sizeof(documentPath));
     }
     if (!documentPath[0] || !LFile::TestFileExists(documentPath)) {
+        SetErrorDetail("the file does not exist");
         errorCode = MVMusicXMLErrorLoadFailed;
         return LProcessResultFailed;
     }
@@ -371,6 +445,8 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
     const uint64_t room = LMemoryGetFreeHeapSize() / 20;
     const uint64_t limit = room <= kMVMusicXMLMaxDocumentBytes ? (room ? room - 1 : 0) : kMVMusicXMLMaxDocumentBytes;
     if (!LLoadTextAutoChar(documentPath, documentText, limit)) {
+        SetErrorDetail("the file cannot be read (not a regular file, unreadable, or larger than %d MB)",
+                       static_cast<int>(limit >> 20));
         errorCode = MVMusicXMLErrorLoadFailed;
         return LProcessResultFailed;
     }
@@ -397,6 +473,13 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
     if (loader.IsStopped())
         return LProcessResultStopped;
     if (loader.HasError()) {
+        // The frame lacks the parts' text: its offsets go back to the
+        // document's by adding the parts cut out before them.
+        const uint64_t at = loader.GetErrorPosition();
+        uint64_t removed = 0;
+        for (uint64_t k = 0; k + 1 < partBounds.GetCount() && partBounds[k] - removed <= at; k += 2)
+            removed += partBounds[k + 1] - partBounds[k];
+        SetXMLErrorDetail(error, at + removed);
         errorCode = MVMusicXMLErrorLoadFailed;
         return LProcessResultFailed;
     }
@@ -427,6 +510,14 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
         return loaded;
     LXMLElement* root = document.GetElement("score-partwise");
     if (!root) {
+        const LXMLElement* first = document.children.GetHead();
+        // Past the declaration, processing instructions and the type.
+        while (first && (!first->name || first->name[0] == '?' || first->name[0] == '!'))
+            first = first->next;
+        if (first)
+            SetErrorDetail("the root element is <%s>, not <score-partwise>", first->name);
+        else
+            SetErrorDetail("no <score-partwise> element");
         errorCode = MVMusicXMLErrorInvalidFile;
         return LProcessResultFailed;
     }
@@ -434,6 +525,7 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     process.SetStatus("Adding parts", 1);
     SetScoreCredits(*score, *root);
     SetScoreLayout(*score, *root);
+    FitTextsToPage(*score);
 
     const LProcessResult read = partBounds.IsEmpty() ? ReadParts(process, *root) : ReadPartTexts(process, *root);
     if (read != LProcessResultDone)
@@ -447,6 +539,7 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     base += 0.3;
     process.SetProgress(base);
     if (score->barCount == 0) {
+        SetErrorDetail("no <part> holds a <measure>");
         errorCode = MVMusicXMLErrorNoBars;
         return LProcessResultFailed;
     }
@@ -462,16 +555,163 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     AdjustNoteLayout(*score);
     ClearLayoutRestNotes(*score);
     score->CommitChange();
+    SpreadNotesForMarks(*score);
+    score->CommitChange();
     AttachDynamics(*score);
     AttachDirectionText(*score);
     AttachPedals(*score);
     AttachHairpins(*score);
     AttachOctaveMarks(*score);
     AttachLyrics(*score);
+    LowerDynamicsBelowLyrics(*score);
+    score->CommitChange();
     AttachFretBoard(*score);
     score->CommitChange();
+    FitSystemsToPages(*score);
+    BreakPagesBeforeLowMarks(*score);
     process.SetProgress(1.0);
     return LProcessResultDone;
+}
+
+namespace {
+
+// A large orchestra is first set on staves down to the usual small size,
+// then with less room between staves, then on smaller staves down to the
+// smallest that still reads; a system taller than a page even then is left.
+constexpr float kMVMusicXMLSmallStave = 4.0f;
+constexpr float kMVMusicXMLSmallestStave = 1.5f;
+constexpr float kMVMusicXMLTightStaveSpacing = 1.0f;
+
+// How far the tallest system overshoots its page: its height over the room
+// the page has for it (1 or less: every system fits).
+float MVMusicXMLSystemOvershoot(const MVScore& s)
+{
+    float worst = 0;
+    const float halfSpacing = (s.systemSpacing * s.staveHeight + s.systemSpacingMM) * 0.5f;
+    for (uint32_t j = 0; j < s.systemCount; ++j) {
+        const MVSystem* system = s.systems[j];
+        if (!system || !system->page)
+            continue;
+        float room = s.pageHeight - s.bottomMargin - halfSpacing;
+        if (system->page->index == 0)
+            room -= s.GetTopPlaceholderTextAreaHeight();
+        const float h = system->ComputeHeight(s);
+        if (room > 0 && h / room > worst)
+            worst = h / room;
+    }
+    return worst;
+}
+
+} // namespace
+
+void MVMusicXMLToScore::FitTextsToPage(MVScore& s)
+{
+    // A text wider than the room between the margins is set smaller.
+    const float usable = s.pageWidth - (s.systemLeftOffset + s.systemRightOffset);
+    MVText* texts[] = {&s.title, &s.composerText, &s.lyricistText, &s.copyrightText};
+    for (MVText* text : texts) {
+        if (usable <= 0 || !text->text.GetLength() || !(text->font.size > 0))
+            continue;
+        const float width = MVMeasureStringFloat(text->text.GetString(), text->font, true, true).width;
+        if (!(width > usable))
+            continue;
+        text->font.size *= usable / width * 0.98f;
+        text->link.Dirty();
+        s.bLayoutDirty = true;
+    }
+    // Lyricist and composer share a line, one from each side.
+    if (usable > 0 && s.lyricistText.text.GetLength() && s.composerText.text.GetLength() &&
+        s.lyricistText.font.size > 0 && s.composerText.font.size > 0) {
+        const float both =
+            MVMeasureStringFloat(s.lyricistText.text.GetString(), s.lyricistText.font, true, true).width +
+            MVMeasureStringFloat(s.composerText.text.GetString(), s.composerText.font, true, true).width;
+        const float room = usable - 5.0f;
+        if (room > 0 && both > room) {
+            for (MVText* text : {&s.lyricistText, &s.composerText}) {
+                text->font.size *= room / both;
+                text->link.Dirty();
+            }
+            s.bLayoutDirty = true;
+        }
+    }
+    // The copyright stands 12.7 mm above the page's foot, inside the
+    // bottom margin: a tall one (a large font, several lines) widens the
+    // margin so that the last system stays above it.
+    if (s.copyrightText.text.GetLength()) {
+        const float height =
+            MVMeasureStringFloat(s.copyrightText.text.GetString(), s.copyrightText.font, true, true).height;
+        const float needed = height + 12.7f + 2.0f;
+        if (needed > s.bottomMargin && needed < 0.5f * s.pageHeight) {
+            s.bottomMargin = needed;
+            s.bLayoutDirty = true;
+        }
+    }
+}
+
+float MVMusicXMLToScore::LowestMarkOnPage(const MVScore& s, const MVSystem& system) const
+{
+    // The lowest lyric or dynamic under the system, in page millimetres.
+    float lowest = -1e9f;
+    const float line = s.staveHeight > 0 ? lyricFont.size / s.staveHeight : 0;
+    for (uint32_t b = system.firstBar; b < system.firstBar + system.barCount && b < s.barCount; ++b) {
+        const MVBar* bar = s.bars[b];
+        for (uint32_t c = 0; c < bar->cellCount; ++c) {
+            const MVCell* cell = bar->cells[c];
+            if (!cell)
+                continue;
+            for (const MVVoice& voice : cell->voices)
+                for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+                    for (const MVLyric* l = n->lyrics.GetHead(); l; l = l->next)
+                        if (l->text.GetLength())
+                            lowest = std::max(lowest, cell->pageY + (l->binding.y + 0.3f * line) * s.staveHeight);
+            for (const MVDynamics* d = cell->dynamics.GetHead(); d; d = static_cast<const MVDynamics*>(d->next))
+                lowest = std::max(lowest, cell->pageY + d->binding.y * s.staveHeight);
+        }
+    }
+    return lowest;
+}
+
+void MVMusicXMLToScore::BreakPagesBeforeLowMarks(MVScore& s)
+{
+    // The last system of a page whose lyrics or dynamics reach into the
+    // bottom margin starts the next page instead. Moving it changes only
+    // the pages from its own on, so the walk goes on from there.
+    for (uint32_t j = 0; j < s.systemCount; ++j) {
+        MVSystem* system = s.systems[j];
+        const MVPage* page = system ? system->page : nullptr;
+        if (!page || system->barCount == 0 || system->firstBar >= s.barCount || page->firstSystem == j ||
+            page->firstSystem + page->systemCount != j + 1)
+            continue;
+        if (LowestMarkOnPage(s, *system) <= s.pageHeight - s.bottomMargin)
+            continue;
+        MVBar* first = s.bars[system->firstBar];
+        first->layoutBreak = 3;
+        first->MarkChanged();
+        s.bLayoutDirty = true;
+        s.CommitChange();
+    }
+}
+
+void MVMusicXMLToScore::FitSystemsToPages(MVScore& s)
+{
+    // A system taller than its page would run off the bottom.
+    for (int round = 0; round < 8; ++round) {
+        const float overshoot = MVMusicXMLSystemOvershoot(s) / 0.98f;
+        if (overshoot <= 1)
+            return;
+        if (s.staveHeight > kMVMusicXMLSmallStave) {
+            s.staveHeight = std::max(kMVMusicXMLSmallStave, s.staveHeight / overshoot);
+        } else if (s.staveSpacing > kMVMusicXMLTightStaveSpacing) {
+            s.staveSpacing = std::max(kMVMusicXMLTightStaveSpacing, (s.staveSpacing + 1) / overshoot - 1);
+        } else if (s.staveHeight > kMVMusicXMLSmallestStave) {
+            s.staveHeight = std::max(kMVMusicXMLSmallestStave, s.staveHeight / overshoot);
+        } else {
+            return;
+        }
+        s.bPartsDirty = true;
+        s.bLayoutDirty = true;
+        s.CommitChange();
+    }
 }
 
 bool MVMusicXMLToScore::RoomForStave()
@@ -479,6 +719,8 @@ bool MVMusicXMLToScore::RoomForStave()
     const uint64_t bars = score->barCount ? score->barCount : 1;
     if ((static_cast<uint64_t>(score->staveCount) + 1) * bars <= maxCells)
         return true;
+    SetErrorDetail("<part> or <staves> number %d asks for more than %d cells (staves times bars)",
+                   static_cast<int>(score->staveCount + 1), static_cast<int>(maxCells));
     errorCode = MVMusicXMLErrorInvalidFile;
     return false;
 }
@@ -487,6 +729,8 @@ bool MVMusicXMLToScore::RoomForBar()
 {
     if ((static_cast<uint64_t>(score->barCount) + 1) * score->staveCount <= maxCells)
         return true;
+    SetErrorDetail("<measure> number %d asks for more than %d cells (staves times bars)",
+                   static_cast<int>(score->barCount + 1), static_cast<int>(maxCells));
     errorCode = MVMusicXMLErrorInvalidFile;
     return false;
 }
@@ -497,6 +741,8 @@ LProcessResult MVMusicXMLToScore::ReadParts(LProcessInterface& job, const LXMLEl
         if (!p->name || std::strcmp(p->name, "part") != 0)
             continue;
         const LProcessResult read = ReadPart(job, root, *p);
+        if (read == LProcessResultFailed)
+            NoteFailedPart(*p);
         if (read != LProcessResultDone)
             return read;
     }
@@ -523,16 +769,28 @@ LProcessResult MVMusicXMLToScore::ReadPartTexts(LProcessInterface& job, const LX
         // A text error fails the load whatever the parts before it did,
         // as when the document is read whole before any part.
         if (loader.HasError()) {
+            SetXMLErrorDetail(error, partBounds[k] + loader.GetErrorPosition());
             errorCode = MVMusicXMLErrorLoadFailed;
             return LProcessResultFailed;
         }
         for (LXMLElement* p = holder.children.GetHead(); p && result == LProcessResultDone; p = p->next)
-            if (p->name && std::strcmp(p->name, "part") == 0)
+            if (p->name && std::strcmp(p->name, "part") == 0) {
                 result = ReadPart(job, root, *p);
+                if (result == LProcessResultFailed)
+                    NoteFailedPart(*p);
+            }
         if (result == LProcessResultStopped)
             return result;
     }
     return result;
+}
+
+void MVMusicXMLToScore::NoteFailedPart(const LXMLElement& part)
+{
+    if (!errorDetail.GetLength())
+        SetErrorDetail("a bar or cell the measure needs is missing");
+    errorDetail.tsprintfappend(" (<part id=\"%s\">, <measure> %d)", MVMusicXMLAttribute(part, "id", ""),
+                               static_cast<int>(measuresRead));
 }
 
 LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLElement& root, LXMLElement& partElement)
@@ -560,9 +818,11 @@ LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLEle
             SetMidiInstruments(s, *stave, id, root);
         }
         uint32_t i = 0;
+        measuresRead = 0;
         for (const LXMLElement* measure = partElement.children.GetHead(); measure; measure = measure->next) {
             if (!measure->name || std::strcmp(measure->name, "measure") != 0)
                 continue;
+            ++measuresRead;
             MVBar* bar = nullptr;
             if (i < barsAtStart) {
                 bar = s.GetBar(i);

@@ -5,8 +5,9 @@
 // per element group: the driver and archive (MVMusicXMLToScore.cpp), the
 // score header and part list (MVMusicXMLHeader.cpp), measure attributes,
 // barlines and sounds (MVMusicXMLAttributes.cpp), the note record
-// (MVMusicXMLNoteReader.cpp) and the placing of notes
-// (MVMusicXMLNotePlacement.cpp).
+// (MVMusicXMLNoteReader.cpp), the placing of notes
+// (MVMusicXMLNotePlacement.cpp) and the keeping apart of lyrics and
+// dynamics (MVMusicXMLCollisions.cpp).
 
 #include <cstdint>
 
@@ -244,7 +245,21 @@ public:
     LProcessResult ProcessScore(LProcessInterface* job);
     // Forgets what belongs to the part just read.
     void ClearPartsData();
-    const char* GetErrorText() const { return MVMusicXMLErrorText(errorCode); }
+    // The error code's text, followed by why when that is known (the XML
+    // reader's line and column, the element that was refused).
+    const char* GetErrorText() const;
+    // The XML reader's error placed at a byte offset of the document text.
+    void SetXMLErrorDetail(const char* error, uint64_t offset);
+    // Names the part and measure (counted from 1) where reading failed.
+    void NoteFailedPart(const LXMLElement& part);
+    // Keeps the first cause given for a failure.
+    template <class... A>
+    void SetErrorDetail(const char* format, const A&... args)
+    {
+        if (errorDetail.GetLength())
+            return;
+        errorDetail.sprintf(format, args...);
+    }
     // What a finished import left out, for the user (MVMusicXMLNotePlacement.cpp);
     // false, and text empty, when nothing was.
     bool GetWarningText(char* text, size_t size) const;
@@ -255,9 +270,28 @@ public:
     void SetStaffAttributes(MVScore& score, MVStave& stave, const char* partId, const LXMLElement& root);
     void SetMidiInstruments(MVScore& score, MVStave& stave, const char* partId, const LXMLElement& root);
     static const LXMLElement* GetScorePartElement(const char* partId, const LXMLElement& root);
+    // The same, through an index of the part list built on first use.
+    const LXMLElement* FindScorePart(const char* partId, const LXMLElement& root);
     int GetUnpitchedMidi(const char* instrumentId) const;
     const char* GetUnpitchedInstrumentName(const char* instrumentId) const;
     int GetUnpitchedInstrument(MVScore& score, MVStave& stave, const MVMusicXMLNote& note);
+
+    // Score texts wider than the page between its margins are set smaller;
+    // staves shrink until the tallest system fits its page.
+    void FitTextsToPage(MVScore& score);
+    void FitSystemsToPages(MVScore& score);
+    // A page's last system whose lyrics or dynamics reach into the bottom
+    // margin goes to the next page (a page break at its first bar).
+    void BreakPagesBeforeLowMarks(MVScore& score);
+    float LowestMarkOnPage(const MVScore& score, const MVSystem& system) const;
+    // Lyrics and dynamics kept apart (MVMusicXMLCollisions.cpp): bars whose
+    // syllables or dynamics would touch the next note's are widened, with
+    // their notes; dynamics under a stave that touch its lyrics go below
+    // them.
+    void SpreadNotesForMarks(MVScore& score);
+    void LowerDynamicsBelowLyrics(MVScore& score);
+    void LowerCellDynamics(MVScore& score, MVBar& bar, MVCell& cell, float line);
+    void SeparateSameTimeLyrics(MVScore& score, MVBar& bar, MVCell& cell, float line);
 
     // --- Measure attributes, barlines, print and sound ---------------------
     // False when the part's staves cannot take their cells.
@@ -372,6 +406,14 @@ public:
     LList<MVMusicXMLVolta> openEndings;
     LList<MVMusicXMLUnpitchedInstrument> unpitchedInstruments;
     int errorCode = MVMusicXMLErrorNone;
+    LStringLongTemplate<char> errorDetail;
+    // The archive's root file, as its container names it.
+    char rootFileName[260] = {};
+    LVector<const LXMLElement*> scorePartIndex;
+    const LXMLElement* scorePartIndexRoot = nullptr;
+    // Measures of the part being read so far.
+    uint32_t measuresRead = 0;
+    mutable LStringLongTemplate<char> errorMessage;
     MVBaseNote* lastNote = nullptr;
     LFontAttributes lyricFont;
     LFontAttributes wordFont;

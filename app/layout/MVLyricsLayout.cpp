@@ -52,7 +52,7 @@ uint64_t MVLyricsLayoutMixPoint(uint64_t h, const MVBindingPosition& p)
             h = MVLayoutMixFloat(h, system->ComputeStaveOffset(cell->stave->index));
     }
     const MVCellBinding& b = p.binding;
-    h = MVLayoutMix(h, reinterpret_cast<uintptr_t>(b.note));
+    h = MVLayoutMix(h, reinterpret_cast<uintptr_t>(b.note.Get()));
     h = MVLayoutMixFloat(h, b.note ? b.note->GetBarPosition() : b.x);
     h = MVLayoutMixFloat(h, b.x);
     h = MVLayoutMixFloat(h, b.y);

@@ -784,17 +784,39 @@ void MVScore::AutoPlaceAccidentals(MVBaseNote* note, LArray<float>* previous)
         if (p->note)
             bLayoutDirty = true;
     }
-    if (n == 0)
+    // Without an accidental nothing is placed: no scratch arrays per note.
+    bool any = false;
+    for (const MVPitch* p : note->pitches)
+        any = any || p->accidental != MVAccidentalNone;
+    if (!any)
         return;
 
-    LArray<LPointTemplate<float>> heads;
-    LArray<LBoundingBox2T<float>> headBoxes;
-    LArray<uint64_t> marked;
-    LArray<uint64_t> order;
-    LArray<LBoundingBox2T<float>> placed;
-    if (!heads.SetArrayCapacity(n) || !headBoxes.SetArrayCapacity(n) || !marked.SetArrayCapacity(n) ||
-        !order.SetArrayCapacity(n) || !placed.SetArrayCapacity(n))
-        return;
+    // A chord of a few heads works on the stack; a larger one on the heap.
+    constexpr uint64_t kSmall = 8;
+    LPointTemplate<float> smallHeads[kSmall];
+    LBoundingBox2T<float> smallHeadBoxes[kSmall];
+    uint64_t smallMarked[kSmall];
+    uint64_t smallOrder[kSmall];
+    LBoundingBox2T<float> smallPlaced[kSmall];
+    LArray<LPointTemplate<float>> largeHeads;
+    LArray<LBoundingBox2T<float>> largeHeadBoxes;
+    LArray<uint64_t> largeMarked;
+    LArray<uint64_t> largeOrder;
+    LArray<LBoundingBox2T<float>> largePlaced;
+    LPointTemplate<float>* heads = smallHeads;
+    LBoundingBox2T<float>* headBoxes = smallHeadBoxes;
+    uint64_t* marked = smallMarked;
+    uint64_t* order = smallOrder;
+    LBoundingBox2T<float>* placed = smallPlaced;
+    if (n > kSmall) {
+        heads = largeHeads.SetArrayCapacity(n);
+        headBoxes = largeHeadBoxes.SetArrayCapacity(n);
+        marked = largeMarked.SetArrayCapacity(n);
+        order = largeOrder.SetArrayCapacity(n);
+        placed = largePlaced.SetArrayCapacity(n);
+        if (!heads || !headBoxes || !marked || !order || !placed)
+            return;
+    }
     uint64_t count = 0;
     for (uint64_t i = 0; i < n; ++i) {
         const MVPitch* p = note->pitches[i];

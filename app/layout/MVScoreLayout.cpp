@@ -383,9 +383,37 @@ void MVScoreLayoutForNoteAndGraces(MVNote* note, F f)
     f(note);
 }
 
+// Everything drawn in the voice's cell is refreshed; the bar is visited.
+void MVScoreLayoutMarkVoiceScenes(MVVoice& voice)
+{
+    MVCell* cell = voice.cell;
+    if (!cell)
+        return;
+    cell->link.Dirty();
+    if (!cell->bar)
+        return;
+    cell->bar->MarkSceneChanged();
+    // Tempo changes hang on the bar's node, out of the cell's reach: those
+    // bound to a note of the cell follow it from here.
+    for (MVDynamicTempo* tempo = cell->bar->dynamicTempos.GetHead(); tempo;
+         tempo = static_cast<MVDynamicTempo*>(tempo->next))
+        if (tempo->cell == cell && tempo->binding.note)
+            tempo->link.Dirty();
+}
+
 // False when tuplets of the voice wait for the tuplet step.
 bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
 {
+    // An empty voice (three of a new cell's four) has nothing to place:
+    // what the full pass would leave is no beams and the pass's serial.
+    if (voice.notes.IsEmpty() && voice.tuplets.IsEmpty()) {
+        voice.bMayStartTies = false;
+        voice.beams.Clear();
+        voice.bChanged = false;
+        voice.connectionSerial = score.connectionSerial;
+        MVScoreLayoutMarkVoiceScenes(voice);
+        return true;
+    }
     bool ties = false;
     for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next)) {
         MVScoreLayoutForNoteAndGraces(note, [&score](MVBaseNote* n) { score.ComputePitchStaffPositions(n); });
@@ -408,19 +436,7 @@ bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
     // While the voice is at hand.
     const bool done = score.ComputeVoiceConnections(voice);
     score.ComputeVoiceLyricsLayout(voice);
-    // Everything drawn in the cell is refreshed; the bar is visited.
-    if (MVCell* cell = voice.cell) {
-        cell->link.Dirty();
-        if (cell->bar) {
-            cell->bar->MarkSceneChanged();
-            // Tempo changes hang on the bar's node, out of the cell's reach:
-            // those bound to a note of the cell follow it from here.
-            for (MVDynamicTempo* tempo = cell->bar->dynamicTempos.GetHead(); tempo;
-                 tempo = static_cast<MVDynamicTempo*>(tempo->next))
-                if (tempo->cell == cell && tempo->binding.note)
-                    tempo->link.Dirty();
-        }
-    }
+    MVScoreLayoutMarkVoiceScenes(voice);
     return done;
 }
 

@@ -15,6 +15,7 @@
 #include "mac/LMainWindow.h"
 
 class LClipboard;
+struct LMidiEvent;
 class LMacWindow;
 class MVBar;
 class MVLoadedDataBaseCollection;
@@ -78,6 +79,11 @@ public:
     virtual void UpdateMidiStatus();
     // Stops playback.
     virtual void CmStop();
+    // On the main thread, each MIDI input event: note events go to the
+    // focused view's step input while MIDI input is on; playback stops.
+    void AddMidiInputEvent(const LMidiEvent& event);
+    // The tempo step input measured over its last two bars (0: none).
+    virtual void UpdateEstimatedMidiInputTempo(float bpm);
     // Sounds the pitch when playing at placement is on.
     template <class T>
     void PlayObject(const T& object);
@@ -202,6 +208,14 @@ public:
     char szInfoBarButton[260] = {};
     int nInfoBarCommand = 0;
     bool bInfoBarShown = false;
+    // MIDI input: on at all, its "Enable Metronome" option, the
+    // tempo-following mode (toggle 2043), the caret kept over focus
+    // changes, and the last tempo estimate.
+    bool bMidiInputEnabled = true;
+    bool bMidiInputMetronome = false;
+    bool bMidiTempoMode = false;
+    bool bKeepMidiCaret = false;
+    float fEstimatedMidiInputTempo = 0;
     // Status bar text slot 1.
     char szStatusText1[260] = {};
     // The edit-button tip last shown.

@@ -1,5 +1,6 @@
 #include "app/model/MVAutoLayout.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -22,6 +23,7 @@ constexpr float kMVAutoLayoutMinBodyFloor = 5.2f;
 constexpr float kMVAutoLayoutBodyExtra = 0.8f;
 // A sixteenth, score time.
 constexpr float kMVAutoLayoutSixteenth = 16.0f;
+// The first capacity of the position arrays.
 constexpr unsigned kMVAutoLayoutGrowth = 32;
 
 float MVAutoLayoutMax(float a, float b)
@@ -115,7 +117,10 @@ bool MVScore::SetAutoLayoutNotePosition(MVNote& note, float x, LArray<MVNote*>& 
                                         unsigned& count, unsigned& capacity) const
 {
     if (count >= capacity || !notes.Get() || !positions.Get()) {
-        const unsigned grown = capacity + kMVAutoLayoutGrowth;
+        // Doubled: a score of many bars fills the arrays in linear time.
+        if (capacity > UINT_MAX / 2)
+            return false;
+        const unsigned grown = capacity < kMVAutoLayoutGrowth ? kMVAutoLayoutGrowth : capacity * 2;
         MVNote** n = new (std::nothrow) MVNote*[grown];
         float* p = new (std::nothrow) float[grown];
         if (!n || !p) {

@@ -130,35 +130,6 @@ uint32_t MVCellMarksStringCount(const MVChordInfo& info)
     return info.stringCount < MVChordInfo::kMaxStrings ? info.stringCount : MVChordInfo::kMaxStrings;
 }
 
-// A chain longer than this is a damaged one; the walk stops there.
-constexpr uint32_t kMVCellMarksChainGuard = 4096;
-
-// The note or the grace note of its chain that the mark is bound to.
-const MVBaseNote* MVCellMarksBoundInChain(const MVCellMark& mark, const MVBaseNote* note)
-{
-    const MVBaseNote* bound = mark.binding.note;
-    if (!bound)
-        return nullptr;
-    uint32_t guard = 0;
-    for (const MVBaseNote* n = note; n && guard++ < kMVCellMarksChainGuard; n = n->graceNotes)
-        if (n == bound)
-            return n;
-    return nullptr;
-}
-
-// The mark stays where it is drawn, anchored to the cell.
-template <class T>
-void MVCellMarksUnbindList(LList<T>& marks, const MVBaseNote* note)
-{
-    for (T* m = marks.GetHead(); m; m = static_cast<T*>(m->next)) {
-        if (const MVBaseNote* bound = MVCellMarksBoundInChain(*m, note)) {
-            m->binding.x = bound->GetBarPosition();
-            m->binding.note = nullptr;
-            m->link.Dirty();
-        }
-    }
-}
-
 } // namespace
 
 // --- Dynamics ----------------------------------------------------------
@@ -427,19 +398,6 @@ template float MVScore::IncreaseBarBodyWidthToFit<MVLyric>(MVLyric&);
 
 void MVScore::UnbindCellMarksFromNote(const MVBaseNote* note)
 {
-    if (!note)
-        return;
-    for (uint32_t b = 0; b < barCount; ++b) {
-        MVBar* bar = bars[b];
-        MVCellMarksUnbindList(bar->dynamicTempos, note);
-        for (uint32_t c = 0; c < bar->cellCount; ++c) {
-            MVCell* cell = bar->cells[c];
-            if (!cell)
-                continue;
-            MVCellMarksUnbindList(cell->cellTexts, note);
-            MVCellMarksUnbindList(cell->dynamics, note);
-            MVCellMarksUnbindList(cell->chords, note);
-            MVCellMarksUnbindList(cell->handbellMarks, note);
-        }
-    }
+    // The note's own list of bindings: no walk over the score's cells.
+    MVUnbindFromNote(note, MVBoundNote::kOwnerCellMark);
 }

@@ -1,6 +1,7 @@
 #include "app/model/MVNote.h"
 
 #include <cmath>
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -135,8 +136,56 @@ MVNoteMarks::~MVNoteMarks()
     delete arpeggio;
 }
 
+void MVBoundNote::Bind(MVBaseNote* note)
+{
+    if (note == m_note)
+        return;
+    if (m_note) {
+        if (m_previous)
+            m_previous->m_next = m_next;
+        else
+            m_note->m_bindings = m_next;
+        if (m_next)
+            m_next->m_previous = m_previous;
+    }
+    m_note = note;
+    m_previous = nullptr;
+    m_next = nullptr;
+    if (note) {
+        m_next = note->m_bindings;
+        if (m_next)
+            m_next->m_previous = this;
+        note->m_bindings = this;
+    }
+}
+
+void MVUnbindFromNote(const MVBaseNote* note, MVBoundNote::Owner owner)
+{
+    // A chain longer than this is a damaged one; the walk stops there.
+    constexpr uint32_t kGuard = 4096;
+    uint32_t guard = 0;
+    for (const MVBaseNote* n = note; n && guard++ < kGuard; n = n->graceNotes) {
+        MVBoundNote* next = nullptr;
+        for (MVBoundNote* bound = n->GetFirstBinding(); bound; bound = next) {
+            next = bound->GetNextOnNote();
+            if (bound->GetOwner() != owner)
+                continue;
+            MVCellBinding* binding = reinterpret_cast<MVCellBinding*>(reinterpret_cast<char*>(bound) -
+                                                                     offsetof(MVCellBinding, note));
+            binding->x = n->GetBarPosition();
+            binding->note = nullptr;
+            if (MVNodeLink* link = bound->GetOwnerLink())
+                link->Dirty();
+        }
+    }
+}
+
 MVBaseNote::~MVBaseNote()
 {
+    // Whatever still follows the note (a copy kept for undo, a lyric
+    // line's point) is left pointing at no note rather than a freed one.
+    while (m_bindings)
+        *m_bindings = nullptr;
     for (MVPitch* pitch : pitches)
         delete pitch;
     pitches.SetCount(0);
@@ -709,6 +758,14 @@ void MVScore::SetNotePosition(LArray<MVNote*>& notes, LArray<float>& positions, 
         if (note->voice)
             note->voice->bChanged = false;
     }
+    // Each bar is widened once, not once per voice: sizing a bar looks at
+    // all of its cells.
+    LVector<MVBar*> widened;
+    LVector<uint8_t> marks;
+    marks.SetSize(barCount);
+    const bool haveMarks = marks.GetCount() == barCount;
+    for (uint64_t k = 0; haveMarks && k < barCount; ++k)
+        marks[k] = 0;
     for (uint32_t i = 0; i < count; ++i) {
         MVNote* note = notes[i];
         MVVoice* voice = note ? note->voice : nullptr;
@@ -717,9 +774,20 @@ void MVScore::SetNotePosition(LArray<MVNote*>& notes, LArray<float>& positions, 
         voice->MarkChanged();
         if (bSortVoiceOnMove)
             voice->SortNotes();
-        if (voice->cell && voice->cell->bar)
-            WidenLastBarOfSystem(voice->cell->bar);
+        MVBar* bar = voice->cell ? voice->cell->bar : nullptr;
+        if (!bar)
+            continue;
+        // Without room for the marks every voice widens its bar again.
+        if (!haveMarks || bar->index >= barCount || bars[bar->index] != bar) {
+            WidenLastBarOfSystem(bar);
+        } else if (!marks[bar->index]) {
+            marks[bar->index] = 1;
+            if (!widened.Add(bar))
+                WidenLastBarOfSystem(bar);
+        }
     }
+    for (uint64_t k = 0; k < widened.GetCount(); ++k)
+        WidenLastBarOfSystem(widened[k]);
     bLayoutDirty = true;
 }
 

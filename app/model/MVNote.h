@@ -133,9 +133,14 @@ public:
     // The note's own marks, made on first use; null when memory ran out.
     MVNoteMarks* EditMarks();
 
+    // The first of the bindings that follow the note (MVBoundNote).
+    MVBoundNote* GetFirstBinding() const { return m_bindings; }
+
 private:
+    friend class MVBoundNote;
     // Null until the note takes its first mark.
     MVNoteMarks* m_marks = nullptr;
+    MVBoundNote* m_bindings = nullptr;
 
 public:
     // Grouped by size with the pointer above, so that no padding is spent
@@ -161,6 +166,11 @@ public:
     // note's voice is laid out; the tie pass looks only at such notes.
     bool bStartsTie = false;
 };
+
+// Unbinds from the note and the grace notes of its chain every binding the
+// owner kind holds (cell marks or range-mark points): each stays where its
+// note stood, anchored to its cell. Found on the notes' own lists.
+void MVUnbindFromNote(const MVBaseNote* note, MVBoundNote::Owner owner);
 
 // A note or rest of a voice.
 class MVNote : public MVBaseNote {

@@ -277,21 +277,6 @@ void MVRangeMarksForgetCell(MVCell& cell, const LVector<T*>& marks)
     }
 }
 
-template <class T>
-void MVRangeMarksUnbind(LVector<T*>& marks, const MVBaseNote* note)
-{
-    for (T* mark : marks) {
-        if (!mark)
-            continue;
-        for (typename T::PointType* p : mark->points) {
-            if (p && p->binding.note == note) {
-                p->binding.x = note->GetBarPosition();
-                p->binding.note = nullptr;
-            }
-        }
-    }
-}
-
 } // namespace
 
 // --- Names and shifts ------------------------------------------------------------
@@ -621,15 +606,7 @@ void MVScore::ForgetRangeMarkCell(MVCell& cell)
 
 void MVScore::UnbindRangeMarksFromNote(const MVBaseNote* note)
 {
-    // Grace notes go with their note.
-    uint32_t guard = 0;
-    for (const MVBaseNote* n = note; n && guard++ < 4096; n = n->graceNotes) {
-        MVRangeMarksUnbind(hairpins, n);
-        MVRangeMarksUnbind(octaveMarks, n);
-        MVRangeMarksUnbind(pedalLines, n);
-        MVRangeMarksUnbind(guitarLines, n);
-        MVRangeMarksUnbind(vibratos, n);
-    }
+    MVUnbindFromNote(note, MVBoundNote::kOwnerPoint);
 }
 
 template <class T>

@@ -456,6 +456,8 @@ public:
     // Links the part before list position index, or at the end. False for
     // a null part or one already in the list.
     bool AttachPart(MVPart* part, unsigned index);
+    // partTail when it still ends the list, else null.
+    MVPart* KnownPartTail() const;
     // False when the part is not in the list or still has staves (they
     // would stay in the score without a part in the list).
     bool DetachPart(MVPart* part);
@@ -703,7 +705,8 @@ public:
     // the cells' own lists are left for their destructors.
     void ReleaseRangeMarkCells();
     bool bRangeMarkCellsReleased = false;
-    // A note going away: the points bound to it keep its place unbound.
+    // A note going away: the points bound to it (or to its grace notes)
+    // keep its place unbound.
     void UnbindRangeMarksFromNote(const MVBaseNote* note);
     // Bars from the start to the end of the longest range mark of the
     // score, or more: a mark overlapping another starts no further from it
@@ -715,8 +718,9 @@ public:
     uint32_t rangeMarkSpan = 0;
     bool bRangeMarkSpanKnown = true;
     // The same for the texts, dynamics, chords, handbell marks and tempo
-    // changes bound to the note or its grace notes, in every cell: the
-    // note has left its cell by then, and its marks may have been moved.
+    // changes bound to the note or its grace notes, in a cell or not: the
+    // note has left its cell by then, so its own list of bindings finds
+    // them.
     void UnbindCellMarksFromNote(const MVBaseNote* note);
     // Layout: the points of each piece per system (MVRangeMarkLayout.cpp).
     template <class T>
@@ -824,6 +828,9 @@ public:
     MVText composerText;
     MVText copyrightText;
     LList<MVPart> parts;
+    // The last part of the list when known (null: walk the list), so that
+    // appending parts one by one does not walk it every time.
+    MVPart* partTail = nullptr;
     LArray<MVBar*> bars;
     LArray<MVStave*> staves;
     LArray<MVSystem*> systems;

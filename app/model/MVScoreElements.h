@@ -59,15 +59,87 @@ public:
 // Where a mark stands in its cell: a bar position x (stave heights from
 // the start of the body), a height, a horizontal offset, and optionally the
 // note it follows.
+// The note a binding follows. Every binding of a note is on the note's own
+// list, so that a destroyed note finds the marks bound to it at once
+// instead of walking the score, and none is left pointing at a freed note.
+// It reads as the note pointer it holds.
+class MVBoundNote {
+public:
+    // What holds the binding: a destroyed note moves a cell mark or a
+    // range-mark point to where the note stood.
+    enum Owner : uint8_t {
+        kOwnerOther = 0,
+        kOwnerCellMark = 1,
+        kOwnerPoint = 2,
+    };
+
+    MVBoundNote() = default;
+    MVBoundNote(MVBaseNote* note) { Bind(note); }
+    // The copy follows the same note; what owns it stays this one's.
+    MVBoundNote(const MVBoundNote& other) { Bind(other.m_note); }
+    MVBoundNote& operator=(const MVBoundNote& other)
+    {
+        Bind(other.m_note);
+        return *this;
+    }
+    MVBoundNote& operator=(MVBaseNote* note)
+    {
+        Bind(note);
+        return *this;
+    }
+    ~MVBoundNote() { Bind(nullptr); }
+
+    operator MVBaseNote*() const { return m_note; }
+    template <class T>
+    explicit operator T*() const
+    {
+        return static_cast<T*>(m_note);
+    }
+    MVBaseNote* operator->() const { return m_note; }
+    MVBaseNote* Get() const { return m_note; }
+
+    // Set by the record that holds the binding; link is dirtied when a
+    // destroyed note unbinds a cell mark.
+    void SetOwner(Owner owner, MVNodeLink* link)
+    {
+        m_owner = owner;
+        m_link = link;
+    }
+    Owner GetOwner() const { return m_owner; }
+    MVNodeLink* GetOwnerLink() const { return m_link; }
+    // The next binding on the same note.
+    MVBoundNote* GetNextOnNote() const { return m_next; }
+
+private:
+    void Bind(MVBaseNote* note);
+
+    MVBaseNote* m_note = nullptr;
+    MVBoundNote* m_previous = nullptr;
+    MVBoundNote* m_next = nullptr;
+    MVNodeLink* m_link = nullptr;
+    Owner m_owner = kOwnerOther;
+};
+
 struct MVCellBinding {
     float x = 0;
     float y = 0;
     float xOffset = 0;
-    MVBaseNote* note = nullptr;
+    MVBoundNote note;
 };
 
 // One point of a range mark or a lyric line: a position in a cell.
 struct MVBindingPosition {
+    MVBindingPosition() { binding.note.SetOwner(MVBoundNote::kOwnerPoint, nullptr); }
+    MVBindingPosition(MVCell* at, const MVCellBinding& place) : cell(at), binding(place)
+    {
+        binding.note.SetOwner(MVBoundNote::kOwnerPoint, nullptr);
+    }
+    MVBindingPosition(const MVBindingPosition& other) : cell(other.cell), binding(other.binding)
+    {
+        binding.note.SetOwner(MVBoundNote::kOwnerPoint, nullptr);
+    }
+    MVBindingPosition& operator=(const MVBindingPosition&) = default;
+
     // In the same cell (or both without one) by bar position; else by bar
     // index, false when either has no cell.
     bool operator<(const MVBindingPosition& other) const;
@@ -85,6 +157,7 @@ struct MVBindingPosition {
 // Marks bound to one place of a cell.
 class MVCellMark {
 public:
+    MVCellMark() { binding.note.SetOwner(MVBoundNote::kOwnerCellMark, &link); }
     virtual ~MVCellMark() = default;
     // The bound note's bar position, else the binding's x.
     virtual float GetBarPosition() const;

@@ -108,13 +108,33 @@ uint32_t MVScore::GetPartCount() const
     return static_cast<uint32_t>(parts.GetCount());
 }
 
+MVPart* MVScore::KnownPartTail() const
+{
+    // Valid while it ends the list; anything else forgets it.
+    return partTail && !partTail->next && parts.GetHead() ? partTail : nullptr;
+}
+
 bool MVScore::AttachPart(MVPart* part, unsigned index)
 {
-    // A part linked twice would make the list a cycle.
-    if (!part || GetPartIndex(part) != kMVIndexNone)
+    if (!part)
         return false;
+    // A part linked twice would make the list a cycle. Of the list's
+    // members only the last has no next part.
+    MVPart* tail = KnownPartTail();
+    if (tail && part != tail && !part->next) {
+        if (index == kMVIndexNone) {
+            tail->next = part;
+            partTail = part;
+            return true;
+        }
+    } else if (GetPartIndex(part) != kMVIndexNone) {
+        return false;
+    }
+    partTail = nullptr;
     if (index == 0 || !parts.GetHead()) {
         parts.AddHead(part);
+        if (!part->next)
+            partTail = part;
         return true;
     }
     MVPart* before = parts.GetHead();
@@ -122,6 +142,8 @@ bool MVScore::AttachPart(MVPart* part, unsigned index)
         before = before->next;
     part->next = before->next;
     before->next = part;
+    if (!part->next)
+        partTail = part;
     return true;
 }
 
@@ -129,6 +151,7 @@ bool MVScore::DetachPart(MVPart* part)
 {
     if (!part || part->staveCount > 0)
         return false;
+    partTail = nullptr;
     LListIterator<MVPart> it(parts.GetHead());
     while (it.IsValid() && it.Get() != part)
         it.Next();
@@ -185,6 +208,7 @@ bool MVScore::MovePartOnePlace(MVPart* part, bool down)
     MVPart* other = down ? part->next : before;
     if (!other)
         return false;
+    partTail = nullptr;
     const uint32_t first = GetFirstStaveIndex(part);
     const uint32_t n = part->staveCount;
     const int shift = down ? static_cast<int>(other->staveCount) : -static_cast<int>(other->staveCount);
@@ -264,15 +288,27 @@ MVStave* MVScore::CreateStave(MVStaffType type, unsigned lineCount)
 
 bool MVScore::AttachStave(MVStave* stave, MVPart* part, unsigned position, MVCell** cells, float* spacings)
 {
-    if (!stave || !part || stave->part || stave->index != kMVIndexNone ||
-        GetPartIndex(part) == kMVIndexNone || part->FindStave(stave) != kMVIndexNone)
+    if (!stave || !part || stave->part || stave->index != kMVIndexNone || part->FindStave(stave) != kMVIndexNone)
+        return false;
+    // Where the part's staves begin, without walking the parts when it is
+    // plain: a part with staves is in the list (a part is detached only
+    // without them), and the last part's staves end the array.
+    uint32_t first = kMVIndexNone;
+    if (part->staveCount > 0 && part->staves[0] && part->staves[0]->index < staveCount &&
+        staves[part->staves[0]->index] == part->staves[0])
+        first = part->staves[0]->index;
+    else if (part == KnownPartTail() && part->staveCount <= staveCount)
+        first = staveCount - part->staveCount;
+    else if (GetPartIndex(part) != kMVIndexNone)
+        first = GetFirstStaveIndex(part);
+    if (first == kMVIndexNone)
         return false;
     for (uint32_t i = 0; i < staveCount; ++i)
         if (staves[i] == stave)
             return false;
     if (position > part->staveCount)
         position = part->staveCount;
-    const uint32_t g = GetFirstStaveIndex(part) + position;
+    const uint32_t g = first + position;
     const bool hadStaves = staveCount > 0;
 
     MVScoreStavesPlan plan;

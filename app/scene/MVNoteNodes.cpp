@@ -382,7 +382,7 @@ void MVNoteHeadNode::DrawSimplifiedIndex(MVPainter& painter)
     if (!score)
         return;
     painter.SetFont(score->numberedNotationFont);
-    painter.DrawText(MVNoteNodesOpaque(GetColor()), GetNumberedText(),
+    painter.DrawText(MVNoteNodesOpaque(ComputeColor(painter.IsOutput())), GetNumberedText(),
                      MVNoteNodesFormat(kAlignmentXCenter, kAlignmentYCenter),
                      MVNoteNodesTextRect(m_rect, score->staveHeight));
 }
@@ -404,7 +404,7 @@ MVPickable* MVNoteHeadNode::IntersectPoint(float x, float y, const LMatrix<float
     return MVBoxContains(MVTransformCorners(matrix, m_rect), x, y) ? this : nullptr;
 }
 
-LGuiColor MVNoteHeadNode::GetColor()
+LGuiColor MVNoteHeadNode::ComputeColor(bool output)
 {
     if (!m_pitch || !m_pitch->note)
         return LGuiColor{};
@@ -413,7 +413,7 @@ LGuiColor MVNoteHeadNode::GetColor()
     input.own = m_pitch->color;
     // The range first: the settings are read from the file, and only a
     // head out of range needs them.
-    if (!m_pitch->IsRest() && !m_pitch->note->IsRest() && m_pitch->IsOutOfInstrumentRange())
+    if (!output && !m_pitch->IsRest() && !m_pitch->note->IsRest() && m_pitch->IsOutOfInstrumentRange())
         input.outOfRange = MVGetOutOfRangeColor(input.outOfRangeColor);
     input.sounding = m_pitch->bHot;
     input.voice = MVSceneVoiceIndex(m_pitch->note);
@@ -435,7 +435,7 @@ void MVNoteHeadNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
     const MVScore& score = *cell->bar->system->page->score;
     const float H = score.staveHeight;
     const float s = (MVNoteNodesIsGrace(note) ? kMVNoteNodesGraceScale : 1.0f) * H;
-    const LGuiColor c = GetColor();
+    const LGuiColor c = ComputeColor(painter.IsOutput());
     const LGuiColorAlpha colour = MVNoteNodesOpaque(c);
     LMatrix<float> scaled = matrix;
     scaled.Scale(s, s);

@@ -91,7 +91,10 @@ public:
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     // Own colour, out of range, playback, voice colour, then the state.
-    LGuiColor GetColor() override;
+    LGuiColor GetColor() override { return ComputeColor(false); }
+    // On paper, PDF and images (output) the out-of-range colour, a screen
+    // aid, is left out.
+    LGuiColor ComputeColor(bool output);
     // Moving and deleting pitches and the pitch menus are still to come.
     MVOperation* EvClick() override { return nullptr; }
     MVOperation* EvDelete() override { return nullptr; }

@@ -11,8 +11,10 @@
 //   - MidiBenchImportClean: a clean 2 KB file imported into a score;
 //   - MidiBenchImportMutants: 300 byte-mutated copies of it imported one
 //     after another (tests/support/MVMidiMutants.h, the test's own); the
-//     counter "slowest_ms" is the slowest single import, "clean_ms" the
-//     clean file's. Goal: the slowest within 10x of the clean import.
+//     counter "slowest_ms" is the slowest import (each at its best of 3
+//     runs, as "clean_ms" is the clean file's best of 5);
+//     "slowest_first_ms" the slowest first run. Goal: the slowest within
+//     10x of the clean import.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -132,6 +134,10 @@ void MidiBenchSave(benchmark::State& state)
 }
 BENCHMARK(MidiBenchSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Runs of each import; the best counts.
+constexpr int kMidiBenchImportRuns = 5;
+constexpr int kMidiBenchMutantRuns = 3;
+
 double MidiBenchImportMs(const std::string& bytes)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -160,19 +166,28 @@ void MidiBenchImportMutants(benchmark::State& state)
     }
     const std::vector<std::string> mutants = mvtest::MidiMutants(source, 300);
     double clean = 1e300;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < kMidiBenchImportRuns; ++i)
         clean = std::min(clean, MidiBenchImportMs(source));
     double slowest = 0;
+    double slowestFirst = 0;
     size_t which = 0;
     for (auto _ : state)
         for (size_t m = 0; m < mutants.size(); ++m) {
-            const double ms = MidiBenchImportMs(mutants[m]);
+            // Timed as the clean file is, at its best of a few runs: the
+            // first import of a long one also pays for the memory the
+            // process takes from the system for the first time.
+            const double first = MidiBenchImportMs(mutants[m]);
+            double ms = first;
+            for (int i = 1; i < kMidiBenchMutantRuns; ++i)
+                ms = std::min(ms, MidiBenchImportMs(mutants[m]));
+            slowestFirst = std::max(slowestFirst, first);
             if (ms > slowest) {
                 slowest = ms;
                 which = m;
             }
         }
     state.counters["slowest_ms"] = slowest;
+    state.counters["slowest_first_ms"] = slowestFirst;
     state.counters["slowest_mutant"] = static_cast<double>(which);
     state.counters["slowest_bars"] = mvtest::ImportMidiBytes(mutants[which]).bars;
     state.counters["clean_ms"] = clean;

@@ -1,6 +1,8 @@
-// Reading a generated 1,000-bar, 10-stave MusicXML score (about 10 MB and
-// 64,000 notes, written once at start-up by tools/gen-musicxml into a
-// temporary folder):
+// Reading generated MusicXML scores of two shapes (written once at start-up
+// by tools/gen-musicxml into a temporary folder): 10 parts x 1,000 bars
+// (about 10 MB, 64,000 notes) and 1,000 parts x 10 bars (a file as large,
+// spread over many parts: what grows with the number of parts shows here).
+// Each benchmark takes the shape as its arguments (parts, bars):
 //   - MusicXMLBenchParse: the XML reader's whole tree (LXMLDocument::
 //     LoadFromFile, then freeing the tree), the first step of the import;
 //   - MusicXMLBenchXmllintStream: `xmllint --stream --noout` of the same
@@ -9,16 +11,19 @@
 //   - MusicXMLBenchImport: the whole import into a score, laid out, with
 //     every pass.
 // Goals: the tree within 2x of the streaming pass; the import within 3x of
-// the tree.
+// the tree, for both shapes.
 // The bytes/s counter gives the file's size over the time.
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "bench/support/BenchProgram.h"
@@ -30,13 +35,10 @@
 
 namespace {
 
-constexpr int kMusicXMLBenchBars = 1000;
-constexpr int kMusicXMLBenchStaves = 10;
-
-// The generated score, written on first use and removed at exit.
+// One generated score, written on first use and removed at exit.
 class MusicXMLBenchFile {
 public:
-    MusicXMLBenchFile()
+    MusicXMLBenchFile(int parts, int bars)
     {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/musicxml-bench-XXXXXX";
@@ -45,14 +47,16 @@ public:
         folder = pattern;
         const std::string file = folder + "/generated.musicxml";
         const int status = bench::RunQuietly({"python3", DUVEZIZ_SOURCE_DIR "/tools/gen-musicxml/gen_musicxml.py",
-                                             "--bars", std::to_string(kMusicXMLBenchBars), "--staves",
-                                             std::to_string(kMusicXMLBenchStaves), "-o", file});
+                                             "--bars", std::to_string(bars), "--staves", std::to_string(parts), "-o",
+                                             file});
         struct stat info;
         if (status == 0 && stat(file.c_str(), &info) == 0 && info.st_size > 0) {
             path = file;
             bytes = info.st_size;
         }
     }
+    MusicXMLBenchFile(const MusicXMLBenchFile&) = delete;
+    MusicXMLBenchFile& operator=(const MusicXMLBenchFile&) = delete;
     ~MusicXMLBenchFile()
     {
         if (!path.empty())
@@ -66,15 +70,25 @@ public:
     int64_t bytes = 0;
 };
 
-const MusicXMLBenchFile& MusicXMLBenchScore()
+// The score of the benchmark's shape (arguments 0 and 1: parts, bars).
+const MusicXMLBenchFile& MusicXMLBenchScore(const benchmark::State& state)
 {
-    static const MusicXMLBenchFile file;
-    return file;
+    static std::map<std::pair<int, int>, std::unique_ptr<MusicXMLBenchFile>> files;
+    const std::pair<int, int> shape(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::unique_ptr<MusicXMLBenchFile>& file = files[shape];
+    if (!file)
+        file = std::make_unique<MusicXMLBenchFile>(shape.first, shape.second);
+    return *file;
+}
+
+void MusicXMLBenchShapes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"parts", "bars"})->Args({10, 1000})->Args({1000, 10});
 }
 
 void MusicXMLBenchParse(benchmark::State& state)
 {
-    const MusicXMLBenchFile& file = MusicXMLBenchScore();
+    const MusicXMLBenchFile& file = MusicXMLBenchScore(state);
     if (file.path.empty()) {
         state.SkipWithError("the generator (python3 tools/gen-musicxml/gen_musicxml.py) wrote no file");
         return;
@@ -91,11 +105,11 @@ void MusicXMLBenchParse(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * file.bytes);
 }
-BENCHMARK(MusicXMLBenchParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MusicXMLBenchParse)->Apply(MusicXMLBenchShapes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void MusicXMLBenchXmllintStream(benchmark::State& state)
 {
-    const MusicXMLBenchFile& file = MusicXMLBenchScore();
+    const MusicXMLBenchFile& file = MusicXMLBenchScore(state);
     if (file.path.empty()) {
         state.SkipWithError("the generator (python3 tools/gen-musicxml/gen_musicxml.py) wrote no file");
         return;
@@ -110,13 +124,13 @@ void MusicXMLBenchXmllintStream(benchmark::State& state)
 }
 // The time is the child's, waited for on this thread: real time, as for
 // the parse.
-BENCHMARK(MusicXMLBenchXmllintStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MusicXMLBenchXmllintStream)->Apply(MusicXMLBenchShapes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole import of the same file: the parse, the readers, the layout
 // and every pass, into a fresh score each time.
 void MusicXMLBenchImport(benchmark::State& state)
 {
-    const MusicXMLBenchFile& file = MusicXMLBenchScore();
+    const MusicXMLBenchFile& file = MusicXMLBenchScore(state);
     if (file.path.empty()) {
         state.SkipWithError("the generator (python3 tools/gen-musicxml/gen_musicxml.py) wrote no file");
         return;
@@ -137,6 +151,6 @@ void MusicXMLBenchImport(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * file.bytes);
 }
-BENCHMARK(MusicXMLBenchImport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MusicXMLBenchImport)->Apply(MusicXMLBenchShapes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -261,12 +261,23 @@ char LXMLLoaderTemplate<char>::GetChar()
 
 void LXMLLoaderTemplate<char>::RecordError(const char* message)
 {
+    if (!m_bError)
+        m_errorPosition = m_position;
     m_bError = true;
     if (!m_error || m_error[0])
         return;
     LStringLongTemplate<char> text;
     text.sprintf("Ln %d, Col %d: %s", m_line, m_column, message);
     utf8strlcpy(m_error, text.GetString(), 260);
+}
+
+void LXMLTextPosition(const char* text, uint64_t offset, uint64_t& line, uint64_t& column)
+{
+    LXMLLoaderTemplate<char> counter(text, nullptr, nullptr);
+    while (counter.GetPosition() < offset && counter.GetChar())
+        ;
+    line = counter.GetLine();
+    column = counter.GetColumn();
 }
 
 bool LXMLLoaderTemplate<char>::PollStop()

@@ -47,6 +47,8 @@ public:
     {
         // Only the first error is kept: later ones are not even formatted.
         if (!m_error || m_error[0]) {
+            if (!m_bError)
+                m_errorPosition = m_position;
             m_bError = true;
             return;
         }
@@ -74,6 +76,9 @@ public:
     uint64_t GetPosition() const { return m_position; }
     uint64_t GetLine() const { return m_line; }
     uint64_t GetColumn() const { return m_column; }
+    // The byte offset in the text where the first error was recorded, so
+    // that a caller reading a piece of a larger text can place it there.
+    uint64_t GetErrorPosition() const { return m_errorPosition; }
 
 private:
     const char* m_text;
@@ -81,6 +86,7 @@ private:
     uint64_t m_position = 0;
     uint64_t m_line = 1;
     uint64_t m_column = 1;
+    uint64_t m_errorPosition = 0;
     LProcessInterface* m_process;
     uint64_t m_lastStopCheck = 0;
     uint32_t m_depth = 0;
@@ -88,6 +94,10 @@ private:
     bool m_bStopped = false;
     bool m_bAborted = false;
 };
+
+// The line and column, counted as the loader counts them, of a byte
+// offset in a text.
+void LXMLTextPosition(const char* text, uint64_t offset, uint64_t& line, uint64_t& column);
 
 // A tag token into a 260-byte buffer (at most 259 bytes kept, cut at a
 // character boundary); returns the character that ended it.

@@ -321,7 +321,8 @@ TEST(RenderScore, ImportsAMusicXMLFile)
     std::ofstream(timewise) << "<score-timewise/>";
     const testsupport::ProgramRun refused = testsupport::RunProgram({tool, timewise, "--note-list"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.output.find("Invalid file"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("Invalid file: the root element is <score-timewise>"), std::string::npos)
+        << refused.output;
     const testsupport::ProgramRun missing = testsupport::RunProgram({tool, folder / "none.mxl", "--png", pages});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("Failed to load file"), std::string::npos) << missing.output;

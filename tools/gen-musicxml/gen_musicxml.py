@@ -244,8 +244,8 @@ def main(argv):
     parser.add_argument('--seed', type=int, default=1, help='random seed (default 1)')
     parser.add_argument('-o', '--output', help='file to write (default: standard output)')
     args = parser.parse_args(argv)
-    if not 1 <= args.bars <= 100000 or not 1 <= args.staves <= 200:
-        parser.error('bars must be 1-100000 and staves 1-200')
+    if not 1 <= args.bars <= 100000 or not 1 <= args.staves <= 10000:
+        parser.error('bars must be 1-100000 and staves 1-10000')
     text = generate(args.bars, args.staves, args.grand, args.seed)
     if args.output:
         with open(args.output, 'w', encoding='utf-8') as f:

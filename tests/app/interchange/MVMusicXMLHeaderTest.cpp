@@ -79,6 +79,24 @@ TEST(MVMusicXMLHeader, MovementTitleAndIdentificationFillWhatIsMissing)
     EXPECT_STREQ(s->copyrightText.text.GetString(), "Public domain");
 }
 
+TEST(MVMusicXMLHeader, WorkTitleOrMovementTitleGivesTheTitle)
+{
+    const struct {
+        const char* what;
+        std::string header;
+        const char* title;
+    } cases[] = {
+        {"work title alone", "<work><work-number>Op. 1</work-number><work-title>Suite</work-title></work>", "Suite"},
+        {"movement title before the work's",
+         "<work><work-title>Suite</work-title></work><movement-title>Prelude</movement-title>", "Prelude"},
+        {"empty movement title", "<work><work-title>Suite</work-title></work><movement-title/>", "Suite"},
+        // A new score's own title stays when the file names none.
+        {"no title", "<identification><creator type=\"composer\">C.</creator></identification>", "Untitled Score"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(ImportHeader(c.header)->title.text.GetString(), c.title) << c.what;
+}
+
 TEST(MVMusicXMLHeader, ScalingAndPageLayout)
 {
     const struct {
@@ -144,6 +162,22 @@ TEST(MVMusicXMLHeader, PartNamesAndPrograms)
     EXPECT_EQ(s->staves[1]->instrument, 0);
     EXPECT_EQ(s->staves[2]->instrument, 0);
     EXPECT_EQ(s->staves[3]->instrument, 127);
+
+    // Parts in another order than the list; of two entries with one id the
+    // first counts; a part the list lacks keeps its defaults.
+    const std::string shuffled = "<score-part id=\"Z\"><part-name>Zither</part-name></score-part>"
+                                 "<score-part id=\"A\"><part-name>Alto</part-name></score-part>"
+                                 "<score-part id=\"M\"><part-name>Mandolin</part-name></score-part>"
+                                 "<score-part id=\"A\"><part-name>Second alto</part-name></score-part>";
+    auto t = ImportHeader("", shuffled,
+                          MusicXMLPart({bar}, "M") + MusicXMLPart({bar}, "A") + MusicXMLPart({bar}, "Q") +
+                              MusicXMLPart({bar}, "Z"));
+    ASSERT_EQ(t->GetPartCount(), 4u);
+    EXPECT_STREQ(t->GetPart(0)->name.GetString(), "Mandolin");
+    EXPECT_STREQ(t->GetPart(1)->name.GetString(), "Alto");
+    EXPECT_STREQ(t->GetPart(3)->name.GetString(), "Zither");
+    const std::unique_ptr<MVPart> fresh(MVScore::CreatePart());
+    EXPECT_STREQ(t->GetPart(2)->name.GetString(), fresh->name.GetString());
 }
 
 TEST(MVMusicXMLHeader, PercussionPartsGetTheirOwnDrumKits)

@@ -65,29 +65,32 @@ TEST(MVMusicXMLErrorText, EveryCodeHasItsText)
 
 TEST_F(MVMusicXMLToScoreTest, FailuresGiveTheirErrorCodes)
 {
+    // The code's text, then why.
     const struct {
         const char* what;
         std::string text;
         const char* name;
         int error;
+        const char* why;
     } cases[] = {
         {"time-wise", "<?xml version=\"1.0\"?><score-timewise><part-list/><measure number=\"1\"/></score-timewise>",
-         "t.musicxml", 2},
-        {"no measures", MusicXMLDocument("<part id=\"P1\"></part>"), "n.xml", 1},
-        {"no parts", MusicXMLDocument(""), "np.xml", 1},
-        {"broken XML", "<score-partwise><part id=\"P1\"><measure>", "b.musicxml", 3},
-        {"archive without container", "not a zip archive at all", "c.mxl", 3},
+         "t.musicxml", 2, ": the root element is <score-timewise>, not <score-partwise>"},
+        {"no measures", MusicXMLDocument("<part id=\"P1\"></part>"), "n.xml", 1, ": no <part> holds a <measure>"},
+        {"no parts", MusicXMLDocument(""), "np.xml", 1, ": no <part> holds a <measure>"},
+        {"broken XML", "<score-partwise><part id=\"P1\"><measure>", "b.musicxml", 3, ": line 1, column "},
+        {"archive without container", "not a zip archive at all", "c.mxl", 3, ": "},
     };
     for (const auto& c : cases) {
         mvtest::WriteTextFile(Path(c.name), c.text);
         const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLFile(Path(c.name));
         EXPECT_EQ(imported.result, LProcessResultFailed) << c.what;
         EXPECT_EQ(imported.error, c.error) << c.what;
-        EXPECT_EQ(imported.errorText, MVMusicXMLErrorText(c.error)) << c.what;
+        EXPECT_EQ(imported.errorText.rfind(std::string(MVMusicXMLErrorText(c.error)) + c.why, 0), 0u)
+            << c.what << ": " << imported.errorText;
     }
     const mvtest::MusicXMLImport missing = mvtest::ImportMusicXMLFile(Path("missing.musicxml"));
     EXPECT_EQ(missing.result, LProcessResultFailed);
-    EXPECT_EQ(missing.errorText, "Failed to load file");
+    EXPECT_EQ(missing.errorText, "Failed to load file: the file does not exist");
 
     MVMusicXMLToScore nothing(Path("missing.musicxml").c_str(), static_cast<MVScore*>(nullptr));
     EXPECT_EQ(nothing.ProcessScore(nullptr), LProcessResultFailed);
@@ -117,6 +120,62 @@ TEST_F(MVMusicXMLToScoreTest, ArchiveImportsLikeThePlainFile)
     EXPECT_TRUE(TempEntries().empty());
 }
 
+TEST_F(MVMusicXMLToScoreTest, ArchiveRootFileInASubfolderOpens)
+{
+    const std::string text = SmallDocument();
+    mvtest::WriteTextFile(Path("plain.musicxml"), text);
+    const mvtest::MusicXMLImport plain = mvtest::ImportMusicXMLFile(Path("plain.musicxml"));
+    ASSERT_EQ(plain.result, LProcessResultDone);
+    // A decoy of the same name at the top; folder names match in any case.
+    ASSERT_TRUE(mvtest::MakeZip(Path("deep.mxl"), {{"META-INF/container.xml",
+                                                    mvtest::MusicXMLContainer("Music/Parts/score.xml")},
+                                                   {"score.xml", "<not-music/>"},
+                                                   {"music/parts/score.xml", text}}));
+    const mvtest::MusicXMLImport deep = mvtest::ImportMusicXMLFile(Path("deep.mxl"));
+    ASSERT_EQ(deep.result, LProcessResultDone) << deep.errorText;
+    EXPECT_EQ(mvtest::DumpScore(*deep.score), mvtest::DumpScore(*plain.score));
+    EXPECT_TRUE(TempEntries().empty());
+
+    // The file the archive's score fails in is named, at its line.
+    ASSERT_TRUE(mvtest::MakeZip(Path("broken.mxl"), {{"META-INF/container.xml",
+                                                      mvtest::MusicXMLContainer("music/score.xml")},
+                                                     {"music/score.xml", "<?xml version=\"1.0\"?>\n<score-partwise>\n"
+                                                                         "<part-list></part-lizt>"}}));
+    const mvtest::MusicXMLImport broken = mvtest::ImportMusicXMLFile(Path("broken.mxl"));
+    EXPECT_EQ(broken.errorText.rfind("Failed to load file: music/score.xml, line 3, column ", 0), 0u)
+        << broken.errorText;
+}
+
+// Where malformed text lies is reported in the document's own lines and
+// columns, also when the parts are read one at a time; a structural
+// refusal names the element.
+TEST_F(MVMusicXMLToScoreTest, RefusalsSayWhereAndWhy)
+{
+    const std::string head = "<?xml version=\"1.0\"?>\n<score-partwise>\n<part-list><score-part id=\"P1\"/>"
+                             "<score-part id=\"P2\"/></part-list>\n";
+    const std::string part1 = "<part id=\"P1\">\n<measure><note><rest/><duration>4</duration></note></measure>\n"
+                              "</part>\n";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* why;
+    } cases[] = {
+        {"in the second part", head + part1 + "<part id=\"P2\">\n<measure><note><rest/></nots></measure>\n</part>\n" +
+                                   "</score-partwise>\n",
+         "line 8, column "},
+        // Past a part cut out of the text that is read first.
+        {"after the parts", head + part1 + "<credit>\n<credit-words>&bogus;</credit-words></credit></score-partwise>\n",
+         "line 8, column 22: "},
+        {"unterminated", head + part1, "line 7, column "},
+    };
+    for (const auto& c : cases) {
+        const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(c.text);
+        EXPECT_EQ(imported.error, MVMusicXMLErrorLoadFailed) << c.what;
+        EXPECT_EQ(imported.errorText.rfind(std::string("Failed to load file: ") + c.why, 0), 0u)
+            << c.what << ": " << imported.errorText;
+    }
+}
+
 TEST_F(MVMusicXMLToScoreTest, ArchiveWithoutUsableRootFileFails)
 {
     const std::string text = SmallDocument();
@@ -124,8 +183,14 @@ TEST_F(MVMusicXMLToScoreTest, ArchiveWithoutUsableRootFileFails)
         const char* what;
         std::vector<ZipEntry> entries;
     } cases[] = {
-        {"root file in a subfolder",
-         {{"META-INF/container.xml", mvtest::MusicXMLContainer("music/score.xml")}, {"music/score.xml", text}}},
+        {"root file outside the archive",
+         {{"META-INF/container.xml", mvtest::MusicXMLContainer("../score.xml")}, {"score.xml", text}}},
+        {"root file by absolute path",
+         {{"META-INF/container.xml", mvtest::MusicXMLContainer("/score.xml")}, {"score.xml", text}}},
+        {"root file through a dot folder",
+         {{"META-INF/container.xml", mvtest::MusicXMLContainer("music/./score.xml")}, {"music/score.xml", text}}},
+        {"root file named as a folder",
+         {{"META-INF/container.xml", mvtest::MusicXMLContainer("music")}, {"music/score.xml", text}}},
         {"no container", {{"score.xml", text}}},
         {"empty full-path", {{"META-INF/container.xml", mvtest::MusicXMLContainer("")}, {"score.xml", text}}},
         {"root file of another type",
@@ -136,7 +201,7 @@ TEST_F(MVMusicXMLToScoreTest, ArchiveWithoutUsableRootFileFails)
         ASSERT_TRUE(mvtest::MakeZip(Path("case.mxl"), c.entries)) << c.what;
         const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLFile(Path("case.mxl"));
         EXPECT_EQ(imported.result, LProcessResultFailed) << c.what;
-        EXPECT_EQ(imported.errorText, "Failed to load file") << c.what;
+        EXPECT_EQ(imported.errorText.rfind("Failed to load file: ", 0), 0u) << c.what << ": " << imported.errorText;
         EXPECT_TRUE(TempEntries().empty()) << c.what;
     }
 }
@@ -226,7 +291,8 @@ TEST_F(MVMusicXMLToScoreTest, DocumentTypeAndEntitiesAreNeverExpanded)
         MusicXMLPart({std::string(kAttributes) + MusicXMLNote("C", 4, "whole", 4)}) + "</score-partwise>";
     const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(text);
     EXPECT_EQ(imported.result, LProcessResultFailed);
-    EXPECT_EQ(imported.errorText, "Failed to load file");
+    EXPECT_EQ(imported.errorText.rfind("Failed to load file: line 3, column ", 0), 0u) << imported.errorText;
+    EXPECT_NE(imported.errorText.find("&secret;"), std::string::npos) << imported.errorText;
 }
 
 TEST_F(MVMusicXMLToScoreTest, LaterPartsReadIntoTheSameBars)

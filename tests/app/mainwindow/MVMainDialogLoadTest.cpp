@@ -343,7 +343,7 @@ TEST_F(MVMainDialogLoad, ImportsThatFailCloseTheirWindow)
     main->Load(Doc("bad.musicxml").c_str());
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].caption, "MusicXML Import Failed");
-    EXPECT_EQ(Shown()[0].text.rfind("Duveziz could not open '" + Doc("bad.musicxml") + "'. ", 0), 0u)
+    EXPECT_EQ(Shown()[0].text.rfind("Duveziz could not open '" + Doc("bad.musicxml") + "'. Failed to load file: line 1, column ", 0), 0u)
         << Shown()[0].text;
     EXPECT_TRUE(Tabs().empty());
     EXPECT_EQ(main->scoreWindowPanel.GetFirst(), nullptr);

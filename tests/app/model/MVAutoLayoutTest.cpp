@@ -138,7 +138,9 @@ TEST(MVAutoLayout, WholeScoreRespacesEveryBarWithinItsWidth)
     EXPECT_TRUE(score->bLayoutDirty);
 }
 
-TEST(MVAutoLayout, PositionArraysGrowByThirtyTwoKeepingTheirContents)
+// The arrays start at 32 and double, keeping what they hold: 200 entries
+// take four allocations (32, 64, 128, 256), not seven of 32 more each.
+TEST(MVAutoLayout, PositionArraysDoubleKeepingTheirContents)
 {
     auto score = MakeQuarters();
     MVNote* note = NoteAt(*score, 0, 0, 0, 0);
@@ -148,8 +150,15 @@ TEST(MVAutoLayout, PositionArraysGrowByThirtyTwoKeepingTheirContents)
                                                      out.capacity));
     EXPECT_EQ(out.count, 40u);
     EXPECT_EQ(out.capacity, 64u);
-    for (unsigned i = 0; i < 40; ++i)
+    for (unsigned i = 40; i < 200; ++i)
+        ASSERT_TRUE(score->SetAutoLayoutNotePosition(*note, static_cast<float>(i), out.notes, out.positions, out.count,
+                                                     out.capacity));
+    EXPECT_EQ(out.count, 200u);
+    EXPECT_EQ(out.capacity, 256u);
+    for (unsigned i = 0; i < 200; ++i) {
         EXPECT_EQ(out.positions[i], static_cast<float>(i));
+        EXPECT_EQ(out.notes[i], note);
+    }
 }
 
 TEST(MVAutoLayout, MinimumWidthsAndMeasureTime)

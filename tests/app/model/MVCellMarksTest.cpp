@@ -511,3 +511,62 @@ TEST(MVCellMarks, DestroyingANoteUnbindsEveryMarkBoundToIt)
     const mvtest::sdf::Bytes saved = mvtest::sdf::Save(*score);
     EXPECT_FALSE(saved.empty());
 }
+
+// The note keeps the list of what is bound to it, so its destruction finds
+// marks the score no longer holds (a mark taken out and kept for undo, a
+// range-mark point kept apart) and leaves no copy of a binding pointing at
+// the freed note.
+TEST(MVCellMarks, ADestroyedNoteUnbindsMarksOutsideTheScoreAndCopies)
+{
+    auto score = TwoSystemsOfTwoBars();
+    MVCell* cell = score->GetCell(0, 0);
+    MVNote* note = mvtest::AddNote(*score, 0, 0, 0, 2.0f, MVNoteTypeQuarter, {{30, MVAccidentalNone}});
+    MVNote* kept = mvtest::AddNote(*score, 0, 0, 0, 4.0f, MVNoteTypeQuarter, {{32, MVAccidentalNone}});
+    ASSERT_TRUE(note && kept);
+    score->CommitChange();
+
+    // Taken out of its cell, as a delete command keeps it for undo.
+    MVDynamics* out = MVScore::CreateDynamics(MVDynamicsMF);
+    ASSERT_TRUE(out);
+    out->binding.note = note;
+    score->MoveDynamics(out, cell, 0);
+    score->DetachDynamics(out);
+    ASSERT_EQ(out->cell, nullptr);
+    // A range-mark point outside any mark, and copied.
+    MVHairpinPoint point;
+    point.binding.note = note;
+    std::vector<MVHairpinPoint> points(3, point);
+    // Copies: by value, and a second mark bound alike.
+    MVCellBinding copy = out->binding;
+    MVDynamics* twin = MVScore::CreateDynamics(MVDynamicsP);
+    ASSERT_TRUE(twin);
+    twin->binding = out->binding;
+    MVDynamics* other = MVScore::CreateDynamics(MVDynamicsF);
+    ASSERT_TRUE(other);
+    other->binding.note = kept;
+
+    score->_DetachNote(note);
+    score->DestroyNote(note);
+    EXPECT_EQ(out->binding.note, nullptr);
+    EXPECT_FLOAT_EQ(out->binding.x, 2.0f);
+    EXPECT_EQ(twin->binding.note, nullptr);
+    EXPECT_FLOAT_EQ(twin->binding.x, 2.0f);
+    EXPECT_EQ(point.binding.note, nullptr);
+    EXPECT_FLOAT_EQ(point.binding.x, 2.0f);
+    for (const MVHairpinPoint& p : points)
+        EXPECT_EQ(p.binding.note, nullptr);
+    EXPECT_EQ(copy.note, nullptr) << "a copy is no mark: it only lets go of the freed note";
+    EXPECT_EQ(other->binding.note, kept) << "marks of other notes stay bound";
+
+    // A binding that goes first leaves the note's list.
+    {
+        MVCellBinding brief;
+        brief.note = kept;
+    }
+    delete twin;
+    score->_DetachNote(kept);
+    score->DestroyNote(kept);
+    EXPECT_EQ(other->binding.note, nullptr);
+    delete other;
+    delete out;
+}

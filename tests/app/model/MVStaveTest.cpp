@@ -184,6 +184,47 @@ TEST(MVPart, AttachDetachAndDestroy)
     EXPECT_EQ(s.GetPartIndex(b), 1u);
 }
 
+// Parts appended one after another, with moves, detaches and inserts in
+// between: the list and the staves' global order stay right, and no part
+// is linked twice, whichever way it is attached.
+TEST(MVPart, AppendedPartsKeepListAndStaveOrder)
+{
+    MVScore s;
+    std::vector<MVPart*> parts;
+    auto append = [&]() {
+        MVPart* p = MVScore::CreatePart();
+        EXPECT_TRUE(s.AttachPart(p, kMVIndexNone));
+        EXPECT_TRUE(s.AttachStave(MVScore::CreateStave(MVStaffTypeStandard, 5), p, 0, nullptr, nullptr));
+        parts.push_back(p);
+        return p;
+    };
+    MVPart* a = append();
+    MVPart* b = append();
+    EXPECT_FALSE(s.AttachPart(b, kMVIndexNone)) << "the last part";
+    EXPECT_FALSE(s.AttachPart(a, kMVIndexNone));
+    s.MovePart(a, 1); // b a
+    MVPart* c = append();                     // b a c
+    ASSERT_TRUE(s.AttachStave(MVScore::CreateStave(MVStaffTypeStandard, 5), a, 1, nullptr, nullptr));
+    MVPart* d = MVScore::CreatePart();
+    ASSERT_TRUE(s.AttachPart(d, 1)); // b d a c
+    ASSERT_TRUE(s.AttachStave(MVScore::CreateStave(MVStaffTypeStandard, 5), d, 0, nullptr, nullptr));
+    MVPart* e = append(); // b d a c e
+    ASSERT_TRUE(s.AttachStave(MVScore::CreateStave(MVStaffTypeStandard, 5), c, 1, nullptr, nullptr));
+    const MVPart* order[] = {b, d, a, c, e};
+    const uint32_t staves[] = {1, 1, 2, 2, 1};
+    ASSERT_EQ(s.GetPartCount(), 5u);
+    uint32_t g = 0;
+    for (uint32_t i = 0; i < 5; ++i) {
+        ASSERT_EQ(s.GetPart(i), order[i]) << i;
+        ASSERT_EQ(order[i]->staveCount, staves[i]) << i;
+        for (uint32_t k = 0; k < staves[i]; ++k, ++g) {
+            EXPECT_EQ(s.staves[g]->part, order[i]) << g;
+            EXPECT_EQ(s.staves[g]->index, g);
+        }
+    }
+    EXPECT_EQ(g, s.staveCount);
+}
+
 TEST(MVStave, AttachAtZeroTakesSystemSpacing)
 {
     auto score = mvtest::ScoreBuilder().Part("A", {mvtest::Standard()}).Bars(4).Systems(2).Build();

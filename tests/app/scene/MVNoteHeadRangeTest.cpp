@@ -4,6 +4,8 @@
 #include "app/scene/MVNoteNodes.h"
 #include "library/core/LSettings.h"
 #include "tests/support/MVScoreFixture.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/RecordingPainter.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
@@ -65,4 +67,27 @@ TEST_F(MVNoteHeadRange, OutOfRangeHeadsFollowTheSettings)
     // Selection still wins over the warning.
     lowHead.SetState(kMVPickableStateSelected);
     EXPECT_TRUE(Same(lowHead.GetColor(), 0, 120, 255));
+}
+
+// The warning colour helps on screen only: printing, PDF and image export
+// draw the head in its own colour.
+TEST_F(MVNoteHeadRange, OutOfRangeColourNeverReachesOutput)
+{
+    auto score = mvtest::ScoreBuilder()
+                     .Part("A", {mvtest::Standard(0)})
+                     .Bars(1)
+                     .Note(0, 0, 0, 0.1f, MVNoteTypeQuarter, {{11, MVAccidentalSharp}})
+                     .Build();
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    score->CommitChange();
+    MVNote* low = score->GetCell(0, 0)->voices[0].notes.GetHead();
+    MVNoteHeadNode head(low->pitches[0]);
+    head.UpdateNode();
+    for (const bool output : {false, true}) {
+        testsupport::RecordingPainter painter(output);
+        head.EvDraw(painter, LMatrix<float>());
+        const std::vector<std::string> fills = painter.With("FillPath");
+        ASSERT_FALSE(fills.empty()) << output;
+        EXPECT_EQ(fills[0].rfind(output ? "FillPath #000000ff" : "FillPath #9b0202ff", 0), 0u) << fills[0];
+    }
 }

@@ -1,0 +1,244 @@
+// The editor in the main window on GTK, driven with the mouse and keys:
+// a quarter note dragged up a third, undone back to the bytes it had; a
+// drag past the next note pushes it into the next bar; Shift+Right
+// nudges; MIDI step input shows its notes and caret and BackSpace takes
+// one back. The screenshots stay in the build tree under
+// tests/MVEditorDragGui/ to be looked at.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVBar.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVPitch.h"
+#include "app/model/MVScore.h"
+#include "mac/LImagePainter.h"
+#include "platform/PImage.h"
+#include "tests/support/LGtkWindowFixture.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVNoteList.h"
+#include "tests/support/MVScoreFixture.h"
+#include "tests/support/ScratchHome.h"
+#include "tests/support/ToolPath.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class MVEditorDragGui : public LGtkScaleOneFixture {
+protected:
+    void SetUp() override
+    {
+        LGtkScaleOneFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_scratch.Made());
+        m_scratch.UseOwnXdgFolders();
+        ASSERT_TRUE(mvtest::LoadGlyphs());
+        main = new MainDialog;
+        ASSERT_TRUE(main->MainWindowInit());
+        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
+        m_shots = std::string("MVEditorDragGui/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::system(("mkdir -p '" + m_shots + "'").c_str());
+    }
+    void TearDown() override
+    {
+        if (main) {
+            if (!main->IsMainWindowDestroyed())
+                main->MainWindowDestroy();
+            delete main;
+        }
+        m_scratch.Restore();
+        LGtkScaleOneFixture::TearDown();
+    }
+    // A score window on the fixture, focused and drawn.
+    MVScoreWindow* Open(const mvtest::ScoreBuilder& builder)
+    {
+        MVScoreWindow* w = main->NewScoreWindow();
+        delete w->view.pScore;
+        w->view.pScore = builder.Build().release();
+        w->view.UpdateScene();
+        main->SetFocusedScore(w);
+        EXPECT_TRUE(Until([&] { return w->view.GetWidth() > 0; }));
+        Settle();
+        return w;
+    }
+    void Settle()
+    {
+        for (int i = 0; i < 30; ++i)
+            PRunLoopGetMain().RunOnce(10000);
+    }
+    void ScreenPoint(MVEditorView& view, float x, float y, int& sx, int& sy)
+    {
+        const LPointTemplate<float> p = view.mTransform.TransformPoint(x, y);
+        int vx = 0, vy = 0;
+        main->_GetControlAbsoluteScreenPositionPixels(view.GetView(), vx, vy);
+        sx = vx + int(p.x + 0.5f);
+        sy = vy + int(p.y + 0.5f);
+    }
+    // The head of the pitch on the screen.
+    void HeadPoint(MVEditorView& view, const MVPitch& pitch, int& sx, int& sy)
+    {
+        const MVCell& cell = *pitch.note->GetCell();
+        const MVBar& b = *cell.bar;
+        const float h = view.pScore->staveHeight;
+        const float x = cell.pageX + (b.clefWidth + b.keyWidth + b.timeWidth + b.repeatMargin + pitch.note->GetBarPosition()) * h;
+        const float y = cell.pageY + MVPitchStaveHeightFromPosition(&pitch) * h;
+        ScreenPoint(view, x, y, sx, sy);
+    }
+    // Presses on the head, moves by dx, dy screen pixels in steps, lets go.
+    void Drag(MVEditorView& view, const MVPitch& pitch, int dx, int dy)
+    {
+        int sx = 0, sy = 0;
+        HeadPoint(view, pitch, sx, sy);
+        ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy)), 0);
+        ASSERT_EQ(Xdotool("mousedown 1"), 0);
+        Settle();
+        for (int i = 1; i <= 4; ++i) {
+            ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(sx + dx * i / 4) + " " +
+                              std::to_string(sy + dy * i / 4)),
+                      0);
+            Settle();
+        }
+        ASSERT_EQ(Xdotool("mouseup 1"), 0);
+        Settle();
+    }
+    void Shot(const char* name) { std::system(("import -window root '" + m_shots + "/" + name + ".png'").c_str()); }
+    // The view painted headless, as a PNG file.
+    void Headless(MVEditorView& view, const std::string& path)
+    {
+        LImagePainterImageTarget target;
+        {
+            LImagePainter image(&target);
+            image.CreateContext(view.GetWidth(), view.GetHeight());
+            LPaintContext& context = image.GetPaintContext();
+            context.paintX = 0;
+            context.paintY = 0;
+            context.paintWidth = view.GetWidth();
+            context.paintHeight = view.GetHeight();
+            view.Prepaint(context);
+        }
+        ASSERT_TRUE(target.image);
+        EXPECT_TRUE(PImageWritePNGFile(target.image, path.c_str()));
+        target.image->Release();
+        target.image = nullptr;
+    }
+
+    testsupport::ScratchHome m_scratch{"MVEditorDragGuiTest."};
+    MainDialog* main = nullptr;
+    std::string m_shots;
+};
+
+const mvtest::ScoreBuilder& TwoQuarters()
+{
+    static const mvtest::ScoreBuilder builder = mvtest::ScoreBuilder()
+                                                    .Part("Piano", {mvtest::Standard()})
+                                                    .Bars(3)
+                                                    .Note(0, 0, 0, 0.65f, MVNoteTypeQuarter, {39})
+                                                    .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {37});
+    return builder;
+}
+
+TEST_F(MVEditorDragGui, AQuarterDraggedUpAThirdAndUndoneToTheSameBytes)
+{
+    MVScoreWindow* w = Open(TwoQuarters());
+    MVEditorView& view = w->view;
+    MVScore& s = *view.pScore;
+    const std::string before = m_scratch.Root() + "/before.mvd";
+    const std::string after = m_scratch.Root() + "/after.mvd";
+    ASSERT_TRUE(view.Save(before.c_str(), false, false));
+    MVPitch& g = *s.GetCell(0, 0)->voices[0].notes.GetHead()->pitches[0];
+    const int third = -int(2 * 0.125f * s.staveHeight * view.GetScale() + 0.5f);
+    Drag(view, g, 0, third);
+    EXPECT_EQ(mvtest::NoteListText(s), "0 0 0.0000 71 1.0000\n0 0 1.0000 64 1.0000\n") << "G up a third is B";
+    EXPECT_EQ(g.step, 41u) << "two steps higher";
+    ASSERT_TRUE(view.commandStack.GetCurrent());
+    EXPECT_STREQ(view.commandStack.GetCurrent()->GetName(), "Move Pitch");
+    Shot("dragged");
+
+    // The screen shows what the headless painter makes of the same state.
+    view.Deselect(false);
+    view.UpdateScene();
+    Settle();
+    Shot("deselected");
+    const std::string headless = m_shots + "/headless.png";
+    Headless(view, headless);
+    int vx = 0, vy = 0;
+    main->_GetControlAbsoluteScreenPositionPixels(view.GetView(), vx, vy);
+    const std::string crop = m_shots + "/screen-view.png";
+    ASSERT_EQ(std::system(("convert '" + m_shots + "/deselected.png' -crop " + std::to_string(view.GetWidth()) + "x" +
+                           std::to_string(view.GetHeight()) + "+" + std::to_string(vx) + "+" + std::to_string(vy) +
+                           " +repage '" + crop + "'")
+                              .c_str()),
+              0);
+    const testsupport::ProgramRun compare = testsupport::RunProgram(
+        {"compare", "-metric", "AE", "-fuzz", "12%", crop, headless, m_shots + "/difference.png"});
+    // The two paint the same picture; the stave lines' antialiasing along
+    // the row differs by a shade, well under 1 % of the view.
+    const long differing = std::atol(compare.output.c_str());
+    EXPECT_LT(differing, view.GetWidth() * view.GetHeight() / 100) << compare.output;
+
+    ASSERT_EQ(Xdotool("key --clearmodifiers ctrl+z"), 0);
+    ASSERT_TRUE(Until([&] { return g.step == 39u; }));
+    ASSERT_TRUE(view.Save(after.c_str(), false, false));
+    EXPECT_EQ(ReadAll(after), ReadAll(before)) << "undo gives back the same file";
+}
+
+TEST_F(MVEditorDragGui, ADragPastTheNextNotePushesItAndShiftRightNudges)
+{
+    MVScoreWindow* w = Open(TwoQuarters());
+    MVEditorView& view = w->view;
+    MVScore& s = *view.pScore;
+    MVNote* first = s.GetCell(0, 0)->voices[0].notes.GetHead();
+    MVNote* second = static_cast<MVNote*>(first->next);
+    const MVBar& bar = *s.bars[0];
+    const float limit = bar.bodyWidth + bar.extraWidth - 0.4f;
+    const int far = int((limit + 0.5f - 0.65f) * s.staveHeight * view.GetScale() + 0.5f);
+    Drag(view, *first->pitches[0], far, 0);
+    EXPECT_EQ(second->GetCell()->bar->index, 1u) << "pushed into the next bar";
+    Shot("pushed");
+
+    ASSERT_EQ(Xdotool("key --clearmodifiers ctrl+z"), 0);
+    ASSERT_TRUE(Until([&] { return second->GetCell()->bar->index == 0u; }));
+    view.Deselect(false);
+    view.Select(&first->pitches[0]->links[MVPitch::kNoteHeadLink]);
+    const float start = first->position;
+    ASSERT_EQ(Xdotool("key --clearmodifiers shift+Right"), 0);
+    ASSERT_TRUE(Until([&] { return first->position > start + 0.4f; }));
+    Shot("nudged");
+}
+
+TEST_F(MVEditorDragGui, MidiEventsShowNotesAndTheCaretAndBackSpaceTakesOneBack)
+{
+    MVScoreWindow* w = Open(mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(2));
+    MVEditorView& view = w->view;
+    for (int i = 0; i < 3; ++i) {
+        main->AddMidiInputEvent(LMidiEvent(i * 960, 0x90, static_cast<uint8_t>(60 + 2 * i), 100));
+        main->AddMidiInputEvent(LMidiEvent(i * 960 + 900, 0x80, static_cast<uint8_t>(60 + 2 * i), 0));
+    }
+    Settle();
+    ASSERT_TRUE(view.caretMidiInput.Get());
+    EXPECT_EQ(mvtest::NoteListText(*view.pScore), "0 0 0.0000 60 1.0000\n0 0 1.0000 62 1.0000\n0 0 2.0000 64 1.0000\n");
+    Shot("midi");
+    ASSERT_EQ(Xdotool("key --clearmodifiers BackSpace"), 0);
+    ASSERT_TRUE(Until([&] { return view.pScore->GetCell(0, 0)->voices[0].notes.GetCount() == 2; }));
+    EXPECT_EQ(mvtest::NoteListText(*view.pScore), "0 0 0.0000 60 1.0000\n0 0 1.0000 62 1.0000\n");
+    Settle();
+    Shot("backspace");
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// The MIDI recorder on the memory input: the bytes of each arrival are
+// parsed on the input's thread and reach the listener queued, in order,
+// stamped in ticks at the recorder's tempo.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mac/LMidiRecorder.h"
+#include "platform/PMainQueue.h"
+
+namespace {
+
+struct Recording : LMidiRecorderNotify {
+    void mrntfRecord() override { log.push_back("record"); }
+    void mrntfTime(long, LSoundTime time) override { log.push_back("time " + std::to_string(time.ms)); }
+    void mrntfEvent(long device, LMidiEvent event, LSoundTime time) override
+    {
+        char text[80];
+        std::snprintf(text, sizeof text, "event %ld %d %02X %d %d @%lld", device, event.tick, event.status,
+                      event.data1, event.data2, static_cast<long long>(time.ms));
+        log.push_back(text);
+    }
+    std::vector<std::string> log;
+};
+
+class LMidiRecorderMemory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_recorder.SetNotify(&m_notify);
+        ASSERT_TRUE(m_recorder.Open(0));
+        ASSERT_TRUE(m_recorder.Start());
+        ASSERT_FALSE(m_recorder.GetInput()->IsSystem());
+        PMainQueue::GetMain().Drain();
+        m_notify.log.clear();
+    }
+    void Inject(std::vector<uint8_t> bytes, double ms)
+    {
+        ASSERT_TRUE(m_recorder.GetInput()->Inject(bytes.data(), bytes.size(), ms));
+    }
+    std::vector<std::string> Drained()
+    {
+        PMainQueue::GetMain().Drain();
+        std::vector<std::string> out;
+        out.swap(m_notify.log);
+        return out;
+    }
+
+    Recording m_notify;
+    LMidiRecorder m_recorder{true};
+};
+
+TEST_F(LMidiRecorderMemory, ANoteOnAndOffInOnePacketArriveInOrderEachWithItsTime)
+{
+    Inject({0x90, 60, 100, 0x80, 60, 0}, 500);
+    EXPECT_EQ(Drained(), (std::vector<std::string>{"event 0 960 90 60 100 @500", "time 500",
+                                                    "event 0 960 80 60 0 @500", "time 500"}))
+        << "at 120 beats per minute 500 ms are 960 ticks";
+}
+
+TEST_F(LMidiRecorderMemory, MessagesSplitOverPacketsRunningStatusAndSystemBytes)
+{
+    Inject({0x90, 60}, 0);
+    EXPECT_TRUE(Drained().empty()) << "nothing before the last byte";
+    Inject({100}, 250);
+    // Running status across packets, a clock byte inside a message, a
+    // system-exclusive message and a song position skipped whole.
+    Inject({62, 0xF8, 90}, 250);
+    Inject({0xF0, 1, 2, 3, 0xF7, 64, 1}, 250); // running status is gone after F0
+    Inject({0xF2, 1, 2, 0x80, 60, 0}, 250);
+    m_recorder.SetBPM(60);
+    Inject({0x80, 62, 0}, 1000);
+    EXPECT_EQ(Drained(), (std::vector<std::string>{"event 0 480 90 60 100 @250", "time 250",
+                                                    "event 0 480 90 62 90 @250", "time 250",
+                                                    "event 0 480 80 60 0 @250", "time 250",
+                                                    "event 0 960 80 62 0 @1000", "time 1000"}));
+}
+
+TEST_F(LMidiRecorderMemory, AFloodThatTheMainThreadDoesNotDrainIsBounded)
+{
+    for (int i = 0; i < LMidiRecorder::kMaxPendingEvents + 100; ++i)
+        Inject({0x90, 60, 100}, i);
+    EXPECT_EQ(m_recorder.GetDroppedCount(), 100u);
+    EXPECT_EQ(Drained().size(), 2u * LMidiRecorder::kMaxPendingEvents);
+    Inject({0x80, 60, 0}, 9000);
+    EXPECT_EQ(Drained().size(), 2u) << "room again once drained";
+}
+
+TEST(LMidiRecorder, ClosedOrWithoutTheSourceNothingFlows)
+{
+    LMidiRecorder recorder(true);
+    Recording notify;
+    recorder.SetNotify(&notify);
+    EXPECT_FALSE(recorder.Start()) << "not open";
+    EXPECT_FALSE(recorder.Open(1)) << "the memory input has one source";
+    EXPECT_FALSE(recorder.IsOpen());
+    ASSERT_TRUE(recorder.Open(0));
+    ASSERT_TRUE(recorder.Start());
+    PMidiInput* input = recorder.GetInput();
+    input->Retain();
+    recorder.Close();
+    const uint8_t bytes[] = {0x90, 60, 100};
+    EXPECT_FALSE(input->Inject(bytes, sizeof bytes, 10)) << "a closed recorder takes nothing";
+    input->Release();
+    PMainQueue::GetMain().Drain();
+    EXPECT_EQ(notify.log, std::vector<std::string>{"record"});
+}
+
+TEST(LMidiRecordDevice, TheSourcesAreListed)
+{
+    const int count = LMidiRecordDevice::GetDeviceCount();
+    EXPECT_GE(count, 1) << "the sequencer's ports, or the memory input's one";
+    char name[260] = "unchanged";
+    LMidiRecordDevice::GetDeviceName(count, name);
+    EXPECT_STREQ(name, "unchanged");
+    LMidiRecordDevice::GetDeviceName(0, name);
+    EXPECT_STRNE(name, "unchanged");
+}
+
+} // namespace
