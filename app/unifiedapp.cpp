@@ -136,6 +136,7 @@
 #include "app/files/MVClipboardCopy.cpp"
 #include "app/files/MVLoadedData.cpp"
 #include "app/mainwindow/MainDialog.cpp"
+#include "app/mainwindow/MVSettings.cpp"
 #include "app/mainwindow/MVMainDialogTables.cpp"
 #include "app/mainwindow/MVMainDialogCommand.cpp"
 #include "app/mainwindow/MVScoreWindow.cpp"

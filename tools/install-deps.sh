@@ -28,7 +28,7 @@ RUN_PACKAGES=(
   libudev-dev
   # keyboard layouts: the keymap compiler and the layout data
   libxkbcommon-dev xkb-data
-  # MIDI input over the ALSA sequencer
+  # MIDI input over the ALSA sequencer and audio output (ALSA PCM)
   libasound2-dev
 )
 
@@ -67,6 +67,10 @@ TEST_PACKAGES=(
   dbus-daemon
   # aplaymidi and aconnect play a MIDI file into the program's sequencer port
   alsa-utils
+  # the sound engine's reference programs: sox makes fixtures and resamples
+  # for comparison, soxi and sndfile-info read the written WAV files, and
+  # libsamplerate runs beside the resampler in bench/sound
+  sox sndfile-programs libsamplerate0-dev
 )
 
 set_name=${1:-}

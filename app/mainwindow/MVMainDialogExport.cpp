@@ -13,6 +13,7 @@
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
 #include "mac/LAlert.h"
+#include "mac/LProgressDialog.h"
 #include "mac/LCocoaMenu.h"
 
 namespace {
@@ -209,11 +210,11 @@ int MainDialog::ExportPDF(PView* parent, const char* path, MVEditorView& view, b
     const LPaperSizeOrientation orientation =
         score->pageWidth > score->pageHeight ? LPaperSizeOrientationLandscape : LPaperSizeOrientationPortrait;
     MVExportPDFData job(target, score->paperSize, orientation, view.pRootNode, score);
-    // No progress window yet: nothing asks the job to stop.
-    LProcessInterfaceVoid process;
+    LProcessDialog<MVExportPDFData> progress("Exporting PDF", &job);
     bExportRunning = true;
-    const LProcessResult result = Process(process, job);
+    progress.Open(parent);
     bExportRunning = false;
+    const LProcessResult result = progress.GetResult();
     if (result == LProcessResultDone) {
         ReportSuccessForExport(target, "Export to PDF successful.", false);
         return 0;

@@ -27,6 +27,7 @@
 #include "library/core/LStream.h"
 #include "library/midi/LMidiFile.h"
 #include "mac/LAlert.h"
+#include "mac/LProgressDialog.h"
 #include "platform/PApplication.h"
 #include "platform/PWindow.h"
 
@@ -340,6 +341,57 @@ void MainDialog::LoadDuveziz(const char* path)
                     kMVLoadInfoBarClose);
 }
 
+// The imports as jobs of a progress window.
+struct MVLoadMidiJob {
+    MVMidiToScore* job;
+    LMidiFile* song;
+    const char* name;
+};
+
+LProcessResult Process(LProcessInterface& pi, MVLoadMidiJob& load)
+{
+    return MVMidiImport::ProcessSong(pi, *load.job, *load.song, load.name);
+}
+
+struct MVLoadMusicXMLJob {
+    MVMusicXMLToScore* importer;
+};
+
+// The reader gives no fraction while it reads the parts, the longest
+// stretch of a large file: the bar runs indeterminate until it does.
+class MVLoadMusicXMLProgress : public LProcessInterfaceNested {
+public:
+    explicit MVLoadMusicXMLProgress(LProcessInterface& parent) : LProcessInterfaceNested(parent)
+    {
+        parent.SetProgressIndeterminateOn();
+    }
+    ~MVLoadMusicXMLProgress()
+    {
+        if (m_indeterminate)
+            GetParent().SetProgressIndeterminateOff();
+    }
+    void SetStatus(const char* text, int line) override { GetParent().SetStatus(text, line); }
+    void SetProgress(double fraction) override
+    {
+        if (fraction > 0 && m_indeterminate) {
+            m_indeterminate = false;
+            GetParent().SetProgressIndeterminateOff();
+        }
+        GetParent().SetProgress(fraction);
+    }
+    void SetProgressIndeterminateOn() override { GetParent().SetProgressIndeterminateOn(); }
+    void SetProgressIndeterminateOff() override { GetParent().SetProgressIndeterminateOff(); }
+
+private:
+    bool m_indeterminate = true;
+};
+
+LProcessResult Process(LProcessInterface& pi, MVLoadMusicXMLJob& load)
+{
+    MVLoadMusicXMLProgress progress(pi);
+    return load.importer->ProcessScore(&progress);
+}
+
 bool MainDialog::LoadMidi(const char* path, bool addToRecent)
 {
     char file[260];
@@ -370,9 +422,10 @@ bool MainDialog::LoadMidi(const char* path, bool addToRecent)
     char name[260];
     if (!LFile::_GetFileNameFromPath(name, file))
         name[0] = 0;
-    // No progress window yet: the import runs to its end.
-    LProcessInterfaceVoid process;
-    const LProcessResult result = MVMidiImport::ProcessSong(process, job, song, name);
+    MVLoadMidiJob importJob{&job, &song, name};
+    LProcessDialog<MVLoadMidiJob> progress("Importing MIDI", &importJob);
+    progress.Open(pView);
+    const LProcessResult result = progress.GetResult();
 
     if (result == LProcessResultDone) {
         window->GetScore()->CommitChange();
@@ -423,9 +476,10 @@ void MainDialog::LoadMusicXML(const char* path, bool document)
     }
     MVScoreWindow* window = NewScoreWindow();
     MVMusicXMLToScore importer(file, window->GetScore());
-    // No progress window yet: the import runs to its end.
-    LProcessInterfaceVoid process;
-    const LProcessResult result = importer.ProcessScore(&process);
+    MVLoadMusicXMLJob importJob{&importer};
+    LProcessDialog<MVLoadMusicXMLJob> progress("Importing File", &importJob);
+    progress.Open(pView);
+    const LProcessResult result = progress.GetResult();
     if (result == LProcessResultDone) {
         window->GetScore()->CommitChange();
         window->view.UpdateScene();

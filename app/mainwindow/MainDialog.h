@@ -94,6 +94,15 @@ public:
     // 1 when the folder of path has room for size bytes; 0 when it has not
     // (the user gave up), 3 with another target in newPath (260 bytes).
     virtual int CheckDiskSpaceEnough(PView* parent, const char* path, unsigned long size, char* newPath);
+    // The main window's feature switches (MVSettings.cpp): all off.
+    static bool IsSVarTemplateBtnOn();
+    static bool IsSVarNoSignatureOn();
+    static bool IsSVarPasteShortcutOn();
+    static bool IsSVarMeasureNumberOn();
+    static bool IsSVarObjectSelect();
+    static bool IsSVarSnareTemplateOn();
+    static bool IsSVarSnareMenuOn();
+    static bool IsSVarKeyInsertPitchOn();
     // True when nothing is at the path, or the user lets it be replaced.
     virtual bool TestFileOverwritable(PView* parent, const char* path);
 

@@ -9,4 +9,10 @@ struct LSoundTime {
     LSoundTime() = default;
     explicit LSoundTime(int64_t milliseconds) : ms(milliseconds) {}
     bool operator==(const LSoundTime&) const = default;
+
+    // "-h:mm:ss.mmm" (hours not wrapped at 24); text holds at least 32
+    // bytes. Returns the characters after the sign.
+    int _GetText(char* text) const;
+    // Hundredths, rounded: "-h:mm:ss.hh".
+    int _GetText2(char* text) const;
 };

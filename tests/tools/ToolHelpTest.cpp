@@ -9,7 +9,7 @@
 TEST(ToolHelp, EveryToolPrintsItsUsage)
 {
     const char* const tools[] = {"render-score", "layout-dump", "paint-card", "glyph-sheet", "glyph-gen", "chord-sheet",
-                                 "image-resources"};
+                                 "image-resources", "sound-convert"};
     for (const char* name : tools) {
         std::string variable = std::string("DUVEZIZ_") + name;
         for (char& c : variable)

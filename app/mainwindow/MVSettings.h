@@ -1,0 +1,43 @@
+#pragma once
+
+// The feature switches: each asks the split-test service once per process,
+// on its first call (concurrent first calls wait for one answer), and
+// keeps the answer. All are off here: the service answers the base variant.
+namespace MVSettings {
+
+bool IsSVarSelectChangeOn();
+bool IsSVarArticulationMenuOn();
+bool IsSVarKeyPitchChangeOn();
+bool IsSVarDrumChangeOn();
+bool IsSVarResetImageBtnOn();
+bool IsSVarFretUpDown();
+bool IsSVarFretboardStringOn();
+bool IsSVarSaveExportOn();
+bool IsSVarDateAcctSaveNameOn();
+bool IsSVarOpenRecentOn();
+bool IsSVarVoiceColorOn();
+bool IsSVarExportSubmenuOn();
+bool IsSVarPreviewMaxLinesOn();
+bool IsSVarHandbellTbxOn();
+bool IsSVarGuitarViewStyleOn();
+bool IsSVarPlusNewBlank();
+bool IsSVarPullTabMainDlgOn();
+bool IsSVarTempoMarkVisibleOn();
+bool IsSVarPageNumberModeOn();
+bool IsSVarTransposeInstOn();
+bool IsSVarShiftSlideOn();
+bool IsSVarThemeSampleOn();
+bool IsSVarThemeBlankSampleOn();
+bool IsSVarTransparentBgOn();
+bool IsSVarDockedKeyboardOn();
+bool IsSvarOnlineAudioToMidiOn();
+bool IsSvarOnlineImageImportOpenItem();
+
+// The number of switch functions above (tests).
+constexpr int kSwitchCount = 27;
+
+} // namespace MVSettings
+
+// The main window's own switches are static members of MainDialog, asked
+// the same way.
+constexpr int kMVMainDialogSwitchCount = 8;

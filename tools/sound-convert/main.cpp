@@ -1,0 +1,197 @@
+// sound-convert IN OUT --rate R --channels C [--gain P] [--play DEVICE]
+//               [--raw TYPE --in-rate R --in-channels C]
+// Converts a WAV file (or a raw one of the given sample type) through the
+// sound engine's copy job into a 16-bit WAV file, with progress on stderr
+// and Ctrl+C as the stop request; --play also sends it to an ALSA device.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "library/sound/LSoundEffects.h"
+#include "library/sound/LSoundFilePCM.h"
+#include "library/sound/LSoundJoin.h"
+#include "platform/PAudioOutput.h"
+
+namespace {
+
+volatile std::sig_atomic_t gStop = 0;
+void OnSignal(int) { gStop = 1; }
+
+class ConsoleProcess : public LProcessInterfaceVoid {
+public:
+    bool IsToStop() override { return gStop != 0; }
+    void SetProgress(double fraction) override
+    {
+        const int percent = static_cast<int>(fraction * 100.0 + 0.5);
+        if (percent != m_percent)
+            std::fprintf(stderr, "\r%3d%%", percent);
+        m_percent = percent;
+    }
+    int m_percent = -1;
+};
+
+// Writes every block to a file sink and to a device.
+class TeeSink : public LSoundSinkBase {
+public:
+    TeeSink(LSoundSink& file, std::unique_ptr<PAudioOutput> device)
+        : LSoundSinkBase(file->GetSampleRate(), file->GetChannels()), m_file(file), m_device(std::move(device))
+    {
+        if (m_file->HasFailed())
+            SetFailed();
+    }
+    ~TeeSink() override
+    {
+        if (m_device)
+            m_device->Drain();
+    }
+    void Write(const float* buffer, long long frames) override
+    {
+        m_file->Write(buffer, frames);
+        m_framesWritten += frames;
+        if (m_file->HasFailed())
+            SetFailed();
+        if (!m_device)
+            return;
+        const long long samples = frames * GetChannels();
+        if (static_cast<long long>(m_pcm.size()) < samples)
+            m_pcm.resize(samples);
+        ConvertSamplesOut<LSF16>(reinterpret_cast<LSF16*>(m_pcm.data()), buffer, samples);
+        // Little-endian bytes are the device's S16_LE frames.
+        if (!m_device->Write(reinterpret_cast<const int16_t*>(m_pcm.data()), frames))
+            SetFailed();
+    }
+
+private:
+    LSoundSink m_file;
+    std::unique_ptr<PAudioOutput> m_device;
+    std::vector<int16_t> m_pcm;
+};
+
+bool ParseType(const char* name, LSoundSampleType& type)
+{
+    static const char* const names[kLSampleTypeCount] = {"u8",    "s8",    "s16le", "s16be", "s24le",
+                                                         "s24be", "s32le", "s32be", "f32le", "f32be",
+                                                         "f64be", "alaw",  "ulaw"};
+    for (int i = 0; i < kLSampleTypeCount; ++i) {
+        if (std::strcmp(name, names[i]) == 0) {
+            type = static_cast<LSoundSampleType>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+int Usage(FILE* out = stderr, int status = 2)
+{
+    std::fprintf(out, "usage: sound-convert IN OUT --rate R --channels C [--gain PERCENT] [--play DEVICE]\n"
+                         "                     [--raw TYPE --in-rate R --in-channels C]\n"
+                         "TYPE: u8 s8 s16le s16be s24le s24be s32le s32be f32le f32be f64be alaw ulaw\n");
+    return status;
+}
+
+bool ParseInt(const char* text, long low, long high, long& value)
+{
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return end && *end == 0 && end != text && value >= low && value <= high;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* paths[2] = {nullptr, nullptr};
+    int pathCount = 0;
+    long rate = 0, channels = 0, gain = 100, inRate = 0, inChannels = 0;
+    const char* device = nullptr;
+    const char* raw = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        auto next = [&](long low, long high, long& value) {
+            return i + 1 < argc && ParseInt(argv[++i], low, high, value);
+        };
+        if (std::strcmp(a, "--help") == 0) {
+            return Usage(stdout, 0);
+        } else if (std::strcmp(a, "--rate") == 0) {
+            if (!next(1, 768000, rate))
+                return Usage();
+        } else if (std::strcmp(a, "--channels") == 0) {
+            if (!next(1, 255, channels))
+                return Usage();
+        } else if (std::strcmp(a, "--gain") == 0) {
+            if (!next(1, 400, gain))
+                return Usage();
+        } else if (std::strcmp(a, "--in-rate") == 0) {
+            if (!next(1, 768000, inRate))
+                return Usage();
+        } else if (std::strcmp(a, "--in-channels") == 0) {
+            if (!next(1, 255, inChannels))
+                return Usage();
+        } else if (std::strcmp(a, "--play") == 0) {
+            if (i + 1 >= argc)
+                return Usage();
+            device = argv[++i];
+        } else if (std::strcmp(a, "--raw") == 0) {
+            if (i + 1 >= argc)
+                return Usage();
+            raw = argv[++i];
+        } else if (pathCount < 2 && a[0] != '-') {
+            paths[pathCount++] = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (pathCount != 2 || rate == 0 || channels == 0)
+        return Usage();
+
+    LSoundSource source;
+    if (raw) {
+        LSoundSampleType type;
+        if (!ParseType(raw, type) || inRate == 0 || inChannels == 0)
+            return Usage();
+        source = LSoundOpenRawSource(paths[0], type, static_cast<int>(inRate), static_cast<unsigned char>(inChannels));
+    } else {
+        source = LWaveFile::OpenSource(paths[0]);
+    }
+    if (source->GetError() != 0) {
+        std::fprintf(stderr, "sound-convert: cannot read %s (error %d)\n", paths[0], source->GetError());
+        return 1;
+    }
+    if (gain != 100) {
+        LSPGain process(static_cast<float>(gain) / 100.0f);
+        source = process.OpenSource(source);
+    }
+    LSoundSink sink = LWaveFile::OpenSinkPCM(paths[1], static_cast<int>(rate), static_cast<unsigned char>(channels), 16);
+    if (sink->HasFailed()) {
+        std::fprintf(stderr, "sound-convert: cannot write %s\n", paths[1]);
+        return 1;
+    }
+    if (device) {
+        char error[256];
+        std::unique_ptr<PAudioOutput> output(
+            PAudioOutput::Open(device, static_cast<int>(rate), static_cast<int>(channels), error, sizeof(error)));
+        if (!output) {
+            std::fprintf(stderr, "sound-convert: cannot play on %s: %s\n", device, error);
+            return 1;
+        }
+        sink = LSoundSink(new TeeSink(sink, std::move(output)));
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    ConsoleProcess process;
+    LPRSourceToSink job("Converting", source, sink);
+    const LProcessResult result = Process(process, job);
+    std::fprintf(stderr, "\n");
+    if (result == LProcessResultStopped) {
+        std::fprintf(stderr, "sound-convert: stopped\n");
+        return 130;
+    }
+    if (result != LProcessResultDone) {
+        std::fprintf(stderr, "sound-convert: conversion failed\n");
+        return 1;
+    }
+    return 0;
+}
