@@ -385,6 +385,37 @@ TEST(RenderScore, ImportedPiecesMatchTheirReferences)
     }
 }
 
+// The public MusicXML test suite beside the source tree (or beside the
+// folder of worktrees it is in); empty when it is not there.
+std::string MusicXMLSuiteFolder()
+{
+    const std::string root = RenderScoreReference("").substr(0, RenderScoreReference("").rfind("/tests/data/"));
+    for (const char* up : {"/..", "/../.."}) {
+        const std::string folder = root + up + "/shared/testdata/musicxml-suite";
+        if (access((folder + "/01a-Pitches-Pitches.xml").c_str(), R_OK) == 0)
+            return folder;
+    }
+    return "";
+}
+
+// Suite files as the import engraves them, each looked at beside another
+// engraver's rendering of the file: a voice that changes staff (43d),
+// tuplets of many ratios with their brackets (23a), a repeat with two
+// endings, the second left open (45f). Written again with: render-score
+// SUITE/NAME.xml --png DIR --dpi 200, then DIR/page-1.png copied to
+// tests/data/musicxml/suite/NAME-page-1.png.
+TEST(RenderScore, SuitePagesMatchTheirReferences)
+{
+    const std::string suite = MusicXMLSuiteFolder();
+    if (suite.empty())
+        GTEST_SKIP() << "the public MusicXML test suite is not beside the source tree";
+    for (const char* name : {"43d-MultiStaff-StaffChange", "23a-Tuplets", "45f-RepeatWithAlternatives"}) {
+        SCOPED_TRACE(name);
+        ExpectPageMatchesReference({suite + "/" + name + ".xml"},
+                                   (std::string("musicxml/suite/") + name + "-page-1.png").c_str());
+    }
+}
+
 // A score saved as a score file and opened again engraves as before, and
 // an imported file saved natively keeps its notes.
 TEST(RenderScore, SavesAndOpensScoreFiles)
