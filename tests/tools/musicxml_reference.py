@@ -582,8 +582,9 @@ NOT_PLAYABLE = {
 KNOWN = {
     '00c-Basics-Durations': (3, 'its longs are written "longa", no MusicXML value: the second reader plays them '
                                 'as quarters, the import follows the duration'),
-    '01d-Pitches-Microtones': (6, 'quarter tones: the model has semitones; the import rounds to the nearest, '
-                                  'the second reader another way'),
+    '01d-Pitches-Microtones': (6, 'quarter tones: the model has semitones and the import rounds an alteration '
+                                  'to the nearest (a half up); the second reader drops a fractional alteration '
+                                  'and plays the plain step'),
     '01f-Pitches-ParenthesizedMicrotoneAccidentals': (8, 'quarter tones, as 01d'),
     '23a-Tuplets': (4, 'the second reader plays the notes of the 4:2 tuplet a quarter long; their onsets agree'),
     '32a-Notations': (52, 'the second reader stops playing in bar 9 (its MIDI file ends at quarter 32.25)'),
