@@ -177,7 +177,7 @@ void MVMusicXMLToScore::AddNote(MVScore& s, MVPart& part, MVBar& bar, MVMusicXML
         return;
     ResolveValue(bar, note, onset);
     if (note.noteType < MVNoteTypeDoubleWhole || note.noteType > MVNoteTypeSixtyFourth) {
-        ++unplacedNotes;
+        ++valuelessNotes;
         return;
     }
     int slot = ChooseVoice(part, note.staff, note.voiceNumber, onset);
@@ -891,9 +891,9 @@ bool MVMusicXMLToScore::GetWarningText(char* text, size_t size) const
     if (!text || !size)
         return false;
     text[0] = 0;
-    if (!undeclaredStaffNotes && !unplacedNotes)
+    if (!undeclaredStaffNotes && !unplacedNotes && !valuelessNotes)
         return false;
-    char staff[160] = {}, voice[200] = {};
+    char staff[160] = {}, voice[200] = {}, value[160] = {};
     if (undeclaredStaffNotes)
         std::snprintf(staff, sizeof staff, "%llu %s on a staff that the part does not declare",
                       static_cast<unsigned long long>(undeclaredStaffNotes),
@@ -902,6 +902,11 @@ bool MVMusicXMLToScore::GetWarningText(char* text, size_t size) const
         std::snprintf(voice, sizeof voice, "%llu %s no place (a staff holds four voices at a time)",
                       static_cast<unsigned long long>(unplacedNotes),
                       unplacedNotes == 1 ? "note or rest found" : "notes or rests found");
-    std::snprintf(text, size, "Some notes were left out: %s%s%s.", staff, staff[0] && voice[0] ? "; " : "", voice);
+    if (valuelessNotes)
+        std::snprintf(value, sizeof value, "%llu %s no usable length",
+                      static_cast<unsigned long long>(valuelessNotes),
+                      valuelessNotes == 1 ? "note or rest has" : "notes or rests have");
+    std::snprintf(text, size, "Some notes were left out: %s%s%s%s%s.", staff, staff[0] && voice[0] ? "; " : "", voice,
+                  (staff[0] || voice[0]) && value[0] ? "; " : "", value);
     return true;
 }

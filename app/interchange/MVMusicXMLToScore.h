@@ -439,6 +439,9 @@ public:
     // Notes (grace notes and chord notes too) on a staff number past the
     // part's staves.
     uint64_t undeclaredStaffNotes = 0;
+    // Notes and rests without a usable length (neither a duration nor a
+    // type, or longer than any bar); the note reader counts its refusals.
+    mutable uint64_t valuelessNotes = 0;
     // What an ".mxl" archive may unpack to, and the cells a document may
     // make.
     PZipLimits zipLimits;

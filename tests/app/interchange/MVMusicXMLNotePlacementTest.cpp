@@ -372,10 +372,12 @@ TEST(MVMusicXMLNotePlacement, LeftOutNotesAreTold)
         {"five voices at once on a single stave, the fifth with a chord",
          {kDivisions + fiveVoices + note(5, 1, "<chord/>")},
          "Some notes were left out: 2 notes or rests found no place (a staff holds four voices at a time)."},
-        {"both",
-         {kDivisions + fiveVoices, kDivisions + note(1, 2)},
+        {"all three, the last a note without duration or type and a note longer than any bar",
+         {kDivisions + fiveVoices, kDivisions + note(1, 2),
+          kDivisions + "<note><pitch><step>C</step><octave>4</octave></pitch></note><note><pitch><step>C</step>"
+                       "<octave>4</octave></pitch><duration>2000000000</duration><type>whole</type></note>"},
          "Some notes were left out: 1 note stands on a staff that the part does not declare; 1 note or rest found "
-         "no place (a staff holds four voices at a time)."},
+         "no place (a staff holds four voices at a time); 2 notes or rests have no usable length."},
     };
     for (const auto& c : cases) {
         mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(c.measures)));
