@@ -61,7 +61,7 @@ public:
                                 float(left + 1), float(top + 1), float(width - 2), float(h - 3));
         LPaintSurface::DrawRectangle(
             context,
-            LBoundingBox2T<float>(float(left), float(top), float(left + width - 1), float(bottom - 1)),
+            LBoundingBox2T<float>{float(left), float(top), float(left + width - 1), float(bottom - 1)},
             LGuiSolidBrush(button.enabled ? border : borderDisabled), 1.f, nullptr);
         const LGuiColorAlpha saved = context.textColour;
         context.textColour = button.enabled ? text : textDisabled;
@@ -179,7 +179,7 @@ public:
             return 0;
         const float cw = m_owner->GetCharWidthPixels();
         float w = 0, h = 0;
-        LPaintSurface::MeasureText(context, w, h, text, LBoundingBox2T<float>(0, 0, 0, 0),
+        LPaintSurface::MeasureText(context, w, h, text, LBoundingBox2T<float>{0, 0, 0, 0},
                                    LDrawTextFormat(kAlignmentXLeft, kAlignmentYTop, kTextWrappingNone,
                                                    kTextTrimmingNone, false));
         const int width = int(std::ceil(w)) + 2 * LInfoBarRound(2 * cw);
@@ -281,7 +281,7 @@ public:
         const int A = L - gap - B;
         float w1 = 0, h1 = 0;
         const LDrawTextFormat one(kAlignmentXLeft, kAlignmentYTop, kTextWrappingNone, kTextTrimmingEllipsis, false);
-        MeasureText(context, w1, h1, m_message, LBoundingBox2T<float>(0, 0, 0, 0), one);
+        MeasureText(context, w1, h1, m_message, LBoundingBox2T<float>{0, 0, 0, 0}, one);
         int T = 0, textH = 0;
         bool wrap = false;
         if (w1 <= float(A)) {
@@ -294,7 +294,7 @@ public:
             const LDrawTextFormat wrapped(kAlignmentXLeft, kAlignmentYTop, kTextWrappingWrap, kTextTrimmingEllipsis,
                                           false);
             MeasureText(context, w2, h2, m_message,
-                        LBoundingBox2T<float>(0, 0, float(A > 1 ? A : 1), float(H > 1 ? H - 1 : 1)), wrapped);
+                        LBoundingBox2T<float>{0, 0, float(A > 1 ? A : 1), float(H > 1 ? H - 1 : 1)}, wrapped);
             T = int(std::ceil(w2));
             textH = int(std::ceil(h2));
             m_messageLines = h1 > 0 ? int(std::lround(float(textH) / h1)) : 1;
