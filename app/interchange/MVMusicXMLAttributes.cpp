@@ -223,9 +223,13 @@ bool MVMusicXMLTranspositionFromInterval(int diatonic, int chromatic, int octave
         return false;
     const int semitones = chromatic + 12 * octaveChange;
     const int steps = diatonic + 7 * octaveChange;
-    up = semitones > 0 || (semitones == 0 && steps >= 0);
-    const int magnitude = semitones < 0 ? -semitones : semitones;
-    octaves = magnitude / 12;
+    // Playback adds the key's tonic (0-11 semitones up) and then the octaves
+    // up or down: a clarinet in Bb, two semitones down, is an octave down
+    // and a Bb up.
+    const int pitchClass = ((semitones % 12) + 12) % 12;
+    const int wholeOctaves = (semitones - pitchClass) / 12;
+    up = wholeOctaves >= 0;
+    octaves = wholeOctaves < 0 ? -wholeOctaves : wholeOctaves;
     if (octaves > 9)
         return false;
     // The key of the instrument: the note that sounds for a written C,
@@ -233,7 +237,6 @@ bool MVMusicXMLTranspositionFromInterval(int diatonic, int chromatic, int octave
     static const int natural[7] = {0, 2, 4, 5, 7, 9, 11};
     static const int letterFifths[7] = {0, 2, 4, -1, 1, 3, 5};
     const int letter = ((steps % 7) + 7) % 7;
-    const int pitchClass = ((semitones % 12) + 12) % 12;
     int alter = pitchClass - natural[letter];
     if (alter > 6)
         alter -= 12;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -148,8 +149,10 @@ void MVMusicXMLToScore::AddNote(MVScore& s, MVPart& part, MVBar& bar, MVMusicXML
 {
     EnterBarTime(part, bar);
     if (note.kind == MVMusicXMLKindGrace || note.kind == MVMusicXMLKindChord) {
-        if (note.staff < 0 || static_cast<uint32_t>(note.staff) >= part.staveCount)
+        if (note.staff < 0 || static_cast<uint32_t>(note.staff) >= part.staveCount) {
+            ++undeclaredStaffNotes;
             return;
+        }
         MVCell* cell = bar.GetCell(part.staves[note.staff]->index);
         if (cell)
             AddNoteToCell(s, *cell, note);
@@ -164,14 +167,19 @@ void MVMusicXMLToScore::AddNote(MVScore& s, MVPart& part, MVBar& bar, MVMusicXML
     chordOnset = onset;
     lastNote = nullptr;
     lastPieces.SetCount(0);
-    if (note.staff < 0 || static_cast<uint32_t>(note.staff) >= part.staveCount)
+    if (note.staff < 0 || static_cast<uint32_t>(note.staff) >= part.staveCount) {
+        if (note.kind == MVMusicXMLKindNote)
+            ++undeclaredStaffNotes;
         return;
+    }
     MVCell* cell = bar.GetCell(part.staves[note.staff]->index);
     if (!cell)
         return;
     ResolveValue(bar, note, onset);
-    if (note.noteType < MVNoteTypeDoubleWhole || note.noteType > MVNoteTypeSixtyFourth)
+    if (note.noteType < MVNoteTypeDoubleWhole || note.noteType > MVNoteTypeSixtyFourth) {
+        ++valuelessNotes;
         return;
+    }
     int slot = ChooseVoice(part, note.staff, note.voiceNumber, onset);
     // All four voices of the stave sound then: a voice of the next stave
     // of the part (or an earlier one) takes the note.
@@ -236,8 +244,11 @@ void MVMusicXMLToScore::AddNoteToCell(MVScore& s, MVCell& cell, const MVMusicXML
         break;
     }
     case MVMusicXMLKindChord:
+        // The chord's first note found no place: neither does the rest of it.
         if (lastNote)
             AddChord(s, *lastNote, note);
+        else
+            ++unplacedNotes;
         break;
     default:
         break;
@@ -347,8 +358,10 @@ void MVMusicXMLToScore::AddChord(MVScore& s, MVBaseNote& last, const MVMusicXMLN
     if (!cell || !cell->stave || !cell->stave->part || !cell->bar)
         return;
     MVPart& part = *cell->stave->part;
-    if (note.staff < 0 || static_cast<uint32_t>(note.staff) >= part.staveCount)
+    if (note.staff < 0 || static_cast<uint32_t>(note.staff) >= part.staveCount) {
+        ++undeclaredStaffNotes;
         return;
+    }
     MVStave* stave = part.staves[note.staff];
     if (stave == cell->stave) {
         AddPitch(s, host, note);
@@ -871,4 +884,29 @@ void MVMusicXMLToScore::SetTablaturePitchPosition(MVScore& s, MVStave& stave, MV
     pitch.accidental = accidental;
     if (MVVoice* voice = pitch.note ? pitch.note->GetVoice() : nullptr)
         voice->MarkChanged();
+}
+
+bool MVMusicXMLToScore::GetWarningText(char* text, size_t size) const
+{
+    if (!text || !size)
+        return false;
+    text[0] = 0;
+    if (!undeclaredStaffNotes && !unplacedNotes && !valuelessNotes)
+        return false;
+    char staff[160] = {}, voice[200] = {}, value[160] = {};
+    if (undeclaredStaffNotes)
+        std::snprintf(staff, sizeof staff, "%llu %s on a staff that the part does not declare",
+                      static_cast<unsigned long long>(undeclaredStaffNotes),
+                      undeclaredStaffNotes == 1 ? "note stands" : "notes stand");
+    if (unplacedNotes)
+        std::snprintf(voice, sizeof voice, "%llu %s no place (a staff holds four voices at a time)",
+                      static_cast<unsigned long long>(unplacedNotes),
+                      unplacedNotes == 1 ? "note or rest found" : "notes or rests found");
+    if (valuelessNotes)
+        std::snprintf(value, sizeof value, "%llu %s no usable length",
+                      static_cast<unsigned long long>(valuelessNotes),
+                      valuelessNotes == 1 ? "note or rest has" : "notes or rests have");
+    std::snprintf(text, size, "Some notes were left out: %s%s%s%s%s.", staff, staff[0] && voice[0] ? "; " : "", voice,
+                  (staff[0] || voice[0]) && value[0] ? "; " : "", value);
+    return true;
 }

@@ -230,8 +230,10 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
     if (note.duration > 0 && divisions > 0) {
         note.units = static_cast<double>(note.duration) * (kMVWholeNoteTime / 4) / static_cast<double>(divisions);
         // Nothing lasts longer than any bar; such a length is no note.
-        if (!(note.units < 1.0e6))
+        if (!(note.units < 1.0e6)) {
+            ++valuelessNotes;
             return false;
+        }
         note.voiceUnits = note.units;
     }
     if (const LXMLElement* modification = element.GetElement("time-modification")) {
@@ -256,8 +258,10 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
         if (!MVMusicXMLNoteTypeFromUnits(MVMusicXMLDurationUnits(note.duration, divisions), t, d)) {
             // Shorter than the model's shortest value: placing gives it
             // that value in a tuplet that makes up its time.
-            if (!(note.units > 0))
+            if (!(note.units > 0)) {
+                ++valuelessNotes;
                 return false;
+            }
             t = MVNoteTypeSixtyFourth;
             d = 0;
         }

@@ -260,6 +260,9 @@ public:
             return;
         errorDetail.sprintf(format, args...);
     }
+    // What a finished import left out, for the user (MVMusicXMLNotePlacement.cpp);
+    // false, and text empty, when nothing was.
+    bool GetWarningText(char* text, size_t size) const;
 
     // --- Score header and part list -------------------------------------
     void SetScoreCredits(MVScore& score, const LXMLElement& root);
@@ -433,6 +436,12 @@ public:
     // Notes and rests for which no voice of their stave was free at their
     // time (the model holds four voices a stave).
     uint64_t unplacedNotes = 0;
+    // Notes (grace notes and chord notes too) on a staff number past the
+    // part's staves.
+    uint64_t undeclaredStaffNotes = 0;
+    // Notes and rests without a usable length (neither a duration nor a
+    // type, or longer than any bar); the note reader counts its refusals.
+    mutable uint64_t valuelessNotes = 0;
     // What an ".mxl" archive may unpack to, and the cells a document may
     // make.
     PZipLimits zipLimits;
@@ -540,7 +549,9 @@ bool MVMusicXMLNoteTypeFromUnits(int units, int& type, int& dots);
 // 0-14 from "fifths", clamped to seven sharps or flats.
 MVKeyType MVMusicXMLKeyFromFifths(int fifths);
 // A "transpose" interval as the stave's octaves (0-9), direction and key
-// (0-14, the sounding key of a written C); false for values out of range.
+// (0-14, the sounding key of a written C), as playback sounds them: the
+// key's tonic up, then the octaves in the direction; false for values out
+// of range.
 // Fingerings, plucking letters and a tremolo without a type, read after
 // the note reader's own notations.
 void MVMusicXMLReadNoteMarks(const LXMLElement& notations, MVMusicXMLNote& note);

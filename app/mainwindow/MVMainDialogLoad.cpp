@@ -486,7 +486,12 @@ void MainDialog::LoadMusicXML(const char* path, bool document)
         unsigned steps = kMVLoadStepPath | kMVLoadStepZoom | kMVLoadStepFocus;
         if (document)
             steps |= kMVLoadStepTab | kMVLoadStepRecent;
-        MVLoadPresent(*this, *window, file, steps);
+        if (!MVLoadPresent(*this, *window, file, steps))
+            return;
+        // Notes the model could not take are told, never lost unseen.
+        char warning[400];
+        if (importer.GetWarningText(warning, sizeof warning))
+            MVLoadAlert(pView, int(kLAlertStyleWarning), "MusicXML Import", warning, "OK");
         return;
     }
     if (result == LProcessResultFailed) {

@@ -70,6 +70,8 @@ struct MusicXMLImport {
     LProcessResult result = LProcessResultFailed;
     int error = -1;
     std::string errorText;
+    // What the import left out (empty when nothing).
+    std::string warningText;
 };
 
 inline MusicXMLImport ImportMusicXMLFile(const std::string& path, const PZipLimits* limits = nullptr)
@@ -83,6 +85,9 @@ inline MusicXMLImport ImportMusicXMLFile(const std::string& path, const PZipLimi
     out.result = importer.ProcessScore(&job);
     out.error = importer.errorCode;
     out.errorText = importer.GetErrorText();
+    char warning[400];
+    if (importer.GetWarningText(warning, sizeof warning))
+        out.warningText = warning;
     return out;
 }
 

@@ -6,7 +6,10 @@
 //   <part> <stave> <onset> <midi> <duration>
 //
 // part and stave 0-based (stave within its part), onset and duration in
-// quarter notes ("%.4f"), midi the sounding key; sorted by those fields.
+// quarter notes ("%.4f"), midi the sounding key as playback gives it (the
+// octave mark over the note and the stave's instrument transposition
+// applied, so that a list compares with a MIDI rendering); sorted by those
+// fields.
 // Onsets follow the voice order of each bar (tuplets scaled); a bar lasts
 // as long as its longest voice, or its time signature when it is empty,
 // so that a pickup bar is as short as it is written.
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "app/model/MVScore.h"
+#include "app/model/MVTranspose.h"
 
 namespace mvtest {
 
@@ -39,7 +43,13 @@ inline int NoteListKey(const MVPitch& pitch)
     if (cell && cell->stave && cell->stave->staffType == MVStaffTypePercussion)
         return static_cast<int>(MVNoteSemitone(
             pitch.step, pitch.accidental == MVAccidentalNone ? MVAccidentalNatural : pitch.accidental, 0));
-    return static_cast<int>(MVComputePitchSemitone(&pitch, 0));
+    int key = static_cast<int>(MVComputePitchSemitone(&pitch, MVGetTransposingOctaves(pitch.note)));
+    if (const MVStave* stave = cell ? cell->stave : nullptr) {
+        key += (stave->bTransposeUp ? 12 : -12) * stave->transposeOctaves;
+        if (stave->transposeKey > 0 && stave->transposeKey < 15)
+            key += arKeyMajorTonicSemitone[stave->transposeKey];
+    }
+    return std::clamp(key, 0, 127);
 }
 
 inline std::vector<NoteListEntry> MakeNoteList(const MVScore& score)

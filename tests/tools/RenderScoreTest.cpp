@@ -301,6 +301,22 @@ TEST(RenderScore, ImportsAMusicXMLFile)
     PImageRelease(page);
     EXPECT_EQ(RenderScoreRead(folder / "tune.pdf").compare(0, 5, "%PDF-"), 0);
 
+    // A note on a staff the part does not declare is told, and the rest
+    // still listed.
+    const std::string stray = folder / "stray.musicxml";
+    std::ofstream(stray) << "<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\"><measure>"
+                            "<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration>"
+                            "<type>whole</type></note><backup><duration>4</duration></backup><note><pitch><step>E"
+                            "</step><octave>5</octave></pitch><duration>4</duration><type>whole</type><staff>2</staff>"
+                            "</note></measure></part></score-partwise>";
+    const testsupport::ProgramRun told = testsupport::RunProgram({tool, stray, "--note-list"});
+    EXPECT_EQ(told.status, 0) << told.output;
+    EXPECT_NE(told.output.find("0 0 0.0000 72 4.0000\n"), std::string::npos) << told.output;
+    EXPECT_NE(told.output.find("stray.musicxml: Some notes were left out: 1 note stands on a staff that the part "
+                               "does not declare."),
+              std::string::npos)
+        << told.output;
+
     const std::string timewise = folder / "timewise.xml";
     std::ofstream(timewise) << "<score-timewise/>";
     const testsupport::ProgramRun refused = testsupport::RunProgram({tool, timewise, "--note-list"});
@@ -366,6 +382,37 @@ TEST(RenderScore, ImportedPiecesMatchTheirReferences)
         SCOPED_TRACE(name);
         ExpectPageMatchesReference({RenderScoreReference("musicxml/pieces/") + name + ".musicxml"},
                                    (std::string(name) + "-page-1.png").c_str());
+    }
+}
+
+// The public MusicXML test suite beside the source tree (or beside the
+// folder of worktrees it is in); empty when it is not there.
+std::string MusicXMLSuiteFolder()
+{
+    const std::string root = RenderScoreReference("").substr(0, RenderScoreReference("").rfind("/tests/data/"));
+    for (const char* up : {"/..", "/../.."}) {
+        const std::string folder = root + up + "/shared/testdata/musicxml-suite";
+        if (access((folder + "/01a-Pitches-Pitches.xml").c_str(), R_OK) == 0)
+            return folder;
+    }
+    return "";
+}
+
+// Suite files as the import engraves them, each looked at beside another
+// engraver's rendering of the file: a voice that changes staff (43d),
+// tuplets of many ratios with their brackets (23a), a repeat with two
+// endings, the second left open (45f). Written again with: render-score
+// SUITE/NAME.xml --png DIR --dpi 200, then DIR/page-1.png copied to
+// tests/data/musicxml/suite/NAME-page-1.png.
+TEST(RenderScore, SuitePagesMatchTheirReferences)
+{
+    const std::string suite = MusicXMLSuiteFolder();
+    if (suite.empty())
+        GTEST_SKIP() << "the public MusicXML test suite is not beside the source tree";
+    for (const char* name : {"43d-MultiStaff-StaffChange", "23a-Tuplets", "45f-RepeatWithAlternatives"}) {
+        SCOPED_TRACE(name);
+        ExpectPageMatchesReference({suite + "/" + name + ".xml"},
+                                   (std::string("musicxml/suite/") + name + "-page-1.png").c_str());
     }
 }
 

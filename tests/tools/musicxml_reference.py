@@ -209,7 +209,9 @@ def xml_note_list(path, graces_out=None, marks_out=None):
     """The straight reading: time from duration, backup and forward; ties
     joined on equal key in the same part and stave; unpitched notes sound
     their instrument's midi-unpitched - 1. graces, when given, receives
-    the grace notes as (part, stave, main onset, grace key, main key)."""
+    the grace notes as (part, stave, main onset, grace key, main key, main
+    note's stave); graces that end a bar are left out of it, and marks gets
+    their previous note as an "after-grace"."""
     root = load_score(path)
     notes = []
     graces = []
@@ -224,10 +226,15 @@ def xml_note_list(path, graces_out=None, marks_out=None):
         bar_start = 0.0
         open_ties = {}
         chord_rolled = False
+        # Wavy lines started and not yet stopped, by number: the second
+        # reader trills every note under one.
+        open_wavy = set()
         for measure in part.findall('measure'):
             now = 0
             last_onset = 0
             longest = 0
+            # The last note of each stave in the bar, for the graces after it.
+            last_note = {}
             for element in measure:
                 if element.tag == 'attributes' and element.findtext('divisions'):
                     divisions = int(element.findtext('divisions'))
@@ -239,8 +246,8 @@ def xml_note_list(path, graces_out=None, marks_out=None):
                     if element.find('grace') is not None:
                         if element.find('pitch') is not None:
                             p = element.find('pitch')
-                            graces.append([part_index, int(element.findtext('staff', '1')) - 1, None,
-                                           pitch_key(p), None])
+                            stave = int(element.findtext('staff', '1')) - 1
+                            graces.append([part_index, stave, None, pitch_key(p), None, last_note.get(stave), None])
                         continue
                     duration = int(element.findtext('duration', '0'))
                     onset = last_onset if element.find('chord') is not None else now
@@ -268,8 +275,16 @@ def xml_note_list(path, graces_out=None, marks_out=None):
                         if grace[2] is None and grace[0] == part_index:
                             grace[2] = start
                             grace[4] = key
+                            grace[6] = stave
                     if marks_out is not None:
                         kinds = note_marks(element)
+                        if open_wavy:
+                            kinds.add('ornament')
+                        for wavy in element.iterfind('notations/ornaments/wavy-line'):
+                            if wavy.get('type') == 'start':
+                                open_wavy.add(wavy.get('number', '1'))
+                            elif wavy.get('type') == 'stop':
+                                open_wavy.discard(wavy.get('number', '1'))
                         # A rolled chord rolls whole, wherever its sign sits.
                         if element.find('chord') is None:
                             chord_rolled = 'arpeggio' in kinds
@@ -292,12 +307,21 @@ def xml_note_list(path, graces_out=None, marks_out=None):
                         notes.append(note)
                     if 'start' in ties:
                         open_ties[tie_key] = note
+                    last_note[stave] = note
                     if marks_out and marks_out[-1][4] is None:
                         marks_out[-1][4] = note
                 longest = max(longest, now)
+            # Graces that end the bar follow its last note: the second reader
+            # plays them in that note's time, folded back as an ornament.
+            for grace in graces:
+                if grace[2] is None and grace[0] == part_index and grace[5] is not None:
+                    grace[2] = 'after'
+                    after = grace[5]
+                    if marks_out is not None and not any(m[4] is after and 'after-grace' in m[5] for m in marks_out):
+                        marks_out.append([after[0], after[1], after[2], after[3], after, {'after-grace'}])
             bar_start += longest / divisions
     if graces_out is not None:
-        graces_out.extend(tuple(g) for g in graces if g[2] is not None)
+        graces_out.extend(tuple(g[:5]) + (g[6],) for g in graces if g[2] not in (None, 'after'))
     if marks_out is not None:
         marks_out[:] = [(m[0], m[1], m[2], m[3], m[4][4], m[5]) for m in marks_out if m[4] is not None]
     return sorted(tuple(n) for n in notes)
@@ -308,12 +332,16 @@ def as_written(played, path):
     second reader's performance departs from them: it plays a grace note
     in time taken from its main note (before the beat for a slashed one,
     on it for the other kind). The grace notes go, and their main notes
-    start on their beat again with the stolen time given back."""
+    (every note of a main chord) start on their beat again with the stolen
+    time given back; a main note that continues a tie gives the time back
+    to the end of its tied note. Graces that end a bar are the previous
+    note's (fold_marks)."""
     graces = []
-    xml_note_list(path, graces)
+    written = xml_note_list(path, graces)
     notes = [list(n) for n in played]
-    for part, stave, onset, grace_key, main_key in graces:
-        near = [n for n in notes if n[0] == part and n[1] == stave and n[3] == grace_key
+    for part, stave, onset, grace_key, main_key, main_stave in graces:
+        # The second reader may play a grace on its main note's staff.
+        near = [n for n in notes if n[0] == part and n[1] in (stave, main_stave) and n[3] == grace_key
                 and abs(n[2] - onset) <= 1.0 and not (n[3] == main_key and abs(n[2] - onset) <= TOLERANCE)]
         if near:
             grace = min(near, key=lambda n: abs(n[2] - onset))
@@ -321,21 +349,36 @@ def as_written(played, path):
             # One played before the beat took its time from the note before
             # it: that note gets it back.
             for n in notes if grace[2] < onset - TOLERANCE else ():
-                if n[0] == part and n[1] == stave and abs(n[2] + n[4] - grace[2]) <= 2 * TOLERANCE:
+                if n[0] == part and n[1] == grace[1] and abs(n[2] + n[4] - grace[2]) <= 2 * TOLERANCE:
                     n[4] += grace[4] + (grace[2] - n[2] - n[4])
                     break
-        late = [n for n in notes if n[0] == part and n[1] == stave and n[3] == main_key
-                and onset - TOLERANCE <= n[2] <= onset + 1.0]
-        if late:
-            main = min(late, key=lambda n: n[2])
-            main[4] += main[2] - onset
-            main[2] = onset
+        # A grace may stand on another staff than its main note.
+        stave = main_stave
+        chord = {n[3] for n in written if n[0] == part and n[1] == stave and abs(n[2] - onset) <= TOLERANCE}
+        for key in chord | {main_key}:
+            late = [n for n in notes if n[0] == part and n[1] == stave and n[3] == key
+                    and onset - TOLERANCE <= n[2] <= onset + 1.0]
+            if late:
+                main = min(late, key=lambda n: n[2])
+                main[4] += main[2] - onset
+                main[2] = onset
+        # The main note continues a tie: the second reader sounds the tied
+        # note on through the graces, and the graces' time is lost at its end.
+        for w in written:
+            if (w[0] == part and w[1] == stave and w[3] == main_key and w[2] < onset - TOLERANCE
+                    and w[2] + w[4] > onset + TOLERANCE):
+                for n in notes:
+                    if (n[0] == part and n[1] == stave and n[3] == main_key and abs(n[2] - w[2]) <= TOLERANCE
+                            and onset < n[2] + n[4] < w[2] + w[4] - TOLERANCE):
+                        n[4] = w[4]
     return sorted(tuple(n) for n in notes)
 
 
 def fold_marks(played, path):
     """The second reader performs ornaments, tremolos and glissandi as runs
-    of notes and rolls arpeggios. Within the written time of such a note,
+    of notes (a trill on through every note under its wavy line, graces
+    that end a bar in the time of the note before them) and rolls
+    arpeggios. Within the written time of such a note,
     its MIDI notes that match no written note are folded into the written
     note, which stands at its onset for its written length; the notes of a
     rolled chord start on their beat again with the delay given back."""
@@ -350,7 +393,7 @@ def fold_marks(played, path):
 
     notes = [list(n) for n in played]
     for part, stave, onset, key, length, kinds in marks:
-        if kinds & {'ornament', 'tremolo', 'glissando'}:
+        if kinds & {'ornament', 'tremolo', 'glissando', 'after-grace'}:
             end = onset + length - TOLERANCE
             inside = [n for n in notes if n[0] == part and n[1] == stave and onset - TOLERANCE <= n[2] < end]
             extra = [n for n in inside if not is_written(n)]
@@ -535,45 +578,20 @@ NOT_PLAYABLE = {
 }
 
 # Suite files whose notes cannot all match, with the most notes that may
-# differ and why: a limit of the model or of the note list, or the second
-# reader's own reading.
-OCTAVE_SHIFT = ('notes under an octave shift: the note list gives their written pitch, the score sounds them '
-                'through its octave mark')
-TRANSPOSED = ('transposing instruments: the note list gives the written pitch and the import does not yet read '
-              '"transpose"')
-ONE_STAFF_KEY = 'a key for one staff of the part ("key number"): the import gives it to every staff'
-GRACES = ('grace notes the second reader plays in time taken from a neighbour in ways as_written does not undo '
-          '(after a note, at the end of a bar, a grace chord on its main note\'s key)')
+# differ and why: a limit of the model, or the second reader's own reading.
 KNOWN = {
     '00c-Basics-Durations': (3, 'its longs are written "longa", no MusicXML value: the second reader plays them '
                                 'as quarters, the import follows the duration'),
-    '01d-Pitches-Microtones': (6, 'quarter tones: the model has semitones; the import rounds to the nearest, '
-                                  'the second reader another way'),
+    '01d-Pitches-Microtones': (6, 'quarter tones: the model has semitones and the import rounds an alteration '
+                                  'to the nearest (a half up); the second reader drops a fractional alteration '
+                                  'and plays the plain step'),
     '01f-Pitches-ParenthesizedMicrotoneAccidentals': (8, 'quarter tones, as 01d'),
-    '04c-Spanners-Noteedit': (4, OCTAVE_SHIFT),
-    '04d-Spanners-JScore': (6, OCTAVE_SHIFT),
-    '33d-Spanners-OctaveShifts': (7, OCTAVE_SHIFT),
-    '33a-Spanners': (14, OCTAVE_SHIFT + '; a trill whose wavy line runs on: the second reader trills on'),
-    '14b-DifferentKeys-PJB': (1, ONE_STAFF_KEY),
-    '14b-DifferentKeysAfterBackup-PJB': (1, ONE_STAFF_KEY),
-    '43c-MultiStaff-DifferentKeysAfterBackup': (1, ONE_STAFF_KEY),
     '23a-Tuplets': (4, 'the second reader plays the notes of the 4:2 tuplet a quarter long; their onsets agree'),
-    '24a-GraceNotes': (2, GRACES),
-    '24b-ChordAsGraceNote': (2, GRACES),
-    '24c-GraceNote-MeasureEnd': (3, GRACES),
-    '24d-AfterGrace': (3, GRACES),
-    '61f-Lyrics-GracedNotes': (1, GRACES),
-    '32a-Notations': (56, 'the second reader stops playing in bar 9 (its MIDI file ends at quarter 32.25)'),
-    '33f-Trill-EndingOnGraceNote': (10, 'a trill whose wavy line runs over the next notes: the second reader '
-                                        'trills over them'),
-    '41c-StaffGroups': (10, TRANSPOSED),
-    '72a-TransposingInstruments': (16, TRANSPOSED),
-    '72b-TransposingInstruments-Full': (9, TRANSPOSED),
-    '72c-TransposingInstruments-Change': (3, TRANSPOSED),
-    '24e-GraceNote-StaffChange': (4, 'grace notes on a staff the part never declares: the second reader plays '
-                                     'them as eighths before the main note'),
+    '32a-Notations': (52, 'the second reader stops playing in bar 9 (its MIDI file ends at quarter 32.25)'),
     '71e-TabStaves': (1, 'a tablature note whose fret (F3 string, fret 3: G#3) and step (A3) disagree: the import '
                          'follows the fret, the second reader the step'),
+    '72c-TransposingInstruments-Change': (1, 'the transposition changes after bar 1: the model keeps one '
+                                             'transposition a stave, the import the last one read'),
 }
 
 

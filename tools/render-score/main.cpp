@@ -23,7 +23,7 @@
 // --note-list prints the score's notes, one per line as
 // "<part> <stave> <onset> <midi> <duration>" (tests/support/MVNoteList.h),
 // and writes nothing else. An import or an open that fails prints why and
-// exits with 1.
+// exits with 1; notes a MusicXML import left out are told on stderr.
 //
 // Fixtures as for layout-dump, "three-page" by default; --bars, --staves
 // and --seed shape "generated" (200 bars, 4 staves, seed 1). The PNG files are
@@ -421,6 +421,9 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "render-score: %s: %s\n", file, importer.GetErrorText());
                 return 1;
             }
+            char warning[400];
+            if (importer.GetWarningText(warning, sizeof warning))
+                std::fprintf(stderr, "render-score: %s: %s\n", file, warning);
         }
         if (noteList) {
             std::fputs(mvtest::NoteListText(*imported).c_str(), stdout);

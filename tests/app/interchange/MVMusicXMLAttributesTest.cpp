@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/MVMusicXMLFixtures.h"
+#include "tests/support/MVNoteList.h"
 
 namespace {
 
@@ -329,7 +330,8 @@ TEST(MVMusicXMLAttributes, NumberedKeysSetTheirStaveOnly)
 }
 
 // 72a-72c TransposingInstruments: "transpose" gives the staves the
-// instrument's transposition.
+// instrument's transposition, in the form playback sounds: the key's tonic
+// up, then the octaves up or down (a Bb clarinet: an octave down, a Bb up).
 TEST(MVMusicXMLAttributes, TransposeSetsTheStaveTransposition)
 {
     const struct {
@@ -339,16 +341,17 @@ TEST(MVMusicXMLAttributes, TransposeSetsTheStaveTransposition)
         bool up;
         int key;
     } table[] = {
-        {"clarinet in Bb", -1, -2, 0, 0, false, 9},
-        {"horn in F", -4, -7, 0, 0, false, 8},
-        {"alto sax in Eb", -5, -9, 0, 0, false, 10},
-        {"tenor sax in Bb", -1, -2, -1, 1, false, 9},
+        {"clarinet in Bb", -1, -2, 0, 1, false, 9},
+        {"horn in F", -4, -7, 0, 1, false, 8},
+        {"alto sax in Eb", -5, -9, 0, 1, false, 10},
+        {"tenor sax in Bb", -1, -2, -1, 2, false, 9},
         {"guitar", 0, 0, -1, 1, false, 0},
         {"piccolo", 0, 0, 1, 1, true, 0},
         {"trumpet in D", 1, 2, 0, 0, true, 2},
-        {"clarinet in A", -2, -3, 0, 0, false, 3},
+        {"clarinet in A", -2, -3, 0, 1, false, 3},
         {"untransposed", 0, 0, 0, 0, true, 0},
-        {"no diatonic, Eb below", 0, -9, 0, 0, false, 10},
+        {"no diatonic, Eb below", 0, -9, 0, 1, false, 10},
+        {"3 octaves and an augmented fourth up (72b)", 3, 6, 3, 3, true, 6},
     };
     for (const auto& row : table) {
         int octaves = -1, key = -1;
@@ -374,9 +377,31 @@ TEST(MVMusicXMLAttributes, TransposeSetsTheStaveTransposition)
     ASSERT_EQ(s->staveCount, 2u);
     EXPECT_EQ(s->staves[0]->transposeKey, 9);
     EXPECT_FALSE(s->staves[0]->bTransposeUp);
-    EXPECT_EQ(s->staves[0]->transposeOctaves, 0);
+    EXPECT_EQ(s->staves[0]->transposeOctaves, 1);
     EXPECT_EQ(s->staves[1]->transposeKey, 8) << "a numbered transposition changes its stave";
-    EXPECT_EQ(s->staves[1]->transposeOctaves, 1);
+    EXPECT_EQ(s->staves[1]->transposeOctaves, 2);
+}
+
+// The note list gives what playback sounds: a clarinet in Bb's written D5
+// sounds C5; a C6 of the file under an 8va line is drawn as C5 and sounds
+// C6 (04c, 33d, 72a).
+TEST(MVMusicXMLAttributes, TransposedAndOctaveMarkedNotesSound)
+{
+    const std::string staff2 = "<staff>2</staff>";
+    const auto shift = [&](const char* type) {
+        return std::string("<direction><direction-type><octave-shift type=\"") + type +
+               "\" size=\"8\"/></direction-type>" + staff2 + "</direction>";
+    };
+    auto s = ImportMeasures({"<attributes><divisions>1</divisions><staves>2</staves><transpose number=\"1\">"
+                             "<diatonic>-1</diatonic><chromatic>-2</chromatic></transpose></attributes>" +
+                             MusicXMLNote("D", 5, "whole", 4, "<staff>1</staff>") +
+                             "<backup><duration>4</duration></backup>" + shift("down") +
+                             MusicXMLNote("C", 6, "whole", 4, staff2) + shift("stop")});
+    ASSERT_EQ(s->staveCount, 2u);
+    const MVNote* drawn = s->bars[0]->GetCell(1)->voices[0].notes.GetHead();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->pitches[0]->step, 35u + 7u) << "drawn as C5 under the line";
+    EXPECT_EQ(mvtest::NoteListText(*s), "0 0 0.0000 72 4.0000\n0 1 0.0000 84 4.0000\n");
 }
 
 TEST(MVMusicXMLAttributes, TempoAndBreaks)

@@ -345,6 +345,47 @@ TEST(MVMusicXMLNotePlacement, VoicesBeyondTheFourOfAStave)
     EXPECT_EQ(Notes(two.score, 0, 1, 0).size(), 1u) << "on the lower stave";
 }
 
+// Notes the import leaves out are told, not dropped silently: notes on a
+// staff past the part's staves (24e) and notes that found no free voice.
+TEST(MVMusicXMLNotePlacement, LeftOutNotesAreTold)
+{
+    const auto note = [](int voice, int staff, const std::string& extra = "") {
+        return "<note>" + extra + "<pitch><step>D</step><octave>4</octave></pitch><duration>4</duration>"
+               "<type>whole</type><voice>" + std::to_string(voice) + "</voice><staff>" + std::to_string(staff) +
+               "</staff></note>";
+    };
+    const std::string back = "<backup><duration>4</duration></backup>";
+    const std::string grace = "<note><grace/><pitch><step>E</step><octave>4</octave></pitch><type>eighth</type>"
+                              "<voice>1</voice><staff>3</staff></note>";
+    std::string fiveVoices;
+    for (int voice = 1; voice <= 5; ++voice)
+        fiveVoices += (voice > 1 ? back : "") + note(voice, 1);
+    const struct {
+        const char* what;
+        std::vector<std::string> measures;
+        const char* warning;
+    } cases[] = {
+        {"every note placed", {kTwoStaves + note(1, 1) + back + note(2, 2)}, ""},
+        {"a note, its chord and a grace on staff 3 of two",
+         {kTwoStaves + note(1, 1) + back + grace + note(2, 3) + note(2, 3, "<chord/>")},
+         "Some notes were left out: 3 notes stand on a staff that the part does not declare."},
+        {"five voices at once on a single stave, the fifth with a chord",
+         {kDivisions + fiveVoices + note(5, 1, "<chord/>")},
+         "Some notes were left out: 2 notes or rests found no place (a staff holds four voices at a time)."},
+        {"all three, the last a note without duration or type and a note longer than any bar",
+         {kDivisions + fiveVoices, kDivisions + note(1, 2),
+          kDivisions + "<note><pitch><step>C</step><octave>4</octave></pitch></note><note><pitch><step>C</step>"
+                       "<octave>4</octave></pitch><duration>2000000000</duration><type>whole</type></note>"},
+         "Some notes were left out: 1 note stands on a staff that the part does not declare; 1 note or rest found "
+         "no place (a staff holds four voices at a time); 2 notes or rests have no usable length."},
+    };
+    for (const auto& c : cases) {
+        mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(c.measures)));
+        ASSERT_EQ(imported.result, LProcessResultDone) << c.what << ": " << imported.errorText;
+        EXPECT_EQ(imported.warningText, c.warning) << c.what;
+    }
+}
+
 // Values the model has no one value for, and durations that disagree with
 // the written type (the suite's 03a, 11d, 02b, 33e, 03d).
 TEST(MVMusicXMLNotePlacement, ValuesFollowTheDuration)

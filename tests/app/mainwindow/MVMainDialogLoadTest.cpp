@@ -349,6 +349,21 @@ TEST_F(MVMainDialogLoad, ImportsThatFailCloseTheirWindow)
     EXPECT_EQ(main->scoreWindowPanel.GetFirst(), nullptr);
 }
 
+TEST_F(MVMainDialogLoad, AMusicXMLFileWithNotesLeftOutSaysSo)
+{
+    ASSERT_TRUE(mvtest::WriteTextFile(
+        Doc("stray.musicxml"),
+        mvtest::MusicXMLDocument(mvtest::MusicXMLPart(
+            {"<attributes><divisions>1</divisions></attributes>" + mvtest::MusicXMLNote("C", 4, "whole", 4) +
+             "<backup><duration>4</duration></backup>" +
+             mvtest::MusicXMLNote("E", 4, "whole", 4, "<staff>2</staff>")}))));
+    main->Load(Doc("stray.musicxml").c_str());
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].caption, "MusicXML Import");
+    EXPECT_EQ(Shown()[0].text, "Some notes were left out: 1 note stands on a staff that the part does not declare.");
+    EXPECT_EQ(Tabs(), std::vector<std::string>{"stray"}) << "the score opens all the same";
+}
+
 TEST_F(MVMainDialogLoad, AMidiFileOfManyInstrumentsSuggestsThePartsDialog)
 {
     const char* const warning = "The imported MIDI file contains a large number of instruments. Please use the "
