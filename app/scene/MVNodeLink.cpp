@@ -224,6 +224,18 @@ MVNodeLink::Item* MVNodeLink::Attach(MVSceneNode* node, MVSceneNode* key, MVScen
     return item;
 }
 
+void MVNodeLink::Drop(Item* item)
+{
+    MVSceneNode* node = item->GetNode();
+    LSceneNode* container = node->GetParent();
+    // Out of the tree first, so that nothing cleared below can take
+    // the node with it while its children are still being cleared.
+    const bool owned = container && container->DetachNode(node) == node;
+    MVNodeLinkClearChildren(*node);
+    if (owned)
+        delete node;
+}
+
 void MVNodeLink::Clear()
 {
     // The head is read again each time: clearing the nodes below may drop
@@ -232,16 +244,20 @@ void MVNodeLink::Clear()
         SetHead(item->GetNext());
         item->m_next = 0;
         item->SetWord(0);
-        MVSceneNode* node = item->GetNode();
-        LSceneNode* container = node->GetParent();
-        // Out of the tree first, so that nothing cleared below can take
-        // the node with it while its children are still being cleared.
-        const bool owned = container && container->DetachNode(node) == node;
-        MVNodeLinkClearChildren(*node);
-        if (owned)
-            delete node;
+        Drop(item);
     }
     SetFlag(kDirtyAsked, false);
+}
+
+void MVNodeLink::ClearUnder(const MVSceneNode* key)
+{
+    Item* item = Find(key);
+    if (!item)
+        return;
+    Forget(item->GetNode());
+    Drop(item);
+    if (!Head())
+        SetFlag(kDirtyAsked, false);
 }
 
 void MVNodeLink::Dirty()
