@@ -25,11 +25,16 @@
 #include "app/commands/MVLyricCommands.h"
 #include "app/commands/MVPitchCommands.h"
 #include "app/commands/MVRangeMarkCommands.h"
+#include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MainDialog.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"
 #include "app/scene/MVSceneNode.h"
+#include "app/tools/MVMovePitchOperation.h"
+#include "platform/PClock.h"
 #include "platform/PImage.h"
+#include "platform/PRunLoop.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVGeneratedScore.h"
@@ -830,4 +835,78 @@ TEST(MVIncrementalEdit, LayoutBreaksOnAnImportedPieceGiveWhatAFullRebuildGives)
         for (uint32_t d = 1; d <= 6; ++d)
             edits.push_back({30, bar, 0, 0, d});
     MVIncrementalRunEdits(MVIncrementalImported(file), edits);
+}
+
+// A note dragged in an editor view, so far that it pushes the notes after
+// it over bar lines and back: after each move the view's scene is what a
+// fresh scene of the score gives.
+TEST(MVIncrementalEdit, DragsPushingNotesAcrossBarsGiveWhatAFreshSceneGives)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    testsupport::ScratchHome scratch("MVIncrementalEditTest.");
+    ASSERT_TRUE(scratch.Made());
+    scratch.UseOwnXdgFolders();
+    PManualClock clock;
+    clock.SetMonotonicTime(1000, 0);
+    PRef<PRunLoop> loop = PRef<PRunLoop>::Adopt(new PNullRunLoop(&clock));
+    PRunLoopInstallation installation(loop.Get());
+    MainDialog main;
+    auto view = std::make_unique<MVEditorView>(main, "");
+    main.pFocusedView = view.get();
+    delete view->pScore;
+    view->pScore = MVIncrementalGenerated(24, 3, 12, true)().release();
+    view->SetPixelSize(1920, 1080);
+    view->SetScale(100 / 25.4f);
+    view->ComputeTransformCentered();
+    view->UpdateScene();
+    MVScore& score = *view->pScore;
+
+    // The first note of a system's first bar, with bars after it on its system.
+    MVPitch* pitch = nullptr;
+    for (uint32_t b = 1; b < score.barCount && !pitch; ++b)
+        for (uint32_t s = 0; s < score.staveCount && !pitch; ++s) {
+            const MVBar& bar = *score.bars[b];
+            MVCell* cell = score.GetCell(b, s);
+            MVNote* note = cell ? cell->voices[0].notes.GetHead() : nullptr;
+            if (bar.system && bar.system->firstBar == b && bar.system->barCount > 2 && note && !note->IsRest() &&
+                note->pitches.GetCount())
+                pitch = note->pitches[0];
+        }
+    ASSERT_TRUE(pitch);
+    auto check = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        static_cast<MVSceneNode*>(view->pRootNode)->UpdateHierarchyBounds();
+        MVRootSceneNode fresh;
+        mvtest::PageRedrawView freshView(score, kMVIncrementalDpi);
+        fresh.SetView(&freshView);
+        score.UpdateScene(&fresh);
+        fresh.UpdateHierarchyBounds();
+        EXPECT_EQ(MVIncrementalSceneDump(*view->pRootNode), MVIncrementalSceneDump(fresh));
+    };
+    {
+        MVMovePitchOperation op(pitch);
+        op.Init(view.get());
+        const MVCell& cell = *pitch->note->GetCell();
+        const float unit = score.staveHeight;
+        const LPointTemplate<float> start{MVMoveBodyStartX(score, cell) + pitch->note->GetBarPosition() * unit,
+                                          MVMoveCellY(score, cell) + MVPitchStaveHeightFromPosition(pitch) * unit};
+        view->ptCursor = start;
+        ASSERT_EQ(op.Start(), MVOperationContinue);
+        MVVoice& voice = pitch->note->GetCell()->voices[0];
+        const uint64_t held = voice.notes.GetCount();
+        bool pushed = false;
+        for (const float reach : {1.0f, 6.0f, 25.0f, 60.0f, 12.0f, 0.0f, 60.0f}) {
+            view->ptCursor = {start.x + reach * unit, start.y - 0.25f * unit};
+            op.EvMouseMove();
+            pushed = pushed || voice.notes.GetCount() < held;
+            check("reach " + std::to_string(reach));
+            if (testing::Test::HasFailure())
+                break;
+        }
+        EXPECT_TRUE(pushed) << "the drag pushes notes into the next bars";
+        op.Cancel();
+        check("cancelled");
+    }
+    main.pFocusedView = nullptr;
+    view.reset();
 }
