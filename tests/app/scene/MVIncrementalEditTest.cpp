@@ -649,6 +649,25 @@ std::string MVIncrementalSourceFolder()
     return here;
 }
 
+// The kept pages, redrawn where they were invalid, against the same pages
+// of a fresh scene drawn whole.
+void MVIncrementalComparePages(const MVScore& score, const mvtest::PageRedrawView& kept, MVRootSceneNode& fresh,
+                               mvtest::PageRedrawView& freshView)
+{
+    ASSERT_EQ(kept.GetPageCount(), score.pageCount);
+    for (uint32_t p = 0; p < score.pageCount; ++p) {
+        PImage* page = kept.CopyPage(p);
+        PImage* whole = freshView.DrawFresh(fresh, p);
+        // A clipped redraw rasterises a few smoothed edge pixels some
+        // levels apart from a whole-page draw; anything missing, stale
+        // or moved differs in far more pixels, and by far more.
+        EXPECT_LE(MVIncrementalPixelsDiffering(page, whole, 8), 16u) << "page " << p;
+        EXPECT_EQ(MVIncrementalPixelsDiffering(page, whole, 48), 0u) << "page " << p;
+        PImageRelease(page);
+        PImageRelease(whole);
+    }
+}
+
 // Edits applied to two copies of a score in turn: one brought up to date as
 // an editor does, the other laid out whole; both must agree after each.
 class MVIncrementalPair {
@@ -684,18 +703,7 @@ public:
         m_edited->UpdateScene(&fresh);
         fresh.UpdateHierarchyBounds();
         ASSERT_EQ(MVIncrementalSceneDump(m_root), MVIncrementalSceneDump(fresh));
-        ASSERT_EQ(m_view->GetPageCount(), m_edited->pageCount);
-        for (uint32_t p = 0; p < m_edited->pageCount; ++p) {
-            PImage* kept = m_view->CopyPage(p);
-            PImage* whole = freshView.DrawFresh(fresh, p);
-            // A clipped redraw rasterises a few smoothed edge pixels some
-            // levels apart from a whole-page draw; anything missing, stale
-            // or moved differs in far more pixels, and by far more.
-            EXPECT_LE(MVIncrementalPixelsDiffering(kept, whole, 8), 16u) << "page " << p;
-            EXPECT_EQ(MVIncrementalPixelsDiffering(kept, whole, 48), 0u) << "page " << p;
-            PImageRelease(kept);
-            PImageRelease(whole);
-        }
+        MVIncrementalComparePages(*m_edited, *m_view, fresh, freshView);
     }
 
 private:
@@ -839,7 +847,8 @@ TEST(MVIncrementalEdit, LayoutBreaksOnAnImportedPieceGiveWhatAFullRebuildGives)
 
 // A note dragged in an editor view, so far that it pushes the notes after
 // it over bar lines and back: after each move the view's scene is what a
-// fresh scene of the score gives.
+// fresh scene of the score gives, and so do its pages redrawn where it
+// asked.
 TEST(MVIncrementalEdit, DragsPushingNotesAcrossBarsGiveWhatAFreshSceneGives)
 {
     ASSERT_TRUE(mvtest::LoadGlyphs());
@@ -860,6 +869,12 @@ TEST(MVIncrementalEdit, DragsPushingNotesAcrossBarsGiveWhatAFreshSceneGives)
     view->ComputeTransformCentered();
     view->UpdateScene();
     MVScore& score = *view->pScore;
+    // The root's repaints go to kept page images instead of the view.
+    MVRootSceneNode& root = *static_cast<MVRootSceneNode*>(view->pRootNode);
+    mvtest::PageRedrawView pages(score, kMVIncrementalDpi);
+    root.SetView(&pages);
+    root.UpdateHierarchyBounds();
+    pages.DrawAll(root);
 
     // The first note of a system's first bar, with bars after it on its system.
     MVPitch* pitch = nullptr;
@@ -875,13 +890,15 @@ TEST(MVIncrementalEdit, DragsPushingNotesAcrossBarsGiveWhatAFreshSceneGives)
     ASSERT_TRUE(pitch);
     auto check = [&](const std::string& what) {
         SCOPED_TRACE(what);
-        static_cast<MVSceneNode*>(view->pRootNode)->UpdateHierarchyBounds();
+        root.UpdateHierarchyBounds();
+        pages.Redraw(root);
         MVRootSceneNode fresh;
         mvtest::PageRedrawView freshView(score, kMVIncrementalDpi);
         fresh.SetView(&freshView);
         score.UpdateScene(&fresh);
         fresh.UpdateHierarchyBounds();
-        EXPECT_EQ(MVIncrementalSceneDump(*view->pRootNode), MVIncrementalSceneDump(fresh));
+        EXPECT_EQ(MVIncrementalSceneDump(root), MVIncrementalSceneDump(fresh));
+        MVIncrementalComparePages(score, pages, fresh, freshView);
     };
     {
         MVMovePitchOperation op(pitch);
