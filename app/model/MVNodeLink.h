@@ -70,6 +70,9 @@ public:
     // Every node of the link leaves its scene, with the nodes of the links
     // found below it (all of their entries, under every root).
     void Clear();
+    // The node made under key leaves its scene with the nodes below it, as
+    // Clear does for all; the other scenes keep theirs.
+    void ClearUnder(const MVSceneNode* key);
     // Every node of the link and everything below it is recomputed at the
     // next pass. A link without entries has nothing to mark: its nodes
     // are born dirty.
@@ -116,6 +119,10 @@ private:
     static constexpr uintptr_t kFlags = kDirtyAsked | kDirtying;
     static_assert(alignof(Item) > kFlags, "the flags live in the entry pointer's low bits");
 
+    // Takes a node already out of the list from its tree, with the nodes
+    // below it that links hold: their whole links, or with a key only
+    // their entries under it.
+    static void Drop(Item* item, const MVSceneNode* key);
     // The word that follows the last entry.
     uintptr_t EndTag() const { return reinterpret_cast<uintptr_t>(this) | Item::kLinkTag; }
     Item* Head() const { return reinterpret_cast<Item*>(m_head & ~kFlags); }

@@ -279,7 +279,7 @@ void MVLyric::UpdateSegment(MVSceneNode* root, MVNodeLink& segmentLink, const MV
         return;
     const MVNodeLink::Item* systemItem = system->link.Find(root);
     MVSceneNode* systemNode = systemItem ? systemItem->GetNode() : nullptr;
-    MVNodeLink::Item* item = MVSceneEnsure(
+    MVNodeLink::Item* item = MVSceneEnsureIn(
         segmentLink, root, systemNode ? systemNode : root,
         [this, &from, &to]() -> MVSceneNode* { return new (std::nothrow) MVLyricNode(this, from, to); }, true);
     if (!item || !item->IsDirty())

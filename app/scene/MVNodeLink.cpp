@@ -15,9 +15,10 @@ bool MVNodeLinkIsChild(const LSceneNode& parent, const LSceneNode* node)
     return false;
 }
 
-// Clears the link of every child that has one. Each such Clear removes the
+// Clears the link of every child that has one: whole, or with a key only
+// its entry under that key, which is the child itself. Either removes the
 // child (and only entry nodes), so the siblings already passed stay valid.
-void MVNodeLinkClearChildren(MVSceneNode& node)
+void MVNodeLinkClearChildren(MVSceneNode& node, const MVSceneNode* key)
 {
     LSceneNode* passed = nullptr;
     LSceneNode* child = node.GetFirstChild();
@@ -29,7 +30,13 @@ void MVNodeLinkClearChildren(MVSceneNode& node)
             child = child->GetNextSibling();
             continue;
         }
-        link->Clear();
+        if (key)
+            link->ClearUnder(key);
+        LSceneNode* at = passed ? passed->GetNextSibling() : node.GetFirstChild();
+        // A link holding a newer node under the key than this child lets
+        // the child stay: the whole link goes then, as without a key.
+        if (!key || at == child)
+            link->Clear();
         child = passed ? passed->GetNextSibling() : node.GetFirstChild();
     }
 }
@@ -224,6 +231,18 @@ MVNodeLink::Item* MVNodeLink::Attach(MVSceneNode* node, MVSceneNode* key, MVScen
     return item;
 }
 
+void MVNodeLink::Drop(Item* item, const MVSceneNode* key)
+{
+    MVSceneNode* node = item->GetNode();
+    LSceneNode* container = node->GetParent();
+    // Out of the tree first, so that nothing cleared below can take
+    // the node with it while its children are still being cleared.
+    const bool owned = container && container->DetachNode(node) == node;
+    MVNodeLinkClearChildren(*node, key);
+    if (owned)
+        delete node;
+}
+
 void MVNodeLink::Clear()
 {
     // The head is read again each time: clearing the nodes below may drop
@@ -232,16 +251,20 @@ void MVNodeLink::Clear()
         SetHead(item->GetNext());
         item->m_next = 0;
         item->SetWord(0);
-        MVSceneNode* node = item->GetNode();
-        LSceneNode* container = node->GetParent();
-        // Out of the tree first, so that nothing cleared below can take
-        // the node with it while its children are still being cleared.
-        const bool owned = container && container->DetachNode(node) == node;
-        MVNodeLinkClearChildren(*node);
-        if (owned)
-            delete node;
+        Drop(item, nullptr);
     }
     SetFlag(kDirtyAsked, false);
+}
+
+void MVNodeLink::ClearUnder(const MVSceneNode* key)
+{
+    Item* item = Find(key);
+    if (!item)
+        return;
+    Forget(item->GetNode());
+    Drop(item, key);
+    if (!Head())
+        SetFlag(kDirtyAsked, false);
 }
 
 void MVNodeLink::Dirty()

@@ -134,7 +134,7 @@ void MVPitchNodesUpdate(C& c, MVSceneNode* root, Make make, Refresh refresh)
         const MVNodeLink::Item* systemItem = start->system->link.Find(root);
         MVSceneNode* systemNode = systemItem ? systemItem->GetNode() : nullptr;
         const uint32_t piece = static_cast<uint32_t>(i);
-        MVNodeLink::Item* item = MVSceneEnsure(
+        MVNodeLink::Item* item = MVSceneEnsureIn(
             *link, root, systemNode ? systemNode : root, [&]() -> MVSceneNode* { return make(piece); }, true);
         if (!item || !item->IsDirty())
             continue;

@@ -666,7 +666,7 @@ void MVRangeMark<Type, Point>::UpdateScene(MVSceneNode* root)
             continue;
         const MVNodeLink::Item* systemItem = system->link.Find(root);
         MVSceneNode* systemNode = systemItem ? systemItem->GetNode() : nullptr;
-        MVNodeLink::Item* item = MVSceneEnsure(
+        MVNodeLink::Item* item = MVSceneEnsureIn(
             *link, root, systemNode ? systemNode : root,
             [this, start, end]() -> MVSceneNode* { return CreateSceneNode(start, end); }, true);
         if (!item || !item->IsDirty())

@@ -34,6 +34,22 @@ MVNodeLink::Item* MVSceneEnsure(MVNodeLink& link, MVSceneNode* root, MVSceneNode
     return item;
 }
 
+// As MVSceneEnsure, for a node hung under its system's node: one left under
+// another container (its bar moved to another system while the pieces stayed
+// as many) is made again there, since the old system's node would take it
+// along and hold its area in its bounds.
+template <class Make>
+MVNodeLink::Item* MVSceneEnsureIn(MVNodeLink& link, MVSceneNode* root, MVSceneNode* container, Make make,
+                                  bool top = false)
+{
+    if (MVNodeLink::Item* item = link.Find(root)) {
+        if (item->GetContainer() == container)
+            return item;
+        link.ClearUnder(root);
+    }
+    return MVSceneEnsure(link, root, container, make, top);
+}
+
 // Millimetres: where the page lies in the arrangement of pages. A page
 // that is not in the pool is taken as the first.
 inline LPointTemplate<float> MVScenePageOffset(const MVScore& score, const MVPage* page)

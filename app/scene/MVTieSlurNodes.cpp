@@ -355,7 +355,7 @@ void MVSlur::UpdateScene(MVSceneNode* root)
         const MVNodeLink::Item* systemItem = start->system->link.Find(root);
         MVSceneNode* systemNode = systemItem ? systemItem->GetNode() : nullptr;
         const uint32_t piece = static_cast<uint32_t>(i);
-        MVNodeLink::Item* item = MVSceneEnsure(
+        MVNodeLink::Item* item = MVSceneEnsureIn(
             *link, root, systemNode ? systemNode : root,
             [this, piece]() -> MVSceneNode* { return new (std::nothrow) MVSlurCurveNode(this, piece); }, true);
         if (!item || !item->IsDirty())

@@ -290,7 +290,7 @@ void MVTuplet::UpdateScene(MVSceneNode* root)
             continue;
         }
         MVSceneNode* systemNode = systemItem->GetNode();
-        MVNodeLink::Item* item = MVSceneEnsure(*links[j], root, systemNode, [this]() -> MVSceneNode* {
+        MVNodeLink::Item* item = MVSceneEnsureIn(*links[j], root, systemNode, [this]() -> MVSceneNode* {
             return new (std::nothrow) MVTupletNode(this);
         });
         if (!item || !item->IsDirty())

@@ -183,7 +183,7 @@ void MVVoltaBracket::UpdateScene(MVSceneNode* root)
             continue;
         const MVNodeLink::Item* system = start->system->link.Find(root);
         MVSceneNode* systemNode = system ? system->GetNode() : nullptr;
-        MVNodeLink::Item* item = MVSceneEnsure(
+        MVNodeLink::Item* item = MVSceneEnsureIn(
             *link, root, systemNode ? systemNode : root,
             [this, start, end]() -> MVSceneNode* { return new (std::nothrow) MVVoltaBracketNode(this, start, end); },
             true);

@@ -44,7 +44,7 @@ void MoveRestoreOffsets(MVScore& score, MVBaseNote& note, const LVector<float>& 
         if (!p)
             continue;
         p->accidentalOffset = offsets[i];
-        p->link.Dirty();
+        MVCommandDirtyAtNote(p->link, p->note);
         if (p->note)
             score.bLayoutDirty = true;
     }
@@ -239,7 +239,7 @@ void MVMovePitchOperation::Revert()
         lastStringPosition = startStringPosition;
     }
     score.bLayoutDirty = true;
-    pitch->link.Dirty();
+    MVCommandDirtyAtNote(pitch->link, pitch->note);
     score.SetPitchValue(pitch, static_cast<uint32_t>(startStep));
 }
 
@@ -367,7 +367,7 @@ MVOperationState MVMovePitchOperation::EvMouseMove()
                     for (MVPitch* p : notes[k]->pitches)
                         if (p && p->accidentalOffset > positions[k]) {
                             p->accidentalOffset = positions[k] > 0 ? positions[k] : 0;
-                            p->link.Dirty();
+                            MVCommandDirtyAtNote(p->link, p->note);
                             score.bLayoutDirty = true;
                         }
             }
@@ -389,7 +389,7 @@ MVOperationState MVMovePitchOperation::EvMouseMove()
                     if (pitch->velocity == 0) {
                         pitch->staffPosition = position >= 0 ? position / 2 * 2 : -((-position + 1) / 2 * 2);
                         pitch->tabPosition = -1;
-                        pitch->link.Dirty();
+                        MVCommandDirtyAtNote(pitch->link, pitch->note);
                         score.bLayoutDirty = true;
                     } else {
                         score.SetPitchValue(pitch, static_cast<uint32_t>(targetStep));
@@ -674,7 +674,7 @@ void MVMovePitchOperation::MoveLinked(MVPitch& linked, LVector<NotePair>& pairs)
         // new pitch plays on.
         linked.tabPosition = -1;
     }
-    linked.link.Dirty();
+    MVCommandDirtyAtNote(linked.link, linked.note);
     score.bLayoutDirty = true;
     pView->AddCommand(new (std::nothrow) MVMovePitchCommand(&score, &linked, oldStep, oldStaff, oldString, snapshots,
                                                             count));

@@ -25,11 +25,16 @@
 #include "app/commands/MVLyricCommands.h"
 #include "app/commands/MVPitchCommands.h"
 #include "app/commands/MVRangeMarkCommands.h"
+#include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MainDialog.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"
 #include "app/scene/MVSceneNode.h"
+#include "app/tools/MVMovePitchOperation.h"
+#include "platform/PClock.h"
 #include "platform/PImage.h"
+#include "platform/PRunLoop.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVGeneratedScore.h"
@@ -154,10 +159,10 @@ std::string MVIncrementalSceneDump(LSceneNode& node)
 }
 
 // Edit kinds 0-13 change notes, bars, parts and connections; 14-18 lyrics;
-// 19-28 go through the commands.
+// 19-30 go through the commands.
 constexpr unsigned kMVIncrementalNoteKinds = 14;
 constexpr unsigned kMVIncrementalAllKinds = 19;
-constexpr unsigned kMVIncrementalCommandKinds = 10;
+constexpr unsigned kMVIncrementalCommandKinds = 12;
 
 // One edit, chosen by numbers so that both copies get the same one.
 struct MVIncrementalEdit {
@@ -477,6 +482,22 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
             command.Undo();
         break;
     }
+    case 29: { // a bar made wider or narrower through its command, now and then undone
+        MVBar* bar = score.bars[e.a % score.barCount];
+        MVSetBarBodyWidthCommand command(&score, bar, bar->bodyWidth + (e.d % 2 ? 3.0f : -2.0f));
+        command.Execute();
+        if (e.d % 5 == 0)
+            command.Undo();
+        break;
+    }
+    case 30: { // a system or page break asked for at a bar, or switched off again
+        MVBar* bar = score.bars[e.a % score.barCount];
+        MVSetBarLayoutControlCommand command(&score, bar, static_cast<int32_t>(1 + e.d % 4));
+        command.Execute();
+        if (e.d % 5 == 0)
+            command.Undo();
+        break;
+    }
     case 13: { // a slur made, or the newest taken away
         if (e.d % 3 == 0 && !score.slurs.IsEmpty()) {
             MVSlur* slur = score.slurs[score.slurs.GetCount() - 1];
@@ -628,21 +649,76 @@ std::string MVIncrementalSourceFolder()
     return here;
 }
 
+// The kept pages, redrawn where they were invalid, against the same pages
+// of a fresh scene drawn whole.
+void MVIncrementalComparePages(const MVScore& score, const mvtest::PageRedrawView& kept, MVRootSceneNode& fresh,
+                               mvtest::PageRedrawView& freshView)
+{
+    ASSERT_EQ(kept.GetPageCount(), score.pageCount);
+    for (uint32_t p = 0; p < score.pageCount; ++p) {
+        PImage* page = kept.CopyPage(p);
+        PImage* whole = freshView.DrawFresh(fresh, p);
+        // A clipped redraw rasterises a few smoothed edge pixels some
+        // levels apart from a whole-page draw; anything missing, stale
+        // or moved differs in far more pixels, and by far more.
+        EXPECT_LE(MVIncrementalPixelsDiffering(page, whole, 8), 16u) << "page " << p;
+        EXPECT_EQ(MVIncrementalPixelsDiffering(page, whole, 48), 0u) << "page " << p;
+        PImageRelease(page);
+        PImageRelease(whole);
+    }
+}
+
+// Edits applied to two copies of a score in turn: one brought up to date as
+// an editor does, the other laid out whole; both must agree after each.
+class MVIncrementalPair {
+public:
+    explicit MVIncrementalPair(const MVIncrementalScoreMaker& make) : m_edited(make()), m_reference(make())
+    {
+        if (!m_edited || !m_reference)
+            return;
+        m_view = std::make_unique<mvtest::PageRedrawView>(*m_edited, kMVIncrementalDpi);
+        m_root.SetView(m_view.get());
+        m_edited->UpdateScene(&m_root);
+        m_root.UpdateHierarchyBounds();
+        m_view->DrawAll(m_root);
+    }
+    bool IsReady() const { return m_view != nullptr; }
+
+    void Check(const MVIncrementalEdit& edit)
+    {
+        SCOPED_TRACE("edit " + std::to_string(edit.kind));
+        MVIncrementalApply(*m_edited, edit);
+        MVIncrementalApply(*m_reference, edit);
+        m_edited->CommitChange();
+        m_edited->UpdateScene(&m_root);
+        m_root.UpdateHierarchyBounds();
+        m_view->Redraw(m_root);
+        MVIncrementalFullLayout(*m_reference);
+
+        ASSERT_EQ(MVIncrementalLayoutDump(*m_edited), MVIncrementalLayoutDump(*m_reference));
+        // A fresh scene of the same score: built whole, drawn whole.
+        MVRootSceneNode fresh;
+        mvtest::PageRedrawView freshView(*m_edited, kMVIncrementalDpi);
+        fresh.SetView(&freshView);
+        m_edited->UpdateScene(&fresh);
+        fresh.UpdateHierarchyBounds();
+        ASSERT_EQ(MVIncrementalSceneDump(m_root), MVIncrementalSceneDump(fresh));
+        MVIncrementalComparePages(*m_edited, *m_view, fresh, freshView);
+    }
+
+private:
+    std::unique_ptr<MVScore> m_edited, m_reference;
+    MVRootSceneNode m_root;
+    std::unique_ptr<mvtest::PageRedrawView> m_view;
+};
+
 // Half the edits of a run with commands go through them.
 void MVIncrementalRun(const MVIncrementalScoreMaker& make, unsigned seed, unsigned steps, unsigned kinds,
                       bool commands = false)
 {
     ASSERT_TRUE(mvtest::LoadGlyphs());
-    std::unique_ptr<MVScore> edited = make();
-    std::unique_ptr<MVScore> reference = make();
-    ASSERT_TRUE(edited && reference);
-    MVRootSceneNode root;
-    mvtest::PageRedrawView view(*edited, kMVIncrementalDpi);
-    root.SetView(&view);
-    edited->UpdateScene(&root);
-    root.UpdateHierarchyBounds();
-    view.DrawAll(root);
-
+    MVIncrementalPair pair(make);
+    ASSERT_TRUE(pair.IsReady());
     mvtest::GeneratedScoreRandom random(seed * 7919u + 1);
     for (unsigned step = 0; step < steps; ++step) {
         // Half the lyric runs' edits are lyric edits, so that syllables
@@ -653,35 +729,22 @@ void MVIncrementalRun(const MVIncrementalScoreMaker& make, unsigned seed, unsign
         if (commands && random.Below(2))
             kind = kMVIncrementalAllKinds + random.Below(kMVIncrementalCommandKinds);
         const MVIncrementalEdit edit{kind, random.Next(), random.Next(), random.Next(), random.Next()};
-        SCOPED_TRACE("step " + std::to_string(step) + " edit " + std::to_string(edit.kind));
-        MVIncrementalApply(*edited, edit);
-        MVIncrementalApply(*reference, edit);
-        edited->CommitChange();
-        edited->UpdateScene(&root);
-        root.UpdateHierarchyBounds();
-        view.Redraw(root);
-        MVIncrementalFullLayout(*reference);
+        SCOPED_TRACE("step " + std::to_string(step));
+        pair.Check(edit);
+        if (testing::Test::HasFailure())
+            return;
+    }
+}
 
-        ASSERT_EQ(MVIncrementalLayoutDump(*edited), MVIncrementalLayoutDump(*reference));
-        // A fresh scene of the same score: built whole, drawn whole.
-        MVRootSceneNode fresh;
-        mvtest::PageRedrawView freshView(*edited, kMVIncrementalDpi);
-        fresh.SetView(&freshView);
-        edited->UpdateScene(&fresh);
-        fresh.UpdateHierarchyBounds();
-        ASSERT_EQ(MVIncrementalSceneDump(root), MVIncrementalSceneDump(fresh));
-        ASSERT_EQ(view.GetPageCount(), edited->pageCount);
-        for (uint32_t p = 0; p < edited->pageCount; ++p) {
-            PImage* kept = view.CopyPage(p);
-            PImage* whole = freshView.DrawFresh(fresh, p);
-            // A clipped redraw rasterises a few smoothed edge pixels some
-            // levels apart from a whole-page draw; anything missing, stale
-            // or moved differs in far more pixels, and by far more.
-            EXPECT_LE(MVIncrementalPixelsDiffering(kept, whole, 8), 16u) << "page " << p;
-            EXPECT_EQ(MVIncrementalPixelsDiffering(kept, whole, 48), 0u) << "page " << p;
-            PImageRelease(kept);
-            PImageRelease(whole);
-        }
+// Given edits in turn.
+void MVIncrementalRunEdits(const MVIncrementalScoreMaker& make, const std::vector<MVIncrementalEdit>& edits)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    MVIncrementalPair pair(make);
+    ASSERT_TRUE(pair.IsReady());
+    for (size_t i = 0; i < edits.size(); ++i) {
+        SCOPED_TRACE("edit number " + std::to_string(i));
+        pair.Check(edits[i]);
         if (testing::Test::HasFailure())
             return;
     }
@@ -760,4 +823,107 @@ TEST(MVIncrementalEdit, ImportedScoresThroughTheCommandsGiveWhatAFullRebuildGive
         if (testing::Test::HasFailure())
             return;
     }
+}
+
+// A bar narrowed and widened on a score whose hairpins close, through the
+// model and through the command: every hairpin keeps its node.
+TEST(MVIncrementalEdit, BarWidthOnAConnectedScoreKeepsEveryMark)
+{
+    MVIncrementalRunEdits(MVIncrementalGenerated(16, 3, 8, true),
+                          {{10, 4, 0, 0, 0}, {10, 7, 0, 0, 1}, {29, 4, 0, 0, 2}, {29, 10, 0, 0, 5}, {29, 1, 0, 0, 3}});
+}
+
+// System and page breaks asked for, combined and switched off again on a
+// piece of several pages.
+TEST(MVIncrementalEdit, LayoutBreaksOnAnImportedPieceGiveWhatAFullRebuildGives)
+{
+    const std::string file = MVIncrementalSourceFolder() + "/data/musicxml/pieces/string-quartet.musicxml";
+    std::vector<MVIncrementalEdit> edits;
+    for (uint32_t bar : {3u, 9u, 14u})
+        for (uint32_t d = 1; d <= 6; ++d)
+            edits.push_back({30, bar, 0, 0, d});
+    MVIncrementalRunEdits(MVIncrementalImported(file), edits);
+}
+
+// A note dragged in an editor view, so far that it pushes the notes after
+// it over bar lines and back: after each move the view's scene is what a
+// fresh scene of the score gives, and so do its pages redrawn where it
+// asked.
+TEST(MVIncrementalEdit, DragsPushingNotesAcrossBarsGiveWhatAFreshSceneGives)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    testsupport::ScratchHome scratch("MVIncrementalEditTest.");
+    ASSERT_TRUE(scratch.Made());
+    scratch.UseOwnXdgFolders();
+    PManualClock clock;
+    clock.SetMonotonicTime(1000, 0);
+    PRef<PRunLoop> loop = PRef<PRunLoop>::Adopt(new PNullRunLoop(&clock));
+    PRunLoopInstallation installation(loop.Get());
+    MainDialog main;
+    auto view = std::make_unique<MVEditorView>(main, "");
+    main.pFocusedView = view.get();
+    delete view->pScore;
+    view->pScore = MVIncrementalGenerated(24, 3, 12, true)().release();
+    view->SetPixelSize(1920, 1080);
+    view->SetScale(100 / 25.4f);
+    view->ComputeTransformCentered();
+    view->UpdateScene();
+    MVScore& score = *view->pScore;
+    // The root's repaints go to kept page images instead of the view.
+    MVRootSceneNode& root = *static_cast<MVRootSceneNode*>(view->pRootNode);
+    mvtest::PageRedrawView pages(score, kMVIncrementalDpi);
+    root.SetView(&pages);
+    root.UpdateHierarchyBounds();
+    pages.DrawAll(root);
+
+    // The first note of a system's first bar, with bars after it on its system.
+    MVPitch* pitch = nullptr;
+    for (uint32_t b = 1; b < score.barCount && !pitch; ++b)
+        for (uint32_t s = 0; s < score.staveCount && !pitch; ++s) {
+            const MVBar& bar = *score.bars[b];
+            MVCell* cell = score.GetCell(b, s);
+            MVNote* note = cell ? cell->voices[0].notes.GetHead() : nullptr;
+            if (bar.system && bar.system->firstBar == b && bar.system->barCount > 2 && note && !note->IsRest() &&
+                note->pitches.GetCount())
+                pitch = note->pitches[0];
+        }
+    ASSERT_TRUE(pitch);
+    auto check = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        root.UpdateHierarchyBounds();
+        pages.Redraw(root);
+        MVRootSceneNode fresh;
+        mvtest::PageRedrawView freshView(score, kMVIncrementalDpi);
+        fresh.SetView(&freshView);
+        score.UpdateScene(&fresh);
+        fresh.UpdateHierarchyBounds();
+        EXPECT_EQ(MVIncrementalSceneDump(root), MVIncrementalSceneDump(fresh));
+        MVIncrementalComparePages(score, pages, fresh, freshView);
+    };
+    {
+        MVMovePitchOperation op(pitch);
+        op.Init(view.get());
+        const MVCell& cell = *pitch->note->GetCell();
+        const float unit = score.staveHeight;
+        const LPointTemplate<float> start{MVMoveBodyStartX(score, cell) + pitch->note->GetBarPosition() * unit,
+                                          MVMoveCellY(score, cell) + MVPitchStaveHeightFromPosition(pitch) * unit};
+        view->ptCursor = start;
+        ASSERT_EQ(op.Start(), MVOperationContinue);
+        MVVoice& voice = pitch->note->GetCell()->voices[0];
+        const uint64_t held = voice.notes.GetCount();
+        bool pushed = false;
+        for (const float reach : {1.0f, 6.0f, 25.0f, 60.0f, 12.0f, 0.0f, 60.0f}) {
+            view->ptCursor = {start.x + reach * unit, start.y - 0.25f * unit};
+            op.EvMouseMove();
+            pushed = pushed || voice.notes.GetCount() < held;
+            check("reach " + std::to_string(reach));
+            if (testing::Test::HasFailure())
+                break;
+        }
+        EXPECT_TRUE(pushed) << "the drag pushes notes into the next bars";
+        op.Cancel();
+        check("cancelled");
+    }
+    main.pFocusedView = nullptr;
+    view.reset();
 }

@@ -104,6 +104,40 @@ TEST(MVNodeLink, ClearRemovesTheNodesOfEveryRootAndOfLinksBelow)
     EXPECT_EQ(Children(*preview).size(), 1u);
 }
 
+// One scene's node goes, with what hangs below it; the other scene's stays
+// where it was, and a root without a node is no error.
+TEST(MVNodeLink, ClearUnderTakesOnlyTheNodeOfThatRoot)
+{
+    MVRootSceneNode editor, preview, empty;
+    MVNodeLink mark, below;
+    for (MVRootSceneNode* root : {&editor, &preview}) {
+        MVNodeLink::Item* item = mark.Attach(new MVNodeLinkTestNode, root, nullptr, false);
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(below.Attach(new MVNodeLinkTestNode, root, item->GetNode(), false), nullptr);
+    }
+    MVSceneNode* kept = mark.Find(&preview)->GetNode();
+    MVSceneNode* keptBelow = below.Find(&preview)->GetNode();
+    gMVNodeLinkTestDeleted = 0;
+    mark.ClearUnder(&editor);
+    EXPECT_EQ(gMVNodeLinkTestDeleted, 2) << "the node and the one below it";
+    EXPECT_EQ(below.Find(&editor), nullptr);
+    ASSERT_NE(below.Find(&preview), nullptr);
+    EXPECT_EQ(below.Find(&preview)->GetNode(), keptBelow);
+    EXPECT_EQ(Children(*kept), std::vector<LSceneNode*>{keptBelow});
+    EXPECT_EQ(mark.Find(&editor), nullptr);
+    ASSERT_NE(mark.Find(&preview), nullptr);
+    EXPECT_EQ(mark.Find(&preview)->GetNode(), kept);
+    EXPECT_EQ(mark.GetCount(), 1u);
+    EXPECT_TRUE(Children(editor).empty());
+    EXPECT_EQ(Children(preview), std::vector<LSceneNode*>{kept});
+
+    mark.ClearUnder(&empty);
+    mark.ClearUnder(nullptr);
+    EXPECT_EQ(mark.GetCount(), 1u);
+    ASSERT_NE(mark.Attach(new MVNodeLinkTestNode, &editor, nullptr, false), nullptr);
+    EXPECT_EQ(mark.GetCount(), 2u);
+}
+
 TEST(MVNodeLink, DirtyReachesTheWholeSubtreeInEveryRoot)
 {
     MVRootSceneNode editor, preview;
