@@ -56,24 +56,6 @@ bool MoveIsNumbered(const MVCell& cell) { return cell.stave && cell.stave->staff
 
 } // namespace
 
-int MVClefStepOffset(int clef)
-{
-    switch (clef) {
-    case MVClefTreble:
-        return -2;
-    case MVClefBass:
-        return 10;
-    case MVClefAlto:
-        return 4;
-    case MVClefTenor:
-        return 6;
-    case MVClefTreble8vb:
-        return 5;
-    default:
-        return 0;
-    }
-}
-
 MVMovePitchOperation::MVMovePitchOperation(MVPitch* p) : pitch(p)
 {
     if (pitch) {

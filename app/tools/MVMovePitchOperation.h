@@ -83,8 +83,6 @@ public:
     unsigned nVoice = 0;
 };
 
-// Step = staff position - offset + 35.
-int MVClefStepOffset(int clef);
 // Score units of the cell's bar body start and of the cell's top.
 float MVMoveBodyStartX(const MVScore& score, const MVCell& cell);
 float MVMoveCellY(const MVScore& score, const MVCell& cell);
