@@ -167,11 +167,15 @@ bool LMidiPlayer::Start(unsigned ms)
 
 bool LMidiPlayer::Pause()
 {
-    if (m_state.load() != kPlaying)
+    // The thread may end the song between a test and a store: it would
+    // then never answer the pause.
+    int playing = kPlaying;
+    if (!m_state.compare_exchange_strong(playing, kPaused))
         return false;
-    m_state = kPaused;
     m_paused.GetRef().WaitSignal(0xFFFFFFFFu);
     m_paused.Reset();
+    if (m_state.load() != kPaused)
+        return false;
     if (m_notify)
         m_notify->mpntfPause();
     return true;
@@ -299,6 +303,8 @@ void LMidiPlayer::ThreadFunction()
     delete[] buffer;
     if (m_state.load() != kStopping)
         m_state = kStopped;
+    // A pause asked while the song ended waits for this.
+    m_paused.Set();
     if (m_finished.load())
         m_sender.NotifyData(kNotifyEnd);
 }

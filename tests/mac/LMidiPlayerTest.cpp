@@ -97,7 +97,13 @@ TEST(LMidiPlayer, PausedCyclesSilenceEveryChannelAndStopReportsNotFinished)
     player.SetNotify(&recorder);
     player.SetOutput(output);
     ASSERT_TRUE(player.Open(0));
+    // The manual clock lets the thread run through a song at once: one
+    // note far away keeps it playing until the pause.
     LMidiSong song = TwoTempoSong();
+    LMidiTrack far;
+    far.AppendEvent(LMidiEvent(2048 * 3600 * 10, 0x90, 62, 90));
+    far.AppendEvent(LMidiEvent(2048 * 3600 * 10 + 1000, 0x80, 62, 0));
+    song.AppendTrack(far);
     player.SetSong(song);
     ASSERT_TRUE(player.Start());
     ASSERT_TRUE(player.Pause());
