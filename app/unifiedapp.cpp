@@ -164,6 +164,7 @@
 #include "app/editor/MVLinkedStaveEdits.cpp"
 #include "app/dialogs/MVTransposeDialog.cpp"
 #include "app/editor/MVEditorTranspose.cpp"
+#include "app/editor/MVEditorBarChanges.cpp"
 #include "app/tools/MVPanZoomOperations.cpp"
 #include "app/editor/MVToolOperations.cpp"
 #include "app/editor/MVEditorTools.cpp"

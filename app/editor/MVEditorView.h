@@ -182,6 +182,19 @@ public:
     // shown notehead is not group.
     void GetNoteheadChangeSelection(LVector<MVPitch*>& out, MVNoteHeadGroup group);
 
+    // --- Layout and bar-level changes (MVEditorBarChanges.cpp) ----------
+    // Each builds an unexecuted command, null when nothing would change.
+    MVCommand* CreateAutoLayoutCommand(MVBar* bar);
+    // Null when no voice of the range has notes and is not full.
+    MVCommand* CreateFillWithRestsCommand(unsigned first, unsigned count);
+    // The cell alone, or with "Single Staff Only" off the bar on every stave.
+    MVCommand* CreateChangeKeySignatureCommand(MVCell& cell, MVKeyType key);
+    MVCommand* CreateChangeTimeSignatureCommand(MVBar* bar, const MVTimeSignature& signature);
+    // A begin repeat moving to the start of a system takes room from the
+    // first roomy bar there.
+    MVCommand* CreateBarLineChangeCommand(MVBar* bar, MVBarLineType type, bool start);
+    void SetNoteDurationSelected(MVNoteType type);
+
     // --- Transposition (MVEditorTranspose.cpp) ------------------------
     // The bar-range selection, or the whole score, by an interval or into
     // a key; linked staves follow.
@@ -310,6 +323,9 @@ public:
     void UpdateScoreWatermark();
     void NotifyAutoBeamEnable();
     void NotifyTypeFretValue();
+    // The first notes entered on a standard stave: how to move them, while
+    // few standard scores were opened.
+    void NotifyLeftRightKeys();
 
     // --- Radial menu (MVRadialMenuView.cpp) ---------------------------
     // False when the setting "ShowRadialMenu" is off or Option or Control

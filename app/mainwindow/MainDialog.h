@@ -203,6 +203,8 @@ public:
     // What the controls last showed of the focused view.
     int nTempoControlValue = 0;
     bool bKeySingleStaffOnlyChecked = false;
+    // The tool bar's "Auto Format New Notes" toggle (item 1071).
+    bool bAutoFormatNewNotes = false;
     // The info bar's line.
     char szInfoBarText[260] = {};
     char szInfoBarButton[260] = {};

@@ -415,6 +415,8 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
         pView->Select(&pitch->link);
         if (score.IsFirstNoteAdded() && stave->staffType == MVStaffTypeTablature && !bRest)
             pView->NotifyTypeFretValue();
+    } else if (score.IsFirstNoteAdded()) {
+        pView->NotifyLeftRightKeys();
     }
 
     MVLinkedGroup group(pView->commandStack, pPreviewCommand->GetName());
@@ -435,6 +437,19 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
         pView->UpdateScene();
     }
     ResetBars(true);
+
+    // "Auto Format New Notes": the bar re-spaced around the new note, kept
+    // behind the appended bars.
+    MVCommand* layout = nullptr;
+    if (pView->pMainDialog && pView->pMainDialog->bAutoFormatNewNotes) {
+        layout = pView->CreateAutoLayoutCommand(bar);
+        if (layout) {
+            layout->Execute();
+            score.CommitChange();
+            pView->UpdateScene();
+        }
+    }
+    pView->AddCommand(layout);
 
     MVCommand* insert = pPreviewCommand;
     pPreviewCommand = nullptr;
