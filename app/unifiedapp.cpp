@@ -165,6 +165,8 @@
 #include "app/dialogs/MVTransposeDialog.cpp"
 #include "app/editor/MVEditorTranspose.cpp"
 #include "app/editor/MVEditorBarChanges.cpp"
+#include "app/editor/MVUsageStats.cpp"
+#include "app/editor/MVEditorNoteActions.cpp"
 #include "app/tools/MVPanZoomOperations.cpp"
 #include "app/editor/MVToolOperations.cpp"
 #include "app/editor/MVEditorTools.cpp"

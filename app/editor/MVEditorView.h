@@ -195,6 +195,66 @@ public:
     MVCommand* CreateBarLineChangeCommand(MVBar* bar, MVBarLineType type, bool start);
     void SetNoteDurationSelected(MVNoteType type);
 
+    // --- Note edit actions (MVEditorNoteActions.cpp) --------------------
+    // Each is one undo step; a linked pitch or note goes through its linked
+    // edit. Missing or unsuitable objects end an action silently.
+    // The context item when it is a pitch (kind 7).
+    MVPitch* GetContextPitch() const;
+    void SetAccidental(MVPitch& pitch, MVAccidentalType type);
+    void SetDuration(MVBaseNote& note, MVNoteType type);
+    void SetDots(MVBaseNote& note, unsigned dots);
+    void SetArpeggio(MVPitch& pitch, MVArpeggioType type);
+    void SetTremolo(MVPitch& pitch, MVTremoloType type);
+    void CmSetFingerPicking(MVFingerPickingType type);
+    void CmSetNoteheadParenthesis();
+    void CmGhostNote();
+    void SetTieOrientation(MVTie& tie, MVOrientation orientation);
+    // The slur's or articulation's own side again means automatic.
+    void CmChangeSlurOrientation(MVOrientation orientation);
+    void CmSetStringArticulationPlacement(MVOrientation placement);
+    void CmShiftSlideShowSymbol();
+    void CmStringArticulationShowSymbol();
+    void CmAutoBeam();
+    void SetToRest(MVPitch& pitch);
+    // The same slide and line again takes the mark off.
+    void SetIndeterminateSlide(MVPitch& pitch, MVSlideType slide, MVLineType line);
+    void SetShiftSlide(MVPitch& pitch);
+    void SetGlissando(MVPitch& pitch, MVGlissandoType type);
+    void RemoveGlissando(MVPitch& pitch);
+    bool IsGraceNoteConvertible(const MVPitch& pitch) const;
+    bool IsSelectedConvertible();
+    void SetGraceNote(MVPitch& pitch, MVGraceNoteType type);
+    // Both ways; a voice's last note never becomes a grace note.
+    void CnvtToGraceNote(MVPitch& pitch, MVGraceNoteType type);
+    void ConvertLinkedToGraceNote(MVNote& note, MVGraceNoteType type, bool group);
+    void AddLinkedGraceNote(MVNote& note, MVGraceNoteType type, unsigned step, bool group);
+    void CmAddGraceNote(MVGraceNoteType type);
+    void CmConvertGraceNote(MVGraceNoteType type);
+    // Unexecuted; null when nothing would change.
+    MVGroupCommand* CreateSetArticulationCommand(MVBaseNote& note, MVAccentType accent);
+    void CmSetNoteArticulation(MVAccentType accent);
+    bool IsTieEnable(MVPitch* pitch);
+    bool IsTieMultipleEnable(MVPitch* pitch);
+    void SetLinkedTie(MVPitch& pitch, bool add, bool group);
+    void ToggleTieMultiple(MVBaseNote& note);
+    void SetBeamBreak(unsigned value, MVPitch* pitch);
+    // A beamed note turns its beam; null when nothing changes.
+    MVCommand* CreateStemOrientationCommand(MVBaseNote& note, MVOrientation wanted);
+    void CmStemOrientation(int commandId);
+    void CmBeamOrientation(int commandId);
+    void CmSelectedChangeOrientation();
+    void GetSelectedPitchGroup(LVector<MVPitch*>& pitches);
+    // stave ~0u: every stave.
+    void GetSelectedPitchGroup(unsigned first, unsigned count, unsigned stave, LVector<MVPitch*>& pitches);
+    void SetLinkedVoice(MVPitch& pitch, unsigned voice, bool group);
+    void SetVoiceSelected(unsigned voice);
+    void SetVoiceFocused(unsigned voice);
+    // The bubble tip of a note that takes no tie.
+    void ShowTieHostTip();
+    // Bubble tips shown for a note that takes no tie (for tests without a
+    // window).
+    int nTieTipCount = 0;
+
     // --- Transposition (MVEditorTranspose.cpp) ------------------------
     // The bar-range selection, or the whole score, by an interval or into
     // a key; linked staves follow.

@@ -412,7 +412,7 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
         pView->NotifyAutoBeamEnable();
     if (stave && stave->staffType != MVStaffTypeStandard) {
         pView->Deselect(true);
-        pView->Select(&pitch->link);
+        pView->Select(&pitch->links[MVPitch::kNoteHeadLink]);
         if (score.IsFirstNoteAdded() && stave->staffType == MVStaffTypeTablature && !bRest)
             pView->NotifyTypeFretValue();
     } else if (score.IsFirstNoteAdded()) {
