@@ -42,6 +42,9 @@ class MVScore;
 class MVSceneNode;
 struct MVChordInfo;
 class MVDynamicTempoProp;
+class MVDrumKitMap;
+class MVEditorPresenter;
+struct MVBendInfo;
 class MVGlissando;
 class MVGraceNote;
 class MVSlur;
@@ -254,6 +257,45 @@ public:
     // Bubble tips shown for a note that takes no tie (for tests without a
     // window).
     int nTieTipCount = 0;
+
+    // --- Unison, noteheads, bends, string articulations, pitch names ----
+    // (MVEditorPitchEdits.cpp)
+    // Another voice of the other parity, nothing of it at the place.
+    bool CanAddUnison(const MVBaseNote& note, unsigned voice) const;
+    // The edits made on the model at once, as a group of undo records to
+    // hand to AddCommand; null when refused.
+    MVCommand* CreateAddUnisonUndoCommand(MVBaseNote& note, unsigned voice);
+    void CmAddUnison(unsigned voice);
+    // Closes the radial menu, clears the selection and stops playback.
+    void PrepareBeforeChangingStaff();
+    // A map name no other map uses (name in and out, up to the map's name
+    // size); false when cancelled or unchanged. id: the map named, ~0u for
+    // a new one.
+    bool RequestDrumKitMapName(char* name, const char* title, unsigned id) const;
+    // The changed copy of the stave's map replaces its user map, or
+    // becomes a new named user map of the stave; takes the copy over. False
+    // when the name request was cancelled.
+    bool ApplyDrumKitMap(MVStave& stave, MVDrumKitMap* copy, const char* groupName);
+    void SetDrumkitNotehead(MVPitch& pitch, MVNoteHeadGroup group, const char* groupName);
+    void CmSetNoteheadGroup(MVNoteHeadGroup group);
+    // The curve of bend preset 0-3.
+    static MVBendInfo GuitarBendPreset(int preset);
+    void SetLinkedBend(MVPitch& pitch, const MVBendInfo& curve);
+    void CmSetGuitarBend(int preset);
+    void CmEditGuitarBend();
+    void CmSetStringArticulation(MVStringArticulationType type);
+    // Its own type again turns it back into a slur.
+    void CmChangeStringArticulation(MVStringArticulationType type);
+    void CmStringArticulationShowTextAll(bool show);
+    void CmShiftSlideShowSymbolDefault();
+    void CmStringArticulationShowSymbolDefault();
+    void CmSelectedPitchNameShow(bool show);
+    void DisplaySelectedPitchName(bool show);
+    // first ~0u: the whole score; stave ~0u: every stave.
+    void DisplayPitchNameInRange(bool show, unsigned first, unsigned count, unsigned stave);
+    void SetDefaultPitchNameDisplay(bool show);
+    // Shows the requests of these actions; null cancels every request.
+    MVEditorPresenter* pPresenter = nullptr; // not owned
 
     // --- Transposition (MVEditorTranspose.cpp) ------------------------
     // The bar-range selection, or the whole score, by an interval or into
