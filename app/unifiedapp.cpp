@@ -168,6 +168,7 @@
 #include "app/editor/MVUsageStats.cpp"
 #include "app/editor/MVEditorNoteActions.cpp"
 #include "app/editor/MVEditorPitchEdits.cpp"
+#include "app/editor/MVRadialMenus.cpp"
 #include "app/tools/MVPanZoomOperations.cpp"
 #include "app/editor/MVToolOperations.cpp"
 #include "app/editor/MVEditorTools.cpp"

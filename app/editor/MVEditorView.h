@@ -435,6 +435,12 @@ public:
     bool CanOpenRadialMenu() const;
     // The ring radius in device pixels.
     float GetRadialMenuRadius() const;
+    // The pitch, cell and bar-line menus; nothing for a null subject, with
+    // the setting "ShowRadialMenu" off or Option or Control held.
+    void OpenRadialMenu(MVPitch* pitch);
+    void OpenRadialMenu(MVCell* cell, bool atClef);
+    // The stave under the pointer decides the menu's place.
+    void OpenRadialMenu(MVBar* bar);
     // Closes an open menu and shows the new one, taking it over.
     void ShowRadialMenu(MVRadialMenuView* menu);
     // Repaints its area, deletes it and forgets it; a preview is taken back.

@@ -457,6 +457,7 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
     pView->AddCommand(accidentals);
 
     pView->bTrackFocus = true;
+    pView->OpenRadialMenu(pitch);
     pView->PlayPitch(*pitch);
     pPreviewPitch = nullptr;
     bNewNote = false;
