@@ -169,6 +169,7 @@
 #include "app/editor/MVEditorNoteActions.cpp"
 #include "app/editor/MVEditorPitchEdits.cpp"
 #include "app/editor/MVRadialMenus.cpp"
+#include "app/editor/MVPreviewsOut.cpp"
 #include "app/tools/MVPanZoomOperations.cpp"
 #include "app/editor/MVToolOperations.cpp"
 #include "app/editor/MVEditorTools.cpp"

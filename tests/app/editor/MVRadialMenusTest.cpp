@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/editor/MVPreviewsOut.h"
 #include "app/editor/MVRadialMenus.h"
 #include "app/editor/MVUsageStats.h"
 #include "app/model/MVDrumKitMap.h"
@@ -333,6 +334,42 @@ TEST_F(MVRadialMenus, StartBarLineIsOneSetBarlineStep)
     EXPECT_EQ(score.barCount, 4u);
     EXPECT_EQ(score.GetBar(1)->endBarLine, MVBarLineStandard);
     view->nToolID = kMVToolSelection;
+}
+
+// A road that reads the whole score sees it without the previews, which
+// come back afterwards.
+TEST_F(MVRadialMenus, PreviewsAreOutWhileTheScoreIsRead)
+{
+    m_main.bPlayNoteAtPlacement = false;
+    Use(mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(2).Systems(1).Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {37}).Build());
+    const std::string plain = mvtest::DumpScore(*view->pScore);
+    MVRadialMenuPitch* menu = OpenPitch(At(0, 0)->pitches[0]);
+    ASSERT_TRUE(Key(kOption1 + 1));
+    Hover(*menu, 2);
+    ASSERT_EQ(At(0, 0)->dots, 2u);
+    {
+        MVPreviewsOut out(view.get());
+        EXPECT_EQ(mvtest::DumpScore(*view->pScore), plain);
+    }
+    EXPECT_EQ(At(0, 0)->dots, 2u);
+    view->CloseRadialMenu();
+    EXPECT_EQ(mvtest::DumpScore(*view->pScore), plain);
+
+    // Note input's hover preview.
+    m_main.SetTool(10 + 2 * MVNoteTypeQuarter, 0);
+    MVCell& cell = *view->pScore->GetCell(1, 0);
+    const MVBar& b = *cell.bar;
+    const float h = view->pScore->staveHeight;
+    const LPointTemplate<float> p = view->mTransform.TransformPoint(
+        cell.pageX + (b.clefWidth + b.keyWidth + b.timeWidth + b.repeatMargin + 1.0f) * h, cell.pageY + h);
+    view->EvMouseMove(int(p.x), int(p.y));
+    ASSERT_EQ(view->pScore->GetCell(1, 0)->voices[0].notes.GetCount(), 1u);
+    {
+        MVPreviewsOut out(view.get());
+        EXPECT_EQ(mvtest::DumpScore(*view->pScore), plain);
+    }
+    EXPECT_EQ(view->pScore->GetCell(1, 0)->voices[0].notes.GetCount(), 1u);
+    EXPECT_EQ(view->commandStack.count, 0u);
 }
 
 TEST_F(MVRadialMenus, NoteInputOpensThePitchMenu)
