@@ -196,6 +196,8 @@ void MVEditorView::SetNoteDurationSelected(MVNoteType type)
     }
     if (notes.IsEmpty())
         return;
+    // The batch ends after the group closes: one layout for them all.
+    MVBatchRoad batch(*this);
     MVLinkedGroup group(commandStack, "Change Duration of Selection");
     for (MVBaseNote* note : notes)
         DoCommand(new (std::nothrow) MVSetDurationCommand(pScore, note, type));

@@ -817,6 +817,7 @@ void MVEditorView::SetVoiceSelected(unsigned voice)
                               static_cast<unsigned>(nBarSelectionStave), pitches);
     const bool grouped = pitches.GetCount() >= 2 || (pitches.GetCount() == 1 && pitches[0]->IsLinked());
     {
+        MVBatchRoad batch(*this);
         MVLinkedGroup group(commandStack, grouped ? "Change Voice of Selection" : nullptr);
         for (MVPitch* pitch : pitches) {
             if (pitch->IsLinked())

@@ -127,6 +127,14 @@ public:
     // --- The edit road ------------------------------------------------
     // Takes the command over, executes it and records it; null is ignored.
     void DoCommand(MVCommand* command);
+    // Inside a batch DoCommand only executes and records: the commit, the
+    // scene update, the commands' NotifyEditor (in their order), the
+    // controls and the auto-save follow once when the outermost batch
+    // ends. For actions that run many small commands.
+    void BeginBatch();
+    void EndBatch();
+    unsigned nBatchDepth = 0;
+    LVector<MVCommand*> vecBatchNotify; // not owned: on the history
     // Records a command whose effect is already in the score and on the
     // screen; null is ignored.
     void AddCommand(MVCommand* command);
@@ -612,6 +620,18 @@ private:
     void PrepareHistoryStep();
     // The commit, scene, controls and auto-save tail of a history step.
     void FinishHistoryStep(MVCommand* command);
+};
+
+// A batch of the view's edit road for the lifetime of the scope.
+class MVBatchRoad {
+public:
+    explicit MVBatchRoad(MVEditorView& view) : m_view(view) { m_view.BeginBatch(); }
+    ~MVBatchRoad() { m_view.EndBatch(); }
+    MVBatchRoad(const MVBatchRoad&) = delete;
+    MVBatchRoad& operator=(const MVBatchRoad&) = delete;
+
+private:
+    MVEditorView& m_view;
 };
 
 // The cell's bar and stave index; -1 without them.
