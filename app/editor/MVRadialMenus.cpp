@@ -147,8 +147,17 @@ void MVRadialMenuPitch::AddStaffMenu(MVRadialMenu& menu, MVStaffType type)
         AddInstrumentMenu(menu);
 }
 
+// Before a rebuild forgets the highlight: an enlarged item's square is
+// repainted, or its leaves would stay on the screen.
+static void MVRadialForgetEnlarged(MVRadialMenuView& menu)
+{
+    if (menu.highlightPath.valid && menu.highlightPath.enlarged && !menu.highlightPath.IsEmpty())
+        menu.UpdatePreviousLargeHighlightTopMenu(menu.highlightPath.GetFirst());
+}
+
 void MVRadialMenuPitch::Initialize()
 {
+    MVRadialForgetEnlarged(*this);
     sweepAngle = initialSweep;
     SetRootMenu(new (std::nothrow) MVRadialMenu);
     expandedPath = MVRadialMenuPath::Empty();
@@ -509,6 +518,7 @@ void MVRadialMenuCell::AddFlatKeyItems(MVRadialMenu& menu)
 
 void MVRadialMenuCell::Initialize()
 {
+    MVRadialForgetEnlarged(*this);
     sweepAngle = initialSweep;
     SetRootMenu(new (std::nothrow) MVRadialMenu);
     expandedPath = MVRadialMenuPath::Empty();

@@ -203,10 +203,6 @@ TEST_F(MVRadialMenuGui, PlaceANoteAndSetItsDotsThroughThePitchMenu)
     ASSERT_TRUE(Until([&] { return note->dots == 1u; })) << "the dot is engraved as a preview";
     Settle();
     Shot("one-dot-preview");
-    // A whole repaint first: the picture, not the order of partial
-    // repaints, is compared.
-    view.Update();
-    Settle();
     const std::string headless = m_shots + "/headless.png";
     Headless(view, headless);
     const std::string crop = m_shots + "/screen-view.png";
