@@ -438,8 +438,13 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
     }
     ResetBars(true);
 
-    // "Auto Format New Notes": the bar re-spaced around the new note, kept
-    // behind the appended bars.
+    MVCommand* insert = pPreviewCommand;
+    pPreviewCommand = nullptr;
+    pView->AddCommand(insert);
+    pView->AddCommand(accidentals);
+
+    // "Auto Format New Notes": the bar re-spaced around the new note. It
+    // runs last, so it is recorded last and undone first.
     MVCommand* layout = nullptr;
     if (pView->pMainDialog && pView->pMainDialog->bAutoFormatNewNotes) {
         layout = pView->CreateAutoLayoutCommand(bar);
@@ -450,11 +455,6 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
         }
     }
     pView->AddCommand(layout);
-
-    MVCommand* insert = pPreviewCommand;
-    pPreviewCommand = nullptr;
-    pView->AddCommand(insert);
-    pView->AddCommand(accidentals);
 
     pView->bTrackFocus = true;
     pView->OpenRadialMenu(pitch);

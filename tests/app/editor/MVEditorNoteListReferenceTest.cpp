@@ -105,7 +105,7 @@ TEST_F(MVEditorNoteListReference, ScriptedEditsGiveTheIntendedNoteList)
     std::ofstream(list) << mvtest::NoteListText(*view->pScore);
     std::ofstream(xml) << kIntended;
     const testsupport::ProgramRun run = testsupport::RunProgram(
-        {"python3", SourceFolder() + "/tools/musicxml_reference.py", "--compare-list", list, xml});
+        {SourceFolder() + "/tools/musicxml_reference.py", "--compare-list", list, xml});
     if (run.status == 77)
         GTEST_SKIP() << run.output;
     EXPECT_EQ(run.status, 0) << mvtest::NoteListText(*view->pScore) << run.output;
