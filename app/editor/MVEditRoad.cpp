@@ -38,6 +38,12 @@ void MVEditorView::DoCommand(MVCommand* command)
         return;
     }
     command->Execute();
+    if (nBatchDepth > 0) {
+        // The rest of the road runs once, when the batch ends.
+        if (!vecBatchNotify.Add(command))
+            command->NotifyEditor(this);
+        return;
+    }
     pScore->CommitChange();
     UpdateScene();
     command->NotifyEditor(this);
@@ -312,4 +318,22 @@ void MVEditorView::AutoSaveDelete()
 {
     if (szAutoSavePath[0] && LFile::TestFileExists(szAutoSavePath))
         unlink(szAutoSavePath);
+}
+
+void MVEditorView::BeginBatch() { ++nBatchDepth; }
+
+void MVEditorView::EndBatch()
+{
+    if (nBatchDepth == 0 || --nBatchDepth > 0)
+        return;
+    if (vecBatchNotify.IsEmpty())
+        return;
+    pScore->CommitChange();
+    UpdateScene();
+    // In the order the members ran, as the one-by-one road tells them.
+    for (MVCommand* command : vecBatchNotify)
+        command->NotifyEditor(this);
+    vecBatchNotify.SetCount(0);
+    pMainDialog->UpdateControlsFromScore(this);
+    ScheduleAutoSave();
 }

@@ -158,6 +158,12 @@ void MVEditorView::NotifyAutoBeamEnable()
         "Close", 1068);
 }
 
+void MVEditorView::NotifyLeftRightKeys()
+{
+    if (pMainDialog->nStandardScoreOpen <= 3)
+        pMainDialog->ShowInfoBar("Use SHIFT + arrow keys to move the selected note(s).", "Got It", -1);
+}
+
 void MVEditorView::NotifyTypeFretValue()
 {
     LMacWindow* window = pMainDialog->pWindow;

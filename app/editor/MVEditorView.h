@@ -42,6 +42,9 @@ class MVScore;
 class MVSceneNode;
 struct MVChordInfo;
 class MVDynamicTempoProp;
+class MVDrumKitMap;
+class MVEditorPresenter;
+struct MVBendInfo;
 class MVGlissando;
 class MVGraceNote;
 class MVSlur;
@@ -124,6 +127,14 @@ public:
     // --- The edit road ------------------------------------------------
     // Takes the command over, executes it and records it; null is ignored.
     void DoCommand(MVCommand* command);
+    // Inside a batch DoCommand only executes and records: the commit, the
+    // scene update, the commands' NotifyEditor (in their order), the
+    // controls and the auto-save follow once when the outermost batch
+    // ends. For actions that run many small commands.
+    void BeginBatch();
+    void EndBatch();
+    unsigned nBatchDepth = 0;
+    LVector<MVCommand*> vecBatchNotify; // not owned: on the history
     // Records a command whose effect is already in the score and on the
     // screen; null is ignored.
     void AddCommand(MVCommand* command);
@@ -181,6 +192,118 @@ public:
     // The selected pitches (a bar range's, else the selected heads) whose
     // shown notehead is not group.
     void GetNoteheadChangeSelection(LVector<MVPitch*>& out, MVNoteHeadGroup group);
+
+    // --- Layout and bar-level changes (MVEditorBarChanges.cpp) ----------
+    // Each builds an unexecuted command, null when nothing would change.
+    MVCommand* CreateAutoLayoutCommand(MVBar* bar);
+    // Null when no voice of the range has notes and is not full.
+    MVCommand* CreateFillWithRestsCommand(unsigned first, unsigned count);
+    // The cell alone, or with "Single Staff Only" off the bar on every stave.
+    MVCommand* CreateChangeKeySignatureCommand(MVCell& cell, MVKeyType key);
+    MVCommand* CreateChangeTimeSignatureCommand(MVBar* bar, const MVTimeSignature& signature);
+    // A begin repeat moving to the start of a system takes room from the
+    // first roomy bar there.
+    MVCommand* CreateBarLineChangeCommand(MVBar* bar, MVBarLineType type, bool start);
+    void SetNoteDurationSelected(MVNoteType type);
+
+    // --- Note edit actions (MVEditorNoteActions.cpp) --------------------
+    // Each is one undo step; a linked pitch or note goes through its linked
+    // edit. Missing or unsuitable objects end an action silently.
+    // The context item when it is a pitch (kind 7).
+    MVPitch* GetContextPitch() const;
+    void SetAccidental(MVPitch& pitch, MVAccidentalType type);
+    void SetDuration(MVBaseNote& note, MVNoteType type);
+    void SetDots(MVBaseNote& note, unsigned dots);
+    void SetArpeggio(MVPitch& pitch, MVArpeggioType type);
+    void SetTremolo(MVPitch& pitch, MVTremoloType type);
+    void CmSetFingerPicking(MVFingerPickingType type);
+    void CmSetNoteheadParenthesis();
+    void CmGhostNote();
+    void SetTieOrientation(MVTie& tie, MVOrientation orientation);
+    // The slur's or articulation's own side again means automatic.
+    void CmChangeSlurOrientation(MVOrientation orientation);
+    void CmSetStringArticulationPlacement(MVOrientation placement);
+    void CmShiftSlideShowSymbol();
+    void CmStringArticulationShowSymbol();
+    void CmAutoBeam();
+    void SetToRest(MVPitch& pitch);
+    // The same slide and line again takes the mark off.
+    void SetIndeterminateSlide(MVPitch& pitch, MVSlideType slide, MVLineType line);
+    void SetShiftSlide(MVPitch& pitch);
+    void SetGlissando(MVPitch& pitch, MVGlissandoType type);
+    void RemoveGlissando(MVPitch& pitch);
+    bool IsGraceNoteConvertible(const MVPitch& pitch) const;
+    bool IsSelectedConvertible();
+    void SetGraceNote(MVPitch& pitch, MVGraceNoteType type);
+    // Both ways; a voice's last note never becomes a grace note.
+    void CnvtToGraceNote(MVPitch& pitch, MVGraceNoteType type);
+    void ConvertLinkedToGraceNote(MVNote& note, MVGraceNoteType type, bool group);
+    void AddLinkedGraceNote(MVNote& note, MVGraceNoteType type, unsigned step, bool group);
+    void CmAddGraceNote(MVGraceNoteType type);
+    void CmConvertGraceNote(MVGraceNoteType type);
+    // Unexecuted; null when nothing would change.
+    MVGroupCommand* CreateSetArticulationCommand(MVBaseNote& note, MVAccentType accent);
+    void CmSetNoteArticulation(MVAccentType accent);
+    bool IsTieEnable(MVPitch* pitch);
+    bool IsTieMultipleEnable(MVPitch* pitch);
+    void SetLinkedTie(MVPitch& pitch, bool add, bool group);
+    void ToggleTieMultiple(MVBaseNote& note);
+    void SetBeamBreak(unsigned value, MVPitch* pitch);
+    // A beamed note turns its beam; null when nothing changes.
+    MVCommand* CreateStemOrientationCommand(MVBaseNote& note, MVOrientation wanted);
+    void CmStemOrientation(int commandId);
+    void CmBeamOrientation(int commandId);
+    void CmSelectedChangeOrientation();
+    void GetSelectedPitchGroup(LVector<MVPitch*>& pitches);
+    // stave ~0u: every stave.
+    void GetSelectedPitchGroup(unsigned first, unsigned count, unsigned stave, LVector<MVPitch*>& pitches);
+    void SetLinkedVoice(MVPitch& pitch, unsigned voice, bool group);
+    void SetVoiceSelected(unsigned voice);
+    void SetVoiceFocused(unsigned voice);
+    // The bubble tip of a note that takes no tie.
+    void ShowTieHostTip();
+    // Bubble tips shown for a note that takes no tie (for tests without a
+    // window).
+    int nTieTipCount = 0;
+
+    // --- Unison, noteheads, bends, string articulations, pitch names ----
+    // (MVEditorPitchEdits.cpp)
+    // Another voice of the other parity, nothing of it at the place.
+    bool CanAddUnison(const MVBaseNote& note, unsigned voice) const;
+    // The edits made on the model at once, as a group of undo records to
+    // hand to AddCommand; null when refused.
+    MVCommand* CreateAddUnisonUndoCommand(MVBaseNote& note, unsigned voice);
+    void CmAddUnison(unsigned voice);
+    // Closes the radial menu, clears the selection and stops playback.
+    void PrepareBeforeChangingStaff();
+    // A map name no other map uses (name in and out, up to the map's name
+    // size); false when cancelled or unchanged. id: the map named, ~0u for
+    // a new one.
+    bool RequestDrumKitMapName(char* name, const char* title, unsigned id) const;
+    // The changed copy of the stave's map replaces its user map, or
+    // becomes a new named user map of the stave; takes the copy over. False
+    // when the name request was cancelled.
+    bool ApplyDrumKitMap(MVStave& stave, MVDrumKitMap* copy, const char* groupName);
+    void SetDrumkitNotehead(MVPitch& pitch, MVNoteHeadGroup group, const char* groupName);
+    void CmSetNoteheadGroup(MVNoteHeadGroup group);
+    // The curve of bend preset 0-3.
+    static MVBendInfo GuitarBendPreset(int preset);
+    void SetLinkedBend(MVPitch& pitch, const MVBendInfo& curve);
+    void CmSetGuitarBend(int preset);
+    void CmEditGuitarBend();
+    void CmSetStringArticulation(MVStringArticulationType type);
+    // Its own type again turns it back into a slur.
+    void CmChangeStringArticulation(MVStringArticulationType type);
+    void CmStringArticulationShowTextAll(bool show);
+    void CmShiftSlideShowSymbolDefault();
+    void CmStringArticulationShowSymbolDefault();
+    void CmSelectedPitchNameShow(bool show);
+    void DisplaySelectedPitchName(bool show);
+    // first ~0u: the whole score; stave ~0u: every stave.
+    void DisplayPitchNameInRange(bool show, unsigned first, unsigned count, unsigned stave);
+    void SetDefaultPitchNameDisplay(bool show);
+    // Shows the requests of these actions; null cancels every request.
+    MVEditorPresenter* pPresenter = nullptr; // not owned
 
     // --- Transposition (MVEditorTranspose.cpp) ------------------------
     // The bar-range selection, or the whole score, by an interval or into
@@ -310,6 +433,9 @@ public:
     void UpdateScoreWatermark();
     void NotifyAutoBeamEnable();
     void NotifyTypeFretValue();
+    // The first notes entered on a standard stave: how to move them, while
+    // few standard scores were opened.
+    void NotifyLeftRightKeys();
 
     // --- Radial menu (MVRadialMenuView.cpp) ---------------------------
     // False when the setting "ShowRadialMenu" is off or Option or Control
@@ -317,6 +443,12 @@ public:
     bool CanOpenRadialMenu() const;
     // The ring radius in device pixels.
     float GetRadialMenuRadius() const;
+    // The pitch, cell and bar-line menus; nothing for a null subject, with
+    // the setting "ShowRadialMenu" off or Option or Control held.
+    void OpenRadialMenu(MVPitch* pitch);
+    void OpenRadialMenu(MVCell* cell, bool atClef);
+    // The stave under the pointer decides the menu's place.
+    void OpenRadialMenu(MVBar* bar);
     // Closes an open menu and shows the new one, taking it over.
     void ShowRadialMenu(MVRadialMenuView* menu);
     // Repaints its area, deletes it and forgets it; a preview is taken back.
@@ -488,6 +620,18 @@ private:
     void PrepareHistoryStep();
     // The commit, scene, controls and auto-save tail of a history step.
     void FinishHistoryStep(MVCommand* command);
+};
+
+// A batch of the view's edit road for the lifetime of the scope.
+class MVBatchRoad {
+public:
+    explicit MVBatchRoad(MVEditorView& view) : m_view(view) { m_view.BeginBatch(); }
+    ~MVBatchRoad() { m_view.EndBatch(); }
+    MVBatchRoad(const MVBatchRoad&) = delete;
+    MVBatchRoad& operator=(const MVBatchRoad&) = delete;
+
+private:
+    MVEditorView& m_view;
 };
 
 // The cell's bar and stave index; -1 without them.

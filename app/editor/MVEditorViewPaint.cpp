@@ -216,10 +216,13 @@ void MVEditorView::ScrollShowBar(MVBar& bar)
 
 void MVEditorView::Prepaint(LPaintContext& context)
 {
-    LPaintSurface::TransformTranslate(context, 0.5f, 0.5f);
+    // The background covers whole pixels: filled after the half-pixel
+    // shift it would only half cover the area's left column and top row,
+    // and whatever was there before would show through as a dark edge.
     const LGuiColor& c = clrBackground;
     FillRect(context, LGuiSolidBrush(LGuiColorAlpha{c.red, c.green, c.blue, 255}), float(context.paintX),
              float(context.paintY), float(context.paintWidth), float(context.paintHeight));
+    LPaintSurface::TransformTranslate(context, 0.5f, 0.5f);
     MVSurfacePainter painter(&context);
     const int left = int(context.paintX), top = int(context.paintY);
     const LBoundingBox2T<float> clip{float(left), float(top), float(left + int(context.paintWidth)),

@@ -157,7 +157,10 @@ void MVRadialMenuControl::ExpandMenuAreaFromEnlargedTopMenu(LBoundingBox2T<float
     float r = 0;
     if (index < 0 || !ExpandedItemGeometry(centre, index, ic, r))
         return;
-    const float h = 1.5f * r + 0.25f * radius;
+    // The enlarged item's leaves reach past its circle (a note leaf's stem
+    // by up to an item radius): the square takes them in, so that shrinking
+    // it back leaves nothing of them on the screen.
+    const float h = 2.5f * r + 0.25f * radius;
     box.left = std::min(box.left, ic.x - h);
     box.top = std::min(box.top, ic.y - h);
     box.right = std::max(box.right, ic.x + h);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "app/editor/MVPreviewsOut.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MVExportPDF.h"
 #include "app/mainwindow/MVFileTypeFilters.h"
@@ -182,6 +183,8 @@ int MainDialog::ExportPDF(PView* parent, const char* path, MVEditorView& view, b
     MVScore* score = view.pScore;
     if (!scorePage || !score || !view.pRootNode || !path || std::strlen(path) >= 260)
         return kMVExportFailed;
+    // No previewed change reaches the file.
+    MVPreviewsOut previews(&view);
     char target[260];
     std::strcpy(target, path);
 

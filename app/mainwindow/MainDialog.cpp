@@ -216,6 +216,12 @@ void MainDialog::CmStop() {}
 // No sound device is driven from here yet.
 void MainDialog::PlayPitch(const MVPitch& pitch) { (void)pitch; }
 
+void MainDialog::CmSelect()
+{
+    if (pFocusedView)
+        pFocusedView->OpenRadialMenu(pFocusedView->GetSelectedPitch());
+}
+
 void MainDialog::ShowInfoBar(const char* text, const char* button, int command)
 {
     std::strncpy(szInfoBarText, text ? text : "", sizeof szInfoBarText - 1);

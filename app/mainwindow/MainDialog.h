@@ -94,6 +94,9 @@ public:
     // A line in the info bar with one button that sends a command (-1 for
     // none) or opens a help topic.
     virtual void ShowInfoBar(const char* text, const char* button, int command);
+    // The select command: the pitch radial menu on the focused view's
+    // selected pitch.
+    void CmSelect();
     // 1 when the folder of path has room for size bytes; 0 when it has not
     // (the user gave up), 3 with another target in newPath (260 bytes).
     virtual int CheckDiskSpaceEnough(PView* parent, const char* path, unsigned long size, char* newPath);
@@ -215,6 +218,8 @@ public:
     // What the controls last showed of the focused view.
     int nTempoControlValue = 0;
     bool bKeySingleStaffOnlyChecked = false;
+    // The tool bar's "Auto Format New Notes" toggle (item 1071).
+    bool bAutoFormatNewNotes = false;
     // The info bar's line.
     char szInfoBarText[260] = {};
     char szInfoBarButton[260] = {};

@@ -412,9 +412,11 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
         pView->NotifyAutoBeamEnable();
     if (stave && stave->staffType != MVStaffTypeStandard) {
         pView->Deselect(true);
-        pView->Select(&pitch->link);
+        pView->Select(&pitch->links[MVPitch::kNoteHeadLink]);
         if (score.IsFirstNoteAdded() && stave->staffType == MVStaffTypeTablature && !bRest)
             pView->NotifyTypeFretValue();
+    } else if (score.IsFirstNoteAdded()) {
+        pView->NotifyLeftRightKeys();
     }
 
     MVLinkedGroup group(pView->commandStack, pPreviewCommand->GetName());
@@ -441,7 +443,21 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
     pView->AddCommand(insert);
     pView->AddCommand(accidentals);
 
+    // "Auto Format New Notes": the bar re-spaced around the new note. It
+    // runs last, so it is recorded last and undone first.
+    MVCommand* layout = nullptr;
+    if (pView->pMainDialog && pView->pMainDialog->bAutoFormatNewNotes) {
+        layout = pView->CreateAutoLayoutCommand(bar);
+        if (layout) {
+            layout->Execute();
+            score.CommitChange();
+            pView->UpdateScene();
+        }
+    }
+    pView->AddCommand(layout);
+
     pView->bTrackFocus = true;
+    pView->OpenRadialMenu(pitch);
     pView->PlayPitch(*pitch);
     pPreviewPitch = nullptr;
     bNewNote = false;

@@ -516,6 +516,8 @@ MVOperationState MVMovePitchOperation::EvLButtonUp()
     pView->PlayPitch(*pitch);
     if (!pitch->note)
         return MVOperationCancelled;
+    if (pitch->note->GetNoteClassType() == MVNoteClassNote)
+        pView->OpenRadialMenu(pitch);
     return MVOperationFinished;
 }
 

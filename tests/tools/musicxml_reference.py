@@ -10,6 +10,9 @@
       compares the MIDI note list with the straight reading
   musicxml_reference.py --compare RENDER_SCORE FILE.musicxml
       compares `RENDER_SCORE FILE --note-list` with the MIDI note list
+  musicxml_reference.py --compare-list NOTES.txt FILE.musicxml
+      compares a given note list (a file in the form below, written by a
+      test) with the MIDI note list of FILE
   musicxml_reference.py --suite RENDER_SCORE FILE.xml
       the same for a file of the public MusicXML test suite, under the
       rules of suite(): repeats stripped before the second reader plays
@@ -635,9 +638,24 @@ def suite(render_score, path):
     return 1
 
 
+def compare_given_list(list_path, path):
+    """A note list that a test wrote (the score after its edits) against
+    the second reader's playing of a MusicXML file of the intended result."""
+    try:
+        with open(list_path, encoding='utf-8') as f:
+            ours = parse_list(f.read().splitlines(), list_path)
+    except OSError as e:
+        raise Failure('%s: %s' % (list_path, e))
+    theirs = as_written(midi_note_list(path), path)
+    # The second reader sounds a unison of two voices of one stave once.
+    ours = sorted(set(ours))
+    return report('given note list', ours, 'MIDI of mscore3', theirs)
+
+
 def main(argv):
     usage = ('usage: musicxml_reference.py [--xml | --check] FILE.musicxml\n'
              '       musicxml_reference.py --compare RENDER_SCORE FILE.musicxml\n'
+             '       musicxml_reference.py --compare-list NOTES.txt FILE.musicxml\n'
              '       musicxml_reference.py --suite RENDER_SCORE SUITE-FILE.xml')
     try:
         if len(argv) == 1 and not argv[0].startswith('-'):
@@ -651,6 +669,8 @@ def main(argv):
                           as_written(midi_note_list(argv[1]), argv[1]))
         if len(argv) == 3 and argv[0] == '--suite':
             return suite(argv[1], argv[2])
+        if len(argv) == 3 and argv[0] == '--compare-list':
+            return compare_given_list(argv[1], argv[2])
         if len(argv) == 3 and argv[0] == '--compare':
             theirs = as_written(midi_note_list(argv[2]), argv[2])
             return report('render-score --note-list', render_score_list(argv[1], argv[2]), 'MIDI of mscore3', theirs)

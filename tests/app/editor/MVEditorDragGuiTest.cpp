@@ -170,7 +170,13 @@ TEST_F(MVEditorDragGui, AQuarterDraggedUpAThirdAndUndoneToTheSameBytes)
     EXPECT_STREQ(view.commandStack.GetCurrent()->GetName(), "Move Pitch");
     Shot("dragged");
 
-    // The screen shows what the headless painter makes of the same state.
+    // A finished move opens the pitch menu on the note.
+    EXPECT_NE(view.pRadialMenu, nullptr);
+    Shot("menu");
+
+    // The screen shows what the headless painter makes of the same state,
+    // the engraving alone.
+    view.CloseRadialMenu();
     view.Deselect(false);
     view.UpdateScene();
     Settle();

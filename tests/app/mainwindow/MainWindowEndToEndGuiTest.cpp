@@ -228,6 +228,21 @@ protected:
         ASSERT_TRUE(WaitForRegion("note-entered", *before, *bar2, false, &withNote)) << "no note drawn";
         // The pointer off the page, so that no hover mark stays in the pictures.
         ASSERT_TRUE(X().MoveTo(window.x + 5, window.y + window.height - 5));
+        // The entered note opens the pitch menu over the page; Escape closes
+        // it and keeps the note. The screen is waited for until it stands.
+        ASSERT_TRUE(X().Key("Escape"));
+        ScreenImage last, now;
+        ASSERT_TRUE(App().Shot("menu-closing", &last));
+        ASSERT_TRUE(PollUntil(
+            [&] {
+                if (!App().Shot("menu-closed", &now))
+                    return false;
+                const bool still = now.rgb == last.rgb;
+                last = now;
+                return still;
+            },
+            kFileLimitMs))
+            << "the screen did not settle after the pitch menu closed";
     }
 
     // The leftmost button of the alert window (its buttons sit along the

@@ -1,0 +1,39 @@
+#pragma once
+
+// What the editor's actions ask of the user through the dialogs of the
+// score dialogs subsystem: a map name, an alert with a choice, a bend
+// curve. Each request is a record; a presenter shows it and fills in the
+// answer. Without a presenter every request counts as cancelled, so that no
+// change is made that the user did not confirm.
+
+#include <cstdint>
+
+#include "app/model/MVPitchConnections.h"
+
+// The name dialog: a title, a prompt and a length limit; the name goes in
+// and comes back out.
+struct MVRequestName {
+    static constexpr unsigned kNameSize = 260;
+    const char* title = "";
+    const char* prompt = "";
+    unsigned limit = 0;
+    char name[kNameSize] = {};
+};
+
+// An alert with up to two buttons; the answer is the button's index (0 the
+// first), -1 when it was closed otherwise.
+struct MVEditorAlert {
+    const char* title = "";
+    const char* text = "";
+    const char* buttons[2] = {nullptr, nullptr};
+};
+
+class MVEditorPresenter {
+public:
+    virtual ~MVEditorPresenter() = default;
+    // True on OK with the entered name in request.name.
+    virtual bool RequestName(MVRequestName& request) = 0;
+    virtual int Alert(const MVEditorAlert& alert) = 0;
+    // The bend dialog on the curve; true on OK with the edited curve.
+    virtual bool EditBend(MVBendInfo& curve) = 0;
+};
