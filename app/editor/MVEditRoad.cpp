@@ -292,7 +292,7 @@ bool MVEditorView::Save(const char* path, bool remember, bool autoSave)
 
     // The preview comes back whatever became of the write.
     const bool resumed = pRadialMenu && pRadialMenu->ResumeChanges();
-    if (!resumed && pOperation)
+    if (!resumed && pOperation && bPointerInside)
         CheckOperation(pOperation->EvMouseMove());
     return ok;
 }

@@ -159,6 +159,7 @@ void MVEditorView::UseOperationCursor()
 
 void MVEditorView::EvMouseMove(int x, int y)
 {
+    bPointerInside = true;
     ResetCursorPosition(x, y);
     if (MVRadialMenuView* menu = pRadialMenu) {
         if (menu->IsOverMenu(ptCursorDevice, mTransform)) {
@@ -206,12 +207,17 @@ void MVEditorView::EvMouseHover(int x, int y)
         pRadialMenu->EvMouseHover(ptCursorDevice, mTransform);
 }
 
-void MVEditorView::EvMouseOut() { LGuiCursor::SetCursorTypeArrow(); }
+void MVEditorView::EvMouseOut()
+{
+    bPointerInside = false;
+    LGuiCursor::SetCursorTypeArrow();
+}
 
 void MVEditorView::EvLButtonDown(int x, int y)
 {
     if (LMacWindow* window = GetParentWindow())
         window->_SetFocus(GetView());
+    bPointerInside = true;
     ResetCursorPosition(x, y);
     const int previousStart = nBarSelectionStart;
     const unsigned previousCount = nBarSelectionCount;

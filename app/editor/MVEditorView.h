@@ -594,6 +594,9 @@ public:
     bool bVoiceShown[4] = {true, true, true, true};
     bool bAutoBeam = true;
     bool bMouseOverRadialMenu = false;
+    // Whether the last pointer event was inside the view: a preview taken
+    // out comes back only under the pointer.
+    bool bPointerInside = false;
     bool bTrackFocus = true;
     LGuiColorRef clrBackground{19 << 8, 157 << 8, 239 << 8};
     int nTabStringInput = -1;

@@ -25,6 +25,6 @@ MVPreviewsOut::~MVPreviewsOut()
         return;
     if (m_menu && m_view->pRadialMenu)
         m_view->pRadialMenu->ResumeChanges();
-    if (m_operation && m_view->pOperation)
+    if (m_operation && m_view->pOperation && m_view->bPointerInside)
         m_view->CheckOperation(m_view->pOperation->EvMouseMove());
 }

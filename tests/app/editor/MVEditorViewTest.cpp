@@ -719,12 +719,18 @@ TEST_F(MVEditRoad, SaveTakesTheRadialPreviewOutWhileWriting)
     EXPECT_EQ(view->pOperation, op);
     EXPECT_EQ((std::vector<std::string>{"op cancel"}), m_log);
 
-    // Without a menu the operation redraws its feedback after the save.
+    // Without a menu the operation redraws its feedback after the save,
+    // while the pointer is over the view.
     delete view->pRadialMenu;
     view->pRadialMenu = nullptr;
+    view->bPointerInside = true;
     m_log.clear();
     ASSERT_TRUE(view->Save(withMenu.c_str(), false, true));
     EXPECT_EQ((std::vector<std::string>{"op cancel", "op move"}), m_log);
+    view->EvMouseOut();
+    m_log.clear();
+    ASSERT_TRUE(view->Save(withMenu.c_str(), false, true));
+    EXPECT_EQ((std::vector<std::string>{"op cancel"}), m_log);
 }
 
 } // namespace

@@ -391,3 +391,32 @@ TEST_F(MVRadialMenus, NoteInputOpensThePitchMenu)
 }
 
 } // namespace
+
+// The note preview taken out for an auto-save comes back only under the
+// pointer: a pointer that left the view leaves no note behind it.
+TEST_F(MVRadialMenus, AnAutoSaveShowsTheNotePreviewOnlyUnderThePointer)
+{
+    m_main.bPlayNoteAtPlacement = false;
+    Use(mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(2).Systems(1).Build());
+    m_main.SetTool(10 + 2 * MVNoteTypeQuarter, 0);
+    MVCell& cell = *view->pScore->GetCell(0, 0);
+    const MVBar& b = *cell.bar;
+    const float h = view->pScore->staveHeight;
+    const LPointTemplate<float> p = view->mTransform.TransformPoint(
+        cell.pageX + (b.clefWidth + b.keyWidth + b.timeWidth + b.repeatMargin + 1.0f) * h, cell.pageY + h);
+    const std::string path = m_scratch.Root() + "/auto.mvd";
+    view->EvMouseMove(int(p.x), int(p.y));
+    ASSERT_NE(At(0, 0), nullptr) << "no preview under the pointer";
+    ASSERT_TRUE(view->Save(path.c_str(), false, true));
+    EXPECT_NE(At(0, 0), nullptr) << "the preview did not come back";
+    view->EvMouseOut();
+    ASSERT_TRUE(view->Save(path.c_str(), false, true));
+    EXPECT_EQ(At(0, 0), nullptr) << "the preview came back where the pointer is not";
+    {
+        MVPreviewsOut out(view.get());
+    }
+    EXPECT_EQ(At(0, 0), nullptr);
+    view->EvMouseMove(int(p.x), int(p.y));
+    EXPECT_NE(At(0, 0), nullptr);
+    EXPECT_EQ(view->commandStack.count, 0u);
+}

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -203,6 +204,37 @@ protected:
             kRedrawLimitMs);
     }
 
+    // The same, with the shot's region taken where the treble stave now
+    // stands: an info bar that comes or goes moves the page.
+    bool WaitForAlignedRegion(const std::string& step, const ScreenImage& reference, const XGeometry& region,
+                              const XGeometry& window, ScreenImage* shot)
+    {
+        const std::vector<ScreenStave> then = StavesIn(reference, window);
+        if (then.empty())
+            return false;
+        return App().ShotUntil(
+            step, shot,
+            [&](const ScreenImage& image) {
+                const std::vector<ScreenStave> now = StavesIn(image, window);
+                if (now.empty() || image.width != reference.width || image.height != reference.height)
+                    return false;
+                const int dx = now[0].left - then[0].left;
+                const int dy = static_cast<int>(std::lround(now[0].Top() - then[0].Top()));
+                for (int y = std::max(0, region.y); y < std::min(image.height, region.y + region.height); ++y)
+                    for (int x = std::max(0, region.x); x < std::min(image.width, region.x + region.width); ++x) {
+                        const int mx = x + dx, my = y + dy;
+                        if (mx < 0 || my < 0 || mx >= image.width || my >= image.height)
+                            return false;
+                        for (int c = 0; c < 3; ++c)
+                            if (image.rgb[(static_cast<size_t>(my) * image.width + mx) * 3 + c] !=
+                                reference.rgb[(static_cast<size_t>(y) * image.width + x) * 3 + c])
+                                return false;
+                    }
+                return true;
+            },
+            kRedrawLimitMs);
+    }
+
     // Key 3 (the quarter note) and a click on the treble's second line in
     // bar 2; the screenshot before and the region of bar 2 on the treble.
     void EnterQuarterG4InBar2(const XGeometry& window, ScreenImage* before, XGeometry* bar2)
@@ -298,12 +330,14 @@ TEST_F(MainWindowEndToEndGuiTest, EditUndoRedoSaveAndExportPDF)
     EXPECT_TRUE(off.str().empty()) << "bar lines drawn off the staff lines (rows " << m_opened[0].Top() << " to "
                                    << m_opened[1].Bottom() << "):" << off.str();
 
-    // Undo takes the note away, redo brings it back, as drawn.
+    // Undo takes the note away, redo brings it back, as drawn. The undo
+    // also closes the first note's hint, which moves the page.
     ASSERT_TRUE(X().Key("ctrl+z"));
     ScreenImage undone, redone;
-    EXPECT_TRUE(WaitForRegion("undone", before, bar2, true, &undone)) << "undo left bar 2 changed";
+    EXPECT_TRUE(WaitForAlignedRegion("undone", before, bar2, window, &undone)) << "undo left bar 2 changed";
     ASSERT_TRUE(X().Key("ctrl+shift+z"));
-    EXPECT_TRUE(WaitForRegion("redone", withNote, bar2, true, &redone)) << "redo did not bring the note back";
+    EXPECT_TRUE(WaitForAlignedRegion("redone", withNote, bar2, window, &redone))
+        << "redo did not bring the note back";
 
     const std::string fixtureBytes = ReadBytes(score);
     ASSERT_TRUE(X().Key("ctrl+s"));
