@@ -70,6 +70,7 @@ public:
     // The SoundFont of the synthesizer; null or empty: the one the
     // settings name (kMidiSoundFontKey), else the default.
     void SetSoundFont(const char* path);
+    const char* GetSoundFont() const { return m_soundFont; }
     // The synthesizer's gain, 0 to 127 (127: full); never the system volume.
     void SetVolume(uint8_t volume) { m_volume = volume > 127 ? 127 : volume; }
 
