@@ -536,24 +536,37 @@ TEST(MVScoreToMidiPreview, PitchesNotesAndChordSymbolsSoundAsNoteOnsOnly)
 TEST(MVScoreToMidiDynamics, ACrescendoRisesOneStepFromItsStartLevel)
 {
     const std::string p = "<direction><direction-type><dynamics><p/></dynamics></direction-type></direction>";
+    const std::string f = "<direction><direction-type><dynamics><f/></dynamics></direction-type></direction>";
     const std::string cresc = "<direction><direction-type><wedge type=\"crescendo\"/></direction-type></direction>";
     const std::string stop = "<direction><direction-type><wedge type=\"stop\"/></direction-type></direction>";
-    std::unique_ptr<MVScore> score = Import(
-        {p + cresc + MusicXMLNote("C", 4, "quarter", 1) + MusicXMLNote("D", 4, "quarter", 1) +
-         MusicXMLNote("E", 4, "quarter", 1) + MusicXMLNote("F", 4, "quarter", 1) + stop});
-    std::unique_ptr<Song> song = Convert(*score);
-    ASSERT_EQ(song->result, LProcessResultDone);
-    std::vector<int> velocities;
-    const LMidiTrack* track = song->song.GetTrack(0);
-    for (uint64_t i = 0; i < track->GetCount(); ++i)
-        if (track->events[i].IsNoteOn())
-            velocities.push_back(track->events[i].data2);
-    ASSERT_EQ(velocities.size(), 4u);
-    // From p (61) towards mp (71), rising with the position.
-    EXPECT_EQ(velocities[0], 61);
-    for (size_t i = 1; i < velocities.size(); ++i) {
-        EXPECT_GT(velocities[i], velocities[i - 1]);
-        EXPECT_LE(velocities[i], 71);
+    const std::string quarters = MusicXMLNote("C", 4, "quarter", 1) + MusicXMLNote("D", 4, "quarter", 1) +
+                                 MusicXMLNote("E", 4, "quarter", 1) + MusicXMLNote("F", 4, "quarter", 1);
+    struct Case {
+        const char* name;
+        std::vector<std::string> measures;
+        std::vector<int> velocities;
+    };
+    // 61 + round(position x (target - 61) / 8,192) under the hairpin; the
+    // first note stands on its start and plays the mark.
+    const std::vector<Case> cases = {
+        {"p at the start: to mp", {p + cresc + quarters + stop}, {61, 64, 66, 69}},
+        {"p a bar before: the start type is unknown, to mf",
+         {p + MusicXMLNote("G", 4, "whole", 4), cresc + quarters + stop},
+         {61, 61, 67, 73, 78}},
+        {"f at the next bar's start: to f", {p + cresc + quarters + stop, f + MusicXMLNote("G", 4, "whole", 4)},
+         {61, 70, 80, 89, 98}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MVScore> score = Import(c.measures);
+        std::unique_ptr<Song> song = Convert(*score);
+        ASSERT_EQ(song->result, LProcessResultDone);
+        std::vector<int> velocities;
+        const LMidiTrack* track = song->song.GetTrack(0);
+        for (uint64_t i = 0; i < track->GetCount(); ++i)
+            if (track->events[i].IsNoteOn())
+                velocities.push_back(track->events[i].data2);
+        EXPECT_EQ(velocities, c.velocities);
     }
 }
 
