@@ -76,7 +76,10 @@ LProcessResult Process(LProcessInterface& process, MVExportSoundData& job)
         }
         // Not enough room: no text, the caller offers the disk-space choice.
         const uint64_t need = MVExportSoundDiskNeed(job.GetEnd());
-        if (need && LFile::GetDriveFreeSpaceBytes(job.target) < need)
+        char folder[260] = {};
+        // The target's own volume: the file itself does not exist yet.
+        if (need && LFile::_GetFolderFromPath(folder, job.target) && folder[0] &&
+            LFile::GetDriveFreeSpaceBytes(folder) < need)
             return LProcessResultFailed;
     }
     p += 0.5;
