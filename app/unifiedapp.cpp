@@ -183,3 +183,5 @@
 #include "app/playback/MVScoreToMidi.cpp"
 #include "app/playback/MVScoreToMidiNotes.cpp"
 #include "app/playback/MVScoreToMidiDynamics.cpp"
+#include "app/playback/MVScoreToMidiPreview.cpp"
+#include "app/playback/MVExportSoundData.cpp"

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "library/core/LCharsets.h"
+#include "library/core/LSettings.h"
+#include "mac/LMacWindow.h"
 #include "platform/PMidiOutput.h"
 
 const char kMidiSoftwareSynthName[] = "Software Synthesizer";
@@ -64,10 +66,21 @@ uint32_t LMidiPlayDevice::FindByName(const char* name)
     return n;
 }
 
+void LMidiPlayDevice::PDLFill(LWindow& window, int id)
+{
+    window.PDLClear(id);
+    PMidiPortInfo ports[kMidiMaxPorts];
+    const unsigned n = MidiReadPorts(ports);
+    for (unsigned i = 0; i < n; ++i)
+        window.PDLAddString(id, ports[i].name);
+    window.PDLAddString(id, kMidiSoftwareSynthName);
+    window.PDLSetCurSel(id, 0);
+}
+
 LMidiPlayer::LMidiPlayer() : LThread("MidiPlayer")
 {
     m_sender.SetReceiver(this);
-    utf8strlcpy(m_soundFont, kMidiDefaultSoundFont, sizeof(m_soundFont));
+    SetSoundFont(nullptr);
 }
 
 LMidiPlayer::~LMidiPlayer()
@@ -94,7 +107,13 @@ void LMidiPlayer::SetOutput(PMidiOutput* output)
 
 void LMidiPlayer::SetSoundFont(const char* path)
 {
-    utf8strlcpy(m_soundFont, path ? path : "", sizeof(m_soundFont));
+    if (path && *path) {
+        utf8strlcpy(m_soundFont, path, sizeof(m_soundFont));
+        return;
+    }
+    char stored[260] = {};
+    LUserSettingGetString(kMidiSoundFontSection, kMidiSoundFontKey, "", stored);
+    utf8strlcpy(m_soundFont, stored[0] ? stored : kMidiDefaultSoundFont, sizeof(m_soundFont));
 }
 
 bool LMidiPlayer::Open(unsigned index)

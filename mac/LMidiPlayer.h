@@ -15,6 +15,8 @@
 #include "library/sound/LSoundTime.h"
 
 class PMidiOutput;
+class LMacWindow;
+using LWindow = LMacWindow;
 
 class LMidiPlayerNotify {
 public:
@@ -32,6 +34,10 @@ public:
 extern const char kMidiSoftwareSynthName[];
 extern const char kMidiSoftwareSynthOldName[];
 constexpr const char* kMidiDefaultSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+// Where the synthesizer's SoundFont is named: section "Settings"; an empty
+// or missing value means the default above.
+constexpr const char* kMidiSoundFontSection = "Settings";
+constexpr const char* kMidiSoundFontKey = "szSoundFontPath";
 
 // A device by index: 0 to N - 1 the sequencer's writable ports (sorted by
 // client and port, read afresh), N or more the synthesizer.
@@ -42,6 +48,9 @@ struct LMidiPlayDevice {
     static void GetName(uint32_t index, char* buffer);
     // The index of a stored device name; the synthesizer for an unknown one.
     static uint32_t FindByName(const char* name);
+    // Clears the pull-down list, adds the ports and then the synthesizer
+    // (an entry's position is its index) and selects the first entry.
+    static void PDLFill(LWindow& window, int id);
 };
 
 class LMidiPlayer : public LThread, public LQueuedNotifyDataHandler {
@@ -58,7 +67,10 @@ public:
     bool IsOutputOpen() const;
     // Tests and the tools give an output of their own; the player owns it.
     void SetOutput(PMidiOutput* output);
+    // The SoundFont of the synthesizer; null or empty: the one the
+    // settings name (kMidiSoundFontKey), else the default.
     void SetSoundFont(const char* path);
+    const char* GetSoundFont() const { return m_soundFont; }
     // The synthesizer's gain, 0 to 127 (127: full); never the system volume.
     void SetVolume(uint8_t volume) { m_volume = volume > 127 ? 127 : volume; }
 

@@ -605,11 +605,13 @@ bool MVScoreToMidi::PlayBar(LProcessInterface& process, uint32_t e, uint32_t& ba
                 if (channel < 0 || channel > 15)
                     continue;
                 const bool rest = !note.pitches.IsEmpty() && note.pitches[0]->velocity == 0;
-                if (!rest) {
+                const bool tremolo = AddTwoNoteTremoloPitchEvents(note, onset, position, static_cast<uint8_t>(channel),
+                                                                  track, accidentals, ties);
+                if (!tremolo && !rest)
                     AddNoteEvents(note, onset, GetNoteVelocity(note, position), static_cast<uint8_t>(channel), track,
                                   accidentals, ties, 1.0f);
+                if (tremolo || !rest)
                     AddVibratoEvents(note, onset, static_cast<uint8_t>(channel), track);
-                }
                 if (m_overBudget)
                     return false;
             }

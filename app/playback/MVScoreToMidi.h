@@ -118,6 +118,17 @@ public:
     static const MVPitch* GetFirstTiePitch(const MVPitch& pitch);
     uint32_t RecordCount() const { return m_recordCount; }
 
+    // Previews: a cleared track with the stave's program change and the
+    // note-ons of one pitch, note or chord symbol; true when events were made.
+    bool MakeEventsNoteOn(LMidiTrack& track, const MVPitch& pitch);
+    bool MakeEventsNoteOn(LMidiTrack& track, const MVBaseNote& note);
+    bool MakeEventsNoteOn(LMidiTrack& track, const MVChord& chord);
+    // Note-offs only when the off tick is later than the on tick.
+    bool AppendePitchEventsNote(LMidiTrack& track, uint8_t channel, uint32_t onTick, uint32_t offTick,
+                                const MVPitch* const* pitches, uint64_t count) const;
+    static bool AppendChordEventsNote(LMidiTrack& track, uint8_t channel, uint32_t onTick, uint32_t offTick,
+                                      const MVChordInfo& chord, uint8_t velocity, int32_t keyOffset);
+
     // Settings, read by Process.
     const MVBar* startBar = nullptr;
     const MVBar* endBar = nullptr;
@@ -163,6 +174,14 @@ private:
                                uint8_t velocity, uint8_t channel, LMidiTrack& track, bool tiedOnward);
     bool AddGlissandoedPitchEvents(const MVPitch& pitch, uint32_t start, uint32_t length, uint8_t key,
                                    uint8_t velocity, uint8_t channel, LMidiTrack& track);
+    bool AddShiftSlidePitchEvents(const MVPitch& pitch, uint32_t start, uint32_t length, uint8_t key,
+                                  uint8_t velocity, uint8_t channel, LMidiTrack& track);
+    // A semitone run from the key towards the target's, the target left out.
+    bool AddChromaticRun(const MVPitch& pitch, const MVPitch& target, uint32_t start, uint32_t length, uint8_t key,
+                         uint8_t velocity, uint8_t channel, LMidiTrack& track);
+    // Plays the two-note tremolo the note belongs to over the note's span.
+    bool AddTwoNoteTremoloPitchEvents(const MVNote& note, uint32_t start, uint32_t position, uint8_t channel,
+                                      LMidiTrack& track, MVAccidentalState& accidentals, TieState* ties);
     void AddVibratoEvents(const MVNote& note, uint32_t start, uint8_t channel, LMidiTrack& track);
     static void EnterAccidental(MVAccidentalState& state, const MVPitch& pitch);
     bool GlissandoPlayed(const MVGlissando* glissando) const;

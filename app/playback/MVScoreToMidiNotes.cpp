@@ -221,26 +221,123 @@ bool MVScoreToMidi::AddTremoloPitchEvents(const MVBaseNote& note, uint32_t start
     return true;
 }
 
-bool MVScoreToMidi::AddGlissandoedPitchEvents(const MVPitch& pitch, uint32_t start, uint32_t length, uint8_t key,
-                                              uint8_t velocity, uint8_t channel, LMidiTrack& track)
+bool MVScoreToMidi::AddTwoNoteTremoloPitchEvents(const MVNote& note, uint32_t start, uint32_t position,
+                                                 uint8_t channel, LMidiTrack& track, MVAccidentalState& accidentals,
+                                                 TieState* ties)
 {
-    const MVGlissando* glissando = pitch.Marks().glissando;
-    if (!glissando || glissando->start != &pitch || !glissando->end || glissando->end->velocity == 0 || !length)
+    const MVCell* cell = note.GetCell();
+    if (cell && cell->stave && cell->stave->staffType == MVStaffTypeNumbered)
         return false;
-    const int32_t target = static_cast<int32_t>(GetPitchValue(*glissando->end));
+    auto isTwoNote = [](const MVTremolo* t) {
+        return t && t->type >= MVTremolo::kFirstTwoNoteType && t->type <= MVTremolo::kFirstTwoNoteType + 3;
+    };
+    auto occupiedOf = [](const MVBaseNote& n) {
+        uint32_t d = static_cast<uint32_t>(MVComputeNoteDuration(&n));
+        return n.GetArticulationMark(MVAccentFermata) ? static_cast<uint32_t>(d * 1.5) : d;
+    };
+    const MVNoteMarks& marks = note.Marks();
+    const MVBaseNote* first = nullptr;
+    const MVBaseNote* second = nullptr;
+    const MVTremolo* tremolo = nullptr;
+    uint32_t firstPosition = 0;
+    uint32_t secondPosition = 0;
+    if (isTwoNote(marks.tremolo) && marks.tremolo->note == &note) {
+        tremolo = marks.tremolo;
+        first = &note;
+        second = MVTremolo::FindTwoNoteTremoloTarget(note);
+        firstPosition = position;
+        secondPosition = position + occupiedOf(note);
+    } else if (isTwoNote(marks.partnerTremolo) && marks.partnerTremolo->note) {
+        tremolo = marks.partnerTremolo;
+        first = tremolo->note;
+        // The layout's link may be stale: the pair holds only while the
+        // mark's note still reaches this one.
+        if (MVTremolo::FindTwoNoteTremoloTarget(*first) != &note)
+            return false;
+        second = &note;
+        secondPosition = position;
+        const uint32_t before = occupiedOf(*first);
+        firstPosition = position >= before ? position - before : 0;
+    } else {
+        return false;
+    }
+    if (!second || first->GetNoteClassType() != MVNoteClassNote || second->GetNoteClassType() != MVNoteClassNote ||
+        second->IsRest() || first->IsRest())
+        return false;
+    // A partner that starts a pair of its own breaks this one.
+    if (const MVTremolo* own = second->Marks().tremolo; isTwoNote(own) && own->note == second)
+        return false;
+    const uint32_t g = static_cast<uint32_t>(MVComputeNoteDuration(&note));
+    MVNoteType playedType = MVNoteTypeQuarter;
+    const uint32_t p = MVTremolo::GetPlayTimes(tremolo->type, playedType);
+    if (!g || p < 2 || playedType < 0 || playedType > 6)
+        return false;
+    uint32_t times = p / 2;
+    const uint32_t r = static_cast<uint32_t>((256u >> playedType) * 32.0 * note.GetTupletScale());
+    if (r > 0 && g / r > times)
+        times = g / r;
+    if (times < 1)
+        times = 1;
+    const uint32_t step = g / times;
+    if (step < 2)
+        return false;
+    const uint32_t half = step / 2;
+    const MVNote& a = static_cast<const MVNote&>(*first);
+    const MVNote& b = static_cast<const MVNote&>(*second);
+    const uint8_t va = GetNoteVelocity(a, firstPosition);
+    const uint8_t vb = GetNoteVelocity(b, secondPosition);
+    const float scale = static_cast<float>(half) / static_cast<float>(g);
+    uint32_t tick = start;
+    for (uint32_t i = 0; i < times && !m_overBudget; ++i) {
+        AddNoteEvents(a, tick, va, channel, track, accidentals, ties, scale);
+        AddNoteEvents(b, tick + half, vb, channel, track, accidentals, ties, scale);
+        tick += 2 * half;
+    }
+    return true;
+}
+
+bool MVScoreToMidi::AddShiftSlidePitchEvents(const MVPitch& pitch, uint32_t start, uint32_t length, uint8_t key,
+                                             uint8_t velocity, uint8_t channel, LMidiTrack& track)
+{
+    const MVShiftSlide* slide = pitch.Marks().shiftSlide;
+    if (!slide || slide->start != &pitch || !slide->end)
+        return false;
+    const MVCell* cell = pitch.note ? pitch.note->GetCell() : nullptr;
+    if (!cell || !cell->bar || !cell->bar->system)
+        return false;
+    return AddChromaticRun(pitch, *slide->end, start, length, key, velocity, channel, track);
+}
+
+bool MVScoreToMidi::AddChromaticRun(const MVPitch& pitch, const MVPitch& target, uint32_t start, uint32_t length,
+                                    uint8_t key, uint8_t velocity, uint8_t channel, LMidiTrack& track)
+{
+    if (target.velocity == 0 || !length)
+        return false;
+    const int32_t to = static_cast<int32_t>(GetPitchValue(target));
     const int32_t from = key;
-    if (target == from)
+    if (to == from)
         return false;
-    const uint32_t n = static_cast<uint32_t>(target > from ? target - from : from - target);
+    const uint32_t n = static_cast<uint32_t>(to > from ? to - from : from - to);
     if (length < n)
         return false;
     const uint32_t each = length / n;
-    const int32_t direction = target > from ? 1 : -1;
+    const int32_t direction = to > from ? 1 : -1;
     for (uint32_t i = 0; i < n; ++i) {
         const uint8_t k = MVPlaybackClampKey(from + direction * static_cast<int32_t>(i));
         AppendEvent(MVMidiEventNoteOn, &pitch, start + i * each, channel, k, velocity, track);
         AppendEvent(MVMidiEventNoteOff, &pitch, start + (i + 1) * each, channel, k, velocity, track);
     }
+    return true;
+}
+
+bool MVScoreToMidi::AddGlissandoedPitchEvents(const MVPitch& pitch, uint32_t start, uint32_t length, uint8_t key,
+                                              uint8_t velocity, uint8_t channel, LMidiTrack& track)
+{
+    const MVGlissando* glissando = pitch.Marks().glissando;
+    if (!glissando || glissando->start != &pitch || !glissando->end)
+        return false;
+    if (!AddChromaticRun(pitch, *glissando->end, start, length, key, velocity, channel, track))
+        return false;
     m_playedGlissandi.Add(glissando);
     return true;
 }
@@ -291,6 +388,7 @@ uint32_t MVScoreToMidi::AddNoteEvents(const MVNote& note, uint32_t start, uint8_
     };
 
     // Note-ons.
+    uint64_t slid = 0;  // pitches whose shift slide played, by index
     for (uint64_t i = 0; i < n; ++i) {
         const MVPitch& pitch = *note.pitches[i];
         if (pitch.step >= kMVStepCount)
@@ -331,6 +429,13 @@ uint32_t MVScoreToMidi::AddNoteEvents(const MVNote& note, uint32_t start, uint8_
         if (!tremoloPlayed && !arpeggio && pitch.Marks().glissando && pitch.Marks().glissando->start == &pitch &&
             AddGlissandoedPitchEvents(pitch, at, length, key, velocity, channel, track))
             continue;
+        // A slide's run starts on the note's own key, so it stands in for
+        // the plain note: the same key twice at one tick would cut itself.
+        if (!tremoloPlayed && !arpeggio && i < 64 && pitch.Marks().shiftSlide &&
+            AddShiftSlidePitchEvents(pitch, at, length, key, velocity, channel, track)) {
+            slid |= 1ull << i;
+            continue;
+        }
         AppendEvent(MVMidiEventNoteOn, &pitch, onAt, channel, key, velocity, track);
         tie.key = key;
     }
@@ -344,7 +449,8 @@ uint32_t MVScoreToMidi::AddNoteEvents(const MVNote& note, uint32_t start, uint8_
                 continue;
             TieState& tie = ties[pitch.step];
             EnterAccidental(accidentals, pitch);
-            if (pitch.Marks().glissando && GlissandoPlayed(pitch.Marks().glissando)) {
+            if ((i < 64 && (slid >> i) & 1) ||
+                (pitch.Marks().glissando && GlissandoPlayed(pitch.Marks().glissando))) {
                 tie = TieState();
                 continue;
             }

@@ -379,29 +379,194 @@ TEST(MVScoreToMidiNotes, AVibratoHalfNoteBendsSixtyFourTimesAndTheNextNoteStarts
     EXPECT_EQ(bends[0]->userValue, kMidiUserValueNone);
 }
 
+// Note-on and note-off counts per key and channel, and a record of the
+// event's kind for each.
+void ExpectPairedWithRecords(const Song& song)
+{
+    std::map<std::pair<int, int>, int> open;
+    for (uint64_t t = 0; t < song.song.GetNumTracks(); ++t) {
+        const LMidiTrack* track = song.song.GetTrack(static_cast<int>(t));
+        for (uint64_t i = 0; i < track->GetCount(); ++i) {
+            const LMidiEvent& e = track->events[i];
+            if (!e.IsNoteEvent())
+                continue;
+            open[{e.GetChannel(), e.data1}] += e.IsNoteOn() ? 1 : -1;
+            ASSERT_GE(e.userValue, 1);
+            ASSERT_LE(static_cast<uint64_t>(e.userValue), song.recordCount);
+            EXPECT_EQ(song.records[e.userValue - 1].kind, e.IsNoteOn() ? MVMidiEventNoteOn : MVMidiEventNoteOff);
+        }
+    }
+    for (const auto& [key, count] : open)
+        EXPECT_EQ(count, 0) << "channel " << key.first << " key " << key.second;
+}
+
+TEST(MVScoreToMidiNotes, ATwoNoteTremoloAlternatesOverEachNotesSpan)
+{
+    std::unique_ptr<MVScore> score = Import({MusicXMLNote("C", 4, "half", 2) + MusicXMLNote("E", 4, "half", 2)});
+    MVNote* first = score->bars[0]->GetCell(0)->voices[0].notes.GetHead();
+    ASSERT_TRUE(score->SetTremolo(first, MVTremoloTwoNote16th));
+    score->CommitChange();
+    std::unique_ptr<Song> song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    // Each note takes 2,048 ticks: 4 rounds of 512, the first note for 256
+    // ticks, then the second; the second note fills its own span alike.
+    std::vector<std::pair<int32_t, int>> expected;
+    for (int32_t round = 0; round < 8; ++round) {
+        expected.push_back({512 * round, 60});
+        expected.push_back({512 * round + 256, 64});
+    }
+    EXPECT_EQ(NoteOns(song->song), expected);
+    const LMidiTrack* track = song->song.GetTrack(0);
+    for (uint64_t i = 0; i < track->GetCount(); ++i) {
+        if (track->events[i].IsNoteEvent() && !track->events[i].IsNoteOn()) {
+            EXPECT_EQ((track->events[i].tick % 256), 243) << i;
+        }
+    }
+    ExpectPairedWithRecords(*song);
+
+    // A partner of another value breaks the pair: two plain notes.
+    static_cast<MVNote*>(first->next)->noteType = MVNoteTypeQuarter;
+    score->bLayoutDirty = true;
+    score->CommitChange();
+    song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    EXPECT_EQ(NoteOns(song->song), (std::vector<std::pair<int32_t, int>>{{0, 60}, {4096, 64}}));
+}
+
+TEST(MVScoreToMidiNotes, AShiftSlideRunsToItsTargetInALaidOutScore)
+{
+    std::unique_ptr<MVScore> score = Import({MusicXMLNote("C", 4, "quarter", 1) + MusicXMLNote("G", 4, "quarter", 1) +
+                                             "<note><rest/><duration>2</duration><type>half</type></note>"});
+    MVNote* from = score->bars[0]->GetCell(0)->voices[0].notes.GetHead();
+    MVNote* to = static_cast<MVNote*>(from->next);
+    MVShiftSlide* slide = score->CreateShiftSlide(false);
+    score->AttachShiftSlide(slide, from->pitches[0], to->pitches[0]);
+    ASSERT_EQ(from->pitches[0]->Marks().shiftSlide, slide);
+    score->bLayoutDirty = true;
+    score->CommitChange();
+    ASSERT_TRUE(score->bars[0]->system);
+    std::unique_ptr<Song> song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    // Seven semitones of 277 ticks from C4 to F sharp 4 stand in for the
+    // note itself: C4 is not struck twice.
+    std::vector<std::pair<int32_t, int>> expected;
+    for (int i = 0; i < 7; ++i)
+        expected.push_back({277 * i, 60 + i});
+    expected.push_back({2048, 67});
+    EXPECT_EQ(NoteOns(song->song), expected);
+    ExpectPairedWithRecords(*song);
+
+    // Never laid out: the note plays plainly.
+    mvtest::ClearLayout(*score);
+    song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    EXPECT_EQ(NoteOns(song->song), (std::vector<std::pair<int32_t, int>>{{0, 60}, {2048, 67}}));
+}
+
+std::vector<std::vector<int>> Events(const LMidiTrack& track)
+{
+    std::vector<std::vector<int>> out;
+    for (uint64_t i = 0; i < track.GetCount(); ++i)
+        out.push_back({track.events[i].tick, track.events[i].status, track.events[i].data1, track.events[i].data2});
+    return out;
+}
+
+TEST(MVScoreToMidiPreview, PitchesNotesAndChordSymbolsSoundAsNoteOnsOnly)
+{
+    auto score = mvtest::ScoreBuilder().Part("Mixed", {mvtest::Standard(40), mvtest::Percussion()}).Bars(1).Build();
+    MVNote* chord = mvtest::AddNote(*score, 0, 0, 0, 0.5f, MVNoteTypeHalf, {35, {37, MVAccidentalSharp}});
+    MVNote* drum = mvtest::AddNote(*score, 0, 1, 0, 0.5f, MVNoteTypeQuarter, {35});
+    score->CommitChange();
+    LMidiSong song;
+    LArray<MVMidiEventData> records;
+    MVScoreToMidi preview(song, *score, records, false);
+    LMidiTrack track;
+    track.AppendEvent(LMidiEvent(5, 0x90, 1, 1));  // cleared first
+
+    ASSERT_TRUE(preview.MakeEventsNoteOn(track, *chord));
+    const int e = static_cast<int>(preview.GetPitchValue(*chord->pitches[1]));
+    EXPECT_EQ(Events(track), (std::vector<std::vector<int>>{{0, 0xC0, 40, 0}, {0, 0x90, 60, kMVDefaultVelocity},
+                                                             {0, 0x90, e, kMVDefaultVelocity}}));
+    ASSERT_TRUE(preview.MakeEventsNoteOn(track, *chord->pitches[0]));
+    EXPECT_EQ(Events(track), (std::vector<std::vector<int>>{{0, 0xC0, 40, 0}, {0, 0x90, 60, kMVDefaultVelocity}}));
+    // Percussion: its program change and note on channel 9.
+    ASSERT_TRUE(preview.MakeEventsNoteOn(track, *drum));
+    ASSERT_EQ(track.GetCount(), 2u);
+    EXPECT_EQ(track.events[0].status, 0xC9);
+    EXPECT_EQ(track.events[1].status, 0x99);
+
+    struct ChordCase {
+        const char* name;
+        std::vector<uint8_t> frets;
+        uint8_t baseFret;
+        std::vector<int> keys;
+    };
+    const std::vector<ChordCase> cases = {
+        {"C major, low string muted", {255, 3, 2, 0, 1, 0}, 1, {48, 52, 55, 60, 64}},
+        {"base fret 5 adds 4", {255, 1, 3, 3, 3, 1}, 5, {50, 57, 62, 66, 69}},
+        {"a key past 127 stops there", {200, 255, 255, 255, 255, 255}, 1, {127}},
+        {"every string muted", {255, 255, 255, 255, 255, 255}, 1, {}},
+    };
+    for (const ChordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MVChord symbol;
+        for (size_t i = 0; i < 6; ++i)
+            symbol.chordInfo.frets[i] = c.frets[i];
+        symbol.chordInfo.baseFret = c.baseFret;
+        EXPECT_EQ(preview.MakeEventsNoteOn(track, symbol), !c.keys.empty());
+        std::vector<int> keys;
+        for (uint64_t i = 0; i < track.GetCount(); ++i) {
+            EXPECT_EQ(track.events[i].status, 0x90);
+            EXPECT_EQ(track.events[i].data2, 78);
+            keys.push_back(track.events[i].data1);
+        }
+        EXPECT_EQ(keys, c.keys);
+    }
+    // Note-offs come only with a later off tick.
+    LMidiTrack timed;
+    const MVPitch* pitches[2] = {chord->pitches[0], nullptr};
+    EXPECT_TRUE(preview.AppendePitchEventsNote(timed, 3, 10, 500, pitches, 1));
+    EXPECT_EQ(Events(timed), (std::vector<std::vector<int>>{{10, 0x93, 60, kMVDefaultVelocity}, {500, 0x83, 60, kMVDefaultVelocity}}));
+    // A missing pitch stops the run and reports it.
+    EXPECT_FALSE(preview.AppendePitchEventsNote(timed, 3, 0, 0, pitches, 2));
+}
+
 // --- Dynamics and tempo ----------------------------------------------------
 
 TEST(MVScoreToMidiDynamics, ACrescendoRisesOneStepFromItsStartLevel)
 {
     const std::string p = "<direction><direction-type><dynamics><p/></dynamics></direction-type></direction>";
+    const std::string f = "<direction><direction-type><dynamics><f/></dynamics></direction-type></direction>";
     const std::string cresc = "<direction><direction-type><wedge type=\"crescendo\"/></direction-type></direction>";
     const std::string stop = "<direction><direction-type><wedge type=\"stop\"/></direction-type></direction>";
-    std::unique_ptr<MVScore> score = Import(
-        {p + cresc + MusicXMLNote("C", 4, "quarter", 1) + MusicXMLNote("D", 4, "quarter", 1) +
-         MusicXMLNote("E", 4, "quarter", 1) + MusicXMLNote("F", 4, "quarter", 1) + stop});
-    std::unique_ptr<Song> song = Convert(*score);
-    ASSERT_EQ(song->result, LProcessResultDone);
-    std::vector<int> velocities;
-    const LMidiTrack* track = song->song.GetTrack(0);
-    for (uint64_t i = 0; i < track->GetCount(); ++i)
-        if (track->events[i].IsNoteOn())
-            velocities.push_back(track->events[i].data2);
-    ASSERT_EQ(velocities.size(), 4u);
-    // From p (61) towards mp (71), rising with the position.
-    EXPECT_EQ(velocities[0], 61);
-    for (size_t i = 1; i < velocities.size(); ++i) {
-        EXPECT_GT(velocities[i], velocities[i - 1]);
-        EXPECT_LE(velocities[i], 71);
+    const std::string quarters = MusicXMLNote("C", 4, "quarter", 1) + MusicXMLNote("D", 4, "quarter", 1) +
+                                 MusicXMLNote("E", 4, "quarter", 1) + MusicXMLNote("F", 4, "quarter", 1);
+    struct Case {
+        const char* name;
+        std::vector<std::string> measures;
+        std::vector<int> velocities;
+    };
+    // 61 + round(position x (target - 61) / 8,192) under the hairpin; the
+    // first note stands on its start and plays the mark.
+    const std::vector<Case> cases = {
+        {"p at the start: to mp", {p + cresc + quarters + stop}, {61, 64, 66, 69}},
+        {"p a bar before: the start type is unknown, to mf",
+         {p + MusicXMLNote("G", 4, "whole", 4), cresc + quarters + stop},
+         {61, 61, 67, 73, 78}},
+        {"f at the next bar's start: to f", {p + cresc + quarters + stop, f + MusicXMLNote("G", 4, "whole", 4)},
+         {61, 70, 80, 89, 98}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MVScore> score = Import(c.measures);
+        std::unique_ptr<Song> song = Convert(*score);
+        ASSERT_EQ(song->result, LProcessResultDone);
+        std::vector<int> velocities;
+        const LMidiTrack* track = song->song.GetTrack(0);
+        for (uint64_t i = 0; i < track->GetCount(); ++i)
+            if (track->events[i].IsNoteOn())
+                velocities.push_back(track->events[i].data2);
+        EXPECT_EQ(velocities, c.velocities);
     }
 }
 
