@@ -28,6 +28,9 @@ class MainDialog;
 class MVBar;
 class MVBaseNote;
 class MVCell;
+class MVCellText;
+class MVChord;
+class MVDynamics;
 class MVLyric;
 class MVPasteObjectsCommand;
 class MVStave;
@@ -364,6 +367,18 @@ public:
     // pitch's stave or on all.
     void SelectAllNotes(MVPitch& pitch, bool sameStave);
     void SelectAllNotes(MVVoice& voice, bool restsOnly);
+    // Every chord symbol, dynamics mark, cell text or lyric, on the given
+    // one's stave or on all; only objects shown in the scene.
+    void SelectAllChords(MVChord& chord, bool sameStave);
+    void SelectAllDynamics(MVDynamics& dynamics, bool sameStave);
+    void SelectAllCellText(MVCellText& text, bool sameStave);
+    void SelectAllLyrics(MVLyric& lyric, bool sameStave);
+    // The same within one cell (lyrics: of its four voices' notes); false
+    // when memory ran out.
+    bool SelectAllChords(MVCell& cell);
+    bool SelectAllDynamics(MVCell& cell);
+    bool SelectAllCellText(MVCell& cell);
+    bool SelectAllLyrics(MVCell& cell);
     void DeleteSelected();
 
     // --- MIDI step input (MVEditorMidiInput.cpp) ------------------------
@@ -389,6 +404,8 @@ public:
     // keep: nothing while the main window keeps the caret.
     void MidiInputDisableCaret(bool keep);
     void MidiInputUpdateCaret();
+    // The caret's blink: its line repainted.
+    void MidiInputRepaintCaret();
     void MidiInputUpdateCaret(MVNote& note);
     MVBaseNote* MidiInputGetCaretPreviousNote();
     MVBaseNote* MidiInputGetCaretNextNote();
