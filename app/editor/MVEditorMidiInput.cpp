@@ -763,7 +763,7 @@ void MVEditorView::ScrollShowNote(MVBaseNote* note)
 void MVEditorView::MidiInputEnableCaret()
 {
     if (!caretMidiInput) {
-        MVMidiInputCaret* caret = new (std::nothrow) MVMidiInputCaret();
+        MVMidiInputCaret* caret = new (std::nothrow) MVMidiInputCaret(GetParentWindow(), kMVMidiInputCaretMessage);
         if (!caret)
             return;
         caretMidiInput.Assign(caret);
@@ -781,6 +781,12 @@ void MVEditorView::MidiInputDisableCaret(bool keep)
     Update();
     if (pMainDialog)
         pMainDialog->UpdateScoreWindow();
+}
+
+void MVEditorView::MidiInputRepaintCaret()
+{
+    if (caretMidiInput)
+        Update(caretMidiInput->GetDeviceBounds(mTransform));
 }
 
 void MVEditorView::MidiInputUpdateCaret(MVNote& note)
