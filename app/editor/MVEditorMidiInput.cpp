@@ -760,6 +760,25 @@ void MVEditorView::ScrollShowNote(MVBaseNote* note)
         ScrollShowRect(box);
 }
 
+void MVEditorView::MidiInputReset()
+{
+    vecHeldNotes.SetCount(0);
+    vecLastUpdate.SetCount(0);
+    bWaitFirstNote = true;
+    bInChord = false;
+    bCrossedBar = false;
+    nRefTick = -1;
+    nLastNoteEnd = -1;
+    nLastInputEnd = -1;
+    nInputBar = ~0u;
+    nInputStave = ~0u;
+    bInitAccidentals = true;
+    nTempoTime = 0;
+    nTempoStartMs = 0;
+    bTempoReady = false;
+    nTimedMisses = 0;
+}
+
 void MVEditorView::MidiInputEnableCaret()
 {
     if (!caretMidiInput) {

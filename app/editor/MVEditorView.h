@@ -400,6 +400,8 @@ public:
     // Beats per minute; 0 without a start cell, elapsed time or tempo unit.
     float MidiInputEstimateTempo(unsigned bars, unsigned ms);
     void ScrollShowNote(MVBaseNote* note);
+    // Nothing pending, no input position: the next note starts afresh.
+    void MidiInputReset();
     void MidiInputEnableCaret();
     // keep: nothing while the main window keeps the caret.
     void MidiInputDisableCaret(bool keep);

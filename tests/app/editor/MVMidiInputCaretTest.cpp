@@ -12,6 +12,7 @@
 #include "library/midi/LMidiSong.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVNoteList.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
 
@@ -140,6 +141,33 @@ TEST_F(MVMidiInputCaretTest, CancellingTheRunningOperationTakesTheCaretAwayUnles
     Play(960, 62, 900);
     ASSERT_TRUE(Caret());
     EXPECT_TRUE(Caret()->IsBlinking());
+}
+
+TEST_F(MVMidiInputCaretTest, AnotherScoreTabEndsStepInputInTheOneLeft)
+{
+    Play(0, 60, 900);
+    ASSERT_TRUE(Caret());
+    // A key still held as the tab changes, the window keeping its caret
+    // over cancels: the focus change removes it all the same.
+    main->AddMidiInputEvent(LMidiEvent(960, 0x90, 62, 100));
+    main->bKeepMidiCaret = true;
+    MVScoreWindow* other = main->NewScoreWindow();
+    MainDialog::InitEmptyScore(*other->GetScore(), MVStaffTypeStandard);
+    other->view.UpdateScene();
+    main->SetFocusedScore(other);
+    EXPECT_FALSE(Caret());
+    EXPECT_TRUE(View().bWaitFirstNote);
+    EXPECT_TRUE(View().vecHeldNotes.IsEmpty());
+    EXPECT_EQ(View().nInputBar, ~0u);
+    Pass(1200);
+
+    // Back in the first tab the next note follows the last one; the key
+    // held over the change was dropped.
+    main->SetFocusedScore(w);
+    Play(1920, 64, 900);
+    ASSERT_TRUE(Caret());
+    EXPECT_EQ(mvtest::NoteListText(*View().pScore), "0 0 0.0000 60 1.0000\n0 0 1.0000 64 1.0000\n");
+    EXPECT_TRUE(other->view.pScore->GetCell(0, 0)->voices[0].notes.IsEmpty());
 }
 
 TEST_F(MVMidiInputCaretTest, ACaretWithoutAWindowShowsAndNeverBlinks)
