@@ -760,10 +760,29 @@ void MVEditorView::ScrollShowNote(MVBaseNote* note)
         ScrollShowRect(box);
 }
 
+void MVEditorView::MidiInputReset()
+{
+    vecHeldNotes.SetCount(0);
+    vecLastUpdate.SetCount(0);
+    bWaitFirstNote = true;
+    bInChord = false;
+    bCrossedBar = false;
+    nRefTick = -1;
+    nLastNoteEnd = -1;
+    nLastInputEnd = -1;
+    nInputBar = ~0u;
+    nInputStave = ~0u;
+    bInitAccidentals = true;
+    nTempoTime = 0;
+    nTempoStartMs = 0;
+    bTempoReady = false;
+    nTimedMisses = 0;
+}
+
 void MVEditorView::MidiInputEnableCaret()
 {
     if (!caretMidiInput) {
-        MVMidiInputCaret* caret = new (std::nothrow) MVMidiInputCaret();
+        MVMidiInputCaret* caret = new (std::nothrow) MVMidiInputCaret(GetParentWindow(), kMVMidiInputCaretMessage);
         if (!caret)
             return;
         caretMidiInput.Assign(caret);
@@ -781,6 +800,12 @@ void MVEditorView::MidiInputDisableCaret(bool keep)
     Update();
     if (pMainDialog)
         pMainDialog->UpdateScoreWindow();
+}
+
+void MVEditorView::MidiInputRepaintCaret()
+{
+    if (caretMidiInput)
+        Update(caretMidiInput->GetDeviceBounds(mTransform));
 }
 
 void MVEditorView::MidiInputUpdateCaret(MVNote& note)

@@ -141,6 +141,7 @@ void MVEditorView::CancelOperation()
         pOperation = nullptr;
         bVoiceOverride = false;
         operation->Cancel();
+        MidiInputDisableCaret(true);
         delete operation;
     }
     if (MVOperation* deferred = pDeferredOperation) {

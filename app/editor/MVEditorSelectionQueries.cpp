@@ -50,6 +50,56 @@ void MVQueryMarkSelected(MVPickable& node)
     node.Update();
 }
 
+// Adds the object of a live node once. The node's state tells what is
+// selected already, so that selecting all of a kind stays linear; only the
+// node under the pointer shows its focus instead and needs the list.
+// False when memory ran out.
+bool MVQuerySelectLive(MVEditorView& view, MVNodeLink& link)
+{
+    MVPickable* node = view.GetLiveNode(&link);
+    if (!node || node->GetState() == kMVPickableStateSelected)
+        return true;
+    if (node->GetState() == kMVPickableStateFocused && view.IsSelected(&link)) {
+        MVQueryMarkSelected(*node);
+        return true;
+    }
+    MVListableNodeLink* entry = new (std::nothrow) MVListableNodeLink(&link, view.pRootNode);
+    if (!entry)
+        return false;
+    view.lstSelection.AddHead(entry);
+    ++view.nSelectionCount;
+    MVQueryMarkSelected(*node);
+    return true;
+}
+
+// Every bar's cell on the object's stave, or on every stave.
+template <class Visit>
+void MVQueryVisitCells(MVScore& score, const MVCell* objectCell, bool sameStave, Visit visit)
+{
+    uint32_t firstStave = 0;
+    uint32_t endStave = score.staveCount;
+    if (sameStave) {
+        if (!objectCell || !objectCell->stave)
+            return;
+        firstStave = objectCell->stave->index;
+        endStave = firstStave + 1;
+    }
+    for (uint32_t b = 0; b < score.barCount; ++b)
+        for (uint32_t s = firstStave; s < endStave; ++s)
+            if (MVCell* cell = score.GetCell(b, s))
+                if (!visit(*cell))
+                    return;
+}
+
+template <class T>
+bool MVQuerySelectMarks(MVEditorView& view, LList<T>& marks)
+{
+    for (LListIterator<T> it(marks.GetHead()); it.IsValid(); it.Next())
+        if (!MVQuerySelectLive(view, it.Get()->link))
+            return false;
+    return true;
+}
+
 } // namespace
 
 LListIterator<MVListableNodeLink> MVEditorView::GetSelectedList()
@@ -262,17 +312,8 @@ void MVEditorView::SelectAllNotes(MVVoice& voice, bool restsOnly)
         for (MVPitch* pitch : note->pitches) {
             if (!pitch)
                 continue;
-            MVPickable* node = GetLiveNode(&pitch->links[MVPitch::kNoteHeadLink]);
-            // The node's state tells what is selected already: a search of
-            // the list for every pitch would make this quadratic.
-            if (!node || node->GetState() == kMVPickableStateSelected)
-                continue;
-            MVListableNodeLink* entry = new (std::nothrow) MVListableNodeLink(&pitch->links[MVPitch::kNoteHeadLink], pRootNode);
-            if (!entry)
+            if (!MVQuerySelectLive(*this, pitch->links[MVPitch::kNoteHeadLink]))
                 return;
-            lstSelection.AddHead(entry);
-            ++nSelectionCount;
-            MVQueryMarkSelected(*node);
             if (rest)
                 break; // a rest is its first pitch
         }
@@ -284,24 +325,61 @@ void MVEditorView::SelectAllNotes(MVPitch& pitch, bool sameStave)
     if (!pScore || bChordLyricMode || !pitch.note)
         return;
     const bool rests = MVQueryIsRest(*pitch.note);
-    uint32_t firstStave = 0;
-    uint32_t endStave = pScore->staveCount;
-    if (sameStave) {
-        const MVCell* cell = pitch.note->GetCell();
-        if (!cell || !cell->stave)
-            return;
-        firstStave = cell->stave->index;
-        endStave = firstStave + 1;
-    }
-    for (uint32_t b = 0; b < pScore->barCount; ++b)
-        for (uint32_t s = firstStave; s < endStave; ++s) {
-            MVCell* cell = pScore->GetCell(b, s);
-            if (!cell)
-                continue;
-            for (unsigned v = 0; v < MVCell::kVoiceCount; ++v)
-                if (bVoiceShown[v])
-                    SelectAllNotes(cell->voices[v], rests);
-        }
+    MVQueryVisitCells(*pScore, pitch.note->GetCell(), sameStave, [&](MVCell& cell) {
+        for (unsigned v = 0; v < MVCell::kVoiceCount; ++v)
+            if (bVoiceShown[v])
+                SelectAllNotes(cell.voices[v], rests);
+        return true;
+    });
+}
+
+bool MVEditorView::SelectAllChords(MVCell& cell)
+{
+    return MVQuerySelectMarks(*this, cell.chords);
+}
+
+bool MVEditorView::SelectAllDynamics(MVCell& cell)
+{
+    return MVQuerySelectMarks(*this, cell.dynamics);
+}
+
+bool MVEditorView::SelectAllCellText(MVCell& cell)
+{
+    return MVQuerySelectMarks(*this, cell.cellTexts);
+}
+
+bool MVEditorView::SelectAllLyrics(MVCell& cell)
+{
+    for (MVVoice& voice : cell.voices)
+        for (LListIterator<MVNote> it(voice.notes.GetHead()); it.IsValid(); it.Next())
+            if (!MVQuerySelectMarks(*this, it.Get()->lyrics))
+                return false;
+    return true;
+}
+
+void MVEditorView::SelectAllChords(MVChord& chord, bool sameStave)
+{
+    if (pScore)
+        MVQueryVisitCells(*pScore, chord.GetCell(), sameStave, [this](MVCell& cell) { return SelectAllChords(cell); });
+}
+
+void MVEditorView::SelectAllDynamics(MVDynamics& dynamics, bool sameStave)
+{
+    if (pScore)
+        MVQueryVisitCells(*pScore, dynamics.GetCell(), sameStave,
+                          [this](MVCell& cell) { return SelectAllDynamics(cell); });
+}
+
+void MVEditorView::SelectAllCellText(MVCellText& text, bool sameStave)
+{
+    if (pScore)
+        MVQueryVisitCells(*pScore, text.GetCell(), sameStave, [this](MVCell& cell) { return SelectAllCellText(cell); });
+}
+
+void MVEditorView::SelectAllLyrics(MVLyric& lyric, bool sameStave)
+{
+    if (pScore)
+        MVQueryVisitCells(*pScore, lyric.GetCell(), sameStave, [this](MVCell& cell) { return SelectAllLyrics(cell); });
 }
 
 void MVEditorView::DeleteSelected()

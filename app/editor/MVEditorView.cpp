@@ -68,6 +68,9 @@ MVEditorView::~MVEditorView()
     // A pending auto-save is dropped, not written.
     bAutoSavePending = false;
     timerAutoSave.Remove();
+    // Before the operation's cancel, which would refresh the main window
+    // for it while this view goes.
+    caretMidiInput.Assign(nullptr);
     CloseRadialMenu();
     CancelOperation();
     commandStack.Reset();

@@ -28,6 +28,9 @@ class MainDialog;
 class MVBar;
 class MVBaseNote;
 class MVCell;
+class MVCellText;
+class MVChord;
+class MVDynamics;
 class MVLyric;
 class MVPasteObjectsCommand;
 class MVStave;
@@ -496,6 +499,18 @@ public:
     // pitch's stave or on all.
     void SelectAllNotes(MVPitch& pitch, bool sameStave);
     void SelectAllNotes(MVVoice& voice, bool restsOnly);
+    // Every chord symbol, dynamics mark, cell text or lyric, on the given
+    // one's stave or on all; only objects shown in the scene.
+    void SelectAllChords(MVChord& chord, bool sameStave);
+    void SelectAllDynamics(MVDynamics& dynamics, bool sameStave);
+    void SelectAllCellText(MVCellText& text, bool sameStave);
+    void SelectAllLyrics(MVLyric& lyric, bool sameStave);
+    // The same within one cell (lyrics: of its four voices' notes); false
+    // when memory ran out.
+    bool SelectAllChords(MVCell& cell);
+    bool SelectAllDynamics(MVCell& cell);
+    bool SelectAllCellText(MVCell& cell);
+    bool SelectAllLyrics(MVCell& cell);
     void DeleteSelected();
 
     // --- MIDI step input (MVEditorMidiInput.cpp) ------------------------
@@ -517,10 +532,14 @@ public:
     // Beats per minute; 0 without a start cell, elapsed time or tempo unit.
     float MidiInputEstimateTempo(unsigned bars, unsigned ms);
     void ScrollShowNote(MVBaseNote* note);
+    // Nothing pending, no input position: the next note starts afresh.
+    void MidiInputReset();
     void MidiInputEnableCaret();
     // keep: nothing while the main window keeps the caret.
     void MidiInputDisableCaret(bool keep);
     void MidiInputUpdateCaret();
+    // The caret's blink: its line repainted.
+    void MidiInputRepaintCaret();
     void MidiInputUpdateCaret(MVNote& note);
     MVBaseNote* MidiInputGetCaretPreviousNote();
     MVBaseNote* MidiInputGetCaretNextNote();

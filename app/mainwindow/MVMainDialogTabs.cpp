@@ -69,6 +69,9 @@ void MainDialog::SetFocusedScore(MVScoreWindow* w)
         if (previous->view.nToolID == 5)
             previous->view.SetTool(kMVToolSelection, 0);
         previous->ShowWindow(false);
+        // Step input does not go on in a hidden score.
+        previous->view.MidiInputReset();
+        previous->view.MidiInputDisableCaret(false);
     }
     pFocusedScoreWindow = w;
     pFocusedView = w ? &w->view : nullptr;

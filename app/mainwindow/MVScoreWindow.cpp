@@ -49,6 +49,10 @@ void MVScoreWindow::Command(int id, int extra)
 
 void MVScoreWindow::EvInterWinMessage(int id, long data1, long data2)
 {
+    if (id == kMVMidiInputCaretMessage) {
+        view.MidiInputRepaintCaret();
+        return;
+    }
     if (view.pOperation)
         view.CheckOperation(view.pOperation->HandleCommand(id, data1, data2));
 }

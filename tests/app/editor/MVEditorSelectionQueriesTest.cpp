@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "app/commands/MVCommand.h"
@@ -163,6 +164,102 @@ TEST_F(MVEditorSelectionQueries, SelectAllNotesOfAKind)
     EXPECT_EQ(m_view->nSelectionCount, 1u) << "a rest selects the rests";
     m_view->SelectAllNotes(*Pitch(2, 0, 0, 0), false);
     EXPECT_EQ(m_view->nSelectionCount, 1u) << "nothing twice";
+}
+
+TEST_F(MVEditorSelectionQueries, SelectAllMarksAndLyricsOfAKind)
+{
+    MVScore& score = *m_view->pScore;
+    auto dynamics = [&](unsigned bar, unsigned stave) {
+        MVDynamics* d = MVScore::CreateDynamics(MVDynamicsP);
+        d->binding.x = 1.0f;
+        d->binding.y = 2.0f;
+        score.MoveDynamics(d, score.GetCell(bar, stave), 0);
+        return d;
+    };
+    auto chord = [&](unsigned bar, unsigned stave) {
+        MVChordInfo info;
+        MVChord* c = score.CreateChord(info);
+        c->binding.x = 1.0f;
+        c->binding.y = -1.0f;
+        score.MoveChord(c, score.GetCell(bar, stave), 0);
+        return c;
+    };
+    auto text = [&](unsigned bar, unsigned stave) {
+        MVCellText* t = MVScore::CreateCellText();
+        t->text = "dolce";
+        t->binding.x = 1.0f;
+        t->binding.y = -1.5f;
+        score.AttachCellText(t, score.GetCell(bar, stave));
+        return t;
+    };
+    auto lyric = [&](MVNote* note, const char* syllable) {
+        MVLyric* l = score.CreateLyric(1);
+        l->binding.note = note;
+        l->text = syllable;
+        score.AttachLyric(l, nullptr);
+        return l;
+    };
+    MVDynamics* d0 = dynamics(0, 0);
+    dynamics(1, 0);
+    MVDynamics* d2 = dynamics(1, 2);
+    MVChord* c0 = chord(0, 0);
+    MVChord* c2 = chord(2, 2);
+    MVCellText* t0 = text(0, 0);
+    text(0, 2);
+    text(2, 0);
+    MVLyric* l0 = lyric(Note(0, 0, 0), "la");
+    lyric(Note(0, 0, 1), "di");
+    MVLyric* l2 = lyric(Note(1, 2, 0), "da");
+    lyric(Note(1, 0, 0), ""); // an empty lyric is not drawn, so not selected
+    score.CommitChange();
+    m_view->UpdateScene();
+    ASSERT_TRUE(m_view->GetLiveNode(&c0->link)) << "a chord symbol without a name still has its node";
+
+    struct Case {
+        const char* what;
+        std::function<void()> select;
+        unsigned count;
+    } cases[] = {
+        {"dynamics, every stave", [&] { m_view->SelectAllDynamics(*d0, false); }, 3},
+        {"dynamics, the first stave", [&] { m_view->SelectAllDynamics(*d0, true); }, 2},
+        {"dynamics, the bass stave", [&] { m_view->SelectAllDynamics(*d2, true); }, 1},
+        {"chords, every stave", [&] { m_view->SelectAllChords(*c0, false); }, 2},
+        {"chords, the bass stave", [&] { m_view->SelectAllChords(*c2, true); }, 1},
+        {"cell texts, every stave", [&] { m_view->SelectAllCellText(*t0, false); }, 3},
+        {"cell texts, the first stave", [&] { m_view->SelectAllCellText(*t0, true); }, 2},
+        {"lyrics, every stave", [&] { m_view->SelectAllLyrics(*l0, false); }, 3},
+        {"lyrics, the bass stave", [&] { m_view->SelectAllLyrics(*l2, true); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_view->Deselect(false);
+        c.select();
+        EXPECT_EQ(m_view->nSelectionCount, c.count);
+        EXPECT_EQ(m_view->lstSelection.GetCount(), c.count);
+        c.select();
+        EXPECT_EQ(m_view->lstSelection.GetCount(), c.count) << "nothing twice";
+    }
+
+    // The selected mark under the pointer shows its focus, not its
+    // selection: it is still not taken twice, and shows selected again.
+    m_view->Deselect(false);
+    m_view->Select(&d0->link);
+    MVPickable* node = m_view->GetLiveNode(&d0->link);
+    ASSERT_TRUE(node);
+    node->SetState(kMVPickableStateFocused);
+    m_view->pFocusLink = &d0->link;
+    m_view->SelectAllDynamics(*d0, false);
+    EXPECT_EQ(m_view->lstSelection.GetCount(), 3u);
+    EXPECT_EQ(node->GetState(), kMVPickableStateSelected);
+    m_view->pFocusLink = nullptr;
+
+    // A detached mark has no stave to keep to.
+    m_view->Deselect(false);
+    std::unique_ptr<MVDynamics> loose(MVScore::CreateDynamics(MVDynamicsF));
+    m_view->SelectAllDynamics(*loose, true);
+    EXPECT_EQ(m_view->nSelectionCount, 0u);
+    m_view->SelectAllDynamics(*loose, false);
+    EXPECT_EQ(m_view->nSelectionCount, 3u);
 }
 
 TEST_F(MVEditorSelectionQueries, ClearingABarRangeOnALinkedStaveIsOneClearCellStep)

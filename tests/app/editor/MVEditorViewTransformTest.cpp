@@ -276,6 +276,22 @@ TEST_F(MVEditorViewTransform, PaintShowsTheBackgroundHighlightBoxAndCaret)
     PImageRelease(image);
 }
 
+TEST_F(MVEditorViewTransform, TheCaretStaysTwoPixelsWideWhenZoomedIn)
+{
+    // Four pixels a unit: score x 10 falls on device x 40.
+    Setup(80, 60, {0, 0, 1000, 1000}, 4, -10, -7.5f);
+    view->caretMidiInput.Assign(new MVMidiInputCaret);
+    view->caretMidiInput->Move(10, 0, 10);
+    PImage* image = Paint(*view);
+    ASSERT_NE(image, nullptr);
+    auto at = [&](int x, int y) { return PImageGetPixel(image, x, y); };
+    EXPECT_TRUE(testsupport::PixelIs(at(39, 20), 0xFF000000));
+    EXPECT_TRUE(testsupport::PixelIs(at(40, 20), 0xFF000000));
+    EXPECT_TRUE(testsupport::PixelIs(at(37, 20), kBackground));
+    EXPECT_TRUE(testsupport::PixelIs(at(42, 20), kBackground));
+    PImageRelease(image);
+}
+
 TEST_F(MVEditorViewTransform, BarHighlightRepaintsAsOneUnion)
 {
     struct RecordingView : MVEditorView {
