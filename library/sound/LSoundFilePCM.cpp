@@ -119,6 +119,12 @@ void ConvertSamplesIn<LSFBE16>(float* out, const LSFBE16* in, long long count)
         out[i] = static_cast<float>(PCMSigned16(in[i].b, true)) / 32767.0f;
 }
 template <>
+void ConvertSamplesIn<LSF20>(float* out, const LSF20* in, long long count)
+{
+    for (long long i = 0; i < count; ++i)
+        out[i] = static_cast<float>(PCMSigned32(in[i].b, false)) / 524287.0f;
+}
+template <>
 void ConvertSamplesIn<LSFLE24>(float* out, const LSFLE24* in, long long count)
 {
     for (long long i = 0; i < count; ++i)
@@ -225,6 +231,30 @@ void ConvertSamplesOut<LSFU8>(LSFU8* out, const float* in, long long count)
                 v = static_cast<int>(scaled);
         }
         out[i].b[0] = static_cast<unsigned char>(v);
+    }
+}
+
+// In double, so that every float maps to its nearest 32-bit step.
+template <>
+void ConvertSamplesOut<LSF32>(LSF32* out, const float* in, long long count)
+{
+    for (long long i = 0; i < count; ++i) {
+        const double x = in[i];
+        int32_t v;
+        if (x != x) {
+            v = 0;
+        } else {
+            const double scaled = x * 2147483647.0;
+            if (scaled >= 2147483647.0)
+                v = 2147483647;
+            else if (scaled <= -2147483648.0)
+                v = INT32_MIN;
+            else
+                v = static_cast<int32_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
+        }
+        const uint32_t u = static_cast<uint32_t>(v);
+        for (int k = 0; k < 4; ++k)
+            out[i].b[k] = static_cast<unsigned char>(u >> (8 * k));
     }
 }
 
@@ -663,7 +693,10 @@ LSoundSource LWaveFile::OpenSource(const char* path)
                 chained = PCMReadAt(fd, more, 4, at + chunkSize) == 4 && std::memcmp(more, "data", 4) == 0;
             }
             const bool toEnd = chunkSize > 0xFFFFFF00u && !chained;
-            const unsigned long long dataSize = toEnd ? static_cast<unsigned long long>(size - at) : chunkSize;
+            // Never more than the file holds.
+            unsigned long long dataSize = toEnd ? static_cast<unsigned long long>(size - at) : chunkSize;
+            if (static_cast<long long>(dataSize) > size - at && (tag == 6 || tag == 7))
+                dataSize = static_cast<unsigned long long>(size - at);
             if (tag == 6 || tag == 7) {
                 closer.fd = -1;
                 if (tag == 6)

@@ -8,6 +8,7 @@
 struct LSFU8 { unsigned char b[1]; };
 struct LSFS8 { unsigned char b[1]; };
 struct LSF16 { unsigned char b[2]; };
+struct LSF20 { unsigned char b[4]; }; // a 20-bit value in a 32-bit LE word
 struct LSFBE16 { unsigned char b[2]; };
 struct LSFLE24 { unsigned char b[3]; };
 struct LSFBE24 { unsigned char b[3]; };
@@ -19,7 +20,8 @@ struct LSFFRE64 { unsigned char b[8]; };
 struct LSFALAW { unsigned char b[1]; };
 struct LSFULAW { unsigned char b[1]; };
 
-// count samples (not frames) to float, and float to the two written types.
+// count samples (not frames) to float, and float to the written types
+// (LSFU8 and LSF16 for files, LSF32 for the audio output).
 template <class T>
 void ConvertSamplesIn(float* out, const T* in, long long count);
 template <class T>
