@@ -155,6 +155,8 @@ int PAudioGetOutputHints(PAudioDeviceHint* hints, int capacity)
     return count;
 }
 
+void PAudioReloadConfiguration() { snd_config_update_free_global(); }
+
 struct PAudioStream::Thread {
     pthread_t thread{};
     bool joinable = false;

@@ -42,6 +42,10 @@ bool PAudioIsListedOutput(const char* name, const char* ioid);
 // Fills at most capacity hints in the system's order; returns how many.
 int PAudioGetOutputHints(PAudioDeviceHint* hints, int capacity);
 
+// Drops the sound system's cached configuration, so that the next use
+// reads its files again (after the user's configuration changed).
+void PAudioReloadConfiguration();
+
 // Produces the next frames of a stream, on the stream's render thread.
 class PAudioRenderer {
 public:
