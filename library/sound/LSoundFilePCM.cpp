@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "library/core/LStream.h"
 #include "platform/PReadFile.h"
 
 namespace {
@@ -564,8 +565,13 @@ bool LSNKPCMFileBase::PutData(const unsigned char* bytes, unsigned long long n)
 
 void LSNKPCMFileBase::Write(const float* buffer, long long frames)
 {
-    if (!buffer || frames <= 0 || m_fd < 0 || !m_convert)
+    if (!buffer || frames <= 0)
         return;
+    if (m_fd < 0 || !m_convert) {
+        // Closed or never opened: the frames are lost, and that shows.
+        SetFailed();
+        return;
+    }
     const unsigned ch = GetChannels();
     for (long long at = 0; at < frames; at += kLSoundBlockFrames) {
         const long long n = frames - at < kLSoundBlockFrames ? frames - at : kLSoundBlockFrames;
@@ -589,6 +595,12 @@ void LSNKPCMFileBase::Seek(long long frame)
     const long long offset = kHeaderBytes + static_cast<long long>(dataBytes + 8 * m_headers);
     if (lseek(m_fd, offset, SEEK_SET) != offset || ftruncate(m_fd, offset) != 0)
         SetFailed();
+}
+
+bool LSNKPCMFileBase::Complete()
+{
+    Finish();
+    return !HasFailed();
 }
 
 void LSNKPCMFileBase::Finish()
@@ -764,4 +776,63 @@ LSoundSource LWaveFile::OpenSourceDeletingFileWhenClosed(const char* path)
 {
     LSoundSource source = OpenSource(path);
     return LSoundSource(new LWavSourceDeleteWhenClosed(path, source));
+}
+
+void LWaveFormatEx::Destroy()
+{
+    delete[] m_format;
+    m_format = nullptr;
+}
+
+uint16_t LWaveFormatEx::GetFormatTag() const { return m_format ? PCMLoadU16(m_format) : 0; }
+uint16_t LWaveFormatEx::GetChannels() const { return m_format ? PCMLoadU16(m_format + 2) : 0; }
+uint32_t LWaveFormatEx::GetSampleRate() const { return m_format ? PCMLoadU32(m_format + 4) : 0; }
+
+bool LWaveFormatEx::Load(const char* path)
+{
+    Destroy();
+    LReadFile file;
+    if (!path || !file.Open(path) || !AdjustCurrentFileReadPos(file))
+        return false;
+    const int fd = file.GetFD();
+    long long at = file.Tell64();
+    if (at < 0)
+        return false;
+    unsigned char head[12];
+    for (;;) {
+        if (PCMReadAt(fd, head, 12, at) != 12)
+            return false;
+        if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
+            break;
+        const unsigned long long formSize = (PCMLoadU32(head + 4) + 1ull) & ~1ull;
+        if (formSize <= 4)
+            return false;
+        at += 12 + static_cast<long long>(formSize) - 4;
+    }
+    at += 12;
+    for (;;) {
+        unsigned char chunk[8];
+        if (PCMReadAt(fd, chunk, 8, at) != 8)
+            return false;
+        const uint32_t size = PCMLoadU32(chunk + 4);
+        at += 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (size < 16 || size > 8192)
+                return false;
+            unsigned char format[kBytes] = {};
+            const long long wanted = size < kBytes ? 16 : kBytes;
+            if (PCMReadAt(fd, format, wanted, at) != wanted)
+                return false;
+            if (size <= 17)
+                PCMStoreU16(format + 16, 0);
+            m_format = new (std::nothrow) unsigned char[kBytes];
+            if (!m_format)
+                return false;
+            std::memcpy(m_format, format, kBytes);
+            return GetFormatTag() != 0 && GetChannels() != 0 && GetSampleRate() != 0;
+        }
+        if (size >= 0x7FFFFFFFu)
+            return false;
+        at += size + (size & 1);
+    }
 }

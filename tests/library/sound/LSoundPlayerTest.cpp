@@ -320,6 +320,35 @@ TEST(LSoundPlayerTest, StartFailsOnBadSourcesAndOnOutputsThatDoNotOpen)
     EXPECT_FALSE(player.IsPlaying());
 }
 
+// Its first read takes longer than the output waits for the writer.
+class SlowSource : public TestSine {
+public:
+    SlowSource() : TestSine(2, 44100, 0.5f) {}
+    void Read(float* buffer, long long frames) override
+    {
+        if (!m_slept.exchange(true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5300));
+        TestSine::Read(buffer, frames);
+    }
+
+private:
+    std::atomic<bool> m_slept{false};
+};
+
+TEST(LSoundPlayerTest, StartIsFalseWhenTheWriterDeliversNothingInFiveSeconds)
+{
+    LSoundPlayer player;
+    Recorder recorder;
+    player.SetNotify(&recorder, 0);
+    player.GetLayer().SetOutputName(LSoundPlayerLLCA::kVirtualOutput);
+    LSoundSource source(new SlowSource);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(player.Start(source));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_EQ(recorder.events, "");
+}
+
 TEST(LSoundPlayerTest, SeekWhileStoppedDoesNothingAndWhilePlayingMovesThePosition)
 {
     LSoundPlayer player;

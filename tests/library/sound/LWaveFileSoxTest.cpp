@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
+#include "library/core/LStream.h"
 #include "library/sound/LSoundFilePCM.h"
 
 namespace {
@@ -309,6 +312,83 @@ TEST_F(WaveSoxTest, DataSizesAreBoundedByTheFile)
     LSoundSource pcmSource = LWaveFile::OpenSource(pcm.c_str());
     ASSERT_EQ(pcmSource->GetError(), 0);
     EXPECT_EQ(pcmSource->GetEndSample(), 10);
+}
+
+} // namespace
+
+namespace {
+
+// A format reader whose hook skips a prefix the file carries.
+class SkippingFormat : public LWaveFormatEx {
+public:
+    explicit SkippingFormat(int64_t skip) : m_skip(skip) {}
+    bool AdjustCurrentFileReadPos(LReadFile& file) override { return file.Seek64(m_skip); }
+
+private:
+    int64_t m_skip;
+};
+
+TEST_F(WaveSoxTest, TheFormatRecordOfAFile)
+{
+    const std::string wav = Path("alaw.wav");
+    ASSERT_EQ(Run("sox -n -r 11025 -c 2 -e a-law " + wav + " synth 0.1 sine 440"), 0);
+    const std::string made = ReadBytes(wav);
+    LWaveFormatEx format;
+    ASSERT_TRUE(format.Load(wav.c_str()));
+    EXPECT_EQ(format.GetFormatTag(), 6);
+    EXPECT_EQ(format.GetChannels(), 2);
+    EXPECT_EQ(format.GetSampleRate(), 11025u);
+    // Behind another form, and behind a prefix that the hook skips.
+    const std::string behind = Path("behind.wav");
+    WriteBytes(behind, "RIFF" + U32(5) + "AVI x" + '\0' + made);
+    EXPECT_TRUE(format.Load(behind.c_str()));
+    EXPECT_EQ(format.GetFormatTag(), 6);
+    const std::string prefixed = Path("prefixed.bin");
+    WriteBytes(prefixed, std::string(100, 'z') + made);
+    EXPECT_FALSE(format.Load(prefixed.c_str()));
+    EXPECT_EQ(format.Get(), nullptr);
+    SkippingFormat skipping(100);
+    EXPECT_TRUE(skipping.Load(prefixed.c_str()));
+    // No format, or a format of zeros.
+    const std::string zeros = Path("zeros.wav");
+    WriteBytes(zeros, "RIFF" + U32(28) + "WAVEfmt " + U32(16) + std::string(16, '\0'));
+    EXPECT_FALSE(format.Load(zeros.c_str()));
+    EXPECT_FALSE(format.Load(Path("missing.wav").c_str()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WaveSoxTest, CompletingReportsAFailedHeaderRewriteAndLaterWritesFail)
+{
+    // Five 8-bit bytes at a file-size limit of the header and the samples:
+    // the pad byte of the completed file cannot be written.
+    const std::string path = Path("limited.wav");
+    LSNKPCMFile<LSFU8>* sink = new LSNKPCMFile<LSFU8>(path.c_str(), 8000, 1, 0);
+    LSoundSink handle(sink);
+    std::vector<float> frames(5, 0.5f);
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 46 + 5;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    sink->Write(frames.data(), 5);
+    const bool wrote = !sink->HasFailed();
+    const bool completed = sink->Complete();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(wrote);
+    EXPECT_FALSE(completed);
+
+    LSNKPCMFile<LSF16>* good = new LSNKPCMFile<LSF16>(Path("good.wav").c_str(), 8000, 1, 0);
+    LSoundSink goodHandle(good);
+    good->Write(frames.data(), 5);
+    EXPECT_TRUE(good->Complete());
+    good->Write(frames.data(), 5);
+    EXPECT_TRUE(good->HasFailed());
+    EXPECT_EQ(Output("sox --i -s " + Path("good.wav")), "5\n");
 }
 
 } // namespace
