@@ -369,6 +369,59 @@ TEST(LSoundPlayerTest, SeekWhileStoppedDoesNothingAndWhilePlayingMovesThePositio
     EXPECT_EQ(recorder.events, "play stop ");
 }
 
+TEST(LSoundPlayerTest, LevelsAndTimesReachTheListenerWhilePlaying)
+{
+    LSoundPlayer player;
+    Recorder recorder;
+    player.SetNotify(&recorder, 0);
+    player.GetLayer().SetOutputName(LSoundPlayerLLCA::kVirtualOutput);
+    // Full scale: the limiter wraps it, and the levels stay at 0 dB.
+    LSoundSource source(new TestSine(2, 44100 / 2, 1.0f, 441.0, 1.0f));
+    ASSERT_TRUE(player.Start(source));
+    std::vector<int32_t> out(2 * 512);
+    long long lastTime = -1;
+    bool timeWentBack = false;
+    EXPECT_TRUE(WaitForStop(recorder, 5.0, [&] {
+        player.GetLayer().RenderData(out.data(), 512);
+        if (recorder.lastTime < lastTime)
+            timeWentBack = true;
+        lastTime = recorder.lastTime;
+    }));
+    EXPECT_FALSE(timeWentBack);
+    EXPECT_EQ(recorder.lastTime, 500);
+    ASSERT_EQ(recorder.lastLevels.channels, 2);
+    EXPECT_EQ(recorder.lastLevels.levels[0].Get(), 0);
+    EXPECT_EQ(recorder.lastLevels.levels[1].Get(), 0);
+}
+
+TEST(LSoundPlayerTest, TheOwnersSourceExchangeKeepsOnlyWhatTheDeviceMayHold)
+{
+    LSoundPlayer player;
+    player.GetLayer().SetOutputName(LSoundPlayerLLCA::kVirtualOutput);
+    LSoundSource first(new TestConstant(0.25f, 10 * 44100));
+    ASSERT_TRUE(player.Start(first));
+    // Let the writer run ahead, then exchange the source as the metronome
+    // restart does.
+    const long long margin = player.GetLayer().GetStream()->GetMarginFrames();
+    for (int i = 0; i < 200 && player.GetLayer().GetBufferedFrames() < margin + 10000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    player.LockByOwner();
+    LSoundPlayerLLCA& layer = player.GetLayer();
+    layer.ResyncStart();
+    LSoundSource second(new TestConstant(0.5f, 10 * 44100));
+    player.SetResumeFrame(0);
+    player.SetSoundSource(second);
+    layer.ResyncBuffer(true);
+    layer.ResyncFinish();
+    player.UnlockByOwner();
+    std::vector<int32_t> out(2 * static_cast<size_t>(margin + 64));
+    layer.RenderData(out.data(), static_cast<int>(margin + 64));
+    EXPECT_EQ(out[0], ExpectedS32(0.25f, 1.0f));
+    EXPECT_EQ(out[2 * (margin - 1)], ExpectedS32(0.25f, 1.0f));
+    EXPECT_EQ(out[2 * (margin + 63)], ExpectedS32(0.5f, 1.0f));
+    player.StopPlaying();
+}
+
 // The WAV capture's first "data" chunk as 32-bit samples.
 std::vector<int32_t> ReadCapture(const std::string& path, int& channels)
 {
