@@ -279,7 +279,7 @@ void PAudioStream::RenderLoop()
 {
     snd_pcm_t* pcm = static_cast<snd_pcm_t*>(m_pcm);
     std::vector<int32_t> buffer(static_cast<size_t>(m_period) * m_channels);
-    const double start = PAudioNow();
+    double start = PAudioNow();
     m_thread->start = start;
     m_thread->paced = 0;
     long long paced = 0; // frames of the clock used up: sent or skipped
@@ -307,6 +307,12 @@ void PAudioStream::RenderLoop()
                 if (snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0) {
                     m_thread->running = false;
                     return;
+                }
+                // A device whose clock runs ahead of ours ran dry: it holds
+                // nothing now, so the margin is measured from here again.
+                if (written == -EPIPE) {
+                    start = PAudioNow() - static_cast<double>(paced) / m_rate;
+                    m_thread->start = start;
                 }
                 continue;
             }
