@@ -75,6 +75,9 @@ TEST_PACKAGES=(
   # resamples for comparison): sndfile-info reads the written WAV files,
   # libsamplerate runs beside the resampler in bench/sound
   sndfile-programs libsamplerate0-dev
+  # ffprobe reads the WAV sink's files; ffmpeg reads WAV beside the WAV
+  # source in bench/audio
+  ffmpeg
 )
 
 set_name=${1:-}

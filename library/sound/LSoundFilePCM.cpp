@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "library/core/LStream.h"
 #include "platform/PReadFile.h"
 
 namespace {
@@ -119,6 +120,12 @@ void ConvertSamplesIn<LSFBE16>(float* out, const LSFBE16* in, long long count)
         out[i] = static_cast<float>(PCMSigned16(in[i].b, true)) / 32767.0f;
 }
 template <>
+void ConvertSamplesIn<LSF20>(float* out, const LSF20* in, long long count)
+{
+    for (long long i = 0; i < count; ++i)
+        out[i] = static_cast<float>(PCMSigned32(in[i].b, false)) / 524287.0f;
+}
+template <>
 void ConvertSamplesIn<LSFLE24>(float* out, const LSFLE24* in, long long count)
 {
     for (long long i = 0; i < count; ++i)
@@ -225,6 +232,30 @@ void ConvertSamplesOut<LSFU8>(LSFU8* out, const float* in, long long count)
                 v = static_cast<int>(scaled);
         }
         out[i].b[0] = static_cast<unsigned char>(v);
+    }
+}
+
+// In double, so that every float maps to its nearest 32-bit step.
+template <>
+void ConvertSamplesOut<LSF32>(LSF32* out, const float* in, long long count)
+{
+    for (long long i = 0; i < count; ++i) {
+        const double x = in[i];
+        int32_t v;
+        if (x != x) {
+            v = 0;
+        } else {
+            const double scaled = x * 2147483647.0;
+            if (scaled >= 2147483647.0)
+                v = 2147483647;
+            else if (scaled <= -2147483648.0)
+                v = INT32_MIN;
+            else
+                v = static_cast<int32_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
+        }
+        const uint32_t u = static_cast<uint32_t>(v);
+        for (int k = 0; k < 4; ++k)
+            out[i].b[k] = static_cast<unsigned char>(u >> (8 * k));
     }
 }
 
@@ -534,8 +565,13 @@ bool LSNKPCMFileBase::PutData(const unsigned char* bytes, unsigned long long n)
 
 void LSNKPCMFileBase::Write(const float* buffer, long long frames)
 {
-    if (!buffer || frames <= 0 || m_fd < 0 || !m_convert)
+    if (!buffer || frames <= 0)
         return;
+    if (m_fd < 0 || !m_convert) {
+        // Closed or never opened: the frames are lost, and that shows.
+        SetFailed();
+        return;
+    }
     const unsigned ch = GetChannels();
     for (long long at = 0; at < frames; at += kLSoundBlockFrames) {
         const long long n = frames - at < kLSoundBlockFrames ? frames - at : kLSoundBlockFrames;
@@ -559,6 +595,12 @@ void LSNKPCMFileBase::Seek(long long frame)
     const long long offset = kHeaderBytes + static_cast<long long>(dataBytes + 8 * m_headers);
     if (lseek(m_fd, offset, SEEK_SET) != offset || ftruncate(m_fd, offset) != 0)
         SetFailed();
+}
+
+bool LSNKPCMFileBase::Complete()
+{
+    Finish();
+    return !HasFailed();
 }
 
 void LSNKPCMFileBase::Finish()
@@ -663,7 +705,10 @@ LSoundSource LWaveFile::OpenSource(const char* path)
                 chained = PCMReadAt(fd, more, 4, at + chunkSize) == 4 && std::memcmp(more, "data", 4) == 0;
             }
             const bool toEnd = chunkSize > 0xFFFFFF00u && !chained;
-            const unsigned long long dataSize = toEnd ? static_cast<unsigned long long>(size - at) : chunkSize;
+            // Never more than the file holds.
+            unsigned long long dataSize = toEnd ? static_cast<unsigned long long>(size - at) : chunkSize;
+            if (static_cast<long long>(dataSize) > size - at && (tag == 6 || tag == 7))
+                dataSize = static_cast<unsigned long long>(size - at);
             if (tag == 6 || tag == 7) {
                 closer.fd = -1;
                 if (tag == 6)
@@ -731,4 +776,63 @@ LSoundSource LWaveFile::OpenSourceDeletingFileWhenClosed(const char* path)
 {
     LSoundSource source = OpenSource(path);
     return LSoundSource(new LWavSourceDeleteWhenClosed(path, source));
+}
+
+void LWaveFormatEx::Destroy()
+{
+    delete[] m_format;
+    m_format = nullptr;
+}
+
+uint16_t LWaveFormatEx::GetFormatTag() const { return m_format ? PCMLoadU16(m_format) : 0; }
+uint16_t LWaveFormatEx::GetChannels() const { return m_format ? PCMLoadU16(m_format + 2) : 0; }
+uint32_t LWaveFormatEx::GetSampleRate() const { return m_format ? PCMLoadU32(m_format + 4) : 0; }
+
+bool LWaveFormatEx::Load(const char* path)
+{
+    Destroy();
+    LReadFile file;
+    if (!path || !file.Open(path) || !AdjustCurrentFileReadPos(file))
+        return false;
+    const int fd = file.GetFD();
+    long long at = file.Tell64();
+    if (at < 0)
+        return false;
+    unsigned char head[12];
+    for (;;) {
+        if (PCMReadAt(fd, head, 12, at) != 12)
+            return false;
+        if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
+            break;
+        const unsigned long long formSize = (PCMLoadU32(head + 4) + 1ull) & ~1ull;
+        if (formSize <= 4)
+            return false;
+        at += 12 + static_cast<long long>(formSize) - 4;
+    }
+    at += 12;
+    for (;;) {
+        unsigned char chunk[8];
+        if (PCMReadAt(fd, chunk, 8, at) != 8)
+            return false;
+        const uint32_t size = PCMLoadU32(chunk + 4);
+        at += 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (size < 16 || size > 8192)
+                return false;
+            unsigned char format[kBytes] = {};
+            const long long wanted = size < kBytes ? 16 : kBytes;
+            if (PCMReadAt(fd, format, wanted, at) != wanted)
+                return false;
+            if (size <= 17)
+                PCMStoreU16(format + 16, 0);
+            m_format = new (std::nothrow) unsigned char[kBytes];
+            if (!m_format)
+                return false;
+            std::memcpy(m_format, format, kBytes);
+            return GetFormatTag() != 0 && GetChannels() != 0 && GetSampleRate() != 0;
+        }
+        if (size >= 0x7FFFFFFFu)
+            return false;
+        at += size + (size & 1);
+    }
 }

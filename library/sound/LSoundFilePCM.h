@@ -8,6 +8,7 @@
 struct LSFU8 { unsigned char b[1]; };
 struct LSFS8 { unsigned char b[1]; };
 struct LSF16 { unsigned char b[2]; };
+struct LSF20 { unsigned char b[4]; }; // a 20-bit value in a 32-bit LE word
 struct LSFBE16 { unsigned char b[2]; };
 struct LSFLE24 { unsigned char b[3]; };
 struct LSFBE24 { unsigned char b[3]; };
@@ -19,7 +20,8 @@ struct LSFFRE64 { unsigned char b[8]; };
 struct LSFALAW { unsigned char b[1]; };
 struct LSFULAW { unsigned char b[1]; };
 
-// count samples (not frames) to float, and float to the two written types.
+// count samples (not frames) to float, and float to the written types
+// (LSFU8 and LSF16 for files, LSF32 for the audio output).
 template <class T>
 void ConvertSamplesIn(float* out, const T* in, long long count);
 template <class T>
@@ -151,6 +153,10 @@ public:
 
     void Write(const float* buffer, long long frames) override;
     void Seek(long long frame) override;
+    // Writes the final sizes and closes the file now, so that a failed
+    // header rewrite can still be seen: false when anything failed. The
+    // destructor does the same for a sink not completed.
+    bool Complete();
 
 protected:
     virtual void Convert(unsigned char* out, const float* in, long long samples) = 0;
@@ -202,6 +208,35 @@ public:
 private:
     char m_path[260];
     LSoundSource m_source;
+};
+
+class LReadFile;
+
+// A copy of the first 18 bytes of a WAV file's "fmt " chunk (the extension
+// size 0 for a chunk of 17 bytes or fewer).
+class LWaveFormatEx {
+public:
+    static constexpr int kBytes = 18;
+
+    LWaveFormatEx() = default;
+    LWaveFormatEx(const LWaveFormatEx&) = delete;
+    LWaveFormatEx& operator=(const LWaveFormatEx&) = delete;
+    virtual ~LWaveFormatEx() { Destroy(); }
+    // May move the file before the scan; false stops the load.
+    virtual bool AdjustCurrentFileReadPos(LReadFile&) { return true; }
+
+    // Scans the file like the WAV reader; true when a format was copied and
+    // its tag, channel count and rate are all non-zero.
+    bool Load(const char* path);
+    void Destroy();
+
+    const unsigned char* Get() const { return m_format; }
+    uint16_t GetFormatTag() const;
+    uint16_t GetChannels() const;
+    uint32_t GetSampleRate() const;
+
+private:
+    unsigned char* m_format = nullptr;
 };
 
 class LWaveFile {

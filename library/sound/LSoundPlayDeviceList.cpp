@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
+
+#include "platform/PAudioOutput.h"
 
 namespace {
 
@@ -51,4 +54,78 @@ LSoundPlayDeviceList::LSoundPlayDeviceList(const char* tablePath)
         m_devices.AddTail(entry);
     }
     fclose(file);
+}
+
+LSoundPlayDeviceList::LSoundPlayDeviceList()
+{
+    // Bounded: a machine offers a few dozen PCMs at most.
+    static constexpr int kMaxHints = 128;
+    PAudioDeviceHint* hints = new PAudioDeviceHint[kMaxHints];
+    const int count = PAudioGetOutputHints(hints, kMaxHints);
+    for (int i = 0; i < count; ++i) {
+        auto* entry = new LSoundPlayDeviceEntry;
+        entry->deviceId = static_cast<uint32_t>(i + 1);
+        LSoundCopyTrimmed(entry->uid, sizeof entry->uid, hints[i].name, hints[i].name + strlen(hints[i].name));
+        LSoundCopyTrimmed(entry->name, sizeof entry->name, hints[i].desc, hints[i].desc + strlen(hints[i].desc));
+        m_devices.AddTail(entry);
+    }
+    delete[] hints;
+}
+
+namespace {
+
+constexpr const char* kLSoundDefaultDeviceText = "Default Playback Device";
+
+// The index-th listed device with an identifier (from 1), or null.
+const LSoundPlayDeviceEntry* LSoundPlayDeviceAt(const LSoundPlayDeviceList& list, int index)
+{
+    if (index < 1)
+        return nullptr;
+    int position = 0;
+    for (LListIterator<LSoundPlayDeviceEntry> it(list.GetDevices().GetHead()); it.IsValid(); it.Next())
+        if (it.Get()->uid[0] && ++position == index)
+            return it.Get();
+    return nullptr;
+}
+
+} // namespace
+
+int32_t LSoundPlayDevice::GetListDeviceIDAtIndex(int index)
+{
+    if (index == 0)
+        return 0;
+    LSoundPlayDeviceList list;
+    const LSoundPlayDeviceEntry* entry = LSoundPlayDeviceAt(list, index);
+    return entry ? static_cast<int32_t>(entry->deviceId) : -1;
+}
+
+int LSoundPlayDevice::GetListDeviceIndex(const char* text)
+{
+    if (!text || strcmp(text, kLSoundDefaultDeviceText) == 0)
+        return 0;
+    LSoundPlayDeviceList list;
+    int position = 0;
+    for (LListIterator<LSoundPlayDeviceEntry> it(list.GetDevices().GetHead()); it.IsValid(); it.Next()) {
+        const LSoundPlayDeviceEntry* entry = it.Get();
+        if (!entry->uid[0])
+            continue;
+        ++position;
+        if (strcasecmp(entry->uid, text) == 0 || strcasecmp(entry->name, text) == 0)
+            return position;
+    }
+    return 0;
+}
+
+void LSoundPlayDevice::GetListDeviceName(int index, char* out)
+{
+    if (!out)
+        return;
+    out[0] = 0;
+    if (index == 0) {
+        snprintf(out, 260, "%s", kLSoundDefaultDeviceText);
+        return;
+    }
+    LSoundPlayDeviceList list;
+    if (const LSoundPlayDeviceEntry* entry = LSoundPlayDeviceAt(list, index))
+        snprintf(out, 260, "%s", entry->uid);
 }

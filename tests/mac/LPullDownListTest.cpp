@@ -434,7 +434,7 @@ TEST_F(LPullDownListTest, ThePlaybackListStartsWithTheDefaultDevice)
     window.PDLSetCurSel(kList, 0);
     LSoundPlayDevice device = window.PDLGetSoundPlayDevice(kList, false);
     EXPECT_EQ(device.index, 0);
-    EXPECT_EQ(device.deviceId, 0);
+    EXPECT_EQ(device.map[0], 0);
     device.index = -1;
     window.PDLSetSoundPlayDevice(kList, device);
     EXPECT_EQ(window.PDLGetCurSel(kList), -1);

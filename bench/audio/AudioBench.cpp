@@ -1,0 +1,114 @@
+// The audio output's speed, each beside a reference in the same run:
+// (a) the render step of the sound player for 512 stereo frames from a
+// filled ring (goal: under 20 us); (b) a 10-minute 16-bit stereo WAV read
+// through the WAV source into floats, beside
+// `ffmpeg -threads 1 -i f.wav -f f32le -y /dev/null` (goal: no slower).
+// The counter "x_realtime" is audio seconds per second of wall time.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "library/sound/LSoundFilePCM.h"
+#include "library/sound/LSoundPlayer.h"
+
+namespace {
+
+constexpr int kWavSeconds = 600;
+
+std::string gDir;
+
+const std::string& Dir()
+{
+    if (gDir.empty()) {
+        char pattern[] = "/tmp/audiobenchXXXXXX";
+        if (!mkdtemp(pattern))
+            std::abort();
+        gDir = pattern;
+        const std::string wav = "sox -n -r 44100 -c 2 -b 16 " + gDir + "/long.wav synth " +
+                                std::to_string(kWavSeconds) + " sine 300-3000 sine 440 gain -6";
+        if (std::system(wav.c_str()) != 0)
+            std::abort();
+        std::atexit([] { std::system(("rm -rf " + gDir).c_str()); });
+    }
+    return gDir;
+}
+
+class BenchSine : public LSoundSourceBase {
+public:
+    BenchSine() : LSoundSourceBase(44100, 2, 0.9f) {}
+    void Read(float* buffer, long long frames) override
+    {
+        for (long long i = 0; i < frames; ++i, ++m_position) {
+            const float v = static_cast<float>(0.5 * std::sin(m_position * 0.0627));
+            buffer[2 * i] = v;
+            buffer[2 * i + 1] = -v;
+        }
+    }
+    long long GetPositionSample() const override { return m_position; }
+    long long GetEndSample() const override { return 1LL << 40; }
+    void Seek(long long frame) override { m_position = frame; }
+
+private:
+    long long m_position = 0;
+};
+
+void BM_RenderStep512Stereo(benchmark::State& state)
+{
+    LSignalObject data, ended;
+    LSoundPlayerLLCA layer(data, ended);
+    layer.SetOutputName(LSoundPlayerLLCA::kVirtualOutput);
+    LSoundSource source(new BenchSine);
+    if (!layer.Init(source, 0, nullptr))
+        std::abort();
+    layer.SetPlayVolumeStandard(LdB<signed char>(-6));
+    std::vector<int32_t> out(2 * 512);
+    for (auto _ : state) {
+        state.PauseTiming();
+        while (layer.GetBufferedFrames() < 512)
+            layer.WriteBuffer(kLSoundBlockFrames);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(layer.RenderData(out.data(), 512));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RenderStep512Stereo)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadTenMinuteWav(benchmark::State& state)
+{
+    const std::string path = Dir() + "/long.wav";
+    std::vector<float> buffer(2 * kLSoundBlockFrames);
+    for (auto _ : state) {
+        LSoundSource source = LWaveFile::OpenSource(path.c_str());
+        if (source->GetError())
+            std::abort();
+        const long long end = source->GetEndSample();
+        for (long long at = 0; at < end; at += kLSoundBlockFrames)
+            source->Read(buffer.data(), kLSoundBlockFrames);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(kWavSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReadTenMinuteWav)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadTenMinuteWavFfmpeg(benchmark::State& state)
+{
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+        state.SkipWithError("ffmpeg is not installed");
+        return;
+    }
+    const std::string command = "ffmpeg -v quiet -threads 1 -i " + Dir() + "/long.wav -f f32le -y /dev/null";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            std::abort();
+    state.counters["x_realtime"] =
+        benchmark::Counter(kWavSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReadTenMinuteWavFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
