@@ -75,6 +75,9 @@ TEST_PACKAGES=(
   # resamples for comparison): sndfile-info reads the written WAV files,
   # libsamplerate runs beside the resampler in bench/sound
   sndfile-programs libsamplerate0-dev
+  # the sound cache's second reader (numpy) and FLAC streams for the decoder
+  # bookkeeping (flac)
+  python3-numpy flac
 )
 
 set_name=${1:-}
