@@ -51,6 +51,8 @@
 #include "library/sound/LSoundDecoders.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LDeviceHandler.cpp"
+#include "library/sound/LWaveControl.cpp"
+#include "library/sound/LDBDisplay.cpp"
 #include "library/views/LView.cpp"
 #include "library/views/LViewContainer.cpp"
 #include "library/views/LViewControl.cpp"
