@@ -38,9 +38,9 @@ uint32_t PackBGRA(const LGuiColor& c)
 
 LDBDisplayBase::LDBDisplayBase()
 {
-    m_levels.SetChannelCount(1);
-    for (int i = 0; i < LDBLevels::kMaxChannels; ++i)
-        m_levels[i] = LdB<signed char>(-127);
+    m_levels.channels = 1;
+    for (int i = 0; i < kLDBMaxChannels; ++i)
+        m_levels.levels[i] = LdB<signed char>(-127);
 }
 
 void LDBDisplayBase::Init(LWindow& window, int id)
@@ -150,10 +150,10 @@ void LDBDisplayHorizontal::Repaint(int x, int width)
 
 void LDBDisplayHorizontal::SetLevel(const LDBLevels& levels)
 {
-    const int count = levels.GetChannelCount();
-    bool same = count == m_levels.GetChannelCount();
+    const int count = levels.channels < kLDBMaxChannels ? levels.channels : kLDBMaxChannels;
+    bool same = count == m_levels.channels;
     for (int i = 0; same && i < count; ++i)
-        same = levels[i].Get() == m_levels[i].Get();
+        same = levels.levels[i].Get() == m_levels.levels[i].Get();
     if (same)
         return;
     const int width = BarWidth();
@@ -168,8 +168,8 @@ void LDBDisplayHorizontal::SetLevel(const LDBLevels& levels)
     int low = width, high = 0;
     const LDBLevels* sets[2] = {&m_levels, &levels};
     for (const LDBLevels* set : sets)
-        for (int i = 0; i < set->GetChannelCount(); ++i) {
-            const int x = endOf((*set)[i].Get());
+        for (int i = 0; i < set->channels && i < kLDBMaxChannels; ++i) {
+            const int x = endOf(set->levels[i].Get());
             low = x < low ? x : low;
             high = x > high ? x : high;
         }
@@ -192,12 +192,12 @@ void LDBDisplayHorizontal::EvMouseHover(int, int y)
         return;
     }
     char level[16];
-    const int count = m_levels.GetChannelCount();
+    const int count = m_levels.channels;
     int value = -127;
     if (count == 1)
-        value = m_levels[0].Get();
+        value = m_levels.levels[0].Get();
     else if (count >= 2)
-        value = m_levels[0].Get() > m_levels[1].Get() ? m_levels[0].Get() : m_levels[1].Get();
+        value = m_levels.levels[0].Get() > m_levels.levels[1].Get() ? m_levels.levels[0].Get() : m_levels.levels[1].Get();
     if (count > 0 && value == -128)
         std::snprintf(level, sizeof(level), "--dB");
     else
@@ -284,7 +284,7 @@ void LDBDisplayHorizontal::DrawLevelBar(LPaintContext& context)
     LPaintSurface::FillRect(context, LGuiSolidBrush(enabled ? LGuiColor8(0, 0, 0) : LGuiColor8(128, 128, 128)),
                             static_cast<float>(m_left), static_cast<float>(top), static_cast<float>(width),
                             static_cast<float>(height));
-    const int channels = m_levels.GetChannelCount();
+    const int channels = m_levels.channels < kLDBMaxChannels ? m_levels.channels : kLDBMaxChannels;
     if (!enabled || channels == 0)
         return;
     const int usable = height - (channels < 3 ? channels + 1 : 2);
@@ -295,7 +295,7 @@ void LDBDisplayHorizontal::DrawLevelBar(LPaintContext& context)
     int rowTop = top;
     for (int c = 0; c < channels; ++c) {
         const int rows = rowHeight + (c < taller ? 1 : 0);
-        int level = m_levels[c].Get();
+        int level = m_levels.levels[c].Get();
         if (level > m_maximum)
             level = m_maximum;
         const int x = level <= m_minimum ? DBToPixel(0) : DBToPixel(level - m_minimum);

@@ -2,27 +2,14 @@
 
 #include "library/core/LVector.h"
 #include "library/graphics/LGuiBrush.h"
+#include "library/sound/LSoundEffects.h"
 #include "library/sound/LdB.h"
 #include "mac/LMacWindow.h"
 #include "mac/LPaintControl.h"
 
-// Levels of several channels in whole decibels, -127 for silence.
-template <class T>
-class LDBMultiChannel {
-public:
-    static constexpr int kMaxChannels = 256;
-
-    unsigned char GetChannelCount() const { return m_count; }
-    void SetChannelCount(unsigned char count) { m_count = count; }
-    T& operator[](int i) { return m_levels[i]; }
-    const T& operator[](int i) const { return m_levels[i]; }
-
-private:
-    unsigned char m_count = 0;
-    T m_levels[kMaxChannels];
-};
-
 typedef LDBMultiChannel<LdB<signed char>> LDBLevels;
+// The channels a level record holds.
+constexpr int kLDBMaxChannels = sizeof(LDBLevels::levels) / sizeof(LDBLevels::levels[0]);
 
 // A horizontal multi-channel level meter on a coloured dB scale.
 class LDBDisplayBase : public LPaintControl {

@@ -236,15 +236,15 @@ TEST(LevelMeterTest, SameLevelsRepaintNothingAndANewChannelCountRepaintsAll)
     TestMeter meter;
     meter.SetPixelSize(240, 20);
     LDBLevels levels;
-    levels.SetChannelCount(2);
-    levels[0] = LdB<signed char>(-24);
-    levels[1] = LdB<signed char>(-12);
+    levels.channels = 2;
+    levels.levels[0] = LdB<signed char>(-24);
+    levels.levels[1] = LdB<signed char>(-12);
     meter.SetLevel(levels);
     EXPECT_EQ(meter.GetUpdateCount(), 1);
     EXPECT_EQ(meter.GetLastUpdateWidth(), -1); // whole control: new count
     meter.SetLevel(levels);
     EXPECT_EQ(meter.GetUpdateCount(), 1);
-    levels[1] = LdB<signed char>(-6);
+    levels.levels[1] = LdB<signed char>(-6);
     meter.SetLevel(levels);
     EXPECT_EQ(meter.GetUpdateCount(), 2);
     // From the lowest to the highest end: -24 dB at 120, -6 dB at 210.
