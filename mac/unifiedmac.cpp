@@ -110,3 +110,4 @@
 #include "mac/LStatusBar.cpp"
 #include "mac/LAboutBox.cpp"
 #include "mac/LMidiPlayer.cpp"
+#include "mac/LCDProcessDialogs.cpp"

@@ -78,6 +78,9 @@ TEST_PACKAGES=(
   # ffprobe reads the WAV sink's files; ffmpeg reads WAV beside the WAV
   # source in bench/audio
   ffmpeg
+  # the sound cache's second reader (numpy) and FLAC streams for the decoder
+  # bookkeeping (flac)
+  python3-numpy flac
 )
 
 set_name=${1:-}

@@ -1,0 +1,10 @@
+#include "library/sound/LDeviceHandler.h"
+
+#include "mac/LMacWindow.h"
+
+void LDeviceHandler::HandleDeviceAddedOrRemoved(LWindow& window, int addedCommand, int removedCommand,
+                                                const char*)
+{
+    window.HandleDevicesAdded(addedCommand);
+    window.HandleDevicesRemoved(removedCommand);
+}
