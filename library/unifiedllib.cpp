@@ -46,6 +46,8 @@
 #include "library/sound/LSoundJoin.cpp"
 #include "library/sound/LSoundFilePCM.cpp"
 #include "library/sound/LSoundPlugin.cpp"
+#include "library/sound/LAudioUnitPlugin.cpp"
+#include "library/sound/LAudioUnitSources.cpp"
 #include "library/views/LView.cpp"
 #include "library/views/LViewContainer.cpp"
 #include "library/views/LViewControl.cpp"

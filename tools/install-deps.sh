@@ -34,6 +34,9 @@ RUN_PACKAGES=(
   libfluidsynth-dev fluid-soundfont-gm
   # the metronome clicks of the data folder, made at build time
   sox
+  # the effect plug-in host (LV2 through lilv) and the MP3 encoder, loaded at
+  # run time
+  liblilv-dev libmp3lame0
 )
 
 TEST_PACKAGES=(
@@ -75,6 +78,11 @@ TEST_PACKAGES=(
   # resamples for comparison): sndfile-info reads the written WAV files,
   # libsamplerate runs beside the resampler in bench/sound
   sndfile-programs libsamplerate0-dev
+  # the plug-in host's references: LV2 effects, a second LV2 host, the
+  # synthesizer's own command line, a small General MIDI SoundFont, and the
+  # MP3 checks (ffprobe reads the rate, mpg123 decodes)
+  lv2-examples swh-lv2 lilv-utils fluidsynth timgm6mb-soundfont ffmpeg mpg123
+  python3-numpy
 )
 
 set_name=${1:-}

@@ -1,0 +1,116 @@
+// The effect source of the plug-in host.
+#include "library/sound/LAudioUnitSources.h"
+
+#include <cstring>
+#include <new>
+
+#include "library/sound/LAudioUnitPlugin.h"
+#include "platform/PLv2.h"
+
+LSRCAudioUnitPluginEffect::LSRCAudioUnitPluginEffect(LSoundSource& source, LSPAudioUnitPlugin& plugin)
+    : LSoundProcessBase(source), m_plugin(plugin)
+{
+    m_upstreamChannels = m_source->GetChannels() ? m_source->GetChannels() : 1;
+    m_in = plugin.GetNumInputs();
+    m_out = plugin.GetNumOutputs();
+    if (!m_source->IsOK()) {
+        SetError(kLSoundErrorUpstream);
+        return;
+    }
+    if (m_out <= 0 || m_out > 255) {
+        SetError(kLSoundErrorNoChannels);
+        return;
+    }
+    SetChannels(static_cast<unsigned char>(m_out));
+    const int ports = plugin.GetPortCount();
+    m_interleave = new (std::nothrow) float[static_cast<size_t>(m_upstreamChannels) * kLSoundBlockFrames]();
+    m_buffers = new (std::nothrow) float[static_cast<size_t>(m_in + m_out) * kLSoundBlockFrames]();
+    m_controls = new (std::nothrow) float[ports > 0 ? ports : 1]();
+    if (!m_interleave || !m_buffers || !m_controls) {
+        SetError(kLSoundErrorMemory);
+        return;
+    }
+    m_instance = PLv2Instance::Create(plugin.GetURI(), GetSampleRate());
+    if (!m_instance) {
+        SetError(kLSoundErrorCannotOpen);
+        return;
+    }
+    int in = 0, out = 0;
+    for (int i = 0; i < ports; ++i) {
+        const PLv2PortInfo& port = plugin.GetPort(i);
+        void* data = nullptr;
+        switch (port.kind) {
+        case kPLv2PortAudioIn: data = m_buffers + static_cast<size_t>(in++) * kLSoundBlockFrames; break;
+        case kPLv2PortAudioOut: data = m_buffers + static_cast<size_t>(m_in + out++) * kLSoundBlockFrames; break;
+        case kPLv2PortControlIn:
+        case kPLv2PortControlOut:
+            m_controls[i] = plugin.GetPortValue(i);
+            data = &m_controls[i];
+            break;
+        default: break;
+        }
+        m_instance->ConnectPort(static_cast<uint32_t>(i), data);
+    }
+    m_instance->Activate();
+}
+
+LSRCAudioUnitPluginEffect::~LSRCAudioUnitPluginEffect()
+{
+    delete m_instance;
+    delete[] m_interleave;
+    delete[] m_buffers;
+    delete[] m_controls;
+}
+
+void LSRCAudioUnitPluginEffect::RunBlock(float* buffer, uint32_t frames)
+{
+    m_source->Read(m_interleave, frames);
+    const int k = m_upstreamChannels;
+    for (int c = 0; c < m_in; ++c) {
+        float* channel = m_buffers + static_cast<size_t>(c) * kLSoundBlockFrames;
+        if (c < k) {
+            for (uint32_t f = 0; f < frames; ++f)
+                channel[f] = m_interleave[static_cast<size_t>(f) * k + c];
+        } else {
+            std::memset(channel, 0, sizeof(float) * frames);
+        }
+    }
+    const int ports = m_plugin.GetPortCount();
+    for (int i = 0; i < ports; ++i) {
+        if (m_plugin.GetPort(i).kind == kPLv2PortControlIn)
+            m_controls[i] = m_plugin.GetPortValue(i);
+    }
+    m_instance->Run(frames);
+    for (int c = 0; c < m_out; ++c) {
+        const float* channel = m_buffers + static_cast<size_t>(m_in + c) * kLSoundBlockFrames;
+        for (uint32_t f = 0; f < frames; ++f)
+            buffer[static_cast<size_t>(f) * m_out + c] = channel[f];
+    }
+}
+
+void LSRCAudioUnitPluginEffect::Read(float* buffer, long long frames)
+{
+    if (frames <= 0)
+        return;
+    if (!m_instance) {
+        LSoundClear(buffer, frames, GetChannels());
+        return;
+    }
+    // Callers keep to the block size; longer reads go in pieces rather
+    // than overrunning the buffers.
+    while (frames > 0) {
+        const uint32_t n = static_cast<uint32_t>(frames < kLSoundBlockFrames ? frames : kLSoundBlockFrames);
+        RunBlock(buffer, n);
+        buffer += static_cast<size_t>(n) * m_out;
+        frames -= n;
+    }
+}
+
+void LSRCAudioUnitPluginEffect::Seek(long long frame)
+{
+    m_source->Seek(frame);
+    if (m_instance) { // forget tails and filter state, as a reset would
+        m_instance->Deactivate();
+        m_instance->Activate();
+    }
+}
