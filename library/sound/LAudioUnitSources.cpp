@@ -1,11 +1,14 @@
-// The effect source of the plug-in host.
+// The effect and instrument sources of the plug-in host.
 #include "library/sound/LAudioUnitSources.h"
 
 #include <cstring>
 #include <new>
 
+#include "library/midi/LMidiFile.h"
 #include "library/sound/LAudioUnitPlugin.h"
+#include "mac/LMidiPlayer.h"
 #include "platform/PLv2.h"
+#include "platform/PSynthRender.h"
 
 LSRCAudioUnitPluginEffect::LSRCAudioUnitPluginEffect(LSoundSource& source, LSPAudioUnitPlugin& plugin)
     : LSoundProcessBase(source), m_plugin(plugin)
@@ -113,4 +116,112 @@ void LSRCAudioUnitPluginEffect::Seek(long long frame)
         m_instance->Deactivate();
         m_instance->Activate();
     }
+}
+
+// --- Instrument ---
+
+LSRCAudioUnitPluginInstrument::LSRCAudioUnitPluginInstrument(LMidiFile& file, int track, LSPAudioUnitPlugin* plugin,
+                                                             int rate, unsigned char channels, bool allTracks,
+                                                             bool notesOff, bool ownsPlugin, const char* soundFont,
+                                                             double gain)
+    : LSoundSourceBase(rate, channels, kLSoundPeakUnknown), m_file(file), m_plugin(plugin), m_ownsPlugin(ownsPlugin)
+{
+    LMidiSong& song = file.GetMidiSong();
+    m_end = LSoundConvertMSToSamples64(
+        LMidiSong::MapTicksToSoundTime(song.GetTicks(), static_cast<int32_t>(song.GetTimeDivision()), song.tempos).ms,
+        GetSampleRate());
+    (void)track; // every track plays: the synthesizer's player has no solo
+    (void)allTracks;
+    if ((plugin && !plugin->IsInstrument()) || song.tracks.IsEmpty()) {
+        SetError(kLSoundErrorFormat);
+        return;
+    }
+    m_stereo = new (std::nothrow) float[2 * kLSoundBlockFrames]();
+    if (!m_stereo) {
+        SetError(kLSoundErrorMemory);
+        return;
+    }
+    LMidiFileOutput bytes;
+    if (!file.SaveToMemory(bytes) || !bytes.IsGood()) {
+        SetError(kLSoundErrorFormat);
+        return;
+    }
+    char reason[128];
+    m_render = PSynthRender::Create(soundFont ? soundFont : kMidiDefaultSoundFont, bytes.GetBytes(),
+                                    static_cast<size_t>(bytes.GetSize()), GetSampleRate(), gain, reason,
+                                    sizeof(reason));
+    if (!m_render) {
+        SetError(kLSoundErrorCannotOpen);
+        return;
+    }
+    if (notesOff)
+        m_render->AllNotesOff();
+}
+
+LSRCAudioUnitPluginInstrument::~LSRCAudioUnitPluginInstrument()
+{
+    delete m_render;
+    delete[] m_stereo;
+    if (m_ownsPlugin)
+        delete m_plugin;
+}
+
+void LSRCAudioUnitPluginInstrument::Read(float* buffer, long long frames)
+{
+    if (frames <= 0)
+        return;
+    const int channels = GetChannels();
+    if (!m_render) {
+        LSoundClear(buffer, frames, GetChannels());
+        m_position += frames;
+        return;
+    }
+    while (frames > 0) {
+        const int n = static_cast<int>(frames < kLSoundBlockFrames ? frames : kLSoundBlockFrames);
+        if (!m_render->Render(m_stereo, n))
+            LSoundClear(m_stereo, n, 2);
+        for (int f = 0; f < n; ++f) {
+            const float left = m_stereo[2 * f], right = m_stereo[2 * f + 1];
+            float* out = buffer + static_cast<size_t>(f) * channels;
+            if (channels == 1) {
+                out[0] = 0.5f * (left + right);
+            } else {
+                out[0] = left;
+                out[1] = right;
+                for (int c = 2; c < channels; ++c)
+                    out[c] = 0.0f;
+            }
+        }
+        buffer += static_cast<size_t>(n) * channels;
+        frames -= n;
+        m_position += n;
+    }
+}
+
+int32_t LSRCAudioUnitPluginInstrument::TickAt(long long ms) const
+{
+    LMidiSong& song = m_file.GetMidiSong();
+    const int32_t division = static_cast<int32_t>(song.GetTimeDivision());
+    // The time of a tick only grows with the tick: the last tick at or
+    // before the time, by halving.
+    int32_t low = 0, high = song.GetTicks();
+    if (LMidiSong::MapTicksToSoundTime(high, division, song.tempos).ms <= ms)
+        return high;
+    while (low < high) {
+        const int32_t mid = low + (high - low + 1) / 2;
+        if (LMidiSong::MapTicksToSoundTime(mid, division, song.tempos).ms <= ms)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low;
+}
+
+void LSRCAudioUnitPluginInstrument::Seek(long long frame)
+{
+    if (frame < 0)
+        frame = 0;
+    if (m_render)
+        m_render->SeekTick(TickAt(LSoundConvertSamplesToMS64(frame, GetSampleRate())));
+    m_position = frame;
 }
