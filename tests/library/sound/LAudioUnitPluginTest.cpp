@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -28,13 +29,23 @@ constexpr const char* kDjEq = "http://plugin.org.uk/swh-plugins/dj_eq";
 constexpr const char* kPlate = "http://plugin.org.uk/swh-plugins/plate";
 constexpr const char* kPresetURI = "urn:duveziz:test:preset:loud";
 
+// A folder of the test's own, removed at exit (a plain buffer, so that it
+// outlives the exit handler).
+char gScratch[64];
+
 std::string ScratchFolder()
 {
-    static std::string folder = [] {
-        char path[] = "/tmp/aupluginXXXXXX";
-        return std::string(mkdtemp(path));
-    }();
-    return folder;
+    if (!gScratch[0]) {
+        std::snprintf(gScratch, sizeof(gScratch), "/tmp/aupluginXXXXXX");
+        if (!mkdtemp(gScratch))
+            std::abort();
+        std::atexit([] {
+            const std::string command = std::string("rm -rf '") + gScratch + "'";
+            if (std::system(command.c_str()) != 0)
+                std::fprintf(stderr, "cannot remove %s\n", gScratch);
+        });
+    }
+    return gScratch;
 }
 
 // A bundle of factory presets for eg-amp in a folder of the test's own,
