@@ -72,10 +72,16 @@ PSynthRender::~PSynthRender()
 
 bool PSynthRender::Render(float* stereo, int frames)
 {
-    if (frames <= 0)
-        return true;
-    return fluid_synth_write_float(static_cast<fluid_synth_t*>(m_synth), frames, stereo, 0, 2, stereo, 1, 2) ==
-           FLUID_OK;
+    // In the command line renderer's periods (64 frames): the player is
+    // timed per write, so other pieces would move events by a block.
+    constexpr int kPeriod = 64;
+    for (int done = 0; done < frames; done += kPeriod) {
+        const int n = frames - done < kPeriod ? frames - done : kPeriod;
+        float* at = stereo + 2 * done;
+        if (fluid_synth_write_float(static_cast<fluid_synth_t*>(m_synth), n, at, 0, 2, at, 1, 2) != FLUID_OK)
+            return false;
+    }
+    return true;
 }
 
 bool PSynthRender::SeekTick(int tick)

@@ -108,7 +108,7 @@ TEST_F(Instrument, EqualsTheCommandLineRender)
         peak = std::max(peak, std::fabs(static_cast<double>(ours[i])));
     }
     EXPECT_GT(peak, 0.01);
-    EXPECT_LE(worst, 2e-4);
+    EXPECT_EQ(worst, 0.0);
 
     // After a seek to 1 s, the later notes start where the command line has them.
     source->Seek(44100);
