@@ -48,6 +48,7 @@
 #include "library/sound/LSoundPlugin.cpp"
 #include "library/sound/LAudioUnitPlugin.cpp"
 #include "library/sound/LAudioUnitSources.cpp"
+#include "library/sound/LMp3EncodeSink.cpp"
 #include "library/views/LView.cpp"
 #include "library/views/LViewContainer.cpp"
 #include "library/views/LViewControl.cpp"
