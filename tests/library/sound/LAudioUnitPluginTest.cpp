@@ -473,3 +473,29 @@ TEST(LAudioUnitPluginPreset, Files)
     EXPECT_FALSE(none.LoadFromFile((dir + "/missing.aupreset").c_str()));
     EXPECT_FALSE(none.IsValid());
 }
+
+TEST(LAudioUnitPluginInfo, ChunksRoundTrip)
+{
+    LAudioUnitPluginInfo original;
+    original.Init(LAudioUnitRegistry::DescribeURI(kPlate));
+    ASSERT_TRUE(original.IsValid());
+    LSizedArray<unsigned char> bytes;
+    {
+        LOutputStreamByteArray stream(bytes);
+        LSDFWriter<LOutputStreamByteArray> writer;
+        ASSERT_TRUE(writer.Open(stream, 0x41550000, 1));
+        ASSERT_TRUE(original.SaveToSDF(writer));
+        ASSERT_TRUE(writer.Close());
+    }
+    LInputStreamBuffer in(bytes.Get(), bytes.GetSize());
+    LSDFReader<LInputStreamBuffer> reader;
+    ASSERT_TRUE(reader.Open(in, 0x41550000));
+    LSDFReaderChunkIterator<LInputStreamBuffer> it(reader);
+    LAudioUnitPluginInfo loaded;
+    loaded.LoadFromSDF(reader, it);
+    EXPECT_TRUE(loaded.IsValid());
+    EXPECT_TRUE(loaded == original);
+    EXPECT_STREQ(loaded.GetURI(), kPlate);
+    EXPECT_STREQ(loaded.GetName(), original.GetName());
+    EXPECT_EQ(std::memcmp(&loaded.GetDescription(), &original.GetDescription(), 20), 0);
+}
