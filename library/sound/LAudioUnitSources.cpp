@@ -1,6 +1,7 @@
 // The effect and instrument sources of the plug-in host.
 #include "library/sound/LAudioUnitSources.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -120,6 +121,44 @@ void LSRCAudioUnitPluginEffect::Seek(long long frame)
 
 // --- Instrument ---
 
+namespace {
+
+uint32_t LoadBE32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+
+// The saved file with only its tempo track and one track of the song
+// (chunk track + 1): the synthesizer's player has no solo of its own. The
+// caller frees the bytes; null when the file has no such track.
+uint8_t* SoloTrack(const uint8_t* bytes, uint64_t size, int track, uint64_t& soloSize)
+{
+    soloSize = 0;
+    if (size < 14 || track < 0 || LoadBE32(bytes + 4) != 6)
+        return nullptr;
+    const uint32_t tracks = (uint32_t(bytes[10]) << 8) | bytes[11];
+    if (static_cast<uint32_t>(track) + 1 >= tracks)
+        return nullptr;
+    uint8_t* solo = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
+    if (!solo)
+        return nullptr;
+    std::memcpy(solo, bytes, 14);
+    solo[10] = 0;
+    solo[11] = 2;
+    uint64_t at = 14, out = 14;
+    for (uint32_t chunk = 0; chunk < tracks && at + 8 <= size; ++chunk) {
+        const uint64_t length = 8 + uint64_t(LoadBE32(bytes + at + 4));
+        if (length > size - at)
+            break;
+        if (chunk == 0 || chunk == static_cast<uint32_t>(track) + 1) {
+            std::memcpy(solo + out, bytes + at, static_cast<size_t>(length));
+            out += length;
+        }
+        at += length;
+    }
+    soloSize = out;
+    return solo;
+}
+
+} // namespace
+
 LSRCAudioUnitPluginInstrument::LSRCAudioUnitPluginInstrument(LMidiFile& file, int track, LSPAudioUnitPlugin* plugin,
                                                              int rate, unsigned char channels, bool allTracks,
                                                              bool notesOff, bool ownsPlugin, const char* soundFont,
@@ -130,8 +169,6 @@ LSRCAudioUnitPluginInstrument::LSRCAudioUnitPluginInstrument(LMidiFile& file, in
     m_end = LSoundConvertMSToSamples64(
         LMidiSong::MapTicksToSoundTime(song.GetTicks(), static_cast<int32_t>(song.GetTimeDivision()), song.tempos).ms,
         GetSampleRate());
-    (void)track; // every track plays: the synthesizer's player has no solo
-    (void)allTracks;
     if ((plugin && !plugin->IsInstrument()) || song.tracks.IsEmpty()) {
         SetError(kLSoundErrorFormat);
         return;
@@ -146,10 +183,14 @@ LSRCAudioUnitPluginInstrument::LSRCAudioUnitPluginInstrument(LMidiFile& file, in
         SetError(kLSoundErrorFormat);
         return;
     }
+    // One track alone when asked and the song has it; otherwise all.
+    uint64_t soloSize = 0;
+    uint8_t* solo = allTracks ? nullptr : SoloTrack(bytes.GetBytes(), bytes.GetSize(), track, soloSize);
     char reason[128];
-    m_render = PSynthRender::Create(soundFont ? soundFont : kMidiDefaultSoundFont, bytes.GetBytes(),
-                                    static_cast<size_t>(bytes.GetSize()), GetSampleRate(), gain, reason,
-                                    sizeof(reason));
+    m_render = PSynthRender::Create(soundFont ? soundFont : kMidiDefaultSoundFont, solo ? solo : bytes.GetBytes(),
+                                    static_cast<size_t>(solo ? soloSize : bytes.GetSize()), GetSampleRate(), gain,
+                                    reason, sizeof(reason));
+    std::free(solo);
     if (!m_render) {
         SetError(kLSoundErrorCannotOpen);
         return;

@@ -48,6 +48,12 @@ protected:
             << "\\version \"2.24.0\"\n"
                "\\score { \\new Staff { \\tempo 4 = 100 \\set Staff.midiInstrument = \"acoustic grand\"\n"
                "  c'4 e' g' c'' <c' e' g'>2 r4 a'8 b' c''1 } \\midi { } }\n";
+        std::ofstream(s_dir + "/duet.ly")
+            << "\\version \"2.24.0\"\n"
+               "\\score { << \\new Staff { \\tempo 4 = 100 \\set Staff.midiInstrument = \"acoustic grand\"\n"
+               "  c'4 e' g' c'' <c' e' g'>2 r4 a'8 b' c''1 }\n"
+               "  \\new Staff { \\set Staff.midiInstrument = \"cello\" \\clef bass c2 g, f1 c1 } >> \\midi { } }\n";
+        ASSERT_EQ(RunProgram({"lilypond", "-s", "-o", "duet", "duet.ly"}, s_dir.c_str()), 0);
         ASSERT_EQ(RunProgram({"lilypond", "-s", "-o", "song", "song.ly"}, s_dir.c_str()), 0);
         ASSERT_EQ(RunProgram({"fluidsynth", "-ni", "-g", "0.5", "-R", "0", "-C", "0", "-r", "44100", "-O", "float",
                               "-T", "raw", "-F", "cli.f32", kSoundFont, "song.midi"},
@@ -138,4 +144,37 @@ TEST_F(Instrument, FailuresCarryAnErrorCode)
     LSRCAudioUnitPluginInstrument mono(file, 0, nullptr, 22050, 1, true, true, false, kSoundFont);
     EXPECT_TRUE(mono.IsOK());
     EXPECT_EQ(mono.GetChannels(), 1);
+}
+
+TEST_F(Instrument, OneTrackAlone)
+{
+    LMidiFile file;
+    ASSERT_TRUE(file.Load((s_dir + "/duet.midi").c_str()));
+    const int tracks = static_cast<int>(file.GetNumTracks());
+    ASSERT_GE(tracks, 2);
+    const long long frames = 44100 * 3;
+    LSoundSource all(new LSRCAudioUnitPluginInstrument(file, 0, nullptr, 44100, 2, true, false, false, kSoundFont));
+    const std::vector<float> full = Render(all, frames);
+    // A track beyond the song's plays every track.
+    LSoundSource beyond(new LSRCAudioUnitPluginInstrument(file, tracks, nullptr, 44100, 2, false, false, false, kSoundFont));
+    EXPECT_EQ(Render(beyond, frames), full);
+    // The voices add up: the tracks alone sum to the whole.
+    std::vector<double> sum(full.size(), 0.0);
+    int sounding = 0;
+    for (int t = 0; t < tracks; ++t) {
+        LSoundSource one(new LSRCAudioUnitPluginInstrument(file, t, nullptr, 44100, 2, false, false, false, kSoundFont));
+        const std::vector<float> alone = Render(one, frames);
+        double peak = 0;
+        for (size_t i = 0; i < alone.size(); ++i) {
+            sum[i] += alone[i];
+            peak = std::max(peak, std::fabs(static_cast<double>(alone[i])));
+        }
+        sounding += peak > 0.01;
+        EXPECT_NE(alone, full) << "track " << t;
+    }
+    EXPECT_EQ(sounding, 2);
+    double worst = 0;
+    for (size_t i = 0; i < full.size(); ++i)
+        worst = std::max(worst, std::fabs(sum[i] - full[i]));
+    EXPECT_LE(worst, 1e-5);
 }
