@@ -34,6 +34,9 @@ RUN_PACKAGES=(
   libfluidsynth-dev fluid-soundfont-gm
   # the metronome clicks of the data folder, made at build time
   sox
+  # the effect plug-in host (LV2 through lilv) and the MP3 encoder, loaded at
+  # run time
+  liblilv-dev libmp3lame0
 )
 
 TEST_PACKAGES=(
@@ -81,6 +84,10 @@ TEST_PACKAGES=(
   # the sound cache's second reader (numpy) and FLAC streams for the decoder
   # bookkeeping (flac)
   python3-numpy flac
+  # the plug-in host's references: LV2 effects, a second LV2 host, the
+  # synthesizer's own command line, a small General MIDI SoundFont, and the
+  # MP3 checks (ffprobe, from ffmpeg above, reads the rate; mpg123 decodes)
+  lv2-examples swh-lv2 lilv-utils fluidsynth timgm6mb-soundfont mpg123
 )
 
 set_name=${1:-}

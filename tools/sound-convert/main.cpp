@@ -1,5 +1,6 @@
 // sound-convert IN OUT --rate R --channels C [--gain P] [--play DEVICE]
 //               [--raw TYPE --in-rate R --in-channels C]
+//               [--effect LV2-URI [--set SYMBOL=VALUE]...]
 // Converts a WAV file (or a raw one of the given sample type) through the
 // sound engine's copy job into a 16-bit WAV file, with progress on stderr
 // and Ctrl+C as the stop request; --play also sends it to an ALSA device.
@@ -8,8 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "library/sound/LAudioUnitPlugin.h"
 #include "library/sound/LSoundEffects.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundJoin.h"
@@ -88,6 +92,7 @@ int Usage(FILE* out = stderr, int status = 2)
 {
     std::fprintf(out, "usage: sound-convert IN OUT --rate R --channels C [--gain PERCENT] [--play DEVICE]\n"
                          "                     [--raw TYPE --in-rate R --in-channels C]\n"
+                         "                     [--effect LV2-URI [--set SYMBOL=VALUE]...]\n"
                          "TYPE: u8 s8 s16le s16be s24le s24be s32le s32be f32le f32be f64be alaw ulaw\n");
     return status;
 }
@@ -99,6 +104,71 @@ bool ParseInt(const char* text, long low, long high, long& value)
     return end && *end == 0 && end != text && value >= low && value <= high;
 }
 
+// --effect URI [--set SYMBOL=VALUE ...]: an LV2 effect on the way.
+struct EffectOptions {
+    const char* uri = nullptr;
+    std::vector<std::pair<std::string, float>> settings;
+    std::unique_ptr<LSPAudioUnitPlugin> plugin; // outlives the sources that use it
+};
+
+// Takes the effect's arguments at argv[i]: 1 when taken, 0 when not an
+// effect argument, -1 when malformed.
+int ParseEffectArgument(int argc, char** argv, int& i, EffectOptions& options)
+{
+    if (std::strcmp(argv[i], "--effect") == 0) {
+        if (i + 1 >= argc)
+            return -1;
+        options.uri = argv[++i];
+        return 1;
+    }
+    if (std::strcmp(argv[i], "--set") != 0)
+        return 0;
+    if (i + 1 >= argc)
+        return -1;
+    const char* text = argv[++i];
+    const char* equals = std::strchr(text, '=');
+    if (!equals || equals == text)
+        return -1;
+    char* end = nullptr;
+    const float value = std::strtof(equals + 1, &end);
+    if (!end || *end || end == equals + 1)
+        return -1;
+    options.settings.emplace_back(std::string(text, equals), value);
+    return 1;
+}
+
+// 0, or the exit status after a message.
+int ApplyEffect(EffectOptions& options, LSoundSource& source)
+{
+    if (!options.uri) {
+        if (!options.settings.empty()) {
+            std::fprintf(stderr, "sound-convert: --set needs --effect\n");
+            return 2;
+        }
+        return 0;
+    }
+    LAudioUnitPluginInfo* info = new LAudioUnitPluginInfo;
+    info->Init(LAudioUnitRegistry::DescribeURI(options.uri), options.uri);
+    LSoundPluginInfo shared(info);
+    if (!info->IsValid() || info->IsInstrumentPlugin()) {
+        std::fprintf(stderr, "sound-convert: no LV2 effect %s\n", options.uri);
+        return 1;
+    }
+    options.plugin = std::make_unique<LSPAudioUnitPlugin>(shared);
+    for (const auto& setting : options.settings) {
+        if (!options.plugin->SetParameterValue(setting.first.c_str(), setting.second)) {
+            std::fprintf(stderr, "sound-convert: %s has no control input %s\n", options.uri, setting.first.c_str());
+            return 1;
+        }
+    }
+    source = options.plugin->OpenSource(source);
+    if (!source->IsOK()) {
+        std::fprintf(stderr, "sound-convert: cannot run %s (error %d)\n", options.uri, source->GetError());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,8 +178,14 @@ int main(int argc, char** argv)
     long rate = 0, channels = 0, gain = 100, inRate = 0, inChannels = 0;
     const char* device = nullptr;
     const char* raw = nullptr;
+    EffectOptions effect;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
+        const int taken = ParseEffectArgument(argc, argv, i, effect);
+        if (taken < 0)
+            return Usage();
+        if (taken > 0)
+            continue;
         auto next = [&](long low, long high, long& value) {
             return i + 1 < argc && ParseInt(argv[++i], low, high, value);
         };
@@ -160,6 +236,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "sound-convert: cannot read %s (error %d)\n", paths[0], source->GetError());
         return 1;
     }
+    if (const int status = ApplyEffect(effect, source))
+        return status;
     if (gain != 100) {
         LSPGain process(static_cast<float>(gain) / 100.0f);
         source = process.OpenSource(source);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Offline rendering of a standard MIDI file's bytes through the software
+// synthesizer (FluidSynth with a SoundFont): no audio driver, the player
+// timed by the samples rendered, the file read from memory.
+class PSynthRender {
+public:
+    // Null with a reason in error when the SoundFont or the MIDI bytes
+    // cannot be used. gain as the synthesizer's master gain (0 .. 10).
+    static PSynthRender* Create(const char* soundFont, const uint8_t* midi, size_t size, int rate, double gain,
+                                char* error, size_t errorSize);
+    ~PSynthRender();
+    PSynthRender(const PSynthRender&) = delete;
+    PSynthRender& operator=(const PSynthRender&) = delete;
+
+    // The next frames as interleaved stereo floats.
+    bool Render(float* stereo, int frames);
+    // The player to a tick of the file.
+    bool SeekTick(int tick);
+    // Controller 123 (all notes off) on the 16 channels.
+    void AllNotesOff();
+
+private:
+    PSynthRender() = default;
+    void* m_settings = nullptr;
+    void* m_synth = nullptr;
+    void* m_player = nullptr;
+};
