@@ -32,8 +32,6 @@ RUN_PACKAGES=(
   libasound2-dev
   # MIDI playback: the software synthesizer with a General MIDI SoundFont
   libfluidsynth-dev fluid-soundfont-gm
-  # the metronome clicks of the data folder, made at build time
-  sox
 )
 
 TEST_PACKAGES=(
@@ -74,7 +72,11 @@ TEST_PACKAGES=(
   # the sound engine's references (sox, of the run set, makes fixtures and
   # resamples for comparison): sndfile-info reads the written WAV files,
   # libsamplerate runs beside the resampler in bench/sound
-  sndfile-programs libsamplerate0-dev
+  sndfile-programs libsamplerate0-dev sox
+  # the spectral and time-stretch references: FFTW beside the FFT (tests and
+  # bench/sound only; the product does not link it), numpy for spectra and
+  # onsets, and three outside time stretchers run as programs
+  libfftw3-dev python3-numpy rubberband-cli soundstretch
 )
 
 set_name=${1:-}

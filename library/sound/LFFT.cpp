@@ -1,0 +1,275 @@
+#include "library/sound/LFFT.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+double* LFFTAllocAligned(uint64_t n, void*& block)
+{
+    block = std::malloc(static_cast<size_t>(n) * sizeof(double) + 16);
+    if (!block)
+        return nullptr;
+    const uintptr_t address = (reinterpret_cast<uintptr_t>(block) + 15) & ~static_cast<uintptr_t>(15);
+    return reinterpret_cast<double*>(address);
+}
+
+LFFT::LFFT(unsigned n)
+{
+    if (n > kMaxLog2)
+        return;
+    m_log2 = n;
+    m_size = 1ULL << n;
+    const uint64_t N = m_size;
+    m_cos = LFFTAllocAligned(N, m_blocks[0]);
+    m_sin = LFFTAllocAligned(N, m_blocks[1]);
+    // Bit-reversal entries and, behind them, the twiddles of block b in the
+    // order the stages take them (cos and sin of entry 2b), so that a stage
+    // walks its twiddles straight instead of through the reversal table.
+    const uint64_t half = N / 2 ? N / 2 : 1;
+    m_blocks[2] = std::malloc(static_cast<size_t>(N) * sizeof(uint64_t) + 2 * half * sizeof(double) + 16);
+    if (!m_cos || !m_sin || !m_blocks[2]) {
+        m_size = 0;
+        return;
+    }
+    const uintptr_t address = (reinterpret_cast<uintptr_t>(m_blocks[2]) + 15) & ~static_cast<uintptr_t>(15);
+    uint64_t* reverse = reinterpret_cast<uint64_t*>(address);
+    for (uint64_t i = 0; i < N; ++i) {
+        uint64_t r = 0;
+        for (uint64_t j = 0; j < n; ++j)
+            r = (r << 1) | ((i >> j) & 1);
+        reverse[i] = r;
+        const double angle = 2.0 * M_PI * static_cast<double>(i) / static_cast<double>(N);
+        m_cos[i] = std::cos(angle);
+        m_sin[i] = std::sin(angle);
+    }
+    double* twiddle = reinterpret_cast<double*>(reverse + N);
+    for (uint64_t b = 0; b < N / 2; ++b) {
+        twiddle[2 * b] = m_cos[reverse[2 * b]];
+        twiddle[2 * b + 1] = m_sin[reverse[2 * b]];
+    }
+    m_bitReverse = reverse;
+}
+
+LFFT::~LFFT()
+{
+    for (void* block : m_blocks)
+        std::free(block);
+}
+
+namespace {
+
+// v times the twiddle (c, s): e^(-i theta) forward; the inverse passes -s.
+struct LFFTC {
+    double re, im;
+};
+
+inline LFFTC LFFTTurn(double vr, double vi, double c, double s) { return {vr * c + vi * s, vi * c - vr * s}; }
+
+} // namespace
+
+template <bool Inverse>
+void LFFT::Transform(double* __restrict re, double* __restrict im) const
+{
+    const uint64_t N = m_size;
+    if (!m_bitReverse || N < 2 || !re || !im)
+        return;
+    const double sign = Inverse ? -1.0 : 1.0;
+    const double* __restrict tw = reinterpret_cast<const double*>(m_bitReverse + N);
+
+    uint64_t span = N;
+    unsigned stages = static_cast<unsigned>(m_log2);
+    // An odd stage count: one radix-2 stage first (its only twiddle is 1).
+    if (stages & 1) {
+        const uint64_t half = span / 2;
+        for (uint64_t k = 0; k < half; ++k) {
+            const double ur = re[k], ui = im[k], vr = re[k + half], vi = im[k + half];
+            re[k] = ur + vr;
+            im[k] = ui + vi;
+            re[k + half] = ur - vr;
+            im[k + half] = ui - vi;
+        }
+        span = half;
+        --stages;
+    }
+    // Two radix-2 stages at a time: block b of span S with its twiddle, then
+    // its two halves (blocks 2b and 2b + 1 of the next stage) with theirs.
+    for (; stages >= 2; stages -= 2) {
+        const uint64_t blocks = N / span;
+        const uint64_t q = span / 4;
+        if (q == 1) {
+            for (uint64_t b = 0; b < blocks; ++b) {
+                const double c1 = tw[2 * b], s1 = sign * tw[2 * b + 1];
+                const double ca = tw[4 * b], sa = sign * tw[4 * b + 1];
+                const double cb = tw[4 * b + 2], sb = sign * tw[4 * b + 3];
+                double* r = re + 4 * b;
+                double* m = im + 4 * b;
+                const LFFTC p = LFFTTurn(r[2], m[2], c1, s1);
+                const LFFTC p3 = LFFTTurn(r[3], m[3], c1, s1);
+                const double y0r = r[0] + p.re, y0i = m[0] + p.im, y2r = r[0] - p.re, y2i = m[0] - p.im;
+                const double y1r = r[1] + p3.re, y1i = m[1] + p3.im, y3r = r[1] - p3.re, y3i = m[1] - p3.im;
+                const LFFTC a = LFFTTurn(y1r, y1i, ca, sa);
+                const LFFTC d = LFFTTurn(y3r, y3i, cb, sb);
+                r[0] = y0r + a.re;
+                m[0] = y0i + a.im;
+                r[1] = y0r - a.re;
+                m[1] = y0i - a.im;
+                r[2] = y2r + d.re;
+                m[2] = y2i + d.im;
+                r[3] = y2r - d.re;
+                m[3] = y2i - d.im;
+            }
+        } else {
+            for (uint64_t b = 0; b < blocks; ++b) {
+                const double c1 = tw[2 * b], s1 = sign * tw[2 * b + 1];
+                const double ca = tw[4 * b], sa = sign * tw[4 * b + 1];
+                const double cb = tw[4 * b + 2], sb = sign * tw[4 * b + 3];
+                double* __restrict r0 = re + b * span;
+                double* __restrict m0 = im + b * span;
+                double* __restrict r1 = r0 + q;
+                double* __restrict m1 = m0 + q;
+                double* __restrict r2 = r0 + 2 * q;
+                double* __restrict m2 = m0 + 2 * q;
+                double* __restrict r3 = r0 + 3 * q;
+                double* __restrict m3 = m0 + 3 * q;
+                for (uint64_t k = 0; k < q; ++k) {
+                    const double pr = r2[k] * c1 + m2[k] * s1, pi = m2[k] * c1 - r2[k] * s1;
+                    const double qr = r3[k] * c1 + m3[k] * s1, qi = m3[k] * c1 - r3[k] * s1;
+                    const double y0r = r0[k] + pr, y0i = m0[k] + pi, y2r = r0[k] - pr, y2i = m0[k] - pi;
+                    const double y1r = r1[k] + qr, y1i = m1[k] + qi, y3r = r1[k] - qr, y3i = m1[k] - qi;
+                    const double ar = y1r * ca + y1i * sa, ai = y1i * ca - y1r * sa;
+                    const double dr = y3r * cb + y3i * sb, di = y3i * cb - y3r * sb;
+                    r0[k] = y0r + ar;
+                    m0[k] = y0i + ai;
+                    r1[k] = y0r - ar;
+                    m1[k] = y0i - ai;
+                    r2[k] = y2r + dr;
+                    m2[k] = y2i + di;
+                    r3[k] = y2r - dr;
+                    m3[k] = y2i - di;
+                }
+            }
+        }
+        span /= 4;
+    }
+
+    const double scale = 1.0 / static_cast<double>(N);
+    for (uint64_t i = 0; i < N; ++i) {
+        const uint64_t j = m_bitReverse[i];
+        if (j > i) {
+            const double tr = re[i], ti = im[i];
+            re[i] = re[j];
+            im[i] = im[j];
+            re[j] = tr;
+            im[j] = ti;
+        }
+        if (!Inverse) {
+            re[i] *= scale;
+            im[i] *= scale;
+        }
+    }
+}
+
+void LFFT::DoFFTNoOpt(double* re, double* im) const { Transform<false>(re, im); }
+
+void LFFT::DoInverseFFT(double* re, double* im) const { Transform<true>(re, im); }
+
+LFFTWindow::LFFTWindow(uint64_t n)
+{
+    m_table = LFFTAllocAligned(n, m_block);
+    if (m_table)
+        m_size = n;
+}
+
+LFFTWindow::~LFFTWindow() { std::free(m_block); }
+
+LHammingWindow::LHammingWindow(uint64_t n) : LFFTWindow(n)
+{
+    for (uint64_t i = 0; i < m_size; ++i)
+        m_table[i] = 0.54 - 0.46 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n));
+}
+
+LHanningWindow::LHanningWindow(uint64_t n) : LFFTWindow(n)
+{
+    for (uint64_t i = 0; i < m_size; ++i)
+        m_table[i] = 0.5 * (1.0 - std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n)));
+}
+
+LCosineWindow::LCosineWindow(uint64_t n) : LFFTWindow(n)
+{
+    // One point: the formula divides by zero; a window of one is flat.
+    if (m_size == 1) {
+        m_table[0] = 1.0;
+        return;
+    }
+    for (uint64_t i = 0; i < m_size; ++i)
+        m_table[i] = std::cos(M_PI * static_cast<double>(i) / static_cast<double>(n - 1) - M_PI / 2);
+}
+
+bool LFFTFrame::Allocate(uint64_t n)
+{
+    Free();
+    m_re = LFFTAllocAligned(n, m_reBlock);
+    m_im = LFFTAllocAligned(n, m_imBlock);
+    if (!m_re || !m_im) {
+        Free();
+        return false;
+    }
+    std::memset(m_re, 0, static_cast<size_t>(n) * sizeof(double));
+    std::memset(m_im, 0, static_cast<size_t>(n) * sizeof(double));
+    m_size = n;
+    return true;
+}
+
+void LFFTFrame::Free()
+{
+    std::free(m_reBlock);
+    std::free(m_imBlock);
+    m_reBlock = m_imBlock = nullptr;
+    m_re = m_im = nullptr;
+    m_size = 0;
+}
+
+void LFFTFrame::LoadRealSamples(const float* samples, uint64_t n, const LFFTWindow& window)
+{
+    if (!IsValid() || !samples || !window.IsValid())
+        return;
+    if (n > m_size)
+        n = m_size;
+    if (n > window.GetSize())
+        n = window.GetSize();
+    const double* w = window.Get();
+    for (uint64_t i = 0; i < n; ++i) {
+        m_re[i] = static_cast<double>(samples[i]) * w[i];
+        m_im[i] = 0;
+    }
+}
+
+void LFFTFrame::LoadRealSamples(const float* samples, uint64_t n, const LFFTWindow& window, unsigned char stride,
+                                unsigned char offset)
+{
+    if (!IsValid() || !samples || !window.IsValid() || stride == 0)
+        return;
+    if (n > m_size)
+        n = m_size;
+    if (n > window.GetSize())
+        n = window.GetSize();
+    const double* w = window.Get();
+    const float* s = samples + offset;
+    for (uint64_t i = 0; i < n; ++i) {
+        m_re[i] = static_cast<double>(s[i * stride]) * w[i];
+        m_im[i] = 0;
+    }
+}
+
+void LFFTFrame::MirrorTopHalf(uint64_t n)
+{
+    if (!IsValid())
+        return;
+    if (n > m_size)
+        n = m_size;
+    for (uint64_t k = n / 2 + 1; k < n; ++k) {
+        m_re[k] = m_re[n - k];
+        m_im[k] = -m_im[n - k];
+    }
+}
