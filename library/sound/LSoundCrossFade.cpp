@@ -144,6 +144,10 @@ void LScrubSourceBase::Read(float* buffer, long long frames)
     while (frames > 0) {
         long long P = m_input->GetPositionSample();
         if (P >= m_loopEnd || P < m_start) {
+            // A window of twice the fade never gets beyond S + F: its first
+            // pass ends where it comes round.
+            if (P >= m_loopEnd)
+                m_firstPass = false;
             Seek(m_start);
             P = m_start;
         }

@@ -189,8 +189,9 @@ void LSRCSpeed::Read(float* buffer, long long frames)
         const float* fresh = m_buffer + m_new;
         const float* stale = m_buffer + m_old;
         const float* ramp = m_ramp + m_grainPosition;
+        // (1 - r) new + r old, written so that equal streams come out exact.
         for (long long i = 0; i < chunk; ++i)
-            out[i] = (1.0f - ramp[i]) * fresh[i] + ramp[i] * stale[i];
+            out[i] = fresh[i] + ramp[i] * (stale[i] - fresh[i]);
         m_new += chunk;
         m_old += chunk;
         m_grainPosition += chunk;
