@@ -124,8 +124,10 @@ void LSRCSpeed::Rebuffer()
     const long long hi = m_old + G > m_nextStart + 2 * G ? m_old + G : m_nextStart + 2 * G;
     if (hi - lo >= 8 * G || lo < -2 * G) {
         SeekInput(P + (m_nextStart - m_fill) / m_channels);
-        m_nextStart = m_old < 2 * G ? m_old + G : 0;
-        Fill(m_nextStart, m_nextStart + 2 * G);
+        // Half a grain more than two: the matched start may lie that late,
+        // and its run clear of the old stream.
+        m_nextStart = m_old < 3 * G ? m_old + G : 0;
+        Fill(m_nextStart, m_nextStart + 2 * G + MatchReach());
         m_inSync = false;
     } else if (!m_inSync) {
         const long long shift = m_advance < 0 ? hi - 8 * G : lo;
@@ -149,7 +151,7 @@ void LSRCSpeed::Rebuffer()
             SeekInput(P + (8 * G - m_fill) / m_channels);
         Fill(8 * G - lo, 8 * G);
     }
-    m_new = m_nextStart;
+    m_new = m_nextStart + MatchOffset();
     // One step of the glide per grain.
     if (m_glide > 0) {
         m_advance = ChannelMultiple(m_advance + G * (m_target - m_advance) / m_glide);
@@ -158,6 +160,39 @@ void LSRCSpeed::Rebuffer()
             m_advance = m_target;
     }
     m_grainPosition = 0;
+}
+
+// Grains cut at arbitrary points put a phase step into every fade, which
+// moves a steady tone off its pitch by up to half the grain rate. The new
+// stream therefore starts up to half a grain later, where it best matches
+// the old stream over the fade (the start itself keeps its nominal course).
+long long LSRCSpeed::MatchOffset() const
+{
+    const long long G = m_grain;
+    if (m_old == m_nextStart)
+        return 0;
+    const long long half = G / 2;
+    const long long reach = MatchReach();
+    if (m_nextStart + G + reach > 8 * G || m_old + G > 8 * G || m_nextStart < 0 || m_old < 0)
+        return 0;
+    const float* old = m_buffer + m_old + half;
+    const long long n = G - half;
+    double best = -1e300;
+    long long bestOffset = 0;
+    for (long long offset = 0; offset <= reach; offset += m_channels) {
+        const float* fresh = m_buffer + m_nextStart + offset + half;
+        double cross = 0, energy = 0;
+        for (long long i = 0; i < n; ++i) {
+            cross += static_cast<double>(old[i]) * fresh[i];
+            energy += static_cast<double>(fresh[i]) * fresh[i];
+        }
+        const double score = energy > 0 ? cross / std::sqrt(energy) : 0;
+        if (score > best) {
+            best = score;
+            bestOffset = offset;
+        }
+    }
+    return bestOffset;
 }
 
 void LSRCSpeed::PushRecord(long long outputFrames)
@@ -234,8 +269,9 @@ long long LSRCSpeed::GetPositionSample() const
     const double speed = std::fabs(m_speed);
     if (speed <= 2.2e-16)
         return 0;
+    // The buffered input frames are input time too: both are scaled.
     const double e = m_speed > 0 ? static_cast<double>(P) : static_cast<double>(m_source->GetEndSample() - P - 1);
-    const long long p = static_cast<long long>(e / speed - static_cast<double>(c));
+    const long long p = static_cast<long long>((e - static_cast<double>(c)) / speed);
     return p < 0 ? 0 : p;
 }
 

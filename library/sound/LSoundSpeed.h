@@ -32,6 +32,8 @@ private:
     long long ChannelMultiple(long long samples) const;
     void Restart();
     void Rebuffer();
+    long long MatchOffset() const;
+    long long MatchReach() const { return (m_grain / 2 / m_channels) * m_channels; }
     void SeekInput(long long frame);
     // Reads input into the buffer from index at up to index to.
     void Fill(long long at, long long to);
