@@ -48,6 +48,22 @@ LFFT::LFFT(unsigned n)
         twiddle[2 * b] = m_cos[reverse[2 * b]];
         twiddle[2 * b + 1] = m_sin[reverse[2 * b]];
     }
+    uint64_t swaps = 0;
+    for (uint64_t i = 0; i < N; ++i)
+        swaps += reverse[i] > i ? 1 : 0;
+    m_blocks[3] = std::malloc(static_cast<size_t>(2 * swaps + 2) * sizeof(uint32_t));
+    if (!m_blocks[3]) {
+        m_size = 0;
+        return;
+    }
+    m_swaps = static_cast<uint32_t*>(m_blocks[3]);
+    for (uint64_t i = 0; i < N; ++i) {
+        if (reverse[i] > i) {
+            m_swaps[2 * m_swapCount] = static_cast<uint32_t>(i);
+            m_swaps[2 * m_swapCount + 1] = static_cast<uint32_t>(reverse[i]);
+            ++m_swapCount;
+        }
+    }
     m_bitReverse = reverse;
 }
 
@@ -66,19 +82,15 @@ struct LFFTC {
 
 inline LFFTC LFFTTurn(double vr, double vi, double c, double s) { return {vr * c + vi * s, vi * c - vr * s}; }
 
-} // namespace
-
 template <bool Inverse>
-void LFFT::Transform(double* __restrict re, double* __restrict im) const
+__attribute__((always_inline)) inline void LFFTRun(double* __restrict re, double* __restrict im, uint64_t N,
+                                                   unsigned stages, const uint64_t* __restrict bitReverse,
+                                                   const uint32_t* __restrict swaps, uint64_t swapCount)
 {
-    const uint64_t N = m_size;
-    if (!m_bitReverse || N < 2 || !re || !im)
-        return;
     const double sign = Inverse ? -1.0 : 1.0;
-    const double* __restrict tw = reinterpret_cast<const double*>(m_bitReverse + N);
+    const double* __restrict tw = reinterpret_cast<const double*>(bitReverse + N);
 
     uint64_t span = N;
-    unsigned stages = static_cast<unsigned>(m_log2);
     // An odd stage count: one radix-2 stage first (its only twiddle is 1).
     if (stages & 1) {
         const uint64_t half = span / 2;
@@ -153,26 +165,54 @@ void LFFT::Transform(double* __restrict re, double* __restrict im) const
         span /= 4;
     }
 
-    const double scale = 1.0 / static_cast<double>(N);
-    for (uint64_t i = 0; i < N; ++i) {
-        const uint64_t j = m_bitReverse[i];
-        if (j > i) {
-            const double tr = re[i], ti = im[i];
-            re[i] = re[j];
-            im[i] = im[j];
-            re[j] = tr;
-            im[j] = ti;
-        }
-        if (!Inverse) {
+    // Same result as swapping where reverse(i) > i while walking i, and
+    // scaling each point after its swap test.
+    for (uint64_t p = 0; p < swapCount; ++p) {
+        const uint32_t i = swaps[2 * p], j = swaps[2 * p + 1];
+        const double tr = re[i], ti = im[i];
+        re[i] = re[j];
+        im[i] = im[j];
+        re[j] = tr;
+        im[j] = ti;
+    }
+    if (!Inverse) {
+        const double scale = 1.0 / static_cast<double>(N);
+        for (uint64_t i = 0; i < N; ++i) {
             re[i] *= scale;
             im[i] *= scale;
         }
     }
 }
 
-void LFFT::DoFFTNoOpt(double* re, double* im) const { Transform<false>(re, im); }
+// Built twice, for processors with AVX2 and FMA and for all others; the
+// loader picks one.
+__attribute__((target_clones("arch=haswell", "default"))) void LFFTForward(double* re, double* im, uint64_t N,
+                                                                          unsigned stages, const uint64_t* reverse,
+                                                                          const uint32_t* swaps, uint64_t swapCount)
+{
+    LFFTRun<false>(re, im, N, stages, reverse, swaps, swapCount);
+}
 
-void LFFT::DoInverseFFT(double* re, double* im) const { Transform<true>(re, im); }
+__attribute__((target_clones("arch=haswell", "default"))) void LFFTInverse(double* re, double* im, uint64_t N,
+                                                                          unsigned stages, const uint64_t* reverse,
+                                                                          const uint32_t* swaps, uint64_t swapCount)
+{
+    LFFTRun<true>(re, im, N, stages, reverse, swaps, swapCount);
+}
+
+} // namespace
+
+void LFFT::DoFFTNoOpt(double* re, double* im) const
+{
+    if (m_bitReverse && m_size >= 2 && re && im)
+        LFFTForward(re, im, m_size, static_cast<unsigned>(m_log2), m_bitReverse, m_swaps, m_swapCount);
+}
+
+void LFFT::DoInverseFFT(double* re, double* im) const
+{
+    if (m_bitReverse && m_size >= 2 && re && im)
+        LFFTInverse(re, im, m_size, static_cast<unsigned>(m_log2), m_bitReverse, m_swaps, m_swapCount);
+}
 
 LFFTWindow::LFFTWindow(uint64_t n)
 {

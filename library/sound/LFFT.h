@@ -29,15 +29,16 @@ public:
     static constexpr unsigned kMaxLog2 = 26;
 
 private:
-    template <bool Inverse>
-    void Transform(double* re, double* im) const;
-
     uint64_t m_log2 = 0;
     uint64_t m_size = 0;
     uint64_t* m_bitReverse = nullptr;
     double* m_cos = nullptr;
     double* m_sin = nullptr;
-    void* m_blocks[3] = {};
+    // The (i, j) pairs with j = reverse(i) > i, so that the reordering
+    // runs without a branch per point.
+    uint32_t* m_swaps = nullptr;
+    uint64_t m_swapCount = 0;
+    void* m_blocks[4] = {};
 };
 
 // A window table of N coefficients.
