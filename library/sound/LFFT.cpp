@@ -64,6 +64,22 @@ LFFT::LFFT(unsigned n)
             ++m_swapCount;
         }
     }
+    // The last pass's six twiddle rows (block b of span 4: its own twiddle
+    // and those of its two halves), each contiguous over the blocks.
+    const uint64_t quarter = N / 4;
+    m_last = LFFTAllocAligned(6 * quarter + 1, m_blocks[4]);
+    if (!m_last) {
+        m_size = 0;
+        return;
+    }
+    for (uint64_t b = 0; b < quarter; ++b) {
+        m_last[b] = twiddle[2 * b];
+        m_last[quarter + b] = twiddle[2 * b + 1];
+        m_last[2 * quarter + b] = twiddle[4 * b];
+        m_last[3 * quarter + b] = twiddle[4 * b + 1];
+        m_last[4 * quarter + b] = twiddle[4 * b + 2];
+        m_last[5 * quarter + b] = twiddle[4 * b + 3];
+    }
     m_bitReverse = reverse;
 }
 
@@ -82,10 +98,49 @@ struct LFFTC {
 
 inline LFFTC LFFTTurn(double vr, double vi, double c, double s) { return {vr * c + vi * s, vi * c - vr * s}; }
 
+typedef double LFFTV4 __attribute__((vector_size(32)));
+typedef long long LFFTI4 __attribute__((vector_size(32)));
+
+#define LFFT_INLINE __attribute__((always_inline)) inline
+
+LFFT_INLINE void LFFTLoad(const double* p, LFFTV4& v) { __builtin_memcpy(&v, p, sizeof(v)); }
+
+// Rows of four consecutive 4-point blocks become their columns.
+LFFT_INLINE void LFFTTranspose(LFFTV4& a, LFFTV4& b, LFFTV4& c, LFFTV4& d)
+{
+    const LFFTV4 t0 = __builtin_shuffle(a, b, LFFTI4{0, 4, 2, 6});
+    const LFFTV4 t1 = __builtin_shuffle(a, b, LFFTI4{1, 5, 3, 7});
+    const LFFTV4 t2 = __builtin_shuffle(c, d, LFFTI4{0, 4, 2, 6});
+    const LFFTV4 t3 = __builtin_shuffle(c, d, LFFTI4{1, 5, 3, 7});
+    a = __builtin_shuffle(t0, t2, LFFTI4{0, 1, 4, 5});
+    b = __builtin_shuffle(t1, t3, LFFTI4{0, 1, 4, 5});
+    c = __builtin_shuffle(t0, t2, LFFTI4{2, 3, 6, 7});
+    d = __builtin_shuffle(t1, t3, LFFTI4{2, 3, 6, 7});
+}
+
+LFFT_INLINE void LFFTLoad4x4(const double* p, LFFTV4& a, LFFTV4& b, LFFTV4& c, LFFTV4& d)
+{
+    LFFTLoad(p, a);
+    LFFTLoad(p + 4, b);
+    LFFTLoad(p + 8, c);
+    LFFTLoad(p + 12, d);
+    LFFTTranspose(a, b, c, d);
+}
+
+LFFT_INLINE void LFFTStore4x4(double* p, LFFTV4& a, LFFTV4& b, LFFTV4& c, LFFTV4& d)
+{
+    LFFTTranspose(a, b, c, d);
+    __builtin_memcpy(p, &a, sizeof(a));
+    __builtin_memcpy(p + 4, &b, sizeof(b));
+    __builtin_memcpy(p + 8, &c, sizeof(c));
+    __builtin_memcpy(p + 12, &d, sizeof(d));
+}
+
 template <bool Inverse>
 __attribute__((always_inline)) inline void LFFTRun(double* __restrict re, double* __restrict im, uint64_t N,
                                                    unsigned stages, const uint64_t* __restrict bitReverse,
-                                                   const uint32_t* __restrict swaps, uint64_t swapCount)
+                                                   const uint32_t* __restrict swaps, uint64_t swapCount,
+                                                   const double* __restrict last)
 {
     const double sign = Inverse ? -1.0 : 1.0;
     const double* __restrict tw = reinterpret_cast<const double*>(bitReverse + N);
@@ -110,7 +165,44 @@ __attribute__((always_inline)) inline void LFFTRun(double* __restrict re, double
         const uint64_t blocks = N / span;
         const uint64_t q = span / 4;
         if (q == 1) {
-            for (uint64_t b = 0; b < blocks; ++b) {
+            // Four blocks at a time: their 16 points transposed so that each
+            // vector holds the same point of four blocks.
+            const double* c1v = last;
+            const double* s1v = last + blocks;
+            const double* cav = last + 2 * blocks;
+            const double* sav = last + 3 * blocks;
+            const double* cbv = last + 4 * blocks;
+            const double* sbv = last + 5 * blocks;
+            uint64_t b = 0;
+            for (; b + 4 <= blocks; b += 4) {
+                LFFTV4 r0, r1, r2, r3, m0, m1, m2, m3;
+                LFFTLoad4x4(re + 4 * b, r0, r1, r2, r3);
+                LFFTLoad4x4(im + 4 * b, m0, m1, m2, m3);
+                LFFTV4 c1, s1, ca, sa, cb, sb;
+                LFFTLoad(c1v + b, c1);
+                LFFTLoad(s1v + b, s1);
+                LFFTLoad(cav + b, ca);
+                LFFTLoad(sav + b, sa);
+                LFFTLoad(cbv + b, cb);
+                LFFTLoad(sbv + b, sb);
+                s1 *= sign;
+                sa *= sign;
+                sb *= sign;
+                const LFFTV4 pr = r2 * c1 + m2 * s1, pi = m2 * c1 - r2 * s1;
+                const LFFTV4 qr = r3 * c1 + m3 * s1, qi = m3 * c1 - r3 * s1;
+                const LFFTV4 y0r = r0 + pr, y0i = m0 + pi, y2r = r0 - pr, y2i = m0 - pi;
+                const LFFTV4 y1r = r1 + qr, y1i = m1 + qi, y3r = r1 - qr, y3i = m1 - qi;
+                const LFFTV4 ar = y1r * ca + y1i * sa, ai = y1i * ca - y1r * sa;
+                const LFFTV4 dr = y3r * cb + y3i * sb, di = y3i * cb - y3r * sb;
+                LFFTV4 o0 = y0r + ar, o1 = y0r - ar, o2 = y2r + dr, o3 = y2r - dr;
+                LFFTStore4x4(re + 4 * b, o0, o1, o2, o3);
+                o0 = y0i + ai;
+                o1 = y0i - ai;
+                o2 = y2i + di;
+                o3 = y2i - di;
+                LFFTStore4x4(im + 4 * b, o0, o1, o2, o3);
+            }
+            for (; b < blocks; ++b) {
                 const double c1 = tw[2 * b], s1 = sign * tw[2 * b + 1];
                 const double ca = tw[4 * b], sa = sign * tw[4 * b + 1];
                 const double cb = tw[4 * b + 2], sb = sign * tw[4 * b + 3];
@@ -144,6 +236,7 @@ __attribute__((always_inline)) inline void LFFTRun(double* __restrict re, double
                 double* __restrict m2 = m0 + 2 * q;
                 double* __restrict r3 = r0 + 3 * q;
                 double* __restrict m3 = m0 + 3 * q;
+#pragma GCC ivdep
                 for (uint64_t k = 0; k < q; ++k) {
                     const double pr = r2[k] * c1 + m2[k] * s1, pi = m2[k] * c1 - r2[k] * s1;
                     const double qr = r3[k] * c1 + m3[k] * s1, qi = m3[k] * c1 - r3[k] * s1;
@@ -184,20 +277,22 @@ __attribute__((always_inline)) inline void LFFTRun(double* __restrict re, double
     }
 }
 
-// Built twice, for processors with AVX2 and FMA and for all others; the
+// Built twice, for processors with AVX2 and for all others; the
 // loader picks one.
-__attribute__((target_clones("arch=haswell", "default"))) void LFFTForward(double* re, double* im, uint64_t N,
+__attribute__((target_clones("avx2", "default"))) void LFFTForward(double* re, double* im, uint64_t N,
                                                                           unsigned stages, const uint64_t* reverse,
-                                                                          const uint32_t* swaps, uint64_t swapCount)
+                                                                          const uint32_t* swaps, uint64_t swapCount,
+                                                                          const double* last)
 {
-    LFFTRun<false>(re, im, N, stages, reverse, swaps, swapCount);
+    LFFTRun<false>(re, im, N, stages, reverse, swaps, swapCount, last);
 }
 
-__attribute__((target_clones("arch=haswell", "default"))) void LFFTInverse(double* re, double* im, uint64_t N,
+__attribute__((target_clones("avx2", "default"))) void LFFTInverse(double* re, double* im, uint64_t N,
                                                                           unsigned stages, const uint64_t* reverse,
-                                                                          const uint32_t* swaps, uint64_t swapCount)
+                                                                          const uint32_t* swaps, uint64_t swapCount,
+                                                                          const double* last)
 {
-    LFFTRun<true>(re, im, N, stages, reverse, swaps, swapCount);
+    LFFTRun<true>(re, im, N, stages, reverse, swaps, swapCount, last);
 }
 
 } // namespace
@@ -205,13 +300,13 @@ __attribute__((target_clones("arch=haswell", "default"))) void LFFTInverse(doubl
 void LFFT::DoFFTNoOpt(double* re, double* im) const
 {
     if (m_bitReverse && m_size >= 2 && re && im)
-        LFFTForward(re, im, m_size, static_cast<unsigned>(m_log2), m_bitReverse, m_swaps, m_swapCount);
+        LFFTForward(re, im, m_size, static_cast<unsigned>(m_log2), m_bitReverse, m_swaps, m_swapCount, m_last);
 }
 
 void LFFT::DoInverseFFT(double* re, double* im) const
 {
     if (m_bitReverse && m_size >= 2 && re && im)
-        LFFTInverse(re, im, m_size, static_cast<unsigned>(m_log2), m_bitReverse, m_swaps, m_swapCount);
+        LFFTInverse(re, im, m_size, static_cast<unsigned>(m_log2), m_bitReverse, m_swaps, m_swapCount, m_last);
 }
 
 LFFTWindow::LFFTWindow(uint64_t n)

@@ -38,7 +38,8 @@ private:
     // runs without a branch per point.
     uint32_t* m_swaps = nullptr;
     uint64_t m_swapCount = 0;
-    void* m_blocks[4] = {};
+    double* m_last = nullptr;
+    void* m_blocks[5] = {};
 };
 
 // A window table of N coefficients.

@@ -43,7 +43,6 @@ private:
     long long m_grain;
     float* m_ramp = nullptr;
     float* m_buffer = nullptr;
-    float* m_block = nullptr;
     long long m_fill = 0;
     bool m_inSync = false;
     long long m_grainPosition = 0;
