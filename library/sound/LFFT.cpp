@@ -102,20 +102,27 @@ typedef double LFFTV4 __attribute__((vector_size(32)));
 typedef long long LFFTI4 __attribute__((vector_size(32)));
 
 #define LFFT_INLINE __attribute__((always_inline)) inline
+#if defined(__clang__)
+#define LFFT_SHUFFLE(a, b, i, j, k, l) __builtin_shufflevector(a, b, i, j, k, l)
+#define LFFT_IVDEP _Pragma("clang loop vectorize(assume_safety)")
+#else
+#define LFFT_SHUFFLE(a, b, i, j, k, l) __builtin_shuffle(a, b, LFFTI4{i, j, k, l})
+#define LFFT_IVDEP _Pragma("GCC ivdep")
+#endif
 
 LFFT_INLINE void LFFTLoad(const double* p, LFFTV4& v) { __builtin_memcpy(&v, p, sizeof(v)); }
 
 // Rows of four consecutive 4-point blocks become their columns.
 LFFT_INLINE void LFFTTranspose(LFFTV4& a, LFFTV4& b, LFFTV4& c, LFFTV4& d)
 {
-    const LFFTV4 t0 = __builtin_shuffle(a, b, LFFTI4{0, 4, 2, 6});
-    const LFFTV4 t1 = __builtin_shuffle(a, b, LFFTI4{1, 5, 3, 7});
-    const LFFTV4 t2 = __builtin_shuffle(c, d, LFFTI4{0, 4, 2, 6});
-    const LFFTV4 t3 = __builtin_shuffle(c, d, LFFTI4{1, 5, 3, 7});
-    a = __builtin_shuffle(t0, t2, LFFTI4{0, 1, 4, 5});
-    b = __builtin_shuffle(t1, t3, LFFTI4{0, 1, 4, 5});
-    c = __builtin_shuffle(t0, t2, LFFTI4{2, 3, 6, 7});
-    d = __builtin_shuffle(t1, t3, LFFTI4{2, 3, 6, 7});
+    const LFFTV4 t0 = LFFT_SHUFFLE(a, b, 0, 4, 2, 6);
+    const LFFTV4 t1 = LFFT_SHUFFLE(a, b, 1, 5, 3, 7);
+    const LFFTV4 t2 = LFFT_SHUFFLE(c, d, 0, 4, 2, 6);
+    const LFFTV4 t3 = LFFT_SHUFFLE(c, d, 1, 5, 3, 7);
+    a = LFFT_SHUFFLE(t0, t2, 0, 1, 4, 5);
+    b = LFFT_SHUFFLE(t1, t3, 0, 1, 4, 5);
+    c = LFFT_SHUFFLE(t0, t2, 2, 3, 6, 7);
+    d = LFFT_SHUFFLE(t1, t3, 2, 3, 6, 7);
 }
 
 LFFT_INLINE void LFFTLoad4x4(const double* p, LFFTV4& a, LFFTV4& b, LFFTV4& c, LFFTV4& d)
@@ -236,7 +243,7 @@ __attribute__((always_inline)) inline void LFFTRun(double* __restrict re, double
                 double* __restrict m2 = m0 + 2 * q;
                 double* __restrict r3 = r0 + 3 * q;
                 double* __restrict m3 = m0 + 3 * q;
-#pragma GCC ivdep
+LFFT_IVDEP
                 for (uint64_t k = 0; k < q; ++k) {
                     const double pr = r2[k] * c1 + m2[k] * s1, pi = m2[k] * c1 - r2[k] * s1;
                     const double qr = r3[k] * c1 + m3[k] * s1, qi = m3[k] * c1 - r3[k] * s1;

@@ -8,10 +8,12 @@
 
 namespace {
 
+// The principal value in [-pi, pi), as fmod(x + pi, 2 pi) shifted back
+// would give it, without the cost of fmod on every bin of every frame.
 double VocPrinc(double x)
 {
-    const double r = std::fmod(x + M_PI, 2.0 * M_PI);
-    return r >= 0 ? r - M_PI : r + M_PI;
+    const double r = x - 2.0 * M_PI * std::floor((x + M_PI) / (2.0 * M_PI));
+    return r >= M_PI ? r - 2.0 * M_PI : (r < -M_PI ? r + 2.0 * M_PI : r);
 }
 
 long long VocRoundHalfAway(double x) { return static_cast<long long>(x < 0 ? x - 0.5 : x + 0.5); }
