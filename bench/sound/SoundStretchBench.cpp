@@ -68,20 +68,33 @@ BENCHMARK(BM_FFTWForward)->Arg(9)->Arg(11)->Arg(13);
 
 constexpr long long kMinutesFrames = 3 * 60 * 44100;
 
-// Three minutes of a stereo chord with a slow tremolo, in memory.
+// Three minutes of a stereo chord with a slow tremolo, made once and then
+// read from memory, so that neither side pays for making it.
+const std::vector<float>& ChordSamples()
+{
+    static std::vector<float> samples;
+    if (!samples.empty())
+        return samples;
+    samples.resize(2 * kMinutesFrames);
+    for (long long i = 0; i < kMinutesFrames; ++i) {
+        const double t = static_cast<double>(i) / 44100.0;
+        const double x = 0.3 * std::sin(2 * M_PI * 220 * t) * (0.6 + 0.4 * std::sin(2 * M_PI * 0.5 * t)) +
+                         0.2 * std::sin(2 * M_PI * 330 * t) + 0.1 * std::sin(2 * M_PI * 554.37 * t);
+        samples[2 * i] = static_cast<float>(x);
+        samples[2 * i + 1] = static_cast<float>(0.8 * x);
+    }
+    return samples;
+}
+
 class ChordSource : public LSoundSourceBase {
 public:
-    ChordSource() : LSoundSourceBase(44100, 2, 1.0f) {}
+    ChordSource() : LSoundSourceBase(44100, 2, 1.0f), m_samples(ChordSamples()) {}
     void Read(float* buffer, long long frames) override
     {
         for (long long i = 0; i < frames; ++i, ++m_position) {
-            const double t = static_cast<double>(m_position) / 44100.0;
-            const double x = m_position < kMinutesFrames
-                                 ? 0.3 * std::sin(2 * M_PI * 220 * t) * (0.6 + 0.4 * std::sin(2 * M_PI * 0.5 * t)) +
-                                       0.2 * std::sin(2 * M_PI * 330 * t) + 0.1 * std::sin(2 * M_PI * 554.37 * t)
-                                 : 0.0;
-            buffer[2 * i] = static_cast<float>(x);
-            buffer[2 * i + 1] = static_cast<float>(0.8 * x);
+            const bool inside = m_position >= 0 && m_position < kMinutesFrames;
+            buffer[2 * i] = inside ? m_samples[2 * m_position] : 0.0f;
+            buffer[2 * i + 1] = inside ? m_samples[2 * m_position + 1] : 0.0f;
         }
     }
     long long GetPositionSample() const override { return m_position; }
@@ -89,6 +102,7 @@ public:
     void Seek(long long frame) override { m_position = frame; }
 
 private:
+    const std::vector<float>& m_samples;
     long long m_position = 0;
 };
 
