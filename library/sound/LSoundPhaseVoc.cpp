@@ -218,8 +218,6 @@ void LSRCPhaseVoc::Restart()
 void LSRCPhaseVoc::Analyse(Chan& chan, LFFTFrame& frame)
 {
     const long long h = m_n / 2;
-    VocSwapHalves(frame.Re(), m_n);
-    m_fft->DoFFT(frame.Re(), frame.Im());
     double* M = m_magnitude.Get();
     double* phi = m_phase.Get();
     const double* re = frame.Re();
@@ -371,20 +369,34 @@ void LSRCPhaseVoc::NextBuffer()
         Chan& chan = m_chans[c];
         const int fill = chan.newest == 0 ? 1 : 0;
         LFFTFrame& frame = chan.frames[fill];
-        frame.LoadRealSamples(samples, static_cast<uint64_t>(m_n), *m_window, ch, static_cast<unsigned char>(c));
+        // Both real inputs, the windowed frame and the time-weighted one
+        // for the centroid, go through one complex transform: the first as
+        // its real part, the second as its imaginary part.
+        double* xr = frame.Re();
+        double* xi = frame.Im();
+        for (long long j = 0; j < m_n; ++j) {
+            const double x = static_cast<double>(samples[j * ch + c]);
+            xr[j] = x * w[j];
+            xi[j] = x * m_timeWindow[j];
+        }
+        VocSwapHalves(xr, m_n);
+        VocSwapHalves(xi, m_n);
+        m_fft->DoFFT(xr, xi);
+        double* yr = m_timeFrame.Re();
+        double* yi = m_timeFrame.Im();
+        for (long long k = 0; k <= m_n / 2; ++k) {
+            const long long mirror = k == 0 ? 0 : m_n - k;
+            const double zr = xr[k], zi = xi[k], wr = xr[mirror], wi = xi[mirror];
+            xr[k] = 0.5 * (zr + wr);
+            xi[k] = 0.5 * (zi - wi);
+            yr[k] = 0.5 * (zi + wi);
+            yi[k] = -0.5 * (zr - wr);
+        }
         Analyse(chan, frame);
         if (m_peakCount == 0) {
             LockHorizontal(chan, frame);
             chan.reinitialise = true;
         } else {
-            double* yr = m_timeFrame.Re();
-            double* yi = m_timeFrame.Im();
-            for (long long j = 0; j < m_n; ++j) {
-                yr[j] = static_cast<double>(samples[j * ch + c]) * m_timeWindow[j];
-                yi[j] = 0;
-            }
-            VocSwapHalves(yr, m_n);
-            m_fft->DoFFT(yr, yi);
             LockVertical(chan, frame);
         }
         frame.MirrorTopHalf(static_cast<uint64_t>(m_n));
