@@ -32,8 +32,6 @@ RUN_PACKAGES=(
   libasound2-dev
   # MIDI playback: the software synthesizer with a General MIDI SoundFont
   libfluidsynth-dev fluid-soundfont-gm
-  # the metronome clicks of the data folder, made at build time
-  sox
   # the effect plug-in host (LV2 through lilv) and the MP3 encoder, loaded at
   # run time
   liblilv-dev libmp3lame0
@@ -74,10 +72,10 @@ TEST_PACKAGES=(
   dbus-daemon
   # aplaymidi and aconnect play a MIDI file into the program's sequencer port
   alsa-utils
-  # the sound engine's references (sox, of the run set, makes fixtures and
-  # resamples for comparison): sndfile-info reads the written WAV files,
+  # the sound engine's references (sox makes fixtures and resamples for
+  # comparison): sndfile-info reads the written WAV files,
   # libsamplerate runs beside the resampler in bench/sound
-  sndfile-programs libsamplerate0-dev
+  sndfile-programs libsamplerate0-dev sox
   # ffprobe reads the WAV sink's files; ffmpeg reads WAV beside the WAV
   # source in bench/audio
   ffmpeg
@@ -88,6 +86,10 @@ TEST_PACKAGES=(
   # synthesizer's own command line, a small General MIDI SoundFont, and the
   # MP3 checks (ffprobe, from ffmpeg above, reads the rate; mpg123 decodes)
   lv2-examples swh-lv2 lilv-utils fluidsynth timgm6mb-soundfont mpg123
+  # the spectral and time-stretch references: FFTW beside the FFT (tests and
+  # bench/sound only; the product does not link it), numpy (above) for
+  # spectra and onsets, and three outside time stretchers run as programs
+  libfftw3-dev rubberband-cli soundstretch
 )
 
 set_name=${1:-}

@@ -1,6 +1,8 @@
 // sound-convert IN OUT --rate R --channels C [--gain P] [--play DEVICE]
 //               [--raw TYPE --in-rate R --in-channels C]
 //               [--effect LV2-URI [--set SYMBOL=VALUE]...]
+//               [--speed F | --grains F] [--reverse] [--loop A B]
+// sound-convert metronome TEMPOS OUT ...   sound-convert clicks FOLDER
 // Converts a WAV file (or a raw one of the given sample type) through the
 // sound engine's copy job into a 16-bit WAV file, with progress on stderr
 // and Ctrl+C as the stop request; --play also sends it to an ALSA device.
@@ -18,6 +20,7 @@
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundJoin.h"
 #include "platform/PAudioOutput.h"
+#include "tools/sound-convert/Transforms.h"
 
 namespace {
 
@@ -93,7 +96,11 @@ int Usage(FILE* out = stderr, int status = 2)
     std::fprintf(out, "usage: sound-convert IN OUT --rate R --channels C [--gain PERCENT] [--play DEVICE]\n"
                          "                     [--raw TYPE --in-rate R --in-channels C]\n"
                          "                     [--effect LV2-URI [--set SYMBOL=VALUE]...]\n"
-                         "TYPE: u8 s8 s16le s16be s24le s24be s32le s32be f32le f32be f64be alaw ulaw\n");
+                         "TYPE: u8 s8 s16le s16be s24le s24be s32le s32be f32le f32be f64be alaw ulaw\n"
+                         "%s"
+                         "       sound-convert metronome TEMPOS OUT ... (metronome --help)\n"
+                         "       sound-convert clicks FOLDER\n",
+                 TransformUsage());
     return status;
 }
 
@@ -173,6 +180,12 @@ int ApplyEffect(EffectOptions& options, LSoundSource& source)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "metronome") == 0)
+        return RunMetronome(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "clicks") == 0)
+        return RunClicks(argc, argv);
+    TransformOptions transforms;
+    bool transformOk = true;
     const char* paths[2] = {nullptr, nullptr};
     int pathCount = 0;
     long rate = 0, channels = 0, gain = 100, inRate = 0, inChannels = 0;
@@ -214,6 +227,9 @@ int main(int argc, char** argv)
             if (i + 1 >= argc)
                 return Usage();
             raw = argv[++i];
+        } else if (ParseTransformOption(argc, argv, i, transforms, transformOk)) {
+            if (!transformOk)
+                return Usage();
         } else if (pathCount < 2 && a[0] != '-') {
             paths[pathCount++] = a;
         } else {
@@ -241,6 +257,11 @@ int main(int argc, char** argv)
     if (gain != 100) {
         LSPGain process(static_cast<float>(gain) / 100.0f);
         source = process.OpenSource(source);
+    }
+    char transformError[256];
+    if (!ApplyTransforms(transforms, source, transformError, sizeof(transformError))) {
+        std::fprintf(stderr, "sound-convert: %s\n", transformError);
+        return 1;
     }
     LSoundSink sink = LWaveFile::OpenSinkPCM(paths[1], static_cast<int>(rate), static_cast<unsigned char>(channels), 16);
     if (sink->HasFailed()) {
