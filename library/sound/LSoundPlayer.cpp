@@ -27,59 +27,7 @@ inline int32_t LSoundPlayerToS32(float value)
     return static_cast<int32_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
 }
 
-// Fades a new source in over the continuation of the one before.
-class LSRCCrossFade : public LSoundProcessBase {
-public:
-    LSRCCrossFade(LSoundSource& main, const LSoundSource& from, long long fade)
-        : LSoundProcessBase(main), m_from(from), m_fade(fade)
-    {
-        SetMaxMagnitude(main->GetMaxMagnitude());
-        SetError(main->GetError());
-        if (m_fade > 0 && !m_from.IsErrorSource() && m_from->GetChannels() == GetChannels())
-            m_scratch = new (std::nothrow) float[static_cast<size_t>(kLSoundBlockFrames) * GetChannels()];
-        if (!m_scratch)
-            m_fade = 0;
-    }
-    ~LSRCCrossFade() override { delete[] m_scratch; }
-
-    void Read(float* buffer, long long frames) override
-    {
-        m_source->Read(buffer, frames);
-        const unsigned ch = GetChannels();
-        while (m_done < m_fade && frames > 0) {
-            long long n = m_fade - m_done < frames ? m_fade - m_done : frames;
-            if (n > kLSoundBlockFrames)
-                n = kLSoundBlockFrames;
-            m_from->Read(m_scratch, n);
-            for (long long i = 0; i < n; ++i) {
-                const float t = static_cast<float>(m_done + i) / static_cast<float>(m_fade);
-                for (unsigned c = 0; c < ch; ++c)
-                    buffer[i * ch + c] = buffer[i * ch + c] * t + m_scratch[i * ch + c] * (1.0f - t);
-            }
-            m_done += n;
-            buffer += n * ch;
-            frames -= n;
-        }
-        if (m_done >= m_fade && !m_from.IsErrorSource())
-            m_from.Close();
-    }
-
-private:
-    LSoundSource m_from;
-    long long m_fade;
-    long long m_done = 0;
-    float* m_scratch = nullptr;
-};
-
 } // namespace
-
-LSoundSource LCrossFadeSource::OpenSource(LSoundSource& source)
-{
-    const LSoundSource from = m_crossFade ? m_last : LSoundSource();
-    m_last = source;
-    m_crossFade = false;
-    return LSoundSource(new LSRCCrossFade(source, from, from.IsErrorSource() ? 0 : kFadeFrames));
-}
 
 LCARingBuffer::LCARingBuffer(uint64_t capacitySamples, unsigned char channels, long long blockFrames)
     : m_capacity(capacitySamples), m_channels(channels ? channels : 1), m_blockFrames(blockFrames)

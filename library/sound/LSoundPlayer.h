@@ -5,6 +5,7 @@
 
 #include "library/core/LQueuedNotify.h"
 #include "library/core/LThread.h"
+#include "library/sound/LSoundCrossFade.h"
 #include "library/sound/LSoundEffects.h"
 #include "library/sound/LSoundPlayDeviceList.h"
 #include "library/sound/LSoundSource.h"
@@ -24,22 +25,6 @@ public:
     virtual void spntfPause(long) {}
     virtual void spntfTime(LSoundTime, long) {}
     virtual void spntfLevel(const LSoundLevels&, long) {}
-};
-
-// Plays a source and, after DoCrossFade(true), fades each newly opened
-// source in over the continuation of the one opened before it.
-class LCrossFadeSource {
-public:
-    static constexpr long long kFadeFrames = 441;
-
-    LCrossFadeSource() = default;
-    LSoundSource OpenSource(LSoundSource& source);
-    void Clear() { m_last.Close(); m_crossFade = false; }
-    void DoCrossFade(bool fade) { m_crossFade = fade; }
-
-private:
-    LSoundSource m_last;
-    bool m_crossFade = false;
 };
 
 // A ring of interleaved float samples between the writer thread (which

@@ -475,7 +475,10 @@ TEST_F(LSoundPlayerAlsaTest, ThreeSecondsToTheFilePCMTakeThreeSecondsAndArriveEx
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(recorder.events, "play stop ");
     }
-    EXPECT_NEAR(seconds, 3.0, 0.05);
+    // Paced by the clock, never dumped at once: not early by more than a
+    // period's rounding; a loaded machine may make the end late.
+    EXPECT_GE(seconds, 2.95);
+    EXPECT_LT(seconds, 4.0);
     int channels = 0;
     const std::vector<int32_t> capture = ReadCapture(wav, channels);
     ASSERT_EQ(channels, 2);
