@@ -188,6 +188,22 @@ void LSoundPluginInfo::LoadChunk(LSDFReaderChunkIterator<S>& it)
     Share(made);
 }
 
+// The inline SDF members in the header call these for the two stream kinds;
+// other files see only their declarations.
+template bool LSoundPluginInfoBase::SaveBase(LSDFWriter<LOutputStreamFile>&) const;
+template bool LSoundPluginInfoBase::SaveBase(LSDFWriter<LOutputStreamByteArray>&) const;
+template void LSoundPluginInfoBase::LoadLevel(LSDFReaderChunkIterator<LInputStreamFile>&);
+template void LSoundPluginInfoBase::LoadLevel(LSDFReaderChunkIterator<LInputStreamBuffer>&);
+template void LSoundPluginInfoBase::LoadChunk(LSDFReaderChunkIterator<LInputStreamFile>&);
+template void LSoundPluginInfoBase::LoadChunk(LSDFReaderChunkIterator<LInputStreamBuffer>&);
+template bool LSoundPluginInfo::SaveInfo(LSDFWriter<LOutputStreamFile>&) const;
+template bool LSoundPluginInfo::SaveInfo(LSDFWriter<LOutputStreamByteArray>&) const;
+template void LSoundPluginInfo::LoadLevel(LSDFReader<LInputStreamFile>&, LSDFReaderChunkIterator<LInputStreamFile>&);
+template void LSoundPluginInfo::LoadLevel(LSDFReader<LInputStreamBuffer>&,
+                                          LSDFReaderChunkIterator<LInputStreamBuffer>&);
+template void LSoundPluginInfo::LoadChunk(LSDFReaderChunkIterator<LInputStreamFile>&);
+template void LSoundPluginInfo::LoadChunk(LSDFReaderChunkIterator<LInputStreamBuffer>&);
+
 LSoundPluginPreset::LSoundPluginPreset()
 {
     m_base = new (std::nothrow) LSoundPluginPresetBase;
