@@ -5,18 +5,19 @@
 
 #include "launcher/LLauncherStartUp.h"
 
-bool LAppDelegateLoader::LoadBundle(const std::vector<std::string>& candidates, char** argv, int argc)
+bool LAppDelegateLoader::LoadBundle(const LLauncherTexts& candidates, char** argv, int argc)
 {
     if (appDelegateBundle)
         return true;
-    for (const std::string& path : candidates) {
+    for (int i = 0; i < candidates.GetCount(); ++i) {
+        const char* path = candidates.Get(i);
         if (!LLauncherBundleExists(path))
             continue;
         // Local: the bundle's copies of the library's globals stay its own.
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             const char* reason = dlerror();
-            std::fprintf(stderr, "Duveziz: cannot load %s: %s\n", path.c_str(), reason ? reason : "unknown error");
+            std::fprintf(stderr, "Duveziz: cannot load %s: %s\n", path, reason ? reason : "unknown error");
             continue;
         }
         auto create = reinterpret_cast<LAppDelegateBundleCreateFunction>(dlsym(handle, kLAppDelegateBundleCreateSymbol));
@@ -24,13 +25,13 @@ bool LAppDelegateLoader::LoadBundle(const std::vector<std::string>& candidates, 
             reinterpret_cast<LAppDelegateBundleIdentifierFunction>(dlsym(handle, kLAppDelegateBundleIdentifierSymbol));
         LAppDelegateBundlePrincipal* principal = create ? create() : nullptr;
         if (!principal) {
-            std::fprintf(stderr, "Duveziz: %s is not an application bundle of this program\n", path.c_str());
+            std::fprintf(stderr, "Duveziz: %s is not an application bundle of this program\n", path);
             // Its static objects may be in use by now: it stays loaded.
             continue;
         }
         const char* id = identifier ? identifier() : nullptr;
         appDelegateBundle = principal;
-        m_loadedPath = path;
+        std::snprintf(m_loadedPath, sizeof m_loadedPath, "%s", path);
         principal->initApplicationArguementCountBundleIDPaidBundleIDFreeAppstoreIDPaidAppstoreIDFreeBundleIdCurrent(
             argv, argc, kLLauncherBundleIDPaid, kLLauncherBundleIDFree, kLLauncherAppstoreIDPaid,
             kLLauncherAppstoreIDFree, id ? id : "");

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
-#include <vector>
+#include <climits>
 
 #include "launcher/LAppDelegateBundle.h"
+#include "launcher/LLauncherStartUp.h"
 
 // The launcher's application delegate: it loads the language bundle,
 // creates the bundle's principal object, hands it the command line and
@@ -21,13 +21,14 @@ public:
     // principal object, which receives the arguments and the identifiers.
     // A file that is there but does not load is reported on standard error
     // and the next one is tried. False when none gave an object.
-    bool LoadBundle(const std::vector<std::string>& candidates, char** argv, int argc);
+    bool LoadBundle(const LLauncherTexts& candidates, char** argv, int argc);
     // The event loop, run through the principal object with this delegate;
     // its exit status. 1 without a principal object.
     int Run();
 
     LAppDelegateBundlePrincipal* GetPrincipal() const { return appDelegateBundle; }
-    const std::string& GetLoadedPath() const { return m_loadedPath; }
+    // The empty text before a bundle was loaded.
+    const char* GetLoadedPath() const { return m_loadedPath; }
 
     void applicationWillFinishLaunching() override;
     void applicationDidFinishLaunching() override;
@@ -39,7 +40,7 @@ public:
 
 private:
     LAppDelegateBundlePrincipal* appDelegateBundle = nullptr;
-    std::string m_loadedPath;
+    char m_loadedPath[PATH_MAX] = {};
 };
 
 // The launcher's fixed identifiers handed to the bundle.

@@ -1,5 +1,6 @@
 // The launcher's process start-up and main.
 
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -98,15 +99,20 @@ int main(int argc, char** argv)
     // The window system lives in the bundle: it is loaded before the
     // application object can exist, and the loop runs through it.
     static LAppDelegateLoader loader;
-    const std::string folder = LLauncherExecutableFolder();
-    const std::vector<std::string> candidates =
-        LLauncherBundleCandidates(folder, LLauncherPreferredLanguagesFromEnvironment());
+    static char folder[PATH_MAX];
+    static LLauncherTexts languages, candidates;
+    // Without its own folder the launcher tries no path at all: an empty
+    // folder would read as the file system's root.
+    if (LLauncherExecutableFolder(folder, sizeof folder)) {
+        LLauncherPreferredLanguagesFromEnvironment(languages);
+        LLauncherBundleCandidates(folder, languages, candidates);
+    }
     if (!loader.LoadBundle(candidates, gargv, gargc)) {
         std::fprintf(stderr,
                      "Duveziz: no application bundle found: looked for %s%s%s beside the launcher in %s, "
                      "for the preferred languages and for \"%s\".\n",
                      kLLauncherBundleBaseName, "<language>", kLLauncherBundleSuffix,
-                     folder.empty() ? "(unknown folder)" : folder.c_str(), kLLauncherFallbackLanguage);
+                     folder[0] ? folder : "(unknown folder)", kLLauncherFallbackLanguage);
         return 1;
     }
     return loader.Run();

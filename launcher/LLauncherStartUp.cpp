@@ -1,9 +1,9 @@
 #include "launcher/LLauncherStartUp.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -12,6 +12,36 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+
+bool LLauncherTexts::Add(const char* text, size_t length)
+{
+    const void* zero = text ? std::memchr(text, 0, length) : nullptr;
+    if (!text)
+        length = 0;
+    else if (zero)
+        length = size_t(static_cast<const char*>(zero) - text);
+    if (m_count >= kMaxCount || length >= kBufferSize - m_used)
+        return false;
+    if (length)
+        std::memcpy(m_buffer + m_used, text, length);
+    m_buffer[m_used + length] = 0;
+    m_starts[m_count++] = m_used;
+    m_used += length + 1;
+    return true;
+}
+
+bool LLauncherTexts::Add(const char* text)
+{
+    return Add(text, text ? std::strlen(text) : 0);
+}
+
+bool LLauncherTexts::Contains(const char* text) const
+{
+    for (int i = 0; i < m_count; ++i)
+        if (std::strcmp(Get(i), text ? text : "") == 0)
+            return true;
+    return false;
+}
 
 int LLauncherCopyArguments(int argc, char** argv, char** out)
 {
@@ -27,39 +57,66 @@ int LLauncherCopyArguments(int argc, char** argv, char** out)
 
 namespace {
 
+// A piece of a text: start and length.
+struct LLauncherPiece {
+    const char* start = "";
+    size_t length = 0;
+};
+
 // One locale name's variants, most specific first, as the toolkit's
 // language list gives them: language[_territory][.codeset][@modifier]
-// with the parts left out in turn.
-void AppendVariants(std::vector<std::string>& names, const std::string& locale)
+// with the parts left out in turn. The last room of the list stays for
+// the closing "C".
+constexpr size_t kLocaleRoom = 1024;
+
+void AppendVariants(LLauncherTexts& names, const char* locale, size_t length)
 {
-    const size_t at = locale.find('@');
-    const std::string modifier = at == std::string::npos ? "" : locale.substr(at);
-    const std::string rest = locale.substr(0, at);
-    const size_t dot = rest.find('.');
-    const std::string codeset = dot == std::string::npos ? "" : rest.substr(dot);
-    const std::string head = rest.substr(0, dot);
-    const size_t underscore = head.find('_');
-    const std::string territory = underscore == std::string::npos ? "" : head.substr(underscore);
-    const std::string language = head.substr(0, underscore);
+    // No locale name is this long: such an entry is no language.
+    if (length >= kLocaleRoom)
+        return;
+    const char* end = locale + length;
+    const char* at = static_cast<const char*>(std::memchr(locale, '@', length));
+    const LLauncherPiece modifier{at ? at : end, at ? size_t(end - at) : 0};
+    const char* restEnd = at ? at : end;
+    const char* dot = static_cast<const char*>(std::memchr(locale, '.', size_t(restEnd - locale)));
+    const LLauncherPiece codeset{dot ? dot : restEnd, dot ? size_t(restEnd - dot) : 0};
+    const char* headEnd = dot ? dot : restEnd;
+    const char* underscore = static_cast<const char*>(std::memchr(locale, '_', size_t(headEnd - locale)));
+    const LLauncherPiece territory{underscore ? underscore : headEnd, underscore ? size_t(headEnd - underscore) : 0};
+    const LLauncherPiece language{locale, size_t((underscore ? underscore : headEnd) - locale)};
     const unsigned kCodeset = 1, kTerritory = 2, kModifier = 4;
-    const unsigned mask = (codeset.empty() ? 0 : kCodeset) | (territory.empty() ? 0 : kTerritory) |
-                          (modifier.empty() ? 0 : kModifier);
+    const unsigned mask = (codeset.length ? kCodeset : 0) | (territory.length ? kTerritory : 0) |
+                          (modifier.length ? kModifier : 0);
     for (int j = int(mask); j >= 0; --j) {
         if (unsigned(j) & ~mask)
             continue;
-        names.push_back(language + ((j & kTerritory) ? territory : "") + ((j & kCodeset) ? codeset : "") +
-                        ((j & kModifier) ? modifier : ""));
+        if (names.GetCount() >= LLauncherTexts::kMaxCount - 1)
+            return;
+        // The pieces are parts of the locale's own text: a name is never
+        // longer than it.
+        char name[kLocaleRoom];
+        size_t n = 0;
+        const LLauncherPiece pieces[] = {language, (j & kTerritory) ? territory : LLauncherPiece{},
+                                         (j & kCodeset) ? codeset : LLauncherPiece{},
+                                         (j & kModifier) ? modifier : LLauncherPiece{}};
+        for (const LLauncherPiece& piece : pieces) {
+            std::memcpy(name + n, piece.start, piece.length);
+            n += piece.length;
+        }
+        names.Add(name, n);
     }
 }
 
 } // namespace
 
-std::vector<std::string> LLauncherLanguageNames(const char* language, const char* lcAll, const char* lcMessages,
-                                                const char* lang)
+void LLauncherLanguageNames(const char* language, const char* lcAll, const char* lcMessages, const char* lang,
+                            LLauncherTexts& names)
 {
+    names.Clear();
     // The first variable that is set and not empty decides alone.
     const char* value = nullptr;
-    for (const char* v : {language, lcAll, lcMessages, lang})
+    const char* const variables[] = {language, lcAll, lcMessages, lang};
+    for (const char* v : variables)
         if (v && *v) {
             value = v;
             break;
@@ -67,116 +124,137 @@ std::vector<std::string> LLauncherLanguageNames(const char* language, const char
     // Nothing set reads as "C", whose list is "C" twice.
     if (!value)
         value = "C";
-    std::vector<std::string> names;
-    {
-        const char* start = value;
-        for (;;) {
-            const char* end = std::strchr(start, ':');
-            AppendVariants(names, std::string(start, end ? size_t(end - start) : std::strlen(start)));
-            if (!end)
-                break;
-            start = end + 1;
-        }
+    const char* start = value;
+    for (;;) {
+        const char* end = std::strchr(start, ':');
+        AppendVariants(names, start, end ? size_t(end - start) : std::strlen(start));
+        if (!end)
+            break;
+        start = end + 1;
     }
-    names.push_back("C");
-    return names;
+    names.Add("C");
 }
 
-std::vector<std::string> LLauncherPreferredLanguages(const char* language, const char* lcAll,
-                                                     const char* lcMessages, const char* lang)
+void LLauncherPreferredLanguages(const char* language, const char* lcAll, const char* lcMessages, const char* lang,
+                                 LLauncherTexts& languages)
 {
-    std::vector<std::string> languages;
-    for (const std::string& name : LLauncherLanguageNames(language, lcAll, lcMessages, lang)) {
-        const std::string tag = name.substr(0, 2);
+    LLauncherTexts names;
+    LLauncherLanguageNames(language, lcAll, lcMessages, lang, names);
+    languages.Clear();
+    for (int i = 0; i < names.GetCount(); ++i) {
+        char tag[3] = {};
+        std::strncpy(tag, names.Get(i), 2);
         // A language never names another folder.
-        if (tag.find('/') != std::string::npos)
+        if (std::strchr(tag, '/'))
             continue;
-        if (std::find(languages.begin(), languages.end(), tag) == languages.end())
-            languages.push_back(tag);
+        if (!languages.Contains(tag))
+            languages.Add(tag);
     }
-    return languages;
 }
 
-std::vector<std::string> LLauncherPreferredLanguagesFromEnvironment()
+void LLauncherPreferredLanguagesFromEnvironment(LLauncherTexts& languages)
 {
-    return LLauncherPreferredLanguages(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
-                                       std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+    LLauncherPreferredLanguages(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                                std::getenv("LANG"), languages);
 }
 
-std::vector<std::string> LLauncherBundleCandidates(const std::string& folder,
-                                                   const std::vector<std::string>& languages)
+void LLauncherBundleCandidates(const char* folder, const LLauncherTexts& languages, LLauncherTexts& paths)
 {
-    std::vector<std::string> paths;
-    for (const std::string& language : languages)
-        paths.push_back(folder + "/" + kLLauncherBundleBaseName + language + kLLauncherBundleSuffix);
-    paths.push_back(folder + "/" + kLLauncherBundleBaseName + kLLauncherFallbackLanguage + kLLauncherBundleSuffix);
-    return paths;
+    paths.Clear();
+    char path[PATH_MAX];
+    for (int i = 0; i <= languages.GetCount(); ++i) {
+        const char* language = i < languages.GetCount() ? languages.Get(i) : kLLauncherFallbackLanguage;
+        const int n = std::snprintf(path, sizeof path, "%s/%s%s%s", folder ? folder : "", kLLauncherBundleBaseName,
+                                    language, kLLauncherBundleSuffix);
+        if (n > 0 && size_t(n) < sizeof path)
+            paths.Add(path, size_t(n));
+    }
 }
 
-bool LLauncherBundleExists(const std::string& path)
+bool LLauncherBundleExists(const char* path)
 {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string LLauncherExecutableFolder()
+bool LLauncherExecutableFolder(char* out, size_t size)
 {
+    if (!out || size == 0)
+        return false;
+    out[0] = 0;
     char exe[PATH_MAX + 1];
     const ssize_t n = readlink("/proc/self/exe", exe, PATH_MAX);
     if (n <= 0)
-        return std::string();
+        return false;
     exe[n] = 0;
-    std::string path(exe);
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return std::string();
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
+    char* slash = std::strrchr(exe, '/');
+    if (!slash)
+        return false;
+    const size_t length = slash == exe ? 1 : size_t(slash - exe);
+    if (length >= size)
+        return false;
+    std::memcpy(out, exe, length);
+    out[length] = 0;
+    return true;
 }
 
-std::string LLauncherRunFileUserName(const char* source)
+void LLauncherRunFileUserName(const char* source, char* out, size_t size)
 {
-    std::string name;
-    for (const char* p = source; p && *p && name.size() < 259; ++p) {
+    if (!out || size == 0)
+        return;
+    const size_t room = size - 1 < kLLauncherRunFilePathSize - 1 ? size - 1 : kLLauncherRunFilePathSize - 1;
+    size_t n = 0;
+    for (const char* p = source; p && *p && n < room; ++p) {
         const char c = *p;
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
             c == '-')
-            name += c;
+            out[n++] = c;
     }
-    if (name.empty() || name == "." || name == "..")
-        name = std::to_string(unsigned(getuid()));
-    return name;
+    out[n] = 0;
+    if (n == 0 || std::strcmp(out, ".") == 0 || std::strcmp(out, "..") == 0)
+        std::snprintf(out, size, "%u", unsigned(getuid()));
 }
 
-std::string LLauncherHangDetectorPath(const char* runtime, const char* cacheHome, const char* home,
-                                      const char* userName)
+bool LLauncherHangDetectorPath(const char* runtime, const char* cacheHome, const char* home, const char* userName,
+                               char (&out)[kLLauncherRunFilePathSize])
 {
-    std::string folder;
+    out[0] = 0;
+    char folder[kLLauncherRunFilePathSize];
+    int n = -1;
     struct stat st;
     if (runtime && runtime[0] == '/' && std::strlen(runtime) < 200 && stat(runtime, &st) == 0 &&
         S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0) {
-        folder = runtime;
+        n = std::snprintf(folder, sizeof folder, "%s", runtime);
     } else if (cacheHome && cacheHome[0] == '/') {
-        folder = std::string(cacheHome) + "/Duveziz";
+        n = std::snprintf(folder, sizeof folder, "%s/Duveziz", cacheHome);
     } else if (home && home[0] == '/') {
-        folder = std::string(home) + "/.cache/Duveziz";
+        n = std::snprintf(folder, sizeof folder, "%s/.cache/Duveziz", home);
     } else {
-        return std::string();
+        return false;
     }
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    const std::string prefix = folder + "/_duveziz_rl_";
-    if (prefix.size() > 259)
-        return std::string();
-    std::string name = LLauncherRunFileUserName(userName);
-    name.resize(std::min(name.size(), 259 - prefix.size()));
-    return prefix + name;
+    if (n < 0 || size_t(n) >= sizeof folder)
+        return false;
+    while (n > 1 && folder[n - 1] == '/')
+        folder[--n] = 0;
+    const int prefix = std::snprintf(out, sizeof out, "%s/_duveziz_rl_", folder);
+    if (prefix < 0 || size_t(prefix) >= sizeof out) {
+        out[0] = 0;
+        return false;
+    }
+    LLauncherRunFileUserName(userName, out + prefix, sizeof out - size_t(prefix));
+    return true;
 }
 
 LLauncherHangDetector::LLauncherHangDetector()
 {
     const passwd* entry = getpwuid(getuid());
-    m_path = LLauncherHangDetectorPath(std::getenv("XDG_RUNTIME_DIR"), std::getenv("XDG_CACHE_HOME"),
-                                       std::getenv("HOME"), entry ? entry->pw_name : nullptr);
+    LLauncherHangDetectorPath(std::getenv("XDG_RUNTIME_DIR"), std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"),
+                              entry ? entry->pw_name : nullptr, m_path);
+}
+
+LLauncherHangDetector::LLauncherHangDetector(const char* path)
+{
+    std::snprintf(m_path, sizeof m_path, "%s", path ? path : "");
 }
 
 LLauncherHangDetector::~LLauncherHangDetector()
@@ -186,9 +264,9 @@ LLauncherHangDetector::~LLauncherHangDetector()
 
 bool LLauncherHangDetector::RemoveRunFile() const
 {
-    if (m_path.empty())
+    if (!m_path[0])
         return false;
-    const int fd = open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = open(m_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
     // A running program (a launch that handed its files to it, or the one
@@ -196,7 +274,7 @@ bool LLauncherHangDetector::RemoveRunFile() const
     struct stat st;
     bool removed = false;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-        removed = unlink(m_path.c_str()) == 0;
+        removed = unlink(m_path) == 0;
     close(fd);
     return removed;
 }

@@ -1,5 +1,7 @@
 #include "mac/LInputFormatters.h"
 
+#include <cstring>
+
 #include "platform/PString.h"
 #include "platform/PTextField.h"
 
@@ -44,6 +46,16 @@ bool LFormatterScansUnsignedDigits(const char* p)
     return *p == 0;
 }
 
+// The string's UTF-8 form, up to a zero unit inside it.
+void LFormatterCopyUTF8(const PString* string, LStringLongTemplate<char>& text)
+{
+    text = "";
+    const uint64_t size = static_cast<uint64_t>(PStringGetUTF8Length(string)) + 1;
+    size_t length = 0;
+    if (size > 1 && text.GrowToSize(size) && PStringGetUTF8(string, text.GetBuffer(), size, &length))
+        text.SetLength(std::strlen(text.GetBuffer()));
+}
+
 void LFormatterRefuse(LStringLongTemplate<char>* error, const char* reason)
 {
     if (error)
@@ -58,7 +70,7 @@ bool LFormatter::StringForObjectValue(const PObject* value, LStringLongTemplate<
 {
     text = "";
     if (auto* string = dynamic_cast<const PString*>(value))
-        text = PStringCopyUTF8(string).c_str();
+        LFormatterCopyUTF8(string, text);
     else if (auto* field = dynamic_cast<const PTextField*>(value))
         text = field->GetStringValue();
     return true;
@@ -137,7 +149,7 @@ bool LEditControlFormatter::StringForObjectValue(const PObject* value, LStringLo
     auto* string = dynamic_cast<const PString*>(value);
     if (!string)
         return false;
-    text = PStringCopyUTF8(string).c_str();
+    LFormatterCopyUTF8(string, text);
     return true;
 }
 

@@ -77,6 +77,36 @@ private:
 
 } // namespace
 
+namespace {
+
+struct PDeviceChangeRecord {
+    PDeviceChange change;
+    PRef<PDevice> device;
+};
+
+// A device that could not be made (memory ran out) is left out.
+void PDeviceCollect(PDevice* device, void* info)
+{
+    if (!device)
+        return;
+    PRef<PDevice> held;
+    held.Set(device);
+    static_cast<std::vector<PRef<PDevice>>*>(info)->push_back(std::move(held));
+}
+
+void PDeviceCollectChange(PDeviceChange change, PDevice* device, void* info)
+{
+    if (!device)
+        return;
+    PRef<PDevice> held;
+    held.Set(device);
+    static_cast<std::vector<PDeviceChangeRecord>*>(info)->push_back({change, std::move(held)});
+}
+
+void PDeviceIgnore(PDevice*, void*) {}
+
+} // namespace
+
 PDeviceIterator* PDeviceMonitor::AddNotification(PDeviceClass deviceClass, PDeviceChange change,
                                                  Callback callback, void* context)
 {
@@ -88,7 +118,7 @@ PDeviceIterator* PDeviceMonitor::AddNotification(PDeviceClass deviceClass, PDevi
     }
 
     std::vector<PRef<PDevice>> present;
-    if (change == PDeviceChange::Arrival && !ListDevices(deviceClass, present))
+    if (change == PDeviceChange::Arrival && !ListDevices(deviceClass, PDeviceCollect, &present))
         return nullptr;
     PDeviceIterator* iterator =
         new (std::nothrow) PDeviceIterator(this, deviceClass, change, m_nextId, callback, context);
@@ -120,10 +150,10 @@ void PDeviceMonitor::RemoveNotification(PDeviceIterator* iterator)
 
 bool PDeviceMonitor::Distribute()
 {
-    std::vector<Change> changes;
-    ReadChanges(changes);
+    std::vector<PDeviceChangeRecord> changes;
+    ReadChanges(PDeviceCollectChange, &changes);
     bool pushed = false;
-    for (const Change& change : changes) {
+    for (const PDeviceChangeRecord& change : changes) {
         for (const PRef<PDeviceIterator>& notification : m_notifications) {
             if (notification->m_change == change.change && notification->m_class == change.device->GetClass()) {
                 notification->Push(change.device.Get());
@@ -227,9 +257,8 @@ public:
             return nullptr;
         }
         // Names of the devices attached now, for their removals.
-        std::vector<PRef<PDevice>> ignored;
-        result->ListDevices(PDeviceClass::USBDevice, ignored);
-        result->ListDevices(PDeviceClass::FireWireUnit, ignored);
+        result->ListDevices(PDeviceClass::USBDevice, PDeviceIgnore, nullptr);
+        result->ListDevices(PDeviceClass::FireWireUnit, PDeviceIgnore, nullptr);
         return result;
     }
 
@@ -243,7 +272,7 @@ protected:
 
     int GetDescriptor() const override { return udev_monitor_get_fd(m_monitor); }
 
-    bool ListDevices(PDeviceClass deviceClass, std::vector<PRef<PDevice>>& devices) override
+    bool ListDevices(PDeviceClass deviceClass, DeviceSink sink, void* info) override
     {
         udev_enumerate* enumerate = udev_enumerate_new(m_udev);
         if (!enumerate)
@@ -262,14 +291,14 @@ protected:
                 continue; // gone since the scan
             PDeviceClass found;
             if (PUdevClassify(device, found) && found == deviceClass)
-                devices.push_back(Remember(device, found));
+                sink(Remember(device, found).Get(), info);
             udev_device_unref(device);
         }
         udev_enumerate_unref(enumerate);
         return true;
     }
 
-    void ReadChanges(std::vector<Change>& changes) override
+    void ReadChanges(ChangeSink sink, void* info) override
     {
         for (int i = 0; i < kUdevChangesPerTurn; ++i) {
             udev_device* device = udev_monitor_receive_device(m_monitor);
@@ -279,9 +308,9 @@ protected:
             PDeviceClass deviceClass;
             if (action && PUdevClassify(device, deviceClass)) {
                 if (std::strcmp(action, "add") == 0)
-                    changes.push_back({PDeviceChange::Arrival, Remember(device, deviceClass)});
+                    sink(PDeviceChange::Arrival, Remember(device, deviceClass).Get(), info);
                 else if (std::strcmp(action, "remove") == 0)
-                    changes.push_back({PDeviceChange::Removal, Forget(device, deviceClass)});
+                    sink(PDeviceChange::Removal, Forget(device, deviceClass).Get(), info);
             }
             udev_device_unref(device);
         }
@@ -292,9 +321,10 @@ private:
 
     PRef<PDevice> Remember(udev_device* device, PDeviceClass deviceClass)
     {
-        PRef<PDevice> made = PRef<PDevice>::Adopt(new PDevice(
+        PRef<PDevice> made = PRef<PDevice>::Adopt(new (std::nothrow) PDevice(
             deviceClass, udev_device_get_sysname(device), PUdevProductName(device, deviceClass)));
-        if (const char* path = udev_device_get_syspath(device))
+        const char* path = udev_device_get_syspath(device);
+        if (made && path)
             m_known[path] = made;
         return made;
     }
@@ -312,7 +342,7 @@ private:
                 return known;
             }
         }
-        return PRef<PDevice>::Adopt(new PDevice(deviceClass, udev_device_get_sysname(device), nullptr));
+        return PRef<PDevice>::Adopt(new (std::nothrow) PDevice(deviceClass, udev_device_get_sysname(device), nullptr));
     }
 
     udev* m_udev;
@@ -376,24 +406,33 @@ protected:
 
     int GetDescriptor() const override { return m_pipe[0]; }
 
-    bool ListDevices(PDeviceClass deviceClass, std::vector<PRef<PDevice>>& devices) override
+    bool ListDevices(PDeviceClass deviceClass, DeviceSink sink, void* info) override
     {
-        std::lock_guard<std::mutex> guard(m_source->m_lock);
-        for (const Attached& attached : m_source->m_devices)
-            if (attached.device->GetClass() == deviceClass)
-                devices.push_back(attached.device);
+        // Handed out after the lock is let go: a sink may do what it likes.
+        std::vector<PRef<PDevice>> devices;
+        {
+            std::lock_guard<std::mutex> guard(m_source->m_lock);
+            for (const Attached& attached : m_source->m_devices)
+                if (attached.device->GetClass() == deviceClass)
+                    devices.push_back(attached.device);
+        }
+        for (const PRef<PDevice>& device : devices)
+            sink(device.Get(), info);
         return true;
     }
 
-    void ReadChanges(std::vector<Change>& changes) override
+    void ReadChanges(ChangeSink sink, void* info) override
     {
         char bytes[64];
         while (read(m_pipe[0], bytes, sizeof bytes) > 0) {
         }
-        std::lock_guard<std::mutex> guard(m_source->m_lock);
-        for (Change& change : m_queued)
-            changes.push_back(std::move(change));
-        m_queued.clear();
+        std::vector<PDeviceChangeRecord> changes;
+        {
+            std::lock_guard<std::mutex> guard(m_source->m_lock);
+            changes.swap(m_queued);
+        }
+        for (const PDeviceChangeRecord& change : changes)
+            sink(change.change, change.device.Get(), info);
     }
 
 private:
@@ -406,14 +445,14 @@ private:
 
     PRef<PMemoryDeviceSource> m_source;
     int m_pipe[2];
-    std::vector<Change> m_queued; // under the source's lock
+    std::vector<PDeviceChangeRecord> m_queued; // under the source's lock
 };
 
 PMemoryDeviceSource::~PMemoryDeviceSource() = default;
 
 uint64_t PMemoryDeviceSource::AddDevice(PDeviceClass deviceClass, const char* systemName, const char* productName)
 {
-    PRef<PDevice> device = PRef<PDevice>::Adopt(new PDevice(deviceClass, systemName, productName));
+    PRef<PDevice> device = PRef<PDevice>::Adopt(new (std::nothrow) PDevice(deviceClass, systemName, productName));
     std::lock_guard<std::mutex> guard(m_lock);
     const uint64_t key = m_nextKey++;
     m_devices.push_back({key, device});

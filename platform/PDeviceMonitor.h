@@ -98,19 +98,21 @@ public:
     void Deliver();
 
 protected:
-    struct Change {
-        PDeviceChange change;
-        PRef<PDevice> device;
-    };
+    // Take one device of a listing, or one change with its device; the
+    // device is borrowed for the call.
+    using DeviceSink = void (*)(PDevice* device, void* info);
+    using ChangeSink = void (*)(PDeviceChange change, PDevice* device, void* info);
 
     PDeviceMonitor() = default;
     ~PDeviceMonitor() override;
 
     virtual int GetDescriptor() const = 0;
-    // The devices of the class attached now.
-    virtual bool ListDevices(PDeviceClass deviceClass, std::vector<PRef<PDevice>>& devices) = 0;
-    // Empties the descriptor and appends what changed since the last call.
-    virtual void ReadChanges(std::vector<Change>& changes) = 0;
+    // Hands the devices of the class attached now to the sink; false when
+    // they cannot be listed.
+    virtual bool ListDevices(PDeviceClass deviceClass, DeviceSink sink, void* info) = 0;
+    // Empties the descriptor and hands what changed since the last call to
+    // the sink, oldest first.
+    virtual void ReadChanges(ChangeSink sink, void* info) = 0;
 
 private:
     static void Readable(PDescriptorSource* source, int descriptor, void* context);

@@ -1,5 +1,7 @@
 #include "platform/PFilePanel.h"
+#include "platform/PFilePanelPrivate.h"
 
+#include <cstring>
 #include <strings.h>
 
 #include "platform/PBackend.h"
@@ -7,20 +9,74 @@
 
 namespace {
 
-PFilePanelResponder& NullResponder()
+struct NullResponderSlot {
+    PFilePanelResponder responder = nullptr;
+    void* context = nullptr;
+};
+
+NullResponderSlot& NullResponder()
 {
-    static PFilePanelResponder responder;
+    static NullResponderSlot slot;
+    return slot;
+}
+
+std::function<PFilePanelResponse(PFilePanel&)>& StandardResponder()
+{
+    static std::function<PFilePanelResponse(PFilePanel&)> responder;
     return responder;
+}
+
+PFilePanelResponse CallStandardResponder(PFilePanel& panel, void*)
+{
+    // A copy: the responder may install another one for the next run.
+    const std::function<PFilePanelResponse(PFilePanel&)> responder = StandardResponder();
+    return responder ? responder(panel) : PFilePanelCancel;
+}
+
+const char* TextAt(const std::vector<std::string>& texts, size_t index)
+{
+    return index < texts.size() ? texts[index].c_str() : nullptr;
 }
 
 } // namespace
 
 PFilePanel::PFilePanel(PFilePanelKind kind) : m_kind(kind) {}
 
-bool PFilePanel::IsNameAllowed(const std::string& name) const
+const char* PFilePanel::GetAllowedFileTypeAt(size_t index) const
+{
+    return TextAt(m_allowedTypes, index);
+}
+
+const char* PFilePanel::GetTypeGroupName(size_t group) const
+{
+    return TextAt(m_groupNames, group);
+}
+
+size_t PFilePanel::GetTypeGroupTypeCount(size_t group) const
+{
+    return group < m_groupTypes.size() ? m_groupTypes[group].size() : 0;
+}
+
+const char* PFilePanel::GetTypeGroupType(size_t group, size_t index) const
+{
+    return group < m_groupTypes.size() ? TextAt(m_groupTypes[group], index) : nullptr;
+}
+
+void PFilePanel::UserChosePaths(const char* const* paths, size_t count)
+{
+    m_paths.clear();
+    for (size_t i = 0; paths && i < count; ++i)
+        if (paths[i])
+            m_paths.emplace_back(paths[i]);
+}
+
+bool PFilePanel::IsNameAllowed(const char* text) const
 {
     if (m_allowedTypes.empty())
         return true;
+    if (!text)
+        return false;
+    const std::string name(text);
     const size_t slash = name.find_last_of('/');
     const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
     const size_t dot = leaf.find_last_of('.');
@@ -31,16 +87,6 @@ bool PFilePanel::IsNameAllowed(const std::string& name) const
         if (strcasecmp(type.c_str(), ext.c_str()) == 0)
             return true;
     return false;
-}
-
-void PFilePanel::SetTypeGroups(const std::string& label, const std::vector<std::string>& names,
-                               const std::vector<std::vector<std::string>>& types)
-{
-    m_groupLabel = label;
-    m_groupNames = names;
-    m_groupTypes = types;
-    m_groupTypes.resize(names.size());
-    m_group = names.empty() ? -1 : 0;
 }
 
 void PFilePanel::SetAllowedFileTypes(const char* const* types, size_t count)
@@ -65,7 +111,10 @@ void PFilePanel::SetTypeGroups(const char* label, const char* const* names, size
             if (types[next])
                 groupTypes.back().emplace_back(types[next]);
     }
-    SetTypeGroups(label ? label : "", groupNames, groupTypes);
+    m_groupLabel = label ? label : "";
+    m_groupNames = std::move(groupNames);
+    m_groupTypes = std::move(groupTypes);
+    m_group = m_groupNames.empty() ? -1 : 0;
 }
 
 void PFilePanel::SelectTypeGroup(int index)
@@ -94,9 +143,9 @@ PFilePanelResponse PFilePanel::RunModal(PWindow* parent)
         response = PGtkRunFilePanel(*this, parent);
     } else {
         // A copy: the responder may install another one for the next run.
-        PFilePanelResponder responder = NullResponder();
-        if (responder)
-            response = responder(*this);
+        const NullResponderSlot slot = NullResponder();
+        if (slot.responder)
+            response = slot.responder(*this, slot.context);
     }
     m_running = false;
     if (response != PFilePanelOK || m_paths.empty()) {
@@ -106,7 +155,70 @@ PFilePanelResponse PFilePanel::RunModal(PWindow* parent)
     return PFilePanelOK;
 }
 
-void PFilePanelSetNullResponder(PFilePanelResponder responder)
+void PFilePanelSetNullResponder(PFilePanelResponder responder, void* context)
 {
-    NullResponder() = std::move(responder);
+    StandardResponder() = nullptr;
+    NullResponder() = NullResponderSlot{responder, context};
+}
+
+void PFilePanelSetNullResponder(std::function<PFilePanelResponse(PFilePanel&)> responder)
+{
+    const bool any = static_cast<bool>(responder);
+    StandardResponder() = std::move(responder);
+    NullResponder() = any ? NullResponderSlot{CallStandardResponder, nullptr} : NullResponderSlot{};
+}
+
+std::vector<std::string> PFilePanelCopyPaths(const PFilePanel& panel)
+{
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < panel.GetPathCount(); ++i)
+        paths.emplace_back(panel.GetPathAt(i));
+    return paths;
+}
+
+std::vector<std::string> PFilePanelCopyAllowedFileTypes(const PFilePanel& panel)
+{
+    std::vector<std::string> types;
+    for (size_t i = 0; i < panel.GetAllowedFileTypeCount(); ++i)
+        types.emplace_back(panel.GetAllowedFileTypeAt(i));
+    return types;
+}
+
+std::vector<std::string> PFilePanelCopyTypeGroupNames(const PFilePanel& panel)
+{
+    std::vector<std::string> names;
+    for (size_t g = 0; g < panel.GetTypeGroupCount(); ++g)
+        names.emplace_back(panel.GetTypeGroupName(g));
+    return names;
+}
+
+std::vector<std::string> PFilePanelCopyTypeGroupTypes(const PFilePanel& panel, size_t group)
+{
+    std::vector<std::string> types;
+    for (size_t i = 0; i < panel.GetTypeGroupTypeCount(group); ++i)
+        types.emplace_back(panel.GetTypeGroupType(group, i));
+    return types;
+}
+
+void PFilePanelSetTypeGroups(PFilePanel& panel, const char* label, const std::vector<std::string>& names,
+                             const std::vector<std::vector<std::string>>& types)
+{
+    std::vector<const char*> nameTexts, typeTexts;
+    std::vector<size_t> counts;
+    for (size_t g = 0; g < names.size(); ++g) {
+        nameTexts.push_back(names[g].c_str());
+        counts.push_back(g < types.size() ? types[g].size() : 0);
+        if (g < types.size())
+            for (const std::string& type : types[g])
+                typeTexts.push_back(type.c_str());
+    }
+    panel.SetTypeGroups(label, nameTexts.data(), nameTexts.size(), typeTexts.data(), counts.data());
+}
+
+void PFilePanelChoosePaths(PFilePanel& panel, const std::vector<std::string>& paths)
+{
+    std::vector<const char*> texts;
+    for (const std::string& path : paths)
+        texts.push_back(path.c_str());
+    panel.UserChosePaths(texts.data(), texts.size());
 }

@@ -6,7 +6,7 @@
 // null backend (no display) asks the responder a test installed, and
 // without one answers Cancel.
 
-#include <functional>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -38,27 +38,28 @@ public:
 
     PFilePanelKind GetKind() const { return m_kind; }
 
-    void SetTitle(const std::string& title) { m_title = title; }
-    const std::string& GetTitle() const { return m_title; }
+    // Null texts read as empty.
+    void SetTitle(const char* title) { m_title = title ? title : ""; }
+    const char* GetTitle() const { return m_title.c_str(); }
     // The text of the accept button; empty for the toolkit's own.
-    void SetPrompt(const std::string& prompt) { m_prompt = prompt; }
-    const std::string& GetPrompt() const { return m_prompt; }
+    void SetPrompt(const char* prompt) { m_prompt = prompt ? prompt : ""; }
+    const char* GetPrompt() const { return m_prompt.c_str(); }
     // The folder the panel starts in; empty for the toolkit's choice.
-    void SetDirectory(const std::string& folder) { m_directory = folder; }
-    const std::string& GetDirectory() const { return m_directory; }
+    void SetDirectory(const char* folder) { m_directory = folder ? folder : ""; }
+    const char* GetDirectory() const { return m_directory.c_str(); }
     // Save panels: the proposed name.
-    void SetNameFieldValue(const std::string& name) { m_name = name; }
-    const std::string& GetNameFieldValue() const { return m_name; }
+    void SetNameFieldValue(const char* name) { m_name = name ? name : ""; }
+    const char* GetNameFieldValue() const { return m_name.c_str(); }
 
-    // Extensions without the dot, compared without regard to case; empty
-    // allows every file.
-    void SetAllowedFileTypes(const std::vector<std::string>& types) { m_allowedTypes = types; }
-    // The same from count texts (null texts are skipped).
+    // Extensions without the dot, compared without regard to case; none
+    // allows every file. From count texts (null texts are skipped).
     void SetAllowedFileTypes(const char* const* types, size_t count);
-    const std::vector<std::string>& GetAllowedFileTypes() const { return m_allowedTypes; }
+    size_t GetAllowedFileTypeCount() const { return m_allowedTypes.size(); }
+    // Null past the end.
+    const char* GetAllowedFileTypeAt(size_t index) const;
     // True when a name's extension is allowed (every name when nothing is
-    // restricted).
-    bool IsNameAllowed(const std::string& name) const;
+    // restricted); false for a null name then.
+    bool IsNameAllowed(const char* name) const;
 
     void SetCanChooseFiles(bool on) { m_chooseFiles = on; }
     bool GetCanChooseFiles() const { return m_chooseFiles; }
@@ -77,18 +78,17 @@ public:
     double GetMaxWidth() const { return m_maxWidth; }
     double GetMaxHeight() const { return m_maxHeight; }
 
-    // The type pop-up: its label, the group names and, for each group,
-    // its extensions (an empty list allows every file). No groups: no
-    // pop-up.
-    void SetTypeGroups(const std::string& label, const std::vector<std::string>& names,
-                       const std::vector<std::vector<std::string>>& types);
-    // The same in plain types: groupCount names, and for each group in turn
-    // typeCounts[i] extensions taken one after the other from types.
+    // The type pop-up: its label, groupCount names, and for each group in
+    // turn typeCounts[i] extensions taken one after the other from types
+    // (no extensions: every file). No groups: no pop-up.
     void SetTypeGroups(const char* label, const char* const* names, size_t groupCount, const char* const* types,
                        const size_t* typeCounts);
-    const std::string& GetTypeGroupLabel() const { return m_groupLabel; }
-    const std::vector<std::string>& GetTypeGroupNames() const { return m_groupNames; }
-    const std::vector<std::vector<std::string>>& GetTypeGroupTypes() const { return m_groupTypes; }
+    const char* GetTypeGroupLabel() const { return m_groupLabel.c_str(); }
+    size_t GetTypeGroupCount() const { return m_groupNames.size(); }
+    // Null past the end.
+    const char* GetTypeGroupName(size_t group) const;
+    size_t GetTypeGroupTypeCount(size_t group) const;
+    const char* GetTypeGroupType(size_t group, size_t index) const;
     // The pop-up's chosen entry (0-based); -1 without groups.
     void SelectTypeGroup(int index);
     int GetSelectedTypeGroup() const { return m_group; }
@@ -101,14 +101,14 @@ public:
     // the choice after OK.
     PFilePanelResponse RunModal(PWindow* parent);
     bool IsRunning() const { return m_running; }
-    const std::vector<std::string>& GetPaths() const { return m_paths; }
     size_t GetPathCount() const { return m_paths.size(); }
     // Null past the end.
     const char* GetPathAt(size_t index) const { return index < m_paths.size() ? m_paths[index].c_str() : nullptr; }
 
     // The toolkit's entries: the user picked a pop-up entry, chose paths.
     void UserChoseTypeGroup(int index);
-    void UserChosePaths(const std::vector<std::string>& paths) { m_paths = paths; }
+    // Count paths (null ones are skipped).
+    void UserChosePaths(const char* const* paths, size_t count);
 
 private:
     PFilePanelKind m_kind;
@@ -129,10 +129,10 @@ private:
 };
 
 // The null backend's answer to a running panel: it may pick a group and
-// choose paths through the user entries, and returns the response. An
-// empty function (the default) answers Cancel.
-using PFilePanelResponder = std::function<PFilePanelResponse(PFilePanel&)>;
-void PFilePanelSetNullResponder(PFilePanelResponder responder);
+// choose paths through the user entries, and returns the response. A null
+// responder (the default) answers Cancel.
+using PFilePanelResponder = PFilePanelResponse (*)(PFilePanel& panel, void* context);
+void PFilePanelSetNullResponder(PFilePanelResponder responder, void* context);
 
 // The GTK backend's run (PGtkFilePanel.cpp).
 PFilePanelResponse PGtkRunFilePanel(PFilePanel& panel, PWindow* parent);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/PFilePanel.h"
+#include "platform/PFilePanelPrivate.h"
 #include "platform/PGtkTestSupport.h"
 #include "platform/PGtkWindowPeer.h"
 
@@ -117,11 +118,11 @@ void SelectOnMap(GtkWidget* dialog, gpointer)
 
 } // namespace
 
-void PGtkTestChooseFileInNextFileChooser(const std::string& path)
+void PGtkTestChooseFileInNextFileChooser(const char* path)
 {
     TestChoice& choice = PendingChoice();
-    choice.pending = true;
-    choice.path = path;
+    choice.pending = path != nullptr;
+    choice.path = path ? path : "";
 }
 
 PFilePanelResponse PGtkRunFilePanel(PFilePanel& panel, PWindow* parent)
@@ -138,7 +139,7 @@ PFilePanelResponse PGtkRunFilePanel(PFilePanel& panel, PWindow* parent)
     std::string accept = panel.GetPrompt();
     if (accept.empty())
         accept = panel.GetKind() == PFilePanelSave ? "_Save" : "_Open";
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(panel.GetTitle().c_str(), owner, action, "_Cancel",
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(panel.GetTitle(), owner, action, "_Cancel",
                                                     GTK_RESPONSE_CANCEL, accept.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
@@ -149,10 +150,10 @@ PFilePanelResponse PGtkRunFilePanel(PFilePanel& panel, PWindow* parent)
     gtk_file_chooser_set_create_folders(chooser, panel.GetCanCreateDirectories());
     if (action == GTK_FILE_CHOOSER_ACTION_SAVE)
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    if (!panel.GetDirectory().empty())
-        gtk_file_chooser_set_current_folder(chooser, panel.GetDirectory().c_str());
-    if (action == GTK_FILE_CHOOSER_ACTION_SAVE && !panel.GetNameFieldValue().empty())
-        gtk_file_chooser_set_current_name(chooser, panel.GetNameFieldValue().c_str());
+    if (panel.GetDirectory()[0])
+        gtk_file_chooser_set_current_folder(chooser, panel.GetDirectory());
+    if (action == GTK_FILE_CHOOSER_ACTION_SAVE && panel.GetNameFieldValue()[0])
+        gtk_file_chooser_set_current_name(chooser, panel.GetNameFieldValue());
     if (panel.GetMaxWidth() > 0 && panel.GetMaxHeight() > 0) {
         GdkGeometry geometry{};
         geometry.max_width = static_cast<int>(panel.GetMaxWidth());
@@ -161,10 +162,10 @@ PFilePanelResponse PGtkRunFilePanel(PFilePanel& panel, PWindow* parent)
     }
 
     RunState state{&panel, {}};
-    const std::vector<std::string>& names = panel.GetTypeGroupNames();
+    const std::vector<std::string> names = PFilePanelCopyTypeGroupNames(panel);
     if (!names.empty() && action != GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER) {
         for (size_t i = 0; i < names.size(); ++i) {
-            GtkFileFilter* filter = MakeFilter(names[i], panel.GetTypeGroupTypes()[i]);
+            GtkFileFilter* filter = MakeFilter(names[i], PFilePanelCopyTypeGroupTypes(panel, i));
             state.filters.push_back(filter);
             gtk_file_chooser_add_filter(chooser, filter);
         }
@@ -172,8 +173,8 @@ PFilePanelResponse PGtkRunFilePanel(PFilePanel& panel, PWindow* parent)
         if (group >= 0 && group < static_cast<int>(state.filters.size()))
             gtk_file_chooser_set_filter(chooser, state.filters[group]);
         g_signal_connect(dialog, "notify::filter", G_CALLBACK(FilterChanged), &state);
-    } else if (!panel.GetAllowedFileTypes().empty() && action != GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER) {
-        gtk_file_chooser_set_filter(chooser, MakeFilter("", panel.GetAllowedFileTypes()));
+    } else if (panel.GetAllowedFileTypeCount() && action != GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER) {
+        gtk_file_chooser_set_filter(chooser, MakeFilter("", PFilePanelCopyAllowedFileTypes(panel)));
     }
     g_signal_connect(dialog, "map", G_CALLBACK(SelectOnMap), nullptr);
 
@@ -197,6 +198,6 @@ PFilePanelResponse PGtkRunFilePanel(PFilePanel& panel, PWindow* parent)
     gtk_widget_destroy(dialog);
     if (response != GTK_RESPONSE_ACCEPT || paths.empty())
         return PFilePanelCancel;
-    panel.UserChosePaths(paths);
+    PFilePanelChoosePaths(panel, paths);
     return PFilePanelOK;
 }

@@ -1,4 +1,5 @@
 #include "platform/PGtkPasteboard.h"
+#include "platform/PGtkPasteboardPrivate.h"
 
 #include <gtk/gtk.h>
 

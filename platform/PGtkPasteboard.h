@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "platform/PPasteboard.h"
 
@@ -46,8 +45,6 @@ private:
     bool m_foreignPending = true; // the selection's content is not read yet
 };
 
-// For the gui tests, which may not include GTK: a second request on the
-// CLIPBOARD selection for the target, its bytes (false when none came);
-// and another offer of plain text taking the selection over.
-bool PGtkPasteboardTestRequest(const char* target, std::string* bytes);
+// For the gui tests, which may not include GTK: another offer of plain
+// text taking the selection over (PGtkPasteboardPrivate.h has the request).
 void PGtkPasteboardTestSetForeignText(const char* text);

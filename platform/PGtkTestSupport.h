@@ -116,5 +116,6 @@ void PGtkTestAnswerNextPrintDialog(const char* outputPath, unsigned limitMs = 30
 int PGtkTestPrintDialogAnswer();
 // File choosers: the next file chooser dialog that opens selects the
 // path and presses its accept button once the selection has arrived; it
-// cancels itself when that takes more than ten seconds.
-void PGtkTestChooseFileInNextFileChooser(const std::string& path);
+// cancels itself when that takes more than ten seconds. Null chooses
+// nothing.
+void PGtkTestChooseFileInNextFileChooser(const char* path);

@@ -58,7 +58,7 @@ public:
 
     // The layout names it was made from ("us", "de"; empty for a keymap
     // text).
-    const std::string& GetLayoutName() const { return m_layoutName; }
+    const char* GetLayoutName() const { return m_layoutName.c_str(); }
 
     // The character the key produces with the modifier flags (Shift, Caps
     // Lock, Option, Control, Command) and Num Lock on; dead keys give their

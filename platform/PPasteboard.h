@@ -23,7 +23,7 @@ public:
 
     explicit PPasteboard(const char* name);
 
-    const std::string& GetName() const { return m_name; }
+    const char* GetName() const { return m_name.c_str(); }
 
     // Takes every item away; the change count moves on.
     virtual void Clear();
@@ -58,7 +58,8 @@ public:
     // Where the source of a drag is to write the files it promised: an
     // existing folder. False for a missing or empty path.
     virtual bool SetPasteLocation(const char* folder);
-    const std::string& GetPasteLocation() const { return m_pasteLocation; }
+    // The empty text before one was set.
+    const char* GetPasteLocation() const { return m_pasteLocation.c_str(); }
 
 protected:
     ~PPasteboard() override = default;

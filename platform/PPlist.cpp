@@ -90,7 +90,7 @@ PRef<PDictionary> PDictionaryCreateMutableCopy(const PDictionary* dictionary)
 {
     if (!dictionary)
         return PRef<PDictionary>();
-    return PPlistFactory::Make<PDictionary>(true, std::map<std::string, PRef<PObject>>(dictionary->GetEntries()));
+    return PPlistFactory::Make<PDictionary>(true, std::map<std::string, PRef<PObject>>(dictionary->m_entries));
 }
 
 bool PDictionaryIsMutable(const PDictionary* dictionary)
@@ -100,15 +100,23 @@ bool PDictionaryIsMutable(const PDictionary* dictionary)
 
 size_t PDictionaryGetCount(const PDictionary* dictionary)
 {
-    return dictionary ? dictionary->GetEntries().size() : 0;
+    return dictionary ? dictionary->m_entries.size() : 0;
 }
 
 const PObject* PDictionaryGetValue(const PDictionary* dictionary, const char* key)
 {
     if (!dictionary || !key)
         return nullptr;
-    const auto found = dictionary->GetEntries().find(key);
-    return found == dictionary->GetEntries().end() ? nullptr : found->second.Get();
+    const auto found = dictionary->m_entries.find(key);
+    return found == dictionary->m_entries.end() ? nullptr : found->second.Get();
+}
+
+void PDictionaryApplyFunction(const PDictionary* dictionary, PDictionaryApplier applier, void* context)
+{
+    if (!dictionary || !applier)
+        return;
+    for (const auto& [key, value] : dictionary->m_entries)
+        applier(key.c_str(), value.Get(), context);
 }
 
 bool PDictionarySetValue(PDictionary* dictionary, const char* key, PObject* value)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PItems.h"
 #include "platform/PObject.h"
 #include "platform/PString.h"
 #include "platform/PURL.h"
@@ -44,7 +45,7 @@ private:
 
 class PDate : public PObject {
 public:
-    const std::string& GetText() const { return m_text; }
+    const char* GetText() const { return m_text.c_str(); }
 
 private:
     friend struct PPlistFactory;
@@ -55,7 +56,7 @@ private:
 
 class PData : public PObject {
 public:
-    const std::vector<uint8_t>& GetBytes() const { return m_bytes; }
+    PItems<uint8_t> GetBytes() const { return m_bytes; }
 
 private:
     friend struct PPlistFactory;
@@ -66,7 +67,7 @@ private:
 
 class PArray : public PObject {
 public:
-    const std::vector<PRef<PObject>>& GetValues() const { return m_values; }
+    PItems<PRef<PObject>> GetValues() const { return m_values; }
 
 private:
     friend struct PPlistFactory;
@@ -78,10 +79,13 @@ private:
 class PDictionary : public PObject {
 public:
     bool IsMutable() const { return m_mutable; }
-    const std::map<std::string, PRef<PObject>>& GetEntries() const { return m_entries; }
 
 private:
     friend struct PPlistFactory;
+    friend PRef<PDictionary> PDictionaryCreateMutableCopy(const PDictionary*);
+    friend size_t PDictionaryGetCount(const PDictionary*);
+    friend const PObject* PDictionaryGetValue(const PDictionary*, const char*);
+    friend void PDictionaryApplyFunction(const PDictionary*, void (*)(const char*, const PObject*, void*), void*);
     friend bool PDictionarySetValue(PDictionary*, const char*, PObject*);
     friend bool PDictionaryRemoveValue(PDictionary*, const char*);
     PDictionary(bool isMutable, std::map<std::string, PRef<PObject>> entries)
@@ -116,6 +120,10 @@ bool PDictionaryIsMutable(const PDictionary* dictionary);
 size_t PDictionaryGetCount(const PDictionary* dictionary);
 // The value of the UTF-8 key, borrowed; null when absent.
 const PObject* PDictionaryGetValue(const PDictionary* dictionary, const char* key);
+// Calls the applier with each key (UTF-8) and value, borrowed, in the
+// keys' byte order. The dictionary must not change during the calls.
+using PDictionaryApplier = void (*)(const char* key, const PObject* value, void* context);
+void PDictionaryApplyFunction(const PDictionary* dictionary, PDictionaryApplier applier, void* context);
 // Sets (retains) or replaces the value of a key; false for an immutable
 // dictionary, a null key or a null value.
 bool PDictionarySetValue(PDictionary* dictionary, const char* key, PObject* value);

@@ -1,6 +1,9 @@
 #include "platform/PString.h"
+#include "platform/PStringPrivate.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <new>
 
 struct PStringFactory {
@@ -41,7 +44,7 @@ PRef<PString> Make(std::u16string units)
 bool IsSurrogate(uint32_t v) { return v >= 0xD800 && v <= 0xDFFF; }
 
 // Bytes of the UTF-8 form of the units from i on; advances i.
-size_t UTF8Bytes(const std::u16string& units, size_t& i, uint32_t& codePoint)
+size_t UTF8Bytes(std::u16string_view units, size_t& i, uint32_t& codePoint)
 {
     const uint32_t u = units[i++];
     if (u >= 0xD800 && u <= 0xDBFF && i < units.size()) {
@@ -145,19 +148,19 @@ PRef<PString> PStringCreateWithMacRoman(const char* bytes, size_t count)
 
 size_t PStringGetLength(const PString* string)
 {
-    return string ? string->GetUnits().size() : 0;
+    return string ? string->GetLength() : 0;
 }
 
 const char16_t* PStringGetCharacters(const PString* string)
 {
-    return string ? string->GetUnits().c_str() : u"";
+    return string ? string->GetUnits() : u"";
 }
 
 size_t PStringGetUTF8Length(const PString* string)
 {
     if (!string)
         return 0;
-    const std::u16string& units = string->GetUnits();
+    const std::u16string_view units(string->GetUnits(), string->GetLength());
     size_t bytes = 0;
     uint32_t codePoint;
     for (size_t i = 0; i < units.size();)
@@ -177,7 +180,7 @@ bool PStringGetUTF8(const PString* string, char* buffer, size_t size, size_t* le
         return false;
     if (!string)
         return true;
-    const std::u16string& units = string->GetUnits();
+    const std::u16string_view units(string->GetUnits(), string->GetLength());
     unsigned char* out = reinterpret_cast<unsigned char*>(buffer);
     size_t n = 0;
     for (size_t i = 0; i < units.size();) {
@@ -205,6 +208,14 @@ bool PStringGetUTF8(const PString* string, char* buffer, size_t size, size_t* le
     return true;
 }
 
+bool PStringEqual(const PString* a, const PString* b)
+{
+    if (!a || !b)
+        return a == b;
+    return a->GetLength() == b->GetLength() &&
+           std::memcmp(a->GetUnits(), b->GetUnits(), a->GetLength() * sizeof(char16_t)) == 0;
+}
+
 std::string PStringCopyUTF8(const PString* string)
 {
     std::string text(PStringGetUTF8Length(string), '\0');
@@ -212,11 +223,4 @@ std::string PStringCopyUTF8(const PString* string)
     PStringGetUTF8(string, text.data(), text.size() + 1, &length);
     text.resize(length);
     return text;
-}
-
-bool PStringEqual(const PString* a, const PString* b)
-{
-    if (!a || !b)
-        return a == b;
-    return a->GetUnits() == b->GetUnits();
 }

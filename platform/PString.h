@@ -10,7 +10,9 @@
 // so every string can be exported as UTF-8.
 class PString : public PObject {
 public:
-    const std::u16string& GetUnits() const { return m_units; }
+    // The units, zero-terminated, and their count.
+    const char16_t* GetUnits() const { return m_units.c_str(); }
+    size_t GetLength() const { return m_units.size(); }
 
 private:
     friend struct PStringFactory;
@@ -44,7 +46,5 @@ size_t PStringGetUTF8Length(const PString* string);
 // buffer is too small for all of it, in which case an empty text is
 // written (size > 0) and the length is 0.
 bool PStringGetUTF8(const PString* string, char* buffer, size_t size, size_t* length);
-// The UTF-8 form as a standard string (for the platform layer itself).
-std::string PStringCopyUTF8(const PString* string);
 // Whether two strings hold the same units (two null strings are equal).
 bool PStringEqual(const PString* a, const PString* b);

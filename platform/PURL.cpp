@@ -78,10 +78,10 @@ PRef<PString> PURLCopyFileSystemPath(const PURL* url)
 {
     if (!url)
         return PRef<PString>();
-    return PStringCreateWithUTF8(url->GetPath().data(), url->GetPath().size());
+    return PStringCreateWithUTF8(url->GetPath(), std::strlen(url->GetPath()));
 }
 
 const char* PURLGetPath(const PURL* url)
 {
-    return url ? url->GetPath().c_str() : "";
+    return url ? url->GetPath() : "";
 }

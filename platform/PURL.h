@@ -8,7 +8,7 @@
 // A file URL: an absolute POSIX path.
 class PURL : public PObject {
 public:
-    const std::string& GetPath() const { return m_path; }
+    const char* GetPath() const { return m_path.c_str(); }
 
 private:
     friend struct PURLFactory;

@@ -40,16 +40,8 @@ pattern="(^|[^[:alnum:]_])(${names})([^[:alnum:]_]|\$)|using[[:space:]]+namespac
 
 # Known leftovers: "path" (the whole file) or "path|piece of the line".
 allowed=(
-  # The launcher starts before the library is there and keeps its
-  # language list and paths in standard strings.
-  "launcher/LLauncherStartUp.h"
-  "launcher/LLauncherStartUp.cpp"
-  "launcher/LAppDelegateLoader.h"
-  "launcher/LAppDelegateLoader.cpp"
-  "launcher/LLauncherMain.cpp"
   # Platform interfaces that still hand out standard strings:
-  # PStringCopyUTF8, PView::GetToolTip, PWindow::GetTitle.
-  "mac/LInputFormatters.cpp|PStringCopyUTF8(string).c_str()"
+  # PView::GetToolTip, PWindow::GetTitle.
   "mac/LTooltip.cpp|child->GetToolTip().c_str()"
   "mac/LEmbeddedWindow.cpp|window->GetTitle().c_str()"
   "mac/LMacWindow.cpp|m_platformWindow->GetTitle().c_str()"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/PPlist.h"
+#include "platform/PStringPrivate.h"
 #include "platform/PURL.h"
 #include "tests/fuzz/FuzzFiles.h"
 
@@ -30,7 +31,7 @@ void PPlistFuzzEscape(const std::string& text, std::string& out)
     }
 }
 
-void PPlistFuzzWriteData(const std::vector<uint8_t>& bytes, std::string& out)
+void PPlistFuzzWriteData(PItems<uint8_t> bytes, std::string& out)
 {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (size_t i = 0; i < bytes.size(); i += 3) {
@@ -76,12 +77,16 @@ void PPlistFuzzWrite(const PObject* value, std::string& out)
         out += "</array>";
     } else if (const auto* dictionary = dynamic_cast<const PDictionary*>(value)) {
         out += "<dict>";
-        for (const auto& [key, item] : dictionary->GetEntries()) {
-            out += "<key>";
-            PPlistFuzzEscape(key, out);
-            out += "</key>";
-            PPlistFuzzWrite(item.Get(), out);
-        }
+        PDictionaryApplyFunction(
+            dictionary,
+            [](const char* key, const PObject* item, void* context) {
+                std::string& text = *static_cast<std::string*>(context);
+                text += "<key>";
+                PPlistFuzzEscape(key, text);
+                text += "</key>";
+                PPlistFuzzWrite(item, text);
+            },
+            &out);
         out += "</dict>";
     } else {
         __builtin_trap();
@@ -113,7 +118,7 @@ bool PPlistFuzzSame(const PObject* a, const PObject* b)
     }
     if (const auto* x = dynamic_cast<const PDate*>(a)) {
         const auto* y = dynamic_cast<const PDate*>(b);
-        return y && x->GetText() == y->GetText();
+        return y && std::strcmp(x->GetText(), y->GetText()) == 0;
     }
     if (const auto* x = dynamic_cast<const PData*>(a)) {
         const auto* y = dynamic_cast<const PData*>(b);
@@ -130,14 +135,20 @@ bool PPlistFuzzSame(const PObject* a, const PObject* b)
     }
     if (const auto* x = dynamic_cast<const PDictionary*>(a)) {
         const auto* y = dynamic_cast<const PDictionary*>(b);
-        if (!y || x->GetEntries().size() != y->GetEntries().size())
+        if (!y || PDictionaryGetCount(x) != PDictionaryGetCount(y))
             return false;
-        for (const auto& [key, item] : x->GetEntries()) {
-            const auto found = y->GetEntries().find(key);
-            if (found == y->GetEntries().end() || !PPlistFuzzSame(item.Get(), found->second.Get()))
-                return false;
-        }
-        return true;
+        struct Match {
+            const PDictionary* other;
+            bool same;
+        } match{y, true};
+        PDictionaryApplyFunction(
+            x,
+            [](const char* key, const PObject* item, void* context) {
+                Match& m = *static_cast<Match*>(context);
+                m.same = m.same && PPlistFuzzSame(item, PDictionaryGetValue(m.other, key));
+            },
+            &match);
+        return match.same;
     }
     return false;
 }

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -43,11 +44,60 @@ void Touch(const std::string& path, const char* text = "")
     std::ofstream(path) << text;
 }
 
+// The launcher's lists as standard ones and back; the lists are large for
+// a stack, so they live on the heap here.
+std::vector<std::string> Strings(const LLauncherTexts& texts)
+{
+    std::vector<std::string> strings;
+    for (int i = 0; i < texts.GetCount(); ++i)
+        strings.push_back(texts.Get(i));
+    return strings;
+}
+
+std::unique_ptr<LLauncherTexts> Texts(const std::vector<std::string>& strings)
+{
+    auto texts = std::make_unique<LLauncherTexts>();
+    for (const std::string& s : strings)
+        EXPECT_TRUE(texts->Add(s.data(), s.size())) << s;
+    return texts;
+}
+
+std::vector<std::string> LanguageNames(const char* language, const char* lcAll, const char* lcMessages,
+                                       const char* lang)
+{
+    auto names = std::make_unique<LLauncherTexts>();
+    LLauncherLanguageNames(language, lcAll, lcMessages, lang, *names);
+    return Strings(*names);
+}
+
+std::vector<std::string> PreferredLanguages(const char* language, const char* lcAll, const char* lcMessages,
+                                            const char* lang)
+{
+    auto languages = std::make_unique<LLauncherTexts>();
+    LLauncherPreferredLanguages(language, lcAll, lcMessages, lang, *languages);
+    return Strings(*languages);
+}
+
+std::unique_ptr<LLauncherTexts> Candidates(const std::string& folder, const std::vector<std::string>& languages)
+{
+    auto paths = std::make_unique<LLauncherTexts>();
+    LLauncherBundleCandidates(folder.c_str(), *Texts(languages), *paths);
+    return paths;
+}
+
+std::string HangDetectorPath(const char* runtime, const char* cacheHome, const char* home, const char* userName)
+{
+    char path[kLLauncherRunFilePathSize];
+    const bool made = LLauncherHangDetectorPath(runtime, cacheHome, home, userName, path);
+    EXPECT_EQ(made, path[0] != 0);
+    return path;
+}
+
 // The first candidate that is there, as the loader takes them.
 std::string Chosen(const std::string& folder, const std::vector<std::string>& languages)
 {
-    for (const std::string& path : LLauncherBundleCandidates(folder, languages))
-        if (LLauncherBundleExists(path))
+    for (const std::string& path : Strings(*Candidates(folder, languages)))
+        if (LLauncherBundleExists(path.c_str()))
             return std::filesystem::path(path).filename().string();
     return "";
 }
@@ -76,7 +126,7 @@ TEST(LLauncherLanguages, PreferredLanguagesComeFromTheFirstVariableThatIsSet)
         {"./evil:de", nullptr, nullptr, "/x", {"", "de", "C"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LLauncherPreferredLanguages(c.language, c.lcAll, c.lcMessages, c.lang), c.expected)
+        EXPECT_EQ(PreferredLanguages(c.language, c.lcAll, c.lcMessages, c.lang), c.expected)
             << (c.language ? c.language : "(null)") << " / " << (c.lang ? c.lang : "(null)");
 }
 
@@ -119,7 +169,7 @@ TEST(LLauncherLanguages, TheLanguageNamesAreTheToolkitsOwn)
         std::vector<std::string> reference;
         for (const char* const* n = g_get_language_names(); n && *n; ++n)
             reference.push_back(*n);
-        EXPECT_EQ(LLauncherLanguageNames(c.language, c.lcAll, c.lcMessages, c.lang), reference)
+        EXPECT_EQ(LanguageNames(c.language, c.lcAll, c.lcMessages, c.lang), reference)
             << (c.language ? c.language : "") << "|" << (c.lcAll ? c.lcAll : "") << "|"
             << (c.lcMessages ? c.lcMessages : "") << "|" << (c.lang ? c.lang : "");
     }
@@ -165,10 +215,10 @@ TEST(LLauncherLanguages, TheBundleOfTheFirstLanguageThatHasOneIsLoaded)
     int i = 0;
     for (const Case& c : cases) {
         LAppDelegateLoader& loader = loaders[i++];
-        const std::vector<std::string> languages = LLauncherPreferredLanguages(c.languageVariable, "", "", "");
-        ASSERT_TRUE(loader.LoadBundle(LLauncherBundleCandidates(*c.folder, languages), argv, 1));
+        const std::vector<std::string> languages = PreferredLanguages(c.languageVariable, "", "", "");
+        ASSERT_TRUE(loader.LoadBundle(*Candidates(*c.folder, languages), argv, 1));
         EXPECT_EQ(std::filesystem::path(loader.GetLoadedPath()).filename(), c.bundle) << c.languageVariable;
-        void* handle = dlopen(loader.GetLoadedPath().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+        void* handle = dlopen(loader.GetLoadedPath(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
         ASSERT_NE(handle, nullptr);
         auto identifier = reinterpret_cast<LAppDelegateBundleIdentifierFunction>(
             dlsym(handle, kLAppDelegateBundleIdentifierSymbol));
@@ -178,8 +228,7 @@ TEST(LLauncherLanguages, TheBundleOfTheFirstLanguageThatHasOneIsLoaded)
     }
     // "q" names the broken file: it is reported and English is taken.
     static LAppDelegateLoader shortEntry;
-    ASSERT_TRUE(shortEntry.LoadBundle(
-        LLauncherBundleCandidates(english.Path(), LLauncherPreferredLanguages("q", "", "", "")), argv, 1));
+    ASSERT_TRUE(shortEntry.LoadBundle(*Candidates(english.Path(), PreferredLanguages("q", "", "", "")), argv, 1));
     EXPECT_EQ(std::filesystem::path(shortEntry.GetLoadedPath()).filename(), "Duveziz-paid-en.so");
     LUnixAppCopyCommandLineArguments(0, nullptr);
 }
@@ -221,6 +270,50 @@ TEST(LLauncherProgram, ABundleExportsOnlyItsTwoEntryPoints)
     }
 }
 
+// The lists have fixed room: what does not fit is left out whole, and the
+// language list still ends with "C".
+TEST(LLauncherLanguages, WhatDoesNotFitTheListsIsLeftOutWhole)
+{
+    auto texts = std::make_unique<LLauncherTexts>();
+    for (int i = 0; i < LLauncherTexts::kMaxCount; ++i)
+        ASSERT_TRUE(texts->Add(std::to_string(i).c_str()));
+    EXPECT_FALSE(texts->Add("one more"));
+    EXPECT_STREQ(texts->Get(LLauncherTexts::kMaxCount - 1), "63");
+    texts->Clear();
+    // The buffer holds each text with its terminator.
+    const std::string big(LLauncherTexts::kBufferSize, 'x');
+    EXPECT_FALSE(texts->Add(big.data(), big.size()));
+    EXPECT_EQ(texts->GetCount(), 0);
+    ASSERT_TRUE(texts->Add(big.data(), big.size() - 1));
+    EXPECT_FALSE(texts->Add(""));
+    EXPECT_EQ(std::strlen(texts->Get(0)), big.size() - 1);
+    texts->Clear();
+    // A zero byte ends a text.
+    ASSERT_TRUE(texts->Add("ab\0cd", 5));
+    EXPECT_STREQ(texts->Get(0), "ab");
+
+    std::string many;
+    for (int i = 0; i < 40; ++i)
+        many += std::string(many.empty() ? "" : ":") + char('a' + i % 26) + char('a' + i / 26) + "_BB.UTF-8";
+    const std::vector<std::string> names = LanguageNames(many.c_str(), nullptr, nullptr, nullptr);
+    ASSERT_EQ(names.size(), size_t(LLauncherTexts::kMaxCount));
+    EXPECT_EQ(names.back(), "C");
+    EXPECT_EQ(names[0], "aa_BB.UTF-8");
+    EXPECT_EQ(names[4], "ba_BB.UTF-8");
+    // An entry no locale name could be is skipped.
+    const std::string huge = std::string(5000, 'z') + ":de";
+    EXPECT_EQ(PreferredLanguages(huge.c_str(), nullptr, nullptr, nullptr), (std::vector<std::string>{"de", "C"}));
+
+    // A folder too long for a path gives no candidates, so nothing loads.
+    const std::string deep = "/" + std::string(PATH_MAX, 'd');
+    EXPECT_EQ(Candidates(deep, {"de"})->GetCount(), 0);
+    LAppDelegateLoader loader;
+    char name[] = "Duveziz";
+    char* argv[] = {name, nullptr};
+    EXPECT_FALSE(loader.LoadBundle(*Candidates(deep, {"de"}), argv, 1));
+    EXPECT_STREQ(loader.GetLoadedPath(), "");
+}
+
 TEST(LLauncherLanguages, TheFirstLanguageWithABundleWinsElseEnglish)
 {
     ScratchFolder folder("launcher-bundles");
@@ -247,7 +340,7 @@ TEST(LLauncherLanguages, TheFirstLanguageWithABundleWinsElseEnglish)
 
     std::filesystem::remove(folder / "Duveziz-paid-en.so");
     EXPECT_EQ(Chosen(folder.Path(), {"ja"}), "");
-    EXPECT_EQ(LLauncherBundleCandidates(folder.Path(), {"de"}).back(), folder / "Duveziz-paid-en.so");
+    EXPECT_EQ(Strings(*Candidates(folder.Path(), {"de"})).back(), folder / "Duveziz-paid-en.so");
 }
 
 // The launcher's copy and the library's copy of the command line follow
@@ -327,7 +420,7 @@ TEST(LLauncherProgram, TheBundleKeepsItsOwnGlobals)
 {
     const std::string bundle =
         (std::filesystem::path(DUVEZIZ_LAUNCHER_PATH).parent_path() / "Duveziz-paid-en.so").string();
-    ASSERT_TRUE(LLauncherBundleExists(bundle));
+    ASSERT_TRUE(LLauncherBundleExists(bundle.c_str()));
     char program[] = "LLauncherTest";
     char* own[] = {program, nullptr};
     LUnixAppCopyCommandLineArguments(1, own);
@@ -339,7 +432,7 @@ TEST(LLauncherProgram, TheBundleKeepsItsOwnGlobals)
     char* argv[] = {name, psn, file, nullptr};
     // Kept for the life of the process, as the launcher keeps it.
     static LAppDelegateLoader loader;
-    ASSERT_TRUE(loader.LoadBundle({bundle}, argv, 3));
+    ASSERT_TRUE(loader.LoadBundle(*Texts({bundle}), argv, 3));
     EXPECT_EQ(loader.GetLoadedPath(), bundle);
     EXPECT_EQ(gargc, 1);
     EXPECT_STREQ(gargv[0], "LLauncherTest");
@@ -411,10 +504,19 @@ TEST(LLauncherStatics, TheRunFileIsTheRealUsersInAPrivateRuntimeFolder)
         {nullptr, "rel", "rel", "bob", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LLauncherHangDetectorPath(c.runtime, c.cache, c.home, c.user), c.expected) << c.expected;
+        EXPECT_EQ(HangDetectorPath(c.runtime, c.cache, c.home, c.user), c.expected) << c.expected;
     // A runtime folder that others may enter is not taken.
     chmod(runtime.c_str(), 0755);
-    EXPECT_EQ(LLauncherHangDetectorPath(runtime.c_str(), "/c", "/h", "bob"), "/c/Duveziz/_duveziz_rl_bob");
+    EXPECT_EQ(HangDetectorPath(runtime.c_str(), "/c", "/h", "bob"), "/c/Duveziz/_duveziz_rl_bob");
+
+    // A long user name is cut to 259 bytes; a cache folder too long for
+    // the prefix gives no path.
+    const std::string longName(400, 'a');
+    const std::string cut = HangDetectorPath(nullptr, "/c", nullptr, longName.c_str());
+    EXPECT_EQ(cut.size(), 259u);
+    EXPECT_EQ(cut, "/c/Duveziz/_duveziz_rl_" + std::string(259 - 23, 'a'));
+    const std::string longFolder = "/" + std::string(300, 'f');
+    EXPECT_EQ(HangDetectorPath(nullptr, longFolder.c_str(), nullptr, "bob"), "");
 }
 
 // At exit the launcher deletes a run file left unlocked; one that a running
@@ -431,7 +533,7 @@ TEST(LLauncherStatics, AtExitTheRunFileGoesUnlessARunningProgramHoldsIt)
     chmod(runtime.c_str(), 0700);
     const passwd* entry = getpwuid(getuid());
     ASSERT_NE(entry, nullptr);
-    const std::string runFile = LLauncherHangDetectorPath(runtime.c_str(), nullptr, nullptr, entry->pw_name);
+    const std::string runFile = HangDetectorPath(runtime.c_str(), nullptr, nullptr, entry->pw_name);
     for (bool held : {false, true}) {
         Touch(runFile, "0123456789abcdef");
         int fd = -1;

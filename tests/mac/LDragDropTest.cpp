@@ -360,7 +360,7 @@ TEST_F(LDragDropTest, PromisedFilesAreMovedIntoTheChosenFolderWithoutReplacingAn
     PRef<PDraggingInfo> info = Drag(board.Get(), false);
     ASSERT_EQ(Root()->DraggingEntered(info.Get()), PDragOperationCopy);
     EXPECT_TRUE(privateFolder);
-    EXPECT_EQ(board->GetPasteLocation(), folder);
+    EXPECT_EQ(std::string(board->GetPasteLocation()), folder);
     EXPECT_EQ(m_script.folderRequests, 1);
     // Waits: nothing, Bee, a, a grew, then a pass that changed nothing.
     EXPECT_EQ(m_script.process.waits, 4);

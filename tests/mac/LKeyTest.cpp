@@ -236,14 +236,14 @@ TEST_F(LKeyTest, TheLayoutCacheFollowsALayoutSwitch)
 {
     ASSERT_NE(LKey::GetUCKeyboardLayout(), nullptr);
     EXPECT_TRUE(LKey::bNotificationRegistered);
-    EXPECT_EQ(LKey::GetUCKeyboardLayout()->GetLayoutName(), "us");
+    EXPECT_STREQ(LKey::GetUCKeyboardLayout()->GetLayoutName(), "us");
     EXPECT_EQ(LKey::CharToKeyCode('z'), 6);
     EXPECT_EQ(Glyphs(0x20037), "&"); // Shift+7
 
     // The platform tells the cache; the next lookups use "de".
     UseLayout("de");
     ASSERT_NE(LKey::pUCKeyLayout, nullptr);
-    EXPECT_EQ(LKey::pUCKeyLayout->GetLayoutName(), "de");
+    EXPECT_STREQ(LKey::pUCKeyLayout->GetLayoutName(), "de");
     EXPECT_EQ(LKey::CharToKeyCode('z'), 16);
     EXPECT_EQ(LKey::KeyCodeToChar(6, 0), 'y');
     EXPECT_EQ(Glyphs(0x20037), "/");

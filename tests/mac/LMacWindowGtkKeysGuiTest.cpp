@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "mac/LKeyHandler.h"
 #include "platform/PKeyboard.h"
@@ -72,14 +73,14 @@ TEST_F(LMacWindowGtkKeysGuiTest, ALayoutChangeOfTheServerIsTold)
     ASSERT_EQ(std::system("setxkbmap us >/dev/null 2>&1"), 0);
     ASSERT_TRUE(Until([] {
         PKeyboardLayout* layout = PKeyboardGetCurrentLayout();
-        return layout && layout->GetLayoutName() == "us";
+        return layout && std::strcmp(layout->GetLayoutName(), "us") == 0;
     }));
     LayoutCount count;
     const uint64_t id = PKeyboardAddLayoutObserver(LayoutCount::Changed, &count);
     ASSERT_EQ(std::system("setxkbmap de >/dev/null 2>&1"), 0);
     EXPECT_TRUE(Until([] {
         PKeyboardLayout* layout = PKeyboardGetCurrentLayout();
-        return layout && layout->GetLayoutName() == "de";
+        return layout && std::strcmp(layout->GetLayoutName(), "de") == 0;
     }));
     EXPECT_GE(count.changes, 1);
     // The German layout's own keys: Z and Y trade places.

@@ -9,7 +9,7 @@
 #include "library/core/LFileDialogs.h"
 #include "library/core/LSandboxBookmarks.h"
 #include "platform/PApplication.h"
-#include "platform/PFilePanel.h"
+#include "platform/PFilePanelPrivate.h"
 #include "platform/PGtkBackend.h"
 #include "platform/PGtkTestSupport.h"
 #include "platform/PWindow.h"
@@ -66,12 +66,11 @@ TEST_F(PGtkFilePanelGuiTest, AFileChooserOverAWindowHandsBackTheChosenFileExactl
 
     PRef<PFilePanel> panel = PRef<PFilePanel>::Adopt(new PFilePanel(PFilePanelOpen));
     panel->SetTitle("Open Score");
-    panel->SetDirectory(m_folder);
-    panel->SetTypeGroups("Enable:", {"Scores", "All Files"}, {{"mvd"}, {}});
-    PGtkTestChooseFileInNextFileChooser(chosen);
+    panel->SetDirectory(m_folder.c_str());
+    PFilePanelSetTypeGroups(*panel.Get(), "Enable:", {"Scores", "All Files"}, {{"mvd"}, {}});
+    PGtkTestChooseFileInNextFileChooser(chosen.c_str());
     ASSERT_EQ(panel->RunModal(window.Get()), PFilePanelOK);
-    ASSERT_EQ(panel->GetPaths().size(), 1u);
-    EXPECT_EQ(panel->GetPaths()[0], chosen);
+    EXPECT_EQ(PFilePanelCopyPaths(*panel.Get()), std::vector<std::string>{chosen});
     window->Close();
 }
 
@@ -84,7 +83,7 @@ TEST_F(PGtkFilePanelGuiTest, TheLibrarysOpenDialogFillsThePathAndFolderBuffers)
     char folder[260];
     std::snprintf(folder, sizeof folder, "%s", m_folder.c_str());
     int64_t group = 0;
-    PGtkTestChooseFileInNextFileChooser(chosen);
+    PGtkTestChooseFileInNextFileChooser(chosen.c_str());
     ASSERT_TRUE(LFile::BrowseReadFilePath(nullptr, path, "Open", folder, filter.c_str(), ".mvd", nullptr, &group));
     EXPECT_EQ(std::string(path), chosen);
     EXPECT_EQ(std::string(folder), m_folder);

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/PGtkBackend.h"
-#include "platform/PGtkPasteboard.h"
+#include "platform/PGtkPasteboardPrivate.h"
 
 // Under Xvfb (test.sh): the CLIPBOARD selection of the virtual display.
 

@@ -57,7 +57,7 @@ TEST_F(PKeyboardTest, CharactersOfKeysOnUsAndGermanLayouts)
     PRef<PKeyboardLayout> us = Layout("us");
     PRef<PKeyboardLayout> de = Layout("de");
     ASSERT_TRUE(us && de);
-    EXPECT_EQ(us->GetLayoutName(), "us");
+    EXPECT_STREQ(us->GetLayoutName(), "us");
     struct Case {
         PKeyboardLayout* layout;
         unsigned keyCode;

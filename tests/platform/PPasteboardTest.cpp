@@ -20,7 +20,7 @@ std::string Data(const PPasteboard* p, PPasteboard::ItemID item, const char* typ
 TEST(PPasteboard, ItemsKeepTheirFlavorsInOrderAndClearEmptiesThem)
 {
     PRef<PPasteboard> p = Make();
-    EXPECT_EQ(p->GetName(), "clipboard");
+    EXPECT_STREQ(p->GetName(), "clipboard");
     EXPECT_EQ(p->GetChangeCount(), 0u);
     p->Clear();
     EXPECT_EQ(p->GetChangeCount(), 1u);

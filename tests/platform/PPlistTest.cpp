@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/PPlist.h"
+#include "platform/PStringPrivate.h"
 
 namespace {
 
@@ -92,7 +95,7 @@ TEST(PPlist, ReadsEveryValueKind)
 
     const PDate* date = dynamic_cast<const PDate*>(PDictionaryGetValue(dictionary, "When"));
     ASSERT_NE(date, nullptr);
-    EXPECT_EQ(date->GetText(), "2024-06-11T10:20:30Z");
+    EXPECT_STREQ(date->GetText(), "2024-06-11T10:20:30Z");
 
     const PData* data = dynamic_cast<const PData*>(PDictionaryGetValue(dictionary, "Bytes"));
     ASSERT_NE(data, nullptr);
@@ -226,6 +229,23 @@ TEST(PPlist, MutableCopiesShareTheirValues)
     EXPECT_FALSE(PDictionaryRemoveValue(copy.Get(), "b"));
     EXPECT_FALSE(PDictionarySetValue(copy.Get(), nullptr, number.Get()));
     EXPECT_FALSE(PDictionarySetValue(copy.Get(), "c", nullptr));
+
+    // The entries come out in the keys' byte order, each value borrowed.
+    EXPECT_TRUE(PDictionarySetValue(copy.Get(), "B", number.Get()));
+    EXPECT_TRUE(PDictionarySetValue(copy.Get(), "ab", number.Get()));
+    std::vector<std::pair<std::string, const PObject*>> seen;
+    PDictionaryApplyFunction(
+        copy.Get(),
+        [](const char* key, const PObject* value, void* context) {
+            static_cast<std::vector<std::pair<std::string, const PObject*>>*>(context)->emplace_back(key, value);
+        },
+        &seen);
+    const std::vector<std::pair<std::string, const PObject*>> expected = {
+        {"B", number.Get()}, {"a", PDictionaryGetValue(original, "a")}, {"ab", number.Get()}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(number->GetRetainCount(), 3);
+    PDictionaryApplyFunction(nullptr, [](const char*, const PObject*, void*) { ADD_FAILURE(); }, nullptr);
+    PDictionaryApplyFunction(copy.Get(), nullptr, nullptr);
 }
 
 TEST(PPlist, NullObjectsGiveTheFailureValue)

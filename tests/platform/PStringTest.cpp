@@ -3,7 +3,7 @@
 #include <iconv.h>
 #include <string>
 
-#include "platform/PString.h"
+#include "platform/PStringPrivate.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "mac/LAlert.h"
-#include "platform/PFilePanel.h"
+#include "platform/PFilePanelPrivate.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
@@ -145,7 +145,7 @@ protected:
     {
         PFilePanelSetNullResponder([paths, this](PFilePanel& panel) {
             panels.push_back(panel.GetTitle());
-            panel.UserChosePaths(paths);
+            PFilePanelChoosePaths(panel, paths);
             return PFilePanelOK;
         });
     }

@@ -20,7 +20,7 @@
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
 #include "mac/LAlert.h"
-#include "platform/PFilePanel.h"
+#include "platform/PFilePanelPrivate.h"
 #include "platform/PMenu.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
@@ -155,8 +155,8 @@ protected:
             panelTitle = panel.GetTitle();
             panelFolder = panel.GetDirectory();
             panelName = panel.GetNameFieldValue();
-            panelGroups = panel.GetTypeGroupNames();
-            panel.UserChosePaths({path});
+            panelGroups = PFilePanelCopyTypeGroupNames(panel);
+            PFilePanelChoosePaths(panel, {path});
             return PFilePanelOK;
         });
     }
@@ -469,7 +469,7 @@ TEST_F(MVMainDialogExport, TheExportMenuListsTheFormatsAndSendsTheChosenCommand)
     // save panel.
     bool panel = false;
     PFilePanelSetNullResponder([&panel](PFilePanel& p) {
-        panel = p.GetTitle() == "Export PDF";
+        panel = std::string(p.GetTitle()) == "Export PDF";
         return PFilePanelCancel;
     });
     main.commands.clear();

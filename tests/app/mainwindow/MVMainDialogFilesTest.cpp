@@ -195,8 +195,8 @@ TEST_F(MVMainDialogFiles, SaveWritesOnlyAChangedScoreAndAsksANameForAForeignOne)
     std::string proposed;
     PFilePanelSetNullResponder([&](PFilePanel& panel) {
         panels.push_back(panel.GetTitle());
-        proposed = panel.GetDirectory() + "/" + panel.GetNameFieldValue();
-        panel.UserChosePaths({Doc("tune.mvd")});
+        proposed = std::string(panel.GetDirectory()) + "/" + panel.GetNameFieldValue();
+        PFilePanelChoosePaths(panel, {Doc("tune.mvd")});
         return PFilePanelOK;
     });
     LUserSettingSetString("Settings", "DefaultFolder", m_docs.c_str());

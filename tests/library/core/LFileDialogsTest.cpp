@@ -13,7 +13,7 @@
 #include "library/core/LFileDialogs.h"
 #include "library/core/LSandboxBookmarks.h"
 #include "library/core/LStringList.h"
-#include "platform/PFilePanel.h"
+#include "platform/PFilePanelPrivate.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
@@ -124,24 +124,24 @@ TEST(LSavePanelFileTypesControl, TheChosenGroupSetsThePanelsAllowedTypes)
         EXPECT_STREQ(control->GetLabel(), "Format:");
         EXPECT_EQ(control->GetPopUpFrame().size.width, 160);
         EXPECT_EQ(control->GetAccessoryFrame().size.width, 236);
-        EXPECT_EQ(panel->GetTypeGroupNames(), (std::vector<std::string>{"Scores", "Exchange", "All Files"}));
-        EXPECT_EQ(panel->GetTypeGroupTypes()[1], (std::vector<std::string>{"xml", "mxl"}));
+        EXPECT_EQ(PFilePanelCopyTypeGroupNames(*panel.Get()), (std::vector<std::string>{"Scores", "Exchange", "All Files"}));
+        EXPECT_EQ(PFilePanelCopyTypeGroupTypes(*panel.Get(), 1), (std::vector<std::string>{"xml", "mxl"}));
         EXPECT_EQ(control->GetSelectedGroup(), 1);
-        EXPECT_EQ(panel->GetAllowedFileTypes(), std::vector<std::string>{"mvd"});
+        EXPECT_EQ(PFilePanelCopyAllowedFileTypes(*panel.Get()), std::vector<std::string>{"mvd"});
         EXPECT_FALSE(panel->IsNameAllowed("a.txt"));
         EXPECT_TRUE(panel->IsNameAllowed("a.MVD"));
 
         panel->UserChoseTypeGroup(2);
         EXPECT_EQ(control->GetSelectedGroup(), 3);
-        EXPECT_TRUE(panel->GetAllowedFileTypes().empty());
+        EXPECT_TRUE(PFilePanelCopyAllowedFileTypes(*panel.Get()).empty());
         EXPECT_TRUE(panel->IsNameAllowed("a.txt"));
         panel->UserChoseTypeGroup(1);
-        EXPECT_EQ(panel->GetAllowedFileTypes(), (std::vector<std::string>{"xml", "mxl"}));
+        EXPECT_EQ(PFilePanelCopyAllowedFileTypes(*panel.Get()), (std::vector<std::string>{"xml", "mxl"}));
         panel->UserChoseTypeGroup(7); // out of range: ignored
         EXPECT_EQ(control->GetSelectedGroup(), 2);
         delete control;
     }
-    EXPECT_TRUE(panel->GetTypeGroupNames().empty());
+    EXPECT_TRUE(PFilePanelCopyTypeGroupNames(*panel.Get()).empty());
 
     // Default groups out of range are clamped; open panels say "Enable:".
     for (int64_t in : {int64_t(-4), int64_t(0), int64_t(99)}) {
@@ -216,7 +216,7 @@ protected:
                 step.check(panel);
             if (step.group >= 0)
                 panel.UserChoseTypeGroup(step.group);
-            panel.UserChosePaths(step.paths);
+            PFilePanelChoosePaths(panel, step.paths);
             return step.paths.empty() ? PFilePanelCancel : PFilePanelOK;
         });
     }
@@ -250,13 +250,13 @@ TEST_F(LFileDialogsFixture, OpeningOneFileHandsBackTheChosenPathExactly)
     int64_t group = 0;
     Script({{{chosen}, 1, [&](PFilePanel& panel) {
                  EXPECT_EQ(panel.GetKind(), PFilePanelOpen);
-                 EXPECT_EQ(panel.GetTitle(), "Open Score");
-                 EXPECT_EQ(panel.GetPrompt(), "Import");
-                 EXPECT_EQ(panel.GetDirectory(), m_files);
+                 EXPECT_EQ(std::string(panel.GetTitle()), "Open Score");
+                 EXPECT_EQ(std::string(panel.GetPrompt()), "Import");
+                 EXPECT_EQ(std::string(panel.GetDirectory()), m_files);
                  EXPECT_FALSE(panel.GetAllowsMultipleSelection());
-                 EXPECT_EQ(panel.GetTypeGroupLabel(), "Enable:");
+                 EXPECT_EQ(std::string(panel.GetTypeGroupLabel()), "Enable:");
                  EXPECT_EQ(panel.GetSelectedTypeGroup(), 0); // from the default extension
-                 EXPECT_EQ(panel.GetAllowedFileTypes(), std::vector<std::string>{"mvd"});
+                 EXPECT_EQ(PFilePanelCopyAllowedFileTypes(panel), std::vector<std::string>{"mvd"});
              }}});
     ASSERT_TRUE(LFile::BrowseReadFilePath(nullptr, path, "Open Score", folder, kScores.c_str(), ".mvd", "Import",
                                           &group));
@@ -269,8 +269,8 @@ TEST_F(LFileDialogsFixture, OpeningOneFileHandsBackTheChosenPathExactly)
     group = 2;
     Script({{{chosen}, -1, [](PFilePanel& panel) { EXPECT_EQ(panel.GetSelectedTypeGroup(), 1); }},
             {{chosen}, -1, [](PFilePanel& panel) {
-                 EXPECT_TRUE(panel.GetTypeGroupNames().empty());
-                 EXPECT_TRUE(panel.GetAllowedFileTypes().empty());
+                 EXPECT_TRUE(PFilePanelCopyTypeGroupNames(panel).empty());
+                 EXPECT_TRUE(PFilePanelCopyAllowedFileTypes(panel).empty());
              }}});
     EXPECT_TRUE(LFile::BrowseReadFilePath(nullptr, path, "", folder, kScores.c_str(), ".mvd", nullptr, &group));
     EXPECT_TRUE(LFile::BrowseReadFilePath(nullptr, path, "", folder, "", nullptr, nullptr, nullptr));
@@ -334,14 +334,14 @@ TEST_F(LFileDialogsFixture, AFolderPanelStartsInTheStartFolderThenThePathThenDoc
     LBrowseFolderFlags flags;
     flags.newFolder = false;
     Script({{{m_files}, -1, [&](PFilePanel& panel) {
-                 EXPECT_EQ(panel.GetDirectory(), std::string(documents));
-                 EXPECT_EQ(panel.GetPrompt(), "Choose");
+                 EXPECT_EQ(std::string(panel.GetDirectory()), std::string(documents));
+                 EXPECT_EQ(std::string(panel.GetPrompt()), "Choose");
                  EXPECT_FALSE(panel.GetCanChooseFiles());
                  EXPECT_TRUE(panel.GetCanChooseDirectories());
                  EXPECT_FALSE(panel.GetCanCreateDirectories());
              }},
-            {{m_files}, -1, [&](PFilePanel& panel) { EXPECT_EQ(panel.GetDirectory(), m_files); }},
-            {{m_files}, -1, [&](PFilePanel& panel) { EXPECT_EQ(panel.GetDirectory(), other); }}});
+            {{m_files}, -1, [&](PFilePanel& panel) { EXPECT_EQ(std::string(panel.GetDirectory()), m_files); }},
+            {{m_files}, -1, [&](PFilePanel& panel) { EXPECT_EQ(std::string(panel.GetDirectory()), other); }}});
     ASSERT_TRUE(LFile::BrowseFolder(nullptr, path, "Folder", &flags, nullptr, nullptr));
     EXPECT_EQ(std::string(path), m_files);
     EXPECT_TRUE(Registered(m_files + "/inside.mvd"));
@@ -364,9 +364,9 @@ TEST_F(LFileDialogsFixture, SavingProposesTheNameAndQuestionsAMissingOrDifferent
     s_answers = {kLFileDialogAlertFirst};
     Script({{{base}, -1, [&](PFilePanel& panel) {
                  EXPECT_EQ(panel.GetKind(), PFilePanelSave);
-                 EXPECT_EQ(panel.GetNameFieldValue(), "Untitled.mvd");
-                 EXPECT_EQ(panel.GetDirectory(), m_files);
-                 EXPECT_EQ(panel.GetTypeGroupLabel(), "Format:");
+                 EXPECT_EQ(std::string(panel.GetNameFieldValue()), "Untitled.mvd");
+                 EXPECT_EQ(std::string(panel.GetDirectory()), m_files);
+                 EXPECT_EQ(std::string(panel.GetTypeGroupLabel()), "Format:");
              }},
             {{base + ".mvd"}, 1}});
     ASSERT_TRUE(LFile::BrowseSaveFilePathOverwrite(nullptr, path, "Save", folder, kScores.c_str(), ".mvd", &group));
@@ -381,7 +381,7 @@ TEST_F(LFileDialogsFixture, SavingProposesTheNameAndQuestionsAMissingOrDifferent
     // name; Cancel keeps the buffers.
     s_alerts.clear();
     s_answers = {kLFileDialogAlertSecond, kLFileDialogAlertCancel};
-    Script({{{base}, -1, [&](PFilePanel& panel) { EXPECT_EQ(panel.GetNameFieldValue(), "Stück ä.mvd"); }},
+    Script({{{base}, -1, [&](PFilePanel& panel) { EXPECT_EQ(std::string(panel.GetNameFieldValue()), "Stück ä.mvd"); }},
             {{m_files + "/other"}}});
     ASSERT_TRUE(LFile::BrowseSaveFilePath(nullptr, path, "Save", folder, kScores.c_str(), "mvd"));
     EXPECT_EQ(std::string(path), base);
