@@ -505,9 +505,11 @@ void MVEditorView::EvDoubleClick(int x, int y)
         const int bar = MVCellBarIndex(location.cell);
         const int stave = MVCellStaveIndex(location.cell);
         if (location.system && bar >= 0 && stave >= 0) {
-            const float staveTop = (location.system->top +
-                                    location.system->ComputeStaveOffset(static_cast<unsigned>(stave))) *
-                                   pScore->staveHeight;
+            // The system's top is in millimetres, the stave offset in stave
+            // heights.
+            const float staveTop = location.system->top +
+                                   location.system->ComputeStaveOffset(static_cast<unsigned>(stave)) *
+                                       pScore->staveHeight;
             const float below = location.point.y - staveTop;
             if (below >= 0 && below <= pScore->staveHeight) {
                 SetBarSelection(static_cast<unsigned>(bar), 1, static_cast<unsigned>(-1));
@@ -533,7 +535,7 @@ void MVEditorView::EditPartNameAt(const LPointTemplate<float>& point)
     for (MVPart* part = pScore->parts.GetHead(); part; part = part->next) {
         if (part->staveCount == 0 || !part->staves[0])
             continue;
-        const float top = (system->top + system->ComputeStaveOffset(part->staves[0]->index)) * unit;
+        const float top = system->top + system->ComputeStaveOffset(part->staves[0]->index) * unit;
         const float height = system->GetPartHeight(*part, false) * unit;
         if (location.point.y < top || location.point.y > top + height)
             continue;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -378,6 +379,80 @@ TEST_F(MVEditorMenuCommands, SplitStaffAtMiddleCMakesTwoStaves)
     Choose(Cell(0), 2, 308);
     EXPECT_EQ(presenter.dialogs, 1);
     EXPECT_EQ(view->pScore->staveCount, 3u);
+}
+
+} // namespace
+
+namespace {
+
+class PartNamePresenter : public MVEditorPresenter {
+public:
+    bool RequestName(MVRequestName&) override { return false; }
+    int Alert(const MVEditorAlert&) override { return -1; }
+    bool EditBend(MVBendInfo&) override { return false; }
+    bool Present(MVLongTextEditDlg& d) override
+    {
+        caption = d.caption;
+        label = d.label;
+        shown = d.text;
+        std::snprintf(d.text, sizeof(d.text), "%s", answer);
+        return true;
+    }
+    std::string caption, label, shown;
+    const char* answer = "Grand\\ Pno ";
+};
+
+class MVEditorPartNameDoubleClick : public mvtest::EditorFixture<MVEditorView> {
+protected:
+    MVEditorPartNameDoubleClick() : EditorFixture("MVEditorPartNameTest.") {}
+};
+
+TEST_F(MVEditorPartNameDoubleClick, ADoubleClickOnThePartLabelRenamesThePart)
+{
+    UseScore(NotesInBarsZeroAndTwoScore());
+    PartNamePresenter presenter;
+    view->pPresenter = &presenter;
+    MVScore& score = *view->pScore;
+    const MVSystem* system = score.bars[0]->system;
+    ASSERT_NE(system, nullptr);
+    MVPart* part = score.parts.GetHead();
+    ASSERT_NE(system->GetDisplayPartName(*part), nullptr) << "the first system shows the label";
+    const float unit = score.staveHeight;
+    const float y = system->top + (system->ComputeStaveOffset(0) + 0.5f) * unit;
+    const float x = (system->leftOffset + system->ComputeLeft()) / 2;
+    const LPointTemplate<float> page = system->page ? score.ComputePagePosition(system->page->index)
+                                                    : LPointTemplate<float>{0, 0};
+    view->EditPartNameAt(LPointTemplate<float>{x + page.x, y + page.y});
+    EXPECT_EQ(presenter.caption, "Enter Part Name");
+    EXPECT_EQ(presenter.label, "Part Name:");
+    EXPECT_EQ(presenter.shown, "Piano");
+    EXPECT_STREQ(part->name.GetString(), "Grand");
+    EXPECT_STREQ(part->shortName.GetString(), "Pno");
+
+    // Over the music: no dialog.
+    presenter.caption.clear();
+    view->EditPartNameAt(LPointTemplate<float>{system->ComputeLeft() + 20 + page.x, y + page.y});
+    EXPECT_EQ(presenter.caption, "");
+}
+
+TEST_F(MVEditorPartNameDoubleClick, ADoubleClickOnAStaveSelectsTheWholeBar)
+{
+    UseScore(NotesInBarsZeroAndTwoScore());
+    MVScore& score = *view->pScore;
+    const MVCell& cell = *score.GetCell(1, 1);
+    const MVBar& bar = *cell.bar;
+    const float unit = score.staveHeight;
+    const MVSystem* system = bar.system;
+    const LPointTemplate<float> page = system->page ? score.ComputePagePosition(system->page->index)
+                                                    : LPointTemplate<float>{0, 0};
+    // Within the lines of the lower stave, in the middle of the bar.
+    const float x = cell.pageX + (bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.bodyWidth / 2) * unit;
+    const float y = cell.pageY + 0.5f * unit;
+    const LPointTemplate<float> device = view->mTransform.TransformPoint(x + page.x, y + page.y);
+    view->EvDoubleClick(static_cast<int>(device.x), static_cast<int>(device.y));
+    EXPECT_EQ(view->nBarSelectionStart, 1);
+    EXPECT_EQ(view->nBarSelectionCount, 1u);
+    EXPECT_EQ(view->nBarSelectionStave, -1);
 }
 
 } // namespace
