@@ -151,9 +151,10 @@ void MVEditorView::CmMultiMeasureRestDelete()
     if (!bar || !pScore || bar->multiRestCount == 0)
         return;
     DoCommand(new (std::nothrow) MVSetMultiMeasureRestCommand(pScore, bar, 0));
-    if (caretMidiInput && pMainDialog) {
-        // The step-input position may have moved with the bars it skips.
+    // The status line showed something of the bar: it is made afresh.
+    if (bInfoTextShown && pMainDialog) {
         pMainDialog->UpdateMidiStatus();
+        bInfoTextShown = false;
     }
 }
 
