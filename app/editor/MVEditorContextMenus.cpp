@@ -509,14 +509,14 @@ bool MVEditorView::IsFreeLyricsCopied() const
 
 // --- Item groups -------------------------------------------------------------
 
-void MVEditorView::AppendCommonEditMenu(PMenu& menu)
+void MVEditorView::AppendCommonEditMenu(PMenu& menu) const
 {
     MVMenuAppend(menu, 103, "Cut", kMVMenuShortcutCommandX);
     MVMenuAppend(menu, 102, "Copy", kMVMenuShortcutCommandC);
     MVMenuAppend(menu, 105, "Delete", kMVMenuShortcutForwardDelete);
 }
 
-void MVEditorView::AppendSelectMenu(PMenu& menu)
+void MVEditorView::AppendSelectMenu(PMenu& menu) const
 {
     if (PMenu* select = MVMenuAppendSubmenu(menu, "Select")) {
         MVMenuAppend(*select, 301, "All Similar Items");
@@ -525,7 +525,7 @@ void MVEditorView::AppendSelectMenu(PMenu& menu)
     }
 }
 
-void MVEditorView::AppendToolsMenuItems(PMenu& menu)
+void MVEditorView::AppendToolsMenuItems(PMenu& menu) const
 {
     MVMenuAppend(menu, 134, "Cut", kMVMenuShortcutCommandX);
     MVMenuAppend(menu, 135, "Copy", kMVMenuShortcutCommandC);

@@ -251,8 +251,7 @@ void MVEditorView::AppendNameSubMenu(PMenu& menu) const
 
 void MVEditorView::AppendPitchMenuItems(PMenu& menu, const MVPitch& pitch) const
 {
-    // The tools group needs no state of the view beyond the menu.
-    const_cast<MVEditorView*>(this)->AppendToolsMenuItems(menu);
+    AppendToolsMenuItems(menu);
     AppendAccidentalSubMenu(menu);
     AppendDurationSubMenu(menu);
     AppendDotsSubMenu(menu);

@@ -354,9 +354,9 @@ public:
     void ShowSlurMenu(MVSlur* slur);
     void ShowTieMenu(MVTie* tie);
     // Item groups, appended to the menu being built (some as a submenu).
-    void AppendCommonEditMenu(PMenu& menu);
-    void AppendToolsMenuItems(PMenu& menu);
-    void AppendSelectMenu(PMenu& menu);
+    void AppendCommonEditMenu(PMenu& menu) const;
+    void AppendToolsMenuItems(PMenu& menu) const;
+    void AppendSelectMenu(PMenu& menu) const;
     void AppendDefaultMenuItems(PMenu& menu);
     void AppendClefSignatureMenuItems(PMenu& menu);
     void AppendKeySignatureMenuItems(PMenu& menu);
