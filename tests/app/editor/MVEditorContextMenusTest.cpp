@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/model/MVPitchConnections.h"
+#include "app/model/MVSystem.h"
+#include "app/scene/MVBarNodes.h"
 #include "app/model/MVText.h"
 #include "app/model/MVTuplet.h"
 #include "platform/PKeyboard.h"
@@ -455,6 +457,110 @@ TEST_F(MVEditorMenuRules, AUserKitWithTenAtOnePositionListsEight)
         EXPECT_TRUE(view->Has(id)) << id;
     EXPECT_FALSE(view->Has(233));
     EXPECT_EQ(view->Get(225).text, "Drum 40");
+}
+
+} // namespace
+
+namespace {
+
+// The first pickable node of each kind under the root.
+void CollectPickables(LSceneNode* node, std::multimap<int, MVPickable*>& out)
+{
+    for (LSceneNode* child = node ? node->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {
+        if (auto* pickable = dynamic_cast<MVPickable*>(child))
+            out.emplace(pickable->GetPickableType(), pickable);
+        CollectPickables(child, out);
+    }
+}
+
+TEST_F(MVEditorContextMenus, ARightClickedNodeOpensTheMenuOfItsObject)
+{
+    auto score = NotesInBarsZeroAndTwoScore();
+    score->bars[0]->startBarLine = MVBarLineBeginRepeat;
+    score->bars[1]->endBarLine = MVBarLineBeginRepeat;
+    score->bars[0]->MarkChanged();
+    score->bars[1]->MarkChanged();
+    score->bLayoutDirty = true;
+    score->bLayoutWhole = true;
+    score->CommitChange();
+    UseScore(std::move(score));
+    std::multimap<int, MVPickable*> nodes;
+    CollectPickables(view->pRootNode, nodes);
+
+    auto show = [&](MVPickable& node) {
+        view->pContextItem = nullptr;
+        view->nContextItemKind = 0;
+        view->ShowNodePopupMenu(node);
+    };
+    auto first = [&](int type) -> MVPickable* {
+        auto it = nodes.find(type);
+        return it == nodes.end() ? nullptr : it->second;
+    };
+    ASSERT_NE(first(kMVPickableTypeNoteHead), nullptr);
+    show(*first(kMVPickableTypeNoteHead));
+    EXPECT_EQ(view->nContextItemKind, 7);
+    EXPECT_NE(view->tree.find("Display Note Name"), std::string::npos);
+    ASSERT_NE(first(kMVPickableTypeClef), nullptr);
+    show(*first(kMVPickableTypeClef));
+    EXPECT_EQ(view->nContextItemKind, 2);
+    EXPECT_EQ(view->tree.rfind("Clef{", 0), 0u) << view->tree;
+    ASSERT_NE(first(kMVPickableTypeTimeSignature), nullptr);
+    show(*first(kMVPickableTypeTimeSignature));
+    EXPECT_EQ(view->nContextItemKind, 3);
+    EXPECT_EQ(view->tree.rfind("28 29", 0), 0u) << view->tree;
+
+    // Bar lines: an end line opens its bar's menu; the begin repeat at the
+    // start of the first bar its own, the one opening the second system
+    // the menu of the bar before.
+    int ends = 0, startFirst = 0, startLater = 0;
+    for (auto [it, end] = nodes.equal_range(kMVPickableTypeBarLine); it != end; ++it) {
+        auto& line = static_cast<MVBarLineNode&>(*it->second);
+        show(line);
+        if (!line.IsStartRepeat()) {
+            ++ends;
+            EXPECT_EQ(view->pContextItem, line.GetBar());
+            EXPECT_EQ(view->tree.rfind("52 53 54", 0), 0u);
+        } else if (line.GetBar()->index == 0) {
+            ++startFirst;
+            EXPECT_EQ(view->tree, "304");
+        } else {
+            ++startLater;
+            EXPECT_EQ(view->pContextItem, view->pScore->GetBar(line.GetBar()->index - 1));
+            EXPECT_EQ(view->tree.rfind("52 53 54", 0), 0u);
+        }
+    }
+    EXPECT_GT(ends, 0);
+    EXPECT_EQ(startFirst, 1);
+    EXPECT_EQ(startLater, 1);
+}
+
+TEST_F(MVEditorContextMenus, TheRightButtonOnAHeadOrOnAnEmptyBarShowsItsMenu)
+{
+    MVNote* note = NoteAt(0, 0);
+    const LPointTemplate<float> head = Centre(Head(note));
+    view->EvRButtonUp(static_cast<int>(head.x), static_cast<int>(head.y));
+    EXPECT_EQ(view->nContextItemKind, 7);
+    EXPECT_EQ(view->pContextItem, note->pitches[0]);
+
+    // The middle of bar 1 on the lower stave, where nothing is drawn.
+    MVCell& cell = *Cell(1, 1);
+    const MVBar& bar = *cell.bar;
+    const float unit = view->pScore->staveHeight;
+    const MVSystem* system = bar.system;
+    const LPointTemplate<float> page =
+        system->page ? view->pScore->ComputePagePosition(system->page->index) : LPointTemplate<float>{0, 0};
+    const LPointTemplate<float> device = view->mTransform.TransformPoint(
+        page.x + cell.pageX + (bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.bodyWidth / 2) * unit,
+        page.y + cell.pageY + 0.5f * unit);
+    const int shown = view->shown;
+    view->EvRButtonUp(static_cast<int>(device.x), static_cast<int>(device.y));
+    EXPECT_EQ(view->shown, shown + 1);
+    EXPECT_EQ(view->nContextItemKind, 2);
+    EXPECT_EQ(view->pContextItem, &cell);
+    EXPECT_EQ(view->nBarSelectionStart, 1);
+    EXPECT_EQ(view->nBarSelectionCount, 1u);
+    EXPECT_EQ(view->nBarSelectionStave, 1);
+    EXPECT_EQ(view->tree.rfind("103 102 104 111", 0), 0u);
 }
 
 } // namespace
