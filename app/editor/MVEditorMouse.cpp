@@ -4,11 +4,14 @@
 // context menus.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "app/commands/MVPitchCommands.h"
 #include "app/commands/MVStaveCommands.h"
+#include "app/editor/MVEditDialogs.h"
+#include "app/editor/MVEditorPresenter.h"
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVRadialMenuView.h"
 #include "app/mainwindow/MainDialog.h"
@@ -394,7 +397,7 @@ void MVEditorView::EvRButtonUp(int x, int y)
     ResetCursorPosition(x, y);
     UpdateFocus();
     if (MVPickable* node = GetLiveNode(pFocusLink)) {
-        node->EvPopupMenu();
+        ShowNodePopupMenu(*node);
         if (pContextItem && nContextItemKind != 0)
             nToolAfterMenu = toolBefore;
         return;
@@ -412,6 +415,7 @@ void MVEditorView::EvRButtonUp(int x, int y)
     if (!HasBarSelection() || bar < nBarSelectionStart || bar > last)
         SetBarSelection(static_cast<unsigned>(bar), 1, static_cast<unsigned>(stave));
     pMainDialog->UpdateControlsFromScore(this);
+    ShowDefaultMenu(cell);
 }
 
 void MVEditorView::EvMouseWheel(int x, int y, int delta)
@@ -501,9 +505,11 @@ void MVEditorView::EvDoubleClick(int x, int y)
         const int bar = MVCellBarIndex(location.cell);
         const int stave = MVCellStaveIndex(location.cell);
         if (location.system && bar >= 0 && stave >= 0) {
-            const float staveTop = (location.system->top +
-                                    location.system->ComputeStaveOffset(static_cast<unsigned>(stave))) *
-                                   pScore->staveHeight;
+            // The system's top is in millimetres, the stave offset in stave
+            // heights.
+            const float staveTop = location.system->top +
+                                   location.system->ComputeStaveOffset(static_cast<unsigned>(stave)) *
+                                       pScore->staveHeight;
             const float below = location.point.y - staveTop;
             if (below >= 0 && below <= pScore->staveHeight) {
                 SetBarSelection(static_cast<unsigned>(bar), 1, static_cast<unsigned>(-1));
@@ -514,6 +520,37 @@ void MVEditorView::EvDoubleClick(int x, int y)
     if (MVPickable* node = GetLiveNode(pFocusLink))
         if (MVOperation* operation = node->EvDoubleClick())
             StartOperationDeferring(operation);
+    if (!pOperation && pScore)
+        EditPartNameAt(ptCursor);
+}
+
+void MVEditorView::EditPartNameAt(const LPointTemplate<float>& point)
+{
+    MVScoreLocation location;
+    pScore->ComputeLocation(point, location, 0.5f);
+    const MVSystem* system = location.system;
+    if (!system)
+        return;
+    const float unit = pScore->staveHeight;
+    for (MVPart* part = pScore->parts.GetHead(); part; part = part->next) {
+        if (part->staveCount == 0 || !part->staves[0])
+            continue;
+        const float top = system->top + system->ComputeStaveOffset(part->staves[0]->index) * unit;
+        const float height = system->GetPartHeight(*part, false) * unit;
+        if (location.point.y < top || location.point.y > top + height)
+            continue;
+        const char* name = system->GetDisplayPartName(*part);
+        // The label stands between the system's left margin and the music.
+        if (!name || location.point.x < system->leftOffset || location.point.x > system->ComputeLeft())
+            return;
+        MVLongTextEditDlg dialog;
+        dialog.caption = "Enter Part Name";
+        dialog.label = "Part Name:";
+        std::snprintf(dialog.text, sizeof(dialog.text), "%s", name);
+        if (dialog.Open(pPresenter))
+            SetPartName(part, dialog.text);
+        return;
+    }
 }
 
 void MVEditorView::SetPartName(MVPart* part, const char* text)

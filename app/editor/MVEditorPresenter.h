@@ -10,6 +10,16 @@
 
 #include "app/model/MVPitchConnections.h"
 
+struct MVTupletDialog;
+struct MVInsertMeasureDialog;
+struct MVMultiMeasureRestDialog;
+struct MVVoltaBracketDialog;
+struct MVSplitStaffDlg;
+struct MVTimeSignatureDialog;
+struct MVTransposeKeyDialog;
+struct MVLongTextEditDlg;
+struct MVChordEditorDialog;
+
 // The name dialog: a title, a prompt and a length limit; the name goes in
 // and comes back out.
 struct MVRequestName {
@@ -36,4 +46,16 @@ public:
     virtual int Alert(const MVEditorAlert& alert) = 0;
     // The bend dialog on the curve; true on OK with the edited curve.
     virtual bool EditBend(MVBendInfo& curve) = 0;
+    // The score dialogs of the context-menu commands: true on OK with the
+    // entered values in the record. A presenter that shows none of them
+    // leaves them cancelled.
+    virtual bool Present(MVTupletDialog&) { return false; }
+    virtual bool Present(MVInsertMeasureDialog&) { return false; }
+    virtual bool Present(MVMultiMeasureRestDialog&) { return false; }
+    virtual bool Present(MVVoltaBracketDialog&) { return false; }
+    virtual bool Present(MVSplitStaffDlg&) { return false; }
+    virtual bool Present(MVTimeSignatureDialog&) { return false; }
+    virtual bool Present(MVTransposeKeyDialog&) { return false; }
+    virtual bool Present(MVLongTextEditDlg&) { return false; }
+    virtual bool Present(MVChordEditorDialog&) { return false; }
 };

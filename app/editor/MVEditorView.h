@@ -52,6 +52,17 @@ class MVGlissando;
 class MVGraceNote;
 class MVSlur;
 class MVTie;
+class MVText;
+class MVTuplet;
+class MVBeam;
+class MVSimile;
+class MVShiftSlide;
+class MVStringArticulation;
+class MVBend;
+class MVVoltaBracket;
+class MVPickable;
+class LPopupMenu;
+class PMenu;
 template <class T>
 struct MVLinked;
 
@@ -308,6 +319,151 @@ public:
     // Shows the requests of these actions; null cancels every request.
     MVEditorPresenter* pPresenter = nullptr; // not owned
 
+    // --- Context menus (MVEditorContextMenus.cpp, MVEditorPitchMenu.cpp) --
+    // Each builds its menu anew, checks and enables it from the object,
+    // records the object as the context item and shows the menu; nothing
+    // without an object. The chosen item reaches PaintControlCommand before
+    // the showing returns.
+    // Shows a built menu at the pointer; tests read the menu here.
+    virtual void DisplayContextMenu(LPopupMenu& menu);
+    // The menu of the node's object (the right click on a node).
+    void ShowNodePopupMenu(MVPickable& node);
+    void ShowDefaultMenu(MVCell* cell);
+    void ShowClefMenu(MVCell& cell);
+    void ShowKeyMenu(MVCell& cell);
+    void ShowTimeSignatureMenu(MVBar* bar);
+    void ShowBarLineMenu(MVBar* bar);
+    void ShowStartBarLineMenu(MVBar& bar);
+    void ShowMetronomeMarkMenu(MVBar* bar);
+    void ShowLayoutControlIconMenu(MVBar* bar);
+    void ShowMultiMeasureRestMenu(MVBar* bar);
+    void ShowPitchMenu(MVPitch* pitch);
+    void ShowGraceMenu(MVPitch* pitch);
+    void ShowPlaceholderTextMenu(MVText* text);
+    void ShowTextMenu(MVCellText* text);
+    void ShowLyricMenu(MVLyric* lyric);
+    void ShowDynamicsMenu(MVDynamics* dynamics);
+    void ShowTupletMenu(MVTuplet* tuplet);
+    void ShowBeamMenu(MVBeam* beam);
+    void ShowSimileMenu(MVSimile* simile);
+    void ShowChordMenu(MVChord* chord);
+    void ShowShiftSlideMenu(MVShiftSlide& slide);
+    void ShowStringArticulationMenu(MVStringArticulation& articulation);
+    void ShowBendMenu(MVBend& bend);
+    void ShowVoltaMenu(MVVoltaBracket* bracket);
+    void ShowSlurMenu(MVSlur* slur);
+    void ShowTieMenu(MVTie* tie);
+    // Item groups, appended to the menu being built (some as a submenu).
+    void AppendCommonEditMenu(PMenu& menu) const;
+    void AppendToolsMenuItems(PMenu& menu) const;
+    void AppendSelectMenu(PMenu& menu) const;
+    void AppendDefaultMenuItems(PMenu& menu);
+    void AppendClefSignatureMenuItems(PMenu& menu);
+    void AppendKeySignatureMenuItems(PMenu& menu);
+    void AppendTimeSignatureMenuItems(PMenu& menu);
+    void AppendRepetitionMenuItems(PMenu& menu);
+    void AppendClefRepetitionMenuItems(PMenu& menu);
+    void AppendKeyRepetitionMenuItems(PMenu& menu);
+    void AppendTimeRepetitionMenuItems(PMenu& menu);
+    void AppendRepeatMenuItems(PMenu& menu);
+    void AppendMarkersMenuItems(PMenu& menu);
+    void AppendMeasureMenuItems(PMenu& menu);
+    void AppendPitchMenuItems(PMenu& menu, const MVPitch& pitch) const;
+    void AppendAccidentalSubMenu(PMenu& menu) const;
+    void AppendDurationSubMenu(PMenu& menu) const;
+    void AppendDotsSubMenu(PMenu& menu) const;
+    void AppendTieMenu(PMenu& menu) const;
+    void AppendGraceNoteSubMenu(PMenu& menu) const;
+    void AppendArpeggioSubMenu(PMenu& menu) const;
+    void AppendSlideSubMenu(PMenu& menu) const;
+    void AppendGlissandoSubMenu(PMenu& menu) const;
+    void AppendTremoloSubMenu(PMenu& menu) const;
+    void AppendNoteheadSubMenu(PMenu& menu) const;
+    void AppendBendSubMenu(PMenu& menu) const;
+    // The items read "Edit ..." for the verses the note has, else "Add ...".
+    void AppendLyricsSubMenu(PMenu& menu, const MVBaseNote* note) const;
+    void AppendStemSubMenu(PMenu& menu) const;
+    void AppendBeamMenuItems(PMenu& menu) const;
+    void AppendTupletMenuItems(PMenu& menu) const;
+    void AppendVoiceSubMenu(PMenu& menu) const;
+    void AppendUnisonSubMenu(PMenu& menu) const;
+    void AppendNameSubMenu(PMenu& menu) const;
+    void AppendPitchDrumkitMenuitems(const MVPitch& pitch, PMenu& menu) const;
+    void AppendDisplayTextSubMenu(PMenu& menu, MVStringArticulation* articulation);
+    // Check marks and enabled states.
+    void CheckDefaultMenu(PMenu& menu, const MVCell& cell);
+    void CheckClefMenu(PMenu& menu, const MVCell& cell);
+    void CheckClefSubmenu(PMenu& menu, MVClefType clef);
+    void CheckKeySubmenu(PMenu& menu, MVKeyType key, bool singleStaff);
+    void EnableKeySubmenu(PMenu& menu, bool enable);
+    void CheckTimeSignatureMenuItems(PMenu& menu, const MVBar& bar);
+    void CheckBarLineMenu(PMenu& menu, const MVBar& bar);
+    void CheckRepeatMenu(PMenu& menu, const MVBar& bar);
+    void EnableSimileRepeatItems(PMenu& menu, const MVCell& cell);
+    void CheckRepetitionMenu(PMenu& menu);
+    void CheckClefRepetitionMenuItems(PMenu& menu, const MVScore& score);
+    void CheckKeyRepetitionMenuItems(PMenu& menu, const MVScore& score);
+    void CheckTimeRepetitionMenuItems(PMenu& menu, const MVScore& score);
+    void CheckTupletMenuItems(const MVTuplet* tuplet, PMenu& menu);
+    // Beam directions of the group's notes: one agreed value checks it,
+    // disagreeing ones "Default Orientation".
+    void CheckBeamOrientationItems(PMenu& menu, const MVBeam& beam);
+    // The clipboard holds copied lyrics without their notes.
+    bool IsFreeLyricsCopied() const;
+
+    // --- Context-menu commands (MVEditorMenuCommands.cpp) ---------------
+    // The chosen item, acted on the context item; whatever the id, the
+    // context item is cleared and a tool put aside is selected again.
+    void PaintControlCommand(int id, int extra) override;
+    void CmClefChange(MVClefType clef);
+    void CmChangeKeySignature(MVCell& cell, MVKeyType key);
+    void SetTimeSignatureFromPopupMenu(MVTimeSignature signature);
+    void CmTimeSignatureCustomize();
+    void CmBarLineType(int id);
+    void CmBarLineRepeatSymbol(int id);
+    void CmAccidental(int id);
+    void CmNoteType(int id);
+    void CmNoteDot(int id);
+    void CmTie();
+    MVTuplet* GetTupletContext() const;
+    // The bar of a bar context, or of a cell context's cell.
+    MVBar* GetContextBar() const;
+    MVCell* GetContextCell() const;
+    // Ids 164-168 from the beam menu: the break on the group's notes, one
+    // step.
+    void SetBeamGroupBreak(MVBeam& beam, int value);
+    void CmTupletValues();
+    void CmTupletMode(int id);
+    void CmInsertBarAfter(MVBar& bar, bool fillSystem);
+    void CmDeleteMeasure(MVBar& bar);
+
+    // --- Bar and staff edit actions (MVEditorBarStaffActions.cpp) -------
+    void CmInsertBarBefore(MVBar* bar);
+    void CmMutipleMeasures(bool after);
+    void CmMultiMeasureRestInsert(MVBar* bar);
+    void CmMultiMeasureRestEdit(MVBar* bar);
+    void CmMultiMeasureRestDelete();
+    void CmBeginRepeat();
+    void CmEndRepeat();
+    void CmDoubleRepeat();
+    void CmAddVolta();
+    void CmVoltaBraketEdit();
+    void CmVoltaBracketDelete();
+    void CmAddSimileMark(MVSimileMarkType type);
+    void CmMeasureNumber(int commandId);
+    void CmSplitStaff();
+    void CmStaffPlayback();
+    void CmEmptyStaff(bool hide);
+    void SetEmptyStaffRangeHide(unsigned first, unsigned count, bool hide);
+    // Null when no system of the range has a stave to change.
+    MVCommand* CreateEmptyStaffCommand(unsigned first, unsigned count, bool hide);
+    // Null when a bar is missing or the same bracket is there already.
+    MVCommand* CreateVoltaBracketCommand(unsigned number, bool flag, unsigned first, unsigned last);
+    void CmSelectSimilar(bool extend);
+    void CmSelectSimilarInVoice();
+    // The volta bracket of the context: a bracket, or a cell's bar's.
+    MVVoltaBracket* GetContextVoltaBracket() const;
+
     // --- Transposition (MVEditorTranspose.cpp) ------------------------
     // The bar-range selection, or the whole score, by an interval or into
     // a key; linked staves follow.
@@ -360,6 +516,8 @@ public:
     MVPitch* GetWheelPitch(int delta) const;
     // Name, backslash, abbreviation; null changes nothing.
     void SetPartName(MVPart* part, const char* text);
+    // The part-name dialog for a part label at the score point.
+    void EditPartNameAt(const LPointTemplate<float>& point);
     // Makes the tool current; a running operation is cancelled.
     void SetTool(MVToolID tool, long extra);
 

@@ -11,6 +11,7 @@
 class MVBendNode : public MVPickable {
 public:
     explicit MVBendNode(MVBend& bend) : m_bend(&bend) {}
+    MVBend* GetBend() const { return m_bend; }
     ~MVBendNode() override { m_segments.Clear(); }
 
     // Rebuilds the strokes and bounds; rise is the height of the first
