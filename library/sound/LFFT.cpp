@@ -284,22 +284,44 @@ LFFT_IVDEP
     }
 }
 
-// Built twice, for processors with AVX2 and for all others; the
-// loader picks one.
-__attribute__((target_clones("avx2", "default"))) void LFFTForward(double* re, double* im, uint64_t N,
-                                                                          unsigned stages, const uint64_t* reverse,
-                                                                          const uint32_t* swaps, uint64_t swapCount,
-                                                                          const double* last)
+// Built twice, for processors with AVX2 and for all others, and picked on
+// the first call: a loader-resolved choice would run before the sanitizers'
+// runtimes are up.
+typedef void (*LFFTPass)(double*, double*, uint64_t, unsigned, const uint64_t*, const uint32_t*, uint64_t,
+                         const double*);
+
+template <bool inverse>
+__attribute__((target("avx2"))) void LFFTPassAVX2(double* re, double* im, uint64_t N, unsigned stages,
+                                                  const uint64_t* reverse, const uint32_t* swaps,
+                                                  uint64_t swapCount, const double* last)
 {
-    LFFTRun<false>(re, im, N, stages, reverse, swaps, swapCount, last);
+    LFFTRun<inverse>(re, im, N, stages, reverse, swaps, swapCount, last);
 }
 
-__attribute__((target_clones("avx2", "default"))) void LFFTInverse(double* re, double* im, uint64_t N,
-                                                                          unsigned stages, const uint64_t* reverse,
-                                                                          const uint32_t* swaps, uint64_t swapCount,
-                                                                          const double* last)
+template <bool inverse>
+void LFFTPassPlain(double* re, double* im, uint64_t N, unsigned stages, const uint64_t* reverse,
+                   const uint32_t* swaps, uint64_t swapCount, const double* last)
 {
-    LFFTRun<true>(re, im, N, stages, reverse, swaps, swapCount, last);
+    LFFTRun<inverse>(re, im, N, stages, reverse, swaps, swapCount, last);
+}
+
+template <bool inverse>
+LFFTPass LFFTChoosePass()
+{
+    static const LFFTPass pass = __builtin_cpu_supports("avx2") ? &LFFTPassAVX2<inverse> : &LFFTPassPlain<inverse>;
+    return pass;
+}
+
+void LFFTForward(double* re, double* im, uint64_t N, unsigned stages, const uint64_t* reverse,
+                 const uint32_t* swaps, uint64_t swapCount, const double* last)
+{
+    LFFTChoosePass<false>()(re, im, N, stages, reverse, swaps, swapCount, last);
+}
+
+void LFFTInverse(double* re, double* im, uint64_t N, unsigned stages, const uint64_t* reverse,
+                 const uint32_t* swaps, uint64_t swapCount, const double* last)
+{
+    LFFTChoosePass<true>()(re, im, N, stages, reverse, swaps, swapCount, last);
 }
 
 } // namespace
