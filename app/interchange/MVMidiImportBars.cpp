@@ -258,7 +258,9 @@ void MVMidiImport::_CreateBars(int tick, unsigned n, const MVTimeSignature& sign
         }
         bar->endBarLine = MVBarLineStandard;
         bar->timeSignature = signature;
-        bar->MarkChanged();
+        // Setting the tempo below marks the bar changed again.
+        if (!config.tempoChanges)
+            bar->MarkChanged();
     }
     const uint32_t first = score.barCount;
     if (!score.AttachBars(bars.GetItems(), n, kMVIndexNone)) {

@@ -90,6 +90,9 @@ uint32_t MVGetTimePositionInCell(const MVCell& cell, const MVCellBinding& bindin
 // The part of one bar on one stave.
 class MVCell {
 public:
+    // A long score has a cell per bar and stave.
+    L_SMALL_OBJECT_ALLOCATION
+
     static constexpr uint32_t kVoiceCount = 4;
 
     MVCell();
@@ -225,6 +228,8 @@ struct MVBarHeaderMemo {
 // One measure across all staves.
 class MVBar {
 public:
+    L_SMALL_OBJECT_ALLOCATION
+
     static constexpr unsigned kLinkCount = 9;
     // The slots of links, in the order the scene update visits them.
     enum LinkIndex : unsigned {

@@ -768,6 +768,9 @@ public:
 // voice. The start pitch owns it; the end is found by the layout.
 class MVTie {
 public:
+    // A note held across many bars has a tie per bar line.
+    L_SMALL_OBJECT_ALLOCATION
+
     MVTie() = default;
     MVTie(const MVTie&) = delete;
     MVTie& operator=(const MVTie&) = delete;

@@ -35,8 +35,8 @@ T* LMemoryLargeArrayNew(uint64_t n)
 // are reused; the slabs stay with the pool until it dies.
 class LSmallObjectPool {
 public:
-    // Larger requests go to malloc.
-    static constexpr size_t kLargestPooled = 512;
+    // Larger requests go to malloc. A bar (728 bytes) still fits.
+    static constexpr size_t kLargestPooled = 768;
 
     LSmallObjectPool() = default;
     LSmallObjectPool(const LSmallObjectPool&) = delete;
