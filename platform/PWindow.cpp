@@ -67,6 +67,8 @@ PWindow::~PWindow()
     m_titleBarViews.clear();
     m_titleBarDepths.clear();
     if (m_toolbar) {
+        if (m_toolbar->m_view)
+            m_toolbar->m_view->SetContentWindow(nullptr);
         m_toolbar->m_window = nullptr;
         m_toolbar->Release();
     }

@@ -247,7 +247,7 @@ TEST_F(LFrameWindowTest, AddingTheToolBarKeepsTheWindowSize)
     EXPECT_EQ(after.size.width, before.size.width);
     EXPECT_EQ(after.size.height, before.size.height);
     EXPECT_NE(frame->GetCocoaWindow()->GetToolbar(), nullptr);
-    EXPECT_EQ(frame->GetItemCount(), 1);
+    EXPECT_EQ(frame->GetItemCount(), 3); // the row, a flexible space and Help
     EXPECT_TRUE(frame->HasHelpButton());
     frame->RelayoutControls(*frame);
     EXPECT_EQ(frame->content.y, LToolBar::GetToolBarHeight(frame->GetRootView()));
