@@ -339,7 +339,7 @@ void LCocoaToolbarImpl::LayoutItems()
         else
             ++flexible;
     }
-    const double spare = b.size.width - 2 * kLToolbarItemGap - fixed;
+    const double spare = b.size.width - kLToolbarItemGap - fixed;
     const double share = flexible > 0 && spare > 0 ? spare / flexible : 0;
     double x = kLToolbarItemGap;
     for (LCocoaToolbarItemImpl* item : m_native) {
