@@ -6,7 +6,6 @@
 #include "mac/LMacWindow.h"
 #include "mac/LPaintTypes.h"
 #include "mac/LPopupMenu.h"
-#include "platform/PApplication.h"
 #include "platform/PMenu.h"
 #include "platform/PMenuBar.h"
 #include "platform/PView.h"
@@ -326,12 +325,4 @@ void LMainMenu::MenuBarLayout(LMacWindow& window, int& top, int width, int& heig
     window.MoveControlPixels(gMenuBarView, 0, top, width, h);
     top += h;
     height = height > h ? height - h : 0;
-}
-
-void LMainMenu::HideApplication()
-{
-    const auto windows = PApplication::Get().GetWindows();
-    for (PWindow* window : windows)
-        if (window->IsVisible() && window->GetLevel() != PWindowLevelPopUpMenu)
-            window->Miniaturize();
 }

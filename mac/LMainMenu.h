@@ -72,9 +72,6 @@ public:
     // Pixels: the bar goes to y = top, width wide; top and height move on.
     static void MenuBarLayout(LMacWindow& window, int& top, int width, int& height);
 
-    // 'hide': every window of the program is iconified.
-    static void HideApplication();
-
 private:
     LCocoaMenu m_bar;
 };

@@ -83,14 +83,19 @@ void LPopupMenu::ShowPopupMenu(LMacWindow& window, PView* view, PPoint point, bo
     hold.Set(platform);
     PRef<PView> holdView;
     holdView.Set(view);
-    PScreen* screen = platform->GetScreen();
-    const PRect screenFrame = screen ? screen->GetFrame() : PRect{};
-    if (!screenCoordinates) {
-        const PPoint inWindow = view->ConvertPointToView(point, nullptr);
-        point = platform->ConvertRectToScreen(PRectMake(inWindow.x, inWindow.y, 0, 0)).origin;
+    // Held inside the screen; a point that needs no move stays as given.
+    if (PScreen* screen = platform->GetScreen()) {
+        PPoint onScreen = point;
+        if (!screenCoordinates) {
+            const PPoint inWindow = view->ConvertPointToView(point, nullptr);
+            onScreen = platform->ConvertRectToScreen(PRectMake(inWindow.x, inWindow.y, 0, 0)).origin;
+        }
+        const PPoint held = ClampToScreen(onScreen, PMenuMeasureSize(m_menu), screen->GetFrame());
+        if (held.x != onScreen.x || held.y != onScreen.y) {
+            point = held;
+            screenCoordinates = true;
+        }
     }
-    if (screen)
-        point = ClampToScreen(point, PMenuMeasureSize(m_menu), screenFrame);
     LPaintControl* const control = LCocoaMenuImpl::CurrentPopupMenuPaintControl();
     if (!control)
         LCocoaMenuImpl::SetCurrentPopupMenuWindow(&window);
@@ -100,7 +105,7 @@ void LPopupMenu::ShowPopupMenu(LMacWindow& window, PView* view, PPoint point, bo
     s_tracking = true;
     PRef<PMenu> holdMenu;
     holdMenu.Set(m_menu);
-    const PMenuChoice choice = m_menu->PopUp(view, point, true);
+    const PMenuChoice choice = m_menu->PopUp(view, point, screenCoordinates);
     s_tracking = false;
     if (choice.IsChosen())
         LCocoaMenuImpl::HandleItemClick(choice.menu, (unsigned long)choice.index, false);
