@@ -606,6 +606,13 @@ void LStatusBar::Painter::Paint(LPaintContext& context)
     const bool enabled = window && window->IsWindowEnabled();
     const uint16_t line = enabled ? 0x8C00 : 0xD300;
     FillRect(context, LGuiSolidBrush(LGuiColorAlpha{line, line, line, 255}), 0.f, 0.f, float(w), 1.f);
+    if (!m_hasFont) {
+        // The dialog font in the view's backing pixels.
+        m_font.CreateFromDialog(GetView(), 1.f, nullptr, kFontStyleOff, kFontStyleOff, kFontStyleOff, kFontStyleOff);
+        m_hasFont = true;
+    }
+    context.previousFont.SetFont(context.font);
+    context.font.SetFont(m_font);
     const double s = GetBackingScaleFactor() > 0 ? GetBackingScaleFactor() : 1;
     const int m = Rnd(1.25 * 8 * s);
     const int textY = Rnd(0.42 * 17 * s);
@@ -623,4 +630,5 @@ void LStatusBar::Painter::Paint(LPaintContext& context)
                       kTextWrappingNone, kTextTrimmingEllipsis, true);
         x0 += part.width;
     }
+    context.font.SetFont(context.previousFont);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/core/LVector.h"
+#include "mac/LGuiFont.h"
 #include "mac/LGuiImage.h"
 #include "mac/LKey.h"
 #include "mac/LPaintControl.h"
@@ -115,10 +116,14 @@ private:
         void EvLButtonDown(int x, int y) override { m_bar.OnPainterLButtonDown(x, y); }
         void EvLButtonUp(int x, int y) override { m_bar.OnPainterLButtonUp(x, y); }
         void EvSize() override { m_bar._StatusBarRelayoutControls(); }
+        // The font follows the window's scale.
+        void EvDisplayScaleFactorChanged(double) override { m_hasFont = false; }
         void Paint(LPaintContext& context) override;
 
     private:
         LStatusBar& m_bar;
+        LGuiFont m_font;
+        bool m_hasFont = false;
     };
     struct Part {
         char text[260] = {};

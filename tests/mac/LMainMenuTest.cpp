@@ -223,6 +223,25 @@ TEST_F(LMainMenuTest, ChoicesAndKeyEquivalentsReachTheWindowOnce)
     EXPECT_FALSE(bar->OpenMenu(1));
     EXPECT_EQ(Sent(window), std::vector<int>{501});
 
+    // A popup of another window dismissed: nothing sent, and the bar's
+    // next choice reaches its own window again.
+    {
+        LRecordingWindow other;
+        Open(other);
+        LPopupMenu popup;
+        LCocoaMenuImpl::AddItem(popup.GetMenu(), 77, "Other");
+        PMenu::SetPopUpTracker([](PMenu*) { return PMenuChoice{}; });
+        popup.ShowPopupMenu(other, nullptr, PPointMake(20, 20), false);
+        EXPECT_TRUE(Sent(other).empty());
+        PMenu::SetPopUpTracker([](PMenu* menu) { return PMenuChoice{menu, 1, 0}; });
+        EXPECT_TRUE(bar->OpenMenu(1));
+        EXPECT_EQ(Sent(window), (std::vector<int>{501, 501}));
+        EXPECT_TRUE(Sent(other).empty());
+        other.DestroyCommon();
+        window.commands.clear();
+        window.commands.push_back(501);
+    }
+
     // While the window closes, a choice does nothing.
     PMenu::SetPopUpTracker([](PMenu* menu) { return PMenuChoice{menu, 0, 0}; });
     window.SetClosing(true);

@@ -1,10 +1,12 @@
 #include "tests/support/LGtkWindowFixture.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "library/core/LFile.h"
 #include "mac/LCocoaMenu.h"
 #include "mac/LCocoaToolbar.h"
 #include "mac/LControls.h"
@@ -14,6 +16,7 @@
 #include "mac/LPopupMenu.h"
 #include "mac/LStatusBar.h"
 #include "mac/LToolBar.h"
+#include "platform/PBundle.h"
 #include "platform/PImage.h"
 #include "platform/PMenu.h"
 #include "platform/PMenuBar.h"
@@ -93,10 +96,20 @@ protected:
     {
         LMainMenu::DetachMenuBar();
         LMainMenu::SetMainMenu(nullptr, nullptr);
+        PBundleUnregister(szBundleIdCurrent);
+        szBundleIdCurrent[0] = 0;
         LGtkScaleOneFixture::TearDown();
+    }
+    // The toolbar's and the zoom buttons' images come from the build's
+    // resources folder.
+    static void RegisterResources()
+    {
+        std::strcpy(szBundleIdCurrent, "org.duveziz.test.bars");
+        ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, DUVEZIZ_BUNDLE_DATA_DIR));
     }
     void Open(ShellWindow& window)
     {
+        RegisterResources();
         window.CreateCocoaWindow(820, 420, kStyle, false, nullptr);
         window.GetCocoaWindow()->SetFrameOrigin(PPointMake(60, 300));
         window.InitCommon(kLCocoaDialogCenterNone, false);
@@ -122,7 +135,9 @@ protected:
     {
         int w = 0, h = 0;
         window.GetClientSizeMinusToolbarMinusStatusBar(w, h);
-        int top = 0, height = h + LStatusBar::HeightPixels(window.GetBackingScaleFactor());
+        // Control pixels count the toolbar band from the client area's top.
+        int top = LToolBar::GetToolBarHeight(window.GetRootView());
+        int height = h + LStatusBar::HeightPixels(window.GetBackingScaleFactor());
         LMainMenu::MenuBarLayout(window, top, w, height);
         int bottom = top + height;
         window.StatusBarLayout(window.GetRootView(), w, bottom);

@@ -1,8 +1,10 @@
 #include "tests/support/LGtkWindowFixture.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "library/core/LFile.h"
 #include "mac/LCocoaMenu.h"
 #include "mac/LCocoaToolbar.h"
 #include "mac/LControls.h"
@@ -10,6 +12,7 @@
 #include "mac/LMainMenu.h"
 #include "mac/LStatusBar.h"
 #include "mac/LToolBar.h"
+#include "platform/PBundle.h"
 #include "platform/PImage.h"
 #include "platform/PMenuBar.h"
 
@@ -45,7 +48,16 @@ protected:
     {
         LMainMenu::DetachMenuBar();
         LMainMenu::SetMainMenu(nullptr, nullptr);
+        PBundleUnregister(szBundleIdCurrent);
+        szBundleIdCurrent[0] = 0;
         LGtkPrivateServerFixture::TearDown();
+    }
+    // The toolbar's and the zoom buttons' images come from the build's
+    // resources folder.
+    static void RegisterResources()
+    {
+        std::strcpy(szBundleIdCurrent, "org.duveziz.test.bars");
+        ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, DUVEZIZ_BUNDLE_DATA_DIR));
     }
 };
 
@@ -53,6 +65,7 @@ protected:
 
 TEST_F(LShellBarsScaleTwoGtkGuiTest, TheBarsDoubleTheirPixels)
 {
+    RegisterResources();
     ShellWindow window;
     window.CreateCocoaWindow(1000, 600, kStyle, false, nullptr);
     window.GetCocoaWindow()->SetFrameOrigin(PPointMake(20, 60));
@@ -67,9 +80,11 @@ TEST_F(LShellBarsScaleTwoGtkGuiTest, TheBarsDoubleTheirPixels)
     window.StatusBarSetText("Ready", 0);
     int w = 0, h = 0;
     window.GetClientSizeMinusToolbarMinusStatusBar(w, h);
-    int top = 0, height = h + LStatusBar::HeightPixels(2);
+    const int band = LToolBar::GetToolBarHeight(window.GetRootView());
+    EXPECT_GT(band, 0);
+    int top = band, height = h + LStatusBar::HeightPixels(2);
     LMainMenu::MenuBarLayout(window, top, w, height);
-    EXPECT_EQ(top, 48);
+    EXPECT_EQ(top, band + 48);
     int bottom = top + height;
     window.StatusBarLayout(window.GetRootView(), w, bottom);
     const int edges[] = {400, -1};
@@ -89,8 +104,9 @@ TEST_F(LShellBarsScaleTwoGtkGuiTest, TheBarsDoubleTheirPixels)
         PRunLoopGetMain().RunOnce(10000);
     PImage* image = PGtkTestCaptureWindow(platform);
     ASSERT_NE(image, nullptr);
-    // Device pixels: twice the points.
-    EXPECT_EQ(PImageGetWidth(image), 2000);
+    // Device pixels: the window's 1000 pixels are 500 points.
+    EXPECT_EQ(PImageGetWidth(image), 1000);
+    EXPECT_EQ(platform->GetContentRect().size.width, 500);
     if (const char* dir = std::getenv("DUVEZIZ_SHOT_DIR"); dir && *dir)
         PImageWritePNGFile(image, (std::string(dir) + "/bars-scale-2.png").c_str());
     PImageRelease(image);

@@ -2,6 +2,11 @@
 
 #include <vector>
 
+#include <cstring>
+
+#include "library/core/LFile.h"
+#include "platform/PBundle.h"
+
 #include "mac/LControls.h"
 #include "mac/LStatusBar.h"
 #include "mac/LValueControls.h"
@@ -19,6 +24,18 @@ class BarWindow : public LRecordingWindow, public LStatusBar {};
 
 class LStatusBarTest : public LMacWindowFixture {
 protected:
+    void SetUp() override
+    {
+        LMacWindowFixture::SetUp();
+        std::strcpy(szBundleIdCurrent, "org.duveziz.test.bars");
+        ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, DUVEZIZ_BUNDLE_DATA_DIR));
+    }
+    void TearDown() override
+    {
+        PBundleUnregister(szBundleIdCurrent);
+        szBundleIdCurrent[0] = 0;
+        LMacWindowFixture::TearDown();
+    }
     void Open(BarWindow& window, int width = 1200)
     {
         window.CreateCocoaWindow(width, 600, kTitled, false, nullptr);
@@ -129,6 +146,18 @@ TEST_F(LStatusBarTest, ZoomStepsByTensAndStaysInItsRange)
     EXPECT_EQ(window.StatusBarGetZoomPosition(), 100);
     window.OnPainterLButtonUp(in->x + 2, in->y + 2);
     EXPECT_FALSE(in->pressed);
+    {
+        // The button's image shows in the bar: dark ink on the grey.
+        PGC* gc = DrawContent(window);
+        int bx = 0, by = 0, bw = 0, bh = 0;
+        window.GetControlPixels(kLStatusBarId, bx, by, bw, bh);
+        int dark = 0;
+        for (int py = 0; py < in->height; ++py)
+            for (int px = 0; px < in->width; ++px)
+                dark += (PGCBitmapContextGetPixel(gc, bx + in->x + px, by + in->y + py) & 0xFF) < 0x80;
+        EXPECT_GT(dark, 10);
+        PGCRelease(gc);
+    }
     window.StatusBarEnableZoomControl(false);
     EXPECT_FALSE(in->enabled);
     window.StatusBarSetZoomPosition(95, false);

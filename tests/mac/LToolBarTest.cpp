@@ -3,6 +3,11 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include "library/core/LFile.h"
+#include "platform/PBundle.h"
+
 #include "library/core/LSettings.h"
 #include "mac/LCocoaToolbar.h"
 #include "mac/LKey.h"
@@ -23,6 +28,18 @@ class BarWindow : public LRecordingWindow, public LToolBar {};
 
 class LToolBarTest : public LMacWindowFixture {
 protected:
+    void SetUp() override
+    {
+        LMacWindowFixture::SetUp();
+        std::strcpy(szBundleIdCurrent, "org.duveziz.test.bars");
+        ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, DUVEZIZ_BUNDLE_DATA_DIR));
+    }
+    void TearDown() override
+    {
+        PBundleUnregister(szBundleIdCurrent);
+        szBundleIdCurrent[0] = 0;
+        LMacWindowFixture::TearDown();
+    }
     void Open(BarWindow& window, const char* name = "TestBar")
     {
         window.CreateCocoaWindow(900, 500, kTitled, false, nullptr);

@@ -569,6 +569,11 @@ const Resource kResources[] = {
     {369, 32, 32, [](Pen& p) { KeyWidthIcon(p, Width::Default); }},
     {370, 32, 32, [](Pen& p) { OctaveIcon(p, false); }},
     {371, 32, 32, [](Pen& p) { OctaveIcon(p, true); }},
+    // The toolbar's Help button.
+    {302, 32, 32, [](Pen& p) {
+         PGCScaleCTM(p.gc(), 2, 2);
+         HelpMark(p);
+     }},
     {375, 32, 32, [](Pen& p) {
          PGCScaleCTM(p.gc(), 2, 2);
          HelpMark(p);
