@@ -202,7 +202,7 @@ void LStatusBar::_StatusBarRelayoutControls()
 {
     if (!StatusBarWindow() || !HasStatusBar())
         return;
-    // Part 0 always holds plain text.
+    // The first part always holds plain text.
     if (m_progressPart > 0)
         LayoutProgressPart();
     if (m_zoomPart > 0)
