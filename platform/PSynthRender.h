@@ -12,6 +12,9 @@ public:
     // cannot be used. gain as the synthesizer's master gain (0 .. 10).
     static PSynthRender* Create(const char* soundFont, const uint8_t* midi, size_t size, int rate, double gain,
                                 char* error, size_t errorSize);
+    // A synthesizer without a file, played by Send: the MIDI player's
+    // software synthesizer. Send and Render may run on different threads.
+    static PSynthRender* CreateLive(const char* soundFont, int rate, double gain, char* error, size_t errorSize);
     ~PSynthRender();
     PSynthRender(const PSynthRender&) = delete;
     PSynthRender& operator=(const PSynthRender&) = delete;
@@ -22,6 +25,10 @@ public:
     bool SeekTick(int tick);
     // Controller 123 (all notes off) on the 16 channels.
     void AllNotesOff();
+    // One channel message (1 to 3 bytes) to the synthesizer now; false
+    // for a message it does not take.
+    bool Send(const uint8_t* bytes, unsigned count);
+    void SetGain(double gain);
 
 private:
     PSynthRender() = default;

@@ -1,0 +1,151 @@
+#include "library/sound/LMIDIFileToWav.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <new>
+
+#include "library/core/LCharsets.h"
+#include "library/core/LFile.h"
+#include "library/core/LSettings.h"
+#include "library/midi/LMidiFile.h"
+#include "library/sound/LAudioUnitPlugin.h"
+#include "library/sound/LAudioUnitSources.h"
+#include "library/sound/LSoundFilePCM.h"
+#include "library/sound/LSoundJoin.h"
+#include "mac/LMidiPlayer.h"
+
+namespace {
+
+// The instrument reads the song again on a seek, so the loaded file lives
+// as long as the source does.
+class LSRCMIDIFileInstrument : public LSoundSourceBase {
+public:
+    LSRCMIDIFileInstrument(LMidiFile* file, LSoundSource& instrument)
+        : LSoundSourceBase(instrument->GetSampleRate(), instrument->GetChannels(), instrument->GetMaxMagnitude()),
+          m_file(file), m_instrument(instrument)
+    {
+        SetError(instrument->GetError());
+    }
+    ~LSRCMIDIFileInstrument() override
+    {
+        m_instrument.Close();
+        delete m_file;
+    }
+
+    void Read(float* buffer, long long frames) override
+    {
+        m_instrument->Read(buffer, frames);
+        if (m_instrument->GetError())
+            SetError(m_instrument->GetError());
+    }
+    long long GetPositionSample() const override { return m_instrument->GetPositionSample(); }
+    long long GetEndSample() const override { return m_instrument->GetEndSample(); }
+    void Seek(long long frame) override { m_instrument->Seek(frame); }
+
+private:
+    LMidiFile* m_file;
+    LSoundSource m_instrument;
+};
+
+// A new empty file of our own, "0XXXXXX.wav" in the temporary folder.
+bool ReserveTempWav(char* out)
+{
+    out[0] = 0;
+    char folder[260];
+    char pattern[260];
+    if (!LFile::GetTempFolder(folder) || !LFile::_MakeFilePath(pattern, folder, "0XXXXXX", ".wav"))
+        return false;
+    const int fd = mkostemps(pattern, 4, O_CLOEXEC); // 0600 whatever the umask
+    if (fd < 0)
+        return false;
+    close(fd);
+    std::memcpy(out, pattern, sizeof(pattern));
+    return true;
+}
+
+} // namespace
+
+LSoundSource LMIDIFile::OpenSource(const char* path, LProcessInterface& process, const char* soundFont)
+{
+    LMidiFile* file = new (std::nothrow) LMidiFile;
+    if (!file)
+        return LSoundSource(kLSoundErrorMemory);
+    if (!path || file->ProcessLoad(process, path) != LProcessResultDone) {
+        delete file;
+        return LSoundSource(kLSoundErrorNoSource);
+    }
+    char font[260] = {};
+    if (soundFont && *soundFont)
+        utf8strlcpy(font, soundFont, sizeof(font));
+    else
+        LUserSettingGetString(kMidiSoundFontSection, kMidiSoundFontKey, kMidiDefaultSoundFont, font);
+    if (!font[0])
+        utf8strlcpy(font, kMidiDefaultSoundFont, sizeof(font));
+    LAudioComponentDescription dls;
+    dls.componentType = kLAudioUnitTypeMusicDevice;
+    dls.componentSubType = kLAudioUnitSubTypeDLSSynth;
+    dls.componentManufacturer = kLAudioUnitManufacturerApple;
+    LAudioUnitPluginInfo* description = new (std::nothrow) LAudioUnitPluginInfo;
+    if (!description) {
+        delete file;
+        return LSoundSource(kLSoundErrorMemory);
+    }
+    description->Init(dls);
+    const LSoundPluginInfo info(description); // shared from here on
+    LSPAudioUnitPlugin* plugin = new (std::nothrow) LSPAudioUnitPlugin(info);
+    if (!plugin) {
+        delete file;
+        return LSoundSource(kLSoundErrorMemory);
+    }
+    LSoundSource instrument(new (std::nothrow) LSRCAudioUnitPluginInstrument(
+        *file, 0, plugin, kLMIDIFileRenderRate, 2, true, false, true, font, kLMIDIFileRenderGain));
+    if (instrument.IsErrorSource()) {
+        delete plugin;
+        delete file;
+        return LSoundSource(kLSoundErrorMemory);
+    }
+    LSoundSource source(new (std::nothrow) LSRCMIDIFileInstrument(file, instrument));
+    if (source.IsErrorSource()) {
+        instrument.Close();
+        delete file;
+        return LSoundSource(kLSoundErrorMemory);
+    }
+    return source;
+}
+
+LProcessResult Process(LProcessInterface& process, LMIDIFileToWavData& job)
+{
+    process.SetStatus("Decoding MIDI File", 0);
+    if (!job.output)
+        return LProcessResultFailed;
+    if (!ReserveTempWav(job.output)) {
+        process.SetError("No temporary file could be created.");
+        return LProcessResultFailed;
+    }
+    LSoundSource source = LMIDIFile::OpenSource(job.path, process, job.soundFont);
+    const bool empty = source.IsErrorSource() || source->GetError() != 0;
+    LSoundSink sink = LWaveFile::OpenSinkPCM(job.output, empty ? 44100 : source->GetSampleRate(),
+                                             empty ? 1 : source->GetChannels(), 16);
+    LProcessResult result;
+    {
+        LPRSourceToSink copy("Process Audio", source, sink);
+        result = Process(process, copy);
+    }
+    // Completing the header is part of the render: a failed rewrite fails it.
+    if (LSNKPCMFileBase* wav = dynamic_cast<LSNKPCMFileBase*>(sink.Get())) {
+        if (!wav->Complete() && result == LProcessResultDone)
+            result = LProcessResultFailed;
+    } else if (result == LProcessResultDone) {
+        result = LProcessResultFailed;
+    }
+    sink.Close();
+    source.Close();
+    if (result != LProcessResultDone) {
+        unlink(job.output);
+        job.output[0] = 0;
+    }
+    return result;
+}
