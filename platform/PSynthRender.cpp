@@ -119,6 +119,11 @@ bool PSynthRender::SeekTick(int tick)
     return m_player && fluid_player_seek(static_cast<fluid_player_t*>(m_player), tick < 0 ? 0 : tick) == FLUID_OK;
 }
 
+bool PSynthRender::IsPlaying() const
+{
+    return m_player && fluid_player_get_status(static_cast<fluid_player_t*>(m_player)) == FLUID_PLAYER_PLAYING;
+}
+
 bool PSynthRender::Send(const uint8_t* bytes, unsigned count)
 {
     fluid_synth_t* synth = static_cast<fluid_synth_t*>(m_synth);

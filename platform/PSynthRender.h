@@ -21,6 +21,9 @@ public:
 
     // The next frames as interleaved stereo floats.
     bool Render(float* stereo, int frames);
+    // Whether the file's player still plays: to the end of its events and
+    // then until every voice has died away, as its command line renders.
+    bool IsPlaying() const;
     // The player to a tick of the file.
     bool SeekTick(int tick);
     // Controller 123 (all notes off) on the 16 channels.

@@ -13,6 +13,7 @@
 #include "library/midi/LMidiFile.h"
 #include "library/sound/LAudioUnitPlugin.h"
 #include "library/sound/LAudioUnitSources.h"
+#include "library/sound/LSoundEffects.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundJoin.h"
 #include "mac/LMidiPlayer.h"
@@ -44,11 +45,46 @@ public:
     long long GetPositionSample() const override { return m_instrument->GetPositionSample(); }
     long long GetEndSample() const override { return m_instrument->GetEndSample(); }
     void Seek(long long frame) override { m_instrument->Seek(frame); }
+    bool IsPlaying() const
+    {
+        const auto* synth = dynamic_cast<const LSRCAudioUnitPluginInstrument*>(m_instrument.Get());
+        return synth && synth->IsPlaying();
+    }
 
 private:
     LMidiFile* m_file;
     LSoundSource m_instrument;
 };
+
+// A note held without end would keep the synthesizer sounding forever.
+constexpr long long kMaxTailFrames = 30LL * kLMIDIFileRenderRate;
+
+// After the song's length, what still sounds (the last notes' release), in
+// blocks, until the synthesizer is silent: the length its command line
+// renders. source is the stream the copy read, so nothing is lost between.
+LProcessResult RenderTail(LProcessInterface& process, const LSRCMIDIFileInstrument& synth, LSoundSource& source,
+                          LSoundSink& sink)
+{
+    const unsigned channels = sink->GetChannels();
+    float* block = new (std::nothrow) float[static_cast<size_t>(channels) * kLSoundBlockFrames];
+    if (!block)
+        return LProcessResultFailed;
+    LProcessResult result = LProcessResultDone;
+    for (long long done = 0; done < kMaxTailFrames && synth.IsPlaying(); done += kLSoundBlockFrames) {
+        if (process.IsToStop()) {
+            result = LProcessResultStopped;
+            break;
+        }
+        source->Read(block, kLSoundBlockFrames);
+        sink->Write(block, kLSoundBlockFrames);
+        if (source->GetError() || sink->HasFailed()) {
+            result = LProcessResultFailed;
+            break;
+        }
+    }
+    delete[] block;
+    return result;
+}
 
 // A new empty file of our own, "0XXXXXX.wav" in the temporary folder.
 bool ReserveTempWav(char* out)
@@ -131,8 +167,15 @@ LProcessResult Process(LProcessInterface& process, LMIDIFileToWavData& job)
                                              empty ? 1 : source->GetChannels(), 16);
     LProcessResult result;
     {
-        LPRSourceToSink copy("Process Audio", source, sink);
+        // Limited here rather than by the copy, so that the tail comes from
+        // the same look-ahead stream.
+        LSPPeakLimit limit(kLSoundPeakPCM);
+        LSoundSource limited = empty ? source : limit.OpenSource(source);
+        LPRSourceToSink copy("Process Audio", limited, sink);
         result = Process(process, copy);
+        const auto* synth = dynamic_cast<const LSRCMIDIFileInstrument*>(source.Get());
+        if (result == LProcessResultDone && synth && !empty)
+            result = RenderTail(process, *synth, limited, sink);
     }
     // Completing the header is part of the render: a failed rewrite fails it.
     if (LSNKPCMFileBase* wav = dynamic_cast<LSNKPCMFileBase*>(sink.Get())) {
@@ -148,4 +191,12 @@ LProcessResult Process(LProcessInterface& process, LMIDIFileToWavData& job)
         job.output[0] = 0;
     }
     return result;
+}
+
+LProcessResult LMIDIFileRenderWav(LProcessInterface& process, const char* midiPath, char* wavPath)
+{
+    LMIDIFileToWavData job;
+    job.path = midiPath;
+    job.output = wavPath;
+    return Process(process, job);
 }

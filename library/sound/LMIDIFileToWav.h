@@ -32,3 +32,7 @@ struct LMIDIFileToWavData {
 // caller's when the result is done; on any other result it is removed
 // again and output is "".
 LProcessResult Process(LProcessInterface& process, LMIDIFileToWavData& job);
+
+// The same as the audio export's renderer (MVExportRenderWavFunction): the
+// WAV's path into wavPath, the SoundFont the settings name.
+LProcessResult LMIDIFileRenderWav(LProcessInterface& process, const char* midiPath, char* wavPath);
