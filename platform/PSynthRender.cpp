@@ -124,6 +124,11 @@ bool PSynthRender::IsPlaying() const
     return m_player && fluid_player_get_status(static_cast<fluid_player_t*>(m_player)) == FLUID_PLAYER_PLAYING;
 }
 
+bool PSynthRender::HasActiveVoices() const
+{
+    return m_synth && fluid_synth_get_active_voice_count(static_cast<fluid_synth_t*>(m_synth)) > 0;
+}
+
 bool PSynthRender::Send(const uint8_t* bytes, unsigned count)
 {
     fluid_synth_t* synth = static_cast<fluid_synth_t*>(m_synth);

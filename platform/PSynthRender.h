@@ -24,6 +24,8 @@ public:
     // Whether the file's player still plays: to the end of its events and
     // then until every voice has died away, as its command line renders.
     bool IsPlaying() const;
+    // Voices still sounding (a release included).
+    bool HasActiveVoices() const;
     // The player to a tick of the file.
     bool SeekTick(int tick);
     // Controller 123 (all notes off) on the 16 channels.

@@ -51,6 +51,7 @@ public:
     // The synthesizer still sounds: past the end, until the last notes
     // have died away.
     bool IsPlaying() const;
+    bool HasActiveVoices() const;
 
 private:
     int32_t TickAt(long long ms) const;

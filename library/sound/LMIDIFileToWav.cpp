@@ -50,6 +50,11 @@ public:
         const auto* synth = dynamic_cast<const LSRCAudioUnitPluginInstrument*>(m_instrument.Get());
         return synth && synth->IsPlaying();
     }
+    bool HasActiveVoices() const
+    {
+        const auto* synth = dynamic_cast<const LSRCAudioUnitPluginInstrument*>(m_instrument.Get());
+        return synth && synth->HasActiveVoices();
+    }
 
 private:
     LMidiFile* m_file;
@@ -59,9 +64,11 @@ private:
 // A note held without end would keep the synthesizer sounding forever.
 constexpr long long kMaxTailFrames = 30LL * kLMIDIFileRenderRate;
 
-// After the song's length, what still sounds (the last notes' release), in
-// blocks, until the synthesizer is silent: the length its command line
-// renders. source is the stream the copy read, so nothing is lost between.
+// After the song's length, when notes still sound there, their release:
+// in blocks for as long as the synthesizer's player runs on (its grace
+// after the last event), the length its command line renders. A song
+// silent at its end keeps its own length. source is the stream the copy
+// read, so nothing is lost between.
 LProcessResult RenderTail(LProcessInterface& process, const LSRCMIDIFileInstrument& synth, LSoundSource& source,
                           LSoundSink& sink)
 {
@@ -70,7 +77,8 @@ LProcessResult RenderTail(LProcessInterface& process, const LSRCMIDIFileInstrume
     if (!block)
         return LProcessResultFailed;
     LProcessResult result = LProcessResultDone;
-    for (long long done = 0; done < kMaxTailFrames && synth.IsPlaying(); done += kLSoundBlockFrames) {
+    const bool sounding = synth.HasActiveVoices();
+    for (long long done = 0; sounding && done < kMaxTailFrames && synth.IsPlaying(); done += kLSoundBlockFrames) {
         if (process.IsToStop()) {
             result = LProcessResultStopped;
             break;
