@@ -102,20 +102,36 @@ PSynthRender::~PSynthRender()
 
 bool PSynthRender::Render(float* stereo, int frames)
 {
-    // In the command line renderer's periods (64 frames): the player is
-    // timed per write, so other pieces would move events by a block.
-    constexpr int kPeriod = 64;
-    for (int done = 0; done < frames; done += kPeriod) {
-        const int n = frames - done < kPeriod ? frames - done : kPeriod;
+    // Always in whole periods of the command line renderer (64 frames),
+    // whatever the callers' sizes: the player is timed per write, so other
+    // pieces would move events.
+    fluid_synth_t* synth = static_cast<fluid_synth_t*>(m_synth);
+    int done = 0;
+    while (done < frames && m_carryAt < kPeriod) {
+        stereo[2 * done] = m_carry[2 * m_carryAt];
+        stereo[2 * done + 1] = m_carry[2 * m_carryAt + 1];
+        ++done;
+        ++m_carryAt;
+    }
+    for (; frames - done >= kPeriod; done += kPeriod) {
         float* at = stereo + 2 * done;
-        if (fluid_synth_write_float(static_cast<fluid_synth_t*>(m_synth), n, at, 0, 2, at, 1, 2) != FLUID_OK)
+        if (fluid_synth_write_float(synth, kPeriod, at, 0, 2, at, 1, 2) != FLUID_OK)
             return false;
+    }
+    if (done < frames) {
+        if (fluid_synth_write_float(synth, kPeriod, m_carry, 0, 2, m_carry, 1, 2) != FLUID_OK)
+            return false;
+        for (m_carryAt = 0; done < frames; ++done, ++m_carryAt) {
+            stereo[2 * done] = m_carry[2 * m_carryAt];
+            stereo[2 * done + 1] = m_carry[2 * m_carryAt + 1];
+        }
     }
     return true;
 }
 
 bool PSynthRender::SeekTick(int tick)
 {
+    m_carryAt = kPeriod;
     return m_player && fluid_player_seek(static_cast<fluid_player_t*>(m_player), tick < 0 ? 0 : tick) == FLUID_OK;
 }
 

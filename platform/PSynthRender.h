@@ -37,6 +37,10 @@ public:
 
 private:
     PSynthRender() = default;
+    static constexpr int kPeriod = 64;
+    // The rest of a period rendered whole for a read that ended inside it.
+    float m_carry[2 * kPeriod] = {};
+    int m_carryAt = kPeriod;
     void* m_settings = nullptr;
     void* m_synth = nullptr;
     void* m_player = nullptr;

@@ -110,6 +110,31 @@ bool ReserveTempWav(char* out)
     return true;
 }
 
+// The instrument hands the synthesizer the song as the file writer saves
+// it, which puts the tracks last first. Turned round once here, the
+// synthesizer reads them in the file's own order, which decides the order
+// of events at the same tick and so the samples. False when a copy ran
+// out of memory.
+bool ReverseTracks(LMidiSong& song)
+{
+    const int n = static_cast<int>(song.GetNumTracks());
+    for (int i = 0, j = n - 1; i < j; ++i, --j) {
+        LMidiTrack* a = song.GetTrack(i);
+        LMidiTrack* b = song.GetTrack(j);
+        if (!a || !b)
+            return false;
+        LMidiTrack held(*a);
+        const uint64_t bCount = b->count;
+        if (held.count != a->count)
+            return false;
+        *a = *b;
+        *b = held;
+        if (a->count != bCount || b->count != held.count)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 LSoundSource LMIDIFile::OpenSource(const char* path, LProcessInterface& process, const char* soundFont)
@@ -121,6 +146,7 @@ LSoundSource LMIDIFile::OpenSource(const char* path, LProcessInterface& process,
         delete file;
         return LSoundSource(kLSoundErrorNoSource);
     }
+    ReverseTracks(*file);
     char font[260] = {};
     if (soundFont && *soundFont)
         utf8strlcpy(font, soundFont, sizeof(font));
