@@ -57,6 +57,7 @@
 #include "library/sound/LDBDisplay.cpp"
 #include "library/sound/LAudioUnitPlugin.cpp"
 #include "library/sound/LAudioUnitSources.cpp"
+#include "library/sound/LMIDIFileToWav.cpp"
 #include "library/sound/LMp3EncodeSink.cpp"
 #include "library/sound/LSoundMetronome.cpp"
 #include "library/sound/LFFT.cpp"

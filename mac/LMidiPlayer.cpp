@@ -7,8 +7,10 @@
 
 #include "library/core/LCharsets.h"
 #include "library/core/LSettings.h"
+#include "library/sound/LSoundPlayer.h"
 #include "mac/LMacWindow.h"
 #include "platform/PMidiOutput.h"
+#include "platform/PSynthRender.h"
 
 const char kMidiSoftwareSynthName[] = "Software Synthesizer";
 const char kMidiSoftwareSynthOldName[] = "Apple DLS Synth";
@@ -77,6 +79,220 @@ void LMidiPlayDevice::PDLFill(LWindow& window, int id)
     window.PDLSetCurSel(id, 0);
 }
 
+// --- The synthesizer source ---
+
+LSRCMidiSynth::LSRCMidiSynth(PSynthRender* render, int rate)
+    : LSoundSourceBase(rate, 2, kLSoundPeakUnknown), m_render(render)
+{
+    m_stereo = new (std::nothrow) float[2 * kLSoundBlockFrames]();
+    m_queue = new (std::nothrow) Message[kQueueCapacity];
+    if (!m_stereo || !m_queue)
+        SetError(kLSoundErrorMemory);
+    else if (!m_render)
+        SetError(kLSoundErrorCannotOpen);
+}
+
+LSRCMidiSynth::~LSRCMidiSynth()
+{
+    delete m_render;
+    delete[] m_stereo;
+    delete[] m_queue;
+}
+
+bool LSRCMidiSynth::Queue(const uint8_t* bytes, unsigned count, int64_t dueMicroseconds)
+{
+    if (!m_queue || !bytes || count == 0 || count > 3)
+        return false;
+    LLockObjectLocker hold(m_lock);
+    if (m_count == kQueueCapacity)
+        return false;
+    if (m_head + m_count == kQueueCapacity) {
+        std::memmove(m_queue, m_queue + m_head, m_count * sizeof(Message));
+        m_head = 0;
+    }
+    // Messages come in due order as a rule: look for the place from the end.
+    unsigned at = m_head + m_count;
+    while (at > m_head && m_queue[at - 1].due > dueMicroseconds) {
+        m_queue[at] = m_queue[at - 1];
+        --at;
+    }
+    Message& message = m_queue[at];
+    message.due = dueMicroseconds;
+    message.count = static_cast<uint8_t>(count);
+    for (unsigned i = 0; i < 3; ++i)
+        message.bytes[i] = i < count ? bytes[i] : 0;
+    ++m_count;
+    return true;
+}
+
+void LSRCMidiSynth::DropQueued(int channel)
+{
+    if (!m_queue)
+        return;
+    LLockObjectLocker hold(m_lock);
+    unsigned kept = 0;
+    for (unsigned i = 0; i < m_count; ++i) {
+        const Message& message = m_queue[m_head + i];
+        if ((message.bytes[0] & 0x0F) != channel)
+            m_queue[m_head + kept++] = message;
+    }
+    m_count = kept;
+}
+
+void LSRCMidiSynth::SetAnchor(int64_t monotonicMicroseconds)
+{
+    LLockObjectLocker hold(m_lock);
+    m_anchor = monotonicMicroseconds - static_cast<int64_t>(m_position * 1000000 / GetSampleRate());
+    m_anchored = true;
+}
+
+void LSRCMidiSynth::SetGain(double gain)
+{
+    if (m_render)
+        m_render->SetGain(gain);
+}
+
+bool LSRCMidiSynth::ControlMessage(int code, long* value)
+{
+    if (code != kLSoundControlNoEnd)
+        return false;
+    if (value)
+        *value = 1;
+    return true;
+}
+
+long long LSRCMidiSynth::FrameOf(int64_t due) const
+{
+    if (due <= 0)
+        return m_position;
+    const long long frame = static_cast<long long>((due - m_anchor) * GetSampleRate() / 1000000);
+    return frame > m_position ? frame : m_position;
+}
+
+void LSRCMidiSynth::RenderSpan(float* out, long long frames)
+{
+    if (frames <= 0)
+        return;
+    if (!m_render->Render(out, static_cast<int>(frames)))
+        LSoundClear(out, frames, 2);
+    m_position += frames;
+}
+
+void LSRCMidiSynth::Read(float* buffer, long long frames)
+{
+    if (frames <= 0)
+        return;
+    if (!m_render || !m_stereo || !m_queue) {
+        LSoundClear(buffer, frames, GetChannels());
+        m_position += frames;
+        return;
+    }
+    if (!m_anchored)
+        SetAnchor(PMidiNowMicroseconds());
+    if (m_pace > 0)
+        PMidiSleepUntil(m_anchor + static_cast<int64_t>(m_position * 1000000 / GetSampleRate()) - m_pace);
+    while (frames > 0) {
+        const long long n = frames < kLSoundBlockFrames ? frames : kLSoundBlockFrames;
+        const long long end = m_position + n;
+        float* out = m_stereo;
+        while (m_position < end) {
+            // Every message due by now, then the frames up to the next one.
+            long long next = end;
+            {
+                LLockObjectLocker hold(m_lock);
+                while (m_count > 0) {
+                    const Message& message = m_queue[m_head];
+                    const long long at = FrameOf(message.due);
+                    if (at > m_position) {
+                        next = at < end ? at : end;
+                        break;
+                    }
+                    m_render->Send(message.bytes, message.count);
+                    ++m_head;
+                    --m_count;
+                }
+                if (m_count == 0)
+                    m_head = 0;
+            }
+            const long long span = next - m_position;
+            RenderSpan(out, span);
+            out += 2 * span;
+        }
+        std::memcpy(buffer, m_stereo, static_cast<size_t>(n) * 2 * sizeof(float));
+        buffer += 2 * n;
+        frames -= n;
+    }
+}
+
+// --- The synthesizer device ---
+
+LMidiSynthOutput::LMidiSynthOutput(const char* soundFont, double gain) : m_gain(gain)
+{
+    utf8strlcpy(m_soundFont, soundFont ? soundFont : "", sizeof(m_soundFont));
+}
+
+LMidiSynthOutput::~LMidiSynthOutput() { Close(); }
+
+void LMidiSynthOutput::SetOutputName(const char* name) { utf8strlcpy(m_outputName, name ? name : "", sizeof(m_outputName)); }
+
+bool LMidiSynthOutput::Open()
+{
+    if (m_player)
+        return true;
+    char reason[128];
+    PSynthRender* render = PSynthRender::CreateLive(m_soundFont, 44100, m_gain, reason, sizeof(reason));
+    if (!render) {
+        std::fprintf(stderr, "MIDI output: %s (\"%s\")\n", reason, m_soundFont);
+        return false;
+    }
+    m_synth = new (std::nothrow) LSRCMidiSynth(render, 44100);
+    if (!m_synth) {
+        delete render;
+        return false;
+    }
+    m_source = LSoundSource(m_synth);
+    m_synth->SetPace(kPaceMicroseconds);
+    m_player = new (std::nothrow) LSoundPlayer;
+    if (!m_player) {
+        Close();
+        return false;
+    }
+    if (m_outputName[0])
+        m_player->GetLayer().SetOutputName(m_outputName);
+    if (!m_source->IsOK() || !m_player->Start(m_source)) {
+        std::fprintf(stderr, "MIDI output: the audio output did not start\n");
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void LMidiSynthOutput::Close()
+{
+    if (m_player) {
+        m_player->StopPlaying();
+        delete m_player;
+        m_player = nullptr;
+    }
+    m_source.Close();
+    m_synth = nullptr;
+}
+
+bool LMidiSynthOutput::Send(const uint8_t* bytes, unsigned count, int64_t dueMicroseconds)
+{
+    if (!m_player || !m_synth || !bytes || count == 0)
+        return false;
+    // All notes off now also takes back what was queued ahead on the channel.
+    if (dueMicroseconds == 0 && count == 3 && (bytes[0] & 0xF0) == 0xB0 && bytes[1] == 123)
+        m_synth->DropQueued(bytes[0] & 0x0F);
+    return m_synth->Queue(bytes, count, dueMicroseconds);
+}
+
+int64_t LMidiSynthOutput::GetLeadMicroseconds() const
+{
+    return kPaceMicroseconds + kLSoundBlockFrames * 1000000 / 44100;
+}
+
 LMidiPlayer::LMidiPlayer() : LThread("MidiPlayer")
 {
     m_sender.SetReceiver(this);
@@ -129,7 +345,7 @@ bool LMidiPlayer::Open(unsigned index)
         if (index < MidiReadPorts(ports))
             m_output = PMidiCreateSequencerOutput(ports[index].client, ports[index].port);
         else
-            m_output = PMidiCreateSynthOutput(m_soundFont, m_volume / 127.0);
+            m_output = new (std::nothrow) LMidiSynthOutput(m_soundFont, m_volume / 127.0);
     }
     if (!m_output)
         return false;

@@ -1,9 +1,10 @@
 #pragma once
 
 // Plays an in-memory MIDI song in real time on a thread of its own,
-// through the software synthesizer or a port of the ALSA sequencer, in
-// windows of 100 ms with absolute waits on the process clock. Listeners
-// hear about it on the main thread.
+// through the software synthesizer (a synthesizer source on a sound player
+// of its own) or a port of the ALSA sequencer, in windows of 100 ms with
+// absolute waits on the process clock. Listeners hear about it on the main
+// thread.
 
 #include <atomic>
 #include <cstdint>
@@ -12,9 +13,14 @@
 #include "library/core/LQueuedNotify.h"
 #include "library/core/LThread.h"
 #include "library/midi/LMidiSong.h"
+#include "library/sound/LSoundSource.h"
 #include "library/sound/LSoundTime.h"
+#include "platform/PMidiOutput.h"
 
-class PMidiOutput;
+class PSynthRender;
+class LSoundPlayerLLCA;
+template <class L>
+class LSoundPlayerTemplate;
 class LMacWindow;
 using LWindow = LMacWindow;
 
@@ -51,6 +57,83 @@ struct LMidiPlayDevice {
     // Clears the pull-down list, adds the ports and then the synthesizer
     // (an entry's position is its index) and selects the first entry.
     static void PDLFill(LWindow& window, int id);
+};
+
+// The software synthesizer as a source without end. Messages queued with
+// their due time on the process clock sound at the frame of that time
+// (frame 0 at the anchor), sample-exact; a message due at 0 or already
+// late sounds at the start of the next read. Paced, a read waits until its
+// first frame is no more than the pace ahead of the clock, so that what a
+// player buffers stays short and live input is heard soon.
+class LSRCMidiSynth : public LSoundSourceBase {
+public:
+    static constexpr unsigned kQueueCapacity = 4096;
+
+    // Takes the renderer (which may be null: silence, error code 4).
+    LSRCMidiSynth(PSynthRender* render, int rate);
+    ~LSRCMidiSynth() override;
+
+    // False when the queue is full or the message is not 1 to 3 bytes.
+    bool Queue(const uint8_t* bytes, unsigned count, int64_t dueMicroseconds);
+    // Drops the queued messages of a channel (all notes off follows).
+    void DropQueued(int channel);
+    void SetAnchor(int64_t monotonicMicroseconds);
+    void SetPace(int64_t aheadMicroseconds) { m_pace = aheadMicroseconds; }
+    void SetGain(double gain);
+
+    void Read(float* buffer, long long frames) override;
+    long long GetPositionSample() const override { return m_position; }
+    long long GetEndSample() const override { return INT64_MAX / 4; }
+    bool ControlMessage(int code, long* value) override;
+
+private:
+    struct Message {
+        int64_t due;
+        uint8_t bytes[3];
+        uint8_t count;
+    };
+    long long FrameOf(int64_t due) const;
+    void RenderSpan(float* out, long long frames);
+
+    PSynthRender* m_render;
+    float* m_stereo = nullptr; // 2 x 8,192
+    Message* m_queue = nullptr;
+    unsigned m_head = 0, m_count = 0; // m_queue[m_head .. m_head + m_count), by due time
+    LLockObject m_lock;
+    int64_t m_anchor = 0;
+    bool m_anchored = false;
+    int64_t m_pace = 0;
+    long long m_position = 0;
+};
+
+// The "Software Synthesizer" device: a synthesizer source played by a
+// sound player of its own on the default audio output.
+class LMidiSynthOutput : public PMidiOutput {
+public:
+    // Ahead of the clock the synthesizer renders, paced.
+    static constexpr int64_t kPaceMicroseconds = 100000;
+
+    LMidiSynthOutput(const char* soundFont, double gain);
+    ~LMidiSynthOutput() override;
+
+    bool Open() override;
+    void Close() override;
+    bool IsOpen() const override { return m_player != nullptr; }
+    bool Send(const uint8_t* bytes, unsigned count, int64_t dueMicroseconds) override;
+    // The pace and one block: a message handed over this early is queued
+    // before its frame is rendered.
+    int64_t GetLeadMicroseconds() const override;
+    // An ALSA PCM name for the sound player instead of the default device
+    // (tests and tools); null or "" the default.
+    void SetOutputName(const char* name);
+
+private:
+    char m_soundFont[260] = {};
+    char m_outputName[260] = {};
+    double m_gain;
+    LSRCMidiSynth* m_synth = nullptr; // owned by m_source
+    LSoundSource m_source;
+    LSoundPlayerTemplate<LSoundPlayerLLCA>* m_player = nullptr;
 };
 
 class LMidiPlayer : public LThread, public LQueuedNotifyDataHandler {

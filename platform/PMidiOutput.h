@@ -1,9 +1,9 @@
 #pragma once
 
-// MIDI output devices: the software synthesizer (FluidSynth with a General
-// MIDI SoundFont, sounding through its own ALSA driver), the writable ports
-// of the ALSA sequencer, and a fake that records what it is given. Only
-// this layer talks to ALSA or FluidSynth.
+// MIDI output devices: the writable ports of the ALSA sequencer and a fake
+// that records what it is given. The software synthesizer is an output of
+// the MIDI player's own (PSynthRender through a sound player). Only this
+// layer talks to ALSA or FluidSynth.
 
 #include <cstdint>
 #include <vector>
@@ -37,9 +37,6 @@ struct PMidiPortInfo {
 unsigned PMidiListSequencerPorts(PMidiPortInfo* out, unsigned capacity);
 // The caller owns the output; it opens nothing until Open.
 PMidiOutput* PMidiCreateSequencerOutput(int client, int port);
-// The output's volume is the synthesizer's gain (0.0 to 10.0); the system
-// volume is never touched.
-PMidiOutput* PMidiCreateSynthOutput(const char* soundFontPath, double gain);
 
 // Records (due time, bytes) of every message; opens unless told not to.
 class PMidiFakeOutput : public PMidiOutput {

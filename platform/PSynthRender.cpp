@@ -15,43 +15,73 @@ void SetError(char* error, size_t size, const char* text)
 }
 } // namespace
 
-PSynthRender* PSynthRender::Create(const char* soundFont, const uint8_t* midi, size_t size, int rate, double gain,
-                                   char* error, size_t errorSize)
+namespace {
+double ClampGain(double gain) { return gain < 0 ? 0 : gain > 10 ? 10 : gain; }
+} // namespace
+
+// The settings and synthesizer both renderers share; null (with the reason)
+// when the SoundFont cannot be used.
+static bool PSynthRenderMakeSynth(const char* soundFont, int rate, double gain, void*& settingsOut, void*& synthOut,
+                                  char* error, size_t errorSize)
 {
-    SetError(error, errorSize, "");
     struct stat st;
     if (!soundFont || stat(soundFont, &st) != 0 || !S_ISREG(st.st_mode)) {
         SetError(error, errorSize, "no SoundFont");
-        return nullptr;
+        return false;
     }
-    if (!midi || size < 14 || rate < 8000 || rate > 384000) {
-        SetError(error, errorSize, "no MIDI file");
-        return nullptr;
+    if (rate < 8000 || rate > 384000) {
+        SetError(error, errorSize, "bad sample rate");
+        return false;
     }
-    PSynthRender* render = new PSynthRender;
     fluid_settings_t* settings = new_fluid_settings();
-    render->m_settings = settings;
+    settingsOut = settings;
     if (!settings) {
-        delete render;
-        return nullptr;
+        SetError(error, errorSize, "cannot make the synthesizer's settings");
+        return false;
     }
     fluid_settings_setnum(settings, "synth.sample-rate", rate);
-    fluid_settings_setnum(settings, "synth.gain", gain < 0 ? 0 : gain > 10 ? 10 : gain);
+    fluid_settings_setnum(settings, "synth.gain", ClampGain(gain));
     fluid_settings_setint(settings, "synth.reverb.active", 0);
     fluid_settings_setint(settings, "synth.chorus.active", 0);
     fluid_settings_setstr(settings, "player.timing-source", "sample");
     fluid_settings_setint(settings, "synth.lock-memory", 0);
     fluid_synth_t* synth = new_fluid_synth(settings);
-    render->m_synth = synth;
+    synthOut = synth;
     if (!synth || fluid_synth_sfload(synth, soundFont, 1) == FLUID_FAILED) {
         SetError(error, errorSize, "cannot load the SoundFont");
+        return false;
+    }
+    return true;
+}
+
+PSynthRender* PSynthRender::Create(const char* soundFont, const uint8_t* midi, size_t size, int rate, double gain,
+                                   char* error, size_t errorSize)
+{
+    SetError(error, errorSize, "");
+    if (!midi || size < 14) {
+        SetError(error, errorSize, "no MIDI file");
+        return nullptr;
+    }
+    PSynthRender* render = new PSynthRender;
+    if (!PSynthRenderMakeSynth(soundFont, rate, gain, render->m_settings, render->m_synth, error, errorSize)) {
         delete render;
         return nullptr;
     }
-    fluid_player_t* player = new_fluid_player(synth);
+    fluid_player_t* player = new_fluid_player(static_cast<fluid_synth_t*>(render->m_synth));
     render->m_player = player;
     if (!player || fluid_player_add_mem(player, midi, size) != FLUID_OK || fluid_player_play(player) != FLUID_OK) {
         SetError(error, errorSize, "cannot play the MIDI file");
+        delete render;
+        return nullptr;
+    }
+    return render;
+}
+
+PSynthRender* PSynthRender::CreateLive(const char* soundFont, int rate, double gain, char* error, size_t errorSize)
+{
+    SetError(error, errorSize, "");
+    PSynthRender* render = new PSynthRender;
+    if (!PSynthRenderMakeSynth(soundFont, rate, gain, render->m_settings, render->m_synth, error, errorSize)) {
         delete render;
         return nullptr;
     }
@@ -72,21 +102,76 @@ PSynthRender::~PSynthRender()
 
 bool PSynthRender::Render(float* stereo, int frames)
 {
-    // In the command line renderer's periods (64 frames): the player is
-    // timed per write, so other pieces would move events by a block.
-    constexpr int kPeriod = 64;
-    for (int done = 0; done < frames; done += kPeriod) {
-        const int n = frames - done < kPeriod ? frames - done : kPeriod;
+    // Always in whole periods of the command line renderer (64 frames),
+    // whatever the callers' sizes: the player is timed per write, so other
+    // pieces would move events.
+    fluid_synth_t* synth = static_cast<fluid_synth_t*>(m_synth);
+    int done = 0;
+    while (done < frames && m_carryAt < kPeriod) {
+        stereo[2 * done] = m_carry[2 * m_carryAt];
+        stereo[2 * done + 1] = m_carry[2 * m_carryAt + 1];
+        ++done;
+        ++m_carryAt;
+    }
+    for (; frames - done >= kPeriod; done += kPeriod) {
         float* at = stereo + 2 * done;
-        if (fluid_synth_write_float(static_cast<fluid_synth_t*>(m_synth), n, at, 0, 2, at, 1, 2) != FLUID_OK)
+        if (fluid_synth_write_float(synth, kPeriod, at, 0, 2, at, 1, 2) != FLUID_OK)
             return false;
+    }
+    if (done < frames) {
+        if (fluid_synth_write_float(synth, kPeriod, m_carry, 0, 2, m_carry, 1, 2) != FLUID_OK)
+            return false;
+        for (m_carryAt = 0; done < frames; ++done, ++m_carryAt) {
+            stereo[2 * done] = m_carry[2 * m_carryAt];
+            stereo[2 * done + 1] = m_carry[2 * m_carryAt + 1];
+        }
     }
     return true;
 }
 
 bool PSynthRender::SeekTick(int tick)
 {
-    return fluid_player_seek(static_cast<fluid_player_t*>(m_player), tick < 0 ? 0 : tick) == FLUID_OK;
+    m_carryAt = kPeriod;
+    return m_player && fluid_player_seek(static_cast<fluid_player_t*>(m_player), tick < 0 ? 0 : tick) == FLUID_OK;
+}
+
+bool PSynthRender::IsPlaying() const
+{
+    return m_player && fluid_player_get_status(static_cast<fluid_player_t*>(m_player)) == FLUID_PLAYER_PLAYING;
+}
+
+bool PSynthRender::HasActiveVoices() const
+{
+    return m_synth && fluid_synth_get_active_voice_count(static_cast<fluid_synth_t*>(m_synth)) > 0;
+}
+
+bool PSynthRender::Send(const uint8_t* bytes, unsigned count)
+{
+    fluid_synth_t* synth = static_cast<fluid_synth_t*>(m_synth);
+    if (!synth || !bytes || count == 0 || count > 3)
+        return false;
+    const int channel = bytes[0] & 0x0F;
+    const int a = count > 1 ? bytes[1] & 0x7F : 0;
+    const int b = count > 2 ? bytes[2] & 0x7F : 0;
+    int result = FLUID_FAILED;
+    switch (bytes[0] & 0xF0) {
+    case 0x80: result = fluid_synth_noteoff(synth, channel, a); break;
+    case 0x90: result = b ? fluid_synth_noteon(synth, channel, a, b) : fluid_synth_noteoff(synth, channel, a); break;
+    case 0xA0: result = fluid_synth_key_pressure(synth, channel, a, b); break;
+    case 0xB0: result = fluid_synth_cc(synth, channel, a, b); break;
+    case 0xC0: result = fluid_synth_program_change(synth, channel, a); break;
+    case 0xD0: result = fluid_synth_channel_pressure(synth, channel, a); break;
+    case 0xE0: result = fluid_synth_pitch_bend(synth, channel, a | (b << 7)); break;
+    default: break;
+    }
+    // A note-off of a silent key is not a failure of the device.
+    return result == FLUID_OK || (bytes[0] & 0xF0) == 0x80 || (bytes[0] & 0xF0) == 0x90;
+}
+
+void PSynthRender::SetGain(double gain)
+{
+    if (m_synth)
+        fluid_synth_set_gain(static_cast<fluid_synth_t*>(m_synth), static_cast<float>(ClampGain(gain)));
 }
 
 void PSynthRender::AllNotesOff()

@@ -3,6 +3,9 @@
 // filled ring (goal: under 20 us); (b) a 10-minute 16-bit stereo WAV read
 // through the WAV source into floats, beside
 // `ffmpeg -threads 1 -i f.wav -f f32le -y /dev/null` (goal: no slower).
+// (c) a 5-minute generated score, converted to MIDI as playback does,
+// rendered to WAV through the synthesizer beside `fluidsynth -ni -F ...`
+// on the same file (goal: within 1.15 times the command's time).
 // The counter "x_realtime" is audio seconds per second of wall time.
 #include <benchmark/benchmark.h>
 
@@ -10,11 +13,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "app/model/MVScore.h"
+#include "app/playback/MVScoreToMidi.h"
+#include "library/core/LProcess.h"
+#include "library/midi/LMidiFile.h"
+#include "library/sound/LMIDIFileToWav.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundPlayer.h"
+#include "tests/support/MVGeneratedScore.h"
 
 namespace {
 
@@ -110,5 +122,68 @@ void BM_ReadTenMinuteWavFfmpeg(benchmark::State& state)
         benchmark::Counter(kWavSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadTenMinuteWavFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr const char* kBenchSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+// About 300 s: 155 bars of the generated two-stave score.
+const std::string& FiveMinuteMidi(double& seconds)
+{
+    static std::string path;
+    static double length = 0;
+    if (path.empty()) {
+        std::unique_ptr<MVScore> score = mvtest::MakeGeneratedScore(155, 2, 1);
+        LMidiFile file;
+        file.SetNumTracks(0);
+        LArray<MVMidiEventData> records;
+        MVScoreToMidi convert(file, *score, records, false);
+        LProcessInterfaceVoid quiet;
+        if (convert.Process(quiet) != LProcessResultDone)
+            std::abort();
+        path = Dir() + "/five.mid";
+        if (!file.Save(path.c_str()))
+            std::abort();
+        length = file.GetEnd() / 1000.0;
+    }
+    seconds = length;
+    return path;
+}
+
+void BM_RenderFiveMinuteScore(benchmark::State& state)
+{
+    double seconds = 0;
+    const std::string midi = FiveMinuteMidi(seconds);
+    for (auto _ : state) {
+        char output[260] = {};
+        LMIDIFileToWavData job;
+        job.path = midi.c_str();
+        job.output = output;
+        job.soundFont = kBenchSoundFont;
+        LProcessInterfaceVoid quiet;
+        if (Process(quiet, job) != LProcessResultDone)
+            std::abort();
+        unlink(output);
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderFiveMinuteScore)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RenderFiveMinuteScoreFluidsynth(benchmark::State& state)
+{
+    if (std::system("command -v fluidsynth >/dev/null 2>&1") != 0) {
+        state.SkipWithError("fluidsynth is not installed");
+        return;
+    }
+    double seconds = 0;
+    const std::string midi = FiveMinuteMidi(seconds);
+    const std::string command = "fluidsynth -ni -q -F " + Dir() + "/ref.wav -r 44100 -o synth.reverb.active=0 " +
+                                "-o synth.chorus.active=0 " + kBenchSoundFont + " " + midi + " >/dev/null 2>&1";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            std::abort();
+    state.counters["x_realtime"] =
+        benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderFiveMinuteScoreFluidsynth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -239,6 +239,10 @@ void LSRCAudioUnitPluginInstrument::Read(float* buffer, long long frames)
     }
 }
 
+bool LSRCAudioUnitPluginInstrument::IsPlaying() const { return m_render && m_render->IsPlaying(); }
+
+bool LSRCAudioUnitPluginInstrument::HasActiveVoices() const { return m_render && m_render->HasActiveVoices(); }
+
 int32_t LSRCAudioUnitPluginInstrument::TickAt(long long ms) const
 {
     LMidiSong& song = m_file.GetMidiSong();

@@ -48,6 +48,10 @@ public:
     long long GetEndSample() const override { return m_end; }
     // To the tick sounding at the frame's time.
     void Seek(long long frame) override;
+    // The synthesizer still sounds: past the end, until the last notes
+    // have died away.
+    bool IsPlaying() const;
+    bool HasActiveVoices() const;
 
 private:
     int32_t TickAt(long long ms) const;

@@ -9,6 +9,7 @@
 //                [--save FILE.mvd] [--dpi N] [--pages N] [--paths DIR]
 //   render-score FILE --note-list
 //   render-score FILE --midi OUT.mid [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P]
+//   render-score FILE --wav OUT.wav [the same options]
 //
 // --midi writes the score as it plays (repeats, voltas and jump marks
 // followed unless --no-repeats) as a standard MIDI file: bars A to B
@@ -16,6 +17,9 @@
 // --mark BAR:TYPE and --play-count BAR:N (repeatable) set a bar's jump mark
 // (1 Coda ... 10 To Coda) and its end repeat's play count before the
 // conversion: the MusicXML import reads neither yet.
+// --wav renders the same song through the software synthesizer into a
+// 16-bit stereo WAV file at 44,100 Hz, as the audio export does (the
+// SoundFont the settings name, else the default General MIDI one).
 // --play plays the same song instead of writing it: through the software
 // synthesizer, or with --device N through the Nth writable port of the ALSA
 // sequencer (from 1).
@@ -53,11 +57,13 @@
 #include "app/interchange/MVMidiImport.h"
 #include "app/mainwindow/MVExportPDF.h"
 #include "app/model/MVScore.h"
+#include "app/playback/MVExportSoundData.h"
 #include "app/playback/MVScoreToMidi.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneNode.h"
 #include "library/core/LCharsets.h"
 #include "library/midi/LMidiFile.h"
+#include "library/sound/LMIDIFileToWav.h"
 #include "mac/LImagePainter.h"
 #include "mac/LMidiPlayer.h"
 #include "platform/PGC.h"
@@ -75,6 +81,8 @@ const char kRenderScoreUsage[] =
     "[--dpi N] [--pages N] [--paths DIR]\n"
     "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd --note-list\n"
     "       render-score FILE --midi OUT.mid [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P] "
+    "[--mark BAR:TYPE] [--play-count BAR:N]\n"
+    "       render-score FILE --wav OUT.wav [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P] "
     "[--mark BAR:TYPE] [--play-count BAR:N]\n"
     "       render-score FILE --play [--device N] [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P]\n";
 
@@ -173,6 +181,7 @@ bool OpenScoreFile(const char* path, MVScore& score)
 
 struct MidiOptions {
     const char* out = nullptr;
+    const char* wav = nullptr;
     const char* bars = nullptr;
     unsigned long stave = 0;
     bool noRepeats = false;
@@ -182,6 +191,13 @@ struct MidiOptions {
     std::vector<std::pair<unsigned long, unsigned long>> playCounts;
     bool play = false;
     unsigned long device = 0;
+};
+
+// Keeps the last error a job reports.
+class RenderScoreProcess : public LProcessInterfaceVoid {
+public:
+    void SetError(const char* text) override { utf8strlcpy(error, text ? text : "", sizeof(error)); }
+    char error[512] = {};
 };
 
 // Plays the song to its end on the chosen output.
@@ -232,8 +248,11 @@ int WriteScoreMidi(MVScore& score, const MidiOptions& options)
     }
     LMidiFile file;
     file.SetNumTracks(0);
+    // --wav goes through the audio export, which takes a song made here.
+    MVExportSoundData exportJob(options.wav, &score);
+    exportJob.SetNumTracks(0);
     LArray<MVMidiEventData> records;
-    MVScoreToMidi convert(file, score, records, false);
+    MVScoreToMidi convert(options.wav ? static_cast<LMidiSong&>(exportJob) : file, score, records, false);
     if (options.bars) {
         unsigned long a = 0, b = 0;
         char dash = 0;
@@ -264,6 +283,16 @@ int WriteScoreMidi(MVScore& score, const MidiOptions& options)
     }
     if (options.play)
         return PlaySong(file, options);
+    if (options.wav) {
+        exportJob.renderWav = LMIDIFileRenderWav;
+        RenderScoreProcess process;
+        if (Process(process, exportJob) != LProcessResultDone) {
+            std::fprintf(stderr, "render-score: cannot write %s%s%s\n", options.wav, process.error[0] ? ": " : "",
+                         process.error);
+            return 1;
+        }
+        return 0;
+    }
     if (!file.Save(options.out)) {
         std::fprintf(stderr, "render-score: cannot write %s\n", options.out);
         return 1;
@@ -323,13 +352,18 @@ int main(int argc, char** argv)
             (mark ? midi.marks : midi.playCounts).push_back(pair);
             continue;
         }
-        if (!std::strcmp(option, "--midi") || !std::strcmp(option, "--stave") || !std::strcmp(option, "--tempo-scale") ||
+        if (!std::strcmp(option, "--midi") || !std::strcmp(option, "--wav") || !std::strcmp(option, "--stave") || !std::strcmp(option, "--tempo-scale") ||
             (!std::strcmp(option, "--bars") && i + 1 < argc && std::strchr(argv[i + 1], '-'))) {
             if (i + 1 >= argc)
                 return RenderScoreUsage("missing value for", option);
             const char* value = argv[i + 1];
             if (!std::strcmp(option, "--midi")) {
                 midi.out = value;
+            } else if (!std::strcmp(option, "--wav")) {
+                const size_t length = std::strlen(value);
+                if (length < 5 || strcasecmp(value + length - 4, ".wav"))
+                    return RenderScoreUsage("--wav needs a file ending in .wav:", value);
+                midi.wav = value;
             } else if (!std::strcmp(option, "--bars")) {
                 midi.bars = value;
             } else if (!std::strcmp(option, "--stave")) {
@@ -391,12 +425,13 @@ int main(int argc, char** argv)
         return RenderScoreUsage("--note-list needs a file", nullptr);
     if ((midi.bars || midi.stave || midi.noRepeats || midi.tempoScale != 100 || !midi.marks.empty() ||
          !midi.playCounts.empty() || midi.device) &&
-        !midi.out && !midi.play)
-        return RenderScoreUsage("--bars A-B, --stave, --no-repeats, --tempo-scale, --mark and --play-count need --midi or --play",
-                                nullptr);
-    if (midi.play && midi.out)
-        return RenderScoreUsage("--play and --midi together", nullptr);
-    if (!png && !pdf && !save && !noteList && !midi.out && !midi.play)
+        !midi.out && !midi.wav && !midi.play)
+        return RenderScoreUsage(
+            "--bars A-B, --stave, --no-repeats, --tempo-scale, --mark and --play-count need --midi, --wav or --play",
+            nullptr);
+    if ((midi.play ? 1 : 0) + (midi.out ? 1 : 0) + (midi.wav ? 1 : 0) > 1)
+        return RenderScoreUsage("only one of --play, --midi and --wav", nullptr);
+    if (!png && !pdf && !save && !noteList && !midi.out && !midi.wav && !midi.play)
         return RenderScoreUsage("nothing to write: give --png DIR, --pdf FILE or --save FILE.mvd", nullptr);
     // The import lays the score out, which measures glyphs.
     if (!mvtest::LoadToolGlyphs(paths, DUVEZIZ_SOURCE_DIR)) {
@@ -430,12 +465,12 @@ int main(int argc, char** argv)
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
     }
-    if ((midi.out || midi.play) && !imported) {
+    if ((midi.out || midi.wav || midi.play) && !imported) {
         std::unique_ptr<MVScore> fixtureScore = mvtest::MakeNamedFixture(
             fixture, static_cast<unsigned>(bars), static_cast<unsigned>(staves), static_cast<unsigned>(seed));
         return WriteScoreMidi(*fixtureScore, midi);
     }
-    if (midi.out || midi.play)
+    if (midi.out || midi.wav || midi.play)
         return WriteScoreMidi(*imported, midi);
 
     std::unique_ptr<MVScore> score =

@@ -1,0 +1,236 @@
+#include "library/sound/LMIDIFileToWav.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <new>
+
+#include "library/core/LCharsets.h"
+#include "library/core/LFile.h"
+#include "library/core/LSettings.h"
+#include "library/midi/LMidiFile.h"
+#include "library/sound/LAudioUnitPlugin.h"
+#include "library/sound/LAudioUnitSources.h"
+#include "library/sound/LSoundEffects.h"
+#include "library/sound/LSoundFilePCM.h"
+#include "library/sound/LSoundJoin.h"
+#include "mac/LMidiPlayer.h"
+
+namespace {
+
+// The instrument reads the song again on a seek, so the loaded file lives
+// as long as the source does.
+class LSRCMIDIFileInstrument : public LSoundSourceBase {
+public:
+    LSRCMIDIFileInstrument(LMidiFile* file, LSoundSource& instrument)
+        : LSoundSourceBase(instrument->GetSampleRate(), instrument->GetChannels(), instrument->GetMaxMagnitude()),
+          m_file(file), m_instrument(instrument)
+    {
+        SetError(instrument->GetError());
+    }
+    ~LSRCMIDIFileInstrument() override
+    {
+        m_instrument.Close();
+        delete m_file;
+    }
+
+    void Read(float* buffer, long long frames) override
+    {
+        m_instrument->Read(buffer, frames);
+        if (m_instrument->GetError())
+            SetError(m_instrument->GetError());
+    }
+    long long GetPositionSample() const override { return m_instrument->GetPositionSample(); }
+    long long GetEndSample() const override { return m_instrument->GetEndSample(); }
+    void Seek(long long frame) override { m_instrument->Seek(frame); }
+    bool IsPlaying() const
+    {
+        const auto* synth = dynamic_cast<const LSRCAudioUnitPluginInstrument*>(m_instrument.Get());
+        return synth && synth->IsPlaying();
+    }
+    bool HasActiveVoices() const
+    {
+        const auto* synth = dynamic_cast<const LSRCAudioUnitPluginInstrument*>(m_instrument.Get());
+        return synth && synth->HasActiveVoices();
+    }
+
+private:
+    LMidiFile* m_file;
+    LSoundSource m_instrument;
+};
+
+// A note held without end would keep the synthesizer sounding forever.
+constexpr long long kMaxTailFrames = 30LL * kLMIDIFileRenderRate;
+
+// After the song's length, when notes still sound there, their release:
+// in blocks for as long as the synthesizer's player runs on (its grace
+// after the last event), the length its command line renders. A song
+// silent at its end keeps its own length. source is the stream the copy
+// read, so nothing is lost between.
+LProcessResult RenderTail(LProcessInterface& process, const LSRCMIDIFileInstrument& synth, LSoundSource& source,
+                          LSoundSink& sink)
+{
+    const unsigned channels = sink->GetChannels();
+    float* block = new (std::nothrow) float[static_cast<size_t>(channels) * kLSoundBlockFrames];
+    if (!block)
+        return LProcessResultFailed;
+    LProcessResult result = LProcessResultDone;
+    const bool sounding = synth.HasActiveVoices();
+    for (long long done = 0; sounding && done < kMaxTailFrames && synth.IsPlaying(); done += kLSoundBlockFrames) {
+        if (process.IsToStop()) {
+            result = LProcessResultStopped;
+            break;
+        }
+        source->Read(block, kLSoundBlockFrames);
+        sink->Write(block, kLSoundBlockFrames);
+        if (source->GetError() || sink->HasFailed()) {
+            result = LProcessResultFailed;
+            break;
+        }
+    }
+    delete[] block;
+    return result;
+}
+
+// A new empty file of our own, "0XXXXXX.wav" in the temporary folder.
+bool ReserveTempWav(char* out)
+{
+    out[0] = 0;
+    char folder[260];
+    char pattern[260];
+    if (!LFile::GetTempFolder(folder) || !LFile::_MakeFilePath(pattern, folder, "0XXXXXX", ".wav"))
+        return false;
+    const int fd = mkostemps(pattern, 4, O_CLOEXEC); // 0600 whatever the umask
+    if (fd < 0)
+        return false;
+    close(fd);
+    std::memcpy(out, pattern, sizeof(pattern));
+    return true;
+}
+
+// The instrument hands the synthesizer the song as the file writer saves
+// it, which puts the tracks last first. Turned round once here, the
+// synthesizer reads them in the file's own order, which decides the order
+// of events at the same tick and so the samples. False when a copy ran
+// out of memory.
+bool ReverseTracks(LMidiSong& song)
+{
+    const int n = static_cast<int>(song.GetNumTracks());
+    for (int i = 0, j = n - 1; i < j; ++i, --j) {
+        LMidiTrack* a = song.GetTrack(i);
+        LMidiTrack* b = song.GetTrack(j);
+        if (!a || !b)
+            return false;
+        LMidiTrack held(*a);
+        const uint64_t bCount = b->count;
+        if (held.count != a->count)
+            return false;
+        *a = *b;
+        *b = held;
+        if (a->count != bCount || b->count != held.count)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+LSoundSource LMIDIFile::OpenSource(const char* path, LProcessInterface& process, const char* soundFont)
+{
+    LMidiFile* file = new (std::nothrow) LMidiFile;
+    if (!file)
+        return LSoundSource(kLSoundErrorMemory);
+    if (!path || file->ProcessLoad(process, path) != LProcessResultDone) {
+        delete file;
+        return LSoundSource(kLSoundErrorNoSource);
+    }
+    ReverseTracks(*file);
+    char font[260] = {};
+    if (soundFont && *soundFont)
+        utf8strlcpy(font, soundFont, sizeof(font));
+    else
+        LUserSettingGetString(kMidiSoundFontSection, kMidiSoundFontKey, kMidiDefaultSoundFont, font);
+    if (!font[0])
+        utf8strlcpy(font, kMidiDefaultSoundFont, sizeof(font));
+    LAudioComponentDescription dls;
+    dls.componentType = kLAudioUnitTypeMusicDevice;
+    dls.componentSubType = kLAudioUnitSubTypeDLSSynth;
+    dls.componentManufacturer = kLAudioUnitManufacturerApple;
+    LAudioUnitPluginInfo* description = new (std::nothrow) LAudioUnitPluginInfo;
+    if (!description) {
+        delete file;
+        return LSoundSource(kLSoundErrorMemory);
+    }
+    description->Init(dls);
+    const LSoundPluginInfo info(description); // shared from here on
+    LSPAudioUnitPlugin* plugin = new (std::nothrow) LSPAudioUnitPlugin(info);
+    if (!plugin) {
+        delete file;
+        return LSoundSource(kLSoundErrorMemory);
+    }
+    LSoundSource instrument(new (std::nothrow) LSRCAudioUnitPluginInstrument(
+        *file, 0, plugin, kLMIDIFileRenderRate, 2, true, false, true, font, kLMIDIFileRenderGain));
+    if (instrument.IsErrorSource()) {
+        delete plugin;
+        delete file;
+        return LSoundSource(kLSoundErrorMemory);
+    }
+    LSoundSource source(new (std::nothrow) LSRCMIDIFileInstrument(file, instrument));
+    if (source.IsErrorSource()) {
+        instrument.Close();
+        delete file;
+        return LSoundSource(kLSoundErrorMemory);
+    }
+    return source;
+}
+
+LProcessResult Process(LProcessInterface& process, LMIDIFileToWavData& job)
+{
+    process.SetStatus("Decoding MIDI File", 0);
+    if (!job.output)
+        return LProcessResultFailed;
+    if (!ReserveTempWav(job.output)) {
+        process.SetError("No temporary file could be created.");
+        return LProcessResultFailed;
+    }
+    LSoundSource source = LMIDIFile::OpenSource(job.path, process, job.soundFont);
+    const bool empty = source.IsErrorSource() || source->GetError() != 0;
+    LSoundSink sink = LWaveFile::OpenSinkPCM(job.output, empty ? 44100 : source->GetSampleRate(),
+                                             empty ? 1 : source->GetChannels(), 16);
+    LProcessResult result;
+    {
+        // Limited here rather than by the copy, so that the tail comes from
+        // the same look-ahead stream.
+        LSPPeakLimit limit(kLSoundPeakPCM);
+        LSoundSource limited = empty ? source : limit.OpenSource(source);
+        LPRSourceToSink copy("Process Audio", limited, sink);
+        result = Process(process, copy);
+        const auto* synth = dynamic_cast<const LSRCMIDIFileInstrument*>(source.Get());
+        if (result == LProcessResultDone && synth && !empty)
+            result = RenderTail(process, *synth, limited, sink);
+    }
+    // Completing the header is part of the render: a failed rewrite fails it.
+    if (LSNKPCMFileBase* wav = dynamic_cast<LSNKPCMFileBase*>(sink.Get())) {
+        if (!wav->Complete() && result == LProcessResultDone)
+            result = LProcessResultFailed;
+    } else if (result == LProcessResultDone) {
+        result = LProcessResultFailed;
+    }
+    sink.Close();
+    source.Close();
+    if (result != LProcessResultDone) {
+        unlink(job.output);
+        job.output[0] = 0;
+    }
+    return result;
+}
+
+LProcessResult LMIDIFileRenderWav(LProcessInterface& process, const char* midiPath, char* wavPath)
+{
+    LMIDIFileToWavData job;
+    job.path = midiPath;
+    job.output = wavPath;
+    return Process(process, job);
+}

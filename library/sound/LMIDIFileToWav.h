@@ -1,0 +1,38 @@
+#pragma once
+
+// Standard MIDI files as sound: a source that plays the file through the
+// software synthesizer, and the job that renders one into a private
+// temporary WAV file (the audio export and the audio-file opener).
+
+#include "library/core/LProcess.h"
+#include "library/sound/LSoundSource.h"
+
+// The synthesizer's own default level: a render then equals what its
+// command line writes for the same file.
+constexpr double kLMIDIFileRenderGain = 0.2;
+constexpr int kLMIDIFileRenderRate = 44100;
+
+class LMIDIFile {
+public:
+    // The file through the synthesizer at 44,100 Hz in stereo, all tracks,
+    // reverb and chorus off; error code 1 when the file does not load, the
+    // instrument's own code when the synthesizer fails. soundFont: null for
+    // the one the settings name, else the default.
+    static LSoundSource OpenSource(const char* path, LProcessInterface& process, const char* soundFont = nullptr);
+};
+
+struct LMIDIFileToWavData {
+    const char* path = nullptr; // the MIDI file, not owned
+    char* output = nullptr;     // 260 bytes of the caller's; the WAV's path when done
+    const char* soundFont = nullptr;
+};
+
+// Renders the file into a new file of its own in the temporary folder,
+// "0XXXXXX.wav" made 0600, whose path goes to output. The WAV is the
+// caller's when the result is done; on any other result it is removed
+// again and output is "".
+LProcessResult Process(LProcessInterface& process, LMIDIFileToWavData& job);
+
+// The same as the audio export's renderer (MVExportRenderWavFunction): the
+// WAV's path into wavPath, the SoundFont the settings name.
+LProcessResult LMIDIFileRenderWav(LProcessInterface& process, const char* midiPath, char* wavPath);

@@ -1,0 +1,176 @@
+// The software synthesizer device: a synthesizer source that sounds each
+// message at the frame of its due time, played by a sound player of its own.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "library/midi/LMidiSong.h"
+#include "mac/LMidiPlayer.h"
+#include "platform/PMidiOutput.h"
+#include "platform/PSynthRender.h"
+#include "tests/support/ScratchHome.h"
+
+namespace {
+
+constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr int64_t kAnchor = 5000000;
+
+LSRCMidiSynth* NewSynth()
+{
+    char reason[128];
+    PSynthRender* render = PSynthRender::CreateLive(kSoundFont, 44100, 0.5, reason, sizeof(reason));
+    EXPECT_NE(render, nullptr) << reason;
+    LSRCMidiSynth* synth = new LSRCMidiSynth(render, 44100);
+    synth->SetAnchor(kAnchor);
+    return synth;
+}
+
+std::vector<float> ReadFrames(LSoundSource& source, long long frames)
+{
+    std::vector<float> out(static_cast<size_t>(frames) * 2);
+    for (long long at = 0; at < frames; at += kLSoundBlockFrames)
+        source->Read(out.data() + at * 2, std::min(kLSoundBlockFrames, frames - at));
+    return out;
+}
+
+long long FirstSound(const std::vector<float>& stereo, long long from = 0)
+{
+    for (size_t i = static_cast<size_t>(from) * 2; i < stereo.size(); ++i)
+        if (stereo[i] != 0.0f)
+            return static_cast<long long>(i / 2);
+    return -1;
+}
+
+const uint8_t kNoteOn[3] = {0x90, 60, 100};
+const uint8_t kNoteOff[3] = {0x80, 60, 0};
+
+} // namespace
+
+TEST(LSRCMidiSynth, MessagesSoundAtTheFrameOfTheirDueTime)
+{
+    LSoundSource source(NewSynth());
+    auto* synth = static_cast<LSRCMidiSynth*>(source.Get());
+    ASSERT_TRUE(source->IsOK());
+    // Handed over out of order: the queue keeps due order.
+    ASSERT_TRUE(synth->Queue(kNoteOff, 3, kAnchor + 300000));
+    ASSERT_TRUE(synth->Queue(kNoteOn, 3, kAnchor + 100000));
+    const std::vector<float> out = ReadFrames(source, 44100);
+    const long long onset = FirstSound(out);
+    EXPECT_GE(onset, 4410) << "nothing before the note's frame";
+    EXPECT_LT(onset, 4410 + 16);
+    EXPECT_EQ(source->GetPositionSample(), 44100);
+    long dummy = 0;
+    EXPECT_TRUE(source->ControlMessage(kLSoundControlNoEnd, &dummy));
+}
+
+TEST(LSRCMidiSynth, LateMessagesSoundAtTheNextReadAndDroppedOnesNever)
+{
+    struct Case {
+        const char* what;
+        int noteChannel;
+        int dropChannel; // -1: none
+        bool sounds;
+    } cases[] = {
+        {"kept", 0, -1, true},
+        {"dropped", 0, 0, false},
+        {"another channel dropped", 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        LSoundSource source(NewSynth());
+        auto* synth = static_cast<LSRCMidiSynth*>(source.Get());
+        ReadFrames(source, kLSoundBlockFrames); // the synthesizer is past 10 ms now
+        const uint8_t on[3] = {static_cast<uint8_t>(0x90 | c.noteChannel), 64, 100};
+        ASSERT_TRUE(synth->Queue(on, 3, kAnchor + 10000));
+        if (c.dropChannel >= 0)
+            synth->DropQueued(c.dropChannel);
+        const std::vector<float> out = ReadFrames(source, kLSoundBlockFrames);
+        const long long onset = FirstSound(out);
+        if (c.sounds) {
+            EXPECT_GE(onset, 0) << c.what;
+            EXPECT_LT(onset, 16) << c.what;
+        } else {
+            EXPECT_EQ(onset, -1) << c.what;
+        }
+    }
+}
+
+TEST(LSRCMidiSynth, BadMessagesAndAMissingSynthesizer)
+{
+    LSoundSource source(NewSynth());
+    auto* synth = static_cast<LSRCMidiSynth*>(source.Get());
+    EXPECT_FALSE(synth->Queue(kNoteOn, 0, 0));
+    EXPECT_FALSE(synth->Queue(kNoteOn, 4, 0));
+    EXPECT_FALSE(synth->Queue(nullptr, 3, 0));
+    unsigned queued = 0;
+    while (synth->Queue(kNoteOff, 3, kAnchor + 1000000000))
+        ++queued;
+    EXPECT_EQ(queued, LSRCMidiSynth::kQueueCapacity);
+
+    LSRCMidiSynth none(nullptr, 44100);
+    EXPECT_EQ(none.GetError(), kLSoundErrorCannotOpen);
+    std::vector<float> out(2 * 64, 1.0f);
+    none.Read(out.data(), 64);
+    EXPECT_EQ(FirstSound(out), -1);
+}
+
+// The whole road through the MIDI player and a real ALSA stream: ALSA's
+// file plugin takes the sound player's output, no sound card needed.
+TEST(LMidiSynthOutput, TheMidiPlayerSoundsThroughASoundPlayer)
+{
+    testsupport::ScratchFolder folder("midisynth-");
+    const std::string wav = folder / "out.wav";
+    LMidiSong song;
+    song.SetTimeDivision(2048);
+    song.AppendTempo(LMidiTempoEvent(0, 500000));
+    LMidiTrack track;
+    track.AppendEvent(LMidiEvent(0, 0xC0, 0, 0));
+    track.AppendEvent(LMidiEvent(2048, 0x90, 60, 100)); // at 0.5 s
+    track.AppendEvent(LMidiEvent(4096, 0x80, 60, 0));
+    track.Sort();
+    song.AppendTrack(track);
+    {
+        LMidiPlayer player;
+        auto* output = new LMidiSynthOutput(kSoundFont, 0.5);
+        output->SetOutputName(("file:FILE=" + wav + ",FORMAT=wav").c_str());
+        player.SetOutput(output);
+        ASSERT_TRUE(player.Open(0));
+        // The capture starts with the synthesizer's first frame, made
+        // while the output opened: at the latest now.
+        const int64_t opened = PMidiNowMicroseconds();
+        EXPECT_GT(output->GetLeadMicroseconds(), LMidiSynthOutput::kPaceMicroseconds);
+        player.SetSong(song);
+        const int64_t started = PMidiNowMicroseconds();
+        ASSERT_TRUE(player.Start());
+        for (int i = 0; i < 400 && player.GetState() != LMidiPlayer::kStopped; ++i)
+            usleep(10000);
+        ASSERT_EQ(player.GetState(), LMidiPlayer::kStopped);
+        usleep(300000); // the release, through the paced buffer
+        const int64_t expected = started - opened + 500000;
+        std::ifstream in(wav, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // After the 44-byte header: 32-bit stereo frames.
+        ASSERT_GT(bytes.size(), 44u + 8u * 44100);
+        long long onset = -1;
+        for (size_t at = 44; at + 4 <= bytes.size(); at += 4) {
+            int32_t v;
+            std::memcpy(&v, &bytes[at], 4);
+            if (std::abs(static_cast<long long>(v)) > (1 << 20)) {
+                onset = static_cast<long long>((at - 44) / 8);
+                break;
+            }
+        }
+        ASSERT_GE(onset, 0) << "the note was not heard";
+        // Placed by its due time: the output's start after the first frame,
+        // the device's margin and a loaded machine allow some delay, never
+        // an early note.
+        EXPECT_GE(onset * 1000000 / 44100, expected - 5000);
+        EXPECT_LE(onset * 1000000 / 44100, expected + 150000);
+    }
+}
