@@ -1,22 +1,68 @@
 #include "mac/LPopupMenu.h"
 
+#include "mac/LCocoaMenu.h"
 #include "mac/LMacWindow.h"
 #include "mac/LPaintControl.h"
 #include "platform/PApplication.h"
+#include "platform/PBackend.h"
 #include "platform/PMenu.h"
+#include "platform/PMenuView.h"
 #include "platform/PRunLoop.h"
 #include "platform/PView.h"
 #include "platform/PWindow.h"
 
+namespace {
+constexpr double kLPopupScreenMargin = 10;
+}
+
 LPopupMenu::LPopupMenu() : m_menu(new PMenu) {}
+
+LPopupMenu::LPopupMenu(PMenu* menu) : m_menu(menu ? menu : new PMenu)
+{
+    if (menu)
+        menu->Retain();
+}
 
 LPopupMenu::~LPopupMenu()
 {
     m_menu->Release();
 }
 
+void LPopupMenu::PaintControlParentSet(LPaintControl* control)
+{
+    LCocoaMenuImpl::SetCurrentPopupMenuPaintControl(control);
+}
+
+LPaintControl* LPopupMenu::GetPaintControlParent()
+{
+    return LCocoaMenuImpl::CurrentPopupMenuPaintControl();
+}
+
+LMacWindow* LPopupMenu::GetCurrentPopupMenuWindow()
+{
+    return LCocoaMenuImpl::CurrentPopupMenuWindow();
+}
+
+PPoint LPopupMenu::ClampToScreen(PPoint point, PSize menu, PRect screen)
+{
+    const double left = screen.origin.x, right = screen.origin.x + screen.size.width;
+    const double bottom = screen.origin.y, top = screen.origin.y + screen.size.height;
+    if (point.x < left + kLPopupScreenMargin)
+        point.x = left + kLPopupScreenMargin;
+    else if (point.x + menu.width >= right - kLPopupScreenMargin)
+        point.x = right - kLPopupScreenMargin - menu.width;
+    if (point.y - menu.height < bottom + kLPopupScreenMargin)
+        point.y = bottom + kLPopupScreenMargin + menu.height;
+    else if (point.y >= top - kLPopupScreenMargin)
+        point.y = top - kLPopupScreenMargin;
+    return point;
+}
+
 void LPopupMenu::ShowPopupMenu(LMacWindow& window, PView* view, PPoint point, bool screenCoordinates)
 {
+    // The routing holds one popup at a time.
+    if (s_tracking)
+        return;
     PView* root = window.GetRootView();
     PWindow* platform = root ? root->GetWindow() : nullptr;
     if (!platform)
@@ -31,23 +77,37 @@ void LPopupMenu::ShowPopupMenu(LMacWindow& window, PView* view, PPoint point, bo
     } else if (!view) {
         view = root;
     }
+    if (!view)
+        return;
     PRef<PWindow> hold;
     hold.Set(platform);
-    LPaintControl* const control = s_paintControlParent;
+    PRef<PView> holdView;
+    holdView.Set(view);
+    // Held inside the screen; a point that needs no move stays as given.
+    if (PScreen* screen = platform->GetScreen()) {
+        PPoint onScreen = point;
+        if (!screenCoordinates) {
+            const PPoint inWindow = view->ConvertPointToView(point, nullptr);
+            onScreen = platform->ConvertRectToScreen(PRectMake(inWindow.x, inWindow.y, 0, 0)).origin;
+        }
+        const PPoint held = ClampToScreen(onScreen, PMenuMeasureSize(m_menu), screen->GetFrame());
+        if (held.x != onScreen.x || held.y != onScreen.y) {
+            point = held;
+            screenCoordinates = true;
+        }
+    }
+    LPaintControl* const control = LCocoaMenuImpl::CurrentPopupMenuPaintControl();
     if (!control)
-        s_currentWindow = &window;
+        LCocoaMenuImpl::SetCurrentPopupMenuWindow(&window);
     // A menu window showing another menu keeps its place.
     if (platform->GetLevel() != PWindowLevelPopUpMenu)
         platform->MakeKeyAndOrderFront();
+    s_tracking = true;
+    PRef<PMenu> holdMenu;
+    holdMenu.Set(m_menu);
     const PMenuChoice choice = m_menu->PopUp(view, point, screenCoordinates);
-    // Items without a command of their own carry -1 and send nothing.
-    if (choice.IsChosen() && choice.tag != -1) {
-        if (control) {
-            control->PaintControlCommand(choice.tag, 0);
-        } else if (s_currentWindow) {
-            LMacWindow::DeliverCommand(s_currentWindow, choice.tag, 0);
-            s_currentWindow->EnableControls();
-        }
-    }
-    s_currentWindow = nullptr;
+    s_tracking = false;
+    if (choice.IsChosen())
+        LCocoaMenuImpl::HandleItemClick(choice.menu, (unsigned long)choice.index, false);
+    LCocoaMenuImpl::SetCurrentPopupMenuWindow(nullptr);
 }

@@ -39,6 +39,7 @@
 #include "mac/LMacWindowPopupMenu.cpp"
 #include "mac/LScreenCoordinates.cpp"
 #include "mac/LToolBar.cpp"
+#include "mac/LCocoaToolbar.cpp"
 #include "mac/LMonitorInfo.cpp"
 #include "mac/LControls.cpp"
 #include "mac/LValueControls.cpp"

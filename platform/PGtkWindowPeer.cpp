@@ -375,6 +375,8 @@ void PGtkWindowPeer::Draw(cairo_t* cr)
     std::vector<PView*> views;
     if (PView* view = m_window->GetContentView())
         views.push_back(view);
+    if (PView* band = m_window->GetToolbarView())
+        views.push_back(band);
     Paint(cr, m_backing, PRectMake(0, 0, content.width, content.height), views, rgba);
     ++m_draws;
 }

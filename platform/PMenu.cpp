@@ -45,8 +45,11 @@ void PMenu::AddSeparatorItem()
 void PMenu::RemoveAllItems()
 {
     for (Item& item : m_items) {
-        if (item.submenu)
+        if (item.submenu) {
+            if (item.submenu->m_supermenu == this)
+                item.submenu->m_supermenu = nullptr;
             item.submenu->Release();
+        }
         if (item.font)
             PFontRelease(item.font);
         if (item.image)
@@ -132,10 +135,15 @@ bool PMenu::SetItemSubmenu(unsigned long index, PMenu* submenu)
     // A cycle would open submenus without end.
     if (submenu && submenu->Contains(this))
         return false;
-    if (submenu)
+    if (submenu) {
         submenu->Retain();
-    if (m_items[index].submenu)
-        m_items[index].submenu->Release();
+        submenu->m_supermenu = this;
+    }
+    if (PMenu* old = m_items[index].submenu) {
+        if (old->m_supermenu == this && old != submenu)
+            old->m_supermenu = nullptr;
+        old->Release();
+    }
     m_items[index].submenu = submenu;
     return true;
 }
@@ -203,4 +211,99 @@ PMenuChoice PMenu::PopUp(PView* view, PPoint location, bool screenCoordinates)
     if (!session.Open(at, at.x, at.y, 0))
         return PMenuChoice{};
     return session.Run();
+}
+
+PMenu::Item& PMenu::MakeItem(unsigned long index)
+{
+    if (index > m_items.size())
+        index = (unsigned long)m_items.size();
+    return *m_items.insert(m_items.begin() + (long)index, Item{});
+}
+
+void PMenu::InsertItem(unsigned long index, const char* title, int tag)
+{
+    Item& item = MakeItem(index);
+    item.title = title ? title : "";
+    item.tag = tag;
+}
+
+void PMenu::InsertSeparatorItem(unsigned long index, int tag)
+{
+    Item& item = MakeItem(index);
+    item.separator = true;
+    item.tag = tag;
+}
+
+void PMenu::RemoveItem(unsigned long index)
+{
+    if (index >= m_items.size())
+        return;
+    Item item = std::move(m_items[index]);
+    m_items.erase(m_items.begin() + (long)index);
+    if (item.submenu) {
+        if (item.submenu->m_supermenu == this)
+            item.submenu->m_supermenu = nullptr;
+        item.submenu->Release();
+    }
+    if (item.font)
+        PFontRelease(item.font);
+    if (item.image)
+        PImageRelease(item.image);
+}
+
+void PMenu::SetItemTitle(unsigned long index, const char* title)
+{
+    if (index < m_items.size())
+        m_items[index].title = title ? title : "";
+}
+
+void PMenu::SetItemTag(unsigned long index, int tag)
+{
+    if (index < m_items.size())
+        m_items[index].tag = tag;
+}
+
+bool PMenu::IsItemHidden(unsigned long index) const
+{
+    return index < m_items.size() && m_items[index].hidden;
+}
+
+void PMenu::SetItemHidden(unsigned long index, bool hidden)
+{
+    if (index < m_items.size())
+        m_items[index].hidden = hidden;
+}
+
+const char* PMenu::GetItemToolTip(unsigned long index) const
+{
+    return index < m_items.size() ? m_items[index].toolTip.c_str() : "";
+}
+
+void PMenu::SetItemToolTip(unsigned long index, const char* text)
+{
+    if (index < m_items.size())
+        m_items[index].toolTip = text ? text : "";
+}
+
+PMenu* PMenu::Copy() const
+{
+    PMenu* copy = new PMenu;
+    copy->m_title = m_title;
+    copy->m_width = m_width;
+    copy->m_ownerData = m_ownerData;
+    for (const Item& item : m_items) {
+        Item dup = item;
+        dup.submenu = nullptr;
+        if (dup.font)
+            PFontRetain(dup.font);
+        if (dup.image)
+            PImageRetain(dup.image);
+        copy->m_items.push_back(std::move(dup));
+        if (item.submenu) {
+            PMenu* sub = item.submenu->Copy();
+            copy->SetItemSubmenu(copy->m_items.size() - 1, sub);
+            sub->Release();
+        }
+    }
+    return copy;
 }

@@ -56,6 +56,29 @@ public:
     PImage* GetItemImage(unsigned long index) const;
     void SetItemImage(unsigned long index, PImage* image);
     void RemoveAllItems();
+    // Inserts before the index (at the end past it).
+    void InsertItem(unsigned long index, const char* title, int tag);
+    void InsertSeparatorItem(unsigned long index, int tag = 0);
+    void RemoveItem(unsigned long index);
+    void SetItemTitle(unsigned long index, const char* title);
+    void SetItemTag(unsigned long index, int tag);
+    // Hidden items take no row and cannot be chosen.
+    bool IsItemHidden(unsigned long index) const;
+    void SetItemHidden(unsigned long index, bool hidden);
+    const char* GetItemToolTip(unsigned long index) const;
+    void SetItemToolTip(unsigned long index, const char* text);
+    // The menu's own title (what a menu bar shows for it).
+    const char* GetTitle() const { return m_title.c_str(); }
+    void SetTitle(const char* title) { m_title = title ? title : ""; }
+    // The menu whose item opens this one (not retained); null at the top.
+    PMenu* GetSupermenu() const { return m_supermenu; }
+    // A pointer the owner attaches (not owned), such as the object that
+    // receives the menu's choices.
+    void* GetOwnerData() const { return m_ownerData; }
+    void SetOwnerData(void* data) { m_ownerData = data; }
+    // A deep copy: items, states and submenus (copied too); owner data
+    // goes along. The caller owns the one reference.
+    PMenu* Copy() const;
 
     // The width of the menu in points: the one set, or the width its items
     // need when that is more.
@@ -94,10 +117,16 @@ private:
         PMenu* submenu = nullptr; // retained
         PFont* font = nullptr;    // retained
         PImage* image = nullptr;  // retained
+        bool hidden = false;
+        std::string toolTip;
     };
+    Item& MakeItem(unsigned long index);
     bool Contains(const PMenu* menu) const;
     std::vector<Item> m_items;
     double m_width = 0;
+    std::string m_title;
+    PMenu* m_supermenu = nullptr;
+    void* m_ownerData = nullptr;
     uint64_t m_popUps = 0;
     const PView* m_lastView = nullptr;
     PPoint m_lastLocation{};

@@ -52,8 +52,8 @@ MenuLayout LayoutMenu(const PMenu* menu, double minimumWidth)
     bool submenus = false;
     const unsigned long count = menu ? menu->GetItemCount() : 0;
     for (unsigned long i = 0; i < count; ++i) {
-        double height = PMenuViewSeparatorHeight;
-        if (!menu->IsSeparatorItem(i)) {
+        double height = menu->IsItemHidden(i) ? 0 : PMenuViewSeparatorHeight;
+        if (!menu->IsSeparatorItem(i) && !menu->IsItemHidden(i)) {
             PFont* font = menu->GetItemFont(i) ? menu->GetItemFont(i) : MenuFont();
             const char* title = menu->GetItemTitle(i);
             titles = std::max(titles, PTextMeasureLine(font, title, strlen(title)).width);
@@ -180,7 +180,7 @@ long PMenuView::ItemAtPoint(PPoint point) const
 bool PMenuView::IsItemSelectable(long index) const
 {
     return m_menu && index >= 0 && index < (long)m_rows.size() && !m_menu->IsSeparatorItem((unsigned long)index) &&
-           m_menu->IsItemEnabled((unsigned long)index);
+           !m_menu->IsItemHidden((unsigned long)index) && m_menu->IsItemEnabled((unsigned long)index);
 }
 
 void PMenuView::SetHighlightedItem(long index)
@@ -225,6 +225,8 @@ void PMenuView::DrawRect(PGC* gc, PRect)
         PRect row = m_rows[i];
         row.origin.x += b.origin.x;
         const double mid = row.origin.y + row.size.height / 2;
+        if (m_menu->IsItemHidden(i))
+            continue;
         if (m_menu->IsSeparatorItem(i)) {
             PGCSetFillColor(gc, 0.82, 0.82, 0.82, 1);
             PGCFillRect(gc, PRectMake(row.origin.x + 1, std::floor(mid), row.size.width - 2, 1));

@@ -89,7 +89,8 @@ PMenuChoice PMenuValidateChoice(PMenu* menu, PMenuChoice choice)
         (unsigned long)choice.index >= choice.menu->GetItemCount())
         return PMenuChoice{};
     const unsigned long i = (unsigned long)choice.index;
-    if (choice.menu->IsSeparatorItem(i) || !choice.menu->IsItemEnabled(i) || choice.menu->GetItemSubmenu(i))
+    if (choice.menu->IsSeparatorItem(i) || choice.menu->IsItemHidden(i) || !choice.menu->IsItemEnabled(i) ||
+        choice.menu->GetItemSubmenu(i))
         return PMenuChoice{};
     choice.tag = choice.menu->GetItemTag(i);
     return choice;

@@ -67,6 +67,8 @@ PWindow::~PWindow()
     m_titleBarViews.clear();
     m_titleBarDepths.clear();
     if (m_toolbar) {
+        if (m_toolbar->m_view)
+            m_toolbar->m_view->SetContentWindow(nullptr);
         m_toolbar->m_window = nullptr;
         m_toolbar->Release();
     }
@@ -313,10 +315,17 @@ void PWindow::SetToolbar(PToolbar* toolbar)
         toolbar->m_window = this;
     }
     if (m_toolbar) {
+        if (m_toolbar->m_view) {
+            if (m_firstResponder && m_firstResponder->IsDescendantOf(m_toolbar->m_view))
+                MakeFirstResponder(nullptr);
+            m_toolbar->m_view->SetContentWindow(nullptr);
+        }
         m_toolbar->m_window = nullptr;
         m_toolbar->Release();
     }
     m_toolbar = toolbar;
+    if (m_toolbar && m_toolbar->m_view)
+        m_toolbar->m_view->SetContentWindow(this);
     LayoutContentView(true);
     Changed(PWindowChangeToolbar);
 }
@@ -355,13 +364,53 @@ void PWindow::LayoutContentView(bool display)
     for (size_t i = 0; i < m_titleBarViews.size(); ++i)
         m_titleBarViews[i]->SetFrameOrigin(
             PPointMake(m_titleBarViews[i]->GetFrame().origin.x, content.size.height - m_titleBarDepths[i]));
-    if (!m_contentView)
-        return;
     const double band = m_toolbar && m_toolbar->IsVisible() ? m_toolbar->GetHeight() : 0;
     const double height = std::max(0.0, content.size.height - std::max(0.0, band));
+    if (m_toolbar && m_toolbar->m_view) {
+        m_toolbar->m_view->SetHidden(!m_toolbar->IsVisible());
+        m_toolbar->m_view->SetFrame(PRectMake(0, height, content.size.width, std::max(0.0, content.size.height - height)));
+        if (display)
+            m_toolbar->m_view->SetNeedsDisplay();
+    }
+    if (!m_contentView)
+        return;
     m_contentView->SetFrame(PRectMake(0, 0, content.size.width, height));
     if (display)
         m_contentView->SetNeedsDisplay();
+}
+
+PToolbar::~PToolbar()
+{
+    if (m_view) {
+        m_view->SetContentWindow(nullptr);
+        m_view->Release();
+    }
+}
+
+void PToolbar::SetView(PView* view)
+{
+    if (view == m_view)
+        return;
+    if (view) {
+        view->Retain();
+        view->RemoveFromSuperview();
+    }
+    if (m_view) {
+        m_view->SetContentWindow(nullptr);
+        m_view->Release();
+    }
+    m_view = view;
+    if (m_window) {
+        if (m_view)
+            m_view->SetContentWindow(m_window);
+        m_window->LayoutContentView(true);
+        m_window->Changed(PWindowChangeToolbar);
+    }
+}
+
+PView* PWindow::GetToolbarView() const
+{
+    return m_toolbar && m_toolbar->IsVisible() ? m_toolbar->m_view : nullptr;
 }
 
 void PToolbar::SetVisible(bool visible)

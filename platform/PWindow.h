@@ -68,9 +68,18 @@ public:
     // Asks the items to bring their state up to date; counted for tests.
     void ValidateVisibleItems() { ++m_validations; }
     uint64_t GetValidationCount() const { return m_validations; }
+    // The view that draws the band and takes its mouse (retained; null for
+    // none): the window keeps it over the band, a top view like the
+    // content view.
+    PView* GetView() const { return m_view; }
+    void SetView(PView* view);
+
+protected:
+    ~PToolbar() override;
 
 private:
     friend class PWindow;
+    PView* m_view = nullptr;
     double m_height;
     bool m_visible = true;
     uint64_t m_validations = 0;
@@ -227,6 +236,8 @@ public:
     void AddTitleBarView(PView* view);
     void RemoveTitleBarView(PView* view);
     const std::vector<PView*>& GetTitleBarViews() const { return m_titleBarViews; }
+    // The visible toolbar's view, placed over the band; null without one.
+    PView* GetToolbarView() const;
     PView* GetFirstResponder() const { return m_firstResponder; }
     // Null ends text editing and makes the window its own responder. False
     // when the current responder refuses to resign or the view refuses.

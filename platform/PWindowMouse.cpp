@@ -123,6 +123,8 @@ void PWindow::UpdateTrackingAreas(PPoint location, bool inside, bool dragging)
     if (inside)
         for (PView* view : m_titleBarViews)
             PWindowMouseCollectAreas(view, areas);
+    if (PView* band = GetToolbarView(); band && inside)
+        PWindowMouseCollectAreas(band, areas);
     auto contains = [&](PView* view, PTrackingArea* area) {
         if (!PWindowMouseAreaActive(area, this))
             return false;
@@ -172,6 +174,9 @@ void PWindow::SendMouseEvent(PEvent* event)
     auto under = [&]() -> PView* {
         for (auto it = m_titleBarViews.rbegin(); it != m_titleBarViews.rend(); ++it)
             if (PView* hit = (*it)->HitTest(location))
+                return hit;
+        if (PView* band = GetToolbarView())
+            if (PView* hit = band->HitTest(location))
                 return hit;
         return m_contentView ? m_contentView->HitTest(location) : nullptr;
     };
@@ -250,6 +255,8 @@ void PWindow::SendMouseEvent(PEvent* event)
                 PWindowMouseCollectAreas(m_contentView, areas);
             for (PView* view : m_titleBarViews)
                 PWindowMouseCollectAreas(view, areas);
+            if (PView* band = GetToolbarView())
+                PWindowMouseCollectAreas(band, areas);
             for (const auto& [view, held] : areas)
                 if (held == area) {
                     target.Set(view);

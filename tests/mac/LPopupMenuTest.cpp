@@ -7,6 +7,7 @@
 #include "mac/LPopupMenu.h"
 #include "platform/PApplication.h"
 #include "platform/PMenu.h"
+#include "platform/PMenuView.h"
 #include "platform/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
@@ -152,6 +153,64 @@ TEST_F(LPopupMenuTest, AMenuAskedForDuringARightClickInAnotherWindowOpensOverTha
     menu.ShowPopupMenu(window, nullptr, PPointMake(5, 5), false);
     EXPECT_EQ(menu.GetMenu()->GetLastPopUpView(), window.GetRootView());
     PApplication::Get().SetCurrentEvent(nullptr);
+    window.DestroyCommon();
+    other.DestroyCommon();
+}
+
+TEST_F(LPopupMenuTest, AMenuAtAScreenEdgeOpensWholeTenPointsIn)
+{
+    LRecordingWindow window;
+    Open(window);
+    LPopupMenu menu;
+    Fill(menu);
+    Pick(-1);
+    const PSize size = PMenuMeasureSize(menu.GetMenu());
+    // The primary screen's frame is 0, 0, 1440 x 900 (y up).
+    const struct {
+        PPoint asked;
+        PPoint shown;
+    } cases[] = {
+        {PPointMake(1435, 500), PPointMake(1430 - size.width, 500)},
+        {PPointMake(300, 20), PPointMake(300, 10 + size.height)},
+        {PPointMake(-50, 500), PPointMake(10, 500)},
+        {PPointMake(300, 899), PPointMake(300, 890)},
+        {PPointMake(300, 500), PPointMake(300, 500)},
+    };
+    for (const auto& c : cases) {
+        menu.ShowPopupMenu(window, nullptr, c.asked, true);
+        const PPoint at = menu.GetMenu()->GetLastPopUpLocation();
+        EXPECT_DOUBLE_EQ(at.x, c.shown.x) << c.asked.x << "," << c.asked.y;
+        EXPECT_DOUBLE_EQ(at.y, c.shown.y) << c.asked.x << "," << c.asked.y;
+        EXPECT_TRUE(menu.GetMenu()->GetLastPopUpInScreenCoordinates());
+    }
+    EXPECT_TRUE(Sent(window).empty());
+    window.DestroyCommon();
+}
+
+TEST_F(LPopupMenuTest, APopupAskedForWhileOneIsUpIsRefused)
+{
+    LRecordingWindow window, other;
+    Open(window);
+    Open(other);
+    LPopupMenu menu, inner;
+    Fill(menu);
+    Fill(inner);
+    bool nestedShown = true;
+    PMenu::SetPopUpTracker([&](PMenu* shown) {
+        if (shown == menu.GetMenu()) {
+            inner.ShowPopupMenu(other, nullptr, PPointMake(20, 20), false);
+            nestedShown = inner.GetMenu()->GetPopUpCount() > 0;
+        }
+        return PMenuChoice{shown, 0, 0};
+    });
+    menu.ShowPopupMenu(window, nullptr, PPointMake(20, 20), false);
+    EXPECT_FALSE(nestedShown);
+    EXPECT_EQ(Sent(window), std::vector<int>{11});
+    EXPECT_TRUE(Sent(other).empty());
+    EXPECT_FALSE(LPopupMenu::IsTracking());
+    // Afterwards the other window's menus show again.
+    inner.ShowPopupMenu(other, nullptr, PPointMake(20, 20), false);
+    EXPECT_EQ(Sent(other), std::vector<int>{11});
     window.DestroyCommon();
     other.DestroyCommon();
 }

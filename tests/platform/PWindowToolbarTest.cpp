@@ -2,6 +2,7 @@
 
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
+#include "platform/PMouseEvent.h"
 #include "platform/PView.h"
 #include "platform/PWindow.h"
 
@@ -48,6 +49,59 @@ TEST(PWindowToolbar, TheContentViewGetsWhatTheBandLeaves)
     // A toolbar no longer shown by the window changes nothing there.
     toolbar->SetHeight(20);
     EXPECT_EQ(content->GetFrame().size.height, 400);
+    window->Close();
+    PApplication::Get().Reset();
+}
+
+} // namespace
+
+namespace {
+
+struct Clicked : PView {
+    int downs = 0;
+    void MouseDown(PEvent*) override { ++downs; }
+};
+
+// The toolbar's view lies over the band, takes the presses there and goes
+// with the band.
+TEST(PWindowToolbar, TheBandViewCoversTheBandAndTakesItsPresses)
+{
+    PApplication::Get().Reset();
+    const PScreenDescription screen{PRectMake(0, 0, 1440, 900), PRectMake(0, 0, 1440, 900), 1};
+    PRef<PBackend> backend = PRef<PBackend>::Adopt(new PNullBackend(&screen, 1));
+    PBackendInstallation install(backend.Get());
+    PRef<PWindow> window = PRef<PWindow>::Adopt(new PWindow(PRectMake(100, 100, 400, 300), PWindowStyleTitled));
+    PRef<Clicked> content = PRef<Clicked>::Adopt(new Clicked);
+    window->SetContentView(content.Get());
+    PRef<PToolbar> toolbar = PRef<PToolbar>::Adopt(new PToolbar(40));
+    PRef<Clicked> band = PRef<Clicked>::Adopt(new Clicked);
+    toolbar->SetView(band.Get());
+    window->SetToolbar(toolbar.Get());
+    EXPECT_EQ(band->GetWindow(), window.Get());
+    EXPECT_EQ(band->GetFrame().origin.y, 260);
+    EXPECT_EQ(band->GetFrame().size.height, 40);
+    EXPECT_EQ(band->GetFrame().size.width, 400);
+    EXPECT_EQ(window->GetToolbarView(), band.Get());
+    auto press = [&](double y) {
+        PRef<PMouseEvent> down =
+            PRef<PMouseEvent>::Adopt(new PMouseEvent(PEventType::LeftMouseDown, window.Get(), PPointMake(50, y)));
+        window->SendMouseEvent(down.Get());
+        PRef<PMouseEvent> up =
+            PRef<PMouseEvent>::Adopt(new PMouseEvent(PEventType::LeftMouseUp, window.Get(), PPointMake(50, y)));
+        window->SendMouseEvent(up.Get());
+    };
+    press(280);
+    press(100);
+    EXPECT_EQ(band->downs, 1);
+    EXPECT_EQ(content->downs, 1);
+    // A hidden band neither shows nor takes presses.
+    toolbar->SetVisible(false);
+    EXPECT_EQ(window->GetToolbarView(), nullptr);
+    press(280);
+    EXPECT_EQ(band->downs, 1);
+    EXPECT_EQ(content->downs, 2);
+    window->SetToolbar(nullptr);
+    EXPECT_EQ(band->GetWindow(), nullptr);
     window->Close();
     PApplication::Get().Reset();
 }

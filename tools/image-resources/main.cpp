@@ -491,6 +491,36 @@ void QRCodeImage(Pen& p)
     p.Fill(kSlate);
 }
 
+// ---- the status bar's zoom buttons: a magnifier with a minus or a plus,
+// 18 pixels; hovered on a pale square, pressed on a darker one
+
+enum class Press { Normal, Hover, Pressed };
+
+void ZoomButton(Pen& p, bool plus, Press press)
+{
+    if (press != Press::Normal) {
+        p.Begin();
+        p.Round(0.5, 0.5, 17, 17, 3);
+        p.Fill(press == Press::Hover ? Rgb(255, 255, 255, 0.55) : Rgb(120, 130, 140, 0.45));
+    }
+    const Colour ink = press == Press::Pressed ? Rgb(20, 30, 40) : kSlate;
+    p.Begin();
+    p.Circle(7.5, 7.5, 4.8);
+    p.Stroke(ink, 1.6);
+    p.Begin();
+    p.Move(11, 11);
+    p.Line(15.5, 15.5);
+    p.Stroke(ink, 2.4);
+    p.Begin();
+    p.Move(5.2, 7.5);
+    p.Line(9.8, 7.5);
+    if (plus) {
+        p.Move(7.5, 5.2);
+        p.Line(7.5, 9.8);
+    }
+    p.Stroke(ink, 1.4);
+}
+
 // ---- the list
 
 struct Resource {
@@ -501,6 +531,12 @@ struct Resource {
 };
 
 const Resource kResources[] = {
+    {309, 18, 18, [](Pen& p) { ZoomButton(p, true, Press::Normal); }},
+    {310, 18, 18, [](Pen& p) { ZoomButton(p, true, Press::Hover); }},
+    {311, 18, 18, [](Pen& p) { ZoomButton(p, true, Press::Pressed); }},
+    {312, 18, 18, [](Pen& p) { ZoomButton(p, false, Press::Normal); }},
+    {313, 18, 18, [](Pen& p) { ZoomButton(p, false, Press::Hover); }},
+    {314, 18, 18, [](Pen& p) { ZoomButton(p, false, Press::Pressed); }},
     {315, 16, 16, [](Pen& p) { HelpMark(p); }},
     {379, 16, 16, [](Pen& p) { Chevron(p, false); }},
     {380, 16, 16, [](Pen& p) { Chevron(p, true); }},
@@ -533,6 +569,11 @@ const Resource kResources[] = {
     {369, 32, 32, [](Pen& p) { KeyWidthIcon(p, Width::Default); }},
     {370, 32, 32, [](Pen& p) { OctaveIcon(p, false); }},
     {371, 32, 32, [](Pen& p) { OctaveIcon(p, true); }},
+    // The toolbar's Help button.
+    {302, 32, 32, [](Pen& p) {
+         PGCScaleCTM(p.gc(), 2, 2);
+         HelpMark(p);
+     }},
     {375, 32, 32, [](Pen& p) {
          PGCScaleCTM(p.gc(), 2, 2);
          HelpMark(p);
