@@ -144,8 +144,10 @@ void LCocoaViewBase::SetDragDropHandler(LDragDropHandler* handler)
     m_dragDropHandler = handler;
     if (!handler)
         UnregisterDraggedTypes();
-    else
-        RegisterForDraggedTypes({kPPasteboardTypeFileURL, kPPasteboardTypePromisedFileURL});
+    else {
+        const char* const types[] = {kPPasteboardTypeFileURL, kPPasteboardTypePromisedFileURL};
+        RegisterForDraggedTypes(types, sizeof types / sizeof types[0]);
+    }
 }
 
 unsigned LCocoaViewBase::DraggingSourceOperationMask() const

@@ -79,8 +79,8 @@ void LEmbeddedWindow::EmbeddedWindowInitCommon(LWindow& host)
     root->SetAssociatedPointer(kAssociatedLWindowKey, this);
     SetParent(&host);
     m_host = &host;
-    if (!window->GetTitle().empty()) {
-        const char* title = window->GetTitle().c_str();
+    if (*window->GetTitle()) {
+        const char* title = window->GetTitle();
         const size_t size = std::strlen(title) + 1;
         char* copy = new (std::nothrow) char[size];
         if (copy) {

@@ -638,7 +638,7 @@ void LMacWindow::GetCaption(PView* view, char* buffer, unsigned long size)
         LMacCopyLimited(buffer, size, window->m_caption ? window->m_caption : "");
         return;
     }
-    LMacCopyLimited(buffer, size, window->m_platformWindow->GetTitle().c_str());
+    LMacCopyLimited(buffer, size, window->m_platformWindow->GetTitle());
 }
 
 // ---- Parents

@@ -514,8 +514,8 @@ void UpdateChildViewTooltips(PView* view)
     if (!view)
         return;
     for (PView* child : view->GetSubviews()) {
-        if (!child->GetToolTip().empty()) {
-            const LStringLongTemplate<char> copy(child->GetToolTip().c_str());
+        if (*child->GetToolTip()) {
+            const LStringLongTemplate<char> copy(child->GetToolTip());
             child->SetToolTip(nullptr);
             child->SetToolTip(copy.GetString());
         }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/PGeometry.h"
+#include "platform/PItems.h"
 
 class PEvent;
 class PEventMonitorHandler;
@@ -28,7 +29,9 @@ public:
     // Windows register themselves while they exist and are not closed.
     void AddWindow(PWindow* window);
     void RemoveWindow(PWindow* window);
-    const std::vector<PWindow*>& GetWindows() const { return m_windows; }
+    // The run changes with the next window added or removed: a caller
+    // that may open or close windows on the way walks a copy.
+    PItems<PWindow*> GetWindows() const { return m_windows; }
     // Ordered front to back among the visible ones.
     void BringToFront(PWindow* window);
     std::vector<PWindow*> GetOrderedWindows() const;

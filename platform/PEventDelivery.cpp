@@ -30,7 +30,7 @@ public:
         if (!window)
             return;
         // The event names its window without holding it.
-        const std::vector<PWindow*>& windows = PApplication::Get().GetWindows();
+        const PItems<PWindow*> windows = PApplication::Get().GetWindows();
         if (std::find(windows.begin(), windows.end(), window) == windows.end())
             return;
         PRef<PWindow> hold;

@@ -31,7 +31,7 @@ struct PGtkBackend::Glue {
         PWindow* owner = PGtkEventOwner(event);
         // Only windows that are still open take input.
         if (owner) {
-            const std::vector<PWindow*>& open = PApplication::Get().GetWindows();
+            const PItems<PWindow*> open = PApplication::Get().GetWindows();
             if (std::find(open.begin(), open.end(), owner) == open.end())
                 owner = nullptr;
         }
@@ -65,7 +65,9 @@ struct PGtkBackend::Glue {
         PGtkBackend* const backend = static_cast<PGtkBackend*>(data);
         backend->ReloadScreens();
         // The windows on this backend find their screen and scale again.
-        const std::vector<PWindow*> windows = PApplication::Get().GetWindows();
+        // A copy: a window may close on the way.
+        const PItems<PWindow*> open = PApplication::Get().GetWindows();
+        const std::vector<PWindow*> windows(open.begin(), open.end());
         for (PWindow* window : windows)
             if (window->GetBackend() == backend)
                 window->ScreensChanged();

@@ -202,7 +202,7 @@ void PGtkWindowPeer::WindowChanged(PWindow* window, unsigned changes)
     if (changes & (PWindowChangeFrame | PWindowChangeStyle))
         ApplyFrame();
     if (changes & PWindowChangeTitle)
-        gtk_window_set_title(gtk, window->GetTitle().c_str());
+        gtk_window_set_title(gtk, window->GetTitle());
     if (changes & PWindowChangeLevel) {
         m_keepAbove = window->GetLevel() > PWindowLevelNormal;
         gtk_window_set_keep_above(gtk, m_keepAbove);

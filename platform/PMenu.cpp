@@ -1,7 +1,9 @@
 #include "platform/PMenu.h"
+#include "platform/PMenuPrivate.h"
 
 #include "platform/PBackend.h"
 #include "platform/PFont.h"
+#include "platform/PHookPrivate.h"
 #include "platform/PImage.h"
 #include "platform/PMenuWindow.h"
 #include "platform/PView.h"
@@ -9,17 +11,22 @@
 
 namespace {
 
-PMenu::PopUpTracker& Tracker()
+PHook<PMenuChoice, PMenu>& Tracker()
 {
-    static PMenu::PopUpTracker tracker;
+    static PHook<PMenuChoice, PMenu> tracker;
     return tracker;
 }
 
 } // namespace
 
-void PMenu::SetPopUpTracker(PopUpTracker tracker)
+void PMenu::SetPopUpTracker(PopUpTracker tracker, void* context)
 {
-    Tracker() = std::move(tracker);
+    Tracker().Set(tracker, context);
+}
+
+void PMenuSetPopUpTracker(std::function<PMenuChoice(PMenu*)> tracker)
+{
+    Tracker().Set(std::move(tracker));
 }
 
 PMenu::~PMenu()
@@ -194,8 +201,8 @@ PMenuChoice PMenu::PopUp(PView* view, PPoint location, bool screenCoordinates)
     m_lastScreen = screenCoordinates;
     PRef<PMenu> hold;
     hold.Set(this);
-    if (Tracker())
-        return PMenuValidateChoice(this, Tracker()(this));
+    if (Tracker().IsSet())
+        return PMenuValidateChoice(this, Tracker().Call(this, PMenuChoice{}));
     PWindow* window = view ? view->GetWindow() : nullptr;
     PBackend* backend = window ? window->GetBackend() : PBackendGetCurrent();
     if (!PBackendHasCapability(backend, PCapability::Display))

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,9 +97,10 @@ public:
     bool GetLastPopUpInScreenCoordinates() const { return m_lastScreen; }
 
     // Chooses for every menu popped up while installed, in place of the
-    // user (tests); null takes it away.
-    using PopUpTracker = std::function<PMenuChoice(PMenu*)>;
-    static void SetPopUpTracker(PopUpTracker tracker);
+    // user (tests), called with the context given here; null takes it
+    // away.
+    using PopUpTracker = PMenuChoice (*)(PMenu* menu, void* context);
+    static void SetPopUpTracker(PopUpTracker tracker, void* context = nullptr);
 
 protected:
     ~PMenu() override;

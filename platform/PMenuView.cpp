@@ -1,4 +1,5 @@
 #include "platform/PMenuView.h"
+#include "platform/PMenuViewPrivate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +59,7 @@ MenuLayout LayoutMenu(const PMenu* menu, double minimumWidth)
             const char* title = menu->GetItemTitle(i);
             titles = std::max(titles, PTextMeasureLine(font, title, strlen(title)).width);
             const std::string key =
-                PMenuKeyEquivalentText(menu->GetItemKeyEquivalent(i), menu->GetItemKeyEquivalentModifierMask(i));
+                PMenuCopyKeyEquivalentText(menu->GetItemKeyEquivalent(i), menu->GetItemKeyEquivalentModifierMask(i));
             if (!key.empty())
                 keys = std::max(keys, PTextMeasureLine(MenuFont(), key.c_str(), key.size()).width);
             submenus = submenus || menu->GetItemSubmenu(i);
@@ -111,7 +112,7 @@ PSize PMenuMeasureSize(const PMenu* menu)
     return LayoutMenu(menu, 0).size;
 }
 
-std::string PMenuKeyEquivalentText(const char* key, uint64_t modifierMask)
+std::string PMenuCopyKeyEquivalentText(const char* key, uint64_t modifierMask)
 {
     if (!key || !*key)
         return "";
@@ -132,6 +133,21 @@ std::string PMenuKeyEquivalentText(const char* key, uint64_t modifierMask)
     else
         out += k;
     return out;
+}
+
+size_t PMenuKeyEquivalentText(const char* key, uint64_t modifierMask, char* buffer, size_t capacity)
+{
+    const std::string text = PMenuCopyKeyEquivalentText(key, modifierMask);
+    if (buffer && capacity > 0) {
+        size_t n = std::min(text.size(), capacity - 1);
+        // Back off to the start of a UTF-8 sequence so no half character is left.
+        if (n < text.size())
+            while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+                --n;
+        memcpy(buffer, text.data(), n);
+        buffer[n] = 0;
+    }
+    return text.size();
 }
 
 PMenuView::PMenuView(PMenu* menu, double minimumWidth) : m_menu(menu), m_minimumWidth(minimumWidth)
@@ -266,7 +282,7 @@ void PMenuView::DrawRect(PGC* gc, PRect)
             PGCFillRect(gc, PRectMake(row.origin.x + 6, mid - 1, 9, 2));
         }
         const std::string key =
-            PMenuKeyEquivalentText(m_menu->GetItemKeyEquivalent(i), m_menu->GetItemKeyEquivalentModifierMask(i));
+            PMenuCopyKeyEquivalentText(m_menu->GetItemKeyEquivalent(i), m_menu->GetItemKeyEquivalentModifierMask(i));
         if (!key.empty()) {
             const double width = PTextMeasureLine(MenuFont(), key.c_str(), key.size()).width;
             const double keyLine = PFontGetLineHeight(MenuFont());

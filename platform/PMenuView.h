@@ -20,8 +20,11 @@ constexpr double PMenuViewRightPadding = 14;    // right of the titles when no i
 // The size a menu's items need when drawn.
 PSize PMenuMeasureSize(const PMenu* menu);
 // The text a key equivalent shows with its PEventModifierFlag bits, as
-// "Ctrl+Shift+S"; empty without a key.
-std::string PMenuKeyEquivalentText(const char* key, uint64_t modifierMask);
+// "Ctrl+Shift+S"; empty without a key. Written with its terminator into
+// the buffer, cut before a character that does not fit whole; answers the
+// length of the whole text, so that a result of capacity or more means cut.
+constexpr size_t PMenuKeyEquivalentTextCapacity = 64; // enough for any named key
+size_t PMenuKeyEquivalentText(const char* key, uint64_t modifierMask, char* buffer, size_t capacity);
 
 // The view of one menu level: its items in rows (titles, greyed disabled
 // items, separators, check marks, images, key equivalents, submenu arrows)

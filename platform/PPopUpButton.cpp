@@ -1,10 +1,12 @@
 #include "platform/PPopUpButton.h"
+#include "platform/PPopUpButtonPrivate.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/PBackend.h"
 #include "platform/PFont.h"
+#include "platform/PHookPrivate.h"
 #include "platform/PImage.h"
 #include "platform/PMenuWindow.h"
 #include "platform/PWindow.h"
@@ -38,17 +40,22 @@ void PMenuItem::SetTitleFont(PFont* font, double baselineOffset)
 
 namespace {
 
-PPopUpButton::MenuTracker& Tracker()
+PHook<long, PPopUpButton>& Tracker()
 {
-    static PPopUpButton::MenuTracker tracker;
+    static PHook<long, PPopUpButton> tracker;
     return tracker;
 }
 
 } // namespace
 
-void PPopUpButton::SetMenuTracker(MenuTracker tracker)
+void PPopUpButton::SetMenuTracker(MenuTracker tracker, void* context)
 {
-    Tracker() = std::move(tracker);
+    Tracker().Set(tracker, context);
+}
+
+void PPopUpButtonSetMenuTracker(std::function<long(PPopUpButton*)> tracker)
+{
+    Tracker().Set(std::move(tracker));
 }
 
 PPopUpButton::PPopUpButton(PRect frame, bool pullsDown) : PButton(frame), m_pullsDown(pullsDown)
@@ -165,7 +172,7 @@ void PPopUpButton::OpenMenu()
     m_menuOpen = true;
     if (m_delegate)
         m_delegate->MenuWillOpen(this);
-    long chosen = Tracker() ? Tracker()(this) : TrackMenu();
+    long chosen = Tracker().IsSet() ? Tracker().Call(this, -1) : TrackMenu();
     PMenuItem* item = ItemAtIndex(chosen);
     // A pull-down menu shows its first item as the button, not in the menu.
     const bool pick = item && !(m_pullsDown && chosen == 0) && !item->IsSeparatorItem() && item->IsEnabled();

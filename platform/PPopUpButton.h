@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,9 +114,10 @@ public:
     bool IsMenuOpen() const { return m_menuOpen; }
     // Tracks an open menu and answers the index of the item chosen, or -1.
     // Without a tracker the menu is drawn below the button and tracked
-    // there (PMenuSession); without a display nothing is chosen then.
-    using MenuTracker = std::function<long(PPopUpButton*)>;
-    static void SetMenuTracker(MenuTracker tracker);
+    // there (PMenuSession); without a display nothing is chosen then. The
+    // tracker is called with the context given here; null takes it away.
+    using MenuTracker = long (*)(PPopUpButton* button, void* context);
+    static void SetMenuTracker(MenuTracker tracker, void* context = nullptr);
     // The menu that opening shows (the caller owns it): the entries after
     // the title entry of a pull-down, each with its index here as the tag.
     PMenu* CreateShownMenu() const;

@@ -74,7 +74,7 @@ PToolTipState& State()
 PView* PToolTipOwner(PView* view)
 {
     for (PView* v = view; v; v = v->GetSuperview())
-        if (!v->GetToolTip().empty())
+        if (*v->GetToolTip())
             return v;
     return nullptr;
 }
@@ -118,7 +118,7 @@ void PToolTipShowNow(PTimer*, void*)
 {
     PToolTipState& s = State();
     PToolTipStopTimer();
-    if (!s.view || s.view->GetWindow() != s.window || !s.window->IsVisible() || s.view->GetToolTip().empty())
+    if (!s.view || s.view->GetWindow() != s.window || !s.window->IsVisible() || !*s.view->GetToolTip())
         return;
     PToolTipHideBox();
     const std::string text = s.view->GetToolTip();

@@ -176,6 +176,19 @@ void PView::SetToolTip(const char* text)
     Changed(PViewChangeToolTip);
 }
 
+void PView::RegisterForDraggedTypes(const char* const* types, size_t count)
+{
+    m_draggedTypes.clear();
+    for (size_t i = 0; types && i < count; ++i)
+        if (types[i])
+            m_draggedTypes.emplace_back(types[i]);
+}
+
+const char* PView::GetRegisteredDraggedType(size_t index) const
+{
+    return index < m_draggedTypes.size() ? m_draggedTypes[index].c_str() : nullptr;
+}
+
 PPoint PView::ToWindow(PPoint point) const
 {
     // Up the chain to the top view, then into window coordinates, where

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/PGeometry.h"
+#include "platform/PItems.h"
 #include "platform/PObject.h"
 
 class PDraggingInfo;
@@ -70,7 +71,9 @@ public:
 
     // Hierarchy.
     PView* GetSuperview() const { return m_superview; }
-    const std::vector<PView*>& GetSubviews() const { return m_subviews; }
+    // Back to front; the run changes with the next subview added or
+    // removed.
+    PItems<PView*> GetSubviews() const { return m_subviews; }
     // Retains the view and removes it from its former superview first.
     void AddSubview(PView* view);
     void RemoveFromSuperview();
@@ -115,7 +118,8 @@ public:
     // shown subviews in turn, front first; true when one took it.
     virtual bool PerformKeyEquivalent(PEvent* event);
 
-    const std::string& GetToolTip() const { return m_toolTip; }
+    // Empty, never null, without a tip.
+    const char* GetToolTip() const { return m_toolTip.c_str(); }
     void SetToolTip(const char* text);
 
     // Conversion between this view and another of the same window; a null
@@ -169,9 +173,12 @@ public:
     // Dragging destination: the backend calls these on the view under a
     // drag of a type the view registered. The operations are PDragOperation
     // bits; a plain view takes nothing.
-    void RegisterForDraggedTypes(const std::vector<std::string>& types) { m_draggedTypes = types; }
+    // Replaces the types registered before; null entries are skipped.
+    void RegisterForDraggedTypes(const char* const* types, size_t count);
     void UnregisterDraggedTypes() { m_draggedTypes.clear(); }
-    const std::vector<std::string>& GetRegisteredDraggedTypes() const { return m_draggedTypes; }
+    size_t GetRegisteredDraggedTypeCount() const { return m_draggedTypes.size(); }
+    // Null past the end.
+    const char* GetRegisteredDraggedType(size_t index) const;
     virtual unsigned DraggingEntered(PDraggingInfo* info) { return 0; }
     virtual unsigned DraggingUpdated(PDraggingInfo* info) { return 0; }
     virtual void DraggingExited(PDraggingInfo* info) {}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/PGeometry.h"
+#include "platform/PItems.h"
 #include "platform/PObject.h"
 
 class PBackend;
@@ -210,7 +211,8 @@ public:
     void SetCollectionBehavior(unsigned behavior) { m_collection = behavior; }
     int GetLevel() const { return m_level; }
     void SetLevel(int level);
-    const std::string& GetTitle() const { return m_title; }
+    // Empty, never null, without a title.
+    const char* GetTitle() const { return m_title.c_str(); }
     void SetTitle(const char* title);
     bool IgnoresMouseEvents() const { return m_ignoresMouse; }
     void SetIgnoresMouseEvents(bool ignores);
@@ -303,7 +305,8 @@ public:
     void AddChildWindow(PWindow* child);
     void RemoveChildWindow(PWindow* child);
     PWindow* GetParentWindow() const { return m_parent; }
-    const std::vector<PWindow*>& GetChildWindows() const { return m_children; }
+    // The run changes with the next child added or removed.
+    PItems<PWindow*> GetChildWindows() const { return m_children; }
 
     PWindowDelegate* GetDelegate() const { return m_delegate; }
     void SetDelegate(PWindowDelegate* delegate) { m_delegate = delegate; }

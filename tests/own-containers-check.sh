@@ -40,11 +40,7 @@ pattern="(^|[^[:alnum:]_])(${names})([^[:alnum:]_]|\$)|using[[:space:]]+namespac
 
 # Known leftovers: "path" (the whole file) or "path|piece of the line".
 allowed=(
-  # Platform interfaces that still hand out standard strings:
-  # PView::GetToolTip, PWindow::GetTitle.
-  "mac/LTooltip.cpp|child->GetToolTip().c_str()"
-  "mac/LEmbeddedWindow.cpp|window->GetTitle().c_str()"
-  "mac/LMacWindow.cpp|m_platformWindow->GetTitle().c_str()"
+  # none left
 )
 
 existing=()

@@ -302,8 +302,9 @@ TEST_F(LDragDropTest, DroppedFilesReachTheHandlerInItemOrder)
 {
     LRecordingDropHandler handler;
     handler.DragDropInit(Win());
-    EXPECT_EQ(Root()->GetRegisteredDraggedTypes(),
-              (std::vector<std::string>{kPPasteboardTypeFileURL, kPPasteboardTypePromisedFileURL}));
+    ASSERT_EQ(Root()->GetRegisteredDraggedTypeCount(), 2u);
+    EXPECT_STREQ(Root()->GetRegisteredDraggedType(0), kPPasteboardTypeFileURL);
+    EXPECT_STREQ(Root()->GetRegisteredDraggedType(1), kPPasteboardTypePromisedFileURL);
     PRef<PPasteboard> board = MakeDragPasteboard({{{kPPasteboardTypeFileURL, "file:///home/u/Score%201.txt"}},
                                                   {{"public.png", "p"}},
                                                   {{kPPasteboardTypeFileURL, "http://example.org/x"}},
@@ -324,7 +325,7 @@ TEST_F(LDragDropTest, DroppedFilesReachTheHandlerInItemOrder)
     EXPECT_STREQ(it.GetPath(), "");
 
     handler.DragDropDestroy(Win());
-    EXPECT_TRUE(Root()->GetRegisteredDraggedTypes().empty());
+    EXPECT_EQ(Root()->GetRegisteredDraggedTypeCount(), 0u);
     EXPECT_EQ(Root()->DraggingEntered(info.Get()), PDragOperationNone);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/PMouseEvent.h"
 #include "platform/PPasteboard.h"
 #include "tests/support/LMacWindowFixture.h"
+#include "platform/PPopUpButtonPrivate.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ TEST_F(LListViewCellsTest, PullDownCellsAreFilledWhenOpenedAndReportTheChoice)
     handler.items = {"Pick", "Finger", "Slap"};
     int shownSelected = -2;
     int shownCount = -1;
-    PPopUpButton::SetMenuTracker([&](PPopUpButton*) {
+    PPopUpButtonSetMenuTracker([&](PPopUpButton*) {
         shownSelected = pdl->GetSelectedItem();
         shownCount = pdl->GetItemCount();
         EXPECT_EQ(Manager()->GetOpenedPDL(), pdl);
@@ -251,7 +252,7 @@ TEST_F(LListViewCellsTest, PullDownCellsAreFilledWhenOpenedAndReportTheChoice)
     // A title that the new items lack stays shown with nothing selected.
     handler.calls.clear();
     handler.items = {"Bow"};
-    PPopUpButton::SetMenuTracker([&](PPopUpButton*) {
+    PPopUpButtonSetMenuTracker([&](PPopUpButton*) {
         shownSelected = pdl->GetSelectedItem();
         return -1L;
     });

@@ -11,6 +11,7 @@
 #include "mac/LPopupMenu.h"
 #include "platform/PKeyboard.h"
 #include "platform/PMenu.h"
+#include "platform/PMenuPrivate.h"
 #include "platform/PMenuBar.h"
 #include "tests/support/LMacWindowFixture.h"
 
@@ -216,10 +217,10 @@ TEST_F(LMainMenuTest, ChoicesAndKeyEquivalentsReachTheWindowOnce)
 
     // A click on the bar: the item's command; a dismissed menu nothing.
     window.commands.clear();
-    PMenu::SetPopUpTracker([](PMenu* menu) { return PMenuChoice{menu, 1, 0}; });
+    PMenuSetPopUpTracker([](PMenu* menu) { return PMenuChoice{menu, 1, 0}; });
     EXPECT_TRUE(bar->OpenMenu(1));
     EXPECT_EQ(Sent(window), std::vector<int>{501});
-    PMenu::SetPopUpTracker([](PMenu*) { return PMenuChoice{}; });
+    PMenuSetPopUpTracker([](PMenu*) { return PMenuChoice{}; });
     EXPECT_FALSE(bar->OpenMenu(1));
     EXPECT_EQ(Sent(window), std::vector<int>{501});
 
@@ -230,10 +231,10 @@ TEST_F(LMainMenuTest, ChoicesAndKeyEquivalentsReachTheWindowOnce)
         Open(other);
         LPopupMenu popup;
         LCocoaMenuImpl::AddItem(popup.GetMenu(), 77, "Other");
-        PMenu::SetPopUpTracker([](PMenu*) { return PMenuChoice{}; });
+        PMenuSetPopUpTracker([](PMenu*) { return PMenuChoice{}; });
         popup.ShowPopupMenu(other, nullptr, PPointMake(20, 20), false);
         EXPECT_TRUE(Sent(other).empty());
-        PMenu::SetPopUpTracker([](PMenu* menu) { return PMenuChoice{menu, 1, 0}; });
+        PMenuSetPopUpTracker([](PMenu* menu) { return PMenuChoice{menu, 1, 0}; });
         EXPECT_TRUE(bar->OpenMenu(1));
         EXPECT_EQ(Sent(window), (std::vector<int>{501, 501}));
         EXPECT_TRUE(Sent(other).empty());
@@ -243,7 +244,7 @@ TEST_F(LMainMenuTest, ChoicesAndKeyEquivalentsReachTheWindowOnce)
     }
 
     // While the window closes, a choice does nothing.
-    PMenu::SetPopUpTracker([](PMenu* menu) { return PMenuChoice{menu, 0, 0}; });
+    PMenuSetPopUpTracker([](PMenu* menu) { return PMenuChoice{menu, 0, 0}; });
     window.SetClosing(true);
     bar->OpenMenu(1);
     window.SetClosing(false);

@@ -405,7 +405,7 @@ TEST_F(LMainWindowTest, TheInfoBarSendsTheCommandOfTheButtonReleasedOnIt)
     Start();
     LInfoBar<LMainWindow>& bar = main->infoBar;
     bar.Show("Open a score to start.", "Open", 101, "New", 102, nullptr, 0, -1);
-    EXPECT_EQ(main->GetControlHandle(kLInfoBarId)->GetToolTip(), "Open a score to start.");
+    EXPECT_STREQ(main->GetControlHandle(kLInfoBarId)->GetToolTip(), "Open a score to start.");
     EXPECT_EQ(bar.GetButton(2).command, -1);
     EXPECT_EQ(bar.GetCloseButton().command, 0);
     Paint(*main);
@@ -510,7 +510,7 @@ TEST_F(LMainWindowTest, TheCaptionNamesTheDocumentAndIsCutBetweenCharacters)
 {
     Start();
     main->SetCaptionDefaultDocument("/home/u/scores/Song.mvd", false);
-    EXPECT_EQ(main->GetCocoaWindow()->GetTitle(), "Duveziz Music Notation Editor - Song.mvd");
+    EXPECT_STREQ(main->GetCocoaWindow()->GetTitle(), "Duveziz Music Notation Editor - Song.mvd");
     std::string name = "/x/";
     while (name.size() < 400)
         name += "\xE2\x99\xAA"; // three bytes each

@@ -7,6 +7,7 @@
 #include "mac/LPopupMenu.h"
 #include "platform/PApplication.h"
 #include "platform/PMenu.h"
+#include "platform/PMenuPrivate.h"
 #include "platform/PMenuView.h"
 #include "platform/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
@@ -51,7 +52,7 @@ protected:
     // The user picks the item at the index of the shown menu.
     static void Pick(long index, LMacWindow** seen = nullptr)
     {
-        PMenu::SetPopUpTracker([index, seen](PMenu* menu) {
+        PMenuSetPopUpTracker([index, seen](PMenu* menu) {
             if (seen)
                 *seen = LPopupMenu::GetCurrentPopupMenuWindow();
             return PMenuChoice{index < 0 ? nullptr : menu, index, 0};
@@ -196,7 +197,7 @@ TEST_F(LPopupMenuTest, APopupAskedForWhileOneIsUpIsRefused)
     Fill(menu);
     Fill(inner);
     bool nestedShown = true;
-    PMenu::SetPopUpTracker([&](PMenu* shown) {
+    PMenuSetPopUpTracker([&](PMenu* shown) {
         if (shown == menu.GetMenu()) {
             inner.ShowPopupMenu(other, nullptr, PPointMake(20, 20), false);
             nestedShown = inner.GetMenu()->GetPopUpCount() > 0;

@@ -166,7 +166,7 @@ TEST_F(LProgressDialogTest, TheWindowIsLaidOutInCharacterUnitsOfTheScale)
         EXPECT_EQ(Control(dialog, kLProgressThirdLineId), nullptr);
         EXPECT_EQ(dialog.GetCocoaWindow()->GetLevel(), PWindowLevelModalPanel);
         EXPECT_FALSE(dialog.GetCocoaWindow()->GetStyleMask() & PWindowStyleClosable);
-        EXPECT_EQ(dialog.GetCocoaWindow()->GetTitle(), "Importing File");
+        EXPECT_STREQ(dialog.GetCocoaWindow()->GetTitle(), "Importing File");
         dialog.DirectClose(nullptr);
     }
 }

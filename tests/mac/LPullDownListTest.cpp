@@ -14,6 +14,7 @@
 #include "platform/PGC.h"
 #include "platform/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
+#include "platform/PPopUpButtonPrivate.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ protected:
     // The user picks the menu item at the position when the menu opens.
     static void PickOnOpen(long position)
     {
-        PPopUpButton::SetMenuTracker([position](PPopUpButton*) { return position; });
+        PPopUpButtonSetMenuTracker([position](PPopUpButton*) { return position; });
     }
 };
 
@@ -297,7 +298,7 @@ TEST_F(LPullDownListTest, APickSendsTheSelectionCommandAfterTheMenuCommands)
     window.PDLSetCurSel(kList, 0);
     window.commands.clear();
     bool openWhileTracking = false;
-    PPopUpButton::SetMenuTracker([&](PPopUpButton*) {
+    PPopUpButtonSetMenuTracker([&](PPopUpButton*) {
         openWhileTracking = list->GetPullDownMenuDelegate()->IsMenuOpen();
         return 3L; // "C"
     });
@@ -370,7 +371,7 @@ TEST_F(LPullDownListTest, AnEntryDeletedWhileTheMenuIsOpenIsNotTouchedAfterwards
     LCocoaPullDownListImpl* list = MakeABC(window);
     window.PDLSetCurSel(kList, 1);
     // The open command empties the list; nothing can be picked any more.
-    PPopUpButton::SetMenuTracker([&](PPopUpButton*) {
+    PPopUpButtonSetMenuTracker([&](PPopUpButton*) {
         window.PDLClear(kList);
         return 2L;
     });

@@ -21,6 +21,7 @@
 #include "platform/PMenu.h"
 #include "platform/PMenuBar.h"
 #include "platform/PMenuView.h"
+#include "platform/PMenuViewPrivate.h"
 
 // The menu bar, the toolbar and the status bar of a window on the GTK
 // backend, on the X server of the process's own, driven with xdotool.
@@ -207,7 +208,7 @@ TEST_F(LShellBarsGtkGuiTest, TheMenuBarOpensItsMenusWithTheirShortcutsAndSendsTh
                 return false;
             PMenu* shown = static_cast<PMenuView*>(menu->GetContentView())->GetMenu();
             for (unsigned long i = 0; i < shown->GetItemCount(); ++i)
-                keys.push_back(PMenuKeyEquivalentText(shown->GetItemKeyEquivalent(i),
+                keys.push_back(PMenuCopyKeyEquivalentText(shown->GetItemKeyEquivalent(i),
                                                       shown->GetItemKeyEquivalentModifierMask(i)));
             Shot(window.GetCocoaWindow(), "menubar-window");
             Shot(menu, "menubar-file-menu");

@@ -122,7 +122,7 @@ TEST_F(LToolBarTest, RowsTooltipsAndTheKnownItemList)
     LCocoaToolbarItemImpl* helpItem = native->GetNativeItem(6);
     EXPECT_EQ(helpItem->GetCommandID(), kCmHelp);
     EXPECT_NEAR(helpItem->GetFrame().origin.x + helpItem->GetFrame().size.width, 900 - kLToolbarItemGap, 1);
-    EXPECT_STREQ(helpItem->GetToolTip().c_str(), window.GetRow(7)->Tooltip());
+    EXPECT_STREQ(helpItem->GetToolTip(), window.GetRow(7)->Tooltip());
 
     // Widths: nominal, or the label + 8.
     EXPECT_EQ(open->GetFrame().size.width, kLToolbarPlainWidth);

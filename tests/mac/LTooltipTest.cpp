@@ -213,11 +213,11 @@ TEST_F(LTooltipTest, ToolTipsNameTheKeyOfTheirCommand)
     map[1].key.GetDescription(key);
     EXPECT_EQ(control->GetToolTip(), std::string("Save (") + key + ")");
     window.UpdateTool(holder, kId, "Save", nullptr, map, 1);
-    EXPECT_EQ(control->GetToolTip(), "Save");
+    EXPECT_STREQ(control->GetToolTip(), "Save");
 
     const LMacWindow::ToolListItem items[] = {{kId, "First"}, {kId + 9, "Nobody"}};
     window.AddTools(holder, items, 2, nullptr, 0);
-    EXPECT_EQ(control->GetToolTip(), "First");
+    EXPECT_STREQ(control->GetToolTip(), "First");
     window.DestroyCommon();
 }
 

@@ -15,10 +15,13 @@
 #include "platform/PImage.h"
 #include "platform/PKeyboard.h"
 #include "platform/PMenu.h"
+#include "platform/PMenuPrivate.h"
 #include "platform/PMenuView.h"
+#include "platform/PMenuViewPrivate.h"
 #include "platform/PMenuWindow.h"
 #include "platform/PMouseEvent.h"
 #include "platform/PPopUpButton.h"
+#include "platform/PPopUpButtonPrivate.h"
 #include "platform/PTextLayout.h"
 #include "platform/PWindow.h"
 
@@ -45,6 +48,7 @@ protected:
     void TearDown() override
     {
         PMenu::SetPopUpTracker(nullptr);
+        PPopUpButton::SetMenuTracker(nullptr);
         delete m_install;
         m_backend.Reset();
         PApplication::Get().Reset();
@@ -208,11 +212,49 @@ TEST_F(PMenuViewTest, KeyEquivalentsShowTheirModifiersFirst)
         {nullptr, 0, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PMenuKeyEquivalentText(c.key, c.mask), c.text) << c.text;
+        EXPECT_EQ(PMenuCopyKeyEquivalentText(c.key, c.mask), c.text) << c.text;
     PRef<PMenu> menu = PRef<PMenu>::Adopt(new PMenu);
     menu->AddItem("Save", 1);
     menu->SetItemKeyEquivalent(0, "s", eventFlags);
     EXPECT_EQ(menu->GetItemKeyEquivalentModifierMask(0), eventFlags);
+}
+
+// Into a caller's buffer: cut before a character that does not fit whole,
+// the whole length answered so that a cut shows.
+TEST_F(PMenuViewTest, KeyEquivalentTextFillsABufferAndShowsACut)
+{
+    const struct {
+        const char* key;
+        uint64_t mask;
+        size_t capacity;
+        const char* text;
+        size_t length;
+    } cases[] = {
+        {"s", PEventModifierFlagCommand | PEventModifierFlagShift, 64, "Ctrl+Shift+S", 12},
+        {"s", PEventModifierFlagCommand | PEventModifierFlagShift, 13, "Ctrl+Shift+S", 12},
+        {"s", PEventModifierFlagCommand | PEventModifierFlagShift, 12, "Ctrl+Shift+", 12},
+        {"s", PEventModifierFlagCommand, 1, "", 6},
+        {"\xC3\xA9", PEventModifierFlagCommand, 7, "Ctrl+", 7}, // half of the e-acute left out
+        {"\xC3\xA9", PEventModifierFlagCommand, 8, "Ctrl+\xC3\xA9", 7},
+        {nullptr, PEventModifierFlagCommand, 8, "", 0},
+    };
+    for (const auto& c : cases) {
+        char buffer[PMenuKeyEquivalentTextCapacity + 1]; // one past the largest capacity
+        memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(PMenuKeyEquivalentText(c.key, c.mask, buffer, c.capacity), c.length) << c.text;
+        EXPECT_STREQ(buffer, c.text);
+        EXPECT_EQ(buffer[c.capacity], 'x') << "wrote past the capacity for " << c.text;
+    }
+    // No room at all: only the length.
+    char untouched = 'x';
+    EXPECT_EQ(PMenuKeyEquivalentText("q", PEventModifierFlagCommand, &untouched, 0), 6u);
+    EXPECT_EQ(untouched, 'x');
+    EXPECT_EQ(PMenuKeyEquivalentText("q", PEventModifierFlagCommand, nullptr, 10), 6u);
+    // Every named key with every modifier fits the advertised capacity.
+    char longest[PMenuKeyEquivalentTextCapacity];
+    const uint64_t all =
+        PEventModifierFlagCommand | PEventModifierFlagControl | PEventModifierFlagOption | PEventModifierFlagShift;
+    EXPECT_LT(PMenuKeyEquivalentText("\x08", all, longest, sizeof longest), sizeof longest);
 }
 
 TEST_F(PMenuViewTest, TheHighlightMovesOverEnabledItemsOnly)
@@ -492,7 +534,7 @@ TEST_F(PMenuViewTest, PopUpWithoutADisplayChoosesOnlyThroughATracker)
     } cases[] = {{menu.Get(), 0, 1}, {recent, 1, 42}, {menu.Get(), 2, 0},     {menu.Get(), 1, 0},
                  {menu.Get(), 4, 0}, {menu.Get(), 6, 0}, {stranger.Get(), 0, 0}, {nullptr, 0, 0}};
     for (const auto& c : cases) {
-        PMenu::SetPopUpTracker([&](PMenu*) { return PMenuChoice{c.menu, c.index, 0}; });
+        PMenuSetPopUpTracker([&](PMenu*) { return PMenuChoice{c.menu, c.index, 0}; });
         const PMenuChoice choice = menu->PopUp(nullptr, PPointMake(10, 10), true);
         EXPECT_EQ(choice.tag, c.tag) << c.index;
         EXPECT_EQ(choice.IsChosen(), c.tag != 0) << c.index;
@@ -503,6 +545,62 @@ TEST_F(PMenuViewTest, PopUpWithoutADisplayChoosesOnlyThroughATracker)
     EXPECT_FALSE(menu->SetItemSubmenu(1, stranger.Get())); // a separator
     EXPECT_TRUE(menu->SetItemSubmenu(0, stranger.Get()));
     EXPECT_TRUE(menu->SetItemSubmenu(0, nullptr));
+}
+
+// The plain trackers get the context they were installed with, read before
+// the call so that a tracker may install the next one; null takes them away.
+TEST_F(PMenuViewTest, PlainTrackersChooseWithTheirContext)
+{
+    struct Seen {
+        PMenu* menu = nullptr;
+        PPopUpButton* button = nullptr;
+        int calls = 0;
+    } seen;
+    PRef<PMenu> menu = FileMenu();
+    PMenu::SetPopUpTracker(
+        [](PMenu* shown, void* context) {
+            Seen* s = static_cast<Seen*>(context);
+            s->menu = shown;
+            ++s->calls;
+            // The next menu: nothing chosen.
+            PMenu::SetPopUpTracker([](PMenu*, void*) { return PMenuChoice{}; });
+            return PMenuChoice{shown, 0, 0};
+        },
+        &seen);
+    EXPECT_EQ(menu->PopUp(nullptr, PPointMake(1, 1), true).tag, 1);
+    EXPECT_EQ(seen.menu, menu.Get());
+    EXPECT_FALSE(menu->PopUp(nullptr, PPointMake(1, 1), true).IsChosen());
+    EXPECT_EQ(seen.calls, 1);
+    // A function object replaces the plain tracker, and a plain one it.
+    PMenuSetPopUpTracker([](PMenu* shown) { return PMenuChoice{shown, 0, 0}; });
+    EXPECT_EQ(menu->PopUp(nullptr, PPointMake(1, 1), true).tag, 1);
+    PMenu::SetPopUpTracker(nullptr, &seen);
+    EXPECT_FALSE(menu->PopUp(nullptr, PPointMake(1, 1), true).IsChosen());
+    EXPECT_EQ(seen.calls, 1);
+
+    PRef<PPopUpButton> button = PRef<PPopUpButton>::Adopt(new PPopUpButton(PRectMake(0, 0, 120, 24), false));
+    button->AddMenuItem("A");
+    PMenuItem* b = button->AddMenuItem("B");
+    PPopUpButton::SetMenuTracker(
+        [](PPopUpButton* shown, void* context) {
+            Seen* s = static_cast<Seen*>(context);
+            s->button = shown;
+            ++s->calls;
+            PPopUpButton::SetMenuTracker(nullptr);
+            return 1L;
+        },
+        &seen);
+    button->OpenMenu();
+    EXPECT_EQ(seen.button, button.Get());
+    EXPECT_EQ(button->GetSelectedItem(), b);
+    button->SelectItem(button->ItemAtIndex(0));
+    button->OpenMenu(); // the tracker took itself away: nothing chosen
+    EXPECT_EQ(seen.calls, 2);
+    EXPECT_EQ(button->GetSelectedItem(), button->ItemAtIndex(0));
+    PPopUpButtonSetMenuTracker([](PPopUpButton*) { return 1L; });
+    button->OpenMenu();
+    EXPECT_EQ(button->GetSelectedItem(), b);
+    PPopUpButtonSetMenuTracker(nullptr);
 }
 
 TEST_F(PMenuViewTest, ItemImagesShowBeforeTheTitlesWithinTheirRows)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,56 @@ TEST_F(PWindowTest, FullScreenTransitionsEndOnALaterTurnAndIgnoreRequestsMeanwhi
         if (c.find("Enter") != std::string::npos || c.find("Exit") != std::string::npos)
             transitions.push_back(c);
     EXPECT_EQ(transitions, (std::vector<std::string>{"willEnter", "didEnter", "willExit", "didExit"}));
+}
+
+// Texts and lists come out as plain types: empty texts, never null ones,
+// and runs that follow the object's changes.
+TEST_F(PWindowTest, TitlesTipsDraggedTypesAndListsComeOutPlain)
+{
+    PRef<PWindow> window = MakeWindow(PRectMake(100, 100, 400, 300));
+    ASSERT_NE(window->GetTitle(), nullptr);
+    EXPECT_STREQ(window->GetTitle(), "");
+    window->SetTitle("Score");
+    EXPECT_STREQ(window->GetTitle(), "Score");
+    window->SetTitle(nullptr);
+    EXPECT_STREQ(window->GetTitle(), "");
+
+    PRef<PView> view = PRef<PView>::Adopt(new PView(PRectMake(0, 0, 50, 20)));
+    ASSERT_NE(view->GetToolTip(), nullptr);
+    EXPECT_STREQ(view->GetToolTip(), "");
+    view->SetToolTip("Save");
+    EXPECT_STREQ(view->GetToolTip(), "Save");
+    view->SetToolTip(nullptr);
+    EXPECT_STREQ(view->GetToolTip(), "");
+
+    const char* const types[] = {"public.file-url", nullptr, "public.png"};
+    view->RegisterForDraggedTypes(types, 3);
+    ASSERT_EQ(view->GetRegisteredDraggedTypeCount(), 2u);
+    EXPECT_STREQ(view->GetRegisteredDraggedType(0), "public.file-url");
+    EXPECT_STREQ(view->GetRegisteredDraggedType(1), "public.png");
+    EXPECT_EQ(view->GetRegisteredDraggedType(2), nullptr);
+    view->RegisterForDraggedTypes(types + 2, 1); // replaces
+    ASSERT_EQ(view->GetRegisteredDraggedTypeCount(), 1u);
+    EXPECT_STREQ(view->GetRegisteredDraggedType(0), "public.png");
+    view->RegisterForDraggedTypes(nullptr, 4);
+    EXPECT_EQ(view->GetRegisteredDraggedTypeCount(), 0u);
+
+    PRef<PView> a = PRef<PView>::Adopt(new PView(PRectMake(0, 0, 5, 5)));
+    PRef<PView> b = PRef<PView>::Adopt(new PView(PRectMake(0, 0, 5, 5)));
+    EXPECT_TRUE(view->GetSubviews().empty());
+    view->AddSubview(a.Get());
+    view->AddSubview(b.Get());
+    EXPECT_EQ(view->GetSubviews(), (std::vector<PView*>{a.Get(), b.Get()}));
+    a->RemoveFromSuperview();
+    EXPECT_EQ(view->GetSubviews(), (std::vector<PView*>{b.Get()}));
+
+    PRef<PWindow> child = MakeWindow(PRectMake(150, 150, 100, 100));
+    window->AddChildWindow(child.Get());
+    EXPECT_EQ(window->GetChildWindows(), (std::vector<PWindow*>{child.Get()}));
+    const PItems<PWindow*> windows = PApplication::Get().GetWindows();
+    EXPECT_NE(std::find(windows.begin(), windows.end(), child.Get()), windows.end());
+    window->RemoveChildWindow(child.Get());
+    EXPECT_TRUE(window->GetChildWindows().empty());
 }
 
 TEST_F(PWindowTest, ChildWindowsStayAboveTheirParent)

@@ -22,6 +22,7 @@
 #include "mac/LAlert.h"
 #include "platform/PFilePanelPrivate.h"
 #include "platform/PMenu.h"
+#include "platform/PMenuPrivate.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
@@ -436,7 +437,7 @@ TEST_F(MVMainDialogExport, TheExportMenuListsTheFormatsAndSendsTheChosenCommand)
     };
     std::vector<Item> items;
     long pick = -1;
-    PMenu::SetPopUpTracker([&](PMenu* menu) {
+    PMenuSetPopUpTracker([&](PMenu* menu) {
         items.clear();
         for (unsigned long i = 0; i < menu->GetItemCount(); ++i)
             items.push_back({menu->GetItemTag(i), menu->GetItemTitle(i), menu->IsItemEnabled(i)});

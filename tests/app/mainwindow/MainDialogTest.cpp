@@ -70,7 +70,7 @@ TEST_F(MainDialogTest, StartsWithTheBackgroundAtTheWorkAreaWithItsMinimumSize)
     PWindow* window = main->GetCocoaWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->IsVisible());
-    EXPECT_EQ(window->GetTitle(), "Duveziz Music Notation Editor");
+    EXPECT_STREQ(window->GetTitle(), "Duveziz Music Notation Editor");
     EXPECT_TRUE(Shown(kMainDialogBackgroundId));
     EXPECT_FALSE(Shown(kMainDialogTabBarId));
     int w = 0, h = 0;

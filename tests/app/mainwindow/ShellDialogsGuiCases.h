@@ -55,7 +55,7 @@ inline PWindow* Modal()
 inline bool ModalTitled(const char* title)
 {
     PWindow* window = Modal();
-    return window && window->GetTitle() == title && PGtkTestGetDrawCount(window) > 0;
+    return window && std::string(window->GetTitle()) == title && PGtkTestGetDrawCount(window) > 0;
 }
 
 // The bar of the progress window up now, 0 to 100; -1 without one.

@@ -8,6 +8,7 @@
 #include "mac/LInterWinMessage.h"
 #include "platform/PClock.h"
 #include "platform/PMenu.h"
+#include "platform/PMenuPrivate.h"
 #include "platform/PView.h"
 #include "library/core/LFile.h"
 #include "platform/PBundle.h"
@@ -71,8 +72,9 @@ protected:
         keyboard->Init(host, 1200, 300);
         Drain();
         // The full range is wider than the keys' room: the bar's report.
-        if (layoutId != -1)
+        if (layoutId != -1) {
             EXPECT_EQ(receiver.messages, (std::vector<Message>{{18, 1, 1}}));
+        }
         receiver.messages.clear();
         return *keyboard;
     }
@@ -107,9 +109,9 @@ TEST_F(LViewEmbeddedPianoKeyboardTest, TheCaptionRowSitsAboveTheKeysWithShortKey
     EXPECT_STREQ(caption, "Onscreen Keyboard");
     ASSERT_NE(k.GetControlHandle(LViewEmbeddedPianoKeyboard::kUndockId), nullptr);
     ASSERT_NE(k.GetControlHandle(LViewEmbeddedPianoKeyboard::kCloseId), nullptr);
-    EXPECT_EQ(k.GetControlHandle(LViewEmbeddedPianoKeyboard::kUndockId)->GetToolTip(),
+    EXPECT_STREQ(k.GetControlHandle(LViewEmbeddedPianoKeyboard::kUndockId)->GetToolTip(),
                  "Undock into an independent window");
-    EXPECT_EQ(k.GetControlHandle(LViewEmbeddedPianoKeyboard::kCloseId)->GetToolTip(), "Close");
+    EXPECT_STREQ(k.GetControlHandle(LViewEmbeddedPianoKeyboard::kCloseId)->GetToolTip(), "Close");
     EXPECT_TRUE(Keys().shortKeys);
     EXPECT_EQ(Keys().lowKey, kLPianoKeyA);
     // The images scaled to 8 and 4 pixels less than the caption's height.
@@ -218,7 +220,7 @@ TEST_F(LViewEmbeddedPianoKeyboardTest, TheCaptionBarTogglesAndTellsTheOwner)
 TEST_F(LViewEmbeddedPianoKeyboardTest, WithoutALayoutIdTheCaptionReportAndMenuDoNothing)
 {
     int popUps = 0;
-    PMenu::SetPopUpTracker([&](PMenu*) {
+    PMenuSetPopUpTracker([&](PMenu*) {
         ++popUps;
         return PMenuChoice{};
     });
@@ -251,7 +253,7 @@ TEST_F(LViewEmbeddedPianoKeyboardTest, TheMenuShowsTheStateAndItsChoicesComeBack
     std::vector<std::string> titles;
     std::vector<int> checked;
     int choose = kLViewPianoCmPanelShow;
-    PMenu::SetPopUpTracker([&](PMenu* menu) {
+    PMenuSetPopUpTracker([&](PMenu* menu) {
         titles.clear();
         checked.clear();
         PMenuChoice choice;

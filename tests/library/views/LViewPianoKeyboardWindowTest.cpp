@@ -9,6 +9,7 @@
 #include "mac/LInterWinMessage.h"
 #include "platform/PClock.h"
 #include "platform/PMenu.h"
+#include "platform/PMenuPrivate.h"
 #include "platform/PView.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ScratchHome.h"
@@ -174,14 +175,15 @@ TEST_F(LViewPianoKeyboardWindowTest, TheRightClickMenuDocksOnlyWithADockId)
 {
     int popUps = 0;
     std::vector<std::string> titles;
-    PMenu::SetPopUpTracker([&](PMenu* menu) {
+    PMenuSetPopUpTracker([&](PMenu* menu) {
         ++popUps;
         titles.clear();
         PMenuChoice choice;
         for (unsigned long i = 0; i < menu->GetItemCount(); ++i) {
             titles.push_back(menu->IsSeparatorItem(i) ? "-" : menu->GetItemTitle(i));
-            if (menu->GetItemTag(i) == kLViewPianoCmKeyTextShow)
+            if (menu->GetItemTag(i) == kLViewPianoCmKeyTextShow) {
                 EXPECT_EQ(menu->GetItemState(i), 1);
+            }
             if (menu->GetItemTag(i) == kLViewPianoCmDock) {
                 choice.menu = menu;
                 choice.index = long(i);

@@ -125,7 +125,7 @@ TEST_F(LCaptionToolbarTest, TheStripTakesTheTitleOverAndHidesInFullScreen)
     strip.Init(window, nullptr, 0);
     // The strip draws the title; the window keeps it for window lists.
     window.SetCaption("Score 1");
-    EXPECT_EQ(platform->GetTitle(), "Score 1");
+    EXPECT_STREQ(platform->GetTitle(), "Score 1");
     char caption[260];
     LMacWindow::GetCaption(window.GetRootView(), caption, sizeof(caption));
     EXPECT_STREQ(caption, "Score 1");

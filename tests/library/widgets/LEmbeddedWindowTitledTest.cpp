@@ -160,28 +160,28 @@ TEST_F(LEmbeddedWindowTitledTest, HoveringShowsTheCursorAndTheTipOfTheArea)
 
     bar.EvMouseMove(bar.Margin() + 5, 5);
     EXPECT_TRUE(bar.IsCollapseHover());
-    EXPECT_EQ(view->GetToolTip(), "Collapse/Expand");
+    EXPECT_STREQ(view->GetToolTip(), "Collapse/Expand");
     EXPECT_EQ(cursor(), PCursorGetPointingHand());
     // Over the margin: the arrow and no tip.
     bar.EvMouseMove(1, 5);
     EXPECT_FALSE(bar.IsCollapseHover());
     bar.EvMouseMove(2, 5);
     EXPECT_EQ(cursor(), PCursorGetArrow());
-    EXPECT_EQ(view->GetToolTip(), "");
+    EXPECT_STREQ(view->GetToolTip(), "");
 
     panel.SetRearrange(true, true, true);
     bar.EvMouseMove(bar.MoveUpX() + 2, 5);
     EXPECT_TRUE(bar.IsMoveUpHover());
-    EXPECT_EQ(view->GetToolTip(), "Move Up");
+    EXPECT_STREQ(view->GetToolTip(), "Move Up");
     bar.EvMouseMove(bar.MoveDownX() + 2, 5);
     EXPECT_FALSE(bar.IsMoveUpHover());
     bar.EvMouseMove(bar.MoveDownX() + 2, 5);
     EXPECT_TRUE(bar.IsMoveDownHover());
-    EXPECT_EQ(view->GetToolTip(), "Move Down");
+    EXPECT_STREQ(view->GetToolTip(), "Move Down");
 
     bar.EvMouseOut();
     EXPECT_FALSE(bar.IsMoveDownHover());
-    EXPECT_EQ(view->GetToolTip(), "");
+    EXPECT_STREQ(view->GetToolTip(), "");
     EXPECT_EQ(cursor(), PCursorGetArrow());
     panel.Destroy();
     host.DestroyCommon();

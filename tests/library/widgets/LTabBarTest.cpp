@@ -308,10 +308,10 @@ TEST_F(LTabBarTest, HoverShowsTheTabTooltipAndTheCloseTooltipNamesTheShortcutOnT
 
     bar.EvMouseMove(150, 20);
     EXPECT_EQ(bar.hoveredTab, bar.GetTabAtIndex(1));
-    EXPECT_EQ(view->GetToolTip(), "/scores/second.dvz");
+    EXPECT_STREQ(view->GetToolTip(), "/scores/second.dvz");
     bar.EvMouseMove(50, 20);
     EXPECT_EQ(bar.hoveredTab, bar.GetTabAtIndex(0));
-    EXPECT_EQ(view->GetToolTip(), "");
+    EXPECT_STREQ(view->GetToolTip(), "");
 
     const LTab* t0 = bar.GetTabAtIndex(0);
     bar.EvMouseMove(t0->closeRect.left + 2, t0->closeRect.top + 2);
@@ -322,11 +322,11 @@ TEST_F(LTabBarTest, HoverShowsTheTabTooltipAndTheCloseTooltipNamesTheShortcutOnT
     EXPECT_EQ(view->GetToolTip(), std::string("Close this tab (") + key + ")");
     const LTab* t1 = bar.GetTabAtIndex(1);
     bar.EvMouseMove(t1->closeRect.left + 2, t1->closeRect.top + 2);
-    EXPECT_EQ(view->GetToolTip(), "Close this tab");
+    EXPECT_STREQ(view->GetToolTip(), "Close this tab");
 
     bar.EvMouseOut();
     EXPECT_EQ(bar.hoveredCloseButton, nullptr);
-    EXPECT_EQ(view->GetToolTip(), "");
+    EXPECT_STREQ(view->GetToolTip(), "");
 }
 
 TEST_F(LTabBarTest, AHeldScrollButtonRepeatsEveryTenMillisecondsAndItsReleaseGlidesToTheNeighbour)

@@ -7,6 +7,7 @@
 #include "mac/LPaintContext.h"
 #include "platform/PGC.h"
 #include "platform/PMenu.h"
+#include "platform/PMenuPrivate.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ScratchHome.h"
 
@@ -262,7 +263,7 @@ TEST_F(LTabbedToolBarInputTest, TheOverflowMenuListsTheCutOffItemsBetweenSeparat
 
     std::vector<std::string> titles;
     std::vector<int> checks;
-    PMenu::SetPopUpTracker([&](PMenu* menu) {
+    PMenuSetPopUpTracker([&](PMenu* menu) {
         titles.clear();
         checks.clear();
         for (unsigned long i = 0; i < menu->GetItemCount(); ++i) {
@@ -363,7 +364,7 @@ TEST_F(LTabbedToolBarInputTest, ShareLinkButtonsSendAtOnceAndOfferTheirMenu)
     EXPECT_EQ(Commands(), std::vector<int>({kLShareLinkLinkedIn}));
 
     unsigned long items = 0;
-    PMenu::SetPopUpTracker([&](PMenu* menu) {
+    PMenuSetPopUpTracker([&](PMenu* menu) {
         items = menu->GetItemCount();
         return PMenuChoice{};
     });
