@@ -85,6 +85,14 @@ bool MVRangeMarkCmdIsAttached(const T* mark)
     return mark && !mark->points.IsEmpty() && mark->GetStart()->cell && mark->GetEnd()->cell;
 }
 
+// The cell's first voice is laid out again at the next layout, which
+// makes its bar one the layout touched.
+void MVRangeMarkCmdTouch(MVCell* cell)
+{
+    if (cell && cell->bar)
+        cell->voices[0].MarkChanged();
+}
+
 } // namespace
 
 template <class T>
@@ -231,6 +239,11 @@ void MVMoveRangeMarkCommand<T>::Flip()
     if (MVCell* cell = m_mark->GetStart()->cell)
         if (cell->bar)
             cell->bar->MarkSceneChanged();
+    // The layout looks again only at the connections and marks that reach
+    // into the bars the mark left and came to, found through the voices
+    // laid out there, instead of at every one of the score.
+    MVRangeMarkCmdTouch(cellS);
+    MVRangeMarkCmdTouch(m_mark->GetStart()->cell);
 }
 
 // --- Delete -----------------------------------------------------------------------------

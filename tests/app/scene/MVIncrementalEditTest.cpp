@@ -902,6 +902,30 @@ TEST(MVIncrementalEdit, BarWidthOnAConnectedScoreKeepsEveryMark)
                           {{10, 4, 0, 0, 0}, {10, 7, 0, 0, 1}, {29, 4, 0, 0, 2}, {29, 10, 0, 0, 5}, {29, 1, 0, 0, 3}});
 }
 
+// Hairpins moved through their command, in their bar and on to the next:
+// the layout lays out the moved one again and leaves those of bars far
+// off alone, and the result is still a full rebuild's.
+TEST(MVIncrementalEdit, AHairpinMoveLaysOutOnlyWhatReachesItsBars)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    std::unique_ptr<MVScore> score = MVIncrementalGenerated(30, 2, 9, true)();
+    ASSERT_GE(score->hairpins.GetCount(), 4u);
+    MVHairpin* moved = score->hairpins[0];
+    MVHairpin* far = nullptr;
+    for (MVHairpin* h : score->hairpins)
+        if (h->GetStart()->cell->bar->index > moved->GetEnd()->cell->bar->index + 6)
+            far = h;
+    ASSERT_TRUE(far);
+    const uint64_t farSerial = far->layoutSerial;
+    MVIncrementalApply(*score, {28, 0, 1, 1, 3});
+    score->CommitChange();
+    EXPECT_EQ(moved->layoutSerial, score->connectionSerial);
+    EXPECT_EQ(far->layoutSerial, farSerial);
+
+    MVIncrementalRunEdits(MVIncrementalGenerated(30, 2, 9, true),
+                          {{28, 0, 1, 1, 3}, {28, 1, 0, 2, 1}, {28, 2, 1, 0, 5}, {28, 0, 0, 1, 6}, {28, 3, 1, 2, 2}});
+}
+
 // System and page breaks asked for, combined and switched off again on a
 // piece of several pages.
 TEST(MVIncrementalEdit, LayoutBreaksOnAnImportedPieceGiveWhatAFullRebuildGives)
