@@ -85,12 +85,11 @@ bool MVRangeMarkCmdIsAttached(const T* mark)
     return mark && !mark->points.IsEmpty() && mark->GetStart()->cell && mark->GetEnd()->cell;
 }
 
-// The cell's first voice is laid out again at the next layout, which
-// makes its bar one the layout touched.
+// The next layout looks again at what reaches the cell's bar.
 void MVRangeMarkCmdTouch(MVCell* cell)
 {
     if (cell && cell->bar)
-        cell->voices[0].MarkChanged();
+        cell->bar->bConnectionsTouched = true;
 }
 
 } // namespace
@@ -240,10 +239,13 @@ void MVMoveRangeMarkCommand<T>::Flip()
         if (cell->bar)
             cell->bar->MarkSceneChanged();
     // The layout looks again only at the connections and marks that reach
-    // into the bars the mark left and came to, found through the voices
-    // laid out there, instead of at every one of the score.
-    MVRangeMarkCmdTouch(cellS);
-    MVRangeMarkCmdTouch(m_mark->GetStart()->cell);
+    // into the bars the mark left and came to, instead of at every one of
+    // the score. A move that split or shortened other marks changed them
+    // wherever they run: then all are looked at.
+    if (m_split.IsEmpty()) {
+        MVRangeMarkCmdTouch(cellS);
+        MVRangeMarkCmdTouch(m_mark->GetStart()->cell);
+    }
 }
 
 // --- Delete -----------------------------------------------------------------------------

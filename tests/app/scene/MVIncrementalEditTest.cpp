@@ -526,8 +526,13 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
             text->text = "rit.";
             text->binding.x = 0.3f + static_cast<float>(e.c % 3);
             text->binding.y = -1.5f;
-            MVCreateTextCommand command(&score, cell, text);
-            command.Execute();
+            // Placed by the tool, the command made for its undo; now and
+            // then undone at once, which leaves the text to the command.
+            score.AttachCellText(text, cell);
+            MVCommand* command = MVCreateTextUndo(&score, text);
+            if (command && e.d % 2)
+                command->Undo();
+            delete command;
             break;
         }
         LFontAttributes font = text->font;
