@@ -15,6 +15,8 @@
 // repaint is what it would draw). The model road's page images draw their
 // part of the invalid area again in one band across the page, so its
 // pixels are not those of the command road, which counts the view's boxes.
+// Beside them the hairpins of the connected score's middle page moved in
+// their bars through their command, as a drag ends.
 //
 // Goal for every case: p95 of the whole road under 16 ms at 1,000 x 10 and
 // under 50 ms at 10,000 x 10, and the repainted area within twice the
