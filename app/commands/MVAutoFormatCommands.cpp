@@ -118,7 +118,7 @@ void MVAutoFormatCommand::RestoreDone()
             if (MVCell* cell = bar->GetCell(s))
                 m_score->RestoreCellLayout(*cell, saved->layouts[s]);
         m_score->SetBarBodyWidth(bar, saved->bodyWidth);
-        bar->MarkChanged();
+        MVCommandBarChanged(bar);
     }
     m_score->bLayoutDirty = true;
 }
@@ -473,7 +473,7 @@ void MVAutoFormatCommand::AddBars()
             continue;
         }
         bar->endBarLine = MVBarLineStandard;
-        bar->MarkChanged();
+        MVCommandBarChanged(bar);
         m_newBars.Add(group);
     }
 }
@@ -547,7 +547,7 @@ void MVAutoFormatCommand::Execute()
             if (m_score->AttachBars(&group.bars[0], static_cast<unsigned>(group.bars.GetCount()),
                                     group.bar->index + 1)) {
                 group.bar->endBarLine = MVBarLineStandard;
-                group.bar->MarkChanged();
+                MVCommandBarChanged(group.bar);
             }
         }
         for (MVAutoFormatNoteData& record : m_addedNotes) {
@@ -608,7 +608,7 @@ void MVAutoFormatCommand::Undo()
                 m_score->RestoreCellLayout(*cell, saved->layouts[s]);
         m_score->SetBarBodyWidth(bar, saved->bodyWidth);
         bar->endBarLine = saved->endBarLine;
-        bar->MarkChanged();
+        MVCommandBarChanged(bar);
     }
     m_score->bLayoutDirty = true;
     for (NewBars& group : m_newBars)

@@ -819,7 +819,7 @@ void MVSetBarLayoutControlCommand::Execute()
         return;
     m_saved = m_bar->layoutBreak;
     m_bar->layoutBreak = Combine(m_saved, m_requested);
-    m_bar->MarkChanged();
+    MVCommandBarChanged(m_bar);
     if (m_score)
         m_score->bLayoutDirty = true;
 }
@@ -829,7 +829,7 @@ void MVSetBarLayoutControlCommand::Undo()
     if (!m_bar)
         return;
     m_bar->layoutBreak = m_saved;
-    m_bar->MarkChanged();
+    MVCommandBarChanged(m_bar);
     if (m_score)
         m_score->bLayoutDirty = true;
 }

@@ -126,7 +126,20 @@ void MVBarExchangeMarkBar(MVBar* bar)
     for (uint32_t i = 0; i < bar->cellCount; ++i)
         if (bar->cells[i])
             bar->cells[i]->MarkVoicesChanged();
-    bar->MarkChanged();
+    MVCommandBarChanged(bar);
+}
+
+// The bars from first on numbered again; a bar whose shown number moved
+// is marked where it stands, instead of the whole score: the layout keeps
+// the number it last drew in the bar's view.
+void MVBarExchangeRenumber(MVScore& score, uint32_t first)
+{
+    score.ComputeMeasureNumber(first);
+    for (uint32_t b = first; b < score.barCount; ++b) {
+        MVBar* bar = score.bars[b];
+        if (bar && bar->layoutView.valid && bar->layoutView.measureNumber != bar->measureNumber)
+            MVCommandBarChanged(bar);
+    }
 }
 
 } // namespace
@@ -175,7 +188,7 @@ void MVSwapBarsCommand::Swap()
     if (m_savedBarLine != kNoBarLine && s.barCount > 0) {
         MVBar* last = s.bars[s.barCount - 1];
         last->endBarLine = static_cast<MVBarLineType>(m_savedBarLine);
-        last->MarkChanged();
+        MVCommandBarChanged(last);
         m_savedBarLine = kNoBarLine;
     }
 
@@ -225,7 +238,7 @@ void MVSwapBarsCommand::Swap()
         formerLast = s.bars[s.barCount - 1];
         formerLine = formerLast->endBarLine;
         formerLast->endBarLine = static_cast<MVBarLineType>(m_savedBarLine != kNoBarLine ? m_savedBarLine : 0);
-        formerLast->MarkChanged();
+        MVCommandBarChanged(formerLast);
     }
     // 5. The held bars go in at its place.
     const uint32_t put = static_cast<uint32_t>(m_bars.GetCount());
@@ -266,7 +279,7 @@ void MVSwapBarsCommand::Swap()
         MVBar* last = s.bars[s.barCount - 1];
         m_savedBarLine = last->endBarLine;
         last->endBarLine = static_cast<MVBarLineType>(t);
-        last->MarkChanged();
+        MVCommandBarChanged(last);
     }
 
     // 8. What the last exchange cut off is joined again.
@@ -404,7 +417,7 @@ void MVInsertMultiMeasureRestCommand::Execute()
     if (replaced && m_count == 1 && !MVBarExchangeInScore(*m_score, m_restBar))
         m_score->MoveBarText(*m_restBar, *replaced);
     Swap();
-    m_score->ComputeMeasureNumber(m_first);
+    MVBarExchangeRenumber(*m_score, m_first);
 }
 
 void MVInsertMultiMeasureRestCommand::Undo()
@@ -422,7 +435,7 @@ void MVInsertMultiMeasureRestCommand::Undo()
         restored->bodyWidth = body;
         restored->extraWidth = extra;
     }
-    m_score->ComputeMeasureNumber(m_first);
+    MVBarExchangeRenumber(*m_score, m_first);
 }
 
 MVInsertMultiMeasureRestCommand* MVInsertMultiMeasureRestExecution(MVScore* score, uint32_t index, MVBar* bar)
@@ -443,9 +456,9 @@ void MVSetMultiMeasureRestCommand::Exchange()
     if (!m_score || !MVBarExchangeInScore(*m_score, m_bar))
         return;
     std::swap(m_bar->multiRestCount, m_count);
-    m_bar->MarkChanged();
+    MVCommandBarChanged(m_bar);
     m_score->bLayoutDirty = true;
-    m_score->ComputeMeasureNumber(m_bar->index);
+    MVBarExchangeRenumber(*m_score, m_bar->index);
 }
 
 // --- Clearing cells ---------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "app/model/MVNote.h"
 #include "app/model/MVNodeLink.h"
 #include "app/model/MVScore.h"
+#include "app/model/MVSystem.h"
 #include "library/core/LCharsets.h"
 
 void MVCommandDirtyInBar(MVNodeLink& link, MVBar* bar)
@@ -33,6 +34,41 @@ void MVCommandDirtyAtNote(MVNodeLink& link, const MVBaseNote* note)
 {
     const MVCell* cell = note ? note->GetCell() : nullptr;
     MVCommandDirtyInBar(link, cell ? cell->bar : nullptr);
+}
+
+void MVCommandDirtyInCell(MVNodeLink& link, const MVCell* cell)
+{
+    MVCommandDirtyInBar(link, cell ? cell->bar : nullptr);
+}
+
+void MVCommandDirtyScoreTexts(MVScore& score)
+{
+    MVNodeLink::PlacedScope placed;
+    score.title.link.Dirty();
+    score.composerText.link.Dirty();
+    score.lyricistText.link.Dirty();
+    score.copyrightText.link.Dirty();
+}
+
+void MVCommandDirtyPage(MVScore& score, MVPage* page)
+{
+    if (!page)
+        return;
+    uint32_t index = 0;
+    while (index < score.pageCount && index < score.pageCapacity && score.pages[index] != page)
+        ++index;
+    MVNodeLink::PlacedScope placed;
+    page->link.Dirty();
+    // A page the score does not show yet is stamped when it comes.
+    if (index >= score.pageCount || index >= score.pageCapacity)
+        return;
+    if (score.pageStamps.GetCount() <= index)
+        score.pageStamps.SetSize(score.pageCount);
+    if (index < score.pageStamps.GetCount())
+        score.pageStamps[index] = MVNodeLink::Tick();
+    else
+        // Without memory for the stamps every root visits every page.
+        score.sceneWholeStamp = MVNodeLink::Tick();
 }
 
 void MVCommandLayoutAtNote(MVScore* score, MVBaseNote* note)

@@ -9,6 +9,8 @@
 
 class MVBar;
 class MVBaseNote;
+class MVCell;
+class MVPage;
 class MVEditorView;
 class MVNodeLink;
 class MVScore;
@@ -23,6 +25,15 @@ void MVCommandDirtyInBar(MVNodeLink& link, MVBar* bar);
 void MVCommandBarChanged(MVBar* bar);
 // The same for something drawn with the note: its cell's bar.
 void MVCommandDirtyAtNote(MVNodeLink& link, const MVBaseNote* note);
+// The same for something attached to a cell: the cell's bar.
+void MVCommandDirtyInCell(MVNodeLink& link, const MVCell* cell);
+// The score texts (title, composer, lyricist, copyright), for a change to
+// one of them: the composer and the lyricist stand under the title's
+// height. Every scene update visits them, so the mark needs no place.
+void MVCommandDirtyScoreTexts(MVScore& score);
+// A page's own node (its number, its frame): the page is stamped so that
+// the next scene update visits it, and it alone.
+void MVCommandDirtyPage(MVScore& score, MVPage* page);
 // A change to something laid out with the note's voice (a connection or a
 // mark starting there): the voice is laid out again, and with it the
 // connections reaching into its bar, instead of every connection of the

@@ -118,7 +118,7 @@ void MVPageBarLayouts::Restore(MVScore& score) const
                 score.RestoreCellLayout(*cell, saved->layouts[s]);
         // Exactly the width it had, never widened to a minimum.
         bar->bodyWidth = saved->bodyWidth;
-        bar->MarkChanged();
+        MVCommandBarChanged(bar);
     }
     score.bLayoutDirty = true;
 }
@@ -261,7 +261,7 @@ void MVSetPageNumberModeCommand::Flip()
     // The numbers are drawn by the page nodes.
     for (uint32_t i = 0; i < m_score->pageCapacity; ++i)
         if (MVPage* page = m_score->pages[i])
-            page->link.Dirty();
+            MVCommandDirtyPage(*m_score, page);
     m_score->bLayoutDirty = true;
 }
 
@@ -373,7 +373,7 @@ void MVMoveMeasureNumberCommand::Flip()
         return;
     MVPageSwap(m_bar->measureNumberX, m_x);
     MVPageSwap(m_bar->measureNumberY, m_y);
-    m_bar->MarkChanged();
+    MVCommandBarChanged(m_bar);
 }
 
 MVLayoutNotesCommand::MVLayoutNotesCommand(MVScore* score, MVNote* const* notes, uint32_t count,
@@ -445,7 +445,7 @@ void MVAutoLayoutCommand::Respace()
             if (bar->GetCell(c))
                 score.LayoutAllCellMarksByRelativePosition(marks[c], width);
         score.SetBarBodyWidth(bar, width);
-        bar->MarkChanged();
+        MVCommandBarChanged(bar);
     }
     score.bLayoutDirty = true;
 }
@@ -618,7 +618,7 @@ void MVMoveOffPageAttachmentsCommand::Flip()
             MVPageSwap(binding.x, record.binding.x);
             MVPageSwap(binding.xOffset, record.binding.xOffset);
             MVPageSwap(binding.note, record.binding.note);
-            record.mark->link.Dirty();
+            MVCommandDirtyInCell(record.mark->link, record.mark->GetCell());
         }
     if (IsViable())
         m_score->bLayoutDirty = true;

@@ -86,7 +86,7 @@ bool MVPastePlaceCellMark(MVScore& score, Mark* mark, MVCell* cell, uint32_t not
         if (!cell)
             return false;
         mark->binding.note = note;
-        mark->link.Dirty();
+        MVCommandDirtyInCell(mark->link, cell);
     }
     if (!cell)
         return false;
@@ -326,7 +326,7 @@ MVPasteStaffCommand::MVPasteStaffCommand(MVScore* score, uint32_t firstBar, uint
         s.CopyBarPropertiesExclusive(bar, existing);
         if (existing->index + 1 == s.barCount && existing->endBarLine == MVBarLineEnd) {
             bar->endBarLine = MVBarLineStandard;
-            bar->MarkChanged();
+            MVCommandBarChanged(bar);
         }
         for (uint32_t j = 0; j < s.staveCount; ++j) {
             MVCell* cell = bar->GetCell(j);
@@ -336,8 +336,7 @@ MVPasteStaffCommand::MVPasteStaffCommand(MVScore* score, uint32_t firstBar, uint
         }
         bar->repeatMark = existing->repeatMark;
         bar->repeatMarkX = existing->repeatMarkX;
-        bar->MarkChanged();
-        bar->links[MVBar::kLinkRepeatMark].Dirty();
+        MVCommandBarChanged(bar);
         s.bLayoutDirty = true;
         s.SetBarTempo(bar, existing->tempo, existing->tempoBeatUnit, existing->bTempoMark, existing->bShowTempoMark,
                       existing->bShowTempoText, existing->tempoText);

@@ -492,8 +492,7 @@ void MVPasteObjectsCommand::FlipBarMarker()
     bar->repeatMarkX = m_markerPosition;
     m_markerKind = kind;
     m_markerPosition = position;
-    bar->MarkChanged();
-    bar->links[MVBar::kLinkRepeatMark].Dirty();
+    MVCommandBarChanged(bar);
     m_score->bLayoutDirty = true;
 }
 
@@ -565,7 +564,7 @@ void MVPasteObjectsCommand::Execute()
             mark->binding.note = note;
             if (!note)
                 mark->binding.x = planned[k];
-            mark->link.Dirty();
+            MVCommandDirtyInCell(mark->link, m_cell);
             MVPasteObjectsAttach(s, mark, m_cell);
             if (mark->cell != m_cell) {
                 delete mark;

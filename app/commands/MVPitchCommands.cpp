@@ -5,6 +5,7 @@
 
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
+#include "app/model/MVNodeLink.h"
 #include "app/model/MVScore.h"
 
 namespace {
@@ -53,7 +54,13 @@ void MVAutoPlaceAccidentalCommand::Execute()
         return;
     }
     m_count = m_note.pitches.GetCount();
-    m_score.AutoPlaceAccidentals(&m_note, &m_offsets);
+    {
+        // The placement marks the note's accidentals: they stand in its bar.
+        MVNodeLink::PlacedScope placed;
+        m_score.AutoPlaceAccidentals(&m_note, &m_offsets);
+    }
+    for (MVPitch* pitch : m_note.pitches)
+        MVCommandDirtyAtNote(pitch->links[MVPitch::kAccidentalLink], &m_note);
     if (!m_offsets.Get())
         m_count = 0;
     m_placed = true;

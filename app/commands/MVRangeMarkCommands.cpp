@@ -85,6 +85,13 @@ bool MVRangeMarkCmdIsAttached(const T* mark)
     return mark && !mark->points.IsEmpty() && mark->GetStart()->cell && mark->GetEnd()->cell;
 }
 
+// The next layout looks again at what reaches the cell's bar.
+void MVRangeMarkCmdTouch(MVCell* cell)
+{
+    if (cell && cell->bar)
+        cell->bar->bConnectionsTouched = true;
+}
+
 } // namespace
 
 template <class T>
@@ -231,6 +238,14 @@ void MVMoveRangeMarkCommand<T>::Flip()
     if (MVCell* cell = m_mark->GetStart()->cell)
         if (cell->bar)
             cell->bar->MarkSceneChanged();
+    // The layout looks again only at the connections and marks that reach
+    // into the bars the mark left and came to, instead of at every one of
+    // the score. A move that split or shortened other marks changed them
+    // wherever they run: then all are looked at.
+    if (m_split.IsEmpty()) {
+        MVRangeMarkCmdTouch(cellS);
+        MVRangeMarkCmdTouch(m_mark->GetStart()->cell);
+    }
 }
 
 // --- Delete -----------------------------------------------------------------------------

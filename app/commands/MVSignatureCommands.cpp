@@ -240,7 +240,7 @@ void MVSetKeyCommand::MakeRoom()
                     // other staves of one key change take no second share
                     // before the next layout.
                     bar->keyWidth += room;
-                    bar->MarkChanged();
+                    MVCommandBarChanged(bar);
                 } else {
                     // Without a record the bar could not be put back.
                     delete saved;
@@ -272,7 +272,7 @@ void MVSetKeyCommand::Undo()
         for (uint32_t s = 0; s < saved->layoutCount && s < bar->cellCount; ++s)
             if (MVCell* cell = bar->GetCell(s))
                 m_score->RestoreCellLayout(*cell, saved->layouts[s]);
-        bar->MarkChanged();
+        MVCommandBarChanged(bar);
     }
     m_score->bLayoutDirty = true;
 }

@@ -1,11 +1,14 @@
 #include "app/commands/MVTextCommands.h"
 
+#include "app/commands/MVCommand.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include "app/model/MVBar.h"
+#include "app/model/MVNodeLink.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVText.h"
 #include "library/widgets/LFontList.h"
@@ -93,7 +96,7 @@ void MVSetTitleCommand::Flip()
     // The layout measures the title again.
     title.width = 0;
     title.height = 0;
-    title.link.Dirty();
+    MVCommandDirtyScoreTexts(*m_score);
     m_score->bLayoutDirty = true;
     m_score->bUnmodified = false;
 }
@@ -111,16 +114,20 @@ void MVSetScoreTextCommand::Flip()
         return;
     if (!MVTextSameString(text->text, m_string)) {
         std::swap(text->text, m_string);
-        text->link.Dirty();
+        MVCommandDirtyScoreTexts(m_score);
         m_score.bUnmodified = false;
     }
     std::swap(text->font, m_font);
     text->width = 0;
     text->height = 0;
-    text->link.Dirty();
+    MVCommandDirtyScoreTexts(m_score);
     m_score.bLayoutDirty = true;
     const LGuiColor former = text->color;
-    m_score.SetScoreTextColor(m_type, m_colour);
+    {
+        // The model marks the text, which every scene update visits.
+        MVNodeLink::PlacedScope placed;
+        m_score.SetScoreTextColor(m_type, m_colour);
+    }
     m_colour = former;
 }
 
@@ -203,10 +210,14 @@ void MVSetTextCommand::Flip()
         return;
     std::swap(m_text->text, m_string);
     const LFontAttributes former = m_text->font;
-    m_score->SetCellTextFont(m_text, m_font);
+    {
+        // Stamped with the text's bar below.
+        MVNodeLink::PlacedScope placed;
+        m_score->SetCellTextFont(m_text, m_font);
+    }
     m_font = former;
     std::swap(m_text->colour, m_colour);
-    m_text->link.Dirty();
+    MVCommandDirtyInCell(m_text->link, m_text->GetCell());
 }
 
 MVMoveTextCommand::MVMoveTextCommand(MVScore* score, MVCellText* text, MVCell* formerCell,
@@ -220,7 +231,7 @@ void MVMoveTextCommand::Flip()
     if (!m_score || !m_text)
         return;
     std::swap(m_text->binding, m_binding);
-    m_text->link.Dirty();
+    MVCommandDirtyInCell(m_text->link, m_text->GetCell());
     MVCell* current = m_text->GetCell();
     // Without a cell to go to the text stays where it is rather than
     // leave the score.

@@ -787,30 +787,46 @@ void MVScoreLayoutTouchedBars(MVScore& score, const MVScoreLayoutRange& range, b
                               const LVector<uint32_t>& laidBars)
 {
     score.connectionTouched.SetCount(0);
-    if (whole)
+    // Bars whose marks a command changed, told apart from those it laid
+    // out; each layout answers them once.
+    bool marked = false;
+    for (uint32_t b = 0; b < score.barCount; ++b)
+        marked = marked || score.bars[b]->bConnectionsTouched;
+    auto forget = [&score, marked] {
+        for (uint32_t b = 0; marked && b < score.barCount; ++b)
+            score.bars[b]->bConnectionsTouched = false;
+    };
+    if (whole) {
+        forget();
         return;
-    // A change that laid out no voice and moved no bar is one made to a
-    // connection or mark itself: all of them are looked at.
-    bool laidOut = false;
+    }
+    // A change that laid out no voice, moved no bar and named no bar is
+    // one made to a connection or mark itself: all of them are looked at.
+    bool laidOut = marked;
     if (bare)
         for (uint32_t b : laidBars)
             laidOut = laidOut || (b < score.barCount && score.bars[b]->bContentsLaidOut);
-    if (bare && !laidOut)
+    if (bare && !laidOut) {
+        forget();
         return;
+    }
     score.connectionTouched.SetSize(score.barCount + 1);
     if (score.connectionTouched.GetCount() != score.barCount + 1) {
         // Without memory every bar counts as touched.
         score.connectionTouched.SetCount(0);
+        forget();
         return;
     }
     uint32_t count = 0;
     bool previous = false;
     score.connectionTouched[0] = 0;
     for (uint32_t b = 0; b < score.barCount; ++b) {
-        const bool laid = score.bars[b]->bContentsLaidOut;
-        if (laid || previous || (b >= range.firstBar && b < range.endBar))
+        MVBar& bar = *score.bars[b];
+        const bool laid = bar.bContentsLaidOut;
+        if (laid || previous || bar.bConnectionsTouched || (b >= range.firstBar && b < range.endBar))
             ++count;
         previous = laid;
+        bar.bConnectionsTouched = false;
         score.connectionTouched[b + 1] = count;
     }
 }

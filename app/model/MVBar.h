@@ -327,6 +327,10 @@ public:
     bool bVoicesChanged = true;
     // Within one layout pass: the note pass redid a voice of the bar.
     bool bContentsLaidOut = false;
+    // A mark reaching into the bar changed since the last layout: that
+    // layout looks again at the connections and marks reaching the bar,
+    // without laying out its voices.
+    bool bConnectionsTouched = false;
     // The layout whose note pass laid out every voice of the bar with its
     // ties and tuplets: the tie and tuplet steps pass the bar by.
     uint32_t connectionSerial = 0;

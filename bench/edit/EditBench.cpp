@@ -15,6 +15,8 @@
 // repaint is what it would draw). The model road's page images draw their
 // part of the invalid area again in one band across the page, so its
 // pixels are not those of the command road, which counts the view's boxes.
+// Beside them the hairpins of the connected score's middle page moved in
+// their bars through their command, as a drag ends.
 //
 // Goal for every case: p95 of the whole road under 16 ms at 1,000 x 10 and
 // under 50 ms at 10,000 x 10, and the repainted area within twice the
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "app/commands/MVPitchCommands.h"
+#include "app/commands/MVRangeMarkCommands.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
@@ -248,6 +251,66 @@ void EditBenchCommandRoad(benchmark::State& state)
     times.Report(state, s);
 }
 
+// Hairpins of the middle page moved in their bars through the command, as
+// a drag ends: the layout looks again only at what reaches their bars.
+void EditBenchHairpinRoad(benchmark::State& state)
+{
+    if (!mvtest::LoadGlyphs()) {
+        state.SkipWithError("glyph paths did not load");
+        return;
+    }
+    std::unique_ptr<MVScore> score = EditBenchScore(static_cast<unsigned>(state.range(0)), kEditBenchConnected);
+    PManualClock clock;
+    clock.SetMonotonicTime(1000, 0);
+    PRef<PRunLoop> loop = PRef<PRunLoop>::Adopt(new PNullRunLoop(&clock));
+    PRunLoopInstallation installation(loop.Get());
+    MainDialog main;
+    EditBenchView view(main, "");
+    main.pFocusedView = &view;
+    delete view.pScore;
+    view.pScore = score.release();
+    MVScore& s = *view.pScore;
+    view.SetPixelSize(1440, 900);
+    view.SetScale(kEditBenchDpi / 25.4f);
+    view.ComputeTransformCentered();
+    view.UpdateScene();
+    uint32_t page = 0, firstBar = 0, barsShown = 0;
+    EditBenchMiddlePage(s, page, firstBar, barsShown);
+    std::vector<MVHairpin*> shown;
+    for (MVHairpin* h : s.hairpins) {
+        const MVCell* a = h->GetStart()->cell;
+        const MVCell* b = h->GetEnd()->cell;
+        if (a && b && a == b && a->bar && a->bar->index >= firstBar && a->bar->index < firstBar + barsShown)
+            shown.push_back(h);
+    }
+    if (shown.empty()) {
+        state.SkipWithError("no hairpin on the middle page");
+        return;
+    }
+    mvtest::GeneratedScoreRandom random(5);
+    EditBenchTimes times;
+    const unsigned edits = EditBenchEdits();
+    for (auto _ : state) {
+        for (unsigned e = 0; e < edits; ++e) {
+            MVHairpin* h = shown[random.Below(static_cast<uint32_t>(shown.size()))];
+            MVCell* cell = h->GetStart()->cell;
+            MVCellBinding start = h->GetStart()->binding;
+            MVCellBinding end = h->GetEnd()->binding;
+            const float shift = start.x > 0.6f ? -0.2f : 0.2f;
+            start.x += shift;
+            end.x += shift;
+            view.pixels = 0;
+            const EditBenchClock::time_point t0 = EditBenchClock::now();
+            view.DoCommand(new MVMoveRangeMarkCommand<MVHairpin>(&s, h, start, end, cell, cell, nullptr));
+            const EditBenchClock::time_point t1 = EditBenchClock::now();
+            times.layout.push_back(EditBenchMs(t1 - t0));
+            times.total.push_back(EditBenchMs(t1 - t0));
+            times.pixels.push_back(static_cast<double>(view.pixels));
+        }
+    }
+    times.Report(state, s);
+}
+
 } // namespace
 
 // Bars, then the score: 0 plain, 1 connected, 2 imported MusicXML.
@@ -270,3 +333,4 @@ BENCHMARK(EditBenchCommandRoad)
     ->Args({10000, kEditBenchImported})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(EditBenchHairpinRoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -23,8 +23,11 @@
 #include "app/commands/MVConnectionCommands.h"
 #include "app/commands/MVDurationCommands.h"
 #include "app/commands/MVLyricCommands.h"
+#include "app/commands/MVPageCommands.h"
 #include "app/commands/MVPitchCommands.h"
 #include "app/commands/MVRangeMarkCommands.h"
+#include "app/commands/MVBarExchangeCommands.h"
+#include "app/commands/MVTextCommands.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVRangeMark.h"
@@ -159,10 +162,10 @@ std::string MVIncrementalSceneDump(LSceneNode& node)
 }
 
 // Edit kinds 0-13 change notes, bars, parts and connections; 14-18 lyrics;
-// 19-30 go through the commands.
+// 19-35 go through the commands.
 constexpr unsigned kMVIncrementalNoteKinds = 14;
 constexpr unsigned kMVIncrementalAllKinds = 19;
-constexpr unsigned kMVIncrementalCommandKinds = 12;
+constexpr unsigned kMVIncrementalCommandKinds = 17;
 
 // One edit, chosen by numbers so that both copies get the same one.
 struct MVIncrementalEdit {
@@ -498,6 +501,72 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
             command.Undo();
         break;
     }
+    case 31: { // the title or the composer changed through its command, now and then undone
+        static const char* const kTexts[] = {"", "A Title", "A much longer title of the piece"};
+        LFontAttributes font = score.title.font;
+        font.size = 4.0f + static_cast<float>(e.c % 3);
+        if (e.b % 2) {
+            MVSetTitleCommand command(&score, kTexts[e.d % 3], font, score.title.color);
+            command.Execute();
+            if (e.d % 5 == 0)
+                command.Undo();
+        } else {
+            MVSetScoreTextCommand command(score, MVTextTypeComposer, kTexts[e.d % 3], font, score.composerText.color);
+            command.Execute();
+        }
+        break;
+    }
+    case 32: { // a free text given to a cell, or the newest one's words and place changed
+        MVCell* cell = score.GetCell(e.a % score.barCount, e.b % score.staveCount);
+        if (!cell)
+            break;
+        MVCellText* text = cell->cellTexts.GetHead();
+        if (!text || e.d % 3 == 0) {
+            text = MVScore::CreateCellText();
+            text->text = "rit.";
+            text->binding.x = 0.3f + static_cast<float>(e.c % 3);
+            text->binding.y = -1.5f;
+            // Placed by the tool, the command made for its undo; now and
+            // then undone at once, which leaves the text to the command.
+            score.AttachCellText(text, cell);
+            MVCommand* command = MVCreateTextUndo(&score, text);
+            if (command && e.d % 2)
+                command->Undo();
+            delete command;
+            break;
+        }
+        LFontAttributes font = text->font;
+        font.size = 3.0f + static_cast<float>(e.c % 3);
+        MVSetTextCommand set(&score, text, e.d % 2 ? "a tempo" : "dolce", font, text->colour);
+        set.Execute();
+        MVCellBinding moved = text->binding;
+        moved.x += 0.5f;
+        moved.y -= 0.25f;
+        MVMoveTextCommand move(&score, text, cell, moved);
+        move.Execute();
+        if (e.d % 5 == 1)
+            move.Undo();
+        break;
+    }
+    case 33: { // the page numbers shown another way
+        MVSetPageNumberModeCommand command(&score, static_cast<int32_t>(e.d % 3));
+        command.Execute();
+        break;
+    }
+    case 34: { // a measure number moved
+        MVBar* bar = score.bars[e.a % score.barCount];
+        MVMoveMeasureNumberCommand command(&score, bar, bar->measureNumberX + 0.5f, bar->measureNumberY - 0.25f);
+        command.Execute();
+        if (e.d % 5 == 0)
+            command.Undo();
+        break;
+    }
+    case 35: { // a bar made a rest of several measures, or an ordinary bar again
+        MVBar* bar = score.bars[e.a % score.barCount];
+        MVSetMultiMeasureRestCommand command(&score, bar, bar->multiRestCount ? 0 : 2 + e.d % 3);
+        command.Execute();
+        break;
+    }
     case 13: { // a slur made, or the newest taken away
         if (e.d % 3 == 0 && !score.slurs.IsEmpty()) {
             MVSlur* slur = score.slurs[score.slurs.GetCount() - 1];
@@ -687,7 +756,12 @@ public:
     void Check(const MVIncrementalEdit& edit)
     {
         SCOPED_TRACE("edit " + std::to_string(edit.kind));
+        const uint64_t unplaced = MVNodeLink::GetLastUnplacedDirty();
         MVIncrementalApply(*m_edited, edit);
+        // A command says where it marked, so that the update visits only there.
+        if (edit.kind >= kMVIncrementalAllKinds) {
+            EXPECT_EQ(MVNodeLink::GetLastUnplacedDirty(), unplaced) << "marked outside a placed scope";
+        }
         MVIncrementalApply(*m_reference, edit);
         m_edited->CommitChange();
         m_edited->UpdateScene(&m_root);
@@ -831,6 +905,30 @@ TEST(MVIncrementalEdit, BarWidthOnAConnectedScoreKeepsEveryMark)
 {
     MVIncrementalRunEdits(MVIncrementalGenerated(16, 3, 8, true),
                           {{10, 4, 0, 0, 0}, {10, 7, 0, 0, 1}, {29, 4, 0, 0, 2}, {29, 10, 0, 0, 5}, {29, 1, 0, 0, 3}});
+}
+
+// Hairpins moved through their command, in their bar and on to the next:
+// the layout lays out the moved one again and leaves those of bars far
+// off alone, and the result is still a full rebuild's.
+TEST(MVIncrementalEdit, AHairpinMoveLaysOutOnlyWhatReachesItsBars)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    std::unique_ptr<MVScore> score = MVIncrementalGenerated(30, 2, 9, true)();
+    ASSERT_GE(score->hairpins.GetCount(), 4u);
+    MVHairpin* moved = score->hairpins[0];
+    MVHairpin* far = nullptr;
+    for (MVHairpin* h : score->hairpins)
+        if (h->GetStart()->cell->bar->index > moved->GetEnd()->cell->bar->index + 6)
+            far = h;
+    ASSERT_TRUE(far);
+    const uint64_t farSerial = far->layoutSerial;
+    MVIncrementalApply(*score, {28, 0, 1, 1, 3});
+    score->CommitChange();
+    EXPECT_EQ(moved->layoutSerial, score->connectionSerial);
+    EXPECT_EQ(far->layoutSerial, farSerial);
+
+    MVIncrementalRunEdits(MVIncrementalGenerated(30, 2, 9, true),
+                          {{28, 0, 1, 1, 3}, {28, 1, 0, 2, 1}, {28, 2, 1, 0, 5}, {28, 0, 0, 1, 6}, {28, 3, 1, 2, 2}});
 }
 
 // System and page breaks asked for, combined and switched off again on a
