@@ -5,6 +5,7 @@
 // commands, keys and document operations that act on the focused score.
 
 #include "app/editor/MVToolID.h"
+#include "app/mainwindow/MVMainDialogStandIns.h"
 #include "app/mainwindow/MVScoreWindow.h"
 #include "app/model/MVScoreTypes.h"
 #include "library/core/LString.h"
@@ -12,7 +13,11 @@
 #include "library/widgets/LCaptionToolbar.h"
 #include "library/widgets/LReriruLogoQRBackgroundControl.h"
 #include "library/widgets/LTabBar.h"
+#include "library/widgets/LPullTab.h"
+#include "mac/LDragDrop.h"
+#include "mac/LInterWinMessage.h"
 #include "mac/LMainWindow.h"
+#include "mac/LTimerHandler.h"
 
 class LClipboard;
 struct LMidiEvent;
@@ -32,8 +37,20 @@ constexpr int kMainDialogTabBarId = 3001;
 constexpr int kMainDialogRibbonId = 1045;
 // The command that selects a tool: this plus the tool id.
 constexpr int kMainDialogToolCommandBase = 4000;
+// The pull tabs of the note tools, the toolbox group and the playback
+// controls.
+constexpr int kMainDialogNoteToolsPullTabId = 7001;
+constexpr int kMainDialogToolboxPullTabId = 7002;
+constexpr int kMainDialogPlaybackPullTabId = 7003;
+// How long DestroyDialog waits for the MIDI player to stop: steps of
+// 100 ms, at most 51 of them.
+constexpr unsigned kMainDialogPlayerWaitMs = 100;
+constexpr int kMainDialogPlayerWaitSteps = 51;
 
-class MainDialog : public LMainWindow {
+class MainDialog : public LMainWindow,
+                   public LInterWinMessageHandler,
+                   public LTimerHandler,
+                   public LDragDropHandler {
 public:
     MainDialog();
     MainDialog(const MainDialog&) = delete;
@@ -56,6 +73,19 @@ public:
     // thread waits: the desktop's file type, when the user agreed to it.
     static void OnInstall();
     void CmSettings() override {}
+    // Becoming the key window hands the focused score the keyboard.
+    void EvActivate() override;
+    // Messages and timers of the window: none acted on yet.
+    void EvInterWinMessage(int id, long data1, long data2) override;
+    void EvTimer(int id) override;
+    // Each dropped file opens, in order.
+    void EvDropFiles(LDroppedFileData& data) override;
+    // One step of DestroyDialog's wait for the MIDI player; false when
+    // the window went meanwhile.
+    virtual bool WaitForPlayer(unsigned milliseconds) { return Wait(milliseconds); }
+    // From the shared "paths" folder; a failure is told once per process.
+    void LoadGlyphOutlines();
+    inline static bool bGlyphFailureReported = false;
 
     // --- Commands and keys (MVMainDialogCommand.cpp) -------------------
     void Command(int id, int extra) override;
@@ -200,12 +230,52 @@ public:
     // The remembered tool of each tool group: select, note, rest, dynamics,
     // accent, octave line, pedal line, relationship, volta.
     int nGroupTools[9] = {3, 14, 15, 37, 45, 118, 123, 24, 52};
-    MVPartsDialog* pPartsDialog = nullptr; // null while closed; not owned
-    MVScoreDialog* pScoreDialog = nullptr; // null while closed; not owned
+    MVPartsDialog* pPartsDialog = nullptr; // owned; null while none
+    MVScoreDialog* pScoreDialog = nullptr; // owned; null while none
     LMacWindow* pWindow = nullptr;         // the window object (this)
     PView* pView = nullptr;                // its root view once it exists
     bool bFirstStart = true;
     bool bPlayNoteAtPlacement = true;
+    bool bPlaybackAvailable = false;
+    bool bPlayRepeats = true;
+    bool bPlaying = false;
+    bool bKeyHandlingSuspended = false;
+    bool bScoreDialogClosed = true;
+    bool bPartsDialogClosed = true;
+    bool bHideToolboxes = false;
+    bool bShowRadialMenu = true;
+    bool bShowNoteTools = true;
+    bool bShowToolboxGroup = true;
+    bool bShowPlayback = true;
+    bool bPlaybackControlsShown = true;
+    bool bMetronomeEnabled = false;
+    bool bTranscriberUsed = false;
+    bool bKeyboardDocked = false;
+    int nTempoBeatDuration[2] = {7, -1};
+    int nTempo = 0;
+    int nLastScrolledPlaybackPosition = -1;
+    int nPlaybackMetronomePosition = -1;
+    int nLastDrumMap = -1;
+    int nChordDisplayGuidance = 0;
+    float fMidiInputTempoEstimate[2] = {5.0f, 120.0f};
+    // 10% to 400%, filled by InitDialog.
+    LVector<int> zoomPercentages;
+    // Later subsystems' places (MVMainDialogStandIns.h).
+    MVMidiPlayerStandIn midiPlayer;
+    MVMidiRecorderStandIn midiRecorder;
+    MVAudioMixerStandIn audioMixer{false};
+    MVSoundPlayerStandIn soundPlayer;
+    MVTimeDisplayStandIn timeDisplay{"0:00:00.000", ""};
+    MVEmbeddedPanelStandIn noteToolbox{"note toolbox"};
+    MVEmbeddedPanelStandIn toolboxGroup{"toolbox group"};
+    MVOwnedWindowStandIn* pTranscriberWindow = nullptr; // owned
+    MVOwnedWindowStandIn* pKeyboardWindow = nullptr;    // owned
+    LEmbeddedWindow* pDockedKeyboardWindow = nullptr;   // owned
+    LPullTabVertical noteToolsPullTab;
+    LPullTabVertical toolboxPullTab;
+    LPullTab playbackPullTab;
+    // The glyph folder's first failure, reported once.
+    LStringLongTemplate<char> glyphLoadReport;
     bool bExportRunning = false;
     bool bInitialised = false;
     // Counters of created scores by the type of their first stave.
