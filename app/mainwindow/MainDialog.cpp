@@ -14,6 +14,7 @@
 #include "library/core/LSettings.h"
 #include "mac/LAlert.h"
 #include "mac/LMainMenu.h"
+#include "mac/LPopupMenu.h"
 #include "mac/LPaintControl.h"
 #include "platform/PView.h"
 #include "mac/LProblemReport.h"
@@ -81,9 +82,7 @@ void MainDialogInitPullTab(MainDialog& window, LPullTab& tab, int id, const char
     tab.SetTabLabels(shown, hidden);
     if (PView* view = tab.GetView())
         view->SetToolTip("Show/Hide Panel");
-    // The light theme: the tab drawn on the window's own background.
-    tab.SetDarkTabBackground(false);
-    tab.solidTab = 1;
+    MainDialog::SetPullTabLightTheme(tab);
     window.ShowControl(id, false);
 }
 
@@ -113,6 +112,12 @@ void MainDialog::InitDialog()
     LMainMenu::AddApplicationMenuItems(*this);
     LMainMenu::SetMenu(*this, menu, rows, keyMap, 88, this);
     LMainMenu::AttachMenuBar(*this);
+    // The zoom steps, largest first; the submenu lists them smallest first.
+    static const int kZoom[] = {400, 300, 200, 150, 100, 75, 50, 33, 25, 10};
+    if (zoomPercentages.GetCount() == 0)
+        for (int z : kZoom)
+            zoomPercentages.Add(z);
+    InitSetZoomPercentageMenu();
 
     // 5. The ribbon.
     TabbedToolBarInit(*this, MVMainDialogRibbonTabs(), nullptr, 0, kMainDialogRibbonId);
@@ -200,12 +205,36 @@ void MainDialog::InitDialog()
     soundPlayer.SetNotify(this);
     // 21, 22. The message ids are only checked: the binding of step 2
     // receives them all. The devices and the docked keyboard join later.
-    // 23. The zoom steps for the layout.
-    static const int kZoom[] = {10, 25, 50, 75, 100, 125, 150, 200, 300, 400};
-    if (zoomPercentages.GetCount() == 0)
-        for (int z : kZoom)
-            zoomPercentages.Add(z);
     bInitialised = true;
+}
+
+void MainDialog::SetPullTabLightTheme(LPullTabBase& tab)
+{
+    auto colour = [](int r, int g, int b) { return LGuiColorRef(LGuiColor{uint16_t(r << 8), uint16_t(g << 8), uint16_t(b << 8)}); };
+    tab.SetDarkTabBackground(true);
+    tab.SetBgDarkColor(colour(240, 240, 240));
+    tab.SetTLabelTextColor(colour(0, 0, 0));
+    tab.SetArrowColor(colour(180, 180, 180));
+    tab.SetDarkBgBorder(colour(128, 128, 128));
+}
+
+void MainDialog::InitSetZoomPercentageMenu()
+{
+    LPopupMenu menu;
+    for (uint64_t i = zoomPercentages.GetCount(); i-- > 0;) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%d%%", zoomPercentages[i]);
+        LCocoaMenuImpl::AddItem(menu.GetMenu(), kMainDialogZoomCommandBase + int(i), text);
+    }
+    LMainMenu::SetSubMenuFromMainWindow(*this, 1290, menu);
+}
+
+bool MainDialog::LayoutControls(int w, int h)
+{
+    // Status text, then the MIDI state, then the time at the right.
+    const int parts[3] = {w / 3, w - int(45.0f * GetCharWidthPixels() + 0.5f), w};
+    StatusBarSetParts(3, parts);
+    return LMainWindow::LayoutControls(w, h);
 }
 
 void MainDialog::LoadGlyphOutlines()

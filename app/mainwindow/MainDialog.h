@@ -46,6 +46,8 @@ constexpr int kMainDialogPlaybackPullTabId = 7003;
 // 100 ms, at most 51 of them.
 constexpr unsigned kMainDialogPlayerWaitMs = 100;
 constexpr int kMainDialogPlayerWaitSteps = 51;
+// Command 1291 + i zooms to entry i of the zoom list.
+constexpr int kMainDialogZoomCommandBase = 1291;
 
 class MainDialog : public LMainWindow,
                    public LInterWinMessageHandler,
@@ -95,7 +97,12 @@ public:
     bool EvChar(const char* text) override;
     // The ribbon's layout, the tab bar, the background and the panel.
     void LayoutControls(int x, int y, int w, int h) override;
-    using LMainWindow::LayoutControls;
+    // The status bar's parts, then the base's bars and the content.
+    bool LayoutControls(int w, int h) override;
+    // The light colours of the main window's pull tabs.
+    static void SetPullTabLightTheme(LPullTabBase& tab);
+    // The submenu of "Set Zoom Percentage": 10% first, 400% last.
+    void InitSetZoomPercentageMenu();
 
     // --- What the editor view reaches of the window --------------------
     // Refreshes the controls that follow the view's score; nothing for a
@@ -258,7 +265,7 @@ public:
     int nLastDrumMap = -1;
     int nChordDisplayGuidance = 0;
     float fMidiInputTempoEstimate[2] = {5.0f, 120.0f};
-    // 10% to 400%, filled by InitDialog.
+    // 400% down to 10%, filled by InitDialog.
     LVector<int> zoomPercentages;
     // Later subsystems' places (MVMainDialogStandIns.h).
     MVMidiPlayerStandIn midiPlayer;

@@ -451,7 +451,9 @@ void DumpMenu(PMenu* menu, int depth, std::string& out)
         const std::string indent(size_t(depth) * 2, ' ');
         if (menu->IsSeparatorItem(i)) {
             out += indent + "-\n";
-        } else if (PMenu* sub = menu->GetItemSubmenu(i)) {
+        } else if (PMenu* sub = menu->GetItemTag(i) > 0 ? nullptr : menu->GetItemSubmenu(i)) {
+            // An item that sends a command and holds a filled-in submenu
+            // (the zoom steps) stands as its item here.
             out += indent + menu->GetItemTitle(i) + "\n";
             DumpMenu(sub, depth + 1, out);
         } else {
@@ -552,8 +554,14 @@ protected:
                 midiPlayer.nState = 0;
             return true;
         }
+        void Command(int id, int extra) override
+        {
+            nLastCommand = id;
+            MainDialog::Command(id, extra);
+        }
         int nWaits = 0;
         int nStopAfter = 0;
+        int nLastCommand = 0;
     };
 
     testsupport::ScratchHome m_scratch{"MainDialogInitTest."};
@@ -640,7 +648,56 @@ TEST_F(MainDialogInitTest, InitDialogLeavesTheToolbarsAndPanelsAsTheWindowStarts
     std::vector<int> zoom;
     for (uint64_t i = 0; i < main->zoomPercentages.GetCount(); ++i)
         zoom.push_back(main->zoomPercentages[i]);
-    EXPECT_EQ(zoom, (std::vector<int>{10, 25, 50, 75, 100, 125, 150, 200, 300, 400}));
+    EXPECT_EQ(zoom, (std::vector<int>{400, 300, 200, 150, 100, 75, 50, 33, 25, 10}));
+}
+
+TEST_F(MainDialogInitTest, TheZoomSubmenuRunsFrom10To400AndEachItemSendsItsCommand)
+{
+    Start();
+    PMenu* owner = nullptr;
+    unsigned long index = 0;
+    ASSERT_TRUE(LCocoaMenuImpl::FindFirstItem(LMainMenu::GetMenuBar(), 1290, owner, index));
+    PMenu* zoom = owner->GetItemSubmenu(index);
+    ASSERT_NE(zoom, nullptr);
+    std::vector<std::string> items;
+    unsigned long hundred = 0;
+    for (unsigned long i = 0; i < zoom->GetItemCount(); ++i) {
+        items.push_back(std::to_string(zoom->GetItemTag(i)) + " " + zoom->GetItemTitle(i));
+        if (std::string(zoom->GetItemTitle(i)) == "100%")
+            hundred = i;
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"1300 10%", "1299 25%", "1298 33%", "1297 50%", "1296 75%",
+                                               "1295 100%", "1294 150%", "1293 200%", "1292 300%", "1291 400%"}));
+    LCocoaMenuImpl::HandleItemClick(zoom, hundred, false);
+    Drain();
+    EXPECT_EQ(main->nLastCommand, 1295);
+}
+
+TEST_F(MainDialogInitTest, TheStatusBarPartsEndAtAThirdAndBefore45Characters)
+{
+    Start();
+    for (int w : {1280, 900, 1441}) {
+        main->LayoutControls(w, 700);
+        const int end2 = w - int(45.0f * main->GetCharWidthPixels() + 0.5f);
+        EXPECT_EQ(main->StatusBarGetPartCount(), 3) << w;
+        EXPECT_EQ(main->StatusBarGetPartWidth(0), w / 3) << w;
+        EXPECT_EQ(main->StatusBarGetPartWidth(1), end2 - w / 3) << w;
+        EXPECT_EQ(main->StatusBarGetPartWidth(2), w - end2) << w;
+    }
+}
+
+TEST_F(MainDialogInitTest, ThePullTabsWearTheLightTheme)
+{
+    Start();
+    for (LPullTabBase* tab : {static_cast<LPullTabBase*>(&main->noteToolsPullTab),
+                              static_cast<LPullTabBase*>(&main->toolboxPullTab),
+                              static_cast<LPullTabBase*>(&main->playbackPullTab)}) {
+        EXPECT_TRUE(tab->darkTabBackground);
+        EXPECT_EQ(tab->darkBackgroundColour.red, 240 << 8);
+        EXPECT_EQ(tab->labelTextColour.green, 0);
+        EXPECT_EQ(tab->arrowColour.blue, 180 << 8);
+        EXPECT_EQ(tab->darkBackgroundBorderColour.red, 128 << 8);
+    }
 }
 
 TEST_F(MainDialogInitTest, UnsetSettingsCountAsOnExceptHideToolboxes)
