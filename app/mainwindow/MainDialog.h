@@ -111,8 +111,14 @@ public:
     // Brings the panel and the focused score window on screen and lays
     // them out again; nothing without a focused window.
     virtual void UpdateScoreWindow();
-    // Makes the tool current and hands it to the focused view.
+    // Makes the tool current and hands it to the focused view; without a
+    // focused score only the family's ribbon image follows the tool
+    // (MVMainDialogTools.cpp).
     virtual void SetTool(MVToolID tool, long extra);
+    // The family's ribbon image and remembered tool.
+    void SetDefaultNotation(MVToolID tool);
+    // The three note items change their check together: true for those.
+    bool IsNoteToolbarItemCheck(int item, bool check);
     // Selects the note or rest entry tool of the note type.
     virtual void SetNoteTool(MVNoteType type, bool rest);
     // Writes the MIDI input status into status bar text slot 1.
@@ -237,6 +243,8 @@ public:
     // The remembered tool of each tool group: select, note, rest, dynamics,
     // accent, octave line, pedal line, relationship, volta.
     int nGroupTools[9] = {3, 14, 15, 37, 45, 118, 123, 24, 52};
+    // The ribbon item last checked for a tool.
+    int nCheckedToolBarItem = 0;
     MVPartsDialog* pPartsDialog = nullptr; // owned; null while none
     MVScoreDialog* pScoreDialog = nullptr; // owned; null while none
     LMacWindow* pWindow = nullptr;         // the window object (this)
