@@ -126,9 +126,13 @@ void MainDialog::SetTool(MVToolID tool, long extra)
         infoBar.Hide();
         bInfoBarShown = false;
     }
-    // The focused score window's view stands for the window.
-    if (!pFocusedView)
+    // The focused score window's view stands for the window. Without one
+    // the choice is only recorded: a view that falls back to the selection
+    // tool tells the window so.
+    if (!pFocusedView) {
+        nToolID = tool;
         return;
+    }
     if (tool == 35) {
         if (!pFocusedView->pScore || pFocusedView->pScore->CountNotes(1) == 0) {
             ShowInfoBar("Please add notes to your score to use the lyrics tool. Lyrics are attached to notes.", nullptr,

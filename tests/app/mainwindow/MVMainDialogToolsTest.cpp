@@ -100,7 +100,7 @@ TEST_F(MVMainDialogToolsTest, WithoutAScoreOnlyTheFamilysImageFollows)
     EXPECT_EQ(Image(2029), 479);
     EXPECT_EQ(main->nGroupTools[1], 18);
     EXPECT_FALSE(Checked(1073));
-    EXPECT_EQ(main->nToolID, kMVToolSelection);
+    EXPECT_EQ(main->nCheckedToolBarItem, 0);
     // The notes item now selects the remembered tool once a score is open.
     Open();
     main->Command(1073, 0);
