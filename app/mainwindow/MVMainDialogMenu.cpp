@@ -436,30 +436,28 @@ void PlaybackMenu()
 
 } // namespace mvmainmenu
 
-using namespace mvmainmenu;
-
 const LMenuItem* MVMainDialogMenuRows(int& count)
 {
-    if (!gMenuBuilt) {
-        gMenuBuilt = true;
-        gMenuRowsUsed = 0;
-        FileMenu();
-        EditMenu();
-        ViewMenu();
-        ScoreMenu();
-        NotationMenu();
-        VoicesMenu();
-        PlaybackMenu();
+    if (!mvmainmenu::gMenuBuilt) {
+        mvmainmenu::gMenuBuilt = true;
+        mvmainmenu::gMenuRowsUsed = 0;
+        mvmainmenu::FileMenu();
+        mvmainmenu::EditMenu();
+        mvmainmenu::ViewMenu();
+        mvmainmenu::ScoreMenu();
+        mvmainmenu::NotationMenu();
+        mvmainmenu::VoicesMenu();
+        mvmainmenu::PlaybackMenu();
         // A table that came out another length is not handed on half
         // built: no rows rather than a menu bar with holes.
-        if (gMenuRowsUsed != kMenuRowCount)
-            gMenuRowsUsed = 0;
+        if (mvmainmenu::gMenuRowsUsed != mvmainmenu::kMenuRowCount)
+            mvmainmenu::gMenuRowsUsed = 0;
     }
-    count = gMenuRowsUsed;
-    return gMenuRows;
+    count = mvmainmenu::gMenuRowsUsed;
+    return mvmainmenu::gMenuRows;
 }
 
 int MVMainDialogMenuBuildCount()
 {
-    return gMenuBuilt ? 1 : 0;
+    return mvmainmenu::gMenuBuilt ? 1 : 0;
 }
