@@ -138,6 +138,8 @@
 #include "app/mainwindow/MainDialog.cpp"
 #include "app/mainwindow/MVSettings.cpp"
 #include "app/mainwindow/MVMainDialogTables.cpp"
+#include "app/mainwindow/MVMainDialogMenu.cpp"
+#include "app/mainwindow/MVMainDialogTools.cpp"
 #include "app/mainwindow/MVMainDialogCommand.cpp"
 #include "app/mainwindow/MVScoreWindow.cpp"
 #include "app/mainwindow/MVMainDialogTabs.cpp"

@@ -1,5 +1,7 @@
 #include "mac/LMainWindow.h"
 
+#include "mac/LMainMenu.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -532,6 +534,7 @@ bool LMainWindow::LayoutControls(int w, int h)
 {
     int top = 0;
     int width = w, height = h;
+    LMainMenu::MenuBarLayout(*this, top, width, height);
     TabbedToolBarLayout(top, width, height);
     int bottom = h;
     StatusBarLayout(GetRootView(), w, bottom);
@@ -544,6 +547,87 @@ bool LMainWindow::LayoutControls(int w, int h)
 void LMainWindow::LayoutControls(int x, int y, int w, int h)
 {
     LMacKeyDialog<LDialog>::LayoutControls(x, y, w, h);
+}
+
+void LMainWindow::EnableMenuItem(int id, bool enable)
+{
+    LCocoaMenuImpl::EnableItem(LMainMenu::GetMenuBar(), id, enable);
+}
+
+void LMainWindow::EnableMenuItemList(const int* ids, bool enable)
+{
+    LMainMenu::EnableMenuItemList(ids, enable);
+}
+
+void LMainWindow::EnableMenuItemRange(int first, int last, bool enable)
+{
+    LMainMenu::EnableMenuItemRange(first, last, enable);
+}
+
+void LMainWindow::EnableMenuItems(const int* ids, bool enable)
+{
+    LMainMenu::EnableMenuItemList(ids, enable);
+}
+
+void LMainWindow::CheckMenuItem(int id, bool check)
+{
+    LCocoaMenuImpl::CheckItem(LMainMenu::GetMenuBar(), id, check);
+}
+
+void LMainWindow::CheckMenuRadioItem(int first, int last, int checked)
+{
+    LMainMenu::CheckMenuRadioItem(first, last, checked);
+}
+
+void LMainWindow::SetMenuItemText(int id, const char* text)
+{
+    LMainMenu::SetMenuTitle(id, text);
+}
+
+void LMainWindow::SetMenuItemText(int id, const char* text, unsigned key)
+{
+    LMainMenu::SetMenuTitle(id, text);
+    if (key)
+        LCocoaMenuImpl::SetItemShortcut(LMainMenu::GetMenuBar(), id, LKey(key));
+}
+
+void LMainWindow::SetMenuItemText(int id, const char* text, const LKeyToCommandMap* keys, unsigned long count)
+{
+    LMainMenu::SetMenuTitle(id, text);
+    LMainMenu::SetMenuShortcut(id, keys, count);
+}
+
+void LMainWindow::RemoveMenuItem(int id)
+{
+    // Each pass takes the items of one submenu; bounded in case the
+    // menu answers strangely.
+    PMenu* bar = LMainMenu::GetMenuBar();
+    for (int pass = 0; pass < 1000; ++pass) {
+        PMenu* owner = nullptr;
+        unsigned long index = 0;
+        if (!LCocoaMenuImpl::FindFirstItem(bar, id, owner, index) || !owner)
+            return;
+        if (!LCocoaMenuImpl::RemoveItem(owner, id))
+            return;
+    }
+}
+
+void LMainWindow::InsertMenuItem(int before, int id, const char* text, unsigned key)
+{
+    LMainMenu::InsertMenuItem(id, before, text);
+    if (key)
+        LCocoaMenuImpl::SetItemShortcut(LMainMenu::GetMenuBar(), id, LKey(key));
+}
+
+void LMainWindow::InsertMenuItemSeparator(int before)
+{
+    LMainMenu::InsertMenuSeparator(before, 0);
+}
+
+void LMainWindow::InsertMenuItemSeparator(int menu, int before)
+{
+    (void)menu;
+    LMainMenu::InsertMenuSeparator(before, 0);
 }
 
 void LMainWindow::WindowSizeSettingsStore(const char* section)

@@ -124,6 +124,22 @@ public:
     void LayoutControls(int x, int y, int w, int h) override;
     void WindowSizeSettingsStore(const char* section) override;
 
+    // --- Menu items: on the menu bar (LMainMenu) ----------------------
+    void EnableMenuItem(int id, bool enable) override;
+    void EnableMenuItemList(const int* ids, bool enable) override;
+    void EnableMenuItemRange(int first, int last, bool enable) override;
+    void EnableMenuItems(const int* ids, bool enable) override;
+    void CheckMenuItem(int id, bool check) override;
+    void CheckMenuRadioItem(int first, int last, int checked) override;
+    void SetMenuItemText(int id, const char* text) override;
+    void SetMenuItemText(int id, const char* text, unsigned key) override;
+    void SetMenuItemText(int id, const char* text, const LKeyToCommandMap* keys, unsigned long count) override;
+    // Every item with the command, in whichever submenu.
+    void RemoveMenuItem(int id) override;
+    void InsertMenuItem(int before, int id, const char* text, unsigned key) override;
+    void InsertMenuItemSeparator(int before) override;
+    void InsertMenuItemSeparator(int menu, int before) override;
+
     // --- Closing -----------------------------------------------------------
     // False when a foreign modal window runs or the user keeps the program.
     bool CmExit();

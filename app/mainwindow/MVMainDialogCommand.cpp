@@ -159,21 +159,6 @@ void MainDialog::Command(int id, int extra)
     LMainWindow::Command(id, extra);
 }
 
-void MainDialog::SetTool(MVToolID tool, long extra)
-{
-    nToolID = tool;
-    // The note and rest entry tools are remembered for the ribbon's Notes
-    // and Rests buttons.
-    if (tool >= 10 && tool <= 23)
-        nGroupTools[(tool % 2 == 0) ? 1 : 2] = tool;
-    if (pFocusedView)
-        pFocusedView->SetTool(tool, extra);
-    for (int id : {4003, 4005, 4006})
-        SetToolBarItemCheck(id, id - kMainDialogToolCommandBase == int(tool));
-    SetToolBarItemCheck(1073, tool >= 10 && tool <= 23 && tool % 2 == 0);
-    SetToolBarItemCheck(1074, tool >= 10 && tool <= 23 && tool % 2 == 1);
-}
-
 void MainDialog::CmUndo()
 {
     if (pFocusedView)

@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <sys/statvfs.h>
 
+#include "app/dialogs/MVScoreDialogs.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MVMainDialogTables.h"
 #include "app/model/MVScore.h"
@@ -12,7 +13,10 @@
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
 #include "mac/LAlert.h"
+#include "mac/LMainMenu.h"
+#include "mac/LPopupMenu.h"
 #include "mac/LPaintControl.h"
+#include "platform/PView.h"
 #include "mac/LProblemReport.h"
 
 namespace {
@@ -31,10 +35,22 @@ MainDialog::MainDialog()
 {
     pWindow = this;
     bPlayNoteAtPlacement = SettingOn("PlayPitch");
+    bShowRadialMenu = SettingOn("ShowRadialMenu");
+    bShowNoteTools = SettingOn("ShowNoteTools");
+    bShowToolboxGroup = SettingOn("ShowToolboxGroup");
+    bShowPlayback = SettingOn("ShowPlayback");
+    {
+        char value[260];
+        LUserSettingGetString("Settings", "HideToolboxes", "", value);
+        bHideToolboxes = value[0] && value[0] != '0';
+    }
     nStandardScoreOpen = LUserSettingGet<int>("Settings", "StandardScoreOpen", 0);
     nTablatureScoreOpen = LUserSettingGet<int>("Settings", "TablatureScoreOpen", 0);
     nDrumScoreOpen = LUserSettingGet<int>("Settings", "DrumScoreOpen", 0);
     nNumberedScoreOpen = LUserSettingGet<int>("Settings", "NumberedScoreOpen", 0);
+    // No MIDI destination is listed yet: the saved device cannot be
+    // found, and the player keeps its default one.
+    midiRecorder.SetNotify(this);
 }
 
 MainDialog::~MainDialog()
@@ -42,15 +58,72 @@ MainDialog::~MainDialog()
     // The score windows go with the panel; nothing may point at them.
     pFocusedScoreWindow = nullptr;
     pFocusedView = nullptr;
+    // Owned windows that DestroyDialog did not get to.
+    delete pPartsDialog;
+    delete pScoreDialog;
+    delete pTranscriberWindow;
+    delete pKeyboardWindow;
+    delete pDockedKeyboardWindow;
 }
+
+namespace {
+
+// No experimental-feature offer runs in this build.
+bool MainDialogExperimentalOfferAvailable()
+{
+    return false;
+}
+
+// A pull tab on a view surface of its own, light, hidden until laid out.
+void MainDialogInitPullTab(MainDialog& window, LPullTab& tab, int id, const char* shown, const char* hidden)
+{
+    window.AddViewSurface(id, LPaintControlFlags{});
+    tab.Init(window, id);
+    tab.SetTabLabels(shown, hidden);
+    if (PView* view = tab.GetView())
+        view->SetToolTip("Show/Hide Panel");
+    MainDialog::SetPullTabLightTheme(tab);
+    window.ShowControl(id, false);
+}
+
+} // namespace
 
 void MainDialog::InitDialog()
 {
     pView = GetRootView();
+    // 1. The session folder.
     char session[260];
-    LFile::GetUserDataFolderAppSubFolder("Session", session);
+    if (LFile::GetUserDataFolderAppSubFolder("Session", session))
+        LFile::CreateFolderTree(session, 0700);
 
+    // 2. Messages; the button container has no buttons of its own yet.
+    HandleInterWinMessage(*this, 1);
+    HandleInterWinMessage(*this, 14);
+    HandleInterWinMessage(*this, 19);
+    HandleInterWinMessage(*this, 20);
+
+    // 3. The legacy recent-file list has no reader in this build: the
+    // recent files stay as they are.
+
+    // 4. The menu bar from the table and the key map. A second InitDialog
+    // of the process finds its rows built.
+    int rows = 0;
+    const LMenuItem* menu = MVMainDialogMenuRows(rows);
+    LMainMenu::AddApplicationMenuItems(*this);
+    LMainMenu::SetMenu(*this, menu, rows, keyMap, 88, this);
+    LMainMenu::AttachMenuBar(*this);
+    // The zoom steps, largest first; the submenu lists them smallest first.
+    static const int kZoom[] = {400, 300, 200, 150, 100, 75, 50, 33, 25, 10};
+    if (zoomPercentages.GetCount() == 0)
+        for (int z : kZoom)
+            zoomPercentages.Add(z);
+    InitSetZoomPercentageMenu();
+
+    // 5. The ribbon.
     TabbedToolBarInit(*this, MVMainDialogRibbonTabs(), nullptr, 0, kMainDialogRibbonId);
+    // 6. The Help menu's link list ("Video Tutorials", "notation/tutorial")
+    // waits for the help links; the Help menu itself is the standard one.
+    // 7. Shortcut hints and drop-downs.
     TabbedToolBarInitShortCutKeys(keyMap, 88);
     static const int kDropdowns[][2] = {
         {1106, 1107}, {1008, 1360}, {1350, 1351}, {1073, 1075}, {2026, 1075}, {2029, 1075}, {1074, 1076},
@@ -60,6 +133,7 @@ void MainDialog::InitDialog()
     for (const auto& d : kDropdowns)
         HandleToolBarItemDropdown(*this, d[0], d[1]);
 
+    // 8. The title-bar buttons.
     captionToolbar.Init(*this, keyMap, 88);
     captionToolbar.AddButton(330, 1000, "New");
     captionToolbar.AddButton(329, 1002, "Open");
@@ -67,17 +141,27 @@ void MainDialog::InitDialog()
     captionToolbar.AddButton(326, 1012, "Undo");
     captionToolbar.AddButton(327, 1013, "Redo");
 
-    for (int id : {1014, 1064, 1071, 2028, 2091, 2166, 3100, 2172, 2175, 2188})
+    // 9. What this build leaves out of the tables.
+    for (int id : {1014, 1064, 1071})
         HideToolBarItem(id, true);
+    EnableMenuItem(1015, false);
     EnableToolBarItem(1015, false);
     EnableToolBarItem(1340, false);
+    for (int id : {2028, 2091, 2166, 3100, 2172, 2175})
+        HideToolBarItem(id, true);
+    for (int id : {2092, 2093, 2094, 1383})
+        RemoveMenuItem(id);
+    if (!MainDialogExperimentalOfferAvailable())
+        HideToolBarItem(2188, true);
 
+    // 10. The start background.
     AddViewSurface(kMainDialogBackgroundId, LPaintControlFlags{});
     char text[260];
     std::snprintf(text, sizeof text,
                   "Get %s on your Phone by scanning this QR code with the camera on your device.", "Duveziz");
     startBackground.InitQRBackground(*this, kMainDialogBackgroundId, false, text, false);
 
+    // 11. The tab bar, hidden until a score opens.
     AddViewSurface(kMainDialogTabBarId, LPaintControlFlags{});
     std::snprintf(tabBar.closeButtonTooltip, sizeof tabBar.closeButtonTooltip, "Close tab  (%sW)", "Ctrl+");
     tabBar.ShowCloseButtons(true);
@@ -86,31 +170,161 @@ void MainDialog::InitDialog()
     tabBar.Init(*this, kMainDialogTabBarId);
     ShowControl(kMainDialogTabBarId, false);
 
+    // 13. The score panel and the note toolbox, hidden.
     scoreWindowPanel.Init(*this, 1, 1);
     scoreWindowPanel.ShowWindow(false);
+    noteToolbox.Init(*this, 1, 1);
+    noteToolbox.ShowWindow(false);
 
-    // The glyph outlines of the bundle's data folder.
-    char resources[260];
-    if (LGetBundleResourcesFolder(resources)) {
-        char paths[260];
-        LStringLongTemplate<char> report;
-        if (LFile::_MakeFilePath(paths, resources, "paths", ""))
-            MVPathManager::GetInstance().LoadFromFolder(paths, report);
-    }
+    // 14. The pull tabs.
+    MainDialogInitPullTab(*this, noteToolsPullTab, kMainDialogNoteToolsPullTabId, "Hide Note Tools",
+                          "Show Note Tools");
+    noteToolsPullTab.SetShowingContent(bShowNoteTools);
+    MainDialogInitPullTab(*this, toolboxPullTab, kMainDialogToolboxPullTabId, "Hide Toolbox", "Show Toolbox");
+    toolboxPullTab.SetFlipToRight(true);
+    toolboxPullTab.SetShowingContent(bShowToolboxGroup);
+    MainDialogInitPullTab(*this, playbackPullTab, kMainDialogPlaybackPullTabId, "Hide Play Controls",
+                          "Show Play Controls");
+    playbackPullTab.SetAlignment(kLPullTabAlignCentre);
+    playbackPullTab.SetShowingContent(bShowPlayback);
+
+    // 15. The toolbox group; the export submenu item stays out.
+    toolboxGroup.Init(*this, 1, 1);
+    toolboxGroup.ShowWindow(false);
+    RemoveMenuItem(1390);
+
+    // 16. The glyph outlines. A damaged folder is told once; the window
+    // opens all the same and draws without the missing glyphs.
+    LoadGlyphOutlines();
+
+    // 17. Becoming the key window: see EvActivate. 18. Dropped files.
+    DragDropInit(*this);
+    // 19.
     EnableControls();
+    // 20.
+    soundPlayer.SetNotify(this);
+    // 21, 22. The message ids are only checked: the binding of step 2
+    // receives them all. The devices and the docked keyboard join later.
     bInitialised = true;
+}
+
+void MainDialog::SetPullTabLightTheme(LPullTabBase& tab)
+{
+    auto colour = [](int r, int g, int b) { return LGuiColorRef(LGuiColor{uint16_t(r << 8), uint16_t(g << 8), uint16_t(b << 8)}); };
+    tab.SetDarkTabBackground(true);
+    tab.SetBgDarkColor(colour(240, 240, 240));
+    tab.SetTLabelTextColor(colour(0, 0, 0));
+    tab.SetArrowColor(colour(180, 180, 180));
+    tab.SetDarkBgBorder(colour(128, 128, 128));
+}
+
+void MainDialog::InitSetZoomPercentageMenu()
+{
+    LPopupMenu menu;
+    for (uint64_t i = zoomPercentages.GetCount(); i-- > 0;) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%d%%", zoomPercentages[i]);
+        LCocoaMenuImpl::AddItem(menu.GetMenu(), kMainDialogZoomCommandBase + int(i), text);
+    }
+    LMainMenu::SetSubMenuFromMainWindow(*this, 1290, menu);
+}
+
+bool MainDialog::LayoutControls(int w, int h)
+{
+    // Status text, then the MIDI state, then the time at the right.
+    const int parts[3] = {w / 3, w - int(45.0f * GetCharWidthPixels() + 0.5f), w};
+    StatusBarSetParts(3, parts);
+    return LMainWindow::LayoutControls(w, h);
+}
+
+void MainDialog::LoadGlyphOutlines()
+{
+    char resources[260];
+    char paths[260];
+    LStringLongTemplate<char> report;
+    bool loaded = false;
+    if (LGetBundleResourcesFolder(resources) && LFile::_MakeFilePath(paths, resources, "paths", ""))
+        loaded = MVPathManager::GetInstance().LoadFromFolder(paths, report);
+    else
+        report.Append("The glyph folder \"paths\" was not found.");
+    if (!loaded && !bGlyphFailureReported) {
+        bGlyphFailureReported = true;
+        glyphLoadReport = report.GetString();
+        std::fprintf(stderr, "Duveziz: glyph outlines: %s\n", report.GetString());
+    }
 }
 
 void MainDialog::DestroyDialog()
 {
-    // The score windows share this window's manager, which goes with it:
-    // they are destroyed now and deleted with the child windows, never
+    // 1. The player gets 51 waits of 100 ms to stop, never a 52nd.
+    midiPlayer.Stop();
+    for (int step = 0; step < kMainDialogPlayerWaitSteps && midiPlayer.GetState() != 0; ++step)
+        if (!WaitForPlayer(kMainDialogPlayerWaitMs))
+            break;
+    // 2.
+    TimerDestroy();
+    DragDropDestroy(*this);
+    // 3. The score windows share this window's manager, which goes with
+    // it: they are destroyed now and deleted with the child windows, never
     // later by the panel's destructor.
     pFocusedScoreWindow = nullptr;
     pFocusedView = nullptr;
     while (MVScoreWindow* w = scoreWindowPanel.GetFirst())
         scoreWindowPanel.CloseScoreWindow(w);
     scoreWindowPanel.Destroy();
+    noteToolbox.Destroy();
+    toolboxGroup.Destroy();
+    if (pDockedKeyboardWindow) {
+        pDockedKeyboardWindow->Destroy();
+        delete pDockedKeyboardWindow;
+        pDockedKeyboardWindow = nullptr;
+    }
+    // 4. The dialogs go before the members they show.
+    if (pPartsDialog && !bPartsDialogClosed)
+        MVStandInLog::Add("PartsDialog.Close");
+    delete pPartsDialog;
+    pPartsDialog = nullptr;
+    bPartsDialogClosed = true;
+    if (!bScoreDialogClosed || pScoreDialog)
+        MVStandInLog::Add("ScoreDialog.Close");
+    delete pScoreDialog;
+    pScoreDialog = nullptr;
+    bScoreDialogClosed = true;
+    // 5. The transcriber's sound cache joins with the transcriber.
+    // 6.
+    for (MVOwnedWindowStandIn** w : {&pTranscriberWindow, &pKeyboardWindow}) {
+        if (*w && (*w)->IsOpen())
+            (*w)->CloseWithCommand(LFourCharCode('n', 'o', 't', '!'));
+        delete *w;
+        *w = nullptr;
+    }
+    // 7.
+    if (midiRecorder.IsOpen())
+        midiRecorder.Close();
+}
+
+void MainDialog::EvActivate()
+{
+    if (bInitialised)
+        Command(1133, 0);
+}
+
+void MainDialog::EvInterWinMessage(int id, long data1, long data2)
+{
+    (void)id;
+    (void)data1;
+    (void)data2;
+}
+
+void MainDialog::EvTimer(int id)
+{
+    (void)id;
+}
+
+void MainDialog::EvDropFiles(LDroppedFileData& data)
+{
+    for (LDroppedFilesIterator it(data, false); it.HasPath(); it.Next())
+        Load(it.GetPath());
 }
 
 void MainDialog::EnableControls()
@@ -168,6 +382,10 @@ void MainDialog::EvWindowReady()
 void MainDialog::OnInstall()
 {
     LInstallerRenewFileTypeRegistration();
+    // The very first run opens maximised.
+    if (LUserSettingGet<int>("Settings", "Runs", 0) == 0 && LUserSettingGet<int>("MainWindow", "Width", 0) == 0 &&
+        LUserSettingGet<int>("MainWindow", "Height", 0) == 0)
+        LUserSettingSetString("MainWindow", "Maximized", "1");
 }
 
 void MainDialog::LayoutControls(int x, int y, int w, int h)

@@ -5,6 +5,7 @@
 // commands, keys and document operations that act on the focused score.
 
 #include "app/editor/MVToolID.h"
+#include "app/mainwindow/MVMainDialogStandIns.h"
 #include "app/mainwindow/MVScoreWindow.h"
 #include "app/model/MVScoreTypes.h"
 #include "library/core/LString.h"
@@ -12,7 +13,11 @@
 #include "library/widgets/LCaptionToolbar.h"
 #include "library/widgets/LReriruLogoQRBackgroundControl.h"
 #include "library/widgets/LTabBar.h"
+#include "library/widgets/LPullTab.h"
+#include "mac/LDragDrop.h"
+#include "mac/LInterWinMessage.h"
 #include "mac/LMainWindow.h"
+#include "mac/LTimerHandler.h"
 
 class LClipboard;
 struct LMidiEvent;
@@ -32,8 +37,22 @@ constexpr int kMainDialogTabBarId = 3001;
 constexpr int kMainDialogRibbonId = 1045;
 // The command that selects a tool: this plus the tool id.
 constexpr int kMainDialogToolCommandBase = 4000;
+// The pull tabs of the note tools, the toolbox group and the playback
+// controls.
+constexpr int kMainDialogNoteToolsPullTabId = 7001;
+constexpr int kMainDialogToolboxPullTabId = 7002;
+constexpr int kMainDialogPlaybackPullTabId = 7003;
+// How long DestroyDialog waits for the MIDI player to stop: steps of
+// 100 ms, at most 51 of them.
+constexpr unsigned kMainDialogPlayerWaitMs = 100;
+constexpr int kMainDialogPlayerWaitSteps = 51;
+// Command 1291 + i zooms to entry i of the zoom list.
+constexpr int kMainDialogZoomCommandBase = 1291;
 
-class MainDialog : public LMainWindow {
+class MainDialog : public LMainWindow,
+                   public LInterWinMessageHandler,
+                   public LTimerHandler,
+                   public LDragDropHandler {
 public:
     MainDialog();
     MainDialog(const MainDialog&) = delete;
@@ -56,6 +75,19 @@ public:
     // thread waits: the desktop's file type, when the user agreed to it.
     static void OnInstall();
     void CmSettings() override {}
+    // Becoming the key window hands the focused score the keyboard.
+    void EvActivate() override;
+    // Messages and timers of the window: none acted on yet.
+    void EvInterWinMessage(int id, long data1, long data2) override;
+    void EvTimer(int id) override;
+    // Each dropped file opens, in order.
+    void EvDropFiles(LDroppedFileData& data) override;
+    // One step of DestroyDialog's wait for the MIDI player; false when
+    // the window went meanwhile.
+    virtual bool WaitForPlayer(unsigned milliseconds) { return Wait(milliseconds); }
+    // From the shared "paths" folder; a failure is told once per process.
+    void LoadGlyphOutlines();
+    inline static bool bGlyphFailureReported = false;
 
     // --- Commands and keys (MVMainDialogCommand.cpp) -------------------
     void Command(int id, int extra) override;
@@ -65,7 +97,12 @@ public:
     bool EvChar(const char* text) override;
     // The ribbon's layout, the tab bar, the background and the panel.
     void LayoutControls(int x, int y, int w, int h) override;
-    using LMainWindow::LayoutControls;
+    // The status bar's parts, then the base's bars and the content.
+    bool LayoutControls(int w, int h) override;
+    // The light colours of the main window's pull tabs.
+    static void SetPullTabLightTheme(LPullTabBase& tab);
+    // The submenu of "Set Zoom Percentage": 10% first, 400% last.
+    void InitSetZoomPercentageMenu();
 
     // --- What the editor view reaches of the window --------------------
     // Refreshes the controls that follow the view's score; nothing for a
@@ -74,8 +111,14 @@ public:
     // Brings the panel and the focused score window on screen and lays
     // them out again; nothing without a focused window.
     virtual void UpdateScoreWindow();
-    // Makes the tool current and hands it to the focused view.
+    // Makes the tool current and hands it to the focused view; without a
+    // focused score only the family's ribbon image follows the tool
+    // (MVMainDialogTools.cpp).
     virtual void SetTool(MVToolID tool, long extra);
+    // The family's ribbon image and remembered tool.
+    void SetDefaultNotation(MVToolID tool);
+    // The three note items change their check together: true for those.
+    bool IsNoteToolbarItemCheck(int item, bool check);
     // Selects the note or rest entry tool of the note type.
     virtual void SetNoteTool(MVNoteType type, bool rest);
     // Writes the MIDI input status into status bar text slot 1.
@@ -200,12 +243,54 @@ public:
     // The remembered tool of each tool group: select, note, rest, dynamics,
     // accent, octave line, pedal line, relationship, volta.
     int nGroupTools[9] = {3, 14, 15, 37, 45, 118, 123, 24, 52};
-    MVPartsDialog* pPartsDialog = nullptr; // null while closed; not owned
-    MVScoreDialog* pScoreDialog = nullptr; // null while closed; not owned
+    // The ribbon item last checked for a tool.
+    int nCheckedToolBarItem = 0;
+    MVPartsDialog* pPartsDialog = nullptr; // owned; null while none
+    MVScoreDialog* pScoreDialog = nullptr; // owned; null while none
     LMacWindow* pWindow = nullptr;         // the window object (this)
     PView* pView = nullptr;                // its root view once it exists
     bool bFirstStart = true;
     bool bPlayNoteAtPlacement = true;
+    bool bPlaybackAvailable = false;
+    bool bPlayRepeats = true;
+    bool bPlaying = false;
+    bool bKeyHandlingSuspended = false;
+    bool bScoreDialogClosed = true;
+    bool bPartsDialogClosed = true;
+    bool bHideToolboxes = false;
+    bool bShowRadialMenu = true;
+    bool bShowNoteTools = true;
+    bool bShowToolboxGroup = true;
+    bool bShowPlayback = true;
+    bool bPlaybackControlsShown = true;
+    bool bMetronomeEnabled = false;
+    bool bTranscriberUsed = false;
+    bool bKeyboardDocked = false;
+    int nTempoBeatDuration[2] = {7, -1};
+    int nTempo = 0;
+    int nLastScrolledPlaybackPosition = -1;
+    int nPlaybackMetronomePosition = -1;
+    int nLastDrumMap = -1;
+    int nChordDisplayGuidance = 0;
+    float fMidiInputTempoEstimate[2] = {5.0f, 120.0f};
+    // 400% down to 10%, filled by InitDialog.
+    LVector<int> zoomPercentages;
+    // Later subsystems' places (MVMainDialogStandIns.h).
+    MVMidiPlayerStandIn midiPlayer;
+    MVMidiRecorderStandIn midiRecorder;
+    MVAudioMixerStandIn audioMixer{false};
+    MVSoundPlayerStandIn soundPlayer;
+    MVTimeDisplayStandIn timeDisplay{"0:00:00.000", ""};
+    MVEmbeddedPanelStandIn noteToolbox{"note toolbox"};
+    MVEmbeddedPanelStandIn toolboxGroup{"toolbox group"};
+    MVOwnedWindowStandIn* pTranscriberWindow = nullptr; // owned
+    MVOwnedWindowStandIn* pKeyboardWindow = nullptr;    // owned
+    LEmbeddedWindow* pDockedKeyboardWindow = nullptr;   // owned
+    LPullTabVertical noteToolsPullTab;
+    LPullTabVertical toolboxPullTab;
+    LPullTab playbackPullTab;
+    // The glyph folder's first failure, reported once.
+    LStringLongTemplate<char> glyphLoadReport;
     bool bExportRunning = false;
     bool bInitialised = false;
     // Counters of created scores by the type of their first stave.

@@ -1,0 +1,101 @@
+#pragma once
+
+// Places kept in the main window for the parts that join it later: the
+// MIDI player and recorder, the audio mixer and player, the time display,
+// the note toolbox and the toolbox group. Each takes the calls the window
+// makes of it and does nothing else yet. A test may hand them a log that
+// records every call in order.
+
+#include "library/core/LStringList.h"
+#include "mac/LEmbeddedWindow.h"
+
+class MVStandInLog {
+public:
+    inline static LStringListTemplate<char>* pLog = nullptr; // not owned; null: no record
+    static void Add(const char* call)
+    {
+        if (pLog)
+            pLog->Add(call);
+    }
+};
+
+class MVMidiPlayerStandIn {
+public:
+    void SetDevice(int index)
+    {
+        nDevice = index;
+        MVStandInLog::Add("MidiPlayer.SetDevice");
+    }
+    void Stop()
+    {
+        MVStandInLog::Add("MidiPlayer.Stop");
+        if (!bNeverStops)
+            nState = 0;
+    }
+    int GetState() const { return nState; }
+
+    int nDevice = 0;
+    int nState = 0; // 0 stopped
+    bool bNeverStops = false;
+};
+
+class MVMidiRecorderStandIn {
+public:
+    void SetNotify(void* target) { pNotify = target; }
+    bool IsOpen() const { return bOpen; }
+    bool Close()
+    {
+        MVStandInLog::Add("MidiRecorder.Close");
+        bOpen = false;
+        return true;
+    }
+
+    void* pNotify = nullptr;
+    bool bOpen = false;
+};
+
+class MVSoundPlayerStandIn {
+public:
+    void SetNotify(void* target)
+    {
+        pNotify = target;
+        MVStandInLog::Add("SoundPlayer.SetNotify");
+    }
+    void* pNotify = nullptr;
+};
+
+class MVAudioMixerStandIn {
+public:
+    explicit MVAudioMixerStandIn(bool flag) : bFlag(flag) {}
+    bool bFlag;
+};
+
+class MVTimeDisplayStandIn {
+public:
+    MVTimeDisplayStandIn(const char* time, const char* label) : szTime(time), szLabel(label) {}
+    const char* szTime;
+    const char* szLabel;
+};
+
+// An embedded panel without controls of its own yet.
+class MVEmbeddedPanelStandIn : public LEmbeddedWindow {
+public:
+    explicit MVEmbeddedPanelStandIn(const char* name) : LEmbeddedWindow(false, false, false), szName(name) {}
+    void InitDialog() override {}
+    const char* szName;
+};
+
+// A window of its own that the main window may own (the transcriber, the
+// on-screen keyboard): open or not, closed with a command.
+class MVOwnedWindowStandIn {
+public:
+    virtual ~MVOwnedWindowStandIn() = default;
+    virtual bool IsOpen() const { return bOpen; }
+    virtual void CloseWithCommand(int command)
+    {
+        (void)command;
+        MVStandInLog::Add("OwnedWindow.Close");
+        bOpen = false;
+    }
+    bool bOpen = true;
+};
