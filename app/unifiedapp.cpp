@@ -186,6 +186,7 @@
 #include "app/tools/MVInsertPitchOperation.cpp"
 #include "app/tools/MVMovePitchOperation.cpp"
 #include "app/tools/MVMoveMultiplePitchOperation.cpp"
+#include "app/tools/MVLyricOperations.cpp"
 #include "app/playback/MVScoreToMidi.cpp"
 #include "app/playback/MVScoreToMidiNotes.cpp"
 #include "app/playback/MVScoreToMidiDynamics.cpp"
