@@ -15,6 +15,7 @@
 #include "app/scene/MVLyricNodes.h"
 #include "app/scene/MVTextMeasure.h"
 #include "mac/LGuiCursor.h"
+#include "mac/LKeyHandler.h"
 #include "mac/LPaintSurface.h"
 
 namespace {
@@ -669,6 +670,20 @@ MVOperationState MVLyricTextOperation::EvKeyDown(LKey key, bool& handled)
         return MVEditTextOperation<MVLyric>::EvKeyDown(key, handled);
     }
     return MVOperationContinue;
+}
+
+MVOperationState MVLyricTextOperation::EvChar(const char* text, bool& handled)
+{
+    // An input method hands plain keys on as text: Space, the hyphen and
+    // the underscore still move on when that is the key that made them.
+    if (bEditing && text && text[0] && !text[1]) {
+        const unsigned down = LKeyHandler::KeyDown.GetValue();
+        const char c = text[0];
+        if ((c == ' ' && down == kKeySpace) || (c == '-' && down == kKeyHyphen) ||
+            (c == '_' && down == (kKeyHyphen | kLKeyShift)))
+            return EvKeyDown(LKey(down), handled);
+    }
+    return MVEditTextOperation<MVLyric>::EvChar(text, handled);
 }
 
 void MVLyricTextOperation::Cancel()

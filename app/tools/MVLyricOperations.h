@@ -86,6 +86,7 @@ public:
     MVOperationState EvLButtonUp() override;
     MVOperationState EvRButtonUp() override;
     MVOperationState EvKeyDown(LKey key, bool& handled) override;
+    MVOperationState EvChar(const char* text, bool& handled) override;
     MVOperationState Start() override;
     void Cancel() override;
     ~MVLyricTextOperation() override;

@@ -11,6 +11,7 @@
 #include "app/commands/MVCommand.h"
 #include "app/model/MVNote.h"
 #include "app/tools/MVLyricOperations.h"
+#include "mac/LKeyHandler.h"
 #include "tests/support/MVEditorFixture.h"
 
 namespace {
@@ -334,6 +335,39 @@ TEST_F(MVMoveLyric, TheLyricNodeClickMovesAndItsDoubleClickEdits)
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->GetOperationType(), kMVOperationEditLyricText);
     delete edit;
+}
+
+} // namespace
+
+namespace {
+
+// Under an input method a plain Space or hyphen reaches the box as text
+// only; the key that made it still moves on, and what it cannot mean is
+// typed.
+TEST_F(MVLyricOperations, KeysTheInputMethodTurnsIntoTextStillMoveOn)
+{
+    StartAt(N(0), 1);
+    m_main.pFocusedView = view.get();
+    LKeyHandler::KeyDown = LKey('L');
+    EXPECT_TRUE(m_main.IMEControlHasFocus());
+    EXPECT_TRUE(m_main.EvChar("la"));
+    LKeyHandler::KeyDown = LKey('-');
+    m_main.EvChar("-");
+    LKeyHandler::KeyDown = LKey('L');
+    m_main.EvChar("lu");
+    LKeyHandler::KeyDown = LKey(' ' | kLKeyControl);
+    m_main.EvChar(" ");
+    LKeyHandler::KeyDown = LKey(' ');
+    m_main.EvChar(" ");
+    LKeyHandler::KeyDown = LKey();
+    EXPECT_EQ(Text(N(0)->SearchLyricVerse(1)), "la");
+    EXPECT_TRUE(N(0)->SearchLyricVerse(1)->bHyphen);
+    EXPECT_EQ(Text(N(2)->SearchLyricVerse(1)), "lu ");
+    // A composition goes to the box's editor.
+    LKeyIMEEventData start(LKeyIMEEventData::kCompositionStart);
+    m_main.EvIMEChanged(start);
+    ASSERT_NE(Op(), nullptr);
+    EXPECT_TRUE(Op()->IsEditing());
 }
 
 } // namespace
