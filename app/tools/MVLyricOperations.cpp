@@ -20,28 +20,28 @@
 
 namespace {
 
-constexpr unsigned kKeyTab = LKeyValueOfCode(kLKeyCodeTab);
-constexpr unsigned kKeyReturn = LKeyValueOfCode(kLKeyCodeReturn);
-constexpr unsigned kKeyEscape = LKeyValueOfCode(kLKeyCodeEscape);
-constexpr unsigned kKeyLeft = LKeyValueOfCode(kLKeyCodeLeft);
-constexpr unsigned kKeyRight = LKeyValueOfCode(kLKeyCodeRight);
-constexpr unsigned kKeyUp = LKeyValueOfCode(kLKeyCodeUp);
-constexpr unsigned kKeyDown = LKeyValueOfCode(kLKeyCodeDown);
-constexpr unsigned kKeySpace = ' ';
-constexpr unsigned kKeyHyphen = '-';
-constexpr float kMillimetresPerPoint = 0.35277778f;
-constexpr float kLyricStep = 0.125f;
+constexpr unsigned kLyricOpKeyTab = LKeyValueOfCode(kLKeyCodeTab);
+constexpr unsigned kLyricOpKeyReturn = LKeyValueOfCode(kLKeyCodeReturn);
+constexpr unsigned kLyricOpKeyEscape = LKeyValueOfCode(kLKeyCodeEscape);
+constexpr unsigned kLyricOpKeyLeft = LKeyValueOfCode(kLKeyCodeLeft);
+constexpr unsigned kLyricOpKeyRight = LKeyValueOfCode(kLKeyCodeRight);
+constexpr unsigned kLyricOpKeyUp = LKeyValueOfCode(kLKeyCodeUp);
+constexpr unsigned kLyricOpKeyDown = LKeyValueOfCode(kLKeyCodeDown);
+constexpr unsigned kLyricOpKeySpace = ' ';
+constexpr unsigned kLyricOpKeyHyphen = '-';
+constexpr float kLyricOpMillimetresPerPoint = 0.35277778f;
+constexpr float kLyricOpLyricStep = 0.125f;
 // Where a syllable typed on to the next note stands before it.
-constexpr float kNewLyricNoteOffset = -0.1625f;
+constexpr float kLyricOpNewLyricNoteOffset = -0.1625f;
 
-MVNote* PlainNote(MVBaseNote* note)
+MVNote* LyricOpPlainNote(MVBaseNote* note)
 {
     return note && note->GetNoteClassType() == MVNoteClassNote ? static_cast<MVNote*>(note) : nullptr;
 }
 
-MVPickable* NodeUnderPointer(MVEditorView& view) { return view.GetLiveNode(view.pFocusLink); }
+MVPickable* LyricOpNodeUnderPointer(MVEditorView& view) { return view.GetLiveNode(view.pFocusLink); }
 
-bool SameBinding(const MVCellBinding& a, const MVCellBinding& b)
+bool LyricOpSameBinding(const MVCellBinding& a, const MVCellBinding& b)
 {
     return static_cast<MVBaseNote*>(a.note) == static_cast<MVBaseNote*>(b.note) && std::fabs(a.x - b.x) < 1e-4f &&
            std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.xOffset - b.xOffset) < 1e-4f;
@@ -61,7 +61,7 @@ MVEditTextOperation<T>::~MVEditTextOperation() = default;
 template <class T>
 MVNote* MVEditTextOperation<T>::AnchorNote() const
 {
-    return PlainNote(binding.note);
+    return LyricOpPlainNote(binding.note);
 }
 
 template <class T>
@@ -115,7 +115,7 @@ void MVEditTextOperation<T>::ShowTextEdit(const char* text)
     area.SetString("");
     editor.MoveCursor(uint64_t(0));
     editor.SetFont(font.GetFamily());
-    editor.SetFontSize(font.size / kMillimetresPerPoint);
+    editor.SetFontSize(font.size / kLyricOpMillimetresPerPoint);
     editor.SetBold((font.style & LFontAttributes::kBold) != 0);
     editor.SetItalic((font.style & LFontAttributes::kItalic) != 0);
     editor.SetUnderline((font.style & LFontAttributes::kUnderline) != 0);
@@ -178,7 +178,7 @@ MVOperationState MVEditTextOperation<T>::EvMouseMove()
     binding.note = nullptr;
     _UpdateBinding(line, pView, false, fLift);
     pView->UpdateFocus();
-    if (NodeUnderPointer(*pView))
+    if (LyricOpNodeUnderPointer(*pView))
         return MVOperationContinue;
     MVScoreLocation location;
     pView->pScore->ComputeLocation(pView->ptCursor, location, fLocationTolerance);
@@ -227,7 +227,7 @@ MVOperationState MVEditTextOperation<T>::EvKeyDown(LKey key, bool& handled)
         handled = true;
         return MVOperationContinue;
     }
-    if (v == kKeyEscape) {
+    if (v == kLyricOpKeyEscape) {
         handled = true;
         return MVOperationFinished;
     }
@@ -303,7 +303,7 @@ void MVEditTextOperation<T>::Draw(LPaintContext& context, const LMatrix<float>& 
         area.Paint(painter, editor.GetBounds());
         return;
     }
-    if (!NodeUnderPointer(*pView) && (!bAnchorRequired || binding.note))
+    if (!LyricOpNodeUnderPointer(*pView) && (!bAnchorRequired || binding.note))
         _DrawBinding(context, transform, line, pView, MVHandleNone, fLift);
 }
 
@@ -319,7 +319,7 @@ void MVLyricTextOperation::DeletePendingLyric()
     if (!bNewObject || !pObject)
         return;
     if (pView && pView->pScore) {
-        MVNote* note = PlainNote(pObject->binding.note);
+        MVNote* note = LyricOpPlainNote(pObject->binding.note);
         bool listed = false;
         for (MVLyric* l = note ? note->lyrics.GetHead() : nullptr; l && !listed; l = l->next)
             listed = l == pObject;
@@ -360,7 +360,7 @@ MVOperationState MVLyricTextOperation::Start()
 
 void MVLyricTextOperation::StartEditLyric(MVLyric* lyric)
 {
-    if (!pView || !pView->pScore || !lyric || !PlainNote(lyric->binding.note))
+    if (!pView || !pView->pScore || !lyric || !LyricOpPlainNote(lyric->binding.note))
         return;
     SaveIfAutoSavePending();
     nCurrentVerse = lyric->verse;
@@ -493,7 +493,7 @@ unsigned char MVLyricTextOperation::ChooseVerse(MVNote& note)
                         continue;
                     const LPointTemplate<float> at =
                         _ComputeAbsolutionPositionFromCellBinding(lyric->binding, score, c);
-                    if (std::fabs(at.y - liftedY) > kLyricStep * unit)
+                    if (std::fabs(at.y - liftedY) > kLyricOpLyricStep * unit)
                         continue;
                     const float dx = std::fabs(at.x - bound.x);
                     if (!best || dx < bestDx) {
@@ -516,7 +516,7 @@ MVOperationState MVLyricTextOperation::EvLButtonUp()
         editor.EvLButtonUp();
         return MVOperationContinue;
     }
-    MVPickable* node = NodeUnderPointer(*pView);
+    MVPickable* node = LyricOpNodeUnderPointer(*pView);
     if (node && node->GetPickableType() == kMVPickableTypeLyric) {
         MVLyric* lyric = static_cast<MVLyricNode*>(node)->GetLyric();
         DeletePendingLyric();
@@ -551,7 +551,7 @@ bool MVLyricTextOperation::EditOrStartAt(MVNote& note)
         return true;
     }
     binding.note = &note;
-    binding.xOffset = kNewLyricNoteOffset;
+    binding.xOffset = kLyricOpNewLyricNoteOffset;
     pCell = note.GetCell();
     return StartNewLyric(*pView, nCurrentVerse);
 }
@@ -630,7 +630,7 @@ bool MVLyricTextOperation::StartNextVerse()
     } else {
         const LFontAttributes& was = score.GetLyricFont(old);
         const LFontAttributes& next = score.GetLyricFont(nCurrentVerse);
-        binding.y = (was.size - was.GetAscent()) / unit + binding.y + kLyricStep + next.GetAscent() / unit;
+        binding.y = (was.size - was.GetAscent()) / unit + binding.y + kLyricOpLyricStep + next.GetAscent() / unit;
     }
     font = score.GetLyricFont(nCurrentVerse);
     return StartNewLyric(*pView, nCurrentVerse);
@@ -642,28 +642,28 @@ MVOperationState MVLyricTextOperation::EvKeyDown(LKey key, bool& handled)
     if (!bEditing || !pView)
         return MVOperationContinue;
     const unsigned v = key.GetValue();
-    if (v == (kKeySpace | kLKeyControl) || v == (kKeyHyphen | kLKeyControl))
+    if (v == (kLyricOpKeySpace | kLKeyControl) || v == (kLyricOpKeyHyphen | kLKeyControl))
         return MVEditTextOperation<MVLyric>::EvKeyDown(key, handled);
     handled = true;
-    if (v == kKeySpace || v == kKeyTab || v == (kKeyRight | kLKeyCommand)) {
+    if (v == kLyricOpKeySpace || v == kLyricOpKeyTab || v == (kLyricOpKeyRight | kLKeyCommand)) {
         FinishCurrentLyric(false, false);
         StartNextLyric();
-    } else if (v == kKeyHyphen) {
+    } else if (v == kLyricOpKeyHyphen) {
         FinishCurrentLyric(true, false);
         StartNextLyric();
-    } else if (v == (kKeyHyphen | kLKeyShift)) {
+    } else if (v == (kLyricOpKeyHyphen | kLKeyShift)) {
         FinishCurrentLyric(false, true);
         StartNextLyric();
-    } else if (v == kKeyReturn) {
+    } else if (v == kLyricOpKeyReturn) {
         if (nCurrentVerse >= 1 && nCurrentVerse <= 4) {
             FinishCurrentLyric(false, false);
             if (!StartNextVerse())
                 return MVOperationCancelled;
         }
-    } else if (v == kKeyEscape) {
+    } else if (v == kLyricOpKeyEscape) {
         FinishCurrentLyric(pObject && pObject->bHyphen, pObject && pObject->bExtender);
         return MVOperationFinished;
-    } else if (v == (kKeyLeft | kLKeyCommand)) {
+    } else if (v == (kLyricOpKeyLeft | kLKeyCommand)) {
         FinishCurrentLyric(false, false);
         StartPreviousLyric();
     } else {
@@ -679,8 +679,8 @@ MVOperationState MVLyricTextOperation::EvChar(const char* text, bool& handled)
     if (bEditing && text && text[0] && !text[1]) {
         const unsigned down = LKeyHandler::KeyDown.GetValue();
         const char c = text[0];
-        if ((c == ' ' && down == kKeySpace) || (c == '-' && down == kKeyHyphen) ||
-            (c == '_' && down == (kKeyHyphen | kLKeyShift)))
+        if ((c == ' ' && down == kLyricOpKeySpace) || (c == '-' && down == kLyricOpKeyHyphen) ||
+            (c == '_' && down == (kLyricOpKeyHyphen | kLKeyShift)))
             return EvKeyDown(LKey(down), handled);
     }
     return MVEditTextOperation<MVLyric>::EvChar(text, handled);
@@ -702,7 +702,7 @@ void MVLyricTextOperation::Cancel()
 MVMoveLyricOperation::MVMoveLyricOperation(MVLyric* lyric) : pLyric(lyric)
 {
     if (lyric) {
-        pStartNote = PlainNote(lyric->binding.note);
+        pStartNote = LyricOpPlainNote(lyric->binding.note);
         binding = lyric->binding;
         startBinding = lyric->binding;
     }
@@ -721,7 +721,7 @@ MVOperationState MVMoveLyricOperation::Start()
         bDeferred = false;
     } else {
         nDragState = 2;
-        MVPickable* node = NodeUnderPointer(*pView);
+        MVPickable* node = LyricOpNodeUnderPointer(*pView);
         if (node && node->GetPickableType() == kMVPickableTypeLyric) {
             pView->SetCapture();
             bCaptured = true;
@@ -734,7 +734,7 @@ MVOperationState MVMoveLyricOperation::Start()
     grab.y = (bound.y - pView->ptCursor.y) / unit;
     startBinding = pLyric->binding;
     binding = pLyric->binding;
-    pStartNote = PlainNote(pLyric->binding.note);
+    pStartNote = LyricOpPlainNote(pLyric->binding.note);
     return MVOperationContinue;
 }
 
@@ -766,7 +766,7 @@ MVOperationState MVMoveLyricOperation::EvLButtonUp()
 {
     if (!pView || !pView->pScore || !pLyric)
         return MVOperationCancelled;
-    if (nDragState == 2 && !SameBinding(pLyric->binding, startBinding))
+    if (nDragState == 2 && !LyricOpSameBinding(pLyric->binding, startBinding))
         pView->AddCommand(new (std::nothrow) MVMoveLyricCommand(*pView->pScore, pStartNote, pLyric, startBinding));
     if (bCaptured) {
         LPaintControl::ReleaseCapture();
@@ -783,20 +783,20 @@ MVOperationState MVMoveLyricOperation::EvKeyDown(LKey key, bool& handled)
     if (!pView || !pView->pScore || !pLyric)
         return MVOperationCancelled;
     const unsigned v = key.GetValue();
-    if (v != kKeyLeft && v != kKeyRight && v != kKeyUp && v != kKeyDown)
+    if (v != kLyricOpKeyLeft && v != kLyricOpKeyRight && v != kLyricOpKeyUp && v != kLyricOpKeyDown)
         return MVOperationContinue;
     // Each nudge undoes on its own: its command holds the binding just
     // before it, not the one the drag began with.
     const MVCellBinding before = pLyric->binding;
-    MVNote* beforeNote = PlainNote(before.note);
+    MVNote* beforeNote = LyricOpPlainNote(before.note);
     binding = before;
-    if (v == kKeyLeft)
-        binding.xOffset -= kLyricStep;
-    else if (v == kKeyRight)
-        binding.xOffset += kLyricStep;
+    if (v == kLyricOpKeyLeft)
+        binding.xOffset -= kLyricOpLyricStep;
+    else if (v == kLyricOpKeyRight)
+        binding.xOffset += kLyricOpLyricStep;
     else {
-        binding.y += v == kKeyDown ? kLyricStep : -kLyricStep;
-        binding.y = std::round(binding.y / kLyricStep) * kLyricStep;
+        binding.y += v == kLyricOpKeyDown ? kLyricOpLyricStep : -kLyricOpLyricStep;
+        binding.y = std::round(binding.y / kLyricOpLyricStep) * kLyricOpLyricStep;
     }
     Apply();
     if (beforeNote)
