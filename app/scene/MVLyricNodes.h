@@ -32,7 +32,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     MVOperation* EvClick() override;
     MVOperation* EvDoubleClick() override;
-    MVOperation* EvDelete() override { return nullptr; }
+    MVOperation* EvDelete() override;
     void EvPopupMenu() override {}
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeLyric; }
