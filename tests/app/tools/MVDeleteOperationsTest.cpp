@@ -10,7 +10,9 @@
 
 #include "app/commands/MVCommand.h"
 #include "app/commands/MVBarExchangeCommands.h"
+#include "app/commands/MVConnectionCommands.h"
 #include "app/commands/MVTextCommands.h"
+#include "app/model/MVTuplet.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVPitchConnections.h"
@@ -148,6 +150,33 @@ TEST_F(MVDeleteOperations, EachClassDeletesItsObjectInOneUndoableStep)
                     !N(1, 1, 0)->GetArticulationMark(MVAccentStaccato);
          },
          1},
+        {"linked tuplet",
+         [&] {
+             MVTuplet* t = mvtest::AttachTestTuplet(Score(), N(0, 0, 0), N(0, 0, 1), nullptr);
+             mvtest::AttachTestTuplet(Score(), N(0, 1, 0), N(0, 1, 1), nullptr);
+             Show();
+             return t->links.GetCount() ? t->links[0] : nullptr;
+         },
+         "Delete Tuplet", [&] { return !N(0, 0, 0)->GetTuplet() && !N(0, 1, 0)->GetTuplet(); }, 1},
+        {"linked string articulation",
+         [&] {
+             view->DoCommand(MVCreateStringArticulationExecution(Score(), MVStringArticulationHammerOn, true,
+                                                                 P(0, 0, 0), P(0, 0, 1)));
+             view->AddLinkedStringArticulation(*P(0, 0, 0), *P(0, 0, 1), MVStringArticulationHammerOn);
+             Show();
+             MVStringArticulation* a = P(0, 0, 0)->Marks().stringArticulation;
+             return a && a->links.GetCount() ? a->links[0] : nullptr;
+         },
+         "Delete string articulation",
+         [&] { return !P(0, 0, 0)->Marks().stringArticulation && !P(0, 1, 0)->Marks().stringArticulation; }, 1},
+        {"linked bend",
+         [&] {
+             view->SetLinkedBend(*P(1, 0, 0), MVEditorView::GuitarBendPreset(0));
+             Show();
+             MVBend* bend = P(1, 0, 0)->Marks().bend;
+             return bend ? &bend->link : nullptr;
+         },
+         "Delete pitch bend", [&] { return !P(1, 0, 0)->Marks().bend && !P(1, 1, 0)->Marks().bend; }, 1},
         {"bar line inside a system", [&] { return &Score().bars[0]->links[MVBar::kLinkEndBarLine]; },
          "Delete Bar Line", [&] { return Score().barCount == 3; }, 1},
         {"multi-measure rest's bar line",
