@@ -398,3 +398,69 @@ TEST_F(MVLyricTextActions, DeleteVerseTakesTheWholeVoiceAndAlignLevelsIt)
 }
 
 } // namespace
+
+namespace {
+
+// The context menus' copy, delete and paste on one object.
+TEST_F(MVLyricTextActions, PasteAfterAPitchPastesAndLeavesNoStaleHighlight)
+{
+    MVPitch* source = Note(0, 0, 0)->pitches[0];
+    view->pContextItem = source;
+    view->nContextItemKind = 7;
+    view->CopyPitchInFocus();
+    ASSERT_FALSE(Clipboard().empty());
+
+    // An old range elsewhere, highlighted.
+    view->SetBarSelection(2, 1, 0);
+    view->ComputeSelectionRect();
+    MVPitch* target = Note(1, 0, 1)->pitches[0];
+    const uint32_t count = view->commandStack.count;
+    view->PitchPasteAfter(*target);
+    // The paste ran at the pitch.
+    EXPECT_GT(view->commandStack.count, count);
+    // Whatever range the paste left, the highlight is that range's, not
+    // the old one's.
+    std::vector<LBoundingBox2T<float>> shown(view->vecBarSelectionRects.begin(), view->vecBarSelectionRects.end());
+    view->ComputeSelectionRect();
+    std::vector<LBoundingBox2T<float>> fresh(view->vecBarSelectionRects.begin(), view->vecBarSelectionRects.end());
+    ASSERT_EQ(shown.size(), fresh.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].left, fresh[i].left);
+        EXPECT_EQ(shown[i].top, fresh[i].top);
+    }
+
+}
+
+TEST_F(MVLyricTextActions, MenuItemsCopyDeleteAndPasteTheContextLyric)
+{
+    MVLyric* lyric = Lyric(Note(0, 0, 0), 1, "go");
+    view->pFocusLink = &lyric->link;
+    // Delete (105) goes through the lyric node's own deletion.
+    Context(lyric);
+    view->PaintControlCommand(105, 0);
+    EXPECT_EQ(Newest(), "Delete lyric");
+    EXPECT_EQ(Note(0, 0, 0)->SearchLyricVerse(1), nullptr);
+    view->Undo();
+    ASSERT_EQ(Note(0, 0, 0)->SearchLyricVerse(1), lyric);
+
+    // Copy (94) with a bar range copies free lyrics; Paste (99) on another
+    // lyric puts them from its note on.
+    view->SetBarSelection(0, 1, 0);
+    Context(lyric);
+    view->PaintControlCommand(94, 0);
+    EXPECT_TRUE(view->IsFreeLyricsCopied());
+    MVLyric* other = Lyric(Note(2, 0, 0), 2, "x");
+    Context(other);
+    view->PaintControlCommand(99, 0);
+    EXPECT_EQ(Newest(), "Paste lyrics");
+    EXPECT_EQ(Text(Note(2, 0, 0)->SearchLyricVerse(1)), "go");
+    // Delete Verse (97) and Delete (96) on the context lyric.
+    Context(other);
+    view->PaintControlCommand(97, 0);
+    EXPECT_EQ(Newest(), "Delete Lyric Verse");
+    Context(lyric);
+    view->PaintControlCommand(96, 0);
+    EXPECT_EQ(Newest(), "Delete lyric");
+}
+
+} // namespace
