@@ -41,6 +41,19 @@ MVNote* LyricOpPlainNote(MVBaseNote* note)
 
 MVPickable* LyricOpNodeUnderPointer(MVEditorView& view) { return view.GetLiveNode(view.pFocusLink); }
 
+// One layout and scene for a commit and the next box: the commit's command
+// only runs, the next box's own layout takes it along.
+class LyricOpBatch {
+public:
+    explicit LyricOpBatch(MVEditorView& view) : m_view(view) { m_view.BeginBatch(); }
+    ~LyricOpBatch() { m_view.EndBatch(); }
+    LyricOpBatch(const LyricOpBatch&) = delete;
+    LyricOpBatch& operator=(const LyricOpBatch&) = delete;
+
+private:
+    MVEditorView& m_view;
+};
+
 bool LyricOpSameBinding(const MVCellBinding& a, const MVCellBinding& b)
 {
     return static_cast<MVBaseNote*>(a.note) == static_cast<MVBaseNote*>(b.note) && std::fabs(a.x - b.x) < 1e-4f &&
@@ -645,6 +658,7 @@ MVOperationState MVLyricTextOperation::EvKeyDown(LKey key, bool& handled)
     if (v == (kLyricOpKeySpace | kLKeyControl) || v == (kLyricOpKeyHyphen | kLKeyControl))
         return MVEditTextOperation<MVLyric>::EvKeyDown(key, handled);
     handled = true;
+    LyricOpBatch batch(*pView);
     if (v == kLyricOpKeySpace || v == kLyricOpKeyTab || v == (kLyricOpKeyRight | kLKeyCommand)) {
         FinishCurrentLyric(false, false);
         StartNextLyric();
