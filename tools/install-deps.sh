@@ -67,6 +67,8 @@ TEST_PACKAGES=(
   xvfb xauth
   # the gui tests' typing, layout changes and window properties
   xdotool x11-xkb-utils x11-utils
+  # the clipboard reference: xclip reads and offers the X clipboard by type
+  xclip
   # a session bus of a test's own (dbus-run-session): the second launch
   # handing its files to the running program
   dbus-daemon

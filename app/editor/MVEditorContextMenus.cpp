@@ -500,13 +500,6 @@ void MVEditorView::ShowLyricMenu(MVLyric* lyric)
     MVShowContextMenu(*this, menu, lyric, 5);
 }
 
-bool MVEditorView::IsFreeLyricsCopied() const
-{
-    // Lyrics are copied with their notes only until the lyric clipboard
-    // comes; no free lyrics can be on it before.
-    return false;
-}
-
 // --- Item groups -------------------------------------------------------------
 
 void MVEditorView::AppendCommonEditMenu(PMenu& menu) const

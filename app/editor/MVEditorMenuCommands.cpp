@@ -17,10 +17,12 @@
 #include "app/commands/MVSignatureCommands.h"
 #include "app/commands/MVTupletVoltaCommands.h"
 #include "app/editor/MVEditDialogs.h"
+#include "app/editor/MVEditorClipboardActions.h"
 #include "app/editor/MVEditorPresenter.h"
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVLinkedGroup.h"
 #include "app/editor/MVUsageStats.h"
+#include "app/files/MVClipboardCopy.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVLinkedStaves.h"
@@ -32,6 +34,7 @@
 #include "app/model/MVSystem.h"
 #include "app/model/MVTuplet.h"
 #include "library/core/LSettings.h"
+#include "mac/LClipboard.h"
 
 namespace {
 
@@ -185,6 +188,69 @@ void MVEditorView::PaintControlCommand(int id, int extra)
         CmNoteDot(id);
     } else if (id == 88) {
         CmTie();
+    } else if (id == 92) {
+        if (nContextItemKind == 4)
+            CmTextEdit(static_cast<MVCellText*>(pContextItem));
+    } else if (id == 93) {
+        CmLyricTextEdit(GetContextLyric());
+    } else if (id == 94) {
+        CmLyricCopy();
+    } else if (id == 95) {
+        if (nSelectionCount > 1 && IsContextItemInMultipleSelection()) {
+            MVEditorCutSelection(*this);
+        } else if (GetContextLyric()) {
+            CopyFocused();
+            DeleteFocused();
+        }
+    } else if (id == 96) {
+        if (nSelectionCount > 1 && IsContextItemInMultipleSelection())
+            DeleteSelected();
+        else
+            CmLyricTextDelete(GetContextLyric());
+    } else if (id == 97) {
+        CmLyricTextDeleteVerse(GetContextLyric());
+    } else if (id == 98) {
+        CmLyricTextAlignVerseVertically(GetContextLyric());
+    } else if (id == 99) {
+        CmLyricPaste();
+    } else if (id == 100) {
+        CmLyricPasteBefore();
+    } else if (id == 101) {
+        CmLyricPasteAfter();
+    } else if (id == 102) {
+        if (anySelection)
+            MVEditorCopySelection(*this);
+        else
+            CopyFocused();
+    } else if (id == 103) {
+        if (anySelection) {
+            MVEditorCutSelection(*this);
+        } else {
+            CopyFocused();
+            DeleteFocused();
+        }
+    } else if (id == 105) {
+        DeleteFocused();
+    } else if (id == 134 || id == 135) {
+        if (nSelectionCount > 1 && IsContextItemInMultipleSelection()) {
+            MVSelectedCopy(LClipboardGetOrCreatePasteboard(), score, GetSelectedList());
+            if (id == 134)
+                DeleteSelected();
+        } else {
+            CopyPitchInFocus();
+            if (id == 134)
+                DeletePitchInFocus();
+        }
+    } else if (id == 136) {
+        CmPasteBefore();
+    } else if (id == 137) {
+        if (pitch && nContextItemKind == 7)
+            PitchPasteAfter(*pitch);
+    } else if (id == 138) {
+        if (nSelectionCount > 1 && IsContextItemInMultipleSelection())
+            DeleteSelected();
+        else
+            DeletePitchInFocus();
     } else if (id == 104) {
         pMainDialog->CmPaste();
         pMainDialog->UpdateControlsFromScore(this);

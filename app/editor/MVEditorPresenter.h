@@ -19,6 +19,8 @@ struct MVTimeSignatureDialog;
 struct MVTransposeKeyDialog;
 struct MVLongTextEditDlg;
 struct MVChordEditorDialog;
+struct MVCellTextDialog;
+struct MVLyricTextDialog;
 
 // The name dialog: a title, a prompt and a length limit; the name goes in
 // and comes back out.
@@ -58,4 +60,6 @@ public:
     virtual bool Present(MVTransposeKeyDialog&) { return false; }
     virtual bool Present(MVLongTextEditDlg&) { return false; }
     virtual bool Present(MVChordEditorDialog&) { return false; }
+    virtual bool Present(MVCellTextDialog&) { return false; }
+    virtual bool Present(MVLyricTextDialog&) { return false; }
 };

@@ -32,6 +32,8 @@ class MVCellText;
 class MVChord;
 class MVDynamics;
 class MVLyric;
+struct MVFreeLyricEntry;
+struct MVLoadedFreeLyric;
 class MVPasteObjectsCommand;
 class MVStave;
 class MVVoice;
@@ -410,6 +412,41 @@ public:
     void CheckBeamOrientationItems(PMenu& menu, const MVBeam& beam);
     // The clipboard holds copied lyrics without their notes.
     bool IsFreeLyricsCopied() const;
+
+    // --- Lyric and text actions (MVLyricTextActions.cpp) ----------------
+    // The dialogs run through pPresenter; Cancel changes nothing.
+    void CmTextEdit(MVCellText* text);
+    void CmLyricTextEdit(MVLyric* lyric);
+    // On the context lyric (kind 5).
+    void CmLyricCopy();
+    void CmLyricPaste();
+    void CmLyricPasteBefore();
+    void CmLyricPasteAfter();
+    void CmLyricTextDelete(MVLyric* lyric);
+    void CmLyricTextDeleteVerse(MVLyric* lyric);
+    void CmLyricTextAlignVerseVertically(MVLyric* lyric);
+    void LyricPasteBefore(MVLyric& lyric);
+    void LyricPasteAfter(MVLyric& lyric);
+    // The bar range's lyrics onto the clipboard without their notes; the
+    // clipboard stays as it was when there are none.
+    void CopyAsFreeLyrics();
+    void SaveFreeLyrics(MVCell& cell, LVector<MVFreeLyricEntry>& entries);
+    // The clipboard's free lyrics, checked; empty for a bad payload.
+    void LoadFreeLyrics(LVector<MVLoadedFreeLyric>& out);
+    void PasteFreeLyrics(MVNote& note);
+    MVLyric* GetContextLyric() const;
+
+    // --- Clipboard actions (MVEditorClipboardActions.cpp) ----------------
+    // The object under the pointer, or the context pitch, copied as a
+    // selection of one.
+    void CopyFocused();
+    void CopyPitchInFocus();
+    // Through the node's delete operation.
+    void DeleteFocused();
+    void DeletePitchInFocus();
+    bool DeleteObjectOf(MVNodeLink* link);
+    void CmPasteBefore();
+    void PitchPasteAfter(MVPitch& pitch);
 
     // --- Context-menu commands (MVEditorMenuCommands.cpp) ---------------
     // The chosen item, acted on the context item; whatever the id, the

@@ -4,6 +4,7 @@
 
 #include "app/tools/MVPanZoomOperations.h"
 #include "app/tools/MVInsertPitchOperation.h"
+#include "app/tools/MVLyricOperations.h"
 
 namespace {
 
@@ -108,6 +109,13 @@ MVOperation* MVCreateOperationForTool(MVToolID tool, long parameter)
         return new (std::nothrow) MVZoomOperation;
     case kMVToolOpInsertPitch:
         return new (std::nothrow) MVInsertPitchOperation(static_cast<MVNoteType>(values.type), values.rest);
+    case kMVToolOpLyricText:
+        if (auto* op = static_cast<MVLyricTextOperation*>(MVCreateLyricTextOperation(nullptr))) {
+            op->nCurrentVerse = values.lyricVerse;
+            op->fLocationTolerance = values.lyricTolerance;
+            return op;
+        }
+        return nullptr;
     default:
         // The other tools' operations are not part of this program yet;
         // the view falls back to the selection tool.

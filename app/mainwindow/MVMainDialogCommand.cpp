@@ -4,6 +4,7 @@
 
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
+#include "app/tools/MVOperation.h"
 #include "library/core/LProgram.h"
 #include "mac/LKeyHandler.h"
 
@@ -182,8 +183,15 @@ bool MainDialog::EvKeyDown(LKey key)
     return LKeyHandler::MapKeyToCommand(*this, key, keyMap, 88);
 }
 
-bool MainDialog::EvChar(const char* text)
+bool MainDialog::EvChar(const char* text) { return pFocusedView && pFocusedView->EvChar(text); }
+
+bool MainDialog::IMEControlHasFocus()
 {
-    (void)text;
-    return false;
+    return pFocusedView && pFocusedView->pOperation && pFocusedView->pOperation->IsCapturingKeys();
+}
+
+void MainDialog::EvIMEChanged(const LKeyIMEEventData& data)
+{
+    if (pFocusedView && pFocusedView->pOperation)
+        pFocusedView->CheckOperation(pFocusedView->pOperation->IMEChanged(data));
 }

@@ -95,6 +95,9 @@ public:
     // The focused editor view first, then the key map.
     bool EvKeyDown(LKey key) override;
     bool EvChar(const char* text) override;
+    // While an operation types text, keys go through the input method.
+    bool IMEControlHasFocus() override;
+    void EvIMEChanged(const LKeyIMEEventData& data) override;
     // The ribbon's layout, the tab bar, the background and the panel.
     void LayoutControls(int x, int y, int w, int h) override;
     // The status bar's parts, then the base's bars and the content.

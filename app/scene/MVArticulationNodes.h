@@ -68,7 +68,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     // Moving, deleting and the menu of an ornament are still to come.
     MVOperation* EvClick() override { return nullptr; }
-    MVOperation* EvDelete() override { return nullptr; }
+    MVOperation* EvDelete() override;
     void EvPopupMenu() override {}
     MVCell* GetCell() override;
     MVPickableType GetPickableType() override { return kMVPickableTypeOrnament; }

@@ -46,7 +46,7 @@ public:
     // Width drags, line-type changes, deletion, pointer shapes and menus
     // are still to come.
     MVOperation* EvClick() override { return nullptr; }
-    MVOperation* EvDelete() override { return nullptr; }
+    MVOperation* EvDelete() override;
     void EvLeaveFocus() override {}
     void EvOnFocused() override {}
     void EvPopupMenu() override {}
@@ -74,7 +74,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     // Moving and deleting the mark are still to come.
     MVOperation* EvClick() override { return nullptr; }
-    MVOperation* EvDelete() override { return nullptr; }
+    MVOperation* EvDelete() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeBarLineRepeat; }
     // The bar's first cell.

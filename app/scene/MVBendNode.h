@@ -31,6 +31,7 @@ public:
     MVCell* GetCell() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeBend; }
+    MVOperation* EvDelete() override;
 
 private:
     const MVBaseNote* GetNote() const;

@@ -38,6 +38,7 @@ public:
     LGuiColor GetColor() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeCellText; }
+    MVOperation* EvDelete() override;
     MVCell* GetCell() override;
     int GetBarIndex() const override;
     float GetBarOffset() const override;
@@ -79,6 +80,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeChord; }
+    MVOperation* EvDelete() override;
     MVCell* GetCell() override;
     int GetBarIndex() const override;
     float GetBarOffset() const override;
@@ -117,6 +119,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeDynamics; }
+    MVOperation* EvDelete() override;
     MVCell* GetCell() override;
     int GetBarIndex() const override;
     float GetBarOffset() const override;
@@ -138,6 +141,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeHandbellMark; }
+    MVOperation* EvDelete() override;
     MVCell* GetCell() override;
     int GetBarIndex() const override;
     float GetBarOffset() const override;

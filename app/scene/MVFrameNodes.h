@@ -121,7 +121,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     // The icon menu and the delete operation are still to come.
     void EvPopupMenu() override {}
-    MVOperation* EvDelete() override { return nullptr; }
+    MVOperation* EvDelete() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeLayoutControl; }
 

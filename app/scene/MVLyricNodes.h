@@ -10,9 +10,7 @@
 // lyric's scene update makes one node per piece under the system's node;
 // geometry is in scene units relative to that node.
 //
-// Editing from these nodes (moving, in-place text editing, deleting, the
-// lyric menu) is still to come: until then those events answer null or do
-// nothing.
+// A click drags the lyric, a double click edits its text in place.
 class MVLyricNode : public MVPickable {
 public:
     MVLyricNode(MVLyric* lyric, const MVBindingPosition& start, const MVBindingPosition& end);
@@ -32,9 +30,9 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    MVOperation* EvClick() override { return nullptr; }
-    MVOperation* EvDoubleClick() override { return nullptr; }
-    MVOperation* EvDelete() override { return nullptr; }
+    MVOperation* EvClick() override;
+    MVOperation* EvDoubleClick() override;
+    MVOperation* EvDelete() override;
     void EvPopupMenu() override {}
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeLyric; }

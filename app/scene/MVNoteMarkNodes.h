@@ -4,6 +4,7 @@
 
 #include "app/scene/MVPathManager.h"
 #include "app/scene/MVPickable.h"
+#include "app/tools/MVDeleteOperations.h"
 #include "library/graphics/LGraphicsPath.h"
 
 class MVArpeggioMark;
@@ -33,7 +34,7 @@ public:
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     // Moving and deleting a mark are still to come.
     MVOperation* EvClick() override { return nullptr; }
-    MVOperation* EvDelete() override { return nullptr; }
+    MVOperation* EvDelete() override { return MVMakeDeleteOperation<MVDeleteNoteMarkOperation<T>>(m_mark); }
     bool CanSelect() const override { return true; }
     MVCell* GetCell() override;
     int GetBarIndex() const override;

@@ -97,7 +97,7 @@ public:
     LGuiColor ComputeColor(bool output);
     // Moving and deleting pitches and the pitch menus are still to come.
     MVOperation* EvClick() override { return nullptr; }
-    MVOperation* EvDelete() override { return nullptr; }
+    MVOperation* EvDelete() override;
     void EvPopupMenu() override {}
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeNoteHead; }
@@ -157,7 +157,7 @@ public:
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     // Deleting dots is still to come.
-    MVOperation* EvDelete() override { return nullptr; }
+    MVOperation* EvDelete() override;
     // Not on numbered staves, where the dashes are the note value.
     bool CanSelect() const override;
     MVPickableType GetPickableType() override { return kMVPickableTypeDots; }

@@ -38,6 +38,7 @@ public:
     // Selecting every piece and deleting are still to come.
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeGlissando; }
+    MVOperation* EvDelete() override;
     MVCell* GetCell() override;
 
 private:
@@ -73,6 +74,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeShiftSlide; }
+    MVOperation* EvDelete() override;
     MVCell* GetCell() override;
 
 private:
@@ -105,6 +107,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeStringArticulation; }
+    MVOperation* EvDelete() override;
     MVCell* GetCell() override;
 
 private:

@@ -28,7 +28,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     // Dragging and deleting an accidental are still to come.
     MVOperation* EvClick() override { return nullptr; }
-    MVOperation* EvDelete() override { return nullptr; }
+    MVOperation* EvDelete() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeAccidental; }
 
@@ -78,7 +78,7 @@ public:
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     // Deleting the sign is still to come.
-    MVOperation* EvDelete() override { return nullptr; }
+    MVOperation* EvDelete() override;
     MVCell* GetCell() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeFingerPicking; }

@@ -30,7 +30,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     // Dragging and deleting the mark are still to come.
     MVOperation* EvClick() override { return nullptr; }
-    MVOperation* EvDelete() override { return nullptr; }
+    MVOperation* EvDelete() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeDynamicTempo; }
     MVCell* GetCell() override;
@@ -132,7 +132,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     // Dragging, deleting and the mark's menu are still to come.
     MVOperation* EvClick() override { return nullptr; }
-    MVOperation* EvDelete() override { return nullptr; }
+    MVOperation* EvDelete() override;
     void EvPopupMenu() override {}
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeMetronome; }

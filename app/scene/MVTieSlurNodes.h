@@ -32,6 +32,7 @@ public:
     // The delete operation and the tie menu are still to come.
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeTie; }
+    MVOperation* EvDelete() override;
     // Where the tie starts: every piece sorts at its first note.
     int GetBarIndex() const override;
     float GetBarOffset() const override;
@@ -67,6 +68,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeSlurCurve; }
+    MVOperation* EvDelete() override;
     // The start note's cell when the end note lies in it too.
     MVCell* GetCell() override;
     // Where the slur starts, for every piece.

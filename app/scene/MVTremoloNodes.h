@@ -22,7 +22,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_rect; }
     // Deleting a tremolo belongs to the editing tools, which do not exist
     // yet.
-    MVOperation* EvDelete() override { return nullptr; }
+    MVOperation* EvDelete() override;
     bool CanSelect() const override { return true; }
 
     MVTremolo* GetTremolo() const { return m_tremolo; }

@@ -42,7 +42,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     // Deleting and the tuplet menu are still to come.
     MVOperation* EvClick() override { return nullptr; }
-    MVOperation* EvDelete() override { return nullptr; }
+    MVOperation* EvDelete() override;
     void EvPopupMenu() override {}
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeTuplet; }

@@ -43,7 +43,7 @@ public:
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     MVOperation* EvClick() override { return nullptr; }
-    MVOperation* EvDelete() override { return nullptr; }
+    MVOperation* EvDelete() override;
     void EvPopupMenu() override {}
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeVoltaBracket; }
@@ -74,7 +74,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    MVOperation* EvDelete() override { return nullptr; }
+    MVOperation* EvDelete() override;
     void EvPopupMenu() override {}
     MVPickableType GetPickableType() override { return kMVPickableTypeSimileMark; }
 

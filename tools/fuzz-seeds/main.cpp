@@ -15,6 +15,7 @@
 #include <vector>
 #include <zip.h>
 
+#include "app/files/MVFreeLyricsClipboard.h"
 #include "app/files/MVScoreFile.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPitchConnections.h"
@@ -825,6 +826,36 @@ void LoadedDataFiles()
     Put("MVLoadedDataFuzz", "staff.clip", std::string(staff.Get(), staff.Get() + staff.GetSize()));
 }
 
+void FreeLyricsFiles()
+{
+    auto score = mvtest::ScoreBuilder().Part("Voice", {mvtest::Standard()}).Bars(1).Build();
+    MVNote* a = mvtest::AddNote(*score, 0, 0, 0, 1, MVNoteTypeQuarter, {{35}});
+    MVNote* b = mvtest::AddNote(*score, 0, 0, 0, 3, MVNoteTypeQuarter, {{37}});
+    LVector<MVFreeLyricEntry> entries;
+    const char* texts[] = {"la", "lu", ""};
+    MVNote* notes[] = {a, a, b};
+    for (int i = 0; i < 3; ++i) {
+        MVLyric* lyric = score->CreateLyric(static_cast<unsigned char>(i == 1 ? 2 : 1));
+        score->SetLyricString(*lyric, texts[i]);
+        lyric->bHyphen = i == 0;
+        lyric->bExtender = i == 2;
+        MVCellBinding binding;
+        binding.note = notes[i];
+        binding.y = 5.5f;
+        score->SetLyricBinding(*lyric, binding);
+        score->AttachLyric(lyric, nullptr);
+        notes[i]->fileIndex = -1;
+        entries.Add(MVFreeLyricEntry{lyric, 0});
+    }
+    score->SetLyricFont(*entries[1].lyric, "DejaVu Sans", 3.0f, 1);
+    LSizedArray<unsigned char> bytes;
+    if (!MVFreeLyricsBytes(entries, bytes)) {
+        std::fprintf(stderr, "fuzz-seeds: cannot write the free lyrics\n");
+        std::exit(1);
+    }
+    Put("MVFreeLyricsFuzz", "free-lyrics.clip", std::string(bytes.Get(), bytes.Get() + bytes.GetSize()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -856,6 +887,7 @@ int main(int argc, char** argv)
     ScoreMarkFiles();
     SpanMarkFile();
     LoadedDataFiles();
+    FreeLyricsFiles();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;
 }

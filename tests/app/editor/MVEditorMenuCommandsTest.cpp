@@ -103,7 +103,9 @@ TEST_F(MVEditorMenuCommands, EveryIdClearsTheContextAndReselectsThePendingTool)
             ASSERT_EQ(view->pContextItem, nullptr) << id;
             ASSERT_EQ(view->nToolAfterMenu, -1) << id;
             ASSERT_GT(m_main.tools.size(), tools) << id;
-            EXPECT_EQ(m_main.tools[tools], tool) << id;
+            // A delete item's operation ends on the selection tool first;
+            // the pending tool is the last one asked for.
+            EXPECT_EQ(m_main.tools.back(), tool) << id;
         }
     }
     // Without a tool to go back to, none is asked for.

@@ -8,6 +8,7 @@
 #include "app/scene/MVArticulationNodes.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPathManager.h"
+#include "app/tools/MVOperation.h"
 #include "tests/support/SceneTestSupport.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
@@ -373,7 +374,12 @@ TEST(MVArticulationNodes, HiddenVoiceNeitherDrawnNorHit)
         EXPECT_EQ(ornament->GetCell(), score->bars[0]->cells[0]);
         EXPECT_EQ(mark->GetBarIndex(), 0);
         EXPECT_EQ(mark->EvClick(), nullptr);
-        EXPECT_EQ(mark->EvDelete(), nullptr);
+        {
+            // The node hands out the deletion of its object.
+            std::unique_ptr<MVOperation> deletion(mark->EvDelete());
+            ASSERT_NE(deletion, nullptr);
+            EXPECT_EQ(deletion->GetOperationType(), kMVOperationDeleteArticulation);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/model/MVScore.h"
 #include "app/scene/MVFrameNodes.h"
 #include "app/scene/MVTextMeasure.h"
+#include "app/tools/MVOperation.h"
 #include "mac/LGuiPen.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
@@ -494,7 +495,12 @@ TEST(MVFrameNodesTest, LayoutControlIconOnScreenOnly)
     node.UpdatePath();
     EXPECT_EQ(node.GetPickableType(), kMVPickableTypeLayoutControl);
     EXPECT_TRUE(node.CanSelect());
-    EXPECT_EQ(node.EvDelete(), nullptr);
+    {
+        // The node hands out the deletion of its object.
+        std::unique_ptr<MVOperation> deletion(node.EvDelete());
+        ASSERT_NE(deletion, nullptr);
+        EXPECT_EQ(deletion->GetOperationType(), kMVOperationDeleteBarLayoutControl);
+    }
 
     MVFrameNodesTestPainter print(true);
     node.EvDraw(print, LMatrix<float>());

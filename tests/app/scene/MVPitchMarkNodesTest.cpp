@@ -11,6 +11,7 @@
 #include "app/scene/MVPathManager.h"
 #include "app/scene/MVPitchMarkNodes.h"
 #include "app/scene/MVTextMeasure.h"
+#include "app/tools/MVOperation.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/PathDump.h"
@@ -182,7 +183,12 @@ TEST(MVAccidentalNode, TablatureAndPercussionHideButStillHit)
     EXPECT_EQ(node.GetPickableType(), kMVPickableTypeAccidental);
     EXPECT_TRUE(node.CanSelect());
     EXPECT_EQ(node.EvClick(), nullptr);
-    EXPECT_EQ(node.EvDelete(), nullptr);
+    {
+        // The node hands out the deletion of its object.
+        std::unique_ptr<MVOperation> deletion(node.EvDelete());
+        ASSERT_NE(deletion, nullptr);
+        EXPECT_EQ(deletion->GetOperationType(), kMVOperationDeleteAccidental);
+    }
 
     fixture.score->GetStave(kTablature)->staffType = MVStaffTypePercussion;
     node.EvDraw(painter, LMatrix<float>());
@@ -399,7 +405,12 @@ TEST(MVFingerPickingNode, PickingAndPlacement)
     EXPECT_EQ(letter.GetCell(), chord->GetCell());
     EXPECT_TRUE(letter.CanSelect());
     EXPECT_EQ(letter.GetPickableType(), kMVPickableTypeFingerPicking);
-    EXPECT_EQ(letter.EvDelete(), nullptr);
+    {
+        // The node hands out the deletion of its object.
+        std::unique_ptr<MVOperation> deletion(letter.EvDelete());
+        ASSERT_NE(deletion, nullptr);
+        EXPECT_EQ(deletion->GetOperationType(), kMVOperationDeleteAccidental);
+    }
 
     MVFingerPickingNode empty(nullptr);
     empty.UpdateNode();

@@ -9,6 +9,7 @@
 #include "app/model/MVScore.h"
 #include "app/scene/MVPathManager.h"
 #include "app/scene/MVTremoloNodes.h"
+#include "app/tools/MVOperation.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/PathDump.h"
@@ -236,7 +237,12 @@ TEST(MVTremoloNodes, HiddenVoiceNeitherDrawnNorPicked)
     screen.UpdateHierarchyBounds();
     EXPECT_EQ(screen.IntersectPoint(cx, cy, LMatrix<float>()), node);
     EXPECT_TRUE(node->CanSelect());
-    EXPECT_EQ(node->EvDelete(), nullptr);
+    {
+        // The node hands out the deletion of its object.
+        std::unique_ptr<MVOperation> deletion(node->EvDelete());
+        ASSERT_NE(deletion, nullptr);
+        EXPECT_EQ(deletion->GetOperationType(), kMVOperationDeleteTremolo);
+    }
 
     view.voiceShown[1] = false;
     EXPECT_EQ(screen.IntersectPoint(cx, cy, LMatrix<float>()), nullptr);

@@ -9,6 +9,7 @@
 #include "app/scene/MVSceneNode.h"
 #include "app/scene/MVTextMeasure.h"
 #include "app/scene/MVVoltaNodes.h"
+#include "app/tools/MVOperation.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/PathDump.h"
@@ -453,7 +454,12 @@ TEST(MVVoltaNodes, SimileStandsInItsBarOrOnTheBarLine)
         EXPECT_EQ(node->IntersectPoint(10 + cx, 20 + cy, m), node);
         EXPECT_EQ(node->IntersectPoint(10 + g.right * kU + 0.5f, 20 + cy, m), nullptr);
         EXPECT_FALSE(node->CanSelect());
-        EXPECT_EQ(node->EvDelete(), nullptr);
+        {
+            // The node hands out the deletion of its object.
+            std::unique_ptr<MVOperation> deletion(node->EvDelete());
+            ASSERT_NE(deletion, nullptr);
+            EXPECT_EQ(deletion->GetOperationType(), kMVOperationDeleteSimileMark);
+        }
     }
 }
 

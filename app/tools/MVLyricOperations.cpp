@@ -1,0 +1,883 @@
+#include "app/tools/MVLyricOperations.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "app/commands/MVLyricCommands.h"
+#include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVScore.h"
+#include "app/model/MVScoreIterator.h"
+#include "app/model/MVScoreLocation.h"
+#include "app/model/MVSystem.h"
+#include "app/scene/MVLyricNodes.h"
+#include "app/scene/MVTextMeasure.h"
+#include "mac/LGuiCursor.h"
+#include "mac/LKeyHandler.h"
+#include "mac/LPaintSurface.h"
+
+namespace {
+
+constexpr unsigned kLyricOpKeyTab = LKeyValueOfCode(kLKeyCodeTab);
+constexpr unsigned kLyricOpKeyReturn = LKeyValueOfCode(kLKeyCodeReturn);
+constexpr unsigned kLyricOpKeyEscape = LKeyValueOfCode(kLKeyCodeEscape);
+constexpr unsigned kLyricOpKeyLeft = LKeyValueOfCode(kLKeyCodeLeft);
+constexpr unsigned kLyricOpKeyRight = LKeyValueOfCode(kLKeyCodeRight);
+constexpr unsigned kLyricOpKeyUp = LKeyValueOfCode(kLKeyCodeUp);
+constexpr unsigned kLyricOpKeyDown = LKeyValueOfCode(kLKeyCodeDown);
+constexpr unsigned kLyricOpKeySpace = ' ';
+constexpr unsigned kLyricOpKeyHyphen = '-';
+constexpr float kLyricOpMillimetresPerPoint = 0.35277778f;
+constexpr float kLyricOpLyricStep = 0.125f;
+// Where a syllable typed on to the next note stands before it.
+constexpr float kLyricOpNewLyricNoteOffset = -0.1625f;
+
+MVNote* LyricOpPlainNote(MVBaseNote* note)
+{
+    return note && note->GetNoteClassType() == MVNoteClassNote ? static_cast<MVNote*>(note) : nullptr;
+}
+
+MVPickable* LyricOpNodeUnderPointer(MVEditorView& view) { return view.GetLiveNode(view.pFocusLink); }
+
+// One layout and scene for a commit and the next box: the commit's command
+// only runs, the next box's own layout takes it along.
+class LyricOpBatch {
+public:
+    explicit LyricOpBatch(MVEditorView& view) : m_view(view) { m_view.BeginBatch(); }
+    ~LyricOpBatch() { m_view.EndBatch(); }
+    LyricOpBatch(const LyricOpBatch&) = delete;
+    LyricOpBatch& operator=(const LyricOpBatch&) = delete;
+
+private:
+    MVEditorView& m_view;
+};
+
+bool LyricOpSameBinding(const MVCellBinding& a, const MVCellBinding& b)
+{
+    return static_cast<MVBaseNote*>(a.note) == static_cast<MVBaseNote*>(b.note) && std::fabs(a.x - b.x) < 1e-4f &&
+           std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.xOffset - b.xOffset) < 1e-4f;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The in-place box
+
+template <class T>
+MVEditTextOperation<T>::MVEditTextOperation() = default;
+
+template <class T>
+MVEditTextOperation<T>::~MVEditTextOperation() = default;
+
+template <class T>
+MVNote* MVEditTextOperation<T>::AnchorNote() const
+{
+    return LyricOpPlainNote(binding.note);
+}
+
+template <class T>
+void MVEditTextOperation<T>::ComputeEditBox()
+{
+    if (!pView || !pView->pScore)
+        return;
+    const LPointTemplate<float> p = _ComputeAbsolutionPositionFromCellBinding(binding, *pView->pScore, pCell);
+    const MVStringSize two = MVMeasureStringFloat("  ", font, false, false);
+    rcEditBox.left = p.x;
+    rcEditBox.top = p.y - font.GetAscent();
+    rcEditBox.right = rcEditBox.left + two.width;
+    rcEditBox.bottom = rcEditBox.top + two.height;
+}
+
+template <class T>
+void MVEditTextOperation<T>::UpdateScreenRect(const LBoundingBox2T<float>& box)
+{
+    if (!pView)
+        return;
+    const LPointTemplate<float> a = pView->mTransform.TransformPoint(box.left, box.top);
+    const LPointTemplate<float> b = pView->mTransform.TransformPoint(box.right, box.bottom);
+    const float l = std::floor(a.x < b.x ? a.x : b.x), t = std::floor(a.y < b.y ? a.y : b.y);
+    const float r = std::ceil(a.x < b.x ? b.x : a.x), bt = std::ceil(a.y < b.y ? b.y : a.y);
+    if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(bt))
+        return;
+    pView->Update(LBoundingBox2T<int>{int(l) - 1, int(t) - 1, int(r) + 1, int(bt) + 1});
+}
+
+template <class T>
+bool MVEditTextOperation<T>::IsInsideTextEditor() const
+{
+    if (!pView)
+        return false;
+    const LPointTemplate<float>& p = pView->ptCursor;
+    LBoundingBox2T<float> box = const_cast<LRichTextEditor&>(editor).GetBounds();
+    return p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom;
+}
+
+template <class T>
+void MVEditTextOperation<T>::ShowTextEdit(const char* text)
+{
+    if (!pView)
+        return;
+    const float zoom = pView->GetScale();
+    if (rcEditBox.GetWidth() * zoom <= pView->GetWidth() && rcEditBox.GetHeight() * zoom <= pView->GetHeight() &&
+        !pView->IsRectFullyVisible(rcEditBox))
+        pView->ScrollShowRect(rcEditBox);
+    bEditing = true;
+    editor.SetBounds(rcEditBox);
+    area.SetString("");
+    editor.MoveCursor(uint64_t(0));
+    editor.SetFont(font.GetFamily());
+    editor.SetFontSize(font.size / kLyricOpMillimetresPerPoint);
+    editor.SetBold((font.style & LFontAttributes::kBold) != 0);
+    editor.SetItalic((font.style & LFontAttributes::kItalic) != 0);
+    editor.SetUnderline((font.style & LFontAttributes::kUnderline) != 0);
+    editor.AddString(text ? text : "");
+    if (area.GetTextLength())
+        editor.MoveCursorLast(false);
+    area.FindSegments(rcEditBox.GetWidth(), rcEditBox.GetHeight());
+    EvTextEditorChanged();
+}
+
+template <class T>
+void MVEditTextOperation<T>::EvTextEditorUpdate()
+{
+    if (!bEditing)
+        return;
+    LBoundingBox2T<float> box = editor.GetBounds();
+    box.left -= 0.5f;
+    box.right += 0.5f;
+    UpdateScreenRect(box);
+}
+
+template <class T>
+void MVEditTextOperation<T>::EvTextEditorChanged()
+{
+    if (!bEditing || !pView)
+        return;
+    UpdateScreenRect(editor.GetBounds());
+    const char* text = area.GetString();
+    const MVStringSize size = MVMeasureStringFloat(text && *text ? text : "  ", font, false, false);
+    rcEditBox.right = rcEditBox.left + size.width;
+    rcEditBox.bottom = rcEditBox.top + size.height;
+    editor.SetBounds(rcEditBox);
+    const float zoom = pView->GetScale();
+    if (rcEditBox.GetWidth() * zoom <= pView->GetWidth() && rcEditBox.GetHeight() * zoom <= pView->GetHeight() &&
+        !pView->IsRectFullyVisible(rcEditBox))
+        pView->ScrollShowRect(rcEditBox);
+    UpdateScreenRect(rcEditBox);
+}
+
+template <class T>
+MVOperationState MVEditTextOperation<T>::Start()
+{
+    if (!pView)
+        return MVOperationCancelled;
+    LGuiCursor::SetCursorTypeIBeam();
+    font = MVGetLastTextFont();
+    editor.SetWindow(pView->GetParentWindow(), kMVTextEditRepaintMessage, kMVTextEditChangedMessage);
+    return MVOperationContinue;
+}
+
+template <class T>
+MVOperationState MVEditTextOperation<T>::EvMouseMove()
+{
+    if (!pView || !pView->pScore)
+        return MVOperationCancelled;
+    if (bEditing) {
+        editor.EvMouseMove(pView->ptCursor);
+        return MVOperationContinue;
+    }
+    binding.note = nullptr;
+    _UpdateBinding(line, pView, false, fLift);
+    pView->UpdateFocus();
+    if (LyricOpNodeUnderPointer(*pView))
+        return MVOperationContinue;
+    MVScoreLocation location;
+    pView->pScore->ComputeLocation(pView->ptCursor, location, fLocationTolerance);
+    if (!location.cell)
+        return MVOperationContinue;
+    MVCellBinding found;
+    _CreateBindingFromCursor(found, pView, location.cell, false, fLift / pView->pScore->staveHeight);
+    if (bAnchorRequired && !found.note) {
+        _UpdateBinding(line, pView, false, fLift);
+        return MVOperationContinue;
+    }
+    binding = found;
+    pCell = location.cell;
+    _ComputeLineFromCellBinding(line, binding, pView, pCell);
+    _UpdateBinding(line, pView, false, fLift);
+    return MVOperationContinue;
+}
+
+template <class T>
+MVOperationState MVEditTextOperation<T>::EvLButtonDown(bool& handled)
+{
+    if (!pView || !pView->pScore)
+        return MVOperationCancelled;
+    if (bEditing) {
+        if (!IsInsideTextEditor())
+            return MVOperationFinished;
+        editor.EvLButtonDown(pView->ptCursor);
+        handled = true;
+        return MVOperationContinue;
+    }
+    MVScoreLocation location;
+    pView->pScore->ComputeLocation(pView->ptCursor, location, fLocationTolerance);
+    handled = location.cell != nullptr;
+    return MVOperationContinue;
+}
+
+template <class T>
+MVOperationState MVEditTextOperation<T>::EvKeyDown(LKey key, bool& handled)
+{
+    handled = false;
+    if (!bEditing)
+        return MVOperationContinue;
+    const unsigned v = key.GetValue();
+    if (v == (kLKeyCommand | 'V')) {
+        editor.PastePlainText();
+        handled = true;
+        return MVOperationContinue;
+    }
+    if (v == kLyricOpKeyEscape) {
+        handled = true;
+        return MVOperationFinished;
+    }
+    handled = editor.EvKeyDown(key);
+    return MVOperationContinue;
+}
+
+template <class T>
+MVOperationState MVEditTextOperation<T>::EvChar(const char* text, bool& handled)
+{
+    if (bEditing)
+        editor.EvChar(text);
+    handled = true;
+    return MVOperationContinue;
+}
+
+template <class T>
+MVOperationState MVEditTextOperation<T>::HandleCommand(int message, long a, long b)
+{
+    (void)b;
+    switch (message) {
+    case kMVTextEditRepaintMessage:
+        EvTextEditorUpdate();
+        break;
+    case kMVTextEditChangedMessage:
+        EvTextEditorChanged();
+        break;
+    case kMVTextEditIMEMessage:
+        if (a == 0 && pView && pView->pMainDialog)
+            pView->pMainDialog->EvIMECompositionWindowMoved(editor.GetIMEWindowPosition(), pView->GetView());
+        break;
+    default:
+        break;
+    }
+    return MVOperationContinue;
+}
+
+template <class T>
+MVOperationState MVEditTextOperation<T>::IMEChanged(const LKeyIMEEventData& data)
+{
+    if (bEditing)
+        editor.EvIMEChanged(data);
+    return MVOperationContinue;
+}
+
+template <class T>
+void MVEditTextOperation<T>::Finish()
+{
+    bEditing = false;
+    UpdateScreenRect(rcEditBox);
+}
+
+template <class T>
+void MVEditTextOperation<T>::Draw(LPaintContext& context, const LMatrix<float>& transform)
+{
+    if (!pCell || !pView)
+        return;
+    if (bEditing) {
+        LPaintSurfaceCTMRestoreScope restore(context);
+        LPaintSurface::TransformReset(context);
+        const LPointTemplate<float> a = transform.TransformPoint(rcEditBox.left, rcEditBox.top);
+        const LPointTemplate<float> b = transform.TransformPoint(rcEditBox.right, rcEditBox.bottom);
+        const LBoundingBox2T<float> pixels{std::floor(a.x), std::floor(a.y), std::ceil(b.x), std::ceil(b.y)};
+        LPaintSurface::FillRect(context, LGuiSolidBrush(LGuiColorAlpha{0xFFFF, 0xFFFF, 0xFFFF, 128}), pixels.left,
+                                pixels.top, pixels.GetWidth(), pixels.GetHeight());
+        // Half-pixel edges keep the one-pixel frame crisp.
+        LPaintSurface::DrawRectangle(context, {pixels.left + 0.5f, pixels.top + 0.5f, pixels.right - 0.5f,
+                                               pixels.bottom - 0.5f},
+                                     LGuiSolidBrush(LGuiColor8(128, 128, 128)), 1, nullptr);
+        LPaintSurface::TransformReset(context, transform);
+        editor.Paint(context);
+        LRichTextAreaPainter painter(context);
+        area.Paint(painter, editor.GetBounds());
+        return;
+    }
+    if (!LyricOpNodeUnderPointer(*pView) && (!bAnchorRequired || binding.note))
+        _DrawBinding(context, transform, line, pView, MVHandleNone, fLift);
+}
+
+template class MVEditTextOperation<MVLyric>;
+
+// ---------------------------------------------------------------------------
+// The lyrics tool
+
+MVLyricTextOperation::~MVLyricTextOperation() { DeletePendingLyric(); }
+
+void MVLyricTextOperation::DeletePendingLyric()
+{
+    if (!bNewObject || !pObject)
+        return;
+    if (pView && pView->pScore) {
+        MVNote* note = LyricOpPlainNote(pObject->binding.note);
+        bool listed = false;
+        for (MVLyric* l = note ? note->lyrics.GetHead() : nullptr; l && !listed; l = l->next)
+            listed = l == pObject;
+        if (listed)
+            pView->pScore->DetachLyric(pObject);
+    }
+    delete pObject;
+    pObject = nullptr;
+    bNewObject = false;
+}
+
+void MVLyricTextOperation::SaveIfAutoSavePending()
+{
+    if (pView && pView->bAutoSavePending) {
+        pView->bAutoSavePending = false;
+        pView->Save(pView->szAutoSavePath, false, true);
+    }
+}
+
+MVOperationState MVLyricTextOperation::Start()
+{
+    if (!pView || !pView->pScore)
+        return MVOperationCancelled;
+    LGuiCursor::SetCursorTypeIBeam();
+    font = pView->pScore->GetLyricFont(nCurrentVerse);
+    editor.SetWindow(pView->GetParentWindow(), kMVTextEditRepaintMessage, kMVTextEditChangedMessage);
+    editor.SetWindowIMEPositionHandler(kMVTextEditIMEMessage);
+    editor.IMESetUnderlineThickness(float(pView->MapCharacterUnitsToPixelsY(0.01f)));
+    if (pObject && !bNewObject) {
+        StartEditLyric(pObject);
+    } else {
+        MVNote* note = AnchorNote();
+        if (note && pCell && note->GetCell() == pCell)
+            StartNewLyric(*pView, nCurrentVerse);
+    }
+    return MVOperationContinue;
+}
+
+void MVLyricTextOperation::StartEditLyric(MVLyric* lyric)
+{
+    if (!pView || !pView->pScore || !lyric || !LyricOpPlainNote(lyric->binding.note))
+        return;
+    SaveIfAutoSavePending();
+    nCurrentVerse = lyric->verse;
+    pObject = lyric;
+    binding = lyric->binding;
+    pCell = lyric->GetCell();
+    font = MVGetLyricFont(*pView->pScore, lyric);
+    ComputeEditBox();
+    if (!lyric->bEditing) {
+        lyric->bEditing = true;
+        lyric->Dirty();
+    }
+    pView->pScore->CommitChange();
+    pView->UpdateScene();
+    ShowTextEdit(lyric->text.GetString());
+}
+
+bool MVLyricTextOperation::StartNewLyric(MVEditorView& view, unsigned char verse)
+{
+    MVScore* score = view.pScore;
+    MVNote* note = AnchorNote();
+    if (!score || !note || verse > 5)
+        return false;
+    if (bNewObject && pObject && pObject->verse != verse)
+        DeletePendingLyric();
+    if (!bNewObject || !pObject) {
+        pObject = score->CreateLyric(verse);
+        if (!pObject)
+            return false;
+        bNewObject = true;
+    }
+    score->SetLyricBinding(*pObject, binding);
+    score->AttachLyricAtFirst(pObject);
+    pObject->bEditing = true;
+    pObject->Dirty();
+    score->CommitChange();
+    view.UpdateScene();
+    pCell = note->GetCell();
+    ComputeEditBox();
+    SaveIfAutoSavePending();
+    ShowTextEdit("");
+    return true;
+}
+
+void MVLyricTextOperation::FinishCurrentLyric(bool hyphen, bool extender)
+{
+    if (!pView || !pView->pScore || !pObject || !bEditing)
+        return;
+    MVScore& score = *pView->pScore;
+    MVLyric* lyric = pObject;
+    bool detached = false;
+    if (bNewObject) {
+        score.DetachLyric(lyric);
+        detached = true;
+    }
+    if (lyric->bEditing) {
+        lyric->bEditing = false;
+        lyric->Dirty();
+    }
+    const char* text = area.GetString();
+    const bool empty = !text || !*text;
+    MVNote* note = AnchorNote();
+    if ((extender || !empty) && note) {
+        if (bNewObject) {
+            score.SetLyricString(*lyric, text ? text : "");
+            if (lyric->bHyphen != hyphen || lyric->bExtender != extender) {
+                lyric->bHyphen = hyphen;
+                lyric->bExtender = extender;
+                lyric->Dirty();
+                score.bLayoutDirty = true;
+            }
+            score.SetLyricFont(*lyric, font);
+            bNewObject = false;
+            bEditing = false;
+            UpdateScreenRect(rcEditBox);
+            // The command owns the lyric from here.
+            pView->DoCommand(new (std::nothrow) MVAttachLyricTextCommand(score, note, lyric, binding));
+            return;
+        }
+        const char* old = lyric->text.GetString();
+        if (std::strcmp(old ? old : "", text ? text : "") != 0 || lyric->bHyphen != hyphen || lyric->bExtender != extender)
+            pView->DoCommand(MVSetLyricTextExecution(score, lyric, text, hyphen, extender));
+        else {
+            score.CommitChange();
+            pView->UpdateScene();
+        }
+    } else if (!bNewObject) {
+        pView->DoCommand(MVDeleteLyricExecution(score, lyric));
+        pObject = nullptr;
+    }
+    bEditing = false;
+    UpdateScreenRect(rcEditBox);
+    if (detached && bNewObject) {
+        score.CommitChange();
+        pView->UpdateScene();
+    }
+}
+
+MVOperationState MVLyricTextOperation::EvLButtonDown(bool& handled)
+{
+    const bool wasEditing = bEditing;
+    const MVOperationState state = MVEditTextOperation<MVLyric>::EvLButtonDown(handled);
+    if (wasEditing && state == MVOperationFinished) {
+        FinishCurrentLyric(pObject && pObject->bHyphen, pObject && pObject->bExtender);
+        handled = true;
+    }
+    return state;
+}
+
+unsigned char MVLyricTextOperation::ChooseVerse(MVNote& note)
+{
+    MVCell* cell = pCell;
+    MVBar* bar = cell ? cell->bar : nullptr;
+    MVScore& score = *pView->pScore;
+    const float unit = score.staveHeight;
+    if (bar && bar->system && cell->stave) {
+        const LPointTemplate<float> bound = _ComputeAbsolutionPositionFromCellBinding(binding, score, cell);
+        const float liftedY = bound.y + fLift;
+        const MVLyric* best = nullptr;
+        float bestDx = 0;
+        const MVSystem& system = *bar->system;
+        for (uint32_t b = system.firstBar; b < system.firstBar + system.barCount && b < score.barCount; ++b) {
+            MVCell* c = score.bars[b]->GetCell(cell->stave->index);
+            if (!c)
+                continue;
+            for (MVVoice& voice : c->voices)
+                for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next)) {
+                    const MVLyric* lyric = n->SearchLyric(binding.y);
+                    if (!lyric || lyric == pObject)
+                        continue;
+                    const LPointTemplate<float> at =
+                        _ComputeAbsolutionPositionFromCellBinding(lyric->binding, score, c);
+                    if (std::fabs(at.y - liftedY) > kLyricOpLyricStep * unit)
+                        continue;
+                    const float dx = std::fabs(at.x - bound.x);
+                    if (!best || dx < bestDx) {
+                        best = lyric;
+                        bestDx = dx;
+                    }
+                }
+        }
+        if (best)
+            return best->verse;
+    }
+    return note.CalculateLyricVerse(binding.y);
+}
+
+MVOperationState MVLyricTextOperation::EvLButtonUp()
+{
+    if (!pView || !pView->pScore)
+        return MVOperationCancelled;
+    if (bEditing) {
+        editor.EvLButtonUp();
+        return MVOperationContinue;
+    }
+    MVPickable* node = LyricOpNodeUnderPointer(*pView);
+    if (node && node->GetPickableType() == kMVPickableTypeLyric) {
+        MVLyric* lyric = static_cast<MVLyricNode*>(node)->GetLyric();
+        DeletePendingLyric();
+        pView->ResetFocus();
+        StartEditLyric(lyric);
+        return MVOperationContinue;
+    }
+    MVNote* note = AnchorNote();
+    if (!note || !pCell)
+        return MVOperationContinue;
+    nCurrentVerse = ChooseVerse(*note);
+    if (!StartNewLyric(*pView, nCurrentVerse))
+        return MVOperationCancelled;
+    return MVOperationContinue;
+}
+
+MVOperationState MVLyricTextOperation::EvRButtonUp()
+{
+    if (!bEditing)
+        return MVOperationCancelled;
+    if (IsInsideTextEditor())
+        return MVOperationContinue;
+    FinishCurrentLyric(pObject && pObject->bHyphen, pObject && pObject->bExtender);
+    return MVOperationFinished;
+}
+
+bool MVLyricTextOperation::EditOrStartAt(MVNote& note)
+{
+    if (MVLyric* lyric = note.SearchLyric(nCurrentVerse, binding.y)) {
+        DeletePendingLyric();
+        StartEditLyric(lyric);
+        return true;
+    }
+    binding.note = &note;
+    binding.xOffset = kLyricOpNewLyricNoteOffset;
+    pCell = note.GetCell();
+    return StartNewLyric(*pView, nCurrentVerse);
+}
+
+void MVLyricTextOperation::StartNextLyric()
+{
+    MVNote* anchor = AnchorNote();
+    if (!pView || !pView->pScore || !anchor)
+        return;
+    MVScoreNoteVoiceIterator it(*anchor, pView->pScore);
+    for (it.Next(); it.IsValid(); it.Next()) {
+        MVNote* note = it.Get();
+        if (note->SearchLyric(nCurrentVerse, binding.y) || !note->IsRest()) {
+            EditOrStartAt(*note);
+            return;
+        }
+    }
+}
+
+MVNote* MVLyricTextOperation::GetPreviousNote(MVVoice& voice, MVNote* note)
+{
+    MVNote* last = nullptr;
+    for (MVNote* n = voice.notes.GetHead(); n && n != note; n = static_cast<MVNote*>(n->next))
+        if (n->pitches.GetCount() == 0 || n->pitches[0]->velocity != 0)
+            last = n;
+    return last;
+}
+
+MVNote* MVLyricTextOperation::GetPreviousNote()
+{
+    MVNote* anchor = AnchorNote();
+    if (!pView || !pView->pScore || !anchor)
+        return nullptr;
+    MVVoice* voice = anchor->GetVoice();
+    MVCell* cell = anchor->GetCell();
+    if (!voice || !cell || !cell->bar || !cell->stave)
+        return nullptr;
+    const uint64_t number = uint64_t(voice - &cell->voices[0]);
+    if (number >= MVCell::kVoiceCount)
+        return nullptr;
+    if (MVNote* found = GetPreviousNote(*voice, anchor))
+        return found;
+    MVScore& score = *pView->pScore;
+    for (uint32_t b = cell->bar->index; b-- > 0 && b < score.barCount;) {
+        MVCell* c = score.bars[b]->GetCell(cell->stave->index);
+        if (!c)
+            continue;
+        if (MVNote* found = GetPreviousNote(c->voices[number], nullptr))
+            return found;
+    }
+    return nullptr;
+}
+
+void MVLyricTextOperation::StartPreviousLyric()
+{
+    if (MVNote* note = GetPreviousNote())
+        EditOrStartAt(*note);
+}
+
+bool MVLyricTextOperation::StartNextVerse()
+{
+    MVScore& score = *pView->pScore;
+    const unsigned char old = nCurrentVerse;
+    nCurrentVerse = static_cast<unsigned char>(old + 1);
+    MVNote* note = AnchorNote();
+    if (!note)
+        return true;
+    if (MVLyric* lyric = note->SearchLyricVerse(nCurrentVerse)) {
+        DeletePendingLyric();
+        StartEditLyric(lyric);
+        return true;
+    }
+    const float unit = score.staveHeight;
+    if (MVLyric* previous = MVGetPreviousLyric(*note, nCurrentVerse)) {
+        binding.y = previous->binding.y;
+    } else {
+        const LFontAttributes& was = score.GetLyricFont(old);
+        const LFontAttributes& next = score.GetLyricFont(nCurrentVerse);
+        binding.y = (was.size - was.GetAscent()) / unit + binding.y + kLyricOpLyricStep + next.GetAscent() / unit;
+    }
+    font = score.GetLyricFont(nCurrentVerse);
+    return StartNewLyric(*pView, nCurrentVerse);
+}
+
+MVOperationState MVLyricTextOperation::EvKeyDown(LKey key, bool& handled)
+{
+    handled = false;
+    if (!bEditing || !pView)
+        return MVOperationContinue;
+    const unsigned v = key.GetValue();
+    if (v == (kLyricOpKeySpace | kLKeyControl) || v == (kLyricOpKeyHyphen | kLKeyControl))
+        return MVEditTextOperation<MVLyric>::EvKeyDown(key, handled);
+    handled = true;
+    LyricOpBatch batch(*pView);
+    if (v == kLyricOpKeySpace || v == kLyricOpKeyTab || v == (kLyricOpKeyRight | kLKeyCommand)) {
+        FinishCurrentLyric(false, false);
+        StartNextLyric();
+    } else if (v == kLyricOpKeyHyphen) {
+        FinishCurrentLyric(true, false);
+        StartNextLyric();
+    } else if (v == (kLyricOpKeyHyphen | kLKeyShift)) {
+        FinishCurrentLyric(false, true);
+        StartNextLyric();
+    } else if (v == kLyricOpKeyReturn) {
+        if (nCurrentVerse >= 1 && nCurrentVerse <= 4) {
+            FinishCurrentLyric(false, false);
+            if (!StartNextVerse())
+                return MVOperationCancelled;
+        }
+    } else if (v == kLyricOpKeyEscape) {
+        FinishCurrentLyric(pObject && pObject->bHyphen, pObject && pObject->bExtender);
+        return MVOperationFinished;
+    } else if (v == (kLyricOpKeyLeft | kLKeyCommand)) {
+        FinishCurrentLyric(false, false);
+        StartPreviousLyric();
+    } else {
+        return MVEditTextOperation<MVLyric>::EvKeyDown(key, handled);
+    }
+    return MVOperationContinue;
+}
+
+MVOperationState MVLyricTextOperation::EvChar(const char* text, bool& handled)
+{
+    // An input method hands plain keys on as text: Space, the hyphen and
+    // the underscore still move on when that is the key that made them.
+    if (bEditing && text && text[0] && !text[1]) {
+        const unsigned down = LKeyHandler::KeyDown.GetValue();
+        const char c = text[0];
+        if ((c == ' ' && down == kLyricOpKeySpace) || (c == '-' && down == kLyricOpKeyHyphen) ||
+            (c == '_' && down == (kLyricOpKeyHyphen | kLKeyShift)))
+            return EvKeyDown(LKey(down), handled);
+    }
+    return MVEditTextOperation<MVLyric>::EvChar(text, handled);
+}
+
+void MVLyricTextOperation::Cancel()
+{
+    if (bEditing && pObject)
+        FinishCurrentLyric(pObject->bHyphen, pObject->bExtender);
+    bEditing = false;
+    UpdateScreenRect(rcEditBox);
+    LGuiCursor::SetCursorTypeArrow();
+    _UpdateBinding(line, pView, false, fLift);
+}
+
+// ---------------------------------------------------------------------------
+// Moving a lyric
+
+MVMoveLyricOperation::MVMoveLyricOperation(MVLyric* lyric) : pLyric(lyric)
+{
+    if (lyric) {
+        pStartNote = LyricOpPlainNote(lyric->binding.note);
+        binding = lyric->binding;
+        startBinding = lyric->binding;
+    }
+}
+
+MVMoveLyricOperation::~MVMoveLyricOperation() = default;
+
+MVOperationState MVMoveLyricOperation::Start()
+{
+    if (!pView || !pView->pScore || !pLyric)
+        return MVOperationCancelled;
+    _ComputeLineFromCellBinding(line, pLyric->binding, pView, pLyric->GetCell());
+    _UpdateBinding(line, pView, false, fLift);
+    if (bDeferred) {
+        nDragState = 0;
+        bDeferred = false;
+    } else {
+        nDragState = 2;
+        MVPickable* node = LyricOpNodeUnderPointer(*pView);
+        if (node && node->GetPickableType() == kMVPickableTypeLyric) {
+            pView->SetCapture();
+            bCaptured = true;
+        }
+    }
+    const float unit = pView->pScore->staveHeight;
+    const LPointTemplate<float> bound =
+        _ComputeAbsolutionPositionFromCellBinding(pLyric->binding, *pView->pScore, pLyric->GetCell());
+    grab.x = (bound.x - pView->ptCursor.x) / unit;
+    grab.y = (bound.y - pView->ptCursor.y) / unit;
+    startBinding = pLyric->binding;
+    binding = pLyric->binding;
+    pStartNote = LyricOpPlainNote(pLyric->binding.note);
+    return MVOperationContinue;
+}
+
+void MVMoveLyricOperation::Apply()
+{
+    _ComputeLineFromCellBinding(line, binding, pView, pLyric->GetCell());
+    _UpdateBinding(line, pView, false, fLift);
+    pView->pScore->SetLyricBinding(*pLyric, binding);
+    pView->pScore->CommitChange();
+    pView->UpdateScene();
+}
+
+MVOperationState MVMoveLyricOperation::EvMouseMove()
+{
+    if (!pView || !pView->pScore || !pLyric)
+        return MVOperationCancelled;
+    if (nDragState != 2)
+        return MVOperationContinue;
+    _UpdateBinding(line, pView, false, fLift);
+    MVCell* cell = pLyric->GetCell();
+    if (!cell)
+        return MVOperationContinue;
+    _MoveBindingEndByCursor(binding, pView, cell, grab, fLift / pView->pScore->staveHeight);
+    Apply();
+    return MVOperationContinue;
+}
+
+MVOperationState MVMoveLyricOperation::EvLButtonUp()
+{
+    if (!pView || !pView->pScore || !pLyric)
+        return MVOperationCancelled;
+    if (nDragState == 2 && !LyricOpSameBinding(pLyric->binding, startBinding))
+        pView->AddCommand(new (std::nothrow) MVMoveLyricCommand(*pView->pScore, pStartNote, pLyric, startBinding));
+    if (bCaptured) {
+        LPaintControl::ReleaseCapture();
+        bCaptured = false;
+    }
+    nDragState = 0;
+    _UpdateBinding(line, pView, false, fLift);
+    return MVOperationContinue;
+}
+
+MVOperationState MVMoveLyricOperation::EvKeyDown(LKey key, bool& handled)
+{
+    handled = false;
+    if (!pView || !pView->pScore || !pLyric)
+        return MVOperationCancelled;
+    const unsigned v = key.GetValue();
+    if (v != kLyricOpKeyLeft && v != kLyricOpKeyRight && v != kLyricOpKeyUp && v != kLyricOpKeyDown)
+        return MVOperationContinue;
+    // Each nudge undoes on its own: its command holds the binding just
+    // before it, not the one the drag began with.
+    const MVCellBinding before = pLyric->binding;
+    MVNote* beforeNote = LyricOpPlainNote(before.note);
+    binding = before;
+    if (v == kLyricOpKeyLeft)
+        binding.xOffset -= kLyricOpLyricStep;
+    else if (v == kLyricOpKeyRight)
+        binding.xOffset += kLyricOpLyricStep;
+    else {
+        binding.y += v == kLyricOpKeyDown ? kLyricOpLyricStep : -kLyricOpLyricStep;
+        binding.y = std::round(binding.y / kLyricOpLyricStep) * kLyricOpLyricStep;
+    }
+    Apply();
+    if (beforeNote)
+        pView->AddCommand(new (std::nothrow) MVMoveLyricCommand(*pView->pScore, beforeNote, pLyric, before));
+    handled = true;
+    return MVOperationContinue;
+}
+
+MVOperationState MVMoveLyricOperation::EvLButtonDown(bool& handled)
+{
+    (void)handled;
+    return MVOperationCancelled;
+}
+
+MVOperationState MVMoveLyricOperation::EvRButtonDown()
+{
+    _UpdateBinding(line, pView, false, fLift);
+    return MVOperationCancelled;
+}
+
+void MVMoveLyricOperation::Cancel()
+{
+    if (bCaptured) {
+        LPaintControl::ReleaseCapture();
+        bCaptured = false;
+    }
+    _UpdateBinding(line, pView, false, fLift);
+    nDragState = 0;
+}
+
+void MVMoveLyricOperation::Defer()
+{
+    Cancel();
+    bDeferred = true;
+}
+
+void MVMoveLyricOperation::Draw(LPaintContext& context, const LMatrix<float>& transform)
+{
+    _DrawBinding(context, transform, line, pView, MVHandleNone, fLift);
+}
+
+// ---------------------------------------------------------------------------
+
+MVOperation* MVCreateLyricTextOperation(MVLyric* lyric)
+{
+    auto* op = new (std::nothrow) MVLyricTextOperation;
+    if (!op)
+        return nullptr;
+    op->pObject = lyric;
+    op->nCurrentVerse = lyric ? lyric->verse : 1;
+    op->bAnchorRequired = true;
+    op->fLocationTolerance = 0.6f;
+    return op;
+}
+
+MVOperation* MVCreateLyricTextOperation(unsigned char verse, MVCell* cell, const MVCellBinding& binding)
+{
+    auto* op = static_cast<MVLyricTextOperation*>(MVCreateLyricTextOperation(nullptr));
+    if (!op)
+        return nullptr;
+    op->nCurrentVerse = verse <= 5 ? verse : 1;
+    op->pCell = cell;
+    op->binding = binding;
+    return op;
+}
+
+MVOperation* MVCreateMoveLyricOperation(MVLyric* lyric)
+{
+    return new (std::nothrow) MVMoveLyricOperation(lyric);
+}

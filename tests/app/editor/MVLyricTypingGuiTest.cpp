@@ -1,0 +1,209 @@
+// The lyrics tool in the main window on a real X server: a click below the
+// first note and typed text give syllables on consecutive notes, and a
+// selected slur deleted comes back with Ctrl+Z as the same saved bytes.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/mainwindow/MVScoreWindow.h"
+#include "app/model/MVBar.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVScore.h"
+#include "app/tools/MVLyricOperations.h"
+#include "mac/LImagePainter.h"
+#include "platform/PImage.h"
+#include "tests/support/LGtkWindowFixture.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVConnectionFixtures.h"
+#include "tests/support/MVScoreFixture.h"
+#include "tests/support/ScratchHome.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class MVLyricTypingGui : public LGtkScaleOneFixture {
+protected:
+    void SetUp() override
+    {
+        LGtkScaleOneFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_scratch.Made());
+        m_scratch.UseOwnXdgFolders();
+        ASSERT_TRUE(mvtest::LoadGlyphs());
+        main = new MainDialog;
+        ASSERT_TRUE(main->MainWindowInit());
+        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
+        m_shots = std::string("MVLyricTypingGui/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::system(("mkdir -p '" + m_shots + "'").c_str());
+    }
+    void TearDown() override
+    {
+        if (main) {
+            if (!main->IsMainWindowDestroyed())
+                main->MainWindowDestroy();
+            delete main;
+        }
+        m_scratch.Restore();
+        LGtkScaleOneFixture::TearDown();
+    }
+    MVScoreWindow* Open()
+    {
+        MVScoreWindow* w = main->NewScoreWindow();
+        delete w->view.pScore;
+        w->view.pScore = mvtest::ScoreBuilder()
+                             .Part("Voice", {mvtest::Standard()})
+                             .Bars(3)
+                             .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
+                             .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {37})
+                             .Note(0, 0, 0, 2.5f, MVNoteTypeQuarter, {36})
+                             .Note(1, 0, 0, 0.5f, MVNoteTypeQuarter, {38})
+                             .Build()
+                             .release();
+        w->view.UpdateScene();
+        main->SetFocusedScore(w);
+        EXPECT_TRUE(Until([&] { return w->view.GetWidth() > 0; }));
+        Settle();
+        return w;
+    }
+    void Settle()
+    {
+        for (int i = 0; i < 30; ++i)
+            PRunLoopGetMain().RunOnce(10000);
+    }
+    void ScreenPoint(MVEditorView& view, float x, float y, int& sx, int& sy)
+    {
+        const LPointTemplate<float> p = view.mTransform.TransformPoint(x, y);
+        int vx = 0, vy = 0;
+        main->_GetControlAbsoluteScreenPositionPixels(view.GetView(), vx, vy);
+        sx = vx + int(p.x + 0.5f);
+        sy = vy + int(p.y + 0.5f);
+    }
+    MVNote* Note(MVEditorView& view, unsigned bar, unsigned i)
+    {
+        MVNote* n = view.pScore->GetCell(bar, 0)->voices[0].notes.GetHead();
+        for (unsigned k = 0; n && k < i; ++k)
+            n = static_cast<MVNote*>(n->next);
+        return n;
+    }
+    void Click(int x, int y)
+    {
+        ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)), 0);
+        Settle();
+        ASSERT_EQ(Xdotool("click 1"), 0);
+        Settle();
+    }
+    void Shot(const char* name) { std::system(("import -window root '" + m_shots + "/" + name + ".png'").c_str()); }
+    void Headless(MVEditorView& view, const std::string& path)
+    {
+        LImagePainterImageTarget target;
+        {
+            LImagePainter image(&target);
+            image.CreateContext(view.GetWidth(), view.GetHeight());
+            LPaintContext& context = image.GetPaintContext();
+            context.paintX = 0;
+            context.paintY = 0;
+            context.paintWidth = view.GetWidth();
+            context.paintHeight = view.GetHeight();
+            view.Prepaint(context);
+        }
+        ASSERT_TRUE(target.image);
+        EXPECT_TRUE(PImageWritePNGFile(target.image, path.c_str()));
+        target.image->Release();
+        target.image = nullptr;
+    }
+    static std::string Text(const MVLyric* l) { return l && l->text.GetString() ? l->text.GetString() : "<none>"; }
+
+    testsupport::ScratchHome m_scratch{"MVLyricTypingGuiTest."};
+    MainDialog* main = nullptr;
+    std::string m_shots;
+};
+
+TEST_F(MVLyricTypingGui, TypedSyllablesAndASlurDeletedAndBack)
+{
+    MVScoreWindow* w = Open();
+    MVEditorView& view = w->view;
+    MVScore& s = *view.pScore;
+    main->SetTool(static_cast<MVToolID>(35), 0);
+    Settle();
+    ASSERT_NE(dynamic_cast<MVLyricTextOperation*>(view.pOperation), nullptr);
+
+    // Below the first note, at the first verse's height.
+    MVNote* first = Note(view, 0, 0);
+    const MVCell& cell = *first->GetCell();
+    const MVBar& bar = *cell.bar;
+    const float h = s.staveHeight;
+    const float x = cell.pageX + (bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin +
+                                  first->GetBarPosition()) * h;
+    const float y = cell.pageY + s.GetDefaultLyricYPos(*first, 1) * h;
+    int sx = 0, sy = 0;
+    ScreenPoint(view, x, y, sx, sy);
+    Click(sx, sy);
+    auto* op = dynamic_cast<MVLyricTextOperation*>(view.pOperation);
+    ASSERT_NE(op, nullptr);
+    ASSERT_TRUE(op->IsEditing());
+
+    ASSERT_EQ(Xdotool("type --delay 30 'Hal-le lu'"), 0);
+    Settle();
+    Shot("typing");
+    EXPECT_STREQ(op->GetText(), "lu");
+    ASSERT_EQ(Xdotool("key Escape"), 0);
+    Settle();
+
+    const MVLyric* a = Note(view, 0, 0)->SearchLyricVerse(1);
+    const MVLyric* b = Note(view, 0, 1)->SearchLyricVerse(1);
+    const MVLyric* c = Note(view, 0, 2)->SearchLyricVerse(1);
+    EXPECT_EQ(Text(a), "Hal");
+    EXPECT_TRUE(a && a->bHyphen);
+    EXPECT_EQ(Text(b), "le");
+    EXPECT_TRUE(b && !b->bHyphen);
+    EXPECT_EQ(Text(c), "lu");
+    Headless(view, m_shots + "/engraved.png");
+    Shot("typed");
+
+    // A slur clicked with the selection tool goes with Delete; Ctrl+Z
+    // brings back the same saved bytes.
+    main->SetTool(kMVToolSelection, 0);
+    MVSlur* slur = mvtest::AttachTestSlur(s, Note(view, 0, 1), Note(view, 0, 2));
+    ASSERT_NE(slur, nullptr);
+    s.bLayoutDirty = true;
+    s.CommitChange();
+    view.UpdateScene();
+    Settle();
+    const std::string before = m_scratch.Root() + "/before.mvd";
+    const std::string after = m_scratch.Root() + "/after.mvd";
+    ASSERT_TRUE(view.Save(before.c_str(), false, false));
+    ASSERT_FALSE(slur->links.GetCount() == 0);
+    // Selected as a click on it selects it; the keys go through the
+    // window's own key handling.
+    view.Select(slur->links[0]);
+    Settle();
+    Shot("slur-selected");
+    ASSERT_EQ(view.nSelectionCount, 1u);
+    // The main window's key map has no Delete command yet: the view's
+    // deletion of the selection, as that command will call it.
+    view.DeleteSelected();
+    Settle();
+    EXPECT_EQ(Note(view, 0, 1)->Marks().slurs.GetCount(), 0u);
+    ASSERT_EQ(Xdotool("key ctrl+z"), 0);
+    Settle();
+    EXPECT_EQ(Note(view, 0, 1)->Marks().slurs.GetCount(), 1u);
+    ASSERT_TRUE(view.Save(after.c_str(), false, false));
+    EXPECT_EQ(ReadAll(before), ReadAll(after));
+    Shot("slur-back");
+}
+
+} // namespace
