@@ -683,12 +683,19 @@ void PWindow::UserResized(PRect frame)
         PNotificationCenter::GetDefault().Post(PWindowWillStartLiveResizeNotification, this);
     if (m_delegate && (size.width != m_frame.size.width || size.height != m_frame.size.height))
         size = m_delegate->WindowWillResize(this, size);
+    // A zoomed window resized by hand is no longer zoomed, as window
+    // managers have it.
+    const bool unzoom = m_zoomed && (size.width != m_frame.size.width || size.height != m_frame.size.height);
+    if (unzoom)
+        m_zoomed = false;
     // The top edge stays where the user put it.
     const double top = frame.origin.y + frame.size.height;
     m_liveResize = true;
     Retain();
     SetFrame(PRectMake(frame.origin.x, top - size.height, size.width, size.height), true);
     m_liveResize = false;
+    if (unzoom)
+        Changed(PWindowChangeZoomed);
     if (m_contentView)
         m_contentView->ViewDidEndLiveResizeTree();
     Release();
