@@ -636,7 +636,7 @@ TEST_F(MainDialogInitTest, InitDialogLeavesTheToolbarsAndPanelsAsTheWindowStarts
         EXPECT_TRUE(rows.count(id)) << id;
     for (int id : {kMainDialogNoteToolsPullTabId, kMainDialogToolboxPullTabId, kMainDialogPlaybackPullTabId}) {
         ASSERT_NE(main->GetControlHandle(id), nullptr) << id;
-        EXPECT_EQ(main->GetControlHandle(id)->GetToolTip(), "Show/Hide Panel");
+        EXPECT_STREQ(main->GetControlHandle(id)->GetToolTip(), "Show/Hide Panel");
     }
     EXPECT_STREQ(main->noteToolsPullTab.labelShown, "Hide Note Tools");
     EXPECT_STREQ(main->toolboxPullTab.labelHidden, "Show Toolbox");
