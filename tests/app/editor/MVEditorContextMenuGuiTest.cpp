@@ -25,7 +25,7 @@
 #include "platform/PApplication.h"
 #include "platform/PImage.h"
 #include "platform/PMenuView.h"
-#include "tests/support/LGtkWindowFixture.h"
+#include "tests/support/MVMainWindowGui.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVNoteList.h"
 #include "tests/support/MVScoreFixture.h"
@@ -34,13 +34,7 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using mvtest::ReadAll;
 
 // Steps run one by one from a timer of the main loop, so that they also
 // run in the nested loop of the menu being tracked; a step that answers
@@ -85,66 +79,9 @@ private:
     PTimer* m_timer;
 };
 
-class MVEditorContextMenuGui : public LGtkScaleOneFixture {
+class MVEditorContextMenuGui : public mvtest::MainWindowGui {
 protected:
-    void SetUp() override
-    {
-        LGtkScaleOneFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(m_scratch.Made());
-        m_scratch.UseOwnXdgFolders();
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        main = new MainDialog;
-        ASSERT_TRUE(main->MainWindowInit());
-        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
-        m_shots =
-            std::string("MVEditorContextMenuGui/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::system(("mkdir -p '" + m_shots + "'").c_str());
-    }
-    void TearDown() override
-    {
-        if (main) {
-            if (!main->IsMainWindowDestroyed())
-                main->MainWindowDestroy();
-            delete main;
-        }
-        m_scratch.Restore();
-        LGtkScaleOneFixture::TearDown();
-    }
-    MVScoreWindow* Open(const mvtest::ScoreBuilder& builder)
-    {
-        MVScoreWindow* w = main->NewScoreWindow();
-        delete w->view.pScore;
-        w->view.pScore = builder.Build().release();
-        w->view.UpdateScene();
-        main->SetFocusedScore(w);
-        EXPECT_TRUE(Until([&] { return w->view.GetWidth() > 0; }));
-        Settle();
-        return w;
-    }
-    void Settle()
-    {
-        for (int i = 0; i < 30; ++i)
-            PRunLoopGetMain().RunOnce(10000);
-    }
-    void ScreenPoint(MVEditorView& view, float x, float y, int& sx, int& sy)
-    {
-        const LPointTemplate<float> p = view.mTransform.TransformPoint(x, y);
-        int vx = 0, vy = 0;
-        main->_GetControlAbsoluteScreenPositionPixels(view.GetView(), vx, vy);
-        sx = vx + int(p.x + 0.5f);
-        sy = vy + int(p.y + 0.5f);
-    }
-    void HeadPoint(MVEditorView& view, const MVPitch& pitch, int& sx, int& sy)
-    {
-        const MVCell& cell = *pitch.note->GetCell();
-        const MVBar& b = *cell.bar;
-        const float h = view.pScore->staveHeight;
-        const float x = cell.pageX + (b.clefWidth + b.keyWidth + b.timeWidth + b.repeatMargin + pitch.note->GetBarPosition()) * h;
-        const float y = cell.pageY + MVPitchStaveHeightFromPosition(&pitch) * h;
-        ScreenPoint(view, x, y, sx, sy);
-    }
+    MVEditorContextMenuGui() : MainWindowGui("MVEditorContextMenuGui") {}
     static PWindow* ShownMenu()
     {
         for (PWindow* w : PApplication::Get().GetWindows())
@@ -160,29 +97,6 @@ protected:
                 return true;
         return false;
     }
-    void Shot(const char* name) { std::system(("import -window root '" + m_shots + "/" + name + ".png'").c_str()); }
-    void Headless(MVEditorView& view, const std::string& path)
-    {
-        LImagePainterImageTarget target;
-        {
-            LImagePainter image(&target);
-            image.CreateContext(view.GetWidth(), view.GetHeight());
-            LPaintContext& context = image.GetPaintContext();
-            context.paintX = 0;
-            context.paintY = 0;
-            context.paintWidth = view.GetWidth();
-            context.paintHeight = view.GetHeight();
-            view.Prepaint(context);
-        }
-        ASSERT_TRUE(target.image);
-        EXPECT_TRUE(PImageWritePNGFile(target.image, path.c_str()));
-        target.image->Release();
-        target.image = nullptr;
-    }
-
-    testsupport::ScratchHome m_scratch{"MVEditorContextMenuGuiTest."};
-    MainDialog* main = nullptr;
-    std::string m_shots;
 };
 
 const mvtest::ScoreBuilder& TwoQuarters()

@@ -22,7 +22,7 @@
 #include "app/model/MVScore.h"
 #include "mac/LImagePainter.h"
 #include "platform/PImage.h"
-#include "tests/support/LGtkWindowFixture.h"
+#include "tests/support/MVMainWindowGui.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVNoteList.h"
 #include "tests/support/MVScoreFixture.h"
@@ -31,116 +31,11 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using mvtest::ReadAll;
 
-class MVEditorDragGui : public LGtkScaleOneFixture {
+class MVEditorDragGui : public mvtest::MainWindowGui {
 protected:
-    void SetUp() override
-    {
-        LGtkScaleOneFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(m_scratch.Made());
-        m_scratch.UseOwnXdgFolders();
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        main = new MainDialog;
-        ASSERT_TRUE(main->MainWindowInit());
-        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
-        m_shots = std::string("MVEditorDragGui/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::system(("mkdir -p '" + m_shots + "'").c_str());
-    }
-    void TearDown() override
-    {
-        if (main) {
-            if (!main->IsMainWindowDestroyed())
-                main->MainWindowDestroy();
-            delete main;
-        }
-        m_scratch.Restore();
-        LGtkScaleOneFixture::TearDown();
-    }
-    // A score window on the fixture, focused and drawn.
-    MVScoreWindow* Open(const mvtest::ScoreBuilder& builder)
-    {
-        MVScoreWindow* w = main->NewScoreWindow();
-        delete w->view.pScore;
-        w->view.pScore = builder.Build().release();
-        w->view.UpdateScene();
-        main->SetFocusedScore(w);
-        EXPECT_TRUE(Until([&] { return w->view.GetWidth() > 0; }));
-        Settle();
-        return w;
-    }
-    void Settle()
-    {
-        for (int i = 0; i < 30; ++i)
-            PRunLoopGetMain().RunOnce(10000);
-    }
-    void ScreenPoint(MVEditorView& view, float x, float y, int& sx, int& sy)
-    {
-        const LPointTemplate<float> p = view.mTransform.TransformPoint(x, y);
-        int vx = 0, vy = 0;
-        main->_GetControlAbsoluteScreenPositionPixels(view.GetView(), vx, vy);
-        sx = vx + int(p.x + 0.5f);
-        sy = vy + int(p.y + 0.5f);
-    }
-    // The head of the pitch on the screen.
-    void HeadPoint(MVEditorView& view, const MVPitch& pitch, int& sx, int& sy)
-    {
-        const MVCell& cell = *pitch.note->GetCell();
-        const MVBar& b = *cell.bar;
-        const float h = view.pScore->staveHeight;
-        const float x = cell.pageX + (b.clefWidth + b.keyWidth + b.timeWidth + b.repeatMargin + pitch.note->GetBarPosition()) * h;
-        const float y = cell.pageY + MVPitchStaveHeightFromPosition(&pitch) * h;
-        ScreenPoint(view, x, y, sx, sy);
-    }
-    // Presses on the head, moves by dx, dy screen pixels in steps, lets go.
-    void Drag(MVEditorView& view, const MVPitch& pitch, int dx, int dy)
-    {
-        int sx = 0, sy = 0;
-        HeadPoint(view, pitch, sx, sy);
-        ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy)), 0);
-        ASSERT_EQ(Xdotool("mousedown 1"), 0);
-        Settle();
-        for (int i = 1; i <= 4; ++i) {
-            ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(sx + dx * i / 4) + " " +
-                              std::to_string(sy + dy * i / 4)),
-                      0);
-            Settle();
-        }
-        ASSERT_EQ(Xdotool("mouseup 1"), 0);
-        Settle();
-    }
-    void Shot(const char* name) { std::system(("import -window root '" + m_shots + "/" + name + ".png'").c_str()); }
-    // The view painted headless, as a PNG file.
-    void Headless(MVEditorView& view, const std::string& path)
-    {
-        LImagePainterImageTarget target;
-        {
-            LImagePainter image(&target);
-            image.CreateContext(view.GetWidth(), view.GetHeight());
-            LPaintContext& context = image.GetPaintContext();
-            context.paintX = 0;
-            context.paintY = 0;
-            context.paintWidth = view.GetWidth();
-            context.paintHeight = view.GetHeight();
-            view.Prepaint(context);
-        }
-        ASSERT_TRUE(target.image);
-        EXPECT_TRUE(PImageWritePNGFile(target.image, path.c_str()));
-        target.image->Release();
-        target.image = nullptr;
-    }
-
-    testsupport::ScratchHome m_scratch{"MVEditorDragGuiTest."};
-    MainDialog* main = nullptr;
-    std::string m_shots;
+    MVEditorDragGui() : MainWindowGui("MVEditorDragGui") {}
 };
 
 const mvtest::ScoreBuilder& TwoQuarters()

@@ -18,7 +18,7 @@
 #include "app/tools/MVLyricOperations.h"
 #include "mac/LImagePainter.h"
 #include "platform/PImage.h"
-#include "tests/support/LGtkWindowFixture.h"
+#include "tests/support/MVMainWindowGui.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVScoreFixture.h"
@@ -26,40 +26,11 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using mvtest::ReadAll;
 
-class MVLyricTypingGui : public LGtkScaleOneFixture {
+class MVLyricTypingGui : public mvtest::MainWindowGui {
 protected:
-    void SetUp() override
-    {
-        LGtkScaleOneFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(m_scratch.Made());
-        m_scratch.UseOwnXdgFolders();
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        main = new MainDialog;
-        ASSERT_TRUE(main->MainWindowInit());
-        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
-        m_shots = std::string("MVLyricTypingGui/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::system(("mkdir -p '" + m_shots + "'").c_str());
-    }
-    void TearDown() override
-    {
-        if (main) {
-            if (!main->IsMainWindowDestroyed())
-                main->MainWindowDestroy();
-            delete main;
-        }
-        m_scratch.Restore();
-        LGtkScaleOneFixture::TearDown();
-    }
+    MVLyricTypingGui() : MainWindowGui("MVLyricTypingGui") {}
     MVScoreWindow* Open()
     {
         MVScoreWindow* w = main->NewScoreWindow();
@@ -79,19 +50,6 @@ protected:
         Settle();
         return w;
     }
-    void Settle()
-    {
-        for (int i = 0; i < 30; ++i)
-            PRunLoopGetMain().RunOnce(10000);
-    }
-    void ScreenPoint(MVEditorView& view, float x, float y, int& sx, int& sy)
-    {
-        const LPointTemplate<float> p = view.mTransform.TransformPoint(x, y);
-        int vx = 0, vy = 0;
-        main->_GetControlAbsoluteScreenPositionPixels(view.GetView(), vx, vy);
-        sx = vx + int(p.x + 0.5f);
-        sy = vy + int(p.y + 0.5f);
-    }
     MVNote* Note(MVEditorView& view, unsigned bar, unsigned i)
     {
         MVNote* n = view.pScore->GetCell(bar, 0)->voices[0].notes.GetHead();
@@ -99,37 +57,7 @@ protected:
             n = static_cast<MVNote*>(n->next);
         return n;
     }
-    void Click(int x, int y)
-    {
-        ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)), 0);
-        Settle();
-        ASSERT_EQ(Xdotool("click 1"), 0);
-        Settle();
-    }
-    void Shot(const char* name) { std::system(("import -window root '" + m_shots + "/" + name + ".png'").c_str()); }
-    void Headless(MVEditorView& view, const std::string& path)
-    {
-        LImagePainterImageTarget target;
-        {
-            LImagePainter image(&target);
-            image.CreateContext(view.GetWidth(), view.GetHeight());
-            LPaintContext& context = image.GetPaintContext();
-            context.paintX = 0;
-            context.paintY = 0;
-            context.paintWidth = view.GetWidth();
-            context.paintHeight = view.GetHeight();
-            view.Prepaint(context);
-        }
-        ASSERT_TRUE(target.image);
-        EXPECT_TRUE(PImageWritePNGFile(target.image, path.c_str()));
-        target.image->Release();
-        target.image = nullptr;
-    }
     static std::string Text(const MVLyric* l) { return l && l->text.GetString() ? l->text.GetString() : "<none>"; }
-
-    testsupport::ScratchHome m_scratch{"MVLyricTypingGuiTest."};
-    MainDialog* main = nullptr;
-    std::string m_shots;
 };
 
 TEST_F(MVLyricTypingGui, TypedSyllablesAndASlurDeletedAndBack)

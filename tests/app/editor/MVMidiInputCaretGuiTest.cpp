@@ -16,7 +16,7 @@
 #include "app/model/MVScore.h"
 #include "library/midi/LMidiSong.h"
 #include "platform/PGtkTestSupport.h"
-#include "tests/support/LGtkWindowFixture.h"
+#include "tests/support/MVMainWindowGui.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVNoteList.h"
 #include "tests/support/MVScoreFixture.h"
@@ -25,32 +25,9 @@
 
 namespace {
 
-class MVMidiInputCaretGui : public LGtkScaleOneFixture {
+class MVMidiInputCaretGui : public mvtest::MainWindowGui {
 protected:
-    void SetUp() override
-    {
-        LGtkScaleOneFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(m_scratch.Made());
-        m_scratch.UseOwnXdgFolders();
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        main = new MainDialog;
-        ASSERT_TRUE(main->MainWindowInit());
-        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
-        m_shots = std::string("MVMidiInputCaretGui/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::system(("mkdir -p '" + m_shots + "'").c_str());
-    }
-    void TearDown() override
-    {
-        if (main) {
-            if (!main->IsMainWindowDestroyed())
-                main->MainWindowDestroy();
-            delete main;
-        }
-        m_scratch.Restore();
-        LGtkScaleOneFixture::TearDown();
-    }
+    MVMidiInputCaretGui() : MainWindowGui("MVMidiInputCaretGui") {}
     // A few turns of the loop, well within one blink phase, so that what
     // changed is on the screen.
     void Paint()
@@ -85,10 +62,6 @@ protected:
         }
         return darkest;
     }
-
-    testsupport::ScratchHome m_scratch{"MVMidiInputCaretGuiTest."};
-    MainDialog* main = nullptr;
-    std::string m_shots;
 };
 
 TEST_F(MVMidiInputCaretGui, TheCaretBlinksOnTheScreenAndEscapeAfterTheNoteToolTakesItAway)
