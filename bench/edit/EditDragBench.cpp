@@ -14,25 +14,17 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "bench/edit/EditBenchSupport.h"
 #include "app/commands/MVNoteCommands.h"
 #include "app/commands/MVPitchCommands.h"
-#include "app/editor/MVEditorView.h"
-#include "app/mainwindow/MainDialog.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVSystem.h"
 #include "app/tools/MVMovePitchOperation.h"
-#include "mac/LImagePainter.h"
-#include "platform/PClock.h"
-#include "platform/PImage.h"
-#include "platform/PRunLoop.h"
-#include "tests/support/LoadedGlyphs.h"
-#include "tests/support/MVGeneratedScore.h"
 
 namespace {
 
@@ -40,93 +32,7 @@ constexpr unsigned kDragBenchBars = 1000;
 constexpr unsigned kDragBenchStaves = 10;
 constexpr unsigned kDragBenchMoves = 200;
 
-using DragBenchClock = std::chrono::steady_clock;
-double DragBenchMs(DragBenchClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double DragBenchPercentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())))];
-}
-
-// A view without a window that keeps the union of what it is asked to
-// repaint, and paints that into an image of the control's size.
-class DragBenchView : public MVEditorView {
-public:
-    using MVEditorView::MVEditorView;
-    void Update(const LBoundingBox2T<int>& box) override
-    {
-        if (!bCollectUpdates && box.right > box.left && box.bottom > box.top) {
-            if (!any)
-                area = box;
-            else
-                area = {std::min(area.left, box.left), std::min(area.top, box.top), std::max(area.right, box.right),
-                        std::max(area.bottom, box.bottom)};
-            any = true;
-        }
-        MVEditorView::Update(box);
-    }
-    double PaintArea()
-    {
-        if (!any)
-            return 0;
-        const DragBenchClock::time_point t0 = DragBenchClock::now();
-        LImagePainterImageTarget target;
-        {
-            LImagePainter image(&target);
-            image.CreateContext(GetWidth(), GetHeight());
-            LPaintContext& context = image.GetPaintContext();
-            context.paintX = std::max(0, area.left);
-            context.paintY = std::max(0, area.top);
-            context.paintWidth = std::min(GetWidth(), area.right) - context.paintX;
-            context.paintHeight = std::min(GetHeight(), area.bottom) - context.paintY;
-            if (context.paintWidth > 0 && context.paintHeight > 0)
-                Prepaint(context);
-        }
-        if (target.image)
-            target.image->Release();
-        target.image = nullptr;
-        any = false;
-        return DragBenchMs(DragBenchClock::now() - t0);
-    }
-    LBoundingBox2T<int> area{0, 0, 0, 0};
-    bool any = false;
-};
-
-struct DragBenchSetup {
-    PManualClock clock;
-    PRef<PRunLoop> loop;
-    std::unique_ptr<PRunLoopInstallation> installation;
-    MainDialog main;
-    std::unique_ptr<DragBenchView> view;
-
-    bool Make(benchmark::State& state)
-    {
-        if (!mvtest::LoadGlyphs()) {
-            state.SkipWithError("glyph paths did not load");
-            return false;
-        }
-        clock.SetMonotonicTime(1000, 0);
-        loop = PRef<PRunLoop>::Adopt(new PNullRunLoop(&clock));
-        installation = std::make_unique<PRunLoopInstallation>(loop.Get());
-        view = std::make_unique<DragBenchView>(main, "");
-        main.pFocusedView = view.get();
-        delete view->pScore;
-        view->pScore = mvtest::MakeGeneratedScore(kDragBenchBars, kDragBenchStaves, 11).release();
-        view->SetPixelSize(1920, 1080);
-        view->SetScale(100 / 25.4f);
-        view->ComputeTransformCentered();
-        view->UpdateScene();
-        return true;
-    }
-    ~DragBenchSetup()
-    {
-        main.pFocusedView = nullptr;
-        view.reset();
-    }
-};
+using DragBenchSetup = editbench::Setup<>;
 
 // A pitched note in the middle of the score with a note after it in its
 // bar and notes in the next bars of the system.
@@ -151,10 +57,10 @@ void DragBenchPlainEdits(DragBenchSetup& setup, MVNote& note, std::vector<double
     MVPitch* pitch = note.pitches[0];
     for (unsigned i = 0; i < kDragBenchMoves; ++i) {
         const uint32_t step = pitch->step >= 40 ? pitch->step - 1 : pitch->step + 1;
-        const DragBenchClock::time_point t0 = DragBenchClock::now();
+        const editbench::Clock::time_point t0 = editbench::Clock::now();
         setup.view->DoCommand(new MVSetPitchValueCommand(&score, pitch, step, MVAccidentalNone));
-        const double edit = DragBenchMs(DragBenchClock::now() - t0);
-        plain.push_back(edit + setup.view->PaintArea());
+        const double edit = editbench::Ms(editbench::Clock::now() - t0);
+        plain.push_back(edit + setup.view->PaintAsked());
     }
 }
 
@@ -162,7 +68,7 @@ void DragBenchPlainEdits(DragBenchSetup& setup, MVNote& note, std::vector<double
 void DragBenchDrag(benchmark::State& state, float reach)
 {
     DragBenchSetup setup;
-    if (!setup.Make(state))
+    if (!setup.Make(state, kDragBenchBars, kDragBenchStaves))
         return;
     MVScore& score = *setup.view->pScore;
     MVNote* note = DragBenchPickNote(score, 3);
@@ -180,25 +86,25 @@ void DragBenchDrag(benchmark::State& state, float reach)
                                           MVMoveCellY(score, cell) + MVPitchStaveHeightFromPosition(note->pitches[0]) * unit};
         setup.view->ptCursor = start;
         op.Start();
-        setup.view->PaintArea();
+        setup.view->PaintAsked();
         for (unsigned i = 0; i < kDragBenchMoves; ++i) {
             const float f = static_cast<float>(i % 20) / 19.0f;
             setup.view->ptCursor = {start.x + f * reach * unit, start.y - static_cast<float>(i % 3) * 0.125f * unit};
-            const DragBenchClock::time_point t0 = DragBenchClock::now();
+            const editbench::Clock::time_point t0 = editbench::Clock::now();
             op.EvMouseMove();
-            const double move = DragBenchMs(DragBenchClock::now() - t0);
-            const double paint = setup.view->PaintArea();
+            const double move = editbench::Ms(editbench::Clock::now() - t0);
+            const double paint = setup.view->PaintAsked();
             moves.push_back(move + paint);
             paints.push_back(paint);
         }
         op.Cancel();
-        setup.view->PaintArea();
+        setup.view->PaintAsked();
         DragBenchPlainEdits(setup, *note, plain);
     }
-    state.counters["move_p50"] = DragBenchPercentile(moves, 0.5);
-    state.counters["move_p95"] = DragBenchPercentile(moves, 0.95);
-    state.counters["paint_p95"] = DragBenchPercentile(paints, 0.95);
-    state.counters["plain_edit_p95"] = DragBenchPercentile(plain, 0.95);
+    state.counters["move_p50"] = editbench::Percentile(moves, 0.5);
+    state.counters["move_p95"] = editbench::Percentile(moves, 0.95);
+    state.counters["paint_p95"] = editbench::Percentile(paints, 0.95);
+    state.counters["plain_edit_p95"] = editbench::Percentile(plain, 0.95);
 }
 
 void EditDragBenchOneNote(benchmark::State& state) { DragBenchDrag(state, 2.0f); }
@@ -209,7 +115,7 @@ void EditDragBenchPushAcrossBars(benchmark::State& state) { DragBenchDrag(state,
 void EditDragBenchMidiInput(benchmark::State& state)
 {
     DragBenchSetup setup;
-    if (!setup.Make(state))
+    if (!setup.Make(state, kDragBenchBars, kDragBenchStaves))
         return;
     MVScore& score = *setup.view->pScore;
     // White keys into the second voice, which the generated score leaves
@@ -220,15 +126,15 @@ void EditDragBenchMidiInput(benchmark::State& state)
         setup.view->bVoiceOverride = true;
         setup.view->nVoiceOverride = 1;
         setup.view->SetBarSelection(score.barCount / 2, 1, 4);
-        const DragBenchClock::time_point t0 = DragBenchClock::now();
+        const editbench::Clock::time_point t0 = editbench::Clock::now();
         for (int i = 0; i < 500; ++i) {
             setup.main.AddMidiInputEvent(LMidiEvent(i * 960, 0x90, kWhite[i % 7], 100));
             setup.main.AddMidiInputEvent(LMidiEvent(i * 960 + 900, 0x80, kWhite[i % 7], 0));
         }
-        midi += DragBenchMs(DragBenchClock::now() - t0);
+        midi += editbench::Ms(editbench::Clock::now() - t0);
 
         // The same quarters, one pitch command each, into the bars after.
-        const DragBenchClock::time_point t1 = DragBenchClock::now();
+        const editbench::Clock::time_point t1 = editbench::Clock::now();
         uint32_t bar = score.barCount / 2 + 200;
         float position = 0.65f;
         for (int i = 0; i < 500 && bar < score.barCount; ++i) {
@@ -250,7 +156,7 @@ void EditDragBenchMidiInput(benchmark::State& state)
                 position = 0.65f;
             }
         }
-        plain += DragBenchMs(DragBenchClock::now() - t1);
+        plain += editbench::Ms(editbench::Clock::now() - t1);
     }
     uint64_t entered = 0;
     for (uint32_t b = 0; b < score.barCount; ++b)
@@ -265,7 +171,7 @@ void EditDragBenchMidiInput(benchmark::State& state)
 void EditDragBenchSelectAllNotes(benchmark::State& state)
 {
     DragBenchSetup setup;
-    if (!setup.Make(state))
+    if (!setup.Make(state, kDragBenchBars, kDragBenchStaves))
         return;
     MVScore& score = *setup.view->pScore;
     MVNote* picked = DragBenchPickNote(score, 0);
@@ -278,10 +184,10 @@ void EditDragBenchSelectAllNotes(benchmark::State& state)
     uint64_t counted = 0;
     for (auto _ : state) {
         setup.view->Deselect(false);
-        const DragBenchClock::time_point t0 = DragBenchClock::now();
+        const editbench::Clock::time_point t0 = editbench::Clock::now();
         setup.view->SelectAllNotes(*any, false);
-        select += DragBenchMs(DragBenchClock::now() - t0);
-        const DragBenchClock::time_point t1 = DragBenchClock::now();
+        select += editbench::Ms(editbench::Clock::now() - t0);
+        const editbench::Clock::time_point t1 = editbench::Clock::now();
         counted = 0;
         for (uint32_t b = 0; b < score.barCount; ++b)
             for (uint32_t s = 0; s < score.staveCount; ++s)
@@ -291,7 +197,7 @@ void EditDragBenchSelectAllNotes(benchmark::State& state)
                             if (!it.Get()->IsRest())
                                 for (MVPitch* p : it.Get()->pitches)
                                     counted += setup.view->GetLiveNode(&p->links[MVPitch::kNoteHeadLink]) ? 1 : 0;
-        walk += DragBenchMs(DragBenchClock::now() - t1);
+        walk += editbench::Ms(editbench::Clock::now() - t1);
     }
     state.counters["selected"] = static_cast<double>(setup.view->nSelectionCount);
     state.counters["counted"] = static_cast<double>(counted);

@@ -11,26 +11,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "bench/edit/EditBenchSupport.h"
 #include "app/commands/MVDurationCommands.h"
 #include "app/commands/MVVoiceCommands.h"
-#include "app/editor/MVEditorView.h"
 #include "app/editor/MVRadialMenus.h"
-#include "app/mainwindow/MainDialog.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
-#include "mac/LImagePainter.h"
 #include "mac/LKey.h"
-#include "platform/PClock.h"
-#include "platform/PImage.h"
-#include "platform/PRunLoop.h"
-#include "tests/support/LoadedGlyphs.h"
-#include "tests/support/MVGeneratedScore.h"
 
 namespace {
 
@@ -38,95 +30,7 @@ constexpr unsigned kRadialBenchBars = 1000;
 constexpr unsigned kRadialBenchStaves = 10;
 constexpr unsigned kRadialBenchPreviews = 500;
 
-using RadialBenchClock = std::chrono::steady_clock;
-double RadialBenchMs(RadialBenchClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double RadialBenchPercentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())))];
-}
-
-// A view without a window that keeps the union of what it is asked to
-// repaint and paints it into an image of the control's size.
-class RadialBenchView : public MVEditorView {
-public:
-    using MVEditorView::MVEditorView;
-    void Update(const LBoundingBox2T<int>& box) override
-    {
-        if (!bCollectUpdates && box.right > box.left && box.bottom > box.top) {
-            area = any ? LBoundingBox2T<int>{std::min(area.left, box.left), std::min(area.top, box.top),
-                                             std::max(area.right, box.right), std::max(area.bottom, box.bottom)}
-                       : box;
-            any = true;
-        }
-        MVEditorView::Update(box);
-    }
-    double PaintArea(const LBoundingBox2T<int>& box)
-    {
-        const RadialBenchClock::time_point t0 = RadialBenchClock::now();
-        LImagePainterImageTarget target;
-        {
-            LImagePainter image(&target);
-            image.CreateContext(GetWidth(), GetHeight());
-            LPaintContext& context = image.GetPaintContext();
-            context.paintX = std::max(0, box.left);
-            context.paintY = std::max(0, box.top);
-            context.paintWidth = std::min(GetWidth(), box.right) - context.paintX;
-            context.paintHeight = std::min(GetHeight(), box.bottom) - context.paintY;
-            if (context.paintWidth > 0 && context.paintHeight > 0)
-                Prepaint(context);
-        }
-        if (target.image)
-            target.image->Release();
-        target.image = nullptr;
-        return RadialBenchMs(RadialBenchClock::now() - t0);
-    }
-    // Paints what was asked for since the last call; the area it was.
-    LBoundingBox2T<int> PaintAsked(double& ms)
-    {
-        ms = any ? PaintArea(area) : 0;
-        any = false;
-        return area;
-    }
-    LBoundingBox2T<int> area{0, 0, 0, 0};
-    bool any = false;
-};
-
-struct RadialBenchSetup {
-    PManualClock clock;
-    PRef<PRunLoop> loop;
-    std::unique_ptr<PRunLoopInstallation> installation;
-    MainDialog main;
-    std::unique_ptr<RadialBenchView> view;
-
-    bool Make(benchmark::State& state)
-    {
-        if (!mvtest::LoadGlyphs()) {
-            state.SkipWithError("glyph paths did not load");
-            return false;
-        }
-        clock.SetMonotonicTime(1000, 0);
-        loop = PRef<PRunLoop>::Adopt(new PNullRunLoop(&clock));
-        installation = std::make_unique<PRunLoopInstallation>(loop.Get());
-        view = std::make_unique<RadialBenchView>(main, "");
-        main.pFocusedView = view.get();
-        delete view->pScore;
-        view->pScore = mvtest::MakeGeneratedScore(kRadialBenchBars, kRadialBenchStaves, 11).release();
-        view->SetPixelSize(1920, 1080);
-        view->SetScale(100 / 25.4f);
-        view->ComputeTransformCentered();
-        view->UpdateScene();
-        return true;
-    }
-    ~RadialBenchSetup()
-    {
-        main.pFocusedView = nullptr;
-        view.reset();
-    }
-};
+using RadialBenchSetup = editbench::Setup<>;
 
 MVNote* RadialBenchNoteFrom(MVScore& score, uint32_t firstBar)
 {
@@ -142,7 +46,7 @@ MVNote* RadialBenchNoteFrom(MVScore& score, uint32_t firstBar)
 void RadialBenchPreviews(benchmark::State& state, bool nearEnd)
 {
     RadialBenchSetup setup;
-    if (!setup.Make(state))
+    if (!setup.Make(state, kRadialBenchBars, kRadialBenchStaves))
         return;
     MVScore& score = *setup.view->pScore;
     MVNote* note = RadialBenchNoteFrom(score, nearEnd ? score.barCount - 20 : 2);
@@ -159,27 +63,25 @@ void RadialBenchPreviews(benchmark::State& state, bool nearEnd)
         menu->Initialize();
         setup.view->ShowRadialMenu(menu);
         menu->EvKeyDown(LKey(0x80032)); // Option+2: the dots submenu as the ring
-        double ms = 0;
-        setup.view->PaintAsked(ms);
+        setup.view->PaintAsked();
         const LPointTemplate<float> scene = menu->GetCenterSceneSpace();
         const LPointTemplate<float> c = setup.view->mTransform.TransformPoint(scene.x, scene.y);
         const MVRadialLayout ring =
             MVRadialComputeLayout(menu->radius, menu->sweepAngle, menu->GetExpandedMenu()->GetVisibleItemCount());
         for (unsigned i = 0; i < kRadialBenchPreviews; ++i) {
             const LPointTemplate<float> p = MVRadialItemCenter(c, menu->radius, ring, menu->startAngle, 1 + int(i % 3));
-            const RadialBenchClock::time_point t0 = RadialBenchClock::now();
+            const editbench::Clock::time_point t0 = editbench::Clock::now();
             menu->EvMouseMove(p, setup.view->mTransform);
-            const double move = RadialBenchMs(RadialBenchClock::now() - t0);
-            const LBoundingBox2T<int> asked = setup.view->PaintAsked(ms);
-            previews.push_back(move + ms);
-            plain.push_back(setup.view->PaintArea(asked));
+            const double move = editbench::Ms(editbench::Clock::now() - t0);
+            previews.push_back(move + setup.view->PaintAsked());
+            plain.push_back(setup.view->PaintArea(setup.view->area));
         }
         setup.view->CloseRadialMenu();
-        setup.view->PaintAsked(ms);
+        setup.view->PaintAsked();
     }
-    state.counters["preview_p50"] = RadialBenchPercentile(previews, 0.5);
-    state.counters["preview_p95"] = RadialBenchPercentile(previews, 0.95);
-    state.counters["redraw_p95"] = RadialBenchPercentile(plain, 0.95);
+    state.counters["preview_p50"] = editbench::Percentile(previews, 0.5);
+    state.counters["preview_p95"] = editbench::Percentile(previews, 0.95);
+    state.counters["redraw_p95"] = editbench::Percentile(plain, 0.95);
 }
 
 void EditRadialBenchPreviewsNearStart(benchmark::State& state) { RadialBenchPreviews(state, false); }
@@ -201,7 +103,7 @@ unsigned RadialBenchRange(MVScore& score, uint32_t first, unsigned wanted)
 void EditRadialBenchSelectionChanges(benchmark::State& state)
 {
     RadialBenchSetup setup;
-    if (!setup.Make(state))
+    if (!setup.Make(state, kRadialBenchBars, kRadialBenchStaves))
         return;
     MVScore& score = *setup.view->pScore;
     const uint32_t first = score.barCount / 2;
@@ -210,9 +112,9 @@ void EditRadialBenchSelectionChanges(benchmark::State& state)
     unsigned notes = 0;
     for (auto _ : state) {
         setup.view->SetBarSelection(first, bars, ~0u);
-        RadialBenchClock::time_point t0 = RadialBenchClock::now();
+        editbench::Clock::time_point t0 = editbench::Clock::now();
         setup.view->SetNoteDurationSelected(MVNoteTypeEighth);
-        value += RadialBenchMs(RadialBenchClock::now() - t0);
+        value += editbench::Ms(editbench::Clock::now() - t0);
         setup.view->Undo();
 
         // One group of the same commands through one DoCommand.
@@ -226,15 +128,15 @@ void EditRadialBenchSelectionChanges(benchmark::State& state)
                         if (it.Get()->noteType != MVNoteTypeEighth)
                             group->Add(new MVSetDurationCommand(&score, it.Get(), MVNoteTypeEighth));
                     }
-        t0 = RadialBenchClock::now();
+        t0 = editbench::Clock::now();
         setup.view->DoCommand(group);
-        oneValue += RadialBenchMs(RadialBenchClock::now() - t0);
+        oneValue += editbench::Ms(editbench::Clock::now() - t0);
         setup.view->Undo();
 
         setup.view->SetBarSelection(first, bars, 3);
-        t0 = RadialBenchClock::now();
+        t0 = editbench::Clock::now();
         setup.view->SetVoiceSelected(1);
-        voice += RadialBenchMs(RadialBenchClock::now() - t0);
+        voice += editbench::Ms(editbench::Clock::now() - t0);
         setup.view->Undo();
 
         // The voice commands are made one after the other as the score
@@ -248,9 +150,9 @@ void EditRadialBenchSelectionChanges(benchmark::State& state)
                 voices->Add(c);
             }
         voices->Undo();
-        t0 = RadialBenchClock::now();
+        t0 = editbench::Clock::now();
         setup.view->DoCommand(voices);
-        oneVoice += RadialBenchMs(RadialBenchClock::now() - t0);
+        oneVoice += editbench::Ms(editbench::Clock::now() - t0);
         setup.view->Undo();
     }
     state.counters["notes"] = notes;
