@@ -6,8 +6,9 @@ namespace {
 
 void MVDrumKitMapCopyName(char* to, const char* from, unsigned size)
 {
-    std::strncpy(to, from, size - 1);
-    to[size - 1] = '\0';
+    const size_t n = strnlen(from, size - 1);
+    std::memcpy(to, from, n);
+    to[n] = '\0';
 }
 
 struct MVDrumKitMapDefaultRow {
