@@ -5,7 +5,7 @@
 // Counters: the heap bytes of the model per note and of the scene per node
 // (malloc's own accounting before and after each phase), and the peak
 // resident size, which both phases and the import's or layout's
-// temporaries reach. Each case runs in a process of its own, so that its
+// temporaries reach, and the peak before the scene. Each case runs in a process of its own, so that its
 // peak is not the one of an earlier case.
 //
 // Goal: peak under 600 MB for each.
@@ -55,7 +55,7 @@ uint64_t MemoryBenchCountNodes(const LSceneNode& node)
 }
 
 struct MemoryBenchResult {
-    double modelBytes = 0, sceneBytes = 0, peak = 0;
+    double modelBytes = 0, sceneBytes = 0, peak = 0, modelPeak = 0;
     double notes = 0, pitches = 0, nodes = 0;
     int failed = 0;
 };
@@ -71,6 +71,7 @@ MemoryBenchResult MemoryBenchMeasure(bool imported, unsigned bars)
         return result;
     }
     const double modelled = MemoryBenchHeapInUse();
+    result.modelPeak = MemoryBenchPeakResident();
     {
         MVRootSceneNode root;
         score->UpdateScene(&root);
@@ -145,6 +146,7 @@ void MemoryBenchScoreAndScene(benchmark::State& state, bool imported)
     state.counters["bytes_per_note"] = result.notes ? result.modelBytes / result.notes : 0;
     state.counters["bytes_per_node"] = result.nodes ? result.sceneBytes / result.nodes : 0;
     state.counters["peak_MB"] = result.peak / 1e6;
+    state.counters["model_peak_MB"] = result.modelPeak / 1e6;
 }
 
 void MemoryBenchGenerated(benchmark::State& state)
