@@ -7,6 +7,7 @@
 #include "app/model/MVAutoLayout.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
+#include "app/model/MVNodeLink.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVSystem.h"
 
@@ -103,6 +104,8 @@ void MVPageBarLayouts::Capture(const MVScore& score)
 
 void MVPageBarLayouts::Restore(MVScore& score) const
 {
+    // Every bar restored is stamped below.
+    MVNodeLink::PlacedScope placed;
     // The notes back at their places and in their order first: the cell
     // layouts go back note by note.
     MVRestoreNotePlaces(m_places);
@@ -118,6 +121,7 @@ void MVPageBarLayouts::Restore(MVScore& score) const
                 score.RestoreCellLayout(*cell, saved->layouts[s]);
         // Exactly the width it had, never widened to a minimum.
         bar->bodyWidth = saved->bodyWidth;
+        bar->extraWidth = saved->extraWidth;
         MVCommandBarChanged(bar);
     }
     score.bLayoutDirty = true;
@@ -424,6 +428,8 @@ void MVAutoLayoutCommand::Respace()
     score.ComputeEvenLayoutBarWidth(widths, m_barsPerSystem);
     if (!widths.Get())
         return;
+    // Every bar respaced is stamped below.
+    MVNodeLink::PlacedScope placed;
     for (uint32_t b = 0; b < score.barCount; ++b) {
         MVBar* bar = score.bars[b];
         const float width = widths[b];

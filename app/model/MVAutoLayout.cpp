@@ -81,7 +81,8 @@ MVAutoFormatNote::MVAutoFormatNote(MVNote* n, int32_t v)
 }
 
 MVAutoFormatBarData::MVAutoFormatBarData(MVBar* b)
-    : bar(b), bodyWidth(b ? b->bodyWidth : 0), endBarLine(b ? b->endBarLine : MVBarLineStandard)
+    : bar(b), bodyWidth(b ? b->bodyWidth : 0), extraWidth(b ? b->extraWidth : 0),
+      endBarLine(b ? b->endBarLine : MVBarLineStandard)
 {
 }
 

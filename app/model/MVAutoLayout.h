@@ -46,6 +46,9 @@ struct MVAutoFormatBarData {
     MVAutoFormatBarData* next = nullptr;
     MVBar* bar = nullptr;
     float bodyWidth = 0;
+    // The system's room the layout gave the bar: a layout that converges on
+    // the old systems keeps it.
+    float extraWidth = 0;
     MVBarLineType endBarLine = MVBarLineStandard;
     // One per stave; layoutCount of them.
     MVCellLayout* layouts = nullptr;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -52,8 +53,12 @@ namespace {
 
 constexpr unsigned kMVIncrementalDpi = 72;
 
+// Seven digits, as the layout's sums agree; a room left over near zero (a
+// bar filling its system to the last bit) counts as none.
 std::string MVIncrementalNumber(float v)
 {
+    if (std::fabs(v) < 1e-5f)
+        v = 0;
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(v));
     return buffer;
@@ -162,10 +167,10 @@ std::string MVIncrementalSceneDump(LSceneNode& node)
 }
 
 // Edit kinds 0-13 change notes, bars, parts and connections; 14-18 lyrics;
-// 19-35 go through the commands.
+// 19-36 go through the commands.
 constexpr unsigned kMVIncrementalNoteKinds = 14;
 constexpr unsigned kMVIncrementalAllKinds = 19;
-constexpr unsigned kMVIncrementalCommandKinds = 17;
+constexpr unsigned kMVIncrementalCommandKinds = 18;
 
 // One edit, chosen by numbers so that both copies get the same one.
 struct MVIncrementalEdit {
@@ -567,6 +572,13 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
         command.Execute();
         break;
     }
+    case 36: { // the bar widths made even through their command, now and then undone
+        MVAutoLayoutCommand command(&score, 2 + e.b % 3);
+        command.Execute();
+        if (e.d % 2 == 0)
+            command.Undo();
+        break;
+    }
     case 13: { // a slur made, or the newest taken away
         if (e.d % 3 == 0 && !score.slurs.IsEmpty()) {
             MVSlur* slur = score.slurs[score.slurs.GetCount() - 1];
@@ -929,6 +941,18 @@ TEST(MVIncrementalEdit, AHairpinMoveLaysOutOnlyWhatReachesItsBars)
 
     MVIncrementalRunEdits(MVIncrementalGenerated(30, 2, 9, true),
                           {{28, 0, 1, 1, 3}, {28, 1, 0, 2, 1}, {28, 2, 1, 0, 5}, {28, 0, 0, 1, 6}, {28, 3, 1, 2, 2}});
+}
+
+// The bar widths made even and undone again on imported pieces.
+TEST(MVIncrementalEdit, EvenBarWidthsOnImportedPiecesGiveWhatAFullRebuildGives)
+{
+    for (const char* piece : {"string-quartet", "song", "piano-piece"}) {
+        SCOPED_TRACE(piece);
+        const std::string file = MVIncrementalSourceFolder() + "/data/musicxml/pieces/" + piece + ".musicxml";
+        MVIncrementalRunEdits(MVIncrementalImported(file), {{36, 0, 0, 0, 1}, {36, 0, 1, 0, 2}, {36, 0, 2, 0, 4}});
+        if (testing::Test::HasFailure())
+            return;
+    }
 }
 
 // System and page breaks asked for, combined and switched off again on a
