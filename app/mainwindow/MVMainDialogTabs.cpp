@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/dialogs/MVScoreDialogs.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVScore.h"
@@ -61,11 +62,14 @@ void MainDialog::SetFocusedScore(MVScoreWindow* w)
 {
     if (w == pFocusedScoreWindow)
         return;
-    if (w && w->GetScore() && w->GetScore()->pageCount == 0) {
+    // A score without pages cannot be shown: it goes instead.
+    if (w && (!w->GetScore() || w->GetScore()->pageCount == 0)) {
         CloseScoreWindow(w);
         return;
     }
     if (MVScoreWindow* previous = pFocusedScoreWindow) {
+        // The hand tool is a passing state: the score left behind keeps
+        // the selection tool.
         if (previous->view.nToolID == 5)
             previous->view.SetTool(kMVToolSelection, 0);
         previous->ShowWindow(false);
@@ -83,15 +87,45 @@ void MainDialog::SetFocusedScore(MVScoreWindow* w)
         ShowControl(kMainDialogTabBarId, true);
         ShowControl(kMainDialogBackgroundId, false);
         EnableControls();
-        SetTool(w->view.nToolID, 0);
+        // The chord and tempo tools carry their property records along.
+        const MVToolID tool = w->view.nToolID;
+        long extra = 0;
+        if (tool == 114)
+            extra = reinterpret_cast<long>(w->view.pChordToolInfo);
+        else if (tool >= 134 && tool <= 144)
+            extra = reinterpret_cast<long>(w->view.pTempoToolProp);
+        SetTool(tool, extra);
         w->view.clrBackground.SetBlueGreenRed(static_cast<uint32_t>(LUserSettingGet<int>(
             "Settings", "EditorBackgroundRGBColor", static_cast<int>(w->view.clrBackground.GetBlueGreenRed()))));
         w->view.Update();
         UpdateScoreWindow();
+        if (bMidiInputEnabled && bMidiInputMetronome)
+            w->view.MidiInputEnableCaret();
+        // The dialogs about the focused score follow it.
+        if (pPartsDialog && !bPartsDialogClosed && pPartsDialog->pScore != w->GetScore()) {
+            pPartsDialog->pScore = w->GetScore();
+            pPartsDialog->UpdateFromScore(true);
+        }
+        if (pScoreDialog && !bScoreDialogClosed) {
+            pScoreDialog->pScore = w->GetScore();
+            pScoreDialog->UpdateFromScore();
+        }
     } else {
         ShowControl(kMainDialogTabBarId, false);
         ShowControl(kMainDialogBackgroundId, true);
         EnableControls();
+        // Nothing is left for them to show; a dialog kept open would hold
+        // a score that is going.
+        if (pPartsDialog && !bPartsDialogClosed)
+            MVStandInLog::Add("PartsDialog.Close");
+        delete pPartsDialog;
+        pPartsDialog = nullptr;
+        bPartsDialogClosed = true;
+        if (pScoreDialog && !bScoreDialogClosed)
+            MVStandInLog::Add("ScoreDialog.Close");
+        delete pScoreDialog;
+        pScoreDialog = nullptr;
+        bScoreDialogClosed = true;
         RelayoutControls(*this);
     }
     if (bInfoBarShown) {
@@ -105,23 +139,31 @@ void MainDialog::CloseScoreWindow(MVScoreWindow* w)
 {
     if (!w)
         return;
-    if (w == pFocusedScoreWindow)
-        SetFocusedScore(scoreWindowPanel.FindNextScoreWindow(w));
-    // A window that could not take the focus may have been closed by it.
     bool listed = false;
     for (MVScoreWindow* it = scoreWindowPanel.GetFirst(); it; it = it->pNext)
         listed = listed || it == w;
     if (!listed)
         return;
-    if (w == pFocusedScoreWindow) {
-        pFocusedScoreWindow = nullptr;
-        pFocusedView = nullptr;
+    if (w == pPlayedScoreWindow) {
+        CmStop();
+        pPlayedScoreWindow = nullptr;
+    }
+    // The focus moves on first. A neighbour without pages closes instead
+    // of taking it, so the next one is asked until one takes it or none
+    // is left.
+    while (w == pFocusedScoreWindow) {
+        MVScoreWindow* next = scoreWindowPanel.FindNextScoreWindow(w);
+        SetFocusedScore(next);
+        if (!next)
+            break;
     }
     tabBar.RemoveTabWithDataTag(reinterpret_cast<unsigned long>(w));
     UpdateTabsSuperscript();
     scoreWindowPanel.CloseScoreWindow(w);
-    if (!scoreWindowPanel.GetFirst() && pFocusedScoreWindow)
-        SetFocusedScore(nullptr);
+    if (!scoreWindowPanel.GetFirst()) {
+        noteToolbox.ShowWindow(false);
+        toolboxGroup.ShowWindow(false);
+    }
     RelayoutControls(*this);
 }
 
@@ -129,6 +171,10 @@ void MainDialog::UpdateScoreWindow()
 {
     if (!pFocusedScoreWindow)
         return;
+    if (!noteToolbox.IsWindowVisible() && bShowNoteTools && !bHideToolboxes)
+        noteToolbox.ShowWindow(true);
+    if (!toolboxGroup.IsWindowVisible() && bShowToolboxGroup && !bHideToolboxes)
+        toolboxGroup.ShowWindow(true);
     if (!scoreWindowPanel.IsWindowVisible())
         scoreWindowPanel.ShowWindow(true);
     RelayoutControls(*this);
@@ -164,7 +210,10 @@ void MainDialog::CmTabSelect()
     if (LTab* tab = tabBar.selectedTab)
         if (tab->dataTag)
             SetFocusedScore(reinterpret_cast<MVScoreWindow*>(tab->dataTag));
+    SaveSession();
 }
+
+void MainDialog::SaveSession() { MVStandInLog::Add("MainDialog.SaveSession"); }
 
 namespace {
 
@@ -173,8 +222,9 @@ void CloseTabWindow(MainDialog& main, LTab* tab)
     if (!tab || !tab->dataTag)
         return;
     auto* window = reinterpret_cast<MVScoreWindow*>(tab->dataTag);
-    if (window->GetScore() && window->GetScore()->bUnmodified) {
+    if (!window->GetScore() || window->GetScore()->bUnmodified) {
         main.CloseScoreWindow(window);
+        main.SaveSession();
         return;
     }
     main.SetFocusedScore(window);

@@ -30,7 +30,9 @@ void MVScoreWindow::InitDialog()
     AddVScrollBar(kMVScoreWindowScrollYId);
     SBInit(kMVScoreWindowScrollYId, 0, 100);
     HandleVSBChange(kMVScoreWindowScrollYId, kMVScoreWindowCmScrollY);
-    HandleInterWinMessage(*this, 31);
+    // The operations' messages and the step-input caret's blink.
+    for (int id : {31, 32, 33, kMVMidiInputCaretMessage})
+        HandleInterWinMessage(*this, id);
 }
 
 void MVScoreWindow::Command(int id, int extra)

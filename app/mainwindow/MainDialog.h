@@ -182,6 +182,11 @@ public:
     void CmTabNext();
     void CmTabPrevious();
     MVScoreWindow* GetFocusedScoreWindow() const { return pFocusedScoreWindow; }
+    // The open scores into the session file: a recorded stand-in until
+    // the session joins.
+    virtual void SaveSession();
+    // The score window the MIDI player plays; closing it stops playback.
+    MVScoreWindow* pPlayedScoreWindow = nullptr; // not owned
 
     // --- Loading (MVMainDialogLoad.cpp) ---------------------------------
     // By extension: native, MIDI, MusicXML; anything else is reported.
