@@ -106,8 +106,9 @@ TEST_F(MVMainDialogDamagedGlyphs, AScoreDrawnLaterLeavesTheMissingGlyphsOut)
     EXPECT_GT(fills.size(), 3u);
     // A missing glyph is at most a fill of an empty outline: nothing.
     for (const auto& fill : fills) {
-        if (fill.record.back() == ' ')
+        if (fill.record.back() == ' ') {
             EXPECT_EQ(fill.record, "FillPath #000000ff ");
+        }
     }
 
     // And the view painted as the screen paints it.
