@@ -308,6 +308,10 @@ protected:
     void SetUp() override
     {
         LMacWindowFixture::SetUp();
+        if (Scale() != 1) {
+            Uninstall();
+            Install(Scale());
+        }
         std::strcpy(szBundleIdCurrent, "org.duveziz.test.image-resources");
         ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, DUVEZIZ_BUNDLE_DATA_DIR));
         home.UseOwnXdgFolders();
@@ -318,6 +322,7 @@ protected:
         Drain();
         toolbar.TabbedToolBarInit(window, MVMainDialogRibbonTabs(), nullptr, 0, 700);
     }
+    virtual double Scale() const { return 1; }
     void TearDown() override
     {
         if (gc)
@@ -388,6 +393,42 @@ TEST_F(LGuiImageResourcesRibbon, EveryShownItemDrawsItsIcon)
             std::string path = out;
             const size_t dot = path.rfind(".png");
             path.insert(dot == std::string::npos ? path.size() : dot, "-" + std::to_string(t));
+            EXPECT_TRUE(PImageWritePNGFile(image, path.c_str())) << path;
+            PImageRelease(image);
+        }
+    }
+}
+
+// At scale 2 every shown item draws the picture made at twice the pixels.
+class LGuiImageResourcesRibbonScaleTwo : public LGuiImageResourcesRibbon {
+protected:
+    double Scale() const override { return 2; }
+};
+
+TEST_F(LGuiImageResourcesRibbonScaleTwo, EveryShownItemDrawsItsDoubleSizedIcon)
+{
+    LTabbedToolBarPrivate& p = *toolbar.GetPrivate();
+    ASSERT_EQ(window.GetBackingScaleFactor(), 2.0);
+    const char* out = std::getenv("DUVEZIZ_RIBBON_PNG");
+    for (int t = 1; t < p.GetTabCount(); ++t) {
+        SCOPED_TRACE(p.GetTab(t).caption);
+        Paint(t, 2800);
+        const LTabbedToolBarTabInternal& tab = p.GetTab(t);
+        int icons = 0;
+        for (int i = 0; i < tab.itemCount; ++i) {
+            const LToolBarItemInternal& item = tab.items[i];
+            if (!item.shown || item.overflowItem || item.imageId == 0)
+                continue;
+            SCOPED_TRACE(item.caption);
+            EXPECT_EQ(PImageGetWidth(item.bitmap.GetNormal().GetImage()), 64);
+            ++icons;
+        }
+        EXPECT_GT(icons, 3);
+        if (out) {
+            PImage* image = PGCBitmapContextCreateImage(gc);
+            std::string path = out;
+            const size_t dot = path.rfind(".png");
+            path.insert(dot == std::string::npos ? path.size() : dot, "-x2-" + std::to_string(t));
             EXPECT_TRUE(PImageWritePNGFile(image, path.c_str())) << path;
             PImageRelease(image);
         }

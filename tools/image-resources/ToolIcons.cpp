@@ -16,8 +16,8 @@ namespace {
 constexpr Colour kFaint = Rgb(58, 70, 80, 0.42);
 // The notation icons' stave: top line and space in pixels, and the pixels
 // of one stave unit.
-constexpr double kTop = 6.5;
-constexpr double kSpace = 4.5;
+constexpr double kTop = 5;
+constexpr double kSpace = 5;
 constexpr double kUnit = kSpace / 25;
 
 void Lines(Pen& p, double l, double r, double top, double gap, int count, Colour c)
