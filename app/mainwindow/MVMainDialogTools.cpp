@@ -15,6 +15,7 @@
 #include "library/core/LSettings.h"
 #include "mac/LCocoaMenu.h"
 #include "mac/LKey.h"
+#include "mac/LPopupMenu.h"
 
 namespace {
 
@@ -480,6 +481,28 @@ bool MVIsPlainNote(const MVBaseNote* note)
     return note && !note->IsRest() && !MVIsGrace(note);
 }
 
+// The slide item of a slide mark: the type picks the column, the line the
+// row of four; 0 for none.
+int MVSlideItem(const MVSlideMark* mark)
+{
+    return mark ? 2122 + int(mark->type) + 4 * int(mark->lineType) : 0;
+}
+
+// The tremolo item checked for the note: the tremolo that starts on it,
+// else "None".
+int MVTremoloItem(const MVBaseNote& note)
+{
+    const MVTremolo* tremolo = note.Marks().tremolo;
+    if (!tremolo || tremolo->note != &note)
+        return 2139;
+    const int type = int(tremolo->type);
+    if (type >= 0 && type <= 5)
+        return 2139 + type;
+    if (type >= MVTremolo::kFirstTwoNoteType && type <= 13)
+        return 2145 + type - MVTremolo::kFirstTwoNoteType;
+    return 2139;
+}
+
 const MVBaseNote* MVNoteOf(const MVPitch* pitch)
 {
     return pitch ? pitch->note : nullptr;
@@ -603,15 +626,8 @@ void MainDialog::UpdateMoreSymbolsSlide(const MVBaseNote* note)
 {
     const bool enabled = MVIsPlainNote(note);
     EnableMenuItemList(kMVSlideItems, enabled);
-    int checkedIn = 0, checkedOut = 0;
-    if (enabled) {
-        // Slides in take types 0 and 1, slides out 2 and 3; the line picks
-        // the row of four.
-        if (const MVSlideMark* in = note->Marks().slideIn)
-            checkedIn = 2122 + int(in->type) + 4 * int(in->lineType);
-        if (const MVSlideMark* out = note->Marks().slideOut)
-            checkedOut = 2122 + int(out->type) + 4 * int(out->lineType);
-    }
+    const int checkedIn = enabled ? MVSlideItem(note->Marks().slideIn) : 0;
+    const int checkedOut = enabled ? MVSlideItem(note->Marks().slideOut) : 0;
     for (int i = 0; kMVSlideItems[i]; ++i)
         CheckMenuItem(kMVSlideItems[i], kMVSlideItems[i] == checkedIn || kMVSlideItems[i] == checkedOut);
 }
@@ -622,19 +638,222 @@ void MainDialog::UpdateMoreSymbolsTremolo(const MVBaseNote* note)
     const bool twoNote = single && MVTremolo::FindTwoNoteTremoloTarget(*note) != nullptr;
     EnableMenuItemList(kMVSingleTremoloItems, single);
     EnableMenuItemList(kMVTwoNoteTremoloItems, twoNote);
-    int checked = 0;
-    if (single) {
-        checked = 2139;
-        const MVTremolo* tremolo = note->Marks().tremolo;
-        if (tremolo && tremolo->note == note) {
-            const int type = int(tremolo->type);
-            if (type >= 0 && type <= 5)
-                checked = 2139 + type;
-            else if (type >= MVTremolo::kFirstTwoNoteType && type <= 13)
-                checked = 2145 + type - MVTremolo::kFirstTwoNoteType;
-        }
-    }
+    const int checked = single ? MVTremoloItem(*note) : 0;
     for (const int* list : {kMVSingleTremoloItems, kMVTwoNoteTremoloItems})
         for (int i = 0; list[i]; ++i)
             CheckMenuItem(list[i], list[i] == checked);
+}
+
+// --- More Symbols submenus ----------------------------------------------------
+
+namespace {
+
+const MVToolMenuRow kMVAccidentalMenu[] = {
+    {2099, "None", 0},  {0, nullptr, 0},          {2097, "Natural", 0},     {2098, "Sharp", 0},
+    {2096, "Flat", 0},  {2100, "Double Sharp", 0}, {2101, "Double Flat", 0},
+};
+const MVToolMenuRow kMVDurationMenu[] = {
+    {2103, "Whole/Semibreve", 0},
+    {2104, "Half/Minim", 0},
+    {2105, "Quarter/Crotchet", 0},
+    {2106, "Eighth/Quaver", 0},
+    {2107, "Sixteenth/Semiquaver", 0},
+    {2108, "Thirty-second/Demisemiquaver", 0},
+    {2109, "Sixty-fourth/hemidemisemiquaver", 0},
+};
+const MVToolMenuRow kMVDotsMenu[] = {
+    {2110, "None", 0}, {0, nullptr, 0}, {2111, "One", 0}, {2112, "Two", 0}, {2113, "Three", 0},
+};
+const MVToolMenuRow kMVGraceMenu[] = {
+    {2114, "Add Acciaccatura", 0},        {2115, "Add Appoggiatura", 0}, {0, nullptr, 0},
+    {2116, "Convert to Acciaccatura", 0}, {2117, "Convert to Appoggiatura", 0},
+};
+const MVToolMenuRow kMVArpeggioMenu[] = {
+    {2118, "None", 0}, {0, nullptr, 0}, {2119, "Wave", 0}, {2120, "Wave Up", 0}, {2121, "Wave Down", 0},
+};
+const MVToolMenuRow kMVArticulationMenu[] = {
+    {2149, "None", 0},
+    {0, nullptr, 0},
+    {2150, "Staccato", 0},
+    {2151, "Staccatissimo", 0},
+    {2155, "Fermata", 0},
+    {2159, "Natural Open", 0},
+    {0, nullptr, 0},
+    {2152, "Accent", 0},
+    {2153, "Accent Strong", 0},
+    {2154, "Tenuto", 0},
+    {0, nullptr, 0},
+    {2156, "Pizzicato Left", 0},
+    {2157, "Pizzicato Snap", 0},
+    {2158, "Pizzicato Nail", 0},
+    {0, nullptr, 0},
+    {2160, "Up Bow", 0},
+    {2161, "Down Bow", 0},
+};
+const MVToolMenuRow kMVSlideMenu[] = {
+    {2122, "Slide in above", 0}, {2123, "Slide in below", 0}, {2124, "Slide out up", 0},
+    {2125, "Slide out down", 0}, {0, nullptr, 0},             {2126, "Plop", 0},
+    {2127, "Scoop", 0},          {2128, "Doit", 0},           {2129, "Fall", 0},
+    {0, nullptr, 0},             {2130, "Plop (Wavy)", 0},    {2131, "Scoop (Wavy)", 0},
+    {2132, "Doit (Wavy)", 0},    {2133, "Fall (Wavy)", 0},
+};
+const MVToolMenuRow kMVGlissandoMenu[] = {
+    {2135, "None", 0},
+    {0, nullptr, 0},
+    {2136, "Glissando - Wavy", 0},
+    {2137, "Glissando - Straight", 0},
+    {2138, "Portamento", 0},
+};
+const MVToolMenuRow kMVTremoloMenu[] = {
+    {2139, "None", 0},
+    {0, nullptr, 0},
+    {2140, "Eighth through stem", 0},
+    {2141, "16th through stem", 0},
+    {2142, "32nd through stem", 0},
+    {2143, "64th through stem", 0},
+    {2144, "Buzz roll", 0},
+    {0, nullptr, 0},
+    {2145, "Eighth between notes", 0},
+    {2146, "16th between notes", 0},
+    {2147, "32nd between notes", 0},
+    {2148, "64th between notes", 0},
+};
+
+// The items of the rows, without the separators, zero-terminated; at most
+// 16 of them.
+template <int N>
+void MVToolMenuIds(const MVToolMenuRow (&rows)[N], int (&ids)[17])
+{
+    int n = 0;
+    for (const MVToolMenuRow& row : rows)
+        if (row.id && n < 16)
+            ids[n++] = row.id;
+    ids[n] = 0;
+}
+
+// A submenu of the rows under the title, set up by adjust before it joins
+// the menu.
+template <int N, class Adjust>
+void MVAppendSymbolsSubmenu(MainDialog& main, LPopupMenu& menu, const char* title, const MVToolMenuRow (&rows)[N],
+                            Adjust adjust)
+{
+    LCocoaMenu sub;
+    sub.Create(&main, title);
+    MVToolMenuFill(sub, rows);
+    adjust(sub);
+    LCocoaMenu target;
+    target.Assign(menu.GetMenu());
+    target.SetWindow(&main);
+    if (LPopupMenu* popup = sub.GetPopupMenu())
+        target.AppendSubMenu(*popup, title);
+}
+
+} // namespace
+
+void MainDialog::AddAccidentalsMenu(LPopupMenu& menu, const MVPitch& pitch)
+{
+    MVAppendSymbolsSubmenu(*this, menu, "Accidental", kMVAccidentalMenu, [&](LCocoaMenu& sub) {
+        sub.CheckMenuItem(2096 + int(pitch.accidental), true);
+        int ids[17];
+        MVToolMenuIds(kMVAccidentalMenu, ids);
+        sub.EnableMenuItems(ids, pitch.IsDisplayAccidental());
+    });
+}
+
+void MainDialog::AddDurationMenu(LPopupMenu& menu, MVNoteType type)
+{
+    MVAppendSymbolsSubmenu(*this, menu, "Duration", kMVDurationMenu, [&](LCocoaMenu& sub) {
+        if (type >= MVNoteTypeWhole && type <= MVNoteTypeSixtyFourth)
+            sub.CheckMenuItem(2103 + int(type), true);
+    });
+}
+
+void MainDialog::AddDotsMenu(LPopupMenu& menu, const MVNote& note)
+{
+    MVAppendSymbolsSubmenu(*this, menu, "Dots", kMVDotsMenu, [&](LCocoaMenu& sub) {
+        if (note.dots <= 3)
+            sub.CheckMenuItem(2110 + int(note.dots), true);
+    });
+}
+
+void MainDialog::AddGraceMenu(LPopupMenu& menu, const MVNote& note)
+{
+    if (!note.GetVoice())
+        return;
+    MVAppendSymbolsSubmenu(*this, menu, "Grace Note", kMVGraceMenu, [&](LCocoaMenu& sub) {
+        const bool next = MVGetNextNoteInCurrentBarVoice(note) != nullptr;
+        sub.EnableMenuItem(2116, next);
+        sub.EnableMenuItem(2117, next);
+    });
+}
+
+void MainDialog::AddArpeggioMenu(LPopupMenu& menu, const MVNote& note)
+{
+    MVAppendSymbolsSubmenu(*this, menu, "Arpeggio", kMVArpeggioMenu, [&](LCocoaMenu& sub) {
+        const MVArpeggioMark* mark = note.Marks().arpeggio;
+        const int type = mark ? int(mark->type) : 0;
+        if (type >= 0 && type <= 3)
+            sub.CheckMenuItem(2118 + type, true);
+        for (int id = 2119; id <= 2121; ++id)
+            sub.EnableMenuItem(id, !note.IsRest());
+    });
+}
+
+void MainDialog::AddArticulationMenu(LPopupMenu& menu, const MVNote& note)
+{
+    MVAppendSymbolsSubmenu(*this, menu, "Articulations", kMVArticulationMenu, [&](LCocoaMenu& sub) {
+        bool any = false;
+        for (int type = 1; type <= 12; ++type)
+            if (note.GetArticulationMark(MVAccentType(type))) {
+                sub.CheckMenuItem(2149 + type, true);
+                any = true;
+            }
+        sub.CheckMenuItem(2149, !any);
+        int ids[17];
+        MVToolMenuIds(kMVArticulationMenu, ids);
+        sub.EnableMenuItems(ids, !note.IsRest());
+    });
+}
+
+void MainDialog::AddSlideMenu(LPopupMenu& menu, const MVPitch& pitch)
+{
+    const MVBaseNote* note = pitch.note;
+    if (!note)
+        return;
+    // With shift slides off the submenu holds the indeterminate slides only.
+    MVAppendSymbolsSubmenu(*this, menu, "Indeterminate Slide", kMVSlideMenu, [&](LCocoaMenu& sub) {
+        for (const MVSlideMark* mark : {note->Marks().slideIn, note->Marks().slideOut})
+            if (const int item = MVSlideItem(mark); item >= 2122 && item <= 2133)
+                sub.CheckMenuItem(item, true);
+        int ids[17];
+        MVToolMenuIds(kMVSlideMenu, ids);
+        sub.EnableMenuItems(ids, !note->IsRest());
+    });
+}
+
+void MainDialog::AddGlissandoMenu(LPopupMenu& menu, const MVPitch& pitch)
+{
+    const MVBaseNote* note = pitch.note;
+    if (!note)
+        return;
+    MVAppendSymbolsSubmenu(*this, menu, "Glissando", kMVGlissandoMenu, [&](LCocoaMenu& sub) {
+        const MVGlissando* glissando = pitch.Marks().glissando;
+        const int type = glissando ? int(glissando->type) : -1;
+        sub.CheckMenuItem(type >= 0 && type <= 2 ? 2136 + type : 2135, true);
+        for (int id = 2136; id <= 2138; ++id)
+            sub.EnableMenuItem(id, !note->IsRest());
+    });
+}
+
+void MainDialog::AddTremoloMenu(LPopupMenu& menu, const MVNote& note)
+{
+    MVAppendSymbolsSubmenu(*this, menu, "Tremolo", kMVTremoloMenu, [&](LCocoaMenu& sub) {
+        sub.CheckMenuItem(MVTremoloItem(note), true);
+        const bool sounding = !note.IsRest();
+        const bool twoNote = sounding && MVTremolo::FindTwoNoteTremoloTarget(note) != nullptr;
+        for (int id = 2140; id <= 2144; ++id)
+            sub.EnableMenuItem(id, sounding);
+        for (int id = 2145; id <= 2148; ++id)
+            sub.EnableMenuItem(id, twoNote);
+    });
 }

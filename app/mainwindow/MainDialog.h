@@ -22,7 +22,9 @@
 
 class LClipboard;
 class LCocoaMenu;
+class LPopupMenu;
 class MVBaseNote;
+class MVNote;
 struct LMidiEvent;
 class LMacWindow;
 class MVBar;
@@ -155,6 +157,17 @@ public:
     void UpdateMoreSymbolsArticulation(const MVBaseNote* note);
     void UpdateMoreSymbolsSlide(const MVBaseNote* note);
     void UpdateMoreSymbolsTremolo(const MVBaseNote* note);
+    // The More Symbols popup's submenus, each appended to the menu with
+    // the pitch's or note's state checked.
+    void AddAccidentalsMenu(LPopupMenu& menu, const MVPitch& pitch);
+    void AddDurationMenu(LPopupMenu& menu, MVNoteType type);
+    void AddDotsMenu(LPopupMenu& menu, const MVNote& note);
+    void AddGraceMenu(LPopupMenu& menu, const MVNote& note);
+    void AddArpeggioMenu(LPopupMenu& menu, const MVNote& note);
+    void AddArticulationMenu(LPopupMenu& menu, const MVNote& note);
+    void AddSlideMenu(LPopupMenu& menu, const MVPitch& pitch);
+    void AddGlissandoMenu(LPopupMenu& menu, const MVPitch& pitch);
+    void AddTremoloMenu(LPopupMenu& menu, const MVNote& note);
     // Writes the MIDI input status into status bar text slot 1.
     virtual void UpdateMidiStatus();
     // Stops playback.

@@ -16,6 +16,7 @@
 #include "library/widgets/LTabbedToolBar.h"
 #include "mac/LCocoaMenu.h"
 #include "mac/LMainMenu.h"
+#include "mac/LPopupMenu.h"
 #include "platform/PKeyboard.h"
 #include "platform/PMenu.h"
 #include "tests/support/LMacWindowFixture.h"
@@ -402,6 +403,67 @@ TEST_F(MVMainDialogToolsTest, MoreSymbolsFollowTheSelectedPitchAndItsNote)
     EXPECT_EQ(Disabled(2096, 2161).size(), size_t(2161 - 2096 + 1 - 1)); // 2102 is no item
     EXPECT_EQ(CheckedItems(2096, 2161), std::vector<int>{});
     EXPECT_EQ(BarItem(2134), "disabled");
+}
+
+// The More Symbols popup's submenus: titles, rows and states.
+TEST_F(MVMainDialogToolsTest, TheMoreSymbolsSubmenusFollowTheirNote)
+{
+    MVScoreWindow* w = Open();
+    MVScore& score = *w->GetScore();
+    MVNote* first = mvtest::AddNote(score, 0, 0, 0, 0, MVNoteTypeQuarter, {{38, MVAccidentalFlat}}, 2);
+    MVNote* second = mvtest::AddNote(score, 0, 0, 0, 0.25f, MVNoteTypeQuarter, {{39}}, 2);
+    MVNote* rest = mvtest::AddRest(score, 0, 0, 0, 0.5f, MVNoteTypeHalf);
+    ASSERT_TRUE(first && second && rest);
+    ASSERT_TRUE(score.AttachNoteMark(static_cast<MVBaseNote*>(first), new MVArticulationMark(MVAccentTenuto, first)));
+    // Each builder's submenu, as title then rows.
+    const auto built = [&](auto add) {
+        LPopupMenu menu;
+        add(menu);
+        std::vector<std::string> out;
+        PMenu* bar = menu.GetMenu();
+        for (unsigned long i = 0; bar && i < bar->GetItemCount(); ++i) {
+            out.push_back(std::string("> ") + bar->GetItemTitle(i));
+            for (const std::string& row : MenuRows(bar->GetItemSubmenu(i)))
+                out.push_back(row);
+        }
+        return out;
+    };
+    const std::vector<std::string> accidentals = {
+        "> Accidental", "2099 None", "-", "2097 Natural", "2098 Sharp", "2096 Flat checked", "2100 Double Sharp",
+        "2101 Double Flat",
+    };
+    EXPECT_EQ(built([&](LPopupMenu& m) { main->AddAccidentalsMenu(m, *first->pitches[0]); }), accidentals);
+    const std::vector<std::string> articulations = built([&](LPopupMenu& m) { main->AddArticulationMenu(m, *first); });
+    ASSERT_EQ(articulations.size(), 18u);
+    EXPECT_EQ(articulations[0], "> Articulations");
+    EXPECT_EQ(articulations[1], "2149 None");
+    EXPECT_EQ(articulations[10], "2154 Tenuto checked");
+    EXPECT_EQ(built([&](LPopupMenu& m) { main->AddDotsMenu(m, *first); })[4], "2112 Two checked");
+    EXPECT_EQ(built([&](LPopupMenu& m) { main->AddDurationMenu(m, MVNoteTypeEighth); })[4], "2106 Eighth/Quaver checked");
+    // Two equal notes in a row take a two-note tremolo; a rest takes none.
+    const std::vector<std::string> tremolo = built([&](LPopupMenu& m) { main->AddTremoloMenu(m, *first); });
+    ASSERT_EQ(tremolo.size(), 13u);
+    EXPECT_EQ(tremolo[1], "2139 None checked");
+    EXPECT_EQ(tremolo[9], "2145 Eighth between notes");
+    const std::vector<std::string> restTremolo = built([&](LPopupMenu& m) { main->AddTremoloMenu(m, *rest); });
+    EXPECT_EQ(restTremolo[3], "2140 Eighth through stem disabled");
+    EXPECT_EQ(restTremolo[9], "2145 Eighth between notes disabled");
+    // The last note of the bar has nothing to convert to.
+    const std::vector<std::string> grace = built([&](LPopupMenu& m) { main->AddGraceMenu(m, *rest); });
+    EXPECT_EQ(grace, (std::vector<std::string>{"> Grace Note", "2114 Add Acciaccatura", "2115 Add Appoggiatura", "-",
+                                               "2116 Convert to Acciaccatura disabled",
+                                               "2117 Convert to Appoggiatura disabled"}));
+    const std::vector<std::string> restArticulations =
+        built([&](LPopupMenu& m) { main->AddArticulationMenu(m, *rest); });
+    EXPECT_EQ(restArticulations[1], "2149 None checked disabled");
+    EXPECT_EQ(built([&](LPopupMenu& m) { main->AddSlideMenu(m, *rest->pitches[0]); })[0], "> Indeterminate Slide");
+    const std::vector<std::string> glissando = built([&](LPopupMenu& m) { main->AddGlissandoMenu(m, *second->pitches[0]); });
+    EXPECT_EQ(glissando, (std::vector<std::string>{"> Glissando", "2135 None checked", "-", "2136 Glissando - Wavy",
+                                                   "2137 Glissando - Straight", "2138 Portamento"}));
+    // A pitch without a note gets no slide or glissando submenu.
+    MVPitch loose;
+    EXPECT_TRUE(built([&](LPopupMenu& m) { main->AddSlideMenu(m, loose); }).empty());
+    EXPECT_TRUE(built([&](LPopupMenu& m) { main->AddGlissandoMenu(m, loose); }).empty());
 }
 
 } // namespace
