@@ -249,7 +249,7 @@ struct MVToolMenuRow {
     unsigned key; // 0: none
 };
 
-constexpr unsigned kShift = kLKeyShift;
+constexpr unsigned kMVToolMenuShift = kLKeyShift;
 
 const MVToolMenuRow kMVNotesMenu[] = {
     {4010, "Whole/Semibreve Note", '1'},
@@ -261,14 +261,14 @@ const MVToolMenuRow kMVNotesMenu[] = {
     {4022, "Sixty-fourth/Hemidemisemiquaver Note", '7'},
 };
 const MVToolMenuRow kMVRestsMenu[] = {
-    {4011, "Whole/Semibreve Rest", '1' | kShift},
-    {4013, "Half/Minim Rest", '2' | kShift},
-    {4015, "Quarter/Crotchet Rest", '3' | kShift},
-    {4017, "Eighth/Quaver Rest", '4' | kShift},
-    {4019, "Sixteenth/Semiquaver Rest", '5' | kShift},
-    {4021, "Thirty-second/Demisemiquaver Rest", '6' | kShift},
-    {4023, "Sixty-fourth/Hemidemisemiquaver Rest", '7' | kShift},
-    {4000, "MultiMeasure rest", '0' | kShift},
+    {4011, "Whole/Semibreve Rest", '1' | kMVToolMenuShift},
+    {4013, "Half/Minim Rest", '2' | kMVToolMenuShift},
+    {4015, "Quarter/Crotchet Rest", '3' | kMVToolMenuShift},
+    {4017, "Eighth/Quaver Rest", '4' | kMVToolMenuShift},
+    {4019, "Sixteenth/Semiquaver Rest", '5' | kMVToolMenuShift},
+    {4021, "Thirty-second/Demisemiquaver Rest", '6' | kMVToolMenuShift},
+    {4023, "Sixty-fourth/Hemidemisemiquaver Rest", '7' | kMVToolMenuShift},
+    {4000, "MultiMeasure rest", '0' | kMVToolMenuShift},
 };
 const MVToolMenuRow kMVBeamsMenu[] = {
     {4108, "Automatic beam", 0},
@@ -302,7 +302,7 @@ const MVToolMenuRow kMVPedalMenu[] = {
 const MVToolMenuRow kMVRelationshipsMenu[] = {
     {4025, "Tuplet", 0},
     {4024, "Slur", 'S'},
-    {4001, "Phrase Mark", 'P' | kShift},
+    {4001, "Phrase Mark", 'P' | kMVToolMenuShift},
     {0, nullptr, 0},
     {4026, "Tied", 0},
 };
@@ -469,16 +469,16 @@ const int kMVSlideItems[] = {2122, 2123, 2124, 2125, 2126, 2127, 2128, 2129, 213
 const int kMVSingleTremoloItems[] = {2139, 2140, 2141, 2142, 2143, 2144, 0};
 const int kMVTwoNoteTremoloItems[] = {2145, 2146, 2147, 2148, 0};
 
-bool MVIsGrace(const MVBaseNote* note)
+bool MVMoreSymbolsIsGrace(const MVBaseNote* note)
 {
     return note && note->GetNoteClassType() == MVNoteClassGraceNote;
 }
 
 // A note that takes the marks of sounding notes: neither a rest nor a
 // grace note.
-bool MVIsPlainNote(const MVBaseNote* note)
+bool MVMoreSymbolsIsPlainNote(const MVBaseNote* note)
 {
-    return note && !note->IsRest() && !MVIsGrace(note);
+    return note && !note->IsRest() && !MVMoreSymbolsIsGrace(note);
 }
 
 // The slide item of a slide mark: the type picks the column, the line the
@@ -503,7 +503,7 @@ int MVTremoloItem(const MVBaseNote& note)
     return 2139;
 }
 
-const MVBaseNote* MVNoteOf(const MVPitch* pitch)
+const MVBaseNote* MVMoreSymbolsNoteOf(const MVPitch* pitch)
 {
     return pitch ? pitch->note : nullptr;
 }
@@ -512,7 +512,7 @@ const MVBaseNote* MVNoteOf(const MVPitch* pitch)
 
 void MainDialog::UpdateMoreSymbols(const MVPitch* pitch)
 {
-    const MVBaseNote* note = MVNoteOf(pitch);
+    const MVBaseNote* note = MVMoreSymbolsNoteOf(pitch);
     UpdateMoreSymbolsAccidental(pitch);
     UpdateMoreSymbolsGlissando(pitch);
     UpdateMoreSymbolsShiftSlide(pitch);
@@ -528,7 +528,7 @@ void MainDialog::UpdateMoreSymbols(const MVPitch* pitch)
 
 void MainDialog::UpdateMoreSymbolsAccidental(const MVPitch* pitch)
 {
-    const MVBaseNote* note = MVNoteOf(pitch);
+    const MVBaseNote* note = MVMoreSymbolsNoteOf(pitch);
     const bool enabled = note && !note->IsRest();
     EnableMenuItemList(kMVAccidentalItems, enabled);
     for (int i = 0; kMVAccidentalItems[i]; ++i)
@@ -537,7 +537,7 @@ void MainDialog::UpdateMoreSymbolsAccidental(const MVPitch* pitch)
 
 void MainDialog::UpdateMoreSymbolsGlissando(const MVPitch* pitch)
 {
-    const bool enabled = MVIsPlainNote(MVNoteOf(pitch));
+    const bool enabled = MVMoreSymbolsIsPlainNote(MVMoreSymbolsNoteOf(pitch));
     EnableMenuItemList(kMVGlissandoItems, enabled);
     const MVGlissando* glissando = enabled ? pitch->Marks().glissando : nullptr;
     const int checked = !enabled ? 0 : glissando ? 2136 + int(glissando->type) : 2135;
@@ -553,7 +553,7 @@ void MainDialog::UpdateMoreSymbolsShiftSlide(const MVPitch* pitch)
 
 void MainDialog::UpdateMoreSymbolsString(const MVPitch* pitch)
 {
-    const bool enabled = MVIsPlainNote(MVNoteOf(pitch));
+    const bool enabled = MVMoreSymbolsIsPlainNote(MVMoreSymbolsNoteOf(pitch));
     EnableMenuItemList(kMVStringItems, enabled);
     const MVStringArticulation* mark = pitch ? pitch->Marks().stringArticulation : nullptr;
     const int type = mark ? int(mark->type) : 0;
@@ -572,7 +572,7 @@ void MainDialog::UpdateMoreSymbolsDuration(const MVBaseNote* note)
 
 void MainDialog::UpdateMoreSymbolsDots(const MVBaseNote* note)
 {
-    const bool enabled = note && !MVIsGrace(note);
+    const bool enabled = note && !MVMoreSymbolsIsGrace(note);
     EnableMenuItemList(kMVDotsItems, enabled);
     for (int i = 0; kMVDotsItems[i]; ++i)
         CheckMenuItem(kMVDotsItems[i], enabled && unsigned(i) == note->dots);
@@ -580,7 +580,7 @@ void MainDialog::UpdateMoreSymbolsDots(const MVBaseNote* note)
 
 void MainDialog::UpdateMoreSymbolsGraceNote(const MVBaseNote* note)
 {
-    const bool add = MVIsPlainNote(note);
+    const bool add = MVMoreSymbolsIsPlainNote(note);
     bool convert = false;
     if (add && note->GetVoice()) {
         const MVBaseNote* next = MVGetNextNoteInCurrentBarVoice(*note);
@@ -594,7 +594,7 @@ void MainDialog::UpdateMoreSymbolsGraceNote(const MVBaseNote* note)
 
 void MainDialog::UpdateMoreSymbolsArpeggio(const MVBaseNote* note)
 {
-    const bool enabled = MVIsPlainNote(note);
+    const bool enabled = MVMoreSymbolsIsPlainNote(note);
     EnableMenuItemList(kMVArpeggioItems, enabled);
     const MVArpeggioMark* mark = note ? note->Marks().arpeggio : nullptr;
     const int type = mark ? int(mark->type) : 0;
@@ -604,10 +604,10 @@ void MainDialog::UpdateMoreSymbolsArpeggio(const MVBaseNote* note)
 
 void MainDialog::UpdateMoreSymbolsArticulation(const MVBaseNote* note)
 {
-    const bool enabled = MVIsPlainNote(note);
+    const bool enabled = MVMoreSymbolsIsPlainNote(note);
     EnableMenuItemList(kMVArticulationItems, enabled);
     // A rest takes a fermata, and "None" to take it off again.
-    const bool rest = note && note->IsRest() && !MVIsGrace(note);
+    const bool rest = note && note->IsRest() && !MVMoreSymbolsIsGrace(note);
     if (rest) {
         EnableMenuItem(2149, true);
         EnableMenuItem(2155, true);
@@ -624,7 +624,7 @@ void MainDialog::UpdateMoreSymbolsArticulation(const MVBaseNote* note)
 
 void MainDialog::UpdateMoreSymbolsSlide(const MVBaseNote* note)
 {
-    const bool enabled = MVIsPlainNote(note);
+    const bool enabled = MVMoreSymbolsIsPlainNote(note);
     EnableMenuItemList(kMVSlideItems, enabled);
     const int checkedIn = enabled ? MVSlideItem(note->Marks().slideIn) : 0;
     const int checkedOut = enabled ? MVSlideItem(note->Marks().slideOut) : 0;
@@ -634,7 +634,7 @@ void MainDialog::UpdateMoreSymbolsSlide(const MVBaseNote* note)
 
 void MainDialog::UpdateMoreSymbolsTremolo(const MVBaseNote* note)
 {
-    const bool single = MVIsPlainNote(note);
+    const bool single = MVMoreSymbolsIsPlainNote(note);
     const bool twoNote = single && MVTremolo::FindTwoNoteTremoloTarget(*note) != nullptr;
     EnableMenuItemList(kMVSingleTremoloItems, single);
     EnableMenuItemList(kMVTwoNoteTremoloItems, twoNote);
