@@ -151,7 +151,14 @@ bool LGuiBitmapEnabledDisabled::LoadFromResource(int number)
         return true;
     char name[16];
     LBitmapVariationHelperNumber(name, number);
-    if (!m_normal.LoadFromResource(name))
+    return LoadFromResource(name);
+}
+
+bool LGuiBitmapEnabledDisabled::LoadFromResource(const char* name)
+{
+    if (!m_normal.IsEmpty())
+        return true;
+    if (!name || !m_normal.LoadFromResource(name))
         return false;
     CreateDisabledAndDown();
     return true;

@@ -52,6 +52,8 @@ public:
 
     // True at once when loaded already.
     bool LoadFromResource(int number);
+    // The resource of that name ("414@2x"); false when there is none.
+    bool LoadFromResource(const char* name);
     void CreateDisabledAndDown();
     // Back to empty, so that the next load reads the files again.
     void Invalidate();

@@ -6,6 +6,7 @@
 
 #include "app/editor/MVToolID.h"
 #include "app/mainwindow/MVMainDialogStandIns.h"
+#include "app/mainwindow/MVMainDialogTools.h"
 #include "app/mainwindow/MVScoreWindow.h"
 #include "app/model/MVScoreTypes.h"
 #include "library/core/LString.h"
@@ -20,6 +21,10 @@
 #include "mac/LTimerHandler.h"
 
 class LClipboard;
+class LCocoaMenu;
+class LPopupMenu;
+class MVBaseNote;
+class MVNote;
 struct LMidiEvent;
 class LMacWindow;
 class MVBar;
@@ -124,6 +129,45 @@ public:
     bool IsNoteToolbarItemCheck(int item, bool check);
     // Selects the note or rest entry tool of the note type.
     virtual void SetNoteTool(MVNoteType type, bool rest);
+    // The tool menus under their ribbon buttons; without a focused score
+    // the guidance about opening one (MVMainDialogTools.cpp).
+    void CmNotesMenu();
+    void CmRestsMenu();
+    void CmBeamsMenu();
+    void CmDynamicsMenu();
+    void CmDynamicAccentsMenu();
+    void CmOctaveMarkMenu();
+    void CmPedalLineMenu();
+    void CmRelationshipsMenu();
+    void CmVoltaMenu();
+    void CmLyricsMenu();
+    // Shows a tool menu at the pointer; its choice comes back as a command.
+    virtual void ShowToolMenu(LCocoaMenu& menu);
+    // The More Symbols items of the menu bar follow the pitch (null for
+    // none) and its note: the groups enabled, the checks set.
+    void UpdateMoreSymbols(const MVPitch* pitch);
+    void UpdateMoreSymbolsAccidental(const MVPitch* pitch);
+    void UpdateMoreSymbolsGlissando(const MVPitch* pitch);
+    void UpdateMoreSymbolsShiftSlide(const MVPitch* pitch);
+    void UpdateMoreSymbolsString(const MVPitch* pitch);
+    void UpdateMoreSymbolsDuration(const MVBaseNote* note);
+    void UpdateMoreSymbolsDots(const MVBaseNote* note);
+    void UpdateMoreSymbolsGraceNote(const MVBaseNote* note);
+    void UpdateMoreSymbolsArpeggio(const MVBaseNote* note);
+    void UpdateMoreSymbolsArticulation(const MVBaseNote* note);
+    void UpdateMoreSymbolsSlide(const MVBaseNote* note);
+    void UpdateMoreSymbolsTremolo(const MVBaseNote* note);
+    // The More Symbols popup's submenus, each appended to the menu with
+    // the pitch's or note's state checked.
+    void AddAccidentalsMenu(LPopupMenu& menu, const MVPitch& pitch);
+    void AddDurationMenu(LPopupMenu& menu, MVNoteType type);
+    void AddDotsMenu(LPopupMenu& menu, const MVNote& note);
+    void AddGraceMenu(LPopupMenu& menu, const MVNote& note);
+    void AddArpeggioMenu(LPopupMenu& menu, const MVNote& note);
+    void AddArticulationMenu(LPopupMenu& menu, const MVNote& note);
+    void AddSlideMenu(LPopupMenu& menu, const MVPitch& pitch);
+    void AddGlissandoMenu(LPopupMenu& menu, const MVPitch& pitch);
+    void AddTremoloMenu(LPopupMenu& menu, const MVNote& note);
     // Writes the MIDI input status into status bar text slot 1.
     virtual void UpdateMidiStatus();
     // Stops playback.
@@ -289,8 +333,8 @@ public:
     MVAudioMixerStandIn audioMixer{false};
     MVSoundPlayerStandIn soundPlayer;
     MVTimeDisplayStandIn timeDisplay{"0:00:00.000", ""};
-    MVEmbeddedPanelStandIn noteToolbox{"note toolbox"};
-    MVEmbeddedPanelStandIn toolboxGroup{"toolbox group"};
+    MVNoteToolboxStandIn noteToolbox;
+    MVToolboxGroupStandIn toolboxGroup;
     MVOwnedWindowStandIn* pTranscriberWindow = nullptr; // owned
     MVOwnedWindowStandIn* pKeyboardWindow = nullptr;    // owned
     LEmbeddedWindow* pDockedKeyboardWindow = nullptr;   // owned

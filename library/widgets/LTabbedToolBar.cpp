@@ -1,5 +1,6 @@
 #include "library/widgets/LTabbedToolBar.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,15 +63,27 @@ void LToolBarItemInternal::SetValues(const LToolBar::ToolBarItem& item)
     shortcutText[0] = 0;
 }
 
-bool LToolBarItemInternal::LoadBitmap()
+bool LToolBarItemInternal::LoadBitmap(double scale)
 {
-    if (!bitmap.GetNormal().IsEmpty())
-        return true;
+    const double wanted = scale >= 1.5 ? 2.0 : 1.0;
+    if (!bitmap.GetNormal().IsEmpty()) {
+        if (bitmapScale == wanted)
+            return true;
+        bitmap.Invalidate();
+    }
     if (imageId == 0)
         return false;
+    bitmapScale = wanted;
     // Icons and images share the resource folders here: one lookup by
     // number covers both kinds.
-    return bitmap.LoadFromResource(std::abs(int(imageId)));
+    const int number = std::abs(int(imageId));
+    if (wanted == 2.0) {
+        char name[24];
+        std::snprintf(name, sizeof name, "%d@2x", number);
+        if (bitmap.LoadFromResource(name))
+            return true;
+    }
+    return bitmap.LoadFromResource(number);
 }
 
 // --- The implementation ---
@@ -781,7 +794,7 @@ void LTabbedToolBarPrivate::DrawButton(LPaintContext& context, LToolBarItemInter
     const int iconY = item.y + int(8 * s);
     const int captionTop =
         item.y + item.height - textHeight - int(0.25f * m_window->GetCharHeightPixels() + 0.5f);
-    const bool hasImage = item.LoadBitmap();
+    const bool hasImage = item.LoadBitmap(s);
     if (!hasImage && !item.caption[0]) {
         item.shown = false;
         return;

@@ -42,8 +42,10 @@ class LToolBarItemInternal : public LPaintSurface {
 public:
     static int TypeMaskGetFromItem(const LToolBar::ToolBarItem& item);
     void SetValues(const LToolBar::ToolBarItem& item);
-    // Loads the bitmap unless loaded; false when there is no image.
-    bool LoadBitmap();
+    // Loads the bitmap unless loaded for that backing scale; false when
+    // there is no image. Scale 2 takes the image drawn at twice the pixels
+    // ("<number>@2x") when there is one.
+    bool LoadBitmap(double scale = 1.0);
 
     bool IsCheckable() const { return typeMask & kLToolBarItemCheckable; }
     bool IsGroup() const { return typeMask & kLToolBarItemGroup; }
@@ -55,6 +57,7 @@ public:
     char tooltip[260] = {};
     int x = 0, width = 0, y = 0, height = 0;
     LGuiBitmapEnabledDisabled bitmap;
+    double bitmapScale = 1.0; // the backing scale the bitmap was loaded for
     int typeMask = kLToolBarItemPlain;
     bool hot = false;
     bool pressed = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/mainwindow/MVMainDialogTables.h"
+#include "app/mainwindow/MVMainDialogTools.h"
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
 #include "library/images/LImage.h"
@@ -226,6 +227,79 @@ TEST_F(LGuiImageResources, EveryRibbonIconLoadsAtTheRibbonsSize)
             EXPECT_NE(drawn[a], drawn[b]) << numbers[a] << " and " << numbers[b];
 }
 
+// The images a tool gives its family's ribbon item, from every tool id, and
+// the playback strip's icons: each loads at 32 pixels, drawn at twice the
+// pixels for scale 2 (not enlarged: the larger one has detail of its own),
+// and no two tools of a family share a picture.
+TEST_F(LGuiImageResources, EveryToolAndPlaybackImageLoadsAtScaleOneAndTwo)
+{
+    std::set<int> numbers = {669, 670, 650, 652, 654, 762, 763, 504, 505};
+    for (unsigned t = 0; t <= 164; ++t) {
+        numbers.insert(GetResourceFromToolId(MVToolID(t)));
+        numbers.insert(GetGuitarNoteResourceFromToolId(MVToolID(t)));
+        numbers.insert(GetDrumNoteResourceFromToolId(MVToolID(t)));
+    }
+    ASSERT_EQ(numbers.size(), 9u + 60u);
+    std::vector<std::vector<uint32_t>> drawn;
+    for (int number : numbers) {
+        SCOPED_TRACE(number);
+        for (int scale : {1, 2}) {
+            const std::string name = std::to_string(number) + (scale == 2 ? "@2x" : "");
+            LGuiBitmapEnabledDisabled bitmap;
+            ASSERT_TRUE(bitmap.LoadFromResource(name.c_str())) << name;
+            PImage* image = bitmap.GetNormal().GetImage();
+            ASSERT_EQ(PImageGetWidth(image), 32 * scale);
+            ASSERT_EQ(PImageGetHeight(image), 32 * scale);
+            EXPECT_EQ(PImageGetPixel(image, 0, 0) >> 24, 0u);
+            EXPECT_GT(CoveredShare(image), 0.05);
+            EXPECT_LT(CoveredShare(image), 0.9);
+            if (scale == 1) {
+                std::vector<uint32_t> pixels(32 * 32);
+                for (int i = 0; i < 32 * 32; ++i)
+                    pixels[i] = PImageGetPixel(image, i % 32, i / 32);
+                drawn.push_back(pixels);
+            }
+        }
+    }
+    for (size_t a = 0; a < drawn.size(); ++a)
+        for (size_t b = a + 1; b < drawn.size(); ++b)
+            EXPECT_NE(drawn[a], drawn[b]) << *std::next(numbers.begin(), long(a)) << " and "
+                                          << *std::next(numbers.begin(), long(b));
+}
+
+// The menu's images of the cloud submenu, 16 pixels and 32 at scale 2.
+TEST_F(LGuiImageResources, MenuImagesLoadAtScaleOneAndTwo)
+{
+    for (int number : {500, 501})
+        for (int scale : {1, 2}) {
+            const std::string name = std::to_string(number) + (scale == 2 ? "@2x" : "");
+            SCOPED_TRACE(name);
+            LGuiJPG image;
+            ASSERT_TRUE(image.LoadFromResource(name.c_str()));
+            int w = 0, h = 0;
+            ASSERT_TRUE(image.GetSize(w, h));
+            EXPECT_EQ(w, 16 * scale);
+            EXPECT_EQ(h, 16 * scale);
+        }
+}
+
+// The ribbon item takes the twice-drawn picture at scale 2 and goes back
+// to the plain one at scale 1; a number without one falls back to it.
+TEST_F(LGuiImageResources, TheRibbonItemLoadsTheImageOfItsScale)
+{
+    LToolBarItemInternal item;
+    item.imageId = 414;
+    ASSERT_TRUE(item.LoadBitmap(2.0));
+    EXPECT_EQ(PImageGetWidth(item.bitmap.GetNormal().GetImage()), 64);
+    EXPECT_FALSE(item.bitmap.GetDisabled().IsEmpty());
+    ASSERT_TRUE(item.LoadBitmap(1.0));
+    EXPECT_EQ(PImageGetWidth(item.bitmap.GetNormal().GetImage()), 32);
+    LToolBarItemInternal help;
+    help.imageId = 302;
+    ASSERT_TRUE(help.LoadBitmap(2.0));
+    EXPECT_EQ(PImageGetWidth(help.bitmap.GetNormal().GetImage()), 32);
+}
+
 // The main window's ribbon painted offscreen: every item shows its icon.
 // With DUVEZIZ_RIBBON_PNG set, each tab's paint is written to that path
 // with the tab's number before ".png", for a look.
@@ -234,6 +308,10 @@ protected:
     void SetUp() override
     {
         LMacWindowFixture::SetUp();
+        if (Scale() != 1) {
+            Uninstall();
+            Install(Scale());
+        }
         std::strcpy(szBundleIdCurrent, "org.duveziz.test.image-resources");
         ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, DUVEZIZ_BUNDLE_DATA_DIR));
         home.UseOwnXdgFolders();
@@ -244,6 +322,7 @@ protected:
         Drain();
         toolbar.TabbedToolBarInit(window, MVMainDialogRibbonTabs(), nullptr, 0, 700);
     }
+    virtual double Scale() const { return 1; }
     void TearDown() override
     {
         if (gc)
@@ -314,6 +393,42 @@ TEST_F(LGuiImageResourcesRibbon, EveryShownItemDrawsItsIcon)
             std::string path = out;
             const size_t dot = path.rfind(".png");
             path.insert(dot == std::string::npos ? path.size() : dot, "-" + std::to_string(t));
+            EXPECT_TRUE(PImageWritePNGFile(image, path.c_str())) << path;
+            PImageRelease(image);
+        }
+    }
+}
+
+// At scale 2 every shown item draws the picture made at twice the pixels.
+class LGuiImageResourcesRibbonScaleTwo : public LGuiImageResourcesRibbon {
+protected:
+    double Scale() const override { return 2; }
+};
+
+TEST_F(LGuiImageResourcesRibbonScaleTwo, EveryShownItemDrawsItsDoubleSizedIcon)
+{
+    LTabbedToolBarPrivate& p = *toolbar.GetPrivate();
+    ASSERT_EQ(window.GetBackingScaleFactor(), 2.0);
+    const char* out = std::getenv("DUVEZIZ_RIBBON_PNG");
+    for (int t = 1; t < p.GetTabCount(); ++t) {
+        SCOPED_TRACE(p.GetTab(t).caption);
+        Paint(t, 2800);
+        const LTabbedToolBarTabInternal& tab = p.GetTab(t);
+        int icons = 0;
+        for (int i = 0; i < tab.itemCount; ++i) {
+            const LToolBarItemInternal& item = tab.items[i];
+            if (!item.shown || item.overflowItem || item.imageId == 0)
+                continue;
+            SCOPED_TRACE(item.caption);
+            EXPECT_EQ(PImageGetWidth(item.bitmap.GetNormal().GetImage()), 64);
+            ++icons;
+        }
+        EXPECT_GT(icons, 3);
+        if (out) {
+            PImage* image = PGCBitmapContextCreateImage(gc);
+            std::string path = out;
+            const size_t dot = path.rfind(".png");
+            path.insert(dot == std::string::npos ? path.size() : dot, "-x2-" + std::to_string(t));
             EXPECT_TRUE(PImageWritePNGFile(image, path.c_str())) << path;
             PImageRelease(image);
         }

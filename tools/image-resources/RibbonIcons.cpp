@@ -78,16 +78,11 @@ void Staff(Pen& p, double l, double r, double top, double gap, Colour c = kFaint
     p.Stroke(c, 1);
 }
 
-// A notehead centred on (x, y), tilted as printed.
+// A notehead centred on (x, y): the score's own glyph, about 1.84 size
+// high.
 void NoteHead(Pen& p, double x, double y, double size, Colour c)
 {
-    p.Save();
-    p.Translate(x, y);
-    p.Rotate(-0.38);
-    p.Begin();
-    p.Ellipse(0, 0, 1.32 * size, 0.92 * size);
-    p.Fill(c);
-    p.Restore();
+    GlyphFillCentred(p, "note-head-quarter-and-shorter", x, y, 1.84 * size, c);
 }
 
 // A note with its stem up (to the head's right) or down (to its left),
@@ -95,7 +90,7 @@ void NoteHead(Pen& p, double x, double y, double size, Colour c)
 void Note(Pen& p, double x, double y, double size, double stem, bool up, Colour c)
 {
     NoteHead(p, x, y, size, c);
-    const double sx = up ? x + 1.18 * size : x - 1.18 * size;
+    const double sx = up ? x + 1.1 * size - 0.75 : x - 1.1 * size + 0.75;
     p.Begin();
     p.Move(sx, up ? y - 0.3 * size : y + 0.3 * size);
     p.Line(sx, up ? y - stem : y + stem);
@@ -782,17 +777,7 @@ void VoiceIcon(Pen& p)
     Note(p, 22, 19.75, 2.6, 11, false, kSlate);
 }
 
-void NotesIcon(Pen& p)
-{
-    Staff(p, 2, 30, 6.5, 4.5);
-    Note(p, 13, 22.75, 3.7, 20, true, kSlate);
-}
 
-void RestsIcon(Pen& p)
-{
-    Staff(p, 2, 30, 6.5, 4.5);
-    GlyphFillCentred(p, "quarter-rest", 16, 15.5, 22, kSlate, 1.0);
-}
 
 void BeamsIcon(Pen& p)
 {
@@ -808,23 +793,7 @@ void BeamsIcon(Pen& p)
     p.Fill(kBlue);
 }
 
-void DynamicsIcon(Pen& p)
-{
-    GlyphFillInBox(p, "mf", 2, 4, 28, 16, kSlate);
-    // A hairpin growing.
-    p.Begin();
-    p.Move(29, 23);
-    p.Line(4, 26);
-    p.Line(29, 29);
-    p.Stroke(kBlue, 1.6);
-}
 
-void AccentIcon(Pen& p)
-{
-    Staff(p, 2, 30, 17.5, 3.5, kFaint, 4);
-    GlyphFillInBox(p, "accent", 8, 3, 15, 8, kBlue, 0.4);
-    Note(p, 18, 17.5, 3.2, 12.5, false, kSlate);
-}
 
 void OctaveLineIcon(Pen& p)
 {
@@ -1042,14 +1011,6 @@ void InstrumentsIcon(Pen& p)
     p.Fill(kWhite);
 }
 
-void DrumNotesIcon(Pen& p)
-{
-    Staff(p, 2, 30, 6.5, 4.5);
-    // A cymbal's cross and a drum's head on one stem.
-    GlyphFillCentred(p, "note-head-x", 12, 8.75, 6.4, kSlate, 0.3);
-    Note(p, 12, 22.25, 3.2, 20.5, true, kSlate);
-    NoteHead(p, 12, 22.25, 3.2, kBlue);
-}
 
 void NoteheadIcon(Pen& p)
 {
@@ -1169,17 +1130,6 @@ void ViewIcon(Pen& p)
     p.Fill(kWhite);
 }
 
-void TablatureNotesIcon(Pen& p)
-{
-    // Six string lines with fret numbers on them.
-    Staff(p, 2, 30, 5.5, 4, kSlate, 6);
-    p.Begin();
-    p.Rect(7, 9, 7, 7);
-    p.Rect(18, 17, 7, 7);
-    p.Fill(kWhite);
-    GlyphFillInBox(p, "3", 7.5, 9, 6, 7, kSlate);
-    GlyphFillInBox(p, "5", 18.5, 17, 6, 7, kBlue);
-}
 
 // ---- the Help tab
 
@@ -1293,11 +1243,7 @@ const RibbonIcon kIcons[] = {
     {409, BarlineIcon},
     {410, RepeatIcon},
     {411, VoiceIcon},
-    {414, NotesIcon},
-    {421, RestsIcon},
     {427, BeamsIcon},
-    {444, DynamicsIcon},
-    {431, AccentIcon},
     {452, OctaveLineIcon},
     {456, PedalIcon},
     {791, MoreSymbolsIcon},
@@ -1310,7 +1256,6 @@ const RibbonIcon kIcons[] = {
     // Drums
     {461, DrumKitIcon},
     {474, InstrumentsIcon},
-    {477, DrumNotesIcon},
     {486, NoteheadIcon},
     {760, HelpIcon32},
     // Guitar
@@ -1318,7 +1263,6 @@ const RibbonIcon kIcons[] = {
     {462, ChordIcon},
     {464, FretboardIcon},
     {463, ViewIcon},
-    {468, TablatureNotesIcon},
     // Help
     {772, ForumIcon},
     {771, FAQIcon},

@@ -2,6 +2,8 @@
 // PNG files, the way the image loaders find them:
 //   image-resources RESOURCES_FOLDER     writes RESOURCES_FOLDER/png/<number>.png
 //   image-resources --list               prints the numbers, one a line
+// The icons that screens of scale 2 show also come as <number>@2x.png, drawn
+// again at twice the pixels rather than enlarged.
 //   image-resources --help
 // Every picture is drawn here with paths, so the set stays in one style:
 // slate outlines, white or pale fills and one blue accent. The QR code of
@@ -21,6 +23,7 @@
 #include "tools/image-resources/Pen.h"
 #include "tools/image-resources/QRCode.h"
 #include "tools/image-resources/RibbonIcons.h"
+#include "tools/image-resources/ToolIcons.h"
 
 namespace {
 
@@ -582,26 +585,44 @@ const Resource kResources[] = {
     {374, 32, 32, [](Pen& p) { UndockIcon(p); }},
 };
 
-bool Write(const Resource& resource, const std::string& folder)
+// Scale 2 draws the same picture into twice the pixels, under the suffix
+// "@2x".
+bool Write(const Resource& resource, const std::string& folder, int scale = 1)
 {
-    PGC* gc = PGCCreateBitmapContext(nullptr, resource.width, resource.height, 0);
+    PGC* gc = PGCCreateBitmapContext(nullptr, resource.width * scale, resource.height * scale, 0);
     if (!gc)
         return false;
     {
-        Pen pen(gc, resource.height);
+        Pen pen(gc, resource.height * scale);
+        PGCScaleCTM(gc, scale, scale);
         resource.draw(pen);
     }
     PImage* image = PGCBitmapContextCreateImage(gc);
     PGCRelease(gc);
     if (!image)
         return false;
-    const std::string path = folder + "/" + std::to_string(resource.number) + ".png";
+    const std::string path =
+        folder + "/" + std::to_string(resource.number) + (scale == 2 ? "@2x" : "") + ".png";
     const bool written = PImageWritePNGFile(image, path.c_str());
     PImageRelease(image);
     if (!written)
         std::fprintf(stderr, "image-resources: cannot write %s\n", path.c_str());
     return written;
 }
+
+// The square icon sets drawn from glyphs: the ribbon's, the tools', the
+// playback strip's and the menu's.
+struct IconSet {
+    const RibbonIcon* (*list)(int&);
+    int side;
+};
+
+const IconSet kIconSets[] = {
+    {RibbonIcons, kRibbonIconSide},
+    {ToolIcons, kRibbonIconSide},
+    {PlaybackIcons, kRibbonIconSide},
+    {MenuIcons, kMenuIconSide},
+};
 
 void Usage(std::FILE* to)
 {
@@ -626,10 +647,12 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "--list") == 0) {
         for (const Resource& r : kResources)
             std::printf("%d\n", r.number);
-        int count = 0;
-        const RibbonIcon* icons = RibbonIcons(count);
-        for (int i = 0; i < count; ++i)
-            std::printf("%d\n", icons[i].number);
+        for (const IconSet& set : kIconSets) {
+            int count = 0;
+            const RibbonIcon* icons = set.list(count);
+            for (int i = 0; i < count; ++i)
+                std::printf("%d\n", icons[i].number);
+        }
         return 0;
     }
     const std::string folder = std::string(argv[1]) + "/png";
@@ -643,14 +666,17 @@ int main(int argc, char** argv)
         if (!Write(r, folder))
             return 1;
     GlyphSetFolder(DUVEZIZ_GLYPH_PATHS_DIR);
-    int count = 0;
-    const RibbonIcon* icons = RibbonIcons(count);
-    for (int i = 0; i < count; ++i) {
-        if (!Write(Resource{icons[i].number, kRibbonIconSide, kRibbonIconSide, icons[i].draw}, folder))
-            return 1;
-        // A glyph it could not read leaves the icon incomplete.
-        if (GlyphFailed())
-            return 1;
+    for (const IconSet& set : kIconSets) {
+        int count = 0;
+        const RibbonIcon* icons = set.list(count);
+        for (int i = 0; i < count; ++i) {
+            const Resource r{icons[i].number, set.side, set.side, icons[i].draw};
+            if (!Write(r, folder) || !Write(r, folder, 2))
+                return 1;
+            // A glyph it could not read leaves the icon incomplete.
+            if (GlyphFailed())
+                return 1;
+        }
     }
     return 0;
 }
