@@ -240,8 +240,9 @@ TEST_F(LTabbedToolBarPaintTest, TabsShrinkFromTheRightButNotBelowTheirCaption)
     for (int t = 1; t <= 4; ++t) {
         LTabbedToolBarTabInternal& tab = P().GetTab(t);
         EXPECT_GE(tab.width, 8) << t;
-        if (t > 1)
+        if (t > 1) {
             EXPECT_EQ(tab.x, P().GetTab(t - 1).x + P().GetTab(t - 1).width + 4);
+        }
     }
     EXPECT_EQ(P().GetTab(1).x, 4);
     // Plenty of room again: no shrink.
