@@ -102,6 +102,28 @@ LMainWindowUtilBase::LMainWindowUtilBase() : tmSessionStart(time(nullptr))
     writer.Finish();
 }
 
+void LMainWindowUtilBase::EvMainWindowUtilBaseDestroy(PView*)
+{
+    if (tmSessionStart > 0) {
+        const double seconds = difftime(time(nullptr), tmSessionStart);
+        if (LUserSettingGet<int>("Settings", "FirstRunDurationSeconds", 0) == 0)
+            LSettingSetInt("Settings", "FirstRunDurationSeconds", static_cast<int>(seconds));
+        LSettingSetInt("Settings", "MinutesRunSinceLastInstall",
+                       LUserSettingGet<int>("Settings", "MinutesRunSinceLastInstall", 0) +
+                           static_cast<int>((seconds + 30) / 60));
+    }
+    if (!bSuppressExitSequence)
+        MainWindowCloseProgramSequence(nullptr);
+}
+
+void LMainWindowUtilBase::MainWindowCloseProgramSequence(PView*)
+{
+    // The first runs open the sample score and dim the ribbon: they end when
+    // this count moves on.
+    LSettingSetInt("Settings", "Runs", LUserSettingGet<int>("Settings", "Runs", 0) + 1);
+    LSettingSetInt("Settings", "RunsSinceLastInstall", LUserSettingGet<int>("Settings", "RunsSinceLastInstall", 0) + 1);
+}
+
 void LMainWindowUtilBase::CmHelpSendBugReport()
 {
     LDebugHangDetectorBugReport(false, LMainWindow::pInstance ? LMainWindow::pInstance->GetRootView() : nullptr);
@@ -703,4 +725,5 @@ void LMainWindow::MainWindowDestroy()
     if (m_systemQuit)
         bSuppressExitSequence = true;
     m_destroyed = true;
+    EvMainWindowUtilBaseDestroy(GetRootView());
 }

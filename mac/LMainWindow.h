@@ -24,6 +24,10 @@ public:
     void CmShareTwitter();
     // The bug-report page and the details to copy (commands 2214, 9008).
     void CmHelpSendBugReport();
+    // Once, when the main window is destroyed: the run's minutes and, unless
+    // the system asked for the quit, the run counted.
+    void EvMainWindowUtilBaseDestroy(PView* view);
+    void MainWindowCloseProgramSequence(PView* parent);
 
     bool bSuppressExitSequence = false;
     time_t tmSessionStart = 0;

@@ -319,6 +319,37 @@ TEST_F(LMainWindowTest, MinimumAndDefaultSizesFollowTheCharacterUnitAtEachScale)
     }
 }
 
+// Each close counts a run and its minutes, rounded; a quit the system
+// asked for counts the minutes only; the first run's length is kept once.
+TEST_F(LMainWindowTest, ACloseCountsTheRunAndItsMinutes)
+{
+    struct Case {
+        int secondsAgo;
+        bool systemQuit;
+        int runs, minutes, firstRun;
+    };
+    const Case cases[] = {
+        {29, false, 1, 0, 29},
+        {30, false, 2, 1, 29},
+        {95, true, 2, 3, 29},
+        {0, false, 3, 3, 29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.secondsAgo);
+        Start();
+        main->tmSessionStart = time(nullptr) - c.secondsAgo;
+        main->bSuppressExitSequence = c.systemQuit;
+        main->MainWindowDestroy();
+        Drain();
+        delete main;
+        main = nullptr;
+        EXPECT_EQ(LUserSettingGet<int>("Settings", "Runs", 0), c.runs);
+        EXPECT_EQ(LUserSettingGet<int>("Settings", "RunsSinceLastInstall", 0), c.runs);
+        EXPECT_EQ(LUserSettingGet<int>("Settings", "MinutesRunSinceLastInstall", 0), c.minutes);
+        EXPECT_EQ(LUserSettingGet<int>("Settings", "FirstRunDurationSeconds", 0), c.firstRun);
+    }
+}
+
 TEST_F(LMainWindowTest, TheSizeStoredAtCloseComesBackAtTheNextStartAndAPlaceOffScreenIsClamped)
 {
     Start();
