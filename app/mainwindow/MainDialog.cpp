@@ -325,6 +325,7 @@ void MainDialog::EvDropFiles(LDroppedFileData& data)
 {
     for (LDroppedFilesIterator it(data, false); it.HasPath(); it.Next())
         Load(it.GetPath());
+    // The session would be saved here once it exists.
 }
 
 void MainDialog::EnableControls()
@@ -357,6 +358,13 @@ void MainDialog::EvRunArguments(const char* const* argv, int argc)
             LoadMidi(argv[1], true);
         }
     }
+    // The last session would be restored here, and the session saved,
+    // once it exists.
+    if (bFirstStart) {
+        OpenStartupScore(false);
+        // No MIDI input device is opened yet; the item follows the score.
+        EnableToolBarItem(2047, pFocusedScoreWindow != nullptr);
+    }
     bFirstStart = false;
 }
 
@@ -375,6 +383,7 @@ void MainDialog::EvRecentFileOpen(const char* path)
 
 void MainDialog::EvWindowReady()
 {
+    OpenStartupScore(false);
     // Offered once, with the window there to show it.
     LInstallerOfferFileTypeRegistration(*this);
 }

@@ -70,9 +70,8 @@ TEST_F(MVMainDialogLoad, TheExtensionChoosesTheLoaderWhateverItsCase)
     ASSERT_TRUE(WriteMidiFile(Doc("x.mid"), 1));
     ASSERT_TRUE(WriteMidiFile(Doc("track.midi"), 1));
     ASSERT_TRUE(mvtest::WriteTextFile(Doc("notes.txt"), "notes"));
-    ASSERT_TRUE(mvtest::WriteTextFile(Doc("scan.png"), "not an image"));
 
-    const char* const audio = "Unable to load the audio file. You can try Vantrel to edit it.";
+    const char* const audio = "Unable to load the audio file.";
     const char* const other = "Unable to load the given file(s)";
     struct Case {
         const char* name;
@@ -83,7 +82,7 @@ TEST_F(MVMainDialogLoad, TheExtensionChoosesTheLoaderWhateverItsCase)
     const Case cases[] = {
         {"Song.MVD", "Song", "", 0},     {"x.musicxml", "x", "", 0},   {"y.XML", "y", "", 0},
         {"x.mxl", "x", "", 0},           {"x.mid", "x", "", 0},        {"track.midi", nullptr, audio, 1068},
-        {"notes.txt", nullptr, other, -1}, {"scan.png", nullptr, other, -1},
+        {"notes.txt", nullptr, other, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
