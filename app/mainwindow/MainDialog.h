@@ -21,6 +21,7 @@
 #include "mac/LTimerHandler.h"
 
 class LClipboard;
+class LDialogMenu;
 struct LMidiEvent;
 class LMacWindow;
 class MVBar;
@@ -161,8 +162,11 @@ public:
     virtual bool TestFileOverwritable(PView* parent, const char* path);
 
     // --- Prompts --------------------------------------------------------
-    // Tells that the tool needs an open score.
+    // Tells that the tool needs an open score, offering a new score or the
+    // open panel.
     virtual void ShowDialogOpenScore(const char* tool);
+    // Runs a choice dialog modally: the chosen id, -1 when cancelled.
+    virtual int RunDialogMenu(LDialogMenu& menu);
     // The ribbon's tip that the tool needs a score, at the item of the kind.
     void ShowTipOpenScore(const char* tool, int kind);
     // The tip at an edit command's button that it has nothing to act on.

@@ -22,6 +22,7 @@
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
 #include "library/midi/LMidiFile.h"
+#include "library/widgets/LDialogMenu.h"
 #include "mac/LDragDrop.h"
 #include "mac/LMacWindowManager.h"
 #include "platform/PDragging.h"
@@ -441,6 +442,76 @@ TEST(MVWritePrivateTempFile, TheFileIsTheUsersOnlyWhateverTheUmask)
     EXPECT_EQ(mvtest::ReadBytes(path), mvtest::FileBytes(std::begin(bytes), std::end(bytes)));
     unlink(path);
     scratch.Restore();
+}
+
+} // namespace
+
+namespace {
+
+// A main window whose choice dialogs answer with the id given.
+class MVChoosingMainDialog : public MainDialog {
+public:
+    int RunDialogMenu(LDialogMenu& menu) override
+    {
+        counts.push_back(menu.GetItemCount());
+        titles.push_back(menu.GetTitle());
+        messages.push_back(menu.GetMessage());
+        return answer;
+    }
+    std::vector<int> counts;
+    std::vector<std::string> titles, messages;
+    int answer = -1;
+};
+
+class MVMainDialogHints : public mvtest::MVMainDialogFixture {
+protected:
+    MVChoosingMainDialog& Choosing()
+    {
+        main->Close();
+        Drain();
+        main.reset();
+        auto* choosing = new MVChoosingMainDialog;
+        main.reset(choosing);
+        EXPECT_TRUE(main->MainWindowInit());
+        Drain();
+        return *choosing;
+    }
+};
+
+// Without a score the dialog offers a new score or the open panel.
+TEST_F(MVMainDialogHints, TheOpenScoreDialogLeadsToANewScoreOrTheOpenPanel)
+{
+    MVChoosingMainDialog& choosing = Choosing();
+    struct Case {
+        int answer;
+        size_t tabs;
+        size_t panels;
+    };
+    const Case cases[] = {{-1, 0, 0}, {6001, 0, 1}, {6000, 1, 1}};
+    PFilePanelSetNullResponder([this](PFilePanel& panel) {
+        panels.push_back(panel.GetTitle());
+        return PFilePanelCancel;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        choosing.answer = c.answer;
+        main->ShowDialogOpenScore("Paste");
+        EXPECT_EQ(choosing.counts.back(), 2);
+        EXPECT_EQ(Tabs().size(), c.tabs);
+        EXPECT_EQ(panels.size(), c.panels);
+    }
+    EXPECT_EQ(panels, std::vector<std::string>{"Open Files"});
+    EXPECT_EQ(choosing.titles.back(), "Paste Disabled");
+    EXPECT_EQ(choosing.messages.back(), "Open an existing project or add a new score to start using the Paste tool.");
+}
+
+TEST_F(MVMainDialogHints, TheTipNamesTheToolAtTheItemOfItsKind)
+{
+    main->ShowTipOpenScore("Export", 1);
+    EXPECT_STREQ(main->szRibbonTip, "Add a new score to start using the Export tool.");
+    main->szRibbonTip[0] = 0;
+    main->ShowTipOpenScore("Export", 2);
+    EXPECT_STREQ(main->szRibbonTip, "");
 }
 
 } // namespace
