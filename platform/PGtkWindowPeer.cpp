@@ -177,7 +177,9 @@ void PGtkWindowPeer::Build(bool ownTitleBar)
         gtk_container_add(GTK_CONTAINER(m_widget), m_content);
     }
     static const GtkTargetEntry kFileTargets[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
-    gtk_drag_dest_set(m_widget, GTK_DEST_DEFAULT_ALL, kFileTargets, 1, GDK_ACTION_COPY);
+    // No highlight: the views draw the whole window.
+    gtk_drag_dest_set(m_widget, GtkDestDefaults(GTK_DEST_DEFAULT_MOTION | GTK_DEST_DEFAULT_DROP), kFileTargets, 1,
+                      GDK_ACTION_COPY);
     g_signal_connect(m_widget, "drag-data-received", G_CALLBACK(PGtkOnDragDataReceived), m_window);
     gtk_widget_realize(m_widget);
     // Its input events reach the run loop's funnel as the P window's.
