@@ -391,3 +391,48 @@ bool PGtkTestGetContentOrigin(const PWindow* window, int* x, int* y)
     gdk_window_get_origin(gdk, x, y);
     return true;
 }
+
+struct PGtkTestFileDragSourceGlue {
+    static void DataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer user)
+    {
+        gtk_selection_data_set_uris(data, static_cast<PGtkTestFileDragSource*>(user)->m_uris);
+    }
+    static void End(GtkWidget*, GdkDragContext*, gpointer user)
+    {
+        ++static_cast<PGtkTestFileDragSource*>(user)->m_finished;
+    }
+};
+
+PGtkTestFileDragSource::PGtkTestFileDragSource(const char* const* paths, int count, int x, int y, int size)
+{
+    m_uris = g_new0(gchar*, count + 1);
+    for (int i = 0; i < count; ++i)
+        m_uris[i] = g_filename_to_uri(paths[i], nullptr, nullptr);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(window);
+    gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+    gtk_window_set_default_size(GTK_WINDOW(window), size, size);
+    gtk_window_move(GTK_WINDOW(window), x, y);
+    GtkWidget* box = gtk_event_box_new();
+    gtk_container_add(GTK_CONTAINER(window), box);
+    static const GtkTargetEntry kTargets[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
+    gtk_drag_source_set(box, GDK_BUTTON1_MASK, kTargets, 1, GDK_ACTION_COPY);
+    g_signal_connect(box, "drag-data-get", G_CALLBACK(PGtkTestFileDragSourceGlue::DataGet), this);
+    g_signal_connect(box, "drag-end", G_CALLBACK(PGtkTestFileDragSourceGlue::End), this);
+    gtk_widget_show_all(window);
+    m_window = window;
+}
+
+PGtkTestFileDragSource::~PGtkTestFileDragSource()
+{
+    if (m_window) {
+        gtk_widget_destroy(static_cast<GtkWidget*>(m_window));
+        g_object_unref(m_window);
+    }
+    g_strfreev(m_uris);
+}
+
+bool PGtkTestFileDragSource::IsMapped() const
+{
+    return m_window && gtk_widget_get_mapped(static_cast<GtkWidget*>(m_window));
+}

@@ -119,3 +119,24 @@ int PGtkTestPrintDialogAnswer();
 // cancels itself when that takes more than ten seconds. Null chooses
 // nothing.
 void PGtkTestChooseFileInNextFileChooser(const char* path);
+
+// A small window of another program's kind, not a P window, shown at
+// (x, y) in GDK's coordinates: dragged with the first button it offers
+// the paths as file URLs ("text/uri-list"), as a file manager does.
+class PGtkTestFileDragSource {
+public:
+    PGtkTestFileDragSource(const char* const* paths, int count, int x, int y, int size);
+    PGtkTestFileDragSource(const PGtkTestFileDragSource&) = delete;
+    PGtkTestFileDragSource& operator=(const PGtkTestFileDragSource&) = delete;
+    ~PGtkTestFileDragSource();
+    // Shown and placed where it was asked.
+    bool IsMapped() const;
+    // Drops that reached another window and were answered.
+    int GetFinishedDrags() const { return m_finished; }
+
+private:
+    void* m_window = nullptr; // GtkWidget*
+    char** m_uris = nullptr;  // GLib's string vector
+    int m_finished = 0;
+    friend struct PGtkTestFileDragSourceGlue;
+};

@@ -1,8 +1,11 @@
 #include "platform/PGtkWindowPeer.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/PCairoPrivate.h"
+#include "platform/PDragging.h"
+#include "platform/PPasteboard.h"
 #include "platform/PGtkBackend.h"
 #include "platform/PGtkEvents.h"
 #include "platform/PView.h"
@@ -75,6 +78,37 @@ double PGtkWindowPeer::BandHeight() const
     return m_window->GetFrame().size.height - m_window->GetContentRect().size.height;
 }
 
+namespace {
+
+// Files dropped from another program (XDND, "text/uri-list") reach the
+// window's content view as a drag of file URLs, the way a drag within the
+// program does.
+void PGtkOnDragDataReceived(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData* data, guint, guint,
+                            gpointer user)
+{
+    PWindow* window = static_cast<PWindow*>(user);
+    PView* view = window ? window->GetContentView() : nullptr;
+    gchar** uris = data ? gtk_selection_data_get_uris(data) : nullptr;
+    if (!view || !uris) {
+        g_strfreev(uris);
+        return;
+    }
+    PRef<PPasteboard> board = PRef<PPasteboard>::Adopt(new PPasteboard("drag"));
+    size_t count = 0;
+    for (gchar** uri = uris; *uri; ++uri)
+        board->PutItemFlavor(++count, kPPasteboardTypeFileURL, *uri, std::strlen(*uri));
+    g_strfreev(uris);
+    if (count == 0)
+        return;
+    const double height = window->GetContentRect().size.height;
+    PRef<PDraggingInfo> info =
+        PRef<PDraggingInfo>::Adopt(new PDraggingInfo(board.Get(), window, PPointMake(x, height - y), false));
+    if (view->DraggingEntered(info.Get()) != 0)
+        view->PerformDragOperation(info.Get());
+}
+
+} // namespace
+
 void PGtkWindowPeer::Build(bool ownTitleBar)
 {
     m_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -142,6 +176,11 @@ void PGtkWindowPeer::Build(bool ownTitleBar)
         gtk_widget_show(m_content);
         gtk_container_add(GTK_CONTAINER(m_widget), m_content);
     }
+    static const GtkTargetEntry kFileTargets[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
+    // No highlight: the views draw the whole window.
+    gtk_drag_dest_set(m_widget, GtkDestDefaults(GTK_DEST_DEFAULT_MOTION | GTK_DEST_DEFAULT_DROP), kFileTargets, 1,
+                      GDK_ACTION_COPY);
+    g_signal_connect(m_widget, "drag-data-received", G_CALLBACK(PGtkOnDragDataReceived), m_window);
     gtk_widget_realize(m_widget);
     // Its input events reach the run loop's funnel as the P window's.
     m_backend->AttachWindow(gtk_widget_get_window(m_widget), m_window);

@@ -1,8 +1,14 @@
 // Documents reaching the main window: one dispatcher by extension, the
-// loaders of native score files, MIDI and MusicXML files, and the test for
-// a file that is open already.
+// loaders of native score files, MIDI and MusicXML files and score images,
+// the examples and samples, the recovery of an auto-save file, and the
+// test for a file that is open already.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +23,7 @@
 #include "app/interchange/MVMidiImport.h"
 #include "app/interchange/MVMusicXMLToScore.h"
 #include "app/mainwindow/MVMainDialogDocuments.h"
+#include "app/mainwindow/MVMainDialogLoad.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
@@ -24,6 +31,7 @@
 #include "library/core/LCharsets.h"
 #include "library/core/LFile.h"
 #include "library/core/LSDF.h"
+#include "library/core/LSettings.h"
 #include "library/core/LStream.h"
 #include "library/midi/LMidiFile.h"
 #include "mac/LAlert.h"
@@ -40,6 +48,13 @@ constexpr uint32_t kMVLoadLockWait = 3000;
 constexpr int kMVLoadInfoBarClose = 1068;
 // Imports with more staves than this suggest the parts dialog.
 constexpr uint32_t kMVLoadManyStaves = 10;
+// The recognition service takes PDF files up to this size.
+constexpr uint64_t kMVLoadImagePdfMax = 5u * 1024u * 1024u;
+// During the first runs a start without any score shows the samples.
+constexpr int kMVLoadSampleRuns = 2;
+
+// What the recognition service turns into a score.
+const char* const kMVLoadImageExtensions[] = {".pdf", ".png", ".jpg", ".jpeg", ".tiff", ".tif", ".bmp"};
 
 // Extensions of sound and video files, which the editor never converts.
 const char* const kMVLoadAudioExtensions[] = {
@@ -92,6 +107,31 @@ bool MVLoadIsAudioExtension(const char* extension)
         if (MVLoadExtensionIs(extension, audio))
             return true;
     return false;
+}
+
+bool MVLoadIsImageExtension(const char* extension)
+{
+    for (const char* image : kMVLoadImageExtensions)
+        if (MVLoadExtensionIs(extension, image))
+            return true;
+    return false;
+}
+
+// A score file opened for reading: regular files only, without blocking,
+// a reader's shared lock waited for at most kMVLoadLockWait.
+bool MVLoadOpenScoreFile(const char* path, LInputStreamFile& stream, LSDFReader<LInputStreamFile>& reader)
+{
+    return !MVPathIsNotRegularFile(path) && stream.Open(path, kMVLoadLockWait) &&
+           reader.Open(stream, kMVScoreFileType);
+}
+
+// "examples/<name>" in the shared data folder; false when it does not fit.
+bool MVLoadExamplePath(const char* name, char* out)
+{
+    char shared[260];
+    if (!LFile::GetSharedDataFolderApp(shared))
+        return false;
+    return std::snprintf(out, 260, "%s/examples/%s", shared, name) < 260;
 }
 
 // Every miniaturised window comes back and the main window goes to the
@@ -240,6 +280,8 @@ void MainDialog::Load(const char* path)
     LFile::_GetFileExtensionFromPath(extension, file);
     if (MVLoadExtensionIs(extension, ".mvd")) {
         LoadDuveziz(file);
+    } else if (MVLoadIsImageExtension(extension)) {
+        LoadImageFile(file);
     } else if (MVLoadExtensionIs(extension, ".mid")) {
         LoadMidi(file, true);
         if (!bInfoBarShown)
@@ -248,11 +290,9 @@ void MainDialog::Load(const char* path)
                MVLoadExtensionIs(extension, ".mxl")) {
         LoadMusicXML(file, true);
     } else {
-        // Images and PDF files need the recognition service, which is not
-        // here: they are reported like any other file.
         MVLoadBringForward(*this);
         if (MVLoadIsAudioExtension(extension))
-            ShowInfoBar("Unable to load the audio file. You can try Vantrel to edit it.", "", kMVLoadInfoBarClose);
+            ShowInfoBar("Unable to load the audio file.", "", kMVLoadInfoBarClose);
         else
             ShowInfoBar("Unable to load the given file(s)", "", -1);
     }
@@ -272,8 +312,7 @@ void MainDialog::LoadDuveziz(const char* path)
     // The descriptor closes with the stream on every way out.
     LInputStreamFile stream;
     LSDFReader<LInputStreamFile> reader;
-    if (MVPathIsNotRegularFile(file) || !stream.Open(file, kMVLoadLockWait) ||
-        !reader.Open(stream, kMVScoreFileType)) {
+    if (!MVLoadOpenScoreFile(file, stream, reader)) {
         MVLoadCannotOpen(pView, file);
         return;
     }
@@ -527,4 +566,262 @@ bool MainDialog::LoadAlreadyLoaded(const char* path, bool askReload)
         return false;
     }
     return true;
+}
+
+// --- Score images -----------------------------------------------------------------------
+
+bool MVWritePrivateTempFile(const uint8_t* bytes, uint64_t size, char* path)
+{
+    path[0] = 0;
+    char folder[260];
+    if (!LFile::GetTempFolder(folder) || std::snprintf(path, 260, "%s/0XXXXXX", folder) >= 260) {
+        path[0] = 0;
+        return false;
+    }
+    // mkostemp makes the file 0600 whatever the umask; it is never widened,
+    // so no other user can read or replace the answer before it is read.
+    const int fd = mkostemp(path, O_CLOEXEC);
+    if (fd < 0) {
+        path[0] = 0;
+        return false;
+    }
+    bool whole = true;
+    uint64_t done = 0;
+    while (whole && done < size) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            whole = false;
+        else
+            done += uint64_t(n);
+    }
+    if (close(fd) != 0)
+        whole = false;
+    if (!whole) {
+        unlink(path);
+        path[0] = 0;
+    }
+    return whole;
+}
+
+bool MainDialog::IsInternetConnected()
+{
+    // The recognition service comes with the network piece.
+    return false;
+}
+
+LProcessResult MainDialog::RecognizeImage(MVLoadImageFileData& job)
+{
+    (void)job;
+    return LProcessResultFailed;
+}
+
+void MainDialog::LoadImageFile(const char* path)
+{
+    if (!path || !*path)
+        return;
+    if (!IsInternetConnected()) {
+        MVLoadAlert(pView, kLAlertError, "Internet Connection Required",
+                    "Turning a score image into a score needs a connection to the Internet. Please connect and try "
+                    "again.",
+                    "OK");
+        return;
+    }
+    char extension[260];
+    LFile::_GetFileExtensionFromPath(extension, path);
+    struct stat st;
+    if (MVLoadExtensionIs(extension, ".pdf") && stat(path, &st) == 0 && uint64_t(st.st_size) > kMVLoadImagePdfMax) {
+        MVLoadAlert(pView, kLAlertError, "File too large",
+                    "The PDF file is too large to process. Try reducing the number of pages in the PDF file.", "OK");
+        return;
+    }
+    LVector<uint8_t> answer;
+    MVLoadImageFileData job{path, &answer};
+    const LProcessResult result = RecognizeImage(job);
+    if (result == LProcessResultStopped)
+        return;
+    char temp[260];
+    if (result != LProcessResultDone || answer.GetCount() == 0 ||
+        !MVWritePrivateTempFile(answer.GetItems(), answer.GetCount(), temp)) {
+        MVLoadAlert(pView, kLAlertError, "Image Import Failed",
+                    "Unable to import image as music score. Please confirm the image contains valid sheet music and "
+                    "try again.",
+                    "OK");
+        return;
+    }
+    LoadMusicXML(temp, false);
+    char canonical[260];
+    if (MVCanonicalFilePath(temp, canonical))
+        if (MVScoreWindow* window = scoreWindowPanel.GetScoreWindowOfFile(canonical)) {
+            char name[260];
+            LFile::_GetFileNameFromPath(name, path);
+            tabBar.SetTabTextWithDataTag(reinterpret_cast<unsigned long>(window), name);
+            UpdateTabsSuperscript();
+        }
+    // The score keeps the temporary path, so saving it asks for a name.
+    unlink(temp);
+    RecentFileListAdd(path);
+}
+
+// --- Examples and samples -----------------------------------------------------------------
+
+const char* const kMVExampleStandard = "Dance of the Sugar Plum Fairy.mvd";
+const char* const kMVExampleTablature = "Greensleeves (What Child is This).mvd";
+const char* const kMVExamplePercussion = "Grooving.mvd";
+const char* const kMVExampleRailroad = "Working on the Railroad.mvd";
+
+void MVResetMetronomePositionY(MVScore& score)
+{
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        MVBar* bar = score.bars[b];
+        if (!bar || bar->bTempoMark || !(std::fabs(bar->tempoMarkY) < 0.0001f))
+            continue;
+        bar->tempoMarkY = 2.0f;
+        bar->MarkChanged();
+    }
+}
+
+void MainDialog::LoadExample(const char* path, bool front)
+{
+    if (!path || !*path)
+        return;
+    if (LoadAlreadyLoaded(path, false))
+        return;
+    LInputStreamFile stream;
+    LSDFReader<LInputStreamFile> reader;
+    if (!MVLoadOpenScoreFile(path, stream, reader)) {
+        MVLoadCannotOpen(pView, path);
+        return;
+    }
+    MVScoreWindow* window = NewScoreWindow();
+    MVScore* score = window->GetScore();
+    MVLoadScore(score, reader);
+    reader.Close();
+    // Only read: the example's own file is never written.
+    stream.Close();
+    MVResetMetronomePositionY(*score);
+    bool blanked = false;
+    for (MVText* text : {&score->lyricistText, &score->composerText, &score->copyrightText})
+        if (text->text.GetLength() == 0) {
+            text->SetText(" ");
+            blanked = true;
+        }
+    if (blanked)
+        score->bLayoutDirty = true;
+    score->CommitChange();
+    window->view.UpdateScene();
+    // The tab shows the example's name, the score has no file.
+    char name[260];
+    LFile::_GetFileNameFromPath(name, path);
+    tabBar.SetTabTextWithDataTag(reinterpret_cast<unsigned long>(window), name);
+    UpdateTabsSuperscript();
+    MVLoadPresent(*this, *window, nullptr,
+                  kMVLoadStepPath | (front ? kMVLoadStepFront : 0u) | kMVLoadStepZoom | kMVLoadStepFocus);
+}
+
+// A sample that is not installed is left out without a word: a start
+// without the data folder would otherwise greet the user with errors.
+void MainDialog::OpenSampleScore(bool front)
+{
+    for (const char* name : {kMVExampleStandard, kMVExampleTablature, kMVExamplePercussion}) {
+        char path[260];
+        if (MVLoadExamplePath(name, path) && LFile::TestFileExists(path))
+            LoadExample(path, front);
+    }
+    // The session would be saved here once it exists.
+}
+
+void MainDialog::OpenGuitarSampleScore(bool front)
+{
+    char path[260];
+    if (MVLoadExamplePath(kMVExampleTablature, path) && LFile::TestFileExists(path))
+        LoadExample(path, front);
+}
+
+void MainDialog::OpenDrumSampleScore(bool front)
+{
+    char path[260];
+    if (MVLoadExamplePath(kMVExamplePercussion, path) && LFile::TestFileExists(path))
+        LoadExample(path, front);
+}
+
+void MainDialog::CmSampleFileLoad(MVStaffType type)
+{
+    const char* name = nullptr;
+    switch (type) {
+    case MVStaffTypeStandard:
+        name = kMVExampleStandard;
+        break;
+    case MVStaffTypeTablature:
+        name = kMVExampleTablature;
+        break;
+    case MVStaffTypePercussion:
+        name = kMVExamplePercussion;
+        break;
+    default:
+        return;
+    }
+    char path[260];
+    if (MVLoadExamplePath(name, path) && LFile::TestFileExists(path))
+        LoadExample(path, true);
+}
+
+void MainDialog::OpenStartupScore(bool front)
+{
+    if (pFocusedScoreWindow || LUserSettingGet<int>("Settings", "Runs", 0) > kMVLoadSampleRuns)
+        return;
+    OpenSampleScore(front);
+}
+
+// --- Auto-save recovery ---------------------------------------------------------------------
+
+void MainDialog::LoadAutoSave(const char* autoSavePath, const char* scorePath)
+{
+    if (!autoSavePath || !*autoSavePath)
+        return;
+    const char* own = scorePath ? scorePath : "";
+    const bool scoreExists = own[0] && LFile::TestFileExists(own);
+
+    LInputStreamFile stream;
+    LSDFReader<LInputStreamFile> reader;
+    if (!MVLoadOpenScoreFile(autoSavePath, stream, reader)) {
+        char text[800];
+        if (scoreExists) {
+            std::snprintf(text, sizeof text,
+                          "The auto-saved file '%s' cannot be opened. We'll try to open the original file '%s' "
+                          "instead.",
+                          autoSavePath, own);
+            Load(own);
+        } else {
+            std::snprintf(text, sizeof text, "The auto-saved file '%s' cannot be opened.", autoSavePath);
+        }
+        MVLoadAlert(pView, kLAlertError, "Error Loading Auto-Save File", text, "OK");
+        return;
+    }
+    MVScoreWindow* window = NewScoreWindow();
+    MVScore* score = window->GetScore();
+    MVLoadScore(score, reader);
+    reader.Close();
+    stream.Close();
+
+    MVEditorView& view = window->view;
+    if (view.szAutoSavePath[0] && LFile::TestFileExists(view.szAutoSavePath)) {
+        view.AutoSaveDelete();
+        utf8strlcpy(view.szAutoSavePath, autoSavePath, sizeof view.szAutoSavePath);
+        view.Save(autoSavePath, false, true);
+    } else {
+        utf8strlcpy(view.szAutoSavePath, autoSavePath, sizeof view.szAutoSavePath);
+    }
+    // Recovered work counts as changed until it is saved to its own file.
+    utf8strlcpy(score->szFilePath, own, sizeof score->szFilePath);
+    score->CommitChange();
+    view.UpdateScene();
+    score->bUnmodified = false;
+
+    char name[260];
+    LFile::_GetFileNameFromPath(name, scoreExists ? own : autoSavePath);
+    tabBar.SetTabTextWithDataTag(reinterpret_cast<unsigned long>(window), name);
+    UpdateTabsSuperscript();
+    MVLoadPresent(*this, *window, nullptr, kMVLoadStepFront | kMVLoadStepZoom | kMVLoadStepFocus);
 }

@@ -12,6 +12,7 @@
 #include "app/scene/MVPathManager.h"
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
+#include "library/widgets/LDialogMenu.h"
 #include "mac/LAlert.h"
 #include "mac/LMainMenu.h"
 #include "mac/LPopupMenu.h"
@@ -325,6 +326,7 @@ void MainDialog::EvDropFiles(LDroppedFileData& data)
 {
     for (LDroppedFilesIterator it(data, false); it.HasPath(); it.Next())
         Load(it.GetPath());
+    // The session would be saved here once it exists.
 }
 
 void MainDialog::EnableControls()
@@ -357,6 +359,13 @@ void MainDialog::EvRunArguments(const char* const* argv, int argc)
             LoadMidi(argv[1], true);
         }
     }
+    // The last session would be restored here, and the session saved,
+    // once it exists.
+    if (bFirstStart) {
+        OpenStartupScore(false);
+        // No MIDI input device is opened yet; the item follows the score.
+        EnableToolBarItem(2047, pFocusedScoreWindow != nullptr);
+    }
     bFirstStart = false;
 }
 
@@ -375,6 +384,7 @@ void MainDialog::EvRecentFileOpen(const char* path)
 
 void MainDialog::EvWindowReady()
 {
+    OpenStartupScore(false);
     // Offered once, with the window there to show it.
     LInstallerOfferFileTypeRegistration(*this);
 }
@@ -483,8 +493,27 @@ void MainDialog::ShowDialogOpenScore(const char* tool)
     std::snprintf(caption, sizeof caption, "%s Disabled", tool ? tool : "");
     std::snprintf(text, sizeof text, "Open an existing project or add a new score to start using the %s tool.",
                   tool ? tool : "");
-    LAlert alert(pView, text, caption);
-    alert.Run();
+    static const LDialogMenuItem kItems[] = {
+        {6000, "New Score", "Create a new score"},
+        {6001, "Open Score", "Open an existing score from disk"},
+        {0, nullptr, nullptr},
+    };
+    LDialogMenu menu(pView, caption, text, nullptr, kItems, 6000, false);
+    switch (RunDialogMenu(menu)) {
+    case 6000:
+        CmNew(true, MVStaffTypeStandard, nullptr);
+        break;
+    case 6001:
+        CmOpen();
+        break;
+    default:
+        break;
+    }
+}
+
+int MainDialog::RunDialogMenu(LDialogMenu& menu)
+{
+    return menu.Run();
 }
 
 void MainDialog::ShowTipOpenScore(const char* tool, int kind)
@@ -506,6 +535,8 @@ void MainDialog::ShowTipOpenScore(const char* tool, int kind)
     std::snprintf(szRibbonTip, sizeof szRibbonTip, "Add a new score to start using the %s tool.", tool ? tool : "");
     if (GetRootView())
         TabbedToolBarBubbleTipRun(item, szRibbonTip, nullptr);
+    // Timer 9 takes the tip away again.
+    TimerSet(9, 2000);
 }
 
 void MainDialog::ShowEditButtonInfo(int command)

@@ -9,6 +9,7 @@
 #include "app/mainwindow/MVMainDialogTools.h"
 #include "app/mainwindow/MVScoreWindow.h"
 #include "app/model/MVScoreTypes.h"
+#include "library/core/LProcess.h"
 #include "library/core/LString.h"
 #include "library/core/LVector.h"
 #include "library/widgets/LCaptionToolbar.h"
@@ -22,6 +23,7 @@
 
 class LClipboard;
 class LCocoaMenu;
+class LDialogMenu;
 class LPopupMenu;
 class MVBaseNote;
 class MVNote;
@@ -34,6 +36,7 @@ class MVPartsDialog;
 class MVPitch;
 class MVScore;
 class MVScoreDialog;
+struct MVLoadImageFileData;
 class PView;
 
 // Control ids of the main window.
@@ -203,8 +206,11 @@ public:
     virtual bool TestFileOverwritable(PView* parent, const char* path);
 
     // --- Prompts --------------------------------------------------------
-    // Tells that the tool needs an open score.
+    // Tells that the tool needs an open score, offering a new score or the
+    // open panel.
     virtual void ShowDialogOpenScore(const char* tool);
+    // Runs a choice dialog modally: the chosen id, -1 when cancelled.
+    virtual int RunDialogMenu(LDialogMenu& menu);
     // The ribbon's tip that the tool needs a score, at the item of the kind.
     void ShowTipOpenScore(const char* tool, int kind);
     // The tip at an edit command's button that it has nothing to act on.
@@ -240,6 +246,22 @@ public:
     void LoadMusicXML(const char* path, bool document);
     // True when the caller must not load the file: it is open already.
     bool LoadAlreadyLoaded(const char* path, bool askReload);
+    // A score image through the recognition service, as a MusicXML file.
+    void LoadImageFile(const char* path);
+    // Until the network piece: never connected, and no service answers.
+    virtual bool IsInternetConnected();
+    virtual LProcessResult RecognizeImage(MVLoadImageFileData& job);
+    // An example as an unsaved copy: no file path, its file only read.
+    void LoadExample(const char* path, bool front);
+    // An auto-save file in a new window tied to the score's own file.
+    void LoadAutoSave(const char* autoSavePath, const char* scorePath);
+    void OpenSampleScore(bool front);
+    void OpenGuitarSampleScore(bool front);
+    void OpenDrumSampleScore(bool front);
+    // Commands 2207-2209: the example of the staff type, when it is there.
+    void CmSampleFileLoad(MVStaffType type);
+    // The samples, unless a score is focused or "Runs" is above 2.
+    void OpenStartupScore(bool front);
 
     // --- New, open, save and close (MVMainDialogFiles.cpp) --------------
     void CmNew(bool wizard, MVStaffType type, const LSizedArray<MVClefType>* clefs);

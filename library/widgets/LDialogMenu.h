@@ -44,6 +44,8 @@ public:
     void SetChecked(bool checked) { m_checked = checked; }
     bool IsChecked() const { return m_checked; }
     int GetItemCount() const { return m_count; }
+    const char* GetTitle() const { return m_title ? m_title : ""; }
+    const char* GetMessage() const { return m_message ? m_message : ""; }
     int GetResult() const { return m_result; }
 
     void InitDialog() override;

@@ -4,7 +4,10 @@
 // spelt, and the info-bar lines after a load.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -70,9 +73,8 @@ TEST_F(MVMainDialogLoad, TheExtensionChoosesTheLoaderWhateverItsCase)
     ASSERT_TRUE(WriteMidiFile(Doc("x.mid"), 1));
     ASSERT_TRUE(WriteMidiFile(Doc("track.midi"), 1));
     ASSERT_TRUE(mvtest::WriteTextFile(Doc("notes.txt"), "notes"));
-    ASSERT_TRUE(mvtest::WriteTextFile(Doc("scan.png"), "not an image"));
 
-    const char* const audio = "Unable to load the audio file. You can try Vantrel to edit it.";
+    const char* const audio = "Unable to load the audio file.";
     const char* const other = "Unable to load the given file(s)";
     struct Case {
         const char* name;
@@ -83,7 +85,7 @@ TEST_F(MVMainDialogLoad, TheExtensionChoosesTheLoaderWhateverItsCase)
     const Case cases[] = {
         {"Song.MVD", "Song", "", 0},     {"x.musicxml", "x", "", 0},   {"y.XML", "y", "", 0},
         {"x.mxl", "x", "", 0},           {"x.mid", "x", "", 0},        {"track.midi", nullptr, audio, 1068},
-        {"notes.txt", nullptr, other, -1}, {"scan.png", nullptr, other, -1},
+        {"notes.txt", nullptr, other, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,3 +392,45 @@ TEST_F(MVMainDialogLoad, AMidiFileOfManyInstrumentsSuggestsThePartsDialog)
 }
 
 } // namespace
+
+// Another program holds a writer's lock on the file for 4 s: the load
+// gives up while the lock is still held, with the file reported, instead
+// of waiting for it.
+TEST_F(MVMainDialogLoad, AFileLockedLongerThanTheLimitCannotBeOpened)
+{
+    ASSERT_TRUE(mvtest::WriteScoreFile(Doc("locked.mvd")));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = open(Doc("locked.mvd").c_str(), O_RDWR | O_CLOEXEC);
+        const bool locked = fd >= 0 && flock(fd, LOCK_EX) == 0;
+        const char state = locked ? 1 : 0;
+        (void)!write(ready[1], &state, 1);
+        sleep(4);
+        _exit(0);
+    }
+    close(ready[1]);
+    char state = 0;
+    ASSERT_EQ(read(ready[0], &state, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(state, 1);
+
+    main->Load(Doc("locked.mvd").c_str());
+    // Still held: the load did not wait for the other program.
+    const int probe = open(Doc("locked.mvd").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    EXPECT_NE(flock(probe, LOCK_SH | LOCK_NB), 0);
+    close(probe);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].text, "File " + Doc("locked.mvd") + " can not be opened.");
+    EXPECT_TRUE(Tabs().empty());
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    // Once the lock is gone the file opens.
+    Shown().clear();
+    main->Load(Doc("locked.mvd").c_str());
+    EXPECT_EQ(Tabs(), std::vector<std::string>{"locked"});
+}

@@ -13,6 +13,7 @@
 #include "app/files/MVClipboardPaste.h"
 #include "app/files/MVScoreBars.h"
 #include "app/mainwindow/MainDialog.h"
+#include "library/widgets/LDialogMenu.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSDF.h"
 #include "library/core/LStream.h"
@@ -60,6 +61,12 @@ int AnswerDialog(const MVStaffPasteDialog& dialog)
 class RecordingMainDialog : public MainDialog {
 public:
     void CmStop() override { ++stops; }
+    // The open-score choice is told like an alert, and cancelled.
+    int RunDialogMenu(LDialogMenu& menu) override
+    {
+        gScript.alerts.push_back({menu.GetTitle(), menu.GetMessage(), "", "", false});
+        return -1;
+    }
     int stops = 0;
 };
 
