@@ -3,6 +3,7 @@
 
 #include "app/mainwindow/MVMainDialogDispatch.h"
 
+#include <cmath>
 #include <cstdio>
 #include <new>
 
@@ -162,12 +163,23 @@ void Transpose(MainDialog& w, int)
 
 void ZoomFromStatusBar(MainDialog& w, int) { w.Zoom(w.StatusBarGetZoomPosition()); }
 void FitZoom(MainDialog& w, int) { w.FitZoom(); }
+// The focused view's zoom as a percentage of the page's physical size.
+int ViewZoomPercent(const MVEditorView& view)
+{
+    const float physical = float(int(view.GetBackingScaleFactor() * 72)) / 25.4f;
+    return physical > 0 ? int(std::lround(view.GetScale() / physical * 100)) : 0;
+}
 void ZoomStep(MainDialog& w, int id)
 {
     if (!w.pFocusedView)
         return;
+    // A status bar without zoom controls reads 0: the view's own zoom is
+    // the position then, kept within the view's 10-400 %.
+    int p = w.StatusBarGetZoomPosition();
+    const bool statusBarZoom = p > 0;
+    if (!statusBarZoom)
+        p = ViewZoomPercent(*w.pFocusedView);
     // Integer steps to the next multiple of ten above or below.
-    const int p = w.StatusBarGetZoomPosition();
     int position = 0;
     if (id == 1135) {
         position = (p / 10) * 10 + 10;
@@ -175,8 +187,13 @@ void ZoomStep(MainDialog& w, int id)
         const int r = p % 10;
         position = r != 0 ? p - r : p - 10;
     }
-    w.StatusBarSetZoomPosition(position, false);
-    w.Zoom(w.StatusBarGetZoomPosition());
+    if (statusBarZoom) {
+        w.StatusBarSetZoomPosition(position, false);
+        position = w.StatusBarGetZoomPosition();
+    } else {
+        position = position < 10 ? 10 : position > 400 ? 400 : position;
+    }
+    w.Zoom(position);
 }
 void DisplayVoice(MainDialog& w, int id)
 {
