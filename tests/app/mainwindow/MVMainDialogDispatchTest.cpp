@@ -14,10 +14,12 @@
 #include "app/mainwindow/MVMainDialogDispatch.h"
 #include "app/mainwindow/MVMainDialogTables.h"
 #include "app/mainwindow/MainDialog.h"
+#include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
@@ -441,6 +443,46 @@ TEST_F(MVMainDialogDispatchTest, ViewCommandsWithoutAScoreDoNothingAndWithOneCha
     const unsigned bars = w->GetScore()->barCount;
     main->Command(1016, 0);
     EXPECT_EQ(w->GetScore()->barCount, bars + 1);
+}
+
+TEST_F(MVMainDialogDispatchTest, NotationCommandsChangeTheSelectedPitchAndAStepThatChangesNothingIsNotRecorded)
+{
+    MVScoreWindow* w = Open();
+    MVEditorView& view = w->view;
+    delete view.pScore;
+    view.pScore = mvtest::ScoreBuilder()
+                      .Part("Piano", {mvtest::Standard()})
+                      .Bars(1)
+                      .Note(0, 0, 0, 0.65f, MVNoteTypeQuarter, {35})
+                      .Build()
+                      .release();
+    view.UpdateScene();
+    MVNote* note = view.pScore->GetCell(0, 0)->voices[0].notes.GetHead();
+    ASSERT_NE(note, nullptr);
+    MVPitch* pitch = note->pitches[0];
+
+    // Nothing selected: the property commands leave the note alone, and an
+    // articulation points at More Symbols on the notation tab.
+    for (int id : {2098, 2104, 2111, 2150})
+        main->Command(id, 0);
+    EXPECT_EQ(view.commandStack.currentIndex, -1);
+    EXPECT_EQ(main->GetCurrentTab(), 3);
+    EXPECT_STREQ(main->szRibbonTip, "Select a note to use the More Symbols tool");
+
+    view.Select(&pitch->links[MVPitch::kNoteHeadLink]);
+    ASSERT_EQ(view.GetSelectedPitch(), pitch);
+    main->Command(2105, 0); // the quarter it is already
+    main->Command(2110, 0); // no dots, as it has
+    EXPECT_EQ(view.commandStack.currentIndex, -1);
+    main->Command(2098, 0);
+    EXPECT_EQ(pitch->accidental, MVAccidentalSharp);
+    main->Command(2104, 0);
+    EXPECT_EQ(note->noteType, MVNoteTypeHalf);
+    main->Command(2111, 0);
+    EXPECT_EQ(note->dots, 1u);
+    EXPECT_EQ(view.commandStack.currentIndex, 2);
+    main->Command(1012, 0);
+    EXPECT_EQ(note->dots, 0u);
 }
 
 TEST_F(MVMainDialogDispatchTest, FlagCommandsFlipTheirFieldAndTheMetronomeGoesToTheInputOrThePlayback)
