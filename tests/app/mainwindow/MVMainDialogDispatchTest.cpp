@@ -216,7 +216,7 @@ const Expected kSwitch[] = {
     {2013, 2014, "GuidanceDone", false}, {1049, 1049, "ignored", false},
 };
 
-// Ids of the default branch that the spec leaves to the base: the ribbon's
+// Ids of the default branch that only the base acts on: the ribbon's
 // Score and Edit tabs, the hidden "Auto Format New Notes" toggle (the
 // ribbon checks it itself), the item that holds the zoom submenu and the
 // Export submenu item that InitDialog removes.
