@@ -143,6 +143,8 @@
 #include "app/mainwindow/MVMainDialogMenu.cpp"
 #include "app/mainwindow/MVMainDialogTools.cpp"
 #include "app/mainwindow/MVMainDialogCommand.cpp"
+#include "app/mainwindow/MVMainDialogDispatch.cpp"
+#include "app/mainwindow/MVMainDialogCommandStandIns.cpp"
 #include "app/mainwindow/MVScoreWindow.cpp"
 #include "app/mainwindow/MVMainDialogTabs.cpp"
 #include "app/mainwindow/MVMainDialogLoad.cpp"

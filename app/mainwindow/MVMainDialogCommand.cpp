@@ -1,163 +1,60 @@
-// The main window's command switch, its keys and the tool commands.
-
-#include <cstring>
+// The main window's command dispatch and its keys. The rows of the switch
+// are in MVMainDialogDispatch.cpp and MVMainDialogCommandStandIns.cpp.
 
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
+#include "app/mainwindow/MVMainDialogDispatch.h"
 #include "app/tools/MVOperation.h"
-#include "library/core/LProgram.h"
 #include "mac/LKeyHandler.h"
-
-namespace {
-
-bool IsToolWithoutCase(int tool)
-{
-    switch (tool) {
-    case 2:
-    case 9:
-    case 28:
-    case 33:
-    case 36:
-    case 57:
-    case 65:
-    case 81:
-    case 92:
-    case 107:
-    case 113:
-    case 114:
-    case 115:
-    case 116:
-    case 117:
-    case 122:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 void MainDialog::Command(int id, int extra)
 {
+    // Becoming the key window hands the score the keyboard, and nothing
+    // more: a transient message stays.
     if (id == 1133) {
         if (pFocusedScoreWindow && pFocusedView && pFocusedView->GetView())
             _SetFocus(pFocusedView->GetView());
         return;
     }
-    // A transient message goes with every command.
-    if (bInfoBarShown) {
+    // A transient message goes with every other command; a sticky hint
+    // stays until its own button ends it.
+    if (!bInfoBarFretGuide && !bInfoBarAutoFormat && !bInfoBarSemitone && !bInfoBarRadialMenu) {
         infoBar.Hide();
         bInfoBarShown = false;
     }
-    switch (id) {
-    case 1000:
-    case 2091:
-        CmNew(true, MVStaffTypeStandard, nullptr);
-        return;
-    case 1001:
-        CmNew(false, MVStaffTypeStandard, nullptr);
-        return;
-    case 1151:
-        CmNew(false, MVStaffTypeTablature, nullptr);
-        return;
-    case 1155:
-        CmNew(false, MVStaffTypePercussion, nullptr);
-        return;
-    case 2171:
-        CmNew(false, MVStaffTypeNumbered, nullptr);
-        return;
-    case 1156: {
-        LSizedArray<MVClefType> clefs;
-        if (!clefs.SetArrayCapacity(2))
+    if (const MVMainDialogCommandRow* row = MVMainDialogFindCommandRow(id)) {
+        if ((row->flags & kMVCommandNeedsView) && !pFocusedView)
             return;
-        clefs.SetSize(2);
-        clefs[0] = MVClefTreble;
-        clefs[1] = MVClefBass;
-        CmNew(false, MVStaffTypeStandard, &clefs);
+        if (row->run)
+            row->run(*this, id);
+        else
+            MVCommandStandIn(row->handler, id);
         return;
     }
-    case 1002:
-    case 2175:
-        CmOpen();
-        return;
-    case 1003:
-        CmClose();
-        return;
-    case 1004:
-        CmSave();
-        return;
-    case 1005:
-        CmSaveAs(false);
-        return;
-    case 2172:
-        CmSaveScore();
-        return;
-    case 1102:
-        CmExportPDF();
-        return;
-    case 1106:
-        CmExport();
-        return;
-    case 1107:
-        CmExportMenu();
-        return;
-    case 2012:
-        if (szLastExportedFile[0])
-            LOpenFolder(szLastExportedFile);
-        szLastExportedFile[0] = 0;
-        return;
-    case 1011:
-        CmPaste();
-        return;
-    case 1012:
-        CmUndo();
-        return;
-    case 1013:
-        CmRedo();
-        return;
-    case 1043:
-        CmTabSelect();
-        return;
-    case 1044:
-        CmTabClose();
-        return;
-    case 1119:
-        CmTabCloseCurrent();
-        return;
-    case 1120:
-        CmTabNext();
-        return;
-    case 1121:
-        CmTabPrevious();
-        return;
-    case 1049:
-        return;
-    case 4003:
-        SetTool(kMVToolSelection, 0);
-        return;
-    case 4005:
-        SetTool(static_cast<MVToolID>(5), 0);
-        return;
-    case 4006:
-        SetTool(static_cast<MVToolID>(6), 0);
-        return;
-    case 1073:
-    case 2026:
-    case 2029:
-        SetTool(static_cast<MVToolID>(nGroupTools[1]), 0);
-        return;
-    case 1074:
-        SetTool(static_cast<MVToolID>(nGroupTools[2]), 0);
-        return;
-    default:
-        break;
-    }
-    if (id >= kMainDialogToolCommandBase && id <= kMainDialogToolCommandBase + 127 &&
-        !IsToolWithoutCase(id - kMainDialogToolCommandBase)) {
-        SetTool(static_cast<MVToolID>(id - kMainDialogToolCommandBase), 0);
-        return;
-    }
+    int count = 0;
+    const MVMainDialogCommandDecoder* decoders = MVMainDialogCommandDecoders(count);
+    for (int i = 0; i < count; ++i)
+        if (decoders[i].decode(*this, id))
+            break;
+    // The base sees every id of the default branch, also a decoded one.
+    BaseCommand(id, extra);
+    const MVMainDialogCommandRange* ranges = MVMainDialogCommandRanges(count);
+    for (int i = 0; i < count; ++i)
+        if (id >= ranges[i].first && id <= ranges[i].last) {
+            ranges[i].run(*this, id);
+            break;
+        }
+}
+
+void MainDialog::BaseCommand(int id, int extra)
+{
     LMainWindow::Command(id, extra);
+}
+
+// The application menu's settings: the options dialog at its first page.
+void MainDialog::CmSettings()
+{
+    MVCommandStandIn("CmAudioOptions", kCmSettings);
 }
 
 void MainDialog::CmUndo()

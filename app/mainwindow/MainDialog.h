@@ -82,7 +82,8 @@ public:
     // At an installation, on the installation thread while the main
     // thread waits: the desktop's file type, when the user agreed to it.
     static void OnInstall();
-    void CmSettings() override {}
+    // The options dialog at its first page.
+    void CmSettings() override;
     // Becoming the key window hands the focused score the keyboard.
     void EvActivate() override;
     // Messages and timers of the window: none acted on yet.
@@ -99,6 +100,12 @@ public:
 
     // --- Commands and keys (MVMainDialogCommand.cpp) -------------------
     void Command(int id, int extra) override;
+    // The main-window base's command, for every id of the default branch.
+    virtual void BaseCommand(int id, int extra);
+    // The focused score at percent of its physical size, and at the scale
+    // that fits it to the view; nothing without a focused score.
+    void Zoom(int percent);
+    void FitZoom();
     using LMacKeyDialog<LDialog>::EvKeyDown;
     // The focused editor view first, then the key map.
     bool EvKeyDown(LKey key) override;
@@ -384,6 +391,17 @@ public:
     char szInfoBarButton[260] = {};
     int nInfoBarCommand = 0;
     bool bInfoBarShown = false;
+    // The hints that stay over other commands until their own button ends
+    // them: fret guide, automatic formatting, semitone keys, radial menu.
+    bool bInfoBarFretGuide = false;
+    bool bInfoBarAutoFormat = false;
+    bool bInfoBarSemitone = false;
+    bool bInfoBarRadialMenu = false;
+    // The diagram-hiding hint's counter (-1: never again).
+    int nDiagramHidingGuidance = 0;
+    // The drum instrument goes to all existing notes (2041), not only the
+    // selected one (2040).
+    bool bDrumInstrumentApplyAll = false;
     // MIDI input: on at all, its "Enable Metronome" option, the
     // tempo-following mode (toggle 2043), the caret kept over focus
     // changes, and the last tempo estimate.

@@ -239,6 +239,23 @@ protected:
     // bar 2; the screenshot before and the region of bar 2 on the treble.
     void EnterQuarterG4InBar2(const XGeometry& window, ScreenImage* before, XGeometry* bar2)
     {
+        // The quarter-note tool once the score is shown: like every command
+        // it hides the info bar's message, which gives the page more room
+        // and moves it.
+        ASSERT_GE(WaitForStaves("loaded", window, before, 2).size(), 2u) << App().LastShot();
+        ASSERT_TRUE(X().Key("3"));
+        ScreenImage last, now;
+        ASSERT_TRUE(App().Shot("tool-chosen", &last));
+        ASSERT_TRUE(PollUntil(
+            [&] {
+                if (!App().Shot("tool-settled", &now))
+                    return false;
+                const bool still = now.rgb == last.rgb;
+                last = now;
+                return still;
+            },
+            kFileLimitMs))
+            << "the screen did not settle after the tool was chosen";
         const std::vector<ScreenStave> staves = WaitForStaves("opened", window, before, 2);
         ASSERT_GE(staves.size(), 2u) << "no treble and bass on the screen: " << App().LastShot();
         const ScreenStave& treble = staves[0];
@@ -254,7 +271,6 @@ protected:
         *bar2 = {static_cast<int>(start) + 2, static_cast<int>(treble.Top() - 4 * treble.Space()),
                  static_cast<int>(end - start) - 4, static_cast<int>(8 * treble.Space())};
 
-        ASSERT_TRUE(X().Key("3"));
         ASSERT_TRUE(X().Click(x, y));
         ScreenImage withNote;
         ASSERT_TRUE(WaitForRegion("note-entered", *before, *bar2, false, &withNote)) << "no note drawn";
@@ -263,7 +279,6 @@ protected:
         // The entered note opens the pitch menu over the page; Escape closes
         // it and keeps the note. The screen is waited for until it stands.
         ASSERT_TRUE(X().Key("Escape"));
-        ScreenImage last, now;
         ASSERT_TRUE(App().Shot("menu-closing", &last));
         ASSERT_TRUE(PollUntil(
             [&] {

@@ -1,0 +1,689 @@
+// The rows of the command switch whose handlers exist: each names its
+// handler and runs it. The stand-ins are in MVMainDialogCommandStandIns.cpp.
+
+#include "app/mainwindow/MVMainDialogDispatch.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "app/commands/MVBarCommands.h"
+#include "app/editor/MVEditorClipboardActions.h"
+#include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVPart.h"
+#include "app/model/MVScore.h"
+#include "library/core/LFile.h"
+#include "library/core/LProgram.h"
+#include "library/core/LSettings.h"
+#include "mac/LHelpPage.h"
+#include "mac/LWebSites.h"
+
+namespace mvdispatch {
+namespace {
+
+// --- File and document -------------------------------------------------------
+
+void NewWizard(MainDialog& w, int) { w.CmNew(true, MVStaffTypeStandard, nullptr); }
+void NewBlank(MainDialog& w, int id)
+{
+    MVStaffType type = MVStaffTypeStandard;
+    if (id == 1151)
+        type = MVStaffTypeTablature;
+    else if (id == 1155)
+        type = MVStaffTypePercussion;
+    else if (id == 2171)
+        type = MVStaffTypeNumbered;
+    w.CmNew(false, type, nullptr);
+}
+void NewGrandStaff(MainDialog& w, int)
+{
+    LSizedArray<MVClefType> clefs;
+    if (!clefs.SetArrayCapacity(2))
+        return;
+    clefs.SetSize(2);
+    clefs[0] = MVClefTreble;
+    clefs[1] = MVClefBass;
+    w.CmNew(false, MVStaffTypeStandard, &clefs);
+}
+void Open(MainDialog& w, int) { w.CmOpen(); }
+void Close(MainDialog& w, int) { w.CmClose(); }
+void Save(MainDialog& w, int) { w.CmSave(); }
+void SaveAs(MainDialog& w, int) { w.CmSaveAs(false); }
+void SaveScore(MainDialog& w, int) { w.CmSaveScore(); }
+void ClearRecentFiles(MainDialog& w, int) { w.RecentFileListClear(); }
+
+// --- Export ------------------------------------------------------------------
+
+void ExportPDF(MainDialog& w, int) { w.CmExportPDF(); }
+void Export(MainDialog& w, int) { w.CmExport(); }
+void ExportMenu(MainDialog& w, int) { w.CmExportMenu(); }
+void RevealLastExport(MainDialog& w, int)
+{
+    if (w.szLastExportedFile[0])
+        LOpenFolder(w.szLastExportedFile);
+    w.szLastExportedFile[0] = 0;
+}
+
+// --- Edit --------------------------------------------------------------------
+
+bool HasSomethingSelected(const MVEditorView& view)
+{
+    return view.nSelectionCount != 0 || view.HasBarSelection();
+}
+void Cut(MainDialog& w, int)
+{
+    if (!w.pFocusedView)
+        return;
+    if (HasSomethingSelected(*w.pFocusedView))
+        MVEditorCutSelection(*w.pFocusedView);
+    else
+        w.ShowEditButtonInfo(1009);
+}
+void Copy(MainDialog& w, int)
+{
+    if (!w.pFocusedView)
+        return;
+    if (HasSomethingSelected(*w.pFocusedView))
+        MVEditorCopySelection(*w.pFocusedView);
+    else
+        w.ShowEditButtonInfo(1010);
+}
+void Paste(MainDialog& w, int) { w.CmPaste(); }
+void Undo(MainDialog& w, int) { w.CmUndo(); }
+void Redo(MainDialog& w, int) { w.CmRedo(); }
+void Delete(MainDialog& w, int)
+{
+    MVEditorView* view = w.pFocusedView;
+    if (!view) {
+        w.ShowDialogOpenScore("Delete");
+        return;
+    }
+    const bool some = view->nSelectionCount != 0 || (view->nBarSelectionStart != -1 && view->CanCopy());
+    if (some && !view->IsEndBarlineSelected())
+        view->DeleteSelected();
+    else
+        w.ShowEditButtonInfo(1017);
+}
+void CancelOp(MainDialog& w, int)
+{
+    if (!w.pFocusedView)
+        return;
+    w.pFocusedView->CancelOperation();
+    w.SetTool(kMVToolSelection, 0);
+}
+void SelectAllBars(MainDialog& w, int)
+{
+    MVEditorView* view = w.pFocusedView;
+    if (!view || !view->pScore)
+        return;
+    w.SetTool(kMVToolSelection, 0);
+    view->UpdateBarHighlight();
+    view->nBarSelectionStave = -1;
+    view->nBarSelectionStart = 0;
+    view->nBarSelectionCount = view->pScore->barCount;
+    view->ComputeSelectionRect();
+    view->UpdateBarHighlight();
+}
+void Select(MainDialog& w, int) { w.CmSelect(); }
+void AppendBar(MainDialog& w, int)
+{
+    if (!w.pFocusedView || !w.pFocusedView->pScore) {
+        w.ShowDialogOpenScore("Append Measure");
+        return;
+    }
+    w.pFocusedView->DoCommand(new (std::nothrow) MVAppendBarCommand(w.pFocusedView->pScore, 5.2f, false));
+}
+void Transpose(MainDialog& w, int)
+{
+    MVEditorView* view = w.pFocusedView;
+    if (!view || !view->pScore) {
+        w.ShowTipOpenScore("Transpose", 1);
+        return;
+    }
+    const MVScore& score = *view->pScore;
+    bool transposable = false;
+    for (MVStaffType wanted : {MVStaffTypeStandard, MVStaffTypeTablature})
+        for (uint32_t i = 0; i < score.staveCount && !transposable; ++i)
+            if (const MVStave* stave = score.GetStave(i))
+                transposable = stave->staffType == wanted;
+    if (transposable) {
+        view->CmTranspose();
+        return;
+    }
+    std::snprintf(w.szRibbonTip, sizeof w.szRibbonTip,
+                  "Add a new standard or tablature score to start using the %s tool.", "Transpose");
+    if (w.GetRootView())
+        w.TabbedToolBarBubbleTipRun(1150, w.szRibbonTip, nullptr);
+    w.TimerSet(9, 2000);
+}
+
+// --- Score and view ----------------------------------------------------------
+
+void ZoomFromStatusBar(MainDialog& w, int) { w.Zoom(w.StatusBarGetZoomPosition()); }
+void FitZoom(MainDialog& w, int) { w.FitZoom(); }
+// The focused view's zoom as a percentage of the page's physical size.
+int ViewZoomPercent(const MVEditorView& view)
+{
+    const float physical = float(int(view.GetBackingScaleFactor() * 72)) / 25.4f;
+    return physical > 0 ? int(std::lround(view.GetScale() / physical * 100)) : 0;
+}
+void ZoomStep(MainDialog& w, int id)
+{
+    if (!w.pFocusedView)
+        return;
+    // A status bar without zoom controls reads 0: the view's own zoom is
+    // the position then, kept within the view's 10-400 %.
+    int p = w.StatusBarGetZoomPosition();
+    const bool statusBarZoom = p > 0;
+    if (!statusBarZoom)
+        p = ViewZoomPercent(*w.pFocusedView);
+    // Integer steps to the next multiple of ten above or below.
+    int position = 0;
+    if (id == 1135) {
+        position = (p / 10) * 10 + 10;
+    } else {
+        const int r = p % 10;
+        position = r != 0 ? p - r : p - 10;
+    }
+    if (statusBarZoom) {
+        w.StatusBarSetZoomPosition(position, false);
+        position = w.StatusBarGetZoomPosition();
+    } else {
+        position = position < 10 ? 10 : position > 400 ? 400 : position;
+    }
+    w.Zoom(position);
+}
+void DisplayVoice(MainDialog& w, int id)
+{
+    MVEditorView& view = *w.pFocusedView;
+    view.bVoiceShown[id - 1115] = !view.bVoiceShown[id - 1115];
+    view.Update();
+}
+void PitchNameSelected(MainDialog& w, int id) { w.pFocusedView->CmSelectedPitchNameShow(id == 1170); }
+void PitchNameAll(MainDialog& w, int id) { w.pFocusedView->DisplayPitchNameInRange(id == 1172, ~0u, 0, ~0u); }
+void PitchNameDefault(MainDialog& w, int)
+{
+    MVEditorView& view = *w.pFocusedView;
+    if (view.pScore)
+        view.SetDefaultPitchNameDisplay(!view.pScore->bShowPitchNames);
+}
+// Only the default for new chords; the open score keeps its chords.
+void ChordFlagDefault(MainDialog&, int id) { LSettingSetInt("Settings", "ChordFlag", id - 1312); }
+void ChangeOrientation(MainDialog& w, int) { w.pFocusedView->CmSelectedChangeOrientation(); }
+void KeySingleStaffOnly(MainDialog& w, int)
+{
+    w.pFocusedView->bKeySingleStaffOnly = !w.pFocusedView->bKeySingleStaffOnly;
+}
+
+// --- Notation on the selected pitch ------------------------------------------
+
+MVPitch* SelectedPitch(MainDialog& w) { return w.pFocusedView ? w.pFocusedView->GetSelectedPitch() : nullptr; }
+void SetAccidental(MainDialog& w, int id)
+{
+    if (MVPitch* pitch = SelectedPitch(w))
+        w.pFocusedView->SetAccidental(*pitch, static_cast<MVAccidentalType>(id - 2096));
+}
+void SetDuration(MainDialog& w, int id)
+{
+    MVPitch* pitch = SelectedPitch(w);
+    const MVNoteType type = static_cast<MVNoteType>(id - 2103);
+    if (pitch && pitch->note && pitch->note->noteType != type)
+        w.pFocusedView->SetDuration(*pitch->note, type);
+}
+void SetDots(MainDialog& w, int id)
+{
+    MVPitch* pitch = SelectedPitch(w);
+    const unsigned dots = static_cast<unsigned>(id - 2110);
+    if (pitch && pitch->note && pitch->note->dots != dots)
+        w.pFocusedView->SetDots(*pitch->note, dots);
+}
+void AddGraceNote(MainDialog& w, int id)
+{
+    if (MVPitch* pitch = SelectedPitch(w))
+        w.pFocusedView->SetGraceNote(*pitch, static_cast<MVGraceNoteType>(id - 2114));
+}
+void ConvertToGraceNote(MainDialog& w, int id)
+{
+    if (MVPitch* pitch = SelectedPitch(w))
+        w.pFocusedView->CnvtToGraceNote(*pitch, static_cast<MVGraceNoteType>(id - 2116));
+}
+void SetArpeggio(MainDialog& w, int id)
+{
+    if (MVPitch* pitch = SelectedPitch(w))
+        w.pFocusedView->SetArpeggio(*pitch, static_cast<MVArpeggioType>(id - 2118));
+}
+void SetIndeterminateSlide(MainDialog& w, int id)
+{
+    MVPitch* pitch = SelectedPitch(w);
+    if (!pitch)
+        return;
+    const int line = (id - 2122) / 4;
+    const int slide = (id - 2122) % 4;
+    w.pFocusedView->SetIndeterminateSlide(*pitch, static_cast<MVSlideType>(slide), static_cast<MVLineType>(line));
+}
+void SetShiftSlide(MainDialog& w, int)
+{
+    if (MVPitch* pitch = SelectedPitch(w))
+        w.pFocusedView->SetShiftSlide(*pitch);
+}
+void RemoveGlissando(MainDialog& w, int)
+{
+    if (MVPitch* pitch = SelectedPitch(w))
+        w.pFocusedView->RemoveGlissando(*pitch);
+}
+void SetGlissando(MainDialog& w, int id)
+{
+    if (MVPitch* pitch = SelectedPitch(w))
+        w.pFocusedView->SetGlissando(*pitch, static_cast<MVGlissandoType>(id - 2136));
+}
+void SetTremolo(MainDialog& w, int id)
+{
+    // The tremolos between notes are 10-13; 6-9 are not used.
+    const int type = id <= 2144 ? id - 2139 : id - 2145 + 10;
+    if (MVPitch* pitch = SelectedPitch(w))
+        w.pFocusedView->SetTremolo(*pitch, static_cast<MVTremoloType>(type));
+}
+void SetArticulation(MainDialog& w, int id)
+{
+    MVPitch* pitch = SelectedPitch(w);
+    if (pitch) {
+        if (pitch->note)
+            if (MVCommand* command = w.pFocusedView->CreateSetArticulationCommand(
+                    *pitch->note, static_cast<MVAccentType>(id - 2149)))
+                w.pFocusedView->DoCommand(command);
+        return;
+    }
+    std::snprintf(w.szRibbonTip, sizeof w.szRibbonTip, "Select a note to use the %s tool", "More Symbols");
+    if (!w.GetRootView())
+        return;
+    if (w.GetCurrentTab() != 3)
+        w.SetTabToolBarCurSel(3);
+    w.TabbedToolBarBubbleTipRun(2095, w.szRibbonTip, nullptr);
+    w.TimerSet(9, 2000);
+}
+void SetNotehead(MainDialog& w, int id)
+{
+    const int head = id <= 2071 ? id - 2067 : id - 2184;
+    if (head > 8)
+        return;
+    if (MVPitch* pitch = SelectedPitch(w))
+        w.pFocusedView->SetDrumkitNotehead(*pitch, static_cast<MVNoteHeadGroup>(head), nullptr);
+}
+
+// --- Tools -------------------------------------------------------------------
+
+void SelectTool(MainDialog& w, int id) { w.SetTool(static_cast<MVToolID>(id - kMainDialogToolCommandBase), 0); }
+// A tool, or its family's last one, with a score; else the guidance.
+void ToolOrGuidance(MainDialog& w, int tool, const char* name, int item)
+{
+    if (w.pFocusedView) {
+        w.SetTool(static_cast<MVToolID>(tool), 0);
+        return;
+    }
+    w.ShowDialogOpenScore(name);
+    w.SetToolBarItemCheck(item, false);
+}
+// Notes and volta show the dialog on the notation tab, elsewhere the tip
+// at the tab's New Blank item.
+void FamilyToolOrTip(MainDialog& w, int group, const char* name, int item)
+{
+    if (w.pFocusedView || w.GetCurrentTab() == 3) {
+        ToolOrGuidance(w, w.nGroupTools[group], name, item);
+        return;
+    }
+    w.ShowTipOpenScore(name, w.GetCurrentTab());
+    w.SetToolBarItemCheck(item, false);
+}
+void CursorTool(MainDialog& w, int)
+{
+    if (!w.pFocusedView) {
+        w.ShowDialogOpenScore("Select");
+        w.SetToolBarItemCheck(4003, false);
+        return;
+    }
+    w.pFocusedView->CancelOperation();
+    w.SetTool(kMVToolSelection, 0);
+}
+void BarTool(MainDialog& w, int id) { ToolOrGuidance(w, id - kMainDialogToolCommandBase, "Barline", 4004); }
+void PanTool(MainDialog& w, int) { ToolOrGuidance(w, 5, "Pan", 4005); }
+void ZoomTool(MainDialog& w, int) { ToolOrGuidance(w, 6, "Zoom", 4006); }
+void TextTool(MainDialog& w, int) { ToolOrGuidance(w, 34, "Text", 4034); }
+void LyricsTool(MainDialog& w, int) { ToolOrGuidance(w, 35, "Lyrics", 4035); }
+void NoteTool(MainDialog& w, int id) { FamilyToolOrTip(w, 1, "Notes", id); }
+void RestTool(MainDialog& w, int) { ToolOrGuidance(w, w.nGroupTools[2], "Rests", 1074); }
+void DynamicsTool(MainDialog& w, int) { ToolOrGuidance(w, w.nGroupTools[3], "Dynamics", 1077); }
+void AccentTool(MainDialog& w, int) { ToolOrGuidance(w, w.nGroupTools[4], "Accent", 1079); }
+void OctaveMarkTool(MainDialog& w, int) { ToolOrGuidance(w, w.nGroupTools[5], "Octave Line", 1180); }
+void PedalLinesTool(MainDialog& w, int) { ToolOrGuidance(w, w.nGroupTools[6], "Pedal Line", 1190); }
+void RelationshipTool(MainDialog& w, int) { ToolOrGuidance(w, w.nGroupTools[7], "Relationships", 1131); }
+void VoltaTool(MainDialog& w, int) { FamilyToolOrTip(w, 8, "Volta", 1137); }
+// The custom time signature opens its dialog over the main window.
+void CustomTimeSignature(MainDialog& w, int) { w.SetTool(static_cast<MVToolID>(90), reinterpret_cast<long>(w.pView)); }
+void BeamBreak(MainDialog& w, int id)
+{
+    static const int kBreaks[] = {0, 2147483647, -16, -32, -64};
+    w.pFocusedView->SetBeamBreak(static_cast<unsigned>(kBreaks[id - 4108]), nullptr);
+}
+
+// --- Tabs ----------------------------------------------------------------------
+
+void TabSelect(MainDialog& w, int) { w.CmTabSelect(); }
+void TabClose(MainDialog& w, int) { w.CmTabClose(); }
+void TabCloseCurrent(MainDialog& w, int) { w.CmTabCloseCurrent(); }
+void TabNext(MainDialog& w, int) { w.CmTabNext(); }
+void TabPrevious(MainDialog& w, int) { w.CmTabPrevious(); }
+
+// --- Playback, metronome and MIDI input --------------------------------------
+
+void Stop(MainDialog& w, int) { w.CmStop(); }
+void Metronome(MainDialog& w, int id)
+{
+    (void)id;
+    w.bMetronomeEnabled = !w.bMetronomeEnabled;
+    // Step input that is not playing clicks to the input; otherwise the
+    // playback's metronome.
+    if (w.bMidiInputEnabled && w.midiPlayer.GetState() != 3)
+        MVCommandStandIn(w.bMetronomeEnabled ? "CmMetronomeMidiInput(on)" : "CmMetronomeMidiInput(off)", 2045);
+    else
+        MVCommandStandIn(w.bMetronomeEnabled ? "CmMetronomePlayback(on)" : "CmMetronomePlayback(off)", 2045);
+}
+void MidiTempoDetection(MainDialog& w, int)
+{
+    if (w.bMidiTempoMode)
+        w.bMidiTempoMode = false;
+    else if (w.pFocusedScoreWindow)
+        w.bMidiTempoMode = true;
+    w.SetToolBarItemCheck(2043, w.bMidiTempoMode);
+}
+void AudioDeviceTimer(MainDialog& w, int id)
+{
+    if (id == 2052)
+        w.TimerSet(6, 3000);
+    else
+        w.TimerSet(7, 1000);
+}
+
+// --- Drums -------------------------------------------------------------------
+
+void DrumInstrumentApplyAll(MainDialog& w, int id) { w.bDrumInstrumentApplyAll = id == 2041; }
+
+// --- Help and guidance ---------------------------------------------------------
+
+void HelpTopic(MainDialog& w, int id)
+{
+    const char* topic = id == 2015 ? "note_name" : id == 2016 ? "tablature" : id == 2018 ? "drumkits" : "lyrics";
+    LOpenHelpPage(w.GetRootView(), topic);
+}
+void HelpContents(MainDialog& w, int) { w.CmHelp(); }
+void HelpForum(MainDialog&, int)
+{
+    char address[260];
+    LWebSiteGetAddress(kLWebSiteUserForum, address);
+    LWebSiteOpen(address);
+}
+void HelpFaq(MainDialog&, int)
+{
+    char site[260];
+    LWebSiteGetAddress(kLWebSiteMaker, site);
+    char address[260];
+    const char* const parts[] = {site, "/notation/faq.html"};
+    LWebSiteJoin(address, parts, 2);
+    LWebSiteOpen(address);
+}
+void HelpSendBugReport(MainDialog& w, int) { w.CmHelpSendBugReport(); }
+void InfoBarButton(MainDialog& w, int id)
+{
+    switch (id) {
+    case 2063:
+        w.bInfoBarFretGuide = false;
+        break;
+    case 1385:
+        w.bInfoBarAutoFormat = false;
+        break;
+    case 2076:
+        w.bInfoBarSemitone = false;
+        break;
+    case 1387:
+        // The radial-menu hint is never shown again; the bar stays.
+        w.bInfoBarRadialMenu = false;
+        LUserSettingSetString("Settings", "ShowRadialInfobar", "0");
+        return;
+    default:
+        return;
+    }
+    w.infoBar.Hide();
+    w.bInfoBarShown = false;
+}
+void GuidanceDone(MainDialog& w, int id)
+{
+    if (id == 2013)
+        w.nChordDisplayGuidance = 3;
+    else
+        w.nDiagramHidingGuidance = -1;
+}
+// Accepted, and nothing more.
+void Ignored(MainDialog&, int) {}
+
+constexpr unsigned V = kMVCommandNeedsView;
+
+// In id order.
+const MVMainDialogCommandRow kRows[] = {
+    {1000, 1000, "CmNew(wizard)", 0, NewWizard},
+    {1001, 1001, "CmNew(standard)", 0, NewBlank},
+    {1002, 1002, "CmOpen", 0, Open},
+    {1003, 1003, "CmClose", 0, Close},
+    {1004, 1004, "CmSave", 0, Save},
+    {1005, 1005, "CmSaveAs", 0, SaveAs},
+    {1009, 1009, "CmCut", 0, Cut},
+    {1010, 1010, "CmCopy", 0, Copy},
+    {1011, 1011, "CmPaste", 0, Paste},
+    {1012, 1012, "CmUndo", 0, Undo},
+    {1013, 1013, "CmRedo", 0, Redo},
+    {1016, 1016, "CmAppendBar", 0, AppendBar},
+    {1017, 1017, "CmDelete", 0, Delete},
+    {1018, 1018, "CmCancelOp", 0, CancelOp},
+    {1022, 1022, "CmSelect", 0, Select},
+    {1042, 1042, "CmStop", 0, Stop},
+    {1043, 1043, "CmTabSelect", 0, TabSelect},
+    {1044, 1044, "CmTabClose", 0, TabClose},
+    {1049, 1049, "ignored", 0, Ignored},
+    {1051, 1051, "CmTranspose", 0, Transpose},
+    {1069, 1069, "Zoom(status bar)", 0, ZoomFromStatusBar},
+    {1070, 1070, "FitZoom", V, FitZoom},
+    {1073, 1073, "CmNoteTool", 0, NoteTool},
+    {1074, 1074, "CmRestTool", 0, RestTool},
+    {1077, 1077, "CmDynamicsTool", 0, DynamicsTool},
+    {1079, 1079, "CmAccentTool", 0, AccentTool},
+    {1102, 1102, "CmExportPDF", 0, ExportPDF},
+    {1106, 1106, "CmExport", 0, Export},
+    {1107, 1107, "CmExportMenu", 0, ExportMenu},
+    {1115, 1118, "DisplayVoice", V, DisplayVoice},
+    {1119, 1119, "CmTabCloseCurrent", 0, TabCloseCurrent},
+    {1120, 1120, "CmTabNext", 0, TabNext},
+    {1121, 1121, "CmTabPrevious", 0, TabPrevious},
+    {1131, 1131, "CmRelationshipTool", 0, RelationshipTool},
+    {1135, 1136, "ZoomStep", 0, ZoomStep},
+    {1137, 1137, "CmVoltaTool", 0, VoltaTool},
+    {1151, 1151, "CmNew(tablature)", 0, NewBlank},
+    {1155, 1155, "CmNew(drums)", 0, NewBlank},
+    {1156, 1156, "CmNew(grand staff)", 0, NewGrandStaff},
+    {1170, 1171, "CmSelectedPitchNameShow", V, PitchNameSelected},
+    {1172, 1173, "DisplayPitchNameInRange", V, PitchNameAll},
+    {1174, 1174, "SetDefaultPitchNameDisplay", V, PitchNameDefault},
+    {1180, 1180, "CmOctaveMarkTool", 0, OctaveMarkTool},
+    {1190, 1190, "CmPedalLinesTool", 0, PedalLinesTool},
+    {1301, 1301, "FitZoom", 0, FitZoom},
+    {1313, 1315, "ChordFlag", 0, ChordFlagDefault},
+    {1380, 1380, "KeySingleStaffOnly", V, KeySingleStaffOnly},
+    {1385, 1385, "InfoBarButton", 0, InfoBarButton},
+    {1387, 1387, "InfoBarButton", 0, InfoBarButton},
+    {2012, 2012, "RevealLastExport", 0, RevealLastExport},
+    {2013, 2014, "GuidanceDone", 0, GuidanceDone},
+    {2015, 2016, "LOpenHelpPage", 0, HelpTopic},
+    {2018, 2018, "LOpenHelpPage", 0, HelpTopic},
+    {2026, 2026, "CmNoteTool", 0, NoteTool},
+    {2029, 2029, "CmNoteTool", 0, NoteTool},
+    {2040, 2041, "DrumInstrumentApplyAll", 0, DrumInstrumentApplyAll},
+    {2042, 2042, "CmSelectAllBars", 0, SelectAllBars},
+    {2043, 2043, "MidiTempoDetection", 0, MidiTempoDetection},
+    {2045, 2045, "Metronome", 0, Metronome},
+    {2052, 2053, "AudioDeviceTimer", 0, AudioDeviceTimer},
+    {2055, 2055, "LOpenHelpPage", 0, HelpTopic},
+    {2063, 2063, "InfoBarButton", 0, InfoBarButton},
+    {2064, 2064, "CmSelectedChangeOrientation", V, ChangeOrientation},
+    {2067, 2071, "CmSetNotehead", 0, SetNotehead},
+    {2076, 2076, "InfoBarButton", 0, InfoBarButton},
+    {2091, 2091, "CmNew(wizard)", 0, NewWizard},
+    {2096, 2101, "CmSetAccidental", 0, SetAccidental},
+    {2103, 2109, "CmSetDuration", 0, SetDuration},
+    {2110, 2113, "CmSetDots", 0, SetDots},
+    {2114, 2115, "CmAddGraceNote", 0, AddGraceNote},
+    {2116, 2117, "CmCnvtToGraceNote", 0, ConvertToGraceNote},
+    {2118, 2121, "CmSetArpeggio", 0, SetArpeggio},
+    {2122, 2133, "CmSetIndeterminateSlide", 0, SetIndeterminateSlide},
+    {2134, 2134, "CmSetShiftSlide", 0, SetShiftSlide},
+    {2135, 2135, "CmRemoveGlissando", 0, RemoveGlissando},
+    {2136, 2138, "CmSetGlissando", 0, SetGlissando},
+    {2139, 2148, "CmSetTremolo", 0, SetTremolo},
+    {2149, 2161, "CmSetArticulation", 0, SetArticulation},
+    {2168, 2168, "CmHelp", 0, HelpContents},
+    {2169, 2169, "CmHelpForum", 0, HelpForum},
+    {2170, 2170, "CmHelpFaq", 0, HelpFaq},
+    {2171, 2171, "CmNew(numbered)", 0, NewBlank},
+    {2172, 2172, "CmSaveScore", 0, SaveScore},
+    {2174, 2174, "RecentFileListClear", 0, ClearRecentFiles},
+    {2175, 2175, "CmOpen", 0, Open},
+    {2189, 2192, "CmSetNotehead", 0, SetNotehead},
+    {2214, 2214, "CmHelpSendBugReport", 0, HelpSendBugReport},
+    {4000, 4001, "SetTool", 0, SelectTool},
+    {4003, 4003, "CmCursorTool", 0, CursorTool},
+    {4004, 4004, "CmBarTool", 0, BarTool},
+    {4005, 4005, "CmPanTool", 0, PanTool},
+    {4006, 4006, "CmZoomTool", 0, ZoomTool},
+    {4007, 4008, "CmBarTool", 0, BarTool},
+    {4010, 4025, "SetTool", 0, SelectTool},
+    {4034, 4034, "CmTextTool", 0, TextTool},
+    {4035, 4035, "CmLyricsTool", 0, LyricsTool},
+    {4037, 4056, "SetTool", 0, SelectTool},
+    {4058, 4064, "SetTool", 0, SelectTool},
+    {4066, 4080, "SetTool", 0, SelectTool},
+    {4082, 4089, "SetTool", 0, SelectTool},
+    {4090, 4090, "SetTool(custom time signature)", 0, CustomTimeSignature},
+    {4091, 4091, "SetTool", 0, SelectTool},
+    {4093, 4106, "SetTool", 0, SelectTool},
+    {4108, 4112, "SetBeamBreak", V, BeamBreak},
+    {4118, 4121, "SetTool", 0, SelectTool},
+    {4123, 4127, "SetTool", 0, SelectTool},
+};
+
+} // namespace
+} // namespace mvdispatch
+
+const MVMainDialogCommandRow* MVMainDialogHandlerRows(int& count)
+{
+    count = int(sizeof mvdispatch::kRows / sizeof mvdispatch::kRows[0]);
+    return mvdispatch::kRows;
+}
+
+namespace mvdispatch {
+namespace {
+
+const MVMainDialogCommandRow* FindIn(const MVMainDialogCommandRow* rows, int count, int id)
+{
+    // The rows are in id order and do not overlap.
+    int lo = 0, hi = count - 1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (id < rows[mid].first)
+            hi = mid - 1;
+        else if (id > rows[mid].last)
+            lo = mid + 1;
+        else
+            return &rows[mid];
+    }
+    return nullptr;
+}
+
+const MVMainDialogCommandDecoder kDecoders[] = {
+    {"TempoBeatDurationCommand", MVStandInTempoBeatDurationCommand},
+    {"TempoBPMCommand", MVStandInTempoBPMCommand},
+    {"TempoScaleCommand", MVStandInTempoScaleCommand},
+    {"DrumNoteInstrumentCommand", MVStandInDrumNoteInstrumentCommand},
+    {"LHelpLinks::_HandleCommand", MVStandInHelpLinksCommand},
+    {"DrumMapSelectCommand", MVStandInDrumMapSelectCommand},
+};
+
+void ZoomPreset(MainDialog& w, int id)
+{
+    const uint64_t index = uint64_t(id - kMainDialogZoomCommandBase);
+    if (index < w.zoomPercentages.GetCount())
+        w.Zoom(w.zoomPercentages[index]);
+}
+
+const MVMainDialogCommandRange kRanges[] = {
+    {1054, 1063, "OpenRecentFile", true, MVStandInOpenRecentFile},
+    {1291, 1300, "Zoom(preset)", false, ZoomPreset},
+    {3102, 3111, "CmShowPanelStringNum", true, MVStandInCmShowPanelStringNum},
+};
+
+} // namespace
+} // namespace mvdispatch
+
+const MVMainDialogCommandRow* MVMainDialogFindCommandRow(int id)
+{
+    int count = 0;
+    const MVMainDialogCommandRow* rows = MVMainDialogHandlerRows(count);
+    if (const MVMainDialogCommandRow* row = mvdispatch::FindIn(rows, count, id))
+        return row;
+    rows = MVMainDialogStandInRows(count);
+    return mvdispatch::FindIn(rows, count, id);
+}
+
+const MVMainDialogCommandDecoder* MVMainDialogCommandDecoders(int& count)
+{
+    count = int(sizeof mvdispatch::kDecoders / sizeof mvdispatch::kDecoders[0]);
+    return mvdispatch::kDecoders;
+}
+
+const MVMainDialogCommandRange* MVMainDialogCommandRanges(int& count)
+{
+    count = int(sizeof mvdispatch::kRanges / sizeof mvdispatch::kRanges[0]);
+    return mvdispatch::kRanges;
+}
+
+void MainDialog::Zoom(int percent)
+{
+    MVEditorView* view = pFocusedView;
+    if (!view || percent <= 0)
+        return;
+    const float current = view->GetScale();
+    if (!(current > 0))
+        return;
+    // 100 % is the page at its physical size.
+    const float target = float(int(view->GetBackingScaleFactor() * 72)) / 25.4f * float(percent) / 100.0f;
+    view->Zoom(target / current, -view->GetTranslationX(), -view->GetTranslationY());
+    UpdateScoreWindow();
+}
+
+void MainDialog::FitZoom()
+{
+    MVEditorView* view = pFocusedView;
+    if (!view || !view->pRootNode)
+        return;
+    const LBoundingBox2T<float> r = view->pRootNode->GetHierarchyBounds();
+    const LPointTemplate<float> a = view->mTransform.TransformPoint(r.left, r.top);
+    const LPointTemplate<float> b = view->mTransform.TransformPoint(r.right, r.bottom);
+    const float ex = b.x - a.x, ey = b.y - a.y;
+    const float s = view->GetScale();
+    if (!(ex > 0) || !(ey > 0) || !(s > 0))
+        return;
+    float target = s * float(view->GetWidth()) / ex;
+    if (s * float(view->GetHeight()) / ey > target)
+        target = s * float(view->GetHeight()) / ey;
+    if (view->fMinZoom > target)
+        target = view->fMinZoom;
+    view->Zoom(target / s, -view->GetTranslationX(), -view->GetTranslationY());
+    UpdateScoreWindow();
+}

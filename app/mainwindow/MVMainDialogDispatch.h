@@ -1,0 +1,59 @@
+#pragma once
+
+// The main window's command rows: which handler each command id runs.
+// MainDialog::Command looks an id up in the rows of the handlers built so
+// far, then in the rows of the stand-ins; an id in neither goes through
+// the decoders to the base and then to the ranges that act after it.
+
+class MainDialog;
+
+// The row acts on the focused view: without one the command does nothing.
+constexpr unsigned kMVCommandNeedsView = 1;
+
+struct MVMainDialogCommandRow {
+    int first;
+    int last;
+    const char* handler; // the handler's name, for the record and the tests
+    unsigned flags;
+    // Null in a stand-in row: the call is recorded (MVStandInLog) instead.
+    void (*run)(MainDialog& window, int id);
+};
+
+// A decoder of the default branch: true when it took the id.
+struct MVMainDialogCommandDecoder {
+    const char* handler;
+    bool (*decode)(MainDialog& window, int id);
+};
+
+// A range that acts after the base has seen its id.
+struct MVMainDialogCommandRange {
+    int first;
+    int last;
+    const char* handler;
+    bool bStandIn;
+    void (*run)(MainDialog& window, int id);
+};
+
+// The rows of the handlers that exist (MVMainDialogDispatch.cpp) and of
+// the stand-ins (MVMainDialogCommandStandIns.cpp), each in id order.
+const MVMainDialogCommandRow* MVMainDialogHandlerRows(int& count);
+const MVMainDialogCommandRow* MVMainDialogStandInRows(int& count);
+// The decoders in the order they are asked, and the ranges after the base.
+const MVMainDialogCommandDecoder* MVMainDialogCommandDecoders(int& count);
+const MVMainDialogCommandRange* MVMainDialogCommandRanges(int& count);
+// The row of the switch for the id, a handler's before a stand-in's; null
+// for an id of the default branch.
+const MVMainDialogCommandRow* MVMainDialogFindCommandRow(int id);
+
+// Records a stand-in's call: "<handler> <id>".
+void MVCommandStandIn(const char* handler, int id);
+
+// The stand-in decoders and ranges (MVMainDialogCommandStandIns.cpp).
+bool MVStandInTempoBeatDurationCommand(MainDialog& window, int id);
+bool MVStandInTempoBPMCommand(MainDialog& window, int id);
+bool MVStandInTempoScaleCommand(MainDialog& window, int id);
+bool MVStandInDrumNoteInstrumentCommand(MainDialog& window, int id);
+bool MVStandInHelpLinksCommand(MainDialog& window, int id);
+bool MVStandInDrumMapSelectCommand(MainDialog& window, int id);
+void MVStandInOpenRecentFile(MainDialog& window, int id);
+void MVStandInCmShowPanelStringNum(MainDialog& window, int id);
