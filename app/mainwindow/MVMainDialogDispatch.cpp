@@ -359,6 +359,28 @@ void OctaveMarkTool(MainDialog& w, int) { ToolOrGuidance(w, w.nGroupTools[5], "O
 void PedalLinesTool(MainDialog& w, int) { ToolOrGuidance(w, w.nGroupTools[6], "Pedal Line", 1190); }
 void RelationshipTool(MainDialog& w, int) { ToolOrGuidance(w, w.nGroupTools[7], "Relationships", 1131); }
 void VoltaTool(MainDialog& w, int) { FamilyToolOrTip(w, 8, "Volta", 1137); }
+// The drop-down halves of the tool buttons.
+void ToolMenu(MainDialog& w, int id)
+{
+    switch (id) {
+    case 1075: w.CmNotesMenu(); break;
+    case 1076: w.CmRestsMenu(); break;
+    case 1078: w.CmDynamicsMenu(); break;
+    case 1080: w.CmDynamicAccentsMenu(); break;
+    case 1132: w.CmRelationshipsMenu(); break;
+    case 1138: w.CmVoltaMenu(); break;
+    case 1161: w.CmBeamsMenu(); break;
+    case 1181: w.CmOctaveMarkMenu(); break;
+    case 1191: w.CmPedalLineMenu(); break;
+    case 1381: w.CmLyricsMenu(); break;
+    default: break;
+    }
+}
+void SampleScore(MainDialog& w, int) { w.OpenSampleScore(true); }
+void SampleFileLoad(MainDialog& w, int id)
+{
+    w.CmSampleFileLoad(id == 2207 ? MVStaffTypeStandard : id == 2208 ? MVStaffTypeTablature : MVStaffTypePercussion);
+}
 // The custom time signature opens its dialog over the main window.
 void CustomTimeSignature(MainDialog& w, int) { w.SetTool(static_cast<MVToolID>(90), reinterpret_cast<long>(w.pView)); }
 void BeamBreak(MainDialog& w, int id)
@@ -494,8 +516,12 @@ const MVMainDialogCommandRow kRows[] = {
     {1070, 1070, "FitZoom", V, FitZoom},
     {1073, 1073, "CmNoteTool", 0, NoteTool},
     {1074, 1074, "CmRestTool", 0, RestTool},
+    {1075, 1075, "CmNotesMenu", 0, ToolMenu},
+    {1076, 1076, "CmRestsMenu", 0, ToolMenu},
     {1077, 1077, "CmDynamicsTool", 0, DynamicsTool},
+    {1078, 1078, "CmDynamicsMenu", 0, ToolMenu},
     {1079, 1079, "CmAccentTool", 0, AccentTool},
+    {1080, 1080, "CmDynamicAccentsMenu", 0, ToolMenu},
     {1102, 1102, "CmExportPDF", 0, ExportPDF},
     {1106, 1106, "CmExport", 0, Export},
     {1107, 1107, "CmExportMenu", 0, ExportMenu},
@@ -504,19 +530,25 @@ const MVMainDialogCommandRow kRows[] = {
     {1120, 1120, "CmTabNext", 0, TabNext},
     {1121, 1121, "CmTabPrevious", 0, TabPrevious},
     {1131, 1131, "CmRelationshipTool", 0, RelationshipTool},
+    {1132, 1132, "CmRelationshipsMenu", 0, ToolMenu},
     {1135, 1136, "ZoomStep", 0, ZoomStep},
     {1137, 1137, "CmVoltaTool", 0, VoltaTool},
+    {1138, 1138, "CmVoltaMenu", 0, ToolMenu},
     {1151, 1151, "CmNew(tablature)", 0, NewBlank},
     {1155, 1155, "CmNew(drums)", 0, NewBlank},
     {1156, 1156, "CmNew(grand staff)", 0, NewGrandStaff},
+    {1161, 1161, "CmBeamsMenu", 0, ToolMenu},
     {1170, 1171, "CmSelectedPitchNameShow", V, PitchNameSelected},
     {1172, 1173, "DisplayPitchNameInRange", V, PitchNameAll},
     {1174, 1174, "SetDefaultPitchNameDisplay", V, PitchNameDefault},
     {1180, 1180, "CmOctaveMarkTool", 0, OctaveMarkTool},
+    {1181, 1181, "CmOctaveMarkMenu", 0, ToolMenu},
     {1190, 1190, "CmPedalLinesTool", 0, PedalLinesTool},
+    {1191, 1191, "CmPedalLineMenu", 0, ToolMenu},
     {1301, 1301, "FitZoom", 0, FitZoom},
     {1313, 1315, "ChordFlag", 0, ChordFlagDefault},
     {1380, 1380, "KeySingleStaffOnly", V, KeySingleStaffOnly},
+    {1381, 1381, "CmLyricsMenu", 0, ToolMenu},
     {1385, 1385, "InfoBarButton", 0, InfoBarButton},
     {1387, 1387, "InfoBarButton", 0, InfoBarButton},
     {2012, 2012, "RevealLastExport", 0, RevealLastExport},
@@ -556,6 +588,8 @@ const MVMainDialogCommandRow kRows[] = {
     {2174, 2174, "RecentFileListClear", 0, ClearRecentFiles},
     {2175, 2175, "CmOpen", 0, Open},
     {2189, 2192, "CmSetNotehead", 0, SetNotehead},
+    {2204, 2204, "OpenSampleScore", 0, SampleScore},
+    {2207, 2209, "CmSampleFileLoad", 0, SampleFileLoad},
     {2214, 2214, "CmHelpSendBugReport", 0, HelpSendBugReport},
     {4000, 4001, "SetTool", 0, SelectTool},
     {4003, 4003, "CmCursorTool", 0, CursorTool},

@@ -132,6 +132,8 @@ void MainDialog::SetFocusedScore(MVScoreWindow* w)
         infoBar.Hide();
         bInfoBarShown = false;
     }
+    // The sticky hints were about the score left.
+    bInfoBarFretGuide = bInfoBarAutoFormat = bInfoBarSemitone = false;
     RedrawWindow();
 }
 

@@ -17,11 +17,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "library/core/LSettings.h"
 #include "tests/support/ProcessGroup.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/ScreenStaves.h"
@@ -86,6 +88,18 @@ public:
     ~AppSession() { m_app.Kill(); }
 
     bool Made() const { return !m_scratch.Path().empty() && std::filesystem::is_directory(m_artifacts); }
+    // A setting the program finds at its start, as earlier runs left it.
+    void PresetSetting(const char* section, const char* name, int value) const
+    {
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        const std::string saved = old ? old : "";
+        setenv("XDG_CONFIG_HOME", (m_scratch.Path() + "/config").c_str(), 1);
+        LSettingSetInt(section, name, value);
+        if (old)
+            setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
     // Where a test keeps its files (the scores it opens, what it exports).
     std::string Files() const { return m_scratch.Path() + "/files"; }
     const std::string& Artifacts() const { return m_artifacts; }

@@ -523,6 +523,8 @@ TEST_F(MainWindowEndToEndGuiTest, OpenMusicXMLAndMidiFromTheStartBackground)
                                      60000);
     ASSERT_EQ(gen.status, 0) << gen.err;
 
+    // Past the first runs, which open the sample scores.
+    App().PresetSetting("Settings", "Runs", 3);
     const XGeometry window = Start({});
     ASSERT_GT(window.width, 0);
     ScreenImage start;
