@@ -81,6 +81,11 @@ void MainDialog::SetupResponsiveLayout()
     pNoteToolboxCell = pScorePanelCell = pDockedKeyboardCell = nullptr;
     pPlaybackSwapCell = nullptr;
     bLayoutAreasForScore = false;
+    // Round the strip's buttons and beside panels that draw nothing yet.
+    if (!contentBackground.GetWindow()) {
+        contentBackground.SetBackgroundParentWindowColour();
+        contentBackground.PaintBackgroundInit(*this);
+    }
     root.StartTable(*this);
 
     // 1. The tab bar.

@@ -18,6 +18,7 @@
 #include "library/widgets/LPullTab.h"
 #include "mac/LCoolButtonContainer.h"
 #include "mac/LDragDrop.h"
+#include "mac/LPaintBackground.h"
 #include "mac/LInterWinMessage.h"
 #include "mac/LMainWindow.h"
 #include "mac/LTimerHandler.h"
@@ -354,6 +355,8 @@ public:
     LGUILayoutDrawerTemplate<LWindow>* pToolboxGroupDrawer = nullptr;
     // Whether the areas were last laid out for a focused score.
     bool bLayoutAreasForScore = false;
+    // The window's colour where no area covers the content.
+    LPaintBackground contentBackground;
     LPullTabVertical noteToolsPullTab;
     LPullTabVertical toolboxPullTab;
     LPullTab playbackPullTab;
