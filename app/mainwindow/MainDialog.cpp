@@ -282,6 +282,7 @@ void MainDialog::DestroyDialog()
     // 7.
     if (midiRecorder.IsOpen())
         midiRecorder.Close();
+    coolButtons.CoolButtonContainerDestroy(*this);
 }
 
 void MainDialog::EvActivate()
