@@ -138,6 +138,7 @@
 #include "app/files/MVFreeLyricsClipboard.cpp"
 #include "app/files/MVLoadedData.cpp"
 #include "app/mainwindow/MainDialog.cpp"
+#include "app/mainwindow/MVMainDialogLayout.cpp"
 #include "app/mainwindow/MVSettings.cpp"
 #include "app/mainwindow/MVMainDialogTables.cpp"
 #include "app/mainwindow/MVMainDialogMenu.cpp"

@@ -8,6 +8,7 @@
 
 #include "library/core/LStringList.h"
 #include "mac/LEmbeddedWindow.h"
+#include "mac/LPaintBackground.h"
 
 class MVStandInLog {
 public:
@@ -77,12 +78,18 @@ public:
     const char* szLabel;
 };
 
-// An embedded panel without controls of its own yet.
+// An embedded panel without controls of its own yet: the window's colour
+// where its controls will be.
 class MVEmbeddedPanelStandIn : public LEmbeddedWindow {
 public:
     explicit MVEmbeddedPanelStandIn(const char* name) : LEmbeddedWindow(false, false, false), szName(name) {}
-    void InitDialog() override {}
+    void InitDialog() override
+    {
+        background.SetBackgroundParentWindowColour();
+        background.PaintBackgroundInit(*this);
+    }
     const char* szName;
+    LPaintBackground background;
 };
 
 // A window of its own that the main window may own (the transcriber, the

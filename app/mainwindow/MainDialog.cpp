@@ -102,6 +102,7 @@ void MainDialog::InitDialog()
     HandleInterWinMessage(*this, 14);
     HandleInterWinMessage(*this, 19);
     HandleInterWinMessage(*this, 20);
+    coolButtons.CoolButtonContainerInit(*this);
 
     // 3. The legacy recent-file list has no reader in this build: the
     // recent files stay as they are.
@@ -192,6 +193,7 @@ void MainDialog::InitDialog()
     // 15. The toolbox group; the export submenu item stays out.
     toolboxGroup.Init(*this, 1, 1);
     toolboxGroup.ShowWindow(false);
+    InitPlaybackControls();
     RemoveMenuItem(1390);
 
     // 16. The glyph outlines. A damaged folder is told once; the window
@@ -205,37 +207,11 @@ void MainDialog::InitDialog()
     // 20.
     soundPlayer.SetNotify(this);
     // 21, 22. The message ids are only checked: the binding of step 2
-    // receives them all. The devices and the docked keyboard join later.
+    // receives them all. The devices join later.
+    InitDockedKeyboard();
+    // 23.
+    SetupResponsiveLayout();
     bInitialised = true;
-}
-
-void MainDialog::SetPullTabLightTheme(LPullTabBase& tab)
-{
-    auto colour = [](int r, int g, int b) { return LGuiColorRef(LGuiColor{uint16_t(r << 8), uint16_t(g << 8), uint16_t(b << 8)}); };
-    tab.SetDarkTabBackground(true);
-    tab.SetBgDarkColor(colour(240, 240, 240));
-    tab.SetTLabelTextColor(colour(0, 0, 0));
-    tab.SetArrowColor(colour(180, 180, 180));
-    tab.SetDarkBgBorder(colour(128, 128, 128));
-}
-
-void MainDialog::InitSetZoomPercentageMenu()
-{
-    LPopupMenu menu;
-    for (uint64_t i = zoomPercentages.GetCount(); i-- > 0;) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%d%%", zoomPercentages[i]);
-        LCocoaMenuImpl::AddItem(menu.GetMenu(), kMainDialogZoomCommandBase + int(i), text);
-    }
-    LMainMenu::SetSubMenuFromMainWindow(*this, 1290, menu);
-}
-
-bool MainDialog::LayoutControls(int w, int h)
-{
-    // Status text, then the MIDI state, then the time at the right.
-    const int parts[3] = {w / 3, w - int(45.0f * GetCharWidthPixels() + 0.5f), w};
-    StatusBarSetParts(3, parts);
-    return LMainWindow::LayoutControls(w, h);
 }
 
 void MainDialog::LoadGlyphOutlines()
@@ -270,6 +246,11 @@ void MainDialog::DestroyDialog()
     // later by the panel's destructor.
     pFocusedScoreWindow = nullptr;
     pFocusedView = nullptr;
+    // The cells move windows that go now: no layout may reach them.
+    m_rootTable.Clear();
+    pTabBarDrawer = pNoteToolboxDrawer = pPlaybackDrawer = pToolboxGroupDrawer = nullptr;
+    pNoteToolboxCell = pScorePanelCell = pDockedKeyboardCell = nullptr;
+    pPlaybackSwapCell = nullptr;
     while (MVScoreWindow* w = scoreWindowPanel.GetFirst())
         scoreWindowPanel.CloseScoreWindow(w);
     scoreWindowPanel.Destroy();
@@ -302,6 +283,7 @@ void MainDialog::DestroyDialog()
     // 7.
     if (midiRecorder.IsOpen())
         midiRecorder.Close();
+    coolButtons.CoolButtonContainerDestroy(*this);
 }
 
 void MainDialog::EvActivate()
@@ -312,6 +294,8 @@ void MainDialog::EvActivate()
 
 void MainDialog::EvInterWinMessage(int id, long data1, long data2)
 {
+    if (KeyboardMessage(id, data1, data2))
+        return;
     (void)id;
     (void)data1;
     (void)data2;
@@ -396,20 +380,6 @@ void MainDialog::OnInstall()
     if (LUserSettingGet<int>("Settings", "Runs", 0) == 0 && LUserSettingGet<int>("MainWindow", "Width", 0) == 0 &&
         LUserSettingGet<int>("MainWindow", "Height", 0) == 0)
         LUserSettingSetString("MainWindow", "Maximized", "1");
-}
-
-void MainDialog::LayoutControls(int x, int y, int w, int h)
-{
-    // The tab bar across the top, the score panel (or the start
-    // background) below it.
-    const int tabHeight = int(2.2f * GetCharHeightPixels() + 0.5f);
-    if (pFocusedScoreWindow) {
-        MoveControlPixels(kMainDialogTabBarId, x, y, w, tabHeight);
-        const int top = y + tabHeight;
-        scoreWindowPanel.MovePixels(x, top, w, h > tabHeight ? h - tabHeight : 0);
-    } else {
-        MoveControlPixels(kMainDialogBackgroundId, x, y, w, h);
-    }
 }
 
 void MainDialog::UpdateControlsFromScore(MVEditorView* view)

@@ -12,11 +12,15 @@
 #include "library/core/LProcess.h"
 #include "library/core/LString.h"
 #include "library/core/LVector.h"
+#include "library/sound/LDBDisplay.h"
+#include "library/views/LViewPianoKeyboard.h"
 #include "library/widgets/LCaptionToolbar.h"
 #include "library/widgets/LReriruLogoQRBackgroundControl.h"
 #include "library/widgets/LTabBar.h"
 #include "library/widgets/LPullTab.h"
+#include "mac/LCoolButtonContainer.h"
 #include "mac/LDragDrop.h"
+#include "mac/LPaintBackground.h"
 #include "mac/LInterWinMessage.h"
 #include "mac/LMainWindow.h"
 #include "mac/LTimerHandler.h"
@@ -56,6 +60,28 @@ constexpr unsigned kMainDialogPlayerWaitMs = 100;
 constexpr int kMainDialogPlayerWaitSteps = 51;
 // Command 1291 + i zooms to entry i of the zoom list.
 constexpr int kMainDialogZoomCommandBase = 1291;
+// The playback strip: play, stop, instrument, repeats, play on click,
+// metronome and its volume, the time, tempo, tempo scale and the menu
+// button of the narrow strip.
+constexpr int kMainDialogPlayId = 1041;
+constexpr int kMainDialogStopId = 1042;
+constexpr int kMainDialogInstrumentId = 1200;
+constexpr int kMainDialogRepeatsId = 1104;
+constexpr int kMainDialogPlayOnClickId = 1108;
+constexpr int kMainDialogMetronomeId = 2045;
+constexpr int kMainDialogMetronomeVolumeId = 2046;
+constexpr int kMainDialogTimeId = 1201;
+constexpr int kMainDialogTempoId = 1202;
+constexpr int kMainDialogTempoScaleId = 1210;
+constexpr int kMainDialogPlaybackMenuId = 7004;
+// The docked keyboard's messages: note down, note up, float, close and
+// a layout option changed.
+constexpr int kMainDialogKeyboardNoteDownMessage = 11;
+constexpr int kMainDialogKeyboardNoteUpMessage = 12;
+constexpr int kMainDialogKeyboardFloatMessage = 15;
+constexpr int kMainDialogKeyboardCloseMessage = 16;
+constexpr int kMainDialogKeyboardDockMessage = 17;
+constexpr int kMainDialogKeyboardLayoutMessage = 18;
 
 class MainDialog : public LMainWindow,
                    public LInterWinMessageHandler,
@@ -121,6 +147,27 @@ public:
     static void SetPullTabLightTheme(LPullTabBase& tab);
     // The submenu of "Set Zoom Percentage": 10% first, 400% last.
     void InitSetZoomPercentageMenu();
+
+    // --- Layout, playback strip, docked keyboard (MVMainDialogLayout.cpp)
+    // The tree of layout cells in the root table, built once.
+    void SetupResponsiveLayout();
+    void ConstructPlaybackNarrowTable(LGUILayoutTableTemplate<LWindow>& table);
+    void ConstructPlaybackWideTable(LGUILayoutTableTemplate<LWindow>& table);
+    void InitPlaybackControls();
+    // The strip's controls all together.
+    void ShowPlaybackControls(bool show);
+    // Hidden until docked.
+    void InitDockedKeyboard();
+    // The content height the note toolbox needs without a scroll bar.
+    int GetNoteToolboxUnscrolledHeight() const;
+    // The keyboards' messages. Notes, floating and closing reach the
+    // stand-ins until the keyboards and their openers join.
+    void EvOnScreenKeyboardDown(int note);
+    void EvOnScreenKeyboardUp(int note);
+    void EvKeyboardDock();
+    void EvEmbeddedKeyboardLayout(int option, bool on);
+    // True for the keyboards' message ids, which it handled.
+    bool KeyboardMessage(int id, long data1, long data2);
 
     // --- What the editor view reaches of the window --------------------
     // Refreshes the controls that follow the view's score; nothing for a
@@ -361,12 +408,33 @@ public:
     MVMidiRecorderStandIn midiRecorder;
     MVAudioMixerStandIn audioMixer{false};
     MVSoundPlayerStandIn soundPlayer;
-    MVTimeDisplayStandIn timeDisplay{"0:00:00.000", ""};
+    LSndTimeDisplay timeDisplay; // the strip's read-out 1201
     MVNoteToolboxStandIn noteToolbox;
     MVToolboxGroupStandIn toolboxGroup;
     MVOwnedWindowStandIn* pTranscriberWindow = nullptr; // owned
     MVOwnedWindowStandIn* pKeyboardWindow = nullptr;    // owned
     LEmbeddedWindow* pDockedKeyboardWindow = nullptr;   // owned
+    // The docked keyboard's keys, A0 to C8 from octave 4.
+    LViewPianoKeyboardKeyRange dockedKeyboardRange;
+    bool bKeyboardShown = false;
+    bool bDockedKeyboardCaption = true;
+    bool bDockedKeyboardPanel = true;
+    // The flat buttons of the playback strip.
+    LCoolButtonContainer coolButtons;
+    // The layout cells, owned by the root table; null before the tree is
+    // built and after DestroyDialog.
+    LGUILayoutDrawerTemplate<LWindow>* pTabBarDrawer = nullptr;
+    LGUILayoutDrawerTemplate<LWindow>* pNoteToolboxDrawer = nullptr;
+    LGUILayoutCellTemplate<LWindow>* pNoteToolboxCell = nullptr;
+    LGUILayoutCellTemplate<LWindow>* pScorePanelCell = nullptr;
+    LGUILayoutDrawerTemplate<LWindow>* pPlaybackDrawer = nullptr;
+    LGUILayoutResponsiveSwapCellTemplate<LWindow>* pPlaybackSwapCell = nullptr;
+    LGUILayoutCellTemplate<LWindow>* pDockedKeyboardCell = nullptr;
+    LGUILayoutDrawerTemplate<LWindow>* pToolboxGroupDrawer = nullptr;
+    // Whether the areas were last laid out for a focused score.
+    bool bLayoutAreasForScore = false;
+    // The window's colour where no area covers the content.
+    LPaintBackground contentBackground;
     LPullTabVertical noteToolsPullTab;
     LPullTabVertical toolboxPullTab;
     LPullTab playbackPullTab;

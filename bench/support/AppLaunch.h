@@ -57,16 +57,20 @@ public:
         }
     }
 
-    // Waits for a top-level window to be mapped; false after the limit.
-    bool WaitForMap(int limitMs)
+    // Waits for a top-level window to be mapped (its id in *mapped when
+    // given); false after the limit.
+    bool WaitForMap(int limitMs, Window* mapped = nullptr)
     {
         const long long end = testsupport::MonotonicMs() + limitMs;
         for (;;) {
             while (XPending(m_display)) {
                 XEvent e;
                 XNextEvent(m_display, &e);
-                if (e.type == MapNotify && !e.xmap.override_redirect)
+                if (e.type == MapNotify && !e.xmap.override_redirect) {
+                    if (mapped)
+                        *mapped = e.xmap.window;
                     return true;
+                }
             }
             const long long left = end - testsupport::MonotonicMs();
             if (left <= 0)
@@ -111,6 +115,35 @@ public:
                                       limitMs, 10);
     }
 
+    // Polls a band of the window every 5 ms until the test holds for its
+    // pixels (0xRRGGBB): the top rows, the right-most pixels of each (at
+    // most the width given); false after the limit or when the window went.
+    template <class Test>
+    bool WaitForPixels(Window window, int bandWidth, int bandHeight, Test test, int limitMs)
+    {
+        std::vector<unsigned long> pixels;
+        return testsupport::PollUntil(
+            [&] {
+                XWindowAttributes a;
+                if (!XGetWindowAttributes(m_display, window, &a) || a.map_state != IsViewable)
+                    return false;
+                const int w = bandWidth < a.width ? bandWidth : a.width;
+                const int h = bandHeight < a.height ? bandHeight : a.height;
+                if (w <= 0 || h <= 0)
+                    return false;
+                XImage* x = XGetImage(m_display, window, a.width - w, 0, w, h, AllPlanes, ZPixmap);
+                if (!x)
+                    return false;
+                pixels.clear();
+                for (int y = 0; y < h; ++y)
+                    for (int px = 0; px < w; ++px)
+                        pixels.push_back(XGetPixel(x, px, y) & 0xffffff);
+                XDestroyImage(x);
+                return test(pixels);
+            },
+            limitMs, 5);
+    }
+
     const std::string& DisplayName() const { return m_server.GetDisplay(); }
 
 private:
@@ -131,9 +164,13 @@ public:
 
     bool Start(const std::vector<std::string>& args, const std::string& display)
     {
-        const std::string root = m_scratch.Path();
-        const std::map<std::string, std::string> env = testsupport::FreshDesktopEnvironment(root, display);
-        return m_process.Start(args, env, root + "/program.log", root);
+        return StartIn(m_scratch.Path(), args, display);
+    }
+    // The same in the HOME of another launch that has quit: a run after
+    // the first, with its settings kept.
+    bool StartAgain(const AppLaunch& earlier, const std::vector<std::string>& args, const std::string& display)
+    {
+        return StartIn(earlier.m_scratch.Path(), args, display);
     }
     bool Running() { return m_process.Running(); }
     std::string Log() const { return m_process.Log(); }
@@ -149,6 +186,12 @@ public:
     }
 
 private:
+    bool StartIn(const std::string& root, const std::vector<std::string>& args, const std::string& display)
+    {
+        const std::map<std::string, std::string> env = testsupport::FreshDesktopEnvironment(root, display);
+        return m_process.Start(args, env, root + "/program.log", root);
+    }
+
     testsupport::ScratchFolder m_scratch;
     testsupport::ProcessGroup m_process;
 };

@@ -189,8 +189,9 @@ void LRecentFileList::RecentFileListUpdateFileMenu()
         m_window->SetMenuItemToolTipText(kLRecentFileListFirstId + i, path);
         any = true;
     }
-    if (!any)
-        m_window->RemoveMenuItem(kLRecentFileListMenuId);
+    // An empty list keeps its heading, greyed: removing it would leave the
+    // File menu ending in a bare separator.
+    menu->EnableMenuItem(kLRecentFileListMenuId, any);
 }
 
 void LRecentFileList::EvRecentFileOpen(int index)

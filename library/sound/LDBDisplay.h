@@ -111,6 +111,13 @@ public:
         m_textColour = colour;
         Update();
     }
+    // The screen's gradient, top to bottom; equal colours make it flat.
+    void SetScreenColors(LGuiColor top, LGuiColor bottom)
+    {
+        m_top = top;
+        m_bottom = bottom;
+        Update();
+    }
     void DrawLCDScreen(LPaintContext& context);
 
 protected:

@@ -175,7 +175,11 @@ inline std::vector<ScreenStave> FindStaves(const ScreenImage& image, int minLeng
             std::vector<size_t> found = {first, second};
             for (size_t next = second + 1; next < lines.size() && found.size() < 5; ++next) {
                 const ScreenLine& c = lines[next];
-                const double expected = a.y + space * static_cast<double>(found.size());
+                // The mean space so far: lines a fractional space apart land
+                // on whole pixels, so the first space alone can be half a
+                // pixel off, and four of it too far.
+                const double mean = (lines[found.back()].y - a.y) / static_cast<double>(found.size() - 1);
+                const double expected = a.y + mean * static_cast<double>(found.size());
                 if (c.y > expected + 1.5)
                     break;
                 if (std::abs(c.y - expected) <= 1.5 && std::abs(a.left - c.left) <= 4 && std::abs(a.right - c.right) <= 4)

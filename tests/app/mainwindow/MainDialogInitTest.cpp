@@ -480,7 +480,7 @@ std::string DumpTableMenus()
 }
 
 // The written-down menu after InitDialog's removals; the File menu ends
-// with the recent files that the base adds.
+// with the recent files that the base adds, greyed while there are none.
 std::string ExpectedMenuAfterInit()
 {
     static const std::set<int> kRemoved = {2092, 2093, 2094, 1383, 1390};
@@ -488,7 +488,7 @@ std::string ExpectedMenuAfterInit()
     bool inFile = false;
     for (const Line& line : ExpectedLines()) {
         if (line.depth == 0 && inFile)
-            out += "  -\n";
+            out += "  -\n  9049 Recent Files\n";
         if (line.depth == 0)
             inFile = line.text == "File";
         if (kRemoved.count(line.id))
@@ -786,9 +786,11 @@ TEST_F(MainDialogInitTest, ClosingWithDialogsAndKeyboardsOpenDestroysThemInOrder
     main->pKeyboardWindow = new MVOwnedWindowStandIn;
     main->pTranscriberWindow = new MVOwnedWindowStandIn;
     main->pTranscriberWindow->bOpen = false;
-    auto* docked = new MVEmbeddedPanelStandIn("docked keyboard");
-    docked->Init(*main, 1, 1);
-    main->pDockedKeyboardWindow = docked;
+    // The docked keyboard InitDialog made, shown.
+    ASSERT_NE(main->pDockedKeyboardWindow, nullptr);
+    main->bKeyboardDocked = true;
+    main->RelayoutControls(*main);
+    EXPECT_TRUE(main->pDockedKeyboardWindow->IsWindowVisible());
     main->midiRecorder.bOpen = true;
     MVStandInLog::pLog = &m_log;
     main->MainWindowDestroy();

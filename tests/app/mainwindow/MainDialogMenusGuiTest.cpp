@@ -10,4 +10,8 @@ TEST_F(MainDialogMenusGui, EachRibbonTabDraws) { EachRibbonTab(); }
 
 TEST_F(MainDialogMenusGui, TheDrawnBarShowsTheModelsMenus) { TheBarShowsTheModel(); }
 
+TEST_F(MainDialogMenusGui, EachTopLevelMenuOpensByAClick) { EachTopLevelMenuOpensByAClick(); }
+
+TEST_F(MainDialogMenusGui, NarrowedUntilTheStripTurnsNarrow) { NarrowedUntilTheStripTurnsNarrow(); }
+
 } // namespace

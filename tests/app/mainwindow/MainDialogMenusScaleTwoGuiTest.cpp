@@ -10,4 +10,8 @@ TEST_F(MainDialogMenusScaleTwo, EachRibbonTabDraws) { EachRibbonTab(); }
 
 TEST_F(MainDialogMenusScaleTwo, TheDrawnBarShowsTheModelsMenus) { TheBarShowsTheModel(); }
 
+TEST_F(MainDialogMenusScaleTwo, EachTopLevelMenuOpensByAClick) { EachTopLevelMenuOpensByAClick(); }
+
+TEST_F(MainDialogMenusScaleTwo, NarrowedUntilTheStripTurnsNarrow) { NarrowedUntilTheStripTurnsNarrow(); }
+
 } // namespace

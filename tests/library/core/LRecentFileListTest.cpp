@@ -268,15 +268,21 @@ TEST_F(LRecentFileListFixture, FileMenuShowsEntriesAfterRecentFiles)
     EXPECT_EQ(FileMenu().Ids(), (std::vector<unsigned>{100, 9049, 9053, 9051, 9050}));
     EXPECT_EQ(FileMenu().items[4].text, "third.mvsc");
 
+    EXPECT_TRUE(FileMenu().items[1].enabled);
+
+    // An empty list keeps "Recent Files", greyed, so that the menu never
+    // ends in the separator before it.
     m_list.RecentFileListClear();
     EXPECT_EQ(Entries(), Padded({}));
-    EXPECT_EQ(FileMenu().Ids(), std::vector<unsigned>{100});
+    EXPECT_EQ(FileMenu().Ids(), (std::vector<unsigned>{100, 9049}));
+    EXPECT_FALSE(FileMenu().items[1].enabled);
 
     // Without a "File" menu the main menu's second menu is used.
     m_window.menus[1].first = "Fichier";
     SetEntries({m_files + "/a"});
     m_list.RecentFileListLoad();
     EXPECT_EQ(FileMenu().Ids(), (std::vector<unsigned>{100, 9049, 9050}));
+    EXPECT_TRUE(FileMenu().items[1].enabled);
 }
 
 TEST_F(LRecentFileListFixture, OpeningAnEntry)
