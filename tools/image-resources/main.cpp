@@ -1,6 +1,8 @@
 // Draws the numbered image and icon resources of the application into
 // PNG files, the way the image loaders find them:
 //   image-resources RESOURCES_FOLDER     writes RESOURCES_FOLDER/png/<number>.png
+//                                        (cursors also <number>@2x.png and
+//                                        cur/<number>.cur with the hot spot)
 //   image-resources --list               prints the numbers, one a line
 //   image-resources --help
 // Every picture is drawn here with paths, so the set stays in one style:
@@ -17,6 +19,7 @@
 
 #include "platform/PGC.h"
 #include "platform/PImage.h"
+#include "tools/image-resources/Cursors.h"
 #include "tools/image-resources/Glyphs.h"
 #include "tools/image-resources/Pen.h"
 #include "tools/image-resources/QRCode.h"
@@ -630,6 +633,9 @@ int main(int argc, char** argv)
         const RibbonIcon* icons = RibbonIcons(count);
         for (int i = 0; i < count; ++i)
             std::printf("%d\n", icons[i].number);
+        const CursorImage* cursors = Cursors(count);
+        for (int i = 0; i < count; ++i)
+            std::printf("%d\n", cursors[i].number);
         return 0;
     }
     const std::string folder = std::string(argv[1]) + "/png";
@@ -652,5 +658,8 @@ int main(int argc, char** argv)
         if (GlyphFailed())
             return 1;
     }
+    // The tools' cursors, with their hot spots in cur/.
+    if (!WriteCursors(argv[1]))
+        return 1;
     return 0;
 }
