@@ -50,14 +50,7 @@ void MVEditorView::SetTool(MVToolID tool, long extra)
         }
     }
     Deselect(false);
-    // The chord and tempo tools start from the view's own copies, so that
-    // a restart without a record keeps the last one.
-    long parameter = extra;
-    if (tool == kMVToolChord)
-        parameter = reinterpret_cast<long>(pChordToolInfo);
-    else if (tool >= kMVToolTempoFirst && tool <= kMVToolTempoLast)
-        parameter = reinterpret_cast<long>(pTempoToolProp);
-    MVOperation* operation = MVCreateOperationForTool(nToolID, parameter);
+    MVOperation* operation = MVCreateOperationForTool(nToolID, extra);
     if (!operation) {
         // No tool id stays without its operation, in any view. The main
         // window's tool is the focused view's: only that one tells it.
