@@ -42,7 +42,7 @@ struct MVPlacedKind;
 
 template <>
 struct MVPlacedKind<MVCellText> {
-    static constexpr int kCreate = kMVOperationCreateText;
+    // Its create operation is the text tool of its own.
     static constexpr int kMove = kMVOperationMoveText;
     static constexpr bool kTempo = false, kHandbell = false, kRightOnRelease = false;
     static void Attach(MVScore& score, MVCellText* mark, MVCell* cell) { score.AttachCellText(mark, cell); }
