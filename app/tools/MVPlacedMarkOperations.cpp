@@ -325,6 +325,14 @@ template <class T>
 void MVCreateCellMarkOperation<T>::Cancel()
 {
     _UpdateBinding(line, pView, false, fLift);
+    // The preview leaves the score: an auto-save or undo that cancels the
+    // tool in place must not meet a mark nobody placed. The next mouse
+    // move shows it again.
+    if (pMark && pMark->GetCell() && pView && pView->pScore) {
+        MVPlacedKind<T>::Detach(*pView->pScore, pMark);
+        pView->pScore->CommitChange();
+        pView->UpdateScene();
+    }
 }
 
 template <class T>

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/commands/MVCommand.h"
@@ -55,6 +57,12 @@ public:
     const MVCellText* source = nullptr;
     LFontAttributes shownFont{"Sans", 1, LFontAttributes::kUnitContext};
 };
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 MVChordInfo CMajor()
 {
@@ -163,6 +171,26 @@ TEST_F(MVPlacedMarks, TwoClicksOfTheDynamicsToolAreTwoMarksAndTwoUndoSteps)
     EXPECT_EQ(Count(cell->dynamics), 1u);
     view->Undo();
     EXPECT_EQ(Count(cell->dynamics), 0u);
+}
+
+TEST_F(MVPlacedMarks, AnAutoSaveWhileAToolWaitsLeavesItsPreviewOut)
+{
+    const std::string before = m_scratch.Root() + "/before.mvd";
+    const std::string during = m_scratch.Root() + "/during.mvd";
+    ASSERT_TRUE(view->Save(before.c_str(), false, true));
+    for (MVToolID tool : {37u, 134u, 150u}) {
+        view->SetTool(tool, 0);
+        MoveTo(At(On(0, 0, 1), -0.6f));
+        ASSERT_TRUE(view->Save(during.c_str(), false, true)) << tool;
+        EXPECT_EQ(ReadAll(during), ReadAll(before)) << tool;
+        // The tool goes on: the next move shows the preview again and a
+        // click places it.
+        const int32_t step = view->commandStack.currentIndex;
+        ClickAt(At(On(0, 0, 1), -0.6f));
+        EXPECT_EQ(view->commandStack.currentIndex, step + 1) << tool;
+        view->SetTool(kMVToolSelection, 0);
+        view->Undo();
+    }
 }
 
 TEST_F(MVPlacedMarks, EachKindsToolPlacesItsMark)
