@@ -132,6 +132,8 @@ public:
     explicit MVMoveCellMarkOperation(T* mark);
 
     int GetOperationType() override;
+    // Not mid-drag: an auto-save waits for the release.
+    bool IsResumable() override { return nDragMode == 0; }
     MVOperationState EvMouseMove() override;
     MVOperationState EvLButtonDown(bool& handled) override;
     MVOperationState EvLButtonUp() override;

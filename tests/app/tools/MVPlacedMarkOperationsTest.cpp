@@ -409,9 +409,12 @@ TEST_F(MVMovePlacedMark, DraggingTheMarkIsOneStepAndAReleaseInPlaceNone)
 
     Begin(MVCreateMoveDynamicsOperation(d));
     MoveTo({grab.x + 40, grab.y + 30});
+    ASSERT_NE(view->pOperation, nullptr);
+    EXPECT_FALSE(view->pOperation->IsResumable()) << "mid-drag";
     view->EvLButtonUp(int(std::lround(grab.x + 40)), int(std::lround(grab.y + 30)));
     EXPECT_EQ(view->commandStack.count, count + 1);
     EXPECT_EQ(Top(), "Move Dynamics");
+    EXPECT_TRUE(view->pOperation->IsResumable());
     EXPECT_GT(PageOf(*d).x, from.x);
     view->Undo();
     EXPECT_NEAR(PageOf(*d).x, from.x, 1e-4f);
