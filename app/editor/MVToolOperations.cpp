@@ -5,6 +5,8 @@
 #include "app/tools/MVPanZoomOperations.h"
 #include "app/tools/MVInsertPitchOperation.h"
 #include "app/tools/MVLyricOperations.h"
+#include "app/tools/MVPlacedMarkOperations.h"
+#include "app/tools/MVTupletOperation.h"
 
 namespace {
 
@@ -109,6 +111,19 @@ MVOperation* MVCreateOperationForTool(MVToolID tool, long parameter)
         return new (std::nothrow) MVZoomOperation;
     case kMVToolOpInsertPitch:
         return new (std::nothrow) MVInsertPitchOperation(static_cast<MVNoteType>(values.type), values.rest);
+    case kMVToolOpCreateTuplet:
+        return new (std::nothrow) MVCreateTupletOperation;
+    case kMVToolOpCreateText:
+        return new (std::nothrow) MVCreateTextOperation;
+    case kMVToolOpCreateDynamics:
+        return new (std::nothrow) MVCreateDynamicsOperation(static_cast<MVDynamicsType>(values.type));
+    case kMVToolOpCreateChord:
+        return new (std::nothrow) MVCreateChordOperation(*reinterpret_cast<const MVChordInfo*>(parameter));
+    case kMVToolOpCreateDynamicTempo:
+        return new (std::nothrow) MVCreateDynamicTempoOperation(static_cast<MVDynamicTempoType>(values.type),
+                                                                reinterpret_cast<const MVDynamicTempoProp*>(parameter));
+    case kMVToolOpCreateHandbellMark:
+        return new (std::nothrow) MVCreateHandbellMarkOperation(static_cast<MVHandbellMarkType>(values.type));
     case kMVToolOpLyricText:
         if (auto* op = static_cast<MVLyricTextOperation*>(MVCreateLyricTextOperation(nullptr))) {
             op->nCurrentVerse = values.lyricVerse;

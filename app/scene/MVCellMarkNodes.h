@@ -14,9 +14,8 @@ class MVHandbellMark;
 // symbols, dynamics and handbell marks. The cell-mark scene updates create
 // them under the cell's node and position them; geometry is relative to
 // the node.
-//
-// Editing from these nodes (moving, deleting, menus, the chord editor) is
-// still to come: until then those events answer null or do nothing.
+// A click on one hands out the mark's move operation, a delete its
+// deletion.
 
 // A ring around (cx, cy) between the two radii, as one closed figure pair.
 void AddHollowCircle(LGraphicsPath& path, float cx, float cy, float innerRadius, float outerRadius);
@@ -38,6 +37,7 @@ public:
     LGuiColor GetColor() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeCellText; }
+    MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
     MVCell* GetCell() override;
     int GetBarIndex() const override;
@@ -80,6 +80,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeChord; }
+    MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
     MVCell* GetCell() override;
     int GetBarIndex() const override;
@@ -119,6 +120,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeDynamics; }
+    MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
     MVCell* GetCell() override;
     int GetBarIndex() const override;
@@ -141,6 +143,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeHandbellMark; }
+    MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
     MVCell* GetCell() override;
     int GetBarIndex() const override;

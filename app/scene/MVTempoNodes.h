@@ -28,8 +28,8 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_bounds; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Dragging and deleting the mark are still to come.
-    MVOperation* EvClick() override { return nullptr; }
+    // The move operation of the mark.
+    MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeDynamicTempo; }

@@ -1,6 +1,8 @@
 // Draws the numbered image and icon resources of the application into
 // PNG files, the way the image loaders find them:
 //   image-resources RESOURCES_FOLDER     writes RESOURCES_FOLDER/png/<number>.png
+//                                        (cursors also <number>@2x.png and
+//                                        cur/<number>.cur with the hot spot)
 //   image-resources --list               prints the numbers, one a line
 // The icons that screens of scale 2 show also come as <number>@2x.png, drawn
 // again at twice the pixels rather than enlarged.
@@ -19,6 +21,7 @@
 
 #include "platform/PGC.h"
 #include "platform/PImage.h"
+#include "tools/image-resources/Cursors.h"
 #include "tools/image-resources/Glyphs.h"
 #include "tools/image-resources/Pen.h"
 #include "tools/image-resources/QRCode.h"
@@ -647,12 +650,15 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "--list") == 0) {
         for (const Resource& r : kResources)
             std::printf("%d\n", r.number);
+        int count = 0;
         for (const IconSet& set : kIconSets) {
-            int count = 0;
             const RibbonIcon* icons = set.list(count);
             for (int i = 0; i < count; ++i)
                 std::printf("%d\n", icons[i].number);
         }
+        const CursorImage* cursors = Cursors(count);
+        for (int i = 0; i < count; ++i)
+            std::printf("%d\n", cursors[i].number);
         return 0;
     }
     const std::string folder = std::string(argv[1]) + "/png";
@@ -678,5 +684,8 @@ int main(int argc, char** argv)
                 return 1;
         }
     }
+    // The tools' cursors, with their hot spots in cur/.
+    if (!WriteCursors(argv[1]))
+        return 1;
     return 0;
 }
