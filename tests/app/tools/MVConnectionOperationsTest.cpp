@@ -269,6 +269,29 @@ TEST_F(MVConnectionTools, TheGlissandoToolShowsAPreviewAndRecordsIt)
     EXPECT_EQ(SavedBytes("after.mvd"), before);
 }
 
+TEST_F(MVConnectionTools, ALinkedGlissandoReachesTheLinkedStaveInOneStep)
+{
+    UseScore(mvtest::ScoreBuilder()
+                 .Part("Guitar", {mvtest::Standard(), mvtest::Standard()})
+                 .Link(0, 1)
+                 .Bars(2)
+                 .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
+                 .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {37})
+                 .Note(0, 1, 0, 0.5f, MVNoteTypeQuarter, {35})
+                 .Note(0, 1, 0, 1.5f, MVNoteTypeQuarter, {37})
+                 .Build());
+    view->SetTool(129, 0);
+    Click(At(0, 0));
+    Over(At(0, 1));
+    Click(At(0, 1));
+    ASSERT_NE(At(0, 0)->pitches[0]->Marks().glissando, nullptr);
+    ASSERT_NE(At(1, 0)->pitches[0]->Marks().glissando, nullptr) << "the linked stave's copy";
+    EXPECT_EQ(At(1, 0)->pitches[0]->Marks().glissando->end, At(1, 1)->pitches[0]);
+    view->Undo();
+    EXPECT_EQ(At(0, 0)->pitches[0]->Marks().glissando, nullptr);
+    EXPECT_EQ(At(1, 0)->pitches[0]->Marks().glissando, nullptr) << "one undo takes both";
+}
+
 TEST_F(MVConnectionTools, ACancelledGlissandoLeavesNothing)
 {
     view->SetTool(129, 0);
