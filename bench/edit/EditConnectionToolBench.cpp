@@ -15,6 +15,7 @@
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
+#include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVSystem.h"
 #include "app/scene/MVSceneNode.h"
@@ -162,8 +163,11 @@ MVBar* ToolBenchPickBar(MVScore& score, unsigned stave)
 
 struct ToolBenchFigures {
     std::vector<double> moves, paints, plain;
+    // Moves after which the mark was shown bound.
+    unsigned shown = 0;
     void Report(benchmark::State& state) const
     {
+        state.counters["shown"] = shown;
         state.counters["move_p50"] = ToolBenchPercentile(moves, 0.5);
         state.counters["move_p95"] = ToolBenchPercentile(moves, 0.95);
         state.counters["paint_p95"] = ToolBenchPercentile(paints, 0.95);
@@ -217,6 +221,7 @@ void EditToolBenchSlur(benchmark::State& state)
         for (unsigned i = 0; i < kToolBenchMoves; ++i) {
             setup.PointAtHead(*ends[1 + i % (ends.size() - 1)]);
             ToolBenchMove(setup, figures, [&] { op.EvMouseMove(); });
+            figures.shown += op.pSlur && op.pSlur->start ? 1 : 0;
         }
         op.Cancel();
         setup.view->PaintCollected(ignored);
@@ -260,6 +265,8 @@ void EditToolBenchHairpin(benchmark::State& state)
             to.x = 0.7f + (f < 0.5f ? f : f - 0.5f) * 2 * (cell->bar->bodyWidth - 1.2f);
             setup.PointAt(_ComputeAbsolutionPositionFromCellBinding(to, score, cell));
             ToolBenchMove(setup, figures, [&] { op->EvMouseMove(); });
+            const MVHairpin* drawn = score.hairpins.IsEmpty() ? nullptr : score.hairpins[score.hairpins.GetCount() - 1];
+            figures.shown += drawn && drawn->GetStart()->cell && drawn->GetEnd()->cell ? 1 : 0;
         }
         op->Cancel();
         setup.view->PaintCollected(ignored);
