@@ -263,6 +263,12 @@ TEST_F(MVConnectionTools, TheGlissandoToolShowsAPreviewAndRecordsIt)
     ASSERT_NE(view->commandStack.GetCurrent(), nullptr);
     EXPECT_STREQ(view->commandStack.GetCurrent()->GetName(), "Create Glissando");
     EXPECT_EQ(op->pStartPitch, nullptr);
+    ASSERT_FALSE(g->links.IsEmpty());
+    MVPickable* node = Node(g->links[0]);
+    ASSERT_NE(node, nullptr);
+    std::unique_ptr<MVOperation> click(node->EvClick());
+    ASSERT_NE(click, nullptr);
+    EXPECT_EQ(click->GetOperationType(), kMVOperationSelectConnection);
     view->Undo();
     EXPECT_EQ(At(0, 0)->pitches[0]->Marks().glissando, nullptr);
     view->SetTool(kMVToolSelection, 0);
