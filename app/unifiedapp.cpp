@@ -200,6 +200,8 @@
 #include "app/tools/MVDeleteOperations.cpp"
 #include "app/tools/MVTupletOperation.cpp"
 #include "app/tools/MVPlacedMarkOperations.cpp"
+#include "app/tools/MVConnectionOperations.cpp"
+#include "app/tools/MVRangeMarkOperations.cpp"
 #include "app/playback/MVScoreToMidi.cpp"
 #include "app/playback/MVScoreToMidiNotes.cpp"
 #include "app/playback/MVScoreToMidiDynamics.cpp"

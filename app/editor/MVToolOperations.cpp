@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "app/tools/MVConnectionOperations.h"
 #include "app/tools/MVPanZoomOperations.h"
+#include "app/tools/MVRangeMarkOperations.h"
 #include "app/tools/MVInsertPitchOperation.h"
 #include "app/tools/MVLyricOperations.h"
 #include "app/tools/MVPlacedMarkOperations.h"
@@ -131,6 +133,20 @@ MVOperation* MVCreateOperationForTool(MVToolID tool, long parameter)
             return op;
         }
         return nullptr;
+    case kMVToolOpCreateSlur:
+        return new (std::nothrow) MVCreateSlurOperation(values.type != 0);
+    case kMVToolOpCreateGlissando:
+        return new (std::nothrow) MVCreateGlissandoOperation(static_cast<MVGlissandoType>(values.type));
+    case kMVToolOpCreateHairpin:
+        return MVCreateHairpinTool(values.type);
+    case kMVToolOpCreateOctaveMark:
+        return MVCreateOctaveMarkTool(values.type);
+    case kMVToolOpCreatePedalLine:
+        return MVCreatePedalLineTool(values.type);
+    case kMVToolOpCreateGuitarLine:
+        return MVCreateGuitarLineTool(values.type);
+    case kMVToolOpCreateVibrato:
+        return MVCreateVibratoTool(values.type);
     default:
         // The other tools' operations are not part of this program yet;
         // the view falls back to the selection tool.

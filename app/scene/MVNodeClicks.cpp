@@ -1,9 +1,26 @@
-// A click on a placed mark starts its move operation; the view starts it
-// with the button still down, so the mark follows the mouse at once.
+// What a click on a node starts: a connection's selection, a range mark's
+// or a placed mark's move (the view starts it with the button still down,
+// so the mark follows the mouse at once); and the range marks' deletes.
 
+#include "app/model/MVPitchConnections.h"
+#include "app/model/MVRangeMark.h"
 #include "app/scene/MVCellMarkNodes.h"
+#include "app/scene/MVPitchConnectionNodes.h"
+#include "app/scene/MVRangeMarkNodes.h"
 #include "app/scene/MVTempoNodes.h"
+#include "app/scene/MVTieSlurNodes.h"
+#include "app/scene/MVVoltaNodes.h"
+#include "app/tools/MVConnectionOperations.h"
 #include "app/tools/MVPlacedMarkOperations.h"
+#include "app/tools/MVRangeMarkOperations.h"
+
+MVOperation* MVSlurCurveNode::EvClick() { return MVMakeSelectConnectionOperation(GetSlur()); }
+MVOperation* MVGlissandoNode::EvClick() { return MVMakeSelectConnectionOperation(GetGlissando()); }
+MVOperation* MVShiftSlideNode::EvClick() { return MVMakeSelectConnectionOperation(GetSlide()); }
+MVOperation* MVStringArticulationNode::EvClick() { return MVMakeSelectConnectionOperation(GetArticulation()); }
+MVOperation* MVVoltaBracketNode::EvClick() { return MVMakeSelectConnectionOperation(GetBracket()); }
+MVOperation* MVHairpinNode::EvClick() { return MVMakeMoveRangeMarkOperation(GetHairpin()); }
+MVOperation* MVHairpinNode::EvDelete() { return MVMakeDeleteRangeMarkOperation(GetHairpin()); }
 
 MVOperation* MVCellTextNode::EvClick() { return MVCreateMoveTextOperation(m_text); }
 MVOperation* MVChordNode::EvClick() { return MVCreateMoveChordOperation(m_chord); }

@@ -35,9 +35,10 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_bounds; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Selecting every piece and deleting are still to come.
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeGlissando; }
+    // Every piece of the connection shows as selected.
+    MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
     MVCell* GetCell() override;
 
@@ -74,6 +75,8 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeShiftSlide; }
+    // Every piece of the connection shows as selected.
+    MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
     MVCell* GetCell() override;
 
@@ -107,6 +110,8 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeStringArticulation; }
+    // Every piece of the connection shows as selected.
+    MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
     MVCell* GetCell() override;
 

@@ -4,6 +4,7 @@
 
 #include "app/model/MVRangeMark.h"
 #include "app/scene/MVPickable.h"
+#include "app/tools/MVRangeMarkOperations.h"
 #include "library/core/LString.h"
 #include "library/graphics/LGeometry.h"
 
@@ -11,9 +12,8 @@
 // that system's node, with its geometry in stave heights relative to the
 // system (the hairpin node keeps its points already multiplied by the
 // stave height). The mark's UpdateScene makes and places them.
-//
-// Dragging and deleting marks from these nodes are still to come: until
-// then EvClick and EvDelete answer null.
+// A click hands out the mark's move (its four handles), a delete the
+// mark's delete.
 
 // One piece of a cresc. or decresc. wedge.
 class MVHairpinNode : public MVPickable {
@@ -39,6 +39,8 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeHairpin; }
+    MVOperation* EvClick() override;
+    MVOperation* EvDelete() override;
     // The cell of a hairpin that starts and ends in one cell, else null.
     MVCell* GetCell() override;
 
@@ -66,6 +68,8 @@ public:
     const LPointTemplate<float>& GetEndPoint() const { return m_endPoint; }
     float GetScale() const { return m_scale; }
     bool CanSelect() const override { return true; }
+    MVOperation* EvClick() override { return MVMakeMoveRangeMarkOperation(m_mark); }
+    MVOperation* EvDelete() override { return MVMakeDeleteRangeMarkOperation(m_mark); }
 
 protected:
     // The points and the scale; false when the piece's start has no way

@@ -18,6 +18,7 @@ namespace {
 // heights; a node that reaches no score takes a stave height of 8.
 constexpr float kMVTieSlurThickness = 0.02f;
 constexpr float kMVTieSlurHitTolerance = 0.03f;
+constexpr float kMVTieSlurMinimumHitPixels = 3.0f;
 constexpr float kMVTieSlurNoScoreHeight = 8.0f;
 
 float MVTieSlurNodeUnit(const MVBaseNote* note)
@@ -72,7 +73,16 @@ void MVTieSlurNodeDrawLens(MVPainter& painter, const LGuiColor& c, const LGraphi
 bool MVTieSlurNodeHit(const LPointTemplate<float>* p, const LBoundingBox2T<float>& rect, float unit, float x,
                       float y, const LMatrix<float>& matrix)
 {
-    if (!MVBoxContains(MVTransformCorners(matrix, rect), x, y))
+    // The tolerance follows the zoom, but never falls below a few device
+    // pixels: zoomed out it would be a fraction of a pixel, and no click
+    // would ever land on the curve.
+    const float r = std::fmax(kMVTieSlurHitTolerance * unit * matrix.m[0], kMVTieSlurMinimumHitPixels);
+    LBoundingBox2T<float> box = MVTransformCorners(matrix, rect);
+    box.left -= r;
+    box.top -= r;
+    box.right += r;
+    box.bottom += r;
+    if (!MVBoxContains(box, x, y))
         return false;
     LArray<LPointTemplate<float>> points;
     uint64_t count = 0;
@@ -81,7 +91,6 @@ bool MVTieSlurNodeHit(const LPointTemplate<float>* p, const LBoundingBox2T<float
                      matrix.TransformPoint(p[3]), 50, points, count, capacity, 8) ||
         count < 2)
         return false;
-    const float r = kMVTieSlurHitTolerance * unit * matrix.m[0];
     const LPointTemplate<float> at{x, y};
     for (uint64_t i = 0; i + 1 < count; ++i) {
         const LPointTemplate<float> q = MVClosestPointOnSegment(at, points[i], points[i + 1]);

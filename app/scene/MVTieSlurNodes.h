@@ -68,6 +68,8 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeSlurCurve; }
+    // Every piece of the slur shows as selected.
+    MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
     // The start note's cell when the end note lies in it too.
     MVCell* GetCell() override;

@@ -14,9 +14,8 @@ struct MVVoltaPoint;
 // system it crosses, under that system's node; a simile hangs under its
 // cell's node. The scene updates of both records create and place them.
 //
-// Editing from these nodes (selecting every piece of a bracket, deleting,
-// the volta and simile menus) is still to come: until then those events
-// answer null or do nothing.
+// The volta and simile menus from these nodes are still to come: until
+// then those events do nothing.
 
 // One system's piece of a volta bracket: the ending text, the line and the
 // hooks. Geometry is in stave heights relative to the system node, drawn
@@ -42,7 +41,8 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    MVOperation* EvClick() override { return nullptr; }
+    // Every piece of the bracket shows as selected.
+    MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
     void EvPopupMenu() override {}
     bool CanSelect() const override { return true; }

@@ -235,7 +235,10 @@ TEST(MVVoltaNodes, BracketOverTwoSystemsHasOnePiecePerSystem)
         EXPECT_TRUE(second->GetTextRect().IsEmpty());
         EXPECT_EQ(secondDraw.back(), open ? Polyline({{1, -2}, {6, -2}}) : Polyline({{1, -2}, {6, -2}, {6, -1.25f}}));
         EXPECT_EQ(secondDraw.size(), 2u); // the transform and the line
-        EXPECT_EQ(first->EvClick(), nullptr);
+        // A click shows every piece of the bracket selected.
+        std::unique_ptr<MVOperation> click(first->EvClick());
+        ASSERT_NE(click, nullptr);
+        EXPECT_EQ(click->GetOperationType(), kMVOperationSelectConnection);
     }
 }
 
