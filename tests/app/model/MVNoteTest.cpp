@@ -249,10 +249,11 @@ TEST(MVNote, SortKeepsEqualPositionsInOrder)
     ASSERT_EQ(order.size(), 40u);
     for (size_t i = 1; i < order.size(); ++i) {
         ASSERT_LE(order[i - 1]->position, order[i]->position);
-        if (order[i - 1]->position == order[i]->position)
+        if (order[i - 1]->position == order[i]->position) {
             // Added at the head, so later notes stood first.
             EXPECT_GT(std::find(notes.begin(), notes.end(), order[i - 1]) - notes.begin(),
                       std::find(notes.begin(), notes.end(), order[i]) - notes.begin());
+        }
     }
 }
 

@@ -319,11 +319,13 @@ TEST(MVPitch, ComputeAccidentalsTable)
                   c.result)
             << c.name;
         EXPECT_EQ(related.oldStepPitch, c.oldPair ? q1->pitches[0] : nullptr) << c.name;
-        if (c.oldPair)
+        if (c.oldPair) {
             EXPECT_EQ(related.oldStepAccidental, c.oldAccidental) << c.name;
+        }
         EXPECT_EQ(related.newStepPitch, c.newPair ? q2->pitches[0] : nullptr) << c.name;
-        if (c.newPair)
+        if (c.newPair) {
             EXPECT_EQ(related.newStepAccidental, c.newAccidental) << c.name;
+        }
     }
 
     // A sharp F earlier in the bar makes a requested sharp redundant; on a

@@ -280,11 +280,13 @@ TEST(MVPredefinedChords, EveryChartSoundsItsNameAndCanBePlayed)
             EXPECT_LE(fret, info.baseFret + 4);
         }
         EXPECT_EQ(sounded, spelling.tones);
-        if (spelling.bass >= 0)
+        if (spelling.bass >= 0) {
             EXPECT_EQ(lowestClass, spelling.bass) << "the named bass sounds lowest";
+        }
         EXPECT_GE(info.baseFret, 1);
-        if (info.baseFret > 1)
+        if (info.baseFret > 1) {
             EXPECT_GT(fretted, 0);
+        }
 
         // A barre holds its fret on two or more strings and crosses no
         // open, muted or lower string; with the barres, four fingers do.
@@ -354,8 +356,9 @@ TEST(MVPredefinedChords, CMajorOrderOfTheTable)
         const size_t a = roots.find(charts[i - 1].name[0]);
         const size_t b = roots.find(charts[i].name[0]);
         ASSERT_LE(a, b) << charts[i - 1].name << " before " << charts[i].name;
-        if (a == b)
+        if (a == b) {
             EXPECT_LE(std::strcmp(charts[i - 1].name + 1, charts[i].name + 1), 0);
+        }
     }
     EXPECT_STREQ(charts.front().name, "C");
     EXPECT_STREQ(charts[1].name, "C#");

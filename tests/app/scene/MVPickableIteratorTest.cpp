@@ -345,8 +345,9 @@ TEST(MVPickableIterator, VisitsNoteHeadsAndSlursInScoreOrderAcrossPagesAndSystem
                     pages.push_back(s.system->page);
             }
         ASSERT_GE(systems.size(), 4u);
-        if (type == kMVPickableTypeNoteHead)
+        if (type == kMVPickableTypeNoteHead) {
             ASSERT_EQ(pages.size(), score->pageCount);
+        }
         std::vector<MVNodeLink*> got;
         for (MVPickableIterator it(list, type, true); it.IsValid(); it.Next()) {
             got.push_back(it.GetEntry()->link);

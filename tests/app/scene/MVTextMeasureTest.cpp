@@ -115,7 +115,7 @@ TEST(MVTextMeasureTest, TrimsToTheLongestPrefixThatFitsWithAnEllipsis)
     }
     // Invalid bytes are measured as the platform reads them; either way the
     // result is a trimmed text or none.
-    const bool trimmed = MVTrimTextToWidth(out, "\xff\xfeA\xff\xff\xc3", font, dots / 2);
+    const bool trimmed = MVTrimTextToWidth(out, "\xff\xfe" "A\xff\xff\xc3", font, dots / 2);
     EXPECT_EQ(std::string(out.GetString()), trimmed ? "..." : "");
 }
 

@@ -176,8 +176,9 @@ TEST(MVTupletNode, BracketAndNumberOfEveryMode)
         // Hits: the number, the bracket's lines and hooks; not far away.
         const LMatrix<float> identity;
         const LBoundingBox2T<float>& r = node->GetNumberRect();
-        if (c.text[0])
+        if (c.text[0]) {
             EXPECT_EQ(node->IntersectPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2, identity), node);
+        }
         const LPointTemplate<float> hook = node->GetPoint(MVTupletNode::kStartHook);
         const LPointTemplate<float> start = node->GetPoint(MVTupletNode::kStart);
         EXPECT_EQ(node->IntersectPoint(hook.x, (hook.y + start.y) / 2, identity), c.bracket ? node : nullptr);

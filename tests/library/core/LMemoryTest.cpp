@@ -39,8 +39,9 @@ TEST(LSmallObjectPool, BlocksAreAlignedDisjointAndReused)
         for (size_t k = 0; k < blocks[i].size; ++k)
             ASSERT_EQ(blocks[i].at[k], static_cast<unsigned char>(i & 0xFF)) << i;
         for (size_t j = i + 1; j < blocks.size(); ++j)
-            if (blocks[i].size && blocks[j].size)
+            if (blocks[i].size && blocks[j].size) {
                 ASSERT_FALSE(PoolBlocksOverlap(blocks[i], blocks[j])) << i << " " << j;
+            }
     }
 
     const uint64_t slabs = pool.GetSlabBytes();

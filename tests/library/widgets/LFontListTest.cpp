@@ -99,8 +99,9 @@ TEST_F(LFontListControlTest, FillsThePullDownWithEveryFamilyInItsOwnFont)
     ASSERT_EQ(window.PDLGetCount(20), static_cast<int>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(list->GetItemTitleAtIndex(static_cast<int>(i)), expected[i]);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(strcasecmp(expected[i - 1].c_str(), expected[i].c_str()), 0);
+        }
     }
     // Each entry previews its family.
     for (long i = 1; i < list->GetNumberOfItems(); ++i) {
