@@ -115,6 +115,9 @@ void MainDialog::Command(int id, int extra)
     case 1013:
         CmRedo();
         return;
+    case 1017:
+        CmDelete();
+        return;
     case 1043:
         CmTabSelect();
         return;
@@ -170,6 +173,20 @@ void MainDialog::CmRedo()
 {
     if (pFocusedView)
         pFocusedView->Redo();
+}
+
+void MainDialog::CmDelete()
+{
+    MVEditorView* view = pFocusedView;
+    if (!view || !view->pScore) {
+        ShowDialogOpenScore("Delete");
+        return;
+    }
+    const bool any = view->nSelectionCount != 0 || (view->nBarSelectionStart != -1 && view->CanCopy());
+    if (any && !view->IsEndBarlineSelected())
+        view->DeleteSelected();
+    else
+        ShowEditButtonInfo(1017);
 }
 
 bool MainDialog::EvKeyDown(LKey key)

@@ -207,6 +207,8 @@ public:
     // --- Undo and redo ---------------------------------------------------
     void CmUndo();
     void CmRedo();
+    // The selected objects, or the selected bars' contents, go.
+    void CmDelete();
 
     // --- Export (MVMainDialogExport.cpp) ---------------------------------
     void CmExport();
