@@ -2,6 +2,7 @@
 
 #include "mac/LControls.h"
 #include "mac/LKey.h"
+#include "mac/LKeyHandler.h"
 #include "mac/LMacWindow.h"
 #include "mac/LPaintControl.h"
 #include "mac/LScrollView.h"
@@ -159,6 +160,18 @@ bool LCocoaPaintControlImpl::HandleKeyDown(PEvent* event)
     auto* keyEvent = dynamic_cast<PKeyEvent*>(event);
     if (keyEvent && keyEvent->IsARepeat())
         return m_paintControl->EvKeyRepeat(key);
+    // While the window types text, the input method sees the key first, so
+    // that dead keys and compositions reach the text (the content view of
+    // the platform window holds the key handler, for an embedded window
+    // too).
+    PWindow* platformWindow = GetWindow();
+    auto* content = platformWindow ? dynamic_cast<LCocoaViewBase*>(platformWindow->GetContentView()) : nullptr;
+    if (LKeyHandler* handler = content ? content->GetKeyHandler() : nullptr) {
+        LKeyHandler::KeyDown = key;
+        LStringLongTemplate<char> committed;
+        if (handler->OfferKeyToInputMethod(event, committed))
+            return true;
+    }
     if (m_paintControl->EvKeyDown(key))
         return true;
     if (key.GetValue() & kLKeyCommand)

@@ -17,6 +17,7 @@ constexpr uint64_t kLKeyCommitLimit = 4096;
 constexpr unsigned kLKeyValueReturn = LKeyValueOfCode(kLKeyCodeReturn);
 constexpr unsigned kLKeyValueDelete = LKeyValueOfCode(kLKeyCodeDelete);
 constexpr unsigned kLKeyValueCommandDelete = kLKeyValueDelete | kLKeyCommand;
+constexpr unsigned kLKeyValueForwardDelete = LKeyValueOfCode(kLKeyCodeForwardDelete);
 constexpr unsigned kLKeyValueEscape = LKeyValueOfCode(kLKeyCodeEscape);
 
 // The built-in shortcuts that send a command.
@@ -62,6 +63,45 @@ void LKeyHandler::DestroyKeyHandler()
     held->Release();
 }
 
+bool LKeyHandler::OfferKeyToInputMethod(PEvent* event, LStringLongTemplate<char>& committed)
+{
+    committed.Empty();
+    auto* view = dynamic_cast<LCocoaViewBase*>(m_view);
+    if (!event || !view || !IMEControlHasFocus())
+        return false;
+    PTextInputContext* context = view->GetInputContext();
+    if (!context)
+        return false;
+    PRef<PTextInputContext> hold;
+    hold.Set(context);
+    PRef<PTextInputContext> previous;
+    previous.Set(PTextInputContext::GetCurrent());
+    context->Activate();
+    const bool composing = view->HasMarkedText();
+    m_pendingCommit.Empty();
+    m_collectingCommit = true;
+    const bool taken = context->HandleEvent(event);
+    m_collectingCommit = false;
+    committed = m_pendingCommit;
+    m_pendingCommit.Empty();
+    // The Return that ends a composition, and every key while one goes on,
+    // belong to the input method.
+    if (view->HasMarkedText())
+        return true;
+    // With none current before, the view's context stays current:
+    // deactivating it would drop a dead key's pending state, which an input
+    // method need not show as marked text.
+    if (previous && previous.Get() != context)
+        previous->Activate();
+    if (composing && LKeyFromRawKeyEvent(event).GetValue() == kLKeyValueReturn)
+        return true;
+    if (!taken)
+        return false;
+    if (!committed.IsEmpty())
+        EvChar(committed.GetString());
+    return true;
+}
+
 bool LKeyHandler::EvKeyDown(PEvent* event)
 {
     if (!event)
@@ -71,41 +111,8 @@ bool LKeyHandler::EvKeyDown(PEvent* event)
     const bool repeat = dynamic_cast<PKeyEvent*>(event) && static_cast<PKeyEvent*>(event)->IsARepeat();
 
     LStringLongTemplate<char> committed;
-    auto* view = dynamic_cast<LCocoaViewBase*>(m_view);
-    if (view && IMEControlHasFocus()) {
-        PTextInputContext* context = view->GetInputContext();
-        if (context) {
-            PRef<PTextInputContext> hold;
-            hold.Set(context);
-            PRef<PTextInputContext> previous;
-            previous.Set(PTextInputContext::GetCurrent());
-            context->Activate();
-            const bool composing = view->HasMarkedText();
-            m_pendingCommit.Empty();
-            m_collectingCommit = true;
-            const bool taken = context->HandleEvent(event);
-            m_collectingCommit = false;
-            committed = m_pendingCommit;
-            m_pendingCommit.Empty();
-            // The Return that ends a composition, and every key while one
-            // goes on, belong to the input method.
-            if (view->HasMarkedText())
-                return true;
-            if (previous.Get() != context) {
-                if (previous)
-                    previous->Activate();
-                else
-                    context->Deactivate();
-            }
-            if (composing && key.GetValue() == kLKeyValueReturn)
-                return true;
-            if (taken) {
-                if (!committed.IsEmpty())
-                    EvChar(committed.GetString());
-                return true;
-            }
-        }
-    }
+    if (OfferKeyToInputMethod(event, committed))
+        return true;
 
     if (repeat ? EvKeyRepeat(key) : EvKeyDown(key))
         return true;
@@ -180,6 +187,9 @@ bool LKeyHandler::MapKeyToCommand(LWindow& window, LKey key, const LKeyToCommand
     case kLKeyCommand | kLKeyShift | '/':
         window.CmHelp();
         return true;
+    // A PC keyboard's Delete key is the forward delete: it deletes as the
+    // Delete key of the table does.
+    case kLKeyValueForwardDelete:
     case kLKeyValueDelete:
         for (unsigned long i = 0; i < count; ++i)
             if (table[i].key.GetValue() == kLKeyValueCommandDelete) {

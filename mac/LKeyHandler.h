@@ -61,6 +61,11 @@ public:
     // that overrides EvKeyDown(LKey) hides it: the view calls it through
     // LKeyHandler.
     bool EvKeyDown(PEvent* event);
+    // While IMEControlHasFocus(), the key-down goes to the input method of
+    // the attached view's context first: true when the input method
+    // consumed it (what it committed then given to EvChar). Otherwise
+    // committed holds what it committed without taking the key.
+    bool OfferKeyToInputMethod(PEvent* event, LStringLongTemplate<char>& committed);
     // Text an input method committed outside a composition: given to
     // EvChar once (with the key that made it, when one is being handled).
     bool EvCommittedText(const char* text);

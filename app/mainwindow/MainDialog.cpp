@@ -522,6 +522,9 @@ void MainDialog::ShowEditButtonInfo(int command)
     case 1011:
         verb = "paste";
         break;
+    case 1017:
+        verb = "delete";
+        break;
     default:
         return;
     }

@@ -7,6 +7,7 @@
 #include "app/commands/MVLyricCommands.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
+#include "app/model/MVNodeLink.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"
@@ -53,6 +54,32 @@ public:
 private:
     MVEditorView& m_view;
 };
+
+// A lyric the tool changes inside a placed scope: its voice is laid out
+// again and its bar visited by the scene update, and so are those of the
+// syllable before it in the verse, whose hyphen or extender reaches it.
+// Only those bars then, not the whole score.
+void LyricOpMarkPlaced(MVScore& score, const MVLyric* lyric)
+{
+    auto mark = [](const MVNote* n) {
+        MVVoice* voice = n ? const_cast<MVNote*>(n)->GetVoice() : nullptr;
+        MVCell* cell = voice ? voice->cell : nullptr;
+        if (!cell || !cell->bar)
+            return false;
+        voice->MarkChanged();
+        cell->bar->MarkSceneChanged();
+        return true;
+    };
+    const MVNote* note = lyric ? LyricOpPlainNote(lyric->binding.note) : nullptr;
+    if (!mark(note)) {
+        // Nowhere to place it: the next layout and scene update take all.
+        score.sceneWholeStamp = MVNodeLink::Tick();
+        score.bLayoutWhole = true;
+        return;
+    }
+    if (const MVLyric* before = MVGetPreviousLyric(*note, lyric->verse))
+        mark(LyricOpPlainNote(before->binding.note));
+}
 
 bool LyricOpSameBinding(const MVCellBinding& a, const MVCellBinding& b)
 {
@@ -336,8 +363,11 @@ void MVLyricTextOperation::DeletePendingLyric()
         bool listed = false;
         for (MVLyric* l = note ? note->lyrics.GetHead() : nullptr; l && !listed; l = l->next)
             listed = l == pObject;
-        if (listed)
+        if (listed) {
+            MVNodeLink::PlacedScope placed;
+            LyricOpMarkPlaced(*pView->pScore, pObject);
             pView->pScore->DetachLyric(pObject);
+        }
     }
     delete pObject;
     pObject = nullptr;
@@ -383,8 +413,10 @@ void MVLyricTextOperation::StartEditLyric(MVLyric* lyric)
     font = MVGetLyricFont(*pView->pScore, lyric);
     ComputeEditBox();
     if (!lyric->bEditing) {
+        MVNodeLink::PlacedScope placed;
         lyric->bEditing = true;
         lyric->Dirty();
+        LyricOpMarkPlaced(*pView->pScore, lyric);
     }
     pView->pScore->CommitChange();
     pView->UpdateScene();
@@ -405,10 +437,14 @@ bool MVLyricTextOperation::StartNewLyric(MVEditorView& view, unsigned char verse
             return false;
         bNewObject = true;
     }
-    score->SetLyricBinding(*pObject, binding);
-    score->AttachLyricAtFirst(pObject);
-    pObject->bEditing = true;
-    pObject->Dirty();
+    {
+        MVNodeLink::PlacedScope placed;
+        score->SetLyricBinding(*pObject, binding);
+        score->AttachLyricAtFirst(pObject);
+        pObject->bEditing = true;
+        pObject->Dirty();
+        LyricOpMarkPlaced(*score, pObject);
+    }
     score->CommitChange();
     view.UpdateScene();
     pCell = note->GetCell();
@@ -424,6 +460,10 @@ void MVLyricTextOperation::FinishCurrentLyric(bool hyphen, bool extender)
         return;
     MVScore& score = *pView->pScore;
     MVLyric* lyric = pObject;
+    // What follows changes this lyric alone: its bars are marked first, while
+    // it is still bound, and the changes are placed there.
+    MVNodeLink::PlacedScope placed;
+    LyricOpMarkPlaced(score, lyric);
     bool detached = false;
     if (bNewObject) {
         score.DetachLyric(lyric);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "mac/LKeyHandler.h"
+#include "mac/LPaintControl.h"
 #include "platform/PKeyboard.h"
 #include "platform/PTextInputContext.h"
 
@@ -66,6 +67,56 @@ public:
     }
     void Reset(PTextInputContext* context) override { ++resets; }
     int resets = 0;
+};
+
+// An input method like the toolkit's own: a dead key waits without marked
+// text and composes with the next key; letters commit themselves; losing
+// the focus forgets a waiting dead key, as input-method daemons do.
+class WaitingDeadKeyMethod : public PTextInputContextPeer {
+public:
+    bool FilterKeyEvent(PTextInputContext* context, PEvent* event) override
+    {
+        switch (event->GetKeyCode()) {
+        case 24: // the dead acute of "de"
+            waiting = true;
+            return true;
+        case 14: // e
+            context->UserInsertText(waiting ? "é" : "e");
+            waiting = false;
+            return true;
+        case 0: // a
+            context->UserInsertText("a");
+            return true;
+        default:
+            return false;
+        }
+    }
+    void FocusChanged(PTextInputContext*, bool focused) override
+    {
+        if (!focused) {
+            waiting = false;
+            ++focusOuts;
+        }
+    }
+    bool waiting = false;
+    int focusOuts = 0;
+};
+
+// A paint control that takes every key it is given.
+class KeyControl : public LPaintControl {
+public:
+    void Paint(LPaintContext&) override {}
+    bool EvKeyDown(LKey key) override
+    {
+        keys.push_back("control down");
+        return false;
+    }
+    bool EvChar(const char* text) override
+    {
+        keys.push_back(std::string("control char ") + text);
+        return true;
+    }
+    std::vector<std::string> keys;
 };
 
 class LKeyHandlerTest : public LMacWindowFixture {
@@ -218,13 +269,19 @@ TEST_F(LKeyHandlerTest, BuiltInShortcutsAndTheTableBeforeThem)
     EXPECT_TRUE(Map(0x1004D));
     EXPECT_TRUE(Map(0x9004D));
     EXPECT_TRUE(Map(0x10051));
-    // Delete takes the table's Command+Delete.
+    // Delete takes the table's Command+Delete, and so does the forward
+    // delete (a PC keyboard's Delete key) unless the table has its own.
     EXPECT_TRUE(Map(0x33000000, table, 3));
     EXPECT_FALSE(Map(0x33000000));
+    EXPECT_TRUE(Map(0x75000000, table, 3));
+    EXPECT_FALSE(Map(0x75000000));
+    const LKeyToCommandMap forward[] = {{LKey(0x33010000), kErase}, {LKey(0x75000000), kEraseToo}};
+    EXPECT_TRUE(Map(0x75000000, forward, 2));
+    EXPECT_FALSE(Map(0x75010000, table, 3)); // Command+forward delete is no Delete
     EXPECT_EQ(window.commands, (std::vector<int>{kClose, kSave, kCmCancel, LFourCharCode('p', 'r', 'e', 'f'),
                                                  LFourCharCode('h', 'i', 'd', 'e'), LFourCharCode('h', 'i', 'd', 'o'),
                                                  LFourCharCode('m', 'i', 'n', 'i'), LFourCharCode('m', 'i', 'n', 'a'),
-                                                 LFourCharCode('q', 'u', 'i', 't'), kErase}));
+                                                 LFourCharCode('q', 'u', 'i', 't'), kErase, kErase, kEraseToo}));
 
     // Command+Delete takes the last Delete entry.
     window.commands.clear();
@@ -299,6 +356,50 @@ TEST_F(LKeyHandlerTest, InputMethodCompositionsGoToTheHandler)
     EXPECT_TRUE(Press(0, 0, "a"));
     EXPECT_EQ(window.keys, (Log{"down 41", "char a"}));
     EXPECT_EQ(method->resets, 0);
+}
+
+TEST_F(LKeyHandlerTest, ADeadKeyWaitingWithoutMarkedTextComposesWithTheNextKey)
+{
+    window.imeFocus = true;
+    auto* method = new WaitingDeadKeyMethod;
+    Root()->GetInputContext()->SetPeer(method);
+    EXPECT_TRUE(Press(24, 0, "´"));
+    EXPECT_TRUE(Press(14, 0, "e"));
+    EXPECT_EQ(window.keys, (Log{"char é"}));
+    // The context stays current between keys: the waiting key survives.
+    EXPECT_EQ(method->focusOuts, 0);
+    EXPECT_EQ(PTextInputContext::GetCurrent(), Root()->GetInputContext());
+}
+
+TEST_F(LKeyHandlerTest, AFocusedPaintControlsKeysReachTheInputMethodWhileTheWindowTypesText)
+{
+    PView* view = window.AddViewSurface(10, LPaintControlFlags{});
+    ASSERT_NE(view, nullptr);
+    KeyControl control;
+    control.Init(window, 10);
+    ASSERT_TRUE(window.GetCocoaWindow()->MakeFirstResponder(view));
+    auto* method = new WaitingDeadKeyMethod;
+    Root()->GetInputContext()->SetPeer(method);
+
+    // Typing text: the input method first, its text to the window's handler.
+    window.imeFocus = true;
+    EXPECT_TRUE(Press(0, 0, "a"));
+    EXPECT_TRUE(Press(24, 0, "´"));
+    EXPECT_TRUE(Press(14, 0, "e"));
+    EXPECT_EQ(window.keys, (Log{"char a", "char é"}));
+    // A key the input method leaves goes to the control as before.
+    EXPECT_FALSE(Press(123, 0, ""));
+    EXPECT_EQ(control.keys, (Log{"control down"}));
+    // Not typing text: the control alone, the input method never asked.
+    window.imeFocus = false;
+    window.keys.clear();
+    control.keys.clear();
+    EXPECT_TRUE(Press(24, 0, "="));
+    EXPECT_TRUE(Press(14, 0, "e"));
+    EXPECT_FALSE(method->waiting);
+    EXPECT_TRUE(window.keys.empty());
+    EXPECT_EQ(control.keys, (Log{"control down", "control char =", "control down", "control char e"}));
+    window.DestroyCommon();
 }
 
 TEST_F(LKeyHandlerTest, CommittedTextReachesEvCharOnceAndIllFormedTextNever)

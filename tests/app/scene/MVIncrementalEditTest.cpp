@@ -35,6 +35,7 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"
 #include "app/scene/MVSceneNode.h"
+#include "app/tools/MVLyricOperations.h"
 #include "app/tools/MVMovePitchOperation.h"
 #include "platform/PClock.h"
 #include "platform/PImage.h"
@@ -1046,6 +1047,80 @@ TEST(MVIncrementalEdit, DragsPushingNotesAcrossBarsGiveWhatAFreshSceneGives)
         op.Cancel();
         check("cancelled");
     }
+    main.pFocusedView = nullptr;
+    view.reset();
+}
+
+// The lyrics tool typing a verse over bar and system ends, among the
+// lyrics and lines already there: each key changes only the bars it marks,
+// and scene, pages and layout are those of a full rebuild.
+TEST(MVIncrementalEdit, TypingAVerseGivesWhatAFullRebuildGives)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    testsupport::ScratchHome scratch("MVIncrementalEditTest.");
+    ASSERT_TRUE(scratch.Made());
+    scratch.UseOwnXdgFolders();
+    PManualClock clock;
+    clock.SetMonotonicTime(1000, 0);
+    PRef<PRunLoop> loop = PRef<PRunLoop>::Adopt(new PNullRunLoop(&clock));
+    PRunLoopInstallation installation(loop.Get());
+    MainDialog main;
+    auto view = std::make_unique<MVEditorView>(main, "");
+    main.pFocusedView = view.get();
+    delete view->pScore;
+    view->pScore = MVIncrementalGenerated(24, 3, 5, true)().release();
+    view->SetPixelSize(1920, 1080);
+    view->SetScale(100 / 25.4f);
+    view->ComputeTransformCentered();
+    view->UpdateScene();
+    MVScore& score = *view->pScore;
+    MVRootSceneNode& root = *static_cast<MVRootSceneNode*>(view->pRootNode);
+    mvtest::PageRedrawView pages(score, kMVIncrementalDpi);
+    root.SetView(&pages);
+    root.UpdateHierarchyBounds();
+    pages.DrawAll(root);
+
+    MVNote* first = nullptr;
+    for (MVNote* n = score.GetCell(1, 1)->voices[0].notes.GetHead(); n && !first; n = static_cast<MVNote*>(n->next))
+        if (!n->IsRest())
+            first = n;
+    ASSERT_TRUE(first);
+    MVCellBinding binding;
+    binding.note = first;
+    binding.y = score.GetDefaultLyricYPos(*first, 1);
+    view->StartOperation(MVCreateLyricTextOperation(1, first->GetCell(), binding));
+    ASSERT_NE(view->pOperation, nullptr);
+    const uint32_t startSystem = first->GetCell()->bar->system->index;
+
+    const unsigned kSpace = ' ', kHyphen = '-', kExtender = '-' | kLKeyShift;
+    const unsigned keys[] = {kSpace, kHyphen, kSpace, kExtender, kHyphen, kHyphen, kSpace};
+    uint32_t lastSystem = startSystem;
+    for (unsigned i = 0; i < 40 && view->pOperation; ++i) {
+        SCOPED_TRACE("syllable " + std::to_string(i));
+        const uint64_t unplaced = MVNodeLink::GetLastUnplacedDirty();
+        view->EvChar(i % 3 ? "la" : "lulu");
+        view->EvKeyDown(LKey(keys[i % (sizeof keys / sizeof keys[0])]));
+        EXPECT_EQ(MVNodeLink::GetLastUnplacedDirty(), unplaced) << "marked outside a placed scope";
+        if (auto* op = dynamic_cast<MVLyricTextOperation*>(view->pOperation))
+            if (op->pCell && op->pCell->bar && op->pCell->bar->system)
+                lastSystem = op->pCell->bar->system->index;
+        root.UpdateHierarchyBounds();
+        pages.Redraw(root);
+        MVRootSceneNode fresh;
+        mvtest::PageRedrawView freshView(score, kMVIncrementalDpi);
+        fresh.SetView(&freshView);
+        score.UpdateScene(&fresh);
+        fresh.UpdateHierarchyBounds();
+        ASSERT_EQ(MVIncrementalSceneDump(root), MVIncrementalSceneDump(fresh));
+        MVIncrementalComparePages(score, pages, fresh, freshView);
+        if (testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GT(lastSystem, startSystem) << "the verse runs on to the next system";
+    view->CancelOperation();
+    const std::string typed = MVIncrementalLayoutDump(score);
+    MVIncrementalFullLayout(score);
+    EXPECT_EQ(typed, MVIncrementalLayoutDump(score));
     main.pFocusedView = nullptr;
     view.reset();
 }
