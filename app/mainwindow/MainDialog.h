@@ -332,7 +332,6 @@ public:
     // --- Undo and redo ---------------------------------------------------
     void CmUndo();
     void CmRedo();
-    // The selected objects, or the selected bars' contents, go.
 
     // --- Export (MVMainDialogExport.cpp) ---------------------------------
     void CmExport();
