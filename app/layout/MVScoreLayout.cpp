@@ -938,3 +938,32 @@ void MVScore::ComputeLayout()
     bLayoutWhole = false;
     layoutTick = MVNodeLink::Now();
 }
+
+void MVScore::ComputeSpacingLayout()
+{
+    if (bPartsDirty) {
+        for (MVPart* part = parts.GetHead(); part; part = part->next)
+            part->labelWidthChanged = true;
+        bPartsDirty = false;
+        sceneWholeStamp = MVNodeLink::Tick();
+    }
+    MVNodeLink::PlacedScope placed;
+    ComputePlaceholderTextLayout();
+    ComputePartLayout();
+    const uint32_t oldSystems = systemCount;
+    const uint32_t oldPages = pageCount;
+    const MVScoreLayoutRange range = MVScoreLayoutBreakLines(*this);
+    MVScoreLayoutSqueezeOneBarSystems(*this, range);
+    ++connectionSerial;
+    continuedTies.SetCount(0);
+    continuedLyrics.SetCount(0);
+    for (uint32_t b = 0; b < barCount; ++b)
+        bars[b]->connectionReach = b;
+    connectionTouched.SetCount(0);
+    MVScoreLayoutNotePass(*this, nullptr);
+    MVScoreLayoutRelease(*this, oldPages, oldSystems);
+    // The layout that follows is whole.
+    layoutBars.SetCount(0);
+    bLayoutWhole = true;
+    bLayoutDirty = true;
+}
