@@ -401,19 +401,9 @@ void MVScoreLayoutMarkVoiceScenes(MVVoice& voice)
             tempo->link.Dirty();
 }
 
-// False when tuplets of the voice wait for the tuplet step.
-bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
+// Staff positions, beams, stems and heads of a voice's notes.
+void MVScoreLayoutPlaceVoiceNotes(MVScore& score, MVVoice& voice)
 {
-    // An empty voice (three of a new cell's four) has nothing to place:
-    // what the full pass would leave is no beams and the pass's serial.
-    if (voice.notes.IsEmpty() && voice.tuplets.IsEmpty()) {
-        voice.bMayStartTies = false;
-        voice.beams.Clear();
-        voice.bChanged = false;
-        voice.connectionSerial = score.connectionSerial;
-        MVScoreLayoutMarkVoiceScenes(voice);
-        return true;
-    }
     bool ties = false;
     for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next)) {
         MVScoreLayoutForNoteAndGraces(note, [&score](MVBaseNote* n) { score.ComputePitchStaffPositions(n); });
@@ -432,6 +422,22 @@ bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
                 score.CorrectStemOrientationForTwoNoteTremolo(n);
             score.ComputeNoteLayout(n);
         });
+}
+
+// False when tuplets of the voice wait for the tuplet step.
+bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
+{
+    // An empty voice (three of a new cell's four) has nothing to place:
+    // what the full pass would leave is no beams and the pass's serial.
+    if (voice.notes.IsEmpty() && voice.tuplets.IsEmpty()) {
+        voice.bMayStartTies = false;
+        voice.beams.Clear();
+        voice.bChanged = false;
+        voice.connectionSerial = score.connectionSerial;
+        MVScoreLayoutMarkVoiceScenes(voice);
+        return true;
+    }
+    MVScoreLayoutPlaceVoiceNotes(score, voice);
     voice.bChanged = false;
     // While the voice is at hand.
     const bool done = score.ComputeVoiceConnections(voice);
@@ -960,7 +966,22 @@ void MVScore::ComputeSpacingLayout()
     for (uint32_t b = 0; b < barCount; ++b)
         bars[b]->connectionReach = b;
     connectionTouched.SetCount(0);
-    MVScoreLayoutNotePass(*this, nullptr);
+    // Head positions, stems and beams only; every voice stays changed, so
+    // the whole layout after the spacing lays it out again with its
+    // connections, lyrics and range marks.
+    for (uint32_t b = 0; b < barCount; ++b) {
+        MVBar* bar = bars[b];
+        if (!bar->bVoicesChanged)
+            continue;
+        for (uint32_t s = 0; s < staveCount; ++s) {
+            MVCell* cell = bar->GetCell(s);
+            if (!cell || !IsStaveShown(s))
+                continue;
+            for (MVVoice& voice : cell->voices)
+                if (voice.bChanged && !voice.notes.IsEmpty())
+                    MVScoreLayoutPlaceVoiceNotes(*this, voice);
+        }
+    }
     MVScoreLayoutRelease(*this, oldPages, oldSystems);
     // The layout that follows is whole.
     layoutBars.SetCount(0);
