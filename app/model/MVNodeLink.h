@@ -57,8 +57,13 @@ public:
     MVNodeLink() = default;
     MVNodeLink(const MVNodeLink&) = delete;
     MVNodeLink& operator=(const MVNodeLink&) = delete;
-    // The nodes leave every scene.
-    ~MVNodeLink();
+    // The nodes leave every scene. Inline for the many links that never
+    // had a node: a long score tears down hundreds of thousands.
+    ~MVNodeLink()
+    {
+        if (Head())
+            Clear();
+    }
 
     // The newest entry made under key; null for a null key.
     Item* Find(const MVSceneNode* key) const;

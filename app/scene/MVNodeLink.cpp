@@ -187,11 +187,6 @@ MVNodeLink* MVNodeLink::Item::GetLink() const
     return reinterpret_cast<MVNodeLink*>(word & ~kLinkTag);
 }
 
-MVNodeLink::~MVNodeLink()
-{
-    Clear();
-}
-
 MVNodeLink::Item* MVNodeLink::Find(const MVSceneNode* key) const
 {
     if (!key || !Head())
