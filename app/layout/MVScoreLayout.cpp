@@ -701,6 +701,19 @@ void MVScoreLayoutRelease(MVScore& score, uint32_t oldPages, uint32_t oldSystems
     }
 }
 
+// New pages get their nodes.
+void MVScoreLayoutStampNewPages(MVScore& score, uint32_t oldPages)
+{
+    if (score.pageCount <= oldPages)
+        return;
+    score.pageStamps.SetSize(score.pageCount);
+    const uint64_t tick = MVNodeLink::Tick();
+    if (score.pageStamps.GetCount() < score.pageCount)
+        score.sceneWholeStamp = tick;
+    for (uint32_t p = oldPages; p < score.pageCount && p < score.pageStamps.GetCount(); ++p)
+        score.pageStamps[p] = tick;
+}
+
 // The settings the line breaking reads besides the bars themselves.
 uint64_t MVScoreLayoutBreakSettings(const MVScore& score)
 {
@@ -913,15 +926,7 @@ void MVScore::ComputeLayout()
     if (systemCount > 0 && barCount > 0)
         MVScoreLayoutPageCoordinates(*this, range);
     MVScoreLayoutRelease(*this, oldPages, oldSystems);
-    // New pages get their nodes.
-    if (pageCount > oldPages) {
-        pageStamps.SetSize(pageCount);
-        const uint64_t tick = MVNodeLink::Tick();
-        if (pageStamps.GetCount() < pageCount)
-            sceneWholeStamp = tick;
-        for (uint32_t p = oldPages; p < pageCount && p < pageStamps.GetCount(); ++p)
-            pageStamps[p] = tick;
-    }
+    MVScoreLayoutStampNewPages(*this, oldPages);
     MVScoreLayoutMarkBars(*this, range, whole ? nullptr : &plan.voiceBars);
     // Ties and slurs reach into bars and systems marked just now.
     MarkTieSlurScenes(startTick);
@@ -983,6 +988,7 @@ void MVScore::ComputeSpacingLayout()
         }
     }
     MVScoreLayoutRelease(*this, oldPages, oldSystems);
+    MVScoreLayoutStampNewPages(*this, oldPages);
     // The layout that follows is whole.
     layoutBars.SetCount(0);
     bLayoutWhole = true;
