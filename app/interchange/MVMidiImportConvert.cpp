@@ -490,7 +490,7 @@ LProcessResult MVMidiImport::ProcessSong(LProcessInterface& process, MVMidiToSco
         }
     }
     process.SetStatus("Finishing MIDI file import", 1);
-    s.CommitChange();
+    s.ComputeSpacingLayout();
     for (MVScoreNoteIterator it(s); it.IsValid(); it.Next())
         s.AutoPlaceAccidentals(it.Get(), nullptr);
     s.ComputeAutoLayout(true);

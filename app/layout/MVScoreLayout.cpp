@@ -401,19 +401,9 @@ void MVScoreLayoutMarkVoiceScenes(MVVoice& voice)
             tempo->link.Dirty();
 }
 
-// False when tuplets of the voice wait for the tuplet step.
-bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
+// Staff positions, beams, stems and heads of a voice's notes.
+void MVScoreLayoutPlaceVoiceNotes(MVScore& score, MVVoice& voice)
 {
-    // An empty voice (three of a new cell's four) has nothing to place:
-    // what the full pass would leave is no beams and the pass's serial.
-    if (voice.notes.IsEmpty() && voice.tuplets.IsEmpty()) {
-        voice.bMayStartTies = false;
-        voice.beams.Clear();
-        voice.bChanged = false;
-        voice.connectionSerial = score.connectionSerial;
-        MVScoreLayoutMarkVoiceScenes(voice);
-        return true;
-    }
     bool ties = false;
     for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next)) {
         MVScoreLayoutForNoteAndGraces(note, [&score](MVBaseNote* n) { score.ComputePitchStaffPositions(n); });
@@ -432,6 +422,22 @@ bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
                 score.CorrectStemOrientationForTwoNoteTremolo(n);
             score.ComputeNoteLayout(n);
         });
+}
+
+// False when tuplets of the voice wait for the tuplet step.
+bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
+{
+    // An empty voice (three of a new cell's four) has nothing to place:
+    // what the full pass would leave is no beams and the pass's serial.
+    if (voice.notes.IsEmpty() && voice.tuplets.IsEmpty()) {
+        voice.bMayStartTies = false;
+        voice.beams.Clear();
+        voice.bChanged = false;
+        voice.connectionSerial = score.connectionSerial;
+        MVScoreLayoutMarkVoiceScenes(voice);
+        return true;
+    }
+    MVScoreLayoutPlaceVoiceNotes(score, voice);
     voice.bChanged = false;
     // While the voice is at hand.
     const bool done = score.ComputeVoiceConnections(voice);
@@ -695,6 +701,19 @@ void MVScoreLayoutRelease(MVScore& score, uint32_t oldPages, uint32_t oldSystems
     }
 }
 
+// New pages get their nodes.
+void MVScoreLayoutStampNewPages(MVScore& score, uint32_t oldPages)
+{
+    if (score.pageCount <= oldPages)
+        return;
+    score.pageStamps.SetSize(score.pageCount);
+    const uint64_t tick = MVNodeLink::Tick();
+    if (score.pageStamps.GetCount() < score.pageCount)
+        score.sceneWholeStamp = tick;
+    for (uint32_t p = oldPages; p < score.pageCount && p < score.pageStamps.GetCount(); ++p)
+        score.pageStamps[p] = tick;
+}
+
 // The settings the line breaking reads besides the bars themselves.
 uint64_t MVScoreLayoutBreakSettings(const MVScore& score)
 {
@@ -907,15 +926,7 @@ void MVScore::ComputeLayout()
     if (systemCount > 0 && barCount > 0)
         MVScoreLayoutPageCoordinates(*this, range);
     MVScoreLayoutRelease(*this, oldPages, oldSystems);
-    // New pages get their nodes.
-    if (pageCount > oldPages) {
-        pageStamps.SetSize(pageCount);
-        const uint64_t tick = MVNodeLink::Tick();
-        if (pageStamps.GetCount() < pageCount)
-            sceneWholeStamp = tick;
-        for (uint32_t p = oldPages; p < pageCount && p < pageStamps.GetCount(); ++p)
-            pageStamps[p] = tick;
-    }
+    MVScoreLayoutStampNewPages(*this, oldPages);
     MVScoreLayoutMarkBars(*this, range, whole ? nullptr : &plan.voiceBars);
     // Ties and slurs reach into bars and systems marked just now.
     MarkTieSlurScenes(startTick);
@@ -937,4 +948,49 @@ void MVScore::ComputeLayout()
     layoutSettings = settings;
     bLayoutWhole = false;
     layoutTick = MVNodeLink::Now();
+}
+
+void MVScore::ComputeSpacingLayout()
+{
+    if (bPartsDirty) {
+        for (MVPart* part = parts.GetHead(); part; part = part->next)
+            part->labelWidthChanged = true;
+        bPartsDirty = false;
+        sceneWholeStamp = MVNodeLink::Tick();
+    }
+    MVNodeLink::PlacedScope placed;
+    ComputePlaceholderTextLayout();
+    ComputePartLayout();
+    const uint32_t oldSystems = systemCount;
+    const uint32_t oldPages = pageCount;
+    const MVScoreLayoutRange range = MVScoreLayoutBreakLines(*this);
+    MVScoreLayoutSqueezeOneBarSystems(*this, range);
+    ++connectionSerial;
+    continuedTies.SetCount(0);
+    continuedLyrics.SetCount(0);
+    for (uint32_t b = 0; b < barCount; ++b)
+        bars[b]->connectionReach = b;
+    connectionTouched.SetCount(0);
+    // Head positions, stems and beams only; every voice stays changed, so
+    // the whole layout after the spacing lays it out again with its
+    // connections, lyrics and range marks.
+    for (uint32_t b = 0; b < barCount; ++b) {
+        MVBar* bar = bars[b];
+        if (!bar->bVoicesChanged)
+            continue;
+        for (uint32_t s = 0; s < staveCount; ++s) {
+            MVCell* cell = bar->GetCell(s);
+            if (!cell || !IsStaveShown(s))
+                continue;
+            for (MVVoice& voice : cell->voices)
+                if (voice.bChanged && !voice.notes.IsEmpty())
+                    MVScoreLayoutPlaceVoiceNotes(*this, voice);
+        }
+    }
+    MVScoreLayoutRelease(*this, oldPages, oldSystems);
+    MVScoreLayoutStampNewPages(*this, oldPages);
+    // The layout that follows is whole.
+    layoutBars.SetCount(0);
+    bLayoutWhole = true;
+    bLayoutDirty = true;
 }

@@ -57,8 +57,13 @@ public:
     MVNodeLink() = default;
     MVNodeLink(const MVNodeLink&) = delete;
     MVNodeLink& operator=(const MVNodeLink&) = delete;
-    // The nodes leave every scene.
-    ~MVNodeLink();
+    // The nodes leave every scene. Inline for the many links that never
+    // had a node: a long score tears down hundreds of thousands.
+    ~MVNodeLink()
+    {
+        if (Head())
+            Clear();
+    }
 
     // The newest entry made under key; null for a null key.
     Item* Find(const MVSceneNode* key) const;
@@ -76,7 +81,17 @@ public:
     // Every node of the link and everything below it is recomputed at the
     // next pass. A link without entries has nothing to mark: its nodes
     // are born dirty.
-    void Dirty();
+    void Dirty()
+    {
+        // Most model objects are in no scene: a flag and no call.
+        if ((m_head & ~kDirtyAsked) == 0) {
+            if (s_placedDepth == 0)
+                s_unplacedDirty = ++s_clock;
+            m_head |= kDirtyAsked;
+            return;
+        }
+        DirtyEntries();
+    }
     // Some entry waits for its refresh. Without entries: Dirty was asked
     // since the link was last cleared or attached, so that the model's
     // marking stays visible before any scene exists.
@@ -112,6 +127,14 @@ public:
     static void ForgetKey(const MVSceneNode* key);
 
 private:
+    // Dirty of a link with entries.
+    void DirtyEntries();
+    // The clock, the last unplaced Dirty and the placed scopes open (the
+    // model and its scenes live on the main thread).
+    static inline uint64_t s_clock = 0;
+    static inline uint64_t s_unplacedDirty = 0;
+    static inline uint32_t s_placedDepth = 0;
+
     // Dirty asked while there was no entry.
     static constexpr uintptr_t kDirtyAsked = 1;
     // Dirty is under way: stops a walk that comes back to this link.

@@ -66,6 +66,10 @@ public:
     void CommitChange();
     // The layout of the whole score (the layout engine).
     void ComputeLayout();
+    // Lines broken and notes placed, as a spacing pass that is followed by
+    // a whole layout needs them: connections, pages and scene marks wait
+    // for that layout.
+    void ComputeSpacingLayout();
     // Rebuilds the missing and dirty nodes under a scene root.
     void UpdateScene(MVSceneNode* root);
     // The nodes of the note's pitches and of the connections starting on

@@ -41,9 +41,6 @@ void MVNodeLinkClearChildren(MVSceneNode& node, const MVSceneNode* key)
     }
 }
 
-// The model and its scenes live on the main thread.
-uint64_t g_mvNodeLinkClock = 0;
-
 // An entry's word: the number of its key above the dirty bit; 0 outside
 // any link.
 constexpr uint32_t kMVNodeLinkDirtyBit = 1;
@@ -107,34 +104,32 @@ uint32_t MVNodeLinkRegisterKey(const MVSceneNode* key)
     g_mvNodeLinkNextKey = number >= kMVNodeLinkLargestKey ? 1 : number + 1;
     return number;
 }
-uint64_t g_mvNodeLinkUnplacedDirty = 0;
-uint32_t g_mvNodeLinkPlacedDepth = 0;
 
 } // namespace
 
 uint64_t MVNodeLink::Tick()
 {
-    return ++g_mvNodeLinkClock;
+    return ++s_clock;
 }
 
 uint64_t MVNodeLink::Now()
 {
-    return g_mvNodeLinkClock;
+    return s_clock;
 }
 
 uint64_t MVNodeLink::GetLastUnplacedDirty()
 {
-    return g_mvNodeLinkUnplacedDirty;
+    return s_unplacedDirty;
 }
 
 MVNodeLink::PlacedScope::PlacedScope()
 {
-    ++g_mvNodeLinkPlacedDepth;
+    ++s_placedDepth;
 }
 
 MVNodeLink::PlacedScope::~PlacedScope()
 {
-    --g_mvNodeLinkPlacedDepth;
+    --s_placedDepth;
 }
 
 MVSceneNode* MVNodeLink::Item::GetNode() const
@@ -185,11 +180,6 @@ MVNodeLink* MVNodeLink::Item::GetLink() const
     while (word && !(word & kLinkTag))
         word = reinterpret_cast<const Item*>(word)->m_next;
     return reinterpret_cast<MVNodeLink*>(word & ~kLinkTag);
-}
-
-MVNodeLink::~MVNodeLink()
-{
-    Clear();
 }
 
 MVNodeLink::Item* MVNodeLink::Find(const MVSceneNode* key) const
@@ -267,12 +257,12 @@ void MVNodeLink::ClearUnder(const MVSceneNode* key)
         SetFlag(kDirtyAsked, false);
 }
 
-void MVNodeLink::Dirty()
+void MVNodeLink::DirtyEntries()
 {
     if (HasFlag(kDirtying))
         return;
-    if (g_mvNodeLinkPlacedDepth == 0)
-        g_mvNodeLinkUnplacedDirty = Tick();
+    if (s_placedDepth == 0)
+        s_unplacedDirty = Tick();
     if (!Head()) {
         SetFlag(kDirtyAsked, true);
         return;

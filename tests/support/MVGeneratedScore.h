@@ -10,7 +10,9 @@
 // chords with accidentals and runs of eighths and sixteenths that beam.
 // The same seed gives the same score on every machine: the numbers come
 // from a small generator of its own. Built through the model's operations
-// like ScoreBuilder, ending with CommitChange.
+// like ScoreBuilder, ending with CommitChange (left out with laidOut
+// false: the score then stands as an import leaves it before its first
+// layout).
 
 #include <cstdint>
 #include <memory>
@@ -128,7 +130,8 @@ inline std::vector<GeneratedScoreEvent> GeneratedScoreRhythm(GeneratedScoreRando
     return events;
 }
 
-inline std::unique_ptr<MVScore> MakeGeneratedScore(unsigned barCount, unsigned staveCount, unsigned seed)
+inline std::unique_ptr<MVScore> MakeGeneratedScore(unsigned barCount, unsigned staveCount, unsigned seed,
+                                                   bool laidOut = true)
 {
     static const char* const kSingle[] = {"Flute", "Oboe", "Clarinet", "Horn", "Trumpet", "Violin", "Viola", "Cello"};
     static const char* const kSingleShort[] = {"Fl.", "Ob.", "Cl.", "Hn.", "Tpt.", "Vln.", "Vla.", "Vc."};
@@ -233,7 +236,8 @@ inline std::unique_ptr<MVScore> MakeGeneratedScore(unsigned barCount, unsigned s
     }
     // Measures the part labels as well.
     score->bPartsDirty = true;
-    score->CommitChange();
+    if (laidOut)
+        score->CommitChange();
     return score;
 }
 
