@@ -306,6 +306,33 @@ TEST_F(MVMainDialogKeysTest, ACapturingOperationOwnsTheKeyboard)
     EXPECT_EQ(seen, 4);
 }
 
+TEST_F(MVMainDialogKeysTest, TheDockedKeyboardPlaysWithAScoreAndTheFloatingOneOnlyWithoutIt)
+{
+    auto* floating = new KeyWindow;
+    main->pKeyboardWindow = floating;
+    main->bKeyboardDocked = true;
+    ASSERT_NE(main->pDockedKeyboardWindow, nullptr);
+    // No score: the docked keyboard is not asked, nor the floating one
+    // while docked; T is the text tool.
+    EXPECT_EQ(Press('T'), std::vector<int>{4034});
+    // Key-up reaches the docked keyboard with or without a score.
+    EXPECT_TRUE(main->EvKeyUp(LKey('T')));
+    Open();
+    bool handled = false;
+    EXPECT_TRUE(Press('T', &handled).empty());
+    EXPECT_TRUE(handled);
+    // A key the keyboard does not play goes on down the chain.
+    EXPECT_EQ(Press('B' | C), std::vector<int>{1016});
+    EXPECT_TRUE(floating->got.empty());
+
+    main->bKeyboardDocked = false;
+    EXPECT_TRUE(Press('T', &handled).empty());
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(floating->got, std::vector<std::string>{"down:84"});
+    floating->answer = false;
+    EXPECT_EQ(Press('T'), std::vector<int>{4034});
+}
+
 TEST_F(MVMainDialogKeysTest, AMacroFromKeysDatBeatsTheKeyMapAndSendsItsCommandsInOrder)
 {
     ASSERT_TRUE(mvtest::WriteBytes(KeysPath(), KeysFile({Record('B' | C, {1016, 1016}), Record('W' | C, {})})));
