@@ -19,6 +19,9 @@
 #include "library/core/LFile.h"
 #include "library/core/LString.h"
 #include "mac/LKey.h"
+#include "platform/PApplication.h"
+#include "platform/PKeyboard.h"
+#include "platform/PWindow.h"
 #include "tests/support/MVMainDialogFixture.h"
 
 namespace {
@@ -192,7 +195,7 @@ TEST_F(MVMainDialogKeysTest, TheFirstMatchingRowOfTheKeyMapSendsItsCommand)
     } cases[] = {
         {'W' | C, 1003}, {'O' | C, 1002}, {'S' | C, 1004}, {'M' | C, 2171}, {',' | C, 1125},
         {'B' | C, 1016}, {'A' | C, 2042}, {LKeyValueOfCode(kLKeyCodeEscape), 4003},
-        {LKeyValueOfCode(kLKeyCodeDelete, C), 1017}, {'1' | S, 4011}, {'2' | S, 4013}, {'3' | S, 4015},
+        {LKeyValueOfCode(kLKeyCodeDelete, C), 1017}, {LKeyValueOfCode(kLKeyCodeDelete), 1017}, {'1' | S, 4011}, {'2' | S, 4013}, {'3' | S, 4015},
         {'4' | S, 4017}, {'5' | S, 4019}, {'6' | S, 4021}, {'7' | S, 4023},
     };
     for (const auto& c : cases) {
@@ -209,6 +212,28 @@ TEST_F(MVMainDialogKeysTest, TheFirstMatchingRowOfTheKeyMapSendsItsCommand)
             EXPECT_STREQ(text.GetString(), "Ctrl+W");
             break;
         }
+}
+
+TEST_F(MVMainDialogKeysTest, CtrlMAndCtrlCommaReachTheKeyMapBeforeTheMenus)
+{
+    // Through the funnel the toolkit's events take, key equivalents first:
+    // the Window menu's "Minimize" and the application menu's "Settings..."
+    // show these keys but send nothing.
+    const struct {
+        unsigned code;
+        const char* characters;
+        int command;
+    } cases[] = {{46, "m", 2171}, {43, ",", 1125}, {13, "w", 1003}};
+    for (const auto& c : cases) {
+        keys->sent.clear();
+        PRef<PKeyEvent> event = PRef<PKeyEvent>::Adopt(new PKeyEvent(
+            PEventType::KeyDown, main->GetCocoaWindow(), c.code, PEventModifierFlagCommand, c.characters,
+            c.characters, false));
+        PApplicationEventTarget()->DispatchEvent(event.Get());
+        Drain();
+        EXPECT_EQ(keys->sent, std::vector<int>{c.command}) << c.characters;
+    }
+    EXPECT_FALSE(main->GetCocoaWindow()->IsMiniaturized());
 }
 
 TEST_F(MVMainDialogKeysTest, EscapeAndShiftDigitsReachTheToolsWithAScoreOpen)
