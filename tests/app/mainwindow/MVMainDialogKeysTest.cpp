@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -460,6 +462,15 @@ TEST_F(MVMainDialogKeysTest, KeysDatIsReadOnlyAsARegularFileAndABadVersionIsTold
         const bool bad = bytes.empty() || bytes[0] != 0;
         EXPECT_EQ(Reload(), bad ? std::vector<std::string>{alert} : std::vector<std::string>{});
         EXPECT_EQ(main->macroKeys.GetCount(), bad ? 0 : 1);
+    }
+    // Locked by a writer: not waited for, left alone silently.
+    {
+        const int writer = open(path.c_str(), O_RDWR);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(flock(writer, LOCK_EX), 0);
+        EXPECT_TRUE(Reload().empty());
+        EXPECT_EQ(main->macroKeys.GetCount(), 0);
+        close(writer);
     }
     // A pipe would block a plain open, a folder is no file: both are left
     // alone silently.
