@@ -145,6 +145,8 @@
 #include "app/mainwindow/MVMainDialogMenu.cpp"
 #include "app/mainwindow/MVMainDialogTools.cpp"
 #include "app/mainwindow/MVMainDialogCommand.cpp"
+#include "app/mainwindow/MVMacroKeys.cpp"
+#include "app/mainwindow/MVMainDialogKeys.cpp"
 #include "app/mainwindow/MVMainDialogDispatch.cpp"
 #include "app/mainwindow/MVMainDialogCommandStandIns.cpp"
 #include "app/mainwindow/MVScoreWindow.cpp"

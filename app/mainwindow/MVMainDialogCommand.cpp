@@ -1,5 +1,6 @@
-// The main window's command dispatch and its keys. The rows of the switch
-// are in MVMainDialogDispatch.cpp and MVMainDialogCommandStandIns.cpp.
+// The main window's command dispatch (its keys: MVMainDialogKeys.cpp).
+// The rows of the switch are in MVMainDialogDispatch.cpp and
+// MVMainDialogCommandStandIns.cpp.
 
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
@@ -67,28 +68,4 @@ void MainDialog::CmRedo()
 {
     if (pFocusedView)
         pFocusedView->Redo();
-}
-
-bool MainDialog::EvKeyDown(LKey key)
-{
-    if (pFocusedView) {
-        if (pFocusedView->pRadialMenu && pFocusedView->RadialMenuKeyDown(key))
-            return true;
-        if (pFocusedView->EvKeyDown(key))
-            return true;
-    }
-    return LKeyHandler::MapKeyToCommand(*this, key, keyMap, 88);
-}
-
-bool MainDialog::EvChar(const char* text) { return pFocusedView && pFocusedView->EvChar(text); }
-
-bool MainDialog::IMEControlHasFocus()
-{
-    return pFocusedView && pFocusedView->pOperation && pFocusedView->pOperation->IsCapturingKeys();
-}
-
-void MainDialog::EvIMEChanged(const LKeyIMEEventData& data)
-{
-    if (pFocusedView && pFocusedView->pOperation)
-        pFocusedView->CheckOperation(pFocusedView->pOperation->IMEChanged(data));
 }

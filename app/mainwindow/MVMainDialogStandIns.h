@@ -8,6 +8,7 @@
 
 #include "library/core/LStringList.h"
 #include "mac/LEmbeddedWindow.h"
+#include "mac/LKey.h"
 #include "mac/LPaintBackground.h"
 
 class MVStandInLog {
@@ -104,5 +105,11 @@ public:
         MVStandInLog::Add("OwnedWindow.Close");
         bOpen = false;
     }
+    // The window has no platform window yet, so it is never the key
+    // window and takes no keys.
+    virtual bool IsKeyWindow() const { return false; }
+    virtual bool EvKeyDown(LKey key) { return (void)key, false; }
+    virtual bool EvKeyUp(LKey key) { return (void)key, false; }
+    virtual bool EvKeyRepeat(LKey key) { return (void)key, false; }
     bool bOpen = true;
 };

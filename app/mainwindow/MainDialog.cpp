@@ -211,6 +211,7 @@ void MainDialog::InitDialog()
     InitDockedKeyboard();
     // 23.
     SetupResponsiveLayout();
+    LoadMacroKeysList();
     bInitialised = true;
 }
 

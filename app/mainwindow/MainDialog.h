@@ -5,6 +5,7 @@
 // commands, keys and document operations that act on the focused score.
 
 #include "app/editor/MVToolID.h"
+#include "app/mainwindow/MVMacroKeys.h"
 #include "app/mainwindow/MVMainDialogStandIns.h"
 #include "app/mainwindow/MVMainDialogTools.h"
 #include "app/mainwindow/MVScoreWindow.h"
@@ -132,13 +133,6 @@ public:
     // that fits it to the view; nothing without a focused score.
     void Zoom(int percent);
     void FitZoom();
-    using LMacKeyDialog<LDialog>::EvKeyDown;
-    // The focused editor view first, then the key map.
-    bool EvKeyDown(LKey key) override;
-    bool EvChar(const char* text) override;
-    // While an operation types text, keys go through the input method.
-    bool IMEControlHasFocus() override;
-    void EvIMEChanged(const LKeyIMEEventData& data) override;
     // The ribbon's layout, the tab bar, the background and the panel.
     void LayoutControls(int x, int y, int w, int h) override;
     // The status bar's parts, then the base's bars and the content.
@@ -147,6 +141,29 @@ public:
     static void SetPullTabLightTheme(LPullTabBase& tab);
     // The submenu of "Set Zoom Percentage": 10% first, 400% last.
     void InitSetZoomPercentageMenu();
+
+    // --- The key chain and macros (MVMainDialogKeys.cpp) ----------------
+    using LMacKeyDialog<LDialog>::EvKeyDown;
+    // The open dialogs, the transcriber, the keyboards, the focused
+    // editor view, the macros, then the key map.
+    bool EvKeyDown(LKey key) override;
+    // Only the transcriber and the keyboards see key-up; only the
+    // transcriber sees auto-repeat.
+    bool EvKeyUp(LKey key) override;
+    bool EvKeyRepeat(LKey key) override;
+    bool EvChar(const char* text) override;
+    // While an operation types text, keys go through the input method.
+    bool IMEControlHasFocus() override;
+    void EvIMEChanged(const LKeyIMEEventData& data) override;
+    // Runs the key's macro; false when it has none.
+    bool ProcessMacroKeyDown(LKey key);
+    // "keys.dat" of the user data folder appended to the macros.
+    void LoadMacroKeysList();
+    // Whether the parts and score-settings dialogs are the key window: the
+    // stand-ins have no window, so never until their issues.
+    virtual bool IsPartsDialogKeyWindow() const;
+    virtual bool IsScoreDialogKeyWindow() const;
+    MVMacroKeysManager macroKeys;
 
     // --- Layout, playback strip, docked keyboard (MVMainDialogLayout.cpp)
     // The tree of layout cells in the root table, built once.

@@ -856,6 +856,32 @@ void FreeLyricsFiles()
     Put("MVFreeLyricsFuzz", "free-lyrics.clip", std::string(bytes.Get(), bytes.Get() + bytes.GetSize()));
 }
 
+// "keys.dat" spelled out: the version byte, then per macro the key, its two
+// flags, two reserved bytes, the command count and the 32-bit ids.
+void MacroKeyFiles()
+{
+    auto u32 = [](std::string& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto record = [&](std::string& out, uint32_t key, bool caps, std::initializer_list<int32_t> commands) {
+        u32(out, key);
+        out.push_back(caps ? 1 : 0);
+        out.push_back(0);
+        out.append(2, '\0');
+        out.push_back(static_cast<char>(commands.size()));
+        for (int32_t c : commands)
+            u32(out, static_cast<uint32_t>(c));
+    };
+    std::string two(1, '\0');
+    record(two, 0x10042, false, {1016, 1016});
+    record(two, 0x35000000, true, {4003, 1012, 4015});
+    Put("MVMacroKeysFuzz", "two-macros.dat", two);
+    std::string empty(1, '\0');
+    record(empty, 0x20033, false, {});
+    Put("MVMacroKeysFuzz", "empty-macro.dat", empty);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -888,6 +914,7 @@ int main(int argc, char** argv)
     SpanMarkFile();
     LoadedDataFiles();
     FreeLyricsFiles();
+    MacroKeyFiles();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;
 }
