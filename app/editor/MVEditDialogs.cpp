@@ -162,3 +162,15 @@ bool MVTuningDlg::Open(MVEditorPresenter* presenter)
     return tuning.stringCount >= 1 && tuning.stringCount <= MVStringTuningProps::kMaxStrings &&
            tuning.firstString < MVStringTuningProps::kMaxStrings;
 }
+
+bool MVLyricStyleDialog::Open(MVEditorPresenter* presenter)
+{
+    if (!presenter || !presenter->Present(*this))
+        return false;
+    if (!MVDialogFont(defaultFont))
+        return false;
+    for (Line& line : lines)
+        if (!line.useDefault && !MVDialogFont(line.font))
+            return false;
+    return true;
+}

@@ -197,3 +197,21 @@ struct MVTuningDlg {
     bool updatePreset = false;
     bool Open(MVEditorPresenter* presenter);
 };
+
+// The lyric style dialog, a blank dialog of 200 by 200 for all verses
+// (255): the default font and colour, and for each verse line 0-5 its own
+// or the choice to follow the default.
+struct MVLyricStyleDialog {
+    static constexpr int kWidth = 200, kHeight = 200;
+    static constexpr unsigned kLines = 6;
+    struct Line {
+        bool useDefault = true;
+        LFontAttributes font;
+        LGuiColor colour;
+    };
+    unsigned verses = 255;
+    LFontAttributes defaultFont;
+    LGuiColor defaultColour;
+    Line lines[kLines];
+    bool Open(MVEditorPresenter* presenter);
+};

@@ -29,6 +29,7 @@ struct MVMetronomeMarkDialog;
 struct MVChordFontDialog;
 struct MVDrumKitDlg;
 struct MVTuningDlg;
+struct MVLyricStyleDialog;
 
 // The name dialog: a title, a prompt and a length limit; the name goes in
 // and comes back out.
@@ -78,4 +79,5 @@ public:
     virtual bool Present(MVChordFontDialog&) { return false; }
     virtual bool Present(MVDrumKitDlg&) { return false; }
     virtual bool Present(MVTuningDlg&) { return false; }
+    virtual bool Present(MVLyricStyleDialog&) { return false; }
 };

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "app/commands/MVCellMarkCommands.h"
+#include "app/commands/MVLyricCommands.h"
 #include "app/commands/MVTextCommands.h"
 #include "app/editor/MVEditDialogs.h"
 #include "app/editor/MVEditorActionCommands.h"
@@ -61,6 +62,24 @@ uint8_t MVEffectiveChordFlags(const MVChord& chord)
     if (!fretted)
         return static_cast<uint8_t>((info.display & ~3u) | MVChordInfo::kDisplayName);
     return info.display;
+}
+
+// A verse line's own font is one with a family and a size.
+bool MVLyricLineOwnStyle(const MVScore& score, unsigned char line)
+{
+    auto inUse = [](const LFontAttributes& f) { return f.szFamily[0] != 0 && f.size > 0; };
+    if (line == 0)
+        return inUse(score.verse0LyricFont) || score.bVerse0ColorSet;
+    const uint64_t i = line - 1u;
+    const bool font = i < score.verseLyricFonts.GetCount() && inUse(score.verseLyricFonts[i]);
+    const bool colour = i < score.verseLyricColorSet.GetCount() && score.verseLyricColorSet[i];
+    return font || colour;
+}
+
+void MVGroupAdd(MVGroupCommand& group, MVCommand* command)
+{
+    if (command && group.Add(command) == MVGroupCommand::kNotAdded)
+        delete command;
 }
 
 } // namespace
@@ -133,6 +152,52 @@ void MVEditorView::CmPlaceholderEdit(const MVText* text)
     if (!dialog.Open(pPresenter) || MVTextUnchanged(*text, dialog))
         return;
     DoCommand(MVSetScoreTextExecution(*pScore, text->type, dialog.text, dialog.font, dialog.colour));
+}
+
+// --- Lyric style -----------------------------------------------------------------------
+
+void MVEditorView::CmLyricsStyle()
+{
+    if (!pScore)
+        return;
+    MVLyricStyleDialog dialog;
+    dialog.defaultFont = pScore->defaultLyricFont;
+    dialog.defaultColour = pScore->defaultLyricColor;
+    for (unsigned k = 0; k < MVLyricStyleDialog::kLines; ++k) {
+        const unsigned char line = static_cast<unsigned char>(k);
+        dialog.lines[k].useDefault = !MVLyricLineOwnStyle(*pScore, line);
+        dialog.lines[k].font = pScore->GetLyricFont(line);
+        dialog.lines[k].colour = pScore->GetLyricColor(line);
+    }
+    if (!dialog.Open(pPresenter))
+        return;
+    auto* group = new (std::nothrow) MVGroupCommand("Set Lyrics style");
+    if (!group)
+        return;
+    if (!MVTextFontEqual(dialog.defaultFont, pScore->defaultLyricFont) ||
+        !MVTextColourEqual(dialog.defaultColour, pScore->defaultLyricColor))
+        MVGroupAdd(*group, new (std::nothrow)
+                               MVSetScoreLyricDefaultPropCommand(*pScore, dialog.defaultFont, dialog.defaultColour));
+    for (unsigned k = 0; k < MVLyricStyleDialog::kLines; ++k) {
+        const unsigned char line = static_cast<unsigned char>(k);
+        const MVLyricStyleDialog::Line& wanted = dialog.lines[k];
+        if (wanted.useDefault) {
+            if (MVLyricLineOwnStyle(*pScore, line))
+                MVGroupAdd(*group, new (std::nothrow) MVSetScoreLyricPropCommand(*pScore, line, nullptr, nullptr));
+            continue;
+        }
+        if (MVTextFontEqual(pScore->GetLyricFont(line), wanted.font) &&
+            MVTextColourEqual(pScore->GetLyricColor(line), wanted.colour))
+            continue;
+        MVGroupAdd(*group,
+                   new (std::nothrow) MVSetScoreLyricPropCommand(*pScore, line, &wanted.font, &wanted.colour));
+    }
+    if (group->GetCount() == 0) {
+        delete group;
+        return;
+    }
+    CancelOperation();
+    DoCommand(group);
 }
 
 // --- Lyric of a verse -----------------------------------------------------------------

@@ -341,6 +341,7 @@ public:
     // --- Title, lyric style, tempo and chords (MVEditorTextActions.cpp) ---
     void CmTitleEdit();
     void CmPlaceholderEdit(const MVText* text);
+    void CmLyricsStyle();
     void CmEditLryic(unsigned char verse);
     // Visibility 0 keeps the bar's own, 1 off, 2 on; bpm or beat 0 keep.
     void ChangeTempo(int visible, unsigned int bpm, unsigned int beat, int second, const char* text,

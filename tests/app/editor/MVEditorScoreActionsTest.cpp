@@ -65,6 +65,7 @@ public:
     bool Present(MVChordFontDialog& d) override { return Run("chordfont", chordFont, d); }
     bool Present(MVDrumKitDlg& d) override { return Run("drumkit", drumKit, d); }
     bool Present(MVTuningDlg& d) override { return Run("tuning", tuning, d); }
+    bool Present(MVLyricStyleDialog& d) override { return Run("lyricstyle", lyricStyle, d); }
     bool WasAsked(const std::string& what) const
     {
         for (const std::string& a : asked)
@@ -81,6 +82,7 @@ public:
     std::function<bool(MVChordFontDialog&)> chordFont;
     std::function<bool(MVDrumKitDlg&)> drumKit;
     std::function<bool(MVTuningDlg&)> tuning;
+    std::function<bool(MVLyricStyleDialog&)> lyricStyle;
     std::deque<std::string> names;
     std::vector<std::string> asked;
 };
@@ -355,6 +357,49 @@ TEST_F(MVEditorScoreActions, TitleOnAnUntitledScoreReappliesTheTwoTexts)
     };
     Choose(composer, 1, 91);
     EXPECT_STREQ(composer->text.GetString(), "Another");
+}
+
+TEST_F(MVEditorScoreActions, LyricStyleChangesOnlyTheLinesThatDiffer)
+{
+    Use(NotesInBarsZeroAndTwoScore());
+    // Every line on the default already: marking them so adds nothing.
+    presenter.lyricStyle = [](MVLyricStyleDialog& d) {
+        EXPECT_EQ(d.verses, 255u);
+        for (auto& line : d.lines)
+            EXPECT_TRUE(line.useDefault);
+        return true;
+    };
+    view->CmLyricsStyle();
+    EXPECT_EQ(view->commandStack.count, 0u);
+
+    presenter.lyricStyle = [](MVLyricStyleDialog& d) {
+        d.lines[2].useDefault = false;
+        d.lines[2].font.size *= 2;
+        d.lines[2].font.SetFamily("DejaVu Serif");
+        d.lines[2].colour = LGuiColor{100, 0, 0};
+        return true;
+    };
+    const float size = S().GetLyricFont(2).size;
+    view->CmLyricsStyle();
+    ASSERT_EQ(view->commandStack.count, 1u);
+    EXPECT_STREQ(Top(), "Set Lyrics style");
+    EXPECT_EQ(static_cast<MVGroupCommand*>(view->commandStack.GetCurrent())->GetCount(), 1u);
+    EXPECT_FLOAT_EQ(S().GetLyricFont(2).size, 2 * size);
+    EXPECT_EQ(S().GetLyricColor(2).red, 100);
+
+    // Back to the default: one command for the line that has its own.
+    presenter.lyricStyle = [](MVLyricStyleDialog& d) {
+        EXPECT_FALSE(d.lines[2].useDefault);
+        d.lines[2].useDefault = true;
+        return true;
+    };
+    view->CmLyricsStyle();
+    EXPECT_EQ(view->commandStack.count, 2u);
+    EXPECT_FLOAT_EQ(S().GetLyricFont(2).size, size);
+    // A size that is no number is refused.
+    presenter.lyricStyle = [](MVLyricStyleDialog& d) { return d.defaultFont.size = kNaN, true; };
+    view->CmLyricsStyle();
+    EXPECT_EQ(view->commandStack.count, 2u);
 }
 
 TEST_F(MVEditorScoreActions, TempoOverARangeWithReplace)
