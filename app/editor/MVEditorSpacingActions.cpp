@@ -238,10 +238,10 @@ void MVEditorView::CmCellSpacing()
     const MVSystem* met = nullptr;
     for (unsigned b = first; b < first + count && b < pScore->barCount && b >= first; ++b) {
         MVBar* bar = pScore->GetBar(b);
-        if (!bar || !bar->system || bar->system == met)
-            continue;
-        met = bar->system;
-        DoCommand(MVCellSpacingExecution(pScore, pScore->GetCell(b, stave), dialog.left, dialog.right));
+        if (bar && bar->system && bar->system != met) {
+            met = bar->system;
+            DoCommand(MVCellSpacingExecution(pScore, pScore->GetCell(b, stave), dialog.left, dialog.right));
+        }
         ComputeSelectionRect();
     }
 }

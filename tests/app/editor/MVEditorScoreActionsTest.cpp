@@ -551,6 +551,7 @@ TEST_F(MVEditorScoreActions, DefaultInstrumentCancelledNameKeepsThePitchToo)
     Choose(pitch, 7, 226);
     ASSERT_EQ(view->commandStack.count, 1u);
     EXPECT_STREQ(Top(), "Set default drum kit instrument");
+    EXPECT_NE(pitch->step, step) << "the pitch moves to the chosen instrument";
     const MVDrumKitMap& made = S().GetStave(0)->GetDrumKitMap(S());
     EXPECT_GE(made.id, 256);
     EXPECT_TRUE(made.instruments[shared[1]].bDefault);
