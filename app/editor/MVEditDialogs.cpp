@@ -2,6 +2,8 @@
 
 #include "app/editor/MVEditorPresenter.h"
 
+#include <cmath>
+
 namespace {
 
 // Note counts and split notes a score can hold.
@@ -11,6 +13,19 @@ constexpr uint32_t kMVDialogMaxBeats = 99;
 constexpr uint32_t kMVDialogMaxVolta = 30;
 
 bool MVDialogIsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+// Lengths on the page: above this no page holds them.
+constexpr float kMVDialogMaxLength = 10000.0f;
+
+// A length or size entered: finite and above 0.
+bool MVDialogPositive(float v) { return std::isfinite(v) && v > 0 && v <= kMVDialogMaxLength; }
+
+// A font entered: a family ended within its array and a usable size.
+bool MVDialogFont(LFontAttributes& font)
+{
+    font.szFamily[sizeof font.szFamily - 1] = 0;
+    return MVDialogPositive(font.size);
+}
 
 } // namespace
 
@@ -80,4 +95,82 @@ bool MVLongTextEditDlg::Open(MVEditorPresenter* presenter)
 bool MVChordEditorDialog::Open(MVEditorPresenter* presenter)
 {
     return presenter && presenter->Present(*this);
+}
+
+bool MVSystemSpaceDialog::Open(MVEditorPresenter* presenter)
+{
+    if (!presenter || !presenter->Present(*this))
+        return false;
+    // Closer than the smallest distance the systems would overlap.
+    return MVDialogPositive(distance) && distance >= minimum;
+}
+
+bool MVStaveSpaceDialog::Open(MVEditorPresenter* presenter)
+{
+    if (!presenter || !presenter->Present(*this))
+        return false;
+    return MVDialogPositive(distance);
+}
+
+bool MVCellSpacingDialog::Open(MVEditorPresenter* presenter)
+{
+    if (!presenter || !presenter->Present(*this))
+        return false;
+    // A margin of 0 is a system up to the page's edge; more than the limit
+    // leaves no room for the staves.
+    return MVDialogPositive(limit) && std::isfinite(left) && std::isfinite(right) && left >= 0 && right >= 0 &&
+           left <= limit && right <= limit;
+}
+
+bool MVTitleTextDialog::Open(MVEditorPresenter* presenter)
+{
+    if (!presenter || !presenter->Present(*this))
+        return false;
+    text[kTextSize - 1] = 0;
+    return MVDialogFont(font);
+}
+
+bool MVMetronomeMarkDialog::Open(MVEditorPresenter* presenter)
+{
+    if (!presenter || !presenter->Present(*this))
+        return false;
+    text[kTextSize - 1] = 0;
+    return bpm >= 1 && bpm <= kMaxBpm && MVDialogIsPowerOfTwo(beatUnit) && beatUnit <= kMVDialogMaxUnit;
+}
+
+bool MVChordFontDialog::Open(MVEditorPresenter* presenter)
+{
+    if (!presenter || !presenter->Present(*this))
+        return false;
+    return MVDialogFont(font);
+}
+
+bool MVDrumKitDlg::Open(MVEditorPresenter* presenter)
+{
+    if (!presenter || !presenter->Present(*this))
+        return false;
+    map.SanitizeEntries();
+    return true;
+}
+
+bool MVTuningDlg::Open(MVEditorPresenter* presenter)
+{
+    if (!presenter || !presenter->Present(*this))
+        return false;
+    presetName[kNameSize - 1] = 0;
+    newPresetName[kNameSize - 1] = 0;
+    return tuning.stringCount >= 1 && tuning.stringCount <= MVStringTuningProps::kMaxStrings &&
+           tuning.firstString < MVStringTuningProps::kMaxStrings;
+}
+
+bool MVLyricStyleDialog::Open(MVEditorPresenter* presenter)
+{
+    if (!presenter || !presenter->Present(*this))
+        return false;
+    if (!MVDialogFont(defaultFont))
+        return false;
+    for (Line& line : lines)
+        if (!line.useDefault && !MVDialogFont(line.font))
+            return false;
+    return true;
 }

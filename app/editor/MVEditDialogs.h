@@ -10,7 +10,11 @@
 #include <cstdint>
 
 #include "app/model/MVScoreElements.h"
+#include "app/model/MVDrumKitMap.h"
 #include "app/model/MVScoreTypes.h"
+#include "app/model/MVStringTuning.h"
+#include "library/core/LFontAttributes.h"
+#include "library/graphics/LGuiBrush.h"
 
 class MVEditorPresenter;
 
@@ -99,5 +103,115 @@ struct MVLongTextEditDlg {
 struct MVChordEditorDialog {
     static constexpr int kWidth = 200, kHeight = 200;
     MVChordInfo info;
+    bool Open(MVEditorPresenter* presenter);
+};
+
+// "System Spacing": the distance between systems and its smallest value.
+struct MVSystemSpaceDialog {
+    static constexpr const char* kCaption = "System Spacing";
+    static constexpr int kWidth = 480, kHeight = 99;
+    float distance = 0;
+    float minimum = 0;
+    bool Open(MVEditorPresenter* presenter);
+};
+
+// "Staff Spacing": the distance above a staff, its base, the two limits,
+// and whether it goes to all staves.
+struct MVStaveSpaceDialog {
+    static constexpr const char* kCaption = "Staff Spacing";
+    static constexpr int kWidth = 480, kHeight = 125;
+    float distance = 0;
+    float base = 0;
+    float staveMax = 0;
+    float globalMax = 0;
+    int mode = 1;
+    bool applyToAll = false;
+    bool Open(MVEditorPresenter* presenter);
+};
+
+// "System Margins": the left and right margins, each up to the limit.
+struct MVCellSpacingDialog {
+    static constexpr const char* kCaption = "System Margins";
+    static constexpr int kWidth = 480, kHeight = 131;
+    float left = 0;
+    float right = 0;
+    float limit = 0;
+    bool Open(MVEditorPresenter* presenter);
+};
+
+// The title text dialog, a blank dialog of 200 by 200 on one score text.
+struct MVTitleTextDialog {
+    static constexpr int kWidth = 200, kHeight = 200;
+    static constexpr unsigned kTextSize = 1024;
+    MVTextType type = MVTextTypeTitle;
+    char text[kTextSize] = {};
+    LFontAttributes font;
+    LGuiColor colour;
+    bool Open(MVEditorPresenter* presenter);
+};
+
+// "Tempo Mark Edit": beats per minute of a beat unit (256ths), the two
+// display flags and the text.
+struct MVMetronomeMarkDialog {
+    static constexpr const char* kCaption = "Tempo Mark Edit";
+    static constexpr int kWidth = 480, kHeight = 189;
+    static constexpr unsigned kTextSize = 260;
+    static constexpr unsigned kMaxBpm = 1000;
+    unsigned barIndex = 0;
+    unsigned bpm = 120;
+    unsigned beatUnit = 64;
+    bool visible = false;
+    bool second = false;
+    char text[kTextSize] = {};
+    bool Open(MVEditorPresenter* presenter);
+};
+
+// The chord font dialog, a blank dialog of 200 by 200.
+struct MVChordFontDialog {
+    static constexpr int kWidth = 200, kHeight = 200;
+    LFontAttributes font;
+    LGuiColor colour;
+    bool Open(MVEditorPresenter* presenter);
+};
+
+// The drum kit dialog, a blank dialog of 200 by 200 on a copy of a map;
+// the edited map comes back in it.
+struct MVDrumKitDlg {
+    static constexpr int kWidth = 200, kHeight = 200;
+    explicit MVDrumKitDlg(const MVDrumKitMap& current) : map(current) {}
+    ~MVDrumKitDlg() = default;
+    MVDrumKitMap map;
+    bool Open(MVEditorPresenter* presenter);
+};
+
+// The tuning dialog, a blank dialog of 200 by 200: the tuning, the preset
+// it matches (empty: none) and whether that one is built in; a new preset
+// name typed, or the choice to update the matched user preset.
+struct MVTuningDlg {
+    static constexpr int kWidth = 200, kHeight = 200;
+    static constexpr unsigned kNameSize = 260;
+    MVStringTuningProps tuning;
+    char presetName[kNameSize] = {};
+    bool builtIn = false;
+    char newPresetName[kNameSize] = {};
+    bool updatePreset = false;
+    bool Open(MVEditorPresenter* presenter);
+};
+
+// The lyric style dialog, a blank dialog of 200 by 200 for all verses
+// (255): the default font and colour, and for each verse line 0-5 its own
+// or the choice to follow the default.
+struct MVLyricStyleDialog {
+    static constexpr int kWidth = 200, kHeight = 200;
+    static constexpr unsigned kLines = 6;
+    struct Line {
+        bool useDefault = true;
+        LFontAttributes font;
+        LGuiColor colour;
+    };
+    unsigned verses = 255;
+    LFontAttributes defaultFont;
+    LGuiColor defaultColour;
+    Line lines[kLines];
     bool Open(MVEditorPresenter* presenter);
 };

@@ -32,6 +32,7 @@
 #include "app/model/MVScoreIterator.h"
 #include "app/model/MVScoreQueries.h"
 #include "app/model/MVSystem.h"
+#include "app/model/MVText.h"
 #include "app/model/MVTuplet.h"
 #include "library/core/LSettings.h"
 #include "mac/LClipboard.h"
@@ -188,6 +189,9 @@ void MVEditorView::PaintControlCommand(int id, int extra)
         CmNoteDot(id);
     } else if (id == 88) {
         CmTie();
+    } else if (id == 91) {
+        if (nContextItemKind == 1 && pContextItem)
+            CmPlaceholderEdit(static_cast<const MVText*>(pContextItem));
     } else if (id == 92) {
         if (nContextItemKind == 4)
             CmTextEdit(static_cast<MVCellText*>(pContextItem));
@@ -254,6 +258,48 @@ void MVEditorView::PaintControlCommand(int id, int extra)
     } else if (id == 104) {
         pMainDialog->CmPaste();
         pMainDialog->UpdateControlsFromScore(this);
+    } else if (id == 106) {
+        if (cell && cell->bar) {
+            // The bar range when the cell's bar lies in it.
+            unsigned first = cell->bar->index, count = 1;
+            if (HasBarSelection() && first >= static_cast<unsigned>(nBarSelectionStart) &&
+                first - static_cast<unsigned>(nBarSelectionStart) < nBarSelectionCount) {
+                first = static_cast<unsigned>(nBarSelectionStart);
+                count = nBarSelectionCount;
+            }
+            AutoLayoutRange(first, count);
+        }
+    } else if (id == 107) {
+        CmCellSpacing();
+    } else if (id == 119) {
+        if (cell)
+            CmSystemExtraSpace();
+    } else if (id == 120) {
+        CmStaveExtraSpace();
+    } else if (id == 151) {
+        if (bar && (nContextItemKind == 3 || nContextItemKind == 2))
+            CmMetronomeMarkEdit(bar);
+    } else if (id == 178) {
+        CmChordFont();
+    } else if (id == 179) {
+        CmChordStyleDefault();
+    } else if (id >= 180 && id <= 182) {
+        static const int32_t kControls[] = {1, 3, 0};
+        CmChangeSystemLayoutControl(kControls[id - 180]);
+    } else if (id == 223) {
+        MVStave* stave = nullptr;
+        if (cell)
+            stave = cell->stave;
+        else if (pitch && pitch->note && pitch->note->GetCell())
+            stave = pitch->note->GetCell()->stave;
+        if (stave)
+            CmOpenDrumkitDialog(stave);
+    } else if (id >= 225 && id <= 232) {
+        CmSetDefaultDrumkitInstrument(id - 225);
+    } else if (id == 258) {
+        CmEditTuning();
+    } else if (id >= 291 && id <= 296) {
+        CmEditLryic(static_cast<unsigned char>(id - 291));
     } else if (id == 108) {
         if (cell && cell->bar)
             CmInsertBarBefore(cell->bar);

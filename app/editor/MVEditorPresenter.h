@@ -21,6 +21,15 @@ struct MVLongTextEditDlg;
 struct MVChordEditorDialog;
 struct MVCellTextDialog;
 struct MVLyricTextDialog;
+struct MVSystemSpaceDialog;
+struct MVStaveSpaceDialog;
+struct MVCellSpacingDialog;
+struct MVTitleTextDialog;
+struct MVMetronomeMarkDialog;
+struct MVChordFontDialog;
+struct MVDrumKitDlg;
+struct MVTuningDlg;
+struct MVLyricStyleDialog;
 
 // The name dialog: a title, a prompt and a length limit; the name goes in
 // and comes back out.
@@ -62,4 +71,13 @@ public:
     virtual bool Present(MVChordEditorDialog&) { return false; }
     virtual bool Present(MVCellTextDialog&) { return false; }
     virtual bool Present(MVLyricTextDialog&) { return false; }
+    virtual bool Present(MVSystemSpaceDialog&) { return false; }
+    virtual bool Present(MVStaveSpaceDialog&) { return false; }
+    virtual bool Present(MVCellSpacingDialog&) { return false; }
+    virtual bool Present(MVTitleTextDialog&) { return false; }
+    virtual bool Present(MVMetronomeMarkDialog&) { return false; }
+    virtual bool Present(MVChordFontDialog&) { return false; }
+    virtual bool Present(MVDrumKitDlg&) { return false; }
+    virtual bool Present(MVTuningDlg&) { return false; }
+    virtual bool Present(MVLyricStyleDialog&) { return false; }
 };

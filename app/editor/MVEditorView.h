@@ -321,6 +321,43 @@ public:
     // Shows the requests of these actions; null cancels every request.
     MVEditorPresenter* pPresenter = nullptr; // not owned
 
+    // --- Spacing and layout (MVEditorSpacingActions.cpp) ----------------
+    // Lengths in millimetres; the limits and checks measure the first
+    // system's node under the root.
+    void CmSystemExtraSpace();
+    void CmStaveExtraSpace();
+    void CmCellSpacing();
+    float GetGlobalMaxStaveSpacing() const;
+    float GetStaveMaxSpacing(unsigned int stave) const;
+    // Every per-staff extra space back to 0; null when there is none.
+    MVGroupCommand* CreateResetStaveExtraSpaceCommand();
+    bool IsNewPageHeightEnoughForSystem(float height) const;
+    bool IsPageEnoughForNewStaveHeight(float height) const;
+    // 0 none, 1 new system, 3 new page.
+    void CmChangeSystemLayoutControl(int32_t value);
+    void AutoLayoutRange(unsigned int first, unsigned int count);
+    MVCommand* CreateAutoLayoutCommand(unsigned int first, unsigned int count);
+
+    // --- Title, lyric style, tempo and chords (MVEditorTextActions.cpp) ---
+    void CmTitleEdit();
+    void CmPlaceholderEdit(const MVText* text);
+    void CmLyricsStyle();
+    void CmEditLryic(unsigned char verse);
+    // Visibility 0 keeps the bar's own, 1 off, 2 on; bpm or beat 0 keep.
+    void ChangeTempo(int visible, unsigned int bpm, unsigned int beat, int second, const char* text,
+                     unsigned int first, unsigned int count, bool replace);
+    void CmMetronomeMarkEdit(MVBar* bar);
+    // stave ~0u or out of range: every stave.
+    void ChangeChordDisplayMode(unsigned char mode, unsigned int first, unsigned int count, unsigned int stave);
+    void CmChordStyleDefault();
+    void CmChordFont();
+
+    // --- Drum kits and tunings (MVEditorDrumTuningActions.cpp) ---------
+    void CmOpenDrumkitDialog(MVStave* stave);
+    void CmSetDefaultDrumkitInstrument(int index);
+    void EditTuning(MVStave& stave);
+    void CmEditTuning();
+
     // --- Context menus (MVEditorContextMenus.cpp, MVEditorPitchMenu.cpp) --
     // Each builds its menu anew, checks and enables it from the object,
     // records the object as the context item and shows the menu; nothing

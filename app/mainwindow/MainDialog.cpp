@@ -430,6 +430,15 @@ void MainDialog::ShowInfoBar(const char* text, const char* button, int command)
     infoBar.Show(szInfoBarText, szInfoBarButton[0] ? szInfoBarButton : nullptr, command, nullptr, 0, nullptr, 0, 0);
 }
 
+void MainDialog::ShowInfoBarLink(const char* text, const char* link, int command, const char* button)
+{
+    std::strncpy(szInfoBarText, text ? text : "", sizeof szInfoBarText - 1);
+    std::strncpy(szInfoBarButton, link ? link : "", sizeof szInfoBarButton - 1);
+    nInfoBarCommand = command;
+    bInfoBarShown = true;
+    infoBar.Show(szInfoBarText, szInfoBarButton[0] ? szInfoBarButton : nullptr, command, button, -1, nullptr, 0, 0);
+}
+
 int MainDialog::CheckDiskSpaceEnough(PView* parent, const char* path, unsigned long size, char* newPath)
 {
     (void)parent;

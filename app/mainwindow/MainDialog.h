@@ -258,6 +258,8 @@ public:
     // A line in the info bar with one button that sends a command (-1 for
     // none) or opens a help topic.
     virtual void ShowInfoBar(const char* text, const char* button, int command);
+    // A line with a link that sends a command and a button that closes.
+    virtual void ShowInfoBarLink(const char* text, const char* link, int command, const char* button);
     // The select command: the pitch radial menu on the focused view's
     // selected pitch.
     void CmSelect();
