@@ -212,6 +212,27 @@ void PitchNameDefault(MainDialog& w, int)
 // Only the default for new chords; the open score keeps its chords.
 void ChordFlagDefault(MainDialog&, int id) { LSettingSetInt("Settings", "ChordFlag", id - 1312); }
 void ChangeOrientation(MainDialog& w, int) { w.pFocusedView->CmSelectedChangeOrientation(); }
+void TitleEdit(MainDialog& w, int) { w.pFocusedView->CmTitleEdit(); }
+void PlaceholderEdit(MainDialog& w, int id)
+{
+    MVScore* score = w.pFocusedView->pScore;
+    if (!score)
+        return;
+    w.pFocusedView->CmPlaceholderEdit(id == 1152 ? &score->composerText
+                                      : id == 1153 ? &score->lyricistText
+                                                   : &score->copyrightText);
+}
+void LyricsStyle(MainDialog& w, int) { w.pFocusedView->CmLyricsStyle(); }
+void SystemExtraSpace(MainDialog& w, int) { w.pFocusedView->CmSystemExtraSpace(); }
+// The selected bars laid out evenly; nothing without a bar range.
+void AutoLayoutBar(MainDialog& w, int)
+{
+    MVEditorView* view = w.pFocusedView;
+    if (!view || view->nBarSelectionStart == -1)
+        return;
+    w.SetTool(kMVToolSelection, 0);
+    view->AutoLayoutRange(static_cast<unsigned>(view->nBarSelectionStart), view->nBarSelectionCount);
+}
 void KeySingleStaffOnly(MainDialog& w, int)
 {
     w.pFocusedView->bKeySingleStaffOnly = !w.pFocusedView->bKeySingleStaffOnly;
@@ -506,12 +527,14 @@ const MVMainDialogCommandRow kRows[] = {
     {1016, 1016, "CmAppendBar", 0, AppendBar},
     {1017, 1017, "CmDelete", 0, Delete},
     {1018, 1018, "CmCancelOp", 0, CancelOp},
+    {1020, 1020, "CmTitleEdit", V, TitleEdit},
     {1022, 1022, "CmSelect", 0, Select},
     {1042, 1042, "CmStop", 0, Stop},
     {1043, 1043, "CmTabSelect", 0, TabSelect},
     {1044, 1044, "CmTabClose", 0, TabClose},
     {1049, 1049, "ignored", 0, Ignored},
     {1051, 1051, "CmTranspose", 0, Transpose},
+    {1064, 1064, "CmAutoLayoutBar", 0, AutoLayoutBar},
     {1069, 1069, "Zoom(status bar)", 0, ZoomFromStatusBar},
     {1070, 1070, "FitZoom", V, FitZoom},
     {1073, 1073, "CmNoteTool", 0, NoteTool},
@@ -535,6 +558,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1137, 1137, "CmVoltaTool", 0, VoltaTool},
     {1138, 1138, "CmVoltaMenu", 0, ToolMenu},
     {1151, 1151, "CmNew(tablature)", 0, NewBlank},
+    {1152, 1154, "CmPlaceholderEdit", V, PlaceholderEdit},
     {1155, 1155, "CmNew(drums)", 0, NewBlank},
     {1156, 1156, "CmNew(grand staff)", 0, NewGrandStaff},
     {1161, 1161, "CmBeamsMenu", 0, ToolMenu},
@@ -549,6 +573,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1313, 1315, "ChordFlag", 0, ChordFlagDefault},
     {1380, 1380, "KeySingleStaffOnly", V, KeySingleStaffOnly},
     {1381, 1381, "CmLyricsMenu", 0, ToolMenu},
+    {1382, 1382, "CmLyricsStyle", V, LyricsStyle},
     {1385, 1385, "InfoBarButton", 0, InfoBarButton},
     {1387, 1387, "InfoBarButton", 0, InfoBarButton},
     {2012, 2012, "RevealLastExport", 0, RevealLastExport},
@@ -567,6 +592,7 @@ const MVMainDialogCommandRow kRows[] = {
     {2064, 2064, "CmSelectedChangeOrientation", V, ChangeOrientation},
     {2067, 2071, "CmSetNotehead", 0, SetNotehead},
     {2076, 2076, "InfoBarButton", 0, InfoBarButton},
+    {2085, 2085, "CmSystemExtraSpace", V, SystemExtraSpace},
     {2091, 2091, "CmNew(wizard)", 0, NewWizard},
     {2096, 2101, "CmSetAccidental", 0, SetAccidental},
     {2103, 2109, "CmSetDuration", 0, SetDuration},
