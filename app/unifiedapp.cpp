@@ -147,6 +147,7 @@
 #include "app/mainwindow/MVMainDialogCommand.cpp"
 #include "app/mainwindow/MVMainDialogDispatch.cpp"
 #include "app/mainwindow/MVMainDialogCommandStandIns.cpp"
+#include "app/mainwindow/MVMainDialogMeasures.cpp"
 #include "app/mainwindow/MVScoreWindow.cpp"
 #include "app/mainwindow/MVMainDialogTabs.cpp"
 #include "app/mainwindow/MVMainDialogLoad.cpp"
