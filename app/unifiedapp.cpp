@@ -149,6 +149,7 @@
 #include "app/mainwindow/MVMainDialogKeys.cpp"
 #include "app/mainwindow/MVMainDialogDispatch.cpp"
 #include "app/mainwindow/MVMainDialogCommandStandIns.cpp"
+#include "app/mainwindow/MVMainDialogMeasures.cpp"
 #include "app/mainwindow/MVScoreWindow.cpp"
 #include "app/mainwindow/MVMainDialogTabs.cpp"
 #include "app/mainwindow/MVMainDialogLoad.cpp"

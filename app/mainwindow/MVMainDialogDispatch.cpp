@@ -93,71 +93,20 @@ void Copy(MainDialog& w, int)
 void Paste(MainDialog& w, int) { w.CmPaste(); }
 void Undo(MainDialog& w, int) { w.CmUndo(); }
 void Redo(MainDialog& w, int) { w.CmRedo(); }
-void Delete(MainDialog& w, int)
-{
-    MVEditorView* view = w.pFocusedView;
-    if (!view) {
-        w.ShowDialogOpenScore("Delete");
-        return;
-    }
-    const bool some = view->nSelectionCount != 0 || (view->nBarSelectionStart != -1 && view->CanCopy());
-    if (some && !view->IsEndBarlineSelected())
-        view->DeleteSelected();
-    else
-        w.ShowEditButtonInfo(1017);
-}
-void CancelOp(MainDialog& w, int)
-{
-    if (!w.pFocusedView)
-        return;
-    w.pFocusedView->CancelOperation();
-    w.SetTool(kMVToolSelection, 0);
-}
-void SelectAllBars(MainDialog& w, int)
-{
-    MVEditorView* view = w.pFocusedView;
-    if (!view || !view->pScore)
-        return;
-    w.SetTool(kMVToolSelection, 0);
-    view->UpdateBarHighlight();
-    view->nBarSelectionStave = -1;
-    view->nBarSelectionStart = 0;
-    view->nBarSelectionCount = view->pScore->barCount;
-    view->ComputeSelectionRect();
-    view->UpdateBarHighlight();
-}
+void Delete(MainDialog& w, int) { w.CmDelete(); }
+void CancelOp(MainDialog& w, int) { w.CmCancelOp(); }
+void SelectAllBars(MainDialog& w, int) { w.CmSelectAllBars(); }
 void Select(MainDialog& w, int) { w.CmSelect(); }
-void AppendBar(MainDialog& w, int)
+void AppendBar(MainDialog& w, int) { w.CmAppendBar(); }
+void InsertBarBefore(MainDialog& w, int) { w.CmInsertBar(false); }
+void InsertBarAfter(MainDialog& w, int) { w.CmInsertBar(true); }
+void DeleteBar(MainDialog& w, int) { w.CmDeleteBar(); }
+void MoveBar(MainDialog& w, int id) { w.CmMoveBar(id); }
+void SetBarLayoutControl(MainDialog& w, int id)
 {
-    if (!w.pFocusedView || !w.pFocusedView->pScore) {
-        w.ShowDialogOpenScore("Append Measure");
-        return;
-    }
-    w.pFocusedView->DoCommand(new (std::nothrow) MVAppendBarCommand(w.pFocusedView->pScore, 5.2f, false));
+    w.CmSetBarLayoutControl(id == 1282 ? MVLayoutControlNewPage : MVLayoutControlNewSystem);
 }
-void Transpose(MainDialog& w, int)
-{
-    MVEditorView* view = w.pFocusedView;
-    if (!view || !view->pScore) {
-        w.ShowTipOpenScore("Transpose", 1);
-        return;
-    }
-    const MVScore& score = *view->pScore;
-    bool transposable = false;
-    for (MVStaffType wanted : {MVStaffTypeStandard, MVStaffTypeTablature})
-        for (uint32_t i = 0; i < score.staveCount && !transposable; ++i)
-            if (const MVStave* stave = score.GetStave(i))
-                transposable = stave->staffType == wanted;
-    if (transposable) {
-        view->CmTranspose();
-        return;
-    }
-    std::snprintf(w.szRibbonTip, sizeof w.szRibbonTip,
-                  "Add a new standard or tablature score to start using the %s tool.", "Transpose");
-    if (w.GetRootView())
-        w.TabbedToolBarBubbleTipRun(1150, w.szRibbonTip, nullptr);
-    w.TimerSet(9, 2000);
-}
+void Transpose(MainDialog& w, int) { w.CmTranspose(); }
 
 // --- Score and view ----------------------------------------------------------
 
@@ -357,16 +306,7 @@ void FamilyToolOrTip(MainDialog& w, int group, const char* name, int item)
     w.ShowTipOpenScore(name, w.GetCurrentTab());
     w.SetToolBarItemCheck(item, false);
 }
-void CursorTool(MainDialog& w, int)
-{
-    if (!w.pFocusedView) {
-        w.ShowDialogOpenScore("Select");
-        w.SetToolBarItemCheck(4003, false);
-        return;
-    }
-    w.pFocusedView->CancelOperation();
-    w.SetTool(kMVToolSelection, 0);
-}
+void CursorTool(MainDialog& w, int) { w.CmCursorTool(); }
 void BarTool(MainDialog& w, int id) { ToolOrGuidance(w, id - kMainDialogToolCommandBase, "Barline", 4004); }
 void PanTool(MainDialog& w, int) { ToolOrGuidance(w, 5, "Pan", 4005); }
 void ZoomTool(MainDialog& w, int) { ToolOrGuidance(w, 6, "Zoom", 4006); }
@@ -524,6 +464,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1011, 1011, "CmPaste", 0, Paste},
     {1012, 1012, "CmUndo", 0, Undo},
     {1013, 1013, "CmRedo", 0, Redo},
+    {1015, 1015, "CmInsertBar(before)", 0, InsertBarBefore},
     {1016, 1016, "CmAppendBar", 0, AppendBar},
     {1017, 1017, "CmDelete", 0, Delete},
     {1018, 1018, "CmCancelOp", 0, CancelOp},
@@ -535,6 +476,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1049, 1049, "ignored", 0, Ignored},
     {1051, 1051, "CmTranspose", 0, Transpose},
     {1064, 1064, "CmAutoLayoutBar", 0, AutoLayoutBar},
+    {1066, 1067, "CmMoveBar", 0, MoveBar},
     {1069, 1069, "Zoom(status bar)", 0, ZoomFromStatusBar},
     {1070, 1070, "FitZoom", V, FitZoom},
     {1073, 1073, "CmNoteTool", 0, NoteTool},
@@ -569,8 +511,11 @@ const MVMainDialogCommandRow kRows[] = {
     {1181, 1181, "CmOctaveMarkMenu", 0, ToolMenu},
     {1190, 1190, "CmPedalLinesTool", 0, PedalLinesTool},
     {1191, 1191, "CmPedalLineMenu", 0, ToolMenu},
+    {1281, 1282, "CmSetBarLayoutControl", 0, SetBarLayoutControl},
     {1301, 1301, "FitZoom", 0, FitZoom},
     {1313, 1315, "ChordFlag", 0, ChordFlagDefault},
+    {1341, 1341, "CmInsertBar(after)", 0, InsertBarAfter},
+    {1342, 1342, "CmDeleteBar", 0, DeleteBar},
     {1380, 1380, "KeySingleStaffOnly", V, KeySingleStaffOnly},
     {1381, 1381, "CmLyricsMenu", 0, ToolMenu},
     {1382, 1382, "CmLyricsStyle", V, LyricsStyle},

@@ -61,6 +61,12 @@ constexpr unsigned kMainDialogPlayerWaitMs = 100;
 constexpr int kMainDialogPlayerWaitSteps = 51;
 // Command 1291 + i zooms to entry i of the zoom list.
 constexpr int kMainDialogZoomCommandBase = 1291;
+// The break a bar's layout control asks for (the bar's layoutBreak).
+enum MVLayoutControlType : int32_t {
+    MVLayoutControlNone = 0,
+    MVLayoutControlNewSystem = 1,
+    MVLayoutControlNewPage = 3,
+};
 // The playback strip: play, stop, instrument, repeats, play on click,
 // metronome and its volume, the time, tempo, tempo scale and the menu
 // button of the narrow strip.
@@ -351,6 +357,24 @@ public:
     // --- Undo and redo ---------------------------------------------------
     void CmUndo();
     void CmRedo();
+
+    // --- Selection and measure commands (MVMainDialogMeasures.cpp) -------
+    // Each checks the focused view's bar selection against the score's
+    // current bar count first: a selection left over from an undone edit
+    // never reaches a bar that is gone.
+    void CmDelete();
+    void CmCursorTool();
+    void CmCancelOp();
+    void CmSelectAllBars();
+    void CmInsertBar(bool after);
+    void CmAppendBar();
+    void CmDeleteBar();
+    void CmMoveBar(int command);
+    void CmSetBarLayoutControl(MVLayoutControlType type);
+    void CmTranspose();
+    // The tip at the measure buttons that a bar must be selected first;
+    // recorded until the guidance joins the window.
+    virtual void ShowMeasureButtonInfo();
 
     // --- Export (MVMainDialogExport.cpp) ---------------------------------
     void CmExport();
