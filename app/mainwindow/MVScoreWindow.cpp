@@ -33,6 +33,9 @@ void MVScoreWindow::InitDialog()
     // The operations' messages and the step-input caret's blink.
     for (int id : {31, 32, 33, kMVMidiInputCaretMessage})
         HandleInterWinMessage(*this, id);
+    // The corner between the two scroll bars, which no control covers.
+    background.SetBackgroundParentWindowColour();
+    background.PaintBackgroundInit(*this);
 }
 
 void MVScoreWindow::Command(int id, int extra)

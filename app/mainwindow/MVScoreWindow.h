@@ -8,6 +8,7 @@
 #include "app/editor/MVEditorView.h"
 #include "mac/LEmbeddedWindow.h"
 #include "mac/LInterWinMessage.h"
+#include "mac/LPaintBackground.h"
 
 class MainDialog;
 
@@ -34,6 +35,7 @@ public:
 
     MVEditorView view;
     MVScoreWindow* pNext = nullptr; // the panel's list
+    LPaintBackground background;
 };
 
 class MVScoreWindowPanel : public LEmbeddedWindow {
