@@ -25,7 +25,7 @@
 #include "app/tools/MVRangeMarkOperations.h"
 #include "mac/LImagePainter.h"
 #include "platform/PImage.h"
-#include "tests/support/LGtkWindowFixture.h"
+#include "tests/support/MVMainWindowGui.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
@@ -33,41 +33,11 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using mvtest::ReadAll;
 
-class MVConnectionToolsGui : public LGtkScaleOneFixture {
+class MVConnectionToolsGui : public mvtest::MainWindowGui {
 protected:
-    void SetUp() override
-    {
-        LGtkScaleOneFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(m_scratch.Made());
-        m_scratch.UseOwnXdgFolders();
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        main = new MainDialog;
-        ASSERT_TRUE(main->MainWindowInit());
-        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
-        m_shots =
-            std::string("MVConnectionToolsGui/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::system(("mkdir -p '" + m_shots + "'").c_str());
-    }
-    void TearDown() override
-    {
-        if (main) {
-            if (!main->IsMainWindowDestroyed())
-                main->MainWindowDestroy();
-            delete main;
-        }
-        m_scratch.Restore();
-        LGtkScaleOneFixture::TearDown();
-    }
+    MVConnectionToolsGui() : MainWindowGui("MVConnectionToolsGui") {}
     MVEditorView& Open()
     {
         MVScoreWindow* w = main->NewScoreWindow();
@@ -86,11 +56,6 @@ protected:
         EXPECT_TRUE(Until([&] { return w->view.GetWidth() > 0; }));
         Settle();
         return w->view;
-    }
-    void Settle()
-    {
-        for (int i = 0; i < 30; ++i)
-            PRunLoopGetMain().RunOnce(10000);
     }
     // A page point of the view to the screen.
     void Screen(MVEditorView& view, const LPointTemplate<float>& page, int& sx, int& sy)
@@ -121,25 +86,6 @@ protected:
         ASSERT_EQ(Xdotool("click " + std::to_string(button)), 0);
         Settle();
     }
-    void Shot(const char* name) { std::system(("import -window root '" + m_shots + "/" + name + ".png'").c_str()); }
-    void Headless(MVEditorView& view, const std::string& path)
-    {
-        LImagePainterImageTarget target;
-        {
-            LImagePainter image(&target);
-            image.CreateContext(view.GetWidth(), view.GetHeight());
-            LPaintContext& context = image.GetPaintContext();
-            context.paintX = 0;
-            context.paintY = 0;
-            context.paintWidth = view.GetWidth();
-            context.paintHeight = view.GetHeight();
-            view.Prepaint(context);
-        }
-        ASSERT_TRUE(target.image);
-        EXPECT_TRUE(PImageWritePNGFile(target.image, path.c_str()));
-        target.image->Release();
-        target.image = nullptr;
-    }
     // The view's part of a screenshot beside the headless picture: the
     // count of pixels that differ by more than a shade.
     long ScreenAgainstHeadless(MVEditorView& view, const char* name)
@@ -159,10 +105,6 @@ protected:
             {"compare", "-metric", "AE", "-fuzz", "12%", crop, headless, m_shots + "/" + name + "-difference.png"});
         return std::atol(compare.output.c_str());
     }
-
-    testsupport::ScratchHome m_scratch{"MVConnectionToolsGuiTest."};
-    MainDialog* main = nullptr;
-    std::string m_shots;
 };
 
 TEST_F(MVConnectionToolsGui, ASlurAndAHairpinDrawnReshapedAndUndoneToTheFirstBytes)

@@ -18,39 +18,16 @@
 #include "app/model/MVTuplet.h"
 #include "app/scene/MVTupletNode.h"
 #include "app/tools/MVCellBindings.h"
-#include "tests/support/LGtkWindowFixture.h"
+#include "tests/support/MVMainWindowGui.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
 
-class MVPlacedToolsGui : public LGtkScaleOneFixture {
+class MVPlacedToolsGui : public mvtest::MainWindowGui {
 protected:
-    void SetUp() override
-    {
-        LGtkScaleOneFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(m_scratch.Made());
-        m_scratch.UseOwnXdgFolders();
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        main = new MainDialog;
-        ASSERT_TRUE(main->MainWindowInit());
-        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
-        m_shots = std::string("MVPlacedToolsGui/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::system(("mkdir -p '" + m_shots + "'").c_str());
-    }
-    void TearDown() override
-    {
-        if (main) {
-            if (!main->IsMainWindowDestroyed())
-                main->MainWindowDestroy();
-            delete main;
-        }
-        m_scratch.Restore();
-        LGtkScaleOneFixture::TearDown();
-    }
+    MVPlacedToolsGui() : MainWindowGui("MVPlacedToolsGui") {}
     MVScoreWindow* Open()
     {
         MVScoreWindow* w = main->NewScoreWindow();
@@ -67,25 +44,14 @@ protected:
         w->view.UpdateScene();
         main->SetFocusedScore(w);
         EXPECT_TRUE(Until([&] { return w->view.GetWidth() > 0; }));
+        // The window's cells settle at their sizes before the view centres.
+        Settle();
         // Near enough to see the marks on the screenshots.
         w->view.SetScale(4);
         w->view.ComputeTransformCentered();
         w->view.Update(LBoundingBox2T<int>(0, 0, w->view.GetWidth(), w->view.GetHeight()));
         Settle();
         return w;
-    }
-    void Settle()
-    {
-        for (int i = 0; i < 30; ++i)
-            PRunLoopGetMain().RunOnce(10000);
-    }
-    void ScreenPoint(MVEditorView& view, float x, float y, int& sx, int& sy)
-    {
-        const LPointTemplate<float> p = view.mTransform.TransformPoint(x, y);
-        int vx = 0, vy = 0;
-        main->_GetControlAbsoluteScreenPositionPixels(view.GetView(), vx, vy);
-        sx = vx + int(p.x + 0.5f);
-        sy = vy + int(p.y + 0.5f);
     }
     // The note's head, or a point y stave heights below its stave's top.
     void NotePoint(MVEditorView& view, MVNote* note, int& sx, int& sy, bool head = true, float y = 0)
@@ -105,7 +71,6 @@ protected:
         ASSERT_EQ(Xdotool("click " + std::to_string(button)), 0);
         Settle();
     }
-    void Shot(const char* name) { std::system(("import -window root '" + m_shots + "/" + name + ".png'").c_str()); }
     MVNote* Note(MVEditorView& view, unsigned i)
     {
         MVNote* n = view.pScore->GetCell(0, 0)->voices[0].notes.GetHead();
@@ -113,10 +78,6 @@ protected:
             n = static_cast<MVNote*>(n->next);
         return n;
     }
-
-    testsupport::ScratchHome m_scratch{"MVPlacedToolsGuiTest."};
-    MainDialog* main = nullptr;
-    std::string m_shots;
 };
 
 TEST_F(MVPlacedToolsGui, ThreeQuartersUnderTheTupletToolShowAThree)
