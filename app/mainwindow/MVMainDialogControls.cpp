@@ -325,10 +325,12 @@ void MainDialog::EnableControls()
 
 void MainDialog::UpdateControlsFromScore(MVEditorView* view)
 {
-    if (!view || !pFocusedScoreWindow || view != pFocusedView || !view->pScore)
+    if (!view || view != pFocusedView)
         return;
     nTempoControlValue = view->nTempoControlValue;
     bKeySingleStaffOnlyChecked = view->bKeySingleStaffOnly;
+    if (!pFocusedScoreWindow || !view->pScore)
+        return;
     MVScore& score = *view->pScore;
     // A range past the bars (a stale one after an undo) counts as none.
     const bool b = view->nBarSelectionStart >= 0 && uint32_t(view->nBarSelectionStart) < score.barCount;
