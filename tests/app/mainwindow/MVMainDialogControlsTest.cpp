@@ -101,6 +101,13 @@ protected:
         return on;
     }
 
+    bool Ribbon(int id)
+    {
+        bool on = false;
+        EXPECT_TRUE(main->GetToolBarItemEnabled(id, on)) << id;
+        return on;
+    }
+
     MVScoreWindow* window = nullptr;
     MVEditorView* view = nullptr;
 };
@@ -296,6 +303,21 @@ TEST_F(MVMainDialogControls, WithoutAScoreTheEditItemsGoGrey)
     for (int id : {1003, 1066, 1067, 1281, 4010, 4108})
         EXPECT_FALSE(MenuEnabled(id)) << id;
     EXPECT_TRUE(MenuEnabled(1354));
+}
+
+TEST_F(MVMainDialogControls, MoreSymbolsFollowTheSelectedPitch)
+{
+    // Durations and accidentals are open for a selected head, grey without.
+    SelectLink(PitchAt(0, 0, 0).links[MVPitch::kNoteHeadLink]);
+    Refresh();
+    EXPECT_TRUE(Ribbon(2095));
+    EXPECT_TRUE(MenuEnabled(2103));
+    EXPECT_TRUE(MenuEnabled(2096));
+    view->Deselect(false);
+    Refresh();
+    EXPECT_FALSE(Ribbon(2095));
+    EXPECT_FALSE(MenuEnabled(2103));
+    EXPECT_FALSE(MenuEnabled(2096));
 }
 
 TEST_F(MVMainDialogControls, ASecondPassChangesNothing)
