@@ -1,8 +1,8 @@
 // The control-state pass after one command: the real main window on the
 // GTK backend with a score of 1,000 bars on 10 staves, one bar selected.
-// Each round undoes or redoes one inserted bar (not timed), then times
-// EnableControls with its UpdateControlsFromScore, as the window system
-// runs it after the command. 200 rounds; median and p95 in milliseconds,
+// Each round undoes or redoes one inserted bar (not timed, with the view's
+// own call of the pass held back), then times EnableControls with its
+// UpdateControlsFromScore, as the window system runs it after the command. 200 rounds; median and p95 in milliseconds,
 // and the control calls a pass made (only items whose state changed reach
 // a control).
 //
@@ -17,6 +17,7 @@
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
+#include "mac/LAlert.h"
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
 #include "platform/PGtkBackend.h"
@@ -32,6 +33,16 @@ constexpr unsigned kControlsBenchStaves = 10;
 constexpr unsigned kControlsBenchRounds = 200;
 
 using ControlsBenchClock = std::chrono::steady_clock;
+
+class ControlsBenchMainDialog : public MainDialog {
+public:
+    void UpdateControlsFromScore(MVEditorView* view) override
+    {
+        if (!bHeld)
+            MainDialog::UpdateControlsFromScore(view);
+    }
+    bool bHeld = false;
+};
 
 double ControlsBenchPercentile(std::vector<double> values, double fraction)
 {
@@ -55,6 +66,9 @@ void BM_ControlsAfterOneCommand(benchmark::State& state)
         return;
     }
     home.UseOwnXdgFolders();
+    // No one answers: an alert (such as the question after a run that
+    // ended abnormally) takes its first button.
+    LAlert::SetPresenter([](const LAlert&) { return 1; });
     PRef<PGtkBackend> backend = PRef<PGtkBackend>::Adopt(PGtkBackend::Create());
     if (!backend) {
         state.SkipWithError("no X display");
@@ -62,7 +76,7 @@ void BM_ControlsAfterOneCommand(benchmark::State& state)
     }
     {
         PBackendInstallation install(backend.Get());
-        auto main = std::make_unique<MainDialog>();
+        auto main = std::make_unique<ControlsBenchMainDialog>();
         if (!main->MainWindowInit()) {
             state.SkipWithError("the main window did not open");
             return;
@@ -90,10 +104,14 @@ void BM_ControlsAfterOneCommand(benchmark::State& state)
                 times.clear();
                 changes.clear();
                 for (unsigned round = 0; round < kControlsBenchRounds; ++round) {
+                    // The view's own call of the pass is held back, so that
+                    // the timed pass is the one that meets the changes.
+                    main->bHeld = true;
                     if (round % 2)
                         view.Redo();
                     else
                         view.Undo();
+                    main->bHeld = false;
                     const unsigned long before = main->nControlChanges;
                     const auto start = ControlsBenchClock::now();
                     main->EnableControls();
@@ -112,6 +130,7 @@ void BM_ControlsAfterOneCommand(benchmark::State& state)
         main.reset();
     }
     PApplication::Get().Reset();
+    LAlert::SetPresenter(nullptr);
 }
 BENCHMARK(BM_ControlsAfterOneCommand)->Unit(benchmark::kMillisecond)->Iterations(1);
 
