@@ -531,5 +531,9 @@ inline void MainDialog::PlayObject<MVPitch>(const MVPitch& pitch)
         PlayPitch(pitch);
 }
 
+// A tempo beat duration (256 to the whole note) as the strip shows it: the
+// beat unit (0 whole to 6 sixty-fourth, 7 none) and up to three dots.
+void MainDialogTempoBeatUnit(unsigned duration, int& beat, unsigned& dots);
+
 // The main window's default key map: key and command, 88 rows.
 extern const LKeyToCommandMap keyMap[88];

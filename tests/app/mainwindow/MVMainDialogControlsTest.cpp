@@ -21,8 +21,6 @@
 #include "platform/PPasteboard.h"
 #include "tests/support/MVMainDialogFixture.h"
 
-void MainDialogTempoBeatUnit(unsigned duration, int& beat, unsigned& dots);
-
 namespace {
 
 using mvtest::Percussion;
