@@ -314,25 +314,6 @@ void MainDialog::EvDropFiles(LDroppedFileData& data)
     // The session would be saved here once it exists.
 }
 
-void MainDialog::EnableControls()
-{
-    const bool hasScore = pFocusedView != nullptr;
-    const bool canUndo = hasScore && pFocusedView->commandStack.CanUndo();
-    const bool canRedo = hasScore && pFocusedView->commandStack.CanRedo();
-    EnableToolBarItem(1012, canUndo);
-    EnableToolBarItem(1013, canRedo);
-    captionToolbar.EnableButton(1012, canUndo);
-    captionToolbar.EnableButton(1013, canRedo);
-    for (int id : {1004, 1106, 1008, 1019, 1021, 1051, 1017, 1009, 1010, 1011, 1016})
-        EnableToolBarItem(id, hasScore);
-    captionToolbar.EnableButton(1004, hasScore);
-    // The focused score's name in the caption.
-    if (pFocusedView && pFocusedView->pScore)
-        SetCaptionDefaultDocument(pFocusedView->pScore->szFilePath, false);
-    else
-        SetCaptionDefaultDocument("", false);
-}
-
 void MainDialog::EvRunArguments(const char* const* argv, int argc)
 {
     if (argc >= 2) {
@@ -381,17 +362,6 @@ void MainDialog::OnInstall()
     if (LUserSettingGet<int>("Settings", "Runs", 0) == 0 && LUserSettingGet<int>("MainWindow", "Width", 0) == 0 &&
         LUserSettingGet<int>("MainWindow", "Height", 0) == 0)
         LUserSettingSetString("MainWindow", "Maximized", "1");
-}
-
-void MainDialog::UpdateControlsFromScore(MVEditorView* view)
-{
-    if (!view || view != pFocusedView)
-        return;
-    nTempoControlValue = view->nTempoControlValue;
-    bKeySingleStaffOnlyChecked = view->bKeySingleStaffOnly;
-    // Undo and Redo follow every step of the history.
-    if (bInitialised)
-        EnableControls();
 }
 
 void MainDialog::SetNoteTool(MVNoteType type, bool rest)

@@ -192,6 +192,44 @@ public:
     // True for the keyboards' message ids, which it handled.
     bool KeyboardMessage(int id, long data1, long data2);
 
+    // --- Control state (MVMainDialogControls.cpp) ----------------------
+    // Menu items remember what they show: a call for the state they show
+    // already reaches no menu.
+    void EnableMenuItem(int id, bool enable) override;
+    void CheckMenuItem(int id, bool check) override;
+    void EnableMenuItemList(const int* ids, bool enable) override;
+    void EnableMenuItemRange(int first, int last, bool enable) override;
+    void EnableMenuItems(const int* ids, bool enable) override;
+    void CheckMenuRadioItem(int first, int last, int checked) override;
+    // The beam-break items 4108-4112 together.
+    void EnableBeamItems(bool enable);
+    // The playback strip's beat unit (7: none), dots, BPM and speed.
+    void UpdateTempoControl(MVNoteType beat, unsigned dots, unsigned bpm, unsigned scale);
+    // Voice 0-3 checked in the menu, the other three not; above 3 nothing.
+    void UpdateActiveVoice(unsigned voice);
+    // Every remembered state unknown again.
+    void ForgetControlStates();
+    // An item of the ribbon and the menu of the same id.
+    void ControlEnableItem(int id, bool enable);
+    void ControlEnableToolBarItem(int id, bool enable);
+    void ControlCheckToolBarItem(int id, bool check);
+    void ControlEnableCaptionButton(int id, bool enable);
+    // True when states[id] holds the state already; else it is stored.
+    static bool IsControlStateCached(unsigned char* states, int id, bool on);
+    static constexpr int kMainDialogControlStateIds = 8192;
+    unsigned char menuEnableStates[kMainDialogControlStateIds] = {};
+    unsigned char menuCheckStates[kMainDialogControlStateIds] = {};
+    unsigned char captionEnableStates[kMainDialogControlStateIds] = {};
+    const void* pControlStateMenuBar = nullptr; // compared only
+    int nZoomControlState = -1;
+    int nZoomPositionShown = -1;
+    int nDrumNoteheadImage = -1;
+    int nActiveVoiceShown = -1;
+    int nToolboxVoiceShown = -1;
+    char szTempoScaleText[32] = {};
+    // Calls that changed a control, counted since the window opened.
+    unsigned long nControlChanges = 0;
+
     // --- What the editor view reaches of the window --------------------
     // Refreshes the controls that follow the view's score; nothing for a
     // view that is not the focused one.
@@ -535,6 +573,10 @@ inline void MainDialog::PlayObject<MVPitch>(const MVPitch& pitch)
     if (bPlayNoteAtPlacement)
         PlayPitch(pitch);
 }
+
+// A tempo beat duration (256 to the whole note) as the strip shows it: the
+// beat unit (0 whole to 6 sixty-fourth, 7 none) and up to three dots.
+void MainDialogTempoBeatUnit(unsigned duration, int& beat, unsigned& dots);
 
 // The main window's default key map: key and command, 88 rows.
 extern const LKeyToCommandMap keyMap[88];

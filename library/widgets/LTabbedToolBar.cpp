@@ -1544,6 +1544,14 @@ bool LTabbedToolBar::IsToolbarItemShown(int command) const
     return m_private && m_private->IsToolbarItemShown(command);
 }
 
+bool LTabbedToolBar::GetToolBarItemEnabled(int command, bool& enabled) const
+{
+    const LToolBarItemInternal* item = m_private ? m_private->FindFirst(command) : nullptr;
+    if (item)
+        enabled = !item->greyed;
+    return item != nullptr;
+}
+
 void LTabbedToolBar::SetToolBarItemCheck(int command, bool check)
 {
     if (m_private)

@@ -273,6 +273,8 @@ public:
     void HideToolBarItem(int command, bool hide);
     void EnableToolBarItem(int command, bool enable);
     bool IsToolbarItemShown(int command) const;
+    // False when no item has the command; else enabled tells its state.
+    bool GetToolBarItemEnabled(int command, bool& enabled) const;
     void SetToolBarItemCheck(int command, bool check);
     bool GetToolBarItemCheck(int command) const;
     void SetToolBarItemImage(int command, int imageId);

@@ -598,7 +598,9 @@ TEST_F(MainDialogInitTest, TheMenuBarHoldsTheTableAfterInitDialogsRemovals)
     EXPECT_EQ(DumpTableMenus(), ExpectedMenuAfterInit());
     PMenu* bar = LMainMenu::GetMenuBar();
     EXPECT_FALSE(LCocoaMenuImpl::IsItemEnabled(bar, 1015));
-    EXPECT_TRUE(LCocoaMenuImpl::IsItemEnabled(bar, 1016));
+    // Without a score the control state greys the score items.
+    EXPECT_FALSE(LCocoaMenuImpl::IsItemEnabled(bar, 1016));
+    EXPECT_TRUE(LCocoaMenuImpl::IsItemEnabled(bar, 1354));
     // Shortcuts come from the key map: Ctrl+N for "New...".
     PMenu* owner = nullptr;
     unsigned long index = 0;
