@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -142,12 +143,20 @@ public:
         stops++;
     }
     void spntfTime(LSoundTime time, long) override { lastTime = time.ms; }
-    void spntfLevel(const LSoundLevels& levels, long) override { lastLevels = levels; }
+    void spntfLevel(const LSoundLevels& levels, long) override
+    {
+        lastLevels = levels;
+        for (int c = 0; c < levels.channels && c < 2; ++c)
+            loudest[c] = std::max(loudest[c], static_cast<int>(levels.levels[c].Get()));
+    }
 
     std::string events;
     int stops = 0;
     long long lastTime = -1;
     LSoundLevels lastLevels;
+    // The loudest level seen per channel: the last report may be of the
+    // silence after the end.
+    int loudest[2] = {-128, -128};
 };
 
 // Drains the main queue until the recorder saw a stop or the time is up;
@@ -390,8 +399,8 @@ TEST(LSoundPlayerTest, LevelsAndTimesReachTheListenerWhilePlaying)
     EXPECT_FALSE(timeWentBack);
     EXPECT_EQ(recorder.lastTime, 500);
     ASSERT_EQ(recorder.lastLevels.channels, 2);
-    EXPECT_EQ(recorder.lastLevels.levels[0].Get(), 0);
-    EXPECT_EQ(recorder.lastLevels.levels[1].Get(), 0);
+    EXPECT_EQ(recorder.loudest[0], 0);
+    EXPECT_EQ(recorder.loudest[1], 0);
 }
 
 TEST(LSoundPlayerTest, TheOwnersSourceExchangeKeepsOnlyWhatTheDeviceMayHold)
