@@ -15,6 +15,9 @@
 #include "app/scene/MVNoteMarkNodes.h"
 #include "app/scene/MVPitchMarkNodes.h"
 #include "app/tools/MVSymbolMoveOperations.h"
+#include "mac/LGuiCursor.h"
+#include "platform/PBackend.h"
+#include "platform/PCursor.h"
 #include "tests/support/MVEditorFixture.h"
 
 namespace {
@@ -131,9 +134,17 @@ TEST_F(MVSymbolMoves, ATrillNeverGetsShorterThanItsMinimumAndOtherOrnamentsStayI
     const float length = note->ornamentOffset;
     MVOrnamentNode node(note);
     const uint32_t count = view->commandStack.count;
+    // The trill under the mouse stretches with the left-right cursor.
+    PNullBackend* backend = new PNullBackend;
+    LGuiCursor::SetBackend(backend);
+    view->pFocusLink = &note->links[MVBaseNote::kOrnamentLink];
+    ASSERT_NE(view->GetLiveNode(view->pFocusLink), nullptr);
 
     Begin(node.EvClick());
     EXPECT_EQ(op->GetOperationType(), kMVOperationMoveOrnament);
+    ASSERT_NE(PCursorGetCurrent(backend), nullptr);
+    EXPECT_EQ(PCursorGetCurrent(backend)->GetKind(), PCursorKind::ResizeLeftRight);
+    EXPECT_FALSE(op->IsResumable());
     MoveBy(-30);
     EXPECT_FLOAT_EQ(note->ornamentOffset, 0.65f);
     MoveBy(+30);
@@ -142,6 +153,11 @@ TEST_F(MVSymbolMoves, ATrillNeverGetsShorterThanItsMinimumAndOtherOrnamentsStayI
     CancelNow();
     EXPECT_EQ(note->ornamentOffset, length);
     EXPECT_EQ(view->commandStack.count, count);
+    EXPECT_EQ(PCursorGetCurrent(backend)->GetKind(), PCursorKind::Arrow);
+    view->pFocusLink = nullptr;
+    LGuiCursor::SetBackend(nullptr);
+    PCursorForgetBackend(backend);
+    backend->Release();
 
     // A click without a move leaves no step.
     Begin(node.EvClick());
