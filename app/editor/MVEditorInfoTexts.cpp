@@ -72,14 +72,14 @@ namespace {
 
 // Values past a table's end name nothing rather than reading beyond it.
 template <unsigned N>
-const char* Name(const char* const (&table)[N], int64_t index)
+const char* InfoName(const char* const (&table)[N], int64_t index)
 {
     return index >= 0 && index < static_cast<int64_t>(N) ? table[index] : "";
 }
 
 // snprintf cuts on a byte; a cut inside a UTF-8 sequence drops the whole
 // sequence so the status bar never gets half a character.
-void Format(char* buffer, const char* format, ...)
+void InfoFormat(char* buffer, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -104,20 +104,20 @@ void Format(char* buffer, const char* format, ...)
     buffer[end] = 0;
 }
 
-void Label(char* buffer, const char* label, const char* name) { Format(buffer, "%s: %s", label, name); }
+void InfoLabel(char* buffer, const char* label, const char* name) { InfoFormat(buffer, "%s: %s", label, name); }
 
-void Fixed(char* buffer, const char* text) { Format(buffer, "%s", text); }
+void InfoFixed(char* buffer, const char* text) { InfoFormat(buffer, "%s", text); }
 
-const char* NoteTypeName(int64_t type, uint32_t dots)
+const char* InfoNoteTypeName(int64_t type, uint32_t dots)
 {
     if (type < 0 || type > 6)
         return "";
     return arNoteTypeName[dots > 0 ? type + 8 : type];
 }
 
-MVStave* StaveOf(MVCell* cell) { return cell ? cell->stave : nullptr; }
+MVStave* InfoStaveOf(MVCell* cell) { return cell ? cell->stave : nullptr; }
 
-void BarLineInfo(MVScore& score, MVBarLineNode& node, char* buffer)
+void InfoBarLine(MVScore& score, MVBarLineNode& node, char* buffer)
 {
     MVBar* bar = node.GetBar();
     if (!bar)
@@ -130,23 +130,23 @@ void BarLineInfo(MVScore& score, MVBarLineNode& node, char* buffer)
         else
             type = score.bars[index - 1]->endBarLine;
     }
-    Label(buffer, "Barline", Name(arBarLineName, type));
+    InfoLabel(buffer, "Barline", InfoName(arBarLineName, type));
 }
 
-void ClefInfo(MVCell* cell, char* buffer)
+void InfoClef(MVCell* cell, char* buffer)
 {
-    MVStave* stave = StaveOf(cell);
+    MVStave* stave = InfoStaveOf(cell);
     if (!stave)
         return;
     switch (stave->staffType) {
-    case MVStaffTypeTablature: Label(buffer, "Clef", arClefName[MVClefTablature]); return;
-    case MVStaffTypePercussion: Label(buffer, "Clef", arClefName[MVClefPercussion]); return;
-    case MVStaffTypeNumbered: Label(buffer, "Clef", arClefName[MVClefNumbered]); return;
-    default: Label(buffer, "Clef", Name(arClefName, cell->clef)); return;
+    case MVStaffTypeTablature: InfoLabel(buffer, "Clef", arClefName[MVClefTablature]); return;
+    case MVStaffTypePercussion: InfoLabel(buffer, "Clef", arClefName[MVClefPercussion]); return;
+    case MVStaffTypeNumbered: InfoLabel(buffer, "Clef", arClefName[MVClefNumbered]); return;
+    default: InfoLabel(buffer, "Clef", InfoName(arClefName, cell->clef)); return;
     }
 }
 
-void MetronomeInfo(MVBar* bar, char* buffer)
+void InfoMetronome(MVBar* bar, char* buffer)
 {
     if (!bar || !MVTimeHasMatchingNoteType(bar->tempoBeatUnit))
         return;
@@ -154,35 +154,35 @@ void MetronomeInfo(MVBar* bar, char* buffer)
     uint32_t dots = 0;
     if (!MVNoteTypeFromTime(bar->tempoBeatUnit, type, dots))
         return;
-    Format(buffer, "%s: %s = %u BPM", "Tempo", NoteTypeName(type, dots), bar->tempo);
+    InfoFormat(buffer, "%s: %s = %u BPM", "Tempo", InfoNoteTypeName(type, dots), bar->tempo);
 }
 
-void TempoChangeInfo(MVDynamicTempo* tempo, char* buffer)
+void InfoTempoChange(MVDynamicTempo* tempo, char* buffer)
 {
     if (!tempo)
         return;
     const MVDynamicTempoProp& p = tempo->properties;
     if (p.bPercent)
-        Format(buffer, "%s: %s (%d%%)", "Tempo", p.text, p.value);
+        InfoFormat(buffer, "%s: %s (%d%%)", "Tempo", p.text, p.value);
     else
-        Format(buffer, "%s: %s (%d BPM)", "Tempo", p.text, p.value);
+        InfoFormat(buffer, "%s: %s (%d BPM)", "Tempo", p.text, p.value);
 }
 
-void SlideInfo(MVSlideMark* slide, char* buffer)
+void InfoSlide(MVSlideMark* slide, char* buffer)
 {
     if (!slide)
         return;
     const int64_t type = slide->type;
     if (slide->lineType == MVLineStraight)
-        Label(buffer, "Indeterminate Slide", Name(arSlideStraightName, type));
+        InfoLabel(buffer, "Indeterminate Slide", InfoName(arSlideStraightName, type));
     else if (slide->lineType == MVLineWavy)
-        Format(buffer, "%s: %s (%s)", "Indeterminate Slide", Name(arSlideName, type), "Wavy");
+        InfoFormat(buffer, "%s: %s (%s)", "Indeterminate Slide", InfoName(arSlideName, type), "Wavy");
     else
-        Label(buffer, "Indeterminate Slide", Name(arSlideName, type));
+        InfoLabel(buffer, "Indeterminate Slide", InfoName(arSlideName, type));
 }
 
 template <class Node>
-Node* As(MVPickable& p)
+Node* InfoAs(MVPickable& p)
 {
     return dynamic_cast<Node*>(&p);
 }
@@ -196,10 +196,10 @@ void GetPitchInfo(MVScore& score, MVPitch& pitch, char* buffer)
     if (!note)
         return;
     if (note->IsRest()) {
-        Label(buffer, "Rest", NoteTypeName(note->noteType, note->dots));
+        InfoLabel(buffer, "Rest", InfoNoteTypeName(note->noteType, note->dots));
         return;
     }
-    MVStave* stave = StaveOf(note->GetCell());
+    MVStave* stave = InfoStaveOf(note->GetCell());
     if (!stave)
         return;
     MVPitch* named = &pitch;
@@ -214,7 +214,7 @@ void GetPitchInfo(MVScore& score, MVPitch& pitch, char* buffer)
 
     if (stave->staffType == MVStaffTypePercussion) {
         const MVDrumKitMap& map = stave->GetDrumKitMap(score);
-        Label(buffer, "Pitch", map.instruments[semitone].name);
+        InfoLabel(buffer, "Pitch", map.instruments[semitone].name);
         return;
     }
     MVAccidentalType spelled = MVAccidentalNone;
@@ -224,10 +224,10 @@ void GetPitchInfo(MVScore& score, MVPitch& pitch, char* buffer)
     MVSemitoneScientificPitchNotation(name, static_cast<uint32_t>(semitone), sharp);
     if (note->GetNoteClassType() == MVNoteClassGraceNote) {
         const bool appoggiatura = static_cast<MVGraceNote*>(note)->graceType == MVGraceAppoggiatura;
-        Format(buffer, "%s: %s, %s", "Grace Note", appoggiatura ? "Appoggiatura" : "Acciaccatura", name);
+        InfoFormat(buffer, "%s: %s, %s", "Grace Note", appoggiatura ? "Appoggiatura" : "Acciaccatura", name);
         return;
     }
-    Label(buffer, "Pitch", name);
+    InfoLabel(buffer, "Pitch", name);
 }
 
 void GetPickableInfo(MVScore& score, MVPickable& p, char* buffer)
@@ -235,149 +235,149 @@ void GetPickableInfo(MVScore& score, MVPickable& p, char* buffer)
     buffer[0] = 0;
     switch (p.GetPickableType()) {
     case kMVPickableTypeAccidental:
-        if (MVPitch* pitch = As<MVAccidentalNode>(p) ? As<MVAccidentalNode>(p)->GetPitch() : nullptr) {
-            MVStave* stave = pitch->note ? StaveOf(pitch->note->GetCell()) : nullptr;
+        if (MVPitch* pitch = InfoAs<MVAccidentalNode>(p) ? InfoAs<MVAccidentalNode>(p)->GetPitch() : nullptr) {
+            MVStave* stave = pitch->note ? InfoStaveOf(pitch->note->GetCell()) : nullptr;
             if (stave && stave->staffType == MVStaffTypeStandard)
-                Label(buffer, "Accidental", Name(arAccidentalName, pitch->accidental));
+                InfoLabel(buffer, "Accidental", InfoName(arAccidentalName, pitch->accidental));
         }
         return;
     case kMVPickableTypeBarLine:
-        if (MVBarLineNode* node = As<MVBarLineNode>(p))
-            BarLineInfo(score, *node, buffer);
+        if (MVBarLineNode* node = InfoAs<MVBarLineNode>(p))
+            InfoBarLine(score, *node, buffer);
         return;
-    case kMVPickableTypeClef: ClefInfo(p.GetCell(), buffer); return;
+    case kMVPickableTypeClef: InfoClef(p.GetCell(), buffer); return;
     case kMVPickableTypeKeySignature:
         if (MVCell* cell = p.GetCell())
-            Label(buffer, "Key Signature", Name(arKeyName, cell->key));
+            InfoLabel(buffer, "Key Signature", InfoName(arKeyName, cell->key));
         return;
     case kMVPickableTypeNoteHead:
-        if (MVNoteHeadNode* node = As<MVNoteHeadNode>(p))
+        if (MVNoteHeadNode* node = InfoAs<MVNoteHeadNode>(p))
             if (node->GetPitch())
                 GetPitchInfo(score, *node->GetPitch(), buffer);
         return;
     case kMVPickableTypeSlurCurve:
-        if (MVSlurCurveNode* node = As<MVSlurCurveNode>(p))
+        if (MVSlurCurveNode* node = InfoAs<MVSlurCurveNode>(p))
             if (node->GetSlur())
-                Fixed(buffer, node->GetSlur()->bPhraseMark ? "Phrase Mark" : "Slur");
+                InfoFixed(buffer, node->GetSlur()->bPhraseMark ? "Phrase Mark" : "Slur");
         return;
-    case kMVPickableTypeTie: Fixed(buffer, "Tie"); return;
+    case kMVPickableTypeTie: InfoFixed(buffer, "Tie"); return;
     case kMVPickableTypeTimeSignature:
-        if (MVTimeSignatureNode* node = As<MVTimeSignatureNode>(p)) {
+        if (MVTimeSignatureNode* node = InfoAs<MVTimeSignatureNode>(p)) {
             const MVBar* bar = node->GetBar();
             if (!bar)
                 return;
             const MVTimeSignature& t = bar->timeSignature;
             if (t.form == MVTimeNumbers)
-                Format(buffer, "%s: %u/%u %s", "Time Signature", t.beats, t.beatUnit, "Time");
+                InfoFormat(buffer, "%s: %u/%u %s", "Time Signature", t.beats, t.beatUnit, "Time");
             else
-                Label(buffer, "Time Signature", Name(arTimeSignatureName, t.form));
+                InfoLabel(buffer, "Time Signature", InfoName(arTimeSignatureName, t.form));
         }
         return;
     case kMVPickableTypeDynamics:
-        if (MVDynamicsNode* node = As<MVDynamicsNode>(p))
+        if (MVDynamicsNode* node = InfoAs<MVDynamicsNode>(p))
             if (node->GetDynamics())
-                Label(buffer, "Dynamics", Name(arDynamicsName, node->GetDynamics()->type));
+                InfoLabel(buffer, "Dynamics", InfoName(arDynamicsName, node->GetDynamics()->type));
         return;
     case kMVPickableTypeHairpin:
-        if (MVHairpinNode* node = As<MVHairpinNode>(p))
+        if (MVHairpinNode* node = InfoAs<MVHairpinNode>(p))
             if (node->GetHairpin())
-                Label(buffer, "Hairpin",
+                InfoLabel(buffer, "Hairpin",
                       node->GetHairpin()->type == MVHairpinOpening ? "Crescendo" : "Decrescendo/Diminuendo");
         return;
-    case kMVPickableTypeTuplet: Fixed(buffer, "Tuplet"); return;
+    case kMVPickableTypeTuplet: InfoFixed(buffer, "Tuplet"); return;
     case kMVPickableTypeBarLineRepeat:
-        if (MVBarLineRepeatNode* node = As<MVBarLineRepeatNode>(p))
+        if (MVBarLineRepeatNode* node = InfoAs<MVBarLineRepeatNode>(p))
             if (node->GetBar())
-                Label(buffer, "Repeat", Name(arBarlineRepeatName, node->GetBar()->repeatMark));
+                InfoLabel(buffer, "Repeat", InfoName(arBarlineRepeatName, node->GetBar()->repeatMark));
         return;
-    case kMVPickableTypeMultiMeasureRest: Fixed(buffer, "Multimeasure Rest"); return;
+    case kMVPickableTypeMultiMeasureRest: InfoFixed(buffer, "Multimeasure Rest"); return;
     case kMVPickableTypeOrnament:
-        if (MVOrnamentNode* node = As<MVOrnamentNode>(p))
+        if (MVOrnamentNode* node = InfoAs<MVOrnamentNode>(p))
             if (node->GetNote())
-                Label(buffer, "Ornament", Name(arOrnamentName, node->GetNote()->ornament));
+                InfoLabel(buffer, "Ornament", InfoName(arOrnamentName, node->GetNote()->ornament));
         return;
     case kMVPickableTypeArpeggio:
-        if (MVArpeggioNode* node = As<MVArpeggioNode>(p))
+        if (MVArpeggioNode* node = InfoAs<MVArpeggioNode>(p))
             if (node->GetMark())
-                Label(buffer, "Arpeggio", Name(arArpeggioName, node->GetMark()->type));
+                InfoLabel(buffer, "Arpeggio", InfoName(arArpeggioName, node->GetMark()->type));
         return;
-    case kMVPickableTypeVoltaBracket: Fixed(buffer, "Volta"); return;
+    case kMVPickableTypeVoltaBracket: InfoFixed(buffer, "Volta"); return;
     case kMVPickableTypeMetronome:
-        if (MVMetronomeNode* node = As<MVMetronomeNode>(p))
-            MetronomeInfo(node->GetBar(), buffer);
+        if (MVMetronomeNode* node = InfoAs<MVMetronomeNode>(p))
+            InfoMetronome(node->GetBar(), buffer);
         return;
     case kMVPickableTypeChord:
-        if (MVChordNode* node = As<MVChordNode>(p))
+        if (MVChordNode* node = InfoAs<MVChordNode>(p))
             if (node->GetChord())
-                Label(buffer, "Chord", node->GetChord()->chordInfo.name);
+                InfoLabel(buffer, "Chord", node->GetChord()->chordInfo.name);
         return;
-    case kMVPickableTypeSimileMark: Fixed(buffer, "Repeat Measure"); return;
+    case kMVPickableTypeSimileMark: InfoFixed(buffer, "Repeat Measure"); return;
     case kMVPickableTypePauseMark:
-        if (MVPauseMarkNode* node = As<MVPauseMarkNode>(p))
+        if (MVPauseMarkNode* node = InfoAs<MVPauseMarkNode>(p))
             if (node->GetMark())
-                Label(buffer, "Pause Mark", Name(arPauseMarkName, node->GetMark()->type));
+                InfoLabel(buffer, "Pause Mark", InfoName(arPauseMarkName, node->GetMark()->type));
         return;
     case kMVPickableTypeOctaveMark:
-        if (MVOctaveMarkNode* node = As<MVOctaveMarkNode>(p))
+        if (MVOctaveMarkNode* node = InfoAs<MVOctaveMarkNode>(p))
             if (node->GetMark())
-                Label(buffer, "Octave Line", Name(arOctaveLineName, node->GetMark()->type));
+                InfoLabel(buffer, "Octave Line", InfoName(arOctaveLineName, node->GetMark()->type));
         return;
     case kMVPickableTypePedalLine:
-        if (MVPedalLineNode* node = As<MVPedalLineNode>(p))
+        if (MVPedalLineNode* node = InfoAs<MVPedalLineNode>(p))
             if (node->GetMark())
-                Fixed(buffer, Name(arPedalLineName, node->GetMark()->type));
+                InfoFixed(buffer, InfoName(arPedalLineName, node->GetMark()->type));
         return;
     case kMVPickableTypeGlissando:
-        if (MVGlissandoNode* node = As<MVGlissandoNode>(p))
+        if (MVGlissandoNode* node = InfoAs<MVGlissandoNode>(p))
             if (node->GetGlissando())
-                Fixed(buffer, Name(arGlissandoName, node->GetGlissando()->type));
+                InfoFixed(buffer, InfoName(arGlissandoName, node->GetGlissando()->type));
         return;
     case kMVPickableTypeSingleNoteTremolo:
-        if (MVSingleNoteTremoloNode* node = As<MVSingleNoteTremoloNode>(p))
+        if (MVSingleNoteTremoloNode* node = InfoAs<MVSingleNoteTremoloNode>(p))
             if (MVTremolo* t = node->GetTremolo())
-                Label(buffer, "Tremolo", t->type == MVTremoloNone ? "None" : Name(arSingleNoteTremoloName, t->type - 1));
+                InfoLabel(buffer, "Tremolo", t->type == MVTremoloNone ? "None" : InfoName(arSingleNoteTremoloName, t->type - 1));
         return;
     case kMVPickableTypeTwoNoteTremolo:
-        if (MVTwoNoteTremoloNode* node = As<MVTwoNoteTremoloNode>(p))
+        if (MVTwoNoteTremoloNode* node = InfoAs<MVTwoNoteTremoloNode>(p))
             if (MVTremolo* t = node->GetTremolo())
-                Label(buffer, "Tremolo", Name(arTwoNoteTremoloName, t->type - MVTremolo::kFirstTwoNoteType));
+                InfoLabel(buffer, "Tremolo", InfoName(arTwoNoteTremoloName, t->type - MVTremolo::kFirstTwoNoteType));
         return;
     case kMVPickableTypeDynamicTempo:
-        if (MVDynamicTempoNode* node = As<MVDynamicTempoNode>(p))
-            TempoChangeInfo(node->GetTempo(), buffer);
+        if (MVDynamicTempoNode* node = InfoAs<MVDynamicTempoNode>(p))
+            InfoTempoChange(node->GetTempo(), buffer);
         return;
     case kMVPickableTypeSlide:
-        if (MVSlideNode* node = As<MVSlideNode>(p))
-            SlideInfo(node->GetMark(), buffer);
+        if (MVSlideNode* node = InfoAs<MVSlideNode>(p))
+            InfoSlide(node->GetMark(), buffer);
         return;
     case kMVPickableTypeLyric:
-        if (MVLyricNode* node = As<MVLyricNode>(p))
+        if (MVLyricNode* node = InfoAs<MVLyricNode>(p))
             if (node->GetLyric())
-                Format(buffer, "%s: %s %u", "Lyrics", "Verse", static_cast<unsigned>(node->GetLyric()->verse));
+                InfoFormat(buffer, "%s: %s %u", "Lyrics", "Verse", static_cast<unsigned>(node->GetLyric()->verse));
         return;
     case kMVPickableTypeArticulationMark:
-        if (MVArticulationMarkNode* node = As<MVArticulationMarkNode>(p))
+        if (MVArticulationMarkNode* node = InfoAs<MVArticulationMarkNode>(p))
             if (node->GetMark())
-                Label(buffer, "Articulation", Name(arAccentName, node->GetMark()->type));
+                InfoLabel(buffer, "Articulation", InfoName(arAccentName, node->GetMark()->type));
         return;
-    case kMVPickableTypeShiftSlide: Fixed(buffer, "Shift Slide"); return;
+    case kMVPickableTypeShiftSlide: InfoFixed(buffer, "Shift Slide"); return;
     case kMVPickableTypeStringArticulation:
-        if (MVStringArticulationNode* node = As<MVStringArticulationNode>(p))
+        if (MVStringArticulationNode* node = InfoAs<MVStringArticulationNode>(p))
             if (node->GetArticulation())
-                Fixed(buffer, Name(arStringArticulationName, node->GetArticulation()->type));
+                InfoFixed(buffer, InfoName(arStringArticulationName, node->GetArticulation()->type));
         return;
     case kMVPickableTypeGuitarLine:
-        if (MVGuitarLineNode* node = As<MVGuitarLineNode>(p))
+        if (MVGuitarLineNode* node = InfoAs<MVGuitarLineNode>(p))
             if (node->GetMark())
-                Fixed(buffer, Name(arGuitarLineName, node->GetMark()->type));
+                InfoFixed(buffer, InfoName(arGuitarLineName, node->GetMark()->type));
         return;
-    case kMVPickableTypeVibrato: Fixed(buffer, "Vibrato"); return;
+    case kMVPickableTypeVibrato: InfoFixed(buffer, "Vibrato"); return;
     case kMVPickableTypeFingerPicking:
-        if (MVFingerPickingNode* node = As<MVFingerPickingNode>(p))
+        if (MVFingerPickingNode* node = InfoAs<MVFingerPickingNode>(p))
             if (node->GetPitch())
-                Label(buffer, "Finger Picking", Name(arFingerPickingName, node->GetPitch()->fingering));
+                InfoLabel(buffer, "Finger Picking", InfoName(arFingerPickingName, node->GetPitch()->fingering));
         return;
-    case kMVPickableTypeBend: Fixed(buffer, "Bend"); return;
+    case kMVPickableTypeBend: InfoFixed(buffer, "Bend"); return;
     default: return;
     }
 }

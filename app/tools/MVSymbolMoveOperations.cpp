@@ -20,35 +20,35 @@
 
 namespace {
 
-constexpr float kEpsilon = 0.0001f;
+constexpr float kSymbolMoveEpsilon = 0.0001f;
 
-float Clamp(float v, float low, float high) { return v < low ? low : v > high ? high : v; }
+float SymbolMoveClamp(float v, float low, float high) { return v < low ? low : v > high ? high : v; }
 
-MVBar* BarOf(MVBaseNote* note)
+MVBar* SymbolMoveBarOf(MVBaseNote* note)
 {
     MVCell* cell = note ? note->GetCell() : nullptr;
     return cell ? cell->bar : nullptr;
 }
 
-float UnitOf(const MVEditorView* view)
+float SymbolMoveUnitOf(const MVEditorView* view)
 {
     return view && view->pScore && view->pScore->staveHeight > 0 ? view->pScore->staveHeight : 8;
 }
 
 // The note's marks moved: its voice is laid out again.
-void NoteChanged(MVScore& score, MVBaseNote* note)
+void SymbolMoveNoteChanged(MVScore& score, MVBaseNote* note)
 {
     if (MVVoice* voice = note ? note->GetVoice() : nullptr)
         voice->MarkChanged();
     score.bLayoutDirty = true;
 }
 
-int MarkOperationType(const MVArticulationMark*) { return kMVOperationMoveArticulation; }
-int MarkOperationType(const MVPauseMark*) { return kMVOperationMovePauseMark; }
-int MarkOperationType(const MVArpeggioMark*) { return kMVOperationMoveArpeggio; }
-int MarkOperationType(const MVSlideMark*) { return kMVOperationMoveSlide; }
+int SymbolMoveType(const MVArticulationMark*) { return kMVOperationMoveArticulation; }
+int SymbolMoveType(const MVPauseMark*) { return kMVOperationMovePauseMark; }
+int SymbolMoveType(const MVArpeggioMark*) { return kMVOperationMoveArpeggio; }
+int SymbolMoveType(const MVSlideMark*) { return kMVOperationMoveSlide; }
 
-void Commit(MVEditorView* view)
+void SymbolMoveCommit(MVEditorView* view)
 {
     view->pScore->CommitChange();
     view->UpdateScene();
@@ -69,7 +69,7 @@ MVOperationState MVMoveAccidentalOperation::Start()
     MVCell* cell = pitch && pitch->note ? pitch->note->GetCell() : nullptr;
     if (!pView || !pView->pScore || !cell)
         return MVOperationCancelled;
-    const float unit = UnitOf(pView);
+    const float unit = SymbolMoveUnitOf(pView);
     const float r0 = (pView->ptCursor.x - MVMoveBodyStartX(*pView->pScore, *cell)) / unit;
     grab = pitch->note->GetBarPosition() - r0 - startOffset;
     return MVOperationContinue;
@@ -80,19 +80,19 @@ MVOperationState MVMoveAccidentalOperation::EvMouseMove()
     MVCell* cell = pitch && pitch->note ? pitch->note->GetCell() : nullptr;
     if (!pView || !pView->pScore || !cell)
         return MVOperationCancelled;
-    const float unit = UnitOf(pView);
+    const float unit = SymbolMoveUnitOf(pView);
     const float position = pitch->note->GetBarPosition();
     const float r = (pView->ptCursor.x - MVMoveBodyStartX(*pView->pScore, *cell)) / unit;
     // t is the accidental's place in the bar: never past the notehead nor
     // in front of the bar body.
-    const float t = Clamp(r + grab, 0, position > 0 ? position : 0);
+    const float t = SymbolMoveClamp(r + grab, 0, position > 0 ? position : 0);
     const float offset = position - t;
-    if (std::fabs(offset - pitch->accidentalOffset) < kEpsilon)
+    if (std::fabs(offset - pitch->accidentalOffset) < kSymbolMoveEpsilon)
         return MVOperationContinue;
     pitch->accidentalOffset = offset;
     MVCommandDirtyAtNote(pitch->links[MVPitch::kAccidentalLink], pitch->note);
     pView->pScore->bLayoutDirty = true;
-    Commit(pView);
+    SymbolMoveCommit(pView);
     return MVOperationContinue;
 }
 
@@ -104,12 +104,12 @@ void MVMoveAccidentalOperation::Cancel()
     MVCommandDirtyAtNote(pitch->links[MVPitch::kAccidentalLink], pitch->note);
     if (pitch->note)
         pView->pScore->bLayoutDirty = true;
-    Commit(pView);
+    SymbolMoveCommit(pView);
 }
 
 void MVMoveAccidentalOperation::Finish()
 {
-    if (!pView || !pView->pScore || !pitch || std::fabs(pitch->accidentalOffset - startOffset) < kEpsilon)
+    if (!pView || !pView->pScore || !pitch || std::fabs(pitch->accidentalOffset - startOffset) < kSymbolMoveEpsilon)
         return;
     pView->AddCommand(new (std::nothrow) MVMoveAccidentalCommand(pView->pScore, pitch, startOffset));
 }
@@ -118,7 +118,7 @@ void MVMoveAccidentalOperation::Finish()
 
 MVMoveOrnamentOperation::MVMoveOrnamentOperation(MVBaseNote* n) : note(n)
 {
-    bar = BarOf(note);
+    bar = SymbolMoveBarOf(note);
     if (!note)
         return;
     startOffset = note->ornamentOffset;
@@ -158,20 +158,20 @@ void MVMoveOrnamentOperation::SetOffset(float offset)
 {
     note->ornamentOffset = offset;
     MVCommandDirtyAtNote(note->links[MVBaseNote::kOrnamentLink], note);
-    NoteChanged(*pView->pScore, note);
-    Commit(pView);
+    SymbolMoveNoteChanged(*pView->pScore, note);
+    SymbolMoveCommit(pView);
 }
 
 MVOperationState MVMoveOrnamentOperation::EvMouseMove()
 {
     if (!pView || !pView->pScore || !note)
         return MVOperationCancelled;
-    float offset = (pView->ptCursor.x - startCursorX) / UnitOf(pView) + startOffset;
+    float offset = (pView->ptCursor.x - startCursorX) / SymbolMoveUnitOf(pView) + startOffset;
     if (offset < minOffset)
         offset = minOffset;
     if (offset > maxOffset)
         offset = maxOffset;
-    if (std::fabs(offset - note->ornamentOffset) >= kEpsilon)
+    if (std::fabs(offset - note->ornamentOffset) >= kSymbolMoveEpsilon)
         SetOffset(offset);
     return MVOperationContinue;
 }
@@ -181,7 +181,7 @@ MVOperationState MVMoveOrnamentOperation::EvLButtonUp()
     if (!pView || !pView->pScore || !note)
         return MVOperationCancelled;
     // A click without a move leaves no empty step to undo.
-    if (std::fabs(note->ornamentOffset - startOffset) >= kEpsilon)
+    if (std::fabs(note->ornamentOffset - startOffset) >= kSymbolMoveEpsilon)
         pView->AddCommand(new (std::nothrow) MVSetOrnamentOffsetCommand(pView->pScore, note, startOffset));
     ReleaseCursor();
     return MVOperationFinished;
@@ -210,9 +210,9 @@ void MVMoveOrnamentOperation::Cancel()
 template <class T>
 MVMoveNoteMarkOperation<T>::MVMoveNoteMarkOperation(T* m, bool onlyHorizontal) : mark(m), horizontalOnly(onlyHorizontal)
 {
-    nType = MarkOperationType(static_cast<const T*>(nullptr));
+    nType = SymbolMoveType(static_cast<const T*>(nullptr));
     note = mark ? mark->note : nullptr;
-    bar = BarOf(note);
+    bar = SymbolMoveBarOf(note);
     if (!mark)
         return;
     startOffset = {mark->xOffset, mark->yOffset};
@@ -228,7 +228,7 @@ MVOperationState MVMoveNoteMarkOperation<T>::Start()
 {
     if (!pView || !pView->pScore || !mark || !note || !bar)
         return MVOperationCancelled;
-    unit = UnitOf(pView);
+    unit = SymbolMoveUnitOf(pView);
     startCursor = pView->ptCursor;
     startOffset = {mark->xOffset, mark->yOffset};
     Update();
@@ -241,8 +241,8 @@ void MVMoveNoteMarkOperation<T>::SetOffset(float x, float y)
     mark->xOffset = x;
     mark->yOffset = y;
     MVCommandDirtyAtNote(mark->link, note);
-    NoteChanged(*pView->pScore, note);
-    Commit(pView);
+    SymbolMoveNoteChanged(*pView->pScore, note);
+    SymbolMoveCommit(pView);
 }
 
 template <class T>
@@ -250,9 +250,9 @@ MVOperationState MVMoveNoteMarkOperation<T>::EvMouseMove()
 {
     if (!pView || !pView->pScore || !mark)
         return MVOperationCancelled;
-    const float x = Clamp((pView->ptCursor.x - startCursor.x) / unit + startOffset.x, minX, maxX);
+    const float x = SymbolMoveClamp((pView->ptCursor.x - startCursor.x) / unit + startOffset.x, minX, maxX);
     const float y = horizontalOnly ? startOffset.y : (pView->ptCursor.y - startCursor.y) / unit + startOffset.y;
-    if (std::fabs(x - mark->xOffset) < kEpsilon && std::fabs(y - mark->yOffset) < kEpsilon)
+    if (std::fabs(x - mark->xOffset) < kSymbolMoveEpsilon && std::fabs(y - mark->yOffset) < kSymbolMoveEpsilon)
         return MVOperationContinue;
     SetOffset(x, y);
     Update();
@@ -301,7 +301,7 @@ MVOperationState MVMoveNoteMarkOperation<T>::EvLButtonUp()
     if (!pView || !pView->pScore || !mark)
         return MVOperationCancelled;
     // A click without a move leaves no empty step to undo.
-    if (std::fabs(mark->xOffset - startOffset.x) >= kEpsilon || std::fabs(mark->yOffset - startOffset.y) >= kEpsilon)
+    if (std::fabs(mark->xOffset - startOffset.x) >= kSymbolMoveEpsilon || std::fabs(mark->yOffset - startOffset.y) >= kSymbolMoveEpsilon)
         pView->AddCommand(
             new (std::nothrow) MVSetNoteMarkOffsetCommand<T>(pView->pScore, mark, startOffset.x, startOffset.y));
     if (bLineShown) {

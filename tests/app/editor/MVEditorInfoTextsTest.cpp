@@ -31,7 +31,8 @@ protected:
     MVInfoTexts() : EditorFixture("info-texts") {}
 
     // Bar 0: a C#4 tied over the bar line to bar 1; a dotted-quarter
-    // metronome mark on bar 0, a quarter one on bar 1. Bar 2: two notes.
+    // metronome mark on bar 0, a quarter one on bar 1. Bar 2: two notes
+    // and a rest.
     void SetUp() override
     {
         EditorFixture::SetUp();
@@ -42,6 +43,7 @@ protected:
         b.Note(1, 0, 0, 0.5f, MVNoteTypeQuarter, {35});
         b.Note(2, 0, 0, 0.5f, MVNoteTypeQuarter, {35});
         b.Note(2, 0, 0, 1.5f, MVNoteTypeEighth, {36});
+        b.Rest(2, 0, 0, 2.5f, MVNoteTypeQuarter);
         UseScore(b.Build(), 1400, 700, false);
         MVScore& s = Score();
         MVTie* tie = s.CreateTie();
@@ -65,6 +67,7 @@ TEST_F(MVInfoTexts, KindsAndNames)
     MVScore& s = Score();
     MVNoteHeadNode tied(NoteAt(1, 0)->pitches[0]);
     MVNoteHeadNode plain(NoteAt(2, 0)->pitches[0]);
+    MVNoteHeadNode rest(NoteAt(2, 2)->pitches[0]);
     MVMetronomeNode dotted(s.bars[0]);
     MVMetronomeNode quarter(s.bars[1]);
     MVTimeSignatureNode time(s.bars[2]);
@@ -82,6 +85,7 @@ TEST_F(MVInfoTexts, KindsAndNames)
     } cases[] = {
         {&tied, "Pitch: C#4"},
         {&plain, "Pitch: C4"},
+        {&rest, "Rest: Quarter Note"},
         {&dotted, "Tempo: Dotted Quarter Note = 60 BPM"},
         {&quarter, "Tempo: Quarter Note = 100 BPM"},
         {&time, "Time Signature: 6/8 Time"},
