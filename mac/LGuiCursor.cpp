@@ -161,3 +161,9 @@ void LGuiCursor::SetCursorTypeOpenHand()
     LGuiCursorShowAgain();
     PCursorSetCurrent(LGuiCursor::GetBackend(), PCursorGetOpenHand());
 }
+
+void LGuiCursor::SetCursorTypeResizeLeftRight()
+{
+    LGuiCursorShowAgain();
+    PCursorSetCurrent(LGuiCursor::GetBackend(), PCursorGetResizeLeftRight());
+}

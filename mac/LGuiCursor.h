@@ -27,6 +27,8 @@ public:
     // The pointing hand (links) and the open hand (draggable markers).
     static void SetCursorTypePointingHand();
     static void SetCursorTypeOpenHand();
+    // The left-right resize arrows (stretching a trill).
+    static void SetCursorTypeResizeLeftRight();
 
     // Where cursors are shown (retained); null: the current backend.
     static void SetBackend(PBackend* backend);

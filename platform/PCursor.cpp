@@ -103,6 +103,12 @@ PCursor* PCursorGetOpenHand()
     return hand;
 }
 
+PCursor* PCursorGetResizeLeftRight()
+{
+    static PCursor* resize = PCursorGetSystem(PCursorKind::ResizeLeftRight);
+    return resize;
+}
+
 void PCursorSetCurrent(PBackend* backend, PCursor* cursor)
 {
     if (!backend || !cursor)

@@ -8,7 +8,7 @@ class PImage;
 
 // A mouse cursor: a record of its image and hot spot (points from the
 // image's top-left corner), or one of the system's own cursors.
-enum class PCursorKind : int { Image = 0, Arrow = 1, IBeam = 2, PointingHand = 3, OpenHand = 4 };
+enum class PCursorKind : int { Image = 0, Arrow = 1, IBeam = 2, PointingHand = 3, OpenHand = 4, ResizeLeftRight = 5 };
 
 class PCursor : public PObject {
 public:
@@ -40,6 +40,8 @@ PCursor* PCursorGetIBeam();
 // The pointing hand over links, the open hand over what can be dragged.
 PCursor* PCursorGetPointingHand();
 PCursor* PCursorGetOpenHand();
+// The left-right resize arrows over what stretches sideways.
+PCursor* PCursorGetResizeLeftRight();
 
 // The cursor state of one backend instance: the current cursor (the arrow
 // until one is set) and whether it is hidden. A backend with cursor state

@@ -27,6 +27,8 @@ GdkCursor* PGtkMakeCursor(GdkDisplay* display, PCursor* cursor, bool hidden)
         return gdk_cursor_new_from_name(display, "pointer");
     case PCursorKind::OpenHand:
         return gdk_cursor_new_from_name(display, "grab");
+    case PCursorKind::ResizeLeftRight:
+        return gdk_cursor_new_from_name(display, "ew-resize");
     case PCursorKind::Arrow:
         break;
     }

@@ -256,6 +256,7 @@ void MVEditorView::UpdateFocus()
     ResetFocus();
     MVSetPickableState(*hit, kMVPickableStateFocused);
     hit->EvEnterFocus();
+    PickableInfo(*hit);
     pFocusLink = link;
 }
 

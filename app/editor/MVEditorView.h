@@ -617,6 +617,8 @@ public:
     void ComputeCellRect(const MVCell* cell, LBoundingBox2T<float>& rect);
     // The hover focus follows the object under ptCursorDevice.
     void UpdateFocus();
+    // The hovered object's description into status bar slot 1, when it has one.
+    void PickableInfo(MVPickable& pickable);
     void ResetFocus();
     // Whether a plain click clears the object list (keepFocus: and only
     // that).

@@ -377,6 +377,7 @@ void MainDialog::SetNoteTool(MVNoteType type, bool rest)
 void MainDialog::UpdateMidiStatus()
 {
     std::snprintf(szStatusText1, sizeof szStatusText1, "%s", "No MIDI Device Selected");
+    StatusBarSetText(szStatusText1, 1);
 }
 
 // Nothing plays in this window yet: there is nothing to stop.

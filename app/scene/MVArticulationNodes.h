@@ -66,8 +66,8 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Moving, deleting and the menu of an ornament are still to come.
-    MVOperation* EvClick() override { return nullptr; }
+    // Moves the ornament, or stretches a trill. The menu is still to come.
+    MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
     void EvPopupMenu() override {}
     MVCell* GetCell() override;

@@ -1,10 +1,16 @@
 // What a click on a node starts: a connection's selection, a range mark's
 // or a placed mark's move (the view starts it with the button still down,
-// so the mark follows the mouse at once); and the range marks' deletes.
+// so the mark follows the mouse at once), the drags of accidentals,
+// ornaments and note marks; and the range marks' deletes.
+
+#include <new>
 
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVRangeMark.h"
+#include "app/scene/MVArticulationNodes.h"
 #include "app/scene/MVCellMarkNodes.h"
+#include "app/scene/MVNoteMarkNodes.h"
+#include "app/scene/MVPitchMarkNodes.h"
 #include "app/scene/MVPitchConnectionNodes.h"
 #include "app/scene/MVRangeMarkNodes.h"
 #include "app/scene/MVTempoNodes.h"
@@ -13,6 +19,7 @@
 #include "app/tools/MVConnectionOperations.h"
 #include "app/tools/MVPlacedMarkOperations.h"
 #include "app/tools/MVRangeMarkOperations.h"
+#include "app/tools/MVSymbolMoveOperations.h"
 
 MVOperation* MVSlurCurveNode::EvClick() { return MVMakeSelectConnectionOperation(GetSlur()); }
 MVOperation* MVGlissandoNode::EvClick() { return MVMakeSelectConnectionOperation(GetGlissando()); }
@@ -27,3 +34,18 @@ MVOperation* MVChordNode::EvClick() { return MVCreateMoveChordOperation(m_chord)
 MVOperation* MVDynamicsNode::EvClick() { return MVCreateMoveDynamicsOperation(m_dynamics); }
 MVOperation* MVHandbellMarkNode::EvClick() { return MVCreateMoveHandbellMarkOperation(m_mark); }
 MVOperation* MVDynamicTempoNode::EvClick() { return MVCreateMoveDynamicTempoOperation(GetTempo()); }
+
+MVOperation* MVAccidentalNode::EvClick()
+{
+    return GetPitch() ? new (std::nothrow) MVMoveAccidentalOperation(GetPitch()) : nullptr;
+}
+MVOperation* MVOrnamentNode::EvClick() { return MVCreateMoveOrnamentOperation(GetNote()); }
+template <class T>
+MVOperation* MVNoteMarkNode<T>::EvClick()
+{
+    return MVCreateMoveNoteMarkOperation<T>(m_mark, GetPickableType() != kMVPickableTypePauseMark);
+}
+template MVOperation* MVNoteMarkNode<MVPauseMark>::EvClick();
+template MVOperation* MVNoteMarkNode<MVArpeggioMark>::EvClick();
+template MVOperation* MVNoteMarkNode<MVSlideMark>::EvClick();
+template MVOperation* MVNoteMarkNode<MVArticulationMark>::EvClick();

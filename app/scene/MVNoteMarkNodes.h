@@ -32,8 +32,8 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     // The view's voice filter on the mark's note, then the rectangle.
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
-    // Moving and deleting a mark are still to come.
-    MVOperation* EvClick() override { return nullptr; }
+    // Moves the mark sideways; a pause mark also up and down.
+    MVOperation* EvClick() override;
     MVOperation* EvDelete() override { return MVMakeDeleteOperation<MVDeleteNoteMarkOperation<T>>(m_mark); }
     bool CanSelect() const override { return true; }
     MVCell* GetCell() override;

@@ -26,8 +26,8 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_bounds; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Dragging and deleting an accidental are still to come.
-    MVOperation* EvClick() override { return nullptr; }
+    // Drags the accidental along the bar.
+    MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeAccidental; }

@@ -373,7 +373,12 @@ TEST(MVArticulationNodes, HiddenVoiceNeitherDrawnNorHit)
         EXPECT_EQ(mark->GetCell(), score->bars[0]->cells[0]);
         EXPECT_EQ(ornament->GetCell(), score->bars[0]->cells[0]);
         EXPECT_EQ(mark->GetBarIndex(), 0);
-        EXPECT_EQ(mark->EvClick(), nullptr);
+        {
+            // A click starts the mark's move.
+            std::unique_ptr<MVOperation> move(mark->EvClick());
+            ASSERT_NE(move, nullptr);
+            EXPECT_EQ(move->GetOperationType(), kMVOperationMoveArticulation);
+        }
         {
             // The node hands out the deletion of its object.
             std::unique_ptr<MVOperation> deletion(mark->EvDelete());

@@ -182,7 +182,12 @@ TEST(MVAccidentalNode, TablatureAndPercussionHideButStillHit)
     EXPECT_EQ(node.IntersectPoint(b.left, b.top, m), nullptr);
     EXPECT_EQ(node.GetPickableType(), kMVPickableTypeAccidental);
     EXPECT_TRUE(node.CanSelect());
-    EXPECT_EQ(node.EvClick(), nullptr);
+    {
+        // A click starts the drag of the accidental.
+        std::unique_ptr<MVOperation> move(node.EvClick());
+        ASSERT_NE(move, nullptr);
+        EXPECT_EQ(move->GetOperationType(), kMVOperationMoveAccidental);
+    }
     {
         // The node hands out the deletion of its object.
         std::unique_ptr<MVOperation> deletion(node.EvDelete());
