@@ -202,6 +202,8 @@
 #include "app/tools/MVPlacedMarkOperations.cpp"
 #include "app/tools/MVConnectionOperations.cpp"
 #include "app/tools/MVRangeMarkOperations.cpp"
+#include "app/tools/MVCellPropertyOperations.cpp"
+#include "app/tools/MVBarLevelOperations.cpp"
 #include "app/playback/MVScoreToMidi.cpp"
 #include "app/playback/MVScoreToMidiNotes.cpp"
 #include "app/playback/MVScoreToMidiDynamics.cpp"
