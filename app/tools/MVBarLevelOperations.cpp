@@ -148,8 +148,7 @@ MVOperationState MVMoveBarLineOperation::EvMouseMove()
         score->SetBarBodyWidth(nextBar, nextBar->bodyWidth - growth);
     }
     bar->bodyWidth = width;
-    bar->MarkChanged();
-    nextBar->MarkChanged();
+    score->bLayoutDirty = true;
     score->CommitChange();
     pView->UpdateScene();
 

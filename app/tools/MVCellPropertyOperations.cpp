@@ -69,7 +69,9 @@ void MVCellPropertyPreview::HandOver()
         delete done;
 }
 
-void MVCellPropertyPreview::Cancel()
+void MVCellPropertyPreview::Cancel() { Revert(true); }
+
+void MVCellPropertyPreview::Revert(bool commit)
 {
     // A cell without a preview is forgotten too, so that the next move
     // looks at it again after an undo changed it.
@@ -79,7 +81,7 @@ void MVCellPropertyPreview::Cancel()
     command->Undo();
     delete command;
     command = nullptr;
-    if (MVScore* score = MVCellToolScore(pView))
+    if (MVScore* score = MVCellToolScore(pView); score && commit)
         score->CommitChange();
     needsRefresh = true;
 }
@@ -92,7 +94,8 @@ MVOperationState MVCellPropertyPreview::EvMouseMove()
     MVCell* found = score->ComputeLocationCell(pView->ptCursor);
     if (found && found == cell)
         return MVOperationContinue;
-    Cancel();
+    // One layout for the revert and the next preview together.
+    Revert(false);
     if (found) {
         cell = found;
         CreateCommand(found);

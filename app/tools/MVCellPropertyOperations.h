@@ -31,6 +31,8 @@ public:
 protected:
     // Leaves command null when the cell already has the value.
     virtual void CreateCommand(MVCell* target) = 0;
+    // Undoes the preview; without commit the caller lays out afterwards.
+    void Revert(bool commit);
     // Takes the command over in place of the held one.
     void ReplaceCommand(MVCommand* replacement);
     // The held command goes to the stack as already done.

@@ -81,7 +81,7 @@ struct Drag {
 
 TEST_F(MVBarLevelOperations, BarLineClickOpensTheMenuAndAddsNothing)
 {
-    UseScore(Bars(4, 1, true), 1600, 700);
+    UseScore(Bars(4, 4, true), 1600, 700);
     MVBar* bar = Score().GetBar(1);
     Drag drag(view.get(), bar);
     ASSERT_EQ(drag.started, MVOperationContinue);
@@ -100,7 +100,7 @@ TEST_F(MVBarLevelOperations, BarLineClickOpensTheMenuAndAddsNothing)
 
 TEST_F(MVBarLevelOperations, DragIsOneResizeForBothBarsAndTakesNoMoreThanTheNextGives)
 {
-    UseScore(Bars(4, 1, true), 1600, 700);
+    UseScore(Bars(4, 4, true), 1600, 700);
     MVBar* bar = Score().GetBar(1);
     MVBar* next = Score().GetBar(2);
     const float width = bar->bodyWidth, nextWidth = next->bodyWidth;
@@ -137,7 +137,7 @@ TEST_F(MVBarLevelOperations, DragIsOneResizeForBothBarsAndTakesNoMoreThanTheNext
 
 TEST_F(MVBarLevelOperations, CancelledDragRestoresBothBars)
 {
-    UseScore(Bars(4, 1, true), 1600, 700);
+    UseScore(Bars(4, 4, true), 1600, 700);
     MVBar* bar = Score().GetBar(0);
     MVBar* next = Score().GetBar(1);
     const float width = bar->bodyWidth, nextWidth = next->bodyWidth;
