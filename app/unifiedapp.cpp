@@ -208,6 +208,8 @@
 #include "app/tools/MVConnectionOperations.cpp"
 #include "app/tools/MVRangeMarkOperations.cpp"
 #include "app/tools/MVSymbolMoveOperations.cpp"
+#include "app/tools/MVCellPropertyOperations.cpp"
+#include "app/tools/MVBarLevelOperations.cpp"
 #include "app/playback/MVScoreToMidi.cpp"
 #include "app/playback/MVScoreToMidiNotes.cpp"
 #include "app/playback/MVScoreToMidiDynamics.cpp"

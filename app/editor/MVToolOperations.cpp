@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "app/tools/MVBarLevelOperations.h"
+#include "app/tools/MVCellPropertyOperations.h"
 #include "app/tools/MVConnectionOperations.h"
 #include "app/tools/MVPanZoomOperations.h"
 #include "app/tools/MVRangeMarkOperations.h"
@@ -107,6 +109,23 @@ MVOperation* MVCreateOperationForTool(MVToolID tool, long parameter)
     if (values.opClass == kMVToolOpCreateChord && !parameter)
         return nullptr;
     switch (values.opClass) {
+    case kMVToolOpInsertMultiMeasureRest:
+        return new (std::nothrow) MVInsertMultiMeasureRest;
+    case kMVToolOpInsertBarLine:
+        return new (std::nothrow) MVInsertBarLineOperation(static_cast<MVBarLineType>(values.type));
+    case kMVToolOpInsertVolta:
+        return new (std::nothrow) MVInsertVoltaOperation(values.voltaNumber, values.voltaForm);
+    case kMVToolOpSetClef:
+        return new (std::nothrow) MVSetCellPropertyOperation<MVClefType>(static_cast<MVClefType>(values.type));
+    case kMVToolOpSetKey:
+        return new (std::nothrow) MVSetCellPropertyOperation<MVKeyType>(static_cast<MVKeyType>(values.type));
+    case kMVToolOpSetTimeSignature:
+        return new (std::nothrow) MVSetCellPropertyOperation<MVTimeSignature>(values.time);
+    case kMVToolOpSetBarLine:
+        return new (std::nothrow) MVSetCellPropertyOperation<MVBarLineType>(static_cast<MVBarLineType>(values.type));
+    case kMVToolOpSetBarRepeat:
+        return new (std::nothrow)
+            MVSetCellPropertyOperation<MVBarLineRepeat>(static_cast<MVBarLineRepeat>(values.type));
     case kMVToolOpPan:
         return new (std::nothrow) MVPanOperation;
     case kMVToolOpZoom:

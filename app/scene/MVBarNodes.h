@@ -43,9 +43,8 @@ public:
     // hairline stays easy to pick.
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Width drags, line-type changes, deletion, pointer shapes and menus
-    // are still to come.
-    MVOperation* EvClick() override { return nullptr; }
+    // Inside a system a drag of the width, at its end the bar-line menu.
+    MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
     void EvLeaveFocus() override {}
     void EvOnFocused() override {}
@@ -72,8 +71,8 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Moving and deleting the mark are still to come.
-    MVOperation* EvClick() override { return nullptr; }
+    // A drag along the bar.
+    MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeBarLineRepeat; }

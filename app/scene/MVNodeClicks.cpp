@@ -5,17 +5,24 @@
 
 #include <new>
 
+#include <new>
+
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVRangeMark.h"
 #include "app/scene/MVArticulationNodes.h"
+#include "app/model/MVBar.h"
+#include "app/scene/MVBarNodes.h"
 #include "app/scene/MVCellMarkNodes.h"
 #include "app/scene/MVNoteMarkNodes.h"
 #include "app/scene/MVPitchMarkNodes.h"
 #include "app/scene/MVPitchConnectionNodes.h"
 #include "app/scene/MVRangeMarkNodes.h"
+#include "app/scene/MVSignatureNodes.h"
 #include "app/scene/MVTempoNodes.h"
 #include "app/scene/MVTieSlurNodes.h"
 #include "app/scene/MVVoltaNodes.h"
+#include "app/tools/MVBarLevelOperations.h"
+#include "app/tools/MVCellPropertyOperations.h"
 #include "app/tools/MVConnectionOperations.h"
 #include "app/tools/MVPlacedMarkOperations.h"
 #include "app/tools/MVRangeMarkOperations.h"
@@ -49,3 +56,17 @@ template MVOperation* MVNoteMarkNode<MVPauseMark>::EvClick();
 template MVOperation* MVNoteMarkNode<MVArpeggioMark>::EvClick();
 template MVOperation* MVNoteMarkNode<MVSlideMark>::EvClick();
 template MVOperation* MVNoteMarkNode<MVArticulationMark>::EvClick();
+MVOperation* MVClefNode::EvClick()
+{
+    return m_cell ? new (std::nothrow) MVChangeCellPropertyOperation<MVClefType>(m_clef, m_cell) : nullptr;
+}
+MVOperation* MVTimeSignatureNode::EvClick()
+{
+    // The first cell stands in until the release finds the stave clicked.
+    MVCell* first = m_bar && m_bar->cellCount > 0 ? m_bar->cells[0] : nullptr;
+    return first ? new (std::nothrow) MVChangeCellPropertyOperation<MVTimeSignature>(m_bar->timeSignature, first)
+                 : nullptr;
+}
+MVOperation* MVBarLineNode::EvClick() { return MVCreateBarLineClickOperation(m_bar); }
+MVOperation* MVBarLineRepeatNode::EvClick() { return m_bar ? new (std::nothrow) MVMoveRepeatOperation(m_bar) : nullptr; }
+MVOperation* MVMetronomeNode::EvClick() { return MVCreateMoveMetronomeOperation(m_bar); }

@@ -25,8 +25,8 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Changing the clef and its menu are still to come.
-    MVOperation* EvClick() override { return nullptr; }
+    // The cell menu in clef mode.
+    MVOperation* EvClick() override;
     void EvPopupMenu() override {}
     MVPickableType GetPickableType() override { return kMVPickableTypeClef; }
     MVCell* GetCell() override { return m_cell; }
@@ -93,8 +93,8 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Picking the stave to change and the menu are still to come.
-    MVOperation* EvClick() override { return nullptr; }
+    // The cell menu in time-signature mode, for the stave clicked.
+    MVOperation* EvClick() override;
     void EvPopupMenu() override {}
     bool CanSelect() const override { return false; }
     MVPickableType GetPickableType() override { return kMVPickableTypeTimeSignature; }

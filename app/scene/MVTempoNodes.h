@@ -130,8 +130,8 @@ public:
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     // A hidden mark is faint on screen and absent from printouts.
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Dragging, deleting and the mark's menu are still to come.
-    MVOperation* EvClick() override { return nullptr; }
+    // A drag of the mark.
+    MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
     void EvPopupMenu() override {}
     bool CanSelect() const override { return true; }

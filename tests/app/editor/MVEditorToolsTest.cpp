@@ -175,7 +175,7 @@ TEST_F(MVEditorTools, SelectionToolRunsNothingAndShowsTheArrow)
 TEST_F(MVEditorTools, ToolsWithoutAnOperationEndOnTheSelectionTool)
 {
     view->SetBarSelection(1, 1, 0);
-    for (MVToolID tool : {2u, 9u, 165u, 58u}) {
+    for (MVToolID tool : {2u, 9u, 165u, 90u}) {
         m_main.tools.clear();
         m_main.SetTool(tool, 0);
         EXPECT_EQ(view->pOperation, nullptr) << tool;
