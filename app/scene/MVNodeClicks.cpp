@@ -1,9 +1,8 @@
 // What a click on a node starts: a connection's selection, a range mark's
 // or a placed mark's move (the view starts it with the button still down,
 // so the mark follows the mouse at once), the drags of accidentals,
-// ornaments and note marks; and the range marks' deletes.
-
-#include <new>
+// ornaments, note marks, bar lines, repeats and tempo marks, the radial
+// menus of clefs and time signatures; and the range marks' deletes.
 
 #include <new>
 
