@@ -49,6 +49,7 @@ protected:
         // Near enough to see the marks on the screenshots.
         w->view.SetScale(4);
         w->view.ComputeTransformCentered();
+        w->view.ScrollShowBar(*w->view.pScore->bars[0]);
         w->view.Update(LBoundingBox2T<int>(0, 0, w->view.GetWidth(), w->view.GetHeight()));
         Settle();
         return w;
