@@ -83,7 +83,9 @@ XGeometry Inside(const XGeometry& window, const ScreenImage& image)
 std::vector<ScreenStave> StavesIn(const ScreenImage& shot, const XGeometry& window)
 {
     const XGeometry r = Inside(window, shot);
-    std::vector<ScreenStave> staves = FindStaves(shot.Crop(r.x, r.y, r.width, r.height));
+    // A staff line on a half pixel is drawn as two light rows (grey 180 and
+    // 196 at 100%), lighter than the finder's default threshold.
+    std::vector<ScreenStave> staves = FindStaves(shot.Crop(r.x, r.y, r.width, r.height), 60, 200);
     for (ScreenStave& s : staves) {
         for (double& line : s.lines)
             line += r.y;
