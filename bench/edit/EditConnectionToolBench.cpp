@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/edit/EditBenchSupport.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
@@ -35,91 +36,7 @@ constexpr unsigned kToolBenchBars = 1000;
 constexpr unsigned kToolBenchStaves = 10;
 constexpr unsigned kToolBenchMoves = 200;
 
-using ToolBenchClock = std::chrono::steady_clock;
-double ToolBenchMs(ToolBenchClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double ToolBenchPercentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())))];
-}
-
-// Keeps the union of what it is asked to repaint and paints it into an
-// image of the control's size; the same area can be painted again.
-class ToolBenchView : public MVEditorView {
-public:
-    using MVEditorView::MVEditorView;
-    void Update(const LBoundingBox2T<int>& box) override
-    {
-        if (!bCollectUpdates && box.right > box.left && box.bottom > box.top) {
-            area = any ? LBoundingBox2T<int>{std::min(area.left, box.left), std::min(area.top, box.top),
-                                             std::max(area.right, box.right), std::max(area.bottom, box.bottom)}
-                       : box;
-            any = true;
-        }
-        MVEditorView::Update(box);
-    }
-    double Paint(const LBoundingBox2T<int>& box)
-    {
-        const ToolBenchClock::time_point t0 = ToolBenchClock::now();
-        LImagePainterImageTarget target;
-        {
-            LImagePainter image(&target);
-            image.CreateContext(GetWidth(), GetHeight());
-            LPaintContext& context = image.GetPaintContext();
-            context.paintX = std::max(0, box.left);
-            context.paintY = std::max(0, box.top);
-            context.paintWidth = std::min(GetWidth(), box.right) - context.paintX;
-            context.paintHeight = std::min(GetHeight(), box.bottom) - context.paintY;
-            if (context.paintWidth > 0 && context.paintHeight > 0)
-                Prepaint(context);
-        }
-        if (target.image)
-            target.image->Release();
-        target.image = nullptr;
-        return ToolBenchMs(ToolBenchClock::now() - t0);
-    }
-    // The collected area painted; the area it was, for the plain redraw.
-    double PaintCollected(LBoundingBox2T<int>& painted)
-    {
-        painted = area;
-        if (!any)
-            return 0;
-        any = false;
-        return Paint(painted);
-    }
-    LBoundingBox2T<int> area{0, 0, 0, 0};
-    bool any = false;
-};
-
-struct ToolBenchSetup {
-    PManualClock clock;
-    PRef<PRunLoop> loop;
-    std::unique_ptr<PRunLoopInstallation> installation;
-    MainDialog main;
-    std::unique_ptr<ToolBenchView> view;
-
-    bool Make(benchmark::State& state)
-    {
-        if (!mvtest::LoadGlyphs()) {
-            state.SkipWithError("glyph paths did not load");
-            return false;
-        }
-        clock.SetMonotonicTime(1000, 0);
-        loop = PRef<PRunLoop>::Adopt(new PNullRunLoop(&clock));
-        installation = std::make_unique<PRunLoopInstallation>(loop.Get());
-        view = std::make_unique<ToolBenchView>(main, "");
-        main.pFocusedView = view.get();
-        delete view->pScore;
-        view->pScore = mvtest::MakeGeneratedScore(kToolBenchBars, kToolBenchStaves, 11).release();
-        view->SetPixelSize(1920, 1080);
-        view->SetScale(100 / 25.4f);
-        view->ComputeTransformCentered();
-        view->UpdateScene();
-        return true;
-    }
+struct ToolBenchSetup : editbench::Setup<> {
     // The pointer at a page point.
     void PointAt(const LPointTemplate<float>& page)
     {
@@ -134,11 +51,6 @@ struct ToolBenchSetup {
             return;
         const LBoundingBox2T<float> r = node->GetBoundingRect();
         PointAt({(r.left + r.right) / 2 + node->GetPositionX(), (r.top + r.bottom) / 2 + node->GetPositionY()});
-    }
-    ~ToolBenchSetup()
-    {
-        main.pFocusedView = nullptr;
-        view.reset();
     }
 };
 
@@ -168,10 +80,10 @@ struct ToolBenchFigures {
     void Report(benchmark::State& state) const
     {
         state.counters["shown"] = shown;
-        state.counters["move_p50"] = ToolBenchPercentile(moves, 0.5);
-        state.counters["move_p95"] = ToolBenchPercentile(moves, 0.95);
-        state.counters["paint_p95"] = ToolBenchPercentile(paints, 0.95);
-        state.counters["plain_redraw_p95"] = ToolBenchPercentile(plain, 0.95);
+        state.counters["move_p50"] = editbench::Percentile(moves, 0.5);
+        state.counters["move_p95"] = editbench::Percentile(moves, 0.95);
+        state.counters["paint_p95"] = editbench::Percentile(paints, 0.95);
+        state.counters["plain_redraw_p95"] = editbench::Percentile(plain, 0.95);
     }
 };
 
@@ -180,20 +92,19 @@ struct ToolBenchFigures {
 template <class Move>
 void ToolBenchMove(ToolBenchSetup& setup, ToolBenchFigures& figures, Move move)
 {
-    const ToolBenchClock::time_point t0 = ToolBenchClock::now();
+    const editbench::Clock::time_point t0 = editbench::Clock::now();
     move();
-    const double work = ToolBenchMs(ToolBenchClock::now() - t0);
-    LBoundingBox2T<int> area;
-    const double paint = setup.view->PaintCollected(area);
+    const double work = editbench::Ms(editbench::Clock::now() - t0);
+    const double paint = setup.view->PaintAsked();
     figures.moves.push_back(work + paint);
     figures.paints.push_back(paint);
-    figures.plain.push_back(setup.view->Paint(area));
+    figures.plain.push_back(setup.view->PaintArea(setup.view->area));
 }
 
 void EditToolBenchSlur(benchmark::State& state)
 {
     ToolBenchSetup setup;
-    if (!setup.Make(state))
+    if (!setup.Make(state, kToolBenchBars, kToolBenchStaves))
         return;
     MVScore& score = *setup.view->pScore;
     MVBar* bar = ToolBenchPickBar(score, 3);
@@ -216,15 +127,14 @@ void EditToolBenchSlur(benchmark::State& state)
         setup.PointAtHead(*ends[0]);
         op.EvMouseMove();
         op.EvLButtonUp();
-        LBoundingBox2T<int> ignored;
-        setup.view->PaintCollected(ignored);
+        setup.view->PaintAsked();
         for (unsigned i = 0; i < kToolBenchMoves; ++i) {
             setup.PointAtHead(*ends[1 + i % (ends.size() - 1)]);
             ToolBenchMove(setup, figures, [&] { op.EvMouseMove(); });
             figures.shown += op.pSlur && op.pSlur->start ? 1 : 0;
         }
         op.Cancel();
-        setup.view->PaintCollected(ignored);
+        setup.view->PaintAsked();
     }
     figures.Report(state);
 }
@@ -232,7 +142,7 @@ void EditToolBenchSlur(benchmark::State& state)
 void EditToolBenchHairpin(benchmark::State& state)
 {
     ToolBenchSetup setup;
-    if (!setup.Make(state))
+    if (!setup.Make(state, kToolBenchBars, kToolBenchStaves))
         return;
     MVScore& score = *setup.view->pScore;
     MVBar* bar = ToolBenchPickBar(score, 3);
@@ -255,8 +165,7 @@ void EditToolBenchHairpin(benchmark::State& state)
         setup.PointAt(_ComputeAbsolutionPositionFromCellBinding(at, score, first));
         op->EvMouseMove();
         op->EvLButtonUp();
-        LBoundingBox2T<int> ignored;
-        setup.view->PaintCollected(ignored);
+        setup.view->PaintAsked();
         for (unsigned i = 0; i < kToolBenchMoves; ++i) {
             // Along the first bar and into the next, and back.
             const float f = static_cast<float>(i % 20) / 19.0f;
@@ -269,7 +178,7 @@ void EditToolBenchHairpin(benchmark::State& state)
             figures.shown += drawn && drawn->GetStart()->cell && drawn->GetEnd()->cell ? 1 : 0;
         }
         op->Cancel();
-        setup.view->PaintCollected(ignored);
+        setup.view->PaintAsked();
     }
     figures.Report(state);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/edit/EditBenchSupport.h"
 #include "app/editor/MVEditorPresenter.h"
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVLyricTextDialogs.h"
@@ -34,17 +35,6 @@ constexpr unsigned kTextBenchBars = 1000;
 constexpr unsigned kTextBenchStaves = 10;
 constexpr unsigned kTextBenchPlacements = 50;
 
-using TextBenchClock = std::chrono::steady_clock;
-double TextBenchMs(TextBenchClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double TextBenchPercentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())))];
-}
-
 // Confirms every text dialog with a word.
 class TextBenchPresenter : public MVEditorPresenter {
 public:
@@ -58,83 +48,25 @@ public:
     }
 };
 
-// A view without a window that keeps the union of what it is asked to
-// repaint, and paints that into an image of the control's size.
-class TextBenchView : public MVEditorView {
-public:
-    using MVEditorView::MVEditorView;
-    void Update(const LBoundingBox2T<int>& box) override
-    {
-        if (!bCollectUpdates && box.right > box.left && box.bottom > box.top) {
-            if (!any)
-                area = box;
-            else
-                area = {std::min(area.left, box.left), std::min(area.top, box.top), std::max(area.right, box.right),
-                        std::max(area.bottom, box.bottom)};
-            any = true;
-        }
-        MVEditorView::Update(box);
-    }
-    double PaintArea()
-    {
-        if (!any)
-            return 0;
-        const TextBenchClock::time_point t0 = TextBenchClock::now();
-        LImagePainterImageTarget target;
-        {
-            LImagePainter image(&target);
-            image.CreateContext(GetWidth(), GetHeight());
-            LPaintContext& context = image.GetPaintContext();
-            context.paintX = std::max(0, area.left);
-            context.paintY = std::max(0, area.top);
-            context.paintWidth = std::min(GetWidth(), area.right) - context.paintX;
-            context.paintHeight = std::min(GetHeight(), area.bottom) - context.paintY;
-            if (context.paintWidth > 0 && context.paintHeight > 0)
-                Prepaint(context);
-        }
-        if (target.image)
-            target.image->Release();
-        target.image = nullptr;
-        any = false;
-        return TextBenchMs(TextBenchClock::now() - t0);
-    }
-    LBoundingBox2T<int> area{0, 0, 0, 0};
-    bool any = false;
-};
-
-struct TextBenchSetup {
-    PManualClock clock;
-    PRef<PRunLoop> loop;
-    std::unique_ptr<PRunLoopInstallation> installation;
-    MainDialog main;
+struct TextBenchSetup : editbench::Setup<> {
     TextBenchPresenter presenter;
-    std::unique_ptr<TextBenchView> view;
 
     bool Make(benchmark::State& state)
     {
-        if (!mvtest::LoadGlyphs()) {
-            state.SkipWithError("glyph paths did not load");
+        if (!Setup::Make(state, kTextBenchBars, kTextBenchStaves))
             return false;
-        }
-        clock.SetMonotonicTime(1000, 0);
-        loop = PRef<PRunLoop>::Adopt(new PNullRunLoop(&clock));
-        installation = std::make_unique<PRunLoopInstallation>(loop.Get());
-        view = std::make_unique<TextBenchView>(main, "");
-        main.pFocusedView = view.get();
-        delete view->pScore;
-        view->pScore = mvtest::MakeGeneratedScore(kTextBenchBars, kTextBenchStaves, 11).release();
         view->pPresenter = &presenter;
-        view->SetPixelSize(1920, 1080);
         // Further out than 100 %, so that 50 free places are in view.
         view->SetScale(60 / 25.4f);
         view->ComputeTransformCentered();
         view->UpdateScene();
         return true;
     }
+    // The presenter goes before the view does.
     ~TextBenchSetup()
     {
-        main.pFocusedView = nullptr;
-        view.reset();
+        if (view)
+            view->pPresenter = nullptr;
     }
 };
 
@@ -162,7 +94,7 @@ void EditTextToolBenchPlace(benchmark::State& state)
     TextBenchSetup setup;
     if (!setup.Make(state))
         return;
-    TextBenchView& view = *setup.view;
+    editbench::RepaintView& view = *setup.view;
     // Above the notes in view, stave by stave.
     std::vector<LPointTemplate<float>> points;
     for (unsigned stave = 0; stave < kTextBenchStaves; ++stave) {
@@ -178,27 +110,24 @@ void EditTextToolBenchPlace(benchmark::State& state)
                 break;
             const int x = int(p.x), y = int(p.y);
             view.EvMouseMove(x, y);
-            view.PaintArea();
+            view.PaintAsked();
             // Over another object a click would open that one instead.
             if (view.GetLiveNode(view.pFocusLink))
                 continue;
             const uint32_t before = view.commandStack.count;
-            const TextBenchClock::time_point t0 = TextBenchClock::now();
+            const editbench::Clock::time_point t0 = editbench::Clock::now();
             view.EvLButtonDown(x, y);
             view.EvLButtonUp(x, y);
-            const double edit = TextBenchMs(TextBenchClock::now() - t0);
+            const double edit = editbench::Ms(editbench::Clock::now() - t0);
             // A place no text may take (a simile bar, the margin of a bar)
             // is not a placement.
             if (view.commandStack.count != before + 1) {
-                view.PaintArea();
+                view.PaintAsked();
                 continue;
             }
-            const LBoundingBox2T<int> area = view.area;
             const bool any = view.any;
-            placements.push_back(edit + view.PaintArea());
-            view.area = area;
-            view.any = any;
-            plain.push_back(view.PaintArea());
+            placements.push_back(edit + view.PaintAsked());
+            plain.push_back(any ? view.PaintArea(view.area) : 0);
         }
         view.SetTool(kMVToolSelection, 0);
     }
@@ -206,9 +135,9 @@ void EditTextToolBenchPlace(benchmark::State& state)
         state.SkipWithError("too few free places in view");
         return;
     }
-    state.counters["place_p50"] = TextBenchPercentile(placements, 0.5);
-    state.counters["place_p95"] = TextBenchPercentile(placements, 0.95);
-    state.counters["plain_redraw_p95"] = TextBenchPercentile(plain, 0.95);
+    state.counters["place_p50"] = editbench::Percentile(placements, 0.5);
+    state.counters["place_p95"] = editbench::Percentile(placements, 0.95);
+    state.counters["plain_redraw_p95"] = editbench::Percentile(plain, 0.95);
 }
 
 } // namespace

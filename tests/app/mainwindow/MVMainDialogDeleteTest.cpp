@@ -13,6 +13,7 @@
 #include "app/model/MVScore.h"
 #include "mac/LKey.h"
 #include "tests/support/LMacWindowFixture.h"
+#include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
@@ -26,26 +27,9 @@ public:
     std::string askedForScore;
 };
 
-class MVMainDialogDeleteTest : public LMacWindowFixture {
+class MVMainDialogDeleteTest : public mvtest::HeadlessMainDialog<DeleteMain> {
 protected:
-    void SetUp() override
-    {
-        LMacWindowFixture::SetUp();
-        ASSERT_TRUE(m_scratch.Made());
-        m_scratch.UseOwnXdgFolders();
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        main = new DeleteMain;
-        ASSERT_TRUE(main->MainWindowInit());
-        Drain();
-    }
-    void TearDown() override
-    {
-        if (!main->IsMainWindowDestroyed())
-            main->MainWindowDestroy();
-        delete main;
-        LMacWindowFixture::TearDown();
-        m_scratch.Restore();
-    }
+    MVMainDialogDeleteTest() : HeadlessMainDialog("MVMainDialogDeleteTest.") {}
     MVEditorView& Open()
     {
         MVScoreWindow* w = main->NewScoreWindow();
@@ -75,9 +59,6 @@ protected:
         MVNote* note = view.pScore->GetCell(0, 0)->voices[0].notes.GetHead();
         return note && note->pitches.GetCount() ? &note->pitches[0]->links[MVPitch::kNoteHeadLink] : nullptr;
     }
-
-    testsupport::ScratchHome m_scratch{"MVMainDialogDeleteTest."};
-    DeleteMain* main = nullptr;
 };
 
 TEST_F(MVMainDialogDeleteTest, EachDeleteKeyDeletesTheSelectedNoteAsOneUndoStep)

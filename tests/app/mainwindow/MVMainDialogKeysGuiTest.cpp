@@ -13,36 +13,15 @@
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
-#include "tests/support/LGtkWindowFixture.h"
+#include "tests/support/MVMainWindowGui.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
 
-class MVMainDialogKeysGuiTest : public LGtkScaleOneFixture {
+class MVMainDialogKeysGuiTest : public mvtest::MainWindowGui {
 protected:
-    void SetUp() override
-    {
-        LGtkScaleOneFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(m_scratch.Made());
-        m_scratch.UseOwnXdgFolders();
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        main = new MainDialog;
-        ASSERT_TRUE(main->MainWindowInit());
-        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
-    }
-    void TearDown() override
-    {
-        if (main) {
-            if (!main->IsMainWindowDestroyed())
-                main->MainWindowDestroy();
-            delete main;
-        }
-        m_scratch.Restore();
-        LGtkScaleOneFixture::TearDown();
-    }
+    MVMainDialogKeysGuiTest() : MainWindowGui("MVMainDialogKeysGui") {}
     void Settle()
     {
         for (int i = 0; i < 20; ++i)
@@ -53,9 +32,6 @@ protected:
         Settle();
         std::system(("import -window root 'MVMainDialogKeysGuiTest." + std::string(name) + ".png'").c_str());
     }
-
-    testsupport::ScratchHome m_scratch{"MVMainDialogKeysGuiTest."};
-    MainDialog* main = nullptr;
 };
 
 TEST_F(MVMainDialogKeysGuiTest, ShiftThreeEntersAQuarterRestAndEscapeGoesBackToSelecting)

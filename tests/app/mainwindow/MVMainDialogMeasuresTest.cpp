@@ -15,6 +15,7 @@
 #include "app/model/MVBar.h"
 #include "app/model/MVScore.h"
 #include "tests/support/LMacWindowFixture.h"
+#include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
@@ -30,26 +31,9 @@ public:
     std::vector<std::string> prompts;
 };
 
-class MVMainDialogMeasuresTest : public LMacWindowFixture {
+class MVMainDialogMeasuresTest : public mvtest::HeadlessMainDialog<PromptRecordingMainDialog> {
 protected:
-    void SetUp() override
-    {
-        LMacWindowFixture::SetUp();
-        ASSERT_TRUE(m_scratch.Made());
-        m_scratch.UseOwnXdgFolders();
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        main = new PromptRecordingMainDialog;
-        ASSERT_TRUE(main->MainWindowInit());
-        Drain();
-    }
-    void TearDown() override
-    {
-        if (!main->IsMainWindowDestroyed())
-            main->MainWindowDestroy();
-        delete main;
-        LMacWindowFixture::TearDown();
-        m_scratch.Restore();
-    }
+    MVMainDialogMeasuresTest() : HeadlessMainDialog("MVMainDialogMeasuresTest.") {}
     // A focused score window showing the built score.
     MVEditorView& Open(const mvtest::ScoreBuilder& builder)
     {
@@ -84,9 +68,6 @@ protected:
             out.push_back(score.bars[i]);
         return out;
     }
-
-    testsupport::ScratchHome m_scratch{"MVMainDialogMeasuresTest."};
-    PromptRecordingMainDialog* main = nullptr;
 };
 
 TEST_F(MVMainDialogMeasuresTest, InsertingBeforeAFirstBarThatStartsWithARepeatIsOneUndoStepRestoringBoth)

@@ -20,6 +20,7 @@
 #include "platform/PKeyboard.h"
 #include "platform/PMenu.h"
 #include "tests/support/LMacWindowFixture.h"
+#include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
@@ -115,26 +116,9 @@ bool FindBarItem(PMenu* menu, int command, PMenu*& in, unsigned long& index)
     return false;
 }
 
-class MVMainDialogToolsTest : public LMacWindowFixture {
+class MVMainDialogToolsTest : public mvtest::HeadlessMainDialog<RecordingMainDialog> {
 protected:
-    void SetUp() override
-    {
-        LMacWindowFixture::SetUp();
-        ASSERT_TRUE(m_scratch.Made());
-        m_scratch.UseOwnXdgFolders();
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        main = new RecordingMainDialog;
-        ASSERT_TRUE(main->MainWindowInit());
-        Drain();
-    }
-    void TearDown() override
-    {
-        if (!main->IsMainWindowDestroyed())
-            main->MainWindowDestroy();
-        delete main;
-        LMacWindowFixture::TearDown();
-        m_scratch.Restore();
-    }
+    MVMainDialogToolsTest() : HeadlessMainDialog("MVMainDialogToolsTest.") {}
     MVScoreWindow* Open()
     {
         MVScoreWindow* w = main->NewScoreWindow();
@@ -185,9 +169,6 @@ protected:
             out.push_back(id);
         return out;
     }
-
-    testsupport::ScratchHome m_scratch{"MVMainDialogToolsTest."};
-    RecordingMainDialog* main = nullptr;
 };
 
 TEST_F(MVMainDialogToolsTest, WithoutAScoreOnlyTheFamilysImageFollows)

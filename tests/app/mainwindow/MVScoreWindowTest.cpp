@@ -13,31 +13,15 @@
 #include "app/scene/MVSceneNode.h"
 #include "mac/LValueControls.h"
 #include "tests/support/LMacWindowFixture.h"
+#include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
 
-class MVScoreWindowTest : public LMacWindowFixture {
+class MVScoreWindowTest : public mvtest::HeadlessMainDialog<> {
 protected:
-    void SetUp() override
-    {
-        LMacWindowFixture::SetUp();
-        ASSERT_TRUE(m_scratch.Made());
-        m_scratch.UseOwnXdgFolders();
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        main = new MainDialog;
-        ASSERT_TRUE(main->MainWindowInit());
-        Drain();
-    }
-    void TearDown() override
-    {
-        if (!main->IsMainWindowDestroyed())
-            main->MainWindowDestroy();
-        delete main;
-        LMacWindowFixture::TearDown();
-        m_scratch.Restore();
-    }
+    MVScoreWindowTest() : HeadlessMainDialog("MVScoreWindowTest.") {}
     MVScoreWindow* Open()
     {
         MVScoreWindow* w = main->NewScoreWindow();
@@ -61,9 +45,6 @@ protected:
         xr = b.x;
         yb = b.y;
     }
-
-    testsupport::ScratchHome m_scratch{"MVScoreWindowTest."};
-    MainDialog* main = nullptr;
 };
 
 // How the page lies against the view, device pixels.

@@ -13,37 +13,16 @@
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "platform/PGtkTestSupport.h"
-#include "tests/support/LGtkWindowFixture.h"
+#include "tests/support/MVMainWindowGui.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
 
-class MainDialogDropGuiTest : public LGtkScaleOneFixture {
+class MainDialogDropGuiTest : public mvtest::MainWindowGui {
 protected:
-    void SetUp() override
-    {
-        LGtkScaleOneFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(m_scratch.Made());
-        m_scratch.UseOwnXdgFolders();
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        main = new MainDialog;
-        ASSERT_TRUE(main->MainWindowInit());
-        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
-    }
-    void TearDown() override
-    {
-        if (main) {
-            if (!main->IsMainWindowDestroyed())
-                main->MainWindowDestroy();
-            delete main;
-        }
-        m_scratch.Restore();
-        LGtkScaleOneFixture::TearDown();
-    }
+    MainDialogDropGuiTest() : MainWindowGui("MainDialogDropGui") {}
     std::vector<std::string> Tabs() const
     {
         std::vector<std::string> out;
@@ -58,9 +37,6 @@ protected:
         return true;
     }
     static std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
-
-    testsupport::ScratchHome m_scratch{"MainDialogDropGuiTest."};
-    MainDialog* main = nullptr;
 };
 
 TEST_F(MainDialogDropGuiTest, TwoDroppedFilesOpenTwoTabs)

@@ -12,36 +12,15 @@
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVPitch.h"
-#include "tests/support/LGtkWindowFixture.h"
+#include "tests/support/MVMainWindowGui.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
 
-class MainDialogGuiTest : public LGtkScaleOneFixture {
+class MainDialogGuiTest : public mvtest::MainWindowGui {
 protected:
-    void SetUp() override
-    {
-        LGtkScaleOneFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(m_scratch.Made());
-        m_scratch.UseOwnXdgFolders();
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        main = new MainDialog;
-        ASSERT_TRUE(main->MainWindowInit());
-        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
-    }
-    void TearDown() override
-    {
-        if (main) {
-            if (!main->IsMainWindowDestroyed())
-                main->MainWindowDestroy();
-            delete main;
-        }
-        m_scratch.Restore();
-        LGtkScaleOneFixture::TearDown();
-    }
+    MainDialogGuiTest() : MainWindowGui("MainDialogGui") {}
     // Where a score point lies on the screen, in device pixels of the
     // root window.
     void ScreenPoint(MVEditorView& view, float x, float y, int& sx, int& sy)
@@ -52,9 +31,6 @@ protected:
         sx = vx + int(p.x + 0.5f);
         sy = vy + int(p.y + 0.5f);
     }
-
-    testsupport::ScratchHome m_scratch{"MainDialogGuiTest."};
-    MainDialog* main = nullptr;
 };
 
 TEST_F(MainDialogGuiTest, TheQuarterNoteKeyAndAClickOnTheSecondLineEnterAG)

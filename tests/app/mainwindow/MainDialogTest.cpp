@@ -18,31 +18,15 @@
 #include "mac/LKey.h"
 #include "platform/PWindow.h"
 #include "tests/support/LMacWindowFixture.h"
+#include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
 
-class MainDialogTest : public LMacWindowFixture {
+class MainDialogTest : public mvtest::HeadlessMainDialog<> {
 protected:
-    void SetUp() override
-    {
-        LMacWindowFixture::SetUp();
-        ASSERT_TRUE(m_scratch.Made());
-        m_scratch.UseOwnXdgFolders();
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        main = new MainDialog;
-        ASSERT_TRUE(main->MainWindowInit());
-        Drain();
-    }
-    void TearDown() override
-    {
-        if (!main->IsMainWindowDestroyed())
-            main->MainWindowDestroy();
-        delete main;
-        LMacWindowFixture::TearDown();
-        m_scratch.Restore();
-    }
+    MainDialogTest() : HeadlessMainDialog("MainDialogTest.") {}
     // A blank treble score in a new focused tab named caption.
     MVScoreWindow* Open(const char* caption)
     {
@@ -60,9 +44,6 @@ protected:
         return tab ? tab->superscript : "?";
     }
     bool Shown(int id) { return main->_IsControlVisible(main->GetControlHandle(id)); }
-
-    testsupport::ScratchHome m_scratch{"MainDialogTest."};
-    MainDialog* main = nullptr;
 };
 
 TEST_F(MainDialogTest, StartsWithTheBackgroundAtTheWorkAreaWithItsMinimumSize)
