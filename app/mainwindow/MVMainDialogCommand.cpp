@@ -5,8 +5,6 @@
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/mainwindow/MVMainDialogDispatch.h"
-#include "app/tools/MVOperation.h"
-#include "mac/LKeyHandler.h"
 
 void MainDialog::Command(int id, int extra)
 {
