@@ -92,7 +92,13 @@ TEST_F(PGtkWindowGuiTest, AWindowOpensTakesAPostedCommandAndATimerAndClosesByIts
     PRef<PTimer> timer =
         PRef<PTimer>::Adopt(loop.CreateTimer([](PTimer*, void* c) { ++*static_cast<int*>(c); }, &fired));
     timer->SetDelay(5000);
-    EXPECT_TRUE(Until([&] { return command && fired == 1 && StateOf(window.Get()).mapped; }));
+    // Mapped comes before the first allocation: under load the content can
+    // still have GTK's default size here, and the X server's own configure
+    // would then land after the one this test sends below.
+    EXPECT_TRUE(Until([&] {
+        const PGtkTestWindowState s = StateOf(window.Get());
+        return command && fired == 1 && s.mapped && s.width == 400 && s.height == 300;
+    }));
 
     PGtkTestWindowState state = StateOf(window.Get());
     EXPECT_EQ(state.title, "Score");
