@@ -179,6 +179,7 @@
 #include "app/dialogs/MVTransposeDialog.cpp"
 #include "app/dialogs/MVChordEditor.cpp"
 #include "app/dialogs/MVSmallDialogs.cpp"
+#include "app/dialogs/MVTempoToolTip.cpp"
 #include "app/editor/MVEditorTranspose.cpp"
 #include "app/editor/MVEditorBarChanges.cpp"
 #include "app/editor/MVUsageStats.cpp"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/dialogs/MVStaffPasteDialog.h"
+#include "app/dialogs/MVTempoToolTip.h"
 #include "app/editor/MVEditDialogs.h"
 #include "app/mainwindow/MVPasteQuestions.h"
 #include "app/model/MVScoreElements.h"
@@ -325,6 +326,35 @@ TEST_F(MVSmallDialogsTest, TheChordRecordRunsTheFretboardEditor)
     EXPECT_FALSE(record.Open(&presenter));
     EXPECT_TRUE(gActed);
     EXPECT_STREQ(record.info.name, "G6");
+}
+
+} // namespace
+
+namespace {
+
+TEST(MVTempoToolTip, NamesTheGradualChangesAndNothingElse)
+{
+    MVDynamicTempo aTempo(MVDynamicTempoATempo);
+    std::strcpy(aTempo.properties.text, "a tempo (mine)");
+    EXPECT_STREQ(MVTempoToolboxPanel::GetTempoToolTip(aTempo), "a tempo (mine)");
+    struct Case {
+        int type;
+        const char* tip;
+    } cases[] = {{3, "Ritardando"},       {4, "Rallentando"},       {5, "Accelerando"},
+                 {6, "Poco Ritardando"},  {7, "Poco Rallentando"},  {8, "Poco Accelerando"},
+                 {9, "Molto Ritardando"}, {10, "Molto Rallentando"}, {11, "Molto Accelerando"},
+                 {0, nullptr},            {12, nullptr},            {-1, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        MVDynamicTempo tempo;
+        tempo.type = static_cast<MVDynamicTempoType>(c.type);
+        const char* tip = MVTempoToolboxPanel::GetTempoToolTip(tempo);
+        if (c.tip) {
+            EXPECT_STREQ(tip, c.tip);
+        } else {
+            EXPECT_EQ(tip, nullptr);
+        }
+    }
 }
 
 } // namespace
