@@ -9,6 +9,7 @@
 #include "mac/LHelpPage.h"
 #include "mac/LPaintSurface.h"
 #include "mac/LTextControls.h"
+#include "platform/PView.h"
 
 namespace {
 
@@ -220,6 +221,9 @@ void MVChordEditor::InitDialog()
     UDInit(kFretId, kMinFret, kMaxFret, 1);
     AddOkCancelHelp();
     SetCaption("Fretboard Editor");
+    // Without it the window shows through where no control lies.
+    if (m_rootView)
+        m_rootView->SetOpaque(true);
 
     MVChordInfo& info = m_chord.chordInfo;
     SetText(kNameId, info.name);
@@ -265,7 +269,8 @@ void MVChordEditor::LayoutControls(int columns, int rows)
     const int e = MeasureTextWidth(kNameLabelId, "Chord Name:");
     const int sw = GetScrollBarWidthPixels();
 
-    MoveControlPixels(kNameLabelId, g, h + 2, e, r);
+    // A measured width leaves the label no room for its own inset.
+    MoveControlPixels(kNameLabelId, g, h + 2, e + g, r);
     MoveControlPixels(kNameId, e + 2 * g, h, W - e - 3 * g, r);
     MoveControlPixels(kDiagramId, g, r + 2 * h, W - 2 * g, r);
     int t = 3 * h + 2 * r;
@@ -289,6 +294,9 @@ void MVChordEditor::LayoutControls(int columns, int rows)
 
     MoveControlPixels(kScrollId, W - g - sw, t, sw, u);
     const int height = RoundCharHeight(static_cast<float>(rows));
+    // The row takes the buttons' own widths.
+    MoveControlPixels(kCmOk, 0, 0, RoundCharWidth(12.5f), r);
+    MoveControlPixels(kCmCancel, 0, 0, RoundCharWidth(12.5f), r);
     LayoutOkCancelHelp(0, 0, W, height);
     SizeDialogPixels(W, height);
 }

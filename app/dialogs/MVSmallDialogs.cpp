@@ -13,6 +13,7 @@
 #include "mac/LControls.h"
 #include "mac/LHelpPage.h"
 #include "mac/LTextControls.h"
+#include "platform/PView.h"
 
 namespace {
 
@@ -79,6 +80,13 @@ void MVSmallDialogsUnitLabel(LDialog& dialog, int id, const char* unit)
     char label[300];
     std::snprintf(label, sizeof label, "%s (%s):", text, unit);
     dialog.SetStaticText(id, label);
+}
+
+// Without it the window shows through where no control lies.
+void MVSmallDialogsOpaque(LDialog& dialog)
+{
+    if (PView* root = dialog.GetRootView())
+        root->SetOpaque(true);
 }
 
 void MVSmallDialogsAlert(PView* parent, const char* message, const char* title)
@@ -159,6 +167,7 @@ void DlgGendlgSPLIT_STAFF(LDialog& dialog, int x, int y, bool isDialog)
 
 void MVStaffPasteOptionsDlg::InitDialog()
 {
+    MVSmallDialogsOpaque(*this);
     SetCaption(m_record.GetCaption());
     SetStaticText(kTextId, m_record.GetText());
     SetButtonText(kSelectedOnlyId, m_record.GetAnswerText(kMVStaffPasteSelectedOnly));
@@ -200,6 +209,7 @@ int MVPresentStaffPaste(const MVStaffPasteDialog& record)
 
 void MVCellSpacingDlg::InitDialog()
 {
+    MVSmallDialogsOpaque(*this);
     SetCaption(MVCellSpacingDialog::kCaption);
     const bool inches = LUnitsGetMeasurementUnit() == 1;
     MVSmallDialogsUnitLabel(*this, kLeftLabelId, inches ? "in" : "mm");
@@ -269,6 +279,7 @@ void MVCellSpacingDlg::CmHelp()
 
 void MVMultiMeasureRestDlg::InitDialog()
 {
+    MVSmallDialogsOpaque(*this);
     SetCaption(MVMultiMeasureRestDialog::kCaption);
     UDInit(kCountId, static_cast<int>(kMin), static_cast<int>(kMax), 1);
     UDSetInt(kCountId, static_cast<int>(m_record.count));
@@ -333,6 +344,7 @@ void MVVoltaBracketDlg::UpdateTextFromBoxes()
 
 void MVVoltaBracketDlg::InitDialog()
 {
+    MVSmallDialogsOpaque(*this);
     SetCaption(MVVoltaBracketDialog::kCaption);
     UpdateVoltaPassControls();
     char text[260] = {};
