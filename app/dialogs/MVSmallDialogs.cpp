@@ -146,7 +146,7 @@ void DlgGendlgVOLTABRACKETEDIT(LDialog& dialog, int x, int y, bool isDialog)
         std::snprintf(number, sizeof number, "%d", i + 1);
         dialog.AddCheckBox(MVVoltaBracketDlg::kFirstPassId + i, number, x + 118 + i * 43, y + 14, 43, 21);
     }
-    dialog.AddStatic(MVVoltaBracketDlg::kTextLabelId, "Passes as text:", left, x + 18, y + 48, 100, 21);
+    dialog.AddStatic(MVVoltaBracketDlg::kTextLabelId, "Text:", left, x + 18, y + 48, 100, 21);
     dialog.AddInput(MVVoltaBracketDlg::kTextId, LInputFlags{}, x + 118, y + 46, 344);
     dialog.AddRadioButton(MVVoltaBracketDlg::kOpenId, "Open ending", x + 18, y + 82, 210, 21);
     dialog.AddRadioButton(MVVoltaBracketDlg::kClosedId, "Closed ending", x + 240, y + 82, 222, 21);
@@ -451,8 +451,9 @@ bool MVScoreDialogsPresenter::Present(MVMultiMeasureRestDialog& dialog)
 bool MVScoreDialogsPresenter::Present(MVVoltaBracketDialog& dialog)
 {
     MVVoltaBracketDlg window(dialog);
-    return window.Open(m_parent, LDialogGenData(MVVoltaBracketDialog::kCaption, MVVoltaBracketDialog::kWidth,
-                                                MVVoltaBracketDialog::kHeight, &DlgGendlgVOLTABRACKETEDIT, false));
+    // The generator's own height: the buttons end 157 points down.
+    return window.Open(m_parent, LDialogGenData(MVVoltaBracketDialog::kCaption, MVVoltaBracketDialog::kWidth, 157,
+                                                &DlgGendlgVOLTABRACKETEDIT, false));
 }
 
 void MVInstallScoreDialogs()
