@@ -140,17 +140,17 @@ void DlgGendlgVOLTABRACKETEDIT(LDialog& dialog, int x, int y, bool isDialog)
 {
     LStaticFlags left;
     left.nAlign = 0;
-    dialog.AddStatic(MVVoltaBracketDlg::kLabelId, "Passes:", left, x + 18, y + 16, 100, 21);
+    dialog.AddGroup(MVVoltaBracketDlg::kGroupId, "Variation Number", x + 18, y + 10, 444, 88);
     for (int i = 0; i < MVVoltaBracketDlg::kPassCount; ++i) {
         char number[4];
         std::snprintf(number, sizeof number, "%d", i + 1);
-        dialog.AddCheckBox(MVVoltaBracketDlg::kFirstPassId + i, number, x + 118 + i * 43, y + 14, 43, 21);
+        dialog.AddCheckBox(MVVoltaBracketDlg::kFirstPassId + i, number, x + 30 + i * 47, y + 34, 47, 21);
     }
-    dialog.AddStatic(MVVoltaBracketDlg::kTextLabelId, "Text:", left, x + 18, y + 48, 100, 21);
-    dialog.AddInput(MVVoltaBracketDlg::kTextId, LInputFlags{}, x + 118, y + 46, 344);
-    dialog.AddRadioButton(MVVoltaBracketDlg::kOpenId, "Open ending", x + 18, y + 82, 210, 21);
-    dialog.AddRadioButton(MVVoltaBracketDlg::kClosedId, "Closed ending", x + 240, y + 82, 222, 21);
-    MVSmallDialogsButtons(dialog, x, y, 120, isDialog);
+    dialog.AddStatic(MVVoltaBracketDlg::kTextLabelId, "Custom:", left, x + 30, y + 66, 80, 21);
+    dialog.AddInput(MVVoltaBracketDlg::kTextId, LInputFlags{}, x + 112, y + 64, 208);
+    dialog.AddRadioButton(MVVoltaBracketDlg::kOpenId, "Open ending", x + 18, y + 110, 210, 21);
+    dialog.AddRadioButton(MVVoltaBracketDlg::kClosedId, "Closed ending", x + 240, y + 110, 222, 21);
+    MVSmallDialogsButtons(dialog, x, y, 144, isDialog);
 }
 
 void DlgGendlgSPLIT_STAFF(LDialog& dialog, int x, int y, bool isDialog)
@@ -309,37 +309,52 @@ void MVMultiMeasureRestDlg::CmHelp()
 
 // ---- Volta bracket
 
+MVVoltaBracketDlg::MVVoltaBracketDlg(MVVoltaBracketDialog& record) : m_record(record), m_passes(record.number) {}
+
 void MVVoltaBracketDlg::UpdateVoltaPassControls()
 {
-    const uint32_t passes = m_record.number;
     for (int i = 0; i < kPassCount; ++i) {
         bool check = false;
-        if (passes & MVVoltaBracket::kPassSet)
-            check = (passes & (1u << i)) != 0;
+        if (m_passes & MVVoltaBracket::kPassSet)
+            check = (m_passes & (1u << i)) != 0;
         else
-            check = passes == static_cast<uint32_t>(i + 1);
+            check = m_passes == static_cast<uint32_t>(i + 1);
         SetCheck(kFirstPassId + i, check);
     }
 }
 
-uint32_t MVVoltaBracketDlg::PassesFromBoxes() const
-{
-    uint32_t bits = 0;
-    for (int i = 0; i < kPassCount; ++i)
-        if (GetCheck(kFirstPassId + i))
-            bits |= 1u << i;
-    return bits ? (bits | MVVoltaBracket::kPassSet) : 0;
-}
-
-void MVVoltaBracketDlg::UpdateTextFromBoxes()
+void MVVoltaBracketDlg::UpdateTextFromPasses()
 {
     char text[260] = {};
-    const uint32_t passes = PassesFromBoxes();
-    if (passes)
-        MVConvertVoltaToRangeText(text, passes, false);
+    if (m_passes)
+        MVConvertVoltaToRangeText(text, m_passes, false);
     m_updating = true;
     SetText(kTextId, text);
     m_updating = false;
+}
+
+bool MVVoltaBracketDlg::UpdatePassesFromText(bool alert)
+{
+    char text[260];
+    GetText(kTextId, text, sizeof text);
+    const uint32_t parsed = MVParseVoltaRangeText(text);
+    if (!parsed) {
+        if (alert) {
+            char message[400];
+            std::snprintf(message, sizeof message,
+                          "Repeat list should be like 1 or 1, 3-5, 8, which consist of the numbers between "
+                          "1(inclusive) and %d(inclusive). If the variation number is empty or just a single zero, "
+                          "the volta will be deleted.",
+                          kMaxPass);
+            LAlert box(m_rootView, message, "Invalid repeat list");
+            box.SetButtonText(0, "OK");
+            box.Run();
+            SetFocus(kTextId);
+        }
+        return false;
+    }
+    m_passes = parsed == MVVoltaBracket::kPassSet ? 0 : parsed;
+    return true;
 }
 
 void MVVoltaBracketDlg::InitDialog()
@@ -347,11 +362,7 @@ void MVVoltaBracketDlg::InitDialog()
     MVSmallDialogsOpaque(*this);
     SetCaption(MVVoltaBracketDialog::kCaption);
     UpdateVoltaPassControls();
-    char text[260] = {};
-    MVConvertVoltaToRangeText(text, m_record.number, false);
-    m_updating = true;
-    SetText(kTextId, text);
-    m_updating = false;
+    UpdateTextFromPasses();
     SetRadioCheck(kOpenId, m_record.open);
     SetRadioCheck(kClosedId, !m_record.open);
     HandleCBTextChange(kTextId, kCmTextChanged);
@@ -361,19 +372,23 @@ void MVVoltaBracketDlg::InitDialog()
 void MVVoltaBracketDlg::Command(int id, int extra)
 {
     if (id >= kFirstPassId && id < kFirstPassId + kPassCount) {
-        UpdateTextFromBoxes();
+        const int pass = id - kFirstPassId + 1;
+        uint32_t passes = m_passes;
+        if (!(passes & MVVoltaBracket::kPassSet))
+            passes = passes >= 1 && passes <= static_cast<uint32_t>(kMaxPass)
+                         ? (MVVoltaBracket::kPassSet | (1u << (passes - 1)))
+                         : MVVoltaBracket::kPassSet;
+        if (GetCheck(id))
+            passes |= 1u << (pass - 1);
+        else
+            passes &= ~(1u << (pass - 1));
+        m_passes = passes;
+        UpdateTextFromPasses();
     } else if (id == kCmTextChanged) {
-        if (m_updating)
-            return;
-        char text[260];
-        GetText(kTextId, text, sizeof text);
-        const uint32_t passes = MVParseVoltaRangeText(text);
-        // Only passes the boxes can show change them; anything else waits
-        // for more typing.
-        if ((passes & MVVoltaBracket::kPassSet) && (passes & ~MVVoltaBracket::kPassSet & ~0xFFu) == 0) {
-            for (int i = 0; i < kPassCount; ++i)
-                SetCheck(kFirstPassId + i, (passes & (1u << i)) != 0);
-        }
+        // While typing, a list not yet finished waits for more: the alert
+        // is OK's.
+        if (!m_updating && UpdatePassesFromText(false))
+            UpdateVoltaPassControls();
     } else if (id == kOpenId || id == kClosedId) {
         SetRadioCheck(kOpenId, id == kOpenId);
         SetRadioCheck(kClosedId, id == kClosedId);
@@ -384,17 +399,16 @@ void MVVoltaBracketDlg::Command(int id, int extra)
 
 bool MVVoltaBracketDlg::CmOk()
 {
-    const uint32_t passes = PassesFromBoxes();
-    if (!passes) {
-        BubbleTipShow(GetBubbleTip(), kTextId, "Please choose at least one pass.", 0, nullptr);
+    if (!UpdatePassesFromText(true))
         return false;
-    }
-    // A single pass that the bracket already had keeps its plain form.
-    const bool unchanged = !(m_record.number & MVVoltaBracket::kPassSet) && m_record.number >= 1 &&
-                           m_record.number <= static_cast<uint32_t>(kPassCount) &&
-                           passes == (MVVoltaBracket::kPassSet | (1u << (m_record.number - 1)));
-    if (!unchanged)
-        m_record.number = passes;
+    // A single pass that comes back as the set of that pass alone keeps its
+    // own form, so that an unchanged bracket stays unchanged.
+    const uint32_t single = m_record.number;
+    const bool same = !(single & MVVoltaBracket::kPassSet) && single >= 1 &&
+                      single <= static_cast<uint32_t>(kMaxPass) &&
+                      m_passes == (MVVoltaBracket::kPassSet | (1u << (single - 1)));
+    if (!same)
+        m_record.number = m_passes;
     m_record.open = GetRadioCheck(kOpenId);
     return true;
 }
@@ -451,9 +465,8 @@ bool MVScoreDialogsPresenter::Present(MVMultiMeasureRestDialog& dialog)
 bool MVScoreDialogsPresenter::Present(MVVoltaBracketDialog& dialog)
 {
     MVVoltaBracketDlg window(dialog);
-    // The generator's own height: the buttons end 157 points down.
-    return window.Open(m_parent, LDialogGenData(MVVoltaBracketDialog::kCaption, MVVoltaBracketDialog::kWidth, 157,
-                                                &DlgGendlgVOLTABRACKETEDIT, false));
+    return window.Open(m_parent, LDialogGenData(MVVoltaBracketDialog::kCaption, MVVoltaBracketDialog::kWidth,
+                                                MVVoltaBracketDialog::kHeight, &DlgGendlgVOLTABRACKETEDIT, false));
 }
 
 void MVInstallScoreDialogs()

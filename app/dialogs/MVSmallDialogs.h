@@ -78,27 +78,33 @@ private:
 };
 
 // The passes of a volta bracket as eight boxes and as text, and its end.
+// The passes are a single pass number or a set (bit 31) with bit n - 1 for
+// pass n; 0 stands for none.
 class MVVoltaBracketDlg : public LDialog {
 public:
-    static constexpr int kLabelId = 102, kFirstPassId = 103, kPassCount = 8, kTextId = 111;
+    static constexpr int kGroupId = 101, kFirstPassId = 103, kPassCount = 8, kTextId = 111;
     static constexpr int kTextLabelId = 112, kOpenId = 114, kClosedId = 115;
     static constexpr int kCmTextChanged = 1000;
+    static constexpr int kMaxPass = 31;
 
-    explicit MVVoltaBracketDlg(MVVoltaBracketDialog& record) : m_record(record) {}
+    explicit MVVoltaBracketDlg(MVVoltaBracketDialog& record);
 
     void InitDialog() override;
     bool CmOk() override;
     void Command(int id, int extra) override;
     void CmHelp() override;
-    // The boxes from the record's passes.
+    // The boxes from the passes.
     void UpdateVoltaPassControls();
+    uint32_t GetPasses() const { return m_passes; }
 
 private:
-    // The passes the boxes stand for, as a set; 0 for none.
-    uint32_t PassesFromBoxes() const;
-    void UpdateTextFromBoxes();
+    // The passes from the text; false for a text that names none, after
+    // the alert when asked for.
+    bool UpdatePassesFromText(bool alert);
+    void UpdateTextFromPasses();
 
     MVVoltaBracketDialog& m_record;
+    uint32_t m_passes;
     bool m_updating = false;
 };
 

@@ -56,9 +56,9 @@ bool MVVoltaBracketDialog::Open(MVEditorPresenter* presenter)
 {
     if (!presenter || !presenter->Present(*this))
         return false;
-    // A set of passes (bit 31) needs one of the passes the boxes show.
+    // A set of passes (bit 31) needs at least one pass.
     if (number & 0x80000000u)
-        return (number & 0xFFu) != 0 && (number & 0x7FFFFF00u) == 0;
+        return (number & 0x7FFFFFFFu) != 0;
     return number >= 1 && number <= kMVDialogMaxVolta;
 }
 

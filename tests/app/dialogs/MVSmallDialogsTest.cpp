@@ -210,65 +210,146 @@ TEST_F(MVSmallDialogsTest, CellSpacingShowsTheLocaleUnitAndRefusesWhatItCannotSt
     }
 }
 
-TEST_F(MVSmallDialogsTest, VoltaPassesShowAsBoxesAndTextAndComeBackAsASet)
+std::vector<bool> Boxes(LDialog& d)
+{
+    std::vector<bool> boxes;
+    for (int i = 0; i < 8; ++i)
+        boxes.push_back(d.GetCheck(MVVoltaBracketDlg::kFirstPassId + i));
+    return boxes;
+}
+
+std::string VoltaText(LDialog& d)
+{
+    char text[260];
+    return d.GetText(MVVoltaBracketDlg::kTextId, text, sizeof text);
+}
+
+constexpr uint32_t kSet = MVVoltaBracket::kPassSet;
+
+TEST_F(MVSmallDialogsTest, VoltaPassesShowAsBoxesAndText)
 {
     struct Case {
         const char* name;
         uint32_t passes;
+        bool open;
         std::vector<bool> boxes;
         const char* text;
     } cases[] = {
-        {"a set of 1, 3 and 4", MVVoltaBracket::kPassSet | 1 | 4 | 8, {1, 0, 1, 1, 0, 0, 0, 0}, "1, 3-4"},
-        {"pass 2", 2, {0, 1, 0, 0, 0, 0, 0, 0}, "2"},
+        {"a set of 1, 3 and 4", kSet | 1 | 4 | 8, true, {1, 0, 1, 1, 0, 0, 0, 0}, "1, 3-4"},
+        {"pass 2", 2, false, {0, 1, 0, 0, 0, 0, 0, 0}, "2"},
+        {"pass 12, past the boxes", kSet | (1u << 11), false, {0, 0, 0, 0, 0, 0, 0, 0}, "12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MVVoltaBracketDialog record;
         record.number = c.passes;
-        record.open = true;
+        record.open = c.open;
         gAct = [&](LDialog& d) {
-            for (int i = 0; i < 8; ++i)
-                EXPECT_EQ(d.GetCheck(MVVoltaBracketDlg::kFirstPassId + i), c.boxes[i]) << i;
-            char text[260];
-            EXPECT_STREQ(d.GetText(MVVoltaBracketDlg::kTextId, text, sizeof text), c.text);
-            EXPECT_TRUE(d.GetRadioCheck(MVVoltaBracketDlg::kOpenId));
-            EXPECT_FALSE(d.GetRadioCheck(MVVoltaBracketDlg::kClosedId));
+            EXPECT_STREQ(d.GetStoredCaption(), "Volta Bracket Edit");
+            EXPECT_EQ(Boxes(d), c.boxes);
+            EXPECT_EQ(VoltaText(d), c.text);
+            EXPECT_EQ(d.GetRadioCheck(MVVoltaBracketDlg::kOpenId), c.open);
+            EXPECT_EQ(d.GetRadioCheck(MVVoltaBracketDlg::kClosedId), !c.open);
             PressOk(d);
         };
         ActOnNextModal();
         EXPECT_TRUE(presenter.Present(record));
         EXPECT_TRUE(gActed);
-        // Unchanged, the passes keep their form.
         EXPECT_EQ(record.number, c.passes);
+        EXPECT_EQ(record.open, c.open);
     }
-    // Ticking and typing change one another; no pass at all is refused.
+}
+
+TEST_F(MVSmallDialogsTest, VoltaBoxesAndTextChangeOneAnotherAndOkTakesOnlyAValidList)
+{
+    struct Case {
+        const char* name;
+        uint32_t passes;
+        std::function<void(LDialog&)> act;
+        uint32_t result;
+        size_t alerts;
+    } cases[] = {
+        {"a list typed checks its boxes", 1,
+         [](LDialog& d) {
+             d.SetText(MVVoltaBracketDlg::kTextId, "1, 3-5, 8");
+             d.Command(MVVoltaBracketDlg::kCmTextChanged, 0);
+             EXPECT_EQ(Boxes(d), (std::vector<bool>{1, 0, 1, 1, 1, 0, 0, 1}));
+         },
+         kSet | 1 | 4 | 8 | 16 | 128, 0},
+        {"a single pass with box 1 ticked", 3,
+         [](LDialog& d) {
+             d.SetCheck(MVVoltaBracketDlg::kFirstPassId, true);
+             d.Command(MVVoltaBracketDlg::kFirstPassId, 0);
+             EXPECT_EQ(VoltaText(d), "1, 3");
+         },
+         kSet | 1 | 4, 0},
+        {"every box cleared", kSet | 2,
+         [](LDialog& d) {
+             d.SetCheck(MVVoltaBracketDlg::kFirstPassId + 1, false);
+             d.Command(MVVoltaBracketDlg::kFirstPassId + 1, 0);
+             EXPECT_EQ(VoltaText(d), "");
+         },
+         0, 0},
+        {"an empty text", 5, [](LDialog& d) { d.SetText(MVVoltaBracketDlg::kTextId, ""); }, 0, 0},
+        {"a lone zero", 5, [](LDialog& d) { d.SetText(MVVoltaBracketDlg::kTextId, " 0 "); }, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gAlerts.clear();
+        MVVoltaBracketDialog record;
+        record.number = c.passes;
+        bool closed = false;
+        gAct = [&](LDialog& d) {
+            c.act(d);
+            closed = PressOk(d);
+        };
+        ActOnNextModal();
+        EXPECT_TRUE(presenter.Present(record));
+        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(record.number, c.result);
+    }
+
+    // Past 31, or a range without its end: the alert, and OK waits.
+    for (const char* bad : {"32", "2-x", "1, 40", "-3", "3-1x"}) {
+        SCOPED_TRACE(bad);
+        gAlerts.clear();
+        MVVoltaBracketDialog record;
+        record.number = 2;
+        bool closed = true;
+        std::vector<bool> boxes;
+        gAct = [&](LDialog& d) {
+            d.SetText(MVVoltaBracketDlg::kTextId, bad);
+            // Typing alone shows nothing and leaves the boxes.
+            d.Command(MVVoltaBracketDlg::kCmTextChanged, 0);
+            EXPECT_TRUE(gAlerts.empty());
+            boxes = Boxes(d);
+            closed = PressOk(d);
+        };
+        ActOnNextModal();
+        EXPECT_FALSE(presenter.Present(record));
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(boxes, (std::vector<bool>{0, 1, 0, 0, 0, 0, 0, 0}));
+        ASSERT_EQ(gAlerts.size(), 1u);
+        EXPECT_EQ(gAlerts[0], "Invalid repeat list|Repeat list should be like 1 or 1, 3-5, 8, which consist of the "
+                              "numbers between 1(inclusive) and 31(inclusive). If the variation number is empty or "
+                              "just a single zero, the volta will be deleted.");
+        EXPECT_EQ(record.number, 2u);
+    }
+
+    // The record holds what the editor can store: a set with passes, or a
+    // single pass.
     MVVoltaBracketDialog record;
-    record.number = 1;
-    std::string tip;
-    gAct = [&](LDialog& d) {
-        d.SetCheck(MVVoltaBracketDlg::kFirstPassId + 4, true);
-        d.Command(MVVoltaBracketDlg::kFirstPassId + 4, 0);
-        char text[260];
-        EXPECT_STREQ(d.GetText(MVVoltaBracketDlg::kTextId, text, sizeof text), "1, 5");
-        d.SetText(MVVoltaBracketDlg::kTextId, "2-3");
-        d.Command(MVVoltaBracketDlg::kCmTextChanged, 0);
-        EXPECT_FALSE(d.GetCheck(MVVoltaBracketDlg::kFirstPassId));
-        EXPECT_TRUE(d.GetCheck(MVVoltaBracketDlg::kFirstPassId + 1));
-        EXPECT_TRUE(d.GetCheck(MVVoltaBracketDlg::kFirstPassId + 2));
-        d.SetCheck(MVVoltaBracketDlg::kFirstPassId + 1, false);
-        d.SetCheck(MVVoltaBracketDlg::kFirstPassId + 2, false);
-        EXPECT_FALSE(PressOk(d));
-        tip = TipText(d);
-        d.SetCheck(MVVoltaBracketDlg::kFirstPassId + 2, true);
-        d.Command(MVVoltaBracketDlg::kClosedId, 0);
-        EXPECT_TRUE(PressOk(d));
+    record.number = 4;
+    gAct = [](LDialog& d) {
+        d.Command(MVVoltaBracketDlg::kOpenId, 0);
+        PressOk(d);
     };
     ActOnNextModal();
     EXPECT_TRUE(record.Open(&presenter));
     EXPECT_TRUE(gActed);
-    EXPECT_EQ(tip, "Please choose at least one pass.");
-    EXPECT_EQ(record.number, MVVoltaBracket::kPassSet | 4);
-    EXPECT_FALSE(record.open);
+    EXPECT_EQ(record.number, 4u);
+    EXPECT_TRUE(record.open);
 }
 
 TEST_F(MVSmallDialogsTest, MultiMeasureRestTakesOneTo999Only)
