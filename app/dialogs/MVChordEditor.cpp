@@ -209,8 +209,10 @@ void MVChordEditor::InitDialog()
     AddInput(kNameId, LInputFlags{});
     SetTextLimit(kNameId, sizeof m_chord.chordInfo.name - 1);
     AddCheckBox(kDiagramId, "Use Fretboard Diagram");
-    for (int i = 0; i < kBarreCount; ++i)
+    for (int i = 0; i < kBarreCount; ++i) {
         AddCheckBox(kBarreFirstId + i, "");
+        UpdateTool(m_tooltip, kBarreFirstId + i, "Make a barrie in the right fret", nullptr, nullptr, 0);
+    }
     AddPaintControl(kPanelId);
     m_panel.Init(*this, kPanelId);
     AddVScrollBar(kScrollId);
@@ -380,6 +382,9 @@ void MVChordEditor::CmDiagramChanged()
 void MVChordEditor::EvInterWinMessage(int id, long data1, long data2)
 {
     MVChordInfo& info = m_chord.chordInfo;
+    // A chart switched off takes no strings and no first fret.
+    if (m_panel.IsDiagramOff())
+        return;
     if (id == MVFretboardPanel::kMsgClick) {
         const int n = MVChordStrings(info);
         if (data1 < 0 || data1 >= n || data2 < 0 || data2 > kMVChordFretRows)

@@ -113,6 +113,7 @@ private:
     MVChord m_chord;
     MVFretboardPanel m_panel;
     bool m_updating = false;
+    LToolTip m_tooltip;
 };
 
 // A whole number from the text: digits only, surrounding blanks allowed,

@@ -175,6 +175,8 @@ TEST_F(MVChordEditorTest, ClicksStopAndReleaseStringsAndOkWithoutChangeReportsNo
             char text[260];
             EXPECT_STREQ(d.GetText(MVChordEditor::kNameId, text, sizeof text), "C");
             EXPECT_TRUE(d.GetCheck(MVChordEditor::kDiagramId));
+            EXPECT_STREQ(d.GetControlHandle(MVChordEditor::kBarreFirstId + 4)->GetToolTip(),
+                         "Make a barrie in the right fret");
             c.act(d);
             closed = PressOk(d);
         };
@@ -282,6 +284,9 @@ TEST_F(MVChordEditorTest, OkTellsWhatIsMissingAndTheDiagramOffNeedsOnlyAName)
         d.Command(MVChordEditor::kDiagramId, 0);
         EXPECT_TRUE(d.GetPanel().IsDiagramOff());
         EXPECT_TRUE(d.GetPanel().GetNode().IsInvisible());
+        EXPECT_EQ(Frets(d.GetWorkingInfo()), (std::vector<int>{M, M, M, M}));
+        // The greyed chart takes no clicks.
+        Click(d, 1, 1);
         EXPECT_EQ(Frets(d.GetWorkingInfo()), (std::vector<int>{M, M, M, M}));
         d.EnableControls();
         EXPECT_FALSE(d.IsControlEnabled(MVChordEditor::kPanelId));
