@@ -56,6 +56,9 @@ bool MVVoltaBracketDialog::Open(MVEditorPresenter* presenter)
 {
     if (!presenter || !presenter->Present(*this))
         return false;
+    // A set of passes (bit 31) needs at least one pass.
+    if (number & 0x80000000u)
+        return (number & 0x7FFFFFFFu) != 0;
     return number >= 1 && number <= kMVDialogMaxVolta;
 }
 

@@ -1,6 +1,7 @@
 // The application bundle's C entry points: the only symbols the bundle
 // exports to the launcher.
 
+#include "app/dialogs/MVSmallDialogs.h"
 #include "app/mainwindow/MainDialog.h"
 #include "launcher/LAppDelegateBundle.h"
 #include "library/core/LInstaller.h"
@@ -25,6 +26,7 @@ extern "C" __attribute__((visibility("default"))) LAppDelegateBundlePrincipal* D
 {
     LAppDelegate::pCreateMainWindow = CreateMainDialog;
     LInstallSetOnInstallHook(&MainDialog::OnInstall);
+    MVInstallScoreDialogs();
 #ifdef DUVEZIZ_BUNDLE_TEXT_MARK
     LBundleTextsSetMark(DUVEZIZ_BUNDLE_TEXT_MARK);
 #endif

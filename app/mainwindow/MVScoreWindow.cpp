@@ -24,6 +24,10 @@ void MVScoreWindow::InitDialog()
 {
     AddViewSurface(kMVScoreWindowViewId, LPaintControlFlags{});
     view.Init(*this, kMVScoreWindowViewId);
+    if (MVScoreDialogsInstalled() && !view.pPresenter) {
+        presenter.SetParent(view.pMainDialog ? view.pMainDialog->pView : GetRootView());
+        view.pPresenter = &presenter;
+    }
     AddHScrollBar(kMVScoreWindowScrollXId);
     SBInit(kMVScoreWindowScrollXId, 0, 100);
     HandleHSBChange(kMVScoreWindowScrollXId, kMVScoreWindowCmScrollX);

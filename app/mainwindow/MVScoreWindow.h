@@ -5,6 +5,7 @@
 // each side. All score windows lie stacked in one panel; only the focused
 // one is visible.
 
+#include "app/dialogs/MVSmallDialogs.h"
 #include "app/editor/MVEditorView.h"
 #include "mac/LEmbeddedWindow.h"
 #include "mac/LInterWinMessage.h"
@@ -34,6 +35,8 @@ public:
     MVScore* GetScore() { return view.pScore; }
 
     MVEditorView view;
+    // The editor's dialogs on screen, once the program installed them.
+    MVScoreDialogsPresenter presenter;
     MVScoreWindow* pNext = nullptr; // the panel's list
     LPaintBackground background;
 };

@@ -1,0 +1,136 @@
+#pragma once
+
+// The small modal dialogs of the score editor on screen: each window edits
+// one of the editor's dialog records and writes it back on OK. The records
+// stay what the editor and the tests see; these windows are their
+// presenters in the program.
+
+#include "app/editor/MVEditorPresenter.h"
+#include "mac/LDialog.h"
+#include "mac/LInputUpDown.h"
+
+class MVStaffPasteDialog;
+class PView;
+
+// The generators: controls at fixed places in points, moved by (x, y);
+// the button row only for a dialog.
+void DlgGendlgPASTESTAFFOPTIONS(LDialog& dialog, int x, int y, bool isDialog);
+void DlgGendlgCELLSPACING(LDialog& dialog, int x, int y, bool isDialog);
+void DlgGendlgMULTIMEASURERESTEDIT(LDialog& dialog, int x, int y, bool isDialog);
+void DlgGendlgVOLTABRACKETEDIT(LDialog& dialog, int x, int y, bool isDialog);
+void DlgGendlgSPLIT_STAFF(LDialog& dialog, int x, int y, bool isDialog);
+
+// The staff paste question: the three answers are buttons that close it.
+class MVStaffPasteOptionsDlg : public LDialog {
+public:
+    static constexpr int kTextId = 101, kQuestionId = 102;
+    static constexpr int kSelectedOnlyId = 103, kOverwriteId = 104, kInsertAllId = 105;
+    static constexpr int kCancelId = 106, kHelpId = 107;
+
+    explicit MVStaffPasteOptionsDlg(const MVStaffPasteDialog& record) : m_record(record) {}
+
+    void InitDialog() override;
+    void Command(int id, int extra) override;
+    void CmHelp() override;
+
+    // 1 to 3 after one of the answers, else 0.
+    int GetChoice() const { return m_choice; }
+
+private:
+    const MVStaffPasteDialog& m_record;
+    int m_choice = 0;
+};
+
+// The left and right system margins, in the locale's unit.
+class MVCellSpacingDlg : public LDialog {
+public:
+    static constexpr int kLeftId = 101, kLeftLabelId = 103, kRightId = 104, kRightLabelId = 106;
+
+    explicit MVCellSpacingDlg(MVCellSpacingDialog& record) : m_record(record) {}
+
+    void InitDialog() override;
+    bool CmOk() override;
+    void CmHelp() override;
+
+private:
+    // The field's text in millimetres; false after telling the user why not.
+    bool ReadMargin(int id, float& millimetres);
+
+    MVCellSpacingDialog& m_record;
+    LDecimalInputControl m_left;
+    LDecimalInputControl m_right;
+};
+
+// The number of bars a multi-measure rest stands for.
+class MVMultiMeasureRestDlg : public LDialog {
+public:
+    static constexpr int kCountId = 101, kLabelId = 103;
+    static constexpr unsigned kMin = 1, kMax = 999;
+
+    explicit MVMultiMeasureRestDlg(MVMultiMeasureRestDialog& record) : m_record(record) {}
+
+    void InitDialog() override;
+    bool CmOk() override;
+    void CmHelp() override;
+
+private:
+    MVMultiMeasureRestDialog& m_record;
+};
+
+// The passes of a volta bracket as eight boxes and as text, and its end.
+// The passes are a single pass number or a set (bit 31) with bit n - 1 for
+// pass n; 0 stands for none.
+class MVVoltaBracketDlg : public LDialog {
+public:
+    static constexpr int kGroupId = 101, kFirstPassId = 103, kPassCount = 8, kTextId = 111;
+    static constexpr int kTextLabelId = 112, kOpenId = 114, kClosedId = 115;
+    static constexpr int kCmTextChanged = 1000;
+    static constexpr int kMaxPass = 31;
+
+    explicit MVVoltaBracketDlg(MVVoltaBracketDialog& record);
+
+    void InitDialog() override;
+    bool CmOk() override;
+    void Command(int id, int extra) override;
+    void CmHelp() override;
+    // The boxes from the passes.
+    void UpdateVoltaPassControls();
+    uint32_t GetPasses() const { return m_passes; }
+
+private:
+    // The passes from the text; false for a text that names none, after
+    // the alert when asked for.
+    bool UpdatePassesFromText(bool alert);
+    void UpdateTextFromPasses();
+
+    MVVoltaBracketDialog& m_record;
+    uint32_t m_passes;
+    bool m_updating = false;
+};
+
+// The editor's presenter in the program: the dialogs above and the fretboard
+// editor. Requests it has no window for stay cancelled, as without one.
+class MVScoreDialogsPresenter : public MVEditorPresenter {
+public:
+    explicit MVScoreDialogsPresenter(PView* parent = nullptr) : m_parent(parent) {}
+    void SetParent(PView* parent) { m_parent = parent; }
+
+    bool RequestName(MVRequestName& request) override;
+    int Alert(const MVEditorAlert& alert) override;
+    bool EditBend(MVBendInfo& curve) override;
+    bool Present(MVChordEditorDialog& dialog) override;
+    bool Present(MVCellSpacingDialog& dialog) override;
+    bool Present(MVMultiMeasureRestDialog& dialog) override;
+    bool Present(MVVoltaBracketDialog& dialog) override;
+
+private:
+    PView* m_parent;
+};
+
+// Shows the staff paste question on screen; the choice, 0 for Cancel.
+int MVPresentStaffPaste(const MVStaffPasteDialog& record);
+
+// Puts the windows above behind the records for the program; tests that
+// script the records leave this alone.
+void MVInstallScoreDialogs();
+bool MVScoreDialogsInstalled();

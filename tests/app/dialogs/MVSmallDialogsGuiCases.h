@@ -1,0 +1,227 @@
+#pragma once
+
+// The small dialogs opened from their callers in the real main window on
+// GTK at a GDK scale: the staff paste question from Ctrl+V on a selection,
+// the system margins, the volta passes and the multi-measure rest from the
+// editor's actions, each answered with the real pointer. The screenshots
+// stay in the build tree under tests/MVSmallDialogsGui/ to be looked at.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/dialogs/MVSmallDialogs.h"
+#include "app/editor/MVEditDialogs.h"
+#include "app/editor/MVEditorView.h"
+#include "app/files/MVClipboardCopy.h"
+#include "app/mainwindow/MVScoreWindow.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVScore.h"
+#include "library/core/LVector.h"
+#include "mac/LAlert.h"
+#include "platform/PImage.h"
+#include "platform/PPasteboard.h"
+#include "platform/PWindow.h"
+#include "tests/app/dialogs/DialogGuiScript.h"
+#include "tests/support/LGtkWindowFixture.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVMainDialogFixture.h"
+#include "tests/support/MVScoreFixture.h"
+#include "tests/support/ScratchHome.h"
+
+namespace smallgui {
+
+using dialoggui::Script;
+
+template <int Scale>
+class MVSmallDialogsGui : public LGtkPrivateServerFixture {
+protected:
+    void SetUp() override
+    {
+        setenv("GDK_SCALE", std::to_string(Scale).c_str(), 1);
+        LGtkPrivateServerFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (PBackendGetMainScreenScale(m_backend.Get()) != Scale)
+            GTEST_SKIP() << "GDK started at another scale in this process";
+        ASSERT_TRUE(m_scratch.Made());
+        m_scratch.UseOwnXdgFolders();
+        ASSERT_TRUE(mvtest::LoadGlyphs());
+        ::mkdir("MVSmallDialogsGui", 0755);
+        mvtest::Alerts() = mvtest::AlertScript();
+        LAlert::SetPresenter(mvtest::AnswerScriptedAlert);
+        // As the program does before its first window.
+        MVInstallScoreDialogs();
+        main = new MainDialog;
+        ASSERT_TRUE(main->MainWindowInit());
+        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
+        main->MoveWindowPixels(0, 0, 1200 * Scale, 760 * Scale, true);
+        Settle();
+    }
+    void TearDown() override
+    {
+        if (main) {
+            if (!main->IsMainWindowDestroyed())
+                main->MainWindowDestroy();
+            delete main;
+        }
+        LAlert::SetPresenter(nullptr);
+        m_scratch.Restore();
+        LGtkPrivateServerFixture::TearDown();
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 30; ++i)
+            PRunLoopGetMain().RunOnce(10000);
+    }
+    MVScoreWindow* Open(std::unique_ptr<MVScore> score)
+    {
+        MVScoreWindow* w = main->NewScoreWindow();
+        delete w->view.pScore;
+        w->view.pScore = score.release();
+        w->view.UpdateScene();
+        main->SetFocusedScore(w);
+        EXPECT_TRUE(Until([&] { return w->view.GetWidth() > 0; }));
+        Settle();
+        return w;
+    }
+    static std::unique_ptr<MVScore> Piano(unsigned bars, unsigned withNotes)
+    {
+        mvtest::ScoreBuilder b;
+        b.Part("Piano", {mvtest::Standard(), mvtest::Standard()}).Bars(bars).Clef(0, 1, MVClefBass);
+        for (unsigned bar = 0; bar < withNotes; ++bar) {
+            b.Note(bar, 0, 0, 0.5f, MVNoteTypeQuarter, {40});
+            b.Note(bar, 0, 0, 2.0f, MVNoteTypeQuarter, {3});
+        }
+        return b.Build();
+    }
+    // The dialog of the modal window once it is up and drawn.
+    static LDialog* ShownDialog()
+    {
+        PWindow* window = PApplication::Get().GetModalWindow();
+        if (!window || !Mapped(window) || PGtkTestGetDrawCount(window) == 0)
+            return nullptr;
+        return dynamic_cast<LDialog*>(LMacWindow::GetThisProperty(window->GetContentView()));
+    }
+    static bool Shoot(LDialog& dialog, const char* name)
+    {
+        PImage* image = PGtkTestCaptureWindow(dialog.GetCocoaWindow());
+        if (!image)
+            return false;
+        const std::string path = "MVSmallDialogsGui/" + std::string(name) + "-s" + std::to_string(Scale) + ".png";
+        const bool written = PImageWritePNGFile(image, path.c_str());
+        PImageRelease(image);
+        return written;
+    }
+    // A click a little inside the control's top-left corner.
+    static bool ClickControl(LDialog& dialog, int id)
+    {
+        int x = 0, y = 0;
+        dialog._GetControlAbsoluteScreenPositionPixels(dialog.GetControlHandle(id), x, y);
+        return Xdotool("mousemove --sync " + std::to_string(x + 6 * Scale) + " " + std::to_string(y + 6 * Scale)) ==
+                   0 &&
+               Xdotool("click 1") == 0;
+    }
+    // Runs the action that opens a dialog; the steps see it shown, take its
+    // picture, and answer it.
+    void Answer(const char* name, const std::function<void()>& open, std::function<bool(LDialog&)> answer)
+    {
+        LDialog* dialog = nullptr;
+        int drawnTurns = 0;
+        Script script(
+            {
+                [&] { return (dialog = ShownDialog()) != nullptr; },
+                [&] { return ++drawnTurns > 5; },
+                [&] { return Shoot(*dialog, name); },
+                [&] { return answer(*dialog); },
+            },
+            [&] {
+                if (LDialog* d = ShownDialog())
+                    d->Close(kCmCancel);
+            });
+        open();
+        EXPECT_TRUE(Until([&] { return script.Finished(); })) << name;
+    }
+
+    void StaffPasteFromCtrlVAndTheEditorsDialogs()
+    {
+        MVScoreWindow* w = Open(Piano(8, 0));
+        MVEditorView& view = w->view;
+        ASSERT_EQ(view.pPresenter, &w->presenter);
+
+        // Five copied bars onto two selected: insert all of them.
+        auto source = Piano(5, 5);
+        LSizedArray<unsigned char> data;
+        ASSERT_TRUE(MVWriteStaffClipboard(*source, 0, 0, 5, data));
+        PPasteboard* board = m_backend->GetGeneralPasteboard();
+        ASSERT_NE(board, nullptr);
+        board->Clear();
+        ASSERT_TRUE(board->PutItemFlavor(1, kMVClipboardStaffType, data.Get(), data.GetSize()));
+        view.nBarSelectionStave = 0;
+        view.nBarSelectionStart = 1;
+        view.nBarSelectionCount = 2;
+        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
+        Answer(
+            "staff-paste", [&] { ASSERT_EQ(Xdotool("key --clearmodifiers ctrl+v"), 0); },
+            [&](LDialog& d) { return ClickControl(d, MVStaffPasteOptionsDlg::kInsertAllId); });
+        EXPECT_TRUE(Until([&] { return view.pScore->barCount == 11; })) << view.pScore->barCount;
+
+        // The margins of the first system, confirmed as they are.
+        view.nBarSelectionStave = 0;
+        view.nBarSelectionStart = 0;
+        view.nBarSelectionCount = 1;
+        const unsigned before = view.commandStack.count;
+        bool spacingShown = false;
+        Answer(
+            "cell-spacing", [&] { view.CmCellSpacing(); },
+            [&](LDialog& d) {
+                spacingShown = d.GetStoredCaption() == std::string(MVCellSpacingDialog::kCaption);
+                return ClickControl(d, kCmOk);
+            });
+        EXPECT_TRUE(spacingShown);
+        EXPECT_EQ(view.commandStack.count, before);
+
+        // A bracket over bars 1 and 2 for passes 1, 3 and 4; pass 2 ticked.
+        MVScore& score = *view.pScore;
+        MVVoltaBracket* bracket = score.CreateVoltaBracket(MVVoltaBracket::kPassSet | 1 | 4 | 8, false);
+        ASSERT_NE(bracket, nullptr);
+        bracket->startBar = score.GetBar(1);
+        bracket->endBar = score.GetBar(2);
+        bracket->startBar->voltaBracket = bracket;
+        bracket->endBar->voltaBracket = bracket;
+        bracket->startBar->MarkChanged();
+        score.bLayoutDirty = true;
+        score.CommitChange();
+        view.UpdateScene();
+        view.nContextItemKind = 16;
+        view.pContextItem = bracket;
+        Answer(
+            "volta", [&] { view.CmVoltaBraketEdit(); },
+            [&](LDialog& d) {
+                if (!d.GetCheck(MVVoltaBracketDlg::kFirstPassId + 1)) {
+                    ClickControl(d, MVVoltaBracketDlg::kFirstPassId + 1);
+                    return false;
+                }
+                return ClickControl(d, kCmOk);
+            });
+        EXPECT_EQ(bracket->passes, MVVoltaBracket::kPassSet | 1 | 2 | 4 | 8);
+        view.nContextItemKind = 0;
+        view.pContextItem = nullptr;
+
+        // Bar 3 becomes a rest of two bars.
+        const unsigned bars = view.pScore->barCount;
+        Answer(
+            "multimeasure-rest", [&] { view.CmMultiMeasureRestInsert(view.pScore->GetBar(3)); },
+            [&](LDialog& d) { return ClickControl(d, kCmOk); });
+        EXPECT_EQ(view.pScore->barCount, bars);
+        EXPECT_EQ(view.pScore->GetBar(3)->multiRestCount, 2u);
+    }
+
+    testsupport::ScratchHome m_scratch{"MVSmallDialogsGuiTest."};
+    MainDialog* main = nullptr;
+};
+
+} // namespace smallgui
