@@ -358,18 +358,42 @@ TEST_F(MVMainDialogFiles, NewScoresOfEachKind)
     EXPECT_GT(score->pageCount, 0u);
     EXPECT_EQ(Setting("StandardScoreOpen"), "1");
 
+    // Each blank kind counts on from the counter the window started with.
+    main->nDrumScoreOpen = 6;
+    const struct {
+        MVStaffType type;
+        const char* key;
+        const char* count;
+    } kinds[] = {
+        {MVStaffTypeTablature, "TablatureScoreOpen", "1"},
+        {MVStaffTypePercussion, "DrumScoreOpen", "7"},
+        {MVStaffTypeNumbered, "NumberedScoreOpen", "1"},
+        {MVStaffTypeStandard, "StandardScoreOpen", "2"},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.key);
+        const int saves = SessionSaves();
+        main->CmNew(false, k.type, nullptr);
+        ASSERT_EQ(Focused()->staveCount, 1u);
+        EXPECT_EQ(Focused()->GetStave(0)->staffType, k.type);
+        EXPECT_EQ(Setting(k.key), k.count);
+        EXPECT_TRUE(Focused()->bUnmodified);
+        EXPECT_EQ(SessionSaves(), saves + 1);
+    }
     main->CmNew(false, MVStaffTypeTablature, nullptr);
-    ASSERT_EQ(Focused()->staveCount, 1u);
-    EXPECT_EQ(Focused()->GetStave(0)->staffType, MVStaffTypeTablature);
     EXPECT_EQ(Focused()->GetStave(0)->instrument, 24);
-    EXPECT_EQ(Setting("TablatureScoreOpen"), "1");
+    EXPECT_EQ(Setting("TablatureScoreOpen"), "2");
 
     // The wizard is not here yet: a blank treble score.
     main->CmNew(true, MVStaffTypePercussion, nullptr);
     EXPECT_EQ(Focused()->GetStave(0)->staffType, MVStaffTypeStandard);
-    EXPECT_EQ(Setting("StandardScoreOpen"), "2");
-    EXPECT_EQ(Setting("DrumScoreOpen"), "");
-    EXPECT_EQ(Tabs(), (std::vector<std::string>{"Unsaved Score", "Unsaved Score", "Unsaved Score"}));
+    EXPECT_EQ(Setting("StandardScoreOpen"), "3");
+    EXPECT_EQ(Setting("DrumScoreOpen"), "7");
+    EXPECT_EQ(Tabs(), std::vector<std::string>(7, "Unsaved Score"));
+    // Untouched new scores close and quit without a question.
+    main->CmClose();
+    EXPECT_TRUE(main->CmCancel());
+    EXPECT_TRUE(Tabs().empty());
     EXPECT_TRUE(Shown().empty());
 }
 
@@ -386,10 +410,19 @@ TEST_F(MVMainDialogFiles, OpenLoadsEveryChosenFileAndReportsTheMissing)
     EXPECT_EQ(Shown()[0].text, "The File " + Doc("missing.mvd") + " is not valid. Please choose another file.");
     EXPECT_EQ(Setting("DefaultFolder"), m_docs);
 
+    EXPECT_EQ(SessionSaves(), 2);
+
+    // "DefaultFolder" follows the last file loaded.
+    std::filesystem::create_directories(Doc("other"));
+    ASSERT_TRUE(mvtest::WriteScoreFile(Doc("other/c.mvd")));
+    ChoosePaths({Doc("other/c.mvd")});
+    EXPECT_TRUE(main->CmOpen());
+    EXPECT_EQ(Setting("DefaultFolder"), Doc("other"));
+
     // Cancelled: nothing.
     PFilePanelSetNullResponder({});
     EXPECT_FALSE(main->CmOpen());
-    EXPECT_EQ(Tabs().size(), 2u);
+    EXPECT_EQ(Tabs().size(), 3u);
 }
 
 TEST_F(MVMainDialogFiles, TheDiskSpaceRule)
