@@ -60,8 +60,10 @@ void MVFilesNothingToSave(MainDialog& main, int item)
     if (main.GetCurrentTab() != 1)
         return;
     std::snprintf(main.szRibbonTip, sizeof main.szRibbonTip, "%s", "There is nothing to save.");
-    if (main.GetRootView())
-        main.TabbedToolBarBubbleTipRun(item, main.szRibbonTip, nullptr);
+    if (!main.GetRootView())
+        return;
+    main.TabbedToolBarBubbleTipRun(item, main.szRibbonTip, nullptr);
+    main.TimerSet(9, 2000);
 }
 
 // Save at closing: a score without a native file gets a name in the native
@@ -348,7 +350,6 @@ void MainDialog::CmSaveScore()
         CmSave();
         return;
     }
-    // The tip's timer comes with the window's timers.
     MVFilesNothingToSave(*this, 2172);
 }
 

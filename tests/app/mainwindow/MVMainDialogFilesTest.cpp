@@ -338,6 +338,7 @@ TEST_F(MVMainDialogFiles, TheOverwriteQuestion)
     EXPECT_EQ(Shown()[0].caption, "File Already Exists");
     EXPECT_EQ(Shown()[0].text, "File \"" + Doc("there.mvd") + "\" already exists. Do you want to overwrite it?");
     EXPECT_EQ(Shown()[0].buttons, (std::vector<std::string>{"Overwrite", "Cancel"}));
+    EXPECT_EQ(Shown()[0].kind, int(kLAlertStyleWarning));
 }
 
 TEST_F(MVMainDialogFiles, NewScoresOfEachKind)
