@@ -155,6 +155,7 @@
 #include "app/mainwindow/MVMainDialogTabs.cpp"
 #include "app/mainwindow/MVMainDialogLoad.cpp"
 #include "app/mainwindow/MVMainDialogFiles.cpp"
+#include "app/mainwindow/MVMainDialogZoom.cpp"
 #include "app/mainwindow/MVExportPDF.cpp"
 #include "app/mainwindow/MVMainDialogExport.cpp"
 #include "app/editor/MVRadialMenuView.cpp"

@@ -112,7 +112,19 @@ void SelectOnMap(GtkWidget* dialog, gpointer)
     // waiting forever.
     g_signal_connect(dialog, "selection-changed", G_CALLBACK(PressAcceptWhenSelected), nullptr);
     choice.timeout = g_timeout_add(10000, GiveUp, dialog);
-    gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dialog), choice.path.c_str());
+    if (gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+        // A file that does not exist yet cannot be selected: its folder
+        // and name are filled in instead.
+        gchar* folder = g_path_get_dirname(choice.path.c_str());
+        gchar* name = g_path_get_basename(choice.path.c_str());
+        g_signal_connect(dialog, "current-folder-changed", G_CALLBACK(PressAcceptWhenSelected), nullptr);
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder);
+        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name);
+        g_free(folder);
+        g_free(name);
+    } else {
+        gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dialog), choice.path.c_str());
+    }
     PressAcceptWhenSelected(GTK_FILE_CHOOSER(dialog), nullptr);
 }
 

@@ -15,3 +15,4 @@ inline constexpr char szFileTypeFilterOpenMusicXMLTest[] = "Supported files\0*.m
                                                            "MusicXML files\0*.mxl;*.musicxml\0";
 inline constexpr char szFileTypeFilterImage[] = "Image Files\0*.pdf;*.png;*.jpg;*.jpeg;*.bmp;*.tiff\0";
 inline constexpr char szFileTypeFilterAllFiles[] = "All files\0*.*\0";
+inline constexpr char szFileTypeFilterMusicXMLImport[] = "MusicXML files (.mxl;.musicxml)\0*.mxl;*.musicxml\0";

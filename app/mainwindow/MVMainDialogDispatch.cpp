@@ -52,6 +52,9 @@ void Close(MainDialog& w, int) { w.CmClose(); }
 void Save(MainDialog& w, int) { w.CmSave(); }
 void SaveAs(MainDialog& w, int) { w.CmSaveAs(false); }
 void SaveScore(MainDialog& w, int) { w.CmSaveScore(); }
+void ImportMusicXML(MainDialog& w, int) { w.CmImportMusicXML(); }
+void ImportImage(MainDialog& w, int) { w.CmImportImage(); }
+void AddImage(MainDialog& w, int) { w.CmAddImage(); }
 void ClearRecentFiles(MainDialog& w, int) { w.RecentFileListClear(); }
 
 // --- Export ------------------------------------------------------------------
@@ -112,6 +115,16 @@ void Transpose(MainDialog& w, int) { w.CmTranspose(); }
 
 void ZoomFromStatusBar(MainDialog& w, int) { w.Zoom(w.StatusBarGetZoomPosition()); }
 void FitZoom(MainDialog& w, int) { w.FitZoom(); }
+void ShowToolboxes(MainDialog& w, int id) { w.CmPulltabShowToolboxes(id == 1100); }
+void PullTab(MainDialog& w, int id)
+{
+    if (id == kMainDialogNoteToolsPullTabId)
+        w.CmPullTabNote();
+    else if (id == kMainDialogToolboxPullTabId)
+        w.CmPullTabToolboxGroup();
+    else
+        w.CmPullTabPlayback();
+}
 // The focused view's zoom as a percentage of the page's physical size.
 int ViewZoomPercent(const MVEditorView& view)
 {
@@ -487,6 +500,8 @@ const MVMainDialogCommandRow kRows[] = {
     {1078, 1078, "CmDynamicsMenu", 0, ToolMenu},
     {1079, 1079, "CmAccentTool", 0, AccentTool},
     {1080, 1080, "CmDynamicAccentsMenu", 0, ToolMenu},
+    {1090, 1090, "CmImportImage", 0, ImportImage},
+    {1100, 1100, "CmPulltabShowToolboxes(show)", 0, ShowToolboxes},
     {1102, 1102, "CmExportPDF", 0, ExportPDF},
     {1106, 1106, "CmExport", 0, Export},
     {1107, 1107, "CmExportMenu", 0, ExportMenu},
@@ -516,11 +531,14 @@ const MVMainDialogCommandRow kRows[] = {
     {1313, 1315, "ChordFlag", 0, ChordFlagDefault},
     {1341, 1341, "CmInsertBar(after)", 0, InsertBarAfter},
     {1342, 1342, "CmDeleteBar", 0, DeleteBar},
+    {1361, 1361, "CmImportMusicXML", 0, ImportMusicXML},
+    {1362, 1362, "CmImportImage", 0, ImportImage},
     {1380, 1380, "KeySingleStaffOnly", V, KeySingleStaffOnly},
     {1381, 1381, "CmLyricsMenu", 0, ToolMenu},
     {1382, 1382, "CmLyricsStyle", V, LyricsStyle},
     {1385, 1385, "InfoBarButton", 0, InfoBarButton},
     {1387, 1387, "InfoBarButton", 0, InfoBarButton},
+    {1388, 1388, "CmPulltabShowToolboxes(hide)", 0, ShowToolboxes},
     {2012, 2012, "RevealLastExport", 0, RevealLastExport},
     {2013, 2014, "GuidanceDone", 0, GuidanceDone},
     {2015, 2016, "LOpenHelpPage", 0, HelpTopic},
@@ -558,6 +576,7 @@ const MVMainDialogCommandRow kRows[] = {
     {2172, 2172, "CmSaveScore", 0, SaveScore},
     {2174, 2174, "RecentFileListClear", 0, ClearRecentFiles},
     {2175, 2175, "CmOpen", 0, Open},
+    {2188, 2188, "CmAddImage", 0, AddImage},
     {2189, 2192, "CmSetNotehead", 0, SetNotehead},
     {2204, 2204, "OpenSampleScore", 0, SampleScore},
     {2207, 2209, "CmSampleFileLoad", 0, SampleFileLoad},
@@ -581,6 +600,9 @@ const MVMainDialogCommandRow kRows[] = {
     {4108, 4112, "SetBeamBreak", V, BeamBreak},
     {4118, 4121, "SetTool", 0, SelectTool},
     {4123, 4127, "SetTool", 0, SelectTool},
+    {7001, 7001, "CmPullTabNote", 0, PullTab},
+    {7002, 7002, "CmPullTabToolboxGroup", 0, PullTab},
+    {7003, 7003, "CmPullTabPlayback", 0, PullTab},
 };
 
 } // namespace
@@ -656,39 +678,4 @@ const MVMainDialogCommandRange* MVMainDialogCommandRanges(int& count)
 {
     count = int(sizeof mvdispatch::kRanges / sizeof mvdispatch::kRanges[0]);
     return mvdispatch::kRanges;
-}
-
-void MainDialog::Zoom(int percent)
-{
-    MVEditorView* view = pFocusedView;
-    if (!view || percent <= 0)
-        return;
-    const float current = view->GetScale();
-    if (!(current > 0))
-        return;
-    // 100 % is the page at its physical size.
-    const float target = float(int(view->GetBackingScaleFactor() * 72)) / 25.4f * float(percent) / 100.0f;
-    view->Zoom(target / current, -view->GetTranslationX(), -view->GetTranslationY());
-    UpdateScoreWindow();
-}
-
-void MainDialog::FitZoom()
-{
-    MVEditorView* view = pFocusedView;
-    if (!view || !view->pRootNode)
-        return;
-    const LBoundingBox2T<float> r = view->pRootNode->GetHierarchyBounds();
-    const LPointTemplate<float> a = view->mTransform.TransformPoint(r.left, r.top);
-    const LPointTemplate<float> b = view->mTransform.TransformPoint(r.right, r.bottom);
-    const float ex = b.x - a.x, ey = b.y - a.y;
-    const float s = view->GetScale();
-    if (!(ex > 0) || !(ey > 0) || !(s > 0))
-        return;
-    float target = s * float(view->GetWidth()) / ex;
-    if (s * float(view->GetHeight()) / ey > target)
-        target = s * float(view->GetHeight()) / ey;
-    if (view->fMinZoom > target)
-        target = view->fMinZoom;
-    view->Zoom(target / s, -view->GetTranslationX(), -view->GetTranslationY());
-    UpdateScoreWindow();
 }

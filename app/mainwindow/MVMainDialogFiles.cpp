@@ -18,7 +18,9 @@
 #include "library/core/LSettings.h"
 #include "library/core/LStringList.h"
 #include "app/mainwindow/MVFileTypeFilters.h"
+#include "app/mainwindow/MVMainDialogStandIns.h"
 #include "mac/LAlert.h"
+#include "mac/LFileLowDiskSpaceDialog.h"
 
 namespace {
 
@@ -58,13 +60,55 @@ void MVFilesNothingToSave(MainDialog& main, int item)
     if (main.GetCurrentTab() != 1)
         return;
     std::snprintf(main.szRibbonTip, sizeof main.szRibbonTip, "%s", "There is nothing to save.");
-    if (main.GetRootView())
-        main.TabbedToolBarBubbleTipRun(item, main.szRibbonTip, nullptr);
+    if (!main.GetRootView())
+        return;
+    main.TabbedToolBarBubbleTipRun(item, main.szRibbonTip, nullptr);
+    main.TimerSet(9, 2000);
+}
+
+// Save at closing: a score without a native file gets a name in the native
+// format only, since an export would count as saved and its edits would
+// go with the window.
+bool MVFilesSaveBeforeClosing(MainDialog& main)
+{
+    MVScoreWindow* window = main.pFocusedScoreWindow;
+    if (window && window->GetScore() && !window->GetScore()->bUnmodified &&
+        !MVFilesExtensionIsNative(window->GetScore()->szFilePath))
+        return main.CmSaveAs(true);
+    return main.CmSave();
+}
+
+void MVFilesUnknownFormat(PView* parent)
+{
+    LAlert alert(parent, "The specified file format is not recognized.", "Error in exporting file");
+    alert.SetKind(kLAlertError);
+    alert.Run();
+}
+
+// The alert of a chosen file that is not there.
+void MVFilesReportMissing(PView* parent, const char* path)
+{
+    char text[600];
+    std::snprintf(text, sizeof text, "The File %s is not valid. Please choose another file.", path);
+    LAlert alert(parent, text, "File does not exist");
+    alert.SetKind(kLAlertError);
+    alert.Run();
+}
+
+// The single-file import panels: the chosen path, or false when the panel
+// was cancelled.
+bool MVFilesBrowseImport(MainDialog& main, char* path, const char* title, const char* filter, const char* extension)
+{
+    char folder[260];
+    MVFilesDefaultFolder(folder);
+    path[0] = 0;
+    int64_t group = 0;
+    return LFile::BrowseReadFilePath(main.pView, path, title, folder, filter, extension, "Import", &group) && path[0];
 }
 
 // The question before a modified score goes; false keeps it. A save that
-// leaves the score modified (an export chosen in the Save As panel, or a
-// failed save) keeps it too, so its changes are never dropped unasked.
+// leaves the score modified (a failed or declined save) keeps it too, so
+// its changes are never dropped unasked.
 bool MVFilesMayClose(MainDialog& main, MVScoreWindow& window)
 {
     MVScore* score = window.GetScore();
@@ -77,7 +121,7 @@ bool MVFilesMayClose(MainDialog& main, MVScoreWindow& window)
     alert.SetButtonText(2, "Don't Save");
     switch (alert.Run()) {
     case 1:
-        return main.CmSave() && score->bUnmodified;
+        return MVFilesSaveBeforeClosing(main) && score->bUnmodified;
     case 3:
         window.view.AutoSaveDelete();
         return true;
@@ -118,7 +162,7 @@ void MainDialog::CmNew(bool wizard, MVStaffType type, const LSizedArray<MVClefTy
         return;
     MVZoomToPageWidth(window->view, score);
     UpdateScoreWindow();
-    // The session would be saved here once it exists.
+    SaveSession();
 
     if (const MVStave* first = score.GetStave(0)) {
         int* counter = nullptr;
@@ -175,16 +219,51 @@ bool MainDialog::CmOpen()
             Load(path);
             loaded = true;
             MVFilesStoreDefaultFolder(path);
-            // The session would be saved here once it exists.
+            SaveSession();
         } else {
-            char text[600];
-            std::snprintf(text, sizeof text, "The File %s is not valid. Please choose another file.", path);
-            LAlert alert(pView, text, "File does not exist");
-            alert.SetKind(kLAlertError);
-            alert.Run();
+            MVFilesReportMissing(pView, path);
         }
     }
     return loaded;
+}
+
+void MainDialog::CmImportMusicXML()
+{
+    char path[260];
+    if (MVFilesBrowseImport(*this, path, "Import MusicXML", szFileTypeFilterMusicXMLImport, ".mxl;.musicxml")) {
+        if (!LFile::TestFileExists(path)) {
+            MVFilesReportMissing(pView, path);
+            return;
+        }
+        LoadMusicXML(path, true);
+        MVFilesStoreDefaultFolder(path);
+    }
+    SaveSession();
+}
+
+void MainDialog::CmImportImage()
+{
+    char path[260];
+    if (MVFilesBrowseImport(*this, path, "Import from image", szFileTypeFilterImage, ".png")) {
+        if (!LFile::TestFileExists(path)) {
+            MVFilesReportMissing(pView, path);
+            return;
+        }
+        LoadImageFile(path);
+        MVFilesStoreDefaultFolder(path);
+    }
+    SaveSession();
+}
+
+void MainDialog::CmAddImage()
+{
+    if (!pFocusedScoreWindow) {
+        ShowDialogOpenScore("Image");
+        return;
+    }
+    // Only the interest is recorded until the experiment's page exists.
+    MVStandInLog::Add("LUnderConstructionFeatureAttempted addimage");
+    HideToolBarItem(2188, true);
 }
 
 bool MainDialog::CmSave()
@@ -235,9 +314,7 @@ bool MainDialog::CmSaveAs(bool nativeOnly)
     char extension[260];
     LFile::_GetFileExtensionFromPath(extension, path);
     if (nativeOnly && extension[0] && strcasecmp(extension, ".mvd") != 0) {
-        LAlert alert(pView, "The specified file format is not recognized.", "Error in exporting file");
-        alert.SetKind(kLAlertError);
-        alert.Run();
+        MVFilesUnknownFormat(pView);
         return false;
     }
     MVFilesStoreDefaultFolder(path);
@@ -245,11 +322,15 @@ bool MainDialog::CmSaveAs(bool nativeOnly)
     if (strcasecmp(extension, ".mvd") == 0)
         return SaveAs(window, path);
 
-    const int result = extension[0] && !nativeOnly ? Export(path) : kMVFilesExportUnknownFormat;
-    if (result != kMVFilesExportUnknownFormat)
-        return result >= 0;
-    // Native data never goes out under another format's name: a name
-    // without an extension, or with one no exporter knows, gets ".mvd".
+    if (extension[0]) {
+        const int result = Export(path);
+        if (result != kMVFilesExportUnknownFormat)
+            return result >= 0;
+        // Native data never goes out under another format's name.
+        MVFilesUnknownFormat(pView);
+        return false;
+    }
+    // A name without an extension is the panel's default, ".mvd".
     char native[260];
     if (std::snprintf(native, sizeof native, "%s.mvd", path) >= int(sizeof native))
         return false;
@@ -269,7 +350,6 @@ void MainDialog::CmSaveScore()
         CmSave();
         return;
     }
-    // The tip's timer comes with the window's timers.
     MVFilesNothingToSave(*this, 2172);
 }
 
@@ -319,7 +399,7 @@ bool MainDialog::TestFileOverwritable(PView* parent, const char* path)
     char text[600];
     std::snprintf(text, sizeof text, "File \"%s\" already exists. Do you want to overwrite it?", path);
     LAlert alert(parent, text, "File Already Exists");
-    alert.SetKind(kLAlertInformation);
+    alert.SetStyle(kLAlertStyleWarning);
     alert.SetButtonText(0, "Overwrite");
     alert.SetButtonText(1, "Cancel");
     return alert.Run() == 1;
@@ -333,7 +413,7 @@ void MainDialog::CmClose()
     if (!MVFilesMayClose(*this, *window))
         return;
     CloseScoreWindow(window);
-    // The session would be saved here once it exists.
+    SaveSession();
 }
 
 bool MainDialog::CmCancel()
@@ -355,7 +435,99 @@ bool MainDialog::CmCancel()
         if (pFocusedScoreWindow == window)
             return false;
     }
-    // The auto-save files and the empty session would be written here
-    // once the session exists.
+    // The auto-save files go with the session's clean-up when it joins;
+    // the now empty session is written.
+    SaveSession();
     return true;
+}
+
+bool MainDialog::ExtractSingleFilter(char* out, const char* list, size_t length, const char* ext)
+{
+    constexpr size_t kOut = 260;
+    out[0] = 0;
+    if (!list || !ext)
+        return false;
+    size_t at = 0;
+    // Pairs that lie whole inside the first length bytes.
+    while (at < length && list[at]) {
+        const char* description = list + at;
+        const size_t dl = strnlen(description, length - at);
+        if (at + dl >= length)
+            return false;
+        at += dl + 1;
+        if (at >= length || !list[at])
+            return false;
+        const char* pattern = list + at;
+        const size_t pl = strnlen(pattern, length - at);
+        if (at + pl >= length)
+            return false;
+        at += pl + 1;
+        if (pl < 1 || strcasecmp(pattern + 1, ext) != 0)
+            continue;
+        // Description, zero, pattern, zero, zero; the description gives
+        // way, the pattern gets what is left.
+        size_t d = dl < kOut - 3 ? dl : kOut - 3;
+        size_t p = pl;
+        if (d + 1 + p + 2 > kOut)
+            p = kOut - 2 - d - 1;
+        std::memcpy(out, description, d);
+        out[d] = 0;
+        std::memcpy(out + d + 1, pattern, p);
+        out[d + 1 + p] = 0;
+        out[d + 1 + p + 1] = 0;
+        return true;
+    }
+    return false;
+}
+
+int MainDialog::CheckDiskSpaceEnough(PView* parent, const char* path, unsigned long size, char* newPath)
+{
+    if (!path || !*path)
+        return 0;
+    char folder[260];
+    if (!LFile::_GetFolderFromPath(folder, path))
+        return 0;
+    if (!folder[0])
+        std::strcpy(folder, ".");
+    int answer = 1;
+    // A target moved to another volume is the caller's to use from then
+    // on, also when room was made there by trying again.
+    bool moved = false;
+    for (;;) {
+        const uint64_t room = pDriveFreeSpaceBytes ? pDriveFreeSpaceBytes(folder) : LFile::GetDriveFreeSpaceBytes(folder);
+        if (room >= uint64_t(size))
+            break;
+        // Without a buffer for it, no other place can be offered.
+        answer = newPath ? LFileLowDiskSpaceDialogOpen(parent, folder, nullptr, nullptr)
+                         : LFileLowDiskSpaceNoRelocateDialogOpen(parent, folder, nullptr, nullptr);
+        if (answer == 0)
+            return 0;
+        if (answer != 3 || !newPath)
+            continue;
+        char extension[260];
+        LFile::_GetFileExtensionFromPath(extension, path);
+        LStringLongTemplate<char> outputs;
+        GetAllOutputFilter(outputs);
+        char filter[260];
+        if (!ExtractSingleFilter(filter, outputs.GetString(), outputs.GetLength() + 1, extension)) {
+            // " " and "*" + the extension, each with its zero, and the end.
+            std::memset(filter, 0, sizeof filter);
+            filter[0] = ' ';
+            filter[2] = '*';
+            const size_t n = strnlen(extension, sizeof filter - 5);
+            std::memcpy(filter + 3, extension, n);
+        }
+        char chosen[260];
+        utf8strlcpy(chosen, path, sizeof chosen);
+        const char* bare = extension[0] == '.' ? extension + 1 : extension;
+        if (!LFile::BrowseSaveFilePath(parent, chosen, "Choose another target file", folder, filter, bare))
+            return 0;
+        std::memcpy(newPath, chosen, sizeof chosen);
+        moved = true;
+        if (!LFile::_GetFolderFromPath(folder, newPath))
+            return 0;
+        if (!folder[0])
+            std::strcpy(folder, ".");
+    }
+    return moved ? 3 : answer;
 }

@@ -288,6 +288,7 @@ void MainDialog::LayoutControls(int x, int y, int w, int h)
                           &playbackPullTab})
         if (tab->GetView())
             tab->SetTabRegion();
+    UpdatePlaybackPullTabText();
 }
 
 void MainDialog::InitPlaybackControls()

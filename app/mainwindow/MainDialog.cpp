@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
-#include <sys/statvfs.h>
 
 #include "app/dialogs/MVScoreDialogs.h"
 #include "app/editor/MVEditorView.h"
@@ -408,33 +407,6 @@ void MainDialog::ShowInfoBarLink(const char* text, const char* link, int command
     nInfoBarCommand = command;
     bInfoBarShown = true;
     infoBar.Show(szInfoBarText, szInfoBarButton[0] ? szInfoBarButton : nullptr, command, button, -1, nullptr, 0, 0);
-}
-
-int MainDialog::CheckDiskSpaceEnough(PView* parent, const char* path, unsigned long size, char* newPath)
-{
-    (void)parent;
-    (void)newPath;
-    if (!path || !*path)
-        return 0;
-    char folder[4096];
-    std::strncpy(folder, path, sizeof folder - 1);
-    folder[sizeof folder - 1] = 0;
-    char* slash = std::strrchr(folder, '/');
-    if (!slash)
-        std::strcpy(folder, ".");
-    else if (slash == folder)
-        folder[1] = 0;
-    else
-        *slash = 0;
-    struct statvfs info;
-    // A folder whose free space cannot be read is left to the write to
-    // judge.
-    if (statvfs(folder, &info) != 0)
-        return 1;
-    const unsigned long long space = static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
-    // No dialog asks the user for another place yet: too little room ends
-    // the save.
-    return space >= size ? 1 : 0;
 }
 
 void MainDialog::ShowDialogOpenScore(const char* tool)

@@ -139,6 +139,14 @@ public:
     // that fits it to the view; nothing without a focused score.
     void Zoom(int percent);
     void FitZoom();
+    // The pull-tab areas (MVMainDialogZoom.cpp): all three shown or
+    // hidden, or one flipped; each keeps its setting.
+    void CmPulltabShowToolboxes(bool show);
+    void CmPullTabNote();
+    void CmPullTabToolboxGroup();
+    void CmPullTabPlayback();
+    // The playback tab's labels for its width: one word when narrow.
+    void UpdatePlaybackPullTabText();
     // The ribbon's layout, the tab bar, the background and the panel.
     void LayoutControls(int x, int y, int w, int h) override;
     // The status bar's parts, then the base's bars and the content.
@@ -310,6 +318,13 @@ public:
     // 1 when the folder of path has room for size bytes; 0 when it has not
     // (the user gave up), 3 with another target in newPath (260 bytes).
     virtual int CheckDiskSpaceEnough(PView* parent, const char* path, unsigned long size, char* newPath);
+    // The free bytes of a folder's volume for CheckDiskSpaceEnough; null
+    // asks the volume itself (tests put a stand-in here).
+    uint64_t (*pDriveFreeSpaceBytes)(const char* folder) = nullptr;
+    // The first pair of the filter list whose pattern is "*" + ext, in
+    // any case, as a one-pair list in out (260 bytes); false and out empty
+    // without one.
+    static bool ExtractSingleFilter(char* out, const char* list, size_t length, const char* ext);
     // The main window's feature switches (MVSettings.cpp): all off.
     static bool IsSVarTemplateBtnOn();
     static bool IsSVarNoSignatureOn();
@@ -383,6 +398,11 @@ public:
     // --- New, open, save and close (MVMainDialogFiles.cpp) --------------
     void CmNew(bool wizard, MVStaffType type, const LSizedArray<MVClefType>* clefs);
     bool CmOpen();
+    // The MusicXML file or the score image of an open panel.
+    void CmImportMusicXML();
+    void CmImportImage();
+    // An image placed in the score: offered only as an experiment.
+    void CmAddImage();
     bool CmSave();
     bool CmSaveAs(bool nativeOnly);
     void CmSaveScore();

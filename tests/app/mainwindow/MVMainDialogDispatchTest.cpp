@@ -102,8 +102,8 @@ const Expected kSwitch[] = {
     {1155, 1155, "CmNew(drums)", false}, {2171, 2171, "CmNew(numbered)", false},
     {1156, 1156, "CmNew(grand staff)", false}, {1002, 1002, "CmOpen", false}, {2175, 2175, "CmOpen", false},
     {1003, 1003, "CmClose", false}, {1004, 1004, "CmSave", false}, {1005, 1005, "CmSaveAs", false},
-    {2172, 2172, "CmSaveScore", false}, {1090, 1090, "CmImportImage", true}, {1362, 1362, "CmImportImage", true},
-    {1361, 1361, "CmImportMusicXML", true}, {2188, 2188, "CmAddImage", true}, {1052, 1052, "CmImportMidi", true},
+    {2172, 2172, "CmSaveScore", false}, {1090, 1090, "CmImportImage", false}, {1362, 1362, "CmImportImage", false},
+    {1361, 1361, "CmImportMusicXML", false}, {2188, 2188, "CmAddImage", false}, {1052, 1052, "CmImportMidi", true},
     {2174, 2174, "RecentFileListClear", false}, {2204, 2204, "OpenSampleScore", false},
     {2207, 2209, "CmSampleFileLoad", false},
 
@@ -147,8 +147,8 @@ const Expected kSwitch[] = {
     {2092, 2092, "CmClefRepetition", true}, {2093, 2093, "CmKeyRepetition", true},
     {2094, 2094, "CmTimeRepetition", true}, {1039, 1040, "CmPageAlign", true},
     {1069, 1069, "Zoom(status bar)", false}, {1070, 1070, "FitZoom", false}, {1301, 1301, "FitZoom", false},
-    {1135, 1136, "ZoomStep", false}, {1100, 1100, "CmPulltabShowToolboxes(show)", true},
-    {1388, 1388, "CmPulltabShowToolboxes(hide)", true}, {1115, 1118, "DisplayVoice", false},
+    {1135, 1136, "ZoomStep", false}, {1100, 1100, "CmPulltabShowToolboxes(show)", false},
+    {1388, 1388, "CmPulltabShowToolboxes(hide)", false}, {1115, 1118, "DisplayVoice", false},
     {1126, 1129, "MuteVoice", true}, {1170, 1171, "CmSelectedPitchNameShow", false},
     {1172, 1173, "DisplayPitchNameInRange", false}, {1174, 1174, "SetDefaultPitchNameDisplay", false},
     {1310, 1312, "CmChordDisplay", true}, {1313, 1315, "ChordFlag", false}, {2210, 2210, "CmChordFontstyle", true},
@@ -203,8 +203,8 @@ const Expected kSwitch[] = {
     {2024, 2024, "CmShowFretboard", true}, {3100, 3100, "CmShowFretboard", true},
     {2167, 2167, "CmBlankSnareDrum", true}, {2040, 2041, "DrumInstrumentApplyAll", false},
 
-    {7001, 7001, "CmPullTabNote", true}, {7002, 7002, "CmPullTabToolboxGroup", true},
-    {7003, 7003, "CmPullTabPlayback", true},
+    {7001, 7001, "CmPullTabNote", false}, {7002, 7002, "CmPullTabToolboxGroup", false},
+    {7003, 7003, "CmPullTabPlayback", false},
 
     {2015, 2016, "LOpenHelpPage", false}, {2018, 2018, "LOpenHelpPage", false}, {2055, 2055, "LOpenHelpPage", false},
     {2168, 2168, "CmHelp", false}, {2169, 2169, "CmHelpForum", false}, {2170, 2170, "CmHelpFaq", false},

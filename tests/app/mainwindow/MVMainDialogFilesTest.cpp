@@ -3,7 +3,10 @@
 // overwrite question, and closing or quitting with the save question.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,8 +17,12 @@
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
+#include "app/mainwindow/MVMainDialogStandIns.h"
+#include "library/core/LStringList.h"
 #include "library/midi/LMidiFile.h"
+#include "mac/LFileLowDiskSpaceDialog.h"
 #include "tests/support/MVMainDialogFixture.h"
+#include "tests/support/MVMusicXMLFixtures.h"
 
 namespace {
 
@@ -30,8 +37,75 @@ std::string Setting(const char* name)
     return value;
 }
 
+// The volume's free bytes as the test sets them, and the low-disk
+// dialog's answers: each shown dialog takes the next id, and may free
+// room on the way.
+struct DiskStandIn {
+    uint64_t free = ~uint64_t(0);
+    std::deque<int> answers;
+    std::vector<std::string> folders;
+    int shown = 0;
+    uint64_t freedByTryAgain = 0;
+};
+DiskStandIn& Disk()
+{
+    static DiskStandIn disk;
+    return disk;
+}
+uint64_t FreeBytes(const char* folder)
+{
+    Disk().folders.push_back(folder);
+    return Disk().free;
+}
+int AnswerLowDisk(const LDialogMenuItem*, void*)
+{
+    ++Disk().shown;
+    if (Disk().answers.empty())
+        return -1;
+    const int id = Disk().answers.front();
+    Disk().answers.pop_front();
+    if (id == LFileLowDiskSpaceDialog::kTryAgain && Disk().freedByTryAgain)
+        Disk().free = Disk().freedByTryAgain;
+    return id;
+}
+
 class MVMainDialogFiles : public mvtest::MVMainDialogFixture {
 protected:
+    void SetUp() override
+    {
+        mvtest::MVMainDialogFixture::SetUp();
+        Disk() = DiskStandIn();
+        main->pDriveFreeSpaceBytes = FreeBytes;
+        LFileLowDiskSpaceDialog::SetChooser(AnswerLowDisk, nullptr);
+        MVStandInLog::pLog = &log;
+    }
+    void TearDown() override
+    {
+        MVStandInLog::pLog = nullptr;
+        LFileLowDiskSpaceDialog::SetChooser(nullptr, nullptr);
+        mvtest::MVMainDialogFixture::TearDown();
+    }
+    int SessionSaves() const
+    {
+        int n = 0;
+        for (uint64_t i = 0; i < log.GetCount(); ++i)
+            n += std::string(log[i]) == "MainDialog.SaveSession";
+        return n;
+    }
+    // The type groups of the last panel, each "name:ext,ext".
+    static std::vector<std::string> Groups(const PFilePanel& panel)
+    {
+        std::vector<std::string> out;
+        for (size_t g = 0; g < panel.GetTypeGroupCount(); ++g) {
+            std::string group = panel.GetTypeGroupName(g);
+            group += ":";
+            for (size_t t = 0; t < panel.GetTypeGroupTypeCount(g); ++t)
+                group += std::string(t ? "," : "") + panel.GetTypeGroupType(g, t);
+            out.push_back(group);
+        }
+        return out;
+    }
+    LStringListTemplate<char> log;
     // a.mvd open, with a note added so that it differs from its file.
     MVScore& OpenChanged(const char* name = "a.mvd")
     {
@@ -119,38 +193,47 @@ TEST_F(MVMainDialogFiles, QuittingAsksForEveryChangedScore)
 }
 
 // Save As writes native data only under a native name: a name without an
-// extension, or with one no exporter writes, gets ".mvd".
+// extension gets the panel's ".mvd"; one that no exporter writes is refused.
 TEST_F(MVMainDialogFiles, SaveAsNeverWritesNativeDataUnderAForeignName)
 {
     struct Case {
         const char* chosen;
-        const char* written;
+        const char* written; // null: refused
         const char* tab;
     };
     const Case cases[] = {
         {"name", "name.mvd", "name"},
-        {"notes.txt", "notes.txt.mvd", "notes.txt"},
+        {"x.txt", nullptr, "name"},
         {"Other.MVD", "Other.MVD", "Other"},
     };
     OpenChanged();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
         Focused()->bUnmodified = false;
+        Shown().clear();
         ChoosePaths({Doc(c.chosen)});
-        EXPECT_TRUE(main->CmSaveAs(false));
-        EXPECT_TRUE(FileHasNote(Doc(c.written)));
-        if (std::string(c.chosen) != c.written) {
+        EXPECT_EQ(main->CmSaveAs(false), c.written != nullptr);
+        if (c.written) {
+            EXPECT_TRUE(FileHasNote(Doc(c.written)));
+            EXPECT_EQ(std::string(Focused()->szFilePath), Doc(c.written));
+            EXPECT_TRUE(Focused()->bUnmodified);
+            EXPECT_TRUE(Shown().empty());
+        } else {
+            ASSERT_EQ(Shown().size(), 1u);
+            EXPECT_EQ(Shown()[0].caption, "Error in exporting file");
+            EXPECT_EQ(Shown()[0].text, "The specified file format is not recognized.");
+            EXPECT_EQ(Shown()[0].kind, kLAlertError);
             EXPECT_FALSE(std::filesystem::exists(Doc(c.chosen)));
+            EXPECT_FALSE(std::filesystem::exists(Doc(c.chosen) + ".mvd"));
+            EXPECT_FALSE(Focused()->bUnmodified);
         }
-        EXPECT_EQ(std::string(Focused()->szFilePath), Doc(c.written));
-        EXPECT_TRUE(Focused()->bUnmodified);
         EXPECT_EQ(Tabs(), std::vector<std::string>{c.tab});
         EXPECT_EQ(Setting("DefaultFolder"), m_docs);
     }
     EXPECT_EQ(panels, (std::vector<std::string>{"Save As", "Save As", "Save As"}));
-    EXPECT_TRUE(Shown().empty());
 
     // A name with ".mvd" added that is taken already is asked about.
+    Shown().clear();
     ASSERT_TRUE(mvtest::WriteText(Doc("taken.mvd"), "mine"));
     Answer({2});
     ChoosePaths({Doc("taken")});
@@ -167,6 +250,40 @@ TEST_F(MVMainDialogFiles, SaveAsNeverWritesNativeDataUnderAForeignName)
     EXPECT_EQ(Shown()[0].caption, "Error in exporting file");
     EXPECT_EQ(Shown()[0].text, "The specified file format is not recognized.");
     EXPECT_FALSE(std::filesystem::exists(Doc("x.pdf")));
+}
+
+// "Save" at closing a score that has no native file offers the native
+// format only: an export chosen there would close the window and lose the
+// edits.
+TEST_F(MVMainDialogFiles, SaveAtClosingOffersOnlyTheNativeFormat)
+{
+    main->CmNew(false, MVStaffTypeStandard, nullptr);
+    mvtest::AddNote(*Focused(), 0, 0, 0, 0.5f, MVNoteTypeQuarter, {35});
+    Focused()->CommitChange();
+    ASSERT_FALSE(Focused()->bUnmodified);
+    std::vector<std::vector<std::string>> groups;
+    std::string choice = Doc("lost.pdf");
+    PFilePanelSetNullResponder([&](PFilePanel& panel) {
+        panels.push_back(panel.GetTitle());
+        groups.push_back(Groups(panel));
+        PFilePanelChoosePaths(panel, {choice});
+        return PFilePanelOK;
+    });
+    Answer({1, 1});
+    main->CmClose();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0], std::vector<std::string>{"Duveziz score files:mvd"});
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[1].text, "The specified file format is not recognized.");
+    EXPECT_FALSE(std::filesystem::exists(Doc("lost.pdf")));
+    EXPECT_EQ(Tabs().size(), 1u);
+    EXPECT_FALSE(Focused()->bUnmodified);
+
+    choice = Doc("kept.mvd");
+    Answer({1});
+    main->CmClose();
+    EXPECT_TRUE(Tabs().empty());
+    EXPECT_TRUE(FileHasNote(Doc("kept.mvd")));
 }
 
 TEST_F(MVMainDialogFiles, SaveWritesOnlyAChangedScoreAndAsksANameForAForeignOne)
@@ -221,6 +338,7 @@ TEST_F(MVMainDialogFiles, TheOverwriteQuestion)
     EXPECT_EQ(Shown()[0].caption, "File Already Exists");
     EXPECT_EQ(Shown()[0].text, "File \"" + Doc("there.mvd") + "\" already exists. Do you want to overwrite it?");
     EXPECT_EQ(Shown()[0].buttons, (std::vector<std::string>{"Overwrite", "Cancel"}));
+    EXPECT_EQ(Shown()[0].kind, int(kLAlertStyleWarning));
 }
 
 TEST_F(MVMainDialogFiles, NewScoresOfEachKind)
@@ -241,18 +359,42 @@ TEST_F(MVMainDialogFiles, NewScoresOfEachKind)
     EXPECT_GT(score->pageCount, 0u);
     EXPECT_EQ(Setting("StandardScoreOpen"), "1");
 
+    // Each blank kind counts on from the counter the window started with.
+    main->nDrumScoreOpen = 6;
+    const struct {
+        MVStaffType type;
+        const char* key;
+        const char* count;
+    } kinds[] = {
+        {MVStaffTypeTablature, "TablatureScoreOpen", "1"},
+        {MVStaffTypePercussion, "DrumScoreOpen", "7"},
+        {MVStaffTypeNumbered, "NumberedScoreOpen", "1"},
+        {MVStaffTypeStandard, "StandardScoreOpen", "2"},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.key);
+        const int saves = SessionSaves();
+        main->CmNew(false, k.type, nullptr);
+        ASSERT_EQ(Focused()->staveCount, 1u);
+        EXPECT_EQ(Focused()->GetStave(0)->staffType, k.type);
+        EXPECT_EQ(Setting(k.key), k.count);
+        EXPECT_TRUE(Focused()->bUnmodified);
+        EXPECT_EQ(SessionSaves(), saves + 1);
+    }
     main->CmNew(false, MVStaffTypeTablature, nullptr);
-    ASSERT_EQ(Focused()->staveCount, 1u);
-    EXPECT_EQ(Focused()->GetStave(0)->staffType, MVStaffTypeTablature);
     EXPECT_EQ(Focused()->GetStave(0)->instrument, 24);
-    EXPECT_EQ(Setting("TablatureScoreOpen"), "1");
+    EXPECT_EQ(Setting("TablatureScoreOpen"), "2");
 
     // The wizard is not here yet: a blank treble score.
     main->CmNew(true, MVStaffTypePercussion, nullptr);
     EXPECT_EQ(Focused()->GetStave(0)->staffType, MVStaffTypeStandard);
-    EXPECT_EQ(Setting("StandardScoreOpen"), "2");
-    EXPECT_EQ(Setting("DrumScoreOpen"), "");
-    EXPECT_EQ(Tabs(), (std::vector<std::string>{"Unsaved Score", "Unsaved Score", "Unsaved Score"}));
+    EXPECT_EQ(Setting("StandardScoreOpen"), "3");
+    EXPECT_EQ(Setting("DrumScoreOpen"), "7");
+    EXPECT_EQ(Tabs(), std::vector<std::string>(7, "Unsaved Score"));
+    // Untouched new scores close and quit without a question.
+    main->CmClose();
+    EXPECT_TRUE(main->CmCancel());
+    EXPECT_TRUE(Tabs().empty());
     EXPECT_TRUE(Shown().empty());
 }
 
@@ -269,10 +411,236 @@ TEST_F(MVMainDialogFiles, OpenLoadsEveryChosenFileAndReportsTheMissing)
     EXPECT_EQ(Shown()[0].text, "The File " + Doc("missing.mvd") + " is not valid. Please choose another file.");
     EXPECT_EQ(Setting("DefaultFolder"), m_docs);
 
+    EXPECT_EQ(SessionSaves(), 2);
+
+    // "DefaultFolder" follows the last file loaded.
+    std::filesystem::create_directories(Doc("other"));
+    ASSERT_TRUE(mvtest::WriteScoreFile(Doc("other/c.mvd")));
+    ChoosePaths({Doc("other/c.mvd")});
+    EXPECT_TRUE(main->CmOpen());
+    EXPECT_EQ(Setting("DefaultFolder"), Doc("other"));
+
     // Cancelled: nothing.
     PFilePanelSetNullResponder({});
     EXPECT_FALSE(main->CmOpen());
-    EXPECT_EQ(Tabs().size(), 2u);
+    EXPECT_EQ(Tabs().size(), 3u);
+}
+
+TEST_F(MVMainDialogFiles, TheDiskSpaceRule)
+{
+    const std::string target = Doc("song.mid");
+    char other[260];
+    struct Case {
+        const char* name;
+        uint64_t free, freed;
+        std::vector<int> answers;
+        int result;
+        int dialogs;
+    };
+    using D = LFileLowDiskSpaceDialog;
+    const Case cases[] = {
+        {"room from the start", 1000, 0, {}, 1, 0},
+        {"freed, then tried again", 10, 1000, {D::kTryAgain}, 1, 1},
+        {"still too little, then cancelled", 10, 0, {D::kTryAgain, -1}, 0, 2},
+        {"cancelled", 10, 0, {}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Disk().free = c.free;
+        Disk().freedByTryAgain = c.freed;
+        Disk().answers.assign(c.answers.begin(), c.answers.end());
+        Disk().shown = 0;
+        Disk().folders.clear();
+        other[0] = 0;
+        EXPECT_EQ(main->CheckDiskSpaceEnough(main->pView, target.c_str(), 500, other), c.result);
+        EXPECT_EQ(Disk().shown, c.dialogs);
+        EXPECT_EQ(other[0], 0);
+        ASSERT_FALSE(Disk().folders.empty());
+        EXPECT_EQ(Disk().folders[0], m_docs);
+    }
+    EXPECT_TRUE(panels.empty());
+
+    // Another place: a plain panel with the one pair of the extension,
+    // and 3 with the new path once its volume has room.
+    std::filesystem::create_directories(Doc("big"));
+    std::vector<std::string> groups;
+    PFilePanelSetNullResponder([&](PFilePanel& panel) {
+        panels.push_back(panel.GetTitle());
+        groups = Groups(panel);
+        Disk().free = 1000;
+        PFilePanelChoosePaths(panel, {Doc("big/song.mid")});
+        return PFilePanelOK;
+    });
+    Disk() = DiskStandIn{10, {D::kChooseLocation}, {}, 0, 0};
+    EXPECT_EQ(main->CheckDiskSpaceEnough(main->pView, target.c_str(), 500, other), 3);
+    EXPECT_EQ(std::string(other), Doc("big/song.mid"));
+    EXPECT_EQ(panels, std::vector<std::string>{"Choose another target file"});
+    EXPECT_EQ(groups, std::vector<std::string>{"Midi files:mid"});
+    EXPECT_EQ(Disk().folders.back(), Doc("big"));
+
+    // The new place was too small as well and room was made there: the
+    // caller still writes to the new path, the only one measured.
+    Disk() = DiskStandIn{10, {D::kChooseLocation, D::kTryAgain}, {}, 0, 1000};
+    PFilePanelSetNullResponder([&](PFilePanel& panel) {
+        PFilePanelChoosePaths(panel, {Doc("big/song.mid")});
+        return PFilePanelOK;
+    });
+    other[0] = 0;
+    EXPECT_EQ(main->CheckDiskSpaceEnough(main->pView, target.c_str(), 500, other), 3);
+    EXPECT_EQ(std::string(other), Doc("big/song.mid"));
+
+    // The panel cancelled: 0. An extension of no pair: " " and "*.xyz".
+    Disk() = DiskStandIn{10, {D::kChooseLocation}, {}, 0, 0};
+    PFilePanelSetNullResponder([&](PFilePanel& panel) {
+        groups = Groups(panel);
+        return PFilePanelCancel;
+    });
+    EXPECT_EQ(main->CheckDiskSpaceEnough(main->pView, Doc("a.xyz").c_str(), 500, other), 0);
+    EXPECT_EQ(groups, std::vector<std::string>{" :xyz"});
+}
+
+TEST_F(MVMainDialogFiles, ExtractSingleFilter)
+{
+    LStringLongTemplate<char> all;
+    main->GetAllOutputFilter(all);
+    const size_t length = all.GetLength() + 1;
+    char out[260];
+    ASSERT_TRUE(MainDialog::ExtractSingleFilter(out, all.GetString(), length, ".mp3"));
+    EXPECT_EQ(std::string(out), "MPEG Layer-3 File (.mp3)");
+    EXPECT_EQ(std::string(out + std::strlen(out) + 1), "*.mp3");
+    ASSERT_TRUE(MainDialog::ExtractSingleFilter(out, all.GetString(), length, ".MVD"));
+    EXPECT_EQ(std::string(out), "Duveziz score files");
+    EXPECT_FALSE(MainDialog::ExtractSingleFilter(out, all.GetString(), length, ".xyz"));
+    EXPECT_EQ(out[0], 0);
+    // Only the first length bytes count: a pair cut off is not found.
+    EXPECT_FALSE(MainDialog::ExtractSingleFilter(out, all.GetString(), 25, ".mid"));
+    // A description longer than the buffer is cut, the pattern kept whole.
+    const std::string longList = std::string(400, 'd') + '\0' + "*.abc" + '\0' + '\0';
+    ASSERT_TRUE(MainDialog::ExtractSingleFilter(out, longList.data(), longList.size(), ".abc"));
+    EXPECT_EQ(std::strlen(out) + 1 + std::strlen(out + std::strlen(out) + 1) + 2, 260u);
+}
+
+// The editor's save goes through the rule: a declined question writes
+// nothing and keeps the score open and modified.
+TEST_F(MVMainDialogFiles, ADeclinedDiskQuestionKeepsTheScore)
+{
+    OpenChanged();
+    const FileBytes before = mvtest::ReadBytes(Doc("a.mvd"));
+    Disk().free = 10;
+    Answer({1});
+    main->CmClose();
+    EXPECT_EQ(Disk().shown, 1);
+    EXPECT_EQ(Tabs(), std::vector<std::string>{"a"});
+    EXPECT_FALSE(Focused()->bUnmodified);
+    EXPECT_EQ(mvtest::ReadBytes(Doc("a.mvd")), before);
+
+    // Room made: the save goes through and the window closes.
+    Disk().freedByTryAgain = ~uint64_t(0);
+    Disk().answers = {LFileLowDiskSpaceDialog::kTryAgain};
+    Answer({1});
+    main->CmClose();
+    EXPECT_TRUE(Tabs().empty());
+    EXPECT_TRUE(FileHasNote(Doc("a.mvd")));
+}
+
+// A write that runs out of room part-way (the file-size limit stands in
+// for a full disk) leaves the previous file whole and the score modified.
+TEST_F(MVMainDialogFiles, ASaveThatFailsPartWayKeepsThePreviousFile)
+{
+    OpenChanged();
+    const FileBytes before = mvtest::ReadBytes(Doc("a.mvd"));
+    ASSERT_FALSE(before.empty());
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_GT(before.size(), 64u);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved_ = main->CmSave();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_FALSE(saved_);
+    EXPECT_EQ(mvtest::ReadBytes(Doc("a.mvd")), before);
+    EXPECT_FALSE(Focused()->bUnmodified);
+    // Nothing of the failed write is left beside it.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_docs))
+        entries += entry.is_regular_file();
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(MVMainDialogFiles, ImportMusicXMLAndImage)
+{
+    const std::string xml = Doc("tune.musicxml");
+    ASSERT_TRUE(mvtest::WriteTextFile(
+        xml, mvtest::MusicXMLDocument(mvtest::MusicXMLPart(
+                 {"<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                  "<clef><sign>G</sign><line>2</line></clef></attributes>" +
+                  mvtest::MusicXMLNote("C", 5, "whole", 4)}))));
+    std::vector<std::string> groups;
+    std::string chosen = xml;
+    PFilePanelSetNullResponder([&](PFilePanel& panel) {
+        panels.push_back(panel.GetTitle());
+        groups = Groups(panel);
+        if (chosen.empty())
+            return PFilePanelCancel;
+        PFilePanelChoosePaths(panel, {chosen});
+        return PFilePanelOK;
+    });
+    LUserSettingSetString("Settings", "DefaultFolder", "");
+    main->CmImportMusicXML();
+    EXPECT_EQ(panels, std::vector<std::string>{"Import MusicXML"});
+    EXPECT_EQ(groups, std::vector<std::string>{"MusicXML files (.mxl;.musicxml):mxl,musicxml"});
+    ASSERT_EQ(Tabs().size(), 1u);
+    EXPECT_EQ(Setting("DefaultFolder"), m_docs);
+    EXPECT_EQ(SessionSaves(), 1);
+    EXPECT_TRUE(Shown().empty());
+
+    // A vanished file: the alert, and no session save.
+    chosen = Doc("gone.png");
+    main->CmImportImage();
+    EXPECT_EQ(panels.back(), "Import from image");
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].caption, "File does not exist");
+    EXPECT_EQ(SessionSaves(), 1);
+    // Cancelled: the session is saved all the same.
+    chosen.clear();
+    main->CmImportImage();
+    main->CmImportMusicXML();
+    EXPECT_EQ(SessionSaves(), 3);
+    EXPECT_EQ(Tabs().size(), 1u);
+}
+
+TEST_F(MVMainDialogFiles, AddImageIsOnlyAnExperiment)
+{
+    main->CmNew(false, MVStaffTypeStandard, nullptr);
+    log.Clear();
+    main->CmAddImage();
+    ASSERT_EQ(log.GetCount(), 1u);
+    EXPECT_EQ(std::string(log[0]), "LUnderConstructionFeatureAttempted addimage");
+}
+
+// The tab's close button asks the same question as Close.
+TEST_F(MVMainDialogFiles, TheTabCloseButtonAsksAboutChanges)
+{
+    OpenChanged("a.mvd");
+    ASSERT_TRUE(mvtest::WriteScoreFile(Doc("b.mvd")));
+    main->Load(Doc("b.mvd").c_str());
+    LTab* first = main->tabBar.GetTabs().GetHead();
+    main->tabBar.closeRequestTab = first;
+    Answer({2});
+    main->Command(1044, 0);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].text, kQuestion);
+    EXPECT_EQ(Tabs(), (std::vector<std::string>{"a", "b"}));
+    main->tabBar.closeRequestTab = main->tabBar.GetTabs().GetHead();
+    Answer({3});
+    main->Command(1044, 0);
+    EXPECT_EQ(Tabs(), std::vector<std::string>{"b"});
+    EXPECT_FALSE(FileHasNote(Doc("a.mvd")));
 }
 
 } // namespace
