@@ -179,6 +179,8 @@ void CommandBenchDuration(benchmark::State& state, bool viaWindow)
         return;
     editbench::RepaintView& view = *setup.view;
     std::vector<double> times;
+    // Pixels repainted over all edits: the changes were on the screen.
+    double painted = 0;
     for (auto _ : state) {
         mvtest::GeneratedScoreRandom random(23);
         times.clear();
@@ -186,6 +188,10 @@ void CommandBenchDuration(benchmark::State& state, bool viaWindow)
             MVNote* note = CommandBenchMiddleNote(*view.pScore, random);
             if (!note)
                 break;
+            // The note's page on the screen, so that the change is painted.
+            if (MVCell* cell = note->GetCell())
+                if (cell->bar)
+                    view.ScrollShowBar(*cell->bar);
             view.Deselect(false);
             view.Select(&note->pitches[0]->links[MVPitch::kNoteHeadLink]);
             view.PaintAsked();
@@ -198,8 +204,12 @@ void CommandBenchDuration(benchmark::State& state, bool viaWindow)
                 setup.main.Command(2103 + int(type), 0);
             else
                 view.SetDuration(*note, type);
+            const LBoundingBox2T<int> area = view.area;
+            const bool asked = view.any;
             view.PaintAsked();
             times.push_back(editbench::Ms(editbench::Clock::now() - started));
+            if (asked)
+                painted += double(area.right - area.left) * double(area.bottom - area.top);
             if (view.commandStack.count != entries + 1 || note->noteType != type) {
                 state.SkipWithError("the duration did not change as one step");
                 return;
@@ -209,6 +219,7 @@ void CommandBenchDuration(benchmark::State& state, bool viaWindow)
     state.counters["p50_ms"] = editbench::Percentile(times, 0.5);
     state.counters["p95_ms"] = editbench::Percentile(times, 0.95);
     state.counters["edits"] = static_cast<double>(times.size());
+    state.counters["painted_px"] = static_cast<double>(painted);
 }
 void CommandBenchDurationFromWindow(benchmark::State& state) { CommandBenchDuration(state, true); }
 void CommandBenchDurationOnView(benchmark::State& state) { CommandBenchDuration(state, false); }
