@@ -221,6 +221,13 @@ TEST_F(MVMainDialogNotationCommandsTest, ATieOnLinkedStavesIsOneStepOverEveryCop
     main->Command(1012, 0);
     EXPECT_NE(first->pitches[0]->Marks().tie, nullptr);
     EXPECT_NE(NoteAt(view, 0, 1, 0)->pitches[0]->Marks().tie, nullptr);
+    // The parentheses reach the copy too, in one step.
+    SelectPitch(view, first->pitches[0]);
+    const int32_t before = view.commandStack.currentIndex;
+    main->Command(2072, 0);
+    EXPECT_EQ(view.commandStack.currentIndex, before + 1);
+    EXPECT_TRUE(first->pitches[0]->bParenthesized);
+    EXPECT_TRUE(NoteAt(view, 0, 1, 0)->pitches[0]->bParenthesized);
 }
 
 TEST_F(MVMainDialogNotationCommandsTest, WithoutASelectionOnlyArticulationAndTiesShowATipAndTimerNineHidesIt)
@@ -354,11 +361,26 @@ TEST_F(MVMainDialogNotationCommandsTest, TheCurrentLayoutValueAddsNoStepButPageA
         main->Command(r.command, 0);
         EXPECT_EQ(view.commandStack.count, entries + 1);
     }
-    // Hiding empty staves of a one-stave score does nothing.
+    // Hiding empty staves of a one-stave score does nothing; with two
+    // staves it is one step.
     const uint32_t entries = view.commandStack.count;
     main->Command(2086, 0);
     main->Command(2087, 0);
     EXPECT_EQ(view.commandStack.count, entries);
+    MVEditorView& two = Open(mvtest::ScoreBuilder()
+                                 .Part("Piano", {mvtest::Standard(), mvtest::Standard()})
+                                 .Bars(2)
+                                 .Note(0, 0, 0, 0.65f, MVNoteTypeQuarter, {35}));
+    main->Command(2086, 0);
+    EXPECT_EQ(two.commandStack.count, 1u);
+
+    // The chord display is a setting, with or without a score.
+    main->Command(1311, 0);
+    EXPECT_EQ(LUserSettingGet<int>("Settings", "ChordFlag", 0), 2);
+    main->CloseScoreWindow(main->GetFocusedScoreWindow());
+    main->CloseScoreWindow(main->GetFocusedScoreWindow());
+    main->Command(1312, 0);
+    EXPECT_EQ(LUserSettingGet<int>("Settings", "ChordFlag", 0), 3);
 }
 
 TEST_F(MVMainDialogNotationCommandsTest, BeamAutoModeTwiceComesBackAndLeavesTheSettingAsItWas)
