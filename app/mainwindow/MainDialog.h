@@ -121,7 +121,8 @@ public:
     void CmSettings() override;
     // Becoming the key window hands the focused score the keyboard.
     void EvActivate() override;
-    // Messages and timers of the window: none acted on yet.
+    // Messages of the keyboards and of the note toolbox's voice and tie
+    // buttons; timer 9 takes the button tips away.
     void EvInterWinMessage(int id, long data1, long data2) override;
     void EvTimer(int id) override;
     // Each dropped file opens, in order.
