@@ -238,7 +238,7 @@ bool MVEditorView::IsDeleteLastInputNote()
     if (pOperation)
         CancelOperation();
     MVCell* cell = MidiInputGetStartCell();
-    const unsigned voiceIndex = bVoiceOverride ? static_cast<unsigned>(nVoiceOverride) : 0u;
+    const unsigned voiceIndex = GetInputVoice();
     if (!cell || !cell->bar || !cell->stave || voiceIndex >= MVCell::kVoiceCount)
         return false;
     MVNote* note = KeysLastNote(cell->voices[voiceIndex]);

@@ -138,7 +138,7 @@ MVVoice* MVEditorView::MidiInputVoice(MVCell* cell) const
 {
     if (!cell)
         return nullptr;
-    const unsigned index = bVoiceOverride ? static_cast<unsigned>(nVoiceOverride) : 0u;
+    const unsigned index = GetInputVoice();
     return &cell->voices[index < MVCell::kVoiceCount ? index : 0];
 }
 

@@ -30,6 +30,7 @@ struct MVChordFontDialog;
 struct MVDrumKitDlg;
 struct MVTuningDlg;
 struct MVLyricStyleDialog;
+struct MVAutoLayoutOptionDialog;
 
 // The name dialog: a title, a prompt and a length limit; the name goes in
 // and comes back out.
@@ -80,4 +81,6 @@ public:
     virtual bool Present(MVDrumKitDlg&) { return false; }
     virtual bool Present(MVTuningDlg&) { return false; }
     virtual bool Present(MVLyricStyleDialog&) { return false; }
+    // The main window's measures-per-line dialog.
+    virtual bool Present(MVAutoLayoutOptionDialog&) { return false; }
 };

@@ -337,6 +337,9 @@ public:
     void CmChangeSystemLayoutControl(int32_t value);
     void AutoLayoutRange(unsigned int first, unsigned int count);
     MVCommand* CreateAutoLayoutCommand(unsigned int first, unsigned int count);
+    // Strict auto-format on or off; switching it on over a bar whose
+    // voices do not fill it asks whether the formatting adds rests.
+    void SetStrictMode(bool on);
 
     // --- Title, lyric style, tempo and chords (MVEditorTextActions.cpp) ---
     void CmTitleEdit();
@@ -845,6 +848,9 @@ public:
     bool bVoiceOverride = false;
     int nVoiceOverride = 0;
     bool bVoiceShown[4] = {true, true, true, true};
+    // The voice new notes go to (0-3), unless a tool overrides it.
+    unsigned nActiveVoice = 0;
+    unsigned GetInputVoice() const { return bVoiceOverride ? static_cast<unsigned>(nVoiceOverride) : nActiveVoice; }
     bool bAutoBeam = true;
     bool bMouseOverRadialMenu = false;
     // Whether the last pointer event was inside the view: a preview taken
@@ -854,6 +860,9 @@ public:
     LGuiColorRef clrBackground{19 << 8, 157 << 8, 239 << 8};
     int nTabStringInput = -1;
     bool bChordLyricMode = false;
+    // Entering the chord-and-lyrics mode collapsed the first stave, so
+    // leaving it expands the stave again.
+    bool bChordLyricCollapsed = false;
     int nTempoControlValue = 100;
     bool bShortNoteToolUsed = false;
     bool bSelectionBoxActive = false;

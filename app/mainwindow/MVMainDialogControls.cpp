@@ -292,7 +292,7 @@ void MainDialog::EnableControls()
     // 8.
     if (s) {
         const MVEditorView& view = *pFocusedView;
-        const int v = view.bVoiceOverride ? view.nVoiceOverride & 3 : 0;
+        const int v = static_cast<int>(view.GetInputVoice() & 3);
         for (int n = 0; n < 4; ++n) {
             CheckMenuItem(4029 + n, n == v);
             EnableMenuItem(1115 + n, n != v);
@@ -460,7 +460,7 @@ void MainDialog::UpdateControlsFromScore(MVEditorView* view)
         UpdateTempoControl(MVNoteType(beat), dots, bar->tempo, unsigned(view->nTempoControlValue));
     }
     // 15.
-    UpdateActiveVoice(view->bVoiceOverride ? unsigned(view->nVoiceOverride) : 0u);
+    UpdateActiveVoice(view->GetInputVoice());
     int w = -1;
     if (n == 1 && firstPitch && firstPitch->note)
         if (const MVVoice* voice = firstPitch->note->GetVoice())

@@ -186,15 +186,6 @@ void PlaceholderEdit(MainDialog& w, int id)
 }
 void LyricsStyle(MainDialog& w, int) { w.pFocusedView->CmLyricsStyle(); }
 void SystemExtraSpace(MainDialog& w, int) { w.pFocusedView->CmSystemExtraSpace(); }
-// The selected bars laid out evenly; nothing without a bar range.
-void AutoLayoutBar(MainDialog& w, int)
-{
-    MVEditorView* view = w.pFocusedView;
-    if (!view || view->nBarSelectionStart == -1)
-        return;
-    w.SetTool(kMVToolSelection, 0);
-    view->AutoLayoutRange(static_cast<unsigned>(view->nBarSelectionStart), view->nBarSelectionCount);
-}
 void KeySingleStaffOnly(MainDialog& w, int)
 {
     w.pFocusedView->bKeySingleStaffOnly = !w.pFocusedView->bKeySingleStaffOnly;
@@ -202,98 +193,59 @@ void KeySingleStaffOnly(MainDialog& w, int)
 
 // --- Notation on the selected pitch ------------------------------------------
 
-MVPitch* SelectedPitch(MainDialog& w) { return w.pFocusedView ? w.pFocusedView->GetSelectedPitch() : nullptr; }
-void SetAccidental(MainDialog& w, int id)
-{
-    if (MVPitch* pitch = SelectedPitch(w))
-        w.pFocusedView->SetAccidental(*pitch, static_cast<MVAccidentalType>(id - 2096));
-}
-void SetDuration(MainDialog& w, int id)
-{
-    MVPitch* pitch = SelectedPitch(w);
-    const MVNoteType type = static_cast<MVNoteType>(id - 2103);
-    if (pitch && pitch->note && pitch->note->noteType != type)
-        w.pFocusedView->SetDuration(*pitch->note, type);
-}
-void SetDots(MainDialog& w, int id)
-{
-    MVPitch* pitch = SelectedPitch(w);
-    const unsigned dots = static_cast<unsigned>(id - 2110);
-    if (pitch && pitch->note && pitch->note->dots != dots)
-        w.pFocusedView->SetDots(*pitch->note, dots);
-}
-void AddGraceNote(MainDialog& w, int id)
-{
-    if (MVPitch* pitch = SelectedPitch(w))
-        w.pFocusedView->SetGraceNote(*pitch, static_cast<MVGraceNoteType>(id - 2114));
-}
-void ConvertToGraceNote(MainDialog& w, int id)
-{
-    if (MVPitch* pitch = SelectedPitch(w))
-        w.pFocusedView->CnvtToGraceNote(*pitch, static_cast<MVGraceNoteType>(id - 2116));
-}
-void SetArpeggio(MainDialog& w, int id)
-{
-    if (MVPitch* pitch = SelectedPitch(w))
-        w.pFocusedView->SetArpeggio(*pitch, static_cast<MVArpeggioType>(id - 2118));
-}
+void SetAccidental(MainDialog& w, int id) { w.CmSetAccidental(static_cast<MVAccidentalType>(id - 2096)); }
+void SetDuration(MainDialog& w, int id) { w.CmSetDuration(static_cast<MVNoteType>(id - 2103)); }
+void SetDots(MainDialog& w, int id) { w.CmSetDots(static_cast<unsigned>(id - 2110)); }
+void AddGraceNote(MainDialog& w, int id) { w.CmAddGraceNote(static_cast<MVGraceNoteType>(id - 2114)); }
+void ConvertToGraceNote(MainDialog& w, int id) { w.CmCnvtToGraceNote(static_cast<MVGraceNoteType>(id - 2116)); }
+void SetArpeggio(MainDialog& w, int id) { w.CmSetArpeggio(static_cast<MVArpeggioType>(id - 2118)); }
+// Four slides for each of the three lines.
 void SetIndeterminateSlide(MainDialog& w, int id)
 {
-    MVPitch* pitch = SelectedPitch(w);
-    if (!pitch)
-        return;
-    const int line = (id - 2122) / 4;
-    const int slide = (id - 2122) % 4;
-    w.pFocusedView->SetIndeterminateSlide(*pitch, static_cast<MVSlideType>(slide), static_cast<MVLineType>(line));
+    w.CmSetIndeterminateSlide(static_cast<MVSlideType>((id - 2122) % 4), static_cast<MVLineType>((id - 2122) / 4));
 }
-void SetShiftSlide(MainDialog& w, int)
-{
-    if (MVPitch* pitch = SelectedPitch(w))
-        w.pFocusedView->SetShiftSlide(*pitch);
-}
-void RemoveGlissando(MainDialog& w, int)
-{
-    if (MVPitch* pitch = SelectedPitch(w))
-        w.pFocusedView->RemoveGlissando(*pitch);
-}
-void SetGlissando(MainDialog& w, int id)
-{
-    if (MVPitch* pitch = SelectedPitch(w))
-        w.pFocusedView->SetGlissando(*pitch, static_cast<MVGlissandoType>(id - 2136));
-}
+void SetShiftSlide(MainDialog& w, int) { w.CmSetShiftSlide(); }
+void RemoveGlissando(MainDialog& w, int) { w.CmRemoveGlissando(); }
+void SetGlissando(MainDialog& w, int id) { w.CmSetGlissando(static_cast<MVGlissandoType>(id - 2136)); }
 void SetTremolo(MainDialog& w, int id)
 {
     // The tremolos between notes are 10-13; 6-9 are not used.
     const int type = id <= 2144 ? id - 2139 : id - 2145 + 10;
-    if (MVPitch* pitch = SelectedPitch(w))
-        w.pFocusedView->SetTremolo(*pitch, static_cast<MVTremoloType>(type));
+    w.CmSetTremolo(static_cast<MVTremoloType>(type));
 }
-void SetArticulation(MainDialog& w, int id)
+void SetArticulation(MainDialog& w, int id) { w.CmSetArticulation(static_cast<MVAccentType>(id - 2149)); }
+void RemoveStringArticulation(MainDialog& w, int) { w.CmRemoveStringArticulation(); }
+void SetStringArticulation(MainDialog& w, int id)
 {
-    MVPitch* pitch = SelectedPitch(w);
-    if (pitch) {
-        if (pitch->note)
-            if (MVCommand* command = w.pFocusedView->CreateSetArticulationCommand(
-                    *pitch->note, static_cast<MVAccentType>(id - 2149)))
-                w.pFocusedView->DoCommand(command);
-        return;
-    }
-    std::snprintf(w.szRibbonTip, sizeof w.szRibbonTip, "Select a note to use the %s tool", "More Symbols");
-    if (!w.GetRootView())
-        return;
-    if (w.GetCurrentTab() != 3)
-        w.SetTabToolBarCurSel(3);
-    w.TabbedToolBarBubbleTipRun(2095, w.szRibbonTip, nullptr);
-    w.TimerSet(9, 2000);
+    w.CmSetStringArticulation(static_cast<MVStringArticulationType>(id - 2211));
 }
-void SetNotehead(MainDialog& w, int id)
+void SetNotehead(MainDialog& w, int id) { w.CmSetNotehead(id <= 2071 ? id - 2067 : id - 2184); }
+void SetPitchParenthesis(MainDialog& w, int) { w.CmSetPitchParenthesis(); }
+void ToggleTieSingle(MainDialog& w, int) { w.CmToggleTieSingle(); }
+void ToggleTieMultiple(MainDialog& w, int) { w.CmToggleTieMultiple(); }
+void SetVoice(MainDialog& w, int id) { w.CmSetVoice(id - 4029); }
+
+// --- Layout and display --------------------------------------------------------
+
+void AutoLayout(MainDialog& w, int) { w.CmAutoLayout(); }
+void AutoLayoutBar(MainDialog& w, int) { w.CmAutoLayoutBar(); }
+void AutoLayoutWithOption(MainDialog& w, int) { w.CmAutoLayoutWithOption(); }
+void AutoLayoutToggle(MainDialog& w, int) { w.CmAutoLayoutToggle(); }
+void AutoFormat(MainDialog& w, int) { w.CmAutoFormat(); }
+void PageAlign(MainDialog& w, int id)
 {
-    const int head = id <= 2071 ? id - 2067 : id - 2184;
-    if (head > 8)
-        return;
-    if (MVPitch* pitch = SelectedPitch(w))
-        w.pFocusedView->SetDrumkitNotehead(*pitch, static_cast<MVNoteHeadGroup>(head), nullptr);
+    w.CmPageAlign(id == 1039 ? MVPageAlignmentHorizontal : MVPageAlignmentVertical);
 }
+void ChordDisplay(MainDialog& w, int id) { w.CmChordDisplay(id - 1309); }
+void PartLabelRepetition(MainDialog& w, int id) { w.CmPartLabelRepetition(id - 1024); }
+void PartFullLabelRepetition(MainDialog& w, int id) { w.CmPartFullLabelRepetition(id - 1027); }
+// The menus' "None" items 2092-2094 are value 3.
+void ClefRepetition(MainDialog& w, int id) { w.CmClefRepetition(id == 2092 ? 3 : id - 1030); }
+void KeyRepetition(MainDialog& w, int id) { w.CmKeyRepetition(id == 2093 ? 3 : id - 1033); }
+void TimeRepetition(MainDialog& w, int id) { w.CmTimeRepetition(id == 2094 ? 3 : id - 1036); }
+void HideAllEmptyStave(MainDialog& w, int id) { w.CmHideAllEmptyStave(id == 2086); }
+void BeamAutoModeChecked(MainDialog& w, int) { w.SetToolBarItemCheck(1160, w.CmBeamAutoMode()); }
+void BeamAutoMode(MainDialog& w, int) { w.CmBeamAutoMode(); }
 
 // --- Tools -------------------------------------------------------------------
 
@@ -477,21 +429,30 @@ const MVMainDialogCommandRow kRows[] = {
     {1011, 1011, "CmPaste", 0, Paste},
     {1012, 1012, "CmUndo", 0, Undo},
     {1013, 1013, "CmRedo", 0, Redo},
+    {1014, 1014, "CmAutoLayout", 0, AutoLayout},
     {1015, 1015, "CmInsertBar(before)", 0, InsertBarBefore},
     {1016, 1016, "CmAppendBar", 0, AppendBar},
     {1017, 1017, "CmDelete", 0, Delete},
     {1018, 1018, "CmCancelOp", 0, CancelOp},
     {1020, 1020, "CmTitleEdit", V, TitleEdit},
     {1022, 1022, "CmSelect", 0, Select},
+    {1024, 1026, "CmPartLabelRepetition", 0, PartLabelRepetition},
+    {1027, 1029, "CmPartFullLabelRepetition", 0, PartFullLabelRepetition},
+    {1030, 1032, "CmClefRepetition", 0, ClefRepetition},
+    {1033, 1035, "CmKeyRepetition", 0, KeyRepetition},
+    {1036, 1038, "CmTimeRepetition", 0, TimeRepetition},
+    {1039, 1040, "CmPageAlign", 0, PageAlign},
     {1042, 1042, "CmStop", 0, Stop},
     {1043, 1043, "CmTabSelect", 0, TabSelect},
     {1044, 1044, "CmTabClose", 0, TabClose},
     {1049, 1049, "ignored", 0, Ignored},
     {1051, 1051, "CmTranspose", 0, Transpose},
     {1064, 1064, "CmAutoLayoutBar", 0, AutoLayoutBar},
+    {1065, 1065, "CmAutoLayoutToggle", 0, AutoLayoutToggle},
     {1066, 1067, "CmMoveBar", 0, MoveBar},
     {1069, 1069, "Zoom(status bar)", 0, ZoomFromStatusBar},
     {1070, 1070, "FitZoom", V, FitZoom},
+    {1072, 1072, "CmAutoLayoutWithOption", 0, AutoLayoutWithOption},
     {1073, 1073, "CmNoteTool", 0, NoteTool},
     {1074, 1074, "CmRestTool", 0, RestTool},
     {1075, 1075, "CmNotesMenu", 0, ToolMenu},
@@ -518,7 +479,9 @@ const MVMainDialogCommandRow kRows[] = {
     {1152, 1154, "CmPlaceholderEdit", V, PlaceholderEdit},
     {1155, 1155, "CmNew(drums)", 0, NewBlank},
     {1156, 1156, "CmNew(grand staff)", 0, NewGrandStaff},
+    {1160, 1160, "CmBeamAutoMode(check 1160)", 0, BeamAutoModeChecked},
     {1161, 1161, "CmBeamsMenu", 0, ToolMenu},
+    {1162, 1162, "CmBeamAutoMode", 0, BeamAutoMode},
     {1170, 1171, "CmSelectedPitchNameShow", V, PitchNameSelected},
     {1172, 1173, "DisplayPitchNameInRange", V, PitchNameAll},
     {1174, 1174, "SetDefaultPitchNameDisplay", V, PitchNameDefault},
@@ -528,14 +491,17 @@ const MVMainDialogCommandRow kRows[] = {
     {1191, 1191, "CmPedalLineMenu", 0, ToolMenu},
     {1281, 1282, "CmSetBarLayoutControl", 0, SetBarLayoutControl},
     {1301, 1301, "FitZoom", 0, FitZoom},
+    {1310, 1312, "CmChordDisplay", 0, ChordDisplay},
     {1313, 1315, "ChordFlag", 0, ChordFlagDefault},
     {1341, 1341, "CmInsertBar(after)", 0, InsertBarAfter},
     {1342, 1342, "CmDeleteBar", 0, DeleteBar},
+    {1350, 1350, "CmAutoLayout", 0, AutoLayout},
     {1361, 1361, "CmImportMusicXML", 0, ImportMusicXML},
     {1362, 1362, "CmImportImage", 0, ImportImage},
     {1380, 1380, "KeySingleStaffOnly", V, KeySingleStaffOnly},
     {1381, 1381, "CmLyricsMenu", 0, ToolMenu},
     {1382, 1382, "CmLyricsStyle", V, LyricsStyle},
+    {1383, 1383, "CmAutoFormat", 0, AutoFormat},
     {1385, 1385, "InfoBarButton", 0, InfoBarButton},
     {1387, 1387, "InfoBarButton", 0, InfoBarButton},
     {1388, 1388, "CmPulltabShowToolboxes(hide)", 0, ShowToolboxes},
@@ -554,9 +520,14 @@ const MVMainDialogCommandRow kRows[] = {
     {2063, 2063, "InfoBarButton", 0, InfoBarButton},
     {2064, 2064, "CmSelectedChangeOrientation", V, ChangeOrientation},
     {2067, 2071, "CmSetNotehead", 0, SetNotehead},
+    {2072, 2072, "CmSetPitchParenthesis", 0, SetPitchParenthesis},
     {2076, 2076, "InfoBarButton", 0, InfoBarButton},
     {2085, 2085, "CmSystemExtraSpace", V, SystemExtraSpace},
+    {2086, 2087, "CmHideAllEmptyStave", 0, HideAllEmptyStave},
     {2091, 2091, "CmNew(wizard)", 0, NewWizard},
+    {2092, 2092, "CmClefRepetition", 0, ClefRepetition},
+    {2093, 2093, "CmKeyRepetition", 0, KeyRepetition},
+    {2094, 2094, "CmTimeRepetition", 0, TimeRepetition},
     {2096, 2101, "CmSetAccidental", 0, SetAccidental},
     {2103, 2109, "CmSetDuration", 0, SetDuration},
     {2110, 2113, "CmSetDots", 0, SetDots},
@@ -580,6 +551,8 @@ const MVMainDialogCommandRow kRows[] = {
     {2189, 2192, "CmSetNotehead", 0, SetNotehead},
     {2204, 2204, "OpenSampleScore", 0, SampleScore},
     {2207, 2209, "CmSampleFileLoad", 0, SampleFileLoad},
+    {2211, 2211, "CmRemoveStringArticulation", 0, RemoveStringArticulation},
+    {2212, 2213, "CmSetStringArticulation", 0, SetStringArticulation},
     {2214, 2214, "CmHelpSendBugReport", 0, HelpSendBugReport},
     {4000, 4001, "SetTool", 0, SelectTool},
     {4003, 4003, "CmCursorTool", 0, CursorTool},
@@ -588,6 +561,9 @@ const MVMainDialogCommandRow kRows[] = {
     {4006, 4006, "CmZoomTool", 0, ZoomTool},
     {4007, 4008, "CmBarTool", 0, BarTool},
     {4010, 4025, "SetTool", 0, SelectTool},
+    {4026, 4026, "CmToggleTieSingle", 0, ToggleTieSingle},
+    {4027, 4027, "CmToggleTieMultiple", 0, ToggleTieMultiple},
+    {4029, 4032, "CmSetVoice", 0, SetVoice},
     {4034, 4034, "CmTextTool", 0, TextTool},
     {4035, 4035, "CmLyricsTool", 0, LyricsTool},
     {4037, 4056, "SetTool", 0, SelectTool},

@@ -296,14 +296,29 @@ void MainDialog::EvInterWinMessage(int id, long data1, long data2)
 {
     if (KeyboardMessage(id, data1, data2))
         return;
-    (void)id;
-    (void)data1;
     (void)data2;
+    // The note toolbox's voice and tie buttons.
+    switch (id) {
+    case 14:
+        CmSetVoice(static_cast<int>(data1));
+        EnableControls();
+        break;
+    case 19:
+        CmToggleTieSingle();
+        break;
+    case 20:
+        CmToggleTieMultiple();
+        break;
+    default:
+        break;
+    }
 }
 
 void MainDialog::EvTimer(int id)
 {
-    (void)id;
+    // The button tips go again after their time.
+    if (id == 9)
+        BubbleTipHide();
 }
 
 void MainDialog::EvDropFiles(LDroppedFileData& data)

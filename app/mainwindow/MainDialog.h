@@ -9,6 +9,8 @@
 #include "app/mainwindow/MVMainDialogStandIns.h"
 #include "app/mainwindow/MVMainDialogTools.h"
 #include "app/mainwindow/MVScoreWindow.h"
+#include "app/model/MVPitchConnections.h"
+#include "app/model/MVScoreElements.h"
 #include "app/model/MVScoreTypes.h"
 #include "library/core/LProcess.h"
 #include "library/core/LString.h"
@@ -119,7 +121,8 @@ public:
     void CmSettings() override;
     // Becoming the key window hands the focused score the keyboard.
     void EvActivate() override;
-    // Messages and timers of the window: none acted on yet.
+    // Messages of the keyboards and of the note toolbox's voice and tie
+    // buttons; timer 9 takes the button tips away.
     void EvInterWinMessage(int id, long data1, long data2) override;
     void EvTimer(int id) override;
     // Each dropped file opens, in order.
@@ -433,6 +436,69 @@ public:
     // The tip at the measure buttons that a bar must be selected first;
     // recorded until the guidance joins the window.
     virtual void ShowMeasureButtonInfo();
+
+    // --- Note and pitch properties (MVMainDialogNoteCommands.cpp) -------
+    // Each acts on the focused view's selected pitch through the view's
+    // edit operations; without a focused score, or (unless told) without
+    // a selected pitch, nothing happens.
+    void CmSetAccidental(MVAccidentalType type);
+    // Nothing when the note has that type or dot count already.
+    void CmSetDuration(MVNoteType type);
+    void CmSetDots(unsigned dots);
+    void CmAddGraceNote(MVGraceNoteType type);
+    void CmCnvtToGraceNote(MVGraceNoteType type);
+    void CmSetArpeggio(MVArpeggioType type);
+    void CmSetIndeterminateSlide(MVSlideType slide, MVLineType line);
+    void CmSetShiftSlide();
+    void CmRemoveGlissando();
+    void CmSetGlissando(MVGlissandoType type);
+    void CmSetTremolo(MVTremoloType type);
+    // Without a selected pitch: the More Symbols tip on the notation tab.
+    void CmSetArticulation(MVAccentType type);
+    void CmRemoveStringArticulation();
+    void CmSetStringArticulation(MVStringArticulationType type);
+    // Groups above 8 do nothing.
+    void CmSetNotehead(int group);
+    void CmSetPitchParenthesis();
+    // Without a pitch to tie: the tie tip at the note toolbox's item.
+    void CmToggleTieSingle();
+    void CmToggleTieMultiple();
+    // Needs no selected pitch: the view's active voice, shown.
+    void CmSetVoice(int voice);
+    // The note toolbox's tip that a tie needs a host note, at the item.
+    void ShowTieTip(int item);
+
+    // --- Layout and display (MVMainDialogDisplayCommands.cpp) ----------
+    void CmAutoLayout();
+    void CmAutoLayoutBar();
+    void CmAutoLayoutWithOption();
+    void CmAutoLayoutToggle();
+    void CmAutoFormat();
+    // Re-fits the view even when the arrangement is the score's already.
+    void CmPageAlign(MVPageAlignmentType alignment);
+    void CmChordDisplay(int mode);
+    // Each adds an undo step only for a value other than the score's.
+    void CmPartLabelRepetition(int value);
+    void CmPartFullLabelRepetition(int value);
+    void CmClefRepetition(int value);
+    void CmKeyRepetition(int value);
+    void CmTimeRepetition(int value);
+    void CmHideAllEmptyStave(bool hide);
+    // The new state; false without a score.
+    bool CmBeamAutoMode();
+    bool IsBeamAutoMode() const;
+    // Before printing or exporting: 'othr' when the score is not a single
+    // empty stave; else the answer (1 compact, 2 cancel, 3 normal), and for
+    // 1 the stave collapsed for the run. The score's saved mark is kept.
+    int TryEnterChordLyricsMode(MVEditorView& view) const;
+    // Undoes what entering did; a stave the user had collapsed stays so.
+    void LeaveChordLyricsMode(MVEditorView& view) const;
+    // The chord-and-lyrics mode's shift of what hangs on the stave; a
+    // seam for tests.
+    virtual void ShiftStaveAttachedObjects(MVScore& score, unsigned stave, float delta) const;
+    // The tie tip last shown at the note toolbox, and its item.
+    char szToolboxTip[260] = {};
+    int nToolboxTipItem = 0;
 
     // --- Export (MVMainDialogExport.cpp) ---------------------------------
     void CmExport();

@@ -291,7 +291,7 @@ MVOperationState MVInsertPitchOperation::EvMouseMove()
 
     const MVStave& stave = *cell->stave;
     const int w = MVInsertPitchStaffPosition(*cell, v);
-    const unsigned voiceIndex = pView->bVoiceOverride ? static_cast<unsigned>(pView->nVoiceOverride) : 0u;
+    const unsigned voiceIndex = pView->GetInputVoice();
     MVVoice* voice = &cell->voices[voiceIndex < MVCell::kVoiceCount ? voiceIndex : 0];
 
     MVNote* hit = nullptr;

@@ -6,6 +6,11 @@
 // scene update it needs, beside the layout alone of the same edit.
 //
 // Goal: p95 under 16 ms per command, undo and redo included.
+//
+// Beside it, the main window's duration command on the same size of
+// score: a note selected, the command id through the window's switch to
+// the view's edit, and the page repainted where the view asked; then the
+// same change made directly on the view. Same goal, 16 ms at p95.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,8 +20,10 @@
 
 #include "app/commands/MVCommand.h"
 #include "app/commands/MVNoteCommands.h"
+#include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVSceneNode.h"
+#include "bench/edit/EditBenchSupport.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVGeneratedScore.h"
 
@@ -144,5 +151,79 @@ void CommandBenchInsertUndoRedo(benchmark::State& state)
     state.counters["commands"] = static_cast<double>(insert.size());
 }
 BENCHMARK(CommandBenchInsertUndoRedo)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A note of voice 0 with a pitch near the middle of the score; null when
+// none was found.
+MVNote* CommandBenchMiddleNote(MVScore& score, mvtest::GeneratedScoreRandom& random)
+{
+    for (int attempt = 0; attempt < 256; ++attempt) {
+        const uint32_t bar = score.barCount / 2 - 20 + random.Below(40);
+        MVCell* cell = score.GetCell(bar, random.Below(score.staveCount));
+        if (!cell)
+            continue;
+        MVNote* note = cell->voices[0].notes.GetHead();
+        for (uint32_t skip = random.Below(4); note && skip > 0; --skip)
+            note = static_cast<MVNote*>(note->next);
+        if (note && !note->pitches.IsEmpty())
+            return note;
+    }
+    return nullptr;
+}
+
+// viaWindow: the command id through the main window; else the view's own
+// edit. Each change halves or doubles the note between quarter and eighth.
+void CommandBenchDuration(benchmark::State& state, bool viaWindow)
+{
+    editbench::Setup<> setup;
+    if (!setup.Make(state, kCommandBenchBars, kCommandBenchStaves))
+        return;
+    editbench::RepaintView& view = *setup.view;
+    std::vector<double> times;
+    // Pixels repainted over all edits: the changes were on the screen.
+    double painted = 0;
+    for (auto _ : state) {
+        mvtest::GeneratedScoreRandom random(23);
+        times.clear();
+        for (unsigned i = 0; i < 300; ++i) {
+            MVNote* note = CommandBenchMiddleNote(*view.pScore, random);
+            if (!note)
+                break;
+            // The note's page on the screen, so that the change is painted.
+            if (MVCell* cell = note->GetCell())
+                if (cell->bar)
+                    view.ScrollShowBar(*cell->bar);
+            view.Deselect(false);
+            view.Select(&note->pitches[0]->links[MVPitch::kNoteHeadLink]);
+            view.PaintAsked();
+            if (view.GetSelectedPitch() != note->pitches[0])
+                continue;
+            const MVNoteType type = note->noteType == MVNoteTypeEighth ? MVNoteTypeQuarter : MVNoteTypeEighth;
+            const uint32_t entries = view.commandStack.count;
+            const auto started = editbench::Clock::now();
+            if (viaWindow)
+                setup.main.Command(2103 + int(type), 0);
+            else
+                view.SetDuration(*note, type);
+            const LBoundingBox2T<int> area = view.area;
+            const bool asked = view.any;
+            view.PaintAsked();
+            times.push_back(editbench::Ms(editbench::Clock::now() - started));
+            if (asked)
+                painted += double(area.right - area.left) * double(area.bottom - area.top);
+            if (view.commandStack.count != entries + 1 || note->noteType != type) {
+                state.SkipWithError("the duration did not change as one step");
+                return;
+            }
+        }
+    }
+    state.counters["p50_ms"] = editbench::Percentile(times, 0.5);
+    state.counters["p95_ms"] = editbench::Percentile(times, 0.95);
+    state.counters["edits"] = static_cast<double>(times.size());
+    state.counters["painted_px"] = static_cast<double>(painted);
+}
+void CommandBenchDurationFromWindow(benchmark::State& state) { CommandBenchDuration(state, true); }
+void CommandBenchDurationOnView(benchmark::State& state) { CommandBenchDuration(state, false); }
+BENCHMARK(CommandBenchDurationFromWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(CommandBenchDurationOnView)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
