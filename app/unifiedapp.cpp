@@ -155,6 +155,8 @@
 #include "app/mainwindow/MVMainDialogTabs.cpp"
 #include "app/mainwindow/MVMainDialogLoad.cpp"
 #include "app/mainwindow/MVMainDialogFiles.cpp"
+#include "app/mainwindow/MVRecentFiles.cpp"
+#include "app/mainwindow/MVMainDialogSession.cpp"
 #include "app/mainwindow/MVExportPDF.cpp"
 #include "app/mainwindow/MVMainDialogExport.cpp"
 #include "app/editor/MVRadialMenuView.cpp"

@@ -9,6 +9,7 @@
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MVMainDialogDocuments.h"
 #include "app/mainwindow/MainDialog.h"
+#include "app/mainwindow/MVMainDialogSession.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
@@ -118,7 +119,7 @@ void MainDialog::CmNew(bool wizard, MVStaffType type, const LSizedArray<MVClefTy
         return;
     MVZoomToPageWidth(window->view, score);
     UpdateScoreWindow();
-    // The session would be saved here once it exists.
+    SaveSession();
 
     if (const MVStave* first = score.GetStave(0)) {
         int* counter = nullptr;
@@ -175,7 +176,7 @@ bool MainDialog::CmOpen()
             Load(path);
             loaded = true;
             MVFilesStoreDefaultFolder(path);
-            // The session would be saved here once it exists.
+            SaveSession();
         } else {
             char text[600];
             std::snprintf(text, sizeof text, "The File %s is not valid. Please choose another file.", path);
@@ -333,7 +334,7 @@ void MainDialog::CmClose()
     if (!MVFilesMayClose(*this, *window))
         return;
     CloseScoreWindow(window);
-    // The session would be saved here once it exists.
+    SaveSession();
 }
 
 bool MainDialog::CmCancel()
@@ -355,7 +356,7 @@ bool MainDialog::CmCancel()
         if (pFocusedScoreWindow == window)
             return false;
     }
-    // The auto-save files and the empty session would be written here
-    // once the session exists.
+    MVSessionCleanup();
+    SaveSession();
     return true;
 }
