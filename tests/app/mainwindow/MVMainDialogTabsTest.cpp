@@ -58,6 +58,8 @@ protected:
         main = new TabsMainDialog;
         ASSERT_TRUE(main->MainWindowInit());
         Drain();
+        // Only the tab commands' saves count.
+        main->sessionSaves = 0;
     }
     void TearDown() override
     {
