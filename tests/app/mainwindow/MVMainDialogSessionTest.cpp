@@ -241,6 +241,33 @@ TEST_F(MVMainDialogSessionTest, TheSameActionCheckBoxAnswersForTheRestOfTheSessi
     EXPECT_EQ(Files(), (Strings{b}));
 }
 
+TEST_F(MVMainDialogSessionTest, TheFirstArgumentsOpenBeforeTheLastSessionAndTheSessionIsSaved)
+{
+    const std::string a = Score("A.mvd"), b = Score("B.mvd"), c = Score("C.mvd");
+    WriteSession({{b, ""}}, 0);
+    main->bFirstStart = true;
+    const char* first[] = {"prog", a.c_str()};
+    Answer({1});
+    main->EvRunArguments(first, 2);
+    EXPECT_EQ(Headings(), (Strings{"Unclosed File"}));
+    EXPECT_EQ(Files(), (Strings{a, b}));
+    EXPECT_FALSE(main->bFirstStart);
+    Strings paths;
+    for (const std::string& line : PythonDump(SessionFile()))
+        if (line.rfind("  4097 ", 0) == 0)
+            paths.push_back(line.substr(7));
+    EXPECT_EQ(paths, (Strings{a, b}));
+
+    // Later argument lists only open their files and save the session.
+    Shown().clear();
+    WriteSession({{Doc("Other.mvd"), ""}}, 0);
+    main->EvLoadFile(c.c_str());
+    main->EvLoadFile(Doc("Missing.mvd").c_str());
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(Files(), (Strings{a, b, c}));
+    EXPECT_EQ(PythonDump(SessionFile()).size(), 3u * 3u + 1u);
+}
+
 TEST_F(MVMainDialogSessionTest, VanishedFoldersAndDevicesAreNeverOpened)
 {
     const std::string folder = Doc("Folder.mvd");
