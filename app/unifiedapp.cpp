@@ -158,6 +158,8 @@
 #include "app/mainwindow/MVMainDialogLoad.cpp"
 #include "app/mainwindow/MVMainDialogFiles.cpp"
 #include "app/mainwindow/MVMainDialogZoom.cpp"
+#include "app/mainwindow/MVRecentFiles.cpp"
+#include "app/mainwindow/MVMainDialogSession.cpp"
 #include "app/mainwindow/MVExportPDF.cpp"
 #include "app/mainwindow/MVMainDialogExport.cpp"
 #include "app/editor/MVRadialMenuView.cpp"

@@ -149,6 +149,5 @@ bool MVStandInDrumMapSelectCommand(MainDialog&, int id)
     return mvstandins::Decode("DrumMapSelectCommand", id, 2058, 2062);
 }
 
-void MVStandInOpenRecentFile(MainDialog&, int id) { MVCommandStandIn("OpenRecentFile", id); }
 
 void MVStandInCmShowPanelStringNum(MainDialog&, int id) { MVCommandStandIn("CmShowPanelStringNum", id); }

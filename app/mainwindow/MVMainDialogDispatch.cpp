@@ -625,8 +625,10 @@ void ZoomPreset(MainDialog& w, int id)
         w.Zoom(w.zoomPercentages[index]);
 }
 
+void OpenRecentFileAt(MainDialog& w, int id) { w.OpenRecentFile(id - 1054); }
+
 const MVMainDialogCommandRange kRanges[] = {
-    {1054, 1063, "OpenRecentFile", true, MVStandInOpenRecentFile},
+    {1054, 1063, "OpenRecentFile", false, OpenRecentFileAt},
     {1291, 1300, "Zoom(preset)", false, ZoomPreset},
     {3102, 3111, "CmShowPanelStringNum", true, MVStandInCmShowPanelStringNum},
 };

@@ -9,6 +9,7 @@
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MVMainDialogDocuments.h"
 #include "app/mainwindow/MainDialog.h"
+#include "app/mainwindow/MVMainDialogSession.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
@@ -435,8 +436,7 @@ bool MainDialog::CmCancel()
         if (pFocusedScoreWindow == window)
             return false;
     }
-    // The auto-save files go with the session's clean-up when it joins;
-    // the now empty session is written.
+    MVSessionCleanup();
     SaveSession();
     return true;
 }

@@ -729,7 +729,7 @@ void MainDialog::OpenSampleScore(bool front)
         if (MVLoadExamplePath(name, path) && LFile::TestFileExists(path))
             LoadExample(path, front);
     }
-    // The session would be saved here once it exists.
+    SaveSession();
 }
 
 void MainDialog::OpenGuitarSampleScore(bool front)

@@ -215,8 +215,6 @@ void MainDialog::CmTabSelect()
     SaveSession();
 }
 
-void MainDialog::SaveSession() { MVStandInLog::Add("MainDialog.SaveSession"); }
-
 namespace {
 
 void CloseTabWindow(MainDialog& main, LTab* tab)

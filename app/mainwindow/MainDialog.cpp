@@ -103,8 +103,9 @@ void MainDialog::InitDialog()
     HandleInterWinMessage(*this, 20);
     coolButtons.CoolButtonContainerInit(*this);
 
-    // 3. The legacy recent-file list has no reader in this build: the
-    // recent files stay as they are.
+    // 3. The recent files of the older list file, before the menus show
+    // the list.
+    MigrateRecentFiles();
 
     // 4. The menu bar from the table and the key map. A second InitDialog
     // of the process finds its rows built.
@@ -325,7 +326,7 @@ void MainDialog::EvDropFiles(LDroppedFileData& data)
 {
     for (LDroppedFilesIterator it(data, false); it.HasPath(); it.Next())
         Load(it.GetPath());
-    // The session would be saved here once it exists.
+    SaveSession();
 }
 
 void MainDialog::EvRunArguments(const char* const* argv, int argc)
@@ -339,8 +340,11 @@ void MainDialog::EvRunArguments(const char* const* argv, int argc)
             LoadMidi(argv[1], true);
         }
     }
-    // The last session would be restored here, and the session saved,
-    // once it exists.
+    // The last session's scores come after the files of the arguments.
+    if (bFirstStart)
+        LoadLastSession();
+    if (argc >= 2)
+        SaveSession();
     if (bFirstStart) {
         OpenStartupScore(false);
         // No MIDI input device is opened yet; the item follows the score.
@@ -360,6 +364,7 @@ void MainDialog::EvLoadFile(const char* path)
 void MainDialog::EvRecentFileOpen(const char* path)
 {
     Load(path);
+    SaveSession();
 }
 
 void MainDialog::EvWindowReady()

@@ -8,6 +8,7 @@
 #include "app/mainwindow/MVMacroKeys.h"
 #include "app/mainwindow/MVMainDialogStandIns.h"
 #include "app/mainwindow/MVMainDialogTools.h"
+#include "app/mainwindow/MVRecentFiles.h"
 #include "app/mainwindow/MVScoreWindow.h"
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVScoreElements.h"
@@ -367,9 +368,9 @@ public:
     void CmTabNext();
     void CmTabPrevious();
     MVScoreWindow* GetFocusedScoreWindow() const { return pFocusedScoreWindow; }
-    // The open scores into the session file: a recorded stand-in until
-    // the session joins.
-    virtual void SaveSession();
+    // The open scores into the session file of the "Session" folder;
+    // true when it was written whole.
+    virtual bool SaveSession();
     // The score window the MIDI player plays; closing it stops playback.
     MVScoreWindow* pPlayedScoreWindow = nullptr; // not owned
 
@@ -397,6 +398,24 @@ public:
     void CmSampleFileLoad(MVStaffType type);
     // The samples, unless a score is focused or "Runs" is above 2.
     void OpenStartupScore(bool front);
+
+    // --- Session and recent files (MVMainDialogSession.cpp) -------------
+    // What the unclosed-file question answered, over one session's entries.
+    struct MVSessionAnswers {
+        bool bOpen = true;
+        bool bSameForAll = false;
+    };
+    bool SaveSession(const char* path);
+    // True when the file was there, locked and a session's (whatever its
+    // entries led to).
+    bool LoadSession(const char* path);
+    bool LoadLastSession();
+    // One entry: the auto-save offer, then the unclosed score.
+    void LoadSessionEntry(const char* scorePath, const char* autoSavePath, MVSessionAnswers& answers);
+    // The legacy recent files into the settings list, once.
+    void MigrateRecentFiles();
+    // Commands 1054-1063: record n of the legacy list.
+    void OpenRecentFile(int n);
 
     // --- New, open, save and close (MVMainDialogFiles.cpp) --------------
     void CmNew(bool wizard, MVStaffType type, const LSizedArray<MVClefType>* clefs);
@@ -545,6 +564,8 @@ public:
     LMacWindow* pWindow = nullptr;         // the window object (this)
     PView* pView = nullptr;                // its root view once it exists
     bool bFirstStart = true;
+    // The legacy recent-file records; empty but during the migration.
+    LList<MVRecentFile> recentFiles;
     bool bPlayNoteAtPlacement = true;
     bool bPlaybackAvailable = false;
     bool bPlayRepeats = true;

@@ -17,6 +17,8 @@
 
 #include "app/files/MVFreeLyricsClipboard.h"
 #include "app/files/MVScoreFile.h"
+#include "app/mainwindow/MVMainDialogSession.h"
+#include "app/mainwindow/MVRecentFiles.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVRangeMark.h"
@@ -882,6 +884,40 @@ void MacroKeyFiles()
     Put("MVMacroKeysFuzz", "empty-macro.dat", empty);
 }
 
+void SessionFiles()
+{
+    const auto put = [](const char* target, const char* name, const LSizedArray<unsigned char>& bytes) {
+        Put(target, name, std::string(reinterpret_cast<const char*>(bytes.Get()), bytes.GetSize()));
+    };
+    {
+        LSizedArray<unsigned char> bytes;
+        MVSessionWriter writer(bytes);
+        writer.AddEntry("/home/user/Scores/Song.mvd", "/home/user/.local/share/Duveziz/Session/Unsaved Score 1.mvd");
+        writer.AddEntry("", "/home/user/.local/share/Duveziz/Session/Unsaved Score 2.mvd");
+        writer.Finish(1);
+        put("MVSessionFuzz", "two-scores", bytes);
+    }
+    {
+        LSizedArray<unsigned char> bytes;
+        MVSessionWriter writer(bytes);
+        writer.Finish(-1);
+        put("MVSessionFuzz", "no-score", bytes);
+    }
+    LList<MVRecentFile> list;
+    for (long long v : {5LL, 7LL}) {
+        MVRecentFile* r = new MVRecentFile;
+        r->nValue = v;
+        std::snprintf(r->szPath, sizeof r->szPath, "/home/user/Scores/Song %lld.mvd", v);
+        list.AddTail(r);
+    }
+    LSizedArray<unsigned char> bytes;
+    MVEncodeRecentFiles(list, bytes);
+    put("MVRecentFilesFuzz", "two-records", bytes);
+    list.Clear();
+    MVEncodeRecentFiles(list, bytes);
+    put("MVRecentFilesFuzz", "no-record", bytes);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -915,6 +951,7 @@ int main(int argc, char** argv)
     LoadedDataFiles();
     FreeLyricsFiles();
     MacroKeyFiles();
+    SessionFiles();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;
 }

@@ -22,7 +22,14 @@ namespace {
 class TabsMainDialog : public MainDialog {
 public:
     void CmStop() override { ++stops; }
+    using MainDialog::SaveSession;
+    bool SaveSession() override
+    {
+        ++sessionSaves;
+        return MainDialog::SaveSession();
+    }
     int stops = 0;
+    unsigned sessionSaves = 0;
 };
 
 class RecordingPartsDialog : public MVPartsDialog {
@@ -51,6 +58,8 @@ protected:
         main = new TabsMainDialog;
         ASSERT_TRUE(main->MainWindowInit());
         Drain();
+        // Only the tab commands' saves count.
+        main->sessionSaves = 0;
     }
     void TearDown() override
     {
@@ -265,11 +274,11 @@ TEST_F(MVMainDialogTabsTest, SelectingATabFocusesItsScoreAndSavesTheSession)
     main->Command(1043, 0);
     EXPECT_EQ(Focused(), a);
     EXPECT_FALSE(main->bInfoBarShown);
-    EXPECT_EQ(Logged("MainDialog.SaveSession"), 1u);
+    EXPECT_EQ(main->sessionSaves, 1u);
     // Selecting the focused tab again changes nothing but saves again.
     main->Command(1043, 0);
     EXPECT_EQ(Focused(), a);
-    EXPECT_EQ(Logged("MainDialog.SaveSession"), 2u);
+    EXPECT_EQ(main->sessionSaves, 2u);
 }
 
 TEST_F(MVMainDialogTabsTest, NextAndPreviousWalkTheTabsRoundAndStandStillWithOne)
@@ -278,7 +287,7 @@ TEST_F(MVMainDialogTabsTest, NextAndPreviousWalkTheTabsRoundAndStandStillWithOne
     main->Command(1120, 0);
     main->Command(1121, 0);
     EXPECT_EQ(Focused(), a);
-    EXPECT_EQ(Logged("MainDialog.SaveSession"), 0u);
+    EXPECT_EQ(main->sessionSaves, 0u);
 
     MVScoreWindow* b = Open("B");
     MVScoreWindow* c = Open("C");
@@ -290,7 +299,7 @@ TEST_F(MVMainDialogTabsTest, NextAndPreviousWalkTheTabsRoundAndStandStillWithOne
         main->Command(s.command, 0);
         EXPECT_EQ(Focused(), s.focused) << s.command;
     }
-    EXPECT_EQ(Logged("MainDialog.SaveSession"), 6u);
+    EXPECT_EQ(main->sessionSaves, 6u);
 }
 
 TEST_F(MVMainDialogTabsTest, ATabsCloseButtonAsksOnlyAboutUnsavedChanges)
@@ -304,7 +313,7 @@ TEST_F(MVMainDialogTabsTest, ATabsCloseButtonAsksOnlyAboutUnsavedChanges)
     EXPECT_TRUE(mvtest::Alerts().shown.empty());
     EXPECT_EQ(Captions(), (Strings{"B", "C"}));
     EXPECT_EQ(Focused(), c);
-    EXPECT_EQ(Logged("MainDialog.SaveSession"), 1u);
+    EXPECT_EQ(main->sessionSaves, 1u);
     (void)a;
 
     // Changed: focused, then asked; Cancel keeps it open.
