@@ -53,7 +53,6 @@ bool MVStandInTempoBeatDurationCommand(MainDialog& window, int id);
 bool MVStandInTempoBPMCommand(MainDialog& window, int id);
 bool MVStandInTempoScaleCommand(MainDialog& window, int id);
 bool MVStandInDrumNoteInstrumentCommand(MainDialog& window, int id);
-bool MVStandInHelpLinksCommand(MainDialog& window, int id);
 bool MVStandInDrumMapSelectCommand(MainDialog& window, int id);
 void MVStandInOpenRecentFile(MainDialog& window, int id);
 void MVStandInCmShowPanelStringNum(MainDialog& window, int id);

@@ -294,15 +294,15 @@ TEST_F(MVMainDialogDispatchTest, TheDefaultBranchDecodesThenCallsTheBaseThenActs
         const char* decoder;
     } decoded[] = {
         {1221, "TempoBeatDurationCommand"}, {1237, "TempoBeatDurationCommand"}, {1248, "TempoBPMCommand"},
-        {1261, "TempoScaleCommand"},        {2030, "DrumNoteInstrumentCommand"}, {9021, "LHelpLinks::_HandleCommand"},
-        {9039, "LHelpLinks::_HandleCommand"}, {2062, "DrumMapSelectCommand"},
+        {1261, "TempoScaleCommand"}, {2030, "DrumNoteInstrumentCommand"}, {2062, "DrumMapSelectCommand"},
     };
     for (const auto& d : decoded) {
         const std::string id = std::to_string(d.id);
         EXPECT_EQ(Dispatch(d.id), (Lines{std::string(d.decoder) + " " + id, "base " + id})) << d.id;
     }
     // The gaps inside the decoders' ranges and beside them reach the base only.
-    for (int id : {1228, 1230, 1238, 1249, 1273, 2038, 2050, 9040})
+    // The help links have one link (9021): the ids after it are not theirs.
+    for (int id : {1228, 1230, 1238, 1249, 1273, 2038, 2050, 9022, 9039, 9040})
         EXPECT_EQ(Dispatch(id), (Lines{"base " + std::to_string(id)})) << id;
 }
 
