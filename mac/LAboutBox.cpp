@@ -91,7 +91,8 @@ void LAboutBox::InitDialog()
     const int gap = Ch(0.59f);
     // 1. The tabs, out of sight until a page places them.
     LTabControlFlags tabFlags;
-    AddTabControl(kTabsId, -2000, -2000, 100, 100, tabFlags);
+    AddTabControl(kTabsId, 0, 0, 100, 100, tabFlags);
+    MoveControlPixels(kTabsId, -2000, -2000, 100, 100);
     static const char* kTabs[] = {"About", "License Terms", "Credits", nullptr};
     TABInit(kTabsId, kTabs);
     HandleTABSelChange(kTabsId, kTabsId);
@@ -105,7 +106,8 @@ void LAboutBox::InitDialog()
     LStaticFlags centred;
     centred.nAlign = 1;
     const int y1 = y0 + size + gap;
-    AddStatic(kNameId, "Duveziz Ostrel", centred, 0, y1, W, Ch(1.25f));
+    AddStatic(kNameId, "Duveziz Ostrel", centred);
+    MoveControlPixels(kNameId, 0, y1, W, Ch(1.25f));
     m_nameFont.CreateFromDialog(m_rootView, 1.25f, nullptr, kFontStyleOn, kFontStyleFromSource,
                                 kFontStyleFromSource, kFontStyleFromSource);
     SetControlFont(GetControlHandle(kNameId), m_nameFont);
@@ -114,12 +116,13 @@ void LAboutBox::InitDialog()
     m_smallFont.CreateFromDialog(m_rootView, 0.8f, nullptr, kFontStyleFromSource, kFontStyleFromSource,
                                  kFontStyleFromSource, kFontStyleFromSource);
     const int y2 = y1 + Ch(1.25f) + gap;
-    AddStatic(kVersionId, "Version 12.06", centred, 0, y2, W, 10);
+    AddStatic(kVersionId, "Version 12.06", centred);
     SetControlFont(GetControlHandle(kVersionId), m_smallFont);
     const int h2 = MeasureStaticTextHeightPixels(kVersionId, W);
     MoveControlPixels(kVersionId, 0, y2, W, h2);
-    const int y3 = y2 + h2 + gap;
-    AddStatic(kRightsId, kLAboutBoxRights, centred, 0, y3, W, 10);
+    // The notice sits right under the version, a block of two small lines.
+    const int y3 = y2 + h2;
+    AddStatic(kRightsId, kLAboutBoxRights, centred);
     SetControlFont(GetControlHandle(kRightsId), m_smallFont);
     const int h3 = MeasureStaticTextHeightPixels(kRightsId, W);
     MoveControlPixels(kRightsId, 0, y3, W, h3);
@@ -129,14 +132,16 @@ void LAboutBox::InitDialog()
     GetWebPageAddress(address);
     const char* caption = "Duveziz Web Page";
     const int t = int(MeasureStaticTextWidthPixels(caption));
-    AddHyperLink(kLinkId, caption, address, (W - t) / 2 + 12, y3 + h3 + gap + 2, t, Ch(1.23f));
+    AddHyperLink(kLinkId, caption, address, 0, 0, t, Ch(1.23f));
+    MoveControlPixels(kLinkId, (W - t) / 2 + 12, y3 + h3 + gap + 2, t, Ch(1.23f));
 
     // 7. The text box, out of sight.
     LEditFlags edit;
     edit.bReadOnly = 1;
     edit.bBorder = 1;
     edit.bVScroll = 1;
-    AddEdit(kTextId, edit, -2000, -2000, 100, 100);
+    AddEdit(kTextId, edit);
+    MoveControlPixels(kTextId, -2000, -2000, 100, 100);
 
     // 8. Our terms, then the components' terms and credits.
     m_licenseTerms = kLAboutBoxEndUserTerms;

@@ -45,8 +45,9 @@ public:
 private:
     int Rnd(float v) const;
     int Width() const;
-    int Cw(float v) const { return Rnd(v * GetCharWidthPixels()); }
-    int Ch(float v) const { return Rnd(v * GetCharHeightPixels()); }
+    // The box's character unit: 8 by 17 points in pixels.
+    int Cw(float v) const { return Rnd(v * 8 * float(GetBackingScaleFactor())); }
+    int Ch(float v) const { return Rnd(v * 17 * float(GetBackingScaleFactor())); }
 
     LStringLongTemplate<char> m_licenseTerms;
     LStringLongTemplate<char> m_credits;

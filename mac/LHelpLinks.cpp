@@ -39,7 +39,24 @@ bool LHelpPageNameIsValid(const char* page)
     }
 }
 
+char gLHelpFolder[260];
+
+bool LHelpGetFolder(char* out)
+{
+    if (!gLHelpFolder[0])
+        return LFile::GetHelpFolder(out);
+    std::memcpy(out, gLHelpFolder, sizeof gLHelpFolder);
+    return true;
+}
+
 } // namespace
+
+void LHelpSetHelpFolder(const char* folder)
+{
+    gLHelpFolder[0] = 0;
+    if (folder && std::strlen(folder) < sizeof gLHelpFolder)
+        std::memcpy(gLHelpFolder, folder, std::strlen(folder) + 1);
+}
 
 bool LGetReriruWebPageURL(char* out, const char* page)
 {
@@ -89,7 +106,7 @@ void LHelpGetHelpPageFilePath(char* out, const char* page)
     char name[260];
     char path[260];
     struct stat info;
-    if (LFile::GetHelpFolder(folder) && std::snprintf(name, sizeof name, "%s.html", page) < int(sizeof name) &&
+    if (LHelpGetFolder(folder) && std::snprintf(name, sizeof name, "%s.html", page) < int(sizeof name) &&
         LFile::_MakeFilePath(path, folder, name, "") && stat(path, &info) == 0 && S_ISREG(info.st_mode)) {
         std::snprintf(out, 8194, "file://%s", path);
         return;

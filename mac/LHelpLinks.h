@@ -22,6 +22,9 @@ void LHelpGetOnlineHelpPageURL(char* out, const char* page, bool beta);
 // holds "<page>.html" as a regular file, else the online address (8,194
 // bytes).
 void LHelpGetHelpPageFilePath(char* out, const char* page);
+// Another folder in place of the bundle's help folder (tests); null
+// brings the bundle's back.
+void LHelpSetHelpFolder(const char* folder);
 // What LOpenHelpPage does without an opener of its own: the address of
 // LHelpGetHelpPageFilePath, opened when it is not empty.
 void LHelpPageOpenDefault(PView* parent, const char* page);

@@ -49,15 +49,16 @@ protected:
     }
     void TearDown() override
     {
+        LHelpSetHelpFolder(nullptr);
         PDesktopSetLauncher(nullptr, nullptr);
         LUnderConstructionFeatureForget();
     }
-    // The bundle's help folder, made.
+    // A help folder of the test's own in place of the bundle's.
     static std::string HelpFolder()
     {
-        char folder[260];
-        EXPECT_TRUE(LFile::GetHelpFolder(folder));
+        const std::string folder = std::string(std::getenv("HOME")) + "/help";
         fs::create_directories(folder);
+        LHelpSetHelpFolder(folder.c_str());
         return folder;
     }
 };
@@ -88,7 +89,8 @@ TEST_F(LHelpLinksTest, PageAddressesNameTheirSiteAndRefuseOddNames)
 
 TEST_F(LHelpLinksTest, HelpOpensTheLocalPageWhenThereIsOneElseTheOnlinePageAndCountsEachOpening)
 {
-    // No local folder yet: online.
+    // No local page: online.
+    LHelpSetHelpFolder((std::string(std::getenv("HOME")) + "/no-help").c_str());
     LOpenHelpPage(nullptr, "lyrics");
     ASSERT_EQ(gOpened.size(), 1u);
     EXPECT_EQ(gOpened[0], "https://help.test/help/en/duveziz/maclanguagebundlepaid/lyrics.html");
@@ -214,6 +216,7 @@ TEST_F(LHelpLinksTest, AStubBrowserOnPathLogsOneAddressPerCommandAndNothingPriva
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return lines();
     };
+    LHelpSetHelpFolder((std::string(std::getenv("HOME")) + "/no-help").c_str());
     LOpenHelpPage(nullptr, "lyrics");
     EXPECT_EQ(waitFor(1).size(), 1u);
     LReriruOpenNewsletterPage();
