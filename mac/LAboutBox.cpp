@@ -10,6 +10,7 @@
 #include "mac/LTabView.h"
 #include "mac/LTextControls.h"
 #include "mac/LWebSites.h"
+#include "platform/PScrollView.h"
 #include "platform/PView.h"
 
 const char kLAboutBoxEndUserTerms[] =
@@ -46,6 +47,25 @@ const char kLAboutBoxEndUserTerms[] =
 namespace {
 
 const char kLAboutBoxRights[] = "Copyright \xC2\xA9 2026 Razidu Zerodivi. All rights reserved.";
+
+} // namespace
+
+namespace {
+
+// The box breaks lines at CR and at LF alike: the texts' CR LF line ends
+// show as LF.
+void LAboutBoxShowText(LAboutBox& box, const LStringLongTemplate<char>& text)
+{
+    LStringLongTemplate<char> shown;
+    const char* from = text.GetString();
+    for (const char* p = from; *p; ++p)
+        if (*p == '\r' && p[1] == '\n') {
+            shown.Append(from, uint64_t(p - from));
+            from = p + 1;
+        }
+    shown.Append(from);
+    box.SetText(LAboutBox::kTextId, shown);
+}
 
 } // namespace
 
@@ -131,8 +151,10 @@ void LAboutBox::InitDialog()
     char address[260];
     GetWebPageAddress(address);
     const char* caption = "Duveziz Web Page";
-    const int t = int(MeasureStaticTextWidthPixels(caption));
-    AddHyperLink(kLinkId, caption, address, 0, 0, t, Ch(1.23f));
+    AddHyperLink(kLinkId, caption, address, 0, 0, 100, Ch(1.23f));
+    // A field exactly as wide as its text wraps its last word away: a
+    // character's room more.
+    const int t = int(MeasureStaticTextWidthPixels(kLinkId)) + Cw(1);
     MoveControlPixels(kLinkId, (W - t) / 2 + 12, y3 + h3 + gap + 2, t, Ch(1.23f));
 
     // 7. The text box, out of sight.
@@ -156,7 +178,7 @@ void LAboutBox::InitDialog()
         TABRemoveTab(kTabsId, 0);
 
     // 10.
-    SetText(kTextId, m_licenseTerms);
+    LAboutBoxShowText(*this, m_licenseTerms);
     SetCaption("About Duveziz Ostrel");
     TabViewUpdate();
     CenterToParent();
@@ -171,6 +193,7 @@ void LAboutBox::Command(int id, int extra)
     LDialog::Command(id, extra);
 }
 
+
 void LAboutBox::TabViewUpdate()
 {
     // Tabs removed above shift the others: read the page by its label.
@@ -180,10 +203,10 @@ void LAboutBox::TabViewUpdate()
     if (std::strcmp(label, "About") == 0) {
         SwitchToAboutPage();
     } else if (std::strcmp(label, "License Terms") == 0) {
-        SetText(kTextId, m_licenseTerms);
+        LAboutBoxShowText(*this, m_licenseTerms);
         SwitchToTextPage();
     } else if (std::strcmp(label, "Credits") == 0) {
-        SetText(kTextId, m_credits);
+        LAboutBoxShowText(*this, m_credits);
         SwitchToTextPage();
     }
 }
@@ -195,6 +218,7 @@ void LAboutBox::SwitchToAboutPage()
     SizeDialogPixels(W, H);
     const int mx = Cw(1.25f), my = Ch(0.59f);
     MoveControlPixels(kTabsId, mx, my, W - 2 * mx, H - 2 * my);
+    CenterToParent();
     m_aboutPageShown = true;
     ShowOrHideAboutPage();
 }
@@ -206,6 +230,12 @@ void LAboutBox::SwitchToTextPage()
     const int mx = Cw(1.25f), my = Ch(0.59f);
     MoveControlPixels(kTabsId, mx, my, W - 2 * mx, H - 2 * my);
     MoveControlPixels(kTextId, 2 * mx, 2 * my + Ch(1.2f), W - 4 * mx, H - 4 * my - Ch(1.2f));
+    // The text wraps inside the scroller, not under it.
+    if (auto* scroll = dynamic_cast<PScrollView*>(GetControlHandle(kTextId)))
+        if (PView* text = scroll->GetDocumentView())
+            text->SetFrameSize(PSizeMake(scroll->GetContentSize().width, text->GetFrame().size.height));
+    // The grown box stays on its parent and on the screen.
+    CenterToParent();
     m_aboutPageShown = false;
     ShowOrHideAboutPage();
     ShowControl(kTextId, true);

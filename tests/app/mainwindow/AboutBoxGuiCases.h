@@ -66,6 +66,27 @@ inline bool RecordOpen(const char* const* argv, void*)
     return true;
 }
 
+// True once the modal window drew and then drew nothing more over a few
+// polls: what the screen shows is its whole picture.
+class Settled {
+public:
+    bool operator()()
+    {
+        PWindow* window = Modal();
+        const uint64_t count = window ? PGtkTestGetDrawCount(window) : 0;
+        if (!window || count == 0 || count != m_count) {
+            m_count = count;
+            m_quiet = 0;
+            return false;
+        }
+        return ++m_quiet >= 10;
+    }
+
+private:
+    uint64_t m_count = 0;
+    int m_quiet = 0;
+};
+
 template <int Scale>
 class AboutBoxGui : public LGtkPrivateServerFixture {
 protected:
@@ -124,7 +145,9 @@ protected:
             {0, "about-again", int(42.5 * 8 * s + 0.5) / s, int(13.5 * 17 * s + 0.5) / s},
         };
         size_t next = 0;
-        long drawn = -1;
+        uint64_t drawn = 0;
+        bool first = true;
+        Settled settled;
         bool closed = false;
         // Each step once the box has drawn what the one before asked for.
         WhenReady walk(
@@ -132,8 +155,11 @@ protected:
                 for (;;) {
                     if (!ModalTitled("About Duveziz Ostrel"))
                         return false;
-                    if (PGtkTestGetDrawCount(Modal()) <= drawn)
+                    if (!first && PGtkTestGetDrawCount(Modal()) <= drawn)
                         return false;
+                    if (!settled())
+                        return false;
+                    first = false;
                     const PSize size = ModalSize();
                     if (next < std::size(steps)) {
                         const Step& step = steps[next];
@@ -179,7 +205,8 @@ protected:
     {
         Opened().clear();
         bool closed = false;
-        WhenReady keys([] { return ModalTitled("Rate Duveziz"); }, [&] {
+        Settled settled;
+        WhenReady keys([&] { return ModalTitled("Rate Duveziz") && settled(); }, [&] {
             EXPECT_TRUE(Shot("rate"));
             closed = GiveFocus(Modal()) && Xdotool("key Escape") == 0;
         });
