@@ -109,6 +109,9 @@ void LAboutBox::InitDialog()
 {
     const int W = Width();
     const int gap = Ch(0.59f);
+    // Opaque, the root view paints the window's background around the tabs.
+    if (m_rootView)
+        m_rootView->SetOpaque(true);
     // 1. The tabs, out of sight until a page places them.
     LTabControlFlags tabFlags;
     AddTabControl(kTabsId, 0, 0, 100, 100, tabFlags);

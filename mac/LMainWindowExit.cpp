@@ -4,6 +4,7 @@
 #include "library/widgets/LDialogMenu.h"
 #include "mac/LMainWindow.h"
 #include "mac/LWebSites.h"
+#include "platform/PView.h"
 
 namespace {
 
@@ -16,6 +17,18 @@ const LDialogMenuItem kLRateItChoices[] = {
     {5002, "It Needs Work", "It is usable but could be improved"},
     {5003, "I Hate It", "If you don't like Duveziz"},
     {0, nullptr, nullptr},
+};
+
+// An opaque root view paints the window's background under the links.
+class LRateItMenu : public LDialogMenu {
+public:
+    using LDialogMenu::LDialogMenu;
+    void InitDialog() override
+    {
+        LDialogMenu::InitDialog();
+        if (PView* root = GetRootView())
+            root->SetOpaque(true);
+    }
 };
 
 } // namespace
@@ -32,7 +45,7 @@ void LMainWindowUtilBase::RateItDialogOpen(PView* parent)
     if (gLRateItChooser) {
         id = gLRateItChooser(gLRateItContext);
     } else {
-        LDialogMenu menu(parent, "Rate Duveziz", "Please let us know what you think of Duveziz.", nullptr,
+        LRateItMenu menu(parent, "Rate Duveziz", "Please let us know what you think of Duveziz.", nullptr,
                          kLRateItChoices, 5000, false);
         id = menu.Run();
     }
