@@ -78,12 +78,6 @@ bool LGetReriruWebPageURL(char* out, const char* page)
     return true;
 }
 
-bool LOpenReriruWebPageURL(const char* page)
-{
-    char address[260];
-    return LGetReriruWebPageURL(address, page) && LWebSiteOpen(address);
-}
-
 void LHelpGetOnlineHelpPageURL(char* out, const char* page, bool beta)
 {
     out[0] = 0;
@@ -171,7 +165,9 @@ bool LHelpLinks::_HandleCommand(int id) const
     const long index = long(id) - kLHelpLinksFirstCommand;
     if (index < 0 || index >= m_length || !m_table[index].caption[0])
         return false;
-    LOpenReriruWebPageURL(m_table[index].page);
+    char address[260];
+    if (LGetReriruWebPageURL(address, m_table[index].page))
+        LWebSiteOpen(address);
     return true;
 }
 

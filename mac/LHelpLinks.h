@@ -13,7 +13,6 @@ class PView;
 // and '/' between parts (no "..", no leading '/'); out (260 bytes) is
 // empty for any other name. False when out is empty.
 bool LGetReriruWebPageURL(char* out, const char* page);
-bool LOpenReriruWebPageURL(const char* page);
 
 // "<help site>/help/en/duveziz/maclanguagebundlepaid[/beta]/<page>.html"
 // into 8,193 bytes; empty for a name LGetReriruWebPageURL refuses.

@@ -12,7 +12,10 @@ void LOpenHelpPage(PView* view, const char* page)
 {
     if (!page)
         return;
-    LSettingSetInt("Software", "HelpOpens", LUserSettingGet<int>("Software", "HelpOpens", 0) + 1);
+    const int opens = LUserSettingGet<int>("Software", "HelpOpens", 0);
+    // Held at the top instead of wrapping round.
+    if (opens < 0x7fffffff)
+        LSettingSetInt("Software", "HelpOpens", opens + 1);
     if (gHelpPageOpener)
         gHelpPageOpener(view, page, gHelpPageContext);
     else
