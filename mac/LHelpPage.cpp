@@ -1,5 +1,8 @@
 #include "mac/LHelpPage.h"
 
+#include "library/core/LSettings.h"
+#include "mac/LHelpLinks.h"
+
 namespace {
 LHelpPageOpener gHelpPageOpener = nullptr;
 void* gHelpPageContext = nullptr;
@@ -7,8 +10,16 @@ void* gHelpPageContext = nullptr;
 
 void LOpenHelpPage(PView* view, const char* page)
 {
-    if (gHelpPageOpener && page)
+    if (!page)
+        return;
+    const int opens = LUserSettingGet<int>("Software", "HelpOpens", 0);
+    // Held at the top instead of wrapping round.
+    if (opens < 0x7fffffff)
+        LSettingSetInt("Software", "HelpOpens", opens + 1);
+    if (gHelpPageOpener)
         gHelpPageOpener(view, page, gHelpPageContext);
+    else
+        LHelpPageOpenDefault(view, page);
 }
 
 LHelpPageOpener LSetHelpPageOpener(LHelpPageOpener opener, void* context)

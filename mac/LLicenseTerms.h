@@ -34,6 +34,9 @@ private:
 extern const char kLLicenseSeparator[];
 
 void LInstallLicenseTermsAndCredits(const char* terms, const char* credits);
+// Registers the licences and credits of the libraries, sounds and fonts
+// the program ships with; once per process.
+void LInstallComponentLicenseTerms();
 void LGetLicenseTermsAndCredits(LStringLongTemplate<char>& terms, LStringLongTemplate<char>& credits);
 
 // The display name of window captions.

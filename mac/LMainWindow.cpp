@@ -16,10 +16,13 @@
 #include "mac/LAppDelegate.h"
 #include "mac/LAboutBox.h"
 #include "mac/LAlert.h"
+#include "mac/LHelpLinks.h"
+#include "mac/LLicenseTerms.h"
 #include "mac/LHelpPage.h"
 #include "mac/LMacWindowManager.h"
 #include "mac/LMonitorInfo.h"
 #include "mac/LProblemReport.h"
+#include "mac/LUsageStats.h"
 #include "library/core/LDiagnostics.h"
 #include "mac/LWebSites.h"
 #include "mac/LKey.h"
@@ -95,6 +98,8 @@ bool LMainWindowIsOwnSchemeURL(const char* text)
 
 LMainWindowUtilBase::LMainWindowUtilBase() : tmSessionStart(time(nullptr))
 {
+    LOptionsCountLoad();
+    LInstallComponentLicenseTerms();
     char page[260];
     LWebSiteGetAddress(kLWebSiteProductPage, page);
     LStringLongTemplateAppender<char> writer(m_productPage);
@@ -114,14 +119,19 @@ void LMainWindowUtilBase::EvMainWindowUtilBaseDestroy(PView*)
     }
     if (!bSuppressExitSequence)
         MainWindowCloseProgramSequence(nullptr);
+    LOptionsCountSave();
 }
 
-void LMainWindowUtilBase::MainWindowCloseProgramSequence(PView*)
+void LMainWindowUtilBase::MainWindowCloseProgramSequence(PView* parent)
 {
     // The first runs open the sample score and dim the ribbon: they end when
     // this count moves on.
-    LSettingSetInt("Settings", "Runs", LUserSettingGet<int>("Settings", "Runs", 0) + 1);
+    const int runs = LUserSettingGet<int>("Settings", "Runs", 0);
+    LSettingSetInt("Settings", "Runs", runs + 1);
     LSettingSetInt("Settings", "RunsSinceLastInstall", LUserSettingGet<int>("Settings", "RunsSinceLastInstall", 0) + 1);
+    // The ninth completed run.
+    if (runs == 8)
+        RateItDialogOpen(parent);
 }
 
 void LMainWindowUtilBase::CmHelpSendBugReport()
@@ -455,9 +465,11 @@ void LMainWindow::Command(int id, int extra)
     case kCmMainWindowCloseRetry:
         Close();
         return;
-    case kCmAbout:
-        LAboutBox::Open(GetRootView());
+    case kCmAbout: {
+        LAboutBox box;
+        box.Open(GetRootView());
         return;
+    }
     case kCmCloseWindow:
         ShowWindow(false);
         return;
@@ -515,7 +527,7 @@ void LMainWindow::Command(int id, int extra)
         LOpenReriruWebPage("index");
         return;
     case 9010:
-        LOpenReriruWebPage("newsletter");
+        LReriruOpenNewsletterPage();
         return;
     case 9012:
         OpenMakerPath("/audio/index.html");

@@ -28,6 +28,13 @@ public:
     // the system asked for the quit, the run counted.
     void EvMainWindowUtilBaseDestroy(PView* view);
     void MainWindowCloseProgramSequence(PView* parent);
+    // Asks for a rating once (LMainWindowExit.cpp); the rating page opens
+    // only for a rating chosen.
+    static void RateItDialogOpen(PView* parent);
+    // Tests answer the rating question instead of a user: the chosen id or
+    // -1; null brings back the dialog.
+    using RateItChooser = int (*)(void* context);
+    static void SetRateItChooser(RateItChooser chooser, void* context);
 
     bool bSuppressExitSequence = false;
     time_t tmSessionStart = 0;

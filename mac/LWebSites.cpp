@@ -23,6 +23,8 @@ const LWebSiteEntry kLWebSites[] = {
     {"MakerSite", "https://reriru.example"},
     {"UserForum", "https://forum.reriru.example/duveziz"},
     {"KnowledgeBase", "https://reriru.example/kb"},
+    {"MakerSecondSite", "https://www.reriru.example"},
+    {"OnlineHelp", "https://help.reriru.example"},
 };
 
 } // namespace

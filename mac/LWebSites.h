@@ -11,6 +11,8 @@ enum LWebSite : int {
     kLWebSiteMaker = 5,        // "MakerSite": the maker's web site, its pages by path
     kLWebSiteUserForum = 6,    // "UserForum": the product's board on the user forum
     kLWebSiteKnowledgeBase = 7, // "KnowledgeBase": the maker's knowledge base, its topics by number
+    kLWebSiteMakerSecond = 8,  // "MakerSecondSite": the maker's second site, its pages by path
+    kLWebSiteOnlineHelp = 9,   // "OnlineHelp": the online help pages
 };
 
 // Into a buffer of 260 bytes, without a trailing '/'.

@@ -36,6 +36,8 @@
 #include "mac/LProblemReport.cpp"
 #include "mac/LCocoaMenu.cpp"
 #include "mac/LWebSites.cpp"
+#include "mac/LUsageStats.cpp"
+#include "mac/LHelpLinks.cpp"
 #include "mac/LMacWindowPopupMenu.cpp"
 #include "mac/LScreenCoordinates.cpp"
 #include "mac/LToolBar.cpp"
@@ -73,6 +75,7 @@
 #include "mac/LResizable.cpp"
 #include "mac/LResizableDialog.cpp"
 #include "mac/LMainWindow.cpp"
+#include "mac/LMainWindowExit.cpp"
 #include "mac/LAppDelegate.cpp"
 #include "mac/LEmbeddedWindowScrollPart.cpp"
 #include "mac/LEmbeddedWindow.cpp"
@@ -110,5 +113,6 @@
 // The status and info bars, the tool bar band, the About box.
 #include "mac/LStatusBar.cpp"
 #include "mac/LAboutBox.cpp"
+#include "mac/LComponentLicenses.cpp"
 #include "mac/LMidiPlayer.cpp"
 #include "mac/LCDProcessDialogs.cpp"

@@ -139,11 +139,6 @@ bool MVStandInDrumNoteInstrumentCommand(MainDialog&, int id)
     return mvstandins::Decode("DrumNoteInstrumentCommand", id, 2030, 2037);
 }
 
-bool MVStandInHelpLinksCommand(MainDialog&, int id)
-{
-    return mvstandins::Decode("LHelpLinks::_HandleCommand", id, 9021, 9039);
-}
-
 bool MVStandInDrumMapSelectCommand(MainDialog&, int id)
 {
     return mvstandins::Decode("DrumMapSelectCommand", id, 2058, 2062);

@@ -609,12 +609,17 @@ const MVMainDialogCommandRow* FindIn(const MVMainDialogCommandRow* rows, int cou
     return nullptr;
 }
 
+bool HelpLinksCommand(MainDialog& w, int id)
+{
+    return w.helpLinks._HandleCommand(id);
+}
+
 const MVMainDialogCommandDecoder kDecoders[] = {
     {"TempoBeatDurationCommand", MVStandInTempoBeatDurationCommand},
     {"TempoBPMCommand", MVStandInTempoBPMCommand},
     {"TempoScaleCommand", MVStandInTempoScaleCommand},
     {"DrumNoteInstrumentCommand", MVStandInDrumNoteInstrumentCommand},
-    {"LHelpLinks::_HandleCommand", MVStandInHelpLinksCommand},
+    {"LHelpLinks::_HandleCommand", HelpLinksCommand},
     {"DrumMapSelectCommand", MVStandInDrumMapSelectCommand},
 };
 

@@ -53,6 +53,5 @@ bool MVStandInTempoBeatDurationCommand(MainDialog& window, int id);
 bool MVStandInTempoBPMCommand(MainDialog& window, int id);
 bool MVStandInTempoScaleCommand(MainDialog& window, int id);
 bool MVStandInDrumNoteInstrumentCommand(MainDialog& window, int id);
-bool MVStandInHelpLinksCommand(MainDialog& window, int id);
 bool MVStandInDrumMapSelectCommand(MainDialog& window, int id);
 void MVStandInCmShowPanelStringNum(MainDialog& window, int id);

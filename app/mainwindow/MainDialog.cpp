@@ -123,8 +123,9 @@ void MainDialog::InitDialog()
 
     // 5. The ribbon.
     TabbedToolBarInit(*this, MVMainDialogRibbonTabs(), nullptr, 0, kMainDialogRibbonId);
-    // 6. The Help menu's link list ("Video Tutorials", "notation/tutorial")
-    // waits for the help links; the Help menu itself is the standard one.
+    // 6. The Help menu's links.
+    static const LHelpLinksData kHelpLinks[] = {{"Video Tutorials", "notation/tutorial"}, {nullptr, nullptr}};
+    helpLinks.Init(*this, kHelpLinks);
     // 7. Shortcut hints and drop-downs.
     TabbedToolBarInitShortCutKeys(keyMap, 88);
     static const int kDropdowns[][2] = {

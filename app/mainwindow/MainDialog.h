@@ -24,6 +24,7 @@
 #include "library/widgets/LPullTab.h"
 #include "mac/LCoolButtonContainer.h"
 #include "mac/LDragDrop.h"
+#include "mac/LHelpLinks.h"
 #include "mac/LPaintBackground.h"
 #include "mac/LInterWinMessage.h"
 #include "mac/LMainWindow.h"
@@ -591,6 +592,8 @@ public:
     float fMidiInputTempoEstimate[2] = {5.0f, 120.0f};
     // 400% down to 10%, filled by InitDialog.
     LVector<int> zoomPercentages;
+    // The Help menu's links (commands 9021 and on).
+    LHelpLinks helpLinks;
     // Later subsystems' places (MVMainDialogStandIns.h).
     MVMidiPlayerStandIn midiPlayer;
     MVMidiRecorderStandIn midiRecorder;

@@ -121,7 +121,8 @@ void LFrameWindow::Command(int id, int data)
 
 void LFrameWindow::CmHelpAbout()
 {
-    LAboutBox::Open(m_rootView);
+    LAboutBox box;
+    box.Open(m_rootView);
 }
 
 void LFrameWindow::WindowSizeSettingsStore(const char* name)

@@ -17,6 +17,7 @@
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
+#include "platform/PDesktop.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
@@ -34,11 +35,22 @@ public:
     }
 };
 
+// The pages the help and web commands open.
+std::vector<std::string> gOpenedPages;
+
+bool RecordPage(const char* const* argv, void*)
+{
+    gOpenedPages.push_back(argv[1] ? argv[1] : "");
+    return true;
+}
+
 class MVMainDialogDispatchTest : public LMacWindowFixture {
 protected:
     void SetUp() override
     {
         LMacWindowFixture::SetUp();
+        gOpenedPages.clear();
+        PDesktopSetLauncher(&RecordPage, nullptr);
         ASSERT_TRUE(m_scratch.Made());
         m_scratch.UseOwnXdgFolders();
         ASSERT_TRUE(mvtest::LoadGlyphs());
@@ -53,6 +65,7 @@ protected:
         if (!main->IsMainWindowDestroyed())
             main->MainWindowDestroy();
         delete main;
+        PDesktopSetLauncher(nullptr, nullptr);
         LMacWindowFixture::TearDown();
         m_scratch.Restore();
     }
@@ -295,16 +308,21 @@ TEST_F(MVMainDialogDispatchTest, TheDefaultBranchDecodesThenCallsTheBaseThenActs
         const char* decoder;
     } decoded[] = {
         {1221, "TempoBeatDurationCommand"}, {1237, "TempoBeatDurationCommand"}, {1248, "TempoBPMCommand"},
-        {1261, "TempoScaleCommand"},        {2030, "DrumNoteInstrumentCommand"}, {9021, "LHelpLinks::_HandleCommand"},
-        {9039, "LHelpLinks::_HandleCommand"}, {2062, "DrumMapSelectCommand"},
+        {1261, "TempoScaleCommand"}, {2030, "DrumNoteInstrumentCommand"}, {2062, "DrumMapSelectCommand"},
     };
     for (const auto& d : decoded) {
         const std::string id = std::to_string(d.id);
         EXPECT_EQ(Dispatch(d.id), (Lines{std::string(d.decoder) + " " + id, "base " + id})) << d.id;
     }
     // The gaps inside the decoders' ranges and beside them reach the base only.
-    for (int id : {1228, 1230, 1238, 1249, 1273, 2038, 2050, 9040})
+    // The help links have one link (9021): the ids after it are not theirs.
+    for (int id : {1228, 1230, 1238, 1249, 1273, 2038, 2050, 9022, 9039, 9040})
         EXPECT_EQ(Dispatch(id), (Lines{"base " + std::to_string(id)})) << id;
+    EXPECT_TRUE(gOpenedPages.empty());
+    // The Help menu's one link opens its page.
+    EXPECT_EQ(Dispatch(9021), (Lines{"base 9021"}));
+    ASSERT_EQ(gOpenedPages.size(), 1u);
+    EXPECT_EQ(gOpenedPages[0], "https://reriru.example/notation/tutorial.html");
 }
 
 TEST_F(MVMainDialogDispatchTest, GapsOfTheToolRangeReachTheBaseAndSelectNoTool)
@@ -547,6 +565,13 @@ TEST_F(MVMainDialogDispatchTest, EveryMenuItemRibbonButtonAndKeyReachesAHandlerO
             continue;
         if (kBaseOnly.count(id)) {
             EXPECT_EQ(Dispatch(id), (Lines{"base " + std::to_string(id)})) << where;
+            continue;
+        }
+        // The help link is built: it opens its page.
+        if (id == 9021) {
+            gOpenedPages.clear();
+            Dispatch(id);
+            EXPECT_EQ(gOpenedPages.size(), 1u) << where;
             continue;
         }
         // The default branch: a decoder or a range must take it.

@@ -295,12 +295,34 @@ TEST_F(LFrameWindowTest, HelpCommandsOpenTheMakersPages)
     EXPECT_TRUE(opened.empty());
 }
 
+// Closes the modal window once one runs, and keeps its title.
+class CloseModalWindow : public PRunLoopTask {
+public:
+    void Run() override
+    {
+        PWindow* window = PApplication::Get().GetModalWindow();
+        if (!window) {
+            if (++m_tries < 100)
+                PRunLoopGetMain().Post(this, PRunLoopPostDelayed);
+            return;
+        }
+        title = window->GetTitle();
+        PApplication::Get().StopModalWithCode(0);
+    }
+    std::string title;
+
+private:
+    int m_tries = 0;
+};
+
 TEST_F(LFrameWindowTest, CloseAndAboutCommands)
 {
     TestFrame* frame = Open(60, 10);
+    PRef<CloseModalWindow> closer = PRef<CloseModalWindow>::Adopt(new CloseModalWindow);
+    PRunLoopGetMain().Post(closer.Get(), PRunLoopPostDelayed);
     frame->Command(9090, 0);
-    ASSERT_EQ(gAlerts.size(), 1u);
-    EXPECT_NE(gAlerts[0].find("Version 1.0.0"), std::string::npos);
+    EXPECT_EQ(closer->title, "About Duveziz Ostrel");
+    EXPECT_EQ(PApplication::Get().GetModalWindow(), nullptr);
 
     frame->Command(801, 0);
     EXPECT_TRUE(frame->IsOpen()); // posted, not at once
