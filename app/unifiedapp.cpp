@@ -177,6 +177,8 @@
 #include "app/editor/MVEditorKeys.cpp"
 #include "app/editor/MVLinkedStaveEdits.cpp"
 #include "app/dialogs/MVTransposeDialog.cpp"
+#include "app/dialogs/MVScoreTemplates.cpp"
+#include "app/dialogs/MVScoreWizard.cpp"
 #include "app/editor/MVEditorTranspose.cpp"
 #include "app/editor/MVEditorBarChanges.cpp"
 #include "app/editor/MVUsageStats.cpp"
