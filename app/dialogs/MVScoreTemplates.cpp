@@ -79,7 +79,10 @@ void MVScoreWizardData::SetTemplateFilePath(const char* path, unsigned id)
 {
     nTemplateId = id;
     if (!path || !*path) {
+        // A blank template presets nothing: no file's values may linger.
         szTemplatePath[0] = 0;
+        nTemplateTimeKind = -1;
+        nTemplateKey = -1;
         return;
     }
     if (MVTemplateSamePath(path, szTemplatePath))

@@ -164,7 +164,7 @@ void MVTemplateDialog::InitDialog()
     const int tw = RoundCharWidth(41) / 4, th = RoundCharHeight(25) / 4;
     ISLSetIconSpacing(kMVTemplateListId, RoundCharWidth(2) + tw, RoundCharHeight(2) + th);
     for (const MVBlankRow& row : kMVBlankRows)
-        ISLAdd(kMVTemplateListId, row.caption, -1, row.id, 0);
+        ISLAdd(kMVTemplateListId, row.caption, -1, row.id, -1);
     ISLSetCurSel(kMVTemplateListId, 0);
     HandleISLSelChange(kMVTemplateListId, kMVTemplateListId);
     HandleISLDoubleClick(kMVTemplateListId, kMVTemplateDoubleClickCmd);
@@ -238,7 +238,7 @@ void MVSignaturePage::InitDialog()
     images[15] = ISLImages{nullptr, 0};
     ISLSetImages(kMVSigKeyListId, images, side, side);
     for (int k = 0; k < 15; ++k)
-        ISLAdd(kMVSigKeyListId, kMVSigKeyNames[k], k, unsigned(k), 0);
+        ISLAdd(kMVSigKeyListId, kMVSigKeyNames[k], k, unsigned(k), -1);
     ISLSetIconSpacing(kMVSigKeyListId, 2 * side, 2 * side);
     for (int i = 0; i < 8; ++i) {
         const int id = kMVSigFirstImageId + i;
