@@ -42,6 +42,9 @@ void LPropertyPage::CreatePage(const LDialogGenData& gen, LPropertySheet* sheet)
     if (!sheet)
         return;
     Init(*sheet, gen);
+    // Painted like the sheet, not cleared through to the window.
+    if (m_rootView)
+        m_rootView->SetOpaque(true);
     if (!m_rootTable.HasRows())
         return;
     // A layout may need more room than the generated size in this font.
@@ -108,9 +111,12 @@ LPropertySheet::LPropertySheet() : m_tabView(new LPropertyTabViewImpl(this))
 {
     m_caption[0] = 0;
     CreateCocoaWindow(1, 1, kLPropertySheetStyle, false, nullptr);
-    // The pages are made inside the tab view before the sheet opens.
-    if (m_rootView)
+    // The pages are made inside the tab view before the sheet opens; the
+    // root view paints the dialog's background.
+    if (m_rootView) {
+        m_rootView->SetOpaque(true);
         m_rootView->AddSubview(m_tabView);
+    }
 }
 
 LPropertySheet::~LPropertySheet()

@@ -244,10 +244,13 @@ void LWizardPage::InitCocoaWizardPage()
         return;
     if (m_description) {
         Init(*m_wizard, *m_description);
-        return;
+    } else {
+        const double s = m_wizard->GetBackingScaleFactor() > 0 ? m_wizard->GetBackingScaleFactor() : 1;
+        Init(*m_wizard, int(m_pageWidth * s), int(m_pageHeight * s));
     }
-    const double s = m_wizard->GetBackingScaleFactor() > 0 ? m_wizard->GetBackingScaleFactor() : 1;
-    Init(*m_wizard, int(m_pageWidth * s), int(m_pageHeight * s));
+    // A clear page would erase the wizard's background under it.
+    if (m_rootView)
+        m_rootView->SetOpaque(true);
 }
 
 void LWizardPage::EnableChangePage(bool enable)
@@ -275,9 +278,12 @@ LWizard::LWizard() : m_tabView(new LWizardTabViewImpl)
     m_tabView->SetWizardDialog(this);
     m_caption[0] = 0;
     CreateCocoaWindow(1, 1, kLWizardStyle, false, nullptr);
-    // Pages are made inside the tab view before the wizard opens.
-    if (m_rootView)
+    // Pages are made inside the tab view before the wizard opens. The root
+    // view paints the dialog's background; a clear one would show through.
+    if (m_rootView) {
+        m_rootView->SetOpaque(true);
         m_rootView->AddSubview(m_tabView);
+    }
 }
 
 LWizard::~LWizard()
