@@ -6,11 +6,14 @@
 #include "app/model/MVScore.h"
 #include "library/images/LImage.h"
 #include "mac/LButtonKinds.h"
+#include "mac/LGuiImage.h"
 #include "mac/LHelpPage.h"
 #include "mac/LImageSelectionList.h"
 #include "mac/LInputUpDown.h"
 #include "mac/LPaintTypes.h"
 #include "mac/LTextControls.h"
+#include "platform/PGC.h"
+#include "platform/PImage.h"
 #include "platform/PView.h"
 
 namespace {
@@ -48,6 +51,42 @@ const MVBlankRow kMVBlankRows[] = {
     {"Blank Drum Kit", kMVBlankTemplateDrums},
     {"Blank Numbered Score", kMVBlankTemplateNumbered},
 };
+
+// A blank page with a soft shadow in a frame of 309 x 462 units, scaled
+// into tw x th pixels: what a template shows until its picture exists.
+bool MVTemplatePlaceholder(LGuiJPG& out, int tw, int th)
+{
+    if (tw <= 0 || th <= 0)
+        return false;
+    PGC* gc = PGCCreateBitmapContext(nullptr, tw, th, 0);
+    if (!gc)
+        return false;
+    // The bitmap's y runs up; the frame's runs down.
+    PGCTranslateCTM(gc, 0, th);
+    PGCScaleCTM(gc, 1, -1);
+    const double sx = tw / 309.0, sy = th / 462.0;
+    const double s = sx < sy ? sx : sy;
+    PGCScaleCTM(gc, s, s);
+    PGCTranslateCTM(gc, 15, 15);
+    // The shadow of the rectangle 5, 5 to 274, 427: black at 120 of 255,
+    // fading over 25 units in rings.
+    for (int ring = 25; ring > 0; ring -= 5) {
+        const double alpha = 120.0 / 255.0 * (1.0 - ring / 30.0) / 4.0;
+        PGCBeginPath(gc);
+        PGCAddRoundedRect(gc, PRectMake(5 - ring / 2.0, 5 - ring / 2.0, 269 + ring, 422 + ring), 1 + ring / 2.0);
+        PGCSetFillColor(gc, 0, 0, 0, alpha);
+        PGCFillPath(gc);
+    }
+    PGCSetFillColor(gc, 1, 1, 1, 1);
+    PGCFillRect(gc, PRectMake(0, 0, 279, 432));
+    PImage* image = PGCBitmapContextCreateImage(gc);
+    PGCRelease(gc);
+    if (!image)
+        return false;
+    out.AssignAndRetain(image);
+    PImageRelease(image);
+    return true;
+}
 
 // Made once, re-attached to each new signature page; they live as long as
 // the process.
@@ -161,10 +200,13 @@ void MVStaticImageControl::Paint(LPaintContext& context)
 void MVTemplateDialog::InitDialog()
 {
     ISLInit(kMVTemplateListId);
-    const int tw = RoundCharWidth(41) / 4, th = RoundCharHeight(25) / 4;
+    const int tw = RoundCharWidth(41), th = RoundCharHeight(25);
     ISLSetIconSpacing(kMVTemplateListId, RoundCharWidth(2) + tw, RoundCharHeight(2) + th);
+    LGuiJPG placeholder;
+    const bool drawn = MVTemplatePlaceholder(placeholder, tw, th);
     for (const MVBlankRow& row : kMVBlankRows)
-        ISLAdd(kMVTemplateListId, row.caption, -1, row.id, -1);
+        if (!drawn || ISLAddWithBitmap(kMVTemplateListId, row.caption, placeholder, row.id, tw, th, -1) < 0)
+            ISLAdd(kMVTemplateListId, row.caption, -1, row.id, -1);
     ISLSetCurSel(kMVTemplateListId, 0);
     HandleISLSelChange(kMVTemplateListId, kMVTemplateListId);
     HandleISLDoubleClick(kMVTemplateListId, kMVTemplateDoubleClickCmd);

@@ -12,6 +12,7 @@
 #include "library/core/LFile.h"
 #include "platform/PBundle.h"
 #include "platform/PImage.h"
+#include "platform/PScrollView.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ScratchHome.h"
 
@@ -66,7 +67,8 @@ protected:
                 out.push_back("tag " + std::to_string(child->GetTag()) + " at " + std::to_string(r.origin.x) + "," +
                               std::to_string(r.origin.y) + " " + std::to_string(r.size.width) + "x" +
                               std::to_string(r.size.height));
-            else
+            else if (!dynamic_cast<PScrollView*>(child))
+                // A scroll view's document may be larger: it is clipped.
                 Outside(root, child, out);
         }
     }
