@@ -10,6 +10,7 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVSystem.h"
 #include "mac/LButtonKinds.h"
+#include "mac/LHelpPage.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
@@ -399,6 +400,31 @@ TEST_F(MVScoreWizardTest, TheWholeWizardBuildsTheScoreWithItsTexts)
     EXPECT_EQ(MVOpenNewScoreWizard(nullptr, &score), 0);
     EXPECT_EQ(score.staveCount, 0u);
     EXPECT_EQ(MVOpenNewScoreWizard(nullptr, nullptr), 0);
+}
+
+std::vector<std::string> gHelp;
+
+TEST_F(MVScoreWizardTest, DoubleClickGoesOnAndHelpOpensEachPagesTopic)
+{
+    gHelp.clear();
+    const LHelpPageOpener previous =
+        LSetHelpPageOpener([](PView*, const char* page, void*) { gHelp.push_back(page); }, nullptr);
+    MVSetScoreWizardHook([](LWizard& w, MVScoreWizardData&) {
+        w.Command(kCmHelp, 0);
+        // A double-clicked template is taken at once.
+        w.GetCurrentPage()->Command(kMVTemplateDoubleClickCmd, 0);
+        EXPECT_TRUE(dynamic_cast<MVSignaturePage*>(w.GetCurrentPage()));
+        w.Command(kCmHelp, 0);
+        w.Command(kCmWizardNext, 0);
+        w.Command(kCmHelp, 0);
+        w.Command(kCmWizardBack, 0);
+        EXPECT_TRUE(dynamic_cast<MVSignaturePage*>(w.GetCurrentPage()));
+        w.Command(kCmCancel, 0);
+    });
+    MVScore score;
+    EXPECT_EQ(MVOpenNewScoreWizard(nullptr, &score), 0);
+    LSetHelpPageOpener(previous, nullptr);
+    EXPECT_EQ(gHelp, (std::vector<std::string>{"selecttemplatedlg", "sigdlg", "scoreinfodlg"}));
 }
 
 } // namespace
