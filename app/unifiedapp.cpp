@@ -185,6 +185,8 @@
 #include "app/dialogs/MVChordEditor.cpp"
 #include "app/dialogs/MVSmallDialogs.cpp"
 #include "app/dialogs/MVTempoToolTip.cpp"
+#include "app/dialogs/MVScoreTemplates.cpp"
+#include "app/dialogs/MVScoreWizard.cpp"
 #include "app/editor/MVEditorTranspose.cpp"
 #include "app/editor/MVEditorBarChanges.cpp"
 #include "app/editor/MVUsageStats.cpp"

@@ -89,6 +89,8 @@
 // Hyperlinks, tab views, the colour picker and decibel edits.
 #include "mac/LHyperLink.cpp"
 #include "mac/LTabView.cpp"
+#include "mac/LPropertySheet.cpp"
+#include "mac/LWizard.cpp"
 #include "mac/LColorPicker.cpp"
 #include "mac/LDBEdit.cpp"
 // Outline views, list views and their managers.

@@ -172,9 +172,21 @@ void PTabView::SelectTabViewItem(PTabViewItem* item)
         m_delegate->TabViewDidSelectItem(this, item);
 }
 
+void PTabView::SetTabViewType(PTabViewType type)
+{
+    if (type == m_type)
+        return;
+    m_type = type;
+    for (PTabViewItem* item : m_items)
+        PlacePage(item);
+    SetNeedsDisplay();
+}
+
 PRect PTabView::GetContentRect() const
 {
     const PRect b = GetBounds();
+    if (m_type == PTabViewTypeNoTabsNoBorder)
+        return b;
     return PRectMake(b.origin.x + 8, b.origin.y + 33, std::max(0.0, b.size.width - 16),
                      std::max(0.0, b.size.height - 44));
 }
@@ -261,6 +273,8 @@ void PTabView::FrameDidChange()
 
 void PTabView::DrawRect(PGC* gc, PRect)
 {
+    if (m_type == PTabViewTypeNoTabsNoBorder)
+        return;
     const PRect b = GetBounds();
     // The box the pages sit in, its top edge through the middle of the
     // tabs.
@@ -297,7 +311,7 @@ void PTabView::DrawRect(PGC* gc, PRect)
 void PTabView::MouseDown(PEvent* event)
 {
     auto* mouse = dynamic_cast<PMouseEvent*>(event);
-    if (!mouse || !m_enabled)
+    if (!mouse || !m_enabled || m_type == PTabViewTypeNoTabsNoBorder)
         return;
     const long index = IndexOfTabAtPoint(ConvertPointFromView(mouse->GetLocationInWindow(), nullptr));
     if (index >= 0)

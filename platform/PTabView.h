@@ -7,6 +7,13 @@
 
 class PTabView;
 
+// With tabs and the framed box, or neither (the pages fill the bounds and
+// only the program changes the page).
+enum PTabViewType : int {
+    PTabViewTypeTopTabsBezelBorder = 0,
+    PTabViewTypeNoTabsNoBorder = 1,
+};
+
 // Told of a tab view's selection changes, user or program made.
 class PTabViewDelegate {
 public:
@@ -50,6 +57,9 @@ public:
     void SelectTabViewItem(PTabViewItem* item);
     void SelectTabViewItemAtIndex(long index) { SelectTabViewItem(GetTabViewItemAtIndex(index)); }
 
+    PTabViewType GetTabViewType() const { return m_type; }
+    void SetTabViewType(PTabViewType type);
+
     // The pages' rectangle in the bounds.
     PRect GetContentRect() const;
     // A tab's rectangle in the bounds; empty out of range.
@@ -88,4 +98,5 @@ private:
     PFont* m_font = nullptr;
     int m_controlSize = 0;
     bool m_enabled = true;
+    PTabViewType m_type = PTabViewTypeTopTabsBezelBorder;
 };

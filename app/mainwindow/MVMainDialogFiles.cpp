@@ -137,12 +137,18 @@ void MainDialog::CmNew(bool wizard, MVStaffType type, const LSizedArray<MVClefTy
 {
     MVScoreWindow* window = NewScoreWindow();
     MVScore& score = *window->GetScore();
-    // The new-score wizard is not here yet: it gives a blank treble score.
     if (wizard) {
-        type = MVStaffTypeStandard;
+        // The wizard builds the score; a cancel or a template that could
+        // not be made leaves no tab behind.
+        if (!MVOpenNewScoreWizard(pView, &score)) {
+            CloseScoreWindow(window);
+            UpdateScoreWindow();
+            return;
+        }
         clefs = nullptr;
+    } else {
+        InitEmptyScore(score, type);
     }
-    InitEmptyScore(score, type);
     if (clefs) {
         const uint64_t n = clefs->Get() ? clefs->GetSize() : 0;
         MVPart* part = score.parts.GetHead();

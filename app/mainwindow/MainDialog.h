@@ -690,3 +690,7 @@ void MainDialogTempoBeatUnit(unsigned duration, int& beat, unsigned& dots);
 
 // The main window's default key map: key and command, 88 rows.
 extern const LKeyToCommandMap keyMap[88];
+
+// The new-score wizard (app/dialogs/MVScoreWizard.h): 1 when it built the
+// score, 0 when it was cancelled or the template could not be made.
+int MVOpenNewScoreWizard(PView* parentView, MVScore* score);

@@ -27,6 +27,7 @@
 #include "tools/image-resources/QRCode.h"
 #include "tools/image-resources/RibbonIcons.h"
 #include "tools/image-resources/ToolIcons.h"
+#include "tools/image-resources/WizardImages.h"
 
 namespace {
 
@@ -659,6 +660,9 @@ int main(int argc, char** argv)
         const CursorImage* cursors = Cursors(count);
         for (int i = 0; i < count; ++i)
             std::printf("%d\n", cursors[i].number);
+        const RibbonIcon* wizard = WizardImages(count);
+        for (int i = 0; i < count; ++i)
+            std::printf("%d\n", wizard[i].number);
         return 0;
     }
     const std::string folder = std::string(argv[1]) + "/png";
@@ -681,6 +685,17 @@ int main(int argc, char** argv)
                 return 1;
             // A glyph it could not read leaves the icon incomplete.
             if (GlyphFailed())
+                return 1;
+        }
+    }
+    // The wizard's pictures, one size for both scales: the controls scale
+    // them down.
+    {
+        int count = 0;
+        const RibbonIcon* images = WizardImages(count);
+        for (int i = 0; i < count; ++i) {
+            const Resource r{images[i].number, kWizardImageSide, kWizardImageSide, images[i].draw};
+            if (!Write(r, folder) || GlyphFailed())
                 return 1;
         }
     }

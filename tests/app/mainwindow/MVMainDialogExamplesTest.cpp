@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/MVScoreWizard.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MVMainDialogLoad.h"
 #include "app/mainwindow/MainDialog.h"
@@ -491,6 +492,8 @@ TEST_F(MVMainDialogHints, TheOpenScoreDialogLeadsToANewScoreOrTheOpenPanel)
         panels.push_back(panel.GetTitle());
         return PFilePanelCancel;
     });
+    // A new score comes from the wizard, finished at once.
+    MVSetScoreWizardHook([](LWizard& w, MVScoreWizardData&) { w.Command(kCmWizardFinish, 0); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         choosing.answer = c.answer;
@@ -499,6 +502,7 @@ TEST_F(MVMainDialogHints, TheOpenScoreDialogLeadsToANewScoreOrTheOpenPanel)
         EXPECT_EQ(Tabs().size(), c.tabs);
         EXPECT_EQ(panels.size(), c.panels);
     }
+    MVSetScoreWizardHook(nullptr);
     EXPECT_EQ(panels, std::vector<std::string>{"Open Files"});
     EXPECT_EQ(choosing.titles.back(), "Paste Disabled");
     EXPECT_EQ(choosing.messages.back(), "Open an existing project or add a new score to start using the Paste tool.");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/MVScoreWizard.h"
 #include "app/files/MVScoreFile.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
@@ -385,8 +386,11 @@ TEST_F(MVMainDialogFiles, NewScoresOfEachKind)
     EXPECT_EQ(Focused()->GetStave(0)->instrument, 24);
     EXPECT_EQ(Setting("TablatureScoreOpen"), "2");
 
-    // The wizard is not here yet: a blank treble score.
+    // The wizard, finished at once, gives a blank treble score; the type
+    // passed is not used.
+    MVSetScoreWizardHook([](LWizard& w, MVScoreWizardData&) { w.Command(kCmWizardFinish, 0); });
     main->CmNew(true, MVStaffTypePercussion, nullptr);
+    MVSetScoreWizardHook(nullptr);
     EXPECT_EQ(Focused()->GetStave(0)->staffType, MVStaffTypeStandard);
     EXPECT_EQ(Setting("StandardScoreOpen"), "3");
     EXPECT_EQ(Setting("DrumScoreOpen"), "7");
