@@ -172,8 +172,12 @@ void MVSetKeyCommand::ExchangeKey()
     if (!m_score || !m_cell || m_key < MVKeyC || m_key > MVKeyLastFlat)
         return;
     const MVKeyType former = m_cell->key;
+    // The run's bars are stamped below: the layout and the scene update
+    // then look at those bars, not at every bar of the score.
     m_continue = m_score->SetKeySignature(m_cell, m_key, m_continue);
-    if (m_transpose && m_semitones != 0) {
+    const bool transposing = m_transpose && m_semitones != 0;
+    MarkRun(transposing);
+    if (transposing) {
         if (!m_done) {
             // Respelling drops accidentals the new key makes redundant;
             // undo gives the very spelling back.
@@ -190,10 +194,45 @@ void MVSetKeyCommand::ExchangeKey()
     m_done = !m_done;
 }
 
+void MVSetKeyCommand::MarkRun(bool transposing)
+{
+    MVBar* first = m_cell->bar;
+    const MVStave* stave = m_cell->stave;
+    if (!first || !stave || first->index >= m_score->barCount || m_score->bars[first->index] != first)
+        return;
+    const uint32_t s = stave->index;
+    // Tablature frets follow the sounding pitch, which the key changes.
+    const bool notes = transposing || stave->staffType == MVStaffTypeTablature;
+    const MVKeyType key = m_cell->key;
+    for (uint32_t b = first->index; b < m_score->barCount; ++b) {
+        MVBar* bar = m_score->bars[b];
+        MVCell* cell = bar->GetCell(s);
+        if (!cell)
+            break;
+        const bool inRun = cell != m_continue && cell->key == key;
+        // The layout keeps a bar's header while its voices and the ones
+        // before stay; a key changes it without them.
+        bar->headerMemo.valid = false;
+        // Signatures show where the run starts, at system starts (those
+        // with a node) and where the next key follows the changed one.
+        if (!inRun || bar == first || !cell->keyLink.IsEmpty()) {
+            cell->keyLink.Dirty();
+            bar->MarkSceneChanged();
+        }
+        if (!inRun)
+            break;
+        if (notes)
+            cell->MarkVoicesChanged();
+    }
+}
+
 float MVSetKeyCommand::WidestKeySignature(const MVBar& bar) const
 {
     const MVBar* previous = bar.index > 0 ? m_score->GetBar(bar.index - 1) : nullptr;
-    float widest = 0;
+    // The most sharps and the most flats, measured once each: a key change
+    // asks this of every bar that shows the key, stave by stave.
+    int sharps = 0;
+    int flats = 0;
     for (uint32_t s = 0; s < bar.cellCount; ++s) {
         const MVStave* stave = m_score->GetStave(s);
         if (stave && stave->staffType != MVStaffTypeStandard)
@@ -208,11 +247,16 @@ float MVSetKeyCommand::WidestKeySignature(const MVBar& bar) const
                 key = before->key;
         if (!MVSignatureKeyInRange(key))
             continue;
-        const float width = MVKeySignatureWidth(static_cast<MVKeyType>(key));
-        if (width > widest)
-            widest = width;
+        if (key <= MVKeyLastSharp) {
+            if (key > sharps)
+                sharps = key;
+        } else if (key - MVKeyLastSharp > flats) {
+            flats = key - MVKeyLastSharp;
+        }
     }
-    return widest;
+    const float sharpWidth = sharps > 0 ? MVKeySignatureWidth(static_cast<MVKeyType>(sharps)) : 0.0f;
+    const float flatWidth = flats > 0 ? MVKeySignatureWidth(static_cast<MVKeyType>(MVKeyLastSharp + flats)) : 0.0f;
+    return sharpWidth > flatWidth ? sharpWidth : flatWidth;
 }
 
 void MVSetKeyCommand::MakeRoom()
@@ -255,12 +299,16 @@ void MVSetKeyCommand::MakeRoom()
 
 void MVSetKeyCommand::Execute()
 {
+    // Every bar this marks is stamped: the run's in ExchangeKey, the
+    // widened ones in MakeRoom.
+    MVNodeLink::PlacedScope placed;
     ExchangeKey();
     MakeRoom();
 }
 
 void MVSetKeyCommand::Undo()
 {
+    MVNodeLink::PlacedScope placed;
     ExchangeKey();
     if (!m_score)
         return;

@@ -66,6 +66,9 @@ public:
 
 private:
     void ExchangeKey();
+    // Marks what the change shows in: the run's signatures, and its notes
+    // where they change.
+    void MarkRun(bool transposing);
     void MakeRoom();
     void FreeSavedBars();
     // The widest key signature of the bar's standard staves.
