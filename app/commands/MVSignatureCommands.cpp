@@ -164,6 +164,7 @@ void MVSetKeyCommand::FreeSavedBars()
     for (MVAutoFormatBarData* saved : m_savedBars)
         delete saved;
     m_savedBars.SetCount(0);
+    m_savedKeyWidths.SetCount(0);
 }
 
 void MVSetKeyCommand::ExchangeKey()
@@ -217,7 +218,7 @@ void MVSetKeyCommand::MarkRun(bool transposing)
         // with a node) and where the next key follows the changed one.
         if (!inRun || bar == first || !cell->keyLink.IsEmpty()) {
             cell->keyLink.Dirty();
-            bar->MarkSceneChanged();
+            bar->MarkCellHeadersChanged();
         }
         if (!inRun)
             break;
@@ -276,7 +277,7 @@ void MVSetKeyCommand::MakeRoom()
             const float room = (widest > 0 ? widest + 0.2f : 0.0f) - bar->keyWidth;
             if (room > 0) {
                 auto* saved = new (std::nothrow) MVAutoFormatBarData(bar);
-                if (saved && m_savedBars.Add(saved)) {
+                if (saved && m_savedKeyWidths.Add(bar->keyWidth) && m_savedBars.Add(saved)) {
                     saved->SaveLayout(*m_score);
                     const float width = m_score->ConstrainBarWidth(bar, bar->bodyWidth - room);
                     m_score->SetBarBodyWidth(bar, width);
@@ -284,9 +285,13 @@ void MVSetKeyCommand::MakeRoom()
                     // other staves of one key change take no second share
                     // before the next layout.
                     bar->keyWidth += room;
-                    MVCommandBarChanged(bar);
+                    // The layout marks the bar if its widths differ from
+                    // the last layout's: a key tried on one bar and then
+                    // on the next changes no width past them.
                 } else {
                     // Without a record the bar could not be put back.
+                    if (m_savedKeyWidths.GetCount() > m_savedBars.GetCount())
+                        m_savedKeyWidths.SetCount(m_savedBars.GetCount());
                     delete saved;
                 }
             }
@@ -312,15 +317,16 @@ void MVSetKeyCommand::Undo()
     ExchangeKey();
     if (!m_score)
         return;
-    for (MVAutoFormatBarData* saved : m_savedBars) {
+    for (uint32_t i = 0; i < m_savedBars.GetCount(); ++i) {
+        MVAutoFormatBarData* saved = m_savedBars[i];
         MVBar* bar = saved->bar;
         if (!bar)
             continue;
         m_score->SetBarBodyWidth(bar, saved->bodyWidth);
+        bar->keyWidth = m_savedKeyWidths[i];
         for (uint32_t s = 0; s < saved->layoutCount && s < bar->cellCount; ++s)
             if (MVCell* cell = bar->GetCell(s))
                 m_score->RestoreCellLayout(*cell, saved->layouts[s]);
-        MVCommandBarChanged(bar);
     }
     m_score->bLayoutDirty = true;
 }
