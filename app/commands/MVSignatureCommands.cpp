@@ -164,6 +164,7 @@ void MVSetKeyCommand::FreeSavedBars()
     for (MVAutoFormatBarData* saved : m_savedBars)
         delete saved;
     m_savedBars.SetCount(0);
+    m_savedKeyWidths.SetCount(0);
 }
 
 void MVSetKeyCommand::ExchangeKey()
@@ -172,8 +173,12 @@ void MVSetKeyCommand::ExchangeKey()
     if (!m_score || !m_cell || m_key < MVKeyC || m_key > MVKeyLastFlat)
         return;
     const MVKeyType former = m_cell->key;
+    // The run's bars are stamped below: the layout and the scene update
+    // then look at those bars, not at every bar of the score.
     m_continue = m_score->SetKeySignature(m_cell, m_key, m_continue);
-    if (m_transpose && m_semitones != 0) {
+    const bool transposing = m_transpose && m_semitones != 0;
+    MarkRun(transposing);
+    if (transposing) {
         if (!m_done) {
             // Respelling drops accidentals the new key makes redundant;
             // undo gives the very spelling back.
@@ -190,10 +195,45 @@ void MVSetKeyCommand::ExchangeKey()
     m_done = !m_done;
 }
 
+void MVSetKeyCommand::MarkRun(bool transposing)
+{
+    MVBar* first = m_cell->bar;
+    const MVStave* stave = m_cell->stave;
+    if (!first || !stave || first->index >= m_score->barCount || m_score->bars[first->index] != first)
+        return;
+    const uint32_t s = stave->index;
+    // Tablature frets follow the sounding pitch, which the key changes.
+    const bool notes = transposing || stave->staffType == MVStaffTypeTablature;
+    const MVKeyType key = m_cell->key;
+    for (uint32_t b = first->index; b < m_score->barCount; ++b) {
+        MVBar* bar = m_score->bars[b];
+        MVCell* cell = bar->GetCell(s);
+        if (!cell)
+            break;
+        const bool inRun = cell != m_continue && cell->key == key;
+        // The layout keeps a bar's header while its voices and the ones
+        // before stay; a key changes it without them.
+        bar->headerMemo.valid = false;
+        // Signatures show where the run starts, at system starts (those
+        // with a node) and where the next key follows the changed one.
+        if (!inRun || bar == first || !cell->keyLink.IsEmpty()) {
+            cell->keyLink.Dirty();
+            bar->MarkCellHeadersChanged();
+        }
+        if (!inRun)
+            break;
+        if (notes)
+            cell->MarkVoicesChanged();
+    }
+}
+
 float MVSetKeyCommand::WidestKeySignature(const MVBar& bar) const
 {
     const MVBar* previous = bar.index > 0 ? m_score->GetBar(bar.index - 1) : nullptr;
-    float widest = 0;
+    // The most sharps and the most flats, measured once each: a key change
+    // asks this of every bar that shows the key, stave by stave.
+    int sharps = 0;
+    int flats = 0;
     for (uint32_t s = 0; s < bar.cellCount; ++s) {
         const MVStave* stave = m_score->GetStave(s);
         if (stave && stave->staffType != MVStaffTypeStandard)
@@ -208,11 +248,16 @@ float MVSetKeyCommand::WidestKeySignature(const MVBar& bar) const
                 key = before->key;
         if (!MVSignatureKeyInRange(key))
             continue;
-        const float width = MVKeySignatureWidth(static_cast<MVKeyType>(key));
-        if (width > widest)
-            widest = width;
+        if (key <= MVKeyLastSharp) {
+            if (key > sharps)
+                sharps = key;
+        } else if (key - MVKeyLastSharp > flats) {
+            flats = key - MVKeyLastSharp;
+        }
     }
-    return widest;
+    const float sharpWidth = sharps > 0 ? MVKeySignatureWidth(static_cast<MVKeyType>(sharps)) : 0.0f;
+    const float flatWidth = flats > 0 ? MVKeySignatureWidth(static_cast<MVKeyType>(MVKeyLastSharp + flats)) : 0.0f;
+    return sharpWidth > flatWidth ? sharpWidth : flatWidth;
 }
 
 void MVSetKeyCommand::MakeRoom()
@@ -232,7 +277,7 @@ void MVSetKeyCommand::MakeRoom()
             const float room = (widest > 0 ? widest + 0.2f : 0.0f) - bar->keyWidth;
             if (room > 0) {
                 auto* saved = new (std::nothrow) MVAutoFormatBarData(bar);
-                if (saved && m_savedBars.Add(saved)) {
+                if (saved && m_savedKeyWidths.Add(bar->keyWidth) && m_savedBars.Add(saved)) {
                     saved->SaveLayout(*m_score);
                     const float width = m_score->ConstrainBarWidth(bar, bar->bodyWidth - room);
                     m_score->SetBarBodyWidth(bar, width);
@@ -240,9 +285,13 @@ void MVSetKeyCommand::MakeRoom()
                     // other staves of one key change take no second share
                     // before the next layout.
                     bar->keyWidth += room;
-                    MVCommandBarChanged(bar);
+                    // The layout marks the bar if its widths differ from
+                    // the last layout's: a key tried on one bar and then
+                    // on the next changes no width past them.
                 } else {
                     // Without a record the bar could not be put back.
+                    if (m_savedKeyWidths.GetCount() > m_savedBars.GetCount())
+                        m_savedKeyWidths.SetCount(m_savedBars.GetCount());
                     delete saved;
                 }
             }
@@ -255,24 +304,29 @@ void MVSetKeyCommand::MakeRoom()
 
 void MVSetKeyCommand::Execute()
 {
+    // Every bar this marks is stamped: the run's in ExchangeKey, the
+    // widened ones in MakeRoom.
+    MVNodeLink::PlacedScope placed;
     ExchangeKey();
     MakeRoom();
 }
 
 void MVSetKeyCommand::Undo()
 {
+    MVNodeLink::PlacedScope placed;
     ExchangeKey();
     if (!m_score)
         return;
-    for (MVAutoFormatBarData* saved : m_savedBars) {
+    for (uint32_t i = 0; i < m_savedBars.GetCount(); ++i) {
+        MVAutoFormatBarData* saved = m_savedBars[i];
         MVBar* bar = saved->bar;
         if (!bar)
             continue;
         m_score->SetBarBodyWidth(bar, saved->bodyWidth);
+        bar->keyWidth = m_savedKeyWidths[i];
         for (uint32_t s = 0; s < saved->layoutCount && s < bar->cellCount; ++s)
             if (MVCell* cell = bar->GetCell(s))
                 m_score->RestoreCellLayout(*cell, saved->layouts[s]);
-        MVCommandBarChanged(bar);
     }
     m_score->bLayoutDirty = true;
 }

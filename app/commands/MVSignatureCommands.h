@@ -66,6 +66,9 @@ public:
 
 private:
     void ExchangeKey();
+    // Marks what the change shows in: the run's signatures, and its notes
+    // where they change.
+    void MarkRun(bool transposing);
     void MakeRoom();
     void FreeSavedBars();
     // The widest key signature of the bar's standard staves.
@@ -80,6 +83,9 @@ private:
     bool m_done = false;
     LVector<MVSignatureSavedPitch> m_spellings;
     LVector<MVAutoFormatBarData*> m_savedBars;
+    // The header each saved bar had before its room was made: a key
+    // changed again before the next layout makes the same room.
+    LVector<float> m_savedKeyWidths;
 };
 
 // One command per stave that needs the key, in a group; direction > 0

@@ -50,7 +50,7 @@ void MVEditorView::SetTool(MVToolID tool, long extra)
         }
     }
     Deselect(false);
-    MVOperation* operation = MVCreateOperationForTool(nToolID, extra);
+    MVOperation* operation = MVCreateOperationForTool(nToolID, extra, pPresenter);
     if (!operation) {
         // No tool id stays without its operation, in any view. The main
         // window's tool is the focused view's: only that one tells it.

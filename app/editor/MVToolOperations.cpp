@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "app/commands/MVSignatureCommands.h"
+#include "app/editor/MVEditDialogs.h"
 #include "app/tools/MVBarLevelOperations.h"
 #include "app/tools/MVCellPropertyOperations.h"
 #include "app/tools/MVConnectionOperations.h"
@@ -101,7 +103,7 @@ bool MVDescribeToolOperation(MVToolID tool, MVToolOperationValues& values)
     return true;
 }
 
-MVOperation* MVCreateOperationForTool(MVToolID tool, long parameter)
+MVOperation* MVCreateOperationForTool(MVToolID tool, long parameter, MVEditorPresenter* presenter)
 {
     MVToolOperationValues values;
     if (!MVDescribeToolOperation(tool, values))
@@ -121,6 +123,17 @@ MVOperation* MVCreateOperationForTool(MVToolID tool, long parameter)
         return new (std::nothrow) MVSetCellPropertyOperation<MVKeyType>(static_cast<MVKeyType>(values.type));
     case kMVToolOpSetTimeSignature:
         return new (std::nothrow) MVSetCellPropertyOperation<MVTimeSignature>(values.time);
+    case kMVToolOpAskTimeSignature: {
+        MVTimeSignatureDialog dialog;
+        dialog.beats = values.time.beats;
+        dialog.beatUnit = values.time.beatUnit;
+        if (!dialog.Open(presenter))
+            return nullptr;
+        const MVTimeSignature chosen{MVTimeNumbers, dialog.beats, dialog.beatUnit};
+        if (!MVSetTimeSignatureCommand::IsValidSignature(chosen))
+            return nullptr;
+        return new (std::nothrow) MVSetCellPropertyOperation<MVTimeSignature>(chosen);
+    }
     case kMVToolOpSetBarLine:
         return new (std::nothrow) MVSetCellPropertyOperation<MVBarLineType>(static_cast<MVBarLineType>(values.type));
     case kMVToolOpSetBarRepeat:

@@ -9,6 +9,7 @@
 #include "app/editor/MVToolID.h"
 #include "app/model/MVScoreTypes.h"
 
+class MVEditorPresenter;
 class MVOperation;
 
 enum MVToolOperationClass : int32_t {
@@ -63,5 +64,6 @@ bool MVDescribeToolOperation(MVToolID tool, MVToolOperationValues& values);
 
 // A new operation for the tool, owned by the caller; null for the
 // selection tool, unknown ids, a chord tool without its record
-// (parameter) and tools whose operation cannot be made here.
-MVOperation* MVCreateOperationForTool(MVToolID tool, long parameter);
+// (parameter), a time-signature dialog tool whose dialog the presenter
+// did not confirm, and tools whose operation cannot be made here.
+MVOperation* MVCreateOperationForTool(MVToolID tool, long parameter, MVEditorPresenter* presenter = nullptr);

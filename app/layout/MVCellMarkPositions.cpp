@@ -184,12 +184,18 @@ void MVScore::RestoreCellLayout(MVCell& cell, const MVCellLayout& layout)
             continue;
         if (!stored.IsEmpty()) {
             uint64_t hint = 0;
+            bool moved = false;
             for (MVNote* n = voice.notes.GetHead(); n; n = next(n)) {
                 hint = MVCellMarkFind(items, n, hint);
+                moved = moved || n->position != stored[hint];
                 n->position = stored[hint++];
             }
-            voice.MarkChanged();
-            bLayoutDirty = true;
+            // Notes back where they stood need no layout: a key tried on
+            // one bar and then the next would lay out every bar it reaches.
+            if (moved) {
+                voice.MarkChanged();
+                bLayoutDirty = true;
+            }
         }
         voice.SortNotes();
     }

@@ -263,6 +263,9 @@ public:
     // The scene update visits the bar's contents again: something in it
     // changed. Only needed where no link was marked dirty outside a layout.
     void MarkSceneChanged() { sceneStamp = MVNodeLink::Tick(); }
+    // Only the cells' own nodes (clef and key signature) changed: the scene
+    // update looks at the cells, not at their notes.
+    void MarkCellHeadersChanged() { cellHeaderStamp = MVNodeLink::Tick(); }
     // The bar's nodes leave the scene.
     void DetachFromScene();
     // Every cell on a stave that is not percussion has the key; the bar
@@ -341,6 +344,7 @@ public:
     // Scene change tracking: the tick of the last change inside the bar,
     // and the view the last layout left.
     uint64_t sceneStamp = 0;
+    uint64_t cellHeaderStamp = 0;
     // The tick of the last layout that moved the bar or changed its
     // headers: what ties continued into it read, unlike its notes.
     uint64_t layoutStamp = 0;

@@ -128,10 +128,17 @@ void MVScore::UpdateScene(MVSceneNode* root)
     };
     bool all = whole;
     LVector<uint32_t> visited;
-    for (uint32_t b = 0; b < barCount && !all; ++b)
-        if (visit(bars[b]) && !visited.Add(b))
-            // Out of memory: a walk over everything needs no list.
+    // Bars whose cells' clefs or keys alone changed.
+    LVector<uint32_t> headers;
+    for (uint32_t b = 0; b < barCount && !all; ++b) {
+        if (visit(bars[b])) {
+            if (!visited.Add(b))
+                // Out of memory: a walk over everything needs no list.
+                all = true;
+        } else if (bars[b] && bars[b]->cellHeaderStamp > seen && !headers.Add(b)) {
             all = true;
+        }
+    }
     // Pages and systems the layout did not change since this root saw
     // them keep their nodes; a page or system without a stamp has never
     // been changed by a layout, which a root that saw nothing visits.
@@ -158,6 +165,13 @@ void MVScore::UpdateScene(MVSceneNode* root)
         MVBar* bar = barAt(i);
         if (!bar)
             continue;
+        for (uint32_t s = 0; s < staveCount; ++s)
+            if (MVSceneStaveShown(staves[s]))
+                if (MVCell* cell = bar->GetCell(s))
+                    cell->UpdateScene(root);
+    }
+    for (uint64_t i = 0; !all && i < headers.GetCount(); ++i) {
+        MVBar* bar = bars[headers[i]];
         for (uint32_t s = 0; s < staveCount; ++s)
             if (MVSceneStaveShown(staves[s]))
                 if (MVCell* cell = bar->GetCell(s))

@@ -204,9 +204,7 @@ void MVMoveBarLineOperation::Cancel()
 
 bool MVMoveBarLineOperation::ChangeCursor()
 {
-    // No left-right resize shape is known to the cursor layer yet; the
-    // open hand says "drag" meanwhile.
-    LGuiCursor::SetCursorTypeOpenHand();
+    LGuiCursor::SetCursorTypeResizeLeftRight();
     return true;
 }
 

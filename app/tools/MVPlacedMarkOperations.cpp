@@ -502,7 +502,12 @@ MVOperationState MVCreateTextOperation::EvLButtonUp()
             kept.y += (font.GetAscent() - dialog.font.GetAscent()) / unit;
             text->binding = kept;
         }
-        score.SetCellTextFont(text, dialog.font);
+        {
+            // Stamped with the text's bar below: an unplaced mark would
+            // make the next scene update visit every bar of the score.
+            MVNodeLink::PlacedScope placed;
+            score.SetCellTextFont(text, dialog.font);
+        }
         MVPlacedDirty(*text);
         pView->AddCommand(MVCreateTextUndo(&score, text));
         MVSaveLastTextFont(dialog.font);

@@ -13,6 +13,7 @@
 #include "app/model/MVPart.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
+#include "app/model/MVSystem.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVCommandDriver.h"
 #include "tests/support/MVScoreDump.h"
@@ -242,6 +243,39 @@ TEST(SignatureCommands, NothingToDo)
     score->CommitChange();
     EXPECT_EQ(mvtest::DumpScore(*score, ids), before);
     wide.Undo();
+}
+
+// As the key tool's preview moves on: the key tried on one bar is taken
+// back and the next bar's made before any layout. The wider signature
+// still takes its room out of the bars' bodies, as when made alone.
+TEST(SignatureCommands, AKeyTakenBackBeforeTheLayoutLeavesTheNextOneItsRoom)
+{
+    auto tried = MakeScore();
+    std::unique_ptr<MVCommand> first(Key(*tried, 1, 6, false, 0));
+    ASSERT_NE(first, nullptr);
+    first->Execute();
+    tried->CommitChange();
+    first->Undo();
+    std::unique_ptr<MVCommand> second(Key(*tried, 2, 6, false, 0));
+    ASSERT_NE(second, nullptr);
+    second->Execute();
+    tried->CommitChange();
+
+    auto alone = MakeScore();
+    std::unique_ptr<MVCommand> direct(Key(*alone, 2, 6, false, 0));
+    ASSERT_NE(direct, nullptr);
+    direct->Execute();
+    alone->CommitChange();
+    for (uint32_t b = 0; b < alone->barCount; ++b) {
+        EXPECT_FLOAT_EQ(tried->bars[b]->bodyWidth, alone->bars[b]->bodyWidth) << b;
+        EXPECT_FLOAT_EQ(tried->bars[b]->keyWidth, alone->bars[b]->keyWidth) << b;
+        EXPECT_EQ(tried->bars[b]->system->index, alone->bars[b]->system->index) << b;
+    }
+    second->Undo();
+    tried->CommitChange();
+    auto untouched = MakeScore();
+    for (uint32_t b = 0; b < untouched->barCount; ++b)
+        EXPECT_FLOAT_EQ(tried->bars[b]->bodyWidth, untouched->bars[b]->bodyWidth) << b;
 }
 
 TEST(SignatureCommands, Names)

@@ -27,6 +27,7 @@
 #include "app/commands/MVPageCommands.h"
 #include "app/commands/MVPitchCommands.h"
 #include "app/commands/MVRangeMarkCommands.h"
+#include "app/commands/MVSignatureCommands.h"
 #include "app/commands/MVBarExchangeCommands.h"
 #include "app/commands/MVTextCommands.h"
 #include "app/editor/MVEditorView.h"
@@ -168,10 +169,11 @@ std::string MVIncrementalSceneDump(LSceneNode& node)
 }
 
 // Edit kinds 0-13 change notes, bars, parts and connections; 14-18 lyrics;
-// 19-36 go through the commands.
+// 19-36 go through the commands; 37, the key commands, has its own test.
 constexpr unsigned kMVIncrementalNoteKinds = 14;
 constexpr unsigned kMVIncrementalAllKinds = 19;
 constexpr unsigned kMVIncrementalCommandKinds = 18;
+constexpr unsigned kMVIncrementalKeyKind = 37;
 
 // One edit, chosen by numbers so that both copies get the same one.
 struct MVIncrementalEdit {
@@ -580,6 +582,23 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
             command.Undo();
         break;
     }
+    case kMVIncrementalKeyKind: { // a key from a bar on, on one stave or on all, now and then transposing or undone
+        MVBar* bar = score.bars[e.a % score.barCount];
+        MVCell* cell = bar->GetCell(e.b % score.staveCount);
+        const auto key = static_cast<MVKeyType>(e.d % 15);
+        const int direction = e.c % 3 == 0 ? 0 : e.c % 3 == 1 ? 1 : -1;
+        std::unique_ptr<MVCommand> command;
+        if (e.c % 2)
+            command.reset(MVSetKeyExecution(score, *bar, key, direction != 0, direction));
+        else if (cell)
+            command.reset(new MVSetKeyCommand(&score, cell, key, direction != 0, direction * 2));
+        if (!command)
+            break;
+        command->Execute();
+        if (e.d % 4 == 0)
+            command->Undo();
+        break;
+    }
     case 13: { // a slur made, or the newest taken away
         if (e.d % 3 == 0 && !score.slurs.IsEmpty()) {
             MVSlur* slur = score.slurs[score.slurs.GetCount() - 1];
@@ -907,6 +926,29 @@ TEST(MVIncrementalEdit, ImportedScoresThroughTheCommandsGiveWhatAFullRebuildGive
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         MVIncrementalRun(MVIncrementalImported(file), seed++, 25, kMVIncrementalAllKinds, true);
+        if (testing::Test::HasFailure())
+            return;
+    }
+}
+
+// Keys set from a bar on through their commands, on one stave or all,
+// transposing or not, undone now and then, between edits of notes and
+// bars: the command marks only the bars its keys show in.
+TEST(MVIncrementalEdit, KeyCommandsGiveWhatAFullRebuildGives)
+{
+    struct Case {
+        unsigned bars, staves, seed;
+        bool connected;
+    };
+    for (const Case c : {Case{24, 3, 21, false}, Case{16, 2, 22, true}}) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        mvtest::GeneratedScoreRandom random(c.seed);
+        std::vector<MVIncrementalEdit> edits;
+        for (unsigned i = 0; i < 30; ++i) {
+            const unsigned kind = i % 3 == 2 ? random.Below(kMVIncrementalNoteKinds) : kMVIncrementalKeyKind;
+            edits.push_back({kind, random.Next(), random.Next(), random.Next(), random.Next()});
+        }
+        MVIncrementalRunEdits(MVIncrementalGenerated(c.bars, c.staves, c.seed, c.connected), edits);
         if (testing::Test::HasFailure())
             return;
     }

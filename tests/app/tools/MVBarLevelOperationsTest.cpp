@@ -11,6 +11,9 @@
 #include "app/model/MVSystem.h"
 #include "app/tools/MVBarLevelOperations.h"
 #include "app/tools/MVCellPropertyOperations.h"
+#include "mac/LGuiCursor.h"
+#include "platform/PBackend.h"
+#include "platform/PCursor.h"
 #include "tests/support/MVEditorFixture.h"
 
 namespace {
@@ -107,6 +110,15 @@ TEST_F(MVBarLevelOperations, DragIsOneResizeForBothBarsAndTakesNoMoreThanTheNext
     const float total = width + bar->extraWidth + nextWidth + next->extraWidth;
     {
         Drag drag(view.get(), bar);
+        // The line is dragged sideways under the left-right cursor.
+        PNullBackend* backend = new PNullBackend;
+        LGuiCursor::SetBackend(backend);
+        EXPECT_TRUE(drag.op.ChangeCursor());
+        ASSERT_NE(PCursorGetCurrent(backend), nullptr);
+        EXPECT_EQ(PCursorGetCurrent(backend)->GetKind(), PCursorKind::ResizeLeftRight);
+        LGuiCursor::SetBackend(nullptr);
+        PCursorForgetBackend(backend);
+        backend->Release();
         view->ptCursor = At(1, width + 1.0f);
         drag.op.EvMouseMove();
         EXPECT_NEAR(bar->bodyWidth, width + 1.0f, 0.01f);

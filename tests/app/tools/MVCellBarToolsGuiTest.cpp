@@ -1,7 +1,8 @@
 // The bass-clef tool and a bar-line drag in the main window on GTK, driven
 // with xdotool: the tool previews the clef over a bar with notes, the click
 // asks "Changing clef" and Return keeps the pitches; a bar line dragged to
-// the right widens its bar in one "Resize Measure". The screenshots stay in
+// the right widens its bar in one "Resize Measure"; clef, key, time and a
+// bar-line drag undone give the first save's bytes. The screenshots stay in
 // the build tree under tests/MVCellBarToolsGui/ to be looked at.
 
 #include <chrono>
@@ -45,6 +46,35 @@ protected:
     void MoveTo(int x, int y)
     {
         ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)), 0);
+        Settle();
+    }
+    // The middle of the bar's drawn end line, on the screen.
+    void BarLinePoint(MVEditorView& view, MVBar& bar, int& x, int& y)
+    {
+        MVNodeLink::Item* item = bar.links[MVBar::kLinkEndBarLine].Find(view.pRootNode);
+        ASSERT_NE(item, nullptr);
+        MVSceneNode* node = item->GetNode();
+        const LBoundingBox2T<float> r = node->GetBoundingRect();
+        const LPointTemplate<float> p = view.mTransform.TransformPoint(
+            (r.left + r.right) / 2 + node->GetPositionX(), (r.top + r.bottom) / 2 + node->GetPositionY());
+        int vx = 0, vy = 0;
+        main->_GetControlAbsoluteScreenPositionPixels(view.GetView(), vx, vy);
+        x = vx + int(p.x + 0.5f);
+        y = vy + int(p.y + 0.5f);
+    }
+    // The tool hovers the bar's body on the stave, then clicks there.
+    void ToolClick(MVEditorView& view, MVToolID tool, unsigned bar)
+    {
+        main->SetTool(tool, 0);
+        Settle();
+        ASSERT_NE(view.pOperation, nullptr) << tool;
+        int x = 0, y = 0;
+        BarPoint(view, bar, 1.5f, 0.5f, x, y);
+        MoveTo(x, y);
+        MoveTo(x + 1, y);
+        ASSERT_EQ(Xdotool("click 1"), 0);
+        Settle();
+        main->SetTool(kMVToolSelection, 0);
         Settle();
     }
     std::vector<unsigned> Steps(MVEditorView& view)
@@ -111,18 +141,7 @@ TEST_F(MVCellBarToolsGui, BarLineDraggedWithTheMouseWidensItsBar)
     MVBar* bar = view.pScore->GetBar(0);
     const float width = bar->bodyWidth;
     int x = 0, y = 0;
-    {
-        // The middle of the drawn line.
-        MVSceneNode* node = bar->links[MVBar::kLinkEndBarLine].Find(view.pRootNode)->GetNode();
-        ASSERT_NE(node, nullptr);
-        const LBoundingBox2T<float> r = node->GetBoundingRect();
-        const LPointTemplate<float> p = view.mTransform.TransformPoint(
-            (r.left + r.right) / 2 + node->GetPositionX(), (r.top + r.bottom) / 2 + node->GetPositionY());
-        int vx = 0, vy = 0;
-        main->_GetControlAbsoluteScreenPositionPixels(view.GetView(), vx, vy);
-        x = vx + int(p.x + 0.5f);
-        y = vy + int(p.y + 0.5f);
-    }
+    BarLinePoint(view, *bar, x, y);
     MoveTo(x, y);
     Shot("before");
     ASSERT_EQ(Xdotool("mousedown 1"), 0);
@@ -139,6 +158,56 @@ TEST_F(MVCellBarToolsGui, BarLineDraggedWithTheMouseWidensItsBar)
     ASSERT_NE(view.commandStack.GetCurrent(), nullptr);
     EXPECT_STREQ(view.commandStack.GetCurrent()->GetName(), "Resize Measure");
     EXPECT_EQ(view.commandStack.currentIndex, 0);
+}
+
+// A clef, a key and a time signature set on the empty last bar (no
+// question, no dialog) and a bar line dragged, then four undos: the save
+// holds the very bytes of the one before.
+TEST_F(MVCellBarToolsGui, CellAndBarToolsUndoneToTheStartGiveTheFirstBytes)
+{
+    MVScoreWindow* w = OpenNear();
+    MVEditorView& view = w->view;
+    MVScore& s = *view.pScore;
+    const std::string first = m_scratch.Root() + "/first.mvd";
+    const std::string last = m_scratch.Root() + "/last.mvd";
+    ASSERT_TRUE(view.Save(first.c_str(), false, false));
+
+    ToolClick(view, 59, 2); // bass clef
+    EXPECT_EQ(s.GetCell(2, 0)->clef, MVClefBass);
+    ToolClick(view, 68, 2); // two sharps
+    EXPECT_EQ(s.GetCell(2, 0)->key, 2);
+    ToolClick(view, 83, 2); // 3/4
+    EXPECT_EQ(s.GetBar(2)->timeSignature.beats, 3u);
+    EXPECT_EQ(view.commandStack.currentIndex, 2);
+    Shot("tools");
+
+    MVBar* bar = s.GetBar(0);
+    const float width = bar->bodyWidth;
+    int x = 0, y = 0;
+    BarLinePoint(view, *bar, x, y);
+    MoveTo(x, y);
+    ASSERT_EQ(Xdotool("mousedown 1"), 0);
+    Settle();
+    for (int i = 1; i <= 4; ++i)
+        MoveTo(x + 12 * i, y);
+    ASSERT_EQ(Xdotool("mouseup 1"), 0);
+    Settle();
+    EXPECT_GT(bar->bodyWidth, width + 1.0f);
+    ASSERT_NE(view.commandStack.GetCurrent(), nullptr);
+    EXPECT_STREQ(view.commandStack.GetCurrent()->GetName(), "Resize Measure");
+    Shot("dragged");
+
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(Xdotool("key ctrl+z"), 0);
+        Settle();
+    }
+    EXPECT_FALSE(view.commandStack.CanUndo());
+    EXPECT_EQ(s.GetCell(2, 0)->clef, MVClefTreble);
+    EXPECT_EQ(s.GetCell(2, 0)->key, 0);
+    EXPECT_FLOAT_EQ(bar->bodyWidth, width);
+    ASSERT_TRUE(view.Save(last.c_str(), false, false));
+    EXPECT_EQ(mvtest::ReadAll(first), mvtest::ReadAll(last));
+    Shot("undone");
 }
 
 } // namespace

@@ -45,6 +45,18 @@ public:
             dialog.singleStaff = !dialog.singleStaff;
         return true;
     }
+    // The time-signature dialog tool: its preset is kept, 5/8 chosen.
+    bool Present(MVTimeSignatureDialog& dialog) override
+    {
+        presetBeats = dialog.beats;
+        presetUnit = dialog.beatUnit;
+        if (!confirm)
+            return false;
+        dialog.beats = beats;
+        dialog.beatUnit = 8;
+        return true;
+    }
+    uint32_t presetBeats = 0, presetUnit = 0, beats = 5;
     int shown = 0;
     bool confirm = true;
     bool changeNotation = true;
@@ -309,6 +321,29 @@ TEST_F(MVCellPropertyOperations, TimeSignatureToolPreviewsTheBarAndAClickKeepsIt
     EXPECT_EQ(view->pScore->GetBar(2)->timeSignature.beats, 4u);
     Click(1, 1);
     EXPECT_EQ(view->pScore->GetBar(1)->timeSignature.beats, 3u);
+    EXPECT_EQ(view->commandStack.currentIndex, 0);
+}
+
+TEST_F(MVCellPropertyOperations, TimeSignatureDialogToolSetsTheChosenSignatureOrNoTool)
+{
+    UseScore(TwoStaves(false), 1600, 700);
+    view->SetTool(kMVToolTimeSignatureDialog, 0);
+    EXPECT_EQ(answers.presetBeats, 6u);
+    EXPECT_EQ(answers.presetUnit, 4u);
+    ASSERT_NE(view->pOperation, nullptr);
+    EXPECT_EQ(view->pOperation->GetOperationType(), kMVOperationSetCellProperty);
+    Click(1, 0);
+    const MVTimeSignature chosen{MVTimeNumbers, 5, 8};
+    EXPECT_TRUE(view->pScore->GetBar(1)->timeSignature == chosen);
+    EXPECT_EQ(view->commandStack.currentIndex, 0);
+    // Cancelled, or answered with a signature no bar can have: no tool.
+    for (const uint32_t beats : {5u, 0u}) {
+        answers.confirm = beats != 5;
+        answers.beats = beats;
+        view->SetTool(kMVToolTimeSignatureDialog, 0);
+        EXPECT_EQ(view->pOperation, nullptr) << beats;
+        EXPECT_EQ(view->nToolID, kMVToolSelection) << beats;
+    }
     EXPECT_EQ(view->commandStack.currentIndex, 0);
 }
 
