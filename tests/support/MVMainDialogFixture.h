@@ -98,7 +98,7 @@ protected:
         LAlert::SetPresenter(AnswerScriptedAlert);
         m_docs = m_scratch.Root() + "/docs";
         std::filesystem::create_directories(m_docs);
-        main = std::make_unique<MainDialog>();
+        main = MakeMain();
         ASSERT_TRUE(main->MainWindowInit());
         Drain();
     }
@@ -152,6 +152,8 @@ protected:
 
     testsupport::ScratchHome m_scratch{"mvmaindialog"};
     std::string m_docs;
+    // A fixture that watches the window's own calls makes a subclass.
+    virtual std::unique_ptr<MainDialog> MakeMain() { return std::make_unique<MainDialog>(); }
     std::unique_ptr<MainDialog> main;
     std::vector<std::string> panels;
 };

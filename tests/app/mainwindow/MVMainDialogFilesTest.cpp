@@ -86,13 +86,19 @@ protected:
         LFileLowDiskSpaceDialog::SetChooser(nullptr, nullptr);
         mvtest::MVMainDialogFixture::TearDown();
     }
-    int SessionSaves() const
-    {
-        int n = 0;
-        for (uint64_t i = 0; i < log.GetCount(); ++i)
-            n += std::string(log[i]) == "MainDialog.SaveSession";
-        return n;
-    }
+    // Counts the session's writes.
+    class CountingMain : public MainDialog {
+    public:
+        using MainDialog::SaveSession;
+        bool SaveSession() override
+        {
+            ++saves;
+            return MainDialog::SaveSession();
+        }
+        int saves = 0;
+    };
+    std::unique_ptr<MainDialog> MakeMain() override { return std::make_unique<CountingMain>(); }
+    int SessionSaves() const { return static_cast<const CountingMain&>(*main).saves; }
     // The type groups of the last panel, each "name:ext,ext".
     static std::vector<std::string> Groups(const PFilePanel& panel)
     {
