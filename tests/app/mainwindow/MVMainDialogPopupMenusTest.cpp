@@ -514,9 +514,20 @@ TEST_F(MVMainDialogPopupMenusTest, RibbonTipsPointAtTheirItemsOnTheirTabs)
     // No drum stave: the tip points at the new drum score item.
     OpenPiano(1, false);
     main->SetTabToolBarCurSel(4);
+    for (bool hidden : {false, true}) {
+        main->HideToolBarItem(2166, hidden);
+        // The ribbon places its items as it paints.
+        PGCRelease(DrawContent(*main));
+        main->ShowDrumsButtonInfo(2039);
+        EXPECT_EQ(main->nRibbonTipItem, hidden ? 1155 : 2166);
+        EXPECT_STREQ(main->szRibbonTip, "Add a new drum kit score to use the Instruments tool.");
+    }
+    main->HideToolBarItem(2166, false);
+    // Not on the Drums tab: nothing.
+    main->nRibbonTipItem = 0;
+    main->SetTabToolBarCurSel(3);
     main->ShowDrumsButtonInfo(2039);
-    EXPECT_EQ(main->nRibbonTipItem, main->IsToolbarItemShown(2166) ? 2166 : 1155);
-    EXPECT_STREQ(main->szRibbonTip, "Add a new drum kit score to use the Instruments tool.");
+    EXPECT_EQ(main->nRibbonTipItem, 0);
     main->SetTabToolBarCurSel(5);
     main->ShowTuningButtonInfo();
     EXPECT_EQ(main->nRibbonTipItem, 2021);
