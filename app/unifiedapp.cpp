@@ -176,6 +176,8 @@
 #include "app/mainwindow/MVPasteQuestions.cpp"
 #include "app/editor/MVEditorPaste.cpp"
 #include "app/mainwindow/MVMainDialogPaste.cpp"
+#include "app/mainwindow/MVMainDialogPopupMenus.cpp"
+#include "app/mainwindow/MVMainDialogGuidance.cpp"
 #include "app/editor/MVRadialMenu.cpp"
 #include "app/editor/MVRadialLeaves.cpp"
 #include "app/editor/MVEditorMouse.cpp"

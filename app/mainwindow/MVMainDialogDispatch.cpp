@@ -414,6 +414,32 @@ void GuidanceDone(MainDialog& w, int id)
 // Accepted, and nothing more.
 void Ignored(MainDialog&, int) {}
 
+// --- Drop-down menus -----------------------------------------------------------
+
+void OpenVoiceMenu(MainDialog& w, int) { w.CmVoiceMenu(nullptr); }
+void OpenSignatureMenu(MainDialog& w, int) { w.CmSignatureMenu(nullptr); }
+void OpenBarLineRepeatMenu(MainDialog& w, int) { w.CmBarLineRepeatMenu(nullptr); }
+void OpenNewDropdownMenu(MainDialog& w, int) { w.CmNewDropdownMenu(nullptr); }
+void OpenPlaybackTempoMenu(MainDialog& w, int) { w.CmPlaybackTempoMenu(); }
+void OpenAddMeasureMenu(MainDialog& w, int) { w.CmAddMeasureMenu(nullptr); }
+void OpenAutoLayoutMenu(MainDialog& w, int) { w.CmAutoLayoutMenu(); }
+void OpenCloudDropdownMenu(MainDialog& w, int) { w.CmCloudDropdownMenu(nullptr); }
+void OpenPrintMenu(MainDialog& w, int) { w.CmPrintMenu(); }
+void OpenShowAutoFormatList(MainDialog& w, int) { w.CmShowAutoFormatList(); }
+void OpenBarlineMenu(MainDialog& w, int) { w.CmBarlineMenu(); }
+void OpenNewTablatureDropdownMenu(MainDialog& w, int) { w.CmNewTablatureDropdownMenu(nullptr); }
+void OpenChordDisplayMenu(MainDialog& w, int) { w.CmChordDisplayMenu(nullptr); }
+void OpenDrumInstrumentsDropdownMenu(MainDialog& w, int) { w.CmDrumInstrumentsDropdownMenu(nullptr); }
+void OpenDrumkitMapDropdownMenu(MainDialog& w, int) { w.CmDrumkitMapDropdownMenu(); }
+void OpenDrumsNoteheadMenu(MainDialog& w, int) { w.CmDrumsNoteheadMenu(nullptr); }
+void OpenKeyboardMenu(MainDialog& w, int) { w.CmKeyboardMenu(); }
+void OpenMoreSymbolsMenu(MainDialog& w, int) { w.CmMoreSymbolsMenu(nullptr); }
+void OpenBlankDrumMenu(MainDialog& w, int) { w.CmBlankDrumMenu(nullptr); }
+void OpenSaveExportMenu(MainDialog& w, int) { w.CmSaveExportMenu(); }
+void OpenOpenRecentMenu(MainDialog& w, int) { w.CmOpenRecentMenu(); }
+void OpenPanelStringNumMenu(MainDialog& w, int) { w.CmPanelStringNumMenu(); }
+void OpenPlaybackHamburgerMenu(MainDialog& w, int) { w.CmPlaybackHamburgerMenu(); }
+
 constexpr unsigned V = kMVCommandNeedsView;
 
 // In id order.
@@ -470,11 +496,15 @@ const MVMainDialogCommandRow kRows[] = {
     {1119, 1119, "CmTabCloseCurrent", 0, TabCloseCurrent},
     {1120, 1120, "CmTabNext", 0, TabNext},
     {1121, 1121, "CmTabPrevious", 0, TabPrevious},
+    {1122, 1122, "CmVoiceMenu", 0, OpenVoiceMenu},
+    {1123, 1123, "CmSignatureMenu", 0, OpenSignatureMenu},
     {1131, 1131, "CmRelationshipTool", 0, RelationshipTool},
     {1132, 1132, "CmRelationshipsMenu", 0, ToolMenu},
+    {1134, 1134, "CmBarLineRepeatMenu", 0, OpenBarLineRepeatMenu},
     {1135, 1136, "ZoomStep", 0, ZoomStep},
     {1137, 1137, "CmVoltaTool", 0, VoltaTool},
     {1138, 1138, "CmVoltaMenu", 0, ToolMenu},
+    {1150, 1150, "CmNewDropdownMenu", 0, OpenNewDropdownMenu},
     {1151, 1151, "CmNew(tablature)", 0, NewBlank},
     {1152, 1154, "CmPlaceholderEdit", V, PlaceholderEdit},
     {1155, 1155, "CmNew(drums)", 0, NewBlank},
@@ -489,45 +519,59 @@ const MVMainDialogCommandRow kRows[] = {
     {1181, 1181, "CmOctaveMarkMenu", 0, ToolMenu},
     {1190, 1190, "CmPedalLinesTool", 0, PedalLinesTool},
     {1191, 1191, "CmPedalLineMenu", 0, ToolMenu},
+    {1220, 1220, "CmPlaybackTempoMenu", 0, OpenPlaybackTempoMenu},
     {1281, 1282, "CmSetBarLayoutControl", 0, SetBarLayoutControl},
     {1301, 1301, "FitZoom", 0, FitZoom},
     {1310, 1312, "CmChordDisplay", 0, ChordDisplay},
     {1313, 1315, "ChordFlag", 0, ChordFlagDefault},
+    {1340, 1340, "CmAddMeasureMenu", 0, OpenAddMeasureMenu},
     {1341, 1341, "CmInsertBar(after)", 0, InsertBarAfter},
     {1342, 1342, "CmDeleteBar", 0, DeleteBar},
     {1350, 1350, "CmAutoLayout", 0, AutoLayout},
+    {1351, 1351, "CmAutoLayoutMenu", 0, OpenAutoLayoutMenu},
+    {1352, 1352, "CmCloudDropdownMenu", 0, OpenCloudDropdownMenu},
+    {1360, 1360, "CmPrintMenu", 0, OpenPrintMenu},
     {1361, 1361, "CmImportMusicXML", 0, ImportMusicXML},
     {1362, 1362, "CmImportImage", 0, ImportImage},
     {1380, 1380, "KeySingleStaffOnly", V, KeySingleStaffOnly},
     {1381, 1381, "CmLyricsMenu", 0, ToolMenu},
     {1382, 1382, "CmLyricsStyle", V, LyricsStyle},
     {1383, 1383, "CmAutoFormat", 0, AutoFormat},
+    {1384, 1384, "CmShowAutoFormatList", 0, OpenShowAutoFormatList},
     {1385, 1385, "InfoBarButton", 0, InfoBarButton},
+    {1386, 1386, "CmBarlineMenu", 0, OpenBarlineMenu},
     {1387, 1387, "InfoBarButton", 0, InfoBarButton},
     {1388, 1388, "CmPulltabShowToolboxes(hide)", 0, ShowToolboxes},
     {2012, 2012, "RevealLastExport", 0, RevealLastExport},
     {2013, 2014, "GuidanceDone", 0, GuidanceDone},
     {2015, 2016, "LOpenHelpPage", 0, HelpTopic},
     {2018, 2018, "LOpenHelpPage", 0, HelpTopic},
+    {2021, 2021, "CmNewTablatureDropdownMenu", 0, OpenNewTablatureDropdownMenu},
+    {2025, 2025, "CmChordDisplayMenu", 0, OpenChordDisplayMenu},
     {2026, 2026, "CmNoteTool", 0, NoteTool},
     {2029, 2029, "CmNoteTool", 0, NoteTool},
+    {2039, 2039, "CmDrumInstrumentsDropdownMenu", 0, OpenDrumInstrumentsDropdownMenu},
     {2040, 2041, "DrumInstrumentApplyAll", 0, DrumInstrumentApplyAll},
     {2042, 2042, "CmSelectAllBars", 0, SelectAllBars},
     {2043, 2043, "MidiTempoDetection", 0, MidiTempoDetection},
     {2045, 2045, "Metronome", 0, Metronome},
     {2052, 2053, "AudioDeviceTimer", 0, AudioDeviceTimer},
     {2055, 2055, "LOpenHelpPage", 0, HelpTopic},
+    {2056, 2056, "CmDrumkitMapDropdownMenu", 0, OpenDrumkitMapDropdownMenu},
     {2063, 2063, "InfoBarButton", 0, InfoBarButton},
     {2064, 2064, "CmSelectedChangeOrientation", V, ChangeOrientation},
+    {2066, 2066, "CmDrumsNoteheadMenu", 0, OpenDrumsNoteheadMenu},
     {2067, 2071, "CmSetNotehead", 0, SetNotehead},
     {2072, 2072, "CmSetPitchParenthesis", 0, SetPitchParenthesis},
     {2076, 2076, "InfoBarButton", 0, InfoBarButton},
+    {2077, 2077, "CmKeyboardMenu", 0, OpenKeyboardMenu},
     {2085, 2085, "CmSystemExtraSpace", V, SystemExtraSpace},
     {2086, 2087, "CmHideAllEmptyStave", 0, HideAllEmptyStave},
     {2091, 2091, "CmNew(wizard)", 0, NewWizard},
     {2092, 2092, "CmClefRepetition", 0, ClefRepetition},
     {2093, 2093, "CmKeyRepetition", 0, KeyRepetition},
     {2094, 2094, "CmTimeRepetition", 0, TimeRepetition},
+    {2095, 2095, "CmMoreSymbolsMenu", 0, OpenMoreSymbolsMenu},
     {2096, 2101, "CmSetAccidental", 0, SetAccidental},
     {2103, 2109, "CmSetDuration", 0, SetDuration},
     {2110, 2113, "CmSetDots", 0, SetDots},
@@ -540,13 +584,16 @@ const MVMainDialogCommandRow kRows[] = {
     {2136, 2138, "CmSetGlissando", 0, SetGlissando},
     {2139, 2148, "CmSetTremolo", 0, SetTremolo},
     {2149, 2161, "CmSetArticulation", 0, SetArticulation},
+    {2166, 2166, "CmBlankDrumMenu", 0, OpenBlankDrumMenu},
     {2168, 2168, "CmHelp", 0, HelpContents},
     {2169, 2169, "CmHelpForum", 0, HelpForum},
     {2170, 2170, "CmHelpFaq", 0, HelpFaq},
     {2171, 2171, "CmNew(numbered)", 0, NewBlank},
     {2172, 2172, "CmSaveScore", 0, SaveScore},
+    {2173, 2173, "CmSaveExportMenu", 0, OpenSaveExportMenu},
     {2174, 2174, "RecentFileListClear", 0, ClearRecentFiles},
     {2175, 2175, "CmOpen", 0, Open},
+    {2176, 2176, "CmOpenRecentMenu", 0, OpenOpenRecentMenu},
     {2188, 2188, "CmAddImage", 0, AddImage},
     {2189, 2192, "CmSetNotehead", 0, SetNotehead},
     {2204, 2204, "OpenSampleScore", 0, SampleScore},
@@ -554,6 +601,7 @@ const MVMainDialogCommandRow kRows[] = {
     {2211, 2211, "CmRemoveStringArticulation", 0, RemoveStringArticulation},
     {2212, 2213, "CmSetStringArticulation", 0, SetStringArticulation},
     {2214, 2214, "CmHelpSendBugReport", 0, HelpSendBugReport},
+    {3101, 3101, "CmPanelStringNumMenu", 0, OpenPanelStringNumMenu},
     {4000, 4001, "SetTool", 0, SelectTool},
     {4003, 4003, "CmCursorTool", 0, CursorTool},
     {4004, 4004, "CmBarTool", 0, BarTool},
@@ -579,6 +627,7 @@ const MVMainDialogCommandRow kRows[] = {
     {7001, 7001, "CmPullTabNote", 0, PullTab},
     {7002, 7002, "CmPullTabToolboxGroup", 0, PullTab},
     {7003, 7003, "CmPullTabPlayback", 0, PullTab},
+    {7004, 7004, "CmPlaybackHamburgerMenu", 0, OpenPlaybackHamburgerMenu},
 };
 
 } // namespace

@@ -151,8 +151,7 @@ void MainDialog::CmExportMenu()
     const bool playable = pFocusedView->pScore && MVExportHasSomethingToPlay(*pFocusedView->pScore);
     menu.EnableMenuItem(1007, playable);
     menu.EnableMenuItem(1105, playable);
-    if (LPopupMenu* popup = menu.GetPopupMenu())
-        DisplayPopupMenu(*popup, false);
+    ShowPopupMenu(menu, nullptr);
 }
 
 int MainDialog::Export(const char* path)

@@ -228,8 +228,3 @@ void MainDialog::CmTranspose()
         TabbedToolBarBubbleTipRun(1150, szRibbonTip, nullptr);
     TimerSet(9, 2000);
 }
-
-void MainDialog::ShowMeasureButtonInfo()
-{
-    MVCommandStandIn("ShowMeasureButtonInfo", 0);
-}

@@ -130,8 +130,8 @@ bool MainDialog::IsNoteToolbarItemCheck(int item, bool check)
 void MainDialog::SetTool(MVToolID tool, long extra)
 {
     SetDefaultNotation(tool);
-    // No guidance line is kept across tool changes yet.
-    if (bInfoBarShown) {
+    // A sticky hint stays over tool changes until its own button ends it.
+    if (bInfoBarShown && !bInfoBarFretGuide && !bInfoBarAutoFormat && !bInfoBarSemitone && !bInfoBarRadialMenu) {
         infoBar.Hide();
         bInfoBarShown = false;
     }

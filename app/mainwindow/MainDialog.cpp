@@ -44,10 +44,10 @@ MainDialog::MainDialog()
         LUserSettingGetString("Settings", "HideToolboxes", "", value);
         bHideToolboxes = value[0] && value[0] != '0';
     }
-    nStandardScoreOpen = LUserSettingGet<int>("Settings", "StandardScoreOpen", 0);
-    nTablatureScoreOpen = LUserSettingGet<int>("Settings", "TablatureScoreOpen", 0);
-    nDrumScoreOpen = LUserSettingGet<int>("Settings", "DrumScoreOpen", 0);
-    nNumberedScoreOpen = LUserSettingGet<int>("Settings", "NumberedScoreOpen", 0);
+    nStandardScoreOpen = ReadGuidanceCounter("StandardScoreOpen");
+    nTablatureScoreOpen = ReadGuidanceCounter("TablatureScoreOpen");
+    nDrumScoreOpen = ReadGuidanceCounter("DrumScoreOpen");
+    nNumberedScoreOpen = ReadGuidanceCounter("NumberedScoreOpen");
     // No MIDI destination is listed yet: the saved device cannot be
     // found, and the player keeps its default one.
     midiRecorder.SetNotify(this);
@@ -476,31 +476,8 @@ void MainDialog::ShowTipOpenScore(const char* tool, int kind)
     default:
         return;
     }
-    std::snprintf(szRibbonTip, sizeof szRibbonTip, "Add a new score to start using the %s tool.", tool ? tool : "");
-    if (GetRootView())
-        TabbedToolBarBubbleTipRun(item, szRibbonTip, nullptr);
-    // Timer 9 takes the tip away again.
-    TimerSet(9, 2000);
+    char text[260];
+    std::snprintf(text, sizeof text, "Add a new score to start using the %s tool.", tool ? tool : "");
+    ShowRibbonTip(item, text);
 }
 
-void MainDialog::ShowEditButtonInfo(int command)
-{
-    const char* verb = nullptr;
-    switch (command) {
-    case 1009:
-        verb = "cut";
-        break;
-    case 1010:
-        verb = "copy";
-        break;
-    case 1011:
-        verb = "paste";
-        break;
-    case 1017:
-        verb = "delete";
-        break;
-    default:
-        return;
-    }
-    std::snprintf(szEditButtonTip, sizeof szEditButtonTip, "There is nothing to %s.", verb);
-}

@@ -533,6 +533,61 @@ public:
     static void AppendFilter(LStringLongTemplate<char>& out, const char* list);
     void GetAllOutputFilter(LStringLongTemplate<char>& out);
 
+    // --- Drop-down menus (MVMainDialogPopupMenus.cpp) -------------------
+    // Each builds its menu afresh and shows it; without a score most give
+    // the guidance about opening one instead.
+    void CmPlaybackHamburgerMenu();
+    void CmNewDropdownMenu(const LPoint* point);
+    void CmNewTablatureDropdownMenu(const LPoint* point);
+    void CmBlankDrumMenu(const LPoint* point);
+    void CmOpenRecentMenu();
+    void CmSaveExportMenu();
+    void CmPrintMenu();
+    void CmCloudDropdownMenu(const LPoint* point);
+    void CmAutoLayoutMenu();
+    void CmShowAutoFormatList();
+    void CmPlaybackTempoMenu();
+    void CmVoiceMenu(const LPoint* point);
+    void CmAddMeasureMenu(const LPoint* point);
+    void CmSignatureMenu(const LPoint* point);
+    void CmBarLineRepeatMenu(const LPoint* point);
+    void CmBarlineMenu();
+    void CmMoreSymbolsMenu(const LPoint* point);
+    void CmChordDisplayMenu(const LPoint* point);
+    void CmPanelStringNumMenu();
+    void CmKeyboardMenu();
+    void CmDrumInstrumentsDropdownMenu(LPoint* point);
+    void CmDrumkitMapDropdownMenu();
+    void CmDrumsNoteheadMenu(const LPoint* point);
+    // Left edge at the window point when one is given, else at the pointer.
+    virtual void ShowPopupMenu(LCocoaMenu& menu, const LPoint* point);
+    // The ids of the drum kit maps behind items 2058-2062; -1 for none.
+    static constexpr int kMainDialogDrumKitMapItems = 5;
+    int nDrumKitMapMenuIds[kMainDialogDrumKitMapItems] = {-1, -1, -1, -1, -1};
+
+    // --- Guidance (MVMainDialogGuidance.cpp) ------------------------------
+    void ShowInfoBarChordDisplayModeChangeAll();
+    void ShowInfoBarChordDisplayModeHideDiagram();
+    void ShowInfoBarFretGuide();
+    void ShowInfoBarDrumInstrumentGuide();
+    void ShowNumNtnChangeInfoBar();
+    void ShowInfoBarLeftRightKeys();
+    void ShowInfoBarRadialMenu();
+    void ShowSemitoneChangeInfobar();
+    void ShowInfobarStemShortcut();
+    void ShowSaveButtonInfo();
+    void ShowDrumsButtonInfo(int command);
+    void ShowTuningButtonInfo();
+    void ShowRightToolbox();
+    // A tip at the ribbon item, taken away by timer 9 after 2 seconds.
+    void ShowRibbonTip(int item, const char* text);
+    // A hint counter from the settings: decimal digits only, else 0.
+    static int ReadGuidanceCounter(const char* name);
+    // The ribbon item the last tip pointed at.
+    int nRibbonTipItem = 0;
+    bool bArrowKeyHint = false;
+    bool bStemShortcutSwitch = false;
+
     // --- Paste (MVMainDialogPaste.cpp) ----------------------------------
     // The Edit command Paste: the first of the editor's clipboard types on
     // the pasteboard decides which paste runs.

@@ -84,6 +84,8 @@ TEST_F(MVMainDialogDeleteTest, NothingToDeleteIsToldAndDeletesNothing)
     main->Command(1017, 0);
     EXPECT_EQ(main->askedForScore, "Delete");
     MVEditorView& view = Open();
+    // The tip belongs to the Edit tab.
+    main->SetTabToolBarCurSel(2);
     // Nothing selected.
     main->szEditButtonTip[0] = 0;
     main->Command(1017, 0);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +68,13 @@ public:
     {
         gScript.alerts.push_back({menu.GetTitle(), menu.GetMessage(), "", "", false});
         return -1;
+    }
+    // Whether the tip shows depends on the ribbon's tab: the call is what
+    // this file checks.
+    void ShowEditButtonInfo(int command) override
+    {
+        if (command == 1011)
+            std::snprintf(szEditButtonTip, sizeof szEditButtonTip, "There is nothing to paste.");
     }
     int stops = 0;
 };

@@ -1,0 +1,17 @@
+// The main window's drop-down menus on GTK at scale 2.
+
+#include "tests/app/mainwindow/MVMainDialogPopupMenusGuiCases.h"
+
+namespace {
+
+using PopupMenus = popupmenusgui::PopupMenusGui<2>;
+
+TEST_F(PopupMenus, EachArrowMenuStaysOnScreen) { EachArrowMenuStaysOnScreen(); }
+
+TEST_F(PopupMenus, TheVoiceMenuFollowsTheKeys) { TheVoiceMenuFollowsTheKeys(); }
+
+TEST_F(PopupMenus, AppendMeasureFromTheMenuAddsABar) { AppendMeasureFromTheMenuAddsABar(); }
+
+TEST_F(PopupMenus, TheFretGuideStaysUntilItsCross) { TheFretGuideStaysUntilItsCross(); }
+
+} // namespace
