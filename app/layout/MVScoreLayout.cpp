@@ -247,9 +247,8 @@ struct MVScoreLayoutBreaker {
 
     void Place(MVBar& bar, float width)
     {
-        // Its nodes hang under the old system's node.
-        if (bar.system && bar.system != system)
-            bar.DetachFromScene();
+        // Its nodes stay under the old system's node until the scene
+        // update moves them.
         bar.system = system;
         bar.systemX = MVScoreLayoutPerUnit(usedX, score.staveHeight);
         if (system->firstBar == kMVIndexNone)
@@ -551,7 +550,7 @@ uint64_t MVScoreLayoutStaveSignature(const MVScore& score)
     return h;
 }
 
-uint64_t MVScoreLayoutSystemSignature(const MVSystem& system, uint64_t staves)
+uint64_t MVScoreLayoutSystemSignature(const MVSystem& system, uint64_t staves, bool withBars = true)
 {
     uint64_t h = MVLayoutMix(kMVLayoutSignatureStart, staves);
     h = MVLayoutMix(h, system.page ? system.page->index : kMVIndexNone);
@@ -561,8 +560,10 @@ uint64_t MVScoreLayoutSystemSignature(const MVSystem& system, uint64_t staves)
     h = MVLayoutMixFloat(h, system.ComputeLeft());
     h = MVLayoutMixFloat(h, system.ComputeWidth());
     h = MVLayoutMix(h, static_cast<uint32_t>(system.partLabelMode));
-    h = MVLayoutMix(h, system.firstBar);
-    h = MVLayoutMix(h, system.barCount);
+    if (withBars) {
+        h = MVLayoutMix(h, system.firstBar);
+        h = MVLayoutMix(h, system.barCount);
+    }
     h = MVLayoutMix(h, system.perStaveCount);
     if (system.IsValid())
         for (uint32_t j = 0; j < system.perStaveCount; ++j) {
@@ -572,6 +573,18 @@ uint64_t MVScoreLayoutSystemSignature(const MVSystem& system, uint64_t staves)
         }
     // Never 0, the value of a system not yet laid out.
     return h | 1;
+}
+
+uint64_t MVScoreLayoutSystemStaves(const MVScore& score, const MVSystem& system)
+{
+    uint64_t h = MVLayoutMix(kMVLayoutSignatureStart, system.perStaveCount);
+    if (system.IsValid())
+        for (uint32_t j = 0; j < system.perStaveCount; ++j) {
+            h = MVLayoutMixFloat(h, system.staveSpacing[j]);
+            h = MVLayoutMix(h, system.hidden[j] ? 1 : 0);
+        }
+    h = MVLayoutMixFloat(h, system.GetTopStaveSpacing());
+    return MVLayoutMix(h, MVScoreLayoutStaveSignature(score));
 }
 
 uint64_t MVScoreLayoutCellSignature(const MVBar& bar, const MVBar* previous)
@@ -623,8 +636,31 @@ MVBarLayoutView MVScoreLayoutBarView(const MVScore& score, const MVBar& bar, uin
     view.showMeasureNumber = bar.showMeasureNumber;
     const MVBar* next = b + 1 < score.barCount ? score.bars[b + 1] : nullptr;
     view.lastInSystem = !next || next->system != bar.system;
+    view.firstInSystem = bar.system && bar.system->firstBar == bar.index;
+    view.systemStaves = bar.system ? MVScoreLayoutSystemStaves(score, *bar.system) : 0;
     view.valid = true;
     return view;
+}
+
+// Whether the two views differ only in where the bar stands: its nodes are
+// then moved as they are.
+bool MVScoreLayoutMovedOnly(const MVBarLayoutView& old, const MVBarLayoutView& view)
+{
+    if (!old.valid || !view.valid)
+        return false;
+    MVBarLayoutView placed = old;
+    placed.system = view.system;
+    placed.page = view.page;
+    placed.index = view.index;
+    placed.systemX = view.systemX;
+    placed.pageX = view.pageX;
+    placed.pageY = view.pageY;
+    // A shown number is refreshed on its own.
+    placed.measureNumber = view.measureNumber;
+    // Only a repeat closing a system draws its end differently there.
+    if (view.endBarLine != MVBarLineDoubleRepeat && view.endBarLine != MVBarLineBeginRepeat)
+        placed.lastInSystem = view.lastInSystem;
+    return placed == view;
 }
 
 // Systems whose geometry moved are marked dirty, their bars stamped for the
@@ -639,7 +675,15 @@ void MVScoreLayoutMarkSystems(MVScore& score, const MVScoreLayoutRange& range)
         if (!system->bGeometryChanged)
             continue;
         system->layoutSignature = signature;
-        system->link.Dirty();
+        // Bars coming and going leave the frame where it was: the nodes of
+        // the bars that stay keep theirs, and moved bars are placed anew.
+        const uint64_t frame = MVScoreLayoutSystemSignature(*system, staves, false);
+        const bool framed = frame == system->frameSignature;
+        system->frameSignature = frame;
+        if (framed)
+            system->link.DirtyOwn();
+        else
+            system->link.Dirty();
         if (score.systemStamps.GetCount() <= j)
             score.systemStamps.SetSize(score.systemCount);
         if (j < score.systemStamps.GetCount())
@@ -647,7 +691,8 @@ void MVScoreLayoutMarkSystems(MVScore& score, const MVScoreLayoutRange& range)
         else
             // Without memory every root visits every system.
             score.sceneWholeStamp = MVNodeLink::Tick();
-        for (uint32_t b = system->firstBar; b < score.barCount && b - system->firstBar < system->barCount; ++b) {
+        for (uint32_t b = system->firstBar;
+             !framed && b < score.barCount && b - system->firstBar < system->barCount; ++b) {
             score.bars[b]->MarkSceneChanged();
             score.bars[b]->layoutStamp = score.bars[b]->sceneStamp;
         }
@@ -660,10 +705,22 @@ void MVScoreLayoutMarkBar(MVScore& score, uint32_t b, bool cellsChanged)
     const MVBarLayoutView view = MVScoreLayoutBarView(score, bar, b, score.bLayoutWhole || cellsChanged);
     if (view == bar.layoutView)
         return;
-    // A bar that changed system left the scene when it was placed.
-    if (!bar.layoutView.valid || bar.layoutView.system == view.system)
+    // A bar that only moved keeps its nodes: the scene update carries them
+    // to the new place, and into the new system's node.
+    const bool moved = MVScoreLayoutMovedOnly(bar.layoutView, view);
+    const bool within = moved && view.system == bar.layoutView.system;
+    if (!moved)
         bar.MarkChanged();
+    else if (view.showMeasureNumber && view.measureNumber != bar.layoutView.measureNumber)
+        bar.links[MVBar::kLinkMeasureNumber].Dirty();
     bar.layoutView = view;
+    // Moved in its system, the bar's nodes go along as they are; one that
+    // changed system has marks hung on the system's node to take along.
+    if (within) {
+        bar.sceneMoveStamp = MVNodeLink::Tick();
+        bar.layoutStamp = bar.sceneMoveStamp;
+        return;
+    }
     bar.MarkSceneChanged();
     bar.layoutStamp = bar.sceneStamp;
 }
@@ -698,6 +755,7 @@ void MVScoreLayoutRelease(MVScore& score, uint32_t oldPages, uint32_t oldSystems
     for (uint32_t i = score.systemCount; i < oldSystems && i < score.systemCapacity; ++i) {
         score.systems[i]->link.Clear();
         score.systems[i]->layoutSignature = 0;
+        score.systems[i]->frameSignature = 0;
     }
 }
 

@@ -195,6 +195,10 @@ struct MVBarLayoutView {
     bool showStartRepeat = false;
     bool showMeasureNumber = false;
     bool lastInSystem = false;
+    bool firstInSystem = false;
+    // Where the system puts its staves below its top: bars moved between
+    // two systems that agree keep the shape of their nodes.
+    uint64_t systemStaves = 0;
     // Never laid out: differs from every real view.
     bool valid = false;
 
@@ -345,6 +349,9 @@ public:
     // and the view the last layout left.
     uint64_t sceneStamp = 0;
     uint64_t cellHeaderStamp = 0;
+    // The tick of the last layout that only moved the bar within its
+    // system: the scene update moves its nodes and looks no further in.
+    uint64_t sceneMoveStamp = 0;
     // The tick of the last layout that moved the bar or changed its
     // headers: what ties continued into it read, unlike its notes.
     uint64_t layoutStamp = 0;

@@ -92,6 +92,9 @@ public:
         }
         DirtyEntries();
     }
+    // Only the link's own nodes are recomputed at the next pass; the nodes
+    // below keep theirs (a container that moved takes them along itself).
+    void DirtyOwn();
     // Some entry waits for its refresh. Without entries: Dirty was asked
     // since the link was last cleared or attached, so that the model's
     // marking stays visible before any scene exists.

@@ -77,6 +77,9 @@ public:
     // What the last layout left of the system's geometry, folded into one
     // number; a system whose value stays keeps its nodes.
     uint64_t layoutSignature = 0;
+    // The same without the bars it holds: while it stays, the nodes below
+    // the system's node keep their places.
+    uint64_t frameSignature = 0;
     // Within one layout pass: the signature changed.
     bool bGeometryChanged = true;
 };

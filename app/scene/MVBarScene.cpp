@@ -26,10 +26,41 @@ void MVBar::UpdateScene(MVSceneNode* root)
     if (!own)
         return;
     MVSceneNode* barNode = own->GetNode();
+    // Where its nodes stood is repainted once they move.
+    const bool carried = own->GetContainer() != systemNode;
+    if (carried)
+        barNode->Update();
+    // A bar that moved to another system brings its nodes along.
+    MVSceneCarry(own, systemNode);
+    const float targetX = offset.x + system->ComputeLeft() + systemX * u;
+    const float targetY = offset.y + system->top;
     if (own->IsDirty()) {
-        barNode->SetPositionAbsolute(offset.x + system->ComputeLeft() + systemX * u, offset.y + system->top);
+        barNode->SetPositionAbsolute(targetX, targetY);
         own->SetDirty(false);
+    } else if (barNode->GetPositionX() != targetX || barNode->GetPositionY() != targetY) {
+        // Moved, nothing in it changed: its nodes are moved, not rebuilt.
+        // The ones marked since are placed again exactly by their refresh.
+        const float dx = targetX - barNode->GetPositionX();
+        const float dy = targetY - barNode->GetPositionY();
+        if (!carried)
+            barNode->Update();
+        barNode->TranslateSubtree(dx, dy);
+        barNode->SetPositionAbsolute(targetX, targetY);
+        barNode->Update();
+        for (unsigned k : {kLinkEndBarLine, kLinkStartRepeat, kLinkLayoutControl, kLinkRepeatMark}) {
+            MVNodeLink::Item* item = links[k].Find(root);
+            if (!item || item->IsDirty())
+                continue;
+            MVSceneNode* node = item->GetNode();
+            node->Update();
+            MVSceneCarry(item, systemNode);
+            node->TranslateSubtree(dx, dy);
+            node->Update();
+        }
     }
+    // The ones made before the bar moved hang under the old system's node.
+    for (unsigned k : {kLinkEndBarLine, kLinkStartRepeat, kLinkLayoutControl, kLinkRepeatMark})
+        MVSceneCarry(links[k].Find(root), systemNode);
     const float bx = barNode->GetPositionX();
     const float by = barNode->GetPositionY();
     const float header = clefWidth + keyWidth + timeWidth;

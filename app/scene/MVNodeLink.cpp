@@ -278,6 +278,18 @@ void MVNodeLink::DirtyEntries()
     SetFlag(kDirtying, false);
 }
 
+void MVNodeLink::DirtyOwn()
+{
+    if (s_placedDepth == 0)
+        s_unplacedDirty = Tick();
+    if (!Head()) {
+        SetFlag(kDirtyAsked, true);
+        return;
+    }
+    for (Item* item = Head(); item; item = item->GetNext())
+        item->SetDirty(true);
+}
+
 bool MVNodeLink::IsDirty() const
 {
     if (!Head())

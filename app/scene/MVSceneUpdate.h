@@ -50,6 +50,24 @@ MVNodeLink::Item* MVSceneEnsureIn(MVNodeLink& link, MVSceneNode* root, MVSceneNo
     return MVSceneEnsure(link, root, container, make, top);
 }
 
+// The entry's node hung under container, where it stands now, when it hangs
+// elsewhere (its model object moved to another parent).
+inline void MVSceneCarry(MVNodeLink::Item* item, MVSceneNode* container)
+{
+    if (!item || !container || item->GetContainer() == container)
+        return;
+    MVSceneNode* node = item->GetNode();
+    if (node->GetParent()) {
+        container->MoveNodeBottom(node);
+        return;
+    }
+    // Taken out of its tree by someone else: adopted as a new node.
+    const float x = node->GetPositionX();
+    const float y = node->GetPositionY();
+    container->AddNodeBottom(node);
+    node->SetPositionAbsolute(x, y);
+}
+
 // Millimetres: where the page lies in the arrangement of pages. A page
 // that is not in the pool is taken as the first.
 inline LPointTemplate<float> MVScenePageOffset(const MVScore& score, const MVPage* page)

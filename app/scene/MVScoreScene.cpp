@@ -130,13 +130,18 @@ void MVScore::UpdateScene(MVSceneNode* root)
     LVector<uint32_t> visited;
     // Bars whose cells' clefs or keys alone changed.
     LVector<uint32_t> headers;
+    // Bars only moved in their systems: their own nodes carry the rest.
+    LVector<uint32_t> moved;
     for (uint32_t b = 0; b < barCount && !all; ++b) {
         if (visit(bars[b])) {
             if (!visited.Add(b))
                 // Out of memory: a walk over everything needs no list.
                 all = true;
-        } else if (bars[b] && bars[b]->cellHeaderStamp > seen && !headers.Add(b)) {
-            all = true;
+        } else if (bars[b]) {
+            if (bars[b]->cellHeaderStamp > seen && !headers.Add(b))
+                all = true;
+            if (bars[b]->sceneMoveStamp > seen && !moved.Add(b))
+                all = true;
         }
     }
     // Pages and systems the layout did not change since this root saw
@@ -156,6 +161,9 @@ void MVScore::UpdateScene(MVSceneNode* root)
     for (uint32_t i = 0; i < systemCount && i < systemCapacity; ++i)
         if (systems[i] && stamped(systemStamps, i))
             systems[i]->UpdateScene(root);
+    if (!all)
+        for (uint32_t b : moved)
+            bars[b]->UpdateScene(root);
     const uint64_t count = all ? barCount : visited.GetCount();
     auto barAt = [&](uint64_t i) -> MVBar* { return all ? bars[i] : bars[visited[i]]; };
     for (uint64_t i = 0; i < count; ++i)

@@ -294,3 +294,45 @@ LSceneNode* LSceneNode::DetachNode(LSceneNode* node)
         view->UpdateNode(*node);
     return Unlink(node) ? node : nullptr;
 }
+
+void LSceneNode::MoveNodeBottom(LSceneNode* node)
+{
+    if (!node || node == this || !node->m_parent || node->m_parent == this)
+        return;
+    for (const LSceneNode* p = m_parent; p; p = p->m_parent)
+        if (p == node)
+            return;
+    LSceneNode* from = node->m_parent;
+    LSceneNode** link = &from->m_firstChild;
+    while (*link && *link != node)
+        link = &(*link)->m_next;
+    if (!*link)
+        return;
+    *link = node->m_next;
+    from->MarkBoundsChanged();
+    node->m_next = m_firstChild;
+    m_firstChild = node;
+    node->m_parent = this;
+    node->MarkBoundsChanged();
+}
+
+void LSceneNode::TranslateSubtree(float dx, float dy)
+{
+    m_x += dx;
+    m_y += dy;
+    MarkBoundsChanged();
+    // Depth first without a stack: down to the first child, else on to the
+    // next sibling of the nearest ancestor below this node that has one.
+    LSceneNode* at = m_firstChild;
+    while (at) {
+        at->m_x += dx;
+        at->m_y += dy;
+        if (at->m_firstChild) {
+            at = at->m_firstChild;
+            continue;
+        }
+        while (at != this && !at->m_next)
+            at = at->m_parent;
+        at = at != this ? at->m_next : nullptr;
+    }
+}

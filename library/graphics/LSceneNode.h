@@ -62,6 +62,15 @@ public:
     // The node's position is moved by this node's position.
     void AddNodeTop(LSceneNode* node);
     void AddNodeBottom(LSceneNode* node);
+    // Takes a node from another parent to the bottom of this node's
+    // children, where it stands, with everything below it and the views
+    // set inside it; asks for no repaint. Refuses what AddNodeBottom
+    // refuses, except that the node has a parent (a root is refused).
+    void MoveNodeBottom(LSceneNode* node);
+    // Moves the node and everything below it by (dx, dy) as one piece:
+    // only the node's own bounds count as changed, the cached bounds of the
+    // nodes below stay, being relative. Asks for no repaint.
+    void TranslateSubtree(float dx, float dy);
     // Removes and deletes a direct child; anything else is left alone.
     void DeleteNode(LSceneNode* node);
     // Removes a direct child and hands it back; null when it is not one.

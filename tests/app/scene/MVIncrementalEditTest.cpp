@@ -66,14 +66,6 @@ std::string MVIncrementalNumber(float v)
     return buffer;
 }
 
-std::string MVIncrementalBox(const LBoundingBox2T<float>& b)
-{
-    if (b.IsEmpty())
-        return "[]";
-    return "[" + MVIncrementalNumber(b.left) + " " + MVIncrementalNumber(b.top) + " " + MVIncrementalNumber(b.right) +
-           " " + MVIncrementalNumber(b.bottom) + "]";
-}
-
 // What the layout left, bar by bar, cell by cell, note by note.
 std::string MVIncrementalLayoutDump(const MVScore& score)
 {
@@ -148,32 +140,103 @@ std::string MVIncrementalLayoutDump(const MVScore& score)
     return out;
 }
 
-// A node and its subtree; children sorted, since a node made by an edit may
+// A node and its subtree, children sorted, since a node made by an edit may
 // stand elsewhere in its container's list than a fresh build puts it
 // without drawing any differently.
-std::string MVIncrementalSceneDump(LSceneNode& node)
+struct MVIncrementalSceneItem {
+    std::string type;
+    std::vector<float> numbers; // position, own box, hierarchy box
+    std::vector<MVIncrementalSceneItem> children;
+};
+
+void MVIncrementalPushBox(std::vector<float>& out, const LBoundingBox2T<float>& b)
 {
-    std::string out = typeid(node).name();
-    out += " " + MVIncrementalNumber(node.GetPositionX()) + " " + MVIncrementalNumber(node.GetPositionY()) + " " +
-           MVIncrementalBox(node.GetBoundingRect());
+    const bool empty = b.IsEmpty();
+    for (float v : {b.left, b.top, b.right, b.bottom})
+        out.push_back(empty ? 0.0f : v);
+    out.push_back(empty ? 1.0f : 0.0f);
+}
+
+bool MVIncrementalSceneBefore(const MVIncrementalSceneItem& a, const MVIncrementalSceneItem& b)
+{
+    if (a.type != b.type)
+        return a.type < b.type;
+    if (a.numbers != b.numbers)
+        return a.numbers < b.numbers;
+    if (a.children.size() != b.children.size())
+        return a.children.size() < b.children.size();
+    for (size_t i = 0; i < a.children.size(); ++i) {
+        if (MVIncrementalSceneBefore(a.children[i], b.children[i]))
+            return true;
+        if (MVIncrementalSceneBefore(b.children[i], a.children[i]))
+            return false;
+    }
+    return false;
+}
+
+MVIncrementalSceneItem MVIncrementalSceneRead(LSceneNode& node)
+{
+    MVIncrementalSceneItem item;
+    item.type = typeid(node).name();
+    item.numbers = {node.GetPositionX(), node.GetPositionY()};
+    MVIncrementalPushBox(item.numbers, node.GetBoundingRect());
     if (MVSceneNode* scene = MVSceneNode::From(&node))
-        out += " h" + MVIncrementalBox(scene->GetHierarchyBounds());
-    std::vector<std::string> children;
+        MVIncrementalPushBox(item.numbers, scene->GetHierarchyBounds());
     for (LSceneNode* child = node.GetFirstChild(); child; child = child->GetNextSibling())
-        children.push_back(MVIncrementalSceneDump(*child));
-    std::sort(children.begin(), children.end());
-    out += " {";
-    for (const std::string& c : children)
-        out += "\n" + c;
-    return out + "}";
+        item.children.push_back(MVIncrementalSceneRead(*child));
+    // Equal places stay equal when a whole piece is moved, so siblings
+    // sort alike in both trees; those alike in place (pages laid on one
+    // another) by what they hold.
+    std::sort(item.children.begin(), item.children.end(), MVIncrementalSceneBefore);
+    return item;
+}
+
+std::string MVIncrementalSceneLine(const MVIncrementalSceneItem& item)
+{
+    std::string out = item.type;
+    for (float v : item.numbers)
+        out += " " + MVIncrementalNumber(v);
+    return out + " (" + std::to_string(item.children.size()) + " children)";
+}
+
+// Empty when the trees agree node for node; places and boxes within a
+// thousandth of a millimetre, which is what a piece moved as a whole
+// (the old place plus the distance) and one placed afresh can differ by.
+std::string MVIncrementalSceneDifference(const MVIncrementalSceneItem& a, const MVIncrementalSceneItem& b,
+                                         const std::string& path = "")
+{
+    bool same = a.type == b.type && a.numbers.size() == b.numbers.size() && a.children.size() == b.children.size();
+    for (size_t i = 0; same && i < a.numbers.size(); ++i)
+        same = std::fabs(a.numbers[i] - b.numbers[i]) <= 1e-3f;
+    if (!same) {
+        std::string out = path + "\n  edited: " + MVIncrementalSceneLine(a);
+        for (const MVIncrementalSceneItem& c : a.children)
+            out += "\n    " + MVIncrementalSceneLine(c);
+        out += "\n  fresh:  " + MVIncrementalSceneLine(b);
+        for (const MVIncrementalSceneItem& c : b.children)
+            out += "\n    " + MVIncrementalSceneLine(c);
+        return out;
+    }
+    for (size_t i = 0; i < a.children.size(); ++i) {
+        std::string d = MVIncrementalSceneDifference(a.children[i], b.children[i], path + "/" + a.type);
+        if (!d.empty())
+            return d;
+    }
+    return "";
+}
+
+std::string MVIncrementalSceneDifference(LSceneNode& edited, LSceneNode& fresh)
+{
+    return MVIncrementalSceneDifference(MVIncrementalSceneRead(edited), MVIncrementalSceneRead(fresh));
 }
 
 // Edit kinds 0-13 change notes, bars, parts and connections; 14-18 lyrics;
-// 19-36 go through the commands; 37, the key commands, has its own test.
+// 19-36 go through the commands; 37 and 38 (bars inserted and deleted)
+// and 39 (the key commands) have tests of their own.
 constexpr unsigned kMVIncrementalNoteKinds = 14;
 constexpr unsigned kMVIncrementalAllKinds = 19;
 constexpr unsigned kMVIncrementalCommandKinds = 18;
-constexpr unsigned kMVIncrementalKeyKind = 37;
+constexpr unsigned kMVIncrementalKeyKind = 39;
 
 // One edit, chosen by numbers so that both copies get the same one.
 struct MVIncrementalEdit {
@@ -599,6 +662,32 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
             command->Undo();
         break;
     }
+    case 37: { // a bar inserted after a bar through the menu's command, now and then undone
+        MVBar* bar = score.bars[e.a % score.barCount];
+        MVBar* added = score.CreateBar(5.2f);
+        if (!added)
+            break;
+        score.CopyBarProperties(added, bar);
+        LVector<MVBar*> bars;
+        bars.Add(added);
+        std::unique_ptr<MVSwapBarsCommand> command(MVSwapBarsExecution(&score, bar->index + 1, 0, bars));
+        ASSERT_TRUE(command);
+        command->Execute();
+        if (e.d % 3 == 0)
+            command->Undo();
+        break;
+    }
+    case 38: { // a bar deleted through the menu's command, now and then undone
+        if (score.barCount < 3)
+            break;
+        LVector<MVBar*> none;
+        std::unique_ptr<MVSwapBarsCommand> command(MVSwapBarsExecution(&score, e.a % score.barCount, 1, none));
+        ASSERT_TRUE(command);
+        command->Execute();
+        if (e.d % 3 == 0)
+            command->Undo();
+        break;
+    }
     case 13: { // a slur made, or the newest taken away
         if (e.d % 3 == 0 && !score.slurs.IsEmpty()) {
             MVSlur* slur = score.slurs[score.slurs.GetCount() - 1];
@@ -808,7 +897,7 @@ public:
         fresh.SetView(&freshView);
         m_edited->UpdateScene(&fresh);
         fresh.UpdateHierarchyBounds();
-        ASSERT_EQ(MVIncrementalSceneDump(m_root), MVIncrementalSceneDump(fresh));
+        ASSERT_EQ(MVIncrementalSceneDifference(m_root, fresh), "");
         MVIncrementalComparePages(*m_edited, *m_view, fresh, freshView);
     }
 
@@ -1062,7 +1151,7 @@ TEST(MVIncrementalEdit, DragsPushingNotesAcrossBarsGiveWhatAFreshSceneGives)
         fresh.SetView(&freshView);
         score.UpdateScene(&fresh);
         fresh.UpdateHierarchyBounds();
-        EXPECT_EQ(MVIncrementalSceneDump(root), MVIncrementalSceneDump(fresh));
+        EXPECT_EQ(MVIncrementalSceneDifference(root, fresh), "");
         MVIncrementalComparePages(score, pages, fresh, freshView);
     };
     {
@@ -1153,7 +1242,7 @@ TEST(MVIncrementalEdit, TypingAVerseGivesWhatAFullRebuildGives)
         fresh.SetView(&freshView);
         score.UpdateScene(&fresh);
         fresh.UpdateHierarchyBounds();
-        ASSERT_EQ(MVIncrementalSceneDump(root), MVIncrementalSceneDump(fresh));
+        ASSERT_EQ(MVIncrementalSceneDifference(root, fresh), "");
         MVIncrementalComparePages(score, pages, fresh, freshView);
         if (testing::Test::HasFailure())
             break;
@@ -1165,4 +1254,25 @@ TEST(MVIncrementalEdit, TypingAVerseGivesWhatAFullRebuildGives)
     EXPECT_EQ(typed, MVIncrementalLayoutDump(score));
     main.pFocusedView = nullptr;
     view.reset();
+}
+
+// Bars inserted and deleted near the start of a score of many systems and
+// pages: every later bar moves to another system or place, and the scene
+// carries its nodes there instead of building them again.
+TEST(MVIncrementalEdit, BarsInsertedAndDeletedEarlyGiveWhatAFullRebuildGives)
+{
+    std::vector<MVIncrementalEdit> edits;
+    for (uint32_t d : {1u, 3u, 2u, 1u, 0u, 4u})
+        edits.push_back(MVIncrementalEdit{37 + d % 2, 10, 0, 0, d});
+    // Once with connections of every kind in the bars that move, and a
+    // few at other bars.
+    edits.push_back(MVIncrementalEdit{37, 0, 0, 0, 1});
+    edits.push_back(MVIncrementalEdit{38, 25, 0, 0, 1});
+    edits.push_back(MVIncrementalEdit{37, 58, 0, 0, 1});
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "connected" : "plain");
+        MVIncrementalRunEdits(MVIncrementalGenerated(60, 4, 12, connected), edits);
+        if (testing::Test::HasFailure())
+            return;
+    }
 }

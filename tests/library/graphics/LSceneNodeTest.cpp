@@ -41,6 +41,8 @@ struct LSceneNodeTestProbe : LSceneNode {
                    : nullptr;
     }
     LBoundingBox2T<float> GetBoundingRect() override { return rect; }
+    // As a refresh of cached bounds leaves it.
+    void ClearMarks() { ClearBoundsChanged(); }
 
     std::string name;
     std::vector<std::string>* log;
@@ -285,3 +287,61 @@ TEST(LSceneNode, AddingRefusesNodesThatWouldBreakTheTree)
 }
 
 } // namespace
+
+// A piece moved whole: every node below goes along, only the piece counts
+// as changed, and a move to another parent keeps places, views and order
+// of what it holds, refusing what would break the tree.
+TEST(LSceneNode, PiecesAreMovedWholeAndCarriedToAnotherParentWhereTheyStand)
+{
+    LSceneNodeTestTree t;
+    LSceneNodeTestView view;
+    LSceneNode root;
+    root.SetView(&view);
+    LSceneNodeTestProbe* from = t.Add(root, "from");
+    LSceneNodeTestProbe* to = t.Add(root, "to");
+    to->SetPositionAbsolute(100, 0);
+    LSceneNodeTestProbe* piece = t.Add(*from, "piece");
+    LSceneNodeTestProbe* first = t.Add(*piece, "first");
+    LSceneNodeTestProbe* second = t.Add(*piece, "second");
+    LSceneNodeTestProbe* deep = t.Add(*first, "deep");
+    first->SetPositionAbsolute(2, 3);
+    deep->SetPositionAbsolute(4, 5);
+    second->SetPositionAbsolute(6, 7);
+    view.updated.clear();
+
+    to->MoveNodeBottom(piece);
+    piece->parent = to;
+    EXPECT_EQ(piece->GetParent(), to);
+    EXPECT_EQ(to->GetFirstChild(), piece);
+    EXPECT_EQ(from->GetFirstChild(), nullptr);
+    EXPECT_EQ(piece->GetPositionX(), 0);
+    EXPECT_EQ(first->GetNextSibling(), second);
+    EXPECT_EQ(deep->GetView(), &view);
+    EXPECT_TRUE(view.updated.empty());
+
+    for (LSceneNodeTestProbe* n : {from, to, piece, first, second, deep})
+        n->ClearMarks();
+    piece->TranslateSubtree(10, -1);
+    EXPECT_EQ(piece->GetPositionX(), 10);
+    EXPECT_EQ(first->GetPositionX(), 12);
+    EXPECT_EQ(first->GetPositionY(), 2);
+    EXPECT_EQ(deep->GetPositionX(), 14);
+    EXPECT_EQ(deep->GetPositionY(), 4);
+    EXPECT_EQ(second->GetPositionX(), 16);
+    EXPECT_EQ(to->GetPositionX(), 100);
+    EXPECT_TRUE(piece->IsBoundsChanged());
+    EXPECT_FALSE(first->IsBoundsChanged());
+    EXPECT_FALSE(deep->IsBoundsChanged());
+    EXPECT_TRUE(to->IsChildBoundsChanged());
+    EXPECT_TRUE(view.updated.empty());
+
+    // Into its own subtree, onto the parent it has, a root, nothing: refused.
+    first->MoveNodeBottom(piece);
+    to->MoveNodeBottom(piece);
+    piece->MoveNodeBottom(&root);
+    to->MoveNodeBottom(nullptr);
+    EXPECT_EQ(piece->GetParent(), to);
+    EXPECT_EQ(to->GetFirstChild(), piece);
+    EXPECT_EQ(piece->GetNextSibling(), nullptr);
+    EXPECT_EQ(root.GetParent(), nullptr);
+}
