@@ -22,9 +22,7 @@ constexpr unsigned V = kMVCommandNeedsView;
 
 // In id order.
 const MVMainDialogCommandRow kRows[] = {
-    {1006, 1006, "CmExportImage", 0, nullptr},
     {1007, 1007, "ExportAudio(midi)", 0, nullptr},
-    {1008, 1008, "CmPrint", 0, nullptr},
     {1014, 1014, "CmAutoLayout", 0, nullptr},
     {1019, 1019, "CmScoreSettings", 0, nullptr},
     {1021, 1021, "CmParts", 0, nullptr},
@@ -35,7 +33,6 @@ const MVMainDialogCommandRow kRows[] = {
     {1036, 1038, "CmTimeRepetition", 0, nullptr},
     {1039, 1040, "CmPageAlign", 0, nullptr},
     {1041, 1041, "CmPlay", 0, nullptr},
-    {1052, 1052, "CmImportMidi", 0, nullptr},
     {1065, 1065, "CmAutoLayoutToggle", 0, nullptr},
     {1072, 1072, "CmAutoLayoutWithOption", 0, nullptr},
     {1101, 1101, "CmPlayStop", 0, nullptr},
@@ -59,7 +56,6 @@ const MVMainDialogCommandRow kRows[] = {
     {1210, 1210, "CmPlaybackTempoScaleMenu", 0, nullptr},
     {1220, 1220, "CmPlaybackTempoMenu", 0, nullptr},
     {1310, 1312, "CmChordDisplay", 0, nullptr},
-    {1330, 1330, "CmPrintPreview", 0, nullptr},
     {1340, 1340, "CmAddMeasureMenu", 0, nullptr},
     {1350, 1350, "CmAutoLayout", 0, nullptr},
     {1351, 1351, "CmAutoLayoutMenu", 0, nullptr},

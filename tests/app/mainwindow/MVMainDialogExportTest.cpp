@@ -1,6 +1,7 @@
 // The main window's export: dispatch by extension, the output filter, the
-// PDF export (pages, page size, the picture render-score draws, the empty
-// last page, failures) and the ribbon's Export menu.
+// image and PDF exports (pages, page size, the picture render-score draws,
+// the empty last page, failures, the print-settings placing), the MIDI
+// import and the ribbon's Export menu.
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,14 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/dialogs/MVExportImageDialog.h"
 #include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MVExportImage.h"
 #include "app/mainwindow/MVExportPDF.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
@@ -23,6 +27,9 @@
 #include "platform/PFilePanelPrivate.h"
 #include "platform/PMenu.h"
 #include "platform/PMenuPrivate.h"
+#include "platform/PApplication.h"
+#include "platform/PRunLoop.h"
+#include "platform/PWindow.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
@@ -79,6 +86,42 @@ private:
     int m_at;
     int m_asked = 0;
 };
+
+class FunctionTask : public PRunLoopTask {
+public:
+    explicit FunctionTask(std::function<void()> f) : m_f(std::move(f)) {}
+    void Run() override { m_f(); }
+
+private:
+    std::function<void()> m_f;
+};
+
+// Answers the image options dialog opened next: OK at the resolution, or
+// Cancel when dpi is 0. The dialog is remembered for the checks.
+int gOptionsSeen = 0;
+uint32_t gOptionsShownDpi = 0;
+bool gOptionsTransparencyAllowed = false;
+void AnswerImageOptions(int dpi)
+{
+    PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new FunctionTask([dpi] {
+        PWindow* window = PApplication::Get().GetModalWindow();
+        auto* dialog = window ? dynamic_cast<MVExportImageDialog*>(
+                                    LMacWindow::GetThisProperty(window->GetContentView()))
+                              : nullptr;
+        if (!dialog)
+            return;
+        ++gOptionsSeen;
+        gOptionsShownDpi = static_cast<uint32_t>(dialog->slider.GetValue());
+        gOptionsTransparencyAllowed = dialog->bTransparencyAllowed;
+        if (dpi == 0) {
+            dialog->Close(kCmCancel);
+            return;
+        }
+        dialog->slider.SetValue(dpi);
+        dialog->GetButton(kCmOk)->PerformClick();
+    }));
+    PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
+}
 
 std::string ReadAll(const std::string& path)
 {
@@ -177,9 +220,11 @@ TEST_F(MVMainDialogExport, TheOutputFilterListsScoreAudioAndPDFPairs)
     LStringLongTemplate<char> out("stale");
     main.GetAllOutputFilter(out);
     const std::string bytes(out.GetString(), out.GetLength());
-    // No image codec list exists, so no image pairs stand before the PDF.
+    // The image pairs are the codecs that can be written, before the PDF.
     const char expected[] = "Duveziz score files\0*.mvd\0Midi files\0*.mid\0Wave File (.wav)\0*.wav\0"
-                            "MPEG Layer-3 File (.mp3)\0*.mp3\0PDF File (.pdf)\0*.pdf\0";
+                            "MPEG Layer-3 File (.mp3)\0*.mp3\0Joint Photographic Experts Group\0*.jpg\0"
+                            "Portable Network Graphics\0*.png\0Tagged Image File Format\0*.tif\0"
+                            "PDF File (.pdf)\0*.pdf\0";
     EXPECT_EQ(bytes, std::string(expected, sizeof expected - 1));
     LStringLongTemplate<char> none;
     MainDialog::AppendFilter(none, "");
@@ -191,32 +236,88 @@ TEST_F(MVMainDialogExport, ExportPicksTheFormatByExtension)
 {
     Use(mvtest::MakeNamedFixture("small"));
     const int unknown = int(0x80010001u);
+    const int failed = int(0x80000000u);
     const struct {
         const char* name;
         int result;
-        bool written;
+        const char* written;
+        const char* alert;
     } cases[] = {
-        {"a.pdf", 0, true},
-        {"b.PDF", 0, true},
+        {"a.pdf", 0, "a.pdf", nullptr},
+        {"b.PDF", 0, "b.PDF", nullptr},
         // Native file: no score window to save from here.
-        {"c.mvd", -65535, false},
-        // MIDI, audio and image exports are not built yet.
-        {"d.mid", unknown, false},
-        {"e.wav", unknown, false},
-        {"f.mp3", unknown, false},
-        {"g", unknown, false},
-        {"h.WAV", unknown, false},
-        {"i.png", unknown, false},
-        {"j.txt", unknown, false},
+        {"c.mvd", -65535, nullptr, nullptr},
+        // The audio list, whole extensions in any case; the sound export
+        // answers that it writes none of them yet.
+        {"d.mid", failed, nullptr, "The format (.mid) has not been supported."},
+        {"e.wav", failed, nullptr, "The format (.wav) has not been supported."},
+        {"f.mp3", failed, nullptr, "The format (.mp3) has not been supported."},
+        {"h.WAV", failed, nullptr, "The format (.WAV) has not been supported."},
+        // No extension, or part of one, is no audio format.
+        {"g", unknown, nullptr, nullptr},
+        {"k.mp", unknown, nullptr, nullptr},
+        {"l.av", unknown, nullptr, nullptr},
+        // A file per page of the two.
+        {"i.png", 0, "i (2).png", nullptr},
+        {"m.JPG", 0, "m (2).JPG", nullptr},
+        {"n.tiff", 0, "n (2).tiff", nullptr},
+        // Image codecs this program does not write.
+        {"o.bmp", unknown, nullptr, nullptr},
+        {"p.svg", unknown, nullptr, nullptr},
+        {"j.txt", unknown, nullptr, nullptr},
+        {"q.xyz", unknown, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        gAlerts.clear();
         const std::string path = m_out / c.name;
+        if (c.written && MVImageCodecFromPath(c.name) >= 0)
+            AnswerImageOptions(20);
         EXPECT_EQ(main.Export(path.c_str()), c.result);
-        EXPECT_EQ(Exists(path), c.written);
+        if (c.written)
+            EXPECT_TRUE(Exists(m_out / c.written));
+        else
+            EXPECT_FALSE(Exists(path));
+        if (c.alert) {
+            ASSERT_EQ(gAlerts.size(), 1u);
+            EXPECT_EQ(gAlerts[0].text, c.alert);
+            EXPECT_EQ(gAlerts[0].caption, "Converting to audio");
+        } else {
+            EXPECT_TRUE(gAlerts.empty());
+        }
     }
     EXPECT_EQ(main.Export(nullptr), unknown);
-    EXPECT_TRUE(gAlerts.empty());
+}
+
+TEST_F(MVMainDialogExport, AudioPathsAndSingleFilters)
+{
+    const struct {
+        const char* path;
+        bool audio;
+    } audio[] = {{"a.wav", true}, {"a.MP3", true}, {"x/a.Mid", true}, {"a", false}, {".wav", false},
+                 {"a.", false},   {"a.w", false},  {"a.wave", false}, {"a.Wave File", false}};
+    for (const auto& c : audio)
+        EXPECT_EQ(MainDialog::IsAudioFormatForOutput(c.path), c.audio) << c.path;
+
+    LStringLongTemplate<char> outputs;
+    main.GetAllOutputFilter(outputs);
+    char out[260];
+    ASSERT_TRUE(MainDialog::ExtractSingleFilter(out, outputs.GetString(), outputs.GetLength() + 1, ".MP3"));
+    EXPECT_STREQ(out, "MPEG Layer-3 File (.mp3)");
+    EXPECT_STREQ(out + std::strlen(out) + 1, "*.mp3");
+    ASSERT_TRUE(MainDialog::ExtractSingleFilter(out, outputs.GetString(), outputs.GetLength() + 1, ".png"));
+    EXPECT_STREQ(out, "Portable Network Graphics");
+    EXPECT_FALSE(MainDialog::ExtractSingleFilter(out, outputs.GetString(), outputs.GetLength() + 1, ".xyz"));
+    EXPECT_STREQ(out, "");
+
+    // Codecs by extension, ignoring case; written are JPEG, PNG and TIFF.
+    EXPECT_EQ(MVImageCodecFromPath("a/b.PNG"), 8);
+    EXPECT_EQ(MVImageCodecFromPath("b.Jpeg"), 4);
+    EXPECT_EQ(MVImageCodecFromPath("b.TIFF"), 33);
+    EXPECT_EQ(MVImageCodecFromPath("b.gif"), -1);
+    EXPECT_EQ(MVImageCodecFromPath("png"), -1);
+    EXPECT_STREQ(MVImageCodecPreferredExtension(8), ".png");
+    EXPECT_STREQ(MVImageCodecPreferredExtension(33), ".tif");
 }
 
 // --- PDF export ---------------------------------------------------------------
@@ -349,9 +450,6 @@ TEST_F(MVMainDialogExport, TheDiskCheckAndTheWatermarkQuestionCanEndOrMoveTheExp
     EXPECT_EQ(main.ExportPDF(main.pView, pdf.c_str(), *view, true), 0);
     EXPECT_TRUE(Exists(pdf));
 
-    // The print-settings placing is not built: it refuses.
-    EXPECT_EQ(main.ExportPDF(main.pView, (m_out / "print.pdf").c_str(), *view, false), int(0x80000000u));
-    EXPECT_FALSE(Exists(m_out / "print.pdf"));
 }
 
 // --- Commands ---------------------------------------------------------------------
@@ -369,14 +467,16 @@ TEST_F(MVMainDialogExport, ExportPDFCommandOffersTheTitleInTheDefaultFolder)
     EXPECT_EQ(panelFolder, documents);
     EXPECT_EQ(panelName, "Sonata No1.pdf");
     EXPECT_EQ(panelGroups, (std::vector<std::string>{"Duveziz score files", "Midi files", "Wave File (.wav)",
-                                                     "MPEG Layer-3 File (.mp3)", "PDF File (.pdf)"}));
+                                                     "MPEG Layer-3 File (.mp3)", "Joint Photographic Experts Group",
+                                                     "Portable Network Graphics", "Tagged Image File Format",
+                                                     "PDF File (.pdf)"}));
     EXPECT_EQ(testsupport::PdfInfoOfFile(pdf, "Pages"), std::to_string(score.pageCount));
     EXPECT_STREQ(main.szInfoBarText, "Export to PDF successful.");
 
     // Next time the panel starts where the last export went; an untitled
     // score is proposed as "Filename".
     score.title.SetText("");
-    Choose(m_out / "x.mid");
+    Choose(m_out / "x.txt");
     main.CmExportPDF();
     EXPECT_EQ(panelFolder, m_out.Path());
     EXPECT_EQ(panelName, "Filename.pdf");
@@ -414,11 +514,12 @@ TEST_F(MVMainDialogExport, WithoutAScoreTheCommandsShowTheTipOnly)
         asked = true;
         return PFilePanelCancel;
     });
-    for (int id : {1102, 1106, 1107}) {
+    for (int id : {1006, 1102, 1106, 1107, 1008, 1330}) {
         SCOPED_TRACE(id);
         main.szRibbonTip[0] = 0;
         main.Command(id, 0);
-        EXPECT_STREQ(main.szRibbonTip, "Add a new score to start using the Export tool.");
+        EXPECT_STREQ(main.szRibbonTip, id == 1008 || id == 1330 ? "Add a new score to start using the Print tool."
+                                                                 : "Add a new score to start using the Export tool.");
     }
     EXPECT_FALSE(asked);
     EXPECT_TRUE(gAlerts.empty());
