@@ -160,7 +160,7 @@ LProcessResult Process(LProcessInterface& pi, MVExportImageData& job)
         context.antiAliasing = true;
         context.exactCoordinates = true;
         if (!job.transparent)
-            LPaintSurface::FillRect(context, LGuiSolidBrush(LGuiColorAlpha{255, 255, 255, 255}), 0, 0,
+            LPaintSurface::FillRect(context, LGuiSolidBrush(LGuiColorAlpha{0xFF00, 0xFF00, 0xFF00, 255}), 0, 0,
                                     static_cast<float>(job.width), static_cast<float>(job.height));
         MVSurfacePainter surface(&context, true, job.transparent);
         node->Draw(surface, job.transform, job.clipBox);

@@ -27,6 +27,7 @@
 #include "platform/PFilePanelPrivate.h"
 #include "platform/PMenu.h"
 #include "platform/PMenuPrivate.h"
+#include "platform/PPrintPanel.h"
 #include "platform/PApplication.h"
 #include "platform/PRunLoop.h"
 #include "platform/PWindow.h"
@@ -167,6 +168,7 @@ protected:
     void TearDown() override
     {
         PFilePanelSetNullResponder(nullptr);
+        PPrintPanelSetScript(nullptr);
         PMenu::SetPopUpTracker(nullptr);
         main.pFocusedView = nullptr;
         view.reset();
@@ -274,10 +276,11 @@ TEST_F(MVMainDialogExport, ExportPicksTheFormatByExtension)
         if (c.written && MVImageCodecFromPath(c.name) >= 0)
             AnswerImageOptions(20);
         EXPECT_EQ(main.Export(path.c_str()), c.result);
-        if (c.written)
+        if (c.written) {
             EXPECT_TRUE(Exists(m_out / c.written));
-        else
+        } else {
             EXPECT_FALSE(Exists(path));
+        }
         if (c.alert) {
             ASSERT_EQ(gAlerts.size(), 1u);
             EXPECT_EQ(gAlerts[0].text, c.alert);
@@ -450,6 +453,265 @@ TEST_F(MVMainDialogExport, TheDiskCheckAndTheWatermarkQuestionCanEndOrMoveTheExp
     EXPECT_EQ(main.ExportPDF(main.pView, pdf.c_str(), *view, true), 0);
     EXPECT_TRUE(Exists(pdf));
 
+}
+
+// --- Image export -------------------------------------------------------------
+
+// ImageMagick's answer for the picture: "WIDTHxHEIGHT".
+std::string ImageSize(const std::string& path)
+{
+    return testsupport::RunProgram({"identify", "-format", "%wx%h", path}).output;
+}
+
+std::string DifferingPixels(const std::string& a, const std::string& b)
+{
+    const testsupport::ProgramRun compare = testsupport::RunProgram({"compare", "-metric", "AE", a, b, "null:"});
+    return compare.output;
+}
+
+TEST_F(MVMainDialogExport, ImagesArePagesAsRenderScoreDrawsThem)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("three-page"));
+    ASSERT_EQ(score.pageCount, 3u);
+    const std::string tool = testsupport::BuiltToolPath("DUVEZIZ_RENDER_SCORE", "render-score");
+    ASSERT_FALSE(tool.empty()) << "render-score is not built";
+    for (int dpi : {72, 300}) {
+        SCOPED_TRACE(dpi);
+        testsupport::ScratchFolder out("export-png-");
+        const std::string song = out / "Song.png";
+        AnswerImageOptions(dpi);
+        EXPECT_EQ(main.Export(song.c_str()), 0);
+        EXPECT_EQ(gOptionsTransparencyAllowed, true);
+        EXPECT_EQ(out.Entries(), (std::vector<std::string>{"Song (1).png", "Song (2).png", "Song (3).png"}));
+        EXPECT_STREQ(main.szInfoBarText, "Export to images successful.");
+        EXPECT_EQ(std::string(main.szLastExportedFile), out / "Song (3).png");
+        char stored[32];
+        LUserSettingGetString("Settings", "ImageExportDPI", "", stored);
+        EXPECT_EQ(std::string(stored), std::to_string(dpi));
+        LUserSettingGetString("Settings", "DefaultCodec", "", stored);
+        EXPECT_STREQ(stored, "8");
+
+        testsupport::ScratchFolder theirs("export-png-tool-");
+        const testsupport::ProgramRun run =
+            testsupport::RunProgram({tool, "--fixture", "three-page", "--png", theirs.Path(), "--dpi",
+                                     std::to_string(dpi), "--paths", mvtest::SourceGlyphFolder()});
+        ASSERT_EQ(run.status, 0) << run.output;
+        for (int page = 1; page <= 3; ++page) {
+            const std::string ours = out / ("Song (" + std::to_string(page) + ").png").c_str();
+            const std::string reference = theirs / ("page-" + std::to_string(page) + ".png").c_str();
+            // The export lays the page on opaque white; the tool leaves the
+            // part-covered last column and row see-through.
+            const std::string flat = theirs / ("flat-" + std::to_string(page) + ".png").c_str();
+            ASSERT_EQ(testsupport::RunProgram({"convert", reference, "-background", "white", "-flatten", flat}).status,
+                      0);
+            EXPECT_EQ(DifferingPixels(ours, flat), "0") << page;
+        }
+        if (dpi == 72)
+            EXPECT_EQ(ImageSize(out / "Song (1).png"), "596x842");
+    }
+    // The next dialog starts at the last resolution.
+    AnswerImageOptions(0);
+    EXPECT_EQ(main.Export((m_out / "again.png").c_str()), -65535);
+    EXPECT_EQ(gOptionsShownDpi, 300u);
+    EXPECT_TRUE(m_out.Entries().empty());
+}
+
+TEST_F(MVMainDialogExport, OnePageIsOneFileAndAnEmptyPageNone)
+{
+    mvtest::ScoreBuilder b;
+    b.Part("Flute", {mvtest::Standard()}).Bars(2);
+    MVScore& score = Use(b.Build());
+    ASSERT_EQ(score.pageCount, 1u);
+    AppendEmptyPage(score);
+    const std::string song = m_out / "Song.jpg";
+    AnswerImageOptions(72);
+    EXPECT_EQ(main.Export(song.c_str()), 0);
+    EXPECT_FALSE(gOptionsTransparencyAllowed);
+    // The empty trailing page is neither written nor counted.
+    EXPECT_EQ(m_out.Entries(), std::vector<std::string>{"Song.jpg"});
+    EXPECT_EQ(ImageSize(song), "596x842");
+    EXPECT_EQ(main.needs, std::vector<unsigned long>{596ul * 4 * 842 + 2048});
+
+    // A score whose only page is empty writes nothing and says so.
+    MVScore& empty = Use(std::make_unique<MVScore>());
+    empty.pageCount = 0;
+    AppendEmptyPage(empty);
+    ASSERT_EQ(MVExportPageCount(empty, view->pRootNode), 0u);
+    AnswerImageOptions(72);
+    EXPECT_EQ(main.Export((m_out / "None.png").c_str()), int(0x80000000u));
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].caption, "Export Image");
+    EXPECT_EQ(gAlerts[0].text, "Export failed, you may not have enough memory, try smaller dpi.");
+    EXPECT_EQ(m_out.Entries(), std::vector<std::string>{"Song.jpg"});
+}
+
+TEST_F(MVMainDialogExport, AStoppedOrFailedImageJobWritesNothing)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    MVExportImageData job(view->pRootNode, &score, 72, false);
+    ASSERT_TRUE(job.IsValid());
+    EXPECT_EQ(job.width, 596);
+    EXPECT_EQ(job.height, 842);
+    const std::string png = m_out / "kept.png";
+    std::ofstream(png) << "earlier";
+    std::snprintf(job.target, sizeof job.target, "%s", png.c_str());
+    StoppingProcess stop(1);
+    EXPECT_EQ(Process(stop, job), LProcessResultStopped);
+    EXPECT_EQ(ReadAll(png), "earlier");
+    // A page the scene does not have, a format not written, a folder that
+    // is not there.
+    LProcessInterfaceVoid quiet;
+    job.pageIndex = 99;
+    EXPECT_EQ(Process(quiet, job), LProcessResultFailed);
+    job.pageIndex = 0;
+    std::snprintf(job.target, sizeof job.target, "%s", (m_out / "x.bmp").c_str());
+    EXPECT_EQ(Process(quiet, job), LProcessResultFailed);
+    std::snprintf(job.target, sizeof job.target, "%s", (m_out / "no/x.png").c_str());
+    EXPECT_EQ(Process(quiet, job), LProcessResultFailed);
+    EXPECT_EQ(ReadAll(png), "earlier");
+    EXPECT_EQ(m_out.Entries(), std::vector<std::string>{"kept.png"});
+    // Too large a picture is refused before anything is drawn.
+    EXPECT_FALSE(MVExportImageData(view->pRootNode, &score, 1000000, false).IsValid());
+}
+
+TEST_F(MVMainDialogExport, ExportLeavesTheSavedMarkAsItWas)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    for (bool unmodified : {true, false}) {
+        SCOPED_TRACE(unmodified);
+        score.bUnmodified = unmodified;
+        EXPECT_EQ(main.Export((m_out / (unmodified ? "a.pdf" : "b.pdf")).c_str()), 0);
+        EXPECT_EQ(score.bUnmodified, unmodified);
+        AnswerImageOptions(20);
+        EXPECT_EQ(main.Export((m_out / (unmodified ? "a.png" : "b.png")).c_str()), 0);
+        EXPECT_EQ(score.bUnmodified, unmodified);
+    }
+}
+
+// --- Print-settings placing and printing --------------------------------------
+
+TEST_F(MVMainDialogExport, PageOnPaperScalesAndCentres)
+{
+    const struct {
+        int orientation;
+        float scale, width, height, tx, ty;
+    } cases[] = {
+        {0, 1.0f, 210, 297, 0, 0},
+        {1, 1.0f, 297, 210, 0, 0},
+        {0, 0.5f, 210, 297, 52.5f, 74.25f},
+        // Larger than the paper: cut on both sides alike.
+        {0, 1.0f, 250, 297, -20, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tx);
+        view->printSettings.paperSize = 5;
+        view->printSettings.orientation = c.orientation;
+        view->fPrintScale = c.scale;
+        LMatrix<float> m;
+        MainDialog::TransformPageOnPaper(m, *view, c.width, c.height);
+        const LPointTemplate<float> p = m.TransformPoint(10.0f, 20.0f);
+        EXPECT_NEAR(p.x, 10 * c.scale + c.tx, 1e-4);
+        EXPECT_NEAR(p.y, 20 * c.scale + c.ty, 1e-4);
+    }
+}
+
+// The box of what is not white on the first page rastered at 72 dpi, as
+// ImageMagick trims it: "WxH+X+Y".
+std::string InkBox(const std::string& pdf, const std::string& png)
+{
+    RasterPage1(pdf, png);
+    return testsupport::RunProgram({"convert", png, "-fuzz", "2%", "-trim", "-format", "%wx%h%X%Y", "info:"}).output;
+}
+
+TEST_F(MVMainDialogExport, PrintSettingsPDFPlacesTheScaledPageOnThePaper)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    view->printSettings.paperSize = 5;
+    view->printSettings.orientation = 0;
+    view->fPrintScale = 0.5f;
+    const std::string half = m_out / "half.pdf";
+    const std::string full = m_out / "full.pdf";
+    EXPECT_EQ(main.ExportPDF(main.pView, half.c_str(), *view, false), 0);
+    EXPECT_EQ(main.ExportPDF(main.pView, full.c_str(), *view, true), 0);
+    double width = 0, height = 0;
+    ASSERT_TRUE(PageSize(half, width, height));
+    EXPECT_NEAR(width, 595.28, 0.01);
+    EXPECT_NEAR(height, 841.89, 0.01);
+    EXPECT_NE(testsupport::PdfInfoOfFile(half, "Page size").find("(A4)"), std::string::npos);
+    EXPECT_EQ(testsupport::PdfInfoOfFile(half, "Pages"), std::to_string(score.pageCount));
+    // At 100 dpi the ink of the full page, halved and moved by 52.5 mm and
+    // 74.25 mm (206.7 and 292.3 pixels), is the ink of the placed page.
+    testsupport::ScratchFolder raster("export-raster-");
+    int fw, fh, fx, fy, hw, hh, hx, hy;
+    ASSERT_EQ(std::sscanf(InkBox(full, raster / "full.png").c_str(), "%dx%d+%d+%d", &fw, &fh, &fx, &fy), 4);
+    ASSERT_EQ(std::sscanf(InkBox(half, raster / "half.png").c_str(), "%dx%d+%d+%d", &hw, &hh, &hx, &hy), 4);
+    EXPECT_NEAR(hx, fx / 2.0 + 206.7, 2);
+    EXPECT_NEAR(hy, fy / 2.0 + 292.3, 2);
+    EXPECT_NEAR(hw, fw / 2.0, 2);
+    EXPECT_NEAR(hh, fh / 2.0, 2);
+}
+
+TEST_F(MVMainDialogExport, PrintingReportsThePaperItWasPrintedOn)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    const double mm = 72 / 25.4;
+    const struct {
+        float pageWidth, pageHeight;
+        double paperWidth, paperHeight;
+        const char* message;
+    } cases[] = {
+        {210, 297, 210 * mm, 297 * mm, "Print successful"},
+        // 215.9 x 279.4 on 216 x 279: the same after rounding.
+        {215.9f, 279.4f, 216 * mm, 279 * mm, "Print successful"},
+        {210, 297, 216 * mm, 279 * mm,
+         "The printer is using a different page size than that set in Duveziz Score Settings"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        score.pageWidth = c.pageWidth;
+        score.pageHeight = c.pageHeight;
+        score.bUnmodified = (n % 2) == 0;
+        const bool unmodified = score.bUnmodified;
+        const std::string pdf = m_out / ("printed-" + std::to_string(++n) + ".pdf").c_str();
+        PPrintPanelScript script;
+        script.paperSize = PSize{c.paperWidth, c.paperHeight};
+        script.outputPath = pdf.c_str();
+        PPrintPanelSetScript(&script);
+        main.bInfoBarShown = false;
+        main.Command(1008, 0);
+        EXPECT_TRUE(main.bInfoBarShown);
+        EXPECT_STREQ(main.szInfoBarText, c.message);
+        EXPECT_STREQ(main.szInfoBarButton, "");
+        EXPECT_EQ(testsupport::PdfInfoOfFile(pdf, "Pages"), std::to_string(score.pageCount));
+        EXPECT_EQ(score.bUnmodified, unmodified);
+    }
+    // The command prints the score at its own size on its own paper.
+    EXPECT_EQ(view->fPrintScale, 1.0f);
+    EXPECT_EQ(view->printSettings.firstPage, 1);
+    EXPECT_EQ(view->printSettings.lastPage, static_cast<int>(score.pageCount));
+
+    // Cancel prints nothing and shows nothing.
+    PPrintPanelScript cancel;
+    cancel.result = PPrintPanelCancel;
+    const std::string cancelled = m_out / "cancelled.pdf";
+    cancel.outputPath = cancelled.c_str();
+    PPrintPanelSetScript(&cancel);
+    main.bInfoBarShown = false;
+    EXPECT_FALSE(main.Print(main.pView, *view));
+    EXPECT_FALSE(main.bInfoBarShown);
+    EXPECT_FALSE(Exists(cancelled));
+
+    // A missing watermark asks first; Cancel prints nothing.
+    PPrintPanelSetScript(nullptr);
+    const int runs = PPrintPanelGetScriptedRuns();
+    score.watermark.bShowImage = true;
+    score.watermark.SetWatermarkImagePath((m_out / "gone.png").c_str());
+    gAlertAnswer = 2;
+    EXPECT_FALSE(main.Print(main.pView, *view));
+    EXPECT_EQ(PPrintPanelGetScriptedRuns(), runs);
+    ASSERT_FALSE(gAlerts.empty());
+    EXPECT_EQ(gAlerts.back().caption, "Confirm Export");
 }
 
 // --- Commands ---------------------------------------------------------------------
