@@ -506,8 +506,9 @@ TEST_F(MVMainDialogExport, ImagesArePagesAsRenderScoreDrawsThem)
                       0);
             EXPECT_EQ(DifferingPixels(ours, flat), "0") << page;
         }
-        if (dpi == 72)
+        if (dpi == 72) {
             EXPECT_EQ(ImageSize(out / "Song (1).png"), "596x842");
+        }
     }
     // The next dialog starts at the last resolution.
     AnswerImageOptions(0);
