@@ -845,6 +845,10 @@ public:
     int nToolAfterMenu = -1;
     LMatrix<float> mTransform;
     LPrintSettings printSettings;
+    // Printing's own: 1 prints the score at its size; blank pages may be
+    // left out.
+    float fPrintScale = 1.0f;
+    bool bSkipBlankPages = false;
     bool bVoiceOverride = false;
     int nVoiceOverride = 0;
     bool bVoiceShown[4] = {true, true, true, true};

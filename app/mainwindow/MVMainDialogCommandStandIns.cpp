@@ -22,13 +22,10 @@ constexpr unsigned V = kMVCommandNeedsView;
 
 // In id order.
 const MVMainDialogCommandRow kRows[] = {
-    {1006, 1006, "CmExportImage", 0, nullptr},
     {1007, 1007, "ExportAudio(midi)", 0, nullptr},
-    {1008, 1008, "CmPrint", 0, nullptr},
     {1019, 1019, "CmScoreSettings", 0, nullptr},
     {1021, 1021, "CmParts", 0, nullptr},
     {1041, 1041, "CmPlay", 0, nullptr},
-    {1052, 1052, "CmImportMidi", 0, nullptr},
     {1101, 1101, "CmPlayStop", 0, nullptr},
     {1103, 1103, "CmPlayMenu", 0, nullptr},
     {1104, 1104, "CmPlayRepetition", 0, nullptr},
@@ -42,7 +39,6 @@ const MVMainDialogCommandRow kRows[] = {
     {1200, 1200, "ShowPartStaveSettings", 0, nullptr},
     {1202, 1202, "CmPlaybackTempo", 0, nullptr},
     {1210, 1210, "CmPlaybackTempoScaleMenu", 0, nullptr},
-    {1330, 1330, "CmPrintPreview", 0, nullptr},
     {1353, 1353, "CmSaveToDropBox", 0, nullptr},
     {1354, 1354, "CmDownloadFromDropBox", 0, nullptr},
     {1355, 1355, "CmSaveToGoogleDrive", 0, nullptr},

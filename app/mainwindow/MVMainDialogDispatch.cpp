@@ -60,6 +60,10 @@ void ClearRecentFiles(MainDialog& w, int) { w.RecentFileListClear(); }
 // --- Export ------------------------------------------------------------------
 
 void ExportPDF(MainDialog& w, int) { w.CmExportPDF(); }
+void ExportImage(MainDialog& w, int) { w.CmExportImage(); }
+void ImportMidi(MainDialog& w, int) { w.CmImportMidi(); }
+void Print(MainDialog& w, int) { w.CmPrint(); }
+void PrintPreview(MainDialog& w, int) { w.CmPrintPreview(); }
 void Export(MainDialog& w, int) { w.CmExport(); }
 void ExportMenu(MainDialog& w, int) { w.CmExportMenu(); }
 void RevealLastExport(MainDialog& w, int)
@@ -450,6 +454,8 @@ const MVMainDialogCommandRow kRows[] = {
     {1003, 1003, "CmClose", 0, Close},
     {1004, 1004, "CmSave", 0, Save},
     {1005, 1005, "CmSaveAs", 0, SaveAs},
+    {1006, 1006, "CmExportImage", 0, ExportImage},
+    {1008, 1008, "CmPrint", 0, Print},
     {1009, 1009, "CmCut", 0, Cut},
     {1010, 1010, "CmCopy", 0, Copy},
     {1011, 1011, "CmPaste", 0, Paste},
@@ -473,6 +479,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1044, 1044, "CmTabClose", 0, TabClose},
     {1049, 1049, "ignored", 0, Ignored},
     {1051, 1051, "CmTranspose", 0, Transpose},
+    {1052, 1052, "CmImportMidi", 0, ImportMidi},
     {1064, 1064, "CmAutoLayoutBar", 0, AutoLayoutBar},
     {1065, 1065, "CmAutoLayoutToggle", 0, AutoLayoutToggle},
     {1066, 1067, "CmMoveBar", 0, MoveBar},
@@ -524,6 +531,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1301, 1301, "FitZoom", 0, FitZoom},
     {1310, 1312, "CmChordDisplay", 0, ChordDisplay},
     {1313, 1315, "ChordFlag", 0, ChordFlagDefault},
+    {1330, 1330, "CmPrintPreview", 0, PrintPreview},
     {1340, 1340, "CmAddMeasureMenu", 0, OpenAddMeasureMenu},
     {1341, 1341, "CmInsertBar(after)", 0, InsertBarAfter},
     {1342, 1342, "CmDeleteBar", 0, DeleteBar},

@@ -1,12 +1,15 @@
-// Export by file type, the output filters, the PDF export and the ribbon's
-// Export menu.
+// Export by file type, the output filters, the image and PDF exports, the
+// MIDI import and the ribbon's Export menu.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include "app/editor/MVPreviewsOut.h"
+#include "app/dialogs/MVExportImageDialog.h"
 #include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MVExportImage.h"
 #include "app/mainwindow/MVExportPDF.h"
 #include "app/mainwindow/MVFileTypeFilters.h"
 #include "app/mainwindow/MainDialog.h"
@@ -54,14 +57,32 @@ void MVExportDefaultName(const MVScore* score, char* name)
         std::strcpy(name, "Filename");
 }
 
-// The extension with its dot occurs in a description or a pattern of the
-// audio list; case matters, and the empty extension is in every entry.
-bool MVExportIsAudioExtension(const char* ext)
+// Keeps the score's saved mark as it was: drawing for an export is no edit.
+class MVExportKeepSavedMark {
+public:
+    explicit MVExportKeepSavedMark(MVScore* score) : m_score(score), m_unmodified(score && score->bUnmodified) {}
+    ~MVExportKeepSavedMark()
+    {
+        if (m_score)
+            m_score->bUnmodified = m_unmodified;
+    }
+
+private:
+    MVScore* m_score;
+    bool m_unmodified;
+};
+
+// True to go on: no image watermark is missing, or the user said "Yes".
+bool MVExportWatermarkGoOn(PView* parent, const MVScore& score)
 {
-    for (const char* p = szFileTypeFilterAudio; *p; p += std::strlen(p) + 1)
-        if (std::strstr(p, ext))
-            return true;
-    return false;
+    const MVWatermarkOption& watermark = score.watermark;
+    if (!watermark.bShowImage || LFile::TestFileExists(watermark.szImagePath))
+        return true;
+    LAlert question(parent, "The watermark image file is not found. Do you want to continue export?",
+                    "Confirm Export");
+    question.SetButtonText(0, "Yes");
+    question.SetButtonText(1, "Cancel");
+    return question.Run() == 1;
 }
 
 bool MVExportHasSomethingToPlay(const MVScore& score)
@@ -154,34 +175,187 @@ void MainDialog::CmExportMenu()
     ShowPopupMenu(menu, nullptr);
 }
 
+void MainDialog::CmExportImage()
+{
+    if (!pFocusedView) {
+        ShowTipOpenScore("Export", 1);
+        return;
+    }
+    char codecText[32];
+    LUserSettingGetString("Settings", "DefaultCodec", "8", codecText);
+    LImageCodecID codec = static_cast<LImageCodecID>(std::strtol(codecText, nullptr, 10));
+    // A codec stored by an older run that cannot be written any more
+    // proposes the PNG files instead.
+    if (!MVImageCodecCanWrite(codec))
+        codec = kMVImageCodecPNG;
+    const char* extension = MVImageCodecPreferredExtension(codec);
+    char path[260];
+    if (!MVExportBrowse(*this, "Export Image", extension[0] == '.' ? extension + 1 : extension, path))
+        return;
+    if (Export(path) == kMVExportUnknownFormat)
+        MVExportAlert(pView, "The specified image format is not recognized.", "Error in exporting image",
+                      kLAlertError);
+}
+
+bool MainDialog::IsAudioFormatForOutput(const char* path)
+{
+    char ext[260];
+    if (!path || !LFile::_GetFileExtensionFromPath(ext, path) || ext[0] != '.' || !ext[1])
+        return false;
+    // Only the patterns count, whole: a part of a description or of another
+    // extension is no format.
+    bool pattern = false;
+    for (const char* p = szFileTypeFilterAudio; *p; p += std::strlen(p) + 1) {
+        if (pattern && p[0] == '*' && !strcasecmp(p + 1, ext))
+            return true;
+        pattern = !pattern;
+    }
+    return false;
+}
+
 int MainDialog::Export(const char* path)
 {
-    if (!path || !*path)
+    if (!path || !*path || std::strlen(path) >= 260)
         return kMVExportUnknownFormat;
     char ext[260];
     if (!LFile::_GetFileExtensionFromPath(ext, path))
         return kMVExportUnknownFormat;
+    const LImageCodecID codec = MVImageCodecFromPath(path);
     if (!strcasecmp(ext, ".pdf")) {
-        if (pFocusedView)
-            ExportPDF(pView, path, *pFocusedView, true);
-        return 0;
+        if (!pFocusedView)
+            return kMVExportFailed;
+        return ExportPDF(pView, path, *pFocusedView, true);
     }
-    // MIDI, audio and image exports are not built yet: they count as
-    // unknown formats until they are.
-    if (MVExportIsAudioExtension(ext))
-        return kMVExportUnknownFormat;
+    if (IsAudioFormatForOutput(path)) {
+        // The sound export comes with playback; until then its job's answer
+        // for a format it does not write.
+        char message[300];
+        std::snprintf(message, sizeof message, "The format (%s) has not been supported.", ext);
+        LAlert alert(pView, message, "Converting to audio");
+        alert.SetButtonText(0, "Continue");
+        alert.SetKind(kLAlertError);
+        alert.Run();
+        return kMVExportFailed;
+    }
+    if (codec >= 0 && codec <= kMVImageCodecLast && MVImageCodecCanWrite(codec))
+        return ExportImage(path);
     if (!strcasecmp(ext, ".mvd"))
         return SaveAs(pFocusedScoreWindow, path) ? 0 : kMVExportFailedSave;
     return kMVExportUnknownFormat;
 }
 
+int MainDialog::ExportImage(const char* path)
+{
+    const LImageCodecID codec = MVImageCodecFromPath(path);
+    MVExportImageDialog options;
+    options.bTransparencyAllowed = codec == kMVImageCodecPNG;
+    if (!options.Open(pView))
+        return kMVExportCancelled;
+    char codecText[32];
+    std::snprintf(codecText, sizeof codecText, "%d", codec >= 0 && codec <= kMVImageCodecLast ? codec : -1);
+    LUserSettingSetString("Settings", "DefaultCodec", codecText);
+
+    MVEditorView* view = pFocusedView;
+    if (!view || !view->pScore || !view->pRootNode)
+        return kMVExportCancelled;
+    MVScore* score = view->pScore;
+    char target[260];
+    std::snprintf(target, sizeof target, "%s", path);
+    MVExportStoreFolderOf(target);
+    MVExportKeepSavedMark savedMark(score);
+    view->Deselect(false);
+    // No previewed change reaches the files.
+    MVPreviewsOut previews(view);
+
+    MVExportImageData job(view->pRootNode, score, options.dpi, options.bTransparent);
+    if (!job.IsValid()) {
+        MVExportAlert(pView, "Out of memory, please reduce image resolution and try again.", "Export Image",
+                      kLAlertError);
+        return kMVExportFailed;
+    }
+    const int mode = TryEnterChordLyricsMode(*view);
+    if (mode == 2)
+        return kMVExportCancelled;
+    struct LeaveMode {
+        const MainDialog& main;
+        MVEditorView& view;
+        bool entered;
+        ~LeaveMode()
+        {
+            if (entered)
+                main.LeaveChordLyricsMode(view);
+        }
+    } leave{*this, *view, mode == 1};
+
+    if (!MVExportWatermarkGoOn(pView, *score))
+        return kMVExportCancelled;
+
+    const uint32_t pages = MVExportPageCount(*score, view->pRootNode);
+    const uint64_t need = pages * (job.GetPageBytes() + 2048);
+    char newPath[260] = {};
+    const int room = CheckDiskSpaceEnough(pView, target, static_cast<unsigned long>(need), newPath);
+    if (room == 0)
+        return kMVExportCancelled;
+    if (room == 3 && newPath[0])
+        std::snprintf(target, sizeof target, "%s", newPath);
+
+    char folder[260], name[260], extension[260];
+    if (!LFile::_GetFolderFromPath(folder, target) || !LFile::_GetFileNameFromPath(name, target) ||
+        !LFile::_GetFileExtensionFromPath(extension, target))
+        return kMVExportUnknownFormat;
+
+    uint32_t written = 0;
+    LProcessResult result = LProcessResultDone;
+    char last[260] = {};
+    for (uint32_t i = 1; i <= pages; ++i) {
+        char file[280];
+        if (pages == 1)
+            std::snprintf(file, sizeof file, "%s", name);
+        else
+            std::snprintf(file, sizeof file, "%s (%u)", name, i);
+        if (!LFile::_MakeFilePath(job.target, folder, file, extension) ||
+            std::snprintf(job.displayName, sizeof job.displayName, "%s%s", file, extension) >=
+                int(sizeof job.displayName)) {
+            result = LProcessResultFailed;
+            break;
+        }
+        job.pageIndex = i - 1;
+        LProcessDialogWithoutPopups<MVExportImageData> progress("Exporting Image", &job);
+        progress.SetResult(LProcessResultFailed);
+        bExportRunning = true;
+        progress.Open(pView);
+        bExportRunning = false;
+        result = progress.GetResult();
+        if (result != LProcessResultDone)
+            break;
+        ++written;
+        std::snprintf(last, sizeof last, "%s", job.target);
+    }
+
+    if (pages > 0 && written == pages) {
+        ReportSuccessForExport(last, "Export to images successful.", false);
+        return 0;
+    }
+    if (result == LProcessResultStopped) {
+        if (written == 0)
+            return kMVExportCancelled;
+        // The files written are there; the count says the rest is not.
+        char message[260];
+        std::snprintf(message, sizeof message, "Export stopped: %u of %u pages were written.", written, pages);
+        ReportSuccessForExport(last, message, false);
+        return kMVExportCancelled;
+    }
+    MVExportAlert(pView, "Export failed, you may not have enough memory, try smaller dpi.", "Export Image",
+                  kLAlertError);
+    return kMVExportFailed;
+}
+
 int MainDialog::ExportPDF(PView* parent, const char* path, MVEditorView& view, bool scorePage)
 {
-    // Only the score's own page size is built; the placing on the print
-    // settings' paper comes with printing.
     MVScore* score = view.pScore;
-    if (!scorePage || !score || !view.pRootNode || !path || std::strlen(path) >= 260)
+    if (!score || !view.pRootNode || !path || std::strlen(path) >= 260)
         return kMVExportFailed;
+    MVExportKeepSavedMark savedMark(score);
     // No previewed change reaches the file.
     MVPreviewsOut previews(&view);
     char target[260];
@@ -199,20 +373,46 @@ int MainDialog::ExportPDF(PView* parent, const char* path, MVEditorView& view, b
     MVExportStoreFolderOf(target);
     view.Deselect(false);
 
-    const MVWatermarkOption& watermark = score->watermark;
-    if (watermark.bShowImage && !LFile::TestFileExists(watermark.szImagePath)) {
-        LAlert question(parent, "The watermark image file is not found. Do you want to continue export?",
-                        "Confirm Export");
-        question.SetButtonText(0, "Yes");
-        question.SetButtonText(1, "Cancel");
-        if (question.Run() != 1)
-            return kMVExportCancelled;
-    }
+    const int mode = scorePage ? TryEnterChordLyricsMode(view) : 0;
+    if (mode == 2)
+        return kMVExportCancelled;
+    struct LeaveMode {
+        const MainDialog& main;
+        MVEditorView& view;
+        bool entered;
+        ~LeaveMode()
+        {
+            if (entered)
+                main.LeaveChordLyricsMode(view);
+        }
+    } leave{*this, view, mode == 1};
 
-    const LPaperSizeOrientation orientation =
+    if (!MVExportWatermarkGoOn(parent, *score))
+        return kMVExportCancelled;
+
+    LPaperSizeID paper = score->paperSize;
+    LPaperSizeOrientation orientation =
         score->pageWidth > score->pageHeight ? LPaperSizeOrientationLandscape : LPaperSizeOrientationPortrait;
-    MVExportPDFData job(target, score->paperSize, orientation, view.pRootNode, score);
+    if (!scorePage) {
+        paper = view.printSettings.paperSize;
+        orientation = view.printSettings.orientation == 1 ? LPaperSizeOrientationLandscape
+                                                          : LPaperSizeOrientationPortrait;
+    }
+    MVExportPDFData job(target, paper, orientation, view.pRootNode, score);
+    if (!scorePage) {
+        TransformPageOnPaper(job.transform, view, score->pageWidth, score->pageHeight);
+        double width = 0, height = 0;
+        LPaperSizeGetPhysicalDimensionsMm(paper, width, height);
+        if (orientation == LPaperSizeOrientationLandscape) {
+            const double w = width;
+            width = height;
+            height = w;
+        }
+        job.clipBox = LBoundingBox2T<float>{0, 0, static_cast<float>(width) * kMVExportPointsPerMillimetre,
+                                            static_cast<float>(height) * kMVExportPointsPerMillimetre};
+    }
     LProcessDialog<MVExportPDFData> progress("Exporting PDF", &job);
+    progress.SetResult(LProcessResultFailed);
     bExportRunning = true;
     progress.Open(parent);
     bExportRunning = false;
@@ -251,6 +451,35 @@ void MainDialog::GetAllOutputFilter(LStringLongTemplate<char>& out)
     out.Empty();
     AppendFilter(out, szFileTypeFilter);
     AppendFilter(out, szFileTypeFilterAudio);
-    // No image codec list exists yet, so no image pairs.
+    // The pairs GetImageFilter gives, appended in place: a copy of that
+    // string would stop at its first zero.
+    MVImageCodecAppendWriteFilter(out);
     AppendFilter(out, szFileTypeFilterPDF);
+}
+
+void MainDialog::GetImageFilter(LStringLongTemplate<char>& out)
+{
+    out.Empty();
+    MVImageCodecAppendWriteFilter(out);
+}
+
+void MainDialog::CmImportMidi()
+{
+    char folder[260];
+    MVExportDefaultFolder(folder);
+    char path[260] = {};
+    if (LFile::BrowseReadFilePath(pView, path, "Import MIDI", folder, szFileTypeFilterMidi, ".mid", "Import",
+                                  nullptr)) {
+        if (!LFile::TestFileExists(path)) {
+            char message[400];
+            std::snprintf(message, sizeof message, "The File %s is not valid. Please choose another file.", path);
+            MVExportAlert(pView, message, "File does not exist", kLAlertError);
+            return;
+        }
+        // The import's options dialog comes with the MIDI import; its
+        // defaults meanwhile.
+        LoadMidi(path, true);
+        MVExportStoreFolderOf(path);
+    }
+    SaveSession();
 }

@@ -532,6 +532,23 @@ public:
     int ReportSuccessForExport(const char* path, const char* message, bool flag);
     static void AppendFilter(LStringLongTemplate<char>& out, const char* list);
     void GetAllOutputFilter(LStringLongTemplate<char>& out);
+    void CmExportImage();
+    // The image formats that can be written, as filter pairs.
+    void GetImageFilter(LStringLongTemplate<char>& out);
+    // An exact extension of the audio list, ignoring case; a path without
+    // an extension is none.
+    static bool IsAudioFormatForOutput(const char* path);
+    // Every page as an image file; the result as Export returns it.
+    int ExportImage(const char* path);
+    void CmImportMidi();
+
+    // --- Printing (MVMainDialogPrint.cpp) --------------------------------
+    void CmPrint();
+    void CmPrintPreview();
+    // False when cancelled or when nothing was printed.
+    bool Print(PView* parent, MVEditorView& view);
+    static void TransformPageOnPaper(LMatrix<float>& m, const MVEditorView& view, float pageWidth,
+                                     float pageHeight);
 
     // --- Drop-down menus (MVMainDialogPopupMenus.cpp) -------------------
     // Each builds its menu afresh and shows it; without a score most give

@@ -62,7 +62,7 @@ bool PrintingFunction(LPrintSurface& surface, MVPrintJob& job)
         PGCTranslateCTM(context.graphicsContext, 0.5, 0.5);
         context.exactCoordinates = true;
         const LBoundingBox2T<float> pageRect = surface.GetPageRect();
-        LPaintSurface::FillRect(context, LGuiSolidBrush(LGuiColorAlpha{255, 255, 255, 255}), pageRect.left,
+        LPaintSurface::FillRect(context, LGuiSolidBrush(LGuiColorAlpha{0xFF00, 0xFF00, 0xFF00, 255}), pageRect.left,
                                 pageRect.top, pageRect.right - pageRect.left, pageRect.bottom - pageRect.top);
         MVSurfacePainter painter(&context, true, false);
         node->Draw(painter, matrix, clip);

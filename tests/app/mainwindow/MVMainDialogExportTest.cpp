@@ -1,6 +1,7 @@
 // The main window's export: dispatch by extension, the output filter, the
-// PDF export (pages, page size, the picture render-score draws, the empty
-// last page, failures) and the ribbon's Export menu.
+// image and PDF exports (pages, page size, the picture render-score draws,
+// the empty last page, failures, the print-settings placing), the MIDI
+// import and the ribbon's Export menu.
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,14 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/dialogs/MVExportImageDialog.h"
 #include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MVExportImage.h"
 #include "app/mainwindow/MVExportPDF.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
@@ -23,6 +27,10 @@
 #include "platform/PFilePanelPrivate.h"
 #include "platform/PMenu.h"
 #include "platform/PMenuPrivate.h"
+#include "platform/PPrintPanel.h"
+#include "platform/PApplication.h"
+#include "platform/PRunLoop.h"
+#include "platform/PWindow.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
@@ -80,6 +88,42 @@ private:
     int m_asked = 0;
 };
 
+class FunctionTask : public PRunLoopTask {
+public:
+    explicit FunctionTask(std::function<void()> f) : m_f(std::move(f)) {}
+    void Run() override { m_f(); }
+
+private:
+    std::function<void()> m_f;
+};
+
+// Answers the image options dialog opened next: OK at the resolution, or
+// Cancel when dpi is 0. The dialog is remembered for the checks.
+int gOptionsSeen = 0;
+uint32_t gOptionsShownDpi = 0;
+bool gOptionsTransparencyAllowed = false;
+void AnswerImageOptions(int dpi)
+{
+    PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new FunctionTask([dpi] {
+        PWindow* window = PApplication::Get().GetModalWindow();
+        auto* dialog = window ? dynamic_cast<MVExportImageDialog*>(
+                                    LMacWindow::GetThisProperty(window->GetContentView()))
+                              : nullptr;
+        if (!dialog)
+            return;
+        ++gOptionsSeen;
+        gOptionsShownDpi = static_cast<uint32_t>(dialog->slider.GetValue());
+        gOptionsTransparencyAllowed = dialog->bTransparencyAllowed;
+        if (dpi == 0) {
+            dialog->Close(kCmCancel);
+            return;
+        }
+        dialog->slider.SetValue(dpi);
+        dialog->GetButton(kCmOk)->PerformClick();
+    }));
+    PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
+}
+
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -124,6 +168,7 @@ protected:
     void TearDown() override
     {
         PFilePanelSetNullResponder(nullptr);
+        PPrintPanelSetScript(nullptr);
         PMenu::SetPopUpTracker(nullptr);
         main.pFocusedView = nullptr;
         view.reset();
@@ -177,9 +222,11 @@ TEST_F(MVMainDialogExport, TheOutputFilterListsScoreAudioAndPDFPairs)
     LStringLongTemplate<char> out("stale");
     main.GetAllOutputFilter(out);
     const std::string bytes(out.GetString(), out.GetLength());
-    // No image codec list exists, so no image pairs stand before the PDF.
+    // The image pairs are the codecs that can be written, before the PDF.
     const char expected[] = "Duveziz score files\0*.mvd\0Midi files\0*.mid\0Wave File (.wav)\0*.wav\0"
-                            "MPEG Layer-3 File (.mp3)\0*.mp3\0PDF File (.pdf)\0*.pdf\0";
+                            "MPEG Layer-3 File (.mp3)\0*.mp3\0Joint Photographic Experts Group\0*.jpg\0"
+                            "Portable Network Graphics\0*.png\0Tagged Image File Format\0*.tif\0"
+                            "PDF File (.pdf)\0*.pdf\0";
     EXPECT_EQ(bytes, std::string(expected, sizeof expected - 1));
     LStringLongTemplate<char> none;
     MainDialog::AppendFilter(none, "");
@@ -191,32 +238,89 @@ TEST_F(MVMainDialogExport, ExportPicksTheFormatByExtension)
 {
     Use(mvtest::MakeNamedFixture("small"));
     const int unknown = int(0x80010001u);
+    const int failed = int(0x80000000u);
     const struct {
         const char* name;
         int result;
-        bool written;
+        const char* written;
+        const char* alert;
     } cases[] = {
-        {"a.pdf", 0, true},
-        {"b.PDF", 0, true},
+        {"a.pdf", 0, "a.pdf", nullptr},
+        {"b.PDF", 0, "b.PDF", nullptr},
         // Native file: no score window to save from here.
-        {"c.mvd", -65535, false},
-        // MIDI, audio and image exports are not built yet.
-        {"d.mid", unknown, false},
-        {"e.wav", unknown, false},
-        {"f.mp3", unknown, false},
-        {"g", unknown, false},
-        {"h.WAV", unknown, false},
-        {"i.png", unknown, false},
-        {"j.txt", unknown, false},
+        {"c.mvd", -65535, nullptr, nullptr},
+        // The audio list, whole extensions in any case; the sound export
+        // answers that it writes none of them yet.
+        {"d.mid", failed, nullptr, "The format (.mid) has not been supported."},
+        {"e.wav", failed, nullptr, "The format (.wav) has not been supported."},
+        {"f.mp3", failed, nullptr, "The format (.mp3) has not been supported."},
+        {"h.WAV", failed, nullptr, "The format (.WAV) has not been supported."},
+        // No extension, or part of one, is no audio format.
+        {"g", unknown, nullptr, nullptr},
+        {"k.mp", unknown, nullptr, nullptr},
+        {"l.av", unknown, nullptr, nullptr},
+        // A file per page of the two.
+        {"i.png", 0, "i (2).png", nullptr},
+        {"m.JPG", 0, "m (2).JPG", nullptr},
+        {"n.tiff", 0, "n (2).tiff", nullptr},
+        // Image codecs this program does not write.
+        {"o.bmp", unknown, nullptr, nullptr},
+        {"p.svg", unknown, nullptr, nullptr},
+        {"j.txt", unknown, nullptr, nullptr},
+        {"q.xyz", unknown, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        gAlerts.clear();
         const std::string path = m_out / c.name;
+        if (c.written && MVImageCodecFromPath(c.name) >= 0)
+            AnswerImageOptions(20);
         EXPECT_EQ(main.Export(path.c_str()), c.result);
-        EXPECT_EQ(Exists(path), c.written);
+        if (c.written) {
+            EXPECT_TRUE(Exists(m_out / c.written));
+        } else {
+            EXPECT_FALSE(Exists(path));
+        }
+        if (c.alert) {
+            ASSERT_EQ(gAlerts.size(), 1u);
+            EXPECT_EQ(gAlerts[0].text, c.alert);
+            EXPECT_EQ(gAlerts[0].caption, "Converting to audio");
+        } else {
+            EXPECT_TRUE(gAlerts.empty());
+        }
     }
     EXPECT_EQ(main.Export(nullptr), unknown);
-    EXPECT_TRUE(gAlerts.empty());
+}
+
+TEST_F(MVMainDialogExport, AudioPathsAndSingleFilters)
+{
+    const struct {
+        const char* path;
+        bool audio;
+    } audio[] = {{"a.wav", true}, {"a.MP3", true}, {"x/a.Mid", true}, {"a", false}, {".wav", false},
+                 {"a.", false},   {"a.w", false},  {"a.wave", false}, {"a.Wave File", false}};
+    for (const auto& c : audio)
+        EXPECT_EQ(MainDialog::IsAudioFormatForOutput(c.path), c.audio) << c.path;
+
+    LStringLongTemplate<char> outputs;
+    main.GetAllOutputFilter(outputs);
+    char out[260];
+    ASSERT_TRUE(MainDialog::ExtractSingleFilter(out, outputs.GetString(), outputs.GetLength() + 1, ".MP3"));
+    EXPECT_STREQ(out, "MPEG Layer-3 File (.mp3)");
+    EXPECT_STREQ(out + std::strlen(out) + 1, "*.mp3");
+    ASSERT_TRUE(MainDialog::ExtractSingleFilter(out, outputs.GetString(), outputs.GetLength() + 1, ".png"));
+    EXPECT_STREQ(out, "Portable Network Graphics");
+    EXPECT_FALSE(MainDialog::ExtractSingleFilter(out, outputs.GetString(), outputs.GetLength() + 1, ".xyz"));
+    EXPECT_STREQ(out, "");
+
+    // Codecs by extension, ignoring case; written are JPEG, PNG and TIFF.
+    EXPECT_EQ(MVImageCodecFromPath("a/b.PNG"), 8);
+    EXPECT_EQ(MVImageCodecFromPath("b.Jpeg"), 4);
+    EXPECT_EQ(MVImageCodecFromPath("b.TIFF"), 33);
+    EXPECT_EQ(MVImageCodecFromPath("b.gif"), -1);
+    EXPECT_EQ(MVImageCodecFromPath("png"), -1);
+    EXPECT_STREQ(MVImageCodecPreferredExtension(8), ".png");
+    EXPECT_STREQ(MVImageCodecPreferredExtension(33), ".tif");
 }
 
 // --- PDF export ---------------------------------------------------------------
@@ -349,9 +453,266 @@ TEST_F(MVMainDialogExport, TheDiskCheckAndTheWatermarkQuestionCanEndOrMoveTheExp
     EXPECT_EQ(main.ExportPDF(main.pView, pdf.c_str(), *view, true), 0);
     EXPECT_TRUE(Exists(pdf));
 
-    // The print-settings placing is not built: it refuses.
-    EXPECT_EQ(main.ExportPDF(main.pView, (m_out / "print.pdf").c_str(), *view, false), int(0x80000000u));
-    EXPECT_FALSE(Exists(m_out / "print.pdf"));
+}
+
+// --- Image export -------------------------------------------------------------
+
+// ImageMagick's answer for the picture: "WIDTHxHEIGHT".
+std::string ImageSize(const std::string& path)
+{
+    return testsupport::RunProgram({"identify", "-format", "%wx%h", path}).output;
+}
+
+std::string DifferingPixels(const std::string& a, const std::string& b)
+{
+    const testsupport::ProgramRun compare = testsupport::RunProgram({"compare", "-metric", "AE", a, b, "null:"});
+    return compare.output;
+}
+
+TEST_F(MVMainDialogExport, ImagesArePagesAsRenderScoreDrawsThem)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("three-page"));
+    ASSERT_EQ(score.pageCount, 3u);
+    const std::string tool = testsupport::BuiltToolPath("DUVEZIZ_RENDER_SCORE", "render-score");
+    ASSERT_FALSE(tool.empty()) << "render-score is not built";
+    for (int dpi : {72, 300}) {
+        SCOPED_TRACE(dpi);
+        testsupport::ScratchFolder out("export-png-");
+        const std::string song = out / "Song.png";
+        AnswerImageOptions(dpi);
+        EXPECT_EQ(main.Export(song.c_str()), 0);
+        EXPECT_EQ(gOptionsTransparencyAllowed, true);
+        EXPECT_EQ(out.Entries(), (std::vector<std::string>{"Song (1).png", "Song (2).png", "Song (3).png"}));
+        EXPECT_STREQ(main.szInfoBarText, "Export to images successful.");
+        EXPECT_EQ(std::string(main.szLastExportedFile), out / "Song (3).png");
+        char stored[32];
+        LUserSettingGetString("Settings", "ImageExportDPI", "", stored);
+        EXPECT_EQ(std::string(stored), std::to_string(dpi));
+        LUserSettingGetString("Settings", "DefaultCodec", "", stored);
+        EXPECT_STREQ(stored, "8");
+
+        testsupport::ScratchFolder theirs("export-png-tool-");
+        const testsupport::ProgramRun run =
+            testsupport::RunProgram({tool, "--fixture", "three-page", "--png", theirs.Path(), "--dpi",
+                                     std::to_string(dpi), "--paths", mvtest::SourceGlyphFolder()});
+        ASSERT_EQ(run.status, 0) << run.output;
+        for (int page = 1; page <= 3; ++page) {
+            const std::string ours = out / ("Song (" + std::to_string(page) + ").png").c_str();
+            const std::string reference = theirs / ("page-" + std::to_string(page) + ".png").c_str();
+            // The export lays the page on opaque white; the tool leaves the
+            // part-covered last column and row see-through.
+            const std::string flat = theirs / ("flat-" + std::to_string(page) + ".png").c_str();
+            ASSERT_EQ(testsupport::RunProgram({"convert", reference, "-background", "white", "-flatten", flat}).status,
+                      0);
+            EXPECT_EQ(DifferingPixels(ours, flat), "0") << page;
+        }
+        if (dpi == 72) {
+            EXPECT_EQ(ImageSize(out / "Song (1).png"), "596x842");
+        }
+    }
+    // The next dialog starts at the last resolution.
+    AnswerImageOptions(0);
+    EXPECT_EQ(main.Export((m_out / "again.png").c_str()), -65535);
+    EXPECT_EQ(gOptionsShownDpi, 300u);
+    EXPECT_TRUE(m_out.Entries().empty());
+}
+
+TEST_F(MVMainDialogExport, OnePageIsOneFileAndAnEmptyPageNone)
+{
+    mvtest::ScoreBuilder b;
+    b.Part("Flute", {mvtest::Standard()}).Bars(2);
+    MVScore& score = Use(b.Build());
+    ASSERT_EQ(score.pageCount, 1u);
+    AppendEmptyPage(score);
+    const std::string song = m_out / "Song.jpg";
+    AnswerImageOptions(72);
+    EXPECT_EQ(main.Export(song.c_str()), 0);
+    EXPECT_FALSE(gOptionsTransparencyAllowed);
+    // The empty trailing page is neither written nor counted.
+    EXPECT_EQ(m_out.Entries(), std::vector<std::string>{"Song.jpg"});
+    EXPECT_EQ(ImageSize(song), "596x842");
+    EXPECT_EQ(main.needs, std::vector<unsigned long>{596ul * 4 * 842 + 2048});
+
+    // A score whose only page is empty writes nothing and says so.
+    MVScore& empty = Use(std::make_unique<MVScore>());
+    empty.pageCount = 0;
+    AppendEmptyPage(empty);
+    ASSERT_EQ(MVExportPageCount(empty, view->pRootNode), 0u);
+    AnswerImageOptions(72);
+    EXPECT_EQ(main.Export((m_out / "None.png").c_str()), int(0x80000000u));
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].caption, "Export Image");
+    EXPECT_EQ(gAlerts[0].text, "Export failed, you may not have enough memory, try smaller dpi.");
+    EXPECT_EQ(m_out.Entries(), std::vector<std::string>{"Song.jpg"});
+}
+
+TEST_F(MVMainDialogExport, AStoppedOrFailedImageJobWritesNothing)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    MVExportImageData job(view->pRootNode, &score, 72, false);
+    ASSERT_TRUE(job.IsValid());
+    EXPECT_EQ(job.width, 596);
+    EXPECT_EQ(job.height, 842);
+    const std::string png = m_out / "kept.png";
+    std::ofstream(png) << "earlier";
+    std::snprintf(job.target, sizeof job.target, "%s", png.c_str());
+    StoppingProcess stop(1);
+    EXPECT_EQ(Process(stop, job), LProcessResultStopped);
+    EXPECT_EQ(ReadAll(png), "earlier");
+    // A page the scene does not have, a format not written, a folder that
+    // is not there.
+    LProcessInterfaceVoid quiet;
+    job.pageIndex = 99;
+    EXPECT_EQ(Process(quiet, job), LProcessResultFailed);
+    job.pageIndex = 0;
+    std::snprintf(job.target, sizeof job.target, "%s", (m_out / "x.bmp").c_str());
+    EXPECT_EQ(Process(quiet, job), LProcessResultFailed);
+    std::snprintf(job.target, sizeof job.target, "%s", (m_out / "no/x.png").c_str());
+    EXPECT_EQ(Process(quiet, job), LProcessResultFailed);
+    EXPECT_EQ(ReadAll(png), "earlier");
+    EXPECT_EQ(m_out.Entries(), std::vector<std::string>{"kept.png"});
+    // Too large a picture is refused before anything is drawn.
+    EXPECT_FALSE(MVExportImageData(view->pRootNode, &score, 1000000, false).IsValid());
+}
+
+TEST_F(MVMainDialogExport, ExportLeavesTheSavedMarkAsItWas)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    for (bool unmodified : {true, false}) {
+        SCOPED_TRACE(unmodified);
+        score.bUnmodified = unmodified;
+        EXPECT_EQ(main.Export((m_out / (unmodified ? "a.pdf" : "b.pdf")).c_str()), 0);
+        EXPECT_EQ(score.bUnmodified, unmodified);
+        AnswerImageOptions(20);
+        EXPECT_EQ(main.Export((m_out / (unmodified ? "a.png" : "b.png")).c_str()), 0);
+        EXPECT_EQ(score.bUnmodified, unmodified);
+    }
+}
+
+// --- Print-settings placing and printing --------------------------------------
+
+TEST_F(MVMainDialogExport, PageOnPaperScalesAndCentres)
+{
+    const struct {
+        int orientation;
+        float scale, width, height, tx, ty;
+    } cases[] = {
+        {0, 1.0f, 210, 297, 0, 0},
+        {1, 1.0f, 297, 210, 0, 0},
+        {0, 0.5f, 210, 297, 52.5f, 74.25f},
+        // Larger than the paper: cut on both sides alike.
+        {0, 1.0f, 250, 297, -20, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tx);
+        view->printSettings.paperSize = 5;
+        view->printSettings.orientation = c.orientation;
+        view->fPrintScale = c.scale;
+        LMatrix<float> m;
+        MainDialog::TransformPageOnPaper(m, *view, c.width, c.height);
+        const LPointTemplate<float> p = m.TransformPoint(10.0f, 20.0f);
+        EXPECT_NEAR(p.x, 10 * c.scale + c.tx, 1e-4);
+        EXPECT_NEAR(p.y, 20 * c.scale + c.ty, 1e-4);
+    }
+}
+
+// The box of what is not white on the first page rastered at 72 dpi, as
+// ImageMagick trims it: "WxH+X+Y".
+std::string InkBox(const std::string& pdf, const std::string& png)
+{
+    RasterPage1(pdf, png);
+    return testsupport::RunProgram({"convert", png, "-fuzz", "2%", "-trim", "-format", "%wx%h%X%Y", "info:"}).output;
+}
+
+TEST_F(MVMainDialogExport, PrintSettingsPDFPlacesTheScaledPageOnThePaper)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    view->printSettings.paperSize = 5;
+    view->printSettings.orientation = 0;
+    view->fPrintScale = 0.5f;
+    const std::string half = m_out / "half.pdf";
+    const std::string full = m_out / "full.pdf";
+    EXPECT_EQ(main.ExportPDF(main.pView, half.c_str(), *view, false), 0);
+    EXPECT_EQ(main.ExportPDF(main.pView, full.c_str(), *view, true), 0);
+    double width = 0, height = 0;
+    ASSERT_TRUE(PageSize(half, width, height));
+    EXPECT_NEAR(width, 595.28, 0.01);
+    EXPECT_NEAR(height, 841.89, 0.01);
+    EXPECT_NE(testsupport::PdfInfoOfFile(half, "Page size").find("(A4)"), std::string::npos);
+    EXPECT_EQ(testsupport::PdfInfoOfFile(half, "Pages"), std::to_string(score.pageCount));
+    // At 100 dpi the ink of the full page, halved and moved by 52.5 mm and
+    // 74.25 mm (206.7 and 292.3 pixels), is the ink of the placed page.
+    testsupport::ScratchFolder raster("export-raster-");
+    int fw, fh, fx, fy, hw, hh, hx, hy;
+    ASSERT_EQ(std::sscanf(InkBox(full, raster / "full.png").c_str(), "%dx%d+%d+%d", &fw, &fh, &fx, &fy), 4);
+    ASSERT_EQ(std::sscanf(InkBox(half, raster / "half.png").c_str(), "%dx%d+%d+%d", &hw, &hh, &hx, &hy), 4);
+    EXPECT_NEAR(hx, fx / 2.0 + 206.7, 2);
+    EXPECT_NEAR(hy, fy / 2.0 + 292.3, 2);
+    EXPECT_NEAR(hw, fw / 2.0, 2);
+    EXPECT_NEAR(hh, fh / 2.0, 2);
+}
+
+TEST_F(MVMainDialogExport, PrintingReportsThePaperItWasPrintedOn)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    const double mm = 72 / 25.4;
+    const struct {
+        float pageWidth, pageHeight;
+        double paperWidth, paperHeight;
+        const char* message;
+    } cases[] = {
+        {210, 297, 210 * mm, 297 * mm, "Print successful"},
+        // 215.9 x 279.4 on 216 x 279: the same after rounding.
+        {215.9f, 279.4f, 216 * mm, 279 * mm, "Print successful"},
+        {210, 297, 216 * mm, 279 * mm,
+         "The printer is using a different page size than that set in Duveziz Score Settings"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        score.pageWidth = c.pageWidth;
+        score.pageHeight = c.pageHeight;
+        score.bUnmodified = (n % 2) == 0;
+        const bool unmodified = score.bUnmodified;
+        const std::string pdf = m_out / ("printed-" + std::to_string(++n) + ".pdf").c_str();
+        PPrintPanelScript script;
+        script.paperSize = PSize{c.paperWidth, c.paperHeight};
+        script.outputPath = pdf.c_str();
+        PPrintPanelSetScript(&script);
+        main.bInfoBarShown = false;
+        main.Command(1008, 0);
+        EXPECT_TRUE(main.bInfoBarShown);
+        EXPECT_STREQ(main.szInfoBarText, c.message);
+        EXPECT_STREQ(main.szInfoBarButton, "");
+        EXPECT_EQ(testsupport::PdfInfoOfFile(pdf, "Pages"), std::to_string(score.pageCount));
+        EXPECT_EQ(score.bUnmodified, unmodified);
+    }
+    // The command prints the score at its own size on its own paper.
+    EXPECT_EQ(view->fPrintScale, 1.0f);
+    EXPECT_EQ(view->printSettings.firstPage, 1);
+    EXPECT_EQ(view->printSettings.lastPage, static_cast<int>(score.pageCount));
+
+    // Cancel prints nothing and shows nothing.
+    PPrintPanelScript cancel;
+    cancel.result = PPrintPanelCancel;
+    const std::string cancelled = m_out / "cancelled.pdf";
+    cancel.outputPath = cancelled.c_str();
+    PPrintPanelSetScript(&cancel);
+    main.bInfoBarShown = false;
+    EXPECT_FALSE(main.Print(main.pView, *view));
+    EXPECT_FALSE(main.bInfoBarShown);
+    EXPECT_FALSE(Exists(cancelled));
+
+    // A missing watermark asks first; Cancel prints nothing.
+    PPrintPanelSetScript(nullptr);
+    const int runs = PPrintPanelGetScriptedRuns();
+    score.watermark.bShowImage = true;
+    score.watermark.SetWatermarkImagePath((m_out / "gone.png").c_str());
+    gAlertAnswer = 2;
+    EXPECT_FALSE(main.Print(main.pView, *view));
+    EXPECT_EQ(PPrintPanelGetScriptedRuns(), runs);
+    ASSERT_FALSE(gAlerts.empty());
+    EXPECT_EQ(gAlerts.back().caption, "Confirm Export");
 }
 
 // --- Commands ---------------------------------------------------------------------
@@ -369,14 +730,16 @@ TEST_F(MVMainDialogExport, ExportPDFCommandOffersTheTitleInTheDefaultFolder)
     EXPECT_EQ(panelFolder, documents);
     EXPECT_EQ(panelName, "Sonata No1.pdf");
     EXPECT_EQ(panelGroups, (std::vector<std::string>{"Duveziz score files", "Midi files", "Wave File (.wav)",
-                                                     "MPEG Layer-3 File (.mp3)", "PDF File (.pdf)"}));
+                                                     "MPEG Layer-3 File (.mp3)", "Joint Photographic Experts Group",
+                                                     "Portable Network Graphics", "Tagged Image File Format",
+                                                     "PDF File (.pdf)"}));
     EXPECT_EQ(testsupport::PdfInfoOfFile(pdf, "Pages"), std::to_string(score.pageCount));
     EXPECT_STREQ(main.szInfoBarText, "Export to PDF successful.");
 
     // Next time the panel starts where the last export went; an untitled
     // score is proposed as "Filename".
     score.title.SetText("");
-    Choose(m_out / "x.mid");
+    Choose(m_out / "x.txt");
     main.CmExportPDF();
     EXPECT_EQ(panelFolder, m_out.Path());
     EXPECT_EQ(panelName, "Filename.pdf");
@@ -414,11 +777,12 @@ TEST_F(MVMainDialogExport, WithoutAScoreTheCommandsShowTheTipOnly)
         asked = true;
         return PFilePanelCancel;
     });
-    for (int id : {1102, 1106, 1107}) {
+    for (int id : {1006, 1102, 1106, 1107, 1008, 1330}) {
         SCOPED_TRACE(id);
         main.szRibbonTip[0] = 0;
         main.Command(id, 0);
-        EXPECT_STREQ(main.szRibbonTip, "Add a new score to start using the Export tool.");
+        EXPECT_STREQ(main.szRibbonTip, id == 1008 || id == 1330 ? "Add a new score to start using the Print tool."
+                                                                 : "Add a new score to start using the Export tool.");
     }
     EXPECT_FALSE(asked);
     EXPECT_TRUE(gAlerts.empty());

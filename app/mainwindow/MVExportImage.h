@@ -1,0 +1,61 @@
+#pragma once
+
+// The image export job: one page of a score's scene drawn at a resolution
+// and written as an image file whose kind the file name tells.
+
+#include <cstdint>
+
+#include "library/core/LProcess.h"
+#include "library/core/LString.h"
+#include "library/graphics/LGeometry.h"
+
+class MVScore;
+class MVSceneNode;
+
+// The image codecs by their fixed ids; -1 is none.
+using LImageCodecID = int;
+constexpr LImageCodecID kMVImageCodecNone = -1;
+constexpr LImageCodecID kMVImageCodecJPEG = 4;
+constexpr LImageCodecID kMVImageCodecPNG = 8;
+constexpr LImageCodecID kMVImageCodecTIFF = 33;
+// Ids of the codec table run from 0 to this, inclusive.
+constexpr LImageCodecID kMVImageCodecLast = 34;
+
+// The codec the extension of the path names (ignoring case); -1 for none.
+LImageCodecID MVImageCodecFromPath(const char* path);
+// Whether this program writes files of the codec.
+bool MVImageCodecCanWrite(LImageCodecID codec);
+// ".png" and the like; "" for a codec without one.
+const char* MVImageCodecPreferredExtension(LImageCodecID codec);
+// The description and pattern pairs of the codecs that can be written, in
+// id order, as the filter lists hold them: every string followed by a zero.
+void MVImageCodecAppendWriteFilter(LStringLongTemplate<char>& out);
+
+struct MVExportImageData {
+    // The picture's size in pixels: the page at dpi, rounded up.
+    MVExportImageData(MVSceneNode* root, const MVScore* forScore, uint32_t dpi, bool transparentBackground);
+
+    // False when the page at this resolution is larger than an image can be.
+    bool IsValid() const { return width > 0 && height > 0; }
+    // Bytes of one page's picture as held in memory.
+    uint64_t GetPageBytes() const { return static_cast<uint64_t>(width) * 4 * height; }
+
+    char target[260] = {};
+    char displayName[260] = {};
+    MVSceneNode* sceneRoot = nullptr;
+    const MVScore* score = nullptr;
+    uint32_t pageIndex = 0;
+    // Millimetres to pixels.
+    LMatrix<float> transform;
+    // In pixels.
+    LBoundingBox2T<float> clipBox;
+    bool transparent = false;
+    int width = 0;
+    int height = 0;
+};
+
+// Draws the page of pageIndex and writes it to target: done, stopped when
+// asked to stop before the file is written (the file that was there
+// stays), failed for a missing page, a target of no writable codec or a
+// file that cannot be written.
+LProcessResult Process(LProcessInterface& pi, MVExportImageData& job);

@@ -1,0 +1,178 @@
+// Exporting a generated score of 1,000 bars and 10 staves from the main
+// window (on the null backend, the progress windows included) beside
+// render-score writing the same files in the same run:
+//  - the whole score as one PDF through the Export command's PDF path;
+//  - every page as a PNG file at 150 dpi through its image path, the
+//    options dialog answered with OK.
+// render-score's time includes its start and the score's layout, which
+// the main window has done before the export: "ratio" is the main
+// window's time over the tool's. Goal: a ratio of at most 1.1.
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/dialogs/MVExportImageDialog.h"
+#include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MVScoreWindow.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVScore.h"
+#include "library/core/LSettings.h"
+#include "mac/LAlert.h"
+#include "platform/PApplication.h"
+#include "platform/PBackend.h"
+#include "platform/PRunLoop.h"
+#include "platform/PWindow.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVGeneratedScore.h"
+#include "tests/support/ScratchHome.h"
+#include "tests/support/ToolPath.h"
+
+namespace {
+
+constexpr unsigned kBars = 1000;
+constexpr unsigned kStaves = 10;
+constexpr unsigned kSeed = 5;
+constexpr unsigned kDpi = 150;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+class OkTask : public PRunLoopTask {
+public:
+    void Run() override
+    {
+        PWindow* window = PApplication::Get().GetModalWindow();
+        auto* dialog =
+            window ? dynamic_cast<MVExportImageDialog*>(LMacWindow::GetThisProperty(window->GetContentView())) : nullptr;
+        if (dialog)
+            dialog->GetButton(kCmOk)->PerformClick();
+    }
+};
+
+struct Session {
+    testsupport::ScratchHome home{"ExportMainWindowBench."};
+    PRef<PBackend> backend;
+    PBackendInstallation* install = nullptr;
+    PRunLoopInstallation* loop = nullptr;
+    std::unique_ptr<MainDialog> main;
+    std::string folder;
+    std::string tool;
+    bool ready = false;
+
+    Session()
+    {
+        if (!home.Made() || !mvtest::LoadGlyphs())
+            return;
+        home.UseOwnXdgFolders();
+        LAlert::SetPresenter([](const LAlert&) { return 1; });
+        backend = PRef<PBackend>::Adopt(new PNullBackend());
+        install = new PBackendInstallation(backend.Get());
+        loop = new PRunLoopInstallation(backend->GetRunLoop());
+        main = std::make_unique<MainDialog>();
+        if (!main->MainWindowInit())
+            return;
+        MVScoreWindow* w = main->NewScoreWindow();
+        delete w->view.pScore;
+        w->view.pScore = mvtest::MakeGeneratedScore(kBars, kStaves, kSeed).release();
+        w->view.UpdateScene();
+        main->SetFocusedScore(w);
+        char name[] = "/tmp/export-main-bench-XXXXXX";
+        folder = mkdtemp(name) ? name : "";
+        tool = testsupport::BuiltToolPath("DUVEZIZ_RENDER_SCORE", "render-score");
+        LUserSettingSetString("Settings", "ImageExportDPI", std::to_string(kDpi).c_str());
+        ready = !folder.empty();
+    }
+    ~Session()
+    {
+        if (main && !main->IsMainWindowDestroyed())
+            main->MainWindowDestroy();
+        main.reset();
+        delete loop;
+        delete install;
+        LAlert::SetPresenter(nullptr);
+        if (!folder.empty())
+            testsupport::RunProgram({"rm", "-rf", folder});
+        home.Restore();
+    }
+    // render-score's wall time for the arguments after the score's; -1 when
+    // it failed or is not built.
+    double Tool(const std::vector<std::string>& output)
+    {
+        if (tool.empty())
+            return -1;
+        std::vector<std::string> args{tool,     "--fixture", "generated",           "--bars", std::to_string(kBars),
+                                      "--staves", std::to_string(kStaves), "--seed", std::to_string(kSeed)};
+        args.insert(args.end(), output.begin(), output.end());
+        const Clock::time_point start = Clock::now();
+        return testsupport::RunProgram(args).status == 0 ? Seconds(start) : -1;
+    }
+};
+
+Session& Get()
+{
+    static Session* session = new Session;
+    return *session;
+}
+
+void BM_MainWindowPDF(benchmark::State& state)
+{
+    Session& s = Get();
+    if (!s.ready) {
+        state.SkipWithError("no main window or no glyph paths");
+        return;
+    }
+    const std::string path = s.folder + "/score.pdf";
+    double ours = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        if (s.main->Export(path.c_str()) != 0) {
+            state.SkipWithError("the PDF was not written");
+            return;
+        }
+        ours = Seconds(start);
+    }
+    const double theirs = s.Tool({"--pdf", s.folder + "/tool.pdf"});
+    state.counters["render-score s"] = theirs;
+    if (theirs > 0)
+        state.counters["ratio"] = ours / theirs;
+}
+
+void BM_MainWindowPNG(benchmark::State& state)
+{
+    Session& s = Get();
+    if (!s.ready) {
+        state.SkipWithError("no main window or no glyph paths");
+        return;
+    }
+    const std::string path = s.folder + "/page.png";
+    double ours = 0;
+    for (auto _ : state) {
+        PRef<PRunLoopTask> ok = PRef<PRunLoopTask>::Adopt(new OkTask);
+        PRunLoopGetMain().Post(ok.Get(), PRunLoopPostDelayed);
+        const Clock::time_point start = Clock::now();
+        if (s.main->Export(path.c_str()) != 0) {
+            state.SkipWithError("the pages were not written");
+            return;
+        }
+        ours = Seconds(start);
+    }
+    const std::string pngs = s.folder + "/tool-png";
+    ::mkdir(pngs.c_str(), 0700);
+    const double theirs = s.Tool({"--png", pngs, "--dpi", std::to_string(kDpi)});
+    state.counters["pages"] = s.main->pFocusedView ? s.main->pFocusedView->pScore->pageCount : 0;
+    state.counters["render-score s"] = theirs;
+    if (theirs > 0)
+        state.counters["ratio"] = ours / theirs;
+}
+
+} // namespace
+
+BENCHMARK(BM_MainWindowPDF)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MainWindowPNG)->Unit(benchmark::kMillisecond)->Iterations(1);

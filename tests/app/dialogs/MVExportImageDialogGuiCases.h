@@ -1,0 +1,152 @@
+#pragma once
+
+// The image options dialog opened by an image export from the real main
+// window on GTK at a GDK scale: its picture is kept under
+// tests/MVExportImageDialogGui/ to be looked at, a resolution is chosen in
+// it and OK pressed with the real pointer, and the files come out at that
+// resolution.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/dialogs/MVExportImageDialog.h"
+#include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MVScoreWindow.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVScore.h"
+#include "library/core/LSettings.h"
+#include "platform/PApplication.h"
+#include "platform/PGtkTestSupport.h"
+#include "platform/PImage.h"
+#include "platform/PWindow.h"
+#include "tests/app/dialogs/DialogGuiScript.h"
+#include "tests/support/LGtkWindowFixture.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVScoreFixture.h"
+#include "tests/support/MVToolFixtures.h"
+#include "tests/support/ScratchHome.h"
+#include "tests/support/ToolPath.h"
+
+namespace exportimagegui {
+
+using dialoggui::Script;
+
+template <int Scale>
+class MVExportImageDialogGui : public LGtkPrivateServerFixture {
+protected:
+    void SetUp() override
+    {
+        setenv("GDK_SCALE", std::to_string(Scale).c_str(), 1);
+        LGtkPrivateServerFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (PBackendGetMainScreenScale(m_backend.Get()) != Scale)
+            GTEST_SKIP() << "GDK started at another scale in this process";
+        ASSERT_TRUE(m_scratch.Made());
+        m_scratch.UseOwnXdgFolders();
+        ASSERT_TRUE(mvtest::LoadGlyphs());
+        ::mkdir("MVExportImageDialogGui", 0755);
+        main = new MainDialog;
+        ASSERT_TRUE(main->MainWindowInit());
+        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
+        main->MoveWindowPixels(0, 0, 1200 * Scale, 760 * Scale, true);
+        Settle();
+    }
+    void TearDown() override
+    {
+        if (main) {
+            if (!main->IsMainWindowDestroyed())
+                main->MainWindowDestroy();
+            delete main;
+        }
+        m_scratch.Restore();
+        LGtkPrivateServerFixture::TearDown();
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 30; ++i)
+            PRunLoopGetMain().RunOnce(10000);
+    }
+    static MVExportImageDialog* ShownDialog()
+    {
+        PWindow* window = PApplication::Get().GetModalWindow();
+        if (!window || !Mapped(window) || PGtkTestGetDrawCount(window) == 0)
+            return nullptr;
+        return dynamic_cast<MVExportImageDialog*>(LMacWindow::GetThisProperty(window->GetContentView()));
+    }
+    static bool Shoot(LDialog& dialog, const char* name)
+    {
+        PImage* image = PGtkTestCaptureWindow(dialog.GetCocoaWindow());
+        if (!image)
+            return false;
+        const std::string path =
+            "MVExportImageDialogGui/" + std::string(name) + "-s" + std::to_string(Scale) + ".png";
+        const bool written = PImageWritePNGFile(image, path.c_str());
+        PImageRelease(image);
+        return written;
+    }
+    static bool ClickControl(LDialog& dialog, int id)
+    {
+        int x = 0, y = 0;
+        dialog._GetControlAbsoluteScreenPositionPixels(dialog.GetControlHandle(id), x, y);
+        return Xdotool("mousemove --sync " + std::to_string(x + 6 * Scale) + " " + std::to_string(y + 6 * Scale)) ==
+                   0 &&
+               Xdotool("click 1") == 0;
+    }
+
+    void ChooseAResolutionAndExport()
+    {
+        MVScoreWindow* w = main->NewScoreWindow();
+        delete w->view.pScore;
+        w->view.pScore = mvtest::MakeNamedFixture("small").release();
+        w->view.UpdateScene();
+        main->SetFocusedScore(w);
+        ASSERT_TRUE(Until([&] { return w->view.GetWidth() > 0; }));
+        Settle();
+
+        const std::string song = m_out / "Song.png";
+        MVExportImageDialog* dialog = nullptr;
+        int drawnTurns = 0;
+        bool hidden = false;
+        Script script(
+            {
+                [&] { return (dialog = ShownDialog()) != nullptr; },
+                [&] { return ++drawnTurns > 5; },
+                [&] {
+                    // The transparency choice stays hidden behind its switch.
+                    PView* box = dialog->GetControlHandle(MVExportImageDialog::kTransparentId);
+                    hidden = !box || box->IsHidden();
+                    return Shoot(*dialog, "export-image");
+                },
+                [&] {
+                    dialog->slider.SetValue(36);
+                    return ClickControl(*dialog, kCmOk);
+                },
+            },
+            [&] {
+                if (MVExportImageDialog* d = ShownDialog())
+                    d->Close(kCmCancel);
+            });
+        const int result = main->Export(song.c_str());
+        EXPECT_TRUE(script.Finished());
+        EXPECT_TRUE(hidden);
+        EXPECT_EQ(result, 0);
+        char stored[32];
+        LUserSettingGetString("Settings", "ImageExportDPI", "", stored);
+        EXPECT_STREQ(stored, "36");
+        // 210 x 297 mm at 36 dpi.
+        const testsupport::ProgramRun size =
+            testsupport::RunProgram({"identify", "-format", "%wx%h", m_out / "Song (1).png"});
+        EXPECT_EQ(size.output, "298x421");
+    }
+
+    MainDialog* main = nullptr;
+    testsupport::ScratchHome m_scratch{"MVExportImageDialogGui."};
+    testsupport::ScratchFolder m_out{"export-image-gui-"};
+};
+
+} // namespace exportimagegui
