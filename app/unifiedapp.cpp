@@ -184,6 +184,7 @@
 #include "app/dialogs/MVTransposeDialog.cpp"
 #include "app/dialogs/MVChordEditor.cpp"
 #include "app/dialogs/MVSmallDialogs.cpp"
+#include "app/dialogs/MVMidiImportDialog.cpp"
 #include "app/dialogs/MVTempoToolTip.cpp"
 #include "app/dialogs/MVScoreTemplates.cpp"
 #include "app/dialogs/MVScoreWizard.cpp"
