@@ -58,8 +58,8 @@ const char* const kMVMidiClefChoices[] = {"Auto", "Treble", "Bass", "Alto", "Tab
 const char* const kMVMidiSplitChoices[] = {"None", "Auto", "Fixed"};
 
 const LVColDynamicGlobal kMVMidiTrackColumns[] = {
-    {"Import", 9, 0, 0},      {"Channel", 11, 0, 0}, {"Track", 8, 0, 0}, {"Name", 18, 0, 1},
-    {"Instrument", 18, 0, 1}, {"Clef", 10, 0, 0},    {"Split", 8, 0, 0}, {nullptr, 0, 0, 0},
+    {"Import", 9, 0, 0},      {"Channel", 8, 0, 0},  {"Track", 6, 0, 0}, {"Name", 15, 0, 0},
+    {"Instrument", 16, 0, 0}, {"Clef", 12, 0, 0},    {"Split", 9, 0, 0}, {nullptr, 0, 0, 0},
 };
 const LVDropDownCol kMVMidiDropDownColumns[] = {{0, false}, {5, false}, {6, false}, {-1, false}};
 
