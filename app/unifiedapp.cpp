@@ -189,6 +189,7 @@
 #include "app/dialogs/MVChordEditor.cpp"
 #include "app/dialogs/MVSmallDialogs.cpp"
 #include "app/dialogs/MVExportImageDialog.cpp"
+#include "app/dialogs/MVMidiImportDialog.cpp"
 #include "app/dialogs/MVTempoToolTip.cpp"
 #include "app/dialogs/MVScoreTemplates.cpp"
 #include "app/dialogs/MVScoreWizard.cpp"

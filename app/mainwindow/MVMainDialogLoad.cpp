@@ -20,6 +20,8 @@
 #include "app/files/MVScoreFile.h"
 #include "app/files/MVScoreFileChunks.h"
 #include "app/files/MVScoreLegacy.h"
+#include "app/dialogs/MVMidiImportDialog.h"
+#include "app/dialogs/MVSmallDialogs.h"
 #include "app/interchange/MVMidiImport.h"
 #include "app/interchange/MVMusicXMLToScore.h"
 #include "app/mainwindow/MVMainDialogDocuments.h"
@@ -442,22 +444,32 @@ bool MainDialog::LoadMidi(const char* path, bool addToRecent)
     if (LoadAlreadyLoaded(file, true))
         return false;
 
-    // No import dialog yet: every file imports with the options a new
-    // import starts from, every track with notes as a stave.
+    // In the program the options dialog loads the file and tells of one it
+    // cannot read; that and Cancel both leave no tab behind. Without the
+    // dialogs (headless runs) the file imports with the defaults.
     char text[800];
-    LMidiFile song;
-    if (MVPathIsNotRegularFile(file) || !song.Load(file)) {
+    if (MVPathIsNotRegularFile(file)) {
         std::snprintf(text, sizeof text, "%s could not open '%s', the file might be corrupt.", kMVLoadAppName, file);
         MVLoadAlert(pView, kLAlertError, "Import Failed", text, "OK");
         return false;
     }
+    MVMidiImportDialog options(file);
+    if (MVScoreDialogsInstalled()) {
+        if (!options.Open(pView))
+            return false;
+    } else if (!options.LoadWithDefaults()) {
+        std::snprintf(text, sizeof text, "%s could not open '%s', the file might be corrupt.", kMVLoadAppName, file);
+        MVLoadAlert(pView, kLAlertError, "Import Failed", text, "OK");
+        return false;
+    }
+    LMidiFile& song = options.GetMidiFile();
 
     MVScoreWindow* window = NewScoreWindow();
     MVMidiToScore job;
     utf8strlcpy(job.path, file, sizeof job.path);
     job.score = window->GetScore();
     job.errorCode = 0;
-    job.config.SetDefaultTracks(song);
+    job.config = options.GetConfig();
     char name[260];
     if (!LFile::_GetFileNameFromPath(name, file))
         name[0] = 0;

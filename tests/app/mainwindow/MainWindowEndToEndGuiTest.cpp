@@ -556,6 +556,16 @@ TEST_F(MainWindowEndToEndGuiTest, OpenMusicXMLAndMidiFromTheStartBackground)
         App().Shot("open-" + base, &typed);
         ASSERT_TRUE(X().Key("Return"));
         ASSERT_TRUE(X().WaitWindowGone(pid, dialog, kWindowLimitMs)) << "the open dialog stays";
+        if (file == midi) {
+            // A MIDI file asks for its import options first: OK as they are.
+            const std::string options = X().WaitForNewWindow(pid, known, kWindowLimitMs);
+            ASSERT_FALSE(options.empty()) << "no import options for " << base;
+            ASSERT_TRUE(X().Focus(options));
+            ScreenImage asked;
+            App().Shot("options-" + base, &asked);
+            ASSERT_TRUE(X().Key("Return"));
+            ASSERT_TRUE(X().WaitWindowGone(pid, options, kWindowLimitMs)) << "the import options stay";
+        }
         ASSERT_TRUE(X().Focus(App().MainWindow()));
         // The window's title (what window lists show) names the new tab's file.
         std::string title;
