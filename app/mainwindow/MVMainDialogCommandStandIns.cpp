@@ -41,10 +41,8 @@ const MVMainDialogCommandRow kRows[] = {
     // The mute flags join the view with playback; then CmStop follows.
     {1126, 1129, "MuteVoice", V, nullptr},
     {1134, 1134, "CmBarLineRepeatMenu", 0, nullptr},
-    {1139, 1139, "CmEditTempo", 0, nullptr},
     {1150, 1150, "CmNewDropdownMenu", 0, nullptr},
     {1200, 1200, "ShowPartStaveSettings", 0, nullptr},
-    {1202, 1202, "CmPlaybackTempo", 0, nullptr},
     {1210, 1210, "CmPlaybackTempoScaleMenu", 0, nullptr},
     {1220, 1220, "CmPlaybackTempoMenu", 0, nullptr},
     {1330, 1330, "CmPrintPreview", 0, nullptr},
@@ -59,13 +57,8 @@ const MVMainDialogCommandRow kRows[] = {
     {1360, 1360, "CmPrintMenu", 0, nullptr},
     {1384, 1384, "CmShowAutoFormatList", 0, nullptr},
     {1386, 1386, "CmBarlineMenu", 0, nullptr},
-    {2020, 2020, "CmGuitarTab", 0, nullptr},
     {2021, 2021, "CmNewTablatureDropdownMenu", 0, nullptr},
-    {2022, 2022, "CmNewVoiceAndGuitarScore", 0, nullptr},
-    {2023, 2023, "CmNewChord", 0, nullptr},
-    {2024, 2024, "CmShowFretboard", 0, nullptr},
     {2025, 2025, "CmChordDisplayMenu", 0, nullptr},
-    {2027, 2027, "CmDrumTab", 0, nullptr},
     {2028, 2028, "CmDrumkitMapEdit", 0, nullptr},
     {2039, 2039, "CmDrumInstrumentsDropdownMenu", 0, nullptr},
     {2044, 2044, "CmAudioOptions", 0, nullptr},
@@ -77,7 +70,6 @@ const MVMainDialogCommandRow kRows[] = {
     {2056, 2056, "CmDrumkitMapDropdownMenu", 0, nullptr},
     {2057, 2057, "CmDrumkitMapEdit", 0, nullptr},
     {2066, 2066, "CmDrumsNoteheadMenu", 0, nullptr},
-    {2073, 2073, "CmHelptab", 0, nullptr},
     {2077, 2077, "CmKeyboardMenu", 0, nullptr},
     {2078, 2078, "CmKeyboardDocked", 0, nullptr},
     {2079, 2079, "CmKeyboardFloat", 0, nullptr},
@@ -86,7 +78,6 @@ const MVMainDialogCommandRow kRows[] = {
     {2088, 2088, "CmPitchColor", 0, nullptr},
     {2095, 2095, "CmMoreSymbolsMenu", 0, nullptr},
     {2166, 2166, "CmBlankDrumMenu", 0, nullptr},
-    {2167, 2167, "CmBlankSnareDrum", 0, nullptr},
     {2173, 2173, "CmSaveExportMenu", 0, nullptr},
     {2176, 2176, "CmOpenRecentMenu", 0, nullptr},
     {2177, 2177, "CmVoiceColor", 0, nullptr},
@@ -98,7 +89,6 @@ const MVMainDialogCommandRow kRows[] = {
     {2206, 2206, "CmVideoVSTi", 0, nullptr},
     {2210, 2210, "CmChordFontstyle", 0, nullptr},
     {3001, 3001, "CmParts", 0, nullptr},
-    {3100, 3100, "CmShowFretboard", 0, nullptr},
     {3101, 3101, "CmPanelStringNumMenu", 0, nullptr},
     {5001, 5001, "CmMusicTranscriber", 0, nullptr},
     {7004, 7004, "CmPlaybackHamburgerMenu", 0, nullptr},
@@ -122,21 +112,9 @@ const MVMainDialogCommandRow* MVMainDialogStandInRows(int& count)
     return mvstandins::kRows;
 }
 
-bool MVStandInTempoBeatDurationCommand(MainDialog&, int id)
-{
-    return mvstandins::Decode("TempoBeatDurationCommand", id, 1221, 1227, 1231, 1237);
-}
-
-bool MVStandInTempoBPMCommand(MainDialog&, int id) { return mvstandins::Decode("TempoBPMCommand", id, 1241, 1248); }
-
 bool MVStandInTempoScaleCommand(MainDialog&, int id)
 {
     return mvstandins::Decode("TempoScaleCommand", id, 1261, 1272);
-}
-
-bool MVStandInDrumNoteInstrumentCommand(MainDialog&, int id)
-{
-    return mvstandins::Decode("DrumNoteInstrumentCommand", id, 2030, 2037);
 }
 
 bool MVStandInHelpLinksCommand(MainDialog&, int id)
@@ -144,10 +122,3 @@ bool MVStandInHelpLinksCommand(MainDialog&, int id)
     return mvstandins::Decode("LHelpLinks::_HandleCommand", id, 9021, 9039);
 }
 
-bool MVStandInDrumMapSelectCommand(MainDialog&, int id)
-{
-    return mvstandins::Decode("DrumMapSelectCommand", id, 2058, 2062);
-}
-
-
-void MVStandInCmShowPanelStringNum(MainDialog&, int id) { MVCommandStandIn("CmShowPanelStringNum", id); }

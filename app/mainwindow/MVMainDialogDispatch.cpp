@@ -411,6 +411,23 @@ void GuidanceDone(MainDialog& w, int id)
     else
         w.nDiagramHidingGuidance = -1;
 }
+// --- Tempo, drums, tablature and chords ------------------------------------
+
+void EditTempo(MainDialog& w, int) { w.CmEditTempo(); }
+void PlaybackTempo(MainDialog& w, int) { w.CmPlaybackTempo(); }
+void GuitarTab(MainDialog& w, int) { w.CmGuitarTab(); }
+void NewVoiceAndGuitarScore(MainDialog& w, int) { w.CmNewVoiceAndGuitarScore(); }
+void NewChord(MainDialog& w, int) { w.CmNewChord(); }
+void ShowFretboard(MainDialog& w, int) { w.CmShowFretboard(); }
+void DrumTab(MainDialog& w, int) { w.CmDrumTab(); }
+void Helptab(MainDialog& w, int) { w.CmHelptab(); }
+void BlankSnareDrum(MainDialog& w, int) { w.CmBlankSnareDrum(); }
+void ShowPanelStringNum(MainDialog& w, int id) { w.CmShowPanelStringNum(id - 3099); }
+bool DecodeTempoBeatDuration(MainDialog& w, int id) { return id > 0 && w.TempoBeatDurationCommand(unsigned(id)); }
+bool DecodeTempoBPM(MainDialog& w, int id) { return id > 0 && w.TempoBPMCommand(unsigned(id)); }
+bool DecodeDrumNoteInstrument(MainDialog& w, int id) { return id > 0 && w.DrumNoteInstrumentCommand(unsigned(id)); }
+bool DecodeDrumMapSelect(MainDialog& w, int id) { return id > 0 && w.DrumMapSelectCommand(unsigned(id)); }
+
 // Accepted, and nothing more.
 void Ignored(MainDialog&, int) {}
 
@@ -475,6 +492,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1135, 1136, "ZoomStep", 0, ZoomStep},
     {1137, 1137, "CmVoltaTool", 0, VoltaTool},
     {1138, 1138, "CmVoltaMenu", 0, ToolMenu},
+    {1139, 1139, "CmEditTempo", 0, EditTempo},
     {1151, 1151, "CmNew(tablature)", 0, NewBlank},
     {1152, 1154, "CmPlaceholderEdit", V, PlaceholderEdit},
     {1155, 1155, "CmNew(drums)", 0, NewBlank},
@@ -489,6 +507,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1181, 1181, "CmOctaveMarkMenu", 0, ToolMenu},
     {1190, 1190, "CmPedalLinesTool", 0, PedalLinesTool},
     {1191, 1191, "CmPedalLineMenu", 0, ToolMenu},
+    {1202, 1202, "CmPlaybackTempo", 0, PlaybackTempo},
     {1281, 1282, "CmSetBarLayoutControl", 0, SetBarLayoutControl},
     {1301, 1301, "FitZoom", 0, FitZoom},
     {1310, 1312, "CmChordDisplay", 0, ChordDisplay},
@@ -509,7 +528,12 @@ const MVMainDialogCommandRow kRows[] = {
     {2013, 2014, "GuidanceDone", 0, GuidanceDone},
     {2015, 2016, "LOpenHelpPage", 0, HelpTopic},
     {2018, 2018, "LOpenHelpPage", 0, HelpTopic},
+    {2020, 2020, "CmGuitarTab", 0, GuitarTab},
+    {2022, 2022, "CmNewVoiceAndGuitarScore", 0, NewVoiceAndGuitarScore},
+    {2023, 2023, "CmNewChord", 0, NewChord},
+    {2024, 2024, "CmShowFretboard", 0, ShowFretboard},
     {2026, 2026, "CmNoteTool", 0, NoteTool},
+    {2027, 2027, "CmDrumTab", 0, DrumTab},
     {2029, 2029, "CmNoteTool", 0, NoteTool},
     {2040, 2041, "DrumInstrumentApplyAll", 0, DrumInstrumentApplyAll},
     {2042, 2042, "CmSelectAllBars", 0, SelectAllBars},
@@ -521,6 +545,7 @@ const MVMainDialogCommandRow kRows[] = {
     {2064, 2064, "CmSelectedChangeOrientation", V, ChangeOrientation},
     {2067, 2071, "CmSetNotehead", 0, SetNotehead},
     {2072, 2072, "CmSetPitchParenthesis", 0, SetPitchParenthesis},
+    {2073, 2073, "CmHelptab", 0, Helptab},
     {2076, 2076, "InfoBarButton", 0, InfoBarButton},
     {2085, 2085, "CmSystemExtraSpace", V, SystemExtraSpace},
     {2086, 2087, "CmHideAllEmptyStave", 0, HideAllEmptyStave},
@@ -540,6 +565,7 @@ const MVMainDialogCommandRow kRows[] = {
     {2136, 2138, "CmSetGlissando", 0, SetGlissando},
     {2139, 2148, "CmSetTremolo", 0, SetTremolo},
     {2149, 2161, "CmSetArticulation", 0, SetArticulation},
+    {2167, 2167, "CmBlankSnareDrum", 0, BlankSnareDrum},
     {2168, 2168, "CmHelp", 0, HelpContents},
     {2169, 2169, "CmHelpForum", 0, HelpForum},
     {2170, 2170, "CmHelpFaq", 0, HelpFaq},
@@ -554,6 +580,7 @@ const MVMainDialogCommandRow kRows[] = {
     {2211, 2211, "CmRemoveStringArticulation", 0, RemoveStringArticulation},
     {2212, 2213, "CmSetStringArticulation", 0, SetStringArticulation},
     {2214, 2214, "CmHelpSendBugReport", 0, HelpSendBugReport},
+    {3100, 3100, "CmShowFretboard", 0, ShowFretboard},
     {4000, 4001, "SetTool", 0, SelectTool},
     {4003, 4003, "CmCursorTool", 0, CursorTool},
     {4004, 4004, "CmBarTool", 0, BarTool},
@@ -610,12 +637,12 @@ const MVMainDialogCommandRow* FindIn(const MVMainDialogCommandRow* rows, int cou
 }
 
 const MVMainDialogCommandDecoder kDecoders[] = {
-    {"TempoBeatDurationCommand", MVStandInTempoBeatDurationCommand},
-    {"TempoBPMCommand", MVStandInTempoBPMCommand},
+    {"TempoBeatDurationCommand", DecodeTempoBeatDuration},
+    {"TempoBPMCommand", DecodeTempoBPM},
     {"TempoScaleCommand", MVStandInTempoScaleCommand},
-    {"DrumNoteInstrumentCommand", MVStandInDrumNoteInstrumentCommand},
+    {"DrumNoteInstrumentCommand", DecodeDrumNoteInstrument},
     {"LHelpLinks::_HandleCommand", MVStandInHelpLinksCommand},
-    {"DrumMapSelectCommand", MVStandInDrumMapSelectCommand},
+    {"DrumMapSelectCommand", DecodeDrumMapSelect},
 };
 
 void ZoomPreset(MainDialog& w, int id)
@@ -630,7 +657,7 @@ void OpenRecentFileAt(MainDialog& w, int id) { w.OpenRecentFile(id - 1054); }
 const MVMainDialogCommandRange kRanges[] = {
     {1054, 1063, "OpenRecentFile", false, OpenRecentFileAt},
     {1291, 1300, "Zoom(preset)", false, ZoomPreset},
-    {3102, 3111, "CmShowPanelStringNum", true, MVStandInCmShowPanelStringNum},
+    {3102, 3111, "CmShowPanelStringNum", false, ShowPanelStringNum},
 };
 
 } // namespace
