@@ -375,6 +375,22 @@ TEST_F(MVMainDialogDrumTest, ApplyToAllOnTheBuiltInKitAsksForANameAndMakesOneSte
         EXPECT_EQ(Steps(view), steps + 1);
         main->CmUndo();
         EXPECT_EQ(mvtest::DumpScore(*view.pScore), before);
+        main->CloseScoreWindow(main->pFocusedScoreWindow);
+    }
+    // A long name is cut at 52 characters, never inside one.
+    {
+        pitches.clear();
+        positions.clear();
+        OpenDrums();
+        main->bDrumInstrumentApplyAll = true;
+        presenter.giveName = true;
+        presenter.name.clear();
+        for (int i = 0; i < 60; ++i)
+            presenter.name += "\xC3\xA9";
+        EXPECT_TRUE(main->DrumNoteInstrumentCommand(2031));
+        MVScore& score = *main->pFocusedView->pScore;
+        ASSERT_EQ(score.drumKitMaps.GetCount(), 1u);
+        EXPECT_EQ(std::string(score.drumKitMaps[0]->name), presenter.name.substr(0, 104));
     }
 }
 
