@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,12 @@
 #include "library/core/LSettings.h"
 #include "library/core/LString.h"
 #include "mac/LAlert.h"
+#include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/MVMainDialogFixture.h"
 #include "tests/support/MVScoreDump.h"
 #include "tests/support/MVScoreFixture.h"
+#include "tests/support/ToolPath.h"
 
 namespace {
 
@@ -454,6 +457,21 @@ std::string SavedAndReopened(MVScore& score, const std::string& path, std::strin
     return mvtest::DumpScore(score);
 }
 
+// render-score opens the file and draws its page.
+void ExpectRendered(const std::string& path, const std::string& png)
+{
+    const std::string tool = testsupport::BuiltToolPath("DUVEZIZ_RENDER_SCORE", "render-score");
+    ASSERT_FALSE(tool.empty()) << "render-score is not built";
+    std::filesystem::create_directories(png);
+    const testsupport::ProgramRun run =
+        testsupport::RunProgram({tool, path, "--png", png, "--paths", mvtest::SourceGlyphFolder()});
+    EXPECT_EQ(run.status, 0) << run.output;
+    size_t pages = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(png))
+        pages += entry.path().extension() == ".png" && std::filesystem::file_size(entry.path()) > 0;
+    EXPECT_EQ(pages, 1u);
+}
+
 TEST_F(MVMainDialogTempoDrumCommandsTest, SnareDrumScoreHasItsOwnOneLineKit)
 {
     main->CmBlankSnareDrum();
@@ -479,7 +497,9 @@ TEST_F(MVMainDialogTempoDrumCommandsTest, SnareDrumScoreHasItsOwnOneLineKit)
     ASSERT_EQ(score.barCount, 1u);
     EXPECT_EQ(score.GetBar(0)->endBarLine, MVBarLineEnd);
     std::string reopened;
-    EXPECT_EQ(SavedAndReopened(score, ::testing::TempDir() + "snare.mvd", reopened), reopened);
+    const std::string path = ::testing::TempDir() + "snare.mvd";
+    EXPECT_EQ(SavedAndReopened(score, path, reopened), reopened);
+    ExpectRendered(path, ::testing::TempDir() + "snare-pages");
 }
 
 TEST_F(MVMainDialogTempoDrumCommandsTest, VoiceAndGuitarScoreHasTwoPartsAndTheOctaveTrebleClef)
@@ -498,7 +518,9 @@ TEST_F(MVMainDialogTempoDrumCommandsTest, VoiceAndGuitarScoreHasTwoPartsAndTheOc
     EXPECT_EQ(score.GetCell(0, 1)->clef, MVClefTreble8vb);
     EXPECT_EQ(score.GetCell(0, 0)->clef, MVClefTreble);
     std::string reopened;
-    EXPECT_EQ(SavedAndReopened(score, ::testing::TempDir() + "voice-guitar.mvd", reopened), reopened);
+    const std::string path = ::testing::TempDir() + "voice-guitar.mvd";
+    EXPECT_EQ(SavedAndReopened(score, path, reopened), reopened);
+    ExpectRendered(path, ::testing::TempDir() + "voice-guitar-pages");
 }
 
 TEST_F(MVMainDialogTempoDrumCommandsTest, StringCountsOutsideThreeToTwelveDoNothing)
