@@ -155,6 +155,7 @@ TEST_F(MVMainDialogTempoGui, TempoFromTheScoreMenuIsEnteredAndDrawn)
     MVBar& bar = *view.pScore->GetBar(0);
     EXPECT_EQ(bar.tempo, 96u);
     EXPECT_TRUE(bar.bShowTempoMark);
+    Settle();
     Shot("tempo-96");
     PImage* after = Capture();
     ASSERT_NE(after, nullptr);
