@@ -168,4 +168,29 @@ TEST_F(MVMetronomeMarkDlgTest, NameRequestCutsAtTheLimitOnACharacterAndRefusesAn
     EXPECT_EQ(std::string(request.name), typed.substr(0, 104));
 }
 
+int gAlertAnswer = 1;
+std::string gAlertButtons;
+
+int AnswerAlert(const LAlert& alert)
+{
+    gAlertButtons = std::string(alert.GetHeading()) + "|" + alert.GetButtonText(0) + "|" + alert.GetButtonText(1);
+    return gAlertAnswer;
+}
+
+TEST_F(MVMetronomeMarkDlgTest, EditorAlertsShowTheirButtonsAndAnswerByIndex)
+{
+    LAlert::SetPresenter(&AnswerAlert);
+    MVEditorAlert alert;
+    alert.title = "Duplicate Drum Kit Name";
+    alert.text = "The drum kit map name 'A' already exists. Would you try to input another name?";
+    alert.buttons[0] = "Try Another Name";
+    alert.buttons[1] = "Cancel";
+    gAlertAnswer = 1;
+    EXPECT_EQ(presenter.Alert(alert), 0);
+    EXPECT_EQ(gAlertButtons, "Duplicate Drum Kit Name|Try Another Name|Cancel");
+    gAlertAnswer = 2;
+    EXPECT_EQ(presenter.Alert(alert), 1);
+    LAlert::SetPresenter(nullptr);
+}
+
 } // namespace
