@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "app/dialogs/MVChordEditor.h"
+#include "app/dialogs/MVMetronomeMarkDlg.h"
+#include "app/dialogs/MVNameDialog.h"
 #include "app/dialogs/MVStaffPasteDialog.h"
 #include "app/editor/MVEditDialogs.h"
 #include "app/model/MVScore.h"
@@ -422,14 +424,17 @@ void MVVoltaBracketDlg::CmHelp()
 
 bool MVScoreDialogsPresenter::RequestName(MVRequestName& request)
 {
-    (void)request;
-    return false;
+    return MVNameDialog::MVRequestName(request.name, m_parent, request.title, request.prompt,
+                                       static_cast<int>(request.limit));
 }
 
 int MVScoreDialogsPresenter::Alert(const MVEditorAlert& alert)
 {
-    (void)alert;
-    return -1;
+    LAlert shown(m_parent, alert.text ? alert.text : "", alert.title ? alert.title : "");
+    shown.SetStyle(kLAlertStyleInformational);
+    for (int i = 0; i < 2; ++i)
+        shown.SetButtonText(i, alert.buttons[i] ? alert.buttons[i] : (i == 0 ? "OK" : ""));
+    return shown.Run() - 1;
 }
 
 bool MVScoreDialogsPresenter::EditBend(MVBendInfo& curve)
@@ -467,6 +472,13 @@ bool MVScoreDialogsPresenter::Present(MVVoltaBracketDialog& dialog)
     MVVoltaBracketDlg window(dialog);
     return window.Open(m_parent, LDialogGenData(MVVoltaBracketDialog::kCaption, MVVoltaBracketDialog::kWidth,
                                                 MVVoltaBracketDialog::kHeight, &DlgGendlgVOLTABRACKETEDIT, false));
+}
+
+bool MVScoreDialogsPresenter::Present(MVMetronomeMarkDialog& dialog)
+{
+    MVMetronomeMarkDlg window(dialog);
+    return window.Open(m_parent, LDialogGenData(MVMetronomeMarkDialog::kCaption, MVMetronomeMarkDialog::kWidth,
+                                                MVMetronomeMarkDialog::kHeight, &DlgGendlgMETRONOMEMARKEDIT, false));
 }
 
 void MVInstallScoreDialogs()

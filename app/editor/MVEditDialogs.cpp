@@ -138,7 +138,9 @@ bool MVMetronomeMarkDialog::Open(MVEditorPresenter* presenter)
     if (!presenter || !presenter->Present(*this))
         return false;
     text[kTextSize - 1] = 0;
-    return bpm >= 1 && bpm <= kMaxBpm && MVDialogIsPowerOfTwo(beatUnit) && beatUnit <= kMVDialogMaxUnit;
+    // A dotted beat is half again a plain one: 96 is a dotted quarter.
+    const bool dotted = beatUnit % 3 == 0 && MVDialogIsPowerOfTwo(beatUnit / 3 * 2) && beatUnit / 3 * 2 <= kMVDialogMaxUnit;
+    return bpm >= 1 && bpm <= kMaxBpm && ((MVDialogIsPowerOfTwo(beatUnit) && beatUnit <= kMVDialogMaxUnit) || dotted);
 }
 
 bool MVChordFontDialog::Open(MVEditorPresenter* presenter)

@@ -30,6 +30,7 @@
 #include "app/model/MVScoreIterator.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPickableIterator.h"
+#include "library/core/LCharsets.h"
 #include "library/core/LSettings.h"
 
 namespace {
@@ -324,7 +325,9 @@ bool MVEditorView::RequestDrumKitMapName(char* name, const char* title, unsigned
     if (!pPresenter || !pPresenter->RequestName(request))
         return false;
     while (true) {
-        request.name[kMVDrumKitNameLimit] = 0;
+        // The limit counts characters: a name is never cut inside one.
+        request.name[MVRequestName::kNameSize - 1] = 0;
+        request.name[LCharsetsUTF8CharIndexToByteIndex(request.name, kMVDrumKitNameLimit)] = 0;
         char message[2 * MVRequestName::kNameSize];
         if (std::strcmp(request.name, mapDefaultDrumKit.name) == 0) {
             std::snprintf(message, sizeof message,

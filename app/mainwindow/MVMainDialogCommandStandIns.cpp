@@ -35,20 +35,13 @@ const MVMainDialogCommandRow kRows[] = {
     {1125, 1125, "CmAudioOptions", 0, nullptr},
     // The mute flags join the view with playback; then CmStop follows.
     {1126, 1129, "MuteVoice", V, nullptr},
-    {1139, 1139, "CmEditTempo", 0, nullptr},
     {1200, 1200, "ShowPartStaveSettings", 0, nullptr},
-    {1202, 1202, "CmPlaybackTempo", 0, nullptr},
     {1210, 1210, "CmPlaybackTempoScaleMenu", 0, nullptr},
     {1353, 1353, "CmSaveToDropBox", 0, nullptr},
     {1354, 1354, "CmDownloadFromDropBox", 0, nullptr},
     {1355, 1355, "CmSaveToGoogleDrive", 0, nullptr},
     {1356, 1356, "CmDownloadFromGoogleDrive", 0, nullptr},
     {1357, 1357, "CmSendToEmail", 0, nullptr},
-    {2020, 2020, "CmGuitarTab", 0, nullptr},
-    {2022, 2022, "CmNewVoiceAndGuitarScore", 0, nullptr},
-    {2023, 2023, "CmNewChord", 0, nullptr},
-    {2024, 2024, "CmShowFretboard", 0, nullptr},
-    {2027, 2027, "CmDrumTab", 0, nullptr},
     {2028, 2028, "CmDrumkitMapEdit", 0, nullptr},
     {2044, 2044, "CmAudioOptions", 0, nullptr},
     {2046, 2046, "CmMetronomeVolumePopup(true)", 0, nullptr},
@@ -57,13 +50,11 @@ const MVMainDialogCommandRow kRows[] = {
     {2049, 2049, "CmMetronomeVolumePopup(false)", 0, nullptr},
     {2054, 2054, "CmOnscreenKeyboard", 0, nullptr},
     {2057, 2057, "CmDrumkitMapEdit", 0, nullptr},
-    {2073, 2073, "CmHelptab", 0, nullptr},
     {2078, 2078, "CmKeyboardDocked", 0, nullptr},
     {2079, 2079, "CmKeyboardFloat", 0, nullptr},
     {2080, 2080, "CloseOnscreenKeyboard", 0, nullptr},
     {2081, 2081, "CmEditSelectedTuning", 0, nullptr},
     {2088, 2088, "CmPitchColor", 0, nullptr},
-    {2167, 2167, "CmBlankSnareDrum", 0, nullptr},
     {2177, 2177, "CmVoiceColor", 0, nullptr},
     {2200, 2200, "CmVideoGetStarted", 0, nullptr},
     {2201, 2201, "CmVideoTranscriber", 0, nullptr},
@@ -73,7 +64,6 @@ const MVMainDialogCommandRow kRows[] = {
     {2206, 2206, "CmVideoVSTi", 0, nullptr},
     {2210, 2210, "CmChordFontstyle", 0, nullptr},
     {3001, 3001, "CmParts", 0, nullptr},
-    {3100, 3100, "CmShowFretboard", 0, nullptr},
     {5001, 5001, "CmMusicTranscriber", 0, nullptr},
 };
 
@@ -95,27 +85,8 @@ const MVMainDialogCommandRow* MVMainDialogStandInRows(int& count)
     return mvstandins::kRows;
 }
 
-bool MVStandInTempoBeatDurationCommand(MainDialog&, int id)
-{
-    return mvstandins::Decode("TempoBeatDurationCommand", id, 1221, 1227, 1231, 1237);
-}
-
-bool MVStandInTempoBPMCommand(MainDialog&, int id) { return mvstandins::Decode("TempoBPMCommand", id, 1241, 1248); }
-
 bool MVStandInTempoScaleCommand(MainDialog&, int id)
 {
     return mvstandins::Decode("TempoScaleCommand", id, 1261, 1272);
 }
 
-bool MVStandInDrumNoteInstrumentCommand(MainDialog&, int id)
-{
-    return mvstandins::Decode("DrumNoteInstrumentCommand", id, 2030, 2037);
-}
-
-bool MVStandInDrumMapSelectCommand(MainDialog&, int id)
-{
-    return mvstandins::Decode("DrumMapSelectCommand", id, 2058, 2062);
-}
-
-
-void MVStandInCmShowPanelStringNum(MainDialog&, int id) { MVCommandStandIn("CmShowPanelStringNum", id); }

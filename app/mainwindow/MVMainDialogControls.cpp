@@ -198,9 +198,15 @@ void MainDialog::EnableBeamItems(bool enable)
 
 void MainDialog::UpdateTempoControl(MVNoteType beat, unsigned dots, unsigned bpm, unsigned scale)
 {
-    nTempoBeatDuration[0] = beat;
-    nTempoBeatDuration[1] = int(dots);
-    nTempo = int(bpm);
+    // The button's icon and text follow through their own updates, which
+    // rewrite them only on a change.
+    if (int(beat) > 6) {
+        nTempoBeatDuration[0] = beat;
+        nTempoBeatDuration[1] = int(dots);
+    } else {
+        UpdateTempoBeatDuration(beat, dots);
+    }
+    UpdateTempoBPM(bpm);
     char text[32];
     std::snprintf(text, sizeof text, "%u%%", scale);
     if (std::strcmp(text, szTempoScaleText) != 0) {

@@ -415,6 +415,23 @@ void GuidanceDone(MainDialog& w, int id)
     else
         w.nDiagramHidingGuidance = -1;
 }
+// --- Tempo, drums, tablature and chords ------------------------------------
+
+void EditTempo(MainDialog& w, int) { w.CmEditTempo(); }
+void PlaybackTempo(MainDialog& w, int) { w.CmPlaybackTempo(); }
+void GuitarTab(MainDialog& w, int) { w.CmGuitarTab(); }
+void NewVoiceAndGuitarScore(MainDialog& w, int) { w.CmNewVoiceAndGuitarScore(); }
+void NewChord(MainDialog& w, int) { w.CmNewChord(); }
+void ShowFretboard(MainDialog& w, int) { w.CmShowFretboard(); }
+void DrumTab(MainDialog& w, int) { w.CmDrumTab(); }
+void Helptab(MainDialog& w, int) { w.CmHelptab(); }
+void BlankSnareDrum(MainDialog& w, int) { w.CmBlankSnareDrum(); }
+void ShowPanelStringNum(MainDialog& w, int id) { w.CmShowPanelStringNum(id - 3099); }
+bool DecodeTempoBeatDuration(MainDialog& w, int id) { return id > 0 && w.TempoBeatDurationCommand(unsigned(id)); }
+bool DecodeTempoBPM(MainDialog& w, int id) { return id > 0 && w.TempoBPMCommand(unsigned(id)); }
+bool DecodeDrumNoteInstrument(MainDialog& w, int id) { return id > 0 && w.DrumNoteInstrumentCommand(unsigned(id)); }
+bool DecodeDrumMapSelect(MainDialog& w, int id) { return id > 0 && w.DrumMapSelectCommand(unsigned(id)); }
+
 // Accepted, and nothing more.
 void Ignored(MainDialog&, int) {}
 
@@ -511,6 +528,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1135, 1136, "ZoomStep", 0, ZoomStep},
     {1137, 1137, "CmVoltaTool", 0, VoltaTool},
     {1138, 1138, "CmVoltaMenu", 0, ToolMenu},
+    {1139, 1139, "CmEditTempo", 0, EditTempo},
     {1150, 1150, "CmNewDropdownMenu", 0, OpenNewDropdownMenu},
     {1151, 1151, "CmNew(tablature)", 0, NewBlank},
     {1152, 1154, "CmPlaceholderEdit", V, PlaceholderEdit},
@@ -526,6 +544,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1181, 1181, "CmOctaveMarkMenu", 0, ToolMenu},
     {1190, 1190, "CmPedalLinesTool", 0, PedalLinesTool},
     {1191, 1191, "CmPedalLineMenu", 0, ToolMenu},
+    {1202, 1202, "CmPlaybackTempo", 0, PlaybackTempo},
     {1220, 1220, "CmPlaybackTempoMenu", 0, OpenPlaybackTempoMenu},
     {1281, 1282, "CmSetBarLayoutControl", 0, SetBarLayoutControl},
     {1301, 1301, "FitZoom", 0, FitZoom},
@@ -554,9 +573,14 @@ const MVMainDialogCommandRow kRows[] = {
     {2013, 2014, "GuidanceDone", 0, GuidanceDone},
     {2015, 2016, "LOpenHelpPage", 0, HelpTopic},
     {2018, 2018, "LOpenHelpPage", 0, HelpTopic},
+    {2020, 2020, "CmGuitarTab", 0, GuitarTab},
     {2021, 2021, "CmNewTablatureDropdownMenu", 0, OpenNewTablatureDropdownMenu},
+    {2022, 2022, "CmNewVoiceAndGuitarScore", 0, NewVoiceAndGuitarScore},
+    {2023, 2023, "CmNewChord", 0, NewChord},
+    {2024, 2024, "CmShowFretboard", 0, ShowFretboard},
     {2025, 2025, "CmChordDisplayMenu", 0, OpenChordDisplayMenu},
     {2026, 2026, "CmNoteTool", 0, NoteTool},
+    {2027, 2027, "CmDrumTab", 0, DrumTab},
     {2029, 2029, "CmNoteTool", 0, NoteTool},
     {2039, 2039, "CmDrumInstrumentsDropdownMenu", 0, OpenDrumInstrumentsDropdownMenu},
     {2040, 2041, "DrumInstrumentApplyAll", 0, DrumInstrumentApplyAll},
@@ -571,6 +595,7 @@ const MVMainDialogCommandRow kRows[] = {
     {2066, 2066, "CmDrumsNoteheadMenu", 0, OpenDrumsNoteheadMenu},
     {2067, 2071, "CmSetNotehead", 0, SetNotehead},
     {2072, 2072, "CmSetPitchParenthesis", 0, SetPitchParenthesis},
+    {2073, 2073, "CmHelptab", 0, Helptab},
     {2076, 2076, "InfoBarButton", 0, InfoBarButton},
     {2077, 2077, "CmKeyboardMenu", 0, OpenKeyboardMenu},
     {2085, 2085, "CmSystemExtraSpace", V, SystemExtraSpace},
@@ -593,6 +618,7 @@ const MVMainDialogCommandRow kRows[] = {
     {2139, 2148, "CmSetTremolo", 0, SetTremolo},
     {2149, 2161, "CmSetArticulation", 0, SetArticulation},
     {2166, 2166, "CmBlankDrumMenu", 0, OpenBlankDrumMenu},
+    {2167, 2167, "CmBlankSnareDrum", 0, BlankSnareDrum},
     {2168, 2168, "CmHelp", 0, HelpContents},
     {2169, 2169, "CmHelpForum", 0, HelpForum},
     {2170, 2170, "CmHelpFaq", 0, HelpFaq},
@@ -609,6 +635,7 @@ const MVMainDialogCommandRow kRows[] = {
     {2211, 2211, "CmRemoveStringArticulation", 0, RemoveStringArticulation},
     {2212, 2213, "CmSetStringArticulation", 0, SetStringArticulation},
     {2214, 2214, "CmHelpSendBugReport", 0, HelpSendBugReport},
+    {3100, 3100, "CmShowFretboard", 0, ShowFretboard},
     {3101, 3101, "CmPanelStringNumMenu", 0, OpenPanelStringNumMenu},
     {4000, 4001, "SetTool", 0, SelectTool},
     {4003, 4003, "CmCursorTool", 0, CursorTool},
@@ -672,12 +699,12 @@ bool HelpLinksCommand(MainDialog& w, int id)
 }
 
 const MVMainDialogCommandDecoder kDecoders[] = {
-    {"TempoBeatDurationCommand", MVStandInTempoBeatDurationCommand},
-    {"TempoBPMCommand", MVStandInTempoBPMCommand},
+    {"TempoBeatDurationCommand", DecodeTempoBeatDuration},
+    {"TempoBPMCommand", DecodeTempoBPM},
     {"TempoScaleCommand", MVStandInTempoScaleCommand},
-    {"DrumNoteInstrumentCommand", MVStandInDrumNoteInstrumentCommand},
+    {"DrumNoteInstrumentCommand", DecodeDrumNoteInstrument},
     {"LHelpLinks::_HandleCommand", HelpLinksCommand},
-    {"DrumMapSelectCommand", MVStandInDrumMapSelectCommand},
+    {"DrumMapSelectCommand", DecodeDrumMapSelect},
 };
 
 void ZoomPreset(MainDialog& w, int id)
@@ -692,7 +719,7 @@ void OpenRecentFileAt(MainDialog& w, int id) { w.OpenRecentFile(id - 1054); }
 const MVMainDialogCommandRange kRanges[] = {
     {1054, 1063, "OpenRecentFile", false, OpenRecentFileAt},
     {1291, 1300, "Zoom(preset)", false, ZoomPreset},
-    {3102, 3111, "CmShowPanelStringNum", true, MVStandInCmShowPanelStringNum},
+    {3102, 3111, "CmShowPanelStringNum", false, ShowPanelStringNum},
 };
 
 } // namespace

@@ -49,9 +49,4 @@ const MVMainDialogCommandRow* MVMainDialogFindCommandRow(int id);
 void MVCommandStandIn(const char* handler, int id);
 
 // The stand-in decoders and ranges (MVMainDialogCommandStandIns.cpp).
-bool MVStandInTempoBeatDurationCommand(MainDialog& window, int id);
-bool MVStandInTempoBPMCommand(MainDialog& window, int id);
 bool MVStandInTempoScaleCommand(MainDialog& window, int id);
-bool MVStandInDrumNoteInstrumentCommand(MainDialog& window, int id);
-bool MVStandInDrumMapSelectCommand(MainDialog& window, int id);
-void MVStandInCmShowPanelStringNum(MainDialog& window, int id);

@@ -520,6 +520,45 @@ public:
     char szToolboxTip[260] = {};
     int nToolboxTipItem = 0;
 
+    // --- Tempo (MVMainDialogTempoCommands.cpp) ----------------------------
+    // The tempo range: the selected bars, else the whole score; f is
+    // kMVIndexNone without bars.
+    void GetTempoRange(const MVEditorView& view, unsigned& first, unsigned& count) const;
+    // Over more than one tempo in the range asks whether to change them
+    // all: 0 when there is one tempo (nothing asked), else the answer: 1
+    // change all, 2 cancel, 3 only the first bar.
+    int AskMultipleTempos(const MVEditorView& view, unsigned first, unsigned count);
+    // The beat-unit choices 1221-1227 and 1231-1237 and the presets
+    // 1241-1248; false for other ids and after Cancel.
+    bool TempoBeatDurationCommand(unsigned id);
+    bool TempoBPMCommand(unsigned id);
+    void CmEditTempo();
+    void CmPlaybackTempo();
+    // The tempo button's icon and text, rewritten only when they change.
+    void UpdateTempoBeatDuration(MVNoteType value, unsigned dots);
+    void UpdateTempoBPM(unsigned bpm);
+    // The button text last written; writes counted since the window opened.
+    char szTempoBPMText[32] = {};
+    unsigned long nTempoButtonWrites = 0;
+    // The image the tempo button shows; 0 before the first.
+    int nTempoButtonIcon = 0;
+
+    // --- Drums, tablature and chords (MVMainDialogDrumCommands.cpp) -------
+    bool DrumNoteInstrumentCommand(unsigned id);
+    bool DrumMapSelectCommand(unsigned id);
+    // The drum notehead of a pitch on a percussion stave; 9 for any other.
+    int GetDrumkitNotehead(const MVScore& score, const MVPitch& pitch) const;
+    void CmBlankSnareDrum();
+    void CmNewVoiceAndGuitarScore();
+    void CmNewChord();
+    void CmShowFretboard();
+    void CmShowPanelStringNum(int count);
+    void CmGuitarTab();
+    void CmDrumTab();
+    void CmHelptab();
+    // The toolbox group's tool, recorded until the group joins the window.
+    void SelectToolboxTool(int tool);
+
     // --- Export (MVMainDialogExport.cpp) ---------------------------------
     void CmExport();
     void CmExportPDF();

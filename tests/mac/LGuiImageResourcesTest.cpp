@@ -228,18 +228,21 @@ TEST_F(LGuiImageResources, EveryRibbonIconLoadsAtTheRibbonsSize)
 }
 
 // The images a tool gives its family's ribbon item, from every tool id, and
-// the playback strip's icons: each loads at 32 pixels, drawn at twice the
+// the playback strip's icons with the tempo button's beat units: each
+// loads at 32 pixels, drawn at twice the
 // pixels for scale 2 (not enlarged: the larger one has detail of its own),
 // and no two tools of a family share a picture.
 TEST_F(LGuiImageResources, EveryToolAndPlaybackImageLoadsAtScaleOneAndTwo)
 {
     std::set<int> numbers = {669, 670, 650, 652, 654, 762, 763, 504, 505};
+    for (int beat = 655; beat <= 668; ++beat)
+        numbers.insert(beat);
     for (unsigned t = 0; t <= 164; ++t) {
         numbers.insert(GetResourceFromToolId(MVToolID(t)));
         numbers.insert(GetGuitarNoteResourceFromToolId(MVToolID(t)));
         numbers.insert(GetDrumNoteResourceFromToolId(MVToolID(t)));
     }
-    ASSERT_EQ(numbers.size(), 9u + 60u);
+    ASSERT_EQ(numbers.size(), 9u + 14u + 60u);
     std::vector<std::vector<uint32_t>> drawn;
     for (int number : numbers) {
         SCOPED_TRACE(number);

@@ -26,6 +26,7 @@
 #include "tools/image-resources/Pen.h"
 #include "tools/image-resources/QRCode.h"
 #include "tools/image-resources/RibbonIcons.h"
+#include "tools/image-resources/TempoIcons.h"
 #include "tools/image-resources/ToolIcons.h"
 #include "tools/image-resources/WizardImages.h"
 
@@ -625,6 +626,7 @@ const IconSet kIconSets[] = {
     {RibbonIcons, kRibbonIconSide},
     {ToolIcons, kRibbonIconSide},
     {PlaybackIcons, kRibbonIconSide},
+    {TempoIcons, kRibbonIconSide},
     {MenuIcons, kMenuIconSide},
 };
 

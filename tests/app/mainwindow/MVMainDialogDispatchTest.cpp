@@ -148,7 +148,7 @@ const Expected kSwitch[] = {
     {1383, 1383, "CmAutoFormat", false}, {1015, 1015, "CmInsertBar(before)", false},
     {1341, 1341, "CmInsertBar(after)", false}, {1016, 1016, "CmAppendBar", false}, {1342, 1342, "CmDeleteBar", false},
     {1066, 1067, "CmMoveBar", false}, {1281, 1282, "CmSetBarLayoutControl", false},
-    {1051, 1051, "CmTranspose", false}, {1139, 1139, "CmEditTempo", true}, {1202, 1202, "CmPlaybackTempo", true},
+    {1051, 1051, "CmTranspose", false}, {1139, 1139, "CmEditTempo", false}, {1202, 1202, "CmPlaybackTempo", false},
     {2086, 2087, "CmHideAllEmptyStave", false}, {1160, 1160, "CmBeamAutoMode(check 1160)", false},
     {1162, 1162, "CmBeamAutoMode", false},
 
@@ -211,10 +211,10 @@ const Expected kSwitch[] = {
     {2078, 2078, "CmKeyboardDocked", true}, {2079, 2079, "CmKeyboardFloat", true},
     {2080, 2080, "CloseOnscreenKeyboard", true}, {5001, 5001, "CmMusicTranscriber", true},
 
-    {2020, 2020, "CmGuitarTab", true}, {2027, 2027, "CmDrumTab", true}, {2073, 2073, "CmHelptab", true},
-    {2022, 2022, "CmNewVoiceAndGuitarScore", true}, {2023, 2023, "CmNewChord", true},
-    {2024, 2024, "CmShowFretboard", true}, {3100, 3100, "CmShowFretboard", true},
-    {2167, 2167, "CmBlankSnareDrum", true}, {2040, 2041, "DrumInstrumentApplyAll", false},
+    {2020, 2020, "CmGuitarTab", false}, {2027, 2027, "CmDrumTab", false}, {2073, 2073, "CmHelptab", false},
+    {2022, 2022, "CmNewVoiceAndGuitarScore", false}, {2023, 2023, "CmNewChord", false},
+    {2024, 2024, "CmShowFretboard", false}, {3100, 3100, "CmShowFretboard", false},
+    {2167, 2167, "CmBlankSnareDrum", false}, {2040, 2041, "DrumInstrumentApplyAll", false},
 
     {7001, 7001, "CmPullTabNote", false}, {7002, 7002, "CmPullTabToolboxGroup", false},
     {7003, 7003, "CmPullTabPlayback", false},
@@ -301,19 +301,22 @@ TEST_F(MVMainDialogDispatchTest, TheDefaultBranchDecodesThenCallsTheBaseThenActs
     // the legacy recent-file list is empty after start-up.
     EXPECT_EQ(Dispatch(1054), (Lines{"base 1054"}));
     EXPECT_EQ(Dispatch(1063), (Lines{"base 1063"}));
-    EXPECT_EQ(Dispatch(3111), (Lines{"base 3111", "CmShowPanelStringNum 3111"}));
+    EXPECT_EQ(Dispatch(3111), (Lines{"base 3111", "ToolboxGroup.SetTool 116"}));
     // A decoder that takes the id ends the chain, and the base still sees it.
     const struct {
         int id;
         const char* decoder;
     } decoded[] = {
-        {1221, "TempoBeatDurationCommand"}, {1237, "TempoBeatDurationCommand"}, {1248, "TempoBPMCommand"},
-        {1261, "TempoScaleCommand"}, {2030, "DrumNoteInstrumentCommand"}, {2062, "DrumMapSelectCommand"},
+        {1261, "TempoScaleCommand"},
     };
     for (const auto& d : decoded) {
         const std::string id = std::to_string(d.id);
         EXPECT_EQ(Dispatch(d.id), (Lines{std::string(d.decoder) + " " + id, "base " + id})) << d.id;
     }
+    // The tempo and drum decoders record nothing: without a score the tempo
+    // ones take their ids, the drum ones pass them on.
+    for (int id : {1221, 1237, 1248, 2030, 2062})
+        EXPECT_EQ(Dispatch(id), (Lines{"base " + std::to_string(id)})) << id;
     // The gaps inside the decoders' ranges and beside them reach the base only.
     // The help links have one link (9021): the ids after it are not theirs.
     for (int id : {1228, 1230, 1238, 1249, 1273, 2038, 2050, 9022, 9039, 9040})
