@@ -186,6 +186,7 @@
 #include "app/dialogs/MVSmallDialogs.cpp"
 #include "app/dialogs/MVTempoToolTip.cpp"
 #include "app/dialogs/MVScoreTemplates.cpp"
+#include "app/dialogs/MVTemplateDialog.cpp"
 #include "app/dialogs/MVScoreWizard.cpp"
 #include "app/editor/MVEditorTranspose.cpp"
 #include "app/editor/MVEditorBarChanges.cpp"
