@@ -318,15 +318,31 @@ MVTemplateThumbnailGenerator::~MVTemplateThumbnailGenerator()
 
 bool MVTemplateThumbnailGenerator::SetPictureCount(unsigned count)
 {
+    // A new array may reuse the old one's address: the generation tells a
+    // late notification of the former listing apart.
+    ++m_generation;
     m_count = 0;
     if (!count) {
         m_images.Free();
+        m_written.Free();
         return true;
     }
-    if (!m_images.SetArrayCapacity(count))
+    if (!m_images.SetArrayCapacity(count) || !m_written.SetArrayCapacity(count)) {
+        m_images.Free();
+        m_written.Free();
         return false;
+    }
+    for (unsigned i = 0; i < count; ++i)
+        m_written[i].store(0, std::memory_order_relaxed);
     m_count = count;
     return true;
+}
+
+const LGuiJPG* MVTemplateThumbnailGenerator::GetSlot(unsigned index) const
+{
+    if (index >= m_count || !m_written[index].load(std::memory_order_acquire))
+        return nullptr;
+    return &m_images[index];
 }
 
 void MVTemplateThumbnailGenerator::ThreadFunction()
@@ -386,8 +402,9 @@ bool MVTemplateThumbnailGenerator::TemplateThumbnailGenerate(const MVTemplateInf
             if (target.image && !IsToStop()) {
                 m_images[info.index].AssignAndRetain(target.image);
                 // The slot is written; from here on only the main thread reads it.
-                const uint64_t address = reinterpret_cast<uint64_t>(&m_images[info.index]);
-                m_sender.NotifyData(info.index, &address, sizeof address);
+                m_written[info.index].store(1, std::memory_order_release);
+                const MVTemplateThumbnailNote note{reinterpret_cast<uint64_t>(&m_images[info.index]), m_generation};
+                m_sender.NotifyData(info.index, &note, sizeof note);
                 done = true;
             }
         }
@@ -590,12 +607,14 @@ void MVTemplateEmbeddedDlg::EvQueuedNotifyData(unsigned int type, const void* da
 {
     // Only a slot of the current array at its own index: a notification of
     // a former listing names another address or an index past the count.
-    if (!m_generator || !data || size != sizeof(uint64_t))
+    if (!m_generator || !data || size != sizeof(MVTemplateThumbnailNote))
         return;
-    uint64_t address = 0;
-    std::memcpy(&address, data, sizeof address);
+    MVTemplateThumbnailNote note{};
+    std::memcpy(&note, data, sizeof note);
+    if (note.generation != m_generator->GetGeneration())
+        return;
     const LGuiJPG* slot = m_generator->GetSlot(type);
-    if (!slot || reinterpret_cast<uint64_t>(slot) != address || slot->IsEmpty())
+    if (!slot || reinterpret_cast<uint64_t>(slot) != note.slot || slot->IsEmpty())
         return;
     ISLReplaceImage(kMVTemplatePictureListId, static_cast<int>(type), *slot);
     ++m_replaced;

@@ -36,6 +36,12 @@ constexpr unsigned long kMVTemplateIndexMaxBytes = 1u << 20;
 constexpr unsigned kMVTemplateMaxCatalogues = 64;
 constexpr unsigned kMVTemplateMaxTemplates = 512;
 
+// What a notification carries: the slot and the listing it belongs to.
+struct MVTemplateThumbnailNote {
+    uint64_t slot;
+    uint64_t generation;
+};
+
 struct MVTemplateInfo {
     MVTemplateInfo* next = nullptr;
     unsigned index = 0;
@@ -54,8 +60,11 @@ public:
     // the thread is stopped.
     bool SetPictureCount(unsigned count);
     unsigned GetPictureCount() const { return m_count; }
-    // The slot of a picture; null past the count.
-    const LGuiJPG* GetSlot(unsigned index) const { return index < m_count ? &m_images[index] : nullptr; }
+    // The slot of a picture once the worker has finished writing it; null
+    // before that and past the count.
+    const LGuiJPG* GetSlot(unsigned index) const;
+    // Counts the listings; a notification names the one it belongs to.
+    unsigned GetGeneration() const { return m_generation; }
     void SetReceiver(LQueuedNotifyDataHandler* receiver) { m_sender.SetReceiver(receiver); }
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
@@ -72,7 +81,11 @@ protected:
 private:
     LQueuedNotifyDataSender m_sender;
     unsigned m_count = 0;
+    unsigned m_generation = 0;
     LArray<LGuiJPG> m_images;
+    // Set (release) by the worker after its slot is written; the main
+    // thread reads a slot only after seeing it (acquire).
+    LArray<std::atomic<unsigned char>> m_written;
     LList<MVTemplateInfo>* m_list;
     int m_width;
     int m_height;
