@@ -394,6 +394,8 @@ bool MVTemplateThumbnailGenerator::TemplateThumbnailGenerate(const MVTemplateInf
                     matrix.Translate(static_cast<float>(ox), static_cast<float>(oy));
                     matrix.Scale(static_cast<float>(f.scale), static_cast<float>(f.scale));
                     matrix.Translate(-page.x, -page.y);
+                    // The first page alone: the scene holds every page.
+                    PGCClipToRect(gc, PRectMake(ox, oy, w * f.scale, h * f.scale));
                     MVSurfacePainter surface(context, true);
                     root->Draw(surface, matrix,
                                LBoundingBox2T<float>{0, 0, static_cast<float>(m_width), static_cast<float>(m_height)});

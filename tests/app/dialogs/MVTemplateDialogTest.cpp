@@ -86,8 +86,12 @@ protected:
         templates = folder;
         static bool pathsLoaded = false;
         if (!pathsLoaded) {
+            std::string tree(__FILE__);
+            for (int i = 0; i < 4; ++i)
+                tree = tree.substr(0, tree.rfind('/'));
             LStringLongTemplate<char> report;
-            pathsLoaded = MVPathManager::GetInstance().LoadFromFolder(DUVEZIZ_BUNDLE_DATA_DIR "/paths", report);
+            pathsLoaded = MVPathManager::GetInstance().LoadFromFolder((tree + "/data/paths").c_str(), report);
+            ASSERT_TRUE(pathsLoaded);
         }
     }
     void TearDown() override
@@ -317,9 +321,10 @@ PImage* ReferencePicture(const char* path, int tw, int th)
         PGCSetShouldAntialias(context.graphicsContext, true);
         context.antiAliasing = true;
         context.exactCoordinates = true;
+        const PRect pageRect = PRectMake(ox, oy, score.pageWidth * s, score.pageHeight * s);
         PGCSetFillColor(context.graphicsContext, 1, 1, 1, 1);
-        PGCFillRect(context.graphicsContext,
-                    PRectMake(ox, oy, score.pageWidth * s, score.pageHeight * s));
+        PGCFillRect(context.graphicsContext, pageRect);
+        PGCClipToRect(context.graphicsContext, pageRect);
         const LPointTemplate<float> page = score.ComputePagePosition(0);
         LMatrix<float> matrix;
         matrix.Translate(float(ox), float(oy));
@@ -356,6 +361,10 @@ TEST_F(MVTemplateDialogTest, ThumbnailsMatchTheDrawnFirstPage)
                 continue;
             }
             ASSERT_TRUE(slot && !slot->IsEmpty());
+            // For looking at.
+            std::system("mkdir -p template-thumbnails");
+            PImageWritePNGFile(slot->GetImage(),
+                               ("template-thumbnails/" + fs::path(info->path).stem().string() + ".png").c_str());
             PImage* reference = ReferencePicture(info->path, g->GetWidth(), g->GetHeight());
             ASSERT_TRUE(reference);
             // Inside the page, away from its edge where the shadow meets it.
