@@ -13,11 +13,11 @@
 #include "library/core/LVector.h"
 #include "library/core/LXML.h"
 #include "library/graphics/LGeometry.h"
+#include "library/graphics/LGuiBrush.h"
 #include "mac/LEmbeddedWindow.h"
 #include "mac/LGuiImage.h"
 #include "mac/LWizard.h"
 
-class LGuiColorAlpha;
 class LGuiFont;
 class LPaintContext;
 
@@ -28,7 +28,6 @@ enum : int {
     kMVTemplateRelistCmd = 3001,
     kMVTemplateDoubleClickCmd = 3002,
     kMVTemplateSelectionCmd = 3010,
-    kMVTemplateEmbeddedId = 39602,
 };
 
 // Bounds of the catalogue file: what a planted file can make us hold.

@@ -201,7 +201,7 @@ TEST_F(MVTemplateDialogTest, PicturesOfEachCategory)
 {
     InstallShipped();
     // A template whose file is gone is not listed.
-    fs::remove(templates + "/general/note-names.mvd");
+    ASSERT_TRUE(fs::remove(templates + "/general/note_name.mvd"));
     LSettingSetInt("Settings", "CurrentCatalogType", 0);
     RunPage([&](LWizard&, MVTemplateDialog& page) {
         MVTemplateEmbeddedDlg& embedded = page.GetEmbedded();
@@ -220,7 +220,7 @@ TEST_F(MVTemplateDialogTest, PicturesOfEachCategory)
             for (const MVTemplateInfo* info = embedded.GetTemplates().GetHead(); info; info = info->next)
                 EXPECT_EQ(fs::path(info->path).parent_path().filename().string(), folder) << info->path;
             for (const std::string& n : names) {
-                EXPECT_NE(n, "note-names");
+                EXPECT_NE(n, "note_name");
                 EXPECT_NE(n, "soprano+alto") << "its switch is off";
             }
             EXPECT_EQ(embedded.GetSelected(), 0);
@@ -479,6 +479,32 @@ TEST_F(MVTemplateDialogTest, DoubleClickActsAsNext)
     EXPECT_TRUE(reached);
     EXPECT_EQ(data.nTemplateId, 1u);
     EXPECT_EQ(fs::path(data.szTemplatePath).parent_path().filename(), "choral");
+}
+
+} // namespace
+
+namespace {
+
+// The editor lays out and draws on the main thread while the worker does
+// the same for the pictures: the shared services they both call (glyph
+// store, scene links, text layout) must hold up; the thread-sanitizer
+// tree runs this.
+TEST_F(MVTemplateDialogTest, MainThreadScenesWhileThumbnailsRender)
+{
+    InstallShipped();
+    LSettingSetInt("Settings", "CurrentCatalogType", 1);
+    const std::string grand = templates + "/general/grand_staff.mvd";
+    RunPage([&](LWizard&, MVTemplateDialog& page) {
+        MVTemplateEmbeddedDlg& embedded = page.GetEmbedded();
+        const unsigned count = static_cast<unsigned>(embedded.GetPictureCount());
+        for (int round = 0; round < 3; ++round) {
+            PImage* picture = ReferencePicture(fs::exists(grand) ? grand.c_str() : embedded.GetTemplates().GetHead()->path,
+                                               200, 280);
+            EXPECT_TRUE(picture);
+            PImageRelease(picture);
+        }
+        EXPECT_TRUE(WaitForPictures(embedded, count));
+    });
 }
 
 } // namespace
