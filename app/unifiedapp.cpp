@@ -194,6 +194,7 @@
 #include "app/dialogs/MVMidiImportDialog.cpp"
 #include "app/dialogs/MVTempoToolTip.cpp"
 #include "app/dialogs/MVScoreTemplates.cpp"
+#include "app/dialogs/MVTemplateDialog.cpp"
 #include "app/dialogs/MVScoreWizard.cpp"
 #include "app/dialogs/MVMetronomeMarkDlg.cpp"
 #include "app/dialogs/MVNameDialog.cpp"

@@ -38,56 +38,6 @@ const char* const kMVSigKeyNames[15] = {
     "Eb Major/C Minor", "Ab Major/F Minor",  "Db Major/Bb Minor", "Gb Major/Eb Minor", "Cb Major/Ab Minor",
 };
 
-struct MVBlankRow {
-    const char* caption;
-    unsigned id;
-};
-
-// The snare template waits for its feature switch, which is off.
-const MVBlankRow kMVBlankRows[] = {
-    {"Blank Treble", kMVBlankTemplateTreble},
-    {"Blank Tablature", kMVBlankTemplateTablature},
-    {"Blank 5-String Tablature", kMVBlankTemplateTablature5},
-    {"Blank Drum Kit", kMVBlankTemplateDrums},
-    {"Blank Numbered Score", kMVBlankTemplateNumbered},
-};
-
-// A blank page with a soft shadow in a frame of 309 x 462 units, scaled
-// into tw x th pixels: what a template shows until its picture exists.
-bool MVTemplatePlaceholder(LGuiJPG& out, int tw, int th)
-{
-    if (tw <= 0 || th <= 0)
-        return false;
-    PGC* gc = PGCCreateBitmapContext(nullptr, tw, th, 0);
-    if (!gc)
-        return false;
-    // The bitmap's y runs up; the frame's runs down.
-    PGCTranslateCTM(gc, 0, th);
-    PGCScaleCTM(gc, 1, -1);
-    const double sx = tw / 309.0, sy = th / 462.0;
-    const double s = sx < sy ? sx : sy;
-    PGCScaleCTM(gc, s, s);
-    PGCTranslateCTM(gc, 15, 15);
-    // The shadow of the rectangle 5, 5 to 274, 427: black at 120 of 255,
-    // fading over 25 units in rings.
-    for (int ring = 25; ring > 0; ring -= 5) {
-        const double alpha = 120.0 / 255.0 * (1.0 - ring / 30.0) / 4.0;
-        PGCBeginPath(gc);
-        PGCAddRoundedRect(gc, PRectMake(5 - ring / 2.0, 5 - ring / 2.0, 269 + ring, 422 + ring), 1 + ring / 2.0);
-        PGCSetFillColor(gc, 0, 0, 0, alpha);
-        PGCFillPath(gc);
-    }
-    PGCSetFillColor(gc, 1, 1, 1, 1);
-    PGCFillRect(gc, PRectMake(0, 0, 279, 432));
-    PImage* image = PGCBitmapContextCreateImage(gc);
-    PGCRelease(gc);
-    if (!image)
-        return false;
-    out.AssignAndRetain(image);
-    PImageRelease(image);
-    return true;
-}
-
 // Made once, re-attached to each new signature page; they live as long as
 // the process.
 MVStaticImageControl* MVSigImageControl(int i)
@@ -123,11 +73,6 @@ void MVSetScoreWizardHook(MVScoreWizardHook hook)
 }
 
 // ---- Builders
-
-void DlgGendlgSELECTTEMPLATE(LDialog& dialog, int x, int y, bool)
-{
-    dialog.AddImageSelectionList(kMVTemplateListId, x + 18, y + 14, 924, 442);
-}
 
 void DlgGendlgSIG(LDialog& dialog, int x, int y, bool)
 {
@@ -193,67 +138,6 @@ void MVStaticImageControl::Paint(LPaintContext& context)
         if (!LImage::Resize(m_image, m_scaled, w, h))
             return;
     LImage::AlphaDraw(context, m_scaled, 0, 0, 1.0f);
-}
-
-// ---- MVTemplateDialog
-
-void MVTemplateDialog::InitDialog()
-{
-    ISLInit(kMVTemplateListId);
-    const int tw = RoundCharWidth(41), th = RoundCharHeight(25);
-    ISLSetIconSpacing(kMVTemplateListId, RoundCharWidth(2) + tw, RoundCharHeight(2) + th);
-    LGuiJPG placeholder;
-    const bool drawn = MVTemplatePlaceholder(placeholder, tw, th);
-    for (const MVBlankRow& row : kMVBlankRows)
-        if (!drawn || ISLAddWithBitmap(kMVTemplateListId, row.caption, placeholder, row.id, tw, th, -1) < 0)
-            ISLAdd(kMVTemplateListId, row.caption, -1, row.id, -1);
-    ISLSetCurSel(kMVTemplateListId, 0);
-    HandleISLSelChange(kMVTemplateListId, kMVTemplateListId);
-    HandleISLDoubleClick(kMVTemplateListId, kMVTemplateDoubleClickCmd);
-}
-
-void MVTemplateDialog::LayoutControls(int x, int y, int w, int h)
-{
-    const int m = RoundCharWidth(2);
-    MoveControlPixels(kMVTemplateListId, x + m, y, w - 2 * m > 0 ? w - 2 * m : w, h);
-}
-
-void MVTemplateDialog::Command(int id, int extra)
-{
-    switch (id) {
-    case kMVTemplateListId:
-        EnableControls();
-        return;
-    case kMVTemplateDoubleClickCmd:
-        if (CmOk()) {
-            if (IsInitialised() && m_wizard && m_wizard->IsWindowValid())
-                m_wizard->Next();
-            else
-                m_nextPending = true;
-        }
-        return;
-    default:
-        LWizardPage::Command(id, extra);
-    }
-}
-
-void MVTemplateDialog::EnableControls()
-{
-    EnableChangePage(ISLGetCurSel(kMVTemplateListId) >= 0);
-}
-
-bool MVTemplateDialog::CmOk()
-{
-    const int selected = ISLGetCurSel(kMVTemplateListId);
-    if (selected < 0)
-        return false;
-    m_data->SetTemplateFilePath("", unsigned(ISLGetItemData(kMVTemplateListId, selected)));
-    return true;
-}
-
-void MVTemplateDialog::CmHelp()
-{
-    LOpenHelpPage(m_rootView, "selecttemplatedlg");
 }
 
 // ---- MVSignaturePage

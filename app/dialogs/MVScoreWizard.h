@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dialogs/MVScoreTemplates.h"
+#include "app/dialogs/MVTemplateDialog.h"
 #include "library/images/LImageBuffer.h"
 #include "mac/LPaintControl.h"
 #include "mac/LWizard.h"
@@ -36,11 +37,8 @@ enum : int {
     kMVInfoPerPageId = 41623,
     kMVInfoFirstTextCmd = 8110,
     kMVInfoFirstCountCmd = 8114,
-    kMVTemplateListId = 3000,
-    kMVTemplateDoubleClickCmd = 3002,
 };
 
-void DlgGendlgSELECTTEMPLATE(LDialog& dialog, int x, int y, bool isDialog);
 void DlgGendlgSIG(LDialog& dialog, int x, int y, bool isDialog);
 void DlgGendlgScoreInfo(LDialog& dialog, int x, int y, bool isDialog);
 
@@ -57,21 +55,6 @@ private:
     int m_resource;
     LImageBuffer m_image;
     LImageBuffer m_scaled;
-};
-
-// The first page: the blank templates (the catalogue comes later).
-class MVTemplateDialog : public LWizardPage {
-public:
-    explicit MVTemplateDialog(MVScoreWizardData& data) : m_data(&data) {}
-    void InitDialog() override;
-    void Command(int id, int extra) override;
-    void EnableControls() override;
-    bool CmOk() override;
-    void CmHelp() override;
-    void LayoutControls(int x, int y, int w, int h) override;
-
-private:
-    MVScoreWizardData* m_data;
 };
 
 // The time signature and key, preset from the template.

@@ -132,11 +132,12 @@ public:
 private:
     // Dirty of a link with entries.
     void DirtyEntries();
-    // The clock, the last unplaced Dirty and the placed scopes open (the
-    // model and its scenes live on the main thread).
-    static inline uint64_t s_clock = 0;
-    static inline uint64_t s_unplacedDirty = 0;
-    static inline uint32_t s_placedDepth = 0;
+    // The clock, the last unplaced Dirty and the placed scopes open: per
+    // thread, as a model and its scenes stay on the thread that made them
+    // (the editor's on the main thread, a picture worker's on its own).
+    static inline thread_local uint64_t s_clock = 0;
+    static inline thread_local uint64_t s_unplacedDirty = 0;
+    static inline thread_local uint32_t s_placedDepth = 0;
 
     // Dirty asked while there was no entry.
     static constexpr uintptr_t kDirtyAsked = 1;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/scene/MVSceneNode.h"
+#include "library/core/LThread.h"
 #include "library/core/LVector.h"
 
 namespace {
@@ -62,6 +63,13 @@ LVector<MVNodeLinkKey>& MVNodeLinkKeys()
     return *keys;
 }
 
+// The keys are shared by every thread that builds scenes.
+LLockObject& MVNodeLinkKeysLock()
+{
+    static LLockObject* lock = new LLockObject;
+    return *lock;
+}
+
 uint32_t g_mvNodeLinkNextKey = 1;
 // The last root asked for: a scene update asks for the same one each time.
 const MVSceneNode* g_mvNodeLinkCachedRoot = nullptr;
@@ -70,6 +78,7 @@ uint32_t g_mvNodeLinkCachedNumber = 0;
 // The key's number; 0 for a root no entry was made under.
 uint32_t MVNodeLinkKeyNumber(const MVSceneNode* key)
 {
+    LLockObjectLocker locker(MVNodeLinkKeysLock());
     if (key == g_mvNodeLinkCachedRoot)
         return g_mvNodeLinkCachedNumber;
     for (const MVNodeLinkKey& entry : MVNodeLinkKeys())
@@ -92,6 +101,7 @@ bool MVNodeLinkNumberInUse(uint32_t number)
 // The key's number, given it on first use; 0 without memory for it.
 uint32_t MVNodeLinkRegisterKey(const MVSceneNode* key)
 {
+    LLockObjectLocker locker(MVNodeLinkKeysLock());
     if (const uint32_t number = MVNodeLinkKeyNumber(key))
         return number;
     // After two thousand million roots the numbers start again, past the
@@ -157,6 +167,7 @@ MVSceneNode* MVNodeLink::Item::GetKey() const
     const uint32_t number = GetWord() >> 1;
     if (!number)
         return nullptr;
+    LLockObjectLocker locker(MVNodeLinkKeysLock());
     for (const MVNodeLinkKey& entry : MVNodeLinkKeys())
         if (entry.number == number)
             return const_cast<MVSceneNode*>(entry.root);
@@ -334,6 +345,7 @@ void MVNodeLink::Forget(const MVSceneNode* node)
 
 void MVNodeLink::ForgetKey(const MVSceneNode* key)
 {
+    LLockObjectLocker locker(MVNodeLinkKeysLock());
     LVector<MVNodeLinkKey>& keys = MVNodeLinkKeys();
     for (uint64_t i = 0; i < keys.GetCount(); ++i) {
         if (keys[i].root != key)

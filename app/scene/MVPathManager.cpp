@@ -684,9 +684,15 @@ void MVPathManager::ConvertPathUnits(int32_t spaceType, LGraphicsPath& path)
 
 const MVPathManager::Path& MVPathManager::CheckNumberPath(uint32_t n)
 {
-    Path& number = m_numbers[n % kNumberPathCount];
-    if (!number.IsEmpty())
+    const uint32_t slot = n % kNumberPathCount;
+    Path& number = m_numbers[slot];
+    if (m_numberBuilt[slot].load(std::memory_order_acquire))
         return number;
+    LLockObjectLocker locker(m_numbersLock);
+    if (!number.IsEmpty()) {
+        m_numberBuilt[slot].store(true, std::memory_order_release);
+        return number;
+    }
     number.bounds = {};
     const uint32_t tens = n / 10 % 10;
     const uint32_t units = n % 10;
@@ -717,6 +723,8 @@ const MVPathManager::Path& MVPathManager::CheckNumberPath(uint32_t n)
             number.bounds.bottom = std::fmax(number.bounds.bottom, box.bottom);
         }
     }
+    if (!number.IsEmpty())
+        m_numberBuilt[slot].store(true, std::memory_order_release);
     return number;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "library/core/LStream.h"
 #include "library/core/LString.h"
+#include "library/core/LThread.h"
 #include "library/graphics/LGeometry.h"
 #include "library/graphics/LGraphicsPath.h"
 
@@ -123,7 +125,8 @@ public:
 
     // The glyph of a slot; the empty slot for an index out of range.
     const Path& GetPath(uint32_t index) const { return m_paths[index < kPathCount ? index : kEmptyPath]; }
-    // The outline of n mod 100 built from the digit glyphs on first use.
+    // The outline of n mod 100 built from the digit glyphs on first use;
+    // safe from any thread (picture workers draw too).
     const Path& CheckNumberPath(uint32_t n);
 
     // Which stored outline a path is, by identity: a slot (0 to 136), a
@@ -137,6 +140,9 @@ public:
 private:
     Path m_paths[kPathCount];
     Path m_numbers[kNumberPathCount];
+    // Set once a number outline is built and never changes again.
+    std::atomic<bool> m_numberBuilt[kNumberPathCount] = {};
+    LLockObject m_numbersLock;
 };
 
 // Slot indices. Note types: 0 whole, 1 half, 2 quarter ... 6 sixty-fourth;

@@ -62,7 +62,7 @@ public:
         Shot("1-template");
         auto* templates = dynamic_cast<MVTemplateDialog*>(w.GetCurrentPage());
         ASSERT_TRUE(templates);
-        EXPECT_EQ(templates->ISLGetCurSel(kMVTemplateListId), 0) << "Blank Treble comes first, selected";
+        EXPECT_EQ(templates->GetEmbedded().ISLGetCurSel(kMVTemplatePictureListId), 0) << "Blank Treble comes first, selected";
         ClickControl(w, w.GetControlHandle(kCmWizardNext));
 
         auto* sig = dynamic_cast<MVSignaturePage*>(w.GetCurrentPage());
