@@ -168,6 +168,8 @@
 #include "app/editor/MVMidiInputCaret.cpp"
 #include "app/editor/MVEditorMidiInput.cpp"
 #include "app/mainwindow/MVMainDialogMidiInput.cpp"
+#include "app/mainwindow/MVMainDialogKeyboards.cpp"
+#include "app/mainwindow/MVMainDialogMessages.cpp"
 #include "app/editor/MVEditorViewPaint.cpp"
 #include "app/editor/MVEditorSelection.cpp"
 #include "app/editor/MVEditorSelectionQueries.cpp"

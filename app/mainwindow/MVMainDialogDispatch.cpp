@@ -345,6 +345,15 @@ void MidiTempoDetection(MainDialog& w, int)
         w.bMidiTempoMode = true;
     w.SetToolBarItemCheck(2043, w.bMidiTempoMode);
 }
+void OnscreenKeyboard(MainDialog& w, int) { w.CmOnscreenKeyboard(); }
+void KeyboardDocked(MainDialog& w, int) { w.CmKeyboardDocked(); }
+void KeyboardFloat(MainDialog& w, int) { w.CmKeyboardFloat(); }
+void KeyboardClose(MainDialog& w, int)
+{
+    w.CloseOnscreenKeyboard();
+    w.bKeyboardShown = false;
+}
+
 void AudioDeviceTimer(MainDialog& w, int id)
 {
     if (id == 2052)
@@ -516,12 +525,16 @@ const MVMainDialogCommandRow kRows[] = {
     {2043, 2043, "MidiTempoDetection", 0, MidiTempoDetection},
     {2045, 2045, "Metronome", 0, Metronome},
     {2052, 2053, "AudioDeviceTimer", 0, AudioDeviceTimer},
+    {2054, 2054, "CmOnscreenKeyboard", 0, OnscreenKeyboard},
     {2055, 2055, "LOpenHelpPage", 0, HelpTopic},
     {2063, 2063, "InfoBarButton", 0, InfoBarButton},
     {2064, 2064, "CmSelectedChangeOrientation", V, ChangeOrientation},
     {2067, 2071, "CmSetNotehead", 0, SetNotehead},
     {2072, 2072, "CmSetPitchParenthesis", 0, SetPitchParenthesis},
     {2076, 2076, "InfoBarButton", 0, InfoBarButton},
+    {2078, 2078, "CmKeyboardDocked", 0, KeyboardDocked},
+    {2079, 2079, "CmKeyboardFloat", 0, KeyboardFloat},
+    {2080, 2080, "CloseOnscreenKeyboard", 0, KeyboardClose},
     {2085, 2085, "CmSystemExtraSpace", V, SystemExtraSpace},
     {2086, 2087, "CmHideAllEmptyStave", 0, HideAllEmptyStave},
     {2091, 2091, "CmNew(wizard)", 0, NewWizard},

@@ -205,6 +205,47 @@ public:
     // True for the keyboards' message ids, which it handled.
     bool KeyboardMessage(int id, long data1, long data2);
 
+    // --- Keyboards and floating windows (MVMainDialogKeyboards.cpp) -----
+    // Flips the keyboard on and off; without a score only the tip.
+    void CmOnscreenKeyboard();
+    void CloseOnscreenKeyboard();
+    void CmKeyboardDocked();
+    void CmKeyboardFloat();
+    void OpenOnscreenKeyboard();
+    void OpenDockedKeyboard();
+    void CloseDockedKeyboard();
+    // Timer 8: the floating keyboard as MIDI input.
+    void WatchOnscreenKeyboard();
+    // Beside the main window at offset (character rows) down, kept inside
+    // the screen showing the main window.
+    void MoveFloatingWindow(LWindow& window, int offset, bool left);
+    // Where MoveFloatingWindow puts a window of fw x fh beside main on
+    // screen, at backing scale.
+    static void FloatingWindowPlace(const LRectangle& main, int fw, int fh, double scale,
+                                    const LRectangle& screen, int offset, bool left, int& x, int& y);
+    // The keyboard note as the recorder would stamp it: elapsed
+    // milliseconds since the keyboard opened, at bpm.
+    static LMidiEvent KeyboardNoteEvent(float bpm, uint32_t elapsed, bool down, int note);
+    // The recorder's tempo; the recorder joins later.
+    float GetMidiRecorderTempo() const { return fMidiRecorderTempo; }
+    // Frees replaced child windows at the next turn of the loop, once no
+    // event of theirs can still run.
+    template <class T>
+    void DeleteChildWindowLater(T* object)
+    {
+        if (!object)
+            return;
+        DeleteChildWindowSafe(object);
+        TimerSet(kMainDialogFreeChildrenTimer, 0);
+    }
+    static constexpr int kMainDialogFreeChildrenTimer = 100;
+    float fMidiRecorderTempo = 120.0f;
+    // When the keyboard opened, by the clock below.
+    uint32_t nKeyboardOpenedMs = 0;
+    uint32_t KeyboardNow() const;
+    // The floating keyboard stand-in is made by this (tests count them).
+    virtual MVOwnedWindowStandIn* NewOnscreenKeyboardWindow();
+
     // --- Control state (MVMainDialogControls.cpp) ----------------------
     // Menu items remember what they show: a call for the state they show
     // already reaches no menu.

@@ -207,9 +207,9 @@ const Expected kSwitch[] = {
     {2049, 2049, "CmMetronomeVolumePopup(false)", true}, {2047, 2047, "CmMidiPerformanceModeToggleMenu", true},
     {2043, 2043, "MidiTempoDetection", false}, {2044, 2044, "CmAudioOptions", true},
     {2048, 2048, "CmAudioOptions", true}, {1125, 1125, "CmAudioOptions", true},
-    {2052, 2053, "AudioDeviceTimer", false}, {2054, 2054, "CmOnscreenKeyboard", true},
-    {2078, 2078, "CmKeyboardDocked", true}, {2079, 2079, "CmKeyboardFloat", true},
-    {2080, 2080, "CloseOnscreenKeyboard", true}, {5001, 5001, "CmMusicTranscriber", true},
+    {2052, 2053, "AudioDeviceTimer", false}, {2054, 2054, "CmOnscreenKeyboard", false},
+    {2078, 2078, "CmKeyboardDocked", false}, {2079, 2079, "CmKeyboardFloat", false},
+    {2080, 2080, "CloseOnscreenKeyboard", false}, {5001, 5001, "CmMusicTranscriber", true},
 
     {2020, 2020, "CmGuitarTab", true}, {2027, 2027, "CmDrumTab", true}, {2073, 2073, "CmHelptab", true},
     {2022, 2022, "CmNewVoiceAndGuitarScore", true}, {2023, 2023, "CmNewChord", true},
