@@ -170,6 +170,7 @@
 #include "app/mainwindow/MVMainDialogMidiInput.cpp"
 #include "app/mainwindow/MVMainDialogKeyboards.cpp"
 #include "app/mainwindow/MVMainDialogMessages.cpp"
+#include "app/mainwindow/MVMainDialogOpeners.cpp"
 #include "app/editor/MVEditorViewPaint.cpp"
 #include "app/editor/MVEditorSelection.cpp"
 #include "app/editor/MVEditorSelectionQueries.cpp"

@@ -345,6 +345,9 @@ void MidiTempoDetection(MainDialog& w, int)
         w.bMidiTempoMode = true;
     w.SetToolBarItemCheck(2043, w.bMidiTempoMode);
 }
+void ScoreSettings(MainDialog& w, int) { w.CmScoreSettings(); }
+void Parts(MainDialog& w, int) { w.CmParts(); }
+void PartStaveSettings(MainDialog& w, int) { w.ShowPartStaveSettings(); }
 void OnscreenKeyboard(MainDialog& w, int) { w.CmOnscreenKeyboard(); }
 void KeyboardDocked(MainDialog& w, int) { w.CmKeyboardDocked(); }
 void KeyboardFloat(MainDialog& w, int) { w.CmKeyboardFloat(); }
@@ -443,7 +446,9 @@ const MVMainDialogCommandRow kRows[] = {
     {1016, 1016, "CmAppendBar", 0, AppendBar},
     {1017, 1017, "CmDelete", 0, Delete},
     {1018, 1018, "CmCancelOp", 0, CancelOp},
+    {1019, 1019, "CmScoreSettings", 0, ScoreSettings},
     {1020, 1020, "CmTitleEdit", V, TitleEdit},
+    {1021, 1021, "CmParts", 0, Parts},
     {1022, 1022, "CmSelect", 0, Select},
     {1024, 1026, "CmPartLabelRepetition", 0, PartLabelRepetition},
     {1027, 1029, "CmPartFullLabelRepetition", 0, PartFullLabelRepetition},
@@ -479,6 +484,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1119, 1119, "CmTabCloseCurrent", 0, TabCloseCurrent},
     {1120, 1120, "CmTabNext", 0, TabNext},
     {1121, 1121, "CmTabPrevious", 0, TabPrevious},
+    {1124, 1124, "CmScoreSettings", 0, ScoreSettings},
     {1131, 1131, "CmRelationshipTool", 0, RelationshipTool},
     {1132, 1132, "CmRelationshipsMenu", 0, ToolMenu},
     {1135, 1136, "ZoomStep", 0, ZoomStep},
@@ -498,6 +504,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1181, 1181, "CmOctaveMarkMenu", 0, ToolMenu},
     {1190, 1190, "CmPedalLinesTool", 0, PedalLinesTool},
     {1191, 1191, "CmPedalLineMenu", 0, ToolMenu},
+    {1200, 1200, "ShowPartStaveSettings", 0, PartStaveSettings},
     {1281, 1282, "CmSetBarLayoutControl", 0, SetBarLayoutControl},
     {1301, 1301, "FitZoom", 0, FitZoom},
     {1310, 1312, "CmChordDisplay", 0, ChordDisplay},
@@ -567,6 +574,7 @@ const MVMainDialogCommandRow kRows[] = {
     {2211, 2211, "CmRemoveStringArticulation", 0, RemoveStringArticulation},
     {2212, 2213, "CmSetStringArticulation", 0, SetStringArticulation},
     {2214, 2214, "CmHelpSendBugReport", 0, HelpSendBugReport},
+    {3001, 3001, "CmParts", 0, Parts},
     {4000, 4001, "SetTool", 0, SelectTool},
     {4003, 4003, "CmCursorTool", 0, CursorTool},
     {4004, 4004, "CmBarTool", 0, BarTool},

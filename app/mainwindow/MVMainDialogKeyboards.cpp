@@ -70,6 +70,7 @@ void MainDialog::OpenOnscreenKeyboard()
     bKeyboardDocked = false;
     nKeyboardOpenedMs = KeyboardNow();
     TimerSet(8, 3000);
+    LUserSettingSetString("Settings", "szMidiInputDeviceName", "Computer Keyboard");
 }
 
 void MainDialog::OpenDockedKeyboard()
@@ -81,6 +82,7 @@ void MainDialog::OpenDockedKeyboard()
     bKeyboardDocked = true;
     pDockedKeyboardWindow->ShowWindow(true);
     RelayoutControls(*this);
+    LUserSettingSetString("Settings", "szMidiInputDeviceName", "Computer Keyboard");
 }
 
 void MainDialog::CloseDockedKeyboard()
@@ -90,6 +92,7 @@ void MainDialog::CloseDockedKeyboard()
     bKeyboardDocked = false;
     if (pDockedKeyboardWindow)
         pDockedKeyboardWindow->ShowWindow(false);
+    LUserSettingSetString("Settings", "szMidiInputDeviceName", "");
     RelayoutControls(*this);
 }
 

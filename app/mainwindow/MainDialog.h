@@ -246,6 +246,15 @@ public:
     // The floating keyboard stand-in is made by this (tests count them).
     virtual MVOwnedWindowStandIn* NewOnscreenKeyboardWindow();
 
+    // --- The score's modeless dialogs (MVMainDialogOpeners.cpp) --------
+    // The dialogs have no window of their own yet: closing one only marks
+    // it closed.
+    void CmParts();
+    void ShowPartStaveSettings();
+    void OpenPartStaveSettings();
+    void CmScoreSettings();
+    void OpenScoreSettings();
+
     // --- Control state (MVMainDialogControls.cpp) ----------------------
     // Menu items remember what they show: a call for the state they show
     // already reaches no menu.

@@ -152,8 +152,8 @@ const Expected kSwitch[] = {
     {2086, 2087, "CmHideAllEmptyStave", false}, {1160, 1160, "CmBeamAutoMode(check 1160)", false},
     {1162, 1162, "CmBeamAutoMode", false},
 
-    {1019, 1019, "CmScoreSettings", true}, {1124, 1124, "CmScoreSettings", true}, {1021, 1021, "CmParts", true},
-    {3001, 3001, "CmParts", true}, {1200, 1200, "ShowPartStaveSettings", true}, {1020, 1020, "CmTitleEdit", false},
+    {1019, 1019, "CmScoreSettings", false}, {1124, 1124, "CmScoreSettings", false}, {1021, 1021, "CmParts", false},
+    {3001, 3001, "CmParts", false}, {1200, 1200, "ShowPartStaveSettings", false}, {1020, 1020, "CmTitleEdit", false},
     {1152, 1154, "CmPlaceholderEdit", false}, {1024, 1026, "CmPartLabelRepetition", false},
     {1027, 1029, "CmPartFullLabelRepetition", false}, {1030, 1032, "CmClefRepetition", false},
     {1033, 1035, "CmKeyRepetition", false}, {1036, 1038, "CmTimeRepetition", false},

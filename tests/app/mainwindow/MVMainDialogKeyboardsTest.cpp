@@ -151,10 +151,10 @@ TEST_F(MVMainDialogKeyboardsTest, AFloatingKeyboardClosedByHandClearsTheInputDev
     main->Command(2054, 0);
     ASSERT_NE(main->pKeyboardWindow, nullptr);
     EXPECT_FALSE(main->bKeyboardDocked);
-    LUserSettingSetString("Settings", "szMidiInputDeviceName", "On-screen keyboard");
+    EXPECT_EQ(Setting("szMidiInputDeviceName"), "Computer Keyboard");
     // Still open at the first watch: nothing changes.
     Pass(3000);
-    EXPECT_EQ(Setting("szMidiInputDeviceName"), "On-screen keyboard");
+    EXPECT_EQ(Setting("szMidiInputDeviceName"), "Computer Keyboard");
     main->pKeyboardWindow->bOpen = false;
     Pass(3000);
     EXPECT_EQ(Setting("szMidiInputDeviceName"), "");
@@ -220,6 +220,39 @@ TEST_F(MVMainDialogKeyboardsTest, WithoutAScoreTheKeyboardOnlyShowsTheTip)
     main->Command(2054, 0);
     EXPECT_EQ(main->made, 0);
     EXPECT_FALSE(main->bKeyboardShown);
+}
+
+TEST_F(MVMainDialogKeyboardsTest, ThePartsAndSettingsDialogsOpenOnceAndToggle)
+{
+    main->Command(1021, 0);
+    EXPECT_EQ(main->pPartsDialog, nullptr);
+    OpenScore();
+    main->Command(1021, 0);
+    ASSERT_NE(main->pPartsDialog, nullptr);
+    EXPECT_FALSE(main->bPartsDialogClosed);
+    MVPartsDialog* first = main->pPartsDialog;
+    main->Command(1200, 0); // open already: nothing
+    EXPECT_EQ(main->pPartsDialog, first);
+    main->Command(1021, 0);
+    EXPECT_TRUE(main->bPartsDialogClosed);
+    main->Command(3001, 0);
+    EXPECT_FALSE(main->bPartsDialogClosed);
+    main->Command(1021, 0);
+    main->Command(1200, 0);
+    EXPECT_FALSE(main->bPartsDialogClosed);
+
+    main->Command(1019, 0);
+    EXPECT_FALSE(main->bScoreDialogClosed);
+    main->Command(1124, 0);
+    EXPECT_TRUE(main->bScoreDialogClosed);
+    EXPECT_EQ(Calls("PartsDialog.Open").size(), 3u);
+    EXPECT_EQ(Calls("ScoreDialog.Open").size(), 1u);
+    // Toggled many times, the replaced ones go at the next turn.
+    for (int i = 0; i < 1000; ++i) {
+        main->Command(1021, 0);
+        main->Command(1019, 0);
+        Pass(0);
+    }
 }
 
 TEST(MVMainDialogFloatingWindow, PlacedBesideTheMainWindowInsideItsScreen)
