@@ -55,8 +55,24 @@ void MainDialog::CloseOnscreenKeyboard()
     }
 }
 
+// The computer's keyboard takes over from a MIDI device.
+static void TakeMidiInput(MainDialog& main, bool clearView)
+{
+    if (main.bMidiInputEnabled) {
+        if (clearView && main.pFocusedView)
+            main.pFocusedView->MidiInputReset();
+        if (main.midiRecorder.IsOpen())
+            main.midiRecorder.Close();
+    } else {
+        main.bMidiInputEnabled = true;
+    }
+    LUserSettingSetString("Settings", "szMidiInputDeviceName", "Computer Keyboard");
+}
+
 void MainDialog::OpenOnscreenKeyboard()
 {
+    if (!pFocusedScoreWindow)
+        return;
     // One floating keyboard at a time.
     if (pKeyboardWindow && pKeyboardWindow->IsOpen())
         return;
@@ -69,20 +85,24 @@ void MainDialog::OpenOnscreenKeyboard()
         return;
     bKeyboardDocked = false;
     nKeyboardOpenedMs = KeyboardNow();
+    TakeMidiInput(*this, true);
     TimerSet(8, 3000);
-    LUserSettingSetString("Settings", "szMidiInputDeviceName", "Computer Keyboard");
+    UpdateMidiStatus();
 }
 
 void MainDialog::OpenDockedKeyboard()
 {
-    if (!pDockedKeyboardWindow)
+    if (!pDockedKeyboardWindow || !pFocusedScoreWindow)
         return;
     if (!bKeyboardDocked || !pDockedKeyboardWindow->IsWindowVisible())
         nKeyboardOpenedMs = KeyboardNow();
     bKeyboardDocked = true;
     pDockedKeyboardWindow->ShowWindow(true);
     RelayoutControls(*this);
-    LUserSettingSetString("Settings", "szMidiInputDeviceName", "Computer Keyboard");
+    if (pFocusedView)
+        pFocusedView->MidiInputReset();
+    TakeMidiInput(*this, false);
+    UpdateMidiStatus();
 }
 
 void MainDialog::CloseDockedKeyboard()

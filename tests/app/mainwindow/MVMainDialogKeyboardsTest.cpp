@@ -148,9 +148,12 @@ TEST_F(MVMainDialogKeyboardsTest, DockedKeyNotesAreStampedFromTheOpening)
 TEST_F(MVMainDialogKeyboardsTest, AFloatingKeyboardClosedByHandClearsTheInputDevice)
 {
     OpenScore();
+    // The keyboard replaces an open MIDI device.
+    main->midiRecorder.bOpen = true;
     main->Command(2054, 0);
     ASSERT_NE(main->pKeyboardWindow, nullptr);
     EXPECT_FALSE(main->bKeyboardDocked);
+    EXPECT_FALSE(main->midiRecorder.IsOpen());
     EXPECT_EQ(Setting("szMidiInputDeviceName"), "Computer Keyboard");
     // Still open at the first watch: nothing changes.
     Pass(3000);
