@@ -123,8 +123,9 @@ public:
     void CmSettings() override;
     // Becoming the key window hands the focused score the keyboard.
     void EvActivate() override;
-    // Messages of the keyboards and of the note toolbox's voice and tie
-    // buttons; timer 9 takes the button tips away.
+    // Messages of the toolboxes' tool, voice and tie buttons and of the
+    // keyboards (MVMainDialogMessages.cpp); timers 3 and 9 take the bubble
+    // tip away, timer 8 watches the floating keyboard.
     void EvInterWinMessage(int id, long data1, long data2) override;
     void EvTimer(int id) override;
     // Each dropped file opens, in order.
@@ -196,8 +197,7 @@ public:
     void InitDockedKeyboard();
     // The content height the note toolbox needs without a scroll bar.
     int GetNoteToolboxUnscrolledHeight() const;
-    // The keyboards' messages. Notes, floating and closing reach the
-    // stand-ins until the keyboards and their openers join.
+    // The keyboards' messages: notes become MIDI input.
     void EvOnScreenKeyboardDown(int note);
     void EvOnScreenKeyboardUp(int note);
     void EvKeyboardDock();
