@@ -23,19 +23,15 @@ constexpr unsigned V = kMVCommandNeedsView;
 // In id order.
 const MVMainDialogCommandRow kRows[] = {
     {1007, 1007, "ExportAudio(midi)", 0, nullptr},
-    {1019, 1019, "CmScoreSettings", 0, nullptr},
-    {1021, 1021, "CmParts", 0, nullptr},
     {1041, 1041, "CmPlay", 0, nullptr},
     {1101, 1101, "CmPlayStop", 0, nullptr},
     {1103, 1103, "CmPlayMenu", 0, nullptr},
     {1104, 1104, "CmPlayRepetition", 0, nullptr},
     {1105, 1105, "ExportAudio(audio)", 0, nullptr},
     {1108, 1108, "CmPlayPitchOption", 0, nullptr},
-    {1124, 1124, "CmScoreSettings", 0, nullptr},
     {1125, 1125, "CmAudioOptions", 0, nullptr},
     // The mute flags join the view with playback; then CmStop follows.
     {1126, 1129, "MuteVoice", V, nullptr},
-    {1200, 1200, "ShowPartStaveSettings", 0, nullptr},
     {1210, 1210, "CmPlaybackTempoScaleMenu", 0, nullptr},
     {1353, 1353, "CmSaveToDropBox", 0, nullptr},
     {1354, 1354, "CmDownloadFromDropBox", 0, nullptr},
@@ -48,11 +44,7 @@ const MVMainDialogCommandRow kRows[] = {
     {2047, 2047, "CmMidiPerformanceModeToggleMenu", 0, nullptr},
     {2048, 2048, "CmAudioOptions", 0, nullptr},
     {2049, 2049, "CmMetronomeVolumePopup(false)", 0, nullptr},
-    {2054, 2054, "CmOnscreenKeyboard", 0, nullptr},
     {2057, 2057, "CmDrumkitMapEdit", 0, nullptr},
-    {2078, 2078, "CmKeyboardDocked", 0, nullptr},
-    {2079, 2079, "CmKeyboardFloat", 0, nullptr},
-    {2080, 2080, "CloseOnscreenKeyboard", 0, nullptr},
     {2081, 2081, "CmEditSelectedTuning", 0, nullptr},
     {2088, 2088, "CmPitchColor", 0, nullptr},
     {2177, 2177, "CmVoiceColor", 0, nullptr},
@@ -63,7 +55,6 @@ const MVMainDialogCommandRow kRows[] = {
     {2205, 2205, "CmVideoTranscriber", 0, nullptr},
     {2206, 2206, "CmVideoVSTi", 0, nullptr},
     {2210, 2210, "CmChordFontstyle", 0, nullptr},
-    {3001, 3001, "CmParts", 0, nullptr},
     {5001, 5001, "CmMusicTranscriber", 0, nullptr},
 };
 

@@ -349,6 +349,18 @@ void MidiTempoDetection(MainDialog& w, int)
         w.bMidiTempoMode = true;
     w.SetToolBarItemCheck(2043, w.bMidiTempoMode);
 }
+void ScoreSettings(MainDialog& w, int) { w.CmScoreSettings(); }
+void Parts(MainDialog& w, int) { w.CmParts(); }
+void PartStaveSettings(MainDialog& w, int) { w.ShowPartStaveSettings(); }
+void OnscreenKeyboard(MainDialog& w, int) { w.CmOnscreenKeyboard(); }
+void KeyboardDocked(MainDialog& w, int) { w.CmKeyboardDocked(); }
+void KeyboardFloat(MainDialog& w, int) { w.CmKeyboardFloat(); }
+void KeyboardClose(MainDialog& w, int)
+{
+    w.CloseOnscreenKeyboard();
+    w.bKeyboardShown = false;
+}
+
 void AudioDeviceTimer(MainDialog& w, int id)
 {
     if (id == 2052)
@@ -483,7 +495,9 @@ const MVMainDialogCommandRow kRows[] = {
     {1016, 1016, "CmAppendBar", 0, AppendBar},
     {1017, 1017, "CmDelete", 0, Delete},
     {1018, 1018, "CmCancelOp", 0, CancelOp},
+    {1019, 1019, "CmScoreSettings", 0, ScoreSettings},
     {1020, 1020, "CmTitleEdit", V, TitleEdit},
+    {1021, 1021, "CmParts", 0, Parts},
     {1022, 1022, "CmSelect", 0, Select},
     {1024, 1026, "CmPartLabelRepetition", 0, PartLabelRepetition},
     {1027, 1029, "CmPartFullLabelRepetition", 0, PartFullLabelRepetition},
@@ -522,6 +536,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1121, 1121, "CmTabPrevious", 0, TabPrevious},
     {1122, 1122, "CmVoiceMenu", 0, OpenVoiceMenu},
     {1123, 1123, "CmSignatureMenu", 0, OpenSignatureMenu},
+    {1124, 1124, "CmScoreSettings", 0, ScoreSettings},
     {1131, 1131, "CmRelationshipTool", 0, RelationshipTool},
     {1132, 1132, "CmRelationshipsMenu", 0, ToolMenu},
     {1134, 1134, "CmBarLineRepeatMenu", 0, OpenBarLineRepeatMenu},
@@ -544,6 +559,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1181, 1181, "CmOctaveMarkMenu", 0, ToolMenu},
     {1190, 1190, "CmPedalLinesTool", 0, PedalLinesTool},
     {1191, 1191, "CmPedalLineMenu", 0, ToolMenu},
+    {1200, 1200, "ShowPartStaveSettings", 0, PartStaveSettings},
     {1202, 1202, "CmPlaybackTempo", 0, PlaybackTempo},
     {1220, 1220, "CmPlaybackTempoMenu", 0, OpenPlaybackTempoMenu},
     {1281, 1282, "CmSetBarLayoutControl", 0, SetBarLayoutControl},
@@ -588,6 +604,7 @@ const MVMainDialogCommandRow kRows[] = {
     {2043, 2043, "MidiTempoDetection", 0, MidiTempoDetection},
     {2045, 2045, "Metronome", 0, Metronome},
     {2052, 2053, "AudioDeviceTimer", 0, AudioDeviceTimer},
+    {2054, 2054, "CmOnscreenKeyboard", 0, OnscreenKeyboard},
     {2055, 2055, "LOpenHelpPage", 0, HelpTopic},
     {2056, 2056, "CmDrumkitMapDropdownMenu", 0, OpenDrumkitMapDropdownMenu},
     {2063, 2063, "InfoBarButton", 0, InfoBarButton},
@@ -598,6 +615,9 @@ const MVMainDialogCommandRow kRows[] = {
     {2073, 2073, "CmHelptab", 0, Helptab},
     {2076, 2076, "InfoBarButton", 0, InfoBarButton},
     {2077, 2077, "CmKeyboardMenu", 0, OpenKeyboardMenu},
+    {2078, 2078, "CmKeyboardDocked", 0, KeyboardDocked},
+    {2079, 2079, "CmKeyboardFloat", 0, KeyboardFloat},
+    {2080, 2080, "CloseOnscreenKeyboard", 0, KeyboardClose},
     {2085, 2085, "CmSystemExtraSpace", V, SystemExtraSpace},
     {2086, 2087, "CmHideAllEmptyStave", 0, HideAllEmptyStave},
     {2091, 2091, "CmNew(wizard)", 0, NewWizard},
@@ -635,6 +655,7 @@ const MVMainDialogCommandRow kRows[] = {
     {2211, 2211, "CmRemoveStringArticulation", 0, RemoveStringArticulation},
     {2212, 2213, "CmSetStringArticulation", 0, SetStringArticulation},
     {2214, 2214, "CmHelpSendBugReport", 0, HelpSendBugReport},
+    {3001, 3001, "CmParts", 0, Parts},
     {3100, 3100, "CmShowFretboard", 0, ShowFretboard},
     {3101, 3101, "CmPanelStringNumMenu", 0, OpenPanelStringNumMenu},
     {4000, 4001, "SetTool", 0, SelectTool},

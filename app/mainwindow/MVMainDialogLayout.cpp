@@ -424,10 +424,13 @@ bool MainDialog::KeyboardMessage(int id, long data1, long data2)
         EvOnScreenKeyboardUp(int(data1));
         return true;
     case kMainDialogKeyboardFloatMessage:
-        MVStandInLog::Add("Keyboard.Float");
+        CloseDockedKeyboard();
+        bKeyboardShown = true;
+        OpenOnscreenKeyboard();
         return true;
     case kMainDialogKeyboardCloseMessage:
-        MVStandInLog::Add("Keyboard.Close");
+        bKeyboardShown = false;
+        CloseDockedKeyboard();
         return true;
     case kMainDialogKeyboardDockMessage:
         EvKeyboardDock();
@@ -438,25 +441,6 @@ bool MainDialog::KeyboardMessage(int id, long data1, long data2)
     default:
         return false;
     }
-}
-
-void MainDialog::EvOnScreenKeyboardDown(int note)
-{
-    char call[64];
-    std::snprintf(call, sizeof call, "Keyboard.NoteDown %d", note);
-    MVStandInLog::Add(call);
-}
-
-void MainDialog::EvOnScreenKeyboardUp(int note)
-{
-    char call[64];
-    std::snprintf(call, sizeof call, "Keyboard.NoteUp %d", note);
-    MVStandInLog::Add(call);
-}
-
-void MainDialog::EvKeyboardDock()
-{
-    MVStandInLog::Add("Keyboard.Dock");
 }
 
 void MainDialog::EvEmbeddedKeyboardLayout(int option, bool on)

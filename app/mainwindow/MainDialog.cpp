@@ -294,35 +294,6 @@ void MainDialog::EvActivate()
         Command(1133, 0);
 }
 
-void MainDialog::EvInterWinMessage(int id, long data1, long data2)
-{
-    if (KeyboardMessage(id, data1, data2))
-        return;
-    (void)data2;
-    // The note toolbox's voice and tie buttons.
-    switch (id) {
-    case 14:
-        CmSetVoice(static_cast<int>(data1));
-        EnableControls();
-        break;
-    case 19:
-        CmToggleTieSingle();
-        break;
-    case 20:
-        CmToggleTieMultiple();
-        break;
-    default:
-        break;
-    }
-}
-
-void MainDialog::EvTimer(int id)
-{
-    // The button tips go again after their time.
-    if (id == 9)
-        BubbleTipHide();
-}
-
 void MainDialog::EvDropFiles(LDroppedFileData& data)
 {
     for (LDroppedFilesIterator it(data, false); it.HasPath(); it.Next())

@@ -123,8 +123,9 @@ public:
     void CmSettings() override;
     // Becoming the key window hands the focused score the keyboard.
     void EvActivate() override;
-    // Messages of the keyboards and of the note toolbox's voice and tie
-    // buttons; timer 9 takes the button tips away.
+    // Messages of the toolboxes' tool, voice and tie buttons and of the
+    // keyboards (MVMainDialogMessages.cpp); timers 3 and 9 take the bubble
+    // tip away, timer 8 watches the floating keyboard.
     void EvInterWinMessage(int id, long data1, long data2) override;
     void EvTimer(int id) override;
     // Each dropped file opens, in order.
@@ -196,14 +197,63 @@ public:
     void InitDockedKeyboard();
     // The content height the note toolbox needs without a scroll bar.
     int GetNoteToolboxUnscrolledHeight() const;
-    // The keyboards' messages. Notes, floating and closing reach the
-    // stand-ins until the keyboards and their openers join.
+    // The keyboards' messages: notes become MIDI input.
     void EvOnScreenKeyboardDown(int note);
     void EvOnScreenKeyboardUp(int note);
     void EvKeyboardDock();
     void EvEmbeddedKeyboardLayout(int option, bool on);
     // True for the keyboards' message ids, which it handled.
     bool KeyboardMessage(int id, long data1, long data2);
+
+    // --- Keyboards and floating windows (MVMainDialogKeyboards.cpp) -----
+    // Flips the keyboard on and off; without a score only the tip.
+    void CmOnscreenKeyboard();
+    void CloseOnscreenKeyboard();
+    void CmKeyboardDocked();
+    void CmKeyboardFloat();
+    void OpenOnscreenKeyboard();
+    void OpenDockedKeyboard();
+    void CloseDockedKeyboard();
+    // Timer 8: the floating keyboard as MIDI input.
+    void WatchOnscreenKeyboard();
+    // Beside the main window at offset (character rows) down, kept inside
+    // the screen showing the main window.
+    void MoveFloatingWindow(LWindow& window, int offset, bool left);
+    // Where MoveFloatingWindow puts a window of fw x fh beside main on
+    // screen, at backing scale.
+    static void FloatingWindowPlace(const LRectangle& main, int fw, int fh, double scale,
+                                    const LRectangle& screen, int offset, bool left, int& x, int& y);
+    // The keyboard note as the recorder would stamp it: elapsed
+    // milliseconds since the keyboard opened, at bpm.
+    static LMidiEvent KeyboardNoteEvent(float bpm, uint32_t elapsed, bool down, int note);
+    // The recorder's tempo; the recorder joins later.
+    float GetMidiRecorderTempo() const { return fMidiRecorderTempo; }
+    // Frees replaced child windows at the next turn of the loop, once no
+    // event of theirs can still run.
+    template <class T>
+    void DeleteChildWindowLater(T* object)
+    {
+        if (!object)
+            return;
+        DeleteChildWindowSafe(object);
+        TimerSet(kMainDialogFreeChildrenTimer, 0);
+    }
+    static constexpr int kMainDialogFreeChildrenTimer = 100;
+    float fMidiRecorderTempo = 120.0f;
+    // When the keyboard opened, by the clock below.
+    uint32_t nKeyboardOpenedMs = 0;
+    uint32_t KeyboardNow() const;
+    // The floating keyboard stand-in is made by this (tests count them).
+    virtual MVOwnedWindowStandIn* NewOnscreenKeyboardWindow();
+
+    // --- The score's modeless dialogs (MVMainDialogOpeners.cpp) --------
+    // The dialogs have no window of their own yet: closing one only marks
+    // it closed.
+    void CmParts();
+    void ShowPartStaveSettings();
+    void OpenPartStaveSettings();
+    void CmScoreSettings();
+    void OpenScoreSettings();
 
     // --- Control state (MVMainDialogControls.cpp) ----------------------
     // Menu items remember what they show: a call for the state they show

@@ -152,8 +152,8 @@ const Expected kSwitch[] = {
     {2086, 2087, "CmHideAllEmptyStave", false}, {1160, 1160, "CmBeamAutoMode(check 1160)", false},
     {1162, 1162, "CmBeamAutoMode", false},
 
-    {1019, 1019, "CmScoreSettings", true}, {1124, 1124, "CmScoreSettings", true}, {1021, 1021, "CmParts", true},
-    {3001, 3001, "CmParts", true}, {1200, 1200, "ShowPartStaveSettings", true}, {1020, 1020, "CmTitleEdit", false},
+    {1019, 1019, "CmScoreSettings", false}, {1124, 1124, "CmScoreSettings", false}, {1021, 1021, "CmParts", false},
+    {3001, 3001, "CmParts", false}, {1200, 1200, "ShowPartStaveSettings", false}, {1020, 1020, "CmTitleEdit", false},
     {1152, 1154, "CmPlaceholderEdit", false}, {1024, 1026, "CmPartLabelRepetition", false},
     {1027, 1029, "CmPartFullLabelRepetition", false}, {1030, 1032, "CmClefRepetition", false},
     {1033, 1035, "CmKeyRepetition", false}, {1036, 1038, "CmTimeRepetition", false},
@@ -207,9 +207,9 @@ const Expected kSwitch[] = {
     {2049, 2049, "CmMetronomeVolumePopup(false)", true}, {2047, 2047, "CmMidiPerformanceModeToggleMenu", true},
     {2043, 2043, "MidiTempoDetection", false}, {2044, 2044, "CmAudioOptions", true},
     {2048, 2048, "CmAudioOptions", true}, {1125, 1125, "CmAudioOptions", true},
-    {2052, 2053, "AudioDeviceTimer", false}, {2054, 2054, "CmOnscreenKeyboard", true},
-    {2078, 2078, "CmKeyboardDocked", true}, {2079, 2079, "CmKeyboardFloat", true},
-    {2080, 2080, "CloseOnscreenKeyboard", true}, {5001, 5001, "CmMusicTranscriber", true},
+    {2052, 2053, "AudioDeviceTimer", false}, {2054, 2054, "CmOnscreenKeyboard", false},
+    {2078, 2078, "CmKeyboardDocked", false}, {2079, 2079, "CmKeyboardFloat", false},
+    {2080, 2080, "CloseOnscreenKeyboard", false}, {5001, 5001, "CmMusicTranscriber", true},
 
     {2020, 2020, "CmGuitarTab", false}, {2027, 2027, "CmDrumTab", false}, {2073, 2073, "CmHelptab", false},
     {2022, 2022, "CmNewVoiceAndGuitarScore", false}, {2023, 2023, "CmNewChord", false},

@@ -224,22 +224,12 @@ TEST_F(MainDialogLayoutTest, TheDockedKeyboardTakesItsCellWithCaptionAndPanel)
     EXPECT_EQ(Window(main->scoreWindowPanel).h, undocked.h);
 }
 
-TEST_F(MainDialogLayoutTest, TheKeyboardsMessagesReachTheStandInsAndItsLayoutOptions)
+TEST_F(MainDialogLayoutTest, TheDockedKeyboardsLayoutOptionsAreStored)
 {
     OpenScore();
-    LStringListTemplate<char> log;
-    MVStandInLog::pLog = &log;
-    main->EvInterWinMessage(11, 60, 0);
-    main->EvInterWinMessage(12, 60, 0);
-    main->EvInterWinMessage(15, 0, 0);
-    main->EvInterWinMessage(16, 0, 0);
     main->EvInterWinMessage(18, 0, 0);
     main->EvInterWinMessage(18, 1, 0);
-    std::vector<std::string> calls;
-    for (uint64_t i = 0; i < log.GetCount(); ++i)
-        calls.push_back(log[i]);
-    EXPECT_EQ(calls, (std::vector<std::string>{"Keyboard.NoteDown 60", "Keyboard.NoteUp 60", "Keyboard.Float",
-                                               "Keyboard.Close"}));
+    main->EvInterWinMessage(18, 2, 1);
     EXPECT_FALSE(main->bDockedKeyboardCaption);
     EXPECT_FALSE(main->bDockedKeyboardPanel);
 }

@@ -1,0 +1,301 @@
+// The main window's messages and timers, its on-screen keyboards as MIDI
+// input and the placing of floating windows, on the null backend.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVScore.h"
+#include "library/core/LSettings.h"
+#include "mac/LPaintTypes.h"
+#include "platform/PClock.h"
+#include "tests/support/LMacWindowFixture.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/ScratchHome.h"
+
+namespace {
+
+int gLiveKeyboards = 0;
+
+class CountedKeyboard : public MVOwnedWindowStandIn {
+public:
+    CountedKeyboard() { ++gLiveKeyboards; }
+    ~CountedKeyboard() override { --gLiveKeyboards; }
+};
+
+class CountingMain : public MainDialog {
+public:
+    MVOwnedWindowStandIn* NewOnscreenKeyboardWindow() override
+    {
+        ++made;
+        return new CountedKeyboard;
+    }
+    int made = 0;
+};
+
+class MVMainDialogKeyboardsTest : public LMacWindowFixture {
+protected:
+    void SetUp() override
+    {
+        LMacWindowFixture::SetUp();
+        ASSERT_TRUE(m_scratch.Made());
+        m_scratch.UseOwnXdgFolders();
+        ASSERT_TRUE(mvtest::LoadGlyphs());
+        gLiveKeyboards = 0;
+        // The keyboard's stamps read the process clock: the loop's one.
+        m_clockInstall = new PClockInstallation(m_clock);
+        main = new CountingMain;
+        ASSERT_TRUE(main->MainWindowInit());
+        Drain();
+        MVStandInLog::pLog = &log;
+    }
+    void TearDown() override
+    {
+        MVStandInLog::pLog = nullptr;
+        if (!main->IsMainWindowDestroyed())
+            main->MainWindowDestroy();
+        delete main;
+        delete m_clockInstall;
+        EXPECT_EQ(gLiveKeyboards, 0);
+        LMacWindowFixture::TearDown();
+        m_scratch.Restore();
+    }
+    void OpenScore()
+    {
+        MVScoreWindow* w = main->NewScoreWindow();
+        MainDialog::InitEmptyScore(*w->GetScore(), MVStaffTypeStandard);
+        w->view.UpdateScene();
+        main->SetFocusedScore(w);
+        Drain();
+        log.Clear();
+    }
+    // The loop turned until timers due after ms have fired.
+    void Pass(int64_t ms)
+    {
+        m_clock.Advance(ms * 1000);
+        for (int i = 0; i < 5; ++i)
+            Loop()->RunOnce(0);
+    }
+    std::vector<std::string> Calls(const char* prefix)
+    {
+        std::vector<std::string> out;
+        for (uint64_t i = 0; i < log.GetCount(); ++i)
+            if (std::string(log[i]).rfind(prefix, 0) == 0)
+                out.push_back(log[i]);
+        return out;
+    }
+    std::string Setting(const char* name)
+    {
+        char text[260] = {};
+        LUserSettingGetString("Settings", name, "", text);
+        return text;
+    }
+
+    testsupport::ScratchHome m_scratch{"MVMainDialogKeyboardsTest."};
+    CountingMain* main = nullptr;
+    PClockInstallation* m_clockInstall = nullptr;
+    LStringListTemplate<char> log;
+};
+
+TEST_F(MVMainDialogKeyboardsTest, MessagesSetToolAndVoiceAndIgnoreWhatIsNotTheirs)
+{
+    OpenScore();
+    main->EvInterWinMessage(1, 14, 0);
+    EXPECT_EQ(main->nToolID, 14u);
+    main->EvInterWinMessage(14, 2, 0);
+    EXPECT_EQ(main->pFocusedView->nActiveVoice, 2u);
+
+    // Out of range or unknown: nothing changes.
+    struct Case {
+        int id;
+        long a;
+    };
+    for (const Case& c : {Case{1, -1}, Case{1, 0}, Case{1, 100000}, Case{14, 4}, Case{14, -1}, Case{2, 1},
+                          Case{90, 0}, Case{221, 0}, Case{13, 60}}) {
+        main->EvInterWinMessage(c.id, c.a, 0);
+        EXPECT_EQ(main->nToolID, 14u) << c.id << " " << c.a;
+        EXPECT_EQ(main->pFocusedView->nActiveVoice, 2u) << c.id << " " << c.a;
+    }
+    log.Clear();
+    for (int id : {4, 1, 2, 5, 6, 7, 55})
+        main->EvTimer(id);
+    EXPECT_EQ(log.GetCount(), 0u);
+    EXPECT_EQ(main->pKeyboardWindow, nullptr);
+}
+
+TEST_F(MVMainDialogKeyboardsTest, DockedKeyNotesAreStampedFromTheOpening)
+{
+    OpenScore();
+    main->Command(2078, 0);
+    ASSERT_TRUE(main->bKeyboardDocked);
+    EXPECT_TRUE(main->bKeyboardShown);
+    m_clock.Advance(1'500'000);
+    main->EvInterWinMessage(11, 60, 0);
+    main->EvInterWinMessage(12, 60, 0);
+    main->EvInterWinMessage(11, 300, 0); // no such note
+    EXPECT_EQ(Calls("MidiInput"),
+              (std::vector<std::string>{"MidiInput 2880 0x91 60 100", "MidiInput 2880 0x81 60 100"}));
+
+    // The tick formula at other tempi and times.
+    EXPECT_EQ(MainDialog::KeyboardNoteEvent(60.0f, 1000, true, 61).tick, 960);
+    EXPECT_EQ(MainDialog::KeyboardNoteEvent(90.0f, 333, false, 61).tick, 479);
+    EXPECT_EQ(MainDialog::KeyboardNoteEvent(120.0f, 0, true, 0).userValue, kMidiUserValueNone);
+}
+
+TEST_F(MVMainDialogKeyboardsTest, AFloatingKeyboardClosedByHandClearsTheInputDevice)
+{
+    OpenScore();
+    // The keyboard replaces an open MIDI device.
+    main->midiRecorder.bOpen = true;
+    main->Command(2054, 0);
+    ASSERT_NE(main->pKeyboardWindow, nullptr);
+    EXPECT_FALSE(main->bKeyboardDocked);
+    EXPECT_FALSE(main->midiRecorder.IsOpen());
+    EXPECT_EQ(Setting("szMidiInputDeviceName"), "Computer Keyboard");
+    // Still open at the first watch: nothing changes.
+    Pass(3000);
+    EXPECT_EQ(Setting("szMidiInputDeviceName"), "Computer Keyboard");
+    main->pKeyboardWindow->bOpen = false;
+    Pass(3000);
+    EXPECT_EQ(Setting("szMidiInputDeviceName"), "");
+    EXPECT_FALSE(main->bKeyboardShown);
+    // The watch stopped with it.
+    Pass(3000);
+    EXPECT_EQ(main->made, 1);
+
+    // Toggling again reopens it.
+    main->Command(2054, 0);
+    EXPECT_TRUE(main->bKeyboardShown);
+    EXPECT_EQ(main->made, 2);
+}
+
+TEST_F(MVMainDialogKeyboardsTest, DockingClosesTheFloatingOneAndStopsTheWatch)
+{
+    OpenScore();
+    main->Command(2054, 0);
+    main->OpenOnscreenKeyboard(); // open already: nothing
+    EXPECT_EQ(main->made, 1);
+    ASSERT_TRUE(main->HasTimer(8));
+
+    main->EvInterWinMessage(17, 0, 0);
+    EXPECT_EQ(main->pKeyboardWindow, nullptr);
+    EXPECT_FALSE(main->HasTimer(8));
+    EXPECT_TRUE(main->bKeyboardDocked);
+    EXPECT_TRUE(main->pDockedKeyboardWindow->IsWindowVisible());
+    Pass(0);
+    EXPECT_EQ(gLiveKeyboards, 0);
+
+    // Floating from the docked keyboard, then docking through the menu.
+    main->EvInterWinMessage(15, 0, 0);
+    EXPECT_FALSE(main->bKeyboardDocked);
+    EXPECT_FALSE(main->pDockedKeyboardWindow->IsWindowVisible());
+    ASSERT_NE(main->pKeyboardWindow, nullptr);
+    EXPECT_TRUE(main->HasTimer(8));
+    main->Command(2078, 0);
+    EXPECT_EQ(main->pKeyboardWindow, nullptr);
+    EXPECT_FALSE(main->HasTimer(8));
+    EXPECT_TRUE(main->bKeyboardDocked);
+
+    // Closing from the docked keyboard.
+    main->EvInterWinMessage(16, 0, 0);
+    EXPECT_FALSE(main->bKeyboardShown);
+    EXPECT_FALSE(main->bKeyboardDocked);
+    EXPECT_FALSE(main->pDockedKeyboardWindow->IsWindowVisible());
+}
+
+TEST_F(MVMainDialogKeyboardsTest, ToggledKeyboardsAreFreedAtTheNextTurnOfTheLoop)
+{
+    OpenScore();
+    for (int i = 0; i < 1000; ++i) {
+        main->Command(2054, 0);
+        main->Command(2054, 0);
+        Pass(0);
+        ASSERT_LE(gLiveKeyboards, 0) << i;
+    }
+    EXPECT_EQ(main->made, 1000);
+}
+
+TEST_F(MVMainDialogKeyboardsTest, WithoutAScoreTheKeyboardOnlyShowsTheTip)
+{
+    main->Command(2054, 0);
+    EXPECT_EQ(main->made, 0);
+    EXPECT_FALSE(main->bKeyboardShown);
+}
+
+TEST_F(MVMainDialogKeyboardsTest, ThePartsAndSettingsDialogsOpenOnceAndToggle)
+{
+    main->Command(1021, 0);
+    EXPECT_EQ(main->pPartsDialog, nullptr);
+    OpenScore();
+    main->Command(1021, 0);
+    ASSERT_NE(main->pPartsDialog, nullptr);
+    EXPECT_FALSE(main->bPartsDialogClosed);
+    MVPartsDialog* first = main->pPartsDialog;
+    main->Command(1200, 0); // open already: nothing
+    EXPECT_EQ(main->pPartsDialog, first);
+    main->Command(1021, 0);
+    EXPECT_TRUE(main->bPartsDialogClosed);
+    main->Command(3001, 0);
+    EXPECT_FALSE(main->bPartsDialogClosed);
+    main->Command(1021, 0);
+    main->Command(1200, 0);
+    EXPECT_FALSE(main->bPartsDialogClosed);
+
+    main->Command(1019, 0);
+    EXPECT_FALSE(main->bScoreDialogClosed);
+    main->Command(1124, 0);
+    EXPECT_TRUE(main->bScoreDialogClosed);
+    EXPECT_EQ(Calls("PartsDialog.Open").size(), 3u);
+    EXPECT_EQ(Calls("ScoreDialog.Open").size(), 1u);
+    // Toggled many times, the replaced ones go at the next turn.
+    for (int i = 0; i < 1000; ++i) {
+        main->Command(1021, 0);
+        main->Command(1019, 0);
+        Pass(0);
+    }
+}
+
+TEST(MVMainDialogFloatingWindow, PlacedBesideTheMainWindowInsideItsScreen)
+{
+    struct Case {
+        double scale;
+        LRectangle main;
+        int fw, fh, offset;
+        bool left;
+        int x, y;
+    };
+    const LRectangle screen{0, 0, 1440, 900};
+    const Case cases[] = {
+        // Room at the right: gap trunc(4 s), offset trunc(2 s offset) down.
+        {1.0, {100, 100, 700, 600}, 200, 150, 98, false, 704, 296},
+        {2.0, {100, 100, 700, 400}, 200, 150, 98, false, 708, 492},
+        // Would leave the screen to the right: right edge less trunc(6 s).
+        {1.0, {100, 100, 1400, 600}, 200, 150, 0, false, 1440 - 6 - 200, 100},
+        {2.0, {100, 100, 1400, 600}, 200, 150, 0, false, 1440 - 12 - 200, 100},
+        // Left of a main window at the screen's left edge: the left margin.
+        {1.0, {0, 100, 700, 600}, 200, 150, 0, true, 6, 100},
+        {2.0, {0, 100, 700, 600}, 200, 150, 0, true, 12, 100},
+        // Too low: the bottom less the margin; at the top: the margin.
+        {1.0, {100, 800, 700, 890}, 200, 150, 10, false, 704, 900 - 6 - 150},
+        {2.0, {100, 0, 700, 600}, 200, 150, 0, false, 708, 12},
+        // Larger than the screen: the corner stays on it.
+        {1.0, {100, 100, 700, 600}, 2000, 1200, 0, false, 6, 6},
+    };
+    for (const Case& c : cases) {
+        int x = 0, y = 0;
+        MainDialog::FloatingWindowPlace(c.main, c.fw, c.fh, c.scale, screen, c.offset, c.left, x, y);
+        EXPECT_EQ(x, c.x) << c.scale << " " << c.main.left << " " << c.main.right;
+        EXPECT_EQ(y, c.y) << c.scale << " " << c.main.top << " " << c.offset;
+    }
+    // Another screen's origin.
+    const LRectangle second{1440, -200, 2880, 700};
+    int x = 0, y = 0;
+    MainDialog::FloatingWindowPlace({1500, -300, 2000, 300}, 300, 200, 1.0, second, 0, true, x, y);
+    EXPECT_EQ(x, 1446);
+    EXPECT_EQ(y, -194);
+}
+
+} // namespace
