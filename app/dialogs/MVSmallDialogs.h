@@ -122,6 +122,7 @@ public:
     bool Present(MVCellSpacingDialog& dialog) override;
     bool Present(MVMultiMeasureRestDialog& dialog) override;
     bool Present(MVVoltaBracketDialog& dialog) override;
+    bool Present(MVDrumKitDlg& dialog) override;
 
 private:
     PView* m_parent;
