@@ -7,6 +7,7 @@
 
 #include "library/core/LCharsets.h"
 #include "mac/LHelpPage.h"
+#include "app/scene/MVPathManager.h"
 #include "mac/LPaintContext.h"
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/editor/MVEditDialogs.h"
@@ -78,11 +79,19 @@ void MVStaffNoteNode::DrawLedgerLine(PGC* gc, int position) const
     PGCAddLineToPoint(gc, 0.25, y);
 }
 
-void MVStaffNoteNode::DrawNote(PGC* gc) const
+void MVStaffNoteNode::DrawNote(LPaintContext& context) const
 {
+    PGC* gc = context.graphicsContext;
     const double y = (4 - m_position) * 0.125;
     const double w = 0.3, h = 0.22;
-    if (m_notehead == 1) {
+    const MVPathManager::Path& glyph = MVPathManager::GetInstance().GetPath(MVNoteHeadPath(m_notehead, 2));
+    if (!glyph.IsEmpty()) {
+        PGCSaveGState(gc);
+        PGCTranslateCTM(gc, 0, y);
+        LPaintSurface::FillPath(context, LGuiColorRef(0, 0, 0), glyph);
+        PGCRestoreGState(gc);
+    } else if (m_notehead == 1) {
+        // Without the glyph store (a bare test run) a plain shape stands in.
         PGCSetLineWidth(gc, 0.03);
         PGCMoveToPoint(gc, -w / 2, y - h / 2);
         PGCAddLineToPoint(gc, w / 2, y + h / 2);
@@ -98,8 +107,9 @@ void MVStaffNoteNode::DrawNote(PGC* gc) const
         PGCFillRect(gc, PRectMake(0.1425, y - 1.0, 0.02, 0.95));
 }
 
-void MVStaffNoteNode::Draw(PGC* gc) const
+void MVStaffNoteNode::Draw(LPaintContext& context) const
 {
+    PGC* gc = context.graphicsContext;
     if (!gc || m_notehead >= kMVNoteHeadGroupCount)
         return;
     PGCSaveGState(gc);
@@ -120,7 +130,7 @@ void MVStaffNoteNode::Draw(PGC* gc) const
         PGCStrokePath(gc);
         PGCRestoreGState(gc);
     }
-    DrawNote(gc);
+    DrawNote(context);
     PGCRestoreGState(gc);
 }
 
@@ -137,7 +147,7 @@ void MVStaffNotePanel::Paint(LPaintContext& context)
     PGCFillRect(gc, PRectMake(0, 0, w, h));
     PGCTranslateCTM(gc, w / 2.0, h / 2.0);
     PGCScaleCTM(gc, m_scale, m_scale);
-    m_node.Draw(gc);
+    m_node.Draw(context);
     PGCRestoreGState(gc);
 }
 

@@ -23,7 +23,7 @@ public:
     // Nothing is drawn for a notehead of 9 or more.
     void Set(int position, int notehead);
     void ComputeLedgerLines();
-    void Draw(PGC* gc) const;
+    void Draw(LPaintContext& context) const;
     int GetPosition() const { return m_position; }
     int GetNotehead() const { return m_notehead; }
     int GetLedgerLineCount() const { return m_ledgerCount; }
@@ -32,7 +32,7 @@ public:
 
 private:
     void DrawStaffLine(PGC* gc, int line) const;
-    void DrawNote(PGC* gc) const;
+    void DrawNote(LPaintContext& context) const;
     void DrawLedgerLine(PGC* gc, int position) const;
 
     int m_position = 4;
