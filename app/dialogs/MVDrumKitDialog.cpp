@@ -116,7 +116,9 @@ void MVStaffNoteNode::Draw(LPaintContext& context) const
     PGCSetStrokeColor(gc, 0, 0, 0, 1);
     PGCSetFillColor(gc, 0, 0, 0, 1);
     PGCSetShouldAntialias(gc, false);
-    PGCSetLineWidth(gc, 0.002);
+    // A hairline narrower than a device pixel vanishes without
+    // antialiasing: no thinner than one pixel.
+    PGCSetLineWidth(gc, m_pixel > 0.002 ? m_pixel : 0.002);
     for (int line = 0; line < 5; ++line)
         DrawStaffLine(gc, line);
     PGCStrokePath(gc);
@@ -147,6 +149,7 @@ void MVStaffNotePanel::Paint(LPaintContext& context)
     PGCFillRect(gc, PRectMake(0, 0, w, h));
     PGCTranslateCTM(gc, w / 2.0, h / 2.0);
     PGCScaleCTM(gc, m_scale, m_scale);
+    m_node.SetPixel(m_scale > 0 ? 1.0 / m_scale : 0);
     m_node.Draw(context);
     PGCRestoreGState(gc);
 }
@@ -289,6 +292,8 @@ void MVDrumKitDialog::LayoutControls(int width, int height)
     MoveControlPixels(kPreviewId, x + (inner - pw) / 2, t, pw, ph);
     MoveControlPixels(kDefaultId, x + (inner - pw) / 2 + pw + h, t + ph / 2 - r / 2,
                       W - (x + (inner - pw) / 2 + pw + h) - g, r);
+    MoveControlPixels(kCmOk, 0, 0, RoundCharWidth(12.5f), r);
+    MoveControlPixels(kCmCancel, 0, 0, RoundCharWidth(12.5f), r);
     LayoutOkCancelHelp(0, 0, W, H);
     SizeDialogPixels(W, H);
 }

@@ -23,6 +23,8 @@ public:
     // Nothing is drawn for a notehead of 9 or more.
     void Set(int position, int notehead);
     void ComputeLedgerLines();
+    // One device pixel in staff heights.
+    void SetPixel(double pixel) { m_pixel = pixel; }
     void Draw(LPaintContext& context) const;
     int GetPosition() const { return m_position; }
     int GetNotehead() const { return m_notehead; }
@@ -39,6 +41,7 @@ private:
     int m_notehead = 9;
     int m_ledger[kMaxLedgerLines] = {};
     int m_ledgerCount = 0;
+    double m_pixel = 0;
 };
 
 class MVStaffNotePanel : public LPaintControl {

@@ -1,5 +1,7 @@
 #include "app/dialogs/MVDrumKitDialog.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -7,6 +9,8 @@
 
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/editor/MVEditDialogs.h"
+#include "platform/PGC.h"
+#include "tests/support/LoadedGlyphs.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {
@@ -82,6 +86,9 @@ void SetDefault(D& d, bool on)
 }
 
 class MVDrumKitDialogTest : public LMacWindowFixture {
+public:
+    static PGC* Draw(LMacWindow& window) { return DrawContent(window); }
+
 protected:
     void TearDown() override
     {
@@ -172,6 +179,61 @@ TEST_F(MVDrumKitDialogTest, AnOutOfRangePositionIsClampedAfterTheDelayAndAValidO
         Advance(600);
         EXPECT_EQ(Cell(d, 38, D::kColumnPosition), "-4");
         EXPECT_EQ(Field(d, D::kPositionId + 1), "-4");
+    };
+    ActOnNextModal();
+    dialog.Open(nullptr);
+    EXPECT_TRUE(gActed);
+}
+
+// Dark pixels inside the preview as the window draws it.
+int DarkPreviewPixels(D& d)
+{
+    PGC* gc = MVDrumKitDialogTest::Draw(d);
+    int x = 0, y = 0, w = 0, h = 0;
+    d.GetControlPixels(D::kPreviewId, x, y, w, h);
+    const double s = d.GetBackingScaleFactor();
+    if (const char* out = std::getenv("DRUMKIT_PREVIEW_PPM")) {
+        // The first drawing, for looking at by eye.
+        if (FILE* f = std::fopen(out, "wbx")) {
+            const int W = PGCBitmapContextGetWidth(gc), H = PGCBitmapContextGetHeight(gc);
+            std::fprintf(f, "P6 %d %d 255\n", W, H);
+            for (int py = 0; py < H; ++py)
+                for (int px = 0; px < W; ++px) {
+                    const uint32_t c = PGCBitmapContextGetPixel(gc, px, py);
+                    const unsigned char rgb[3] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+                    std::fwrite(rgb, 1, 3, f);
+                }
+            std::fclose(f);
+        }
+    }
+    int dark = 0;
+    for (int py = int(y * s); py < int((y + h) * s); ++py)
+        for (int px = int(x * s); px < int((x + w) * s); ++px) {
+            const uint32_t c = PGCBitmapContextGetPixel(gc, px, py);
+            if (((c >> 16) & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80)
+                ++dark;
+        }
+    PGCRelease(gc);
+    return dark;
+}
+
+TEST_F(MVDrumKitDialogTest, ThePreviewDrawsTheStaffAndNoteOnlyForANamedInstrument)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    MVDrumKitDialog dialog(mapDefaultDrumKit);
+    gAct = [&](D& d) {
+        Select(d, 38);
+        const int named = DarkPreviewPixels(d);
+        EXPECT_GT(named, 50);
+        d.PDLSetCurSel(D::kNoteHeadId, 2);
+        d.Command(D::kCmNoteHead, 0);
+        EXPECT_EQ(d.GetPanel().GetNode().GetNotehead(), 2);
+        EXPECT_NE(DarkPreviewPixels(d), named) << "a diamond is not the normal head";
+        TypePosition(d, "12");
+        // The ledger lines above the staff add ink.
+        EXPECT_GT(DarkPreviewPixels(d), named);
+        d.Command(D::kClearId, 0);
+        EXPECT_EQ(DarkPreviewPixels(d), 0);
     };
     ActOnNextModal();
     dialog.Open(nullptr);
