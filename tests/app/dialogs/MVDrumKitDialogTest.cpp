@@ -139,6 +139,8 @@ TEST_F(MVDrumKitDialogTest, ClearingTheNameDisablesItsControlsAndEmptiesThePrevi
     MVDrumKitDialog dialog(mapDefaultDrumKit);
     gAct = [&](D& d) {
         Select(d, 38);
+        EXPECT_EQ(d.GetCheck(D::kDefaultId), mapDefaultDrumKit.instruments[38].bDefault);
+        EXPECT_TRUE(d.IsControlEnabled(D::kClearId));
         EXPECT_LT(d.GetPanel().GetNode().GetNotehead(), kMVNoteHeadGroupCount);
         EXPECT_TRUE(d.IsControlEnabled(D::kNoteHeadId));
         d.Command(D::kClearId, 0);
