@@ -8,6 +8,8 @@
 #include "library/core/LCharsets.h"
 #include "mac/LHelpPage.h"
 #include "app/scene/MVPathManager.h"
+#include "library/core/LFontAttributes.h"
+#include "library/graphics/LGuiBrush.h"
 #include "mac/LPaintContext.h"
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/editor/MVEditDialogs.h"
@@ -122,6 +124,14 @@ void MVStaffNoteNode::Draw(LPaintContext& context) const
     for (int line = 0; line < 5; ++line)
         DrawStaffLine(gc, line);
     PGCStrokePath(gc);
+    // Each line named by its stave position, at its left.
+    context.SetFont(LFontAttributes("", 0.25f, LFontAttributes::kUnitContext));
+    const LGuiSolidBrush ink(LGuiColor{0, 0, 0});
+    static const char* const kLabels[5] = {"8", "6", "4", "2", "0"};
+    for (int line = 0; line < 5; ++line)
+        context.DrawTextGenericTypographic(kLabels[line], 1,
+                                           LPointTemplate<float>{-0.7f, static_cast<float>(-0.5 + 0.25 * line) - 0.09f},
+                                           ink);
     PGCSetShouldAntialias(gc, true);
     if (m_ledgerCount > 0) {
         PGCSaveGState(gc);
