@@ -195,6 +195,7 @@
 #include "app/dialogs/MVSmallDialogs.cpp"
 #include "app/dialogs/MVExportImageDialog.cpp"
 #include "app/dialogs/MVMidiImportDialog.cpp"
+#include "app/dialogs/MVDrumKitDialog.cpp"
 #include "app/dialogs/MVTempoToolTip.cpp"
 #include "app/dialogs/MVScoreTemplates.cpp"
 #include "app/dialogs/MVTemplateDialog.cpp"

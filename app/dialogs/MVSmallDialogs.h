@@ -123,6 +123,7 @@ public:
     bool Present(MVMultiMeasureRestDialog& dialog) override;
     bool Present(MVVoltaBracketDialog& dialog) override;
     bool Present(MVMetronomeMarkDialog& dialog) override;
+    bool Present(MVDrumKitDlg& dialog) override;
 
 private:
     PView* m_parent;
