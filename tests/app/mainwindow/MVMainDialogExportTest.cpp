@@ -540,9 +540,11 @@ TEST_F(MVMainDialogExport, OnePageIsOneFileAndAnEmptyPageNone)
     ASSERT_EQ(MVExportPageCount(empty, view->pRootNode), 0u);
     AnswerImageOptions(72);
     EXPECT_EQ(main.Export((m_out / "None.png").c_str()), int(0x80000000u));
-    ASSERT_EQ(gAlerts.size(), 1u);
-    EXPECT_EQ(gAlerts[0].caption, "Export Image");
-    EXPECT_EQ(gAlerts[0].text, "Export failed, you may not have enough memory, try smaller dpi.");
+    // One empty stave: first the question of the chord-and-lyrics mode.
+    ASSERT_EQ(gAlerts.size(), 2u);
+    EXPECT_EQ(gAlerts[0].caption, "Chord and Lyrics Mode");
+    EXPECT_EQ(gAlerts[1].caption, "Export Image");
+    EXPECT_EQ(gAlerts[1].text, "Export failed, you may not have enough memory, try smaller dpi.");
     EXPECT_EQ(m_out.Entries(), std::vector<std::string>{"Song.jpg"});
 }
 
