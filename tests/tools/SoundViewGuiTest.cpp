@@ -5,6 +5,8 @@
 // shows the waveform's slate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -64,10 +66,12 @@ TEST_P(SoundViewGuiTest, ShowsTheFileAndItsColumnsAreNumpys)
     ASSERT_EQ(std::system(("sox " + a + " " + s + " " + b + " " + s + " " + file).c_str()), 0);
 
     setenv("GDK_SCALE", std::to_string(GetParam()).c_str(), 1);
-    const std::string shot = m_dir + "/screen.png";
-    // The screenshot while the tool runs.
-    const std::string command = "(sleep 2; import -window root " + shot + ") & '" + m_tool + "' " + file +
-                                " --seconds 3 --columns " + m_dir + "/columns.bin; status=$?; wait; exit $status";
+    const std::string shot = m_dir + "/screen.png", later = m_dir + "/screen-later.png";
+    // Two screenshots while the tool runs: under load its first frame can
+    // come after the first one.
+    const std::string command = "(sleep 2; import -window root " + shot + "; sleep 2; import -window root " + later +
+                                ") & '" + m_tool + "' " + file + " --seconds 6 --columns " + m_dir +
+                                "/columns.bin; status=$?; wait; exit $status";
     const int status = std::system(command.c_str());
     unsetenv("GDK_SCALE");
     ASSERT_EQ(status, 0);
@@ -81,13 +85,17 @@ TEST_P(SoundViewGuiTest, ShowsTheFileAndItsColumnsAreNumpys)
     ASSERT_EQ(got.size(), 800u);
     EXPECT_EQ(got, want);
 
-    PImage* screen = PImageCreateFromPNGFile(shot.c_str());
-    ASSERT_NE(screen, nullptr);
     long slate = 0;
-    for (int y = 0; y < PImageGetHeight(screen); y += 2)
-        for (int x = 0; x < PImageGetWidth(screen); x += 2)
-            slate += testsupport::ChannelDifference(PImageGetPixel(screen, x, y), 0xFF3A5158) <= 8;
-    PImageRelease(screen);
+    for (const std::string& taken : {shot, later}) {
+        PImage* screen = PImageCreateFromPNGFile(taken.c_str());
+        ASSERT_NE(screen, nullptr);
+        long count = 0;
+        for (int y = 0; y < PImageGetHeight(screen); y += 2)
+            for (int x = 0; x < PImageGetWidth(screen); x += 2)
+                count += testsupport::ChannelDifference(PImageGetPixel(screen, x, y), 0xFF3A5158) <= 8;
+        PImageRelease(screen);
+        slate = std::max(slate, count);
+    }
     // Two bursts of 240 columns, about 140 and 35 pixels high at scale 1.
     EXPECT_GT(slate, 240 * 140 / 4 / 2) << "scale " << GetParam();
     if (const char* keep = std::getenv("SOUND_VIEW_SHOTS"))
