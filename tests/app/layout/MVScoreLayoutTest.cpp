@@ -259,7 +259,7 @@ TEST(MVScoreLayout, ReleasesSystemsAndPagesNoLongerUsed)
         EXPECT_TRUE(score->DestroyBar(bar));
 }
 
-TEST(MVScoreLayout, BarsMovingToAnotherSystemLeaveTheScene)
+TEST(MVScoreLayout, BarsMovingToAnotherSystemKeepTheirLinks)
 {
     auto score = OneStave(2);
     LayOutFlat(*score, {4, 4});
@@ -269,7 +269,9 @@ TEST(MVScoreLayout, BarsMovingToAnotherSystemLeaveTheScene)
     }
     LayOutFlat(*score, {4, 4}, {0, 1});
     EXPECT_TRUE(score->bars[0]->links[0].IsDirty()) << "stays: rebuilt";
-    EXPECT_FALSE(score->bars[1]->links[0].IsDirty()) << "moved: detached";
+    // Its nodes are carried, not thrown away; opening the second system
+    // gives it a header, so it is marked to be drawn again.
+    EXPECT_TRUE(score->bars[1]->links[0].IsDirty()) << "moved and opening a system: marked";
 }
 
 TEST(MVScoreLayout, HiddenStaveKeepsItsCellsPlace)

@@ -284,8 +284,11 @@ TEST(MVScoreScene, OnlyDirtyEntriesAreRefreshed)
     EXPECT_FLOAT_EQ(PositionOf(score->bars[0]->links[MVBar::kLinkOwn], &root).y, 25);
     EXPECT_FLOAT_EQ(PositionOf(score->GetCell(0, 0)->link, &root).x, 50);
     EXPECT_FLOAT_EQ(PositionOf(score->systems[0]->link, &root).y, systemTop) << "the system was clean";
-    EXPECT_FLOAT_EQ(PositionOf(score->bars[2]->links[MVBar::kLinkOwn], &root).x, left);
-    EXPECT_FLOAT_EQ(PositionOf(score->GetCell(2, 0)->link, &root).x, cell2);
+    // A Dirty outside a layout walks every bar: a clean bar whose place in
+    // the model moved is carried there as a piece, its cell with it, not
+    // refreshed (the cell keeps its place relative to the bar).
+    EXPECT_FLOAT_EQ(PositionOf(score->bars[2]->links[MVBar::kLinkOwn], &root).x, left + 3 * u);
+    EXPECT_FLOAT_EQ(PositionOf(score->GetCell(2, 0)->link, &root).x, cell2 + 3 * u);
 
     // A dirty page reaches everything on it.
     score->pages[0]->link.Dirty();
