@@ -27,6 +27,7 @@
 #include "platform/PNotificationCenter.h"
 #include "platform/PReadFile.h"
 #include "platform/PSessionBus.h"
+#include "platform/PMainQueue.h"
 #include "platform/PRunLoop.h"
 #include "platform/PView.h"
 #include "platform/PWindow.h"
@@ -232,6 +233,35 @@ private:
     bool m_installed = false;
 };
 
+void LAppDelegateMainQueueReadable(PDescriptorSource*, int, void*)
+{
+    PMainQueue::GetMain().Drain();
+}
+
+// What other threads post to the main thread is delivered by the loop
+// itself, modal sessions included, not only while a wait drains it.
+class LMainQueueSource {
+public:
+    explicit LMainQueueSource(PRunLoop& loop)
+    {
+        const int descriptor = PMainQueue::GetMain().GetWakeDescriptor();
+        if (descriptor >= 0)
+            m_source = loop.AddDescriptorSource(descriptor, LAppDelegateMainQueueReadable, nullptr);
+    }
+    LMainQueueSource(const LMainQueueSource&) = delete;
+    LMainQueueSource& operator=(const LMainQueueSource&) = delete;
+    ~LMainQueueSource()
+    {
+        if (m_source) {
+            m_source->Invalidate();
+            m_source->Release();
+        }
+    }
+
+private:
+    PDescriptorSource* m_source = nullptr;
+};
+
 // Work that only ends a wait of the loop.
 class LAppDelegateWakeTask : public PRunLoopTask {
 public:
@@ -392,6 +422,7 @@ int LAppDelegate::RunApplication(LApplicationDelegate* delegate)
         PBackendInstallation installation(backend.Get());
         PRunLoop& loop = PRunLoopGetMain();
         LSignalQuitSource signals(loop, *this);
+        LMainQueueSource posted(loop);
         PNotificationCenter& notifications = PNotificationCenter::GetDefault();
         const uint64_t destroyObserver =
             notifications.AddObserver(kLMacWindowDestroyNotification, nullptr, LAppDelegateWindowDestroyed, this);
