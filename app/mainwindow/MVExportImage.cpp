@@ -135,6 +135,12 @@ MVExportImageData::MVExportImageData(MVSceneNode* root, const MVScore* forScore,
     clipBox = LBoundingBox2T<float>{0, 0, static_cast<float>(width), static_cast<float>(height)};
 }
 
+namespace {
+MVExportImagePageHook g_pageHook = nullptr;
+}
+
+void MVExportImageSetPageHook(MVExportImagePageHook hook) { g_pageHook = hook; }
+
 LProcessResult Process(LProcessInterface& pi, MVExportImageData& job)
 {
     char status[300];
@@ -165,6 +171,8 @@ LProcessResult Process(LProcessInterface& pi, MVExportImageData& job)
         MVSurfacePainter surface(&context, true, job.transparent);
         node->Draw(surface, job.transform, job.clipBox);
     }
+    if (g_pageHook)
+        g_pageHook(pi, job.pageIndex);
     if (pi.IsToStop())
         return LProcessResultStopped;
     if (!picture.image || !MVExportImageWrite(picture.image, job.target))

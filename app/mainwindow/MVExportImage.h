@@ -59,3 +59,7 @@ struct MVExportImageData {
 // stays), failed for a missing page, a target of no writable codec or a
 // file that cannot be written.
 LProcessResult Process(LProcessInterface& pi, MVExportImageData& job);
+// For tests that act on the progress window at a given page: called after
+// the page is drawn and before its file is written; nullptr removes it.
+using MVExportImagePageHook = void (*)(LProcessInterface& pi, uint32_t pageIndex);
+void MVExportImageSetPageHook(MVExportImagePageHook hook);

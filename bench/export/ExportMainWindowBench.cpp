@@ -3,7 +3,8 @@
 // render-score writing the same files in the same run:
 //  - the whole score as one PDF through the Export command's PDF path;
 //  - every page as a PNG file at 150 dpi through its image path, the
-//    options dialog answered with OK.
+//    options dialog answered with OK and a clear background, as the
+//    tool's pages have.
 // render-score's time includes its start and the score's layout, which
 // the main window has done before the export: "ratio" is the main
 // window's time over the tool's. Goal: a ratio of at most 1.1.
@@ -51,8 +52,11 @@ public:
         PWindow* window = PApplication::Get().GetModalWindow();
         auto* dialog =
             window ? dynamic_cast<MVExportImageDialog*>(LMacWindow::GetThisProperty(window->GetContentView())) : nullptr;
-        if (dialog)
-            dialog->GetButton(kCmOk)->PerformClick();
+        if (!dialog)
+            return;
+        // render-score leaves the background clear: the same files.
+        dialog->SetCheck(MVExportImageDialog::kTransparentId, true);
+        dialog->GetButton(kCmOk)->PerformClick();
     }
 };
 
