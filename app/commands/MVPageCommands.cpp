@@ -421,11 +421,10 @@ MVAutoLayoutCommand::MVAutoLayoutCommand(MVScore* score, uint32_t barsPerSystem)
 {
 }
 
-void MVAutoLayoutCommand::Respace()
+void MVRespaceBarsEvenly(MVScore& score, uint32_t barsPerSystem)
 {
-    MVScore& score = *m_score;
     LArray<float> widths;
-    score.ComputeEvenLayoutBarWidth(widths, m_barsPerSystem);
+    score.ComputeEvenLayoutBarWidth(widths, barsPerSystem);
     if (!widths.Get())
         return;
     // Every bar respaced is stamped below.
@@ -454,6 +453,11 @@ void MVAutoLayoutCommand::Respace()
         MVCommandBarChanged(bar);
     }
     score.bLayoutDirty = true;
+}
+
+void MVAutoLayoutCommand::Respace()
+{
+    MVRespaceBarsEvenly(*m_score, m_barsPerSystem);
 }
 
 void MVAutoLayoutCommand::Flip()

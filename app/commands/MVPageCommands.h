@@ -285,6 +285,8 @@ private:
 
 // Even bar widths for a number of bars per system, each bar re-spaced
 // with its free marks kept at their places among the notes.
+void MVRespaceBarsEvenly(MVScore& score, uint32_t barsPerSystem);
+
 class MVAutoLayoutCommand : public MVFlipCommand {
 public:
     MVAutoLayoutCommand(MVScore* score, uint32_t barsPerSystem);

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "app/commands/MVCommand.h"
+#include "app/commands/MVPageCommands.h"
 #include "app/files/MVScoreFile.h"
-#include "app/layout/MVCellMarkPositions.h"
 #include "app/mainwindow/MVMainDialogLoad.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVDrumKitMap.h"
@@ -219,33 +219,7 @@ void MVTemplateLineMeasures(MVScore& score, int n)
     if (n <= 0)
         return;
     score.CommitChange();
-    LArray<float> widths;
-    score.ComputeEvenLayoutBarWidth(widths, unsigned(n));
-    if (!widths.Get())
-        return;
-    for (uint32_t b = 0; b < score.barCount; ++b) {
-        MVBar* bar = score.bars[b];
-        const float width = widths[b];
-        if (!bar || !std::isfinite(width) || !(width > 0))
-            continue;
-        LArray<MVCellMarkRelativeLayout> marks;
-        if (bar->cellCount && !marks.SetArrayCapacity(bar->cellCount))
-            continue;
-        for (uint32_t c = 0; c < bar->cellCount; ++c)
-            if (const MVCell* cell = bar->GetCell(c))
-                cell->CaptureCellMarkRelativeLayout(marks[c]);
-        LArray<MVNote*> notes;
-        LArray<float> positions;
-        unsigned count = 0, capacity = 0;
-        score.ComputeAutoLayout(bar, width, notes, positions, count, capacity, false);
-        score.SetNotePosition(notes, positions, count);
-        for (uint32_t c = 0; c < bar->cellCount; ++c)
-            if (bar->GetCell(c))
-                score.LayoutAllCellMarksByRelativePosition(marks[c], width);
-        score.SetBarBodyWidth(bar, width);
-        bar->MarkChanged();
-    }
-    score.bLayoutDirty = true;
+    MVRespaceBarsEvenly(score, unsigned(n));
 }
 
 void MVTemplatePageLines(MVScore& score, int n)

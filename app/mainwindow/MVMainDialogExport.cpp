@@ -122,6 +122,18 @@ bool MVExportBrowse(MainDialog& main, const char* title, const char* defaultExte
     return LFile::BrowseSaveFilePathOverwrite(main.pView, path, title, folder, filter.GetString(), defaultExtension);
 }
 
+// Leaves the chord-and-lyrics mode an export entered, on every way out.
+struct MVExportLeaveMode {
+    const MainDialog& main;
+    MVEditorView& view;
+    bool entered;
+    ~MVExportLeaveMode()
+    {
+        if (entered)
+            main.LeaveChordLyricsMode(view);
+    }
+};
+
 } // namespace
 
 void MainDialog::CmExport()
@@ -276,16 +288,7 @@ int MainDialog::ExportImage(const char* path)
     const int mode = TryEnterChordLyricsMode(*view);
     if (mode == 2)
         return kMVExportCancelled;
-    struct LeaveMode {
-        const MainDialog& main;
-        MVEditorView& view;
-        bool entered;
-        ~LeaveMode()
-        {
-            if (entered)
-                main.LeaveChordLyricsMode(view);
-        }
-    } leave{*this, *view, mode == 1};
+    MVExportLeaveMode leave{*this, *view, mode == 1};
 
     if (!MVExportWatermarkGoOn(pView, *score))
         return kMVExportCancelled;
@@ -376,16 +379,7 @@ int MainDialog::ExportPDF(PView* parent, const char* path, MVEditorView& view, b
     const int mode = scorePage ? TryEnterChordLyricsMode(view) : 0;
     if (mode == 2)
         return kMVExportCancelled;
-    struct LeaveMode {
-        const MainDialog& main;
-        MVEditorView& view;
-        bool entered;
-        ~LeaveMode()
-        {
-            if (entered)
-                main.LeaveChordLyricsMode(view);
-        }
-    } leave{*this, view, mode == 1};
+    MVExportLeaveMode leave{*this, view, mode == 1};
 
     if (!MVExportWatermarkGoOn(parent, *score))
         return kMVExportCancelled;

@@ -89,6 +89,23 @@ int MainDialog::AskMultipleTempos(const MVEditorView& view, unsigned first, unsi
     return alert.Run();
 }
 
+bool MainDialog::TempoTargetRange(MVEditorView& view, unsigned& first, unsigned& count)
+{
+    GetTempoRange(view, first, count);
+    switch (AskMultipleTempos(view, first, count)) {
+    case 2:
+        return false;
+    case 3:
+        count = 1;
+        break;
+    default:
+        break;
+    }
+    if (MVScore* score = view.pScore; score && first < score->barCount)
+        score->UpdateBarTiming(score->GetBar(first));
+    return true;
+}
+
 bool MainDialog::TempoBeatDurationCommand(unsigned id)
 {
     unsigned v = 0, dots = 0;
@@ -103,18 +120,8 @@ bool MainDialog::TempoBeatDurationCommand(unsigned id)
         return true;
     MVEditorView& view = *pFocusedView;
     unsigned first = 0, count = 0;
-    GetTempoRange(view, first, count);
-    switch (AskMultipleTempos(view, first, count)) {
-    case 2:
+    if (!TempoTargetRange(view, first, count))
         return false;
-    case 3:
-        count = 1;
-        break;
-    default:
-        break;
-    }
-    if (first < score->barCount)
-        score->UpdateBarTiming(score->GetBar(first));
     unsigned duration = 256u >> v;
     if (dots)
         duration += duration / 2;
@@ -133,18 +140,8 @@ bool MainDialog::TempoBPMCommand(unsigned id)
         return true;
     MVEditorView& view = *pFocusedView;
     unsigned first = 0, count = 0;
-    GetTempoRange(view, first, count);
-    switch (AskMultipleTempos(view, first, count)) {
-    case 2:
+    if (!TempoTargetRange(view, first, count))
         return false;
-    case 3:
-        count = 1;
-        break;
-    default:
-        break;
-    }
-    if (first < score->barCount)
-        score->UpdateBarTiming(score->GetBar(first));
     view.ChangeTempo(0, static_cast<unsigned>(row.bpm), 0, 0, row.name, first, count, false);
     UpdateTempoBPM(static_cast<unsigned>(row.bpm));
     return true;

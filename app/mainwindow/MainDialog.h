@@ -578,6 +578,9 @@ public:
     // all: 0 when there is one tempo (nothing asked), else the answer: 1
     // change all, 2 cancel, 3 only the first bar.
     int AskMultipleTempos(const MVEditorView& view, unsigned first, unsigned count);
+    // The range a tempo command changes, asked as above and its first bar's
+    // timing brought up to date; false after Cancel.
+    bool TempoTargetRange(MVEditorView& view, unsigned& first, unsigned& count);
     // The beat-unit choices 1221-1227 and 1231-1237 and the presets
     // 1241-1248; false for other ids and after Cancel.
     bool TempoBeatDurationCommand(unsigned id);
