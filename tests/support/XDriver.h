@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 // A user's hands and eyes on an X server of the test's own: xdotool for
 // the keys, the pointer and the windows, ImageMagick's import for
 // screenshots. Every call has a limit; nothing sleeps longer than a poll
@@ -147,6 +149,25 @@ public:
     // Keys as xdotool names them ("3", "ctrl+shift+z", "Return").
     bool Key(const std::string& keys) const { return Do({"key", "--clearmodifiers", keys}); }
     bool Type(const std::string& text) const { return Do({"type", "--delay", "20", text}); }
+    // Types text into the focused entry, replacing what it held, and reads
+    // the entry back through the clipboard; types again when keys were lost
+    // (a file chooser's completion can swallow some while it pops up).
+    bool TypeChecked(const std::string& text) const
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (!Key("ctrl+a") || !Type(text))
+                return false;
+            usleep(300 * 1000);
+            if (!Key("ctrl+a") || !Key("ctrl+c"))
+                return false;
+            usleep(200 * 1000);
+            const LimitedRun held =
+                RunWithin({"env", "DISPLAY=" + m_display, "xclip", "-o", "-selection", "clipboard"}, 5000);
+            if (held.status == 0 && held.out == text)
+                return Key("End");
+        }
+        return false;
+    }
     bool MoveTo(int x, int y) const { return Do({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); }
     bool Click(int x, int y) const { return MoveTo(x, y) && Do({"click", "1"}); }
 

@@ -1,5 +1,6 @@
 #include "tests/support/MVMainDialogFixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/editor/MVEditorView.h"
@@ -29,6 +30,18 @@ public:
 
 using mvtest::FileBytes;
 using mvtest::ReadBytes;
+
+// The document's creation date is the wall clock's second, which two
+// exports in a row can straddle: blanked before comparing.
+FileBytes WithoutCreationDate(FileBytes bytes)
+{
+    static const char kKey[] = "/CreationDate (";
+    const auto begin = std::search(bytes.begin(), bytes.end(), kKey, kKey + sizeof kKey - 1);
+    if (begin != bytes.end())
+        for (auto it = begin + (sizeof kKey - 1); it != bytes.end() && *it != ')'; ++it)
+            *it = '0';
+    return bytes;
+}
 
 class MVExportReentrancy : public mvtest::MVMainDialogFixture {
 protected:
@@ -85,10 +98,10 @@ TEST_F(MVExportReentrancy, AutoSaveRunsDuringTheExportAClickIsIgnoredAndTheBytes
     EXPECT_EQ(view.commandStack.CanUndo(), false);
     EXPECT_EQ(PApplication::Get().GetModalWindow(), nullptr);
 
-    // Without the timer (same clock, so the same dates in the file).
+    // Without the timer.
     const std::string quiet = Doc("quiet.pdf");
     EXPECT_EQ(main->ExportPDF(main->pView, quiet.c_str(), view, true), 0);
-    const FileBytes a = ReadBytes(during), b = ReadBytes(quiet);
+    const FileBytes a = WithoutCreationDate(ReadBytes(during)), b = WithoutCreationDate(ReadBytes(quiet));
     ASSERT_GT(a.size(), 1000u);
     EXPECT_TRUE(a == b);
 

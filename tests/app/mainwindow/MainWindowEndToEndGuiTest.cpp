@@ -384,8 +384,7 @@ TEST_F(MainWindowEndToEndGuiTest, EditUndoRedoSaveAndExportPDF)
     ScreenImage dialogShot;
     ASSERT_TRUE(App().Shot("export-dialog", &dialogShot));
     const std::string pdf = App().Files() + "/exported.pdf";
-    ASSERT_TRUE(X().Key("ctrl+a"));
-    ASSERT_TRUE(X().Type(pdf));
+    ASSERT_TRUE(X().TypeChecked(pdf)) << "the name field never held " << pdf;
     ASSERT_TRUE(X().Key("Return"));
     ASSERT_TRUE(X().WaitWindowGone(App().Process().Pid(), dialog, kWindowLimitMs)) << "the dialog stays";
     // Written once pdfinfo reads the whole file.
@@ -551,7 +550,7 @@ TEST_F(MainWindowEndToEndGuiTest, OpenMusicXMLAndMidiFromTheStartBackground)
         ASSERT_FALSE(dialog.empty()) << "no open dialog for " << base;
         ASSERT_TRUE(X().Focus(dialog));
         ASSERT_TRUE(X().Key("ctrl+l"));
-        ASSERT_TRUE(X().Type(file));
+        ASSERT_TRUE(X().TypeChecked(file)) << "the location field never held " << file;
         ScreenImage typed;
         App().Shot("open-" + base, &typed);
         ASSERT_TRUE(X().Key("Return"));
