@@ -175,6 +175,7 @@
 #include "app/mainwindow/MVMainDialogKeyboards.cpp"
 #include "app/mainwindow/MVMainDialogMessages.cpp"
 #include "app/mainwindow/MVMainDialogOpeners.cpp"
+#include "app/mainwindow/MVPopupDialog.cpp"
 #include "app/editor/MVEditorViewPaint.cpp"
 #include "app/editor/MVEditorSelection.cpp"
 #include "app/editor/MVEditorSelectionQueries.cpp"

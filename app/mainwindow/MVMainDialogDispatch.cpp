@@ -355,6 +355,15 @@ void PartStaveSettings(MainDialog& w, int) { w.ShowPartStaveSettings(); }
 void OnscreenKeyboard(MainDialog& w, int) { w.CmOnscreenKeyboard(); }
 void KeyboardDocked(MainDialog& w, int) { w.CmKeyboardDocked(); }
 void KeyboardFloat(MainDialog& w, int) { w.CmKeyboardFloat(); }
+void DrumkitMapEdit(MainDialog& w, int) { w.CmDrumkitMapEdit(); }
+void EditSelectedTuning(MainDialog& w, int) { w.CmEditSelectedTuning(); }
+void PitchColor(MainDialog& w, int) { w.CmPitchColor(); }
+void VoiceColor(MainDialog& w, int) { w.CmVoiceColor(); }
+void ChordFontstyle(MainDialog& w, int) { w.CmChordFontstyle(); }
+void VideoGetStarted(MainDialog& w, int) { w.CmVideoGetStarted(); }
+void VideoTranscriber(MainDialog& w, int) { w.CmVideoTranscriber(); }
+void VideoChords(MainDialog& w, int) { w.CmVideoChords(); }
+void VideoVSTi(MainDialog& w, int) { w.CmVideoVSTi(); }
 void KeyboardClose(MainDialog& w, int)
 {
     w.CloseOnscreenKeyboard();
@@ -597,6 +606,7 @@ const MVMainDialogCommandRow kRows[] = {
     {2025, 2025, "CmChordDisplayMenu", 0, OpenChordDisplayMenu},
     {2026, 2026, "CmNoteTool", 0, NoteTool},
     {2027, 2027, "CmDrumTab", 0, DrumTab},
+    {2028, 2028, "CmDrumkitMapEdit", 0, DrumkitMapEdit},
     {2029, 2029, "CmNoteTool", 0, NoteTool},
     {2039, 2039, "CmDrumInstrumentsDropdownMenu", 0, OpenDrumInstrumentsDropdownMenu},
     {2040, 2041, "DrumInstrumentApplyAll", 0, DrumInstrumentApplyAll},
@@ -607,6 +617,7 @@ const MVMainDialogCommandRow kRows[] = {
     {2054, 2054, "CmOnscreenKeyboard", 0, OnscreenKeyboard},
     {2055, 2055, "LOpenHelpPage", 0, HelpTopic},
     {2056, 2056, "CmDrumkitMapDropdownMenu", 0, OpenDrumkitMapDropdownMenu},
+    {2057, 2057, "CmDrumkitMapEdit", 0, DrumkitMapEdit},
     {2063, 2063, "InfoBarButton", 0, InfoBarButton},
     {2064, 2064, "CmSelectedChangeOrientation", V, ChangeOrientation},
     {2066, 2066, "CmDrumsNoteheadMenu", 0, OpenDrumsNoteheadMenu},
@@ -618,8 +629,10 @@ const MVMainDialogCommandRow kRows[] = {
     {2078, 2078, "CmKeyboardDocked", 0, KeyboardDocked},
     {2079, 2079, "CmKeyboardFloat", 0, KeyboardFloat},
     {2080, 2080, "CloseOnscreenKeyboard", 0, KeyboardClose},
+    {2081, 2081, "CmEditSelectedTuning", 0, EditSelectedTuning},
     {2085, 2085, "CmSystemExtraSpace", V, SystemExtraSpace},
     {2086, 2087, "CmHideAllEmptyStave", 0, HideAllEmptyStave},
+    {2088, 2088, "CmPitchColor", 0, PitchColor},
     {2091, 2091, "CmNew(wizard)", 0, NewWizard},
     {2092, 2092, "CmClefRepetition", 0, ClefRepetition},
     {2093, 2093, "CmKeyRepetition", 0, KeyRepetition},
@@ -648,10 +661,18 @@ const MVMainDialogCommandRow kRows[] = {
     {2174, 2174, "RecentFileListClear", 0, ClearRecentFiles},
     {2175, 2175, "CmOpen", 0, Open},
     {2176, 2176, "CmOpenRecentMenu", 0, OpenOpenRecentMenu},
+    {2177, 2177, "CmVoiceColor", 0, VoiceColor},
     {2188, 2188, "CmAddImage", 0, AddImage},
     {2189, 2192, "CmSetNotehead", 0, SetNotehead},
+    {2200, 2200, "CmVideoGetStarted", 0, VideoGetStarted},
+    {2201, 2201, "CmVideoTranscriber", 0, VideoTranscriber},
+    {2202, 2202, "CmVideoChords", 0, VideoChords},
+    {2203, 2203, "CmVideoVSTi", 0, VideoVSTi},
     {2204, 2204, "OpenSampleScore", 0, SampleScore},
+    {2205, 2205, "CmVideoTranscriber", 0, VideoTranscriber},
+    {2206, 2206, "CmVideoVSTi", 0, VideoVSTi},
     {2207, 2209, "CmSampleFileLoad", 0, SampleFileLoad},
+    {2210, 2210, "CmChordFontstyle", 0, ChordFontstyle},
     {2211, 2211, "CmRemoveStringArticulation", 0, RemoveStringArticulation},
     {2212, 2213, "CmSetStringArticulation", 0, SetStringArticulation},
     {2214, 2214, "CmHelpSendBugReport", 0, HelpSendBugReport},

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MVOnscreenKeyboard.h"
 #include "app/mainwindow/MVSettings.h"
 #include "app/mainwindow/MainDialog.h"
 #include "library/core/LSettings.h"
@@ -16,10 +17,12 @@
 
 uint32_t MainDialog::KeyboardNow() const { return LGetTickCountMSAccurate(); }
 
-MVOwnedWindowStandIn* MainDialog::NewOnscreenKeyboardWindow()
+MVOnscreenKeyboard* MainDialog::NewOnscreenKeyboardWindow()
 {
-    MVStandInLog::Add("Keyboard.OpenFloating");
-    return new (std::nothrow) MVOwnedWindowStandIn;
+    // The docked keyboard's range serves both: A0 to C8 from octave 4.
+    return new (std::nothrow)
+        MVOnscreenKeyboard(GetRootView(), kMainDialogKeyboardNoteDownMessage, kMainDialogKeyboardNoteUpMessage,
+                           &dockedKeyboardRange, kMainDialogKeyboardDockMessage);
 }
 
 void MainDialog::CmOnscreenKeyboard()
@@ -53,6 +56,7 @@ void MainDialog::CloseOnscreenKeyboard()
         pKeyboardWindow = nullptr;
         LUserSettingSetString("Settings", "szMidiInputDeviceName", "");
     }
+    UpdateMidiStatus();
 }
 
 // The computer's keyboard takes over from a MIDI device.
@@ -80,13 +84,29 @@ void MainDialog::OpenOnscreenKeyboard()
         DeleteChildWindowLater(pKeyboardWindow);
         pKeyboardWindow = nullptr;
     }
-    pKeyboardWindow = NewOnscreenKeyboardWindow();
-    if (!pKeyboardWindow)
+    MVOnscreenKeyboard* keyboard = NewOnscreenKeyboardWindow();
+    if (!keyboard)
         return;
+    keyboard->OpenModeless(GetRootView(), "Onscreen Keyboard", 150, 14, 150, 14);
+    if (!keyboard->IsOpen()) {
+        delete keyboard;
+        return;
+    }
+    MVStandInLog::Add("Keyboard.OpenFloating");
+    MoveFloatingWindow(*keyboard, kMainDialogKeyboardOffset, false);
+    pKeyboardWindow = keyboard;
     bKeyboardDocked = false;
     nKeyboardOpenedMs = KeyboardNow();
     TakeMidiInput(*this, true);
     TimerSet(8, 3000);
+    if (bMidiInputMetronome && !bPlaying) {
+        if (bMidiInputMetronomeSounding) {
+            if (pFocusedView)
+                pFocusedView->MidiInputReset();
+        } else {
+            StartMidiInputMetronome();
+        }
+    }
     UpdateMidiStatus();
 }
 
@@ -102,6 +122,8 @@ void MainDialog::OpenDockedKeyboard()
     if (pFocusedView)
         pFocusedView->MidiInputReset();
     TakeMidiInput(*this, false);
+    if (bMidiInputMetronome && !bPlaying && !bMidiInputMetronomeSounding)
+        StartMidiInputMetronome();
     UpdateMidiStatus();
 }
 
@@ -113,7 +135,49 @@ void MainDialog::CloseDockedKeyboard()
     if (pDockedKeyboardWindow)
         pDockedKeyboardWindow->ShowWindow(false);
     LUserSettingSetString("Settings", "szMidiInputDeviceName", "");
+    bMidiInputEnabled = EnableMidiInputDevice();
+    if (!pFocusedScoreWindow)
+        return;
     RelayoutControls(*this);
+    if (!bMidiInputEnabled)
+        EndMidiStepInput();
+}
+
+void MainDialog::EndMidiStepInput()
+{
+    if (pFocusedView) {
+        pFocusedView->MidiInputReset();
+        pFocusedView->MidiInputDisableCaret(false);
+    }
+    if (bMidiInputMetronome)
+        StopMidiInputMetronome();
+}
+
+bool MainDialog::EnableMidiInputDevice()
+{
+    // The recorder opens no device of the system yet: what is open stays
+    // the input, and without one step input ends.
+    MVStandInLog::Add("MidiInput.EnableDevice");
+    const bool open = midiRecorder.IsOpen();
+    UpdateMidiStatus();
+    return open;
+}
+
+void MainDialog::StartMidiInputMetronome()
+{
+    if (bPlaying || bMidiInputMetronomeSounding)
+        return;
+    // The metronome's sound joins with the sound player.
+    MVStandInLog::Add("MidiInputMetronome.Start");
+    bMidiInputMetronomeSounding = true;
+}
+
+void MainDialog::StopMidiInputMetronome()
+{
+    if (bPlaying || !bMidiInputMetronomeSounding)
+        return;
+    MVStandInLog::Add("MidiInputMetronome.Stop");
+    bMidiInputMetronomeSounding = false;
 }
 
 void MainDialog::CmKeyboardDocked()
@@ -183,6 +247,7 @@ void MainDialog::WatchOnscreenKeyboard()
     if (!pFocusedScoreWindow) {
         bKeyboardShown = false;
         CloseOnscreenKeyboard();
+        bMidiInputEnabled = EnableMidiInputDevice();
         return;
     }
     if (pKeyboardWindow && pKeyboardWindow->IsOpen()) {
@@ -197,12 +262,11 @@ void MainDialog::WatchOnscreenKeyboard()
     }
     bKeyboardShown = false;
     LUserSettingSetString("Settings", "szMidiInputDeviceName", "");
-    // No other input device joins yet, so step input ends with the
-    // keyboard.
-    if (pFocusedView) {
+    if (pFocusedView)
         pFocusedView->MidiInputReset();
-        pFocusedView->MidiInputDisableCaret(false);
-    }
+    bMidiInputEnabled = EnableMidiInputDevice();
+    if (!bMidiInputEnabled)
+        EndMidiStepInput();
 }
 
 void MainDialog::FloatingWindowPlace(const LRectangle& main, int fw, int fh, double scale, const LRectangle& screen,

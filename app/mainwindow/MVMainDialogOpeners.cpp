@@ -1,11 +1,27 @@
 // The parts and score-settings dialogs of the focused score: one of each,
 // toggled by their commands. A replaced dialog is freed only once no event
-// of its own can still be running.
+// of its own can still be running. Then the modal dialogs about the
+// selected stave, the notes' and voices' colours and the chord names.
 
+#include <cmath>
 #include <new>
 
+#include "app/commands/MVCommand.h"
+#include "app/commands/MVNoteMarkCommands.h"
 #include "app/dialogs/MVScoreDialogs.h"
+#include "app/editor/MVEditDialogs.h"
+#include "app/editor/MVEditorActionCommands.h"
+#include "app/editor/MVEditorView.h"
+#include "app/editor/MVLinkedGroup.h"
 #include "app/mainwindow/MainDialog.h"
+#include "app/model/MVBar.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVPart.h"
+#include "app/model/MVPitch.h"
+#include "app/model/MVScore.h"
+#include "app/scene/MVNoteNodes.h"
+#include "app/scene/MVPickable.h"
+#include "mac/LWebSites.h"
 
 void MainDialog::CmParts()
 {
@@ -58,3 +74,188 @@ void MainDialog::OpenScoreSettings()
     MVStandInLog::Add("ScoreDialog.Open");
     bScoreDialogClosed = false;
 }
+
+// --- The stave's drum kit and tuning --------------------------------------
+
+MVStave* MainDialog::GetSelectedStave() const
+{
+    if (!pFocusedView || !pFocusedView->pScore)
+        return nullptr;
+    MVEditorView& view = *pFocusedView;
+    if (view.HasBarSelection() && view.nBarSelectionStave >= 0)
+        return view.pScore->GetStave(uint32_t(view.nBarSelectionStave));
+    MVPickable* focused = view.GetLiveNode(view.pFocusLink);
+    if (!focused || focused->GetPickableType() != kMVPickableTypeNoteHead)
+        return nullptr;
+    MVPitch* pitch = static_cast<MVNoteHeadNode*>(focused)->GetPitch();
+    MVCell* cell = pitch && pitch->note ? pitch->note->GetCell() : nullptr;
+    return cell ? cell->stave : nullptr;
+}
+
+void MainDialog::CmDrumkitMapEdit()
+{
+    if (!pFocusedScoreWindow || !pFocusedView) {
+        ShowTipOpenScore("Drum Kit", 4);
+        return;
+    }
+    MVStave* stave = GetSelectedStave();
+    if (stave && stave->staffType == MVStaffTypePercussion)
+        pFocusedView->CmOpenDrumkitDialog(stave);
+    else
+        ShowDrumsButtonInfo(2057);
+}
+
+void MainDialog::CmEditSelectedTuning()
+{
+    if (!pFocusedScoreWindow || !pFocusedView) {
+        ShowTipOpenScore("Tuning", 5);
+        return;
+    }
+    MVStave* stave = GetSelectedStave();
+    if (stave && stave->staffType == MVStaffTypeTablature)
+        pFocusedView->EditTuning(*stave);
+    else
+        ShowTuningButtonInfo();
+}
+
+// --- Colours and the chord-name font ------------------------------------------
+
+bool MainDialog::RunPitchColorDialog(LGuiColor& colour)
+{
+    (void)colour;
+    MVStandInLog::Add("PitchColorDialog.Open");
+    return false;
+}
+
+bool MainDialog::RunVoiceColorDialog(LGuiColor* colours)
+{
+    (void)colours;
+    MVStandInLog::Add("VoiceColorDialog.Open");
+    return false;
+}
+
+void MainDialog::CmPitchColor()
+{
+    if (!pFocusedScoreWindow || !pFocusedView || !pFocusedView->pScore) {
+        ShowDialogOpenScore("Note Color");
+        return;
+    }
+    MVEditorView& view = *pFocusedView;
+    MVScore& score = *view.pScore;
+    LVector<MVPitch*> pitches;
+    if (view.HasBarSelection())
+        view.GetSelectedPitchGroup(unsigned(view.nBarSelectionStart), view.nBarSelectionCount,
+                                   view.nBarSelectionStave < 0 ? ~0u : unsigned(view.nBarSelectionStave), pitches);
+    else
+        view.GetSelectedPitchGroup(pitches);
+    if (pitches.GetCount() == 0) {
+        ShowRibbonTip(2088, "Select a note or measure to use the Note Color tool");
+        return;
+    }
+    LGuiColor initial;
+    if (pitches.GetCount() == 1) {
+        initial = pitches[0]->color;
+        // A black pitch shows its voice's colour.
+        if (LGuiColorSame(initial, LGuiColor{}) && score.voiceColors) {
+            const int32_t voice = MVSceneVoiceIndex(pitches[0]->note);
+            initial = score.voiceColors[voice >= 0 && voice < 4 ? voice : 0];
+        }
+    }
+    LGuiColor chosen = initial;
+    if (!RunPitchColorDialog(chosen))
+        return;
+    if (pitches.GetCount() == 1) {
+        if (!LGuiColorSame(chosen, initial))
+            view.DoCommand(new (std::nothrow) MVPitchColorCommand(&score, pitches[0], chosen));
+        return;
+    }
+    view.BeginBatch();
+    {
+        MVLinkedGroup group(view.commandStack, "Set pitch color");
+        for (uint64_t i = 0; i < pitches.GetCount(); ++i)
+            view.DoCommand(new (std::nothrow) MVPitchColorCommand(&score, pitches[i], chosen));
+    }
+    view.EndBatch();
+}
+
+void MainDialog::CmVoiceColor()
+{
+    if (!pFocusedScoreWindow || !pFocusedView || !pFocusedView->pScore || !pFocusedView->pScore->voiceColors)
+        return;
+    MVScore& score = *pFocusedView->pScore;
+    LGuiColor colours[4];
+    for (unsigned v = 0; v < 4; ++v)
+        colours[v] = score.voiceColors[v];
+    if (!RunVoiceColorDialog(colours))
+        return;
+    auto* group = new (std::nothrow) MVGroupCommand("Set Voice Color");
+    if (!group)
+        return;
+    for (unsigned v = 0; v < 4; ++v) {
+        if (LGuiColorSame(colours[v], score.voiceColors[v]))
+            continue;
+        MVCommand* change = MVVoiceColorExecution(score, v, colours[v]);
+        if (change && group->Add(change) == MVGroupCommand::kNotAdded)
+            delete change;
+    }
+    if (group->GetCount() == 0) {
+        delete group;
+        return;
+    }
+    pFocusedView->DoCommand(group);
+}
+
+void MainDialog::CmChordFontstyle()
+{
+    if (!pFocusedScoreWindow || !pFocusedView || !pFocusedView->pScore)
+        return;
+    MVEditorView& view = *pFocusedView;
+    MVScore& score = *view.pScore;
+    // The font keeps its size in stave heights; without one there is
+    // nothing to convert by.
+    const float height = score.staveHeight;
+    if (!std::isfinite(height) || height <= 0)
+        return;
+    MVChordFontDialog dialog;
+    dialog.font = score.chordNameFont;
+    dialog.font.size = score.chordNameFont.size * height;
+    dialog.font.sizeUnit = LFontAttributes::kUnitContext;
+    dialog.colour = score.chordNameColor;
+    // The dialog joins with the score dialogs; the editor's presenter
+    // shows it meanwhile.
+    if (!dialog.Open(view.pPresenter))
+        return;
+    dialog.font.size /= height;
+    dialog.font.sizeUnit = LFontAttributes::kUnitContext;
+    view.BeginBatch();
+    {
+        MVLinkedGroup group(view.commandStack, "Set default chord name style");
+        view.DoCommand(MVSetDefaultChordNameStyleExecution(score, dialog.font, dialog.colour));
+        for (uint32_t b = 0; b < score.barCount; ++b)
+            for (uint32_t s = 0; s < score.staveCount; ++s) {
+                MVCell* cell = score.GetCell(b, s);
+                if (!cell)
+                    continue;
+                for (LListIterator<MVChord> it(cell->chords.GetHead()); it.IsValid(); it.Next())
+                    view.DoCommand(MVSetChordNameStyleExecution(score, *it.Get(), dialog.font, dialog.colour));
+            }
+    }
+    view.EndBatch();
+}
+
+// --- Tutorial pages ---------------------------------------------------------------
+
+static void MainDialogOpenTutorial(const char* anchor)
+{
+    char site[260];
+    LWebSiteGetAddress(kLWebSiteMaker, site);
+    char address[260];
+    const char* const parts[] = {site, "/notation/tutorial.html#", anchor};
+    LWebSiteJoin(address, parts, 3);
+    LWebSiteOpen(address);
+}
+
+void MainDialog::CmVideoGetStarted() { MainDialogOpenTutorial("start"); }
+void MainDialog::CmVideoChords() { MainDialogOpenTutorial("placing"); }
+void MainDialog::CmVideoVSTi() { MainDialogOpenTutorial("vsti"); }
+void MainDialog::CmVideoTranscriber() { MainDialogOpenTutorial("transcribe"); }

@@ -367,7 +367,10 @@ void MainDialog::SetNoteTool(MVNoteType type, bool rest)
 // No MIDI device is opened from this window yet.
 void MainDialog::UpdateMidiStatus()
 {
-    std::snprintf(szStatusText1, sizeof szStatusText1, "%s", "No MIDI Device Selected");
+    // A piano keyboard on the screen is the input while it is shown; the
+    // recorder names no device of the system yet.
+    const bool keyboard = bMidiInputEnabled && (bKeyboardDocked || (pKeyboardWindow && pKeyboardWindow->IsOpen()));
+    std::snprintf(szStatusText1, sizeof szStatusText1, "%s", keyboard ? "Computer Keyboard" : "No MIDI Device Selected");
     StatusBarSetText(szStatusText1, 1);
 }
 

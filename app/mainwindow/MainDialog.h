@@ -36,6 +36,9 @@ class LDialogMenu;
 class LPopupMenu;
 class MVBaseNote;
 class MVNote;
+class MVOnscreenKeyboard;
+class MVStave;
+struct LGuiColor;
 struct LMidiEvent;
 class LMacWindow;
 class MVBar;
@@ -93,6 +96,10 @@ constexpr int kMainDialogKeyboardFloatMessage = 15;
 constexpr int kMainDialogKeyboardCloseMessage = 16;
 constexpr int kMainDialogKeyboardDockMessage = 17;
 constexpr int kMainDialogKeyboardLayoutMessage = 18;
+// The floating keyboard opens this many character rows (of two points)
+// below the main window's top, at its right; low enough to end up along
+// the bottom of the screen.
+constexpr int kMainDialogKeyboardOffset = 243;
 
 class MainDialog : public LMainWindow,
                    public LInterWinMessageHandler,
@@ -216,6 +223,16 @@ public:
     void CloseDockedKeyboard();
     // Timer 8: the floating keyboard as MIDI input.
     void WatchOnscreenKeyboard();
+    // The user's MIDI input device opened again, the status shown; true
+    // when one is open (the recorder joins later: the one open stays).
+    virtual bool EnableMidiInputDevice();
+    // The metronome of MIDI step input, unless playback runs; recorded
+    // until the sound player joins.
+    void StartMidiInputMetronome();
+    void StopMidiInputMetronome();
+    // Without an input device: no pending input, no caret, no metronome.
+    void EndMidiStepInput();
+    bool bMidiInputMetronomeSounding = false;
     // Beside the main window at offset (character rows) down, kept inside
     // the screen showing the main window.
     void MoveFloatingWindow(LWindow& window, int offset, bool left);
@@ -243,8 +260,9 @@ public:
     // When the keyboard opened, by the clock below.
     uint32_t nKeyboardOpenedMs = 0;
     uint32_t KeyboardNow() const;
-    // The floating keyboard stand-in is made by this (tests count them).
-    virtual MVOwnedWindowStandIn* NewOnscreenKeyboardWindow();
+    // The floating keyboard, not open yet; null when it could not be made
+    // (tests count them).
+    virtual MVOnscreenKeyboard* NewOnscreenKeyboardWindow();
 
     // --- The score's modeless dialogs (MVMainDialogOpeners.cpp) --------
     // The dialogs have no window of their own yet: closing one only marks
@@ -254,6 +272,27 @@ public:
     void OpenPartStaveSettings();
     void CmScoreSettings();
     void OpenScoreSettings();
+    // The drum kit map and the tuning of the selected stave: the one stave
+    // of the bar selection, else the focused note head's; other staves get
+    // the guidance instead.
+    void CmDrumkitMapEdit();
+    void CmEditSelectedTuning();
+    MVStave* GetSelectedStave() const;
+    // Modal: the selected notes' colour, the four voice colours, the
+    // chord names' default font and every chord's; Cancel adds no step.
+    void CmPitchColor();
+    void CmVoiceColor();
+    void CmChordFontstyle();
+    // The note and voice colour dialogs join with the score dialogs: until
+    // then each records its opening and answers Cancel. True on OK with the
+    // chosen colour, or the four voice colours.
+    virtual bool RunPitchColorDialog(LGuiColor& colour);
+    virtual bool RunVoiceColorDialog(LGuiColor* colours);
+    // The tutorial page of the maker's site at its topic.
+    void CmVideoGetStarted();
+    void CmVideoChords();
+    void CmVideoVSTi();
+    void CmVideoTranscriber();
 
     // --- Control state (MVMainDialogControls.cpp) ----------------------
     // Menu items remember what they show: a call for the state they show

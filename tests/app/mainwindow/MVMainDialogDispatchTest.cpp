@@ -164,9 +164,9 @@ const Expected kSwitch[] = {
     {1388, 1388, "CmPulltabShowToolboxes(hide)", false}, {1115, 1118, "DisplayVoice", false},
     {1126, 1129, "MuteVoice", true}, {1170, 1171, "CmSelectedPitchNameShow", false},
     {1172, 1173, "DisplayPitchNameInRange", false}, {1174, 1174, "SetDefaultPitchNameDisplay", false},
-    {1310, 1312, "CmChordDisplay", false}, {1313, 1315, "ChordFlag", false}, {2210, 2210, "CmChordFontstyle", true},
-    {2177, 2177, "CmVoiceColor", true}, {2088, 2088, "CmPitchColor", true}, {2081, 2081, "CmEditSelectedTuning", true},
-    {2028, 2028, "CmDrumkitMapEdit", true}, {2057, 2057, "CmDrumkitMapEdit", true},
+    {1310, 1312, "CmChordDisplay", false}, {1313, 1315, "ChordFlag", false}, {2210, 2210, "CmChordFontstyle", false},
+    {2177, 2177, "CmVoiceColor", false}, {2088, 2088, "CmPitchColor", false}, {2081, 2081, "CmEditSelectedTuning", false},
+    {2028, 2028, "CmDrumkitMapEdit", false}, {2057, 2057, "CmDrumkitMapEdit", false},
     {2064, 2064, "CmSelectedChangeOrientation", false}, {2085, 2085, "CmSystemExtraSpace", false},
     {1382, 1382, "CmLyricsStyle", false}, {1380, 1380, "KeySingleStaffOnly", false},
 
@@ -221,9 +221,9 @@ const Expected kSwitch[] = {
 
     {2015, 2016, "LOpenHelpPage", false}, {2018, 2018, "LOpenHelpPage", false}, {2055, 2055, "LOpenHelpPage", false},
     {2168, 2168, "CmHelp", false}, {2169, 2169, "CmHelpForum", false}, {2170, 2170, "CmHelpFaq", false},
-    {2214, 2214, "CmHelpSendBugReport", false}, {2200, 2200, "CmVideoGetStarted", true},
-    {2201, 2201, "CmVideoTranscriber", true}, {2205, 2205, "CmVideoTranscriber", true},
-    {2202, 2202, "CmVideoChords", true}, {2203, 2203, "CmVideoVSTi", true}, {2206, 2206, "CmVideoVSTi", true},
+    {2214, 2214, "CmHelpSendBugReport", false}, {2200, 2200, "CmVideoGetStarted", false},
+    {2201, 2201, "CmVideoTranscriber", false}, {2205, 2205, "CmVideoTranscriber", false},
+    {2202, 2202, "CmVideoChords", false}, {2203, 2203, "CmVideoVSTi", false}, {2206, 2206, "CmVideoVSTi", false},
     {2063, 2063, "InfoBarButton", false}, {1385, 1385, "InfoBarButton", false},
     {2076, 2076, "InfoBarButton", false}, {1387, 1387, "InfoBarButton", false},
     {2013, 2014, "GuidanceDone", false}, {1049, 1049, "ignored", false},
@@ -326,6 +326,18 @@ TEST_F(MVMainDialogDispatchTest, TheDefaultBranchDecodesThenCallsTheBaseThenActs
     EXPECT_EQ(Dispatch(9021), (Lines{"base 9021"}));
     ASSERT_EQ(gOpenedPages.size(), 1u);
     EXPECT_EQ(gOpenedPages[0], "https://reriru.example/notation/tutorial.html");
+    // The tutorial commands open the page at their topic.
+    const struct {
+        int id;
+        const char* anchor;
+    } tutorials[] = {{2200, "start"}, {2201, "transcribe"}, {2202, "placing"},
+                     {2203, "vsti"},  {2205, "transcribe"}, {2206, "vsti"}};
+    for (const auto& t : tutorials) {
+        gOpenedPages.clear();
+        Dispatch(t.id);
+        ASSERT_EQ(gOpenedPages.size(), 1u) << t.id;
+        EXPECT_EQ(gOpenedPages[0], std::string("https://reriru.example/notation/tutorial.html#") + t.anchor) << t.id;
+    }
 }
 
 TEST_F(MVMainDialogDispatchTest, GapsOfTheToolRangeReachTheBaseAndSelectNoTool)

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MVOnscreenKeyboard.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
+#include "mac/LMonitorInfo.h"
 #include "mac/LPaintTypes.h"
 #include "platform/PClock.h"
 #include "tests/support/LMacWindowFixture.h"
@@ -20,20 +22,26 @@ namespace {
 
 int gLiveKeyboards = 0;
 
-class CountedKeyboard : public MVOwnedWindowStandIn {
+class CountedKeyboard : public MVOnscreenKeyboard {
 public:
-    CountedKeyboard() { ++gLiveKeyboards; }
+    CountedKeyboard(PView* owner, LViewPianoKeyboardKeyRange* range) : MVOnscreenKeyboard(owner, 11, 12, range, 17)
+    {
+        ++gLiveKeyboards;
+    }
     ~CountedKeyboard() override { --gLiveKeyboards; }
 };
 
 class CountingMain : public MainDialog {
 public:
-    MVOwnedWindowStandIn* NewOnscreenKeyboardWindow() override
+    MVOnscreenKeyboard* NewOnscreenKeyboardWindow() override
     {
         ++made;
-        return new CountedKeyboard;
+        if (productKeyboards)
+            return MainDialog::NewOnscreenKeyboardWindow();
+        return new CountedKeyboard(GetRootView(), &dockedKeyboardRange);
     }
     int made = 0;
+    bool productKeyboards = false;
 };
 
 class MVMainDialogKeyboardsTest : public LMacWindowFixture {
@@ -87,6 +95,7 @@ protected:
                 out.push_back(log[i]);
         return out;
     }
+    MVOnscreenKeyboard* Floating() { return dynamic_cast<MVOnscreenKeyboard*>(main->pKeyboardWindow); }
     std::string Setting(const char* name)
     {
         char text[260] = {};
@@ -158,7 +167,9 @@ TEST_F(MVMainDialogKeyboardsTest, AFloatingKeyboardClosedByHandClearsTheInputDev
     // Still open at the first watch: nothing changes.
     Pass(3000);
     EXPECT_EQ(Setting("szMidiInputDeviceName"), "Computer Keyboard");
-    main->pKeyboardWindow->bOpen = false;
+    // The close box.
+    Floating()->GetCocoaWindow()->UserClickedCloseBox();
+    EXPECT_FALSE(main->pKeyboardWindow->IsOpen());
     Pass(3000);
     EXPECT_EQ(Setting("szMidiInputDeviceName"), "");
     EXPECT_FALSE(main->bKeyboardShown);
@@ -170,6 +181,60 @@ TEST_F(MVMainDialogKeyboardsTest, AFloatingKeyboardClosedByHandClearsTheInputDev
     main->Command(2054, 0);
     EXPECT_TRUE(main->bKeyboardShown);
     EXPECT_EQ(main->made, 2);
+}
+
+TEST_F(MVMainDialogKeyboardsTest, TheFloatingKeyboardIsThePianoBesideTheMainWindow)
+{
+    main->productKeyboards = true;
+    OpenScore();
+    main->Command(2054, 0);
+    MVOnscreenKeyboard* keyboard = Floating();
+    ASSERT_NE(keyboard, nullptr);
+    ASSERT_TRUE(keyboard->IsOpen());
+    EXPECT_STREQ(keyboard->GetStoredCaption(), "Onscreen Keyboard");
+    EXPECT_EQ(keyboard->GetParent(), main);
+
+    // Placed by MoveFloatingWindow, at the right of the main window.
+    LRectangle mainRect;
+    main->GetWindowPosition(mainRect.left, mainRect.top);
+    int w = 0, h = 0, fw = 0, fh = 0;
+    main->GetWindowSize(w, h);
+    mainRect.right = mainRect.left + w;
+    mainRect.bottom = mainRect.top + h;
+    keyboard->GetWindowSize(fw, fh);
+    LRectangle screen;
+    LMonitorInfo::GetMonitorRect(main->GetRootView(), screen);
+    int x = 0, y = 0;
+    MainDialog::FloatingWindowPlace(mainRect, fw, fh, main->GetBackingScaleFactor(), screen, 243, false, x, y);
+    int kx = -1, ky = -1;
+    keyboard->GetWindowPosition(kx, ky);
+    EXPECT_EQ(kx, x);
+    EXPECT_EQ(ky, y);
+
+    // Its keys reach the main window as MIDI input, stamped from the
+    // opening.
+    m_clock.Advance(500'000);
+    EXPECT_TRUE(keyboard->EvKeyDown(LKey('A')));
+    EXPECT_TRUE(keyboard->EvKeyUp(LKey('A')));
+    EXPECT_TRUE(keyboard->EvKeyDown(LKey('W')));
+    EXPECT_FALSE(keyboard->EvKeyDown(LKey('Q')));
+    EXPECT_EQ(Calls("MidiInput"), (std::vector<std::string>{"MidiInput 960 0x91 60 100", "MidiInput 960 0x81 60 100",
+                                                            "MidiInput 960 0x91 61 100"}));
+
+    // Its menu's Dock: the keyboard goes under the scores, the window at
+    // the next turn of the loop.
+    keyboard->Command(kLViewPianoCmDock, 0);
+    EXPECT_EQ(main->pKeyboardWindow, nullptr);
+    EXPECT_TRUE(main->bKeyboardDocked);
+    EXPECT_FALSE(main->HasTimer(8));
+    Pass(0);
+
+    // Floated again and the main window destroyed with a key held down.
+    main->EvInterWinMessage(15, 0, 0);
+    ASSERT_NE(Floating(), nullptr);
+    EXPECT_TRUE(Floating()->EvKeyDown(LKey('S')));
+    main->MainWindowDestroy();
+    EXPECT_EQ(main->pKeyboardWindow, nullptr);
 }
 
 TEST_F(MVMainDialogKeyboardsTest, DockingClosesTheFloatingOneAndStopsTheWatch)
@@ -204,6 +269,47 @@ TEST_F(MVMainDialogKeyboardsTest, DockingClosesTheFloatingOneAndStopsTheWatch)
     EXPECT_FALSE(main->bKeyboardShown);
     EXPECT_FALSE(main->bKeyboardDocked);
     EXPECT_FALSE(main->pDockedKeyboardWindow->IsWindowVisible());
+}
+
+TEST_F(MVMainDialogKeyboardsTest, StepInputEndsWithTheKeyboardUnlessADeviceIsOpen)
+{
+    OpenScore();
+    main->bMidiInputMetronome = true;
+    main->Command(2054, 0);
+    EXPECT_TRUE(main->bMidiInputMetronomeSounding);
+    EXPECT_STREQ(main->StatusBarGetText(1), "Computer Keyboard");
+    // Docked: the metronome sounds on, started once.
+    main->EvInterWinMessage(17, 0, 0);
+    EXPECT_EQ(Calls("MidiInputMetronome"), (std::vector<std::string>{"MidiInputMetronome.Start"}));
+
+    // Closed with a device open: that stays the input.
+    main->midiRecorder.bOpen = true;
+    main->EvInterWinMessage(16, 0, 0);
+    EXPECT_TRUE(main->bMidiInputEnabled);
+    EXPECT_TRUE(main->bMidiInputMetronomeSounding);
+    EXPECT_STREQ(main->StatusBarGetText(1), "No MIDI Device Selected");
+
+    // Without one: no input, no caret, no metronome.
+    main->midiRecorder.bOpen = false;
+    main->Command(2078, 0);
+    EXPECT_TRUE(main->bMidiInputEnabled);
+    main->pFocusedView->MidiInputEnableCaret();
+    main->EvInterWinMessage(16, 0, 0);
+    EXPECT_FALSE(main->bMidiInputEnabled);
+    EXPECT_FALSE(main->bMidiInputMetronomeSounding);
+    EXPECT_EQ(Calls("MidiInputMetronome"),
+              (std::vector<std::string>{"MidiInputMetronome.Start", "MidiInputMetronome.Stop"}));
+    // Keys of a closed keyboard are no input.
+    main->EvInterWinMessage(11, 60, 0);
+    EXPECT_TRUE(main->pFocusedView->vecHeldNotes.GetCount() == 0);
+
+    // The floating one found closed by the watch ends it the same way.
+    main->Command(2054, 0);
+    EXPECT_TRUE(main->bMidiInputMetronomeSounding);
+    Floating()->GetCocoaWindow()->UserClickedCloseBox();
+    Pass(3000);
+    EXPECT_FALSE(main->bMidiInputEnabled);
+    EXPECT_FALSE(main->bMidiInputMetronomeSounding);
 }
 
 TEST_F(MVMainDialogKeyboardsTest, ToggledKeyboardsAreFreedAtTheNextTurnOfTheLoop)
