@@ -8,6 +8,7 @@
 #include "app/dialogs/MVMetronomeMarkDlg.h"
 #include "app/dialogs/MVNameDialog.h"
 #include "app/dialogs/MVStaffPasteDialog.h"
+#include "app/dialogs/MVTransposeDlg.h"
 #include "app/editor/MVEditDialogs.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSystem.h"
@@ -485,6 +486,7 @@ void MVInstallScoreDialogs()
 {
     gMVScoreDialogsInstalled = true;
     MVStaffPasteDialog::SetPresenter(&MVPresentStaffPaste);
+    MVTransposeDialog::SetPresenter(&MVPresentTranspose);
 }
 
 bool MVScoreDialogsInstalled()

@@ -124,6 +124,15 @@ public:
     bool Present(MVVoltaBracketDialog& dialog) override;
     bool Present(MVMetronomeMarkDialog& dialog) override;
     bool Present(MVDrumKitDlg& dialog) override;
+    bool Present(MVTransposeKeyDialog& dialog) override;
+    bool Present(MVTimeSignatureDialog& dialog) override;
+    bool Present(MVTupletDialog& dialog) override;
+    bool Present(MVInsertMeasureDialog& dialog) override;
+    bool Present(MVTuningDlg& dialog) override;
+    bool Present(MVAutoLayoutOptionDialog& dialog) override;
+    bool Present(MVStaveSpaceDialog& dialog) override;
+    bool Present(MVSystemSpaceDialog& dialog) override;
+    bool Present(MVSplitStaffDlg& dialog) override;
 
 private:
     PView* m_parent;
