@@ -206,6 +206,7 @@
 #include "app/dialogs/MVNumberDialogs.cpp"
 #include "app/dialogs/MVTuningWindow.cpp"
 #include "app/dialogs/MVLayoutDialogs.cpp"
+#include "app/dialogs/MVBendDialog.cpp"
 #include "app/editor/MVEditorTranspose.cpp"
 #include "app/editor/MVEditorBarChanges.cpp"
 #include "app/editor/MVUsageStats.cpp"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/dialogs/MVBendDialog.h"
 #include "app/dialogs/MVChordEditor.h"
 #include "app/dialogs/MVMetronomeMarkDlg.h"
 #include "app/dialogs/MVNameDialog.h"
@@ -440,8 +441,11 @@ int MVScoreDialogsPresenter::Alert(const MVEditorAlert& alert)
 
 bool MVScoreDialogsPresenter::EditBend(MVBendInfo& curve)
 {
-    (void)curve;
-    return false;
+    MVBendDialog window(curve);
+    if (!window.Open(m_parent))
+        return false;
+    curve = window.GetCurve();
+    return true;
 }
 
 bool MVScoreDialogsPresenter::Present(MVChordEditorDialog& dialog)

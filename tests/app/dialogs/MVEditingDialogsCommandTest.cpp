@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "app/dialogs/MVBendDialog.h"
 #include "app/dialogs/MVLayoutDialogs.h"
 #include "app/dialogs/MVNumberDialogs.h"
 #include "app/dialogs/MVSmallDialogs.h"
@@ -266,6 +267,35 @@ TEST_F(MVEditingDialogsCommand, TuningEditIsOneStep)
                  nullptr);
     EXPECT_EQ(S().GetStave(0)->tuning->GetStringPitch(0), 38);
     EXPECT_NE(lowest, 38);
+}
+
+TEST_F(MVEditingDialogsCommand, BendEditIsOneStep)
+{
+    mvtest::ScoreBuilder b;
+    b.Part("Guitar", {mvtest::Standard()}).Bars(1);
+    b.Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35});
+    UseScore(b.Build());
+    MVPitch* pitch = S().GetCell(0, 0)->voices[0].notes.GetHead()->pitches[0];
+    view->pContextItem = pitch;
+    view->nContextItemKind = 7;
+    view->CmSetGuitarBend(kMVBendPresetBend);
+    MVBend* bend = pitch->Marks().bend;
+    ASSERT_NE(bend, nullptr);
+    auto open = [&] {
+        view->pContextItem = bend;
+        view->nContextItemKind = 15;
+        view->CmEditGuitarBend();
+    };
+    CheckOneStep(open,
+                 [](LDialog& d) {
+                     auto& dialog = static_cast<MVBendDialog&>(d);
+                     dialog.PDLSetCurSel(MVBendDialog::kPresetId, kMVBendPresetPreBend);
+                     dialog.Command(MVBendDialog::kCmPresetChanged, 0);
+                     PressOk(d);
+                 },
+                 nullptr);
+    EXPECT_EQ(bend->info.values[0], 4);
+    EXPECT_EQ(bend->info.values[3], -1);
 }
 
 } // namespace

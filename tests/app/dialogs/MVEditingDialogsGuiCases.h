@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/dialogs/MVBendDialog.h"
 #include "app/dialogs/MVLayoutDialogs.h"
 #include "app/dialogs/MVNumberDialogs.h"
 #include "app/dialogs/MVSmallDialogs.h"
@@ -21,6 +22,7 @@
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MVScoreWindow.h"
 #include "app/mainwindow/MainDialog.h"
+#include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSystem.h"
 #include "mac/LAlert.h"
@@ -234,6 +236,63 @@ protected:
                 return ClickControl(d, kCmOk);
             });
         EXPECT_EQ(view.pScore->GetStave(0)->tuning->GetStringPitch(0), 38);
+    }
+
+    // The bend panel on every preset and on a curve of its own; the last
+    // one confirmed with the pointer.
+    void BendOnEveryPreset()
+    {
+        mvtest::ScoreBuilder b;
+        b.Part("Guitar", {mvtest::Standard()}).Bars(1);
+        b.Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35});
+        MVScoreWindow* w = Open(b.Build());
+        MVEditorView& view = w->view;
+        MVPitch* pitch = view.pScore->GetCell(0, 0)->voices[0].notes.GetHead()->pitches[0];
+        view.pContextItem = pitch;
+        view.nContextItemKind = 7;
+        view.CmSetGuitarBend(kMVBendPresetBend);
+        MVBend* bend = pitch->Marks().bend;
+        ASSERT_NE(bend, nullptr);
+        const char* names[] = {"bend", "bend-release", "pre-bend", "pre-bend-release", "custom"};
+        for (int preset = 0; preset <= kMVBendPresetCustom; ++preset) {
+            LDialog* dialog = nullptr;
+            int turns = 0;
+            const bool last = preset == kMVBendPresetCustom;
+            Script script(
+                {
+                    [&] { return (dialog = ShownDialog()) != nullptr; },
+                    [&] {
+                        auto& d = static_cast<MVBendDialog&>(*dialog);
+                        if (last) {
+                            // A release added at point 9 of the curve the
+                            // previous turn left.
+                            int x = 0, y = 0;
+                            d.GetPanel().GetIntersection(9, 1, x, y);
+                            d.GetPanel().EvLButtonDown(x, y);
+                            d.GetPanel().EvLButtonUp(x, y);
+                        } else {
+                            d.PDLSetCurSel(MVBendDialog::kPresetId, preset);
+                            d.Command(MVBendDialog::kCmPresetChanged, 0);
+                        }
+                        return true;
+                    },
+                    [&] { return ++turns > 5; },
+                    [&] { return Shoot(*dialog, (std::string("bend-") + names[preset]).c_str()); },
+                    [&] { return ClickControl(*dialog, kCmOk); },
+                },
+                [&] {
+                    if (LDialog* d = ShownDialog())
+                        d->Close(kCmCancel);
+                });
+            view.pContextItem = bend;
+            view.nContextItemKind = 15;
+            view.CmEditGuitarBend();
+            EXPECT_TRUE(Until([&] { return script.Finished(); })) << names[preset];
+            if (!last) {
+                EXPECT_EQ(MVGetBendPreset(bend->info), preset) << names[preset];
+            }
+        }
+        EXPECT_EQ(bend->info.values[9], 1);
     }
 
     testsupport::ScratchHome m_scratch{"MVEditingDialogsGuiTest."};

@@ -8,5 +8,6 @@ using MVEditingDialogsScaleTwoGui = editinggui::MVEditingDialogsGui<2>;
 
 TEST_F(MVEditingDialogsScaleTwoGui, EachDialogFromItsCaller) { EachDialogFromItsCaller(); }
 TEST_F(MVEditingDialogsScaleTwoGui, TuningFromTheTablatureStave) { TuningFromTheTablatureStave(); }
+TEST_F(MVEditingDialogsScaleTwoGui, BendOnEveryPreset) { BendOnEveryPreset(); }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/MVBendDialog.h"
 #include "app/dialogs/MVLayoutDialogs.h"
 #include "app/dialogs/MVNumberDialogs.h"
 #include "app/dialogs/MVSmallDialogs.h"
@@ -816,6 +817,151 @@ TEST_F(MVEditingDialogsTest, SplitStaffShowsTheNoteAndOctaveOfThePoint)
         EXPECT_EQ(record.splitNote, c.result);
         if (!c.taken) {
             EXPECT_EQ(tip, "The split point should be at most G9");
+        }
+    }
+}
+
+// ---- Bend
+
+using B = MVBendDialog;
+
+std::vector<int> Points(const MVBendInfo& curve)
+{
+    return std::vector<int>(curve.values, curve.values + MVBendInfo::kPointCount);
+}
+
+void Click(MVBendPanel& panel, int index, int value)
+{
+    int x = 0, y = 0;
+    panel.GetIntersection(index, value, x, y);
+    panel.EvLButtonDown(x, y);
+    panel.EvLButtonUp(x + 1, y - 1);
+}
+
+void Drag(MVBendPanel& panel, int index, int value, int toIndex, int toValue)
+{
+    int x = 0, y = 0;
+    panel.GetIntersection(index, value, x, y);
+    panel.EvLButtonDown(x, y);
+    panel.GetIntersection(toIndex, toValue, x, y);
+    panel.EvMouseMove(x, y);
+    panel.EvLButtonUp(x, y);
+}
+
+TEST_F(MVEditingDialogsTest, BendPresetsFollowTheSegmentsOfTheCurve)
+{
+    for (int preset = 0; preset < 4; ++preset) {
+        MVBendInfo curve;
+        ASSERT_TRUE(MVBendPresetCurve(preset, curve));
+        EXPECT_EQ(MVGetBendPreset(curve), preset);
+    }
+    MVBendInfo curve;
+    EXPECT_FALSE(MVBendPresetCurve(kMVBendPresetCustom, curve));
+    // Values do not count, only the kinds of the segments.
+    curve.values[5] = 9;
+    EXPECT_EQ(MVGetBendPreset(curve), kMVBendPresetBend);
+    curve.values[8] = 2;
+    EXPECT_EQ(MVGetBendPreset(curve), kMVBendPresetBendRelease);
+    curve.values[10] = 5;
+    EXPECT_EQ(MVGetBendPreset(curve), kMVBendPresetCustom);
+}
+
+TEST_F(MVEditingDialogsTest, BendDragsKeepTheEndLinkAndTurnCustomWhenTheSegmentsChange)
+{
+    struct Case {
+        const char* name;
+        int preset;
+        std::function<void(B&)> act;
+        int presetAfter;
+        bool taken;
+        const char* tip;
+        std::vector<int> points;
+    } cases[] = {
+        {"Bend, point 3 from 4 to 6 takes the end along", kMVBendPresetBend,
+         [](B& d) { Drag(d.GetPanel(), 3, 4, 3, 6); }, kMVBendPresetBend, true, nullptr,
+         {0, -1, -1, 6, -1, -1, -1, -1, -1, -1, -1, -1, 6}},
+        {"Bend, point 3 moved sideways keeps the link", kMVBendPresetBend,
+         [](B& d) { Drag(d.GetPanel(), 3, 4, 5, 4); }, kMVBendPresetBend, true, nullptr,
+         {0, -1, -1, -1, -1, 4, -1, -1, -1, -1, -1, -1, 4}},
+        {"Bend/Release, point 3 down to 0 is flat", kMVBendPresetBendRelease,
+         [](B& d) { Drag(d.GetPanel(), 3, 4, 3, 0); }, kMVBendPresetCustom, false,
+         "Invalid bend values. Please select a preset or update values using the edit panel.",
+         {0, -1, -1, 0, -1, -1, 0, -1, -1, -1, -1, -1, 0}},
+        {"seven points", kMVBendPresetBend,
+         [](B& d) {
+             for (int i : {1, 5, 7, 9})
+                 Click(d.GetPanel(), i, 2);
+         },
+         kMVBendPresetCustom, false, "Bend point limit reached. Add up to 6 points for bend values.",
+         {0, 2, -1, 4, -1, 2, -1, 2, -1, 2, -1, -1, 4}},
+        {"six points", kMVBendPresetBend,
+         [](B& d) {
+             for (int i : {1, 5, 7})
+                 Click(d.GetPanel(), i, 2);
+         },
+         kMVBendPresetCustom, true, nullptr, {0, 2, -1, 4, -1, 2, -1, 2, -1, -1, -1, -1, 4}},
+        {"the ends reset to 0 and do not move sideways", kMVBendPresetPreBend,
+         [](B& d) {
+             Drag(d.GetPanel(), 12, 4, 9, 4);
+             Click(d.GetPanel(), 12, 4);
+         },
+         kMVBendPresetCustom, true, nullptr, {4, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0}},
+        {"a new last point ends the link", kMVBendPresetBend,
+         [](B& d) {
+             Click(d.GetPanel(), 8, 5);
+             Drag(d.GetPanel(), 8, 5, 8, 7);
+         },
+         kMVBendPresetCustom, true, nullptr, {0, -1, -1, 4, -1, -1, -1, -1, 7, -1, -1, -1, 4}},
+        {"reset brings the preset back", kMVBendPresetBend,
+         [](B& d) {
+             Drag(d.GetPanel(), 3, 4, 3, 6);
+             d.GetButton(B::kResetId)->PerformClick();
+         },
+         kMVBendPresetBend, true, nullptr, {0, -1, -1, 4, -1, -1, -1, -1, -1, -1, -1, -1, 4}},
+        {"leaving during a drag keeps the values, not the pull-down", kMVBendPresetBendRelease,
+         [](B& d) {
+             int x = 0, y = 0;
+             d.GetPanel().GetIntersection(3, 4, x, y);
+             d.GetPanel().EvLButtonDown(x, y);
+             d.GetPanel().GetIntersection(3, 0, x, y);
+             d.GetPanel().EvMouseMove(x, y);
+             d.GetPanel().EvMouseOut();
+             EXPECT_FALSE(d.GetPanel().IsDragging());
+         },
+         kMVBendPresetBendRelease, false,
+         "Invalid bend values. Please select a preset or update values using the edit panel.",
+         {0, -1, -1, 0, -1, -1, 0, -1, -1, -1, -1, -1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MVBendInfo curve;
+        MVBendPresetCurve(c.preset, curve);
+        MVBendInfo edited = curve;
+        int presetAfter = -2;
+        std::string tip;
+        bool closed = false;
+        gAct = [&](LDialog& dialog) {
+            auto& d = static_cast<B&>(dialog);
+            EXPECT_STREQ(d.GetStoredCaption(), "Edit Bend");
+            EXPECT_EQ(d.PDLGetCurSel(B::kPresetId), c.preset);
+            EXPECT_TRUE(d.IsControlEnabled(B::kResetId));
+            c.act(d);
+            presetAfter = d.PDLGetCurSel(B::kPresetId);
+            edited = d.GetCurve();
+            closed = PressOk(d);
+            tip = TipAt(d, B::kPanelId);
+        };
+        ActOnNextModal();
+        const bool taken = presenter.EditBend(curve);
+        EXPECT_TRUE(gActed);
+        EXPECT_EQ(presetAfter, c.presetAfter);
+        EXPECT_EQ(Points(edited), c.points);
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(closed, c.taken);
+        if (c.taken) {
+            EXPECT_EQ(Points(curve), c.points);
+        } else {
+            EXPECT_EQ(tip, c.tip);
         }
     }
 }
