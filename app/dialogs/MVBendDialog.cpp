@@ -92,11 +92,12 @@ void MVBendPanel::GetIntersection(int index, int value, int& x, int& y) const
 
 bool MVBendPanel::GetPositionIndexValue(int x, int y, int& index, int& value) const
 {
+    const int reach = static_cast<int>(10 * LPaintControlSaneScale(GetBackingScaleFactor()));
     for (int i = 0; i <= kSteps; ++i)
         for (int v = 0; v <= kSteps; ++v) {
             int px = 0, py = 0;
             GetIntersection(i, v, px, py);
-            if (x >= px - 10 && x <= px + 10 && y >= py - 10 && y <= py + 10) {
+            if (x >= px - reach && x <= px + reach && y >= py - reach && y <= py + reach) {
                 index = i;
                 value = v;
                 return true;
@@ -238,31 +239,39 @@ void MVBendPanel::Prepaint(LPaintContext& context)
     GetPanelRect(left, top, right, bottom);
     const float cw = float(MapCharacterUnitsToPixelsX(1));
     const float ch = float(MapCharacterUnitsToPixelsY(1));
+    // Sizes below are for scale 1.
+    const float s = float(LPaintControlSaneScale(GetBackingScaleFactor()));
+    if (!m_hasFont) {
+        m_font.CreateFromDialog(GetView(), 1.f, nullptr, kFontStyleOff, kFontStyleOff, kFontStyleOff, kFontStyleOff);
+        m_hasFont = true;
+    }
+    context.previousFont.SetFont(context.font);
+    context.font.SetFont(m_font);
     for (int i = 0; i <= kSteps; ++i) {
         int x = 0, y = 0;
         GetIntersection(i, 0, x, y);
         const int grey = i == 0 || i == 6 || i == 12 ? 128 : 200;
-        DrawLine(context, float(x), float(top), float(x), float(bottom), MVBendBrush(grey, grey, grey), 1.25f,
+        DrawLine(context, float(x), float(top), float(x), float(bottom), MVBendBrush(grey, grey, grey), 1.25f * s,
                  nullptr);
     }
     for (int v = 0; v <= kSteps; ++v) {
         int x = 0, y = 0;
         GetIntersection(0, v, x, y);
         const int grey = v % 2 ? 200 : 128;
-        DrawLine(context, float(left), float(y), float(right), float(y), MVBendBrush(grey, grey, grey), 1.f, nullptr);
+        DrawLine(context, float(left), float(y), float(right), float(y), MVBendBrush(grey, grey, grey), s, nullptr);
         if (v % 2 == 0)
             DrawTextAA(context, LGuiColor8(0, 0, 0), kMVBendLabels[v / 2], float(left) - 6 * cw, float(y) - 0.6f * ch);
     }
 
     const int8_t* points = m_dialog.GetCurve().values;
-    const float radius = 4.5f;
+    const float radius = 4.5f * s;
     const LGuiSolidBrush black = MVBendBrush(0, 0, 0);
     auto arrow = [&](float x, float y, bool up) {
         LGraphicsPath head;
-        const float s = up ? 1.f : -1.f;
+        const float d = up ? s : -s;
         head.BeginFigure(x, y);
-        head.LineTo(x - 4, y + s * 8);
-        head.LineTo(x + 4, y + s * 8);
+        head.LineTo(x - 4 * s, y + d * 8);
+        head.LineTo(x + 4 * s, y + d * 8);
         head.CloseFigure();
         FillPath(context, black, head);
     };
@@ -274,21 +283,21 @@ void MVBendPanel::Prepaint(LPaintContext& context)
         GetIntersection(i, points[i] > kSteps ? kSteps : points[i], x, y);
         if (previous < 0) {
             if (i == 0 && points[0] > 0) {
-                DrawLine(context, float(left), float(bottom), float(x), float(y) + radius, black, 1.5f, nullptr);
+                DrawLine(context, float(left), float(bottom), float(x), float(y) + radius, black, 1.5f * s, nullptr);
                 arrow(float(x), float(y) + radius, true);
             }
         } else {
             int px = 0, py = 0;
             GetIntersection(previous, points[previous] > kSteps ? kSteps : points[previous], px, py);
             if (py == y) {
-                DrawLine(context, float(px) + radius, float(y), float(x) - radius, float(y), black, 1.5f, nullptr);
+                DrawLine(context, float(px) + radius, float(y), float(x) - radius, float(y), black, 1.5f * s, nullptr);
             } else {
                 const bool up = y < py;
                 const float ty = up ? float(y) + radius : float(y) - radius;
                 LGraphicsPath curve;
                 curve.AddBezier({float(px) + radius, float(py)}, {float(x), float(py)}, {float(x), float(py)},
                                 {float(x), ty});
-                DrawPath(context, black, curve, 1.5f, nullptr);
+                DrawPath(context, black, curve, 1.5f * s, nullptr);
                 arrow(float(x), ty, up);
             }
         }

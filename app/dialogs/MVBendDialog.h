@@ -7,6 +7,7 @@
 
 #include "app/model/MVPitchConnections.h"
 #include "mac/LDialog.h"
+#include "mac/LGuiFont.h"
 #include "mac/LPaintControl.h"
 
 class MVBendDialog;
@@ -55,6 +56,8 @@ private:
     void UpdateEndIndex(int index, int value);
 
     MVBendDialog& m_dialog;
+    LGuiFont m_font;
+    bool m_hasFont = false;
     bool m_moved = false;
     int m_endLink = -1;
     int m_dragIndex = -1;

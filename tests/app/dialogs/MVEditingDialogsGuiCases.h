@@ -125,6 +125,9 @@ protected:
     {
         int x = 0, y = 0;
         dialog._GetControlAbsoluteScreenPositionPixels(dialog.GetControlHandle(id), x, y);
+        // A synced move to where the pointer already is waits for a motion
+        // that never comes.
+        Xdotool("mousemove 1 1");
         return Xdotool("mousemove --sync " + std::to_string(x + 6 * Scale) + " " + std::to_string(y + 6 * Scale)) ==
                    0 &&
                Xdotool("click 1") == 0;
