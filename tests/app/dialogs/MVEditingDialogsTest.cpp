@@ -9,6 +9,7 @@
 
 #include "app/dialogs/MVBendDialog.h"
 #include "app/dialogs/MVLayoutDialogs.h"
+#include "app/dialogs/MVNameDialog.h"
 #include "app/dialogs/MVNumberDialogs.h"
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/dialogs/MVTransposeDlg.h"
@@ -963,6 +964,49 @@ TEST_F(MVEditingDialogsTest, BendDragsKeepTheEndLinkAndTurnCustomWhenTheSegments
         } else {
             EXPECT_EQ(tip, c.tip);
         }
+    }
+}
+
+// ---- Names
+
+TEST_F(MVEditingDialogsTest, NamesAreRefusedEmptyAndCutWithinACharacter)
+{
+    MVScoreDialogsPresenter plain;
+    std::string accented;
+    for (int i = 0; i < 150; ++i)
+        accented += "\xC3\xA9"; // 300 bytes
+    struct Case {
+        std::string typed;
+        bool taken;
+        size_t length;
+    } cases[] = {
+        {"", false, 0},
+        {"Brushes", true, 7},
+        // 259 bytes would end inside a character: 258 are kept.
+        {accented, true, 258},
+        {"a" + accented, true, 259},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.size());
+        MVRequestName request;
+        request.title = "Input Drum Kit Map Name";
+        request.limit = 300;
+        std::string tip;
+        gAct = [&](LDialog& d) {
+            EXPECT_STREQ(d.GetStoredCaption(), "Input Drum Kit Map Name");
+            d.SetText(MVNameDialog::kNameId, c.typed.c_str());
+            PressOk(d);
+            tip = TipAt(d, MVNameDialog::kNameId);
+        };
+        ActOnNextModal();
+        EXPECT_EQ(plain.RequestName(request), c.taken);
+        EXPECT_TRUE(gActed);
+        if (!c.taken) {
+            EXPECT_EQ(tip, "Please input a valid name");
+            continue;
+        }
+        EXPECT_EQ(std::strlen(request.name), c.length);
+        EXPECT_EQ(std::string(request.name), c.typed.substr(0, c.length));
     }
 }
 
