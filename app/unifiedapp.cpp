@@ -207,6 +207,7 @@
 #include "app/dialogs/MVTuningWindow.cpp"
 #include "app/dialogs/MVLayoutDialogs.cpp"
 #include "app/dialogs/MVBendDialog.cpp"
+#include "app/dialogs/MVColorDialogs.cpp"
 #include "app/editor/MVEditorTranspose.cpp"
 #include "app/editor/MVEditorBarChanges.cpp"
 #include "app/editor/MVUsageStats.cpp"

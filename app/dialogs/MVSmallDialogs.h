@@ -10,6 +10,8 @@
 #include "mac/LInputUpDown.h"
 
 class MVStaffPasteDialog;
+struct MVVoiceColorDialog;
+struct MVPitchColorDialog;
 class PView;
 
 // The generators: controls at fixed places in points, moved by (x, y);
@@ -133,6 +135,9 @@ public:
     bool Present(MVStaveSpaceDialog& dialog) override;
     bool Present(MVSystemSpaceDialog& dialog) override;
     bool Present(MVSplitStaffDlg& dialog) override;
+    // No caller asks for these through the editor's presenter yet.
+    bool Present(MVVoiceColorDialog& dialog);
+    bool Present(MVPitchColorDialog& dialog);
 
 private:
     PView* m_parent;

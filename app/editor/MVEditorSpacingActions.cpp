@@ -186,7 +186,6 @@ void MVEditorView::CmStaveExtraSpace()
     dialog.staveMax = GetStaveMaxSpacing(s);
     dialog.globalMax = GetGlobalMaxStaveSpacing();
     dialog.mode = 1;
-    dialog.applyToAll = true;
     if (!dialog.Open(pPresenter))
         return;
     if (dialog.applyToAll) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/dialogs/MVBendDialog.h"
+#include "app/dialogs/MVColorDialogs.h"
 #include "app/dialogs/MVLayoutDialogs.h"
 #include "app/dialogs/MVNameDialog.h"
 #include "app/dialogs/MVNumberDialogs.h"
@@ -740,7 +741,7 @@ TEST_F(MVEditingDialogsTest, SpacingShowsTheLocaleUnitAndRefusesMoreThanTheLimit
         gAct = [&](LDialog& d) {
             EXPECT_EQ(Static(d, D::kLabelId), c.unit ? "Staff Spacing (in):" : "Staff Spacing (mm):");
             EXPECT_NEAR(std::atof(Field(d, D::kValueId + 1).c_str()), c.unit ? 0.79 : 20.0, 0.0051);
-            EXPECT_TRUE(d.GetCheck(D::kAllId));
+            EXPECT_EQ(d.GetCheck(D::kAllId), record.applyToAll);
             d.SetCheck(D::kAllId, c.all);
             d.SetText(D::kValueId + 1, c.typed);
             PressOk(d);
@@ -1008,6 +1009,51 @@ TEST_F(MVEditingDialogsTest, NamesAreRefusedEmptyAndCutWithinACharacter)
         EXPECT_EQ(std::strlen(request.name), c.length);
         EXPECT_EQ(std::string(request.name), c.typed.substr(0, c.length));
     }
+}
+
+// ---- Colours
+
+TEST_F(MVEditingDialogsTest, VoiceColourResetTouchesOnlyItsVoiceAndCancelNothing)
+{
+    using D = MVVoiceColorDlg;
+    const LGuiColor red = LGuiColor8(255, 0, 0), green = LGuiColor8(0, 160, 0);
+    for (bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        MVVoiceColorDialog record;
+        for (LGuiColor& c : record.colors)
+            c = red;
+        gAct = [&](LDialog& dialog) {
+            auto& d = static_cast<D&>(dialog);
+            EXPECT_STREQ(d.GetStoredCaption(), "Voice Note Color");
+            EXPECT_EQ(d.GetButton(kCmHelp), nullptr);
+            EXPECT_EQ(Static(d, D::kLabelId + 8), "Voice 3:");
+            EXPECT_EQ(d.GetSwatch(2).GetColor().red, red.red);
+            d.GetButton(D::kResetId + 8)->PerformClick();
+            d.GetSwatch(3).SetColor(green);
+            if (ok)
+                PressOk(d);
+        };
+        ActOnNextModal();
+        EXPECT_EQ(presenter.Present(record), ok);
+        EXPECT_TRUE(gActed);
+        const LGuiColor expect[4] = {red, red, ok ? LGuiColor{} : red, ok ? green : red};
+        for (int v = 0; v < 4; ++v) {
+            EXPECT_EQ(record.colors[v].red, expect[v].red) << v;
+            EXPECT_EQ(record.colors[v].green, expect[v].green) << v;
+        }
+    }
+
+    MVPitchColorDialog one;
+    gAct = [&](LDialog& dialog) {
+        auto& d = static_cast<MVPitchColorDlg&>(dialog);
+        EXPECT_STREQ(d.GetStoredCaption(), "Note Color");
+        EXPECT_EQ(Static(d, MVPitchColorDlg::kLabelId), "Color:");
+        d.GetSwatch().SetColor(green);
+        PressOk(d);
+    };
+    ActOnNextModal();
+    EXPECT_TRUE(presenter.Present(one));
+    EXPECT_EQ(one.color.green, green.green);
 }
 
 } // namespace
