@@ -212,6 +212,18 @@ void MVTransposeKeyDlg::InitDialog()
     }
     SetCheck(kSingleStaffId, m_singleStaff);
     EnableControl(kSingleStaffId, m_record.enableSingleStaff);
+    // The row ends with Cancel where the hidden OK stood, the box beside
+    // Help on the same line.
+    int ox = 0, oy = 0, ow = 0, oh = 0, cx = 0, cy = 0, cw = 0, chh = 0, bx = 0, by = 0, bw = 0, bh = 0;
+    GetControlPixels(kCmOk, ox, oy, ow, oh);
+    GetControlPixels(kCmCancel, cx, cy, cw, chh);
+    GetControlPixels(kSingleStaffId, bx, by, bw, bh);
+    if (ow > 0 && cw > 0) {
+        MoveControlPixels(kCmCancel, ox + ow - cw, oy, cw, oh);
+        int hx = 0, hy = 0, hw = 0, hh = 0;
+        GetControlPixels(kCmHelp, hx, hy, hw, hh);
+        MoveControlPixels(kSingleStaffId, hx + hw + hw / 2, oy + (oh - bh) / 2, bw, bh);
+    }
     ShowControl(kCmOk, false);
     CenterToParent();
 }
