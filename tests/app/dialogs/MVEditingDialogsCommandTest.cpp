@@ -23,6 +23,7 @@
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
 #include "platform/PWindow.h"
+#include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVEditorFixture.h"
 #include "tests/support/MVNoteMarkDump.h"
 
@@ -296,6 +297,36 @@ TEST_F(MVEditingDialogsCommand, BendEditIsOneStep)
                  nullptr);
     EXPECT_EQ(bend->info.values[0], 4);
     EXPECT_EQ(bend->info.values[3], -1);
+}
+
+TEST_F(MVEditingDialogsCommand, TupletValuesAreOneCommand)
+{
+    mvtest::ScoreBuilder b;
+    b.Part("Piano", {mvtest::Standard()}).Bars(1);
+    for (int k = 0; k < 3; ++k)
+        b.Note(0, 0, 0, 0.5f + k, MVNoteTypeEighth, {35});
+    UseScore(b.Build());
+    const std::vector<MVNote*> notes = mvtest::FirstVoiceNotes(S());
+    ASSERT_EQ(notes.size(), 3u);
+    MVTuplet* tuplet = mvtest::AttachTestTuplet(S(), notes.front(), notes.back(), nullptr);
+    S().CommitChange();
+    view->UpdateScene();
+    CheckOneStep(
+        [&] {
+            view->pContextItem = tuplet;
+            view->nContextItemKind = 8;
+            view->CmTupletValues();
+        },
+        [](LDialog& d) {
+            EXPECT_EQ(d.PDLGetCurSel(MVTupletDlg::kDivisionId), 3);
+            d.SetText(MVTupletDlg::kCountId + 1, "5");
+            d.SetText(MVTupletDlg::kSpaceId + 1, "4");
+            PressOk(d);
+        },
+        nullptr);
+    EXPECT_EQ(tuplet->actual, 5u);
+    EXPECT_EQ(tuplet->normal, 4u);
+    EXPECT_EQ(tuplet->unitTime, 32u);
 }
 
 } // namespace
