@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/dialogs/MVBendDialog.h"
 #include "app/dialogs/MVChordEditor.h"
 #include "app/dialogs/MVMetronomeMarkDlg.h"
 #include "app/dialogs/MVNameDialog.h"
 #include "app/dialogs/MVStaffPasteDialog.h"
+#include "app/dialogs/MVTransposeDlg.h"
 #include "app/editor/MVEditDialogs.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSystem.h"
@@ -439,8 +441,11 @@ int MVScoreDialogsPresenter::Alert(const MVEditorAlert& alert)
 
 bool MVScoreDialogsPresenter::EditBend(MVBendInfo& curve)
 {
-    (void)curve;
-    return false;
+    MVBendDialog window(curve);
+    if (!window.Open(m_parent))
+        return false;
+    curve = window.GetCurve();
+    return true;
 }
 
 bool MVScoreDialogsPresenter::Present(MVChordEditorDialog& dialog)
@@ -485,6 +490,7 @@ void MVInstallScoreDialogs()
 {
     gMVScoreDialogsInstalled = true;
     MVStaffPasteDialog::SetPresenter(&MVPresentStaffPaste);
+    MVTransposeDialog::SetPresenter(&MVPresentTranspose);
 }
 
 bool MVScoreDialogsInstalled()

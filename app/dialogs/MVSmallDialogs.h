@@ -10,6 +10,8 @@
 #include "mac/LInputUpDown.h"
 
 class MVStaffPasteDialog;
+struct MVVoiceColorDialog;
+struct MVPitchColorDialog;
 class PView;
 
 // The generators: controls at fixed places in points, moved by (x, y);
@@ -124,6 +126,18 @@ public:
     bool Present(MVVoltaBracketDialog& dialog) override;
     bool Present(MVMetronomeMarkDialog& dialog) override;
     bool Present(MVDrumKitDlg& dialog) override;
+    bool Present(MVTransposeKeyDialog& dialog) override;
+    bool Present(MVTimeSignatureDialog& dialog) override;
+    bool Present(MVTupletDialog& dialog) override;
+    bool Present(MVInsertMeasureDialog& dialog) override;
+    bool Present(MVTuningDlg& dialog) override;
+    bool Present(MVAutoLayoutOptionDialog& dialog) override;
+    bool Present(MVStaveSpaceDialog& dialog) override;
+    bool Present(MVSystemSpaceDialog& dialog) override;
+    bool Present(MVSplitStaffDlg& dialog) override;
+    // No caller asks for these through the editor's presenter yet.
+    bool Present(MVVoiceColorDialog& dialog);
+    bool Present(MVPitchColorDialog& dialog);
 
 private:
     PView* m_parent;

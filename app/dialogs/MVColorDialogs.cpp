@@ -1,0 +1,147 @@
+#include "app/dialogs/MVColorDialogs.h"
+
+#include <cstdio>
+
+#include "app/dialogs/MVSmallDialogs.h"
+#include "mac/LControls.h"
+#include "mac/LPaintControl.h"
+#include "mac/LTextControls.h"
+#include "platform/PView.h"
+
+namespace {
+
+void MVColorDialogsButtons(LDialog& dialog, int x, int y, int separatorY, bool isDialog)
+{
+    dialog.AddHLine(kLDialogSeparatorId, x + 18, y + separatorY, 444);
+    if (!isDialog)
+        return;
+    dialog.AddCancel(x + 248, y + separatorY + 16, 100);
+    dialog.AddOk(x + 362, y + separatorY + 16, 100, "OK");
+}
+
+void MVColorDialogsOpaque(LDialog& dialog)
+{
+    if (PView* root = dialog.GetRootView())
+        root->SetOpaque(true);
+}
+
+} // namespace
+
+void DlgGendlgVOICE_COLOR(LDialog& dialog, int x, int y, bool isDialog)
+{
+    LStaticFlags left;
+    left.nAlign = 0;
+    for (int v = 0; v < MVVoiceColorDialog::kVoices; ++v) {
+        char label[16];
+        std::snprintf(label, sizeof label, "Voice %d:", v + 1);
+        const int top = y + 14 + 44 * v;
+        dialog.AddStatic(MVVoiceColorDlg::kLabelId + 4 * v, label, left, x + 18, top + 7, 120, 21);
+        dialog.AddPaintControl(MVVoiceColorDlg::kSwatchId + 4 * v, x + 146, top, 112, 34, LPaintControlFlags{});
+        dialog.AddPushButton(MVVoiceColorDlg::kResetId + 4 * v, "Reset", x + 266, top + 1, 64, 32);
+    }
+    MVColorDialogsButtons(dialog, x, y, 196, isDialog);
+}
+
+void DlgGendlgPITCH_COLOR(LDialog& dialog, int x, int y, bool isDialog)
+{
+    LStaticFlags left;
+    left.nAlign = 0;
+    dialog.AddStatic(MVPitchColorDlg::kLabelId, "Color:", left, x + 18, y + 21, 120, 21);
+    dialog.AddPaintControl(MVPitchColorDlg::kSwatchId, x + 146, y + 14, 112, 34, LPaintControlFlags{});
+    MVColorDialogsButtons(dialog, x, y, 62, isDialog);
+}
+
+// ---- Voices
+
+MVVoiceColorDlg::MVVoiceColorDlg(MVVoiceColorDialog& record)
+    : m_record(record),
+      m_swatches{LColorPickerControl(record.colors[0]), LColorPickerControl(record.colors[1]),
+                 LColorPickerControl(record.colors[2]), LColorPickerControl(record.colors[3])}
+{
+}
+
+MVVoiceColorDlg::~MVVoiceColorDlg()
+{
+    for (LColorPickerControl& swatch : m_swatches)
+        swatch.DestroyPaintControl();
+}
+
+void MVVoiceColorDlg::InitDialog()
+{
+    MVColorDialogsOpaque(*this);
+    SetCaption(MVVoiceColorDialog::kCaption);
+    for (int v = 0; v < MVVoiceColorDialog::kVoices; ++v) {
+        m_swatches[v].Init(*this, kSwatchId + 4 * v);
+        m_swatches[v].SetColor(m_record.colors[v]);
+        if (PView* reset = GetControlHandle(kResetId + 4 * v))
+            reset->SetToolTip("Reset color to default");
+    }
+    CenterToParent();
+}
+
+void MVVoiceColorDlg::DestroyDialog()
+{
+    for (LColorPickerControl& swatch : m_swatches)
+        swatch.DestroyPaintControl();
+}
+
+void MVVoiceColorDlg::Command(int id, int extra)
+{
+    for (int v = 0; v < MVVoiceColorDialog::kVoices; ++v)
+        if (id == kResetId + 4 * v) {
+            m_swatches[v].SetColor(LGuiColor{});
+            m_swatches[v].Update();
+            return;
+        }
+    LDialog::Command(id, extra);
+}
+
+bool MVVoiceColorDlg::CmOk()
+{
+    for (int v = 0; v < MVVoiceColorDialog::kVoices; ++v)
+        m_record.colors[v] = m_swatches[v].GetColor();
+    return true;
+}
+
+bool MVScoreDialogsPresenter::Present(MVVoiceColorDialog& dialog)
+{
+    MVVoiceColorDlg window(dialog);
+    return window.Open(m_parent, LDialogGenData(MVVoiceColorDialog::kCaption, MVVoiceColorDialog::kWidth,
+                                                MVVoiceColorDialog::kHeight, &DlgGendlgVOICE_COLOR, false));
+}
+
+// ---- One note
+
+MVPitchColorDlg::MVPitchColorDlg(MVPitchColorDialog& record) : m_record(record), m_swatch(record.color) {}
+
+MVPitchColorDlg::~MVPitchColorDlg()
+{
+    m_swatch.DestroyPaintControl();
+}
+
+void MVPitchColorDlg::InitDialog()
+{
+    MVColorDialogsOpaque(*this);
+    SetCaption(MVPitchColorDialog::kCaption);
+    m_swatch.Init(*this, kSwatchId);
+    m_swatch.SetColor(m_record.color);
+    CenterToParent();
+}
+
+void MVPitchColorDlg::DestroyDialog()
+{
+    m_swatch.DestroyPaintControl();
+}
+
+bool MVPitchColorDlg::CmOk()
+{
+    m_record.color = m_swatch.GetColor();
+    return true;
+}
+
+bool MVScoreDialogsPresenter::Present(MVPitchColorDialog& dialog)
+{
+    MVPitchColorDlg window(dialog);
+    return window.Open(m_parent, LDialogGenData(MVPitchColorDialog::kCaption, MVPitchColorDialog::kWidth,
+                                                MVPitchColorDialog::kHeight, &DlgGendlgPITCH_COLOR, false));
+}

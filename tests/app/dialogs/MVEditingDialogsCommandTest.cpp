@@ -1,0 +1,332 @@
+// The transpose, key change, number, tuning and layout windows run from the
+// editor's own commands on the program's presenter: an edit and OK is one
+// undo step that undo takes back whole, Cancel changes nothing.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/dialogs/MVBendDialog.h"
+#include "app/dialogs/MVLayoutDialogs.h"
+#include "app/dialogs/MVNumberDialogs.h"
+#include "app/dialogs/MVSmallDialogs.h"
+#include "app/dialogs/MVTransposeDlg.h"
+#include "app/dialogs/MVTuningWindow.h"
+#include "app/editor/MVEditDialogs.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVPitch.h"
+#include "library/core/LSystem.h"
+#include "mac/LAlert.h"
+#include "platform/PApplication.h"
+#include "platform/PBackend.h"
+#include "platform/PWindow.h"
+#include "tests/support/MVConnectionFixtures.h"
+#include "tests/support/MVEditorFixture.h"
+#include "tests/support/MVNoteMarkDump.h"
+
+namespace {
+
+class FunctionTask : public PRunLoopTask {
+public:
+    explicit FunctionTask(std::function<void()> f) : m_f(std::move(f)) {}
+    void Run() override { m_f(); }
+
+private:
+    std::function<void()> m_f;
+};
+
+std::function<void(LDialog&)> gAct;
+bool gActed = false;
+
+void ActOnNextModal()
+{
+    gActed = false;
+    PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new FunctionTask([] {
+        PWindow* window = PApplication::Get().GetModalWindow();
+        auto* dialog = window ? dynamic_cast<LDialog*>(LMacWindow::GetThisProperty(window->GetContentView())) : nullptr;
+        if (!dialog)
+            return;
+        gActed = true;
+        if (gAct)
+            gAct(*dialog);
+        if (dialog->IsWindowValid() && !dialog->IsClosing())
+            dialog->Close(kCmCancel);
+    }));
+    PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
+}
+
+void PressOk(LDialog& d)
+{
+    d.GetButton(kCmOk)->PerformClick();
+}
+
+std::string g_alert;
+
+int RecordAlert(const LAlert& alert)
+{
+    g_alert = std::string(alert.GetCaption()) + "|" + alert.GetText();
+    return 1;
+}
+
+class MVEditingDialogsCommand : public mvtest::EditorFixture<MVEditorView> {
+protected:
+    MVEditingDialogsCommand() : EditorFixture("MVEditingDialogsCommandTest.") {}
+    void SetUp() override
+    {
+        PApplication::Get().Reset();
+        const PScreenDescription screens[] = {{PRectMake(0, 0, 1440, 900), PRectMake(0, 0, 1440, 875), 1}};
+        m_backend = PRef<PBackend>::Adopt(new PNullBackend(screens, 1, &m_clock));
+        m_backendInstall = std::make_unique<PBackendInstallation>(m_backend.Get());
+        EditorFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        view->pPresenter = &presenter;
+        MVInstallScoreDialogs();
+        LAlert::SetPresenter(&RecordAlert);
+        g_alert.clear();
+    }
+    void TearDown() override
+    {
+        gAct = nullptr;
+        MVTransposeDialog::SetPresenter(nullptr);
+        LAlert::SetPresenter(nullptr);
+        view->pPresenter = nullptr;
+        EditorFixture::TearDown();
+        m_backendInstall.reset();
+        m_backend.Reset();
+        PApplication::Get().Reset();
+    }
+    std::string Dump()
+    {
+        mvtest::ObjectIds ids;
+        return mvtest::DumpScoreWithMarks(*view->pScore, ids);
+    }
+    MVScore& S() { return *view->pScore; }
+    uint32_t Semitone(unsigned bar, unsigned stave)
+    {
+        MVNote* note = S().GetCell(bar, stave)->voices[0].notes.GetHead();
+        return note && !note->pitches.IsEmpty() ? MVComputePitchSemitone(note->pitches[0], 0) : 0;
+    }
+    // The command once cancelled, then once with the edit and OK: one
+    // step named so, and undo gives the first dump back. Ends redone.
+    void CheckOneStep(const std::function<void()>& run, const std::function<void(LDialog&)>& edit, const char* name)
+    {
+        const std::string before = Dump();
+        const unsigned steps = view->commandStack.count;
+        gAct = nullptr;
+        ActOnNextModal();
+        run();
+        EXPECT_TRUE(gActed);
+        EXPECT_EQ(view->commandStack.count, steps);
+        EXPECT_EQ(Dump(), before);
+        gAct = edit;
+        ActOnNextModal();
+        run();
+        EXPECT_TRUE(gActed);
+        ASSERT_EQ(view->commandStack.count, steps + 1);
+        if (name) {
+            EXPECT_STREQ(view->commandStack.GetCurrent()->GetName(), name);
+        }
+        EXPECT_NE(Dump(), before);
+        view->Undo();
+        EXPECT_EQ(Dump(), before);
+        // Left done, for what the test looks at next.
+        view->Redo();
+        }
+
+    PRef<PBackend> m_backend;
+    std::unique_ptr<PBackendInstallation> m_backendInstall;
+    MVScoreDialogsPresenter presenter;
+};
+
+mvtest::ScoreBuilder TwoStaves()
+{
+    mvtest::ScoreBuilder b;
+    b.Part("Piano", {mvtest::Standard(), mvtest::Standard()}).Bars(3);
+    for (unsigned s = 0; s < 2; ++s)
+        b.Note(0, s, 0, 0.5f, MVNoteTypeQuarter, {35});
+    return b;
+}
+
+TEST_F(MVEditingDialogsCommand, TransposeByKeyToFSharpClosestGoesDownSix)
+{
+    UseScore(TwoStaves().Build());
+    const uint32_t c4 = Semitone(0, 0);
+    CheckOneStep([&] { view->CmTranspose(); },
+                 [](LDialog& d) {
+                     d.PDLSetCurSel(MVTransposeDlg::kKeyId, 6);
+                     PressOk(d);
+                 },
+                 "Transpose by Key");
+    EXPECT_EQ(Semitone(0, 0), c4 - 6);
+    EXPECT_EQ(Semitone(0, 1), c4 - 6);
+    EXPECT_EQ(S().GetCell(0, 0)->key, 6);
+}
+
+TEST_F(MVEditingDialogsCommand, AnUntransposableScoreGetsTheAlertInsteadOfTheDialog)
+{
+    mvtest::ScoreBuilder b;
+    b.Part("Piano", {mvtest::Standard()}).Bars(1);
+    // The top and the bottom of the MIDI range at once.
+    b.Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {0});
+    b.Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {74});
+    UseScore(b.Build());
+    int lowest = 0, highest = 0;
+    S().GetValidTranspositionRange(lowest, highest, UINT32_MAX, S().barCount, UINT32_MAX);
+    if (highest >= lowest)
+        GTEST_SKIP() << "the fixture's notes leave room to move: " << lowest << " to " << highest;
+    gAct = nullptr;
+    ActOnNextModal();
+    view->CmTranspose();
+    EXPECT_FALSE(gActed);
+    EXPECT_EQ(g_alert, "Transpose|The current score cannot be transposed");
+    PRunLoopGetMain().RunOnce(0);
+}
+
+TEST_F(MVEditingDialogsCommand, KeyChangeUpFollowsTheKeyAndUndoesWhole)
+{
+    UseScore(TwoStaves().Build());
+    view->bKeySingleStaffOnly = false;
+    const uint32_t c4 = Semitone(0, 0);
+    CheckOneStep([&] { view->CmChangeKeySignature(*S().GetCell(0, 0), static_cast<MVKeyType>(2)); },
+                 [](LDialog& d) { d.GetButton(MVTransposeKeyDlg::kUpId)->PerformClick(); },
+                 nullptr);
+    EXPECT_EQ(Semitone(0, 0), c4 + 2);
+    EXPECT_EQ(S().GetCell(0, 1)->key, 2);
+}
+
+TEST_F(MVEditingDialogsCommand, NumberDialogsReachTheScore)
+{
+    UseScore(TwoStaves().Build());
+    view->pContextItem = S().GetCell(1, 0);
+    view->nContextItemKind = 2;
+    CheckOneStep([&] { view->CmTimeSignatureCustomize(); },
+                 [](LDialog& d) {
+                     d.SetText(MVTimeSignatureDlg::kUpperId + 1, "7");
+                     d.SetText(MVTimeSignatureDlg::kLowerId + 1, "8");
+                     PressOk(d);
+                 },
+                 nullptr);
+    EXPECT_EQ(S().GetBar(1)->timeSignature.beats, 7u);
+    EXPECT_EQ(S().GetBar(1)->timeSignature.beatUnit, 8u);
+
+    const unsigned bars = S().barCount;
+    view->pContextItem = S().GetCell(1, 0);
+    view->nContextItemKind = 2;
+    CheckOneStep([&] { view->CmMutipleMeasures(true); },
+                 [](LDialog& d) {
+                     d.SetText(MVInsertMeasureDlg::kCountId + 1, "5");
+                     PressOk(d);
+                 },
+                 nullptr);
+    EXPECT_EQ(S().barCount, bars + 5);
+}
+
+TEST_F(MVEditingDialogsCommand, SplitAndSpacingDialogsReachTheScore)
+{
+    UseScore(TwoStaves().Build());
+    g_iLocaleMeasurementUnit = 0;
+    view->pContextItem = S().GetCell(0, 0);
+    view->nContextItemKind = 2;
+    CheckOneStep([&] { view->CmSystemExtraSpace(); },
+                 [](LDialog& d) {
+                     char text[64];
+                     d.GetText(MVSystemSpaceDlg::kValueId + 1, text, sizeof text);
+                     const double now = std::atof(text);
+                     std::snprintf(text, sizeof text, "%.2f", now + 5);
+                     d.SetText(MVSystemSpaceDlg::kValueId + 1, text);
+                     PressOk(d);
+                 },
+                 nullptr);
+    view->pContextItem = S().GetCell(0, 0);
+    view->nContextItemKind = 2;
+    CheckOneStep([&] { view->CmSplitStaff(); },
+                 [](LDialog& d) {
+                     d.PDLSetCurSel(MVSplitStaffWindow::kNoteId, 7);
+                     PressOk(d);
+                 },
+                 nullptr);
+}
+
+TEST_F(MVEditingDialogsCommand, TuningEditIsOneStep)
+{
+    mvtest::ScoreBuilder b;
+    b.Part("Guitar", {mvtest::Tablature(6)}).Bars(1);
+    UseScore(b.Build());
+    MVStave& stave = *S().GetStave(0);
+    ASSERT_NE(stave.tuning.Get(), nullptr);
+    const uint8_t lowest = stave.tuning->GetStringPitch(0);
+    CheckOneStep([&] { view->EditTuning(*S().GetStave(0)); },
+                 [](LDialog& d) {
+                     static_cast<MVTuningWindow&>(d).EvLVEditLostFocus(MVTuningWindow::kListId, 5,
+                                                                        MVTuningWindow::kColumnSemitone, "38", nullptr);
+                     PressOk(d);
+                 },
+                 nullptr);
+    EXPECT_EQ(S().GetStave(0)->tuning->GetStringPitch(0), 38);
+    EXPECT_NE(lowest, 38);
+}
+
+TEST_F(MVEditingDialogsCommand, BendEditIsOneStep)
+{
+    mvtest::ScoreBuilder b;
+    b.Part("Guitar", {mvtest::Standard()}).Bars(1);
+    b.Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35});
+    UseScore(b.Build());
+    MVPitch* pitch = S().GetCell(0, 0)->voices[0].notes.GetHead()->pitches[0];
+    view->pContextItem = pitch;
+    view->nContextItemKind = 7;
+    view->CmSetGuitarBend(kMVBendPresetBend);
+    MVBend* bend = pitch->Marks().bend;
+    ASSERT_NE(bend, nullptr);
+    auto open = [&] {
+        view->pContextItem = bend;
+        view->nContextItemKind = 15;
+        view->CmEditGuitarBend();
+    };
+    CheckOneStep(open,
+                 [](LDialog& d) {
+                     auto& dialog = static_cast<MVBendDialog&>(d);
+                     dialog.PDLSetCurSel(MVBendDialog::kPresetId, kMVBendPresetPreBend);
+                     dialog.Command(MVBendDialog::kCmPresetChanged, 0);
+                     PressOk(d);
+                 },
+                 nullptr);
+    EXPECT_EQ(bend->info.values[0], 4);
+    EXPECT_EQ(bend->info.values[3], -1);
+}
+
+TEST_F(MVEditingDialogsCommand, TupletValuesAreOneCommand)
+{
+    mvtest::ScoreBuilder b;
+    b.Part("Piano", {mvtest::Standard()}).Bars(1);
+    for (int k = 0; k < 3; ++k)
+        b.Note(0, 0, 0, 0.5f + k, MVNoteTypeEighth, {35});
+    UseScore(b.Build());
+    const std::vector<MVNote*> notes = mvtest::FirstVoiceNotes(S());
+    ASSERT_EQ(notes.size(), 3u);
+    MVTuplet* tuplet = mvtest::AttachTestTuplet(S(), notes.front(), notes.back(), nullptr);
+    S().CommitChange();
+    view->UpdateScene();
+    CheckOneStep(
+        [&] {
+            view->pContextItem = tuplet;
+            view->nContextItemKind = 8;
+            view->CmTupletValues();
+        },
+        [](LDialog& d) {
+            EXPECT_EQ(d.PDLGetCurSel(MVTupletDlg::kDivisionId), 3);
+            d.SetText(MVTupletDlg::kCountId + 1, "5");
+            d.SetText(MVTupletDlg::kSpaceId + 1, "4");
+            PressOk(d);
+        },
+        nullptr);
+    EXPECT_EQ(tuplet->actual, 5u);
+    EXPECT_EQ(tuplet->normal, 4u);
+    EXPECT_EQ(tuplet->unitTime, 32u);
+}
+
+} // namespace

@@ -1,0 +1,305 @@
+#pragma once
+
+// The transpose, key change, number, tuning and layout dialogs opened from
+// their callers in the real main window on GTK at a GDK scale, each
+// answered with the real pointer. The screenshots stay in the build tree
+// under tests/MVEditingDialogsGui/ to be looked at.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/dialogs/MVBendDialog.h"
+#include "app/dialogs/MVLayoutDialogs.h"
+#include "app/dialogs/MVNumberDialogs.h"
+#include "app/dialogs/MVSmallDialogs.h"
+#include "app/dialogs/MVTransposeDlg.h"
+#include "app/dialogs/MVTuningWindow.h"
+#include "app/editor/MVEditDialogs.h"
+#include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MVScoreWindow.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVPitch.h"
+#include "app/model/MVScore.h"
+#include "library/core/LSystem.h"
+#include "mac/LAlert.h"
+#include "platform/PImage.h"
+#include "platform/PWindow.h"
+#include "tests/app/dialogs/DialogGuiScript.h"
+#include "tests/support/LGtkWindowFixture.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVMainDialogFixture.h"
+#include "tests/support/MVScoreDump.h"
+#include "tests/support/MVScoreFixture.h"
+#include "tests/support/ScratchHome.h"
+
+namespace editinggui {
+
+using dialoggui::Script;
+
+template <int Scale>
+class MVEditingDialogsGui : public LGtkPrivateServerFixture {
+protected:
+    void SetUp() override
+    {
+        setenv("GDK_SCALE", std::to_string(Scale).c_str(), 1);
+        LGtkPrivateServerFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (PBackendGetMainScreenScale(m_backend.Get()) != Scale)
+            GTEST_SKIP() << "GDK started at another scale in this process";
+        ASSERT_TRUE(m_scratch.Made());
+        m_scratch.UseOwnXdgFolders();
+        ASSERT_TRUE(mvtest::LoadGlyphs());
+        ::mkdir("MVEditingDialogsGui", 0755);
+        mvtest::Alerts() = mvtest::AlertScript();
+        LAlert::SetPresenter(mvtest::AnswerScriptedAlert);
+        // As the program does before its first window.
+        MVInstallScoreDialogs();
+        main = new MainDialog;
+        ASSERT_TRUE(main->MainWindowInit());
+        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
+        main->MoveWindowPixels(0, 0, 1200 * Scale, 760 * Scale, true);
+        Settle();
+    }
+    void TearDown() override
+    {
+        if (main) {
+            if (!main->IsMainWindowDestroyed())
+                main->MainWindowDestroy();
+            delete main;
+        }
+        LAlert::SetPresenter(nullptr);
+        m_scratch.Restore();
+        LGtkPrivateServerFixture::TearDown();
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 30; ++i)
+            PRunLoopGetMain().RunOnce(10000);
+    }
+    MVScoreWindow* Open(std::unique_ptr<MVScore> score)
+    {
+        MVScoreWindow* w = main->NewScoreWindow();
+        delete w->view.pScore;
+        w->view.pScore = score.release();
+        w->view.UpdateScene();
+        main->SetFocusedScore(w);
+        EXPECT_TRUE(Until([&] { return w->view.GetWidth() > 0; }));
+        Settle();
+        return w;
+    }
+    static std::unique_ptr<MVScore> Piano(unsigned bars, unsigned withNotes)
+    {
+        mvtest::ScoreBuilder b;
+        b.Part("Piano", {mvtest::Standard(), mvtest::Standard()}).Bars(bars).Clef(0, 1, MVClefBass);
+        for (unsigned bar = 0; bar < withNotes; ++bar) {
+            b.Note(bar, 0, 0, 0.5f, MVNoteTypeQuarter, {40});
+            b.Note(bar, 0, 0, 2.0f, MVNoteTypeQuarter, {3});
+        }
+        return b.Build();
+    }
+    // The dialog of the modal window once it is up and drawn.
+    static LDialog* ShownDialog()
+    {
+        PWindow* window = PApplication::Get().GetModalWindow();
+        if (!window || !Mapped(window) || PGtkTestGetDrawCount(window) == 0)
+            return nullptr;
+        return dynamic_cast<LDialog*>(LMacWindow::GetThisProperty(window->GetContentView()));
+    }
+    static bool Shoot(LDialog& dialog, const char* name)
+    {
+        PImage* image = PGtkTestCaptureWindow(dialog.GetCocoaWindow());
+        if (!image)
+            return false;
+        const std::string path = "MVEditingDialogsGui/" + std::string(name) + "-s" + std::to_string(Scale) + ".png";
+        const bool written = PImageWritePNGFile(image, path.c_str());
+        PImageRelease(image);
+        return written;
+    }
+    // A click a little inside the control's top-left corner.
+    static bool ClickControl(LDialog& dialog, int id)
+    {
+        int x = 0, y = 0;
+        dialog._GetControlAbsoluteScreenPositionPixels(dialog.GetControlHandle(id), x, y);
+        // A synced move to where the pointer already is waits for a motion
+        // that never comes.
+        Xdotool("mousemove 1 1");
+        return Xdotool("mousemove --sync " + std::to_string(x + 6 * Scale) + " " + std::to_string(y + 6 * Scale)) ==
+                   0 &&
+               Xdotool("click 1") == 0;
+    }
+    // Runs the action that opens a dialog; the steps see it shown, take its
+    // picture, and answer it.
+    void Answer(const char* name, const std::function<void()>& open, std::function<bool(LDialog&)> answer)
+    {
+        LDialog* dialog = nullptr;
+        int drawnTurns = 0;
+        Script script(
+            {
+                [&] { return (dialog = ShownDialog()) != nullptr; },
+                [&] { return ++drawnTurns > 5; },
+                [&] { return Shoot(*dialog, name); },
+                [&] { return answer(*dialog); },
+            },
+            [&] {
+                if (LDialog* d = ShownDialog())
+                    d->Close(kCmCancel);
+            });
+        open();
+        EXPECT_TRUE(Until([&] { return script.Finished(); })) << name;
+    }
+
+    void EachDialogFromItsCaller()
+    {
+        MVScoreWindow* w = Open(Piano(4, 2));
+        MVEditorView& view = w->view;
+        ASSERT_EQ(view.pPresenter, &w->presenter);
+        MVScore& score = *view.pScore;
+        mvtest::ObjectIds ids;
+        const std::string before = mvtest::DumpScore(score, ids);
+
+        // Up a tone by the interval slider.
+        Answer(
+            "transpose", [&] { view.CmTranspose(); },
+            [&](LDialog& d) {
+                if (!d.GetRadioCheck(MVTransposeDlg::kByIntervalId)) {
+                    ClickControl(d, MVTransposeDlg::kByIntervalId);
+                    return false;
+                }
+                static_cast<MVTransposeDlg&>(d).GetSlider().SetValue(2);
+                return ClickControl(d, kCmOk);
+            });
+        EXPECT_STREQ(view.commandStack.GetCurrent() ? view.commandStack.GetCurrent()->GetName() : "", "Transpose");
+        view.Undo();
+        EXPECT_EQ(mvtest::DumpScore(score, ids), before);
+
+        // D major from bar 0, the notes up with it.
+        Answer(
+            "key-change", [&] { view.CmChangeKeySignature(*score.GetCell(0, 0), static_cast<MVKeyType>(2)); },
+            [&](LDialog& d) { return ClickControl(d, MVTransposeKeyDlg::kUpId); });
+        EXPECT_EQ(score.GetCell(0, 0)->key, 2);
+        view.Undo();
+
+        view.pContextItem = score.GetCell(1, 0);
+        view.nContextItemKind = 2;
+        Answer(
+            "time-signature", [&] { view.CmTimeSignatureCustomize(); },
+            [&](LDialog& d) {
+                d.SetText(MVTimeSignatureDlg::kUpperId + 1, "3");
+                return ClickControl(d, kCmOk);
+            });
+        EXPECT_EQ(score.GetBar(1)->timeSignature.beats, 3u);
+
+        const unsigned bars = score.barCount;
+        view.pContextItem = score.GetCell(1, 0);
+        view.nContextItemKind = 2;
+        Answer(
+            "insert-measures", [&] { view.CmMutipleMeasures(true); },
+            [&](LDialog& d) { return ClickControl(d, kCmOk); });
+        EXPECT_EQ(score.barCount, bars + 4);
+
+        view.pContextItem = score.GetCell(0, 0);
+        view.nContextItemKind = 2;
+        Answer(
+            "system-spacing", [&] { view.CmSystemExtraSpace(); },
+            [&](LDialog& d) { return ClickControl(d, kCmCancel); });
+        view.pContextItem = score.GetCell(0, 0);
+        view.nContextItemKind = 2;
+        Answer(
+            "staff-spacing", [&] { view.CmStaveExtraSpace(); },
+            [&](LDialog& d) { return ClickControl(d, kCmCancel); });
+        view.pContextItem = score.GetCell(0, 0);
+        view.nContextItemKind = 2;
+        Answer(
+            "split-staff", [&] { view.CmSplitStaff(); },
+            [&](LDialog& d) { return ClickControl(d, kCmCancel); });
+        Answer(
+            "auto-layout", [&] { main->CmAutoLayoutWithOption(); },
+            [&](LDialog& d) { return ClickControl(d, kCmOk); });
+        EXPECT_STREQ(view.commandStack.GetCurrent() ? view.commandStack.GetCurrent()->GetName() : "",
+                     "Tidy Bar Width");
+    }
+
+    void TuningFromTheTablatureStave()
+    {
+        mvtest::ScoreBuilder b;
+        b.Part("Guitar", {mvtest::Tablature(6)}).Bars(2);
+        MVScoreWindow* w = Open(b.Build());
+        MVEditorView& view = w->view;
+        // The lowest string down a tone, typed into its semitone cell.
+        Answer(
+            "tuning", [&] { view.EditTuning(*view.pScore->GetStave(0)); },
+            [&](LDialog& d) {
+                auto& t = static_cast<MVTuningWindow&>(d);
+                t.EvLVEditLostFocus(MVTuningWindow::kListId, 5, MVTuningWindow::kColumnSemitone, "38", nullptr);
+                return ClickControl(d, kCmOk);
+            });
+        EXPECT_EQ(view.pScore->GetStave(0)->tuning->GetStringPitch(0), 38);
+    }
+
+    // The bend panel on every preset and on a curve of its own; the last
+    // one confirmed with the pointer.
+    void BendOnEveryPreset()
+    {
+        mvtest::ScoreBuilder b;
+        b.Part("Guitar", {mvtest::Standard()}).Bars(1);
+        b.Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35});
+        MVScoreWindow* w = Open(b.Build());
+        MVEditorView& view = w->view;
+        MVPitch* pitch = view.pScore->GetCell(0, 0)->voices[0].notes.GetHead()->pitches[0];
+        view.pContextItem = pitch;
+        view.nContextItemKind = 7;
+        view.CmSetGuitarBend(kMVBendPresetBend);
+        MVBend* bend = pitch->Marks().bend;
+        ASSERT_NE(bend, nullptr);
+        const char* names[] = {"bend", "bend-release", "pre-bend", "pre-bend-release", "custom"};
+        for (int preset = 0; preset <= kMVBendPresetCustom; ++preset) {
+            LDialog* dialog = nullptr;
+            int turns = 0;
+            const bool last = preset == kMVBendPresetCustom;
+            Script script(
+                {
+                    [&] { return (dialog = ShownDialog()) != nullptr; },
+                    [&] {
+                        auto& d = static_cast<MVBendDialog&>(*dialog);
+                        if (last) {
+                            // A release added at point 9 of the curve the
+                            // previous turn left.
+                            int x = 0, y = 0;
+                            d.GetPanel().GetIntersection(9, 1, x, y);
+                            d.GetPanel().EvLButtonDown(x, y);
+                            d.GetPanel().EvLButtonUp(x, y);
+                        } else {
+                            d.PDLSetCurSel(MVBendDialog::kPresetId, preset);
+                            d.Command(MVBendDialog::kCmPresetChanged, 0);
+                        }
+                        return true;
+                    },
+                    [&] { return ++turns > 5; },
+                    [&] { return Shoot(*dialog, (std::string("bend-") + names[preset]).c_str()); },
+                    [&] { return ClickControl(*dialog, kCmOk); },
+                },
+                [&] {
+                    if (LDialog* d = ShownDialog())
+                        d->Close(kCmCancel);
+                });
+            view.pContextItem = bend;
+            view.nContextItemKind = 15;
+            view.CmEditGuitarBend();
+            EXPECT_TRUE(Until([&] { return script.Finished(); })) << names[preset];
+            if (!last) {
+                EXPECT_EQ(MVGetBendPreset(bend->info), preset) << names[preset];
+            }
+        }
+        EXPECT_EQ(bend->info.values[9], 1);
+    }
+
+    testsupport::ScratchHome m_scratch{"MVEditingDialogsGuiTest."};
+    MainDialog* main = nullptr;
+};
+
+} // namespace editinggui

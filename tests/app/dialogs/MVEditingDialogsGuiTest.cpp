@@ -1,0 +1,13 @@
+// The editing dialogs from their callers in the main window on GTK at scale 1.
+
+#include "tests/app/dialogs/MVEditingDialogsGuiCases.h"
+
+namespace {
+
+using MVEditingDialogsGui = editinggui::MVEditingDialogsGui<1>;
+
+TEST_F(MVEditingDialogsGui, EachDialogFromItsCaller) { EachDialogFromItsCaller(); }
+TEST_F(MVEditingDialogsGui, TuningFromTheTablatureStave) { TuningFromTheTablatureStave(); }
+TEST_F(MVEditingDialogsGui, BendOnEveryPreset) { BendOnEveryPreset(); }
+
+} // namespace

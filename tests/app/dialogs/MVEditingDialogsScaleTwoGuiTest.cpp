@@ -1,0 +1,13 @@
+// The editing dialogs from their callers in the main window on GTK at scale 2.
+
+#include "tests/app/dialogs/MVEditingDialogsGuiCases.h"
+
+namespace {
+
+using MVEditingDialogsScaleTwoGui = editinggui::MVEditingDialogsGui<2>;
+
+TEST_F(MVEditingDialogsScaleTwoGui, EachDialogFromItsCaller) { EachDialogFromItsCaller(); }
+TEST_F(MVEditingDialogsScaleTwoGui, TuningFromTheTablatureStave) { TuningFromTheTablatureStave(); }
+TEST_F(MVEditingDialogsScaleTwoGui, BendOnEveryPreset) { BendOnEveryPreset(); }
+
+} // namespace
