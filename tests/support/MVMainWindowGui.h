@@ -151,4 +151,93 @@ protected:
     std::string m_shots;
 };
 
+
+// The same at a GDK scale of the test's choice (1 or 2), each scale in an
+// executable of its own: GDK takes its scale once per process. Window
+// sizes are given in points; pointer positions are screen pixels.
+template <int Scale>
+class ScaledMainWindowGui : public LGtkPrivateServerFixture {
+protected:
+    explicit ScaledMainWindowGui(const char* folder)
+        : m_folder(folder), m_scratch((std::string(folder) + "Test.").c_str())
+    {
+    }
+
+    void SetUp() override
+    {
+        setenv("GDK_SCALE", std::to_string(Scale).c_str(), 1);
+        LGtkPrivateServerFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (PBackendGetMainScreenScale(m_backend.Get()) != Scale)
+            GTEST_SKIP() << "GDK started at another scale in this process";
+        ASSERT_TRUE(m_scratch.Made());
+        m_scratch.UseOwnXdgFolders();
+        ASSERT_TRUE(mvtest::LoadGlyphs());
+        main = new MainDialog;
+        ASSERT_TRUE(main->MainWindowInit());
+        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
+        m_shots = m_folder + "/scale" + std::to_string(Scale) + "/" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::system(("mkdir -p '" + m_shots + "'").c_str());
+    }
+    void TearDown() override
+    {
+        if (main) {
+            if (!main->IsMainWindowDestroyed())
+                main->MainWindowDestroy();
+            delete main;
+            main = nullptr;
+        }
+        m_scratch.Restore();
+        LGtkPrivateServerFixture::TearDown();
+    }
+    // The window at the screen's corner, width x height points.
+    void Place(int width, int height)
+    {
+        main->MoveWindowPixels(0, 0, width * Scale, height * Scale, true);
+        Settle();
+    }
+    MVScoreWindow* Open(const mvtest::ScoreBuilder& builder)
+    {
+        MVScoreWindow* w = main->NewScoreWindow();
+        delete w->view.pScore;
+        w->view.pScore = builder.Build().release();
+        w->view.UpdateScene();
+        main->SetFocusedScore(w);
+        EXPECT_TRUE(Until([&] { return w->view.GetWidth() > 0; }));
+        Settle();
+        return w;
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 30; ++i)
+            PRunLoopGetMain().RunOnce(10000);
+    }
+    void Click(int x, int y)
+    {
+        ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)), 0);
+        Settle();
+        ASSERT_EQ(Xdotool("click 1"), 0);
+        Settle();
+    }
+    // The middle of a control of a window of ours on the screen.
+    void ControlCentre(LMacWindow& window, PView* view, int& x, int& y)
+    {
+        x = y = 0;
+        if (!view)
+            return;
+        window._GetControlAbsoluteScreenPositionPixels(view, x, y);
+        const double s = window.GetBackingScaleFactor();
+        x += int(view->GetFrame().size.width * s / 2);
+        y += int(view->GetFrame().size.height * s / 2);
+    }
+    void Shot(const std::string& name) { std::system(("import -window root '" + m_shots + "/" + name + ".png'").c_str()); }
+
+    std::string m_folder;
+    testsupport::ScratchHome m_scratch;
+    MainDialog* main = nullptr;
+    std::string m_shots;
+};
+
 }  // namespace mvtest

@@ -1,7 +1,7 @@
 // The notation commands in the real main window on GTK, driven with
 // xdotool: a note selected with a click, then Sharp, One Dot and Staccato
-// chosen from the Notation menu's More Symbols, each drawn and taken back
-// by Ctrl+Z; the page arrangement switched from the View menu and back.
+// chosen from the Notation menu's More Symbols and from the ribbon's More
+// Symbols drop-down, each drawn and taken back by Ctrl+Z; the page arrangement switched from the View menu and back.
 // Screenshots go to notation/<test>/ in the build tree.
 
 #include <gtest/gtest.h>
@@ -30,6 +30,9 @@ namespace {
 class MVMainDialogNotationGui : public mvtest::MainWindowGui {
 protected:
     MVMainDialogNotationGui() : MainWindowGui("notation") {}
+
+    static constexpr int kMoreSymbols = 2095;
+    void MarksAreDrawnAndUndone(bool ribbon);
 
     // The shown menu window with an item of that title; null for none.
     static PWindow* MenuWith(const std::string& title, long& index)
@@ -78,11 +81,34 @@ protected:
                 top = long(i);
         ASSERT_GE(top, 0) << path[0];
         const PRect rect = bar->GetTitleRect(top);
-        const std::string at =
-            MoveTo(bar, PPointMake(rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2));
+        ChooseAfter(MoveTo(bar, PPointMake(rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2)),
+                    path);
+    }
+    // The ribbon's More Symbols button clicked on the tab that holds it,
+    // then the path through its drop-down as above.
+    void ChooseFromRibbon(const std::vector<std::string>& path)
+    {
+        int x = 0, y = 0, w = 0, h = 0;
+        bool shown = false;
+        for (int tab = 1; tab <= 6 && !shown; ++tab) {
+            main->SetTabToolBarCurSel(tab);
+            Settle();
+            shown = main->IsToolbarItemShown(kMoreSymbols) &&
+                    main->GetTabbedToolBarControlBounds(kMoreSymbols, x, y, w, h) && w > 0 && h > 0;
+        }
+        ASSERT_TRUE(shown) << "no ribbon tab shows More Symbols";
+        LPoint p;
+        p.x = x + w / 2;
+        p.y = y + h / 2;
+        main->ClientToScreen(main->GetRootView(), &p);
+        ChooseAfter("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y), path);
+    }
+    // Clicks where the pointer is moved to, then walks path[1...] through
+    // the menus that open; each step waits for the menu holding its item.
+    void ChooseAfter(const std::string& at, const std::vector<std::string>& path)
+    {
         size_t step = 1;
         bool failed = false;
-        // Each step waits for the menu that holds its item.
         std::vector<std::unique_ptr<WhenReady>> steps;
         for (size_t s = 1; s < path.size(); ++s)
             steps.push_back(std::make_unique<WhenReady>(
@@ -113,7 +139,7 @@ protected:
                 }));
         ASSERT_EQ(Xdotool(at + " click 1"), 0) << path[0];
         ASSERT_TRUE(Until([&] { return step == path.size() && !AnyMenuShown(); })) << path.back() << " not reached";
-        EXPECT_FALSE(failed);
+        EXPECT_FALSE(failed) << path.back() << " was greyed or not clicked";
         Settle();
     }
     PImage* Capture()
@@ -140,7 +166,10 @@ protected:
     }
 };
 
-TEST_F(MVMainDialogNotationGui, SharpDotAndStaccatoFromTheNotationMenuAreDrawnAndUndone)
+// Sharp, one dot and staccato on a clicked note, each chosen from the
+// Notation menu's More Symbols or from the ribbon's More Symbols
+// drop-down, drawn, and taken back by Ctrl+Z.
+void MVMainDialogNotationGui::MarksAreDrawnAndUndone(bool ribbon)
 {
     main->MoveWindowPixels(0, 0, 1280, 800, true);
     MVScoreWindow* w = Open(mvtest::ScoreBuilder()
@@ -181,17 +210,25 @@ TEST_F(MVMainDialogNotationGui, SharpDotAndStaccatoFromTheNotationMenuAreDrawnAn
         const char* name;
     };
     const Step steps[] = {
-        {{"Notation", "More Symbols", "Accidental", "Sharp"}, [&] { return pitch->accidental == MVAccidentalSharp; },
-         "sharp"},
-        {{"Notation", "More Symbols", "Dots", "One"}, [&] { return note->dots == 1; }, "dotted"},
-        {{"Notation", "More Symbols", "Articulations", "Staccato"},
-         [&] { return note->GetArticulationMark(MVAccentStaccato) != nullptr; }, "staccato"},
+        {{"Accidental", "Sharp"}, [&] { return pitch->accidental == MVAccidentalSharp; }, "sharp"},
+        {{"Dots", "One"}, [&] { return note->dots == 1; }, "dotted"},
+        {{"Articulations", "Staccato"}, [&] { return note->GetArticulationMark(MVAccentStaccato) != nullptr; },
+         "staccato"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         ASSERT_TRUE(select());
-        Choose(s.path);
+        std::vector<std::string> path = s.path;
+        if (ribbon) {
+            path.insert(path.begin(), "More Symbols");
+            ChooseFromRibbon(path);
+        } else {
+            path.insert(path.begin(), {"Notation", "More Symbols"});
+            Choose(path);
+        }
         ASSERT_TRUE(Until(s.applied)) << s.name << " was not applied";
+        // The screenshot after the repaint.
+        Settle();
         Shot(s.name);
         PImage* changed = Capture();
         ASSERT_NE(changed, nullptr);
@@ -200,6 +237,7 @@ TEST_F(MVMainDialogNotationGui, SharpDotAndStaccatoFromTheNotationMenuAreDrawnAn
         EXPECT_TRUE(Until([&] { return !s.applied(); })) << s.name << " was not undone";
         // Selected again, to compare with the picture before.
         ASSERT_TRUE(select());
+        Settle();
         Shot((std::string(s.name) + "-undone").c_str());
         PImage* undone = Capture();
         ASSERT_NE(undone, nullptr);
@@ -208,6 +246,16 @@ TEST_F(MVMainDialogNotationGui, SharpDotAndStaccatoFromTheNotationMenuAreDrawnAn
         PImageRelease(undone);
     }
     PImageRelease(selected);
+}
+
+TEST_F(MVMainDialogNotationGui, SharpDotAndStaccatoFromTheNotationMenuAreDrawnAndUndone)
+{
+    MarksAreDrawnAndUndone(false);
+}
+
+TEST_F(MVMainDialogNotationGui, SharpDotAndStaccatoFromTheRibbonAreDrawnAndUndone)
+{
+    MarksAreDrawnAndUndone(true);
 }
 
 TEST_F(MVMainDialogNotationGui, PageArrangementVerticalAndBackFromTheViewMenu)
