@@ -124,6 +124,11 @@ public:
     bool Present(MVVoltaBracketDialog& dialog) override;
     bool Present(MVMetronomeMarkDialog& dialog) override;
     bool Present(MVDrumKitDlg& dialog) override;
+    bool Present(MVCellTextDialog& dialog) override;
+    bool Present(MVTitleTextDialog& dialog) override;
+    bool Present(MVLongTextEditDlg& dialog) override;
+    bool Present(MVLyricTextDialog& dialog) override;
+    bool Present(MVLyricStyleDialog& dialog) override;
 
 private:
     PView* m_parent;
