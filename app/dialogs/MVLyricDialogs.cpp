@@ -88,6 +88,8 @@ void MVLyricStyleDlg::LayoutControls()
     int t = 0;
     const int tabHeight = RoundCharHeight(1.8f);
     MoveControlPixels(kTabsId, 0, t, W, tabHeight);
+    m_tabs.LayoutTabs();
+    m_tabs.Update();
     t += tabHeight + h;
     if (m_slot != kDefaultSlot && m_slot != 0) {
         MoveControlPixels(kVerseLabelId, g, t + 2, column - g, r);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/commands/MVCommand.h"
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/editor/MVEditDialogs.h"
 #include "app/editor/MVEditorView.h"
@@ -40,8 +41,11 @@ MVCellTextDlg::MVCellTextDlg(MVSceneNode* node, MVScore* score, MVCellText* text
 
 void MVCellTextDlg::Refresh()
 {
+    MVCommandDirtyInCell(m_cellText->link, m_cellText->GetCell());
     m_score->CommitChange();
-    if (MVSceneNode* root = MVSceneRootOf(m_node))
+    if (m_view)
+        m_view->UpdateScene();
+    else if (MVSceneNode* root = MVSceneRootOf(m_node))
         m_score->UpdateScene(root);
 }
 
@@ -51,15 +55,16 @@ void MVCellTextDlg::EvChange()
         return;
     m_previewed = true;
     m_cellText->text = m_text;
-    m_cellText->link.Dirty();
     // The baseline stays where it was, whatever the font's ascent.
     const float unit = m_score->staveHeight > 0 ? m_score->staveHeight : 1.0f;
     const float offset = m_entryOffset - (m_font.GetAscent() - m_entryFont.GetAscent()) / unit;
     m_cellText->binding.y = offset == offset ? offset : m_entryOffset;
-    m_cellText->link.Dirty();
-    m_score->SetCellTextFont(m_cellText, m_font);
+    {
+        // Stamped with the text's bar below, so the update visits it alone.
+        MVNodeLink::PlacedScope placed;
+        m_score->SetCellTextFont(m_cellText, m_font);
+    }
     m_cellText->colour = GetColor();
-    m_cellText->link.Dirty();
     Refresh();
 }
 
@@ -70,11 +75,12 @@ void MVCellTextDlg::Cleanup(int code)
     if (!m_score || !m_cellText || !m_previewed)
         return;
     m_cellText->text = m_entryText;
-    m_cellText->link.Dirty();
     m_cellText->binding.y = m_entryOffset;
-    m_score->SetCellTextFont(m_cellText, m_entryFont);
+    {
+        MVNodeLink::PlacedScope placed;
+        m_score->SetCellTextFont(m_cellText, m_entryFont);
+    }
     m_cellText->colour = m_entryColor;
-    m_cellText->link.Dirty();
     Refresh();
 }
 
@@ -115,6 +121,7 @@ void MVTitleTextDlg::Write(const char* text, const LFontAttributes& font)
     m_score->bUnmodified = false;
     target->font = font;
     target->link.Dirty();
+    MVCommandDirtyScoreTexts(*m_score);
     m_score->bLayoutDirty = true;
     m_score->CommitChange();
     if (m_view)
@@ -196,7 +203,12 @@ bool MVScoreDialogsPresenter::Present(MVCellTextDialog& dialog)
         return false;
     // The preview changes the text in place and puts it back on closing.
     auto* text = const_cast<MVCellText*>(dialog.source);
-    MVCellTextDlg window(dialog.node, dialog.score, text);
+    // Without a focused node the view's root stands in, so typing previews.
+    MVSceneNode* node = dialog.node;
+    if (!node && dialog.view)
+        node = dialog.view->pRootNode;
+    MVCellTextDlg window(node, dialog.score, text);
+    window.SetView(dialog.view);
     if (!window.Open(m_parent))
         return false;
     dialog.text = window.GetText();

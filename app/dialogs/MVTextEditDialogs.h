@@ -20,6 +20,8 @@ MVSceneNode* MVSceneRootOf(MVSceneNode* node);
 class MVCellTextDlg : public MVTextDialog {
 public:
     MVCellTextDlg(MVSceneNode* node, MVScore* score, MVCellText* text);
+    // The view that shows the score: repainted after each preview.
+    void SetView(MVEditorView* view) { m_view = view; }
 
     // Whether the score was changed for a preview since the opening.
     bool HasPreviewed() const { return m_previewed; }
@@ -32,6 +34,7 @@ private:
     void Refresh();
 
     MVCellText* m_cellText; // not owned
+    MVEditorView* m_view = nullptr; // not owned
     LStringLongTemplate<char> m_entryText;
     LFontAttributes m_entryFont;
     float m_entryOffset = 0;

@@ -69,6 +69,9 @@ void MVTextStylePanel::Embed(LWindow& owner)
 
 void MVTextStylePanel::InitDialog()
 {
+    // Painted as the owner's background, not left to show black.
+    if (PView* root = GetRootView())
+        root->SetOpaque(true);
     LFontListControl list;
     list.Init(kFontId, this);
     HandlePDLSelChange(kFontId, kCmFont);

@@ -371,6 +371,12 @@ TEST_F(MVTextDialogs, TheEntryFontChosenAgainGivesTheEntryOffset)
     ASSERT_NE(text, nullptr);
     text->font = kSans;
     MVCellTextDlg dialog(view->pRootNode, view->pScore, text);
+    dialog.SetView(view.get());
+    auto nodeY = [&] {
+        MVNodeLink::Item* item = text->link.Find(view->pRootNode);
+        return item && item->GetNode() ? item->GetNode()->GetPositionY() : -1000.0f;
+    };
+    const float startY = nodeY();
     ActOnNextModal<MVCellTextDlg>([&](MVCellTextDlg& d) {
         auto choose = [&](const char* family) {
             d.PDLSetCurSel(T::kFontId, d.PDLFindString(T::kFontId, family));
@@ -383,6 +389,8 @@ TEST_F(MVTextDialogs, TheEntryFontChosenAgainGivesTheEntryOffset)
         EXPECT_NEAR(text->binding.y, -2.0f - (big.GetAscent() - kSans.GetAscent()) / view->pScore->staveHeight,
                     1e-5f);
         EXPECT_LT(text->binding.y, -2.0f);
+        // The scene shows the preview.
+        EXPECT_NE(nodeY(), startY);
         TypeSize(d, T::kSizeId, T::kCmSize, "12");
         Advance(600);
         choose("DejaVu Sans");

@@ -1,0 +1,138 @@
+#pragma once
+
+// The text windows opened from the editor's actions in the real main
+// window on GTK at a GDK scale: the cell text (its preview drawn in the
+// score behind it), the title, the part name, the lyric and the lyric
+// style. The screenshots stay in the build tree under tests/MVSmallDialogsGui/
+// to be looked at.
+
+#include "app/dialogs/MVLyricDialogs.h"
+#include "app/dialogs/MVTextEditDialogs.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVPart.h"
+#include "tests/app/dialogs/MVSmallDialogsGuiCases.h"
+
+namespace textgui {
+
+template <int Scale>
+class MVTextDialogsGui : public smallgui::MVSmallDialogsGui<Scale> {
+protected:
+    using Base = smallgui::MVSmallDialogsGui<Scale>;
+
+    static bool ShootWindow(PWindow* window, const char* name)
+    {
+        PImage* image = PGtkTestCaptureWindow(window);
+        if (!image)
+            return false;
+        const std::string path = "MVSmallDialogsGui/" + std::string(name) + "-s" + std::to_string(Scale) + ".png";
+        const bool written = PImageWritePNGFile(image, path.c_str());
+        PImageRelease(image);
+        return written;
+    }
+
+    void EachTextWindowFromItsCaller()
+    {
+        MVScoreWindow* w = Base::Open(Base::Piano(4, 2));
+        MVEditorView& view = w->view;
+        MVScore& score = *view.pScore;
+        MVCellText* text = new MVCellText;
+        text->text = "Allegro";
+        MVCell* cell = score.GetCell(0, 0);
+        text->cell = cell;
+        text->binding.y = -2.5f;
+        cell->cellTexts.AddTail(text);
+        MVNote* note = cell->voices[0].notes.GetHead();
+        ASSERT_NE(note, nullptr);
+        MVLyric* lyric = score.CreateLyric(1);
+        score.SetLyricString(*lyric, "Ky");
+        MVCellBinding b;
+        b.note = note;
+        b.y = score.GetDefaultLyricYPos(*note, 1);
+        score.SetLyricBinding(*lyric, b);
+        score.AttachLyric(lyric, nullptr);
+        score.CommitChange();
+        view.UpdateScene();
+        Base::Settle();
+
+        // The cell text: a bigger red serif previewed behind the dialog,
+        // then cancelled.
+        int turns = 0;
+        bool previewed = false;
+        Base::Answer(
+            "text-cell", [&] { view.CmTextEdit(text); },
+            [&](LDialog& d) {
+                auto& t = static_cast<MVCellTextDlg&>(d);
+                if (turns++ == 0) {
+                    t.PDLSetCurSel(MVTextDialog::kFontId, t.PDLFindString(MVTextDialog::kFontId, "DejaVu Serif"));
+                    t.Command(MVTextDialog::kCmFont, 0);
+                    t.PickColor(LGuiColor{0xC000, 0, 0});
+                    t.SetText(MVTextDialog::kSizeId + 1, "28");
+                    t.Command(MVTextDialog::kCmSize, 0);
+                    // Off the text, so that the preview behind it shows.
+                    t.MoveWindowPixels(20, 560);
+                }
+                if (turns < 40)
+                    return false;
+                previewed = text->colour.red == 0xC000 && t.HasPreviewed();
+                return ShootWindow(main()->GetCocoaWindow(), "text-cell-preview") && Base::Shoot(d, "text-cell-dialog") &&
+                       Base::ClickControl(d, kCmCancel);
+            });
+        EXPECT_TRUE(previewed);
+        EXPECT_EQ(text->colour.red, 0);
+        EXPECT_EQ(view.commandStack.count, 0u);
+
+        bool titled = false;
+        Base::Answer(
+            "text-title", [&] { view.CmTitleEdit(); },
+            [&](LDialog& d) {
+                titled = d.GetStoredCaption() == std::string("Edit Text");
+                return Base::ClickControl(d, kCmCancel);
+            });
+        EXPECT_TRUE(titled);
+
+        const MVSystem* system = score.bars[0]->system;
+        ASSERT_NE(system, nullptr);
+        const float y = system->top + (system->ComputeStaveOffset(0) + 0.5f) * score.staveHeight;
+        const float x = (system->leftOffset + system->ComputeLeft()) / 2;
+        const LPointTemplate<float> page =
+            system->page ? score.ComputePagePosition(system->page->index) : LPointTemplate<float>{0, 0};
+        bool named = false;
+        Base::Answer(
+            "text-part-name", [&] { view.EditPartNameAt(LPointTemplate<float>{x + page.x, y + page.y}); },
+            [&](LDialog& d) {
+                named = d.GetStoredCaption() == std::string("Enter Part Name");
+                return Base::ClickControl(d, kCmCancel);
+            });
+        EXPECT_TRUE(named);
+
+        bool lyricShown = false;
+        Base::Answer(
+            "text-lyric", [&] { view.CmLyricTextEdit(lyric); },
+            [&](LDialog& d) {
+                lyricShown = d.GetStoredCaption() == std::string("Edit Lyrics");
+                return Base::ClickControl(d, kCmCancel);
+            });
+        EXPECT_TRUE(lyricShown);
+
+        // The lyric style on its Verse tab, verse 2.
+        int styleTurns = 0;
+        Base::Answer(
+            "text-lyric-style", [&] { view.CmLyricsStyle(); },
+            [&](LDialog& d) {
+                auto& s = static_cast<MVLyricStyleDlg&>(d);
+                if (styleTurns++ == 0) {
+                    s.ClickTab(MVLyricStyleDlg::kTabVerse);
+                    s.PDLSetCurSel(MVLyricStyleDlg::kVerseId, 1);
+                    s.Command(MVLyricStyleDlg::kCmVerse, 0);
+                }
+                if (styleTurns < 10)
+                    return false;
+                return Base::Shoot(d, "text-lyric-style-verse") && Base::ClickControl(d, kCmCancel);
+            });
+        EXPECT_EQ(view.commandStack.count, 0u);
+    }
+
+    MainDialog* main() { return Base::main; }
+};
+
+} // namespace textgui
