@@ -47,7 +47,7 @@ void MVLyricStyleDlg::InitDialog()
 {
     if (PView* root = GetRootView())
         root->SetOpaque(true);
-    AddPaintControl(kTabsId);
+    AddViewSurface(kTabsId, LPaintControlFlags{});
     m_tabs.Init(*this, kTabsId);
     m_tabs.ShowCloseButtons(false);
     m_tabs.AddTab("Default", kTabDefault);
@@ -86,7 +86,7 @@ void MVLyricStyleDlg::LayoutControls()
     const int column = m_panel.GetSecondColumnX();
     const int columnWidth = m_panel.GetSecondColumnWidth();
     int t = 0;
-    const int tabHeight = RoundCharHeight(1.8f);
+    const int tabHeight = RoundCharHeight(2.2f);
     MoveControlPixels(kTabsId, 0, t, W, tabHeight);
     m_tabs.LayoutTabs();
     m_tabs.Update();
