@@ -1,9 +1,9 @@
 #pragma once
 
-// The text windows opened from the editor's actions in the real main
-// window on GTK at a GDK scale: the cell text (its preview drawn in the
-// score behind it), the title, the part name, the lyric and the lyric
-// style. The screenshots stay in the build tree under tests/MVSmallDialogsGui/
+// The text windows opened from their callers in the real main window on
+// GTK at a GDK scale: the part name by a double click on its label, the
+// cell text (its preview drawn in the score behind it), the title, the
+// lyric and the lyric style from the editor's actions. The screenshots stay in the build tree under tests/MVSmallDialogsGui/
 // to be looked at.
 
 #include "app/dialogs/MVLyricDialogs.h"
@@ -97,8 +97,15 @@ protected:
         const LPointTemplate<float> page =
             system->page ? score.ComputePagePosition(system->page->index) : LPointTemplate<float>{0, 0};
         bool named = false;
+        // A double click on the part's label, where the score shows it.
+        const LPointTemplate<float> at = view.mTransform.TransformPoint(x + page.x, y + page.y);
+        int left = 0, top = 0;
+        w->_GetControlAbsoluteScreenPositionPixels(view.GetView(), left, top);
+        const std::string where = std::to_string(left + int(at.x)) + " " + std::to_string(top + int(at.y));
+        ASSERT_TRUE(Base::GiveFocus(Base::main->GetCocoaWindow()));
         Base::Answer(
-            "text-part-name", [&] { view.EditPartNameAt(LPointTemplate<float>{x + page.x, y + page.y}); },
+            "text-part-name",
+            [&] { ASSERT_EQ(Base::Xdotool("mousemove --sync " + where + " click --repeat 2 --delay 80 1"), 0); },
             [&](LDialog& d) {
                 named = d.GetStoredCaption() == std::string("Enter Part Name");
                 return Base::ClickControl(d, kCmCancel);
