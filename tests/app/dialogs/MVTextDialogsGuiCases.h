@@ -81,14 +81,31 @@ protected:
         EXPECT_EQ(text->colour.red, 0);
         EXPECT_EQ(view.commandStack.count, 0u);
 
+        // The title: Ctrl+Shift+S typed in the field puts a sharp at the
+        // caret, and the preview shows it.
         bool titled = false;
+        int titleTurns = 0;
+        std::string typed;
         Base::Answer(
             "text-title", [&] { view.CmTitleEdit(); },
             [&](LDialog& d) {
                 titled = d.GetStoredCaption() == std::string("Edit Text");
-                return Base::ClickControl(d, kCmCancel);
+                if (titleTurns++ == 0) {
+                    EXPECT_TRUE(Base::GiveFocus(d.GetCocoaWindow()));
+                    EXPECT_TRUE(Base::ClickControl(d, MVTextDialog::kTextId));
+                    EXPECT_EQ(Base::Xdotool("key End ctrl+shift+s"), 0);
+                    return false;
+                }
+                char text[260] = {};
+                d.GetText(MVTextDialog::kTextId, text, sizeof text);
+                typed = text;
+                if (typed.find("♯") == std::string::npos && titleTurns < 100)
+                    return false;
+                return Base::Shoot(d, "text-title-sharp") && Base::ClickControl(d, kCmCancel);
             });
         EXPECT_TRUE(titled);
+        EXPECT_EQ(typed, "Untitled Score♯");
+        EXPECT_STREQ(score.title.text.GetString(), "Untitled Score");
 
         const MVSystem* system = score.bars[0]->system;
         ASSERT_NE(system, nullptr);
