@@ -2,8 +2,9 @@
 
 // The text windows opened from their callers in the real main window on
 // GTK at a GDK scale: the part name by a double click on its label, the
-// cell text (its preview drawn in the score behind it), the title, the
-// lyric and the lyric style from the editor's actions. The screenshots stay in the build tree under tests/MVSmallDialogsGui/
+// cell text (its preview drawn in the score behind it) and the lyric from
+// their context menu commands, the title and the lyric style from the
+// editor's menu actions. The screenshots stay in the build tree under tests/MVSmallDialogsGui/
 // to be looked at.
 
 #include "app/dialogs/MVLyricDialogs.h"
@@ -59,7 +60,13 @@ protected:
         int turns = 0;
         bool previewed = false;
         Base::Answer(
-            "text-cell", [&] { view.CmTextEdit(text); },
+            "text-cell",
+            [&] {
+                // The text's context menu command.
+                view.pContextItem = text;
+                view.nContextItemKind = 4;
+                view.PaintControlCommand(92, 0);
+            },
             [&](LDialog& d) {
                 auto& t = static_cast<MVCellTextDlg&>(d);
                 if (turns++ == 0) {
@@ -131,7 +138,12 @@ protected:
 
         bool lyricShown = false;
         Base::Answer(
-            "text-lyric", [&] { view.CmLyricTextEdit(lyric); },
+            "text-lyric",
+            [&] {
+                view.pContextItem = lyric;
+                view.nContextItemKind = 5;
+                view.PaintControlCommand(93, 0);
+            },
             [&](LDialog& d) {
                 lyricShown = d.GetStoredCaption() == std::string("Edit Lyrics");
                 return Base::ClickControl(d, kCmCancel);
