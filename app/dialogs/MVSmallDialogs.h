@@ -135,6 +135,11 @@ public:
     bool Present(MVStaveSpaceDialog& dialog) override;
     bool Present(MVSystemSpaceDialog& dialog) override;
     bool Present(MVSplitStaffDlg& dialog) override;
+    bool Present(MVCellTextDialog& dialog) override;
+    bool Present(MVTitleTextDialog& dialog) override;
+    bool Present(MVLongTextEditDlg& dialog) override;
+    bool Present(MVLyricTextDialog& dialog) override;
+    bool Present(MVLyricStyleDialog& dialog) override;
     // No caller asks for these through the editor's presenter yet.
     bool Present(MVVoiceColorDialog& dialog);
     bool Present(MVPitchColorDialog& dialog);

@@ -17,6 +17,7 @@
 #include "library/graphics/LGuiBrush.h"
 
 class MVEditorPresenter;
+class MVEditorView;
 
 // "Tuplet": the note value counted in (256ths of a whole note) and the two
 // note counts.
@@ -147,6 +148,8 @@ struct MVTitleTextDialog {
     char text[kTextSize] = {};
     LFontAttributes font;
     LGuiColor colour;
+    // The view whose score the dialog previews in; null: no preview.
+    MVEditorView* view = nullptr;
     bool Open(MVEditorPresenter* presenter);
 };
 

@@ -121,6 +121,7 @@ void MVEditorView::CmTitleEdit()
     MVTitle& title = pScore->title;
     MVTitleTextDialog dialog;
     MVTextDialogFrom(title, dialog);
+    dialog.view = this;
     if (!dialog.Open(pPresenter) || MVTextUnchanged(title, dialog))
         return;
     const bool wasEmpty = title.text.GetLength() == 0;
@@ -149,6 +150,7 @@ void MVEditorView::CmPlaceholderEdit(const MVText* text)
     }
     MVTitleTextDialog dialog;
     MVTextDialogFrom(*text, dialog);
+    dialog.view = this;
     if (!dialog.Open(pPresenter) || MVTextUnchanged(*text, dialog))
         return;
     DoCommand(MVSetScoreTextExecution(*pScore, text->type, dialog.text, dialog.font, dialog.colour));

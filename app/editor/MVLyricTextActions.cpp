@@ -92,6 +92,7 @@ void MVEditorView::CmTextEdit(MVCellText* text)
     dialog.node = GetLiveNode(pFocusLink);
     dialog.score = pScore;
     dialog.source = text;
+    dialog.view = this;
     if (!dialog.Open(pPresenter))
         return;
     const bool fontChanged = !MVSameFont(dialog.font, text->font);

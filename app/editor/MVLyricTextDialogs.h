@@ -10,6 +10,7 @@
 
 class MVCellText;
 class MVEditorPresenter;
+class MVEditorView;
 class MVLyric;
 class MVPickable;
 class MVScore;
@@ -19,6 +20,8 @@ struct MVCellTextDialog {
     MVPickable* node = nullptr; // the focused node the dialog opens over
     MVScore* score = nullptr;
     const MVCellText* source = nullptr;
+    // Repainted with each preview; null: the scene is updated only.
+    MVEditorView* view = nullptr;
     LStringLongTemplate<char> text;
     LFontAttributes font;
     LGuiColor colour;

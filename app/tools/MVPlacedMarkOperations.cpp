@@ -493,6 +493,7 @@ MVOperationState MVCreateTextOperation::EvLButtonUp()
     dialog.node = pView->pRootNode ? dynamic_cast<MVPickable*>(pView->pRootNode) : nullptr;
     dialog.score = &score;
     dialog.source = text;
+    dialog.view = pView;
     const bool confirmed = dialog.Open(pView->pPresenter);
     if (confirmed && dialog.text.GetLength() > 0) {
         text->text = dialog.text.GetString();

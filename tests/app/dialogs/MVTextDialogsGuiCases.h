@@ -1,0 +1,174 @@
+#pragma once
+
+// The text windows opened from their callers in the real main window on
+// GTK at a GDK scale: the part name by a double click on its label, the
+// cell text (its preview drawn in the score behind it) and the lyric from
+// their context menu commands, the title and the lyric style from the
+// editor's menu actions. The screenshots stay in the build tree under tests/MVSmallDialogsGui/
+// to be looked at.
+
+#include "app/dialogs/MVLyricDialogs.h"
+#include "app/dialogs/MVTextEditDialogs.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVPart.h"
+#include "tests/app/dialogs/MVSmallDialogsGuiCases.h"
+
+namespace textgui {
+
+template <int Scale>
+class MVTextDialogsGui : public smallgui::MVSmallDialogsGui<Scale> {
+protected:
+    using Base = smallgui::MVSmallDialogsGui<Scale>;
+
+    static bool ShootWindow(PWindow* window, const char* name)
+    {
+        PImage* image = PGtkTestCaptureWindow(window);
+        if (!image)
+            return false;
+        const std::string path = "MVSmallDialogsGui/" + std::string(name) + "-s" + std::to_string(Scale) + ".png";
+        const bool written = PImageWritePNGFile(image, path.c_str());
+        PImageRelease(image);
+        return written;
+    }
+
+    void EachTextWindowFromItsCaller()
+    {
+        MVScoreWindow* w = Base::Open(Base::Piano(4, 2));
+        MVEditorView& view = w->view;
+        MVScore& score = *view.pScore;
+        MVCellText* text = new MVCellText;
+        text->text = "Allegro";
+        MVCell* cell = score.GetCell(0, 0);
+        text->cell = cell;
+        text->binding.y = -2.5f;
+        cell->cellTexts.AddTail(text);
+        MVNote* note = cell->voices[0].notes.GetHead();
+        ASSERT_NE(note, nullptr);
+        MVLyric* lyric = score.CreateLyric(1);
+        score.SetLyricString(*lyric, "Ky");
+        MVCellBinding b;
+        b.note = note;
+        b.y = score.GetDefaultLyricYPos(*note, 1);
+        score.SetLyricBinding(*lyric, b);
+        score.AttachLyric(lyric, nullptr);
+        score.CommitChange();
+        view.UpdateScene();
+        Base::Settle();
+
+        // The cell text: a bigger red serif previewed behind the dialog,
+        // then cancelled.
+        int turns = 0;
+        bool previewed = false;
+        Base::Answer(
+            "text-cell",
+            [&] {
+                // The text's context menu command.
+                view.pContextItem = text;
+                view.nContextItemKind = 4;
+                view.PaintControlCommand(92, 0);
+            },
+            [&](LDialog& d) {
+                auto& t = static_cast<MVCellTextDlg&>(d);
+                if (turns++ == 0) {
+                    t.PDLSetCurSel(MVTextDialog::kFontId, t.PDLFindString(MVTextDialog::kFontId, "DejaVu Serif"));
+                    t.Command(MVTextDialog::kCmFont, 0);
+                    t.PickColor(LGuiColor{0xC000, 0, 0});
+                    t.SetText(MVTextDialog::kSizeId + 1, "28");
+                    t.Command(MVTextDialog::kCmSize, 0);
+                    // Off the text, so that the preview behind it shows.
+                    t.MoveWindowPixels(20, 560);
+                }
+                if (turns < 40)
+                    return false;
+                previewed = text->colour.red == 0xC000 && t.HasPreviewed();
+                return ShootWindow(main()->GetCocoaWindow(), "text-cell-preview") && Base::Shoot(d, "text-cell-dialog") &&
+                       Base::ClickControl(d, kCmCancel);
+            });
+        EXPECT_TRUE(previewed);
+        EXPECT_EQ(text->colour.red, 0);
+        EXPECT_EQ(view.commandStack.count, 0u);
+
+        // The title: Ctrl+Shift+S typed in the field puts a sharp at the
+        // caret, and the preview shows it.
+        bool titled = false;
+        int titleTurns = 0;
+        std::string typed;
+        Base::Answer(
+            "text-title", [&] { view.CmTitleEdit(); },
+            [&](LDialog& d) {
+                titled = d.GetStoredCaption() == std::string("Edit Text");
+                if (titleTurns++ == 0) {
+                    EXPECT_TRUE(Base::GiveFocus(d.GetCocoaWindow()));
+                    EXPECT_TRUE(Base::ClickControl(d, MVTextDialog::kTextId));
+                    EXPECT_EQ(Base::Xdotool("key End ctrl+shift+s"), 0);
+                    return false;
+                }
+                char text[260] = {};
+                d.GetText(MVTextDialog::kTextId, text, sizeof text);
+                typed = text;
+                if (typed.find("♯") == std::string::npos && titleTurns < 100)
+                    return false;
+                return Base::Shoot(d, "text-title-sharp") && Base::ClickControl(d, kCmCancel);
+            });
+        EXPECT_TRUE(titled);
+        EXPECT_EQ(typed, "Untitled Score♯");
+        EXPECT_STREQ(score.title.text.GetString(), "Untitled Score");
+
+        const MVSystem* system = score.bars[0]->system;
+        ASSERT_NE(system, nullptr);
+        const float y = system->top + (system->ComputeStaveOffset(0) + 0.5f) * score.staveHeight;
+        const float x = (system->leftOffset + system->ComputeLeft()) / 2;
+        const LPointTemplate<float> page =
+            system->page ? score.ComputePagePosition(system->page->index) : LPointTemplate<float>{0, 0};
+        bool named = false;
+        // A double click on the part's label, where the score shows it.
+        const LPointTemplate<float> at = view.mTransform.TransformPoint(x + page.x, y + page.y);
+        int left = 0, top = 0;
+        w->_GetControlAbsoluteScreenPositionPixels(view.GetView(), left, top);
+        const std::string where = std::to_string(left + int(at.x)) + " " + std::to_string(top + int(at.y));
+        ASSERT_TRUE(Base::GiveFocus(Base::main->GetCocoaWindow()));
+        Base::Answer(
+            "text-part-name",
+            [&] { ASSERT_EQ(Base::Xdotool("mousemove --sync " + where + " click --repeat 2 --delay 80 1"), 0); },
+            [&](LDialog& d) {
+                named = d.GetStoredCaption() == std::string("Enter Part Name");
+                return Base::ClickControl(d, kCmCancel);
+            });
+        EXPECT_TRUE(named);
+
+        bool lyricShown = false;
+        Base::Answer(
+            "text-lyric",
+            [&] {
+                view.pContextItem = lyric;
+                view.nContextItemKind = 5;
+                view.PaintControlCommand(93, 0);
+            },
+            [&](LDialog& d) {
+                lyricShown = d.GetStoredCaption() == std::string("Edit Lyrics");
+                return Base::ClickControl(d, kCmCancel);
+            });
+        EXPECT_TRUE(lyricShown);
+
+        // The lyric style on its Verse tab, verse 2.
+        int styleTurns = 0;
+        Base::Answer(
+            "text-lyric-style", [&] { view.CmLyricsStyle(); },
+            [&](LDialog& d) {
+                auto& s = static_cast<MVLyricStyleDlg&>(d);
+                if (styleTurns++ == 0) {
+                    s.ClickTab(MVLyricStyleDlg::kTabVerse);
+                    s.PDLSetCurSel(MVLyricStyleDlg::kVerseId, 1);
+                    s.Command(MVLyricStyleDlg::kCmVerse, 0);
+                }
+                if (styleTurns < 10)
+                    return false;
+                return Base::Shoot(d, "text-lyric-style-verse") && Base::ClickControl(d, kCmCancel);
+            });
+        EXPECT_EQ(view.commandStack.count, 0u);
+    }
+
+    MainDialog* main() { return Base::main; }
+};
+
+} // namespace textgui

@@ -1,0 +1,47 @@
+#pragma once
+
+// Scripts the modal dialog opened next: the actions run inside its modal
+// run, as a user's would, then whatever they left open is cancelled.
+
+#include <functional>
+#include <utility>
+
+#include "mac/LMacWindow.h"
+#include "platform/PApplication.h"
+#include "platform/PRunLoop.h"
+#include "platform/PView.h"
+#include "platform/PWindow.h"
+
+namespace mvtest {
+
+class ModalTask : public PRunLoopTask {
+public:
+    explicit ModalTask(std::function<void()> f) : m_f(std::move(f)) {}
+    void Run() override { m_f(); }
+
+private:
+    std::function<void()> m_f;
+};
+
+// acted (when given) tells whether a T was found open.
+template <class T>
+void ActOnNextModal(std::function<void(T&)> act, bool* acted = nullptr)
+{
+    if (acted)
+        *acted = false;
+    PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new ModalTask([act, acted] {
+        PWindow* window = PApplication::Get().GetModalWindow();
+        auto* dialog = window ? dynamic_cast<T*>(LMacWindow::GetThisProperty(window->GetContentView())) : nullptr;
+        if (!dialog)
+            return;
+        if (acted)
+            *acted = true;
+        if (act)
+            act(*dialog);
+        if (dialog->IsWindowValid() && !dialog->IsClosing())
+            dialog->Close(kCmCancel);
+    }));
+    PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
+}
+
+} // namespace mvtest
