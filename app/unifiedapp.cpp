@@ -144,6 +144,8 @@
 #include "app/mainwindow/MVMainDialogTables.cpp"
 #include "app/mainwindow/MVMainDialogMenu.cpp"
 #include "app/mainwindow/MVMainDialogTools.cpp"
+#include "app/mainwindow/MVToolPalette.cpp"
+#include "app/mainwindow/MVToolboxPanels.cpp"
 #include "app/mainwindow/MVMainDialogControls.cpp"
 #include "app/mainwindow/MVMainDialogCommand.cpp"
 #include "app/mainwindow/MVMacroKeys.cpp"
