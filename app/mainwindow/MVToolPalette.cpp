@@ -114,8 +114,15 @@ void MVToolbox::Command(int id, int extra)
     LEmbeddedWindow::Command(id, extra);
 }
 
+void MVToolbox::InitBackground()
+{
+    background.SetBackgroundParentWindowColour();
+    background.PaintBackgroundInit(*this);
+}
+
 void MVToolbox::DestroyDialog()
 {
+    background.PaintBackgroundDestroy(*this);
     CoolButtonContainerDestroy(*this);
 }
 
@@ -160,6 +167,7 @@ constexpr int kMVVoiceFirst = 4029;
 void MVNoteToolbox::InitDialog()
 {
     CoolButtonContainerInit(*this);
+    InitBackground();
     for (const MVNoteToolboxButton& b : kMVNoteToolboxButtons)
         MakeTransparentImageButton(MVToolID(b.tool), b.tooltip, b.image);
     for (int voice = 0; voice < 4; ++voice) {
@@ -404,6 +412,8 @@ void MVToolboxGroup::InitDialog()
 {
     // 1.
     CoolButtonContainerInit(*this);
+    background.SetBackgroundParentWindowColour();
+    background.PaintBackgroundInit(*this);
     int w = 0, h = 0;
     GetClientSize(w, h);
     container.Init(*this, w, h);
@@ -445,6 +455,7 @@ void MVToolboxGroup::DestroyDialog()
 {
     container.Destroy();
     InterWinMessageHandlerDestroy();
+    background.PaintBackgroundDestroy(*this);
     CoolButtonContainerDestroy(*this);
 }
 

@@ -44,9 +44,13 @@ public:
     void DestroyDialog() override;
 
 protected:
+    // The window's colour behind the buttons, for the toolbox's InitDialog.
+    void InitBackground();
     void MakeTransparentImageButton(MVToolID tool, const char* tooltip, int image);
     void MakeTextOnlyButton(int id, const char* caption, const char* tooltip);
     void SendToHost(int message, long data1, long data2);
+
+    LPaintBackground background;
 };
 
 class MVNoteToolbox : public MVToolbox {
@@ -158,6 +162,7 @@ private:
     void Relayout();
 
     LEmbeddedWindowTitledContainer container;
+    LPaintBackground background;
     LMacWindow* pTarget = nullptr; // not owned
     int nCurrentPanel = kMVTextPanelId;
 };
