@@ -146,6 +146,7 @@
 #include "app/mainwindow/MVMainDialogTools.cpp"
 #include "app/mainwindow/MVToolPalette.cpp"
 #include "app/mainwindow/MVToolboxPanels.cpp"
+#include "app/mainwindow/MVTempoToolboxPanel.cpp"
 #include "app/mainwindow/MVPopupDialog.cpp"
 #include "app/mainwindow/MVMainDialogControls.cpp"
 #include "app/mainwindow/MVMainDialogCommand.cpp"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/mainwindow/MVTempoToolboxPanel.h"
 #include "app/mainwindow/MVToolboxPanels.h"
 #include "app/mainwindow/MainDialog.h"
 #include "library/core/LSettings.h"
@@ -428,6 +429,7 @@ void MVToolboxGroup::InitDialog()
     AddToolboxPanel(new MVOctaveMarkToolboxPanel(pTarget));
     AddToolboxPanel(new MVPedalLineToolboxPanel(pTarget));
     AddToolboxPanel(new MVGlissandoToolboxPanel(pTarget));
+    AddToolboxPanel(new MVTempoToolboxPanel(pTarget));
     AddToolboxPanel(new MVGuitarLinesToolboxPanel(pTarget));
     AddToolboxPanel(new MVHandbellToolboxPanel(pTarget));
     // 3. Empty counts as "0".

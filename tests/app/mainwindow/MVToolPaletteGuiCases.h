@@ -13,6 +13,7 @@
 
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MVScoreWindow.h"
+#include "app/mainwindow/MVTempoToolboxPanel.h"
 #include "app/mainwindow/MVToolPalette.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
@@ -130,6 +131,22 @@ protected:
         main->SetTool(MVToolID(147), 0);
         Settle();
         Shot("guitar");
+        // The tempo marks as the score draws them; the pointer over one.
+        main->SetTool(MVToolID(135), 0);
+        Settle();
+        auto* tempo = dynamic_cast<MVTempoToolboxPanel*>(main->toolboxGroup.GetPanel(4132));
+        ASSERT_NE(tempo, nullptr);
+        int x = 0, y = 0;
+        ControlPoint(*tempo, kMVTempoPanelViewId, x, y);
+        PView* marks = tempo->GetControlHandle(kMVTempoPanelViewId);
+        const int top = y - int(marks->GetFrame().size.height * Scale / 2);
+        ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(x + 50 * Scale) + " " +
+                          std::to_string(top + int(4.5 * 48 * Scale))),
+                  0);
+        EXPECT_TRUE(Until([&] { return std::string(marks->GetToolTip()) == "A Tempo"; }));
+        for (int i = 0; i < 100; ++i)
+            PRunLoopGetMain().RunOnce(10000);
+        Shot("tempo-hover");
     }
 
     void TheQuarterButtonEntersANoteAndCtrlZTakesItBack()

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/MVTempoToolboxPanel.h"
 #include "app/mainwindow/MVToolPalette.h"
 #include "app/mainwindow/MVToolboxPanels.h"
 #include "app/mainwindow/MainDialog.h"
+#include "app/model/MVScoreElements.h"
+#include "app/scene/MVTempoNodes.h"
 #include "library/core/LSettings.h"
 #include "mac/LControls.h"
 #include "platform/PMouseEvent.h"
@@ -311,19 +314,19 @@ TEST_F(MVToolPaletteTest, WithoutSettingsEveryPanelIsOpenAndTextIsCurrent)
 {
     Start();
     LEmbeddedWindowList& list = Group().GetList();
-    ASSERT_EQ(list.GetPanelCount(), 10);
+    ASSERT_EQ(list.GetPanelCount(), 11);
     for (int i = 0; i < list.GetPanelCount(); ++i)
         EXPECT_FALSE(list.GetPanelAtIndex(i)->IsCollapsed()) << i;
     EXPECT_FALSE(Panel(4149).IsVisibleInList());
     EXPECT_EQ(Group().GetCurrentPanel(), 4033);
     EXPECT_EQ(Group().GetPullDownPanel(), 4033);
     EXPECT_EQ(Group().GetScrollY(), 0);
-    EXPECT_EQ(Group().PDLGetCount(kMVToolboxPullDownId), 10);
+    EXPECT_EQ(Group().PDLGetCount(kMVToolboxPullDownId), 11);
     // Rearranging: the first cannot move up, the last not down.
     EXPECT_FALSE(list.GetPanelAtIndex(0)->MayMoveUp());
     EXPECT_TRUE(list.GetPanelAtIndex(0)->MayMoveDown());
-    EXPECT_FALSE(list.GetPanelAtIndex(9)->MayMoveDown());
-    EXPECT_TRUE(list.GetPanelAtIndex(9)->MayMoveUp());
+    EXPECT_FALSE(list.GetPanelAtIndex(10)->MayMoveDown());
+    EXPECT_TRUE(list.GetPanelAtIndex(10)->MayMoveUp());
     Group().EvInterWinMessage(102, 4036, 1);
     EXPECT_EQ(list.GetPanelAtIndex(0)->GetTitleBarId(), 4036);
     EXPECT_FALSE(list.GetPanelAtIndex(0)->MayMoveUp());
@@ -369,6 +372,58 @@ TEST_F(MVToolPaletteTest, TheGroupsSettings)
     EXPECT_EQ(Setting("PedalLineCollapsed"), "1");
     EXPECT_EQ(Setting("TextCollapsed"), "0");
     EXPECT_EQ(Setting("HandbellCollapsed"), "0");
+}
+
+TEST_F(MVToolPaletteTest, TheTempoMarksInTwoColumnsChooseTheirToolWithTheirText)
+{
+    Start();
+    Open();
+    auto& tempo = dynamic_cast<MVTempoToolboxPanel&>(Panel(4132));
+    const int H = 48; // 2.8 v
+    tempo.MovePixels(0, 0, 201, tempo.GetTitleBarHeight() + 6 * H);
+    EXPECT_EQ(tempo.Rows(), 6);
+    EXPECT_EQ(tempo.GetPreferredBodyHeight(), 6 * H);
+    for (int i = 0; i < MVTempoToolboxPanel::kMarks; ++i) {
+        MVDynamicTempoToolNode* node = tempo.GetNode(i);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->GetPositionX(), i % 2 ? 100 : 0) << i;
+        EXPECT_EQ(node->GetPositionY(), (i / 2) * H) << i;
+        EXPECT_EQ(node->GetBoundingRect().GetWidth(), 100) << "the last pixel column stays empty";
+    }
+    // Hover: a mark's tooltip; the gap below the last mark clears it.
+    MVTempoPanelView& view = tempo.GetView();
+    PView* control = tempo.GetControlHandle(kMVTempoPanelViewId);
+    ASSERT_NE(control, nullptr);
+    view.EvMouseHover(150, 4 * H + 10);
+    EXPECT_STREQ(control->GetToolTip(), "A Tempo");
+    view.EvMouseHover(150, 5 * H + 10);
+    EXPECT_STREQ(control->GetToolTip(), "");
+    view.EvMouseHover(150, 10);
+    EXPECT_STREQ(control->GetToolTip(), "Rallentando");
+    view.EvMouseMove(150, 5 * H + 10);
+    EXPECT_STREQ(control->GetToolTip(), "");
+    // A move onto a mark hovers it.
+    view.EvMouseMove(50, 5 * H + 10);
+    EXPECT_STREQ(control->GetToolTip(), "Tempo Primo");
+    EXPECT_EQ(view.GetHovered(), tempo.GetNode(10));
+    // A click chooses the tool with the mark's text; the main window keeps
+    // its own copy of the text.
+    main->messages.clear();
+    view.EvLButtonDown(150, H + 10);
+    EXPECT_EQ(main->messages, (std::vector<std::string>{"1 139"}));
+    EXPECT_EQ(main->nToolID, MVToolID(139));
+    ASSERT_NE(main->pFocusedView->pTempoToolProp, nullptr);
+    EXPECT_STREQ(main->pFocusedView->pTempoToolProp->text, "poco rit.");
+    EXPECT_EQ(view.GetSelected(), tempo.GetNode(3));
+    EXPECT_EQ(tempo.GetNode(3)->GetState(), MVPickableState(2));
+    // The same mark again sends nothing.
+    view.EvLButtonDown(150, H + 10);
+    EXPECT_EQ(main->messages.size(), 1u);
+    // Another family's tool clears the selection.
+    Mouse(Panel(4057), 4058, true);
+    EXPECT_EQ(view.GetSelected(), nullptr);
+    EXPECT_EQ(tempo.GetNode(3)->GetState(), MVPickableState(0));
+    EXPECT_EQ(GroupLatched(), std::vector<std::string>{"4057:4058"});
 }
 
 TEST_F(MVToolPaletteTest, VoiceButtonsSendTheVoice)
