@@ -148,6 +148,7 @@
 #include "app/mainwindow/MVToolboxPanels.cpp"
 #include "app/mainwindow/MVTempoToolboxPanel.cpp"
 #include "app/mainwindow/MVPopupDialog.cpp"
+#include "app/mainwindow/MVChordPresets.cpp"
 #include "app/mainwindow/MVMainDialogControls.cpp"
 #include "app/mainwindow/MVMainDialogCommand.cpp"
 #include "app/mainwindow/MVMacroKeys.cpp"
