@@ -16,6 +16,8 @@
 #include "app/scene/MVTempoNodes.h"
 #include "library/core/LSettings.h"
 #include "mac/LControls.h"
+#include "mac/LGuiFont.h"
+#include "platform/PFont.h"
 #include "platform/PMouseEvent.h"
 #include "platform/PView.h"
 #include "platform/PWindow.h"
@@ -434,6 +436,18 @@ TEST_F(MVToolPaletteTest, VoiceButtonsSendTheVoice)
     main->noteToolbox.Command(4031, 0);
     main->noteToolbox.Command(4027, 0);
     EXPECT_EQ(main->messages, (std::vector<std::string>{"14 2", "20 0"}));
+    // The shown voice in bold, the one before plain again.
+    auto bold = [&](int id) {
+        LGuiFont font;
+        LMacWindow::GetControlFont(main->noteToolbox.GetControlHandle(id), font);
+        return (PFontGetSymbolicTraits(font.font) & PFontBoldTrait) != 0;
+    };
+    main->noteToolbox.UpdateVoice(2, -1);
+    EXPECT_TRUE(bold(4031));
+    EXPECT_FALSE(bold(4029));
+    main->noteToolbox.UpdateVoice(0, 2);
+    EXPECT_FALSE(bold(4031));
+    EXPECT_TRUE(bold(4029));
 }
 
 } // namespace
