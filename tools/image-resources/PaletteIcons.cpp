@@ -114,12 +114,17 @@ void SlurIcon(Pen& p)
 
 void TieIcon(Pen& p)
 {
-    NoteHead(p, 8, 14);
-    NoteHead(p, 24, 14);
+    // Two quarters with their stems up, the tie below the heads.
+    for (double x : {8.0, 24.0}) {
+        NoteHead(p, x, 19);
+        p.Begin();
+        p.Rect(x + 2.2, 5, 1.1, 13.5);
+        p.Fill(kSlate);
+    }
     p.Begin();
-    p.Move(8, 19);
-    p.Curve(12, 25, 20, 25, 24, 19);
-    p.Curve(20, 23, 12, 23, 8, 19);
+    p.Move(7, 23);
+    p.Curve(11, 28.5, 21, 28.5, 25, 23);
+    p.Curve(21, 26.8, 11, 26.8, 7, 23);
     p.FillStroke(kBlue, kBlue, 1);
 }
 
