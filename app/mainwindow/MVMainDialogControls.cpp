@@ -472,7 +472,8 @@ void MainDialog::UpdateControlsFromScore(MVEditorView* view)
         if (const MVVoice* voice = firstPitch->note->GetVoice())
             w = int(voice->index);
     if (w != nToolboxVoiceShown) {
-        // The note toolbox's voice fonts follow with the toolbox.
+        // The selected note's voice in bold on the note toolbox.
+        noteToolbox.UpdateVoice(w, nToolboxVoiceShown);
         nToolboxVoiceShown = w;
     }
     // 16.

@@ -1,37 +1,162 @@
 #include "app/mainwindow/MVPopupDialog.h"
 
-#include "platform/PNotificationCenter.h"
+#include <cstdio>
 
-// A parent that goes while the caller waits takes the panel with it, so
-// the wait always ends.
-void MVPopupDialog::ParentDestroyed(void* context, const char*, PObject*)
+#include "library/core/LSettings.h"
+#include "mac/LHelpPage.h"
+#include "mac/LMacWindow.h"
+#include "mac/LValueControls.h"
+
+// ---- MVMetronomeVolumePanel
+
+int MVMetronomeVolumePanel::SliderFromStored(int stored)
 {
-    auto* dialog = static_cast<MVPopupDialog*>(context);
-    if (dialog->IsWindowValid())
-        dialog->Close(kCmCancel);
+    int v = stored > 127 ? 127 : stored;
+    if (v < -126)
+        v = kSilent;
+    if (v < kMinLevel)
+        v = kMinLevel;
+    if (v > kMaxLevel)
+        v = kMaxLevel;
+    return (v - kMinLevel) * 100 / kRange;
 }
 
-uint8_t MVPopupDialog::Open(LWindow& parent, int x, int y, int width, int height, const char* data)
+int MVMetronomeVolumePanel::StoredFromSlider(int level)
 {
-    // One window per dialog: a dialog open already keeps the caller out.
-    if (IsWindowValid() || !parent.IsWindowValid())
-        return 0;
-    pData = data;
-    rect = LRectangle{x, y, x + (width > 0 ? width : 1), y + (height > 0 ? height : 1)};
-    nResult = 0;
-    if (!OpenBlankThinFrame(parent.GetRootView()) || !IsWindowValid())
-        return 0;
-    PNotificationCenter& centre = PNotificationCenter::GetDefault();
-    const uint64_t observer = centre.AddObserver(kLMacWindowDestroyNotification, parent.GetRootView(),
-                                                 ParentDestroyed, this);
+    int v = kMinLevel + level * kRange / 100;
+    if (v < kMinLevel)
+        v = kMinLevel;
+    if (v > kMaxLevel)
+        v = kMaxLevel;
+    // The bottom of the slider is silence, not -48 dB.
+    return v == kMinLevel ? kSilent : v;
+}
+
+void MVMetronomeVolumePanel::InitDialog()
+{
+    AddVolumeSlider(kSliderId);
+    auto* slider = dynamic_cast<LCocoaVolumeSliderImpl*>(GetControlHandle(kSliderId));
+    if (!slider)
+        return;
+    slider->InitializeControl(this, 0, 0);
+    slider->SetMinLevel(0);
+    slider->SetMaxLevel(100);
+    slider->SetLevel(SliderFromStored(LUserSettingGet<int>("Settings", "MetronomeMasterVolume", -3)));
+}
+
+void MVMetronomeVolumePanel::LayoutControls(int x, int y, int w, int h)
+{
+    MoveControlPixels(kSliderId, x, y, w, h);
+}
+
+void MVMetronomeVolumePanel::Command(int id, int extra)
+{
+    if (id == kSliderId) {
+        EvMetronomeValueChanged();
+        return;
+    }
+    LEmbeddedWindow::Command(id, extra);
+}
+
+void MVMetronomeVolumePanel::EvMetronomeValueChanged()
+{
+    auto* slider = dynamic_cast<LCocoaVolumeSliderImpl*>(GetControlHandle(kSliderId));
+    if (!slider)
+        return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", StoredFromSlider(slider->GetLevel()));
+    LUserSettingSetString("Settings", "MetronomeMasterVolume", text);
+    if (pTarget)
+        LMacWindow::SendInterWinMessage(pTarget->GetRootView(), 9, 0, 0);
+}
+
+// ---- MVPopupDialog
+
+MVPopupDialog::MVPopupDialog(LMacWindow* main, LKeyHandler* keys) : pKeys(keys)
+{
+    panel.SetTarget(main);
+}
+
+bool MVPopupDialog::Open(LMacWindow* parent, int x, int y, int w, int h, const char* helpTopic)
+{
+    pParent = parent;
+    nX = x;
+    nY = y;
+    nWidth = w;
+    nHeight = h;
+    std::snprintf(szHelpTopic, sizeof szHelpTopic, "%s", helpTopic ? helpTopic : "");
+    bResult = false;
+    if (!parent || !OpenBlankThinFrame(parent->GetRootView()))
+        return false;
     ShowWindow(true);
     ProcessKeysLoop();
-    centre.RemoveObserver(observer);
-    return nResult;
+    return bResult;
 }
 
 void MVPopupDialog::InitDialog()
 {
-    LMacKeyDialog<LModelessDialog>::InitDialog();
-    MoveWindowPixels(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, true);
+    MoveWindowPixels(nX, nY, nWidth, nHeight, true);
+    int w = 0, h = 0;
+    GetClientSize(w, h);
+    panel.Init(*this, w, h);
+    panel.MovePixels(0, 0, w, h);
+    SetAutoCloseOnFocusLost(true);
+}
+
+void MVPopupDialog::LayoutControls(int, int, int w, int h)
+{
+    panel.MovePixels(0, 0, w, h);
+}
+
+void MVPopupDialog::DestroyDialog()
+{
+    panel.Destroy();
+}
+
+bool MVPopupDialog::CmOk()
+{
+    bResult = true;
+    return true;
+}
+
+bool MVPopupDialog::CmCancel()
+{
+    bResult = true;
+    return true;
+}
+
+void MVPopupDialog::CmHelp()
+{
+    if (szHelpTopic[0])
+        LOpenHelpPage(GetRootView(), szHelpTopic);
+    else if (pParent)
+        pParent->PostCommand(LFourCharCode('a', 'h', 'l', 'p'));
+}
+
+bool MVPopupDialog::EvKeyDown(LKey key)
+{
+    if (key == LKey(LKeyValueOfCode(kLKeyCodeEscape))) {
+        PostCommand(kCmCancel);
+        return true;
+    }
+    if (key == LKey(LKeyValueOfCode(kLKeyCodeReturn))) {
+        PostCommand(kCmOk);
+        return true;
+    }
+    return pKeys ? pKeys->EvKeyDown(key) : false;
+}
+
+bool MVPopupDialog::EvKeyRepeat(LKey key)
+{
+    return pKeys ? pKeys->EvKeyRepeat(key) : false;
+}
+
+bool MVPopupDialog::EvKeyUp(LKey key)
+{
+    return pKeys ? pKeys->EvKeyUp(key) : false;
+}
+
+bool MVPopupDialog::EvChar(const char* text)
+{
+    return pKeys ? pKeys->EvChar(text) : false;
 }

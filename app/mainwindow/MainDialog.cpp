@@ -192,6 +192,7 @@ void MainDialog::InitDialog()
     playbackPullTab.SetShowingContent(bShowPlayback);
 
     // 15. The toolbox group; the export submenu item stays out.
+    toolboxGroup.SetTarget(this);
     toolboxGroup.Init(*this, 1, 1);
     toolboxGroup.ShowWindow(false);
     InitPlaybackControls();

@@ -10,6 +10,7 @@
 #include "app/mainwindow/MVMainDialogTools.h"
 #include "app/mainwindow/MVRecentFiles.h"
 #include "app/mainwindow/MVScoreWindow.h"
+#include "app/mainwindow/MVToolPalette.h"
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVScoreElements.h"
 #include "app/model/MVScoreTypes.h"
@@ -648,7 +649,7 @@ public:
     void CmGuitarTab();
     void CmDrumTab();
     void CmHelptab();
-    // The toolbox group's tool, recorded until the group joins the window.
+    // The toolbox group follows the tool; the call is also recorded.
     void SelectToolboxTool(int tool);
 
     // --- Export (MVMainDialogExport.cpp) ---------------------------------
@@ -803,8 +804,8 @@ public:
     MVAudioMixerStandIn audioMixer{false};
     MVSoundPlayerStandIn soundPlayer;
     LSndTimeDisplay timeDisplay; // the strip's read-out 1201
-    MVNoteToolboxStandIn noteToolbox;
-    MVToolboxGroupStandIn toolboxGroup;
+    MVNoteToolbox noteToolbox;
+    MVToolboxGroup toolboxGroup;
     MVOwnedWindowStandIn* pTranscriberWindow = nullptr; // owned
     MVOwnedWindowStandIn* pKeyboardWindow = nullptr;    // owned
     LEmbeddedWindow* pDockedKeyboardWindow = nullptr;   // owned

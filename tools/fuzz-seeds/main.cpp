@@ -37,6 +37,7 @@
 #include "tests/support/MVConnectionFixtures.h"
 #include "app/files/MVClipboardCopy.h"
 #include "tests/support/MVLoadedDataFixtures.h"
+#include "app/mainwindow/MVChordPresets.h"
 #include "tests/support/MVScoreFileFixtures.h"
 #include "tests/support/MVScoreFixture.h"
 
@@ -918,6 +919,25 @@ void SessionFiles()
     put("MVRecentFilesFuzz", "no-record", bytes);
 }
 
+void ChordPresetFiles()
+{
+    MVChordInfo chords[2] = {MVChordPresetBlank(), MVChordPresetBlank()};
+    std::snprintf(chords[0].name, sizeof chords[0].name, "%s", "A");
+    const uint8_t a[] = {255, 0, 2, 2, 2, 0};
+    std::memcpy(chords[0].frets, a, sizeof a);
+    chords[0].display = 3;
+    chords[0].id = 1;
+    std::snprintf(chords[1].name, sizeof chords[1].name, "%s", "Am-1");
+    chords[1].stringCount = 4;
+    chords[1].baseFret = 3;
+    chords[1].barres = 1;
+    LSizedArray<unsigned char> bytes;
+    MVEncodeChordPresets(chords, 2, bytes);
+    Put("MVChordPresetsFuzz", "two-chords", std::string(reinterpret_cast<const char*>(bytes.Get()), bytes.GetSize()));
+    MVEncodeChordPresets(chords, 0, bytes);
+    Put("MVChordPresetsFuzz", "no-chord", std::string(reinterpret_cast<const char*>(bytes.Get()), bytes.GetSize()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -952,6 +972,7 @@ int main(int argc, char** argv)
     FreeLyricsFiles();
     MacroKeyFiles();
     SessionFiles();
+    ChordPresetFiles();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;
 }

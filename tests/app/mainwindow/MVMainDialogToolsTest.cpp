@@ -218,49 +218,6 @@ TEST_F(MVMainDialogToolsTest, TheLyricsToolOnAScoreWithoutNotesKeepsTheOldTool)
                  "Please add notes to your score to use the lyrics tool. Lyrics are attached to notes.");
 }
 
-TEST_F(MVMainDialogToolsTest, TheToolboxesFollowTheTool)
-{
-    Open();
-    MVToolboxGroupStandIn& group = main->toolboxGroup;
-    ASSERT_TRUE(group.AddPanel(4113, 110, 116, true));
-    ASSERT_TRUE(group.AddPanel(4200, 58, 64, true));
-    group.panels[1].x = 12;
-    group.panels[1].y = 340;
-    struct Case {
-        unsigned tool;
-        int pressed;
-    };
-    const Case cases[] = {{3, 4003}, {5, 4005}, {6, 4006}, {4, 4004}, {10, 4010}, {25, 4025},
-                          {7, -1},   {8, -1},   {9, -1},   {58, -1},  {37, -1}};
-    for (const Case& c : cases) {
-        main->SetTool(MVToolID(c.tool), 0);
-        EXPECT_EQ(main->noteToolbox.nPressedButton, c.pressed) << c.tool;
-    }
-    // Tool 58 was the clef panel's: chosen in the pull-down, opened, shown.
-    main->SetTool(MVToolID(58), 0);
-    EXPECT_EQ(group.nPullDownSelection, 4200);
-    EXPECT_FALSE(group.panels[1].bCollapsed);
-    EXPECT_EQ(group.nScrolledToPanel, 4200);
-    EXPECT_TRUE(group.panels[0].bCollapsed);
-    // 115 opens the panel of title bar 4113 (its own tool too).
-    main->SetTool(MVToolID(115), 0);
-    EXPECT_FALSE(group.panels[0].bCollapsed);
-    EXPECT_EQ(group.nPullDownSelection, 4113);
-    EXPECT_EQ(group.panels[1].nSelectedTool, -1);
-    int x = -1, y = -1;
-    group.GetPanelPositionPixels(4200, x, y);
-    EXPECT_EQ(x, 12);
-    EXPECT_EQ(y, 340);
-    group.GetPanelPositionPixels(9999, x, y);
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, 0);
-    // Without a score neither toolbox changes.
-    main->SetTool(MVToolID(10), 0);
-    main->SetFocusedScore(nullptr);
-    main->SetTool(MVToolID(14), 0);
-    EXPECT_EQ(main->noteToolbox.nPressedButton, 4010);
-}
-
 TEST_F(MVMainDialogToolsTest, TheNotesAndRestsMenusWithTheirKeysAndTheLastToolChecked)
 {
     Open();

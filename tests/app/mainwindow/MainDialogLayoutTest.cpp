@@ -188,7 +188,11 @@ TEST_F(MainDialogLayoutTest, BelowItsHeightTheNoteToolboxWidensByAScrollBar)
                           Case{needed + 200, 3 * m + 2 * p}, Case{200, 3 * m + 2 * p + bar}}) {
         main->LayoutControls(0, 0, 1280, c.height);
         EXPECT_EQ(main->pNoteToolboxCell->attributes.minWidth, c.width) << c.height;
-        EXPECT_EQ(Window(main->noteToolbox).w, c.width) << c.height;
+        // The toolbox scrolls: its scroll view takes the cell, the bar included.
+        Rect scroller;
+        main->_GetControlGeometryPixels(main->noteToolbox.GetScrollPart().GetScrollView(), scroller.x, scroller.y,
+                                        scroller.w, scroller.h);
+        EXPECT_EQ(scroller.w, c.width) << c.height;
     }
 }
 

@@ -1,0 +1,189 @@
+#pragma once
+
+// The tool palette in the real main window on GTK at a GDK scale: the note
+// toolbox and the open symbol panels beside a score, and a note entered
+// with the quarter-note button and a click on the stave, then undone with
+// Ctrl+Z. Screenshots go to the build tree (MVToolPaletteGui/<scale>/).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MVScoreWindow.h"
+#include "app/mainwindow/MVTempoToolboxPanel.h"
+#include "app/mainwindow/MVToolPalette.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVBar.h"
+#include "app/model/MVScore.h"
+#include "library/core/LFile.h"
+#include "platform/PBundle.h"
+#include "platform/PImage.h"
+#include "platform/PRunLoop.h"
+#include "platform/PView.h"
+#include "platform/PWindow.h"
+#include "tests/support/LGtkWindowFixture.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVScoreDump.h"
+#include "tests/support/MVScoreFixture.h"
+#include "tests/support/ScratchHome.h"
+
+namespace palettegui {
+
+template <int Scale>
+class MVToolPaletteGui : public LGtkPrivateServerFixture {
+protected:
+    void SetUp() override
+    {
+        setenv("GDK_SCALE", std::to_string(Scale).c_str(), 1);
+        LGtkPrivateServerFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (PBackendGetMainScreenScale(m_backend.Get()) != Scale)
+            GTEST_SKIP() << "GDK started at another scale in this process";
+        ASSERT_TRUE(m_scratch.Made());
+        m_scratch.UseOwnXdgFolders();
+        ASSERT_TRUE(mvtest::LoadGlyphs());
+        // The drawn button images of the build.
+        std::strcpy(szBundleIdCurrent, "org.duveziz.test.palette");
+        ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, DUVEZIZ_BUNDLE_DATA_DIR));
+        main = new MainDialog;
+        ASSERT_TRUE(main->MainWindowInit());
+        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
+        main->MoveWindowPixels(0, 0, 1400, 860, true);
+        Settle();
+        m_shots = "MVToolPaletteGui/" + std::to_string(Scale) + "/" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::system(("mkdir -p '" + m_shots + "'").c_str());
+    }
+    void TearDown() override
+    {
+        if (main) {
+            if (!main->IsMainWindowDestroyed())
+                main->MainWindowDestroy();
+            delete main;
+            main = nullptr;
+        }
+        PBundleUnregister(szBundleIdCurrent);
+        szBundleIdCurrent[0] = 0;
+        m_scratch.Restore();
+        LGtkPrivateServerFixture::TearDown();
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 30; ++i)
+            PRunLoopGetMain().RunOnce(10000);
+    }
+    MVScoreWindow* Open()
+    {
+        const mvtest::ScoreBuilder builder = mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(3);
+        MVScoreWindow* w = main->NewScoreWindow();
+        delete w->view.pScore;
+        w->view.pScore = builder.Build().release();
+        w->view.UpdateScene();
+        main->SetFocusedScore(w);
+        EXPECT_TRUE(Until([&] { return w->view.GetWidth() > 0; }));
+        main->LayoutControls(0, 0, 1400, 860);
+        Settle();
+        return w;
+    }
+    void Shot(const char* name)
+    {
+        if (PImage* image = PGtkTestCaptureWindow(main->GetCocoaWindow())) {
+            PImageWritePNGFile(image, (m_shots + "/" + name + ".png").c_str());
+            PImageRelease(image);
+        }
+    }
+    // The middle of a control on the screen, in device pixels.
+    void ControlPoint(LMacWindow& window, int id, int& x, int& y)
+    {
+        PView* view = window.GetControlHandle(id);
+        ASSERT_NE(view, nullptr);
+        main->_GetControlAbsoluteScreenPositionPixels(view, x, y);
+        x += int(view->GetFrame().size.width * Scale / 2);
+        y += int(view->GetFrame().size.height * Scale / 2);
+    }
+    void Click(int x, int y)
+    {
+        ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)), 0);
+        Settle();
+        ASSERT_EQ(Xdotool("click 1"), 0);
+        Settle();
+    }
+
+    void EveryPanelBesideTheScore()
+    {
+        Open();
+        ASSERT_TRUE(main->noteToolbox.IsWindowVisible());
+        ASSERT_TRUE(main->toolboxGroup.IsWindowVisible());
+        LEmbeddedWindowList& list = main->toolboxGroup.GetList();
+        for (int i = 0; i < list.GetPanelCount(); ++i)
+            EXPECT_FALSE(list.GetPanelAtIndex(i)->IsCollapsed()) << i;
+        Shot("palette");
+        // A tool from elsewhere brings its panel into view.
+        main->SetTool(MVToolID(121), 0);
+        Settle();
+        EXPECT_GT(main->toolboxGroup.GetScrollY(), 0);
+        EXPECT_EQ(main->toolboxGroup.GetPullDownPanel(), 4117);
+        Shot("octave");
+        main->SetTool(MVToolID(147), 0);
+        Settle();
+        Shot("guitar");
+        // The tempo marks as the score draws them; the pointer over one.
+        main->SetTool(MVToolID(135), 0);
+        Settle();
+        auto* tempo = dynamic_cast<MVTempoToolboxPanel*>(main->toolboxGroup.GetPanel(4132));
+        ASSERT_NE(tempo, nullptr);
+        int x = 0, y = 0;
+        ControlPoint(*tempo, kMVTempoPanelViewId, x, y);
+        PView* marks = tempo->GetControlHandle(kMVTempoPanelViewId);
+        const int top = y - int(marks->GetFrame().size.height * Scale / 2);
+        ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(x + 50 * Scale) + " " +
+                          std::to_string(top + int(4.5 * 48 * Scale))),
+                  0);
+        EXPECT_TRUE(Until([&] { return std::string(marks->GetToolTip()) == "A Tempo"; }));
+        for (int i = 0; i < 100; ++i)
+            PRunLoopGetMain().RunOnce(10000);
+        Shot("tempo-hover");
+    }
+
+    void TheQuarterButtonEntersANoteAndCtrlZTakesItBack()
+    {
+        MVScoreWindow* w = Open();
+        MVEditorView& view = w->view;
+        const std::string before = mvtest::DumpScore(*view.pScore);
+        int x = 0, y = 0;
+        ControlPoint(main->noteToolbox, 4014, x, y);
+        Click(x, y);
+        EXPECT_EQ(main->nToolID, MVToolID(14));
+        EXPECT_EQ(main->noteToolbox.GetLatchedButton(), 4014);
+        Shot("quarter");
+        // The middle line of the first bar, a little after its start.
+        const MVCell& cell = *view.pScore->GetCell(0, 0);
+        const MVBar& b = *cell.bar;
+        const float h = view.pScore->staveHeight;
+        const float sx = cell.pageX + (b.clefWidth + b.keyWidth + b.timeWidth + b.repeatMargin + 0.8f) * h;
+        const float sy = cell.pageY + 0.5f * h;
+        const LPointTemplate<float> p = view.mTransform.TransformPoint(sx, sy);
+        int vx = 0, vy = 0;
+        main->_GetControlAbsoluteScreenPositionPixels(view.GetView(), vx, vy);
+        Click(vx + int(p.x + 0.5f), vy + int(p.y + 0.5f));
+        EXPECT_TRUE(Until([&] { return view.pScore->CountNotes(10) == 1; }));
+        Shot("entered");
+        EXPECT_NE(mvtest::DumpScore(*view.pScore), before);
+        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
+        ASSERT_EQ(Xdotool("key --clearmodifiers ctrl+z"), 0);
+        EXPECT_TRUE(Until([&] { return view.pScore->CountNotes(10) == 0; }));
+        Settle();
+        EXPECT_EQ(mvtest::DumpScore(*view.pScore), before);
+        Shot("undone");
+    }
+
+    testsupport::ScratchHome m_scratch{"MVToolPaletteGui."};
+    MainDialog* main = nullptr;
+    std::string m_shots;
+};
+
+} // namespace palettegui

@@ -1,0 +1,16 @@
+// The tool palette in the main window on GTK at scale 1.
+
+#include "tests/app/mainwindow/MVToolPaletteGuiCases.h"
+
+namespace {
+
+using MVToolPaletteGui = palettegui::MVToolPaletteGui<1>;
+
+TEST_F(MVToolPaletteGui, EveryPanelBesideTheScore) { EveryPanelBesideTheScore(); }
+
+TEST_F(MVToolPaletteGui, TheQuarterButtonEntersANoteAndCtrlZTakesItBack)
+{
+    TheQuarterButtonEntersANoteAndCtrlZTakesItBack();
+}
+
+} // namespace
