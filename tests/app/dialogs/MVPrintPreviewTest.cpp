@@ -1,0 +1,429 @@
+// The print preview: changes rolled back or kept, the scale field on the
+// injected clock, fit and landscape, page navigation, and the page view
+// against the page render-score draws.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/dialogs/MVPrintPreview.h"
+#include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVScore.h"
+#include "mac/LAlert.h"
+#include "mac/LImagePainter.h"
+#include "mac/LPaintContext.h"
+#include "mac/LTooltip.h"
+#include "platform/PApplication.h"
+#include "platform/PFilePanelPrivate.h"
+#include "platform/PImage.h"
+#include "platform/PRunLoop.h"
+#include "platform/PWindow.h"
+#include "tests/support/LMacWindowFixture.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVScoreDump.h"
+#include "tests/support/MVToolFixtures.h"
+#include "tests/support/ScratchHome.h"
+#include "tests/support/ToolPath.h"
+
+namespace {
+
+using D = MVPrintPreviewDialog;
+
+struct Shown {
+    std::string caption, text, button0, button1;
+};
+std::vector<Shown> gAlerts;
+int gAlertAnswer = 1;
+
+int AnswerAlert(const LAlert& alert)
+{
+    gAlerts.push_back({alert.GetCaption(), alert.GetText(), alert.GetButtonText(0), alert.GetButtonText(1)});
+    return gAlertAnswer;
+}
+
+class FunctionTask : public PRunLoopTask {
+public:
+    explicit FunctionTask(std::function<void()> f) : m_f(std::move(f)) {}
+    void Run() override { m_f(); }
+
+private:
+    std::function<void()> m_f;
+};
+
+// The names of the steps that are done, oldest first.
+std::vector<std::string> DoneSteps(const MVCommandStack& stack)
+{
+    std::vector<std::string> names;
+    for (int32_t i = 0; i <= stack.currentIndex; ++i)
+        names.push_back(stack.GetEntry(uint32_t(i))->GetName());
+    return names;
+}
+
+class MVPrintPreviewTest : public LMacWindowFixture {
+protected:
+    void SetUp() override
+    {
+        LMacWindowFixture::SetUp();
+        ASSERT_TRUE(m_scratch.Made());
+        m_scratch.UseOwnXdgFolders();
+        ASSERT_TRUE(mvtest::LoadGlyphs());
+        gAlerts.clear();
+        gAlertAnswer = 1;
+        LAlert::SetPresenter(AnswerAlert);
+        view = std::make_unique<MVEditorView>(main, "");
+        main.pFocusedView = view.get();
+    }
+    void TearDown() override
+    {
+        PFilePanelSetNullResponder(nullptr);
+        main.pFocusedView = nullptr;
+        view.reset();
+        LAlert::SetPresenter(nullptr);
+        LMacWindowFixture::TearDown();
+        m_scratch.Restore();
+    }
+    MVScore& Use(std::unique_ptr<MVScore> score)
+    {
+        view->commandStack.Reset();
+        delete view->pScore;
+        view->pScore = score.release();
+        view->UpdateScene();
+        return *view->pScore;
+    }
+    // Runs the preview modally; act works on it once it is up, and
+    // whatever it leaves open is cancelled. False when act never ran.
+    bool RunPreview(const std::function<void(D&)>& act)
+    {
+        bool acted = false;
+        PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new FunctionTask([&] {
+            PWindow* window = PApplication::Get().GetModalWindow();
+            auto* d = window ? dynamic_cast<D*>(LMacWindow::GetThisProperty(window->GetContentView())) : nullptr;
+            if (!d)
+                return;
+            acted = true;
+            act(*d);
+            if (d->IsWindowValid() && !d->IsClosing())
+                d->Close(kCmCancel);
+        }));
+        PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
+        D preview(main, *view);
+        preview.Run(main.pView);
+        return acted;
+    }
+    // A preview window of its own, not modal, for the tests that turn the
+    // loop themselves.
+    void OpenModeless(D& d)
+    {
+        d.CreateCocoaWindow(1200, 900, PWindowStyleTitled | PWindowStyleClosable | PWindowStyleResizable, false,
+                            nullptr);
+        d.InitCommon(kLCocoaDialogCenterNone, true);
+        Drain();
+    }
+    static void ChoosePaper(D& d, LPaperSizeID id)
+    {
+        d.PDLSetCurSel(D::kSizeListId, d.PDLFindItemData(D::kSizeListId, static_cast<unsigned long>(id)));
+        d.Command(D::kCmPaperSize, 0);
+    }
+    void ChoosePdf(const std::string& path)
+    {
+        PFilePanelSetNullResponder([path](PFilePanel& panel) {
+            PFilePanelChoosePaths(panel, {path});
+            return PFilePanelOK;
+        });
+    }
+    static std::string TipText(D& d)
+    {
+        const LMacWindow::BubbleTip& tip = d.tip;
+        return tip.control && tip.tip ? tip.tip->GetText() : "";
+    }
+
+    testsupport::ScratchHome m_scratch{"MVPrintPreviewTest."};
+    testsupport::ScratchFolder m_out{"preview-out-"};
+    MainDialog main;
+    std::unique_ptr<MVEditorView> view;
+};
+
+} // namespace
+
+// --- Changes kept or rolled back --------------------------------------------------------------
+
+TEST_F(MVPrintPreviewTest, CancelPutsTheScoreAndTheUndoStackBack)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    ASSERT_EQ(score.paperSize, 5) << "A4";
+    const std::string before = mvtest::DumpScore(score);
+    const std::vector<std::string> steps = DoneSteps(view->commandStack);
+    ASSERT_TRUE(RunPreview([&](D& d) {
+        EXPECT_EQ(d.nUndoMark, steps.size());
+        // The paper the score has already adds nothing.
+        d.Command(D::kApplyId, 0);
+        EXPECT_EQ(d.DoneCount(), d.nUndoMark);
+        ChoosePaper(d, 6);
+        d.Command(D::kApplyId, 0);
+        EXPECT_EQ(score.paperSize, 6);
+        EXPECT_FLOAT_EQ(score.pageWidth, 148);
+        EXPECT_FLOAT_EQ(score.pageHeight, 210);
+        // One step for the whole change.
+        EXPECT_EQ(d.DoneCount(), d.nUndoMark + 1);
+        EXPECT_STREQ(view->commandStack.GetCurrent()->GetName(), "Set Page Size");
+        d.Command(D::kApplyId, 0);
+        EXPECT_EQ(d.DoneCount(), d.nUndoMark + 1);
+        d.Command(kCmCancel, 0);
+        EXPECT_FALSE(d.IsWindowValid() && !d.IsClosing());
+    }));
+    EXPECT_EQ(mvtest::DumpScore(score), before);
+    EXPECT_EQ(DoneSteps(view->commandStack), steps);
+}
+
+TEST_F(MVPrintPreviewTest, APdfAsksWhetherToKeepTheChanges)
+{
+    const struct {
+        int answer;
+        bool kept;
+    } cases[] = {{2, false}, {1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+        const std::string before = mvtest::DumpScore(score);
+        gAlerts.clear();
+        gAlertAnswer = c.answer;
+        const std::string pdf = m_out / ("answer-" + std::to_string(c.answer) + ".pdf").c_str();
+        ChoosePdf(pdf);
+        std::string afterExport;
+        bool closing = false;
+        ASSERT_TRUE(RunPreview([&](D& d) {
+            ChoosePaper(d, 6);
+            d.Command(D::kApplyId, 0);
+            d.Command(D::kPDFId, 0);
+            afterExport = mvtest::DumpScore(score);
+            // The close is posted: the preview goes once the loop turns.
+            Drain();
+            closing = !d.IsWindowValid() || d.IsClosing();
+        }));
+        EXPECT_TRUE(closing);
+        ASSERT_EQ(gAlerts.size(), 1u);
+        EXPECT_EQ(gAlerts[0].caption, "Keep changes");
+        EXPECT_EQ(gAlerts[0].text, "Do you want to keep the changes made in print preview");
+        EXPECT_EQ(gAlerts[0].button0, "Keep");
+        EXPECT_EQ(gAlerts[0].button1, "No");
+        EXPECT_EQ(testsupport::PdfInfoOfFile(pdf, "Pages").empty(), false);
+        if (c.kept) {
+            EXPECT_EQ(score.paperSize, 6);
+            EXPECT_EQ(view->commandStack.currentIndex, 0);
+            EXPECT_EQ(mvtest::DumpScore(score), afterExport);
+        } else {
+            EXPECT_EQ(mvtest::DumpScore(score), before);
+            EXPECT_EQ(view->commandStack.currentIndex, -1);
+        }
+    }
+}
+
+TEST_F(MVPrintPreviewTest, AFailedOrCancelledPdfKeepsThePreviewAndItsChanges)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    ASSERT_TRUE(RunPreview([&](D& d) {
+        ChoosePaper(d, 6);
+        d.Command(D::kApplyId, 0);
+        // The export fails (no such folder), then the panel is cancelled.
+        ChoosePdf(m_out / "missing/x.pdf");
+        d.Command(D::kPDFId, 0);
+        PFilePanelSetNullResponder([](PFilePanel&) { return PFilePanelCancel; });
+        d.Command(D::kPDFId, 0);
+        Drain();
+        EXPECT_TRUE(d.IsWindowValid() && !d.IsClosing());
+        EXPECT_EQ(score.paperSize, 6);
+        EXPECT_EQ(d.DoneCount(), d.nUndoMark + 1);
+    }));
+    // The export's own error; no question about keeping.
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].caption, "Export PDF");
+    // The preview was cancelled at the end.
+    EXPECT_EQ(score.paperSize, 5);
+}
+
+// --- Scale, paper and pages ---------------------------------------------------------------------
+
+TEST_F(MVPrintPreviewTest, TheScaleFieldOnTheInjectedClock)
+{
+    Use(mvtest::MakeNamedFixture("small"));
+    D d(main, *view);
+    OpenModeless(d);
+    d.SetCheck(D::kCustomId, true);
+    d.Command(D::kCustomId, 0);
+    const auto type = [&](const char* text) {
+        d.CBSetText(D::kScaleComboId, text);
+        d.Command(D::kCmScaleTyped, 0);
+    };
+    const auto wait = [&](int ms) {
+        m_clock.Advance(int64_t(ms) * 1000);
+        Loop()->RunOnce(0);
+    };
+    const std::string invalid = "Please enter a valid scale between 10 and 600.";
+    const struct {
+        const char* typed;
+        float scale; // in force afterwards
+        bool refused;
+    } cases[] = {
+        {"5", 1.0f, true},   {"abc", 1.0f, true}, {"-50", 1.0f, true}, {"601", 1.0f, true},
+        {"600", 6.0f, false}, {"10", 0.1f, false}, {"75", 0.75f, false}, {"", 0.75f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        type(c.typed);
+        EXPECT_EQ(TipText(d), "") << "no tip while typing";
+        wait(549);
+        EXPECT_EQ(TipText(d), "");
+        wait(1);
+        EXPECT_EQ(TipText(d), c.refused ? invalid : "");
+        EXPECT_FLOAT_EQ(d.view.GetOutputScale(), c.scale);
+        d.BubbleTipHide(d.tip);
+    }
+    // Leaving the field puts the last valid percent back, with the tip.
+    type("5");
+    d.Command(D::kCmScaleLeft, 0);
+    char text[260];
+    d.CBGetText(D::kScaleComboId, text);
+    EXPECT_STREQ(text, "75");
+    EXPECT_EQ(TipText(d), invalid);
+    // A valid value typed in time hides the tip and stops the timer.
+    type("150");
+    EXPECT_EQ(TipText(d), "");
+    wait(600);
+    EXPECT_EQ(TipText(d), "");
+    EXPECT_FLOAT_EQ(d.view.GetOutputScale(), 1.5f);
+    d.Command(D::kActualSizeId, 0);
+    EXPECT_FLOAT_EQ(d.view.GetOutputScale(), 1.0f);
+    d.DestroyCommon();
+}
+
+TEST_F(MVPrintPreviewTest, FitPicksTheSmallerRatioAndLandscapeSwapsThePaper)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    ASSERT_FLOAT_EQ(score.pageWidth, 210);
+    D d(main, *view);
+    OpenModeless(d);
+    EXPECT_FALSE(d.bLandscape);
+    EXPECT_FLOAT_EQ(d.view.GetPaperWidth(), 210);
+    d.SetCheck(D::kFitId, true);
+    d.Command(D::kFitId, 0);
+    EXPECT_FLOAT_EQ(d.view.GetOutputScale(), 1.0f);
+    const struct {
+        LPaperSizeID paper;
+        bool landscape;
+        float width, height, scale;
+    } cases[] = {
+        // A5 portrait: both ratios are 148/210 = 210/297 nearly; the smaller.
+        {6, false, 148, 210, 148.0f / 210},
+        // A5 landscape: 210 across, 148 down: the height decides.
+        {6, true, 210, 148, 148.0f / 297},
+        // Letter landscape: 279 x 216.
+        {18, true, 279, 216, 216.0f / 297},
+        {3, false, 420, 594, 420.0f / 210 < 594.0f / 297 ? 420.0f / 210 : 594.0f / 297},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paper);
+        ChoosePaper(d, c.paper);
+        d.SetCheck(c.landscape ? D::kLandscapeId : D::kPortraitId, true);
+        d.Command(c.landscape ? D::kLandscapeId : D::kPortraitId, 0);
+        EXPECT_FLOAT_EQ(d.view.GetPaperWidth(), c.width);
+        EXPECT_FLOAT_EQ(d.view.GetPaperHeight(), c.height);
+        EXPECT_NEAR(d.view.GetOutputScale(), c.scale, 1e-5);
+    }
+    // The paper list: A2 to A7, a separator, the US sizes but Ledger.
+    std::vector<std::string> names;
+    for (int i = 0; i < d.PDLGetCount(D::kSizeListId); ++i) {
+        char text[260];
+        d.PDLGetText(D::kSizeListId, i, text);
+        names.push_back(text);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A2", "A3", "A4", "A5", "A6", "A7", "", "Statement", "Letter",
+                                               "Legal", "Tabloid"}));
+    d.DestroyCommon();
+}
+
+TEST_F(MVPrintPreviewTest, PagesAreWalkedAndAChangedCountGoesBackToTheFirst)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("three-page"));
+    ASSERT_EQ(score.pageCount, 3u);
+    D d(main, *view);
+    OpenModeless(d);
+    char text[64];
+    const auto page = [&] {
+        d.GetStaticText(D::kPageTextId, text);
+        return std::string(text);
+    };
+    EXPECT_EQ(page(), "Page 1 / 3");
+    EXPECT_FALSE(d.IsControlEnabled(D::kPreviousId));
+    d.Command(D::kPreviousId, 0);
+    EXPECT_EQ(d.nCurrentPage, 0u);
+    d.Command(D::kNextId, 0);
+    EXPECT_EQ(page(), "Page 2 / 3");
+    d.Command(D::kLastId, 0);
+    EXPECT_EQ(page(), "Page 3 / 3");
+    EXPECT_FALSE(d.IsControlEnabled(D::kNextId));
+    d.Command(D::kNextId, 0);
+    EXPECT_EQ(d.nCurrentPage, 2u);
+    EXPECT_EQ(d.view.GetPageNode(), score.pages[2]->link.Find(view->pRootNode)->GetNode());
+    // A larger paper puts the score on fewer pages.
+    ChoosePaper(d, 3);
+    d.Command(D::kApplyId, 0);
+    ASSERT_LT(score.pageCount, 3u);
+    EXPECT_EQ(d.nCurrentPage, 0u);
+    EXPECT_EQ(page(), "Page 1 / " + std::to_string(score.pageCount));
+    d.Command(kCmCancel, 0);
+    EXPECT_EQ(score.pageCount, 3u);
+    d.DestroyCommon();
+}
+
+// --- The page view ----------------------------------------------------------------------------
+
+TEST_F(MVPrintPreviewTest, ThePageAtActualSizeIsThePageRenderScoreDraws)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    ASSERT_EQ(score.paperSize, 5);
+    MVPrintPreviewView page(*view, score);
+    // 5 pixels per millimetre, 127 dpi: 15 pixels of grey on every side.
+    const int width = 210 * 5 + 30, height = 297 * 5 + 30;
+    LImagePainterImageTarget picture;
+    {
+        LImagePainter painter(&picture);
+        painter.CreateContext(width, height);
+        LPaintContext& context = painter.GetPaintContext();
+        ASSERT_NE(context.graphicsContext, nullptr);
+        page.PaintInto(context, width, height);
+    }
+    ASSERT_NE(picture.image, nullptr);
+    const std::string ours = m_out / "preview.png";
+    ASSERT_TRUE(PImageWritePNGFile(picture.image, ours.c_str()));
+    const LBoundingBox2T<float> paper = page.PaperRect(width, height);
+    EXPECT_FLOAT_EQ(paper.left, 15);
+    EXPECT_FLOAT_EQ(paper.top, 15);
+
+    const std::string tool = testsupport::BuiltToolPath("DUVEZIZ_RENDER_SCORE", "render-score");
+    ASSERT_FALSE(tool.empty()) << "render-score is not built";
+    testsupport::ScratchFolder theirs("preview-tool-");
+    const testsupport::ProgramRun run = testsupport::RunProgram(
+        {tool, "--fixture", "small", "--png", theirs.Path(), "--dpi", "127", "--paths", mvtest::SourceGlyphFolder()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string flat = theirs / "flat.png", cut = theirs / "cut.png";
+    ASSERT_EQ(testsupport::RunProgram({"convert", theirs / "page-1.png", "-background", "white", "-flatten", flat})
+                  .status,
+              0);
+    ASSERT_EQ(testsupport::RunProgram({"convert", ours, "-crop", "1050x1485+15+15", "+repage", cut}).status, 0);
+    // The grey border is cut away; the page is drawn half a pixel off the
+    // image export's grid, so edges differ in their anti-aliasing: a pixel
+    // counts as different beyond 60 % and at most 1 % of them may.
+    const testsupport::ProgramRun compare =
+        testsupport::RunProgram({"compare", "-metric", "AE", "-fuzz", "60%", cut, flat, "null:"});
+    const long differing = std::atol(compare.output.c_str());
+    EXPECT_LE(differing, 1050 * 1485 / 100) << compare.output;
+    // Something was drawn: the page is not blank.
+    const testsupport::ProgramRun blank =
+        testsupport::RunProgram({"convert", cut, "-format", "%[fx:mean]", "info:"});
+    EXPECT_LT(std::atof(blank.output.c_str()), 0.999) << blank.output;
+}
