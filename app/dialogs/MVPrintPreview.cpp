@@ -146,6 +146,9 @@ void MVPrintPreviewView::PaintInto(LPaintContext& context, int width, int height
         matrix.Scale(k, k);
         // The score as it is; redrawing is no edit.
         const bool unmodified = m_score.bUnmodified;
+        // The clip test of drawing reads the bounds of the whole tree.
+        if (m_editor.pRootNode)
+            m_editor.pRootNode->UpdateHierarchyBounds();
         MVSurfacePainter painter(&context, true, false);
         Draw(painter, matrix);
         m_score.bUnmodified = unmodified;
@@ -511,7 +514,7 @@ void MVPrintPreviewDialog::CmPDFExport()
         else
             RollBack();
     }
-    PostCommand(kLButtonIdCancel);
+    PostCommand(kCmCancel);
 }
 
 bool MVPrintPreviewDialog::CmOk()

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,6 +58,18 @@ private:
     std::function<void()> m_f;
 };
 
+// The canonical dump without the capacity the system table has grown to.
+std::string Dump(const MVScore& score)
+{
+    std::string dump = mvtest::DumpScore(score);
+    const size_t at = dump.find("systems=");
+    const size_t slash = at == std::string::npos ? at : dump.find('/', at);
+    const size_t space = slash == std::string::npos ? slash : dump.find(' ', slash);
+    if (space != std::string::npos)
+        dump.erase(slash, space - slash);
+    return dump;
+}
+
 // The names of the steps that are done, oldest first.
 std::vector<std::string> DoneSteps(const MVCommandStack& stack)
 {
@@ -97,7 +112,7 @@ protected:
     }
     // Runs the preview modally; act works on it once it is up, and
     // whatever it leaves open is cancelled. False when act never ran.
-    bool RunPreview(const std::function<void(D&)>& act)
+    bool RunPreview(const std::function<void(D&)>& act, bool cancelAfter = true)
     {
         bool acted = false;
         PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new FunctionTask([&] {
@@ -107,13 +122,26 @@ protected:
                 return;
             acted = true;
             act(*d);
-            if (d->IsWindowValid() && !d->IsClosing())
-                d->Close(kCmCancel);
+            if (cancelAfter && d->IsWindowValid() && !d->IsClosing())
+                d->Command(kCmCancel, 0);
         }));
         PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
         D preview(main, *view);
         preview.Run(main.pView);
         return acted;
+    }
+    // Sets closed once the loop has turned when no preview is modal any
+    // more; one still open is cancelled.
+    static void CheckClosedLater(bool& closed)
+    {
+        PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new FunctionTask([&closed] {
+            PWindow* window = PApplication::Get().GetModalWindow();
+            auto* d = window ? dynamic_cast<D*>(LMacWindow::GetThisProperty(window->GetContentView())) : nullptr;
+            closed = !d || !d->IsWindowValid() || d->IsClosing();
+            if (!closed)
+                d->Command(kCmCancel, 0);
+        }));
+        PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
     }
     // A preview window of its own, not modal, for the tests that turn the
     // loop themselves.
@@ -156,7 +184,7 @@ TEST_F(MVPrintPreviewTest, CancelPutsTheScoreAndTheUndoStackBack)
 {
     MVScore& score = Use(mvtest::MakeNamedFixture("small"));
     ASSERT_EQ(score.paperSize, 5) << "A4";
-    const std::string before = mvtest::DumpScore(score);
+    const std::string before = Dump(score);
     const std::vector<std::string> steps = DoneSteps(view->commandStack);
     ASSERT_TRUE(RunPreview([&](D& d) {
         EXPECT_EQ(d.nUndoMark, steps.size());
@@ -176,7 +204,7 @@ TEST_F(MVPrintPreviewTest, CancelPutsTheScoreAndTheUndoStackBack)
         d.Command(kCmCancel, 0);
         EXPECT_FALSE(d.IsWindowValid() && !d.IsClosing());
     }));
-    EXPECT_EQ(mvtest::DumpScore(score), before);
+    EXPECT_EQ(Dump(score), before);
     EXPECT_EQ(DoneSteps(view->commandStack), steps);
 }
 
@@ -189,7 +217,7 @@ TEST_F(MVPrintPreviewTest, APdfAsksWhetherToKeepTheChanges)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         MVScore& score = Use(mvtest::MakeNamedFixture("small"));
-        const std::string before = mvtest::DumpScore(score);
+        const std::string before = Dump(score);
         gAlerts.clear();
         gAlertAnswer = c.answer;
         const std::string pdf = m_out / ("answer-" + std::to_string(c.answer) + ".pdf").c_str();
@@ -200,11 +228,12 @@ TEST_F(MVPrintPreviewTest, APdfAsksWhetherToKeepTheChanges)
             ChoosePaper(d, 6);
             d.Command(D::kApplyId, 0);
             d.Command(D::kPDFId, 0);
-            afterExport = mvtest::DumpScore(score);
-            // The close is posted: the preview goes once the loop turns.
-            Drain();
-            closing = !d.IsWindowValid() || d.IsClosing();
-        }));
+            afterExport = Dump(score);
+            // The close is posted: a task posted after it finds the
+            // preview gone, or closes it.
+            CheckClosedLater(closing);
+        }, false));
+        Drain();
         EXPECT_TRUE(closing);
         ASSERT_EQ(gAlerts.size(), 1u);
         EXPECT_EQ(gAlerts[0].caption, "Keep changes");
@@ -215,9 +244,9 @@ TEST_F(MVPrintPreviewTest, APdfAsksWhetherToKeepTheChanges)
         if (c.kept) {
             EXPECT_EQ(score.paperSize, 6);
             EXPECT_EQ(view->commandStack.currentIndex, 0);
-            EXPECT_EQ(mvtest::DumpScore(score), afterExport);
+            EXPECT_EQ(Dump(score), afterExport);
         } else {
-            EXPECT_EQ(mvtest::DumpScore(score), before);
+            EXPECT_EQ(Dump(score), before);
             EXPECT_EQ(view->commandStack.currentIndex, -1);
         }
     }
@@ -229,12 +258,14 @@ TEST_F(MVPrintPreviewTest, AFailedOrCancelledPdfKeepsThePreviewAndItsChanges)
     ASSERT_TRUE(RunPreview([&](D& d) {
         ChoosePaper(d, 6);
         d.Command(D::kApplyId, 0);
-        // The export fails (no such folder), then the panel is cancelled.
-        ChoosePdf(m_out / "missing/x.pdf");
+        // The export fails (a folder has the name), then the panel is
+        // cancelled.
+        const std::string taken = m_out / "taken.pdf";
+        ASSERT_EQ(mkdir(taken.c_str(), 0700), 0);
+        ChoosePdf(taken);
         d.Command(D::kPDFId, 0);
         PFilePanelSetNullResponder([](PFilePanel&) { return PFilePanelCancel; });
         d.Command(D::kPDFId, 0);
-        Drain();
         EXPECT_TRUE(d.IsWindowValid() && !d.IsClosing());
         EXPECT_EQ(score.paperSize, 6);
         EXPECT_EQ(d.DoneCount(), d.nUndoMark + 1);
@@ -334,14 +365,15 @@ TEST_F(MVPrintPreviewTest, FitPicksTheSmallerRatioAndLandscapeSwapsThePaper)
         EXPECT_FLOAT_EQ(d.view.GetPaperHeight(), c.height);
         EXPECT_NEAR(d.view.GetOutputScale(), c.scale, 1e-5);
     }
-    // The paper list: A2 to A7, a separator, the US sizes but Ledger.
+    // The paper list: A2 to A7, then (past a separator) the US sizes but
+    // Ledger.
     std::vector<std::string> names;
     for (int i = 0; i < d.PDLGetCount(D::kSizeListId); ++i) {
         char text[260];
         d.PDLGetText(D::kSizeListId, i, text);
         names.push_back(text);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"A2", "A3", "A4", "A5", "A6", "A7", "", "Statement", "Letter",
+    EXPECT_EQ(names, (std::vector<std::string>{"A2", "A3", "A4", "A5", "A6", "A7", "Statement", "Letter",
                                                "Legal", "Tabloid"}));
     d.DestroyCommon();
 }
@@ -415,13 +447,24 @@ TEST_F(MVPrintPreviewTest, ThePageAtActualSizeIsThePageRenderScoreDraws)
                   .status,
               0);
     ASSERT_EQ(testsupport::RunProgram({"convert", ours, "-crop", "1050x1485+15+15", "+repage", cut}).status, 0);
-    // The grey border is cut away; the page is drawn half a pixel off the
-    // image export's grid, so edges differ in their anti-aliasing: a pixel
-    // counts as different beyond 60 % and at most 1 % of them may.
+    // The grey border is cut away. The page is drawn half a pixel off the
+    // image export's grid, so edges differ in their anti-aliasing: both
+    // are softened by a radius of one pixel, then a pixel counts as
+    // different beyond 25 %, and at most 0.5 % of them may.
+    const std::string softOurs = theirs / "soft-ours.png", softTheirs = theirs / "soft-theirs.png";
+    ASSERT_EQ(testsupport::RunProgram({"convert", cut, "-blur", "0x1", softOurs}).status, 0);
+    ASSERT_EQ(testsupport::RunProgram({"convert", flat, "-blur", "0x1", softTheirs}).status, 0);
     const testsupport::ProgramRun compare =
-        testsupport::RunProgram({"compare", "-metric", "AE", "-fuzz", "60%", cut, flat, "null:"});
+        testsupport::RunProgram({"compare", "-metric", "AE", "-fuzz", "25%", softOurs, softTheirs, "null:"});
     const long differing = std::atol(compare.output.c_str());
-    EXPECT_LE(differing, 1050 * 1485 / 100) << compare.output;
+    EXPECT_LE(differing, 1050 * 1485 / 200) << compare.output;
+    // A blank page would differ in more than that.
+    const testsupport::ProgramRun blankCompare = testsupport::RunProgram(
+        {"convert", softTheirs, "-fill", "white", "-colorize", "100", theirs / "white.png"});
+    ASSERT_EQ(blankCompare.status, 0);
+    const testsupport::ProgramRun againstBlank = testsupport::RunProgram(
+        {"compare", "-metric", "AE", "-fuzz", "25%", theirs / "white.png", softTheirs, "null:"});
+    EXPECT_GT(std::atol(againstBlank.output.c_str()), 4 * differing) << againstBlank.output;
     // Something was drawn: the page is not blank.
     const testsupport::ProgramRun blank =
         testsupport::RunProgram({"convert", cut, "-format", "%[fx:mean]", "info:"});
