@@ -131,6 +131,12 @@ void MVPrintPreviewView::PaintInto(LPaintContext& context, int width, int height
         return;
     PGCSaveGState(gc);
     PGCTranslateCTM(gc, 0.5, 0.5);
+    // The page is drawn as printing draws it: smoothed and where it lies,
+    // without the nudge to pixel centres that thin lines get on screen.
+    const bool exact = context.exactCoordinates, smooth = context.antiAliasing;
+    PGCSetShouldAntialias(gc, true);
+    context.antiAliasing = true;
+    context.exactCoordinates = true;
     LPaintSurface::FillRect(context, LGuiSolidBrush(LGuiColorAlpha{172 << 8, 172 << 8, 172 << 8, 255}), 0, 0,
                             static_cast<float>(width), static_cast<float>(height));
     const LBoundingBox2T<float> paper = PaperRect(width, height);
@@ -153,6 +159,8 @@ void MVPrintPreviewView::PaintInto(LPaintContext& context, int width, int height
         Draw(painter, matrix);
         m_score.bUnmodified = unmodified;
     }
+    context.exactCoordinates = exact;
+    context.antiAliasing = smooth;
     PGCRestoreGState(gc);
 }
 
