@@ -470,3 +470,74 @@ TEST_F(MVPrintPreviewTest, ThePageAtActualSizeIsThePageRenderScoreDraws)
         testsupport::RunProgram({"convert", cut, "-format", "%[fx:mean]", "info:"});
     EXPECT_LT(std::atof(blank.output.c_str()), 0.999) << blank.output;
 }
+
+// --- Measures per line and the score settings --------------------------------------------------
+
+TEST_F(MVPrintPreviewTest, MaximumMeasuresIsOneStepOnlyWhenSomethingChanged)
+{
+    class Answering : public D {
+    public:
+        using D::D;
+        unsigned AskMaxMeasuresPerLine() override { return answer; }
+        unsigned answer = 0;
+    };
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    const std::string before = Dump(score);
+    Answering d(main, *view);
+    OpenModeless(d);
+    // Cancel in the options, then 2 per line, then 2 again on the same page.
+    d.Command(D::kMaxMeasuresId, 0);
+    EXPECT_EQ(d.DoneCount(), d.nUndoMark);
+    d.answer = 2;
+    d.Command(D::kMaxMeasuresId, 0);
+    ASSERT_EQ(d.DoneCount(), d.nUndoMark + 1);
+    EXPECT_STREQ(view->commandStack.GetCurrent()->GetName(), "Tidy Bar Width");
+    EXPECT_EQ(score.systems[0]->barCount, 2u);
+    d.Command(D::kMaxMeasuresId, 0);
+    EXPECT_EQ(d.DoneCount(), d.nUndoMark + 1);
+    // A new page size makes the same maximum worth applying again.
+    ChoosePaper(d, 6);
+    d.Command(D::kApplyId, 0);
+    d.Command(D::kMaxMeasuresId, 0);
+    EXPECT_EQ(d.DoneCount(), d.nUndoMark + 3);
+    d.Command(kCmCancel, 0);
+    EXPECT_EQ(Dump(score), before);
+    d.DestroyCommon();
+}
+
+TEST_F(MVPrintPreviewTest, TheSettingsWatchEndsWithThePreview)
+{
+    Use(mvtest::MakeNamedFixture("small"));
+    const auto wait = [&](int ms) {
+        m_clock.Advance(int64_t(ms) * 1000);
+        Loop()->RunOnce(0);
+    };
+    {
+        // Closed by the user: the watch stops at its next look.
+        D d(main, *view);
+        OpenModeless(d);
+        d.Command(D::kScoreSettingsId, 0);
+        EXPECT_TRUE(d.bSettingsOpened);
+        main.bScoreDialogClosed = false; // the settings are up
+        wait(1000);
+        EXPECT_TRUE(d.bSettingsOpened);
+        EXPECT_TRUE(d.HasTimer(D::kSettingsTimer));
+        main.bScoreDialogClosed = true;
+        wait(1000);
+        EXPECT_FALSE(d.bSettingsOpened);
+        EXPECT_FALSE(d.HasTimer(D::kSettingsTimer));
+        d.DestroyCommon();
+    }
+    {
+        // Still open when the preview goes: closed with it, no timer left.
+        D d(main, *view);
+        OpenModeless(d);
+        d.Command(D::kScoreSettingsId, 0);
+        main.bScoreDialogClosed = false;
+        wait(1000);
+        d.DestroyCommon();
+        EXPECT_TRUE(main.bScoreDialogClosed);
+        EXPECT_FALSE(d.HasTimer(D::kSettingsTimer));
+    }
+    wait(3000);
+}
