@@ -13,12 +13,15 @@
 #include "app/mainwindow/MVSettings.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
+#include "app/model/MVScoreQueries.h"
 #include "app/scene/MVSceneNode.h"
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
 #include "mac/LAlert.h"
 #include "mac/LButtonKinds.h"
+#include "mac/LHelpLinks.h"
 #include "mac/LHelpPage.h"
+#include "mac/LListView.h"
 #include "mac/LPaintContext.h"
 #include "mac/LTextControls.h"
 #include "platform/PGC.h"
@@ -170,7 +173,7 @@ MVPrintPreviewDialog::MVPrintPreviewDialog(MainDialog& main, MVEditorView& edito
     : owner(main), editor(editorView), score(*editorView.pScore), view(editorView, *editorView.pScore),
       paperSize(editorView.pScore->paperSize),
       bLandscape(!(editorView.pScore->pageHeight > editorView.pScore->pageWidth)),
-      nPageCount(editorView.pScore->pageCount)
+      nPageCount(editorView.pScore->pageCount), panel(kPanelId, "Advanced Settings", editorView)
 {
 }
 
@@ -266,6 +269,11 @@ void MVPrintPreviewDialog::InitDialog()
         ShowControl(kMaxLinesLabelId, false);
         ShowControl(kMaxLinesId, false);
     }
+
+    panel.SetToolTips("Show more print options", "Move Up", "Move Down");
+    panel.Init(*this, RoundCharWidth(53), RoundCharHeight(2));
+    panel.SetCollapsed(true);
+    panel.ShowControls(false);
 
     UpdatePaperSize();
     UpdatePageNumberText();
@@ -545,12 +553,17 @@ bool MVPrintPreviewDialog::CmOk()
             RollBack();
     }
     editor.fPrintScale = before;
+    // Only a preview that closes leaves its temporary display: one that
+    // stays open keeps showing what its boxes say.
+    if (printed)
+        panel.CmOk();
     return printed;
 }
 
 bool MVPrintPreviewDialog::CmCancel()
 {
     RollBack();
+    panel.CmCancel();
     return true;
 }
 
@@ -643,12 +656,25 @@ void MVPrintPreviewDialog::Command(int id, int extra)
     EnableControls();
 }
 
-void MVPrintPreviewDialog::EvInterWinMessage(int id, long, long)
+void MVPrintPreviewDialog::EvInterWinMessage(int id, long, long data2)
 {
     if (id == kMsgPrintedChanged) {
         UpdatePageCount();
         view.Update();
+    } else if (id == kLTitledMsgCollapse) {
+        const bool collapsed = data2 != 0;
+        panel.ShowControls(!collapsed);
+        panel.SetCollapsed(collapsed);
+        Relayout();
     }
+}
+
+void MVPrintPreviewDialog::Relayout()
+{
+    int w = 0, h = 0;
+    GetClientSize(w, h);
+    if (w > 0 && h > 0)
+        LayoutControls(w, h);
 }
 
 void MVPrintPreviewDialog::EvTimer(int id)
@@ -735,6 +761,11 @@ bool MVPrintPreviewDialog::LayoutControls(int w, int h)
     MoveControlPixels(kPercentLabelId, fieldX + RoundCharWidth(12.5f), gy, RoundCharWidth(3), row);
     y += scaleHeight + gap;
 
+    const int panelHeight = panel.GetHeightInList();
+    panel.MovePixels(x, y, cwidth, panelHeight);
+    panel.LayoutControls(0, 0, cwidth, panelHeight);
+    y += panelHeight + gap;
+
     MoveControlPixels(kScoreSettingsId, x + cwidth - RoundCharWidth(20), y, RoundCharWidth(20), row);
     (void)cw;
     (void)ch;
@@ -770,10 +801,347 @@ void MVPrintPreviewDialog::DestroyDialog()
     if (bSettingsOpened && !owner.bScoreDialogClosed)
         owner.bScoreDialogClosed = true;
     bSettingsOpened = false;
+    // Whatever way the window went, nothing done from it stays unasked
+    // and the temporary display goes.
+    panel.RestoreAll();
+    const unsigned done = DoneCount();
+    if (done > nUndoMark)
+        editor.Undo(done - nUndoMark);
+    panel.Destroy();
     TimerDestroy();
     BubbleTipHide(tip);
     InterWinMessageHandlerDestroy();
     view.DestroyPaintControl();
     if (m_settingsName)
         WindowSizeSettingsStore(m_settingsName);
+}
+
+// --- The advanced panel ------------------------------------------------------------------------
+
+namespace {
+
+// The stave's drawn height in stave heights, as the lyrics mode counts it.
+float MVPreviewStaveDrawnHeight(const MVStave& stave)
+{
+    if (stave.bCollapsed)
+        return 0.1f;
+    if (stave.staffType == MVStaffTypeTablature && stave.lineCount > 1)
+        return float(stave.lineCount - 1) * stave.lineDistance * 0.25f;
+    return 1.0f;
+}
+
+const char* MVPreviewStaffTypeName(int type)
+{
+    switch (type) {
+    case MVStaffTypeTablature:
+        return "Tablature";
+    case MVStaffTypePercussion:
+        return "Percussion";
+    case MVStaffTypeNumbered:
+        return "Numbered";
+    default:
+        return "Standard";
+    }
+}
+
+const LVColDynamicGlobal kMVPreviewPartColumns[] = {
+    {"Part Name", 20, 0, 1},
+    {"Staff Count", 12, 0, 0},
+    {"Staff Type", 12, 0, 0},
+    {nullptr, 0, 0, 0},
+};
+
+} // namespace
+
+MVPreviewAdvPanel::MVPreviewAdvPanel(int id, const char* title, MVEditorView& editorView)
+    : LEmbeddedWindowTitled(id, title, false, false, false, true), editor(editorView), score(*editorView.pScore)
+{
+    for (unsigned v = 0; v < 4; ++v)
+        voiceShown[v] = editorView.bVoiceShown[v] ? 1 : 0;
+}
+
+MVPreviewAdvPanel::~MVPreviewAdvPanel() = default;
+
+void MVPreviewAdvPanel::InitPanel()
+{
+    bExperimental = LUnderConstructionFeatureIsAvailable();
+    AddCheckBox(kLyricsId, "Print Lyrics only");
+    if (bExperimental)
+        AddCheckBox(kLyricsChordsId, "Print Lyrics and Chords only");
+    AddCheckBox(kVoicesId, "Print Selected Voices only");
+    static const char* const kVoiceTexts[] = {"1", "2", "3", "4"};
+    for (int v = 0; v < 4; ++v)
+        AddCheckBox(kVoice1Id + v, kVoiceTexts[v]);
+    AddCheckBox(kPartsId, "Print Selected Parts only");
+    LListFlags flags;
+    flags.bSingleSelection = 1;
+    AddList(kPartListId, flags);
+    LVInit(kPartListId, kMVPreviewPartColumns);
+    HandleLVSelChange(kPartListId, kCmPartSelected);
+    static const ToolListItem kTips[] = {
+        {kPartsId, "Enable to print parts"},
+        {kPartListId, "Select a single part for print"},
+    };
+    AddTools(toolTips, kTips, sizeof kTips / sizeof kTips[0], nullptr, 0);
+    for (int v = 0; v < 4; ++v)
+        SetCheck(kVoice1Id + v, !editor.bChordLyricMode && editor.bVoiceShown[v]);
+    SetContentHeight(GetPanelHeightPixels());
+    // What leaving puts back: the parts as they are shown now.
+    partShown.SetCount(0);
+    bPartsTaken = true;
+    const uint32_t parts = score.GetPartCount();
+    for (uint32_t p = 0; p < parts; ++p) {
+        const MVPart* part = score.GetPart(p);
+        if (!partShown.Add(part && part->visible ? 1 : 0))
+            bPartsTaken = false;
+    }
+    FillPartsList();
+    EnableControls();
+}
+
+void MVPreviewAdvPanel::DestroyPanel()
+{
+    LVDestroy(kPartListId);
+}
+
+bool MVPreviewAdvPanel::CanUseLyricsMode() const
+{
+    if (score.staveCount != 1)
+        return false;
+    return score.barCount == 0 ||
+           MVCheckStaveEmptyStatus(score, 0, score.barCount - 1, nullptr, 0, 1, true, true);
+}
+
+void MVPreviewAdvPanel::FillPartsList()
+{
+    LVClear(kPartListId);
+    const uint32_t parts = score.GetPartCount();
+    for (uint32_t p = 0; p < parts; ++p) {
+        const MVPart* part = score.GetPart(p);
+        if (!part)
+            continue;
+        const char* name = part->name.GetLength() > 0 ? part->name.GetString() : "(unnamed part)";
+        char count[16];
+        std::snprintf(count, sizeof count, "%u", part->staveCount);
+        char type[64] = "";
+        const MVStave* first = part->staveCount > 0 ? part->staves[0] : nullptr;
+        if (first) {
+            bool mixed = false;
+            for (uint32_t s = 1; s < part->staveCount; ++s)
+                if (part->staves[s] && part->staves[s]->staffType != first->staffType)
+                    mixed = true;
+            std::snprintf(type, sizeof type, "%s%s", MVPreviewStaffTypeName(first->staffType), mixed ? "+ " : "");
+        }
+        LVAddRow(kPartListId, name, count, type, nullptr);
+    }
+}
+
+int MVPreviewAdvPanel::GetPanelHeightPixels() const
+{
+    const float ch = GetCharHeightPixels();
+    int height = int(std::lround(8 * ch)) + 4 * int(std::lround(1.23f * ch)) + 5 * int(std::lround(0.59f * ch));
+    if (bExperimental)
+        height += int(std::lround(1.23f * ch + 0.59f * ch));
+    return height;
+}
+
+void MVPreviewAdvPanel::LayoutPanelControls(int x, int y, int w, int h)
+{
+    if (IsCollapsed())
+        return;
+    const int row = RoundCharHeight(1.23f), gap = RoundCharHeight(0.59f), m = RoundCharWidth(2);
+    const int inner = w - 2 * m;
+    int cy = y + gap;
+    MoveControlPixels(kLyricsId, x + m, cy, inner, row);
+    cy += row + gap;
+    if (bExperimental) {
+        MoveControlPixels(kLyricsChordsId, x + m, cy, inner, row);
+        cy += row + gap;
+    }
+    MoveControlPixels(kVoicesId, x + m, cy, inner, row);
+    cy += row + gap;
+    const int indent = RoundCharWidth(2), each = (inner - indent) / 4;
+    for (int v = 0; v < 4; ++v)
+        MoveControlPixels(kVoice1Id + v, x + m + indent + v * each, cy, each, row);
+    cy += row + gap;
+    MoveControlPixels(kPartsId, x + m, cy, inner, row);
+    cy += row + gap;
+    MoveControlPixels(kPartListId, x + m, cy, inner, RoundCharHeight(8));
+}
+
+void MVPreviewAdvPanel::Notify()
+{
+    SendInterWinMessage(GetParentHandle(m_rootView), MVPrintPreviewDialog::kMsgPrintedChanged, 0, 0);
+}
+
+void MVPreviewAdvPanel::SetFirstStaveCollapsed(bool collapsed)
+{
+    MVStave* stave = score.GetStave(0);
+    if (!stave || stave->bCollapsed == collapsed)
+        return;
+    const float before = MVPreviewStaveDrawnHeight(*stave);
+    stave->bCollapsed = collapsed;
+    const float after = MVPreviewStaveDrawnHeight(*stave);
+    if (editor.pMainDialog)
+        editor.pMainDialog->ShiftStaveAttachedObjects(score, 0, after - before);
+    score.bLayoutDirty = true;
+}
+
+void MVPreviewAdvPanel::CmLyricsMode()
+{
+    const bool on = GetCheck(kLyricsId) && CanUseLyricsMode();
+    editor.bChordLyricMode = on;
+    // A lyrics mode over a layout is no edit of the score.
+    const bool unmodified = score.bUnmodified;
+    SetFirstStaveCollapsed(on);
+    score.CommitChange();
+    score.bUnmodified = unmodified;
+    editor.UpdateScene();
+    for (int v = 0; v < 4; ++v)
+        SetCheck(kVoice1Id + v, !on && editor.bVoiceShown[v]);
+    Notify();
+}
+
+void MVPreviewAdvPanel::ExitLyricsMode()
+{
+    if (!GetCheck(kLyricsId) && !editor.bChordLyricMode)
+        return;
+    SetCheck(kLyricsId, false);
+    editor.bChordLyricMode = false;
+    const bool unmodified = score.bUnmodified;
+    SetFirstStaveCollapsed(false);
+    score.CommitChange();
+    score.bUnmodified = unmodified;
+    editor.UpdateScene();
+}
+
+void MVPreviewAdvPanel::CmDisplayVoice(unsigned voice)
+{
+    if (voice >= 4)
+        return;
+    editor.bVoiceShown[voice] = !editor.bVoiceShown[voice];
+    editor.Update();
+    Notify();
+}
+
+void MVPreviewAdvPanel::RestoreVoiceDisplay()
+{
+    for (unsigned v = 0; v < 4; ++v) {
+        const bool shown = !editor.bChordLyricMode && editor.bVoiceShown[v];
+        if (shown != (voiceShown[v] != 0)) {
+            editor.bVoiceShown[v] = voiceShown[v] != 0;
+            editor.Update();
+        }
+    }
+}
+
+void MVPreviewAdvPanel::ShowPartOnly(unsigned index)
+{
+    const uint32_t parts = score.GetPartCount();
+    if (index >= parts)
+        return;
+    for (uint32_t p = 0; p < parts; ++p)
+        if (MVPart* part = score.GetPart(p))
+            score.SetPartVisible(part, p == index);
+    score.CommitChange();
+    editor.UpdateScene();
+    Notify();
+}
+
+void MVPreviewAdvPanel::ShowFullScore()
+{
+    const uint32_t parts = score.GetPartCount();
+    for (uint32_t p = 0; p < parts; ++p)
+        if (MVPart* part = score.GetPart(p))
+            score.SetPartVisible(part, true);
+    score.CommitChange();
+    editor.UpdateScene();
+    Notify();
+}
+
+void MVPreviewAdvPanel::RestorePartVisibility()
+{
+    if (!bPartsTaken)
+        return;
+    bool changed = false;
+    const uint32_t parts = score.GetPartCount();
+    for (uint32_t p = 0; p < parts && p < partShown.GetCount(); ++p) {
+        MVPart* part = score.GetPart(p);
+        if (part && part->visible != (partShown[p] != 0)) {
+            score.SetPartVisible(part, partShown[p] != 0);
+            changed = true;
+        }
+    }
+    if (changed) {
+        score.CommitChange();
+        editor.UpdateScene();
+    }
+}
+
+void MVPreviewAdvPanel::RestoreAll()
+{
+    ExitLyricsMode();
+    RestoreVoiceDisplay();
+    RestorePartVisibility();
+}
+
+void MVPreviewAdvPanel::CmPartSelect()
+{
+    const int row = LVGetCurSel(kPartListId);
+    if (row < 0)
+        ShowFullScore();
+    else
+        ShowPartOnly(static_cast<unsigned>(row));
+}
+
+void MVPreviewAdvPanel::EnableControls()
+{
+    EnableControl(kLyricsId, CanUseLyricsMode());
+    const bool voices = GetCheck(kVoicesId);
+    for (int v = 0; v < 4; ++v)
+        EnableControl(kVoice1Id + v, voices && !editor.bChordLyricMode);
+    EnableControl(kPartListId, GetCheck(kPartsId));
+}
+
+void MVPreviewAdvPanel::Command(int id, int extra)
+{
+    switch (id) {
+    case kLyricsId:
+        CmLyricsMode();
+        break;
+    case kLyricsChordsId:
+        LUnderConstructionFeatureAttempted("lyricsandchords");
+        break;
+    case kVoice1Id:
+    case kVoice1Id + 1:
+    case kVoice1Id + 2:
+    case kVoice1Id + 3:
+        CmDisplayVoice(static_cast<unsigned>(id - kVoice1Id));
+        break;
+    case kPartsId:
+        LVSelectNone(kPartListId);
+        CmPartSelect();
+        break;
+    case kCmPartSelected:
+        CmPartSelect();
+        break;
+    case kVoicesId:
+        break;
+    default:
+        LEmbeddedWindowTitled::Command(id, extra);
+        return;
+    }
+    EnableControls();
+}
+
+bool MVPreviewAdvPanel::CmOk()
+{
+    RestoreAll();
+    return true;
+}
+
+bool MVPreviewAdvPanel::CmCancel()
+{
+    RestoreAll();
+    return true;
 }

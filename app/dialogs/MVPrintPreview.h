@@ -10,7 +10,9 @@
 #include "app/scene/MVPainter.h"
 #include "library/core/LPaperSize.h"
 #include "library/graphics/LGeometry.h"
+#include "library/core/LVector.h"
 #include "library/images/LImageBuffer.h"
+#include "library/widgets/LEmbeddedWindowTitled.h"
 #include "mac/LInterWinMessage.h"
 #include "mac/LPaintControl.h"
 #include "mac/LResizableDialog.h"
@@ -53,6 +55,60 @@ private:
     float m_scale = 1.0f;
 };
 
+// The advanced print options under a title bar: lyrics only, some voices
+// only, one part only. Every change sends message 81 to the preview.
+class MVPreviewAdvPanel : public LEmbeddedWindowTitled {
+public:
+    enum : int {
+        kLyricsId = 1000,
+        kLyricsChordsId = 1001,
+        kVoicesId = 1002,
+        kVoice1Id = 1003,
+        kPartsId = 1007,
+        kPartListId = 1008,
+        kCmPartSelected = 2000,
+    };
+
+    MVPreviewAdvPanel(int id, const char* title, MVEditorView& editor);
+    ~MVPreviewAdvPanel() override;
+
+    bool CmOk() override;
+    bool CmCancel() override;
+    void EnableControls() override;
+    void Command(int id, int extra) override;
+    void InitPanel() override;
+    void LayoutPanelControls(int x, int y, int w, int h) override;
+    void DestroyPanel() override;
+
+    bool CanUseLyricsMode() const;
+    void FillPartsList();
+    int GetPanelHeightPixels() const;
+    void CmLyricsMode();
+    void CmDisplayVoice(unsigned voice);
+    void CmPartSelect();
+    void ShowPartOnly(unsigned part);
+    void ShowFullScore();
+    void ExitLyricsMode();
+    void RestoreVoiceDisplay();
+    // The parts' visibility as it was when the panel was built.
+    void RestorePartVisibility();
+    // What leaving the preview puts back, on every way out.
+    void RestoreAll();
+
+    MVEditorView& editor;
+    MVScore& score;
+    uint8_t voiceShown[4] = {1, 1, 1, 1};
+    LVector<uint8_t> partShown;
+    bool bPartsTaken = false;
+    bool bExperimental = false;
+    LToolTip toolTips;
+
+private:
+    void Notify();
+    // Collapses or expands the first stave, moving what hangs on it.
+    void SetFirstStaveCollapsed(bool collapsed);
+};
+
 class MVPrintPreviewDialog : public LResizableDialog, public LTimerHandler, public LInterWinMessageHandler {
 public:
     enum : int {
@@ -90,6 +146,7 @@ public:
         kSettingsTimer = 3001,
         kLinesTimer = 3002,
         kMsgPrintedChanged = 81,
+        kPanelId = 1054,
         kMinimumPercent = 10,
         kMaximumPercent = 600,
     };
@@ -155,4 +212,7 @@ public:
     BubbleTip tip;
     bool bSettingUp = false;
     LToolTip toolTips;
+    MVPreviewAdvPanel panel;
+    // Lays the right-hand column out again after the panel changed size.
+    void Relayout();
 };

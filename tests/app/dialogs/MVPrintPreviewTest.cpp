@@ -19,6 +19,7 @@
 #include "app/model/MVScore.h"
 #include "mac/LAlert.h"
 #include "mac/LImagePainter.h"
+#include "mac/LListView.h"
 #include "mac/LPaintContext.h"
 #include "mac/LTooltip.h"
 #include "platform/PApplication.h"
@@ -540,4 +541,112 @@ TEST_F(MVPrintPreviewTest, TheSettingsWatchEndsWithThePreview)
         EXPECT_FALSE(d.HasTimer(D::kSettingsTimer));
     }
     wait(3000);
+}
+
+// --- The advanced panel ------------------------------------------------------------------------
+
+TEST_F(MVPrintPreviewTest, LyricsOnlyCollapsesTheEmptyStaveAndLeavingRestoresIt)
+{
+    std::unique_ptr<MVScore> built = mvtest::ScoreBuilder().Part("Voice", {mvtest::Standard()}).Bars(4).Build();
+    built->bLayoutDirty = true;
+    built->CommitChange();
+    MVScore& score = Use(std::move(built));
+    const std::string before = Dump(score);
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel);
+        D d(main, *view);
+        OpenModeless(d);
+        MVPreviewAdvPanel& panel = d.panel;
+        EXPECT_TRUE(panel.CanUseLyricsMode());
+        EXPECT_TRUE(panel.IsControlEnabled(MVPreviewAdvPanel::kLyricsId));
+        panel.SetCheck(MVPreviewAdvPanel::kLyricsId, true);
+        panel.Command(MVPreviewAdvPanel::kLyricsId, 0);
+        EXPECT_TRUE(view->bChordLyricMode);
+        EXPECT_TRUE(score.GetStave(0)->bCollapsed);
+        // The voice boxes read unchecked while lyrics are printed alone.
+        EXPECT_FALSE(panel.GetCheck(MVPreviewAdvPanel::kVoice1Id));
+        if (cancel)
+            d.Command(kCmCancel, 0);
+        else
+            d.DestroyCommon();
+        EXPECT_FALSE(view->bChordLyricMode);
+        EXPECT_EQ(Dump(score), before);
+        if (cancel)
+            d.DestroyCommon();
+    }
+    // A score with notes cannot.
+    Use(mvtest::MakeNamedFixture("small"));
+    D d(main, *view);
+    OpenModeless(d);
+    EXPECT_FALSE(d.panel.CanUseLyricsMode());
+    EXPECT_FALSE(d.panel.IsControlEnabled(MVPreviewAdvPanel::kLyricsId));
+    d.DestroyCommon();
+}
+
+TEST_F(MVPrintPreviewTest, VoicesAndPartsAreShownForThePrintAndPutBackOnLeaving)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    view->bVoiceShown[2] = false;
+    const std::string before = Dump(score);
+    D d(main, *view);
+    OpenModeless(d);
+    MVPreviewAdvPanel& panel = d.panel;
+    using P = MVPreviewAdvPanel;
+    // The parts list: name, stave count, staff type.
+    ASSERT_EQ(panel.LVGetCount(P::kPartListId), 2);
+    char text[kLListTextBytes];
+    EXPECT_STREQ(panel.LVGetColumnString(P::kPartListId, 1, 0, text), "Piano");
+    EXPECT_STREQ(panel.LVGetColumnString(P::kPartListId, 1, 1, text), "2");
+    EXPECT_STREQ(panel.LVGetColumnString(P::kPartListId, 1, 2, text), "Standard");
+    // The voice boxes only while their switch is on.
+    EXPECT_FALSE(panel.IsControlEnabled(P::kVoice1Id));
+    panel.SetCheck(P::kVoicesId, true);
+    panel.Command(P::kVoicesId, 0);
+    EXPECT_TRUE(panel.IsControlEnabled(P::kVoice1Id));
+    EXPECT_FALSE(panel.GetCheck(P::kVoice1Id + 2));
+    panel.Command(P::kVoice1Id + 1, 0);
+    panel.Command(P::kVoice1Id + 2, 0);
+    EXPECT_FALSE(view->bVoiceShown[1]);
+    EXPECT_TRUE(view->bVoiceShown[2]);
+    // One part alone, then the full score when the box is switched.
+    EXPECT_FALSE(panel.IsControlEnabled(P::kPartListId));
+    panel.SetCheck(P::kPartsId, true);
+    panel.Command(P::kPartsId, 0);
+    EXPECT_TRUE(panel.IsControlEnabled(P::kPartListId));
+    panel.LVSetCurSel(P::kPartListId, 1);
+    panel.Command(P::kCmPartSelected, 0);
+    EXPECT_FALSE(score.GetPart(0)->visible);
+    EXPECT_TRUE(score.GetPart(1)->visible);
+    panel.Command(P::kPartsId, 0);
+    EXPECT_TRUE(score.GetPart(0)->visible);
+    panel.LVSetCurSel(P::kPartListId, 0);
+    panel.Command(P::kCmPartSelected, 0);
+    EXPECT_FALSE(score.GetPart(1)->visible);
+    // Leaving puts the voices and the parts back.
+    d.Command(kCmCancel, 0);
+    EXPECT_TRUE(view->bVoiceShown[1]);
+    EXPECT_FALSE(view->bVoiceShown[2]);
+    EXPECT_TRUE(score.GetPart(1)->visible);
+    EXPECT_EQ(Dump(score), before);
+    d.DestroyCommon();
+}
+
+TEST_F(MVPrintPreviewTest, TheTitleBarOpensThePanelAndTheColumnMakesRoom)
+{
+    Use(mvtest::MakeNamedFixture("small"));
+    D d(main, *view);
+    OpenModeless(d);
+    d.LayoutControls(1200, 900);
+    int x, y, w, h;
+    d.GetControlPixels(D::kScoreSettingsId, x, y, w, h);
+    const int collapsedY = y;
+    EXPECT_TRUE(d.panel.IsCollapsed());
+    EXPECT_TRUE(d.panel.GetControlHandle(MVPreviewAdvPanel::kLyricsId)->IsHidden());
+    d.EvInterWinMessage(kLTitledMsgCollapse, D::kPanelId, 0);
+    d.LayoutControls(1200, 900);
+    EXPECT_FALSE(d.panel.IsCollapsed());
+    EXPECT_FALSE(d.panel.GetControlHandle(MVPreviewAdvPanel::kLyricsId)->IsHidden());
+    d.GetControlPixels(D::kScoreSettingsId, x, y, w, h);
+    EXPECT_EQ(y - collapsedY, d.panel.GetPanelHeightPixels());
+    d.DestroyCommon();
 }
