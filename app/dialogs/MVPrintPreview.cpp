@@ -864,6 +864,10 @@ MVPreviewAdvPanel::~MVPreviewAdvPanel() = default;
 
 void MVPreviewAdvPanel::InitPanel()
 {
+    // Drawn in the dialog's colour; without it nothing is painted below
+    // the controls.
+    if (m_rootView)
+        m_rootView->SetOpaque(true);
     bExperimental = LUnderConstructionFeatureIsAvailable();
     AddCheckBox(kLyricsId, "Print Lyrics only");
     if (bExperimental)
