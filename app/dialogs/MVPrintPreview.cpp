@@ -284,15 +284,17 @@ void MVPrintPreviewDialog::InitPageControls()
 {
     AddPaintControl(kViewId, LPaintControlFlags{});
     view.Init(*this, kViewId);
-    // The page images are drawn by name; the buttons carry the ids.
+    // The arrows stand in where the resources carry no page images.
     static const struct {
         int id;
         int image;
-    } kButtons[] = {{kFirstId, 794}, {kPreviousId, 797}, {kNextId, 796}, {kLastId, 795}};
-    LButtonFlags flags;
-    flags.imageMode = 1;
+        const char* text;
+    } kButtons[] = {{kFirstId, 794, "\xC2\xAB"},
+                    {kPreviousId, 797, "\xE2\x80\xB9"},
+                    {kNextId, 796, "\xE2\x80\xBA"},
+                    {kLastId, 795, "\xC2\xBB"}};
     for (const auto& b : kButtons) {
-        AddButton(b.id, "", flags);
+        AddButton(b.id, b.text);
         SetButtonImage(b.id, b.image);
     }
     LStaticFlags centre;
