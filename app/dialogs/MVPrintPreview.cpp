@@ -784,7 +784,9 @@ void MVPrintPreviewDialog::LayoutPageControls(int x, int y, int w, int h)
     MoveControlPixels(kViewId, x, y, w, viewHeight > 0 ? viewHeight : 0);
     view.UpdateSize();
     const int rowWidth = 4 * button + text + 4 * gap;
-    int nx = x + (w - rowWidth) / 2;
+    // Centred, but never left of the view when the window is narrower
+    // than the row.
+    int nx = x + (w > rowWidth ? (w - rowWidth) / 2 : 0);
     MoveControlPixels(kFirstId, nx, navTop, button, row);
     nx += button + gap;
     MoveControlPixels(kPreviousId, nx, navTop, button, row);
