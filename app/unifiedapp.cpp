@@ -199,6 +199,7 @@
 #include "app/dialogs/MVChordEditor.cpp"
 #include "app/dialogs/MVSmallDialogs.cpp"
 #include "app/dialogs/MVExportImageDialog.cpp"
+#include "app/dialogs/MVPrintPreview.cpp"
 #include "app/dialogs/MVMidiImportDialog.cpp"
 #include "app/dialogs/MVDrumKitDialog.cpp"
 #include "app/dialogs/MVTempoToolTip.cpp"

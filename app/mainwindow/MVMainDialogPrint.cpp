@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "app/dialogs/MVPrintPreview.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MVMainDialogDispatch.h"
 #include "app/mainwindow/MainDialog.h"
@@ -138,7 +139,6 @@ void MainDialog::CmPrintPreview()
     }
     view->Deselect(false);
     view->CancelOperation();
-    // The preview dialog comes with its own work; until then the command
-    // is recorded as a stand-in.
-    MVCommandStandIn("CmPrintPreview", 1330);
+    MVPrintPreviewDialog preview(*this, *view);
+    preview.Run(pView);
 }
