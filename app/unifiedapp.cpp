@@ -202,6 +202,8 @@
 #include "app/dialogs/MVScoreWizard.cpp"
 #include "app/dialogs/MVMetronomeMarkDlg.cpp"
 #include "app/dialogs/MVNameDialog.cpp"
+#include "app/dialogs/MVPartsDialog.cpp"
+#include "app/editor/MVEditorPageSpace.cpp"
 #include "app/editor/MVEditorTranspose.cpp"
 #include "app/editor/MVEditorBarChanges.cpp"
 #include "app/editor/MVUsageStats.cpp"
