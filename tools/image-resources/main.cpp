@@ -26,6 +26,7 @@
 #include "tools/image-resources/Pen.h"
 #include "tools/image-resources/QRCode.h"
 #include "tools/image-resources/RibbonIcons.h"
+#include "tools/image-resources/PartsIcons.h"
 #include "tools/image-resources/TempoIcons.h"
 #include "tools/image-resources/ToolIcons.h"
 #include "tools/image-resources/WizardImages.h"
@@ -627,6 +628,7 @@ const IconSet kIconSets[] = {
     {ToolIcons, kRibbonIconSide},
     {PlaybackIcons, kRibbonIconSide},
     {TempoIcons, kRibbonIconSide},
+    {PartsIcons, kRibbonIconSide},
     {MenuIcons, kMenuIconSide},
 };
 
