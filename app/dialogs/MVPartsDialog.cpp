@@ -535,6 +535,15 @@ void MVPartsDialog::UpdateFromScore(bool redraw)
     }
 }
 
+void MVPartsDialog::SetNameText(const char* text)
+{
+    // The field reports the change as if typed: not an edit of the user's.
+    const bool was = m_updating;
+    m_updating = true;
+    SetText(kNameId, text);
+    m_updating = was;
+}
+
 void MVPartsDialog::UpdateInstrumentSound()
 {
     MVEditorView* editor = GetEditor();
@@ -552,13 +561,13 @@ void MVPartsDialog::UpdateInstrumentSound()
         LStringLongTemplate<char> text;
         mvpartsdialog::PartText(part, text);
         if (std::strcmp(current, text.GetString()) != 0)
-            SetText(kNameId, text);
+            SetNameText(text.GetString());
         m_program = part.staveCount && part.staves[0] ? part.staves[0]->instrument : -1;
     } else if (index >= 0) {
         const MVStave& stave = *static_cast<const MVStave*>(m_rows[index].object);
         TextPromptSet(kNameId, mvpartsdialog::UnnamedStave(stave));
         if (std::strcmp(current, stave.name.GetString()) != 0)
-            SetText(kNameId, stave.name.GetString());
+            SetNameText(stave.name.GetString());
         SetCheck(kPlaybackId, stave.bPlayback);
         const MVCell* cell = score ? score->GetCell(0, stave.index) : nullptr;
         PDLSetCurSel(kClefId, cell ? PDLFindItemData(kClefId, static_cast<unsigned long>(cell->clef)) : -1);
@@ -730,6 +739,10 @@ void MVPartsDialog::ApplyCommand(MVCommand* command, bool applying)
     }
     if (!command)
         return;
+    // Any other action of the dialog ends the typing first: it must not
+    // join the name's group.
+    if (!applying)
+        EndNaming();
     editor->PrepareBeforeChangingStaff();
     const bool was = bBusy;
     if (applying)
@@ -898,6 +911,7 @@ void MVPartsDialog::CmNewLinkedStave(int type)
     // reached the command.
     if (!stave || (stave->staffType != MVStaffTypeStandard && stave->staffType != MVStaffTypeTablature))
         return;
+    EndNaming();
     editor->CancelOperation();
     editor->DoCommand(new (std::nothrow) MVInsertLinkedStaveCommand(editor->pScore, stave, static_cast<MVStaffType>(type)));
 }
@@ -919,6 +933,9 @@ void MVPartsDialog::CmNameChanging()
     if (!m_naming) {
         editor->commandStack.StartGroup("Change part/stave name");
         m_naming = true;
+        // Keys stay away from the main window while typing, whether or not
+        // the focus gain was reported.
+        SetTextEntry(true);
     }
     LStringLongTemplate<char> text;
     GetText(kNameId, text);
@@ -952,7 +969,8 @@ void MVPartsDialog::EvTVLabelEditFinish(int, PTreeNode* item, const char* text)
         return;
     const char* name = text ? text : "";
     TVSetText(kTreeId, item, name);
-    SetText(kNameId, name);
+    SetNameText(name);
+    EndNaming();
     if (row.kind == kRowStave)
         ApplyCommand(MVSetStaveNameExecution(editor->pScore, static_cast<MVStave*>(row.object), name), false);
     else
@@ -979,6 +997,7 @@ void MVPartsDialog::CmInstrument()
 {
     if (m_program < 0 || m_program > 127)
         return;
+    EndNaming();
     if (m_owner)
         m_owner->CmStop();
     const int s = GetSelectedRow();
@@ -1064,6 +1083,7 @@ void MVPartsDialog::CmTranspositionOctave()
     const int octave = PDLGetCurSel(kOctaveId);
     if (!stave || !editor || octave < 0 || octave > 9)
         return;
+    EndNaming();
     editor->DoCommand(new (std::nothrow) MVSetInstrumentTranspositionCommand(editor->pScore, stave, octave,
                                                                              stave->bTransposeUp, stave->transposeKey));
 }
@@ -1075,6 +1095,7 @@ void MVPartsDialog::CmTranspositionKey()
     const int key = PDLGetCurSel(kTransposeKeyId);
     if (!stave || !editor || key < 0 || key > 14)
         return;
+    EndNaming();
     editor->DoCommand(new (std::nothrow) MVSetInstrumentTranspositionCommand(editor->pScore, stave, stave->transposeOctaves,
                                                                              stave->bTransposeUp, key));
 }
@@ -1085,6 +1106,7 @@ void MVPartsDialog::CmTranspositionDirection()
     MVEditorView* editor = GetEditor();
     if (!stave || !editor)
         return;
+    EndNaming();
     editor->DoCommand(new (std::nothrow) MVSetInstrumentTranspositionCommand(
         editor->pScore, stave, stave->transposeOctaves, GetCheck(kUpId), stave->transposeKey));
 }

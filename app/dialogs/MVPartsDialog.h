@@ -144,6 +144,7 @@ private:
     // Closes the name edit's undo group and the owner's text-entry state.
     void EndNaming();
     void SetTextEntry(bool on);
+    void SetNameText(const char* text);
     void Enable(int id, bool enable);
     void Show(int id, bool show);
     void RefreshScoreSettings(uint32_t staves);

@@ -338,6 +338,30 @@ TEST_F(MVPartsDialogTest, EveryWayOutOfTheFieldEndsTheTyping)
     EXPECT_FALSE(main->bKeyHandlingSuspended);
 }
 
+TEST_F(MVPartsDialogTest, NothingElseJoinsTheNameGroup)
+{
+    Dialog& d = OpenEvery();
+    d.SelectRow(kPiano);
+    FocusName(d);
+    // Text the dialog itself puts into the focused field is no typing.
+    d.EvTVLabelEditFinish(Dialog::kTreeId, d.GetRow(kGuitar)->item, "Lute");
+    EXPECT_FALSE(d.IsNaming());
+    EXPECT_EQ(Label(), "Set Part Name");
+    // A button while typing: the typing is one step, the move another.
+    d.SelectRow(kPiano);
+    FocusName(d);
+    Type(d, "Organ");
+    ASSERT_TRUE(d.IsNaming());
+    EXPECT_TRUE(main->bKeyHandlingSuspended);
+    const int steps = Steps();
+    d.Command(Dialog::kMoveDownId, 0);
+    EXPECT_FALSE(d.IsNaming());
+    EXPECT_EQ(view->commandStack.groupDepth, 0u);
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(Label(), "Move Part");
+    EXPECT_STREQ(view->commandStack.GetEntry(uint32_t(steps - 1))->GetName(), "Change part/stave name");
+}
+
 TEST_F(MVPartsDialogTest, PlaceholdersAndLabelEditing)
 {
     auto score = mvtest::ScoreBuilder().Part("   ", {mvtest::Standard()}).Part("Bass", {mvtest::Standard()}).Bars(1).Build();
