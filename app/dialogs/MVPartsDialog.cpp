@@ -349,26 +349,21 @@ void MVPartsDialog::LayoutControls(int width, int height)
     const int treeWidth = RoundCharWidth(37) + RoundCharWidth(4);
     const int button = RoundCharWidth(12);
 
-    // Seven rows under the tree, laid out from the bottom up.
+    // Seven rows under the tree, laid out from the bottom up: each row of
+    // text buttons with its label right above it.
     int y = H - gap - row;
-    const auto buttonRow = [&](const int* ids, int count) {
+    const auto buttonRow = [&](const int* ids, int count, int labelId) {
         for (int i = 0; i < count; ++i)
             MoveControlPixels(ids[i], margin + i * (button + gap), y, button, row);
-        y -= field;
-    };
-    const auto labelRow = [&](int id) {
-        MoveControlPixels(id, margin, y + (row - field), treeWidth, field);
-        y -= row + gap;
+        MoveControlPixels(labelId, margin, y - field, treeWidth, field);
+        y -= field + gap + row;
     };
     const int linked[] = {kLinkedStandardId, kLinkedTablatureId};
     const int parts[] = {kNewPartStandardId, kNewPartTablatureId, kNewPartPercussionId};
     const int staves[] = {kNewStaveStandardId, kNewStaveTablatureId, kNewStavePercussionId};
-    buttonRow(linked, 2);
-    labelRow(kLinkedLabelId);
-    buttonRow(parts, 3);
-    labelRow(kNewPartLabelId);
-    buttonRow(staves, 3);
-    labelRow(kNewStaveLabelId);
+    buttonRow(linked, 2, kLinkedLabelId);
+    buttonRow(parts, 3, kNewPartLabelId);
+    buttonRow(staves, 3, kNewStaveLabelId);
     const int icons[] = {kMoveUpId, kMoveDownId, kDeleteId};
     for (int i = 0; i < 3; ++i)
         MoveControlPixels(icons[i], margin + i * (row + gap), y, row, row);
