@@ -218,6 +218,8 @@
 #include "app/dialogs/MVTextDialog.cpp"
 #include "app/dialogs/MVTextEditDialogs.cpp"
 #include "app/dialogs/MVLyricDialogs.cpp"
+#include "app/dialogs/MVPartsDialog.cpp"
+#include "app/editor/MVEditorPageSpace.cpp"
 #include "app/editor/MVEditorTranspose.cpp"
 #include "app/editor/MVEditorBarChanges.cpp"
 #include "app/editor/MVUsageStats.cpp"

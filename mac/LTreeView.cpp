@@ -700,11 +700,14 @@ void LCocoaTreeViewManager::LayoutCellViews()
         return;
     // The one column fills the visible width, never below its minimum.
     PTableColumn* column = m_treeView->GetColumnAt(0);
-    if (PView* clip = dynamic_cast<PClipView*>(m_treeView->GetSuperview()); clip && column) {
+    if (PView* clip = dynamic_cast<PClipView*>(m_treeView->GetSuperview()); clip && column && !m_fittingColumn) {
         const double fit = std::max(column->GetMinWidth(), clip->GetFrame().size.width -
                                                                 m_treeView->GetIntercellSpacing().width);
-        if (fit != column->GetWidth())
+        if (fit != column->GetWidth()) {
+            m_fittingColumn = true;
             column->SetWidth(fit);
+            m_fittingColumn = false;
+        }
     }
     const uint64_t pass = ++m_layoutPass;
     if (m_treeView->GetHasCheckboxes())

@@ -229,4 +229,7 @@ private:
     LVector<LCocoaTreeViewCheckButton*> m_checkButtons; // retained, subviews of the view
     LCocoaTreeViewLabelField* m_labelField = nullptr;    // retained, a subview while made
     uint64_t m_layoutPass = 0;
+    // Fitting the column can show or hide a scroller, which lays the
+    // cells out again: the inner pass leaves the width alone.
+    bool m_fittingColumn = false;
 };

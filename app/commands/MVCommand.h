@@ -40,6 +40,13 @@ void MVCommandDirtyPage(MVScore& score, MVPage* page);
 // score. Without a voice only the score is marked.
 void MVCommandLayoutAtNote(MVScore* score, MVBaseNote* note);
 
+// The editor's reaction to a change of the parts or staves: the selection
+// goes, the selection tool comes back and an open parts dialog shows the
+// score again. Nothing without a view. Defined with the editor view.
+void MVCommandStaveChanged(MVEditorView* view);
+// Only the refresh of an open parts dialog.
+void MVCommandRefreshPartsDialog(MVEditorView* view);
+
 class MVCommand {
 public:
     MVCommand() = default;

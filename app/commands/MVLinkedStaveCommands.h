@@ -33,6 +33,7 @@ public:
     MVInsertLinkedStaveCommand(MVScore* score, MVStave* source, MVStaffType type);
     ~MVInsertLinkedStaveCommand() override;
     const char* GetName() const override { return "Insert linked stave"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandStaveChanged(view); }
     void Execute() override;
     void Undo() override;
 

@@ -57,6 +57,7 @@ public:
     MVInsertStaveCommand(MVScore* score, MVPart* part, int position, MVStaffType type);
     ~MVInsertStaveCommand() override;
     const char* GetName() const override { return "Insert Stave"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandStaveChanged(view); }
     void Execute() override;
     void Undo() override;
 
@@ -99,6 +100,7 @@ public:
     MVAppendPartCommand(MVScore* score, MVStaffType type);
     ~MVAppendPartCommand() override;
     const char* GetName() const override { return "Append Part"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandStaveChanged(view); }
     void Execute() override;
     void Undo() override;
 
@@ -119,6 +121,7 @@ public:
     MVDeletePartCommand(MVScore* score, MVPart* part);
     ~MVDeletePartCommand() override;
     const char* GetName() const override { return "Delete Part"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandStaveChanged(view); }
     void Execute() override;
     void Undo() override;
 
@@ -143,6 +146,7 @@ public:
     MVDeleteStaveCommand(MVScore* score, MVStave* stave);
     ~MVDeleteStaveCommand() override;
     const char* GetName() const override { return "Delete Stave"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandStaveChanged(view); }
     void Execute() override;
     void Undo() override;
 
@@ -162,6 +166,7 @@ class MVMovePartCommand : public MVCommand {
 public:
     MVMovePartCommand(MVScore* score, MVPart* part, int step);
     const char* GetName() const override { return "Move Part"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandStaveChanged(view); }
     void Execute() override;
     void Undo() override;
 
@@ -180,6 +185,7 @@ class MVMoveStaveCommand : public MVCommand {
 public:
     MVMoveStaveCommand(MVScore* score, MVStave* stave, int step);
     const char* GetName() const override { return "Move Stave"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandStaveChanged(view); }
     void Execute() override;
     void Undo() override;
 
@@ -196,6 +202,7 @@ public:
     // Null texts count as empty.
     MVSetPartNameCommand(MVScore* score, MVPart* part, const char* name, const char* abbreviation);
     const char* GetName() const override { return "Set Part Name"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandStaveChanged(view); }
     void Flip() override;
 
 private:
@@ -209,6 +216,7 @@ class MVSetStaveNameCommand : public MVFlipCommand {
 public:
     MVSetStaveNameCommand(MVScore* score, MVStave* stave, const char* name);
     const char* GetName() const override { return "Set Stave Name"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandStaveChanged(view); }
     void Flip() override;
 
 private:
@@ -224,6 +232,7 @@ public:
     MVSetStaveTypeCommand(MVScore* score, MVStave* stave, MVStaffType type, unsigned lineCount);
     ~MVSetStaveTypeCommand() override;
     const char* GetName() const override { return "Set stave type and lines"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandStaveChanged(view); }
     void Flip() override;
 
 private:
@@ -246,6 +255,7 @@ public:
     MVSetTabStaveCommand(MVScore* score, MVStave* stave, const MVStringTuningProps* tuning, const char* name);
     ~MVSetTabStaveCommand() override;
     const char* GetName() const override { return "Set Tablature staff properties"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandStaveChanged(view); }
     void Flip() override;
 
 private:
@@ -265,6 +275,7 @@ class MVRenameTabTuningCommand : public MVFlipCommand {
 public:
     MVRenameTabTuningCommand(MVScore* score, MVStave* stave, const MVStringTuningPreset* preset, const char* name);
     const char* GetName() const override { return "Rename Tab Tuning"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandRefreshPartsDialog(view); }
     void Flip() override;
 
 private:
@@ -282,6 +293,7 @@ public:
     MVDeleteTabTuningCommand(MVScore* score, MVStave* stave, const char* name);
     ~MVDeleteTabTuningCommand() override;
     const char* GetName() const override { return "Delete Tab Tuning"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandRefreshPartsDialog(view); }
     void Flip() override;
 
 private:
@@ -295,6 +307,7 @@ class MVSetStaffPlaybackCommand : public MVFlipCommand {
 public:
     MVSetStaffPlaybackCommand(MVScore* score, unsigned staveIndex, bool playback);
     const char* GetName() const override { return "Set Staff Playback"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandRefreshPartsDialog(view); }
     void Flip() override;
 
 private:
@@ -307,6 +320,7 @@ class MVSetStaveInstrumentCommand : public MVCommand {
 public:
     MVSetStaveInstrumentCommand(MVScore* score, MVStave* stave, uint8_t instrument);
     const char* GetName() const override { return "Set Instrument"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandStaveChanged(view); }
     void Execute() override { Exchange(); }
     void Undo() override { Exchange(); }
 

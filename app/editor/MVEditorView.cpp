@@ -121,8 +121,23 @@ void MVEditorView::NotifyEnoughStaveHeightForNoteName()
 void MVEditorView::HandleStaveChanged()
 {
     Deselect(false);
+    if (!pMainDialog)
+        return;
     pMainDialog->SetTool(kMVToolSelection, 0);
-    if (MVPartsDialog* parts = pMainDialog->pPartsDialog)
+    MVCommandRefreshPartsDialog(this);
+}
+
+void MVCommandStaveChanged(MVEditorView* view)
+{
+    if (view)
+        view->HandleStaveChanged();
+}
+
+void MVCommandRefreshPartsDialog(MVEditorView* view)
+{
+    MainDialog* main = view ? view->pMainDialog : nullptr;
+    // A closed dialog waits for its deferred freeing and shows nothing.
+    if (MVPartsDialog* parts = main && !main->bPartsDialogClosed ? main->pPartsDialog : nullptr)
         if (!parts->bBusy)
             parts->UpdateFromScore(true);
 }

@@ -668,6 +668,9 @@ public:
     void PlayPitch(const MVPitch& pitch);
     void NotifyEnoughStaveHeightForNoteName();
     void HandleStaveChanged();
+    // One more stave fits on the first page below the first system
+    // (MVEditorPageSpace.cpp); false without a score.
+    bool IsPageSpaceEnoughForNewStave() const;
     void HandlePageChanged(bool stop);
     void UpdateScoreSettingDialog();
     void UpdateScoreWatermark();

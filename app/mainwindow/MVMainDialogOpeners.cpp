@@ -25,10 +25,15 @@
 
 void MainDialog::CmParts()
 {
-    if (bPartsDialogClosed)
+    if (bPartsDialogClosed) {
         OpenPartStaveSettings();
-    else
-        bPartsDialogClosed = true;
+        return;
+    }
+    // The window's destruction marks it closed; the object goes with the
+    // next opening.
+    if (pPartsDialog && pPartsDialog->GetRootView())
+        pPartsDialog->Close();
+    bPartsDialogClosed = true;
 }
 
 void MainDialog::ShowPartStaveSettings()
@@ -44,11 +49,16 @@ void MainDialog::OpenPartStaveSettings()
         return;
     }
     DeleteChildWindowLater(pPartsDialog);
-    pPartsDialog = new (std::nothrow) MVPartsDialog(pFocusedScoreWindow->GetScore());
+    pPartsDialog = new (std::nothrow) MVPartsDialog(this, &pFocusedScoreWindow->GetView());
     if (!pPartsDialog)
         return;
-    MVStandInLog::Add("PartsDialog.Open");
     bPartsDialogClosed = false;
+    // Made hidden, placed beside the main window, then shown.
+    if (pPartsDialog->Open(GetRootView())) {
+        MoveFloatingWindow(*pPartsDialog, 0, false);
+        pPartsDialog->ShowWindow(true);
+    }
+    MVStandInLog::Add("PartsDialog.Open");
 }
 
 void MainDialog::CmScoreSettings()

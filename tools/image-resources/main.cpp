@@ -26,6 +26,7 @@
 #include "tools/image-resources/Pen.h"
 #include "tools/image-resources/QRCode.h"
 #include "tools/image-resources/RibbonIcons.h"
+#include "tools/image-resources/PartsIcons.h"
 #include "tools/image-resources/TempoIcons.h"
 #include "tools/image-resources/PaletteIcons.h"
 #include "tools/image-resources/ToolIcons.h"
@@ -629,6 +630,7 @@ const IconSet kIconSets[] = {
     {PlaybackIcons, kRibbonIconSide},
     {TempoIcons, kRibbonIconSide},
     {PaletteIcons, kRibbonIconSide},
+    {PartsIcons, kRibbonIconSide},
     {MenuIcons, kMenuIconSide},
 };
 

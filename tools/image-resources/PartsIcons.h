@@ -1,0 +1,12 @@
+// The parts dialog's images, 32-pixel squares: the tree's part (580),
+// stave (581) and stave with linked staves (592), and the Move Up (593),
+// Move Down (594) and Delete (595) buttons.
+#pragma once
+
+#include "tools/image-resources/RibbonIcons.h"
+
+namespace imageresources {
+
+const RibbonIcon* PartsIcons(int& count);
+
+} // namespace imageresources
