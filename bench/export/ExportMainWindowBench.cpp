@@ -5,16 +5,21 @@
 //  - every page as a PNG file at 150 dpi through its image path, the
 //    options dialog answered with OK and a clear background, as the
 //    tool's pages have.
-// render-score's time includes its start and the score's layout, which
-// the main window has done before the export: "ratio" is the main
-// window's time over the tool's. Goal: a ratio of at most 1.1.
+// The tool reads the score the main window saved, so both write the same
+// pages. render-score's time includes its start, the file's reading and
+// the score's layout, which the main window has done before the export: "ratio" is the main
+// window's time over the tool's, "cpu ratio" the same in processor
+// seconds (every thread), which a loaded machine disturbs far less.
+// Goal: a ratio of at most 1.1.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -45,6 +50,21 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
+// Processor seconds of this process (every thread) and of its waited-for
+// children: on a shared machine the wall clock mostly measures the others.
+double OwnCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+double ChildrenCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 class OkTask : public PRunLoopTask {
 public:
     void Run() override
@@ -68,7 +88,9 @@ struct Session {
     std::unique_ptr<MainDialog> main;
     std::string folder;
     std::string tool;
+    std::string score;
     bool ready = false;
+    double toolCpu = 0; // the last tool run's processor seconds
 
     Session()
     {
@@ -91,7 +113,8 @@ struct Session {
         folder = mkdtemp(name) ? name : "";
         tool = testsupport::BuiltToolPath("DUVEZIZ_RENDER_SCORE", "render-score");
         LUserSettingSetString("Settings", "ImageExportDPI", std::to_string(kDpi).c_str());
-        ready = !folder.empty();
+        score = folder + "/score.mvd";
+        ready = !folder.empty() && main->Export(score.c_str()) == 0;
     }
     ~Session()
     {
@@ -111,11 +134,15 @@ struct Session {
     {
         if (tool.empty())
             return -1;
-        std::vector<std::string> args{tool,     "--fixture", "generated",           "--bars", std::to_string(kBars),
-                                      "--staves", std::to_string(kStaves), "--seed", std::to_string(kSeed)};
+        // The score as the main window holds it, so that both lay out the
+        // same pages.
+        std::vector<std::string> args{tool, score};
         args.insert(args.end(), output.begin(), output.end());
         const Clock::time_point start = Clock::now();
-        return testsupport::RunProgram(args).status == 0 ? Seconds(start) : -1;
+        const double cpu = ChildrenCpuSeconds();
+        const bool ok = testsupport::RunProgram(args).status == 0;
+        toolCpu = ChildrenCpuSeconds() - cpu;
+        return ok ? Seconds(start) : -1;
     }
 };
 
@@ -133,19 +160,23 @@ void BM_MainWindowPDF(benchmark::State& state)
         return;
     }
     const std::string path = s.folder + "/score.pdf";
-    double ours = 0;
+    double ours = 0, oursCpu = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
+        const double cpu = OwnCpuSeconds();
         if (s.main->Export(path.c_str()) != 0) {
             state.SkipWithError("the PDF was not written");
             return;
         }
         ours = Seconds(start);
+        oursCpu = OwnCpuSeconds() - cpu;
     }
     const double theirs = s.Tool({"--pdf", s.folder + "/tool.pdf"});
     state.counters["render-score s"] = theirs;
     if (theirs > 0)
         state.counters["ratio"] = ours / theirs;
+    if (s.toolCpu > 0)
+        state.counters["cpu ratio"] = oursCpu / s.toolCpu;
 }
 
 void BM_MainWindowPNG(benchmark::State& state)
@@ -156,24 +187,32 @@ void BM_MainWindowPNG(benchmark::State& state)
         return;
     }
     const std::string path = s.folder + "/page.png";
-    double ours = 0;
+    double ours = 0, oursCpu = 0;
     for (auto _ : state) {
         PRef<PRunLoopTask> ok = PRef<PRunLoopTask>::Adopt(new OkTask);
         PRunLoopGetMain().Post(ok.Get(), PRunLoopPostDelayed);
         const Clock::time_point start = Clock::now();
+        const double cpu = OwnCpuSeconds();
         if (s.main->Export(path.c_str()) != 0) {
             state.SkipWithError("the pages were not written");
             return;
         }
         ours = Seconds(start);
+        oursCpu = OwnCpuSeconds() - cpu;
     }
     const std::string pngs = s.folder + "/tool-png";
     ::mkdir(pngs.c_str(), 0700);
     const double theirs = s.Tool({"--png", pngs, "--dpi", std::to_string(kDpi)});
     state.counters["pages"] = s.main->pFocusedView ? s.main->pFocusedView->pScore->pageCount : 0;
+    double toolPages = 0;
+    for ([[maybe_unused]] const auto& file : std::filesystem::directory_iterator(pngs))
+        ++toolPages;
+    state.counters["tool pages"] = toolPages;
     state.counters["render-score s"] = theirs;
     if (theirs > 0)
         state.counters["ratio"] = ours / theirs;
+    if (s.toolCpu > 0)
+        state.counters["cpu ratio"] = oursCpu / s.toolCpu;
 }
 
 } // namespace
