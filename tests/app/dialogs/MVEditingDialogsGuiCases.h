@@ -10,9 +10,11 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/dialogs/MVBendDialog.h"
+#include "app/dialogs/MVColorDialogs.h"
 #include "app/dialogs/MVLayoutDialogs.h"
 #include "app/dialogs/MVNumberDialogs.h"
 #include "app/dialogs/MVSmallDialogs.h"
@@ -24,8 +26,10 @@
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
+#include "library/core/LFile.h"
 #include "library/core/LSystem.h"
 #include "mac/LAlert.h"
+#include "platform/PBundle.h"
 #include "platform/PImage.h"
 #include "platform/PWindow.h"
 #include "tests/app/dialogs/DialogGuiScript.h"
@@ -57,6 +61,9 @@ protected:
         ::mkdir("MVEditingDialogsGui", 0755);
         mvtest::Alerts() = mvtest::AlertScript();
         LAlert::SetPresenter(mvtest::AnswerScriptedAlert);
+        // The drawn button pictures, as the program finds them.
+        std::strcpy(szBundleIdCurrent, "org.duveziz.test.editing-dialogs");
+        ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, DUVEZIZ_BUNDLE_DATA_DIR));
         // As the program does before its first window.
         MVInstallScoreDialogs();
         main = new MainDialog;
@@ -73,6 +80,7 @@ protected:
             delete main;
         }
         LAlert::SetPresenter(nullptr);
+        PBundleUnregister(szBundleIdCurrent);
         m_scratch.Restore();
         LGtkPrivateServerFixture::TearDown();
     }
@@ -296,6 +304,56 @@ protected:
             }
         }
         EXPECT_EQ(bend->info.values[9], 1);
+    }
+
+    // The voice colours and a note's colour from the main window's
+    // commands: voice 3 reset with its button, a note given a colour; each
+    // confirmed with the pointer.
+    void ColoursFromTheMainWindow()
+    {
+        MVScoreWindow* w = Open(Piano(2, 2));
+        MVEditorView& view = w->view;
+        MVScore& score = *view.pScore;
+        ASSERT_TRUE(score.voiceColors);
+        score.voiceColors[1] = LGuiColor8(0, 140, 0);
+        score.voiceColors[2] = LGuiColor8(200, 0, 0);
+        mvtest::ObjectIds ids;
+        const std::string before = mvtest::DumpScore(score, ids);
+        bool resetClicked = false;
+        Answer(
+            "voice-colours", [&] { main->Command(2177, 0); },
+            [&](LDialog& d) {
+                auto& dialog = static_cast<MVVoiceColorDlg&>(d);
+                if (!resetClicked) {
+                    resetClicked = ClickControl(d, MVVoiceColorDlg::kResetId + 8);
+                    return false;
+                }
+                if (!LGuiColorSame(dialog.GetSwatch(2).GetColor(), LGuiColor{}))
+                    return false;
+                Shoot(d, "voice-colours-reset");
+                return ClickControl(d, kCmOk);
+            });
+        EXPECT_STREQ(view.commandStack.GetCurrent() ? view.commandStack.GetCurrent()->GetName() : "",
+                     "Set Voice Color");
+        EXPECT_TRUE(LGuiColorSame(score.voiceColors[2], LGuiColor{}));
+        EXPECT_TRUE(LGuiColorSame(score.voiceColors[1], LGuiColor8(0, 140, 0)));
+        view.Undo();
+        EXPECT_EQ(mvtest::DumpScore(score, ids), before);
+
+        MVPitch* pitch = score.GetCell(0, 0)->voices[0].notes.GetHead()->pitches[0];
+        view.Deselect(false);
+        view.Select(&pitch->links[MVPitch::kNoteHeadLink]);
+        Answer(
+            "note-colour", [&] { main->Command(2088, 0); },
+            [&](LDialog& d) {
+                static_cast<MVPitchColorDlg&>(d).GetSwatch().SetColor(LGuiColor8(0, 0, 210));
+                return ClickControl(d, kCmOk);
+            });
+        EXPECT_STREQ(view.commandStack.GetCurrent() ? view.commandStack.GetCurrent()->GetName() : "",
+                     "Set pitch color");
+        EXPECT_TRUE(LGuiColorSame(pitch->color, LGuiColor8(0, 0, 210)));
+        view.Undo();
+        EXPECT_EQ(mvtest::DumpScore(score, ids), before);
     }
 
     testsupport::ScratchHome m_scratch{"MVEditingDialogsGuiTest."};

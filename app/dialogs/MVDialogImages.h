@@ -1,0 +1,10 @@
+#pragma once
+
+// Numbered images on the dialogs' flat buttons.
+
+class LMacWindow;
+
+// Sets the image of resource number on the button id: its "@2x" picture on
+// a screen of scale 2, which the button draws into the same points, so both
+// stay sharp. False when neither file loads; the button keeps its look.
+bool MVSetButtonResourceImage(LMacWindow& window, int id, int number);
