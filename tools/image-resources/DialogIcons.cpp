@@ -29,19 +29,19 @@ void TurnBack(Pen& p, double r, double width, Colour colour)
 void ResetCurveIcon(Pen& p)
 {
     p.Begin();
-    p.Move(8.5, 21.5);
-    p.Curve(13, 21.5, 14, 11.5, 23.5, 11.5);
-    p.Stroke(kPaleBlue, 2.2);
-    TurnBack(p, 9, 2, kSlate);
+    p.Move(8, 22);
+    p.Curve(13, 22, 14, 11, 24, 11);
+    p.Stroke(kBlue, 2);
+    TurnBack(p, 11.5, 2.2, kSlate);
 }
 
 // 793: a voice's colour back to the default, around a black swatch.
 void ResetColourIcon(Pen& p)
 {
     p.Begin();
-    p.Round(12, 12, 8, 8, 1.5);
+    p.Round(10.5, 10.5, 11, 11, 2);
     p.FillStroke(Rgb(20, 20, 20), kSlate, 1);
-    TurnBack(p, 10, 2, kBlue);
+    TurnBack(p, 11.5, 2.2, kBlue);
 }
 
 const RibbonIcon kIcons[] = {

@@ -1,5 +1,5 @@
-// The images on the dialogs' flat buttons: 32-pixel squares with the picture
-// in the middle, so a button of that size shows it with its margin.
+// The images on the dialogs' flat buttons: 32-pixel squares filled nearly
+// to the edge, since the buttons fit them inside their bezel.
 #pragma once
 
 #include "tools/image-resources/RibbonIcons.h"
