@@ -1,7 +1,8 @@
-// The note colour and voice colour windows run from the main window's
-// commands on the null backend, through the score window's own presenter:
-// an edit and OK is one undo step that undo takes back whole, Cancel
-// changes nothing. The reset buttons carry their drawn pictures.
+// The note colour, voice colour and measures-per-line windows run from the
+// main window's commands on the null backend, through the score window's
+// own presenter: an edit and OK is one undo step that undo takes back
+// whole, Cancel changes nothing. The reset buttons carry their drawn
+// pictures.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "app/commands/MVCommand.h"
 #include "app/dialogs/MVBendDialog.h"
 #include "app/dialogs/MVColorDialogs.h"
+#include "app/dialogs/MVLayoutDialogs.h"
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/dialogs/MVTransposeDlg.h"
 #include "app/editor/MVEditorView.h"
@@ -90,13 +92,13 @@ protected:
         HeadlessMainDialog::TearDown();
         MVTransposeDialog::SetPresenter(nullptr);
     }
-    // One piano stave, two bars of four quarters; voice colours of their
-    // own on voices 2 and 3.
-    void Open()
+    // One piano stave, bars of four quarters; voice colours of their own
+    // on voices 2 and 3.
+    void Open(unsigned bars = 2)
     {
         mvtest::ScoreBuilder builder;
-        builder.Part("Piano", {mvtest::Standard()}).Bars(2);
-        for (unsigned b = 0; b < 2; ++b)
+        builder.Part("Piano", {mvtest::Standard()}).Bars(bars);
+        for (unsigned b = 0; b < bars; ++b)
             for (unsigned i = 0; i < 4; ++i)
                 builder.Note(b, 0, 0, 0.65f + 1.3f * float(i), MVNoteTypeQuarter, {35u + i});
         MVScoreWindow* w = main->NewScoreWindow();
@@ -244,6 +246,18 @@ TEST_F(MVMainDialogColorDialogs, ANoteColourFromTheWindowIsOneStepForOneOrSevera
         EXPECT_TRUE(Same(PitchAt(1, i)->color, LGuiColor8(10, 20, 30))) << i;
     EXPECT_TRUE(Same(PitchAt(0, 0)->color, LGuiColor{}));
     (void)score;
+}
+
+TEST_F(MVMainDialogColorDialogs, MeasuresPerLineFromTheMainWindowAreOneStep)
+{
+    Open(8);
+    CheckOneStep(
+        1072,
+        [](LDialog& d) {
+            ASSERT_TRUE(dynamic_cast<MVAutoLayoutOptionDlg*>(&d));
+            d.SetText(MVAutoLayoutOptionDlg::kCountId + 1, "2");
+        },
+        "Tidy Bar Width");
 }
 
 TEST_F(MVMainDialogColorDialogs, TheBendResetIsASquareImageButton)
