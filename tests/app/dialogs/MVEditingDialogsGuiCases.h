@@ -29,6 +29,7 @@
 #include "library/core/LFile.h"
 #include "library/core/LSystem.h"
 #include "mac/LAlert.h"
+#include "mac/LListViewCells.h"
 #include "platform/PBundle.h"
 #include "platform/PImage.h"
 #include "platform/PWindow.h"
@@ -140,6 +141,27 @@ protected:
                    0 &&
                Xdotool("click 1") == 0;
     }
+    // The first pull-down cell of a list, in the order of the view tree.
+    static LCocoaListViewCellPullDown* FirstCellPullDown(PView* view)
+    {
+        if (!view)
+            return nullptr;
+        if (auto* pdl = dynamic_cast<LCocoaListViewCellPullDown*>(view))
+            return pdl;
+        const PItems<PView*> children = view->GetSubviews();
+        for (size_t i = 0; i < children.size(); ++i)
+            if (LCocoaListViewCellPullDown* found = FirstCellPullDown(children[i]))
+                return found;
+        return nullptr;
+    }
+    // The whole screen, a dropped-down list over the dialog included.
+    static void ScreenShot(const char* name)
+    {
+        PGtkTestSync();
+        const std::string path = "MVEditingDialogsGui/" + std::string(name) + "-s" + std::to_string(Scale) + ".png";
+        if (std::system(("import -window root '" + path + "' >/dev/null 2>&1").c_str()) != 0)
+            ADD_FAILURE() << "no screenshot " << path;
+    }
     // Runs the action that opens a dialog; the steps see it shown, take its
     // picture, and answer it.
     void Answer(const char* name, const std::function<void()>& open, std::function<bool(LDialog&)> answer)
@@ -238,14 +260,50 @@ protected:
         b.Part("Guitar", {mvtest::Tablature(6)}).Bars(2);
         MVScoreWindow* w = Open(b.Build());
         MVEditorView& view = w->view;
-        // The lowest string down a tone, typed into its semitone cell.
+        // The first pitch-name cell dropped down with the pointer and
+        // closed again; then the lowest string down a tone, typed into its
+        // semitone cell.
+        LCocoaListViewCellPullDown* names = nullptr;
+        int turns = 0;
+        bool shot = false;
         Answer(
             "tuning", [&] { view.EditTuning(*view.pScore->GetStave(0)); },
             [&](LDialog& d) {
+                if (!names) {
+                    names = FirstCellPullDown(d.GetRootView());
+                    if (!names)
+                        return false;
+                    int x = 0, y = 0;
+                    d._GetControlAbsoluteScreenPositionPixels(names, x, y);
+                    Xdotool("mousemove 1 1");
+                    Xdotool("mousemove --sync " + std::to_string(x + 8 * Scale) + " " + std::to_string(y + 6 * Scale));
+                    Xdotool("click 1");
+                    return false;
+                }
+                if (!shot) {
+                    if (!names->IsMenuOpen() || ++turns < 10)
+                        return false;
+                    // The names of semitones 0 to 126, beside the cell's
+                    // own title item.
+                    const int count = int(names->GetNumberOfItems());
+                    int named = 0;
+                    for (int i = 0; i < count; ++i)
+                        named += names->GetItemTitleAtIndex(i)[0] != 0;
+                    EXPECT_EQ(named, 127);
+                    EXPECT_GE(names->FindItem("F#9"), 0);
+                    EXPECT_LT(names->FindItem("G9"), 0);
+                    ScreenShot("tuning-dropdown");
+                    shot = true;
+                    Xdotool("key Escape");
+                    return false;
+                }
+                if (names->IsMenuOpen())
+                    return false;
                 auto& t = static_cast<MVTuningWindow&>(d);
                 t.EvLVEditLostFocus(MVTuningWindow::kListId, 5, MVTuningWindow::kColumnSemitone, "38", nullptr);
                 return ClickControl(d, kCmOk);
             });
+        EXPECT_TRUE(shot);
         EXPECT_EQ(view.pScore->GetStave(0)->tuning->GetStringPitch(0), 38);
     }
 
