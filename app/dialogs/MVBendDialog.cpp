@@ -344,9 +344,7 @@ void MVBendDialog::InitDialog()
     AddCoolButtonBitmapOnly(kResetId);
     m_coolButtons.CoolButtonContainerInit(*this);
     m_coolButtons.CoolButtonInit(kResetId, true, false);
-    // Without its picture the button still says what it does.
-    if (!MVSetButtonResourceImage(*this, kResetId, kResetImage))
-        SetButtonText(kResetId, "Reset");
+    MVSetButtonResourceImage(*this, kResetId, kResetImage, "Reset");
     if (PView* view = GetControlHandle(kResetId))
         view->SetToolTip("Reset values based on selected preset");
     AddPaintControl(kPanelId);

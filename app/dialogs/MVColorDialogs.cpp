@@ -79,9 +79,7 @@ void MVVoiceColorDlg::InitDialog()
         m_swatches[v].SetColor(m_record.colors[v]);
         const int reset = kResetId + 4 * v;
         m_coolButtons.CoolButtonInit(reset, true, false);
-        // Without its picture the button still says what it does.
-        if (!MVSetButtonResourceImage(*this, reset, kResetImage))
-            SetButtonText(reset, "Reset");
+        MVSetButtonResourceImage(*this, reset, kResetImage, "Reset");
         if (PView* button = GetControlHandle(reset))
             button->SetToolTip("Reset color to default");
     }

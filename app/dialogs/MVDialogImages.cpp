@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
+#include "mac/LButtonKinds.h"
 #include "mac/LGuiImage.h"
 #include "mac/LMacWindow.h"
 
-bool MVSetButtonResourceImage(LMacWindow& window, int id, int number)
+bool MVSetButtonResourceImage(LMacWindow& window, int id, int number, const char* fallback)
 {
     LGuiJPG image;
     char name[24];
@@ -18,8 +19,13 @@ bool MVSetButtonResourceImage(LMacWindow& window, int id, int number)
         std::snprintf(name, sizeof name, "%d", number);
         loaded = image.LoadFromResource(name);
     }
-    if (!loaded || !image.GetImage())
+    if (!loaded || !image.GetImage()) {
+        if (LCocoaButtonImpl* button = fallback ? window.GetButton(id) : nullptr) {
+            button->SetImagePosition(PImagePositionNone);
+            window.SetButtonText(id, fallback);
+        }
         return false;
+    }
     window.SetButtonImage(id, image);
     return true;
 }

@@ -279,6 +279,29 @@ TEST_F(MVMainDialogColorDialogs, TheBendResetIsASquareImageButton)
     EXPECT_EQ(gActed, 1);
     EXPECT_TRUE(pictured);
     EXPECT_TRUE(square);
+
+    // Without the pictures the resets say what they do.
+    PBundleUnregister(szBundleIdCurrent);
+    std::string bendText, voiceText;
+    gAct = [&](LDialog& d) {
+        char text[260] = {};
+        bendText = d.GetButtonText(MVBendDialog::kResetId, text);
+        EXPECT_EQ(d.GetButton(MVBendDialog::kResetId)->GetImage(), nullptr);
+    };
+    ActOnNextModal();
+    MVBendDialog plain(curve);
+    EXPECT_FALSE(plain.Open(main->pView));
+    gAct = [&](LDialog& d) {
+        char text[260] = {};
+        voiceText = d.GetButtonText(MVVoiceColorDlg::kResetId + 12, text);
+    };
+    ActOnNextModal();
+    MVVoiceColorDialog record;
+    MVScoreDialogsPresenter presenter(main->pView);
+    EXPECT_FALSE(presenter.Present(record));
+    EXPECT_EQ(gActed, 3);
+    EXPECT_EQ(bendText, "Reset");
+    EXPECT_EQ(voiceText, "Reset");
 }
 
 } // namespace
