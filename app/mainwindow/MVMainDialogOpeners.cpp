@@ -125,7 +125,6 @@ void MainDialog::CmEditSelectedTuning()
 // dialogs; without them the choice stays cancelled.
 bool MainDialog::RunPitchColorDialog(LGuiColor& colour)
 {
-    MVStandInLog::Add("PitchColorDialog.Open");
     if (!pFocusedScoreWindow || !MVScoreDialogsInstalled())
         return false;
     MVPitchColorDialog dialog;
@@ -138,7 +137,6 @@ bool MainDialog::RunPitchColorDialog(LGuiColor& colour)
 
 bool MainDialog::RunVoiceColorDialog(LGuiColor* colours)
 {
-    MVStandInLog::Add("VoiceColorDialog.Open");
     if (!colours || !pFocusedScoreWindow || !MVScoreDialogsInstalled())
         return false;
     MVVoiceColorDialog dialog;
