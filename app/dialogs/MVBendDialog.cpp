@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/dialogs/MVDialogImages.h"
 #include "app/dialogs/MVSmallDialogs.h"
 #include "library/core/LList.h"
 #include "library/graphics/LGraphicsPath.h"
@@ -340,7 +341,10 @@ void MVBendDialog::InitDialog()
     PDLFill(kPresetId, kMVBendPresetNames);
     PDLSetCurSel(kPresetId, MVGetBendPreset(m_curve));
     HandlePDLSelChange(kPresetId, kCmPresetChanged);
-    AddButton(kResetId, "Reset");
+    AddCoolButtonBitmapOnly(kResetId);
+    m_coolButtons.CoolButtonContainerInit(*this);
+    m_coolButtons.CoolButtonInit(kResetId, true, false);
+    MVSetButtonResourceImage(*this, kResetId, kResetImage, "Reset");
     if (PView* view = GetControlHandle(kResetId))
         view->SetToolTip("Reset values based on selected preset");
     AddPaintControl(kPanelId);
@@ -362,9 +366,9 @@ void MVBendDialog::LayoutControls()
     const int listX = 2 * m + labelWidth + m;
     const int listWidth = RoundCharWidth(20);
     MoveControlPixels(kPresetId, listX, 2 * n, listWidth, L);
+    // The image button is square and centred on the list's line.
     const int button = RoundCharWidth(3.7f);
-    const int resetWidth = MeasureButtonWidthPixels(kResetId);
-    MoveControlPixels(kResetId, listX + listWidth + m, 2 * n, resetWidth > button ? resetWidth : button, L);
+    MoveControlPixels(kResetId, listX + listWidth + m, 2 * n + (L - button) / 2, button, button);
     const int panelTop = L + 3 * n;
     const int panelHeight = RoundCharHeight(23);
     MoveControlPixels(kPanelId, 2 * m, panelTop, W - 4 * m, panelHeight);
@@ -378,6 +382,7 @@ void MVBendDialog::LayoutControls()
 
 void MVBendDialog::DestroyDialog()
 {
+    m_coolButtons.CoolButtonContainerDestroy(*this);
     m_panel.DestroyPaintControl();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/model/MVPitchConnections.h"
+#include "mac/LCoolButtonContainer.h"
 #include "mac/LDialog.h"
 #include "mac/LGuiFont.h"
 #include "mac/LPaintControl.h"
@@ -70,6 +71,7 @@ class MVBendDialog : public LDialog {
 public:
     static constexpr int kPanelId = 10000, kPresetLabelId = 10001, kPresetId = 10002, kHintId = 10003;
     static constexpr int kResetId = 10004, kCmPresetChanged = 20000;
+    static constexpr int kResetImage = 777;
     static constexpr int kMaxPoints = 6;
 
     explicit MVBendDialog(const MVBendInfo& curve);
@@ -94,4 +96,5 @@ private:
 
     MVBendInfo m_curve;
     MVBendPanel m_panel;
+    LCoolButtonContainer m_coolButtons;
 };

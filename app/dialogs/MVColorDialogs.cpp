@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/dialogs/MVDialogImages.h"
 #include "app/dialogs/MVSmallDialogs.h"
 #include "mac/LControls.h"
 #include "mac/LPaintControl.h"
@@ -37,7 +38,9 @@ void DlgGendlgVOICE_COLOR(LDialog& dialog, int x, int y, bool isDialog)
         const int top = y + 14 + 44 * v;
         dialog.AddStatic(MVVoiceColorDlg::kLabelId + 4 * v, label, left, x + 18, top + 7, 120, 21);
         dialog.AddPaintControl(MVVoiceColorDlg::kSwatchId + 4 * v, x + 146, top, 112, 34, LPaintControlFlags{});
-        dialog.AddPushButton(MVVoiceColorDlg::kResetId + 4 * v, "Reset", x + 266, top + 1, 64, 32);
+        dialog.AddCoolButtonBitmapOnly(MVVoiceColorDlg::kResetId + 4 * v);
+        if (PView* reset = dialog.GetControlHandle(MVVoiceColorDlg::kResetId + 4 * v))
+            reset->SetFrame(PRectMake(x + 266, top + 1, 32, 32));
     }
     MVColorDialogsButtons(dialog, x, y, 196, isDialog);
 }
@@ -70,17 +73,22 @@ void MVVoiceColorDlg::InitDialog()
 {
     MVColorDialogsOpaque(*this);
     SetCaption(MVVoiceColorDialog::kCaption);
+    m_coolButtons.CoolButtonContainerInit(*this);
     for (int v = 0; v < MVVoiceColorDialog::kVoices; ++v) {
         m_swatches[v].Init(*this, kSwatchId + 4 * v);
         m_swatches[v].SetColor(m_record.colors[v]);
-        if (PView* reset = GetControlHandle(kResetId + 4 * v))
-            reset->SetToolTip("Reset color to default");
+        const int reset = kResetId + 4 * v;
+        m_coolButtons.CoolButtonInit(reset, true, false);
+        MVSetButtonResourceImage(*this, reset, kResetImage, "Reset");
+        if (PView* button = GetControlHandle(reset))
+            button->SetToolTip("Reset color to default");
     }
     CenterToParent();
 }
 
 void MVVoiceColorDlg::DestroyDialog()
 {
+    m_coolButtons.CoolButtonContainerDestroy(*this);
     for (LColorPickerControl& swatch : m_swatches)
         swatch.DestroyPaintControl();
 }

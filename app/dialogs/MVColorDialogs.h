@@ -6,6 +6,7 @@
 
 #include "library/graphics/LGuiBrush.h"
 #include "library/widgets/LColorSwatch.h"
+#include "mac/LCoolButtonContainer.h"
 #include "mac/LDialog.h"
 
 // "Voice Note Color": voices 1 to 4.
@@ -30,6 +31,7 @@ class MVVoiceColorDlg : public LDialog {
 public:
     // Label, swatch and reset button of voice v are these ids plus 4 v.
     static constexpr int kLabelId = 102, kSwatchId = 103, kResetId = 104;
+    static constexpr int kResetImage = 793;
 
     explicit MVVoiceColorDlg(MVVoiceColorDialog& record);
     ~MVVoiceColorDlg() override;
@@ -44,6 +46,7 @@ public:
 private:
     MVVoiceColorDialog& m_record;
     LColorPickerControl m_swatches[MVVoiceColorDialog::kVoices];
+    LCoolButtonContainer m_coolButtons;
 };
 
 class MVPitchColorDlg : public LDialog {

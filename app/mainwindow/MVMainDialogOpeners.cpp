@@ -8,6 +8,7 @@
 
 #include "app/commands/MVCommand.h"
 #include "app/commands/MVNoteMarkCommands.h"
+#include "app/dialogs/MVColorDialogs.h"
 #include "app/dialogs/MVScoreDialogs.h"
 #include "app/editor/MVEditDialogs.h"
 #include "app/editor/MVEditorActionCommands.h"
@@ -130,18 +131,32 @@ void MainDialog::CmEditSelectedTuning()
 
 // --- Colours and the chord-name font ------------------------------------------
 
+// The focused score's window shows them once the program installed its
+// dialogs; without them the choice stays cancelled.
 bool MainDialog::RunPitchColorDialog(LGuiColor& colour)
 {
-    (void)colour;
-    MVStandInLog::Add("PitchColorDialog.Open");
-    return false;
+    if (!pFocusedScoreWindow || !MVScoreDialogsInstalled())
+        return false;
+    MVPitchColorDialog dialog;
+    dialog.color = colour;
+    if (!pFocusedScoreWindow->presenter.Present(dialog))
+        return false;
+    colour = dialog.color;
+    return true;
 }
 
 bool MainDialog::RunVoiceColorDialog(LGuiColor* colours)
 {
-    (void)colours;
-    MVStandInLog::Add("VoiceColorDialog.Open");
-    return false;
+    if (!colours || !pFocusedScoreWindow || !MVScoreDialogsInstalled())
+        return false;
+    MVVoiceColorDialog dialog;
+    for (int v = 0; v < MVVoiceColorDialog::kVoices; ++v)
+        dialog.colors[v] = colours[v];
+    if (!pFocusedScoreWindow->presenter.Present(dialog))
+        return false;
+    for (int v = 0; v < MVVoiceColorDialog::kVoices; ++v)
+        colours[v] = dialog.colors[v];
+    return true;
 }
 
 void MainDialog::CmPitchColor()

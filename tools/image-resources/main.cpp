@@ -22,6 +22,7 @@
 #include "platform/PGC.h"
 #include "platform/PImage.h"
 #include "tools/image-resources/Cursors.h"
+#include "tools/image-resources/DialogIcons.h"
 #include "tools/image-resources/Glyphs.h"
 #include "tools/image-resources/Pen.h"
 #include "tools/image-resources/QRCode.h"
@@ -618,7 +619,7 @@ bool Write(const Resource& resource, const std::string& folder, int scale = 1)
 }
 
 // The square icon sets drawn from glyphs: the ribbon's, the tools', the
-// playback strip's and the menu's.
+// playback strip's and the menu's; and the dialogs' button images.
 struct IconSet {
     const RibbonIcon* (*list)(int&);
     int side;
@@ -632,6 +633,7 @@ const IconSet kIconSets[] = {
     {PaletteIcons, kRibbonIconSide},
     {PartsIcons, kRibbonIconSide},
     {MenuIcons, kMenuIconSide},
+    {DialogIcons, kRibbonIconSide},
 };
 
 void Usage(std::FILE* to)

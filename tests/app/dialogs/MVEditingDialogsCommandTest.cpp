@@ -251,6 +251,43 @@ TEST_F(MVEditingDialogsCommand, SplitAndSpacingDialogsReachTheScore)
                  nullptr);
 }
 
+TEST_F(MVEditingDialogsCommand, StaffSpacingAndAVoltaListReachTheScore)
+{
+    UseScore(TwoStaves().Build());
+    g_iLocaleMeasurementUnit = 0;
+    view->pContextItem = S().GetCell(0, 1);
+    view->nContextItemKind = 2;
+    CheckOneStep([&] { view->CmStaveExtraSpace(); },
+                 [](LDialog& d) {
+                     char text[64];
+                     d.GetText(MVStaveSpaceDlg::kValueId + 1, text, sizeof text);
+                     std::snprintf(text, sizeof text, "%.2f", std::atof(text) + 1);
+                     d.SetText(MVStaveSpaceDlg::kValueId + 1, text);
+                     PressOk(d);
+                 },
+                 nullptr);
+
+    // A volta on bar 1, its passes typed as a list in its window.
+    view->pContextItem = S().GetCell(1, 0);
+    view->nContextItemKind = 2;
+    view->PaintControlCommand(116, 0);
+    MVVoltaBracket* bracket = S().GetVoltaBracket(S().GetBar(1));
+    ASSERT_NE(bracket, nullptr);
+    CheckOneStep(
+        [&] {
+            view->pContextItem = bracket;
+            view->nContextItemKind = 16;
+            view->CmVoltaBraketEdit();
+        },
+        [](LDialog& d) {
+            d.SetText(MVVoltaBracketDlg::kTextId, "1, 3-5, 8");
+            d.Command(MVVoltaBracketDlg::kCmTextChanged, 0);
+            PressOk(d);
+        },
+        nullptr);
+    EXPECT_EQ(bracket->passes, MVVoltaBracket::kPassSet | 1u | 4u | 8u | 16u | 128u);
+}
+
 TEST_F(MVEditingDialogsCommand, TuningEditIsOneStep)
 {
     mvtest::ScoreBuilder b;

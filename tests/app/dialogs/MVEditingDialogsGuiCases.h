@@ -10,9 +10,11 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/dialogs/MVBendDialog.h"
+#include "app/dialogs/MVColorDialogs.h"
 #include "app/dialogs/MVLayoutDialogs.h"
 #include "app/dialogs/MVNumberDialogs.h"
 #include "app/dialogs/MVSmallDialogs.h"
@@ -24,8 +26,11 @@
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
+#include "library/core/LFile.h"
 #include "library/core/LSystem.h"
 #include "mac/LAlert.h"
+#include "mac/LListViewCells.h"
+#include "platform/PBundle.h"
 #include "platform/PImage.h"
 #include "platform/PWindow.h"
 #include "tests/app/dialogs/DialogGuiScript.h"
@@ -57,6 +62,9 @@ protected:
         ::mkdir("MVEditingDialogsGui", 0755);
         mvtest::Alerts() = mvtest::AlertScript();
         LAlert::SetPresenter(mvtest::AnswerScriptedAlert);
+        // The drawn button pictures, as the program finds them.
+        std::strcpy(szBundleIdCurrent, "org.duveziz.test.editing-dialogs");
+        ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, DUVEZIZ_BUNDLE_DATA_DIR));
         // As the program does before its first window.
         MVInstallScoreDialogs();
         main = new MainDialog;
@@ -73,6 +81,7 @@ protected:
             delete main;
         }
         LAlert::SetPresenter(nullptr);
+        PBundleUnregister(szBundleIdCurrent);
         m_scratch.Restore();
         LGtkPrivateServerFixture::TearDown();
     }
@@ -131,6 +140,27 @@ protected:
         return Xdotool("mousemove --sync " + std::to_string(x + 6 * Scale) + " " + std::to_string(y + 6 * Scale)) ==
                    0 &&
                Xdotool("click 1") == 0;
+    }
+    // The first pull-down cell of a list, in the order of the view tree.
+    static LCocoaListViewCellPullDown* FirstCellPullDown(PView* view)
+    {
+        if (!view)
+            return nullptr;
+        if (auto* pdl = dynamic_cast<LCocoaListViewCellPullDown*>(view))
+            return pdl;
+        const PItems<PView*> children = view->GetSubviews();
+        for (size_t i = 0; i < children.size(); ++i)
+            if (LCocoaListViewCellPullDown* found = FirstCellPullDown(children[i]))
+                return found;
+        return nullptr;
+    }
+    // The whole screen, a dropped-down list over the dialog included.
+    static void ScreenShot(const char* name)
+    {
+        PGtkTestSync();
+        const std::string path = "MVEditingDialogsGui/" + std::string(name) + "-s" + std::to_string(Scale) + ".png";
+        if (std::system(("import -window root '" + path + "' >/dev/null 2>&1").c_str()) != 0)
+            ADD_FAILURE() << "no screenshot " << path;
     }
     // Runs the action that opens a dialog; the steps see it shown, take its
     // picture, and answer it.
@@ -230,14 +260,50 @@ protected:
         b.Part("Guitar", {mvtest::Tablature(6)}).Bars(2);
         MVScoreWindow* w = Open(b.Build());
         MVEditorView& view = w->view;
-        // The lowest string down a tone, typed into its semitone cell.
+        // The first pitch-name cell dropped down with the pointer and
+        // closed again; then the lowest string down a tone, typed into its
+        // semitone cell.
+        LCocoaListViewCellPullDown* names = nullptr;
+        int turns = 0;
+        bool shot = false;
         Answer(
             "tuning", [&] { view.EditTuning(*view.pScore->GetStave(0)); },
             [&](LDialog& d) {
+                if (!names) {
+                    names = FirstCellPullDown(d.GetRootView());
+                    if (!names)
+                        return false;
+                    int x = 0, y = 0;
+                    d._GetControlAbsoluteScreenPositionPixels(names, x, y);
+                    Xdotool("mousemove 1 1");
+                    Xdotool("mousemove --sync " + std::to_string(x + 8 * Scale) + " " + std::to_string(y + 6 * Scale));
+                    Xdotool("click 1");
+                    return false;
+                }
+                if (!shot) {
+                    if (!names->IsMenuOpen() || ++turns < 10)
+                        return false;
+                    // The names of semitones 0 to 126, beside the cell's
+                    // own title item.
+                    const int count = int(names->GetNumberOfItems());
+                    int named = 0;
+                    for (int i = 0; i < count; ++i)
+                        named += names->GetItemTitleAtIndex(i)[0] != 0;
+                    EXPECT_EQ(named, 127);
+                    EXPECT_GE(names->FindItem("F#9"), 0);
+                    EXPECT_LT(names->FindItem("G9"), 0);
+                    ScreenShot("tuning-dropdown");
+                    shot = true;
+                    Xdotool("key Escape");
+                    return false;
+                }
+                if (names->IsMenuOpen())
+                    return false;
                 auto& t = static_cast<MVTuningWindow&>(d);
                 t.EvLVEditLostFocus(MVTuningWindow::kListId, 5, MVTuningWindow::kColumnSemitone, "38", nullptr);
                 return ClickControl(d, kCmOk);
             });
+        EXPECT_TRUE(shot);
         EXPECT_EQ(view.pScore->GetStave(0)->tuning->GetStringPitch(0), 38);
     }
 
@@ -296,6 +362,56 @@ protected:
             }
         }
         EXPECT_EQ(bend->info.values[9], 1);
+    }
+
+    // The voice colours and a note's colour from the main window's
+    // commands: voice 3 reset with its button, a note given a colour; each
+    // confirmed with the pointer.
+    void ColoursFromTheMainWindow()
+    {
+        MVScoreWindow* w = Open(Piano(2, 2));
+        MVEditorView& view = w->view;
+        MVScore& score = *view.pScore;
+        ASSERT_TRUE(score.voiceColors);
+        score.voiceColors[1] = LGuiColor8(0, 140, 0);
+        score.voiceColors[2] = LGuiColor8(200, 0, 0);
+        mvtest::ObjectIds ids;
+        const std::string before = mvtest::DumpScore(score, ids);
+        bool resetClicked = false;
+        Answer(
+            "voice-colours", [&] { main->Command(2177, 0); },
+            [&](LDialog& d) {
+                auto& dialog = static_cast<MVVoiceColorDlg&>(d);
+                if (!resetClicked) {
+                    resetClicked = ClickControl(d, MVVoiceColorDlg::kResetId + 8);
+                    return false;
+                }
+                if (!LGuiColorSame(dialog.GetSwatch(2).GetColor(), LGuiColor{}))
+                    return false;
+                Shoot(d, "voice-colours-reset");
+                return ClickControl(d, kCmOk);
+            });
+        EXPECT_STREQ(view.commandStack.GetCurrent() ? view.commandStack.GetCurrent()->GetName() : "",
+                     "Set Voice Color");
+        EXPECT_TRUE(LGuiColorSame(score.voiceColors[2], LGuiColor{}));
+        EXPECT_TRUE(LGuiColorSame(score.voiceColors[1], LGuiColor8(0, 140, 0)));
+        view.Undo();
+        EXPECT_EQ(mvtest::DumpScore(score, ids), before);
+
+        MVPitch* pitch = score.GetCell(0, 0)->voices[0].notes.GetHead()->pitches[0];
+        view.Deselect(false);
+        view.Select(&pitch->links[MVPitch::kNoteHeadLink]);
+        Answer(
+            "note-colour", [&] { main->Command(2088, 0); },
+            [&](LDialog& d) {
+                static_cast<MVPitchColorDlg&>(d).GetSwatch().SetColor(LGuiColor8(0, 0, 210));
+                return ClickControl(d, kCmOk);
+            });
+        EXPECT_STREQ(view.commandStack.GetCurrent() ? view.commandStack.GetCurrent()->GetName() : "",
+                     "Set pitch color");
+        EXPECT_TRUE(LGuiColorSame(pitch->color, LGuiColor8(0, 0, 210)));
+        view.Undo();
+        EXPECT_EQ(mvtest::DumpScore(score, ids), before);
     }
 
     testsupport::ScratchHome m_scratch{"MVEditingDialogsGuiTest."};

@@ -9,5 +9,6 @@ using MVEditingDialogsGui = editinggui::MVEditingDialogsGui<1>;
 TEST_F(MVEditingDialogsGui, EachDialogFromItsCaller) { EachDialogFromItsCaller(); }
 TEST_F(MVEditingDialogsGui, TuningFromTheTablatureStave) { TuningFromTheTablatureStave(); }
 TEST_F(MVEditingDialogsGui, BendOnEveryPreset) { BendOnEveryPreset(); }
+TEST_F(MVEditingDialogsGui, ColoursFromTheMainWindow) { ColoursFromTheMainWindow(); }
 
 } // namespace

@@ -9,5 +9,6 @@ using MVEditingDialogsScaleTwoGui = editinggui::MVEditingDialogsGui<2>;
 TEST_F(MVEditingDialogsScaleTwoGui, EachDialogFromItsCaller) { EachDialogFromItsCaller(); }
 TEST_F(MVEditingDialogsScaleTwoGui, TuningFromTheTablatureStave) { TuningFromTheTablatureStave(); }
 TEST_F(MVEditingDialogsScaleTwoGui, BendOnEveryPreset) { BendOnEveryPreset(); }
+TEST_F(MVEditingDialogsScaleTwoGui, ColoursFromTheMainWindow) { ColoursFromTheMainWindow(); }
 
 } // namespace
