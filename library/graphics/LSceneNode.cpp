@@ -328,6 +328,10 @@ void LSceneNode::TranslateSubtree(float dx, float dy)
         at->m_x += dx;
         at->m_y += dy;
         if (at->m_firstChild) {
+            // The walk waits on each node's memory: the sibling after the
+            // subtree is fetched while the subtree is walked.
+            if (at->m_next)
+                __builtin_prefetch(at->m_next, 1);
             at = at->m_firstChild;
             continue;
         }
