@@ -602,7 +602,24 @@ uint64_t MVScoreLayoutCellSignature(const MVBar& bar, const MVBar* previous)
     return h;
 }
 
-MVBarLayoutView MVScoreLayoutBarView(const MVScore& score, const MVBar& bar, uint32_t b, bool cellsChanged)
+// The stave signature of the last system asked for: the bars of a system
+// are marked one after another, and each would walk every stave again.
+struct MVScoreLayoutStavesMemo {
+    const MVSystem* system = nullptr;
+    uint64_t value = 0;
+
+    uint64_t Get(const MVScore& score, const MVSystem& s)
+    {
+        if (system != &s) {
+            system = &s;
+            value = MVScoreLayoutSystemStaves(score, s);
+        }
+        return value;
+    }
+};
+
+MVBarLayoutView MVScoreLayoutBarView(const MVScore& score, const MVBar& bar, uint32_t b, bool cellsChanged,
+                                     MVScoreLayoutStavesMemo& staves)
 {
     MVBarLayoutView view;
     view.system = bar.system;
@@ -637,7 +654,7 @@ MVBarLayoutView MVScoreLayoutBarView(const MVScore& score, const MVBar& bar, uin
     const MVBar* next = b + 1 < score.barCount ? score.bars[b + 1] : nullptr;
     view.lastInSystem = !next || next->system != bar.system;
     view.firstInSystem = bar.system && bar.system->firstBar == bar.index;
-    view.systemStaves = bar.system ? MVScoreLayoutSystemStaves(score, *bar.system) : 0;
+    view.systemStaves = bar.system ? staves.Get(score, *bar.system) : 0;
     view.valid = true;
     return view;
 }
@@ -699,10 +716,10 @@ void MVScoreLayoutMarkSystems(MVScore& score, const MVScoreLayoutRange& range)
     }
 }
 
-void MVScoreLayoutMarkBar(MVScore& score, uint32_t b, bool cellsChanged)
+void MVScoreLayoutMarkBar(MVScore& score, uint32_t b, bool cellsChanged, MVScoreLayoutStavesMemo& staves)
 {
     MVBar& bar = *score.bars[b];
-    const MVBarLayoutView view = MVScoreLayoutBarView(score, bar, b, score.bLayoutWhole || cellsChanged);
+    const MVBarLayoutView view = MVScoreLayoutBarView(score, bar, b, score.bLayoutWhole || cellsChanged, staves);
     if (view == bar.layoutView)
         return;
     // A bar that only moved keeps its nodes: the scene update carries them
@@ -731,13 +748,15 @@ void MVScoreLayoutMarkBar(MVScore& score, uint32_t b, bool cellsChanged)
 void MVScoreLayoutMarkBars(MVScore& score, const MVScoreLayoutRange& range, const LVector<uint32_t>* laidOut)
 {
     auto laid = [&score](uint32_t b) { return b < score.barCount && score.bars[b]->bContentsLaidOut; };
+    // Systems and staves stand still while the bars are marked.
+    MVScoreLayoutStavesMemo staves;
     for (uint32_t b = range.firstBar; b < range.endBar && b < score.barCount; ++b)
-        MVScoreLayoutMarkBar(score, b, laid(b) || (b > 0 && laid(b - 1)));
+        MVScoreLayoutMarkBar(score, b, laid(b) || (b > 0 && laid(b - 1)), staves);
     if (laidOut) {
         for (uint32_t b : *laidOut)
             for (uint32_t c = b; c <= b + 1 && c < score.barCount; ++c)
                 if (c < range.firstBar || c >= range.endBar)
-                    MVScoreLayoutMarkBar(score, c, true);
+                    MVScoreLayoutMarkBar(score, c, true, staves);
         for (uint32_t b : *laidOut)
             if (b < score.barCount)
                 score.bars[b]->bContentsLaidOut = false;

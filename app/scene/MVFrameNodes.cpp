@@ -10,6 +10,7 @@
 #include "app/scene/MVPathManager.h"
 #include "app/scene/MVTextMeasure.h"
 #include "app/scene/MVWatermark.h"
+#include "library/core/LVector.h"
 #include "mac/LGuiPen.h"
 
 namespace {
@@ -47,10 +48,53 @@ bool MVFrameNodesStaveShown(const MVSystem& system, uint32_t index)
 }
 
 // The measure number as printed: the bar's own, else its index plus 1.
-void MVFrameNodesMeasureText(const MVBar& bar, char (&out)[16])
+int MVFrameNodesMeasureText(const MVBar& bar, char (&out)[16])
 {
     const int number = bar.measureNumber != -1 ? bar.measureNumber : static_cast<int>(bar.index + 1);
     std::snprintf(out, sizeof out, "%d", number);
+    return number;
+}
+
+// Every measure number after a bar that came or went is measured again,
+// and each measurement sets up a scratch context of its own: the sizes of
+// the numbers measured in the font are kept, per thread, as scenes are
+// also built on workers. Numbers past the cap are measured each time.
+constexpr int kMVFrameNodesNumberSizesCap = 1 << 17;
+
+struct MVFrameNodesNumberSizes {
+    struct Entry {
+        MVStringSize size;
+        bool known = false;
+    };
+    LFontAttributes font;
+    LVector<Entry> entries;
+};
+
+MVStringSize MVFrameNodesNumberSize(int number, const char* text, const LFontAttributes& font)
+{
+    thread_local MVFrameNodesNumberSizes sizes;
+    if (number < 0 || number >= kMVFrameNodesNumberSizesCap)
+        return MVMeasureStringFloat(text, font, true, true);
+    if (sizes.font != font) {
+        sizes.font = font;
+        sizes.entries.SetCount(0);
+    }
+    const uint64_t at = static_cast<uint64_t>(number);
+    const uint64_t had = sizes.entries.GetCount();
+    if (at >= had) {
+        // Growing keeps what the slots held before a font change.
+        sizes.entries.SetSize(at + 1);
+        if (sizes.entries.GetCount() <= at)
+            return MVMeasureStringFloat(text, font, true, true);
+        for (uint64_t i = had; i <= at; ++i)
+            sizes.entries[i] = MVFrameNodesNumberSizes::Entry{};
+    }
+    MVFrameNodesNumberSizes::Entry& entry = sizes.entries[at];
+    if (!entry.known) {
+        entry.size = MVMeasureStringFloat(text, font, true, true);
+        entry.known = true;
+    }
+    return entry.size;
 }
 
 float MVFrameNodesHueToChannel(float p, float q, float t)
@@ -366,8 +410,8 @@ void MVMeasureNumberNode::UpdateData()
     m_scale = u;
     m_font = score->measureNumberFont;
     char text[16];
-    MVFrameNodesMeasureText(*m_bar, text);
-    const MVStringSize size = MVMeasureStringFloat(text, m_font, true, true);
+    const int number = MVFrameNodesMeasureText(*m_bar, text);
+    const MVStringSize size = MVFrameNodesNumberSize(number, text, m_font);
     m_rect = {0, 0, size.width * u + 0.1f, size.height * u};
 }
 

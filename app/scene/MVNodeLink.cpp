@@ -1,5 +1,6 @@
 #include "app/model/MVNodeLink.h"
 
+#include <atomic>
 #include <new>
 
 #include "app/scene/MVSceneNode.h"
@@ -71,23 +72,36 @@ LLockObject& MVNodeLinkKeysLock()
 }
 
 uint32_t g_mvNodeLinkNextKey = 1;
-// The last root asked for: a scene update asks for the same one each time.
-const MVSceneNode* g_mvNodeLinkCachedRoot = nullptr;
-uint32_t g_mvNodeLinkCachedNumber = 0;
+// Counts the numbers given up. Each thread keeps the last root it asked
+// for, good while the count stands: a scene update asks for the same root
+// at every link it looks at, and a lock there costs more than the walk.
+std::atomic<uint64_t> g_mvNodeLinkKeysForgotten{0};
+thread_local const MVSceneNode* t_mvNodeLinkCachedRoot = nullptr;
+thread_local uint32_t t_mvNodeLinkCachedNumber = 0;
+thread_local uint64_t t_mvNodeLinkCachedForgotten = 0;
 
-// The key's number; 0 for a root no entry was made under.
-uint32_t MVNodeLinkKeyNumber(const MVSceneNode* key)
+// The key's number looked up under the lock, and kept as the thread's last.
+__attribute__((noinline)) uint32_t MVNodeLinkKeyNumberLocked(const MVSceneNode* key)
 {
     LLockObjectLocker locker(MVNodeLinkKeysLock());
-    if (key == g_mvNodeLinkCachedRoot)
-        return g_mvNodeLinkCachedNumber;
     for (const MVNodeLinkKey& entry : MVNodeLinkKeys())
         if (entry.root == key) {
-            g_mvNodeLinkCachedRoot = key;
-            g_mvNodeLinkCachedNumber = entry.number;
+            // Read under the lock, which every change of the count holds.
+            t_mvNodeLinkCachedForgotten = g_mvNodeLinkKeysForgotten.load(std::memory_order_relaxed);
+            t_mvNodeLinkCachedRoot = key;
+            t_mvNodeLinkCachedNumber = entry.number;
             return entry.number;
         }
     return 0;
+}
+
+// The key's number; 0 for a root no entry was made under.
+inline uint32_t MVNodeLinkKeyNumber(const MVSceneNode* key)
+{
+    if (key == t_mvNodeLinkCachedRoot &&
+        t_mvNodeLinkCachedForgotten == g_mvNodeLinkKeysForgotten.load(std::memory_order_acquire))
+        return t_mvNodeLinkCachedNumber;
+    return MVNodeLinkKeyNumberLocked(key);
 }
 
 bool MVNodeLinkNumberInUse(uint32_t number)
@@ -352,10 +366,7 @@ void MVNodeLink::ForgetKey(const MVSceneNode* key)
             continue;
         keys[i] = keys[keys.GetCount() - 1];
         keys.SetCount(keys.GetCount() - 1);
-        if (g_mvNodeLinkCachedRoot == key) {
-            g_mvNodeLinkCachedRoot = nullptr;
-            g_mvNodeLinkCachedNumber = 0;
-        }
+        g_mvNodeLinkKeysForgotten.fetch_add(1, std::memory_order_release);
         return;
     }
 }

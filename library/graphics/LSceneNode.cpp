@@ -321,18 +321,41 @@ void LSceneNode::TranslateSubtree(float dx, float dy)
     m_x += dx;
     m_y += dy;
     MarkBoundsChanged();
-    // Depth first without a stack: down to the first child, else on to the
-    // next sibling of the nearest ancestor below this node that has one.
-    LSceneNode* at = m_firstChild;
-    while (at) {
-        at->m_x += dx;
-        at->m_y += dy;
-        if (at->m_firstChild) {
-            at = at->m_firstChild;
-            continue;
+    // The walk waits on each node's memory, one node after another: the
+    // children's subtrees are walked side by side, a node of each in turn,
+    // so that their fetches overlap. Each lane goes depth first without a
+    // stack: down to the first child, else on to the next sibling of the
+    // nearest ancestor below its subtree's top that has one.
+    constexpr int kLanes = 8;
+    LSceneNode* top[kLanes];
+    LSceneNode* at[kLanes];
+    LSceneNode* waiting = m_firstChild;
+    int lanes = 0;
+    for (; lanes < kLanes && waiting; ++lanes, waiting = waiting->m_next)
+        top[lanes] = at[lanes] = waiting;
+    while (lanes > 0) {
+        for (int i = 0; i < lanes;) {
+            LSceneNode* node = at[i];
+            node->m_x += dx;
+            node->m_y += dy;
+            LSceneNode* next = node->m_firstChild;
+            if (!next) {
+                while (node != top[i] && !node->m_next)
+                    node = node->m_parent;
+                next = node != top[i] ? node->m_next : nullptr;
+            }
+            if (next) {
+                at[i++] = next;
+            } else if (waiting) {
+                top[i] = at[i] = waiting;
+                waiting = waiting->m_next;
+                ++i;
+            } else {
+                // The last lane takes this one's place and its turn.
+                --lanes;
+                top[i] = top[lanes];
+                at[i] = at[lanes];
+            }
         }
-        while (at != this && !at->m_next)
-            at = at->m_parent;
-        at = at != this ? at->m_next : nullptr;
     }
 }

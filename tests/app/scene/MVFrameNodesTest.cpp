@@ -469,6 +469,42 @@ TEST(MVFrameNodesTest, MeasureNumberTextAndHits)
     EXPECT_TRUE(painter.records.empty());
 }
 
+// Sizes are kept per number and font: a font change, a number past the
+// kept range or below zero is measured afresh, never read from an old entry.
+TEST(MVFrameNodesTest, MeasureNumberSizeFollowsFontAndNumber)
+{
+    std::unique_ptr<MVScore> score = mvtest::ScoreBuilder().Part("Flute", {mvtest::Standard()}).Bars(1).Build();
+    mvtest::LayOutSystems(*score, 1);
+    MVBar& bar = *score->bars[0];
+    const LFontAttributes base = score->measureNumberFont;
+    LFontAttributes large = base;
+    large.size = base.size * 3;
+    LFontAttributes bold = base;
+    bold.style = LFontAttributes::kBold;
+    struct Case {
+        int32_t number;
+        const char* text;
+        const LFontAttributes* font;
+    };
+    const Case cases[] = {
+        {12, "12", &base}, {12, "12", &large}, {12, "12", &base},          {1111, "1111", &bold},
+        {7, "7", &large},  {7, "7", &base},    {3000000, "3000000", &base}, {-5, "-5", &base},
+        {1111, "1111", &base},
+    };
+    for (const Case& c : cases) {
+        bar.measureNumber = c.number;
+        score->measureNumberFont = *c.font;
+        MVMeasureNumberNode node(&bar);
+        node.UpdateData();
+        const MVStringSize size = MVMeasureStringFloat(c.text, *c.font, true, true);
+        const float u = score->staveHeight;
+        EXPECT_EQ(node.GetBoundingRect(), (LBoundingBox2T<float>{0, 0, size.width * u + 0.1f, size.height * u}))
+            << c.text << " at " << c.font->size;
+    }
+    // The sizes differ, so a stale entry would have shown.
+    EXPECT_NE(MVMeasureStringFloat("12", base, true, true).width, MVMeasureStringFloat("12", large, true, true).width);
+}
+
 // --- Layout control -----------------------------------------------------------
 
 TEST(MVFrameNodesTest, LayoutControlIconOnScreenOnly)

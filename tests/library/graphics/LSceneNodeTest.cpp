@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/graphics/LSceneNode.h"
@@ -291,6 +292,66 @@ TEST(LSceneNode, AddingRefusesNodesThatWouldBreakTheTree)
 // A piece moved whole: every node below goes along, only the piece counts
 // as changed, and a move to another parent keeps places, views and order
 // of what it holds, refusing what would break the tree.
+// Shapes around the walk's turns: more children than the walk takes at
+// once, leaves among them, a deep chain, a wide fan, a lone child.
+TEST(LSceneNode, AMovedPieceMovesEveryNodeBelowItOnceWhateverItsShape)
+{
+    struct Shape {
+        const char* name;
+        int children;
+        int depth;
+        int fan;
+    };
+    const Shape shapes[] = {{"lone leaf child", 1, 0, 0}, {"lone deep chain", 1, 40, 1}, {"fans", 3, 2, 5},
+                            {"more children than lanes", 23, 3, 2}, {"leaves and chains", 17, 6, 1},
+                            {"no children", 0, 0, 0}};
+    for (const Shape& shape : shapes) {
+        LSceneNode root;
+        LSceneNode* piece = new LSceneNode;
+        LSceneNode* beside = new LSceneNode;
+        root.AddNodeBottom(piece);
+        root.AddNodeBottom(beside);
+        beside->SetPositionAbsolute(-3, -4);
+        std::vector<LSceneNode*> below;
+        int serial = 0;
+        // Every third child a leaf; the others subtrees of the shape.
+        auto grow = [&](auto& self, LSceneNode& parent, int depth) -> void {
+            if (depth == 0)
+                return;
+            for (int f = 0; f < shape.fan; ++f) {
+                LSceneNode* node = new LSceneNode;
+                parent.AddNodeBottom(node);
+                ++serial;
+                node->SetPositionAbsolute(static_cast<float>(serial), static_cast<float>(2 * serial));
+                below.push_back(node);
+                self(self, *node, depth - 1);
+            }
+        };
+        for (int c = 0; c < shape.children; ++c) {
+            LSceneNode* child = new LSceneNode;
+            piece->AddNodeBottom(child);
+            ++serial;
+            child->SetPositionAbsolute(static_cast<float>(serial), static_cast<float>(2 * serial));
+            below.push_back(child);
+            if (c % 3 != 2)
+                grow(grow, *child, shape.depth);
+        }
+        std::vector<std::pair<float, float>> before;
+        for (LSceneNode* n : below)
+            before.emplace_back(n->GetPositionX(), n->GetPositionY());
+        piece->TranslateSubtree(0.5f, -8);
+        EXPECT_EQ(piece->GetPositionX(), 0.5f) << shape.name;
+        EXPECT_EQ(piece->GetPositionY(), -8) << shape.name;
+        for (size_t i = 0; i < below.size(); ++i) {
+            EXPECT_EQ(below[i]->GetPositionX(), before[i].first + 0.5f) << shape.name << " node " << i;
+            EXPECT_EQ(below[i]->GetPositionY(), before[i].second - 8) << shape.name << " node " << i;
+        }
+        EXPECT_EQ(beside->GetPositionX(), -3) << shape.name;
+        EXPECT_EQ(beside->GetPositionY(), -4) << shape.name;
+        EXPECT_EQ(root.GetPositionX(), 0) << shape.name;
+    }
+}
+
 TEST(LSceneNode, PiecesAreMovedWholeAndCarriedToAnotherParentWhereTheyStand)
 {
     LSceneNodeTestTree t;
