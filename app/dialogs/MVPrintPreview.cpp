@@ -9,7 +9,7 @@
 #include "app/commands/MVPageCommands.h"
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVToolID.h"
-#include "app/mainwindow/MVMainDialogStandIns.h"
+#include "app/mainwindow/MVAutoLayoutOptionDialog.h"
 #include "app/mainwindow/MVSettings.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
@@ -461,8 +461,13 @@ void MVPrintPreviewDialog::SetScorePageSize()
 
 unsigned MVPrintPreviewDialog::AskMaxMeasuresPerLine()
 {
-    MVStandInLog::Add("AutoLayoutOptionDialog.Open");
-    return 0;
+    MVAutoLayoutOptionDialog dialog;
+    dialog.pageWidth = score.pageWidth;
+    dialog.staveHeight = score.staveHeight;
+    dialog.value = LUserSettingGet<int>("Settings", "AutoLayoutMaxMeasure", 4);
+    if (!dialog.Open(editor.pPresenter))
+        return 0;
+    return static_cast<unsigned>(dialog.value);
 }
 
 void MVPrintPreviewDialog::CmAutoLayout()

@@ -186,8 +186,8 @@ public:
     void GoTo(int id);
 
     // The maximum measures per line chosen in the auto-layout options; 0
-    // for Cancel. The options dialog is not built yet: a stand-in that
-    // answers Cancel. A seam for tests.
+    // for Cancel, asked through the editor's presenter (none counts as
+    // Cancel). A seam for tests.
     virtual unsigned AskMaxMeasuresPerLine();
 
     // The commands done on the editor's stack now.
