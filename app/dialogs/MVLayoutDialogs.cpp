@@ -58,41 +58,6 @@ void MVLayoutUnitLabel(LDialog& dialog, int id)
     dialog.SetStaticText(id, label);
 }
 
-// Digits with at most one point and blanks around them.
-bool MVLayoutParseDecimal(const char* text, double& value)
-{
-    if (!text)
-        return false;
-    while (*text == ' ')
-        ++text;
-    double whole = 0, scale = 1;
-    int digits = 0;
-    bool point = false;
-    for (; *text; ++text) {
-        const char c = *text;
-        if (c >= '0' && c <= '9') {
-            if (++digits > 12)
-                return false;
-            if (point) {
-                scale /= 10;
-                whole += (c - '0') * scale;
-            } else {
-                whole = whole * 10 + (c - '0');
-            }
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    while (*text == ' ')
-        ++text;
-    if (*text || digits == 0)
-        return false;
-    value = whole;
-    return true;
-}
-
 void MVLayoutDecimalInit(LDialog& dialog, LDecimalInputControl& control, int id, double value)
 {
     control.Init(dialog, id);
@@ -110,7 +75,7 @@ bool MVLayoutReadMillimetres(LDialog& dialog, const LDecimalInputControl& contro
     char text[260];
     dialog.GetText(id + 1, text, sizeof text);
     double value = 0;
-    if (!MVLayoutParseDecimal(text, value)) {
+    if (!MVParseDecimal(text, value)) {
         dialog.BubbleTipShow(dialog.GetBubbleTip(), id, "You can only type a number here.", 0, nullptr);
         return false;
     }

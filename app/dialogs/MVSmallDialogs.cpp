@@ -36,6 +36,8 @@ void MVSmallDialogsButtons(LDialog& dialog, int x, int y, int separatorY, bool i
     dialog.AddOk(x + 362, y + separatorY + 16, 100, "OK");
 }
 
+} // namespace
+
 // A decimal number as typed: digits with at most one point, blanks around
 // it; no sign, no exponent, no other character and no more digits than a
 // float keeps.
@@ -72,6 +74,8 @@ bool MVParseDecimal(const char* text, double& value)
     value = whole;
     return true;
 }
+
+namespace {
 
 // A label with its final ":" replaced by " (unit):".
 void MVSmallDialogsUnitLabel(LDialog& dialog, int id, const char* unit)

@@ -148,6 +148,11 @@ private:
     PView* m_parent;
 };
 
+// A decimal number as typed: digits with at most one point, blanks around
+// it; no sign, no exponent, no other character and no more digits than a
+// float keeps.
+bool MVParseDecimal(const char* text, double& value);
+
 // Shows the staff paste question on screen; the choice, 0 for Cancel.
 int MVPresentStaffPaste(const MVStaffPasteDialog& record);
 

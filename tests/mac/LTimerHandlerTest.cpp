@@ -63,6 +63,23 @@ TEST_F(LTimerHandlerTest, SettingTwiceFiresOnceAfterTheSecondCall)
     EXPECT_TRUE(owner.HasTimer(1));
 }
 
+TEST_F(LTimerHandlerTest, SettingAgainBeforeItFiredTakesTheNewInterval)
+{
+    // Shorter, then longer: each time counted from the second call.
+    for (const auto& [first, second] : {std::make_pair(100u, 30u), std::make_pair(20u, 50u)}) {
+        owner.fired.clear();
+        owner.TimerSet(2, first);
+        AdvanceMs(10);
+        owner.TimerSet(2, second);
+        AdvanceMs(int(second) - 1);
+        EXPECT_TRUE(owner.fired.empty()) << first << " then " << second;
+        AdvanceMs(1);
+        ASSERT_EQ(owner.fired.size(), 1u) << first << " then " << second;
+        AdvanceMs(200);
+        EXPECT_EQ(owner.fired.size(), 1u);
+    }
+}
+
 TEST_F(LTimerHandlerTest, SettingAgainFromEvTimerGivesAPeriod)
 {
     owner.onTimer = [&](int id) {
