@@ -199,6 +199,7 @@
 #include "app/dialogs/MVDrumKitDialog.cpp"
 #include "app/dialogs/MVTempoToolTip.cpp"
 #include "app/dialogs/MVScoreTemplates.cpp"
+#include "app/dialogs/MVScoreSettings.cpp"
 #include "app/dialogs/MVTemplateDialog.cpp"
 #include "app/dialogs/MVScoreWizard.cpp"
 #include "app/dialogs/MVMetronomeMarkDlg.cpp"
