@@ -28,6 +28,7 @@
 #include "tools/image-resources/RibbonIcons.h"
 #include "tools/image-resources/TempoIcons.h"
 #include "tools/image-resources/ToolIcons.h"
+#include "tools/image-resources/ScoreSettingsImages.h"
 #include "tools/image-resources/WizardImages.h"
 
 namespace {
@@ -628,6 +629,8 @@ const IconSet kIconSets[] = {
     {PlaybackIcons, kRibbonIconSide},
     {TempoIcons, kRibbonIconSide},
     {MenuIcons, kMenuIconSide},
+    {ScoreSettingsButtons, kRibbonIconSide},
+    {ScoreSettingsPictures, kScoreSettingsPictureSide},
 };
 
 void Usage(std::FILE* to)
