@@ -156,10 +156,27 @@ void MVScoreLayoutPanel::InitDialog()
         }
     }
     HandlePDLSelChange(kPaperListId, kPaperListId);
-    AddCheckBox(kPortraitId, "Portrait");
-    AddCheckBox(kLandscapeId, "Landscape");
-    AddCheckBox(kVerticalId, "Arrange pages vertically");
-    AddCheckBox(kHorizontalId, "Arrange pages horizontally");
+    CoolButtonContainerInit(*this);
+    struct Button {
+        int id, image;
+        const char* tip;
+    };
+    const Button buttons[] = {{kPortraitId, 560, "Portrait"},
+                              {kLandscapeId, 561, "Landscape"},
+                              {kVerticalId, 562, "Arrange pages vertically"},
+                              {kHorizontalId, 563, "Arrange pages horizontally"}};
+    for (const Button& b : buttons) {
+        AddCoolButtonBitmapOnly(b.id);
+        CoolButtonInit(b.id, true, false);
+        SetButtonImage(b.id, b.image);
+        if (PView* view = GetControlHandle(b.id))
+            view->SetToolTip(b.tip);
+    }
+    const int pictures[4] = {kPagePictureId, kStaffHeightPictureId, kSystemSpacingPictureId, kStaffSpacingPictureId};
+    for (int i = 0; i < 4; ++i) {
+        AddPaintControl(pictures[i]);
+        m_pictures[i].Init(*this, pictures[i]);
+    }
 
     AddGroup(kStaffGroupId, "Staff Settings");
     struct Field {
@@ -168,19 +185,23 @@ void MVScoreLayoutPanel::InitDialog()
         LDecimalInputControl* control;
         int changed, focusSet, focusLost;
         double step;
+        const char* tip;
     };
     const Field fields[] = {
         {kStaffHeightLabelId, kStaffHeightId, "Staff Height:", &m_staffHeight, kCmStaffHeightChanged,
-         kCmStaffHeightFocusSet, kCmStaffHeightFocusLost, 0.05},
+         kCmStaffHeightFocusSet, kCmStaffHeightFocusLost, 0.05, "Set the height of the staff"},
         {kSystemSpacingLabelId, kSystemSpacingId, "System Spacing:", &m_systemSpacing, kCmSystemSpacingChanged,
-         kCmSystemSpacingFocusSet, kCmSystemSpacingFocusLost, 0.1},
+         kCmSystemSpacingFocusSet, kCmSystemSpacingFocusLost, 0.1, "Set the distance between systems"},
         {kStaffSpacingLabelId, kStaffSpacingId, "Staff Spacing:", &m_staffSpacing, kCmStaffSpacingChanged,
-         kCmStaffSpacingFocusSet, kCmStaffSpacingFocusLost, 0.1},
+         kCmStaffSpacingFocusSet, kCmStaffSpacingFocusLost, 0.1,
+         "Set the distance between staves in a system"},
     };
     for (const Field& f : fields) {
         AddStatic(f.label, f.caption);
         SetLabelUnit(f.label);
         AddInputUpDown(f.id, LInputFlags{});
+        if (PView* view = GetControlHandle(f.id))
+            view->SetToolTip(f.tip);
         f.control->Init(*this, f.id);
         f.control->SetDecimalFormat(*this, 2);
         f.control->SetStep(f.step);
@@ -215,6 +236,9 @@ void MVScoreLayoutPanel::DestroyDialog()
 {
     TimerDestroy();
     HideTip();
+    for (MVStaticImageControl& picture : m_pictures)
+        picture.DestroyPaintControl();
+    CoolButtonContainerDestroy(*this);
 }
 
 void MVScoreLayoutPanel::LayoutControls(int x, int y, int w, int h)
@@ -229,21 +253,25 @@ void MVScoreLayoutPanel::LayoutControls(int x, int y, int w, int h)
         MoveControlPixels(id, left, top, width, row * rows + row);
         top += row;
     };
+    const int button = RoundCharHeight(2.2f);
     group(kPageGroupId, 3);
+    MoveControlPixels(kPagePictureId, left + inset, top, 2 * row, 2 * row);
     MoveControlPixels(kPaperListId, fieldX, top, fieldW, row - 4);
-    top += row;
-    MoveControlPixels(kPortraitId, fieldX, top, fieldW / 2, row - 4);
-    MoveControlPixels(kLandscapeId, fieldX + fieldW / 2, top, fieldW / 2, row - 4);
-    top += row;
-    MoveControlPixels(kVerticalId, fieldX, top, fieldW / 2, row - 4);
-    MoveControlPixels(kHorizontalId, fieldX + fieldW / 2, top, fieldW / 2, row - 4);
-    top += row + row / 2;
+    top += row + 2;
+    MoveControlPixels(kPortraitId, fieldX, top, button, button);
+    MoveControlPixels(kLandscapeId, fieldX + button, top, button, button);
+    MoveControlPixels(kVerticalId, fieldX + 3 * button, top, button, button);
+    MoveControlPixels(kHorizontalId, fieldX + 4 * button, top, button, button);
+    top += 2 * row - 2 + row / 2;
     group(kStaffGroupId, 3);
     const int fieldRows[][2] = {{kStaffHeightLabelId, kStaffHeightId},
                                 {kSystemSpacingLabelId, kSystemSpacingId},
                                 {kStaffSpacingLabelId, kStaffSpacingId}};
+    const int pictureIds[3] = {kStaffHeightPictureId, kSystemSpacingPictureId, kStaffSpacingPictureId};
+    int picture = 0;
     for (const auto& r : fieldRows) {
-        MoveControlPixels(r[0], left + inset, top + 2, labelWidth, row - 4);
+        MoveControlPixels(pictureIds[picture++], left + inset, top - 2, row, row);
+        MoveControlPixels(r[0], left + inset + row + 4, top + 2, labelWidth - row - 4, row - 4);
         MoveControlPixels(r[1], fieldX, top, fieldW, row - 4);
         top += row;
     }
@@ -266,14 +294,14 @@ void MVScoreLayoutPanel::UpdateFromScore()
     if (!score)
         return;
     m_portrait = score->pageHeight >= score->pageWidth;
-    SetCheck(kPortraitId, m_portrait);
-    SetCheck(kLandscapeId, !m_portrait);
+    SetCoolButtonDown(kPortraitId, m_portrait);
+    SetCoolButtonDown(kLandscapeId, !m_portrait);
     const int paper = PDLFindItemData(kPaperListId, static_cast<unsigned long>(score->paperSize));
     if (paper >= 0)
         PDLSetCurSel(kPaperListId, paper);
     m_vertical = score->pageAlignment == MVPageAlignmentVertical;
-    SetCheck(kVerticalId, m_vertical);
-    SetCheck(kHorizontalId, !m_vertical);
+    SetCoolButtonDown(kVerticalId, m_vertical);
+    SetCoolButtonDown(kHorizontalId, !m_vertical);
     m_updating = true;
     SetUpDownEditValue(kStaffHeightId, score->staveHeight);
     SetUpDownEditValue(kSystemSpacingId, score->systemSpacing * score->staveHeight + score->systemSpacingMM);
@@ -346,16 +374,16 @@ void MVScoreLayoutPanel::Command(int id, int extra)
     case kVerticalId:
     case kHorizontalId:
         m_vertical = id == kVerticalId;
-        SetCheck(kVerticalId, m_vertical);
-        SetCheck(kHorizontalId, !m_vertical);
+        SetCoolButtonDown(kVerticalId, m_vertical);
+        SetCoolButtonDown(kHorizontalId, !m_vertical);
         m_view->DoCommand(new (std::nothrow) MVSetPageAlignmentCommand(
             score, m_vertical ? MVPageAlignmentVertical : MVPageAlignmentHorizontal));
         return;
     case kPortraitId:
     case kLandscapeId:
         m_portrait = id == kPortraitId;
-        SetCheck(kPortraitId, m_portrait);
-        SetCheck(kLandscapeId, !m_portrait);
+        SetCoolButtonDown(kPortraitId, m_portrait);
+        SetCoolButtonDown(kLandscapeId, !m_portrait);
         UpdatePageSize();
         return;
     case kPaperListId: UpdatePageSize(); return;

@@ -4,6 +4,8 @@
 // page arrangement, stave height and the two spacings, the repetitions
 // and the measure numbers of the score of its editor view.
 
+#include "app/dialogs/MVScoreWizard.h"
+#include "mac/LCoolButtonContainer.h"
 #include "mac/LEmbeddedWindow.h"
 #include "mac/LInputUpDown.h"
 #include "mac/LTimerHandler.h"
@@ -12,10 +14,14 @@ class MainDialog;
 class MVEditorView;
 class MVScore;
 
-class MVScoreLayoutPanel : public LEmbeddedWindow, public LTimerHandler {
+class MVScoreLayoutPanel : public LEmbeddedWindow, public LCoolButtonContainer, public LTimerHandler {
 public:
     enum : int {
         kPageGroupId = 11000,
+        kPagePictureId = 11001,
+        kStaffHeightPictureId = 11011,
+        kSystemSpacingPictureId = 11017,
+        kStaffSpacingPictureId = 11037,
         kPaperListId = 11002,
         kPortraitId = 11003,
         kLandscapeId = 11004,
@@ -68,6 +74,7 @@ public:
     bool IsDecimalInputInRange(int id, const LDecimalInputControl& control) const;
     void SetLabelUnit(int id);
     bool IsPortrait() const { return m_portrait; }
+    bool IsVertical() const { return m_vertical; }
     // The shown tip's text; empty while none is shown.
     const char* GetTipText() const { return m_tipText; }
     void HideTip();
@@ -93,6 +100,9 @@ private:
     LDecimalInputControl m_staffHeight;
     LDecimalInputControl m_systemSpacing;
     LDecimalInputControl m_staffSpacing;
+    // Page, stave height, system spacing, stave spacing.
+    MVStaticImageControl m_pictures[4] = {MVStaticImageControl(564), MVStaticImageControl(565),
+                                          MVStaticImageControl(566), MVStaticImageControl(567)};
     bool m_updating = false;
     float m_capturedHeight = 0;
     float m_capturedSystem = 0;
