@@ -200,6 +200,7 @@
 #include "app/dialogs/MVTempoToolTip.cpp"
 #include "app/dialogs/MVScoreTemplates.cpp"
 #include "app/dialogs/MVScoreSettings.cpp"
+#include "app/dialogs/MVScoreSettingsNotation.cpp"
 #include "app/dialogs/MVTemplateDialog.cpp"
 #include "app/dialogs/MVScoreWizard.cpp"
 #include "app/dialogs/MVMetronomeMarkDlg.cpp"
