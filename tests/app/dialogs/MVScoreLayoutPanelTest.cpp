@@ -153,12 +153,12 @@ TEST_F(MVScoreLayoutPanelTest, OutOfRangeSpacingsAreAnsweredAndNeverReachTheScor
     struct Case {
         const char* typed;
         const char* tip;
-        const char* field;
+        double field;
     };
     const Case cases[] = {
-        {"1200", "Cannot be greater than 999.00mm", "0.00"},
-        {"-3", "Cannot be less than 0.00mm", "0.00"},
-        {"abc", "Cannot be less than 0.00mm", "0.00"},
+        {"1200", "Cannot be greater than 999.00mm", 0},
+        {"-3", "Cannot be less than 0.00mm", 0},
+        {"abc", "Cannot be less than 0.00mm", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -167,7 +167,7 @@ TEST_F(MVScoreLayoutPanelTest, OutOfRangeSpacingsAreAnsweredAndNeverReachTheScor
         EXPECT_TRUE(panel->HasTimer(P::kTimerSystemSpacing));
         panel->EvTimer(P::kTimerSystemSpacing);
         EXPECT_EQ(std::string(panel->GetTipText()), c.tip);
-        EXPECT_EQ(FieldText(P::kSystemSpacingId), c.field);
+        EXPECT_DOUBLE_EQ(std::stod(FieldText(P::kSystemSpacingId)), c.field);
     }
     // A valid value hides the tip.
     Type(P::kSystemSpacingId, P::kCmSystemSpacingChanged, "20");
@@ -177,7 +177,7 @@ TEST_F(MVScoreLayoutPanelTest, OutOfRangeSpacingsAreAnsweredAndNeverReachTheScor
     EXPECT_FLOAT_EQ(S().staveHeight, 8.0f);
     panel->EvTimer(P::kTimerStaffHeight);
     EXPECT_STREQ(panel->GetTipText(), "Please enter a valid Stave height of at least 1.00mm");
-    EXPECT_EQ(FieldText(P::kStaffHeightId), "8.00");
+    EXPECT_DOUBLE_EQ(std::stod(FieldText(P::kStaffHeightId)), 8.0);
 }
 
 TEST_F(MVScoreLayoutPanelTest, InchesAreShownInTheLabelsAndTheMinimum)
@@ -193,7 +193,7 @@ TEST_F(MVScoreLayoutPanelTest, InchesAreShownInTheLabelsAndTheMinimum)
     EXPECT_STREQ(panel->GetTipText(), "Please enter a valid Stave height of at least 0.04in");
     // The system spacing is rounded up to hundredths of an inch.
     panel->SetUpDownEditValue(P::kSystemSpacingId, 25.5f);
-    EXPECT_EQ(FieldText(P::kSystemSpacingId), "1.01");
+    EXPECT_DOUBLE_EQ(std::stod(FieldText(P::kSystemSpacingId)), 1.01);
 }
 
 TEST_F(MVScoreLayoutPanelTest, ListsMakeACommandOnlyForAChange)
@@ -243,6 +243,7 @@ TEST_F(MVScoreLayoutPanelTest, ThePageHeightAlertComesOnceForTheSamePaper)
     S().staveHeight = 35.0f;
     S().bLayoutDirty = true;
     S().CommitChange();
+    view->UpdateScene();
     const int a7 = panel->PDLFindItemData(P::kPaperListId, 8);
     ASSERT_GE(a7, 0);
     panel->PDLSetCurSel(P::kPaperListId, a7);

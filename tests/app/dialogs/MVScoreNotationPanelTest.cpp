@@ -90,6 +90,7 @@ TEST_F(MVScoreNotationPanelTest, AnOutOfRangeBpmIsClampedWithATipAfterTheDelay)
     const Case cases[] = {{"3", "5"}, {"300", "280"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        panel->HideTip();
         TypeBpm(c.typed);
         AdvanceMs(600);
         EXPECT_STREQ(panel->GetTipText(), "");
@@ -130,6 +131,7 @@ TEST_F(MVScoreNotationPanelTest, ClosingWithinTheDelayStillApplies)
 TEST_F(MVScoreNotationPanelTest, ATempoPendingAtATabSwitchGoesToItsOwnScore)
 {
     other = std::make_unique<MVEditorView>(m_main, "");
+    delete other->pScore;
     other->pScore = NotesInBarsZeroAndTwoScore().release();
     TypeBpm("150");
     AdvanceMs(100);
@@ -142,8 +144,6 @@ TEST_F(MVScoreNotationPanelTest, ATempoPendingAtATabSwitchGoesToItsOwnScore)
     EXPECT_EQ(other->commandStack.count, 0u);
     EXPECT_EQ(Bpm(), "120");
     panel->SetEditor(view.get());
-    delete other->pScore;
-    other->pScore = nullptr;
 }
 
 TEST_F(MVScoreNotationPanelTest, ACustomSignatureTakesItemEightAndIsReplacedThere)
