@@ -202,6 +202,7 @@
 #include "app/dialogs/MVScoreSettings.cpp"
 #include "app/dialogs/MVScoreSettingsNotation.cpp"
 #include "app/dialogs/MVScoreSettingsWatermark.cpp"
+#include "app/dialogs/MVScoreSettingsDialog.cpp"
 #include "app/dialogs/MVTemplateDialog.cpp"
 #include "app/dialogs/MVScoreWizard.cpp"
 #include "app/dialogs/MVMetronomeMarkDlg.cpp"
