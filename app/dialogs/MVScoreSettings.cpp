@@ -17,19 +17,19 @@
 
 namespace {
 
-constexpr float kMVChangeTolerance = 1e-4f;
-constexpr double kMVMillimetresPerInch = 25.4;
-const char* const kMVRepetitionItems[] = {"1st System Only", "1st System on Page", "Every System", nullptr};
-const char* const kMVMeasureItems[] = {"None", "1st measure of line", "Every measure", nullptr};
+constexpr float kMVLayoutTabTolerance = 1e-4f;
+constexpr double kMVLayoutTabMmPerInch = 25.4;
+const char* const kMVLayoutTabRepetitions[] = {"1st System Only", "1st System on Page", "Every System", nullptr};
+const char* const kMVLayoutTabMeasureModes[] = {"None", "1st measure of line", "Every measure", nullptr};
 
-double RoundToPlaces(double value, int places)
+double MVLayoutTabRound(double value, int places)
 {
     const double scale = std::pow(10.0, places);
     return std::round(value * scale) / scale;
 }
 
 // A whole, finite number and nothing after it but blanks.
-bool ParseNumber(const char* text, double& value)
+bool MVLayoutTabParse(const char* text, double& value)
 {
     char* end = nullptr;
     value = std::strtod(text, &end);
@@ -98,7 +98,7 @@ float MVScoreLayoutPanel::GetUpDownEditValue(int id) const
     const double v = control->GetValue(*this);
     switch (LUnitsGetMeasurementUnit()) {
     case 0: return float(v);
-    case 1: return float(v * kMVMillimetresPerInch);
+    case 1: return float(v * kMVLayoutTabMmPerInch);
     default: return 0;
     }
 }
@@ -112,7 +112,7 @@ void MVScoreLayoutPanel::SetUpDownEditValue(int id, float mm)
     switch (LUnitsGetMeasurementUnit()) {
     case 0: v = mm; break;
     case 1:
-        v = mm / kMVMillimetresPerInch;
+        v = mm / kMVLayoutTabMmPerInch;
         if (id == kSystemSpacingId)
             v = std::ceil(v * 100.0) / 100.0;
         break;
@@ -126,16 +126,16 @@ bool MVScoreLayoutPanel::IsDecimalInputInRange(int id, const LDecimalInputContro
     char text[260] = {};
     GetText(id + 1, text, sizeof text);
     double v = 0;
-    if (!ParseNumber(text, v))
+    if (!MVLayoutTabParse(text, v))
         return false;
     const int places = control.GetDecimalFormat();
-    return v >= RoundToPlaces(control.GetMinValue(), places) && v <= RoundToPlaces(control.GetMaxValue(), places);
+    return v >= MVLayoutTabRound(control.GetMinValue(), places) && v <= MVLayoutTabRound(control.GetMaxValue(), places);
 }
 
 void MVScoreLayoutPanel::InitDialog()
 {
     const bool inches = LUnitsGetMeasurementUnit() == 1;
-    const double toUnit = inches ? 1.0 / kMVMillimetresPerInch : 1.0;
+    const double toUnit = inches ? 1.0 / kMVLayoutTabMmPerInch : 1.0;
     AddGroup(kPageGroupId, "Page");
     AddPullDownList(kPaperListId);
     PDLAddString(kPaperListId, "- International -", 0);
@@ -221,13 +221,13 @@ void MVScoreLayoutPanel::InitDialog()
     for (int i = 0; i < 5; ++i) {
         AddStatic(lists[i] - 1, labels[i]);
         AddPullDownList(lists[i]);
-        PDLFill(lists[i], kMVRepetitionItems);
+        PDLFill(lists[i], kMVLayoutTabRepetitions);
         HandlePDLSelChange(lists[i], lists[i]);
     }
     AddGroup(kMeasureGroupId, "Measure Numbers");
     AddStatic(kMeasureListId - 1, "Display for:");
     AddPullDownList(kMeasureListId);
-    PDLFill(kMeasureListId, kMVMeasureItems);
+    PDLFill(kMeasureListId, kMVLayoutTabMeasureModes);
     HandlePDLSelChange(kMeasureListId, kMeasureListId);
     UpdateFromScore();
 }
@@ -477,9 +477,9 @@ void MVScoreLayoutPanel::UpdatePageSize()
         m_view->AddCommand(new (std::nothrow) MVSetStaveHeightCommand(score, typed));
     }
     const bool inches = LUnitsGetMeasurementUnit() == 1;
-    m_staffHeight.SetMaxValue(inches ? maximum / kMVMillimetresPerInch : maximum);
-    if (paper != score->paperSize || std::fabs(float(w) - score->pageWidth) >= kMVChangeTolerance ||
-        std::fabs(float(h) - score->pageHeight) >= kMVChangeTolerance) {
+    m_staffHeight.SetMaxValue(inches ? maximum / kMVLayoutTabMmPerInch : maximum);
+    if (paper != score->paperSize || std::fabs(float(w) - score->pageWidth) >= kMVLayoutTabTolerance ||
+        std::fabs(float(h) - score->pageHeight) >= kMVLayoutTabTolerance) {
         SelectSelectionTool();
         stack.StartGroup("Set Page Size");
         m_view->DoCommand(new (std::nothrow) MVSetPageSizeCommand(score, paper, float(w), float(h)));
@@ -515,7 +515,7 @@ void MVScoreLayoutPanel::FocusLost(int field)
         m_main->bKeyHandlingSuspended = false;
     MVCommandStack& stack = m_view->commandStack;
     if (field == kStaffHeightId) {
-        if (std::fabs(score->staveHeight - m_capturedHeight) < kMVChangeTolerance)
+        if (std::fabs(score->staveHeight - m_capturedHeight) < kMVLayoutTabTolerance)
             return;
         SelectSelectionTool();
         stack.StartGroup("Set Stave Height");
@@ -524,12 +524,12 @@ void MVScoreLayoutPanel::FocusLost(int field)
         m_view->AddCommand(new (std::nothrow) MVSetStaveSpacingGlobalCommand(score, m_capturedStaff));
         stack.EndGroup();
     } else if (field == kSystemSpacingId) {
-        if (std::fabs(score->systemSpacingMM - m_capturedSystem) < kMVChangeTolerance)
+        if (std::fabs(score->systemSpacingMM - m_capturedSystem) < kMVLayoutTabTolerance)
             return;
         SelectSelectionTool();
         m_view->AddCommand(new (std::nothrow) MVSetSystemSpacingCommand(score, m_capturedSystem));
     } else {
-        if (score->staveCount == 1 || std::fabs(score->staveSpacingMM - m_capturedStaff) < kMVChangeTolerance)
+        if (score->staveCount == 1 || std::fabs(score->staveSpacingMM - m_capturedStaff) < kMVLayoutTabTolerance)
             return;
         SelectSelectionTool();
         m_view->AddCommand(new (std::nothrow) MVSetStaveSpacingGlobalCommand(score, m_capturedStaff));
@@ -551,9 +551,9 @@ void MVScoreLayoutPanel::StaffHeightChanged()
     const float system = GetUpDownEditValue(kSystemSpacingId) - score->systemSpacing * height;
     const float staff = GetUpDownEditValue(kStaffSpacingId) - score->staveSpacing * height;
     score->staveHeight = height;
-    if (std::fabs(system - m_capturedSystem) >= kMVChangeTolerance)
+    if (std::fabs(system - m_capturedSystem) >= kMVLayoutTabTolerance)
         score->systemSpacingMM = system;
-    if (std::fabs(staff - m_capturedStaff) >= kMVChangeTolerance)
+    if (std::fabs(staff - m_capturedStaff) >= kMVLayoutTabTolerance)
         score->staveSpacingMM = staff;
     CommitLive();
     m_staffHeightTipSuppressed = false;
@@ -570,7 +570,7 @@ void MVScoreLayoutPanel::SystemSpacingChanged()
     }
     HideTip();
     const float offset = GetUpDownEditValue(kSystemSpacingId) - score->systemSpacing * score->staveHeight;
-    if (std::fabs(offset - score->systemSpacingMM) >= kMVChangeTolerance)
+    if (std::fabs(offset - score->systemSpacingMM) >= kMVLayoutTabTolerance)
         score->systemSpacingMM = offset;
     CommitLive();
 }
@@ -588,7 +588,7 @@ void MVScoreLayoutPanel::StaffSpacingChanged()
     }
     HideTip();
     const float offset = value - score->staveSpacing * score->staveHeight;
-    if (std::fabs(offset - score->staveSpacingMM) >= kMVChangeTolerance)
+    if (std::fabs(offset - score->staveSpacingMM) >= kMVLayoutTabTolerance)
         score->staveSpacingMM = offset;
     CommitLive();
     m_staffSpacingTipSuppressed = false;
@@ -601,7 +601,7 @@ void MVScoreLayoutPanel::EvTimer(int id)
     if (!m_view || !score)
         return;
     const bool inches = LUnitsGetMeasurementUnit() == 1;
-    const double toUnit = inches ? 1.0 / kMVMillimetresPerInch : 1.0;
+    const double toUnit = inches ? 1.0 / kMVLayoutTabMmPerInch : 1.0;
     char tip[128];
     m_updating = true;
     if (id == kTimerStaffHeight) {
@@ -623,7 +623,7 @@ void MVScoreLayoutPanel::EvTimer(int id)
             GetText(kSystemSpacingId + 1, text, sizeof text);
             double v = 0;
             // Too large is said as too large, with the largest value.
-            const bool tooLarge = ParseNumber(text, v) && v > m_systemSpacing.GetMaxValue();
+            const bool tooLarge = MVLayoutTabParse(text, v) && v > m_systemSpacing.GetMaxValue();
             SetUpDownEditValue(kSystemSpacingId, 0);
             std::snprintf(tip, sizeof tip, "%s %0.2f%s", tooLarge ? "Cannot be greater than" : "Cannot be less than",
                           tooLarge ? m_systemSpacing.GetMaxValue() : 0.0, UnitText());

@@ -7,9 +7,9 @@
 
 namespace {
 
-const char* const kMVScoreDialogSizeName = "ScoreDialog";
+const char* const kMVScoreSettingsSizeName = "ScoreDialog";
 
-unsigned long MVPanelTag(LEmbeddedWindow& panel) { return reinterpret_cast<unsigned long>(&panel); }
+unsigned long MVScoreSettingsTag(LEmbeddedWindow& panel) { return reinterpret_cast<unsigned long>(&panel); }
 
 } // namespace
 
@@ -40,9 +40,9 @@ void MVScoreSettingsDialog::InitDialog()
     AddViewSurface(kTabBarId, LPaintControlFlags{});
     m_tabBar.afterSelectCommand = kCmSelectTab;
     m_tabBar.Init(*this, kTabBarId);
-    m_tabBar.AddTab("Layout", MVPanelTag(m_layout));
-    m_tabBar.AddTab("Notation", MVPanelTag(m_notation));
-    m_tabBar.AddTab("Watermark", MVPanelTag(m_watermark));
+    m_tabBar.AddTab("Layout", MVScoreSettingsTag(m_layout));
+    m_tabBar.AddTab("Notation", MVScoreSettingsTag(m_notation));
+    m_tabBar.AddTab("Watermark", MVScoreSettingsTag(m_watermark));
     m_layout.Init(*this, 1, 1);
     m_notation.Init(*this, 1, 1);
     m_watermark.Init(*this, 1, 1);
@@ -59,7 +59,7 @@ void MVScoreSettingsDialog::InitDialog()
     m_minWidth = width;
     m_minHeight = full;
     MinimumSizeSet(width, full);
-    WindowSizeSettingsRestore(kMVScoreDialogSizeName, width, full, width, full, false);
+    WindowSizeSettingsRestore(kMVScoreSettingsSizeName, width, full, width, full, false);
     int w = 0, h = 0;
     GetClientSize(w, h);
     LayoutControls(0, 0, w, h);
@@ -70,7 +70,7 @@ void MVScoreSettingsDialog::DestroyDialog()
 {
     if (m_main)
         m_main->bScoreDialogClosed = true;
-    WindowSizeSettingsStore(kMVScoreDialogSizeName);
+    WindowSizeSettingsStore(kMVScoreSettingsSizeName);
     m_layout.Destroy();
     m_notation.Destroy();
     m_watermark.Destroy();
@@ -106,7 +106,7 @@ LEmbeddedWindow* MVScoreSettingsDialog::GetSelectedPanel()
         return nullptr;
     LEmbeddedWindow* panels[3] = {&m_layout, &m_notation, &m_watermark};
     for (LEmbeddedWindow* panel : panels)
-        if (tab->dataTag == MVPanelTag(*panel))
+        if (tab->dataTag == MVScoreSettingsTag(*panel))
             return panel;
     return nullptr;
 }
@@ -171,8 +171,8 @@ bool MVScoreSettingsDialog::CmOk()
 {
     if (!m_view || m_watermark.IsValidSettings(false))
         return true;
-    m_tabBar.SelectTabWithDataTag(MVPanelTag(m_watermark));
-    m_lastTab = m_tabBar.GetTabWithDataTag(MVPanelTag(m_watermark));
+    m_tabBar.SelectTabWithDataTag(MVScoreSettingsTag(m_watermark));
+    m_lastTab = m_tabBar.GetTabWithDataTag(MVScoreSettingsTag(m_watermark));
     ActivateTabWindow();
     m_watermark.IsValidSettings(true);
     return false;

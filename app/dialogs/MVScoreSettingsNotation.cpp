@@ -14,16 +14,16 @@
 
 namespace {
 
-constexpr int kMVMinBpm = 5;
-constexpr int kMVMaxBpm = 280;
-const char* const kMVBeatNames[14] = {"Whole Note",        "Half Note",         "Quarter Note",
+constexpr int kMVNotationTabMinBpm = 5;
+constexpr int kMVNotationTabMaxBpm = 280;
+const char* const kMVNotationTabBeats[14] = {"Whole Note",        "Half Note",         "Quarter Note",
                                       "Eighth Note",       "16th Note",         "32nd Note",
                                       "64th Note",         "Dotted Whole Note", "Dotted Half Note",
                                       "Dotted Quarter Note", "Dotted Eighth Note", "Dotted 16th Note",
                                       "Dotted 32nd Note",  "Dotted 64th Note"};
-const char* const kMVTimeItems[] = {"4/4",         "3/4",      "2/4",       "2/2",       "6/8",
+const char* const kMVNotationTabTimes[] = {"4/4",         "3/4",      "2/4",       "2/2",       "6/8",
                                     "Common Time", "Cut Time", "Free Time", "Custom...", nullptr};
-const char* const kMVBpmTip = "Please enter a valid BPM between 5 and 280";
+const char* const kMVNotationTabBpmTip = "Please enter a valid BPM between 5 and 280";
 
 } // namespace
 
@@ -68,13 +68,13 @@ void MVScoreNotationPanel::InitDialog()
     AddStatic(kBeatLabelId, "Beat Duration:");
     AddPullDownList(kBeatListId);
     for (int i = 0; i < 7; ++i)
-        PDLAddString(kBeatListId, kMVBeatNames[i], 256ul >> i);
+        PDLAddString(kBeatListId, kMVNotationTabBeats[i], 256ul >> i);
     for (int i = 0; i < 7; ++i)
-        PDLAddString(kBeatListId, kMVBeatNames[7 + i], (256ul >> i) + (128ul >> i));
+        PDLAddString(kBeatListId, kMVNotationTabBeats[7 + i], (256ul >> i) + (128ul >> i));
     HandlePDLSelChange(kBeatListId, kCmBeatChanged);
     AddStatic(kBpmLabelId, "BPM:");
     AddInputUpDown(kBpmId, LInputFlags{});
-    UDInit(kBpmId, kMVMinBpm, kMVMaxBpm, 1);
+    UDInit(kBpmId, kMVNotationTabMinBpm, kMVNotationTabMaxBpm, 1);
     HandleCBTextChange(kBpmId + 1, kCmBpmChanged);
     HandleEditTextFocusSet(kBpmId + 1, kCmBpmFocusSet);
     HandleCBEditTextFocusLost(kBpmId + 1, kCmBpmFocusLost);
@@ -82,7 +82,7 @@ void MVScoreNotationPanel::InitDialog()
     AddGroup(kTimeGroupId, "Time Signature");
     AddStatic(kTimeLabelId, "Initial:");
     AddPullDownList(kTimeListId);
-    PDLFill(kTimeListId, kMVTimeItems);
+    PDLFill(kTimeListId, kMVNotationTabTimes);
     PDLSetItemData(kTimeListId, kCustomIndex, 0);
     HandlePDLSelChange(kTimeListId, kCmTimeChanged);
     AddCheckBox(kNoteNamesId, "Show note name as default");
@@ -196,7 +196,7 @@ bool MVScoreNotationPanel::ReadTempo(unsigned& bpm, unsigned& beat) const
     const int sel = PDLGetCurSel(kBeatListId);
     beat = sel >= 0 ? unsigned(PDLGetItemData(kBeatListId, sel)) : 64;
     const int value = UDGetIntUnclamped(kBpmId);
-    if (value < kMVMinBpm || value > kMVMaxBpm)
+    if (value < kMVNotationTabMinBpm || value > kMVNotationTabMaxBpm)
         return false;
     bpm = unsigned(value);
     return true;
@@ -235,11 +235,11 @@ void MVScoreNotationPanel::ClampBpm()
 {
     const int value = UDGetIntUnclamped(kBpmId);
     m_updating = true;
-    UDSetInt(kBpmId, value < kMVMinBpm ? kMVMinBpm : kMVMaxBpm);
+    UDSetInt(kBpmId, value < kMVNotationTabMinBpm ? kMVNotationTabMinBpm : kMVNotationTabMaxBpm);
     m_updating = false;
-    std::snprintf(m_tipText, sizeof m_tipText, "%s", kMVBpmTip);
+    std::snprintf(m_tipText, sizeof m_tipText, "%s", kMVNotationTabBpmTip);
     if (IsWindowVisible())
-        BubbleTipShow(GetBubbleTip(), kBpmId, kMVBpmTip, 0, nullptr);
+        BubbleTipShow(GetBubbleTip(), kBpmId, kMVNotationTabBpmTip, 0, nullptr);
 }
 
 void MVScoreNotationPanel::TempoImmediate()

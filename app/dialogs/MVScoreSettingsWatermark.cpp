@@ -16,13 +16,13 @@
 
 namespace {
 
-constexpr int kMVMinPoints = 2;
-constexpr int kMVMaxPoints = 200;
-const char* const kMVSizeTip = "Please enter values from 2 to 200";
-const char* const kMVAlignTips[6] = {"Left", "Center", "Right", "Top", "Middle", "Bottom"};
+constexpr int kMVWatermarkTabMinPoints = 2;
+constexpr int kMVWatermarkTabMaxPoints = 200;
+const char* const kMVWatermarkTabSizeTip = "Please enter values from 2 to 200";
+const char* const kMVWatermarkTabAlignTips[6] = {"Left", "Center", "Right", "Top", "Middle", "Bottom"};
 
 // What the text style buttons change in the command they make.
-enum : int { kWhatFamily, kWhatStyle, kWhatH, kWhatV, kWhatOpacity, kWhatDiagonal, kWhatEnable, kWhatSize };
+enum : int { kMVWatermarkWhatFamily, kMVWatermarkWhatStyle, kMVWatermarkWhatH, kMVWatermarkWhatV, kMVWatermarkWhatOpacity, kMVWatermarkWhatDiagonal, kMVWatermarkWhatEnable, kMVWatermarkWhatSize };
 
 } // namespace
 
@@ -66,7 +66,7 @@ void MVScoreWatermarkPanel::InitDialog()
     }
     AddStatic(kSizeLabelId, "Size:");
     AddInputUpDown(kSizeId, LInputFlags{});
-    UDInit(kSizeId, kMVMinPoints, kMVMaxPoints, 1);
+    UDInit(kSizeId, kMVWatermarkTabMinPoints, kMVWatermarkTabMaxPoints, 1);
     HandleCBTextChange(kSizeId + 1, kCmSizeChanged);
     HandleEditTextFocusSet(kSizeId + 1, kCmSizeFocusSet);
     HandleCBEditTextFocusLost(kSizeId + 1, kCmSizeFocusLost);
@@ -86,7 +86,7 @@ void MVScoreWatermarkPanel::InitDialog()
             CoolButtonInit(id, true, false);
             SetButtonImage(id, 568 + i);
             if (PView* view = GetControlHandle(id))
-                view->SetToolTip(kMVAlignTips[i]);
+                view->SetToolTip(kMVWatermarkTabAlignTips[i]);
         }
     }
     AddStatic(kTextOpacityLabelId, "Opacity (0%):");
@@ -295,18 +295,18 @@ void MVScoreWatermarkPanel::TextCommandWith(int what, int value)
     int h = w.textHorizontalAlignment, v = w.textVerticalAlignment, opacity = w.textOpacity;
     bool diagonal = w.bDiagonal, enabled = GetCheck(kTextEnableId);
     switch (what) {
-    case kWhatFamily: {
+    case kMVWatermarkWhatFamily: {
         char family[256] = {};
         PDLGetText(kFontListId, family);
         font.SetFamily(family);
         break;
     }
-    case kWhatStyle: font.style = value; break;
-    case kWhatH: h = value; break;
-    case kWhatV: v = value; break;
-    case kWhatOpacity: opacity = value; break;
-    case kWhatDiagonal: diagonal = value != 0; break;
-    case kWhatSize:
+    case kMVWatermarkWhatStyle: font.style = value; break;
+    case kMVWatermarkWhatH: h = value; break;
+    case kMVWatermarkWhatV: v = value; break;
+    case kMVWatermarkWhatOpacity: opacity = value; break;
+    case kMVWatermarkWhatDiagonal: diagonal = value != 0; break;
+    case kMVWatermarkWhatSize:
         font.size = float(value / 72.0 * 25.4);
         font.sizeUnit = LFontAttributes::kUnitContext;
         break;
@@ -339,13 +339,13 @@ void MVScoreWatermarkPanel::EvColorPickerChanged(PView*)
 void MVScoreWatermarkPanel::SizeChanged()
 {
     const int points = UDGetIntUnclamped(kSizeId);
-    if (points < kMVMinPoints || points > kMVMaxPoints) {
+    if (points < kMVWatermarkTabMinPoints || points > kMVWatermarkTabMaxPoints) {
         TimerSet(kTimerSize, 700);
         return;
     }
     const float mm = float(points / 72.0 * 25.4);
     if (std::fabs(mm - Score()->watermark.font.size) >= 1e-4f)
-        TextCommandWith(kWhatSize, points);
+        TextCommandWith(kMVWatermarkWhatSize, points);
 }
 
 void MVScoreWatermarkPanel::EvTimer(int id)
@@ -354,11 +354,11 @@ void MVScoreWatermarkPanel::EvTimer(int id)
     if (id != kTimerSize || !Score())
         return;
     const int points = UDGetIntUnclamped(kSizeId);
-    if (points >= kMVMinPoints && points <= kMVMaxPoints) {
+    if (points >= kMVWatermarkTabMinPoints && points <= kMVWatermarkTabMaxPoints) {
         HideTip();
         return;
     }
-    ShowTip(kSizeId, kMVSizeTip);
+    ShowTip(kSizeId, kMVWatermarkTabSizeTip);
     UDSetInt(kSizeId, SizeInPoints());
 }
 
@@ -381,7 +381,7 @@ void MVScoreWatermarkPanel::TrackReleased(int id)
     const int position = TBGetPosition(id);
     if (id == kTextOpacityId) {
         if (position != w.textOpacity)
-            TextCommandWith(kWhatOpacity, position);
+            TextCommandWith(kMVWatermarkWhatOpacity, position);
         SetOpacityLabel(kTextOpacityLabelId, "Opacity (%i%%):", Score()->watermark.textOpacity);
     } else if (id == kResizeId) {
         if (position != w.imageSize)
@@ -427,9 +427,9 @@ bool MVScoreWatermarkPanel::IsValidSettings(bool show)
             return false;
         }
         const int points = UDGetIntUnclamped(kSizeId);
-        if (points < kMVMinPoints || points > kMVMaxPoints) {
+        if (points < kMVWatermarkTabMinPoints || points > kMVWatermarkTabMaxPoints) {
             if (show)
-                ShowTip(kSizeId, kMVSizeTip);
+                ShowTip(kSizeId, kMVWatermarkTabSizeTip);
             return false;
         }
     }
@@ -458,7 +458,7 @@ void MVScoreWatermarkPanel::Command(int id, int extra)
         const int code = id - first;
         LatchTriple(first, code);
         if (code != (vertical ? w.textVerticalAlignment : w.textHorizontalAlignment))
-            TextCommandWith(vertical ? kWhatV : kWhatH, code);
+            TextCommandWith(vertical ? kMVWatermarkWhatV : kMVWatermarkWhatH, code);
         return;
     }
     if (id >= kImageLeftId && id < kImageLeftId + 6) {
@@ -474,24 +474,24 @@ void MVScoreWatermarkPanel::Command(int id, int extra)
     switch (id) {
     case kTextEnableId:
         if (GetCheck(kTextEnableId) != w.bShowText)
-            TextCommandWith(kWhatEnable, 0);
+            TextCommandWith(kMVWatermarkWhatEnable, 0);
         EnableControls();
         return;
-    case kCmFontChosen: TextCommandWith(kWhatFamily, 0); return;
+    case kCmFontChosen: TextCommandWith(kMVWatermarkWhatFamily, 0); return;
     case kBoldId:
     case kItalicId:
     case kUnderlineId: {
         SetCoolButtonDown(id, !IsCoolButtonDown(id));
         const int style = (IsCoolButtonDown(kBoldId) ? 1 : 0) + (IsCoolButtonDown(kItalicId) ? 2 : 0) +
                           (IsCoolButtonDown(kUnderlineId) ? 4 : 0);
-        TextCommandWith(kWhatStyle, style);
+        TextCommandWith(kMVWatermarkWhatStyle, style);
         return;
     }
     case kHorizontalId:
     case kDiagonalId: {
         const bool diagonal = GetCheck(kDiagonalId);
         if (diagonal != w.bDiagonal)
-            TextCommandWith(kWhatDiagonal, diagonal ? 1 : 0);
+            TextCommandWith(kMVWatermarkWhatDiagonal, diagonal ? 1 : 0);
         EnableControls();
         return;
     }
