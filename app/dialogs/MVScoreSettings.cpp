@@ -43,7 +43,7 @@ bool MVLayoutTabParse(const char* text, double& value)
 } // namespace
 
 MVScoreLayoutPanel::MVScoreLayoutPanel(MainDialog* main, MVEditorView* view)
-    : LEmbeddedWindow(false, true, false), m_main(main), m_view(view)
+    : LEmbeddedWindow(false, false, false), m_main(main), m_view(view)
 {
 }
 

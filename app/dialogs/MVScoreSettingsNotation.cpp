@@ -28,7 +28,7 @@ const char* const kMVNotationTabBpmTip = "Please enter a valid BPM between 5 and
 } // namespace
 
 MVScoreNotationPanel::MVScoreNotationPanel(MainDialog* main, MVEditorView* view)
-    : LEmbeddedWindow(false, true, false), m_main(main), m_view(view)
+    : LEmbeddedWindow(false, false, false), m_main(main), m_view(view)
 {
 }
 

@@ -27,7 +27,7 @@ enum : int { kMVWatermarkWhatFamily, kMVWatermarkWhatStyle, kMVWatermarkWhatH, k
 } // namespace
 
 MVScoreWatermarkPanel::MVScoreWatermarkPanel(MainDialog* main, MVEditorView* view)
-    : LEmbeddedWindow(false, true, false), m_main(main), m_view(view),
+    : LEmbeddedWindow(false, false, false), m_main(main), m_view(view),
       m_colour(view && view->pScore ? view->pScore->watermark.color : LGuiColor{})
 {
     m_colour.SetChangeListener(this);
