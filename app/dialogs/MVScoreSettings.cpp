@@ -134,6 +134,9 @@ bool MVScoreLayoutPanel::IsDecimalInputInRange(int id, const LDecimalInputContro
 
 void MVScoreLayoutPanel::InitDialog()
 {
+    // Painted like the window, not cleared through to it.
+    if (m_rootView)
+        m_rootView->SetOpaque(true);
     const bool inches = LUnitsGetMeasurementUnit() == 1;
     const double toUnit = inches ? 1.0 / kMVLayoutTabMmPerInch : 1.0;
     AddGroup(kPageGroupId, "Page");

@@ -63,6 +63,9 @@ void MVScoreNotationPanel::RunPending()
 
 void MVScoreNotationPanel::InitDialog()
 {
+    // Painted like the window, not cleared through to it.
+    if (m_rootView)
+        m_rootView->SetOpaque(true);
     CoolButtonContainerInit(*this);
     AddGroup(kTempoGroupId, "Initial Tempo");
     AddStatic(kBeatLabelId, "Beat Duration:");

@@ -44,6 +44,9 @@ const char* MVScoreWatermarkPanel::ImageFilter()
 
 void MVScoreWatermarkPanel::InitDialog()
 {
+    // Painted like the window, not cleared through to it.
+    if (m_rootView)
+        m_rootView->SetOpaque(true);
     CoolButtonContainerInit(*this);
     AddGroup(kTextGroupId, "Text");
     AddCheckBox(kTextEnableId, "Enable");
