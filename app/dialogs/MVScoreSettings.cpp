@@ -250,7 +250,7 @@ void MVScoreLayoutPanel::LayoutControls(int x, int y, int w, int h)
     const int inset = RoundCharWidth(1.5f);
     const int row = RoundCharHeight(1.9f);
     const int left = x + inset, width = w - 2 * inset;
-    const int labelWidth = width * 2 / 5, fieldX = left + labelWidth + inset, fieldW = width - labelWidth - 2 * inset;
+    const int labelWidth = width / 2, fieldX = left + labelWidth + inset, fieldW = width - labelWidth - 2 * inset;
     int top = y + row / 2;
     auto group = [&](int id, int rows) {
         MoveControlPixels(id, left, top, width, row * rows + row);
