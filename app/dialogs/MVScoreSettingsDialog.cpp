@@ -37,6 +37,8 @@ int MVScoreSettingsDialog::TabBarHeight() const { return RoundCharHeight(2.2f); 
 
 void MVScoreSettingsDialog::InitDialog()
 {
+    if (m_rootView)
+        m_rootView->SetOpaque(true);
     AddViewSurface(kTabBarId, LPaintControlFlags{});
     m_tabBar.afterSelectCommand = kCmSelectTab;
     m_tabBar.Init(*this, kTabBarId);
