@@ -10,6 +10,7 @@
 #include "app/commands/MVNoteMarkCommands.h"
 #include "app/dialogs/MVColorDialogs.h"
 #include "app/dialogs/MVScoreDialogs.h"
+#include "app/dialogs/MVScoreSettingsDialog.h"
 #include "app/editor/MVEditDialogs.h"
 #include "app/editor/MVEditorActionCommands.h"
 #include "app/editor/MVEditorView.h"
@@ -64,10 +65,14 @@ void MainDialog::OpenPartStaveSettings()
 
 void MainDialog::CmScoreSettings()
 {
-    if (bScoreDialogClosed)
+    if (bScoreDialogClosed) {
         OpenScoreSettings();
-    else
-        bScoreDialogClosed = true;
+        return;
+    }
+    // The window closes itself; DestroyDialog marks it closed.
+    bScoreDialogClosed = true;
+    if (auto* dialog = dynamic_cast<MVScoreSettingsDialog*>(pScoreDialog))
+        dialog->Close(kCmCancel);
 }
 
 void MainDialog::OpenScoreSettings()
@@ -79,8 +84,12 @@ void MainDialog::OpenScoreSettings()
         return;
     }
     DeleteChildWindowLater(pScoreDialog);
-    pScoreDialog = new (std::nothrow) MVScoreDialog(pFocusedScoreWindow->GetScore());
-    if (!pScoreDialog)
+    pScoreDialog = nullptr;
+    MVScoreSettingsDialog* dialog = new (std::nothrow) MVScoreSettingsDialog(this, pFocusedView);
+    if (!dialog)
+        return;
+    pScoreDialog = dialog;
+    if (!dialog->Open(GetRootView()))
         return;
     MVStandInLog::Add("ScoreDialog.Open");
     bScoreDialogClosed = false;

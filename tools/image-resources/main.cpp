@@ -31,6 +31,7 @@
 #include "tools/image-resources/TempoIcons.h"
 #include "tools/image-resources/PaletteIcons.h"
 #include "tools/image-resources/ToolIcons.h"
+#include "tools/image-resources/ScoreSettingsImages.h"
 #include "tools/image-resources/WizardImages.h"
 
 namespace {
@@ -634,6 +635,8 @@ const IconSet kIconSets[] = {
     {PartsIcons, kRibbonIconSide},
     {MenuIcons, kMenuIconSide},
     {DialogIcons, kRibbonIconSide},
+    {ScoreSettingsButtons, kRibbonIconSide},
+    {ScoreSettingsPictures, kScoreSettingsPictureSide},
 };
 
 void Usage(std::FILE* to)

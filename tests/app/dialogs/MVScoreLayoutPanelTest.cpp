@@ -1,0 +1,265 @@
+// The layout tab on a real editor view: live edits of the stave height and
+// spacings that undo in one step, the paper list, the repetition lists, and
+// the unit the lengths are shown in.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "app/dialogs/MVScoreSettings.h"
+#include "app/model/MVScore.h"
+#include "library/core/LSystem.h"
+#include "mac/LAlertChoice.h"
+#include "platform/PApplication.h"
+#include "platform/PBackend.h"
+#include "tests/support/LMacWindowFixture.h"
+#include "tests/support/MVEditorFixture.h"
+
+namespace {
+
+int gAlerts = 0;
+std::string gAlertCaption;
+int CountAlert(PView*, const char* caption, const char*, const char*, const char*, const char*, void*)
+{
+    ++gAlerts;
+    gAlertCaption = caption ? caption : "";
+    return 1;
+}
+
+class MVScoreLayoutPanelTest : public mvtest::EditorFixture<MVEditorView> {
+protected:
+    MVScoreLayoutPanelTest() : EditorFixture("MVScoreLayoutPanelTest.") {}
+    void SetUp() override
+    {
+        PApplication::Get().Reset();
+        const PScreenDescription screens[] = {{PRectMake(0, 0, 1440, 900), PRectMake(0, 0, 1440, 875), 1}};
+        m_backend = PRef<PBackend>::Adopt(new PNullBackend(screens, 1, &m_clock));
+        m_backendInstall = std::make_unique<PBackendInstallation>(m_backend.Get());
+        EditorFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_oldUnit = g_iLocaleMeasurementUnit;
+        gAlerts = 0;
+        m_oldChooser = LAlertSetChooser(CountAlert, nullptr);
+        UseScore(NotesInBarsZeroAndTwoScore());
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        host.reset();
+        LAlertSetChooser(m_oldChooser, nullptr);
+        g_iLocaleMeasurementUnit = m_oldUnit;
+        EditorFixture::TearDown();
+        m_backendInstall.reset();
+        m_backend.Reset();
+        PApplication::Get().Reset();
+    }
+    void Open()
+    {
+        host = std::make_unique<LRecordingWindow>();
+        host->CreateCocoaWindow(600, 800, PWindowStyleTitled | PWindowStyleClosable, false, nullptr);
+        host->InitCommon(kLCocoaDialogCenterScreen, true);
+        panel = std::make_unique<MVScoreLayoutPanel>(&m_main, view.get());
+        panel->Init(*host, 560, 760);
+    }
+    // Typing into a field between its focus commands.
+    void Type(int field, int changed, const char* text)
+    {
+        panel->SetText(field + 1, text);
+        panel->Command(changed, 0);
+    }
+    std::string Label(int id)
+    {
+        char text[128] = {};
+        panel->GetStaticText(id, text);
+        return text;
+    }
+    std::string FieldText(int id)
+    {
+        char text[64] = {};
+        panel->GetText(id + 1, text, sizeof text);
+        return text;
+    }
+    MVScore& S() { return *view->pScore; }
+    float AbsoluteSystem() { return S().systemSpacing * S().staveHeight + S().systemSpacingMM; }
+    float AbsoluteStaff() { return S().staveSpacing * S().staveHeight + S().staveSpacingMM; }
+
+    PRef<PBackend> m_backend;
+    std::unique_ptr<PBackendInstallation> m_backendInstall;
+    std::unique_ptr<LRecordingWindow> host;
+    std::unique_ptr<MVScoreLayoutPanel> panel;
+    int m_oldUnit = 0;
+    LAlertChooser m_oldChooser = nullptr;
+};
+
+using P = MVScoreLayoutPanel;
+
+TEST_F(MVScoreLayoutPanelTest, ATypedStaveHeightKeepsTheSpacingsAndUndoesInOneStep)
+{
+    g_iLocaleMeasurementUnit = 0;
+    S().systemSpacingMM = 1.5f;
+    S().staveSpacingMM = 0.5f;
+    Open();
+    const float system = AbsoluteSystem(), staff = AbsoluteStaff();
+    const uint32_t entries = view->commandStack.count;
+
+    panel->Command(P::kCmStaffHeightFocusSet, 0);
+    EXPECT_TRUE(m_main.bKeyHandlingSuspended);
+    Type(P::kStaffHeightId, P::kCmStaffHeightChanged, "6.5");
+    Type(P::kStaffHeightId, P::kCmStaffHeightChanged, "7");
+    // Live: the score has the height, the absolute spacings stay, no entry yet.
+    EXPECT_FLOAT_EQ(S().staveHeight, 7.0f);
+    EXPECT_NEAR(AbsoluteSystem(), system, 1e-3);
+    EXPECT_NEAR(AbsoluteStaff(), staff, 1e-3);
+    EXPECT_EQ(view->commandStack.count, entries);
+
+    panel->Command(P::kCmStaffHeightFocusLost, 0);
+    EXPECT_FALSE(m_main.bKeyHandlingSuspended);
+    ASSERT_EQ(view->commandStack.count, entries + 1);
+    EXPECT_STREQ(view->commandStack.GetCurrent()->GetName(), "Set Stave Height");
+
+    view->Undo();
+    EXPECT_FLOAT_EQ(S().staveHeight, 8.0f);
+    EXPECT_FLOAT_EQ(S().systemSpacingMM, 1.5f);
+    EXPECT_FLOAT_EQ(S().staveSpacingMM, 0.5f);
+    view->Redo();
+    EXPECT_FLOAT_EQ(S().staveHeight, 7.0f);
+
+    // Focus in and out without a change leaves no entry.
+    panel->Command(P::kCmStaffHeightFocusSet, 0);
+    panel->Command(P::kCmStaffHeightFocusLost, 0);
+    EXPECT_EQ(view->commandStack.count, entries + 1);
+}
+
+TEST_F(MVScoreLayoutPanelTest, ASpacingFieldUndoesToTheOffsetItFound)
+{
+    g_iLocaleMeasurementUnit = 0;
+    Open();
+    panel->Command(P::kCmSystemSpacingFocusSet, 0);
+    Type(P::kSystemSpacingId, P::kCmSystemSpacingChanged, "30");
+    EXPECT_NEAR(AbsoluteSystem(), 30.0f, 1e-3);
+    panel->Command(P::kCmSystemSpacingFocusLost, 0);
+    ASSERT_EQ(view->commandStack.count, 1u);
+    view->Undo();
+    EXPECT_FLOAT_EQ(S().systemSpacingMM, 0.0f);
+}
+
+TEST_F(MVScoreLayoutPanelTest, OutOfRangeSpacingsAreAnsweredAndNeverReachTheScore)
+{
+    g_iLocaleMeasurementUnit = 0;
+    Open();
+    struct Case {
+        const char* typed;
+        const char* tip;
+        double field;
+    };
+    const Case cases[] = {
+        {"1200", "Cannot be greater than 999.00mm", 0},
+        {"-3", "Cannot be less than 0.00mm", 0},
+        {"abc", "Cannot be less than 0.00mm", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Type(P::kSystemSpacingId, P::kCmSystemSpacingChanged, c.typed);
+        EXPECT_FLOAT_EQ(S().systemSpacingMM, 0.0f);
+        EXPECT_TRUE(panel->HasTimer(P::kTimerSystemSpacing));
+        panel->EvTimer(P::kTimerSystemSpacing);
+        EXPECT_EQ(std::string(panel->GetTipText()), c.tip);
+        EXPECT_DOUBLE_EQ(std::stod(FieldText(P::kSystemSpacingId)), c.field);
+    }
+    // A valid value hides the tip.
+    Type(P::kSystemSpacingId, P::kCmSystemSpacingChanged, "20");
+    EXPECT_STREQ(panel->GetTipText(), "");
+
+    Type(P::kStaffHeightId, P::kCmStaffHeightChanged, "0.5");
+    EXPECT_FLOAT_EQ(S().staveHeight, 8.0f);
+    panel->EvTimer(P::kTimerStaffHeight);
+    EXPECT_STREQ(panel->GetTipText(), "Please enter a valid Stave height of at least 1.00mm");
+    EXPECT_DOUBLE_EQ(std::stod(FieldText(P::kStaffHeightId)), 8.0);
+}
+
+TEST_F(MVScoreLayoutPanelTest, InchesAreShownInTheLabelsAndTheMinimum)
+{
+    g_iLocaleMeasurementUnit = 1;
+    Open();
+    EXPECT_EQ(Label(P::kStaffHeightLabelId), "Staff Height (in):");
+    EXPECT_EQ(Label(P::kSystemSpacingLabelId), "System Spacing (in):");
+    EXPECT_EQ(Label(P::kStaffSpacingLabelId), "Staff Spacing (in):");
+    EXPECT_NEAR(panel->GetUpDownEditValue(P::kStaffHeightId), 8.0f, 0.13f);
+    Type(P::kStaffHeightId, P::kCmStaffHeightChanged, "0.01");
+    panel->EvTimer(P::kTimerStaffHeight);
+    EXPECT_STREQ(panel->GetTipText(), "Please enter a valid Stave height of at least 0.04in");
+    // The system spacing is rounded up to hundredths of an inch.
+    panel->SetUpDownEditValue(P::kSystemSpacingId, 25.5f);
+    EXPECT_DOUBLE_EQ(std::stod(FieldText(P::kSystemSpacingId)), 1.01);
+}
+
+TEST_F(MVScoreLayoutPanelTest, ListsMakeACommandOnlyForAChange)
+{
+    Open();
+    // A header re-selects the score's paper and changes nothing.
+    panel->PDLSetCurSel(P::kPaperListId, 0);
+    panel->Command(P::kPaperListId, 0);
+    EXPECT_EQ(view->commandStack.count, 0u);
+    EXPECT_EQ(panel->PDLGetItemData(P::kPaperListId, panel->PDLGetCurSel(P::kPaperListId)), 5u);
+
+    const int lists[] = {P::kClefListId, P::kKeyListId, P::kTimeListId, P::kPartLabelListId, P::kFullLabelListId,
+                         P::kMeasureListId};
+    for (int id : lists) {
+        SCOPED_TRACE(id);
+        const uint32_t before = view->commandStack.count;
+        panel->Command(id, 0); // the same mode again
+        EXPECT_EQ(view->commandStack.count, before);
+        const int other = panel->PDLGetCurSel(id) == 0 ? 1 : 0;
+        panel->PDLSetCurSel(id, other);
+        panel->Command(id, 0);
+        EXPECT_EQ(view->commandStack.count, before + 1);
+    }
+    EXPECT_EQ(S().clefRepetition, 0);
+    EXPECT_EQ(S().measureNumberMode, 0);
+}
+
+TEST_F(MVScoreLayoutPanelTest, LandscapeSwapsThePaperInsideOnePageSizeGroup)
+{
+    Open();
+    EXPECT_TRUE(panel->IsPortrait());
+    panel->Command(P::kLandscapeId, 0);
+    EXPECT_FLOAT_EQ(S().pageWidth, 297.0f);
+    EXPECT_FLOAT_EQ(S().pageHeight, 210.0f);
+    ASSERT_EQ(view->commandStack.count, 1u);
+    EXPECT_STREQ(view->commandStack.GetCurrent()->GetName(), "Set Page Size");
+    view->Undo();
+    EXPECT_FLOAT_EQ(S().pageWidth, 210.0f);
+    EXPECT_FLOAT_EQ(S().pageHeight, 297.0f);
+    EXPECT_EQ(gAlerts, 0);
+}
+
+TEST_F(MVScoreLayoutPanelTest, ThePageHeightAlertComesOnceForTheSamePaper)
+{
+    // A stave so tall that no A7 page holds a system.
+    Open();
+    S().staveHeight = 35.0f;
+    S().bLayoutDirty = true;
+    S().CommitChange();
+    view->UpdateScene();
+    const int a7 = panel->PDLFindItemData(P::kPaperListId, 8);
+    ASSERT_GE(a7, 0);
+    panel->PDLSetCurSel(P::kPaperListId, a7);
+    panel->Command(P::kPaperListId, 0);
+    panel->PDLSetCurSel(P::kPaperListId, a7);
+    panel->Command(P::kPaperListId, 0);
+    EXPECT_EQ(gAlerts, 2); // another paper than the score's: every time
+    EXPECT_EQ(gAlertCaption, "Page Height Limitation");
+    EXPECT_EQ(view->commandStack.count, 0u);
+    // The score's own paper: once.
+    S().paperSize = 8;
+    for (int i = 0; i < 2; ++i) {
+        panel->PDLSetCurSel(P::kPaperListId, a7);
+        panel->Command(P::kPaperListId, 0);
+    }
+    EXPECT_EQ(gAlerts, 3);
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// The watermark tab on a real editor view: each change one command with the
+// whole group, the size in points over millimetres, and the OK check.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "app/dialogs/MVScoreSettingsWatermark.h"
+#include "app/model/MVScore.h"
+#include "platform/PApplication.h"
+#include "platform/PBackend.h"
+#include "tests/support/LMacWindowFixture.h"
+#include "tests/support/MVEditorFixture.h"
+
+namespace {
+
+using P = MVScoreWatermarkPanel;
+
+class MVScoreWatermarkPanelTest : public mvtest::EditorFixture<MVEditorView> {
+protected:
+    MVScoreWatermarkPanelTest() : EditorFixture("MVScoreWatermarkPanelTest.") {}
+    void SetUp() override
+    {
+        PApplication::Get().Reset();
+        const PScreenDescription screens[] = {{PRectMake(0, 0, 1440, 900), PRectMake(0, 0, 1440, 875), 1}};
+        m_backend = PRef<PBackend>::Adopt(new PNullBackend(screens, 1, &m_clock));
+        m_backendInstall = std::make_unique<PBackendInstallation>(m_backend.Get());
+        EditorFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        UseScore(NotesInBarsZeroAndTwoScore());
+        W().bShowText = true;
+        std::snprintf(W().szText, sizeof W().szText, "%s", "DRAFT");
+        host = std::make_unique<LRecordingWindow>();
+        host->CreateCocoaWindow(600, 700, PWindowStyleTitled | PWindowStyleClosable, false, nullptr);
+        host->InitCommon(kLCocoaDialogCenterScreen, true);
+        panel = std::make_unique<P>(&m_main, view.get());
+        panel->Init(*host, 560, 660);
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        host.reset();
+        EditorFixture::TearDown();
+        m_backendInstall.reset();
+        m_backend.Reset();
+        PApplication::Get().Reset();
+    }
+    MVWatermarkOption& W() { return view->pScore->watermark; }
+    std::string Text(int id)
+    {
+        char text[260] = {};
+        panel->GetText(id, text, sizeof text);
+        return text;
+    }
+    std::string Label(int id)
+    {
+        char text[128] = {};
+        panel->GetStaticText(id, text);
+        return text;
+    }
+
+    PRef<PBackend> m_backend;
+    std::unique_ptr<PBackendInstallation> m_backendInstall;
+    std::unique_ptr<LRecordingWindow> host;
+    std::unique_ptr<P> panel;
+};
+
+TEST_F(MVScoreWatermarkPanelTest, APointSizeIsStoredInMillimetresAndShownBack)
+{
+    panel->SetText(P::kSizeId + 1, "12");
+    panel->Command(P::kCmSizeChanged, 0);
+    ASSERT_EQ(view->commandStack.count, 1u);
+    EXPECT_NEAR(W().font.size, 12.0 / 72.0 * 25.4, 1e-5);
+    EXPECT_STREQ(W().szText, "DRAFT"); // the rest of the group kept
+    panel->UDSetInt(P::kSizeId, 40);
+    panel->UpdateFromScore();
+    EXPECT_EQ(Text(P::kSizeId + 1), "12");
+
+    // Out of range: no command, the tip and the score's size after 700 ms.
+    panel->SetText(P::kSizeId + 1, "1");
+    panel->Command(P::kCmSizeChanged, 0);
+    EXPECT_EQ(view->commandStack.count, 1u);
+    EXPECT_TRUE(panel->HasTimer(P::kTimerSize));
+    panel->EvTimer(P::kTimerSize);
+    EXPECT_STREQ(panel->GetTipText(), "Please enter values from 2 to 200");
+    EXPECT_EQ(Text(P::kSizeId + 1), "12");
+}
+
+TEST_F(MVScoreWatermarkPanelTest, DiagonalDisablesTheTextAlignment)
+{
+    auto enabled = [&](int id) { return panel->GetControlHandle(id) && panel->IsControlEnabled(id); };
+    EXPECT_TRUE(enabled(P::kTextLeftId));
+    panel->SetCheck(P::kHorizontalId, false);
+    panel->SetCheck(P::kDiagonalId, true);
+    panel->Command(P::kDiagonalId, 0);
+    EXPECT_TRUE(W().bDiagonal);
+    ASSERT_EQ(view->commandStack.count, 1u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(enabled(P::kTextLeftId + i));
+    EXPECT_FALSE(enabled(P::kTextAlignLabelId));
+    EXPECT_TRUE(enabled(P::kTextOpacityId));
+}
+
+TEST_F(MVScoreWatermarkPanelTest, AnEmptiedTextIsNotAppliedAndOkReportsIt)
+{
+    panel->Command(P::kCmTextFocusSet, 0);
+    panel->SetText(P::kTextId, "");
+    panel->Command(P::kCmTextFocusLost, 0);
+    EXPECT_STREQ(W().szText, "DRAFT");
+    EXPECT_EQ(view->commandStack.count, 0u);
+    // The check reads the field, not the score.
+    EXPECT_FALSE(panel->IsValidSettings(false));
+    EXPECT_STREQ(panel->GetTipText(), "");
+    EXPECT_FALSE(panel->IsValidSettings(true));
+    EXPECT_STREQ(panel->GetTipText(), "Text watermark enabled but no text is set");
+
+    panel->SetText(P::kTextId, "COPY");
+    panel->Command(P::kCmTextFocusLost, 0);
+    EXPECT_STREQ(W().szText, "COPY");
+    EXPECT_EQ(view->commandStack.count, 1u);
+}
+
+TEST_F(MVScoreWatermarkPanelTest, OpacityMovesOnlyTheLabelAndReleasingAtTheOldValueMakesNoCommand)
+{
+    const int old = W().textOpacity;
+    panel->TBSetPosition(P::kTextOpacityId, 55);
+    panel->Command(P::kCmTextOpacityMoving, 0);
+    EXPECT_EQ(Label(P::kTextOpacityLabelId), "Opacity (55%):");
+    EXPECT_EQ(W().textOpacity, old);
+    panel->TBSetPosition(P::kTextOpacityId, old);
+    panel->Command(P::kCmTextOpacityReleased, 0);
+    EXPECT_EQ(view->commandStack.count, 0u);
+    EXPECT_EQ(Label(P::kTextOpacityLabelId), "Opacity (" + std::to_string(old) + "%):");
+    panel->TBSetPosition(P::kTextOpacityId, 55);
+    panel->Command(P::kCmTextOpacityReleased, 0);
+    EXPECT_EQ(W().textOpacity, 55);
+    EXPECT_EQ(view->commandStack.count, 1u);
+}
+
+TEST_F(MVScoreWatermarkPanelTest, TheSameFamilyAgainStillMakesACommand)
+{
+    panel->Command(P::kCmFontChosen, 0);
+    EXPECT_EQ(view->commandStack.count, 1u);
+}
+
+TEST_F(MVScoreWatermarkPanelTest, AnEnabledImageWithoutPathFailsTheOkCheck)
+{
+    panel->SetCheck(P::kImageEnableId, true);
+    EXPECT_FALSE(panel->IsValidSettings(true));
+    EXPECT_STREQ(panel->GetTipText(), "Image watermark is enabled but no image is selected");
+    EXPECT_EQ(std::string(P::ImageFilter()), "Image Files");
+}
+
+} // namespace
