@@ -65,7 +65,9 @@ void MVReadChordRecord(LSDFReader<LInputStreamBuffer>& reader, LSDFReaderChunk<L
                 n = stringCount;
             if (n > sizeof info.frets)
                 n = sizeof info.frets;
-            std::memcpy(info.frets, frets.Get(), n);
+            // An empty block has no buffer to copy from.
+            if (n)
+                std::memcpy(info.frets, frets.Get(), n);
             break;
         }
         case kMVChordChunkBaseFret:
