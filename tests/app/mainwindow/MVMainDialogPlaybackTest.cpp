@@ -307,7 +307,7 @@ TEST_F(MVMainDialogPlaybackTest, TheHighlightSkipsRecordsItCannotTrust)
     main->pPlayingScoreWindow = nullptr;
 }
 
-TEST_F(MVMainDialogPlaybackTest, StopClearsTheLightsAndPlayRepeatsIsRemembered)
+TEST_F(MVMainDialogPlaybackTest, StopAndClosingThePlayingTabEndThePlayAndPlayRepeatsIsRemembered)
 {
     mvtest::ScoreBuilder b;
     b.Part("Piano", {mvtest::Standard()}).Bars(200);
@@ -326,6 +326,22 @@ TEST_F(MVMainDialogPlaybackTest, StopClearsTheLightsAndPlayRepeatsIsRemembered)
     EXPECT_EQ(main->hotPitches.GetCount(), 0u);
     EXPECT_FALSE(score.bDeferDestruction);
     EXPECT_EQ(main->midiPlayer.GetState(), 0);
+
+    // Closing the playing tab stops first: nothing is left pointing at it,
+    // and every channel was silenced.
+    main->CmPlay();
+    ASSERT_NE(main->pPlayingScoreWindow, nullptr);
+    output->ClearSent();
+    main->CloseScoreWindow(main->GetFocusedScoreWindow());
+    Deliver();
+    EXPECT_EQ(main->pPlayingScoreWindow, nullptr);
+    EXPECT_EQ(main->pPlayedScoreWindow, nullptr);
+    EXPECT_EQ(main->player.GetState(), 0);
+    std::set<int> silenced;
+    for (const auto& s : output->GetSent())
+        if ((s.bytes[0] & 0xF0) == 0xB0 && s.bytes[1] == 123)
+            silenced.insert(s.bytes[0] & 0x0F);
+    EXPECT_EQ(silenced.size(), 16u);
     m_install = new PClockInstallation(m_playClock);
 
     const bool before = main->bPlayRepeats;
