@@ -113,6 +113,19 @@ void MainDialog::CmPlay()
     bPlaying = true;
     EnableMenuItem(kMainDialogPlayId, false);
     EnableMenuItem(kMainDialogStopId, true);
+    // A score with repeats played without them: a few reminders, then none.
+    if (!bPlayRepeats && convert.HasRepetition()) {
+        const int count = LUserSettingGet<int>("Settings", "RepetitionNotifyCount", 5);
+        if (count > 0) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%d", count - 1);
+            LUserSettingSetString("Settings", "RepetitionNotifyCount", text);
+            ++nRepeatsTipShown;
+            BubbleTipShow(GetBubbleTip(), kMainDialogRepeatsId, "Enable this button to hear repetition playback.",
+                          0, nullptr);
+            TimerSet(3, 4000);
+        }
+    }
     bSceneDirty = true;
     TimerSet(kMainDialogFollowTimer, kMainDialogFollowMs);
 }
@@ -165,6 +178,10 @@ bool MainDialog::TempoScaleCommand(int id)
 void MainDialog::mpntfStop(bool finished)
 {
     (void)finished;
+    // The end of an earlier play, queued before the follow timer finished
+    // it, must not end the one that plays now.
+    if (player.GetState() == LMidiPlayer::kPlaying)
+        return;
     TimerReset(kMainDialogFollowTimer);
     ClearHotPitchs();
     FinishPlay();

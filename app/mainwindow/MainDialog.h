@@ -428,6 +428,8 @@ public:
     LVector<uint32_t> trackCursors;
     MVScoreWindow* pPlayingScoreWindow = nullptr; // not owned
     bool bSceneDirty = false;
+    // Repeats tips shown since the window was built.
+    int nRepeatsTipShown = 0;
     // --- Metronome click tracks (MVMainDialogMetronome.cpp) ----------------
     LSoundSource OpenMetronomeSource(int rate, unsigned char channels, long long length);
     LSoundSource OpenMetronomePlaybackSource(int rate, unsigned char channels, long long length,

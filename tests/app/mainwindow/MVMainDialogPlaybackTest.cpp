@@ -1,7 +1,8 @@
 // Play and Stop in the main window on the fake MIDI output and a manual
 // clock that the player advances itself: what sounds and what lights up
 // for a bar range, a selected pitch and a silent score, the tempo scale,
-// the view following repeats, previews and their silencing, and the
+// the view following repeats, the repeats tip, previews and their
+// silencing, closing the playing tab, and the
 // records the highlight must not trust.
 
 #include <gtest/gtest.h>
@@ -102,10 +103,13 @@ protected:
     }
     void PlayToEnd()
     {
-        for (int i = 0; i < 500 && main->player.GetState() != 0; ++i)
+        // The thread reports its end just after it stops.
+        for (int i = 0; i < 3000 && (main->player.GetState() != 0 || main->pPlayingScoreWindow); ++i) {
             usleep(10000);
+            Deliver();
+        }
         ASSERT_EQ(main->player.GetState(), 0);
-        Deliver();
+        ASSERT_EQ(main->pPlayingScoreWindow, nullptr);
     }
     // The player's notifications, then what the loop has.
     void Deliver()
@@ -280,6 +284,28 @@ TEST_F(MVMainDialogPlaybackTest, APreviewSoundsAtOnceAndIsSilencedOnEveryChannel
     EXPECT_STREQ(value, "0");
 }
 
+TEST_F(MVMainDialogPlaybackTest, TheRepeatsTipComesFiveTimesWhileRepeatsAreOff)
+{
+    mvtest::ScoreBuilder b = FourBars();
+    MVScore& score = Open(b);
+    score.bars[1]->endBarLine = MVBarLineEndRepeat;
+    if (main->bPlayRepeats)
+        main->CmPlayRepetition();
+    for (int i = 0; i < 7; ++i) {
+        main->CmPlay();
+        PlayToEnd();
+    }
+    EXPECT_EQ(main->nRepeatsTipShown, 5);
+    EXPECT_EQ(LUserSettingGet<int>("Settings", "RepetitionNotifyCount", -1), 0);
+    // With repeats on, no tip and the repeat sounds: two bars more.
+    main->CmPlayRepetition();
+    output->ClearSent();
+    main->CmPlay();
+    PlayToEnd();
+    EXPECT_EQ(main->nRepeatsTipShown, 5);
+    EXPECT_EQ(NoteOns().size(), 6u * 2 * 4);
+}
+
 TEST_F(MVMainDialogPlaybackTest, TheHighlightSkipsRecordsItCannotTrust)
 {
     MVScore& score = Open(FourBars());
@@ -320,6 +346,9 @@ TEST_F(MVMainDialogPlaybackTest, StopAndClosingThePlayingTabEndThePlayAndPlayRep
     main->CmPlay();
     ASSERT_NE(main->pPlayingScoreWindow, nullptr);
     EXPECT_EQ(main->midiPlayer.GetState(), 3);
+    // A stale end of an earlier play leaves this one playing.
+    main->mpntfStop(true);
+    EXPECT_NE(main->pPlayingScoreWindow, nullptr);
     main->CmStop();
     Deliver();
     EXPECT_EQ(main->pPlayingScoreWindow, nullptr);
