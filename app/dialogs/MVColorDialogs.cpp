@@ -11,21 +11,6 @@
 
 namespace {
 
-void MVColorDialogsButtons(LDialog& dialog, int x, int y, int separatorY, bool isDialog)
-{
-    dialog.AddHLine(kLDialogSeparatorId, x + 18, y + separatorY, 444);
-    if (!isDialog)
-        return;
-    dialog.AddCancel(x + 248, y + separatorY + 16, 100);
-    dialog.AddOk(x + 362, y + separatorY + 16, 100, "OK");
-}
-
-void MVColorDialogsOpaque(LDialog& dialog)
-{
-    if (PView* root = dialog.GetRootView())
-        root->SetOpaque(true);
-}
-
 } // namespace
 
 void DlgGendlgVOICE_COLOR(LDialog& dialog, int x, int y, bool isDialog)
@@ -42,7 +27,7 @@ void DlgGendlgVOICE_COLOR(LDialog& dialog, int x, int y, bool isDialog)
         if (PView* reset = dialog.GetControlHandle(MVVoiceColorDlg::kResetId + 4 * v))
             reset->SetFrame(PRectMake(x + 266, top + 1, 32, 32));
     }
-    MVColorDialogsButtons(dialog, x, y, 196, isDialog);
+    MVDialogButtonRow(dialog, x, y, 196, isDialog, false);
 }
 
 void DlgGendlgPITCH_COLOR(LDialog& dialog, int x, int y, bool isDialog)
@@ -51,7 +36,7 @@ void DlgGendlgPITCH_COLOR(LDialog& dialog, int x, int y, bool isDialog)
     left.nAlign = 0;
     dialog.AddStatic(MVPitchColorDlg::kLabelId, "Color:", left, x + 18, y + 21, 120, 21);
     dialog.AddPaintControl(MVPitchColorDlg::kSwatchId, x + 146, y + 14, 112, 34, LPaintControlFlags{});
-    MVColorDialogsButtons(dialog, x, y, 62, isDialog);
+    MVDialogButtonRow(dialog, x, y, 62, isDialog, false);
 }
 
 // ---- Voices
@@ -71,7 +56,7 @@ MVVoiceColorDlg::~MVVoiceColorDlg()
 
 void MVVoiceColorDlg::InitDialog()
 {
-    MVColorDialogsOpaque(*this);
+    MVDialogOpaque(*this);
     SetCaption(MVVoiceColorDialog::kCaption);
     m_coolButtons.CoolButtonContainerInit(*this);
     for (int v = 0; v < MVVoiceColorDialog::kVoices; ++v) {
@@ -129,7 +114,7 @@ MVPitchColorDlg::~MVPitchColorDlg()
 
 void MVPitchColorDlg::InitDialog()
 {
-    MVColorDialogsOpaque(*this);
+    MVDialogOpaque(*this);
     SetCaption(MVPitchColorDialog::kCaption);
     m_swatch.Init(*this, kSwatchId);
     m_swatch.SetColor(m_record.color);

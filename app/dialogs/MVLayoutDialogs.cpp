@@ -19,22 +19,6 @@ namespace {
 
 constexpr double kMVLayoutMillimetresPerInch = 25.4;
 
-void MVLayoutDialogsOpaque(LDialog& dialog)
-{
-    if (PView* root = dialog.GetRootView())
-        root->SetOpaque(true);
-}
-
-void MVLayoutDialogsButtons(LDialog& dialog, int x, int y, int separatorY, bool isDialog)
-{
-    dialog.AddHLine(kLDialogSeparatorId, x + 18, y + separatorY, 444);
-    if (!isDialog)
-        return;
-    dialog.AddHelp(x + 18, y + separatorY + 16);
-    dialog.AddCancel(x + 248, y + separatorY + 16, 100);
-    dialog.AddOk(x + 362, y + separatorY + 16, 100, "OK");
-}
-
 bool MVLayoutInches()
 {
     return LUnitsGetMeasurementUnit() == 1;
@@ -95,7 +79,7 @@ void DlgGendlgAUTO_LAYOUT_OPTION(LDialog& dialog, int x, int y, bool isDialog)
     left.nAlign = 0;
     dialog.AddStatic(MVAutoLayoutOptionDlg::kLabelId, "Maximum Measures per Line:", left, x + 18, y + 16, 214, 21);
     dialog.AddInputUpDown(MVAutoLayoutOptionDlg::kCountId, LInputFlags{}, x + 240, y + 14, 222);
-    MVLayoutDialogsButtons(dialog, x, y, 46, isDialog);
+    MVDialogButtonRow(dialog, x, y, 46, isDialog);
 }
 
 void DlgGendlgSTAVESPACING(LDialog& dialog, int x, int y, bool isDialog)
@@ -105,7 +89,7 @@ void DlgGendlgSTAVESPACING(LDialog& dialog, int x, int y, bool isDialog)
     dialog.AddStatic(MVStaveSpaceDlg::kLabelId, "Staff Spacing:", left, x + 18, y + 16, 214, 21);
     dialog.AddInputUpDown(MVStaveSpaceDlg::kValueId, LInputFlags{}, x + 240, y + 14, 222);
     dialog.AddCheckBox(MVStaveSpaceDlg::kAllId, "Apply to all systems", x + 240, y + 44, 222, 21);
-    MVLayoutDialogsButtons(dialog, x, y, 72, isDialog);
+    MVDialogButtonRow(dialog, x, y, 72, isDialog);
 }
 
 void DlgGendlgSYSTEMSPACING(LDialog& dialog, int x, int y, bool isDialog)
@@ -114,7 +98,7 @@ void DlgGendlgSYSTEMSPACING(LDialog& dialog, int x, int y, bool isDialog)
     left.nAlign = 0;
     dialog.AddStatic(MVSystemSpaceDlg::kLabelId, "System Spacing:", left, x + 18, y + 16, 214, 21);
     dialog.AddInputUpDown(MVSystemSpaceDlg::kValueId, LInputFlags{}, x + 240, y + 14, 222);
-    MVLayoutDialogsButtons(dialog, x, y, 46, isDialog);
+    MVDialogButtonRow(dialog, x, y, 46, isDialog);
 }
 
 // ---- Automatic layout
@@ -145,7 +129,7 @@ MVAutoLayoutOptionDlg::MVAutoLayoutOptionDlg(MVAutoLayoutOptionDialog& record) :
 
 void MVAutoLayoutOptionDlg::InitDialog()
 {
-    MVLayoutDialogsOpaque(*this);
+    MVDialogOpaque(*this);
     SetCaption(MVAutoLayoutOptionDialog::kCaption);
     UDInit(kCountId, 1, m_maximum, 1);
     UDSetInt(kCountId, m_measures);
@@ -189,7 +173,7 @@ bool MVScoreDialogsPresenter::Present(MVAutoLayoutOptionDialog& dialog)
 
 void MVStaveSpaceDlg::InitDialog()
 {
-    MVLayoutDialogsOpaque(*this);
+    MVDialogOpaque(*this);
     SetCaption(MVStaveSpaceDialog::kCaption);
     MVLayoutUnitLabel(*this, kLabelId);
     const double shown = MVLayoutInches() ? m_record.distance / kMVLayoutMillimetresPerInch : m_record.distance;
@@ -234,7 +218,7 @@ bool MVScoreDialogsPresenter::Present(MVStaveSpaceDialog& dialog)
 
 void MVSystemSpaceDlg::InitDialog()
 {
-    MVLayoutDialogsOpaque(*this);
+    MVDialogOpaque(*this);
     SetCaption(MVSystemSpaceDialog::kCaption);
     MVLayoutUnitLabel(*this, kLabelId);
     double shown = m_record.distance;
@@ -279,7 +263,7 @@ bool MVScoreDialogsPresenter::Present(MVSystemSpaceDialog& dialog)
 
 void MVSplitStaffWindow::InitDialog()
 {
-    MVLayoutDialogsOpaque(*this);
+    MVDialogOpaque(*this);
     SetCaption(MVSplitStaffDlg::kCaption);
     static const char* const notes[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B", nullptr};
     PDLFill(kNoteId, notes);

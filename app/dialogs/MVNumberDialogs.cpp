@@ -13,23 +13,6 @@
 
 namespace {
 
-void MVNumberDialogsOpaque(LDialog& dialog)
-{
-    if (PView* root = dialog.GetRootView())
-        root->SetOpaque(true);
-}
-
-void MVNumberDialogsButtons(LDialog& dialog, int x, int y, int separatorY, bool isDialog, bool help)
-{
-    dialog.AddHLine(kLDialogSeparatorId, x + 18, y + separatorY, 444);
-    if (!isDialog)
-        return;
-    if (help)
-        dialog.AddHelp(x + 18, y + separatorY + 16);
-    dialog.AddCancel(x + 248, y + separatorY + 16, 100);
-    dialog.AddOk(x + 362, y + separatorY + 16, 100, "OK");
-}
-
 // The field's text as typed, when it is a whole number in the range.
 bool MVNumberDialogsRaw(const LDialog& dialog, int id, int min, int max, int& value)
 {
@@ -59,7 +42,7 @@ void DlgGendlgTIMESIG(LDialog& dialog, int x, int y, bool isDialog)
     dialog.AddInputUpDown(MVTimeSignatureDlg::kUpperId, LInputFlags{}, x + 240, y + 14, 222);
     dialog.AddStatic(MVTimeSignatureDlg::kLowerLabelId, "Lower:", left, x + 18, y + 48, 214, 21);
     dialog.AddInputUpDown(MVTimeSignatureDlg::kLowerId, LInputFlags{}, x + 240, y + 46, 222);
-    MVNumberDialogsButtons(dialog, x, y, 78, isDialog, true);
+    MVDialogButtonRow(dialog, x, y, 78, isDialog, true);
 }
 
 void DlgGendlgTUPLET(LDialog& dialog, int x, int y, bool isDialog)
@@ -72,7 +55,7 @@ void DlgGendlgTUPLET(LDialog& dialog, int x, int y, bool isDialog)
     dialog.AddInputUpDown(MVTupletDlg::kCountId, LInputFlags{}, x + 240, y + 46, 222);
     dialog.AddStatic(MVTupletDlg::kSpaceLabelId, "In the Space of:", left, x + 18, y + 80, 214, 21);
     dialog.AddInputUpDown(MVTupletDlg::kSpaceId, LInputFlags{}, x + 240, y + 78, 222);
-    MVNumberDialogsButtons(dialog, x, y, 110, isDialog, true);
+    MVDialogButtonRow(dialog, x, y, 110, isDialog, true);
 }
 
 void DlgGendlgMULTIPLE_MEASURE_INSERT(LDialog& dialog, int x, int y, bool isDialog)
@@ -81,14 +64,14 @@ void DlgGendlgMULTIPLE_MEASURE_INSERT(LDialog& dialog, int x, int y, bool isDial
     left.nAlign = 0;
     dialog.AddStatic(MVInsertMeasureDlg::kLabelId, "Number of Measures:", left, x + 18, y + 16, 214, 21);
     dialog.AddInputUpDown(MVInsertMeasureDlg::kCountId, LInputFlags{}, x + 240, y + 14, 222);
-    MVNumberDialogsButtons(dialog, x, y, 46, isDialog, false);
+    MVDialogButtonRow(dialog, x, y, 46, isDialog, false);
 }
 
 // ---- Time signature
 
 void MVTimeSignatureDlg::InitDialog()
 {
-    MVNumberDialogsOpaque(*this);
+    MVDialogOpaque(*this);
     SetCaption(MVTimeSignatureDialog::kCaption);
     UDInit(kUpperId, kMin, kMax, 1);
     UDSetInt(kUpperId, static_cast<int>(m_record.beats));
@@ -147,7 +130,7 @@ unsigned MVTupletDlg::DivisionValue(int item)
 
 void MVTupletDlg::InitDialog()
 {
-    MVNumberDialogsOpaque(*this);
+    MVDialogOpaque(*this);
     SetCaption(MVTupletDialog::kCaption);
     static const char* const names[kDivisionCount] = {
         "Whole Note",        "Half Note",        "Quarter Note",        "Eighth Note",        "16th Note",
@@ -198,7 +181,7 @@ bool MVScoreDialogsPresenter::Present(MVTupletDialog& dialog)
 
 void MVInsertMeasureDlg::InitDialog()
 {
-    MVNumberDialogsOpaque(*this);
+    MVDialogOpaque(*this);
     SetCaption(MVInsertMeasureDialog::kCaption);
     UDInit(kCountId, kMin, kMax, 1);
     const int preset = m_record.count >= kMin && m_record.count <= kMax ? m_record.count : kInitial;

@@ -25,7 +25,10 @@ bool gMVScoreDialogsInstalled = false;
 
 constexpr float kMVMillimetresPerInch = 25.4f;
 
-void MVSmallDialogsButtons(LDialog& dialog, int x, int y, int separatorY, bool isDialog, bool help = true)
+
+} // namespace
+
+void MVDialogButtonRow(LDialog& dialog, int x, int y, int separatorY, bool isDialog, bool help)
 {
     dialog.AddHLine(kLDialogSeparatorId, x + 18, y + separatorY, 444);
     if (!isDialog)
@@ -36,7 +39,11 @@ void MVSmallDialogsButtons(LDialog& dialog, int x, int y, int separatorY, bool i
     dialog.AddOk(x + 362, y + separatorY + 16, 100, "OK");
 }
 
-} // namespace
+void MVDialogOpaque(LDialog& dialog)
+{
+    if (PView* root = dialog.GetRootView())
+        root->SetOpaque(true);
+}
 
 // A decimal number as typed: digits with at most one point, blanks around
 // it; no sign, no exponent, no other character and no more digits than a
@@ -90,13 +97,6 @@ void MVSmallDialogsUnitLabel(LDialog& dialog, int id, const char* unit)
     dialog.SetStaticText(id, label);
 }
 
-// Without it the window shows through where no control lies.
-void MVSmallDialogsOpaque(LDialog& dialog)
-{
-    if (PView* root = dialog.GetRootView())
-        root->SetOpaque(true);
-}
-
 void MVSmallDialogsAlert(PView* parent, const char* message, const char* title)
 {
     LAlert alert(parent, message, title);
@@ -132,7 +132,7 @@ void DlgGendlgCELLSPACING(LDialog& dialog, int x, int y, bool isDialog)
     dialog.AddInputUpDown(MVCellSpacingDlg::kLeftId, LInputFlags{}, x + 302, y + 14, 160);
     dialog.AddStatic(MVCellSpacingDlg::kRightLabelId, "System Right Margin:", left, x + 18, y + 48, 276, 21);
     dialog.AddInputUpDown(MVCellSpacingDlg::kRightId, LInputFlags{}, x + 302, y + 46, 160);
-    MVSmallDialogsButtons(dialog, x, y, 78, isDialog);
+    MVDialogButtonRow(dialog, x, y, 78, isDialog);
 }
 
 void DlgGendlgMULTIMEASURERESTEDIT(LDialog& dialog, int x, int y, bool isDialog)
@@ -141,7 +141,7 @@ void DlgGendlgMULTIMEASURERESTEDIT(LDialog& dialog, int x, int y, bool isDialog)
     left.nAlign = 0;
     dialog.AddStatic(MVMultiMeasureRestDlg::kLabelId, "Number of measures:", left, x + 18, y + 16, 214, 21);
     dialog.AddInputUpDown(MVMultiMeasureRestDlg::kCountId, LInputFlags{}, x + 240, y + 14, 222);
-    MVSmallDialogsButtons(dialog, x, y, 46, isDialog);
+    MVDialogButtonRow(dialog, x, y, 46, isDialog);
 }
 
 void DlgGendlgVOLTABRACKETEDIT(LDialog& dialog, int x, int y, bool isDialog)
@@ -158,7 +158,7 @@ void DlgGendlgVOLTABRACKETEDIT(LDialog& dialog, int x, int y, bool isDialog)
     dialog.AddInput(MVVoltaBracketDlg::kTextId, LInputFlags{}, x + 112, y + 64, 208);
     dialog.AddRadioButton(MVVoltaBracketDlg::kOpenId, "Open ending", x + 18, y + 110, 210, 21);
     dialog.AddRadioButton(MVVoltaBracketDlg::kClosedId, "Closed ending", x + 240, y + 110, 222, 21);
-    MVSmallDialogsButtons(dialog, x, y, 144, isDialog);
+    MVDialogButtonRow(dialog, x, y, 144, isDialog);
 }
 
 void DlgGendlgSPLIT_STAFF(LDialog& dialog, int x, int y, bool isDialog)
@@ -168,14 +168,14 @@ void DlgGendlgSPLIT_STAFF(LDialog& dialog, int x, int y, bool isDialog)
     dialog.AddStatic(102, "Split Point:", left, x + 18, y + 14, 160, 21);
     dialog.AddPullDownList(103, x + 184, y + 14, 64, 21);
     dialog.AddPullDownList(104, x + 254, y + 14, 64, 21);
-    MVSmallDialogsButtons(dialog, x, y, 44, isDialog, false);
+    MVDialogButtonRow(dialog, x, y, 44, isDialog, false);
 }
 
 // ---- Staff paste
 
 void MVStaffPasteOptionsDlg::InitDialog()
 {
-    MVSmallDialogsOpaque(*this);
+    MVDialogOpaque(*this);
     SetCaption(m_record.GetCaption());
     SetStaticText(kTextId, m_record.GetText());
     SetButtonText(kSelectedOnlyId, m_record.GetAnswerText(kMVStaffPasteSelectedOnly));
@@ -217,7 +217,7 @@ int MVPresentStaffPaste(const MVStaffPasteDialog& record)
 
 void MVCellSpacingDlg::InitDialog()
 {
-    MVSmallDialogsOpaque(*this);
+    MVDialogOpaque(*this);
     SetCaption(MVCellSpacingDialog::kCaption);
     const bool inches = LUnitsGetMeasurementUnit() == 1;
     MVSmallDialogsUnitLabel(*this, kLeftLabelId, inches ? "in" : "mm");
@@ -287,7 +287,7 @@ void MVCellSpacingDlg::CmHelp()
 
 void MVMultiMeasureRestDlg::InitDialog()
 {
-    MVSmallDialogsOpaque(*this);
+    MVDialogOpaque(*this);
     SetCaption(MVMultiMeasureRestDialog::kCaption);
     UDInit(kCountId, static_cast<int>(kMin), static_cast<int>(kMax), 1);
     UDSetInt(kCountId, static_cast<int>(m_record.count));
@@ -367,7 +367,7 @@ bool MVVoltaBracketDlg::UpdatePassesFromText(bool alert)
 
 void MVVoltaBracketDlg::InitDialog()
 {
-    MVSmallDialogsOpaque(*this);
+    MVDialogOpaque(*this);
     SetCaption(MVVoltaBracketDialog::kCaption);
     UpdateVoltaPassControls();
     UpdateTextFromPasses();

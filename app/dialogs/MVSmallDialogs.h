@@ -148,6 +148,14 @@ private:
     PView* m_parent;
 };
 
+// The separator under a generated dialog's fields at separatorY and, when
+// it is a dialog rather than an embedded page, the Help, Cancel and OK row
+// below it.
+void MVDialogButtonRow(LDialog& dialog, int x, int y, int separatorY, bool isDialog, bool help = true);
+
+// An opaque root view: GTK shows a dialog without one black.
+void MVDialogOpaque(LDialog& dialog);
+
 // A decimal number as typed: digits with at most one point, blanks around
 // it; no sign, no exponent, no other character and no more digits than a
 // float keeps.

@@ -19,12 +19,6 @@ bool MVTransposeDlgIsKey(int key)
     return key >= MVKeyC && key <= MVKeyLastFlat;
 }
 
-void MVTransposeDlgOpaque(LDialog& dialog)
-{
-    if (PView* root = dialog.GetRootView())
-        root->SetOpaque(true);
-}
-
 } // namespace
 
 // ---- Generators
@@ -88,7 +82,7 @@ MVTransposeDlg::~MVTransposeDlg()
 
 void MVTransposeDlg::InitDialog()
 {
-    MVTransposeDlgOpaque(*this);
+    MVDialogOpaque(*this);
     SetCaption(m_record.GetCaption());
     SetRadioCheck(kByKeyId, true);
     SetRadioCheck(kByIntervalId, false);
@@ -195,7 +189,7 @@ bool MVTransposeKeyDlg::OldKeyShared() const
 
 void MVTransposeKeyDlg::InitDialog()
 {
-    MVTransposeDlgOpaque(*this);
+    MVDialogOpaque(*this);
     char caption[260];
     std::snprintf(caption, sizeof caption, "Change Key to '%s'",
                   MVTransposeDlgIsKey(m_record.newKey) ? arKeyName[m_record.newKey] : "");
