@@ -35,7 +35,6 @@ MainDialog::MainDialog()
 {
     pWindow = this;
     bPlayNoteAtPlacement = SettingOn("PlayPitch");
-    bPlayRepeats = SettingOn("PlayRepetition");
     bShowRadialMenu = SettingOn("ShowRadialMenu");
     bShowNoteTools = SettingOn("ShowNoteTools");
     bShowToolboxGroup = SettingOn("ShowToolboxGroup");
@@ -376,6 +375,11 @@ void MainDialog::UpdateMidiStatus()
     StatusBarSetText(szStatusText1, 1);
 }
 
+// Nothing plays in this window yet: there is nothing to stop.
+void MainDialog::CmStop() {}
+
+// No sound device is driven from here yet.
+void MainDialog::PlayPitch(const MVPitch& pitch) { (void)pitch; }
 
 void MainDialog::CmSelect()
 {
