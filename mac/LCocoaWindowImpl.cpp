@@ -248,9 +248,15 @@ bool LCocoaPanelImpl::PerformKeyEquivalent(PEvent* event)
     }
     if (PWindow::PerformKeyEquivalent(event))
         return true;
-    // Key equivalents are swallowed while text is edited in a panel.
     const PView* responder = GetFirstResponder();
-    return responder && responder->IsTextEditingView();
+    if (!responder || !responder->IsTextEditingView())
+        return false;
+    // While text is edited in a panel the edited text takes every key, typed
+    // ones and chords alike (every key down is offered here first); what it
+    // declines goes nowhere else.
+    bool tried = false;
+    LCocoaContentKeyDown(this, event, tried);
+    return true;
 }
 
 bool LCocoaPanelImpl::KeyDown(PEvent* event)

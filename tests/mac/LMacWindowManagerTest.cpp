@@ -300,6 +300,21 @@ TEST_F(LMacWindowManagerTest, OcclusionRedrawsAVisibleWindow)
     window.DestroyCommon();
 }
 
+// A text editor of the window system's own: records the keys it is given.
+class LPanelKeysView : public LCocoaViewBase {
+public:
+    explicit LPanelKeysView(LMacWindow* window) : LCocoaViewBase(PRectMake(10, 40, 100, 20), window) {}
+    bool AcceptsFirstResponder() const override { return true; }
+    bool IsTextEditingView() const override { return true; }
+    bool HandleKeyDown(PEvent* event) override
+    {
+        seen += event->GetCharacters();
+        return take;
+    }
+    std::string seen;
+    bool take = true;
+};
+
 TEST_F(LMacWindowManagerTest, PanelLevelsFocusRulesAndKeyEquivalents)
 {
     LRecordingWindow window;
@@ -348,6 +363,20 @@ TEST_F(LMacWindowManagerTest, PanelLevelsFocusRulesAndKeyEquivalents)
     window.GetRootView()->AddSubview(field.Get());
     panel->MakeFirstResponder(field.Get());
     EXPECT_TRUE(panel->PerformKeyEquivalent(space.Get()));
+    // The edited text gets every key first, plain letters among them (they
+    // were swallowed before reaching it, so nothing could be typed into a
+    // panel's field), and what it declines stays in the panel.
+    PRef<LPanelKeysView> editor = PRef<LPanelKeysView>::Adopt(new LPanelKeysView(&window));
+    window.GetRootView()->AddSubview(editor.Get());
+    panel->MakeFirstResponder(editor.Get());
+    for (const auto& [characters, flags] : {std::make_pair("a", uint64_t{0}), std::make_pair("A", uint64_t{1} << 17),
+                                           std::make_pair("c", uint64_t(PEventModifierFlagControl))}) {
+        PRef<PEvent> key = PRef<PEvent>::Adopt(new PEvent(PEventType::KeyDown, panel));
+        key->SetKeyInfo(characters, flags, 0);
+        editor->take = characters[0] != 'c';
+        EXPECT_TRUE(panel->PerformKeyEquivalent(key.Get())) << characters;
+    }
+    EXPECT_EQ(editor->seen, "aAc");
 
     // A panel works while its parent window runs modally.
     LRecordingWindow modal;
