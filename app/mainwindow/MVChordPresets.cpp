@@ -90,6 +90,10 @@ void MVReadChordRecord(LSDFReader<LInputStreamBuffer>& reader, LSDFReaderChunk<L
             break;
         }
     }
+    // Strings past the count are unplayed, whichever chunk came first: the
+    // frets may have been read before the count that cuts them.
+    for (unsigned s = info.stringCount; s < sizeof info.frets; ++s)
+        info.frets[s] = MVChordInfo::kFretMuted;
 }
 
 } // namespace
