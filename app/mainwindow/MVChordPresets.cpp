@@ -94,6 +94,10 @@ void MVReadChordRecord(LSDFReader<LInputStreamBuffer>& reader, LSDFReaderChunk<L
     // frets may have been read before the count that cuts them.
     for (unsigned s = info.stringCount; s < sizeof info.frets; ++s)
         info.frets[s] = MVChordInfo::kFretMuted;
+    // The chart starts at the first fret at the lowest; the writer leaves
+    // the first fret out.
+    if (info.baseFret < 1)
+        info.baseFret = 1;
 }
 
 } // namespace
