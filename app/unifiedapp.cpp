@@ -64,6 +64,7 @@
 #include "app/model/MVStaveStrings.cpp"
 #include "app/model/MVStringTuning.cpp"
 #include "app/model/MVStringTuningPresets.cpp"
+#include "app/model/MVStringTuningPresetFile.cpp"
 #include "app/model/MVSystem.cpp"
 #include "app/model/MVText.cpp"
 #include "app/model/MVTiesSlurs.cpp"

@@ -1,6 +1,23 @@
 #include "app/model/MVStringTuning.h"
 
+#include <cstring>
 #include <new>
+
+#include "app/model/MVPitch.h"
+#include "library/core/LString.h"
+
+MVStringTuningProps::MVStringTuningProps(uint8_t program, uint8_t variant, uint8_t count, uint8_t frets,
+                                         uint8_t extra, const uint8_t* notes)
+    : instrument(program), setting(variant), highestFret(frets), lowestFret(extra)
+{
+    if (!notes)
+        return;
+    const unsigned n = count > kMaxStrings ? kMaxStrings : count;
+    for (unsigned i = 0; i < n; ++i)
+        pitches[i] = notes[i] > 127 ? 127 : notes[i];
+    stringCount = static_cast<uint8_t>(n);
+    UpdateRising();
+}
 
 bool MVStringTuningProps::operator==(const MVStringTuningProps& other) const
 {
@@ -56,6 +73,69 @@ void MVStringTuningProps::SetTuning(unsigned count, const uint8_t* newPitches)
     UpdateRising();
 }
 
+void MVStringTuningProps::SetStringTuning(uint8_t index, uint8_t note)
+{
+    if (index >= stringCount || note > 127)
+        return;
+    const unsigned place = firstString + stringCount - 1u - index;
+    if (place >= kMaxStrings)
+        return;
+    pitches[place] = note;
+    UpdateRising();
+}
+
+void MVStringTuningProps::SetStrings(uint8_t count)
+{
+    if (count < 1 || count > kMaxStrings)
+        return;
+    // A window that no longer fits the array (a record set by hand) is
+    // pulled back inside first.
+    if (stringCount > kMaxStrings)
+        stringCount = kMaxStrings;
+    if (firstString + stringCount > kMaxStrings)
+        firstString = static_cast<uint8_t>(kMaxStrings - stringCount);
+    if (count <= stringCount) {
+        firstString = static_cast<uint8_t>(firstString + (stringCount - count));
+        stringCount = count;
+        UpdateRising();
+        return;
+    }
+    unsigned more = count - stringCount;
+    const unsigned back = more < firstString ? more : firstString;
+    firstString = static_cast<uint8_t>(firstString - back);
+    stringCount = static_cast<uint8_t>(stringCount + back);
+    more -= back;
+    if (more) {
+        // firstString is 0 here: the window moves up to make room below.
+        for (unsigned i = stringCount; i-- > 0;)
+            pitches[i + more] = pitches[i];
+        for (unsigned i = more; i-- > 0;) {
+            const int above = stringCount ? pitches[i + 1] : 5;
+            pitches[i] = static_cast<uint8_t>(above >= 5 ? above - 5 : 0);
+        }
+        stringCount = static_cast<uint8_t>(stringCount + more);
+    }
+    UpdateRising();
+}
+
+void MVStringTuningProps::GetNoteSequenceInSPN(LStringShortTemplate<char>& out, bool sharp) const
+{
+    char* text = out.GetBuffer();
+    uint64_t length = std::strlen(text);
+    for (unsigned i = 0; i < stringCount; ++i) {
+        char note[260] = {};
+        MVSemitoneScientificPitchNotation(note, GetStringPitch(i), sharp);
+        const uint64_t n = std::strlen(note);
+        if (!n)
+            continue;
+        if (length + 1 + n > LStringShortTemplate<char>::kLimit)
+            break;
+        text[length++] = ' ';
+        std::memcpy(text + length, note, n + 1);
+        length += n;
+    }
+}
+
 MVStringTuningProps MVStringTuningPresets::GetInitialTuning(uint8_t instrument, uint8_t count)
 {
     static const uint8_t kStandard[6] = {40, 45, 50, 55, 59, 64};
@@ -85,5 +165,9 @@ void MVStringTuningPresets::MakeDefaultTuning(uint8_t instrument, uint8_t count,
             return;
         tuning.Assign(created);
     }
-    *tuning = GetInitialTuning(instrument, count);
+    unsigned n = count == 0 ? 1 : count;
+    if (n > MVStringTuningProps::kMaxStrings)
+        n = MVStringTuningProps::kMaxStrings;
+    const MVStringTuningPreset* preset = GetInstance().GetDefaultTuning(instrument, static_cast<uint8_t>(n));
+    *tuning = preset ? preset->tuning : GetInitialTuning(instrument, count);
 }

@@ -52,15 +52,6 @@ const MVBuiltInTuning kMVBuiltInTunings[] = {
     {"Gamba", 42, 255, 6, 20, {38, 43, 48, 52, 57, 62}},
 };
 
-void MVPresetsFree(MVStringTuningPreset*& head)
-{
-    while (head) {
-        MVStringTuningPreset* next = head->next;
-        delete head;
-        head = next;
-    }
-}
-
 MVStringTuningPreset* MVPresetsFind(MVStringTuningPreset* head, const char* name)
 {
     if (!name || !*name)
@@ -73,33 +64,67 @@ MVStringTuningPreset* MVPresetsFind(MVStringTuningPreset* head, const char* name
 
 } // namespace
 
+MVStringTuningPreset::MVStringTuningPreset(const char* presetName, uint8_t program, uint8_t variant, uint8_t count,
+                                           uint8_t frets, uint8_t extra, const uint8_t* notes)
+    : tuning(program, variant, count, frets, extra, notes)
+{
+    if (presetName)
+        utf8strlcpy(name, presetName, sizeof(name));
+}
+
+MVStringTuningPreset::MVStringTuningPreset(const char* presetName, const MVStringTuningProps& props) : tuning(props)
+{
+    if (presetName)
+        utf8strlcpy(name, presetName, sizeof(name));
+}
+
 MVStringTuningPresets& MVStringTuningPresets::GetInstance()
 {
     static MVStringTuningPresets instance;
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        instance.LoadCustomizedPresets();
+    }
     return instance;
 }
 
-MVStringTuningPresets::MVStringTuningPresets()
+MVStringTuningPresets::MVStringTuningPresets() { BuildBuiltIn(); }
+
+void MVStringTuningPresets::FreeList(MVStringTuningPreset*& head)
 {
+    while (head) {
+        MVStringTuningPreset* next = head->next;
+        delete head;
+        head = next;
+    }
+}
+
+void MVStringTuningPresets::BuildBuiltIn()
+{
+    FreeList(m_builtIn);
     MVStringTuningPreset** tail = &m_builtIn;
     for (const MVBuiltInTuning& t : kMVBuiltInTunings) {
-        MVStringTuningPreset* preset = new (std::nothrow) MVStringTuningPreset;
+        MVStringTuningPreset* preset =
+            new (std::nothrow) MVStringTuningPreset(t.name, t.program, t.variant, t.strings, t.frets, 0, t.notes);
         if (!preset)
             break;
-        utf8strlcpy(preset->name, t.name, sizeof(preset->name));
-        preset->tuning.instrument = t.program;
-        preset->tuning.setting = t.variant;
-        preset->tuning.highestFret = t.frets;
-        preset->tuning.SetTuning(t.strings, t.notes);
         *tail = preset;
         tail = &preset->next;
     }
 }
 
+bool MVStringTuningPresets::Init()
+{
+    BuildBuiltIn();
+    FreeList(m_user);
+    return LoadCustomizedPresets();
+}
+
 MVStringTuningPresets::~MVStringTuningPresets()
 {
-    MVPresetsFree(m_builtIn);
-    MVPresetsFree(m_user);
+    FreeList(m_builtIn);
+    FreeList(m_user);
 }
 
 MVStringTuningPreset* MVStringTuningPresets::FindUser(const char* name) const { return MVPresetsFind(m_user, name); }
@@ -150,7 +175,7 @@ bool MVStringTuningPresets::AddPreset(const char* name, const MVStringTuningProp
     preset->next = m_user;
     m_user = preset;
     SortUser();
-    return true;
+    return SaveCustomizedPresets();
 }
 
 bool MVStringTuningPresets::RenamePreset(const MVStringTuningPreset* preset, const char* name)
@@ -158,9 +183,17 @@ bool MVStringTuningPresets::RenamePreset(const MVStringTuningPreset* preset, con
     MVStringTuningPreset* own = preset ? FindUser(preset->name) : nullptr;
     if (!own || !name || !*name)
         return false;
-    utf8strlcpy(own->name, name, sizeof(own->name));
+    // A name another preset has would make this one vanish from the file
+    // at the next start: the reader keeps only the first of a name.
+    char cut[sizeof own->name];
+    utf8strlcpy(cut, name, sizeof(cut));
+    bool builtIn = false;
+    const MVStringTuningPreset* other = FindPreset(cut, builtIn);
+    if (other && other != own)
+        return false;
+    std::memcpy(own->name, cut, sizeof(cut));
     SortUser();
-    return true;
+    return SaveCustomizedPresets();
 }
 
 bool MVStringTuningPresets::DeletePreset(const char* name)
@@ -173,7 +206,63 @@ bool MVStringTuningPresets::DeletePreset(const char* name)
         MVStringTuningPreset* gone = *link;
         *link = gone->next;
         delete gone;
-        return true;
+        return SaveCustomizedPresets();
     }
     return false;
+}
+
+bool MVStringTuningPresets::UpdatePreset(const MVStringTuningPreset* preset, const MVStringTuningProps& tuning)
+{
+    if (!preset || tuning.stringCount == 0 || tuning.stringCount > MVStringTuningProps::kMaxStrings)
+        return false;
+    for (MVStringTuningPreset* p = m_user; p; p = p->next) {
+        if (p != preset)
+            continue;
+        if (p->tuning == tuning)
+            return false;
+        p->tuning = tuning;
+        return SaveCustomizedPresets();
+    }
+    return false;
+}
+
+const MVStringTuningPreset* MVStringTuningPresets::MatchTuning(const char* name, const MVStringTuningProps& tuning,
+                                                               bool& builtIn) const
+{
+    const bool named = name && *name;
+    const MVStringTuningPreset* firstBuiltIn = nullptr;
+    const MVStringTuningPreset* firstUser = nullptr;
+    for (const MVStringTuningPreset* p = m_builtIn; p; p = p->next) {
+        if (p->tuning != tuning)
+            continue;
+        if (!firstBuiltIn)
+            firstBuiltIn = p;
+        if (!named || std::strcmp(p->name, name) == 0) {
+            builtIn = true;
+            return p;
+        }
+    }
+    for (const MVStringTuningPreset* p = m_user; p; p = p->next) {
+        if (p->tuning != tuning)
+            continue;
+        if (!firstUser)
+            firstUser = p;
+        if (!named || std::strcmp(p->name, name) == 0) {
+            builtIn = false;
+            return p;
+        }
+    }
+    builtIn = firstBuiltIn != nullptr;
+    return firstBuiltIn ? firstBuiltIn : firstUser;
+}
+
+const MVStringTuningPreset* MVStringTuningPresets::GetDefaultTuning(uint8_t program, uint8_t count) const
+{
+    for (const MVStringTuningPreset* p = m_builtIn; p; p = p->next)
+        if (p->tuning.instrument == program && p->tuning.stringCount == count)
+            return p;
+    for (const MVStringTuningPreset* p = m_user; p; p = p->next)
+        if (p->tuning.instrument == program && p->tuning.stringCount == count)
+            return p;
+    return nullptr;
 }
