@@ -214,6 +214,7 @@ void MainDialog::InitDialog()
     // 23.
     SetupResponsiveLayout();
     LoadMacroKeysList();
+    MVStringTuningPresets::GetInstance(); // the user's tuning presets, read once here
     bInitialised = true;
 }
 

@@ -38,6 +38,7 @@
 #include "app/files/MVClipboardCopy.h"
 #include "tests/support/MVLoadedDataFixtures.h"
 #include "app/mainwindow/MVChordPresets.h"
+#include "app/model/MVStringTuning.h"
 #include "tests/support/MVScoreFileFixtures.h"
 #include "tests/support/MVScoreFixture.h"
 
@@ -938,6 +939,30 @@ void ChordPresetFiles()
     Put("MVChordPresetsFuzz", "no-chord", std::string(reinterpret_cast<const char*>(bytes.Get()), bytes.GetSize()));
 }
 
+// Written through the preset records' own writer: the store's save would
+// go to the user's real file.
+void StringTuningPresetFiles()
+{
+    auto file = [](const MVStringTuningPreset* presets, size_t count) {
+        LSizedArray<unsigned char> bytes;
+        LOutputStreamByteArray stream(bytes);
+        LSDFWriter<LOutputStreamByteArray> writer;
+        writer.Open(stream, kMVStringTuningFileType, kMVStringTuningFileVersion);
+        writer.StartContainer(0x3480);
+        for (size_t i = 0; i < count; ++i)
+            presets[i].Save(writer);
+        writer.EndContainer(0x3480);
+        writer.Close();
+        return std::string(reinterpret_cast<const char*>(bytes.Get()), bytes.GetSize());
+    };
+    const uint8_t dropD[6] = {38, 45, 50, 55, 59, 64};
+    const uint8_t openC[4] = {48, 55, 60, 67};
+    const MVStringTuningPreset presets[2] = {MVStringTuningPreset("Drop D, low", 24, 0, 6, 21, 0, dropD),
+                                             MVStringTuningPreset("Open C", 25, 3, 4, 19, 2, openC)};
+    Put("MVStringTuningPresetsFuzz", "two-presets", file(presets, 2));
+    Put("MVStringTuningPresetsFuzz", "no-preset", file(presets, 0));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -973,6 +998,7 @@ int main(int argc, char** argv)
     MacroKeyFiles();
     SessionFiles();
     ChordPresetFiles();
+    StringTuningPresetFiles();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;
 }
