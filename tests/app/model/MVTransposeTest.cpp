@@ -357,7 +357,9 @@ TEST(MVTranspose, TablatureStringsOfTheStandardTunings)
         SCOPED_TRACE(testing::Message() << c.strings << " strings, semitone " << c.semitone);
         MVStave* stave = MVScore::CreateStave(MVStaffTypeTablature, c.strings);
         stave->Set(MVStaffTypeTablature, c.strings);
-        MVStringTuningPresets::MakeDefaultTuning(24, static_cast<uint8_t>(c.strings), stave->tuning);
+        // The guitar strings, not the first preset of the program (4 strings are a ukulele's).
+        ASSERT_TRUE(stave->tuning);
+        *stave->tuning = MVStringTuningPresets::GetInitialTuning(24, static_cast<uint8_t>(c.strings));
         int32_t string = c.requested;
         EXPECT_EQ(stave->GetStringFretFromSemitone(c.semitone, string), c.fret);
         EXPECT_EQ(string, c.string);
