@@ -184,11 +184,17 @@ protected:
                Xdotool("click 1") == 0 && Xdotool("key --clearmodifiers ctrl+a BackSpace") == 0 &&
                Xdotool("type --delay 30 '" + text + "'") == 0;
     }
-    static std::string FieldText(LMacWindow& window, int id)
+    // For a step: types the text on the first turn, then true once the
+    // field shows it.
+    static bool TypedInto(LDialog& dialog, LMacWindow& owner, int id, const std::string& text, bool& typed)
     {
-        char text[260] = {};
-        window.GetText(id, text, sizeof text);
-        return text;
+        if (!typed) {
+            typed = TypeInto(dialog, owner, id, text);
+            return false;
+        }
+        char shown[260] = {};
+        owner.GetText(id, shown, sizeof shown);
+        return shown == text;
     }
     // Runs the action that opens a dialog; the steps see it shown, take its
     // picture, and answer it.
@@ -470,11 +476,7 @@ protected:
             "chord-font-default", [&] { main->Command(2210, 0); },
             [&](LDialog& d) {
                 P& p = static_cast<MVChordFontDlg&>(d).GetPanel();
-                if (!typed) {
-                    typed = TypeInto(d, p, P::kSizeId + 1, "24");
-                    return false;
-                }
-                if (FieldText(p, P::kSizeId + 1) != "24")
+                if (!TypedInto(d, p, P::kSizeId + 1, "24", typed))
                     return false;
                 Shoot(d, "chord-font-default-24");
                 return ClickControl(d, kCmOk);
@@ -497,11 +499,7 @@ protected:
             },
             [&](LDialog& d) {
                 P& p = static_cast<MVChordFontDlg&>(d).GetPanel();
-                if (!typed) {
-                    typed = TypeInto(d, p, P::kSizeId + 1, "201");
-                    return false;
-                }
-                if (FieldText(p, P::kSizeId + 1) != "201")
+                if (!TypedInto(d, p, P::kSizeId + 1, "201", typed))
                     return false;
                 if (!refused) {
                     refused = ClickControl(d, kCmOk);
@@ -541,10 +539,8 @@ protected:
                     if (!tip.tip || std::strcmp(tip.tip->GetText(), "Please input a valid name") != 0)
                         return false;
                     ScreenShot("name-empty");
-                    typed = TypeInto(d, d, MVNameDialog::kNameId, "Brushes");
-                    return false;
                 }
-                if (FieldText(d, MVNameDialog::kNameId) != "Brushes")
+                if (!TypedInto(d, d, MVNameDialog::kNameId, "Brushes", typed))
                     return false;
                 Shoot(d, "name-typed");
                 return ClickControl(d, kCmOk);
