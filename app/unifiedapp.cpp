@@ -219,6 +219,7 @@
 #include "app/dialogs/MVLayoutDialogs.cpp"
 #include "app/dialogs/MVBendDialog.cpp"
 #include "app/dialogs/MVColorDialogs.cpp"
+#include "app/dialogs/MVChordFontDlg.cpp"
 #include "app/dialogs/MVDialogImages.cpp"
 #include "app/dialogs/MVTextStylePanel.cpp"
 #include "app/dialogs/MVTextDialog.cpp"

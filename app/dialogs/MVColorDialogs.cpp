@@ -9,10 +9,6 @@
 #include "mac/LTextControls.h"
 #include "platform/PView.h"
 
-namespace {
-
-} // namespace
-
 void DlgGendlgVOICE_COLOR(LDialog& dialog, int x, int y, bool isDialog)
 {
     LStaticFlags left;
@@ -98,9 +94,7 @@ bool MVVoiceColorDlg::CmOk()
 
 bool MVScoreDialogsPresenter::Present(MVVoiceColorDialog& dialog)
 {
-    MVVoiceColorDlg window(dialog);
-    return window.Open(m_parent, LDialogGenData(MVVoiceColorDialog::kCaption, MVVoiceColorDialog::kWidth,
-                                                MVVoiceColorDialog::kHeight, &DlgGendlgVOICE_COLOR, false));
+    return MVOpenGenerated<MVVoiceColorDlg>(dialog, m_parent, &DlgGendlgVOICE_COLOR);
 }
 
 // ---- One note
@@ -134,7 +128,5 @@ bool MVPitchColorDlg::CmOk()
 
 bool MVScoreDialogsPresenter::Present(MVPitchColorDialog& dialog)
 {
-    MVPitchColorDlg window(dialog);
-    return window.Open(m_parent, LDialogGenData(MVPitchColorDialog::kCaption, MVPitchColorDialog::kWidth,
-                                                MVPitchColorDialog::kHeight, &DlgGendlgPITCH_COLOR, false));
+    return MVOpenGenerated<MVPitchColorDlg>(dialog, m_parent, &DlgGendlgPITCH_COLOR);
 }

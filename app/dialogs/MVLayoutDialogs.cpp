@@ -163,10 +163,7 @@ void MVAutoLayoutOptionDlg::CmHelp()
 
 bool MVScoreDialogsPresenter::Present(MVAutoLayoutOptionDialog& dialog)
 {
-    MVAutoLayoutOptionDlg window(dialog);
-    return window.Open(m_parent, LDialogGenData(MVAutoLayoutOptionDialog::kCaption, MVAutoLayoutOptionDialog::kWidth,
-                                                MVAutoLayoutOptionDialog::kHeight, &DlgGendlgAUTO_LAYOUT_OPTION,
-                                                false));
+    return MVOpenGenerated<MVAutoLayoutOptionDlg>(dialog, m_parent, &DlgGendlgAUTO_LAYOUT_OPTION);
 }
 
 // ---- Staff spacing
@@ -209,9 +206,7 @@ void MVStaveSpaceDlg::CmHelp()
 
 bool MVScoreDialogsPresenter::Present(MVStaveSpaceDialog& dialog)
 {
-    MVStaveSpaceDlg window(dialog);
-    return window.Open(m_parent, LDialogGenData(MVStaveSpaceDialog::kCaption, MVStaveSpaceDialog::kWidth,
-                                                MVStaveSpaceDialog::kHeight, &DlgGendlgSTAVESPACING, false));
+    return MVOpenGenerated<MVStaveSpaceDlg>(dialog, m_parent, &DlgGendlgSTAVESPACING);
 }
 
 // ---- System spacing
@@ -254,9 +249,7 @@ void MVSystemSpaceDlg::CmHelp()
 
 bool MVScoreDialogsPresenter::Present(MVSystemSpaceDialog& dialog)
 {
-    MVSystemSpaceDlg window(dialog);
-    return window.Open(m_parent, LDialogGenData(MVSystemSpaceDialog::kCaption, MVSystemSpaceDialog::kWidth,
-                                                MVSystemSpaceDialog::kHeight, &DlgGendlgSYSTEMSPACING, false));
+    return MVOpenGenerated<MVSystemSpaceDlg>(dialog, m_parent, &DlgGendlgSYSTEMSPACING);
 }
 
 // ---- Split staff
@@ -298,7 +291,5 @@ bool MVSplitStaffWindow::CmOk()
 
 bool MVScoreDialogsPresenter::Present(MVSplitStaffDlg& dialog)
 {
-    MVSplitStaffWindow window(dialog);
-    return window.Open(m_parent, LDialogGenData(MVSplitStaffDlg::kCaption, MVSplitStaffDlg::kWidth,
-                                                MVSplitStaffDlg::kHeight, &DlgGendlgSPLIT_STAFF, false));
+    return MVOpenGenerated<MVSplitStaffWindow>(dialog, m_parent, &DlgGendlgSPLIT_STAFF);
 }

@@ -103,13 +103,7 @@ void MVLyricStyleDlg::LayoutControls()
     const int panelHeight = static_cast<int>(MVTextStylePanel::kHeight * scale);
     m_panel.MovePixels(0, t, W, panelHeight);
     t += panelHeight + h / 2;
-    MoveControlPixels(kLineId, g, t, W - 2 * g, 2);
-    t += h;
-    const int H = t + r + 2 * h;
-    MoveControlPixels(kCmOk, 0, 0, RoundCharWidth(12.5f), r);
-    MoveControlPixels(kCmCancel, 0, 0, RoundCharWidth(12.5f), r);
-    LayoutOkCancelHelp(0, 0, W, H);
-    SizeDialogPixels(W, H);
+    MVLayoutLineAndButtons(*this, kLineId, g, W - 2 * g, t, W);
 }
 
 void MVLyricStyleDlg::ShowSlot()
@@ -156,10 +150,7 @@ void MVLyricStyleDlg::Activate(unsigned long tag)
 LFontAttributes MVLyricStyleDlg::ReadPanelFont(const LFontAttributes& base) const
 {
     LFontAttributes font(base);
-    m_panel.UpdateFont(font);
-    if (MVTextMillimetresToPoints(font.size) == MVTextMillimetresToPoints(base.size) &&
-        base.sizeUnit == LFontAttributes::kUnitContext)
-        font.size = base.size;
+    m_panel.UpdateFontKeepingSize(font);
     return font;
 }
 
@@ -294,12 +285,7 @@ void MVLyricStyleDlg::DestroyDialog()
 bool MVScoreDialogsPresenter::Present(MVLyricTextDialog& dialog)
 {
     MVLyricTextDlg window(dialog.node, dialog.score, dialog.text.GetString(), dialog.font, dialog.colour);
-    if (!window.Open(m_parent))
-        return false;
-    dialog.text = window.GetText();
-    dialog.font = window.GetFont();
-    dialog.colour = window.GetColor();
-    return true;
+    return MVRunTextDialog(window, m_parent, dialog.text, dialog.font, dialog.colour);
 }
 
 bool MVScoreDialogsPresenter::Present(MVLyricStyleDialog& dialog)

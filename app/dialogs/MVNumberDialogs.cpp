@@ -36,12 +36,10 @@ int MVNumberDialogsClamp(int value, int min, int max)
 
 void DlgGendlgTIMESIG(LDialog& dialog, int x, int y, bool isDialog)
 {
-    LStaticFlags left;
-    left.nAlign = 0;
-    dialog.AddStatic(MVTimeSignatureDlg::kUpperLabelId, "Upper:", left, x + 18, y + 16, 214, 21);
-    dialog.AddInputUpDown(MVTimeSignatureDlg::kUpperId, LInputFlags{}, x + 240, y + 14, 222);
-    dialog.AddStatic(MVTimeSignatureDlg::kLowerLabelId, "Lower:", left, x + 18, y + 48, 214, 21);
-    dialog.AddInputUpDown(MVTimeSignatureDlg::kLowerId, LInputFlags{}, x + 240, y + 46, 222);
+    MVAddNumberRow(dialog, MVTimeSignatureDlg::kUpperLabelId, "Upper:",
+                   MVTimeSignatureDlg::kUpperId, x, y + 14, 214, 222);
+    MVAddNumberRow(dialog, MVTimeSignatureDlg::kLowerLabelId, "Lower:",
+                   MVTimeSignatureDlg::kLowerId, x, y + 46, 214, 222);
     MVDialogButtonRow(dialog, x, y, 78, isDialog, true);
 }
 
@@ -51,19 +49,16 @@ void DlgGendlgTUPLET(LDialog& dialog, int x, int y, bool isDialog)
     left.nAlign = 0;
     dialog.AddStatic(MVTupletDlg::kDivisionLabelId, "Division Value:", left, x + 18, y + 16, 214, 21);
     dialog.AddPullDownList(MVTupletDlg::kDivisionId, x + 240, y + 14, 222, 21);
-    dialog.AddStatic(MVTupletDlg::kCountLabelId, "Number of Divisions:", left, x + 18, y + 48, 214, 21);
-    dialog.AddInputUpDown(MVTupletDlg::kCountId, LInputFlags{}, x + 240, y + 46, 222);
-    dialog.AddStatic(MVTupletDlg::kSpaceLabelId, "In the Space of:", left, x + 18, y + 80, 214, 21);
-    dialog.AddInputUpDown(MVTupletDlg::kSpaceId, LInputFlags{}, x + 240, y + 78, 222);
+    MVAddNumberRow(dialog, MVTupletDlg::kCountLabelId, "Number of Divisions:",
+                   MVTupletDlg::kCountId, x, y + 46, 214, 222);
+    MVAddNumberRow(dialog, MVTupletDlg::kSpaceLabelId, "In the Space of:", MVTupletDlg::kSpaceId, x, y + 78, 214, 222);
     MVDialogButtonRow(dialog, x, y, 110, isDialog, true);
 }
 
 void DlgGendlgMULTIPLE_MEASURE_INSERT(LDialog& dialog, int x, int y, bool isDialog)
 {
-    LStaticFlags left;
-    left.nAlign = 0;
-    dialog.AddStatic(MVInsertMeasureDlg::kLabelId, "Number of Measures:", left, x + 18, y + 16, 214, 21);
-    dialog.AddInputUpDown(MVInsertMeasureDlg::kCountId, LInputFlags{}, x + 240, y + 14, 222);
+    MVAddNumberRow(dialog, MVInsertMeasureDlg::kLabelId, "Number of Measures:",
+                   MVInsertMeasureDlg::kCountId, x, y + 14, 214, 222);
     MVDialogButtonRow(dialog, x, y, 46, isDialog, false);
 }
 
@@ -111,9 +106,7 @@ void MVTimeSignatureDlg::CmHelp()
 
 bool MVScoreDialogsPresenter::Present(MVTimeSignatureDialog& dialog)
 {
-    MVTimeSignatureDlg window(dialog);
-    return window.Open(m_parent, LDialogGenData(MVTimeSignatureDialog::kCaption, MVTimeSignatureDialog::kWidth,
-                                                MVTimeSignatureDialog::kHeight, &DlgGendlgTIMESIG, false));
+    return MVOpenGenerated<MVTimeSignatureDlg>(dialog, m_parent, &DlgGendlgTIMESIG);
 }
 
 // ---- Tuplet
@@ -172,9 +165,7 @@ void MVTupletDlg::CmHelp()
 
 bool MVScoreDialogsPresenter::Present(MVTupletDialog& dialog)
 {
-    MVTupletDlg window(dialog);
-    return window.Open(m_parent, LDialogGenData(MVTupletDialog::kCaption, MVTupletDialog::kWidth,
-                                                MVTupletDialog::kHeight, &DlgGendlgTUPLET, false));
+    return MVOpenGenerated<MVTupletDlg>(dialog, m_parent, &DlgGendlgTUPLET);
 }
 
 // ---- Insert measures
@@ -204,8 +195,5 @@ bool MVInsertMeasureDlg::CmOk()
 
 bool MVScoreDialogsPresenter::Present(MVInsertMeasureDialog& dialog)
 {
-    MVInsertMeasureDlg window(dialog);
-    return window.Open(m_parent, LDialogGenData(MVInsertMeasureDialog::kCaption, MVInsertMeasureDialog::kWidth,
-                                                MVInsertMeasureDialog::kHeight, &DlgGendlgMULTIPLE_MEASURE_INSERT,
-                                                false));
+    return MVOpenGenerated<MVInsertMeasureDlg>(dialog, m_parent, &DlgGendlgMULTIPLE_MEASURE_INSERT);
 }

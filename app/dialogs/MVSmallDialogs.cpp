@@ -15,6 +15,7 @@
 #include "library/core/LSystem.h"
 #include "mac/LAlert.h"
 #include "mac/LControls.h"
+#include "mac/LPaintTypes.h"
 #include "mac/LHelpPage.h"
 #include "mac/LTextControls.h"
 #include "platform/PView.h"
@@ -126,21 +127,17 @@ void DlgGendlgPASTESTAFFOPTIONS(LDialog& dialog, int x, int y, bool isDialog)
 
 void DlgGendlgCELLSPACING(LDialog& dialog, int x, int y, bool isDialog)
 {
-    LStaticFlags left;
-    left.nAlign = 0;
-    dialog.AddStatic(MVCellSpacingDlg::kLeftLabelId, "System Left Margin:", left, x + 18, y + 16, 276, 21);
-    dialog.AddInputUpDown(MVCellSpacingDlg::kLeftId, LInputFlags{}, x + 302, y + 14, 160);
-    dialog.AddStatic(MVCellSpacingDlg::kRightLabelId, "System Right Margin:", left, x + 18, y + 48, 276, 21);
-    dialog.AddInputUpDown(MVCellSpacingDlg::kRightId, LInputFlags{}, x + 302, y + 46, 160);
+    MVAddNumberRow(dialog, MVCellSpacingDlg::kLeftLabelId, "System Left Margin:",
+                   MVCellSpacingDlg::kLeftId, x, y + 14, 276, 160);
+    MVAddNumberRow(dialog, MVCellSpacingDlg::kRightLabelId, "System Right Margin:",
+                   MVCellSpacingDlg::kRightId, x, y + 46, 276, 160);
     MVDialogButtonRow(dialog, x, y, 78, isDialog);
 }
 
 void DlgGendlgMULTIMEASURERESTEDIT(LDialog& dialog, int x, int y, bool isDialog)
 {
-    LStaticFlags left;
-    left.nAlign = 0;
-    dialog.AddStatic(MVMultiMeasureRestDlg::kLabelId, "Number of measures:", left, x + 18, y + 16, 214, 21);
-    dialog.AddInputUpDown(MVMultiMeasureRestDlg::kCountId, LInputFlags{}, x + 240, y + 14, 222);
+    MVAddNumberRow(dialog, MVMultiMeasureRestDlg::kLabelId, "Number of measures:",
+                   MVMultiMeasureRestDlg::kCountId, x, y + 14, 214, 222);
     MVDialogButtonRow(dialog, x, y, 46, isDialog);
 }
 
@@ -463,31 +460,45 @@ bool MVScoreDialogsPresenter::Present(MVChordEditorDialog& dialog)
 
 bool MVScoreDialogsPresenter::Present(MVCellSpacingDialog& dialog)
 {
-    MVCellSpacingDlg window(dialog);
-    return window.Open(m_parent, LDialogGenData(MVCellSpacingDialog::kCaption, MVCellSpacingDialog::kWidth,
-                                                MVCellSpacingDialog::kHeight, &DlgGendlgCELLSPACING, false));
+    return MVOpenGenerated<MVCellSpacingDlg>(dialog, m_parent, &DlgGendlgCELLSPACING);
 }
 
 bool MVScoreDialogsPresenter::Present(MVMultiMeasureRestDialog& dialog)
 {
-    MVMultiMeasureRestDlg window(dialog);
-    return window.Open(m_parent, LDialogGenData(MVMultiMeasureRestDialog::kCaption, MVMultiMeasureRestDialog::kWidth,
-                                                MVMultiMeasureRestDialog::kHeight, &DlgGendlgMULTIMEASURERESTEDIT,
-                                                false));
+    return MVOpenGenerated<MVMultiMeasureRestDlg>(dialog, m_parent, &DlgGendlgMULTIMEASURERESTEDIT);
 }
 
 bool MVScoreDialogsPresenter::Present(MVVoltaBracketDialog& dialog)
 {
-    MVVoltaBracketDlg window(dialog);
-    return window.Open(m_parent, LDialogGenData(MVVoltaBracketDialog::kCaption, MVVoltaBracketDialog::kWidth,
-                                                MVVoltaBracketDialog::kHeight, &DlgGendlgVOLTABRACKETEDIT, false));
+    return MVOpenGenerated<MVVoltaBracketDlg>(dialog, m_parent, &DlgGendlgVOLTABRACKETEDIT);
 }
 
 bool MVScoreDialogsPresenter::Present(MVMetronomeMarkDialog& dialog)
 {
-    MVMetronomeMarkDlg window(dialog);
-    return window.Open(m_parent, LDialogGenData(MVMetronomeMarkDialog::kCaption, MVMetronomeMarkDialog::kWidth,
-                                                MVMetronomeMarkDialog::kHeight, &DlgGendlgMETRONOMEMARKEDIT, false));
+    return MVOpenGenerated<MVMetronomeMarkDlg>(dialog, m_parent, &DlgGendlgMETRONOMEMARKEDIT);
+}
+
+void MVAddNumberRow(LDialog& dialog, int labelId, const char* label, int id, int x, int y, int labelWidth,
+                    int fieldWidth)
+{
+    LStaticFlags left;
+    left.nAlign = 0;
+    dialog.AddStatic(labelId, label, left, x + 18, y + 2, labelWidth, 21);
+    dialog.AddInputUpDown(id, LInputFlags{}, x + 26 + labelWidth, y, fieldWidth);
+}
+
+void MVLayoutLineAndButtons(LDialog& dialog, int lineId, int lineX, int lineWidth, int top, int width)
+{
+    // As the dialogs' own RoundCharHeight and RoundCharWidth round.
+    const int r = LPaintRoundSize(1.23f * dialog.GetCharHeightPixels());
+    const int h = LPaintRoundSize(0.59f * dialog.GetCharHeightPixels());
+    const int button = LPaintRoundSize(12.5f * dialog.GetCharWidthPixels());
+    dialog.MoveControlPixels(lineId, lineX, top, lineWidth, 2);
+    const int H = top + h + r + 2 * h;
+    dialog.MoveControlPixels(kCmOk, 0, 0, button, r);
+    dialog.MoveControlPixels(kCmCancel, 0, 0, button, r);
+    dialog.LayoutOkCancelHelp(0, 0, width, H);
+    dialog.SizeDialogPixels(width, H);
 }
 
 void MVInstallScoreDialogs()

@@ -140,6 +140,7 @@ public:
     bool Present(MVLongTextEditDlg& dialog) override;
     bool Present(MVLyricTextDialog& dialog) override;
     bool Present(MVLyricStyleDialog& dialog) override;
+    bool Present(MVChordFontDialog& dialog) override;
     // No caller asks for these through the editor's presenter yet.
     bool Present(MVVoiceColorDialog& dialog);
     bool Present(MVPitchColorDialog& dialog);
@@ -152,6 +153,24 @@ private:
 // it is a dialog rather than an embedded page, the Help, Cancel and OK row
 // below it.
 void MVDialogButtonRow(LDialog& dialog, int x, int y, int separatorY, bool isDialog, bool help = true);
+
+// Runs the window of a generated layout on its record; the caption and the
+// size come from the record's type.
+template <class Window, class Record>
+bool MVOpenGenerated(Record& record, PView* parent, LDialogGenData::Creator creator)
+{
+    Window window(record);
+    return window.Open(parent, LDialogGenData(Record::kCaption, Record::kWidth, Record::kHeight, creator, false));
+}
+
+// For a dialog laid out in code: the separator at top (pixels), the OK,
+// Cancel and Help row under it, and the dialog sized to width.
+void MVLayoutLineAndButtons(LDialog& dialog, int lineId, int lineX, int lineWidth, int top, int width);
+
+// A row of a generated layout (points): a left-aligned label of the width
+// and the up-down number field after it.
+void MVAddNumberRow(LDialog& dialog, int labelId, const char* label, int id, int x, int y, int labelWidth,
+                    int fieldWidth);
 
 // An opaque root view: GTK shows a dialog without one black.
 void MVDialogOpaque(LDialog& dialog);

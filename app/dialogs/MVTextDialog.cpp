@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/dialogs/MVSmallDialogs.h"
 #include "app/dialogs/MVTextStylePanel.h"
 #include "library/widgets/LFontList.h"
 #include "mac/LButtonKinds.h"
@@ -171,13 +172,7 @@ void MVTextDialog::LayoutControls()
             MoveControlPixels(kFlatId + i, g + label + i * (button + h / 2), t, button, r);
         t += r + h;
     }
-    MoveControlPixels(kLineId, g, t, inner, 2);
-    t += h;
-    const int H = t + r + 2 * h;
-    MoveControlPixels(kCmOk, 0, 0, RoundCharWidth(12.5f), r);
-    MoveControlPixels(kCmCancel, 0, 0, RoundCharWidth(12.5f), r);
-    LayoutOkCancelHelp(0, 0, W, H);
-    SizeDialogPixels(W, H);
+    MVLayoutLineAndButtons(*this, kLineId, g, inner, t, W);
 }
 
 bool MVTextDialog::CheckFontSize()
@@ -218,19 +213,8 @@ void MVTextDialog::UpdateFont()
         m_font.SetFamily(family);
     }
     EnableFontTraits();
-    int style = 0;
-    if (GetCheck(kBoldId))
-        style |= LFontAttributes::kBold;
-    if (GetCheck(kItalicId))
-        style |= LFontAttributes::kItalic;
-    if (GetCheck(kUnderlineId))
-        style |= LFontAttributes::kUnderline;
-    m_font.style = style;
-    // A size still showing its own whole points stays exact: 3.528 mm is
-    // shown as 10, and 10 read back would be a change nobody made.
-    const double points = UDGetDoubleUnclamped(kSizeId);
-    if (points != MVTextMillimetresToPoints(m_font.size) || m_font.sizeUnit != LFontAttributes::kUnitContext)
-        m_font.size = MVTextPointsToMillimetres(points);
+    m_font.style = MVReadFontStyle(*this, kBoldId, kItalicId, kUnderlineId);
+    m_font.size = MVTextSizeFromPoints(UDGetDoubleUnclamped(kSizeId), m_font);
     m_font.sizeUnit = LFontAttributes::kUnitContext;
 }
 
@@ -363,4 +347,15 @@ void MVTextDialog::DestroyDialog()
     m_swatch.DestroyPaintControl();
     DestroyKeyHandler();
     m_ready = false;
+}
+
+bool MVRunTextDialog(MVTextDialog& window, PView* parent, LStringLongTemplate<char>& text, LFontAttributes& font,
+                     LGuiColor& colour)
+{
+    if (!window.Open(parent))
+        return false;
+    text = window.GetText();
+    font = window.GetFont();
+    colour = window.GetColor();
+    return true;
 }

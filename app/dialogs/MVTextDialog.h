@@ -95,3 +95,8 @@ protected:
     bool m_cleanedUp = false;
     char m_lastTip[128] = {};
 };
+
+// Runs the dialog; on OK its text, font and colour replace the caller's.
+bool MVRunTextDialog(MVTextDialog& window, PView* parent, LStringLongTemplate<char>& text, LFontAttributes& font,
+                     LGuiColor& colour);
+

@@ -209,12 +209,7 @@ bool MVScoreDialogsPresenter::Present(MVCellTextDialog& dialog)
         node = dialog.view->pRootNode;
     MVCellTextDlg window(node, dialog.score, text);
     window.SetView(dialog.view);
-    if (!window.Open(m_parent))
-        return false;
-    dialog.text = window.GetText();
-    dialog.font = window.GetFont();
-    dialog.colour = window.GetColor();
-    return true;
+    return MVRunTextDialog(window, m_parent, dialog.text, dialog.font, dialog.colour);
 }
 
 bool MVScoreDialogsPresenter::Present(MVTitleTextDialog& dialog)

@@ -31,6 +31,25 @@ int MVTextMillimetresToPoints(float millimetres)
     return static_cast<int>(rounded);
 }
 
+float MVTextSizeFromPoints(double points, const LFontAttributes& given)
+{
+    if (points == MVTextMillimetresToPoints(given.size) && given.sizeUnit == LFontAttributes::kUnitContext)
+        return given.size;
+    return MVTextPointsToMillimetres(points);
+}
+
+int MVReadFontStyle(const LMacWindow& window, int boldId, int italicId, int underlineId)
+{
+    int style = 0;
+    if (window.GetCheck(boldId))
+        style |= LFontAttributes::kBold;
+    if (window.GetCheck(italicId))
+        style |= LFontAttributes::kItalic;
+    if (window.GetCheck(underlineId))
+        style |= LFontAttributes::kUnderline;
+    return style;
+}
+
 void DlgGendlgTEXT_STYLE_EMBED(LDialog& dialog, int x, int y, bool isDialog)
 {
     (void)isDialog;
@@ -114,16 +133,16 @@ void MVTextStylePanel::UpdateFont(LFontAttributes& font) const
         PDLGetText(kFontId, family);
         font.SetFamily(family);
     }
-    int style = 0;
-    if (GetCheck(kBoldId))
-        style |= LFontAttributes::kBold;
-    if (GetCheck(kItalicId))
-        style |= LFontAttributes::kItalic;
-    if (GetCheck(kUnderlineId))
-        style |= LFontAttributes::kUnderline;
-    font.style = style;
+    font.style = MVReadFontStyle(*this, kBoldId, kItalicId, kUnderlineId);
     font.size = MVTextPointsToMillimetres(UDGetDoubleUnclamped(kSizeId));
     font.sizeUnit = LFontAttributes::kUnitContext;
+}
+
+void MVTextStylePanel::UpdateFontKeepingSize(LFontAttributes& font) const
+{
+    const LFontAttributes given(font);
+    UpdateFont(font);
+    font.size = MVTextSizeFromPoints(UDGetDoubleUnclamped(kSizeId), given);
 }
 
 void MVTextStylePanel::UpdateFontControls(const LFontAttributes& font)

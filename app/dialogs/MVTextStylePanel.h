@@ -25,6 +25,7 @@
 #include "mac/LTimerHandler.h"
 
 class LDialog;
+class LMacWindow;
 
 class MVTextStylePanelNotify {
 public:
@@ -39,6 +40,12 @@ public:
 // in millimetres (half away from zero).
 float MVTextPointsToMillimetres(double points);
 int MVTextMillimetresToPoints(float millimetres);
+// The millimetres of the points shown for a size that was given in the
+// request: a size still showing its own whole points stays exact, since
+// 3.528 mm shows as 10 and 10 read back would be a change nobody made.
+float MVTextSizeFromPoints(double points, const LFontAttributes& given);
+// Style bits 1, 2 and 4 from the bold, italic and underline toggles.
+int MVReadFontStyle(const LMacWindow& window, int boldId, int italicId, int underlineId);
 
 // The generated layout of the panel (480 x 154 points).
 void DlgGendlgTEXT_STYLE_EMBED(LDialog& dialog, int x, int y, bool isDialog);
@@ -66,6 +73,9 @@ public:
     // The family (only when one is selected), style bits, size and size
     // unit 4 into the request; its second factor is left alone.
     void UpdateFont(LFontAttributes& font) const;
+    // The same, but a size whose whole points were not edited stays the
+    // request's own.
+    void UpdateFontKeepingSize(LFontAttributes& font) const;
     // Shows the request; tells the owner nothing and drops a pending size
     // report.
     void UpdateFontControls(const LFontAttributes& font);

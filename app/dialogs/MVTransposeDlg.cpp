@@ -271,7 +271,5 @@ void MVTransposeKeyDlg::CmHelp()
 
 bool MVScoreDialogsPresenter::Present(MVTransposeKeyDialog& dialog)
 {
-    MVTransposeKeyDlg window(dialog);
-    return window.Open(m_parent, LDialogGenData(MVTransposeKeyDialog::kCaption, MVTransposeKeyDialog::kWidth,
-                                                MVTransposeKeyDialog::kHeight, &DlgGendlgKEYCHANGETRANSPOSE, false));
+    return MVOpenGenerated<MVTransposeKeyDlg>(dialog, m_parent, &DlgGendlgKEYCHANGETRANSPOSE);
 }

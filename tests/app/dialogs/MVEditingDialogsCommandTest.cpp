@@ -1,5 +1,5 @@
-// The transpose, key change, number, tuning and layout windows run from the
-// editor's own commands on the program's presenter: an edit and OK is one
+// The transpose, key change, number, tuning, layout, chord font and name
+// windows run from the editor's own commands on the program's presenter: an edit and OK is one
 // undo step that undo takes back whole, Cancel changes nothing.
 
 #include <gtest/gtest.h>
@@ -10,14 +10,18 @@
 #include <utility>
 
 #include "app/dialogs/MVBendDialog.h"
+#include "app/dialogs/MVChordFontDlg.h"
 #include "app/dialogs/MVLayoutDialogs.h"
+#include "app/dialogs/MVNameDialog.h"
 #include "app/dialogs/MVNumberDialogs.h"
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/dialogs/MVTransposeDlg.h"
 #include "app/dialogs/MVTuningWindow.h"
 #include "app/editor/MVEditDialogs.h"
+#include "app/model/MVDrumKitMap.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPitch.h"
+#include "app/model/MVScoreElements.h"
 #include "library/core/LSystem.h"
 #include "mac/LAlert.h"
 #include "platform/PApplication.h"
@@ -364,6 +368,73 @@ TEST_F(MVEditingDialogsCommand, TupletValuesAreOneCommand)
     EXPECT_EQ(tuplet->actual, 5u);
     EXPECT_EQ(tuplet->normal, 4u);
     EXPECT_EQ(tuplet->unitTime, 32u);
+}
+
+TEST_F(MVEditingDialogsCommand, ChordFontIsOneStepInStaveHeights)
+{
+    UseScore(TwoStaves().Build());
+    auto* chord = new MVChord;
+    std::snprintf(chord->chordInfo.name, sizeof chord->chordInfo.name, "%s", "Am");
+    chord->chordInfo.display = MVChordInfo::kDisplayName;
+    chord->font.size = 0.5f;
+    chord->font.sizeUnit = LFontAttributes::kUnitContext;
+    S().GetCell(0, 0)->chords.AddHead(chord);
+    S().CommitChange();
+    view->UpdateScene();
+    const float height = S().staveHeight;
+    ASSERT_GT(height, 0);
+    const int shown = MVTextMillimetresToPoints(0.5f * height);
+    CheckOneStep(
+        [&] {
+            view->pContextItem = chord;
+            view->nContextItemKind = 12;
+            view->CmChordFont();
+        },
+        [&](LDialog& d) {
+            MVTextStylePanel& p = static_cast<MVChordFontDlg&>(d).GetPanel();
+            EXPECT_EQ(p.UDGetIntUnclamped(MVTextStylePanel::kSizeId), shown);
+            p.SetText(MVTextStylePanel::kSizeId + 1, std::to_string(shown + 6).c_str());
+            p.PickColor(LGuiColor8(200, 0, 0));
+            PressOk(d);
+        },
+        nullptr);
+    EXPECT_FLOAT_EQ(chord->font.size, MVTextPointsToMillimetres(shown + 6) / height);
+    EXPECT_EQ(chord->font.sizeUnit, LFontAttributes::kUnitContext);
+    EXPECT_TRUE(LGuiColorSame(chord->colour, LGuiColor8(200, 0, 0)));
+}
+
+// A notehead changed on the built-in kit asks the name of the user map it
+// makes; the name typed reaches the score in the notehead's one step.
+TEST_F(MVEditingDialogsCommand, DrumKitMapNameIsTypedIntoTheNameWindow)
+{
+    UseScore(mvtest::ScoreBuilder().Part("Drums", {mvtest::Percussion()}).Bars(1).Build());
+    // Snare: key 38 (D2).
+    MVNote* snare = mvtest::AddNote(S(), 0, 0, 0, 0.5f, MVNoteTypeQuarter, {(38 / 12) * 7 + 1});
+    S().CommitChange();
+    view->UpdateScene();
+    MVPitch* pitch = snare->pitches[0];
+    std::string tip;
+    CheckOneStep(
+        [&] {
+            view->pContextItem = pitch;
+            view->nContextItemKind = 7;
+            view->CmSetNoteheadGroup(MVNoteHeadGroup(1));
+        },
+        [&](LDialog& d) {
+            EXPECT_STREQ(d.GetStoredCaption(), "Input Drum Kit Map Name");
+            char label[260];
+            d.GetStaticText(MVNameDialog::kLabelId, label);
+            EXPECT_STREQ(label, "The name will help you to know the drum kit map of your staves.");
+            d.SetText(MVNameDialog::kNameId, "");
+            PressOk(d);
+            EXPECT_TRUE(d.IsWindowValid() && !d.IsClosing()) << "an empty name is refused";
+            d.SetText(MVNameDialog::kNameId, "Brushes");
+            PressOk(d);
+        },
+        "Set drumkit instrument notehead");
+    ASSERT_EQ(S().drumKitMaps.GetCount(), 1u);
+    EXPECT_STREQ(S().drumKitMaps[0]->name, "Brushes");
+    EXPECT_EQ(S().GetStave(0)->drumKitMapId, uint32_t(S().drumKitMaps[0]->id));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
-// The transpose, key change, number, tuning and layout dialogs opened from
+// The transpose, key change, number, tuning, layout, colour, chord font and
+// name dialogs opened from
 // their callers in the real main window on GTK at a GDK scale, each
 // answered with the real pointer. The screenshots stay in the build tree
 // under tests/MVEditingDialogsGui/ to be looked at.
@@ -14,8 +15,10 @@
 #include <string>
 
 #include "app/dialogs/MVBendDialog.h"
+#include "app/dialogs/MVChordFontDlg.h"
 #include "app/dialogs/MVColorDialogs.h"
 #include "app/dialogs/MVLayoutDialogs.h"
+#include "app/dialogs/MVNameDialog.h"
 #include "app/dialogs/MVNumberDialogs.h"
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/dialogs/MVTransposeDlg.h"
@@ -26,10 +29,12 @@
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
+#include "app/model/MVScoreElements.h"
 #include "library/core/LFile.h"
 #include "library/core/LSystem.h"
 #include "mac/LAlert.h"
 #include "mac/LListViewCells.h"
+#include "mac/LTooltip.h"
 #include "platform/PBundle.h"
 #include "platform/PImage.h"
 #include "platform/PWindow.h"
@@ -161,6 +166,35 @@ protected:
         const std::string path = "MVEditingDialogsGui/" + std::string(name) + "-s" + std::to_string(Scale) + ".png";
         if (std::system(("import -window root '" + path + "' >/dev/null 2>&1").c_str()) != 0)
             ADD_FAILURE() << "no screenshot " << path;
+    }
+    // Replaces a field's text with keys typed as the user would; the
+    // field may sit in a panel of the dialog.
+    static bool TypeInto(LDialog& dialog, LMacWindow& owner, int id, const std::string& text)
+    {
+        PView* field = owner.GetControlHandle(id);
+        if (!field)
+            return false;
+        int x = 0, y = 0;
+        owner._GetControlAbsoluteScreenPositionPixels(field, x, y);
+        x += int(field->GetFrame().size.width * Scale / 2);
+        y += int(field->GetFrame().size.height * Scale / 2);
+        Xdotool("windowfocus --sync " + XId(dialog.GetCocoaWindow()));
+        Xdotool("mousemove 1 1");
+        return Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)) == 0 &&
+               Xdotool("click 1") == 0 && Xdotool("key --clearmodifiers ctrl+a BackSpace") == 0 &&
+               Xdotool("type --delay 30 '" + text + "'") == 0;
+    }
+    // For a step: types the text on the first turn, then true once the
+    // field shows it.
+    static bool TypedInto(LDialog& dialog, LMacWindow& owner, int id, const std::string& text, bool& typed)
+    {
+        if (!typed) {
+            typed = TypeInto(dialog, owner, id, text);
+            return false;
+        }
+        char shown[260] = {};
+        owner.GetText(id, shown, sizeof shown);
+        return shown == text;
     }
     // Runs the action that opens a dialog; the steps see it shown, take its
     // picture, and answer it.
@@ -412,6 +446,109 @@ protected:
         EXPECT_TRUE(LGuiColorSame(pitch->color, LGuiColor8(0, 0, 210)));
         view.Undo();
         EXPECT_EQ(mvtest::DumpScore(score, ids), before);
+    }
+
+    // The chord font from the main window's command for the score's
+    // default and from the editor on one chord, the size typed; then the
+    // name of a user drum kit map typed into the name window.
+    void ChordFontAndNameFromTheirCallers()
+    {
+        using P = MVTextStylePanel;
+        MVScoreWindow* w = Open(Piano(2, 2));
+        MVEditorView& view = w->view;
+        MVScore& score = *view.pScore;
+        auto* chord = new MVChord;
+        std::snprintf(chord->chordInfo.name, sizeof chord->chordInfo.name, "%s", "Am");
+        chord->chordInfo.display = MVChordInfo::kDisplayName;
+        chord->font = score.chordNameFont;
+        chord->colour = score.chordNameColor;
+        score.GetCell(0, 0)->chords.AddHead(chord);
+        score.CommitChange();
+        view.UpdateScene();
+        Settle();
+        mvtest::ObjectIds ids;
+        const std::string before = mvtest::DumpScore(score, ids);
+        const float height = score.staveHeight;
+        ASSERT_GT(height, 0);
+
+        bool typed = false;
+        Answer(
+            "chord-font-default", [&] { main->Command(2210, 0); },
+            [&](LDialog& d) {
+                P& p = static_cast<MVChordFontDlg&>(d).GetPanel();
+                if (!TypedInto(d, p, P::kSizeId + 1, "24", typed))
+                    return false;
+                Shoot(d, "chord-font-default-24");
+                return ClickControl(d, kCmOk);
+            });
+        EXPECT_STREQ(view.commandStack.GetCurrent() ? view.commandStack.GetCurrent()->GetName() : "",
+                     "Set default chord name style");
+        EXPECT_FLOAT_EQ(score.chordNameFont.size, MVTextPointsToMillimetres(24) / height);
+        EXPECT_FLOAT_EQ(chord->font.size, MVTextPointsToMillimetres(24) / height);
+        view.Undo();
+        EXPECT_EQ(mvtest::DumpScore(score, ids), before);
+
+        // Too big a size keeps the dialog open; Cancel then leaves the chord.
+        typed = false;
+        bool refused = false;
+        Answer(
+            "chord-font-chord", [&] {
+                view.pContextItem = chord;
+                view.nContextItemKind = 12;
+                view.CmChordFont();
+            },
+            [&](LDialog& d) {
+                P& p = static_cast<MVChordFontDlg&>(d).GetPanel();
+                if (!TypedInto(d, p, P::kSizeId + 1, "201", typed))
+                    return false;
+                if (!refused) {
+                    refused = ClickControl(d, kCmOk);
+                    return false;
+                }
+                if (std::strcmp(p.GetLastTip(), "Please input value between 2 and 200") != 0)
+                    return false;
+                // The whole screen, for the bubble tip beside the dialog.
+                ScreenShot("chord-font-chord-201");
+                return ClickControl(d, kCmCancel);
+            });
+        EXPECT_EQ(mvtest::DumpScore(score, ids), before);
+
+        mvtest::ScoreBuilder b;
+        b.Part("Drums", {mvtest::Percussion()}).Bars(1);
+        // Snare: key 38 (D2).
+        b.Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {(38 / 12) * 7 + 1});
+        MVScoreWindow* drums = Open(b.Build());
+        MVEditorView& drumView = drums->view;
+        MVPitch* pitch = drumView.pScore->GetCell(0, 0)->voices[0].notes.GetHead()->pitches[0];
+        typed = false;
+        refused = false;
+        Answer(
+            "name", [&] {
+                drumView.pContextItem = pitch;
+                drumView.nContextItemKind = 7;
+                drumView.CmSetNoteheadGroup(MVNoteHeadGroup(1));
+            },
+            [&](LDialog& d) {
+                // OK on the empty name first: refused with its tip.
+                if (!refused) {
+                    refused = ClickControl(d, kCmOk);
+                    return false;
+                }
+                if (!typed) {
+                    LMacWindow::BubbleTip& tip = d.GetBubbleTip();
+                    if (!tip.tip || std::strcmp(tip.tip->GetText(), "Please input a valid name") != 0)
+                        return false;
+                    ScreenShot("name-empty");
+                }
+                if (!TypedInto(d, d, MVNameDialog::kNameId, "Brushes", typed))
+                    return false;
+                Shoot(d, "name-typed");
+                return ClickControl(d, kCmOk);
+            });
+        EXPECT_STREQ(drumView.commandStack.GetCurrent() ? drumView.commandStack.GetCurrent()->GetName() : "",
+                     "Set drumkit instrument notehead");
+        ASSERT_EQ(drumView.pScore->drumKitMaps.GetCount(), 1u);
+        EXPECT_STREQ(drumView.pScore->drumKitMaps[0]->name, "Brushes");
     }
 
     testsupport::ScratchHome m_scratch{"MVEditingDialogsGuiTest."};

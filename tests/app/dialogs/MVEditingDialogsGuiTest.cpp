@@ -10,5 +10,6 @@ TEST_F(MVEditingDialogsGui, EachDialogFromItsCaller) { EachDialogFromItsCaller()
 TEST_F(MVEditingDialogsGui, TuningFromTheTablatureStave) { TuningFromTheTablatureStave(); }
 TEST_F(MVEditingDialogsGui, BendOnEveryPreset) { BendOnEveryPreset(); }
 TEST_F(MVEditingDialogsGui, ColoursFromTheMainWindow) { ColoursFromTheMainWindow(); }
+TEST_F(MVEditingDialogsGui, ChordFontAndNameFromTheirCallers) { ChordFontAndNameFromTheirCallers(); }
 
 } // namespace

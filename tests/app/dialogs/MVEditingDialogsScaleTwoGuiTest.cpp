@@ -10,5 +10,6 @@ TEST_F(MVEditingDialogsScaleTwoGui, EachDialogFromItsCaller) { EachDialogFromIts
 TEST_F(MVEditingDialogsScaleTwoGui, TuningFromTheTablatureStave) { TuningFromTheTablatureStave(); }
 TEST_F(MVEditingDialogsScaleTwoGui, BendOnEveryPreset) { BendOnEveryPreset(); }
 TEST_F(MVEditingDialogsScaleTwoGui, ColoursFromTheMainWindow) { ColoursFromTheMainWindow(); }
+TEST_F(MVEditingDialogsScaleTwoGui, ChordFontAndNameFromTheirCallers) { ChordFontAndNameFromTheirCallers(); }
 
 } // namespace

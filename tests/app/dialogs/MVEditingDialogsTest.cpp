@@ -1,5 +1,5 @@
-// The transpose, key change, number, tuning and layout windows on their
-// records, driven as a user would through their controls.
+// The transpose, key change, number, tuning, layout, colour, chord font
+// and name windows on their records, driven as a user would through their controls.
 
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/dialogs/MVBendDialog.h"
+#include "app/dialogs/MVChordFontDlg.h"
 #include "app/dialogs/MVColorDialogs.h"
 #include "app/dialogs/MVLayoutDialogs.h"
 #include "app/dialogs/MVNameDialog.h"
@@ -1054,6 +1055,79 @@ TEST_F(MVEditingDialogsTest, VoiceColourResetTouchesOnlyItsVoiceAndCancelNothing
     ActOnNextModal();
     EXPECT_TRUE(presenter.Present(one));
     EXPECT_EQ(one.color.green, green.green);
+}
+
+// ---- Chord font
+
+TEST_F(MVEditingDialogsTest, ChordFontTakesTwoToTwoHundredPointsAndKeepsAnUntouchedSize)
+{
+    using P = MVTextStylePanel;
+    const LGuiColor blue = LGuiColor8(0, 0, 200), green = LGuiColor8(0, 160, 0);
+    const auto mm = [](double points) { return MVTextPointsToMillimetres(points); };
+    struct Case {
+        const char* typed; // nullptr: the size left as shown
+        bool ok;
+        bool taken;
+        float size;
+    } cases[] = {
+        // 3.3 mm shows as 9 points; read back it would be 3.175.
+        {nullptr, true, true, 3.3f},
+        {"1", true, false, 0},
+        {"201", true, false, 0},
+        {"2", true, true, mm(2)},
+        {"200", true, true, mm(200)},
+        {"14", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "untouched");
+        MVChordFontDialog record;
+        record.font.SetFamily("DejaVu Serif");
+        record.font.size = 3.3f;
+        record.font.sizeUnit = LFontAttributes::kUnitContext;
+        record.font.style = LFontAttributes::kItalic;
+        record.colour = blue;
+        std::string tip;
+        bool stayed = false;
+        gAct = [&](LDialog& dialog) {
+            auto& d = static_cast<MVChordFontDlg&>(dialog);
+            P& p = d.GetPanel();
+            EXPECT_STREQ(d.GetStoredCaption(), "Chord Font Style");
+            EXPECT_NE(d.GetButton(kCmHelp), nullptr);
+            EXPECT_NE(d.GetControlHandle(MVChordFontDlg::kLineId), nullptr);
+            EXPECT_EQ(p.UDGetIntUnclamped(P::kSizeId), 9);
+            EXPECT_TRUE(p.GetCheck(P::kItalicId));
+            EXPECT_FALSE(p.GetCheck(P::kBoldId));
+            EXPECT_EQ(p.GetColor().blue, blue.blue);
+            p.SetCheck(P::kBoldId, true);
+            p.Command(P::kBoldId, 0);
+            p.PickColor(green);
+            if (c.typed)
+                p.SetText(P::kSizeId + 1, c.typed);
+            if (!c.ok)
+                return;
+            stayed = !PressOk(d);
+            tip = p.GetLastTip();
+        };
+        ActOnNextModal();
+        EXPECT_EQ(presenter.Present(record), c.taken);
+        EXPECT_TRUE(gActed);
+        if (!c.taken) {
+            EXPECT_EQ(stayed, c.ok);
+            if (c.ok) {
+                EXPECT_EQ(tip, "Please input value between 2 and 200");
+            }
+            EXPECT_EQ(record.font.size, 3.3f);
+            EXPECT_EQ(record.font.style, LFontAttributes::kItalic);
+            EXPECT_EQ(record.colour.blue, blue.blue);
+            continue;
+        }
+        EXPECT_EQ(record.font.size, c.size);
+        EXPECT_EQ(record.font.sizeUnit, LFontAttributes::kUnitContext);
+        EXPECT_EQ(record.font.style, LFontAttributes::kBold | LFontAttributes::kItalic);
+        EXPECT_STREQ(record.font.szFamily, "DejaVu Serif");
+        EXPECT_EQ(record.colour.green, green.green);
+        EXPECT_EQ(record.colour.blue, 0);
+    }
 }
 
 } // namespace
