@@ -22,12 +22,10 @@ constexpr unsigned V = kMVCommandNeedsView;
 
 // In id order.
 const MVMainDialogCommandRow kRows[] = {
-    {1007, 1007, "ExportAudio(midi)", 0, nullptr},
     {1041, 1041, "CmPlay", 0, nullptr},
     {1101, 1101, "CmPlayStop", 0, nullptr},
     {1103, 1103, "CmPlayMenu", 0, nullptr},
     {1104, 1104, "CmPlayRepetition", 0, nullptr},
-    {1105, 1105, "ExportAudio(audio)", 0, nullptr},
     {1108, 1108, "CmPlayPitchOption", 0, nullptr},
     {1125, 1125, "CmAudioOptions", 0, nullptr},
     // The mute flags join the view with playback; then CmStop follows.

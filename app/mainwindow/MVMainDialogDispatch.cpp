@@ -61,6 +61,8 @@ void ClearRecentFiles(MainDialog& w, int) { w.RecentFileListClear(); }
 
 void ExportPDF(MainDialog& w, int) { w.CmExportPDF(); }
 void ExportImage(MainDialog& w, int) { w.CmExportImage(); }
+void ExportMidi(MainDialog& w, int) { w.ExportAudio(true); }
+void ExportSound(MainDialog& w, int) { w.ExportAudio(false); }
 void ImportMidi(MainDialog& w, int) { w.CmImportMidi(); }
 void Print(MainDialog& w, int) { w.CmPrint(); }
 void PrintPreview(MainDialog& w, int) { w.CmPrintPreview(); }
@@ -493,6 +495,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1004, 1004, "CmSave", 0, Save},
     {1005, 1005, "CmSaveAs", 0, SaveAs},
     {1006, 1006, "CmExportImage", 0, ExportImage},
+    {1007, 1007, "ExportAudio(midi)", 0, ExportMidi},
     {1008, 1008, "CmPrint", 0, Print},
     {1009, 1009, "CmCut", 0, Cut},
     {1010, 1010, "CmCopy", 0, Copy},
@@ -537,6 +540,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1090, 1090, "CmImportImage", 0, ImportImage},
     {1100, 1100, "CmPulltabShowToolboxes(show)", 0, ShowToolboxes},
     {1102, 1102, "CmExportPDF", 0, ExportPDF},
+    {1105, 1105, "ExportAudio(audio)", 0, ExportSound},
     {1106, 1106, "CmExport", 0, Export},
     {1107, 1107, "CmExportMenu", 0, ExportMenu},
     {1115, 1118, "DisplayVoice", V, DisplayVoice},

@@ -14,8 +14,11 @@
 #include "app/mainwindow/MVFileTypeFilters.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
+#include "app/playback/MVExportSoundData.h"
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
+#include "library/sound/LMIDIFileToWav.h"
+#include "library/sound/LMp3EncodeSink.h"
 #include "mac/LAlert.h"
 #include "mac/LProgressDialog.h"
 #include "mac/LCocoaMenu.h"
@@ -108,7 +111,8 @@ void MVExportAlert(PView* view, const char* text, const char* caption, int kind)
 }
 
 // The save panel of the export commands; false when cancelled.
-bool MVExportBrowse(MainDialog& main, const char* title, const char* defaultExtension, char* path)
+bool MVExportBrowse(MainDialog& main, const char* title, const char* defaultExtension, char* path,
+                    const char* onlyFilter = nullptr)
 {
     char folder[260];
     MVExportDefaultFolder(folder);
@@ -118,7 +122,10 @@ bool MVExportBrowse(MainDialog& main, const char* title, const char* defaultExte
     if (!LFile::_MakeFilePath(path, folder, name, ""))
         std::strcpy(path, name);
     LStringLongTemplate<char> filter;
-    main.GetAllOutputFilter(filter);
+    if (onlyFilter)
+        MainDialog::AppendFilter(filter, onlyFilter);
+    else
+        main.GetAllOutputFilter(filter);
     return LFile::BrowseSaveFilePathOverwrite(main.pView, path, title, folder, filter.GetString(), defaultExtension);
 }
 
@@ -239,21 +246,86 @@ int MainDialog::Export(const char* path)
         return ExportPDF(pView, path, *pFocusedView, true);
     }
     if (IsAudioFormatForOutput(path)) {
-        // The sound export comes with playback; until then its job's answer
-        // for a format it does not write.
-        char message[300];
-        std::snprintf(message, sizeof message, "The format (%s) has not been supported.", ext);
-        LAlert alert(pView, message, "Converting to audio");
-        alert.SetButtonText(0, "Continue");
-        alert.SetKind(kLAlertError);
-        alert.Run();
-        return kMVExportFailed;
+        ExportAudio(path);
+        return 0;
     }
     if (codec >= 0 && codec <= kMVImageCodecLast && MVImageCodecCanWrite(codec))
         return ExportImage(path);
     if (!strcasecmp(ext, ".mvd"))
         return SaveAs(pFocusedScoreWindow, path) ? 0 : kMVExportFailedSave;
     return kMVExportUnknownFormat;
+}
+
+void MainDialog::ExportAudio(bool midi)
+{
+    if (!pFocusedView) {
+        ShowTipOpenScore("Export", 1);
+        return;
+    }
+    char path[260];
+    if (!MVExportBrowse(*this, midi ? "Export MIDI" : "Export Audio", midi ? "mid" : "wav", path,
+                        szFileTypeFilterAudio))
+        return;
+    if (IsAudioFormatForOutput(path))
+        ExportAudio(path);
+    else
+        MVExportAlert(pView, "The specified audio format is not recognized.", "Error in exporting audio",
+                      kLAlertError);
+}
+
+int MainDialog::ExportAudio(const char* path)
+{
+    MVEditorView* view = pFocusedView;
+    if (!view || !view->pScore || !path || std::strlen(path) >= 260)
+        return LProcessResultFailed;
+    MVExportStoreFolderOf(path);
+    char target[260];
+    std::strcpy(target, path);
+    MVExportSoundData job(target, view->pScore);
+    job.renderWav = LMIDIFileRenderWav;
+    // Without the encoder's library the job says so; nothing is fetched.
+    if (LMp3EncoderAvailable())
+        job.encodeMp3 = LMp3EncodeWavFile;
+    job.freeSpace = pDriveFreeSpaceBytes;
+
+    LProcessResult result;
+    {
+        LProcessDialog<MVExportSoundData> progress("Converting to audio", &job);
+        progress.SetResult(LProcessResultFailed);
+        bExportRunning = true;
+        progress.Open(pView);
+        bExportRunning = false;
+        result = progress.GetResult();
+    }
+    if (result == LProcessResultFailed) {
+        const uint64_t need = MVExportSoundDiskNeed(job.GetEnd());
+        char folder[260] = {};
+        if (!LFile::_GetFolderFromPath(folder, target) || !folder[0])
+            return result;
+        const uint64_t free = pDriveFreeSpaceBytes ? pDriveFreeSpaceBytes(folder) : LFile::GetDriveFreeSpaceBytes(folder);
+        // Room enough: the job failed for another reason and said which.
+        if (free >= need)
+            return result;
+        char newPath[260] = {};
+        const int room = CheckDiskSpaceEnough(pView, target, static_cast<unsigned long>(need), newPath);
+        if (room == 0)
+            return result;
+        if (room == 3 && newPath[0]) {
+            if (!TestFileOverwritable(pView, newPath))
+                return result;
+            std::strcpy(target, newPath);
+        }
+        // The song made by the first run is kept.
+        LProcessDialog<MVExportSoundData> again("Converting to audio", &job);
+        again.SetResult(LProcessResultFailed);
+        bExportRunning = true;
+        again.Open(pView);
+        bExportRunning = false;
+        result = again.GetResult();
+    }
+    if (result == LProcessResultDone)
+        ReportSuccessForExport(target, "Export successful.", false);
+    return result;
 }
 
 int MainDialog::ExportImage(const char* path)

@@ -662,6 +662,13 @@ public:
     // 0 done; -65535 cancelled; 0x80000000 failed (after its alert).
     int ExportPDF(PView* parent, const char* path, MVEditorView& view, bool scorePage);
     int ReportSuccessForExport(const char* path, const char* message, bool flag);
+    // "Export MIDI" (midi) and "Export Audio": the save panel, then the
+    // export of the chosen path.
+    void ExportAudio(bool midi);
+    // The focused score as a MIDI, WAV or MP3 file in the progress window,
+    // run a second time after the disk-space choice; the job's result
+    // (0 done, 1 stopped, 2 failed).
+    int ExportAudio(const char* path);
     static void AppendFilter(LStringLongTemplate<char>& out, const char* list);
     void GetAllOutputFilter(LStringLongTemplate<char>& out);
     void CmExportImage();

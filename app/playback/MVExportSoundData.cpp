@@ -79,7 +79,7 @@ LProcessResult Process(LProcessInterface& process, MVExportSoundData& job)
         char folder[260] = {};
         // The target's own volume: the file itself does not exist yet.
         if (need && LFile::_GetFolderFromPath(folder, job.target) && folder[0] &&
-            LFile::GetDriveFreeSpaceBytes(folder) < need)
+            (job.freeSpace ? job.freeSpace(folder) : LFile::GetDriveFreeSpaceBytes(folder)) < need)
             return LProcessResultFailed;
     }
     p += 0.5;

@@ -31,6 +31,8 @@ public:
     // with an error instead of writing nothing and calling it done.
     MVExportRenderWavFunction renderWav = nullptr;
     MVExportEncodeMp3Function encodeMp3 = nullptr;
+    // The free bytes of a folder's volume; null asks the volume itself.
+    uint64_t (*freeSpace)(const char* folder) = nullptr;
 };
 
 // Bytes a render of the song needs: about a second of CD audio a second of

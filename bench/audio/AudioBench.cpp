@@ -6,6 +6,9 @@
 // (c) a 5-minute generated score, converted to MIDI as playback does,
 // rendered to WAV through the synthesizer beside `fluidsynth -ni -F ...`
 // on the same file (goal: within 1.15 times the command's time).
+// (d) the audio export of a 3-minute score to WAV (convert, write the MIDI
+// file, render, move), beside `fluidsynth -ni -F ...` on the MIDI file the
+// export writes for the same score (goal: within 1.2 times).
 // The counter "x_realtime" is audio seconds per second of wall time.
 #include <benchmark/benchmark.h>
 
@@ -20,12 +23,15 @@
 #include <unistd.h>
 
 #include "app/model/MVScore.h"
+#include "app/playback/MVExportSoundData.h"
 #include "app/playback/MVScoreToMidi.h"
+#include "library/core/LSettings.h"
 #include "library/core/LProcess.h"
 #include "library/midi/LMidiFile.h"
 #include "library/sound/LMIDIFileToWav.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundPlayer.h"
+#include "mac/LMidiPlayer.h"
 #include "tests/support/MVGeneratedScore.h"
 
 namespace {
@@ -185,5 +191,53 @@ void BM_RenderFiveMinuteScoreFluidsynth(benchmark::State& state)
         benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderFiveMinuteScoreFluidsynth)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// About 180 s: 93 bars of the generated two-stave score.
+MVScore& ThreeMinuteScore()
+{
+    static std::unique_ptr<MVScore> score = mvtest::MakeGeneratedScore(93, 2, 1);
+    return *score;
+}
+
+void BM_ExportThreeMinuteScoreToWav(benchmark::State& state)
+{
+    LUserSettingSetString(kMidiSoundFontSection, kMidiSoundFontKey, kBenchSoundFont);
+    const std::string target = Dir() + "/export.wav";
+    double seconds = 0;
+    for (auto _ : state) {
+        MVExportSoundData job(target.c_str(), &ThreeMinuteScore());
+        job.renderWav = LMIDIFileRenderWav;
+        LProcessInterfaceVoid quiet;
+        if (Process(quiet, job) != LProcessResultDone)
+            std::abort();
+        seconds = job.GetEnd() / 1000.0;
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExportThreeMinuteScoreToWav)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportThreeMinuteScoreFluidsynth(benchmark::State& state)
+{
+    if (std::system("command -v fluidsynth >/dev/null 2>&1") != 0) {
+        state.SkipWithError("fluidsynth is not installed");
+        return;
+    }
+    // The MIDI file the export itself writes.
+    const std::string midi = Dir() + "/export.mid";
+    MVExportSoundData job(midi.c_str(), &ThreeMinuteScore());
+    LProcessInterfaceVoid quiet;
+    if (Process(quiet, job) != LProcessResultDone)
+        std::abort();
+    const double seconds = job.GetEnd() / 1000.0;
+    const std::string command = "fluidsynth -ni -q -F " + Dir() + "/export-ref.wav -r 44100 -o synth.reverb.active=0 " +
+                                "-o synth.chorus.active=0 " + kBenchSoundFont + " " + midi + " >/dev/null 2>&1";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            std::abort();
+    state.counters["x_realtime"] =
+        benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExportThreeMinuteScoreFluidsynth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -12,6 +12,8 @@
 
 #include "library/core/LSettings.h"
 #include "library/core/LStream.h"
+#include "library/sound/LSoundFilePCM.h"
+#include "library/sound/LSoundJoin.h"
 
 namespace {
 
@@ -317,4 +319,40 @@ void LMp3EncodeSinkDLL::Write(const float* buffer, long long frames)
         buffer += static_cast<size_t>(n) * m_inputChannels;
         frames -= n;
     }
+}
+
+bool LMp3EncoderAvailable()
+{
+    LLameDLLMP3Encoder encoder;
+    return encoder.Init();
+}
+
+LProcessResult Process(LProcessInterface& process, LMp3EncodeSource& job)
+{
+    LSoundSource source;
+    if (job.source)
+        source = *job.source;
+    const bool hasSource = job.source && !source.IsErrorSource();
+    const int rate = hasSource ? source->GetSampleRate() : 44100;
+    const unsigned char channels = hasSource ? source->GetChannels() : 1;
+    LSoundSink sink(new (std::nothrow) LMp3EncodeSinkDLL(job.target, job.settings, rate, channels));
+    if (sink->HasFailed())
+        return LProcessResultFailed;
+    LPRSourceToSink copy("Encoding mp3", source, sink);
+    const LProcessResult result = Process(process, copy);
+    // The file is finished when the last sink handle goes.
+    copy.m_sink.Close();
+    sink.Close();
+    return result;
+}
+
+LProcessResult LMp3EncodeWavFile(LProcessInterface& process, const char* wavPath, const char* target)
+{
+    LSoundSource source = LWaveFile::OpenSourceDeletingFileWhenClosed(wavPath);
+    if (source.IsErrorSource() || !source->IsOK())
+        return LProcessResultFailed;
+    LMp3EncodeSource job;
+    job.source = &source;
+    job.target = target;
+    return Process(process, job);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/core/LProcess.h"
 #include "library/sound/LSoundSource.h"
 
 // The user's MP3 settings, read from the settings section "MP3Encoder".
@@ -82,3 +83,20 @@ private:
     bool m_hasPath = false;
     unsigned char m_inputChannels;
 };
+
+// The encoder's library can be loaded: the MP3 export can run. Nothing is
+// ever fetched; without the library the export says so.
+bool LMp3EncoderAvailable();
+
+// The MP3 step of the audio export: the source to its end into an MP3 file.
+struct LMp3EncodeSource {
+    LSoundSource* source = nullptr; // not owned; null encodes silence's format
+    const char* target = nullptr;
+    LMp3EncodeSettings settings;
+};
+
+LProcessResult Process(LProcessInterface& process, LMp3EncodeSource& job);
+
+// A rendered WAV file into an MP3 file at target with the stored settings;
+// the WAV is deleted when its source closes, whatever the result.
+LProcessResult LMp3EncodeWavFile(LProcessInterface& process, const char* wavPath, const char* target);

@@ -120,7 +120,7 @@ const Expected kSwitch[] = {
     {2174, 2174, "RecentFileListClear", false}, {2204, 2204, "OpenSampleScore", false},
     {2207, 2209, "CmSampleFileLoad", false},
 
-    {1007, 1007, "ExportAudio(midi)", true}, {1105, 1105, "ExportAudio(audio)", true},
+    {1007, 1007, "ExportAudio(midi)", false}, {1105, 1105, "ExportAudio(audio)", false},
     {1006, 1006, "CmExportImage", false}, {1102, 1102, "CmExportPDF", false}, {1106, 1106, "CmExport", false},
     {1008, 1008, "CmPrint", false}, {1330, 1330, "CmPrintPreview", false}, {1353, 1353, "CmSaveToDropBox", true},
     {1354, 1354, "CmDownloadFromDropBox", true}, {1355, 1355, "CmSaveToGoogleDrive", true},

@@ -6,8 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <tuple>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -24,6 +30,7 @@
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
 #include "mac/LAlert.h"
+#include "mac/LMidiPlayer.h"
 #include "platform/PFilePanelPrivate.h"
 #include "platform/PMenu.h"
 #include "platform/PMenuPrivate.h"
@@ -33,6 +40,8 @@
 #include "platform/PWindow.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVGeneratedScore.h"
+#include "tests/support/MVNoteList.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/MVToolFixtures.h"
 #include "tests/support/ScratchHome.h"
@@ -71,7 +80,14 @@ public:
             commands.push_back(id);
         MainDialog::Command(id, extra);
     }
+    bool TestFileOverwritable(PView* parent, const char* path) override
+    {
+        overwriteAsked.push_back(path);
+        return overwriteAnswer;
+    }
     std::vector<unsigned long> needs;
+    std::vector<std::string> overwriteAsked;
+    bool overwriteAnswer = true;
     int roomAnswer = -1;
     std::string otherPath;
     std::vector<int> commands;
@@ -238,36 +254,32 @@ TEST_F(MVMainDialogExport, ExportPicksTheFormatByExtension)
 {
     Use(mvtest::MakeNamedFixture("small"));
     const int unknown = int(0x80010001u);
-    const int failed = int(0x80000000u);
     const struct {
         const char* name;
         int result;
         const char* written;
-        const char* alert;
     } cases[] = {
-        {"a.pdf", 0, "a.pdf", nullptr},
-        {"b.PDF", 0, "b.PDF", nullptr},
+        {"a.pdf", 0, "a.pdf"},
+        {"b.PDF", 0, "b.PDF"},
         // Native file: no score window to save from here.
-        {"c.mvd", -65535, nullptr, nullptr},
-        // The audio list, whole extensions in any case; the sound export
-        // answers that it writes none of them yet.
-        {"d.mid", failed, nullptr, "The format (.mid) has not been supported."},
-        {"e.wav", failed, nullptr, "The format (.wav) has not been supported."},
-        {"f.mp3", failed, nullptr, "The format (.mp3) has not been supported."},
-        {"h.WAV", failed, nullptr, "The format (.WAV) has not been supported."},
+        {"c.mvd", -65535, nullptr},
+        // The audio list, whole extensions in any case, goes to the sound
+        // export (its files are checked below).
+        {"d.mid", 0, "d.mid"},
+        {"h.MID", 0, "h.MID"},
         // No extension, or part of one, is no audio format.
-        {"g", unknown, nullptr, nullptr},
-        {"k.mp", unknown, nullptr, nullptr},
-        {"l.av", unknown, nullptr, nullptr},
+        {"g", unknown, nullptr},
+        {"k.mp", unknown, nullptr},
+        {"l.av", unknown, nullptr},
         // A file per page of the two.
-        {"i.png", 0, "i (2).png", nullptr},
-        {"m.JPG", 0, "m (2).JPG", nullptr},
-        {"n.tiff", 0, "n (2).tiff", nullptr},
+        {"i.png", 0, "i (2).png"},
+        {"m.JPG", 0, "m (2).JPG"},
+        {"n.tiff", 0, "n (2).tiff"},
         // Image codecs this program does not write.
-        {"o.bmp", unknown, nullptr, nullptr},
-        {"p.svg", unknown, nullptr, nullptr},
-        {"j.txt", unknown, nullptr, nullptr},
-        {"q.xyz", unknown, nullptr, nullptr},
+        {"o.bmp", unknown, nullptr},
+        {"p.svg", unknown, nullptr},
+        {"j.txt", unknown, nullptr},
+        {"q.xyz", unknown, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,13 +293,7 @@ TEST_F(MVMainDialogExport, ExportPicksTheFormatByExtension)
         } else {
             EXPECT_FALSE(Exists(path));
         }
-        if (c.alert) {
-            ASSERT_EQ(gAlerts.size(), 1u);
-            EXPECT_EQ(gAlerts[0].text, c.alert);
-            EXPECT_EQ(gAlerts[0].caption, "Converting to audio");
-        } else {
-            EXPECT_TRUE(gAlerts.empty());
-        }
+        EXPECT_TRUE(gAlerts.empty());
     }
     EXPECT_EQ(main.Export(nullptr), unknown);
 }
@@ -321,6 +327,280 @@ TEST_F(MVMainDialogExport, AudioPathsAndSingleFilters)
     EXPECT_EQ(MVImageCodecFromPath("png"), -1);
     EXPECT_STREQ(MVImageCodecPreferredExtension(8), ".png");
     EXPECT_STREQ(MVImageCodecPreferredExtension(33), ".tif");
+}
+
+// --- Audio export -------------------------------------------------------------
+
+bool Have(const char* program)
+{
+    return testsupport::RunProgram({"sh", "-c", std::string("command -v ") + program}).status == 0;
+}
+
+// Debian's interpreter, where mido is installed.
+std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
+constexpr const char* kExportSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// The notes mido reads, as the note list gives them: onset, key, duration
+// in quarter notes.
+std::string MidoNotes(const std::string& mid)
+{
+    const char* script =
+        "import sys, mido\n"
+        "f = mido.MidiFile(sys.argv[1])\n"
+        "notes = []\n"
+        "for track in f.tracks:\n"
+        "    t = 0; on = {}\n"
+        "    for m in track:\n"
+        "        t += m.time\n"
+        "        if m.type == 'note_on' and m.velocity > 0: on.setdefault((m.channel, m.note), []).append(t)\n"
+        "        elif m.type in ('note_on', 'note_off') and on.get((m.channel, m.note)):\n"
+        "            s = on[(m.channel, m.note)].pop(0)\n"
+        "            notes.append((s / f.ticks_per_beat, m.note, (t - s) / f.ticks_per_beat))\n"
+        "for n in sorted(notes): print('%.4f %d %.4f' % n)\n";
+    return testsupport::RunProgram({Python(), "-c", script, mid}).output;
+}
+
+using TimedNote = std::tuple<double, int, double>;
+
+std::vector<TimedNote> ParseNotes(const std::string& text)
+{
+    std::vector<TimedNote> notes;
+    std::istringstream in(text);
+    double onset = 0, duration = 0;
+    int key = 0;
+    while (in >> onset >> key >> duration)
+        notes.emplace_back(onset, key, duration);
+    return notes;
+}
+
+std::vector<TimedNote> ScoreNotes(const MVScore& score)
+{
+    std::vector<TimedNote> notes;
+    for (const mvtest::NoteListEntry& e : mvtest::MakeNoteList(score))
+        notes.emplace_back(e.onset, e.midi, e.duration);
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+double SoxiNumber(const char* option, const std::string& file)
+{
+    return std::atof(testsupport::RunProgram({"soxi", option, file}).output.c_str());
+}
+
+// 16-bit samples of a WAV file, through sox.
+std::vector<int16_t> Samples(const std::string& wav, const std::string& raw)
+{
+    if (testsupport::RunProgram({"sox", wav, "-t", "s16", raw}).status != 0)
+        return {};
+    const std::string bytes = ReadAll(raw);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+size_t PrivateTempFiles()
+{
+    char folder[260];
+    if (!LFile::GetTempFolder(folder))
+        return 0;
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        count += name.size() >= 7 && name[0] == '0';
+    }
+    return count;
+}
+
+TEST_F(MVMainDialogExport, AudioFilesHoldTheScoreAsOutsideProgramsReadThem)
+{
+    for (const char* program : {"sox", "soxi", "fluidsynth", "mpg123", "ffprobe"})
+        if (!Have(program))
+            GTEST_SKIP() << program << " is needed (tools/install-deps.sh test)";
+    if (testsupport::RunProgram({Python(), "-c", "import mido"}).status != 0)
+        GTEST_SKIP() << "python3-mido is needed (tools/install-deps.sh test)";
+    LUserSettingSetString(kMidiSoundFontSection, kMidiSoundFontKey, kExportSoundFont);
+    MVScore& score = Use(mvtest::MakeGeneratedScore(6, 2, 1));
+    const size_t temporary = PrivateTempFiles();
+
+    const std::string mid = m_out / "song.mid";
+    ASSERT_EQ(main.ExportAudio(mid.c_str()), 0);
+    EXPECT_STREQ(main.szInfoBarText, "Export successful.");
+    EXPECT_STREQ(main.szLastExportedFile, mid.c_str());
+    // Onsets and keys as written; a note sounds for most of its length
+    // (playback leaves a gap before the next).
+    const std::vector<TimedNote> notes = ScoreNotes(score);
+    const std::string midoText = MidoNotes(mid);
+    const std::vector<TimedNote> read = ParseNotes(midoText);
+    ASSERT_GT(notes.size(), 20u);
+    ASSERT_EQ(read.size(), notes.size()) << midoText;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const auto& [onset, key, duration] = notes[i];
+        const auto& [readOnset, readKey, readDuration] = read[i];
+        EXPECT_DOUBLE_EQ(readOnset, onset) << i;
+        EXPECT_EQ(readKey, key) << i;
+        EXPECT_LE(readDuration, duration) << i;
+        EXPECT_GE(readDuration, 0.9 * duration) << i;
+    }
+    const double seconds = std::atof(
+        testsupport::RunProgram({Python(), "-c", "import sys, mido; print(mido.MidiFile(sys.argv[1]).length)", mid})
+            .output.c_str());
+    ASSERT_GT(seconds, 1.0);
+
+    // The WAV: CD audio as long as the song (up to the render's last
+    // block), not silent, and what the synthesizer's command line makes of
+    // the MIDI file with the same SoundFont.
+    const std::string wav = m_out / "song.wav";
+    ASSERT_EQ(main.ExportAudio(wav.c_str()), 0);
+    EXPECT_EQ(SoxiNumber("-r", wav), 44100);
+    EXPECT_EQ(SoxiNumber("-c", wav), 2);
+    const double length = SoxiNumber("-D", wav);
+    EXPECT_GE(length, seconds - 0.01);
+    const testsupport::ProgramRun stat = testsupport::RunProgram({"sox", wav, "-n", "stat"});
+    const size_t rms = stat.output.find("RMS     amplitude:");
+    ASSERT_NE(rms, std::string::npos) << stat.output;
+    EXPECT_GT(std::atof(stat.output.c_str() + rms + 18), 0.001) << stat.output;
+    const std::string ref = m_out / "ref.wav";
+    ASSERT_EQ(testsupport::RunProgram({"fluidsynth", "-ni", "-F", ref, "-r", "44100", "-o", "synth.reverb.active=0",
+                                       "-o", "synth.chorus.active=0", kExportSoundFont, mid})
+                  .status,
+              0);
+    // The song and the release of its last notes, as the command line
+    // renders them, to a render block.
+    EXPECT_NEAR(length, SoxiNumber("-D", ref), 8192.0 / 44100);
+    const std::vector<int16_t> a = Samples(wav, m_out / "a.raw"), b = Samples(ref, m_out / "b.raw");
+    ASSERT_GT(a.size(), 44100u);
+    const size_t n = std::min(a.size(), b.size());
+    double ab = 0, aa = 0, bb = 0;
+    int worst = 0;
+    for (size_t i = 0; i < n; ++i) {
+        worst = std::max(worst, std::abs(a[i] - b[i]));
+        ab += double(a[i]) * b[i];
+        aa += double(a[i]) * a[i];
+        bb += double(b[i]) * b[i];
+    }
+    // The same synthesizer on the same file: equal to rounding.
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(ab / std::sqrt(aa * bb), 0.9999);
+
+    // The MP3 with the default settings: 224 kbit/s, constant.
+    const std::string mp3 = m_out / "song.MP3";
+    ASSERT_EQ(main.ExportAudio(mp3.c_str()), 0);
+    EXPECT_EQ(testsupport::RunProgram({"mpg123", "-q", "-w", m_out / "decoded.wav", mp3}).status, 0);
+    EXPECT_NEAR(SoxiNumber("-D", m_out / "decoded.wav"), length, 0.1);
+    const std::string rate = testsupport::RunProgram({"ffprobe", "-v", "error", "-select_streams", "a:0",
+                                                      "-show_entries", "stream=bit_rate", "-of", "csv=p=0", mp3})
+                                 .output;
+    EXPECT_EQ(std::atoi(rate.c_str()), 224000) << rate;
+    EXPECT_TRUE(gAlerts.empty());
+    // Neither the MIDI file nor the render is left in the temporary folder.
+    EXPECT_EQ(PrivateTempFiles(), temporary);
+}
+
+TEST_F(MVMainDialogExport, AScoreWithNothingToHearIsToldAndWritesNothing)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    for (uint32_t s = 0; s < score.staveCount; ++s)
+        score.GetStave(s)->bPlayback = false;
+    const std::string mid = m_out / "silent.mid";
+    EXPECT_EQ(main.ExportAudio(mid.c_str()), 2);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].caption, "Converting to audio");
+    EXPECT_EQ(gAlerts[0].text,
+              "Failed to create MIDI song from the score possibly because there are no audible notes");
+    EXPECT_FALSE(Exists(mid));
+    // Room on the volume: no disk question after a failure of another kind.
+    EXPECT_TRUE(main.needs.empty());
+    EXPECT_STRNE(main.szInfoBarText, "Export successful.");
+}
+
+int gFreeSpaceAsked = 0;
+uint64_t LittleFreeSpace(const char*)
+{
+    ++gFreeSpaceAsked;
+    return 1000;
+}
+
+TEST_F(MVMainDialogExport, AFullDiskOffersTheDiskChoiceAndTheSecondRunReusesTheSong)
+{
+    Use(mvtest::MakeNamedFixture("small"));
+    main.pDriveFreeSpaceBytes = LittleFreeSpace;
+    const std::string other = m_out / "elsewhere.mid";
+    const struct {
+        const char* name;
+        int answer;
+        bool overwrite;
+        const char* written;
+    } cases[] = {
+        {"gave up", 0, true, nullptr},
+        {"freed space", 1, true, "first.mid"},
+        {"another place", 3, true, "elsewhere.mid"},
+        {"another place, not overwritten", 3, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_out / "first.mid");
+        if (c.overwrite)
+            std::filesystem::remove(other);
+        else
+            std::ofstream(other) << "keep";
+        main.needs.clear();
+        main.overwriteAsked.clear();
+        main.roomAnswer = c.answer;
+        main.otherPath = other;
+        main.overwriteAnswer = c.overwrite;
+        main.szInfoBarText[0] = 0;
+        gFreeSpaceAsked = 0;
+        gAlerts.clear();
+        const std::string first = m_out / "first.mid";
+        main.ExportAudio(first.c_str());
+        // The need of the song's length, asked once; the job says nothing.
+        ASSERT_EQ(main.needs.size(), 1u);
+        EXPECT_GT(main.needs[0], 354848u);
+        EXPECT_EQ((main.needs[0] - 354848u) % 352800u, 0u);
+        EXPECT_TRUE(gAlerts.empty());
+        // Once by the job and once by the command: the second run converts
+        // nothing and so checks nothing.
+        EXPECT_EQ(gFreeSpaceAsked, 2);
+        EXPECT_EQ(main.overwriteAsked.size(), c.answer == 3 ? 1u : 0u);
+        if (c.written) {
+            EXPECT_TRUE(Exists(m_out / c.written));
+            EXPECT_STREQ(main.szInfoBarText, "Export successful.");
+            EXPECT_STREQ(main.szLastExportedFile, (m_out / c.written).c_str());
+        } else {
+            EXPECT_STREQ(main.szInfoBarText, "");
+        }
+        EXPECT_EQ(Exists(first), c.answer == 1);
+        if (!c.overwrite) {
+            EXPECT_EQ(ReadAll(other), "keep");
+        }
+    }
+}
+
+TEST_F(MVMainDialogExport, TheAudioCommandsOfferTheAudioFormatsOnly)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    score.title.SetText("Air");
+    Choose(m_out / "Air.mid");
+    main.Command(1007, 0);
+    EXPECT_EQ(panelTitle, "Export MIDI");
+    EXPECT_EQ(panelName, "Air.mid");
+    EXPECT_EQ(panelGroups,
+              (std::vector<std::string>{"Midi files", "Wave File (.wav)", "MPEG Layer-3 File (.mp3)"}));
+    EXPECT_TRUE(Exists(m_out / "Air.mid"));
+    char folder[260];
+    LUserSettingGetString("Settings", "DefaultFolder", "", folder);
+    EXPECT_EQ(folder, m_out.Path());
+
+    Choose(m_out / "Air.ogg");
+    main.Command(1105, 0);
+    EXPECT_EQ(panelTitle, "Export Audio");
+    EXPECT_EQ(panelName, "Air.wav");
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].caption, "Error in exporting audio");
+    EXPECT_EQ(gAlerts[0].text, "The specified audio format is not recognized.");
+    EXPECT_EQ(gAlerts[0].kind, kLAlertError);
+    EXPECT_FALSE(Exists(m_out / "Air.ogg"));
 }
 
 // --- PDF export ---------------------------------------------------------------
@@ -779,7 +1059,7 @@ TEST_F(MVMainDialogExport, WithoutAScoreTheCommandsShowTheTipOnly)
         asked = true;
         return PFilePanelCancel;
     });
-    for (int id : {1006, 1102, 1106, 1107, 1008, 1330}) {
+    for (int id : {1006, 1007, 1102, 1105, 1106, 1107, 1008, 1330}) {
         SCOPED_TRACE(id);
         main.szRibbonTip[0] = 0;
         main.Command(id, 0);

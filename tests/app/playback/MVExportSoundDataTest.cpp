@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/playback/MVExportSoundData.h"
 #include "library/core/LFile.h"
@@ -22,7 +26,12 @@ struct ErrorRecorder : LProcessInterfaceVoid {
     std::string error;
     double progress = -1;
     void SetError(const char* text) override { error = text ? text : ""; }
-    void SetProgress(double fraction) override { progress = fraction; }
+    void SetProgress(double fraction) override
+    {
+        progress = fraction;
+        steps.push_back(fraction);
+    }
+    std::vector<double> steps;
 };
 
 std::unique_ptr<MVScore> TwoNotes(const char* velocityWords = "")
@@ -158,6 +167,28 @@ TEST(MVExportSoundData, AMidiExportWritesTheSongOnceMadeAndReusesIt)
     EXPECT_TRUE(std::filesystem::exists(again));
 }
 
+TEST(MVExportSoundData, AnMp3PassesTheEncoderTheSongAndThreeEqualShares)
+{
+    std::unique_ptr<MVScore> score = TwoNotes();
+    testsupport::ScratchFolder folder("export-sound-");
+    const std::string target = folder / "song.mp3";
+    MVExportSoundData job(target.c_str(), score.get());
+    job.renderWav = FakeRender;
+    job.encodeMp3 = FakeEncode;
+    ErrorRecorder process;
+    ASSERT_EQ(Process(process, job), LProcessResultDone) << process.error;
+    // The sub-steps report inside their shares; the job's own marks are
+    // these, in this order.
+    const double share = 0.4 / 3;
+    std::vector<double> marks;
+    for (double at : {0.1, 0.6, 0.6 + share, 0.6 + 2 * share, 1.0}) {
+        const auto found = std::find_if(process.steps.begin(), process.steps.end(),
+                                        [at](double p) { return std::abs(p - at) < 1e-9; });
+        EXPECT_NE(found, process.steps.end()) << at;
+    }
+    EXPECT_TRUE(std::is_sorted(process.steps.begin(), process.steps.end()));
+}
+
 TEST(MVExportSoundData, AScoreWithoutAudibleNotesSaysSo)
 {
     std::unique_ptr<MVScore> score = TwoNotes();
@@ -175,6 +206,7 @@ TEST(MVExportSoundData, TheDiskNeedIsASecondOfCDAudioASecondPlusTheHeader)
 {
     EXPECT_EQ(MVExportSoundDiskNeed(0), 0u);
     EXPECT_EQ(MVExportSoundDiskNeed(999), 354848u);
+    EXPECT_EQ(MVExportSoundDiskNeed(59900), 21170048u);
     EXPECT_EQ(MVExportSoundDiskNeed(61500), 61u * 352800u + 354848u);
 }
 
