@@ -466,6 +466,9 @@ TEST_F(MVFretBoardToolboxPanelTest, TheDiagramsFlowInRowsThatScrollWhole)
     panel.Command(1101, 0);
     EXPECT_EQ(view.GetOffset(), 0.0f);
     EXPECT_LT(panel.Rows(), guitarRows);
+    // Narrower than any diagram: each still gets a row, none is lost.
+    Lay(20, 400);
+    EXPECT_EQ(uint64_t(panel.Rows()), panel.GetNodeCount());
 }
 
 } // namespace
