@@ -28,29 +28,29 @@ void MVMidiInputCaret::Notify() const
 
 void MVMidiInputCaret::Move(float x, float y, float height)
 {
+    // The old line is repainted away before the caret moves on.
+    if (!bHidden) {
+        bHidden = true;
+        Notify();
+    }
     fX = x;
     fY = y;
     fHeight = height;
-    bHidden = false;
-    if (!CanNotify())
-        return;
-    // A caret that just moved stays in sight for a whole phase.
-    timerBlink.Install(kBlinkSeconds);
-    if (!bMoved) {
-        bMoved = true;
-        Notify();
-    }
+    // A whole hidden phase from the move on.
+    if (!bStopped)
+        timerBlink.Install(kBlinkSeconds);
 }
 
 void MVMidiInputCaret::tmntfTimer()
 {
-    if (!CanNotify()) {
+    if (pWindow && !pWindow->IsWindowValid()) {
         bHidden = false;
+        bStopped = true;
         return;
     }
     bHidden = !bHidden;
-    timerBlink.Install(kBlinkSeconds);
     Notify();
+    timerBlink.Install(kBlinkSeconds);
 }
 
 LBoundingBox2T<int> MVMidiInputCaret::GetDeviceBounds(const LMatrix<float>& transform) const

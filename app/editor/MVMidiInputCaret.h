@@ -1,8 +1,8 @@
 #pragma once
 
 // The caret that shows where MIDI step input continues: a vertical line in
-// score units, drawn at a fixed device width whatever the zoom, hidden in
-// every other phase of its blinking.
+// score units, drawn at a fixed device width whatever the zoom, blinking
+// with a period of one second, half hidden and half shown, hidden first.
 
 #include "library/graphics/LGeometry.h"
 #include "library/graphics/LGuiBrush.h"
@@ -21,15 +21,19 @@ public:
     // Device pixels.
     static constexpr float kLineWidth = 2.0f;
 
-    // window null or message -1: the caret shows but never blinks.
-    explicit MVMidiInputCaret(LMacWindow* window = nullptr, int message = -1) : pWindow(window), nMessage(message) {}
+    // window null or message -1: the caret blinks without telling anyone.
+    explicit MVMidiInputCaret(LMacWindow* window = nullptr, int message = -1) : pWindow(window), nMessage(message)
+    {
+        timerBlink.Install(kBlinkSeconds);
+    }
     // The blink timer goes with it.
     ~MVMidiInputCaret() { timerBlink.Remove(); }
     MVMidiInputCaret(const MVMidiInputCaret&) = delete;
     MVMidiInputCaret& operator=(const MVMidiInputCaret&) = delete;
 
-    // Top of the line and its length, in score units. The first move starts
-    // the blinking; every move shows the caret for a whole phase.
+    // Top of the line and its length, in score units. A moved caret starts
+    // its cycle again, hidden: a shown one is hidden (and the window told)
+    // before it goes.
     void Move(float x, float y, float height);
     // Nothing in the hidden phase. Resets the context's transform.
     void Draw(LPaintContext& context, const LMatrix<float>& transform) const;
@@ -44,8 +48,8 @@ public:
     float fX = 0;
     float fY = 0;
     float fHeight = 0;
-    // The blinking's hidden phase.
-    bool bHidden = false;
+    // The blinking's hidden phase, the first.
+    bool bHidden = true;
     LGuiSolidBrush brush{LGuiColorAlpha{0, 0, 0, 255}};
 
 private:
@@ -54,7 +58,8 @@ private:
 
     LMacWindow* pWindow = nullptr; // not owned; it owns the caret's view
     int nMessage = -1;
-    bool bMoved = false;
+    // The window went away under a blink: shown for good.
+    bool bStopped = false;
     // Its recursive lock keeps a re-arm and a removal apart.
     LTimerCallBack<MVMidiInputCaret> timerBlink{*this};
 };

@@ -37,10 +37,8 @@ const MVMainDialogCommandRow kRows[] = {
     {1356, 1356, "CmDownloadFromGoogleDrive", 0, nullptr},
     {1357, 1357, "CmSendToEmail", 0, nullptr},
     {2044, 2044, "CmAudioOptions", 0, nullptr},
-    {2046, 2046, "CmMetronomeVolumePopup(true)", 0, nullptr},
     {2047, 2047, "CmMidiPerformanceModeToggleMenu", 0, nullptr},
     {2048, 2048, "CmAudioOptions", 0, nullptr},
-    {2049, 2049, "CmMetronomeVolumePopup(false)", 0, nullptr},
     {5001, 5001, "CmMusicTranscriber", 0, nullptr},
 };
 

@@ -332,6 +332,16 @@ void TabPrevious(MainDialog& w, int) { w.CmTabPrevious(); }
 // --- Playback, metronome and MIDI input --------------------------------------
 
 void Stop(MainDialog& w, int) { w.CmStop(); }
+void MetronomeVolumeFromPanel(MainDialog& w, int)
+{
+    w.CmMetronomeVolumePopup(true);
+}
+
+void MetronomeVolumeFromMenu(MainDialog& w, int)
+{
+    w.CmMetronomeVolumePopup(false);
+}
+
 void Metronome(MainDialog& w, int id)
 {
     (void)id;
@@ -617,6 +627,8 @@ const MVMainDialogCommandRow kRows[] = {
     {2042, 2042, "CmSelectAllBars", 0, SelectAllBars},
     {2043, 2043, "MidiTempoDetection", 0, MidiTempoDetection},
     {2045, 2045, "Metronome", 0, Metronome},
+    {2046, 2046, "CmMetronomeVolumePopup(true)", 0, MetronomeVolumeFromPanel},
+    {2049, 2049, "CmMetronomeVolumePopup(false)", 0, MetronomeVolumeFromMenu},
     {2052, 2053, "AudioDeviceTimer", 0, AudioDeviceTimer},
     {2054, 2054, "CmOnscreenKeyboard", 0, OnscreenKeyboard},
     {2055, 2055, "LOpenHelpPage", 0, HelpTopic},

@@ -71,3 +71,8 @@ private:
     int nX = 0, nY = 0, nWidth = 0, nHeight = 0;
     bool bResult = false;
 };
+
+// How the main window runs its popup (Open, which returns once it has
+// closed); tests stand in for the loop. Null restores Open.
+using MVPopupDialogOpener = bool (*)(MVPopupDialog& popup, LMacWindow* parent, int x, int y, int w, int h);
+MVPopupDialogOpener MVSetPopupDialogOpener(MVPopupDialogOpener opener);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/mainwindow/MVFretBoardToolboxPanel.h"
 #include "app/mainwindow/MVTempoToolboxPanel.h"
 #include "app/mainwindow/MVToolboxPanels.h"
 #include "app/mainwindow/MainDialog.h"
@@ -431,6 +432,7 @@ void MVToolboxGroup::InitDialog()
     AddToolboxPanel(new MVGlissandoToolboxPanel(pTarget));
     AddToolboxPanel(new MVTempoToolboxPanel(pTarget));
     AddToolboxPanel(new MVGuitarLinesToolboxPanel(pTarget));
+    AddToolboxPanel(new MVFretBoardToolboxPanel(pTarget));
     AddToolboxPanel(new MVHandbellToolboxPanel(pTarget));
     // 3. Empty counts as "0".
     char shown[260] = {};

@@ -46,6 +46,7 @@ class MVBar;
 class MVLoadedDataBaseCollection;
 class MVEditorView;
 class MVPartsDialog;
+class MVPopupDialog;
 class MVPitch;
 class MVScore;
 class MVScoreDialog;
@@ -651,6 +652,16 @@ public:
     void CmHelptab();
     // The toolbox group follows the tool; the call is also recorded.
     void SelectToolboxTool(int tool);
+
+    // --- Metronome volume popup (MVMainDialogMetronomePopup.cpp) --------
+    // fromPanel: the playback panel's button (2046), else the MIDI menu's
+    // item (2049), which first shows the toolbar's first tab.
+    void CmMetronomeVolumePopup(bool fromPanel);
+    // Where the popup of w x h goes, in screen pixels; false when its
+    // button is nowhere to be seen.
+    bool MetronomePopupPlace(bool fromPanel, int w, int h, int& x, int& y);
+    // The popup open now; null when none is.
+    MVPopupDialog* pMetronomePopup = nullptr;
 
     // --- Export (MVMainDialogExport.cpp) ---------------------------------
     void CmExport();

@@ -101,6 +101,43 @@ void GlissandoIcon(Pen& p, int kind)
     }
 }
 
+// The fretboard panel's page buttons: two chevrons pointing the way.
+void PageIcon(Pen& p, bool up)
+{
+    for (double y : {10.0, 18.0}) {
+        const double tip = up ? y : y + 6, base = up ? y + 6 : y;
+        p.Begin();
+        p.Move(8, base);
+        p.Line(16, tip);
+        p.Line(24, base);
+        p.Stroke(kSlate, 2.4);
+    }
+}
+
+// A small chord grid with a plus over its corner.
+void AddChordIcon(Pen& p)
+{
+    p.Begin();
+    for (int i = 0; i < 4; ++i) {
+        p.Move(6 + i * 5, 8);
+        p.Line(6 + i * 5, 26);
+    }
+    for (int i = 0; i < 4; ++i) {
+        p.Move(6, 8 + i * 6);
+        p.Line(21, 8 + i * 6);
+    }
+    p.Stroke(kSlate, 1.2);
+    p.Begin();
+    p.Circle(23, 23, 6.5);
+    p.Fill(kBlue);
+    p.Begin();
+    p.Move(19.5, 23);
+    p.Line(26.5, 23);
+    p.Move(23, 19.5);
+    p.Line(23, 26.5);
+    p.Stroke(kWhite, 1.8);
+}
+
 void SlurIcon(Pen& p)
 {
     NoteHead(p, 7, 22);
@@ -259,6 +296,10 @@ const RibbonIcon kPaletteIcons[] = {
     {640, FromWizard<617>},
     {641, FromWizard<618>},
     {642, FromWizard<619>},
+    // The fretboard panel: page up, page down, add a chord.
+    {643, [](Pen& p) { PageIcon(p, true); }},
+    {644, [](Pen& p) { PageIcon(p, false); }},
+    {645, AddChordIcon},
     // Glissandi and guitar lines.
     {487, [](Pen& p) { GlissandoIcon(p, 0); }},
     {488, [](Pen& p) { GlissandoIcon(p, 1); }},

@@ -248,6 +248,8 @@ TEST_F(MVEditorViewTransform, PaintShowsTheBackgroundHighlightBoxAndCaret)
     view->rcSelectionBox = {50.2f, 30.4f, 69.6f, 49.1f};
     view->caretMidiInput.Assign(new MVMidiInputCaret);
     view->caretMidiInput->Move(75, 0, 20);
+    // A moved caret starts hidden; the picture wants its shown phase.
+    view->caretMidiInput->bHidden = false;
 
     PImage* image = Paint(*view);
     ASSERT_NE(image, nullptr);
@@ -282,6 +284,7 @@ TEST_F(MVEditorViewTransform, TheCaretStaysTwoPixelsWideWhenZoomedIn)
     Setup(80, 60, {0, 0, 1000, 1000}, 4, -10, -7.5f);
     view->caretMidiInput.Assign(new MVMidiInputCaret);
     view->caretMidiInput->Move(10, 0, 10);
+    view->caretMidiInput->bHidden = false;
     PImage* image = Paint(*view);
     ASSERT_NE(image, nullptr);
     auto at = [&](int x, int y) { return PImageGetPixel(image, x, y); };

@@ -1,6 +1,6 @@
 // The MIDI step-input caret in a score window of the main window on the
 // null backend: it blinks every half second, each blink repainting its
-// line; a move shows it again; cancelling the running operation takes it
+// line; a move starts it hidden again; cancelling the running operation takes it
 // away unless the main window keeps it.
 
 #include <gtest/gtest.h>
@@ -78,39 +78,43 @@ protected:
     MVScoreWindow* w = nullptr;
 };
 
-TEST_F(MVMidiInputCaretTest, BlinksEveryHalfSecondRepaintingItsLineAndShowsAgainWhenMoved)
+TEST_F(MVMidiInputCaretTest, BlinksEveryHalfSecondRepaintingItsLineAndStartsHiddenWhenMoved)
 {
     Play(0, 60, 900);
     ASSERT_TRUE(Caret());
     EXPECT_TRUE(Caret()->IsBlinking());
-    EXPECT_FALSE(Caret()->bHidden);
+    EXPECT_TRUE(Caret()->bHidden) << "a moved caret starts hidden";
 
     View().GetView()->SetNeedsDisplay(false);
     Pass(400);
-    EXPECT_FALSE(Caret()->bHidden) << "a whole phase shown first";
+    EXPECT_TRUE(Caret()->bHidden) << "a whole phase hidden first";
     Pass(150);
-    EXPECT_TRUE(Caret()->bHidden);
+    EXPECT_FALSE(Caret()->bHidden);
     EXPECT_TRUE(DirtyCoversCaret());
     const PRect dirty = View().GetView()->GetDirtyRect();
     EXPECT_LT(dirty.size.width, 10) << "only the line, not the view";
 
     View().GetView()->SetNeedsDisplay(false);
     Pass(500);
-    EXPECT_FALSE(Caret()->bHidden);
+    EXPECT_TRUE(Caret()->bHidden);
     EXPECT_TRUE(DirtyCoversCaret());
     Pass(500);
-    ASSERT_TRUE(Caret()->bHidden);
+    ASSERT_FALSE(Caret()->bHidden);
 
-    // The next entry moves the caret on and shows it at once.
+    // The next entry hides the shown caret, repaints its old line away and
+    // moves it on, hidden for a whole phase again.
     const float x = Caret()->fX;
+    View().GetView()->SetNeedsDisplay(false);
+    Pass(200);
     Play(960, 62, 900);
     ASSERT_TRUE(Caret());
     EXPECT_GT(Caret()->fX, x);
-    EXPECT_FALSE(Caret()->bHidden);
-    Pass(400);
-    EXPECT_FALSE(Caret()->bHidden);
-    Pass(150);
     EXPECT_TRUE(Caret()->bHidden);
+    EXPECT_TRUE(View().GetView()->GetNeedsDisplay());
+    Pass(400);
+    EXPECT_TRUE(Caret()->bHidden);
+    Pass(150);
+    EXPECT_FALSE(Caret()->bHidden);
 }
 
 TEST_F(MVMidiInputCaretTest, CancellingTheRunningOperationTakesTheCaretAwayUnlessKept)
@@ -170,15 +174,19 @@ TEST_F(MVMidiInputCaretTest, AnotherScoreTabEndsStepInputInTheOneLeft)
     EXPECT_TRUE(other->view.pScore->GetCell(0, 0)->voices[0].notes.IsEmpty());
 }
 
-TEST_F(MVMidiInputCaretTest, ACaretWithoutAWindowShowsAndNeverBlinks)
+TEST_F(MVMidiInputCaretTest, ACaretWithoutAWindowBlinksOnItsOwn)
 {
     MVMidiInputCaret loose;
-    loose.Move(1, 2, 3);
-    EXPECT_FALSE(loose.IsBlinking());
-    loose.bHidden = true;
-    loose.tmntfTimer();
+    EXPECT_TRUE(loose.bHidden);
+    EXPECT_TRUE(loose.IsBlinking());
+    Pass(550);
     EXPECT_FALSE(loose.bHidden);
-    EXPECT_FALSE(loose.IsBlinking());
+    loose.Move(1, 2, 3);
+    EXPECT_TRUE(loose.bHidden);
+    Pass(400);
+    EXPECT_TRUE(loose.bHidden);
+    Pass(150);
+    EXPECT_FALSE(loose.bHidden);
 }
 
 } // namespace

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "app/mainwindow/MVPopupDialog.h"
+#include "app/mainwindow/MVScoreWindow.h"
 #include "app/mainwindow/MainDialog.h"
 #include "library/core/LSettings.h"
 #include "mac/LKeyHandler.h"
 #include "mac/LValueControls.h"
+#include "platform/PView.h"
 #include "tests/support/MVHeadlessMainDialog.h"
 
 namespace {
@@ -120,6 +122,74 @@ TEST_F(MVPopupDialogTest, EscapeAndReturnAreThePopupsOthersGoToTheKeyHandler)
     EXPECT_FALSE(alone.GetResult()) << "only OK and Cancel set the result";
     EXPECT_TRUE(alone.CmCancel());
     EXPECT_TRUE(alone.GetResult());
+}
+
+// The opener standing in for the popup's loop: what it was asked to show.
+struct PopupOpened {
+    MVPopupDialog* popup;
+    MVPopupDialog* current;
+    int x, y, w, h;
+};
+std::vector<PopupOpened> gOpened;
+MainDialog* gMain = nullptr;
+int gReenter = 0;
+
+bool RecordOpen(MVPopupDialog& popup, LMacWindow*, int x, int y, int w, int h)
+{
+    gOpened.push_back({&popup, gMain->pMetronomePopup, x, y, w, h});
+    // A second command while this one is up.
+    if (gReenter > 0) {
+        --gReenter;
+        gMain->Command(2049, 0);
+    }
+    return false;
+}
+
+TEST_F(MVPopupDialogTest, TheMainWindowsCommandsOpenOnePopupUnderTheirButton)
+{
+    gOpened.clear();
+    gMain = main;
+    gReenter = 0;
+    const MVPopupDialogOpener before = MVSetPopupDialogOpener(RecordOpen);
+    // Without a score only the tip.
+    main->Command(2046, 0);
+    EXPECT_TRUE(gOpened.empty());
+
+    MVScoreWindow* w = main->NewScoreWindow();
+    MainDialog::InitEmptyScore(*w->GetScore(), MVStaffTypeStandard);
+    w->view.UpdateScene();
+    main->SetFocusedScore(w);
+    main->MoveWindowPixels(0, 0, 1400, 860, true);
+    main->LayoutControls(0, 0, 1400, 860);
+    PView* button = main->GetControlHandle(2046);
+    ASSERT_NE(button, nullptr);
+    main->Command(2046, 0);
+    ASSERT_EQ(gOpened.size(), 1u);
+    // 20 u by 1.8 v, under the button's left edge.
+    EXPECT_EQ(gOpened[0].w, 160);
+    EXPECT_EQ(gOpened[0].h, 31);
+    EXPECT_EQ(gOpened[0].current, gOpened[0].popup) << "the open popup is the window's";
+    int bx = 0, by = 0;
+    main->_GetControlAbsoluteScreenPositionPixels(button, bx, by);
+    int gx = 0, gy = 0, gw = 0, gh = 0;
+    main->_GetControlGeometryPixels(button, gx, gy, gw, gh);
+    if (main->_IsControlVisible(button)) {
+        EXPECT_EQ(gOpened[0].y, by + gh);
+        EXPECT_LE(gOpened[0].x, bx);
+    }
+    EXPECT_EQ(main->pMetronomePopup, nullptr) << "closed once Open returned";
+
+    // One at a time: a second command while one is up closes it and opens
+    // its own; each is freed after its own loop returned.
+    gOpened.clear();
+    gReenter = 1;
+    main->Command(2046, 0);
+    ASSERT_EQ(gOpened.size(), 2u);
+    EXPECT_NE(gOpened[0].popup, gOpened[1].popup);
+    EXPECT_EQ(gOpened[1].current, gOpened[1].popup);
+    EXPECT_EQ(main->pMetronomePopup, nullptr);
+    Drain();
+    MVSetPopupDialogOpener(before);
 }
 
 } // namespace

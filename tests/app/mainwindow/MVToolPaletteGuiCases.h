@@ -9,9 +9,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MVFretBoardToolboxPanel.h"
+#include "app/mainwindow/MVPopupDialog.h"
 #include "app/mainwindow/MVScoreWindow.h"
 #include "app/mainwindow/MVTempoToolboxPanel.h"
 #include "app/mainwindow/MVToolPalette.h"
@@ -19,6 +22,7 @@
 #include "app/model/MVBar.h"
 #include "app/model/MVScore.h"
 #include "library/core/LFile.h"
+#include "library/views/LView.h"
 #include "platform/PBundle.h"
 #include "platform/PImage.h"
 #include "platform/PRunLoop.h"
@@ -113,6 +117,45 @@ protected:
         Settle();
     }
 
+    // The screen pixel of a diagram of the fretboard panel.
+    void DiagramPoint(MVFretBoardToolboxPanel& fret, MVChordNode& node, int& x, int& y)
+    {
+        PView* control = fret.GetControlHandle(kMVChordPanelViewId);
+        ASSERT_NE(control, nullptr);
+        main->_GetControlAbsoluteScreenPositionPixels(control, x, y);
+        MVChordPanelView& view = fret.GetView();
+        const LBoundingBox2T<float> b = node.GetBoundingRect();
+        const float s = view.GetScale();
+        x += int(s * (node.GetPositionX() + (b.left + b.right) / 2 + view.GetTranslationX()));
+        y += int(s * (node.GetPositionY() + (b.top + b.bottom) / 2 + view.GetTranslationY()));
+    }
+    // The whole screen a second from now, menus and popups included, then
+    // a key to close what is up; in the background, as a menu or popup
+    // holds the loop until it closes.
+    void ScreenShotLater(const char* name, const char* key)
+    {
+        const std::string command = "(sleep 1.5; import -window root '" + m_shots + "/" + name +
+                                    ".png'; xdotool key " + key + ") >/dev/null 2>&1 &";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    // Focuses the open popup and presses Escape in it; closes it directly
+    // when that does not work, so that the test goes on.
+    struct PopupCloser {
+        MVToolPaletteGui* test;
+        bool escaped = false;
+        void tmntfTimer()
+        {
+            MVPopupDialog* popup = test->main->pMetronomePopup;
+            if (!popup)
+                return;
+            if (GiveFocus(popup->GetCocoaWindow()) && Xdotool("key Escape") == 0)
+                escaped = Until([&] { return !popup->IsWindowValid(); });
+            if (!escaped)
+                popup->Close();
+        }
+    };
+
     void EveryPanelBesideTheScore()
     {
         Open();
@@ -147,6 +190,78 @@ protected:
         for (int i = 0; i < 100; ++i)
             PRunLoopGetMain().RunOnce(10000);
         Shot("tempo-hover");
+
+        // The fretboard: the chord tool brings it into view; a right click
+        // on a diagram opens its menu.
+        main->SetTool(MVToolID(114), 0);
+        Settle();
+        auto* fret = dynamic_cast<MVFretBoardToolboxPanel*>(main->toolboxGroup.GetPanel(kMVFretBoardPanelId));
+        ASSERT_NE(fret, nullptr);
+        EXPECT_EQ(main->toolboxGroup.GetPullDownPanel(), kMVFretBoardPanelId);
+        Shot("fretboard");
+        DiagramPoint(*fret, *fret->GetNode(1), x, y);
+        ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)), 0);
+        Settle();
+        ScreenShotLater("fretboard-menu", "Escape");
+        ASSERT_EQ(Xdotool("click 3"), 0);
+        for (int i = 0; i < 300 && !std::filesystem::exists(m_shots + "/fretboard-menu.png"); ++i)
+            PRunLoopGetMain().RunOnce(10000);
+        Settle();
+        EXPECT_EQ(fret->GetView().GetMenuNode(), fret->GetNode(1));
+
+        // The volume popup under its button, closed by Escape once the
+        // screen has been taken; its loop holds the test's until then.
+        ScreenShotLater("volume", "shift");
+        PopupCloser closer{this};
+        LTimerCallBack<PopupCloser> timer{closer};
+        timer.Install(3.0);
+        main->Command(2046, 0);
+        Settle();
+        EXPECT_TRUE(closer.escaped) << "Escape closed the popup";
+        EXPECT_EQ(main->pMetronomePopup, nullptr);
+        EXPECT_TRUE(std::filesystem::exists(m_shots + "/volume.png"));
+    }
+
+    // A diagram chosen from the fretboard, then a click on the stave,
+    // enters that chord symbol; Ctrl+Z takes it back.
+    void AChosenChordIsEnteredAndCtrlZTakesItBack()
+    {
+        MVScoreWindow* w = Open();
+        MVEditorView& view = w->view;
+        main->SetTool(MVToolID(114), 0);
+        Settle();
+        auto* fret = dynamic_cast<MVFretBoardToolboxPanel*>(main->toolboxGroup.GetPanel(kMVFretBoardPanelId));
+        ASSERT_NE(fret, nullptr);
+        MVChordNode* chosen = fret->GetNode(2);
+        const std::string name = chosen->GetChord()->chordInfo.name;
+        int x = 0, y = 0;
+        DiagramPoint(*fret, *chosen, x, y);
+        Click(x, y);
+        EXPECT_EQ(main->nToolID, MVToolID(114));
+        ASSERT_NE(view.pChordToolInfo, nullptr);
+        EXPECT_EQ(std::string(view.pChordToolInfo->name), name);
+        Shot("chord-chosen");
+        const std::string before = mvtest::DumpScore(*view.pScore);
+        const MVCell& cell = *view.pScore->GetCell(0, 0);
+        const MVBar& b = *cell.bar;
+        const float h = view.pScore->staveHeight;
+        const float sx = cell.pageX + (b.clefWidth + b.keyWidth + b.timeWidth + b.repeatMargin + 0.8f) * h;
+        const float sy = cell.pageY - 1.0f * h;
+        const LPointTemplate<float> p = view.mTransform.TransformPoint(sx, sy);
+        int vx = 0, vy = 0;
+        main->_GetControlAbsoluteScreenPositionPixels(view.GetView(), vx, vy);
+        Click(vx + int(p.x + 0.5f), vy + int(p.y + 0.5f));
+        EXPECT_TRUE(Until([&] { return !view.pScore->GetCell(0, 0)->chords.IsEmpty(); }));
+        Settle();
+        Shot("chord-entered");
+        ASSERT_FALSE(view.pScore->GetCell(0, 0)->chords.IsEmpty());
+        EXPECT_EQ(std::string(view.pScore->GetCell(0, 0)->chords.GetHead()->chordInfo.name), name);
+        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
+        ASSERT_EQ(Xdotool("key --clearmodifiers ctrl+z"), 0);
+        EXPECT_TRUE(Until([&] { return view.pScore->GetCell(0, 0)->chords.IsEmpty(); }));
+        Settle();
+        EXPECT_EQ(mvtest::DumpScore(*view.pScore), before);
+        Shot("chord-undone");
     }
 
     void TheQuarterButtonEntersANoteAndCtrlZTakesItBack()

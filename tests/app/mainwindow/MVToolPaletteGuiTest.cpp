@@ -13,4 +13,6 @@ TEST_F(MVToolPaletteGui, TheQuarterButtonEntersANoteAndCtrlZTakesItBack)
     TheQuarterButtonEntersANoteAndCtrlZTakesItBack();
 }
 
+TEST_F(MVToolPaletteGui, AChosenChordIsEnteredAndCtrlZTakesItBack) { AChosenChordIsEnteredAndCtrlZTakesItBack(); }
+
 } // namespace

@@ -13,4 +13,6 @@ TEST_F(MVToolPaletteScaleTwoGui, TheQuarterButtonEntersANoteAndCtrlZTakesItBack)
     TheQuarterButtonEntersANoteAndCtrlZTakesItBack();
 }
 
+TEST_F(MVToolPaletteScaleTwoGui, AChosenChordIsEnteredAndCtrlZTakesItBack) { AChosenChordIsEnteredAndCtrlZTakesItBack(); }
+
 } // namespace

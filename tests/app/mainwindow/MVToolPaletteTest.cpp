@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/MVFretBoardToolboxPanel.h"
 #include "app/mainwindow/MVTempoToolboxPanel.h"
 #include "app/mainwindow/MVToolPalette.h"
 #include "app/mainwindow/MVToolboxPanels.h"
@@ -189,6 +190,26 @@ TEST_F(MVToolPaletteTest, TheToolboxesFollowTheTool)
     // Following the tool does not make the panel the group's current one.
     EXPECT_EQ(Group().GetCurrentPanel(), 4033);
 
+    // A new chord from the menus opens the collapsed fretboard panel
+    // before its editor runs.
+    ASSERT_TRUE(Panel(4113).IsCollapsed());
+    static bool openWhenAsked = false;
+    static int asked = 0;
+    static MVToolboxGroup* group = &Group();
+    asked = 0;
+    auto before = MVFretBoardToolboxPanel::SetChordEditorRunner(
+        [](PView*, const MVChordInfo*, int, MVChordInfo&) {
+            ++asked;
+            openWhenAsked = !group->GetPanel(4113)->IsCollapsed();
+            return false;
+        });
+    Group().SetTool(MVToolID(115));
+    MVFretBoardToolboxPanel::SetChordEditorRunner(before);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(openWhenAsked);
+    EXPECT_FALSE(Panel(4113).IsCollapsed());
+    EXPECT_EQ(Group().GetPullDownPanel(), 4113);
+
     // The tie button sends 19 and never latches.
     main->messages.clear();
     main->noteToolbox.Command(4026, 0);
@@ -316,18 +337,18 @@ TEST_F(MVToolPaletteTest, WithoutSettingsEveryPanelIsOpenAndTextIsCurrent)
 {
     Start();
     LEmbeddedWindowList& list = Group().GetList();
-    ASSERT_EQ(list.GetPanelCount(), 11);
+    ASSERT_EQ(list.GetPanelCount(), 12);
     for (int i = 0; i < list.GetPanelCount(); ++i)
         EXPECT_FALSE(list.GetPanelAtIndex(i)->IsCollapsed()) << i;
     EXPECT_FALSE(Panel(4149).IsVisibleInList());
     EXPECT_EQ(Group().GetCurrentPanel(), 4033);
     EXPECT_EQ(Group().GetPullDownPanel(), 4033);
     EXPECT_EQ(Group().GetScrollY(), 0);
-    EXPECT_EQ(Group().PDLGetCount(kMVToolboxPullDownId), 11);
+    EXPECT_EQ(Group().PDLGetCount(kMVToolboxPullDownId), 12);
     // Rearranging: the first cannot move up, the last not down.
     EXPECT_FALSE(list.GetPanelAtIndex(0)->MayMoveUp());
     EXPECT_TRUE(list.GetPanelAtIndex(0)->MayMoveDown());
-    EXPECT_FALSE(list.GetPanelAtIndex(10)->MayMoveDown());
+    EXPECT_FALSE(list.GetPanelAtIndex(11)->MayMoveDown());
     EXPECT_TRUE(list.GetPanelAtIndex(10)->MayMoveUp());
     Group().EvInterWinMessage(102, 4036, 1);
     EXPECT_EQ(list.GetPanelAtIndex(0)->GetTitleBarId(), 4036);
