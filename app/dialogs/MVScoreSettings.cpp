@@ -352,7 +352,10 @@ void MVScoreLayoutPanel::SelectSelectionTool()
 void MVScoreLayoutPanel::CommitLive()
 {
     MVScore* score = Score();
-    score->bLayoutDirty = true;
+    // Stave height and spacings reach every system and bar, as the
+    // commands that undo them do: a partial layout kept the scene nodes of
+    // the bars it did not move drawn at the old height.
+    score->bPartsDirty = true;
     score->CommitChange();
     m_view->UpdateScene();
 }
