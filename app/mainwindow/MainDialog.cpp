@@ -58,12 +58,19 @@ MainDialog::~MainDialog()
     // The score windows go with the panel; nothing may point at them.
     pFocusedScoreWindow = nullptr;
     pFocusedView = nullptr;
-    // Owned windows that DestroyDialog did not get to.
-    delete pPartsDialog;
-    delete pScoreDialog;
-    delete pTranscriberWindow;
-    delete pKeyboardWindow;
+    // Owned windows that DestroyDialog did not get to: the keyboards and
+    // the transcriber before the dialogs, which go before the score
+    // windows they show (those go with the panel member).
     delete pDockedKeyboardWindow;
+    pDockedKeyboardWindow = nullptr;
+    delete pKeyboardWindow;
+    pKeyboardWindow = nullptr;
+    delete pTranscriberWindow;
+    pTranscriberWindow = nullptr;
+    delete pPartsDialog;
+    pPartsDialog = nullptr;
+    delete pScoreDialog;
+    pScoreDialog = nullptr;
 }
 
 namespace {
