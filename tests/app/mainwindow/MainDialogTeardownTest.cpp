@@ -23,10 +23,17 @@ namespace {
 
 std::vector<std::string> gFreed;
 
+// What was freed, in the log the stand-ins of the players write to.
+void Freed(const char* name)
+{
+    gFreed.push_back(name);
+    MVStandInLog::Add(name);
+}
+
 class FreedWindow : public MVOwnedWindowStandIn {
 public:
     explicit FreedWindow(const char* name) : m_name(name) {}
-    ~FreedWindow() override { gFreed.push_back(m_name); }
+    ~FreedWindow() override { Freed(m_name); }
 
 private:
     const char* m_name;
@@ -36,17 +43,17 @@ class FreedDockedKeyboard : public LEmbeddedWindow {
 public:
     FreedDockedKeyboard() : LEmbeddedWindow(false, false, false) {}
     void InitDialog() override {}
-    ~FreedDockedKeyboard() override { gFreed.push_back("docked keyboard"); }
+    ~FreedDockedKeyboard() override { Freed("docked keyboard"); }
 };
 
 class FreedPartsDialog : public MVPartsDialog {
 public:
-    ~FreedPartsDialog() override { gFreed.push_back("parts dialog"); }
+    ~FreedPartsDialog() override { Freed("parts dialog"); }
 };
 
 class FreedScoreDialog : public MVScoreDialog {
 public:
-    ~FreedScoreDialog() override { gFreed.push_back("score settings dialog"); }
+    ~FreedScoreDialog() override { Freed("score settings dialog"); }
 };
 
 // Closes the tab of its own view from inside the view's message handler,
@@ -161,18 +168,29 @@ TEST_F(MainDialogTeardownTest, ATabClosedFromItsOwnWindowsHandlerRunsToTheEnd)
     Quit();
 }
 
-TEST_F(MainDialogTeardownTest, TheDestructorFreesTheKeyboardsAndTranscriberBeforeTheDialogs)
+TEST_F(MainDialogTeardownTest, TheDestructorFreesWhatIsLeftInItsOrder)
 {
     main->MainWindowDestroy();
-    // What the window's teardown did not get to.
+    // What the window's teardown did not get to: the windows, a recorder
+    // still open, a player still playing, the sound player's listener.
     main->pDockedKeyboardWindow = new FreedDockedKeyboard;
     main->pKeyboardWindow = new FreedWindow("on-screen keyboard");
     main->pTranscriberWindow = new FreedWindow("transcriber");
     main->pPartsDialog = new FreedPartsDialog;
     main->pScoreDialog = new FreedScoreDialog;
+    main->midiRecorder.bOpen = true;
+    main->midiPlayer.nState = 1;
+    LStringListTemplate<char> log;
+    MVStandInLog::pLog = &log;
     Quit();
-    EXPECT_EQ(gFreed, (std::vector<std::string>{"docked keyboard", "on-screen keyboard", "transcriber",
-                                                "parts dialog", "score settings dialog"}));
+    MVStandInLog::pLog = nullptr;
+    std::vector<std::string> order;
+    for (unsigned i = 0; i < log.GetCount(); ++i)
+        order.push_back(log[i]);
+    EXPECT_EQ(order, (std::vector<std::string>{"docked keyboard", "on-screen keyboard", "MidiRecorder.Close",
+                                               "transcriber", "SoundPlayer.SetNotify", "MidiPlayer.Stop",
+                                               "parts dialog", "score settings dialog"}));
+    EXPECT_EQ(gFreed.size(), 5u);
 }
 
 } // namespace
