@@ -154,6 +154,40 @@ TEST_F(MVScoreLayoutPanelTest, ATypedStaveHeightKeepsTheSpacingsAndUndoesInOneSt
     EXPECT_EQ(view->commandStack.count, entries + 1);
 }
 
+TEST_F(MVScoreLayoutPanelTest, AnUndoWhileAFieldHasTheFocusLeavesNoEntryOfTheField)
+{
+    // The height typed and left with Tab, the focus in the system spacing
+    // field, then Undo from the main window: leaving the field without a
+    // keystroke pushes nothing (it used to push a spacing entry whose undo
+    // put back the undone offset).
+    g_iLocaleMeasurementUnit = 0;
+    S().systemSpacingMM = 1.5f;
+    Open();
+    panel->Command(P::kCmStaffHeightFocusSet, 0);
+    Type(P::kStaffHeightId, P::kCmStaffHeightChanged, "6.5");
+    panel->Command(P::kCmStaffHeightFocusLost, 0);
+    panel->Command(P::kCmSystemSpacingFocusSet, 0);
+    ASSERT_EQ(view->commandStack.count, 1u);
+    view->Undo();
+    EXPECT_FLOAT_EQ(S().systemSpacingMM, 1.5f);
+    panel->Command(P::kCmSystemSpacingFocusLost, 0);
+    EXPECT_EQ(view->commandStack.count, 1u);
+    EXPECT_EQ(view->commandStack.currentIndex, -1);
+
+    // Typed after the undo, the field's entry undoes to the undone state.
+    view->Redo();
+    view->Undo();
+    panel->Command(P::kCmSystemSpacingFocusSet, 0);
+    panel->UpdateFromScore(); // what the window does after the main window's undo
+    Type(P::kSystemSpacingId, P::kCmSystemSpacingChanged, "30");
+    panel->Command(P::kCmSystemSpacingFocusLost, 0);
+    ASSERT_EQ(view->commandStack.count, 1u);
+    EXPECT_STREQ(view->commandStack.GetCurrent()->GetName(), "Set System Spacing");
+    view->Undo();
+    EXPECT_FLOAT_EQ(S().systemSpacingMM, 1.5f);
+    EXPECT_FLOAT_EQ(S().staveHeight, 8.0f);
+}
+
 TEST_F(MVScoreLayoutPanelTest, ASpacingFieldUndoesToTheOffsetItFound)
 {
     g_iLocaleMeasurementUnit = 0;

@@ -170,8 +170,33 @@ protected:
         EXPECT_FLOAT_EQ(layout.GetUpDownEditValue(MVScoreLayoutPanel::kStaffHeightId), 8.0f);
         Shot("undone");
 
-        // Escape away from a text field (a field keeps every key).
+        // A click on another tab leaves the field before the tab switches:
+        // the entry is there once the notation tab shows.
         ASSERT_TRUE(GiveFocus(d->GetCocoaWindow()));
+        Click(layout, layout.GetControlHandle(MVScoreLayoutPanel::kStaffHeightId + 1));
+        ASSERT_EQ(Xdotool("key --clearmodifiers ctrl+a"), 0);
+        ASSERT_EQ(Xdotool("type 7"), 0);
+        Settle();
+        EXPECT_FLOAT_EQ(w->GetScore()->staveHeight, 7.0f);
+        {
+            const LTab* notation = d->GetTabBar().GetTabAtIndex(1);
+            ASSERT_NE(notation, nullptr);
+            int x = 0, y = 0;
+            d->_GetControlAbsoluteScreenPositionPixels(d->GetControlHandle(MVScoreSettingsDialog::kTabBarId), x, y);
+            x += (notation->tabRect.left + notation->tabRect.right) / 2;
+            y += (notation->tabRect.top + notation->tabRect.bottom) / 2;
+            ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)), 0);
+            Settle();
+            ASSERT_EQ(Xdotool("click 1"), 0);
+            Settle();
+        }
+        EXPECT_EQ(d->GetSelectedPanel(), &d->GetNotationPanel());
+        ASSERT_EQ(w->view.commandStack.count, 1u);
+        EXPECT_EQ(w->view.commandStack.currentIndex, 0);
+        EXPECT_STREQ(w->view.commandStack.GetCurrent()->GetName(), "Set Stave Height");
+        Shot("tab-left-field");
+
+        // Escape away from a text field (a field keeps every key).
         Click(*d, d->GetControlHandle(MVScoreSettingsDialog::kTabBarId));
         ASSERT_EQ(Xdotool("key Escape"), 0);
         Settle();
