@@ -305,6 +305,12 @@ void MVScoreLayoutPanel::UpdateFromScore()
     m_vertical = score->pageAlignment == MVPageAlignmentVertical;
     SetCoolButtonDown(kVerticalId, m_vertical);
     SetCoolButtonDown(kHorizontalId, !m_vertical);
+    // An undo or another score since the focus came: the field starts
+    // again from what the score has.
+    m_capturedHeight = score->staveHeight;
+    m_capturedSystem = score->systemSpacingMM;
+    m_capturedStaff = score->staveSpacingMM;
+    m_liveChanged = false;
     m_updating = true;
     SetUpDownEditValue(kStaffHeightId, score->staveHeight);
     SetUpDownEditValue(kSystemSpacingId, score->systemSpacing * score->staveHeight + score->systemSpacingMM);
@@ -352,9 +358,13 @@ void MVScoreLayoutPanel::SelectSelectionTool()
 void MVScoreLayoutPanel::CommitLive()
 {
     MVScore* score = Score();
-    score->bLayoutDirty = true;
+    // Stave height and spacings reach every system and bar, as the
+    // commands that undo them do: a partial layout kept the scene nodes of
+    // the bars it did not move drawn at the old height.
+    score->bPartsDirty = true;
     score->CommitChange();
     m_view->UpdateScene();
+    m_liveChanged = true;
 }
 
 void MVScoreLayoutPanel::Command(int id, int extra)
@@ -508,6 +518,7 @@ void MVScoreLayoutPanel::FocusSet(int field)
     if (field == kStaffHeightId || field == kStaffSpacingId)
         m_capturedStaff = score->staveSpacingMM;
     m_capturedHeight = score->staveHeight;
+    m_liveChanged = false;
     SelectSelectionTool();
 }
 
@@ -516,6 +527,11 @@ void MVScoreLayoutPanel::FocusLost(int field)
     MVScore* score = Score();
     if (m_main)
         m_main->bKeyHandlingSuspended = false;
+    // A score that changed under the field (an undo from the main window)
+    // is no edit of the field's.
+    if (!m_liveChanged)
+        return;
+    m_liveChanged = false;
     MVCommandStack& stack = m_view->commandStack;
     if (field == kStaffHeightId) {
         if (std::fabs(score->staveHeight - m_capturedHeight) < kMVLayoutTabTolerance)

@@ -107,6 +107,10 @@ private:
     float m_capturedHeight = 0;
     float m_capturedSystem = 0;
     float m_capturedStaff = 0;
+    // The focused field changed the score since it gained the focus (or
+    // since the panel last read the score): only then is there an entry to
+    // leave, and only with the values captured for it.
+    bool m_liveChanged = false;
     bool m_portrait = true;
     bool m_vertical = true;
     bool m_pageWarningShown = false;

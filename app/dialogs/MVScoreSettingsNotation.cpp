@@ -117,7 +117,8 @@ void MVScoreNotationPanel::LayoutControls(int x, int y, int w, int h)
     MoveControlPixels(kBpmLabelId, left + inset, top + 2, labelWidth, row - 4);
     MoveControlPixels(kBpmId, fieldX, top, int(90 * GetBackingScaleFactor()), row - 4);
     top += row;
-    MoveControlPixels(kTempoMarkId, fieldX, top, fieldW, row - 4);
+    // The whole row: its caption is longer than the field column.
+    MoveControlPixels(kTempoMarkId, left + inset, top, width - 2 * inset, row - 4);
     top += row + row / 2;
     MoveControlPixels(kTimeGroupId, left, top, width, row * 2);
     top += row;

@@ -2,6 +2,7 @@
 // The rows of the switch are in MVMainDialogDispatch.cpp and
 // MVMainDialogCommandStandIns.cpp.
 
+#include "app/dialogs/MVScoreDialogs.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/mainwindow/MVMainDialogDispatch.h"
@@ -58,12 +59,19 @@ void MainDialog::CmSettings()
 
 void MainDialog::CmUndo()
 {
-    if (pFocusedView)
-        pFocusedView->Undo();
+    if (!pFocusedView)
+        return;
+    pFocusedView->Undo();
+    // The settings window shows the score's values, not the undone ones.
+    if (pScoreDialog && !bScoreDialogClosed)
+        pScoreDialog->UpdateFromScore();
 }
 
 void MainDialog::CmRedo()
 {
-    if (pFocusedView)
-        pFocusedView->Redo();
+    if (!pFocusedView)
+        return;
+    pFocusedView->Redo();
+    if (pScoreDialog && !bScoreDialogClosed)
+        pScoreDialog->UpdateFromScore();
 }

@@ -2,6 +2,7 @@
 // and auto-repeat, typed text and the input method, and the user's
 // keyboard macros from "keys.dat".
 
+#include "app/dialogs/MVScoreSettingsDialog.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/tools/MVOperation.h"
@@ -58,7 +59,9 @@ bool MainDialog::IsPartsDialogKeyWindow() const
 
 bool MainDialog::IsScoreDialogKeyWindow() const
 {
-    return false;
+    const auto* dialog = dynamic_cast<const MVScoreSettingsDialog*>(pScoreDialog);
+    const PWindow* window = dialog ? dialog->GetCocoaWindow() : nullptr;
+    return window && window->IsKeyWindow();
 }
 
 bool MainDialog::EvKeyDown(LKey key)
@@ -76,6 +79,9 @@ bool MainDialog::EvKeyDown(LKey key)
         if (pScoreDialog && !bScoreDialogClosed && IsScoreDialogKeyWindow()) {
             MVStandInLog::Add("ScoreDialog.Close");
             bScoreDialogClosed = true;
+            // Marked closed, the window would otherwise stay on the screen.
+            if (auto* dialog = dynamic_cast<MVScoreSettingsDialog*>(pScoreDialog))
+                dialog->Close(kCmCancel);
             return true;
         }
         if (partsKey) {

@@ -58,12 +58,26 @@ MainDialog::~MainDialog()
     // The score windows go with the panel; nothing may point at them.
     pFocusedScoreWindow = nullptr;
     pFocusedView = nullptr;
-    // Owned windows that DestroyDialog did not get to.
-    delete pPartsDialog;
-    delete pScoreDialog;
-    delete pTranscriberWindow;
-    delete pKeyboardWindow;
+    // What DestroyDialog did not get to, in this order: the keyboards, the
+    // recorder, the transcriber, the players, then the dialogs, which go
+    // before the score windows they show (those go with the panel member).
     delete pDockedKeyboardWindow;
+    pDockedKeyboardWindow = nullptr;
+    delete pKeyboardWindow;
+    pKeyboardWindow = nullptr;
+    if (midiRecorder.IsOpen())
+        midiRecorder.Close();
+    delete pTranscriberWindow;
+    pTranscriberWindow = nullptr;
+    // The player outlives the body: nothing of it may call back in here.
+    if (soundPlayer.pNotify)
+        soundPlayer.SetNotify(nullptr);
+    if (midiPlayer.GetState() != 0)
+        midiPlayer.Stop();
+    delete pPartsDialog;
+    pPartsDialog = nullptr;
+    delete pScoreDialog;
+    pScoreDialog = nullptr;
 }
 
 namespace {

@@ -103,6 +103,16 @@ protected:
 // selections touches no other test; GTK's simple input method, with no
 // input-method daemon in the way. xdotool drives the server.
 class LGtkPrivateServerFixture : public LGtkWindowFixture {
+public:
+    // The server's screen, "WxHxD". An executable whose windows need the
+    // room of 1440 x 900 points at scale 2 sets it before its first test
+    // (from a static initialiser).
+    static std::string& ScreenGeometry()
+    {
+        static std::string geometry = "1440x900x24";
+        return geometry;
+    }
+
 protected:
     static void SetUpTestSuite() { ServerFailure(); }
     void SetUp() override
@@ -120,7 +130,7 @@ protected:
         static PrivateXServer server;
         static const bool started = [] {
             setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-            return server.Start({"-screen", "0", "1440x900x24"}, &failure);
+            return server.Start({"-screen", "0", ScreenGeometry()}, &failure);
         }();
         (void)started;
         return failure;

@@ -12,10 +12,13 @@
 #include "app/model/MVScore.h"
 #include "library/core/LSystem.h"
 #include "mac/LAlertChoice.h"
+#include "mac/LImagePainter.h"
+#include "platform/PImage.h"
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/MVEditorFixture.h"
+#include "tests/support/RasterCompare.h"
 
 namespace {
 
@@ -83,6 +86,24 @@ protected:
         return text;
     }
     MVScore& S() { return *view->pScore; }
+    // The view painted into an image of its size; the caller releases it.
+    PImage* Paint()
+    {
+        LImagePainterImageTarget target;
+        {
+            LImagePainter image(&target);
+            image.CreateContext(view->GetWidth(), view->GetHeight());
+            LPaintContext& context = image.GetPaintContext();
+            context.paintX = 0;
+            context.paintY = 0;
+            context.paintWidth = view->GetWidth();
+            context.paintHeight = view->GetHeight();
+            view->Prepaint(context);
+        }
+        PImage* picture = target.image;
+        target.image = nullptr;
+        return picture;
+    }
     float AbsoluteSystem() { return S().systemSpacing * S().staveHeight + S().systemSpacingMM; }
     float AbsoluteStaff() { return S().staveSpacing * S().staveHeight + S().staveSpacingMM; }
 
@@ -131,6 +152,40 @@ TEST_F(MVScoreLayoutPanelTest, ATypedStaveHeightKeepsTheSpacingsAndUndoesInOneSt
     panel->Command(P::kCmStaffHeightFocusSet, 0);
     panel->Command(P::kCmStaffHeightFocusLost, 0);
     EXPECT_EQ(view->commandStack.count, entries + 1);
+}
+
+TEST_F(MVScoreLayoutPanelTest, AnUndoWhileAFieldHasTheFocusLeavesNoEntryOfTheField)
+{
+    // The height typed and left with Tab, the focus in the system spacing
+    // field, then Undo from the main window: leaving the field without a
+    // keystroke pushes nothing (it used to push a spacing entry whose undo
+    // put back the undone offset).
+    g_iLocaleMeasurementUnit = 0;
+    S().systemSpacingMM = 1.5f;
+    Open();
+    panel->Command(P::kCmStaffHeightFocusSet, 0);
+    Type(P::kStaffHeightId, P::kCmStaffHeightChanged, "6.5");
+    panel->Command(P::kCmStaffHeightFocusLost, 0);
+    panel->Command(P::kCmSystemSpacingFocusSet, 0);
+    ASSERT_EQ(view->commandStack.count, 1u);
+    view->Undo();
+    EXPECT_FLOAT_EQ(S().systemSpacingMM, 1.5f);
+    panel->Command(P::kCmSystemSpacingFocusLost, 0);
+    EXPECT_EQ(view->commandStack.count, 1u);
+    EXPECT_EQ(view->commandStack.currentIndex, -1);
+
+    // Typed after the undo, the field's entry undoes to the undone state.
+    view->Redo();
+    view->Undo();
+    panel->Command(P::kCmSystemSpacingFocusSet, 0);
+    panel->UpdateFromScore(); // what the window does after the main window's undo
+    Type(P::kSystemSpacingId, P::kCmSystemSpacingChanged, "30");
+    panel->Command(P::kCmSystemSpacingFocusLost, 0);
+    ASSERT_EQ(view->commandStack.count, 1u);
+    EXPECT_STREQ(view->commandStack.GetCurrent()->GetName(), "Set System Spacing");
+    view->Undo();
+    EXPECT_FLOAT_EQ(S().systemSpacingMM, 1.5f);
+    EXPECT_FLOAT_EQ(S().staveHeight, 8.0f);
 }
 
 TEST_F(MVScoreLayoutPanelTest, ASpacingFieldUndoesToTheOffsetItFound)
@@ -260,6 +315,35 @@ TEST_F(MVScoreLayoutPanelTest, ThePageHeightAlertComesOnceForTheSamePaper)
         panel->Command(P::kPaperListId, 0);
     }
     EXPECT_EQ(gAlerts, 3);
+}
+
+TEST_F(MVScoreLayoutPanelTest, ALiveStaveHeightRedrawsEveryBarAsTheCommandDoes)
+{
+    // The whole first page in view: the first system's bars are the ones
+    // a live edit used to leave drawn at the old height.
+    g_iLocaleMeasurementUnit = 0;
+    view->SetScale(1);
+    view->ComputeTransformCentered();
+    view->UpdateScene();
+    Open();
+    panel->Command(P::kCmStaffHeightFocusSet, 0);
+    Type(P::kStaffHeightId, P::kCmStaffHeightChanged, "6");
+    panel->Command(P::kCmStaffHeightFocusLost, 0);
+    ASSERT_FLOAT_EQ(S().staveHeight, 6.0f);
+    PImage* live = Paint();
+    ASSERT_NE(live, nullptr);
+
+    // Undo and redo rebuild the scene from the command.
+    view->Undo();
+    PImage* before = Paint();
+    view->Redo();
+    PImage* redone = Paint();
+    ASSERT_NE(redone, nullptr);
+    EXPECT_GT(testsupport::DifferingPixels(live, before, 40), 0);
+    EXPECT_EQ(testsupport::DifferingPixels(live, redone, 0), 0);
+    PImageRelease(live);
+    PImageRelease(before);
+    PImageRelease(redone);
 }
 
 } // namespace

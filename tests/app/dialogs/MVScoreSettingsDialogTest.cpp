@@ -138,4 +138,35 @@ TEST_F(MVScoreSettingsDialogTest, ClosingAndOpeningAgainKeepsTheSize)
     ASSERT_NE(d, nullptr);
 }
 
+TEST_F(MVScoreSettingsDialogTest, UndoShowsTheScoresHeightAndEscapeClosesTheWindow)
+{
+    MVScoreWindow* a = Open();
+    D* d = Settings();
+    ASSERT_NE(d, nullptr);
+    MVScoreLayoutPanel& layout = d->GetLayoutPanel();
+    layout.Command(MVScoreLayoutPanel::kCmStaffHeightFocusSet, 0);
+    layout.SetText(MVScoreLayoutPanel::kStaffHeightId + 1, "6");
+    layout.Command(MVScoreLayoutPanel::kCmStaffHeightChanged, 0);
+    layout.Command(MVScoreLayoutPanel::kCmStaffHeightFocusLost, 0);
+    ASSERT_EQ(a->view.commandStack.count, 1u);
+    main->CmUndo();
+    EXPECT_FLOAT_EQ(a->GetScore()->staveHeight, 8.0f);
+    EXPECT_FLOAT_EQ(layout.GetUpDownEditValue(MVScoreLayoutPanel::kStaffHeightId), 8.0f);
+    main->CmRedo();
+    EXPECT_FLOAT_EQ(layout.GetUpDownEditValue(MVScoreLayoutPanel::kStaffHeightId), 6.0f);
+
+    // Escape in the key settings window takes it off the screen, not only
+    // marks it closed.
+    d->GetCocoaWindow()->MakeKeyWindow();
+    ASSERT_TRUE(main->IsScoreDialogKeyWindow());
+    EXPECT_TRUE(main->EvKeyDown(LKey(LKeyValueOfCode(kLKeyCodeEscape))));
+    Drain();
+    EXPECT_TRUE(main->bScoreDialogClosed);
+    EXPECT_EQ(d->GetRootView(), nullptr);
+    // Opened again, it comes back.
+    d = Settings();
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(main->bScoreDialogClosed);
+}
+
 } // namespace

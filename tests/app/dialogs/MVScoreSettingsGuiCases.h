@@ -1,21 +1,25 @@
 #pragma once
 
 // The "Score Settings" window over the real main window on GTK at a GDK
-// scale: each tab drawn (screenshots in the build tree under
-// tests/MVScoreSettingsGui/<scale>/ to be looked at), and a stave height
-// edited in the layout tab, then Ctrl+Z in the main window gives back the
-// layout and the page image of before.
+// scale: each tab drawn with its pictures (screenshots in the build tree
+// under tests/MVScoreSettingsGui/<scale>/ to be looked at), a stave height
+// typed into the layout tab and left with Tab, then Ctrl+Z in the main
+// window gives back the layout and the page image of before; Escape in
+// the window closes it.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/dialogs/MVScoreSettingsDialog.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MVScoreWindow.h"
 #include "app/mainwindow/MainDialog.h"
+#include "library/core/LFile.h"
 #include "mac/LImagePainter.h"
+#include "platform/PBundle.h"
 #include "platform/PGtkTestSupport.h"
 #include "platform/PImage.h"
 #include "platform/PRunLoop.h"
@@ -42,6 +46,9 @@ protected:
         ASSERT_TRUE(m_scratch.Made());
         m_scratch.UseOwnXdgFolders();
         ASSERT_TRUE(mvtest::LoadGlyphs());
+        // The panels' pictures come from the build's resources.
+        std::strcpy(szBundleIdCurrent, "org.duveziz.test.scoresettings");
+        ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, DUVEZIZ_BUNDLE_DATA_DIR));
         main = new MainDialog;
         ASSERT_TRUE(main->MainWindowInit());
         ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
@@ -56,6 +63,8 @@ protected:
                 main->MainWindowDestroy();
             delete main;
         }
+        PBundleUnregister(szBundleIdCurrent);
+        szBundleIdCurrent[0] = 0;
         m_scratch.Restore();
         LGtkPrivateServerFixture::TearDown();
     }
@@ -68,6 +77,19 @@ protected:
     {
         PGtkTestSync();
         std::system(("import -window root '" + m_shots + "/" + name + ".png'").c_str());
+    }
+    void Click(LMacWindow& window, PView* view)
+    {
+        ASSERT_TRUE(view);
+        int x = 0, y = 0;
+        window._GetControlAbsoluteScreenPositionPixels(view, x, y);
+        const double scale = window.GetBackingScaleFactor();
+        x += int(view->GetFrame().size.width * scale / 2);
+        y += int(view->GetFrame().size.height * scale / 2);
+        ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)), 0);
+        Settle();
+        ASSERT_EQ(Xdotool("click 1"), 0);
+        Settle();
     }
     MVScoreWindow* OpenScore()
     {
@@ -124,18 +146,16 @@ protected:
         d->Command(MVScoreSettingsDialog::kCmSelectTab, 0);
         Settle();
 
-        // Typed keys do not reach the field under Xvfb without a window
-        // manager (the field takes the click and the selection, the keys go
-        // to the main window), so the edit enters through the field's own
-        // commands; the undo is the main window's Ctrl+Z.
+        // Real keys into the field, then Tab leaves it: one entry.
         MVScoreLayoutPanel& layout = d->GetLayoutPanel();
-        layout.Command(MVScoreLayoutPanel::kCmStaffHeightFocusSet, 0);
-        layout.SetText(MVScoreLayoutPanel::kStaffHeightId + 1, "6.5");
-        layout.Command(MVScoreLayoutPanel::kCmStaffHeightChanged, 0);
+        Click(layout, layout.GetControlHandle(MVScoreLayoutPanel::kStaffHeightId + 1));
+        ASSERT_EQ(Xdotool("key --clearmodifiers ctrl+a"), 0);
+        ASSERT_EQ(Xdotool("type 6.5"), 0);
         Settle();
         EXPECT_FLOAT_EQ(w->GetScore()->staveHeight, 6.5f);
+        EXPECT_EQ(w->view.commandStack.count, 0u);
         Shot("typed");
-        layout.Command(MVScoreLayoutPanel::kCmStaffHeightFocusLost, 0);
+        ASSERT_EQ(Xdotool("key Tab"), 0);
         Settle();
         ASSERT_EQ(w->view.commandStack.count, 1u);
         EXPECT_STREQ(w->view.commandStack.GetCurrent()->GetName(), "Set Stave Height");
@@ -146,7 +166,42 @@ protected:
         EXPECT_FLOAT_EQ(w->GetScore()->staveHeight, 8.0f);
         EXPECT_EQ(mvtest::DumpLayoutState(*w->GetScore()), dump);
         EXPECT_EQ(PageImage(w->view), page);
+        // The tab shows the height the score has again.
+        EXPECT_FLOAT_EQ(layout.GetUpDownEditValue(MVScoreLayoutPanel::kStaffHeightId), 8.0f);
         Shot("undone");
+
+        // A click on another tab leaves the field before the tab switches:
+        // the entry is there once the notation tab shows.
+        ASSERT_TRUE(GiveFocus(d->GetCocoaWindow()));
+        Click(layout, layout.GetControlHandle(MVScoreLayoutPanel::kStaffHeightId + 1));
+        ASSERT_EQ(Xdotool("key --clearmodifiers ctrl+a"), 0);
+        ASSERT_EQ(Xdotool("type 7"), 0);
+        Settle();
+        EXPECT_FLOAT_EQ(w->GetScore()->staveHeight, 7.0f);
+        {
+            const LTab* notation = d->GetTabBar().GetTabAtIndex(1);
+            ASSERT_NE(notation, nullptr);
+            int x = 0, y = 0;
+            d->_GetControlAbsoluteScreenPositionPixels(d->GetControlHandle(MVScoreSettingsDialog::kTabBarId), x, y);
+            x += (notation->tabRect.left + notation->tabRect.right) / 2;
+            y += (notation->tabRect.top + notation->tabRect.bottom) / 2;
+            ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)), 0);
+            Settle();
+            ASSERT_EQ(Xdotool("click 1"), 0);
+            Settle();
+        }
+        EXPECT_EQ(d->GetSelectedPanel(), &d->GetNotationPanel());
+        ASSERT_EQ(w->view.commandStack.count, 1u);
+        EXPECT_EQ(w->view.commandStack.currentIndex, 0);
+        EXPECT_STREQ(w->view.commandStack.GetCurrent()->GetName(), "Set Stave Height");
+        Shot("tab-left-field");
+
+        // Escape away from a text field (a field keeps every key).
+        Click(*d, d->GetControlHandle(MVScoreSettingsDialog::kTabBarId));
+        ASSERT_EQ(Xdotool("key Escape"), 0);
+        Settle();
+        EXPECT_TRUE(main->bScoreDialogClosed);
+        EXPECT_TRUE(Until([&] { return d->GetRootView() == nullptr; }));
     }
 
     testsupport::ScratchHome m_scratch{"MVScoreSettingsGui."};

@@ -456,6 +456,47 @@ TEST_F(MVTemplateDialogTest, CategoryChangeDuringRenderingShowsNoFormerPicture)
     });
 }
 
+TEST_F(MVTemplateDialogTest, QuittingWhileAThumbnailRendersWaitsForTheWorker)
+{
+    InstallShipped();
+    LSettingSetInt("Settings", "CurrentCatalogType", 1);
+    // The worker is held inside the second template when the wizard goes,
+    // and let go only later from another thread.
+    static std::mutex mutex;
+    static std::condition_variable changed;
+    static bool reached, release, left;
+    reached = release = left = false;
+    MVTemplateThumbnailGenerator::SetBeforeTemplateHook([](const MVTemplateInfo& info) {
+        if (info.index != 1)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        reached = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(20), [] { return release; });
+        left = true;
+    });
+    std::thread releaser;
+    const auto start = std::chrono::steady_clock::now();
+    RunPage([&](LWizard&, MVTemplateDialog&) {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [] { return reached; }));
+        releaser = std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::lock_guard<std::mutex> guard(mutex);
+            release = true;
+            changed.notify_all();
+        });
+    }); // the wizard closes here, its page is freed on return
+    {
+        // The page went only once the worker had left the template.
+        std::lock_guard<std::mutex> guard(mutex);
+        EXPECT_TRUE(left);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    if (releaser.joinable())
+        releaser.join();
+}
+
 TEST_F(MVTemplateDialogTest, DoubleClickActsAsNext)
 {
     InstallShipped();
