@@ -273,6 +273,9 @@ public:
     void OpenPartStaveSettings();
     void CmScoreSettings();
     void OpenScoreSettings();
+    // The options sheet on the page (MVOptionsPageIndex); true on OK
+    // (MVMainDialogOptions.cpp).
+    bool CmAudioOptions(int page);
     // The drum kit map and the tuning of the selected stave: the one stave
     // of the bar selection, else the focused note head's; other staves get
     // the guidance instead.
