@@ -522,7 +522,8 @@ void MVSelectKeysMacroDlg::CmAddCommands()
 
 void MVSelectKeysMacroDlg::CmRemove()
 {
-    for (LVSelectedIterator it(*this, kListId); it.IsValid(); it.Next()) {
+    // Deleting a row moves the iterator on to the next selected one.
+    for (LVSelectedIterator it(*this, kListId); it.IsValid();) {
         m_macro.RemoveCmdFromList(int(long(LVGetItemData(kListId, it.GetListViewID()))));
         it.DeleteRow();
     }

@@ -146,7 +146,13 @@ void MVOptionsPage::Activate()
         return;
     m_loaded = true;
     LoadSettings();
-    if (m_startPage && m_sheet)
+}
+
+void MVOptionsPage::EvWindowReady()
+{
+    LPropertyPage::EvWindowReady();
+    // The sheet has its parent and its size only now.
+    if (m_startPage && m_sheet && m_sheet->GetParent())
         m_sheet->CenterToParent();
 }
 

@@ -40,6 +40,7 @@ public:
     bool IsStartPage() const { return m_startPage; }
     bool IsLoaded() const { return m_loaded; }
     void Activate() override;
+    void EvWindowReady() override;
 
 protected:
     // Reads the page's settings into its controls, once.

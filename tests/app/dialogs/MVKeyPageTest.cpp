@@ -151,7 +151,8 @@ TEST_F(MVKeyPageTest, KeysDatFixturesAsTheMainWindowReadsThem)
         unsigned press;
         std::vector<int> sent;
     } cases[] = {
-        {"the version byte alone", "00", nullptr, {}, 'A' | C, {}},
+        // No macro: the key map has the key.
+        {"the version byte alone", "00", nullptr, {}, 'A' | C, {2042}},
         {"an empty file", "", error, {}, 0, {}},
         {"version 1", "01 41000100 00 00 0000 01 F8030000", error, {}, 0, {}},
         {"count 0 takes its key and sends nothing", "00 41000100 00 00 0000 00", nullptr, {{'A' | C, {}}},

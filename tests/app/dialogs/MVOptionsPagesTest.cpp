@@ -11,6 +11,7 @@
 #include "app/dialogs/MVOptionsDevices.h"
 #include "app/mainwindow/MVMacroKeys.h"
 #include "library/core/LSettings.h"
+#include "library/sound/LdB.h"
 #include "mac/LTooltip.h"
 #include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/LMacWindowFixture.h"
