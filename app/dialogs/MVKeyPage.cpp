@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "app/dialogs/MVSmallDialogs.h"
 #include "library/core/LFile.h"
 #include "library/core/LString.h"
 #include "library/widgets/LDialogPrompts.h"
@@ -208,12 +209,12 @@ void DlgGendlgSELECTKEYSMACRO(LDialog& d, int x, int y, bool withButtons)
     d.AddInput(MVSelectKeysMacroDlg::kKeyTextId, LInputFlags{}, x + 26, y + 36, 300);
     d.AddButton(MVSelectKeysMacroDlg::kChangeId, "Change...", LButtonFlags{}, x + 336, y + 34, 118, 26, false);
     d.AddGroup(MVSelectKeysMacroDlg::kMacrosGroupId, "Macros", x + 14, y + 80, 452, 176);
-    LListFlags single;
-    d.AddList(MVSelectKeysMacroDlg::kListId, single, x + 26, y + 104, 300, 140);
+    LListFlags flags;
+    flags.bNoHorizontalScroller = 1;
+    d.AddList(MVSelectKeysMacroDlg::kListId, flags, x + 26, y + 104, 300, 140);
     d.AddButton(MVSelectKeysMacroDlg::kAddId, "Add...", LButtonFlags{}, x + 336, y + 104, 118, 26, false);
     d.AddButton(MVSelectKeysMacroDlg::kRemoveId, "Remove", LButtonFlags{}, x + 336, y + 136, 118, 26, false);
-    if (withButtons)
-        d.AddOkCancel();
+    MVDialogButtonRow(d, x, y, 262, withButtons, false);
 }
 
 void DlgGendlgADDMACROKEYS(LDialog& d, int x, int y, bool withButtons)
@@ -221,9 +222,10 @@ void DlgGendlgADDMACROKEYS(LDialog& d, int x, int y, bool withButtons)
     LStaticFlags left;
     left.nAlign = 0;
     d.AddStatic(MVAddMacroKeysDlg::kLabelId, "Select one or more commands to add:", left, x + 14, y + 10, 452, 21);
-    d.AddList(MVAddMacroKeysDlg::kListId, LListFlags{}, x + 14, y + 36, 452, 220);
-    if (withButtons)
-        d.AddOkCancel();
+    LListFlags flags;
+    flags.bNoHorizontalScroller = 1;
+    d.AddList(MVAddMacroKeysDlg::kListId, flags, x + 14, y + 36, 452, 220);
+    MVDialogButtonRow(d, x, y, 260, withButtons, false);
 }
 
 // ---- Keys page
@@ -455,6 +457,7 @@ void MVKeyPage::CmHelp()
 
 void MVSelectKeysMacroDlg::InitDialog()
 {
+    MVDialogOpaque(*this);
     SetCaption("Select Keys/Macros");
     char key[260];
     m_macro.key.GetDescription(key);
@@ -543,6 +546,7 @@ bool MVSelectKeysMacroDlg::CmOk()
 
 void MVAddMacroKeysDlg::InitDialog()
 {
+    MVDialogOpaque(*this);
     SetCaption("Add Commands");
     LVInit(kListId, kMVAddCommandColumns);
     for (int i = 0; m_ids && i < m_count; ++i) {
