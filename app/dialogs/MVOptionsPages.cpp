@@ -15,8 +15,7 @@
 #include "platform/PView.h"
 
 const char* const kMVBuiltInSynthCaption = "Built-in Synthesizer";
-// The value older settings hold for the synthesizer; kept so that they
-// still select it.
+// The value older settings hold for the synthesizer: it still selects it.
 const char* const kMVBuiltInSynthStoredName = "Apple DLS Synth";
 
 namespace {
@@ -296,7 +295,7 @@ bool MVAudioDevicePage::CmOk()
         const int destinations = m_devices.GetMidiDestinationCount();
         char name[260] = {};
         if (midi >= destinations)
-            snprintf(name, sizeof name, "%s", kMVBuiltInSynthStoredName);
+            snprintf(name, sizeof name, "%s", kMVBuiltInSynthCaption);
         else if (!m_devices.GetMidiDestinationName(midi, name))
             name[0] = 0;
         char stored[260];

@@ -27,8 +27,9 @@ void DlgGendlgMVAUDIODEVICE(LDialog& dialog, int x, int y, bool withButtons);
 void DlgGendlgMIDIINPUT(LDialog& dialog, int x, int y, bool withButtons);
 void DlgGendlgMETRONOME(LDialog& dialog, int x, int y, bool withButtons);
 
-// The caption of the built-in synthesizer in the MIDI playback list, and
-// the value "szMidiOutputDevice" holds for it.
+// The built-in synthesizer's caption in the MIDI playback list, which is
+// also what "szMidiOutputDevice" gets for it; the stored name of older
+// settings reads as the synthesizer too.
 extern const char* const kMVBuiltInSynthCaption;
 extern const char* const kMVBuiltInSynthStoredName;
 

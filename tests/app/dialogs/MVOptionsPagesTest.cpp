@@ -262,11 +262,13 @@ TEST_F(MVOptionsPagesTest, AudioPageListsDevicesAndTheSynthesizer)
         const char* writtenMidi;
     } cases[] = {
         {"the old default", "[Default Sound Out]", "", "Default Playback Device", "Port One", 2, 2, "pulse",
-         kMVBuiltInSynthStoredName},
+         kMVBuiltInSynthCaption},
         {"by identifier", "hw:1,0", "Port Two", "Card One", "Port Two", 0, 0, "Default Playback Device",
          "Port One"},
-        {"by caption, the synthesizer's stored name", "Sound Server", kMVBuiltInSynthStoredName, "Sound Server",
-         kMVBuiltInSynthCaption, 1, 2, "hw:1,0", kMVBuiltInSynthStoredName},
+        {"by caption, the synthesizer's older stored name", "Sound Server", kMVBuiltInSynthStoredName,
+         "Sound Server", kMVBuiltInSynthCaption, 1, 2, "hw:1,0", kMVBuiltInSynthCaption},
+        {"the synthesizer kept", "pulse", kMVBuiltInSynthCaption, "Sound Server", kMVBuiltInSynthCaption, -1, 2,
+         "pulse", kMVBuiltInSynthCaption},
         {"names not found", "gone", "gone too", "Default Playback Device", "Port One", -1, -1,
          "Default Playback Device", "gone too"},
     };
