@@ -101,3 +101,49 @@ TEST_F(MVMainDialogOptionsTest, OkGivesTheViewItsColourAndThePlayerItsPort)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MVMainDialogOptionsTest, NoneAsMidiInputClosesTheDeviceAndTheCaret)
+{
+    Open();
+    LUserSettingSetString("Settings", "szMidiInputDeviceName", "Some Keyboard");
+    main->midiRecorder.bOpen = true;
+    mvtest::ActOnNextModal<LPropertySheet>([&](LPropertySheet& s) {
+        auto* midi = dynamic_cast<MVMidiDevicePage*>(s.GetTabView()->GetPageAtIndex(kMVOptionsPageMidiInput));
+        ASSERT_NE(midi, nullptr);
+        // No sources: "Computer Keyboard", then "None".
+        midi->PDLSetCurSel(MVMidiDevicePage::kDeviceListId, 1);
+        s.Command(kCmOk, 0);
+    });
+    EXPECT_TRUE(main->CmAudioOptions(kMVOptionsPageMidiInput));
+    EXPECT_FALSE(main->midiRecorder.IsOpen());
+    EXPECT_FALSE(main->bKeyboardShown);
+    char stored[260];
+    LUserSettingGetString("Settings", "szMidiInputDeviceName", "x", stored);
+    EXPECT_STREQ(stored, "");
+}
+
+TEST_F(MVMainDialogOptionsTest, TheSoundingMetronomeIsAskedAboutFirst)
+{
+    Open();
+    main->bMidiInputEnabled = true;
+    main->bMidiInputMetronomeSounding = true;
+    // Cancel: no sheet.
+    Answer({2});
+    EXPECT_FALSE(main->CmAudioOptions(kMVOptionsPageGeneral));
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].caption, "Please stop the metronome first");
+    EXPECT_EQ(Shown()[0].buttons, (std::vector<std::string>{"Stop Metronome", "Cancel"}));
+    EXPECT_TRUE(main->bMidiInputMetronomeSounding);
+    // Stop Metronome: step input ends, then the sheet opens.
+    Answer({1});
+    bool opened = false;
+    mvtest::ActOnNextModal<LPropertySheet>([](LPropertySheet&) {}, &opened);
+    main->CmAudioOptions(kMVOptionsPageGeneral);
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(main->bMidiInputMetronomeSounding);
+    EXPECT_FALSE(main->bMidiInputEnabled);
+}
+
+} // namespace
