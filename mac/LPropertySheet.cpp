@@ -1,6 +1,8 @@
 #include "mac/LPropertySheet.h"
 
+#include "mac/LButtonKinds.h"
 #include "mac/LPaintTypes.h"
+#include "mac/LScreenCoordinates.h"
 #include "platform/PFont.h"
 #include "platform/PTabViewItem.h"
 #include "platform/PView.h"
@@ -156,6 +158,11 @@ void LPropertySheet::InitDialog()
     if (m_rootView && m_tabView && m_tabView->GetSuperview() != m_rootView)
         m_rootView->AddSubview(m_tabView);
     AddOkCancelHelp();
+    // The buttons are made at a placeholder width, which the button row
+    // would keep: from here it gives them its least width.
+    for (int id : {kLButtonIdOk, kLButtonIdCancel})
+        if (PView* button = GetControlHandle(id))
+            button->SetFrame(PRectMake(0, -300, 1, 30));
     // The page a tab view selects by itself when its first tab is added
     // tells nobody: it counts as shown here.
     if (LPropertyPage* page = GetCurrentPage())
@@ -198,6 +205,12 @@ void LPropertySheet::ResizeAndRelayout(LPropertyPage* page)
     const int h = ph + 4 * g + RoundCharHeight(1.23f) + 2 * g;
     LayoutOkCancelHelp(0, 0, w, h);
     SizeDialogPixels(w, h);
+    // A taller page keeps the sheet, and its buttons, on the screen.
+    if (m_platformWindow && m_platformWindow->IsVisible()) {
+        const PRect frame = LScreenWindowFramePixels(m_platformWindow);
+        MoveWindowPixels(int(frame.origin.x + 0.5), int(frame.origin.y + 0.5), int(frame.size.width + 0.5),
+                         int(frame.size.height + 0.5), true);
+    }
     page->RelayoutWindow();
 }
 

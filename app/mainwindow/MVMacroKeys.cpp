@@ -6,8 +6,67 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <new>
+
+void MVMacroKeys::CopyFrom(const MVMacroKeys& other)
+{
+    key = other.key;
+    bShiftedChar = other.bShiftedChar;
+    nCommands = other.nCommands < 0 ? 0
+                : other.nCommands > kMVMacroKeysMaxCommands ? kMVMacroKeysMaxCommands
+                                                             : other.nCommands;
+    for (int i = 0; i < nCommands; ++i)
+        commands[i] = other.commands[i];
+    pNext = nullptr;
+}
+
+bool MVMacroKeys::AddCommand(int id)
+{
+    if (nCommands >= kMVMacroKeysMaxCommands)
+        return false;
+    commands[nCommands++] = id;
+    return true;
+}
+
+bool MVMacroKeys::RemoveCmdFromList(int id)
+{
+    for (int i = 0; i < nCommands; ++i)
+        if (commands[i] == id) {
+            for (int j = i + 1; j < nCommands; ++j)
+                commands[j - 1] = commands[j];
+            --nCommands;
+            return true;
+        }
+    return false;
+}
+
+MVMacroKeys* MVCopyMacroKeysList(const MVMacroKeys* head)
+{
+    MVMacroKeys* copy = nullptr;
+    MVMacroKeys** end = &copy;
+    for (const MVMacroKeys* m = head; m; m = m->pNext) {
+        auto* macro = new (std::nothrow) MVMacroKeys(*m);
+        if (!macro) {
+            MVDeleteMacroKeysList(copy);
+            return nullptr;
+        }
+        *end = macro;
+        end = &macro->pNext;
+    }
+    return copy;
+}
+
+void MVDeleteMacroKeysList(MVMacroKeys*& head)
+{
+    while (head) {
+        MVMacroKeys* next = head->pNext;
+        delete head;
+        head = next;
+    }
+}
 
 void MVMacroKeysManager::Clear()
 {
@@ -126,4 +185,123 @@ MVMacroKeysReadResult MVReadMacroKeysFile(const char* path, MVMacroKeysManager& 
     const MVMacroKeysReadResult result = MVReadMacroKeys(bytes, got, into);
     free(bytes);
     return result;
+}
+
+namespace {
+
+constexpr uint64_t kMVMacroKeysRecordBytes = 9;
+
+int MVMacroKeysCount(const MVMacroKeys& m)
+{
+    return m.nCommands < 0 ? 0 : m.nCommands > kMVMacroKeysMaxCommands ? kMVMacroKeysMaxCommands : m.nCommands;
+}
+
+void MVMacroKeysPutU32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+bool MVMacroKeysWriteAll(int fd, const uint8_t* bytes, uint64_t size)
+{
+    uint64_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += uint64_t(n);
+    }
+    return true;
+}
+
+// The file as written, read back through a fresh descriptor.
+bool MVMacroKeysSameAsWritten(const char* path, const uint8_t* bytes, uint64_t size)
+{
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == size;
+    uint8_t block[4096];
+    uint64_t at = 0;
+    while (same && at < size) {
+        const uint64_t want = size - at < sizeof block ? size - at : sizeof block;
+        const ssize_t n = read(fd, block, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || memcmp(block, bytes + at, size_t(n)) != 0)
+            same = false;
+        else
+            at += uint64_t(n);
+    }
+    close(fd);
+    return same;
+}
+
+} // namespace
+
+uint64_t MVMacroKeysFileSize(const MVMacroKeys* head)
+{
+    uint64_t size = 1;
+    for (const MVMacroKeys* m = head; m; m = m->pNext)
+        size += kMVMacroKeysRecordBytes + 4 * uint64_t(MVMacroKeysCount(*m));
+    return size;
+}
+
+bool MVWriteMacroKeys(const MVMacroKeys* head, uint8_t* out, uint64_t capacity)
+{
+    if (!out || capacity < MVMacroKeysFileSize(head))
+        return false;
+    uint64_t at = 0;
+    out[at++] = 0;
+    for (const MVMacroKeys* m = head; m; m = m->pNext) {
+        MVMacroKeysPutU32(out + at, m->key.GetValue());
+        out[at + 4] = m->key.IsCapsLock() ? 1 : 0;
+        out[at + 5] = m->bShiftedChar ? 1 : 0;
+        out[at + 6] = 0;
+        out[at + 7] = 0;
+        const int count = MVMacroKeysCount(*m);
+        out[at + 8] = uint8_t(count);
+        at += kMVMacroKeysRecordBytes;
+        for (int i = 0; i < count; ++i, at += 4)
+            MVMacroKeysPutU32(out + at, uint32_t(m->commands[i]));
+    }
+    return true;
+}
+
+bool MVWriteMacroKeysFile(const char* path, const MVMacroKeys* head)
+{
+    if (!path || !*path)
+        return false;
+    const uint64_t size = MVMacroKeysFileSize(head);
+    if (size > kMVMacroKeysMaxFileBytes)
+        return false;
+    auto* bytes = static_cast<uint8_t*>(malloc(size));
+    if (!bytes)
+        return false;
+    MVWriteMacroKeys(head, bytes, size);
+    char temp[300];
+    if (snprintf(temp, sizeof temp, "%s.tmp", path) >= int(sizeof temp)) {
+        free(bytes);
+        return false;
+    }
+    // A stale temporary from a killed write is simply replaced; a link or
+    // anything but a regular file there makes the write fail.
+    bool ok = false;
+    const int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        struct stat st;
+        ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+             MVMacroKeysWriteAll(fd, bytes, size) && fsync(fd) == 0;
+        ok = close(fd) == 0 && ok;
+        ok = ok && MVMacroKeysSameAsWritten(temp, bytes, size) && rename(temp, path) == 0;
+        if (!ok)
+            unlink(temp);
+    }
+    free(bytes);
+    return ok;
 }

@@ -15,12 +15,33 @@ constexpr int kMVMacroKeysMaxCommands = 255;
 constexpr uint64_t kMVMacroKeysMaxFileBytes = 1u << 20;
 
 struct MVMacroKeys {
+    MVMacroKeys() = default;
+    // Copies the key and the commands, not the link.
+    MVMacroKeys(const MVMacroKeys& other) { CopyFrom(other); }
+    MVMacroKeys& operator=(const MVMacroKeys& other)
+    {
+        if (this != &other)
+            CopyFrom(other);
+        return *this;
+    }
+
+    void CopyFrom(const MVMacroKeys& other);
+    // False when the macro is full: the count is one byte in the file.
+    bool AddCommand(int id);
+    // Removes the first command with the id; false when there is none.
+    bool RemoveCmdFromList(int id);
+
     LKey key;
     bool bShiftedChar = false;
     int nCommands = 0;
     int commands[kMVMacroKeysMaxCommands] = {};
     MVMacroKeys* pNext = nullptr; // owned by the list
 };
+
+// A copy of the list in its order; null for an empty one (or when memory
+// ran out, in which case nothing is left allocated).
+MVMacroKeys* MVCopyMacroKeysList(const MVMacroKeys* head);
+void MVDeleteMacroKeysList(MVMacroKeys*& head);
 
 // The list of macros and whether one is running: 0 idle, 1 running, 2 a
 // stop was asked for (the macro ends after its current command).
@@ -55,6 +76,15 @@ enum MVMacroKeysReadResult {
 // record cut short keeps its key and the commands read so far; a key cut
 // short ends the records.
 MVMacroKeysReadResult MVReadMacroKeys(const uint8_t* data, uint64_t size, MVMacroKeysManager& into);
+// The file's bytes of the list: the size, and the bytes into out when it
+// holds them all (false otherwise). Every record counts its commands.
+uint64_t MVMacroKeysFileSize(const MVMacroKeys* head);
+bool MVWriteMacroKeys(const MVMacroKeys* head, uint8_t* out, uint64_t capacity);
+// Writes the list to a temporary file beside path, reads it back to check
+// it, then renames it over path: a failure anywhere keeps the old file and
+// leaves no temporary behind. False on failure.
+bool MVWriteMacroKeysFile(const char* path, const MVMacroKeys* head);
+
 // The file at path: a regular file opened without blocking, read under a
 // shared lock taken without waiting, at most kMVMacroKeysMaxFileBytes.
 MVMacroKeysReadResult MVReadMacroKeysFile(const char* path, MVMacroKeysManager& into);

@@ -54,7 +54,7 @@ void MainDialog::BaseCommand(int id, int extra)
 // The application menu's settings: the options dialog at its first page.
 void MainDialog::CmSettings()
 {
-    MVCommandStandIn("CmAudioOptions", kCmSettings);
+    CmAudioOptions(0);
 }
 
 void MainDialog::CmUndo()

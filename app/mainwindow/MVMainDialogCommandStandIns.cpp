@@ -27,7 +27,6 @@ const MVMainDialogCommandRow kRows[] = {
     {1103, 1103, "CmPlayMenu", 0, nullptr},
     {1104, 1104, "CmPlayRepetition", 0, nullptr},
     {1108, 1108, "CmPlayPitchOption", 0, nullptr},
-    {1125, 1125, "CmAudioOptions", 0, nullptr},
     // The mute flags join the view with playback; then CmStop follows.
     {1126, 1129, "MuteVoice", V, nullptr},
     {1210, 1210, "CmPlaybackTempoScaleMenu", 0, nullptr},
@@ -36,9 +35,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1355, 1355, "CmSaveToGoogleDrive", 0, nullptr},
     {1356, 1356, "CmDownloadFromGoogleDrive", 0, nullptr},
     {1357, 1357, "CmSendToEmail", 0, nullptr},
-    {2044, 2044, "CmAudioOptions", 0, nullptr},
     {2047, 2047, "CmMidiPerformanceModeToggleMenu", 0, nullptr},
-    {2048, 2048, "CmAudioOptions", 0, nullptr},
     {5001, 5001, "CmMusicTranscriber", 0, nullptr},
 };
 

@@ -362,6 +362,7 @@ void MidiTempoDetection(MainDialog& w, int)
     w.SetToolBarItemCheck(2043, w.bMidiTempoMode);
 }
 void ScoreSettings(MainDialog& w, int) { w.CmScoreSettings(); }
+void AudioOptions(MainDialog& w, int id) { w.CmAudioOptions(id == 2044 ? 2 : id == 2048 ? 3 : 0); }
 void Parts(MainDialog& w, int) { w.CmParts(); }
 void PartStaveSettings(MainDialog& w, int) { w.ShowPartStaveSettings(); }
 void OnscreenKeyboard(MainDialog& w, int) { w.CmOnscreenKeyboard(); }
@@ -560,6 +561,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1122, 1122, "CmVoiceMenu", 0, OpenVoiceMenu},
     {1123, 1123, "CmSignatureMenu", 0, OpenSignatureMenu},
     {1124, 1124, "CmScoreSettings", 0, ScoreSettings},
+    {1125, 1125, "CmAudioOptions", 0, AudioOptions},
     {1131, 1131, "CmRelationshipTool", 0, RelationshipTool},
     {1132, 1132, "CmRelationshipsMenu", 0, ToolMenu},
     {1134, 1134, "CmBarLineRepeatMenu", 0, OpenBarLineRepeatMenu},
@@ -626,8 +628,10 @@ const MVMainDialogCommandRow kRows[] = {
     {2040, 2041, "DrumInstrumentApplyAll", 0, DrumInstrumentApplyAll},
     {2042, 2042, "CmSelectAllBars", 0, SelectAllBars},
     {2043, 2043, "MidiTempoDetection", 0, MidiTempoDetection},
+    {2044, 2044, "CmAudioOptions", 0, AudioOptions},
     {2045, 2045, "Metronome", 0, Metronome},
     {2046, 2046, "CmMetronomeVolumePopup(true)", 0, MetronomeVolumeFromPanel},
+    {2048, 2048, "CmAudioOptions", 0, AudioOptions},
     {2049, 2049, "CmMetronomeVolumePopup(false)", 0, MetronomeVolumeFromMenu},
     {2052, 2053, "AudioDeviceTimer", 0, AudioDeviceTimer},
     {2054, 2054, "CmOnscreenKeyboard", 0, OnscreenKeyboard},

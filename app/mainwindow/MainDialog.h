@@ -274,6 +274,11 @@ public:
     void OpenPartStaveSettings();
     void CmScoreSettings();
     void OpenScoreSettings();
+    // The options sheet on the page (MVOptionsPageIndex); true on OK
+    // (MVMainDialogOptions.cpp).
+    bool CmAudioOptions(int page);
+    // After the sheet's OK; before: the input stored when it opened.
+    void ApplyMidiInputChoice(const char* before);
     // The drum kit map and the tuning of the selected stave: the one stave
     // of the bar selection, else the focused note head's; other staves get
     // the guidance instead.

@@ -17,7 +17,9 @@
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
+#include "mac/LPropertySheet.h"
 #include "platform/PDesktop.h"
+#include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
@@ -205,8 +207,8 @@ const Expected kSwitch[] = {
     {1108, 1108, "CmPlayPitchOption", true}, {1210, 1210, "CmPlaybackTempoScaleMenu", true},
     {2045, 2045, "Metronome", false}, {2046, 2046, "CmMetronomeVolumePopup(true)", false},
     {2049, 2049, "CmMetronomeVolumePopup(false)", false}, {2047, 2047, "CmMidiPerformanceModeToggleMenu", true},
-    {2043, 2043, "MidiTempoDetection", false}, {2044, 2044, "CmAudioOptions", true},
-    {2048, 2048, "CmAudioOptions", true}, {1125, 1125, "CmAudioOptions", true},
+    {2043, 2043, "MidiTempoDetection", false}, {2044, 2044, "CmAudioOptions", false},
+    {2048, 2048, "CmAudioOptions", false}, {1125, 1125, "CmAudioOptions", false},
     {2052, 2053, "AudioDeviceTimer", false}, {2054, 2054, "CmOnscreenKeyboard", false},
     {2078, 2078, "CmKeyboardDocked", false}, {2079, 2079, "CmKeyboardFloat", false},
     {2080, 2080, "CloseOnscreenKeyboard", false}, {5001, 5001, "CmMusicTranscriber", true},
@@ -547,10 +549,14 @@ TEST_F(MVMainDialogDispatchTest, FlagCommandsFlipTheirFieldAndTheMetronomeGoesTo
     EXPECT_FALSE(main->bMetronomeEnabled);
     main->midiPlayer.nState = 0;
     // The application menu's settings open the options at page 0.
+    int page = -1;
+    mvtest::ActOnNextModal<LPropertySheet>([&](LPropertySheet& sheet) { page = sheet.GetTabView()->GetCurrentTab(); });
     m_log.Clear();
     main->Command(kCmSettings, 0);
     const std::string pref = std::to_string(kCmSettings);
-    EXPECT_EQ(Log(), (Lines{"base " + pref, "CmAudioOptions " + pref}));
+    ASSERT_FALSE(Log().empty());
+    EXPECT_EQ(Log()[0], "base " + pref);
+    EXPECT_EQ(page, 0);
 }
 
 TEST_F(MVMainDialogDispatchTest, EveryMenuItemRibbonButtonAndKeyReachesAHandlerOrStandIn)
