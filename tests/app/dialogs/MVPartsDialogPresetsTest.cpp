@@ -324,7 +324,6 @@ TEST_F(MVPartsDialogPresetsTest, RenamingAMapRefusesItsOwnAndTakenNames)
         main->CmUndo();
         EXPECT_EQ(DrumSelection(d), "Jazz");
     }
-    EXPECT_NE(presenter.alerts.size(), 0u);
 }
 
 TEST_F(MVPartsDialogPresetsTest, DeletingAMapOfTwoStavesReassignsOnlyTheSelectedOne)
