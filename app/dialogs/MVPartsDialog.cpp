@@ -474,13 +474,15 @@ void MVPartsDialog::LayoutControls(int width, int height)
     // The drum kit map and string tuning rows share one place, each with
     // its flat button after the field.
     {
-        const int narrow = fieldWidth - row - gap;
+        // The image beside its drop-down arrow.
+        const int flat = row + RoundCharWidth(2);
+        const int narrow = fieldWidth - flat - gap;
         MoveControlPixels(kDrumKitLabelId, x, t + 2, label, field);
         MoveControlPixels(kDrumKitId, x + label, t, narrow, field);
-        MoveControlPixels(kDrumKitButtonId, x + label + narrow + gap, t - (row - field) / 2, row, row);
+        MoveControlPixels(kDrumKitButtonId, x + label + narrow + gap, t - (row - field) / 2, flat, row);
         MoveControlPixels(kTuningLabelId, x, t + 2, label, field);
         MoveComboBoxPixels(kTuningId, x + label, t, narrow, field);
-        MoveControlPixels(kTuningButtonId, x + label + narrow + gap, t - (row - field) / 2, row, row);
+        MoveControlPixels(kTuningButtonId, x + label + narrow + gap, t - (row - field) / 2, flat, row);
         t += field + gap;
     }
 
