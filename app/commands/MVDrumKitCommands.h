@@ -1,7 +1,8 @@
 #pragma once
 
 // The user drum kit maps of a score (add, replace, remove, rename) and the
-// map a percussion stave plays from.
+// map a percussion stave plays from. Each brings the parts dialog up to
+// date, undone or redone too.
 
 #include <cstdint>
 
@@ -19,6 +20,7 @@ public:
     MVAttachDrumKitMapCommand(MVScore& score, MVDrumKitMap* map) : m_score(score), m_map(map) {}
     ~MVAttachDrumKitMapCommand() override { delete m_map; }
     const char* GetName() const override { return "Attach Drum Kit Map"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandRefreshPartsDialog(view); }
     void Execute() override;
     void Undo() override;
 
@@ -35,6 +37,7 @@ public:
     MVUpdateDrumKitMapCommand(MVScore& score, MVDrumKitMap* map) : m_score(score), m_map(map) {}
     ~MVUpdateDrumKitMapCommand() override { delete m_map; }
     const char* GetName() const override { return "Update Drum Kit Map"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandRefreshPartsDialog(view); }
     void Flip() override;
 
 private:
@@ -48,6 +51,7 @@ public:
     MVDetachDrumKitMapCommand(MVScore& score, uint32_t id) : m_score(score), m_id(id) {}
     ~MVDetachDrumKitMapCommand() override { delete m_map; }
     const char* GetName() const override { return "Detach Drum Kit Map"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandRefreshPartsDialog(view); }
     void Execute() override;
     void Undo() override;
 
@@ -62,6 +66,7 @@ public:
     // The name is cut to 259 bytes at a character boundary.
     MVRenameDrumKitMapCommand(MVScore& score, uint32_t id, const char* name);
     const char* GetName() const override { return "Rename Drum Kit Map"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandRefreshPartsDialog(view); }
     void Flip() override;
 
 private:
@@ -76,6 +81,7 @@ class MVSetDrumKitMapCommand : public MVFlipCommand {
 public:
     MVSetDrumKitMapCommand(MVScore& score, MVStave& stave, uint32_t id) : m_score(score), m_stave(&stave), m_id(id) {}
     const char* GetName() const override { return "Set Drum Kit Map"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandRefreshPartsDialog(view); }
     void Flip() override;
 
 private:

@@ -1,21 +1,27 @@
 #include "app/dialogs/MVPartsDialog.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "app/commands/MVDrumKitCommands.h"
 #include "app/commands/MVLinkedStaveCommands.h"
 #include "app/commands/MVSignatureCommands.h"
 #include "app/commands/MVStaveCommands.h"
 #include "app/dialogs/MVMidiImportDialog.h"
 #include "app/dialogs/MVScoreDialogs.h"
+#include "app/editor/MVEditorPresenter.h"
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVLinkedGroup.h"
 #include "app/mainwindow/MVScoreWindow.h"
 #include "app/mainwindow/MVSettings.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
+#include "app/model/MVDrumKitMap.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
+#include "app/model/MVStringTuning.h"
+#include "library/core/LCharsets.h"
 #include "library/core/LString.h"
 #include "mac/LAlert.h"
 #include "mac/LCocoaMenu.h"
@@ -70,6 +76,66 @@ void PartText(const MVPart& part, LStringLongTemplate<char>& out)
 const char* ProgramName(int program)
 {
     return program >= 0 && program < 128 ? arMidiInstrumentNames[program] : "";
+}
+
+// The score's own map of the id; null for the built-in one or none.
+MVDrumKitMap* FindScoreMap(const MVScore& score, long id)
+{
+    if (id < 256)
+        return nullptr;
+    for (MVDrumKitMap* map : score.drumKitMaps)
+        if (map && map->id == id)
+            return map;
+    return nullptr;
+}
+
+// The preset of the stave's tuning name while its tuning still matches,
+// else the first of an equal tuning, built-in ones first.
+const MVStringTuningPreset* MatchTuning(const char* name, const MVStringTuningProps& tuning, bool& builtIn)
+{
+    const MVStringTuningPresets& presets = MVStringTuningPresets::GetInstance();
+    builtIn = false;
+    if (const MVStringTuningPreset* named = presets.FindPreset(name, builtIn))
+        if (named->tuning == tuning)
+            return named;
+    for (const MVStringTuningPreset* p = presets.GetBuiltInPresets(); p; p = p->next)
+        if (p->tuning == tuning) {
+            builtIn = true;
+            return p;
+        }
+    for (const MVStringTuningPreset* p = presets.GetUserPresets(); p; p = p->next)
+        if (p->tuning == tuning) {
+            builtIn = false;
+            return p;
+        }
+    builtIn = false;
+    return nullptr;
+}
+
+// The open strings lowest first in scientific pitch notation ("E2 A2 ...").
+void NoteSequence(const MVStringTuningProps& tuning, char* out, size_t size)
+{
+    static const char* const kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    uint8_t pitches[MVStringTuningProps::kMaxStrings] = {};
+    const unsigned count = tuning.stringCount <= MVStringTuningProps::kMaxStrings ? tuning.stringCount : 0;
+    for (unsigned i = 0; i < count; ++i)
+        pitches[i] = tuning.GetStringPitch(i);
+    for (unsigned i = 1; i < count; ++i)
+        for (unsigned j = i; j > 0 && pitches[j - 1] > pitches[j]; --j) {
+            const uint8_t t = pitches[j];
+            pitches[j] = pitches[j - 1];
+            pitches[j - 1] = t;
+        }
+    size_t used = 0;
+    if (size)
+        out[0] = 0;
+    for (unsigned i = 0; i < count && used < size; ++i) {
+        const int n = std::snprintf(out + used, size - used, "%s%s%d", i ? " " : "", kNames[pitches[i] % 12],
+                                    pitches[i] / 12 - 1);
+        if (n < 0)
+            break;
+        used += static_cast<size_t>(n);
+    }
 }
 
 } // namespace mvpartsdialog
@@ -308,6 +374,26 @@ void MVPartsDialog::InitDialog()
     for (int i = 0; i < 15; ++i)
         PDLAddString(kKeyId, mvpartsdialog::kKeyNames[i], static_cast<unsigned long>(i));
 
+    AddStatic(kDrumKitLabelId, "Drum Kit Map:", left);
+    AddPullDownList(kDrumKitId);
+    AddCoolButtonBitmapOnlyDropDown(kDrumKitButtonId);
+    CoolButtonInit(kDrumKitButtonId, true, false);
+    CoolButtonInitDropDown(kDrumKitButtonId, kCmDrumKitArrow, true);
+    SetButtonImage(kDrumKitButtonId, static_cast<int>(kImageDrumKit));
+    if (PView* view = GetControlHandle(kDrumKitButtonId))
+        view->SetToolTip("Edit drum kit map of the selected staff");
+    AddStatic(kTuningLabelId, "String Tuning:", left);
+    AddComboBox(kTuningId);
+    CBSetReadOnly(kTuningId, true);
+    if (PView* view = GetControlHandle(kTuningId))
+        view->SetToolTip("Select the number and tuning data of strings or edit by click next button");
+    AddCoolButtonBitmapOnlyDropDown(kTuningButtonId);
+    CoolButtonInit(kTuningButtonId, true, false);
+    CoolButtonInitDropDown(kTuningButtonId, kCmTuningArrow, true);
+    SetButtonImage(kTuningButtonId, static_cast<int>(kImageTuning));
+    if (PView* view = GetControlHandle(kTuningButtonId))
+        view->SetToolTip("Edit tablature tuning");
+
     AddGroup(kPlaybackGroupId, "Playback Settings");
     AddCheckBox(kPlaybackId, "Enable Playback");
     AddStatic(kInstrumentLabelId, "MIDI Instrument:", left);
@@ -331,6 +417,8 @@ void MVPartsDialog::InitDialog()
     LayoutControls(93, 29);
     UpdateFromScore(false);
     HandleTVSelChange(kTreeId, kCmSelection);
+    HandlePDLSelChange(kDrumKitId, kCmDrumKitChanged);
+    HandleCBSelChange(kTuningId, kCmTuningChanged);
     HandlePDLSelChange(kClefId, kCmChangeClef);
     HandlePDLSelChange(kKeyId, kCmChangeKey);
     HandlePDLSelChange(kStaffTypeId, kCmStaffType);
@@ -383,8 +471,20 @@ void MVPartsDialog::LayoutControls(int width, int height)
     pair(kStaffTypeLabelId, kStaffTypeId);
     pair(kClefLabelId, kClefId);
     pair(kKeyLabelId, kKeyId);
-    // The drum kit map and string tuning rows take this place.
-    t += field + gap;
+    // The drum kit map and string tuning rows share one place, each with
+    // its flat button after the field.
+    {
+        // The image beside its drop-down arrow.
+        const int flat = row + RoundCharWidth(2);
+        const int narrow = fieldWidth - flat - gap;
+        MoveControlPixels(kDrumKitLabelId, x, t + 2, label, field);
+        MoveControlPixels(kDrumKitId, x + label, t, narrow, field);
+        MoveControlPixels(kDrumKitButtonId, x + label + narrow + gap, t - (row - field) / 2, flat, row);
+        MoveControlPixels(kTuningLabelId, x, t + 2, label, field);
+        MoveComboBoxPixels(kTuningId, x + label, t, narrow, field);
+        MoveControlPixels(kTuningButtonId, x + label + narrow + gap, t - (row - field) / 2, flat, row);
+        t += field + gap;
+    }
 
     const bool transposition = MVSettings::IsSVarTransposeInstOn();
     const int groupHeight = transposition ? 3 * field + 4 * gap : 0;
@@ -523,7 +623,8 @@ void MVPartsDialog::UpdateFromScore(bool redraw)
     if (redraw) {
         m_updating = false;
         EnableControls();
-        const int shown[] = {kTreeId, kNameId, kStaffTypeId, kInstrumentButtonId, kClefId, kKeyId, kPlaybackId};
+        const int shown[] = {kTreeId,     kNameId, kStaffTypeId, kInstrumentButtonId, kClefId,       kKeyId,
+                             kPlaybackId, kDrumKitId, kDrumKitButtonId, kTuningId,      kTuningButtonId};
         for (int id : shown)
             if (PView* view = GetControlHandle(id))
                 LMacInvalidateHierarchy(view);
@@ -572,6 +673,12 @@ void MVPartsDialog::UpdateInstrumentSound()
         PDLSetCurSel(kTransposeKeyId, stave.transposeKey >= 0 && stave.transposeKey <= 14 ? stave.transposeKey : -1);
         SetCheck(kUpId, stave.bTransposeUp);
         SetCheck(kDownId, !stave.bTransposeUp);
+        if (stave.staffType == MVStaffTypeTablature) {
+            FillTuningControl();
+            UpdateTuningSelection(stave);
+        } else if (stave.staffType == MVStaffTypePercussion) {
+            FillDrumKitControl(stave);
+        }
         m_program = stave.instrument;
     } else {
         m_program = -1;
@@ -613,6 +720,19 @@ void MVPartsDialog::EnableControls()
         Enable(id, stave != nullptr);
     for (int id : {kClefLabelId, kClefId, kKeyLabelId, kKeyId})
         Enable(id, t == MVStaffTypeStandard);
+    if (m_owner) {
+        // One of the two rows in their place: the drum kit map's whenever
+        // the tuning's is not.
+        const bool tuning = t == MVStaffTypeTablature;
+        for (int id : {kTuningLabelId, kTuningId, kTuningButtonId}) {
+            Show(id, tuning);
+            Enable(id, tuning);
+        }
+        for (int id : {kDrumKitLabelId, kDrumKitId, kDrumKitButtonId}) {
+            Show(id, !tuning);
+            Enable(id, t == MVStaffTypePercussion);
+        }
+    }
     bool up = false, down = false, remove = false;
     if (s >= 0 && editor && editor->pScore) {
         const MVScore& score = *editor->pScore;
@@ -707,6 +827,42 @@ void MVPartsDialog::Command(int id, int extra)
     case kUpId:
     case kDownId:
         CmTranspositionDirection();
+        return;
+    case kCmDrumKitChanged:
+        CmDrumKitMapChanged();
+        return;
+    case kDrumKitButtonId:
+        CmEditDrumKit();
+        return;
+    case kCmDrumKitArrow:
+        CmDrumKitPopupMenu();
+        return;
+    case kCmRenameDrumKit:
+        CmRenameDrumKitMap();
+        return;
+    case kCmNewDrumKit:
+        CmNewDrumKitMap();
+        return;
+    case kCmDeleteDrumKit:
+        CmDeleteDrumKitMap();
+        return;
+    case kCmTuningChanged:
+        CmTuningPresetChanged();
+        return;
+    case kTuningButtonId:
+        CmEditTuningPreset();
+        return;
+    case kCmTuningArrow:
+        CmTuningPresetPopupMenu();
+        return;
+    case kCmRenameTuning:
+        CmRenameTuningPreset();
+        return;
+    case kCmNewTuning:
+        CmNewTuningPreset();
+        return;
+    case kCmDeleteTuning:
+        CmDeleteTuningPreset();
         return;
     case kCmSelection:
         UpdateInstrumentSound();
@@ -1104,4 +1260,370 @@ void MVPartsDialog::CmTranspositionDirection()
     EndNaming();
     editor->DoCommand(new (std::nothrow) MVSetInstrumentTranspositionCommand(
         editor->pScore, stave, stave->transposeOctaves, GetCheck(kUpId), stave->transposeKey));
+}
+
+// ---- Drum kit maps
+
+void MVPartsDialog::FillDrumKitControl(const MVStave& stave)
+{
+    const MVEditorView* editor = GetEditor();
+    if (!editor || !editor->pScore)
+        return;
+    const bool was = m_filling;
+    m_filling = true;
+    PDLClear(kDrumKitId);
+    PDLAddString(kDrumKitId, mapDefaultDrumKit.name, 0);
+    bool separator = false;
+    for (const MVDrumKitMap* map : editor->pScore->drumKitMaps) {
+        if (!map || map->id < 256)
+            continue;
+        if (!separator) {
+            PDLAddSeparator(kDrumKitId);
+            separator = true;
+        }
+        PDLAddString(kDrumKitId, map->name, static_cast<unsigned long>(map->id));
+    }
+    // An id the score does not hold plays the built-in map.
+    const MVDrumKitMap& current = stave.GetDrumKitMap(*editor->pScore);
+    PDLSetCurSel(kDrumKitId, PDLFindItemData(kDrumKitId, static_cast<unsigned long>(current.id > 0 ? current.id : 0)));
+    m_filling = was;
+}
+
+long MVPartsDialog::SelectedDrumKitId() const
+{
+    const int index = PDLGetCurSel(kDrumKitId);
+    return index < 0 ? -1 : static_cast<long>(PDLGetItemData(kDrumKitId, index));
+}
+
+void MVPartsDialog::CmDrumKitMapChanged()
+{
+    MVStave* stave = GetSelectedStave();
+    MVEditorView* editor = GetEditor();
+    const long id = SelectedDrumKitId();
+    if (m_filling || m_updating || !stave || !editor || id < 0)
+        return;
+    ApplyCommand(MVSetDrumKitMapExecution(*editor->pScore, stave, static_cast<uint32_t>(id)), false);
+}
+
+void MVPartsDialog::CmEditDrumKit()
+{
+    MVStave* stave = GetSelectedStave();
+    MVEditorView* editor = GetEditor();
+    if (!stave || !editor || stave->staffType != MVStaffTypePercussion)
+        return;
+    EndNaming();
+    // The editor's own road: the edited built-in map is asked a name and
+    // becomes the stave's new map in one step, a score map is updated.
+    editor->CmOpenDrumkitDialog(stave);
+}
+
+void MVPartsDialog::ShowPopup(const int* ids, const char* const* texts, int count, int belowControl)
+{
+    LCocoaMenu menu;
+    menu.Create(this, "");
+    for (int i = 0; i < count; ++i)
+        menu.AppendMenuItem(ids[i], texts[i]);
+    LPopupMenu* popup = menu.GetPopupMenu();
+    if (!popup)
+        return;
+    if (belowControl)
+        DisplayPopupMenu(*popup, belowControl);
+    else
+        DisplayPopupMenu(*popup, false);
+}
+
+void MVPartsDialog::CmDrumKitPopupMenu()
+{
+    const long id = SelectedDrumKitId();
+    if (id < 0)
+        return;
+    static const int kIds[] = {kCmNewDrumKit, kCmRenameDrumKit, kCmDeleteDrumKit};
+    static const char* const kTexts[] = {"Duplicate...", "Rename...", "Delete"};
+    // The built-in map is only copied.
+    ShowPopup(kIds, kTexts, id != 0 ? 3 : 1, 0);
+}
+
+bool MVPartsDialog::RequestDrumKitMapName(char* name, const char* title, const MVScore& score, uint32_t excludeId) const
+{
+    const MVEditorView* editor = GetEditor();
+    if (!name || !editor || editor->pScore != &score)
+        return false;
+    return editor->RequestDrumKitMapName(name, title, excludeId);
+}
+
+void MVPartsDialog::CmRenameDrumKitMap()
+{
+    MVEditorView* editor = GetEditor();
+    const long id = SelectedDrumKitId();
+    if (!editor || id < 256)
+        return;
+    const MVDrumKitMap* map = mvpartsdialog::FindScoreMap(*editor->pScore, id);
+    if (!map)
+        return;
+    char name[MVDrumKitMap::kNameSize];
+    std::snprintf(name, sizeof name, "%s", map->name);
+    if (!RequestDrumKitMapName(name, "Rename Drum Kit Map", *editor->pScore, static_cast<uint32_t>(id)))
+        return;
+    ApplyCommand(new (std::nothrow) MVRenameDrumKitMapCommand(*editor->pScore, static_cast<uint32_t>(id), name), false);
+}
+
+void MVPartsDialog::CmNewDrumKitMap()
+{
+    MVStave* stave = GetSelectedStave();
+    MVEditorView* editor = GetEditor();
+    const long id = SelectedDrumKitId();
+    if (!stave || !editor || id < 0)
+        return;
+    EndNaming();
+    const MVDrumKitMap* found = mvpartsdialog::FindScoreMap(*editor->pScore, id);
+    const MVDrumKitMap& source = found ? *found : static_cast<const MVDrumKitMap&>(mapDefaultDrumKit);
+    char name[MVDrumKitMap::kNameSize] = {};
+    if (!RequestDrumKitMapName(name, "Input Drum Kit Map", *editor->pScore, ~0u))
+        return;
+    // The alert ran the loop: the stave may have gone meanwhile.
+    if (GetSelectedStave() != stave)
+        return;
+    auto* copy = new (std::nothrow) MVDrumKitMap(source);
+    if (!copy)
+        return;
+    if (name[0])
+        std::snprintf(copy->name, sizeof copy->name, "%s", name);
+    copy->id = -1;
+    auto* attach = new (std::nothrow) MVAttachDrumKitMapCommand(*editor->pScore, copy);
+    if (!attach) {
+        delete copy;
+        return;
+    }
+    {
+        MVLinkedGroup group(editor->commandStack, "Duplicate and apply drum kit map");
+        const bool was = bBusy;
+        bBusy = true;
+        ApplyCommand(attach, true);
+        // The score gave the copy its id as it took it.
+        if (copy->id >= 256)
+            ApplyCommand(new (std::nothrow) MVSetDrumKitMapCommand(*editor->pScore, *stave, static_cast<uint32_t>(copy->id)),
+                         true);
+        bBusy = was;
+    }
+    UpdateFromScore(true);
+}
+
+void MVPartsDialog::CmDeleteDrumKitMap()
+{
+    MVStave* stave = GetSelectedStave();
+    MVEditorView* editor = GetEditor();
+    const long id = SelectedDrumKitId();
+    if (!stave || !editor || id < 256 || !mvpartsdialog::FindScoreMap(*editor->pScore, id))
+        return;
+    EndNaming();
+    {
+        MVLinkedGroup group(editor->commandStack, "Delete Drumkit Map");
+        const bool was = bBusy;
+        bBusy = true;
+        // Only the selected stave goes back to the built-in map; the others
+        // of the map play the built-in one as the id is gone.
+        if (stave->drumKitMapId != 0)
+            ApplyCommand(new (std::nothrow) MVSetDrumKitMapCommand(*editor->pScore, *stave, 0), true);
+        ApplyCommand(new (std::nothrow) MVDetachDrumKitMapCommand(*editor->pScore, static_cast<uint32_t>(id)), true);
+        bBusy = was;
+    }
+    UpdateFromScore(true);
+}
+
+// ---- Tuning presets
+
+void MVPartsDialog::FillTuningControl()
+{
+    const bool was = m_filling;
+    m_filling = true;
+    CBClear(kTuningId);
+    const MVStringTuningPresets& presets = MVStringTuningPresets::GetInstance();
+    for (const MVStringTuningPreset* p = presets.GetBuiltInPresets(); p; p = p->next)
+        CBAddString(kTuningId, p->name);
+    if (presets.GetUserPresets()) {
+        CBAddSeparator(kTuningId);
+        for (const MVStringTuningPreset* p = presets.GetUserPresets(); p; p = p->next)
+            CBAddString(kTuningId, p->name);
+    }
+    m_filling = was;
+}
+
+void MVPartsDialog::UpdateTuningSelection(const MVStave& stave)
+{
+    const bool was = m_filling;
+    m_filling = true;
+    if (const MVStringTuningProps* tuning = stave.tuning.Get()) {
+        bool builtIn = false;
+        if (const MVStringTuningPreset* match = mvpartsdialog::MatchTuning(stave.tuningName, *tuning, builtIn)) {
+            CBSetCurSel(kTuningId, CBFindString(kTuningId, match->name));
+        } else {
+            char notes[MVStringTuningProps::kMaxStrings * 6 + 1];
+            mvpartsdialog::NoteSequence(*tuning, notes, sizeof notes);
+            CBSetCurSel(kTuningId, -1);
+            CBSetText(kTuningId, notes);
+        }
+    } else {
+        CBSetCurSel(kTuningId, -1);
+        CBSetText(kTuningId, "");
+    }
+    m_filling = was;
+}
+
+const MVStringTuningPreset* MVPartsDialog::SelectedUserPreset() const
+{
+    if (CBGetCurSel(kTuningId) < 0)
+        return nullptr;
+    char text[sizeof MVStringTuningPreset::name];
+    CBGetText(kTuningId, text);
+    bool builtIn = false;
+    const MVStringTuningPreset* preset = MVStringTuningPresets::GetInstance().FindPreset(text, builtIn);
+    return preset && !builtIn ? preset : nullptr;
+}
+
+void MVPartsDialog::CmTuningPresetChanged()
+{
+    MVStave* stave = GetSelectedStave();
+    MVEditorView* editor = GetEditor();
+    if (m_filling || m_updating || !stave || !editor || CBGetCurSel(kTuningId) < 0)
+        return;
+    char text[sizeof MVStringTuningPreset::name];
+    CBGetText(kTuningId, text);
+    bool builtIn = false;
+    const MVStringTuningPreset* preset = MVStringTuningPresets::GetInstance().FindPreset(text, builtIn);
+    if (!preset)
+        return;
+    EndNaming();
+    ApplyCommand(new (std::nothrow) MVSetTabStaveCommand(editor->pScore, stave, &preset->tuning, preset->name), true);
+    UpdateFromScore(true);
+}
+
+void MVPartsDialog::CmEditTuningPreset()
+{
+    MVStave* stave = GetSelectedStave();
+    MVEditorView* editor = GetEditor();
+    if (!m_owner || !stave || !editor || !stave->tuning.Get())
+        return;
+    EndNaming();
+    // The editor's own road: a save-as name adds a user preset, the update
+    // mark rewrites the matched user preset, and the stave takes the tuning.
+    const bool was = bBusy;
+    bBusy = true;
+    editor->EditTuning(*stave);
+    bBusy = was;
+    UpdateFromScore(true);
+}
+
+void MVPartsDialog::CmTuningPresetPopupMenu()
+{
+    MVStave* stave = GetSelectedStave();
+    if (!stave || !stave->tuning.Get())
+        return;
+    static const int kIds[] = {kCmNewTuning, kCmRenameTuning, kCmDeleteTuning};
+    static const char* const kTexts[] = {"Duplicate...", "Rename...", "Delete"};
+    // Built-in presets are only copied.
+    ShowPopup(kIds, kTexts, SelectedUserPreset() ? 3 : 1, kTuningButtonId);
+}
+
+bool MVPartsDialog::RequestTuningPresetName(MVEditorView& editor, char* name, const char* title)
+{
+    if (!name || !editor.pPresenter)
+        return false;
+    const MVStringTuningPresets& presets = MVStringTuningPresets::GetInstance();
+    MVRequestName request;
+    request.title = title ? title : "";
+    request.prompt = "The name will help you to know the specific tuning data.";
+    request.limit = 52;
+    utf8strlcpy(request.name, name, sizeof request.name);
+    char entry[MVRequestName::kNameSize];
+    utf8strlcpy(entry, name, sizeof entry);
+    while (editor.pPresenter->RequestName(request)) {
+        request.name[sizeof request.name - 1] = 0;
+        request.name[LCharsetsUTF8CharIndexToByteIndex(request.name, 52)] = 0;
+        // An empty name names nothing: asked again as a taken one would be.
+        if (entry[0] && std::strcmp(request.name, entry) == 0) {
+            MVEditorAlert unchanged;
+            unchanged.title = "Unchanged Tuning Name";
+            unchanged.text = "The name could not be changed because you gave the same name as before.";
+            unchanged.buttons[0] = "OK";
+            editor.pPresenter->Alert(unchanged);
+            return false;
+        }
+        bool builtIn = false;
+        if (request.name[0] && !presets.FindPreset(request.name, builtIn)) {
+            utf8strlcpy(name, request.name, MVRequestName::kNameSize);
+            return true;
+        }
+        char message[2 * MVRequestName::kNameSize];
+        std::snprintf(message, sizeof message,
+                      "The name '%s' is the name of a built-in tuning presets. Please input another name?", request.name);
+        MVEditorAlert duplicate;
+        duplicate.title = "Duplicate Name";
+        duplicate.text = message;
+        duplicate.buttons[0] = "Try Another Name";
+        duplicate.buttons[1] = "Cancel";
+        if (editor.pPresenter->Alert(duplicate) != 0)
+            return false;
+    }
+    return false;
+}
+
+void MVPartsDialog::CmRenameTuningPreset()
+{
+    MVStave* stave = GetSelectedStave();
+    MVEditorView* editor = GetEditor();
+    const MVStringTuningPreset* preset = SelectedUserPreset();
+    if (!stave || !editor || !preset)
+        return;
+    EndNaming();
+    char name[MVRequestName::kNameSize];
+    utf8strlcpy(name, preset->name, sizeof name);
+    if (!RequestTuningPresetName(*editor, name, "Input Tuning Preset Name"))
+        return;
+    // The request ran the loop: look the preset up again.
+    preset = SelectedUserPreset();
+    if (!preset || GetSelectedStave() != stave)
+        return;
+    ApplyCommand(MVRenameTabTuningExecution(editor->pScore, stave, preset, name), false);
+}
+
+void MVPartsDialog::CmDeleteTuningPreset()
+{
+    MVStave* stave = GetSelectedStave();
+    MVEditorView* editor = GetEditor();
+    const MVStringTuningPreset* preset = SelectedUserPreset();
+    if (!stave || !editor || !preset)
+        return;
+    char name[MVRequestName::kNameSize];
+    utf8strlcpy(name, preset->name, sizeof name);
+    ApplyCommand(MVDeleteTabTuningExecution(editor->pScore, stave, name), false);
+}
+
+void MVPartsDialog::CmNewTuningPreset()
+{
+    MVStave* stave = GetSelectedStave();
+    MVEditorView* editor = GetEditor();
+    if (!stave || !editor || !stave->tuning.Get())
+        return;
+    EndNaming();
+    char name[MVRequestName::kNameSize] = {};
+    if (!RequestTuningPresetName(*editor, name, "Input Tuning Preset Name") || GetSelectedStave() != stave ||
+        !stave->tuning.Get())
+        return;
+    const MVStringTuningProps tuning = *stave->tuning.Get();
+    bool exists = false;
+    if (!MVStringTuningPresets::GetInstance().AddPreset(name, tuning, exists))
+        return;
+    MVCommand* remove = MVDeleteTabTuningExecution(editor->pScore, stave, name);
+    {
+        MVLinkedGroup group(editor->commandStack, "Duplicate Tab Tuning");
+        const bool was = bBusy;
+        bBusy = true;
+        ApplyCommand(new (std::nothrow) MVSetTabStaveCommand(editor->pScore, stave, &tuning, name), true);
+        // Recorded as done: the preset is in the store already, so undoing
+        // the group deletes it again and redoing adds it back.
+        if (remove)
+            editor->AddCommand(remove);
+        bBusy = was;
+    }
+    UpdateFromScore(true);
 }

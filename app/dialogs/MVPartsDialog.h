@@ -18,6 +18,7 @@ class MVEditorView;
 class MVPart;
 class MVScore;
 class MVStave;
+struct MVStringTuningPreset;
 class PTreeNode;
 class PView;
 
@@ -47,9 +48,18 @@ public:
     static constexpr int kCmOctave = 10121, kCmTransposeKey = 10122;
     static constexpr int kTreeId = 12000, kCmSelection = 12001;
     static constexpr int kCmProgram = 13000;
+    // The drum kit map row of a percussion stave and the string tuning row
+    // of a tablature stave, one in view at a time.
+    static constexpr int kDrumKitLabelId = 10021, kDrumKitId = 10022, kDrumKitButtonId = 10023;
+    static constexpr int kCmDrumKitChanged = 10070, kCmDrumKitArrow = 10071, kCmRenameDrumKit = 10072;
+    static constexpr int kCmNewDrumKit = 10073, kCmDeleteDrumKit = 10074;
+    static constexpr int kTuningLabelId = 10090, kTuningId = 10091, kTuningButtonId = 10092;
+    static constexpr int kCmTuningChanged = 10093, kCmTuningArrow = 10094, kCmRenameTuning = 10095;
+    static constexpr int kCmNewTuning = 10096, kCmDeleteTuning = 10097;
     // Tree images: parts, staves, staves that have linked staves.
     static constexpr unsigned kImagePart = 580, kImageStave = 581, kImageLinkedStave = 592;
     static constexpr unsigned kImageMoveUp = 593, kImageMoveDown = 594, kImageDelete = 595;
+    static constexpr unsigned kImageDrumKit = 596, kImageTuning = 776;
 
     enum RowKind : int { kRowPart = 0, kRowStave = 1 };
     struct Row {
@@ -109,6 +119,31 @@ public:
     void CmTranspositionKey();
     void CmTranspositionDirection();
 
+    void CmDrumKitMapChanged();
+    void CmEditDrumKit();
+    void CmDrumKitPopupMenu();
+    void CmRenameDrumKitMap();
+    void CmNewDrumKitMap();
+    void CmDeleteDrumKitMap();
+    void CmTuningPresetChanged();
+    void CmEditTuningPreset();
+    void CmTuningPresetPopupMenu();
+    void CmRenameTuningPreset();
+    void CmNewTuningPreset();
+    void CmDeleteTuningPreset();
+    // The built-in presets, then a separator and the user's when there are
+    // any.
+    void FillTuningControl();
+    // The preset the stave's tuning matches, else no selection and the
+    // tuning's notes as the combo's text.
+    void UpdateTuningSelection(const MVStave& stave);
+    // A new drum kit map name (260 bytes in and out): not the built-in
+    // map's, not another map's of the score; the map of excludeId may keep
+    // its own only to be told it is unchanged. True with a name.
+    bool RequestDrumKitMapName(char* name, const char* title, const MVScore& score, uint32_t excludeId) const;
+    // A new tuning preset name (260 bytes in and out), not one in use.
+    static bool RequestTuningPresetName(MVEditorView& editor, char* name, const char* title);
+
     // The editor while it is still one of the owner's score views (the
     // dialog may outlive a closed tab until it is re-pointed); null else.
     MVEditorView* GetEditor() const;
@@ -150,6 +185,12 @@ private:
     void RefreshScoreSettings(uint32_t staves);
     void MoveSelected(int direction);
     void SetLabel(PTreeNode* item, const Row& row, const char* text);
+    void FillDrumKitControl(const MVStave& stave);
+    // The selected list item's map id: 0 the built-in map, -1 none.
+    long SelectedDrumKitId() const;
+    // The user preset the combo's text names; null for a built-in or none.
+    const MVStringTuningPreset* SelectedUserPreset() const;
+    void ShowPopup(const int* ids, const char* const* texts, int count, int belowControl);
 
     MainDialog* m_owner;     // not owned
     MVEditorView* m_editor;  // not owned
@@ -161,4 +202,7 @@ private:
     bool m_naming = false;
     // The owner's text-entry flag was set by the name field.
     bool m_textEntry = false;
+    // The drum kit list or the tuning combo is being filled: its selection
+    // changes are not the user's.
+    bool m_filling = false;
 };

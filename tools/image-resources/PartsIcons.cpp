@@ -82,8 +82,36 @@ void Delete(Pen& p)
     p.Stroke(kWhite, 3.2);
 }
 
+// A snare drum seen from the side, with two crossed sticks above it.
+void DrumKit(Pen& p)
+{
+    p.Begin();
+    p.Move(5, 15);
+    p.Line(5, 25);
+    p.Curve(5, 30, 27, 30, 27, 25);
+    p.Line(27, 15);
+    p.Close();
+    p.FillStroke(kPaleBlue, kSlate, 1.6);
+    p.Begin();
+    p.Ellipse(16, 15, 11, 3.5);
+    p.FillStroke(kWhite, kSlate, 1.6);
+    p.Begin();
+    for (int i = 0; i < 4; ++i) {
+        const double x = 8 + i * 5.3;
+        p.Move(x, 18);
+        p.Line(x + 2.6, 27);
+    }
+    p.Stroke(kBlue, 1.2);
+    p.Begin();
+    p.Move(7, 3);
+    p.Line(18, 12);
+    p.Move(25, 3);
+    p.Line(14, 12);
+    p.Stroke(kSlate, 2.2);
+}
+
 const RibbonIcon kPartsIcons[] = {
-    {580, Part}, {581, Stave}, {592, LinkedStave}, {593, MoveUp}, {594, MoveDown}, {595, Delete},
+    {580, Part}, {581, Stave}, {592, LinkedStave}, {593, MoveUp}, {594, MoveDown}, {595, Delete}, {596, DrumKit},
 };
 
 } // namespace

@@ -21,6 +21,8 @@
 #include "app/scene/MVFrameNodes.h"
 #include "mac/LAlert.h"
 #include "mac/LKey.h"
+#include "platform/PApplication.h"
+#include "platform/PKeyboard.h"
 #include "platform/PMenu.h"
 #include "platform/PWindow.h"
 #include "tests/support/MVHeadlessMainDialog.h"
@@ -109,6 +111,22 @@ protected:
             d.SetText(Dialog::kNameId, text.substr(0, n).c_str());
             d.Command(Dialog::kCmNameChanged, 0);
         }
+    }
+    // Keys as the toolkit delivers them: down and up through the event
+    // road of the dialog's window, key equivalents first.
+    void Press(Dialog& d, unsigned code, const char* characters)
+    {
+        for (PEventType type : {PEventType::KeyDown, PEventType::KeyUp}) {
+            PRef<PKeyEvent> event = PRef<PKeyEvent>::Adopt(
+                new PKeyEvent(type, d.GetCocoaWindow(), code, 0, characters, characters, false));
+            PApplicationEventTarget()->DispatchEvent(event.Get());
+        }
+    }
+    std::string NameText(Dialog& d)
+    {
+        char text[260] = {};
+        d.GetText(Dialog::kNameId, text, sizeof text);
+        return text;
     }
     MVEditorView* view = nullptr;
     LStringListTemplate<char> log;
@@ -296,6 +314,39 @@ TEST_F(MVPartsDialogTest, TypingANameIsOneGroupClosedWhenTheFieldIsLeft)
     EXPECT_EQ(Steps(), steps + 1);
     main->CmUndo();
     EXPECT_EQ(mvtest::DumpScore(Score()), before);
+}
+
+TEST_F(MVPartsDialogTest, KeysTypedAfterF2OrAFocusReachTheNameField)
+{
+    Dialog& d = OpenEvery();
+    d.SelectRow(kPiano);
+    const int steps = Steps();
+    const std::string before = mvtest::DumpScore(Score());
+    // F2 on the tree takes the keyboard to the field; the letters typed then
+    // are the part's name.
+    d.GetCocoaWindow()->MakeKeyAndOrderFront();
+    d.SetFocus(Dialog::kTreeId);
+    Press(d, 120, "\xEF\x9C\x85");
+    ASSERT_TRUE(d.IsNameFocused());
+    Press(d, 7, "x");
+    Press(d, 16, "y");
+    EXPECT_EQ(NameText(d).substr(NameText(d).size() - 2), "xy") << NameText(d);
+    const std::string name = Score().GetPart(0)->name.GetString();
+    EXPECT_EQ(name.substr(name.size() - 2), "xy") << name;
+    EXPECT_TRUE(main->bKeyHandlingSuspended);
+    d.SetFocus(Dialog::kTreeId);
+    EXPECT_FALSE(main->bKeyHandlingSuspended);
+    EXPECT_EQ(Steps(), steps + 1);
+    main->CmUndo();
+    EXPECT_EQ(mvtest::DumpScore(Score()), before);
+
+    // A stave's field focused directly takes them the same way.
+    d.SelectRow(kPiano1);
+    FocusName(d);
+    Press(d, 15, "R");
+    Press(d, 4, "H");
+    EXPECT_EQ(NameText(d), "RH");
+    EXPECT_STREQ(Score().GetStave(0)->name.GetString(), "RH");
 }
 
 TEST_F(MVPartsDialogTest, EveryWayOutOfTheFieldEndsTheTyping)
