@@ -89,55 +89,6 @@ MVDrumKitMap* FindScoreMap(const MVScore& score, long id)
     return nullptr;
 }
 
-// The preset of the stave's tuning name while its tuning still matches,
-// else the first of an equal tuning, built-in ones first.
-const MVStringTuningPreset* MatchTuning(const char* name, const MVStringTuningProps& tuning, bool& builtIn)
-{
-    const MVStringTuningPresets& presets = MVStringTuningPresets::GetInstance();
-    builtIn = false;
-    if (const MVStringTuningPreset* named = presets.FindPreset(name, builtIn))
-        if (named->tuning == tuning)
-            return named;
-    for (const MVStringTuningPreset* p = presets.GetBuiltInPresets(); p; p = p->next)
-        if (p->tuning == tuning) {
-            builtIn = true;
-            return p;
-        }
-    for (const MVStringTuningPreset* p = presets.GetUserPresets(); p; p = p->next)
-        if (p->tuning == tuning) {
-            builtIn = false;
-            return p;
-        }
-    builtIn = false;
-    return nullptr;
-}
-
-// The open strings lowest first in scientific pitch notation ("E2 A2 ...").
-void NoteSequence(const MVStringTuningProps& tuning, char* out, size_t size)
-{
-    static const char* const kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    uint8_t pitches[MVStringTuningProps::kMaxStrings] = {};
-    const unsigned count = tuning.stringCount <= MVStringTuningProps::kMaxStrings ? tuning.stringCount : 0;
-    for (unsigned i = 0; i < count; ++i)
-        pitches[i] = tuning.GetStringPitch(i);
-    for (unsigned i = 1; i < count; ++i)
-        for (unsigned j = i; j > 0 && pitches[j - 1] > pitches[j]; --j) {
-            const uint8_t t = pitches[j];
-            pitches[j] = pitches[j - 1];
-            pitches[j - 1] = t;
-        }
-    size_t used = 0;
-    if (size)
-        out[0] = 0;
-    for (unsigned i = 0; i < count && used < size; ++i) {
-        const int n = std::snprintf(out + used, size - used, "%s%s%d", i ? " " : "", kNames[pitches[i] % 12],
-                                    pitches[i] / 12 - 1);
-        if (n < 0)
-            break;
-        used += static_cast<size_t>(n);
-    }
-}
-
 } // namespace mvpartsdialog
 
 MVPartsDialog::MVPartsDialog(MainDialog* owner, MVEditorView* editor)
@@ -1454,13 +1405,15 @@ void MVPartsDialog::UpdateTuningSelection(const MVStave& stave)
     m_filling = true;
     if (const MVStringTuningProps* tuning = stave.tuning.Get()) {
         bool builtIn = false;
-        if (const MVStringTuningPreset* match = mvpartsdialog::MatchTuning(stave.tuningName, *tuning, builtIn)) {
+        if (const MVStringTuningPreset* match =
+                MVStringTuningPresets::GetInstance().MatchTuning(stave.tuningName, *tuning, builtIn)) {
             CBSetCurSel(kTuningId, CBFindString(kTuningId, match->name));
         } else {
-            char notes[MVStringTuningProps::kMaxStrings * 6 + 1];
-            mvpartsdialog::NoteSequence(*tuning, notes, sizeof notes);
+            LStringShortTemplate<char> notes;
+            tuning->GetNoteSequenceInSPN(notes, true);
+            const char* text = notes.GetString();
             CBSetCurSel(kTuningId, -1);
-            CBSetText(kTuningId, notes);
+            CBSetText(kTuningId, text[0] == ' ' ? text + 1 : text);
         }
     } else {
         CBSetCurSel(kTuningId, -1);
