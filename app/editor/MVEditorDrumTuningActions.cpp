@@ -17,33 +17,6 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVStringTuning.h"
 
-namespace {
-
-// The preset of the staff's tuning name when its tuning still matches,
-// else the first with an equal tuning, built-in ones first.
-const MVStringTuningPreset* MVMatchTuning(const MVStringTuningPresets& presets, const char* name,
-                                          const MVStringTuningProps& tuning, bool& builtIn)
-{
-    builtIn = false;
-    if (const MVStringTuningPreset* named = presets.FindPreset(name, builtIn))
-        if (named->tuning == tuning)
-            return named;
-    for (const MVStringTuningPreset* p = presets.GetBuiltInPresets(); p; p = p->next)
-        if (p->tuning == tuning) {
-            builtIn = true;
-            return p;
-        }
-    for (const MVStringTuningPreset* p = presets.GetUserPresets(); p; p = p->next)
-        if (p->tuning == tuning) {
-            builtIn = false;
-            return p;
-        }
-    builtIn = false;
-    return nullptr;
-}
-
-} // namespace
-
 void MVEditorView::CmOpenDrumkitDialog(MVStave* stave)
 {
     if (!pScore || !stave || stave->staffType != MVStaffTypePercussion)
@@ -133,7 +106,7 @@ void MVEditorView::EditTuning(MVStave& stave)
     MVStringTuningPresets& presets = MVStringTuningPresets::GetInstance();
     const MVStringTuningProps& current = *stave.tuning.Get();
     bool builtIn = false;
-    const MVStringTuningPreset* match = MVMatchTuning(presets, stave.tuningName, current, builtIn);
+    const MVStringTuningPreset* match = presets.MatchTuning(stave.tuningName, current, builtIn);
     MVTuningDlg dialog;
     dialog.tuning = current;
     if (match)
