@@ -23,12 +23,8 @@ constexpr unsigned V = kMVCommandNeedsView;
 // In id order.
 const MVMainDialogCommandRow kRows[] = {
     {1007, 1007, "ExportAudio(midi)", 0, nullptr},
-    {1041, 1041, "CmPlay", 0, nullptr},
-    {1101, 1101, "CmPlayStop", 0, nullptr},
     {1103, 1103, "CmPlayMenu", 0, nullptr},
-    {1104, 1104, "CmPlayRepetition", 0, nullptr},
     {1105, 1105, "ExportAudio(audio)", 0, nullptr},
-    {1108, 1108, "CmPlayPitchOption", 0, nullptr},
     {1125, 1125, "CmAudioOptions", 0, nullptr},
     // The mute flags join the view with playback; then CmStop follows.
     {1126, 1129, "MuteVoice", V, nullptr},
@@ -46,15 +42,6 @@ const MVMainDialogCommandRow kRows[] = {
     {5001, 5001, "CmMusicTranscriber", 0, nullptr},
 };
 
-// A decoder stand-in takes the ids of its ranges and records them.
-bool Decode(const char* handler, int id, int first, int last, int first2 = 0, int last2 = -1)
-{
-    if ((id < first || id > last) && (id < first2 || id > last2))
-        return false;
-    MVCommandStandIn(handler, id);
-    return true;
-}
-
 } // namespace
 } // namespace mvstandins
 
@@ -62,10 +49,5 @@ const MVMainDialogCommandRow* MVMainDialogStandInRows(int& count)
 {
     count = int(sizeof mvstandins::kRows / sizeof mvstandins::kRows[0]);
     return mvstandins::kRows;
-}
-
-bool MVStandInTempoScaleCommand(MainDialog&, int id)
-{
-    return mvstandins::Decode("TempoScaleCommand", id, 1261, 1272);
 }
 

@@ -329,7 +329,12 @@ void TabPrevious(MainDialog& w, int) { w.CmTabPrevious(); }
 
 // --- Playback, metronome and MIDI input --------------------------------------
 
+void Play(MainDialog& w, int) { w.CmPlay(); }
 void Stop(MainDialog& w, int) { w.CmStop(); }
+void PlayStop(MainDialog& w, int) { w.CmPlayStop(); }
+void PlayRepetition(MainDialog& w, int) { w.CmPlayRepetition(); }
+void PlayPitchOption(MainDialog& w, int) { w.CmPlayPitchOption(); }
+bool TempoScale(MainDialog& w, int id) { return w.TempoScaleCommand(id); }
 void Metronome(MainDialog& w, int id)
 {
     (void)id;
@@ -514,6 +519,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1033, 1035, "CmKeyRepetition", 0, KeyRepetition},
     {1036, 1038, "CmTimeRepetition", 0, TimeRepetition},
     {1039, 1040, "CmPageAlign", 0, PageAlign},
+    {1041, 1041, "CmPlay", 0, Play},
     {1042, 1042, "CmStop", 0, Stop},
     {1043, 1043, "CmTabSelect", 0, TabSelect},
     {1044, 1044, "CmTabClose", 0, TabClose},
@@ -536,9 +542,12 @@ const MVMainDialogCommandRow kRows[] = {
     {1080, 1080, "CmDynamicAccentsMenu", 0, ToolMenu},
     {1090, 1090, "CmImportImage", 0, ImportImage},
     {1100, 1100, "CmPulltabShowToolboxes(show)", 0, ShowToolboxes},
+    {1101, 1101, "CmPlayStop", 0, PlayStop},
     {1102, 1102, "CmExportPDF", 0, ExportPDF},
+    {1104, 1104, "CmPlayRepetition", 0, PlayRepetition},
     {1106, 1106, "CmExport", 0, Export},
     {1107, 1107, "CmExportMenu", 0, ExportMenu},
+    {1108, 1108, "CmPlayPitchOption", 0, PlayPitchOption},
     {1115, 1118, "DisplayVoice", V, DisplayVoice},
     {1119, 1119, "CmTabCloseCurrent", 0, TabCloseCurrent},
     {1120, 1120, "CmTabNext", 0, TabNext},
@@ -743,7 +752,7 @@ bool HelpLinksCommand(MainDialog& w, int id)
 const MVMainDialogCommandDecoder kDecoders[] = {
     {"TempoBeatDurationCommand", DecodeTempoBeatDuration},
     {"TempoBPMCommand", DecodeTempoBPM},
-    {"TempoScaleCommand", MVStandInTempoScaleCommand},
+    {"TempoScaleCommand", TempoScale},
     {"DrumNoteInstrumentCommand", DecodeDrumNoteInstrument},
     {"LHelpLinks::_HandleCommand", HelpLinksCommand},
     {"DrumMapSelectCommand", DecodeDrumMapSelect},

@@ -37,6 +37,13 @@ void MainDialog::EvInterWinMessage(int id, long data1, long data2)
 void MainDialog::EvTimer(int id)
 {
     switch (id) {
+    case kMainDialogFollowTimer:
+        FollowPlayback();
+        break;
+    case kMainDialogPreviewTimer:
+        TimerReset(kMainDialogPreviewTimer);
+        PlayPitchStop();
+        break;
     case 3:
     case 9:
         BubbleTipHide();

@@ -200,9 +200,9 @@ const Expected kSwitch[] = {
     {1043, 1043, "CmTabSelect", false}, {1044, 1044, "CmTabClose", false}, {1119, 1119, "CmTabCloseCurrent", false},
     {1120, 1120, "CmTabNext", false}, {1121, 1121, "CmTabPrevious", false},
 
-    {1041, 1041, "CmPlay", true}, {1042, 1042, "CmStop", false}, {1101, 1101, "CmPlayStop", true},
-    {1103, 1103, "CmPlayMenu", true}, {1104, 1104, "CmPlayRepetition", true},
-    {1108, 1108, "CmPlayPitchOption", true}, {1210, 1210, "CmPlaybackTempoScaleMenu", true},
+    {1041, 1041, "CmPlay", false}, {1042, 1042, "CmStop", false}, {1101, 1101, "CmPlayStop", false},
+    {1103, 1103, "CmPlayMenu", true}, {1104, 1104, "CmPlayRepetition", false},
+    {1108, 1108, "CmPlayPitchOption", false}, {1210, 1210, "CmPlaybackTempoScaleMenu", true},
     {2045, 2045, "Metronome", false}, {2046, 2046, "CmMetronomeVolumePopup(true)", true},
     {2049, 2049, "CmMetronomeVolumePopup(false)", true}, {2047, 2047, "CmMidiPerformanceModeToggleMenu", true},
     {2043, 2043, "MidiTempoDetection", false}, {2044, 2044, "CmAudioOptions", true},
@@ -302,18 +302,11 @@ TEST_F(MVMainDialogDispatchTest, TheDefaultBranchDecodesThenCallsTheBaseThenActs
     EXPECT_EQ(Dispatch(1054), (Lines{"base 1054"}));
     EXPECT_EQ(Dispatch(1063), (Lines{"base 1063"}));
     EXPECT_EQ(Dispatch(3111), (Lines{"base 3111", "ToolboxGroup.SetTool 116"}));
-    // A decoder that takes the id ends the chain, and the base still sees it.
-    const struct {
-        int id;
-        const char* decoder;
-    } decoded[] = {
-        {1261, "TempoScaleCommand"},
-    };
-    for (const auto& d : decoded) {
-        const std::string id = std::to_string(d.id);
-        EXPECT_EQ(Dispatch(d.id), (Lines{std::string(d.decoder) + " " + id, "base " + id})) << d.id;
-    }
-    // The tempo and drum decoders record nothing: without a score the tempo
+    // A decoder that takes the id ends the chain, and the base still sees it:
+    // the tempo scale writes its button and records nothing.
+    EXPECT_EQ(Dispatch(1261), (Lines{"base 1261"}));
+    EXPECT_STREQ(main->szTempoScaleText, "10%");
+    // The other tempo and drum decoders record nothing: without a score the tempo
     // ones take their ids, the drum ones pass them on.
     for (int id : {1221, 1237, 1248, 2030, 2062})
         EXPECT_EQ(Dispatch(id), (Lines{"base " + std::to_string(id)})) << id;
