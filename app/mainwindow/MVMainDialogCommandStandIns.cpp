@@ -18,17 +18,11 @@ void MVCommandStandIn(const char* handler, int id)
 namespace mvstandins {
 namespace {
 
-constexpr unsigned V = kMVCommandNeedsView;
-
 // In id order.
 const MVMainDialogCommandRow kRows[] = {
     {1007, 1007, "ExportAudio(midi)", 0, nullptr},
-    {1103, 1103, "CmPlayMenu", 0, nullptr},
     {1105, 1105, "ExportAudio(audio)", 0, nullptr},
     {1125, 1125, "CmAudioOptions", 0, nullptr},
-    // The mute flags join the view with playback; then CmStop follows.
-    {1126, 1129, "MuteVoice", V, nullptr},
-    {1210, 1210, "CmPlaybackTempoScaleMenu", 0, nullptr},
     {1353, 1353, "CmSaveToDropBox", 0, nullptr},
     {1354, 1354, "CmDownloadFromDropBox", 0, nullptr},
     {1355, 1355, "CmSaveToGoogleDrive", 0, nullptr},
@@ -36,7 +30,6 @@ const MVMainDialogCommandRow kRows[] = {
     {1357, 1357, "CmSendToEmail", 0, nullptr},
     {2044, 2044, "CmAudioOptions", 0, nullptr},
     {2046, 2046, "CmMetronomeVolumePopup(true)", 0, nullptr},
-    {2047, 2047, "CmMidiPerformanceModeToggleMenu", 0, nullptr},
     {2048, 2048, "CmAudioOptions", 0, nullptr},
     {2049, 2049, "CmMetronomeVolumePopup(false)", 0, nullptr},
     {5001, 5001, "CmMusicTranscriber", 0, nullptr},

@@ -335,6 +335,10 @@ void PlayStop(MainDialog& w, int) { w.CmPlayStop(); }
 void PlayRepetition(MainDialog& w, int) { w.CmPlayRepetition(); }
 void PlayPitchOption(MainDialog& w, int) { w.CmPlayPitchOption(); }
 bool TempoScale(MainDialog& w, int id) { return w.TempoScaleCommand(id); }
+void PlayMenu(MainDialog& w, int) { w.CmPlayMenu(); }
+void TempoScaleMenu(MainDialog& w, int) { w.CmPlaybackTempoScaleMenu(); }
+void MidiPerformanceMenu(MainDialog& w, int) { w.CmMidiPerformanceModeToggleMenu(nullptr); }
+void MuteVoice(MainDialog& w, int id) { w.CmMuteVoice(id - 1126); }
 void Metronome(MainDialog& w, int id)
 {
     (void)id;
@@ -344,7 +348,7 @@ void Metronome(MainDialog& w, int id)
     if (w.bMidiInputEnabled && w.midiPlayer.GetState() != 3)
         MVCommandStandIn(w.bMetronomeEnabled ? "CmMetronomeMidiInput(on)" : "CmMetronomeMidiInput(off)", 2045);
     else
-        MVCommandStandIn(w.bMetronomeEnabled ? "CmMetronomePlayback(on)" : "CmMetronomePlayback(off)", 2045);
+        w.CmMetronomePlayback(w.bMetronomeEnabled);
 }
 void MidiTempoDetection(MainDialog& w, int)
 {
@@ -544,6 +548,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1100, 1100, "CmPulltabShowToolboxes(show)", 0, ShowToolboxes},
     {1101, 1101, "CmPlayStop", 0, PlayStop},
     {1102, 1102, "CmExportPDF", 0, ExportPDF},
+    {1103, 1103, "CmPlayMenu", 0, PlayMenu},
     {1104, 1104, "CmPlayRepetition", 0, PlayRepetition},
     {1106, 1106, "CmExport", 0, Export},
     {1107, 1107, "CmExportMenu", 0, ExportMenu},
@@ -555,6 +560,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1122, 1122, "CmVoiceMenu", 0, OpenVoiceMenu},
     {1123, 1123, "CmSignatureMenu", 0, OpenSignatureMenu},
     {1124, 1124, "CmScoreSettings", 0, ScoreSettings},
+    {1126, 1129, "MuteVoice", V, MuteVoice},
     {1131, 1131, "CmRelationshipTool", 0, RelationshipTool},
     {1132, 1132, "CmRelationshipsMenu", 0, ToolMenu},
     {1134, 1134, "CmBarLineRepeatMenu", 0, OpenBarLineRepeatMenu},
@@ -579,6 +585,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1191, 1191, "CmPedalLineMenu", 0, ToolMenu},
     {1200, 1200, "ShowPartStaveSettings", 0, PartStaveSettings},
     {1202, 1202, "CmPlaybackTempo", 0, PlaybackTempo},
+    {1210, 1210, "CmPlaybackTempoScaleMenu", 0, TempoScaleMenu},
     {1220, 1220, "CmPlaybackTempoMenu", 0, OpenPlaybackTempoMenu},
     {1281, 1282, "CmSetBarLayoutControl", 0, SetBarLayoutControl},
     {1301, 1301, "FitZoom", 0, FitZoom},
@@ -622,6 +629,7 @@ const MVMainDialogCommandRow kRows[] = {
     {2042, 2042, "CmSelectAllBars", 0, SelectAllBars},
     {2043, 2043, "MidiTempoDetection", 0, MidiTempoDetection},
     {2045, 2045, "Metronome", 0, Metronome},
+    {2047, 2047, "CmMidiPerformanceModeToggleMenu", 0, MidiPerformanceMenu},
     {2052, 2053, "AudioDeviceTimer", 0, AudioDeviceTimer},
     {2054, 2054, "CmOnscreenKeyboard", 0, OnscreenKeyboard},
     {2055, 2055, "LOpenHelpPage", 0, HelpTopic},

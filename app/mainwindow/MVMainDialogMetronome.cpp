@@ -3,8 +3,10 @@
 // song's tempo changes. Both are built from the three click files of the
 // shared "sounds" folder; a missing file is silence in its place.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
@@ -13,6 +15,8 @@
 #include "library/sound/LSoundEffects.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundMetronome.h"
+#include "library/sound/LSoundPlayDeviceList.h"
+#include "mac/LAlert.h"
 
 namespace {
 
@@ -135,4 +139,141 @@ void MainDialog::BuildMetronomeTempoList()
         // After the entries of equal position: the list stays in order.
         metronomeTempos.AddTail(change);
     }
+}
+
+// --- The clicks along with playback ---------------------------------------
+
+void MainDialog::ChooseMetronomeOutput()
+{
+    if (szMetronomeOutputName[0]) {
+        metronomeSound.GetLayer().SetOutputName(szMetronomeOutputName);
+        return;
+    }
+    char name[260] = {};
+    LUserSettingGetString("Player", "Device", "", name);
+    if (!std::strcmp(name, "[Default Sound Out]"))
+        std::snprintf(name, sizeof name, "%s", "Default Playback Device");
+    LSoundPlayDevice device;
+    device.index = name[0] ? LSoundPlayDevice::GetListDeviceIndex(name) : 0;
+    device.map[0] = 0;
+    device.map[1] = 1;
+    metronomeSound.SetDevice(device);
+}
+
+void MainDialog::ShowMetronomeStartError(const char* title)
+{
+    LAlert alert(pView,
+                 "Playback is not working. Please check that you have selected the correct sound player device "
+                 "using Audio Options",
+                 title);
+    alert.SetKind(kLAlertError);
+    alert.Run();
+}
+
+void MainDialog::StopMetronomeSound()
+{
+    metronomeSound.StopPlaying();
+    metronomeMixer.Clear();
+    nMetronomeMixerId = -1;
+}
+
+void MainDialog::StartPlaybackMetronome()
+{
+    if (!pPlayingScoreWindow || player.GetState() != LMidiPlayer::kPlaying)
+        return;
+    StopMetronomeSound();
+    ChooseMetronomeOutput();
+    LSoundSource clicks = OpenMetronomePlaybackSource(44100, 2, INT64_MAX / 4, metronomeTempos);
+    bool started = false;
+    if (!clicks.IsErrorSource() && clicks->IsOK()) {
+        // Through the mixer, so that a later exchange needs no restart.
+        metronomeMixer.AddSource(clicks, kMainDialogMetronomeMixerId);
+        metronomeMixer.AddChannelDesignation(kMainDialogMetronomeMixerId, 0, 0);
+        metronomeMixer.AddChannelDesignation(kMainDialogMetronomeMixerId, 1, 1);
+        LSoundSource mixed = metronomeMixer.OpenSource();
+        const long long frame = player.GetPlayingPosition() * 44100 / 1000;
+        if (!mixed.IsErrorSource() && mixed->IsOK()) {
+            mixed->Seek(frame);
+            metronomeSound.SetResumeFrame(frame);
+            started = metronomeSound.Start(mixed);
+        }
+    }
+    if (started) {
+        nMetronomeMixerId = kMainDialogMetronomeMixerId;
+        return;
+    }
+    StopMetronomeSound();
+    // The song plays on without the clicks.
+    ShowMetronomeStartError("MIDI Error");
+}
+
+void MainDialog::RestartPlayback()
+{
+    if (!metronomeSound.IsPlaying()) {
+        if (bMetronomeEnabled)
+            StartPlaybackMetronome();
+        return;
+    }
+    // The writer is held and the device's render step waits on the layer
+    // from here to the end of the resync: nothing reads the mixer meanwhile.
+    metronomeSound.LockByOwner();
+    LSoundPlayerLLCA& layer = metronomeSound.GetLayer();
+    layer.ResyncStart();
+    layer.PlayRemainingBuffer(); // brings the heard position up to date
+    // Only what the device may already hold stays in the ring; the new
+    // clicks go on right after it.
+    const long long kept = layer.GetBufferedFrames() - layer.GetLagToWriteCursor();
+    const long long resume = layer.GetPositionSample() + (kept > 0 ? kept : 0);
+    if (bMetronomeEnabled) {
+        LSoundSource clicks = OpenMetronomePlaybackSource(44100, 2, INT64_MAX / 4, metronomeTempos);
+        if (!clicks.IsErrorSource() && clicks->IsOK()) {
+            if (metronomeMixer.DoesSourceExist(kMainDialogMetronomeMixerId)) {
+                metronomeMixer.UpdateSource(kMainDialogMetronomeMixerId, clicks);
+            } else {
+                clicks->Seek(resume);
+                metronomeMixer.AddSource(clicks, kMainDialogMetronomeMixerId);
+                metronomeMixer.AddChannelDesignation(kMainDialogMetronomeMixerId, 0, 0);
+                metronomeMixer.AddChannelDesignation(kMainDialogMetronomeMixerId, 1, 1);
+            }
+            nMetronomeMixerId = kMainDialogMetronomeMixerId;
+        }
+    } else if (metronomeMixer.DoesSourceExist(kMainDialogMetronomeMixerId)) {
+        metronomeMixer.DeleteSource(kMainDialogMetronomeMixerId);
+    }
+    LSoundSource mixed = metronomeMixer.OpenSource();
+    metronomeSound.SetResumeFrame(resume);
+    metronomeSound.GetCrossFade().DoCrossFade(true);
+    metronomeSound.SetSoundSource(mixed);
+    layer.ResyncBuffer(true);
+    layer.ResyncFinish();
+    metronomeSound.UnlockByOwner();
+}
+
+void MainDialog::CmMetronomePlayback(bool on)
+{
+    const bool playing = pPlayingScoreWindow && player.GetState() == LMidiPlayer::kPlaying;
+    if (!on) {
+        if (metronomeSound.IsPlaying())
+            StopMetronomeSound();
+        return;
+    }
+    if (!playing)
+        return;
+    if (metronomeSound.IsPlaying())
+        RestartPlayback();
+    else
+        StartPlaybackMetronome();
+}
+
+void MainDialog::MetronomeAdjustMasterVolume()
+{
+    if (!metronomeSound.IsPlaying() || !bMetronomeEnabled)
+        return;
+    if (nMetronomeMixerId == kMainDialogMetronomeMixerId) {
+        // The master level lives in the playback track's gain.
+        RestartPlayback();
+        return;
+    }
+    metronomeSound.GetLayer().SetPlayVolumeStandard(
+        LdB<signed char>(static_cast<signed char>(std::max(-127, std::min(127, MetronomeSetting("MetronomeMasterVolume", -3))))));
 }

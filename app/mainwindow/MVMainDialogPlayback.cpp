@@ -14,6 +14,7 @@
 #include "app/model/MVScoreQueries.h"
 #include "library/core/LSettings.h"
 #include "mac/LAlert.h"
+#include "mac/LCocoaMenu.h"
 
 namespace {
 
@@ -65,6 +66,10 @@ void MainDialog::CmPlay()
     nLastScrolledPlaybackPosition = -1;
 
     MVScoreToMidi convert(playSong, score, playRecords, false);
+    // The voice being entered always sounds.
+    const unsigned activeVoice = view.GetInputVoice() & 3;
+    for (unsigned v = 0; v < 4; ++v)
+        convert.voiceMuted[v] = v != activeVoice && view.bVoiceMuted[v] ? 1 : 0;
     MVPitch* selectedPitch = view.GetSelectedPitch();
     if (view.HasBarSelection() && !selectedPitch) {
         const uint32_t first = uint32_t(view.nBarSelectionStart);
@@ -101,16 +106,22 @@ void MainDialog::CmPlay()
     pPlayingScoreWindow = window;
     hotPitches.SetCount(0);
     if (!player.Start()) {
+        score.EndDeferredDestruction();
+        pPlayingScoreWindow = nullptr;
+        playRecords.Free();
+        nPlayRecordCount = 0;
+        metronomeTempos.Clear();
         LAlert alert(pView, "Unable to play midi", "MIDI Error");
         alert.SetKind(kLAlertError);
         alert.Run();
-        score.EndDeferredDestruction();
-        pPlayingScoreWindow = nullptr;
         return;
     }
     midiPlayer.pPlayer = &player;
     pPlayedScoreWindow = window;
     bPlaying = true;
+    // Clicks that cannot start are reported; the song plays on without them.
+    if (bMetronomeEnabled)
+        StartPlaybackMetronome();
     EnableMenuItem(kMainDialogPlayId, false);
     EnableMenuItem(kMainDialogStopId, true);
     // A score with repeats played without them: a few reminders, then none.
@@ -136,6 +147,7 @@ void MainDialog::CmStop()
         return;
     // Stop reports mpntfStop(false) at once, which finishes the play.
     player.Stop();
+    StopMetronomeSound();
     bSceneDirty = false;
 }
 
@@ -183,9 +195,11 @@ void MainDialog::mpntfStop(bool finished)
     if (player.GetState() == LMidiPlayer::kPlaying)
         return;
     TimerReset(kMainDialogFollowTimer);
+    if (metronomeSound.IsPlaying())
+        StopMetronomeSound();
     ClearHotPitchs();
     FinishPlay();
-    EnableControls();
+    EnablePlaybackControls();
 }
 
 void MainDialog::mpntfTime(LSoundTime time, long value)
@@ -218,6 +232,9 @@ void MainDialog::FinishPlay()
         pPlayingScoreWindow = nullptr;
         pPlayedScoreWindow = nullptr;
         nPlaybackMetronomePosition = -1;
+        // The clicks end with the song, however it ended.
+        if (nMetronomeMixerId == kMainDialogMetronomeMixerId || metronomeSound.IsPlaying())
+            StopMetronomeSound();
         metronomeTempos.Clear();
         bPlaying = false;
         midiPlayer.pPlayer = nullptr;
@@ -234,7 +251,7 @@ void MainDialog::FollowPlayback()
     if (state == LMidiPlayer::kStopped) {
         ClearHotPitchs();
         FinishPlay();
-        EnableControls();
+        EnablePlaybackControls();
         return;
     }
     if (state == LMidiPlayer::kPlaying) {
@@ -397,10 +414,119 @@ void MainDialog::PlayPitch(const MVPitch& pitch)
 
 void MainDialog::PlayPitchStop()
 {
+    // Nothing sounds on an output that is not open: opening it (and
+    // loading a SoundFont) only to silence it would be waste.
+    if (!player.IsOutputOpen())
+        return;
     // Every channel: a drum preview sounds on channel 9, not 0.
     if (!player.PutPrepare())
         return;
     for (uint8_t channel = 0; channel < 16; ++channel)
         player.Put(LMidiEvent(0, uint8_t(0xB0 | channel), 123, 0));
     player.PutUnprepare();
+}
+
+void MainDialog::EnablePlaybackControls()
+{
+    MVScoreWindow* window = pFocusedScoreWindow;
+    MVScore* score = window ? window->GetScore() : nullptr;
+    ShowControl(kMainDialogPlaybackPullTabId, score != nullptr);
+    bPlayable = false;
+    if (!score) {
+        EnableMenuItem(kMainDialogPlayId, false);
+        EnableMenuItem(kMainDialogStopId, false);
+        return;
+    }
+    const bool playing = pPlayingScoreWindow && player.GetState() == LMidiPlayer::kPlaying;
+    if (!playing && score->barCount > 0 && score->staveCount > 0) {
+        const MVEditorView& view = window->GetView();
+        uint32_t first = 0, last = score->barCount - 1;
+        if (view.HasBarSelection() && view.nBarSelectionStart >= 0) {
+            first = uint32_t(view.nBarSelectionStart);
+            last = first + view.nBarSelectionCount - 1;
+            if (last >= score->barCount)
+                last = score->barCount - 1;
+        }
+        uint32_t firstStave = 0, staves = score->staveCount;
+        if (view.HasBarSelection() && view.nBarSelectionStave >= 0 && uint32_t(view.nBarSelectionStave) < staves) {
+            firstStave = uint32_t(view.nBarSelectionStave);
+            staves = 1;
+        }
+        bPlayable = first <= last &&
+                    !MVCheckStaveEmptyStatus(*score, first, last, nullptr, firstStave, staves, true, true);
+    }
+    EnableMenuItem(kMainDialogPlayId, bPlayable);
+    EnableMenuItem(1007, bPlayable);
+    EnableMenuItem(1105, bPlayable);
+    EnableMenuItem(kMainDialogStopId, playing);
+    CheckMenuItem(1104, bPlayRepeats);
+    CheckMenuItem(1108, bPlayNoteAtPlacement);
+    for (int id : {1200, 1104, 1108, 1202})
+        ControlEnableToolBarItem(id, !playing);
+    ControlEnableToolBarItem(kMainDialogTempoScaleId, bPlayable);
+    ControlEnableToolBarItem(kMainDialogPlayId, bPlayable);
+    ControlEnableToolBarItem(kMainDialogStopId, playing);
+    ControlEnableToolBarItem(2046, true);
+    ControlEnableToolBarItem(2045, true);
+    SetButtonImage(kMainDialogPlayId, bPlayable ? 669 : 675);
+    SetButtonImage(kMainDialogStopId, playing ? 670 : 676);
+    ControlCheckToolBarItem(1104, bPlayRepeats);
+    ControlCheckToolBarItem(1108, bPlayNoteAtPlacement);
+    ControlCheckToolBarItem(2045, bMetronomeEnabled);
+    CheckMenuItem(2045, bMetronomeEnabled);
+}
+
+void MainDialog::CmPlayMenu()
+{
+    if (!pFocusedScoreWindow || !pFocusedScoreWindow->GetScore())
+        return;
+    LCocoaMenu menu;
+    menu.Create(this, "");
+    menu.AppendMenuItem(3001, "Set Instrument...");
+    menu.AppendMenuItem(1104, "Play Repeats");
+    menu.AppendMenuItem(1108, "Play Note at Placement");
+    menu.CheckMenuItem(1104, bPlayRepeats);
+    menu.CheckMenuItem(1108, bPlayNoteAtPlacement);
+    ShowPopupMenu(menu, nullptr);
+}
+
+void MainDialog::CmPlaybackTempoScaleMenu()
+{
+    if (!pFocusedScoreWindow || !pFocusedScoreWindow->GetScore())
+        return;
+    LCocoaMenu menu;
+    menu.Create(this, "");
+    for (int i = 0; i < 12; ++i) {
+        char caption[16];
+        std::snprintf(caption, sizeof caption, "%d%%", arTempoScale[i]);
+        menu.AppendMenuItem(1261 + i, caption);
+    }
+    ShowPopupMenu(menu, nullptr);
+}
+
+void MainDialog::CmMidiPerformanceModeToggleMenu(const LPoint* point)
+{
+    if (!pFocusedScoreWindow || !pFocusedScoreWindow->GetScore()) {
+        ShowTipOpenScore("MIDI", 0);
+        return;
+    }
+    LCocoaMenu menu;
+    menu.Create(this, "");
+    menu.AppendMenuItem(2044, "MIDI Input Settings...");
+    menu.AppendMenuItem(2048, "Metronome Settings...");
+    menu.AppendMenuItem(2049, "Adjust Metronome Volume");
+    menu.AppendMenuSeparator();
+    menu.AppendMenuItem(2045, "Enable Metronome");
+    menu.CheckMenuItem(2045, bMetronomeEnabled);
+    ShowPopupMenu(menu, point);
+}
+
+void MainDialog::CmMuteVoice(int voice)
+{
+    if (voice < 0 || voice > 3 || !pFocusedScoreWindow)
+        return;
+    CmStop();
+    MVEditorView& view = pFocusedScoreWindow->GetView();
+    view.bVoiceMuted[voice] = !view.bVoiceMuted[voice];
+    CheckMenuItem(1126 + voice, view.bVoiceMuted[voice]);
 }

@@ -19,7 +19,9 @@
 #include "library/core/LString.h"
 #include "library/core/LVector.h"
 #include "library/sound/LDBDisplay.h"
+#include "library/sound/LAudioMixer.h"
 #include "library/sound/LSoundMetronome.h"
+#include "library/sound/LSoundPlayer.h"
 #include "library/views/LViewPianoKeyboard.h"
 #include "library/widgets/LCaptionToolbar.h"
 #include "library/widgets/LReriruLogoQRBackgroundControl.h"
@@ -448,6 +450,32 @@ public:
     char szMetronomeSoundFolder[260] = {};
     // Texts the playback last showed, for tests and the strip.
     char szTimeDisplayText[64] = {};
+    // --- The metronome along with playback (MVMainDialogMetronome.cpp) -----
+    void StartPlaybackMetronome();
+    // Exchanges the clicks while they sound: a new tempo list or level.
+    void RestartPlayback();
+    void CmMetronomePlayback(bool on);
+    // Timer 5: the master level moved.
+    void MetronomeAdjustMasterVolume();
+    void StopMetronomeSound();
+    void ChooseMetronomeOutput();
+    void ShowMetronomeStartError(const char* title);
+    static constexpr int kMainDialogMetronomeLevelTimer = 5;
+    static constexpr int kMainDialogMetronomeMixerId = 1;
+    // The mixer first: the player reads it until the player is gone.
+    LAudioMixer metronomeMixer{true};
+    LSoundPlayer metronomeSound;
+    int nMetronomeMixerId = -1;
+    // Tests and tools: an ALSA PCM name (or "virtual:") for the clicks in
+    // place of "Player"/"Device".
+    char szMetronomeOutputName[260] = {};
+    // --- Playback controls and menus (MVMainDialogPlayback.cpp) -------------
+    void EnablePlaybackControls();
+    void CmPlayMenu();
+    void CmPlaybackTempoScaleMenu();
+    void CmMidiPerformanceModeToggleMenu(const LPoint* point);
+    void CmMuteVoice(int voice);
+    bool bPlayable = false;
     // On the main thread, each MIDI input event: note events go to the
     // focused view's step input while MIDI input is on; playback stops.
     void AddMidiInputEvent(const LMidiEvent& event);

@@ -162,7 +162,7 @@ const Expected kSwitch[] = {
     {1069, 1069, "Zoom(status bar)", false}, {1070, 1070, "FitZoom", false}, {1301, 1301, "FitZoom", false},
     {1135, 1136, "ZoomStep", false}, {1100, 1100, "CmPulltabShowToolboxes(show)", false},
     {1388, 1388, "CmPulltabShowToolboxes(hide)", false}, {1115, 1118, "DisplayVoice", false},
-    {1126, 1129, "MuteVoice", true}, {1170, 1171, "CmSelectedPitchNameShow", false},
+    {1126, 1129, "MuteVoice", false}, {1170, 1171, "CmSelectedPitchNameShow", false},
     {1172, 1173, "DisplayPitchNameInRange", false}, {1174, 1174, "SetDefaultPitchNameDisplay", false},
     {1310, 1312, "CmChordDisplay", false}, {1313, 1315, "ChordFlag", false}, {2210, 2210, "CmChordFontstyle", false},
     {2177, 2177, "CmVoiceColor", false}, {2088, 2088, "CmPitchColor", false}, {2081, 2081, "CmEditSelectedTuning", false},
@@ -201,10 +201,10 @@ const Expected kSwitch[] = {
     {1120, 1120, "CmTabNext", false}, {1121, 1121, "CmTabPrevious", false},
 
     {1041, 1041, "CmPlay", false}, {1042, 1042, "CmStop", false}, {1101, 1101, "CmPlayStop", false},
-    {1103, 1103, "CmPlayMenu", true}, {1104, 1104, "CmPlayRepetition", false},
-    {1108, 1108, "CmPlayPitchOption", false}, {1210, 1210, "CmPlaybackTempoScaleMenu", true},
+    {1103, 1103, "CmPlayMenu", false}, {1104, 1104, "CmPlayRepetition", false},
+    {1108, 1108, "CmPlayPitchOption", false}, {1210, 1210, "CmPlaybackTempoScaleMenu", false},
     {2045, 2045, "Metronome", false}, {2046, 2046, "CmMetronomeVolumePopup(true)", true},
-    {2049, 2049, "CmMetronomeVolumePopup(false)", true}, {2047, 2047, "CmMidiPerformanceModeToggleMenu", true},
+    {2049, 2049, "CmMetronomeVolumePopup(false)", true}, {2047, 2047, "CmMidiPerformanceModeToggleMenu", false},
     {2043, 2043, "MidiTempoDetection", false}, {2044, 2044, "CmAudioOptions", true},
     {2048, 2048, "CmAudioOptions", true}, {1125, 1125, "CmAudioOptions", true},
     {2052, 2053, "AudioDeviceTimer", false}, {2054, 2054, "CmOnscreenKeyboard", false},
@@ -536,7 +536,8 @@ TEST_F(MVMainDialogDispatchTest, FlagCommandsFlipTheirFieldAndTheMetronomeGoesTo
     EXPECT_EQ(Dispatch(2045), Lines{"CmMetronomeMidiInput(on) 2045"});
     EXPECT_TRUE(main->bMetronomeEnabled);
     main->midiPlayer.nState = 3; // playing
-    EXPECT_EQ(Dispatch(2045), Lines{"CmMetronomePlayback(off) 2045"});
+    // While playing it is the playback's metronome: no stand-in any more.
+    EXPECT_EQ(Dispatch(2045), Lines{});
     EXPECT_FALSE(main->bMetronomeEnabled);
     main->midiPlayer.nState = 0;
     // The application menu's settings open the options at page 0.

@@ -12,12 +12,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
 #include "library/sound/LSoundFilePCM.h"
+#include "mac/LAlert.h"
+#include "platform/PMidiOutput.h"
 #include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/MVScoreFixture.h"
 
@@ -185,6 +188,174 @@ TEST_F(MVMainDialogMetronomeTest, ThePlaybackTrackFollowsTheSongsTemposAtItsMast
     EXPECT_EQ(MainDialog::MetronomeLevelGain(-127), 0.0f);
     EXPECT_EQ(MainDialog::MetronomeLevelGain(-200), 0.0f);
     EXPECT_NEAR(MainDialog::MetronomeLevelGain(0), 1.0f, 1e-6);
+}
+
+
+// The test song's beat times in frames: 250 ms apart for four, then 500.
+long long MetronomeBeatFrame(int beat)
+{
+    const long long ms = beat < 4 ? 250LL * beat : 1000 + 500LL * (beat - 4);
+    return ms * kRate / 1000;
+}
+
+// The alerts shown, as "title: text".
+std::vector<std::string>& ShownAlerts()
+{
+    static std::vector<std::string> shown;
+    return shown;
+}
+
+int RecordAlert(const LAlert& alert)
+{
+    ShownAlerts().push_back(std::string(alert.GetCaption()) + ": " + alert.GetText());
+    return 1;
+}
+
+// Plays a song of quarter notes, four at 240 bpm and then at 120, on the
+// fake MIDI output in real time, the clicks going to the virtual audio
+// output that the test renders itself.
+class MetronomePlaybackTest : public MVMainDialogMetronomeTest {
+protected:
+    void SetUp() override
+    {
+        MVMainDialogMetronomeTest::SetUp();
+        ShownAlerts().clear();
+        LAlert::SetPresenter(RecordAlert);
+        main->player.SetOutput(new PMidiFakeOutput);
+        std::snprintf(main->szMetronomeOutputName, sizeof main->szMetronomeOutputName, "%s",
+                      LSoundPlayerLLCA::kVirtualOutput);
+    }
+    void TearDown() override
+    {
+        main->CmStop();
+        LAlert::SetPresenter(nullptr);
+        MVMainDialogMetronomeTest::TearDown();
+    }
+    void StartSong()
+    {
+        OpenScore(4);
+        LMidiSong& song = main->playSong;
+        song.SetTimeDivision(2048);
+        song.AppendTempo(LMidiTempoEvent(0, 250000));
+        song.AppendTempo(LMidiTempoEvent(4 * 2048, 500000));
+        LMidiTrack track;
+        for (int beat = 0; beat < 12; ++beat) {
+            track.AppendEvent(LMidiEvent(beat * 2048, 0x90, 60, 90));
+            track.AppendEvent(LMidiEvent(beat * 2048 + 500, 0x80, 60, 0));
+        }
+        song.AppendTrack(track);
+        main->BuildMetronomeTempoList();
+        main->player.SetSong(song);
+        main->pPlayingScoreWindow = main->GetFocusedScoreWindow();
+        ASSERT_TRUE(main->player.Start());
+    }
+    // Renders frames from the virtual output as the device would, never
+    // faster than the writer fills it; the clicks of channel 0 as source
+    // frames counted from first.
+    std::vector<Click> Render(long long first, long long frames)
+    {
+        LSoundPlayerLLCA& layer = main->metronomeSound.GetLayer();
+        std::vector<int32_t> out(2 * 512);
+        std::vector<Click> clicks;
+        bool in = false;
+        for (long long done = 0; done < frames;) {
+            if (layer.GetBufferedFrames() < 4096) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            const int n = layer.RenderData(out.data(), int(std::min<long long>(512, frames - done)));
+            for (int i = 0; i < n; ++i) {
+                const float v = std::fabs(float(out[size_t(2 * i)]) / 2147483648.0f);
+                if (v > 0.01f && !in)
+                    clicks.push_back({first + done + i, v});
+                in = v > 0.01f;
+            }
+            done += n;
+        }
+        return clicks;
+    }
+};
+
+// The clicks against the song's beats in [from, to): one on each, none
+// else; beats 0, 4 and 8 (bar starts) accented; levels times gain, or
+// times either gain where the level changed inside the span.
+void ExpectOnBeats(const std::vector<Click>& got, long long from, long long to, std::vector<float> gains)
+{
+    std::vector<long long> want, at;
+    for (int beat = 0; beat < 40; ++beat)
+        if (MetronomeBeatFrame(beat) >= from && MetronomeBeatFrame(beat) < to)
+            want.push_back(MetronomeBeatFrame(beat));
+    for (const Click& c : got)
+        at.push_back(c.frame);
+    EXPECT_EQ(at, want);
+    for (const Click& c : got) {
+        int beat = 0;
+        while (beat < 40 && MetronomeBeatFrame(beat) != c.frame)
+            ++beat;
+        const float level = beat % 4 == 0 ? 0.8f : 0.4f;
+        bool matched = false;
+        for (float g : gains)
+            matched = matched || std::fabs(c.level - level * g) < 0.02f;
+        EXPECT_TRUE(matched) << "beat " << beat << " level " << c.level;
+    }
+}
+
+TEST_F(MetronomePlaybackTest, SwitchedOnDuringPlayTheClicksStartThereInTimeAndALevelChangeLeavesNoGap)
+{
+    StartSong();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    main->bMetronomeEnabled = true;
+    const int64_t before = main->player.GetPlayingPosition();
+    main->CmMetronomePlayback(true);
+    const int64_t after = main->player.GetPlayingPosition();
+    ASSERT_TRUE(main->metronomeSound.IsPlaying());
+    EXPECT_EQ(main->nMetronomeMixerId, 1);
+    EXPECT_TRUE(ShownAlerts().empty());
+    // The clicks begin where the song is, not at its start.
+    const long long start = main->metronomeSound.GetLayer().GetPositionSample();
+    EXPECT_GE(start, before * kRate / 1000 - kRate / 100);
+    EXPECT_LE(start, after * kRate / 1000 + kRate / 100);
+    ASSERT_GT(start, MetronomeBeatFrame(1));
+    ASSERT_LT(start, MetronomeBeatFrame(4));
+
+    // Every click lies on a beat of the song, across its tempo change.
+    const long long mid = MetronomeBeatFrame(6) - 100;
+    ExpectOnBeats(Render(start, mid - start), start, mid, {1.0f});
+
+    // A lower master level: the clicks are rebuilt while they sound and go
+    // on from where the device is, none lost and none twice.
+    LUserSettingSetString("Settings", "MetronomeMasterVolume", "-6");
+    main->MetronomeAdjustMasterVolume();
+    const float lower = std::pow(10.0f, -6.0f / 20.0f);
+    const long long end = MetronomeBeatFrame(10) - 100;
+    const std::vector<Click> later = Render(mid, end - mid);
+    ExpectOnBeats(later, mid, end, {1.0f, lower});
+    // What the device held keeps the old level; the rest has the new one.
+    ASSERT_FALSE(later.empty());
+    EXPECT_NEAR(later.back().level, 0.4f * lower, 0.02f);
+
+    // Off stops only the clicks.
+    main->CmMetronomePlayback(false);
+    EXPECT_FALSE(main->metronomeSound.IsPlaying());
+    EXPECT_EQ(main->player.GetState(), LMidiPlayer::kPlaying);
+}
+
+TEST_F(MetronomePlaybackTest, ClicksThatCannotStartAreReportedAndTheSongPlaysOn)
+{
+    std::snprintf(main->szMetronomeOutputName, sizeof main->szMetronomeOutputName, "%s", "no_such_pcm_device");
+    StartSong();
+    main->bMetronomeEnabled = true;
+    main->CmMetronomePlayback(true);
+    EXPECT_FALSE(main->metronomeSound.IsPlaying());
+    EXPECT_EQ(main->nMetronomeMixerId, -1);
+    ASSERT_EQ(ShownAlerts().size(), 1u);
+    EXPECT_EQ(ShownAlerts()[0].rfind("MIDI Error: Playback is not working. Please check", 0), 0u) << ShownAlerts()[0];
+    EXPECT_EQ(main->player.GetState(), LMidiPlayer::kPlaying);
+    // Nothing playing: on does nothing.
+    main->CmStop();
+    main->pPlayingScoreWindow = nullptr;
+    main->CmMetronomePlayback(true);
+    EXPECT_EQ(ShownAlerts().size(), 1u);
 }
 
 TEST_F(MVMainDialogMetronomeTest, TheGeneratedClicksAreShortDecayingWaves)

@@ -20,6 +20,9 @@
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
+#include "mac/LAlert.h"
+#include "mac/LCocoaMenu.h"
+#include "tests/support/MVContextMenuRecorder.h"
 #include "platform/PClock.h"
 #include "platform/PMainQueue.h"
 #include "platform/PMidiOutput.h"
@@ -56,9 +59,27 @@ public:
                 return unsigned(i);
         return ~0u;
     }
+    void ShowPopupMenu(LCocoaMenu& menu, const LPoint* point) override
+    {
+        (void)point;
+        shownMenu = mvtest::DumpMenu(*menu.GetNativeMenu(), true);
+    }
     std::vector<Lit> lit;
     std::string infoBar;
+    std::string shownMenu;
 };
+
+std::vector<std::string>& PlaybackAlerts()
+{
+    static std::vector<std::string> shown;
+    return shown;
+}
+
+int RecordPlaybackAlert(const LAlert& alert)
+{
+    PlaybackAlerts().push_back(std::string(alert.GetCaption()) + ": " + alert.GetText());
+    return 1;
+}
 
 class MVMainDialogPlaybackTest : public mvtest::HeadlessMainDialog<PlaybackMainDialog> {
 protected:
@@ -380,6 +401,109 @@ TEST_F(MVMainDialogPlaybackTest, StopAndClosingThePlayingTabEndThePlayAndPlayRep
     EXPECT_STREQ(value, before ? "0" : "1");
     PlaybackMainDialog again;
     EXPECT_EQ(again.bPlayRepeats, !before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MVMainDialogPlaybackTest, AMidiOutputThatCannotOpenIsReportedAndPreviewsStaySilent)
+{
+    PlaybackAlerts().clear();
+    LAlert::SetPresenter(RecordPlaybackAlert);
+    PMidiFakeOutput* refusing = new PMidiFakeOutput;
+    refusing->SetCanOpen(false);
+    main->player.SetOutput(refusing);
+    output = refusing;
+    MVScore& score = Open(FourBars());
+    main->CmPlay();
+    ASSERT_EQ(PlaybackAlerts(), (std::vector<std::string>{"MIDI Error: Unable to play midi"}));
+    EXPECT_EQ(main->pPlayingScoreWindow, nullptr);
+    EXPECT_EQ(main->player.GetState(), 0);
+    EXPECT_FALSE(score.bDeferDestruction);
+    // Previews and their silencing, again and again, on an output that
+    // never opens: each is refused and none holds the player's lock (the
+    // second would hang on it, the player's end destroy it held).
+    MVPitch* first = score.bars[0]->cells[0]->voices[0].notes.GetHead()->pitches[0];
+    for (int i = 0; i < 3; ++i) {
+        main->PlayObject(*first);
+        main->PlayPitchStop();
+    }
+    EXPECT_TRUE(refusing->GetSent().empty());
+    EXPECT_FALSE(main->player.PutPrepare());
+    LAlert::SetPresenter(nullptr);
+}
+
+TEST_F(MVMainDialogPlaybackTest, MutedVoicesAreLeftOutButTheActiveVoiceAlwaysSounds)
+{
+    mvtest::ScoreBuilder b;
+    b.Part("Piano", {mvtest::Standard()}).Bars(1);
+    for (unsigned beat = 0; beat < 4; ++beat) {
+        b.Note(0, 0, 0, beat * 0.25f, MVNoteTypeQuarter, {30});
+        b.Note(0, 0, 1, beat * 0.25f, MVNoteTypeQuarter, {20});
+    }
+    Open(b);
+    MVEditorView& view = main->GetFocusedScoreWindow()->GetView();
+    view.nActiveVoice = 0;
+    auto play = [&] {
+        output->ClearSent();
+        main->CmPlay();
+        PlayToEnd();
+        return NoteOns().size();
+    };
+    EXPECT_EQ(play(), 8u);
+    main->Command(1127, 0); // Mute Voice 2
+    EXPECT_TRUE(view.bVoiceMuted[1]);
+    EXPECT_EQ(play(), 4u);
+    // Muting the voice being entered leaves it sounding.
+    main->Command(1126, 0);
+    EXPECT_TRUE(view.bVoiceMuted[0]);
+    EXPECT_EQ(play(), 4u);
+    main->Command(1127, 0);
+    EXPECT_FALSE(view.bVoiceMuted[1]);
+    EXPECT_EQ(play(), 8u);
+}
+
+TEST_F(MVMainDialogPlaybackTest, TheControlsFollowWhatCanPlayAndThePopupsOfferTheirChoices)
+{
+    // Without a score: Play and Stop off, no menus, the tip for MIDI.
+    main->EnablePlaybackControls();
+    EXPECT_FALSE(main->bPlayable);
+    main->CmPlayMenu();
+    main->CmPlaybackTempoScaleMenu();
+    EXPECT_EQ(main->shownMenu, "");
+    // Bars without notes cannot play; a bar range on a stave with notes can.
+    mvtest::ScoreBuilder empty;
+    empty.Part("Piano", {mvtest::Standard(), mvtest::Standard()}).Bars(2);
+    empty.Note(1, 0, 0, 0.0f, MVNoteTypeQuarter, {30});
+    Open(empty);
+    MVEditorView& view = main->GetFocusedScoreWindow()->GetView();
+    main->EnablePlaybackControls();
+    EXPECT_TRUE(main->bPlayable);
+    view.nBarSelectionStart = 0;
+    view.nBarSelectionCount = 1;
+    view.nBarSelectionStave = -1;
+    main->EnablePlaybackControls();
+    EXPECT_FALSE(main->bPlayable);
+    view.nBarSelectionStart = 1;
+    view.nBarSelectionStave = 1;
+    main->EnablePlaybackControls();
+    EXPECT_FALSE(main->bPlayable);
+    view.nBarSelectionStave = 0;
+    main->EnablePlaybackControls();
+    EXPECT_TRUE(main->bPlayable);
+    view.nBarSelectionStart = -1;
+    view.nBarSelectionCount = 0;
+
+    if (main->bPlayRepeats)
+        main->CmPlayRepetition();
+    main->CmPlayMenu();
+    EXPECT_EQ(main->shownMenu, "3001 1104 1108*");
+    main->CmPlaybackTempoScaleMenu();
+    EXPECT_EQ(main->shownMenu, "1261 1262 1263 1264 1265 1266 1267 1268 1269 1270 1271 1272");
+    main->bMetronomeEnabled = true;
+    main->Command(2047, 0);
+    EXPECT_EQ(main->shownMenu, "2044 2048 2049 - 2045*");
 }
 
 } // namespace
