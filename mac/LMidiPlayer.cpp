@@ -239,6 +239,21 @@ bool LMidiSynthOutput::Open()
 {
     if (m_player)
         return true;
+    // The audio output first, on silence: where it cannot start (no sound
+    // card) the synthesizer is never made. Loading it reads the whole
+    // SoundFont and starts its sample loaders' GLib type system for good,
+    // all for a device that cannot sound.
+    {
+        LSoundPlayer probe;
+        if (m_outputName[0])
+            probe.GetLayer().SetOutputName(m_outputName);
+        LSoundSource silence(new (std::nothrow) LSilenceSourceBase(44100, 2, INT64_MAX / 4));
+        if (silence.IsErrorSource() || !silence->IsOK() || !probe.Start(silence)) {
+            std::fprintf(stderr, "MIDI output: the audio output did not start\n");
+            return false;
+        }
+        probe.StopPlaying();
+    }
     char reason[128];
     PSynthRender* render = PSynthRender::CreateLive(m_soundFont, 44100, m_gain, reason, sizeof(reason));
     if (!render) {
