@@ -558,7 +558,10 @@ void LMidiPlayer::ThreadFunction()
             const LMidiPlayerBufferItem& item = buffer[i];
             int64_t due;
             if (!timed) {
-                due = PMidiNowMicroseconds();
+                // One lead ahead: an output that renders ahead of the clock
+                // (the synthesizer) would otherwise get the song's first
+                // events late and sound them bunched at its next frame.
+                due = PMidiNowMicroseconds() + lead;
                 timed = true;
                 m_originMs = song->TicksToNanoSeconds(item.tick) / 1000000;
                 m_originDue = due;
