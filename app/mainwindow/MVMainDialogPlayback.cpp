@@ -260,7 +260,8 @@ void MainDialog::FollowPlayback()
     }
     TimerSet(kMainDialogFollowTimer, kMainDialogFollowMs);
     bSceneDirty = true;
-    const int64_t position = player.GetPosition();
+    // What sounds now, not what the player has read ahead.
+    const int64_t position = player.GetPlayingPosition();
     bool lit = false;
     const uint64_t tracks = playSong.GetNumTracks();
     if (trackCursors.GetCount() < tracks)

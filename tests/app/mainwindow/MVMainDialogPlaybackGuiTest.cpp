@@ -28,6 +28,7 @@
 #include "library/midi/LMidiFile.h"
 #include "library/sound/LSoundPlayDeviceList.h"
 #include "platform/PAudioOutput.h"
+#include "platform/PMainQueue.h"
 #include "tests/support/MVMainWindowGui.h"
 
 namespace {
@@ -190,6 +191,9 @@ TEST_F(MVMainDialogPlaybackGuiTest, PlaysLitAndFollowedSoundingAsTheSynthesizerA
     bool onTwo = false;
     for (int i = 0; i < 2000 && Playing() && !onTwo; ++i) {
         PRunLoopGetMain().RunOnce(10000);
+        // The application's loop delivers the player's notifications; the
+        // fixture has none of its own.
+        PMainQueue::GetMain().Drain();
         for (uint64_t k = 0; k < main->hotPitches.GetCount(); ++k)
             onTwo = onTwo || main->hotPitches[k]->note->GetCell()->bar->index >= 2;
     }
@@ -198,6 +202,8 @@ TEST_F(MVMainDialogPlaybackGuiTest, PlaysLitAndFollowedSoundingAsTheSynthesizerA
     Shot("mid-play-system-two");
     EXPECT_GT(main->hotPitches.GetCount(), 0u);
     EXPECT_GE(main->nLastScrolledPlaybackPosition, 2);
+    // Four bars and more have played: the time reads at least 0:00:08.
+    EXPECT_GE(std::string(main->szTimeDisplayText), std::string("0:00:08")) << main->szTimeDisplayText;
     ASSERT_TRUE(Until([&] { return !Playing(); }));
     Settle();
     Shot("after-the-end");
