@@ -274,6 +274,6 @@ void MainDialog::MetronomeAdjustMasterVolume()
         RestartPlayback();
         return;
     }
-    metronomeSound.GetLayer().SetPlayVolumeStandard(
-        LdB<signed char>(static_cast<signed char>(std::max(-127, std::min(127, MetronomeSetting("MetronomeMasterVolume", -3))))));
+    const int level = std::max(-127, std::min(127, MetronomeSetting("MetronomeMasterVolume", -3)));
+    metronomeSound.GetLayer().SetPlayVolumeStandard(LdB<signed char>(static_cast<signed char>(level)));
 }

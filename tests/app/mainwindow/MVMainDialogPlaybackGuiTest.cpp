@@ -257,7 +257,8 @@ TEST_F(MVMainDialogPlaybackGuiTest, PlaysLitAndFollowedSoundingAsTheSynthesizerA
     }
     std::cout << mvtest::ReadAll(report);
     // Kept beside the shots for a look.
-    std::system(("cp '" + capturedSynth + "' '" + capturedClicks + "' '" + ref + "' '" + mid + "' '" + m_shots + "/'").c_str());
+    const std::string keep = "cp '" + capturedSynth + "' '" + capturedClicks + "' '" + ref + "' '" + mid + "' '" + m_shots + "/'";
+    EXPECT_EQ(std::system(keep.c_str()), 0);
     EXPECT_GT(values["correlation"], 0.9);
     EXPECT_LT(values["last_ms"], 100.0);
     EXPECT_LT(values["click_ms"], 10.0);
