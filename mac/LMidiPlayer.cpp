@@ -596,7 +596,8 @@ void LMidiPlayer::EvQueuedNotifyData(unsigned int type, const void* data, unsign
     if (!m_notify)
         return;
     if (type == kNotifyTime) {
-        m_notify->mpntfTime(LSoundTime(m_position.load()), 0);
+        // The time sounding, as the highlight shows it.
+        m_notify->mpntfTime(LSoundTime(GetPlayingPosition()), 0);
     } else if (type == kNotifyEvent && data && size == sizeof(int64_t)) {
         int64_t value;
         std::memcpy(&value, data, sizeof(value));
