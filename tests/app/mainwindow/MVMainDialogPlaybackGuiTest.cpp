@@ -202,8 +202,10 @@ TEST_F(MVMainDialogPlaybackGuiTest, PlaysLitAndFollowedSoundingAsTheSynthesizerA
     Shot("mid-play-system-two");
     EXPECT_GT(main->hotPitches.GetCount(), 0u);
     EXPECT_GE(main->nLastScrolledPlaybackPosition, 2);
-    // Four bars and more have played: the time reads at least 0:00:08.
-    EXPECT_GE(std::string(main->szTimeDisplayText), std::string("0:00:08")) << main->szTimeDisplayText;
+    // Four bars have played (8 s); the player reports the time once a
+    // 100 ms window, while it works one output lead ahead of the sound.
+    EXPECT_GE(std::string(main->szTimeDisplayText), std::string("0:00:07.5")) << main->szTimeDisplayText;
+    EXPECT_LT(std::string(main->szTimeDisplayText), std::string("0:00:08.5")) << main->szTimeDisplayText;
     ASSERT_TRUE(Until([&] { return !Playing(); }));
     Settle();
     Shot("after-the-end");
