@@ -181,6 +181,8 @@
 #include "app/editor/MVMidiInputCaret.cpp"
 #include "app/editor/MVEditorMidiInput.cpp"
 #include "app/mainwindow/MVMainDialogMidiInput.cpp"
+#include "app/mainwindow/MVMainDialogPlayback.cpp"
+#include "app/mainwindow/MVMainDialogMetronome.cpp"
 #include "app/mainwindow/MVMainDialogKeyboards.cpp"
 #include "app/mainwindow/MVMainDialogMessages.cpp"
 #include "app/mainwindow/MVMainDialogOpeners.cpp"

@@ -239,6 +239,21 @@ bool LMidiSynthOutput::Open()
 {
     if (m_player)
         return true;
+    // The audio output first, on silence: where it cannot start (no sound
+    // card) the synthesizer is never made. Loading it reads the whole
+    // SoundFont and starts its sample loaders' GLib type system for good,
+    // all for a device that cannot sound.
+    {
+        LSoundPlayer probe;
+        if (m_outputName[0])
+            probe.GetLayer().SetOutputName(m_outputName);
+        LSoundSource silence(new (std::nothrow) LSilenceSourceBase(44100, 2, INT64_MAX / 4));
+        if (silence.IsErrorSource() || !silence->IsOK() || !probe.Start(silence)) {
+            std::fprintf(stderr, "MIDI output: the audio output did not start\n");
+            return false;
+        }
+        probe.StopPlaying();
+    }
     char reason[128];
     PSynthRender* render = PSynthRender::CreateLive(m_soundFont, 44100, m_gain, reason, sizeof(reason));
     if (!render) {
@@ -336,25 +351,36 @@ bool LMidiPlayer::Open(unsigned index)
 {
     Stop();
     Close();
-    LLockObjectLocker hold(m_lock);
     m_deviceIndex = index;
-    if (!m_ownOutput) {
-        delete m_output;
-        m_output = nullptr;
-        PMidiPortInfo ports[kMidiMaxPorts];
-        if (index < MidiReadPorts(ports))
-            m_output = PMidiCreateSequencerOutput(ports[index].client, ports[index].port);
-        else
-            m_output = new (std::nothrow) LMidiSynthOutput(m_soundFont, m_volume / 127.0);
+    PMidiOutput* output = nullptr;
+    {
+        LLockObjectLocker hold(m_lock);
+        if (!m_ownOutput) {
+            delete m_output;
+            m_output = nullptr;
+            PMidiPortInfo ports[kMidiMaxPorts];
+            if (index < MidiReadPorts(ports))
+                m_output = PMidiCreateSequencerOutput(ports[index].client, ports[index].port);
+            else
+                m_output = new (std::nothrow) LMidiSynthOutput(m_soundFont, m_volume / 127.0);
+        }
+        output = m_output;
     }
-    if (!m_output)
+    // Opened outside the lock: starting an audio output posts to and waits
+    // on the main queue, whose deliveries may take the lock in turn.
+    if (!output)
         return false;
-    return m_output->Open();
+    if (output->Open())
+        return true;
+    // A device that cannot start keeps nothing it made on the way (the
+    // synthesizer and its SoundFont among them) until the next try.
+    output->Close();
+    return false;
 }
 
 void LMidiPlayer::Close()
 {
-    LLockObjectLocker hold(m_lock);
+    // Main thread only, like Open; the player thread is stopped first.
     if (m_output)
         m_output->Close();
 }
@@ -377,14 +403,16 @@ void LMidiPlayer::SetSong(const LMidiSong& song)
 
 bool LMidiPlayer::Start(unsigned ms)
 {
-    if (!IsOutputOpen())
-        Open(m_deviceIndex);
+    // Without an output the song would play to nobody and report success.
+    if (!IsOutputOpen() && !Open(m_deviceIndex))
+        return false;
     const int state = m_state.load();
     if (state == kStopping || state == kPlaying)
         return false;
     if (m_song.get())
         m_song->Seek(ms);
     m_finished = false;
+    m_originDue = 0;
     if (state == kPaused) {
         m_state = kPlaying;
         m_resume.Set();
@@ -398,6 +426,15 @@ bool LMidiPlayer::Start(unsigned ms)
     if (m_notify)
         m_notify->mpntfPlay();
     return true;
+}
+
+int64_t LMidiPlayer::GetPlayingPosition() const
+{
+    const int64_t origin = m_originDue.load();
+    if (m_state.load() != kPlaying || origin == 0)
+        return m_position.load();
+    const int64_t ms = m_originMs.load() + (PMidiNowMicroseconds() - origin) / 1000;
+    return ms > 0 ? ms : 0;
 }
 
 bool LMidiPlayer::Pause()
@@ -446,10 +483,14 @@ bool LMidiPlayer::Seek(unsigned ms)
 
 bool LMidiPlayer::PutPrepare()
 {
-    if (!IsOutputOpen())
-        Open(m_deviceIndex);
+    if (!IsOutputOpen() && !Open(m_deviceIndex))
+        return false;
+    // Held only on success: a caller that was refused never unprepares.
     m_lock.Lock();
-    return IsOutputOpen();
+    if (IsOutputOpen())
+        return true;
+    m_lock.Unlock();
+    return false;
 }
 
 void LMidiPlayer::PutUnprepare()
@@ -504,6 +545,7 @@ void LMidiPlayer::ThreadFunction()
         if (m_finished)
             break;
         if (m_state.load() == kPaused) {
+            m_originDue = 0;
             m_paused.Set();
             SendNoteOffAll();
             ProcessWaitSignal(m_resume, 100);
@@ -516,8 +558,13 @@ void LMidiPlayer::ThreadFunction()
             const LMidiPlayerBufferItem& item = buffer[i];
             int64_t due;
             if (!timed) {
-                due = PMidiNowMicroseconds();
+                // One lead ahead: an output that renders ahead of the clock
+                // (the synthesizer) would otherwise get the song's first
+                // events late and sound them bunched at its next frame.
+                due = PMidiNowMicroseconds() + lead;
                 timed = true;
+                m_originMs = song->TicksToNanoSeconds(item.tick) / 1000000;
+                m_originDue = due;
             } else {
                 int64_t step = (song->TicksToNanoSeconds(item.tick) - song->TicksToNanoSeconds(previousTick)) / 1000;
                 due = previousDue + (step > 0 ? step : 0);
@@ -549,7 +596,8 @@ void LMidiPlayer::EvQueuedNotifyData(unsigned int type, const void* data, unsign
     if (!m_notify)
         return;
     if (type == kNotifyTime) {
-        m_notify->mpntfTime(LSoundTime(m_position.load()), 0);
+        // The time sounding, as the highlight shows it.
+        m_notify->mpntfTime(LSoundTime(GetPlayingPosition()), 0);
     } else if (type == kNotifyEvent && data && size == sizeof(int64_t)) {
         int64_t value;
         std::memcpy(&value, data, sizeof(value));

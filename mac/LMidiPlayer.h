@@ -171,6 +171,9 @@ public:
     void SendNoteOffAll();
     int GetState() const { return m_state.load(); }
     int64_t GetPosition() const { return m_position.load(); }
+    // The song time in milliseconds sounding now, by the clock from the
+    // first event sent; the read position while nothing has been sent.
+    int64_t GetPlayingPosition() const;
     bool IsFinished() const { return m_finished.load(); }
 
     void EvQueuedNotifyData(unsigned int type, const void* data, unsigned long size) override;
@@ -182,6 +185,10 @@ private:
     LQueuedNotifyDataSender m_sender;
     std::atomic<int64_t> m_position{0};
     std::atomic<bool> m_finished{false};
+    // The clock (microseconds) at which the song's time m_originMs sounds;
+    // 0 until the first event of a start or a resume is timed.
+    std::atomic<int64_t> m_originDue{0};
+    std::atomic<int64_t> m_originMs{0};
     unsigned m_deviceIndex = 0;
     LCountedPtr<LMidiSourceBase> m_song;
     LMidiPlayerNotify* m_notify = nullptr;

@@ -855,6 +855,8 @@ public:
     bool bVoiceOverride = false;
     int nVoiceOverride = 0;
     bool bVoiceShown[4] = {true, true, true, true};
+    // Voices left out of playback (the active voice always plays).
+    bool bVoiceMuted[4] = {false, false, false, false};
     // The voice new notes go to (0-3), unless a tool overrides it.
     unsigned nActiveVoice = 0;
     unsigned GetInputVoice() const { return bVoiceOverride ? static_cast<unsigned>(nVoiceOverride) : nActiveVoice; }

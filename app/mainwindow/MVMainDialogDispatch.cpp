@@ -331,6 +331,7 @@ void TabPrevious(MainDialog& w, int) { w.CmTabPrevious(); }
 
 // --- Playback, metronome and MIDI input --------------------------------------
 
+void Play(MainDialog& w, int) { w.CmPlay(); }
 void Stop(MainDialog& w, int) { w.CmStop(); }
 void MetronomeVolumeFromPanel(MainDialog& w, int)
 {
@@ -342,6 +343,14 @@ void MetronomeVolumeFromMenu(MainDialog& w, int)
     w.CmMetronomeVolumePopup(false);
 }
 
+void PlayStop(MainDialog& w, int) { w.CmPlayStop(); }
+void PlayRepetition(MainDialog& w, int) { w.CmPlayRepetition(); }
+void PlayPitchOption(MainDialog& w, int) { w.CmPlayPitchOption(); }
+bool TempoScale(MainDialog& w, int id) { return w.TempoScaleCommand(id); }
+void PlayMenu(MainDialog& w, int) { w.CmPlayMenu(); }
+void TempoScaleMenu(MainDialog& w, int) { w.CmPlaybackTempoScaleMenu(); }
+void MidiPerformanceMenu(MainDialog& w, int) { w.CmMidiPerformanceModeToggleMenu(nullptr); }
+void MuteVoice(MainDialog& w, int id) { w.CmMuteVoice(id - 1126); }
 void Metronome(MainDialog& w, int id)
 {
     (void)id;
@@ -351,7 +360,7 @@ void Metronome(MainDialog& w, int id)
     if (w.bMidiInputEnabled && w.midiPlayer.GetState() != 3)
         MVCommandStandIn(w.bMetronomeEnabled ? "CmMetronomeMidiInput(on)" : "CmMetronomeMidiInput(off)", 2045);
     else
-        MVCommandStandIn(w.bMetronomeEnabled ? "CmMetronomePlayback(on)" : "CmMetronomePlayback(off)", 2045);
+        w.CmMetronomePlayback(w.bMetronomeEnabled);
 }
 void MidiTempoDetection(MainDialog& w, int)
 {
@@ -528,6 +537,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1033, 1035, "CmKeyRepetition", 0, KeyRepetition},
     {1036, 1038, "CmTimeRepetition", 0, TimeRepetition},
     {1039, 1040, "CmPageAlign", 0, PageAlign},
+    {1041, 1041, "CmPlay", 0, Play},
     {1042, 1042, "CmStop", 0, Stop},
     {1043, 1043, "CmTabSelect", 0, TabSelect},
     {1044, 1044, "CmTabClose", 0, TabClose},
@@ -550,10 +560,14 @@ const MVMainDialogCommandRow kRows[] = {
     {1080, 1080, "CmDynamicAccentsMenu", 0, ToolMenu},
     {1090, 1090, "CmImportImage", 0, ImportImage},
     {1100, 1100, "CmPulltabShowToolboxes(show)", 0, ShowToolboxes},
+    {1101, 1101, "CmPlayStop", 0, PlayStop},
     {1102, 1102, "CmExportPDF", 0, ExportPDF},
+    {1103, 1103, "CmPlayMenu", 0, PlayMenu},
+    {1104, 1104, "CmPlayRepetition", 0, PlayRepetition},
     {1105, 1105, "ExportAudio(audio)", 0, ExportSound},
     {1106, 1106, "CmExport", 0, Export},
     {1107, 1107, "CmExportMenu", 0, ExportMenu},
+    {1108, 1108, "CmPlayPitchOption", 0, PlayPitchOption},
     {1115, 1118, "DisplayVoice", V, DisplayVoice},
     {1119, 1119, "CmTabCloseCurrent", 0, TabCloseCurrent},
     {1120, 1120, "CmTabNext", 0, TabNext},
@@ -562,6 +576,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1123, 1123, "CmSignatureMenu", 0, OpenSignatureMenu},
     {1124, 1124, "CmScoreSettings", 0, ScoreSettings},
     {1125, 1125, "CmAudioOptions", 0, AudioOptions},
+    {1126, 1129, "MuteVoice", V, MuteVoice},
     {1131, 1131, "CmRelationshipTool", 0, RelationshipTool},
     {1132, 1132, "CmRelationshipsMenu", 0, ToolMenu},
     {1134, 1134, "CmBarLineRepeatMenu", 0, OpenBarLineRepeatMenu},
@@ -586,6 +601,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1191, 1191, "CmPedalLineMenu", 0, ToolMenu},
     {1200, 1200, "ShowPartStaveSettings", 0, PartStaveSettings},
     {1202, 1202, "CmPlaybackTempo", 0, PlaybackTempo},
+    {1210, 1210, "CmPlaybackTempoScaleMenu", 0, TempoScaleMenu},
     {1220, 1220, "CmPlaybackTempoMenu", 0, OpenPlaybackTempoMenu},
     {1281, 1282, "CmSetBarLayoutControl", 0, SetBarLayoutControl},
     {1301, 1301, "FitZoom", 0, FitZoom},
@@ -631,6 +647,7 @@ const MVMainDialogCommandRow kRows[] = {
     {2044, 2044, "CmAudioOptions", 0, AudioOptions},
     {2045, 2045, "Metronome", 0, Metronome},
     {2046, 2046, "CmMetronomeVolumePopup(true)", 0, MetronomeVolumeFromPanel},
+    {2047, 2047, "CmMidiPerformanceModeToggleMenu", 0, MidiPerformanceMenu},
     {2048, 2048, "CmAudioOptions", 0, AudioOptions},
     {2049, 2049, "CmMetronomeVolumePopup(false)", 0, MetronomeVolumeFromMenu},
     {2052, 2053, "AudioDeviceTimer", 0, AudioDeviceTimer},
@@ -763,7 +780,7 @@ bool HelpLinksCommand(MainDialog& w, int id)
 const MVMainDialogCommandDecoder kDecoders[] = {
     {"TempoBeatDurationCommand", DecodeTempoBeatDuration},
     {"TempoBPMCommand", DecodeTempoBPM},
-    {"TempoScaleCommand", MVStandInTempoScaleCommand},
+    {"TempoScaleCommand", TempoScale},
     {"DrumNoteInstrumentCommand", DecodeDrumNoteInstrument},
     {"LHelpLinks::_HandleCommand", HelpLinksCommand},
     {"DrumMapSelectCommand", DecodeDrumMapSelect},

@@ -48,5 +48,3 @@ const MVMainDialogCommandRow* MVMainDialogFindCommandRow(int id);
 // Records a stand-in's call: "<handler> <id>".
 void MVCommandStandIn(const char* handler, int id);
 
-// The stand-in decoders and ranges (MVMainDialogCommandStandIns.cpp).
-bool MVStandInTempoScaleCommand(MainDialog& window, int id);

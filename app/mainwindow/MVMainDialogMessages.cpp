@@ -23,6 +23,10 @@ void MainDialog::EvInterWinMessage(int id, long data1, long data2)
         CmSetVoice(static_cast<int>(data1));
         EnableControls();
         break;
+    case 9:
+        // The metronome's level moved on its panel; a slider sends many.
+        TimerSet(kMainDialogMetronomeLevelTimer, 200);
+        break;
     case 19:
         CmToggleTieSingle();
         break;
@@ -37,6 +41,17 @@ void MainDialog::EvInterWinMessage(int id, long data1, long data2)
 void MainDialog::EvTimer(int id)
 {
     switch (id) {
+    case kMainDialogFollowTimer:
+        FollowPlayback();
+        break;
+    case kMainDialogPreviewTimer:
+        TimerReset(kMainDialogPreviewTimer);
+        PlayPitchStop();
+        break;
+    case kMainDialogMetronomeLevelTimer:
+        TimerReset(kMainDialogMetronomeLevelTimer);
+        MetronomeAdjustMasterVolume();
+        break;
     case 3:
     case 9:
         BubbleTipHide();

@@ -9,6 +9,7 @@
 #include "library/core/LStringList.h"
 #include "mac/LEmbeddedWindow.h"
 #include "mac/LKey.h"
+#include "mac/LMidiPlayer.h"
 #include "mac/LPaintBackground.h"
 
 class MVStandInLog {
@@ -31,10 +32,18 @@ public:
     void Stop()
     {
         MVStandInLog::Add("MidiPlayer.Stop");
+        if (pPlayer)
+            pPlayer->Stop();
         if (!bNeverStops)
             nState = 0;
     }
-    int GetState() const { return nState; }
+    // The real player's state while it plays, else the stand-in's own.
+    int GetState() const
+    {
+        const int real = pPlayer ? pPlayer->GetState() : 0;
+        return real != 0 ? real : nState;
+    }
+    LMidiPlayer* pPlayer = nullptr; // not owned
 
     int nDevice = 0;
     int nState = 0; // 0 stopped

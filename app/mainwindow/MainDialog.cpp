@@ -35,6 +35,7 @@ MainDialog::MainDialog()
 {
     pWindow = this;
     bPlayNoteAtPlacement = SettingOn("PlayPitch");
+    bPlayRepeats = SettingOn("PlayRepetition");
     bShowRadialMenu = SettingOn("ShowRadialMenu");
     bShowNoteTools = SettingOn("ShowNoteTools");
     bShowToolboxGroup = SettingOn("ShowToolboxGroup");
@@ -390,11 +391,6 @@ void MainDialog::UpdateMidiStatus()
     StatusBarSetText(szStatusText1, 1);
 }
 
-// Nothing plays in this window yet: there is nothing to stop.
-void MainDialog::CmStop() {}
-
-// No sound device is driven from here yet.
-void MainDialog::PlayPitch(const MVPitch& pitch) { (void)pitch; }
 
 void MainDialog::CmSelect()
 {

@@ -14,10 +14,14 @@
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVScoreElements.h"
 #include "app/model/MVScoreTypes.h"
+#include "app/playback/MVScoreToMidi.h"
 #include "library/core/LProcess.h"
 #include "library/core/LString.h"
 #include "library/core/LVector.h"
 #include "library/sound/LDBDisplay.h"
+#include "library/sound/LAudioMixer.h"
+#include "library/sound/LSoundMetronome.h"
+#include "library/sound/LSoundPlayer.h"
 #include "library/views/LViewPianoKeyboard.h"
 #include "library/widgets/LCaptionToolbar.h"
 #include "library/widgets/LReriruLogoQRBackgroundControl.h"
@@ -29,6 +33,7 @@
 #include "mac/LPaintBackground.h"
 #include "mac/LInterWinMessage.h"
 #include "mac/LMainWindow.h"
+#include "mac/LMidiPlayer.h"
 #include "mac/LTimerHandler.h"
 
 class LClipboard;
@@ -106,7 +111,8 @@ constexpr int kMainDialogKeyboardOffset = 243;
 class MainDialog : public LMainWindow,
                    public LInterWinMessageHandler,
                    public LTimerHandler,
-                   public LDragDropHandler {
+                   public LDragDropHandler,
+                   public LMidiPlayerNotify {
 public:
     MainDialog();
     MainDialog(const MainDialog&) = delete;
@@ -399,6 +405,83 @@ public:
     virtual void UpdateMidiStatus();
     // Stops playback.
     virtual void CmStop();
+    // --- Playback (MVMainDialogPlayback.cpp) ------------------------------
+    void CmPlay();
+    void CmPlayStop();
+    void CmPlayRepetition();
+    void CmPlayPitchOption();
+    // Ids 1261-1272: the current score's tempo scale; false for other ids.
+    bool TempoScaleCommand(int id);
+    void mpntfStop(bool finished) override;
+    void mpntfTime(LSoundTime time, long value) override;
+    void mpntfEvent(long record) override;
+    void FinishPlay();
+    void ClearHotPitchs();
+    bool HighlightNote(int record);
+    void ScrollPlaybackView(uint32_t barIndex);
+    void UpdateTimeDisplay(const LSoundTime& time);
+    void ResetSoundTime();
+    // Timer 1 (16 ms): the highlight follows the player.
+    void FollowPlayback();
+    void PlayPitchStop();
+    static constexpr int kMainDialogFollowTimer = 1;
+    static constexpr int kMainDialogPreviewTimer = 2;
+    static constexpr unsigned kMainDialogFollowMs = 16;
+    static constexpr unsigned kMainDialogPreviewMs = 500;
+    // The real player; the stand-in above it answers for it while idle.
+    LMidiPlayer player;
+    LMidiSong playSong;
+    LArray<MVMidiEventData> playRecords;
+    uint32_t nPlayRecordCount = 0;
+    LVector<MVPitch*> hotPitches; // newest last
+    LVector<uint32_t> trackCursors;
+    MVScoreWindow* pPlayingScoreWindow = nullptr; // not owned
+    bool bSceneDirty = false;
+    // Repeats tips shown since the window was built.
+    int nRepeatsTipShown = 0;
+    // --- Metronome click tracks (MVMainDialogMetronome.cpp) ----------------
+    LSoundSource OpenMetronomeSource(int rate, unsigned char channels, long long length);
+    LSoundSource OpenMetronomePlaybackSource(int rate, unsigned char channels, long long length,
+                                             const LList<LTempoChange>& tempos);
+    // The song's tempo changes at whole quarter notes, in order.
+    void BuildMetronomeTempoList();
+    // A level in dB as a gain: -127 and below -126 silence, at most 127.
+    static float MetronomeLevelGain(int dB);
+    static int MetronomeSetting(const char* key, int fallback);
+    bool GetMetronomeSoundFolder(char* out) const;
+    LSoundSource OpenMetronomeClicks(LMetronomeMultiTempoSource& track, int rate, unsigned char channels,
+                                     long long length);
+    LList<LTempoChange> metronomeTempos;
+    // Where the click files are read; empty: the shared data's "sounds".
+    char szMetronomeSoundFolder[260] = {};
+    // Texts the playback last showed, for tests and the strip.
+    char szTimeDisplayText[64] = {};
+    // --- The metronome along with playback (MVMainDialogMetronome.cpp) -----
+    void StartPlaybackMetronome();
+    // Exchanges the clicks while they sound: a new tempo list or level.
+    void RestartPlayback();
+    void CmMetronomePlayback(bool on);
+    // Timer 5: the master level moved.
+    void MetronomeAdjustMasterVolume();
+    void StopMetronomeSound();
+    void ChooseMetronomeOutput();
+    void ShowMetronomeStartError(const char* title);
+    static constexpr int kMainDialogMetronomeLevelTimer = 5;
+    static constexpr int kMainDialogMetronomeMixerId = 1;
+    // The mixer first: the player reads it until the player is gone.
+    LAudioMixer metronomeMixer{true};
+    LSoundPlayer metronomeSound;
+    int nMetronomeMixerId = -1;
+    // Tests and tools: an ALSA PCM name (or "virtual:") for the clicks in
+    // place of "Player"/"Device".
+    char szMetronomeOutputName[260] = {};
+    // --- Playback controls and menus (MVMainDialogPlayback.cpp) -------------
+    void EnablePlaybackControls();
+    void CmPlayMenu();
+    void CmPlaybackTempoScaleMenu();
+    void CmMidiPerformanceModeToggleMenu(const LPoint* point);
+    void CmMuteVoice(int voice);
+    bool bPlayable = false;
     // On the main thread, each MIDI input event: note events go to the
     // focused view's step input while MIDI input is on; playback stops.
     void AddMidiInputEvent(const LMidiEvent& event);

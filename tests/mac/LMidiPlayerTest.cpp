@@ -227,6 +227,15 @@ TEST(LMidiPlayer, AnOutputThatCannotOpenIsReported)
     player.SetOutput(output);
     EXPECT_FALSE(player.Open(0));
     EXPECT_FALSE(player.Put(LMidiEvent(0, 0x90, 60, 100)));
+    // Refused twice in a row: a refusal must not keep the send lock, or
+    // the second would hang and the player's end destroy a held mutex.
+    EXPECT_FALSE(player.PutPrepare());
+    EXPECT_FALSE(player.PutPrepare());
+    // Nothing to play to: Start fails rather than playing into the void.
+    LMidiSong song = TwoTempoSong();
+    player.SetSong(song);
+    EXPECT_FALSE(player.Start());
+    EXPECT_EQ(player.GetState(), LMidiPlayer::kStopped);
     LMidiPlayer synth;
     synth.SetSoundFont("/nonexistent/none.sf2");
     EXPECT_FALSE(synth.Open(1000));

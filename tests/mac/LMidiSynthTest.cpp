@@ -152,7 +152,9 @@ TEST(LMidiSynthOutput, TheMidiPlayerSoundsThroughASoundPlayer)
             usleep(10000);
         ASSERT_EQ(player.GetState(), LMidiPlayer::kStopped);
         usleep(300000); // the release, through the paced buffer
-        const int64_t expected = started - opened + 500000;
+        // The song starts one lead after Start, so that its first events
+        // reach the synthesizer before their frames are rendered.
+        const int64_t expected = started - opened + output->GetLeadMicroseconds() + 500000;
         std::ifstream in(wav, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // After the 44-byte header: 32-bit stereo frames.

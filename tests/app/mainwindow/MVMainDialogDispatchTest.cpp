@@ -164,7 +164,7 @@ const Expected kSwitch[] = {
     {1069, 1069, "Zoom(status bar)", false}, {1070, 1070, "FitZoom", false}, {1301, 1301, "FitZoom", false},
     {1135, 1136, "ZoomStep", false}, {1100, 1100, "CmPulltabShowToolboxes(show)", false},
     {1388, 1388, "CmPulltabShowToolboxes(hide)", false}, {1115, 1118, "DisplayVoice", false},
-    {1126, 1129, "MuteVoice", true}, {1170, 1171, "CmSelectedPitchNameShow", false},
+    {1126, 1129, "MuteVoice", false}, {1170, 1171, "CmSelectedPitchNameShow", false},
     {1172, 1173, "DisplayPitchNameInRange", false}, {1174, 1174, "SetDefaultPitchNameDisplay", false},
     {1310, 1312, "CmChordDisplay", false}, {1313, 1315, "ChordFlag", false}, {2210, 2210, "CmChordFontstyle", false},
     {2177, 2177, "CmVoiceColor", false}, {2088, 2088, "CmPitchColor", false}, {2081, 2081, "CmEditSelectedTuning", false},
@@ -202,11 +202,11 @@ const Expected kSwitch[] = {
     {1043, 1043, "CmTabSelect", false}, {1044, 1044, "CmTabClose", false}, {1119, 1119, "CmTabCloseCurrent", false},
     {1120, 1120, "CmTabNext", false}, {1121, 1121, "CmTabPrevious", false},
 
-    {1041, 1041, "CmPlay", true}, {1042, 1042, "CmStop", false}, {1101, 1101, "CmPlayStop", true},
-    {1103, 1103, "CmPlayMenu", true}, {1104, 1104, "CmPlayRepetition", true},
-    {1108, 1108, "CmPlayPitchOption", true}, {1210, 1210, "CmPlaybackTempoScaleMenu", true},
+    {1041, 1041, "CmPlay", false}, {1042, 1042, "CmStop", false}, {1101, 1101, "CmPlayStop", false},
+    {1103, 1103, "CmPlayMenu", false}, {1104, 1104, "CmPlayRepetition", false},
+    {1108, 1108, "CmPlayPitchOption", false}, {1210, 1210, "CmPlaybackTempoScaleMenu", false},
     {2045, 2045, "Metronome", false}, {2046, 2046, "CmMetronomeVolumePopup(true)", false},
-    {2049, 2049, "CmMetronomeVolumePopup(false)", false}, {2047, 2047, "CmMidiPerformanceModeToggleMenu", true},
+    {2049, 2049, "CmMetronomeVolumePopup(false)", false}, {2047, 2047, "CmMidiPerformanceModeToggleMenu", false},
     {2043, 2043, "MidiTempoDetection", false}, {2044, 2044, "CmAudioOptions", false},
     {2048, 2048, "CmAudioOptions", false}, {1125, 1125, "CmAudioOptions", false},
     {2052, 2053, "AudioDeviceTimer", false}, {2054, 2054, "CmOnscreenKeyboard", false},
@@ -304,18 +304,11 @@ TEST_F(MVMainDialogDispatchTest, TheDefaultBranchDecodesThenCallsTheBaseThenActs
     EXPECT_EQ(Dispatch(1054), (Lines{"base 1054"}));
     EXPECT_EQ(Dispatch(1063), (Lines{"base 1063"}));
     EXPECT_EQ(Dispatch(3111), (Lines{"base 3111", "ToolboxGroup.SetTool 116"}));
-    // A decoder that takes the id ends the chain, and the base still sees it.
-    const struct {
-        int id;
-        const char* decoder;
-    } decoded[] = {
-        {1261, "TempoScaleCommand"},
-    };
-    for (const auto& d : decoded) {
-        const std::string id = std::to_string(d.id);
-        EXPECT_EQ(Dispatch(d.id), (Lines{std::string(d.decoder) + " " + id, "base " + id})) << d.id;
-    }
-    // The tempo and drum decoders record nothing: without a score the tempo
+    // A decoder that takes the id ends the chain, and the base still sees it:
+    // the tempo scale writes its button and records nothing.
+    EXPECT_EQ(Dispatch(1261), (Lines{"base 1261"}));
+    EXPECT_STREQ(main->szTempoScaleText, "10%");
+    // The other tempo and drum decoders record nothing: without a score the tempo
     // ones take their ids, the drum ones pass them on.
     for (int id : {1221, 1237, 1248, 2030, 2062})
         EXPECT_EQ(Dispatch(id), (Lines{"base " + std::to_string(id)})) << id;
@@ -545,7 +538,8 @@ TEST_F(MVMainDialogDispatchTest, FlagCommandsFlipTheirFieldAndTheMetronomeGoesTo
     EXPECT_EQ(Dispatch(2045), Lines{"CmMetronomeMidiInput(on) 2045"});
     EXPECT_TRUE(main->bMetronomeEnabled);
     main->midiPlayer.nState = 3; // playing
-    EXPECT_EQ(Dispatch(2045), Lines{"CmMetronomePlayback(off) 2045"});
+    // While playing it is the playback's metronome: no stand-in any more.
+    EXPECT_EQ(Dispatch(2045), Lines{});
     EXPECT_FALSE(main->bMetronomeEnabled);
     main->midiPlayer.nState = 0;
     // The application menu's settings open the options at page 0.
