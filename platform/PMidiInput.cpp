@@ -27,9 +27,18 @@ void CopyName(const char* name, char* out, size_t size)
     std::snprintf(out, size, "%s", name ? name : "");
 }
 
-// The process's monotonic clock, so that a test's manual clock stamps
-// the sequencer's arrivals as well as injected ones.
+// The system's monotonic clock: the sequencer's events arrive in real
+// time, whatever clock a test installed.
 double MonotonicMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The process's monotonic clock, so that a test's manual clock stamps
+// what it injects.
+double ProcessMonotonicMs()
 {
     const PClockTime now = PClockGetMonotonicTime();
     return static_cast<double>(now.seconds) * 1000.0 + static_cast<double>(now.microseconds) / 1000.0;
@@ -74,7 +83,7 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         m_receiver = nullptr;
     }
-    double GetTimeMs() const override { return MonotonicMs(); }
+    double GetTimeMs() const override { return ProcessMonotonicMs(); }
     bool Inject(const uint8_t* bytes, size_t count, double ms) override
     {
         // Held through the delivery, so that Stop waits for it.

@@ -55,8 +55,9 @@ public:
     // No call reaches the receiver after Stop returns.
     virtual void Stop() = 0;
 
-    // Milliseconds on the process's monotonic clock (PClock), which both
-    // inputs stamp arrivals with.
+    // Milliseconds on the input's monotonic clock: the system's for the
+    // sequencer, the process's (PClock, which a test may set) for the
+    // memory input.
     virtual double GetTimeMs() const = 0;
 
     // Memory input only: delivers the bytes as arrived at ms; false while
