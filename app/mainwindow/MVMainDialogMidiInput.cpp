@@ -146,6 +146,9 @@ void MainDialog::UpdateEstimatedMidiInputTempo(float bpm)
             midiRecorder.SetBPM(q);
             locked = q;
             bMidiInputTempoLocked = true;
+            // The player keeps a tempo: input follows it, pauses as rests.
+            bMidiTempoMode = true;
+            SetToolBarItemCheck(2043, true);
         } else {
             last = q;
         }

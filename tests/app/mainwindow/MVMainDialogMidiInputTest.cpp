@@ -133,6 +133,7 @@ TEST_F(MVMainDialogMidiInputTest, AgreeingEstimatesLockTheRecorderTempoAndADista
     EXPECT_TRUE(main->bMidiInputTempoLocked);
     EXPECT_EQ(main->fMidiInputTempoEstimate[1], 110.0f);
     EXPECT_EQ(main->midiRecorder.GetBPM(), 110.0);
+    EXPECT_TRUE(main->bMidiTempoMode) << "input follows the tempo now";
     EXPECT_EQ(main->GetMidiRecorderTempo(), 110.0f) << "the on-screen keyboard stamps at the same";
     // 500 ms at 110 beats a minute.
     ASSERT_TRUE(main->midiRecorder.Start());
