@@ -11,6 +11,7 @@
 
 const char* const kLDeviceClassUSB = "IOUSBHostDevice";
 const char* const kLDeviceClassFireWire = "IOFireWireUnit";
+const char* const kLDeviceClassSound = "sound";
 
 bool LDeviceClassFromName(const char* name, PDeviceClass& deviceClass)
 {
@@ -22,6 +23,10 @@ bool LDeviceClassFromName(const char* name, PDeviceClass& deviceClass)
     }
     if (std::strcmp(name, kLDeviceClassFireWire) == 0) {
         deviceClass = PDeviceClass::FireWireUnit;
+        return true;
+    }
+    if (std::strcmp(name, kLDeviceClassSound) == 0) {
+        deviceClass = PDeviceClass::SoundCard;
         return true;
     }
     return false;
@@ -115,14 +120,17 @@ bool LMacWindow::CreateDeviceChangedNotifyPort()
 void LMacWindow::HandleDevicesAdded(int command)
 {
     CreateDeviceChangedNotifyPort();
-    if (HandleDevicesAdded(kLDeviceClassUSB) && HandleDevicesAdded(kLDeviceClassFireWire) && m_rootView)
+    // MIDI keyboards come and go as sound cards as well.
+    if (HandleDevicesAdded(kLDeviceClassUSB) && HandleDevicesAdded(kLDeviceClassFireWire) &&
+        HandleDevicesAdded(kLDeviceClassSound) && m_rootView)
         m_rootView->SetAssociatedNumber(kLHandleCommandWindowDevicesAdded, command);
 }
 
 void LMacWindow::HandleDevicesRemoved(int command)
 {
     CreateDeviceChangedNotifyPort();
-    if (HandleDevicesRemoved(kLDeviceClassUSB) && HandleDevicesRemoved(kLDeviceClassFireWire) && m_rootView)
+    if (HandleDevicesRemoved(kLDeviceClassUSB) && HandleDevicesRemoved(kLDeviceClassFireWire) &&
+        HandleDevicesRemoved(kLDeviceClassSound) && m_rootView)
         m_rootView->SetAssociatedNumber(kLHandleCommandWindowDevicesRemoved, command);
 }
 

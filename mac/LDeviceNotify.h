@@ -9,6 +9,7 @@
 // under.
 extern const char* const kLDeviceClassUSB;      // "IOUSBHostDevice"
 extern const char* const kLDeviceClassFireWire; // "IOFireWireUnit"
+extern const char* const kLDeviceClassSound;    // "sound"
 
 // The class of a class name; false for a name that matches no class.
 bool LDeviceClassFromName(const char* name, PDeviceClass& deviceClass);

@@ -14,6 +14,8 @@ struct LMidiRecorderRecord {
     uint8_t data2;
     uint8_t spare;
     int64_t ms;
+    // The recorder's session: what a closed session left queued is dropped.
+    uint32_t generation;
 };
 
 // Data bytes after a system common status (F1-F7).
@@ -78,11 +80,15 @@ bool LMidiRecorder::OpenPort()
 bool LMidiRecorder::Close()
 {
     if (pInput) {
-        // Joins the reader, so nothing touches the parse state afterwards.
+        // No new arrivals, then the reader joined (nothing touches the
+        // parse state afterwards), then the port and client released.
+        pInput->Disconnect();
         pInput->Stop();
         pInput->Release();
         pInput = nullptr;
     }
+    // What the closed session queued for the main thread lapses there.
+    nGeneration.fetch_add(1);
     return true;
 }
 
@@ -96,15 +102,22 @@ void LMidiRecorder::ResetParse()
 
 bool LMidiRecorder::Start()
 {
-    ResetParse();
-    if (!pInput)
+    if (!pInput) {
+        ResetParse();
         return false;
+    }
+    // The reader is stopped before the parse state it uses is reset.
     pInput->Stop();
+    ResetParse();
     fStartMs = pInput->GetTimeMs();
     if (!bPortOnly && !pInput->Connect(static_cast<int>(nDeviceIndex)))
         return false;
-    sender.NotifyData(kMidiRecorderNotifyRecord);
-    return pInput->Start(this);
+    if (!pInput->Start(this))
+        return false;
+    LMidiRecorderRecord record{};
+    record.generation = nGeneration.load();
+    sender.NotifyData(kMidiRecorderNotifyRecord, &record, sizeof record);
+    return true;
 }
 
 void LMidiRecorder::MidiInputBytes(const uint8_t* bytes, size_t count, double ms)
@@ -182,6 +195,7 @@ void LMidiRecorder::MidiProcess(const uint8_t* bytes, size_t count, double ms)
         record.data1 = event.data1;
         record.data2 = event.data2;
         record.ms = static_cast<int64_t>(elapsed);
+        record.generation = nGeneration.load();
         nPending.fetch_add(1);
         sender.NotifyData(kMidiRecorderNotifyEvent, &record, sizeof record);
         sender.NotifyData(kMidiRecorderNotifyTime, &record, sizeof record);
@@ -196,16 +210,14 @@ void LMidiRecorder::EvQueuedNotifyData(unsigned int type, const void* data, unsi
         std::memcpy(&record, data, sizeof record);
     if (type == kMidiRecorderNotifyEvent)
         nPending.fetch_sub(1);
-    if (!pNotify)
+    if (!pNotify || !hasRecord || record.generation != nGeneration.load())
         return;
     switch (type) {
     case kMidiRecorderNotifyTime:
-        if (hasRecord)
-            pNotify->mrntfTime(nDeviceIndex, LSoundTime(record.ms));
+        pNotify->mrntfTime(nDeviceIndex, LSoundTime(record.ms));
         break;
     case kMidiRecorderNotifyEvent:
-        if (hasRecord)
-            pNotify->mrntfEvent(nDeviceIndex, LMidiEvent(record.tick, record.status, record.data1, record.data2),
+        pNotify->mrntfEvent(nDeviceIndex, LMidiEvent(record.tick, record.status, record.data1, record.data2),
                                 LSoundTime(record.ms));
         break;
     case kMidiRecorderNotifyRecord:

@@ -52,7 +52,9 @@ public:
     LMidiRecorder& operator=(const LMidiRecorder&) = delete;
 
     void SetNotify(LMidiRecorderNotify* notify) { pNotify = notify; }
+    LMidiRecorderNotify* GetNotify() const { return pNotify; }
     void SetBPM(double bpm) { fTempo.store(bpm > 0 ? bpm : 120.0); }
+    double GetBPM() const { return fTempo.load(); }
 
     // The client with its port, and the source of that index; false when
     // there is no such source.
@@ -60,7 +62,9 @@ public:
     // The client and port only, for a player that connects itself.
     bool OpenPort();
     bool IsOpen() const { return pInput != nullptr; }
-    // Stops delivery and releases the client and port.
+    // Disconnects the source, joins the reader and releases the client and
+    // port; no notification of the closed session follows, not even one
+    // already queued.
     bool Close();
     // Connects the source and begins delivery; false without a source
     // (unless opened by OpenPort) or when the connection fails.
@@ -99,6 +103,7 @@ private:
     unsigned nSkipData = 0; // data bytes of a system common message still to skip
     std::atomic<int> nPending{0};
     std::atomic<uint64_t> nDropped{0};
+    std::atomic<uint32_t> nGeneration{0};
 };
 
 // The sources of the system's sequencer (the memory input's one where

@@ -213,6 +213,13 @@ bool PUdevClassify(udev_device* device, PDeviceClass& deviceClass)
         deviceClass = PDeviceClass::FireWireUnit;
         return name && std::strchr(name, '.');
     }
+    if (std::strcmp(subsystem, "sound") == 0) {
+        // One change per card, not one for each of its control, PCM and
+        // MIDI nodes.
+        const char* name = udev_device_get_sysname(device);
+        deviceClass = PDeviceClass::SoundCard;
+        return name && std::strncmp(name, "card", 4) == 0;
+    }
     return false;
 }
 
@@ -220,6 +227,8 @@ const char* PUdevProductName(udev_device* device, PDeviceClass deviceClass)
 {
     if (deviceClass == PDeviceClass::USBDevice)
         return udev_device_get_sysattr_value(device, "product");
+    if (deviceClass == PDeviceClass::SoundCard)
+        return udev_device_get_sysattr_value(device, "id");
     // A unit's directory may carry its own model name; else its node's.
     const char* name = udev_device_get_sysattr_value(device, "model_name");
     if (!name || !*name) {
@@ -239,6 +248,7 @@ public:
         udev_monitor* monitor = udev_monitor_new_from_netlink(context, "udev");
         if (!monitor || udev_monitor_filter_add_match_subsystem_devtype(monitor, "usb", "usb_device") < 0 ||
             udev_monitor_filter_add_match_subsystem_devtype(monitor, "firewire", nullptr) < 0 ||
+            udev_monitor_filter_add_match_subsystem_devtype(monitor, "sound", nullptr) < 0 ||
             udev_monitor_enable_receiving(monitor) < 0 || udev_monitor_get_fd(monitor) < 0) {
             if (monitor)
                 udev_monitor_unref(monitor);
@@ -259,6 +269,7 @@ public:
         // Names of the devices attached now, for their removals.
         result->ListDevices(PDeviceClass::USBDevice, PDeviceIgnore, nullptr);
         result->ListDevices(PDeviceClass::FireWireUnit, PDeviceIgnore, nullptr);
+        result->ListDevices(PDeviceClass::SoundCard, PDeviceIgnore, nullptr);
         return result;
     }
 
@@ -277,7 +288,9 @@ protected:
         udev_enumerate* enumerate = udev_enumerate_new(m_udev);
         if (!enumerate)
             return false;
-        const char* subsystem = deviceClass == PDeviceClass::USBDevice ? "usb" : "firewire";
+        const char* subsystem = deviceClass == PDeviceClass::USBDevice      ? "usb"
+                                : deviceClass == PDeviceClass::SoundCard ? "sound"
+                                                                         : "firewire";
         if (udev_enumerate_add_match_subsystem(enumerate, subsystem) < 0 ||
             udev_enumerate_scan_devices(enumerate) < 0) {
             udev_enumerate_unref(enumerate);

@@ -13,6 +13,7 @@
 enum class PDeviceClass : int {
     USBDevice = 1,    // "usb" devices of type "usb_device"
     FireWireUnit = 2, // the units of "firewire" nodes
+    SoundCard = 3,    // the "sound" cards ("card0"): MIDI keyboards among them
 };
 
 enum class PDeviceChange : int {

@@ -1,5 +1,7 @@
 #include "platform/PMidiInput.h"
 
+#include "platform/PClock.h"
+
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +27,8 @@ void CopyName(const char* name, char* out, size_t size)
     std::snprintf(out, size, "%s", name ? name : "");
 }
 
+// The system's monotonic clock: the sequencer's events arrive in real
+// time, whatever clock a test installed.
 double MonotonicMs()
 {
     timespec ts{};
@@ -32,22 +36,40 @@ double MonotonicMs()
     return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-// The stand-in: one source, and what is injected arrives at once.
+// The process's monotonic clock, so that a test's manual clock stamps
+// what it injects.
+double ProcessMonotonicMs()
+{
+    const PClockTime now = PClockGetMonotonicTime();
+    return static_cast<double>(now.seconds) * 1000.0 + static_cast<double>(now.microseconds) / 1000.0;
+}
+
+std::atomic<bool> gMemoryOnly{false};
+// None unless a test attaches some: a machine without the sequencer has
+// no keyboard to offer.
+std::atomic<int> gMemorySourceCount{0};
+
+// The stand-in: a set number of sources, and what is injected arrives at
+// once whichever of them is connected.
 class PMemoryMidiInput final : public PMidiInput {
 public:
     bool IsSystem() const override { return false; }
     int GetClient() const override { return -1; }
     int GetPort() const override { return -1; }
-    int GetSourceCount() override { return 1; }
+    int GetSourceCount() override { return gMemorySourceCount.load(); }
     bool GetSourceName(int index, char* out, size_t size) override
     {
-        if (index != 0)
+        if (index < 0 || index >= gMemorySourceCount.load())
             return false;
-        CopyName("Memory MIDI Input", out, size);
+        if (index == 0)
+            CopyName("Memory MIDI Input", out, size);
+        else if (out && size)
+            std::snprintf(out, size, "Memory MIDI Input %d", index + 1);
         return true;
     }
-    bool Connect(int index) override { return index == 0; }
+    bool Connect(int index) override { return index >= 0 && index < gMemorySourceCount.load(); }
     bool ConnectAddress(int, int) override { return false; }
+    void Disconnect() override {}
     bool Start(PMidiInputReceiver* receiver) override
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -61,14 +83,13 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         m_receiver = nullptr;
     }
-    double GetTimeMs() const override { return m_now.load(); }
+    double GetTimeMs() const override { return ProcessMonotonicMs(); }
     bool Inject(const uint8_t* bytes, size_t count, double ms) override
     {
         // Held through the delivery, so that Stop waits for it.
         std::lock_guard<std::mutex> hold(m_lock);
         if (!m_receiver || (!bytes && count))
             return false;
-        m_now.store(ms);
         if (count)
             m_receiver->MidiInputBytes(bytes, count, ms);
         return true;
@@ -77,7 +98,6 @@ public:
 private:
     std::mutex m_lock;
     PMidiInputReceiver* m_receiver = nullptr;
-    std::atomic<double> m_now{0};
 };
 
 struct SequencerSource {
@@ -95,7 +115,12 @@ public:
     }
     ~PSequencerMidiInput() override
     {
+        // Nothing new is queued for the port, the reader ends, then the
+        // port goes: no event of a closed input reaches anyone.
+        Disconnect();
         Stop();
+        if (m_port >= 0)
+            snd_seq_delete_simple_port(m_seq, m_port);
         snd_seq_close(m_seq);
     }
 
@@ -153,7 +178,19 @@ public:
     }
     bool ConnectAddress(int client, int port) override
     {
-        return snd_seq_connect_from(m_seq, m_port, client, port) >= 0;
+        for (const SequencerSource& connected : m_connected)
+            if (connected.client == client && connected.port == port)
+                return true;
+        if (snd_seq_connect_from(m_seq, m_port, client, port) < 0)
+            return false;
+        m_connected.push_back({client, port, std::string()});
+        return true;
+    }
+    void Disconnect() override
+    {
+        for (const SequencerSource& connected : m_connected)
+            snd_seq_disconnect_from(m_seq, m_port, connected.client, connected.port);
+        m_connected.clear();
     }
 
     bool Start(PMidiInputReceiver* receiver) override
@@ -243,6 +280,7 @@ private:
     int m_client = -1;
     int m_port = -1;
     std::vector<SequencerSource> m_sources;
+    std::vector<SequencerSource> m_connected; // names unused
     PMidiInputReceiver* m_receiver = nullptr;
     pthread_t m_thread{};
     bool m_running = false;
@@ -255,9 +293,14 @@ void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 } // namespace
 
+void PMidiInput::SetMemoryOnly(bool memoryOnly) { gMemoryOnly.store(memoryOnly); }
+bool PMidiInput::IsMemoryOnly() { return gMemoryOnly.load(); }
+void PMidiInput::SetMemorySourceCount(int count) { gMemorySourceCount.store(count < 0 ? 0 : count); }
+int PMidiInput::GetMemorySourceCount() { return gMemorySourceCount.load(); }
+
 PMidiInput* PMidiInput::Create(const char* clientName, const char* portName, bool forceMemory)
 {
-    if (!forceMemory) {
+    if (!forceMemory && !gMemoryOnly.load()) {
         static std::once_flag quiet;
         std::call_once(quiet, [] { snd_lib_error_set_handler(&QuietAlsaError); });
         snd_seq_t* seq = nullptr;

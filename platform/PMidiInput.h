@@ -6,8 +6,8 @@
 // event back into its MIDI bytes and hands them to the receiver.
 //
 // Where the sequencer cannot be opened (no sound hardware, a container)
-// a memory input stands in: it lists one source and delivers what a test
-// or the on-screen keyboard injects, on the injecting thread.
+// a memory input stands in: it lists the sources a test attaches (none
+// otherwise) and delivers what the test injects, on the injecting thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +46,8 @@ public:
     virtual bool Connect(int index) = 0;
     // Connects the source at the given client and port address directly.
     virtual bool ConnectAddress(int client, int port) = 0;
+    // Ends every subscription Connect made; nothing arrives from them after.
+    virtual void Disconnect() = 0;
 
     // Starts delivery to the receiver (not owned); false when running
     // already or the reader could not start.
@@ -53,7 +55,9 @@ public:
     // No call reaches the receiver after Stop returns.
     virtual void Stop() = 0;
 
-    // Milliseconds on the input's clock.
+    // Milliseconds on the input's monotonic clock: the system's for the
+    // sequencer, the process's (PClock, which a test may set) for the
+    // memory input.
     virtual double GetTimeMs() const = 0;
 
     // Memory input only: delivers the bytes as arrived at ms; false while
@@ -65,4 +69,14 @@ public:
         (void)ms;
         return false;
     }
+    // Inject, stamped with the clock's time now.
+    bool InjectNow(const uint8_t* bytes, size_t count) { return Inject(bytes, count, GetTimeMs()); }
+
+    // Process-wide switches for machines without keyboards (tests): Create
+    // makes the memory input whatever it is asked, and the memory input
+    // lists count sources (0 at start).
+    static void SetMemoryOnly(bool memoryOnly);
+    static bool IsMemoryOnly();
+    static void SetMemorySourceCount(int count);
+    static int GetMemorySourceCount();
 };

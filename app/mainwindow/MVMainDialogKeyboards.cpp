@@ -65,11 +65,13 @@ static void TakeMidiInput(MainDialog& main, bool clearView)
     if (main.bMidiInputEnabled) {
         if (clearView && main.pFocusedView)
             main.pFocusedView->MidiInputReset();
-        if (main.midiRecorder.IsOpen())
-            main.midiRecorder.Close();
     } else {
         main.bMidiInputEnabled = true;
     }
+    // Whether or not input was on: an open device would go on delivering
+    // beside the keyboard.
+    if (main.midiRecorder.IsOpen())
+        main.midiRecorder.Close();
     LUserSettingSetString("Settings", "szMidiInputDeviceName", "Computer Keyboard");
 }
 
@@ -153,16 +155,6 @@ void MainDialog::EndMidiStepInput()
         StopMidiInputMetronome();
 }
 
-bool MainDialog::EnableMidiInputDevice()
-{
-    // The recorder opens no device of the system yet: what is open stays
-    // the input, and without one step input ends.
-    MVStandInLog::Add("MidiInput.EnableDevice");
-    const bool open = midiRecorder.IsOpen();
-    UpdateMidiStatus();
-    return open;
-}
-
 void MainDialog::StartMidiInputMetronome()
 {
     if (bPlaying || bMidiInputMetronomeSounding)
@@ -230,7 +222,7 @@ static void AddKeyboardNote(MainDialog& main, bool down, int note)
         return;
     const LMidiEvent event = MainDialog::KeyboardNoteEvent(main.GetMidiRecorderTempo(),
                                                            main.KeyboardNow() - main.nKeyboardOpenedMs, down, note);
-    // The recorder stand-in keeps what it was handed.
+    // Traced for tests as the recorder would have delivered it.
     char line[64];
     std::snprintf(line, sizeof line, "MidiInput %d 0x%02X %d %d", int(event.tick), unsigned(event.status),
                   int(event.data1), int(event.data2));

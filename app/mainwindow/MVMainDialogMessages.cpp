@@ -56,6 +56,14 @@ void MainDialog::EvTimer(int id)
     case 9:
         BubbleTipHide();
         break;
+    case 6:
+        TimerReset(6);
+        CmAudioDeviceAdded();
+        break;
+    case 7:
+        TimerReset(7);
+        CmAudioDeviceRemoved();
+        break;
     case 8:
         WatchOnscreenKeyboard();
         break;

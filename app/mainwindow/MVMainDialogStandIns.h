@@ -1,7 +1,7 @@
 #pragma once
 
 // Places kept in the main window for the parts that join it later: the
-// MIDI player and recorder, the audio mixer and player, the time display,
+// MIDI player, the audio mixer and player, the time display,
 // the note toolbox and the toolbox group. Each takes the calls the window
 // makes of it and does nothing else yet. A test may hand them a log that
 // records every call in order.
@@ -48,21 +48,6 @@ public:
     int nDevice = 0;
     int nState = 0; // 0 stopped
     bool bNeverStops = false;
-};
-
-class MVMidiRecorderStandIn {
-public:
-    void SetNotify(void* target) { pNotify = target; }
-    bool IsOpen() const { return bOpen; }
-    bool Close()
-    {
-        MVStandInLog::Add("MidiRecorder.Close");
-        bOpen = false;
-        return true;
-    }
-
-    void* pNotify = nullptr;
-    bool bOpen = false;
 };
 
 class MVSoundPlayerStandIn {

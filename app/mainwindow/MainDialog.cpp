@@ -11,6 +11,7 @@
 #include "app/scene/MVPathManager.h"
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
+#include "library/sound/LDeviceHandler.h"
 #include "library/widgets/LDialogMenu.h"
 #include "mac/LAlert.h"
 #include "mac/LMainMenu.h"
@@ -116,6 +117,8 @@ void MainDialog::InitDialog()
     HandleInterWinMessage(*this, 14);
     HandleInterWinMessage(*this, 19);
     HandleInterWinMessage(*this, 20);
+    // Devices coming and going reach the window as 2052 and 2053.
+    LDeviceHandler::HandleDeviceAddedOrRemoved(*this, 2052, 2053, "LDeviceInterfaceAudio");
     coolButtons.CoolButtonContainerInit(*this);
 
     // 3. The recent files of the older list file, before the menus show
@@ -336,8 +339,8 @@ void MainDialog::EvRunArguments(const char* const* argv, int argc)
         SaveSession();
     if (bFirstStart) {
         OpenStartupScore(false);
-        // No MIDI input device is opened yet; the item follows the score.
-        EnableToolBarItem(2047, pFocusedScoreWindow != nullptr);
+        bMidiInputEnabled = EnableMidiInputDevice();
+        UpdateMidiControls();
     }
     bFirstStart = false;
 }
@@ -380,17 +383,6 @@ void MainDialog::SetNoteTool(MVNoteType type, bool rest)
         return;
     SetTool(static_cast<MVToolID>(10 + 2 * type + (rest ? 1 : 0)), 0);
 }
-
-// No MIDI device is opened from this window yet.
-void MainDialog::UpdateMidiStatus()
-{
-    // A piano keyboard on the screen is the input while it is shown; the
-    // recorder names no device of the system yet.
-    const bool keyboard = bMidiInputEnabled && (bKeyboardDocked || (pKeyboardWindow && pKeyboardWindow->IsOpen()));
-    std::snprintf(szStatusText1, sizeof szStatusText1, "%s", keyboard ? "Computer Keyboard" : "No MIDI Device Selected");
-    StatusBarSetText(szStatusText1, 1);
-}
-
 
 void MainDialog::CmSelect()
 {

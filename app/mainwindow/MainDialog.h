@@ -33,6 +33,7 @@
 #include "mac/LPaintBackground.h"
 #include "mac/LInterWinMessage.h"
 #include "mac/LMainWindow.h"
+#include "mac/LMidiRecorder.h"
 #include "mac/LMidiPlayer.h"
 #include "mac/LTimerHandler.h"
 
@@ -112,7 +113,8 @@ class MainDialog : public LMainWindow,
                    public LInterWinMessageHandler,
                    public LTimerHandler,
                    public LDragDropHandler,
-                   public LMidiPlayerNotify {
+                   public LMidiPlayerNotify,
+                   public LMidiRecorderNotify {
 public:
     MainDialog();
     MainDialog(const MainDialog&) = delete;
@@ -231,8 +233,8 @@ public:
     void CloseDockedKeyboard();
     // Timer 8: the floating keyboard as MIDI input.
     void WatchOnscreenKeyboard();
-    // The user's MIDI input device opened again, the status shown; true
-    // when one is open (the recorder joins later: the one open stays).
+    // The user's MIDI input device opened again (else the first that
+    // opens), the status shown; true when one is open.
     virtual bool EnableMidiInputDevice();
     // The metronome of MIDI step input, unless playback runs; recorded
     // until the sound player joins.
@@ -251,8 +253,8 @@ public:
     // The keyboard note as the recorder would stamp it: elapsed
     // milliseconds since the keyboard opened, at bpm.
     static LMidiEvent KeyboardNoteEvent(float bpm, uint32_t elapsed, bool down, int note);
-    // The recorder's tempo; the recorder joins later.
-    float GetMidiRecorderTempo() const { return fMidiRecorderTempo; }
+    // The tempo input is stamped at (beats of a quarter a minute).
+    float GetMidiRecorderTempo() const;
     // Frees replaced child windows at the next turn of the loop, once no
     // event of theirs can still run.
     template <class T>
@@ -264,7 +266,6 @@ public:
         TimerSet(kMainDialogFreeChildrenTimer, 0);
     }
     static constexpr int kMainDialogFreeChildrenTimer = 100;
-    float fMidiRecorderTempo = 120.0f;
     // When the keyboard opened, by the clock below.
     uint32_t nKeyboardOpenedMs = 0;
     uint32_t KeyboardNow() const;
@@ -485,8 +486,22 @@ public:
     // On the main thread, each MIDI input event: note events go to the
     // focused view's step input while MIDI input is on; playback stops.
     void AddMidiInputEvent(const LMidiEvent& event);
-    // The tempo step input measured over its last two bars (0: none).
+    // The tempo step input measured over its last two bars (0: none);
+    // two estimates that agree lock the recorder's tempo.
     virtual void UpdateEstimatedMidiInputTempo(float bpm);
+    // --- MIDI input devices (MVMainDialogMidiInput.cpp) -------------------
+    void mrntfEvent(long device, LMidiEvent event, LSoundTime time) override;
+    void mrntfTime(long device, LSoundTime time) override;
+    // -1: none chosen or not there; INT_MAX: the on-screen keyboard.
+    int GetUserMidiInputDeviceIndex() const;
+    bool OpenMidiDevice(int index, double bpm);
+    void UpdateMidiControls();
+    // Timers 6 and 7: a device came (3 s after) or went (1 s after).
+    void CmAudioDeviceAdded();
+    void CmAudioDeviceRemoved();
+    // The recorder's device when it was last opened (-1 none).
+    int nMidiInputDevice = -1;
+    bool bMidiInputTempoLocked = false;
     // Sounds the pitch when playing at placement is on.
     template <class T>
     void PlayObject(const T& object);
@@ -906,7 +921,7 @@ public:
     LHelpLinks helpLinks;
     // Later subsystems' places (MVMainDialogStandIns.h).
     MVMidiPlayerStandIn midiPlayer;
-    MVMidiRecorderStandIn midiRecorder;
+    LMidiRecorder midiRecorder;
     MVAudioMixerStandIn audioMixer{false};
     MVSoundPlayerStandIn soundPlayer;
     LSndTimeDisplay timeDisplay; // the strip's read-out 1201

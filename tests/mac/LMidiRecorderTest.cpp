@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mac/LMidiRecorder.h"
+#include "platform/PClock.h"
 #include "platform/PMainQueue.h"
 
 namespace {
@@ -29,6 +30,7 @@ class LMidiRecorderMemory : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        PMidiInput::SetMemorySourceCount(1);
         m_recorder.SetNotify(&m_notify);
         ASSERT_TRUE(m_recorder.Open(0));
         ASSERT_TRUE(m_recorder.Start());
@@ -40,6 +42,7 @@ protected:
     {
         ASSERT_TRUE(m_recorder.GetInput()->Inject(bytes.data(), bytes.size(), ms));
     }
+    void TearDown() override { PMidiInput::SetMemorySourceCount(0); }
     std::vector<std::string> Drained()
     {
         PMainQueue::GetMain().Drain();
@@ -48,9 +51,34 @@ protected:
         return out;
     }
 
+    // Start stamps at 0 ms on it.
+    PManualClock m_clock;
+    PClockInstallation m_clockInstall{m_clock};
     Recording m_notify;
     LMidiRecorder m_recorder{true};
 };
+
+TEST_F(LMidiRecorderMemory, ArrivalsAreStampedByTheMonotonicClockFromStart)
+{
+    m_clock.Advance(500000);
+    const uint8_t on[] = {0x91, 64, 80};
+    ASSERT_TRUE(m_recorder.GetInput()->InjectNow(on, sizeof on));
+    EXPECT_EQ(Drained(), (std::vector<std::string>{"event 0 960 91 64 80 @500", "time 500"}));
+}
+
+TEST_F(LMidiRecorderMemory, WhatAClosedRecorderQueuedNeverReachesTheListener)
+{
+    Inject({0x90, 60, 100}, 10);
+    m_recorder.Close();
+    EXPECT_TRUE(Drained().empty());
+    // Opened again, the new session's events flow.
+    ASSERT_TRUE(m_recorder.Open(0));
+    ASSERT_TRUE(m_recorder.Start());
+    Inject({0x90, 61, 100}, 20);
+    const std::vector<std::string> log = Drained();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], "record");
+}
 
 TEST_F(LMidiRecorderMemory, ANoteOnAndOffInOnePacketArriveInOrderEachWithItsTime)
 {
@@ -90,6 +118,7 @@ TEST_F(LMidiRecorderMemory, AFloodThatTheMainThreadDoesNotDrainIsBounded)
 
 TEST(LMidiRecorder, ClosedOrWithoutTheSourceNothingFlows)
 {
+    PMidiInput::SetMemorySourceCount(1);
     LMidiRecorder recorder(true);
     Recording notify;
     recorder.SetNotify(&notify);
@@ -105,18 +134,27 @@ TEST(LMidiRecorder, ClosedOrWithoutTheSourceNothingFlows)
     EXPECT_FALSE(input->Inject(bytes, sizeof bytes, 10)) << "a closed recorder takes nothing";
     input->Release();
     PMainQueue::GetMain().Drain();
-    EXPECT_EQ(notify.log, std::vector<std::string>{"record"});
+    EXPECT_TRUE(notify.log.empty()) << "not even the record notification of the closed session";
+
+    PMidiInput::SetMemorySourceCount(0);
+    EXPECT_FALSE(recorder.Open(0)) << "no source at all";
+    EXPECT_FALSE(recorder.IsOpen());
 }
 
 TEST(LMidiRecordDevice, TheSourcesAreListed)
 {
+    PMidiInput::SetMemoryOnly(true);
+    EXPECT_EQ(LMidiRecordDevice::GetDeviceCount(), 0) << "no keyboard attached";
+    PMidiInput::SetMemorySourceCount(2);
     const int count = LMidiRecordDevice::GetDeviceCount();
-    EXPECT_GE(count, 1) << "the sequencer's ports, or the memory input's one";
+    EXPECT_EQ(count, 2);
     char name[260] = "unchanged";
     LMidiRecordDevice::GetDeviceName(count, name);
     EXPECT_STREQ(name, "unchanged");
-    LMidiRecordDevice::GetDeviceName(0, name);
-    EXPECT_STRNE(name, "unchanged");
+    LMidiRecordDevice::GetDeviceName(1, name);
+    EXPECT_STREQ(name, "Memory MIDI Input 2");
+    PMidiInput::SetMemorySourceCount(0);
+    PMidiInput::SetMemoryOnly(false);
 }
 
 } // namespace

@@ -371,13 +371,16 @@ TEST_F(MVEditorMidiInputReference, LilyPondsMidiThroughTheMemoryInputEntersMidos
     LMidiRecorder recorder(true);
     recorder.SetNotify(&listener);
     recorder.SetBPM(120);
+    PMidiInput::SetMemorySourceCount(1);
     ASSERT_TRUE(recorder.Open(0));
     ASSERT_TRUE(recorder.Start());
+    PMidiInput::SetMemorySourceCount(0);
+    const double start = recorder.GetInput()->GetTimeMs();
     for (const ReferenceEvent& e : events) {
         const uint8_t bytes[3] = {e.status, e.key, e.velocity};
         // 960 ticks a quarter at 120 beats per minute: 1.92 ticks a
         // millisecond.
-        ASSERT_TRUE(recorder.GetInput()->Inject(bytes, 3, e.tick / 1.92));
+        ASSERT_TRUE(recorder.GetInput()->Inject(bytes, 3, start + e.tick / 1.92));
         PMainQueue::GetMain().Drain();
     }
     EXPECT_EQ(listener.notes, static_cast<int>(events.size()));

@@ -55,6 +55,8 @@ protected:
         gLiveKeyboards = 0;
         // The keyboard's stamps read the process clock: the loop's one.
         m_clockInstall = new PClockInstallation(m_clock);
+        // No keyboard of the machine's joins in; a test attaches its own.
+        PMidiInput::SetMemoryOnly(true);
         main = new CountingMain;
         ASSERT_TRUE(main->MainWindowInit());
         Drain();
@@ -66,6 +68,8 @@ protected:
         if (!main->IsMainWindowDestroyed())
             main->MainWindowDestroy();
         delete main;
+        PMidiInput::SetMemoryOnly(false);
+        PMidiInput::SetMemorySourceCount(0);
         delete m_clockInstall;
         EXPECT_EQ(gLiveKeyboards, 0);
         LMacWindowFixture::TearDown();
@@ -158,7 +162,9 @@ TEST_F(MVMainDialogKeyboardsTest, AFloatingKeyboardClosedByHandClearsTheInputDev
 {
     OpenScore();
     // The keyboard replaces an open MIDI device.
-    main->midiRecorder.bOpen = true;
+    PMidiInput::SetMemorySourceCount(1);
+    ASSERT_TRUE(main->OpenMidiDevice(0, 120));
+    PMidiInput::SetMemorySourceCount(0);
     main->Command(2054, 0);
     ASSERT_NE(main->pKeyboardWindow, nullptr);
     EXPECT_FALSE(main->bKeyboardDocked);
@@ -277,21 +283,24 @@ TEST_F(MVMainDialogKeyboardsTest, StepInputEndsWithTheKeyboardUnlessADeviceIsOpe
     main->bMidiInputMetronome = true;
     main->Command(2054, 0);
     EXPECT_TRUE(main->bMidiInputMetronomeSounding);
-    EXPECT_STREQ(main->StatusBarGetText(1), "Computer Keyboard");
+    EXPECT_STREQ(main->StatusBarGetText(1), "Computer Keyboard: Connected");
     // Docked: the metronome sounds on, started once.
     main->EvInterWinMessage(17, 0, 0);
     EXPECT_EQ(Calls("MidiInputMetronome"), (std::vector<std::string>{"MidiInputMetronome.Start"}));
 
     // Closed with a device open: that stays the input.
-    main->midiRecorder.bOpen = true;
+    PMidiInput::SetMemorySourceCount(1);
     main->EvInterWinMessage(16, 0, 0);
     EXPECT_TRUE(main->bMidiInputEnabled);
+    EXPECT_TRUE(main->midiRecorder.IsOpen());
     EXPECT_TRUE(main->bMidiInputMetronomeSounding);
-    EXPECT_STREQ(main->StatusBarGetText(1), "No MIDI Device Selected");
+    EXPECT_STREQ(main->StatusBarGetText(1), "Memory MIDI Input: Connected");
+    EXPECT_EQ(Setting("szMidiInputDeviceName"), "Memory MIDI Input");
 
     // Without one: no input, no caret, no metronome.
-    main->midiRecorder.bOpen = false;
+    PMidiInput::SetMemorySourceCount(0);
     main->Command(2078, 0);
+    EXPECT_FALSE(main->midiRecorder.IsOpen()) << "the keyboard takes over";
     EXPECT_TRUE(main->bMidiInputEnabled);
     main->pFocusedView->MidiInputEnableCaret();
     main->EvInterWinMessage(16, 0, 0);

@@ -646,7 +646,7 @@ TEST_F(MainDialogInitTest, InitDialogLeavesTheToolbarsAndPanelsAsTheWindowStarts
     EXPECT_EQ(main->playbackPullTab.alignment, kLPullTabAlignCentre);
     EXPECT_EQ(main->GetBoundWindow(), static_cast<LInterWinMessageWindow*>(main));
     EXPECT_EQ(main->soundPlayer.pNotify, static_cast<void*>(main));
-    EXPECT_EQ(main->midiRecorder.pNotify, static_cast<void*>(main));
+    EXPECT_EQ(main->midiRecorder.GetNotify(), static_cast<LMidiRecorderNotify*>(main));
     std::vector<int> zoom;
     for (uint64_t i = 0; i < main->zoomPercentages.GetCount(); ++i)
         zoom.push_back(main->zoomPercentages[i]);
@@ -756,12 +756,17 @@ TEST_F(MainDialogInitTest, APlayerThatNeverStopsDelaysTheCloseBy51Waits)
     Start();
     main->midiPlayer.nState = 1;
     main->midiPlayer.bNeverStops = true;
-    main->midiRecorder.bOpen = true;
+    PMidiInput::SetMemoryOnly(true);
+    PMidiInput::SetMemorySourceCount(1);
+    ASSERT_TRUE(main->OpenMidiDevice(0, 120));
     MVStandInLog::pLog = &m_log;
     main->MainWindowDestroy();
+    PMidiInput::SetMemoryOnly(false);
+    PMidiInput::SetMemorySourceCount(0);
     EXPECT_EQ(main->nWaits, 51);
     // The rest of the close ran all the same.
-    EXPECT_EQ(Log(), (std::vector<std::string>{"MidiPlayer.Stop", "MidiRecorder.Close"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"MidiPlayer.Stop"}));
+    EXPECT_FALSE(main->midiRecorder.IsOpen());
 }
 
 TEST_F(MainDialogInitTest, APlayerThatStopsEndsTheWaitAtOnce)
@@ -793,11 +798,16 @@ TEST_F(MainDialogInitTest, ClosingWithDialogsAndKeyboardsOpenDestroysThemInOrder
     main->bKeyboardDocked = true;
     main->RelayoutControls(*main);
     EXPECT_TRUE(main->pDockedKeyboardWindow->IsWindowVisible());
-    main->midiRecorder.bOpen = true;
+    PMidiInput::SetMemoryOnly(true);
+    PMidiInput::SetMemorySourceCount(1);
+    ASSERT_TRUE(main->OpenMidiDevice(0, 120));
     MVStandInLog::pLog = &m_log;
     main->MainWindowDestroy();
+    PMidiInput::SetMemoryOnly(false);
+    PMidiInput::SetMemorySourceCount(0);
     EXPECT_EQ(Log(), (std::vector<std::string>{"MidiPlayer.Stop", "PartsDialog.Close", "ScoreDialog.Close",
-                                               "OwnedWindow.Close", "MidiRecorder.Close"}));
+                                               "OwnedWindow.Close"}));
+    EXPECT_FALSE(main->midiRecorder.IsOpen());
     EXPECT_EQ(main->pPartsDialog, nullptr);
     EXPECT_EQ(main->pScoreDialog, nullptr);
     EXPECT_EQ(main->pKeyboardWindow, nullptr);
