@@ -154,20 +154,6 @@ uint64_t LOptionsCountReadFully(int fd, unsigned char* buffer, uint64_t size)
     return done;
 }
 
-bool LOptionsCountWriteFully(int fd, const unsigned char* buffer, uint64_t size)
-{
-    uint64_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, buffer + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += uint64_t(n);
-    }
-    return true;
-}
-
 // A shared lock within a second; another run may be saving.
 bool LOptionsCountLockShared(int fd)
 {
@@ -238,12 +224,12 @@ bool LOptionsCountSaveToFile(const char* path, const LVector<CmdCount>& counts)
     if (ok) {
         unsigned char head[4];
         LOptionsCountPut(head, int32_t(counts.GetCount()));
-        ok = LOptionsCountWriteFully(fd, head, 4);
+        ok = LFile::WriteAll(fd, head, 4);
         unsigned char record[8];
         for (uint64_t i = 0; ok && i < counts.GetCount(); ++i) {
             LOptionsCountPut(record, counts[i].id);
             LOptionsCountPut(record + 4, counts[i].count);
-            ok = LOptionsCountWriteFully(fd, record, 8);
+            ok = LFile::WriteAll(fd, record, 8);
         }
     }
     close(fd);

@@ -696,16 +696,24 @@ void MVFretBoardToolboxPanel::AddNewChord(bool nameCheck, const MVChord* from, c
     AppendChord(info);
 }
 
-void MVFretBoardToolboxPanel::AppendChord(const MVChordInfo& info)
+MVChord* MVFretBoardToolboxPanel::AddChordRecord(const MVChordInfo& info)
 {
     auto* chord = new (std::nothrow) MVChord;
     if (!chord)
-        return;
+        return nullptr;
     chord->chordInfo = info;
     if (!chords.Add(chord)) {
         delete chord;
-        return;
+        return nullptr;
     }
+    return chord;
+}
+
+void MVFretBoardToolboxPanel::AppendChord(const MVChordInfo& info)
+{
+    MVChord* chord = AddChordRecord(info);
+    if (!chord)
+        return;
     // The Add tile stays last.
     if (pAddNode)
         root.DetachNode(pAddNode);
@@ -790,14 +798,8 @@ void MVFretBoardToolboxPanel::LoadCustomizedChord(MVChordPresetFile which)
         return;
     for (const MVChordInfo& info : records) {
         if (which == kMVChordPresetsUser) {
-            auto* chord = new (std::nothrow) MVChord;
-            if (!chord)
+            if (!AddChordRecord(info))
                 return;
-            chord->chordInfo = info;
-            if (!chords.Add(chord)) {
-                delete chord;
-                return;
-            }
             continue;
         }
         if (!MVIsBuiltInChordId(info.id))

@@ -126,6 +126,9 @@ public:
     // edited copy is added.
     void AddNewChord(bool nameCheck, const MVChord* from, const char* heading);
     void AppendChord(const MVChordInfo& info);
+    // A new chord of the record at the end of the list; null when out of
+    // memory.
+    MVChord* AddChordRecord(const MVChordInfo& info);
     void EditChord(MVChordNode* node);
     void RemoveChord(MVChordNode* node);
     bool IsChordNameUnique(const char* name) const;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "library/core/LFile.h"
+
 void MVMacroKeys::CopyFrom(const MVMacroKeys& other)
 {
     key = other.key;
@@ -204,20 +206,6 @@ void MVMacroKeysPutU32(uint8_t* p, uint32_t v)
     p[3] = uint8_t(v >> 24);
 }
 
-bool MVMacroKeysWriteAll(int fd, const uint8_t* bytes, uint64_t size)
-{
-    uint64_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += uint64_t(n);
-    }
-    return true;
-}
-
 // The file as written, read back through a fresh descriptor.
 bool MVMacroKeysSameAsWritten(const char* path, const uint8_t* bytes, uint64_t size)
 {
@@ -296,7 +284,7 @@ bool MVWriteMacroKeysFile(const char* path, const MVMacroKeys* head)
     if (fd >= 0) {
         struct stat st;
         ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-             MVMacroKeysWriteAll(fd, bytes, size) && fsync(fd) == 0;
+             LFile::WriteAll(fd, bytes, size) && fsync(fd) == 0;
         ok = close(fd) == 0 && ok;
         ok = ok && MVMacroKeysSameAsWritten(temp, bytes, size) && rename(temp, path) == 0;
         if (!ok)

@@ -174,21 +174,29 @@ void BM_RenderFiveMinuteScore(benchmark::State& state)
 }
 BENCHMARK(BM_RenderFiveMinuteScore)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_RenderFiveMinuteScoreFluidsynth(benchmark::State& state)
+// The synthesizer's command line rendering a MIDI file of that many
+// seconds into the scratch folder, once an iteration.
+void RunFluidsynth(benchmark::State& state, const std::string& midi, double seconds, const char* output)
 {
     if (std::system("command -v fluidsynth >/dev/null 2>&1") != 0) {
         state.SkipWithError("fluidsynth is not installed");
         return;
     }
-    double seconds = 0;
-    const std::string midi = FiveMinuteMidi(seconds);
-    const std::string command = "fluidsynth -ni -q -F " + Dir() + "/ref.wav -r 44100 -o synth.reverb.active=0 " +
-                                "-o synth.chorus.active=0 " + kBenchSoundFont + " " + midi + " >/dev/null 2>&1";
+    const std::string command = "fluidsynth -ni -q -F " + Dir() + "/" + output +
+                                " -r 44100 -o synth.reverb.active=0 -o synth.chorus.active=0 " + kBenchSoundFont +
+                                " " + midi + " >/dev/null 2>&1";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0)
             std::abort();
     state.counters["x_realtime"] =
         benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_RenderFiveMinuteScoreFluidsynth(benchmark::State& state)
+{
+    double seconds = 0;
+    const std::string midi = FiveMinuteMidi(seconds);
+    RunFluidsynth(state, midi, seconds, "ref.wav");
 }
 BENCHMARK(BM_RenderFiveMinuteScoreFluidsynth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -219,24 +227,13 @@ BENCHMARK(BM_ExportThreeMinuteScoreToWav)->Unit(benchmark::kMillisecond)->UseRea
 
 void BM_ExportThreeMinuteScoreFluidsynth(benchmark::State& state)
 {
-    if (std::system("command -v fluidsynth >/dev/null 2>&1") != 0) {
-        state.SkipWithError("fluidsynth is not installed");
-        return;
-    }
     // The MIDI file the export itself writes.
     const std::string midi = Dir() + "/export.mid";
     MVExportSoundData job(midi.c_str(), &ThreeMinuteScore());
     LProcessInterfaceVoid quiet;
     if (Process(quiet, job) != LProcessResultDone)
         std::abort();
-    const double seconds = job.GetEnd() / 1000.0;
-    const std::string command = "fluidsynth -ni -q -F " + Dir() + "/export-ref.wav -r 44100 -o synth.reverb.active=0 " +
-                                "-o synth.chorus.active=0 " + kBenchSoundFont + " " + midi + " >/dev/null 2>&1";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0)
-            std::abort();
-    state.counters["x_realtime"] =
-        benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    RunFluidsynth(state, midi, job.GetEnd() / 1000.0, "export-ref.wav");
 }
 BENCHMARK(BM_ExportThreeMinuteScoreFluidsynth)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -786,6 +786,11 @@ bool LFile::CopyFile(const char* from, const char* to)
     return LFileCopyRegular(from, to);
 }
 
+bool LFile::WriteAll(int fd, const void* data, uint64_t count)
+{
+    return LFileWriteAll(fd, static_cast<const char*>(data), count);
+}
+
 bool LFile::MoveFile(const char* from, const char* to)
 {
     if (!from || !*from || !to || !*to)

@@ -124,6 +124,9 @@ public:
     // Renames; across file systems copies and deletes the source only when
     // the copy succeeded.
     static bool MoveFile(const char* from, const char* to);
+    // Every byte to the descriptor, through short writes and signals;
+    // false on an error.
+    static bool WriteAll(int fd, const void* data, uint64_t count);
 
     // --- Folders ---
     // Each fills a 260-byte buffer with an existing folder, creating it when
