@@ -237,7 +237,9 @@ bool MVScore::MovePartOnePlace(MVPart* part, bool down)
     for (uint32_t j = 0; j < systemCount; ++j)
         MVArrayMove(systems[j]->hidden, systems[j]->perStaveCount, first, n, shift);
     RenumberStaves(0);
-    bLayoutDirty = true;
+    // Every system draws its staves in the new order: the whole scene,
+    // not the changed bars only, is laid out and repainted.
+    bPartsDirty = true;
     return true;
 }
 
@@ -537,7 +539,7 @@ void MVScore::MoveStaveInPart(MVStave* stave, int delta)
     for (uint32_t b = 0; b < barCount; ++b)
         MVArrayMove(bars[b]->cells, bars[b]->cellCount, g, 1, d);
     RenumberStaves(0);
-    bLayoutDirty = true;
+    bPartsDirty = true;
 }
 
 void MVScore::MarkStaveVoiceChanged(const unsigned* staveIndices, size_t count)
