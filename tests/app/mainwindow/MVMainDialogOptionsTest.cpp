@@ -11,6 +11,7 @@
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
+#include "platform/PMidiInput.h"
 #include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/MVMainDialogFixture.h"
 
@@ -108,7 +109,8 @@ TEST_F(MVMainDialogOptionsTest, NoneAsMidiInputClosesTheDeviceAndTheCaret)
 {
     Open();
     LUserSettingSetString("Settings", "szMidiInputDeviceName", "Some Keyboard");
-    main->midiRecorder.bOpen = true;
+    PMidiInput::SetMemoryOnly(true);
+    ASSERT_TRUE(main->midiRecorder.OpenPort());
     mvtest::ActOnNextModal<LPropertySheet>([&](LPropertySheet& s) {
         auto* midi = dynamic_cast<MVMidiDevicePage*>(s.GetTabView()->GetPageAtIndex(kMVOptionsPageMidiInput));
         ASSERT_NE(midi, nullptr);
@@ -118,6 +120,7 @@ TEST_F(MVMainDialogOptionsTest, NoneAsMidiInputClosesTheDeviceAndTheCaret)
     });
     EXPECT_TRUE(main->CmAudioOptions(kMVOptionsPageMidiInput));
     EXPECT_FALSE(main->midiRecorder.IsOpen());
+    PMidiInput::SetMemoryOnly(false);
     EXPECT_FALSE(main->bKeyboardShown);
     char stored[260];
     LUserSettingGetString("Settings", "szMidiInputDeviceName", "x", stored);

@@ -15,6 +15,7 @@
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "app/tools/MVOperation.h"
+#include "platform/PMidiInput.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/ScratchHome.h"
@@ -178,18 +179,21 @@ TEST_F(MainDialogTeardownTest, TheDestructorFreesWhatIsLeftInItsOrder)
     main->pTranscriberWindow = new FreedWindow("transcriber");
     main->pPartsDialog = new FreedPartsDialog;
     main->pScoreDialog = new FreedScoreDialog;
-    main->midiRecorder.bOpen = true;
+    // The recorder is real: it closes its port without a log line.
+    PMidiInput::SetMemoryOnly(true);
+    ASSERT_TRUE(main->midiRecorder.OpenPort());
     main->midiPlayer.nState = 1;
     LStringListTemplate<char> log;
     MVStandInLog::pLog = &log;
     Quit();
+    PMidiInput::SetMemoryOnly(false);
     MVStandInLog::pLog = nullptr;
     std::vector<std::string> order;
     for (unsigned i = 0; i < log.GetCount(); ++i)
         order.push_back(log[i]);
-    EXPECT_EQ(order, (std::vector<std::string>{"docked keyboard", "on-screen keyboard", "MidiRecorder.Close",
-                                               "transcriber", "SoundPlayer.SetNotify", "MidiPlayer.Stop",
-                                               "parts dialog", "score settings dialog"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"docked keyboard", "on-screen keyboard", "transcriber",
+                                               "SoundPlayer.SetNotify", "MidiPlayer.Stop", "parts dialog",
+                                               "score settings dialog"}));
     EXPECT_EQ(gFreed.size(), 5u);
 }
 
