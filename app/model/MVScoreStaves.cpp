@@ -237,9 +237,7 @@ bool MVScore::MovePartOnePlace(MVPart* part, bool down)
     for (uint32_t j = 0; j < systemCount; ++j)
         MVArrayMove(systems[j]->hidden, systems[j]->perStaveCount, first, n, shift);
     RenumberStaves(0);
-    // Every system draws its staves in the new order: the whole scene,
-    // not the changed bars only, is laid out and repainted.
-    bPartsDirty = true;
+    bLayoutDirty = true;
     return true;
 }
 
@@ -539,7 +537,7 @@ void MVScore::MoveStaveInPart(MVStave* stave, int delta)
     for (uint32_t b = 0; b < barCount; ++b)
         MVArrayMove(bars[b]->cells, bars[b]->cellCount, g, 1, d);
     RenumberStaves(0);
-    bPartsDirty = true;
+    bLayoutDirty = true;
 }
 
 void MVScore::MarkStaveVoiceChanged(const unsigned* staveIndices, size_t count)

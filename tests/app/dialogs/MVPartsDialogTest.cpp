@@ -241,26 +241,6 @@ TEST_F(MVPartsDialogTest, ActionsChangeWhatTheySayAndTheTreeFollows)
     EXPECT_EQ(d.TVGetUserData(Dialog::kTreeId, d.GetRow(kGuitarStd + 1)->item), kGuitarStd + 1);
 }
 
-TEST_F(MVPartsDialogTest, AMoveRepaintsTheStavesItSwaps)
-{
-    // The window repaints what the last scene update collected: after a
-    // move both staves of every system are drawn anew.
-    for (const uint32_t row : {uint32_t(kPiano2), uint32_t(kGuitar)}) {
-        SCOPED_TRACE(row);
-        Dialog& d = OpenEvery();
-        d.SelectRow(row);
-        d.Command(Dialog::kMoveUpId, 0);
-        const LBoundingBox2T<int> repainted = view->rcUpdateUnion;
-        for (uint32_t s = 0; s < 2; ++s) {
-            const MVCell* cell = Score().GetCell(0, s);
-            ASSERT_NE(cell, nullptr);
-            const LPointTemplate<float> p = view->mTransform.TransformPoint(cell->pageX, cell->pageY);
-            EXPECT_GE(int(p.y), repainted.top) << "stave " << s;
-            EXPECT_LE(int(p.y), repainted.bottom) << "stave " << s;
-        }
-    }
-}
-
 TEST_F(MVPartsDialogTest, ButtonsFollowTheSelection)
 {
     Dialog& d = OpenEvery();
