@@ -38,14 +38,16 @@ struct PGtkBackend::Glue {
         if (owner && PGtkEventTypeOf(event, &type)) {
             PEvent* queued;
             if (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) {
-                // Keys belong to the key window. The window system's focus
-                // may stay on another window of ours that could be key (a
-                // panel made key by a click, without a window manager, or
+                // Typing belongs to the key window. The window system's
+                // focus may stay on another window of ours that could be key
+                // (a panel made key by a click, without a window manager, or
                 // under one that keeps the focus where it was), which would
-                // take the typing instead. Windows that are never key (menus,
-                // lists) keep their keys.
+                // take the typing instead. Chords with Control or Alt stay
+                // with the focused window, whose menus answer them; windows
+                // that are never key (menus, lists) keep their keys.
                 PWindow* key = PApplication::Get().GetKeyWindow();
-                if (key && key != owner && owner->CanBecomeKeyWindow() && key->GetBackend() == backend &&
+                const bool chord = (event->key.state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) != 0;
+                if (!chord && key && key != owner && owner->CanBecomeKeyWindow() && key->GetBackend() == backend &&
                     key->IsVisible() && !key->IsClosed()) {
                     const PItems<PWindow*> open = PApplication::Get().GetWindows();
                     if (std::find(open.begin(), open.end(), key) != open.end())

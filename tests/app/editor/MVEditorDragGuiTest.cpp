@@ -127,6 +127,8 @@ TEST_F(MVEditorDragGui, MidiEventsShowNotesAndTheCaretAndBackSpaceTakesOneBack)
 {
     MVScoreWindow* w = Open(mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(2));
     MVEditorView& view = w->view;
+    // Step input is on, as a keyboard being chosen leaves it.
+    main->bMidiInputEnabled = true;
     for (int i = 0; i < 3; ++i) {
         main->AddMidiInputEvent(LMidiEvent(i * 960, 0x90, static_cast<uint8_t>(60 + 2 * i), 100));
         main->AddMidiInputEvent(LMidiEvent(i * 960 + 900, 0x80, static_cast<uint8_t>(60 + 2 * i), 0));
