@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 // A user's hands and eyes on an X server of the test's own: xdotool for
 // the keys, the pointer and the windows, ImageMagick's import for
 // screenshots. Every call has a limit; nothing sleeps longer than a poll
@@ -155,7 +157,10 @@ public:
     bool TypeChecked(const std::string& text) const
     {
         for (int attempt = 0; attempt < 4; ++attempt) {
-            if (!Key("ctrl+a") || !Type(text))
+            // Pasted first: a file chooser's completion, which pops up for
+            // a prefix that several folders share, can swallow typed keys
+            // but not a paste; typed on the later tries.
+            if (!Key("ctrl+a") || !(attempt < 2 ? Paste(text) : Type(text)))
                 return false;
             usleep(300 * 1000);
             if (!Key("ctrl+a") || !Key("ctrl+c"))
@@ -167,6 +172,23 @@ public:
                 return Key("End");
         }
         return false;
+    }
+    // The text put on the clipboard, then Ctrl+V into the focused field.
+    bool Paste(const std::string& text) const
+    {
+        char path[] = "/tmp/xdriver-clipXXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0)
+            return false;
+        const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+        close(fd);
+        // xclip stays behind to serve the selection: its output goes to
+        // /dev/null, so that waiting for the command's output ends.
+        const std::string command =
+            "DISPLAY=" + m_display + " xclip -selection clipboard -i " + path + " >/dev/null 2>&1";
+        const bool held = written && RunWithin({"sh", "-c", command}, 5000).status == 0;
+        unlink(path);
+        return held && Key("ctrl+v");
     }
     bool MoveTo(int x, int y) const { return Do({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); }
     bool Click(int x, int y) const { return MoveTo(x, y) && Do({"click", "1"}); }
