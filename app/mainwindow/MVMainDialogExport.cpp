@@ -246,8 +246,16 @@ int MainDialog::Export(const char* path)
         return ExportPDF(pView, path, *pFocusedView, true);
     }
     if (IsAudioFormatForOutput(path)) {
-        ExportAudio(path);
-        return 0;
+        // A stopped or failed sound export is not done: Save As keeps the
+        // score's own name then.
+        switch (ExportAudio(path)) {
+        case LProcessResultDone:
+            return 0;
+        case LProcessResultStopped:
+            return kMVExportCancelled;
+        default:
+            return kMVExportFailed;
+        }
     }
     if (codec >= 0 && codec <= kMVImageCodecLast && MVImageCodecCanWrite(codec))
         return ExportImage(path);

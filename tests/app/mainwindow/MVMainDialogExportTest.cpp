@@ -505,6 +505,9 @@ TEST_F(MVMainDialogExport, AScoreWithNothingToHearIsToldAndWritesNothing)
     const std::string mid = m_out / "silent.mid";
     EXPECT_EQ(main.ExportAudio(mid.c_str()), 2);
     ASSERT_EQ(gAlerts.size(), 1u);
+    // By its extension the failure is reported as one too.
+    EXPECT_EQ(main.Export(mid.c_str()), int(0x80000000u));
+    ASSERT_EQ(gAlerts.size(), 2u);
     EXPECT_EQ(gAlerts[0].caption, "Converting to audio");
     EXPECT_EQ(gAlerts[0].text,
               "Failed to create MIDI song from the score possibly because there are no audible notes");
