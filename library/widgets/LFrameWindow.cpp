@@ -8,6 +8,7 @@
 #include "mac/LAboutBox.h"
 #include "mac/LMonitorInfo.h"
 #include "mac/LPaintTypes.h"
+#include "mac/LProblemReport.h"
 #include "mac/LWebSites.h"
 #include "platform/PWindow.h"
 
@@ -55,16 +56,6 @@ void LFrameWindow::Close(int result)
     LDialog::Close(result);
 }
 
-void LFrameWindow::FormatBugReportAddress(char* buffer, const char* site, const char* iid, const char* data,
-                                          const char* rdf)
-{
-    LStringLongTemplate<char> version, id;
-    LFrameEncode(version, LProgramGetVersionText());
-    LFrameEncode(id, iid);
-    std::snprintf(buffer, kLFrameAddressBytes, "%s/software/bug.html?software=%s&version=%s&iid=%s&data=%s&rdf=%s",
-                  site, kLFrameProductName, version.GetString(), id.GetString(), data ? data : "", rdf ? rdf : "");
-}
-
 void LFrameWindow::Command(int id, int data)
 {
     switch (id) {
@@ -89,16 +80,13 @@ void LFrameWindow::Command(int id, int data)
         return;
     }
     case kLFrameCmBugReport: {
-        char site[260], iid[260];
-        LWebSiteGetAddress(kLWebSiteMaker, site);
-        LUserSettingGetString("Software", "IID", "", iid);
-        LStringLongTemplate<char> machine, fault;
-        LDebugGetMachineDataForBugReport(machine);
-        LRDFaultGetLatest(fault);
-        char* address = new char[kLFrameAddressBytes];
-        FormatBugReportAddress(address, site, iid, machine.GetString(), fault.GetString());
-        LWebSiteOpen(address);
-        delete[] address;
+        // The page is told the program and its version only: the
+        // installation id and the machine's data stay here unless the user
+        // copies them into the report.
+        char address[260];
+        LBugReportPageAddress(address);
+        if (address[0])
+            LWebSiteOpen(address);
         return;
     }
     case kLFrameCmMakerPage:

@@ -49,10 +49,6 @@ public:
     const char* GetName() const { return m_name; }
     LInfoBar<LFrameWindow>& GetInfoBar() { return m_infoBar; }
 
-    // The bug-report address for the values given (each percent-encoded
-    // here), into a buffer of 8194 bytes.
-    static void FormatBugReportAddress(char* buffer, const char* site, const char* iid, const char* data,
-                                       const char* rdf);
 
 protected:
     // The last steps of a derived window's DestroyDialog: the resize

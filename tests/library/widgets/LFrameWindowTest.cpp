@@ -276,17 +276,13 @@ TEST_F(LFrameWindowTest, HelpCommandsOpenTheMakersPages)
         EXPECT_EQ(opened[0], c.address) << c.command;
     }
 
-    // The bug report: the installation id from the settings, encoded.
+    // The bug report: the program and its version, never the installation
+    // id, the machine's data or the last fault.
     LUserSettingSetString("Software", "IID", "a b&c");
     opened.clear();
     frame->Command(9008, 0);
     ASSERT_EQ(opened.size(), 1u);
-    const std::string& bug = opened[0];
-    EXPECT_EQ(bug.rfind("https://maker.test/software/bug.html?software=Duveziz&version=1.0.0&iid=a%20b%26c&data=", 0),
-              0u)
-        << bug;
-    EXPECT_NE(bug.find("&rdf="), std::string::npos);
-    EXPECT_EQ(bug.find(' '), std::string::npos);
+    EXPECT_EQ(opened[0], "https://maker.test/software/bug.html?software=Duveziz&version=1.0.0");
 
     // A setting that names no web address opens nothing.
     LUserSettingSetString("WebSites", "MakerSite", "file:///etc");
@@ -329,14 +325,6 @@ TEST_F(LFrameWindowTest, CloseAndAboutCommands)
     Drain();
     EXPECT_FALSE(frame->IsOpen());
     EXPECT_EQ(Setting("TestFrame", "Maximized"), "0");
-}
-
-TEST(LFrameWindowBugReport, LongValuesAreCutToTheBuffer)
-{
-    const std::string data(9000, 'd');
-    char buffer[8194];
-    LFrameWindow::FormatBugReportAddress(buffer, "https://maker.test", "", data.c_str(), "");
-    EXPECT_EQ(std::string(buffer).size(), 8193u);
 }
 
 TEST(LFrameWindowBugReport, TheNewestCrashReportsFirstLine)
