@@ -324,7 +324,7 @@ protected:
         d.SelectRow(0);
         ClickControl(d, MVPartsDialog::kMoveDownId);
         ASSERT_TRUE(Until([&] { return std::string(view.pScore->GetPart(0)->name.GetString()) == "Violin"; }));
-        Settle();
+        ExpectPageChanged(view, page, "moved down");
         Shot("5-moved");
 
         // The violin's stave (now row 1) gets an instrument from the popup:
