@@ -110,7 +110,7 @@ LMainWindowUtilBase::LMainWindowUtilBase() : tmSessionStart(time(nullptr))
 void LMainWindowUtilBase::EvMainWindowUtilBaseDestroy(PView*)
 {
     if (tmSessionStart > 0) {
-        const double seconds = difftime(time(nullptr), tmSessionStart);
+        const double seconds = difftime(tmSessionEnd ? tmSessionEnd : time(nullptr), tmSessionStart);
         if (LUserSettingGet<int>("Settings", "FirstRunDurationSeconds", 0) == 0)
             LSettingSetInt("Settings", "FirstRunDurationSeconds", static_cast<int>(seconds));
         LSettingSetInt("Settings", "MinutesRunSinceLastInstall",

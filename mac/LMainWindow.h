@@ -38,6 +38,8 @@ public:
 
     bool bSuppressExitSequence = false;
     time_t tmSessionStart = 0;
+    // The time of the close; 0 reads the clock then (tests fix it).
+    time_t tmSessionEnd = 0;
 
 private:
     LStringLongTemplate<char> m_productPage;

@@ -337,7 +337,11 @@ TEST_F(LMainWindowTest, ACloseCountsTheRunAndItsMinutes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.secondsAgo);
         Start();
-        main->tmSessionStart = time(nullptr) - c.secondsAgo;
+        // The close's time fixed: a second passing under load would move a
+        // case across its rounding.
+        const time_t now = time(nullptr);
+        main->tmSessionStart = now - c.secondsAgo;
+        main->tmSessionEnd = now;
         main->bSuppressExitSequence = c.systemQuit;
         main->MainWindowDestroy();
         Drain();

@@ -34,6 +34,8 @@ protected:
         w->view.pScore = mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(2).Build().release();
         w->view.UpdateScene();
         main->SetFocusedScore(w);
+        // Step input on, as the MIDI input button turns it on.
+        main->bMidiInputEnabled = true;
         Drain();
     }
     void TearDown() override

@@ -15,6 +15,7 @@
 #include "app/editor/MVEditorPresenter.h"
 #include "app/editor/MVEditorView.h"
 #include "app/files/MVScoreFile.h"
+#include "app/mainwindow/MVFretBoardToolboxPanel.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVDrumKitMap.h"
@@ -550,15 +551,27 @@ TEST_F(MVMainDialogTempoDrumCommandsTest, StringCountsOutsideThreeToTwelveDoNoth
 
 TEST_F(MVMainDialogTempoDrumCommandsTest, ChordAndFretboardSelectTheirToolsOnlyWithAScore)
 {
+    // The new-chord tool asks for its chord in the chord editor: declined
+    // here.
+    static int asked = 0;
+    asked = 0;
+    const auto before = MVFretBoardToolboxPanel::SetChordEditorRunner(
+        [](PView*, const MVChordInfo*, int, MVChordInfo&) {
+            ++asked;
+            return false;
+        });
     main->CmNewChord();
     main->CmShowFretboard();
     EXPECT_EQ(log.GetCount(), 0u);
+    EXPECT_EQ(asked, 0);
     OpenBars(false);
     main->CmNewChord();
     main->CmShowFretboard();
+    MVFretBoardToolboxPanel::SetChordEditorRunner(before);
     ASSERT_EQ(log.GetCount(), 2u);
     EXPECT_STREQ(log[0], "ToolboxGroup.SetTool 115");
     EXPECT_STREQ(log[1], "ToolboxGroup.SetTool 114");
+    EXPECT_LE(asked, 1);
 }
 
 } // namespace
