@@ -34,9 +34,10 @@ protected:
         w->view.pScore = mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(2).Build().release();
         w->view.UpdateScene();
         main->SetFocusedScore(w);
-        // Step input on, as the MIDI input button turns it on.
-        main->bMidiInputEnabled = true;
         Drain();
+        // Step input on, as the MIDI input button turns it on (after the
+        // start's device check, which finds no device here).
+        main->bMidiInputEnabled = true;
     }
     void TearDown() override
     {
