@@ -571,7 +571,7 @@ TEST_F(MVMainDialogTempoDrumCommandsTest, ChordAndFretboardSelectTheirToolsOnlyW
     ASSERT_EQ(log.GetCount(), 2u);
     EXPECT_STREQ(log[0], "ToolboxGroup.SetTool 115");
     EXPECT_STREQ(log[1], "ToolboxGroup.SetTool 114");
-    EXPECT_LE(asked, 1);
+    EXPECT_EQ(asked, 1);
 }
 
 } // namespace
