@@ -393,7 +393,10 @@ void MainDialog::ResetSoundTime()
     timeDisplay.SetTime(text);
 }
 
-void MainDialog::PlayPitch(const MVPitch& pitch)
+// Stops what plays, then sounds the object's note-ons; the preview timer
+// silences them.
+template <class T>
+void MainDialog::PlayPreview(const T& object)
 {
     CmStop();
     if (player.GetState() != LMidiPlayer::kStopped)
@@ -407,10 +410,20 @@ void MainDialog::PlayPitch(const MVPitch& pitch)
     LArray<MVMidiEventData> records;
     MVScoreToMidi convert(song, *window->GetScore(), records, false);
     LMidiTrack track;
-    if (convert.MakeEventsNoteOn(track, pitch))
+    if (convert.MakeEventsNoteOn(track, object))
         for (uint64_t i = 0; i < track.GetCount(); ++i)
             player.Put(track.GetEvent(i));
     player.PutUnprepare();
+}
+
+void MainDialog::PlayPitch(const MVPitch& pitch)
+{
+    PlayPreview(pitch);
+}
+
+void MainDialog::PlayChord(const MVChord& chord)
+{
+    PlayPreview(chord);
 }
 
 void MainDialog::PlayPitchStop()

@@ -506,6 +506,10 @@ public:
     template <class T>
     void PlayObject(const T& object);
     virtual void PlayPitch(const MVPitch& pitch);
+    // A chord symbol's notes, ended by the preview timer as a pitch's are.
+    virtual void PlayChord(const MVChord& chord);
+    template <class T>
+    void PlayPreview(const T& object);
     // A line in the info bar with one button that sends a command (-1 for
     // none) or opens a help topic.
     virtual void ShowInfoBar(const char* text, const char* button, int command);
@@ -1007,6 +1011,13 @@ inline void MainDialog::PlayObject<MVPitch>(const MVPitch& pitch)
 {
     if (bPlayNoteAtPlacement)
         PlayPitch(pitch);
+}
+
+template <>
+inline void MainDialog::PlayObject<MVChord>(const MVChord& chord)
+{
+    if (bPlayNoteAtPlacement)
+        PlayChord(chord);
 }
 
 // A tempo beat duration (256 to the whole note) as the strip shows it: the

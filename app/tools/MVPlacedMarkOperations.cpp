@@ -12,6 +12,7 @@
 #include "app/commands/MVTextCommands.h"
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVLyricTextDialogs.h"
+#include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
@@ -360,9 +361,12 @@ MVChord* MVCreateChordOperation::NewMark()
 
 void MVCreateChordOperation::Placed(MVChord& chord)
 {
-    // Sounding the chord and the hint about hidden charts belong to the
-    // main window, which has no chord player yet.
-    (void)chord;
+    MainDialog* main = pView ? pView->pMainDialog : nullptr;
+    if (!main)
+        return;
+    main->PlayObject(chord);
+    if (MVChordInfoHasNoDiagram(chord.chordInfo))
+        main->ShowInfoBarChordDisplayModeHideDiagram();
 }
 
 MVCreateDynamicTempoOperation::MVCreateDynamicTempoOperation(MVDynamicTempoType type, const MVDynamicTempoProp* props)

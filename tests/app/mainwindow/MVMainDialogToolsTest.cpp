@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPitch.h"
+#include "app/tools/MVCellBindings.h"
 #include "library/widgets/LTabbedToolBar.h"
 #include "mac/LCocoaMenu.h"
 #include "mac/LMainMenu.h"
@@ -97,7 +100,9 @@ class RecordingMainDialog : public MainDialog {
 public:
     void ShowToolMenu(LCocoaMenu& menu) override { shownMenu = MenuRows(menu.GetNativeMenu()); }
     void ShowDialogOpenScore(const char* tool) override { dialogTool = tool ? tool : ""; }
+    void PlayChord(const MVChord& chord) override { playedChords.push_back(chord.chordInfo.name); }
     std::vector<std::string> shownMenu;
+    std::vector<std::string> playedChords;
     std::string dialogTool;
 };
 
@@ -402,6 +407,60 @@ TEST_F(MVMainDialogToolsTest, TheMoreSymbolsSubmenusFollowTheirNote)
     MVPitch loose;
     EXPECT_TRUE(built([&](LPopupMenu& m) { main->AddSlideMenu(m, loose); }).empty());
     EXPECT_TRUE(built([&](LPopupMenu& m) { main->AddGlissandoMenu(m, loose); }).empty());
+}
+
+// The chord tool sounds each chord it places; a chord without a diagram
+// also tells how to hide every chart.
+TEST_F(MVMainDialogToolsTest, APlacedChordSoundsAndOneWithoutADiagramShowsTheHint)
+{
+    MVScoreWindow* w = Open();
+    MVEditorView& view = w->view;
+    delete view.pScore;
+    mvtest::ScoreBuilder b;
+    b.Part("Guitar", {mvtest::Standard()}).Bars(1);
+    for (unsigned i = 0; i < 4; ++i)
+        b.Note(0, 0, 0, 0.5f + float(i), MVNoteTypeQuarter, {35 + i});
+    view.pScore = b.Build().release();
+    view.UpdateScene();
+    main->bPlayNoteAtPlacement = true;
+    const auto clickAbove = [&](unsigned index) {
+        MVNote* note = view.pScore->GetCell(0, 0)->voices[0].notes.GetHead();
+        for (unsigned i = 0; note && i < index; ++i)
+            note = static_cast<MVNote*>(note->next);
+        ASSERT_NE(note, nullptr);
+        MVCellBinding binding;
+        binding.note = note;
+        binding.y = -0.8f;
+        const LPointTemplate<float> page =
+            _ComputeAbsolutionPositionFromCellBinding(binding, *view.pScore, note->GetCell());
+        const LPointTemplate<float> p = view.mTransform.TransformPoint(page.x, page.y);
+        const int x = int(std::lround(p.x)), y = int(std::lround(p.y));
+        view.EvMouseMove(x, y);
+        view.EvLButtonDown(x, y);
+        view.EvLButtonUp(x, y);
+    };
+
+    MVChordInfo chart;
+    std::snprintf(chart.name, sizeof chart.name, "C");
+    const uint8_t frets[6] = {MVChordInfo::kFretMuted, 3, 2, 0, 1, 0};
+    std::copy(frets, frets + 6, chart.frets);
+    chart.display = MVChordInfo::kDisplayName | MVChordInfo::kDisplayChart;
+    MVChordInfo nameOnly;
+    std::snprintf(nameOnly.name, sizeof nameOnly.name, "Dm");
+
+    const int hints = main->nDiagramHidingGuidance;
+    view.SetTool(kMVToolChord, reinterpret_cast<long>(&chart));
+    clickAbove(0);
+    EXPECT_EQ(main->playedChords, (std::vector<std::string>{"C"}));
+    EXPECT_EQ(main->nDiagramHidingGuidance, hints);
+    view.SetTool(kMVToolChord, reinterpret_cast<long>(&nameOnly));
+    clickAbove(1);
+    EXPECT_EQ(main->playedChords, (std::vector<std::string>{"C", "Dm"}));
+    EXPECT_EQ(main->nDiagramHidingGuidance, hints + 1);
+    // Without playing at placement nothing sounds.
+    main->bPlayNoteAtPlacement = false;
+    clickAbove(2);
+    EXPECT_EQ(main->playedChords.size(), 2u);
 }
 
 } // namespace
