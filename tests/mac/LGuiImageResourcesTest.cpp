@@ -105,11 +105,11 @@ TEST_F(LGuiImageResources, CaptionToolbarBitmapsLoadWithTheirVariations)
     }
 }
 
-// Images: title bar backgrounds, the logo, the product image and the
-// status bar's zoom buttons.
+// Images: title bar backgrounds, the logo, the product image, the About
+// page's icon and the status bar's zoom buttons.
 TEST_F(LGuiImageResources, ImagesLoadAtTheirSizes)
 {
-    const Expected images[] = {{331, 8, 32}, {344, 8, 32}, {357, 300, 80}, {787, 128, 128}, {309, 18, 18},
+    const Expected images[] = {{331, 8, 32}, {344, 8, 32}, {357, 300, 80}, {787, 128, 128}, {300, 64, 64}, {309, 18, 18},
                                {310, 18, 18}, {311, 18, 18}, {312, 18, 18}, {313, 18, 18}, {314, 18, 18}, {302, 32, 32}};
     for (const Expected& e : images) {
         SCOPED_TRACE(e.number);

@@ -575,6 +575,8 @@ const Resource kResources[] = {
     {357, 300, 80, [](Pen& p) { Logo(p); }},
     {358, kQRSide, kQRSide, [](Pen& p) { QRCodeImage(p); }},
     {787, 128, 128, [](Pen& p) { ProductImage(p); }},
+    // The About page's icon, a 64-point square.
+    {300, 64, 64, [](Pen& p) { Mark(p); }},
     {366, 32, 32, [](Pen& p) { KeyTextIcon(p); }},
     {367, 32, 32, [](Pen& p) { KeyWidthIcon(p, Width::Wider); }},
     {368, 32, 32, [](Pen& p) { KeyWidthIcon(p, Width::Narrower); }},
