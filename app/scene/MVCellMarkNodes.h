@@ -38,6 +38,9 @@ public:
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeCellText; }
     MVOperation* EvClick() override;
+    // The cell text dialog in the editor view showing the node; no
+    // operation.
+    MVOperation* EvDoubleClick() override;
     MVOperation* EvDelete() override;
     MVCell* GetCell() override;
     int GetBarIndex() const override;

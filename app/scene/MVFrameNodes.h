@@ -67,8 +67,9 @@ public:
     // The state's highlight, else the text's own colour.
     LGuiColor GetColor() override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Editing in place and the text's menu are still to come.
-    MVOperation* EvDoubleClick() override { return nullptr; }
+    // The text's dialog in the editor view showing the node; no operation.
+    MVOperation* EvDoubleClick() override;
+    // The view shows the text's menu by the node's type.
     void EvPopupMenu() override {}
     MVPickableType GetPickableType() override { return kMVPickableTypeText; }
 

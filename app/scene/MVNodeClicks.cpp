@@ -2,16 +2,21 @@
 // or a placed mark's move (the view starts it with the button still down,
 // so the mark follows the mouse at once), the drags of accidentals,
 // ornaments, note marks, bar lines, repeats and tempo marks, the radial
-// menus of clefs and time signatures; and the range marks' deletes.
+// menus of clefs and time signatures; and the range marks' deletes. A
+// double click on a cell text or a title-area text opens its dialog in the
+// editor view that shows the node.
 
 #include <new>
 
+#include "app/editor/MVEditorView.h"
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVRangeMark.h"
 #include "app/scene/MVArticulationNodes.h"
 #include "app/model/MVBar.h"
+#include "app/model/MVText.h"
 #include "app/scene/MVBarNodes.h"
 #include "app/scene/MVCellMarkNodes.h"
+#include "app/scene/MVFrameNodes.h"
 #include "app/scene/MVNoteMarkNodes.h"
 #include "app/scene/MVPitchMarkNodes.h"
 #include "app/scene/MVPitchConnectionNodes.h"
@@ -36,6 +41,37 @@ MVOperation* MVHairpinNode::EvClick() { return MVMakeMoveRangeMarkOperation(GetH
 MVOperation* MVHairpinNode::EvDelete() { return MVMakeDeleteRangeMarkOperation(GetHairpin()); }
 
 MVOperation* MVCellTextNode::EvClick() { return MVCreateMoveTextOperation(m_text); }
+
+namespace {
+
+// The editor view the node's tree hangs in; null in a print or export tree.
+MVEditorView* MVNodeClicksEditor(const LSceneNode& node) { return dynamic_cast<MVEditorView*>(node.GetView()); }
+
+} // namespace
+
+// The dialogs are modal and the node may be rebuilt by their previews, so
+// nothing of it is read after them.
+MVOperation* MVCellTextNode::EvDoubleClick()
+{
+    if (MVEditorView* view = MVNodeClicksEditor(*this); view && m_text)
+        view->CmTextEdit(m_text);
+    return nullptr;
+}
+
+MVOperation* MVTextNode::EvDoubleClick()
+{
+    MVEditorView* view = MVNodeClicksEditor(*this);
+    MVText* text = GetText();
+    if (!view || !text)
+        return nullptr;
+    // The title keeps its own command, which places the texts under a
+    // title that was empty.
+    if (text->type == MVTextTypeTitle)
+        view->CmTitleEdit();
+    else
+        view->CmPlaceholderEdit(text);
+    return nullptr;
+}
 MVOperation* MVChordNode::EvClick() { return MVCreateMoveChordOperation(m_chord); }
 MVOperation* MVDynamicsNode::EvClick() { return MVCreateMoveDynamicsOperation(m_dynamics); }
 MVOperation* MVHandbellMarkNode::EvClick() { return MVCreateMoveHandbellMarkOperation(m_mark); }

@@ -11,6 +11,7 @@
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/dialogs/MVTextEditDialogs.h"
 #include "app/editor/MVEditDialogs.h"
+#include "app/editor/MVEditorActionCommands.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
@@ -67,6 +68,25 @@ protected:
         EXPECT_NE(Dump(), before);
         view->Undo();
         EXPECT_EQ(Dump(), before);
+    }
+    // The pointer onto the node, a click, then the second press of a
+    // double click and its release.
+    void DoubleClickOn(MVNodeLink& link)
+    {
+        ASSERT_NE(link.Find(view->pRootNode), nullptr);
+        const LPointTemplate<float> p = Centre(&link);
+        const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+        view->EvMouseMove(x, y);
+        view->EvLButtonDown(x, y);
+        view->EvLButtonUp(x, y);
+        view->EvDoubleClick(x, y);
+        view->EvLButtonUp(x, y);
+    }
+    static std::string Field(LMacWindow& d)
+    {
+        char text[260] = {};
+        d.GetText(T::kTextId, text, sizeof text);
+        return text;
     }
     static void Type(LMacWindow& d, int id, int command, const char* text)
     {
@@ -130,6 +150,71 @@ TEST_F(MVTextDialogsCommand, CellTextAndItsBaseline)
     view->CmTextEdit(text);
     EXPECT_EQ(text->font.size, static_cast<float>(20.0 / 72 * 25.4));
     ExpectOneStepUndone(before, count, "Change Text on Baseline");
+}
+
+TEST_F(MVTextDialogsCommand, ADoubleClickOnACellTextOpensItsDialog)
+{
+    MVCellText* text = new MVCellText;
+    text->text = "Allegro";
+    text->binding.y = -2.0f;
+    // Attached through the score, so that the scene gives it a node.
+    S().AttachCellText(text, S().GetCell(0, 0));
+    S().CommitChange();
+    view->UpdateScene();
+    const std::string before = Dump();
+    const uint32_t count = view->commandStack.count;
+
+    std::string shown;
+    bool acted = false;
+    ActOnNextModal<MVCellTextDlg>([&](MVCellTextDlg& d) {
+        shown = Field(d);
+        Type(d, T::kTextId, T::kCmText, "Presto");
+        d.Command(kCmOk, 0);
+    }, &acted);
+    DoubleClickOn(text->link);
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(shown, "Allegro");
+    EXPECT_STREQ(text->text.GetString(), "Presto");
+    ExpectOneStepUndone(before, count, "Set Text");
+}
+
+TEST_F(MVTextDialogsCommand, ADoubleClickOnATitleAreaTextOpensItsDialog)
+{
+    // Texts under the title take room only once they have content.
+    const LFontAttributes font = S().title.font;
+    view->DoCommand(MVSetScoreTextExecution(S(), MVTextTypeComposer, "J. Doe", font, LGuiColor{}));
+    view->DoCommand(MVSetScoreTextExecution(S(), MVTextTypeCopyright, "Public domain", font, LGuiColor{}));
+    const struct {
+        MVText* text;
+        const char* shown;
+        const char* typed;
+        const char* step;
+    } cases[] = {
+        {&S().title, "Untitled Score", "Sonata", "Set Title"},
+        {&S().composerText, "J. Doe", "A. Roe", "Set score text"},
+        {&S().copyrightText, "Public domain", "Free", "Set score text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::string before = Dump();
+        // The undone step of the case before stays for redo until this one.
+        const int32_t done = view->commandStack.currentIndex;
+        std::string shown;
+        bool acted = false;
+        ActOnNextModal<MVTitleTextDlg>([&](MVTitleTextDlg& d) {
+            shown = Field(d);
+            Type(d, T::kTextId, T::kCmText, c.typed);
+            d.Command(kCmOk, 0);
+        }, &acted);
+        DoubleClickOn(c.text->link);
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_STREQ(c.text->text.GetString(), c.typed);
+        EXPECT_EQ(view->commandStack.currentIndex, done + 1);
+        EXPECT_EQ(Newest(), c.step);
+        view->Undo();
+        EXPECT_EQ(Dump(), before);
+    }
 }
 
 TEST_F(MVTextDialogsCommand, PartName)

@@ -1,11 +1,11 @@
 #pragma once
 
 // The text windows opened from their callers in the real main window on
-// GTK at a GDK scale: the part name by a double click on its label, the
-// cell text (its preview drawn in the score behind it) and the lyric from
-// their context menu commands, the title and the lyric style from the
-// editor's menu actions. The screenshots stay in the build tree under tests/MVSmallDialogsGui/
-// to be looked at.
+// GTK at a GDK scale: the cell text (its preview drawn in the score behind
+// it), the title and the part name by a double click of the real pointer on
+// them, the lyric from its context menu command and the lyric style from
+// the editor's menu action. The screenshots stay in the build tree under
+// tests/MVSmallDialogsGui/ to be looked at.
 
 #include "app/dialogs/MVLyricDialogs.h"
 #include "app/dialogs/MVTextEditDialogs.h"
@@ -31,6 +31,33 @@ protected:
         return written;
     }
 
+    // The screen pixel, as xdotool takes it, of a scene point of the view;
+    // empty outside the view's visible part.
+    static std::string ScreenAt(MVScoreWindow* w, float x, float y)
+    {
+        MVEditorView& view = w->view;
+        const LPointTemplate<float> at = view.mTransform.TransformPoint(x, y);
+        if (!(at.x >= 0 && at.y >= 0 && at.x < view.GetWidth() && at.y < view.GetHeight()))
+            return "";
+        int left = 0, top = 0;
+        w->_GetControlAbsoluteScreenPositionPixels(view.GetView(), left, top);
+        return std::to_string(left + int(at.x)) + " " + std::to_string(top + int(at.y));
+    }
+    // The centre of the node the link has in the view's scene.
+    static std::string ScreenAt(MVScoreWindow* w, MVNodeLink& link)
+    {
+        MVNodeLink::Item* item = link.Find(w->view.pRootNode);
+        if (!item)
+            return "";
+        MVSceneNode* node = item->GetNode();
+        const LBoundingBox2T<float> r = node->GetBoundingRect();
+        return ScreenAt(w, (r.left + r.right) / 2 + node->GetPositionX(), (r.top + r.bottom) / 2 + node->GetPositionY());
+    }
+    static int DoubleClick(const std::string& where)
+    {
+        return Base::Xdotool("mousemove --sync " + where + " click --repeat 2 --delay 80 1");
+    }
+
     void EachTextWindowFromItsCaller()
     {
         MVScoreWindow* w = Base::Open(Base::Piano(4, 2));
@@ -38,10 +65,10 @@ protected:
         MVScore& score = *view.pScore;
         MVCellText* text = new MVCellText;
         text->text = "Allegro";
-        MVCell* cell = score.GetCell(0, 0);
-        text->cell = cell;
         text->binding.y = -2.5f;
-        cell->cellTexts.AddTail(text);
+        // Through the score, so that the scene gives it a node to click.
+        score.AttachCellText(text, score.GetCell(0, 0));
+        MVCell* cell = score.GetCell(0, 0);
         MVNote* note = cell->voices[0].notes.GetHead();
         ASSERT_NE(note, nullptr);
         MVLyric* lyric = score.CreateLyric(1);
@@ -55,21 +82,23 @@ protected:
         view.UpdateScene();
         Base::Settle();
 
-        // The cell text: a bigger red serif previewed behind the dialog,
-        // then cancelled.
+        // The cell text, double-clicked: a bigger red serif previewed behind
+        // the dialog (in the selection's colour there: the click selected
+        // it), then cancelled.
+        const std::string onText = ScreenAt(w, text->link);
+        ASSERT_NE(onText, "");
+        ASSERT_TRUE(Base::GiveFocus(Base::main->GetCocoaWindow()));
         int turns = 0;
         bool previewed = false;
+        std::string shownText;
         Base::Answer(
-            "text-cell",
-            [&] {
-                // The text's context menu command.
-                view.pContextItem = text;
-                view.nContextItemKind = 4;
-                view.PaintControlCommand(92, 0);
-            },
+            "text-cell", [&] { ASSERT_EQ(DoubleClick(onText), 0); },
             [&](LDialog& d) {
                 auto& t = static_cast<MVCellTextDlg&>(d);
                 if (turns++ == 0) {
+                    char shown[260] = {};
+                    t.GetText(MVTextDialog::kTextId, shown, sizeof shown);
+                    shownText = shown;
                     t.PDLSetCurSel(MVTextDialog::kFontId, t.PDLFindString(MVTextDialog::kFontId, "DejaVu Serif"));
                     t.Command(MVTextDialog::kCmFont, 0);
                     t.PickColor(LGuiColor{0xC000, 0, 0});
@@ -84,17 +113,21 @@ protected:
                 return ShootWindow(main()->GetCocoaWindow(), "text-cell-preview") && Base::Shoot(d, "text-cell-dialog") &&
                        Base::ClickControl(d, kCmCancel);
             });
+        EXPECT_EQ(shownText, "Allegro");
         EXPECT_TRUE(previewed);
         EXPECT_EQ(text->colour.red, 0);
         EXPECT_EQ(view.commandStack.count, 0u);
 
-        // The title: Ctrl+Shift+S typed in the field puts a sharp at the
-        // caret, and the preview shows it.
+        // The title, double-clicked: Ctrl+Shift+S typed in the field puts a
+        // sharp at the caret, and the preview shows it.
+        const std::string onTitle = ScreenAt(w, score.title.link);
+        ASSERT_NE(onTitle, "");
+        ASSERT_TRUE(Base::GiveFocus(Base::main->GetCocoaWindow()));
         bool titled = false;
         int titleTurns = 0;
         std::string typed;
         Base::Answer(
-            "text-title", [&] { view.CmTitleEdit(); },
+            "text-title", [&] { ASSERT_EQ(DoubleClick(onTitle), 0); },
             [&](LDialog& d) {
                 titled = d.GetStoredCaption() == std::string("Edit Text");
                 if (titleTurns++ == 0) {
@@ -122,14 +155,11 @@ protected:
             system->page ? score.ComputePagePosition(system->page->index) : LPointTemplate<float>{0, 0};
         bool named = false;
         // A double click on the part's label, where the score shows it.
-        const LPointTemplate<float> at = view.mTransform.TransformPoint(x + page.x, y + page.y);
-        int left = 0, top = 0;
-        w->_GetControlAbsoluteScreenPositionPixels(view.GetView(), left, top);
-        const std::string where = std::to_string(left + int(at.x)) + " " + std::to_string(top + int(at.y));
+        const std::string where = ScreenAt(w, x + page.x, y + page.y);
+        ASSERT_NE(where, "");
         ASSERT_TRUE(Base::GiveFocus(Base::main->GetCocoaWindow()));
         Base::Answer(
-            "text-part-name",
-            [&] { ASSERT_EQ(Base::Xdotool("mousemove --sync " + where + " click --repeat 2 --delay 80 1"), 0); },
+            "text-part-name", [&] { ASSERT_EQ(DoubleClick(where), 0); },
             [&](LDialog& d) {
                 named = d.GetStoredCaption() == std::string("Enter Part Name");
                 return Base::ClickControl(d, kCmCancel);
