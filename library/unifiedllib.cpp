@@ -34,6 +34,8 @@
 #include "library/graphics/LSceneNode.cpp"
 #include "library/images/LCGImageRefReader.cpp"
 #include "library/images/LImageBuffer.cpp"
+#include "library/images/LImageCodec.cpp"
+#include "library/images/LImageCodecFilterList.cpp"
 #include "library/midi/LMidiSong.cpp"
 #include "library/midi/LMidiFile.cpp"
 #include "library/midi/LMidiRedundant.cpp"

@@ -12,6 +12,7 @@
 #include "app/model/MVScore.h"
 #include "library/core/LFile.h"
 #include "library/core/LFontAttributes.h"
+#include "library/images/LImageCodecFilterList.h"
 #include "library/widgets/LFontList.h"
 
 namespace {
@@ -37,9 +38,10 @@ MVScoreWatermarkPanel::~MVScoreWatermarkPanel() { TimerDestroy(); }
 
 MVScore* MVScoreWatermarkPanel::Score() const { return m_view ? m_view->pScore : nullptr; }
 
-const char* MVScoreWatermarkPanel::ImageFilter()
+void MVScoreWatermarkPanel::ImageFilter(LStringLongTemplate<char>& out)
 {
-    return "Image Files\0*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.gif\0";
+    LImageCodecFilterList list;
+    list.Init(out, kLImageIOLoad, LImageCodecVetoer());
 }
 
 void MVScoreWatermarkPanel::InitDialog()
@@ -410,8 +412,10 @@ void MVScoreWatermarkPanel::Browse()
     } else {
         LFile::GetUserPicturesFolder(folder);
     }
+    LStringLongTemplate<char> filter;
+    ImageFilter(filter);
     char path[260] = {};
-    if (!LFile::BrowseReadFilePath(GetRootView(), path, "Select Watermark Image", folder, ImageFilter(), nullptr,
+    if (!LFile::BrowseReadFilePath(GetRootView(), path, "Select Watermark Image", folder, filter, nullptr,
                                    nullptr, nullptr, nullptr))
         return;
     ImageCommand(GetCheck(kImageEnableId), path, w.imageHorizontalAlignment, w.imageVerticalAlignment,

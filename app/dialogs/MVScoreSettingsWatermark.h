@@ -4,6 +4,7 @@
 // watermark of the score and whether the editor shows them. Every change is
 // one undoable command carrying the whole text or image group.
 
+#include "library/core/LString.h"
 #include "library/widgets/LColorSwatch.h"
 #include "mac/LCoolButtonContainer.h"
 #include "mac/LEmbeddedWindow.h"
@@ -83,8 +84,9 @@ public:
     void UpdateFromScore();
     // The OK check; with show the reason goes into the tip.
     bool IsValidSettings(bool show);
-    // The images the Browse button offers: every format the image readers take.
-    static const char* ImageFilter();
+    // The open panel's filter for Browse: every format the image reader
+    // takes, all of them first.
+    static void ImageFilter(LStringLongTemplate<char>& out);
 
     const char* GetTipText() const { return m_tipText; }
     void HideTip();

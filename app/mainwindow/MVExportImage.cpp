@@ -3,12 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "app/model/MVScore.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneNode.h"
-#include "library/core/LFile.h"
 #include "library/graphics/LGuiBrush.h"
 #include "mac/LImagePainter.h"
 #include "platform/PGC.h"
@@ -16,23 +14,6 @@
 #include "platform/PImageWriters.h"
 
 namespace {
-
-struct MVImageCodecExtension {
-    const char* extension;
-    LImageCodecID codec;
-};
-
-// Every extension a codec is known by, lower case; the first of a codec is
-// its preferred one.
-const MVImageCodecExtension kMVImageCodecExtensions[] = {
-    {".bmp", 0},   {".dng", 1},   {".heic", 3},  {".heif", 3},  {".jpg", 4},   {".jpeg", 4},  {".jpe", 4},
-    {".jfif", 4},  {".pcx", 6},   {".png", 8},   {".pnm", 9},   {".pbm", 10},  {".pgm", 11},  {".ppm", 12},
-    {".psd", 13},  {".ras", 14},  {".raw", 15},  {".cr2", 16},  {".crw", 16},  {".erf", 17},  {".raf", 18},
-    {".dcr", 19},  {".kdc", 19},  {".mos", 20},  {".mrw", 21},  {".nef", 22},  {".nrw", 22},  {".orf", 23},
-    {".rw2", 24},  {".pef", 25},  {".ptx", 25},  {".srw", 26},  {".arw", 27},  {".srf", 27},  {".sr2", 27},
-    {".mef", 28},  {".r3d", 29},  {".x3f", 30},  {".svg", 31},  {".svgz", 31}, {".tga", 32},  {".tif", 33},
-    {".tiff", 33}, {".wbmp", 34},
-};
 
 struct MVImageCodecWriter {
     LImageCodecID codec;
@@ -84,13 +65,9 @@ bool MVExportImageWrite(const PImage* image, const char* target)
 
 LImageCodecID MVImageCodecFromPath(const char* path)
 {
-    char ext[260];
-    if (!path || !LFile::_GetFileExtensionFromPath(ext, path) || !ext[0])
-        return kMVImageCodecNone;
-    for (const MVImageCodecExtension& e : kMVImageCodecExtensions)
-        if (!strcasecmp(e.extension, ext))
-            return e.codec;
-    return kMVImageCodecNone;
+    LImageCodec codec;
+    codec.InitFromFilePath(path);
+    return codec.id;
 }
 
 bool MVImageCodecCanWrite(LImageCodecID codec)
@@ -101,13 +78,7 @@ bool MVImageCodecCanWrite(LImageCodecID codec)
     return false;
 }
 
-const char* MVImageCodecPreferredExtension(LImageCodecID codec)
-{
-    for (const MVImageCodecExtension& e : kMVImageCodecExtensions)
-        if (e.codec == codec)
-            return e.extension;
-    return "";
-}
+const char* MVImageCodecPreferredExtension(LImageCodecID codec) { return LImageCodec(codec).GetPreferredExtension(); }
 
 void MVImageCodecAppendWriteFilter(LStringLongTemplate<char>& out)
 {

@@ -8,18 +8,16 @@
 #include "library/core/LProcess.h"
 #include "library/core/LString.h"
 #include "library/graphics/LGeometry.h"
+#include "library/images/LImageCodec.h"
 
 class MVScore;
 class MVSceneNode;
 
-// The image codecs by their fixed ids; -1 is none.
-using LImageCodecID = int;
-constexpr LImageCodecID kMVImageCodecNone = -1;
-constexpr LImageCodecID kMVImageCodecJPEG = 4;
-constexpr LImageCodecID kMVImageCodecPNG = 8;
-constexpr LImageCodecID kMVImageCodecTIFF = 33;
-// Ids of the codec table run from 0 to this, inclusive.
-constexpr LImageCodecID kMVImageCodecLast = 34;
+constexpr LImageCodecID kMVImageCodecNone = kLImageCodecNone;
+constexpr LImageCodecID kMVImageCodecJPEG = kLImageCodecJPEG;
+constexpr LImageCodecID kMVImageCodecPNG = kLImageCodecPNG;
+constexpr LImageCodecID kMVImageCodecTIFF = kLImageCodecTIFF;
+constexpr LImageCodecID kMVImageCodecLast = kLImageCodecLast;
 
 // The codec the extension of the path names (ignoring case); -1 for none.
 LImageCodecID MVImageCodecFromPath(const char* path);

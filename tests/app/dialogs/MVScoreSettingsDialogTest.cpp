@@ -9,7 +9,11 @@
 #include "app/mainwindow/MVScoreWindow.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVScore.h"
+#include "platform/PKeyboard.h"
+#include "platform/PMouseEvent.h"
+#include "platform/PTextView.h"
 #include "tests/support/MVHeadlessMainDialog.h"
+#include "tests/support/MVLayoutStateDump.h"
 
 namespace {
 
@@ -42,6 +46,40 @@ protected:
     {
         d.GetTabBar().SelectTabAtIndex(index);
         d.Command(D::kCmSelectTab, 0);
+    }
+    // A press or a release in the middle of the view, through the window's
+    // own mouse funnel.
+    static void Mouse(PView* view, PEventType type)
+    {
+        ASSERT_NE(view, nullptr);
+        PWindow* w = view->GetWindow();
+        ASSERT_NE(w, nullptr);
+        const PRect b = view->GetBounds();
+        const PPoint p = view->ConvertPointToView(
+            PPointMake(b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2), nullptr);
+        PRef<PEvent> event = PRef<PEvent>::Adopt(new PMouseEvent(type, w, p));
+        w->SendMouseEvent(event.Get());
+    }
+    static void Click(PView* view)
+    {
+        Mouse(view, PEventType::LeftMouseDown);
+        Mouse(view, PEventType::LeftMouseUp);
+    }
+    // The layout and the three values the layout tab sets.
+    static std::string State(const MVScore& score)
+    {
+        return mvtest::DumpLayoutState(score) + mvtest::DumpExactFloat(score.staveHeight) + " " +
+               mvtest::DumpExactFloat(score.systemSpacingMM) + " " + mvtest::DumpExactFloat(score.staveSpacingMM);
+    }
+    static void Type(PWindow* w, const char* text)
+    {
+        for (const char* p = text; *p; ++p) {
+            const char one[2] = {*p, 0};
+            PRef<PEvent> event =
+                PRef<PEvent>::Adopt(new PKeyEvent(PEventType::KeyDown, w, 0, 0, one, one, false));
+            if (!w->PerformKeyEquivalent(event.Get()))
+                w->KeyDown(event.Get());
+        }
     }
 };
 
@@ -167,6 +205,75 @@ TEST_F(MVScoreSettingsDialogTest, UndoShowsTheScoresHeightAndEscapeClosesTheWind
     d = Settings();
     ASSERT_NE(d, nullptr);
     EXPECT_FALSE(main->bScoreDialogClosed);
+}
+
+// OK clicked, or the window closed, while a field still has the focus after
+// a live change: the field is left first, so the change stays and is one
+// entry that one Undo takes back. An OK that the watermark check refuses
+// keeps the window, and the entry is made all the same.
+TEST_F(MVScoreSettingsDialogTest, OkOrClosingWhileAFieldHasTheFocusKeepsItsChangeAsOneEntry)
+{
+    enum How { kOkClicked, kClosed, kOkRefused };
+    struct Case {
+        int field;
+        const char* typed;
+        How how;
+    };
+    const Case cases[] = {
+        {MVScoreLayoutPanel::kStaffHeightId, "6.5", kOkClicked},
+        {MVScoreLayoutPanel::kStaffHeightId, "6.5", kClosed},
+        {MVScoreLayoutPanel::kStaffHeightId, "7", kOkRefused},
+        {MVScoreLayoutPanel::kSystemSpacingId, "31", kOkClicked},
+    };
+    MVScoreWindow* a = Open();
+    MVScore& score = *a->GetScore();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " then " + std::to_string(int(c.how)));
+        a->view.commandStack.Reset();
+        // An enabled text watermark without text fails the OK check.
+        score.watermark.bShowText = c.how == kOkRefused;
+        score.watermark.szText[0] = 0;
+        const std::string before = State(score);
+        D* d = Settings();
+        ASSERT_NE(d, nullptr);
+        d->GetCocoaWindow()->MakeKeyAndOrderFront();
+        MVScoreLayoutPanel& layout = d->GetLayoutPanel();
+        Click(layout.GetControlHandle(c.field + 1));
+        auto* editor = dynamic_cast<PTextView*>(layout.GetInputTextView(c.field + 1));
+        ASSERT_NE(editor, nullptr);
+        editor->SelectAll();
+        Type(d->GetCocoaWindow(), c.typed);
+        // Live: the score changed, nothing on the stack yet.
+        EXPECT_NE(State(score), before);
+        EXPECT_EQ(a->view.commandStack.count, 0u);
+        const std::string changed = State(score);
+
+        if (c.how == kClosed) {
+            d->GetCocoaWindow()->PerformClose();
+        } else {
+            // The press already leaves the field: the entry is there
+            // before the click reaches OK.
+            Mouse(d->GetControlHandle(kCmOk), PEventType::LeftMouseDown);
+            EXPECT_EQ(a->view.commandStack.count, 1u);
+            EXPECT_FALSE(main->bScoreDialogClosed);
+            Mouse(d->GetControlHandle(kCmOk), PEventType::LeftMouseUp);
+        }
+        Drain();
+        EXPECT_EQ(main->bScoreDialogClosed, c.how != kOkRefused);
+        EXPECT_EQ(State(score), changed);
+        ASSERT_EQ(a->view.commandStack.count, 1u);
+        if (c.field == MVScoreLayoutPanel::kStaffHeightId) {
+            EXPECT_STREQ(a->view.commandStack.GetCurrent()->GetName(), "Set Stave Height");
+        }
+        if (c.how == kOkRefused) {
+            EXPECT_EQ(d->GetSelectedPanel(), &d->GetWatermarkPanel());
+            main->CmScoreSettings(); // closes
+            Drain();
+            EXPECT_EQ(a->view.commandStack.count, 1u);
+        }
+        main->CmUndo();
+        EXPECT_EQ(State(score), before);
+    }
 }
 
 } // namespace

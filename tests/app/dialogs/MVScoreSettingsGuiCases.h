@@ -1,11 +1,12 @@
 #pragma once
 
 // The "Score Settings" window over the real main window on GTK at a GDK
-// scale: each tab drawn with its pictures (screenshots in the build tree
-// under tests/MVScoreSettingsGui/<scale>/ to be looked at), a stave height
-// typed into the layout tab and left with Tab, then Ctrl+Z in the main
-// window gives back the layout and the page image of before; Escape in
-// the window closes it.
+// scale, opened from the Score menu: each tab clicked and drawn with its
+// pictures (screenshots in the build tree under
+// tests/MVScoreSettingsGui/<scale>/ to be looked at), a stave height typed
+// into the layout tab and left with Tab, then Ctrl+Z in the main window
+// gives back the layout and the page image of before; Escape in the window
+// closes it.
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,13 @@
 #include "app/mainwindow/MainDialog.h"
 #include "library/core/LFile.h"
 #include "mac/LImagePainter.h"
+#include "mac/LMainMenu.h"
 #include "platform/PBundle.h"
 #include "platform/PGtkTestSupport.h"
 #include "platform/PImage.h"
+#include "platform/PMenu.h"
+#include "platform/PMenuBar.h"
+#include "platform/PMenuView.h"
 #include "platform/PRunLoop.h"
 #include "platform/PWindow.h"
 #include "tests/support/LGtkWindowFixture.h"
@@ -91,6 +96,78 @@ protected:
         ASSERT_EQ(Xdotool("click 1"), 0);
         Settle();
     }
+    // A point of a view as xdotool's pointer move: the window draws its own
+    // title bar, so the content's corner on the screen is asked for.
+    static std::string MoveTo(PView* view, PPoint p)
+    {
+        PWindow* window = view->GetWindow();
+        int x = 0, y = 0;
+        if (!window || !PGtkTestGetContentOrigin(window, &x, &y))
+            return "";
+        const PPoint w = view->ConvertPointToView(p, nullptr);
+        const double height = window->GetContentRect().size.height;
+        return "mousemove --sync " + std::to_string(int((x + w.x) * Scale)) + " " +
+               std::to_string(int((y + height - w.y) * Scale));
+    }
+    static PPoint Middle(PRect r) { return PPointMake(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2); }
+    static PWindow* ShownMenu()
+    {
+        for (PWindow* w : PApplication::Get().GetWindows())
+            if (w->IsVisible() && dynamic_cast<PMenuView*>(w->GetContentView()) && Mapped(w) &&
+                PGtkTestGetDrawCount(w) > 0)
+                return w;
+        return nullptr;
+    }
+    // The menu bar's title clicked, then its item, as a user picks it; the
+    // menu tracks in a loop of its own, so the item is clicked from there.
+    void PickMenuItem(const char* menuTitle, const char* itemTitle)
+    {
+        PMenuBar* bar = LMainMenu::GetMenuBarView();
+        PMenu* model = LMainMenu::GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(model, nullptr);
+        long title = -1;
+        for (unsigned long i = 0; i < model->GetItemCount() && title < 0; ++i)
+            if (std::strcmp(model->GetItemTitle(i), menuTitle) == 0)
+                title = long(i);
+        ASSERT_GE(title, 0) << menuTitle;
+        bool found = false;
+        WhenReady pick([] { return ShownMenu() != nullptr; },
+                       [&] {
+                           auto* view = static_cast<PMenuView*>(ShownMenu()->GetContentView());
+                           PMenu* shown = view->GetMenu();
+                           for (unsigned long r = 0; shown && r < shown->GetItemCount() && !found; ++r)
+                               if (std::strcmp(shown->GetItemTitle(r), itemTitle) == 0) {
+                                   found = true;
+                                   Xdotool(MoveTo(view, Middle(view->GetItemRect(long(r)))));
+                                   Xdotool("click 1");
+                               }
+                           if (!found)
+                               Xdotool("key Escape");
+                       });
+        const std::string at = MoveTo(bar, Middle(bar->GetTitleRect(title)));
+        ASSERT_FALSE(at.empty());
+        ASSERT_EQ(Xdotool(at), 0);
+        Settle();
+        ASSERT_EQ(Xdotool("click 1"), 0);
+        ASSERT_TRUE(Until([&] { return pick.Done() && ShownMenu() == nullptr; })) << menuTitle;
+        EXPECT_TRUE(found) << itemTitle;
+        Settle();
+    }
+    // A pointer click in the middle of the tab.
+    void ClickTab(MVScoreSettingsDialog& d, unsigned index)
+    {
+        const LTab* tab = d.GetTabBar().GetTabAtIndex(index);
+        ASSERT_NE(tab, nullptr);
+        int x = 0, y = 0;
+        d._GetControlAbsoluteScreenPositionPixels(d.GetControlHandle(MVScoreSettingsDialog::kTabBarId), x, y);
+        x += (tab->tabRect.left + tab->tabRect.right) / 2;
+        y += (tab->tabRect.top + tab->tabRect.bottom) / 2;
+        ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)), 0);
+        Settle();
+        ASSERT_EQ(Xdotool("click 1"), 0);
+        Settle();
+    }
     MVScoreWindow* OpenScore()
     {
         MVScoreWindow* w = main->NewScoreWindow();
@@ -130,21 +207,18 @@ protected:
         const std::string page = PageImage(w->view);
         ASSERT_FALSE(page.empty());
 
-        main->CmScoreSettings();
+        PickMenuItem("Score", "Score Settings...");
         auto* d = dynamic_cast<MVScoreSettingsDialog*>(main->pScoreDialog);
         ASSERT_NE(d, nullptr);
+        EXPECT_FALSE(main->bScoreDialogClosed);
         ASSERT_TRUE(GiveFocus(d->GetCocoaWindow()));
         Settle();
         const char* const names[3] = {"layout", "notation", "watermark"};
-        for (unsigned i = 0; i < 3; ++i) {
-            d->GetTabBar().SelectTabAtIndex(i);
-            d->Command(MVScoreSettingsDialog::kCmSelectTab, 0);
-            Settle();
+        for (unsigned i : {1u, 2u, 0u}) {
+            ClickTab(*d, i);
+            EXPECT_EQ(d->GetTabBar().GetSelectedTabIndex(), int(i));
             Shot(names[i]);
         }
-        d->GetTabBar().SelectTabAtIndex(0);
-        d->Command(MVScoreSettingsDialog::kCmSelectTab, 0);
-        Settle();
 
         // Real keys into the field, then Tab leaves it: one entry.
         MVScoreLayoutPanel& layout = d->GetLayoutPanel();
@@ -178,18 +252,7 @@ protected:
         ASSERT_EQ(Xdotool("type 7"), 0);
         Settle();
         EXPECT_FLOAT_EQ(w->GetScore()->staveHeight, 7.0f);
-        {
-            const LTab* notation = d->GetTabBar().GetTabAtIndex(1);
-            ASSERT_NE(notation, nullptr);
-            int x = 0, y = 0;
-            d->_GetControlAbsoluteScreenPositionPixels(d->GetControlHandle(MVScoreSettingsDialog::kTabBarId), x, y);
-            x += (notation->tabRect.left + notation->tabRect.right) / 2;
-            y += (notation->tabRect.top + notation->tabRect.bottom) / 2;
-            ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)), 0);
-            Settle();
-            ASSERT_EQ(Xdotool("click 1"), 0);
-            Settle();
-        }
+        ClickTab(*d, 1);
         EXPECT_EQ(d->GetSelectedPanel(), &d->GetNotationPanel());
         ASSERT_EQ(w->view.commandStack.count, 1u);
         EXPECT_EQ(w->view.commandStack.currentIndex, 0);

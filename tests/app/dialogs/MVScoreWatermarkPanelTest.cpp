@@ -3,16 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/dialogs/MVScoreSettingsWatermark.h"
 #include "app/model/MVScore.h"
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
+#include "platform/PFilePanelPrivate.h"
+#include "platform/PImage.h"
+#include "platform/PImageCodecs.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/MVEditorFixture.h"
+#include "tests/support/ScratchHome.h"
+#include "tests/support/ToolPath.h"
 
 namespace {
 
@@ -151,7 +159,45 @@ TEST_F(MVScoreWatermarkPanelTest, AnEnabledImageWithoutPathFailsTheOkCheck)
     panel->SetCheck(P::kImageEnableId, true);
     EXPECT_FALSE(panel->IsValidSettings(true));
     EXPECT_STREQ(panel->GetTipText(), "Image watermark is enabled but no image is selected");
-    EXPECT_EQ(std::string(P::ImageFilter()), "Image Files");
+}
+
+// Browse offers the reader's formats, all of them first; a PNG and a JPEG
+// made by the convert tool are offered, chosen, applied and read.
+TEST_F(MVScoreWatermarkPanelTest, BrowseOffersTheFormatsTheReaderOpensAndAppliesTheChoice)
+{
+    testsupport::ScratchFolder folder("watermark-images-");
+    ASSERT_FALSE(folder.Path().empty());
+    panel->SetCheck(P::kImageEnableId, true);
+    size_t commands = 0;
+    for (const char* name : {"mark.png", "mark.jpeg"}) {
+        const std::string path = folder / name;
+        ASSERT_EQ(testsupport::RunProgram({"convert", "-size", "8x6", "xc:blue", path}).status, 0);
+        std::string title;
+        std::vector<std::string> groups, offered;
+        PFilePanelSetNullResponder([&](PFilePanel& p) {
+            title = p.GetTitle();
+            for (size_t g = 0; g < p.GetTypeGroupCount(); ++g)
+                groups.push_back(p.GetTypeGroupName(g));
+            for (size_t i = 0; i < p.GetTypeGroupTypeCount(0); ++i)
+                offered.push_back(p.GetTypeGroupType(0, i));
+            PFilePanelChoosePaths(p, {path});
+            return PFilePanelOK;
+        });
+        panel->Command(P::kBrowseId, 0);
+        PFilePanelSetNullResponder(nullptr);
+        EXPECT_EQ(title, "Select Watermark Image");
+        ASSERT_FALSE(groups.empty());
+        EXPECT_EQ(groups[0], "All images");
+        EXPECT_NE(std::find(groups.begin(), groups.end(), "Portable Network Graphics (*.png)"), groups.end());
+        const std::string extension = std::strrchr(name, '.') + 1;
+        EXPECT_NE(std::find(offered.begin(), offered.end(), extension), offered.end()) << extension;
+        EXPECT_EQ(W().szImagePath, path);
+        EXPECT_EQ(view->commandStack.count, ++commands);
+        EXPECT_EQ(Text(P::kImagePathId).empty(), false);
+        PImage* image = PImageCreateFromFile(W().szImagePath);
+        ASSERT_NE(image, nullptr) << name;
+        PImageRelease(image);
+    }
 }
 
 } // namespace
