@@ -7,6 +7,7 @@
 
 #include "app/commands/MVCommand.h"
 #include "app/commands/MVPageCommands.h"
+#include "app/dialogs/MVScoreSettingsDialog.h"
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVToolID.h"
 #include "app/mainwindow/MVAutoLayoutOptionDialog.h"
@@ -200,6 +201,16 @@ void MVPrintPreviewDialog::RollBack()
         editor.Undo(done - nUndoMark);
     UpdatePageCount();
     view.Update();
+}
+
+void MVPrintPreviewDialog::CloseScoreSettings()
+{
+    if (owner.bScoreDialogClosed)
+        return;
+    // The window closes itself; its DestroyDialog marks it closed too.
+    owner.bScoreDialogClosed = true;
+    if (auto* settings = dynamic_cast<MVScoreSettingsDialog*>(owner.pScoreDialog))
+        settings->Close(kCmCancel);
 }
 
 void MVPrintPreviewDialog::InitDialog()
@@ -495,8 +506,7 @@ void MVPrintPreviewDialog::CmScoreSetting()
 {
     if (bSettingsOpened)
         return;
-    if (!owner.bScoreDialogClosed)
-        owner.bScoreDialogClosed = true;
+    CloseScoreSettings();
     owner.OpenScoreSettings();
     TimerSet(kSettingsTimer, 1000);
     bSettingsOpened = true;
@@ -807,8 +817,8 @@ void MVPrintPreviewDialog::DestroyDialog()
 {
     // The settings opened from here close with it, so that no watch
     // outlives the preview.
-    if (bSettingsOpened && !owner.bScoreDialogClosed)
-        owner.bScoreDialogClosed = true;
+    if (bSettingsOpened)
+        CloseScoreSettings();
     bSettingsOpened = false;
     // Whatever way the window went, nothing done from it stays unasked
     // and the temporary display goes.

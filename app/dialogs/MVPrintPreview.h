@@ -194,6 +194,8 @@ public:
     unsigned DoneCount() const;
     // Undoes what was done since the mark.
     void RollBack();
+    // The score settings window opened from here closed and marked closed.
+    void CloseScoreSettings();
 
     MainDialog& owner;
     MVEditorView& editor;

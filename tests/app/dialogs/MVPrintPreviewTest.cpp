@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "app/dialogs/MVPrintPreview.h"
+#include "app/dialogs/MVScoreSettingsDialog.h"
 #include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MVScoreWindow.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "mac/LAlert.h"
@@ -29,6 +31,7 @@
 #include "platform/PWindow.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/MVScoreDump.h"
 #include "tests/support/MVToolFixtures.h"
 #include "tests/support/ScratchHome.h"
@@ -506,41 +509,82 @@ TEST_F(MVPrintPreviewTest, MaximumMeasuresIsOneStepOnlyWhenSomethingChanged)
     d.DestroyCommon();
 }
 
-TEST_F(MVPrintPreviewTest, TheSettingsWatchEndsWithThePreview)
-{
-    Use(mvtest::MakeNamedFixture("small"));
-    const auto wait = [&](int ms) {
+// The real main window with a focused score, for the settings window the
+// preview opens.
+class MVPrintPreviewSettingsTest : public mvtest::HeadlessMainDialog<> {
+protected:
+    MVPrintPreviewSettingsTest() : HeadlessMainDialog("MVPrintPreviewSettingsTest.") {}
+    void SetUp() override
+    {
+        HeadlessMainDialog::SetUp();
+        score = main->NewScoreWindow();
+        ASSERT_NE(score, nullptr);
+        MainDialog::InitEmptyScore(*score->GetScore(), MVStaffTypeStandard);
+        score->view.UpdateScene();
+        main->SetFocusedScore(score);
+        Drain();
+    }
+    void Open(D& d)
+    {
+        d.CreateCocoaWindow(1200, 900, PWindowStyleTitled | PWindowStyleClosable | PWindowStyleResizable, false,
+                            nullptr);
+        d.InitCommon(kLCocoaDialogCenterNone, true);
+        Drain();
+    }
+    void Wait(int ms)
+    {
         m_clock.Advance(int64_t(ms) * 1000);
         Loop()->RunOnce(0);
-    };
+    }
+    // The settings window on the screen, or null.
+    MVScoreSettingsDialog* ShownSettings() const
+    {
+        auto* settings = dynamic_cast<MVScoreSettingsDialog*>(main->pScoreDialog);
+        return settings && settings->IsWindowValid() && !main->bScoreDialogClosed ? settings : nullptr;
+    }
+
+    MVScoreWindow* score = nullptr;
+};
+
+TEST_F(MVPrintPreviewSettingsTest, TheSettingsWatchEndsWithThePreview)
+{
     {
         // Closed by the user: the watch stops at its next look.
-        D d(main, *view);
-        OpenModeless(d);
+        D d(*main, score->view);
+        Open(d);
         d.Command(D::kScoreSettingsId, 0);
+        Drain();
+        MVScoreSettingsDialog* settings = ShownSettings();
+        ASSERT_NE(settings, nullptr);
         EXPECT_TRUE(d.bSettingsOpened);
-        main.bScoreDialogClosed = false; // the settings are up
-        wait(1000);
+        Wait(1000);
         EXPECT_TRUE(d.bSettingsOpened);
         EXPECT_TRUE(d.HasTimer(D::kSettingsTimer));
-        main.bScoreDialogClosed = true;
-        wait(1000);
+        settings->Command(kCmCancel, 0);
+        Drain();
+        EXPECT_TRUE(main->bScoreDialogClosed);
+        Wait(1000);
         EXPECT_FALSE(d.bSettingsOpened);
         EXPECT_FALSE(d.HasTimer(D::kSettingsTimer));
         d.DestroyCommon();
     }
     {
-        // Still open when the preview goes: closed with it, no timer left.
-        D d(main, *view);
-        OpenModeless(d);
+        // Still open when the preview goes: the window closes with it and
+        // no timer is left.
+        D d(*main, score->view);
+        Open(d);
         d.Command(D::kScoreSettingsId, 0);
-        main.bScoreDialogClosed = false;
-        wait(1000);
+        Drain();
+        MVScoreSettingsDialog* settings = ShownSettings();
+        ASSERT_NE(settings, nullptr);
+        Wait(1000);
         d.DestroyCommon();
-        EXPECT_TRUE(main.bScoreDialogClosed);
+        Drain();
+        EXPECT_TRUE(main->bScoreDialogClosed);
+        EXPECT_FALSE(settings->IsWindowValid());
         EXPECT_FALSE(d.HasTimer(D::kSettingsTimer));
     }
-    wait(3000);
+    Wait(3000);
 }
 
 // --- The advanced panel ------------------------------------------------------------------------
