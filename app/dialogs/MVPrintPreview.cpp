@@ -196,11 +196,27 @@ unsigned MVPrintPreviewDialog::DoneCount() const
 
 void MVPrintPreviewDialog::RollBack()
 {
+    RollBackHistory();
+    UpdatePageCount();
+    view.Update();
+}
+
+void MVPrintPreviewDialog::RollBackHistory()
+{
     const unsigned done = DoneCount();
     if (done > nUndoMark)
         editor.Undo(done - nUndoMark);
-    UpdatePageCount();
-    view.Update();
+    // Without memory for the held entries the undone steps still go.
+    if ((done > nUndoMark || heldRedo.count > 0) && !heldRedo.MoveRedoEntriesTo(editor.commandStack)) {
+        MVCommandStack none;
+        none.MoveRedoEntriesTo(editor.commandStack);
+    }
+}
+
+void MVPrintPreviewDialog::KeepChanges()
+{
+    nUndoMark = DoneCount();
+    heldRedo.Reset();
 }
 
 void MVPrintPreviewDialog::CloseScoreSettings()
@@ -289,6 +305,7 @@ void MVPrintPreviewDialog::InitDialog()
     UpdatePaperSize();
     UpdatePageNumberText();
     nUndoMark = DoneCount();
+    editor.commandStack.MoveRedoEntriesTo(heldRedo);
 }
 
 void MVPrintPreviewDialog::InitPageControls()
@@ -543,7 +560,7 @@ void MVPrintPreviewDialog::CmPDFExport()
         question.SetButtonText(0, "Keep");
         question.SetButtonText(1, "No");
         if (question.Run() == 1)
-            nUndoMark = done;
+            KeepChanges();
         else
             RollBack();
     }
@@ -565,7 +582,7 @@ bool MVPrintPreviewDialog::CmOk()
         question.SetButtonText(0, "Keep");
         question.SetButtonText(1, "Discard");
         if (question.Run() == 1)
-            nUndoMark = DoneCount();
+            KeepChanges();
         else
             RollBack();
     }
@@ -823,9 +840,7 @@ void MVPrintPreviewDialog::DestroyDialog()
     // Whatever way the window went, nothing done from it stays unasked
     // and the temporary display goes.
     panel.RestoreAll();
-    const unsigned done = DoneCount();
-    if (done > nUndoMark)
-        editor.Undo(done - nUndoMark);
+    RollBackHistory();
     panel.Destroy();
     TimerDestroy();
     BubbleTipHide(tip);
