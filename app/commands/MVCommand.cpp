@@ -140,7 +140,7 @@ bool MVCommandStack::Fit(uint32_t wanted)
 {
     uint32_t fitted = capacity;
     if (wanted > fitted)
-        fitted += kGrowth;
+        fitted += (wanted - fitted + kGrowth - 1) / kGrowth * kGrowth;
     else if (fitted > wanted + kGrowth)
         fitted -= (fitted - wanted - 1) / kGrowth * kGrowth;
     if (fitted == capacity)
@@ -244,6 +244,29 @@ void MVCommandStack::DropEmptyOpenGroup()
     --count;
     --currentIndex;
     m_openGroup = nullptr;
+}
+
+bool MVCommandStack::MoveRedoEntriesTo(MVCommandStack& other)
+{
+    if (&other == this)
+        return true;
+    const uint32_t first = static_cast<uint32_t>(currentIndex + 1);
+    const uint32_t moved = count > first ? count - first : 0;
+    const uint32_t kept = static_cast<uint32_t>(other.currentIndex + 1);
+    if (moved > 0 && other.capacity < kept + moved && !other.Fit(kept + moved))
+        return false;
+    for (uint32_t i = other.count; i-- > kept;) {
+        delete other.entries[i];
+        other.entries[i] = nullptr;
+    }
+    other.count = kept;
+    for (uint32_t i = 0; i < moved; ++i) {
+        other.entries[kept + i] = entries[first + i];
+        entries[first + i] = nullptr;
+    }
+    other.count = kept + moved;
+    count = first;
+    return true;
 }
 
 void MVCommandStack::Reset()

@@ -132,6 +132,10 @@ public:
     void EndGroup();
     // Every entry deleted, newest first; no group stays open.
     void Reset();
+    // The redo entries handed over to other as its redo entries, after its
+    // own are deleted; false, with nothing handed over, when memory ran
+    // out.
+    bool MoveRedoEntriesTo(MVCommandStack& other);
 
     bool CanUndo() const { return currentIndex >= 0; }
     bool CanRedo() const { return currentIndex + 1 < static_cast<int32_t>(count); }

@@ -7,6 +7,7 @@
 
 #include "app/commands/MVCommand.h"
 #include "app/commands/MVPageCommands.h"
+#include "app/dialogs/MVScoreSettingsDialog.h"
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVToolID.h"
 #include "app/mainwindow/MVAutoLayoutOptionDialog.h"
@@ -195,11 +196,37 @@ unsigned MVPrintPreviewDialog::DoneCount() const
 
 void MVPrintPreviewDialog::RollBack()
 {
+    RollBackHistory();
+    UpdatePageCount();
+    view.Update();
+}
+
+void MVPrintPreviewDialog::RollBackHistory()
+{
     const unsigned done = DoneCount();
     if (done > nUndoMark)
         editor.Undo(done - nUndoMark);
-    UpdatePageCount();
-    view.Update();
+    // Without memory for the held entries the undone steps still go.
+    if ((done > nUndoMark || heldRedo.count > 0) && !heldRedo.MoveRedoEntriesTo(editor.commandStack)) {
+        MVCommandStack none;
+        none.MoveRedoEntriesTo(editor.commandStack);
+    }
+}
+
+void MVPrintPreviewDialog::KeepChanges()
+{
+    nUndoMark = DoneCount();
+    heldRedo.Reset();
+}
+
+void MVPrintPreviewDialog::CloseScoreSettings()
+{
+    if (owner.bScoreDialogClosed)
+        return;
+    // The window closes itself; its DestroyDialog marks it closed too.
+    owner.bScoreDialogClosed = true;
+    if (auto* settings = dynamic_cast<MVScoreSettingsDialog*>(owner.pScoreDialog))
+        settings->Close(kCmCancel);
 }
 
 void MVPrintPreviewDialog::InitDialog()
@@ -278,6 +305,7 @@ void MVPrintPreviewDialog::InitDialog()
     UpdatePaperSize();
     UpdatePageNumberText();
     nUndoMark = DoneCount();
+    editor.commandStack.MoveRedoEntriesTo(heldRedo);
 }
 
 void MVPrintPreviewDialog::InitPageControls()
@@ -495,8 +523,7 @@ void MVPrintPreviewDialog::CmScoreSetting()
 {
     if (bSettingsOpened)
         return;
-    if (!owner.bScoreDialogClosed)
-        owner.bScoreDialogClosed = true;
+    CloseScoreSettings();
     owner.OpenScoreSettings();
     TimerSet(kSettingsTimer, 1000);
     bSettingsOpened = true;
@@ -533,7 +560,7 @@ void MVPrintPreviewDialog::CmPDFExport()
         question.SetButtonText(0, "Keep");
         question.SetButtonText(1, "No");
         if (question.Run() == 1)
-            nUndoMark = done;
+            KeepChanges();
         else
             RollBack();
     }
@@ -555,7 +582,7 @@ bool MVPrintPreviewDialog::CmOk()
         question.SetButtonText(0, "Keep");
         question.SetButtonText(1, "Discard");
         if (question.Run() == 1)
-            nUndoMark = DoneCount();
+            KeepChanges();
         else
             RollBack();
     }
@@ -807,15 +834,13 @@ void MVPrintPreviewDialog::DestroyDialog()
 {
     // The settings opened from here close with it, so that no watch
     // outlives the preview.
-    if (bSettingsOpened && !owner.bScoreDialogClosed)
-        owner.bScoreDialogClosed = true;
+    if (bSettingsOpened)
+        CloseScoreSettings();
     bSettingsOpened = false;
     // Whatever way the window went, nothing done from it stays unasked
     // and the temporary display goes.
     panel.RestoreAll();
-    const unsigned done = DoneCount();
-    if (done > nUndoMark)
-        editor.Undo(done - nUndoMark);
+    RollBackHistory();
     panel.Destroy();
     TimerDestroy();
     BubbleTipHide(tip);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "app/commands/MVCommand.h"
 #include "app/scene/MVPainter.h"
 #include "library/core/LPaperSize.h"
 #include "library/graphics/LGeometry.h"
@@ -192,8 +193,16 @@ public:
 
     // The commands done on the editor's stack now.
     unsigned DoneCount() const;
-    // Undoes what was done since the mark.
+    // Undoes what was done since the mark, repainting the page.
     void RollBack();
+    // Undoes what was done since the mark and leaves the history as it was
+    // then: the undone steps go and the redo entries held come back.
+    void RollBackHistory();
+    // The changes since the mark stay, and the redo entries held go as a
+    // new step would have taken them.
+    void KeepChanges();
+    // The score settings window opened from here closed and marked closed.
+    void CloseScoreSettings();
 
     MainDialog& owner;
     MVEditorView& editor;
@@ -208,6 +217,9 @@ public:
     unsigned nCurrentPage = 0;
     unsigned nPageCount;
     unsigned nUndoMark = 0;
+    // The redo entries of the stack when the preview opened, held out of
+    // reach of the steps done here.
+    MVCommandStack heldRedo;
     bool bSettingsOpened = false;
     BubbleTip tip;
     bool bSettingUp = false;

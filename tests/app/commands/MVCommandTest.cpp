@@ -1,7 +1,7 @@
 // The command stack and groups: undo and redo bookkeeping, the redo entries
 // dropped by a new command, nested groups under the outer name, the growth
 // of both arrays, the depth limit, and groups left open by a reset or an
-// undo.
+// undo, and redo entries handed to another stack and back.
 
 #include <gtest/gtest.h>
 
@@ -219,6 +219,48 @@ TEST(MVCommandStack, ArraysGrowAndShrinkBySixteen)
     EXPECT_EQ(group.GetCapacity(), 32u) << "one slot always free";
     EXPECT_EQ(group.GetCount(), 16u);
     EXPECT_EQ(group.Add(nullptr), MVGroupCommand::kNotAdded);
+}
+
+// Redo entries held on a stack of their own while new steps come and go,
+// then handed back in place of the steps undone meanwhile.
+TEST(MVCommandStack, RedoEntriesMoveToAnotherStackAndBack)
+{
+    Log log;
+    const auto names = [](const MVCommandStack& stack) {
+        std::vector<std::string> all;
+        for (uint32_t i = 0; i < stack.count; ++i)
+            all.push_back(stack.GetEntry(i)->GetName());
+        return all;
+    };
+    MVCommandStack stack, held;
+    for (int i = 0; i < 20; ++i)
+        Do(stack, new Counting(log, std::to_string(i)));
+    for (int i = 0; i < 19; ++i)
+        Undo(stack);
+    ASSERT_TRUE(stack.MoveRedoEntriesTo(held));
+    EXPECT_EQ(names(stack), (std::vector<std::string>{"0"}));
+    EXPECT_FALSE(stack.CanRedo());
+    EXPECT_EQ(held.count, 19u);
+    EXPECT_EQ(held.currentIndex, -1);
+    Do(stack, new Counting(log, "new"));
+    Undo(stack);
+    log.events.clear();
+    // Sixteen slots grow at once to take the nineteen.
+    ASSERT_TRUE(held.MoveRedoEntriesTo(stack));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"delete new"}));
+    EXPECT_EQ(stack.count, 20u);
+    EXPECT_EQ(stack.capacity, 32u);
+    EXPECT_EQ(stack.currentIndex, 0);
+    EXPECT_STREQ(stack.GetEntry(19)->GetName(), "19");
+    EXPECT_EQ(held.count, 0u);
+    EXPECT_EQ(log.alive, 20);
+    // Nothing to hand over: only the redo entries go.
+    Redo(stack);
+    ASSERT_TRUE(held.MoveRedoEntriesTo(stack));
+    EXPECT_EQ(names(stack), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(log.alive, 2);
+    EXPECT_TRUE(stack.MoveRedoEntriesTo(stack));
+    EXPECT_EQ(stack.count, 2u);
 }
 
 TEST(MVCommandStack, MaximumDepthDropsTheOldest)

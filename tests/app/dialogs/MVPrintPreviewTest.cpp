@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/MVPageCommands.h"
 #include "app/dialogs/MVPrintPreview.h"
+#include "app/dialogs/MVScoreSettingsDialog.h"
 #include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MVScoreWindow.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "mac/LAlert.h"
@@ -29,6 +32,7 @@
 #include "platform/PWindow.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/MVScoreDump.h"
 #include "tests/support/MVToolFixtures.h"
 #include "tests/support/ScratchHome.h"
@@ -71,12 +75,12 @@ std::string Dump(const MVScore& score)
     return dump;
 }
 
-// The names of the steps that are done, oldest first.
-std::vector<std::string> DoneSteps(const MVCommandStack& stack)
+// Every entry's name, oldest first, the undone ones marked as redo.
+std::vector<std::string> History(const MVCommandStack& stack)
 {
     std::vector<std::string> names;
-    for (int32_t i = 0; i <= stack.currentIndex; ++i)
-        names.push_back(stack.GetEntry(uint32_t(i))->GetName());
+    for (uint32_t i = 0; i < stack.count; ++i)
+        names.push_back((int32_t(i) <= stack.currentIndex ? "" : "redo ") + std::string(stack.GetEntry(i)->GetName()));
     return names;
 }
 
@@ -110,6 +114,16 @@ protected:
         view->pScore = score.release();
         view->UpdateScene();
         return *view->pScore;
+    }
+    // A step done and one undone, so that the history has both kinds.
+    void DoAndUndo()
+    {
+        MVScore& score = *view->pScore;
+        view->DoCommand(new MVSetStaveHeightCommand(&score, score.staveHeight - 1));
+        view->DoCommand(new MVSetSystemSpacingCommand(&score, score.systemSpacingMM + 2));
+        view->Undo();
+        ASSERT_EQ(History(view->commandStack),
+                  (std::vector<std::string>{"Set Stave Height", "redo Set System Spacing"}));
     }
     // Runs the preview modally; act works on it once it is up, and
     // whatever it leaves open is cancelled. False when act never ran.
@@ -185,10 +199,15 @@ TEST_F(MVPrintPreviewTest, CancelPutsTheScoreAndTheUndoStackBack)
 {
     MVScore& score = Use(mvtest::MakeNamedFixture("small"));
     ASSERT_EQ(score.paperSize, 5) << "A4";
+    const float spacing = score.systemSpacingMM;
+    DoAndUndo();
     const std::string before = Dump(score);
-    const std::vector<std::string> steps = DoneSteps(view->commandStack);
+    const std::vector<std::string> history = History(view->commandStack);
+    // Closed untouched, the redo entry is still there.
+    ASSERT_TRUE(RunPreview([&](D&) {}));
+    EXPECT_EQ(History(view->commandStack), history);
     ASSERT_TRUE(RunPreview([&](D& d) {
-        EXPECT_EQ(d.nUndoMark, steps.size());
+        EXPECT_EQ(d.nUndoMark, 1u);
         // The paper the score has already adds nothing.
         d.Command(D::kApplyId, 0);
         EXPECT_EQ(d.DoneCount(), d.nUndoMark);
@@ -206,7 +225,10 @@ TEST_F(MVPrintPreviewTest, CancelPutsTheScoreAndTheUndoStackBack)
         EXPECT_FALSE(d.IsWindowValid() && !d.IsClosing());
     }));
     EXPECT_EQ(Dump(score), before);
-    EXPECT_EQ(DoneSteps(view->commandStack), steps);
+    EXPECT_EQ(History(view->commandStack), history);
+    // Redo takes the step it took before the preview.
+    view->Redo();
+    EXPECT_FLOAT_EQ(score.systemSpacingMM, spacing + 2);
 }
 
 TEST_F(MVPrintPreviewTest, APdfAsksWhetherToKeepTheChanges)
@@ -218,7 +240,9 @@ TEST_F(MVPrintPreviewTest, APdfAsksWhetherToKeepTheChanges)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+        DoAndUndo();
         const std::string before = Dump(score);
+        const std::vector<std::string> history = History(view->commandStack);
         gAlerts.clear();
         gAlertAnswer = c.answer;
         const std::string pdf = m_out / ("answer-" + std::to_string(c.answer) + ".pdf").c_str();
@@ -244,11 +268,13 @@ TEST_F(MVPrintPreviewTest, APdfAsksWhetherToKeepTheChanges)
         EXPECT_EQ(testsupport::PdfInfoOfFile(pdf, "Pages").empty(), false);
         if (c.kept) {
             EXPECT_EQ(score.paperSize, 6);
-            EXPECT_EQ(view->commandStack.currentIndex, 0);
+            // As any new step, the kept one took the redo entry's place.
+            EXPECT_EQ(History(view->commandStack),
+                      (std::vector<std::string>{"Set Stave Height", "Set Page Size"}));
             EXPECT_EQ(Dump(score), afterExport);
         } else {
             EXPECT_EQ(Dump(score), before);
-            EXPECT_EQ(view->commandStack.currentIndex, -1);
+            EXPECT_EQ(History(view->commandStack), history);
         }
     }
 }
@@ -506,41 +532,82 @@ TEST_F(MVPrintPreviewTest, MaximumMeasuresIsOneStepOnlyWhenSomethingChanged)
     d.DestroyCommon();
 }
 
-TEST_F(MVPrintPreviewTest, TheSettingsWatchEndsWithThePreview)
-{
-    Use(mvtest::MakeNamedFixture("small"));
-    const auto wait = [&](int ms) {
+// The real main window with a focused score, for the settings window the
+// preview opens.
+class MVPrintPreviewSettingsTest : public mvtest::HeadlessMainDialog<> {
+protected:
+    MVPrintPreviewSettingsTest() : HeadlessMainDialog("MVPrintPreviewSettingsTest.") {}
+    void SetUp() override
+    {
+        HeadlessMainDialog::SetUp();
+        score = main->NewScoreWindow();
+        ASSERT_NE(score, nullptr);
+        MainDialog::InitEmptyScore(*score->GetScore(), MVStaffTypeStandard);
+        score->view.UpdateScene();
+        main->SetFocusedScore(score);
+        Drain();
+    }
+    void Open(D& d)
+    {
+        d.CreateCocoaWindow(1200, 900, PWindowStyleTitled | PWindowStyleClosable | PWindowStyleResizable, false,
+                            nullptr);
+        d.InitCommon(kLCocoaDialogCenterNone, true);
+        Drain();
+    }
+    void Wait(int ms)
+    {
         m_clock.Advance(int64_t(ms) * 1000);
         Loop()->RunOnce(0);
-    };
+    }
+    // The settings window on the screen, or null.
+    MVScoreSettingsDialog* ShownSettings() const
+    {
+        auto* settings = dynamic_cast<MVScoreSettingsDialog*>(main->pScoreDialog);
+        return settings && settings->IsWindowValid() && !main->bScoreDialogClosed ? settings : nullptr;
+    }
+
+    MVScoreWindow* score = nullptr;
+};
+
+TEST_F(MVPrintPreviewSettingsTest, TheSettingsWatchEndsWithThePreview)
+{
     {
         // Closed by the user: the watch stops at its next look.
-        D d(main, *view);
-        OpenModeless(d);
+        D d(*main, score->view);
+        Open(d);
         d.Command(D::kScoreSettingsId, 0);
+        Drain();
+        MVScoreSettingsDialog* settings = ShownSettings();
+        ASSERT_NE(settings, nullptr);
         EXPECT_TRUE(d.bSettingsOpened);
-        main.bScoreDialogClosed = false; // the settings are up
-        wait(1000);
+        Wait(1000);
         EXPECT_TRUE(d.bSettingsOpened);
         EXPECT_TRUE(d.HasTimer(D::kSettingsTimer));
-        main.bScoreDialogClosed = true;
-        wait(1000);
+        settings->Command(kCmCancel, 0);
+        Drain();
+        EXPECT_TRUE(main->bScoreDialogClosed);
+        Wait(1000);
         EXPECT_FALSE(d.bSettingsOpened);
         EXPECT_FALSE(d.HasTimer(D::kSettingsTimer));
         d.DestroyCommon();
     }
     {
-        // Still open when the preview goes: closed with it, no timer left.
-        D d(main, *view);
-        OpenModeless(d);
+        // Still open when the preview goes: the window closes with it and
+        // no timer is left.
+        D d(*main, score->view);
+        Open(d);
         d.Command(D::kScoreSettingsId, 0);
-        main.bScoreDialogClosed = false;
-        wait(1000);
+        Drain();
+        MVScoreSettingsDialog* settings = ShownSettings();
+        ASSERT_NE(settings, nullptr);
+        Wait(1000);
         d.DestroyCommon();
-        EXPECT_TRUE(main.bScoreDialogClosed);
+        Drain();
+        EXPECT_TRUE(main->bScoreDialogClosed);
+        EXPECT_FALSE(settings->IsWindowValid());
         EXPECT_FALSE(d.HasTimer(D::kSettingsTimer));
     }
-    wait(3000);
+    Wait(3000);
 }
 
 // --- The advanced panel ------------------------------------------------------------------------
