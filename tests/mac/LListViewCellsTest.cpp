@@ -259,6 +259,9 @@ TEST_F(LListViewCellsTest, PullDownCellsAreFilledWhenOpenedAndReportTheChoice)
     // The stored text is the dialog's to change.
     char buffer[kLListTextBytes];
     EXPECT_STREQ(window.LVGetColumnString(kList, 1, 2, buffer), "Finger");
+    // Written back, the cell's text shows in its pull-down at once.
+    window.LVSetColumnString(kList, 1, 2, "Pick");
+    EXPECT_STREQ(pdl->GetTitle(), "Pick");
 
     // A title that the new items lack stays shown with nothing selected.
     handler.calls.clear();
@@ -269,7 +272,7 @@ TEST_F(LListViewCellsTest, PullDownCellsAreFilledWhenOpenedAndReportTheChoice)
     });
     Click(window, pdl, PPointMake(10, 5));
     EXPECT_EQ(shownSelected, -1);
-    EXPECT_STREQ(pdl->GetTitle(), "Slap");
+    EXPECT_STREQ(pdl->GetTitle(), "Pick");
     EXPECT_EQ(handler.calls.size(), 1u);
 
     // Adding outside an opening does nothing.
@@ -428,12 +431,12 @@ TEST_F(LListViewCellsTest, SpinCellsStepWithinTheirRangeAndStayTyped)
     // A text that is no number steps from the bottom; a refused step leaves
     // the arrows on the cell's value.
     window.LVSetColumnString(kList, 1, 1, "n/a");
-    list->LayoutCellViews();
     handler.calls.clear();
     press(1, true);
     EXPECT_EQ(handler.calls.back(), Join("Changed", {kList, 1, 1}, "2"));
     handler.writeBack = nullptr;
     window.LVSetColumnString(kList, 1, 1, "5");
+    EXPECT_EQ(stepper(1)->GetDoubleValue(), 5);
     press(1, true);
     EXPECT_EQ(handler.calls.back(), Join("Changed", {kList, 1, 1}, "6"));
     EXPECT_EQ(stepper(1)->GetDoubleValue(), 5);
