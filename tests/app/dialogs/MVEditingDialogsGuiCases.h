@@ -295,11 +295,13 @@ protected:
         MVScoreWindow* w = Open(b.Build());
         MVEditorView& view = w->view;
         // The first pitch-name cell dropped down with the pointer and
-        // closed again; then the lowest string down a tone, typed into its
-        // semitone cell.
+        // closed again; then the lowest string down a tone with two clicks
+        // on the down arrow of its semitone cell.
         LCocoaListViewCellPullDown* names = nullptr;
         int turns = 0;
         bool shot = false;
+        int clickedAt = -1;
+        bool steppedShot = false;
         Answer(
             "tuning", [&] { view.EditTuning(*view.pScore->GetStave(0)); },
             [&](LDialog& d) {
@@ -334,7 +336,34 @@ protected:
                 if (names->IsMenuOpen())
                     return false;
                 auto& t = static_cast<MVTuningWindow&>(d);
-                t.EvLVEditLostFocus(MVTuningWindow::kListId, 5, MVTuningWindow::kColumnSemitone, "38", nullptr);
+                const int pitch = t.GetTuning().GetStringPitch(0);
+                if (pitch > 38) {
+                    // One click for each pitch seen.
+                    if (pitch == clickedAt)
+                        return false;
+                    auto* list = d.ScrollableControlGetImplById<LCocoaListViewImpl>(MVTuningWindow::kListId);
+                    LCocoaListViewManager* m = list ? list->GetManager() : nullptr;
+                    auto* arrows = m ? dynamic_cast<LCocoaListViewCellStepper*>(m->CellViewAt(
+                                           5, list->ColumnWithIdentifier(m->GetColumnId(MVTuningWindow::kColumnSemitone)),
+                                           false))
+                                     : nullptr;
+                    if (!arrows)
+                        return false;
+                    int x = 0, y = 0;
+                    d._GetControlAbsoluteScreenPositionPixels(arrows, x, y);
+                    const PSize size = arrows->GetFrame().size;
+                    Xdotool("mousemove 1 1");
+                    Xdotool("mousemove --sync " + std::to_string(x + int(size.width * Scale / 2)) + " " +
+                            std::to_string(y + int(size.height * Scale * 3 / 4)));
+                    Xdotool("click 1");
+                    clickedAt = pitch;
+                    return false;
+                }
+                if (!steppedShot) {
+                    EXPECT_EQ(pitch, 38);
+                    steppedShot = Shoot(d, "tuning-stepped");
+                    return false;
+                }
                 return ClickControl(d, kCmOk);
             });
         EXPECT_TRUE(shot);
