@@ -41,6 +41,7 @@
 #include "tests/app/dialogs/DialogGuiScript.h"
 #include "tests/support/LGtkWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVMainDialogFixture.h"
 #include "tests/support/MVScoreDump.h"
 #include "tests/support/MVScoreFixture.h"
@@ -368,6 +369,47 @@ protected:
             });
         EXPECT_TRUE(shot);
         EXPECT_EQ(view.pScore->GetStave(0)->tuning->GetStringPitch(0), 38);
+    }
+
+    // A triplet of eighths made five with the count typed; OK with the
+    // pointer is one step that Undo takes back.
+    void TupletFromItsContext()
+    {
+        mvtest::ScoreBuilder b;
+        b.Part("Piano", {mvtest::Standard()}).Bars(1);
+        for (int k = 0; k < 3; ++k)
+            b.Note(0, 0, 0, 0.5f + k, MVNoteTypeEighth, {35});
+        MVScoreWindow* w = Open(b.Build());
+        MVEditorView& view = w->view;
+        MVScore& score = *view.pScore;
+        const std::vector<MVNote*> notes = mvtest::FirstVoiceNotes(score);
+        ASSERT_EQ(notes.size(), 3u);
+        MVTuplet* tuplet = mvtest::AttachTestTuplet(score, notes.front(), notes.back(), nullptr);
+        score.CommitChange();
+        view.UpdateScene();
+        Settle();
+        mvtest::ObjectIds ids;
+        const std::string before = mvtest::DumpScore(score, ids);
+        const MVCommand* last = view.commandStack.GetCurrent();
+        bool typed = false;
+        Answer(
+            "tuplet",
+            [&] {
+                view.pContextItem = tuplet;
+                view.nContextItemKind = 8;
+                view.CmTupletValues();
+            },
+            [&](LDialog& d) {
+                if (!TypedInto(d, d, MVTupletDlg::kCountId + 1, "5", typed))
+                    return false;
+                Shoot(d, "tuplet-5");
+                return ClickControl(d, kCmOk);
+            });
+        EXPECT_EQ(tuplet->actual, 5u);
+        EXPECT_EQ(tuplet->normal, 2u);
+        EXPECT_NE(view.commandStack.GetCurrent(), last);
+        view.Undo();
+        EXPECT_EQ(mvtest::DumpScore(score, ids), before);
     }
 
     // The bend panel on every preset and on a curve of its own; the last
