@@ -7,6 +7,7 @@
 
 class LCocoaListViewManager;
 class LCocoaListViewCellField;
+class LCocoaListViewCellStepper;
 class LCocoaListViewDraggingSession;
 class LCocoaPullDownListImpl;
 class LCocoaComboBoxImpl;
@@ -294,6 +295,14 @@ public:
     void HandleEndEditing(PView* field) override;
     void TextFieldReceivedFocus(PView* field) override;
     void HandleCellClick(PView* sender);
+    // Spin cells: the range of a data column's arrows; before a press the
+    // list's edit ends and the arrows take the cell's value; a step is
+    // reported as a changed text.
+    void SetSpinRange(int column, double min, double max, double step);
+    void StepperWillStep(LCocoaListViewCellStepper* stepper);
+    void HandleCellStep(LCocoaListViewCellStepper* stepper);
+    // Where the editor of a cell lies: beside a spin cell's arrows.
+    PRect CellEditorFrame(long position, long row) const;
     void ShowExtControl(int row, int column, bool click);
     LCocoaListViewCellField* GetCellField(bool make);
     bool HasCheckboxColumn() const { return m_hasCheckboxColumn; }
@@ -338,6 +347,11 @@ private:
     uint64_t m_layoutPass = 0;
     LVector<PTableColumn*> m_kindColumns;              // retained; beside m_kinds
     LVector<uint32_t> m_kinds;
+    struct SpinRange {
+        double min = 0, max = 100, step = 1;
+    };
+    LVector<SpinRange> m_spinRanges;                   // beside m_kinds
+    void SyncStepper(LCocoaListViewCellStepper* stepper);
     LVector<LListViewDropDownHandler*> m_boundHandlers;
     LVector<LListViewDragHandler*> m_boundDragHandlers;
     LVector<PTreeNode*> m_draggedNodes;                // retained

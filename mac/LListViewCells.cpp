@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "mac/LComboBox.h"
@@ -43,8 +45,23 @@ LCocoaListViewManager* LListCellsManagerOf(const LWindow& window, int id)
 
 bool LListKindHasView(uint32_t kind)
 {
-    return kind == kLLVColumnPullDown || kind == kLLVColumnComboBox || kind == kLLVColumnClickable;
+    return kind == kLLVColumnPullDown || kind == kLLVColumnComboBox || kind == kLLVColumnClickable ||
+           kind == kLLVColumnSpin;
 }
+
+// Controls that show the cell's text themselves; a spin cell's arrows
+// leave it to the list.
+bool LListKindShowsText(uint32_t kind)
+{
+    return LListKindHasView(kind) && kind != kLLVColumnSpin;
+}
+
+bool LListKindIsTyped(uint32_t kind)
+{
+    return kind == kLLVColumnEditable || kind == kLLVColumnSpin;
+}
+
+constexpr double kLListStepperWidth = 13;
 
 bool LListIsBelow(PTreeNode* node, PTreeNode* root)
 {
@@ -110,6 +127,13 @@ void LListViewExtColumnHandler::LVExtColumnHandlerInitFromWindow(LWindow& window
     manager->NoteBoundHandler(this);
     manager->SetExtendedColumnsHandler(this);
     manager->SetExtColumns(columns);
+}
+
+void LListViewExtColumnHandler::LVExtColumnHandlerSetSpinRange(LWindow& window, int id, int column, double min,
+                                                               double max, double step)
+{
+    if (LCocoaListViewManager* manager = LListCellsManagerOf(window, id))
+        manager->SetSpinRange(column, min, max, step);
 }
 
 void LListViewExtColumnHandler::LVExtColumnHandlerInitDropDownHandlerFromWindow(LWindow& window, int id,
@@ -314,6 +338,36 @@ void LCocoaListViewCellPullDown::Action()
         m_manager->HandlePDLItemSelection(this);
 }
 
+// --- the spin cell's arrows ---
+
+LCocoaListViewCellStepper::LCocoaListViewCellStepper(PRect rect) : PStepper(rect)
+{
+    SetValueWraps(false);
+    SetAction(&Stepped, this);
+}
+
+void LCocoaListViewCellStepper::MouseDown(PEvent* event)
+{
+    PRef<PView> keep;
+    keep.Set(this);
+    if (m_manager) {
+        PRef<LCocoaListViewManager> manager;
+        manager.Set(m_manager);
+        manager->StepperWillStep(this);
+    }
+    PStepper::MouseDown(event);
+}
+
+void LCocoaListViewCellStepper::Stepped(PStepper*, void* context)
+{
+    auto* stepper = static_cast<LCocoaListViewCellStepper*>(context);
+    if (!stepper->m_manager)
+        return;
+    PRef<LCocoaListViewManager> manager;
+    manager.Set(stepper->m_manager);
+    manager->HandleCellStep(stepper);
+}
+
 // --- the combo-box cell ---
 
 LCocoaListViewCellComboBox::LCocoaListViewCellComboBox(PRect rect, LWindow* window) : LCocoaComboBoxImpl(rect, window)
@@ -400,6 +454,7 @@ void LCocoaListViewManager::SetColumnKind(PTableColumn* column, uint32_t kind)
     column->Retain();
     m_kindColumns.Add(column);
     m_kinds.Add(kind);
+    m_spinRanges.Add(SpinRange{});
 }
 
 void LCocoaListViewManager::NoteBoundHandler(LListViewDropDownHandler* handler)
@@ -425,9 +480,9 @@ void LCocoaListViewManager::SetExtColumns(const LVExtCol* columns)
     bool editable = false;
     for (const LVExtCol* c = columns; c->column >= 0 && c->column < m_list->GetColumnCount(); ++c) {
         PTableColumn* column = m_list->GetColumnAt(c->column);
-        column->SetEditable(c->kind == kLLVColumnEditable);
+        column->SetEditable(LListKindIsTyped(c->kind));
         SetColumnKind(column, c->kind);
-        editable = editable || c->kind == kLLVColumnEditable;
+        editable = editable || LListKindIsTyped(c->kind);
     }
     m_list->SetEditable(editable);
     m_list->LayoutCellViews();
@@ -484,6 +539,7 @@ void LCocoaListViewManager::ReleaseCells()
         column->Release();
     m_kindColumns.SetCount(0);
     m_kinds.SetCount(0);
+    m_spinRanges.SetCount(0);
     m_extColumnsHandler = nullptr;
     m_dropDownHandler = nullptr;
     m_editHandler = nullptr;
@@ -515,7 +571,7 @@ void LCocoaListViewManager::OutlineCellForColumn(POutlineView* view, PTableColum
         return;
     LCocoaOutlineViewManager::OutlineCellForColumn(view, column, item, row, cell);
     // Their controls show these cells.
-    if (LListKindHasView(ColumnKind(column))) {
+    if (LListKindShowsText(ColumnKind(column))) {
         cell.SetText("");
         cell.image = nullptr;
     }
@@ -601,6 +657,16 @@ PView* LCocoaListViewManager::CellViewAt(long row, long position, bool make)
                 image = GetImageAt(0);
             button->SetImage(image);
         }
+    } else if (kind == kLLVColumnSpin) {
+        auto* stepper = dynamic_cast<LCocoaListViewCellStepper*>(view);
+        if (!stepper && make) {
+            stepper = new LCocoaListViewCellStepper(PRectMake(0, 0, kLListStepperWidth, 1));
+            stepper->SetCellPlace(node, id);
+            stepper->SetListViewManager(this);
+            view = stepper;
+        }
+        if (stepper)
+            SyncStepper(stepper);
     }
     if (!view)
         return nullptr;
@@ -609,9 +675,14 @@ PView* LCocoaListViewManager::CellViewAt(long row, long position, bool make)
         m_cellViews.Add(view); // the reference made above
     }
     const PRect cell = m_list->FrameOfCellAtColumn(position, row);
-    view->SetFrame(checkColumn ? PRectMake(cell.origin.x + std::max(0.0, (cell.size.width - kLListCheckWidth) / 2),
-                                           cell.origin.y, kLListCheckWidth, cell.size.height)
-                               : cell);
+    if (checkColumn)
+        view->SetFrame(PRectMake(cell.origin.x + std::max(0.0, (cell.size.width - kLListCheckWidth) / 2),
+                                 cell.origin.y, kLListCheckWidth, cell.size.height));
+    else if (kind == kLLVColumnSpin)
+        view->SetFrame(PRectMake(cell.origin.x + std::max(0.0, cell.size.width - kLListStepperWidth), cell.origin.y,
+                                 std::min(kLListStepperWidth, cell.size.width), cell.size.height));
+    else
+        view->SetFrame(cell);
     if (view->RespondsToEnabled())
         view->SetEnabled(m_list->IsEnabled());
     return view;
@@ -659,7 +730,7 @@ void LCocoaListViewManager::LayoutCellViews()
         const long row = m_list->RowForItem(m_cellField->GetCellNode());
         const long position = m_list->ColumnWithIdentifier(m_cellField->GetCellColumnId());
         if (row >= 0 && position >= 0)
-            m_cellField->SetFrame(m_list->FrameOfCellAtColumn(position, row));
+            m_cellField->SetFrame(CellEditorFrame(position, row));
     }
 }
 
@@ -678,6 +749,8 @@ void LCocoaListViewManager::DropCellView(uint64_t index)
         click->SetListViewManager(nullptr);
     else if (auto* box = dynamic_cast<LCocoaListViewCellComboBox*>(view))
         box->SetListViewManager(nullptr);
+    else if (auto* stepper = dynamic_cast<LCocoaListViewCellStepper*>(view))
+        stepper->SetListViewManager(nullptr);
     view->RemoveFromSuperview();
     view->Release();
 }
@@ -694,6 +767,8 @@ void LCocoaListViewManager::RemoveCellViews(bool removeViews)
             check->SetListViewManager(nullptr);
         else if (auto* click = dynamic_cast<LCocoaListViewClickableButton*>(view))
             click->SetListViewManager(nullptr);
+        else if (auto* stepper = dynamic_cast<LCocoaListViewCellStepper*>(view))
+            stepper->SetListViewManager(nullptr);
         if (removeViews)
             view->RemoveFromSuperview();
         view->Release();
@@ -861,7 +936,7 @@ void LCocoaListViewManager::ShowExtControl(int row, int column, bool click)
     ReloadAndRestoreSelectionsNow();
     PTableColumn* c = ColumnOfData(column);
     const uint32_t kind = ColumnKind(c);
-    if (kind == kLLVColumnEditable) {
+    if (LListKindIsTyped(kind)) {
         const long position = m_list->ColumnWithIdentifier(GetColumnId(unsigned(column)));
         m_list->EditItem(row, position);
         if (m_extColumnsHandler)
@@ -869,6 +944,93 @@ void LCocoaListViewManager::ShowExtControl(int row, int column, bool click)
     } else if (kind == kLLVColumnClickable && click && m_extColumnsHandler) {
         m_extColumnsHandler->EvLVClick(row, column);
     }
+}
+
+// --- the manager: spin cells ---
+
+void LCocoaListViewManager::SetSpinRange(int column, double min, double max, double step)
+{
+    PTableColumn* c = column >= 0 ? ColumnOfData(column) : nullptr;
+    if (!c || !(min <= max))
+        return;
+    uint64_t i = 0;
+    while (i < m_kindColumns.GetCount() && m_kindColumns[i] != c)
+        ++i;
+    if (i == m_kindColumns.GetCount())
+        SetColumnKind(c, kLLVColumnText);
+    m_spinRanges[i] = SpinRange{min, max, step > 0 ? step : 1};
+    if (m_list)
+        m_list->LayoutCellViews();
+}
+
+void LCocoaListViewManager::SyncStepper(LCocoaListViewCellStepper* stepper)
+{
+    int row, column;
+    if (!stepper || !CellOfView(stepper, row, column))
+        return;
+    PTableColumn* c = ColumnOfData(column);
+    SpinRange range;
+    for (uint64_t i = 0; i < m_kindColumns.GetCount(); ++i)
+        if (m_kindColumns[i] == c)
+            range = m_spinRanges[i];
+    stepper->SetMinValue(range.min);
+    stepper->SetMaxValue(range.max);
+    stepper->SetIncrement(range.step);
+    // A text that is no number steps from the bottom of the range.
+    char text[kLListTextBytes];
+    GetItemText(text, row, column);
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    stepper->SetDoubleValue(end != text && std::isfinite(value) ? value : range.min);
+    stepper->SetEnabled(m_list && m_list->IsEnabled());
+}
+
+void LCocoaListViewManager::StepperWillStep(LCocoaListViewCellStepper* stepper)
+{
+    if (!m_list || !stepper)
+        return;
+    PRef<LCocoaListViewManager> keep;
+    keep.Set(this);
+    // A typed text counts before the step.
+    if (m_cellField && m_cellField->IsBeingEdited())
+        if (PWindow* window = m_list->GetWindow())
+            window->MakeFirstResponder(m_list);
+    int row, column;
+    if (!m_list || !CellOfView(stepper, row, column))
+        return;
+    const long shown = m_list->RowForItem(stepper->GetCellNode());
+    if (shown >= 0 && !m_list->IsRowSelected(shown)) {
+        LVector<long> rows;
+        rows.Add(shown);
+        m_list->SelectRowIndexes(rows, false);
+    }
+    SyncStepper(stepper);
+}
+
+void LCocoaListViewManager::HandleCellStep(LCocoaListViewCellStepper* stepper)
+{
+    int row, column;
+    if (!m_list || !CellOfView(stepper, row, column))
+        return;
+    PRef<PView> keepStepper;
+    keepStepper.Set(stepper);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.10g", stepper->GetDoubleValue());
+    if (m_extColumnsHandler)
+        m_extColumnsHandler->EvLVEditTextChanged(m_list->GetTag(), row, column, text);
+    // The arrows show what the cell holds now, taken or not.
+    SyncStepper(stepper);
+}
+
+PRect LCocoaListViewManager::CellEditorFrame(long position, long row) const
+{
+    if (!m_list)
+        return PRect{};
+    const PRect cell = m_list->FrameOfCellAtColumn(position, row);
+    if (ColumnKind(m_list->GetColumnAt(position)) != kLLVColumnSpin)
+        return cell;
+    return PRectMake(cell.origin.x, cell.origin.y, std::max(0.0, cell.size.width - kLListStepperWidth),
+                     cell.size.height);
 }
 
 // --- the manager: the check-box column ---
@@ -1073,7 +1235,7 @@ bool LCocoaListViewImpl::EditItem(long row, long position)
     const char* text = model->TextForColumn(column->GetIdentifier());
     field->SetCellPlace(node, column->GetIdentifier());
     field->LCocoaTextField::SetText(text ? text : "");
-    field->SetFrame(FrameOfCellAtColumn(position, row));
+    field->SetFrame(m_manager->CellEditorFrame(position, row));
     field->SetHidden(false);
     field->Restart();
     if (!field->BeginEditing()) {

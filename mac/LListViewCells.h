@@ -8,6 +8,7 @@
 #include "mac/LPullDownList.h"
 #include "mac/LTextControls.h"
 #include "platform/PButton.h"
+#include "platform/PStepper.h"
 
 class LCocoaComboBoxImpl;
 class LDragSource;
@@ -26,6 +27,8 @@ enum LListColumnKind : uint32_t {
     kLLVColumnEditable = 3,
     kLLVColumnPlain = 4,
     kLLVColumnClickable = 5,
+    // Typed as an editable cell, and stepped by arrows at its right.
+    kLLVColumnSpin = 6,
 };
 
 // One entry of an extended-column table; a negative column ends it.
@@ -87,6 +90,10 @@ public:
     virtual void EvLVLabelEditInit(int list, int column, int row) { EvLVEditInitData(list, column, row); }
 
     void LVExtColumnHandlerInitFromWindow(LWindow& window, int id, const LVExtCol* columns, bool);
+    // The range and step of a spin column's arrows (0 to 100 by 1 unless
+    // set). A step is reported through EvLVEditTextChanged with the new
+    // value's text; the dialog writes the cell when it takes it.
+    void LVExtColumnHandlerSetSpinRange(LWindow& window, int id, int column, double min, double max, double step);
     // The pull-down and combo-box columns of the table become the list's
     // pull-down columns, with this handler as their handler.
     void LVExtColumnHandlerInitDropDownHandlerFromWindow(LWindow& window, int id, const LVExtCol* columns);
@@ -206,6 +213,21 @@ public:
     void Action() override;
 
 private:
+    LCocoaListViewManager* m_manager = nullptr; // not retained
+};
+
+// The arrows of a spin cell, at the cell's right. A press first ends an
+// edit of the list and takes the cell's value; the step goes to the
+// manager.
+class LCocoaListViewCellStepper : public PStepper, public LListViewCellPlace {
+public:
+    explicit LCocoaListViewCellStepper(PRect rect);
+    void SetListViewManager(LCocoaListViewManager* manager) { m_manager = manager; }
+    void MouseDown(PEvent* event) override;
+
+private:
+    static void Stepped(PStepper* stepper, void* context);
+
     LCocoaListViewManager* m_manager = nullptr; // not retained
 };
 

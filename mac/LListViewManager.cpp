@@ -420,6 +420,14 @@ void LCocoaListViewManager::SetItemText(const char* text, long row, long column)
         model->SetData(first->GetData(), id);
     if (CellEditor(row, column))
         SetItemEditString(text, row, column);
+    // A control over the cell (a pull-down's title, a spin cell's value)
+    // shows the new text too.
+    if (m_list) {
+        const long shown = m_list->RowForItem(model->GetTreeNode());
+        const long position = m_list->ColumnWithIdentifier(id);
+        if (shown >= 0 && position >= 0)
+            CellViewAt(shown, position, false);
+    }
     ReloadCellPreservingFocus(row, m_list ? m_list->ColumnWithIdentifier(id) : column);
 }
 

@@ -26,10 +26,11 @@ const LVColDynamicGlobal kMVTuningColumns[] = {
     {nullptr, 0, 0, 0},
 };
 
-// The name column opens a pull-down; the semitone column is typed.
+// The name column opens a pull-down; the semitone column is typed or
+// stepped.
 const LVExtCol kMVTuningCellKinds[] = {
     {MVTuningWindow::kColumnName, kLLVColumnPullDown},
-    {MVTuningWindow::kColumnSemitone, kLLVColumnEditable},
+    {MVTuningWindow::kColumnSemitone, kLLVColumnSpin},
     {-1, 0},
 };
 
@@ -145,6 +146,7 @@ void MVTuningWindow::InitDialog()
     AddList(kListId, flags);
     LVInit(kListId, kMVTuningColumns, *this, kMVTuningCellKinds, false);
     LVExtColumnHandlerInitDropDownHandlerFromWindow(*this, kListId, kMVTuningCellKinds);
+    LVExtColumnHandlerSetSpinRange(*this, kListId, kColumnSemitone, 0, 127, 1);
     LInputFlags input;
     AddStatic(kStringsLabelId, "Number of Strings:", left);
     AddInputUpDown(kStringsId, input);
@@ -421,6 +423,16 @@ void MVTuningWindow::EvLVDropDownSelectionChanged(int list, int row, int column,
 }
 
 bool MVTuningWindow::EvLVEditLostFocus(int list, int row, int column, const char* text, PView*)
+{
+    return TakeSemitoneText(list, row, column, text);
+}
+
+bool MVTuningWindow::EvLVEditTextChanged(int list, int row, int column, const char* text)
+{
+    return TakeSemitoneText(list, row, column, text);
+}
+
+bool MVTuningWindow::TakeSemitoneText(int list, int row, int column, const char* text)
 {
     if (list != kListId || column != kColumnSemitone || row < 0 || row >= m_count)
         return false;

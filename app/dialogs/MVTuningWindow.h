@@ -46,6 +46,8 @@ public:
     void EvLVDropDownInitData(int list, int column, int row) override;
     void EvLVDropDownSelectionChanged(int list, int row, int column, int item, const char* title) override;
     bool EvLVEditLostFocus(int list, int row, int column, const char* text, PView* root) override;
+    // A step of the semitone cell's arrows.
+    bool EvLVEditTextChanged(int list, int row, int column, const char* text) override;
 
     const MVStringTuningProps& GetTuning() const { return m_work; }
     // The last bubble tip's title, empty when it had none.
@@ -62,6 +64,8 @@ private:
     // removed before; shrinking drops the lowest.
     void SetStrings(int count);
     void StoreRows();
+    // A typed or stepped semitone: the cell's own text or 0 to 127 in digits.
+    bool TakeSemitoneText(int list, int row, int column, const char* text);
     // The count typed, when it is one in the range.
     bool ReadCount(int field, int min, int max, int& value) const;
     bool CheckStrings(bool tip);

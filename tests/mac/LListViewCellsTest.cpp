@@ -57,6 +57,8 @@ public:
     {
         calls.push_back(Join("LostFocus", {list, row, column}, text));
         lostFocusRoot = root;
+        if (writeBack)
+            writeBack->LVSetColumnString(list, row, column, text);
         return true;
     }
     void EvLVClick(int row, int column) override { calls.push_back(Join("Click", {row, column})); }
@@ -68,8 +70,17 @@ public:
     {
         calls.push_back(Join("Changing", {list, row, column}, text));
     }
+    bool EvLVEditTextChanged(int list, int row, int column, const char* text) override
+    {
+        calls.push_back(Join("Changed", {list, row, column}, text));
+        if (writeBack)
+            writeBack->LVSetColumnString(list, row, column, text);
+        return true;
+    }
 
     std::vector<std::string> calls;
+    // Edits and steps are written into their cells, as a dialog would.
+    LMacWindow* writeBack = nullptr;
     std::vector<std::string> items;
     PView* lostFocusRoot = nullptr;
 };
@@ -248,6 +259,9 @@ TEST_F(LListViewCellsTest, PullDownCellsAreFilledWhenOpenedAndReportTheChoice)
     // The stored text is the dialog's to change.
     char buffer[kLListTextBytes];
     EXPECT_STREQ(window.LVGetColumnString(kList, 1, 2, buffer), "Finger");
+    // Written back, the cell's text shows in its pull-down at once.
+    window.LVSetColumnString(kList, 1, 2, "Pick");
+    EXPECT_STREQ(pdl->GetTitle(), "Pick");
 
     // A title that the new items lack stays shown with nothing selected.
     handler.calls.clear();
@@ -258,7 +272,7 @@ TEST_F(LListViewCellsTest, PullDownCellsAreFilledWhenOpenedAndReportTheChoice)
     });
     Click(window, pdl, PPointMake(10, 5));
     EXPECT_EQ(shownSelected, -1);
-    EXPECT_STREQ(pdl->GetTitle(), "Slap");
+    EXPECT_STREQ(pdl->GetTitle(), "Pick");
     EXPECT_EQ(handler.calls.size(), 1u);
 
     // Adding outside an opening does nothing.
@@ -345,6 +359,93 @@ TEST_F(LListViewCellsTest, EditableCellsReportBeginChangesAndTheEnd)
     handler.calls.clear();
     Manager()->ShowExtControl(1, 9, true);
     Manager()->ShowExtControl(1, -1, true);
+    EXPECT_TRUE(handler.calls.empty());
+    window.DestroyCommon();
+}
+
+TEST_F(LListViewCellsTest, SpinCellsStepWithinTheirRangeAndStayTyped)
+{
+    LRecordingWindow window;
+    Open(window);
+    RecordingHandler handler;
+    handler.writeBack = &window;
+    const LVExtCol table[] = {{1, kLLVColumnSpin}, {-1, 0}};
+    window.LVInit(kList, kColumns, handler, table, false);
+    handler.LVExtColumnHandlerSetSpinRange(window, kList, 1, 1, 10, 1);
+    Fill(window);
+    EXPECT_TRUE(list->GetColumnAt(Position(1))->IsEditable());
+    EXPECT_TRUE(list->IsEditable());
+    auto stepper = [&](long row) {
+        return dynamic_cast<LCocoaListViewCellStepper*>(Manager()->CellViewAt(row, Position(1), false));
+    };
+    ASSERT_NE(stepper(0), nullptr);
+    // The arrows sit at the cell's right; the list still draws the text.
+    const PRect cell = list->FrameOfCellAtColumn(Position(1), 0);
+    const PRect arrows = stepper(0)->GetFrame();
+    EXPECT_DOUBLE_EQ(arrows.origin.x + arrows.size.width, cell.origin.x + cell.size.width);
+    EXPECT_LT(arrows.size.width, cell.size.width / 2);
+    EXPECT_EQ(stepper(0)->GetDoubleValue(), 1);
+    POutlineCell shown;
+    Manager()->OutlineCellForColumn(list, list->GetColumnAt(Position(1)), list->ItemAtRowShown(0), 0, shown);
+    EXPECT_STREQ(shown.GetText(), "1");
+
+    auto press = [&](long row, bool up) {
+        LCocoaListViewCellStepper* s = stepper(row);
+        ASSERT_NE(s, nullptr);
+        const PRect b = s->GetBounds();
+        Click(window, s, PPointMake(b.size.width / 2, up ? b.size.height / 4 : b.size.height * 3 / 4));
+    };
+    char buffer[kLListTextBytes];
+    // Up from 1, and back down; below the bottom and past the top the
+    // value holds (no wrap).
+    press(0, true);
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{Join("Changed", {kList, 0, 1}, "2")}));
+    EXPECT_STREQ(window.LVGetColumnString(kList, 0, 1, buffer), "2");
+    EXPECT_EQ(window.LVGetCurSel(kList), 0);
+    press(0, false);
+    press(0, false);
+    EXPECT_STREQ(window.LVGetColumnString(kList, 0, 1, buffer), "1");
+    EXPECT_EQ(handler.calls.back(), Join("Changed", {kList, 0, 1}, "1"));
+    press(2, true);
+    EXPECT_STREQ(window.LVGetColumnString(kList, 2, 1, buffer), "10");
+    EXPECT_EQ(handler.calls.back(), Join("Changed", {kList, 2, 1}, "10"));
+    // Pressing the arrows of another row selects it.
+    EXPECT_EQ(window.LVGetCurSel(kList), 2);
+
+    // A click on the text of the selected row edits it, beside the arrows;
+    // a typed text counts before the next step.
+    handler.calls.clear();
+    Click(window, list, PPointMake(cell.origin.x + 4, list->FrameOfCellAtColumn(Position(1), 2).origin.y + 4));
+    LCocoaListViewCellField* field = Manager()->GetCellField(false);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->IsBeingEdited());
+    EXPECT_LE(field->GetFrame().origin.x + field->GetFrame().size.width, stepper(2)->GetFrame().origin.x);
+    Type(window, "4");
+    handler.calls.clear();
+    press(2, true);
+    EXPECT_FALSE(field->IsBeingEdited());
+    ASSERT_EQ(handler.calls.size(), 2u);
+    EXPECT_EQ(handler.calls[0], Join("LostFocus", {kList, 2, 1}, "4"));
+    EXPECT_EQ(handler.calls[1], Join("Changed", {kList, 2, 1}, "5"));
+
+    // A text that is no number steps from the bottom; a refused step leaves
+    // the arrows on the cell's value.
+    window.LVSetColumnString(kList, 1, 1, "n/a");
+    handler.calls.clear();
+    press(1, true);
+    EXPECT_EQ(handler.calls.back(), Join("Changed", {kList, 1, 1}, "2"));
+    handler.writeBack = nullptr;
+    window.LVSetColumnString(kList, 1, 1, "5");
+    EXPECT_EQ(stepper(1)->GetDoubleValue(), 5);
+    press(1, true);
+    EXPECT_EQ(handler.calls.back(), Join("Changed", {kList, 1, 1}, "6"));
+    EXPECT_EQ(stepper(1)->GetDoubleValue(), 5);
+
+    // A disabled list's arrows do nothing.
+    list->SetEnabled(false);
+    EXPECT_FALSE(stepper(1)->IsEnabled());
+    handler.calls.clear();
+    press(1, true);
     EXPECT_TRUE(handler.calls.empty());
     window.DestroyCommon();
 }

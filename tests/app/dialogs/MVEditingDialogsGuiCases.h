@@ -41,6 +41,7 @@
 #include "tests/app/dialogs/DialogGuiScript.h"
 #include "tests/support/LGtkWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVMainDialogFixture.h"
 #include "tests/support/MVScoreDump.h"
 #include "tests/support/MVScoreFixture.h"
@@ -295,11 +296,13 @@ protected:
         MVScoreWindow* w = Open(b.Build());
         MVEditorView& view = w->view;
         // The first pitch-name cell dropped down with the pointer and
-        // closed again; then the lowest string down a tone, typed into its
-        // semitone cell.
+        // closed again; then the lowest string down a tone with two clicks
+        // on the down arrow of its semitone cell.
         LCocoaListViewCellPullDown* names = nullptr;
         int turns = 0;
         bool shot = false;
+        int clickedAt = -1;
+        bool steppedShot = false;
         Answer(
             "tuning", [&] { view.EditTuning(*view.pScore->GetStave(0)); },
             [&](LDialog& d) {
@@ -334,11 +337,79 @@ protected:
                 if (names->IsMenuOpen())
                     return false;
                 auto& t = static_cast<MVTuningWindow&>(d);
-                t.EvLVEditLostFocus(MVTuningWindow::kListId, 5, MVTuningWindow::kColumnSemitone, "38", nullptr);
+                const int pitch = t.GetTuning().GetStringPitch(0);
+                if (pitch > 38) {
+                    // One click for each pitch seen.
+                    if (pitch == clickedAt)
+                        return false;
+                    auto* list = d.ScrollableControlGetImplById<LCocoaListViewImpl>(MVTuningWindow::kListId);
+                    LCocoaListViewManager* m = list ? list->GetManager() : nullptr;
+                    auto* arrows = m ? dynamic_cast<LCocoaListViewCellStepper*>(m->CellViewAt(
+                                           5, list->ColumnWithIdentifier(m->GetColumnId(MVTuningWindow::kColumnSemitone)),
+                                           false))
+                                     : nullptr;
+                    if (!arrows)
+                        return false;
+                    int x = 0, y = 0;
+                    d._GetControlAbsoluteScreenPositionPixels(arrows, x, y);
+                    const PSize size = arrows->GetFrame().size;
+                    Xdotool("mousemove 1 1");
+                    Xdotool("mousemove --sync " + std::to_string(x + int(size.width * Scale / 2)) + " " +
+                            std::to_string(y + int(size.height * Scale * 3 / 4)));
+                    Xdotool("click 1");
+                    clickedAt = pitch;
+                    return false;
+                }
+                if (!steppedShot) {
+                    EXPECT_EQ(pitch, 38);
+                    steppedShot = Shoot(d, "tuning-stepped");
+                    return false;
+                }
                 return ClickControl(d, kCmOk);
             });
         EXPECT_TRUE(shot);
         EXPECT_EQ(view.pScore->GetStave(0)->tuning->GetStringPitch(0), 38);
+    }
+
+    // A triplet of eighths made five with the count typed; OK with the
+    // pointer is one step that Undo takes back.
+    void TupletFromItsContext()
+    {
+        mvtest::ScoreBuilder b;
+        b.Part("Piano", {mvtest::Standard()}).Bars(1);
+        for (int k = 0; k < 3; ++k)
+            b.Note(0, 0, 0, 0.5f + k, MVNoteTypeEighth, {35});
+        MVScoreWindow* w = Open(b.Build());
+        MVEditorView& view = w->view;
+        MVScore& score = *view.pScore;
+        const std::vector<MVNote*> notes = mvtest::FirstVoiceNotes(score);
+        ASSERT_EQ(notes.size(), 3u);
+        MVTuplet* tuplet = mvtest::AttachTestTuplet(score, notes.front(), notes.back(), nullptr);
+        score.CommitChange();
+        view.UpdateScene();
+        Settle();
+        mvtest::ObjectIds ids;
+        const std::string before = mvtest::DumpScore(score, ids);
+        const MVCommand* last = view.commandStack.GetCurrent();
+        bool typed = false;
+        Answer(
+            "tuplet",
+            [&] {
+                view.pContextItem = tuplet;
+                view.nContextItemKind = 8;
+                view.CmTupletValues();
+            },
+            [&](LDialog& d) {
+                if (!TypedInto(d, d, MVTupletDlg::kCountId + 1, "5", typed))
+                    return false;
+                Shoot(d, "tuplet-5");
+                return ClickControl(d, kCmOk);
+            });
+        EXPECT_EQ(tuplet->actual, 5u);
+        EXPECT_EQ(tuplet->normal, 2u);
+        EXPECT_NE(view.commandStack.GetCurrent(), last);
+        view.Undo();
+        EXPECT_EQ(mvtest::DumpScore(score, ids), before);
     }
 
     // The bend panel on every preset and on a curve of its own; the last

@@ -8,6 +8,7 @@ using MVEditingDialogsGui = editinggui::MVEditingDialogsGui<1>;
 
 TEST_F(MVEditingDialogsGui, EachDialogFromItsCaller) { EachDialogFromItsCaller(); }
 TEST_F(MVEditingDialogsGui, TuningFromTheTablatureStave) { TuningFromTheTablatureStave(); }
+TEST_F(MVEditingDialogsGui, TupletFromItsContext) { TupletFromItsContext(); }
 TEST_F(MVEditingDialogsGui, BendOnEveryPreset) { BendOnEveryPreset(); }
 TEST_F(MVEditingDialogsGui, ColoursFromTheMainWindow) { ColoursFromTheMainWindow(); }
 TEST_F(MVEditingDialogsGui, ChordFontAndNameFromTheirCallers) { ChordFontAndNameFromTheirCallers(); }

@@ -25,6 +25,7 @@
 #include "mac/LListView.h"
 #include "mac/LListViewCells.h"
 #include "mac/LTooltip.h"
+#include "platform/PMouseEvent.h"
 #include "platform/PPopUpButtonPrivate.h"
 #include "tests/support/LMacWindowFixture.h"
 
@@ -417,6 +418,25 @@ std::string Cell(LDialog& d, int row, int column)
     return d.LVGetColumnString(T::kListId, row, column, text);
 }
 
+// A press and release on the up or down arrow of a semitone cell.
+void ClickSemitoneArrow(LDialog& d, int row, bool up)
+{
+    auto* list = d.ScrollableControlGetImplById<LCocoaListViewImpl>(T::kListId);
+    ASSERT_NE(list, nullptr);
+    list->GetManager()->ReloadAndRestoreSelectionsNow();
+    const long position = list->ColumnWithIdentifier(list->GetManager()->GetColumnId(T::kColumnSemitone));
+    auto* arrows = dynamic_cast<LCocoaListViewCellStepper*>(list->GetManager()->CellViewAt(row, position, true));
+    ASSERT_NE(arrows, nullptr);
+    const PRect b = arrows->GetBounds();
+    const PPoint at = arrows->ConvertPointToView(
+        PPointMake(b.size.width / 2, up ? b.size.height / 4 : b.size.height * 3 / 4), nullptr);
+    PWindow* w = d.GetCocoaWindow();
+    for (PEventType type : {PEventType::LeftMouseDown, PEventType::LeftMouseUp}) {
+        PRef<PMouseEvent> event = PRef<PMouseEvent>::Adopt(new PMouseEvent(type, w, at, 0, 1));
+        w->SendMouseEvent(event.Get());
+    }
+}
+
 MVTuningDlg StandardGuitar()
 {
     MVTuningDlg record;
@@ -453,6 +473,25 @@ TEST_F(MVEditingDialogsTest, TuningRowsShowTheStringsFromTheFirstAndTakeTypedSem
         EXPECT_EQ(Cell(d, 4, T::kColumnSemitone), "45");
         EXPECT_TRUE(d.EvLVEditLostFocus(T::kListId, 4, T::kColumnSemitone, "127", nullptr));
         EXPECT_EQ(Cell(d, 4, T::kColumnName), "G9");
+        // The cell's arrows: up from 127 holds at the top; down steps.
+        ClickSemitoneArrow(d, 4, true);
+        EXPECT_EQ(Cell(d, 4, T::kColumnSemitone), "127");
+        ClickSemitoneArrow(d, 4, false);
+        EXPECT_EQ(Cell(d, 4, T::kColumnSemitone), "126");
+        EXPECT_EQ(Cell(d, 4, T::kColumnName), "F#9");
+        EXPECT_EQ(d.GetTuning().GetStringPitch(1), 126);
+        ClickSemitoneArrow(d, 4, true);
+        EXPECT_EQ(d.GetTuning().GetStringPitch(1), 127);
+        // Row 0 down to 0 and held there, then up to E4 again.
+        EXPECT_TRUE(d.EvLVEditLostFocus(T::kListId, 0, T::kColumnSemitone, "1", nullptr));
+        ClickSemitoneArrow(d, 0, false);
+        ClickSemitoneArrow(d, 0, false);
+        EXPECT_EQ(Cell(d, 0, T::kColumnSemitone), "0");
+        EXPECT_EQ(Cell(d, 0, T::kColumnName), "C-1");
+        EXPECT_TRUE(d.EvLVEditLostFocus(T::kListId, 0, T::kColumnSemitone, "63", nullptr));
+        ClickSemitoneArrow(d, 0, true);
+        EXPECT_EQ(Cell(d, 0, T::kColumnName), "E4");
+        EXPECT_EQ(d.GetTuning().GetStringPitch(5), 64);
 
         // The pitch-name cell's pull-down: 0 to 126 by name.
         auto* list = d.ScrollableControlGetImplById<LCocoaListViewImpl>(T::kListId);
