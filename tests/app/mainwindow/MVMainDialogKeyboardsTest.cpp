@@ -11,11 +11,13 @@
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
+#include "mac/LInterWinMessage.h"
 #include "mac/LMonitorInfo.h"
 #include "mac/LPaintTypes.h"
 #include "platform/PClock.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVNoteList.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
@@ -241,6 +243,38 @@ TEST_F(MVMainDialogKeyboardsTest, TheFloatingKeyboardIsThePianoBesideTheMainWind
     EXPECT_TRUE(Floating()->EvKeyDown(LKey('S')));
     main->MainWindowDestroy();
     EXPECT_EQ(main->pKeyboardWindow, nullptr);
+}
+
+TEST_F(MVMainDialogKeyboardsTest, ANoteOnItsWayFromAKeyboardThatClosedChangesNothing)
+{
+    OpenScore();
+    main->Command(2054, 0);
+    MVOnscreenKeyboard* keyboard = Floating();
+    ASSERT_NE(keyboard, nullptr);
+    LInterWinMessageWindow* receiver = LCocoaWindow::GetThisProperty(main->GetRootView());
+    ASSERT_NE(receiver, nullptr);
+    const MVScore& score = *main->pFocusedView->pScore;
+
+    // A key pressed, its release on its way from the keyboard: a note.
+    EXPECT_TRUE(keyboard->EvKeyDown(LKey('A')));
+    m_clock.Advance(500'000);
+    ASSERT_TRUE(LIOSEventHandler::Post(receiver, 12, 60, 500, true, keyboard));
+    Pass(0);
+    const std::string oneNote = mvtest::NoteListText(score);
+    ASSERT_NE(oneNote, "");
+
+    // The next release still on its way as the keyboard is closed by hand:
+    // input is still on until the watch, yet the score stays as it was.
+    EXPECT_TRUE(keyboard->EvKeyDown(LKey('D')));
+    m_clock.Advance(500'000);
+    ASSERT_TRUE(LIOSEventHandler::Post(receiver, 12, 64, 500, true, keyboard));
+    ASSERT_TRUE(LIOSEventHandler::Post(receiver, 11, 65, 0, true, keyboard));
+    keyboard->GetCocoaWindow()->UserClickedCloseBox();
+    ASSERT_TRUE(main->bMidiInputEnabled);
+    log.Clear();
+    Pass(0);
+    EXPECT_TRUE(Calls("MidiInput").empty());
+    EXPECT_EQ(mvtest::NoteListText(score), oneNote);
 }
 
 TEST_F(MVMainDialogKeyboardsTest, DockingClosesTheFloatingOneAndStopsTheWatch)
