@@ -118,10 +118,18 @@ protected:
 TEST_F(MVMainDialogKeyboardsTest, MessagesSetToolAndVoiceAndIgnoreWhatIsNotTheirs)
 {
     OpenScore();
+    PView* scoreView = main->pFocusedView->GetView();
+    ASSERT_NE(scoreView, nullptr);
+    PWindow* window = scoreView->GetWindow();
+    ASSERT_NE(window, nullptr);
+    // A toolbox button took the focus; the tool gives it back to the score.
+    window->MakeFirstResponder(nullptr);
     main->EvInterWinMessage(1, 14, 0);
     EXPECT_EQ(main->nToolID, 14u);
+    EXPECT_EQ(window->GetFirstResponder(), scoreView);
     main->EvInterWinMessage(14, 2, 0);
     EXPECT_EQ(main->pFocusedView->nActiveVoice, 2u);
+    window->MakeFirstResponder(nullptr);
 
     // Out of range or unknown: nothing changes.
     struct Case {
@@ -133,6 +141,7 @@ TEST_F(MVMainDialogKeyboardsTest, MessagesSetToolAndVoiceAndIgnoreWhatIsNotTheir
         main->EvInterWinMessage(c.id, c.a, 0);
         EXPECT_EQ(main->nToolID, 14u) << c.id << " " << c.a;
         EXPECT_EQ(main->pFocusedView->nActiveVoice, 2u) << c.id << " " << c.a;
+        EXPECT_EQ(window->GetFirstResponder(), nullptr) << c.id << " " << c.a;
     }
     log.Clear();
     for (int id : {4, 1, 2, 5, 6, 7, 55})
