@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/MVPartsDialog.h"
+#include "app/dialogs/MVScoreSettingsDialog.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MVOnscreenKeyboard.h"
 #include "app/mainwindow/MainDialog.h"
@@ -23,6 +25,8 @@
 namespace {
 
 int gLiveKeyboards = 0;
+int gLivePartsDialogs = 0;
+int gLiveScoreDialogs = 0;
 
 class CountedKeyboard : public MVOnscreenKeyboard {
 public:
@@ -33,6 +37,21 @@ public:
     ~CountedKeyboard() override { --gLiveKeyboards; }
 };
 
+class CountedPartsDialog : public MVPartsDialog {
+public:
+    CountedPartsDialog(MainDialog* owner, MVEditorView* editor) : MVPartsDialog(owner, editor) { ++gLivePartsDialogs; }
+    ~CountedPartsDialog() override { --gLivePartsDialogs; }
+};
+
+class CountedScoreDialog : public MVScoreSettingsDialog {
+public:
+    CountedScoreDialog(MainDialog* owner, MVEditorView* editor) : MVScoreSettingsDialog(owner, editor)
+    {
+        ++gLiveScoreDialogs;
+    }
+    ~CountedScoreDialog() override { --gLiveScoreDialogs; }
+};
+
 class CountingMain : public MainDialog {
 public:
     MVOnscreenKeyboard* NewOnscreenKeyboardWindow() override
@@ -41,6 +60,11 @@ public:
         if (productKeyboards)
             return MainDialog::NewOnscreenKeyboardWindow();
         return new CountedKeyboard(GetRootView(), &dockedKeyboardRange);
+    }
+    MVPartsDialog* NewPartsDialog(MVEditorView* editor) override { return new CountedPartsDialog(this, editor); }
+    MVScoreSettingsDialog* NewScoreSettingsDialog(MVEditorView* editor) override
+    {
+        return new CountedScoreDialog(this, editor);
     }
     int made = 0;
     bool productKeyboards = false;
@@ -54,7 +78,7 @@ protected:
         ASSERT_TRUE(m_scratch.Made());
         m_scratch.UseOwnXdgFolders();
         ASSERT_TRUE(mvtest::LoadGlyphs());
-        gLiveKeyboards = 0;
+        gLiveKeyboards = gLivePartsDialogs = gLiveScoreDialogs = 0;
         // The keyboard's stamps read the process clock: the loop's one.
         m_clockInstall = new PClockInstallation(m_clock);
         // No keyboard of the machine's joins in; a test attaches its own.
@@ -74,6 +98,8 @@ protected:
         PMidiInput::SetMemorySourceCount(0);
         delete m_clockInstall;
         EXPECT_EQ(gLiveKeyboards, 0);
+        EXPECT_EQ(gLivePartsDialogs, 0);
+        EXPECT_EQ(gLiveScoreDialogs, 0);
         LMacWindowFixture::TearDown();
         m_scratch.Restore();
     }
@@ -408,12 +434,17 @@ TEST_F(MVMainDialogKeyboardsTest, ThePartsAndSettingsDialogsOpenOnceAndToggle)
     EXPECT_TRUE(main->bScoreDialogClosed);
     EXPECT_EQ(Calls("PartsDialog.Open").size(), 3u);
     EXPECT_EQ(Calls("ScoreDialog.Open").size(), 1u);
-    // Toggled many times, the replaced ones go at the next turn.
+    // Toggled many times, the replaced ones go at the next turn: never
+    // more than the one of each kind that is held.
     for (int i = 0; i < 1000; ++i) {
         main->Command(1021, 0);
         main->Command(1019, 0);
         Pass(0);
+        ASSERT_EQ(gLivePartsDialogs, 1) << i;
+        ASSERT_EQ(gLiveScoreDialogs, 1) << i;
     }
+    EXPECT_EQ(Calls("PartsDialog.Open").size(), 503u);
+    EXPECT_EQ(Calls("ScoreDialog.Open").size(), 501u);
 }
 
 TEST(MVMainDialogFloatingWindow, PlacedBesideTheMainWindowInsideItsScreen)
