@@ -65,11 +65,12 @@ void LCocoaWindow::PostParentCommand(int id)
         LViewPostCommand(parent, id, 0, window);
 }
 
-bool LCocoaWindow::SendInterWinMessage(PView* view, int id, long data1, long data2)
+bool LCocoaWindow::SendInterWinMessage(PView* view, int id, long data1, long data2,
+                                       const LInterWinMessageWindow* sender)
 {
     if (!view)
         return false;
-    return LIOSEventHandler::Send(GetThisProperty(view), id, data1, data2);
+    return LIOSEventHandler::Send(GetThisProperty(view), id, data1, data2, sender);
 }
 
 bool LCocoaWindow::SendInterWinCommand(long command, long detail)

@@ -20,24 +20,46 @@ std::atomic<bool> gSendTimeoutLogged{false};
 // there: a record removed meanwhile drops the message.
 class LIOSEventHandlerPerformerData : public PRunLoopTask {
 public:
-    LIOSEventHandlerPerformerData(LInterWinMessageWindow* window, int id, long data1, long data2)
+    LIOSEventHandlerPerformerData(LInterWinMessageWindow* window, int id, long data1, long data2,
+                                  LInterWinMessageSenderLink* sender)
         : m_window(window), m_id(id), m_data1(data1), m_data2(data2)
     {
+        m_sender.Set(sender);
     }
     void Run() override
     {
         if (LIOSEventHandlerRecord* record = gIOSEventHandlerList.FindMatch(m_window))
-            record->ProcessEventInt(m_id, m_data1, m_data2);
+            record->ProcessEventInt(m_id, m_data1, m_data2, m_sender.Get());
     }
 
 private:
     LInterWinMessageWindow* m_window;
+    PRef<LInterWinMessageSenderLink> m_sender;
     int m_id;
     long m_data1;
     long m_data2;
 };
 
 } // namespace
+
+bool LInterWinMessageSenderLink::IsSenderAlive() const
+{
+    return window && window->CanReceiveInterWinMessages();
+}
+
+LInterWinMessageWindow::LInterWinMessageWindow() : m_senderLink(new (std::nothrow) LInterWinMessageSenderLink)
+{
+    if (m_senderLink)
+        m_senderLink->window = this;
+}
+
+LInterWinMessageWindow::~LInterWinMessageWindow()
+{
+    if (!m_senderLink)
+        return;
+    m_senderLink->window = nullptr;
+    m_senderLink->Release();
+}
 
 void LInterWinMessageHandler::HandleInterWinMessage(LInterWinMessageWindow& window, int id)
 {
@@ -58,15 +80,16 @@ void LInterWinMessageHandler::InterWinMessageHandlerDestroy()
     m_window = nullptr;
 }
 
-bool LIOSEventHandlerRecord::ProcessEvent(int id, long data1, long data2, bool wait, bool delayed)
+bool LIOSEventHandlerRecord::ProcessEvent(int id, long data1, long data2, bool wait, bool delayed,
+                                          LInterWinMessageSenderLink* sender)
 {
     PRunLoop& loop = PRunLoopGetMain();
     if (loop.IsLoopThread() && !delayed) {
-        ProcessEventInt(id, data1, data2);
+        ProcessEventInt(id, data1, data2, sender);
         return true;
     }
-    PRef<PRunLoopTask> task =
-        PRef<PRunLoopTask>::Adopt(new (std::nothrow) LIOSEventHandlerPerformerData(window, id, data1, data2));
+    PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(
+        new (std::nothrow) LIOSEventHandlerPerformerData(window, id, data1, data2, sender));
     if (!task)
         return false;
     if (!wait || loop.IsLoopThread())
@@ -84,9 +107,12 @@ bool LIOSEventHandlerRecord::ProcessEvent(int id, long data1, long data2, bool w
     return result == PRunLoopWaitResult::Ran;
 }
 
-void LIOSEventHandlerRecord::ProcessEventInt(int id, long data1, long data2)
+void LIOSEventHandlerRecord::ProcessEventInt(int id, long data1, long data2,
+                                             const LInterWinMessageSenderLink* sender)
 {
     if (!window || id == -1 || !window->CanReceiveInterWinMessages())
+        return;
+    if (sender && !sender->IsSenderAlive())
         return;
     if (handler)
         handler->EvInterWinMessage(id, data1, data2);
@@ -133,24 +159,27 @@ bool LIOSEventHandlerList::Contains(const LIOSEventHandlerRecord* record) const
 
 namespace LIOSEventHandler {
 
-bool Send(LInterWinMessageWindow* window, int id, long data1, long data2)
+bool Send(LInterWinMessageWindow* window, int id, long data1, long data2, const LInterWinMessageWindow* sender)
 {
-    if (!window)
+    // A sender that cannot be followed could not be checked on arrival.
+    if (!window || (sender && !sender->GetSenderLink()))
         return false;
     if (id == -1)
         return window->SendInterWinCommand(data1, data2);
     LIOSEventHandlerRecord* record = gIOSEventHandlerList.FindMatch(window);
-    return record && record->ProcessEvent(id, data1, data2, true, false);
+    return record && record->ProcessEvent(id, data1, data2, true, false, sender ? sender->GetSenderLink() : nullptr);
 }
 
-bool Post(LInterWinMessageWindow* window, int id, long data1, long data2, bool delayed)
+bool Post(LInterWinMessageWindow* window, int id, long data1, long data2, bool delayed,
+          const LInterWinMessageWindow* sender)
 {
-    if (!window)
+    if (!window || (sender && !sender->GetSenderLink()))
         return false;
     if (id == -1)
         return window->PostInterWinCommand(data1, data2, delayed);
     LIOSEventHandlerRecord* record = gIOSEventHandlerList.FindMatch(window);
-    return record && record->ProcessEvent(id, data1, data2, false, delayed);
+    return record &&
+           record->ProcessEvent(id, data1, data2, false, delayed, sender ? sender->GetSenderLink() : nullptr);
 }
 
 bool Remove(LInterWinMessageWindow* window)

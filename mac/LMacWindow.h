@@ -139,7 +139,10 @@ public:
     void PostCommand(int id);
     void PostParentCommand(int id);
 
-    static bool SendInterWinMessage(PView* view, int id, long data1, long data2);
+    // A sender given: the message changes nothing should it arrive once
+    // that window has gone.
+    static bool SendInterWinMessage(PView* view, int id, long data1, long data2,
+                                    const LInterWinMessageWindow* sender = nullptr);
     // The explicitly stored parent's root view, else the nearest ancestor
     // view bound to a window object or routing commands itself.
     static PView* GetParentHandle(PView* view);

@@ -25,6 +25,16 @@
 #include "app/scene/MVPickable.h"
 #include "mac/LWebSites.h"
 
+MVPartsDialog* MainDialog::NewPartsDialog(MVEditorView* editor)
+{
+    return new (std::nothrow) MVPartsDialog(this, editor);
+}
+
+MVScoreSettingsDialog* MainDialog::NewScoreSettingsDialog(MVEditorView* editor)
+{
+    return new (std::nothrow) MVScoreSettingsDialog(this, editor);
+}
+
 void MainDialog::CmParts()
 {
     if (bPartsDialogClosed) {
@@ -51,7 +61,7 @@ void MainDialog::OpenPartStaveSettings()
         return;
     }
     DeleteChildWindowLater(pPartsDialog);
-    pPartsDialog = new (std::nothrow) MVPartsDialog(this, &pFocusedScoreWindow->GetView());
+    pPartsDialog = NewPartsDialog(&pFocusedScoreWindow->GetView());
     if (!pPartsDialog)
         return;
     bPartsDialogClosed = false;
@@ -85,7 +95,7 @@ void MainDialog::OpenScoreSettings()
     }
     DeleteChildWindowLater(pScoreDialog);
     pScoreDialog = nullptr;
-    MVScoreSettingsDialog* dialog = new (std::nothrow) MVScoreSettingsDialog(this, pFocusedView);
+    MVScoreSettingsDialog* dialog = NewScoreSettingsDialog(pFocusedView);
     if (!dialog)
         return;
     pScoreDialog = dialog;

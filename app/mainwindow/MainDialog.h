@@ -56,6 +56,7 @@ class MVPopupDialog;
 class MVPitch;
 class MVScore;
 class MVScoreDialog;
+class MVScoreSettingsDialog;
 struct MVLoadImageFileData;
 class PView;
 
@@ -281,6 +282,10 @@ public:
     void OpenPartStaveSettings();
     void CmScoreSettings();
     void OpenScoreSettings();
+    // Those dialogs, not open yet; null when they could not be made (tests
+    // count them).
+    virtual MVPartsDialog* NewPartsDialog(MVEditorView* editor);
+    virtual MVScoreSettingsDialog* NewScoreSettingsDialog(MVEditorView* editor);
     // The options sheet on the page (MVOptionsPageIndex); true on OK
     // (MVMainDialogOptions.cpp).
     bool CmAudioOptions(int page);

@@ -207,7 +207,7 @@ void LViewEmbeddedPianoKeyboard::CmPiano(int value)
 
 void LViewEmbeddedPianoKeyboard::PianoNote(int value)
 {
-    LViewPianoKeys::SendNote(ownerView, messageIds.noteDown, messageIds.noteUp, noteOnTimes, value);
+    LViewPianoKeys::SendNote(ownerView, this, messageIds.noteDown, messageIds.noteUp, noteOnTimes, value);
 }
 
 void LViewEmbeddedPianoKeyboard::CmCaptionShow()

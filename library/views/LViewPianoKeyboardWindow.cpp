@@ -37,7 +37,8 @@ uint32_t NowMilliseconds()
     return uint32_t(uint64_t(now.seconds) * 1000u + uint64_t((int64_t(now.microseconds) + 500) / 1000));
 }
 
-void SendNote(PView* owner, int downId, int upId, uint32_t* noteOnTimes, int value)
+void SendNote(PView* owner, const LInterWinMessageWindow* sender, int downId, int upId, uint32_t* noteOnTimes,
+              int value)
 {
     if (value & 0x80)
         return;
@@ -46,10 +47,10 @@ void SendNote(PView* owner, int downId, int upId, uint32_t* noteOnTimes, int val
     if (value & kLViewPianoNoteOn) {
         if (noteOnTimes)
             noteOnTimes[note] = now;
-        LCocoaWindow::SendInterWinMessage(owner, downId, note, long(now));
+        LCocoaWindow::SendInterWinMessage(owner, downId, note, long(now), sender);
     } else if (value & kLViewPianoNoteOff) {
         const uint32_t length = now - (noteOnTimes ? noteOnTimes[note] : 0);
-        LCocoaWindow::SendInterWinMessage(owner, upId, note, long(length));
+        LCocoaWindow::SendInterWinMessage(owner, upId, note, long(length), sender);
     }
 }
 
@@ -194,7 +195,7 @@ void LViewPianoKeyboard::CmPiano(int value)
 
 void LViewPianoKeyboard::CmPianoNote(int value)
 {
-    LViewPianoKeys::SendNote(ownerView, noteDownId, noteUpId, noteOnTimes, value);
+    LViewPianoKeys::SendNote(ownerView, this, noteDownId, noteUpId, noteOnTimes, value);
 }
 
 void LViewPianoKeyboard::PianoMenuShow()

@@ -34,8 +34,11 @@ int OctaveStep(LKey key);
 // Milliseconds of the wall clock, kept in 32 bits.
 uint32_t NowMilliseconds();
 // The note value of a keyboard notification as down and up messages with
-// their times; values without a note or with bit 0x80 do nothing.
-void SendNote(PView* owner, int downId, int upId, uint32_t* noteOnTimes, int value);
+// their times; values without a note or with bit 0x80 do nothing. The
+// sender is the keyboard's window: a note still on its way once that
+// keyboard has gone changes nothing.
+void SendNote(PView* owner, const LInterWinMessageWindow* sender, int downId, int upId, uint32_t* noteOnTimes,
+              int value);
 // A key press or release of the keyboard window on its surface; true when
 // the key was used.
 bool HandleKeyDown(LViewPianoKeyboardSurface& surface, const LKey* keys, LKey key);

@@ -99,6 +99,39 @@ TEST_F(LInterWinMessageTest, MessagesWithoutALiveReceiverAreDropped)
     EXPECT_FALSE(LIOSEventHandler::Send(&window, 3, 0, 0));
 }
 
+TEST_F(LInterWinMessageTest, AMessageWhoseSenderHasGoneChangesNothing)
+{
+    Window sender;
+    // A live sender's messages arrive, at once and after the turn.
+    EXPECT_TRUE(LIOSEventHandler::Send(&window, 3, 0, 0, &sender));
+    EXPECT_TRUE(LIOSEventHandler::Post(&window, 4, 0, 0, true, &sender));
+    loop->RunOnce(0);
+    ASSERT_EQ(handler.messages.size(), 2u);
+
+    // Its window closed while the message was on its way, or before it
+    // was sent: accepted, but nothing arrives.
+    EXPECT_TRUE(LIOSEventHandler::Post(&window, 5, 0, 0, true, &sender));
+    sender.open = false;
+    loop->RunOnce(0);
+    EXPECT_TRUE(LIOSEventHandler::Send(&window, 6, 0, 0, &sender));
+    EXPECT_EQ(handler.messages.size(), 2u);
+
+    // Its object freed first, the message posted from the main thread or a
+    // worker: dropped without touching the freed sender.
+    auto* freed = new Window;
+    EXPECT_TRUE(LIOSEventHandler::Post(&window, 7, 0, 0, true, freed));
+    std::thread([&] { EXPECT_TRUE(LIOSEventHandler::Post(&window, 8, 0, 0, false, freed)); }).join();
+    delete freed;
+    loop->RunOnce(0);
+    EXPECT_EQ(handler.messages.size(), 2u);
+
+    // Without a sender nothing is checked.
+    EXPECT_TRUE(LIOSEventHandler::Post(&window, 9, 0, 0, true));
+    loop->RunOnce(0);
+    ASSERT_EQ(handler.messages.size(), 3u);
+    EXPECT_EQ(handler.messages[2].id, 9);
+}
+
 TEST_F(LInterWinMessageTest, IdMinusOneIsACommandForTheWindow)
 {
     EXPECT_TRUE(LIOSEventHandler::Send(&window, -1, 1001, 7));

@@ -6,21 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/MVPartsDialog.h"
+#include "app/dialogs/MVScoreSettingsDialog.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MVOnscreenKeyboard.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
+#include "mac/LInterWinMessage.h"
 #include "mac/LMonitorInfo.h"
 #include "mac/LPaintTypes.h"
 #include "platform/PClock.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVNoteList.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
 
 int gLiveKeyboards = 0;
+int gLivePartsDialogs = 0;
+int gLiveScoreDialogs = 0;
 
 class CountedKeyboard : public MVOnscreenKeyboard {
 public:
@@ -31,6 +37,21 @@ public:
     ~CountedKeyboard() override { --gLiveKeyboards; }
 };
 
+class CountedPartsDialog : public MVPartsDialog {
+public:
+    CountedPartsDialog(MainDialog* owner, MVEditorView* editor) : MVPartsDialog(owner, editor) { ++gLivePartsDialogs; }
+    ~CountedPartsDialog() override { --gLivePartsDialogs; }
+};
+
+class CountedScoreDialog : public MVScoreSettingsDialog {
+public:
+    CountedScoreDialog(MainDialog* owner, MVEditorView* editor) : MVScoreSettingsDialog(owner, editor)
+    {
+        ++gLiveScoreDialogs;
+    }
+    ~CountedScoreDialog() override { --gLiveScoreDialogs; }
+};
+
 class CountingMain : public MainDialog {
 public:
     MVOnscreenKeyboard* NewOnscreenKeyboardWindow() override
@@ -39,6 +60,11 @@ public:
         if (productKeyboards)
             return MainDialog::NewOnscreenKeyboardWindow();
         return new CountedKeyboard(GetRootView(), &dockedKeyboardRange);
+    }
+    MVPartsDialog* NewPartsDialog(MVEditorView* editor) override { return new CountedPartsDialog(this, editor); }
+    MVScoreSettingsDialog* NewScoreSettingsDialog(MVEditorView* editor) override
+    {
+        return new CountedScoreDialog(this, editor);
     }
     int made = 0;
     bool productKeyboards = false;
@@ -52,7 +78,7 @@ protected:
         ASSERT_TRUE(m_scratch.Made());
         m_scratch.UseOwnXdgFolders();
         ASSERT_TRUE(mvtest::LoadGlyphs());
-        gLiveKeyboards = 0;
+        gLiveKeyboards = gLivePartsDialogs = gLiveScoreDialogs = 0;
         // The keyboard's stamps read the process clock: the loop's one.
         m_clockInstall = new PClockInstallation(m_clock);
         // No keyboard of the machine's joins in; a test attaches its own.
@@ -72,6 +98,8 @@ protected:
         PMidiInput::SetMemorySourceCount(0);
         delete m_clockInstall;
         EXPECT_EQ(gLiveKeyboards, 0);
+        EXPECT_EQ(gLivePartsDialogs, 0);
+        EXPECT_EQ(gLiveScoreDialogs, 0);
         LMacWindowFixture::TearDown();
         m_scratch.Restore();
     }
@@ -116,10 +144,18 @@ protected:
 TEST_F(MVMainDialogKeyboardsTest, MessagesSetToolAndVoiceAndIgnoreWhatIsNotTheirs)
 {
     OpenScore();
+    PView* scoreView = main->pFocusedView->GetView();
+    ASSERT_NE(scoreView, nullptr);
+    PWindow* window = scoreView->GetWindow();
+    ASSERT_NE(window, nullptr);
+    // A toolbox button took the focus; the tool gives it back to the score.
+    window->MakeFirstResponder(nullptr);
     main->EvInterWinMessage(1, 14, 0);
     EXPECT_EQ(main->nToolID, 14u);
+    EXPECT_EQ(window->GetFirstResponder(), scoreView);
     main->EvInterWinMessage(14, 2, 0);
     EXPECT_EQ(main->pFocusedView->nActiveVoice, 2u);
+    window->MakeFirstResponder(nullptr);
 
     // Out of range or unknown: nothing changes.
     struct Case {
@@ -131,6 +167,7 @@ TEST_F(MVMainDialogKeyboardsTest, MessagesSetToolAndVoiceAndIgnoreWhatIsNotTheir
         main->EvInterWinMessage(c.id, c.a, 0);
         EXPECT_EQ(main->nToolID, 14u) << c.id << " " << c.a;
         EXPECT_EQ(main->pFocusedView->nActiveVoice, 2u) << c.id << " " << c.a;
+        EXPECT_EQ(window->GetFirstResponder(), nullptr) << c.id << " " << c.a;
     }
     log.Clear();
     for (int id : {4, 1, 2, 5, 6, 7, 55})
@@ -241,6 +278,38 @@ TEST_F(MVMainDialogKeyboardsTest, TheFloatingKeyboardIsThePianoBesideTheMainWind
     EXPECT_TRUE(Floating()->EvKeyDown(LKey('S')));
     main->MainWindowDestroy();
     EXPECT_EQ(main->pKeyboardWindow, nullptr);
+}
+
+TEST_F(MVMainDialogKeyboardsTest, ANoteOnItsWayFromAKeyboardThatClosedChangesNothing)
+{
+    OpenScore();
+    main->Command(2054, 0);
+    MVOnscreenKeyboard* keyboard = Floating();
+    ASSERT_NE(keyboard, nullptr);
+    LInterWinMessageWindow* receiver = LCocoaWindow::GetThisProperty(main->GetRootView());
+    ASSERT_NE(receiver, nullptr);
+    const MVScore& score = *main->pFocusedView->pScore;
+
+    // A key pressed, its release on its way from the keyboard: a note.
+    EXPECT_TRUE(keyboard->EvKeyDown(LKey('A')));
+    m_clock.Advance(500'000);
+    ASSERT_TRUE(LIOSEventHandler::Post(receiver, 12, 60, 500, true, keyboard));
+    Pass(0);
+    const std::string oneNote = mvtest::NoteListText(score);
+    ASSERT_NE(oneNote, "");
+
+    // The next release still on its way as the keyboard is closed by hand:
+    // input is still on until the watch, yet the score stays as it was.
+    EXPECT_TRUE(keyboard->EvKeyDown(LKey('D')));
+    m_clock.Advance(500'000);
+    ASSERT_TRUE(LIOSEventHandler::Post(receiver, 12, 64, 500, true, keyboard));
+    ASSERT_TRUE(LIOSEventHandler::Post(receiver, 11, 65, 0, true, keyboard));
+    keyboard->GetCocoaWindow()->UserClickedCloseBox();
+    ASSERT_TRUE(main->bMidiInputEnabled);
+    log.Clear();
+    Pass(0);
+    EXPECT_TRUE(Calls("MidiInput").empty());
+    EXPECT_EQ(mvtest::NoteListText(score), oneNote);
 }
 
 TEST_F(MVMainDialogKeyboardsTest, DockingClosesTheFloatingOneAndStopsTheWatch)
@@ -365,12 +434,17 @@ TEST_F(MVMainDialogKeyboardsTest, ThePartsAndSettingsDialogsOpenOnceAndToggle)
     EXPECT_TRUE(main->bScoreDialogClosed);
     EXPECT_EQ(Calls("PartsDialog.Open").size(), 3u);
     EXPECT_EQ(Calls("ScoreDialog.Open").size(), 1u);
-    // Toggled many times, the replaced ones go at the next turn.
+    // Toggled many times, the replaced ones go at the next turn: never
+    // more than the one of each kind that is held.
     for (int i = 0; i < 1000; ++i) {
         main->Command(1021, 0);
         main->Command(1019, 0);
         Pass(0);
+        ASSERT_EQ(gLivePartsDialogs, 1) << i;
+        ASSERT_EQ(gLiveScoreDialogs, 1) << i;
     }
+    EXPECT_EQ(Calls("PartsDialog.Open").size(), 503u);
+    EXPECT_EQ(Calls("ScoreDialog.Open").size(), 501u);
 }
 
 TEST(MVMainDialogFloatingWindow, PlacedBesideTheMainWindowInsideItsScreen)
