@@ -172,6 +172,8 @@ void LWizardTabViewImpl::TabViewDidSelectItem(PTabView*, PTabViewItem* item)
     if (!w || !page)
         return;
     page->Activate();
+    if (page->IsProcessPage())
+        page->GetProcessInterface().ModalSessionBegin();
     page->EnableControls();
     if (page->bShowFinish && !w->IsControlEnabled(kCmWizardBack))
         w->ShowControl(kCmWizardBack, false);
@@ -431,15 +433,27 @@ void LWizard::DestroyDialog()
     if (!m_tabView)
         return;
     for (int i = 0; i < m_tabView->GetCount(); ++i)
-        if (LWizardPage* page = m_tabView->GetPageOfIndex(i))
+        if (LWizardPage* page = m_tabView->GetPageOfIndex(i)) {
+            // A session outliving its window would keep every other
+            // window from the user.
+            StopProcessSession(page);
             if (page->IsWindowValid())
                 page->Destroy();
+        }
+}
+
+void LWizard::StopProcessSession(LWizardPage* page)
+{
+    if (page && page->IsProcessPage())
+        page->GetProcessInterface().ModalSessionStop();
 }
 
 void LWizard::LeavePage(LWizardPage* page)
 {
-    if (page)
-        page->Deactivate();
+    if (!page)
+        return;
+    page->Deactivate();
+    StopProcessSession(page);
 }
 
 void LWizard::Next()
@@ -489,7 +503,10 @@ bool LWizard::CmCancel()
     LWizardPage* page = GetCurrentPage();
     if (!page)
         return true;
-    return page->CmCancel();
+    if (!page->CmCancel())
+        return false;
+    StopProcessSession(page);
+    return true;
 }
 
 void LWizard::EnableControls()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mac/LProgressDialog.h"
 #include "mac/LPropertySheet.h"
 
 class LWizard;
@@ -79,7 +80,11 @@ public:
     virtual bool IsPageValid() const { return true; }
     // Left 0, top 0 and the client size.
     virtual void GetClientRect(LRectangle& rect) const;
+    // A process page does its work through its process interface while it
+    // is shown: the wizard runs the interface's modal session from the
+    // page's showing until the page is left or the wizard is cancelled.
     virtual bool IsProcessPage() { return false; }
+    LMacProcessInterfaceModal& GetProcessInterface() { return m_process; }
 
     void CreateCocoaWizardPage(const LDialogGenData& gen, bool help);
     void InitCocoaWizardPage();
@@ -104,6 +109,7 @@ protected:
     unsigned m_pageWidth = 0;
     unsigned m_pageHeight = 0;
     LDialogGenData* m_description = nullptr; // owned
+    LMacProcessInterfaceModal m_process{this};
 };
 
 // A modal dialog that shows its pages one at a time with Back, Next,
@@ -141,8 +147,10 @@ public:
     int GetLargestPageHeight() const { return m_largestPageHeight; }
 
 private:
-    // The page leaves the front: its own hook.
+    // The page leaves the front: its own hook, then a process page's
+    // session ends.
     void LeavePage(LWizardPage* page);
+    static void StopProcessSession(LWizardPage* page);
 
     LWizardTabViewImpl* m_tabView; // owned
     char m_caption[260];

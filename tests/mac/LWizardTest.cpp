@@ -26,6 +26,11 @@ public:
     void Activate() override { ++activated; }
 };
 
+class TestProcessPage : public TestWizardPage {
+public:
+    bool IsProcessPage() override { return true; }
+};
+
 class TestSheetPage : public LPropertyPage {
 public:
     bool accept = true;
@@ -47,7 +52,18 @@ public:
         LWizard::EvWindowReady();
         if (gOnWizardReady)
             gOnWizardReady(*this);
-        // Whatever happened, the run must end.
+        // A window gone ends the run by itself.
+        if (GetCocoaWindow() && GetCocoaWindow()->IsClosed())
+            return;
+        // Whatever happened, the run must end. A page's session left
+        // running takes the close meant for the wizard: end it and pass
+        // the close on.
+        if (LWizardPage* page = GetCurrentPage())
+            if (page->GetProcessInterface().HasSession()) {
+                page->GetProcessInterface().ModalSessionStop();
+                if (IsClosing())
+                    PApplication::Get().StopModalWithCode(kCmCancel);
+            }
         if (IsWindowValid() && !IsClosing())
             Close(kCmCancel);
     }
@@ -197,6 +213,96 @@ TEST_F(LWizardTest, PageHeaderAndPlaceBelowIt)
         EXPECT_TRUE(pages[1]->IsWindowValid());
         EXPECT_EQ(pages[1]->activated, 1);
     });
+}
+
+TEST_F(LWizardTest, ProcessPageRunsInASessionWhileShown)
+{
+    // Three pages, one of them a process page. Besides the commands, the
+    // page is left by the close box and by its window going without asking.
+    constexpr int kCloseBox = -1, kWindowGone = -2;
+    struct Case {
+        const char* name;
+        int processIndex;
+        int way;         // what leaves the process page
+        bool refusable;  // tried refused first: the session stays
+        int landsOn;     // the page shown after it, -1 when the wizard closes
+        bool result;
+    } cases[] = {
+        {"next", 0, kCmWizardNext, true, 1, false},
+        {"back", 1, kCmWizardBack, false, 0, false},
+        {"finish", 2, kCmWizardFinish, true, -1, true},
+        {"cancel", 1, kCmCancel, true, -1, false},
+        {"close box", 1, kCloseBox, true, -1, false},
+        {"window gone", 1, kWindowGone, false, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HookedWizard wizard;
+        TestWizardPage plain[2];
+        TestProcessPage process;
+        TestWizardPage* pages[3];
+        for (int i = 0, p = 0; i < 3; ++i)
+            pages[i] = i == c.processIndex ? &process : &plain[p++];
+        const LDialogGenData gen("Page", 300, 200, nullptr, false);
+        for (TestWizardPage* page : pages)
+            wizard.AddPage(*page, gen, "Title", "Subtitle", false);
+        LMacProcessInterfaceModal& session = process.GetProcessInterface();
+        auto leave = [](LWizard& w, int way) {
+            if (way == kCloseBox)
+                w.GetCocoaWindow()->UserClickedCloseBox();
+            else if (way == kWindowGone)
+                w.GetCocoaWindow()->Close();
+            else
+                w.Command(way, 0);
+        };
+        bool ran = false;
+        gOnWizardReady = [&](LWizard& w) {
+            ran = true;
+            for (int i = 0; i < c.processIndex; ++i) {
+                EXPECT_FALSE(session.HasSession());
+                w.Command(kCmWizardNext, 0);
+            }
+            ASSERT_EQ(w.GetCurrentPage(), &process);
+            EXPECT_TRUE(session.HasSession());
+            EXPECT_FALSE(session.IsToStop());
+            EXPECT_TRUE(session.HoldsMenuLevel());
+            if (c.refusable) {
+                process.accept = false;
+                process.cancel = false;
+                leave(w, c.way);
+                EXPECT_EQ(w.GetCurrentPage(), &process);
+                EXPECT_TRUE(session.HasSession());
+                EXPECT_FALSE(session.IsToStop());
+                process.accept = true;
+                process.cancel = true;
+            }
+            leave(w, c.way);
+            // A window gone ends the run; the wizard ends the session as
+            // it destroys its pages.
+            if (c.way == kWindowGone)
+                return;
+            EXPECT_FALSE(session.HasSession());
+            EXPECT_FALSE(session.HoldsMenuLevel());
+            EXPECT_TRUE(session.IsToStop());
+            if (c.landsOn < 0) {
+                EXPECT_TRUE(w.IsClosing());
+                return;
+            }
+            EXPECT_EQ(w.GetCurrentPage(), pages[c.landsOn]);
+            // Shown again, the page runs a new session.
+            w.Command(c.landsOn > c.processIndex ? kCmWizardBack : kCmWizardNext, 0);
+            ASSERT_EQ(w.GetCurrentPage(), &process);
+            EXPECT_TRUE(session.HasSession());
+            EXPECT_FALSE(session.IsToStop());
+            w.Command(kCmCancel, 0);
+            EXPECT_FALSE(session.HasSession());
+        };
+        EXPECT_EQ(wizard.Open(nullptr, "Wizard"), c.result);
+        gOnWizardReady = nullptr;
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(session.HasSession());
+        EXPECT_EQ(PApplication::Get().GetInnermostModalSession(), nullptr);
+    }
 }
 
 // round(v x unit) in pixels, as the sizes are made.
