@@ -297,6 +297,20 @@ TEST_F(MVTemplateDialogTest, OversizedOrCrowdedCatalogueIsBounded)
     });
     WriteIndex("<catalogues>" + std::string(kMVTemplateIndexMaxBytes, ' ') + "</catalogues>");
     RunPage([&](LWizard&, MVTemplateDialog& page) { EXPECT_EQ(page.GetRowCount(), 1); });
+    // More templates than a catalogue may list: the first ones only. The
+    // file is no score, so each keeps its placeholder at once.
+    std::ofstream(templates + "/general/t.mvd", std::ios::binary) << "not a score";
+    std::string crowded = "<catalogues><catalogue foldername=\"general\" uiname=\"G\">";
+    for (unsigned i = 0; i < kMVTemplateMaxTemplates + 100; ++i)
+        crowded += "<template filename=\"t\" uiname=\"T" + std::to_string(i) + "\"/>";
+    crowded += "</catalogue></catalogues>";
+    WriteIndex(crowded);
+    LSettingSetInt("Settings", "CurrentCatalogType", 1);
+    RunPage([&](LWizard&, MVTemplateDialog& page) {
+        ASSERT_EQ(page.GetCategoryRow(), 1);
+        EXPECT_EQ(page.GetEmbedded().GetPictureCount(), static_cast<int>(kMVTemplateMaxTemplates));
+        EXPECT_EQ(page.GetEmbedded().GetTemplates().GetCount(), kMVTemplateMaxTemplates);
+    });
 }
 
 // The picture drawn as the page is drawn for a PNG of render-score, at
