@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -297,6 +298,20 @@ TEST_F(MVTemplateDialogTest, OversizedOrCrowdedCatalogueIsBounded)
     });
     WriteIndex("<catalogues>" + std::string(kMVTemplateIndexMaxBytes, ' ') + "</catalogues>");
     RunPage([&](LWizard&, MVTemplateDialog& page) { EXPECT_EQ(page.GetRowCount(), 1); });
+    // More templates than a catalogue may list: the first ones only. The
+    // file is no score, so each keeps its placeholder at once.
+    std::ofstream(templates + "/general/t.mvd", std::ios::binary) << "not a score";
+    std::string crowded = "<catalogues><catalogue foldername=\"general\" uiname=\"G\">";
+    for (unsigned i = 0; i < kMVTemplateMaxTemplates + 100; ++i)
+        crowded += "<template filename=\"t\" uiname=\"T" + std::to_string(i) + "\"/>";
+    crowded += "</catalogue></catalogues>";
+    WriteIndex(crowded);
+    LSettingSetInt("Settings", "CurrentCatalogType", 1);
+    RunPage([&](LWizard&, MVTemplateDialog& page) {
+        ASSERT_EQ(page.GetCategoryRow(), 1);
+        EXPECT_EQ(page.GetEmbedded().GetPictureCount(), static_cast<int>(kMVTemplateMaxTemplates));
+        EXPECT_EQ(page.GetEmbedded().GetTemplates().GetCount(), kMVTemplateMaxTemplates);
+    });
 }
 
 // The picture drawn as the page is drawn for a PNG of render-score, at
@@ -391,6 +406,57 @@ TEST_F(MVTemplateDialogTest, ThumbnailsMatchTheDrawnFirstPage)
             EXPECT_LE(differing, compared / 200) << "of " << compared;
         }
     });
+}
+
+// render-score writes a page at whole dots per inch only: at 127 dpi a
+// millimetre is 5 pixels, so a thumbnail of the framed page's size at that
+// scale puts the page on whole pixels, and its page is render-score's.
+TEST_F(MVTemplateDialogTest, AThumbnailAtAScaleOfRenderScoreIsItsPage)
+{
+    const std::string file = std::string(DUVEZIZ_BUNDLE_DATA_DIR) + "/templates/choral/satb+piano.mvd";
+    MVScore score;
+    ASSERT_EQ(MVLoadScore(&score, file.c_str()), 1);
+    const double fw = (score.pageWidth + 30.0) * 5, fh = (score.pageHeight + 30.0) * 5;
+    const int tw = int(std::lround(fw)), th = int(std::lround(fh));
+    ASSERT_NEAR(fw, tw, 1e-3);
+    ASSERT_NEAR(fh, th, 1e-3);
+    LList<MVTemplateInfo> list;
+    MVTemplateInfo* info = new MVTemplateInfo;
+    std::snprintf(info->path, sizeof info->path, "%s", file.c_str());
+    list.AddTail(info);
+    MVTemplateThumbnailGenerator generator(&list, tw, th);
+    ASSERT_TRUE(generator.SetPictureCount(1));
+    ASSERT_TRUE(generator.TemplateThumbnailGenerate(*info));
+    const LGuiJPG* slot = generator.GetSlot(0);
+    ASSERT_TRUE(slot && !slot->IsEmpty());
+
+    const std::string out = home.Root() + "/render-score";
+    fs::create_directories(out);
+    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 '") + DUVEZIZ_RENDER_SCORE + "' '" + file +
+                                "' --pages 1 --dpi 127 --png '" + out + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    PImage* page = PImageCreateFromPNGFile((out + "/page-1.png").c_str());
+    ASSERT_TRUE(page);
+    const PImage* thumbnail = slot->GetImage();
+    const int pw = PImageGetWidth(page), ph = PImageGetHeight(page);
+    EXPECT_EQ(pw, int(std::lround(score.pageWidth * 5)));
+    EXPECT_EQ(ph, int(std::lround(score.pageHeight * 5)));
+    // The page sits 15 mm inside the frame; render-score's page over white.
+    long differing = 0, inked = 0;
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x) {
+            const uint32_t a = PImageGetPixel(thumbnail, x + 75, y + 75), b = PImageGetPixel(page, x, y);
+            const int over = 255 - int(b >> 24);
+            inked += int((b >> 16) & 0xFF) + over < 128;
+            for (int k = 0; k < 24; k += 8)
+                if (std::abs(int((a >> k) & 0xFF) - (int((b >> k) & 0xFF) + over)) > 8) {
+                    ++differing;
+                    break;
+                }
+        }
+    PImageRelease(page);
+    EXPECT_GT(inked, 1000) << "the page shows notation";
+    EXPECT_LE(differing, long(pw) * ph / 200) << "of " << long(pw) * ph;
 }
 
 TEST_F(MVTemplateDialogTest, CategoryChangeDuringRenderingShowsNoFormerPicture)
