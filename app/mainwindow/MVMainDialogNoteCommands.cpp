@@ -147,7 +147,10 @@ void MainDialog::CmSetNotehead(int group)
     if (group < 0 || group > 8)
         return;
     if (MVPitch* pitch = NoteCommandsPitch(pFocusedView))
-        pFocusedView->SetDrumkitNotehead(*pitch, static_cast<MVNoteHeadGroup>(group), nullptr);
+        // Its own group, so that the new map and the stave's switch to it
+        // undo as one step.
+        pFocusedView->SetDrumkitNotehead(*pitch, static_cast<MVNoteHeadGroup>(group),
+                                         "Set drumkit instrument notehead");
 }
 
 void MainDialog::CmSetPitchParenthesis()

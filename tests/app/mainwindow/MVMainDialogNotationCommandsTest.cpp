@@ -114,6 +114,21 @@ protected:
                     builder.Note(b, s, 0, 0.65f + 1.3f * float(i), MVNoteTypeQuarter, {i == 2 ? 36u : 35u});
         return Open(builder);
     }
+    // One bar of bass drums on a percussion stave (built-in map), linked to a
+    // second one when asked.
+    MVEditorView& OpenDrums(bool linked)
+    {
+        mvtest::ScoreBuilder builder;
+        if (linked)
+            builder.Part("Drums", {mvtest::Percussion(), mvtest::Percussion()}).Link(0, 1);
+        else
+            builder.Part("Drums", {mvtest::Percussion()});
+        builder.Bars(1);
+        for (unsigned s = 0; s < (linked ? 2u : 1u); ++s)
+            for (unsigned i = 0; i < 4; ++i)
+                builder.Note(0, s, 0, 0.65f + 1.3f * float(i), MVNoteTypeQuarter, {35});
+        return Open(builder);
+    }
     static MVNote* NoteAt(MVEditorView& view, unsigned bar, unsigned stave, unsigned index)
     {
         MVNote* note = view.pScore->GetCell(bar, stave)->voices[0].notes.GetHead();
@@ -145,6 +160,8 @@ struct FamilyCase {
     unsigned note;            // the selected note of bar 0
     const char* label;        // "" when the command adds no step
     const char* linkedLabel;  // the step's name over linked staves
+    int setup = 0;            // a command run first, outside the comparison
+    bool drums = false;       // on the percussion stave instead
 };
 
 // The score's lists of connections keep a removed connection for its
@@ -170,9 +187,19 @@ TEST_F(MVMainDialogNotationCommandsTest, EachFamilyIsOneUndoStepThatUndoRestores
         {"slide", 2123, 0, "Set Indeterminate Slide", "Set Indeterminate Slide"},
         {"shift slide", 2134, 1, "Create shift slide", "Create shift slide"},
         {"glissando", 2137, 1, "Create Glissando", "Create Glissando"},
+        {"remove glissando", 2135, 1, "Delete Glissando", "Delete Glissando", 2137},
+        {"remove glissando without one", 2135, 1, "", ""},
         {"tremolo", 2140, 0, "Set Tremolo", "Set Tremolo"},
         {"staccato", 2150, 0, "Set Accent", "Set Accent"},
         {"hammer-on", 2212, 1, "Create string articulation", "Create string articulation"},
+        {"remove hammer-on", 2211, 1, "Delete string articulation", "Delete string articulation", 2212},
+        {"remove string articulation without one", 2211, 1, "", ""},
+        // The built-in map is copied into a new map of the score, named by
+        // the presenter; a map of the score's own is updated in place.
+        {"notehead cross", 2068, 0, "Set drumkit instrument notehead", "Set drumkit instrument notehead", 0, true},
+        {"notehead slashed backward", 2192, 0, "Set drumkit instrument notehead", "Set drumkit instrument notehead",
+         0, true},
+        {"notehead on a map of the score", 2069, 0, "Update Drum Kit Map", "Update Drum Kit Map", 2068, true},
         {"parenthesis", 2072, 0, "Set add parenthesis", "Set add parenthesis"},
         {"tie", 4026, 0, "Set Tie", "Set Tie"},
         {"ties of the note", 4027, 0, "Set Tie", "Set Tie"},
@@ -181,8 +208,15 @@ TEST_F(MVMainDialogNotationCommandsTest, EachFamilyIsOneUndoStepThatUndoRestores
     for (bool linked : {false, true}) {
         for (const FamilyCase& c : cases) {
             SCOPED_TRACE(std::string(c.family) + (linked ? " linked" : ""));
-            MVEditorView& view = OpenNotes(linked);
+            MVEditorView& view = c.drums ? OpenDrums(linked) : OpenNotes(linked);
+            DialogPresenter presenter;
+            view.pPresenter = &presenter;
             SelectPitch(view, NoteAt(view, 0, 0, c.note)->pitches[0]);
+            if (c.setup) {
+                main->Command(c.setup, 0);
+                ASSERT_GT(view.commandStack.count, 0u);
+                SelectPitch(view, NoteAt(view, 0, 0, c.note)->pitches[0]);
+            }
             mvtest::ObjectIds ids;
             const std::string before = WithoutConnectionCounts(mvtest::DumpScore(*view.pScore, ids));
             const uint32_t entries = view.commandStack.count;
@@ -198,6 +232,7 @@ TEST_F(MVMainDialogNotationCommandsTest, EachFamilyIsOneUndoStepThatUndoRestores
                 const std::string after = WithoutConnectionCounts(mvtest::DumpScore(*view.pScore, ids));
                 EXPECT_TRUE(after == before) << after;
             }
+            view.pPresenter = nullptr;
             main->CloseScoreWindow(main->GetFocusedScoreWindow());
         }
     }
@@ -480,8 +515,29 @@ TEST_F(MVMainDialogNotationCommandsTest, ChordAndLyricsModeAsksOnlyForAnEmptySin
     EXPECT_EQ(main->TryEnterChordLyricsMode(notes), kOther);
     EXPECT_TRUE(mvtest::Alerts().shown.empty());
 
-    MVEditorView& empty = Open(mvtest::ScoreBuilder().Part("Voice", {mvtest::Standard()}).Bars(2));
+    // The stave's only content is its lyrics, sung on the rests that carry
+    // them.
+    MVEditorView& empty = Open(mvtest::ScoreBuilder()
+                                   .Part("Voice", {mvtest::Standard()})
+                                   .Bars(2)
+                                   .Rest(0, 0, 0, 0.65f, MVNoteTypeHalf)
+                                   .Rest(1, 0, 0, 0.65f, MVNoteTypeHalf));
+    MVScore& lyrics = *empty.pScore;
+    for (unsigned bar : {0u, 1u}) {
+        MVNote* note = NoteAt(empty, bar, 0, 0);
+        ASSERT_NE(note, nullptr);
+        MVLyric* lyric = lyrics.CreateLyric(1);
+        lyrics.SetLyricString(*lyric, bar ? "la" : "Ah");
+        MVCellBinding binding;
+        binding.note = note;
+        binding.y = lyrics.GetDefaultLyricYPos(*note, 1);
+        lyrics.SetLyricBinding(*lyric, binding);
+        lyrics.AttachLyric(lyric, nullptr);
+    }
+    lyrics.CommitChange();
+    empty.UpdateScene();
     const std::string before = mvtest::DumpScore(*empty.pScore);
+    ASSERT_NE(before.find("Ah"), std::string::npos) << before;
     for (int answer : {2, 3}) {
         mvtest::Alerts().answers = {answer};
         EXPECT_EQ(main->TryEnterChordLyricsMode(empty), answer);

@@ -2,19 +2,27 @@
 
 // The ribbon's drop-down menus on the real main window at a GDK scale: the
 // window against the screen's right edge and every arrow clicked as a user
-// clicks it, each menu whole on the screen; the voice menu's check after
+// clicks it (through the overflow menu when its button does not fit),
+// each menu whole on the screen; the voice menu's check after
 // Ctrl+2; "Append Measure" chosen from the measure menu; a fret guide kept
 // over a tool change and closed by its cross. With DUVEZIZ_SHOT_DIR set
 // the cases leave screenshots there.
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/editor/MVEditorView.h"
 #include "app/model/MVScore.h"
+#include "app/model/MVDrumKitMap.h"
+#include "app/model/MVNote.h"
+#include "library/widgets/LTabbedToolBar.h"
 #include "mac/LInfoBar.h"
 #include "tests/app/mainwindow/MainDialogMenusGuiCases.h"
+#include "tests/support/MVScoreFixture.h"
 
 namespace popupmenusgui {
 
@@ -54,18 +62,80 @@ protected:
         main->ClientToScreen(main->GetRootView(), &p);
         return "mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y);
     }
-    // The tab that holds the ribbon item, made current; 0 when none has it.
-    int ShowTabOf(int command, int& x, int& y, int& w, int& h)
+    // The current tab's copy of the ribbon item; null when it has none.
+    const LToolBarItemInternal* RibbonItem(int command)
     {
-        for (int tab = 1; tab <= 6; ++tab) {
-            main->SetTabToolBarCurSel(tab);
-            Base::Settle();
-            // An item in the overflow menu has no arrow of its own.
-            if (main->IsToolbarItemShown(command) && main->GetTabbedToolBarControlBounds(command, x, y, w, h) &&
-                w > 0 && h > 0)
-                return tab;
-        }
+        const LTabbedToolBarPrivate* ribbon = main->GetTabbedToolBar()->GetPrivate();
+        const LTabbedToolBarTabInternal* tab = ribbon ? ribbon->GetCurrentTabRecord() : nullptr;
+        for (int i = 0; tab && i < tab->itemCount; ++i)
+            if (!tab->items[i].overflowItem && tab->items[i].command == command)
+                return &tab->items[i];
+        return nullptr;
+    }
+    // The tab that shows the ribbon item, made current; 0 when none has it.
+    // With inOverflow, a tab that puts the item in its overflow menu also
+    // counts when no tab shows it (a hidden item counts nowhere).
+    int ShowTabOf(int command, int& x, int& y, int& w, int& h, bool* inOverflow = nullptr)
+    {
+        for (int pass = 0; pass < (inOverflow ? 2 : 1); ++pass)
+            for (int tab = 1; tab <= 6; ++tab) {
+                main->SetTabToolBarCurSel(tab);
+                Base::Settle();
+                const LToolBarItemInternal* item = RibbonItem(command);
+                if (!item || item->hidden || !main->GetTabbedToolBarControlBounds(command, x, y, w, h))
+                    continue;
+                const bool shown = main->IsToolbarItemShown(command) && w > 0 && h > 0;
+                if (shown == (pass == 0)) {
+                    if (inOverflow)
+                        *inOverflow = !shown;
+                    return tab;
+                }
+            }
         return 0;
+    }
+    // The current tab's overflow button, in the window's pixels; false when
+    // every item fits.
+    bool OverflowButton(int& x, int& y, int& w, int& h)
+    {
+        const LTabbedToolBarPrivate* ribbon = main->GetTabbedToolBar()->GetPrivate();
+        const LTabbedToolBarTabInternal* tab = ribbon ? ribbon->GetCurrentTabRecord() : nullptr;
+        for (int i = 0; tab && i < tab->itemCount; ++i) {
+            const LToolBarItemInternal& item = tab->items[i];
+            if (!item.overflowItem || item.hidden || item.width <= 0)
+                continue;
+            int cx = 0, cy = 0, cw = 0, ch = 0;
+            main->GetControlPixels(kMainDialogRibbonId, cx, cy, cw, ch);
+            x = cx + item.x;
+            y = cy + item.y;
+            w = item.width;
+            h = item.height;
+            return true;
+        }
+        return false;
+    }
+    // The focused window's score becomes one percussion stave with a bass
+    // drum, and the drum's head is selected: the drum arrows and More
+    // Symbols act on a selected note.
+    MVPitch* SelectADrumNote(MVEditorView& view)
+    {
+        delete view.pScore;
+        view.pScore = mvtest::ScoreBuilder()
+                          .Part("Drums", {mvtest::Percussion()})
+                          .Bars(2)
+                          .Note(0, 0, 0, 0.65f, MVNoteTypeQuarter, {35})
+                          .Build()
+                          .release();
+        MVPitch* pitch = view.pScore->GetCell(0, 0)->voices[0].notes.GetHead()->pitches[0];
+        // On the built-in kit's bass drum line, where its instruments list.
+        pitch->staffPosition = mapDefaultDrumKit.instruments[36].staffPosition;
+        EXPECT_GT(mapDefaultDrumKit.GetSharedInstruments(pitch->staffPosition).GetCount(), 0u);
+        view.pScore->CommitChange();
+        view.UpdateScene();
+        Base::Settle();
+        view.Deselect(false);
+        view.Select(&pitch->links[MVPitch::kNoteHeadLink]);
+        EXPECT_EQ(view.GetSelectedPitch(), pitch);
+        return pitch;
     }
     struct Opened {
         bool shown = false;
@@ -73,6 +143,26 @@ protected:
         std::vector<std::string> rows; // title, " checked" when checked
         PMenuView* view = nullptr;
     };
+    static bool HasTag(const PMenu* model, int tag)
+    {
+        for (unsigned long i = 0; model && i < model->GetItemCount(); ++i)
+            if (model->GetItemTag(i) == tag)
+                return true;
+        return false;
+    }
+    static Opened Read(PWindow* menu)
+    {
+        Opened opened;
+        auto* view = static_cast<PMenuView*>(menu->GetContentView());
+        opened.shown = true;
+        opened.frame = menu->GetFrame();
+        opened.view = view;
+        PMenu* model = view->GetMenu();
+        for (unsigned long i = 0; model && i < model->GetItemCount(); ++i)
+            if (!model->IsSeparatorItem(i))
+                opened.rows.push_back(model->GetItemTitle(i) + std::string(model->GetItemState(i) == 1 ? " checked" : ""));
+        return opened;
+    }
     // Clicks at the pointer position and reads the menu that drops down;
     // then step acts on it (Escape when none is given).
     Opened ClickAndRead(const std::string& at, const std::string& shot,
@@ -82,12 +172,7 @@ protected:
         WhenReady read([] { return Base::ShownMenu() != nullptr; }, [&] {
             PWindow* menu = Base::ShownMenu();
             auto* view = static_cast<PMenuView*>(menu->GetContentView());
-            opened.shown = true;
-            opened.frame = menu->GetFrame();
-            PMenu* model = view->GetMenu();
-            for (unsigned long i = 0; model && i < model->GetItemCount(); ++i)
-                if (!model->IsSeparatorItem(i))
-                    opened.rows.push_back(model->GetItemTitle(i) + std::string(model->GetItemState(i) == 1 ? " checked" : ""));
+            opened = Read(menu);
             Base::ScreenShot(shot);
             if (step)
                 step(menu, view);
@@ -100,42 +185,123 @@ protected:
         return opened;
     }
 
-    // Each arrow of the ribbon, clicked on its tab: the menu lies whole on
-    // the screen, also for the buttons near its right edge.
+    // Each arrow of the ribbon, clicked on its tab, or chosen from the
+    // tab's overflow menu when its button does not fit: the menu lies whole
+    // on the screen, also for the buttons near its right edge.
     void EachArrowMenuStaysOnScreen()
     {
-        OpenAtRightEdge();
+        MVEditorView& view = OpenAtRightEdge();
+        // Every item of the six tabs with an arrow that this build shows,
+        // once: whole drop-downs open on a click anywhere, split ones on
+        // their right part.
         struct Arrow {
-            // More Symbols without a selected note tips instead of opening.
-            int item;  // the ribbon item
-            bool split; // the arrow is the button's right part
+            int item;    // the ribbon item
+            int menu;    // the command that opens its menu
+            bool split;  // the arrow is the button's right part
+            bool onDrum; // needs the selected drum note
         };
-        const Arrow arrows[] = {
-            {1150, false}, {2175, true}, {2172, true}, {1106, true}, {1008, true}, {1352, false}, {1350, true},
-            {1122, false}, {1340, false}, {1123, false}, {1134, false}, {4004, true}, {2025, false},
-            {3100, true},  {2077, false}, {2021, false}, {2166, false}, {1073, true}, {1074, true},
-        };
-        const double screenWidth = double(kScreenWidth) / Scale, screenHeight = double(kScreenHeight) / Scale;
-        int opened = 0;
-        for (const Arrow& a : arrows) {
-            int x = 0, y = 0, w = 0, h = 0;
-            if (!ShowTabOf(a.item, x, y, w, h))
-                continue; // not on this ribbon's tabs
-            const int px = a.split ? x + w - 4 : x + w / 2;
-            const Opened menu = ClickAndRead(At(px, y + h / 2), "arrow-" + std::to_string(a.item));
-            EXPECT_TRUE(menu.shown) << a.item;
-            if (!menu.shown)
-                continue;
-            ++opened;
-            const PRect& f = menu.frame;
-            EXPECT_GE(f.origin.x, 0) << a.item;
-            EXPECT_LE(f.origin.x + f.size.width, screenWidth + 0.5) << a.item;
-            EXPECT_GE(f.origin.y, 0) << a.item;
-            EXPECT_LE(f.origin.y + f.size.height, screenHeight + 0.5) << a.item;
+        std::vector<Arrow> arrows;
+        const LTabbedToolBarPrivate* ribbon = main->GetTabbedToolBar()->GetPrivate();
+        ASSERT_NE(ribbon, nullptr);
+        for (int t = 1; t <= 6 && t < ribbon->m_tabCount; ++t) {
+            const LTabbedToolBarTabInternal& tab = ribbon->m_tabs[t];
+            for (int i = 0; i < tab.itemCount; ++i) {
+                const LToolBarItemInternal& item = tab.items[i];
+                const bool whole = item.typeMask & kLToolBarItemWholeDropDown;
+                const bool split = !whole && (item.typeMask & kLToolBarItemSplitDropDown) && item.dropdownCommand > 0;
+                if (item.overflowItem || item.hidden || item.command <= 0 || (!whole && !split))
+                    continue;
+                bool seen = false;
+                for (const Arrow& a : arrows)
+                    seen = seen || a.item == item.command;
+                if (seen)
+                    continue;
+                const int c = item.command;
+                const bool onDrum = c == 2095 || c == 2039 || c == 2057 || c == 2066;
+                arrows.push_back({c, split ? item.dropdownCommand : c, split, onDrum});
+            }
         }
-        // Fewer items fit the ribbon at scale 2; the rest sit in its
-        // overflow menu.
-        EXPECT_GE(opened, Scale == 1 ? 12 : 8);
+        // A change of the ribbon's records must not empty the list (Open,
+        // Save, the fretboard and the drums' second New Blank are hidden in
+        // this build).
+        for (int needed : {1150, 1106, 1008, 1350, 1122, 1340, 4004, 1123, 2095, 2039, 2057, 2066, 2021, 2025}) {
+            bool listed = false;
+            for (const Arrow& a : arrows)
+                listed = listed || a.item == needed;
+            EXPECT_TRUE(listed) << needed;
+        }
+        // The drum arrows and More Symbols last, on the drum score.
+        std::stable_partition(arrows.begin(), arrows.end(), [](const Arrow& a) { return !a.onDrum; });
+        const double screenWidth = double(kScreenWidth) / Scale, screenHeight = double(kScreenHeight) / Scale;
+        MVPitch* drum = nullptr;
+        int overflowed = 0;
+        for (const Arrow& a : arrows) {
+            SCOPED_TRACE(a.item);
+            if (a.onDrum && !drum)
+                drum = SelectADrumNote(view);
+            if (drum) {
+                view.Deselect(false);
+                view.Select(&drum->links[MVPitch::kNoteHeadLink]);
+            }
+            int x = 0, y = 0, w = 0, h = 0;
+            bool inOverflow = false;
+            ASSERT_NE(ShowTabOf(a.item, x, y, w, h, &inOverflow), 0);
+            const std::string name = "arrow-" + std::to_string(a.item);
+            Opened menu;
+            if (!inOverflow) {
+                const int px = a.split ? x + w - 4 : x + w / 2;
+                menu = ClickAndRead(At(px, y + h / 2), name);
+            } else {
+                // As a user reaches it: the overflow button, then its
+                // entry; the ribbon opens that menu at most every 2 s.
+                ++overflowed;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+                int ox = 0, oy = 0, ow = 0, oh = 0;
+                ASSERT_TRUE(OverflowButton(ox, oy, ow, oh));
+                bool chosen = false;
+                WhenReady second(
+                    [&] {
+                        PWindow* m = Base::ShownMenu();
+                        return chosen && m && !HasTag(static_cast<PMenuView*>(m->GetContentView())->GetMenu(), a.menu);
+                    },
+                    [&] {
+                        menu = Read(Base::ShownMenu());
+                        Base::ScreenShot(name);
+                        Base::Xdotool("key Escape");
+                    });
+                const Opened list =
+                    ClickAndRead(At(ox + ow / 2, oy + oh / 2), "overflow-" + std::to_string(a.item),
+                                 [&](PWindow*, PMenuView* v) {
+                                     PMenu* model = v->GetMenu();
+                                     for (unsigned long i = 0; model && i < model->GetItemCount(); ++i) {
+                                         if (model->GetItemTag(i) != a.menu)
+                                             continue;
+                                         const PRect row = v->GetItemRect(long(i));
+                                         const PPoint mid = PPointMake(row.origin.x + row.size.width / 2,
+                                                                       row.origin.y + row.size.height / 2);
+                                         chosen = true;
+                                         Base::Xdotool(Base::ScreenAt(v, mid) + " click 1");
+                                         return;
+                                     }
+                                     Base::Xdotool("key Escape");
+                                 });
+                ASSERT_TRUE(list.shown);
+                ASSERT_TRUE(chosen) << "no overflow entry";
+                EXPECT_TRUE(Base::Until([&] { return second.Done() && !Base::AnyMenuShown(); }));
+                Base::Settle();
+            }
+            ASSERT_TRUE(menu.shown);
+            EXPECT_FALSE(menu.rows.empty());
+            const PRect& f = menu.frame;
+            EXPECT_GE(f.origin.x, 0);
+            EXPECT_LE(f.origin.x + f.size.width, screenWidth + 0.5);
+            EXPECT_GE(f.origin.y, 0);
+            EXPECT_LE(f.origin.y + f.size.height, screenHeight + 0.5);
+        }
+        // At scale 2 the window is too narrow for every button.
+        if (Scale == 2) {
+            EXPECT_GT(overflowed, 0);
+        }
     }
 
     // Ctrl+2 selects voice 2: the voice menu shows it checked.
