@@ -5,6 +5,9 @@
 // the older recent-file list into the settings.
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,14 +182,21 @@ TEST_F(MVMainDialogSessionTest, AFailedWriteKeepsTheLastSession)
     WriteSession({{Doc("Old.mvd"), ""}}, 0);
     const mvtest::FileBytes before = mvtest::ReadBytes(SessionFile());
     main->CmNew(false, MVStaffTypeStandard, nullptr);
-    // Nothing can be made in the folder: the temporary cannot be written.
-    ASSERT_EQ(chmod(m_session.c_str(), 0500), 0);
-    if (access((m_session + "/.").c_str(), W_OK) == 0) {
-        chmod(m_session.c_str(), 0700);
-        GTEST_SKIP() << "running with rights that ignore folder modes";
-    }
-    EXPECT_FALSE(main->SaveSession());
-    chmod(m_session.c_str(), 0700);
+    // A write cut off after a few bytes (as on a full disk): the file size
+    // limit holds for every user, where folder modes do not.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 8;
+    ASSERT_GT(before.size(), 8u);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = main->SaveSession();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_FALSE(written);
     EXPECT_EQ(mvtest::ReadBytes(SessionFile()), before);
     EXPECT_FALSE(main->SaveSession(""));
 }
