@@ -11,6 +11,19 @@
 #include "mac/LAlert.h"
 #include "mac/LMidiRecorder.h"
 
+int MainDialog::GetMidiOutIndex()
+{
+    char stored[260];
+    LUserSettingGetString("Settings", "szMidiOutputDevice", "", stored);
+    // No device list is made for the default output.
+    if (!stored[0])
+        return 0;
+    if (MVOptionsDevices* devices = MVGetInstalledOptionsDevices())
+        return MVAudioDevicePage::GetMidiOutIndex(*devices, stored);
+    MVSystemOptionsDevices system;
+    return MVAudioDevicePage::GetMidiOutIndex(system, stored);
+}
+
 bool MainDialog::CmAudioOptions(int page)
 {
     // The sheet changes the devices the metronome of step input sounds on.
@@ -46,15 +59,7 @@ bool MainDialog::CmAudioOptions(int page)
     }
     // The player follows the chosen MIDI output, whichever way the sheet
     // closed (the page writes only on OK).
-    char stored[260];
-    LUserSettingGetString("Settings", "szMidiOutputDevice", "", stored);
-    int index = 0;
-    if (MVOptionsDevices* devices = MVGetInstalledOptionsDevices()) {
-        index = MVAudioDevicePage::GetMidiOutIndex(*devices, stored);
-    } else {
-        MVSystemOptionsDevices system;
-        index = MVAudioDevicePage::GetMidiOutIndex(system, stored);
-    }
+    const int index = GetMidiOutIndex();
     if (index != midiPlayer.nDevice)
         midiPlayer.SetDevice(index);
     return ok;

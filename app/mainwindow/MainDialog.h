@@ -289,6 +289,8 @@ public:
     // The options sheet on the page (MVOptionsPageIndex); true on OK
     // (MVMainDialogOptions.cpp).
     bool CmAudioOptions(int page);
+    // The stored MIDI output among the destinations, 0 when unset or gone.
+    static int GetMidiOutIndex();
     // After the sheet's OK; before: the input device index when it
     // opened (GetUserMidiInputDeviceIndex).
     void ApplyMidiInputChoice(int before);

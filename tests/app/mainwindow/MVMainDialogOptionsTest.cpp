@@ -260,4 +260,17 @@ TEST_F(MVMainDialogOptionsTest, TheSoundingMetronomeIsAskedAboutFirst)
     EXPECT_EQ(main->midiPlayer.nDevice, 1) << "the sheet's output, however it closed";
 }
 
+TEST_F(MVMainDialogOptionsTest, ANewMainWindowPlaysOnTheStoredMidiOutput)
+{
+    const struct {
+        const char* stored;
+        int device;
+    } cases[] = {{"Port 2", 1}, {"Port 1", 0}, {"", 0}, {"Unplugged Port", 0}};
+    for (const auto& c : cases) {
+        LUserSettingSetString("Settings", "szMidiOutputDevice", c.stored);
+        std::unique_ptr<MainDialog> other = MakeMain();
+        EXPECT_EQ(other->midiPlayer.nDevice, c.device) << c.stored;
+    }
+}
+
 } // namespace
