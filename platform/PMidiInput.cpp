@@ -48,6 +48,7 @@ std::atomic<bool> gMemoryOnly{false};
 // None unless a test attaches some: a machine without the sequencer has
 // no keyboard to offer.
 std::atomic<int> gMemorySourceCount{0};
+std::atomic<int> gMemoryRefusedSource{-1};
 
 // The stand-in: a set number of sources, and what is injected arrives at
 // once whichever of them is connected.
@@ -67,7 +68,10 @@ public:
             std::snprintf(out, size, "Memory MIDI Input %d", index + 1);
         return true;
     }
-    bool Connect(int index) override { return index >= 0 && index < gMemorySourceCount.load(); }
+    bool Connect(int index) override
+    {
+        return index >= 0 && index < gMemorySourceCount.load() && index != gMemoryRefusedSource.load();
+    }
     bool ConnectAddress(int, int) override { return false; }
     void Disconnect() override {}
     bool Start(PMidiInputReceiver* receiver) override
@@ -297,6 +301,7 @@ void PMidiInput::SetMemoryOnly(bool memoryOnly) { gMemoryOnly.store(memoryOnly);
 bool PMidiInput::IsMemoryOnly() { return gMemoryOnly.load(); }
 void PMidiInput::SetMemorySourceCount(int count) { gMemorySourceCount.store(count < 0 ? 0 : count); }
 int PMidiInput::GetMemorySourceCount() { return gMemorySourceCount.load(); }
+void PMidiInput::SetMemoryRefusedSource(int index) { gMemoryRefusedSource.store(index < 0 ? -1 : index); }
 
 PMidiInput* PMidiInput::Create(const char* clientName, const char* portName, bool forceMemory)
 {

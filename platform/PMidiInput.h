@@ -79,4 +79,7 @@ public:
     static bool IsMemoryOnly();
     static void SetMemorySourceCount(int count);
     static int GetMemorySourceCount();
+    // The memory source of that index is listed but refuses connections,
+    // as one another program holds; -1 (the start) for none.
+    static void SetMemoryRefusedSource(int index);
 };

@@ -1,7 +1,7 @@
 // The options command: the options sheet on a page, then what its OK
 // changed is applied to the open score and the MIDI player.
 
-#include <cstring>
+#include <climits>
 
 #include "app/dialogs/MVOptionsDevices.h"
 #include "app/dialogs/MVOptionsPages.h"
@@ -9,6 +9,20 @@
 #include "app/mainwindow/MainDialog.h"
 #include "library/core/LSettings.h"
 #include "mac/LAlert.h"
+#include "mac/LMidiRecorder.h"
+
+int MainDialog::GetMidiOutIndex()
+{
+    char stored[260];
+    LUserSettingGetString("Settings", "szMidiOutputDevice", "", stored);
+    // No device list is made for the default output.
+    if (!stored[0])
+        return 0;
+    if (MVOptionsDevices* devices = MVGetInstalledOptionsDevices())
+        return MVAudioDevicePage::GetMidiOutIndex(*devices, stored);
+    MVSystemOptionsDevices system;
+    return MVAudioDevicePage::GetMidiOutIndex(system, stored);
+}
 
 bool MainDialog::CmAudioOptions(int page)
 {
@@ -27,8 +41,7 @@ bool MainDialog::CmAudioOptions(int page)
     }
     if (midiPlayer.GetState() != 0)
         midiPlayer.Stop();
-    char inputBefore[260];
-    LUserSettingGetString("Settings", "szMidiInputDeviceName", "", inputBefore);
+    const int inputBefore = GetUserMidiInputDeviceIndex();
     const bool ok = MVOpenAudioDialog(GetRootView(), macroKeys, keyMap, 88, page);
     if (IsMainWindowDestroyed())
         return ok;
@@ -46,44 +59,74 @@ bool MainDialog::CmAudioOptions(int page)
     }
     // The player follows the chosen MIDI output, whichever way the sheet
     // closed (the page writes only on OK).
-    char stored[260];
-    LUserSettingGetString("Settings", "szMidiOutputDevice", "", stored);
-    int index = 0;
-    if (MVOptionsDevices* devices = MVGetInstalledOptionsDevices()) {
-        index = MVAudioDevicePage::GetMidiOutIndex(*devices, stored);
-    } else {
-        MVSystemOptionsDevices system;
-        index = MVAudioDevicePage::GetMidiOutIndex(system, stored);
-    }
+    const int index = GetMidiOutIndex();
     if (index != midiPlayer.nDevice)
         midiPlayer.SetDevice(index);
     return ok;
 }
 
-// The MIDI input the MIDI Input page stored, when it changed: the
-// on-screen keyboard, none (the recorder and keyboard close, the caret
-// goes), or a device, which the recorder opens when it can.
-void MainDialog::ApplyMidiInputChoice(const char* before)
+namespace {
+
+void AlertMidiInputNotOpened(PView* parent)
 {
-    char input[260];
-    LUserSettingGetString("Settings", "szMidiInputDeviceName", "", input);
-    if (before && strcmp(before, input) == 0)
-        return;
-    if (strcmp(input, "Computer Keyboard") == 0) {
+    LAlert::DisplayOkInfo(
+        parent,
+        "Cannot open selected MIDI input device. Please check if the device is being used by another application.",
+        "Failed to Open MIDI Device");
+}
+
+void StoreMidiInputDeviceName(int index)
+{
+    char name[260] = {};
+    LMidiRecordDevice::GetDeviceName(index, name);
+    LUserSettingSetString("Settings", "szMidiInputDeviceName", name);
+}
+
+} // namespace
+
+// The MIDI input the MIDI Input page chose, by index: the on-screen
+// keyboard, none (the recorder and keyboard close, the caret goes), or a
+// device; one that does not open gives the previous device back.
+void MainDialog::ApplyMidiInputChoice(int before)
+{
+    const int chosen = GetUserMidiInputDeviceIndex();
+    if (chosen == INT_MAX) {
         if (!pKeyboardWindow || !pKeyboardWindow->IsOpen()) {
             bKeyboardDocked = false;
             OpenOnscreenKeyboard();
             bKeyboardShown = true;
         }
-    } else if (!input[0]) {
-        if (midiRecorder.IsOpen())
-            midiRecorder.Close();
-        CloseOnscreenKeyboard();
-        bKeyboardShown = false;
-        if (pFocusedView)
-            pFocusedView->MidiInputDisableCaret(false);
-    } else {
-        EnableMidiInputDevice();
+    } else if (bMidiInputEnabled) {
+        if (chosen < 0) {
+            if (midiRecorder.IsOpen())
+                midiRecorder.Close();
+            CloseOnscreenKeyboard();
+            bKeyboardShown = false;
+            bMidiInputEnabled = false;
+            if (pFocusedView)
+                pFocusedView->MidiInputDisableCaret(false);
+        } else if (chosen != before) {
+            if (before == INT_MAX) {
+                CloseOnscreenKeyboard();
+                bKeyboardShown = false;
+            }
+            const double bpm = GetMidiRecorderTempo();
+            if (OpenMidiDevice(chosen, bpm)) {
+                StoreMidiInputDeviceName(chosen);
+            } else {
+                AlertMidiInputNotOpened(GetRootView());
+                if (before >= 0 && before != INT_MAX && OpenMidiDevice(before, bpm))
+                    StoreMidiInputDeviceName(before);
+                else
+                    bMidiInputEnabled = false;
+            }
+        }
+    } else if (chosen >= 0) {
+        bMidiInputEnabled = EnableMidiInputDevice();
+        if (bMidiInputEnabled)
+            UpdateMidiControls();
+        else
+            AlertMidiInputNotOpened(GetRootView());
     }
     UpdateMidiStatus();
 }

@@ -50,8 +50,8 @@ MainDialog::MainDialog()
     nTablatureScoreOpen = ReadGuidanceCounter("TablatureScoreOpen");
     nDrumScoreOpen = ReadGuidanceCounter("DrumScoreOpen");
     nNumberedScoreOpen = ReadGuidanceCounter("NumberedScoreOpen");
-    // No MIDI destination is listed yet: the saved device cannot be
-    // found, and the player keeps its default one.
+    if (const int output = GetMidiOutIndex(); output > 0)
+        midiPlayer.SetDevice(output);
     midiRecorder.SetNotify(this);
 }
 

@@ -289,8 +289,11 @@ public:
     // The options sheet on the page (MVOptionsPageIndex); true on OK
     // (MVMainDialogOptions.cpp).
     bool CmAudioOptions(int page);
-    // After the sheet's OK; before: the input stored when it opened.
-    void ApplyMidiInputChoice(const char* before);
+    // The stored MIDI output among the destinations, 0 when unset or gone.
+    static int GetMidiOutIndex();
+    // After the sheet's OK; before: the input device index when it
+    // opened (GetUserMidiInputDeviceIndex).
+    void ApplyMidiInputChoice(int before);
     // The drum kit map and the tuning of the selected stave: the one stave
     // of the bar selection, else the focused note head's; other staves get
     // the guidance instead.
