@@ -179,9 +179,11 @@ TEST_F(MVMainDialogSessionTest, TheFileListsEachScoreWindowThenTheSelectedTab)
 
 TEST_F(MVMainDialogSessionTest, AFailedWriteKeepsTheLastSession)
 {
+    // A new score is written into the session as it opens: the last
+    // session is put back after it, so that the window's next save differs.
+    main->CmNew(false, MVStaffTypeStandard, nullptr);
     WriteSession({{Doc("Old.mvd"), ""}}, 0);
     const mvtest::FileBytes before = mvtest::ReadBytes(SessionFile());
-    main->CmNew(false, MVStaffTypeStandard, nullptr);
     // A write cut off after a few bytes (as on a full disk): the file size
     // limit holds for every user, where folder modes do not.
     struct rlimit saved;
