@@ -266,11 +266,13 @@ void MainDialog::FollowPlayback()
     const uint64_t tracks = playSong.GetNumTracks();
     if (trackCursors.GetCount() < tracks)
         return;
-    for (uint64_t t = tracks; t-- > 0;) {
-        const LMidiTrack* track = playSong.GetTrack(int(t));
+    // Last track first, so the first track's notes scroll the view last;
+    // cursor i belongs to the i-th track read.
+    for (uint64_t i = 0; i < tracks; ++i) {
+        const LMidiTrack* track = playSong.GetTrack(int(tracks - 1 - i));
         if (!track)
             continue;
-        uint32_t& cursor = trackCursors[t];
+        uint32_t& cursor = trackCursors[i];
         while (cursor < track->GetCount()) {
             const LMidiEvent event = track->GetEvent(cursor);
             if (playSong.TicksToMilliSeconds(event.tick) >= position)
