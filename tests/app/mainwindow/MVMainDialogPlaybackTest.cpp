@@ -16,6 +16,7 @@
 
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
+#include "app/model/MVNodeLink.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
@@ -484,7 +485,13 @@ TEST_F(MVMainDialogFollowTest, TwoTracksAreReadLastFirstTheSecondWithTheFirstCur
 TEST_F(MVMainDialogFollowTest, APausedPlayerKeepsTheTimerArmedWithoutRebuildingTheSceneFirst)
 {
     MVScore& score = PlayAndPause();
+    // Lighting marks the lit bars alone: the whole score is not visited
+    // again, yet the lit note head is redrawn.
+    const uint64_t unplaced = MVNodeLink::GetLastUnplacedDirty();
     main->FollowPlayback();
+    EXPECT_EQ(MVNodeLink::GetLastUnplacedDirty(), unplaced);
+    ASSERT_GT(main->hotPitches.GetCount(), 0u);
+    EXPECT_FALSE(main->hotPitches[0]->links[MVPitch::kNoteHeadLink].IsDirty());
     // A change elsewhere waits for the next rebuild of the scene.
     MVPitch* far = score.bars[5]->cells[1]->voices[0].notes.GetHead()->pitches[0];
     MVNodeLink& later = far->links[MVPitch::kNoteHeadLink];
