@@ -8,6 +8,8 @@
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MVMainDialogMenuTables.h"
 #include "app/mainwindow/MainDialog.h"
+#include "app/model/MVBar.h"
+#include "app/model/MVNodeLink.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
@@ -17,6 +19,20 @@
 #include "mac/LCocoaMenu.h"
 
 namespace {
+
+// A lit or unlit note head is redrawn with its bar alone: a mark left
+// unplaced would make the next scene update visit the whole score.
+void DirtyNoteHead(MVPitch& pitch)
+{
+    MVCell* cell = pitch.note ? pitch.note->GetCell() : nullptr;
+    if (!cell || !cell->bar) {
+        pitch.links[MVPitch::kNoteHeadLink].Dirty();
+        return;
+    }
+    MVNodeLink::PlacedScope placed;
+    pitch.links[MVPitch::kNoteHeadLink].Dirty();
+    cell->bar->MarkSceneChanged();
+}
 
 bool BarHasJumpMark(const MVBar& bar) { return bar.repeatMark != MVBarRepeatNone; }
 
@@ -266,11 +282,13 @@ void MainDialog::FollowPlayback()
     const uint64_t tracks = playSong.GetNumTracks();
     if (trackCursors.GetCount() < tracks)
         return;
-    for (uint64_t t = tracks; t-- > 0;) {
-        const LMidiTrack* track = playSong.GetTrack(int(t));
+    // Last track first, so the first track's notes scroll the view last;
+    // cursor i belongs to the i-th track read.
+    for (uint64_t i = 0; i < tracks; ++i) {
+        const LMidiTrack* track = playSong.GetTrack(int(tracks - 1 - i));
         if (!track)
             continue;
-        uint32_t& cursor = trackCursors[t];
+        uint32_t& cursor = trackCursors[i];
         while (cursor < track->GetCount()) {
             const LMidiEvent event = track->GetEvent(cursor);
             if (playSong.TicksToMilliSeconds(event.tick) >= position)
@@ -303,7 +321,7 @@ bool MainDialog::HighlightNote(int record)
             if (!cell || !cell->bar)
                 return false;
             pitch->bHot = true;
-            pitch->links[MVPitch::kNoteHeadLink].Dirty();
+            DirtyNoteHead(*pitch);
             hotPitches.Add(pitch);
             if (cell->bar->index < lowest)
                 lowest = cell->bar->index;
@@ -317,7 +335,7 @@ bool MainDialog::HighlightNote(int record)
             if (!pitch)
                 return false;
             pitch->bHot = false;
-            pitch->links[MVPitch::kNoteHeadLink].Dirty();
+            DirtyNoteHead(*pitch);
             // The newest entry of the pitch goes: the list grows at its end.
             for (uint64_t k = hotPitches.GetCount(); k-- > 0;)
                 if (hotPitches[k] == pitch) {
@@ -367,7 +385,7 @@ void MainDialog::ClearHotPitchs()
         MVPitch* pitch = hotPitches[i];
         if (pitch && !pitch->bDestroyed) {
             pitch->bHot = false;
-            pitch->links[MVPitch::kNoteHeadLink].Dirty();
+            DirtyNoteHead(*pitch);
         }
     }
     hotPitches.SetCount(0);

@@ -2,8 +2,8 @@
 // clock that the player advances itself: what sounds and what lights up
 // for a bar range, a selected pitch and a silent score, the tempo scale,
 // the view following repeats, the repeats tip, previews and their
-// silencing, closing the playing tab, and the
-// records the highlight must not trust.
+// silencing, closing the playing tab, the records the highlight must not
+// trust, and the follow timer stepped by hand on a paused player.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
+#include "app/model/MVNodeLink.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
@@ -406,6 +407,110 @@ TEST_F(MVMainDialogPlaybackTest, StopAndClosingThePlayingTabEndThePlayAndPlayRep
 } // namespace
 
 namespace {
+
+// Timer 1 on a player held paused on the real clock: the position stays
+// where the pause left it, so the follow can be stepped by hand.
+class MVMainDialogFollowTest : public MVMainDialogPlaybackTest {
+protected:
+    // A whole note on one stave, quarters on the other: paused after the
+    // first quarter ended, the two tracks have read different counts.
+    MVScore& PlayAndPause()
+    {
+        mvtest::ScoreBuilder b;
+        b.Part("Piano", {mvtest::Standard(), mvtest::Standard()}).Bars(8);
+        for (unsigned bar = 0; bar < 8; ++bar) {
+            b.Note(bar, 0, 0, 0, MVNoteTypeWhole, {30});
+            for (unsigned beat = 0; beat < 4; ++beat)
+                b.Note(bar, 1, 0, beat * 0.25f, MVNoteTypeQuarter, {20});
+        }
+        MVScore& score = Open(b);
+        delete m_install;
+        m_install = nullptr;
+        main->CmPlay();
+        EXPECT_NE(main->pPlayingScoreWindow, nullptr);
+        auto ended = [&] {
+            for (const auto& sent : output->GetSent())
+                if ((sent.bytes[0] & 0xF0) == 0x80 || ((sent.bytes[0] & 0xF0) == 0x90 && sent.bytes[2] == 0))
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 3000 && !ended(); ++i)
+            usleep(1000);
+        EXPECT_TRUE(main->player.Pause());
+        EXPECT_EQ(main->player.GetState(), LMidiPlayer::kPaused);
+        return score;
+    }
+    // Events of a track that start before the player's position.
+    uint32_t Due(int track)
+    {
+        const LMidiTrack* t = main->playSong.GetTrack(track);
+        const int64_t now = main->player.GetPlayingPosition();
+        uint32_t n = 0;
+        while (n < t->GetCount() && main->playSong.TicksToMilliSeconds(t->GetEvent(n).tick) < now)
+            ++n;
+        return n;
+    }
+    Lit Hot()
+    {
+        Lit now;
+        for (uint64_t i = 0; i < main->hotPitches.GetCount(); ++i) {
+            const MVCell* cell = main->hotPitches[i]->note->GetCell();
+            now.insert({cell->bar->index, main->StaveIndex(cell->stave)});
+        }
+        return now;
+    }
+};
+
+TEST_F(MVMainDialogFollowTest, TwoTracksAreReadLastFirstTheSecondWithTheFirstCursor)
+{
+    PlayAndPause();
+    ASSERT_EQ(main->playSong.GetNumTracks(), 2u);
+    ASSERT_EQ(main->trackCursors.GetCount(), 2u);
+    const uint32_t first = Due(0), second = Due(1);
+    // The cursors can only be told apart when the tracks differ.
+    ASSERT_NE(first, second);
+    main->FollowPlayback();
+    EXPECT_EQ(main->trackCursors[0], second);
+    EXPECT_EQ(main->trackCursors[1], first);
+    // The whole note sounds on; the first quarter has ended.
+    EXPECT_EQ(Hot().count({0, 0}), 1u);
+    const uint64_t hot = main->hotPitches.GetCount();
+    // Caught up: a second tick walks nothing again.
+    main->FollowPlayback();
+    EXPECT_EQ(main->trackCursors[0], second);
+    EXPECT_EQ(main->trackCursors[1], first);
+    EXPECT_EQ(main->hotPitches.GetCount(), hot);
+}
+
+TEST_F(MVMainDialogFollowTest, APausedPlayerKeepsTheTimerArmedWithoutRebuildingTheSceneFirst)
+{
+    MVScore& score = PlayAndPause();
+    // Lighting marks the lit bars alone: the whole score is not visited
+    // again, yet the lit note head is redrawn.
+    const uint64_t unplaced = MVNodeLink::GetLastUnplacedDirty();
+    main->FollowPlayback();
+    EXPECT_EQ(MVNodeLink::GetLastUnplacedDirty(), unplaced);
+    ASSERT_GT(main->hotPitches.GetCount(), 0u);
+    EXPECT_FALSE(main->hotPitches[0]->links[MVPitch::kNoteHeadLink].IsDirty());
+    // A change elsewhere waits for the next rebuild of the scene.
+    MVPitch* far = score.bars[5]->cells[1]->voices[0].notes.GetHead()->pitches[0];
+    MVNodeLink& later = far->links[MVPitch::kNoteHeadLink];
+    for (int tick = 0; tick < 3; ++tick) {
+        main->TimerReset(MainDialog::kMainDialogFollowTimer);
+        later.Dirty();
+        main->bSceneDirty = false;
+        main->FollowPlayback();
+        EXPECT_TRUE(main->HasTimer(MainDialog::kMainDialogFollowTimer)) << tick;
+        EXPECT_TRUE(main->bSceneDirty) << tick;
+        EXPECT_TRUE(later.IsDirty()) << tick;
+        EXPECT_NE(main->pPlayingScoreWindow, nullptr);
+    }
+    // Playing again, each tick rebuilds it first.
+    ASSERT_TRUE(main->player.Start());
+    main->FollowPlayback();
+    EXPECT_FALSE(later.IsDirty());
+    EXPECT_TRUE(main->HasTimer(MainDialog::kMainDialogFollowTimer));
+}
 
 TEST_F(MVMainDialogPlaybackTest, AMidiOutputThatCannotOpenIsReportedAndPreviewsStaySilent)
 {
