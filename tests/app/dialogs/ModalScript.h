@@ -44,4 +44,29 @@ void ActOnNextModal(std::function<void(T&)> act, bool* acted = nullptr)
     PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
 }
 
+// A script kept for the modal T opened next. act is read when that modal
+// is up, so a script may set the one for a modal it opens in turn.
+template <class T>
+struct NextModal {
+    std::function<void(T&)> act;
+    bool acted = false; // whether a T was found open
+
+    void Post()
+    {
+        acted = false;
+        PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new ModalTask([this] {
+            PWindow* window = PApplication::Get().GetModalWindow();
+            auto* dialog = window ? dynamic_cast<T*>(LMacWindow::GetThisProperty(window->GetContentView())) : nullptr;
+            if (!dialog)
+                return;
+            acted = true;
+            if (act)
+                act(*dialog);
+            if (dialog->IsWindowValid() && !dialog->IsClosing())
+                dialog->Close(kCmCancel);
+        }));
+        PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
+    }
+};
+
 } // namespace mvtest
