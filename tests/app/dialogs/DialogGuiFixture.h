@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "platform/PApplication.h"
 #include "platform/PImage.h"
 #include "platform/PWindow.h"
+#include "tests/app/dialogs/DialogGuiScript.h"
 #include "tests/support/LGtkWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVMainDialogFixture.h"
@@ -135,6 +137,26 @@ protected:
         return Xdotool("mousemove --sync " + std::to_string(x + 6 * scale) + " " + std::to_string(y + 6 * scale)) ==
                    0 &&
                Xdotool("click 1") == 0;
+    }
+    // Runs the action that opens a dialog; the steps see it shown, take its
+    // picture, and answer it.
+    void Answer(const char* name, const std::function<void()>& open, std::function<bool(LDialog&)> answer)
+    {
+        LDialog* dialog = nullptr;
+        int drawnTurns = 0;
+        Script script(
+            {
+                [&] { return (dialog = ShownModal<LDialog>()) != nullptr; },
+                [&] { return ++drawnTurns > 5; },
+                [&] { return ShootAt(m_scale, m_shots, *dialog, name); },
+                [&] { return answer(*dialog); },
+            },
+            [&] {
+                if (LDialog* d = ShownModal<LDialog>())
+                    d->Close(kCmCancel);
+            });
+        open();
+        EXPECT_TRUE(Until([&] { return script.Finished(); })) << name;
     }
 
     testsupport::ScratchHome m_scratch;

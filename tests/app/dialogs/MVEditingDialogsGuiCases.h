@@ -125,26 +125,6 @@ protected:
         owner.GetText(id, shown, sizeof shown);
         return shown == text;
     }
-    // Runs the action that opens a dialog; the steps see it shown, take its
-    // picture, and answer it.
-    void Answer(const char* name, const std::function<void()>& open, std::function<bool(LDialog&)> answer)
-    {
-        LDialog* dialog = nullptr;
-        int drawnTurns = 0;
-        Script script(
-            {
-                [&] { return (dialog = ShownDialog()) != nullptr; },
-                [&] { return ++drawnTurns > 5; },
-                [&] { return Shoot(*dialog, name); },
-                [&] { return answer(*dialog); },
-            },
-            [&] {
-                if (LDialog* d = ShownDialog())
-                    d->Close(kCmCancel);
-            });
-        open();
-        EXPECT_TRUE(Until([&] { return script.Finished(); })) << name;
-    }
 
     void EachDialogFromItsCaller()
     {

@@ -42,26 +42,6 @@ protected:
     static LDialog* ShownDialog() { return ShownModal<LDialog>(); }
     static bool Shoot(LDialog& dialog, const char* name) { return ShootAt(Scale, "MVSmallDialogsGui", dialog, name); }
     static bool ClickControl(LDialog& dialog, int id) { return ClickAt(Scale, dialog, id); }
-    // Runs the action that opens a dialog; the steps see it shown, take its
-    // picture, and answer it.
-    void Answer(const char* name, const std::function<void()>& open, std::function<bool(LDialog&)> answer)
-    {
-        LDialog* dialog = nullptr;
-        int drawnTurns = 0;
-        Script script(
-            {
-                [&] { return (dialog = ShownDialog()) != nullptr; },
-                [&] { return ++drawnTurns > 5; },
-                [&] { return Shoot(*dialog, name); },
-                [&] { return answer(*dialog); },
-            },
-            [&] {
-                if (LDialog* d = ShownDialog())
-                    d->Close(kCmCancel);
-            });
-        open();
-        EXPECT_TRUE(Until([&] { return script.Finished(); })) << name;
-    }
 
     void StaffPasteFromCtrlVAndTheEditorsDialogs()
     {
