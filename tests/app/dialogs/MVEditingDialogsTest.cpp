@@ -34,18 +34,9 @@ namespace {
 
 mvtest::NextModal<LDialog> gModal;
 
-std::string Static(LDialog& d, int id)
-{
-    char text[260];
-    d.GetStaticText(id, text);
-    return text;
-}
-
-std::string Button(LDialog& d, int id)
-{
-    char text[260];
-    return d.GetButtonText(id, text);
-}
+using mvtest::Static;
+using mvtest::Button;
+using mvtest::PressOk;
 
 std::string Field(LDialog& d, int id)
 {
@@ -63,12 +54,6 @@ std::string TipText(LDialog& d)
 std::string TipAt(LDialog& d, int id)
 {
     return d.GetBubbleTip().control == d.GetControlHandle(id) ? TipText(d) : "(elsewhere) " + TipText(d);
-}
-
-bool PressOk(LDialog& d)
-{
-    d.GetButton(kCmOk)->PerformClick();
-    return !d.IsWindowValid() || d.IsClosing();
 }
 
 // The program's presenter with the name dialog answered from a list and

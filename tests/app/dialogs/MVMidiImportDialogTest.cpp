@@ -21,6 +21,9 @@ namespace {
 
 mvtest::NextModal<LDialog> gModal;
 
+using mvtest::Static;
+using mvtest::PressOk;
+
 std::vector<std::string> gAlerts;
 
 int RecordAlert(const LAlert& alert)
@@ -38,12 +41,6 @@ int AnswerSplit(PView*, int note)
     return gSplitAnswer;
 }
 
-bool PressOk(LDialog& d)
-{
-    d.GetButton(kCmOk)->PerformClick();
-    return !d.IsWindowValid() || d.IsClosing();
-}
-
 using Row = std::vector<std::string>;
 
 std::vector<Row> Rows(LDialog& d)
@@ -58,13 +55,6 @@ std::vector<Row> Rows(LDialog& d)
         rows.push_back(row);
     }
     return rows;
-}
-
-std::string Static(LDialog& d, int id)
-{
-    char text[260];
-    d.GetStaticText(id, text);
-    return text;
 }
 
 // A format-1 file written by python3-mido: a conductor track of a name and

@@ -21,6 +21,10 @@ namespace {
 
 mvtest::NextModal<LDialog> gModal;
 
+using mvtest::Static;
+using mvtest::Button;
+using mvtest::PressOk;
+
 std::vector<std::string> gAlerts;
 
 int RecordAlert(const LAlert& alert)
@@ -29,29 +33,10 @@ int RecordAlert(const LAlert& alert)
     return 0;
 }
 
-std::string Static(LDialog& d, int id)
-{
-    char text[260];
-    d.GetStaticText(id, text);
-    return text;
-}
-
-std::string Button(LDialog& d, int id)
-{
-    char text[260];
-    return d.GetButtonText(id, text);
-}
-
 std::string TipText(LDialog& d)
 {
     LMacWindow::BubbleTip& tip = d.GetBubbleTip();
     return tip.tip ? std::string(tip.tip->GetText()) : std::string();
-}
-
-bool PressOk(LDialog& d)
-{
-    d.GetButton(kCmOk)->PerformClick();
-    return !d.IsWindowValid() || d.IsClosing();
 }
 
 class MVSmallDialogsTest : public LMacWindowFixture {

@@ -4,8 +4,10 @@
 // run, as a user's would, then whatever they left open is cancelled.
 
 #include <functional>
+#include <string>
 #include <utility>
 
+#include "mac/LDialog.h"
 #include "mac/LMacWindow.h"
 #include "platform/PApplication.h"
 #include "platform/PRunLoop.h"
@@ -68,5 +70,26 @@ struct NextModal {
         PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
     }
 };
+
+// A static text's and a button's text.
+inline std::string Static(LDialog& d, int id)
+{
+    char text[260];
+    d.GetStaticText(id, text);
+    return text;
+}
+
+inline std::string Button(LDialog& d, int id)
+{
+    char text[260];
+    return d.GetButtonText(id, text);
+}
+
+// OK clicked; whether the dialog closed on it.
+inline bool PressOk(LDialog& d)
+{
+    d.GetButton(kCmOk)->PerformClick();
+    return !d.IsWindowValid() || d.IsClosing();
+}
 
 } // namespace mvtest
