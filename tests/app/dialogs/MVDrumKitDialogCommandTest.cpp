@@ -16,40 +16,13 @@
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
 #include "platform/PWindow.h"
-#include "tests/support/MVEditorFixture.h"
+#include "tests/app/dialogs/ModalScript.h"
+#include "tests/support/MVScreenEditorFixture.h"
 #include "tests/support/MVNoteMarkDump.h"
 
 namespace {
 
-class FunctionTask : public PRunLoopTask {
-public:
-    explicit FunctionTask(std::function<void()> f) : m_f(std::move(f)) {}
-    void Run() override { m_f(); }
-
-private:
-    std::function<void()> m_f;
-};
-
-std::function<void(MVDrumKitDialog&)> gAct;
-bool gActed = false;
-
-void ActOnNextModal()
-{
-    gActed = false;
-    PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new FunctionTask([] {
-        PWindow* window = PApplication::Get().GetModalWindow();
-        auto* dialog =
-            window ? dynamic_cast<MVDrumKitDialog*>(LMacWindow::GetThisProperty(window->GetContentView())) : nullptr;
-        if (!dialog)
-            return;
-        gActed = true;
-        if (gAct)
-            gAct(*dialog);
-        if (dialog->IsWindowValid() && !dialog->IsClosing())
-            dialog->Close(kCmCancel);
-    }));
-    PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
-}
+mvtest::NextModal<MVDrumKitDialog> gModal;
 
 // The program's windows, the map's name answered.
 class NamingPresenter : public MVScoreDialogsPresenter {
@@ -63,28 +36,21 @@ public:
     std::string asked;
 };
 
-class MVDrumKitDialogCommand : public mvtest::EditorFixture<MVEditorView> {
+class MVDrumKitDialogCommand : public mvtest::ScreenEditorFixture<MVEditorView> {
 protected:
-    MVDrumKitDialogCommand() : EditorFixture("MVDrumKitDialogCommandTest.") {}
+    MVDrumKitDialogCommand() : ScreenEditorFixture("MVDrumKitDialogCommandTest.") {}
     void SetUp() override
     {
-        PApplication::Get().Reset();
-        const PScreenDescription screens[] = {{PRectMake(0, 0, 1440, 900), PRectMake(0, 0, 1440, 875), 1}};
-        m_backend = PRef<PBackend>::Adopt(new PNullBackend(screens, 1, &m_clock));
-        m_backendInstall = std::make_unique<PBackendInstallation>(m_backend.Get());
-        EditorFixture::SetUp();
+        ScreenEditorFixture::SetUp();
         if (HasFatalFailure())
             return;
         view->pPresenter = &presenter;
     }
     void TearDown() override
     {
-        gAct = nullptr;
+        gModal.act = nullptr;
         view->pPresenter = nullptr;
-        EditorFixture::TearDown();
-        m_backendInstall.reset();
-        m_backend.Reset();
-        PApplication::Get().Reset();
+        ScreenEditorFixture::TearDown();
     }
     std::string Dump()
     {
@@ -93,8 +59,6 @@ protected:
     }
     MVScore& S() { return *view->pScore; }
 
-    PRef<PBackend> m_backend;
-    std::unique_ptr<PBackendInstallation> m_backendInstall;
     NamingPresenter presenter;
 };
 
@@ -108,22 +72,22 @@ TEST_F(MVDrumKitDialogCommand, AnEditIsOneUndoStepAndCancelChangesNothing)
         view->PaintControlCommand(223, 0);
     };
 
-    gAct = nullptr;
-    ActOnNextModal();
+    gModal.act = nullptr;
+    gModal.Post();
     choose();
-    EXPECT_TRUE(gActed);
+    EXPECT_TRUE(gModal.acted);
     EXPECT_EQ(view->commandStack.count, 0u);
 
-    gAct = [](MVDrumKitDialog& d) {
+    gModal.act = [](MVDrumKitDialog& d) {
         d.LVSetCurSel(MVDrumKitDialog::kListId, d.LVFindItemData(MVDrumKitDialog::kListId, 38));
         d.Command(MVDrumKitDialog::kCmSelection, 0);
         d.PDLSetCurSel(MVDrumKitDialog::kNoteHeadId, 2);
         d.Command(MVDrumKitDialog::kCmNoteHead, 0);
         d.GetButton(kCmOk)->PerformClick();
     };
-    ActOnNextModal();
+    gModal.Post();
     choose();
-    EXPECT_TRUE(gActed);
+    EXPECT_TRUE(gModal.acted);
     ASSERT_EQ(view->commandStack.count, 1u);
     EXPECT_STREQ(view->commandStack.GetCurrent()->GetName(), "Edit and apply drum kit map");
     EXPECT_EQ(presenter.asked, "Input Drum Kit Map Name");

@@ -10,42 +10,13 @@
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/editor/MVEditDialogs.h"
 #include "platform/PGC.h"
+#include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {
 
-class FunctionTask : public PRunLoopTask {
-public:
-    explicit FunctionTask(std::function<void()> f) : m_f(std::move(f)) {}
-    void Run() override { m_f(); }
-
-private:
-    std::function<void()> m_f;
-};
-
-std::function<void(MVDrumKitDialog&)> gAct;
-bool gActed = false;
-
-// Runs the test's actions on the drum kit window opened next, then Cancel
-// for whatever they left open.
-void ActOnNextModal()
-{
-    gActed = false;
-    PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new FunctionTask([] {
-        PWindow* window = PApplication::Get().GetModalWindow();
-        auto* dialog =
-            window ? dynamic_cast<MVDrumKitDialog*>(LMacWindow::GetThisProperty(window->GetContentView())) : nullptr;
-        if (!dialog)
-            return;
-        gActed = true;
-        if (gAct)
-            gAct(*dialog);
-        if (dialog->IsWindowValid() && !dialog->IsClosing())
-            dialog->Close(kCmCancel);
-    }));
-    PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
-}
+mvtest::NextModal<MVDrumKitDialog> gModal;
 
 using D = MVDrumKitDialog;
 
@@ -92,7 +63,7 @@ public:
 protected:
     void TearDown() override
     {
-        gAct = nullptr;
+        gModal.act = nullptr;
         LMacWindowFixture::TearDown();
     }
     // Moves the manual clock and lets the loop fire what is due.
@@ -108,7 +79,7 @@ protected:
 TEST_F(MVDrumKitDialogTest, ShowsTheKitAndResetsNamesOfTheGeneralMidiKeysOnly)
 {
     MVDrumKitDialog dialog(mapDefaultDrumKit);
-    gAct = [&](D& d) {
+    gModal.act = [&](D& d) {
         EXPECT_EQ(std::string(d.GetCocoaWindow()->GetTitle()), "Edit Percussion Instruments");
         EXPECT_EQ(d.LVGetCount(D::kListId), 128);
         Select(d, 36);
@@ -128,16 +99,16 @@ TEST_F(MVDrumKitDialogTest, ShowsTheKitAndResetsNamesOfTheGeneralMidiKeysOnly)
         EXPECT_FALSE(d.IsControlEnabled(D::kResetId));
         EXPECT_STREQ(d.GetControlHandle(D::kDefaultId)->GetToolTip(), "Set as default staff line instrument");
     };
-    ActOnNextModal();
+    gModal.Post();
     EXPECT_FALSE(dialog.Open(nullptr));
-    EXPECT_TRUE(gActed);
+    EXPECT_TRUE(gModal.acted);
     EXPECT_EQ(dialog.GetResult(), nullptr);
 }
 
 TEST_F(MVDrumKitDialogTest, ClearingTheNameDisablesItsControlsAndEmptiesThePreview)
 {
     MVDrumKitDialog dialog(mapDefaultDrumKit);
-    gAct = [&](D& d) {
+    gModal.act = [&](D& d) {
         Select(d, 38);
         EXPECT_EQ(d.GetCheck(D::kDefaultId), mapDefaultDrumKit.instruments[38].bDefault);
         EXPECT_TRUE(d.IsControlEnabled(D::kClearId));
@@ -151,15 +122,15 @@ TEST_F(MVDrumKitDialogTest, ClearingTheNameDisablesItsControlsAndEmptiesThePrevi
         EXPECT_TRUE(d.IsControlEnabled(D::kNameId));
         EXPECT_EQ(d.GetPanel().GetNode().GetNotehead(), kMVNoteHeadGroupCount);
     };
-    ActOnNextModal();
+    gModal.Post();
     dialog.Open(nullptr);
-    EXPECT_TRUE(gActed);
+    EXPECT_TRUE(gModal.acted);
 }
 
 TEST_F(MVDrumKitDialogTest, AnOutOfRangePositionIsClampedAfterTheDelayAndAValidOneTakenAtOnce)
 {
     MVDrumKitDialog dialog(mapDefaultDrumKit);
-    gAct = [&](D& d) {
+    gModal.act = [&](D& d) {
         Select(d, 38);
         TypePosition(d, "13");
         EXPECT_TRUE(d.HasTimer(D::kPositionTimer));
@@ -182,9 +153,9 @@ TEST_F(MVDrumKitDialogTest, AnOutOfRangePositionIsClampedAfterTheDelayAndAValidO
         EXPECT_EQ(Cell(d, 38, D::kColumnPosition), "-4");
         EXPECT_EQ(Field(d, D::kPositionId + 1), "-4");
     };
-    ActOnNextModal();
+    gModal.Post();
     dialog.Open(nullptr);
-    EXPECT_TRUE(gActed);
+    EXPECT_TRUE(gModal.acted);
 }
 
 // Dark pixels inside the preview as the window draws it.
@@ -223,7 +194,7 @@ TEST_F(MVDrumKitDialogTest, ThePreviewDrawsTheStaffAndNoteOnlyForANamedInstrumen
 {
     ASSERT_TRUE(mvtest::LoadGlyphs());
     MVDrumKitDialog dialog(mapDefaultDrumKit);
-    gAct = [&](D& d) {
+    gModal.act = [&](D& d) {
         Select(d, 38);
         const int named = DarkPreviewPixels(d);
         EXPECT_GT(named, 50);
@@ -237,9 +208,9 @@ TEST_F(MVDrumKitDialogTest, ThePreviewDrawsTheStaffAndNoteOnlyForANamedInstrumen
         d.Command(D::kClearId, 0);
         EXPECT_EQ(DarkPreviewPixels(d), 0);
     };
-    ActOnNextModal();
+    gModal.Post();
     dialog.Open(nullptr);
-    EXPECT_TRUE(gActed);
+    EXPECT_TRUE(gModal.acted);
 }
 
 TEST(MVDrumKitPositionTest, IsParsedWhole)
@@ -264,7 +235,7 @@ TEST(MVDrumKitPositionTest, IsParsedWhole)
 TEST_F(MVDrumKitDialogTest, OneDefaultPerPositionAndAMovedInstrumentLosesItsMark)
 {
     MVDrumKitDialog dialog(mapDefaultDrumKit);
-    gAct = [&](D& d) {
+    gModal.act = [&](D& d) {
         Select(d, 38);
         TypePosition(d, "3");
         SetDefault(d, true);
@@ -278,7 +249,7 @@ TEST_F(MVDrumKitDialogTest, OneDefaultPerPositionAndAMovedInstrumentLosesItsMark
         EXPECT_FALSE(d.GetCheck(D::kDefaultId));
         d.GetButton(kCmOk)->PerformClick();
     };
-    ActOnNextModal();
+    gModal.Post();
     ASSERT_TRUE(dialog.Open(nullptr));
     ASSERT_NE(dialog.GetResult(), nullptr);
     const MVDrumKitMap& result = *dialog.GetResult();
@@ -292,8 +263,8 @@ TEST_F(MVDrumKitDialogTest, OneDefaultPerPositionAndAMovedInstrumentLosesItsMark
 TEST_F(MVDrumKitDialogTest, OkWithoutEditsGivesTheSameMapAndThePresenterHandsEditsBack)
 {
     MVDrumKitDialog dialog(mapDefaultDrumKit);
-    gAct = [&](D& d) { d.GetButton(kCmOk)->PerformClick(); };
-    ActOnNextModal();
+    gModal.act = [&](D& d) { d.GetButton(kCmOk)->PerformClick(); };
+    gModal.Post();
     ASSERT_TRUE(dialog.Open(nullptr));
     ASSERT_NE(dialog.GetResult(), nullptr);
     for (unsigned key = 0; key < MVDrumKitMap::kKeyCount; ++key) {
@@ -309,14 +280,14 @@ TEST_F(MVDrumKitDialogTest, OkWithoutEditsGivesTheSameMapAndThePresenterHandsEdi
 
     MVDrumKitDlg record(mapDefaultDrumKit);
     MVScoreDialogsPresenter presenter;
-    gAct = [&](D& d) {
+    gModal.act = [&](D& d) {
         Select(d, 42);
         TypeName(d, "Hat");
         d.PDLSetCurSel(D::kNoteHeadId, 1);
         d.Command(D::kCmNoteHead, 0);
         d.GetButton(kCmOk)->PerformClick();
     };
-    ActOnNextModal();
+    gModal.Post();
     ASSERT_TRUE(record.Open(&presenter));
     EXPECT_STREQ(record.map.instruments[42].name, "Hat");
     EXPECT_EQ(record.map.instruments[42].noteheadGroup, 1);

@@ -27,40 +27,14 @@
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
 #include "platform/PWindow.h"
+#include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/MVConnectionFixtures.h"
-#include "tests/support/MVEditorFixture.h"
+#include "tests/support/MVScreenEditorFixture.h"
 #include "tests/support/MVNoteMarkDump.h"
 
 namespace {
 
-class FunctionTask : public PRunLoopTask {
-public:
-    explicit FunctionTask(std::function<void()> f) : m_f(std::move(f)) {}
-    void Run() override { m_f(); }
-
-private:
-    std::function<void()> m_f;
-};
-
-std::function<void(LDialog&)> gAct;
-bool gActed = false;
-
-void ActOnNextModal()
-{
-    gActed = false;
-    PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new FunctionTask([] {
-        PWindow* window = PApplication::Get().GetModalWindow();
-        auto* dialog = window ? dynamic_cast<LDialog*>(LMacWindow::GetThisProperty(window->GetContentView())) : nullptr;
-        if (!dialog)
-            return;
-        gActed = true;
-        if (gAct)
-            gAct(*dialog);
-        if (dialog->IsWindowValid() && !dialog->IsClosing())
-            dialog->Close(kCmCancel);
-    }));
-    PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
-}
+mvtest::NextModal<LDialog> gModal;
 
 void PressOk(LDialog& d)
 {
@@ -75,16 +49,12 @@ int RecordAlert(const LAlert& alert)
     return 1;
 }
 
-class MVEditingDialogsCommand : public mvtest::EditorFixture<MVEditorView> {
+class MVEditingDialogsCommand : public mvtest::ScreenEditorFixture<MVEditorView> {
 protected:
-    MVEditingDialogsCommand() : EditorFixture("MVEditingDialogsCommandTest.") {}
+    MVEditingDialogsCommand() : ScreenEditorFixture("MVEditingDialogsCommandTest.") {}
     void SetUp() override
     {
-        PApplication::Get().Reset();
-        const PScreenDescription screens[] = {{PRectMake(0, 0, 1440, 900), PRectMake(0, 0, 1440, 875), 1}};
-        m_backend = PRef<PBackend>::Adopt(new PNullBackend(screens, 1, &m_clock));
-        m_backendInstall = std::make_unique<PBackendInstallation>(m_backend.Get());
-        EditorFixture::SetUp();
+        ScreenEditorFixture::SetUp();
         if (HasFatalFailure())
             return;
         view->pPresenter = &presenter;
@@ -94,14 +64,11 @@ protected:
     }
     void TearDown() override
     {
-        gAct = nullptr;
+        gModal.act = nullptr;
         MVTransposeDialog::SetPresenter(nullptr);
         LAlert::SetPresenter(nullptr);
         view->pPresenter = nullptr;
-        EditorFixture::TearDown();
-        m_backendInstall.reset();
-        m_backend.Reset();
-        PApplication::Get().Reset();
+        ScreenEditorFixture::TearDown();
     }
     std::string Dump()
     {
@@ -120,16 +87,16 @@ protected:
     {
         const std::string before = Dump();
         const unsigned steps = view->commandStack.count;
-        gAct = nullptr;
-        ActOnNextModal();
+        gModal.act = nullptr;
+        gModal.Post();
         run();
-        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(gModal.acted);
         EXPECT_EQ(view->commandStack.count, steps);
         EXPECT_EQ(Dump(), before);
-        gAct = edit;
-        ActOnNextModal();
+        gModal.act = edit;
+        gModal.Post();
         run();
-        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(gModal.acted);
         ASSERT_EQ(view->commandStack.count, steps + 1);
         if (name) {
             EXPECT_STREQ(view->commandStack.GetCurrent()->GetName(), name);
@@ -141,8 +108,6 @@ protected:
         view->Redo();
         }
 
-    PRef<PBackend> m_backend;
-    std::unique_ptr<PBackendInstallation> m_backendInstall;
     MVScoreDialogsPresenter presenter;
 };
 
@@ -182,10 +147,10 @@ TEST_F(MVEditingDialogsCommand, AnUntransposableScoreGetsTheAlertInsteadOfTheDia
     S().GetValidTranspositionRange(lowest, highest, UINT32_MAX, S().barCount, UINT32_MAX);
     if (highest >= lowest)
         GTEST_SKIP() << "the fixture's notes leave room to move: " << lowest << " to " << highest;
-    gAct = nullptr;
-    ActOnNextModal();
+    gModal.act = nullptr;
+    gModal.Post();
     view->CmTranspose();
-    EXPECT_FALSE(gActed);
+    EXPECT_FALSE(gModal.acted);
     EXPECT_EQ(g_alert, "Transpose|The current score cannot be transposed");
     PRunLoopGetMain().RunOnce(0);
 }

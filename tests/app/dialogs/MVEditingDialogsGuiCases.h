@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -38,6 +36,7 @@
 #include "platform/PBundle.h"
 #include "platform/PImage.h"
 #include "platform/PWindow.h"
+#include "tests/app/dialogs/DialogGuiFixture.h"
 #include "tests/app/dialogs/DialogGuiScript.h"
 #include "tests/support/LGtkWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
@@ -52,100 +51,29 @@ namespace editinggui {
 using dialoggui::Script;
 
 template <int Scale>
-class MVEditingDialogsGui : public LGtkPrivateServerFixture {
+class MVEditingDialogsGui : public dialoggui::MainWindowDialogGui {
 protected:
-    void SetUp() override
+    MVEditingDialogsGui() : MainWindowDialogGui(Scale, "MVEditingDialogsGui", "MVEditingDialogsGuiTest.") {}
+    void BeforeMainWindow() override
     {
-        setenv("GDK_SCALE", std::to_string(Scale).c_str(), 1);
-        LGtkPrivateServerFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (PBackendGetMainScreenScale(m_backend.Get()) != Scale)
-            GTEST_SKIP() << "GDK started at another scale in this process";
-        ASSERT_TRUE(m_scratch.Made());
-        m_scratch.UseOwnXdgFolders();
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        ::mkdir("MVEditingDialogsGui", 0755);
-        mvtest::Alerts() = mvtest::AlertScript();
-        LAlert::SetPresenter(mvtest::AnswerScriptedAlert);
         // The drawn button pictures, as the program finds them.
         std::strcpy(szBundleIdCurrent, "org.duveziz.test.editing-dialogs");
         ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, DUVEZIZ_BUNDLE_DATA_DIR));
-        // As the program does before its first window.
-        MVInstallScoreDialogs();
-        main = new MainDialog;
-        ASSERT_TRUE(main->MainWindowInit());
-        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
-        main->MoveWindowPixels(0, 0, 1200 * Scale, 760 * Scale, true);
-        Settle();
+        MainWindowDialogGui::BeforeMainWindow();
     }
-    void TearDown() override
+    void AfterMainWindow() override
     {
-        if (main) {
-            if (!main->IsMainWindowDestroyed())
-                main->MainWindowDestroy();
-            delete main;
-        }
-        LAlert::SetPresenter(nullptr);
+        MainWindowDialogGui::AfterMainWindow();
         PBundleUnregister(szBundleIdCurrent);
-        m_scratch.Restore();
-        LGtkPrivateServerFixture::TearDown();
     }
-    static void Settle()
-    {
-        for (int i = 0; i < 30; ++i)
-            PRunLoopGetMain().RunOnce(10000);
-    }
-    MVScoreWindow* Open(std::unique_ptr<MVScore> score)
-    {
-        MVScoreWindow* w = main->NewScoreWindow();
-        delete w->view.pScore;
-        w->view.pScore = score.release();
-        w->view.UpdateScene();
-        main->SetFocusedScore(w);
-        EXPECT_TRUE(Until([&] { return w->view.GetWidth() > 0; }));
-        Settle();
-        return w;
-    }
-    static std::unique_ptr<MVScore> Piano(unsigned bars, unsigned withNotes)
-    {
-        mvtest::ScoreBuilder b;
-        b.Part("Piano", {mvtest::Standard(), mvtest::Standard()}).Bars(bars).Clef(0, 1, MVClefBass);
-        for (unsigned bar = 0; bar < withNotes; ++bar) {
-            b.Note(bar, 0, 0, 0.5f, MVNoteTypeQuarter, {40});
-            b.Note(bar, 0, 0, 2.0f, MVNoteTypeQuarter, {3});
-        }
-        return b.Build();
-    }
-    // The dialog of the modal window once it is up and drawn.
-    static LDialog* ShownDialog()
-    {
-        PWindow* window = PApplication::Get().GetModalWindow();
-        if (!window || !Mapped(window) || PGtkTestGetDrawCount(window) == 0)
-            return nullptr;
-        return dynamic_cast<LDialog*>(LMacWindow::GetThisProperty(window->GetContentView()));
-    }
-    static bool Shoot(LDialog& dialog, const char* name)
-    {
-        PImage* image = PGtkTestCaptureWindow(dialog.GetCocoaWindow());
-        if (!image)
-            return false;
-        const std::string path = "MVEditingDialogsGui/" + std::string(name) + "-s" + std::to_string(Scale) + ".png";
-        const bool written = PImageWritePNGFile(image, path.c_str());
-        PImageRelease(image);
-        return written;
-    }
-    // A click a little inside the control's top-left corner.
+    static LDialog* ShownDialog() { return ShownModal<LDialog>(); }
+    static bool Shoot(LDialog& dialog, const char* name) { return ShootAt(Scale, "MVEditingDialogsGui", dialog, name); }
     static bool ClickControl(LDialog& dialog, int id)
     {
-        int x = 0, y = 0;
-        dialog._GetControlAbsoluteScreenPositionPixels(dialog.GetControlHandle(id), x, y);
         // A synced move to where the pointer already is waits for a motion
         // that never comes.
         Xdotool("mousemove 1 1");
-        return Xdotool("mousemove --sync " + std::to_string(x + 6 * Scale) + " " + std::to_string(y + 6 * Scale)) ==
-                   0 &&
-               Xdotool("click 1") == 0;
+        return ClickAt(Scale, dialog, id);
     }
     // The first pull-down cell of a list, in the order of the view tree.
     static LCocoaListViewCellPullDown* FirstCellPullDown(PView* view)
@@ -196,26 +124,6 @@ protected:
         char shown[260] = {};
         owner.GetText(id, shown, sizeof shown);
         return shown == text;
-    }
-    // Runs the action that opens a dialog; the steps see it shown, take its
-    // picture, and answer it.
-    void Answer(const char* name, const std::function<void()>& open, std::function<bool(LDialog&)> answer)
-    {
-        LDialog* dialog = nullptr;
-        int drawnTurns = 0;
-        Script script(
-            {
-                [&] { return (dialog = ShownDialog()) != nullptr; },
-                [&] { return ++drawnTurns > 5; },
-                [&] { return Shoot(*dialog, name); },
-                [&] { return answer(*dialog); },
-            },
-            [&] {
-                if (LDialog* d = ShownDialog())
-                    d->Close(kCmCancel);
-            });
-        open();
-        EXPECT_TRUE(Until([&] { return script.Finished(); })) << name;
     }
 
     void EachDialogFromItsCaller()
@@ -621,9 +529,6 @@ protected:
         ASSERT_EQ(drumView.pScore->drumKitMaps.GetCount(), 1u);
         EXPECT_STREQ(drumView.pScore->drumKitMaps[0]->name, "Brushes");
     }
-
-    testsupport::ScratchHome m_scratch{"MVEditingDialogsGuiTest."};
-    MainDialog* main = nullptr;
 };
 
 } // namespace editinggui

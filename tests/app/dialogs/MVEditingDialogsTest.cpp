@@ -27,51 +27,16 @@
 #include "mac/LTooltip.h"
 #include "platform/PMouseEvent.h"
 #include "platform/PPopUpButtonPrivate.h"
+#include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {
 
-class FunctionTask : public PRunLoopTask {
-public:
-    explicit FunctionTask(std::function<void()> f) : m_f(std::move(f)) {}
-    void Run() override { m_f(); }
+mvtest::NextModal<LDialog> gModal;
 
-private:
-    std::function<void()> m_f;
-};
-
-std::function<void(LDialog&)> gAct;
-bool gActed = false;
-
-void ActOnNextModal()
-{
-    gActed = false;
-    PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new FunctionTask([] {
-        PWindow* window = PApplication::Get().GetModalWindow();
-        auto* dialog = window ? dynamic_cast<LDialog*>(LMacWindow::GetThisProperty(window->GetContentView())) : nullptr;
-        if (!dialog)
-            return;
-        gActed = true;
-        if (gAct)
-            gAct(*dialog);
-        if (dialog->IsWindowValid() && !dialog->IsClosing())
-            dialog->Close(kCmCancel);
-    }));
-    PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
-}
-
-std::string Static(LDialog& d, int id)
-{
-    char text[260];
-    d.GetStaticText(id, text);
-    return text;
-}
-
-std::string Button(LDialog& d, int id)
-{
-    char text[260];
-    return d.GetButtonText(id, text);
-}
+using mvtest::Static;
+using mvtest::Button;
+using mvtest::PressOk;
 
 std::string Field(LDialog& d, int id)
 {
@@ -89,12 +54,6 @@ std::string TipText(LDialog& d)
 std::string TipAt(LDialog& d, int id)
 {
     return d.GetBubbleTip().control == d.GetControlHandle(id) ? TipText(d) : "(elsewhere) " + TipText(d);
-}
-
-bool PressOk(LDialog& d)
-{
-    d.GetButton(kCmOk)->PerformClick();
-    return !d.IsWindowValid() || d.IsClosing();
 }
 
 // The program's presenter with the name dialog answered from a list and
@@ -133,7 +92,7 @@ protected:
         g_iLocaleMeasurementUnit = m_unit;
         MVTransposeDialog::SetPresenter(nullptr);
         PPopUpButton::SetMenuTracker(nullptr);
-        gAct = nullptr;
+        gModal.act = nullptr;
         LMacWindowFixture::TearDown();
     }
     void Advance(int milliseconds)
@@ -175,7 +134,7 @@ TEST_F(MVEditingDialogsTest, TimeSignatureKeepsItselfOpenAtTheFirstFieldOutOfRan
         record.beats = 6;
         record.beatUnit = 4;
         std::string tip;
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             EXPECT_STREQ(d.GetStoredCaption(), "Time Signature");
             EXPECT_EQ(Field(d, D::kUpperId + 1), "6");
             EXPECT_EQ(Field(d, D::kLowerId + 1), "4");
@@ -184,9 +143,9 @@ TEST_F(MVEditingDialogsTest, TimeSignatureKeepsItselfOpenAtTheFirstFieldOutOfRan
             PressOk(d);
             tip = c.tipAt ? TipAt(d, c.tipAt) : TipText(d);
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_EQ(record.Open(&presenter), c.tipAt == 0);
-        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(gModal.acted);
         if (c.tipAt) {
             EXPECT_EQ(tip, c.tip);
             EXPECT_EQ(record.beats, 6u);
@@ -205,7 +164,7 @@ TEST_F(MVEditingDialogsTest, InsertMeasuresTakesOneToOneHundred)
         MVInsertMeasureDialog record;
         const bool valid = std::strcmp(text, "100") == 0 || std::strcmp(text, "1") == 0;
         std::string tip;
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             EXPECT_STREQ(d.GetStoredCaption(), "Insert Measures");
             // The editor's -1 shows as the usual four.
             EXPECT_EQ(Field(d, D::kCountId + 1), "4");
@@ -214,7 +173,7 @@ TEST_F(MVEditingDialogsTest, InsertMeasuresTakesOneToOneHundred)
             PressOk(d);
             tip = TipAt(d, D::kCountId);
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_EQ(record.Open(&presenter), valid);
         if (valid) {
             EXPECT_EQ(record.count, std::atoi(text));
@@ -251,7 +210,7 @@ TEST_F(MVEditingDialogsTest, TupletSelectsItsDivisionAndKeepsAValueTheListLacks)
         record.unitTime = c.unit;
         record.actual = 3;
         record.normal = 2;
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             EXPECT_STREQ(d.GetStoredCaption(), "Tuplet");
             EXPECT_EQ(d.PDLGetCount(D::kDivisionId), 14);
             EXPECT_EQ(d.PDLGetCurSel(D::kDivisionId), c.selected);
@@ -262,7 +221,7 @@ TEST_F(MVEditingDialogsTest, TupletSelectsItsDivisionAndKeepsAValueTheListLacks)
             d.SetText(D::kCountId + 1, c.count);
             EXPECT_TRUE(PressOk(d));
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_TRUE(presenter.Present(record));
         EXPECT_EQ(record.unitTime, c.unitAfter);
         EXPECT_EQ(record.actual, c.actualAfter);
@@ -301,7 +260,7 @@ TEST_F(MVEditingDialogsTest, KeyChangeOffersTheShiftsBetweenTheTonics)
             record.oldKey = c.oldKey;
             record.newKey = c.newKey;
             record.enableSingleStaff = true;
-            gAct = [&](LDialog& d) {
+            gModal.act = [&](LDialog& d) {
                 EXPECT_STREQ(d.GetStoredCaption(), c.caption);
                 EXPECT_EQ(Static(d, D::kQuestionId), "How would you like to deal with the notes in this changed passage?");
                 EXPECT_EQ(Button(d, D::kUpId), c.up);
@@ -312,9 +271,9 @@ TEST_F(MVEditingDialogsTest, KeyChangeOffersTheShiftsBetweenTheTonics)
                 d.SetCheck(D::kSingleStaffId, true);
                 d.GetButton(answer)->PerformClick();
             };
-            ActOnNextModal();
+            gModal.Post();
             EXPECT_TRUE(record.Open(&presenter));
-            EXPECT_TRUE(gActed);
+            EXPECT_TRUE(gModal.acted);
             const int expect = answer == D::kUpId ? c.upShift : (answer == D::kDownId ? c.downShift : 0);
             EXPECT_EQ(record.semitones, expect);
             EXPECT_EQ(record.changeNotation, answer != D::kKeepNotationId);
@@ -328,14 +287,14 @@ TEST_F(MVEditingDialogsTest, KeyChangeOffersTheShiftsBetweenTheTonics)
     record.newKey = 2;
     record.enableSingleStaff = false;
     record.singleStaff = true;
-    gAct = [&](LDialog& d) {
+    gModal.act = [&](LDialog& d) {
         EXPECT_FALSE(d.IsControlEnabled(D::kSingleStaffId));
         EXPECT_EQ(Button(d, kCmCancel), "Cancel");
         d.GetButton(kCmCancel)->PerformClick();
     };
-    ActOnNextModal();
+    gModal.Post();
     EXPECT_FALSE(record.Open(&presenter));
-    EXPECT_TRUE(gActed);
+    EXPECT_TRUE(gModal.acted);
     EXPECT_EQ(record.semitones, 0);
     EXPECT_FALSE(record.changeNotation);
 }
@@ -372,7 +331,7 @@ TEST_F(MVEditingDialogsTest, TransposeChoosesByKeyOrByTheSlider)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MVTransposeDialog record(nullptr, -7, 9);
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             EXPECT_STREQ(d.GetStoredCaption(), "Transpose");
             EXPECT_TRUE(d.GetRadioCheck(D::kByKeyId));
             ASSERT_EQ(d.PDLGetCount(D::kKeyId), 15);
@@ -390,9 +349,9 @@ TEST_F(MVEditingDialogsTest, TransposeChoosesByKeyOrByTheSlider)
             c.act(d);
             EXPECT_TRUE(PressOk(d));
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_TRUE(record.Run());
-        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(gModal.acted);
         EXPECT_EQ(record.nTargetKey, c.key);
         if (c.key >= 0) {
             EXPECT_EQ(record.nDirection, c.direction);
@@ -402,10 +361,10 @@ TEST_F(MVEditingDialogsTest, TransposeChoosesByKeyOrByTheSlider)
     }
     // Cancel: no transposition.
     MVTransposeDialog record(nullptr, 2, 9);
-    gAct = nullptr;
-    ActOnNextModal();
+    gModal.act = nullptr;
+    gModal.Post();
     EXPECT_FALSE(record.Run());
-    EXPECT_TRUE(gActed);
+    EXPECT_TRUE(gModal.acted);
 }
 
 // ---- Tuning
@@ -450,7 +409,7 @@ TEST_F(MVEditingDialogsTest, TuningRowsShowTheStringsFromTheFirstAndTakeTypedSem
     std::vector<std::string> refused;
     int namesOffered = -1;
     std::string firstName, lastName;
-    gAct = [&](LDialog& dialog) {
+    gModal.act = [&](LDialog& dialog) {
         auto& d = static_cast<T&>(dialog);
         EXPECT_STREQ(d.GetStoredCaption(), "String Tuning Data");
         ASSERT_EQ(d.LVGetCount(T::kListId), 6);
@@ -518,9 +477,9 @@ TEST_F(MVEditingDialogsTest, TuningRowsShowTheStringsFromTheFirstAndTakeTypedSem
         EXPECT_EQ(d.GetTuning().GetStringPitch(4), 61);
         EXPECT_TRUE(PressOk(d));
     };
-    ActOnNextModal();
+    gModal.Post();
     EXPECT_TRUE(record.Open(&presenter));
-    EXPECT_TRUE(gActed);
+    EXPECT_TRUE(gModal.acted);
     EXPECT_EQ(refused, (std::vector<std::string>{"6a", "128", "", "-1", "99999999999"}));
     EXPECT_EQ(namesOffered, 127);
     EXPECT_EQ(firstName, "C-1");
@@ -549,7 +508,7 @@ TEST_F(MVEditingDialogsTest, TuningCountsOutOfRangeShowTheirTipOnTheTimerAndBloc
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         MVTuningDlg record = StandardGuitar();
-        gAct = [&](LDialog& dialog) {
+        gModal.act = [&](LDialog& dialog) {
             auto& d = static_cast<T&>(dialog);
             d.SetText(c.field, c.text);
             d.Command(c.command, 0);
@@ -566,16 +525,16 @@ TEST_F(MVEditingDialogsTest, TuningCountsOutOfRangeShowTheirTipOnTheTimerAndBloc
             EXPECT_FALSE(PressOk(d));
             EXPECT_EQ(TipAt(d, c.field), c.tip);
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_FALSE(record.Open(&presenter));
-        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(gModal.acted);
         EXPECT_EQ(record.tuning.stringCount, 6);
     }
 
     // In range: the list follows, new strings below the lowest, the ones
     // taken away come back.
     MVTuningDlg record = StandardGuitar();
-    gAct = [&](LDialog& d) {
+    gModal.act = [&](LDialog& d) {
         d.SetText(T::kStringsFieldId, "4");
         d.Command(T::kCmStringsTyped, 0);
         EXPECT_EQ(d.LVGetCount(T::kListId), 4);
@@ -591,7 +550,7 @@ TEST_F(MVEditingDialogsTest, TuningCountsOutOfRangeShowTheirTipOnTheTimerAndBloc
         EXPECT_EQ(TipText(d), "");
         EXPECT_TRUE(PressOk(d));
     };
-    ActOnNextModal();
+    gModal.Post();
     EXPECT_TRUE(record.Open(&presenter));
     EXPECT_EQ(record.tuning.stringCount, 8);
     EXPECT_EQ(record.tuning.highestFret, 24);
@@ -606,10 +565,10 @@ TEST_F(MVEditingDialogsTest, TuningPresetsAreAppliedOnlyWhenChangedAndSavedUnder
         MVTuningDlg record = StandardGuitar();
         std::snprintf(record.presetName, sizeof record.presetName, "%s", "Guitar - Standard");
         record.builtIn = true;
-        gAct = [](LDialog& d) { EXPECT_FALSE(d.IsControlEnabled(T::kApplyId)); };
-        ActOnNextModal();
+        gModal.act = [](LDialog& d) { EXPECT_FALSE(d.IsControlEnabled(T::kApplyId)); };
+        gModal.Post();
         EXPECT_FALSE(record.Open(&presenter));
-        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(gModal.acted);
     }
     // A user preset: the box without an edit has nothing to save.
     {
@@ -617,7 +576,7 @@ TEST_F(MVEditingDialogsTest, TuningPresetsAreAppliedOnlyWhenChangedAndSavedUnder
         std::snprintf(record.presetName, sizeof record.presetName, "%s", "Mine");
         std::string tip, title;
         bool closed = true;
-        gAct = [&](LDialog& dialog) {
+        gModal.act = [&](LDialog& dialog) {
             auto& d = static_cast<T&>(dialog);
             EXPECT_TRUE(d.IsControlEnabled(T::kApplyId));
             d.SetCheck(T::kApplyId, true);
@@ -628,7 +587,7 @@ TEST_F(MVEditingDialogsTest, TuningPresetsAreAppliedOnlyWhenChangedAndSavedUnder
             d.EvLVEditLostFocus(T::kListId, 5, T::kColumnSemitone, "62", nullptr);
             EXPECT_TRUE(PressOk(d));
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_TRUE(record.Open(&presenter));
         EXPECT_FALSE(closed);
         EXPECT_EQ(tip, "The tuning properties are not changed.");
@@ -667,12 +626,12 @@ TEST_F(MVEditingDialogsTest, TuningPresetsAreAppliedOnlyWhenChangedAndSavedUnder
         MVTuningDlg record = StandardGuitar();
         std::snprintf(record.presetName, sizeof record.presetName, "%s", "Mine");
         bool closed = false;
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             static_cast<T&>(d).EvLVEditLostFocus(T::kListId, 5, T::kColumnSemitone, "38", nullptr);
             d.GetButton(T::kSaveAsId)->PerformClick();
             closed = !d.IsWindowValid() || d.IsClosing();
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_EQ(record.Open(&presenter), c.closed);
         EXPECT_EQ(closed, c.closed);
         EXPECT_STREQ(record.newPresetName, c.saved);
@@ -729,14 +688,14 @@ TEST_F(MVEditingDialogsTest, AutoLayoutAllowsWhatThePageHoldsAndRemembersTheValu
         record.pageWidth = 210;
         record.staveHeight = 8;
         std::string tip;
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             EXPECT_STREQ(d.GetStoredCaption(), "Auto Layout");
             EXPECT_EQ(Field(d, D::kCountId + 1), c.shown);
             d.SetText(D::kCountId + 1, c.typed);
             PressOk(d);
             tip = TipAt(d, D::kCountId);
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_EQ(record.Open(&presenter), c.taken);
         char stored[32];
         LUserSettingGetString("Settings", "AutoLayoutMaxMeasure", "", stored);
@@ -778,7 +737,7 @@ TEST_F(MVEditingDialogsTest, SpacingShowsTheLocaleUnitAndRefusesMoreThanTheLimit
         record.globalMax = 19.05f;
         record.applyToAll = true;
         std::string tip;
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             EXPECT_EQ(Static(d, D::kLabelId), c.unit ? "Staff Spacing (in):" : "Staff Spacing (mm):");
             EXPECT_NEAR(std::atof(Field(d, D::kValueId + 1).c_str()), c.unit ? 0.79 : 20.0, 0.0051);
             EXPECT_EQ(d.GetCheck(D::kAllId), record.applyToAll);
@@ -787,7 +746,7 @@ TEST_F(MVEditingDialogsTest, SpacingShowsTheLocaleUnitAndRefusesMoreThanTheLimit
             PressOk(d);
             tip = TipAt(d, D::kValueId);
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_EQ(record.Open(&presenter), c.taken);
         EXPECT_NEAR(record.distance, c.stored, 0.001);
         if (c.tip)
@@ -803,7 +762,7 @@ TEST_F(MVEditingDialogsTest, SpacingShowsTheLocaleUnitAndRefusesMoreThanTheLimit
     system.distance = 10;
     system.minimum = 5;
     std::string tip;
-    gAct = [&](LDialog& d) {
+    gModal.act = [&](LDialog& d) {
         EXPECT_EQ(Static(d, S::kLabelId), "System Spacing (in):");
         // 0.3937 rounded up, not to the nearest.
         EXPECT_NEAR(std::atof(Field(d, S::kValueId + 1).c_str()), 0.40, 1e-9);
@@ -813,7 +772,7 @@ TEST_F(MVEditingDialogsTest, SpacingShowsTheLocaleUnitAndRefusesMoreThanTheLimit
         d.SetText(S::kValueId + 1, "0.5");
         EXPECT_TRUE(PressOk(d));
     };
-    ActOnNextModal();
+    gModal.Post();
     EXPECT_TRUE(system.Open(&presenter));
     EXPECT_EQ(tip, "Cannot be less than 0.20in");
     EXPECT_NEAR(system.distance, 12.7f, 0.001);
@@ -841,7 +800,7 @@ TEST_F(MVEditingDialogsTest, SplitStaffShowsTheNoteAndOctaveOfThePoint)
         MVSplitStaffDlg record;
         record.splitNote = c.point;
         std::string tip;
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             EXPECT_STREQ(d.GetStoredCaption(), "Split Staff");
             EXPECT_EQ(d.PDLGetCount(D::kNoteId), 12);
             EXPECT_EQ(d.PDLGetCount(D::kOctaveId), 10);
@@ -854,7 +813,7 @@ TEST_F(MVEditingDialogsTest, SplitStaffShowsTheNoteAndOctaveOfThePoint)
             PressOk(d);
             tip = TipAt(d, D::kOctaveId);
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_EQ(record.Open(&presenter), c.taken);
         EXPECT_EQ(record.splitNote, c.result);
         if (!c.taken) {
@@ -982,7 +941,7 @@ TEST_F(MVEditingDialogsTest, BendDragsKeepTheEndLinkAndTurnCustomWhenTheSegments
         int presetAfter = -2;
         std::string tip;
         bool closed = false;
-        gAct = [&](LDialog& dialog) {
+        gModal.act = [&](LDialog& dialog) {
             auto& d = static_cast<B&>(dialog);
             EXPECT_STREQ(d.GetStoredCaption(), "Edit Bend");
             EXPECT_EQ(d.PDLGetCurSel(B::kPresetId), c.preset);
@@ -993,9 +952,9 @@ TEST_F(MVEditingDialogsTest, BendDragsKeepTheEndLinkAndTurnCustomWhenTheSegments
             closed = PressOk(d);
             tip = TipAt(d, B::kPanelId);
         };
-        ActOnNextModal();
+        gModal.Post();
         const bool taken = presenter.EditBend(curve);
-        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(gModal.acted);
         EXPECT_EQ(presetAfter, c.presetAfter);
         EXPECT_EQ(Points(edited), c.points);
         EXPECT_EQ(taken, c.taken);
@@ -1033,15 +992,15 @@ TEST_F(MVEditingDialogsTest, NamesAreRefusedEmptyAndCutWithinACharacter)
         request.title = "Input Drum Kit Map Name";
         request.limit = 300;
         std::string tip;
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             EXPECT_STREQ(d.GetStoredCaption(), "Input Drum Kit Map Name");
             d.SetText(MVNameDialog::kNameId, c.typed.c_str());
             PressOk(d);
             tip = TipAt(d, MVNameDialog::kNameId);
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_EQ(plain.RequestName(request), c.taken);
-        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(gModal.acted);
         if (!c.taken) {
             EXPECT_EQ(tip, "Please input a valid name");
             continue;
@@ -1062,7 +1021,7 @@ TEST_F(MVEditingDialogsTest, VoiceColourResetTouchesOnlyItsVoiceAndCancelNothing
         MVVoiceColorDialog record;
         for (LGuiColor& c : record.colors)
             c = red;
-        gAct = [&](LDialog& dialog) {
+        gModal.act = [&](LDialog& dialog) {
             auto& d = static_cast<D&>(dialog);
             EXPECT_STREQ(d.GetStoredCaption(), "Voice Note Color");
             EXPECT_EQ(d.GetButton(kCmHelp), nullptr);
@@ -1073,9 +1032,9 @@ TEST_F(MVEditingDialogsTest, VoiceColourResetTouchesOnlyItsVoiceAndCancelNothing
             if (ok)
                 PressOk(d);
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_EQ(presenter.Present(record), ok);
-        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(gModal.acted);
         const LGuiColor expect[4] = {red, red, ok ? LGuiColor{} : red, ok ? green : red};
         for (int v = 0; v < 4; ++v) {
             EXPECT_EQ(record.colors[v].red, expect[v].red) << v;
@@ -1084,14 +1043,14 @@ TEST_F(MVEditingDialogsTest, VoiceColourResetTouchesOnlyItsVoiceAndCancelNothing
     }
 
     MVPitchColorDialog one;
-    gAct = [&](LDialog& dialog) {
+    gModal.act = [&](LDialog& dialog) {
         auto& d = static_cast<MVPitchColorDlg&>(dialog);
         EXPECT_STREQ(d.GetStoredCaption(), "Note Color");
         EXPECT_EQ(Static(d, MVPitchColorDlg::kLabelId), "Color:");
         d.GetSwatch().SetColor(green);
         PressOk(d);
     };
-    ActOnNextModal();
+    gModal.Post();
     EXPECT_TRUE(presenter.Present(one));
     EXPECT_EQ(one.color.green, green.green);
 }
@@ -1127,7 +1086,7 @@ TEST_F(MVEditingDialogsTest, ChordFontTakesTwoToTwoHundredPointsAndKeepsAnUntouc
         record.colour = blue;
         std::string tip;
         bool stayed = false;
-        gAct = [&](LDialog& dialog) {
+        gModal.act = [&](LDialog& dialog) {
             auto& d = static_cast<MVChordFontDlg&>(dialog);
             P& p = d.GetPanel();
             EXPECT_STREQ(d.GetStoredCaption(), "Chord Font Style");
@@ -1147,9 +1106,9 @@ TEST_F(MVEditingDialogsTest, ChordFontTakesTwoToTwoHundredPointsAndKeepsAnUntouc
             stayed = !PressOk(d);
             tip = p.GetLastTip();
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_EQ(presenter.Present(record), c.taken);
-        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(gModal.acted);
         if (!c.taken) {
             EXPECT_EQ(stayed, c.ok);
             if (c.ok) {

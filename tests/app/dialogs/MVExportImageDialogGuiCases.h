@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -23,6 +21,7 @@
 #include "platform/PGtkTestSupport.h"
 #include "platform/PImage.h"
 #include "platform/PWindow.h"
+#include "tests/app/dialogs/DialogGuiFixture.h"
 #include "tests/app/dialogs/DialogGuiScript.h"
 #include "tests/support/LGtkWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
@@ -36,67 +35,18 @@ namespace exportimagegui {
 using dialoggui::Script;
 
 template <int Scale>
-class MVExportImageDialogGui : public LGtkPrivateServerFixture {
+class MVExportImageDialogGui : public dialoggui::MainWindowDialogGui {
 protected:
-    void SetUp() override
-    {
-        setenv("GDK_SCALE", std::to_string(Scale).c_str(), 1);
-        LGtkPrivateServerFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (PBackendGetMainScreenScale(m_backend.Get()) != Scale)
-            GTEST_SKIP() << "GDK started at another scale in this process";
-        ASSERT_TRUE(m_scratch.Made());
-        m_scratch.UseOwnXdgFolders();
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        ::mkdir("MVExportImageDialogGui", 0755);
-        main = new MainDialog;
-        ASSERT_TRUE(main->MainWindowInit());
-        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
-        main->MoveWindowPixels(0, 0, 1200 * Scale, 760 * Scale, true);
-        Settle();
-    }
-    void TearDown() override
-    {
-        if (main) {
-            if (!main->IsMainWindowDestroyed())
-                main->MainWindowDestroy();
-            delete main;
-        }
-        m_scratch.Restore();
-        LGtkPrivateServerFixture::TearDown();
-    }
-    static void Settle()
-    {
-        for (int i = 0; i < 30; ++i)
-            PRunLoopGetMain().RunOnce(10000);
-    }
-    static MVExportImageDialog* ShownDialog()
-    {
-        PWindow* window = PApplication::Get().GetModalWindow();
-        if (!window || !Mapped(window) || PGtkTestGetDrawCount(window) == 0)
-            return nullptr;
-        return dynamic_cast<MVExportImageDialog*>(LMacWindow::GetThisProperty(window->GetContentView()));
-    }
+    MVExportImageDialogGui() : MainWindowDialogGui(Scale, "MVExportImageDialogGui", "MVExportImageDialogGui.") {}
+    // Neither scripted alerts nor the program's score dialogs.
+    void BeforeMainWindow() override {}
+    void AfterMainWindow() override {}
+    static MVExportImageDialog* ShownDialog() { return ShownModal<MVExportImageDialog>(); }
     static bool Shoot(LDialog& dialog, const char* name)
     {
-        PImage* image = PGtkTestCaptureWindow(dialog.GetCocoaWindow());
-        if (!image)
-            return false;
-        const std::string path =
-            "MVExportImageDialogGui/" + std::string(name) + "-s" + std::to_string(Scale) + ".png";
-        const bool written = PImageWritePNGFile(image, path.c_str());
-        PImageRelease(image);
-        return written;
+        return ShootAt(Scale, "MVExportImageDialogGui", dialog, name);
     }
-    static bool ClickControl(LDialog& dialog, int id)
-    {
-        int x = 0, y = 0;
-        dialog._GetControlAbsoluteScreenPositionPixels(dialog.GetControlHandle(id), x, y);
-        return Xdotool("mousemove --sync " + std::to_string(x + 6 * Scale) + " " + std::to_string(y + 6 * Scale)) ==
-                   0 &&
-               Xdotool("click 1") == 0;
-    }
+    static bool ClickControl(LDialog& dialog, int id) { return ClickAt(Scale, dialog, id); }
 
     void ChooseAResolutionAndExport()
     {
@@ -144,8 +94,6 @@ protected:
         EXPECT_EQ(size.output, "298x421");
     }
 
-    MainDialog* main = nullptr;
-    testsupport::ScratchHome m_scratch{"MVExportImageDialogGui."};
     testsupport::ScratchFolder m_out{"export-image-gui-"};
 };
 

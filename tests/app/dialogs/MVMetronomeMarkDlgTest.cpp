@@ -15,40 +15,12 @@
 #include "mac/LAlert.h"
 #include "mac/LButtonKinds.h"
 #include "mac/LTooltip.h"
+#include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {
 
-class FunctionTask : public PRunLoopTask {
-public:
-    explicit FunctionTask(std::function<void()> f) : m_f(std::move(f)) {}
-    void Run() override { m_f(); }
-
-private:
-    std::function<void()> m_f;
-};
-
-std::function<void(LDialog&)> gAct;
-bool gActed = false;
-
-// The test's actions on the next modal dialog once it is up, then Cancel
-// for whatever they left open.
-void ActOnNextModal()
-{
-    gActed = false;
-    PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new FunctionTask([] {
-        PWindow* window = PApplication::Get().GetModalWindow();
-        auto* dialog = window ? dynamic_cast<LDialog*>(LMacWindow::GetThisProperty(window->GetContentView())) : nullptr;
-        if (!dialog)
-            return;
-        gActed = true;
-        if (gAct)
-            gAct(*dialog);
-        if (dialog->IsWindowValid() && !dialog->IsClosing())
-            dialog->Close(kCmCancel);
-    }));
-    PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
-}
+mvtest::NextModal<LDialog> gModal;
 
 std::string TipText(LDialog& d)
 {
@@ -62,7 +34,7 @@ class MVMetronomeMarkDlgTest : public LMacWindowFixture {
 protected:
     void TearDown() override
     {
-        gAct = nullptr;
+        gModal.act = nullptr;
         LMacWindowFixture::TearDown();
     }
     MVScoreDialogsPresenter presenter;
@@ -81,16 +53,16 @@ TEST_F(MVMetronomeMarkDlgTest, TempoIsTakenFromFiveTo280AndTheWholeTextIsRead)
         record.bpm = 100;
         record.beatUnit = 64;
         std::string tip;
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             char text[64];
             EXPECT_STREQ(d.GetText(MVMetronomeMarkDlg::kTempoId + 1, text, sizeof text), "100");
             d.SetText(MVMetronomeMarkDlg::kTempoId + 1, c.text);
             PressOk(d);
             tip = TipText(d);
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_EQ(record.Open(&presenter), c.taken);
-        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(gModal.acted);
         if (c.taken) {
             EXPECT_EQ(record.bpm, std::stoul(c.text));
         } else {
@@ -108,7 +80,7 @@ TEST_F(MVMetronomeMarkDlgTest, ShowsTheBeatUnitAndDescriptionAndReturnsTheChoice
     record.visible = true;
     record.second = false;
     std::strcpy(record.text, "Adagio");
-    gAct = [](LDialog& d) {
+    gModal.act = [](LDialog& d) {
         char text[260];
         EXPECT_STREQ(d.GetStoredCaption(), "Tempo Mark Edit");
         EXPECT_EQ(d.PDLGetCount(MVMetronomeMarkDlg::kBeatId), 14);
@@ -128,7 +100,7 @@ TEST_F(MVMetronomeMarkDlgTest, ShowsTheBeatUnitAndDescriptionAndReturnsTheChoice
         d.CBSetText(MVMetronomeMarkDlg::kDescriptionTextId, "Grave");
         PressOk(d);
     };
-    ActOnNextModal();
+    gModal.Post();
     ASSERT_TRUE(record.Open(&presenter));
     EXPECT_EQ(record.beatUnit, 128u);
     EXPECT_TRUE(record.second);
@@ -146,7 +118,7 @@ TEST_F(MVMetronomeMarkDlgTest, NameRequestCutsAtTheLimitOnACharacterAndRefusesAn
     request.limit = 52;
     std::strcpy(request.name, "Kit");
     std::string tip;
-    gAct = [&](LDialog& d) {
+    gModal.act = [&](LDialog& d) {
         char text[260];
         EXPECT_STREQ(d.GetText(MVNameDialog::kNameId, text, sizeof text), "Kit");
         d.GetStaticText(MVNameDialog::kLabelId, text);
@@ -157,13 +129,13 @@ TEST_F(MVMetronomeMarkDlgTest, NameRequestCutsAtTheLimitOnACharacterAndRefusesAn
         d.SetText(MVNameDialog::kNameId, typed.c_str());
         PressOk(d);
     };
-    ActOnNextModal();
+    gModal.Post();
     ASSERT_TRUE(presenter.RequestName(request));
     EXPECT_EQ(tip, "Please input a valid name");
     EXPECT_EQ(std::string(request.name), typed.substr(0, 104));
     // Cancel leaves the name as it was.
-    gAct = nullptr;
-    ActOnNextModal();
+    gModal.act = nullptr;
+    gModal.Post();
     EXPECT_FALSE(presenter.RequestName(request));
     EXPECT_EQ(std::string(request.name), typed.substr(0, 104));
 }

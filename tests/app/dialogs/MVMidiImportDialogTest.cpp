@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mac/LAlert.h"
+#include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ProcessGroup.h"
 
@@ -18,36 +19,10 @@ using testsupport::RunWithin;
 
 namespace {
 
-class FunctionTask : public PRunLoopTask {
-public:
-    explicit FunctionTask(std::function<void()> f) : m_f(std::move(f)) {}
-    void Run() override { m_f(); }
+mvtest::NextModal<LDialog> gModal;
 
-private:
-    std::function<void()> m_f;
-};
-
-std::function<void(LDialog&)> gAct;
-bool gActed = false;
-
-// The test's actions on the modal dialog opened next, then Cancel for
-// whatever they left open.
-void ActOnNextModal()
-{
-    gActed = false;
-    PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new FunctionTask([] {
-        PWindow* window = PApplication::Get().GetModalWindow();
-        auto* dialog = window ? dynamic_cast<LDialog*>(LMacWindow::GetThisProperty(window->GetContentView())) : nullptr;
-        if (!dialog)
-            return;
-        gActed = true;
-        if (gAct)
-            gAct(*dialog);
-        if (dialog->IsWindowValid() && !dialog->IsClosing())
-            dialog->Close(kCmCancel);
-    }));
-    PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
-}
+using mvtest::Static;
+using mvtest::PressOk;
 
 std::vector<std::string> gAlerts;
 
@@ -66,12 +41,6 @@ int AnswerSplit(PView*, int note)
     return gSplitAnswer;
 }
 
-bool PressOk(LDialog& d)
-{
-    d.GetButton(kCmOk)->PerformClick();
-    return !d.IsWindowValid() || d.IsClosing();
-}
-
 using Row = std::vector<std::string>;
 
 std::vector<Row> Rows(LDialog& d)
@@ -86,13 +55,6 @@ std::vector<Row> Rows(LDialog& d)
         rows.push_back(row);
     }
     return rows;
-}
-
-std::string Static(LDialog& d, int id)
-{
-    char text[260];
-    d.GetStaticText(id, text);
-    return text;
 }
 
 // A format-1 file written by python3-mido: a conductor track of a name and
@@ -139,7 +101,7 @@ protected:
     {
         LAlert::SetPresenter(nullptr);
         MVMidiImportDialog::SetSplitAsker(nullptr);
-        gAct = nullptr;
+        gModal.act = nullptr;
         LMacWindowFixture::TearDown();
         RunWithin({"rm", "-rf", m_folder}, 10000);
     }
@@ -157,7 +119,7 @@ TEST_F(MVMidiImportDialogTest, TheListStartsAtTheFirstTrackWithChannelEventsAndT
 {
     const std::string path = Write("four.mid", kFourTracks);
     MVMidiImportDialog dialog(path.c_str());
-    gAct = [&](LDialog& d) {
+    gModal.act = [&](LDialog& d) {
         EXPECT_EQ(std::string(d.GetCocoaWindow()->GetTitle()), "MIDI Import Options");
         EXPECT_EQ(Static(d, MVMidiImportDialog::kFileId), "Importing \"four.mid\"...");
         EXPECT_EQ(Static(d, MVMidiImportDialog::kEventsLabelId), "MIDI events to include:");
@@ -182,9 +144,9 @@ TEST_F(MVMidiImportDialogTest, TheListStartsAtTheFirstTrackWithChannelEventsAndT
                            }));
         PressOk(d);
     };
-    ActOnNextModal();
+    gModal.Post();
     ASSERT_TRUE(dialog.Open(nullptr));
-    EXPECT_TRUE(gActed);
+    EXPECT_TRUE(gModal.acted);
     const MVMidiImportConfig& config = dialog.GetConfig();
     EXPECT_FALSE(config.channelsAsStaves);
     EXPECT_EQ(config.quantization, 0);
@@ -201,7 +163,7 @@ TEST_F(MVMidiImportDialogTest, OkTakesTheBoxesAndCancelLeavesTheDefaults)
     for (bool ok : {true, false}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         MVMidiImportDialog dialog(path.c_str());
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             d.SetRadioCheck(MVMidiImportDialog::kTracksId, false);
             d.SetRadioCheck(MVMidiImportDialog::kChannelsId, true);
             d.PDLSetCurSel(MVMidiImportDialog::kQuantId, 3);
@@ -211,7 +173,7 @@ TEST_F(MVMidiImportDialogTest, OkTakesTheBoxesAndCancelLeavesTheDefaults)
             if (ok)
                 PressOk(d);
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_EQ(dialog.Open(nullptr), ok);
         const MVMidiImportConfig& config = dialog.GetConfig();
         EXPECT_EQ(config.channelsAsStaves, ok);
@@ -228,7 +190,7 @@ TEST_F(MVMidiImportDialogTest, DropDownCellsChangeTheirTrackAndAFixedSplitAsksFo
     const std::string path = Write("four.mid", kFourTracks);
     MVMidiImportDialog dialog(path.c_str());
     constexpr int L = MVMidiImportDialog::kListId;
-    gAct = [&](LDialog& d) {
+    gModal.act = [&](LDialog& d) {
         auto& m = static_cast<MVMidiImportDialog&>(d);
         m.EvLVDropDownSelectionChanged(L, 0, MVMidiImportDialog::kColumnImport, 0, "No");
         m.EvLVDropDownSelectionChanged(L, 3, MVMidiImportDialog::kColumnImport, 1, "Yes");
@@ -254,7 +216,7 @@ TEST_F(MVMidiImportDialogTest, DropDownCellsChangeTheirTrackAndAFixedSplitAsksFo
                            }));
         PressOk(d);
     };
-    ActOnNextModal();
+    gModal.Post();
     ASSERT_TRUE(dialog.Open(nullptr));
     EXPECT_EQ(gAsked, (std::vector<int>{60, 60, 60}));
     const MVMidiImportConfig& config = dialog.GetConfig();
@@ -286,7 +248,7 @@ TEST_F(MVMidiImportDialogTest, ADraggedRowTakesItsChoicesToItsNewPlace)
         SCOPED_TRACE(c.name);
         MVMidiImportDialog dialog(path.c_str());
         std::vector<Row> before, after;
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             auto& m = static_cast<MVMidiImportDialog&>(d);
             m.EvLVDropDownSelectionChanged(L, c.from, MVMidiImportDialog::kColumnImport, 0, "No");
             m.EvLVDropDownSelectionChanged(L, c.from, MVMidiImportDialog::kColumnClef, 3, "Alto");
@@ -298,7 +260,7 @@ TEST_F(MVMidiImportDialogTest, ADraggedRowTakesItsChoicesToItsNewPlace)
             after = Rows(d);
             PressOk(d);
         };
-        ActOnNextModal();
+        gModal.Post();
         ASSERT_TRUE(dialog.Open(nullptr));
         const MVMidiImportConfig& config = dialog.GetConfig();
         ASSERT_EQ(config.tracks.GetCount(), c.order.size());
@@ -337,12 +299,12 @@ TEST_F(MVMidiImportDialogTest, AFileThatDoesNotLoadShowsTheErrorAndCountsAsCance
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gAlerts.clear();
-        gAct = nullptr;
+        gModal.act = nullptr;
         MVMidiImportDialog dialog(c.path);
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_FALSE(dialog.Open(nullptr));
         Drain();
-        EXPECT_FALSE(gActed) << "the options showed";
+        EXPECT_FALSE(gModal.acted) << "the options showed";
         if (c.alert)
             EXPECT_EQ(gAlerts, (std::vector<std::string>{"MIDI Import Error|MIDI file failed to load. The file may "
                                                          "not be a valid MIDI file.|OK"}));
@@ -369,7 +331,7 @@ TEST_F(MVMidiImportDialogTest, PitchDialogsShowTheirNoteClampedAndGiveTheChosenO
         SCOPED_TRACE(split ? "split" : "plain");
         std::unique_ptr<MVPitchSelectDialog> dialog(split ? new MVSplitPitchSelectDialog(60)
                                                           : new MVPitchSelectDialog(60));
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             EXPECT_EQ(std::string(d.GetCocoaWindow()->GetTitle()), split ? "Select Split Point" : "Pitch Select");
             EXPECT_EQ(Static(d, MVPitchSelectDialog::kTextId),
                       split ? "Select a fixed Split Point." : "Select a pitch.");
@@ -381,7 +343,7 @@ TEST_F(MVMidiImportDialogTest, PitchDialogsShowTheirNoteClampedAndGiveTheChosenO
             d.PDLSetCurSel(MVPitchSelectDialog::kOctaveId, 1);
             PressOk(d);
         };
-        ActOnNextModal();
+        gModal.Post();
         ASSERT_TRUE(dialog->Open(nullptr));
         EXPECT_EQ(dialog->GetNote(), 10 + 12 + 24);
     }

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -19,6 +17,7 @@
 #include "mac/LAlert.h"
 #include "platform/PImage.h"
 #include "platform/PWindow.h"
+#include "tests/app/dialogs/DialogGuiFixture.h"
 #include "tests/app/dialogs/DialogGuiScript.h"
 #include "tests/support/LGtkWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
@@ -31,70 +30,12 @@ namespace midiimportgui {
 using dialoggui::Script;
 
 template <int Scale>
-class MVMidiImportGui : public LGtkPrivateServerFixture {
+class MVMidiImportGui : public dialoggui::MainWindowDialogGui {
 protected:
-    void SetUp() override
-    {
-        setenv("GDK_SCALE", std::to_string(Scale).c_str(), 1);
-        LGtkPrivateServerFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (PBackendGetMainScreenScale(m_backend.Get()) != Scale)
-            GTEST_SKIP() << "GDK started at another scale in this process";
-        ASSERT_TRUE(m_scratch.Made());
-        m_scratch.UseOwnXdgFolders();
-        ASSERT_TRUE(mvtest::LoadGlyphs());
-        ::mkdir("MVMidiImportGui", 0755);
-        mvtest::Alerts() = mvtest::AlertScript();
-        LAlert::SetPresenter(mvtest::AnswerScriptedAlert);
-        MVInstallScoreDialogs();
-        main = new MainDialog;
-        ASSERT_TRUE(main->MainWindowInit());
-        ASSERT_TRUE(GiveFocus(main->GetCocoaWindow()));
-        main->MoveWindowPixels(0, 0, 1200 * Scale, 760 * Scale, true);
-        Settle();
-    }
-    void TearDown() override
-    {
-        if (main) {
-            if (!main->IsMainWindowDestroyed())
-                main->MainWindowDestroy();
-            delete main;
-        }
-        LAlert::SetPresenter(nullptr);
-        m_scratch.Restore();
-        LGtkPrivateServerFixture::TearDown();
-    }
-    static void Settle()
-    {
-        for (int i = 0; i < 30; ++i)
-            PRunLoopGetMain().RunOnce(10000);
-    }
-    static MVMidiImportDialog* ShownOptions()
-    {
-        PWindow* window = PApplication::Get().GetModalWindow();
-        if (!window || !Mapped(window) || PGtkTestGetDrawCount(window) == 0)
-            return nullptr;
-        return dynamic_cast<MVMidiImportDialog*>(LMacWindow::GetThisProperty(window->GetContentView()));
-    }
-    static bool Shoot(LDialog& dialog, const char* name)
-    {
-        PImage* image = PGtkTestCaptureWindow(dialog.GetCocoaWindow());
-        if (!image)
-            return false;
-        const std::string path = "MVMidiImportGui/" + std::string(name) + "-s" + std::to_string(Scale) + ".png";
-        const bool written = PImageWritePNGFile(image, path.c_str());
-        PImageRelease(image);
-        return written;
-    }
-    static bool ClickControl(LDialog& dialog, int id)
-    {
-        int x = 0, y = 0;
-        dialog._GetControlAbsoluteScreenPositionPixels(dialog.GetControlHandle(id), x, y);
-        return Xdotool("mousemove --sync " + std::to_string(x + 6 * Scale) + " " + std::to_string(y + 6 * Scale)) ==
-                   0 &&
-               Xdotool("click 1") == 0;
-    }
+    MVMidiImportGui() : MainWindowDialogGui(Scale, "MVMidiImportGui", "MVMidiImportGuiTest.") {}
+    static MVMidiImportDialog* ShownOptions() { return ShownModal<MVMidiImportDialog>(); }
+    static bool Shoot(LDialog& dialog, const char* name) { return ShootAt(Scale, "MVMidiImportGui", dialog, name); }
+    static bool ClickControl(LDialog& dialog, int id) { return ClickAt(Scale, dialog, id); }
 
     void OpenAMidiFileAndConfirmTheOptions()
     {
@@ -138,9 +79,6 @@ protected:
         ASSERT_NE(main->GetFocusedScoreWindow(), nullptr);
         EXPECT_EQ(main->GetFocusedScoreWindow()->GetScore()->staveCount, 2u);
     }
-
-    testsupport::ScratchHome m_scratch{"MVMidiImportGuiTest."};
-    MainDialog* main = nullptr;
 };
 
 } // namespace midiimportgui

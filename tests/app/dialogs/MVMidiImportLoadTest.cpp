@@ -13,6 +13,7 @@
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
+#include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/MVMainDialogFixture.h"
 #include "tests/support/ProcessGroup.h"
 
@@ -21,37 +22,9 @@ using testsupport::RunWithin;
 
 namespace {
 
-class FunctionTask : public PRunLoopTask {
-public:
-    explicit FunctionTask(std::function<void()> f) : m_f(std::move(f)) {}
-    void Run() override { m_f(); }
-
-private:
-    std::function<void()> m_f;
-};
-
-std::function<void(MVMidiImportDialog&)> gAct;
-bool gActed = false;
-
 // Acts on the options once they are up; the import's progress window
 // that follows is left to run.
-void ActOnNextOptions()
-{
-    gActed = false;
-    PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new FunctionTask([] {
-        PWindow* window = PApplication::Get().GetModalWindow();
-        auto* dialog = window ? dynamic_cast<MVMidiImportDialog*>(LMacWindow::GetThisProperty(window->GetContentView()))
-                              : nullptr;
-        if (!dialog)
-            return;
-        gActed = true;
-        if (gAct)
-            gAct(*dialog);
-        if (dialog->IsWindowValid() && !dialog->IsClosing())
-            dialog->Close(kCmCancel);
-    }));
-    PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
-}
+mvtest::NextModal<MVMidiImportDialog> gModal;
 
 int AnswerC4(PView*, int)
 {
@@ -87,7 +60,7 @@ protected:
     }
     void TearDown() override
     {
-        gAct = nullptr;
+        gModal.act = nullptr;
         MVMidiImportDialog::SetSplitAsker(nullptr);
         mvtest::MVMainDialogFixture::TearDown();
     }
@@ -111,7 +84,7 @@ TEST_F(MVMidiImportLoad, TheOptionsChosenInTheDialogShapeTheScore)
 {
     const std::string path = Write("three.mid", kThreeTracks);
     constexpr int L = MVMidiImportDialog::kListId;
-    gAct = [](MVMidiImportDialog& d) {
+    gModal.act = [](MVMidiImportDialog& d) {
         // Bass to the top, drums left out, the piano split at C4.
         d.LVSetCurSel(L, 2);
         d.EvLVDragFinish(L, 0);
@@ -119,9 +92,9 @@ TEST_F(MVMidiImportLoad, TheOptionsChosenInTheDialogShapeTheScore)
         d.EvLVDropDownSelectionChanged(L, 1, MVMidiImportDialog::kColumnSplit, 2, "Fixed");
         d.GetButton(kCmOk)->PerformClick();
     };
-    ActOnNextOptions();
+    gModal.Post();
     EXPECT_TRUE(main->LoadMidi(path.c_str(), false));
-    EXPECT_TRUE(gActed);
+    EXPECT_TRUE(gModal.acted);
     ASSERT_NE(Focused(), nullptr);
     EXPECT_EQ(Tabs(), std::vector<std::string>{"three"});
     EXPECT_EQ(Focused()->staveCount, 3u) << "bass, then the piano on two staves";
@@ -135,18 +108,18 @@ TEST_F(MVMidiImportLoad, TheOptionsChosenInTheDialogShapeTheScore)
 TEST_F(MVMidiImportLoad, CancelAndAFileThatDoesNotLoadOpenNoTab)
 {
     const std::string path = Write("three.mid", kThreeTracks);
-    gAct = nullptr;
-    ActOnNextOptions();
+    gModal.act = nullptr;
+    gModal.Post();
     EXPECT_FALSE(main->LoadMidi(path.c_str(), false));
-    EXPECT_TRUE(gActed);
+    EXPECT_TRUE(gModal.acted);
     EXPECT_TRUE(Tabs().empty());
     EXPECT_TRUE(Shown().empty());
 
     ASSERT_TRUE(mvtest::WriteText(Doc("bad.mid"), "MThd but nothing more"));
-    ActOnNextOptions();
+    gModal.Post();
     EXPECT_FALSE(main->LoadMidi(Doc("bad.mid").c_str(), false));
     Drain();
-    EXPECT_FALSE(gActed) << "the options showed for a file that does not load";
+    EXPECT_FALSE(gModal.acted) << "the options showed for a file that does not load";
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].caption, "MIDI Import Error");
     EXPECT_EQ(Shown()[0].text, "MIDI file failed to load. The file may not be a valid MIDI file.");

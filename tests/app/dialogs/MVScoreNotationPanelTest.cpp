@@ -13,22 +13,18 @@
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
 #include "tests/support/LMacWindowFixture.h"
-#include "tests/support/MVEditorFixture.h"
+#include "tests/support/MVScreenEditorFixture.h"
 
 namespace {
 
 using P = MVScoreNotationPanel;
 
-class MVScoreNotationPanelTest : public mvtest::EditorFixture<MVEditorView> {
+class MVScoreNotationPanelTest : public mvtest::ScreenEditorFixture<MVEditorView> {
 protected:
-    MVScoreNotationPanelTest() : EditorFixture("MVScoreNotationPanelTest.") {}
+    MVScoreNotationPanelTest() : ScreenEditorFixture("MVScoreNotationPanelTest.") {}
     void SetUp() override
     {
-        PApplication::Get().Reset();
-        const PScreenDescription screens[] = {{PRectMake(0, 0, 1440, 900), PRectMake(0, 0, 1440, 875), 1}};
-        m_backend = PRef<PBackend>::Adopt(new PNullBackend(screens, 1, &m_clock));
-        m_backendInstall = std::make_unique<PBackendInstallation>(m_backend.Get());
-        EditorFixture::SetUp();
+        ScreenEditorFixture::SetUp();
         if (HasFatalFailure())
             return;
         UseScore(NotesInBarsZeroAndTwoScore());
@@ -43,10 +39,7 @@ protected:
         panel.reset();
         host.reset();
         other.reset();
-        EditorFixture::TearDown();
-        m_backendInstall.reset();
-        m_backend.Reset();
-        PApplication::Get().Reset();
+        ScreenEditorFixture::TearDown();
     }
     void AdvanceMs(int ms)
     {
@@ -74,8 +67,6 @@ protected:
     }
     MVBar& First() { return *view->pScore->GetBar(0); }
 
-    PRef<PBackend> m_backend;
-    std::unique_ptr<PBackendInstallation> m_backendInstall;
     std::unique_ptr<LRecordingWindow> host;
     std::unique_ptr<P> panel;
     std::unique_ptr<MVEditorView> other;

@@ -18,7 +18,7 @@
 #include "platform/PImage.h"
 #include "platform/PImageCodecs.h"
 #include "tests/support/LMacWindowFixture.h"
-#include "tests/support/MVEditorFixture.h"
+#include "tests/support/MVScreenEditorFixture.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/ToolPath.h"
 
@@ -26,16 +26,12 @@ namespace {
 
 using P = MVScoreWatermarkPanel;
 
-class MVScoreWatermarkPanelTest : public mvtest::EditorFixture<MVEditorView> {
+class MVScoreWatermarkPanelTest : public mvtest::ScreenEditorFixture<MVEditorView> {
 protected:
-    MVScoreWatermarkPanelTest() : EditorFixture("MVScoreWatermarkPanelTest.") {}
+    MVScoreWatermarkPanelTest() : ScreenEditorFixture("MVScoreWatermarkPanelTest.") {}
     void SetUp() override
     {
-        PApplication::Get().Reset();
-        const PScreenDescription screens[] = {{PRectMake(0, 0, 1440, 900), PRectMake(0, 0, 1440, 875), 1}};
-        m_backend = PRef<PBackend>::Adopt(new PNullBackend(screens, 1, &m_clock));
-        m_backendInstall = std::make_unique<PBackendInstallation>(m_backend.Get());
-        EditorFixture::SetUp();
+        ScreenEditorFixture::SetUp();
         if (HasFatalFailure())
             return;
         UseScore(NotesInBarsZeroAndTwoScore());
@@ -51,10 +47,7 @@ protected:
     {
         panel.reset();
         host.reset();
-        EditorFixture::TearDown();
-        m_backendInstall.reset();
-        m_backend.Reset();
-        PApplication::Get().Reset();
+        ScreenEditorFixture::TearDown();
     }
     MVWatermarkOption& W() { return view->pScore->watermark; }
     std::string Text(int id)
@@ -70,8 +63,6 @@ protected:
         return text;
     }
 
-    PRef<PBackend> m_backend;
-    std::unique_ptr<PBackendInstallation> m_backendInstall;
     std::unique_ptr<LRecordingWindow> host;
     std::unique_ptr<P> panel;
 };

@@ -14,40 +14,16 @@
 #include "mac/LAlert.h"
 #include "mac/LButtonKinds.h"
 #include "mac/LTooltip.h"
+#include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {
 
-class FunctionTask : public PRunLoopTask {
-public:
-    explicit FunctionTask(std::function<void()> f) : m_f(std::move(f)) {}
-    void Run() override { m_f(); }
+mvtest::NextModal<LDialog> gModal;
 
-private:
-    std::function<void()> m_f;
-};
-
-std::function<void(LDialog&)> gAct;
-bool gActed = false;
-
-// Runs once the modal window of the dialog opened next is up: the test's
-// actions on it, then Cancel for whatever they left open.
-void ActOnNextModal()
-{
-    gActed = false;
-    PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new FunctionTask([] {
-        PWindow* window = PApplication::Get().GetModalWindow();
-        auto* dialog = window ? dynamic_cast<LDialog*>(LMacWindow::GetThisProperty(window->GetContentView())) : nullptr;
-        if (!dialog)
-            return;
-        gActed = true;
-        if (gAct)
-            gAct(*dialog);
-        if (dialog->IsWindowValid() && !dialog->IsClosing())
-            dialog->Close(kCmCancel);
-    }));
-    PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
-}
+using mvtest::Static;
+using mvtest::Button;
+using mvtest::PressOk;
 
 std::vector<std::string> gAlerts;
 
@@ -57,29 +33,10 @@ int RecordAlert(const LAlert& alert)
     return 0;
 }
 
-std::string Static(LDialog& d, int id)
-{
-    char text[260];
-    d.GetStaticText(id, text);
-    return text;
-}
-
-std::string Button(LDialog& d, int id)
-{
-    char text[260];
-    return d.GetButtonText(id, text);
-}
-
 std::string TipText(LDialog& d)
 {
     LMacWindow::BubbleTip& tip = d.GetBubbleTip();
     return tip.tip ? std::string(tip.tip->GetText()) : std::string();
-}
-
-bool PressOk(LDialog& d)
-{
-    d.GetButton(kCmOk)->PerformClick();
-    return !d.IsWindowValid() || d.IsClosing();
 }
 
 class MVSmallDialogsTest : public LMacWindowFixture {
@@ -96,7 +53,7 @@ protected:
         g_iLocaleMeasurementUnit = m_unit;
         LAlert::SetPresenter(nullptr);
         MVStaffPasteDialog::SetPresenter(nullptr);
-        gAct = nullptr;
+        gModal.act = nullptr;
         LMacWindowFixture::TearDown();
     }
     MVScoreDialogsPresenter presenter;
@@ -120,7 +77,7 @@ TEST_F(MVSmallDialogsTest, StaffPasteFillsItsButtonsAndEachAnswerClosesIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.copied);
         MVStaffPasteDialog record(nullptr, c.selected, c.copied);
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             EXPECT_STREQ(d.GetStoredCaption(), "Staff Paste Options");
             EXPECT_EQ(Static(d, MVStaffPasteOptionsDlg::kTextId), c.text);
             EXPECT_EQ(Static(d, MVStaffPasteOptionsDlg::kQuestionId), "What would you like to do:");
@@ -128,27 +85,29 @@ TEST_F(MVSmallDialogsTest, StaffPasteFillsItsButtonsAndEachAnswerClosesIt)
                 EXPECT_EQ(Button(d, MVStaffPasteOptionsDlg::kSelectedOnlyId + k), c.answers[k]);
             EXPECT_EQ(Button(d, MVStaffPasteOptionsDlg::kCancelId), "Cancel");
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_EQ(MVPresentStaffPaste(record), kMVStaffPasteCancel);
-        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(gModal.acted);
     }
     // Installed, the paste's question answers with the button pressed.
     MVInstallScoreDialogs();
     EXPECT_TRUE(MVScoreDialogsInstalled());
     for (int answer = 1; answer <= 3; ++answer) {
         SCOPED_TRACE(answer);
-        gAct = [&](LDialog& d) { d.GetButton(MVStaffPasteOptionsDlg::kSelectedOnlyId + answer - 1)->PerformClick(); };
-        ActOnNextModal();
+        gModal.act = [&](LDialog& d) {
+            d.GetButton(MVStaffPasteOptionsDlg::kSelectedOnlyId + answer - 1)->PerformClick();
+        };
+        gModal.Post();
         uint32_t newCount = 0, replaced = 0;
         EXPECT_TRUE(MVAskStaffPasteCounts(nullptr, 2, 5, 0, 10, newCount, replaced));
-        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(gModal.acted);
         const uint32_t expectNew[] = {0, 2, 5, 5};
         const uint32_t expectReplaced[] = {0, 2, 5, 2};
         EXPECT_EQ(newCount, expectNew[answer]);
         EXPECT_EQ(replaced, expectReplaced[answer]);
     }
-    gAct = [](LDialog& d) { d.GetButton(MVStaffPasteOptionsDlg::kCancelId)->PerformClick(); };
-    ActOnNextModal();
+    gModal.act = [](LDialog& d) { d.GetButton(MVStaffPasteOptionsDlg::kCancelId)->PerformClick(); };
+    gModal.Post();
     uint32_t newCount = 0, replaced = 0;
     EXPECT_FALSE(MVAskStaffPasteCounts(nullptr, 2, 5, 0, 10, newCount, replaced));
 }
@@ -185,7 +144,7 @@ TEST_F(MVSmallDialogsTest, CellSpacingShowsTheLocaleUnitAndRefusesWhatItCannotSt
         record.right = 20;
         record.limit = 50.8f;
         bool closed = false;
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             const char* unit = c.unit == 1 ? "in" : "mm";
             EXPECT_EQ(Static(d, MVCellSpacingDlg::kLeftLabelId), std::string("System Left Margin (") + unit + "):");
             EXPECT_EQ(Static(d, MVCellSpacingDlg::kRightLabelId), std::string("System Right Margin (") + unit + "):");
@@ -196,9 +155,9 @@ TEST_F(MVSmallDialogsTest, CellSpacingShowsTheLocaleUnitAndRefusesWhatItCannotSt
             d.SetText(MVCellSpacingDlg::kRightId + 1, c.right);
             closed = PressOk(d);
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_EQ(presenter.Present(record), c.closed);
-        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(gModal.acted);
         EXPECT_EQ(closed, c.closed);
         EXPECT_EQ(gAlerts.size(), c.alert ? 1u : 0u);
         if (c.alert && !gAlerts.empty()) {
@@ -244,7 +203,7 @@ TEST_F(MVSmallDialogsTest, VoltaPassesShowAsBoxesAndText)
         MVVoltaBracketDialog record;
         record.number = c.passes;
         record.open = c.open;
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             EXPECT_STREQ(d.GetStoredCaption(), "Volta Bracket Edit");
             EXPECT_EQ(Boxes(d), c.boxes);
             EXPECT_EQ(VoltaText(d), c.text);
@@ -252,9 +211,9 @@ TEST_F(MVSmallDialogsTest, VoltaPassesShowAsBoxesAndText)
             EXPECT_EQ(d.GetRadioCheck(MVVoltaBracketDlg::kClosedId), !c.open);
             PressOk(d);
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_TRUE(presenter.Present(record));
-        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(gModal.acted);
         EXPECT_EQ(record.number, c.passes);
         EXPECT_EQ(record.open, c.open);
     }
@@ -299,13 +258,13 @@ TEST_F(MVSmallDialogsTest, VoltaBoxesAndTextChangeOneAnotherAndOkTakesOnlyAValid
         MVVoltaBracketDialog record;
         record.number = c.passes;
         bool closed = false;
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             c.act(d);
             closed = PressOk(d);
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_TRUE(presenter.Present(record));
-        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(gModal.acted);
         EXPECT_TRUE(closed);
         EXPECT_EQ(record.number, c.result);
     }
@@ -318,7 +277,7 @@ TEST_F(MVSmallDialogsTest, VoltaBoxesAndTextChangeOneAnotherAndOkTakesOnlyAValid
         record.number = 2;
         bool closed = true;
         std::vector<bool> boxes;
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             d.SetText(MVVoltaBracketDlg::kTextId, bad);
             // Typing alone shows nothing and leaves the boxes.
             d.Command(MVVoltaBracketDlg::kCmTextChanged, 0);
@@ -326,7 +285,7 @@ TEST_F(MVSmallDialogsTest, VoltaBoxesAndTextChangeOneAnotherAndOkTakesOnlyAValid
             boxes = Boxes(d);
             closed = PressOk(d);
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_FALSE(presenter.Present(record));
         EXPECT_FALSE(closed);
         EXPECT_EQ(boxes, (std::vector<bool>{0, 1, 0, 0, 0, 0, 0, 0}));
@@ -341,13 +300,13 @@ TEST_F(MVSmallDialogsTest, VoltaBoxesAndTextChangeOneAnotherAndOkTakesOnlyAValid
     // single pass.
     MVVoltaBracketDialog record;
     record.number = 4;
-    gAct = [](LDialog& d) {
+    gModal.act = [](LDialog& d) {
         d.Command(MVVoltaBracketDlg::kOpenId, 0);
         PressOk(d);
     };
-    ActOnNextModal();
+    gModal.Post();
     EXPECT_TRUE(record.Open(&presenter));
-    EXPECT_TRUE(gActed);
+    EXPECT_TRUE(gModal.acted);
     EXPECT_EQ(record.number, 4u);
     EXPECT_TRUE(record.open);
 }
@@ -364,16 +323,16 @@ TEST_F(MVSmallDialogsTest, MultiMeasureRestTakesOneTo999Only)
         MVMultiMeasureRestDialog record;
         record.count = 7;
         std::string tip;
-        gAct = [&](LDialog& d) {
+        gModal.act = [&](LDialog& d) {
             char text[64];
             EXPECT_STREQ(d.GetText(MVMultiMeasureRestDlg::kCountId + 1, text, sizeof text), "7");
             d.SetText(MVMultiMeasureRestDlg::kCountId + 1, c.text);
             PressOk(d);
             tip = TipText(d);
         };
-        ActOnNextModal();
+        gModal.Post();
         EXPECT_EQ(presenter.Present(record), c.taken);
-        EXPECT_TRUE(gActed);
+        EXPECT_TRUE(gModal.acted);
         if (c.taken) {
             EXPECT_EQ(record.count, std::strtoul(c.text, nullptr, 10));
         } else {
@@ -391,21 +350,21 @@ TEST_F(MVSmallDialogsTest, TheChordRecordRunsTheFretboardEditor)
     const uint8_t frets[6] = {3, 2, 0, 0, 0, 3};
     std::memcpy(record.info.frets, frets, sizeof frets);
     const MVChordInfo before = record.info;
-    gAct = [](LDialog& d) {
+    gModal.act = [](LDialog& d) {
         EXPECT_STREQ(d.GetStoredCaption(), "Fretboard Editor");
         d.SetText(10001, "G6");
         PressOk(d);
     };
-    ActOnNextModal();
+    gModal.Post();
     EXPECT_TRUE(record.Open(&presenter));
-    EXPECT_TRUE(gActed);
+    EXPECT_TRUE(gModal.acted);
     EXPECT_STREQ(record.info.name, "G6");
     EXPECT_EQ(std::memcmp(record.info.frets, before.frets, 6), 0);
     // Cancel changes nothing.
-    gAct = nullptr;
-    ActOnNextModal();
+    gModal.act = nullptr;
+    gModal.Post();
     EXPECT_FALSE(record.Open(&presenter));
-    EXPECT_TRUE(gActed);
+    EXPECT_TRUE(gModal.acted);
     EXPECT_STREQ(record.info.name, "G6");
 }
 

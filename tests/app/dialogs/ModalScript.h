@@ -4,8 +4,10 @@
 // run, as a user's would, then whatever they left open is cancelled.
 
 #include <functional>
+#include <string>
 #include <utility>
 
+#include "mac/LDialog.h"
 #include "mac/LMacWindow.h"
 #include "platform/PApplication.h"
 #include "platform/PRunLoop.h"
@@ -42,6 +44,52 @@ void ActOnNextModal(std::function<void(T&)> act, bool* acted = nullptr)
             dialog->Close(kCmCancel);
     }));
     PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
+}
+
+// A script kept for the modal T opened next. act is read when that modal
+// is up, so a script may set the one for a modal it opens in turn.
+template <class T>
+struct NextModal {
+    std::function<void(T&)> act;
+    bool acted = false; // whether a T was found open
+
+    void Post()
+    {
+        acted = false;
+        PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new ModalTask([this] {
+            PWindow* window = PApplication::Get().GetModalWindow();
+            auto* dialog = window ? dynamic_cast<T*>(LMacWindow::GetThisProperty(window->GetContentView())) : nullptr;
+            if (!dialog)
+                return;
+            acted = true;
+            if (act)
+                act(*dialog);
+            if (dialog->IsWindowValid() && !dialog->IsClosing())
+                dialog->Close(kCmCancel);
+        }));
+        PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
+    }
+};
+
+// A static text's and a button's text.
+inline std::string Static(LDialog& d, int id)
+{
+    char text[260];
+    d.GetStaticText(id, text);
+    return text;
+}
+
+inline std::string Button(LDialog& d, int id)
+{
+    char text[260];
+    return d.GetButtonText(id, text);
+}
+
+// OK clicked; whether the dialog closed on it.
+inline bool PressOk(LDialog& d)
+{
+    d.GetButton(kCmOk)->PerformClick();
+    return !d.IsWindowValid() || d.IsClosing();
 }
 
 } // namespace mvtest
