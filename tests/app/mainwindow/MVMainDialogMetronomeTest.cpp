@@ -427,6 +427,43 @@ TEST_F(MetronomePlaybackTest, StepInputClicksComeBackAfterPlayback)
     EXPECT_TRUE(ShownAlerts().empty());
 }
 
+// Step input over a change of focus: without the metronome the recorder
+// takes the new score's tempo and tempo detection starts over; with it the
+// clicks sound on, and stop when no score is left.
+TEST_F(MetronomePlaybackTest, StepInputFollowsTheFocusedScore)
+{
+    main->bMidiInputEnabled = true;
+    OpenScore(4);
+    MVScoreWindow* first = main->GetFocusedScoreWindow();
+    OpenScore(4);
+    MVScoreWindow* second = main->GetFocusedScoreWindow();
+    ASSERT_TRUE(second->GetScore()->SetBarTempo(second->GetScore()->bars[0], 90, 64, true, true, false, ""));
+    main->SetFocusedScore(first);
+    const double before = main->midiRecorder.GetBPM();
+    main->bMidiTempoMode = true;
+    main->SetFocusedScore(second);
+    EXPECT_DOUBLE_EQ(main->midiRecorder.GetBPM(), 90.0);
+    EXPECT_NE(before, 90.0);
+    EXPECT_FALSE(main->bMidiTempoMode);
+
+    main->Command(2045, 0);
+    ASSERT_TRUE(main->metronomeSound.IsPlaying());
+    main->SetFocusedScore(first);
+    EXPECT_TRUE(main->metronomeSound.IsPlaying());
+    EXPECT_TRUE(main->bMidiInputMetronomeSounding);
+    EXPECT_DOUBLE_EQ(main->midiRecorder.GetBPM(), 120.0) << "the metronome's tempo";
+
+    main->bMidiTempoMode = true;
+    main->SetFocusedScore(nullptr);
+    EXPECT_FALSE(main->metronomeSound.IsPlaying());
+    EXPECT_FALSE(main->bMidiInputMetronomeSounding);
+    EXPECT_FALSE(main->bMidiTempoMode);
+    // A score again: the clicks come back.
+    main->SetFocusedScore(second);
+    EXPECT_TRUE(main->metronomeSound.IsPlaying());
+    EXPECT_TRUE(ShownAlerts().empty());
+}
+
 TEST_F(MVMainDialogMetronomeTest, TheGeneratedClicksAreShortDecayingWaves)
 {
     const std::string folder = std::string(DUVEZIZ_BUNDLE_DATA_DIR) + "/sounds";
