@@ -355,10 +355,12 @@ void Metronome(MainDialog& w, int id)
 {
     (void)id;
     w.bMetronomeEnabled = !w.bMetronomeEnabled;
+    // Step input reads the same switch for its timing.
+    w.bMidiInputMetronome = w.bMetronomeEnabled;
     // Step input that is not playing clicks to the input; otherwise the
     // playback's metronome.
     if (w.bMidiInputEnabled && w.midiPlayer.GetState() != 3)
-        MVCommandStandIn(w.bMetronomeEnabled ? "CmMetronomeMidiInput(on)" : "CmMetronomeMidiInput(off)", 2045);
+        w.CmMetronomeMidiInput(w.bMetronomeEnabled);
     else
         w.CmMetronomePlayback(w.bMetronomeEnabled);
 }

@@ -157,19 +157,16 @@ void MainDialog::EndMidiStepInput()
 
 void MainDialog::StartMidiInputMetronome()
 {
-    if (bPlaying || bMidiInputMetronomeSounding)
+    if (bPlaying || bMidiInputMetronomeSounding || !bMidiInputEnabled)
         return;
-    // The metronome's sound joins with the sound player.
-    MVStandInLog::Add("MidiInputMetronome.Start");
-    bMidiInputMetronomeSounding = true;
+    CmMetronomeMidiInput(true);
 }
 
 void MainDialog::StopMidiInputMetronome()
 {
     if (bPlaying || !bMidiInputMetronomeSounding)
         return;
-    MVStandInLog::Add("MidiInputMetronome.Stop");
-    bMidiInputMetronomeSounding = false;
+    CmMetronomeMidiInput(false);
 }
 
 void MainDialog::CmKeyboardDocked()

@@ -207,6 +207,42 @@ void MainDialog::StartPlaybackMetronome()
     ShowMetronomeStartError("MIDI Error");
 }
 
+// --- The clicks of step input ----------------------------------------------
+
+bool MainDialog::StartMetronomeSound()
+{
+    LSoundSource clicks = OpenMetronomeSource(44100, 2, INT64_MAX / 4);
+    if (clicks.IsErrorSource() || !clicks->IsOK())
+        return false;
+    clicks->Seek(0);
+    if (metronomeSound.IsPlaying())
+        StopMetronomeSound();
+    ChooseMetronomeOutput();
+    const int level = std::max(-127, std::min(127, MetronomeSetting("MetronomeMasterVolume", -3)));
+    metronomeSound.GetLayer().SetPlayVolumeStandard(LdB<signed char>(static_cast<signed char>(level)));
+    metronomeSound.SetResumeFrame(0);
+    if (metronomeSound.Start(clicks))
+        return true;
+    StopMetronomeSound();
+    ShowMetronomeStartError("Metronome Error");
+    return false;
+}
+
+void MainDialog::CmMetronomeMidiInput(bool on)
+{
+    if (on) {
+        bMidiInputTempoLocked = false;
+        bMidiInputMetronomeSounding = StartMetronomeSound();
+    } else {
+        if (metronomeSound.IsPlaying())
+            StopMetronomeSound();
+        bMidiInputMetronomeSounding = false;
+    }
+    if (pFocusedView)
+        pFocusedView->MidiInputReset();
+    midiRecorder.SetBPM(GetMidiRecorderTempo());
+}
+
 void MainDialog::RestartPlayback()
 {
     if (!metronomeSound.IsPlaying()) {
@@ -255,6 +291,8 @@ void MainDialog::CmMetronomePlayback(bool on)
     if (!on) {
         if (metronomeSound.IsPlaying())
             StopMetronomeSound();
+        // Whichever clicks they were, none sound now.
+        bMidiInputMetronomeSounding = false;
         return;
     }
     if (!playing)

@@ -34,6 +34,7 @@ bool MainDialog::CmAudioOptions(int page)
                 "now?",
                 "Please stop the metronome first", "Stop Metronome", "Cancel"))
             return false;
+        StopMidiInputMetronome();
         bMidiInputEnabled = false;
         bMidiInputMetronomeSounding = false;
         if (pFocusedView)

@@ -135,6 +135,12 @@ void MainDialog::CmPlay()
     midiPlayer.pPlayer = &player;
     pPlayedScoreWindow = window;
     bPlaying = true;
+    // The step-input clicks give way to the song; FinishPlay brings them
+    // back.
+    if (bMidiInputMetronomeSounding) {
+        StopMetronomeSound();
+        bMidiInputMetronomeSounding = false;
+    }
     // Clicks that cannot start are reported; the song plays on without them.
     if (bMetronomeEnabled)
         StartPlaybackMetronome();
@@ -161,9 +167,11 @@ void MainDialog::CmStop()
 {
     if (!pPlayingScoreWindow)
         return;
-    // Stop reports mpntfStop(false) at once, which finishes the play.
-    player.Stop();
+    // The clicks first: finishing the play may bring the step-input
+    // clicks back. Stop reports mpntfStop(false) at once, which finishes
+    // the play.
     StopMetronomeSound();
+    player.Stop();
     bSceneDirty = false;
 }
 
@@ -254,6 +262,8 @@ void MainDialog::FinishPlay()
         metronomeTempos.Clear();
         bPlaying = false;
         midiPlayer.pPlayer = nullptr;
+        if (bMidiInputEnabled && bMidiInputMetronome)
+            CmMetronomeMidiInput(true);
     }
     ResetSoundTime();
 }

@@ -99,8 +99,21 @@ void MainDialog::SetFocusedScore(MVScoreWindow* w)
             "Settings", "EditorBackgroundRGBColor", static_cast<int>(w->view.clrBackground.GetBlueGreenRed()))));
         w->view.Update();
         UpdateScoreWindow();
-        if (bMidiInputEnabled && bMidiInputMetronome)
-            w->view.MidiInputEnableCaret();
+        if (bMidiInputEnabled) {
+            if (bMidiInputMetronome) {
+                w->view.MidiInputEnableCaret();
+                if (!bMidiInputMetronomeSounding)
+                    StartMidiInputMetronome();
+            } else {
+                // The tempo is learnt afresh in this score.
+                const float tempo = GetMidiRecorderTempo();
+                midiRecorder.SetBPM(tempo);
+                bMidiTempoMode = false;
+                SetToolBarItemCheck(2043, false);
+                // The locking estimates keep their state.
+                fEstimatedMidiInputTempo = tempo;
+            }
+        }
         // The dialogs about the focused score follow it.
         if (pPartsDialog && !bPartsDialogClosed && pPartsDialog->pScore != w->GetScore()) {
             pPartsDialog->pScore = w->GetScore();
@@ -114,6 +127,16 @@ void MainDialog::SetFocusedScore(MVScoreWindow* w)
         ShowControl(kMainDialogTabBarId, false);
         ShowControl(kMainDialogBackgroundId, true);
         EnableControls();
+        if (bMidiInputEnabled) {
+            bMidiTempoMode = false;
+            SetToolBarItemCheck(2043, false);
+            // No score left to click along to.
+            if (bMidiInputMetronome) {
+                if (metronomeSound.IsPlaying())
+                    StopMetronomeSound();
+                bMidiInputMetronomeSounding = false;
+            }
+        }
         // Nothing is left for them to show; a dialog kept open would hold
         // a score that is going.
         if (pPartsDialog && !bPartsDialogClosed)

@@ -237,8 +237,7 @@ public:
     // The user's MIDI input device opened again (else the first that
     // opens), the status shown; true when one is open.
     virtual bool EnableMidiInputDevice();
-    // The metronome of MIDI step input, unless playback runs; recorded
-    // until the sound player joins.
+    // The metronome of MIDI step input, unless playback runs.
     void StartMidiInputMetronome();
     void StopMidiInputMetronome();
     // Without an input device: no pending input, no caret, no metronome.
@@ -467,6 +466,10 @@ public:
     char szTimeDisplayText[64] = {};
     // --- The metronome along with playback (MVMainDialogMetronome.cpp) -----
     void StartPlaybackMetronome();
+    // The step-input clicks at the settings' tempo; false (after the
+    // alert) when they cannot start.
+    bool StartMetronomeSound();
+    void CmMetronomeMidiInput(bool on);
     // Exchanges the clicks while they sound: a new tempo list or level.
     void RestartPlayback();
     void CmMetronomePlayback(bool on);

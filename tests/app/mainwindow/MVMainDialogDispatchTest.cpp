@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -535,12 +536,18 @@ TEST_F(MVMainDialogDispatchTest, FlagCommandsFlipTheirFieldAndTheMetronomeGoesTo
     EXPECT_FALSE(main->bMidiTempoMode);
 
     main->bMidiInputEnabled = true;
-    EXPECT_EQ(Dispatch(2045), Lines{"CmMetronomeMidiInput(on) 2045"});
+    std::snprintf(main->szMetronomeOutputName, sizeof main->szMetronomeOutputName, "%s",
+                  LSoundPlayerLLCA::kVirtualOutput);
+    // Step input: its own clicks sound.
+    EXPECT_EQ(Dispatch(2045), Lines{});
     EXPECT_TRUE(main->bMetronomeEnabled);
+    EXPECT_TRUE(main->bMidiInputMetronomeSounding);
+    EXPECT_TRUE(main->metronomeSound.IsPlaying());
     main->midiPlayer.nState = 3; // playing
-    // While playing it is the playback's metronome: no stand-in any more.
+    // While playing it is the playback's metronome, which stops the clicks.
     EXPECT_EQ(Dispatch(2045), Lines{});
     EXPECT_FALSE(main->bMetronomeEnabled);
+    EXPECT_FALSE(main->metronomeSound.IsPlaying());
     main->midiPlayer.nState = 0;
     // The application menu's settings open the options at page 0.
     int page = -1;

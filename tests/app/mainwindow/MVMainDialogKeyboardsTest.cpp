@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -349,13 +350,18 @@ TEST_F(MVMainDialogKeyboardsTest, DockingClosesTheFloatingOneAndStopsTheWatch)
 TEST_F(MVMainDialogKeyboardsTest, StepInputEndsWithTheKeyboardUnlessADeviceIsOpen)
 {
     OpenScore();
+    std::snprintf(main->szMetronomeOutputName, sizeof main->szMetronomeOutputName, "%s",
+                  LSoundPlayerLLCA::kVirtualOutput);
     main->bMidiInputMetronome = true;
     main->Command(2054, 0);
     EXPECT_TRUE(main->bMidiInputMetronomeSounding);
+    EXPECT_TRUE(main->metronomeSound.IsPlaying());
     EXPECT_STREQ(main->StatusBarGetText(1), "Computer Keyboard: Connected");
-    // Docked: the metronome sounds on, started once.
+    // Docked: the metronome sounds on, not started again.
+    const long long heard = main->metronomeSound.GetLayer().GetPositionSample();
     main->EvInterWinMessage(17, 0, 0);
-    EXPECT_EQ(Calls("MidiInputMetronome"), (std::vector<std::string>{"MidiInputMetronome.Start"}));
+    EXPECT_TRUE(main->metronomeSound.IsPlaying());
+    EXPECT_GE(main->metronomeSound.GetLayer().GetPositionSample(), heard);
 
     // Closed with a device open: that stays the input.
     PMidiInput::SetMemorySourceCount(1);
@@ -375,8 +381,7 @@ TEST_F(MVMainDialogKeyboardsTest, StepInputEndsWithTheKeyboardUnlessADeviceIsOpe
     main->EvInterWinMessage(16, 0, 0);
     EXPECT_FALSE(main->bMidiInputEnabled);
     EXPECT_FALSE(main->bMidiInputMetronomeSounding);
-    EXPECT_EQ(Calls("MidiInputMetronome"),
-              (std::vector<std::string>{"MidiInputMetronome.Start", "MidiInputMetronome.Stop"}));
+    EXPECT_FALSE(main->metronomeSound.IsPlaying());
     // Keys of a closed keyboard are no input.
     main->EvInterWinMessage(11, 60, 0);
     EXPECT_TRUE(main->pFocusedView->vecHeldNotes.GetCount() == 0);

@@ -358,6 +358,112 @@ TEST_F(MetronomePlaybackTest, ClicksThatCannotStartAreReportedAndTheSongPlaysOn)
     EXPECT_EQ(ShownAlerts().size(), 1u);
 }
 
+// Step input: command 2045 toggles clicks at the settings' tempo and metre,
+// at the master level of the sound player's volume.
+TEST_F(MetronomePlaybackTest, StepInputClicksStartAndStopWithTheCommand)
+{
+    OpenScore(4);
+    LUserSettingSetString("Settings", "MetronomeTempo", "240");
+    LUserSettingSetString("Settings", "MetronomeBeatsPerBar", "1"); // "3"
+    LUserSettingSetString("Settings", "MetronomeMasterVolume", "-6");
+    main->bMidiInputEnabled = true;
+    main->midiRecorder.SetBPM(100);
+    main->Command(2045, 0);
+    ASSERT_TRUE(main->metronomeSound.IsPlaying());
+    EXPECT_TRUE(main->bMidiInputMetronomeSounding);
+    EXPECT_EQ(main->nMetronomeMixerId, -1);
+    EXPECT_DOUBLE_EQ(main->midiRecorder.GetBPM(), 240.0);
+    EXPECT_TRUE(ShownAlerts().empty());
+
+    const long long beat = kRate / 4;
+    const std::vector<Click> clicks = Render(0, 5 * beat - 100);
+    std::vector<long long> at;
+    for (const Click& c : clicks)
+        at.push_back(c.frame);
+    EXPECT_EQ(at, (std::vector<long long>{0, beat, 2 * beat, 3 * beat, 4 * beat}));
+    const float lower = std::pow(10.0f, -6.0f / 20.0f);
+    for (size_t i = 0; i < clicks.size(); ++i)
+        EXPECT_NEAR(clicks[i].level, (i % 3 == 0 ? 0.8f : 0.4f) * lower, 0.02f) << "click " << i;
+
+    main->Command(2045, 0);
+    EXPECT_FALSE(main->metronomeSound.IsPlaying());
+    EXPECT_FALSE(main->bMidiInputMetronomeSounding);
+    EXPECT_FALSE(main->bMetronomeEnabled);
+    EXPECT_EQ(main->midiRecorder.GetBPM(), main->GetMidiRecorderTempo());
+    EXPECT_TRUE(ShownAlerts().empty());
+}
+
+TEST_F(MetronomePlaybackTest, StepInputClicksThatCannotStartGiveTheMetronomeError)
+{
+    std::snprintf(main->szMetronomeOutputName, sizeof main->szMetronomeOutputName, "%s", "no_such_pcm_device");
+    main->bMidiInputEnabled = true;
+    // Without a score there are no clicks to start, and nothing is said.
+    main->Command(2045, 0);
+    main->Command(2045, 0);
+    EXPECT_TRUE(ShownAlerts().empty());
+    OpenScore(4);
+    main->Command(2045, 0);
+    EXPECT_TRUE(main->bMetronomeEnabled);
+    EXPECT_FALSE(main->metronomeSound.IsPlaying());
+    EXPECT_FALSE(main->bMidiInputMetronomeSounding);
+    ASSERT_EQ(ShownAlerts().size(), 1u);
+    EXPECT_EQ(ShownAlerts()[0], "Metronome Error: Playback is not working. Please check that you have selected the "
+                                "correct sound player device using Audio Options");
+}
+
+TEST_F(MetronomePlaybackTest, StepInputClicksComeBackAfterPlayback)
+{
+    main->bMidiInputEnabled = true;
+    main->bMetronomeEnabled = true;
+    main->bMidiInputMetronome = true;
+    StartSong();
+    main->bPlaying = true;
+    main->CmStop();
+    main->mpntfStop(false); // the player's notice of the stop
+    EXPECT_EQ(main->pPlayingScoreWindow, nullptr);
+    EXPECT_TRUE(main->metronomeSound.IsPlaying());
+    EXPECT_TRUE(main->bMidiInputMetronomeSounding);
+    EXPECT_EQ(main->nMetronomeMixerId, -1);
+    EXPECT_TRUE(ShownAlerts().empty());
+}
+
+// Step input over a change of focus: without the metronome the recorder
+// takes the new score's tempo and tempo detection starts over; with it the
+// clicks sound on, and stop when no score is left.
+TEST_F(MetronomePlaybackTest, StepInputFollowsTheFocusedScore)
+{
+    main->bMidiInputEnabled = true;
+    OpenScore(4);
+    MVScoreWindow* first = main->GetFocusedScoreWindow();
+    OpenScore(4);
+    MVScoreWindow* second = main->GetFocusedScoreWindow();
+    ASSERT_TRUE(second->GetScore()->SetBarTempo(second->GetScore()->bars[0], 90, 64, true, true, false, ""));
+    main->SetFocusedScore(first);
+    const double before = main->midiRecorder.GetBPM();
+    main->bMidiTempoMode = true;
+    main->SetFocusedScore(second);
+    EXPECT_DOUBLE_EQ(main->midiRecorder.GetBPM(), 90.0);
+    EXPECT_NE(before, 90.0);
+    EXPECT_FALSE(main->bMidiTempoMode);
+
+    main->Command(2045, 0);
+    ASSERT_TRUE(main->metronomeSound.IsPlaying());
+    main->SetFocusedScore(first);
+    EXPECT_TRUE(main->metronomeSound.IsPlaying());
+    EXPECT_TRUE(main->bMidiInputMetronomeSounding);
+    EXPECT_DOUBLE_EQ(main->midiRecorder.GetBPM(), 120.0) << "the metronome's tempo";
+
+    main->bMidiTempoMode = true;
+    main->SetFocusedScore(nullptr);
+    EXPECT_FALSE(main->metronomeSound.IsPlaying());
+    EXPECT_FALSE(main->bMidiInputMetronomeSounding);
+    EXPECT_FALSE(main->bMidiTempoMode);
+    // A score again: the clicks come back.
+    main->SetFocusedScore(second);
+    EXPECT_TRUE(main->metronomeSound.IsPlaying());
+    EXPECT_TRUE(ShownAlerts().empty());
+}
+
 TEST_F(MVMainDialogMetronomeTest, TheGeneratedClicksAreShortDecayingWaves)
 {
     const std::string folder = std::string(DUVEZIZ_BUNDLE_DATA_DIR) + "/sounds";
