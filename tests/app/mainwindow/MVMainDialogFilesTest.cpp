@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <deque>
 #include <filesystem>
@@ -22,6 +21,7 @@
 #include "library/core/LStringList.h"
 #include "library/midi/LMidiFile.h"
 #include "mac/LFileLowDiskSpaceDialog.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/MVMainDialogFixture.h"
 #include "tests/support/MVMusicXMLFixtures.h"
 
@@ -566,19 +566,10 @@ TEST_F(MVMainDialogFiles, ASaveThatFailsPartWayKeepsThePreviousFile)
     OpenChanged();
     const FileBytes before = mvtest::ReadBytes(Doc("a.mvd"));
     ASSERT_FALSE(before.empty());
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct sigaction ignore = {}, previous = {};
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 64;
     ASSERT_GT(before.size(), 64u);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved_ = main->CmSave();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
-    EXPECT_FALSE(saved_);
+    bool saved = true;
+    ASSERT_TRUE(mvtest::WithFileSizeLimit(64, [&] { saved = main->CmSave(); }));
+    EXPECT_FALSE(saved);
     EXPECT_EQ(mvtest::ReadBytes(Doc("a.mvd")), before);
     EXPECT_FALSE(Focused()->bUnmodified);
     // Nothing of the failed write is left beside it.

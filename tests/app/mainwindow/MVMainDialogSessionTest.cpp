@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +24,7 @@
 #include "library/core/LRecentFileList.h"
 #include "mac/LMainMenu.h"
 #include "platform/PMenu.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/MVMainDialogFixture.h"
 
 namespace {
@@ -184,20 +183,9 @@ TEST_F(MVMainDialogSessionTest, AFailedWriteKeepsTheLastSession)
     main->CmNew(false, MVStaffTypeStandard, nullptr);
     WriteSession({{Doc("Old.mvd"), ""}}, 0);
     const mvtest::FileBytes before = mvtest::ReadBytes(SessionFile());
-    // A write cut off after a few bytes (as on a full disk): the file size
-    // limit holds for every user, where folder modes do not.
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct sigaction ignore = {}, previous = {};
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 8;
     ASSERT_GT(before.size(), 8u);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = main->SaveSession();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    bool written = true;
+    ASSERT_TRUE(mvtest::WithFileSizeLimit(8, [&] { written = main->SaveSession(); }));
     EXPECT_FALSE(written);
     EXPECT_EQ(mvtest::ReadBytes(SessionFile()), before);
     EXPECT_FALSE(main->SaveSession(""));
