@@ -1,5 +1,7 @@
 #include "mac/LMidiPlayer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 
@@ -82,7 +84,7 @@ void LMidiPlayDevice::PDLFill(LWindow& window, int id)
 // --- The synthesizer source ---
 
 LSRCMidiSynth::LSRCMidiSynth(PSynthRender* render, int rate)
-    : LSoundSourceBase(rate, 2, kLSoundPeakUnknown), m_render(render)
+    : LSoundSourceBase(rate, 2, kLSoundPeakPCM), m_render(render)
 {
     m_stereo = new (std::nothrow) float[2 * kLSoundBlockFrames]();
     m_queue = new (std::nothrow) Message[kQueueCapacity];
@@ -178,6 +180,28 @@ void LSRCMidiSynth::RenderSpan(float* out, long long frames)
     m_position += frames;
 }
 
+// Instant attack, so that no frame goes past full scale, and a release of
+// about 50 ms back to unity.
+void LSRCMidiSynth::Limit(float* stereo, long long frames)
+{
+    const float release = 1.0f / (0.05f * static_cast<float>(GetSampleRate()));
+    float gain = m_limitGain;
+    for (long long i = 0; i < frames; ++i) {
+        float* frame = stereo + 2 * i;
+        const float peak = std::max(std::fabs(frame[0]), std::fabs(frame[1]));
+        if (peak * gain > kLSoundPeakPCM)
+            gain = kLSoundPeakPCM / peak;
+        if (gain < 1.0f) {
+            frame[0] *= gain;
+            frame[1] *= gain;
+            gain += (1.0f - gain) * release;
+            if (gain > 0.99999f)
+                gain = 1.0f;
+        }
+    }
+    m_limitGain = gain;
+}
+
 void LSRCMidiSynth::Read(float* buffer, long long frames)
 {
     if (frames <= 0)
@@ -189,10 +213,13 @@ void LSRCMidiSynth::Read(float* buffer, long long frames)
     }
     if (!m_anchored)
         SetAnchor(PMidiNowMicroseconds());
-    if (m_pace > 0)
-        PMidiSleepUntil(m_anchor + static_cast<int64_t>(m_position * 1000000 / GetSampleRate()) - m_pace);
     while (frames > 0) {
-        const long long n = frames < kLSoundBlockFrames ? frames : kLSoundBlockFrames;
+        long long n = frames < kLSoundBlockFrames ? frames : kLSoundBlockFrames;
+        if (m_pace > 0) {
+            if (n > kPaceFrames)
+                n = kPaceFrames;
+            PMidiSleepUntil(m_anchor + static_cast<int64_t>(m_position * 1000000 / GetSampleRate()) - m_pace);
+        }
         const long long end = m_position + n;
         float* out = m_stereo;
         while (m_position < end) {
@@ -218,6 +245,7 @@ void LSRCMidiSynth::Read(float* buffer, long long frames)
             RenderSpan(out, span);
             out += 2 * span;
         }
+        Limit(m_stereo, n);
         std::memcpy(buffer, m_stereo, static_cast<size_t>(n) * 2 * sizeof(float));
         buffer += 2 * n;
         frames -= n;
@@ -305,7 +333,7 @@ bool LMidiSynthOutput::Send(const uint8_t* bytes, unsigned count, int64_t dueMic
 
 int64_t LMidiSynthOutput::GetLeadMicroseconds() const
 {
-    return kPaceMicroseconds + kLSoundBlockFrames * 1000000 / 44100;
+    return kPaceMicroseconds + LSRCMidiSynth::kPaceFrames * 1000000 / 44100;
 }
 
 LMidiPlayer::LMidiPlayer() : LThread("MidiPlayer")

@@ -62,12 +62,16 @@ struct LMidiPlayDevice {
 // The software synthesizer as a source without end. Messages queued with
 // their due time on the process clock sound at the frame of that time
 // (frame 0 at the anchor), sample-exact; a message due at 0 or already
-// late sounds at the start of the next read. Paced, a read waits until its
-// first frame is no more than the pace ahead of the clock, so that what a
-// player buffers stays short and live input is heard soon.
+// late sounds at the start of the next read. Paced, a read renders piece
+// by piece, each waiting until its first frame is no more than the pace
+// ahead of the clock, so that what a player buffers stays short and live
+// input is heard soon. The output is kept within full scale by a limiter
+// without look-ahead, so that no player puts a delaying one after it.
 class LSRCMidiSynth : public LSoundSourceBase {
 public:
     static constexpr unsigned kQueueCapacity = 4096;
+    // The frames rendered after one wait of the pace.
+    static constexpr long long kPaceFrames = 256;
 
     // Takes the renderer (which may be null: silence, error code 4).
     LSRCMidiSynth(PSynthRender* render, int rate);
@@ -94,6 +98,7 @@ private:
     };
     long long FrameOf(int64_t due) const;
     void RenderSpan(float* out, long long frames);
+    void Limit(float* stereo, long long frames);
 
     PSynthRender* m_render;
     float* m_stereo = nullptr; // 2 x 8,192
@@ -104,6 +109,7 @@ private:
     bool m_anchored = false;
     int64_t m_pace = 0;
     long long m_position = 0;
+    float m_limitGain = 1.0f;
 };
 
 // The "Software Synthesizer" device: a synthesizer source played by a
@@ -120,8 +126,8 @@ public:
     void Close() override;
     bool IsOpen() const override { return m_player != nullptr; }
     bool Send(const uint8_t* bytes, unsigned count, int64_t dueMicroseconds) override;
-    // The pace and one block: a message handed over this early is queued
-    // before its frame is rendered.
+    // The pace and one paced piece: a message handed over this early is
+    // queued before its frame is rendered.
     int64_t GetLeadMicroseconds() const override;
     // An ALSA PCM name for the sound player instead of the default device
     // (tests and tools); null or "" the default.

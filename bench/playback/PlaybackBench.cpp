@@ -8,10 +8,14 @@
 // tick), and Play to the first note-on handed to the synthesizer and to
 // the first non-silent frame that the sound player writes to ALSA (the
 // file plugin into a scratch file, no sound card), median of 20 starts
-// (goal: 100 ms), beside the conversion of that score alone.
+// (goal: 100 ms), beside the conversion of that score alone. The write is
+// timed at the call into ALSA; "file_p50_ms" is when the frame reached the
+// capture file, which the file plugin writes a buffer behind.
 
 #include <benchmark/benchmark.h>
 
+#include <alsa/asoundlib.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -265,6 +269,31 @@ void BM_FollowPlaybackTick(benchmark::State& state)
 }
 BENCHMARK(BM_FollowPlaybackTick)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// When the first frame that is not silent went into ALSA since the watch
+// was set: the bench's own snd_pcm_writei stands before the library's.
+std::atomic<bool> gPlaybackBenchWatch{false};
+std::atomic<int64_t> gPlaybackBenchFirstWrite{0};
+
+} // namespace
+
+extern "C" snd_pcm_sframes_t snd_pcm_writei(snd_pcm_t* pcm, const void* buffer, snd_pcm_uframes_t size)
+{
+    using Write = snd_pcm_sframes_t (*)(snd_pcm_t*, const void*, snd_pcm_uframes_t);
+    static const Write next = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "snd_pcm_writei"));
+    if (gPlaybackBenchWatch.load() && gPlaybackBenchFirstWrite.load() == 0 && buffer) {
+        // The stream writes 32-bit stereo frames.
+        const int32_t* samples = static_cast<const int32_t*>(buffer);
+        for (snd_pcm_uframes_t i = 0; i < 2 * size; ++i)
+            if (std::llabs(static_cast<long long>(samples[i])) > (1 << 20)) {
+                gPlaybackBenchFirstWrite = PlaybackBenchClock::now().time_since_epoch().count();
+                break;
+            }
+    }
+    return next ? next(pcm, buffer, size) : -ENOSYS;
+}
+
+namespace {
+
 // The synthesizer output, noting when the first note-on of a start is
 // handed to the synthesizer.
 class PlaybackBenchSynth : public LMidiSynthOutput {
@@ -321,7 +350,7 @@ void BM_PlayToFirstSound(benchmark::State& state)
         return;
     }
     MVScore& score = *main.GetFocusedScoreWindow()->GetScore();
-    std::vector<double> convert, noteOn, sound;
+    std::vector<double> convert, noteOn, written, sound;
     for (auto _ : state) {
         for (int start = 0; start < 20; ++start) {
             {
@@ -346,6 +375,8 @@ void BM_PlayToFirstSound(benchmark::State& state)
             }
             long long at = 44 + (std::max<long long>(info.st_size - 44, 0) / 8) * 8;
             synth->firstNoteOn = 0;
+            gPlaybackBenchFirstWrite = 0;
+            gPlaybackBenchWatch = true;
             const PlaybackBenchClock::time_point t0 = PlaybackBenchClock::now();
             main.CmPlay();
             if (!main.pPlayingScoreWindow) {
@@ -358,21 +389,25 @@ void BM_PlayToFirstSound(benchmark::State& state)
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
             const PlaybackBenchClock::time_point heard = PlaybackBenchClock::now();
             const int64_t on = synth->firstNoteOn.load();
+            const int64_t write = gPlaybackBenchFirstWrite.load();
+            gPlaybackBenchWatch = false;
             main.CmStop();
             PMainQueue::GetMain().Drain();
-            if (found < 0 || on == 0) {
+            if (found < 0 || on == 0 || write == 0) {
                 state.SkipWithError("nothing sounded");
                 return;
             }
             noteOn.push_back(PlaybackBenchMs(PlaybackBenchClock::duration(on) - t0.time_since_epoch()));
+            written.push_back(PlaybackBenchMs(PlaybackBenchClock::duration(write) - t0.time_since_epoch()));
             sound.push_back(PlaybackBenchMs(heard - t0));
         }
     }
     state.counters["convert_p50_ms"] = PlaybackBenchPercentile(convert, 0.5);
     state.counters["note_on_p50_ms"] = PlaybackBenchPercentile(noteOn, 0.5);
     state.counters["note_on_max_ms"] = PlaybackBenchPercentile(noteOn, 1.0);
-    state.counters["sound_p50_ms"] = PlaybackBenchPercentile(sound, 0.5);
-    state.counters["sound_max_ms"] = PlaybackBenchPercentile(sound, 1.0);
+    state.counters["alsa_write_p50_ms"] = PlaybackBenchPercentile(written, 0.5);
+    state.counters["alsa_write_max_ms"] = PlaybackBenchPercentile(written, 1.0);
+    state.counters["file_p50_ms"] = PlaybackBenchPercentile(sound, 0.5);
 }
 BENCHMARK(BM_PlayToFirstSound)->Unit(benchmark::kMillisecond)->Iterations(1);
 

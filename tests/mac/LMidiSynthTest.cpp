@@ -4,11 +4,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/midi/LMidiSong.h"
@@ -99,6 +101,75 @@ TEST(LSRCMidiSynth, LateMessagesSoundAtTheNextReadAndDroppedOnesNever)
             EXPECT_EQ(onset, -1) << c.what;
         }
     }
+}
+
+// Below full scale the output is the renderer's own, frame for frame (no
+// delay); a chord far too loud stays within full scale and is still loud.
+TEST(LSRCMidiSynth, TheOutputStaysWithinFullScaleWithoutDelay)
+{
+    struct Case {
+        const char* what;
+        double gain;
+        int notes;
+        bool limited;
+    } cases[] = {
+        {"soft note", 0.5, 1, false},
+        {"loud chord", 10.0, 12, true},
+    };
+    for (const Case& c : cases) {
+        char reason[128];
+        PSynthRender* plain = PSynthRender::CreateLive(kSoundFont, 44100, c.gain, reason, sizeof(reason));
+        PSynthRender* render = PSynthRender::CreateLive(kSoundFont, 44100, c.gain, reason, sizeof(reason));
+        ASSERT_TRUE(plain && render) << reason;
+        LSoundSource source(new LSRCMidiSynth(render, 44100));
+        auto* synth = static_cast<LSRCMidiSynth*>(source.Get());
+        synth->SetAnchor(kAnchor);
+        EXPECT_LE(source->GetMaxMagnitude(), kLSoundPeakPCM) << "a player adds no limiter of its own";
+        for (int k = 0; k < c.notes; ++k) {
+            const uint8_t on[3] = {0x90, static_cast<uint8_t>(48 + 3 * k), 127};
+            ASSERT_TRUE(synth->Queue(on, 3, 0));
+            plain->Send(on, 3);
+        }
+        const std::vector<float> out = ReadFrames(source, 22050);
+        std::vector<float> reference(out.size());
+        ASSERT_TRUE(plain->Render(reference.data(), 22050));
+        delete plain;
+        float peak = 0, referencePeak = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            peak = std::max(peak, std::fabs(out[i]));
+            referencePeak = std::max(referencePeak, std::fabs(reference[i]));
+        }
+        EXPECT_LE(peak, kLSoundPeakPCM) << c.what;
+        if (c.limited) {
+            EXPECT_GT(referencePeak, 1.5f) << c.what << ": the chord is not loud enough to show the limit";
+            EXPECT_GT(peak, 0.9f) << c.what;
+        } else {
+            EXPECT_LT(referencePeak, kLSoundPeakPCM) << c.what;
+            EXPECT_EQ(out, reference) << c.what;
+        }
+    }
+}
+
+// Paced, a read of many frames renders them piece by piece as the clock
+// allows: a message handed over during the read sounds in it, at its frame.
+TEST(LSRCMidiSynth, APacedReadTakesMessagesQueuedWhileItRenders)
+{
+    LSoundSource source(NewSynth());
+    auto* synth = static_cast<LSRCMidiSynth*>(source.Get());
+    const int64_t now = PMidiNowMicroseconds();
+    synth->SetAnchor(now);
+    synth->SetPace(20000);
+    // 200 ms of frames; the note is handed over 60 ms in, for 150 ms.
+    std::thread late([&] {
+        PMidiSleepUntil(now + 60000);
+        synth->Queue(kNoteOn, 3, now + 150000);
+    });
+    std::vector<float> out(2 * 8820);
+    source->Read(out.data(), 8820);
+    late.join();
+    const long long onset = FirstSound(out);
+    EXPECT_GE(onset, 6615);
+    EXPECT_LT(onset, 6615 + 16);
 }
 
 TEST(LSRCMidiSynth, BadMessagesAndAMissingSynthesizer)
