@@ -192,8 +192,9 @@ void LSRCMidiSynth::Limit(float* stereo, long long frames)
         if (peak * gain > kLSoundPeakPCM)
             gain = kLSoundPeakPCM / peak;
         if (gain < 1.0f) {
-            frame[0] *= gain;
-            frame[1] *= gain;
+            // Clamped too: the product may round just past full scale.
+            frame[0] = std::clamp(frame[0] * gain, -kLSoundPeakPCM, kLSoundPeakPCM);
+            frame[1] = std::clamp(frame[1] * gain, -kLSoundPeakPCM, kLSoundPeakPCM);
             gain += (1.0f - gain) * release;
             if (gain > 0.99999f)
                 gain = 1.0f;

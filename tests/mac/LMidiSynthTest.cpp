@@ -167,9 +167,10 @@ TEST(LSRCMidiSynth, APacedReadTakesMessagesQueuedWhileItRenders)
     std::vector<float> out(2 * 8820);
     source->Read(out.data(), 8820);
     late.join();
+    // Within one of the renderer's 64-frame blocks of its frame.
     const long long onset = FirstSound(out);
     EXPECT_GE(onset, 6615);
-    EXPECT_LT(onset, 6615 + 16);
+    EXPECT_LE(onset, 6615 + 64);
 }
 
 TEST(LSRCMidiSynth, BadMessagesAndAMissingSynthesizer)
