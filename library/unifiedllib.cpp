@@ -53,6 +53,7 @@
 #include "library/sound/LSoundCache.cpp"
 #include "library/sound/LCutList.cpp"
 #include "library/sound/LSoundDecoders.cpp"
+#include "library/sound/LSoundIMAADPCM.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LDeviceHandler.cpp"
 #include "library/sound/LWaveControl.cpp"
