@@ -10,9 +10,16 @@
 #include <unistd.h>
 
 #include "library/core/LStream.h"
+#include "library/sound/LSoundIMAADPCM.h"
 #include "platform/PReadFile.h"
 
 namespace {
+
+// The reader's descriptor, for the codecs that take their file over.
+class LWaveDataFile : public LReadFile {
+public:
+    explicit LWaveDataFile(int fd) { m_fd = fd; }
+};
 
 int32_t PCMSigned24(const unsigned char* p, bool bigEndian)
 {
@@ -662,7 +669,7 @@ LSoundSource LWaveFile::OpenSource(const char* path)
     }
     at += 12;
     bool haveFormat = false;
-    unsigned tag = 0, channels = 0, bits = 0;
+    unsigned tag = 0, channels = 0, bits = 0, blockAlign = 0;
     unsigned long rate = 0;
     for (;;) {
         unsigned char chunk[8];
@@ -679,6 +686,7 @@ LSoundSource LWaveFile::OpenSource(const char* path)
             tag = PCMLoadU16(format);
             channels = PCMLoadU16(format + 2);
             rate = PCMLoadU32(format + 4);
+            blockAlign = PCMLoadU16(format + 12);
             bits = PCMLoadU16(format + 14);
             const unsigned extension = chunkSize > 17 ? PCMLoadU16(format + 16) : 0;
             if (tag == 0xFFFE && extension >= 22 && chunkSize >= 40) {
@@ -716,6 +724,14 @@ LSoundSource LWaveFile::OpenSource(const char* path)
                                                                              1.0f, at, dataSize));
                 return LSoundSource(new LRawFileDataSoundSource<LSFULAW>(fd, int(rate), (unsigned char)channels, 1.0f,
                                                                          at, dataSize));
+            }
+            if (tag == 17) {
+                if (lseek(fd, at, SEEK_SET) != at)
+                    return LSoundSource(kLSoundErrorFormat);
+                closer.fd = -1;
+                LWaveDataFile file(fd);
+                return LIMAWaveOpenSource(file, toEnd ? 0xFFFFFFFFu : chunkSize, int(rate), (unsigned char)channels,
+                                          blockAlign);
             }
             if (tag == 34 || tag == 69)
                 return LSoundSource(kLSoundErrorEncoding);
