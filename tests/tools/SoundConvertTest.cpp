@@ -2,6 +2,7 @@
 // file, and with --play into ALSA's file PCM (no sound card needed).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -89,4 +90,26 @@ TEST_F(SoundConvert, RawInputGainAndErrors)
         {m_tool, loud, out, "--rate", "8000", "--channels", "1", "--play", "no-such-device-here"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("cannot play"), std::string::npos) << run.output;
+}
+
+TEST_F(SoundConvert, IMAADPCMInputGivesSoxsDecode)
+{
+    const std::string in = Path("ima.wav"), out = Path("out.wav"), reference = Path("reference.wav");
+    ASSERT_EQ(std::system(("sox -D -n -r 22050 -c 1 -e ima-adpcm " + in + " synth 0.8 sine 440 sine 2000 gain -2")
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system(("sox -D " + in + " -e signed-integer -b 16 " + reference).c_str()), 0);
+    const testsupport::ProgramRun run = testsupport::RunProgram({m_tool, in, out, "--rate", "22050", "--channels", "1"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string ours = Bytes(out), theirs = Bytes(reference);
+    const size_t data = theirs.find("data") + 8;
+    ASSERT_EQ(ours.size() - 46, theirs.size() - data);
+    // The 16-bit sink scales by 32,767: full-scale samples may land one step lower.
+    int worst = 0;
+    for (size_t i = 0; i + 1 < ours.size() - 46; i += 2) {
+        const int a = int16_t(uint8_t(ours[46 + i]) | uint8_t(ours[46 + i + 1]) << 8);
+        const int b = int16_t(uint8_t(theirs[data + i]) | uint8_t(theirs[data + i + 1]) << 8);
+        worst = std::max(worst, std::abs(a - b));
+    }
+    EXPECT_LE(worst, 1);
 }
