@@ -154,8 +154,9 @@ TEST_F(IMATest, DecodesLikeSox)
         const size_t data = bytes.find("data") + 8;
         const unsigned align = uint8_t(bytes[32]) | uint8_t(bytes[33]) << 8;
         const size_t perBlock = 2 * align - 7;
-        if (c.blockAlign == 0)
+        if (c.blockAlign == 0) {
             EXPECT_EQ(perBlock, 505u) << c.name;
+        }
         for (size_t block = 0; block < 3 && (block + 1) * perBlock <= ours.size(); ++block) {
             const size_t at = data + block * align;
             EXPECT_EQ(ours[block * perBlock], int16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8))
