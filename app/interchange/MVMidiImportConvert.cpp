@@ -421,16 +421,9 @@ LProcessResult MVMidiImport::ProcessSong(LProcessInterface& process, MVMidiToSco
             job.errorCode = 1;
             return LProcessResultFailed;
         }
+        // Every stave is there before the first bar, so a new bar's cells
+        // all take its key at once: no stave needs them copied later.
         MVStave* stave = made[k];
-        // The bars made for the staves above hold their keys: the new
-        // stave's cells take them.
-        if (stave->index > 0)
-            for (uint32_t b = 0; b < s.barCount; ++b) {
-                MVCell* above = s.GetCell(b, 0);
-                MVCell* cell = s.GetCell(b, stave->index);
-                if (above && cell)
-                    cell->key = above->key;
-            }
         if (track.HasMidiNoteEvent()) {
             if (!importer.ConvertTrack(process, track, stave->index))
                 return LProcessResultStopped;
