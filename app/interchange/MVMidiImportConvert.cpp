@@ -9,7 +9,6 @@
 #include <new>
 
 #include "app/interchange/MVMidiImport.h"
-#include "app/model/MVScoreIterator.h"
 #include "app/model/MVScoreQueries.h"
 
 namespace {
@@ -484,8 +483,16 @@ LProcessResult MVMidiImport::ProcessSong(LProcessInterface& process, MVMidiToSco
     }
     process.SetStatus("Finishing MIDI file import", 1);
     s.ComputeSpacingLayout();
-    for (MVScoreNoteIterator it(s); it.IsValid(); it.Next())
-        s.AutoPlaceAccidentals(it.Get(), nullptr);
+    // Each note on its own: no note times are needed, as a walk in grid
+    // order would count.
+    for (uint32_t b = 0; b < s.barCount && s.bars[b]; ++b) {
+        MVBar* bar = s.bars[b];
+        for (uint32_t c = 0; c < s.staveCount; ++c)
+            if (MVCell* cell = bar->GetCell(c))
+                for (MVVoice& voice : cell->voices)
+                    for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next))
+                        s.AutoPlaceAccidentals(note, nullptr);
+    }
     s.ComputeAutoLayout(true);
     s.CommitChange();
     process.SetProgress(1.0);
