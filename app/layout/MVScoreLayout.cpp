@@ -550,7 +550,9 @@ uint64_t MVScoreLayoutStaveSignature(const MVScore& score)
     return h;
 }
 
-uint64_t MVScoreLayoutSystemSignature(const MVSystem& system, uint64_t staves, bool withBars = true)
+// Where a system stands (page, place, width, label): the start that both
+// its signatures share, worked out once for the two.
+uint64_t MVScoreLayoutSystemPlace(const MVSystem& system, uint64_t staves)
 {
     uint64_t h = MVLayoutMix(kMVLayoutSignatureStart, staves);
     h = MVLayoutMix(h, system.page ? system.page->index : kMVIndexNone);
@@ -559,7 +561,12 @@ uint64_t MVScoreLayoutSystemSignature(const MVSystem& system, uint64_t staves, b
     h = MVLayoutMixFloat(h, system.rightOffset);
     h = MVLayoutMixFloat(h, system.ComputeLeft());
     h = MVLayoutMixFloat(h, system.ComputeWidth());
-    h = MVLayoutMix(h, static_cast<uint32_t>(system.partLabelMode));
+    return MVLayoutMix(h, static_cast<uint32_t>(system.partLabelMode));
+}
+
+uint64_t MVScoreLayoutSystemSignature(const MVSystem& system, uint64_t place, bool withBars = true)
+{
+    uint64_t h = place;
     if (withBars) {
         h = MVLayoutMix(h, system.firstBar);
         h = MVLayoutMix(h, system.barCount);
@@ -687,14 +694,15 @@ void MVScoreLayoutMarkSystems(MVScore& score, const MVScoreLayoutRange& range)
     const uint64_t staves = MVScoreLayoutStaveSignature(score);
     for (uint32_t j = range.firstSystem; j < range.endSystem && j < score.systemCount && j < score.systemCapacity; ++j) {
         MVSystem* system = score.systems[j];
-        const uint64_t signature = MVScoreLayoutSystemSignature(*system, staves);
+        const uint64_t place = MVScoreLayoutSystemPlace(*system, staves);
+        const uint64_t signature = MVScoreLayoutSystemSignature(*system, place);
         system->bGeometryChanged = signature != system->layoutSignature;
         if (!system->bGeometryChanged)
             continue;
         system->layoutSignature = signature;
         // Bars coming and going leave the frame where it was: the nodes of
         // the bars that stay keep theirs, and moved bars are placed anew.
-        const uint64_t frame = MVScoreLayoutSystemSignature(*system, staves, false);
+        const uint64_t frame = MVScoreLayoutSystemSignature(*system, place, false);
         const bool framed = frame == system->frameSignature;
         system->frameSignature = frame;
         if (framed)
