@@ -382,21 +382,19 @@ void MVScoreLayoutForNoteAndGraces(MVNote* note, F f)
     f(note);
 }
 
-// Everything drawn in the voice's cell is refreshed; the bar is visited.
-void MVScoreLayoutMarkVoiceScenes(MVVoice& voice)
+// Everything drawn in the cell is refreshed; the bar is visited. Once for
+// all the voices of the cell laid out, after the last of them.
+void MVScoreLayoutMarkCellScenes(MVCell& cell)
 {
-    MVCell* cell = voice.cell;
-    if (!cell)
+    cell.link.Dirty();
+    if (!cell.bar)
         return;
-    cell->link.Dirty();
-    if (!cell->bar)
-        return;
-    cell->bar->MarkSceneChanged();
+    cell.bar->MarkSceneChanged();
     // Tempo changes hang on the bar's node, out of the cell's reach: those
     // bound to a note of the cell follow it from here.
-    for (MVDynamicTempo* tempo = cell->bar->dynamicTempos.GetHead(); tempo;
+    for (MVDynamicTempo* tempo = cell.bar->dynamicTempos.GetHead(); tempo;
          tempo = static_cast<MVDynamicTempo*>(tempo->next))
-        if (tempo->cell == cell && tempo->binding.note)
+        if (tempo->cell == &cell && tempo->binding.note)
             tempo->link.Dirty();
 }
 
@@ -423,7 +421,8 @@ void MVScoreLayoutPlaceVoiceNotes(MVScore& score, MVVoice& voice)
         });
 }
 
-// False when tuplets of the voice wait for the tuplet step.
+// False when tuplets of the voice wait for the tuplet step. The caller
+// marks the voice's cell for the scene.
 bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
 {
     // An empty voice (three of a new cell's four) has nothing to place:
@@ -433,7 +432,6 @@ bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
         voice.beams.Clear();
         voice.bChanged = false;
         voice.connectionSerial = score.connectionSerial;
-        MVScoreLayoutMarkVoiceScenes(voice);
         return true;
     }
     MVScoreLayoutPlaceVoiceNotes(score, voice);
@@ -441,7 +439,6 @@ bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
     // While the voice is at hand.
     const bool done = score.ComputeVoiceConnections(voice);
     score.ComputeVoiceLyricsLayout(voice);
-    MVScoreLayoutMarkVoiceScenes(voice);
     return done;
 }
 
@@ -476,8 +473,10 @@ void MVScoreLayoutNotePassBar(MVScore& score, MVBar* bar)
                 pending = true;
             }
         }
-        if (laidOut)
+        if (laidOut) {
+            MVScoreLayoutMarkCellScenes(*cell);
             score.ComputeCellRangeMarksLayout(*cell);
+        }
     }
     if (whole)
         bar->connectionSerial = score.connectionSerial;
