@@ -200,7 +200,7 @@ uint32_t MVNoteSemitone(uint32_t step, MVAccidentalType accidental, int octaveSh
 // earlier in its bar. 0 without note or cell.
 uint32_t MVComputePitchSemitone(const MVPitch* pitch, int octaveShift);
 // The sum of MVComputePitchSemitone over the pitches of the voice's notes
-// (grace notes not counted); count grows by their number.
+// (rests and grace notes not counted); count grows by their number.
 uint64_t MVSumVoicePitchSemitones(const MVVoice& voice, uint64_t& count);
 // Spells a semitone in the key of the pitch's cell; 0 without note or cell.
 uint32_t MVComputePitchNoteValue(const MVPitch* pitch, uint32_t semitone, MVAccidentalType& accidental);
