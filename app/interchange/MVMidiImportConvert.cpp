@@ -9,7 +9,6 @@
 #include <new>
 
 #include "app/interchange/MVMidiImport.h"
-#include "app/model/MVScoreIterator.h"
 #include "app/model/MVScoreQueries.h"
 
 namespace {
@@ -421,16 +420,9 @@ LProcessResult MVMidiImport::ProcessSong(LProcessInterface& process, MVMidiToSco
             job.errorCode = 1;
             return LProcessResultFailed;
         }
+        // Every stave is there before the first bar, so a new bar's cells
+        // all take its key at once: no stave needs them copied later.
         MVStave* stave = made[k];
-        // The bars made for the staves above hold their keys: the new
-        // stave's cells take them.
-        if (stave->index > 0)
-            for (uint32_t b = 0; b < s.barCount; ++b) {
-                MVCell* above = s.GetCell(b, 0);
-                MVCell* cell = s.GetCell(b, stave->index);
-                if (above && cell)
-                    cell->key = above->key;
-            }
         if (track.HasMidiNoteEvent()) {
             if (!importer.ConvertTrack(process, track, stave->index))
                 return LProcessResultStopped;
@@ -491,8 +483,16 @@ LProcessResult MVMidiImport::ProcessSong(LProcessInterface& process, MVMidiToSco
     }
     process.SetStatus("Finishing MIDI file import", 1);
     s.ComputeSpacingLayout();
-    for (MVScoreNoteIterator it(s); it.IsValid(); it.Next())
-        s.AutoPlaceAccidentals(it.Get(), nullptr);
+    // Each note on its own: no note times are needed, as a walk in grid
+    // order would count.
+    for (uint32_t b = 0; b < s.barCount && s.bars[b]; ++b) {
+        MVBar* bar = s.bars[b];
+        for (uint32_t c = 0; c < s.staveCount; ++c)
+            if (MVCell* cell = bar->GetCell(c))
+                for (MVVoice& voice : cell->voices)
+                    for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next))
+                        s.AutoPlaceAccidentals(note, nullptr);
+    }
     s.ComputeAutoLayout(true);
     s.CommitChange();
     process.SetProgress(1.0);

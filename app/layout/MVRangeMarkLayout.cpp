@@ -293,6 +293,9 @@ void MVScore::ComputeHairpinLayout(MVHairpin* hairpin)
 
 void MVScore::ComputeCellRangeMarksLayout(MVCell& cell)
 {
+    // Most cells have none: five empty lists are not worth a look each.
+    if (!cell.HasRangeMarks())
+        return;
     const MVCellRangeMarks& marks = cell.Marks();
     MVRangeMarkLayoutAll(*this, marks.hairpins, &cell);
     MVRangeMarkLayoutAll(*this, marks.octaveMarks, &cell);

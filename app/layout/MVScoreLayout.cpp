@@ -382,21 +382,19 @@ void MVScoreLayoutForNoteAndGraces(MVNote* note, F f)
     f(note);
 }
 
-// Everything drawn in the voice's cell is refreshed; the bar is visited.
-void MVScoreLayoutMarkVoiceScenes(MVVoice& voice)
+// Everything drawn in the cell is refreshed; the bar is visited. Once for
+// all the voices of the cell laid out, after the last of them.
+void MVScoreLayoutMarkCellScenes(MVCell& cell)
 {
-    MVCell* cell = voice.cell;
-    if (!cell)
+    cell.link.Dirty();
+    if (!cell.bar)
         return;
-    cell->link.Dirty();
-    if (!cell->bar)
-        return;
-    cell->bar->MarkSceneChanged();
+    cell.bar->MarkSceneChanged();
     // Tempo changes hang on the bar's node, out of the cell's reach: those
     // bound to a note of the cell follow it from here.
-    for (MVDynamicTempo* tempo = cell->bar->dynamicTempos.GetHead(); tempo;
+    for (MVDynamicTempo* tempo = cell.bar->dynamicTempos.GetHead(); tempo;
          tempo = static_cast<MVDynamicTempo*>(tempo->next))
-        if (tempo->cell == cell && tempo->binding.note)
+        if (tempo->cell == &cell && tempo->binding.note)
             tempo->link.Dirty();
 }
 
@@ -423,7 +421,8 @@ void MVScoreLayoutPlaceVoiceNotes(MVScore& score, MVVoice& voice)
         });
 }
 
-// False when tuplets of the voice wait for the tuplet step.
+// False when tuplets of the voice wait for the tuplet step. The caller
+// marks the voice's cell for the scene.
 bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
 {
     // An empty voice (three of a new cell's four) has nothing to place:
@@ -433,7 +432,6 @@ bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
         voice.beams.Clear();
         voice.bChanged = false;
         voice.connectionSerial = score.connectionSerial;
-        MVScoreLayoutMarkVoiceScenes(voice);
         return true;
     }
     MVScoreLayoutPlaceVoiceNotes(score, voice);
@@ -441,7 +439,6 @@ bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
     // While the voice is at hand.
     const bool done = score.ComputeVoiceConnections(voice);
     score.ComputeVoiceLyricsLayout(voice);
-    MVScoreLayoutMarkVoiceScenes(voice);
     return done;
 }
 
@@ -476,8 +473,10 @@ void MVScoreLayoutNotePassBar(MVScore& score, MVBar* bar)
                 pending = true;
             }
         }
-        if (laidOut)
+        if (laidOut) {
+            MVScoreLayoutMarkCellScenes(*cell);
             score.ComputeCellRangeMarksLayout(*cell);
+        }
     }
     if (whole)
         bar->connectionSerial = score.connectionSerial;
@@ -550,7 +549,9 @@ uint64_t MVScoreLayoutStaveSignature(const MVScore& score)
     return h;
 }
 
-uint64_t MVScoreLayoutSystemSignature(const MVSystem& system, uint64_t staves, bool withBars = true)
+// Where a system stands (page, place, width, label): the start that both
+// its signatures share, worked out once for the two.
+uint64_t MVScoreLayoutSystemPlace(const MVSystem& system, uint64_t staves)
 {
     uint64_t h = MVLayoutMix(kMVLayoutSignatureStart, staves);
     h = MVLayoutMix(h, system.page ? system.page->index : kMVIndexNone);
@@ -559,7 +560,12 @@ uint64_t MVScoreLayoutSystemSignature(const MVSystem& system, uint64_t staves, b
     h = MVLayoutMixFloat(h, system.rightOffset);
     h = MVLayoutMixFloat(h, system.ComputeLeft());
     h = MVLayoutMixFloat(h, system.ComputeWidth());
-    h = MVLayoutMix(h, static_cast<uint32_t>(system.partLabelMode));
+    return MVLayoutMix(h, static_cast<uint32_t>(system.partLabelMode));
+}
+
+uint64_t MVScoreLayoutSystemSignature(const MVSystem& system, uint64_t place, bool withBars = true)
+{
+    uint64_t h = place;
     if (withBars) {
         h = MVLayoutMix(h, system.firstBar);
         h = MVLayoutMix(h, system.barCount);
@@ -687,14 +693,15 @@ void MVScoreLayoutMarkSystems(MVScore& score, const MVScoreLayoutRange& range)
     const uint64_t staves = MVScoreLayoutStaveSignature(score);
     for (uint32_t j = range.firstSystem; j < range.endSystem && j < score.systemCount && j < score.systemCapacity; ++j) {
         MVSystem* system = score.systems[j];
-        const uint64_t signature = MVScoreLayoutSystemSignature(*system, staves);
+        const uint64_t place = MVScoreLayoutSystemPlace(*system, staves);
+        const uint64_t signature = MVScoreLayoutSystemSignature(*system, place);
         system->bGeometryChanged = signature != system->layoutSignature;
         if (!system->bGeometryChanged)
             continue;
         system->layoutSignature = signature;
         // Bars coming and going leave the frame where it was: the nodes of
         // the bars that stay keep theirs, and moved bars are placed anew.
-        const uint64_t frame = MVScoreLayoutSystemSignature(*system, staves, false);
+        const uint64_t frame = MVScoreLayoutSystemSignature(*system, place, false);
         const bool framed = frame == system->frameSignature;
         system->frameSignature = frame;
         if (framed)

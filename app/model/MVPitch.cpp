@@ -231,6 +231,64 @@ uint32_t MVComputePitchSemitone(const MVPitch* pitch, int octaveShift)
     return result;
 }
 
+uint64_t MVSumVoicePitchSemitones(const MVVoice& voice, uint64_t& count)
+{
+    // One walk gives every pitch what MVComputePitchSemitone would find by
+    // walking from the voice's start to it; a pitch out of place (its note
+    // in another voice or cell) takes that walk itself.
+    bool linked = voice.cell != nullptr;
+    bool pitched = false;
+    for (const MVNote* n = voice.notes.GetHead(); n && linked; n = static_cast<const MVNote*>(n->next)) {
+        if (n->IsRest())
+            continue;
+        linked = n->voice == &voice;
+        for (const MVPitch* p : n->pitches) {
+            linked = linked && p && p->note == n;
+            pitched = true;
+        }
+    }
+    uint64_t sum = 0;
+    // Rests and empty voices: no state to set up for nothing.
+    if (linked && !pitched)
+        return 0;
+    if (!linked) {
+        for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
+            if (n->IsRest())
+                continue;
+            for (const MVPitch* p : n->pitches) {
+                sum += MVComputePitchSemitone(p, 0);
+                ++count;
+            }
+        }
+        return sum;
+    }
+    MVAccidentalState state(voice.cell->key);
+    auto sounding = [&state](const MVPitch& q) {
+        MVAccidentalType accidental = q.accidental;
+        if (accidental == MVAccidentalNone)
+            accidental = state.Get(q.step);
+        else
+            state.Set(q.step, accidental);
+        return MVNoteSemitone(q.step, accidental, 0);
+    };
+    for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
+        if (n->IsRest())
+            continue;
+        if (n->graceNotes) {
+            LSizedArray<const MVGraceNote*> graces;
+            MVGetGraceNotes(n, graces);
+            for (uint64_t g = 0; g < graces.GetSize(); ++g)
+                for (const MVPitch* q : graces[g]->pitches)
+                    sounding(*q);
+        }
+        for (const MVPitch* p : n->pitches) {
+            sum += sounding(*p);
+            ++count;
+        }
+    }
+    return sum;
+}
+
 uint32_t MVComputePitchNoteValue(const MVPitch* pitch, uint32_t semitone, MVAccidentalType& accidental)
 {
     const MVCell* cell = pitch && pitch->note ? pitch->note->GetCell() : nullptr;

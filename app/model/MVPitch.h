@@ -10,6 +10,7 @@
 
 class MVBaseNote;
 class MVSceneNode;
+class MVVoice;
 
 // Steps count diatonic degrees, 7 to the octave, step 0 the C of MIDI
 // octave -1 (middle C is 35). Written pitches use 0-74; 75 is the step of
@@ -198,6 +199,9 @@ uint32_t MVNoteSemitone(uint32_t step, MVAccidentalType accidental, int octaveSh
 // The sounding semitone: the key and the accidentals of the pitch's voice
 // earlier in its bar. 0 without note or cell.
 uint32_t MVComputePitchSemitone(const MVPitch* pitch, int octaveShift);
+// The sum of MVComputePitchSemitone over the pitches of the voice's notes
+// (rests and grace notes not counted); count grows by their number.
+uint64_t MVSumVoicePitchSemitones(const MVVoice& voice, uint64_t& count);
 // Spells a semitone in the key of the pitch's cell; 0 without note or cell.
 uint32_t MVComputePitchNoteValue(const MVPitch* pitch, uint32_t semitone, MVAccidentalType& accidental);
 // The accidental the pitch must carry at its new step; fills related with

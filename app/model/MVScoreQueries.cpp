@@ -236,14 +236,8 @@ MVClefType MVEstimateCellClef(const MVCell& cell, const MVScore* score, unsigned
     uint64_t sum = 0;
     uint64_t count = 0;
     for (const MVVoice& v : cell.voices)
-        for (const MVNote* n = v.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
-            if (n->IsRest())
-                continue;
-            for (const MVPitch* p : n->pitches) {
-                sum += MVComputePitchSemitone(p, 0);
-                ++count;
-            }
-        }
+        if (!v.notes.IsEmpty())
+            sum += MVSumVoicePitchSemitones(v, count);
     if (count) {
         const double average = static_cast<double>(sum) / static_cast<double>(count);
         if (average > 61)

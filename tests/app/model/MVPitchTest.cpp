@@ -241,6 +241,52 @@ TEST(MVPitch, KeyAndBarAccidentalsGiveTheSound)
     EXPECT_EQ(MVComputePitchNoteValue(&loose, 66, spelled), 0u);
 }
 
+TEST(MVPitch, VoiceSemitoneSumWalksTheVoiceOnce)
+{
+    // G major; F sharp by the key, then a natural that carries, a chord with
+    // two Fs, a rest, and a grace note whose sharp the note after it takes.
+    auto score = mvtest::ScoreBuilder()
+                     .Part("A", {mvtest::Standard()})
+                     .Bars(1)
+                     .Key(0, 1)
+                     .Note(0, 0, 0, 0.5f, MVNoteTypeEighth, {38})
+                     .Note(0, 0, 0, 1.0f, MVNoteTypeEighth, {{38, MVAccidentalNatural}})
+                     .Rest(0, 0, 0, 1.5f, MVNoteTypeEighth)
+                     .Note(0, 0, 0, 2.0f, MVNoteTypeEighth, {38, {41, MVAccidentalFlat}, 45})
+                     .Note(0, 0, 0, 2.5f, MVNoteTypeEighth, {38})
+                     .Rest(0, 0, 1, 0.5f, MVNoteTypeWhole)
+                     .Build();
+    MVVoice& voice = score->GetCell(0, 0)->voices[0];
+    MVNote* last = voice.notes.GetHead();
+    while (last->next)
+        last = static_cast<MVNote*>(last->next);
+    mvtest::AddGraceNote(*score, last, {{38, MVAccidentalSharp}});
+
+    uint64_t each = 0;
+    uint64_t pitches = 0;
+    // A rest holds a placeholder pitch, left out.
+    for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
+        if (n->IsRest())
+            continue;
+        for (const MVPitch* p : n->pitches) {
+            each += MVComputePitchSemitone(p, 0);
+            ++pitches;
+        }
+    }
+    uint64_t count = 2;
+    EXPECT_EQ(MVSumVoicePitchSemitones(voice, count), each);
+    EXPECT_EQ(count, 2 + pitches);
+    // F sharp by the key, F, then the chord's F (natural carried), B flat
+    // and the F an octave up (sharp: the natural was on the lower F), then
+    // F sharp after the grace note's sharp.
+    EXPECT_EQ(each, 66u + 65u + 65u + 70u + 78u + 66u);
+
+    count = 0;
+    EXPECT_EQ(MVSumVoicePitchSemitones(score->GetCell(0, 0)->voices[1], count), 0u) << "rests only";
+    EXPECT_EQ(MVSumVoicePitchSemitones(score->GetCell(0, 0)->voices[2], count), 0u) << "empty";
+    EXPECT_EQ(count, 0u);
+}
+
 TEST(MVPitch, ComputeSemitonePitchSpellsAgainstTheState)
 {
     struct Case {
