@@ -231,6 +231,16 @@ uint32_t MVComputePitchSemitone(const MVPitch* pitch, int octaveShift)
     return result;
 }
 
+uint32_t MVHearPitch(MVAccidentalState& state, const MVPitch& pitch)
+{
+    MVAccidentalType accidental = pitch.accidental;
+    if (accidental == MVAccidentalNone)
+        accidental = state.Get(pitch.step);
+    else
+        state.Set(pitch.step, accidental);
+    return MVNoteSemitone(pitch.step, accidental, 0);
+}
+
 uint64_t MVSumVoicePitchSemitones(const MVVoice& voice, uint64_t& count)
 {
     // One walk gives every pitch what MVComputePitchSemitone would find by
@@ -263,14 +273,6 @@ uint64_t MVSumVoicePitchSemitones(const MVVoice& voice, uint64_t& count)
         return sum;
     }
     MVAccidentalState state(voice.cell->key);
-    auto sounding = [&state](const MVPitch& q) {
-        MVAccidentalType accidental = q.accidental;
-        if (accidental == MVAccidentalNone)
-            accidental = state.Get(q.step);
-        else
-            state.Set(q.step, accidental);
-        return MVNoteSemitone(q.step, accidental, 0);
-    };
     for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
         if (n->IsRest())
             continue;
@@ -279,10 +281,10 @@ uint64_t MVSumVoicePitchSemitones(const MVVoice& voice, uint64_t& count)
             MVGetGraceNotes(n, graces);
             for (uint64_t g = 0; g < graces.GetSize(); ++g)
                 for (const MVPitch* q : graces[g]->pitches)
-                    sounding(*q);
+                    MVHearPitch(state, *q);
         }
         for (const MVPitch* p : n->pitches) {
-            sum += sounding(*p);
+            sum += MVHearPitch(state, *p);
             ++count;
         }
     }

@@ -196,6 +196,9 @@ int MVAccidentalAlteration(MVAccidentalType accidental);
 
 // The MIDI note of a step and accidental, kept within 0-127.
 uint32_t MVNoteSemitone(uint32_t step, MVAccidentalType accidental, int octaveShift);
+// The semitone of a pitch read in the state: a written accidental holds
+// for the rest of the cell.
+uint32_t MVHearPitch(MVAccidentalState& state, const MVPitch& pitch);
 // The sounding semitone: the key and the accidentals of the pitch's voice
 // earlier in its bar. 0 without note or cell.
 uint32_t MVComputePitchSemitone(const MVPitch* pitch, int octaveShift);

@@ -58,18 +58,6 @@ uint32_t MVTransposeClampSemitone(int64_t s)
     return s < 0 ? 0u : s > kMVHighestSemitone ? kMVHighestSemitone : static_cast<uint32_t>(s);
 }
 
-// Hears one pitch in the reading state: a written accidental holds for
-// the rest of the cell.
-uint32_t MVTransposeHear(MVAccidentalState& reading, const MVPitch& pitch)
-{
-    MVAccidentalType accidental = pitch.accidental;
-    if (accidental == MVAccidentalNone)
-        accidental = reading.Get(pitch.step);
-    else
-        reading.Set(pitch.step, accidental);
-    return MVNoteSemitone(pitch.step, accidental, 0);
-}
-
 // Calls visit for every pitch of the cell's sounding notes and then of
 // their grace chains, nearest grace note first.
 template <class F>
@@ -217,7 +205,7 @@ void MVScore::TransposeCellSemitones(MVCell* cell, MVKeyType fromKey, int semito
     const uint32_t reference = MVTransposeStepSemitone(MVTransposeClefStep(23, cell->clef)) + 1;
     MVTransposeWalkCell(*cell, [&](MVPitch& pitch) {
         const uint32_t s =
-            MVTransposeClampSemitone(static_cast<int64_t>(MVTransposeHear(reading, pitch)) + semitones);
+            MVTransposeClampSemitone(static_cast<int64_t>(MVHearPitch(reading, pitch)) + semitones);
         uint32_t step = pitch.step;
         MVAccidentalType accidental = pitch.accidental;
         spelling.ComputeSemitonePitch(s, step, accidental, pitch.preferredAccidental, false);
@@ -274,7 +262,7 @@ void MVScore::GetValidTranspositionRange(MVCell* cell, int& down, int& up) const
                 for (const MVPitch* pitch : n.pitches) {
                     if (!pitch)
                         continue;
-                    const int s = static_cast<int>(MVTransposeHear(state, *pitch));
+                    const int s = static_cast<int>(MVHearPitch(state, *pitch));
                     low = s < low ? s : low;
                     high = s > high ? s : high;
                 }

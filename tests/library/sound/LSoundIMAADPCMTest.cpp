@@ -15,6 +15,7 @@
 #include "library/core/LStream.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundIMAADPCM.h"
+#include "tests/support/SoxScratchTest.h"
 
 namespace {
 
@@ -35,28 +36,9 @@ std::string IMAWave(const std::string& data, unsigned blockAlign, unsigned chann
     return "RIFF" + U32(static_cast<uint32_t>(body.size())) + body;
 }
 
-class IMATest : public ::testing::Test {
+class IMATest : public testsupport::SoxScratchTest {
 protected:
-    void SetUp() override
-    {
-        if (std::system("command -v sox >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "sox is not installed (tools/install-deps.sh test)";
-        char pattern[] = "/tmp/soundimaXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        if (!m_dir.empty())
-            std::system(("rm -rf " + m_dir).c_str());
-    }
-    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
-    static int Run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
-    static std::string ReadBytes(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    IMATest() : SoxScratchTest("soundima") {}
     std::string Write(const std::string& name, const std::string& bytes) const
     {
         std::ofstream(Path(name), std::ios::binary) << bytes;
@@ -112,8 +94,6 @@ protected:
         }
         return data;
     }
-
-    std::string m_dir;
 };
 
 } // namespace

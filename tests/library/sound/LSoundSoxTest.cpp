@@ -17,39 +17,13 @@
 #include "library/sound/LSoundConvertChannels.h"
 #include "library/sound/LSoundConvertRate.h"
 #include "library/sound/LSoundFilePCM.h"
+#include "tests/support/SoxScratchTest.h"
 
 namespace {
 
-class SoxTest : public ::testing::Test {
+class SoxTest : public testsupport::SoxScratchTest {
 protected:
-    void SetUp() override
-    {
-        if (std::system("command -v sox >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "sox is not installed (tools/install-deps.sh test)";
-        char pattern[] = "/tmp/soundsoxXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        if (!m_dir.empty())
-            std::system(("rm -rf " + m_dir).c_str());
-    }
-    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
-    static int Run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
-    static std::string Output(const std::string& command)
-    {
-        std::string text;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return text;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            text.append(buffer, n);
-        pclose(pipe);
-        return text;
-    }
+    SoxTest() : SoxScratchTest("soundsox") {}
     static void WriteFloats(const std::string& path, const std::vector<float>& samples)
     {
         std::ofstream out(path, std::ios::binary);
@@ -73,8 +47,6 @@ protected:
         }
         return out;
     }
-
-    std::string m_dir;
 };
 
 // SNR in dB of b against the reference a, b shifted by lag.

@@ -17,44 +17,13 @@
 
 #include "library/core/LStream.h"
 #include "library/sound/LSoundFilePCM.h"
+#include "tests/support/SoxScratchTest.h"
 
 namespace {
 
-class WaveSoxTest : public ::testing::Test {
+class WaveSoxTest : public testsupport::SoxScratchTest {
 protected:
-    void SetUp() override
-    {
-        if (std::system("command -v sox >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "sox is not installed (tools/install-deps.sh test)";
-        char pattern[] = "/tmp/wavesoxXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        if (!m_dir.empty())
-            std::system(("rm -rf " + m_dir).c_str());
-    }
-    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
-    static int Run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
-    static std::string Output(const std::string& command)
-    {
-        std::string text;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return text;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            text.append(buffer, n);
-        pclose(pipe);
-        return text;
-    }
-    static std::string ReadBytes(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    WaveSoxTest() : SoxScratchTest("wavesox") {}
     static void WriteBytes(const std::string& path, const std::string& bytes)
     {
         std::ofstream(path, std::ios::binary) << bytes;
@@ -69,8 +38,6 @@ protected:
         }
         return out;
     }
-
-    std::string m_dir;
 };
 
 uint32_t LoadU32(const std::string& b, size_t at)
