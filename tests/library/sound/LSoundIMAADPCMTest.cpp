@@ -15,7 +15,7 @@
 #include "library/core/LStream.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundIMAADPCM.h"
-#include "tests/support/SoxScratchTest.h"
+#include "tests/library/sound/SoxScratchTest.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::string IMAWave(const std::string& data, unsigned blockAlign, unsigned chann
     return "RIFF" + U32(static_cast<uint32_t>(body.size())) + body;
 }
 
-class IMATest : public testsupport::SoxScratchTest {
+class IMATest : public soundtest::SoxScratchTest {
 protected:
     IMATest() : SoxScratchTest("soundima") {}
     std::string Write(const std::string& name, const std::string& bytes) const

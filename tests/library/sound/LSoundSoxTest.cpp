@@ -17,11 +17,11 @@
 #include "library/sound/LSoundConvertChannels.h"
 #include "library/sound/LSoundConvertRate.h"
 #include "library/sound/LSoundFilePCM.h"
-#include "tests/support/SoxScratchTest.h"
+#include "tests/library/sound/SoxScratchTest.h"
 
 namespace {
 
-class SoxTest : public testsupport::SoxScratchTest {
+class SoxTest : public soundtest::SoxScratchTest {
 protected:
     SoxTest() : SoxScratchTest("soundsox") {}
     static void WriteFloats(const std::string& path, const std::vector<float>& samples)

@@ -17,11 +17,11 @@
 
 #include "library/core/LStream.h"
 #include "library/sound/LSoundFilePCM.h"
-#include "tests/support/SoxScratchTest.h"
+#include "tests/library/sound/SoxScratchTest.h"
 
 namespace {
 
-class WaveSoxTest : public testsupport::SoxScratchTest {
+class WaveSoxTest : public soundtest::SoxScratchTest {
 protected:
     WaveSoxTest() : SoxScratchTest("wavesox") {}
     static void WriteBytes(const std::string& path, const std::string& bytes)

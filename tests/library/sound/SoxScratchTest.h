@@ -7,13 +7,14 @@
 
 #include <stdlib.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-namespace testsupport {
+#include "tests/library/sound/SoundTestSupport.h"
+
+namespace soundtest {
 
 class SoxScratchTest : public ::testing::Test {
 protected:
@@ -34,19 +35,7 @@ protected:
     }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
     static int Run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
-    static std::string Output(const std::string& command)
-    {
-        std::string text;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return text;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            text.append(buffer, n);
-        pclose(pipe);
-        return text;
-    }
+    static std::string Output(const std::string& command) { return soundtest::Output(command); }
     static std::string ReadBytes(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -59,4 +48,4 @@ private:
     std::string m_prefix;
 };
 
-} // namespace testsupport
+} // namespace soundtest
