@@ -53,8 +53,18 @@ void PCMStoreU16(unsigned char* p, uint16_t v)
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 
-// Reads up to n bytes at offset; fewer at the end or on failure.
-long long PCMReadAt(int fd, void* to, long long n, long long offset)
+
+long long PCMFileSize(int fd)
+{
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return 0;
+    return st.st_size;
+}
+
+} // namespace
+
+long long LSoundReadAt(int fd, void* to, long long n, long long offset)
 {
     if (fd < 0 || n <= 0 || offset < 0)
         return 0;
@@ -69,16 +79,6 @@ long long PCMReadAt(int fd, void* to, long long n, long long offset)
     }
     return got;
 }
-
-long long PCMFileSize(int fd)
-{
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0)
-        return 0;
-    return st.st_size;
-}
-
-} // namespace
 
 int LSoundALawToLinear(unsigned char code)
 {
@@ -338,7 +338,7 @@ void LRawFileDataSoundSourceBase::Read(float* buffer, long long frames)
         wanted = end - from;
     while (wanted > 0) {
         const long long n = wanted < kLSoundBlockFrames ? wanted : kLSoundBlockFrames;
-        const long long got = PCMReadAt(m_fd, m_readBuffer, n * m_bytesPerFrame, m_firstByte + from * m_bytesPerFrame);
+        const long long got = LSoundReadAt(m_fd, m_readBuffer, n * m_bytesPerFrame, m_firstByte + from * m_bytesPerFrame);
         const long long samples = got / (m_bytesPerFrame / ch);
         Convert(out, m_readBuffer, samples);
         if (got < n * m_bytesPerFrame)
@@ -443,7 +443,7 @@ void LSRCPCMFileBase::Read(float* buffer, long long frames)
         if (n > kLSoundBlockFrames)
             n = kLSoundBlockFrames;
         const long long offset = m_segments[segment].start + (from - segmentFirst) * m_bytesPerFrame;
-        const long long got = PCMReadAt(m_fd, m_readBuffer, n * m_bytesPerFrame, offset);
+        const long long got = LSoundReadAt(m_fd, m_readBuffer, n * m_bytesPerFrame, offset);
         Convert(out, m_readBuffer, got / (m_bytesPerFrame / ch));
         if (got < n * m_bytesPerFrame)
             return;
@@ -658,7 +658,7 @@ LSoundSource LWaveFile::OpenSource(const char* path)
     unsigned char head[12];
     // Forms before the RIFF/WAVE one are skipped.
     for (;;) {
-        if (PCMReadAt(fd, head, 12, at) != 12)
+        if (LSoundReadAt(fd, head, 12, at) != 12)
             return LSoundSource(kLSoundErrorFormat);
         if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
             break;
@@ -673,7 +673,7 @@ LSoundSource LWaveFile::OpenSource(const char* path)
     unsigned long rate = 0;
     for (;;) {
         unsigned char chunk[8];
-        if (PCMReadAt(fd, chunk, 8, at) != 8)
+        if (LSoundReadAt(fd, chunk, 8, at) != 8)
             return LSoundSource(kLSoundErrorFormat);
         const uint32_t chunkSize = PCMLoadU32(chunk + 4);
         at += 8;
@@ -681,7 +681,7 @@ LSoundSource LWaveFile::OpenSource(const char* path)
             if (chunkSize < 16 || chunkSize > 8192)
                 return LSoundSource(kLSoundErrorFormat);
             unsigned char format[8192];
-            if (PCMReadAt(fd, format, chunkSize, at) != chunkSize)
+            if (LSoundReadAt(fd, format, chunkSize, at) != chunkSize)
                 return LSoundSource(kLSoundErrorFormat);
             tag = PCMLoadU16(format);
             channels = PCMLoadU16(format + 2);
@@ -710,7 +710,7 @@ LSoundSource LWaveFile::OpenSource(const char* path)
             bool chained = false;
             if (chunkSize > 0xFFFFFF00u) {
                 unsigned char more[4];
-                chained = PCMReadAt(fd, more, 4, at + chunkSize) == 4 && std::memcmp(more, "data", 4) == 0;
+                chained = LSoundReadAt(fd, more, 4, at + chunkSize) == 4 && std::memcmp(more, "data", 4) == 0;
             }
             const bool toEnd = chunkSize > 0xFFFFFF00u && !chained;
             // Never more than the file holds.
@@ -747,7 +747,7 @@ LSoundSource LWaveFile::OpenSource(const char* path)
             while (count < LSRCPCMFileBase::kMaxSegments && !toEnd &&
                    dataSize % bytesPerFrame == 0) {
                 unsigned char more[8];
-                if (PCMReadAt(fd, more, 8, next) != 8 || std::memcmp(more, "data", 4) != 0)
+                if (LSoundReadAt(fd, more, 8, next) != 8 || std::memcmp(more, "data", 4) != 0)
                     break;
                 const long long length = PCMLoadU32(more + 4);
                 segments[count++] = {next + 8, next + 8 + length};
@@ -816,7 +816,7 @@ bool LWaveFormatEx::Load(const char* path)
         return false;
     unsigned char head[12];
     for (;;) {
-        if (PCMReadAt(fd, head, 12, at) != 12)
+        if (LSoundReadAt(fd, head, 12, at) != 12)
             return false;
         if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
             break;
@@ -828,7 +828,7 @@ bool LWaveFormatEx::Load(const char* path)
     at += 12;
     for (;;) {
         unsigned char chunk[8];
-        if (PCMReadAt(fd, chunk, 8, at) != 8)
+        if (LSoundReadAt(fd, chunk, 8, at) != 8)
             return false;
         const uint32_t size = PCMLoadU32(chunk + 4);
         at += 8;
@@ -837,7 +837,7 @@ bool LWaveFormatEx::Load(const char* path)
                 return false;
             unsigned char format[kBytes] = {};
             const long long wanted = size < kBytes ? 16 : kBytes;
-            if (PCMReadAt(fd, format, wanted, at) != wanted)
+            if (LSoundReadAt(fd, format, wanted, at) != wanted)
                 return false;
             if (size <= 17)
                 PCMStoreU16(format + 16, 0);

@@ -39,6 +39,10 @@ enum LSoundSampleType : int {
 int LSoundSampleBytes(LSoundSampleType type);
 float LSoundSamplePeak(LSoundSampleType type);
 
+// Reads up to n bytes of the descriptor at offset, whatever the file
+// position; fewer at the end or on failure.
+long long LSoundReadAt(int fd, void* to, long long n, long long offset);
+
 // A headerless run of samples from an open descriptor (owned). Reads go by
 // offset, in pieces of the read buffer, so no request overruns it.
 class LRawFileDataSoundSourceBase : public LSoundSourceBase {

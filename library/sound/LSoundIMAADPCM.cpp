@@ -1,8 +1,6 @@
 #include "library/sound/LSoundIMAADPCM.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <unistd.h>
 
@@ -27,12 +25,6 @@ void IMAStore(LSF20& to, int value)
     const uint32_t v = static_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i)
         to.b[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-void IMAClear(float* to, long long n)
-{
-    if (n > 0)
-        std::memset(to, 0, static_cast<size_t>(n) * sizeof(float));
 }
 
 } // namespace
@@ -67,6 +59,7 @@ LIMASoundSource::LIMASoundSource(LReadFile& file, unsigned long dataSize, int ra
     m_blockSamples = 2 * m_blockSize - 7;
     const int64_t at = file.Tell64();
     m_firstSample = at > 0 ? at : 0;
+    m_readAt = m_firstSample;
     const uint64_t fileSize = file.GetSize64();
     m_fd = LSoundTakeFileOver(file);
     if (m_fd < 0) {
@@ -92,15 +85,8 @@ LIMASoundSource::~LIMASoundSource()
 
 long long LIMASoundSource::ReadBytes(unsigned char* to, long long n)
 {
-    long long got = 0;
-    while (m_fd >= 0 && got < n) {
-        const ssize_t r = read(m_fd, to + got, static_cast<size_t>(n - got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        got += r;
-    }
+    const long long got = LSoundReadAt(m_fd, to, n, m_readAt);
+    m_readAt += got;
     return got;
 }
 
@@ -173,17 +159,17 @@ void LIMASoundSource::ReadPiece(float* buffer, long long frames)
     long long done = 0;
     if (at < 0) {
         done = -at < frames ? -at : frames;
-        IMAClear(buffer, done);
+        LSoundClear(buffer, done, 1);
         at += done;
     }
     const long long wanted = at < m_end ? (frames - done < m_end - at ? frames - done : m_end - at) : 0;
     if (wanted > 0 && m_output) {
         const long long made = Decode(m_output, wanted);
         ConvertSamplesIn<LSF20>(buffer + done, m_output, made);
-        IMAClear(buffer + done + made, wanted - made);
+        LSoundClear(buffer + done + made, wanted - made, 1);
         done += wanted;
     }
-    IMAClear(buffer + done, frames - done);
+    LSoundClear(buffer + done, frames - done, 1);
 }
 
 void LIMASoundSource::Seek(long long frame)
@@ -191,12 +177,12 @@ void LIMASoundSource::Seek(long long frame)
     m_blockLeft = 0;
     m_pending = false;
     if (m_fd < 0 || frame < 1 || frame > m_end) {
-        lseek(m_fd, m_firstSample, SEEK_SET);
+        m_readAt = m_firstSample;
         m_position = frame;
         return;
     }
     const long long block = frame / m_blockSamples;
-    lseek(m_fd, m_firstSample + block * m_blockSize, SEEK_SET);
+    m_readAt = m_firstSample + block * m_blockSize;
     m_position = block * m_blockSamples;
     // Blocks of more than the buffer's samples are skipped in pieces.
     while (m_output && m_position < frame) {

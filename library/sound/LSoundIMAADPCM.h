@@ -42,6 +42,7 @@ private:
 
     int m_fd = -1;
     long long m_firstSample = 0;
+    long long m_readAt = 0; // the next byte read
     int m_blockSize;
     int m_blockSamples;
     long long m_position = 0;
