@@ -13,12 +13,28 @@ ROOT=$PWD
 # A failing build stops the run; a failing test phase marks it failed.
 started=$SECONDS
 status=0
+failed=()
 phase() {
   local name=$1 begin=$SECONDS rc=0
   shift
   "$@" || rc=$?
   printf 'test.sh: %-22s %3dm %02ds\n' "$name" $(((SECONDS - begin) / 60)) $(((SECONDS - begin) % 60))
   return $rc
+}
+# Runs one ctest phase; on failure keeps the names of the failed tests, which
+# the end of the output lists, as the log's tail is often all that is read.
+test_phase() {
+  local name=$1 tree=$2
+  shift 2
+  rm -f "$tree/Testing/Temporary/LastTestsFailed.log"
+  phase "$name" "$@" && return 0
+  status=1
+  local list="$tree/Testing/Temporary/LastTestsFailed.log"
+  if [ -s "$list" ]; then
+    while IFS= read -r line; do failed+=("$name: ${line#*:}"); done <"$list"
+  else
+    failed+=("$name: (the phase failed before any test failed)")
+  fi
 }
 configure_and_build() {
   local tree=$1
@@ -45,18 +61,19 @@ phase "build tsan" configure_and_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DDUV
 # pipefail, turn ctest's broken pipe into "no gui tests".)
 gui_tests=$(ctest --test-dir build/asan -N -L gui | grep -c "Test *#" || true)
 if [ "${gui_tests:-0}" -gt 0 ]; then
-  GDK_BACKEND=x11 phase "gui tests (asan)" xvfb-run -a -s "-screen 0 1440x900x24" \
-    ctest --test-dir build/asan -L gui --output-on-failure -j "$JOBS" || status=1
+  GDK_BACKEND=x11 test_phase "gui tests (asan)" build/asan xvfb-run -a -s "-screen 0 1440x900x24" \
+    ctest --test-dir build/asan -L gui --output-on-failure -j "$JOBS"
 fi
 # The headless tests under ThreadSanitizer; the tests get the suppressions
 # for the uninstrumented system libraries (tests/tsan.supp) from CTest. The
 # gui tests stay with the ASan tree: GTK's own threads hand work over under
 # GLib's futex locks, and suppressing GLib and GIO whole would hide races of
 # ours as well.
-phase "headless tests (tsan)" ctest --test-dir build/tsan -LE gui --output-on-failure -j "$JOBS" || status=1
+test_phase "headless tests (tsan)" build/tsan ctest --test-dir build/tsan -LE gui --output-on-failure -j "$JOBS"
 # The fuzz targets, each for a bounded number of runs.
-phase "fuzz targets" ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$JOBS" || status=1
+test_phase "fuzz targets" build/fuzz ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$JOBS"
 # The headless tests last, so that their summary closes the output.
-phase "headless tests (asan)" ctest --test-dir build/asan -LE gui --output-on-failure -j "$JOBS" || status=1
+test_phase "headless tests (asan)" build/asan ctest --test-dir build/asan -LE gui --output-on-failure -j "$JOBS"
+for line in "${failed[@]}"; do printf 'test.sh: failed in %s\n' "$line"; done
 printf 'test.sh: %-22s %3dm %02ds\n' "all" $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60))
 exit $status
