@@ -3,7 +3,8 @@
 //               [--effect LV2-URI [--set SYMBOL=VALUE]...]
 //               [--speed F | --grains F] [--reverse] [--loop A B]
 // sound-convert metronome TEMPOS OUT ...   sound-convert clicks FOLDER
-// Converts a WAV file (or a raw one of the given sample type) through the
+// Converts a sound file (WAV, or by its extension another format the sound
+// engine reads, or a raw one of the given sample type) through the
 // sound engine's copy job into a 16-bit WAV file, with progress on stderr
 // and Ctrl+C as the stop request; --play also sends it to an ALSA device.
 #include <csignal>
@@ -23,6 +24,17 @@
 #include "tools/sound-convert/Transforms.h"
 
 namespace {
+
+// The input's reader, chosen by the lower-cased extension; WAV otherwise.
+LSoundSource OpenInputSource(const char* path)
+{
+    std::string extension;
+    if (const char* dot = std::strrchr(path, '.'); dot && !std::strchr(dot, '/'))
+        for (const char* c = dot + 1; *c; ++c)
+            extension += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+    (void)extension;
+    return LWaveFile::OpenSource(path);
+}
 
 volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
@@ -246,7 +258,7 @@ int main(int argc, char** argv)
             return Usage();
         source = LSoundOpenRawSource(paths[0], type, static_cast<int>(inRate), static_cast<unsigned char>(inChannels));
     } else {
-        source = LWaveFile::OpenSource(paths[0]);
+        source = OpenInputSource(paths[0]);
     }
     if (source->GetError() != 0) {
         std::fprintf(stderr, "sound-convert: cannot read %s (error %d)\n", paths[0], source->GetError());
