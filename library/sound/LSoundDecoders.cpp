@@ -48,58 +48,6 @@ int LSoundTakeFileOver(LReadFile& file)
     return fd;
 }
 
-// --- GSM ---
-
-LGSMFileSource::LGSMFileSource(const char* path) : LSoundSourceBase(8000, 1, 32767.0f / 16384.0f)
-{
-    std::memset(&m_state, 0, sizeof(m_state));
-    m_fd = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
-    if (m_fd < 0) {
-        SetError(kLSoundErrorCannotOpen);
-        return;
-    }
-    m_end = FileSize(m_fd) / kFrameBytes * kFrameSamples;
-}
-
-LGSMFileSource::~LGSMFileSource()
-{
-    CloseFD(m_fd);
-}
-
-void LGSMFileSource::Read(float* buffer, long long frames)
-{
-    Undecoded(buffer, frames, GetChannels(), m_position);
-}
-
-LGSMWaveSource::LGSMWaveSource(LReadFile& file, unsigned length, int rate) : LSoundSourceBase(rate, 1, 1.0f)
-{
-    std::memset(&m_state, 0, sizeof(m_state));
-    m_fd = LSoundTakeFileOver(file);
-    if (m_fd < 0) {
-        SetError(kLSoundErrorCannotOpen);
-        return;
-    }
-    const off_t at = lseek(m_fd, 0, SEEK_CUR);
-    m_dataStart = at > 0 ? at : 0;
-    long long bytes = length;
-    if (length >= 0xFFFFFF01u) {
-        bytes = FileSize(m_fd) - m_dataStart;
-        if (bytes < 0)
-            bytes = 0;
-    }
-    m_end = bytes / kBlockBytes * kBlockSamples;
-}
-
-LGSMWaveSource::~LGSMWaveSource()
-{
-    CloseFD(m_fd);
-}
-
-void LGSMWaveSource::Read(float* buffer, long long frames)
-{
-    Undecoded(buffer, frames, GetChannels(), m_position);
-}
-
 // --- VOC ---
 
 LVocSource::LVocSource(LReadFile& file, int blockCount, unsigned short coding16, unsigned char coding8,

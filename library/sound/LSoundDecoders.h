@@ -27,69 +27,6 @@ T* LSoundLargeArrayNew(uint64_t n, uint64_t threshold)
 // Takes the descriptor of an open file over: the file is left closed.
 int LSoundTakeFileOver(LReadFile& file);
 
-// --- GSM 06.10 ---
-
-struct LGSMDecoderState {
-    short dp0[280];
-    short z1;
-    int32_t L_z2;
-    int mp;
-    short u[8];
-    short LARpp[2][8];
-    short j;
-    short ltp_cut;
-    short nrp;
-    short v[9];
-    short msr;
-};
-
-class LGSMFileSource : public LSoundSourceBase {
-public:
-    static constexpr int kFrameBytes = 33;
-    static constexpr int kFrameSamples = 160;
-
-    explicit LGSMFileSource(const char* path);
-    ~LGSMFileSource() override;
-
-    void Read(float* buffer, long long frames) override;
-    void Seek(long long frame) override { m_position = frame; }
-    long long GetPositionSample() const override { return m_position; }
-    long long GetEndSample() const override { return m_end; }
-    int GetFD() const { return m_fd; }
-
-private:
-    int m_fd = -1;
-    LGSMDecoderState m_state;
-    int m_frameSize = kFrameSamples;
-    long long m_position = 0;
-    long long m_end = 0;
-};
-
-class LGSMWaveSource : public LSoundSourceBase {
-public:
-    static constexpr int kBlockBytes = 65;
-    static constexpr int kBlockSamples = 320;
-
-    // The file stands at the data; length 0xFFFFFF01 or more means the
-    // data run to the end of the file.
-    LGSMWaveSource(LReadFile& file, unsigned length, int rate);
-    ~LGSMWaveSource() override;
-
-    void Read(float* buffer, long long frames) override;
-    void Seek(long long frame) override { m_position = frame; }
-    long long GetPositionSample() const override { return m_position; }
-    long long GetEndSample() const override { return m_end; }
-    long long GetDataStart() const { return m_dataStart; }
-
-private:
-    int m_fd = -1;
-    LGSMDecoderState m_state;
-    int m_blockSize = kBlockSamples;
-    long long m_dataStart = 0;
-    long long m_position = 0;
-    long long m_end = 0;
-};
-
 // --- Creative VOC ---
 
 struct VocSourceBlockDataNode {

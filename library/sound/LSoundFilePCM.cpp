@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "library/core/LStream.h"
+#include "library/sound/LSoundGSM.h"
 #include "library/sound/LSoundIMAADPCM.h"
 #include "platform/PReadFile.h"
 
@@ -732,6 +733,13 @@ LSoundSource LWaveFile::OpenSource(const char* path)
                 LWaveDataFile file(fd);
                 return LIMAWaveOpenSource(file, toEnd ? 0xFFFFFFFFu : chunkSize, int(rate), (unsigned char)channels,
                                           blockAlign);
+            }
+            if (tag == 49) {
+                if (lseek(fd, at, SEEK_SET) != at)
+                    return LSoundSource(kLSoundErrorFormat);
+                closer.fd = -1;
+                LWaveDataFile file(fd);
+                return LGSMWaveOpenSource(file, toEnd ? 0xFFFFFFFFu : chunkSize, int(rate));
             }
             if (tag == 34 || tag == 69)
                 return LSoundSource(kLSoundErrorEncoding);

@@ -113,3 +113,37 @@ TEST_F(SoundConvert, IMAADPCMInputGivesSoxsDecode)
     }
     EXPECT_LE(worst, 1);
 }
+
+TEST_F(SoundConvert, GSMInputGivesSoxsDecode)
+{
+    const std::string in = Path("in.wav");
+    ASSERT_EQ(std::system(("sox -D -n -r 44100 -c 2 " + in + " synth 1.3 sine 300-3000 sine 700 gain -6").c_str()), 0);
+    // ".gsm" is read by its extension, WAV-GSM (format tag 49) by the WAV reader.
+    const std::string inputs[] = {Path("raw.gsm"), Path("gsm.wav")};
+    ASSERT_EQ(std::system(("sox -D " + in + " -r 8000 -c 1 " + inputs[0]).c_str()), 0);
+    ASSERT_EQ(std::system(("sox -D " + in + " -r 8000 -c 1 -e gsm-full-rate " + inputs[1]).c_str()), 0);
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        const std::string out = input + ".out.wav", reference = input + ".sox.wav";
+        ASSERT_EQ(std::system(("sox -D " + input + " -e signed-integer -b 16 " + reference).c_str()), 0);
+        const testsupport::ProgramRun run =
+            testsupport::RunProgram({m_tool, input, out, "--rate", "8000", "--channels", "1"});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string ours = Bytes(out), theirs = Bytes(reference);
+        const size_t data = theirs.find("data") + 8;
+        ASSERT_EQ(ours.size() - 46, theirs.size() - data);
+        // sox ends in the standard's output stage (de-emphasis by 28180/32768,
+        // 3 low bits dropped), ours de-emphasises by 880/1024 and keeps the
+        // bits: at most 16 steps and 1/200 of the peak apart, one more for
+        // the sink's scale of 32,767.
+        int worst = 0, peak = 0;
+        for (size_t i = 0; i + 1 < ours.size() - 46; i += 2) {
+            const int a = int16_t(uint8_t(ours[46 + i]) | uint8_t(ours[46 + i + 1]) << 8);
+            const int b = int16_t(uint8_t(theirs[data + i]) | uint8_t(theirs[data + i + 1]) << 8);
+            worst = std::max(worst, std::abs(a - b));
+            peak = std::max(peak, std::abs(b));
+        }
+        EXPECT_GT(peak, 4000);
+        EXPECT_LE(worst, 17 + peak / 200);
+    }
+}
