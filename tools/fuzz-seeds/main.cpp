@@ -965,6 +965,34 @@ void StringTuningPresetFiles()
 
 } // namespace
 
+// GSM 06.10: every bit pattern is a frame, so the bytes come from a small
+// generator; three ".gsm" frames with their signature, and a WAV file of
+// format tag 49 with one 65-byte block.
+void GSMFiles()
+{
+    uint32_t state = 610;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<char>(state >> 23);
+    };
+    std::string frames;
+    for (int f = 0; f < 3; ++f) {
+        frames += static_cast<char>(0xD0 | (next() & 0x0F));
+        for (int i = 0; i < 32; ++i)
+            frames += next();
+    }
+    Put("LGSMFileFuzz", "three-frames.gsm", frames);
+    auto u16 = [](unsigned v) { return std::string{char(v), char(v >> 8)}; };
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    std::string block;
+    for (int i = 0; i < 65; ++i)
+        block += next();
+    const std::string format = u16(49) + u16(1) + u32(8000) + u32(1625) + u16(65) + u16(0) + u16(2) + u16(320);
+    const std::string body = "WAVEfmt " + u32(20) + format + "fact" + u32(4) + u32(320) + "data" + u32(65) + block +
+                             std::string(1, '\0');
+    Put("LWaveFileFuzz", "gsm.wav", "RIFF" + u32(static_cast<uint32_t>(body.size())) + body);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -999,6 +1027,7 @@ int main(int argc, char** argv)
     SessionFiles();
     ChordPresetFiles();
     StringTuningPresetFiles();
+    GSMFiles();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;
 }
