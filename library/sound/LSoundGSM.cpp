@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <unistd.h>
 
 #include "library/core/LStream.h"
@@ -24,6 +25,31 @@ inline short GSMMultR(short a, short b)
 }
 
 const int kGSMLARBits[8] = {6, 6, 5, 5, 4, 4, 3, 3};
+
+// The fields in their order and widths, the same in both packings.
+template <class Bits>
+void GSMUnpackSubFrame(LGSMSubFrame& sub, Bits& bits)
+{
+    sub.Nc = bits.Take(7);
+    sub.bc = bits.Take(2);
+    sub.Mc = bits.Take(2);
+    sub.xmaxc = bits.Take(6);
+    for (short& pulse : sub.xMc)
+        pulse = bits.Take(3);
+}
+
+template <class Bits>
+void GSMUnpackFrame(LGSMFrame& frame, Bits& bits)
+{
+    for (int i = 0; i < 8; ++i)
+        frame.LARc[i] = bits.Take(kGSMLARBits[i]);
+    for (LGSMSubFrame& sub : frame.sub) {
+        if constexpr (std::is_same_v<Bits, LGSMBitsMSB>)
+            sub.DecodeNormal(bits);
+        else
+            sub.DecodeWave(bits);
+    }
+}
 
 // Frames to samples, within what a position can count.
 long long GSMSamplesOfFrames(uint64_t frames, int samples)
@@ -103,52 +129,27 @@ short LGSMBitsLSB::Take(int width)
     return static_cast<short>(value);
 }
 
-void LGSMSubFrame::DecodeNormal(LGSMBitsMSB& bits)
-{
-    Nc = bits.Take(7);
-    bc = bits.Take(2);
-    Mc = bits.Take(2);
-    xmaxc = bits.Take(6);
-    for (short& pulse : xMc)
-        pulse = bits.Take(3);
-}
+void LGSMSubFrame::DecodeNormal(LGSMBitsMSB& bits) { GSMUnpackSubFrame(*this, bits); }
 
-void LGSMSubFrame::DecodeWave(LGSMBitsLSB& bits)
-{
-    Nc = bits.Take(7);
-    bc = bits.Take(2);
-    Mc = bits.Take(2);
-    xmaxc = bits.Take(6);
-    for (short& pulse : xMc)
-        pulse = bits.Take(3);
-}
+void LGSMSubFrame::DecodeWave(LGSMBitsLSB& bits) { GSMUnpackSubFrame(*this, bits); }
 
 void LGSMFrame::DecodeNormal(const unsigned char* frame)
 {
     LGSMBitsMSB bits(frame);
     bits.Take(4); // the signature
-    for (int i = 0; i < 8; ++i)
-        LARc[i] = bits.Take(kGSMLARBits[i]);
-    for (LGSMSubFrame& s : sub)
-        s.DecodeNormal(bits);
+    GSMUnpackFrame(*this, bits);
 }
 
 void LGSMFrame::DecodeWave1(const unsigned char* block)
 {
     LGSMBitsLSB bits(block);
-    for (int i = 0; i < 8; ++i)
-        LARc[i] = bits.Take(kGSMLARBits[i]);
-    for (LGSMSubFrame& s : sub)
-        s.DecodeWave(bits);
+    GSMUnpackFrame(*this, bits);
 }
 
 void LGSMFrame::DecodeWave2(const unsigned char* block)
 {
     LGSMBitsLSB bits(block, 260);
-    for (int i = 0; i < 8; ++i)
-        LARc[i] = bits.Take(kGSMLARBits[i]);
-    for (LGSMSubFrame& s : sub)
-        s.DecodeWave(bits);
+    GSMUnpackFrame(*this, bits);
 }
 
 void LGSMDecoder::Reset()
