@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "library/sound/LAudioUnitPlugin.h"
+#include "library/sound/LSoundAIFF.h"
 #include "library/sound/LSoundEffects.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundJoin.h"
+#include "library/sound/LSoundVOC.h"
 #include "platform/PAudioOutput.h"
 #include "tools/sound-convert/Transforms.h"
 
@@ -32,7 +34,12 @@ LSoundSource OpenInputSource(const char* path)
     if (const char* dot = std::strrchr(path, '.'); dot && !std::strchr(dot, '/'))
         for (const char* c = dot + 1; *c; ++c)
             extension += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
-    (void)extension;
+    if (extension == "aif" || extension == "aiff" || extension == "aifc")
+        return LAifFile::OpenSource(path);
+    if (extension == "au")
+        return LAuFile::OpenSource(path);
+    if (extension == "voc")
+        return LVocFile::OpenSource(path);
     return LWaveFile::OpenSource(path);
 }
 
