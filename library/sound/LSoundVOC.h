@@ -76,6 +76,7 @@ public:
     int GetBlockCount() const { return m_blockCount; }
     const VocSourceBlockDataNode* GetBlocks() const { return m_blocks; }
     unsigned short GetCompression() const { return m_compression; }
+    unsigned char GetFormat() const { return m_format; } // bits per sample
     // The byte of a frame offset within a record.
     long long GetFilePosition(int record, long long frame, unsigned short compression, bool silence) const;
 
