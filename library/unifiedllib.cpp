@@ -55,6 +55,8 @@
 #include "library/sound/LSoundDecoders.cpp"
 #include "library/sound/LSoundIMAADPCM.cpp"
 #include "library/sound/LSoundGSM.cpp"
+#include "library/sound/LSoundAIFF.cpp"
+#include "library/sound/LSoundVOC.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LDeviceHandler.cpp"
 #include "library/sound/LWaveControl.cpp"

@@ -48,41 +48,6 @@ int LSoundTakeFileOver(LReadFile& file)
     return fd;
 }
 
-// --- VOC ---
-
-LVocSource::LVocSource(LReadFile& file, int blockCount, unsigned short coding16, unsigned char coding8,
-                       VocSourceBlockDataNode* blocks, int rate, unsigned char channels, float peak, long long end)
-    : LSoundSourceBase(rate, channels, peak), m_end(end), m_coding16(coding16), m_coding8(coding8)
-{
-    m_fd = LSoundTakeFileOver(file);
-    if (blockCount > 0 && blocks) {
-        m_blocks = new (std::nothrow) VocSourceBlockDataNode[blockCount];
-        if (m_blocks) {
-            std::memcpy(m_blocks, blocks, sizeof(VocSourceBlockDataNode) * blockCount);
-            m_blockCount = blockCount;
-        }
-    }
-    for (unsigned char*& work : m_work)
-        work = new (std::nothrow) unsigned char[GetChannels() * 4u]();
-    if (m_fd < 0)
-        SetError(kLSoundErrorCannotOpen);
-    else if (blockCount > 0 && !m_blocks)
-        SetError(kLSoundErrorMemory);
-}
-
-LVocSource::~LVocSource()
-{
-    CloseFD(m_fd);
-    delete[] m_blocks;
-    delete[] m_work[0];
-    delete[] m_work[1];
-}
-
-void LVocSource::Read(float* buffer, long long frames)
-{
-    Undecoded(buffer, frames, GetChannels(), m_position);
-}
-
 // --- VOX ---
 
 LSRCVOX::LSRCVOX(int fd, int rate) : LSoundSourceBase(rate, 1, 1.0f), m_fd(fd)

@@ -27,45 +27,6 @@ T* LSoundLargeArrayNew(uint64_t n, uint64_t threshold)
 // Takes the descriptor of an open file over: the file is left closed.
 int LSoundTakeFileOver(LReadFile& file);
 
-// --- Creative VOC ---
-
-struct VocSourceBlockDataNode {
-    int64_t fileOffset;
-    int64_t byteLength;
-    int64_t firstSample;
-    int32_t rate;
-    uint8_t codec;
-    uint8_t channels;
-    uint8_t bits;
-    uint8_t reserved;
-};
-static_assert(sizeof(VocSourceBlockDataNode) == 32, "a VOC block record is 32 bytes");
-
-class LVocSource : public LSoundSourceBase {
-public:
-    LVocSource(LReadFile& file, int blockCount, unsigned short coding16, unsigned char coding8,
-               VocSourceBlockDataNode* blocks, int rate, unsigned char channels, float peak, long long end);
-    ~LVocSource() override;
-
-    void Read(float* buffer, long long frames) override;
-    void Seek(long long frame) override { m_position = frame; }
-    long long GetPositionSample() const override { return m_position; }
-    long long GetEndSample() const override { return m_end; }
-    int GetBlockCount() const { return m_blockCount; }
-    const VocSourceBlockDataNode* GetBlocks() const { return m_blocks; }
-
-private:
-    int m_fd = -1;
-    long long m_end;
-    VocSourceBlockDataNode* m_blocks = nullptr;
-    int m_blockCount = 0;
-    unsigned short m_coding16;
-    unsigned char m_coding8;
-    unsigned char* m_work[2] = {nullptr, nullptr};
-    long long m_position = 0;
-    long long m_block = 0;
-};
-
 // --- VOX ADPCM (headerless) ---
 
 class LSRCVOX : public LSoundSourceBase {

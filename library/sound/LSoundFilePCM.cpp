@@ -350,6 +350,28 @@ void LRawFileDataSoundSourceBase::Read(float* buffer, long long frames)
     }
 }
 
+LSoundSourceBase* LSoundNewRawSource(int fd, LSoundSampleType type, int rate, unsigned char channels,
+                                     long long firstByte, unsigned long long byteCount)
+{
+    const float peak = LSoundSamplePeak(type);
+    switch (type) {
+    case kLSampleU8: return new LRawFileDataSoundSource<LSFU8>(fd, rate, channels, peak, firstByte, byteCount);
+    case kLSampleS8: return new LRawFileDataSoundSource<LSFS8>(fd, rate, channels, peak, firstByte, byteCount);
+    case kLSample16: return new LRawFileDataSoundSource<LSF16>(fd, rate, channels, peak, firstByte, byteCount);
+    case kLSampleBE16: return new LRawFileDataSoundSource<LSFBE16>(fd, rate, channels, peak, firstByte, byteCount);
+    case kLSampleLE24: return new LRawFileDataSoundSource<LSFLE24>(fd, rate, channels, peak, firstByte, byteCount);
+    case kLSampleBE24: return new LRawFileDataSoundSource<LSFBE24>(fd, rate, channels, peak, firstByte, byteCount);
+    case kLSample32: return new LRawFileDataSoundSource<LSF32>(fd, rate, channels, peak, firstByte, byteCount);
+    case kLSampleBE32: return new LRawFileDataSoundSource<LSFBE32>(fd, rate, channels, peak, firstByte, byteCount);
+    case kLSampleF32: return new LRawFileDataSoundSource<LSFF32>(fd, rate, channels, peak, firstByte, byteCount);
+    case kLSampleFRE32: return new LRawFileDataSoundSource<LSFFRE32>(fd, rate, channels, peak, firstByte, byteCount);
+    case kLSampleFRE64: return new LRawFileDataSoundSource<LSFFRE64>(fd, rate, channels, peak, firstByte, byteCount);
+    case kLSampleALaw: return new LRawFileDataSoundSource<LSFALAW>(fd, rate, channels, peak, firstByte, byteCount);
+    case kLSampleULaw: return new LRawFileDataSoundSource<LSFULAW>(fd, rate, channels, peak, firstByte, byteCount);
+    default: return nullptr;
+    }
+}
+
 LSoundSource LSoundOpenRawSource(const char* path, LSoundSampleType type, int rate, unsigned char channels,
                                  long long offset, unsigned long long byteCount)
 {
@@ -362,25 +384,7 @@ LSoundSource LSoundOpenRawSource(const char* path, LSoundSampleType type, int ra
         return LSoundSource(kLSoundErrorCannotOpen);
     if (byteCount == 0)
         byteCount = 0xFFFFFFFFull;
-    const float peak = LSoundSamplePeak(type);
-    LSoundSourceBase* source = nullptr;
-    switch (type) {
-    case kLSampleU8: source = new LRawFileDataSoundSource<LSFU8>(fd, rate, channels, peak, offset, byteCount); break;
-    case kLSampleS8: source = new LRawFileDataSoundSource<LSFS8>(fd, rate, channels, peak, offset, byteCount); break;
-    case kLSample16: source = new LRawFileDataSoundSource<LSF16>(fd, rate, channels, peak, offset, byteCount); break;
-    case kLSampleBE16: source = new LRawFileDataSoundSource<LSFBE16>(fd, rate, channels, peak, offset, byteCount); break;
-    case kLSampleLE24: source = new LRawFileDataSoundSource<LSFLE24>(fd, rate, channels, peak, offset, byteCount); break;
-    case kLSampleBE24: source = new LRawFileDataSoundSource<LSFBE24>(fd, rate, channels, peak, offset, byteCount); break;
-    case kLSample32: source = new LRawFileDataSoundSource<LSF32>(fd, rate, channels, peak, offset, byteCount); break;
-    case kLSampleBE32: source = new LRawFileDataSoundSource<LSFBE32>(fd, rate, channels, peak, offset, byteCount); break;
-    case kLSampleF32: source = new LRawFileDataSoundSource<LSFF32>(fd, rate, channels, peak, offset, byteCount); break;
-    case kLSampleFRE32: source = new LRawFileDataSoundSource<LSFFRE32>(fd, rate, channels, peak, offset, byteCount); break;
-    case kLSampleFRE64: source = new LRawFileDataSoundSource<LSFFRE64>(fd, rate, channels, peak, offset, byteCount); break;
-    case kLSampleALaw: source = new LRawFileDataSoundSource<LSFALAW>(fd, rate, channels, peak, offset, byteCount); break;
-    case kLSampleULaw: source = new LRawFileDataSoundSource<LSFULAW>(fd, rate, channels, peak, offset, byteCount); break;
-    default: break;
-    }
-    return LSoundSource(source);
+    return LSoundSource(LSoundNewRawSource(fd, type, rate, channels, offset, byteCount));
 }
 
 LSRCPCMFileBase::LSRCPCMFileBase(int fd, int rate, unsigned char channels, int bytesPerSample,

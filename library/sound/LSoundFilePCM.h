@@ -85,6 +85,11 @@ protected:
     }
 };
 
+// The raw source of the type over fd (taken over), with the type's peak;
+// null for a type that is none.
+LSoundSourceBase* LSoundNewRawSource(int fd, LSoundSampleType type, int rate, unsigned char channels,
+                                     long long firstByte, unsigned long long byteCount);
+
 // Opens a raw file of the type from the offset to its end (byteCount 0) or
 // for byteCount bytes.
 LSoundSource LSoundOpenRawSource(const char* path, LSoundSampleType type, int rate, unsigned char channels,

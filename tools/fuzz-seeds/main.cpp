@@ -993,6 +993,49 @@ void GSMFiles()
     Put("LWaveFileFuzz", "gsm.wav", "RIFF" + u32(static_cast<uint32_t>(body.size())) + body);
 }
 
+// AIFF, AIFF-C, AU and VOC headers spelled out, each over a few samples.
+void SoundHeaderFiles()
+{
+    const auto be = [](uint32_t v, int bytes) {
+        std::string s;
+        for (int i = bytes - 1; i >= 0; --i)
+            s += char(v >> (8 * i));
+        return s;
+    };
+    const auto le = [](uint32_t v, int bytes) {
+        std::string s;
+        for (int i = 0; i < bytes; ++i)
+            s += char(v >> (8 * i));
+        return s;
+    };
+    const std::string samples("\x01\x02\xFE\xFF\x40\x00\xC0\x00\x7F\xFF\x80\x00\x12\x34\x56\x78", 16);
+    const auto aiff = [&](const char* type, uint16_t channels, uint16_t bits, const std::string& compression) {
+        std::string comm = be(channels, 2) + be(4, 4) + be(bits, 2) + be(0x400B, 2) + be(0xFA000000, 4) + be(0, 4);
+        if (!compression.empty())
+            comm += compression + std::string("\0\0", 2);
+        const std::string chunks = "COMM" + be(uint32_t(comm.size()), 4) + comm + "SSND" +
+                                   be(uint32_t(8 + samples.size()), 4) + be(0, 4) + be(0, 4) + samples;
+        return "FORM" + be(uint32_t(4 + chunks.size()), 4) + type + chunks;
+    };
+    const char* target = "LSoundAIFFVOCFuzz";
+    Put(target, "s16.aiff", aiff("AIFF", 2, 16, ""));
+    Put(target, "sowt.aifc", aiff("AIFC", 1, 16, "sowt"));
+    Put(target, "fl32.aifc", aiff("AIFC", 2, 32, "fl32"));
+    Put(target, "ulaw.au", ".snd" + be(24, 4) + be(16, 4) + be(1, 4) + be(8000, 4) + be(2, 4) + samples);
+    Put(target, "block.au", "dns." + le(44, 4) + le(16, 4) + le(6, 4) + le(44100, 4) + le(1, 4) +
+                                "AudacityBlockFile112" + samples);
+    const std::string voc = std::string("Creative Voice File\x1a", 20) + le(26, 2) + le(0x010A, 2) + le(0x1129, 2);
+    const auto block = [&](int type, const std::string& body) { return char(type) + le(uint32_t(body.size()), 3) + body; };
+    Put(target, "u8.voc", voc + block(1, "\x9C" + std::string(1, '\0') + samples) + std::string(1, '\0'));
+    Put(target, "repeat.voc", voc + block(6, le(2, 2)) + block(1, "\x9C" + std::string(1, '\0') + samples) +
+                                  block(7, "") + block(2, samples) + block(3, le(9, 2) + "\x9C") + std::string(1, '\0'));
+    Put(target, "adpcm4.voc", voc + block(1, std::string("\x9C\x01", 2) + samples) + block(2, samples));
+    Put(target, "adpcm2.voc", voc + block(8, le(65536 - 16000, 2) + std::string("\x03\x01", 2)) +
+                                  block(1, std::string("\x9C\x03", 2) + samples));
+    Put(target, "pcm16.voc", voc + block(9, le(22050, 4) + std::string("\x10\x02\x04\0\0\0\0\0", 8) + samples));
+    Put(target, "adpcm16.voc", voc + block(9, le(8000, 4) + std::string("\x04\x01\x00\x20\0\0\0\0", 8) + samples));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1027,6 +1070,7 @@ int main(int argc, char** argv)
     SessionFiles();
     ChordPresetFiles();
     StringTuningPresetFiles();
+    SoundHeaderFiles();
     GSMFiles();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;

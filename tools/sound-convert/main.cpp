@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "library/sound/LAudioUnitPlugin.h"
+#include "library/sound/LSoundAIFF.h"
 #include "library/sound/LSoundEffects.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundGSM.h"
 #include "library/sound/LSoundJoin.h"
+#include "library/sound/LSoundVOC.h"
 #include "platform/PAudioOutput.h"
 #include "tools/sound-convert/Transforms.h"
 
@@ -35,6 +37,12 @@ LSoundSource OpenInputSource(const char* path)
             extension += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
     if (extension == "gsm")
         return LGSMFile::OpenSource(path);
+    if (extension == "aif" || extension == "aiff" || extension == "aifc")
+        return LAifFile::OpenSource(path);
+    if (extension == "au")
+        return LAuFile::OpenSource(path);
+    if (extension == "voc")
+        return LVocFile::OpenSource(path);
     return LWaveFile::OpenSource(path);
 }
 

@@ -102,19 +102,4 @@ TEST_F(DecoderTest, FDCT18IsTheDCTOfTheInverseMDCT)
     }
 }
 
-TEST_F(DecoderTest, VOCCopiesItsBlockListAndTakesTheFileOver)
-{
-    VocSourceBlockDataNode blocks[2] = {{26, 1000, 0, 11025, 0, 1, 8, 0}, {1030, 500, 1000, 11025, 0, 1, 8, 0}};
-    LReadFile file(Bytes("a.voc", 2000).c_str());
-    LVocSource source(file, 2, 0, 0, blocks, 11025, 1, 1.0f, 1500);
-    blocks[0].byteLength = 0;
-    EXPECT_FALSE(file.IsOpen());
-    EXPECT_EQ(source.GetBlockCount(), 2);
-    EXPECT_EQ(source.GetBlocks()[0].byteLength, 1000);
-    EXPECT_EQ(source.GetEndSample(), 1500);
-    EXPECT_EQ(source.GetPositionSample(), 0);
-    LReadFile closed;
-    EXPECT_EQ(LVocSource(closed, 0, 0, 0, nullptr, 0, 1, 1.0f, 0).GetError(), kLSoundErrorCannotOpen);
-}
-
 } // namespace
