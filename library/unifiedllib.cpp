@@ -57,6 +57,7 @@
 #include "library/sound/LSoundGSM.cpp"
 #include "library/sound/LSoundAIFF.cpp"
 #include "library/sound/LSoundVOC.cpp"
+#include "library/sound/LAudioToolBoxFile.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LDeviceHandler.cpp"
 #include "library/sound/LWaveControl.cpp"

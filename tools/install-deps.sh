@@ -32,6 +32,8 @@ RUN_PACKAGES=(
   libasound2-dev
   # MIDI playback: the software synthesizer with a General MIDI SoundFont
   libfluidsynth-dev fluid-soundfont-gm
+  # sound files in the formats the system's media libraries decode
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   # the effect plug-in host (LV2 through lilv) and the MP3 encoder, loaded at
   # run time
   liblilv-dev libmp3lame0

@@ -4,6 +4,7 @@
 
 #include "library/core/LCharsets.h"
 #include "platform/PBundle.h"
+#include "platform/PURL.h"
 
 namespace {
 namespace LCFStringImpl {
@@ -60,6 +61,12 @@ void LCFString::GetString(char* buffer, uint64_t size) const
 bool LCFURL::CreateFromBundleIdResourcesFolder(const char* identifier)
 {
     m_url = PBundleCopyResourcesURL(identifier);
+    return static_cast<bool>(m_url);
+}
+
+bool LCFURL::CreateFromFileSystemPath(const char* path)
+{
+    m_url = PURLCreateWithFileSystemPath(path);
     return static_cast<bool>(m_url);
 }
 

@@ -49,6 +49,9 @@ public:
     // loaded bundle with that identifier; no URL when no bundle has it.
     // Returns whether there is a URL now.
     bool CreateFromBundleIdResourcesFolder(const char* identifier);
+    // Replaces the URL by the file URL of a POSIX path (a relative path is
+    // taken against the current folder); no URL for a null or empty path.
+    bool CreateFromFileSystemPath(const char* path);
     // The URL's POSIX path into a buffer of size bytes, cut at a character
     // boundary; the empty text without a URL.
     void GetString(char* buffer, uint64_t size) const;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "library/sound/LAudioToolBoxFile.h"
 #include "library/sound/LAudioUnitPlugin.h"
 #include "library/sound/LSoundAIFF.h"
 #include "library/sound/LSoundEffects.h"
@@ -28,22 +29,30 @@
 
 namespace {
 
-// The input's reader, chosen by the lower-cased extension; WAV otherwise.
+// The input's reader, chosen by the lower-cased extension, the WAV reader
+// for the others; what the own readers do not open goes to the system's
+// media libraries.
 LSoundSource OpenInputSource(const char* path)
 {
     std::string extension;
     if (const char* dot = std::strrchr(path, '.'); dot && !std::strchr(dot, '/'))
         for (const char* c = dot + 1; *c; ++c)
             extension += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+    LSoundSource own;
     if (extension == "gsm")
-        return LGSMFile::OpenSource(path);
-    if (extension == "aif" || extension == "aiff" || extension == "aifc")
-        return LAifFile::OpenSource(path);
-    if (extension == "au")
-        return LAuFile::OpenSource(path);
-    if (extension == "voc")
-        return LVocFile::OpenSource(path);
-    return LWaveFile::OpenSource(path);
+        own = LGSMFile::OpenSource(path);
+    else if (extension == "aif" || extension == "aiff" || extension == "aifc")
+        own = LAifFile::OpenSource(path);
+    else if (extension == "au")
+        own = LAuFile::OpenSource(path);
+    else if (extension == "voc")
+        own = LVocFile::OpenSource(path);
+    else
+        own = LWaveFile::OpenSource(path);
+    if (own->GetError() == 0)
+        return own;
+    LSoundSource system = LAudioToolBoxFile::OpenSource(path);
+    return system->GetError() == 0 ? system : own;
 }
 
 volatile std::sig_atomic_t gStop = 0;

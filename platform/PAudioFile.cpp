@@ -1,0 +1,346 @@
+#include "platform/PAudioFile.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Frames decoded ahead of the reader are few (one packet's worth), but a
+// hostile stream may claim absurd frame sizes: past this the stream fails.
+constexpr int kPAudioFileMaxFrameSamples = 1 << 20;
+constexpr int kPAudioFileMaxChannels = 64;
+
+} // namespace
+
+struct PAudioFile::Impl {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    SwrContext* convert = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int stream = -1;
+    int rate = 0;
+    int channels = 0;
+    long long length = 0;
+    // What the converter's input was set up for.
+    int inFormat = -1;
+    int inRate = 0;
+    AVChannelLayout inLayout{};
+    AVChannelLayout outLayout{};
+
+    // Decoded samples not yet read, per channel, from pendingAt on.
+    std::vector<std::vector<float>> pending;
+    size_t pendingAt = 0;
+    // The first decoded sample's time is frame 0.
+    long long origin = 0;
+    bool originKnown = false;
+    // Whether frames without a time may follow on: not after a seek until
+    // a frame with a time came.
+    bool timed = true;
+    // The frame of the next sample handed out, pending[..][pendingAt].
+    long long target = 0;
+    bool flushed = false;
+    bool ended = false;
+    bool failed = false;
+
+    ~Impl()
+    {
+        swr_free(&convert);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+        av_channel_layout_uninit(&inLayout);
+        av_channel_layout_uninit(&outLayout);
+    }
+
+    long long Pending() const { return pending.empty() ? 0 : static_cast<long long>(pending[0].size() - pendingAt); }
+
+    void DropPending()
+    {
+        for (auto& channel : pending)
+            channel.clear();
+        pendingAt = 0;
+    }
+
+    bool SetUpConverter(const AVFrame& f)
+    {
+        if (convert && f.format == inFormat && f.sample_rate == inRate &&
+            av_channel_layout_compare(&f.ch_layout, &inLayout) == 0)
+            return true;
+        swr_free(&convert);
+        av_channel_layout_uninit(&inLayout);
+        if (av_channel_layout_copy(&inLayout, &f.ch_layout) < 0)
+            return false;
+        if (swr_alloc_set_opts2(&convert, &outLayout, AV_SAMPLE_FMT_FLTP, rate, &inLayout,
+                                static_cast<AVSampleFormat>(f.format), f.sample_rate, 0, nullptr) < 0 ||
+            swr_init(convert) < 0) {
+            swr_free(&convert);
+            return false;
+        }
+        inFormat = f.format;
+        inRate = f.sample_rate;
+        return true;
+    }
+
+    // Appends the frame's samples where its time puts them: those before
+    // the frame asked for are dropped, a gap before it reads as silence.
+    bool Take(const AVFrame& f)
+    {
+        if (f.nb_samples <= 0)
+            return true;
+        if (f.nb_samples > kPAudioFileMaxFrameSamples || !SetUpConverter(f))
+            return false;
+        if (pendingAt > 0 && Pending() == 0)
+            DropPending();
+        const long long expected = target + Pending();
+        long long at = expected;
+        if (f.best_effort_timestamp != AV_NOPTS_VALUE) {
+            const long long time =
+                av_rescale_q(f.best_effort_timestamp, format->streams[stream]->time_base, AVRational{1, rate});
+            if (!originKnown) {
+                origin = time;
+                originKnown = true;
+            }
+            at = time - origin;
+        } else if (!timed) {
+            // After a seek only a time says where the stream stands.
+            return false;
+        }
+        timed = true;
+        const int room = swr_get_out_samples(convert, f.nb_samples);
+        if (room < 0)
+            return false;
+        // A gap of up to a second is the stream's own silence; a larger
+        // jump is a damaged time, and the samples follow on.
+        long long gap = at - expected;
+        if (gap < 0 || gap > rate)
+            gap = 0;
+        const size_t old = pending[0].size();
+        std::vector<uint8_t*> out(channels);
+        for (int c = 0; c < channels; ++c) {
+            pending[c].resize(old + static_cast<size_t>(gap) + static_cast<size_t>(room), 0.0f);
+            out[c] = reinterpret_cast<uint8_t*>(pending[c].data() + old + gap);
+        }
+        const int got = swr_convert(convert, out.data(), room, const_cast<const uint8_t**>(f.extended_data),
+                                    f.nb_samples);
+        if (got < 0)
+            return false;
+        for (auto& channel : pending)
+            channel.resize(old + static_cast<size_t>(gap) + static_cast<size_t>(got));
+        // Samples before the frame asked for are skipped.
+        const long long skip = std::min<long long>(std::max<long long>(expected - at, 0), got);
+        if (skip > 0)
+            for (auto& channel : pending)
+                channel.erase(channel.begin() + static_cast<long>(old), channel.begin() + static_cast<long>(old + skip));
+        return true;
+    }
+
+    // One more decoded frame; false at the end or on failure.
+    bool DecodeMore()
+    {
+        while (!ended && !failed) {
+            const int received = avcodec_receive_frame(codec, frame);
+            if (received == 0) {
+                const bool ok = Take(*frame);
+                av_frame_unref(frame);
+                if (!ok)
+                    failed = true;
+                return ok;
+            }
+            if (received == AVERROR_EOF) {
+                ended = true;
+                return false;
+            }
+            if (received != AVERROR(EAGAIN)) {
+                failed = true;
+                return false;
+            }
+            if (flushed) {
+                ended = true;
+                return false;
+            }
+            const int read = av_read_frame(format, packet);
+            if (read < 0) {
+                flushed = true;
+                if (avcodec_send_packet(codec, nullptr) < 0) {
+                    ended = true;
+                    return false;
+                }
+                continue;
+            }
+            if (packet->stream_index == stream) {
+                // A damaged packet is dropped; the stream goes on.
+                const int sent = avcodec_send_packet(codec, packet);
+                if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN)) {
+                    av_packet_unref(packet);
+                    failed = true;
+                    return false;
+                }
+            }
+            av_packet_unref(packet);
+        }
+        return false;
+    }
+};
+
+PAudioFile* PAudioFile::Open(const char* path, Status& status)
+{
+    status = kCannotOpen;
+    if (!path || !*path)
+        return nullptr;
+    av_log_set_level(AV_LOG_QUIET);
+    Impl* impl = new Impl;
+    PAudioFile* file = new PAudioFile(impl);
+    if (avformat_open_input(&impl->format, path, nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(impl->format, nullptr) < 0) {
+        delete file;
+        return nullptr;
+    }
+    const AVCodec* decoder = nullptr;
+    impl->stream = av_find_best_stream(impl->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (impl->stream < 0 || !decoder) {
+        delete file;
+        return nullptr;
+    }
+    AVStream* stream = impl->format->streams[impl->stream];
+    impl->codec = avcodec_alloc_context3(decoder);
+    if (!impl->codec || avcodec_parameters_to_context(impl->codec, stream->codecpar) < 0 ||
+        avcodec_open2(impl->codec, decoder, nullptr) < 0) {
+        delete file;
+        return nullptr;
+    }
+    status = kNoFormat;
+    impl->rate = impl->codec->sample_rate;
+    impl->channels = impl->codec->ch_layout.nb_channels;
+    if (impl->rate <= 0 || impl->channels <= 0 || impl->channels > kPAudioFileMaxChannels) {
+        delete file;
+        return nullptr;
+    }
+    long long length = -1;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        length = av_rescale_q(stream->duration, stream->time_base, AVRational{1, impl->rate});
+    else if (impl->format->duration != AV_NOPTS_VALUE && impl->format->duration > 0)
+        length = av_rescale_q(impl->format->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, impl->rate});
+    if (length < 0) {
+        delete file;
+        return nullptr;
+    }
+    impl->length = length;
+    status = kCannotConvert;
+    if (impl->codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&impl->outLayout, impl->channels);
+    else if (av_channel_layout_copy(&impl->outLayout, &impl->codec->ch_layout) < 0) {
+        delete file;
+        return nullptr;
+    }
+    impl->packet = av_packet_alloc();
+    impl->frame = av_frame_alloc();
+    impl->pending.resize(impl->channels);
+    if (!impl->packet || !impl->frame) {
+        delete file;
+        return nullptr;
+    }
+    // The first frame tells where the stream's time starts and shows that
+    // its samples convert.
+    while (impl->Pending() == 0 && impl->DecodeMore()) {
+    }
+    if (impl->failed) {
+        delete file;
+        return nullptr;
+    }
+    status = kOpened;
+    return file;
+}
+
+PAudioFile::~PAudioFile() { delete m_impl; }
+
+int PAudioFile::GetSampleRate() const { return m_impl->rate; }
+int PAudioFile::GetChannels() const { return m_impl->channels; }
+long long PAudioFile::GetLengthFrames() const { return m_impl->length; }
+
+long long PAudioFile::Read(float* const* channels, long long frames)
+{
+    Impl& impl = *m_impl;
+    long long done = 0;
+    while (done < frames) {
+        if (impl.Pending() == 0 && !impl.DecodeMore()) {
+            if (impl.failed && done == 0)
+                return -1;
+            if (impl.Pending() == 0)
+                break;
+        }
+        const long long n = std::min(frames - done, impl.Pending());
+        for (int c = 0; c < impl.channels; ++c)
+            std::memcpy(channels[c] + done, impl.pending[c].data() + impl.pendingAt, static_cast<size_t>(n) * sizeof(float));
+        impl.pendingAt += static_cast<size_t>(n);
+        impl.target += n;
+        done += n;
+    }
+    return done;
+}
+
+bool PAudioFile::Seek(long long frame)
+{
+    Impl& impl = *m_impl;
+    if (frame < 0)
+        frame = 0;
+    if (frame == impl.target)
+        return true;
+    // Forward within what is decoded: skip it.
+    if (frame > impl.target && frame - impl.target <= impl.Pending()) {
+        impl.pendingAt += static_cast<size_t>(frame - impl.target);
+        impl.target = frame;
+        return true;
+    }
+    AVStream* stream = impl.format->streams[impl.stream];
+    // Lossy codecs overlap their blocks: decoding starts a few blocks early
+    // so that the frame asked for comes out as a decode from the start has it.
+    long long preroll = std::max<long long>(stream->codecpar->seek_preroll, 8192);
+    if (stream->codecpar->frame_size > 0)
+        preroll = std::max<long long>(preroll, 4LL * stream->codecpar->frame_size);
+    const long long from = std::max<long long>(frame - preroll, 0);
+    const long long at = av_rescale_q(from + impl.origin, AVRational{1, impl.rate}, stream->time_base);
+    if (av_seek_frame(impl.format, impl.stream, at, AVSEEK_FLAG_BACKWARD) < 0 &&
+        av_seek_frame(impl.format, impl.stream, stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0,
+                      AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(impl.codec);
+    impl.DropPending();
+    impl.flushed = impl.ended = impl.failed = false;
+    impl.timed = false;
+    impl.target = frame;
+    while (impl.Pending() == 0 && impl.DecodeMore()) {
+    }
+    if (impl.failed && !impl.timed) {
+        // No times in the stream: from the start, counting.
+        if (av_seek_frame(impl.format, impl.stream, stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0,
+                          AVSEEK_FLAG_BACKWARD) < 0)
+            return false;
+        avcodec_flush_buffers(impl.codec);
+        impl.DropPending();
+        impl.flushed = impl.ended = impl.failed = false;
+        impl.timed = true;
+        impl.target = 0;
+        // Counted from the start, then skipped to the frame.
+        while (!impl.failed && impl.target + impl.Pending() <= frame && impl.DecodeMore()) {
+            const long long drop = std::min(frame - impl.target, impl.Pending());
+            impl.pendingAt += static_cast<size_t>(drop);
+            impl.target += drop;
+        }
+        const long long drop = std::min(frame - impl.target, impl.Pending());
+        impl.pendingAt += static_cast<size_t>(drop);
+        impl.target += drop;
+        impl.target = frame;
+    }
+    return !impl.failed;
+}

@@ -1,0 +1,2 @@
+// A library that lacks the decoder's entry point.
+extern "C" __attribute__((visibility("default"))) int SomethingElse() { return 0; }
