@@ -18,6 +18,7 @@
 
 #include "library/sound/LAudioUnitPlugin.h"
 #include "library/sound/LSoundEffects.h"
+#include "library/sound/LSoundFLAC.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundJoin.h"
 #include "platform/PAudioOutput.h"
@@ -32,7 +33,8 @@ LSoundSource OpenInputSource(const char* path)
     if (const char* dot = std::strrchr(path, '.'); dot && !std::strchr(dot, '/'))
         for (const char* c = dot + 1; *c; ++c)
             extension += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
-    (void)extension;
+    if (extension == "flac")
+        return LFLACFile::OpenSource(path);
     return LWaveFile::OpenSource(path);
 }
 
