@@ -127,6 +127,7 @@ bool LFLACBitStream::Restart(LFLACStreamFile& file, long long offset)
     m_cacheBits = 0;
     m_filled = 0;
     m_pulled = 0;
+    m_fillBytes = kFirstFillBytes;
     ResetCRC();
     return m_reader != nullptr;
 }
@@ -140,8 +141,12 @@ bool LFLACBitStream::PullByte()
 {
     if (!m_reader)
         return false;
-    if (m_filled - m_pulled < 32 && m_file && m_file->position < m_file->size)
-        m_filled += m_reader->FillBuffer(*m_file, kFillBytes);
+    if (m_filled - m_pulled < 32 && m_file && m_file->position < m_file->size) {
+        // Small reads after a restart, so that a search through damage
+        // does not read ahead much more than it looks at.
+        m_filled += m_reader->FillBuffer(*m_file, m_fillBytes);
+        m_fillBytes = m_fillBytes * 2 < kFillBytes ? m_fillBytes * 2 : kFillBytes;
+    }
     if (m_filled == m_pulled)
         return false;
     uint32_t byte;
@@ -617,6 +622,7 @@ void LFLACFrame::Clear()
     m_lostSync = false;
     m_atEnd = false;
     m_started = false;
+    m_searchedTo = 0;
     if (m_subFrames)
         for (int c = 0; c < m_channels; ++c)
             m_subFrames[c].Free();
@@ -664,11 +670,25 @@ bool LFLACFrame::ReadFrame(LFLACStreamFile& file)
         m_lostSync = false;
         return true;
     }
-    // The search goes on from just after this frame's sync code.
-    m_header.valid = false;
     m_lostSync = true;
-    if (!m_bits.Restart(file, m_frameStart + 1))
-        m_failed = m_atEnd = true;
+    if (!m_header.valid) {
+        // A refused header: the search goes on from just after its sync
+        // code, which is a few bytes back.
+        if (!m_bits.Restart(file, m_frameStart + 1))
+            m_failed = m_atEnd = true;
+    } else {
+        // Bad data after a good header: a cut frame may have run into the
+        // next one, so the search goes back to just after this sync, once
+        // for each stretch of the file; within a stretch already gone over
+        // it goes on from where the data went wrong.
+        m_header.valid = false;
+        m_bits.AlignToByte();
+        if (m_frameStart >= m_searchedTo) {
+            m_searchedTo = m_bits.GetByteOffset();
+            if (!m_bits.Restart(file, m_frameStart + 1))
+                m_failed = m_atEnd = true;
+        }
+    }
     return false;
 }
 

@@ -60,6 +60,7 @@ class LFLACBitStream {
 public:
     static constexpr uint64_t kRingBytes = 65536;
     static constexpr uint64_t kFillBytes = 32767;
+    static constexpr uint64_t kFirstFillBytes = 64;
 
     LFLACBitStream();
     LFLACBitStream(const LFLACBitStream&) = delete;
@@ -100,6 +101,7 @@ private:
     uint32_t m_cacheBits = 0;
     uint64_t m_filled = 0;
     uint64_t m_pulled = 0;
+    uint64_t m_fillBytes = kFirstFillBytes;
     long long m_startOffset = 0;
     uint8_t m_crc8 = 0;
     uint16_t m_crc16 = 0;
@@ -232,6 +234,7 @@ private:
     LFLACBitStream m_bits;
     LFLACFrameHeader m_header;
     long long m_frameStart = 0;
+    long long m_searchedTo = 0;
     bool m_lostSync = false;
     bool m_atEnd = false;
     bool m_started = false;

@@ -172,6 +172,34 @@ TEST_F(FLACDecoding, EncoderSettingsDecodeToFlacsSamples)
     EXPECT_TRUE(coverage.partitions);
 }
 
+TEST_F(FLACDecoding, AnotherEncodersStreamsDecodeToFlacsSamples)
+{
+    if (Run("command -v ffmpeg >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed (tools/install-deps.sh test)";
+    struct Case {
+        int bits;
+        const char* sox;
+        const char* ffmpeg;
+    };
+    const Case cases[] = {
+        {24, "-r 48000 -b 24 -c 2 synth 0.4 pinknoise sine 440", "-compression_level 12"},
+        {24, "-r 48000 -b 24 -c 2 synth 1 pinknoise sine 441",
+         "-compression_level 8 -lpc_type cholesky -lpc_passes 3 -ch_mode mid_side"},
+        {16, "-r 44100 -b 16 -c 2 synth 1 pinknoise sine 442",
+         "-compression_level 5 -lpc_coeff_precision 15 -exact_rice_parameters 1 -multi_dim_quant 1"},
+        {16, "-r 32000 -b 16 -c 1 synth 1 sine 100-8000", "-compression_level 0 -frame_size 1000"},
+    };
+    for (const Case& c : cases) {
+        const std::string wav = Path("ff.wav"), flac = Path("ff.flac");
+        const std::string sox(c.sox);
+        ASSERT_EQ(Run("sox -R -D -n " + sox.substr(0, sox.find(" synth")) + " " + wav + sox.substr(sox.find(" synth"))), 0);
+        ASSERT_EQ(Run("ffmpeg -v error -y -i " + wav + " " + c.ffmpeg + " -c:a flac " + flac), 0) << c.ffmpeg;
+        const Decoded ours = DecodeOurs(flac, c.bits);
+        ASSERT_EQ(ours.error, 0) << c.ffmpeg;
+        ExpectSame(ours.samples, DecodeFlac(flac, c.bits), c.ffmpeg);
+    }
+}
+
 TEST_F(FLACDecoding, WastedBitsAndSteps)
 {
     // 8-bit values in a 16-bit file: each subframe has 8 wasted bits.
@@ -429,4 +457,257 @@ TEST_F(FLACDecoding, ASubFramePerChannelAndResidualsOfTheLargestBlock)
         EXPECT_EQ(f->GetFrame()->GetSubFrame(0)->residual.capacity, 4096u);
         EXPECT_FALSE(f->GetFrame()->IsVariableBlockSize());
     }
+}
+
+namespace {
+
+// Streams written bit by bit, with their CRCs, for cases no encoder makes.
+class BitWriter {
+public:
+    void Put(uint64_t value, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i) {
+            m_byte = static_cast<uint8_t>((m_byte << 1) | ((value >> i) & 1));
+            if (++m_bits == 8) {
+                bytes.push_back(static_cast<char>(m_byte));
+                m_bits = 0;
+            }
+        }
+    }
+    void Signed(int64_t value, int bits) { Put(static_cast<uint64_t>(value) & ((uint64_t(1) << bits) - 1), bits); }
+    void Rice(int32_t value, int k)
+    {
+        const uint32_t u = value < 0 ? ~(static_cast<uint32_t>(value) << 1) : static_cast<uint32_t>(value) << 1;
+        Put(0, static_cast<int>(u >> k));
+        Put(1, 1);
+        Put(u & ((1u << k) - 1), k);
+    }
+    void Align()
+    {
+        while (m_bits)
+            Put(0, 1);
+    }
+    std::string bytes;
+
+private:
+    uint8_t m_byte = 0;
+    int m_bits = 0;
+};
+
+uint8_t CRC8(const std::string& s, size_t from, size_t to)
+{
+    uint8_t crc = 0;
+    for (size_t i = from; i < to; ++i) {
+        crc ^= static_cast<uint8_t>(s[i]);
+        for (int b = 0; b < 8; ++b)
+            crc = static_cast<uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
+    }
+    return crc;
+}
+
+uint16_t CRC16(const std::string& s, size_t from, size_t to)
+{
+    uint16_t crc = 0;
+    for (size_t i = from; i < to; ++i) {
+        crc ^= static_cast<uint16_t>(static_cast<uint8_t>(s[i]) << 8);
+        for (int b = 0; b < 8; ++b)
+            crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
+    }
+    return crc;
+}
+
+std::string StreamHead(int channels, int bits, uint64_t total, int blockSize = 16)
+{
+    BitWriter w;
+    w.bytes = "fLaC";
+    w.Put(0x80, 8);
+    w.Put(34, 24);
+    w.Put(blockSize, 16);
+    w.Put(blockSize, 16);
+    w.Put(0, 48); // frame sizes
+    w.Put(8000, 20);
+    w.Put(channels - 1, 3);
+    w.Put(bits - 1, 5);
+    w.Put(total, 36);
+    w.Put(0, 64); // MD5
+    w.Put(0, 64);
+    return w.bytes;
+}
+
+// One frame of blockSize samples (coded after the header); the subframes
+// are written by body.
+template <class Body>
+std::string Frame(int number, int blockSize, int channelCode, int sizeCode, Body body)
+{
+    BitWriter w;
+    w.Put(0xFFF8, 16);
+    w.Put(7, 4); // the block size follows in 16 bits
+    w.Put(0, 4);
+    w.Put(channelCode, 4);
+    w.Put(sizeCode, 3);
+    w.Put(0, 1);
+    w.Put(number, 8);
+    w.Put(blockSize - 1, 16);
+    w.Put(CRC8(w.bytes, 0, w.bytes.size()), 8);
+    body(w);
+    w.Align();
+    w.Put(CRC16(w.bytes, 0, w.bytes.size()), 16);
+    return w.bytes;
+}
+
+std::vector<float> ReadAll(const std::string& path, long long frames, int channels = 1)
+{
+    LSoundSource source = LFLACFile::OpenSource(path.c_str());
+    EXPECT_EQ(source->GetError(), 0);
+    std::vector<float> out(static_cast<size_t>(frames * channels));
+    source->Read(out.data(), frames);
+    return out;
+}
+
+} // namespace
+
+TEST_F(FLACDecoding, HandWrittenSubframesAndSampleSizes)
+{
+    // CONSTANT -1000, VERBATIM -125 with 3 wasted bits and FIXED order 0
+    // from Rice codes: the same block three times.
+    std::string stream = StreamHead(1, 16, 48);
+    stream += Frame(0, 16, 0, 4, [](BitWriter& w) {
+        w.Put(0x00, 8);
+        w.Signed(-1000, 16);
+    });
+    stream += Frame(1, 16, 0, 4, [](BitWriter& w) {
+        w.Put(0x03, 8); // VERBATIM, wasted bits follow
+        w.Put(1, 3);    // 001: three
+        for (int i = 0; i < 16; ++i)
+            w.Signed(-125, 13);
+    });
+    stream += Frame(2, 16, 0, 4, [](BitWriter& w) {
+        w.Put(0x10, 8); // FIXED order 0
+        w.Put(0, 2);
+        w.Put(0, 4);
+        w.Put(10, 4);
+        for (int i = 0; i < 16; ++i)
+            w.Rice(-1000, 10);
+    });
+    Write(Path("same.flac"), stream);
+    for (float v : ReadAll(Path("same.flac"), 48))
+        ASSERT_FLOAT_EQ(v, -1000.0f / 32767.0f);
+
+    // 12 and 20 bits on the scale of their largest value; an escaped
+    // partition next to a Rice-coded one.
+    std::string twelve = StreamHead(1, 12, 16);
+    twelve += Frame(0, 16, 0, 2, [](BitWriter& w) {
+        w.Put(0x14, 8); // FIXED order 2
+        w.Signed(2047, 12);
+        w.Signed(2047, 12);
+        w.Put(1, 6);    // Rice, 2 partitions
+        w.Put(15, 4);   // escaped: 6 - 2 raw values of 12 bits
+        w.Put(12, 5);
+        for (int i = 0; i < 6; ++i)
+            w.Signed(-1, 12);
+        w.Put(2, 4);
+        for (int i = 0; i < 8; ++i)
+            w.Rice(0, 2);
+    });
+    Write(Path("twelve.flac"), twelve);
+    const std::vector<float> t = ReadAll(Path("twelve.flac"), 16);
+    // s[i] = 2 s[i-1] - s[i-2] + r: 2047, 2047, 2046, 2044, 2041 ...
+    int expected[16] = {2047, 2047};
+    for (int i = 2; i < 16; ++i)
+        expected[i] = 2 * expected[i - 1] - expected[i - 2] + (i < 8 ? -1 : 0);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(t[i], expected[i] / 2047.0f) << i;
+
+    std::string twenty = StreamHead(2, 20, 16);
+    twenty += Frame(0, 16, 10, 5, [](BitWriter& w) { // mid/side
+        w.Put(0x00, 8);
+        w.Signed(262143, 20);
+        w.Put(0x00, 8);
+        w.Signed(524287, 21); // side: left - right
+    });
+    Write(Path("twenty.flac"), twenty);
+    const std::vector<float> m = ReadAll(Path("twenty.flac"), 16, 2);
+    EXPECT_FLOAT_EQ(m[0], 524287.0f / 524287.0f);
+    EXPECT_FLOAT_EQ(m[1], 0.0f);
+}
+
+TEST_F(FLACDecoding, RefusedFramesAreLeftOutBetweenGoodOnes)
+{
+    auto good = [](int number, int value) {
+        return Frame(number, 16, 0, 4, [value](BitWriter& w) {
+            w.Put(0x00, 8);
+            w.Signed(value, 16);
+        });
+    };
+    struct Bad {
+        const char* what;
+        std::string frame;
+    };
+    auto residualHead = [](int head) {
+        return [head](BitWriter& w) {
+            w.Put(0x10, 8);
+            w.Put(head, 6);
+            for (int i = 0; i < 16; ++i)
+                w.Rice(5, 4);
+        };
+    };
+    std::string badCRC = good(1, 7);
+    badCRC.back() = static_cast<char>(badCRC.back() ^ 1);
+    const Bad bad[] = {
+        {"reserved residual method", Frame(1, 16, 0, 4, residualHead(0x20))},
+        {"partitions smaller than the order", Frame(1, 16, 0, 4, [](BitWriter& w) {
+             w.Put(0x18, 8); // FIXED order 4
+             for (int i = 0; i < 4; ++i)
+                 w.Signed(0, 16);
+             w.Put(3, 6); // 8 partitions of 2 samples
+             for (int i = 0; i < 40; ++i)
+                 w.Put(0, 8);
+         })},
+        {"partition order above 8", Frame(1, 16, 0, 4, residualHead(9))},
+        {"reserved subframe type", Frame(1, 16, 0, 4, [](BitWriter& w) { w.Put(0x04, 8); })},
+        {"padding bit set", Frame(1, 16, 0, 4, [](BitWriter& w) { w.Put(0x80, 8); })},
+        {"LPC precision 15", Frame(1, 16, 0, 4, [](BitWriter& w) {
+             w.Put(0x40, 8);
+             w.Signed(0, 16);
+             w.Put(15, 4);
+         })},
+        {"all bits wasted", Frame(1, 16, 0, 4, [](BitWriter& w) {
+             w.Put(0x01, 8);
+             w.Put(1, 16);
+         })},
+        {"two channels in a mono stream", Frame(1, 16, 1, 4, [](BitWriter& w) {
+             w.Put(0, 8);
+             w.Signed(1, 16);
+             w.Put(0, 8);
+             w.Signed(1, 16);
+         })},
+        {"order above the block", Frame(1, 8, 0, 4, [](BitWriter& w) {
+             w.Put(0x40 | 15, 8); // LPC order 16
+             for (int i = 0; i < 40; ++i)
+                 w.Put(0, 8);
+         })},
+        {"frame CRC", badCRC},
+        {"cut frame", good(1, 7).substr(0, 9)},
+    };
+    for (const Bad& b : bad) {
+        Write(Path("bad.flac"), StreamHead(1, 16, 48) + good(0, 100) + b.frame + good(2, -200));
+        const std::vector<float> v = ReadAll(Path("bad.flac"), 48);
+        for (int i = 0; i < 48; ++i)
+            ASSERT_FLOAT_EQ(v[i], (i < 16 ? 100 : i < 32 ? -200 : 0) / 32767.0f) << b.what << " " << i;
+    }
+}
+
+TEST_F(FLACDecoding, HeadersThatPromiseLongFramesAreGoneOverOnce)
+{
+    // Valid headers, each of a 65,536-sample VERBATIM block, one after
+    // another: every one runs into the next, none decodes, and the search
+    // must not go back over the whole rest of the file for each.
+    std::string header = Frame(0, 65536, 0, 6, [](BitWriter& w) { w.Put(0x02, 8); });
+    header.resize(header.size() - 2); // no CRC: the next header follows
+    std::string stream = StreamHead(1, 24, 65536 * 4, 65535);
+    while (stream.size() < 400000)
+        stream += header;
+    Write(Path("promises.flac"), stream);
+    const std::vector<float> v = ReadAll(Path("promises.flac"), 65536 * 4);
+    EXPECT_EQ(std::count(v.begin(), v.end(), 0.0f), 65536 * 4);
 }
