@@ -225,7 +225,8 @@ bool LFLACBitStream::ReadRice(int32_t* to, uint32_t count, uint32_t k)
 
 bool LFLACFrameHeader::Read(LFLACBitStream& bits)
 {
-    static const uint32_t kRates[12] = {0, 88200, 176400, 192000, 8000, 16000, 22050, 24000, 32000, 44100, 48000, 96000};
+    static const uint32_t kRates[12] = {0,     88200, 176400, 192000, 8000,  16000,
+                                        22050, 24000, 32000,  44100,  48000, 96000};
     static const int kSampleSizes[8] = {0, 8, 12, 0, 16, 20, 24, 0};
     valid = false;
     uint32_t v;

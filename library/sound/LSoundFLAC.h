@@ -218,7 +218,10 @@ public:
     // The decoded block of a channel, scaled to +-1.
     const float* GetOutput(int channel) const { return m_subFrames[channel].output; }
     int GetSubFrameCount() const { return m_subFrames ? m_channels : 0; }
-    const LFLACSubFrame* GetSubFrame(int i) const { return m_subFrames && i >= 0 && i < m_channels ? &m_subFrames[i] : nullptr; }
+    const LFLACSubFrame* GetSubFrame(int i) const
+    {
+        return m_subFrames && i >= 0 && i < m_channels ? &m_subFrames[i] : nullptr;
+    }
     bool IsVariableBlockSize() const { return m_variableBlockSize; }
     uint64_t GetTotalSamples() const { return m_totalSamples; }
     // What the decoder holds on the heap.

@@ -119,11 +119,12 @@ TEST_F(SoundConvert, FLACInputGivesFlacsDecode)
     if (std::system("command -v flac >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "flac is not installed (tools/install-deps.sh test)";
     const std::string wav = Path("in.wav"), in = Path("in.FLAC"), out = Path("out.wav"), reference = Path("ref.wav");
-    ASSERT_EQ(std::system(("sox -R -D -n -r 44100 -c 2 -b 16 " + wav + " synth 1.5 pinknoise sine 440 gain -1").c_str()),
-              0);
+    const std::string signal = " synth 1.5 pinknoise sine 440 gain -1";
+    ASSERT_EQ(std::system(("sox -R -D -n -r 44100 -c 2 -b 16 " + wav + signal).c_str()), 0);
     ASSERT_EQ(std::system(("flac -s -f -8 -o " + in + " " + wav).c_str()), 0);
     ASSERT_EQ(std::system(("flac -s -f -d -o " + reference + " " + in).c_str()), 0);
-    const testsupport::ProgramRun run = testsupport::RunProgram({m_tool, in, out, "--rate", "44100", "--channels", "2"});
+    const testsupport::ProgramRun run =
+        testsupport::RunProgram({m_tool, in, out, "--rate", "44100", "--channels", "2"});
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string ours = Bytes(out), theirs = Bytes(reference);
     const size_t data = theirs.find("data") + 8;

@@ -103,7 +103,8 @@ protected:
         EXPECT_EQ(Run("flac -s -f --channel-map=none " + flacArgs + " -o " + flac + " " + wav), 0) << flacArgs;
         return flac;
     }
-    static void ExpectSame(const std::vector<int32_t>& ours, const std::vector<int32_t>& theirs, const std::string& what)
+    static void ExpectSame(const std::vector<int32_t>& ours, const std::vector<int32_t>& theirs,
+                           const std::string& what)
     {
         ASSERT_EQ(ours.size(), theirs.size()) << what;
         const auto diff = std::mismatch(ours.begin(), ours.end(), theirs.begin());
@@ -192,7 +193,8 @@ TEST_F(FLACDecoding, AnotherEncodersStreamsDecodeToFlacsSamples)
     for (const Case& c : cases) {
         const std::string wav = Path("ff.wav"), flac = Path("ff.flac");
         const std::string sox(c.sox);
-        ASSERT_EQ(Run("sox -R -D -n " + sox.substr(0, sox.find(" synth")) + " " + wav + sox.substr(sox.find(" synth"))), 0);
+        const size_t synth = sox.find(" synth");
+        ASSERT_EQ(Run("sox -R -D -n " + sox.substr(0, synth) + " " + wav + sox.substr(synth)), 0);
         ASSERT_EQ(Run("ffmpeg -v error -y -i " + wav + " " + c.ffmpeg + " -c:a flac " + flac), 0) << c.ffmpeg;
         const Decoded ours = DecodeOurs(flac, c.bits);
         ASSERT_EQ(ours.error, 0) << c.ffmpeg;
@@ -213,7 +215,9 @@ TEST_F(FLACDecoding, WastedBitsAndSteps)
     EXPECT_TRUE(coverage.wasted);
 
     // 8 bits come in steps of 1/127; the 16-bit -32,768 lies just below -1.
-    std::string wav("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\x88\x58\x01\0\x02\0\x10\0data\x08\0\0\0", 44);
+    std::string wav("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\x88\x58\x01\0\x02\0\x10\0"
+                    "data\x08\0\0\0",
+                    44);
     wav += std::string("\x00\x80\xff\x7f\x01\x00\xff\xff", 8);
     Write(Path("edge.wav"), wav);
     ASSERT_EQ(Run("flac -s -f -o " + Path("edge.flac") + " " + Path("edge.wav")), 0);
