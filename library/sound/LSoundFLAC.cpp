@@ -727,7 +727,7 @@ bool LFLACFrame::Decode(LFLACStreamFile& file)
     return true;
 }
 
-void LFLACFrame::Decorrelate()
+void LFLACFrame::DecorrelateChannels()
 {
     if (m_header.channelAssignment == 0 || m_channels != 2)
         return;
@@ -751,6 +751,20 @@ void LFLACFrame::Decorrelate()
             b[i] = static_cast<int32_t>((mid - side) >> 1);
         }
         break;
+    }
+}
+
+void LFLACFrame::Decorrelate()
+{
+    DecorrelateChannels();
+    // A damaged stream can predict past its sample size; the source
+    // promises samples within full scale.
+    const int bits = m_header.bitsPerSample < 2 ? 2 : m_header.bitsPerSample > 32 ? 32 : m_header.bitsPerSample;
+    const int64_t high = (int64_t(1) << (bits - 1)) - 1, low = -high - 1;
+    for (int c = 0; c < m_channels; ++c) {
+        int32_t* s = m_subFrames[c].samples;
+        for (uint32_t i = 0; i < m_header.blockSize; ++i)
+            s[i] = s[i] > high ? static_cast<int32_t>(high) : s[i] < low ? static_cast<int32_t>(low) : s[i];
     }
 }
 

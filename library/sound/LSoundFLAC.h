@@ -229,6 +229,8 @@ public:
 
 private:
     bool Decode(LFLACStreamFile& file);
+    void DecorrelateChannels();
+    // The channels, then every sample within the frame's sample size.
     void Decorrelate();
     void AssembleFrame(float divisor);
     void AssembleFrame24();

@@ -635,6 +635,27 @@ TEST_F(FLACDecoding, HandWrittenSubframesAndSampleSizes)
     EXPECT_FLOAT_EQ(m[1], 0.0f);
 }
 
+TEST_F(FLACDecoding, PredictionsPastTheSampleSizeStayAtFullScale)
+{
+    // FIXED order 1 climbing by 10,000 from 30,000 in a 16-bit stream.
+    std::string stream = StreamHead(1, 16, 16);
+    stream += Frame(0, 16, 0, 4, [](BitWriter& w) {
+        w.Put(0x12, 8);
+        w.Signed(30000, 16);
+        w.Put(0, 6);
+        w.Put(14, 4);
+        for (int i = 1; i < 16; ++i)
+            w.Rice(i % 2 ? 10000 : -30000, 14);
+    });
+    Write(Path("climb.flac"), stream);
+    const std::vector<float> v = ReadAll(Path("climb.flac"), 16);
+    EXPECT_FLOAT_EQ(v[0], 30000.0f / 32767.0f);
+    EXPECT_FLOAT_EQ(v[1], 1.0f); // 40,000
+    EXPECT_FLOAT_EQ(v[2], 10000.0f / 32767.0f);
+    for (float x : v)
+        EXPECT_LE(std::fabs(x), 32768.0f / 32767.0f);
+}
+
 TEST_F(FLACDecoding, RefusedFramesAreLeftOutBetweenGoodOnes)
 {
     auto good = [](int number, int value) {
