@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "library/core/LStream.h"
+#include "library/sound/LAudioToolBoxFile.h"
 #include "library/sound/LSoundDecoders.h"
 #include "library/sound/LSoundFilePCM.h"
 
@@ -168,9 +169,9 @@ LSoundSource LAifFile::OpenSource(const char* path)
     } else if (compression == AIFFChunkID("ulaw") || compression == AIFFChunkID("ULAW")) {
         type = kLSampleULaw;
     } else if (compression == AIFFChunkID("ima4")) {
-        // Left to the platform's audio-file reader, which this build does
-        // not have: its answer for a format it cannot read.
-        return LSoundSource(kLSoundErrorPlatformReader);
+        // IMA ADPCM in AIFF-C is left to the system's reader.
+        file.Close();
+        return LAudioToolBoxFile::OpenSource(path);
     } else {
         return LSoundSource(kLSoundErrorEncoding);
     }

@@ -1,4 +1,4 @@
-// sound-convert: a WAV or raw file through the copy job into a 16-bit WAV
+// sound-convert: a WAV, FLAC or raw file through the copy job into a 16-bit WAV
 // file, and with --play into ALSA's file PCM (no sound card needed).
 #include <gtest/gtest.h>
 
@@ -146,4 +146,22 @@ TEST_F(SoundConvert, GSMInputGivesSoxsDecode)
         EXPECT_GT(peak, 4000);
         EXPECT_LE(worst, 17 + peak / 200);
     }
+}
+
+TEST_F(SoundConvert, FLACInputGivesFlacsDecode)
+{
+    if (std::system("command -v flac >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "flac is not installed (tools/install-deps.sh test)";
+    const std::string wav = Path("in.wav"), in = Path("in.FLAC"), out = Path("out.wav"), reference = Path("ref.wav");
+    const std::string signal = " synth 1.5 pinknoise sine 440 gain -1";
+    ASSERT_EQ(std::system(("sox -R -D -n -r 44100 -c 2 -b 16 " + wav + signal).c_str()), 0);
+    ASSERT_EQ(std::system(("flac -s -f -8 -o " + in + " " + wav).c_str()), 0);
+    ASSERT_EQ(std::system(("flac -s -f -d -o " + reference + " " + in).c_str()), 0);
+    const testsupport::ProgramRun run =
+        testsupport::RunProgram({m_tool, in, out, "--rate", "44100", "--channels", "2"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string ours = Bytes(out), theirs = Bytes(reference);
+    const size_t data = theirs.find("data") + 8;
+    ASSERT_EQ(ours.size() - 46, theirs.size() - data);
+    EXPECT_TRUE(ours.compare(46, std::string::npos, theirs, data, std::string::npos) == 0);
 }

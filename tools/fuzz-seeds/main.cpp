@@ -1036,6 +1036,177 @@ void SoundHeaderFiles()
     Put(target, "adpcm16.voc", voc + block(9, le(8000, 4) + std::string("\x04\x01\x00\x20\0\0\0\0", 8) + samples));
 }
 
+// FLAC streams spelled out bit by bit, with their CRCs.
+class FLACBits {
+public:
+    void Put(uint64_t value, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i) {
+            m_byte = static_cast<uint8_t>((m_byte << 1) | ((value >> i) & 1));
+            if (++m_count == 8) {
+                bytes.push_back(static_cast<char>(m_byte));
+                m_count = 0;
+            }
+        }
+    }
+    void Signed(int64_t value, int bits) { Put(static_cast<uint64_t>(value) & ((uint64_t(1) << bits) - 1), bits); }
+    void Rice(int32_t value, int k)
+    {
+        const uint32_t u = value < 0 ? ~(static_cast<uint32_t>(value) << 1) : static_cast<uint32_t>(value) << 1;
+        Put(0, static_cast<int>(u >> k));
+        Put(1, 1);
+        Put(u & ((1u << k) - 1), k);
+    }
+    void Align()
+    {
+        while (m_count)
+            Put(0, 1);
+    }
+    void CRC8()
+    {
+        uint8_t crc = 0;
+        for (char c : bytes.substr(m_frame)) {
+            crc ^= static_cast<uint8_t>(c);
+            for (int b = 0; b < 8; ++b)
+                crc = static_cast<uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
+        }
+        Put(crc, 8);
+    }
+    void CRC16()
+    {
+        Align();
+        uint16_t crc = 0;
+        for (char c : bytes.substr(m_frame)) {
+            crc ^= static_cast<uint16_t>(static_cast<uint8_t>(c) << 8);
+            for (int b = 0; b < 8; ++b)
+                crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
+        }
+        Put(crc, 16);
+    }
+    void StreamInfo(bool last, int channels, int bits, uint64_t total)
+    {
+        Put(last ? 0x80 : 0, 8);
+        Put(34, 24);
+        Put(16, 16);
+        Put(16, 16);
+        Put(0, 48);
+        Put(8000, 20);
+        Put(channels - 1, 3);
+        Put(bits - 1, 5);
+        Put(total, 36);
+        Put(0, 64);
+        Put(0, 64);
+    }
+    // A frame header of 16 samples at the stream's rate.
+    void Header(int number, int channelCode, int sizeCode)
+    {
+        m_frame = bytes.size();
+        Put(0xFFF8, 16);
+        Put(7, 4);
+        Put(0, 4);
+        Put(channelCode, 4);
+        Put(sizeCode, 3);
+        Put(0, 1);
+        Put(number, 8);
+        Put(15, 16);
+        CRC8();
+    }
+    std::string bytes;
+
+private:
+    size_t m_frame = 0;
+    uint8_t m_byte = 0;
+    int m_count = 0;
+};
+
+void FLACFiles()
+{
+    // Mono 16-bit: CONSTANT, VERBATIM with wasted bits, FIXED order 2 with
+    // an escaped partition beside a Rice-coded one.
+    FLACBits mono;
+    mono.bytes = "fLaC";
+    mono.StreamInfo(true, 1, 16, 48);
+    mono.Header(0, 0, 4);
+    mono.Put(0x00, 8);
+    mono.Signed(-1000, 16);
+    mono.CRC16();
+    mono.Header(1, 0, 4);
+    mono.Put(0x03, 8);
+    mono.Put(1, 3);
+    for (int i = 0; i < 16; ++i)
+        mono.Signed(i * 37 - 300, 13);
+    mono.CRC16();
+    mono.Header(2, 0, 4);
+    mono.Put(0x14, 8);
+    mono.Signed(1200, 16);
+    mono.Signed(1100, 16);
+    mono.Put(1, 6);
+    mono.Put(15, 4);
+    mono.Put(9, 5);
+    for (int i = 0; i < 6; ++i)
+        mono.Signed(i * 20 - 50, 9);
+    mono.Put(3, 4);
+    for (int i = 0; i < 8; ++i)
+        mono.Rice(i - 4, 3);
+    mono.CRC16();
+    Put("LFLACFuzz", "subframes16.flac", mono.bytes);
+
+    // Stereo 24-bit: a mid/side frame (LPC order 2 and CONSTANT) and a
+    // left/side frame (VERBATIM and FIXED order 1).
+    FLACBits stereo;
+    stereo.bytes = "fLaC";
+    stereo.StreamInfo(true, 2, 24, 32);
+    stereo.Header(0, 10, 6);
+    stereo.Put(0x42, 8);
+    stereo.Signed(100000, 24);
+    stereo.Signed(90000, 24);
+    stereo.Put(11, 4);
+    stereo.Put(10, 5);
+    stereo.Signed(1900, 12);
+    stereo.Signed(-920, 12);
+    stereo.Put(0, 6);
+    stereo.Put(8, 4);
+    for (int i = 0; i < 14; ++i)
+        stereo.Rice(i * 50 - 300, 8);
+    stereo.Put(0x00, 8);
+    stereo.Signed(-3, 25);
+    stereo.CRC16();
+    stereo.Header(1, 8, 6);
+    stereo.Put(0x02, 8);
+    for (int i = 0; i < 16; ++i)
+        stereo.Signed(i * 4000 - 30000, 24);
+    stereo.Put(0x12, 8);
+    stereo.Signed(5, 25);
+    stereo.Put(0x10, 6);
+    stereo.Put(4, 5);
+    for (int i = 0; i < 15; ++i)
+        stereo.Rice(i % 3 - 1, 4);
+    stereo.CRC16();
+    Put("LFLACFuzz", "stereo24.flac", stereo.bytes);
+
+    // 8-bit behind an ID3v2 tag, with a seek table.
+    FLACBits tagged;
+    tagged.bytes = std::string("ID3\x03\x00\x00\x00\x00\x00\x04seed", 14) + "fLaC";
+    tagged.StreamInfo(false, 1, 8, 32);
+    tagged.Put(0x83, 8);
+    tagged.Put(36, 24);
+    for (int point = 0; point < 2; ++point) {
+        tagged.Put(point * 16, 64);
+        tagged.Put(point * 25, 64);
+        tagged.Put(16, 16);
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+        tagged.Header(frame, 0, 1);
+        tagged.Put(0x10, 8);
+        tagged.Put(0, 6);
+        tagged.Put(2, 4);
+        for (int i = 0; i < 16; ++i)
+            tagged.Rice((i * 7 + frame) % 9 - 4, 2);
+        tagged.CRC16();
+    }
+    Put("LFLACFuzz", "tagged8.flac", tagged.bytes);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1055,6 +1226,7 @@ int main(int argc, char** argv)
     Listings();
     MusicXML();
     MidiFiles();
+    FLACFiles();
     Secrets();
     SharedSettings();
     RecentFiles();

@@ -20,6 +20,7 @@
 #include "library/sound/LAudioUnitPlugin.h"
 #include "library/sound/LSoundAIFF.h"
 #include "library/sound/LSoundEffects.h"
+#include "library/sound/LSoundFLAC.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundGSM.h"
 #include "library/sound/LSoundJoin.h"
@@ -47,6 +48,8 @@ LSoundSource OpenInputSource(const char* path)
         own = LAuFile::OpenSource(path);
     else if (extension == "voc")
         own = LVocFile::OpenSource(path);
+    else if (extension == "flac")
+        own = LFLACFile::OpenSource(path);
     else
         own = LWaveFile::OpenSource(path);
     if (own->GetError() == 0)

@@ -166,8 +166,6 @@ TEST_F(AiffAuTest, AiffVariantsAndRefusals)
         {"SSND before COMM", Form("AIFF", Ssnd(be16) + Comm(1, 16)), kLSoundErrorFormat},
         {"12-bit samples", Form("AIFF", Comm(1, 12) + Ssnd(be16)), kLSoundErrorEncoding},
         {"unknown compression", Form("AIFC", Comm(1, 16, "XYZW") + Ssnd(be16)), kLSoundErrorEncoding},
-        {"IMA ADPCM, the platform reader's", Form("AIFC", Comm(1, 16, "ima4") + Ssnd(be16)),
-         kLSoundErrorPlatformReader},
         {"not a FORM", "RIFF" + valid.substr(4), kLSoundErrorFormat},
         {"another form type", valid.substr(0, 8) + "WAVE" + valid.substr(12), kLSoundErrorFormat},
         {"truncated header", valid.substr(0, 11), kLSoundErrorFormat},
@@ -191,6 +189,35 @@ TEST_F(AiffAuTest, AiffVariantsAndRefusals)
     }
     EXPECT_EQ(LAifFile::OpenSource(Path("missing.aiff").c_str())->GetError(), kLSoundErrorCannotOpen);
     EXPECT_EQ(LAifFile::OpenSource(m_dir.c_str())->GetError(), kLSoundErrorCannotOpen);
+}
+
+// IMA ADPCM in AIFF-C goes to the system's reader: an ffmpeg-made file reads
+// as ffmpeg decodes it.
+TEST_F(AiffAuTest, ImaAdpcmAifcReadsThroughTheSystemReader)
+{
+    if (Run("command -v ffmpeg >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed (tools/install-deps.sh test)";
+    const std::string signal = Path("signal.wav"), path = Path("ima4.aifc"), raw = Path("ffmpeg.f32");
+    ASSERT_EQ(Run("sox -D -n -r 22050 -c 2 -b 16 '" + signal + "' synth 0.5 sine 500 sine 1500 gain -3"), 0);
+    ASSERT_EQ(Run("ffmpeg -nostdin -loglevel error -y -i '" + signal + "' -c:a adpcm_ima_qt '" + path + "'"), 0);
+    ASSERT_EQ(Run("ffmpeg -nostdin -loglevel error -y -i '" + path + "' -f f32le '" + raw + "'"), 0);
+    const std::string bytes = ReadBytes(raw);
+    std::vector<float> reference(bytes.size() / 4);
+    std::memcpy(reference.data(), bytes.data(), reference.size() * 4);
+    LSoundSource source = LAifFile::OpenSource(path.c_str());
+    ASSERT_EQ(source->GetError(), 0);
+    EXPECT_EQ(source->GetSampleRate(), 22050);
+    ASSERT_EQ(source->GetChannels(), 2);
+    const std::vector<float> got = soundtest::Pull(source, static_cast<long long>(reference.size() / 2));
+    ASSERT_EQ(got.size(), reference.size());
+    float worst = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        worst = std::max(worst, std::fabs(got[i] - reference[i]));
+    EXPECT_LE(worst, 1e-6f);
+    // Data the system reader cannot read either is refused.
+    EXPECT_NE(LAifFile::OpenSource(Write("fake.aifc", Form("AIFC", Comm(1, 16, "ima4") + Ssnd("\x01\x02"))).c_str())
+                  ->GetError(),
+              0);
 }
 
 TEST_F(AiffAuTest, ExtendedRateField)

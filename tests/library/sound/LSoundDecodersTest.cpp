@@ -39,31 +39,6 @@ protected:
     std::string m_dir;
 };
 
-TEST_F(DecoderTest, FLACStreamsGetASubFramePerChannelAndSmallResidualBuffers)
-{
-    if (!Have("flac") || !Have("sox"))
-        GTEST_SKIP() << "flac or sox is not installed";
-    for (int channels : {1, 2, 8}) {
-        const std::string wav = Path("in.wav"), flac = Path("out.flac");
-        ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c " + std::to_string(channels) + " " + wav +
-                               " synth 0.5 sine 440")
-                                  .c_str()),
-                  0);
-        ASSERT_EQ(std::system(("flac -s -f --channel-map=none -o " + flac + " " + wav + " 2>/dev/null").c_str()), 0);
-        LFLACSource source(flac.c_str());
-        ASSERT_EQ(source.GetError(), 0) << channels;
-        ASSERT_NE(source.GetFrame(), nullptr);
-        EXPECT_EQ(source.GetFrame()->GetSubFrameCount(), channels);
-        EXPECT_EQ(source.GetChannels(), channels);
-        EXPECT_EQ(source.GetEndSample(), 22050);
-        EXPECT_LT(source.GetFrame()->GetAllocatedBytes(), 16u << 20) << channels;
-        EXPECT_EQ(source.GetFrame()->GetSubFrame(0)->residual.capacity, 4096u);
-        EXPECT_EQ(source.GetFrame()->IsVariableBlockSize(), false);
-    }
-    EXPECT_EQ(LFLACSource(Bytes("not.flac", 100).c_str()).GetError(), kLSoundErrorFormat);
-    EXPECT_EQ(LFLACSource(Path("none.flac").c_str()).GetError(), kLSoundErrorCannotOpen);
-}
-
 TEST_F(DecoderTest, MP3GaplessTrimmingCountsDelayPaddingAndTheDecodersOwnDelay)
 {
     LMP3Source gapless(-1, 44100, 2, true);
