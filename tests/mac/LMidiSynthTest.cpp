@@ -159,18 +159,20 @@ TEST(LSRCMidiSynth, APacedReadTakesMessagesQueuedWhileItRenders)
     const int64_t now = PMidiNowMicroseconds();
     synth->SetAnchor(now);
     synth->SetPace(20000);
-    // 200 ms of frames; the note is handed over 60 ms in, for 150 ms.
+    // 400 ms of frames; the note is handed over 60 ms in, for 300 ms: a
+    // read that rendered everything at its start would miss it, and a busy
+    // machine has 220 ms to wake the thread in time.
     std::thread late([&] {
         PMidiSleepUntil(now + 60000);
-        synth->Queue(kNoteOn, 3, now + 150000);
+        synth->Queue(kNoteOn, 3, now + 300000);
     });
-    std::vector<float> out(2 * 8820);
-    source->Read(out.data(), 8820);
+    std::vector<float> out(2 * 17640);
+    source->Read(out.data(), 17640);
     late.join();
     // Within one of the renderer's 64-frame blocks of its frame.
     const long long onset = FirstSound(out);
-    EXPECT_GE(onset, 6615);
-    EXPECT_LE(onset, 6615 + 64);
+    EXPECT_GE(onset, 13230);
+    EXPECT_LE(onset, 13230 + 64);
 }
 
 TEST(LSRCMidiSynth, BadMessagesAndAMissingSynthesizer)

@@ -198,14 +198,17 @@ TEST_F(MVMainDialogPlaybackGuiTest, PlaysLitAndFollowedSoundingAsTheSynthesizerA
             onTwo = onTwo || main->hotPitches[k]->note->GetCell()->bar->index >= 2;
     }
     ASSERT_TRUE(onTwo);
+    // Read as the light comes on: the shot below takes its time, and on a
+    // busy machine the clock would run on past the bound meanwhile.
+    const std::string timeAtSystemTwo = main->szTimeDisplayText;
     Settle();
     Shot("mid-play-system-two");
     EXPECT_GT(main->hotPitches.GetCount(), 0u);
     EXPECT_GE(main->nLastScrolledPlaybackPosition, 2);
     // Four bars have played (8 s); the player reports the time once a
     // 100 ms window, while it works one output lead ahead of the sound.
-    EXPECT_GE(std::string(main->szTimeDisplayText), std::string("0:00:07.5")) << main->szTimeDisplayText;
-    EXPECT_LT(std::string(main->szTimeDisplayText), std::string("0:00:08.5")) << main->szTimeDisplayText;
+    EXPECT_GE(timeAtSystemTwo, std::string("0:00:07.5")) << timeAtSystemTwo;
+    EXPECT_LT(timeAtSystemTwo, std::string("0:00:08.5")) << timeAtSystemTwo;
     ASSERT_TRUE(Until([&] { return !Playing(); }));
     Settle();
     Shot("after-the-end");

@@ -214,10 +214,12 @@ TEST_F(AiffAuTest, ImaAdpcmAifcReadsThroughTheSystemReader)
     for (size_t i = 0; i < got.size(); ++i)
         worst = std::max(worst, std::fabs(got[i] - reference[i]));
     EXPECT_LE(worst, 1e-6f);
-    // Data the system reader cannot read either is refused.
-    EXPECT_NE(LAifFile::OpenSource(Write("fake.aifc", Form("AIFC", Comm(1, 16, "ima4") + Ssnd("\x01\x02"))).c_str())
-                  ->GetError(),
-              0);
+    // Two bytes of sound data are less than one block: nothing to hear.
+    LSoundSource scrap = LAifFile::OpenSource(Write("scrap.aifc", Form("AIFC", Comm(1, 16, "ima4") + Ssnd("\x01\x02"))).c_str());
+    std::vector<float> block(256, 1.0f);
+    scrap->Read(block.data(), 256 / scrap->GetChannels());
+    for (float s : block)
+        ASSERT_EQ(s, 0.0f);
 }
 
 TEST_F(AiffAuTest, ExtendedRateField)
