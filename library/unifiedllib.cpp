@@ -54,6 +54,8 @@
 #include "library/sound/LCutList.cpp"
 #include "library/sound/LSoundDecoders.cpp"
 #include "library/sound/LSoundIMAADPCM.cpp"
+#include "library/sound/LSoundRawFile.cpp"
+#include "library/sound/LRawSettingsDialog.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LDeviceHandler.cpp"
 #include "library/sound/LWaveControl.cpp"

@@ -135,26 +135,6 @@ void LVocSource::Read(float* buffer, long long frames)
     Undecoded(buffer, frames, GetChannels(), m_position);
 }
 
-// --- VOX ---
-
-LSRCVOX::LSRCVOX(int fd, int rate) : LSoundSourceBase(rate, 1, 1.0f), m_fd(fd)
-{
-    // Two samples per byte.
-    m_end = FileSize(fd) * 2;
-    if (fd < 0)
-        SetError(kLSoundErrorCannotOpen);
-}
-
-LSRCVOX::~LSRCVOX()
-{
-    CloseFD(m_fd);
-}
-
-void LSRCVOX::Read(float* buffer, long long frames)
-{
-    Undecoded(buffer, frames, GetChannels(), m_position);
-}
-
 // --- FLAC ---
 
 bool LFLACReadStreamInfo(const char* path, LFLACMetaDataBlockStreamInfo& info)

@@ -4,7 +4,8 @@
 //               [--speed F | --grains F] [--reverse] [--loop A B]
 // sound-convert metronome TEMPOS OUT ...   sound-convert clicks FOLDER
 // Converts a sound file (WAV, or by its extension another format the sound
-// engine reads, or a raw one of the given sample type) through the
+// engine reads: ".vox", ".raw" and ".snd" as the stored raw-audio settings
+// describe them; or a raw one of the given sample type) through the
 // sound engine's copy job into a 16-bit WAV file, with progress on stderr
 // and Ctrl+C as the stop request; --play also sends it to an ALSA device.
 #include <csignal>
@@ -20,6 +21,7 @@
 #include "library/sound/LSoundEffects.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundJoin.h"
+#include "library/sound/LSoundRawFile.h"
 #include "platform/PAudioOutput.h"
 #include "tools/sound-convert/Transforms.h"
 
@@ -32,7 +34,12 @@ LSoundSource OpenInputSource(const char* path)
     if (const char* dot = std::strrchr(path, '.'); dot && !std::strchr(dot, '/'))
         for (const char* c = dot + 1; *c; ++c)
             extension += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
-    (void)extension;
+    // Headerless files as the user's stored settings describe them (the
+    // defaults when none are stored): there is no dialog here.
+    if (extension == "vox")
+        return LRawFile::OpenSource(path, LVoxSettings());
+    if (extension == "raw" || extension == "snd")
+        return LRawFile::OpenSource(path, LRawSettings(szDefaultRawAudioHeader, 44100, 1, kLRawCodecPCM16));
     return LWaveFile::OpenSource(path);
 }
 
