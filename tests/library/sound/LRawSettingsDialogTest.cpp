@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "library/core/LSettings.h"
 #include "library/sound/LRawSettingsDialog.h"
