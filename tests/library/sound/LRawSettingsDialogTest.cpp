@@ -118,6 +118,36 @@ TEST_F(LRawSettingsDialogTest, ShowsTheStoredRecord)
     }
 }
 
+TEST_F(LRawSettingsDialogTest, LaysTheRowsOutLabelBesideControlAboveTheButtons)
+{
+    LRawSettings record(szDefaultRawAudioHeader, 44100, 1, 3);
+    gModal.act = [&](LDialog& d) {
+        auto frame = [&](int id) {
+            PView* view = d.GetControlHandle(id);
+            return view ? view->GetFrame() : PRect{};
+        };
+        const int rows[][2] = {{Dialog::kFormatLabelId, Dialog::kFormatId},
+                               {Dialog::kRateLabelId, Dialog::kRateId},
+                               {Dialog::kChannelsLabelId, Dialog::kChannelsId}};
+        double bottom = 0;
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row[1]);
+            const PRect label = frame(row[0]), control = frame(row[1]);
+            EXPECT_GT(control.size.width, label.size.width);
+            EXPECT_LE(label.origin.x + label.size.width, control.origin.x);
+            EXPECT_GE(control.origin.y, bottom);
+            bottom = control.origin.y + control.size.height;
+        }
+        const PRect restore = frame(Dialog::kRestoreDefaultsId), ok = frame(kCmOk);
+        EXPECT_GE(restore.origin.y, bottom);
+        EXPECT_GE(ok.origin.y, restore.origin.y + restore.size.height);
+        EXPECT_GT(ok.origin.x, restore.origin.x);
+    };
+    gModal.Post();
+    EXPECT_FALSE(record.OpenSettingsDialog(nullptr, "RawAudio", "OK"));
+    EXPECT_TRUE(gModal.acted);
+}
+
 TEST_F(LRawSettingsDialogTest, OkStoresTheEditsInTheRecordAndItsSection)
 {
     struct Case {
