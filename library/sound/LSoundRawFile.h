@@ -2,7 +2,7 @@
 
 // Headerless audio: the description the user gives of a raw (".raw",
 // ".snd") or Dialogic VOX (".vox") file, kept per user in the settings,
-// the opening of such a file as a source, and the Dialogic (OKI) ADPCM
+// the opening of such a file as a source, and the Dialogic ADPCM
 // decoder.
 
 #include "library/sound/LSoundSource.h"

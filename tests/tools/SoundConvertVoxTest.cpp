@@ -1,4 +1,4 @@
-// sound-convert on headerless input: a VOX file made by sox (Dialogic/OKI
+// sound-convert on headerless input: a VOX file made by sox (Dialogic
 // ADPCM) against sox's own decode, and ".vox" and ".raw" read as the
 // stored raw-audio settings say.
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ protected:
 
 } // namespace
 
-// sox decodes OKI ADPCM with a plain integrator of 12-bit steps; the
+// sox decodes the ADPCM with a plain integrator of 12-bit steps; the
 // decoder here leaks 1/64 of its predictor per sample (a high-pass near
 // 20 Hz at 8 kHz) and keeps the fractions of the steps. So sox's decode,
 // put through the same leak, must give ours to within what the fractions
