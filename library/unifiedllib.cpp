@@ -59,6 +59,8 @@
 #include "library/sound/LSoundAIFF.cpp"
 #include "library/sound/LSoundVOC.cpp"
 #include "library/sound/LAudioToolBoxFile.cpp"
+#include "library/sound/LSoundRawFile.cpp"
+#include "library/sound/LRawSettingsDialog.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LDeviceHandler.cpp"
 #include "library/sound/LWaveControl.cpp"

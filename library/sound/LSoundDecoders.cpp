@@ -46,26 +46,6 @@ int LSoundTakeFileOver(LReadFile& file)
     return fd;
 }
 
-// --- VOX ---
-
-LSRCVOX::LSRCVOX(int fd, int rate) : LSoundSourceBase(rate, 1, 1.0f), m_fd(fd)
-{
-    // Two samples per byte.
-    m_end = FileSize(fd) * 2;
-    if (fd < 0)
-        SetError(kLSoundErrorCannotOpen);
-}
-
-LSRCVOX::~LSRCVOX()
-{
-    CloseFD(m_fd);
-}
-
-void LSRCVOX::Read(float* buffer, long long frames)
-{
-    Undecoded(buffer, frames, GetChannels(), m_position);
-}
-
 // --- MP3 ---
 
 void LMP3FrameIndexSetCapacity(LVector<LMP3FramePosition>& index, unsigned long n)

@@ -27,24 +27,6 @@ T* LSoundLargeArrayNew(uint64_t n, uint64_t threshold)
 // Takes the descriptor of an open file over: the file is left closed.
 int LSoundTakeFileOver(LReadFile& file);
 
-// --- VOX ADPCM (headerless) ---
-
-class LSRCVOX : public LSoundSourceBase {
-public:
-    LSRCVOX(int fd, int rate);
-    ~LSRCVOX() override;
-
-    void Read(float* buffer, long long frames) override;
-    void Seek(long long frame) override { m_position = frame; }
-    long long GetPositionSample() const override { return m_position; }
-    long long GetEndSample() const override { return m_end; }
-
-private:
-    int m_fd;
-    long long m_position = 0;
-    long long m_end = 0;
-};
-
 // --- MPEG audio layer III ---
 
 struct LMP3FramePosition {

@@ -4,7 +4,8 @@
 //               [--speed F | --grains F] [--reverse] [--loop A B]
 // sound-convert metronome TEMPOS OUT ...   sound-convert clicks FOLDER
 // Converts a sound file (WAV, or by its extension another format the sound
-// engine reads, or a raw one of the given sample type) through the
+// engine reads: ".vox", ".raw" and ".snd" as the stored raw-audio settings
+// describe them; or a raw one of the given sample type) through the
 // sound engine's copy job into a 16-bit WAV file, with progress on stderr
 // and Ctrl+C as the stop request; --play also sends it to an ALSA device.
 #include <csignal>
@@ -24,6 +25,7 @@
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundGSM.h"
 #include "library/sound/LSoundJoin.h"
+#include "library/sound/LSoundRawFile.h"
 #include "library/sound/LSoundVOC.h"
 #include "platform/PAudioOutput.h"
 #include "tools/sound-convert/Transforms.h"
@@ -50,6 +52,12 @@ LSoundSource OpenInputSource(const char* path)
         own = LVocFile::OpenSource(path);
     else if (extension == "flac")
         own = LFLACFile::OpenSource(path);
+    // Headerless files as the user's stored settings describe them (the
+    // defaults when none are stored): there is no dialog here.
+    else if (extension == "vox")
+        own = LRawFile::OpenSource(path, LVoxSettings());
+    else if (extension == "raw" || extension == "snd")
+        own = LRawFile::OpenSource(path, LRawSettings(szDefaultRawAudioHeader, 44100, 1, kLRawCodecPCM16));
     else
         own = LWaveFile::OpenSource(path);
     if (own->GetError() == 0)
