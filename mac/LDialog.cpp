@@ -117,6 +117,18 @@ int LDialog::RoundCharWidth(float factor) const
     return LPaintRoundSize(factor * m_charWidthPixels);
 }
 
+void LDialog::GrowToLayoutMinimum()
+{
+    m_rootTable.Measure();
+    int w = 0, h = 0;
+    GetClientSize(w, h);
+    const int minWidth = m_rootTable.attributes.minWidth;
+    m_rootTable.MeasureMinHeightForWidth(w > minWidth ? w : minWidth);
+    const int minHeight = m_rootTable.attributes.minHeight;
+    if (minWidth > w || minHeight > h)
+        SizeDialogPixels(minWidth > w ? minWidth : w, minHeight > h ? minHeight : h);
+}
+
 bool LDialog::Run(LWindow* parent, LCocoaDialogCenterMode mode)
 {
     const bool result = RunModal(parent, mode);

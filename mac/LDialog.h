@@ -49,6 +49,10 @@ protected:
     // r(v x ch) and r(v x cw): rounded in double from the single product.
     int RoundCharHeight(float factor) const;
     int RoundCharWidth(float factor) const;
+    // The root table measured, the dialog grown to its minimum where the
+    // generated size is smaller than the controls need in this character
+    // size.
+    void GrowToLayoutMinimum();
 
     bool m_modeless = false;
     LGUILayoutRootTableTemplate<LWindow> m_rootTable;

@@ -214,16 +214,8 @@ void LRawSettingsDialog::SetupResponsiveLayout()
     root.AddOkCancelHelpSpecial(true, true, true, 0, -1, -1, -1);
     root.EndTable(*this);
 
-    // Grow to the table's minimum when the generated size is smaller than
-    // the controls need in this character size.
-    root.Measure();
+    GrowToLayoutMinimum();
     int w = 0, h = 0;
-    GetClientSize(w, h);
-    const int minWidth = root.attributes.minWidth;
-    root.MeasureMinHeightForWidth(w > minWidth ? w : minWidth);
-    const int minHeight = root.attributes.minHeight;
-    if (minWidth > w || minHeight > h)
-        SizeDialogPixels(minWidth > w ? minWidth : w, minHeight > h ? minHeight : h);
     GetClientSize(w, h);
     LayoutControls(0, 0, w, h);
 }

@@ -170,16 +170,7 @@ void LTextEditDlg::BuildLayout()
     root.AddOkCancelHelpSpecial(true, true, m_helpTopic != nullptr, 0, -1, -1, -1);
     root.EndTable(*this);
 
-    // The generated size may be smaller than the controls need in this
-    // character size: grow to the table's minimum.
-    root.Measure();
-    int w = 0, h = 0;
-    GetClientSize(w, h);
-    const int minWidth = root.attributes.minWidth;
-    root.MeasureMinHeightForWidth(w > minWidth ? w : minWidth);
-    const int minHeight = root.attributes.minHeight;
-    if (minWidth > w || minHeight > h)
-        SizeDialogPixels(minWidth > w ? minWidth : w, minHeight > h ? minHeight : h);
+    GrowToLayoutMinimum();
 }
 
 void LTextEditDlg::LayoutControls(int x, int y, int width, int height)

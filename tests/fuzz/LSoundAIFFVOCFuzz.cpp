@@ -3,13 +3,13 @@
 // any source of samples that cannot pass full scale deliver samples within
 // it, also after seeks before, inside and past the data.
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "library/sound/LSoundAIFF.h"
 #include "library/sound/LSoundVOC.h"
 #include "tests/fuzz/FuzzFiles.h"
+#include "tests/fuzz/FuzzSound.h"
 
 namespace {
 
@@ -17,22 +17,9 @@ void ReadThrough(LSoundSource& source, bool bounded)
 {
     if (source->GetError() != 0)
         return;
-    const unsigned channels = source->GetChannels();
-    if (channels == 0 || source->GetSampleRate() < 1)
-        __builtin_trap();
-    static float buffer[255 * 4096];
     const long long end = source->GetEndSample();
     const long long starts[4] = {-7, 0, end / 2, end + 3};
-    for (long long start : starts) {
-        source->Seek(start);
-        const long long from = source->GetPositionSample();
-        source->Read(buffer, 4096);
-        if (source->GetPositionSample() != from + 4096)
-            __builtin_trap();
-        for (unsigned long i = 0; bounded && i < 4096ul * channels; ++i)
-            if (!(std::fabs(buffer[i]) <= 1.01f))
-                __builtin_trap();
-    }
+    FuzzSoundReadThrough(source, starts, 4, false, bounded ? 1.01f : 0.0f);
 }
 
 } // namespace

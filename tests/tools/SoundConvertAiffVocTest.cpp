@@ -9,36 +9,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "tests/support/ToolPath.h"
+#include "tests/tools/SoundConvertFixture.h"
 
 namespace {
 
-class SoundConvertAiffVoc : public ::testing::Test {
+class SoundConvertAiffVoc : public soundconverttest::SoundConvertFixture {
 protected:
-    void SetUp() override
-    {
-        if (std::system("command -v sox >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "sox is not installed (tools/install-deps.sh test)";
-        m_tool = testsupport::BuiltToolPath("DUVEZIZ_SOUND_CONVERT", "sound-convert");
-        ASSERT_FALSE(m_tool.empty());
-        char pattern[] = "/tmp/soundconvertavXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        if (!m_dir.empty())
-            std::system(("rm -rf " + m_dir).c_str());
-    }
-    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
-    static std::string Bytes(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
-    std::string m_tool;
-    std::string m_dir;
+    SoundConvertAiffVoc() : SoundConvertFixture("soundconvertav") {}
 };
 
 } // namespace
@@ -66,18 +43,9 @@ TEST_F(SoundConvertAiffVoc, InputsGiveSoxsDecode)
         const testsupport::ProgramRun run =
             testsupport::RunProgram({m_tool, in, out, "--rate", "16000", "--channels", "2"});
         ASSERT_EQ(run.status, 0) << run.output;
-        const std::string ours = Bytes(out), theirs = Bytes(reference);
-        const size_t data = theirs.find("data") + 8;
-        ASSERT_EQ(ours.size() - 46, theirs.size() - data);
-        ASSERT_GT(ours.size(), 46u + 40000);
+        ASSERT_GT(Bytes(out).size(), 46u + 40000);
         // sox scales floats by 32,768, the sink by 32,767: one step at most.
-        int worst = 0;
-        for (size_t i = 0; i + 1 < ours.size() - 46; i += 2) {
-            const int a = int16_t(uint8_t(ours[46 + i]) | uint8_t(ours[46 + i + 1]) << 8);
-            const int b = int16_t(uint8_t(theirs[data + i]) | uint8_t(theirs[data + i + 1]) << 8);
-            worst = std::max(worst, std::abs(a - b));
-        }
-        EXPECT_LE(worst, 1);
+        EXPECT_LE(WorstStep(out, reference), 1);
     }
     // A broken header is reported, not converted.
     std::ofstream(Path("bad.voc"), std::ios::binary) << "Creative Voice File";

@@ -6,44 +6,21 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "tests/library/sound/SoxScratchTest.h"
-#include "tests/support/ToolPath.h"
+#include "tests/tools/SoundConvertFixture.h"
 
 namespace {
 
-class SoundConvertSystemReader : public soundtest::SoxScratchTest {
+class SoundConvertSystemReader : public soundconverttest::SoundConvertFixture {
 protected:
-    SoundConvertSystemReader() : SoxScratchTest("soundconvertsys") {}
+    SoundConvertSystemReader() : SoundConvertFixture("soundconvertsys") {}
     void SetUp() override
     {
-        SoxScratchTest::SetUp();
-        if (IsSkipped())
-            return;
-        if (Run("command -v ffmpeg >/dev/null") != 0)
+        SoundConvertFixture::SetUp();
+        if (!IsSkipped() && Run("command -v ffmpeg >/dev/null") != 0)
             GTEST_SKIP() << "ffmpeg is not installed (tools/install-deps.sh test)";
-        m_tool = testsupport::BuiltToolPath("DUVEZIZ_SOUND_CONVERT", "sound-convert");
-        ASSERT_FALSE(m_tool.empty());
     }
-
-    // The largest difference between the 16-bit samples of two WAV files
-    // (ours with its 46-byte header); -1 when their lengths differ.
-    int WorstStep(const std::string& ours, const std::string& theirs)
-    {
-        const std::string a = ReadBytes(ours), b = ReadBytes(theirs);
-        const size_t data = b.find("data") + 8;
-        if (a.size() < 46 || a.size() - 46 != b.size() - data)
-            return -1;
-        int worst = 0;
-        for (size_t i = 0; i + 1 < a.size() - 46; i += 2) {
-            const int x = int16_t(uint8_t(a[46 + i]) | uint8_t(a[46 + i + 1]) << 8);
-            const int y = int16_t(uint8_t(b[data + i]) | uint8_t(b[data + i + 1]) << 8);
-            worst = std::max(worst, std::abs(x - y));
-        }
-        return worst;
-    }
-
-    std::string m_tool;
 };
 
 TEST_F(SoundConvertSystemReader, OggAndAFloatWaveComeOutAsFfmpegDecodesThem)
@@ -61,8 +38,17 @@ TEST_F(SoundConvertSystemReader, OggAndAFloatWaveComeOutAsFfmpegDecodesThem)
         const testsupport::ProgramRun run =
             testsupport::RunProgram({m_tool, in, out, "--rate", "44100", "--channels", "2"});
         ASSERT_EQ(run.status, 0) << run.output;
+        // The signal's length, as the container gives it: ffmpeg's own
+        // decode of Vorbis keeps the last packet's padding past it.
+        const std::vector<int> ours = soundconverttest::WavSamples(Bytes(out));
+        const std::vector<int> theirs = soundconverttest::WavSamples(Bytes(reference));
+        ASSERT_EQ(ours.size(), size_t(39690) * 2);
+        ASSERT_GE(theirs.size(), ours.size());
         // ffmpeg rounds to 16 bits by 32,768, the sink by 32,767.
-        EXPECT_LE(WorstStep(out, reference), 1);
+        int worst = 0;
+        for (size_t i = 0; i < ours.size(); ++i)
+            worst = std::max(worst, std::abs(ours[i] - theirs[i]));
+        EXPECT_LE(worst, 1);
     }
 }
 

@@ -8,37 +8,15 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
-#include "tests/support/ToolPath.h"
+#include "tests/tools/SoundConvertFixture.h"
 
 namespace {
 
-class SoundConvert : public ::testing::Test {
+class SoundConvert : public soundconverttest::SoundConvertFixture {
 protected:
-    void SetUp() override
-    {
-        if (std::system("command -v sox >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "sox is not installed (tools/install-deps.sh test)";
-        m_tool = testsupport::BuiltToolPath("DUVEZIZ_SOUND_CONVERT", "sound-convert");
-        ASSERT_FALSE(m_tool.empty());
-        char pattern[] = "/tmp/soundconvertXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        if (!m_dir.empty())
-            std::system(("rm -rf " + m_dir).c_str());
-    }
-    std::string Path(const char* name) const { return m_dir + "/" + name; }
-    static std::string Bytes(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
-    std::string m_tool;
-    std::string m_dir;
+    SoundConvert() : SoundConvertFixture("soundconvert") {}
 };
 
 } // namespace
@@ -101,17 +79,8 @@ TEST_F(SoundConvert, IMAADPCMInputGivesSoxsDecode)
     ASSERT_EQ(std::system(("sox -D " + in + " -e signed-integer -b 16 " + reference).c_str()), 0);
     const testsupport::ProgramRun run = testsupport::RunProgram({m_tool, in, out, "--rate", "22050", "--channels", "1"});
     ASSERT_EQ(run.status, 0) << run.output;
-    const std::string ours = Bytes(out), theirs = Bytes(reference);
-    const size_t data = theirs.find("data") + 8;
-    ASSERT_EQ(ours.size() - 46, theirs.size() - data);
     // The 16-bit sink scales by 32,767: full-scale samples may land one step lower.
-    int worst = 0;
-    for (size_t i = 0; i + 1 < ours.size() - 46; i += 2) {
-        const int a = int16_t(uint8_t(ours[46 + i]) | uint8_t(ours[46 + i + 1]) << 8);
-        const int b = int16_t(uint8_t(theirs[data + i]) | uint8_t(theirs[data + i + 1]) << 8);
-        worst = std::max(worst, std::abs(a - b));
-    }
-    EXPECT_LE(worst, 1);
+    EXPECT_LE(WorstStep(out, reference), 1);
 }
 
 TEST_F(SoundConvert, GSMInputGivesSoxsDecode)
@@ -129,19 +98,17 @@ TEST_F(SoundConvert, GSMInputGivesSoxsDecode)
         const testsupport::ProgramRun run =
             testsupport::RunProgram({m_tool, input, out, "--rate", "8000", "--channels", "1"});
         ASSERT_EQ(run.status, 0) << run.output;
-        const std::string ours = Bytes(out), theirs = Bytes(reference);
-        const size_t data = theirs.find("data") + 8;
-        ASSERT_EQ(ours.size() - 46, theirs.size() - data);
+        const std::vector<int> ours = soundconverttest::WavSamples(Bytes(out));
+        const std::vector<int> theirs = soundconverttest::WavSamples(Bytes(reference));
+        ASSERT_EQ(ours.size(), theirs.size());
         // sox ends in the standard's output stage (de-emphasis by 28180/32768,
         // 3 low bits dropped), ours de-emphasises by 880/1024 and keeps the
         // bits: at most 16 steps and 1/200 of the peak apart, one more for
         // the sink's scale of 32,767.
         int worst = 0, peak = 0;
-        for (size_t i = 0; i + 1 < ours.size() - 46; i += 2) {
-            const int a = int16_t(uint8_t(ours[46 + i]) | uint8_t(ours[46 + i + 1]) << 8);
-            const int b = int16_t(uint8_t(theirs[data + i]) | uint8_t(theirs[data + i + 1]) << 8);
-            worst = std::max(worst, std::abs(a - b));
-            peak = std::max(peak, std::abs(b));
+        for (size_t i = 0; i < ours.size(); ++i) {
+            worst = std::max(worst, std::abs(ours[i] - theirs[i]));
+            peak = std::max(peak, std::abs(theirs[i]));
         }
         EXPECT_GT(peak, 4000);
         EXPECT_LE(worst, 17 + peak / 200);

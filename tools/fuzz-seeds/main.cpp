@@ -34,6 +34,7 @@
 #include "platform/PPreferences.h"
 #include "platform/PRTF.h"
 #include "platform/PTextStoragePrivate.h"
+#include "tests/support/FLACBitWriter.h"
 #include "tests/support/MVConnectionFixtures.h"
 #include "app/files/MVClipboardCopy.h"
 #include "tests/support/MVLoadedDataFixtures.h"
@@ -1037,51 +1038,13 @@ void SoundHeaderFiles()
 }
 
 // FLAC streams spelled out bit by bit, with their CRCs.
-class FLACBits {
+class FLACBits : public testsupport::FLACBitWriter {
 public:
-    void Put(uint64_t value, int bits)
-    {
-        for (int i = bits - 1; i >= 0; --i) {
-            m_byte = static_cast<uint8_t>((m_byte << 1) | ((value >> i) & 1));
-            if (++m_count == 8) {
-                bytes.push_back(static_cast<char>(m_byte));
-                m_count = 0;
-            }
-        }
-    }
-    void Signed(int64_t value, int bits) { Put(static_cast<uint64_t>(value) & ((uint64_t(1) << bits) - 1), bits); }
-    void Rice(int32_t value, int k)
-    {
-        const uint32_t u = value < 0 ? ~(static_cast<uint32_t>(value) << 1) : static_cast<uint32_t>(value) << 1;
-        Put(0, static_cast<int>(u >> k));
-        Put(1, 1);
-        Put(u & ((1u << k) - 1), k);
-    }
-    void Align()
-    {
-        while (m_count)
-            Put(0, 1);
-    }
-    void CRC8()
-    {
-        uint8_t crc = 0;
-        for (char c : bytes.substr(m_frame)) {
-            crc ^= static_cast<uint8_t>(c);
-            for (int b = 0; b < 8; ++b)
-                crc = static_cast<uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
-        }
-        Put(crc, 8);
-    }
+    void CRC8() { Put(testsupport::FLACCrc8(bytes, m_frame, bytes.size()), 8); }
     void CRC16()
     {
         Align();
-        uint16_t crc = 0;
-        for (char c : bytes.substr(m_frame)) {
-            crc ^= static_cast<uint16_t>(static_cast<uint8_t>(c) << 8);
-            for (int b = 0; b < 8; ++b)
-                crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
-        }
-        Put(crc, 16);
+        Put(testsupport::FLACCrc16(bytes, m_frame, bytes.size()), 16);
     }
     void StreamInfo(bool last, int channels, int bits, uint64_t total)
     {
@@ -1111,12 +1074,9 @@ public:
         Put(15, 16);
         CRC8();
     }
-    std::string bytes;
 
 private:
     size_t m_frame = 0;
-    uint8_t m_byte = 0;
-    int m_count = 0;
 };
 
 void FLACFiles()

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "library/sound/LSoundFLAC.h"
+#include "tests/support/FLACBitWriter.h"
 #include "tests/library/sound/SoxScratchTest.h"
 
 namespace {
@@ -466,59 +467,9 @@ TEST_F(FLACDecoding, ASubFramePerChannelAndResidualsOfTheLargestBlock)
 namespace {
 
 // Streams written bit by bit, with their CRCs, for cases no encoder makes.
-class BitWriter {
-public:
-    void Put(uint64_t value, int bits)
-    {
-        for (int i = bits - 1; i >= 0; --i) {
-            m_byte = static_cast<uint8_t>((m_byte << 1) | ((value >> i) & 1));
-            if (++m_bits == 8) {
-                bytes.push_back(static_cast<char>(m_byte));
-                m_bits = 0;
-            }
-        }
-    }
-    void Signed(int64_t value, int bits) { Put(static_cast<uint64_t>(value) & ((uint64_t(1) << bits) - 1), bits); }
-    void Rice(int32_t value, int k)
-    {
-        const uint32_t u = value < 0 ? ~(static_cast<uint32_t>(value) << 1) : static_cast<uint32_t>(value) << 1;
-        Put(0, static_cast<int>(u >> k));
-        Put(1, 1);
-        Put(u & ((1u << k) - 1), k);
-    }
-    void Align()
-    {
-        while (m_bits)
-            Put(0, 1);
-    }
-    std::string bytes;
-
-private:
-    uint8_t m_byte = 0;
-    int m_bits = 0;
-};
-
-uint8_t CRC8(const std::string& s, size_t from, size_t to)
-{
-    uint8_t crc = 0;
-    for (size_t i = from; i < to; ++i) {
-        crc ^= static_cast<uint8_t>(s[i]);
-        for (int b = 0; b < 8; ++b)
-            crc = static_cast<uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
-    }
-    return crc;
-}
-
-uint16_t CRC16(const std::string& s, size_t from, size_t to)
-{
-    uint16_t crc = 0;
-    for (size_t i = from; i < to; ++i) {
-        crc ^= static_cast<uint16_t>(static_cast<uint8_t>(s[i]) << 8);
-        for (int b = 0; b < 8; ++b)
-            crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
-    }
-    return crc;
-}
+using BitWriter = testsupport::FLACBitWriter;
+using testsupport::FLACCrc16;
+using testsupport::FLACCrc8;
 
 std::string StreamHead(int channels, int bits, uint64_t total, int blockSize = 16)
 {
@@ -552,10 +503,10 @@ std::string Frame(int number, int blockSize, int channelCode, int sizeCode, Body
     w.Put(0, 1);
     w.Put(number, 8);
     w.Put(blockSize - 1, 16);
-    w.Put(CRC8(w.bytes, 0, w.bytes.size()), 8);
+    w.Put(FLACCrc8(w.bytes, 0, w.bytes.size()), 8);
     body(w);
     w.Align();
-    w.Put(CRC16(w.bytes, 0, w.bytes.size()), 16);
+    w.Put(FLACCrc16(w.bytes, 0, w.bytes.size()), 16);
     return w.bytes;
 }
 
