@@ -54,6 +54,7 @@
 #include "library/sound/LCutList.cpp"
 #include "library/sound/LSoundDecoders.cpp"
 #include "library/sound/LSoundIMAADPCM.cpp"
+#include "library/sound/LSoundMP3.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LDeviceHandler.cpp"
 #include "library/sound/LWaveControl.cpp"

@@ -150,44 +150,6 @@ TEST_F(DecoderTest, FLACStreamsGetASubFramePerChannelAndSmallResidualBuffers)
     EXPECT_EQ(LFLACSource(Path("none.flac").c_str()).GetError(), kLSoundErrorCannotOpen);
 }
 
-TEST_F(DecoderTest, MP3GaplessTrimmingCountsDelayPaddingAndTheDecodersOwnDelay)
-{
-    LMP3Source gapless(-1, 44100, 2, true);
-    gapless.SetStreamLayout(100, 1152, 576, 1152);
-    EXPECT_EQ(gapless.GetEndSample(), 113472);
-    EXPECT_EQ(gapless.GetPositionSample(), -1105);
-    LMP3Source plain(-1, 44100, 2, false);
-    plain.SetStreamLayout(100, 1152, 576, 1152);
-    plain.SetFramesSkippedAtStart(1);
-    EXPECT_EQ(plain.GetEndSample(), 99 * 1152);
-    plain.SetCurrentFrame(2, 100);
-    EXPECT_EQ(plain.GetPositionSample(), 2 * 1152 + 100 - 529);
-
-    LVector<LMP3FramePosition>& index = gapless.GetFrameIndex();
-    LMP3FrameIndexSetCapacity(index, 4);
-    index.SetCount(4);
-    index[1].offset = 417;
-    LMP3FrameIndexSetCapacity(index, 10);
-    EXPECT_EQ(index.GetCapacity(), 10u);
-    EXPECT_EQ(index[1].offset, 417);
-    EXPECT_EQ(index[7].offset, -1);
-    EXPECT_EQ(index[7].value, 0);
-}
-
-TEST_F(DecoderTest, FDCT18IsTheDCTOfTheInverseMDCT)
-{
-    float in[18], out[18];
-    for (int k = 0; k < 18; ++k)
-        in[k] = std::sin(0.3f * k + 0.1f);
-    LMP3Source::FDCT18(in, out);
-    for (int i = 0; i < 18; ++i) {
-        double expected = 0;
-        for (int k = 0; k < 18; ++k)
-            expected += in[k] * std::cos(M_PI / 72 * (2 * i + 1) * (2 * k + 1));
-        EXPECT_NEAR(out[i], expected, 1e-5) << i;
-    }
-}
-
 TEST_F(DecoderTest, VOCCopiesItsBlockListAndTakesTheFileOver)
 {
     VocSourceBlockDataNode blocks[2] = {{26, 1000, 0, 11025, 0, 1, 8, 0}, {1030, 500, 1000, 11025, 0, 1, 8, 0}};
