@@ -20,6 +20,7 @@
 #include "library/sound/LSoundEffects.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundJoin.h"
+#include "library/sound/LSoundMP3.h"
 #include "platform/PAudioOutput.h"
 #include "tools/sound-convert/Transforms.h"
 
@@ -32,7 +33,8 @@ LSoundSource OpenInputSource(const char* path)
     if (const char* dot = std::strrchr(path, '.'); dot && !std::strchr(dot, '/'))
         for (const char* c = dot + 1; *c; ++c)
             extension += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
-    (void)extension;
+    if (extension == "mp3")
+        return LMP3File::OpenSource(path, false);
     return LWaveFile::OpenSource(path);
 }
 
