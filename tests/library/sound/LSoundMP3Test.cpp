@@ -3,12 +3,14 @@
 // seeking, and damaged streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/sound/LSoundMP3.h"
@@ -40,10 +42,21 @@ protected:
         EXPECT_EQ(Run(command), 0) << command;
         return wav;
     }
+    // Noise bursts after silence: the encoder switches to short blocks.
+    std::string Bursts(const std::string& name, int rate, int channels)
+    {
+        const std::string wav = Path(name + ".wav");
+        const std::string command = "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
+                                    " -b 16 " + wav + " synth 0.03 whitenoise vol 0.5 pad 0.15 0.1 repeat 5";
+        EXPECT_EQ(Run(command), 0) << command;
+        return wav;
+    }
+    // options: the encoder's, "-c:a libmp3lame" unless they name another.
     std::string Encode(const std::string& wav, const std::string& name, const std::string& options)
     {
         const std::string mp3 = Path(name + ".mp3");
-        EXPECT_EQ(Run("ffmpeg -v error -y -i " + wav + " -c:a libmp3lame " + options + " " + mp3), 0) << options;
+        const std::string codec = options.find("-c:a") == std::string::npos ? "-c:a libmp3lame " : "";
+        EXPECT_EQ(Run("ffmpeg -v error -y -i " + wav + " " + codec + options + " " + mp3), 0) << options;
         return mp3;
     }
     std::vector<int16_t> Mpg123(const std::string& mp3, bool gapless)
@@ -53,6 +66,14 @@ protected:
         const std::string bytes = ReadBytes(raw);
         std::vector<int16_t> samples(bytes.size() / 2);
         std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        return samples;
+    }
+    // mpg123's decode of a stream without an encoder's tag, from where ours
+    // starts (after the decoder's delay).
+    std::vector<int16_t> Untagged(const std::string& mp3, size_t channels)
+    {
+        std::vector<int16_t> samples = Mpg123(mp3, false);
+        samples.erase(samples.begin(), samples.begin() + std::min(samples.size(), channels * 529));
         return samples;
     }
     static std::vector<int16_t> Read(LMP3Source& source, long long frames)
@@ -67,6 +88,34 @@ protected:
         for (size_t i = 0; i < f.size(); ++i)
             out[i] = static_cast<int16_t>(std::lround(std::max(-32768.0, std::min(32767.0, f[i] * 32768.0))));
         return out;
+    }
+    static void WriteBytes(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    // The stream cut into its frames (the standard's frame lengths; free
+    // format and layers other than III are not looked for).
+    static std::vector<std::string> Frames(const std::string& bytes)
+    {
+        static const int rates[2][16] = {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+                                         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};
+        static const int samples[4] = {44100, 48000, 32000, 0};
+        std::vector<std::string> frames;
+        size_t at = bytes.find("\xFF");
+        while (at != std::string::npos && at + 4 <= bytes.size()) {
+            const unsigned char* h = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+            const int versionBits = (h[1] >> 3) & 3;
+            const int rate = rates[versionBits == 3 ? 0 : 1][h[2] >> 4] * 1000;
+            const int sampleRate = samples[(h[2] >> 2) & 3] >> (versionBits == 3 ? 0 : versionBits == 2 ? 1 : 2);
+            if ((h[1] & 0xE0) != 0xE0 || rate == 0 || sampleRate == 0) {
+                at = bytes.find("\xFF", at + 1);
+                continue;
+            }
+            const size_t length = (versionBits == 3 ? 144 : 72) * rate / sampleRate + ((h[2] >> 1) & 1);
+            frames.push_back(bytes.substr(at, length));
+            at += length;
+        }
+        return frames;
     }
     struct Match {
         int maxDifference = 0;
@@ -91,32 +140,273 @@ TEST_F(MP3Test, DecodesLikeMpg123)
 {
     struct Case {
         int rate, channels;
+        bool bursts;
         const char* options;
     } cases[] = {
-        {44100, 2, "-b:a 128k"},
-        {44100, 1, "-b:a 64k"},
-        {48000, 2, "-q:a 2 -joint_stereo 0"},
-        {32000, 2, "-b:a 96k"},
-        {22050, 2, "-q:a 4"},
-        {24000, 1, "-b:a 48k"},
-        {16000, 2, "-b:a 32k"},
-        {11025, 1, "-b:a 16k"},
-        {8000, 2, "-b:a 16k"},
+        {44100, 2, false, "-b:a 128k"},
+        {44100, 2, true, "-b:a 96k"},
+        {44100, 1, false, "-b:a 64k"},
+        {44100, 2, false, "-c:a libshine -b:a 128k"},
+        {48000, 2, false, "-q:a 2 -joint_stereo 0"},
+        {48000, 2, true, "-q:a 0"},
+        {32000, 2, false, "-b:a 96k"},
+        {32000, 1, true, "-q:a 5"},
+        {22050, 2, false, "-q:a 4"},
+        {22050, 2, true, "-b:a 64k"},
+        {24000, 1, false, "-b:a 48k"},
+        {16000, 2, false, "-b:a 32k"},
+        {16000, 1, true, "-q:a 3"},
+        {12000, 2, true, "-b:a 24k"},
+        {11025, 1, false, "-b:a 16k"},
+        {8000, 2, false, "-b:a 16k"},
+        {8000, 1, true, "-q:a 2"},
     };
+    int n = 0;
     for (const Case& c : cases) {
-        const std::string name = std::to_string(c.rate) + "_" + std::to_string(c.channels);
-        const std::string mp3 = Encode(Signal(name, c.rate, c.channels, 2.0), name, c.options);
+        const std::string name = std::to_string(n++);
+        const std::string wav = c.bursts ? Bursts(name, c.rate, c.channels) : Signal(name, c.rate, c.channels, 2.0);
+        const std::string mp3 = Encode(wav, name, c.options);
         const std::vector<int16_t> expected = Mpg123(mp3, true);
         LMP3Source source(mp3.c_str(), false, true);
         ASSERT_EQ(source.GetError(), 0) << c.options;
         EXPECT_EQ(source.GetSampleRate(), c.rate);
         EXPECT_EQ(source.GetChannels(), c.channels);
-        EXPECT_EQ(source.GetEndSample() * c.channels, static_cast<long long>(expected.size())) << name << c.options;
+        // Without an encoder's tag only the decoder's delay goes, at the start:
+        // the end counts whole frames.
+        const long long tail = source.GetEncoderDelay() == 0 ? LMP3Source::kDecoderDelay : 0;
+        EXPECT_EQ((source.GetEndSample() - tail) * c.channels, static_cast<long long>(expected.size())) << c.options;
         const std::vector<int16_t> ours = Read(source, source.GetEndSample());
         const Match m = Compare(ours, expected);
-        EXPECT_LE(m.maxDifference, 2) << name << " " << c.options;
-        EXPECT_GT(m.snr, 90) << name << " " << c.options;
+        EXPECT_LE(m.maxDifference, 2) << c.rate << " " << c.options;
+        EXPECT_GT(m.snr, 90) << c.rate << " " << c.options;
     }
+}
+
+TEST_F(MP3Test, WithoutGaplessTheDecodersDelayAloneIsRemoved)
+{
+    const std::string mp3 = Encode(Signal("s", 44100, 2, 1.0), "s", "-q:a 3");
+    const std::vector<int16_t> expected = Mpg123(mp3, false);
+    LMP3Source source(mp3.c_str(), false, false);
+    ASSERT_EQ(source.GetError(), 0);
+    EXPECT_TRUE(source.IsVariable());
+    EXPECT_TRUE(source.IsExactCount());
+    EXPECT_EQ(source.GetPositionSample(), 0);
+    EXPECT_EQ(source.GetEndSample() * 2, static_cast<long long>(expected.size()));
+    // The decoder's delay is never delivered: before position 0 come zeros.
+    source.Seek(-LMP3Source::kDecoderDelay);
+    const std::vector<int16_t> ours = Read(source, source.GetEndSample() + LMP3Source::kDecoderDelay);
+    EXPECT_TRUE(std::all_of(ours.begin(), ours.begin() + 2 * 529, [](int16_t v) { return v == 0; }));
+    const Match m = Compare(std::vector<int16_t>(ours.begin() + 2 * 529, ours.end()),
+                            std::vector<int16_t>(expected.begin() + 2 * 529, expected.end()));
+    EXPECT_LE(m.maxDifference, 2);
+    EXPECT_GT(m.snr, 90);
+
+    // With it, position 0 is the first sample after both delays.
+    LMP3Source gapless(mp3.c_str(), false, true);
+    EXPECT_EQ(gapless.GetEncoderDelay(), 576);
+    EXPECT_EQ(gapless.GetEndSample(),
+              source.GetTotalFrames() * 1152 - gapless.GetEncoderDelay() - gapless.GetEncoderPadding());
+    const std::vector<int16_t> trimmed = Read(gapless, 1000);
+    const std::vector<int16_t> start(ours.begin() + 2 * (576 + 529), ours.begin() + 2 * (576 + 529 + 1000));
+    EXPECT_EQ(Compare(trimmed, start).maxDifference, 0);
+}
+
+TEST_F(MP3Test, SeeksToTheSample)
+{
+    for (const char* options : {"-b:a 128k", "-q:a 4", "-c:a libshine -b:a 96k"}) {
+        const std::string mp3 = Encode(Signal("s", 44100, 2, 4.0), "s", options);
+        const std::vector<int16_t> expected = Mpg123(mp3, true);
+        LMP3Source source(mp3.c_str(), false, true);
+        ASSERT_EQ(source.GetError(), 0);
+        const std::vector<int16_t> first = Read(source, 3000);
+        const long long end = source.GetEndSample();
+        for (long long target : {123456LL, 1LL, 1151LL, 100000LL, 50000LL, end - 2000}) {
+            source.Seek(target);
+            EXPECT_EQ(source.GetPositionSample(), target);
+            const std::vector<int16_t> ours = Read(source, 1500);
+            const long long available = static_cast<long long>(expected.size()) / 2;
+            const std::vector<int16_t> theirs(expected.begin() + 2 * target,
+                                              expected.begin() + 2 * std::min(available, target + 1500));
+            const Match m = Compare(ours, theirs);
+            EXPECT_LE(m.maxDifference, 2) << options << " at " << target;
+            EXPECT_EQ(source.GetPositionSample(), target + 1500);
+        }
+        // Back to the start gives the first read again.
+        source.Seek(0);
+        EXPECT_EQ(Compare(Read(source, 3000), first).maxDifference, 0) << options;
+        // Before the start: zeros, then the stream.
+        source.Seek(-300);
+        const std::vector<int16_t> early = Read(source, 1300);
+        EXPECT_TRUE(std::all_of(early.begin(), early.begin() + 600, [](int16_t v) { return v == 0; }));
+        EXPECT_EQ(Compare(std::vector<int16_t>(early.begin() + 600, early.end()),
+                          std::vector<int16_t>(first.begin(), first.begin() + 2000))
+                      .maxDifference,
+                  0);
+        // Beyond the end: zeros, and the position stays there.
+        source.Seek(end + 5000);
+        EXPECT_EQ(source.GetPositionSample(), end + 5000);
+        const std::vector<int16_t> after = Read(source, 500);
+        EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](int16_t v) { return v == 0; }));
+        EXPECT_EQ(source.GetPositionSample(), end + 5500);
+    }
+}
+
+TEST_F(MP3Test, TagsAroundTheStreamAreSkipped)
+{
+    const std::string mp3 = Encode(Signal("s", 22050, 1, 1.0), "s", "-b:a 32k -id3v2_version 0 -write_xing 0");
+    const std::string plain = ReadBytes(mp3);
+    std::string id3(10, '\0');
+    id3.replace(0, 5, "ID3\x03\x00", 5);
+    id3[9] = 20;
+    const std::string tags = id3 + std::string(20, 'a') + id3 + std::string(20, 'b');
+    std::string trailer = "TAG" + std::string(125, 'c');
+    trailer[3] = static_cast<char>(0xFF);
+    WriteBytes(Path("tagged.mp3"), tags + plain + trailer);
+    LMP3Source reference(mp3.c_str(), false, true), tagged(Path("tagged.mp3").c_str(), false, true);
+    ASSERT_EQ(tagged.GetError(), 0);
+    EXPECT_EQ(tagged.GetStartOfAudio(), 60);
+    EXPECT_EQ(tagged.GetEndOfAudio(), static_cast<int64_t>(tags.size() + plain.size()));
+    EXPECT_EQ(tagged.GetEndSample(), reference.GetEndSample());
+    const long long frames = reference.GetEndSample() + 3000;
+    EXPECT_EQ(Compare(Read(tagged, frames), Read(reference, frames)).maxDifference, 0);
+
+    // A tag whose flags are 0xFF is not a tag: the search gives up in it.
+    std::string broken = id3;
+    broken[5] = static_cast<char>(0xFF);
+    WriteBytes(Path("broken.mp3"), broken + std::string(200, 'x') + plain);
+    EXPECT_EQ(LMP3Source(Path("broken.mp3").c_str(), false, true).GetError(), kLSoundErrorFormat);
+}
+
+TEST_F(MP3Test, RefusesWhatIsNoLayerIIIStream)
+{
+    EXPECT_EQ(LMP3File::OpenSource(Path("none.mp3").c_str(), false)->GetError(), kLSoundErrorCannotOpen);
+    WriteBytes(Path("empty.mp3"), "");
+    EXPECT_EQ(LMP3Source(Path("empty.mp3").c_str(), false, true).GetError(), kLSoundErrorFormat);
+    // Free format (bit-rate index 0).
+    WriteBytes(Path("free.mp3"), std::string("\xFF\xFB\x00\xC4", 4) + std::string(3000, '\0'));
+    EXPECT_EQ(LMP3Source(Path("free.mp3").c_str(), false, true).GetError(), kLSoundErrorFormat);
+    // Layer II.
+    const std::string wav = Signal("s", 44100, 2, 0.5);
+    ASSERT_EQ(Run("ffmpeg -v error -y -i " + wav + " -c:a mp2 -f mp2 " + Path("l2.mp3")), 0);
+    EXPECT_EQ(LMP3Source(Path("l2.mp3").c_str(), false, true).GetError(), kLSoundErrorFormat);
+    std::string noise(20000, '\0');
+    unsigned seed = 1;
+    for (char& c : noise)
+        c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+    WriteBytes(Path("noise.mp3"), noise);
+    LMP3Source source(Path("noise.mp3").c_str(), true, true);
+    if (source.GetError() == 0)
+        Read(source, 50000);
+}
+
+TEST_F(MP3Test, DamagedStreamsEndOrDropFramesWithoutFault)
+{
+    const std::string mp3 = Encode(Signal("s", 44100, 2, 2.0), "s", "-q:a 2");
+    const std::string bytes = ReadBytes(mp3);
+    const std::vector<int16_t> expected = Mpg123(mp3, true);
+    // Cut in the middle of a frame: the stream ends there.
+    for (size_t cut : {bytes.size() / 2 + 7, bytes.size() - 100, static_cast<size_t>(1000)}) {
+        WriteBytes(Path("cut.mp3"), bytes.substr(0, cut));
+        LMP3Source source(Path("cut.mp3").c_str(), false, true);
+        ASSERT_EQ(source.GetError(), 0) << cut;
+        const std::vector<int16_t> ours = Read(source, 100000);
+        EXPECT_LT(source.GetEndSample(), static_cast<long long>(expected.size() / 2)) << cut;
+        const size_t good = static_cast<size_t>(std::max(0LL, source.GetEndSample() - 2000)) * 2;
+        EXPECT_LE(Compare(std::vector<int16_t>(ours.begin(), ours.begin() + good),
+                          std::vector<int16_t>(expected.begin(), expected.begin() + good))
+                      .maxDifference,
+                  2)
+            << cut;
+        EXPECT_TRUE(std::all_of(ours.begin() + 2 * (source.GetEndSample() + 2000), ours.end(),
+                                [](int16_t v) { return v == 0; }))
+            << cut;
+    }
+    // Overwritten bytes inside: frames are dropped or decode to noise, the
+    // reads still deliver every frame asked for.
+    unsigned seed = 7;
+    for (size_t at : {bytes.size() / 3, bytes.size() / 2, bytes.size() * 3 / 4}) {
+        std::string damaged = bytes;
+        for (size_t i = at; i < at + 600; ++i)
+            damaged[i] = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+        WriteBytes(Path("damaged.mp3"), damaged);
+        for (bool scan : {false, true}) {
+            LMP3Source source(Path("damaged.mp3").c_str(), scan, true);
+            ASSERT_EQ(source.GetError(), 0);
+            Read(source, 120000);
+            EXPECT_EQ(source.GetPositionSample(), 120000);
+            source.Seek(44100);
+            Read(source, 1000);
+        }
+    }
+}
+
+TEST_F(MP3Test, BitRateChangesFromTheFifthScannedFrameMakeTheStreamVariable)
+{
+    const std::string wav = Signal("s", 44100, 2, 2.0);
+    // Without the bit reservoir the frames can be mixed.
+    const char* plain = " -reservoir 0 -id3v2_version 0 -write_xing 0";
+    const std::vector<std::string> a = Frames(ReadBytes(Encode(wav, "a", std::string("-b:a 128k") + plain)));
+    const std::vector<std::string> b = Frames(ReadBytes(Encode(wav, "b", std::string("-b:a 192k") + plain)));
+    ASSERT_GT(a.size(), 60u);
+    ASSERT_GT(b.size(), 60u);
+    auto join = [&](size_t first) {
+        std::string out;
+        for (size_t i = 0; i < a.size(); ++i)
+            out += i < first ? a[i] : b[i];
+        return out;
+    };
+    // The first frame and four scanned frames at one rate, the sixth frame at another.
+    WriteBytes(Path("late.mp3"), join(5));
+    LMP3Source late(Path("late.mp3").c_str(), false, true);
+    EXPECT_TRUE(late.IsVariable());
+    EXPECT_FALSE(late.IsExactCount());
+    // A change among the first four frames only.
+    WriteBytes(Path("early.mp3"), join(3));
+    LMP3Source early(Path("early.mp3").c_str(), false, true);
+    EXPECT_FALSE(early.IsVariable());
+
+    // A variable stream without a tag: scanning counts its frames.
+    const std::string mixed = join(5);
+    LMP3Source scanned(Path("late.mp3").c_str(), true, true);
+    EXPECT_TRUE(scanned.IsExactCount());
+    EXPECT_EQ(scanned.GetTotalFrames(), static_cast<long long>(a.size()));
+    EXPECT_GT(scanned.GetFrameCache().highestFilled, 0);
+    const std::vector<int16_t> expected = Untagged(Path("late.mp3"), 2);
+    EXPECT_LE(Compare(Read(scanned, scanned.GetEndSample()), expected).maxDifference, 2);
+    scanned.Seek(60000);
+    const std::vector<int16_t> theirs(expected.begin() + 120000, expected.begin() + 122000);
+    EXPECT_LE(Compare(Read(scanned, 1000), theirs).maxDifference, 2);
+}
+
+TEST_F(MP3Test, AStreamEndsWhereTheVersionChanges)
+{
+    const std::string one = Encode(Signal("one", 44100, 2, 1.0), "one", "-b:a 128k -id3v2_version 0 -write_xing 0");
+    const std::string two = Encode(Signal("two", 22050, 2, 1.0), "two", "-b:a 64k -id3v2_version 0 -write_xing 0");
+    const size_t frames = Frames(ReadBytes(one)).size();
+    WriteBytes(Path("both.mp3"), ReadBytes(one) + ReadBytes(two));
+    LMP3Source source(Path("both.mp3").c_str(), false, true);
+    ASSERT_EQ(source.GetError(), 0);
+    const std::vector<int16_t> all = Read(source, 200000);
+    EXPECT_EQ(source.GetTotalFrames(), static_cast<long long>(frames));
+    const std::vector<int16_t> expected = Untagged(one, 2);
+    EXPECT_LE(Compare(all, expected).maxDifference, 2);
+    EXPECT_TRUE(std::all_of(all.begin() + frames * 2304, all.end(), [](int16_t v) { return v == 0; }));
+}
+
+TEST_F(MP3Test, SourcesDecodeOnTwoThreadsAtOnce)
+{
+    const std::string mp3 = Encode(Signal("s", 48000, 2, 1.0), "s", "-b:a 160k");
+    std::vector<int16_t> results[2];
+    std::thread threads[2];
+    for (int i = 0; i < 2; ++i)
+        threads[i] = std::thread([&, i] {
+            LMP3Source source(mp3.c_str(), false, true);
+            results[i] = Read(source, source.GetEndSample());
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_FALSE(results[0].empty());
+    EXPECT_EQ(results[0], results[1]);
 }
 
 TEST(MP3, FDCT18IsTheDCTOfTheInverseMDCT)
