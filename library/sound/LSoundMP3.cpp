@@ -830,6 +830,16 @@ void LMP3Source::Read(int32_t* buffer, long long frames)
         const long long remaining = (m_totalFrames - m_frameIndex - m_droppedFrames) * m_samplesPerFrame - m_offset;
         if (frames <= 0 || remaining <= 0 || m_frameIndex < 0)
             break;
+        if (m_offset < 0) {
+            // Frames dropped after a seek moved the index past the target:
+            // the samples between have no audio.
+            const long long n = frames < -m_offset ? frames : -m_offset;
+            std::memset(buffer, 0, sizeof(int32_t) * channels * n);
+            buffer += n * channels;
+            frames -= n;
+            m_offset += n;
+            continue;
+        }
         if (m_bufferedSamples > 0 && m_offset >= 0 && m_offset < m_bufferedSamples) {
             long long n = m_bufferedSamples - m_offset;
             if (n > frames)
