@@ -409,6 +409,157 @@ TEST_F(MP3Test, SourcesDecodeOnTwoThreadsAtOnce)
     EXPECT_EQ(results[0], results[1]);
 }
 
+// Frames written bit by bit: MPEG-1, 44.1 kHz, 128 kbit/s, joint stereo, long
+// blocks, every value in the count1 region of table B.
+class MP3FrameTest : public soundtest::SoxScratchTest {
+protected:
+    MP3FrameTest() : SoxScratchTest("mp3frame") {}
+
+    struct Bits {
+        std::string bytes;
+        int bit = 0;
+        void Put(unsigned value, int n)
+        {
+            for (int i = n - 1; i >= 0; --i, ++bit) {
+                if (bit % 8 == 0)
+                    bytes.push_back('\0');
+                if ((value >> i) & 1)
+                    bytes.back() = static_cast<char>(bytes.back() | (0x80 >> (bit % 8)));
+            }
+        }
+    };
+    struct Channel {
+        int scalefacCompress = 0; // 15: four bits for bands 0-10, three for 11-20
+        int scalefactor = 0;
+        std::vector<int> lines; // -1, 0 or 1, a multiple of four
+    };
+    static std::string Frame(int modeExtension, const Channel (&channels)[2])
+    {
+        static const int slen1[16] = {0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4};
+        static const int slen2[16] = {0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3};
+        Bits main;
+        int lengths[2][2];
+        for (int gr = 0; gr < 2; ++gr)
+            for (int ch = 0; ch < 2; ++ch) {
+                const Channel& c = channels[ch];
+                const int start = main.bit;
+                for (int b = 0; b < 21; ++b)
+                    main.Put(c.scalefactor, b < 11 ? slen1[c.scalefacCompress] : slen2[c.scalefacCompress]);
+                for (size_t q = 0; q < c.lines.size(); q += 4) {
+                    unsigned index = 0;
+                    for (int i = 0; i < 4; ++i)
+                        index = index << 1 | (c.lines[q + i] != 0);
+                    main.Put(15 - index, 4);
+                    for (int i = 0; i < 4; ++i)
+                        if (c.lines[q + i])
+                            main.Put(c.lines[q + i] < 0, 1);
+                }
+                lengths[gr][ch] = main.bit - start;
+            }
+        Bits side;
+        side.Put(0, 9 + 3 + 8);
+        for (int gr = 0; gr < 2; ++gr)
+            for (int ch = 0; ch < 2; ++ch) {
+                side.Put(lengths[gr][ch], 12);
+                side.Put(0, 9);
+                side.Put(190, 8);
+                side.Put(channels[ch].scalefacCompress, 4);
+                side.Put(0, 1 + 15 + 4 + 3 + 1 + 1);
+                side.Put(1, 1);
+            }
+        std::string frame = std::string("\xFF\xFB\x90", 3) + static_cast<char>(0x40 | modeExtension << 4);
+        frame += side.bytes + main.bytes;
+        frame.resize(417, '\0');
+        return frame;
+    }
+    // Twenty frames decoded: left and right.
+    std::vector<float> Decode(int modeExtension, const Channel (&channels)[2])
+    {
+        std::string bytes;
+        for (int i = 0; i < 20; ++i)
+            bytes += Frame(modeExtension, channels);
+        const std::string path = Path("frames.mp3");
+        std::ofstream(path, std::ios::binary) << bytes;
+        LMP3Source source(path.c_str(), false, false);
+        EXPECT_EQ(source.GetError(), 0);
+        EXPECT_EQ(source.GetTotalFrames(), 20);
+        std::vector<float> out(2 * 18 * 1152);
+        source.Read(out.data(), 18 * 1152);
+        return out;
+    }
+    static std::vector<int> Pattern()
+    {
+        std::vector<int> lines;
+        for (int i = 0; i < 40; ++i)
+            lines.push_back(i % 3 == 0 ? 1 : i % 5 == 1 ? -1 : 0);
+        return lines;
+    }
+};
+
+TEST_F(MP3FrameTest, IntensityStereoSplitsTheLeftSpectrumByThePosition)
+{
+    const Channel plain[2] = {{0, 0, Pattern()}, {0, 0, {}}};
+    const std::vector<float> reference = Decode(0, plain);
+    double peak = 0;
+    for (size_t i = 0; i < reference.size(); i += 2) {
+        peak = std::max(peak, std::fabs(static_cast<double>(reference[i])));
+        EXPECT_EQ(reference[i + 1], 0.0f);
+    }
+    ASSERT_GT(peak, 0.01);
+    for (int position : {0, 1, 3, 5, 6}) {
+        const Channel intensity[2] = {{0, 0, Pattern()}, {15, position, {}}};
+        const std::vector<float> out = Decode(1, intensity);
+        const double r = std::tan(position * M_PI / 12);
+        const double left = position == 6 ? 1.0 : r / (1 + r), right = position == 6 ? 0.0 : 1 / (1 + r);
+        double worst = 0;
+        for (size_t i = 0; i < out.size(); i += 2) {
+            worst = std::max(worst, std::fabs(out[i] - reference[i] * left));
+            worst = std::max(worst, std::fabs(out[i + 1] - reference[i] * right));
+        }
+        EXPECT_LT(worst, 1e-4 * peak) << position;
+        if (position == 3 && Run("command -v mpg123") == 0) {
+            // mpg123 reads the frames alike (its output starts with the decoder's delay).
+            const std::string raw = Path("frames.raw");
+            ASSERT_EQ(Run("mpg123 -q --no-gapless -e s16 -s " + Path("frames.mp3") + " > " + raw), 0);
+            const std::string bytes = ReadBytes(raw);
+            std::vector<int16_t> theirs(bytes.size() / 2);
+            std::memcpy(theirs.data(), bytes.data(), theirs.size() * 2);
+            ASSERT_GE(theirs.size(), out.size() + 2 * 529);
+            int differs = 0;
+            for (size_t i = 0; i < out.size(); ++i)
+                differs = std::max(differs, std::abs(static_cast<int>(std::lround(out[i] * 32768)) - theirs[i + 2 * 529]));
+            EXPECT_LE(differs, 2);
+        }
+    }
+    // Position 7 is not intensity-coded: the band stays as it is, or goes to
+    // mid/side with it.
+    const Channel seven[2] = {{0, 0, Pattern()}, {15, 7, {}}};
+    const std::vector<float> unchanged = Decode(1, seven);
+    const std::vector<float> midSide = Decode(3, seven);
+    for (size_t i = 0; i < unchanged.size(); i += 2) {
+        ASSERT_EQ(unchanged[i], reference[i]) << i;
+        ASSERT_EQ(unchanged[i + 1], 0.0f) << i;
+        ASSERT_NEAR(midSide[i], reference[i] / std::sqrt(2.0), 1e-5) << i;
+        ASSERT_NEAR(midSide[i + 1], midSide[i], 1e-5) << i;
+    }
+}
+
+TEST_F(MP3FrameTest, MidSideWithIntensityEqualsMidSideWhereNoBandIsIntensityCoded)
+{
+    // The right channel's top line is non-zero, so no band is above it.
+    std::vector<int> right(576, 0);
+    right[100] = -1;
+    right[575] = 1;
+    const Channel channels[2] = {{0, 0, Pattern()}, {15, 3, right}};
+    const std::vector<float> midSide = Decode(2, channels);
+    const std::vector<float> both = Decode(3, channels);
+    EXPECT_EQ(midSide, both);
+    double energy = 0;
+    for (size_t i = 1; i < both.size(); i += 2)
+        energy += both[i] * both[i];
+    EXPECT_GT(energy, 0);
+}
+
 TEST(MP3, FDCT18IsTheDCTOfTheInverseMDCT)
 {
     float in[18], out[18];
