@@ -409,8 +409,8 @@ TEST_F(MP3Test, SourcesDecodeOnTwoThreadsAtOnce)
     EXPECT_EQ(results[0], results[1]);
 }
 
-// Frames written bit by bit: MPEG-1, 44.1 kHz, 128 kbit/s, joint stereo, long
-// blocks, every value in the count1 region of table B.
+// Frames written bit by bit, every value in the count1 region of table B:
+// by default MPEG-1, 44.1 kHz, 128 kbit/s, joint stereo, long blocks.
 class MP3FrameTest : public soundtest::SoxScratchTest {
 protected:
     MP3FrameTest() : SoxScratchTest("mp3frame") {}
@@ -429,22 +429,59 @@ protected:
         }
     };
     struct Channel {
-        int scalefacCompress = 0; // 15: four bits for bands 0-10, three for 11-20
+        // MPEG-1: 15 gives four bits for bands 0-10 and three for 11-20, 5
+        // one bit everywhere; the lower rates: 101 one bit everywhere.
+        int scalefacCompress = 0;
         int scalefactor = 0;
         std::vector<int> lines; // -1, 0 or 1, a multiple of four
+        int blockType[2] = {0, 0};
+        bool mixed[2] = {false, false};
+        int subblockGain[3] = {0, 0, 0};
+        int scalefacScale = 0;
     };
-    static std::string Frame(int modeExtension, const Channel (&channels)[2])
+    struct Stream {
+        int version = 0; // 0 MPEG-1, 1 MPEG-2, 2 MPEG-2.5
+        int rateIndex = 0;
+        int bitRateIndex = 9;
+        int mode = 1;
+        int modeExtension = 0;
+    };
+    // The scalefactor lengths in reading order of one granule and channel.
+    static std::vector<int> ScalefactorLengths(const Stream& stream, const Channel& c, int gr, bool intensityRight)
     {
-        static const int slen1[16] = {0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4};
-        static const int slen2[16] = {0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3};
+        const bool shortBlocks = c.blockType[gr] == 2;
+        std::vector<int> lengths;
+        if (stream.version == 0) {
+            static const int slen1[16] = {0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4};
+            static const int slen2[16] = {0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3};
+            const int first = !shortBlocks ? 11 : c.mixed[gr] ? 17 : 18, second = shortBlocks ? 18 : 10;
+            lengths.insert(lengths.end(), first, slen1[c.scalefacCompress]);
+            lengths.insert(lengths.end(), second, slen2[c.scalefacCompress]);
+            return lengths;
+        }
+        // Only the forms these tests write: all lengths 1, or the right channel's
+        // intensity form with three bits in the first group.
+        const int row = !shortBlocks ? 0 : c.mixed[gr] ? 2 : 1;
+        static const int plain[3][4] = {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}};
+        static const int intensity[3][4] = {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}};
+        for (int g = 0; g < 4; ++g)
+            lengths.insert(lengths.end(), intensityRight ? intensity[row][g] : plain[row][g],
+                           intensityRight ? (g == 0 ? 3 : 0) : c.scalefacCompress ? 1 : 0);
+        return lengths;
+    }
+    static std::string Frame(const Stream& stream, const Channel (&channels)[2])
+    {
+        const bool mpeg1 = stream.version == 0, mono = stream.mode == 3;
+        const int granules = mpeg1 ? 2 : 1, count = mono ? 1 : 2;
         Bits main;
         int lengths[2][2];
-        for (int gr = 0; gr < 2; ++gr)
-            for (int ch = 0; ch < 2; ++ch) {
+        for (int gr = 0; gr < granules; ++gr)
+            for (int ch = 0; ch < count; ++ch) {
                 const Channel& c = channels[ch];
                 const int start = main.bit;
-                for (int b = 0; b < 21; ++b)
-                    main.Put(c.scalefactor, b < 11 ? slen1[c.scalefacCompress] : slen2[c.scalefacCompress]);
+                const bool intensityRight = ch == 1 && stream.mode == 1 && (stream.modeExtension & 1) && !mpeg1;
+                for (int length : ScalefactorLengths(stream, c, gr, intensityRight))
+                    main.Put(c.scalefactor, length);
                 for (size_t q = 0; q < c.lines.size(); q += 4) {
                     unsigned index = 0;
                     for (int i = 0; i < 4; ++i)
@@ -457,35 +494,93 @@ protected:
                 lengths[gr][ch] = main.bit - start;
             }
         Bits side;
-        side.Put(0, 9 + 3 + 8);
-        for (int gr = 0; gr < 2; ++gr)
-            for (int ch = 0; ch < 2; ++ch) {
+        side.Put(0, mpeg1 ? 9 : 8);
+        side.Put(0, mpeg1 ? (mono ? 5 : 3) : (mono ? 1 : 2));
+        if (mpeg1)
+            side.Put(0, 4 * count);
+        for (int gr = 0; gr < granules; ++gr)
+            for (int ch = 0; ch < count; ++ch) {
+                const Channel& c = channels[ch];
+                const bool intensityRight = ch == 1 && stream.mode == 1 && (stream.modeExtension & 1) && !mpeg1;
                 side.Put(lengths[gr][ch], 12);
                 side.Put(0, 9);
                 side.Put(190, 8);
-                side.Put(channels[ch].scalefacCompress, 4);
-                side.Put(0, 1 + 15 + 4 + 3 + 1 + 1);
+                side.Put(intensityRight ? 2 * 108 : c.scalefacCompress, mpeg1 ? 4 : 9);
+                if (c.blockType[gr] != 0) {
+                    side.Put(1, 1);
+                    side.Put(c.blockType[gr], 2);
+                    side.Put(c.mixed[gr], 1);
+                    side.Put(0, 10);
+                    for (int w = 0; w < 3; ++w)
+                        side.Put(c.subblockGain[w], 3);
+                } else {
+                    side.Put(0, 1 + 15 + 4 + 3);
+                }
+                if (mpeg1)
+                    side.Put(0, 1);
+                side.Put(c.scalefacScale, 1);
                 side.Put(1, 1);
             }
-        std::string frame = std::string("\xFF\xFB\x90", 3) + static_cast<char>(0x40 | modeExtension << 4);
+        const unsigned char versionBits = stream.version == 0 ? 0x18 : stream.version == 1 ? 0x10 : 0x00;
+        std::string frame = {'\xFF', static_cast<char>(0xE0 | versionBits | 0x02 | 0x01),
+                             static_cast<char>(stream.bitRateIndex << 4 | stream.rateIndex << 2),
+                             static_cast<char>(stream.mode << 6 | stream.modeExtension << 4)};
         frame += side.bytes + main.bytes;
-        frame.resize(417, '\0');
+        static const int rates[2][16] = {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+                                         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};
+        static const int sampleRates[3] = {44100, 48000, 32000};
+        const int rate = sampleRates[stream.rateIndex] >> stream.version;
+        const size_t length = (mpeg1 ? 144 : 72) * rates[mpeg1 ? 0 : 1][stream.bitRateIndex] * 1000 / rate;
+        EXPECT_LE(frame.size(), length);
+        frame.resize(length, '\0');
         return frame;
     }
-    // Twenty frames decoded: left and right.
-    std::vector<float> Decode(int modeExtension, const Channel (&channels)[2])
+    // Twenty frames decoded from the decoder's delay on: the channels interleaved.
+    std::vector<float> Decode(const Stream& stream, const Channel (&channels)[2])
     {
         std::string bytes;
         for (int i = 0; i < 20; ++i)
-            bytes += Frame(modeExtension, channels);
+            bytes += Frame(stream, channels);
         const std::string path = Path("frames.mp3");
         std::ofstream(path, std::ios::binary) << bytes;
         LMP3Source source(path.c_str(), false, false);
         EXPECT_EQ(source.GetError(), 0);
         EXPECT_EQ(source.GetTotalFrames(), 20);
-        std::vector<float> out(2 * 18 * 1152);
-        source.Read(out.data(), 18 * 1152);
+        const long long frames = 18 * (stream.version == 0 ? 1152 : 576);
+        std::vector<float> out(static_cast<size_t>(source.GetChannels() * frames));
+        source.Read(out.data(), frames);
         return out;
+    }
+    std::vector<float> Decode(int modeExtension, const Channel (&channels)[2])
+    {
+        Stream stream;
+        stream.modeExtension = modeExtension;
+        return Decode(stream, channels);
+    }
+    // The largest difference to mpg123's decode of the last frames decoded, in
+    // 16-bit steps.
+    int DifferenceToMpg123(const std::vector<float>& ours, size_t channels)
+    {
+        const std::string raw = Path("frames.raw");
+        EXPECT_EQ(Run("mpg123 -q --no-gapless -e s16 -s " + Path("frames.mp3") + " > " + raw), 0);
+        const std::string bytes = ReadBytes(raw);
+        std::vector<int16_t> theirs(bytes.size() / 2);
+        std::memcpy(theirs.data(), bytes.data(), theirs.size() * 2);
+        const size_t skip = channels * 529;
+        if (theirs.size() < ours.size() + skip)
+            return 1 << 16;
+        int differs = 0;
+        for (size_t i = 0; i < ours.size(); ++i)
+            differs = std::max(differs, std::abs(static_cast<int>(std::lround(ours[i] * 32768)) - theirs[i + skip]));
+        return differs;
+    }
+    static Channel Make(int scalefacCompress, int scalefactor, std::vector<int> lines = {})
+    {
+        Channel c;
+        c.scalefacCompress = scalefacCompress;
+        c.scalefactor = scalefactor;
+        c.lines = std::move(lines);
+        return c;
     }
     static std::vector<int> Pattern()
     {
@@ -498,7 +593,7 @@ protected:
 
 TEST_F(MP3FrameTest, IntensityStereoSplitsTheLeftSpectrumByThePosition)
 {
-    const Channel plain[2] = {{0, 0, Pattern()}, {0, 0, {}}};
+    const Channel plain[2] = {Make(0, 0, Pattern()), Make(0, 0)};
     const std::vector<float> reference = Decode(0, plain);
     double peak = 0;
     for (size_t i = 0; i < reference.size(); i += 2) {
@@ -507,7 +602,7 @@ TEST_F(MP3FrameTest, IntensityStereoSplitsTheLeftSpectrumByThePosition)
     }
     ASSERT_GT(peak, 0.01);
     for (int position : {0, 1, 3, 5, 6}) {
-        const Channel intensity[2] = {{0, 0, Pattern()}, {15, position, {}}};
+        const Channel intensity[2] = {Make(0, 0, Pattern()), Make(15, position)};
         const std::vector<float> out = Decode(1, intensity);
         const double r = std::tan(position * M_PI / 12);
         const double left = position == 6 ? 1.0 : r / (1 + r), right = position == 6 ? 0.0 : 1 / (1 + r);
@@ -518,22 +613,12 @@ TEST_F(MP3FrameTest, IntensityStereoSplitsTheLeftSpectrumByThePosition)
         }
         EXPECT_LT(worst, 1e-4 * peak) << position;
         if (position == 3 && Run("command -v mpg123") == 0) {
-            // mpg123 reads the frames alike (its output starts with the decoder's delay).
-            const std::string raw = Path("frames.raw");
-            ASSERT_EQ(Run("mpg123 -q --no-gapless -e s16 -s " + Path("frames.mp3") + " > " + raw), 0);
-            const std::string bytes = ReadBytes(raw);
-            std::vector<int16_t> theirs(bytes.size() / 2);
-            std::memcpy(theirs.data(), bytes.data(), theirs.size() * 2);
-            ASSERT_GE(theirs.size(), out.size() + 2 * 529);
-            int differs = 0;
-            for (size_t i = 0; i < out.size(); ++i)
-                differs = std::max(differs, std::abs(static_cast<int>(std::lround(out[i] * 32768)) - theirs[i + 2 * 529]));
-            EXPECT_LE(differs, 2);
+            EXPECT_LE(DifferenceToMpg123(out, 2), 2);
         }
     }
     // Position 7 is not intensity-coded: the band stays as it is, or goes to
     // mid/side with it.
-    const Channel seven[2] = {{0, 0, Pattern()}, {15, 7, {}}};
+    const Channel seven[2] = {Make(0, 0, Pattern()), Make(15, 7)};
     const std::vector<float> unchanged = Decode(1, seven);
     const std::vector<float> midSide = Decode(3, seven);
     for (size_t i = 0; i < unchanged.size(); i += 2) {
@@ -550,7 +635,7 @@ TEST_F(MP3FrameTest, MidSideWithIntensityEqualsMidSideWhereNoBandIsIntensityCode
     std::vector<int> right(576, 0);
     right[100] = -1;
     right[575] = 1;
-    const Channel channels[2] = {{0, 0, Pattern()}, {15, 3, right}};
+    const Channel channels[2] = {Make(0, 0, Pattern()), Make(15, 3, right)};
     const std::vector<float> midSide = Decode(2, channels);
     const std::vector<float> both = Decode(3, channels);
     EXPECT_EQ(midSide, both);
@@ -558,6 +643,75 @@ TEST_F(MP3FrameTest, MidSideWithIntensityEqualsMidSideWhereNoBandIsIntensityCode
     for (size_t i = 1; i < both.size(); i += 2)
         energy += both[i] * both[i];
     EXPECT_GT(energy, 0);
+}
+
+TEST_F(MP3FrameTest, ShortMixedStartAndStopBlocksDecodeLikeMpg123)
+{
+    if (Run("command -v mpg123") != 0)
+        GTEST_SKIP() << "mpg123 is not installed";
+    auto pattern = [](int n, int phase) {
+        std::vector<int> lines;
+        for (int i = 0; i < n; ++i)
+            lines.push_back((i + phase) % 3 == 0 ? 1 : (i + phase) % 7 == 2 ? -1 : 0);
+        return lines;
+    };
+    auto blocks = [](Channel c, int type0, bool mixed0, int type1, bool mixed1) {
+        c.blockType[0] = type0, c.mixed[0] = mixed0, c.blockType[1] = type1, c.mixed[1] = mixed1;
+        return c;
+    };
+    struct Case {
+        const char* name;
+        Stream stream;
+        Channel channels[2];
+    };
+    Channel gains = blocks(Make(5, 1, pattern(160, 0)), 2, false, 2, true);
+    gains.subblockGain[0] = 1, gains.subblockGain[2] = 2;
+    Channel scaled = blocks(Make(5, 1, pattern(120, 1)), 1, false, 3, false);
+    scaled.scalefacScale = 1;
+    const Case cases[] = {
+        {"MPEG-1 44.1 kHz stereo", {0, 0, 9, 0, 0}, {gains, scaled}},
+        {"MPEG-1 48 kHz mid/side", {0, 1, 9, 1, 2}, {blocks(Make(5, 1, pattern(200, 2)), 2, true, 2, false),
+                                                      blocks(Make(0, 0, pattern(100, 3)), 2, true, 0, false)}},
+        {"MPEG-1 32 kHz mono", {0, 2, 9, 3, 0}, {blocks(Make(5, 1, pattern(240, 4)), 2, true, 2, false), Make(0, 0)}},
+        {"MPEG-2 22.05 kHz stereo", {1, 0, 8, 0, 0}, {blocks(Make(101, 1, pattern(100, 5)), 2, true, 0, false),
+                                                       blocks(Make(101, 1, pattern(80, 6)), 2, false, 0, false)}},
+        {"MPEG-2 24 kHz intensity", {1, 1, 8, 1, 1}, {Make(0, 0, pattern(120, 7)), Make(0, 2)}},
+        {"MPEG-2.5 8 kHz short", {2, 2, 4, 0, 0}, {blocks(Make(101, 1, pattern(160, 8)), 2, false, 0, false),
+                                                    blocks(Make(0, 0, pattern(120, 9)), 2, false, 0, false)}},
+        {"MPEG-2.5 11.025 kHz mixed", {2, 0, 4, 3, 0}, {blocks(Make(0, 0, pattern(100, 10)), 2, true, 0, false),
+                                                         Make(0, 0)}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> ours = Decode(c.stream, c.channels);
+        double energy = 0;
+        for (float v : ours)
+            energy += v * v;
+        EXPECT_GT(energy, 0) << c.name;
+        EXPECT_LE(DifferenceToMpg123(ours, c.stream.mode == 3 ? 1 : 2), 2) << c.name;
+    }
+}
+
+TEST_F(MP3FrameTest, AMixedBlockAt8kHzHasA72LineLongPart)
+{
+    // Lines 36 to 63 only: inside a 72-line long part a mixed block is a long
+    // block there (no alias butterfly reaches past line 71).
+    std::vector<int> lines(64, 0);
+    for (int i = 36; i < 64; ++i)
+        lines[i] = i % 3 == 0 ? 1 : i % 5 == 0 ? -1 : 0;
+    const Stream stream = {2, 2, 4, 3, 0};
+    Channel mixed = Make(0, 0, lines), plain = Make(0, 0, lines);
+    mixed.blockType[0] = 2;
+    mixed.mixed[0] = true;
+    const Channel a[2] = {mixed, Make(0, 0)}, b[2] = {plain, Make(0, 0)};
+    const std::vector<float> ours = Decode(stream, a);
+    const std::vector<float> asLong = Decode(stream, b);
+    double energy = 0, worst = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        energy += ours[i] * ours[i];
+        worst = std::max(worst, std::fabs(static_cast<double>(ours[i] - asLong[i])));
+    }
+    EXPECT_GT(energy, 0);
+    EXPECT_LT(worst, 1e-5);
 }
 
 TEST(MP3, FDCT18IsTheDCTOfTheInverseMDCT)
