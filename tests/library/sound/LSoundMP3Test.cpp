@@ -277,6 +277,29 @@ TEST_F(MP3Test, TagsAroundTheStreamAreSkipped)
     EXPECT_EQ(LMP3Source(Path("broken.mp3").c_str(), false, true).GetError(), kLSoundErrorFormat);
 }
 
+TEST_F(MP3Test, AnOpenFileIsTakenOverAtItsPosition)
+{
+    // An MP3 stream inside a WAV file's data chunk, as the WAV reader hands it over.
+    const std::string mp3 = Encode(Signal("s", 44100, 2, 1.0), "s", "-b:a 128k -id3v2_version 0 -write_xing 0");
+    const std::string stream = ReadBytes(mp3);
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    const std::string format = std::string("\x55\x00\x02\x00", 4) + le32(44100) + le32(16000) + std::string("\x01\x00\x00\x00", 4);
+    const std::string wav = "RIFF" + le32(static_cast<uint32_t>(4 + 8 + format.size() + 8 + stream.size())) + "WAVEfmt " +
+                            le32(static_cast<uint32_t>(format.size())) + format + "data" +
+                            le32(static_cast<uint32_t>(stream.size())) + stream;
+    WriteBytes(Path("mp3.wav"), wav);
+    LReadFile file(Path("mp3.wav").c_str());
+    ASSERT_TRUE(file.Seek64(static_cast<int64_t>(wav.size() - stream.size())));
+    LMP3Source inside(file, true, true);
+    EXPECT_FALSE(file.IsOpen());
+    ASSERT_EQ(inside.GetError(), 0);
+    EXPECT_EQ(inside.GetStartOfAudio(), static_cast<int64_t>(wav.size() - stream.size()));
+    LMP3Source alone(mp3.c_str(), false, true);
+    EXPECT_EQ(inside.GetEndSample(), alone.GetEndSample());
+    const long long frames = alone.GetEndSample();
+    EXPECT_EQ(Compare(Read(inside, frames), Read(alone, frames)).maxDifference, 0);
+}
+
 TEST_F(MP3Test, RefusesWhatIsNoLayerIIIStream)
 {
     EXPECT_EQ(LMP3File::OpenSource(Path("none.mp3").c_str(), false)->GetError(), kLSoundErrorCannotOpen);

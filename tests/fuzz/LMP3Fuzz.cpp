@@ -1,0 +1,39 @@
+// Opens arbitrary bytes as an MP3 file and reads it through, with and
+// without the scan of variable-rate streams. Nothing may crash, overrun or
+// hang; seeks before, inside and past the stream land where they were asked.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "library/sound/LSoundMP3.h"
+#include "tests/fuzz/FuzzFiles.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzFilesUseOwnHome();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = FuzzFilesPath("input.mp3");
+    FuzzFilesWrite(path, data, size);
+    for (bool scan : {false, true}) {
+        LMP3Source source(path.c_str(), scan, true);
+        if (source.GetError() != 0)
+            continue;
+        const unsigned channels = source.GetChannels();
+        if (channels < 1 || channels > 2 || source.GetSampleRate() < 8000)
+            __builtin_trap();
+        static float buffer[2 * 4096];
+        const long long end = source.GetEndSample();
+        const long long starts[3] = {-7, end / 2, end + 3};
+        for (long long start : starts) {
+            source.Seek(start);
+            source.Read(buffer, 4096);
+            if (source.GetPositionSample() != start + 4096)
+                __builtin_trap();
+        }
+    }
+    return 0;
+}
