@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -931,7 +930,6 @@ bool LMP3Source::ReadFrameAndDecode()
             continue;
         // Decode from the first byte kept.
         std::memset(s.reservoir + s.reservoirFill, 0, 8);
-        s.bitPosition = 0;
         int bit = 0;
         const int granules = header.version == 0 ? 2 : 1;
         const int channels = header.IsMono() ? 1 : 2;
@@ -942,7 +940,7 @@ bool LMP3Source::ReadFrameAndDecode()
                 int partEnd = bit + info.part2_3_length;
                 if (partEnd > limit)
                     partEnd = limit;
-                m_bit = bit;
+                s.bitPosition = bit;
                 DecodeScaleFactors(gr, ch);
                 DecodeHuffmanData(gr, ch, partEnd);
                 RequantizeSpectrum(gr, ch);
@@ -1032,8 +1030,9 @@ unsigned LMP3Source::GetBits(int n)
 {
     unsigned v = 0;
     const int limit = (LMP3SharedData::kReservoirSize + 8) * 8;
-    for (int i = 0; i < n; ++i, ++m_bit) {
-        const int bit = m_bit < limit ? (m_shared->reservoir[m_bit >> 3] >> (7 - (m_bit & 7))) & 1 : 0;
+    int32_t& at = m_shared->bitPosition;
+    for (int i = 0; i < n; ++i, ++at) {
+        const int bit = at < limit ? (m_shared->reservoir[at >> 3] >> (7 - (at & 7))) & 1 : 0;
         v = v << 1 | static_cast<unsigned>(bit);
     }
     return v;
@@ -1173,7 +1172,7 @@ void LMP3Source::DecodeHuffmanData(int granule, int channel, int end)
         }
     }
     const int16_t* quad = info.count1table_select ? HuffmanCodeTableB : HuffmanCodeTableA;
-    while (m_bit < end && line + 4 <= 576) {
+    while (m_shared->bitPosition < end && line + 4 <= 576) {
         const int leaf = decode(quad);
         for (int i = 0; i < 4; ++i) {
             float f = 0.0f;
@@ -1183,13 +1182,12 @@ void LMP3Source::DecodeHuffmanData(int granule, int channel, int end)
         }
         line += 4;
     }
-    if (m_bit > end && line >= 4) {
+    if (m_shared->bitPosition > end && line >= 4) {
         // What ran past the part's end is not data.
         line -= 4;
         for (int i = 0; i < 4; ++i)
             x[order[line + i]] = 0.0f;
     }
-    m_nonZeroLines[channel] = line;
     for (; line < 576; ++line)
         x[order[line]] = 0.0f;
 }

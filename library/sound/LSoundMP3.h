@@ -107,7 +107,8 @@ struct LMP3SharedData {
     static constexpr int kReservoirSize = 2048;
 
     int16_t reservoirFill = 0;
-    int16_t bitPosition = 0;
+    // Wider than the reservoir needs: corrupt Huffman data reads on past it.
+    int32_t bitPosition = 0;
     unsigned char reservoir[kReservoirSize + 8];
     LMP3SideInfo sideInfo[2][2];
     LMP3Header header;
@@ -225,14 +226,12 @@ private:
     LMP3Header m_firstHeader;
     long long m_nextEstimate = 0;
     LMP3FrameCache m_cache;
-    float m_overlap[2][576];
-    int16_t m_reorder[3][576];
+    float m_overlap[2][576] = {};
+    int16_t m_reorder[3][576] = {};
 
     // Per-channel scalefactors kept from granule 0 to granule 1.
-    int m_scalefacL[2][23];
-    int m_scalefacS[2][13][3];
-    int m_nonZeroLines[2];
-    int m_bit = 0;
+    int m_scalefacL[2][23] = {};
+    int m_scalefacS[2][13][3] = {};
 };
 
 namespace LMP3File {
