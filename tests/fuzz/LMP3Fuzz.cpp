@@ -1,6 +1,7 @@
 // Opens arbitrary bytes as an MP3 file and reads it through, with and
 // without the scan of variable-rate streams. Nothing may crash, overrun or
-// hang; seeks before, inside and past the stream land where they were asked.
+// hang; seeks before, inside and past the stream land where they were asked
+// and reads move on by what they deliver.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,9 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const long long end = source.GetEndSample();
         const long long starts[3] = {-7, end / 2, end + 3};
         for (long long start : starts) {
+            // A stream without frames ignores seeks.
+            const bool seekable = source.GetTotalFrames() > 0;
+            const long long before = source.GetPositionSample();
             source.Seek(start);
             source.Read(buffer, 4096);
-            if (source.GetPositionSample() != start + 4096)
+            if (source.GetPositionSample() != (seekable ? start : before) + 4096)
                 __builtin_trap();
         }
     }
