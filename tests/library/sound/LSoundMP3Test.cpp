@@ -461,6 +461,7 @@ protected:
         bool mixed[2] = {false, false};
         int subblockGain[3] = {0, 0, 0};
         int scalefacScale = 0;
+        int lengthAdjust = 0; // added to part2_3_length
     };
     struct Stream {
         int version = 0; // 0 MPEG-1, 1 MPEG-2, 2 MPEG-2.5
@@ -514,7 +515,7 @@ protected:
                         if (c.lines[q + i])
                             main.Put(c.lines[q + i] < 0, 1);
                 }
-                lengths[gr][ch] = main.bit - start;
+                lengths[gr][ch] = main.bit - start + c.lengthAdjust;
             }
         Bits side;
         side.Put(0, mpeg1 ? 9 : 8);
@@ -735,6 +736,24 @@ TEST_F(MP3FrameTest, AMixedBlockAt8kHzHasA72LineLongPart)
     }
     EXPECT_GT(energy, 0);
     EXPECT_LT(worst, 1e-5);
+}
+
+TEST_F(MP3FrameTest, ACount1QuadrupleThatStraddlesThePartsEndIsDropped)
+{
+    // One granule of one channel per frame: nothing follows the part.
+    const Stream stream = {1, 0, 8, 3, 0};
+    std::vector<int> lines = Pattern();
+    lines.insert(lines.end(), {1, -1, 0, 1});
+    Channel straddling = Make(0, 0, lines);
+    straddling.lengthAdjust = -1;
+    lines.resize(lines.size() - 4);
+    const Channel a[2] = {straddling, Make(0, 0)}, b[2] = {Make(0, 0, lines), Make(0, 0)};
+    const std::vector<float> dropped = Decode(stream, a);
+    EXPECT_EQ(dropped, Decode(stream, b));
+    // Without the cut the quadruple counts.
+    straddling.lengthAdjust = 0;
+    const Channel c[2] = {straddling, Make(0, 0)};
+    EXPECT_NE(dropped, Decode(stream, c));
 }
 
 TEST(MP3, FDCT18IsTheDCTOfTheInverseMDCT)
