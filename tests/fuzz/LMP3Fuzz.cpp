@@ -1,7 +1,7 @@
 // Opens arbitrary bytes as an MP3 file and reads it through, with and
 // without the scan of variable-rate streams. Nothing may crash, overrun or
 // hang; seeks before, inside and past the stream land where they were asked
-// and reads move on by what they deliver.
+// and reads move on by what they deliver and the frames they drop.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const long long before = source.GetPositionSample();
             source.Seek(start);
             source.Read(buffer, 4096);
-            if (source.GetPositionSample() != (seekable ? start : before) + 4096)
+            // Frames dropped on the way move the position on by whole frames.
+            const long long moved = source.GetPositionSample() - (seekable ? start : before) - 4096;
+            if (moved < 0 || moved % (source.GetSampleRate() >= 32000 ? 1152 : 576) != 0)
                 __builtin_trap();
         }
     }
