@@ -801,6 +801,8 @@ bool LMP3Source::BufferAudio(int32_t* buffer)
 void LMP3Source::Read(int32_t* buffer, long long frames)
 {
     const int channels = GetChannels();
+    if (frames <= 0)
+        return;
     if (!m_shared || !m_synth) {
         std::memset(buffer, 0, sizeof(int32_t) * channels * frames);
         return;
