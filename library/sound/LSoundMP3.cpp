@@ -1421,23 +1421,65 @@ void LMP3Source::BuildReorderTables()
 
 void LMP3Source::FDCT18(float* in, float* out)
 {
+    // The DCT-IV through a 9-point complex DFT (three by three): the pairs
+    // (in[2n], in[17 - 2n]) are turned, transformed and turned back.
     struct Table {
-        double c[18][18];
+        float pre[9][2], post[9][2], twiddle[3][3][2];
         Table()
         {
-            for (int i = 0; i < 18; ++i)
-                for (int k = 0; k < 18; ++k)
-                    c[i][k] = std::cos(M_PI / 72.0 * (2 * i + 1) * (2 * k + 1));
+            for (int n = 0; n < 9; ++n) {
+                const double a = -M_PI * (4 * n + 1) / 72.0, b = -M_PI * n / 18.0;
+                pre[n][0] = static_cast<float>(std::cos(a)), pre[n][1] = static_cast<float>(std::sin(a));
+                post[n][0] = static_cast<float>(std::cos(b)), post[n][1] = static_cast<float>(std::sin(b));
+            }
+            for (int n2 = 0; n2 < 3; ++n2)
+                for (int k1 = 0; k1 < 3; ++k1) {
+                    const double a = -2.0 * M_PI * n2 * k1 / 9.0;
+                    twiddle[n2][k1][0] = static_cast<float>(std::cos(a));
+                    twiddle[n2][k1][1] = static_cast<float>(std::sin(a));
+                }
         }
     };
     static const Table table;
-    double result[18];
-    for (int i = 0; i < 18; ++i) {
-        double sum = 0.0;
-        for (int k = 0; k < 18; ++k)
-            sum += in[k] * table.c[i][k];
-        result[i] = sum;
+    const float h = 0.86602540378443865f; // sqrt(3) / 2
+    // A 3-point DFT of (a, b, c), in place.
+    auto dft3 = [h](float* a, float* b, float* c) {
+        const float tr = b[0] + c[0], ti = b[1] + c[1];
+        const float dr = b[0] - c[0], di = b[1] - c[1];
+        const float mr = a[0] - 0.5f * tr, mi = a[1] - 0.5f * ti;
+        a[0] += tr, a[1] += ti;
+        // -i sqrt(3)/2 (b - c)
+        const float sr = h * di, si = -h * dr;
+        b[0] = mr + sr, b[1] = mi + si;
+        c[0] = mr - sr, c[1] = mi - si;
+    };
+    float v[9][2];
+    for (int n = 0; n < 9; ++n) {
+        const float re = in[2 * n], im = in[17 - 2 * n];
+        v[n][0] = re * table.pre[n][0] - im * table.pre[n][1];
+        v[n][1] = re * table.pre[n][1] + im * table.pre[n][0];
     }
-    for (int i = 0; i < 18; ++i)
-        out[i] = static_cast<float>(result[i]);
+    for (int n2 = 0; n2 < 3; ++n2) {
+        dft3(v[n2], v[3 + n2], v[6 + n2]);
+        for (int k1 = 1; k1 < 3; ++k1) {
+            float* x = v[3 * k1 + n2];
+            const float* w = table.twiddle[n2][k1];
+            const float re = x[0] * w[0] - x[1] * w[1];
+            x[1] = x[0] * w[1] + x[1] * w[0];
+            x[0] = re;
+        }
+    }
+    // Row k1 of the first pass holds index 3 k1 + n2; the second pass turns it
+    // into output k1 + 3 k2.
+    for (int k1 = 0; k1 < 3; ++k1)
+        dft3(v[3 * k1], v[3 * k1 + 1], v[3 * k1 + 2]);
+    for (int k1 = 0; k1 < 3; ++k1)
+        for (int k2 = 0; k2 < 3; ++k2) {
+            const float* x = v[3 * k1 + k2];
+            const int k = k1 + 3 * k2;
+            const float re = x[0] * table.post[k][0] - x[1] * table.post[k][1];
+            const float im = x[0] * table.post[k][1] + x[1] * table.post[k][0];
+            out[2 * k] = re;
+            out[17 - 2 * k] = -im;
+        }
 }
