@@ -111,7 +111,8 @@ void LMP3LookupTables::InitTables()
         return;
     for (int i = 0; i < 64; ++i)
         for (int k = 0; k < 32; ++k)
-            synthesisMatrix[i][k] = static_cast<float>(std::cos((16 + i) * (2 * k + 1) * M_PI / 64.0) * 524288.0);
+            synthesisColumns[k][i] = synthesisMatrix[i][k] =
+                static_cast<float>(std::cos((16 + i) * (2 * k + 1) * M_PI / 64.0) * 524288.0);
     for (int g = 0; g < 256; ++g)
         globalGain[g] = static_cast<float>(std::pow(2.0, (g - 210) / 4.0));
     for (int i = 0; i < 65; ++i)
@@ -407,21 +408,40 @@ void LMP3PolyphaseSynth::Synthesize(const float (*slot)[32], int32_t* out, bool 
             std::memcpy(m_history + ch * 2048 + 1024, m_history + ch * 2048, sizeof(float) * 1024);
         m_position += 1024;
     }
+    // MatrixMultiply: the 64 matrixed values of this slot, column by column
+    // so that the 64 sums run side by side.
     for (int ch = 0; ch < channels; ++ch) {
-        float* v = m_history + ch * 2048 + m_position;
-        // MatrixMultiply: the 64 matrixed values of this slot.
-        for (int i = 0; i < 64; ++i) {
-            float sum = 0.0f;
-            for (int k = 0; k < 32; ++k)
-                sum += t.synthesisMatrix[i][k] * slot[ch][k];
-            v[i] = sum;
+        float sums[64] = {};
+        for (int k = 0; k < 32; ++k) {
+            const float s = slot[ch][k];
+            const float* column = t.synthesisColumns[k];
+            for (int i = 0; i < 64; ++i)
+                sums[i] += column[i] * s;
         }
-        // VectorWindowSum over 16 taps.
-        for (int j = 0; j < 32; ++j) {
-            float sum = 0.0f;
-            for (int i = 0; i < 8; ++i)
-                sum += v[128 * i + j] * t.D[64 * i + j] + v[128 * i + 96 + j] * t.D[64 * i + 32 + j];
-            out[twoChannels ? 2 * j + ch : j] = ToSample(sum);
+        std::memcpy(m_history + ch * 2048 + m_position, sums, sizeof(sums));
+    }
+    // VectorWindowSum: 16 taps for four outputs at a time, both channels in
+    // one pass.
+    for (int j = 0; j < 32; j += 4) {
+        float sum[2][4] = {};
+        for (int ch = 0; ch < channels; ++ch) {
+            const float* v = m_history + ch * 2048 + m_position;
+            for (int i = 0; i < 8; ++i) {
+                const float* a = v + 128 * i + j;
+                const float* b = v + 128 * i + 96 + j;
+                const float* da = t.D + 64 * i + j;
+                const float* db = t.D + 64 * i + 32 + j;
+                for (int lane = 0; lane < 4; ++lane)
+                    sum[ch][lane] += a[lane] * da[lane] + b[lane] * db[lane];
+            }
+        }
+        for (int lane = 0; lane < 4; ++lane) {
+            if (twoChannels) {
+                out[2 * (j + lane)] = ToSample(sum[0][lane]);
+                out[2 * (j + lane) + 1] = ToSample(sum[1][lane]);
+            } else {
+                out[j + lane] = ToSample(sum[0][lane]);
+            }
         }
     }
 }

@@ -120,6 +120,8 @@ struct LMP3SharedData {
 
 struct LMP3LookupTables {
     float synthesisMatrix[64][32];
+    // The same by column, for the product that runs down the columns.
+    float synthesisColumns[32][64];
     float globalGain[256];
     float scaleFactor[65];
     float power[8207];
