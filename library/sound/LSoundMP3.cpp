@@ -755,7 +755,9 @@ void LMP3Source::Seek(long long sample)
     if (!m_shared || !m_synth)
         return;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (GetPositionSample() == sample || m_totalFrames <= 0)
+        // A stream that a failed attempt shortened to nothing still takes the
+        // position asked for.
+        if (attempt == 0 && (GetPositionSample() == sample || m_totalFrames <= 0))
             return;
         ResetDecoder();
         const long long t = sample + kDecoderDelay + (m_gapless ? static_cast<long long>(m_encoderDelay) : 0);
