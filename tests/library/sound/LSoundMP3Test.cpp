@@ -469,6 +469,7 @@ protected:
         int bitRateIndex = 9;
         int mode = 1;
         int modeExtension = 0;
+        int mainDataBegin = 0;
     };
     // The scalefactor lengths in reading order of one granule and channel.
     static std::vector<int> ScalefactorLengths(const Stream& stream, const Channel& c, int gr, bool intensityRight)
@@ -518,7 +519,7 @@ protected:
                 lengths[gr][ch] = main.bit - start + c.lengthAdjust;
             }
         Bits side;
-        side.Put(0, mpeg1 ? 9 : 8);
+        side.Put(stream.mainDataBegin, mpeg1 ? 9 : 8);
         side.Put(0, mpeg1 ? (mono ? 5 : 3) : (mono ? 1 : 2));
         if (mpeg1)
             side.Put(0, 4 * count);
@@ -760,6 +761,25 @@ TEST_F(MP3FrameTest, ACount1QuadrupleThatStraddlesThePartsEndIsDropped)
     straddling.lengthAdjust = 0;
     const Channel c[2] = {straddling, Make(0, 0)};
     EXPECT_NE(dropped, Decode(stream, c));
+}
+
+TEST_F(MP3FrameTest, AStreamOfUndecodableFramesStartsAtZeroAndReadsSilence)
+{
+    // Each frame's main data begins further back than the frames before hold.
+    Stream stream = {1, 0, 8, 3, 0};
+    stream.mainDataBegin = 255;
+    const Channel channels[2] = {Make(0, 0, Pattern()), Make(0, 0)};
+    std::ofstream(Path("one.mp3"), std::ios::binary) << Frame(stream, channels) + Frame(stream, channels);
+    LMP3Source source(Path("one.mp3").c_str(), false, false);
+    ASSERT_EQ(source.GetError(), 0);
+    // The opening seek to 0 finds no frame to decode: the stream has none, and
+    // the position is still 0.
+    EXPECT_EQ(source.GetTotalFrames(), 0);
+    EXPECT_EQ(source.GetPositionSample(), 0);
+    std::vector<float> out(1000, 1.0f);
+    source.Read(out.data(), 1000);
+    EXPECT_EQ(source.GetPositionSample(), 1000);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
 }
 
 TEST(MP3, FDCT18IsTheDCTOfTheInverseMDCT)
