@@ -754,13 +754,13 @@ void LMP3Source::Seek(long long sample)
 {
     if (!m_shared || !m_synth)
         return;
+    const long long t = sample + kDecoderDelay + (m_gapless ? static_cast<long long>(m_encoderDelay) : 0);
     for (int attempt = 0; attempt < 4; ++attempt) {
         // A stream that a failed attempt shortened to nothing still takes the
         // position asked for.
         if (attempt == 0 && (GetPositionSample() == sample || m_totalFrames <= 0))
             return;
         ResetDecoder();
-        const long long t = sample + kDecoderDelay + (m_gapless ? static_cast<long long>(m_encoderDelay) : 0);
         if (t >= (m_totalFrames - m_droppedFrames) * m_samplesPerFrame) {
             m_frameIndex = t / m_samplesPerFrame;
             m_offset = t % m_samplesPerFrame;
@@ -798,6 +798,11 @@ void LMP3Source::Seek(long long sample)
         m_offset = t - m_frameIndex * m_samplesPerFrame;
         return;
     }
+    // Frames that kept failing: the position is taken all the same, and reads
+    // deliver what the stream still has there.
+    m_bufferedSamples = 0;
+    m_frameIndex = t / m_samplesPerFrame;
+    m_offset = t % m_samplesPerFrame;
 }
 
 bool LMP3Source::BufferAudio(int32_t* buffer)
