@@ -607,7 +607,12 @@ void LMP3Source::Init(bool scan)
     const double scale = m_firstHeader.version == 0 ? 144.0 : 72.0;
     if (m_vbr) {
         m_nextEstimate = m_totalFrames / 50;
-        const long long frames = m_totalFrames - m_droppedFrames;
+        long long frames = m_totalFrames - m_droppedFrames;
+        // No more frames than the audio's bytes can hold (24 bytes is the
+        // shortest frame): a tag's count cannot make the cache absurd.
+        const long long most = (m_file.endOfAudio - m_file.startOfAudio) / 24 + 1;
+        if (frames > most)
+            frames = most;
         if (frames > 0)
             m_cache.Init(static_cast<uint64_t>(frames * m_samplesPerFrame) * (m_exactCount ? 1 : 2),
                          static_cast<uint64_t>(m_samplesPerFrame));

@@ -300,6 +300,27 @@ TEST_F(MP3Test, AnOpenFileIsTakenOverAtItsPosition)
     EXPECT_EQ(Compare(Read(inside, frames), Read(alone, frames)).maxDifference, 0);
 }
 
+TEST_F(MP3Test, AVBRITagsFrameCountIsTakenWithoutAnAbsurdCache)
+{
+    const std::string mp3 = Encode(Signal("s", 44100, 2, 1.0), "s", "-b:a 128k -id3v2_version 0 -write_xing 0");
+    const std::string stream = ReadBytes(mp3);
+    // A tag frame like the stream's first frame: zero side information, then the tag.
+    std::string tag = stream.substr(0, 4) + std::string(32, '\0') + "VBRI" + std::string(10, '\0') + "\xFF\xFF\xFF\xFF";
+    tag.resize(Frames(stream)[0].size(), '\0');
+    WriteBytes(Path("vbri.mp3"), tag + stream);
+    LMP3Source source(Path("vbri.mp3").c_str(), false, true);
+    ASSERT_EQ(source.GetError(), 0);
+    EXPECT_TRUE(source.IsExactCount());
+    EXPECT_EQ(source.GetTotalFrames(), 0xFFFFFFFFLL);
+    EXPECT_EQ(source.GetStartOfAudio(), static_cast<int64_t>(tag.size()));
+    EXPECT_LT(source.GetFrameCache().count, stream.size() / 24 + 2);
+    // Reading to the end of the frames ends the stream there.
+    LMP3Source plain(mp3.c_str(), false, true);
+    const std::vector<int16_t> ours = Read(source, plain.GetEndSample() + 3000);
+    EXPECT_EQ(source.GetTotalFrames(), plain.GetTotalFrames());
+    EXPECT_EQ(Compare(ours, Read(plain, plain.GetEndSample() + 3000)).maxDifference, 0);
+}
+
 TEST_F(MP3Test, RefusesWhatIsNoLayerIIIStream)
 {
     EXPECT_EQ(LMP3File::OpenSource(Path("none.mp3").c_str(), false)->GetError(), kLSoundErrorCannotOpen);
