@@ -61,6 +61,7 @@
 #include "library/sound/LAudioToolBoxFile.cpp"
 #include "library/sound/LSoundRawFile.cpp"
 #include "library/sound/LRawSettingsDialog.cpp"
+#include "library/sound/LSoundMP3.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LDeviceHandler.cpp"
 #include "library/sound/LWaveControl.cpp"

@@ -12,6 +12,7 @@
 #include "library/core/LStream.h"
 #include "library/sound/LSoundGSM.h"
 #include "library/sound/LSoundIMAADPCM.h"
+#include "library/sound/LSoundMP3.h"
 #include "platform/PReadFile.h"
 
 namespace {
@@ -744,6 +745,15 @@ LSoundSource LWaveFile::OpenSource(const char* path)
                 closer.fd = -1;
                 LWaveDataFile file(fd);
                 return LGSMWaveOpenSource(file, toEnd ? 0xFFFFFFFFu : chunkSize, int(rate));
+            }
+            // An MP3 stream in the data chunk: its own frames say the rate
+            // and the channels.
+            if (tag == 85) {
+                if (lseek(fd, at, SEEK_SET) != at)
+                    return LSoundSource(kLSoundErrorFormat);
+                closer.fd = -1;
+                LWaveDataFile file(fd);
+                return LSoundSource(new (std::nothrow) LMP3Source(file, false, true));
             }
             if (tag == 34 || tag == 69)
                 return LSoundSource(kLSoundErrorEncoding);

@@ -132,3 +132,28 @@ TEST_F(SoundConvert, FLACInputGivesFlacsDecode)
     ASSERT_EQ(ours.size() - 46, theirs.size() - data);
     EXPECT_TRUE(ours.compare(46, std::string::npos, theirs, data, std::string::npos) == 0);
 }
+
+TEST_F(SoundConvert, MP3InputGivesMpg123sDecode)
+{
+    if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v mpg123 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffmpeg or mpg123 is not installed";
+    const std::string wav = Path("in.wav"), in = Path("in.MP3"), out = Path("out.wav"), reference = Path("reference.wav");
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 " + wav + " synth 1.5 sine 300 sine 1200 gain -3").c_str()), 0);
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -i " + wav + " -c:a libmp3lame -b:a 160k " + in).c_str()), 0);
+    ASSERT_EQ(std::system(("mpg123 -q -e s16 -w " + reference + " " + in).c_str()), 0);
+    const testsupport::ProgramRun run = testsupport::RunProgram({m_tool, in, out, "--rate", "44100", "--channels", "2"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string ours = Bytes(out), theirs = Bytes(reference);
+    const size_t data = theirs.find("data") + 8;
+    // Gapless: exactly the encoded input's 1.5 s.
+    ASSERT_EQ(ours.size() - 46, 4u * 66150);
+    ASSERT_EQ(ours.size() - 46, theirs.size() - data);
+    // Decoders round differently, and the 16-bit sink scales by 32,767.
+    int worst = 0;
+    for (size_t i = 0; i + 1 < ours.size() - 46; i += 2) {
+        const int a = int16_t(uint8_t(ours[46 + i]) | uint8_t(ours[46 + i + 1]) << 8);
+        const int b = int16_t(uint8_t(theirs[data + i]) | uint8_t(theirs[data + i + 1]) << 8);
+        worst = std::max(worst, std::abs(a - b));
+    }
+    EXPECT_LE(worst, 2);
+}

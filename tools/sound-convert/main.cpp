@@ -25,6 +25,7 @@
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundGSM.h"
 #include "library/sound/LSoundJoin.h"
+#include "library/sound/LSoundMP3.h"
 #include "library/sound/LSoundRawFile.h"
 #include "library/sound/LSoundVOC.h"
 #include "platform/PAudioOutput.h"
@@ -52,6 +53,8 @@ LSoundSource OpenInputSource(const char* path)
         own = LVocFile::OpenSource(path);
     else if (extension == "flac")
         own = LFLACFile::OpenSource(path);
+    else if (extension == "mp3")
+        own = LMP3File::OpenSource(path, false);
     // Headerless files as the user's stored settings describe them (the
     // defaults when none are stored): there is no dialog here.
     else if (extension == "vox")
