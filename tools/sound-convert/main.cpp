@@ -21,6 +21,7 @@
 #include "library/sound/LAudioUnitPlugin.h"
 #include "library/sound/LSoundAIFF.h"
 #include "library/sound/LSoundEffects.h"
+#include "library/sound/LSoundDCT.h"
 #include "library/sound/LSoundFLAC.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundGSM.h"
@@ -55,6 +56,11 @@ LSoundSource OpenInputSource(const char* path)
         own = LFLACFile::OpenSource(path);
     else if (extension == "mp3")
         own = LMP3File::OpenSource(path, false);
+    // No key is asked for: an enciphered dictation stays an error.
+    else if (extension == "dct") {
+        LProcessInterfaceVoid quiet;
+        own = LDCTSoundSource::Open(quiet, path);
+    }
     // Headerless files as the user's stored settings describe them (the
     // defaults when none are stored): there is no dialog here.
     else if (extension == "vox")
