@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -229,10 +230,15 @@ int LProcessDCTReadMetaData::ReadHeader(LProcessInterface& pi, LReadFile& file)
                 pi.SetError("File read failed");
                 return 2;
             }
+            // Older versions stored bare names; the index keeps them apart.
+            char name[300];
             if (meta.version <= 2)
-                std::snprintf(attachment->name, sizeof(attachment->name), "Attachment%u%s", i, stored);
+                std::snprintf(name, sizeof(name), "Attachment%u%s", i, stored);
             else
-                std::snprintf(attachment->name, sizeof(attachment->name), "%s", stored);
+                std::snprintf(name, sizeof(name), "%s", stored);
+            const size_t n = std::min<size_t>(std::strlen(name), sizeof(attachment->name) - 1);
+            std::memcpy(attachment->name, name, n);
+            attachment->name[n] = 0;
             Progress(pi, file);
         }
     }
