@@ -337,3 +337,30 @@ TEST_F(DCTTest, BadFilesAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Cut anywhere, with the stored length made to match, an enciphered file
+// is refused with a reason and never read past its end.
+TEST_F(DCTTest, EveryCutIsRefusedCleanly)
+{
+    DCTFile f;
+    f.version = 2;
+    f.flags = 2 | 4;
+    f.key = "k";
+    f.attachments = {{"n", "data"}};
+    f.channels = {Wav("m.wav", 1, "synth 0.01 sine 500")};
+    const std::string whole = f.Build();
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        std::string bytes = whole.substr(0, cut);
+        for (int i = 0; i < 4 && 2 + i < static_cast<int>(bytes.size()); ++i)
+            bytes[2 + i] = static_cast<char>(cut >> (8 * i));
+        const std::string path = Write("cut.dct", bytes);
+        LProcessDCTRead job;
+        std::string error;
+        ASSERT_EQ(RunJob(path, "k", job, error), 2) << cut;
+        ASSERT_FALSE(error.empty()) << cut;
+    }
+}
+
+} // namespace
