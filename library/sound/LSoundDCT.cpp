@@ -334,7 +334,7 @@ LDCTSoundSource::LDCTSoundSource(LProcessInterface& pi, const char* path) : LSou
     }
     auto* job = new (std::nothrow) LProcessDCTRead;
     if (!job) {
-        SetError(9);
+        SetError(2);
         return;
     }
     std::snprintf(job->path, sizeof(job->path), "%s", path);
@@ -429,7 +429,7 @@ void LDCTSoundSource::Initialise(LProcessInterface& pi, const LList<LDCTAudioDat
         // buffer of its width keeps the read inside.
         m_scratch = new (std::nothrow) float[8192 * static_cast<size_t>(widest)];
         if (!m_scratch) {
-            SetError(9);
+            SetError(2);
             return;
         }
     }
