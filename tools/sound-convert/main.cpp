@@ -25,6 +25,7 @@
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundGSM.h"
 #include "library/sound/LSoundJoin.h"
+#include "library/sound/LSoundMOH.h"
 #include "library/sound/LSoundMP3.h"
 #include "library/sound/LSoundRawFile.h"
 #include "library/sound/LSoundVOC.h"
@@ -53,6 +54,8 @@ LSoundSource OpenInputSource(const char* path)
         own = LVocFile::OpenSource(path);
     else if (extension == "flac")
         own = LFLACFile::OpenSource(path);
+    else if (extension == "moh")
+        own = LMOHSource::OpenSource(path);
     else if (extension == "mp3")
         own = LMP3File::OpenSource(path, false);
     // Headerless files as the user's stored settings describe them (the
