@@ -17,8 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "library/sound/LAudacityProject.h"
 #include "library/sound/LAudioToolBoxFile.h"
 #include "library/sound/LAudioUnitPlugin.h"
+#include "library/sound/LCutList.h"
 #include "library/sound/LSoundAIFF.h"
 #include "library/sound/LSoundEffects.h"
 #include "library/sound/LSoundFLAC.h"
@@ -56,6 +58,12 @@ LSoundSource OpenInputSource(const char* path)
         own = LFLACFile::OpenSource(path);
     else if (extension == "moh")
         own = LMOHSource::OpenSource(path);
+    else if (extension == "aup") {
+        // The project's blocks are loaded into the sound cache.
+        LSoundCacheInit();
+        LProcessInterfaceVoid process;
+        own = LAudacityProjectFile::OpenSource(process, path);
+    }
     else if (extension == "mp3")
         own = LMP3File::OpenSource(path, false);
     // Headerless files as the user's stored settings describe them (the
