@@ -119,7 +119,7 @@ unsigned MOHDecodeParts(LReadFile& file, const char* folder)
         return 0;
     unsigned parts = 0;
     unsigned char buffer[LMOHDecompressor::kMaxInputBytes];
-    for (;; ++parts) {
+    for (; parts < LMOHSource::kMaxParts; ++parts) {
         unsigned char partHead[LMOHSource::kPartHeaderBytes];
         if (file.Read(partHead, sizeof partHead) != sizeof partHead)
             break;

@@ -55,6 +55,9 @@ public:
     static constexpr int kHeaderBytes = 22;
     static constexpr int kPartHeaderBytes = 12;
     static constexpr int kRate = 11025;
+    // Real files hold a handful of parts; each kept part holds a file open
+    // while the source lives, so a hostile file must not hold them all.
+    static constexpr unsigned kMaxParts = 256;
 
     static LSoundSource OpenSource(const char* path);
 };

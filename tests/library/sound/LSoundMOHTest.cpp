@@ -180,7 +180,8 @@ TEST_F(MOHTest, BrokenAndHostileFilesGiveWhatTheyHoldAndNoMore)
         const char* what;
         std::string bytes;
         long long frames;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"empty", "", 0},
         {"a header cut short", File("").substr(0, 21), 0},
         {"an extra block beyond the end", "MOH!" + LE32(0xFFFFFFF0u) + std::string(14, 'h') + Part(-5, Data(kFive, 4)), 0},
@@ -190,6 +191,10 @@ TEST_F(MOHTest, BrokenAndHostileFilesGiveWhatTheyHoldAndNoMore)
         {"the most negative count", File(Part(INT_MIN, Data(kFive, 4))), 7},
         {"an absurd count of zeros", File("HEAD" + LE32(0x7FFFFFFF) + "PART" + std::string(64, '\0')), 64 * 2 * 8},
     };
+    std::string many;
+    for (int i = 0; i < 300; ++i)
+        many += Part(-1, Data({}, 0, 1)); // one sample each
+    cases.push_back({"more parts than are kept", File(many), 256});
     for (const Case& c : cases) {
         LSoundSource source = LMOHSource::OpenSource(Write(c.bytes).c_str());
         EXPECT_EQ(source->GetError(), 0) << c.what;
