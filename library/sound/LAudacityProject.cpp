@@ -50,11 +50,9 @@ public:
                         const long long start = AupNumber(*block.Get(), "start", 0);
                         if (start < 0 || start > kMaxBlockStart)
                             continue;
-                        // The start itself, in frames of the list's rate: a
-                        // trip through whole milliseconds would move a block
-                        // that follows another off a millisecond by up to a
-                        // millisecond into it, and the insert would then cut
-                        // the earlier block in two around it.
+                        // The start itself: rounded to whole milliseconds, a
+                        // block that does not begin on one would land inside
+                        // the block before it and cut that one in two.
                         LoadBlock(*file.Get(), start, list);
                     }
         return true;
