@@ -59,6 +59,8 @@
 #include "library/sound/LSoundGSM.cpp"
 #include "library/sound/LSoundAIFF.cpp"
 #include "library/sound/LSoundVOC.cpp"
+#include "library/sound/LSoundMOH.cpp"
+#include "library/sound/LAudacityProject.cpp"
 #include "library/sound/LAudioToolBoxFile.cpp"
 #include "library/sound/LSoundRawFile.cpp"
 #include "library/sound/LRawSettingsDialog.cpp"

@@ -17,8 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "library/sound/LAudacityProject.h"
 #include "library/sound/LAudioToolBoxFile.h"
 #include "library/sound/LAudioUnitPlugin.h"
+#include "library/sound/LCutList.h"
 #include "library/sound/LSoundAIFF.h"
 #include "library/sound/LSoundEffects.h"
 #include "library/sound/LSoundDCT.h"
@@ -26,6 +28,7 @@
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundGSM.h"
 #include "library/sound/LSoundJoin.h"
+#include "library/sound/LSoundMOH.h"
 #include "library/sound/LSoundMP3.h"
 #include "library/sound/LSoundRawFile.h"
 #include "library/sound/LSoundVOC.h"
@@ -54,6 +57,14 @@ LSoundSource OpenInputSource(const char* path)
         own = LVocFile::OpenSource(path);
     else if (extension == "flac")
         own = LFLACFile::OpenSource(path);
+    else if (extension == "moh")
+        own = LMOHSource::OpenSource(path);
+    else if (extension == "aup") {
+        // The project's blocks are loaded into the sound cache.
+        LSoundCacheInit();
+        LProcessInterfaceVoid process;
+        own = LAudacityProjectFile::OpenSource(process, path);
+    }
     else if (extension == "mp3")
         own = LMP3File::OpenSource(path, false);
     // No key is asked for: an enciphered dictation stays an error.
