@@ -47,39 +47,38 @@ LSoundSource OpenInputSource(const char* path)
         for (const char* c = dot + 1; *c; ++c)
             extension += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
     LSoundSource own;
-    if (extension == "gsm")
+    if (extension == "gsm") {
         own = LGSMFile::OpenSource(path);
-    else if (extension == "aif" || extension == "aiff" || extension == "aifc")
+    } else if (extension == "aif" || extension == "aiff" || extension == "aifc") {
         own = LAifFile::OpenSource(path);
-    else if (extension == "au")
+    } else if (extension == "au") {
         own = LAuFile::OpenSource(path);
-    else if (extension == "voc")
+    } else if (extension == "voc") {
         own = LVocFile::OpenSource(path);
-    else if (extension == "flac")
+    } else if (extension == "flac") {
         own = LFLACFile::OpenSource(path);
-    else if (extension == "moh")
+    } else if (extension == "mp3") {
+        own = LMP3File::OpenSource(path, false);
+    } else if (extension == "moh") {
         own = LMOHSource::OpenSource(path);
-    else if (extension == "aup") {
+    } else if (extension == "aup") {
         // The project's blocks are loaded into the sound cache.
         LSoundCacheInit();
         LProcessInterfaceVoid process;
         own = LAudacityProjectFile::OpenSource(process, path);
-    }
-    else if (extension == "mp3")
-        own = LMP3File::OpenSource(path, false);
-    // No key is asked for: an enciphered dictation stays an error.
-    else if (extension == "dct") {
+    } else if (extension == "dct") {
+        // No key is asked for: an enciphered dictation stays an error.
         LProcessInterfaceVoid quiet;
         own = LDCTSoundSource::Open(quiet, path);
-    }
-    // Headerless files as the user's stored settings describe them (the
-    // defaults when none are stored): there is no dialog here.
-    else if (extension == "vox")
+    } else if (extension == "vox") {
+        // Headerless files as the user's stored settings describe them (the
+        // defaults when none are stored): there is no dialog here.
         own = LRawFile::OpenSource(path, LVoxSettings());
-    else if (extension == "raw" || extension == "snd")
+    } else if (extension == "raw" || extension == "snd") {
         own = LRawFile::OpenSource(path, LRawSettings(szDefaultRawAudioHeader, 44100, 1, kLRawCodecPCM16));
-    else
+    } else {
         own = LWaveFile::OpenSource(path);
+    }
     if (own->GetError() == 0)
         return own;
     LSoundSource system = LAudioToolBoxFile::OpenSource(path);
