@@ -143,17 +143,8 @@ TEST_F(SoundConvert, MP3InputGivesMpg123sDecode)
     ASSERT_EQ(std::system(("mpg123 -q -e s16 -w " + reference + " " + in).c_str()), 0);
     const testsupport::ProgramRun run = testsupport::RunProgram({m_tool, in, out, "--rate", "44100", "--channels", "2"});
     ASSERT_EQ(run.status, 0) << run.output;
-    const std::string ours = Bytes(out), theirs = Bytes(reference);
-    const size_t data = theirs.find("data") + 8;
     // Gapless: exactly the encoded input's 1.5 s.
-    ASSERT_EQ(ours.size() - 46, 4u * 66150);
-    ASSERT_EQ(ours.size() - 46, theirs.size() - data);
+    ASSERT_EQ(soundconverttest::WavSamples(Bytes(out)).size(), 2u * 66150);
     // Decoders round differently, and the 16-bit sink scales by 32,767.
-    int worst = 0;
-    for (size_t i = 0; i + 1 < ours.size() - 46; i += 2) {
-        const int a = int16_t(uint8_t(ours[46 + i]) | uint8_t(ours[46 + i + 1]) << 8);
-        const int b = int16_t(uint8_t(theirs[data + i]) | uint8_t(theirs[data + i + 1]) << 8);
-        worst = std::max(worst, std::abs(a - b));
-    }
-    EXPECT_LE(worst, 2);
+    EXPECT_LE(WorstStep(out, reference), 2);
 }

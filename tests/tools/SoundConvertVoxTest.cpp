@@ -9,40 +9,20 @@
 #include <vector>
 
 #include "library/core/LSettings.h"
-#include "tests/library/sound/SoxScratchTest.h"
-#include "tests/support/ToolPath.h"
+#include "tests/tools/SoundConvertFixture.h"
 
 namespace {
 
-class SoundConvertVox : public soundtest::SoxScratchTest {
+class SoundConvertVox : public soundconverttest::SoundConvertFixture {
 protected:
-    SoundConvertVox() : SoxScratchTest("soundconvertvox") {}
-    void SetUp() override
-    {
-        SoxScratchTest::SetUp();
-        if (IsSkipped())
-            return;
-        m_tool = testsupport::BuiltToolPath("DUVEZIZ_SOUND_CONVERT", "sound-convert");
-        ASSERT_FALSE(m_tool.empty());
-    }
+    SoundConvertVox() : SoundConvertFixture("soundconvertvox") {}
     testsupport::ProgramRun Convert(const std::vector<std::string>& args)
     {
         std::vector<std::string> all{m_tool};
         all.insert(all.end(), args.begin(), args.end());
         return testsupport::RunProgram(all);
     }
-    // The 16-bit samples of a WAV file that sound-convert wrote (46-byte
-    // header) or, with skip 44, that sox wrote.
-    std::vector<int> Samples(const std::string& path, size_t skip = 46)
-    {
-        const std::string bytes = ReadBytes(path);
-        std::vector<int> samples;
-        for (size_t i = skip; i + 1 < bytes.size(); i += 2)
-            samples.push_back(int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8));
-        return samples;
-    }
-
-    std::string m_tool;
+    static std::vector<int> Samples(const std::string& path) { return soundconverttest::WavSamples(ReadBytes(path)); }
 };
 
 } // namespace
@@ -65,7 +45,7 @@ TEST_F(SoundConvertVox, DecodesSoxsDialogicADPCMAsSoxDoes)
         ASSERT_EQ(Run("sox -r 8000 -c 1 " + vox + " -b 16 -t wavpcm " + dec), 0);
         const testsupport::ProgramRun run = Convert({vox, out, "--rate", "8000", "--channels", "1"});
         ASSERT_EQ(run.status, 0) << run.output;
-        const std::vector<int> ours = Samples(out), theirs = Samples(dec, 44);
+        const std::vector<int> ours = Samples(out), theirs = Samples(dec);
         ASSERT_EQ(ours.size(), 2 * ReadBytes(vox).size());
         ASSERT_EQ(ours.size(), theirs.size());
         double leaked = 0, squares = 0, worst = 0, peak = 0;
