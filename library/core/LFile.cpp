@@ -610,7 +610,7 @@ bool LFile::EscapeFilePath(const char* in, char* out)
     LFilePathWriter writer;
     if (in)
         for (const char* p = in; *p && !writer.IsCut(); ++p) {
-            if (*p == '`' || *p == '"') {
+            if (*p == '`' || *p == '"' || *p == '$' || *p == '\\') {
                 if (!writer.HasRoom(2)) {
                     writer.MarkCut();
                     break;

@@ -86,8 +86,10 @@ public:
     // A name fit for a file: no control characters, ':', '\' or '/', no
     // leading dots; false when nothing is left.
     static bool PreprocessName(const char* in, char* out);
-    // Puts '\' before every '`' and '"'; an escape pair is never split by
-    // the cut. False when cut.
+    // Puts '\' before every '"', '`', '$' and '\', the characters a shell
+    // reads specially between double quotes, so that the result between
+    // double quotes is one literal argument; an escape pair is never split
+    // by the cut. False when cut.
     static bool EscapeFilePath(const char* in, char* out);
     // Shortens text to n characters for display, "..." in the middle.
     static void CompactFilePath(char* out, const char* in, uint64_t n);

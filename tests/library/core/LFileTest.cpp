@@ -230,6 +230,9 @@ TEST(LFilePathText, PreprocessAndEscapeNames)
 
     EXPECT_TRUE(LFile::EscapeFilePath("a\"b`c", out));
     EXPECT_STREQ(out, "a\\\"b\\`c");
+    // A backslash before a quote must not turn the quote back into an end.
+    EXPECT_TRUE(LFile::EscapeFilePath("$HOME\\\"", out));
+    EXPECT_STREQ(out, "\\$HOME\\\\\\\"");
     // The escape and its character go together or not at all.
     const std::string text = std::string(258, 'x') + "\"";
     EXPECT_FALSE(LFile::EscapeFilePath(text.c_str(), out));
