@@ -445,8 +445,8 @@ void ProcessGenSourceGetError(LProcessInterface& process, LSoundSource& source, 
 }
 
 template <class I>
-LProcessResult ProcessGenSourceOpenSource(LSoundSource& source, const char* path, I& process, bool quiet,
-                                          const char* tempFolderPath)
+LProcessResult ProcessGenSourceOpenSource(LSoundSource& source, const char* path, std::type_identity_t<I>& process,
+                                          bool quiet, const char* tempFolderPath)
 {
     if (!path)
         path = "";

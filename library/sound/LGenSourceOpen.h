@@ -5,6 +5,8 @@
 // the system's media libraries, then the decoders that write a temporary
 // file; one error text for the user when all of them fail.
 
+#include <type_traits>
+
 #include "library/core/LProcess.h"
 #include "library/sound/LSoundExternalDecoders.h"
 #include "library/sound/LSoundSource.h"
@@ -39,10 +41,11 @@ protected:
 // settings dialog or stopped a decoding job; 2 when all failed (the handle
 // then holds the most telling failed source). quiet suppresses every error
 // text. The folder of tempFolderPath takes the temporary files (the user's
-// temporary folder when it names none that exists).
-template <class I>
-LProcessResult ProcessGenSourceOpenSource(LSoundSource& source, const char* path, I& process, bool quiet,
-                                          const char* tempFolderPath);
+// temporary folder when it names none that exists). The interface type is
+// not deduced: a subclass of the GUI interface is passed as one.
+template <class I = LGenSourceOpenInterfaceGUI>
+LProcessResult ProcessGenSourceOpenSource(LSoundSource& source, const char* path, std::type_identity_t<I>& process,
+                                          bool quiet, const char* tempFolderPath);
 extern template LProcessResult ProcessGenSourceOpenSource<LGenSourceOpenInterfaceGUI>(
     LSoundSource&, const char*, LGenSourceOpenInterfaceGUI&, bool, const char*);
 
