@@ -3,9 +3,9 @@
 //               [--effect LV2-URI [--set SYMBOL=VALUE]...]
 //               [--speed F | --grains F] [--reverse] [--loop A B]
 // sound-convert metronome TEMPOS OUT ...   sound-convert clicks FOLDER
-// Converts a sound file (WAV, or by its extension another format the sound
-// engine reads: ".vox", ".raw" and ".snd" as the stored raw-audio settings
-// describe them; or a raw one of the given sample type) through the
+// Converts a sound file (any the general opener reads, ".vox", ".raw" and
+// ".snd" as the stored raw-audio settings describe them; or a raw one of
+// the given sample type) through the
 // sound engine's copy job into a 16-bit WAV file, with progress on stderr
 // and Ctrl+C as the stop request; --play also sends it to an ALSA device.
 #include <csignal>
@@ -15,78 +15,51 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <strings.h>
 #include <vector>
 
-#include "library/sound/LAudacityProject.h"
-#include "library/sound/LAudioToolBoxFile.h"
 #include "library/sound/LAudioUnitPlugin.h"
 #include "library/sound/LCutList.h"
-#include "library/sound/LSoundAIFF.h"
+#include "library/sound/LGenSourceOpen.h"
+#include "library/sound/LSoundCache.h"
 #include "library/sound/LSoundEffects.h"
-#include "library/sound/LSoundDCT.h"
-#include "library/sound/LSoundFLAC.h"
 #include "library/sound/LSoundFilePCM.h"
-#include "library/sound/LSoundGSM.h"
 #include "library/sound/LSoundJoin.h"
-#include "library/sound/LSoundMOH.h"
-#include "library/sound/LSoundMP3.h"
 #include "library/sound/LSoundRawFile.h"
-#include "library/sound/LSoundVOC.h"
 #include "platform/PAudioOutput.h"
 #include "tools/sound-convert/Transforms.h"
 
 namespace {
 
-// The input's reader, chosen by the lower-cased extension, the WAV reader
-// for the others; what the own readers do not open goes to the system's
-// media libraries.
-LSoundSource OpenInputSource(const char* path)
-{
-    std::string extension;
-    if (const char* dot = std::strrchr(path, '.'); dot && !std::strchr(dot, '/'))
-        for (const char* c = dot + 1; *c; ++c)
-            extension += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
-    LSoundSource own;
-    if (extension == "gsm") {
-        own = LGSMFile::OpenSource(path);
-    } else if (extension == "aif" || extension == "aiff" || extension == "aifc") {
-        own = LAifFile::OpenSource(path);
-    } else if (extension == "au") {
-        own = LAuFile::OpenSource(path);
-    } else if (extension == "voc") {
-        own = LVocFile::OpenSource(path);
-    } else if (extension == "flac") {
-        own = LFLACFile::OpenSource(path);
-    } else if (extension == "mp3") {
-        own = LMP3File::OpenSource(path, false);
-    } else if (extension == "moh") {
-        own = LMOHSource::OpenSource(path);
-    } else if (extension == "aup") {
-        // The project's blocks are loaded into the sound cache.
-        LSoundCacheInit();
-        LProcessInterfaceVoid process;
-        own = LAudacityProjectFile::OpenSource(process, path);
-    } else if (extension == "dct") {
-        // No key is asked for: an enciphered dictation stays an error.
-        LProcessInterfaceVoid quiet;
-        own = LDCTSoundSource::Open(quiet, path);
-    } else if (extension == "vox") {
-        // Headerless files as the user's stored settings describe them (the
-        // defaults when none are stored): there is no dialog here.
-        own = LRawFile::OpenSource(path, LVoxSettings());
-    } else if (extension == "raw" || extension == "snd") {
-        own = LRawFile::OpenSource(path, LRawSettings(szDefaultRawAudioHeader, 44100, 1, kLRawCodecPCM16));
-    } else {
-        own = LWaveFile::OpenSource(path);
-    }
-    if (own->GetError() == 0)
-        return own;
-    LSoundSource system = LAudioToolBoxFile::OpenSource(path);
-    return system->GetError() == 0 ? system : own;
-}
-
 volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
+
+// The general opener's context on a console: its texts go to stderr, its
+// decoding jobs run without a window, Ctrl+C stops them, and nothing asks
+// the user (raw and VOX files as the stored settings describe them).
+class ConsoleOpen : public LGenSourceOpenInterfaceGUI {
+public:
+    ConsoleOpen() : LGenSourceOpenInterfaceGUI(&m_interactive, nullptr) {}
+    bool IsToStop() override { return gStop != 0; }
+    void SetError(const char* text) override { std::fprintf(stderr, "sound-convert: %s\n", text); }
+    bool ShowsProgressDialogs() const override { return false; }
+
+private:
+    bool m_interactive = false;
+};
+
+// The input through the general opener (the sound cache first for the
+// audio-editor projects, whose blocks it loads).
+LSoundSource OpenInputSource(const char* path)
+{
+    const char* dot = std::strrchr(path, '.');
+    if (dot && strcasecmp(dot, ".aup") == 0)
+        LSoundCacheInit();
+    ConsoleOpen process;
+    LSoundSource source;
+    ProcessGenSourceOpenSource(source, path, process, false, "");
+    return source;
+}
 
 class ConsoleProcess : public LProcessInterfaceVoid {
 public:
@@ -300,6 +273,9 @@ int main(int argc, char** argv)
     if (pathCount != 2 || rate == 0 || channels == 0)
         return Usage();
 
+    // Before the open: a decoder it runs is stopped with the tool.
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
     LSoundSource source;
     if (raw) {
         LSoundSampleType type;
@@ -339,8 +315,6 @@ int main(int argc, char** argv)
         }
         sink = LSoundSink(new TeeSink(sink, std::move(output)));
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     ConsoleProcess process;
     LPRSourceToSink job("Converting", source, sink);
     const LProcessResult result = Process(process, job);
