@@ -8,12 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "library/core/LStream.h"
+#include "library/core/LFile.h"
 #include "library/sound/LSoundDS2.h"
 #include "tests/library/sound/SoxScratchTest.h"
 
@@ -120,7 +121,7 @@ Fields RandomFields(std::mt19937& rng, int mode, int frame)
     }
     for (int s = 0; s < 4; ++s) {
         f.lagCode[s] = rng() % (s == 0 ? (mode == 6 ? 256 : 151) : (mode == 6 ? 256 : 48));
-        f.pitchGain[s] = rng() % 12;
+        f.pitchGain[s] = 8 + rng() % 12;
         std::vector<int> all(positions);
         for (int i = 0; i < positions; ++i)
             all[i] = i;
@@ -361,6 +362,13 @@ TEST_F(DS2Test, BlocksGiveTheSamplesOfTheirFramesWhateverTheLeadingBlocks)
     for (int leading : {0, 1, 2, 5}) {
         SCOPED_TRACE(leading);
         EXPECT_EQ(Convert(BuildFile(PackBlocks(frames, 0), leading)), expected);
+    }
+    // The private copy the job reads from is gone again.
+    char temp[260];
+    ASSERT_TRUE(LFile::GetTempFolder(temp));
+    for (const auto& entry : std::filesystem::directory_iterator(temp)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.size() == 7 && name[0] == '0') << name;
     }
 }
 
