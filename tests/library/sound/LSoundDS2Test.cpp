@@ -245,13 +245,25 @@ struct TestQualityTables {
     LDS2QualityTables tables;
 };
 
-class DS2Test : public soundtest::SoxScratchTest {
+// A scratch folder of the test's own; ffmpeg's test takes the one its
+// outside-program tests share.
+class ScratchFolder : public ::testing::Test {
 protected:
-    DS2Test() : SoxScratchTest("ds2test") {}
+    std::string Path(const std::string& name) const { return m_dir / name; }
+    soundtest::TempDir m_dir;
+};
 
+class OutsideProgramFolder : public soundtest::SoxScratchTest {
+protected:
+    OutsideProgramFolder() : SoxScratchTest("ds2test") {}
+};
+
+template <class Folder>
+class DS2Fixture : public Folder {
+protected:
     std::string Write(const std::string& name, const std::string& bytes)
     {
-        const std::string path = Path(name);
+        const std::string path = this->Path(name);
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
@@ -261,10 +273,10 @@ protected:
     {
         LDS2DecodeData job;
         std::snprintf(job.source, sizeof(job.source), "%s", Write("in.ds2", bytes).c_str());
-        std::snprintf(job.output, sizeof(job.output), "%s", Path("Temp0.wav").c_str());
+        std::snprintf(job.output, sizeof(job.output), "%s", this->Path("Temp0.wav").c_str());
         result = Process(pi, job);
         rate = job.rate;
-        EXPECT_EQ(std::string(job.output), Path("Temp0.raw"));
+        EXPECT_EQ(std::string(job.output), this->Path("Temp0.raw"));
         return ReadSamples(job.output);
     }
     std::vector<int16_t> Convert(const std::string& bytes)
@@ -278,6 +290,9 @@ protected:
         return out;
     }
 };
+
+class DS2Test : public DS2Fixture<ScratchFolder> {};
+class DS2FfmpegTest : public DS2Fixture<OutsideProgramFolder> {};
 
 double Correlation(const std::vector<double>& x, const std::vector<double>& y)
 {
@@ -299,7 +314,7 @@ double Correlation(const std::vector<double>& x, const std::vector<double>& y)
 
 } // namespace
 
-TEST_F(DS2Test, StandardPlayFollowsFfmpegsDecoderOfTheSameFrames)
+TEST_F(DS2FfmpegTest, StandardPlayFollowsFfmpegsDecoderOfTheSameFrames)
 {
     if (!soundtest::HasProgram("ffmpeg"))
         GTEST_SKIP() << "ffmpeg is not installed (tools/install-deps.sh test)";
