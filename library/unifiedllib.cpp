@@ -56,6 +56,7 @@
 #include "library/sound/LSoundDecoders.cpp"
 #include "library/sound/LSoundIMAADPCM.cpp"
 #include "library/sound/LSoundDCT.cpp"
+#include "library/sound/LSoundDS2.cpp"
 #include "library/sound/LSoundFLAC.cpp"
 #include "library/sound/LSoundGSM.cpp"
 #include "library/sound/LSoundAIFF.cpp"

@@ -1167,6 +1167,46 @@ void FLACFiles()
     Put("LFLACFuzz", "tagged8.flac", tagged.bytes);
 }
 
+// DS2 dictations: every bit pattern is a frame, so the frames come from a
+// small generator, packed back to back through 512-byte blocks (6-byte
+// header, 506 data bytes, every byte pair stored swapped): two blocks of
+// standard play, and one of each mode after two leading blocks.
+void DS2Files()
+{
+    uint32_t state = 1124;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<char>(state >> 23);
+    };
+    auto file = [&next](int leading, const int* modes, int blocks) {
+        std::string bytes(512 * leading, '\0');
+        bytes[0] = static_cast<char>(leading);
+        bytes.replace(1, 3, "ds2");
+        int carried = 0; // bytes that complete the previous block's last frame
+        for (int b = 0; b < blocks; ++b) {
+            const int frameBytes = modes[b] == 6 ? 56 : 41;
+            if (b > 0 && modes[b] != modes[b - 1])
+                carried = 0;
+            const int frames = (506 - carried + frameBytes - 1) / frameBytes;
+            std::string block(512, '\0');
+            block[3] = static_cast<char>(frames);
+            block[5] = static_cast<char>(modes[b]);
+            for (int i = 6; i < 512; ++i)
+                block[i] = next();
+            for (int i = 0; i < 512; i += 2)
+                std::swap(block[i], block[i + 1]);
+            bytes += block;
+            // The bytes of the last frame that spill into the next block.
+            carried = frames * frameBytes - (506 - carried);
+        }
+        return bytes;
+    };
+    const int standard[2] = {0, 0};
+    const int mixed[2] = {0, 6};
+    Put("LDS2Fuzz", "standard.ds2", file(1, standard, 2));
+    Put("LDS2Fuzz", "mixed.ds2", file(2, mixed, 2));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1204,6 +1244,7 @@ int main(int argc, char** argv)
     StringTuningPresetFiles();
     SoundHeaderFiles();
     GSMFiles();
+    DS2Files();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;
 }
