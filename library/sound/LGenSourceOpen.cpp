@@ -15,6 +15,7 @@
 #include "library/sound/LSoundAIFF.h"
 #include "library/sound/LSoundCache.h"
 #include "library/sound/LSoundDCT.h"
+#include "library/sound/LSoundDS2.h"
 #include "library/sound/LSoundFLAC.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundGSM.h"
@@ -282,6 +283,21 @@ LGenSourceStage LGenSourceOpenDecoded(LSoundSource& source, const char* path, co
         source = LRawFile::OpenSource(wave, LRawSettings(8000, 1, kLRawCodecPCM16));
         return LGenSourceWorks(source) ? kLGenSourceOpened : kLGenSourceFailed;
     }
+    if (std::strcmp(ext, ".ds2") == 0) {
+        LDS2DecodeData job;
+        // A path cut to the record's size would name another file.
+        if (std::strlen(path) >= sizeof job.source || std::strlen(wave) >= sizeof job.output)
+            return kLGenSourceFailed;
+        std::snprintf(job.source, sizeof job.source, "%s", path);
+        std::snprintf(job.output, sizeof job.output, "%s", wave);
+        job.rate = 0;
+        const LProcessResult result = Process(process, job, "Loading DS2 file");
+        if (result != LProcessResultDone)
+            return LGenSourceAnswer(result);
+        // The job names its raw output itself.
+        source = LRawFile::OpenSource(job.output, LRawSettings(job.rate, 1, kLRawCodecPCM16));
+        return LGenSourceWorks(source) ? kLGenSourceOpened : kLGenSourceFailed;
+    }
     return kLGenSourceFailed;
 }
 
@@ -345,6 +361,7 @@ LProcessResult Process(LGenSourceOpenInterfaceGUI& process, Job& job, const char
 template LProcessResult Process<LQCPDecodeData>(LGenSourceOpenInterfaceGUI&, LQCPDecodeData&, const char*);
 template LProcessResult Process<LRCAVOCDecodeData>(LGenSourceOpenInterfaceGUI&, LRCAVOCDecodeData&, const char*);
 template LProcessResult Process<LAMRDecode>(LGenSourceOpenInterfaceGUI&, LAMRDecode&, const char*);
+template LProcessResult Process<LDS2DecodeData>(LGenSourceOpenInterfaceGUI&, LDS2DecodeData&, const char*);
 template LProcessResult Process<LPCDartDecode>(LGenSourceOpenInterfaceGUI&, LPCDartDecode&, const char*);
 template LProcessResult Process<LCmdLineConvertToWav>(LGenSourceOpenInterfaceGUI&, LCmdLineConvertToWav&,
                                                       const char*);
