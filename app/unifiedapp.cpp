@@ -278,3 +278,4 @@
 #include "app/playback/MVScoreToMidiPreview.cpp"
 #include "app/playback/MVExportSoundData.cpp"
 #include "app/transcriber/MVMTTFFTEngine.cpp"
+#include "app/transcriber/MVMTMLTranscriber.cpp"

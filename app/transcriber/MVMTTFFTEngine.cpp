@@ -11,9 +11,13 @@ bool MVMTTFFTBuffer::SetBufferSize(uint64_t n)
     FreeValues();
     values = LMemoryLargeArrayNew<float>(n);
     binCount = values && n <= INT32_MAX ? static_cast<int32_t>(n) : 0;
-    if (!binCount)
+    if (!binCount) {
         FreeValues();
-    return values != nullptr;
+        return false;
+    }
+    // Cleared: the transcriber writes only the keys it finds.
+    std::memset(values, 0, n * sizeof(float));
+    return true;
 }
 
 void MVMTTFFTBuffer::FreeValues()

@@ -23,8 +23,7 @@ public:
     MVMTTFFTBuffer& operator=(const MVMTTFFTBuffer&) = delete;
     ~MVMTTFFTBuffer() { delete[] values; }
 
-    // n new values, not cleared; false (and no values) when they cannot be
-    // had.
+    // n new values, all 0; false (and no values) when they cannot be had.
     bool SetBufferSize(uint64_t n);
     void FreeValues();
     // Peaks of the values, neighbours within two bins merged into the

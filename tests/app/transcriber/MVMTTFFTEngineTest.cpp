@@ -160,6 +160,8 @@ protected:
             engine.StopThreadSoon();
         LProcessInterfaceVoid wait;
         ASSERT_EQ(wait.ProcessWaitSignal(engine.GetFinishedSignal(), 60000), 0);
+        // Taken under the thread's lock: what it wrote is seen from here on.
+        EXPECT_FALSE(engine.IsRunning());
         EXPECT_EQ(engine.progress.load(), 100);
     }
 };
