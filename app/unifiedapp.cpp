@@ -277,3 +277,5 @@
 #include "app/playback/MVScoreToMidiDynamics.cpp"
 #include "app/playback/MVScoreToMidiPreview.cpp"
 #include "app/playback/MVExportSoundData.cpp"
+#include "app/transcriber/MVMTTFFTEngine.cpp"
+#include "app/transcriber/MVMTMLTranscriber.cpp"
