@@ -83,7 +83,6 @@
 #include "library/sound/LSoundPhaseVoc.cpp"
 #include "library/sound/LSoundCrossFade.cpp"
 #include "library/ml/LMLNeuralNetwork.cpp"
-#include "library/net/LSharedResources.cpp"
 #include "library/views/LView.cpp"
 #include "library/views/LViewContainer.cpp"
 #include "library/views/LViewControl.cpp"

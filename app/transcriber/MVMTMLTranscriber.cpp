@@ -5,7 +5,7 @@
 
 #include "library/core/LFile.h"
 #include "library/core/LMemory.h"
-#include "library/net/LSharedResources.h"
+#include "library/net/LComponent.h"
 
 namespace {
 

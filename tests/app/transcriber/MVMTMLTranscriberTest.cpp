@@ -10,7 +10,7 @@
 
 #include "app/transcriber/MVMTMLTranscriber.h"
 #include "library/core/LFile.h"
-#include "library/net/LSharedResources.h"
+#include "library/net/LComponent.h"
 #include "tests/library/sound/SoundTestSupport.h"
 
 namespace {
