@@ -425,14 +425,22 @@ TEST(LConvertPixelFormat, DestinationWithoutPixelsGetsAStore)
     EXPECT_EQ(dst.GetFormat().GetResolutionX(), 2835);
     EXPECT_EQ(Word(dst.GetData() + 8 + 4), 0xF800);
     // A new B5G5R5X1 store reads opaque: its unused bit is set, so the word
-    // copy into B5G5R5A1 keeps the pixels visible.
-    LImageBuffer x1(LImageFormat(kLPFB5G5R5X1, 3, 2), false), a1(LImageFormat(kLPFB5G5R5A1, 3, 2), false);
-    ASSERT_TRUE(LConvertPixelFormat(x1, src));
+    // copy into B5G5R5A1 keeps the pixels visible. (Tall enough that the
+    // allocator's own fill of a new block does not reach every row.)
+    const int tall = 3000;
+    LImageBuffer red;
+    MakeBuffer(red, kLPFB8G8R8A8, 3, tall);
+    for (int i = 0; i < 3 * tall; ++i)
+        std::memcpy(red.GetData() + (i / 3) * red.GetWidthBytes() + (i % 3) * 4, px, 4);
+    LImageBuffer x1(LImageFormat(kLPFB5G5R5X1, 3, tall), false), a1(LImageFormat(kLPFB5G5R5A1, 3, tall), false);
+    ASSERT_TRUE(LConvertPixelFormat(x1, red));
     ASSERT_TRUE(LConvertPixelFormat(a1, x1));
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(Word(x1.GetData() + (i / 3) * x1.GetWidthBytes() + (i % 3) * 2), 0xFC00);
-        EXPECT_EQ(Word(a1.GetData() + (i / 3) * a1.GetWidthBytes() + (i % 3) * 2), 0xFC00);
+    int wrong = 0;
+    for (int i = 0; i < 3 * tall; ++i) {
+        wrong += Word(x1.GetData() + (i / 3) * x1.GetWidthBytes() + (i % 3) * 2) != 0xFC00;
+        wrong += Word(a1.GetData() + (i / 3) * a1.GetWidthBytes() + (i % 3) * 2) != 0xFC00;
     }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(LApplyImageProcess, BlackAndWhiteKeepsAlphaInEveryFormat)
