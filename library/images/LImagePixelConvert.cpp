@@ -5,22 +5,71 @@
 
 namespace {
 
-// One pixel with 8-bit channels on its way between two types.
-struct LPFChannels {
-    unsigned b, g, r, a;
-};
+// One pixel on its way between two types: 8-bit channels packed as blue
+// in bits 0-7, green 8-15, red 16-23, alpha 24-31. Whole-word shifts and
+// masks let the compiler convert several pixels per instruction.
+using LPFPacked = uint32_t;
 
-inline unsigned LPFWiden5(unsigned c)
+constexpr LPFPacked LPFPack(unsigned b, unsigned g, unsigned r, unsigned a)
+{
+    return b | g << 8 | r << 16 | a << 24;
+}
+constexpr unsigned LPFBlue(LPFPacked c)
+{
+    return c & 255;
+}
+constexpr unsigned LPFGreen(LPFPacked c)
+{
+    return (c >> 8) & 255;
+}
+constexpr unsigned LPFRed(LPFPacked c)
+{
+    return (c >> 16) & 255;
+}
+constexpr unsigned LPFAlpha(LPFPacked c)
+{
+    return c >> 24;
+}
+constexpr unsigned LPFWiden5(unsigned c)
 {
     return (c << 3) | (c >> 2);
 }
-inline unsigned LPFWiden6(unsigned c)
+constexpr unsigned LPFWiden6(unsigned c)
 {
     return (c << 2) | (c >> 4);
 }
 inline uint8_t LPFByte(unsigned v)
 {
     return static_cast<uint8_t>(v);
+}
+// The four bytes of a 32-bit layout as one word (the hosts we build for
+// are little-endian, as the layouts are).
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+inline uint32_t LPFLoad32(const void* p)
+{
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+inline void LPFStore32(void* p, uint32_t w)
+{
+    std::memcpy(p, &w, 4);
+}
+inline unsigned LPFLoad16(const LPFWord16& p)
+{
+    uint16_t w;
+    std::memcpy(&w, &p, 2);
+    return w;
+}
+inline void LPFStore16(LPFWord16& p, unsigned w)
+{
+    const uint16_t v = static_cast<uint16_t>(w);
+    std::memcpy(&p, &v, 2);
+}
+// Exchanges the bytes 0 and 2 of a word.
+constexpr uint32_t LPFSwapOuter(uint32_t w)
+{
+    return (w & 0xFF00FF00u) | (w >> 16 & 0xFFu) | (w & 0xFFu) << 16;
 }
 
 // Load gives a pixel's channels widened to 8 bits (alpha 255 without
@@ -31,98 +80,92 @@ struct LPFRule;
 template <>
 struct LPFRule<LPFB8G8R8A8> {
     static constexpr pixelformat_t kFormat = kLPFB8G8R8A8;
-    static LPFChannels Load(const LPFB8G8R8A8& p) { return {p.b, p.g, p.r, p.a}; }
-    static void Store(LPFB8G8R8A8& p, const LPFChannels& c)
-    {
-        p.b = LPFByte(c.b);
-        p.g = LPFByte(c.g);
-        p.r = LPFByte(c.r);
-        p.a = LPFByte(c.a);
-    }
-};
-
-template <>
-struct LPFRule<LPFB8G8R8> {
-    static constexpr pixelformat_t kFormat = kLPFB8G8R8;
-    static LPFChannels Load(const LPFB8G8R8& p) { return {p.b, p.g, p.r, 255}; }
-    static void Store(LPFB8G8R8& p, const LPFChannels& c)
-    {
-        p.b = LPFByte(c.b);
-        p.g = LPFByte(c.g);
-        p.r = LPFByte(c.r);
-    }
+    static LPFPacked Load(const LPFB8G8R8A8& p) { return LPFLoad32(&p); }
+    static void Store(LPFB8G8R8A8& p, LPFPacked c) { LPFStore32(&p, c); }
 };
 
 template <>
 struct LPFRule<LPFR8G8B8A8> {
     static constexpr pixelformat_t kFormat = kLPFR8G8B8A8;
-    static LPFChannels Load(const LPFR8G8B8A8& p) { return {p.b, p.g, p.r, p.a}; }
-    static void Store(LPFR8G8B8A8& p, const LPFChannels& c)
+    static LPFPacked Load(const LPFR8G8B8A8& p) { return LPFSwapOuter(LPFLoad32(&p)); }
+    static void Store(LPFR8G8B8A8& p, LPFPacked c) { LPFStore32(&p, LPFSwapOuter(c)); }
+};
+
+// The 24-bit types also convert between their three bytes, as the low
+// bytes of a word in memory order, and the packed form.
+template <>
+struct LPFRule<LPFB8G8R8> {
+    static constexpr pixelformat_t kFormat = kLPFB8G8R8;
+    static LPFPacked FromBytes(uint32_t w) { return w | 0xFF000000u; }
+    static uint32_t ToBytes(LPFPacked c) { return c; }
+    static LPFPacked Load(const LPFB8G8R8& p) { return LPFPack(p.b, p.g, p.r, 255); }
+    static void Store(LPFB8G8R8& p, LPFPacked c)
     {
-        p.r = LPFByte(c.r);
-        p.g = LPFByte(c.g);
-        p.b = LPFByte(c.b);
-        p.a = LPFByte(c.a);
+        p.b = LPFByte(c);
+        p.g = LPFByte(c >> 8);
+        p.r = LPFByte(c >> 16);
     }
 };
 
 template <>
 struct LPFRule<LPFR8G8B8> {
     static constexpr pixelformat_t kFormat = kLPFR8G8B8;
-    static LPFChannels Load(const LPFR8G8B8& p) { return {p.b, p.g, p.r, 255}; }
-    static void Store(LPFR8G8B8& p, const LPFChannels& c)
+    static LPFPacked FromBytes(uint32_t w) { return LPFSwapOuter(w) | 0xFF000000u; }
+    static uint32_t ToBytes(LPFPacked c) { return LPFSwapOuter(c); }
+    static LPFPacked Load(const LPFR8G8B8& p) { return LPFPack(p.b, p.g, p.r, 255); }
+    static void Store(LPFR8G8B8& p, LPFPacked c)
     {
-        p.r = LPFByte(c.r);
-        p.g = LPFByte(c.g);
-        p.b = LPFByte(c.b);
+        p.r = LPFByte(c >> 16);
+        p.g = LPFByte(c >> 8);
+        p.b = LPFByte(c);
     }
 };
 
 template <>
 struct LPFRule<LPFB5G6R5> {
     static constexpr pixelformat_t kFormat = kLPFB5G6R5;
-    static LPFChannels Load(const LPFB5G6R5& p)
+    static LPFPacked Load(const LPFB5G6R5& p)
     {
-        const unsigned w = p.Word();
-        return {LPFWiden5(w & 31), LPFWiden6((w >> 5) & 63), LPFWiden5(w >> 11), 255};
+        const unsigned w = LPFLoad16(p);
+        return LPFPack(LPFWiden5(w & 31), LPFWiden6((w >> 5) & 63), LPFWiden5(w >> 11), 255);
     }
-    static void Store(LPFB5G6R5& p, const LPFChannels& c)
+    static void Store(LPFB5G6R5& p, LPFPacked c)
     {
-        p.SetWord(static_cast<uint16_t>((c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3));
+        LPFStore16(p, (c >> 19 & 31) << 11 | (c >> 10 & 63) << 5 | (c >> 3 & 31));
     }
 };
 
-inline unsigned LPFColour555(const LPFChannels& c)
+constexpr unsigned LPFColour555(LPFPacked c)
 {
-    return (c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3;
+    return (c >> 19 & 31) << 10 | (c >> 11 & 31) << 5 | (c >> 3 & 31);
 }
-inline LPFChannels LPFLoad555(unsigned w, unsigned a)
+constexpr LPFPacked LPFLoad555(unsigned w, unsigned a)
 {
-    return {LPFWiden5(w & 31), LPFWiden5((w >> 5) & 31), LPFWiden5((w >> 10) & 31), a};
+    return LPFPack(LPFWiden5(w & 31), LPFWiden5((w >> 5) & 31), LPFWiden5((w >> 10) & 31), a);
 }
 
 template <>
 struct LPFRule<LPFB5G5R5A1> {
     static constexpr pixelformat_t kFormat = kLPFB5G5R5A1;
-    static LPFChannels Load(const LPFB5G5R5A1& p)
+    static LPFPacked Load(const LPFB5G5R5A1& p)
     {
-        const unsigned w = p.Word();
+        const unsigned w = LPFLoad16(p);
         return LPFLoad555(w, (w & 0x8000) ? 255 : 0);
     }
-    static void Store(LPFB5G5R5A1& p, const LPFChannels& c)
+    static void Store(LPFB5G5R5A1& p, LPFPacked c)
     {
-        p.SetWord(static_cast<uint16_t>((c.a >> 7) << 15 | LPFColour555(c)));
+        LPFStore16(p, (c >> 31) << 15 | LPFColour555(c));
     }
 };
 
 template <>
 struct LPFRule<LPFB5G5R5X1> {
     static constexpr pixelformat_t kFormat = kLPFB5G5R5X1;
-    static LPFChannels Load(const LPFB5G5R5X1& p) { return LPFLoad555(p.Word(), 255); }
+    static LPFPacked Load(const LPFB5G5R5X1& p) { return LPFLoad555(LPFLoad16(p), 255); }
     // Only the colour fields: bit 15 stays as the destination held it.
-    static void Store(LPFB5G5R5X1& p, const LPFChannels& c)
+    static void Store(LPFB5G5R5X1& p, LPFPacked c)
     {
-        p.SetWord(static_cast<uint16_t>((p.Word() & 0x8000) | LPFColour555(c)));
+        LPFStore16(p, (LPFLoad16(p) & 0x8000) | LPFColour555(c));
     }
 };
 
@@ -164,20 +207,58 @@ void LPFEachRow(LImageBuffer& dst, const LImageBuffer& src, Row row)
 
 } // namespace
 
+namespace {
+
 template <class Dst, class Src>
-void ConvertPixels(Dst* out, const Src* in, unsigned long count)
+inline void LPFConvertRun(Dst* __restrict out, const Src* __restrict in, unsigned long count)
+{
+    // Eight at a time gives the compiler a fixed block to vectorise. A
+    // 24-bit pixel inside the block moves as a whole word: its fourth
+    // byte is the next pixel's first (read, and written over after).
+    for (; count >= 8; count -= 8, out += 8, in += 8) {
+        LPFPacked c[8];
+        if constexpr (sizeof(Src) == 3) {
+            for (int i = 0; i < 7; ++i)
+                c[i] = LPFRule<Src>::FromBytes(LPFLoad32(in + i) & 0xFFFFFFu);
+            c[7] = LPFRule<Src>::Load(in[7]);
+        } else {
+            for (int i = 0; i < 8; ++i)
+                c[i] = LPFRule<Src>::Load(in[i]);
+        }
+        if constexpr (sizeof(Dst) == 3) {
+            for (int i = 0; i < 7; ++i)
+                LPFStore32(out + i, LPFRule<Dst>::ToBytes(c[i]));
+            LPFRule<Dst>::Store(out[7], c[7]);
+        } else {
+            for (int i = 0; i < 8; ++i)
+                LPFRule<Dst>::Store(out[i], c[i]);
+        }
+}
+for (; count; --count, ++out, ++in)
+    LPFConvertOne(*out, *in);
+}
+
+} // namespace
+
+template <class Dst, class Src>
+void ConvertPixels(Dst* __restrict out, const Src* __restrict in, unsigned long count)
 {
     static_assert(!std::is_same_v<Dst, Src>);
     if constexpr (kLPFWordCopyPair<Dst, Src>) {
         if (count)
             std::memcpy(out, in, count * sizeof(Src));
+    } else if constexpr (sizeof(Src) == 2 && sizeof(Dst) == 3) {
+        // Through 32 bits in short runs: both halves vectorise, the one
+        // step does not; the pixels come out the same.
+        LPFB8G8R8A8 between[256];
+        while (count) {
+            const unsigned long n = count < 256 ? count : 256;
+            LPFConvertRun(between, in, n);
+            LPFConvertRun(out, between, n);
+            count -= n, in += n, out += n;
+        }
     } else {
-        // Eight at a time gives the compiler a fixed block to vectorise.
-        for (; count >= 8; count -= 8, out += 8, in += 8)
-            for (int i = 0; i < 8; ++i)
-                LPFConvertOne(out[i], in[i]);
-        for (; count; --count, ++out, ++in)
-            LPFConvertOne(*out, *in);
+        LPFConvertRun(out, in, count);
     }
 }
 
@@ -423,9 +504,9 @@ void LApplyImageProcess<LImageProcessBlackAndWhite>(LImageBuffer& image, LImageP
         for (int y = 0; y < image.GetHeightPixels(); ++y) {
             P* p = reinterpret_cast<P*>(image.GetData() + uint64_t(y) * image.GetWidthBytes());
             for (int x = 0; x < image.GetWidthPixels(); ++x, ++p) {
-                const LPFChannels c = LPFRule<P>::Load(*p);
-                const unsigned v = (c.r * 76 + c.g * 155 + c.b * 25) >> 8;
-                LPFRule<P>::Store(*p, {v, v, v, c.a});
+                const LPFPacked c = LPFRule<P>::Load(*p);
+                const unsigned v = (LPFRed(c) * 76 + LPFGreen(c) * 155 + LPFBlue(c) * 25) >> 8;
+                LPFRule<P>::Store(*p, LPFPack(v, v, v, LPFAlpha(c)));
             }
         }
     };

@@ -284,7 +284,7 @@ TEST(ConvertPixels, UnusedBitOfB5G5R5X1StaysAsTheDestinationHeldIt)
 template <class Dst, class Src>
 void ExpectGroupingFree(const char* name)
 {
-    constexpr int n = 17;
+    constexpr int n = 300; // past one run of the 16 to 24-bit path
     std::vector<uint8_t> in(n * sizeof(Src));
     for (size_t i = 0; i < in.size(); ++i)
         in[i] = kEdgeBytes[(i * 7) % std::size(kEdgeBytes)] ^ uint8_t(i);
