@@ -205,10 +205,6 @@ void LPFEachRow(LImageBuffer& dst, const LImageBuffer& src, Row row)
             reinterpret_cast<const Src*>(src.GetData() + uint64_t(y) * src.GetWidthBytes()), width);
 }
 
-} // namespace
-
-namespace {
-
 template <class Dst, class Src>
 inline void LPFConvertRun(Dst* __restrict out, const Src* __restrict in, unsigned long count)
 {
@@ -233,9 +229,9 @@ inline void LPFConvertRun(Dst* __restrict out, const Src* __restrict in, unsigne
             for (int i = 0; i < 8; ++i)
                 LPFRule<Dst>::Store(out[i], c[i]);
         }
-}
-for (; count; --count, ++out, ++in)
-    LPFConvertOne(*out, *in);
+    }
+    for (; count; --count, ++out, ++in)
+        LPFConvertOne(*out, *in);
 }
 
 } // namespace
