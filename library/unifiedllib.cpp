@@ -36,6 +36,7 @@
 #include "library/images/LImageBuffer.cpp"
 #include "library/images/LImageCodec.cpp"
 #include "library/images/LImageCodecFilterList.cpp"
+#include "library/images/LImagePixelConvert.cpp"
 #include "library/midi/LMidiSong.cpp"
 #include "library/midi/LMidiFile.cpp"
 #include "library/midi/LMidiRedundant.cpp"
