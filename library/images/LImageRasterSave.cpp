@@ -456,12 +456,17 @@ LProcessResult Process(LProcessInterface& pi, LProcessRASSave<S>& job)
         data = &converted;
     }
     const int width = data->GetWidthPixels(), height = data->GetHeightPixels();
+    const uint64_t pixelBytes = 3 * uint64_t(width), rowSize = (pixelBytes + 1) & ~uint64_t(1);
+    // Readers refuse a standard file whose data length is left 0 (the mark
+    // of the oldest form), so the length is given; it is a 32-bit field.
+    if (rowSize * uint64_t(height) > 0xFFFFFFFFu)
+        return LProcessResultFailed;
     LCODEC_RAS_Header header;
     header.width = uint32_t(width);
     header.height = uint32_t(height);
+    header.length = uint32_t(rowSize * uint64_t(height));
     if (job.HeaderSave(header) != LProcessResultDone)
         return LProcessResultFailed;
-    const uint64_t pixelBytes = 3 * uint64_t(width), rowSize = (pixelBytes + 1) & ~uint64_t(1);
     LArray<unsigned char> row;
     if (!row.SetArrayCapacityLarge(rowSize))
         return LProcessResultFailed;
