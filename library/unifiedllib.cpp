@@ -36,6 +36,7 @@
 #include "library/images/LImageBuffer.cpp"
 #include "library/images/LImageCodec.cpp"
 #include "library/images/LImageCodecFilterList.cpp"
+#include "library/images/LImagePSDSave.cpp"
 #include "library/images/LImageRasterSave.cpp"
 #include "library/images/LImageTGASave.cpp"
 #include "library/images/LImageSave.cpp"

@@ -53,7 +53,7 @@ public:
     // The library's own: SVG and ids outside the table never; for load the
     // formats the platform's image reader decodes (JPEG, PNG, TIFF), for
     // save those with the save flag that the platform's writers (JPEG,
-    // PNG, TIFF) or the library's own encoders (BMP, PCX, the anymaps, Sun
-    // raster, TGA, WBMP) write.
+    // PNG, TIFF) or the library's own encoders (BMP, PCX, the anymaps, PSD,
+    // Sun raster, TGA, WBMP) write.
     virtual bool IsEnabled(LImageCodec codec, LImageIOType type) const;
 };

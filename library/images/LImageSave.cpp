@@ -1,6 +1,7 @@
 #include "library/images/LImageSave.h"
 
 #include "library/core/LStream.h"
+#include "library/images/LImagePSDSave.h"
 #include "library/images/LImageRasterSave.h"
 #include "library/images/LImageTGASave.h"
 
@@ -13,6 +14,7 @@ bool LImageSaveHasEncoder(LImageCodecID codec)
     case 10: // PBM
     case 11: // PGM
     case 12: // PPM
+    case 13: // PSD
     case 14: // RAS
     case 32: // TGA
     case 34: // WBMP
@@ -50,6 +52,12 @@ LProcessResult LImageSaveRun(LProcessInterface& pi, LProcessImageSave<S>& job, c
         pnm.settings = &settings.pnm;
         pnm.stream = job.stream;
         return Process(pi, pnm);
+    }
+    case 13: {
+        LProcessPSDSave<S> psd;
+        psd.image = job.image;
+        psd.stream = job.stream;
+        return Process(pi, psd);
     }
     case 14: {
         LProcessRASSave<S> ras;

@@ -145,7 +145,7 @@ TEST(RenderScore, FormatWritesThePagesInAnotherImageFormat)
                       std::to_string(uint8_t(tga[14]) | uint8_t(tga[15]) << 8));
         EXPECT_EQ(uint8_t(tga[2]) & 7, 3) << page;
     }
-    for (const char* refused : {"svg", "gif", "", "psd"}) {
+    for (const char* refused : {"svg", "gif", "", "heic"}) {
         const testsupport::ProgramRun run =
             testsupport::RunProgram({tool, "--fixture", "small", "--png", folder.Path(), "--format", refused});
         EXPECT_EQ(run.status, 2) << refused;

@@ -242,6 +242,7 @@ TEST_F(MVMainDialogExport, TheOutputFilterListsScoreAudioAndPDFPairs)
     // that can be written, by label), before the PDF.
     const char expected[] = "Duveziz score files\0*.mvd\0Midi files\0*.mid\0Wave File (.wav)\0*.wav\0"
                             "MPEG Layer-3 File (.mp3)\0*.mp3\0"
+                            "Adobe Photoshop Document (*.psd)\0*.psd\0"
                             "Avid TARGA (*.tga)\0*.tga\0"
                             "Joint Photographic Experts Group (*.jpg;*.jpeg;*.jpe;*.jfif)\0*.jpg;*.jpeg;*.jpe;*.jfif\0"
                             "Microsoft Bitmap (*.bmp)\0*.bmp\0"
@@ -332,10 +333,10 @@ TEST_F(MVMainDialogExport, AudioPathsAndSingleFilters)
 
     // Codecs by extension, ignoring case; written are those of the save
     // filter.
-    for (const char* name : {"a.bmp", "a.pcx", "a.pnm", "a.pbm", "a.pgm", "a.ppm", "a.ras", "a.tga", "a.wbmp",
+    for (const char* name : {"a.bmp", "a.pcx", "a.pnm", "a.pbm", "a.pgm", "a.ppm", "a.ras", "a.tga", "a.wbmp", "a.psd",
                              "a.jpg", "a.png", "a.tif"})
         EXPECT_TRUE(MVImageCodecCanWrite(MVImageCodecFromPath(name))) << name;
-    for (const char* name : {"a.svg", "a.dng", "a.heic", "a.cr2", "a.psd"})
+    for (const char* name : {"a.svg", "a.dng", "a.heic", "a.cr2", "a.gif"})
         EXPECT_FALSE(MVImageCodecCanWrite(MVImageCodecFromPath(name))) << name;
     EXPECT_EQ(MVImageCodecFromPath("a/b.PNG"), 8);
     EXPECT_EQ(MVImageCodecFromPath("b.Jpeg"), 4);
@@ -833,6 +834,7 @@ TEST_F(MVMainDialogExport, TheLibraryEncodedFormatsHoldThePagesAsDrawn)
     } cases[] = {
         {"bmp", "BMP", true, "0"},   {"pcx", "PCX", true, "6"},   {"ppm", "PPM", true, "12"},
         {"pnm", "PPM", true, "9"},   {"ras", "SUN", true, "14"},  {"tga", "TGA", true, "32"},
+        {"psd", "PSD", true, "13"},
         {"pgm", "PGM", false, "11"}, {"pbm", "PBM", false, "10"}, {"wbmp", "WBMP", false, "34"},
     };
     for (const auto& c : cases) {
@@ -848,10 +850,11 @@ TEST_F(MVMainDialogExport, TheLibraryEncodedFormatsHoldThePagesAsDrawn)
             const std::string suffix = " (" + std::to_string(page) + ").";
             const std::string ours = m_out / ("Song" + suffix + c.extension).c_str();
             const std::string png = m_out / ("Song" + suffix + "png").c_str();
-            EXPECT_EQ(testsupport::RunProgram({"identify", "-format", "%m %wx%h", ours}).output,
+            // The first picture: a PSD holds the merged image and its layer.
+            EXPECT_EQ(testsupport::RunProgram({"identify", "-format", "%m %wx%h", ours + "[0]"}).output,
                       std::string(c.magick) + " 596x842");
             if (c.colour)
-                EXPECT_EQ(DifferingPixels(ours, png), "0") << page;
+                EXPECT_EQ(DifferingPixels(ours + "[0]", png), "0") << page;
         }
     }
     // The resolution goes with the formats that keep one.
@@ -1076,7 +1079,8 @@ TEST_F(MVMainDialogExport, ExportPDFCommandOffersTheTitleInTheDefaultFolder)
     EXPECT_EQ(panelName, "Sonata No1.pdf");
     EXPECT_EQ(panelGroups,
               (std::vector<std::string>{"Duveziz score files", "Midi files", "Wave File (.wav)",
-                                        "MPEG Layer-3 File (.mp3)", "Avid TARGA (*.tga)",
+                                        "MPEG Layer-3 File (.mp3)", "Adobe Photoshop Document (*.psd)",
+                                        "Avid TARGA (*.tga)",
                                         "Joint Photographic Experts Group (*.jpg;*.jpeg;*.jpe;*.jfif)",
                                         "Microsoft Bitmap (*.bmp)", "Personal Computer Exchange (*.pcx)",
                                         "Portable Anymap (*.pbm)", "Portable Anymap (*.pgm)",

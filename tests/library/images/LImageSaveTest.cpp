@@ -21,9 +21,9 @@ using imagetest::Pattern;
 using imagetest::SaveToFile;
 using imagetest::SaveToMemory;
 
-// The codecs the library encodes, by id: BMP, PCX, PNM, PBM, PGM, PPM, RAS,
-// TGA, WBMP.
-const LImageCodecID kEncoded[] = {0, 6, 9, 10, 11, 12, 14, 32, 34};
+// The codecs the library encodes, by id: BMP, PCX, PNM, PBM, PGM, PPM, PSD,
+// RAS, TGA, WBMP.
+const LImageCodecID kEncoded[] = {0, 6, 9, 10, 11, 12, 13, 14, 32, 34};
 
 TEST(LImageSave, TheFileAndTheMemoryStreamGetTheSameBytes)
 {
@@ -56,7 +56,7 @@ TEST(LImageSave, RefusesWhatItCannotWriteWithTheSaveError)
     Fill(image, kLPFB8G8R8A8, 2, 2, Pattern(2, 2, false));
     // Codecs without an encoder of the library's: the platform's formats,
     // SVG, read-only formats, ids outside the table.
-    for (LImageCodecID codec : {4, 8, 33, 31, 2, 13, -1, 35}) {
+    for (LImageCodecID codec : {4, 8, 33, 31, 2, 15, -1, 35}) {
         SCOPED_TRACE(codec);
         imagetest::RecordingProcess pi;
         std::string file;
@@ -125,7 +125,8 @@ TEST(LImageSave, AStopRequestEndsTheEncodersThatReportProgress)
         LImageCodecID codec;
         LProcessResult result;
     } cases[] = {{0, LProcessResultStopped}, {6, LProcessResultStopped}, {9, LProcessResultStopped},
-                 {32, LProcessResultStopped}, {14, LProcessResultDone},  {34, LProcessResultDone}};
+                 {13, LProcessResultStopped}, {32, LProcessResultStopped}, {14, LProcessResultDone},
+                 {34, LProcessResultDone}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codec);
         imagetest::RecordingProcess pi(0.5);
@@ -160,7 +161,7 @@ TEST(LImageSave, TheSaveFilterListsEveryCodecThatIsWritten)
     for (LImageCodecFilterItem* item = list.GetHead(); item; item = item->next)
         codecs.push_back(item->codec);
     std::sort(codecs.begin(), codecs.end());
-    EXPECT_EQ(codecs, (std::vector<LImageCodecID>{0, 4, 6, 8, 9, 10, 11, 12, 14, 32, 33, 34}));
+    EXPECT_EQ(codecs, (std::vector<LImageCodecID>{0, 4, 6, 8, 9, 10, 11, 12, 13, 14, 32, 33, 34}));
     for (LImageCodecID codec : kEncoded) {
         EXPECT_TRUE(LImageSaveHasEncoder(codec));
         // Loading stays with the platform's reader.
