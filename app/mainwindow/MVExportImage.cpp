@@ -1,5 +1,6 @@
 #include "app/mainwindow/MVExportImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,26 +8,16 @@
 #include "app/model/MVScore.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneNode.h"
+#include "library/core/LStream.h"
 #include "library/graphics/LGuiBrush.h"
+#include "library/images/LImageCodecFilterList.h"
+#include "library/images/LImageSave.h"
 #include "mac/LImagePainter.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
 #include "platform/PImageWriters.h"
 
 namespace {
-
-struct MVImageCodecWriter {
-    LImageCodecID codec;
-    const char* description;
-    const char* pattern;
-};
-
-// The codecs written here, in id order.
-const MVImageCodecWriter kMVImageCodecWriters[] = {
-    {kMVImageCodecJPEG, "Joint Photographic Experts Group", "*.jpg"},
-    {kMVImageCodecPNG, "Portable Network Graphics", "*.png"},
-    {kMVImageCodecTIFF, "Tagged Image File Format", "*.tif"},
-};
 
 MVSceneNode* MVExportImagePageNode(const MVScore& score, uint32_t index, MVSceneNode* root)
 {
@@ -47,18 +38,54 @@ int MVExportImagePixels(float millimetres, float k)
     return static_cast<int>(pixels);
 }
 
-bool MVExportImageWrite(const PImage* image, const char* target)
+// Cairo's premultiplied words as straight B8G8R8A8 pixels.
+bool MVExportImageBuffer(const PImage* image, LImageBuffer& buffer, uint32_t dpi)
 {
-    switch (MVImageCodecFromPath(target)) {
-    case kMVImageCodecPNG:
-        return PImageWritePNGFile(image, target);
-    case kMVImageCodecJPEG:
-        return PImageWriteJPEGFile(image, target, 100);
-    case kMVImageCodecTIFF:
-        return PImageWriteTIFFFile(image, target);
-    default:
+    const int width = PImageGetWidth(image), height = PImageGetHeight(image);
+    LImageFormat format(kLPFB8G8R8A8, width, height);
+    const int ppm = static_cast<int>(std::min(dpi / 0.0254 + 0.5, 2147483647.0));
+    format.SetResolution(ppm, ppm);
+    if (width <= 0 || height <= 0 || !buffer.AllocateNewBuffer(format) ||
+        !PImageCopyPixels(image, reinterpret_cast<uint32_t*>(buffer.GetData()), buffer.GetWidthBytes()))
         return false;
+    for (int y = 0; y < height; ++y) {
+        unsigned char* p = buffer.GetData() + static_cast<uint64_t>(y) * buffer.GetWidthBytes();
+        for (int x = 0; x < width; ++x, p += 4) {
+            const unsigned a = p[3];
+            if (a == 255 || a == 0)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<unsigned char>(std::min(255u, (p[c] * 255u + a / 2) / a));
+        }
     }
+    return true;
+}
+
+// The formats the library encodes itself: encoded in memory, then put in
+// place whole, so that a failed or stopped save leaves the old file.
+LProcessResult MVExportImageWriteEncoded(LProcessInterface& pi, const PImage* image, const char* target,
+                                         LImageCodecID codec, uint32_t dpi)
+{
+    LImageBuffer buffer;
+    if (!MVExportImageBuffer(image, buffer, dpi))
+        return LProcessResultFailed;
+    LImageEncodeSettings settings;
+    // Each anymap extension gets its own kind; ".pnm" keeps the colour form.
+    if (codec == 10)
+        settings.pnm.variant = 3;
+    else if (codec == 11)
+        settings.pnm.variant = 4;
+    LSizedArray<unsigned char> bytes;
+    LOutputStreamByteArray stream(bytes);
+    LProcessImageSave<LOutputStreamByteArray> job;
+    job.image = &buffer;
+    job.codec = LImageCodec(codec);
+    job.settings = &settings;
+    job.stream = &stream;
+    const LProcessResult result = Process(pi, job);
+    if (result != LProcessResultDone)
+        return result;
+    return LWriteFileAtomic(target, bytes.Get(), bytes.GetSize()) ? LProcessResultDone : LProcessResultFailed;
 }
 
 } // namespace
@@ -72,27 +99,40 @@ LImageCodecID MVImageCodecFromPath(const char* path)
 
 bool MVImageCodecCanWrite(LImageCodecID codec)
 {
-    for (const MVImageCodecWriter& w : kMVImageCodecWriters)
-        if (w.codec == codec)
-            return true;
-    return false;
+    return LImageCodecVetoer().IsEnabled(LImageCodec(codec), kLImageIOSave);
 }
 
 const char* MVImageCodecPreferredExtension(LImageCodecID codec) { return LImageCodec(codec).GetPreferredExtension(); }
 
 void MVImageCodecAppendWriteFilter(LStringLongTemplate<char>& out)
 {
-    for (const MVImageCodecWriter& w : kMVImageCodecWriters) {
-        out.Append(w.description);
-        out.Append('\0');
-        out.Append(w.pattern);
-        out.Append('\0');
+    LImageCodecFilterList list;
+    LStringLongTemplate<char> filter;
+    if (list.Init(filter, kLImageIOSave, LImageCodecVetoer()))
+        out.Append(filter);
+    list.Clear();
+}
+
+LProcessResult MVExportImageWrite(LProcessInterface& pi, const PImage* image, const char* target, uint32_t dpi)
+{
+    const LImageCodecID codec = MVImageCodecFromPath(target);
+    if (!image || !MVImageCodecCanWrite(codec))
+        return LProcessResultFailed;
+    switch (codec) {
+    case kMVImageCodecPNG:
+        return PImageWritePNGFile(image, target) ? LProcessResultDone : LProcessResultFailed;
+    case kMVImageCodecJPEG:
+        return PImageWriteJPEGFile(image, target, 100) ? LProcessResultDone : LProcessResultFailed;
+    case kMVImageCodecTIFF:
+        return PImageWriteTIFFFile(image, target) ? LProcessResultDone : LProcessResultFailed;
+    default:
+        return MVExportImageWriteEncoded(pi, image, target, codec, dpi);
     }
 }
 
 MVExportImageData::MVExportImageData(MVSceneNode* root, const MVScore* forScore, uint32_t dpi,
                                      bool transparentBackground)
-    : sceneRoot(root), score(forScore), transparent(transparentBackground)
+    : sceneRoot(root), score(forScore), transparent(transparentBackground), dpi(dpi)
 {
     const float k = static_cast<float>(dpi) / 25.4f;
     if (score && dpi > 0) {
@@ -146,8 +186,11 @@ LProcessResult Process(LProcessInterface& pi, MVExportImageData& job)
         g_pageHook(pi, job.pageIndex);
     if (pi.IsToStop())
         return LProcessResultStopped;
-    if (!picture.image || !MVExportImageWrite(picture.image, job.target))
+    if (!picture.image)
         return LProcessResultFailed;
+    const LProcessResult written = MVExportImageWrite(pi, picture.image, job.target, job.dpi);
+    if (written != LProcessResultDone)
+        return written;
     pi.SetProgress(1);
     return LProcessResultDone;
 }

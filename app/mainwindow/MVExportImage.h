@@ -21,12 +21,14 @@ constexpr LImageCodecID kMVImageCodecLast = kLImageCodecLast;
 
 // The codec the extension of the path names (ignoring case); -1 for none.
 LImageCodecID MVImageCodecFromPath(const char* path);
-// Whether this program writes files of the codec.
+// Whether this program writes files of the codec: the codec table's save
+// choice (LImageCodecVetoer).
 bool MVImageCodecCanWrite(LImageCodecID codec);
 // ".png" and the like; "" for a codec without one.
 const char* MVImageCodecPreferredExtension(LImageCodecID codec);
-// The description and pattern pairs of the codecs that can be written, in
-// id order, as the filter lists hold them: every string followed by a zero.
+// The save filter of the image codec filter list: label and pattern pairs
+// of the codecs that can be written, sorted by label, every string
+// followed by a zero.
 void MVImageCodecAppendWriteFilter(LStringLongTemplate<char>& out);
 
 struct MVExportImageData {
@@ -50,7 +52,15 @@ struct MVExportImageData {
     bool transparent = false;
     int width = 0;
     int height = 0;
+    // Recorded in the formats that keep a resolution.
+    uint32_t dpi = 0;
 };
+
+class PImage;
+// Writes a drawn picture to target in the format its extension names (the
+// platform writers for PNG, JPEG and TIFF, the library's encoders for the
+// rest); the file is replaced whole or not at all: done, stopped, failed.
+LProcessResult MVExportImageWrite(LProcessInterface& pi, const PImage* image, const char* target, uint32_t dpi);
 
 // Draws the page of pageIndex and writes it to target: done, stopped when
 // asked to stop before the file is written (the file that was there

@@ -125,3 +125,62 @@ private:
 // Copies the pixels row by row; false (and nothing copied) unless both
 // buffers have pixels of the same format and size.
 bool LImageBufferCopy(LImageBuffer& to, const LImageBuffer& from);
+
+// A pixel as the iterators hand it over: blue in bits 0-7, green 8-15, red
+// 16-23, alpha 24-31; for index images (kLPFI8) the index in bits 0-7.
+using LPixelColour = uint32_t;
+// What a read of a format the iterators cannot read yields.
+constexpr LPixelColour kLPixelColourUnreadable = 0xFFFF00FFu;
+
+// The order in which the iterators walk a buffer.
+using LImageScanOrder = int;
+constexpr LImageScanOrder kLImageScanTopDown = 0;  // rows from the top, each left to right
+constexpr LImageScanOrder kLImageScanBottomUp = 5; // rows from the bottom, each left to right
+
+// Walks the pixels of a buffer, or of a rectangle of it (clipped to the
+// buffer), in a scan order. An empty buffer, an empty rectangle or an
+// unknown scan order gives no pixels at all.
+class LImageConstIterator {
+public:
+    LImageConstIterator(const LImageBuffer& buffer, LImageScanOrder order);
+    LImageConstIterator(const LImageBuffer& buffer, int x, int y, int width, int height, LImageScanOrder order);
+
+    // Reads up to n pixels and advances; the count read (0 at the end).
+    // Formats 0-6 give straight colours (alpha 255 where the format has
+    // none; 5 and 6-bit channels widened so that full scale stays 255),
+    // kLPFI8 its index, any other format kLPixelColourUnreadable.
+    int Get(LPixelColour* pixels, int n);
+    bool IsAtEnd() const { return m_left == 0; }
+    // The pixels not read yet.
+    uint64_t GetPixelsLeft() const { return m_left; }
+
+protected:
+    void Start(const LImageBuffer& buffer, int x, int y, int width, int height, LImageScanOrder order);
+    // The row's first byte and the column at the current position.
+    unsigned char* RowAt() const;
+    void Advance();
+
+    unsigned char* m_data = nullptr;
+    uint64_t m_stride = 0;
+    pixelformat_t m_format = kLPFNone;
+    int m_left0 = 0, m_top = 0, m_width = 0, m_height = 0;
+    int m_col = 0, m_row = 0; // within the rectangle, in walking order
+    bool m_bottomUp = false;
+    uint64_t m_left = 0;
+};
+
+// The writable counterpart: each value is stored in the buffer's format
+// (8-bit channels narrowed to 5 or 6 bits for the 16-bit formats, the low
+// byte for kLPFI8); formats it cannot write take nothing, but the position
+// still advances.
+class LImageIterator : public LImageConstIterator {
+public:
+    LImageIterator(LImageBuffer& buffer, LImageScanOrder order) : LImageConstIterator(buffer, order) {}
+    LImageIterator(LImageBuffer& buffer, int x, int y, int width, int height, LImageScanOrder order)
+        : LImageConstIterator(buffer, x, y, width, height, order)
+    {
+    }
+
+    // Writes up to n pixels and advances; the count taken.
+    int Set(const LPixelColour* pixels, int n);
+};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "library/core/LFile.h"
+#include "library/images/LImageSave.h"
 
 namespace {
 
@@ -127,6 +128,6 @@ bool LImageCodecVetoer::IsEnabled(LImageCodec codec, LImageIOType type) const
     if (type == kLImageIOLoad)
         return LImageCodecPlatformHandles(codec.id);
     if (type == kLImageIOSave)
-        return codec.HasSaveFlag() && LImageCodecPlatformHandles(codec.id);
+        return codec.HasSaveFlag() && (LImageCodecPlatformHandles(codec.id) || LImageSaveHasEncoder(codec.id));
     return false;
 }

@@ -52,7 +52,8 @@ public:
     virtual ~LImageCodecVetoer() = default;
     // The library's own: SVG and ids outside the table never; for load the
     // formats the platform's image reader decodes (JPEG, PNG, TIFF), for
-    // save those of them that carry the save flag and that the platform's
-    // writers write.
+    // save those with the save flag that the platform's writers (JPEG,
+    // PNG, TIFF) or the library's own encoders (BMP, PCX, the anymaps, PSD,
+    // Sun raster, TGA, WBMP) write.
     virtual bool IsEnabled(LImageCodec codec, LImageIOType type) const;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
@@ -108,6 +109,48 @@ TEST(RenderScore, ThreePagesAsPNGAndPDF)
     ASSERT_EQ(two.status, 0) << two.output;
     EXPECT_EQ(limited.Entries(), (std::vector<std::string>{"page-1.png", "page-2.png", "score.pdf"}));
     EXPECT_EQ(testsupport::PdfInfoOfFile(limited / "score.pdf", "Pages"), "3");
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// --format writes the pages through the image export's writers: a BMP
+// page holds the PNG page's pixels, alpha of the see-through edge included.
+TEST(RenderScore, FormatWritesThePagesInAnotherImageFormat)
+{
+    const std::string tool = RenderScoreToolPath();
+    ASSERT_FALSE(tool.empty());
+    testsupport::ScratchFolder folder("render-score-format-");
+    for (const char* format : {"png", "bmp", ".tga"}) {
+        const testsupport::ProgramRun run =
+            testsupport::RunProgram({tool, "--fixture", "small", "--png", folder.Path(), "--format", format, "--dpi", "60"});
+        ASSERT_EQ(run.status, 0) << format << ": " << run.output;
+    }
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"page-1.bmp", "page-1.png", "page-1.tga", "page-2.bmp",
+                                                          "page-2.png", "page-2.tga"}));
+    for (const char* page : {"page-1", "page-2"}) {
+        const std::string png = folder / (std::string(page) + ".png").c_str();
+        const testsupport::ProgramRun compare = testsupport::RunProgram(
+            {"compare", "-metric", "AE", folder / (std::string(page) + ".bmp").c_str(), png, "null:"});
+        EXPECT_EQ(compare.output, "0") << page;
+        // Grey with a see-through edge: greyscale with alpha, which
+        // ImageMagick cannot read as such; the kind and size are checked.
+        const std::string tga = ReadFile(folder / (std::string(page) + ".tga").c_str());
+        ASSERT_GT(tga.size(), 18u) << page;
+        EXPECT_EQ(testsupport::RunProgram({"identify", "-format", "%wx%h", png}).output,
+                  std::to_string(uint8_t(tga[12]) | uint8_t(tga[13]) << 8) + "x" +
+                      std::to_string(uint8_t(tga[14]) | uint8_t(tga[15]) << 8));
+        EXPECT_EQ(uint8_t(tga[2]) & 7, 3) << page;
+    }
+    for (const char* refused : {"svg", "gif", "", "heic"}) {
+        const testsupport::ProgramRun run =
+            testsupport::RunProgram({tool, "--fixture", "small", "--png", folder.Path(), "--format", refused});
+        EXPECT_EQ(run.status, 2) << refused;
+        EXPECT_NE(run.output.find("no image format written for"), std::string::npos) << run.output;
+    }
 }
 
 TEST(RenderScore, BadArgumentsExitWithTwo)

@@ -4,9 +4,9 @@
 // score as one PDF file. --save writes the score as a score file.
 //
 //   render-score [--fixture NAME] [--bars N] [--staves N] [--seed N] [--png DIR]
+//                [--format EXT] [--pdf FILE] [--save FILE.mvd] [--dpi N] [--pages N] [--paths DIR]
+//   render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd [--png DIR] [--format EXT]
 //                [--pdf FILE] [--save FILE.mvd] [--dpi N] [--pages N] [--paths DIR]
-//   render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd [--png DIR] [--pdf FILE]
-//                [--save FILE.mvd] [--dpi N] [--pages N] [--paths DIR]
 //   render-score FILE --note-list
 //   render-score FILE --midi OUT.mid [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P]
 //   render-score FILE --wav OUT.wav [the same options]
@@ -31,7 +31,9 @@
 //
 // Fixtures as for layout-dump, "three-page" by default; --bars, --staves
 // and --seed shape "generated" (200 bars, 4 staves, seed 1). The PNG files are
-// DIR/page-1.png, DIR/page-2.png, ... at --dpi (150 by default). The PDF is
+// DIR/page-1.png, DIR/page-2.png, ... at --dpi (150 by default); --format
+// bmp (or any extension the image export writes) writes DIR/page-1.bmp ...
+// through the image export's writers instead. The PDF is
 // written by the editor's own PDF export, in points whatever --dpi says,
 // and leaves out an empty last page as the export does. Both outputs are
 // drawn as output (no screen-only marks), so that a PNG page and the same
@@ -55,6 +57,7 @@
 #include "app/files/MVScoreFile.h"
 #include "app/interchange/MVMusicXMLToScore.h"
 #include "app/interchange/MVMidiImport.h"
+#include "app/mainwindow/MVExportImage.h"
 #include "app/mainwindow/MVExportPDF.h"
 #include "app/model/MVScore.h"
 #include "app/playback/MVExportSoundData.h"
@@ -76,8 +79,10 @@ namespace {
 
 const char kRenderScoreUsage[] =
     "usage: render-score [--fixture small|every-staff-type|three-page|engraving|connections|marks|spanners|generated] [--bars N] "
-    "[--staves N] [--seed N] [--png DIR] [--pdf FILE] [--save FILE.mvd] [--dpi N] [--pages N] [--paths DIR]\n"
-    "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd [--png DIR] [--pdf FILE] [--save FILE.mvd] "
+    "[--staves N] [--seed N] [--png DIR] [--format EXT] [--pdf FILE] [--save FILE.mvd] [--dpi N] [--pages N] "
+    "[--paths DIR]\n"
+    "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd [--png DIR] [--format EXT] [--pdf FILE] "
+    "[--save FILE.mvd] "
     "[--dpi N] [--pages N] [--paths DIR]\n"
     "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd --note-list\n"
     "       render-score FILE --midi OUT.mid [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P] "
@@ -93,7 +98,8 @@ int RenderScoreUsage(const char* message, const char* value)
     return 2;
 }
 
-bool RenderScorePNG(MVScore& score, MVRootSceneNode& root, const std::string& folder, unsigned dpi, uint32_t pageLimit)
+bool RenderScorePNG(MVScore& score, MVRootSceneNode& root, const std::string& folder, const std::string& extension,
+                    unsigned dpi, uint32_t pageLimit)
 {
     const int width = mvtest::EngravingPixels(score.pageWidth, dpi);
     const int height = mvtest::EngravingPixels(score.pageHeight, dpi);
@@ -106,8 +112,9 @@ bool RenderScorePNG(MVScore& score, MVRootSceneNode& root, const std::string& fo
             root.Draw(surface, mvtest::EngravingPageMatrix(score, p, dpi),
                       LBoundingBox2T<float>{0, 0, static_cast<float>(width), static_cast<float>(height)});
         }
-        const std::string path = folder + "/page-" + std::to_string(p + 1) + ".png";
-        if (!target.image || !PImageWritePNGFile(target.image, path.c_str())) {
+        const std::string path = folder + "/page-" + std::to_string(p + 1) + "." + extension;
+        LProcessInterfaceVoid quiet;
+        if (!target.image || MVExportImageWrite(quiet, target.image, path.c_str(), dpi) != LProcessResultDone) {
             std::fprintf(stderr, "render-score: cannot write %s\n", path.c_str());
             return false;
         }
@@ -306,6 +313,7 @@ int main(int argc, char** argv)
 {
     std::string fixture = "three-page";
     const char* png = nullptr;
+    std::string format = "png";
     const char* pdf = nullptr;
     const char* paths = nullptr;
     const char* save = nullptr;
@@ -382,7 +390,7 @@ int main(int argc, char** argv)
             continue;
         }
         const bool known = !std::strcmp(option, "--fixture") || !std::strcmp(option, "--png") ||
-                           !std::strcmp(option, "--pdf") || !std::strcmp(option, "--dpi") ||
+                           !std::strcmp(option, "--format") || !std::strcmp(option, "--pdf") || !std::strcmp(option, "--dpi") ||
                            !std::strcmp(option, "--save") || !std::strcmp(option, "--pages") ||
                            !std::strcmp(option, "--paths") || !std::strcmp(option, "--bars") ||
                            !std::strcmp(option, "--staves") || !std::strcmp(option, "--seed");
@@ -399,6 +407,10 @@ int main(int argc, char** argv)
                 return RenderScoreUsage("unknown fixture", value);
         } else if (!std::strcmp(option, "--png")) {
             png = value;
+        } else if (!std::strcmp(option, "--format")) {
+            format = value[0] == '.' ? value + 1 : value;
+            if (format.empty() || !MVImageCodecCanWrite(MVImageCodecFromPath(("page." + format).c_str())))
+                return RenderScoreUsage("no image format written for", value);
         } else if (!std::strcmp(option, "--pdf")) {
             pdf = value;
         } else if (!std::strcmp(option, "--save")) {
@@ -486,7 +498,7 @@ int main(int argc, char** argv)
     MVRootSceneNode root;
     score->UpdateScene(&root);
     root.UpdateHierarchyBounds();
-    if (png && !RenderScorePNG(*score, root, png, dpi, pageLimit))
+    if (png && !RenderScorePNG(*score, root, png, format, dpi, pageLimit))
         return 1;
     if (pdf && !RenderScorePDF(*score, root, pdf))
         return 1;

@@ -238,10 +238,21 @@ TEST_F(MVMainDialogExport, TheOutputFilterListsScoreAudioAndPDFPairs)
     LStringLongTemplate<char> out("stale");
     main.GetAllOutputFilter(out);
     const std::string bytes(out.GetString(), out.GetLength());
-    // The image pairs are the codecs that can be written, before the PDF.
+    // The image pairs are the codec filter list's save filter (the codecs
+    // that can be written, by label), before the PDF.
     const char expected[] = "Duveziz score files\0*.mvd\0Midi files\0*.mid\0Wave File (.wav)\0*.wav\0"
-                            "MPEG Layer-3 File (.mp3)\0*.mp3\0Joint Photographic Experts Group\0*.jpg\0"
-                            "Portable Network Graphics\0*.png\0Tagged Image File Format\0*.tif\0"
+                            "MPEG Layer-3 File (.mp3)\0*.mp3\0"
+                            "Adobe Photoshop Document (*.psd)\0*.psd\0"
+                            "Avid TARGA (*.tga)\0*.tga\0"
+                            "Joint Photographic Experts Group (*.jpg;*.jpeg;*.jpe;*.jfif)\0*.jpg;*.jpeg;*.jpe;*.jfif\0"
+                            "Microsoft Bitmap (*.bmp)\0*.bmp\0"
+                            "Personal Computer Exchange (*.pcx)\0*.pcx\0"
+                            "Portable Anymap (*.pbm)\0*.pbm\0Portable Anymap (*.pgm)\0*.pgm\0"
+                            "Portable Anymap (*.pnm)\0*.pnm\0Portable Anymap (*.ppm)\0*.ppm\0"
+                            "Portable Network Graphics (*.png)\0*.png\0"
+                            "Sun Raster (*.ras)\0*.ras\0"
+                            "Tagged Image File Format (*.tif;*.tiff)\0*.tif;*.tiff\0"
+                            "Wireless Bitmap (*.wbmp)\0*.wbmp\0"
                             "PDF File (.pdf)\0*.pdf\0";
     EXPECT_EQ(bytes, std::string(expected, sizeof expected - 1));
     LStringLongTemplate<char> none;
@@ -275,8 +286,9 @@ TEST_F(MVMainDialogExport, ExportPicksTheFormatByExtension)
         {"i.png", 0, "i (2).png"},
         {"m.JPG", 0, "m (2).JPG"},
         {"n.tiff", 0, "n (2).tiff"},
+        {"o.bmp", 0, "o (2).bmp"},
+        {"r.TGA", 0, "r (2).TGA"},
         // Image codecs this program does not write.
-        {"o.bmp", unknown, nullptr},
         {"p.svg", unknown, nullptr},
         {"j.txt", unknown, nullptr},
         {"q.xyz", unknown, nullptr},
@@ -315,11 +327,17 @@ TEST_F(MVMainDialogExport, AudioPathsAndSingleFilters)
     EXPECT_STREQ(out, "MPEG Layer-3 File (.mp3)");
     EXPECT_STREQ(out + std::strlen(out) + 1, "*.mp3");
     ASSERT_TRUE(MainDialog::ExtractSingleFilter(out, outputs.GetString(), outputs.GetLength() + 1, ".png"));
-    EXPECT_STREQ(out, "Portable Network Graphics");
+    EXPECT_STREQ(out, "Portable Network Graphics (*.png)");
     EXPECT_FALSE(MainDialog::ExtractSingleFilter(out, outputs.GetString(), outputs.GetLength() + 1, ".xyz"));
     EXPECT_STREQ(out, "");
 
-    // Codecs by extension, ignoring case; written are JPEG, PNG and TIFF.
+    // Codecs by extension, ignoring case; written are those of the save
+    // filter.
+    for (const char* name : {"a.bmp", "a.pcx", "a.pnm", "a.pbm", "a.pgm", "a.ppm", "a.ras", "a.tga", "a.wbmp", "a.psd",
+                             "a.jpg", "a.png", "a.tif"})
+        EXPECT_TRUE(MVImageCodecCanWrite(MVImageCodecFromPath(name))) << name;
+    for (const char* name : {"a.svg", "a.dng", "a.heic", "a.cr2", "a.gif"})
+        EXPECT_FALSE(MVImageCodecCanWrite(MVImageCodecFromPath(name))) << name;
     EXPECT_EQ(MVImageCodecFromPath("a/b.PNG"), 8);
     EXPECT_EQ(MVImageCodecFromPath("b.Jpeg"), 4);
     EXPECT_EQ(MVImageCodecFromPath("b.TIFF"), 33);
@@ -800,6 +818,51 @@ TEST_F(MVMainDialogExport, ImagesArePagesAsRenderScoreDrawsThem)
     EXPECT_TRUE(m_out.Entries().empty());
 }
 
+// The formats the library encodes itself hold the pages as the PNG export
+// draws them (the grey and bilevel kinds the same size and kind).
+TEST_F(MVMainDialogExport, TheLibraryEncodedFormatsHoldThePagesAsDrawn)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("three-page"));
+    ASSERT_EQ(score.pageCount, 3u);
+    AnswerImageOptions(72);
+    ASSERT_EQ(main.Export((m_out / "Song.png").c_str()), 0);
+    const struct {
+        const char* extension;
+        const char* magick;
+        bool colour;
+        const char* codec;
+    } cases[] = {
+        {"bmp", "BMP", true, "0"},   {"pcx", "PCX", true, "6"},   {"ppm", "PPM", true, "12"},
+        {"pnm", "PPM", true, "9"},   {"ras", "SUN", true, "14"},  {"tga", "TGA", true, "32"},
+        {"psd", "PSD", true, "13"},
+        {"pgm", "PGM", false, "11"}, {"pbm", "PBM", false, "10"}, {"wbmp", "WBMP", false, "34"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        AnswerImageOptions(72);
+        const std::string name = std::string("Song.") + c.extension;
+        ASSERT_EQ(main.Export((m_out / name.c_str()).c_str()), 0);
+        EXPECT_FALSE(gOptionsTransparencyAllowed);
+        char stored[32];
+        LUserSettingGetString("Settings", "DefaultCodec", "", stored);
+        EXPECT_STREQ(stored, c.codec);
+        for (int page = 1; page <= 3; ++page) {
+            const std::string suffix = " (" + std::to_string(page) + ").";
+            const std::string ours = m_out / ("Song" + suffix + c.extension).c_str();
+            const std::string png = m_out / ("Song" + suffix + "png").c_str();
+            // The first picture: a PSD holds the merged image and its layer.
+            EXPECT_EQ(testsupport::RunProgram({"identify", "-format", "%m %wx%h", ours + "[0]"}).output,
+                      std::string(c.magick) + " 596x842");
+            if (c.colour)
+                EXPECT_EQ(DifferingPixels(ours + "[0]", png), "0") << page;
+        }
+    }
+    // The resolution goes with the formats that keep one.
+    const std::string bmp = ReadAll(m_out / "Song (1).bmp");
+    ASSERT_GT(bmp.size(), 46u);
+    EXPECT_EQ(uint8_t(bmp[38]) | uint8_t(bmp[39]) << 8, 2835);
+}
+
 TEST_F(MVMainDialogExport, OnePageIsOneFileAndAnEmptyPageNone)
 {
     mvtest::ScoreBuilder b;
@@ -850,7 +913,7 @@ TEST_F(MVMainDialogExport, AStoppedOrFailedImageJobWritesNothing)
     job.pageIndex = 99;
     EXPECT_EQ(Process(quiet, job), LProcessResultFailed);
     job.pageIndex = 0;
-    std::snprintf(job.target, sizeof job.target, "%s", (m_out / "x.bmp").c_str());
+    std::snprintf(job.target, sizeof job.target, "%s", (m_out / "x.svg").c_str());
     EXPECT_EQ(Process(quiet, job), LProcessResultFailed);
     std::snprintf(job.target, sizeof job.target, "%s", (m_out / "no/x.png").c_str());
     EXPECT_EQ(Process(quiet, job), LProcessResultFailed);
@@ -1014,10 +1077,17 @@ TEST_F(MVMainDialogExport, ExportPDFCommandOffersTheTitleInTheDefaultFolder)
     ASSERT_TRUE(LFile::GetUserDocumentsFolder(documents));
     EXPECT_EQ(panelFolder, documents);
     EXPECT_EQ(panelName, "Sonata No1.pdf");
-    EXPECT_EQ(panelGroups, (std::vector<std::string>{"Duveziz score files", "Midi files", "Wave File (.wav)",
-                                                     "MPEG Layer-3 File (.mp3)", "Joint Photographic Experts Group",
-                                                     "Portable Network Graphics", "Tagged Image File Format",
-                                                     "PDF File (.pdf)"}));
+    EXPECT_EQ(panelGroups,
+              (std::vector<std::string>{"Duveziz score files", "Midi files", "Wave File (.wav)",
+                                        "MPEG Layer-3 File (.mp3)", "Adobe Photoshop Document (*.psd)",
+                                        "Avid TARGA (*.tga)",
+                                        "Joint Photographic Experts Group (*.jpg;*.jpeg;*.jpe;*.jfif)",
+                                        "Microsoft Bitmap (*.bmp)", "Personal Computer Exchange (*.pcx)",
+                                        "Portable Anymap (*.pbm)", "Portable Anymap (*.pgm)",
+                                        "Portable Anymap (*.pnm)", "Portable Anymap (*.ppm)",
+                                        "Portable Network Graphics (*.png)", "Sun Raster (*.ras)",
+                                        "Tagged Image File Format (*.tif;*.tiff)", "Wireless Bitmap (*.wbmp)",
+                                        "PDF File (.pdf)"}));
     EXPECT_EQ(testsupport::PdfInfoOfFile(pdf, "Pages"), std::to_string(score.pageCount));
     EXPECT_STREQ(main.szInfoBarText, "Export to PDF successful.");
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "library/images/LCGImageRefReader.h"
 #include "library/images/LImageBuffer.h"
@@ -175,4 +176,103 @@ TEST(LImageBufferCopy, CopiesRowsOnlyBetweenBuffersOfOneFormatAndSize)
     EXPECT_FALSE(LImageBufferCopy(empty, from));
     EXPECT_FALSE(LImageBufferCopy(to, empty));
     EXPECT_EQ(wider.GetData()[0], 0);
+}
+
+namespace {
+
+std::vector<LPixelColour> ReadAll(LImageConstIterator it)
+{
+    std::vector<LPixelColour> out;
+    LPixelColour chunk[3];
+    for (int n; (n = it.Get(chunk, 3)) > 0;)
+        out.insert(out.end(), chunk, chunk + n);
+    return out;
+}
+
+} // namespace
+
+// Every format the iterators know: the stored bytes of one pixel, what a
+// read yields, and what a write of a full colour leaves.
+TEST(LImageIterator, ReadsAndWritesEveryPixelFormatInItsOwnLayout)
+{
+    const struct {
+        pixelformat_t format;
+        std::vector<unsigned char> stored;
+        LPixelColour read;
+    } cases[] = {
+        {kLPFB8G8R8A8, {0x10, 0x20, 0x30, 0x40}, 0x40302010},
+        {kLPFB8G8R8, {0x10, 0x20, 0x30}, 0xFF302010},
+        // Blue 31, green 0, red 16: 5 and 6-bit channels widened so that
+        // full scale stays 255.
+        {kLPFB5G6R5, {0x1F, 0x80}, 0xFF8400FF},
+        {kLPFB5G5R5A1, {0x1F, 0x40}, 0x008400FF},
+        {kLPFB5G5R5A1, {0x1F, 0xC0}, 0xFF8400FF},
+        {kLPFB5G5R5X1, {0x1F, 0x40}, 0xFF8400FF},
+        {kLPFR8G8B8A8, {0x30, 0x20, 0x10, 0x40}, 0x40302010},
+        {kLPFR8G8B8, {0x30, 0x20, 0x10}, 0xFF302010},
+        {kLPFI8, {0x7A}, 0x7A},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        LImageBuffer buffer(LImageFormat(c.format, 1, 1), true);
+        ASSERT_TRUE(buffer.IsValid());
+        std::memcpy(buffer.GetData(), c.stored.data(), c.stored.size());
+        EXPECT_EQ(ReadAll(LImageConstIterator(buffer, kLImageScanTopDown)), std::vector<LPixelColour>{c.read});
+        // Writing back what was read stores the same bytes.
+        std::memset(buffer.GetData(), 0xAA, c.stored.size());
+        LImageIterator(buffer, kLImageScanTopDown).Set(&c.read, 1);
+        EXPECT_EQ(std::vector<unsigned char>(buffer.GetData(), buffer.GetData() + c.stored.size()), c.stored);
+    }
+    // Narrowing keeps the top bits: 8-bit 0xFF, 0x80, 0x07 of blue, green,
+    // red become 31, 32 and 0 in 5-6-5.
+    LImageBuffer wide(LImageFormat(kLPFB5G6R5, 1, 1), true);
+    const LPixelColour colour = 0xFF0780FF;
+    LImageIterator(wide, kLImageScanTopDown).Set(&colour, 1);
+    EXPECT_EQ(wide.GetData()[0] | wide.GetData()[1] << 8, 31 | 32 << 5);
+    // Formats without a reading give the marker; their writes take nothing.
+    for (pixelformat_t format : {kLPFCode7, kLPFCode4}) {
+        LImageBuffer other(LImageFormat(format, 2, 1), true);
+        ASSERT_TRUE(other.IsValid());
+        std::memset(other.GetData(), 0x11, 4);
+        EXPECT_EQ(ReadAll(LImageConstIterator(other, kLImageScanTopDown)),
+                  (std::vector<LPixelColour>{kLPixelColourUnreadable, kLPixelColourUnreadable}));
+        const LPixelColour two[2] = {0, 0};
+        EXPECT_EQ(LImageIterator(other, kLImageScanTopDown).Set(two, 2), 2);
+        EXPECT_EQ(other.GetData()[0], 0x11);
+    }
+}
+
+TEST(LImageIterator, WalksRowsTopDownOrBottomUpWithinAClippedRectangle)
+{
+    // 3 x 3 index image, pixel value 10 x row + column, in a padded stride.
+    LImageBuffer buffer(LImageFormat(kLPFI8, 3, 3), true);
+    ASSERT_TRUE(buffer.IsValid());
+    ASSERT_EQ(buffer.GetWidthBytes(), 4u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            buffer.GetData()[y * 4 + x] = uint8_t(10 * y + x);
+    EXPECT_EQ(ReadAll(LImageConstIterator(buffer, kLImageScanTopDown)),
+              (std::vector<LPixelColour>{0, 1, 2, 10, 11, 12, 20, 21, 22}));
+    EXPECT_EQ(ReadAll(LImageConstIterator(buffer, kLImageScanBottomUp)),
+              (std::vector<LPixelColour>{20, 21, 22, 10, 11, 12, 0, 1, 2}));
+    EXPECT_EQ(ReadAll(LImageConstIterator(buffer, 1, 1, 5, 5, kLImageScanTopDown)),
+              (std::vector<LPixelColour>{11, 12, 21, 22}));
+    EXPECT_EQ(ReadAll(LImageConstIterator(buffer, -1, 2, 2, 9, kLImageScanBottomUp)),
+              (std::vector<LPixelColour>{20}));
+    // Nothing for empty rectangles, an empty buffer or an unknown order; a
+    // rectangle whose sum would wrap is clipped, not wrapped.
+    EXPECT_TRUE(ReadAll(LImageConstIterator(buffer, 3, 0, 1, 1, kLImageScanTopDown)).empty());
+    EXPECT_TRUE(ReadAll(LImageConstIterator(buffer, 0, 0, 0, 3, kLImageScanTopDown)).empty());
+    EXPECT_TRUE(ReadAll(LImageConstIterator(buffer, 2, 2, INT32_MAX, INT32_MAX, kLImageScanTopDown)).size() == 1);
+    EXPECT_TRUE(ReadAll(LImageConstIterator(buffer, 1)).empty());
+    EXPECT_TRUE(ReadAll(LImageConstIterator(LImageBuffer(), kLImageScanTopDown)).empty());
+    // The writer walks the same way and leaves the padding alone.
+    buffer.GetData()[3] = 0x55;
+    LImageIterator writer(buffer, kLImageScanBottomUp);
+    const LPixelColour nine[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    EXPECT_EQ(writer.Set(nine, 9), 9);
+    EXPECT_EQ(writer.Set(nine, 1), 0);
+    EXPECT_EQ(ReadAll(LImageConstIterator(buffer, kLImageScanTopDown)),
+              (std::vector<LPixelColour>{7, 8, 9, 4, 5, 6, 1, 2, 3}));
+    EXPECT_EQ(buffer.GetData()[3], 0x55);
 }
