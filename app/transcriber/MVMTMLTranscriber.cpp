@@ -184,7 +184,6 @@ void MVMTMLTranscriber::ThreadFunction()
     const uint64_t rem = length % frameCount;
     if (static_cast<uint64_t>(startOffset < 0 ? 0 : startOffset) < hop)
         startOffset = static_cast<int32_t>(hop);
-    const bool silent = source.IsErrorSource() || !source->IsOK();
     bool stopped = false;
     for (int32_t b = 0; b < blockCount && !stopped; ++b) {
         const uint64_t f0 = GetBlockStart(b);
@@ -194,17 +193,7 @@ void MVMTMLTranscriber::ThreadFunction()
                 break;
             const uint64_t f = f0 + static_cast<uint64_t>(s);
             const int32_t pos = static_cast<int32_t>(f * hop + (f * rem) / frameCount);
-            if (silent) {
-                std::memset(samples, 0, n * sizeof(float));
-            } else {
-                source->Seek(static_cast<long long>(startOffset) + pos);
-                for (uint64_t at = 0; at < n;) {
-                    const long long step =
-                        n - at < kLSoundBlockFrames ? static_cast<long long>(n - at) : kLSoundBlockFrames;
-                    source->Read(samples + at * channels, step);
-                    at += static_cast<uint64_t>(step);
-                }
-            }
+            MVMTTReadFrames(source, static_cast<long long>(startOffset) + pos, samples, n);
             LFFTFrame& frame = fftFrames[s];
             for (uint64_t i = 0; i < n; ++i) {
                 frame.Re()[i] = samples[i] * window[i];

@@ -80,6 +80,22 @@ void MVMTTFFTBufferArray::Reset()
     m_count = 0;
 }
 
+void MVMTTReadFrames(const LSoundSource& source, long long position, float* samples, uint64_t n)
+{
+    if (source.IsErrorSource() || !source->IsOK()) {
+        std::memset(samples, 0, n * sizeof(float));
+        return;
+    }
+    const unsigned channels = source->GetChannels() ? source->GetChannels() : 1;
+    source->Seek(position);
+    // The graph hands out at most a block per read.
+    for (uint64_t at = 0; at < n;) {
+        const long long step = n - at < kLSoundBlockFrames ? static_cast<long long>(n - at) : kLSoundBlockFrames;
+        source->Read(samples + at * channels, step);
+        at += static_cast<uint64_t>(step);
+    }
+}
+
 double LPerfectPitchHz(const LFFTFrame& later, const LFFTFrame& earlier, uint64_t bin, uint64_t size, uint64_t hop,
                        int rate)
 {
@@ -146,18 +162,7 @@ void MVMTTFFTEngine::LoadFrame(long long position, float* samples, const LFFT& f
                                LFFTFrame& frame)
 {
     const uint64_t n = fft.GetSize();
-    const unsigned channels = source->GetChannels() ? source->GetChannels() : 1;
-    if (source.IsErrorSource() || !source->IsOK()) {
-        std::memset(samples, 0, n * sizeof(float));
-    } else {
-        source->Seek(position);
-        // The graph hands out at most a block per read.
-        for (uint64_t at = 0; at < n;) {
-            const long long step = n - at < kLSoundBlockFrames ? static_cast<long long>(n - at) : kLSoundBlockFrames;
-            source->Read(samples + at * channels, step);
-            at += static_cast<uint64_t>(step);
-        }
-    }
+    MVMTTReadFrames(source, position, samples, n);
     double* re = frame.Re();
     double* im = frame.Im();
     for (uint64_t i = 0; i < n; ++i) {

@@ -56,6 +56,10 @@ private:
     uint64_t m_count = 0;
 };
 
+// n frames from position into samples (channels x n floats): what the
+// source delivers there, or silence without a working source.
+void MVMTTReadFrames(const LSoundSource& source, long long position, float* samples, uint64_t n);
+
 // Frequency of bin from the phase advance between two frames a hop apart.
 double LPerfectPitchHz(const LFFTFrame& later, const LFFTFrame& earlier, uint64_t bin, uint64_t size, uint64_t hop,
                        int rate);

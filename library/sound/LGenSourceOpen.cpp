@@ -134,6 +134,21 @@ LGenSourceStage LGenSourceOpenDecodedWave(LSoundSource& source, LProcessResult r
     return LGenSourceWorks(source) ? kLGenSourceOpened : kLGenSourceFailed;
 }
 
+// A decoder job that writes a WAV of its choosing: done opens it (it goes
+// with its source), anything else removes it; false when the job stopped.
+template <class Job, class I>
+bool LGenSourceRunWaveJob(LSoundSource& source, I& process, Job& job, const char* caption)
+{
+    const LProcessResult result = Process(process, job, caption);
+    if (result == LProcessResultDone) {
+        source = LWaveFile::OpenSourceDeletingFileWhenClosed(job.output);
+        return true;
+    }
+    if (job.output[0])
+        unlink(job.output);
+    return result != LProcessResultStopped;
+}
+
 // The program's own decoders. tried tells whether one was for the
 // extension (its failed source then stays in the handle).
 template <class I>
@@ -162,32 +177,16 @@ LGenSourceStage LGenSourceOpenOwn(LSoundSource& source, const char* path, const 
     } else if (std::strcmp(ext, ".qcp") == 0) {
         LQCPDecodeData job;
         job.source = path;
-        const LProcessResult result = Process(process, job, "Loading QCP File");
-        if (result == LProcessResultStopped) {
-            if (job.output[0])
-                unlink(job.output);
+        if (!LGenSourceRunWaveJob(source, process, job, "Loading QCP File"))
             return kLGenSourceStopped;
-        }
-        if (result == LProcessResultDone)
-            source = LWaveFile::OpenSourceDeletingFileWhenClosed(job.output);
-        else if (job.output[0])
-            unlink(job.output);
     } else if (std::strcmp(ext, ".voc") == 0) {
         source = LVocFile::OpenSource(path);
         // The kind of VOC file the reader leaves to the decoder component.
         if (source->GetError() == 5) {
             LRCAVOCDecodeData job;
             job.source = path;
-            const LProcessResult result = Process(process, job, "Loading VOC file");
-            if (result == LProcessResultStopped) {
-                if (job.output[0])
-                    unlink(job.output);
+            if (!LGenSourceRunWaveJob(source, process, job, "Loading VOC file"))
                 return kLGenSourceStopped;
-            }
-            if (result == LProcessResultDone)
-                source = LWaveFile::OpenSourceDeletingFileWhenClosed(job.output);
-            else if (job.output[0])
-                unlink(job.output);
         }
     } else if (LGenSourceIs(ext, {".raw", ".snd"})) {
         LRawSettings settings(szDefaultRawAudioHeader, 44100, 1, kLRawCodecPCM16);

@@ -11,28 +11,13 @@
 #include "library/core/LProcess.h"
 #include "library/sound/LSoundDS2.h"
 #include "tests/fuzz/FuzzFiles.h"
+#include "tests/support/DS2MadeUpTables.h"
 
 namespace {
 
-struct HarnessTables {
-    HarnessTables()
-    {
-        for (int r = 0; r < 16; ++r)
-            for (int i = 0; i < 256; ++i)
-                arcsines[r][i] = (i - 128) / 129.0;
-        for (int i = 0; i < 64; ++i) {
-            pitch[i] = i / 31.0;
-            pulse[i] = 100.0 * i;
-        }
-        tables.arcsines = arcsines;
-        tables.pitchGains = pitch;
-        tables.pulseGains = pulse;
-        tables.amplitudes = DS2StraightOne;
-    }
-    double arcsines[16][256];
-    double pitch[64];
-    double pulse[64];
-    LDS2QualityTables tables;
+// Wide gains: the fuzzer drives the history towards its limits.
+struct HarnessTables : testsupport::DS2MadeUpTables {
+    HarnessTables() : DS2MadeUpTables(129.0, 31.0, 100.0) {}
 };
 
 long FileSize(const char* path)

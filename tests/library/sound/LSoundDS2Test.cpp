@@ -17,6 +17,7 @@
 #include "library/core/LFile.h"
 #include "library/sound/LSoundDS2.h"
 #include "tests/library/sound/SoxScratchTest.h"
+#include "tests/support/DS2MadeUpTables.h"
 
 namespace {
 
@@ -222,27 +223,8 @@ std::vector<std::string> RandomFrames(int count, int mode, unsigned seed)
     return frames;
 }
 
-// Made-up quality-play tables: they exercise the mode's unpacking and
-// block handling, not its sound.
-struct TestQualityTables {
-    TestQualityTables()
-    {
-        for (int r = 0; r < 16; ++r)
-            for (int i = 0; i < 256; ++i)
-                arcsines[r][i] = (i - 128) / 160.0;
-        for (int i = 0; i < 64; ++i) {
-            pitch[i] = i / 64.0;
-            pulse[i] = 4.0 * i;
-        }
-        tables.arcsines = arcsines;
-        tables.pitchGains = pitch;
-        tables.pulseGains = pulse;
-        tables.amplitudes = DS2StraightOne;
-    }
-    double arcsines[16][256];
-    double pitch[64];
-    double pulse[64];
-    LDS2QualityTables tables;
+struct TestQualityTables : testsupport::DS2MadeUpTables {
+    TestQualityTables() : DS2MadeUpTables(160.0, 64.0, 4.0) {}
 };
 
 // A scratch folder of the test's own; ffmpeg's test takes the one its
