@@ -96,6 +96,7 @@
 #include "library/widgets/LToolBarShareLinkBar.cpp"
 #include "library/widgets/LCaptionToolbar.cpp"
 #include "library/images/LImage.cpp"
+#include "library/images/LVectorImageRender.cpp"
 #include "library/widgets/LReriruLogoQRBackgroundControl.cpp"
 #include "library/views/LViewFloatingSurface.cpp"
 #include "library/views/LViewDialog.cpp"
