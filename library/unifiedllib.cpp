@@ -40,6 +40,7 @@
 #include "library/images/LSVGReader.cpp"
 #include "library/images/LSVGAttributes.cpp"
 #include "library/images/LSVGShapes.cpp"
+#include "library/images/LSVGText.cpp"
 #include "library/midi/LMidiSong.cpp"
 #include "library/midi/LMidiFile.cpp"
 #include "library/midi/LMidiRedundant.cpp"

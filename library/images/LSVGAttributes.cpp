@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "library/images/LImageCodec.h"
 #include "library/images/LSVGReader.h"
 
 namespace {
@@ -442,6 +443,35 @@ bool LSVGReaderBase::DecodeSVGUrl(const char* value, LStringLongTemplate<char>& 
     return true;
 }
 
+void LSVGReaderBase::DecodeSVGXlinkHref(const char* value)
+{
+    LSVGAttribute* a = m_stack.Top();
+    const char* data = std::strstr(value, "data:image");
+    if (data) {
+        a->imageEmbedded = true;
+        const char* subtype = std::strlen(data) > 11 ? data + 11 : data + std::strlen(data);
+        const char* end = std::strchr(subtype, ';');
+        const uint64_t n = end ? uint64_t(end - subtype) : std::strlen(subtype);
+        char extension[262];
+        extension[0] = '.';
+        SVGCopyCut(extension + 1, subtype, n);
+        LImageCodec codec;
+        a->imageCodec = codec.InitFromFilePath(extension) && codec.id < 35 ? codec.id : -1;
+        if (end && SVGStartsWith(end + 1, "base64"))
+            a->href = std::strlen(end) > 8 ? end + 8 : "";
+        return;
+    }
+    const char* hash = std::strchr(value, '#');
+    if (hash) {
+        if (hash[1]) {
+            a->href = hash + 1;
+            a->hrefIsLocal = true;
+        }
+        return;
+    }
+    a->href = value;
+}
+
 void LSVGReaderBase::DecodeSVGStrokeDashArray(const char* value)
 {
     LSVGAttribute* a = m_stack.Top();
@@ -594,9 +624,19 @@ void LSVGReaderBase::DecodeSVGElementAttribute(const char* name, const char* val
     } else if (is("gradientTransform")) {
         DecodeTransformAttribute(value, true);
     } else if (is("x")) {
-        DecodeLength(value, a->x);
+        if (a->inText)
+            DecodeSVGTextList(value, 0);
+        else
+            DecodeLength(value, a->x);
     } else if (is("y")) {
-        DecodeLength(value, a->y);
+        if (a->inText)
+            DecodeSVGTextList(value, 1);
+        else
+            DecodeLength(value, a->y);
+    } else if (is("dx")) {
+        DecodeSVGTextList(value, 2);
+    } else if (is("dy")) {
+        DecodeSVGTextList(value, 3);
     } else if (is("cx")) {
         DecodeLength(value, a->cx);
     } else if (is("cy")) {
@@ -635,9 +675,15 @@ void LSVGReaderBase::DecodeSVGElementAttribute(const char* name, const char* val
         DecodeSVGNumericValue(value, v, valid, percent, 0.01f);
         a->fontSize = valid ? v : 0;
     } else if (is("rotate")) {
-        LSVGLength l{a->rotate, false};
-        DecodeLength(value, l);
-        a->rotate = l.value;
+        if (a->inText) {
+            DecodeSVGTextList(value, 4);
+        } else {
+            LSVGLength l{a->rotate, false};
+            DecodeLength(value, l);
+            a->rotate = l.value;
+        }
+    } else if (is("xlink:href") || is("href")) {
+        DecodeSVGXlinkHref(value);
     } else if (is("clip-path") || is("mask")) {
         // Clip paths and masks are resolved by id; only the reference is
         // kept for now.
@@ -681,6 +727,35 @@ void LSVGReaderBase::DecodeSVGElementAttribute(const char* name, const char* val
         DecodeSVGClass(value, elementName, stopAllowed);
     }
     (void)stopAllowed;
+}
+
+void LSVGReaderBase::DecodeSVGTextList(const char* value, int list)
+{
+    LSVGAttribute* a = m_stack.Top();
+    LSVGFloatList& target = a->own[list];
+    const bool firstValue = target.IsEmpty();
+    bool first = true;
+    const char* p = value;
+    for (;;) {
+        float v = 0;
+        int valid = 0;
+        bool percent = false;
+        const int n = DecodeSVGNumericValue(p, v, valid, percent, 0.01f);
+        if (n == 0 || !valid)
+            break;
+        p += n;
+        target.Add(v);
+        // x, y and rotate take the list's first value.
+        if (first && firstValue) {
+            if (list == 0)
+                a->x = LSVGLength{v, false};
+            else if (list == 1)
+                a->y = LSVGLength{v, false};
+            else if (list == 4)
+                a->rotate = v;
+        }
+        first = false;
+    }
 }
 
 void LSVGReaderBase::DecodeSVGStyle(const char* text, const char* elementName, bool stopAllowed)

@@ -1,5 +1,7 @@
 #include "library/images/LSVGReader.h"
 
+#include "mac/LImagePainter.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -186,6 +188,16 @@ void LSVGAttribute::AssignFromParent(const LSVGAttribute& p)
     underline = p.underline;
     italic = p.italic;
     lineThrough = p.lineThrough;
+    pathOffsetX = p.pathOffsetX;
+    pathOffsetY = p.pathOffsetY;
+    pathDistance = p.pathDistance;
+    for (int i = 0; i < 5; ++i) {
+        own[i].Clear();
+        leftover[i].Clear();
+        inherited[i].Clear();
+        if (p.inText)
+            inherited[i].AppendRest(p.leftover[i]);
+    }
     gradientType = p.gradientType;
     spreadMethod = p.spreadMethod;
     gradientTransform = p.gradientTransform;
@@ -220,9 +232,18 @@ void LSVGAttributeStack::Pop()
     m_top = popped->next;
     --m_depth;
     if (m_top && m_top->inText) {
+        for (int i = 0; i < 5; ++i) {
+            m_top->leftover[i].Clear();
+            m_top->leftover[i].AppendRest(popped->inherited[i]);
+        }
         // The pen position continues after the span.
         m_top->x = popped->x;
         m_top->y = popped->y;
+    }
+    if (m_top && m_top->inTextPath) {
+        m_top->pathOffsetX = popped->pathOffsetX;
+        m_top->pathOffsetY = popped->pathOffsetY;
+        m_top->pathDistance = popped->pathDistance;
     }
     delete popped;
 }
@@ -243,6 +264,7 @@ LSVGReaderBase::LSVGReaderBase(int dpi) : m_dpi(dpi) {}
 
 LSVGReaderBase::~LSVGReaderBase()
 {
+    delete m_measure;
     m_clipPath.Clear();
     m_workPath.Clear();
     m_classRules.Clear();
@@ -424,7 +446,14 @@ LProcessResult LSVGReaderBase::DecodeChild(const LXMLElement& node, bool& walkCh
     } else if (std::strcmp(name, "text") == 0 || std::strcmp(name, "tspan") == 0) {
         a->inText = true;
         a->tspanSeen = false;
-        DecodeSVGElementAttribute(node, false);
+        DecodeSVGElementText(node, name[0] == 't' && name[1] == 's');
+    } else if (!name[0]) {
+        // Character data after a span continues the text as a span of its
+        // own.
+        if (a->inText && a->tspanSeen && node.data && node.data[0])
+            DecodeSVGElementText(node, true);
+    } else if (std::strcmp(name, "tref") == 0) {
+        DecodeSVGElementTref(node);
     } else if (std::strcmp(name, "textPath") == 0) {
         a->inTextPath = true;
         DecodeSVGElementAttribute(node, false);
@@ -442,8 +471,7 @@ LProcessResult LSVGReaderBase::DecodeChild(const LXMLElement& node, bool& walkCh
     } else if (std::strcmp(name, "linearGradient") == 0 || std::strcmp(name, "radialGradient") == 0) {
         DecodeSVGElementAttribute(node, false);
         walkChildren = false;
-    } else if (std::strcmp(name, "stop") == 0 || std::strcmp(name, "image") == 0 ||
-               std::strcmp(name, "tref") == 0) {
+    } else if (std::strcmp(name, "stop") == 0 || std::strcmp(name, "image") == 0) {
         DecodeSVGElementAttribute(node, std::strcmp(name, "stop") == 0);
     } else if (std::strcmp(name, "mask") == 0) {
         walkChildren = false;

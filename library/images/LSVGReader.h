@@ -16,7 +16,10 @@
 #include "library/graphics/LGeometry.h"
 #include "library/graphics/LGraphicsPath.h"
 #include "library/graphics/LGuiBrush.h"
+#include "library/images/LImageBuffer.h"
 #include "library/images/LVectorImage.h"
+
+class LImageBufferPainter;
 
 // Documents larger than this are refused before anything is read: the
 // whole text and its tree are held in memory at once.
@@ -59,6 +62,28 @@ struct LSVGLength {
     bool isPercent = false;
 };
 
+// A list of numbers read from the front.
+struct LSVGFloatList {
+    LVector<float> values;
+    uint64_t head = 0;
+
+    bool IsEmpty() const { return head >= values.GetCount(); }
+    // The first value, removed.
+    float Take() { return values[head++]; }
+    void Add(float v) { values.Add(v); }
+    void Clear()
+    {
+        values.SetArrayCapacityNoCopy(0);
+        head = 0;
+    }
+    // Appends the values other has left.
+    void AppendRest(const LSVGFloatList& other)
+    {
+        for (uint64_t i = other.head; i < other.values.GetCount(); ++i)
+            values.Add(other.values[i]);
+    }
+};
+
 // The inherited presentation record of one element being decoded.
 struct LSVGAttribute {
     enum Mode : int32_t { kModeDefinition = 0, kModePath = 1, kModeDraw = 2 };
@@ -97,6 +122,10 @@ struct LSVGAttribute {
     int32_t fontWeight = 400;
     float fontSize = 16.0f;
     bool underline = false, italic = false, lineThrough = false;
+    float pathOffsetX = 0, pathOffsetY = 0, pathDistance = 0;
+    // x, y, dx, dy and rotate: the element's own lists, what its runs left
+    // over, and what it inherited from its parent's leftovers.
+    LSVGFloatList own[5], leftover[5], inherited[5];
     LBrushInfo fillBrush, strokeBrush;
     int32_t gradientType = 0;
     int32_t spreadMethod = 0;
@@ -186,6 +215,19 @@ protected:
     void DecodeSVGPreserveAspectRatio(const char* value);
     void DecodeSVGViewBox(const char* value);
     bool DecodeSVGUrl(const char* value, LStringLongTemplate<char>& id) const;
+    void DecodeSVGXlinkHref(const char* value);
+
+    // Text.
+    void DecodeSVGElementText(const LXMLElement& element, bool span);
+    void DecodeSVGElementTref(const LXMLElement& element);
+    void DecodeSVGText();
+    float ProcessTextAttributes(LSVGAttribute& record, LVectorImageText** element);
+    void TakeTextContent(const LXMLElement& element);
+    // Collapses white space; the ends are stripped unless kept.
+    static void HandleSVGWhiteSpace(LStringLongTemplate<char>& text, bool keepLeading = false,
+                                    bool keepTrailing = false);
+    void DecodeSVGTextList(const char* value, int list);
+    LFontAttributes MakeFont(const LSVGAttribute& record, int boldFrom) const;
 
     // Geometry.
     void DecodeSVGElementPath(const LXMLElement& element);
@@ -217,6 +259,14 @@ protected:
     float m_box[4] = {};  // left, top, right, bottom
     int m_dpi;
     LProcessInterface* m_job = nullptr;
+    // Text is measured on a scratch picture, made on first use.
+    LImageBuffer m_measureImage;
+    LImageBufferPainter* m_measure = nullptr;
+    // Whether the text element being read has drawn a run, whether that
+    // run ended in a blank, and whether more content follows the current.
+    bool m_textHasContent = false;
+    bool m_textEndsInSpace = false;
+    bool m_textMoreFollows = false;
 };
 
 // The reader over an input stream (file or memory block).

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "library/core/LFontAttributes.h"
 #include "library/core/LVector.h"
 #include "library/graphics/LGeometry.h"
 #include "library/graphics/LGraphicsPath.h"
@@ -159,6 +160,24 @@ public:
     LVectorImageImage() : LVectorImageElement(kLVectorImageImageType) {}
     LVectorImageValue x, y, width, height;
     LVector<unsigned char> png;
+};
+
+// One run of a text: where it starts (its baseline's left end), its
+// rotation in degrees and its characters.
+struct LVectorImageTextSegment {
+    float x = 0;
+    float y = 0;
+    float rotation = 0;
+    char text[260] = {};
+};
+
+class LVectorImageText : public LVectorImageElement {
+public:
+    LVectorImageText() : LVectorImageElement(kLVectorImageText) {}
+
+    LFontAttributes font;
+    int32_t anchor = 0;  // 0 start, 1 middle, 2 end
+    LVector<LVectorImageTextSegment> segments;
 };
 
 // The vector image. Owns its elements; the reader appends at the end.

@@ -110,6 +110,7 @@ LVectorImageRender<LPaintContext>::LVectorImageRender(const LVectorImage& image,
 
 LVectorImageRender<LPaintContext>::~LVectorImageRender()
 {
+    delete m_measuringPainter;
     delete m_fillBrush;
     delete m_strokeBrush;
 }
@@ -199,8 +200,11 @@ LProcessResult LVectorImageRender<LPaintContext>::Execute(LProcessInterface& job
         case kLVectorImagePath:
             DrawPath(*static_cast<const LVectorImagePath*>(e));
             break;
+        case kLVectorImageText:
+            DrawText(*static_cast<const LVectorImageText*>(e));
+            break;
         default:
-            // Pictures and texts are not made by the reader yet.
+            // Pictures are not made by the reader yet.
             break;
         }
     }
@@ -321,6 +325,62 @@ void LVectorImageRender<LPaintContext>::DrawGraphicsPath(LGraphicsPath& path, co
     }
 
     LPaintSurface::TransformReset(m_context, m_savedTransform);
+    if (clipped)
+        LPaintSurface::ClipReset(m_context);
+}
+
+void LVectorImageRender<LPaintContext>::SetupTextMeasuringData()
+{
+    delete m_measuringPainter;
+    m_measuringPainter = nullptr;
+    LImageFormat format(kLPFB8G8R8A8, 1, 1);
+    format.SetDefaultAlignment();
+    if (!m_measuringImage.AllocateNewBuffer(format))
+        return;
+    m_measuringPainter = new (std::nothrow) LImageBufferPainter(m_measuringImage);
+}
+
+void LVectorImageRender<LPaintContext>::DrawText(const LVectorImageText& text)
+{
+    if (!m_measuringPainter)
+        SetupTextMeasuringData();
+    if (!m_measuringPainter)
+        return;
+    const bool clipped = SetClip(text);
+    m_fillBrush = CreateBrush(text.fill, text.spreadMethod);
+    m_strokeBrush = CreateBrush(text.stroke.brush, text.spreadMethod);
+    LPaintContext& measuring = m_measuringPainter->GetPaintContext();
+    LPaintSurface::SetFont(m_context, text.font);
+    LPaintSurface::SetFont(measuring, text.font);
+    const float ascent = text.font.GetAscent();
+    const LDrawTextFormat format;
+    for (const LVectorImageTextSegment& segment : text.segments) {
+        LPaintSurface::TransformGet(m_context, m_savedTransform);
+        LPaintSurface::Transform(m_context, text.transform);
+        float w = 0, h = 0;
+        LPaintSurface::MeasureText(measuring, w, h, segment.text, LBoundingBox2T<float>{0, 0, 1000, 1000}, format);
+        float x = segment.x;
+        if (text.anchor == 1)
+            x -= w / 2;
+        else if (text.anchor == 2)
+            x -= w;
+        const float y = h - ascent + segment.y;
+        LPaintSurface::TransformTranslate(m_context, x, y);
+        LPaintSurface::TransformRotate(m_context, segment.rotation);
+        LGuiSolidBrush black(LGuiColorOpaque8(0, 0, 0));
+        const LGuiBrush& fill = m_fillBrush ? *m_fillBrush : static_cast<const LGuiBrush&>(black);
+        const LBoundingBox2T<float> box{0, -h, w, 0.0001f};
+        if (m_strokeBrush)
+            LPaintSurface::DrawTextGenericTypographicOutline(m_context, segment.text, box, format, *m_strokeBrush,
+                                                             fill, text.stroke.width);
+        else
+            LPaintSurface::DrawText(m_context, segment.text, box, format, fill);
+        LPaintSurface::TransformReset(m_context, m_savedTransform);
+    }
+    delete m_fillBrush;
+    m_fillBrush = nullptr;
+    delete m_strokeBrush;
+    m_strokeBrush = nullptr;
     if (clipped)
         LPaintSurface::ClipReset(m_context);
 }

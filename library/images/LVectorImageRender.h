@@ -11,6 +11,7 @@
 #include "library/images/LVectorImage.h"
 
 class LGuiBrush;
+class LImageBufferPainter;
 class LPaintContext;
 
 // Renders larger than this many pixels are scaled down to it.
@@ -46,6 +47,11 @@ public:
     // Fills and strokes the path with the shape's paints under its
     // transform and clip.
     void DrawGraphicsPath(LGraphicsPath& path, const LVectorImageShape& shape);
+    // Each segment on its baseline with its rotation about the start; no
+    // fill draws black.
+    void DrawText(const LVectorImageText& text);
+    // Makes the 1 x 1 picture text is measured on.
+    void SetupTextMeasuringData();
 
     // A new brush for the paint (solid, linear or radial), null for none.
     static LGuiBrush* CreateBrush(const LBrushInfo& info, int32_t spread);
@@ -65,6 +71,8 @@ private:
     float m_originY = 0;
     LMatrix<float> m_savedTransform;
     LPaintContext& m_context;
+    LImageBuffer m_measuringImage;
+    LImageBufferPainter* m_measuringPainter = nullptr;
 };
 
 // The pixel size of a render: given, else from the DPI (0: the image's

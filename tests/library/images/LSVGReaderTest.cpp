@@ -601,3 +601,144 @@ TEST(LVectorImage, EndPointToCentre)
 }
 
 }  // namespace
+
+namespace {
+
+const LVectorImageText* TextAt(const LVectorImage& image, uint64_t index)
+{
+    return ElementAt<LVectorImageText>(image, index, kLVectorImageText);
+}
+
+TEST(LSVGReaderText, WhiteSpaceIsCollapsed)
+{
+    const struct {
+        const char* content;
+        const char* text;
+    } cases[] = {
+        {"  Hello\n  World  ", "Hello World"},
+        {"Hello\nWorld", "HelloWorld"},
+        {"a\tb", "a b"},
+        {"<![CDATA[ x  <y> ]]>", "x <y>"},
+        {"  \n\t ", nullptr},
+    };
+    for (const auto& c : cases) {
+        LVectorImage image;
+        ASSERT_EQ(Load(Svg(std::string("<text x=\"1\" y=\"20\">") + c.content + "</text>"), image), 0) << c.content;
+        if (!c.text) {
+            EXPECT_EQ(image.GetElementCount(), 0u);
+            continue;
+        }
+        const auto* text = Only<LVectorImageText>(image, kLVectorImageText);
+        ASSERT_TRUE(text) << c.content;
+        ASSERT_EQ(text->segments.GetCount(), 1u);
+        EXPECT_STREQ(text->segments[0].text, c.text);
+        EXPECT_EQ(text->segments[0].x, 1);
+        EXPECT_EQ(text->segments[0].y, 20);
+    }
+}
+
+TEST(LSVGReaderText, BlanksBetweenSpansSeparateWords)
+{
+    LVectorImage image;
+    ASSERT_EQ(Load(Svg("<text>  Hello  <tspan> bold </tspan>  text  </text><text><tspan>a </tspan> b</text>"), image),
+              0);
+    ASSERT_EQ(image.GetElementCount(), 5u);
+    const char* expected[] = {"Hello ", "bold ", "text", "a ", "b"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_STREQ(TextAt(image, i)->segments[0].text, expected[i]) << i;
+}
+
+TEST(LSVGReaderText, SpansContinueFromThePen)
+{
+    LVectorImage image;
+    ASSERT_EQ(Load(Svg("<text x=\"10\" y=\"30\" font-size=\"20\">A<tspan fill=\"red\" dy=\"5\">B</tspan>C</text>"
+),
+                   image),
+              0);
+    ASSERT_EQ(image.GetElementCount(), 3u);
+    const auto* a = TextAt(image, 0);
+    const auto* b = TextAt(image, 1);
+    const auto* c = TextAt(image, 2);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_STREQ(a->segments[0].text, "A");
+    EXPECT_STREQ(b->segments[0].text, "B");
+    EXPECT_STREQ(c->segments[0].text, "C");
+    EXPECT_EQ(b->fill.colour.red, 0xFF00);
+    EXPECT_EQ(c->fill.colour.red, 0);
+    // Measured widths: B starts where A ends, C where B ends, shifted by dy.
+    LVectorImage measure;
+    ASSERT_EQ(Load(Svg("<text x=\"0\" y=\"0\" font-size=\"20\">A<tspan>B</tspan></text>"), measure), 0);
+    const float widthA = TextAt(measure, 1)->segments[0].x;
+    EXPECT_GT(widthA, 5);
+    EXPECT_NEAR(b->segments[0].x, 10 + widthA, 1e-3);
+    EXPECT_EQ(b->segments[0].y, 35);
+    EXPECT_GT(c->segments[0].x, b->segments[0].x + 5);
+    EXPECT_EQ(c->segments[0].y, 35);
+}
+
+TEST(LSVGReaderText, AnchorsListsRunsAndFonts)
+{
+    LVectorImage image;
+    std::string longText(300, 'x');
+    ASSERT_EQ(Load(Svg("<text x=\"100\" y=\"10\" text-anchor=\"end\">abc</text>"
+                       "<text x=\"100\" y=\"10\" text-anchor=\"middle\">abc</text>"
+                       "<text x=\"100\" y=\"10\">abc</text>"
+                       "<text x=\"10 20 30\" y=\"5\" rotate=\"15\">abc</text>"
+                       "<text font-weight=\"600\" font-style=\"italic\" text-decoration=\"underline\" "
+                       "font-family=\"DejaVu Sans\" font-size=\"12pt\">b</text>"
+                       "<text x=\"0\">" +
+                       longText + "</text>"),
+                   image),
+              0);
+    ASSERT_EQ(image.GetElementCount(), 6u);
+    const auto* end = TextAt(image, 0);
+    const auto* middle = TextAt(image, 1);
+    const auto* start = TextAt(image, 2);
+    ASSERT_TRUE(end && middle && start);
+    EXPECT_EQ(start->segments[0].x, 100);
+    const float width = 100 - end->segments[0].x;
+    EXPECT_GT(width, 10);
+    EXPECT_NEAR(middle->segments[0].x, 100 - width / 2, 1e-3);
+    // The element keeps the start anchor: the reader has placed the run.
+    EXPECT_EQ(end->anchor, 0);
+    const auto* listed = TextAt(image, 3);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->segments.GetCount(), 1u);
+    EXPECT_EQ(listed->segments[0].x, 10);
+    EXPECT_EQ(listed->segments[0].rotation, 15);
+    const auto* styled = TextAt(image, 4);
+    ASSERT_TRUE(styled);
+    EXPECT_EQ(styled->font.style, LFontAttributes::kBold | LFontAttributes::kItalic | LFontAttributes::kUnderline);
+    EXPECT_EQ(styled->font.size, 16);
+    EXPECT_EQ(styled->font.sizeUnit, LFontAttributes::kUnitContext);
+    EXPECT_STREQ(styled->font.szFamily, "DejaVu Sans");
+    const auto* split = TextAt(image, 5);
+    ASSERT_TRUE(split);
+    ASSERT_EQ(split->segments.GetCount(), 2u);
+    EXPECT_EQ(std::strlen(split->segments[0].text), 259u);
+    EXPECT_EQ(std::strlen(split->segments[1].text), 41u);
+    EXPECT_GT(split->segments[1].x, split->segments[0].x);
+}
+
+TEST(LSVGReaderText, TextReferencesAndSpansAsFirstChildren)
+{
+    LVectorImage image;
+    ASSERT_EQ(Load(Svg("<defs><text id=\"t\" fill=\"blue\">Ref</text></defs>"
+                       "<text x=\"5\" y=\"9\"><tref xlink:href=\"#t\"/></text>"
+                       "<text><tspan>A</tspan>B</text>"
+                       "<text><tref xlink:href=\"#missing\"/></text>"),
+                   image),
+              0);
+    ASSERT_EQ(image.GetElementCount(), 3u);
+    const auto* ref = TextAt(image, 0);
+    ASSERT_TRUE(ref);
+    EXPECT_STREQ(ref->segments[0].text, "Ref");
+    // Drawn once, at the tref's own pen position.
+    EXPECT_EQ(ref->segments[0].x, 5);
+    EXPECT_EQ(ref->fill.colour.blue, 0xFF00);
+    // The span's text is the span's alone.
+    EXPECT_STREQ(TextAt(image, 1)->segments[0].text, "A");
+    EXPECT_STREQ(TextAt(image, 2)->segments[0].text, "B");
+}
+
+}  // namespace

@@ -126,6 +126,9 @@ TEST(LVectorImageRender, BrushesFromPaints)
 // other picture within one pixel of it is within 40 levels in every
 // channel: edges that both smooth, a little differently, pass; a shape
 // missing, misplaced by more than a pixel, or in another colour does not.
+// Glyphs are rasterised with other hinting by each, so text gets two
+// pixels and 200 stray pixels (of about 3,000 inked); one word missing or
+// a run one blank off shows as many more.
 class LVectorImageRsvgTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -163,15 +166,16 @@ protected:
         return d;
     }
 
-    // Pixels of a with no near match in b within one pixel.
-    static long Unmatched(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width, int height)
+    // Pixels of a with no near match in b within slack pixels.
+    static long Unmatched(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width, int height,
+                          int slack)
     {
         long count = 0;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 bool near = false;
-                for (int dy = -1; dy <= 1 && !near; ++dy)
-                    for (int dx = -1; dx <= 1 && !near; ++dx) {
+                for (int dy = -slack; dy <= slack && !near; ++dy)
+                    for (int dx = -slack; dx <= slack && !near; ++dx) {
                         const int u = x + dx, v = y + dy;
                         near = u >= 0 && v >= 0 && u < width && v < height &&
                                Difference(a[size_t(y) * width + x], b[size_t(v) * width + u]) <= 40;
@@ -181,7 +185,10 @@ protected:
         return count;
     }
 
-    void Compare(const std::string& name, const std::string& svg, int width, int height)
+    // slack: how far a matching pixel may be; allowed: how many pixels of
+    // each picture may still find none.
+    void Compare(const std::string& name, const std::string& svg, int width, int height, int slack = 1,
+                 long allowed = 0)
     {
         SCOPED_TRACE(name);
         const std::string svgPath = m_dir + "/" + name + ".svg";
@@ -227,8 +234,8 @@ protected:
         for (uint32_t p : b)
             inked += p != 0xFFFFFF;
         EXPECT_GT(inked, 0) << "the reference draws nothing";
-        EXPECT_EQ(Unmatched(a, b, width, height), 0);
-        EXPECT_EQ(Unmatched(b, a, width, height), 0);
+        EXPECT_LE(Unmatched(a, b, width, height, slack), allowed);
+        EXPECT_LE(Unmatched(b, a, width, height, slack), allowed);
     }
 
     std::string m_dir;
@@ -293,6 +300,21 @@ TEST_F(LVectorImageRsvgTest, TransformsViewBoxAndDashes)
                 "<circle cx=\"40\" cy=\"40\" r=\"6\" style=\"fill:none;stroke:#08f;stroke-width:1.5\"/>"
                 "</svg>",
             200, 200);
+}
+
+TEST_F(LVectorImageRsvgTest, TextRunsAnchorsAndSpans)
+{
+    Compare("text",
+            std::string(kHead) +
+                "width=\"240\" height=\"120\">"
+                "<text x=\"10\" y=\"30\" font-family=\"DejaVu Sans\" font-size=\"24\">Hello "
+                "<tspan fill=\"red\" font-weight=\"bold\">bold</tspan> text</text>"
+                "<text x=\"230\" y=\"70\" text-anchor=\"end\" font-family=\"DejaVu Sans\" font-size=\"20\" "
+                "fill=\"navy\">the end</text>"
+                "<text x=\"120\" y=\"105\" text-anchor=\"middle\" font-family=\"DejaVu Serif\" "
+                "font-size=\"18\" font-style=\"italic\">centred</text>"
+                "</svg>",
+            240, 120, 2, 200);
 }
 
 TEST(LVectorImageSaveImageBuffer, SizeFromDpiAndLimits)

@@ -1,0 +1,264 @@
+// The SVG reader's text: text, tspan and tref elements and the character
+// data between spans, measured while read so that the pen advances from
+// one run to the next.
+
+#include <cfloat>
+#include <cstring>
+
+#include "library/images/LSVGReader.h"
+#include "mac/LDrawTextFormat.h"
+#include "mac/LImagePainter.h"
+#include "mac/LPaintSurface.h"
+
+namespace {
+
+// The end of the longest prefix of at most limit bytes that does not cut a
+// UTF-8 character.
+uint64_t SVGTextRunLength(const char* text, uint64_t length, uint64_t limit)
+{
+    if (length <= limit)
+        return length;
+    uint64_t n = limit;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return n > 0 ? n : limit;
+}
+
+}  // namespace
+
+void LSVGReaderBase::HandleSVGWhiteSpace(LStringLongTemplate<char>& text, bool keepLeading, bool keepTrailing)
+{
+    const char* s = text.GetString();
+    LStringLongTemplate<char> out;
+    bool pendingSpace = false;
+    bool any = keepLeading;
+    for (; *s; ++s) {
+        char c = *s;
+        if (c == '\n')
+            continue;
+        if (static_cast<unsigned char>(c) < 33) {
+            pendingSpace = any;
+            continue;
+        }
+        if (pendingSpace)
+            out.Append(' ');
+        pendingSpace = false;
+        out.Append(c);
+        any = true;
+    }
+    if (pendingSpace && keepTrailing && !out.IsEmpty())
+        out.Append(' ');
+    text = out;
+}
+
+LFontAttributes LSVGReaderBase::MakeFont(const LSVGAttribute& record, int boldFrom) const
+{
+    int32_t style = 0;
+    if (record.fontWeight >= boldFrom)
+        style |= LFontAttributes::kBold;
+    if (record.italic)
+        style |= LFontAttributes::kItalic;
+    if (record.underline)
+        style |= LFontAttributes::kUnderline;
+    if (record.lineThrough)
+        style |= LFontAttributes::kStrikeOut;
+    return LFontAttributes(record.fontFamily, record.fontSize, LFontAttributes::kUnitContext, style, 1.0f);
+}
+
+void LSVGReaderBase::TakeTextContent(const LXMLElement& element)
+{
+    // Only the element's own character data: the text of a first child
+    // that is a span belongs to that span, or it would be drawn twice.
+    if (!element.name) {
+        m_text = element.data ? element.data : "";
+        return;
+    }
+    m_text = "";
+    const LXMLElement* first = element.children.GetHead();
+    if (first && (!first->name || std::strcmp(first->name, "![CDATA[") == 0))
+        m_text = first->GetElementData();
+}
+
+void LSVGReaderBase::DecodeSVGElementText(const LXMLElement& element, bool span)
+{
+    if (element.name)
+        DecodeSVGElementAttribute(element, false);
+    if (!InPathOrDrawMode())
+        return;
+    ConvertPercentToReal();
+    CreateFillStrokeBrushInfo();
+    if (!span) {
+        m_textHasContent = false;
+        m_textEndsInSpace = false;
+    }
+    TakeTextContent(element);
+    if (m_text.IsEmpty())
+        return;
+    // Blanks next to a span separate words: one is kept where text comes
+    // before or after, as in the document's own reading.
+    if (!element.name)
+        m_textMoreFollows = element.next != nullptr;
+    else if (span)
+        m_textMoreFollows = element.next != nullptr;
+    else
+        m_textMoreFollows = element.children.GetHead() && element.children.GetHead()->next;
+    DecodeSVGText();
+    if (m_stack.Top()->mode == LSVGAttribute::kModeDraw)
+        m_text = "";
+}
+
+void LSVGReaderBase::DecodeSVGElementTref(const LXMLElement& element)
+{
+    DecodeSVGElementAttribute(element, false);
+    LSVGAttribute* a = m_stack.Top();
+    if (a->mode == LSVGAttribute::kModeDefinition)
+        return;
+    const LXMLElement* target = FindId(a->href.GetString());
+    if (!target)
+        return;
+    ConvertPercentToReal();
+    // The referenced text's attributes apply to this record and its text is
+    // laid out once, from the tref's own pen position.
+    DecodeSVGElementAttribute(*target, false);
+    ConvertPercentToReal();
+    CreateFillStrokeBrushInfo();
+    TakeTextContent(*target);
+    if (m_text.IsEmpty())
+        return;
+    DecodeSVGText();
+    if (a->mode == LSVGAttribute::kModeDraw)
+        m_text = "";
+}
+
+void LSVGReaderBase::DecodeSVGText()
+{
+    HandleSVGWhiteSpace(m_text, m_textHasContent && !m_textEndsInSpace, m_textMoreFollows);
+    m_textMoreFollows = false;
+    if (!m_text.IsEmpty()) {
+        m_textHasContent = true;
+        m_textEndsInSpace = m_text.GetString()[m_text.GetLength() - 1] == ' ';
+    }
+    LSVGAttribute* a = m_stack.Top();
+    if (m_text.IsEmpty() || !InPathOrDrawMode())
+        return;
+    LPointTemplate<float> s{a->x.value, a->y.value};
+    float h = 0;
+    LVectorImageText* element = nullptr;
+    if (a->mode == LSVGAttribute::kModePath) {
+        m_workPath.AddString(m_text.GetString(), MakeFont(*a, 700), LDrawTextFormat(), s);
+        h = ProcessTextAttributes(*a, nullptr);
+    } else if (a->textAnchor == 0) {
+        h = ProcessTextAttributes(*a, &element);
+    } else {
+        LSVGAttribute copy(*a);
+        ProcessTextAttributes(*a, nullptr);
+        const float ex = a->x.value, ey = a->y.value;
+        const float divisor = a->textAnchor == 1 ? 2.0f : 1.0f;
+        s = {s.x - (ex - s.x) / divisor, s.y - (ey - s.y) / divisor};
+        // The first run takes its start from the x and y lists when they
+        // have values, so the shifted start goes there too; otherwise the
+        // anchor would be lost on every text with an x attribute.
+        auto place = [](LSVGAttribute& r, int list, float v, LSVGLength& pen) {
+            if (!r.own[list].IsEmpty())
+                r.own[list].values[r.own[list].head] = v;
+            else if (!r.inherited[list].IsEmpty())
+                r.inherited[list].values[r.inherited[list].head] = v;
+            pen.value = v;
+        };
+        place(copy, 0, s.x, copy.x);
+        place(copy, 1, s.y, copy.y);
+        h = ProcessTextAttributes(copy, &element);
+        LSVGAttribute* link = a->next;
+        *a = copy;
+        a->next = link;
+    }
+    if (element && m_image)
+        m_image->Append(element);
+    else
+        delete element;
+    const LPointTemplate<float> e{a->x.value, a->y.value};
+    UpdateSVGBoundingBox(s);
+    UpdateSVGBoundingBox({e.x, s.y});
+    UpdateSVGBoundingBox({e.x, e.y + h / 2});
+    UpdateSVGBoundingBox({s.x, e.y + h / 2});
+}
+
+float LSVGReaderBase::ProcessTextAttributes(LSVGAttribute& r, LVectorImageText** out)
+{
+    float height = 0;
+    const bool ownRotate = !r.own[4].values.IsEmpty();
+    if (ownRotate && !r.inherited[4].IsEmpty())
+        r.inherited[4].Take();
+    const LFontAttributes font = MakeFont(r, 501);
+    LVectorImageText* element = nullptr;
+    if (out) {
+        element = new (std::nothrow) LVectorImageText;
+        if (element) {
+            element->font = font;
+            CopyGeneralAttributes(element);
+        }
+    }
+    if (!m_measure) {
+        m_measureImage.AllocateNewBuffer(LImageFormat(kLPFB8G8R8A8, 500, 500));
+        m_measure = new (std::nothrow) LImageBufferPainter(m_measureImage);
+    }
+    LPaintContext* context = m_measure ? &m_measure->GetPaintContext() : nullptr;
+    if (context)
+        LPaintSurface::SetFont(*context, font);
+    const char* text = m_text.GetString();
+    uint64_t left = m_text.GetLength();
+    auto take = [](LSVGFloatList& first, LSVGFloatList& second, float fallback) {
+        if (!first.IsEmpty())
+            return first.Take();
+        if (!second.IsEmpty())
+            return second.Take();
+        return fallback;
+    };
+    while (left > 0) {
+        const uint64_t n = SVGTextRunLength(text, left, 259);
+        char run[260];
+        std::memcpy(run, text, n);
+        run[n] = 0;
+        text += n;
+        left -= n;
+        float w = 0, runHeight = 0;
+        if (context)
+            LPaintSurface::MeasureText(*context, w, runHeight, run, LBoundingBox2T<float>{0, 0, FLT_MAX, FLT_MAX},
+                                       LDrawTextFormat());
+        const float x = take(r.own[0], r.inherited[0], r.x.value);
+        const float y = take(r.own[1], r.inherited[1], r.y.value);
+        const float dx = take(r.own[2], r.inherited[2], 0);
+        const float dy = take(r.own[3], r.inherited[3], 0);
+        float rotation = r.rotate;
+        if (!r.own[4].IsEmpty())
+            rotation = r.own[4].Take();
+        else if (!ownRotate && !r.inherited[4].IsEmpty())
+            rotation = r.inherited[4].Take();
+        if (element) {
+            LVectorImageTextSegment segment;
+            segment.x = x + dx;
+            segment.y = y + dy;
+            segment.rotation = rotation;
+            std::memcpy(segment.text, run, n + 1);
+            element->segments.Add(segment);
+        }
+        r.x = LSVGLength{x + dx + w, false};
+        r.y = LSVGLength{y + dy, false};
+        r.rotate = rotation;
+        if (runHeight > height)
+            height = runHeight;
+    }
+    for (int i = 0; i < 5; ++i) {
+        r.leftover[i].Clear();
+        r.leftover[i].AppendRest(r.own[i]);
+        if (i != 4 || !ownRotate)
+            r.leftover[i].AppendRest(r.inherited[i]);
+        r.own[i].Clear();
+        r.inherited[i].Clear();
+    }
+    if (out)
+        *out = element;
+    else
+        delete element;
+    return height;
+}
