@@ -41,6 +41,7 @@
 #include "library/images/LSVGAttributes.cpp"
 #include "library/images/LSVGShapes.cpp"
 #include "library/images/LSVGText.cpp"
+#include "library/images/LSVGPaint.cpp"
 #include "library/midi/LMidiSong.cpp"
 #include "library/midi/LMidiFile.cpp"
 #include "library/midi/LMidiRedundant.cpp"

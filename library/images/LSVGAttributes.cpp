@@ -684,9 +684,13 @@ void LSVGReaderBase::DecodeSVGElementAttribute(const char* name, const char* val
         }
     } else if (is("xlink:href") || is("href")) {
         DecodeSVGXlinkHref(value);
-    } else if (is("clip-path") || is("mask")) {
-        // Clip paths and masks are resolved by id; only the reference is
-        // kept for now.
+    } else if (is("clip-path")) {
+        DecodeSVGClipPath(value);
+    } else if (is("clip-rule")) {
+    } else if (stopAllowed && (is("offset") || is("stop-color") || is("stop-opacity"))) {
+        DecodeSVGStopAttribute(name, value);
+    } else if (is("mask")) {
+        // Masks are looked up but have no effect on what is drawn.
         LStringLongTemplate<char> id;
         if (DecodeSVGUrl(value, id))
             a->url = id;

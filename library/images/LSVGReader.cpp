@@ -198,6 +198,7 @@ void LSVGAttribute::AssignFromParent(const LSVGAttribute& p)
         if (p.inText)
             inherited[i].AppendRest(p.leftover[i]);
     }
+    stops = p.stops;
     gradientType = p.gradientType;
     spreadMethod = p.spreadMethod;
     gradientTransform = p.gradientTransform;
@@ -240,6 +241,8 @@ void LSVGAttributeStack::Pop()
         m_top->x = popped->x;
         m_top->y = popped->y;
     }
+    if (m_top)
+        m_top->stops = popped->stops;
     if (m_top && m_top->inTextPath) {
         m_top->pathOffsetX = popped->pathOffsetX;
         m_top->pathOffsetY = popped->pathOffsetY;
@@ -423,9 +426,8 @@ LProcessResult LSVGReaderBase::DecodeChild(const LXMLElement& node, bool& walkCh
     } else if (std::strcmp(name, "style") == 0) {
         DecodeSVGElementStyle(node);
     } else if (std::strcmp(name, "use") == 0) {
-        // Reuse is not decoded yet: its attributes register its id only.
-        DecodeSVGElementAttribute(node, false);
         walkChildren = false;
+        return DecodeSVGElementUse(node);
     } else if (std::strcmp(name, "path") == 0) {
         DecodeSVGElementPath(node);
     } else if (std::strcmp(name, "line") == 0) {
@@ -460,19 +462,15 @@ LProcessResult LSVGReaderBase::DecodeChild(const LXMLElement& node, bool& walkCh
     } else if (std::strcmp(name, "clipPath") == 0) {
         // Outside defs its children draw as ordinary elements; inside,
         // they are only registered.
-        DecodeSVGElementAttribute(node, false);
-        if (a->units == -1)
-            a->units = 0;
         walkChildren = a->mode == LSVGAttribute::kModeDefinition;
-        if (!walkChildren && InPathOrDrawMode()) {
-            ConvertPercentToReal();
-            return DecodeSVGElement(node);
-        }
+        return DecodeSVGElementClipPath(node);
     } else if (std::strcmp(name, "linearGradient") == 0 || std::strcmp(name, "radialGradient") == 0) {
-        DecodeSVGElementAttribute(node, false);
         walkChildren = false;
-    } else if (std::strcmp(name, "stop") == 0 || std::strcmp(name, "image") == 0) {
-        DecodeSVGElementAttribute(node, std::strcmp(name, "stop") == 0);
+        return DecodeSVGElementGradient(node, name[0] == 'r');
+    } else if (std::strcmp(name, "stop") == 0) {
+        DecodeSVGElementStop(node);
+    } else if (std::strcmp(name, "image") == 0) {
+        DecodeSVGElementAttribute(node, false);
     } else if (std::strcmp(name, "mask") == 0) {
         walkChildren = false;
     }
@@ -578,29 +576,6 @@ void LSVGReaderBase::UpdateSVGBoundingBox(const LPointTemplate<float>& p)
         m_box[2] = high.x;
     if (high.y > m_box[3])
         m_box[3] = high.y;
-}
-
-void LSVGReaderBase::CreateFillStrokeBrushInfo()
-{
-    LSVGAttribute* a = m_stack.Top();
-    // Gradient paint servers are not decoded yet: a paint that refers to
-    // one leaves that paint empty.
-    if (a->fillFromUrl) {
-        a->fillBrush.type = 0;
-    } else if (a->fillOn) {
-        a->fillBrush.type = 1;
-        a->fillBrush.colour = a->fillColour;
-    } else {
-        a->fillBrush.type = 0;
-    }
-    if (a->strokeFromUrl) {
-        a->strokeBrush.type = 0;
-    } else if (a->strokeOn) {
-        a->strokeBrush.type = 1;
-        a->strokeBrush.colour = a->strokeColour;
-    } else {
-        a->strokeBrush.type = 0;
-    }
 }
 
 void LSVGReaderBase::CopyGeneralAttributes(LVectorImageShape* e)

@@ -84,6 +84,13 @@ struct LSVGFloatList {
     }
 };
 
+// One gradient stop being collected.
+struct LSVGStopSpecificAttributes {
+    LGuiColorAlpha colour{0, 0, 0, 255};
+    float offset = 0;
+    float opacity = 1.0f;
+};
+
 // The inherited presentation record of one element being decoded.
 struct LSVGAttribute {
     enum Mode : int32_t { kModeDefinition = 0, kModePath = 1, kModeDraw = 2 };
@@ -126,6 +133,7 @@ struct LSVGAttribute {
     // x, y, dx, dy and rotate: the element's own lists, what its runs left
     // over, and what it inherited from its parent's leftovers.
     LSVGFloatList own[5], leftover[5], inherited[5];
+    LVector<LSVGStopSpecificAttributes> stops;
     LBrushInfo fillBrush, strokeBrush;
     int32_t gradientType = 0;
     int32_t spreadMethod = 0;
@@ -229,6 +237,22 @@ protected:
     void DecodeSVGTextList(const char* value, int list);
     LFontAttributes MakeFont(const LSVGAttribute& record, int boldFrom) const;
 
+    // Paint servers, clipping and reuse.
+    LProcessResult DecodeSVGElementGradient(const LXMLElement& element, bool radial);
+    void DecodeSVGElementStop(const LXMLElement& element);
+    LProcessResult DecodeSVGElementClipPath(const LXMLElement& element);
+    LProcessResult DecodeSVGElementUse(const LXMLElement& element);
+    void DecodeSVGClipPath(const char* value);
+    void DecodeSVGStopAttribute(const char* name, const char* value);
+    void DecodeFillStrokeFromURL(bool fill);
+    void CreateGradientBrushInfo(bool fill);
+    void CreateFillStrokeFromURL();
+    void SetClip();
+    // Guards references that lead back to themselves, and documents that
+    // multiply their content through nested reuse.
+    bool EnterReference();
+    void LeaveReference() { --m_referenceDepth; }
+
     // Geometry.
     void DecodeSVGElementPath(const LXMLElement& element);
     void DecodeSVGElementLine(const LXMLElement& element);
@@ -267,7 +291,14 @@ protected:
     bool m_textHasContent = false;
     bool m_textEndsInSpace = false;
     bool m_textMoreFollows = false;
+    int m_referenceDepth = 0;
+    uint64_t m_referencesDecoded = 0;
 };
+
+// How deep references may nest and how many referenced elements one
+// document may decode in all.
+constexpr int kLSVGMaxReferenceDepth = 32;
+constexpr uint64_t kLSVGMaxReferencesDecoded = 100000;
 
 // The reader over an input stream (file or memory block).
 template <class S>

@@ -742,3 +742,148 @@ TEST(LSVGReaderText, TextReferencesAndSpansAsFirstChildren)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LSVGReaderPaint, GradientsBecomeBrushes)
+{
+    std::string manyStops;
+    for (int i = 0; i < 25; ++i)
+        manyStops += "<stop offset=\"" + std::to_string(i / 24.0) + "\" stop-color=\"#0000" +
+                     (i < 16 ? "0" : "") + [](int v) { char b[4]; snprintf(b, sizeof b, "%x", v); return std::string(b); }(i * 10) + "\"/>";
+    LVectorImage image;
+    ASSERT_EQ(Load(Svg("<defs>"
+                       "<linearGradient id=\"lin\"><stop offset=\"0\" stop-color=\"red\"/>"
+                       "<stop offset=\"100%\" stop-color=\"blue\" stop-opacity=\"0.5\"/></linearGradient>"
+                       "<radialGradient id=\"rad\"><stop offset=\"0\" stop-color=\"white\"/>"
+                       "<stop offset=\"1\" stop-color=\"black\"/></radialGradient>"
+                       "<linearGradient id=\"frac\" x2=\"1\"><stop offset=\"0\"/><stop offset=\"1\"/></linearGradient>"
+                       "<linearGradient id=\"user\" gradientUnits=\"userSpaceOnUse\" x1=\"5\" x2=\"50\">"
+                       "<stop offset=\"0\"/><stop offset=\"1\"/></linearGradient>"
+                       "<linearGradient id=\"a\" x1=\"0.3\"><stop offset=\"0.5\" stop-color=\"lime\"/></linearGradient>"
+                       "<linearGradient id=\"b\" xlink:href=\"#a\" x1=\"0.1\"><stop offset=\"0\" stop-color=\"red\"/>"
+                       "</linearGradient>"
+                       "<linearGradient id=\"many\">" +
+                       manyStops +
+                       "</linearGradient>"
+                       "<linearGradient id=\"one\"><stop offset=\"0\" stop-color=\"red\"/></linearGradient>"
+                       "</defs>"
+                       "<rect x=\"10\" y=\"20\" width=\"100\" height=\"50\" fill=\"url(#lin)\"/>"
+                       "<circle cx=\"100\" cy=\"100\" r=\"50\" fill=\"url(#rad)\" stroke=\"url(#lin)\"/>"
+                       "<rect x=\"10\" y=\"20\" width=\"100\" height=\"50\" fill=\"url(#frac)\"/>"
+                       "<rect x=\"10\" y=\"20\" width=\"100\" height=\"50\" fill=\"url(#user)\"/>"
+                       "<rect width=\"10\" height=\"10\" fill=\"url(#b)\"/>"
+                       "<rect width=\"10\" height=\"10\" fill=\"url(#many)\"/>"
+                       "<rect width=\"10\" height=\"10\" fill=\"url(#one)\"/>",
+                       "width=\"200\" height=\"200\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""),
+                   image),
+              0);
+    ASSERT_EQ(image.GetElementCount(), 7u);
+    const LBrushInfo& lin = image.GetElement(0)->fill;
+    EXPECT_EQ(lin.type, 2);
+    const float linGeometry[] = {10, 20, 110, 20};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(lin.gradient[i], linGeometry[i]) << i;
+    ASSERT_EQ(lin.stopCount, 2);
+    EXPECT_EQ(lin.stopColours[0].red, 0xFF00);
+    EXPECT_EQ(lin.stopOffsets[1], 1);
+    EXPECT_EQ(lin.stopColours[1].alpha, 128);
+    // The element takes the gradient's id as its name.
+    EXPECT_STREQ(image.GetElement(0)->name, "lin");
+
+    const LBrushInfo& rad = image.GetElement(1)->fill;
+    EXPECT_EQ(rad.type, 3);
+    EXPECT_FLOAT_EQ(rad.gradient[0], 100);
+    EXPECT_FLOAT_EQ(rad.gradient[1], 100);
+    EXPECT_FLOAT_EQ(rad.gradient[2], 50);
+    EXPECT_EQ(image.GetElement(1)->stroke.brush.type, 2);
+
+    // In bounding-box units fractions without a percent sign are
+    // fractions of the box.
+    const LBrushInfo& frac = image.GetElement(2)->fill;
+    EXPECT_FLOAT_EQ(frac.gradient[2], 110);
+    const LBrushInfo& user = image.GetElement(3)->fill;
+    EXPECT_FLOAT_EQ(user.gradient[0], 5);
+    EXPECT_FLOAT_EQ(user.gradient[2], 50);
+
+    // b's stops come first; a's x1 overrides b's.
+    const LBrushInfo& chained = image.GetElement(4)->fill;
+    ASSERT_EQ(chained.stopCount, 2);
+    EXPECT_EQ(chained.stopColours[0].red, 0xFF00);
+    EXPECT_EQ(chained.stopColours[1].green, 0xFF00);
+    EXPECT_FLOAT_EQ(chained.gradient[0], 3);  // 0.3 of the 10-wide box
+
+    EXPECT_EQ(image.GetElement(5)->fill.stopCount, 20);
+    EXPECT_EQ(image.GetElement(6)->fill.stopCount, 0);
+}
+
+TEST(LSVGReaderPaint, ClipPathsMapGeometryToTheDocument)
+{
+    LVectorImage image;
+    ASSERT_EQ(Load(Svg("<defs><clipPath id=\"c\"><rect x=\"0\" y=\"0\" width=\"50\" height=\"40\"/></clipPath></defs>"
+                       "<g transform=\"scale(2)\"><rect clip-path=\"url(#c)\" transform=\"translate(100, 0)\" x=\"10\" "
+                       "y=\"1\" width=\"20\" height=\"30\" rx=\"5\" stroke=\"black\" stroke-width=\"3\"/></g>"
+                       "<rect width=\"1\" height=\"1\"/>"
+                       "<rect clip-path=\"url(#nothing)\" width=\"1\" height=\"1\"/>"),
+                   image),
+              0);
+    ASSERT_EQ(image.GetElementCount(), 3u);
+    const auto* rect = ElementAt<LVectorImageRect>(image, 0, kLVectorImageRect);
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(rect->x.value, 220);
+    EXPECT_EQ(rect->y.value, 2);
+    EXPECT_EQ(rect->width.value, 40);
+    EXPECT_EQ(rect->rx.value, 10);
+    EXPECT_TRUE(rect->transform.IsIdentity());
+    // Scaled by the inherited transform only.
+    EXPECT_EQ(rect->stroke.width, 6);
+    ASSERT_TRUE(rect->hasClipPath);
+    const LBoundingBox2T<float> clip = rect->clipPath.GetBoundsFast();
+    EXPECT_EQ(clip.right, 100);
+    EXPECT_EQ(clip.bottom, 80);
+    // The clip ends with the clipped subtree.
+    EXPECT_FALSE(image.GetElement(1)->hasClipPath);
+    EXPECT_FALSE(image.GetElement(2)->hasClipPath);
+}
+
+TEST(LSVGReaderPaint, UseDrawsWhatItNames)
+{
+    const struct {
+        const char* body;
+        int result;
+        int count;
+        float x;
+    } cases[] = {
+        {"<defs><rect id=\"r\" width=\"5\" height=\"5\"/></defs><use xlink:href=\"#r\" x=\"30\"/>", 0, 1, 30},
+        {"<defs><rect id=\"r\" x=\"5\" width=\"5\" height=\"5\"/></defs><use xlink:href=\"#r\" x=\"30\"/>", 0, 1, 5},
+        {"<defs><g id=\"g\"><rect width=\"5\" height=\"5\"/><circle r=\"1\"/></g></defs><use href=\"#g\"/>", 0, 2, 0},
+        {"<use xlink:href=\"#none\"/>", 2, 0, 0},
+        // A use that contains itself.
+        {"<g id=\"loop\"><rect width=\"1\" height=\"1\"/><use xlink:href=\"#loop\"/></g>", 2, -1, 0},
+    };
+    for (const auto& c : cases) {
+        LVectorImage image;
+        EXPECT_EQ(Load(Svg(c.body), image), c.result) << c.body;
+        if (c.count >= 0)
+            EXPECT_EQ(image.GetElementCount(), uint64_t(c.count)) << c.body;
+        if (c.count > 0) {
+            const auto* rect = ElementAt<LVectorImageRect>(image, 0, kLVectorImageRect);
+            ASSERT_TRUE(rect) << c.body;
+            EXPECT_EQ(rect->x.value, c.x) << c.body;
+        }
+    }
+    // Reuse nested ten deep, ten times each, would make 10^10 elements.
+    std::string bomb = "<defs><rect id=\"l0\" width=\"1\" height=\"1\"/>";
+    for (int level = 1; level <= 10; ++level) {
+        bomb += "<g id=\"l" + std::to_string(level) + "\">";
+        for (int k = 0; k < 10; ++k)
+            bomb += "<use xlink:href=\"#l" + std::to_string(level - 1) + "\"/>";
+        bomb += "</g>";
+    }
+    bomb += "</defs><use xlink:href=\"#l10\"/>";
+    LVectorImage image;
+    EXPECT_EQ(Load(Svg(bomb), image), 2);
+    EXPECT_LE(image.GetElementCount(), kLSVGMaxReferencesDecoded);
+}
+
+}  // namespace

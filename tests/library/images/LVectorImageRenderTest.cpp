@@ -317,6 +317,32 @@ TEST_F(LVectorImageRsvgTest, TextRunsAnchorsAndSpans)
             240, 120, 2, 200);
 }
 
+TEST_F(LVectorImageRsvgTest, GradientsClipPathsAndReuse)
+{
+    Compare("paint",
+            std::string(kHead) +
+                "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"200\" height=\"120\">"
+                "<defs>"
+                "<linearGradient id=\"lin\"><stop offset=\"0\" stop-color=\"red\"/>"
+                "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+                "<linearGradient id=\"down\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+                "<stop offset=\"0.2\" stop-color=\"yellow\"/><stop offset=\"0.8\" stop-color=\"green\"/>"
+                "</linearGradient>"
+                "<radialGradient id=\"rad\"><stop offset=\"0\" stop-color=\"white\"/>"
+                "<stop offset=\"1\" stop-color=\"purple\"/></radialGradient>"
+                "<clipPath id=\"clip\"><circle cx=\"160\" cy=\"30\" r=\"25\"/></clipPath>"
+                "<g id=\"pair\"><rect width=\"10\" height=\"10\" fill=\"black\"/>"
+                "<rect x=\"15\" width=\"10\" height=\"10\" fill=\"gray\"/></g>"
+                "</defs>"
+                "<rect x=\"5\" y=\"5\" width=\"90\" height=\"40\" fill=\"url(#lin)\"/>"
+                "<rect x=\"100\" y=\"60\" width=\"40\" height=\"55\" fill=\"url(#down)\"/>"
+                "<circle cx=\"50\" cy=\"85\" r=\"30\" fill=\"url(#rad)\"/>"
+                "<rect x=\"120\" y=\"0\" width=\"80\" height=\"50\" fill=\"orange\" clip-path=\"url(#clip)\"/>"
+                "<use xlink:href=\"#pair\" transform=\"translate(150 80)\"/>"
+                "</svg>",
+            200, 120);
+}
+
 TEST(LVectorImageSaveImageBuffer, SizeFromDpiAndLimits)
 {
     LVectorImage image;
