@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "library/core/LEncoders.h"
+#include "library/core/LStream.h"
 #include "library/images/LSVGReader.h"
+#include "platform/PImage.h"
+#include "platform/PImageCodecs.h"
 
 namespace {
 
@@ -328,4 +332,73 @@ LProcessResult LSVGReaderBase::DecodeSVGElementUse(const LXMLElement& element)
     }
     LeaveReference();
     return result;
+}
+
+void LSVGReaderBase::DecodeSVGElementImage(const LXMLElement& element)
+{
+    DecodeSVGElementAttribute(element, false);
+    LSVGAttribute* a = m_stack.Top();
+    if (a->clipped) {
+        const LPointTemplate<float> p = MapPoint(a->x.value, a->y.value);
+        a->x.value = p.x;
+        a->y.value = p.y;
+        a->transform.SetIdentity();
+    }
+    if (a->mode == LSVGAttribute::kModeDefinition)
+        return;
+    ConvertPercentToReal();
+    const float x = a->x.value, y = a->y.value, w = a->width.value, h = a->height.value;
+    UpdateSVGBoundingBox({x, y});
+    UpdateSVGBoundingBox({x + w, y + h});
+
+    LSizedArray<unsigned char> bytes;
+    if (a->imageEmbedded) {
+        LBase64Decode(a->href.GetString(), a->href.GetLength(), bytes);
+    } else if (!a->href.IsEmpty()) {
+        // A linked picture: a regular file only, its size bounded.
+        LInputStreamFile file;
+        if (file.Open(a->href.GetString(), 3000)) {
+            const uint64_t size = file.GetBytesLeft64();
+            if (size > 0 && size <= kLSVGMaxDocumentBytes && bytes.SetArrayCapacity(size))
+                bytes.SetSize(file.Read(bytes.Get(), size));
+        }
+    }
+    if (bytes.GetSize() == 0)
+        return;
+    PImage* picture = PImageCreateFromData(bytes.Get(), bytes.GetSize());
+    const int pw = PImageGetWidth(picture), ph = PImageGetHeight(picture);
+    PImageRelease(picture);
+    if (pw <= 0 || ph <= 0)
+        return;
+    LVectorImageImage* image = new (std::nothrow) LVectorImageImage;
+    if (!image)
+        return;
+    image->x.value = x;
+    image->y.value = y;
+    image->width.value = w;
+    image->height.value = h;
+    if (a->aspectAlignment != 0 && a->aspectMeet) {
+        const float s = (w / pw < h / ph) ? w / pw : h / ph;
+        image->width.value = pw * s;
+        image->height.value = ph * s;
+    } else if (a->aspectAlignment != 0 && w >= 1 && h >= 1 && w < 1e9f && h < 1e9f && (pw > w || ph > h)) {
+        image->cropWidth = pw > w ? int(w) : pw;
+        image->cropHeight = ph > h ? int(h) : ph;
+    }
+    image->bounds[0] = x;
+    image->bounds[1] = x + image->width.value;
+    image->bounds[2] = y;
+    image->bounds[3] = y + image->height.value;
+    image->transform = a->transform;
+    if (a->clipped) {
+        image->clipPath.Copy(m_clipPath);
+        image->hasClipPath = !m_clipPath.IsEmpty();
+    }
+    image->png.SetArrayCapacityNoCopy(bytes.GetSize());
+    for (uint64_t i = 0; i < bytes.GetSize(); ++i)
+        image->png.Add(bytes[i]);
+    if (m_image)
+        m_image->Append(image);
+    else
+        delete image;
 }

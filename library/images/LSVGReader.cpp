@@ -470,7 +470,7 @@ LProcessResult LSVGReaderBase::DecodeChild(const LXMLElement& node, bool& walkCh
     } else if (std::strcmp(name, "stop") == 0) {
         DecodeSVGElementStop(node);
     } else if (std::strcmp(name, "image") == 0) {
-        DecodeSVGElementAttribute(node, false);
+        DecodeSVGElementImage(node);
     } else if (std::strcmp(name, "mask") == 0) {
         walkChildren = false;
     }

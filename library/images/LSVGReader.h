@@ -248,6 +248,7 @@ protected:
     void CreateGradientBrushInfo(bool fill);
     void CreateFillStrokeFromURL();
     void SetClip();
+    void DecodeSVGElementImage(const LXMLElement& element);
     // Guards references that lead back to themselves, and documents that
     // multiply their content through nested reuse.
     bool EnterReference();

@@ -155,10 +155,15 @@ public:
     LVector<LVectorImagePathCommand> commands;
 };
 
+// A raster picture: the encoded file (PNG, or the JPEG or TIFF it came
+// as), drawn into (x, y, width, height); with a crop size only the
+// top-left crop width x crop height pixels of it.
 class LVectorImageImage : public LVectorImageElement {
 public:
     LVectorImageImage() : LVectorImageElement(kLVectorImageImageType) {}
     LVectorImageValue x, y, width, height;
+    int cropWidth = 0;
+    int cropHeight = 0;
     LVector<unsigned char> png;
 };
 

@@ -8,6 +8,8 @@
 #include "mac/LPaintContext.h"
 #include "mac/LPaintSurface.h"
 #include "platform/PGC.h"
+#include "platform/PImage.h"
+#include "platform/PImageCodecs.h"
 
 namespace {
 
@@ -203,8 +205,10 @@ LProcessResult LVectorImageRender<LPaintContext>::Execute(LProcessInterface& job
         case kLVectorImageText:
             DrawText(*static_cast<const LVectorImageText*>(e));
             break;
+        case kLVectorImageImageType:
+            DrawImage(*static_cast<const LVectorImageImage*>(e));
+            break;
         default:
-            // Pictures are not made by the reader yet.
             break;
         }
     }
@@ -327,6 +331,27 @@ void LVectorImageRender<LPaintContext>::DrawGraphicsPath(LGraphicsPath& path, co
     LPaintSurface::TransformReset(m_context, m_savedTransform);
     if (clipped)
         LPaintSurface::ClipReset(m_context);
+}
+
+void LVectorImageRender<LPaintContext>::DrawImage(const LVectorImageImage& image)
+{
+    PImage* picture = PImageCreateFromData(image.png.GetItems(), image.png.GetCount());
+    if (picture && image.cropWidth > 0 && image.cropHeight > 0) {
+        PImage* cropped = PImageCreateWithImageInRect(picture, 0, 0, image.cropWidth, image.cropHeight);
+        PImageRelease(picture);
+        picture = cropped;
+    }
+    if (picture && PImageGetWidth(picture) > 0 && PImageGetHeight(picture) > 0) {
+        const bool clipped = SetClip(image);
+        LPaintSurface::TransformGet(m_context, m_savedTransform);
+        LPaintSurface::Transform(m_context, image.transform);
+        LPaintSurface::DrawImage(m_context, picture, image.x.value, image.y.value, image.width.value,
+                                 image.height.value, 1.0f);
+        LPaintSurface::TransformReset(m_context, m_savedTransform);
+        if (clipped)
+            LPaintSurface::ClipReset(m_context);
+    }
+    PImageRelease(picture);
 }
 
 void LVectorImageRender<LPaintContext>::SetupTextMeasuringData()

@@ -47,6 +47,9 @@ public:
     // Fills and strokes the path with the shape's paints under its
     // transform and clip.
     void DrawGraphicsPath(LGraphicsPath& path, const LVectorImageShape& shape);
+    // The picture decoded and drawn into its rectangle; nothing when it
+    // does not decode.
+    void DrawImage(const LVectorImageImage& image);
     // Each segment on its baseline with its rotation about the start; no
     // fill draws black.
     void DrawText(const LVectorImageText& text);

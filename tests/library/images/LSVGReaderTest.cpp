@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -884,6 +886,84 @@ TEST(LSVGReaderPaint, UseDrawsWhatItNames)
     LVectorImage image;
     EXPECT_EQ(Load(Svg(bomb), image), 2);
     EXPECT_LE(image.GetElementCount(), kLSVGMaxReferencesDecoded);
+}
+
+}  // namespace
+
+#include "library/core/LEncoders.h"
+#include "platform/PImage.h"
+
+namespace {
+
+// A PNG file of a w x h picture, as bytes.
+std::string MakePng(int w, int h)
+{
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[size_t(y) * w + x] = x < w / 2 ? 0xFFFF0000 : 0xFF0000FF;
+    PImage* image = PImageCreateWithPixels(w, h, pixels.data(), uint64_t(w) * 4);
+    char path[] = "/tmp/svgpngXXXXXX";
+    const int fd = mkstemp(path);
+    close(fd);
+    PImageWritePNGFile(image, path);
+    PImageRelease(image);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(path);
+    return bytes;
+}
+
+std::string DataUri(const std::string& bytes, const char* type = "image/png")
+{
+    LStringLongTemplate<char> text;
+    LBase64Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), text, kLBase64NoLineBreaks);
+    return std::string("data:") + type + ";base64," + text.GetString();
+}
+
+TEST(LSVGReaderPaint, ImagesKeepTheirPictureAndAspect)
+{
+    const std::string png = MakePng(200, 100);
+    ASSERT_FALSE(png.empty());
+    const std::string uri = DataUri(png);
+    const struct {
+        std::string attributes;
+        int count;
+        float width, height;
+        int cropWidth;
+    } cases[] = {
+        {"width=\"100\" height=\"100\"", 1, 100, 100, 0},
+        {"width=\"100\" height=\"100\" preserveAspectRatio=\"xMidYMid meet\"", 1, 100, 50, 0},
+        {"width=\"100\" height=\"100\" preserveAspectRatio=\"xMidYMid slice\"", 1, 100, 100, 100},
+        {"width=\"100\" height=\"100\" preserveAspectRatio=\"none\"", 1, 100, 100, 0},
+    };
+    for (const auto& c : cases) {
+        LVectorImage image;
+        ASSERT_EQ(Load(Svg("<image x=\"3\" y=\"4\" " + c.attributes + " xlink:href=\"" + uri + "\"/>"), image), 0);
+        ASSERT_EQ(image.GetElementCount(), uint64_t(c.count)) << c.attributes;
+        const auto* picture = ElementAt<LVectorImageImage>(image, 0, kLVectorImageImageType);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->x.value, 3);
+        EXPECT_EQ(picture->width.value, c.width) << c.attributes;
+        EXPECT_EQ(picture->height.value, c.height) << c.attributes;
+        EXPECT_EQ(picture->cropWidth, c.cropWidth) << c.attributes;
+        ASSERT_EQ(picture->png.GetCount(), png.size());
+        EXPECT_EQ(std::memcmp(picture->png.GetItems(), png.data(), png.size()), 0);
+    }
+    // An SVG picture, broken data and a missing file create nothing, but
+    // widen the document.
+    const std::string broken[] = {
+        DataUri("<svg/>", "image/svg+xml"),
+        DataUri(png.substr(0, 30)),
+        "data:image/png;base64,!!!!",
+        "/nonexistent/picture.png",
+    };
+    for (const std::string& href : broken) {
+        LVectorImage image;
+        ASSERT_EQ(Load(Svg("<image width=\"70\" height=\"60\" xlink:href=\"" + href + "\"/>", ""), image), 0);
+        EXPECT_EQ(image.GetElementCount(), 0u) << href.substr(0, 40);
+        EXPECT_EQ(image.width, 71);  // with half the default stroke width
+    }
 }
 
 }  // namespace

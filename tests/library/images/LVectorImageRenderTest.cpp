@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "library/core/LEncoders.h"
 #include "library/core/LProcess.h"
 #include "library/core/LStream.h"
 #include "library/images/LSVGReader.h"
@@ -341,6 +343,33 @@ TEST_F(LVectorImageRsvgTest, GradientsClipPathsAndReuse)
                 "<use xlink:href=\"#pair\" transform=\"translate(150 80)\"/>"
                 "</svg>",
             200, 120);
+}
+
+TEST_F(LVectorImageRsvgTest, EmbeddedPictures)
+{
+    // A 4 x 2 picture, left half red, right half blue, as a PNG file.
+    std::vector<uint32_t> pixels = {0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF,
+                                    0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF};
+    PImage* picture = PImageCreateWithPixels(4, 2, pixels.data(), 16);
+    const std::string pngPath = m_dir + "/picture.png";
+    ASSERT_TRUE(PImageWritePNGFile(picture, pngPath.c_str()));
+    PImageRelease(picture);
+    std::ifstream in(pngPath, std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    LStringLongTemplate<char> base64;
+    LBase64Encode(reinterpret_cast<const unsigned char*>(png.data()), png.size(), base64, kLBase64NoLineBreaks);
+    const std::string uri = std::string("data:image/png;base64,") + base64.GetString();
+    Compare("pictures",
+            std::string(kHead) +
+                "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"120\" height=\"60\">"
+                "<image x=\"10\" y=\"10\" width=\"40\" height=\"40\" preserveAspectRatio=\"none\" "
+                "xlink:href=\"" +
+                uri +
+                "\"/>"
+                "<image x=\"60\" y=\"10\" width=\"40\" height=\"20\" preserveAspectRatio=\"none\" "
+                "transform=\"rotate(10 80 20)\" xlink:href=\"" +
+                uri + "\"/></svg>",
+            120, 60, 1, 0);
 }
 
 TEST(LVectorImageSaveImageBuffer, SizeFromDpiAndLimits)
