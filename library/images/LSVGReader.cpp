@@ -458,7 +458,7 @@ LProcessResult LSVGReaderBase::DecodeChild(const LXMLElement& node, bool& walkCh
         DecodeSVGElementTref(node);
     } else if (std::strcmp(name, "textPath") == 0) {
         a->inTextPath = true;
-        DecodeSVGElementAttribute(node, false);
+        DecodeSVGElementTextPath(node);
     } else if (std::strcmp(name, "clipPath") == 0) {
         // Outside defs its children draw as ordinary elements; inside,
         // they are only registered.

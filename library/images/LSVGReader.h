@@ -47,6 +47,21 @@ private:
     bool m_letter = false;
 };
 
+// A place on a poly-line: the point, the unit direction of its piece, the
+// normal (the direction turned a quarter anticlockwise on the page) and the
+// direction's angle in degrees.
+struct LSVGPathPointF {
+    LPointTemplate<float> point;
+    LPointTemplate<float> direction;
+    LPointTemplate<float> normal;
+    float angle = 0;
+};
+
+// Walks count points to the distance; with fewer than two points, or a
+// distance beyond the last point, the answer is left as it was.
+void LSVGGetPathPointFromDistance(LSVGPathPointF& answer, const LArray<LPointTemplate<float>>& points, int count,
+                                  float distance);
+
 // The document information.
 struct LSVGInfo {
     bool sizeKnown = false;
@@ -228,6 +243,9 @@ protected:
     // Text.
     void DecodeSVGElementText(const LXMLElement& element, bool span);
     void DecodeSVGElementTref(const LXMLElement& element);
+    void DecodeSVGElementTextPath(const LXMLElement& element);
+    void DecodeSVGTextPath();
+    void AddTextPath();
     void DecodeSVGText();
     float ProcessTextAttributes(LSVGAttribute& record, LVectorImageText** element);
     void TakeTextContent(const LXMLElement& element);

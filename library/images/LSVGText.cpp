@@ -3,6 +3,7 @@
 // one run to the next.
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "library/images/LSVGReader.h"
@@ -102,7 +103,10 @@ void LSVGReaderBase::DecodeSVGElementText(const LXMLElement& element, bool span)
         m_textMoreFollows = element.next != nullptr;
     else
         m_textMoreFollows = element.children.GetHead() && element.children.GetHead()->next;
-    DecodeSVGText();
+    if (m_stack.Top()->inTextPath)
+        DecodeSVGTextPath();
+    else
+        DecodeSVGText();
     if (m_stack.Top()->mode == LSVGAttribute::kModeDraw)
         m_text = "";
 }
@@ -261,4 +265,198 @@ float LSVGReaderBase::ProcessTextAttributes(LSVGAttribute& r, LVectorImageText**
     else
         delete element;
     return height;
+}
+
+void LSVGGetPathPointFromDistance(LSVGPathPointF& answer, const LArray<LPointTemplate<float>>& points, int count,
+                                  float distance)
+{
+    if (count < 2 || !(distance >= 0))
+        return;
+    float walked = 0;
+    for (int i = 1; i < count; ++i) {
+        const LPointTemplate<float> a = points[i - 1], b = points[i];
+        const float length = std::hypot(b.x - a.x, b.y - a.y);
+        if (length <= 0)
+            continue;
+        if (walked + length >= distance) {
+            const float t = (distance - walked) / length;
+            const LPointTemplate<float> d{(b.x - a.x) / length, (b.y - a.y) / length};
+            answer.point = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+            answer.direction = d;
+            answer.normal = {d.y, -d.x};
+            answer.angle = float(std::atan2(double(d.y), double(d.x)) * 180.0 / 3.14159265358979323846);
+            return;
+        }
+        walked += length;
+    }
+}
+
+void LSVGReaderBase::DecodeSVGElementTextPath(const LXMLElement& element)
+{
+    DecodeSVGElementAttribute(element, false);
+    LSVGAttribute* a = m_stack.Top();
+    if (a->mode == LSVGAttribute::kModeDefinition)
+        return;
+    const LXMLElement* target = FindId(a->href.GetString());
+    if (!target)
+        return;
+    ConvertPercentToReal();
+    m_workPath.Clear();
+    if (!EnterReference())
+        return;
+    const int32_t mode = a->mode;
+    a->mode = LSVGAttribute::kModePath;
+    // The path's data starts from its own origin, not from the pen.
+    const LSVGLength penX = a->x, penY = a->y;
+    a->x = LSVGLength{};
+    a->y = LSVGLength{};
+    DecodeSVGElementPath(*target);
+    a->x = penX;
+    a->y = penY;
+    a->mode = mode;
+    LeaveReference();
+    TakeTextContent(element);
+    if (m_text.IsEmpty())
+        return;
+    m_textMoreFollows = element.children.GetHead() && element.children.GetHead()->next;
+    DecodeSVGTextPath();
+    if (a->mode == LSVGAttribute::kModeDraw)
+        m_text = "";
+}
+
+void LSVGReaderBase::DecodeSVGTextPath()
+{
+    HandleSVGWhiteSpace(m_text, m_textHasContent && !m_textEndsInSpace, m_textMoreFollows);
+    m_textMoreFollows = false;
+    if (!m_text.IsEmpty()) {
+        m_textHasContent = true;
+        m_textEndsInSpace = m_text.GetString()[m_text.GetLength() - 1] == ' ';
+    }
+    if (m_stack.Top()->mode == LSVGAttribute::kModeDraw && !m_text.IsEmpty())
+        AddTextPath();
+}
+
+namespace {
+
+// The work path's outline as one run of points, curves cut into 16 lines
+// each.
+struct SVGPolyLineSink {
+    LVector<LPointTemplate<float>>& points;
+    LPointTemplate<float> current;
+    LPointTemplate<float> start;
+    void MoveTo(const LPointTemplate<float>& p)
+    {
+        points.Add(p);
+        current = start = p;
+    }
+    void LineTo(const LPointTemplate<float>& p)
+    {
+        points.Add(p);
+        current = p;
+    }
+    void CurveTo(const LPointTemplate<float>& c1, const LPointTemplate<float>& c2, const LPointTemplate<float>& e)
+    {
+        for (int i = 1; i <= 16; ++i) {
+            const float t = i / 16.0f, u = 1 - t;
+            points.Add(LPointTemplate<float>{
+                u * u * u * current.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * e.x,
+                u * u * u * current.y + 3 * u * u * t * c1.y + 3 * u * t * t * c2.y + t * t * t * e.y});
+        }
+        current = e;
+    }
+    void Close() { LineTo(start); }
+};
+
+// The length of the UTF-8 character that starts with the byte.
+int SVGCharacterLength(unsigned char c)
+{
+    if (c < 0xC0)
+        return 1;
+    if (c < 0xE0)
+        return 2;
+    if (c < 0xF0)
+        return 3;
+    return 4;
+}
+
+}  // namespace
+
+void LSVGReaderBase::AddTextPath()
+{
+    LSVGAttribute* a = m_stack.Top();
+    LVectorImageText* element = new (std::nothrow) LVectorImageText;
+    if (!element)
+        return;
+    element->font = MakeFont(*a, 700);
+    CopyGeneralAttributes(element);
+    if (!m_image || !m_image->Append(element))
+        return;
+    if (!m_measure) {
+        m_measureImage.AllocateNewBuffer(LImageFormat(kLPFB8G8R8A8, 500, 500));
+        m_measure = new (std::nothrow) LImageBufferPainter(m_measureImage);
+    }
+    LPaintContext* context = m_measure ? &m_measure->GetPaintContext() : nullptr;
+    if (context)
+        LPaintSurface::SetFont(*context, element->font);
+    LVector<LPointTemplate<float>> line;
+    if (const LCGPath* outline = m_workPath.GetCGPath()) {
+        SVGPolyLineSink sink{line, {}, {}};
+        outline->Replay(sink);
+    }
+    LArray<LPointTemplate<float>> points;
+    const int count = line.GetCount() > 0x7FFFFFFF ? 0x7FFFFFFF : int(line.GetCount());
+    if (count > 0 && points.SetArrayCapacity(uint64_t(count)))
+        for (int i = 0; i < count; ++i)
+            points[i] = line[i];
+    const char* text = m_text.GetString();
+    const uint64_t length = m_text.GetLength();
+    // One character at a time: a byte of a multi-byte character alone
+    // would be no text at all.
+    for (uint64_t i = 0; i < length;) {
+        uint64_t n = uint64_t(SVGCharacterLength(static_cast<unsigned char>(text[i])));
+        if (i + n > length)
+            n = length - i;
+        char character[8] = {};
+        std::memcpy(character, text + i, n);
+        i += n;
+        float w = 0, h = 0;
+        if (context)
+            LPaintSurface::MeasureText(*context, w, h, character, LBoundingBox2T<float>{0, 0, 500, 500},
+                                       LDrawTextFormat());
+        float ox = a->pathOffsetX, oy = a->pathOffsetY;
+        if (!a->own[2].IsEmpty())
+            ox += a->own[2].Take();
+        else if (!a->inherited[2].IsEmpty())
+            ox += a->inherited[2].Take();
+        if (!a->own[3].IsEmpty())
+            oy += a->own[3].Take();
+        else if (!a->inherited[3].IsEmpty())
+            oy += a->inherited[3].Take();
+        LSVGPathPointF place;
+        LSVGGetPathPointFromDistance(place, points, count > 0 && points.Get() ? count : 0, a->pathDistance + w / 2);
+        LPointTemplate<float> position{place.point.x - place.direction.x * w / 2,
+                                       place.point.y - place.direction.y * w / 2};
+        if (ox != 0)
+            position = {position.x + place.direction.x * ox, position.y + place.direction.y * ox};
+        if (oy != 0)
+            position = {position.x - place.normal.x * oy, position.y - place.normal.y * oy};
+        LVectorImageTextSegment segment;
+        segment.x = position.x;
+        segment.y = position.y;
+        segment.rotation = place.angle;
+        std::memcpy(segment.text, character, n + 1);
+        element->segments.Add(segment);
+        a->x = LSVGLength{ox + place.point.x, false};
+        a->y = LSVGLength{place.point.y + oy, false};
+        a->pathOffsetX = ox;
+        a->pathOffsetY = oy;
+        a->pathDistance += w;
+    }
+    for (int i = 2; i < 4; ++i) {
+        a->leftover[i].Clear();
+        a->leftover[i].AppendRest(a->own[i]);
+        a->leftover[i].AppendRest(a->inherited[i]);
+        a->own[i].Clear();
+        a->inherited[i].Clear();
+    }
 }

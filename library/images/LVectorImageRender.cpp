@@ -1,5 +1,8 @@
 #include "library/images/LVectorImageRender.h"
 
+#include "library/core/LStream.h"
+#include "library/images/LSVGReader.h"
+
 #include <cmath>
 
 #include "mac/LGuiBrushes.h"
@@ -449,4 +452,19 @@ LProcessResult LVectorImageSaveImageBuffer(LProcessInterface& job, LImageBuffer&
         return LProcessResultFailed;
     buffer.Assign(target);
     return LProcessResultDone;
+}
+
+int LVectorImageLoadSVGFile(LProcessInterface& job, LImageBuffer& buffer, const char* path, unsigned int waitMs)
+{
+    LInputStreamFile file;
+    if (!path || !file.Open(path, waitMs))
+        return 0;
+    LVectorImage image;
+    if (LVectorImageLoadSVG(job, file, image, 96) != LProcessResultDone)
+        return 0;
+    LImageBuffer rendered;
+    if (LVectorImageSaveImageBuffer(job, rendered, image, LVectorImageImageBufferSaveData{}) != LProcessResultDone)
+        return 0;
+    buffer.Assign(rendered);
+    return 32;
 }

@@ -91,3 +91,8 @@ struct LVectorImageImageBufferSaveData {
 // memory is short, 1 when stopped.
 LProcessResult LVectorImageSaveImageBuffer(LProcessInterface& job, LImageBuffer& buffer, const LVectorImage& image,
                                            const LVectorImageImageBufferSaveData& data);
+
+// An SVG file read and rendered at its own size into a B8G8R8A8 buffer:
+// the entry for loading images by extension (codec 31). The bits per
+// pixel (32), 0 on failure; a stop request gives 0 as well.
+int LVectorImageLoadSVGFile(LProcessInterface& job, LImageBuffer& buffer, const char* path, unsigned int waitMs);

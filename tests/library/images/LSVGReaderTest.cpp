@@ -967,3 +967,67 @@ TEST(LSVGReaderPaint, ImagesKeepTheirPictureAndAspect)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LSVGReaderText, TextOnAPath)
+{
+    LVectorImage image;
+    ASSERT_EQ(Load(Svg("<defs><path id=\"across\" d=\"M 10 50 L 60 50\"/><path id=\"down\" d=\"m 100 0 v 300\"/>"
+                       "</defs>"
+                       "<text font-size=\"20\"><textPath xlink:href=\"#across\">ABCDEFGHIJ</textPath></text>"
+                       "<text font-size=\"20\"><textPath xlink:href=\"#down\" dy=\"5\">ab</textPath></text>"
+                       "<text><textPath xlink:href=\"#nothing\">x</textPath></text>",
+                       "width=\"300\" height=\"300\""),
+                   image),
+              0);
+    ASSERT_EQ(image.GetElementCount(), 2u);
+    const auto* across = TextAt(image, 0);
+    ASSERT_TRUE(across);
+    ASSERT_EQ(across->segments.GetCount(), 10u);
+    EXPECT_STREQ(across->segments[0].text, "A");
+    EXPECT_NEAR(across->segments[0].x, 10, 1e-3);
+    EXPECT_NEAR(across->segments[0].y, 50, 1e-3);
+    EXPECT_NEAR(across->segments[0].rotation, 0, 1e-3);
+    EXPECT_GT(across->segments[1].x, across->segments[0].x + 5);
+    // Past the end of the 50-unit path a character goes to the origin.
+    EXPECT_EQ(across->segments[9].x, 0);
+    EXPECT_EQ(across->segments[9].y, 0);
+    const auto* down = TextAt(image, 1);
+    ASSERT_TRUE(down);
+    ASSERT_EQ(down->segments.GetCount(), 2u);
+    EXPECT_NEAR(down->segments[0].rotation, 90, 1e-3);
+    // dy moves off the path along its normal: to the left of a downward
+    // path on the page.
+    EXPECT_NEAR(down->segments[0].x, 95, 1e-3);
+    EXPECT_NEAR(down->segments[0].y, 0, 1e-3);
+    EXPECT_GT(down->segments[1].y, 5);
+}
+
+TEST(LSVGReaderText, PathPointsFromDistance)
+{
+    LArray<LPointTemplate<float>> points;
+    points.SetArrayCapacity(3);
+    points[0] = {0, 0};
+    points[1] = {10, 0};
+    points[2] = {10, 10};
+    const struct {
+        float distance;
+        float x, y, angle;
+    } cases[] = {{0, 0, 0, 0}, {5, 5, 0, 0}, {15, 10, 5, 90}, {20, 10, 10, 90}, {25, -1, -1, -1}, {-1, -1, -1, -1}};
+    for (const auto& c : cases) {
+        LSVGPathPointF answer;
+        answer.point = {-1, -1};
+        answer.angle = -1;
+        LSVGGetPathPointFromDistance(answer, points, 3, c.distance);
+        EXPECT_NEAR(answer.point.x, c.x, 1e-4) << c.distance;
+        EXPECT_NEAR(answer.point.y, c.y, 1e-4) << c.distance;
+        EXPECT_NEAR(answer.angle, c.angle, 1e-4) << c.distance;
+    }
+    LSVGPathPointF answer;
+    answer.angle = 7;
+    LSVGGetPathPointFromDistance(answer, points, 1, 0);
+    EXPECT_EQ(answer.angle, 7);
+}
+
+}  // namespace

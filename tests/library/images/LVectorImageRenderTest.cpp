@@ -420,3 +420,28 @@ TEST(LVectorImageSaveImageBuffer, HostileGeometryDrawsNothingAndEnds)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LVectorImageSaveImageBuffer, SvgFilesLoadAsImages)
+{
+    char path[] = "/tmp/svgloadXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string svg = "<svg width=\"30\" height=\"10\"><rect width=\"30\" height=\"10\" fill=\"lime\"/></svg>";
+    ASSERT_EQ(write(fd, svg.data(), svg.size()), ssize_t(svg.size()));
+    close(fd);
+    LProcessInterfaceVoid job;
+    LImageBuffer buffer;
+    EXPECT_EQ(LVectorImageLoadSVGFile(job, buffer, path, 0), 32);
+    unlink(path);
+    ASSERT_TRUE(buffer.IsValid());
+    EXPECT_EQ(buffer.GetWidthPixels(), 30);
+    EXPECT_EQ(buffer.GetData()[1], 255);
+    LImageBuffer none;
+    EXPECT_EQ(LVectorImageLoadSVGFile(job, none, "/nonexistent.svg", 0), 0);
+    EXPECT_EQ(LVectorImageLoadSVGFile(job, none, "/dev/zero", 0), 0);
+    EXPECT_FALSE(none.IsValid());
+}
+
+}  // namespace
