@@ -21,13 +21,29 @@ const char* SVGPaintName(const LXMLElement& node)
 
 }  // namespace
 
-bool LSVGReaderBase::EnterReference()
+bool LSVGReaderBase::EnterReference(const LXMLElement* target, bool reuse)
 {
-    if (m_referenceDepth >= kLSVGMaxReferenceDepth || m_referencesDecoded >= kLSVGMaxReferencesDecoded)
+    // A reference to an element that is already being decoded up the
+    // chain would never end, and references whose content refers on again
+    // several times each multiply the work: both are refused.
+    if (m_referenceChain.GetCount() >= uint64_t(kLSVGMaxReferenceDepth) ||
+        m_referencesDecoded >= kLSVGMaxAllReferencesDecoded || (reuse && m_reuseDecoded >= kLSVGMaxReferencesDecoded))
         return false;
-    ++m_referenceDepth;
+    for (const LXMLElement* e : m_referenceChain)
+        if (e == target)
+            return false;
+    if (!m_referenceChain.Add(target))
+        return false;
     ++m_referencesDecoded;
+    if (reuse)
+        ++m_reuseDecoded;
     return true;
+}
+
+void LSVGReaderBase::LeaveReference()
+{
+    if (!m_referenceChain.IsEmpty())
+        m_referenceChain.SetCount(m_referenceChain.GetCount() - 1);
 }
 
 void LSVGReaderBase::DecodeSVGStopAttribute(const char* name, const char* value)
@@ -89,7 +105,7 @@ LProcessResult LSVGReaderBase::DecodeSVGElementGradient(const LXMLElement& eleme
         const bool linear = std::strcmp(name, "linearGradient") == 0;
         const bool isRadial = std::strcmp(name, "radialGradient") == 0;
         if (linear || (radial && isRadial)) {
-            if (!EnterReference())
+            if (!EnterReference(target))
                 return LProcessResultFailed;
             const int32_t mode = a->mode;
             a->mode = LSVGAttribute::kModePath;
@@ -148,7 +164,7 @@ void LSVGReaderBase::DecodeFillStrokeFromURL(bool fill)
     const bool radial = std::strcmp(name, "radialGradient") == 0;
     if (!linear && !radial)
         return;
-    if (!EnterReference())
+    if (!EnterReference(target))
         return;
     const int32_t mode = a->mode;
     a->mode = LSVGAttribute::kModePath;
@@ -256,7 +272,7 @@ void LSVGReaderBase::DecodeSVGClipPath(const char* value)
         return;
     a->url = id;
     const LXMLElement* target = FindId(id.GetString());
-    if (!target || !EnterReference())
+    if (!target || !EnterReference(target))
         return;
     a->clipped = true;
     const int32_t mode = a->mode;
@@ -305,7 +321,7 @@ LProcessResult LSVGReaderBase::DecodeSVGElementUse(const LXMLElement& element)
         return LProcessResultFailed;
     // A use that leads back to itself, or reuse nested past the limits,
     // cannot be resolved.
-    if (!EnterReference())
+    if (!EnterReference(target, true))
         return LProcessResultFailed;
     LProcessResult result = LProcessResultDone;
     const char* name = SVGPaintName(*target);

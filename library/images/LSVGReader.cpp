@@ -329,6 +329,12 @@ void LSVGReaderBase::DecodeSVGElementSvg(const LXMLElement& element)
         if (std::fabs(a->height.value) <= kSVGReaderEpsilon)
             a->height.value = a->viewBox[3];
     }
+    // A negative (or not finite) size is an error of the document: it
+    // counts as not given, so that no image gets a negative size.
+    if (!(a->width.value >= 0) || !std::isfinite(a->width.value))
+        a->width.value = 0;
+    if (!(a->height.value >= 0) || !std::isfinite(a->height.value))
+        a->height.value = 0;
     CreateFillStrokeBrushInfo();
     if (!m_info.sizeKnown && (m_info.width == 0 || m_info.height == 0)) {
         m_info.width = SVGRoundToInt(std::trunc(a->width.value));
@@ -362,6 +368,7 @@ LProcessResult LSVGReaderBase::Read(LProcessInterface& job, LVectorImage* image)
 void LSVGReaderBase::FinalizeSVG()
 {
     if (!m_info.sizeKnown) {
+        // The box's right and bottom start at 0, so they never go below it.
         m_info.width = SVGRoundToInt(m_box[2]);
         m_info.height = SVGRoundToInt(m_box[3]);
         m_info.sizeKnown = true;
@@ -378,6 +385,14 @@ LProcessResult LSVGReaderBase::DecodeSVGElement(const LXMLElement& element)
 {
     if (m_job && m_job->IsToStop())
         return LProcessResultStopped;
+    // Nesting multiplied by references could run the stack out.
+    if (m_walkDepth >= kLSVGMaxWalkDepth)
+        return LProcessResultFailed;
+    struct DepthScope {
+        int& depth;
+        explicit DepthScope(int& d) : depth(d) { ++depth; }
+        ~DepthScope() { --depth; }
+    } scope(m_walkDepth);
     LProcessResult result = LProcessResultDone;
     for (const LXMLElement* node = element.children.GetHead(); node; node = node->next) {
         const char* name = SVGName(*node);

@@ -269,8 +269,8 @@ protected:
     void DecodeSVGElementImage(const LXMLElement& element);
     // Guards references that lead back to themselves, and documents that
     // multiply their content through nested reuse.
-    bool EnterReference();
-    void LeaveReference() { --m_referenceDepth; }
+    bool EnterReference(const LXMLElement* target, bool reuse = false);
+    void LeaveReference();
 
     // Geometry.
     void DecodeSVGElementPath(const LXMLElement& element);
@@ -310,14 +310,21 @@ protected:
     bool m_textHasContent = false;
     bool m_textEndsInSpace = false;
     bool m_textMoreFollows = false;
-    int m_referenceDepth = 0;
+    // The elements being decoded through references, outermost first.
+    LVector<const LXMLElement*> m_referenceChain;
     uint64_t m_referencesDecoded = 0;
+    uint64_t m_reuseDecoded = 0;
+    int m_walkDepth = 0;
 };
 
-// How deep references may nest and how many referenced elements one
-// document may decode in all.
+// How deep references may nest, how many elements one document may reuse
+// and decode through references of any kind in all, and how deep the walk
+// may go through nesting and references together (the stack it needs
+// grows with it).
 constexpr int kLSVGMaxReferenceDepth = 32;
 constexpr uint64_t kLSVGMaxReferencesDecoded = 100000;
+constexpr uint64_t kLSVGMaxAllReferencesDecoded = 2000000;
+constexpr int kLSVGMaxWalkDepth = 512;
 
 // The reader over an input stream (file or memory block).
 template <class S>

@@ -25,11 +25,44 @@ uint64_t SVGTextRunLength(const char* text, uint64_t length, uint64_t limit)
     return n > 0 ? n : limit;
 }
 
+// The length of a well-formed UTF-8 character at text, 0 for a byte that
+// starts none.
+uint64_t SVGValidCharacterLength(const unsigned char* text)
+{
+    const unsigned char c = text[0];
+    if (c < 0x80)
+        return 1;
+    int n = c >= 0xC2 && c <= 0xDF ? 2 : (c >= 0xE0 && c <= 0xEF ? 3 : (c >= 0xF0 && c <= 0xF4 ? 4 : 0));
+    if (n == 0)
+        return 0;
+    for (int i = 1; i < n; ++i)
+        if ((text[i] & 0xC0) != 0x80)
+            return 0;
+    if ((c == 0xE0 && text[1] < 0xA0) || (c == 0xED && text[1] > 0x9F) || (c == 0xF0 && text[1] < 0x90) ||
+        (c == 0xF4 && text[1] > 0x8F))
+        return 0;
+    return uint64_t(n);
+}
+
 }  // namespace
 
 void LSVGReaderBase::HandleSVGWhiteSpace(LStringLongTemplate<char>& text, bool keepLeading, bool keepTrailing)
 {
-    const char* s = text.GetString();
+    // Bytes that are not UTF-8 become "?": the text engine takes only
+    // well-formed text.
+    LStringLongTemplate<char> valid;
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(text.GetString());
+    while (*t) {
+        const uint64_t n = SVGValidCharacterLength(t);
+        if (n == 0) {
+            valid.Append('?');
+            ++t;
+            continue;
+        }
+        valid.Append(reinterpret_cast<const char*>(t), n);
+        t += n;
+    }
+    const char* s = valid.GetString();
     LStringLongTemplate<char> out;
     bool pendingSpace = false;
     bool any = keepLeading;
@@ -302,7 +335,7 @@ void LSVGReaderBase::DecodeSVGElementTextPath(const LXMLElement& element)
         return;
     ConvertPercentToReal();
     m_workPath.Clear();
-    if (!EnterReference())
+    if (!EnterReference(target))
         return;
     const int32_t mode = a->mode;
     a->mode = LSVGAttribute::kModePath;

@@ -73,6 +73,9 @@ TEST(LSVGReader, DocumentSizeFromWidthHeightViewBoxOrContent)
         // stroke width.
         {"", "<rect x=\"10\" y=\"10\" width=\"30\" height=\"20\" stroke=\"black\"/>", 41, 31, {0, 0, 0, 0}},
         {"width=\"2in\" height=\"3cm\"", "", 192, 113, {0, 0, 0, 0}},
+        // A negative size counts as none given.
+        {"width=\"-40\" height=\"20\"", "<rect width=\"5\" height=\"6\"/>", 6, 7, {0, 0, 0, 0}},
+        {"viewBox=\"0 0 -5 -5\"", "", 0, 0, {0, 0, -5, -5}},
     };
     for (const auto& c : cases) {
         LVectorImage image;
@@ -622,6 +625,8 @@ TEST(LSVGReaderText, WhiteSpaceIsCollapsed)
         {"a\tb", "a b"},
         {"<![CDATA[ x  <y> ]]>", "x <y>"},
         {"  \n\t ", nullptr},
+        // Bytes that are not UTF-8 reach the text engine as "?".
+        {"a\xff\xc3(b\xc3\xa9", "a??(b\xc3\xa9"},
     };
     for (const auto& c : cases) {
         LVectorImage image;
@@ -886,6 +891,26 @@ TEST(LSVGReaderPaint, UseDrawsWhatItNames)
     LVectorImage image;
     EXPECT_EQ(Load(Svg(bomb), image), 2);
     EXPECT_LE(image.GetElementCount(), kLSVGMaxReferencesDecoded);
+
+    // Groups nested 200 deep, each reused by the next of 30: the walk's
+    // depth stays bounded.
+    std::string deep = "<defs>";
+    for (int level = 0; level < 30; ++level) {
+        deep += "<g id=\"d" + std::to_string(level) + "\">";
+        for (int k = 0; k < 200; ++k)
+            deep += "<g>";
+        if (level > 0)
+            deep += "<use xlink:href=\"#d" + std::to_string(level - 1) + "\"/>";
+        else
+            deep += "<rect width=\"1\" height=\"1\"/>";
+        for (int k = 0; k < 200; ++k)
+            deep += "</g>";
+        deep += "</g>";
+    }
+    deep += "</defs><use xlink:href=\"#d29\"/>";
+    LVectorImage nested;
+    EXPECT_EQ(Load(Svg(deep), nested), 2);
+    EXPECT_EQ(nested.GetElementCount(), 0u);
 }
 
 }  // namespace
