@@ -26,6 +26,14 @@ private:
 
 } // namespace
 
+// Text drawn in fonts the inputs name leaves pattern memory of fontconfig's
+// own unreachable now and then, even with the pinned font set; only leaks
+// made inside that library are let pass.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
