@@ -18,7 +18,7 @@ namespace {
 
 constexpr float kRenderEpsilon = 1.1920929e-7f;
 
-// Coordinates that Cairo would choke on (a hostile document can carry
+// Coordinates the drawing backend would choke on (a hostile document can carry
 // 1e39) draw nothing instead.
 bool RenderIsFinite(const LBoundingBox2T<float>& box)
 {
