@@ -94,6 +94,9 @@ TEST_PACKAGES=(
   # bench/sound only; the product does not link it), numpy (above) for
   # spectra and onsets, and three outside time stretchers run as programs
   libfftw3-dev rubberband-cli soundstretch
+  # the SVG reader's and vector renderer's reference: rsvg-convert renders
+  # the same documents to PNG
+  librsvg2-bin
 )
 
 set_name=${1:-}

@@ -1205,6 +1205,42 @@ void DS2Files()
     const int mixed[2] = {0, 6};
     Put("LDS2Fuzz", "standard.ds2", file(1, standard, 2));
     Put("LDS2Fuzz", "mixed.ds2", file(2, mixed, 2));
+// SVG documents for the SVG reader: each feature the reader knows once.
+void SVGDocuments()
+{
+    const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" ";
+    Put("LSVGReaderFuzz", "shapes.svg",
+        std::string(1, '\0') + head +
+            "width=\"40\" height=\"40\" viewBox=\"0 0 20 20\"><rect x=\"1\" y=\"1\" width=\"8\" height=\"6\" rx=\"2\" "
+            "fill=\"#f80\" stroke=\"navy\" stroke-dasharray=\"1 2\"/><circle cx=\"10\" cy=\"10\" r=\"5%\"/>"
+            "<ellipse cx=\"5\" cy=\"15\" rx=\"3\" ry=\"2\" opacity=\"0.5\"/><line x2=\"20\" y2=\"20\" stroke=\"red\"/>"
+            "<polygon points=\"0,0 5,0 5,5\" fill-rule=\"evenodd\"/><polyline points=\"1 1 2 3 4 1\"/></svg>");
+    Put("LSVGReaderFuzz", "paths.svg",
+        std::string(1, '\0') + head +
+            "width=\"40\" height=\"40\"><path d=\"M1 1 L5 5 H9 V2 C1 2 3 4 5 6 S7 8 9 9 Q2 3 4 5 T6 7 "
+            "A5 3 30 1 0 20 20 Z m1 1 l2 2 h1 v1 c1 1 1 1 2 2 s1 1 2 2 q1 1 2 2 t1 1 a1 1 0 0 1 2 2 z\" "
+            "transform=\"translate(1 2) scale(0.5) rotate(10 5 5) matrix(1 0 0 1 1 1)\"/></svg>");
+    Put("LSVGReaderFuzz", "styles.svg",
+        std::string(1, '\0') + head +
+            "width=\"40\" height=\"40\"><style>.a { fill: red; stroke: blue } rect.b { stroke-width: 2 }</style>"
+            "<g class=\"a\" style=\"opacity:0.5; stroke-linejoin: round\"><rect class=\"b\" width=\"9\" "
+            "height=\"9\"/></g></svg>");
+    Put("LSVGReaderFuzz", "text.svg",
+        std::string(1, '\0') + head +
+            "width=\"60\" height=\"40\"><defs><path id=\"p\" d=\"M0 30 L60 30\"/><text id=\"t\">ref</text></defs>"
+            "<text x=\"1 5\" y=\"12\" dx=\"1\" rotate=\"5\" text-anchor=\"middle\" font-weight=\"bold\">Hi "
+            "<tspan dy=\"2\" font-style=\"italic\">there</tspan> you<tref xlink:href=\"#t\"/></text>"
+            "<text><textPath xlink:href=\"#p\">on a path</textPath></text></svg>");
+    Put("LSVGReaderFuzz", "paint.svg",
+        std::string(1, '\0') + head +
+            "width=\"40\" height=\"40\"><defs><linearGradient id=\"l\" x2=\"1\"><stop offset=\"0\" "
+            "stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\" stop-opacity=\"0.5\"/></linearGradient>"
+            "<radialGradient id=\"r\" xlink:href=\"#l\"/><clipPath id=\"c\"><circle cx=\"20\" cy=\"20\" "
+            "r=\"10\"/></clipPath><g id=\"g\"><rect width=\"5\" height=\"5\"/></g></defs>"
+            "<rect width=\"40\" height=\"20\" fill=\"url(#l)\" clip-path=\"url(#c)\"/>"
+            "<circle cx=\"10\" cy=\"30\" r=\"8\" fill=\"url(#r)\"/><use xlink:href=\"#g\" x=\"30\"/>"
+            "<image width=\"4\" height=\"4\" xlink:href=\"data:image/png;base64,iVBORw0KGgo=\"/></svg>");
+    Put("LSVGReaderFuzz", "stopping.svg", std::string(1, '\x21') + head + "width=\"4\" height=\"4\"><g><rect/></g></svg>");
 }
 
 int main(int argc, char** argv)
@@ -1245,6 +1281,7 @@ int main(int argc, char** argv)
     SoundHeaderFiles();
     GSMFiles();
     DS2Files();
+    SVGDocuments();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;
 }

@@ -1,0 +1,57 @@
+// Reads arbitrary bytes as an SVG document and renders what was read into
+// a small picture: nothing may crash, overrun or hang, whatever the input.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "library/core/LProcess.h"
+#include "library/core/LStream.h"
+#include "library/images/LSVGReader.h"
+#include "library/images/LVectorImage.h"
+#include "library/images/LVectorImageRender.h"
+
+namespace {
+
+// Stops after a few questions for some inputs, so that ending early is
+// exercised as well.
+class LSVGFuzzProcess : public LProcessInterfaceVoid {
+public:
+    explicit LSVGFuzzProcess(int stopAfter) : m_stopAfter(stopAfter) {}
+    bool IsToStop() override { return m_stopAfter >= 0 && ++m_asked > m_stopAfter; }
+
+private:
+    int m_stopAfter;
+    int m_asked = 0;
+};
+
+} // namespace
+
+// Text drawn in fonts the inputs name leaves pattern memory of fontconfig's
+// own unreachable now and then, even with the pinned font set; only leaks
+// made inside that library are let pass.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int stopAfter = (data[0] & 1) ? data[0] >> 4 : -1;
+    LInputStreamBuffer stream(data + 1, size - 1);
+    LSVGFuzzProcess job(stopAfter);
+    LVectorImage image;
+    if (LVectorImageLoadSVG(job, stream, image, 96) != LProcessResultDone)
+        return 0;
+    if (image.width < 0 || image.height < 0)
+        __builtin_trap();
+    LVectorImageImageBufferSaveData target;
+    target.width = 48;
+    target.height = 48;
+    LImageBuffer buffer;
+    if (LVectorImageSaveImageBuffer(job, buffer, image, target) == LProcessResultDone &&
+        (buffer.GetWidthPixels() != 48 || buffer.GetHeightPixels() != 48))
+        __builtin_trap();
+    return 0;
+}
