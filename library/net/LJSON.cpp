@@ -14,7 +14,7 @@ public:
     // 0 done, 1 stopped, 2 bad text.
     int Value(LJSONValueTemplate& value, int depth)
     {
-        if (depth > LJSONValueNamedTemplate::kMaxDepth)
+        if (depth >= LJSONValueNamedTemplate::kMaxDepth)
             return 2;
         if ((++m_steps & 0xFFF) == 0 && m_process.IsToStop())
             return 1;

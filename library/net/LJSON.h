@@ -60,7 +60,7 @@ public:
 
 class LJSONValueNamedTemplate : public LJSONValueTemplate {
 public:
-    // Nesting deeper than this is refused.
+    // Arrays and objects nested deeper than this are refused.
     static constexpr int kMaxDepth = 64;
 
     // Parses the whole text into this value, clearing what it held; 2 for
