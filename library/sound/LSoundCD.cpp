@@ -397,8 +397,18 @@ LOpenSourceThread::~LOpenSourceThread()
 
 void LOpenSourceThread::ThreadFunction()
 {
-    m_source = m_opener(m_path);
+    LSoundSource source = m_opener(m_path);
+    {
+        LLockObjectLocker hold(m_lock);
+        m_source = source;
+    }
     m_signal.Set();
+}
+
+LSoundSource LOpenSourceThread::GetSource()
+{
+    LLockObjectLocker hold(m_lock);
+    return m_source;
 }
 
 LProcessResult Process(LProcessInterface& process, LCDDBInfo& job)
@@ -455,7 +465,7 @@ LProcessResult Process(LProcessInterface& process, LCDROMRipTrack& job)
             return LProcessResultStopped;
         if (wait != 0 && !opener.m_signal.IsSignaled())
             continue;
-        LSoundSource source = opener.m_source;
+        LSoundSource source = opener.GetSource();
         if (source->GetError() != 0)
             return LProcessResultFailed;
         source->Seek(0);

@@ -133,8 +133,10 @@ public:
     LOpenSourceThread(const char* path, LCDTrackOpener opener);
     ~LOpenSourceThread() override;
 
+    // The opened source once the signal is set.
+    LSoundSource GetSource();
+
     LSignalObject m_signal;
-    LSoundSource m_source;
 
 protected:
     void ThreadFunction() override;
@@ -142,6 +144,8 @@ protected:
 private:
     char m_path[260];
     LCDTrackOpener m_opener;
+    LLockObject m_lock; // guards the source between the two threads
+    LSoundSource m_source;
 };
 
 LProcessResult Process(LProcessInterface& process, LCDDBInfo& job);

@@ -172,7 +172,8 @@ void LCDMakeDiscIdText(int n, int32_t leadOut, const TOCTrackInfo* table, LStrin
 {
     text.sprintf("01%02X%08X", static_cast<unsigned>(n), static_cast<uint32_t>(leadOut));
     for (int i = 1; i <= 99; ++i) {
-        const uint32_t offset = i <= n ? static_cast<uint32_t>(table[i - 1].start + kLookupOffsetBlocks) : 0u;
+        const uint32_t offset =
+            i <= n ? static_cast<uint32_t>(static_cast<int64_t>(table[i - 1].start) + kLookupOffsetBlocks) : 0u;
         text.tsprintfappend("%08X", offset);
     }
 }
@@ -201,8 +202,9 @@ void LCDMakeDiscId(const char* text, char* id)
 void LCDMakeTOCText(int n, int32_t leadOut, const TOCTrackInfo* table, LStringLongTemplate<char>& text)
 {
     text.sprintf("1+%d+%d", n, leadOut);
+    // In 64 bits: a drive's answer may put a start anywhere.
     for (int i = 0; i < n; ++i)
-        text.tsprintfappend("+%d", table[i].start + kLookupOffsetBlocks);
+        text.tsprintfappend("+%lld", static_cast<long long>(table[i].start) + kLookupOffsetBlocks);
 }
 
 void LCDMakeLookupRequest(const char* path, LStringLongTemplate<char>& request)
