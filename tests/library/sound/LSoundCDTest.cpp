@@ -386,3 +386,32 @@ TEST_F(LSoundCDTest, WithoutADriveNothingIsRead)
 }
 
 } // namespace
+
+namespace {
+
+TEST(POpticalDriveTest, TheSystemsDrivesAndTheirDesktopVolumes)
+{
+    // Whatever this machine has: each listed drive has a device name, and
+    // the list ends where its count says.
+    PRef<PUdevOpticalDriveSource> system = PRef<PUdevOpticalDriveSource>::Adopt(new PUdevOpticalDriveSource());
+    const size_t count = system->GetDriveCount();
+    for (size_t i = 0; i < count; ++i) {
+        PRef<POpticalDrive> drive = system->CopyDriveAtIndex(i);
+        ASSERT_TRUE(drive);
+        EXPECT_NE(drive->GetBSDName()[0], 0);
+    }
+    EXPECT_FALSE(system->CopyDriveAtIndex(count));
+
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = runtime ? runtime : "";
+    setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
+    EXPECT_EQ(POpticalDriveDesktopVolumePath("sr0"), "/run/user/1000/gvfs/cdda:host=sr0");
+    EXPECT_EQ(POpticalDriveDesktopVolumePath("../sr0"), "");
+    EXPECT_EQ(POpticalDriveDesktopVolumePath(""), "");
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(POpticalDriveDesktopVolumePath("sr0"), "");
+    if (runtime)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+} // namespace
