@@ -37,9 +37,14 @@ RUN_PACKAGES=(
   # the effect plug-in host (LV2 through lilv) and the MP3 encoder, loaded at
   # run time
   liblilv-dev libmp3lame0
+  # TLS client connections with verified certificates (the disc lookup), and
+  # the system's trust store they verify against
+  libssl-dev ca-certificates
 )
 
 TEST_PACKAGES=(
+  # the TLS test server and its certificate (openssl s_server, req)
+  openssl
   # clang with the libFuzzer runtime for the fuzz targets
   clang libclang-rt-14-dev
   # tests and benchmarks

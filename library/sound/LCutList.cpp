@@ -41,6 +41,7 @@ void LCutListAudio::CopyFrom(const LCutListAudio& other)
 {
     m_rate = other.m_rate;
     m_channels = other.m_channels;
+    m_trackNumber = other.m_trackNumber;
     LListCopy(m_segments, other.m_segments);
     LListCopy(m_unknown, other.m_unknown);
 }

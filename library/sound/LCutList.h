@@ -48,6 +48,8 @@ public:
     int m_rate = 44100;
     unsigned char m_channels = 1;
     bool m_flag = false;
+    // The CD track the audio was loaded from (from 1); 0 for other audio.
+    int m_trackNumber = 0;
     LList<LCutListSegment> m_segments;
 
 private:

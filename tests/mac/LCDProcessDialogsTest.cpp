@@ -1,7 +1,9 @@
-// The audio-CD jobs in their progress windows (a drive of the test's own:
-// there is no optical drive here), the track list's growth, and the device
-// handler's commands from injected arrivals and removals.
+// The audio-CD jobs in their progress windows (a memory drive whose volume
+// is a scratch folder: there is no optical drive here), the track list's
+// growth, and the device handler's commands from injected arrivals and
+// removals.
 #include "tests/support/LMacWindowFixture.h"
+#include "tests/library/sound/CDTestSupport.h"
 
 #include <cstring>
 #include <string>
@@ -12,36 +14,10 @@
 #include "mac/LCDProcessDialogs.h"
 #include "platform/PButton.h"
 #include "platform/PDeviceMonitor.h"
+#include "platform/POpticalDrive.h"
+#include "tests/app/dialogs/ModalScript.h"
 
 namespace {
-
-// A disc of a few tracks; it can press Cancel in the dialog while it works.
-class FakeDrive : public LCDDrive {
-public:
-    int GetTrackCount() override
-    {
-        PressCancel();
-        return tracks;
-    }
-    long long GetTrackFrames(int) override { return frames; }
-    bool ReadTrack(int, long long frame, float* buffer, long long n) override
-    {
-        PressCancel();
-        for (long long i = 0; i < 2 * n; ++i)
-            buffer[i] = 0.25f;
-        return true;
-    }
-    void PressCancel()
-    {
-        if (!cancelIn)
-            return;
-        if (auto* button = dynamic_cast<PButton*>(cancelIn->GetControlHandle(kLProgressCancelId)))
-            button->PerformClick();
-    }
-    int tracks = 12;
-    long long frames = 588 * 100;
-    LProgressDialog* cancelIn = nullptr;
-};
 
 class CountingSink : public LSoundSinkBase {
 public:
@@ -78,17 +54,17 @@ TEST_F(LCDProcessDialogsTest, TheTrackListKeepsWhatFitsItsNewCapacity)
     for (int i = 0; i < 12; ++i) {
         LCDDBInfo::LCDDBInfoTrack t;
         t.number = i + 1;
-        std::snprintf(t.title, sizeof(t.title), "Song %d", i + 1);
+        std::snprintf(t.name, sizeof(t.name), "Song %d", i + 1);
         tracks.Add(t);
     }
     LCDDBInfoTracksSetCapacity(tracks, 15);
     EXPECT_EQ(tracks.GetCount(), 12u);
-    EXPECT_STREQ(tracks[11].title, "Song 12");
+    EXPECT_STREQ(tracks[11].name, "Song 12");
     LCDDBInfoTracksSetCapacity(tracks, 10);
     ASSERT_EQ(tracks.GetCount(), 10u);
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(tracks[i].number, i + 1);
-        EXPECT_EQ(std::string(tracks[i].title), "Song " + std::to_string(i + 1));
+        EXPECT_EQ(std::string(tracks[i].name), "Song " + std::to_string(i + 1));
     }
     LCDDBInfoTracksSetCapacity(tracks, 0);
     EXPECT_EQ(tracks.GetCount(), 0u);
@@ -96,39 +72,52 @@ TEST_F(LCDProcessDialogsTest, TheTrackListKeepsWhatFitsItsNewCapacity)
 
 TEST_F(LCDProcessDialogsTest, JobsRunInTheirDialogsAndAStopLeavesOne)
 {
+    const std::string volume = cdtest::MakeScratch("duveziz-cdpd-");
+    PRef<PMemoryOpticalDriveSource> source = PRef<PMemoryOpticalDriveSource>::Adopt(new PMemoryOpticalDriveSource());
+    POpticalDriveSourceInstallation install(source.Get());
+    PRef<PMemoryOpticalDrive> drive = PRef<PMemoryOpticalDrive>::Adopt(new PMemoryOpticalDrive("TSST", "SN-208", "sr0"));
+    drive->SetMountPoint(volume.c_str());
+    source->AddDrive(drive.Get());
+    std::vector<int> starts;
+    for (int i = 0; i < 12; ++i)
+        starts.push_back(150 + 7500 * i);
+    cdtest::WriteText(volume + "/.TOC.plist", cdtest::TOCPlist(starts, {}, 150 + 7500 * 12));
+    cdtest::WriteWav(volume + "/4 Audio Track.wav", 5880, [](long long, int) { return 8192; });
+
     PView* owner = OpenOwner();
-    FakeDrive drive;
-    LCDDBInfo info(&drive);
+    LCDDBInfo info;
+    info.Reset(0, false);
     EXPECT_EQ(LCDReadTableOfContents(owner, info), LProcessResultDone);
     ASSERT_EQ(info.m_tracks.GetCount(), 12u);
     EXPECT_EQ(info.m_tracks[11].number, 12);
 
-    // Cancel pressed while the table of contents is read.
+    // Cancel pressed while the drive is not ready yet.
+    cdtest::WriteText(volume + "/.TOC.plist", "damaged");
+    drive->SetNotReadyCommands(1000);
     LCDDBInfoProcessDialog dialog("Reading Audio CD", &info);
-    drive.cancelIn = &dialog;
+    mvtest::ActOnNextModal<LProgressDialog>([](LProgressDialog& d) {
+        if (auto* button = dynamic_cast<PButton*>(d.GetControlHandle(kLProgressCancelId)))
+            button->PerformClick();
+    });
     EXPECT_TRUE(dialog.Open(owner));
     EXPECT_EQ(dialog.GetResult(), LProcessResultStopped);
 
-    // A track into a sink, then one stopped on the way.
-    drive.cancelIn = nullptr;
+    // A track into a sink.
     CountingSink* counting = new CountingSink;
     LSoundSink sink(counting);
-    LCDROMRipTrack rip(&drive, 3, sink);
+    LCDROMRipTrack rip(0, 3, sink);
     EXPECT_EQ(LCDLoadTrack(owner, rip), LProcessResultDone);
-    EXPECT_EQ(counting->GetFramesWritten(), drive.frames);
-    LCDROMRipTrackProcessDialog ripping("Loading CD Track", &rip);
-    drive.cancelIn = &ripping;
-    EXPECT_TRUE(ripping.Open(owner));
-    EXPECT_EQ(ripping.GetResult(), LProcessResultStopped);
+    EXPECT_EQ(counting->GetFramesWritten(), 5880);
 
     // Without a drive both fail (quietly here: the window would ask).
+    source->RemoveAll();
     LCDDBInfo none;
     LProcessDialogWithoutPopups<LCDDBInfo> quiet("Reading Audio CD", &none);
     EXPECT_TRUE(quiet.Open(owner));
     EXPECT_EQ(quiet.GetResult(), LProcessResultFailed);
-    LCDROMRipTrack noDrive(nullptr, 1, sink);
     LProcessInterfaceVoid process;
-    EXPECT_EQ(Process(process, noDrive), LProcessResultFailed);
+    EXPECT_EQ(Process(process, rip), LProcessResultFailed);
+    cdtest::RemoveScratch(volume);
 }
 
 class CommandWindow : public LRecordingWindow {

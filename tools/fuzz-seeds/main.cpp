@@ -639,6 +639,27 @@ void LegacyScoreFile()
 }
 
 // A score as the seed of the score-file target.
+// The audio CD's outside data: lookup answers by disc id (first byte 0) and
+// by table of contents (1), and a drive's READ TOC answer (2).
+void CDLookupFiles()
+{
+    const std::string answer =
+        R"({"releases": [{"title": "Album", "date": "2001", "artist-credit": [{"name": "Ann", "joinphrase": " & "},)"
+        R"( {"name": "Bob"}], "media": [{"discs": [{"id": "49HHV7Eb8UKF3aQiNmu1GR8vKTY-", "offsets": [150, 15150]}],)"
+        R"( "tracks": [{"title": "One"}, {"title": "Two \u00e9"}, {"title": "Three"}]}]}]})";
+    Put("LCDLookupFuzz", "disc-id", std::string(1, '\x03') + answer);
+    Put("LCDLookupFuzz", "toc", std::string(1, '\x04') + answer);
+    std::string toc = {0, 26, 1, 2};
+    const int starts[] = {0, 15000, 30000};
+    for (int i = 0; i < 3; ++i) {
+        const char control = 0x10;
+        const char number = static_cast<char>(i == 2 ? 0xAA : i + 1);
+        const uint32_t a = static_cast<uint32_t>(starts[i]);
+        toc += std::string{0, control, number, 0, char(a >> 24), char(a >> 16), char(a >> 8), char(a)};
+    }
+    Put("LCDLookupFuzz", "read-toc", std::string(1, '\x02') + toc);
+}
+
 void PutScoreFile(const char* name, MVScore& score)
 {
     LSizedArray<unsigned char> array;
@@ -1282,6 +1303,7 @@ int main(int argc, char** argv)
     GSMFiles();
     DS2Files();
     SVGDocuments();
+    CDLookupFiles();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;
 }

@@ -3,6 +3,7 @@
 //               [--effect LV2-URI [--set SYMBOL=VALUE]...]
 //               [--speed F | --grains F] [--reverse] [--loop A B]
 // sound-convert metronome TEMPOS OUT ...   sound-convert clicks FOLDER
+// sound-convert cd list|tracks|load ...
 // Converts a sound file (any the general opener reads, ".vox", ".raw" and
 // ".snd" as the stored raw-audio settings describe them; or a raw one of
 // the given sample type) through the
@@ -18,6 +19,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "tools/sound-convert/AudioCD.h"
 #include "library/sound/LAudioUnitPlugin.h"
 #include "library/sound/LCutList.h"
 #include "library/sound/LGenSourceOpen.h"
@@ -133,7 +135,8 @@ int Usage(FILE* out = stderr, int status = 2)
                          "TYPE: u8 s8 s16le s16be s24le s24be s32le s32be f32le f32be f64be alaw ulaw\n"
                          "%s"
                          "       sound-convert metronome TEMPOS OUT ... (metronome --help)\n"
-                         "       sound-convert clicks FOLDER\n",
+                         "       sound-convert clicks FOLDER\n"
+                         "       sound-convert cd list|tracks|load ... (cd --help)\n",
                  TransformUsage());
     return status;
 }
@@ -218,6 +221,8 @@ int main(int argc, char** argv)
         return RunMetronome(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "clicks") == 0)
         return RunClicks(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "cd") == 0)
+        return RunAudioCD(argc, argv);
     TransformOptions transforms;
     bool transformOk = true;
     const char* paths[2] = {nullptr, nullptr};
