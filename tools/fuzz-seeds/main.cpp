@@ -1226,6 +1226,8 @@ void DS2Files()
     const int mixed[2] = {0, 6};
     Put("LDS2Fuzz", "standard.ds2", file(1, standard, 2));
     Put("LDS2Fuzz", "mixed.ds2", file(2, mixed, 2));
+}
+
 // SVG documents for the SVG reader: each feature the reader knows once.
 void SVGDocuments()
 {
