@@ -16,6 +16,7 @@
 #include "library/images/LImagePSDLoad.h"
 #include "library/images/LImageRasterLoad.h"
 #include "library/images/LImageTGALoad.h"
+#include "platform/PImage.h"
 #include "tests/library/images/ImageLoadTestSupport.h"
 #include "tests/library/images/ImageSaveTestSupport.h"
 
@@ -71,6 +72,18 @@ std::vector<LPixelColour> GreyRamp(int width, int height)
     return pixels;
 }
 
+// A pixel as a B5G6R5 buffer keeps it.
+LPixelColour Through565(LPixelColour c)
+{
+    LImageBuffer one;
+    if (!one.AllocateNewBuffer(LImageFormat(kLPFB5G6R5, 1, 1)))
+        return 0;
+    LImageIterator(one, kLImageScanTopDown).Set(&c, 1);
+    LPixelColour back = 0;
+    LImageConstIterator(one, kLImageScanTopDown).Get(&back, 1);
+    return back;
+}
+
 struct RoundTrip {
     const char* name;
     LImageCodecID codec;
@@ -97,6 +110,7 @@ TEST_F(LImageLoadFiles, WhatOurWritersWriteReadsBackPixelForPixel)
         blackWhite.push_back(i % 3 == 0 || i % 7 == 0 ? 0xFFFFFFFFu : 0xFF000000u);
     const std::vector<RoundTrip> cases = {
         {"BMP 24 bits", kBMP, 1, -1, 7, 5, Pattern(7, 5, false), same, 24},
+        {"BMP of a 16-bit buffer", kBMP, 0, -1, 7, 5, Pattern(7, 5, false), Through565, 24},
         {"BMP 32 bits with alpha", kBMP, 2, -1, 7, 5, Pattern(7, 5, true), same, 32},
         {"PCX three planes", kPCX, -1, -1, 7, 5, Pattern(7, 5, false), same, 24},
         {"PCX runs", kPCX, -1, -1, 150, 6, Stripes(150, 6, false, false), same, 24},
@@ -207,8 +221,8 @@ TEST_F(LImageLoadImageMagick, FormsOurWritersDoNotMakeReadAsImageMagickReadsThem
               0);
 
     const std::vector<MagickCase> cases = {
-        {"BMP 8-bit palette", {"-type", "Palette"}, "BMP3:p8.bmp", kBMP, 0, 28, 8},
-        {"BMP 4-bit palette", {"-colors", "16", "-type", "Palette"}, "BMP3:p4.bmp", kBMP, 0, 28, 4},
+        {"BMP 8-bit palette", {"-type", "Palette", "-compress", "None"}, "BMP3:p8.bmp", kBMP, 0, 28, 8},
+        {"BMP 4-bit palette", {"-colors", "16", "-type", "Palette", "-compress", "None"}, "BMP3:p4.bmp", kBMP, 0, 28, 4},
         {"BMP 1-bit", {"-monochrome"}, "BMP3:p1.bmp", kBMP, 0, 28, 1},
         {"BMP RLE8", {"-type", "Palette", "-compress", "RLE"}, "BMP3:rle8.bmp", kBMP, 0, 30, 1},
         {"BMP 16-bit bit fields", {"-define", "bmp:subtype=RGB565"}, "BMP:b565.bmp", kBMP, 4, 30, 3},
@@ -378,6 +392,14 @@ TEST(LImageLoadRules, AnymapReaderStopsWhenAsked)
     ASSERT_FALSE(pi.m_progress.empty());
     EXPECT_LT(pi.m_progress.back(), 0.4);
     EXPECT_EQ(pi.m_status.front(), "Decoding PNM image");
+
+    // Read through: every fifth row of 500 (ceil(500 / 100)), ending at 1.
+    imagetest::RecordingProcess whole;
+    EXPECT_EQ(DecodeMemory(p5, kPGM, &whole).result, LProcessResultDone);
+    ASSERT_EQ(whole.m_progress.size(), 102u);
+    EXPECT_EQ(whole.m_progress.front(), 0);
+    EXPECT_NEAR(whole.m_progress[1], 0.01, 1e-9);
+    EXPECT_EQ(whole.m_progress.back(), 1);
 }
 
 std::string PSDFile(int channels, int rows, int columns, int depth, int mode, const std::string& tail)
@@ -637,6 +659,19 @@ TEST_F(LImageLoadFiles, DriverAndLoadByPathAndEncoding)
     EXPECT_EQ(LImage::Load(fromMemory, tga.data(), tga.size(), LImage::kEncodingTGA), 32);
     EXPECT_EQ(imagetest::Pixels(fromMemory), Pattern(4, 3, true));
     EXPECT_EQ(LImage::Load(fromMemory, tga.data(), tga.size(), LImage::Encoding(2)), 0);
+
+    // PNG stays with the platform's reader, straight colours back.
+    const uint32_t premultiplied[2] = {0xFF336699u, 0x80402010u};
+    PImage* png = PImageCreateWithPixels(2, 1, premultiplied, 8);
+    const std::string pngPath = Path("picture.png");
+    ASSERT_TRUE(png && PImageWritePNGFile(png, pngPath.c_str()));
+    PImageRelease(png);
+    const std::string pngBytes = imagetest::ReadFile(pngPath);
+    ASSERT_EQ(LImage::Load(fromMemory, pngBytes.data(), pngBytes.size(), LImage::kEncodingPNG), 32);
+    EXPECT_EQ(fromMemory.GetPixelFormat(), kLPFB8G8R8A8);
+    EXPECT_EQ(imagetest::Pixels(fromMemory), (std::vector<LPixelColour>{0xFF336699u, 0x80804020u}));
+    EXPECT_EQ(LImage::Load(pi, loaded, pngPath.c_str(), 100), 32);
+    EXPECT_EQ(imagetest::Pixels(loaded), imagetest::Pixels(fromMemory));
 }
 
 TEST(LImageLoadCodecs, TheCodecTableLoadsWhatTheDecodersRead)
