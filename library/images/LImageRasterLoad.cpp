@@ -889,9 +889,9 @@ LProcessResult Process(LProcessInterface& pi, LProcessRASLoad<S>& job)
         return LProcessResultFailed;
     }
     const uint64_t lineBytes = (uint64_t(width) * depth + 15) / 16 * 2;
-    // Three bytes of a run give at most 256.
+    // Three bytes of a run give at most 256 (the bound leaves room).
     const uint64_t total = lineBytes * uint64_t(height);
-    if ((type == 2 ? total / 85 : total) > s.GetBytesLeft64())
+    if ((type == 2 ? total / 128 : total) > s.GetBytesLeft64())
         return LProcessResultFailed;
     job.bitsPerPixel = int(depth);
     job.carriedRepeats = 0;

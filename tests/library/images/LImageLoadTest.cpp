@@ -455,6 +455,15 @@ TEST(LImageLoadRules, SunRasterRunsCarryIntoTheNextLine)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(line), 5), std::string("\x20\x20\x20\x09\x80", 5));
     EXPECT_FALSE(job.ReadLineRLEData(line, 5));
     EXPECT_FALSE(job.ReadScanLineData(4, line, 5));
+
+    // As packed as the form goes: a run of 256 a line, 3 bytes for 256.
+    std::string ras = BE32s(0x59A66A95) + BE32s(256) + BE32s(100) + BE32s(8) + BE32s(300) + BE32s(2) + BE32s(0) +
+                      BE32s(0);
+    for (int y = 0; y < 100; ++y)
+        ras += std::string("\x80\xFF\x33", 3);
+    const Decoded d = DecodeMemory(ras, kRAS);
+    ASSERT_EQ(d.result, LProcessResultDone);
+    EXPECT_EQ(d.pixels, std::vector<LPixelColour>(25600, 0xFF333333u));
 }
 
 TEST(LImageLoadRules, TargaPixelsAndWirelessIntegers)
