@@ -7,7 +7,11 @@
 #include "app/model/MVScoreElements.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVTextMeasure.h"
+#include "library/images/LImage.h"
 #include "library/images/LImageBuffer.h"
+#include "library/images/LImageCodec.h"
+#include "library/images/LImageLoad.h"
+#include "library/images/LImageRasterSave.h"
 #include "platform/PImage.h"
 #include "platform/PImageCodecs.h"
 
@@ -34,6 +38,20 @@ void MVWatermarkCopyField(char (&out)[kMVWatermarkMaxChars + 1], const char* fie
 // files only and refuses sizes it could not hold, before decoding them.
 bool MVWatermarkLoadImage(const char* path, LImageBuffer& out)
 {
+    // The formats of the library's own decoders by their extension; the
+    // rest as the platform reads them, by their content.
+    LImageCodec codec;
+    if (codec.InitFromFilePath(path) && LImageLoadHasDecoder(codec.id)) {
+        LImageBuffer decoded;
+        LProcessInterfaceVoid quiet;
+        if (!LImage::Load(quiet, decoded, path, 0))
+            return false;
+        if (decoded.GetPixelFormat() == kLPFB8G8R8A8) {
+            out.Assign(decoded);
+            return true;
+        }
+        return LImageConvertWithIterators(out, decoded, kLPFB8G8R8A8);
+    }
     PImage* image = PImageCreateFromFile(path);
     if (!image)
         return false;

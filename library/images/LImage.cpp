@@ -1,11 +1,107 @@
 #include "library/images/LImage.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "library/core/LStream.h"
+#include "library/images/LImageCodec.h"
+#include "library/images/LImageLoad.h"
+#include "platform/PImageCodecs.h"
 
 #include "mac/LGuiImage.h"
 #include "mac/LPaintContext.h"
 #include "mac/LPaintSurface.h"
 #include "platform/PImage.h"
+
+namespace {
+
+LImageCodecID LImageCodecOfEncoding(LImage::Encoding encoding)
+{
+    static const LImageCodecID codecs[15] = {4, 0, kLImageCodecNone, 6, 8, 9, 10, 11, 12, 13, 14,
+                                             kLImageCodecNone, 32, 33, 34};
+    return encoding >= 0 && encoding < 15 ? codecs[encoding] : kLImageCodecNone;
+}
+
+// A platform image as straight B8G8R8A8 pixels; the platform hands them
+// over premultiplied.
+bool LImageFromPlatform(PImage* image, LImageBuffer& buffer)
+{
+    if (!image)
+        return false;
+    const int w = PImageGetWidth(image), h = PImageGetHeight(image);
+    LImageBuffer pixels;
+    bool ok = w > 0 && h > 0 && pixels.AllocateNewBuffer(LImageFormat(kLPFB8G8R8A8, w, h)) &&
+              PImageCopyPixels(image, reinterpret_cast<uint32_t*>(pixels.GetData()), pixels.GetWidthBytes());
+    PImageRelease(image);
+    if (!ok)
+        return false;
+    for (int y = 0; y < h; ++y) {
+        unsigned char* p = pixels.GetData() + uint64_t(y) * pixels.GetWidthBytes();
+        for (int x = 0; x < w; ++x, p += 4) {
+            uint32_t word;
+            std::memcpy(&word, p, 4);
+            const uint32_t a = word >> 24;
+            uint32_t c[3] = {word & 0xFF, (word >> 8) & 0xFF, (word >> 16) & 0xFF};
+            for (uint32_t& v : c) {
+                v = a == 0 ? 0 : a == 255 ? v : (v * 255 + a / 2) / a;
+                v = v > 255 ? 255 : v;
+            }
+            p[0] = uint8_t(c[0]);
+            p[1] = uint8_t(c[1]);
+            p[2] = uint8_t(c[2]);
+            p[3] = uint8_t(a);
+        }
+    }
+    buffer.Assign(pixels);
+    return true;
+}
+
+bool LImageCodecIsPlatform(LImageCodecID codec)
+{
+    return codec == kLImageCodecJPEG || codec == kLImageCodecPNG || codec == kLImageCodecTIFF;
+}
+
+} // namespace
+
+int LImage::Load(LImageBuffer& buffer, const void* data, unsigned long size, Encoding encoding)
+{
+    const LImageCodecID codec = LImageCodecOfEncoding(encoding);
+    if (!data || !size)
+        return 0;
+    if (LImageCodecIsPlatform(codec))
+        return LImageFromPlatform(PImageCreateFromData(data, size), buffer) ? 32 : 0;
+    if (!LImageLoadHasDecoder(codec))
+        return 0;
+    LInputStreamBuffer stream(data, size);
+    LProcessImageLoad<LInputStreamBuffer> job;
+    job.stream = &stream;
+    job.codec = LImageCodec(codec);
+    job.image = &buffer;
+    LProcessInterfaceVoid quiet;
+    return Process(quiet, job) == LProcessResultDone ? job.bitsPerPixel : 0;
+}
+
+int LImage::Load(LProcessInterface& pi, LImageBuffer& buffer, const char* path, unsigned int ms)
+{
+    LImageCodec codec;
+    if (!path || !codec.InitFromFilePath(path))
+        return 0;
+    if (LImageCodecIsPlatform(codec.id))
+        return LImageFromPlatform(PImageCreateFromFile(path), buffer) ? 32 : 0;
+    if (!LImageLoadHasDecoder(codec.id))
+        return 0;
+    LInputStreamFile stream;
+    if (!stream.Open(path, ms))
+        return 0;
+    LProcessImageLoad<LInputStreamFile> job;
+    job.stream = &stream;
+    job.codec = codec;
+    job.image = &buffer;
+    const LProcessResult result = Process(pi, job);
+    if (result == LProcessResultFailed)
+        pi.SetError("The image could not be loaded");
+    return result == LProcessResultDone ? job.bitsPerPixel : 0;
+}
 
 bool LImage::LoadResource(LImageBuffer& buffer, int64_t number, int encoding)
 {

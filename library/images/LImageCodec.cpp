@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "library/core/LFile.h"
+#include "library/images/LImageLoad.h"
 #include "library/images/LImageSave.h"
 
 namespace {
@@ -126,7 +127,7 @@ bool LImageCodecVetoer::IsEnabled(LImageCodec codec, LImageIOType type) const
     if (!codec.IsValid() || codec.id == kLImageCodecSVG)
         return false;
     if (type == kLImageIOLoad)
-        return LImageCodecPlatformHandles(codec.id);
+        return LImageCodecPlatformHandles(codec.id) || LImageLoadHasDecoder(codec.id);
     if (type == kLImageIOSave)
         return codec.HasSaveFlag() && (LImageCodecPlatformHandles(codec.id) || LImageSaveHasEncoder(codec.id));
     return false;

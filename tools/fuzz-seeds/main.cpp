@@ -27,6 +27,7 @@
 #include "library/core/LSDF.h"
 #include "library/core/LSettings.h"
 #include "library/core/LXML.h"
+#include "library/images/LImageSave.h"
 #include "library/midi/LMidiFile.h"
 #include "library/widgets/LRtf.h"
 #include "platform/PImage.h"
@@ -1266,6 +1267,56 @@ void SVGDocuments()
     Put("LSVGReaderFuzz", "stopping.svg", std::string(1, '\x21') + head + "width=\"4\" height=\"4\"><g><rect/></g></svg>");
 }
 
+// The library's own raster formats as its writers make them, and a
+// run-length bitmap spelled out.
+void RasterImageFiles()
+{
+    LImageBuffer image;
+    if (!image.AllocateNewBuffer(LImageFormat(kLPFB8G8R8A8, 9, 4))) {
+        std::fprintf(stderr, "fuzz-seeds: cannot make the raster image\n");
+        std::exit(1);
+    }
+    std::vector<LPixelColour> pixels;
+    for (int i = 0; i < 36; ++i)
+        // Black and white only, so that the wireless bitmap's dither
+        // gives the same seed every time.
+        pixels.push_back((i < 18 ? 0xFF000000u : 0x80000000u) | (i % 3 ? 0xFFFFFFu : 0));
+    LImageIterator(image, kLImageScanTopDown).Set(pixels.data(), int(pixels.size()));
+    const struct {
+        LImageCodecID codec;
+        int variant;
+        const char* name;
+    } files[] = {{0, -1, "image.bmp"}, {6, -1, "image.pcx"}, {9, 0, "p1.pbm"},      {9, 2, "p3.ppm"},
+                 {9, 3, "p4.pbm"},     {9, 4, "p5.pgm"},     {9, 5, "p6.ppm"},      {13, -1, "image.psd"},
+                 {14, -1, "image.ras"}, {32, -1, "image.tga"}, {34, -1, "image.wbmp"}};
+    for (const auto& f : files) {
+        LSizedArray<unsigned char> bytes;
+        LOutputStreamByteArray stream(bytes);
+        LImageEncodeSettings settings;
+        if (f.variant >= 0)
+            settings.pnm.variant = f.variant;
+        LProcessImageSave<LOutputStreamByteArray> job;
+        job.image = &image;
+        job.codec = LImageCodec(f.codec);
+        job.settings = &settings;
+        job.stream = &stream;
+        LProcessInterfaceVoid quiet;
+        if (Process(quiet, job) != LProcessResultDone) {
+            std::fprintf(stderr, "fuzz-seeds: cannot write %s\n", f.name);
+            std::exit(1);
+        }
+        Put("LImageRasterLoadFuzz", f.name, std::string(reinterpret_cast<const char*>(bytes.Get()), bytes.GetSize()));
+    }
+    // 6 x 2, 8 bits, run-length: a run, a literal, a jump, a line end, a
+    // run and the end.
+    std::string dib = PutLittle(40, 4) + PutLittle(6, 4) + PutLittle(2, 4) + PutLittle(1, 2) + PutLittle(8, 2) +
+                      PutLittle(1, 4) + PutLittle(18, 4) + PutLittle(0, 4) + PutLittle(0, 4) + PutLittle(2, 4) +
+                      PutLittle(0, 4) + PutLittle(0x00FF0000, 4) + PutLittle(0x000000FF, 4) +
+                      std::string("\x02\x01\x00\x03\x00\x01\x00\x00\x00\x02\x01\x00\x00\x00\x02\x01\x00\x01", 18);
+    Put("LImageRasterLoadFuzz", "rle8.bmp",
+        "BM" + PutLittle(uint32_t(14 + dib.size()), 4) + PutLittle(0, 4) + PutLittle(14 + 40 + 8, 4) + dib);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1306,6 +1357,7 @@ int main(int argc, char** argv)
     DS2Files();
     SVGDocuments();
     CDLookupFiles();
+    RasterImageFiles();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;
 }

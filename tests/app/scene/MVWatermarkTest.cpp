@@ -10,7 +10,9 @@
 #include "app/scene/MVFrameNodes.h"
 #include "app/scene/MVTextMeasure.h"
 #include "app/scene/MVWatermark.h"
+#include "library/core/LStream.h"
 #include "library/images/LImageBuffer.h"
+#include "library/images/LImageSave.h"
 #include "platform/PImage.h"
 #include "tests/support/RecordingPainter.h"
 #include "tests/support/ScratchHome.h"
@@ -349,6 +351,54 @@ TEST_F(MVWatermarkTest, ImageOpacityFadesTheCachedImage)
         EXPECT_FALSE(option.DrawWatermarkImage(painter, kW, kH));
         EXPECT_TRUE(painter.records.empty());
         EXPECT_FALSE(option.cachedImage.IsValid());
+    }
+}
+
+// The formats of the library's own decoders, which the image panel offers
+// too: a TGA with alpha and a 24-bit BMP come in as straight B8G8R8A8; a
+// cut one draws nothing.
+TEST_F(MVWatermarkTest, ImagesOfTheLibrarysOwnFormatsLoad)
+{
+    LImageBuffer source;
+    ASSERT_TRUE(source.AllocateNewBuffer(LImageFormat(kLPFB8G8R8A8, 6, 3)));
+    std::vector<LPixelColour> pixels(18, 0xFF336699u);
+    pixels[0] = 0x80102030u;
+    LImageIterator(source, kLImageScanTopDown).Set(pixels.data(), 18);
+    for (LImageCodecID codec : {32, 0}) {
+        SCOPED_TRACE(codec);
+        LSizedArray<unsigned char> bytes;
+        LOutputStreamByteArray stream(bytes);
+        LProcessImageSave<LOutputStreamByteArray> job;
+        job.image = &source;
+        job.codec = LImageCodec(codec);
+        job.stream = &stream;
+        LProcessInterfaceVoid quiet;
+        ASSERT_EQ(Process(quiet, job), LProcessResultDone);
+        const std::string path = m_folder / (codec == 32 ? "w.tga" : "w.bmp");
+        ASSERT_TRUE(WriteBytes(path, std::vector<unsigned char>(bytes.Get(), bytes.Get() + bytes.GetSize())));
+        MVWatermarkOption option;
+        option.bShowImage = true;
+        option.imageOpacity = 50;
+        option.SetWatermarkImagePath(path.c_str());
+        MVWatermarkTestPainter painter(true);
+        EXPECT_TRUE(option.DrawWatermarkImage(painter, kW, kH));
+        ASSERT_EQ(painter.imageSizes, (std::vector<std::pair<int, int>>{{6, 3}}));
+        const LImageBuffer& image = option.cachedImage;
+        ASSERT_EQ(image.GetPixelFormat(), kLPFB8G8R8A8);
+        EXPECT_EQ(image.GetData()[4], 0x99);
+        EXPECT_EQ(image.GetData()[5], 0x66);
+        EXPECT_EQ(image.GetData()[6], 0x33);
+        EXPECT_EQ(image.GetData()[4 + 3], (255 * 127 * 257 + 257) >> 16);
+
+        const std::string cut = m_folder / (codec == 32 ? "cut.tga" : "cut.bmp");
+        ASSERT_TRUE(WriteBytes(cut, std::vector<unsigned char>(bytes.Get(), bytes.Get() + bytes.GetSize() - 1)));
+        MVWatermarkOption broken;
+        broken.bShowImage = true;
+        broken.imageOpacity = 50;
+        broken.SetWatermarkImagePath(cut.c_str());
+        MVWatermarkTestPainter nothing(true);
+        EXPECT_FALSE(broken.DrawWatermarkImage(nothing, kW, kH));
+        EXPECT_TRUE(nothing.imageSizes.empty());
     }
 }
 

@@ -1,12 +1,15 @@
 // The file panels' image filters: labels and patterns from the codec and
-// extension tables, sorted, and the load filter held to what the platform
-// reader really opens.
+// extension tables, sorted, and the load filter held to what the image
+// loader (the platform's reader and the library's own decoders) really
+// opens.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "library/core/LProcess.h"
+#include "library/images/LImage.h"
 #include "library/images/LImageCodecFilterList.h"
 #include "platform/PImage.h"
 #include "platform/PImageCodecs.h"
@@ -56,16 +59,27 @@ std::vector<std::string> Labels(const LStringLongTemplate<char>& filter)
     return labels;
 }
 
-TEST(LImageCodecFilterList, TheLoadFilterOffersWhatThePlatformReaderDecodes)
+TEST(LImageCodecFilterList, TheLoadFilterOffersWhatThePlatformAndTheLibraryDecode)
 {
     LImageCodecFilterList list;
     LStringLongTemplate<char> filter;
     ASSERT_TRUE(list.Init(filter, kLImageIOLoad, LImageCodecVetoer()));
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"All images", "*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.tif;*.tiff"},
+        {"All images", "*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.pcx;*.png;*.pnm;*.pbm;*.pgm;*.ppm;*.psd;*.ras;*.tga;*.tif;"
+                       "*.tiff;*.wbmp"},
+        {"Adobe Photoshop Document (*.psd)", "*.psd"},
+        {"Avid TARGA (*.tga)", "*.tga"},
         {"Joint Photographic Experts Group (*.jpg;*.jpeg;*.jpe;*.jfif)", "*.jpg;*.jpeg;*.jpe;*.jfif"},
+        {"Microsoft Bitmap (*.bmp)", "*.bmp"},
+        {"Personal Computer Exchange (*.pcx)", "*.pcx"},
+        {"Portable Anymap (*.pbm)", "*.pbm"},
+        {"Portable Anymap (*.pgm)", "*.pgm"},
+        {"Portable Anymap (*.pnm)", "*.pnm"},
+        {"Portable Anymap (*.ppm)", "*.ppm"},
         {"Portable Network Graphics (*.png)", "*.png"},
+        {"Sun Raster (*.ras)", "*.ras"},
         {"Tagged Image File Format (*.tif;*.tiff)", "*.tif;*.tiff"},
+        {"Wireless Bitmap (*.wbmp)", "*.wbmp"},
     };
     EXPECT_EQ(Pairs(filter), expected);
     // Each part ends in a zero, the whole in two.
@@ -128,7 +142,7 @@ TEST(LImageCodecFilterList, NothingEnabledOrAnUnknownDirectionGivesNoFilter)
     }
 
     LStringLongTemplate<char> patterns("stale");
-    EXPECT_FALSE(LImageCodecFilterList::GetEnabledExtensions(patterns, LImageCodec(0), kLImageIOLoad,
+    EXPECT_FALSE(LImageCodecFilterList::GetEnabledExtensions(patterns, LImageCodec(1), kLImageIOLoad,
                                                              LImageCodecVetoer()));
     EXPECT_TRUE(patterns.IsEmpty());
     EXPECT_TRUE(LImageCodecFilterList::GetEnabledExtensions(patterns, LImageCodec(kLImageCodecTIFF), kLImageIOSave,
@@ -160,15 +174,16 @@ TEST(LImageCodecFilterList, TheLoadFilterListsExactlyTheFilesTheReaderOpens)
             ASSERT_EQ(run.status, 0) << extension << ": " << run.output;
         else if (run.status != 0)
             continue;
-        PImage* image = PImageCreateFromFile(path.c_str());
-        EXPECT_EQ(image != nullptr, listed) << extension;
-        if (image) {
-            EXPECT_EQ(PImageGetWidth(image), 4) << extension;
-            PImageRelease(image);
+        LImageBuffer image;
+        LProcessInterfaceVoid quiet;
+        const int bits = LImage::Load(quiet, image, path.c_str(), 100);
+        EXPECT_EQ(bits != 0, listed) << extension;
+        if (bits) {
+            EXPECT_EQ(image.GetWidthPixels(), 4) << extension;
             ++opened;
         }
     }
-    EXPECT_EQ(opened, 7);
+    EXPECT_EQ(opened, 17);
 }
 
 } // namespace

@@ -164,8 +164,8 @@ TEST(LImageSave, TheSaveFilterListsEveryCodecThatIsWritten)
     EXPECT_EQ(codecs, (std::vector<LImageCodecID>{0, 4, 6, 8, 9, 10, 11, 12, 13, 14, 32, 33, 34}));
     for (LImageCodecID codec : kEncoded) {
         EXPECT_TRUE(LImageSaveHasEncoder(codec));
-        // Loading stays with the platform's reader.
-        EXPECT_FALSE(LImageCodecVetoer().IsEnabled(LImageCodec(codec), kLImageIOLoad));
+        // What the library writes it also reads.
+        EXPECT_TRUE(LImageCodecVetoer().IsEnabled(LImageCodec(codec), kLImageIOLoad));
     }
 }
 
