@@ -38,10 +38,11 @@ void MVWatermarkCopyField(char (&out)[kMVWatermarkMaxChars + 1], const char* fie
 // files only and refuses sizes it could not hold, before decoding them.
 bool MVWatermarkLoadImage(const char* path, LImageBuffer& out)
 {
-    // The formats of the library's own decoders by their extension; the
-    // rest as the platform reads them, by their content.
+    // The formats of the library's own decoders (and SVG documents) by
+    // their extension; the rest as the platform reads them, by their
+    // content.
     LImageCodec codec;
-    if (codec.InitFromFilePath(path) && LImageLoadHasDecoder(codec.id)) {
+    if (codec.InitFromFilePath(path) && (LImageLoadHasDecoder(codec.id) || codec.id == kLImageCodecSVG)) {
         LImageBuffer decoded;
         LProcessInterfaceVoid quiet;
         if (!LImage::Load(quiet, decoded, path, 0))

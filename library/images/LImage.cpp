@@ -5,6 +5,7 @@
 
 #include "library/core/LStream.h"
 #include "library/images/LImageCodec.h"
+#include "library/images/LVectorImageRender.h"
 #include "library/images/LImageLoad.h"
 #include "platform/PImageCodecs.h"
 
@@ -86,6 +87,9 @@ int LImage::Load(LProcessInterface& pi, LImageBuffer& buffer, const char* path, 
     LImageCodec codec;
     if (!path || !codec.InitFromFilePath(path))
         return 0;
+    // Drawn at its own size (".svgz" inflated first).
+    if (codec.id == kLImageCodecSVG)
+        return LVectorImageLoadSVGFile(pi, buffer, path, ms);
     if (LImageCodecIsPlatform(codec.id))
         return LImageFromPlatform(PImageCreateFromFile(path), buffer) ? 32 : 0;
     if (!LImageLoadHasDecoder(codec.id))

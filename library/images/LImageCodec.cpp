@@ -124,10 +124,14 @@ const char* LImageCodec::GetExtension(int row, LImageCodecID* codec)
 
 bool LImageCodecVetoer::IsEnabled(LImageCodec codec, LImageIOType type) const
 {
-    if (!codec.IsValid() || codec.id == kLImageCodecSVG)
+    if (!codec.IsValid())
         return false;
+    // SVG documents load as pictures drawn at their own size; they are never
+    // written.
     if (type == kLImageIOLoad)
-        return LImageCodecPlatformHandles(codec.id) || LImageLoadHasDecoder(codec.id);
+        return LImageCodecPlatformHandles(codec.id) || LImageLoadHasDecoder(codec.id) || codec.id == kLImageCodecSVG;
+    if (codec.id == kLImageCodecSVG)
+        return false;
     if (type == kLImageIOSave)
         return codec.HasSaveFlag() && (LImageCodecPlatformHandles(codec.id) || LImageSaveHasEncoder(codec.id));
     return false;

@@ -11,6 +11,7 @@
 #include "mac/LPaintContext.h"
 #include "mac/LPaintSurface.h"
 #include "platform/PGC.h"
+#include "platform/PGzip.h"
 #include "platform/PImage.h"
 #include "platform/PImageCodecs.h"
 
@@ -460,8 +461,33 @@ int LVectorImageLoadSVGFile(LProcessInterface& job, LImageBuffer& buffer, const 
     if (!path || !file.Open(path, waitMs))
         return 0;
     LVectorImage image;
-    if (LVectorImageLoadSVG(job, file, image, 96) != LProcessResultDone)
-        return 0;
+    // A compressed document (".svgz") is inflated in memory first.
+    unsigned char magic[2] = {0, 0};
+    const uint64_t size = file.GetBytesLeft64();
+    const bool compressed = size >= 2 && file.Read(magic, 2) == 2 && PGzipIsCompressed(magic, 2);
+    if (compressed) {
+        LSizedArray<unsigned char> packed;
+        unsigned char* block = size <= kLSVGMaxDocumentBytes ? packed.SetArrayCapacityLarge(size) : nullptr;
+        if (!block)
+            return 0;
+        block[0] = magic[0];
+        block[1] = magic[1];
+        if (file.Read(block + 2, size - 2) != size - 2)
+            return 0;
+        unsigned char* text = nullptr;
+        uint64_t length = 0;
+        if (!PGzipInflate(block, size, kLSVGMaxDocumentBytes, &text, &length))
+            return 0;
+        LInputStreamBuffer stream(text, length);
+        const LProcessResult read = LVectorImageLoadSVG(job, stream, image, 96);
+        PGzipFree(text);
+        if (read != LProcessResultDone)
+            return 0;
+    } else {
+        file.SeekOffset64(-static_cast<int64_t>(size >= 2 ? 2 : 0));
+        if (size < 2 || LVectorImageLoadSVG(job, file, image, 96) != LProcessResultDone)
+            return 0;
+    }
     LImageBuffer rendered;
     if (LVectorImageSaveImageBuffer(job, rendered, image, LVectorImageImageBufferSaveData{}) != LProcessResultDone)
         return 0;

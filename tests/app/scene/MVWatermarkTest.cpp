@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -400,6 +402,62 @@ TEST_F(MVWatermarkTest, ImagesOfTheLibrarysOwnFormatsLoad)
         EXPECT_FALSE(broken.DrawWatermarkImage(nothing, kW, kH));
         EXPECT_TRUE(nothing.imageSizes.empty());
     }
+}
+
+// An SVG document is drawn at its own size: a 12 x 8 picture with an
+// orange square in its left half; a document that does not parse draws
+// nothing.
+TEST_F(MVWatermarkTest, AnSVGDocumentLoadsAsItsPicture)
+{
+    const std::string path = m_folder / "w.svg";
+    const std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12\" height=\"8\">"
+                             "<rect x=\"0\" y=\"0\" width=\"6\" height=\"8\" fill=\"#ff8000\"/></svg>";
+    ASSERT_TRUE(WriteBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
+    MVWatermarkOption option;
+    option.bShowImage = true;
+    option.imageOpacity = 100;
+    option.SetWatermarkImagePath(path.c_str());
+    MVWatermarkTestPainter painter(true);
+    EXPECT_TRUE(option.DrawWatermarkImage(painter, kW, kH));
+    ASSERT_EQ(painter.imageSizes, (std::vector<std::pair<int, int>>{{12, 8}}));
+    const LImageBuffer& image = option.cachedImage;
+    ASSERT_EQ(image.GetPixelFormat(), kLPFB8G8R8A8);
+    const unsigned char* inside = image.GetData() + image.GetWidthBytes() * 4 + 4 * 2;
+    EXPECT_EQ(inside[0], 0x00);
+    EXPECT_EQ(inside[1], 0x80);
+    EXPECT_EQ(inside[2], 0xFF);
+    EXPECT_EQ(inside[3], 0xFF);
+    // Right of the square the picture's own background.
+    const unsigned char* outside = image.GetData() + image.GetWidthBytes() * 4 + 4 * 9;
+    EXPECT_NE(outside[1], 0x80);
+
+    // Compressed, the same picture; cut short, nothing.
+    const std::string packed = m_folder / "w.svgz";
+    const std::string cut = m_folder / "cut.svgz";
+    ASSERT_EQ(std::system(("gzip -c '" + path + "' > '" + packed + "' && head -c 40 '" + packed + "' > '" + cut + "'")
+                              .c_str()),
+              0);
+    MVWatermarkOption zipped;
+    zipped.bShowImage = true;
+    zipped.SetWatermarkImagePath(packed.c_str());
+    MVWatermarkTestPainter unpacked(true);
+    EXPECT_TRUE(zipped.DrawWatermarkImage(unpacked, kW, kH));
+    EXPECT_EQ(unpacked.imageSizes, (std::vector<std::pair<int, int>>{{12, 8}}));
+    MVWatermarkOption shortened;
+    shortened.bShowImage = true;
+    shortened.SetWatermarkImagePath(cut.c_str());
+    MVWatermarkTestPainter none2(true);
+    EXPECT_FALSE(shortened.DrawWatermarkImage(none2, kW, kH));
+
+    const std::string bad = m_folder / "bad.svg";
+    const std::string broken = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12\"";
+    ASSERT_TRUE(WriteBytes(bad, std::vector<unsigned char>(broken.begin(), broken.end())));
+    MVWatermarkOption none;
+    none.bShowImage = true;
+    none.SetWatermarkImagePath(bad.c_str());
+    MVWatermarkTestPainter nothing(true);
+    EXPECT_FALSE(none.DrawWatermarkImage(nothing, kW, kH));
+    EXPECT_TRUE(nothing.imageSizes.empty());
 }
 
 TEST_F(MVWatermarkTest, CacheKeptForLaterPagesAndDroppedWithThePath)

@@ -65,8 +65,8 @@ TEST(LImageCodecFilterList, TheLoadFilterOffersWhatThePlatformAndTheLibraryDecod
     LStringLongTemplate<char> filter;
     ASSERT_TRUE(list.Init(filter, kLImageIOLoad, LImageCodecVetoer()));
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"All images", "*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.pcx;*.png;*.pnm;*.pbm;*.pgm;*.ppm;*.psd;*.ras;*.tga;*.tif;"
-                       "*.tiff;*.wbmp"},
+        {"All images", "*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.pcx;*.png;*.pnm;*.pbm;*.pgm;*.ppm;*.psd;*.ras;*.svg;"
+                       "*.svgz;*.tga;*.tif;*.tiff;*.wbmp"},
         {"Adobe Photoshop Document (*.psd)", "*.psd"},
         {"Avid TARGA (*.tga)", "*.tga"},
         {"Joint Photographic Experts Group (*.jpg;*.jpeg;*.jpe;*.jfif)", "*.jpg;*.jpeg;*.jpe;*.jfif"},
@@ -77,6 +77,7 @@ TEST(LImageCodecFilterList, TheLoadFilterOffersWhatThePlatformAndTheLibraryDecod
         {"Portable Anymap (*.pnm)", "*.pnm"},
         {"Portable Anymap (*.ppm)", "*.ppm"},
         {"Portable Network Graphics (*.png)", "*.png"},
+        {"Scalable Vector Graphics (*.svg;*.svgz)", "*.svg;*.svgz"},
         {"Sun Raster (*.ras)", "*.ras"},
         {"Tagged Image File Format (*.tif;*.tiff)", "*.tif;*.tiff"},
         {"Wireless Bitmap (*.wbmp)", "*.wbmp"},
@@ -168,8 +169,16 @@ TEST(LImageCodecFilterList, TheLoadFilterListsExactlyTheFilesTheReaderOpens)
         const bool listed = all.find(";*" + extension + ";") != std::string::npos;
         const std::string path = folder / ("picture" + extension).c_str();
         const std::string kind = LImageCodec(codec).GetName();
+        // ImageMagick writes no SVG: the document is ours, compressed by gzip
+        // for ".svgz".
+        const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"3\">"
+                                "<rect width=\"4\" height=\"3\" fill=\"red\"/></svg>";
         const testsupport::ProgramRun run =
-            testsupport::RunProgram({"convert", "-size", "4x3", "xc:red", kind + ":" + path});
+            codec != kLImageCodecSVG
+                ? testsupport::RunProgram({"convert", "-size", "4x3", "xc:red", kind + ":" + path})
+                : testsupport::RunProgram({"/bin/sh", "-c",
+                                           "printf '%s' '" + svg + "' " +
+                                               (extension == ".svgz" ? "| gzip -c " : "") + "> '" + path + "'"});
         if (listed)
             ASSERT_EQ(run.status, 0) << extension << ": " << run.output;
         else if (run.status != 0)
@@ -183,7 +192,7 @@ TEST(LImageCodecFilterList, TheLoadFilterListsExactlyTheFilesTheReaderOpens)
             ++opened;
         }
     }
-    EXPECT_EQ(opened, 17);
+    EXPECT_EQ(opened, 19);
 }
 
 } // namespace
