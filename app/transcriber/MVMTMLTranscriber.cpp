@@ -64,13 +64,10 @@ void MVMTMLTranscriber::Init(const LSoundSource& from)
     capped = end > kMVMTMLMaxLength;
     length = end <= 0 ? 0 : (capped ? kMVMTMLMaxLength : static_cast<uint32_t>(end));
     sampleRate = real ? source->GetSampleRate() : 44100;
-    int k = 5;
-    while (k < 16 && (1 << k) < sampleRate / 15)
-        ++k;
-    fftOrder = k;
-    fftSize = 1 << k;
+    fftOrder = MVMTTFFTOrder(sampleRate);
+    fftSize = 1 << fftOrder;
     bins = static_cast<uint64_t>(fftSize) / 2;
-    frameCount = length >= bins ? (length / bins) * 4 : 1;
+    frameCount = MVMTTFrameCount(length, bins);
     currentFrame = 0;
     blockCount = 0;
     FreeOutputs();

@@ -80,6 +80,19 @@ void MVMTTFFTBufferArray::Reset()
     m_count = 0;
 }
 
+int MVMTTFFTOrder(int rate)
+{
+    int k = 5;
+    while (k < 16 && (1 << k) < rate / 15)
+        ++k;
+    return k;
+}
+
+uint64_t MVMTTFrameCount(uint32_t length, uint64_t bins)
+{
+    return bins && bins <= length ? (length / bins) * 4 : 1;
+}
+
 void MVMTTReadFrames(const LSoundSource& source, long long position, float* samples, uint64_t n)
 {
     if (source.IsErrorSource() || !source->IsOK()) {
@@ -134,12 +147,9 @@ void MVMTTFFTEngine::Init(const LSoundSource& from)
     const long long end = real ? source->GetEndSample() : 0;
     length = end > 0 ? (end > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(end)) : 0;
     sampleRate = real ? source->GetSampleRate() : 44100;
-    int k = 5;
-    while (k < 16 && (1 << k) < sampleRate / 15)
-        ++k;
-    fftOrder = k;
-    bins = (uint64_t(1) << k) / 2;
-    frameCount = bins <= length ? (length / bins) * 4 : 1;
+    fftOrder = MVMTTFFTOrder(sampleRate);
+    bins = (uint64_t(1) << fftOrder) / 2;
+    frameCount = MVMTTFrameCount(length, bins);
     currentFrame = 0;
     progress = 0;
     buffers.Init(frameCount, bins);

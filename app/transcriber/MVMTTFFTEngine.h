@@ -56,6 +56,12 @@ private:
     uint64_t m_count = 0;
 };
 
+// The FFT order for a rate (the smallest from 5 to 16 whose size reaches a
+// fifteenth of the rate) and the frames of a recording: four per half
+// window, one for a recording shorter than that.
+int MVMTTFFTOrder(int rate);
+uint64_t MVMTTFrameCount(uint32_t length, uint64_t bins);
+
 // n frames from position into samples (channels x n floats): what the
 // source delivers there, or silence without a working source.
 void MVMTTReadFrames(const LSoundSource& source, long long position, float* samples, uint64_t n);

@@ -122,6 +122,25 @@ const char* LImageCodec::GetExtension(int row, LImageCodecID* codec)
     return arImageCodecFileExtInfo[row].extension;
 }
 
+bool LImageCodecIsLibraryRaster(LImageCodecID codec)
+{
+    switch (codec) {
+    case 0:  // BMP
+    case 6:  // PCX
+    case 9:  // PNM
+    case 10: // PBM
+    case 11: // PGM
+    case 12: // PPM
+    case 13: // PSD
+    case 14: // RAS
+    case 32: // TGA
+    case 34: // WBMP
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool LImageCodecVetoer::IsEnabled(LImageCodec codec, LImageIOType type) const
 {
     if (!codec.IsValid())

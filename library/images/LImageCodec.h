@@ -46,6 +46,9 @@ public:
     LImageCodecID id = kLImageCodecNone;
 };
 
+// The raster formats the library reads and writes with its own code.
+bool LImageCodecIsLibraryRaster(LImageCodecID codec);
+
 // Which codecs may load or save.
 class LImageCodecVetoer {
 public:

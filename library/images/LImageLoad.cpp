@@ -1,27 +1,14 @@
 #include "library/images/LImageLoad.h"
 
 #include "library/core/LStream.h"
+#include "library/images/LImageCodec.h"
 #include "library/images/LImagePSDLoad.h"
 #include "library/images/LImageRasterLoad.h"
 #include "library/images/LImageTGALoad.h"
 
 bool LImageLoadHasDecoder(LImageCodecID codec)
 {
-    switch (codec) {
-    case 0:  // BMP
-    case 6:  // PCX
-    case 9:  // PNM
-    case 10: // PBM
-    case 11: // PGM
-    case 12: // PPM
-    case 13: // PSD
-    case 14: // RAS
-    case 32: // TGA
-    case 34: // WBMP
-        return true;
-    default:
-        return false;
-    }
+    return LImageCodecIsLibraryRaster(codec);
 }
 
 namespace {

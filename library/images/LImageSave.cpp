@@ -1,27 +1,14 @@
 #include "library/images/LImageSave.h"
 
 #include "library/core/LStream.h"
+#include "library/images/LImageCodec.h"
 #include "library/images/LImagePSDSave.h"
 #include "library/images/LImageRasterSave.h"
 #include "library/images/LImageTGASave.h"
 
 bool LImageSaveHasEncoder(LImageCodecID codec)
 {
-    switch (codec) {
-    case 0:  // BMP
-    case 6:  // PCX
-    case 9:  // PNM
-    case 10: // PBM
-    case 11: // PGM
-    case 12: // PPM
-    case 13: // PSD
-    case 14: // RAS
-    case 32: // TGA
-    case 34: // WBMP
-        return true;
-    default:
-        return false;
-    }
+    return LImageCodecIsLibraryRaster(codec);
 }
 
 namespace {

@@ -107,18 +107,6 @@ int SVGCompareColor(const void* key, const void* row)
     return std::strcmp(static_cast<const char*>(key), static_cast<const SVGNamedColor*>(row)->name);
 }
 
-// The value of a hexadecimal digit, -1 for another character.
-int SVGHexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 int LSVGReaderBase::DecodeSVGNumericValue(const char* text, float& value, int& valid, bool& isPercent, float factor)
@@ -216,7 +204,7 @@ void LSVGReaderBase::DecodeSVGColor(const char* text, LGuiColorAlpha& colour)
         if (n != 7 && n != 4)
             return;
         for (uint64_t i = 1; i < n; ++i) {
-            digits[i - 1] = SVGHexDigit(text[i]);
+            digits[i - 1] = LHexDigitValue(text[i]);
             if (digits[i - 1] < 0)
                 return;
         }

@@ -127,22 +127,12 @@ private:
         }
     }
 
-    static int Hex(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
 
     bool Hex4(unsigned& unit)
     {
         unit = 0;
         for (int i = 0; i < 4; ++i) {
-            const int digit = Hex(m_p[i]);
+            const int digit = LHexDigitValue(m_p[i]);
             if (digit < 0)
                 return false;
             unit = unit * 16 + static_cast<unsigned>(digit);

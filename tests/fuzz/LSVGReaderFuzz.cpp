@@ -9,22 +9,7 @@
 #include "library/images/LSVGReader.h"
 #include "library/images/LVectorImage.h"
 #include "library/images/LVectorImageRender.h"
-
-namespace {
-
-// Stops after a few questions for some inputs, so that ending early is
-// exercised as well.
-class LSVGFuzzProcess : public LProcessInterfaceVoid {
-public:
-    explicit LSVGFuzzProcess(int stopAfter) : m_stopAfter(stopAfter) {}
-    bool IsToStop() override { return m_stopAfter >= 0 && ++m_asked > m_stopAfter; }
-
-private:
-    int m_stopAfter;
-    int m_asked = 0;
-};
-
-} // namespace
+#include "tests/fuzz/FuzzStopping.h"
 
 // Text drawn in fonts the inputs name leaves pattern memory of fontconfig's
 // own unreachable now and then, even with the pinned font set; only leaks
@@ -40,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int stopAfter = (data[0] & 1) ? data[0] >> 4 : -1;
     LInputStreamBuffer stream(data + 1, size - 1);
-    LSVGFuzzProcess job(stopAfter);
+    FuzzStopAfter job(stopAfter);
     LVectorImage image;
     if (LVectorImageLoadSVG(job, stream, image, 96) != LProcessResultDone)
         return 0;

@@ -9,20 +9,9 @@
 #include "library/core/LStream.h"
 #include "library/core/LXML.h"
 #include "tests/fuzz/FuzzFiles.h"
+#include "tests/fuzz/FuzzStopping.h"
 
 namespace {
-
-// Stops after a few questions for one half of the inputs, so that ending
-// early is exercised as well.
-class LXMLFuzzProcess : public LProcessInterfaceVoid {
-public:
-    explicit LXMLFuzzProcess(int stopAfter) : m_stopAfter(stopAfter) {}
-    bool IsToStop() override { return m_stopAfter >= 0 && ++m_asked > m_stopAfter; }
-
-private:
-    int m_stopAfter;
-    int m_asked = 0;
-};
 
 void LXMLFuzzWalk(const LXMLElement& element)
 {
@@ -46,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     text.Append(reinterpret_cast<const char*>(data + 1), size - 1);
 
     char error[260];
-    LXMLFuzzProcess process(stopAfter);
+    FuzzStopAfter process(stopAfter);
     LXMLDocument document;
     LXMLLoaderTemplate<char> loader(text.GetString(), error, &process);
     document.LoadData(loader);

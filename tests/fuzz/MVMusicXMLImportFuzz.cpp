@@ -11,20 +11,7 @@
 #include "app/interchange/MVMusicXMLToScore.h"
 #include "tests/fuzz/FuzzFiles.h"
 #include "tests/support/LoadedGlyphs.h"
-
-namespace {
-
-class MVMusicXMLFuzzProcess : public LProcessInterfaceVoid {
-public:
-    explicit MVMusicXMLFuzzProcess(int stopAfter) : m_stopAfter(stopAfter) {}
-    bool IsToStop() override { return m_stopAfter >= 0 && ++m_asked > m_stopAfter; }
-
-private:
-    int m_stopAfter;
-    int m_asked = 0;
-};
-
-} // namespace
+#include "tests/fuzz/FuzzStopping.h"
 
 // The layout measures texts through fontconfig, whose process-wide
 // configuration lives until exit by design.
@@ -55,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Small limits, so that an archive that inflates far is refused quickly.
     importer.zipLimits.maxEntries = 64;
     importer.zipLimits.maxTotalBytes = 1 << 20;
-    MVMusicXMLFuzzProcess job(stopAfter);
+    FuzzStopAfter job(stopAfter);
     const LProcessResult result = importer.ProcessScore(&job);
     if (result == LProcessResultFailed && (importer.errorCode < 0 || importer.errorCode > 3))
         __builtin_trap();
