@@ -13,6 +13,16 @@ bool LImageSaveHasEncoder(LImageCodecID codec)
 
 namespace {
 
+// The writers whose record holds the image and the stream alone.
+template <class Record, class S>
+LProcessResult LImageSaveImageOnly(LProcessInterface& pi, LProcessImageSave<S>& job)
+{
+    Record record;
+    record.image = job.image;
+    record.stream = job.stream;
+    return Process(pi, record);
+}
+
 template <class S>
 LProcessResult LImageSaveRun(LProcessInterface& pi, LProcessImageSave<S>& job, const LImageEncodeSettings& settings)
 {
@@ -24,12 +34,8 @@ LProcessResult LImageSaveRun(LProcessInterface& pi, LProcessImageSave<S>& job, c
         bmp.stream = job.stream;
         return Process(pi, bmp);
     }
-    case 6: {
-        LProcessPCXSave<S> pcx;
-        pcx.image = job.image;
-        pcx.stream = job.stream;
-        return Process(pi, pcx);
-    }
+    case 6:
+        return LImageSaveImageOnly<LProcessPCXSave<S>>(pi, job);
     case 9:
     case 10:
     case 11:
@@ -40,30 +46,14 @@ LProcessResult LImageSaveRun(LProcessInterface& pi, LProcessImageSave<S>& job, c
         pnm.stream = job.stream;
         return Process(pi, pnm);
     }
-    case 13: {
-        LProcessPSDSave<S> psd;
-        psd.image = job.image;
-        psd.stream = job.stream;
-        return Process(pi, psd);
-    }
-    case 14: {
-        LProcessRASSave<S> ras;
-        ras.image = job.image;
-        ras.stream = job.stream;
-        return Process(pi, ras);
-    }
-    case 32: {
-        LProcessTGASave<S> tga;
-        tga.image = job.image;
-        tga.stream = job.stream;
-        return Process(pi, tga);
-    }
-    case 34: {
-        LProcessWBMPSave<S> wbmp;
-        wbmp.image = job.image;
-        wbmp.stream = job.stream;
-        return Process(pi, wbmp);
-    }
+    case 13:
+        return LImageSaveImageOnly<LProcessPSDSave<S>>(pi, job);
+    case 14:
+        return LImageSaveImageOnly<LProcessRASSave<S>>(pi, job);
+    case 32:
+        return LImageSaveImageOnly<LProcessTGASave<S>>(pi, job);
+    case 34:
+        return LImageSaveImageOnly<LProcessWBMPSave<S>>(pi, job);
     default:
         return LProcessResultFailed;
     }
