@@ -279,3 +279,4 @@
 #include "app/playback/MVExportSoundData.cpp"
 #include "app/transcriber/MVMTTFFTEngine.cpp"
 #include "app/transcriber/MVMTMLTranscriber.cpp"
+#include "app/transcriber/MVMTNote.cpp"
