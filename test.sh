@@ -43,6 +43,9 @@ configure_and_build() {
 }
 
 phase "install" ./tools/install-deps.sh test
+# The four build trees take some 20 GB; a full disk shows as compiler
+# errors far from their cause, so the room there was at the start is logged.
+echo "test.sh: free space at the start: $(df -Ph . | awk 'NR == 2 { print $4 }')"
 
 JOBS=${JOBS:-$(nproc)}
 export FONTCONFIG_FILE="$ROOT/tests/fonts.conf"
