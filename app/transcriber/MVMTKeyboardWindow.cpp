@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr int kWhiteKeys = 35;
-// The semitone of each white key of an octave, from C.
-constexpr int kWhiteSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
-
 bool IsBlackSemitone(int semitone)
 {
     int r = semitone % 12;
@@ -126,7 +122,7 @@ int MVMTKeyboardWindow::MapMousePositionToSemitone(int x, int y) const
     int k = 0, w = 0, sum = 0;
     if (r > 0 && length > 0) {
         int remaining = length;
-        for (int n = kWhiteKeys; n > 0 && remaining > 0; --n) {
+        for (int n = kMVMTWhiteKeys; n > 0 && remaining > 0; --n) {
             w = NextWhiteWidthFloat(remaining, n);
             sum += w;
             remaining -= w;
@@ -159,7 +155,7 @@ int MVMTKeyboardWindow::MapSemitoneToPixel(int semitone, int length, int offset)
 {
     const int octave = semitone / 12;
     const int r = semitone - 12 * octave;
-    int remaining = length, keysLeft = kWhiteKeys, sum = 0;
+    int remaining = length, keysLeft = kMVMTWhiteKeys, sum = 0;
     for (int i = 0; i < 7 * octave && keysLeft > 0; ++i) {
         const int w = NextWhiteWidthFloat(remaining, keysLeft);
         sum += w;
@@ -196,7 +192,7 @@ int MVMTKeyboardWindow::MapSemitoneToPixel(float semitone, int length, int offse
     const float shifted = semitone + 0.5f;
     const int c = int(shifted);
     const float frac = shifted - float(c);
-    int remaining = length, keysLeft = kWhiteKeys, sum = 0;
+    int remaining = length, keysLeft = kMVMTWhiteKeys, sum = 0;
     if (c >= 12)
         for (int i = 0; i < 7 * (c / 12) && keysLeft > 0; ++i) {
             const int w = NextWhiteWidth(remaining, keysLeft);
@@ -350,20 +346,20 @@ void MVMTKeyboardWindow::Prepaint(LPaintContext& context)
         return showNoteNames ? GetNoteFromSemitone(semitone) : MusicTranscriberNoteNone;
     };
     int a = m_tuneOffset;
-    for (int i = 0; i < kWhiteKeys; ++i) {
-        const int w = int(unsigned(length - a + m_tuneOffset) / unsigned(kWhiteKeys - i));
-        const int s = 12 * (i / 7) + kWhiteSemitones[i % 7];
+    for (int i = 0; i < kMVMTWhiteKeys; ++i) {
+        const int w = int(unsigned(length - a + m_tuneOffset) / unsigned(kMVMTWhiteKeys - i));
+        const int s = 12 * (i / 7) + kMVMTWhiteSemitones[i % 7];
         DrawKey(context, a, 0, w, across, false, s == m_soundingKey, noteOf(s), -2);
         a += w;
     }
     a = m_tuneOffset;
     const int blackWidth = int(unsigned(length) / 70u);
     const int blackLength = int(unsigned(2 * across) / 3u);
-    for (int i = 0; i < kWhiteKeys; ++i) {
-        const int w = int(unsigned(length - a + m_tuneOffset) / unsigned(kWhiteKeys - i));
+    for (int i = 0; i < kMVMTWhiteKeys; ++i) {
+        const int w = int(unsigned(length - a + m_tuneOffset) / unsigned(kMVMTWhiteKeys - i));
         const int g = i % 7;
         if (g != 2 && g != 6) {
-            const int s = 12 * (i / 7) + kWhiteSemitones[g] + 1;
+            const int s = 12 * (i / 7) + kMVMTWhiteSemitones[g] + 1;
             DrawKey(context, a + w - int(0.25 * w), 0, blackWidth, blackLength, true, s == m_soundingKey, noteOf(s),
                     -2);
         }

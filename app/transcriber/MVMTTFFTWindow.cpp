@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kWhiteKeys = 35;
-constexpr int kWhiteSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 const LGuiColor kNeuralColor = LGuiColor8(20, 80, 120);
 
 LGuiColor ColorOf(const uint8_t* channels)
@@ -185,7 +183,7 @@ int MVMTTFFTWindow::MapPixelToSemitone(int u) const
     const int left = int(n * k);
     const int octave = n / 7;
     const int g = n % 7;
-    const int white = 12 * octave + kWhiteSemitones[g < 0 ? g + 7 : g];
+    const int white = 12 * octave + kMVMTWhiteSemitones[g < 0 ? g + 7 : g];
     if (left + q <= u && u <= int(k) - q + left)
         return white;
     const bool upper = u > int(k) - q + left;
@@ -272,12 +270,12 @@ void MVMTTFFTWindow::DrawNoteLines(LPaintContext& context, bool showLines, bool 
     const LGuiColor highlight = ColorOf(m_highlightColor);
     int u = m_tuneOffset;
     int remaining = p;
-    for (int i = 0; i < kWhiteKeys; ++i) {
-        const int width = remaining / (kWhiteKeys - i);
+    for (int i = 0; i < kMVMTWhiteKeys; ++i) {
+        const int width = remaining / (kMVMTWhiteKeys - i);
         remaining -= width;
         const int q = width / 4;
         const int g = i % 7;
-        const int semitone = 12 * (i / 7) + kWhiteSemitones[g];
+        const int semitone = 12 * (i / 7) + kMVMTWhiteSemitones[g];
         const bool lit = showHighlight && semitone == m_highlightedSemitone;
         if (g == 0 || g == 3) {
             if (lit)
