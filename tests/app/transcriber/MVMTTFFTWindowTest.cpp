@@ -16,6 +16,7 @@
 #include "library/sound/LSoundEffects.h"
 #include "mac/LImagePainter.h"
 #include "mac/LInterWinMessage.h"
+#include "platform/PCursor.h"
 #include "platform/PImage.h"
 #include "platform/PMenu.h"
 #include "platform/PMenuPrivate.h"
@@ -593,6 +594,17 @@ TEST_F(MVMTTFFTWindowTest, DraggedMarkersStopAtTheOtherMarkerAndTheFile)
     r.EvMouseMove(300, -2000);
     EXPECT_EQ(r.loopEnd, 96000);
     r.EvLButtonUp(300, 0);
+    // Over a marker's line the pointer shows which way it can be dragged.
+    auto cursor = [&] { return PCursorGetCurrent(m_backend.Get())->GetKind(); };
+    const int endLine = 600 - r.MapSampleToPixel(r.loopEnd);
+    r.EvMouseMove(300, endLine + 2);
+    EXPECT_EQ(cursor(), PCursorKind::ResizeUpDown);
+    r.EvMouseMove(300, endLine + 20);
+    EXPECT_EQ(cursor(), PCursorKind::PointingHand);
+    r.orientation = MusicTranscriberHorizontal;
+    view->SetFrame(PRectMake(0, 0, 600, 700));
+    r.EvMouseMove(r.MapSampleToPixel(r.loopEnd) - 2, 300);
+    EXPECT_EQ(cursor(), PCursorKind::ResizeLeftRight);
 }
 
 TEST_F(MVMTTFFTWindowTest, ScrubbingReportsPositionsStopsAtTheStartAndReportsItsEnd)
