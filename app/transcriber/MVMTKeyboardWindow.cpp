@@ -189,6 +189,9 @@ int MVMTKeyboardWindow::MapSemitoneToPixel(int semitone, int length, int offset)
 
 int MVMTKeyboardWindow::MapSemitoneToPixel(float semitone, int length, int offset)
 {
+    // A frequency read while its record is being written may be anything.
+    if (!(semitone > -1.0e6f && semitone < 1.0e6f))
+        return offset;
     const float shifted = semitone + 0.5f;
     const int c = int(shifted);
     const float frac = shifted - float(c);

@@ -25,6 +25,14 @@ LGuiColor ColorOf(const uint8_t* channels)
     return LGuiColor8(channels[0], channels[1], channels[2]);
 }
 
+// A pixel from a position that may lie far outside the view.
+int ToPixel(double value)
+{
+    if (!(value > -1.0e9))
+        return -1000000000;
+    return value < 1.0e9 ? int(value) : 1000000000;
+}
+
 long long MinLL(long long a, long long b)
 {
     return a < b ? a : b;
@@ -145,7 +153,7 @@ int MVMTTFFTWindow::MapSampleToPixel(long long sample) const
     if (span <= 0)
         return 0;
     const double t = TimeLength();
-    return int(t * double(sample) / double(span) + 0.5) - int(t * double(m_viewStart) / double(span) + 0.5);
+    return ToPixel(t * double(sample) / double(span) + 0.5) - ToPixel(t * double(m_viewStart) / double(span) + 0.5);
 }
 
 long long MVMTTFFTWindow::MapPixelToSample(int v) const
@@ -565,8 +573,8 @@ void MVMTTFFTWindow::SetFramePosition(long long sample)
     if (span <= 0)
         return;
     const double t = TimeLength();
-    const int a = int(t * double(sample) / double(span) + 0.5);
-    const int b = int(t * double(old) / double(span) + 0.5);
+    const int a = ToPixel(t * double(sample) / double(span) + 0.5);
+    const int b = ToPixel(t * double(old) / double(span) + 0.5);
     if (a == b)
         return;
     if (IsVertical())

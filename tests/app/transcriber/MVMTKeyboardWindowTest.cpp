@@ -142,7 +142,8 @@ TEST(MVMTKeyboardLayout, KeyCentresAndBandsAlongAnAxis)
     struct Band {
         float semitone;
         int expected;
-    } bands[] = {{0.0f, 8}, {1.0f, 20}, {2.0f, 30}, {12.0f, 148}, {-0.3f, 4}, {0.3f, 12}, {-72.0f, 0}};
+    } bands[] = {{0.0f, 8}, {1.0f, 20}, {2.0f, 30}, {12.0f, 148}, {-0.3f, 4}, {0.3f, 12}, {-72.0f, 0},
+                     {NAN, 0},  {INFINITY, 0}, {1000.0f, 700}};
     for (const Band& b : bands)
         EXPECT_EQ(MVMTKeyboardWindow::MapSemitoneToPixel(b.semitone, 700, 0), b.expected) << b.semitone;
 }
