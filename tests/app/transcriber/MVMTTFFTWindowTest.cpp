@@ -563,6 +563,26 @@ TEST_F(MVMTTFFTWindowTest, LoopMarkersSetFromTheMenuPoint)
     EXPECT_EQ(receiver.messages.size(), 3u);
 }
 
+TEST_F(MVMTTFFTWindowTest, MarkersAreLinesWithTabsAboveThem)
+{
+    TestRoll& r = Open(700, 600, MusicTranscriberVertical);
+    RightClick(300, 600 - 100, kMVMTCommandSetLoopStart);
+    RightClick(300, 600 - 200, kMVMTCommandSetLoopEnd);
+    // Tabs 54 wide and 12 high: the start's at the left edge, the end's at
+    // the right, each just above its line.
+    PImage* image = Paint();
+    const Rgb marker{100, 100, 255};
+    EXPECT_EQ(PixelAt(image, 300, 500), marker);
+    EXPECT_EQ(PixelAt(image, 300, 400), marker);
+    EXPECT_EQ(PixelAt(image, 52, 498), (Rgb{50, 200, 50}));
+    EXPECT_EQ(PixelAt(image, 53, 495), marker);
+    EXPECT_EQ(PixelAt(image, 60, 495), (Rgb{0, 0, 0}));
+    EXPECT_EQ(PixelAt(image, 698, 398), (Rgb{200, 50, 50}));
+    EXPECT_EQ(PixelAt(image, 700 - 54, 395), marker);
+    EXPECT_EQ(PixelAt(image, 51, 398), (Rgb{0, 0, 0}));
+    image->Release();
+}
+
 TEST_F(MVMTTFFTWindowTest, DraggedMarkersStopAtTheOtherMarkerAndTheFile)
 {
     TestRoll& r = Open(700, 600, MusicTranscriberVertical);
