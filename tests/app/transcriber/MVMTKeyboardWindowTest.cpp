@@ -212,10 +212,11 @@ TEST_F(MVMTKeyboardWindowTest, EachKeySoundsAtItsFrequencyWithItsBoost)
         ASSERT_NE(gain, nullptr);
         EXPECT_FLOAT_EQ(gain->GetGain(), LdBTablesClass::Get().Amplitude(static_cast<signed char>(c.dB)));
         EXPECT_EQ(source->GetSampleRate(), 44100);
-        EXPECT_NEAR(MeasureFrequency(source), c.hz, 1.5) << c.semitone;
         k.EvLButtonUp(0, 0);
         EXPECT_EQ(k.GetSoundingKey(), -1);
         EXPECT_FALSE(k.GetPlayer().IsPlaying());
+        // Read only once the player has let go of it.
+        EXPECT_NEAR(MeasureFrequency(source), c.hz, 1.5) << c.semitone;
     }
 }
 
@@ -238,7 +239,7 @@ TEST_F(MVMTKeyboardWindowTest, DraggingGlidesFromKeyToKeyAndTheSameKeyChangesNot
     const PRect dirty = view->GetDirtyRect();
     EXPECT_EQ(dirty.origin.x, 0);
     EXPECT_EQ(dirty.size.width, 40);
-    EXPECT_NEAR(MeasureFrequency(k.GetSource()), 73.4, 1.5);
+    EXPECT_NEAR(k.GetToneFrequency(), 73.4, 0.1);
 
     const uint64_t held = view->GetDisplayRequestCount();
     k.EvMouseMove(31, 80);
