@@ -422,6 +422,34 @@ TEST_F(MVMTTFFTWindowTest, TheUnanalysedStretchAndTheEndOfTheFileAreShown)
     image->Release();
 }
 
+TEST_F(MVMTTFFTWindowTest, TheHorizontalLayoutRunsTimeRightwardAndPitchUpward)
+{
+    // Three seconds in six over 600 pixels: the file ends at x = 300.
+    TestRoll& r = Open(600, 700, MusicTranscriberHorizontal, 48000, 100);
+    SetPeaks(engine.buffers, {{130.81f, 65535}});
+    RightClick(100, 300, kMVMTCommandSetLoopStart); // x = 100: sample 16,000
+    EXPECT_EQ(r.loopStart, 16000);
+    PImage* image = Paint();
+    const Rgb white{255, 255, 255}, black{0, 0, 0}, grey{128, 128, 128};
+    EXPECT_EQ(PixelAt(image, 200, 700 - 148), white);
+    EXPECT_EQ(PixelAt(image, 200, 700 - 150), black);
+    EXPECT_EQ(PixelAt(image, 300, 100), grey); // the end line, 3 wide
+    EXPECT_EQ(PixelAt(image, 299, 100), grey);
+    EXPECT_EQ(PixelAt(image, 298, 100), black);
+    EXPECT_EQ(PixelAt(image, 450, 100), white);
+    // The start tab hangs from the top edge to the right of its line.
+    EXPECT_EQ(PixelAt(image, 100, 350), (Rgb{100, 100, 255}));
+    EXPECT_EQ(PixelAt(image, 152, 2), (Rgb{50, 200, 50}));
+    EXPECT_EQ(PixelAt(image, 152, 20), black);
+    image->Release();
+    // Its hit test follows: the tab is at the top, right of the line.
+    EXPECT_TRUE(r.IsPointOverLoopStartTab(110, 5));
+    EXPECT_FALSE(r.IsPointOverLoopStartTab(90, 5));
+    EXPECT_FALSE(r.IsPointOverLoopStartTab(110, 20));
+    EXPECT_TRUE(r.IsPointOverLoopStartLine(103, 400));
+    EXPECT_FALSE(r.IsPointOverLoopStartLine(104, 400));
+}
+
 TEST_F(MVMTTFFTWindowTest, WithoutAWorkingSourceOnlyThePlaceholderShows)
 {
     TestRoll& r = Open(700, 100, MusicTranscriberVertical);
