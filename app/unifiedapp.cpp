@@ -280,3 +280,5 @@
 #include "app/transcriber/MVMTTFFTEngine.cpp"
 #include "app/transcriber/MVMTMLTranscriber.cpp"
 #include "app/transcriber/MVMTNote.cpp"
+#include "app/transcriber/MVMTKeyboardWindow.cpp"
+#include "app/transcriber/MVMTTFFTWindow.cpp"
