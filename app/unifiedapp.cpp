@@ -280,3 +280,7 @@
 #include "app/transcriber/MVMTTFFTEngine.cpp"
 #include "app/transcriber/MVMTMLTranscriber.cpp"
 #include "app/transcriber/MVMTNote.cpp"
+#include "app/transcriber/MVMTNoteWindow.cpp"
+#include "app/transcriber/MVMTTimeAxis.cpp"
+#include "app/transcriber/MVMTWaveControl.cpp"
+#include "app/transcriber/MVMTSettingsPages.cpp"
