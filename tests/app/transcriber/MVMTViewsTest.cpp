@@ -3,6 +3,7 @@
 // note pictures and the wave view with and without a usable source.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -213,6 +214,28 @@ TEST_F(TimeAxisTest, AVerticalRulerRunsUpwardAndAnEmptySpanDrawsOnlyTheBackgroun
         for (int x = 0; x < 40; x += 3)
             ASSERT_EQ(Rgb(PImageGetPixel(image, x, y)), kRulerGrey) << x << "," << y;
     PImageRelease(image);
+}
+
+TEST_F(TimeAxisTest, AbsurdTimesAndSpansNeitherOverflowNorHang)
+{
+    Ruler(MusicTranscriberHorizontal, 600, 40, 0, 6);
+    EXPECT_GT(axis.MapTimeToPixel(1e300), 599);
+    EXPECT_LT(axis.MapTimeToPixel(-1e300), 0);
+    EXPECT_EQ(axis.MapTimeToPixel(std::nan("")), 0);
+    // Far more ticks than pixels: only as many as the ruler can show.
+    axis.span = 1e15;
+    axis.interval = 1e-9;
+    PImage* image = PaintOffscreen(axis, 600, 40);
+    ASSERT_NE(image, nullptr);
+    PImageRelease(image);
+    axis.start = 1e300;
+    axis.SetFramePosition(-1e300);
+    image = PaintOffscreen(axis, 600, 40);
+    PImageRelease(image);
+    // Under one whole second there is no mapping: all on the start.
+    axis.span = 0.5;
+    axis.start = 0;
+    EXPECT_EQ(axis.MapTimeToPixel(0.25), 0);
 }
 
 TEST_F(TimeAxisTest, MovingTheStartScrollsByWholePixelsAndRepaints)
