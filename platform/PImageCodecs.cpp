@@ -19,6 +19,7 @@
 
 #include "platform/PCairoPrivate.h"
 #include "platform/PImage.h"
+#include "platform/PImageCodecsPrivate.h"
 #include "platform/PReadFile.h"
 #include "platform/PReplaceFile.h"
 
@@ -116,6 +117,8 @@ struct PImageCodecsPNGState {
     uint64_t position = 0;
     PImageCodecsTarget target;
     png_bytep* rows = nullptr;
+    PImageCodecsStored* stored = nullptr;
+    bool alpha = false;
 };
 
 void PImageCodecsPNGRead(png_structp png, png_bytep out, png_size_t count)
@@ -188,6 +191,16 @@ bool PImageCodecsPNGDecode(PImageCodecsPNGState* state)
         packed * height > state->size * kPImageCodecsDeflateRatio + 65536)
         png_error(png, "size");
 
+    state->alpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    if (state->stored) {
+        png_uint_32 xppm = 0, yppm = 0;
+        int unit = 0;
+        if (png_get_pHYs(png, info, &xppm, &yppm, &unit) && unit == PNG_RESOLUTION_METER && xppm && yppm) {
+            state->stored->hasDPI = true;
+            state->stored->dpiWidth = xppm * 0.0254;
+            state->stored->dpiHeight = yppm * 0.0254;
+        }
+    }
     if (colour == PNG_COLOR_TYPE_PALETTE || depth < 8 || png_get_valid(png, info, PNG_INFO_tRNS))
         png_set_expand(png);
     if (depth == 16)
@@ -212,13 +225,14 @@ bool PImageCodecsPNGDecode(PImageCodecsPNGState* state)
     return true;
 }
 
-PImage* PImageCodecsReadPNG(const unsigned char* bytes, uint64_t size)
+PImage* PImageCodecsReadPNG(const unsigned char* bytes, uint64_t size, PImageCodecsStored* stored = nullptr)
 {
     if (!PImageCodecsPNGChunksFit(bytes, size))
         return nullptr;
     PImageCodecsPNGState state;
     state.bytes = bytes;
     state.size = size;
+    state.stored = stored;
     const bool ok = PImageCodecsPNGDecode(&state);
     std::free(state.rows);
     if (!ok) {
@@ -227,6 +241,18 @@ PImage* PImageCodecsReadPNG(const unsigned char* bytes, uint64_t size)
     }
     // Rows came as bytes red, green, blue, alpha.
     const int w = PImageGetWidth(state.target.image), h = PImageGetHeight(state.target.image);
+    if (stored) {
+        // Kept straight, as the file has them.
+        const uint64_t rowBytes = static_cast<uint64_t>(w) * 4;
+        stored->bytes.resize(rowBytes * h);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(stored->bytes.data() + y * rowBytes, state.target.Row(y), rowBytes);
+        stored->layout.bitsPerComponent = 8;
+        stored->layout.bitsPerPixel = 32;
+        stored->layout.bytesPerRow = rowBytes;
+        stored->layout.bitmapInfo = state.alpha ? kPImageAlphaLast : kPImageAlphaNoneSkipLast;
+        stored->layout.colorModel = kPImageColorModelRGB;
+    }
     for (int y = 0; y < h; ++y) {
         uint32_t* row = state.target.Row(y);
         const unsigned char* p = reinterpret_cast<const unsigned char*>(row);
@@ -256,6 +282,7 @@ struct PImageCodecsJPEGState {
     unsigned char* row = nullptr;
     bool cmyk = false;
     bool inverted = false;
+    PImageCodecsStored* stored = nullptr;
 };
 
 void PImageCodecsJPEGFail(j_common_ptr info)
@@ -305,6 +332,13 @@ bool PImageCodecsJPEGDecode(PImageCodecsJPEGState* state)
     if (pixels > (info.arith_code ? kPImageCodecsJPEGMaxArithmeticPixels
                                   : state->size * 512 + 4096))
         PImageCodecsJPEGFail(reinterpret_cast<j_common_ptr>(&info));
+    if (state->stored && info.saw_JFIF_marker && info.X_density && info.Y_density &&
+        (info.density_unit == 1 || info.density_unit == 2)) {
+        const double perInch = info.density_unit == 2 ? 2.54 : 1;
+        state->stored->hasDPI = true;
+        state->stored->dpiWidth = info.X_density * perInch;
+        state->stored->dpiHeight = info.Y_density * perInch;
+    }
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
         info.out_color_space = JCS_CMYK;
         state->cmyk = true;
@@ -321,6 +355,13 @@ bool PImageCodecsJPEGDecode(PImageCodecsJPEGState* state)
     state->row = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * channels));
     if (!state->row || !state->target.Create(w, h))
         PImageCodecsJPEGFail(reinterpret_cast<j_common_ptr>(&info));
+    unsigned char* keep = nullptr;
+    if (state->stored) {
+        // Grown before the rows: no allocation may fail after a long jump
+        // could skip its destructor.
+        state->stored->bytes.resize(static_cast<size_t>(w) * channels * h);
+        keep = state->stored->bytes.data();
+    }
     while (info.output_scanline < info.output_height) {
         const int y = static_cast<int>(info.output_scanline);
         JSAMPROW rows[1] = {state->row};
@@ -328,6 +369,12 @@ bool PImageCodecsJPEGDecode(PImageCodecsJPEGState* state)
             PImageCodecsJPEGFail(reinterpret_cast<j_common_ptr>(&info));
         uint32_t* out = state->target.Row(y);
         const unsigned char* p = state->row;
+        if (keep) {
+            unsigned char* k = keep + static_cast<size_t>(y) * w * channels;
+            // Inks are kept as plain amounts, 0 for none.
+            for (int i = 0; i < w * channels; ++i)
+                k[i] = state->cmyk && state->inverted ? 255 - p[i] : p[i];
+        }
         for (int x = 0; x < w; ++x, p += channels) {
             unsigned r, g, b;
             if (state->cmyk) {
@@ -352,18 +399,27 @@ bool PImageCodecsJPEGDecode(PImageCodecsJPEGState* state)
     return true;
 }
 
-PImage* PImageCodecsReadJPEG(const unsigned char* bytes, uint64_t size)
+PImage* PImageCodecsReadJPEG(const unsigned char* bytes, uint64_t size, PImageCodecsStored* stored = nullptr)
 {
     if (size > 0xFFFFFFFFu)
         return nullptr;
     PImageCodecsJPEGState state;
     state.bytes = bytes;
     state.size = size;
+    state.stored = stored;
     const bool ok = PImageCodecsJPEGDecode(&state);
     std::free(state.row);
     if (!ok) {
         state.target.Discard();
         return nullptr;
+    }
+    if (stored) {
+        const int w = PImageGetWidth(state.target.image);
+        stored->layout.bitsPerComponent = 8;
+        stored->layout.bitsPerPixel = state.cmyk ? 32 : 24;
+        stored->layout.bytesPerRow = static_cast<uint64_t>(w) * (state.cmyk ? 4 : 3);
+        stored->layout.bitmapInfo = kPImageAlphaNone;
+        stored->layout.colorModel = state.cmyk ? kPImageColorModelCMYK : kPImageColorModelRGB;
     }
     return state.target.Finish();
 }
@@ -425,7 +481,7 @@ int PImageCodecsTIFFQuiet(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
-PImage* PImageCodecsReadTIFF(const unsigned char* bytes, uint64_t size)
+PImage* PImageCodecsReadTIFF(const unsigned char* bytes, uint64_t size, PImageCodecsStored* stored = nullptr)
 {
     PImageCodecsTIFFStream stream = {bytes, size, 0};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -443,6 +499,17 @@ PImage* PImageCodecsReadTIFF(const unsigned char* bytes, uint64_t size)
         return nullptr;
     uint32_t w = 0, h = 0;
     char message[1024];
+    float xres = 0, yres = 0;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (stored && (unit == RESUNIT_INCH || unit == RESUNIT_CENTIMETER) &&
+        TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres) && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres) &&
+        xres > 0 && yres > 0 && xres < 1e7f && yres < 1e7f) {
+        const double perInch = unit == RESUNIT_CENTIMETER ? 2.54 : 1;
+        stored->hasDPI = true;
+        stored->dpiWidth = xres * perInch;
+        stored->dpiHeight = yres * perInch;
+    }
     PImageCodecsTarget target;
     PImage* result = nullptr;
     if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) &&
@@ -668,16 +735,21 @@ void PImageCodecsPutLE32(std::vector<unsigned char>& out, uint32_t v)
 
 PImage* PImageCreateFromData(const void* data, uint64_t size)
 {
+    return PImageCodecsDecode(data, size, nullptr);
+}
+
+PImage* PImageCodecsDecode(const void* data, uint64_t size, PImageCodecsStored* stored)
+{
     const auto* p = static_cast<const unsigned char*>(data);
     if (!p || size < 4 || size > PImageMaxFileBytes)
         return nullptr;
     if (size >= 8 && std::memcmp(p, kPImageCodecsPNGSignature, 8) == 0)
-        return PImageCodecsReadPNG(p, size);
+        return PImageCodecsReadPNG(p, size, stored);
     if (p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF)
-        return PImageCodecsReadJPEG(p, size);
+        return PImageCodecsReadJPEG(p, size, stored);
     if ((p[0] == 'I' && p[1] == 'I' && (p[2] == 42 || p[2] == 43) && p[3] == 0) ||
         (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && (p[3] == 42 || p[3] == 43)))
-        return PImageCodecsReadTIFF(p, size);
+        return PImageCodecsReadTIFF(p, size, stored);
     if (std::memcmp(p, "icns", 4) == 0)
         return PImageCodecsReadICNS(p, size);
     if (p[0] == 0 && p[1] == 0 && (p[2] == 1 || p[2] == 2) && p[3] == 0)

@@ -1,6 +1,7 @@
 #include "library/images/LImageLoad.h"
 
 #include "library/core/LStream.h"
+#include "library/images/LCGImageLoad.h"
 #include "library/images/LImageCodec.h"
 #include "library/images/LImagePSDLoad.h"
 #include "library/images/LImageRasterLoad.h"
@@ -8,7 +9,8 @@
 
 bool LImageLoadHasDecoder(LImageCodecID codec)
 {
-    return LImageCodecIsLibraryRaster(codec);
+    return LImageCodecIsLibraryRaster(codec) || codec == kLImageCodecJPEG || codec == kLImageCodecPNG ||
+           codec == kLImageCodecTIFF;
 }
 
 namespace {
@@ -31,6 +33,13 @@ LProcessResult LImageLoadDecode(LProcessInterface& pi, LProcessImageLoad<S>& job
         LProcessDIBLoad<S> bmp;
         bmp.fileHeader = true;
         return LImageLoadRun(pi, job.stream, image, job.bitsPerPixel, bmp);
+    }
+    case kLImageCodecJPEG:
+    case kLImageCodecPNG:
+    case kLImageCodecTIFF: {
+        LProcessCGImageLoad<S> platform;
+        platform.codec = job.codec;
+        return LImageLoadRun(pi, job.stream, image, job.bitsPerPixel, platform);
     }
     case 6:
         return LImageLoadRun(pi, job.stream, image, job.bitsPerPixel, LProcessPCXLoad<S>());

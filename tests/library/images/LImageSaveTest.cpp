@@ -21,9 +21,10 @@ using imagetest::Pattern;
 using imagetest::SaveToFile;
 using imagetest::SaveToMemory;
 
-// The codecs the library encodes, by id: BMP, PCX, PNM, PBM, PGM, PPM, PSD,
-// RAS, TGA, WBMP.
-const LImageCodecID kEncoded[] = {0, 6, 9, 10, 11, 12, 13, 14, 32, 34};
+// The codecs the driver encodes, by id: BMP, PCX, PNM, PBM, PGM, PPM, PSD,
+// RAS, TGA, WBMP with the library's own encoders, JPEG, PNG, TIFF through
+// the platform's, and SVG around a PNG.
+const LImageCodecID kEncoded[] = {0, 6, 9, 10, 11, 12, 13, 14, 32, 34, 4, 8, 33, 31};
 
 TEST(LImageSave, TheFileAndTheMemoryStreamGetTheSameBytes)
 {
@@ -54,9 +55,9 @@ TEST(LImageSave, RefusesWhatItCannotWriteWithTheSaveError)
 {
     LImageBuffer image;
     Fill(image, kLPFB8G8R8A8, 2, 2, Pattern(2, 2, false));
-    // Codecs without an encoder of the library's: the platform's formats,
-    // SVG, read-only formats, ids outside the table.
-    for (LImageCodecID codec : {4, 8, 33, 31, 2, 15, -1, 35}) {
+    // Codecs without an encoder: HEIF (none on this platform), read-only
+    // formats, ids outside the table.
+    for (LImageCodecID codec : {3, 2, 15, -1, 35}) {
         SCOPED_TRACE(codec);
         imagetest::RecordingProcess pi;
         std::string file;
