@@ -148,6 +148,29 @@ bool PImageCodecsPNGChunksFit(const unsigned char* bytes, uint64_t size)
     return true;
 }
 
+// The pixels per metre of a pHYs chunk before the image data, read here
+// rather than by libpng, so that a damaged one costs only the resolution.
+// The chunks were checked to fit.
+void PImageCodecsPNGResolution(const unsigned char* bytes, uint64_t size, PImageCodecsStored& stored)
+{
+    for (uint64_t at = 8; size - at >= 12;) {
+        const uint64_t length = PImageCodecsBE32(bytes + at);
+        const unsigned char* type = bytes + at + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0 || length > size - at - 12)
+            return;
+        if (std::memcmp(type, "pHYs", 4) == 0 && length == 9) {
+            const uint32_t x = PImageCodecsBE32(type + 4), y = PImageCodecsBE32(type + 8);
+            if (type[12] == 1 && x && y && x <= 0x7FFFFFFFu && y <= 0x7FFFFFFFu) {
+                stored.hasDPI = true;
+                stored.dpiWidth = x * 0.0254;
+                stored.dpiHeight = y * 0.0254;
+            }
+            return;
+        }
+        at += 12 + length;
+    }
+}
+
 // Quiet: the failure is the null result.
 void PImageCodecsPNGError(png_structp png, png_const_charp)
 {
@@ -192,15 +215,6 @@ bool PImageCodecsPNGDecode(PImageCodecsPNGState* state)
         png_error(png, "size");
 
     state->alpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    if (state->stored) {
-        png_uint_32 xppm = 0, yppm = 0;
-        int unit = 0;
-        if (png_get_pHYs(png, info, &xppm, &yppm, &unit) && unit == PNG_RESOLUTION_METER && xppm && yppm) {
-            state->stored->hasDPI = true;
-            state->stored->dpiWidth = xppm * 0.0254;
-            state->stored->dpiHeight = yppm * 0.0254;
-        }
-    }
     if (colour == PNG_COLOR_TYPE_PALETTE || depth < 8 || png_get_valid(png, info, PNG_INFO_tRNS))
         png_set_expand(png);
     if (depth == 16)
@@ -229,6 +243,8 @@ PImage* PImageCodecsReadPNG(const unsigned char* bytes, uint64_t size, PImageCod
 {
     if (!PImageCodecsPNGChunksFit(bytes, size))
         return nullptr;
+    if (stored)
+        PImageCodecsPNGResolution(bytes, size, *stored);
     PImageCodecsPNGState state;
     state.bytes = bytes;
     state.size = size;
