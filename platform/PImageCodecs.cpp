@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <libheif/heif.h>
 #include <jerror.h>
 #include <png.h>
 #include <tiffio.h>
@@ -551,6 +552,65 @@ PImage* PImageCodecsReadTIFF(const unsigned char* bytes, uint64_t size, PImageCo
     return result;
 }
 
+// --- HEIF ---
+
+// The primary image, as straight red, green, blue, alpha bytes.
+PImage* PImageCodecsReadHEIF(const unsigned char* bytes, uint64_t size, PImageCodecsStored* stored)
+{
+    if (size > 0x7FFFFFFFu || heif_check_filetype(bytes, static_cast<int>(size)) != heif_filetype_yes_supported)
+        return nullptr;
+    heif_context* context = heif_context_alloc();
+    if (!context)
+        return nullptr;
+    heif_context_set_maximum_image_size_limit(context, PImageMaxSide);
+    heif_context_set_max_decoding_threads(context, 1);
+    PImage* result = nullptr;
+    heif_image_handle* handle = nullptr;
+    heif_image* image = nullptr;
+    if (heif_context_read_from_memory_without_copy(context, bytes, size, nullptr).code == heif_error_Ok &&
+        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+        const int w = heif_image_handle_get_width(handle), h = heif_image_handle_get_height(handle);
+        const bool alpha = heif_image_handle_has_alpha_channel(handle);
+        // Coded pictures hold at least a bit for every 64 pixels.
+        int stride = 0;
+        const unsigned char* plane = nullptr;
+        PImageCodecsTarget target;
+        if (PImageCodecsSizeAllowed(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) &&
+            static_cast<uint64_t>(w) * h <= size * 512 + 65536 &&
+            heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code ==
+                heif_error_Ok &&
+            heif_image_get_width(image, heif_channel_interleaved) == w &&
+            heif_image_get_height(image, heif_channel_interleaved) == h &&
+            (plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride)) &&
+            stride >= w * 4 && target.Create(w, h)) {
+            if (stored) {
+                const uint64_t rowBytes = static_cast<uint64_t>(w) * 4;
+                stored->bytes.resize(rowBytes * h);
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(stored->bytes.data() + y * rowBytes, plane + static_cast<uint64_t>(y) * stride,
+                                rowBytes);
+                stored->layout.bitsPerComponent = 8;
+                stored->layout.bitsPerPixel = 32;
+                stored->layout.bytesPerRow = rowBytes;
+                stored->layout.bitmapInfo = alpha ? kPImageAlphaLast : kPImageAlphaNoneSkipLast;
+                stored->layout.colorModel = kPImageColorModelRGB;
+            }
+            for (int y = 0; y < h; ++y) {
+                const unsigned char* p = plane + static_cast<uint64_t>(y) * stride;
+                uint32_t* out = target.Row(y);
+                for (int x = 0; x < w; ++x, p += 4)
+                    out[x] = PImageCodecsPremultiply(p[0], p[1], p[2], p[3]);
+            }
+            result = target.Finish();
+        }
+        target.Discard();
+    }
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+    return result;
+}
+
 // --- Icon and cursor files (.ico, .cur) ---
 
 // The bitmap of one directory entry: a header, a palette for 8 bits or
@@ -768,6 +828,8 @@ PImage* PImageCodecsDecode(const void* data, uint64_t size, PImageCodecsStored* 
         return PImageCodecsReadTIFF(p, size, stored);
     if (std::memcmp(p, "icns", 4) == 0)
         return PImageCodecsReadICNS(p, size);
+    if (size >= 12 && std::memcmp(p + 4, "ftyp", 4) == 0)
+        return PImageCodecsReadHEIF(p, size, stored);
     if (p[0] == 0 && p[1] == 0 && (p[2] == 1 || p[2] == 2) && p[3] == 0)
         return PImageCodecsReadICO(p, size);
     return nullptr;

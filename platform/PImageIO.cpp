@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -478,7 +479,7 @@ const char* const kPImageTypeTIFF = "public.tiff";
 
 namespace {
 
-enum class PImageIOType { PNG, JPEG, TIFF };
+enum class PImageIOType { PNG, JPEG, TIFF, HEIF };
 
 struct PImageIOEncoding {
     int width = 0, height = 0;
@@ -698,6 +699,58 @@ bool PImageIOEncodeTIFF(PImageIOEncoding* e)
     return ok;
 }
 
+// --- HEIF ---
+
+heif_error PImageIOHEIFWrite(heif_context*, const void* data, size_t size, void* userdata)
+{
+    auto* out = static_cast<std::vector<unsigned char>*>(userdata);
+    out->insert(out->end(), static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+}
+
+// One HEVC-coded picture; quality 0-100 (lossy).
+bool PImageIOEncodeHEIF(PImageIOEncoding* e)
+{
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_image* image = nullptr;
+    bool ok = context &&
+              heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok &&
+              heif_image_create(e->width, e->height, heif_colorspace_RGB,
+                                e->anyAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                                &image).code == heif_error_Ok &&
+              heif_image_add_plane(image, heif_channel_interleaved, e->width, e->height, 8).code == heif_error_Ok;
+    int stride = 0;
+    unsigned char* plane = ok ? heif_image_get_plane(image, heif_channel_interleaved, &stride) : nullptr;
+    const int channels = e->anyAlpha ? 4 : 3;
+    ok = plane && stride >= e->width * channels;
+    for (int y = 0; ok && y < e->height; ++y) {
+        const unsigned char* in = e->rgba.data() + static_cast<size_t>(y) * e->width * 4;
+        unsigned char* out = plane + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < e->width; ++x)
+            std::memcpy(out + static_cast<size_t>(x) * channels, in + x * 4, channels);
+    }
+    int quality = 90;
+    if (e->properties.hasQuality)
+        quality = static_cast<int>(std::lround(e->properties.quality * 100));
+    quality = quality < 0 ? 0 : quality > 100 ? 100 : quality;
+    // One thread: the encoder's pool would outlive the call for nothing.
+    if (ok) {
+        heif_encoder_set_parameter_string(encoder, "x265:pools", "none");
+        heif_encoder_set_parameter_string(encoder, "x265:frame-threads", "1");
+    }
+    ok = ok && heif_encoder_set_lossy_quality(encoder, quality).code == heif_error_Ok &&
+         heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok;
+    heif_writer writer = {1, &PImageIOHEIFWrite};
+    ok = ok && heif_context_write(context, &writer, &e->out).code == heif_error_Ok;
+    heif_image_release(image);
+    if (encoder)
+        heif_encoder_release(encoder);
+    if (context)
+        heif_context_free(context);
+    return ok;
+}
+
 } // namespace
 
 class PImageDestination : public PObject {
@@ -748,6 +801,9 @@ public:
         case PImageIOType::TIFF:
             ok = PImageIOEncodeTIFF(&e);
             break;
+        case PImageIOType::HEIF:
+            ok = PImageIOEncodeHEIF(&e);
+            break;
         }
         return ok && !e.out.empty() && m_data->Append(e.out.data(), e.out.size());
     }
@@ -778,6 +834,8 @@ PImageDestination* PImageDestinationCreateWithData(PMutableData* data, const cha
         kind = PImageIOType::JPEG;
     else if (!std::strcmp(type, kPImageTypeTIFF))
         kind = PImageIOType::TIFF;
+    else if (!std::strcmp(type, kPImageTypeHEIC) && heif_have_encoder_for_format(heif_compression_HEVC))
+        kind = PImageIOType::HEIF;
     else
         return nullptr;
     return new (std::nothrow) PImageDestination(data, kind);

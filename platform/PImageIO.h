@@ -9,7 +9,7 @@
 // Image input and output in memory: growable data, direct-access data
 // providers, image sources that decode the first image of any file the
 // platform's decoders read (PImageCodecs.h), and destinations that encode
-// one image as PNG, JPEG or TIFF.
+// one image as PNG, JPEG, TIFF or HEIF.
 //
 // Besides the premultiplied raster it draws with, an image may keep its
 // pixels as they were stored (a decoded file's, or a caller's): their
@@ -119,14 +119,14 @@ extern const char* const kPImageTypeTIFF;
 struct PImageDestinationProperties {
     bool hasDPI = false;
     float dpiWidth = 0, dpiHeight = 0;
-    // 0 to 1; JPEG only.
+    // 0 to 1; JPEG and HEIF only.
     bool hasQuality = false;
     double quality = 1;
 };
 
 // Writes one image of the type into the data at Finalize. Null for a type
-// without an encoder here (BMP, JPEG 2000 and HEIF have none), a count
-// other than 1 or no data.
+// without an encoder here (BMP and JPEG 2000 have none; HEIF needs the
+// HEVC encoder of libheif), a count other than 1 or no data.
 class PImageDestination;
 PImageDestination* PImageDestinationCreateWithData(PMutableData* data, const char* type, size_t count);
 void PImageDestinationRelease(const PImageDestination* destination);

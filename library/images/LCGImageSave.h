@@ -79,7 +79,6 @@ template <class S>
 LProcessResult Process(LProcessInterface& pi, LProcessPNGSave<S>& job);
 template <class S>
 LProcessResult Process(LProcessInterface& pi, LProcessTIFFSave<S>& job);
-// The platform here has no HEIF encoder: 2.
 template <class S>
 LProcessResult Process(LProcessInterface& pi, LProcessHEIFSave<S>& job);
 

@@ -73,10 +73,11 @@ const LImageCodecFileExtInfo arImageCodecFileExtInfo[] = {
 constexpr int kLImageCodecExtensionCount = sizeof arImageCodecFileExtInfo / sizeof arImageCodecFileExtInfo[0];
 
 // What the platform layer decodes (PImageCreateFromFile tells the kind by
-// the content) and writes (the PNG, JPEG and TIFF writers).
+// the content) and writes (its image destinations).
 bool LImageCodecPlatformHandles(LImageCodecID codec)
 {
-    return codec == kLImageCodecJPEG || codec == kLImageCodecPNG || codec == kLImageCodecTIFF;
+    return codec == kLImageCodecJPEG || codec == kLImageCodecPNG || codec == kLImageCodecTIFF ||
+           codec == kLImageCodecHEIF;
 }
 
 } // namespace

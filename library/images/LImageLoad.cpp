@@ -9,8 +9,8 @@
 
 bool LImageLoadHasDecoder(LImageCodecID codec)
 {
-    return LImageCodecIsLibraryRaster(codec) || codec == kLImageCodecJPEG || codec == kLImageCodecPNG ||
-           codec == kLImageCodecTIFF;
+    return LImageCodecIsLibraryRaster(codec) || codec == kLImageCodecHEIF || codec == kLImageCodecJPEG ||
+           codec == kLImageCodecPNG || codec == kLImageCodecTIFF;
 }
 
 namespace {
@@ -34,6 +34,7 @@ LProcessResult LImageLoadDecode(LProcessInterface& pi, LProcessImageLoad<S>& job
         bmp.fileHeader = true;
         return LImageLoadRun(pi, job.stream, image, job.bitsPerPixel, bmp);
     }
+    case kLImageCodecHEIF:
     case kLImageCodecJPEG:
     case kLImageCodecPNG:
     case kLImageCodecTIFF: {

@@ -9,9 +9,8 @@
 
 bool LImageSaveHasEncoder(LImageCodecID codec)
 {
-    // HEIF has a writer, but the platform here no encoder for it.
-    return LImageCodecIsLibraryRaster(codec) || codec == kLImageCodecJPEG || codec == kLImageCodecPNG ||
-           codec == kLImageCodecTIFF || codec == kLImageCodecSVG;
+    return LImageCodecIsLibraryRaster(codec) || codec == kLImageCodecHEIF || codec == kLImageCodecJPEG ||
+           codec == kLImageCodecPNG || codec == kLImageCodecTIFF || codec == kLImageCodecSVG;
 }
 
 namespace {
@@ -37,7 +36,7 @@ LProcessResult LImageSaveRun(LProcessInterface& pi, LProcessImageSave<S>& job, c
         bmp.stream = job.stream;
         return Process(pi, bmp);
     }
-    case 3: {
+    case kLImageCodecHEIF: {
         LProcessHEIFSave<S> heif;
         heif.image = job.image;
         heif.settings = &settings.heif;

@@ -57,8 +57,9 @@ LImageCodecID CodecOf(const std::string& name)
     return codec.id;
 }
 
-// Lossless files give their pixels exactly, JPEG what ImageMagick's own
-// decoder gives within a step or two; file and memory streams agree.
+// Lossless files give their pixels exactly, JPEG and HEIF what
+// ImageMagick's own decoder gives within a stated tolerance; file and
+// memory streams agree.
 TEST_F(LCGImageLoad, FilesOfImageMagickLoadPixelForPixel)
 {
     const int w = 11, h = 7;
@@ -76,6 +77,7 @@ TEST_F(LCGImageLoad, FilesOfImageMagickLoadPixelForPixel)
         {"opaque.tif", &opaque, {}, 32},
         {"zip.tif", &opaque, {"-compress", "Zip"}, 32},
         {"photo.jpg", &opaque, {"-quality", "90"}, 24},
+        {"photo.heic", &opaque, {"-quality", "90"}, 32},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +88,9 @@ TEST_F(LCGImageLoad, FilesOfImageMagickLoadPixelForPixel)
         EXPECT_EQ(d.width, w);
         EXPECT_EQ(d.height, h);
         EXPECT_EQ(d.bitsPerPixel, c.bitsPerPixel);
-        EXPECT_LE(MaxChannelDifference(d.pixels, ReadBack(Path(c.name))), CodecOf(c.name) == kLImageCodecJPEG ? 2 : 0);
+        // ImageMagick scales HEIF's half-size colour planes up its own way.
+        const int tolerance = CodecOf(c.name) == kLImageCodecJPEG ? 2 : CodecOf(c.name) == kLImageCodecHEIF ? 16 : 0;
+        EXPECT_LE(MaxChannelDifference(d.pixels, ReadBack(Path(c.name))), tolerance);
     }
 }
 

@@ -159,8 +159,7 @@ TEST_F(LCGImageSave, JPEGQualityReachesTheEncoder)
     EXPECT_GT(sizes[1], sizes[2]);
 }
 
-// The status texts of the platform writers; HEIF has no encoder here and
-// fails with the save error.
+// The status texts of the platform writers.
 TEST_F(LCGImageSave, TheWritersSetTheirStatus)
 {
     LImageBuffer image;
@@ -172,7 +171,7 @@ TEST_F(LCGImageSave, TheWritersSetTheirStatus)
     } cases[] = {{kLImageCodecJPEG, "Encoding JPEG image", LProcessResultDone},
                  {kLImageCodecPNG, "Encoding PNG image", LProcessResultDone},
                  {kLImageCodecTIFF, "Encoding TIFF image", LProcessResultDone},
-                 {3, "Encoding HEIF", LProcessResultFailed}};
+                 {kLImageCodecHEIF, "Encoding HEIF", LProcessResultDone}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         imagetest::RecordingProcess pi;
@@ -181,6 +180,37 @@ TEST_F(LCGImageSave, TheWritersSetTheirStatus)
         EXPECT_EQ(pi.m_status, std::vector<std::string>{c.status});
         EXPECT_EQ(pi.m_errors.size(), c.result == LProcessResultDone ? 0u : 1u);
     }
+}
+
+// HEIF: mode 1 means quality 100 whatever the quality, and the quality is
+// held to 0-100; the picture keeps its colours and its alpha.
+TEST_F(LCGImageSave, HEIFQualityAndPixels)
+{
+    LImageBuffer image;
+    std::vector<LPixelColour> pixels;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x)
+            pixels.push_back(uint32_t(x * 5) | uint32_t(y * 7) << 8 | 0x60u << 16 | uint32_t(x < 24 ? 255 : 128) << 24);
+    Fill(image, kLPFB8G8R8A8, 48, 32, pixels);
+    const auto save = [&image](int mode, int quality) {
+        LImageEncodeSettings settings;
+        settings.heif.mode = mode;
+        settings.heif.quality = quality;
+        std::string bytes;
+        EXPECT_EQ(SaveToMemory(image, kLImageCodecHEIF, bytes, &settings), LProcessResultDone);
+        return bytes;
+    };
+    const std::string best = save(0, 100);
+    EXPECT_EQ(save(1, 10), best);
+    EXPECT_EQ(save(0, 120), best);
+    EXPECT_EQ(save(0, -5), save(0, 0));
+    EXPECT_GT(best.size(), save(0, 20).size());
+    EXPECT_EQ(Identify(Write("a.heic", best), "%m %w %h"), "HEIC 48 32");
+    // ImageMagick's reader here shows the colours without the alpha.
+    EXPECT_LE(imagetest::MaxChannelDifference(ReadBack(Path("a.heic")), Opaque(pixels)), 8);
+    const imagetest::Decoded back = DecodeMemory(best, kLImageCodecHEIF);
+    ASSERT_EQ(back.result, LProcessResultDone);
+    EXPECT_LE(imagetest::MaxChannelDifference(back.pixels, pixels), 8);
 }
 
 // A 2 x 1 image as SVG: the document byte for byte around one Base64 line,

@@ -22,9 +22,9 @@ using imagetest::SaveToFile;
 using imagetest::SaveToMemory;
 
 // The codecs the driver encodes, by id: BMP, PCX, PNM, PBM, PGM, PPM, PSD,
-// RAS, TGA, WBMP with the library's own encoders, JPEG, PNG, TIFF through
-// the platform's, and SVG around a PNG.
-const LImageCodecID kEncoded[] = {0, 6, 9, 10, 11, 12, 13, 14, 32, 34, 4, 8, 33, 31};
+// RAS, TGA, WBMP with the library's own encoders, HEIF, JPEG, PNG, TIFF
+// through the platform's, and SVG around a PNG.
+const LImageCodecID kEncoded[] = {0, 6, 9, 10, 11, 12, 13, 14, 32, 34, 3, 4, 8, 33, 31};
 
 TEST(LImageSave, TheFileAndTheMemoryStreamGetTheSameBytes)
 {
@@ -55,9 +55,8 @@ TEST(LImageSave, RefusesWhatItCannotWriteWithTheSaveError)
 {
     LImageBuffer image;
     Fill(image, kLPFB8G8R8A8, 2, 2, Pattern(2, 2, false));
-    // Codecs without an encoder: HEIF (none on this platform), read-only
-    // formats, ids outside the table.
-    for (LImageCodecID codec : {3, 2, 15, -1, 35}) {
+    // Codecs without an encoder: read-only formats, ids outside the table.
+    for (LImageCodecID codec : {2, 15, -1, 35}) {
         SCOPED_TRACE(codec);
         imagetest::RecordingProcess pi;
         std::string file;
@@ -162,7 +161,7 @@ TEST(LImageSave, TheSaveFilterListsEveryCodecThatIsWritten)
     for (LImageCodecFilterItem* item = list.GetHead(); item; item = item->next)
         codecs.push_back(item->codec);
     std::sort(codecs.begin(), codecs.end());
-    EXPECT_EQ(codecs, (std::vector<LImageCodecID>{0, 4, 6, 8, 9, 10, 11, 12, 13, 14, 32, 33, 34}));
+    EXPECT_EQ(codecs, (std::vector<LImageCodecID>{0, 3, 4, 6, 8, 9, 10, 11, 12, 13, 14, 32, 33, 34}));
     for (LImageCodecID codec : kEncoded) {
         EXPECT_TRUE(LImageSaveHasEncoder(codec));
         // What the library writes it also reads.
