@@ -73,11 +73,11 @@ const LImageCodecFileExtInfo arImageCodecFileExtInfo[] = {
 constexpr int kLImageCodecExtensionCount = sizeof arImageCodecFileExtInfo / sizeof arImageCodecFileExtInfo[0];
 
 // What the platform layer decodes (PImageCreateFromFile tells the kind by
-// the content) and writes (its image destinations).
+// the content) and writes (its image destinations) and the file panels
+// offer. HEIF goes through the drivers too, but is not offered yet.
 bool LImageCodecPlatformHandles(LImageCodecID codec)
 {
-    return codec == kLImageCodecJPEG || codec == kLImageCodecPNG || codec == kLImageCodecTIFF ||
-           codec == kLImageCodecHEIF;
+    return codec == kLImageCodecJPEG || codec == kLImageCodecPNG || codec == kLImageCodecTIFF;
 }
 
 } // namespace

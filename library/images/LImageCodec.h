@@ -55,11 +55,11 @@ class LImageCodecVetoer {
 public:
     virtual ~LImageCodecVetoer() = default;
     // The library's own: SVG and ids outside the table never; for load the
-    // formats the platform's image reader decodes (HEIF, JPEG, PNG, TIFF) and
+    // formats the platform's image reader decodes (JPEG, PNG, TIFF) and
     // those the library's own decoders read (BMP, PCX, the anymaps, PSD,
     // Sun raster, TGA, WBMP), for
-    // save those with the save flag that the platform's writers (HEIF,
-    // JPEG, PNG, TIFF) or the library's own encoders (BMP, PCX, the anymaps, PSD,
+    // save those with the save flag that the platform's writers (JPEG,
+    // PNG, TIFF) or the library's own encoders (BMP, PCX, the anymaps, PSD,
     // Sun raster, TGA, WBMP) write.
     virtual bool IsEnabled(LImageCodec codec, LImageIOType type) const;
 };

@@ -9,8 +9,9 @@
 
 bool LImageLoadHasDecoder(LImageCodecID codec)
 {
-    return LImageCodecIsLibraryRaster(codec) || codec == kLImageCodecHEIF || codec == kLImageCodecJPEG ||
-           codec == kLImageCodecPNG || codec == kLImageCodecTIFF;
+    // HEIF is decoded too, but the file panels do not offer it yet.
+    return LImageCodecIsLibraryRaster(codec) || codec == kLImageCodecJPEG || codec == kLImageCodecPNG ||
+           codec == kLImageCodecTIFF;
 }
 
 namespace {

@@ -9,8 +9,9 @@
 
 bool LImageSaveHasEncoder(LImageCodecID codec)
 {
-    return LImageCodecIsLibraryRaster(codec) || codec == kLImageCodecHEIF || codec == kLImageCodecJPEG ||
-           codec == kLImageCodecPNG || codec == kLImageCodecTIFF || codec == kLImageCodecSVG;
+    // HEIF is written too, but the file panels do not offer it yet.
+    return LImageCodecIsLibraryRaster(codec) || codec == kLImageCodecJPEG || codec == kLImageCodecPNG ||
+           codec == kLImageCodecTIFF || codec == kLImageCodecSVG;
 }
 
 namespace {

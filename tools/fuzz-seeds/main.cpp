@@ -1323,7 +1323,8 @@ void RasterImageFiles()
     const struct {
         LImageCodecID codec;
         const char* name;
-    } platform[] = {{kLImageCodecPNG, "image.png"}, {kLImageCodecJPEG, "image.jpg"}, {kLImageCodecTIFF, "image.tif"}};
+    } platform[] = {{kLImageCodecPNG, "image.png"}, {kLImageCodecJPEG, "image.jpg"}, {kLImageCodecTIFF, "image.tif"},
+                  {kLImageCodecHEIF, "image.heic"}};
     for (const auto& f : platform) {
         LSizedArray<unsigned char> bytes;
         LOutputStreamByteArray stream(bytes);

@@ -334,9 +334,9 @@ TEST_F(MVMainDialogExport, AudioPathsAndSingleFilters)
     // Codecs by extension, ignoring case; written are those of the save
     // filter.
     for (const char* name : {"a.bmp", "a.pcx", "a.pnm", "a.pbm", "a.pgm", "a.ppm", "a.ras", "a.tga", "a.wbmp", "a.psd",
-                             "a.jpg", "a.png", "a.tif", "a.heic"})
+                             "a.jpg", "a.png", "a.tif"})
         EXPECT_TRUE(MVImageCodecCanWrite(MVImageCodecFromPath(name))) << name;
-    for (const char* name : {"a.svg", "a.dng", "a.cr2", "a.gif"})
+    for (const char* name : {"a.svg", "a.dng", "a.heic", "a.cr2", "a.gif"})
         EXPECT_FALSE(MVImageCodecCanWrite(MVImageCodecFromPath(name))) << name;
     EXPECT_EQ(MVImageCodecFromPath("a/b.PNG"), 8);
     EXPECT_EQ(MVImageCodecFromPath("b.Jpeg"), 4);

@@ -687,10 +687,10 @@ TEST(LImageLoadCodecs, TheCodecTableLoadsWhatTheDecodersRead)
 {
     const LImageCodecVetoer vetoer;
     for (LImageCodecID id : {kBMP, kPCX, kPNM, 10, kPGM, kPPM, kPSD, kRAS, kTGA, kWBMP, kLImageCodecPNG,
-                             kLImageCodecJPEG, kLImageCodecTIFF, kLImageCodecHEIF, kLImageCodecSVG})
+                             kLImageCodecJPEG, kLImageCodecTIFF, kLImageCodecSVG})
         EXPECT_TRUE(vetoer.IsEnabled(LImageCodec(id), kLImageIOLoad)) << id;
     EXPECT_FALSE(vetoer.IsEnabled(LImageCodec(kLImageCodecSVG), kLImageIOSave));
-    for (LImageCodecID id : {1, 2, 5, 7, 15})
+    for (LImageCodecID id : {1, 2, 3, 5, 7, 15})
         EXPECT_FALSE(vetoer.IsEnabled(LImageCodec(id), kLImageIOLoad)) << id;
     LStringLongTemplate<char> filter;
     LImageCodecFilterList list;

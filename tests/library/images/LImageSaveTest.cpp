@@ -161,11 +161,12 @@ TEST(LImageSave, TheSaveFilterListsEveryCodecThatIsWritten)
     for (LImageCodecFilterItem* item = list.GetHead(); item; item = item->next)
         codecs.push_back(item->codec);
     std::sort(codecs.begin(), codecs.end());
-    EXPECT_EQ(codecs, (std::vector<LImageCodecID>{0, 3, 4, 6, 8, 9, 10, 11, 12, 13, 14, 32, 33, 34}));
+    EXPECT_EQ(codecs, (std::vector<LImageCodecID>{0, 4, 6, 8, 9, 10, 11, 12, 13, 14, 32, 33, 34}));
+    // HEIF is written, but not offered.
     for (LImageCodecID codec : kEncoded) {
-        EXPECT_TRUE(LImageSaveHasEncoder(codec));
+        EXPECT_EQ(LImageSaveHasEncoder(codec), codec != kLImageCodecHEIF) << codec;
         // What the library writes it also reads.
-        EXPECT_TRUE(LImageCodecVetoer().IsEnabled(LImageCodec(codec), kLImageIOLoad));
+        EXPECT_EQ(LImageCodecVetoer().IsEnabled(LImageCodec(codec), kLImageIOLoad), codec != kLImageCodecHEIF);
     }
 }
 
