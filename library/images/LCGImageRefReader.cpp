@@ -49,6 +49,42 @@ void LCGImageRefReaderCopyRows(LImageBuffer& buffer, const unsigned char* from, 
                     rowBytes);
 }
 
+// Where blue, green, red and alpha of a B8G8R8A8 pixel sit in a stored
+// 32-bit pixel of the bitmap layout; null when they already sit there. A
+// little-endian pixel stores its word's bytes the other way round, so the
+// alpha's place depends on both the alpha kind and the byte order.
+const unsigned char* LCGImageRefReaderOrder(uint32_t bitmapInfo)
+{
+    static const unsigned char kBigLast[4] = {2, 1, 0, 3}, kBigFirst[4] = {3, 2, 1, 0}, kLittleLast[4] = {1, 2, 3, 0};
+    const uint32_t alpha = bitmapInfo & kPImageAlphaInfoMask;
+    const bool last = alpha == kPImageAlphaLast || alpha == kPImageAlphaPremultipliedLast ||
+                      alpha == kPImageAlphaNoneSkipLast;
+    if (bitmapInfo & kPImageByteOrder32Little)
+        return last ? kLittleLast : nullptr;
+    return last ? kBigLast : kBigFirst;
+}
+
+// A skipped byte is no alpha: opaque.
+bool LCGImageRefReaderSkipsAlpha(uint32_t bitmapInfo)
+{
+    const uint32_t alpha = bitmapInfo & kPImageAlphaInfoMask;
+    return alpha == kPImageAlphaNoneSkipLast || alpha == kPImageAlphaNoneSkipFirst;
+}
+
+// One row of stored 32-bit pixels into B8G8R8A8.
+void LCGImageRefReaderReorderRow(unsigned char* out, const unsigned char* in, int width, uint32_t bitmapInfo)
+{
+    const unsigned char* order = LCGImageRefReaderOrder(bitmapInfo);
+    const bool opaque = LCGImageRefReaderSkipsAlpha(bitmapInfo);
+    for (int x = 0; x < width; ++x, in += 4, out += 4) {
+        const unsigned char p[4] = {in[0], in[1], in[2], in[3]};
+        for (int c = 0; c < 4; ++c)
+            out[c] = order ? p[order[c]] : p[c];
+        if (opaque)
+            out[3] = 255;
+    }
+}
+
 } // namespace
 
 void LCGImageRefReader::_ReleaseImageRefData(void* info, const void*, unsigned long)
@@ -187,34 +223,10 @@ bool GetImageBufferFromRGBImageRefUsingvImage(LImageBuffer& buffer, PImage* imag
     }
     // The bytes as stored, then the channels reordered to blue, green, red,
     // alpha.
-    LCGImageRefReaderCopyRows(buffer, bytes, layout.bytesPerRow, h, uint64_t(w) * 4);
+    for (int y = 0; y < h; ++y)
+        LCGImageRefReaderReorderRow(buffer.GetData() + uint64_t(y) * buffer.GetWidthBytes(),
+                                    bytes + uint64_t(y) * layout.bytesPerRow, w, layout.bitmapInfo);
     PMutableDataRelease(data);
-    const uint32_t alpha = layout.bitmapInfo & kPImageAlphaInfoMask;
-    static const unsigned char kSwapRB[4] = {2, 1, 0, 3}, kReverse[4] = {3, 2, 1, 0};
-    const unsigned char* order = nullptr;
-    if (alpha == kPImageAlphaLast || alpha == kPImageAlphaPremultipliedLast || alpha == kPImageAlphaNoneSkipLast)
-        order = kSwapRB;
-    else if (layout.bitmapInfo & kPImageByteOrder32Little)
-        order = nullptr;
-    else if (alpha == kPImageAlphaFirst || alpha == kPImageAlphaPremultipliedFirst || alpha == kPImageAlphaNoneSkipFirst)
-        order = kReverse;
-    if (order) {
-        for (int y = 0; y < h; ++y) {
-            unsigned char* p = buffer.GetData() + uint64_t(y) * buffer.GetWidthBytes();
-            for (int x = 0; x < w; ++x, p += 4) {
-                const unsigned char in[4] = {p[0], p[1], p[2], p[3]};
-                for (int c = 0; c < 4; ++c)
-                    p[c] = in[order[c]];
-            }
-        }
-    }
-    // A skipped byte is no alpha: opaque.
-    if (alpha == kPImageAlphaNoneSkipLast || alpha == kPImageAlphaNoneSkipFirst)
-        for (int y = 0; y < h; ++y) {
-            unsigned char* p = buffer.GetData() + uint64_t(y) * buffer.GetWidthBytes();
-            for (int x = 0; x < w; ++x)
-                p[4 * x + 3] = 255;
-        }
     return true;
 }
 
@@ -241,11 +253,7 @@ LProcessResult CopyRGBAImageToBGRAImageBuffer(LProcessInterface& pi, LImageBuffe
         PMutableDataRelease(data);
         return LProcessResultFailed;
     }
-    const uint32_t alpha = layout.bitmapInfo & kPImageAlphaInfoMask;
-    const bool little = layout.bitmapInfo & kPImageByteOrder32Little;
-    const bool swapRB = alpha == kPImageAlphaLast || alpha == kPImageAlphaPremultipliedLast ||
-                        alpha == kPImageAlphaNoneSkipLast;
-    const bool asIs = !swapRB && (little || (alpha != kPImageAlphaFirst && alpha != kPImageAlphaPremultipliedFirst));
+    const bool asIs = !LCGImageRefReaderOrder(layout.bitmapInfo) && !LCGImageRefReaderSkipsAlpha(layout.bitmapInfo);
     LProcessResult result = LProcessResultDone;
     for (int y = 0; y < h; ++y) {
         if (pi.IsToStop()) {
@@ -254,23 +262,10 @@ LProcessResult CopyRGBAImageToBGRAImageBuffer(LProcessInterface& pi, LImageBuffe
         }
         const unsigned char* in = data->GetBytePtr() + uint64_t(y) * layout.bytesPerRow;
         unsigned char* out = buffer.GetData() + uint64_t(y) * buffer.GetWidthBytes();
-        if (asIs) {
+        if (asIs)
             std::memcpy(out, in, uint64_t(w) * 4);
-            continue;
-        }
-        for (int x = 0; x < w; ++x, in += 4, out += 4) {
-            if (swapRB) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-                out[3] = in[3];
-            } else {
-                out[0] = in[3];
-                out[1] = in[2];
-                out[2] = in[1];
-                out[3] = in[0];
-            }
-        }
+        else
+            LCGImageRefReaderReorderRow(out, in, w, layout.bitmapInfo);
     }
     PMutableDataRelease(data);
     return result;
