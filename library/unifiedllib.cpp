@@ -33,6 +33,8 @@
 #include "library/graphics/LGuiBrush.cpp"
 #include "library/graphics/LSceneNode.cpp"
 #include "library/images/LCGImageRefReader.cpp"
+#include "library/images/LCGImageSave.cpp"
+#include "library/images/LCGImageLoad.cpp"
 #include "library/images/LImageBuffer.cpp"
 #include "library/images/LImageCodec.cpp"
 #include "library/images/LImageCodecFilterList.cpp"

@@ -13,6 +13,7 @@
 
 #include "platform/PCairoPrivate.h"
 #include "platform/PImageCodecs.h"
+#include "platform/PImageCodecsPrivate.h"
 #include "platform/PReadFile.h"
 #include "platform/PReplaceFile.h"
 
@@ -521,5 +522,7 @@ bool PImageCopyPixels(const PImage* image, uint32_t* pixels, uint64_t bytesPerRo
 PGC* PImageCreateContext(PImage* image)
 {
     cairo_surface_t* s = PImageGetCairoSurface(image);
+    if (s)
+        PImageForgetStoredPixels(image);
     return s ? PGCCreateForCairoSurface(s, image) : nullptr;
 }

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <libheif/heif.h>
 #include <jerror.h>
 #include <png.h>
 #include <tiffio.h>
 
 #include "platform/PCairoPrivate.h"
 #include "platform/PImage.h"
+#include "platform/PImageCodecsPrivate.h"
 #include "platform/PReadFile.h"
 #include "platform/PReplaceFile.h"
 
@@ -116,6 +118,8 @@ struct PImageCodecsPNGState {
     uint64_t position = 0;
     PImageCodecsTarget target;
     png_bytep* rows = nullptr;
+    PImageCodecsStored* stored = nullptr;
+    bool alpha = false;
 };
 
 void PImageCodecsPNGRead(png_structp png, png_bytep out, png_size_t count)
@@ -143,6 +147,29 @@ bool PImageCodecsPNGChunksFit(const unsigned char* bytes, uint64_t size)
         at += 12 + length;
     }
     return true;
+}
+
+// The pixels per metre of a pHYs chunk before the image data, read here
+// rather than by libpng, so that a damaged one costs only the resolution.
+// The chunks were checked to fit.
+void PImageCodecsPNGResolution(const unsigned char* bytes, uint64_t size, PImageCodecsStored& stored)
+{
+    for (uint64_t at = 8; size - at >= 12;) {
+        const uint64_t length = PImageCodecsBE32(bytes + at);
+        const unsigned char* type = bytes + at + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0 || length > size - at - 12)
+            return;
+        if (std::memcmp(type, "pHYs", 4) == 0 && length == 9) {
+            const uint32_t x = PImageCodecsBE32(type + 4), y = PImageCodecsBE32(type + 8);
+            if (type[12] == 1 && x && y && x <= 0x7FFFFFFFu && y <= 0x7FFFFFFFu) {
+                stored.hasDPI = true;
+                stored.dpiWidth = x * 0.0254;
+                stored.dpiHeight = y * 0.0254;
+            }
+            return;
+        }
+        at += 12 + length;
+    }
 }
 
 // Quiet: the failure is the null result.
@@ -188,6 +215,7 @@ bool PImageCodecsPNGDecode(PImageCodecsPNGState* state)
         packed * height > state->size * kPImageCodecsDeflateRatio + 65536)
         png_error(png, "size");
 
+    state->alpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
     if (colour == PNG_COLOR_TYPE_PALETTE || depth < 8 || png_get_valid(png, info, PNG_INFO_tRNS))
         png_set_expand(png);
     if (depth == 16)
@@ -212,13 +240,16 @@ bool PImageCodecsPNGDecode(PImageCodecsPNGState* state)
     return true;
 }
 
-PImage* PImageCodecsReadPNG(const unsigned char* bytes, uint64_t size)
+PImage* PImageCodecsReadPNG(const unsigned char* bytes, uint64_t size, PImageCodecsStored* stored = nullptr)
 {
     if (!PImageCodecsPNGChunksFit(bytes, size))
         return nullptr;
+    if (stored)
+        PImageCodecsPNGResolution(bytes, size, *stored);
     PImageCodecsPNGState state;
     state.bytes = bytes;
     state.size = size;
+    state.stored = stored;
     const bool ok = PImageCodecsPNGDecode(&state);
     std::free(state.rows);
     if (!ok) {
@@ -227,6 +258,18 @@ PImage* PImageCodecsReadPNG(const unsigned char* bytes, uint64_t size)
     }
     // Rows came as bytes red, green, blue, alpha.
     const int w = PImageGetWidth(state.target.image), h = PImageGetHeight(state.target.image);
+    if (stored) {
+        // Kept straight, as the file has them.
+        const uint64_t rowBytes = static_cast<uint64_t>(w) * 4;
+        stored->bytes.resize(rowBytes * h);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(stored->bytes.data() + y * rowBytes, state.target.Row(y), rowBytes);
+        stored->layout.bitsPerComponent = 8;
+        stored->layout.bitsPerPixel = 32;
+        stored->layout.bytesPerRow = rowBytes;
+        stored->layout.bitmapInfo = state.alpha ? kPImageAlphaLast : kPImageAlphaNoneSkipLast;
+        stored->layout.colorModel = kPImageColorModelRGB;
+    }
     for (int y = 0; y < h; ++y) {
         uint32_t* row = state.target.Row(y);
         const unsigned char* p = reinterpret_cast<const unsigned char*>(row);
@@ -256,6 +299,7 @@ struct PImageCodecsJPEGState {
     unsigned char* row = nullptr;
     bool cmyk = false;
     bool inverted = false;
+    PImageCodecsStored* stored = nullptr;
 };
 
 void PImageCodecsJPEGFail(j_common_ptr info)
@@ -305,6 +349,13 @@ bool PImageCodecsJPEGDecode(PImageCodecsJPEGState* state)
     if (pixels > (info.arith_code ? kPImageCodecsJPEGMaxArithmeticPixels
                                   : state->size * 512 + 4096))
         PImageCodecsJPEGFail(reinterpret_cast<j_common_ptr>(&info));
+    if (state->stored && info.saw_JFIF_marker && info.X_density && info.Y_density &&
+        (info.density_unit == 1 || info.density_unit == 2)) {
+        const double perInch = info.density_unit == 2 ? 2.54 : 1;
+        state->stored->hasDPI = true;
+        state->stored->dpiWidth = info.X_density * perInch;
+        state->stored->dpiHeight = info.Y_density * perInch;
+    }
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
         info.out_color_space = JCS_CMYK;
         state->cmyk = true;
@@ -321,6 +372,13 @@ bool PImageCodecsJPEGDecode(PImageCodecsJPEGState* state)
     state->row = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * channels));
     if (!state->row || !state->target.Create(w, h))
         PImageCodecsJPEGFail(reinterpret_cast<j_common_ptr>(&info));
+    unsigned char* keep = nullptr;
+    if (state->stored) {
+        // Grown before the rows: no allocation may fail after a long jump
+        // could skip its destructor.
+        state->stored->bytes.resize(static_cast<size_t>(w) * channels * h);
+        keep = state->stored->bytes.data();
+    }
     while (info.output_scanline < info.output_height) {
         const int y = static_cast<int>(info.output_scanline);
         JSAMPROW rows[1] = {state->row};
@@ -328,6 +386,12 @@ bool PImageCodecsJPEGDecode(PImageCodecsJPEGState* state)
             PImageCodecsJPEGFail(reinterpret_cast<j_common_ptr>(&info));
         uint32_t* out = state->target.Row(y);
         const unsigned char* p = state->row;
+        if (keep) {
+            unsigned char* k = keep + static_cast<size_t>(y) * w * channels;
+            // Inks are kept as plain amounts, 0 for none.
+            for (int i = 0; i < w * channels; ++i)
+                k[i] = state->cmyk && state->inverted ? 255 - p[i] : p[i];
+        }
         for (int x = 0; x < w; ++x, p += channels) {
             unsigned r, g, b;
             if (state->cmyk) {
@@ -352,18 +416,27 @@ bool PImageCodecsJPEGDecode(PImageCodecsJPEGState* state)
     return true;
 }
 
-PImage* PImageCodecsReadJPEG(const unsigned char* bytes, uint64_t size)
+PImage* PImageCodecsReadJPEG(const unsigned char* bytes, uint64_t size, PImageCodecsStored* stored = nullptr)
 {
     if (size > 0xFFFFFFFFu)
         return nullptr;
     PImageCodecsJPEGState state;
     state.bytes = bytes;
     state.size = size;
+    state.stored = stored;
     const bool ok = PImageCodecsJPEGDecode(&state);
     std::free(state.row);
     if (!ok) {
         state.target.Discard();
         return nullptr;
+    }
+    if (stored) {
+        const int w = PImageGetWidth(state.target.image);
+        stored->layout.bitsPerComponent = 8;
+        stored->layout.bitsPerPixel = state.cmyk ? 32 : 24;
+        stored->layout.bytesPerRow = static_cast<uint64_t>(w) * (state.cmyk ? 4 : 3);
+        stored->layout.bitmapInfo = kPImageAlphaNone;
+        stored->layout.colorModel = state.cmyk ? kPImageColorModelCMYK : kPImageColorModelRGB;
     }
     return state.target.Finish();
 }
@@ -425,7 +498,7 @@ int PImageCodecsTIFFQuiet(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
-PImage* PImageCodecsReadTIFF(const unsigned char* bytes, uint64_t size)
+PImage* PImageCodecsReadTIFF(const unsigned char* bytes, uint64_t size, PImageCodecsStored* stored = nullptr)
 {
     PImageCodecsTIFFStream stream = {bytes, size, 0};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -443,6 +516,17 @@ PImage* PImageCodecsReadTIFF(const unsigned char* bytes, uint64_t size)
         return nullptr;
     uint32_t w = 0, h = 0;
     char message[1024];
+    float xres = 0, yres = 0;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (stored && (unit == RESUNIT_INCH || unit == RESUNIT_CENTIMETER) &&
+        TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres) && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres) &&
+        xres > 0 && yres > 0 && xres < 1e7f && yres < 1e7f) {
+        const double perInch = unit == RESUNIT_CENTIMETER ? 2.54 : 1;
+        stored->hasDPI = true;
+        stored->dpiWidth = xres * perInch;
+        stored->dpiHeight = yres * perInch;
+    }
     PImageCodecsTarget target;
     PImage* result = nullptr;
     if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) &&
@@ -465,6 +549,65 @@ PImage* PImageCodecsReadTIFF(const unsigned char* bytes, uint64_t size)
     }
     target.Discard();
     TIFFClose(tif);
+    return result;
+}
+
+// --- HEIF ---
+
+// The primary image, as straight red, green, blue, alpha bytes.
+PImage* PImageCodecsReadHEIF(const unsigned char* bytes, uint64_t size, PImageCodecsStored* stored)
+{
+    if (size > 0x7FFFFFFFu || heif_check_filetype(bytes, static_cast<int>(size)) != heif_filetype_yes_supported)
+        return nullptr;
+    heif_context* context = heif_context_alloc();
+    if (!context)
+        return nullptr;
+    heif_context_set_maximum_image_size_limit(context, PImageMaxSide);
+    heif_context_set_max_decoding_threads(context, 1);
+    PImage* result = nullptr;
+    heif_image_handle* handle = nullptr;
+    heif_image* image = nullptr;
+    if (heif_context_read_from_memory_without_copy(context, bytes, size, nullptr).code == heif_error_Ok &&
+        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+        const int w = heif_image_handle_get_width(handle), h = heif_image_handle_get_height(handle);
+        const bool alpha = heif_image_handle_has_alpha_channel(handle);
+        // Coded pictures hold at least a bit for every 64 pixels.
+        int stride = 0;
+        const unsigned char* plane = nullptr;
+        PImageCodecsTarget target;
+        if (PImageCodecsSizeAllowed(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) &&
+            static_cast<uint64_t>(w) * h <= size * 512 + 65536 &&
+            heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code ==
+                heif_error_Ok &&
+            heif_image_get_width(image, heif_channel_interleaved) == w &&
+            heif_image_get_height(image, heif_channel_interleaved) == h &&
+            (plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride)) &&
+            stride >= w * 4 && target.Create(w, h)) {
+            if (stored) {
+                const uint64_t rowBytes = static_cast<uint64_t>(w) * 4;
+                stored->bytes.resize(rowBytes * h);
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(stored->bytes.data() + y * rowBytes, plane + static_cast<uint64_t>(y) * stride,
+                                rowBytes);
+                stored->layout.bitsPerComponent = 8;
+                stored->layout.bitsPerPixel = 32;
+                stored->layout.bytesPerRow = rowBytes;
+                stored->layout.bitmapInfo = alpha ? kPImageAlphaLast : kPImageAlphaNoneSkipLast;
+                stored->layout.colorModel = kPImageColorModelRGB;
+            }
+            for (int y = 0; y < h; ++y) {
+                const unsigned char* p = plane + static_cast<uint64_t>(y) * stride;
+                uint32_t* out = target.Row(y);
+                for (int x = 0; x < w; ++x, p += 4)
+                    out[x] = PImageCodecsPremultiply(p[0], p[1], p[2], p[3]);
+            }
+            result = target.Finish();
+        }
+        target.Discard();
+    }
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
     return result;
 }
 
@@ -668,18 +811,25 @@ void PImageCodecsPutLE32(std::vector<unsigned char>& out, uint32_t v)
 
 PImage* PImageCreateFromData(const void* data, uint64_t size)
 {
+    return PImageCodecsDecode(data, size, nullptr);
+}
+
+PImage* PImageCodecsDecode(const void* data, uint64_t size, PImageCodecsStored* stored)
+{
     const auto* p = static_cast<const unsigned char*>(data);
     if (!p || size < 4 || size > PImageMaxFileBytes)
         return nullptr;
     if (size >= 8 && std::memcmp(p, kPImageCodecsPNGSignature, 8) == 0)
-        return PImageCodecsReadPNG(p, size);
+        return PImageCodecsReadPNG(p, size, stored);
     if (p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF)
-        return PImageCodecsReadJPEG(p, size);
+        return PImageCodecsReadJPEG(p, size, stored);
     if ((p[0] == 'I' && p[1] == 'I' && (p[2] == 42 || p[2] == 43) && p[3] == 0) ||
         (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && (p[3] == 42 || p[3] == 43)))
-        return PImageCodecsReadTIFF(p, size);
+        return PImageCodecsReadTIFF(p, size, stored);
     if (std::memcmp(p, "icns", 4) == 0)
         return PImageCodecsReadICNS(p, size);
+    if (size >= 12 && std::memcmp(p + 4, "ftyp", 4) == 0)
+        return PImageCodecsReadHEIF(p, size, stored);
     if (p[0] == 0 && p[1] == 0 && (p[2] == 1 || p[2] == 2) && p[3] == 0)
         return PImageCodecsReadICO(p, size);
     return nullptr;

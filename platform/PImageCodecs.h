@@ -8,9 +8,9 @@ class PImage;
 // tools that draw our cursors.
 //
 // The kind is told by the content, never by the name: PNG, JPEG, TIFF (the
-// first page), icon and cursor files (.ico, .cur: the first image of the
-// directory, a bitmap or an embedded PNG) and icon containers ("icns", the
-// largest image stored as PNG). Every reader bounds each size and count by
+// first page), HEIF (the primary image), icon and cursor files (.ico,
+// .cur: the first image of the directory, a bitmap or an embedded PNG) and
+// icon containers ("icns", the largest image stored as PNG). Every reader bounds each size and count by
 // the bytes really there; a truncated, hostile or unknown file gives null,
 // never a crash or an unbounded allocation.
 

@@ -40,6 +40,9 @@ RUN_PACKAGES=(
   # TLS client connections with verified certificates (the disc lookup), and
   # the system's trust store they verify against
   libssl-dev ca-certificates
+  # HEIF images written and read (HEVC through the library's x265 and
+  # libde265 plug-ins)
+  libheif-dev
 )
 
 TEST_PACKAGES=(

@@ -366,6 +366,13 @@ private:
     std::atomic<LProcessResult> m_result{LProcessResultFailed};
 };
 
+// A job run on a worker thread.
+template <class T>
+struct LProcessThreadData {
+    explicit LProcessThreadData(T& job) : job(job) {}
+    T& job;
+};
+
 // Runs the job on an LProcessThread at the calling thread's priority and
 // waits for it through the caller's interface. On a stop request it stops
 // the thread, shows "Waiting for the process to stop" and keeps asking the

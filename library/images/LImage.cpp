@@ -7,6 +7,7 @@
 #include "library/images/LImageCodec.h"
 #include "library/images/LVectorImageRender.h"
 #include "library/images/LImageLoad.h"
+#include "library/images/LImageSave.h"
 #include "platform/PImageCodecs.h"
 
 #include "mac/LGuiImage.h"
@@ -105,6 +106,22 @@ int LImage::Load(LProcessInterface& pi, LImageBuffer& buffer, const char* path, 
     if (result == LProcessResultFailed)
         pi.SetError("The image could not be loaded");
     return result == LProcessResultDone ? job.bitsPerPixel : 0;
+}
+
+int LImage::Save(const LImageBuffer& buffer, LSizedArray<unsigned char>& out, Encoding encoding,
+                 const LImageEncodeSettings& settings)
+{
+    const LImageCodecID codec = LImageCodecOfEncoding(encoding);
+    if (codec == kLImageCodecNone)
+        return LProcessResultFailed;
+    LOutputStreamByteArray stream(out);
+    LProcessImageSave<LOutputStreamByteArray> job;
+    job.image = &buffer;
+    job.codec = LImageCodec(codec);
+    job.settings = &settings;
+    job.stream = &stream;
+    LProcessInterfaceVoid quiet;
+    return Process(quiet, job) == LProcessResultDone ? 0 : LProcessResultFailed;
 }
 
 bool LImage::LoadResource(LImageBuffer& buffer, int64_t number, int encoding)

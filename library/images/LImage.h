@@ -1,6 +1,9 @@
 #pragma once
 
+#include "library/core/LVector.h"
 #include "library/images/LImageBuffer.h"
+
+class LImageEncodeSettings;
 
 class LPaintContext;
 class LProcessInterface;
@@ -41,6 +44,11 @@ public:
     // library's formats is opened with a shared lock waited for up to ms.
     // The bits per pixel of the file, 0 on failure (buffer unchanged).
     static int Load(LProcessInterface& pi, LImageBuffer& buffer, const char* path, unsigned int ms);
+
+    // Encodes the image into out with the save driver's encoder of the
+    // encoding; 0 on success, else 2 (out then holds nothing usable).
+    static int Save(const LImageBuffer& buffer, LSizedArray<unsigned char>& out, Encoding encoding,
+                    const LImageEncodeSettings& settings);
 
     static bool LoadResource(LImageBuffer& buffer, int64_t number, int encoding);
     // The source scaled into a new B8G8R8A8 buffer of width × height by

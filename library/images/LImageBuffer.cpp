@@ -65,6 +65,16 @@ void LImageBuffer::Destroy()
     FreeStore();
 }
 
+bool LImageBuffer::SetFormat(const LImageFormat& format)
+{
+    if (m_data && format.IsSamePixelFormat(m_format) && format.IsSameSize(m_format) &&
+        format.GetWidthBytes() == m_format.GetWidthBytes()) {
+        m_format = format;
+        return true;
+    }
+    return AllocateNewBuffer(format);
+}
+
 bool LImageBuffer::AllocateNewBufferInternal(const LImageFormat& format, uint64_t stride)
 {
     if (!format.IsValid()) {

@@ -105,6 +105,10 @@ public:
     // shorter than a row's pixels leaves the buffer empty. A store between
     // half of and the whole new size is kept (its bytes then undefined).
     bool AllocateNewBufferInternal(const LImageFormat& format, uint64_t stride);
+    // A format of the same pixel format, size and stride only replaces the
+    // format (a change of resolution keeps the pixels); any other gets a new
+    // store as AllocateNewBuffer does. False when that fails.
+    bool SetFormat(const LImageFormat& format);
     // Empty: the invalid format and no pixels.
     void Destroy();
     // Moves the source's pixels and format here and leaves it empty; an

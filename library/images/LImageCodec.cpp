@@ -73,7 +73,8 @@ const LImageCodecFileExtInfo arImageCodecFileExtInfo[] = {
 constexpr int kLImageCodecExtensionCount = sizeof arImageCodecFileExtInfo / sizeof arImageCodecFileExtInfo[0];
 
 // What the platform layer decodes (PImageCreateFromFile tells the kind by
-// the content) and writes (the PNG, JPEG and TIFF writers).
+// the content) and writes (its image destinations) and the file panels
+// offer. HEIF goes through the drivers too, but is not offered yet.
 bool LImageCodecPlatformHandles(LImageCodecID codec)
 {
     return codec == kLImageCodecJPEG || codec == kLImageCodecPNG || codec == kLImageCodecTIFF;

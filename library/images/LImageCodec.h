@@ -8,6 +8,7 @@
 // 0 to 34 in the codec table; -1 is none.
 using LImageCodecID = int;
 constexpr LImageCodecID kLImageCodecNone = -1;
+constexpr LImageCodecID kLImageCodecHEIF = 3;
 constexpr LImageCodecID kLImageCodecJPEG = 4;
 constexpr LImageCodecID kLImageCodecPNG = 8;
 constexpr LImageCodecID kLImageCodecSVG = 31;

@@ -1,6 +1,7 @@
 #include "library/images/LImageLoad.h"
 
 #include "library/core/LStream.h"
+#include "library/images/LCGImageLoad.h"
 #include "library/images/LImageCodec.h"
 #include "library/images/LImagePSDLoad.h"
 #include "library/images/LImageRasterLoad.h"
@@ -8,7 +9,9 @@
 
 bool LImageLoadHasDecoder(LImageCodecID codec)
 {
-    return LImageCodecIsLibraryRaster(codec);
+    // HEIF is decoded too, but the file panels do not offer it yet.
+    return LImageCodecIsLibraryRaster(codec) || codec == kLImageCodecJPEG || codec == kLImageCodecPNG ||
+           codec == kLImageCodecTIFF;
 }
 
 namespace {
@@ -31,6 +34,14 @@ LProcessResult LImageLoadDecode(LProcessInterface& pi, LProcessImageLoad<S>& job
         LProcessDIBLoad<S> bmp;
         bmp.fileHeader = true;
         return LImageLoadRun(pi, job.stream, image, job.bitsPerPixel, bmp);
+    }
+    case kLImageCodecHEIF:
+    case kLImageCodecJPEG:
+    case kLImageCodecPNG:
+    case kLImageCodecTIFF: {
+        LProcessCGImageLoad<S> platform;
+        platform.codec = job.codec;
+        return LImageLoadRun(pi, job.stream, image, job.bitsPerPixel, platform);
     }
     case 6:
         return LImageLoadRun(pi, job.stream, image, job.bitsPerPixel, LProcessPCXLoad<S>());

@@ -22,5 +22,6 @@ struct LProcessImageLoad {
 template <class S>
 LProcessResult Process(LProcessInterface& pi, LProcessImageLoad<S>& job);
 
-// Whether the driver has a decoder of the codec.
+// Whether the driver has a decoder of the codec that the file panels
+// offer.
 bool LImageLoadHasDecoder(LImageCodecID codec);

@@ -1,6 +1,7 @@
 #include "library/images/LImageSave.h"
 
 #include "library/core/LStream.h"
+#include "library/images/LCGImageSave.h"
 #include "library/images/LImageCodec.h"
 #include "library/images/LImagePSDSave.h"
 #include "library/images/LImageRasterSave.h"
@@ -8,7 +9,9 @@
 
 bool LImageSaveHasEncoder(LImageCodecID codec)
 {
-    return LImageCodecIsLibraryRaster(codec);
+    // HEIF is written too, but the file panels do not offer it yet.
+    return LImageCodecIsLibraryRaster(codec) || codec == kLImageCodecJPEG || codec == kLImageCodecPNG ||
+           codec == kLImageCodecTIFF || codec == kLImageCodecSVG;
 }
 
 namespace {
@@ -34,8 +37,24 @@ LProcessResult LImageSaveRun(LProcessInterface& pi, LProcessImageSave<S>& job, c
         bmp.stream = job.stream;
         return Process(pi, bmp);
     }
+    case kLImageCodecHEIF: {
+        LProcessHEIFSave<S> heif;
+        heif.image = job.image;
+        heif.settings = &settings.heif;
+        heif.stream = job.stream;
+        return Process(pi, heif);
+    }
+    case kLImageCodecJPEG: {
+        LProcessJPEGSave<S> jpeg;
+        jpeg.image = job.image;
+        jpeg.quality = settings.jpegQuality;
+        jpeg.stream = job.stream;
+        return Process(pi, jpeg);
+    }
     case 6:
         return LImageSaveImageOnly<LProcessPCXSave<S>>(pi, job);
+    case kLImageCodecPNG:
+        return LImageSaveImageOnly<LProcessPNGSave<S>>(pi, job);
     case 9:
     case 10:
     case 11:
@@ -50,8 +69,12 @@ LProcessResult LImageSaveRun(LProcessInterface& pi, LProcessImageSave<S>& job, c
         return LImageSaveImageOnly<LProcessPSDSave<S>>(pi, job);
     case 14:
         return LImageSaveImageOnly<LProcessRASSave<S>>(pi, job);
+    case kLImageCodecSVG:
+        return LImageSaveImageOnly<LProcessSVGSave<S>>(pi, job);
     case 32:
         return LImageSaveImageOnly<LProcessTGASave<S>>(pi, job);
+    case kLImageCodecTIFF:
+        return LImageSaveImageOnly<LProcessTIFFSave<S>>(pi, job);
     case 34:
         return LImageSaveImageOnly<LProcessWBMPSave<S>>(pi, job);
     default:

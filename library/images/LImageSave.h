@@ -24,5 +24,6 @@ struct LProcessImageSave {
 template <class S>
 LProcessResult Process(LProcessInterface& pi, LProcessImageSave<S>& job);
 
-// Whether the driver has an encoder of the codec.
+// Whether the driver has an encoder of the codec that the file panels
+// offer.
 bool LImageSaveHasEncoder(LImageCodecID codec);

@@ -2,6 +2,7 @@
 
 #include "library/core/LList.h"
 #include "library/core/LProcess.h"
+#include "library/core/LThread.h"
 #include "library/sound/LSoundProcess.h"
 
 // A list of sources played one after another.
@@ -85,13 +86,6 @@ public:
 };
 
 LProcessResult Process(LProcessInterface& process, LPRSourceToSink& job);
-
-// A job run on a worker thread.
-template <class T>
-struct LProcessThreadData {
-    explicit LProcessThreadData(T& job) : job(job) {}
-    T& job;
-};
 
 template <class T>
 LProcessResult Process(LProcessInterface& process, LProcessThreadData<T>& data);

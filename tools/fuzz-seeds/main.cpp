@@ -1315,6 +1315,30 @@ void RasterImageFiles()
                       std::string("\x02\x01\x00\x03\x00\x01\x00\x00\x00\x02\x01\x00\x00\x00\x02\x01\x00\x01", 18);
     Put("LImageRasterLoadFuzz", "rle8.bmp",
         "BM" + PutLittle(uint32_t(14 + dib.size()), 4) + PutLittle(0, 4) + PutLittle(14 + 40 + 8, 4) + dib);
+
+    // The platform's formats with a resolution, for the decode job.
+    LImageFormat dense = image.GetFormat();
+    dense.SetResolution(3780, 3780);
+    image.SetFormat(dense);
+    const struct {
+        LImageCodecID codec;
+        const char* name;
+    } platform[] = {{kLImageCodecPNG, "image.png"}, {kLImageCodecJPEG, "image.jpg"}, {kLImageCodecTIFF, "image.tif"},
+                  {kLImageCodecHEIF, "image.heic"}};
+    for (const auto& f : platform) {
+        LSizedArray<unsigned char> bytes;
+        LOutputStreamByteArray stream(bytes);
+        LProcessImageSave<LOutputStreamByteArray> job;
+        job.image = &image;
+        job.codec = LImageCodec(f.codec);
+        job.stream = &stream;
+        LProcessInterfaceVoid quiet;
+        if (Process(quiet, job) != LProcessResultDone) {
+            std::fprintf(stderr, "fuzz-seeds: cannot write %s\n", f.name);
+            std::exit(1);
+        }
+        Put("LCGImageLoadFuzz", f.name, std::string(reinterpret_cast<const char*>(bytes.Get()), bytes.GetSize()));
+    }
 }
 
 int main(int argc, char** argv)

@@ -142,11 +142,21 @@ TEST(LCGImageRefReader, ConvertsTheBufferFormatsItKnows)
         EXPECT_EQ(PImageGetPixel(image, 0, 1), c.pixel) << c.format << std::hex << " " << c.pixel;
         PImageRelease(image);
     }
-    for (pixelformat_t other : {kLPFB5G6R5, kLPFB5G5R5A1, kLPFR8G8B8A8, kLPFR8G8B8, kLPFI8}) {
-        LImageBuffer buffer(LImageFormat(other, 2, 2), true);
-        ASSERT_TRUE(buffer.IsValid());
-        EXPECT_EQ(LCGImageRefReader().CreateImageRefFromImageBuffer(buffer, false), nullptr) << other;
+    // The other colour formats go through B8G8R8A8; an index image has no
+    // colours to show.
+    {
+        LImageBuffer rgba(LImageFormat(kLPFR8G8B8A8, 1, 1), true);
+        ASSERT_TRUE(rgba.IsValid());
+        const unsigned char bytes[4] = {0x10, 0x20, 0x30, 0xFF};
+        std::memcpy(rgba.GetData(), bytes, 4);
+        PImage* image = LCGImageRefReader().CreateImageRefFromImageBuffer(rgba, false);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(PImageGetPixel(image, 0, 0), 0xFF102030u);
+        PImageRelease(image);
     }
+    LImageBuffer index(LImageFormat(kLPFI8, 2, 2), true);
+    ASSERT_TRUE(index.IsValid());
+    EXPECT_EQ(LCGImageRefReader().CreateImageRefFromImageBuffer(index, false), nullptr);
     EXPECT_EQ(LCGImageRefReader().CreateImageRefFromImageBuffer(LImageBuffer(), false), nullptr);
     // Sizes the platform refuses.
     LImageBuffer wide(LImageFormat(kLPFB8G8R8, 40000, 1), true);

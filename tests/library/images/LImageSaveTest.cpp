@@ -21,9 +21,10 @@ using imagetest::Pattern;
 using imagetest::SaveToFile;
 using imagetest::SaveToMemory;
 
-// The codecs the library encodes, by id: BMP, PCX, PNM, PBM, PGM, PPM, PSD,
-// RAS, TGA, WBMP.
-const LImageCodecID kEncoded[] = {0, 6, 9, 10, 11, 12, 13, 14, 32, 34};
+// The codecs the driver encodes, by id: BMP, PCX, PNM, PBM, PGM, PPM, PSD,
+// RAS, TGA, WBMP with the library's own encoders, HEIF, JPEG, PNG, TIFF
+// through the platform's, and SVG around a PNG.
+const LImageCodecID kEncoded[] = {0, 6, 9, 10, 11, 12, 13, 14, 32, 34, 3, 4, 8, 33, 31};
 
 TEST(LImageSave, TheFileAndTheMemoryStreamGetTheSameBytes)
 {
@@ -54,9 +55,8 @@ TEST(LImageSave, RefusesWhatItCannotWriteWithTheSaveError)
 {
     LImageBuffer image;
     Fill(image, kLPFB8G8R8A8, 2, 2, Pattern(2, 2, false));
-    // Codecs without an encoder of the library's: the platform's formats,
-    // SVG, read-only formats, ids outside the table.
-    for (LImageCodecID codec : {4, 8, 33, 31, 2, 15, -1, 35}) {
+    // Codecs without an encoder: read-only formats, ids outside the table.
+    for (LImageCodecID codec : {2, 15, -1, 35}) {
         SCOPED_TRACE(codec);
         imagetest::RecordingProcess pi;
         std::string file;
@@ -162,10 +162,11 @@ TEST(LImageSave, TheSaveFilterListsEveryCodecThatIsWritten)
         codecs.push_back(item->codec);
     std::sort(codecs.begin(), codecs.end());
     EXPECT_EQ(codecs, (std::vector<LImageCodecID>{0, 4, 6, 8, 9, 10, 11, 12, 13, 14, 32, 33, 34}));
+    // HEIF is written, but not offered.
     for (LImageCodecID codec : kEncoded) {
-        EXPECT_TRUE(LImageSaveHasEncoder(codec));
+        EXPECT_EQ(LImageSaveHasEncoder(codec), codec != kLImageCodecHEIF) << codec;
         // What the library writes it also reads.
-        EXPECT_TRUE(LImageCodecVetoer().IsEnabled(LImageCodec(codec), kLImageIOLoad));
+        EXPECT_EQ(LImageCodecVetoer().IsEnabled(LImageCodec(codec), kLImageIOLoad), codec != kLImageCodecHEIF);
     }
 }
 
