@@ -282,3 +282,7 @@
 #include "app/transcriber/MVMTNote.cpp"
 #include "app/transcriber/MVMTKeyboardWindow.cpp"
 #include "app/transcriber/MVMTTFFTWindow.cpp"
+#include "app/transcriber/MVMTNoteWindow.cpp"
+#include "app/transcriber/MVMTTimeAxis.cpp"
+#include "app/transcriber/MVMTWaveControl.cpp"
+#include "app/transcriber/MVMTSettingsPages.cpp"

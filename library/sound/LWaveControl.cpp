@@ -107,6 +107,15 @@ void LWaveControl::Stop()
     m_source.Close();
 }
 
+void LWaveControl::ResetOverviewPosition()
+{
+    LLockObjectLocker lock(m_dataLock);
+    std::memset(m_data, 0, sizeof(m_data));
+    m_lastStart = 0;
+    m_lastLength = 0;
+    m_lastCursor = 0;
+}
+
 void LWaveControl::EvLButtonDown(int x, int)
 {
     long long frame;

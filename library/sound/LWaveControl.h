@@ -29,6 +29,7 @@ public:
     // The source to show (the control keeps a handle); not while the
     // worker runs.
     void SetSource(const LSoundSource& source) { m_source = source; }
+    const LSoundSource& GetSource() const { return m_source; }
     void SetFrame(long long start, long long length);
     void SetWaveCursor(long long frame);
     void SetBufferSize(int columns);
@@ -41,6 +42,9 @@ public:
     void EvQueuedNotifyData(unsigned int type, const void* data, unsigned long size) override;
     // Stops the worker, waits for it, closes the source.
     void Stop();
+    // Forgets what the last pass published, so that a new source is read
+    // from its start; not while the worker runs.
+    void ResetOverviewPosition();
 
     void PointsArrayReset(int n);
     void AddLines(int x, int first, int top, int bottom, int height);

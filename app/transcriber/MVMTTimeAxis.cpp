@@ -1,0 +1,142 @@
+#include "app/transcriber/MVMTTimeAxis.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "app/model/MVText.h"
+#include "library/core/LFontAttributes.h"
+#include "mac/LPaintContext.h"
+#include "mac/LPaintSurface.h"
+#include "mac/LPopupMenu.h"
+#include "platform/PMenu.h"
+
+namespace {
+
+// Halves round away from zero.
+int64_t RoundedDivide(int64_t x, int64_t d)
+{
+    return x >= 0 ? (x + d / 2) / d : (x - d / 2) / d;
+}
+
+// The pixel distance from a to b on a ruler of length pixels for span
+// seconds; the span's whole seconds divide.
+int64_t PixelDistance(double from, double to, int length, double span)
+{
+    const int64_t d = int64_t(span);
+    if (d < 1)
+        return 0;
+    return RoundedDivide(int64_t(to * length), d) - RoundedDivide(int64_t(from * length), d);
+}
+
+} // namespace
+
+MVMTTimeAxis::MVMTTimeAxis() = default;
+
+MVMTTimeAxis::~MVMTTimeAxis()
+{
+    DestroyPaintControl();
+}
+
+int MVMTTimeAxis::GetLength() const
+{
+    return orientation == MusicTranscriberVertical ? GetHeight() : GetWidth();
+}
+
+int MVMTTimeAxis::MapTimeToPixel(double seconds) const
+{
+    const int length = GetLength();
+    const int64_t d = PixelDistance(start, seconds, length, span);
+    if (orientation == MusicTranscriberVertical)
+        return int(length - 1 - d);
+    return int(d == length ? d - 1 : d);
+}
+
+void MVMTTimeAxis::SetFramePosition(double seconds)
+{
+    if (std::fabs(seconds - start) <= 2.220446049250313e-16)
+        return;
+    const int64_t d = PixelDistance(start, seconds, GetLength(), span);
+    start = seconds;
+    if (orientation == MusicTranscriberVertical)
+        Scroll(0, int(d));
+    else
+        Scroll(int(-d), 0);
+    Update();
+}
+
+void MVMTTimeAxis::EvMouseIn()
+{
+    SendParentInterWinMessage(kMessagePointerEntered, 0, 0);
+}
+
+void MVMTTimeAxis::EvMouseOut()
+{
+    SendParentInterWinMessage(kMessagePointerLeft, 0, 0);
+}
+
+void MVMTTimeAxis::EvMouseMove(int x, int y)
+{
+    if (span <= 0)
+        return;
+    const int length = GetLength();
+    if (length <= 0)
+        return;
+    const double c = orientation == MusicTranscriberVertical ? double(length - y) : double(x);
+    double t = span * (c / length) + start;
+    SendParentInterWinMessage(kMessageTimeUnderPointer, reinterpret_cast<long>(&t), 0);
+}
+
+void MVMTTimeAxis::EvRButtonDown(int, int)
+{
+    LPopupMenu popup;
+    if (!popup.GetMenu())
+        return;
+    popup.GetMenu()->AddItem("Hide time axis", kCommandHide);
+    DisplayPopupMenu(popup);
+}
+
+void MVMTTimeAxis::PaintControlCommand(int id, int)
+{
+    if (id == kCommandHide)
+        SendParentInterWinMessage(kMessageHide, 0, 0);
+}
+
+void MVMTTimeAxis::Paint(LPaintContext& context)
+{
+    LPaintSurface::FillRect(context, backgroundBrush, float(context.paintX), float(context.paintY),
+                            float(context.paintWidth), float(context.paintHeight));
+    if (span <= 0 || interval <= 0)
+        return;
+    context.textColour = LGuiColorOpaque(labelColour);
+    LPaintSurface::SetPen(context, tickPen);
+
+    const int w = GetWidth(), h = GetHeight();
+    const bool small = (h > w && h < 1000) || (w > h && w < 1000);
+    const float fontSize = small ? 0.65f : 1.0f;
+    const float labelOffset = small ? 1.1f : 1.5f;
+    LPaintSurface::SetFont(context, LFontAttributes(MVGetDefaultFontName(),
+                                                    float(MapCharacterUnitsToPixelsY(fontSize)),
+                                                    LFontAttributes::kUnitContext, 0, 1.0f));
+    const int offset = MapCharacterUnitsToPixelsY(labelOffset);
+    const bool vertical = orientation == MusicTranscriberVertical;
+    // Counted steps, so that a long ruler gathers no rounding.
+    const double first = std::floor(start / interval) * interval;
+    char label[64];
+    for (int64_t i = 0;; ++i) {
+        const double t = first + double(i) * interval;
+        if (!(t < start + span))
+            break;
+        const int p = MapTimeToPixel(t);
+        std::snprintf(label, sizeof(label), "%.1f", t);
+        if (vertical) {
+            LPaintSurface::DrawLine(context, 0, p, w, p);
+            LPaintSurface::DrawText(context, label, 0, p - offset, 2147483647, 2147483647,
+                                    kAlignmentXLeft, kAlignmentYTop, kTextWrappingNone, kTextTrimmingNone);
+        } else {
+            LPaintSurface::DrawLine(context, p, 0, p, h);
+            LPaintSurface::DrawText(context, label, p + 2, 0, 2147483647, 2147483647, kAlignmentXLeft,
+                                    kAlignmentYTop, kTextWrappingNone, kTextTrimmingNone);
+        }
+    }
+}
