@@ -29,7 +29,7 @@ void MainDialog::CmMusicTranscriber()
     MVTranscriberOwnedWindow* window = NewTranscriberWindow();
     if (!window)
         return;
-    window->OpenModeless(GetRootView(), "MusicTranscriber", 110, 32, 80, 24);
+    window->OpenModeless(GetRootView(), "MusicTranscriber", 100, 26, 80, 20);
     if (!window->IsOpen()) {
         delete window;
         return;

@@ -26,6 +26,13 @@ LGuiColor ColorFromBGR(int value)
 
 } // namespace
 
+// A label's measured text with a character's room to spare: the toolkit's
+// label wraps text that fills it exactly.
+static int LabelWidth(unsigned measured, float cw)
+{
+    return static_cast<int>(measured) + Px(cw);
+}
+
 bool MVMusicTranscriberWindow::LayoutControls(int width, int height)
 {
     if (!m_rootView)
@@ -35,8 +42,12 @@ bool MVMusicTranscriberWindow::LayoutControls(int width, int height)
     // 1. The status bar's three parts.
     const int edges[3] = {W - Px(55 * cw), W - Px(40 * cw), -1};
     StatusBarSetParts(3, edges);
-    // 2. The height left for the controls.
-    const int available = H - Px(1.23 * ch) - Px(0.94 * ch);
+    // 2. The height left for the controls; a shown info bar takes its
+    // own room too, so that it never covers the strip.
+    int x = 0, y = 0, w = W, h = H;
+    _LayoutBase(x, y, w, h);
+    const int infoBar = GetInfoBar().IsShown() ? GetInfoBar().GetBarHeight() : 0;
+    const int available = H - Px(1.23 * ch) - Px(0.94 * ch) - infoBar;
     // 3, 4. The upper area, then the strip below it.
     int top = 0;
     if (nOrientation == MusicTranscriberVertical)
@@ -44,9 +55,6 @@ bool MVMusicTranscriberWindow::LayoutControls(int width, int height)
     else
         LayoutControlsHorizontal(W, available, top);
     LayoutControlsLower(W, 0, top);
-    // 5. The bars along the bottom.
-    int x = 0, y = 0, w = W, h = H;
-    _LayoutBase(x, y, w, h);
     return true;
 }
 
@@ -117,7 +125,7 @@ void MVMusicTranscriberWindow::LayoutControlsLower(int width, int unused, int to
 
     // 2. Speed.
     int x = x0 + 10;
-    int lw = static_cast<int>(MeasureStaticTextWidthPixels("Speed (%i%%):"));
+    int lw = LabelWidth(MeasureStaticTextWidthPixels("Speed (%i%%):"), cw);
     MoveControlPixels(kMVMTSpeedLabelId, x, top + o, lw, Lh);
     int sliderX = x + lw;
     MoveControlPixels(kMVMTSpeedId, sliderX, top + s, sw, sh);
@@ -125,18 +133,18 @@ void MVMusicTranscriberWindow::LayoutControlsLower(int width, int unused, int to
     // 3. Gain.
     const int A = sw + 2 * g;
     x = sliderX + A;
-    lw = static_cast<int>(MeasureStaticTextWidthPixels("Gain:"));
+    lw = LabelWidth(MeasureStaticTextWidthPixels("Gain:"), cw);
     MoveControlPixels(kMVMTGainLabelId, x, top + o, lw, Lh);
     sliderX = x + lw;
     MoveControlPixels(kMVMTGainId, sliderX, top + s, sw, sh);
 
     // 4. Tuning, as wide as its widest text.
     x = sliderX + A;
-    lw = static_cast<int>(MeasureStaticTextWidthPixels(kMVMTTuningLabelId));
+    lw = LabelWidth(MeasureStaticTextWidthPixels(kMVMTTuningLabelId), cw);
     for (double v : {0.5, -0.5}) {
         char text[64];
         std::snprintf(text, sizeof text, "Tuning (%+.1f):", v);
-        const int m = static_cast<int>(MeasureStaticTextWidthPixels(text));
+        const int m = LabelWidth(MeasureStaticTextWidthPixels(text), cw);
         if (m > lw)
             lw = m;
     }
@@ -146,7 +154,7 @@ void MVMusicTranscriberWindow::LayoutControlsLower(int width, int unused, int to
 
     // 5. Threshold, shrunk to the room left.
     x = sliderX + sw + g;
-    lw = static_cast<int>(MeasureStaticTextWidthPixels(kMVMTThresholdLabelId));
+    lw = LabelWidth(MeasureStaticTextWidthPixels(kMVMTThresholdLabelId), cw);
     MoveControlPixels(kMVMTThresholdLabelId, x, top + o, lw, Lh);
     sliderX = x + lw;
     int tw = 2 * sw;

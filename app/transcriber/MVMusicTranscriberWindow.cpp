@@ -128,7 +128,9 @@ MVMusicTranscriberWindow::~MVMusicTranscriberWindow()
 
 void MVMusicTranscriberWindow::InitDialog()
 {
-    // 1. The bars.
+    // 1. The window's own background, then the bars.
+    background.SetBackgroundParentWindowColour();
+    background.PaintBackgroundInit(*this);
     GetInfoBar().Init(*this);
     StatusBarInit(m_rootView, kMVMTStatusBarId);
     StatusBarSetText("Duveziz Music Transcriber", 0);
@@ -282,6 +284,7 @@ void MVMusicTranscriberWindow::DestroyDialog()
     playSource.Close();
     waveControl.Stop();
     InterWinMessageHandlerDestroy();
+    background.PaintBackgroundDestroy(*this);
     FrameWindowDestroySteps();
 }
 

@@ -24,6 +24,7 @@
 #include "mac/LCoolButtonContainer.h"
 #include "mac/LHelpLinks.h"
 #include "mac/LInterWinMessage.h"
+#include "mac/LPaintBackground.h"
 #include "mac/LTimerHandler.h"
 #include "mac/LValueControls.h"
 
@@ -293,6 +294,7 @@ private:
     LSoundPlayer player;
     MVMTScrubPlayer scrubPlayer;
     LScrub scrub;
+    LPaintBackground background;
     LMacWindow::LToolTip toolTip;
     LHelpLinks helpLinks;
 };
