@@ -167,3 +167,9 @@ void LGuiCursor::SetCursorTypeResizeLeftRight()
     LGuiCursorShowAgain();
     PCursorSetCurrent(LGuiCursor::GetBackend(), PCursorGetResizeLeftRight());
 }
+
+void LGuiCursor::SetCursorTypeResizeUpDown()
+{
+    LGuiCursorShowAgain();
+    PCursorSetCurrent(LGuiCursor::GetBackend(), PCursorGetResizeUpDown());
+}

@@ -29,6 +29,8 @@ public:
     static void SetCursorTypeOpenHand();
     // The left-right resize arrows (stretching a trill).
     static void SetCursorTypeResizeLeftRight();
+    // The up-down resize arrows (markers on a vertical time axis).
+    static void SetCursorTypeResizeUpDown();
 
     // Where cursors are shown (retained); null: the current backend.
     static void SetBackend(PBackend* backend);

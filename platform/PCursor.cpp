@@ -109,6 +109,12 @@ PCursor* PCursorGetResizeLeftRight()
     return resize;
 }
 
+PCursor* PCursorGetResizeUpDown()
+{
+    static PCursor* resize = PCursorGetSystem(PCursorKind::ResizeUpDown);
+    return resize;
+}
+
 void PCursorSetCurrent(PBackend* backend, PCursor* cursor)
 {
     if (!backend || !cursor)

@@ -8,7 +8,7 @@ class PImage;
 
 // A mouse cursor: a record of its image and hot spot (points from the
 // image's top-left corner), or one of the system's own cursors.
-enum class PCursorKind : int { Image = 0, Arrow = 1, IBeam = 2, PointingHand = 3, OpenHand = 4, ResizeLeftRight = 5 };
+enum class PCursorKind : int { Image = 0, Arrow = 1, IBeam = 2, PointingHand = 3, OpenHand = 4, ResizeLeftRight = 5, ResizeUpDown = 6 };
 
 class PCursor : public PObject {
 public:
@@ -42,6 +42,7 @@ PCursor* PCursorGetPointingHand();
 PCursor* PCursorGetOpenHand();
 // The left-right resize arrows over what stretches sideways.
 PCursor* PCursorGetResizeLeftRight();
+PCursor* PCursorGetResizeUpDown();
 
 // The cursor state of one backend instance: the current cursor (the arrow
 // until one is set) and whether it is hidden. A backend with cursor state

@@ -29,6 +29,8 @@ GdkCursor* PGtkMakeCursor(GdkDisplay* display, PCursor* cursor, bool hidden)
         return gdk_cursor_new_from_name(display, "grab");
     case PCursorKind::ResizeLeftRight:
         return gdk_cursor_new_from_name(display, "ew-resize");
+    case PCursorKind::ResizeUpDown:
+        return gdk_cursor_new_from_name(display, "ns-resize");
     case PCursorKind::Arrow:
         break;
     }

@@ -20,6 +20,10 @@
 constexpr int kMVMTMessageNoteInfo = 206;
 constexpr int kMVMTMessageHighlight = 212;
 constexpr int kMVMTMessageHighlightOff = 213;
+// The layout's white keys and the semitone of each white key of an
+// octave, from C.
+inline constexpr int kMVMTWhiteKeys = 35;
+inline constexpr int kMVMTWhiteSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 // The keyboard's one menu item.
 constexpr int kMVMTCommandToggleNoteNames = 4011;
 

@@ -7,7 +7,12 @@
 
 MVMTWaveControl::MVMTWaveControl() = default;
 
-MVMTWaveControl::~MVMTWaveControl() = default;
+// The worker is stopped while this class's part still stands: it calls
+// virtual functions of the control.
+MVMTWaveControl::~MVMTWaveControl()
+{
+    StopThreadAndWait();
+}
 
 void MVMTWaveControl::Init(LWindow& parent, int id)
 {

@@ -31,6 +31,7 @@
 #include "tools/image-resources/TempoIcons.h"
 #include "tools/image-resources/PaletteIcons.h"
 #include "tools/image-resources/ToolIcons.h"
+#include "tools/image-resources/TranscriberIcons.h"
 #include "tools/image-resources/ScoreSettingsImages.h"
 #include "tools/image-resources/WizardImages.h"
 
@@ -639,6 +640,7 @@ const IconSet kIconSets[] = {
     {DialogIcons, kRibbonIconSide},
     {ScoreSettingsButtons, kRibbonIconSide},
     {ScoreSettingsPictures, kScoreSettingsPictureSide},
+    {TranscriberTransportIcons, kRibbonIconSide},
 };
 
 void Usage(std::FILE* to)
@@ -676,6 +678,9 @@ int main(int argc, char** argv)
         const RibbonIcon* wizard = WizardImages(count);
         for (int i = 0; i < count; ++i)
             std::printf("%d\n", wizard[i].number);
+        const SizedImage* transcriber = TranscriberImages(count);
+        for (int i = 0; i < count; ++i)
+            std::printf("%d\n", transcriber[i].number);
         return 0;
     }
     const std::string folder = std::string(argv[1]) + "/png";
@@ -709,6 +714,16 @@ int main(int argc, char** argv)
         for (int i = 0; i < count; ++i) {
             const Resource r{images[i].number, kWizardImageSide, kWizardImageSide, images[i].draw};
             if (!Write(r, folder) || GlyphFailed())
+                return 1;
+        }
+    }
+    // The transcriber's pictures of their own sizes, at both scales.
+    {
+        int count = 0;
+        const SizedImage* images = TranscriberImages(count);
+        for (int i = 0; i < count; ++i) {
+            const Resource r{images[i].number, images[i].width, images[i].height, images[i].draw};
+            if (!Write(r, folder) || !Write(r, folder, 2))
                 return 1;
         }
     }
