@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/transcriber/MVMusicTranscriberWindow.h"
@@ -79,11 +80,20 @@ void WriteMidi(const std::string& path)
 class TestWindow : public MVMusicTranscriberWindow {
 public:
     TestWindow() : MVMusicTranscriberWindow(true) {}
-    using MVMusicTranscriberWindow::StopPlayer;
     std::string nextChoice;
     int browsed = 0;
+    // What the settings sheet stores before it is closed with OK.
+    std::vector<std::pair<std::string, std::string>> sheet;
+    int sheets = 0;
 
 protected:
+    bool OpenSettingsDialog(int, int) override
+    {
+        ++sheets;
+        for (const auto& [key, value] : sheet)
+            LUserSettingSetString(key == "RewindSpeed" ? "settings" : "Settings", key.c_str(), value.c_str());
+        return !sheet.empty();
+    }
     bool BrowseOpenFile(char* path, char* folder) override
     {
         ++browsed;
@@ -288,6 +298,83 @@ TEST_F(MVMusicTranscriberWindowTest, TheSlidersAreStoredWhenTheWindowCloses)
     } stored[] = {{"PlaySpeed", 75}, {"Gain", 40}, {"iTuning", 3}, {"iNNThreshold", 600}};
     for (const auto& s : stored)
         EXPECT_EQ(LUserSettingGet<int>("Settings", s.key, -1), s.value) << s.key;
+}
+
+TEST_F(MVMusicTranscriberWindowTest, TheTransportIsAvailableOnlyOnceAFileIsLoaded)
+{
+    EXPECT_FALSE(window->IsControlEnabled(kMVMTLoopId));
+    window->CmPlay();
+    EXPECT_FALSE(window->GetPlayer().IsPlaying());
+    EXPECT_FALSE(window->IsCoolButtonDown(kMVMTPlayId));
+    window->nPosition = 5000;
+    window->CmRewind();
+    window->CmGotoEnd();
+    EXPECT_EQ(window->nPosition, 5000);
+    const std::string wav = Path("tone.wav");
+    WriteTone(wav, 16000, 1, 1.0);
+    window->CmFileOpen(wav.c_str());
+    EXPECT_TRUE(window->IsControlEnabled(kMVMTLoopId));
+    EXPECT_EQ(window->nPosition, 0);
+    EXPECT_TRUE(window->IsCoolButtonDown(kMVMTStopId));
+}
+
+TEST_F(MVMusicTranscriberWindowTest, TheViewsMessagesReachTheirTargets)
+{
+    const std::string wav = Path("tone.wav");
+    WriteTone(wav, 16000, 1, 10.0);
+    window->CmFileOpen(wav.c_str());
+    window->EvInterWinMessage(206, MusicTranscriberNoteFSharp, 0);
+    EXPECT_EQ(window->GetNoteWindow().note, MusicTranscriberNoteFSharp);
+    window->EvInterWinMessage(212, 7, 0);
+    EXPECT_TRUE(window->GetRoll().IsHighlightShown());
+    EXPECT_EQ(window->GetRoll().GetHighlightedSemitone(), 7);
+    window->EvInterWinMessage(213, 0, 0);
+    EXPECT_FALSE(window->GetRoll().IsHighlightShown());
+    window->EvInterWinMessage(214, 40000, 0);
+    EXPECT_EQ(window->nPosition, 40000);
+    // The time under the pointer moves the roll's cursor, at 16,000 Hz.
+    double seconds = 1.5;
+    window->EvInterWinMessage(209, reinterpret_cast<long>(&seconds), 0);
+    EXPECT_TRUE(window->GetRoll().IsTimeCursorShown());
+    EXPECT_EQ(window->GetRoll().GetTimeCursor(), 24000);
+    window->EvInterWinMessage(211, 0, 0);
+    EXPECT_FALSE(window->GetRoll().IsTimeCursorShown());
+
+    // The wave view and the time axis closed from their menus stay closed.
+    window->EvInterWinMessage(216, 0, 0);
+    window->EvInterWinMessage(217, 0, 0);
+    EXPECT_FALSE(window->bShowWave);
+    EXPECT_FALSE(window->bShowTimeAxis);
+    char text[16] = {};
+    LUserSettingGetString("Settings", "bShowWaveWindow", "", text);
+    EXPECT_STREQ(text, "0");
+    LUserSettingGetString("Settings", "bShowTimeAxis", "", text);
+    EXPECT_STREQ(text, "0");
+}
+
+TEST_F(MVMusicTranscriberWindowTest, TheSettingsSheetsChangesAreAppliedOnOK)
+{
+    const std::string wav = Path("tone.wav");
+    WriteTone(wav, 16000, 1, 10.0);
+    window->CmFileOpen(wav.c_str());
+    window->CmPlay();
+    // Cancelled: playback stopped, nothing else.
+    window->CmSettings();
+    EXPECT_EQ(window->sheets, 1);
+    EXPECT_FALSE(window->GetPlayer().IsPlaying());
+    EXPECT_EQ(window->nOrientation, MusicTranscriberHorizontal);
+
+    window->sheet = {{"RewindSpeed", "250"},  {"iOrientation", "1"},     {"bShowTimeAxis", "0"},
+                     {"bShowNoteLines", "1"}, {"TranscriberBGColor", "255"}};
+    window->CmSettings();
+    EXPECT_EQ(window->nRewindSpeed, 250);
+    EXPECT_EQ(window->nOrientation, MusicTranscriberVertical);
+    EXPECT_EQ(window->GetRoll().orientation, MusicTranscriberVertical);
+    EXPECT_FALSE(window->bShowTimeAxis);
+    EXPECT_TRUE(window->GetRoll().showNoteLines);
+    // Blue, green, red: 255 is pure red.
+    EXPECT_EQ(window->GetRoll().GetBackgroundColor().red >> 8, 255);
+    EXPECT_EQ(window->GetRoll().GetBackgroundColor().blue, 0);
 }
 
 TEST_F(MVMusicTranscriberWindowTest, EscapeAndCommandWCloseTheWindow)
