@@ -572,8 +572,10 @@ void MVMusicTranscriberWindow::CmFileOpen()
 void MVMusicTranscriberWindow::StopAnalysis(LThread& thread)
 {
     thread.StopThreadSoon();
-    if (thread.IsRunning())
-        thread.GetFinishedSignal().WaitSignal(0xFFFFFFFFu);
+    // The running flag is read under the thread's lock once more after the
+    // signal: that lock orders the thread's last writes before ours.
+    while (thread.IsRunning())
+        thread.GetFinishedSignal().WaitSignal(kLProcessWaitForever);
 }
 
 void MVMusicTranscriberWindow::CmFileOpen(const char* path)
