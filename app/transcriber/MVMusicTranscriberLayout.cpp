@@ -13,12 +13,12 @@
 namespace {
 
 // x rounded to the nearest pixel by adding 0.5 and truncating.
-int Px(double x)
+int MVMTPx(double x)
 {
     return static_cast<int>(x + 0.5);
 }
 
-LGuiColor ColorFromBGR(int value)
+LGuiColor MVMTColorFromBGR(int value)
 {
     const unsigned v = static_cast<unsigned>(value);
     return LGuiColor8(v & 0xff, (v >> 8) & 0xff, (v >> 16) & 0xff);
@@ -28,9 +28,9 @@ LGuiColor ColorFromBGR(int value)
 
 // A label's measured text with a character's room to spare: the toolkit's
 // label wraps text that fills it exactly.
-static int LabelWidth(unsigned measured, float cw)
+static int MVMTLabelWidth(unsigned measured, float cw)
 {
-    return static_cast<int>(measured) + Px(cw);
+    return static_cast<int>(measured) + MVMTPx(cw);
 }
 
 bool MVMusicTranscriberWindow::LayoutControls(int width, int height)
@@ -40,14 +40,14 @@ bool MVMusicTranscriberWindow::LayoutControls(int width, int height)
     const float cw = GetCharWidthPixels(), ch = GetCharHeightPixels();
     const int W = width, H = height;
     // 1. The status bar's three parts.
-    const int edges[3] = {W - Px(55 * cw), W - Px(40 * cw), -1};
+    const int edges[3] = {W - MVMTPx(55 * cw), W - MVMTPx(40 * cw), -1};
     StatusBarSetParts(3, edges);
     // 2. The height left for the controls; a shown info bar takes its
     // own room too, so that it never covers the strip.
     int x = 0, y = 0, w = W, h = H;
     _LayoutBase(x, y, w, h);
     const int infoBar = GetInfoBar().IsShown() ? GetInfoBar().GetBarHeight() : 0;
-    const int available = H - Px(1.23 * ch) - Px(0.94 * ch) - infoBar;
+    const int available = H - MVMTPx(1.23 * ch) - MVMTPx(0.94 * ch) - infoBar;
     // 3, 4. The upper area, then the strip below it.
     int top = 0;
     if (nOrientation == MusicTranscriberVertical)
@@ -62,11 +62,11 @@ void MVMusicTranscriberWindow::LayoutControlsHorizontal(int width, int height, i
 {
     const float cw = GetCharWidthPixels(), ch = GetCharHeightPixels();
     const int tb = LToolBar::GetToolBarHeight(m_rootView);
-    const int B = Px(3.15 * ch);
-    const int wh = bShowWave ? Px(4.6 * ch) : 0;
-    const int kw = Px(7.7 * ch);
-    const int ta = bShowTimeAxis ? Px(7 * cw) : 0;
-    const int sb = bScrollBarNeeded ? Px(3.5 * cw) : 0;
+    const int B = MVMTPx(3.15 * ch);
+    const int wh = bShowWave ? MVMTPx(4.6 * ch) : 0;
+    const int kw = MVMTPx(7.7 * ch);
+    const int ta = bShowTimeAxis ? MVMTPx(7 * cw) : 0;
+    const int sb = bScrollBarNeeded ? MVMTPx(3.5 * cw) : 0;
     const int M = height - (sb + B + ta + wh + tb);
     const int y = tb;
     MoveControlPixels(kMVMTWaveId, kw, y, width - kw, wh);
@@ -85,11 +85,11 @@ void MVMusicTranscriberWindow::LayoutControlsVertical(int width, int height, int
 {
     const float cw = GetCharWidthPixels(), ch = GetCharHeightPixels();
     const int tb = LToolBar::GetToolBarHeight(m_rootView);
-    const int B = Px(3.15 * ch);
-    const int wh = bShowWave ? Px(4.6 * ch) : 0;
-    const int kh = Px(7.7 * ch);
-    const int ta = bShowTimeAxis ? Px(7 * cw) : 0;
-    const int sb = bScrollBarNeeded ? Px(3.5 * cw) : 0;
+    const int B = MVMTPx(3.15 * ch);
+    const int wh = bShowWave ? MVMTPx(4.6 * ch) : 0;
+    const int kh = MVMTPx(7.7 * ch);
+    const int ta = bShowTimeAxis ? MVMTPx(7 * cw) : 0;
+    const int sb = bScrollBarNeeded ? MVMTPx(3.5 * cw) : 0;
     const int M = height - (kh + B + wh + tb);
     const int y = tb;
     MoveControlPixels(kMVMTWaveId, 0, y, width, wh);
@@ -108,13 +108,13 @@ void MVMusicTranscriberWindow::LayoutControlsLower(int width, int unused, int to
 {
     (void)unused;
     const float cw = GetCharWidthPixels(), ch = GetCharHeightPixels();
-    const int B = Px(3.15 * ch);
-    const int Lh = Px(1.23 * ch);
+    const int B = MVMTPx(3.15 * ch);
+    const int Lh = MVMTPx(1.23 * ch);
     const int o = (B - Lh) / 2;
-    const int g = Px(1.25 * cw);
-    const int sw = Px(13.3 * cw);
-    const int sh = Px(2.3 * ch);
-    const int s = o - Px(0.94 * ch) / 2;
+    const int g = MVMTPx(1.25 * cw);
+    const int sw = MVMTPx(13.3 * cw);
+    const int sh = MVMTPx(2.3 * ch);
+    const int s = o - MVMTPx(0.94 * ch) / 2;
 
     // 1. The seven buttons.
     const int buttons[7] = {kMVMTPlayId,        kMVMTStopId,  kMVMTRestartId, kMVMTRewindId,
@@ -125,7 +125,7 @@ void MVMusicTranscriberWindow::LayoutControlsLower(int width, int unused, int to
 
     // 2. Speed.
     int x = x0 + 10;
-    int lw = LabelWidth(MeasureStaticTextWidthPixels("Speed (%i%%):"), cw);
+    int lw = MVMTLabelWidth(MeasureStaticTextWidthPixels("Speed (%i%%):"), cw);
     MoveControlPixels(kMVMTSpeedLabelId, x, top + o, lw, Lh);
     int sliderX = x + lw;
     MoveControlPixels(kMVMTSpeedId, sliderX, top + s, sw, sh);
@@ -133,18 +133,18 @@ void MVMusicTranscriberWindow::LayoutControlsLower(int width, int unused, int to
     // 3. Gain.
     const int A = sw + 2 * g;
     x = sliderX + A;
-    lw = LabelWidth(MeasureStaticTextWidthPixels("Gain:"), cw);
+    lw = MVMTLabelWidth(MeasureStaticTextWidthPixels("Gain:"), cw);
     MoveControlPixels(kMVMTGainLabelId, x, top + o, lw, Lh);
     sliderX = x + lw;
     MoveControlPixels(kMVMTGainId, sliderX, top + s, sw, sh);
 
     // 4. Tuning, as wide as its widest text.
     x = sliderX + A;
-    lw = LabelWidth(MeasureStaticTextWidthPixels(kMVMTTuningLabelId), cw);
+    lw = MVMTLabelWidth(MeasureStaticTextWidthPixels(kMVMTTuningLabelId), cw);
     for (double v : {0.5, -0.5}) {
         char text[64];
         std::snprintf(text, sizeof text, "Tuning (%+.1f):", v);
-        const int m = LabelWidth(MeasureStaticTextWidthPixels(text), cw);
+        const int m = MVMTLabelWidth(MeasureStaticTextWidthPixels(text), cw);
         if (m > lw)
             lw = m;
     }
@@ -154,7 +154,7 @@ void MVMusicTranscriberWindow::LayoutControlsLower(int width, int unused, int to
 
     // 5. Threshold, shrunk to the room left.
     x = sliderX + sw + g;
-    lw = LabelWidth(MeasureStaticTextWidthPixels(kMVMTThresholdLabelId), cw);
+    lw = MVMTLabelWidth(MeasureStaticTextWidthPixels(kMVMTThresholdLabelId), cw);
     MoveControlPixels(kMVMTThresholdLabelId, x, top + o, lw, Lh);
     sliderX = x + lw;
     int tw = 2 * sw;
@@ -166,13 +166,13 @@ void MVMusicTranscriberWindow::LayoutControlsLower(int width, int unused, int to
 
     // 6. The time read-out and the level meter, while they fit.
     x = sliderX + tw + g;
-    const int timeWidth = Px(19 * cw);
+    const int timeWidth = MVMTPx(19 * cw);
     if (x + timeWidth <= width - 2) {
         MoveControlPixels(kMVMTTimeDisplayId, x, top, timeWidth, B);
         ShowControl(kMVMTTimeDisplayId, true);
         x += timeWidth + g;
         const int rest = width - 2 - x;
-        if (rest >= Px(14 * cw)) {
+        if (rest >= MVMTPx(14 * cw)) {
             MoveControlPixels(kMVMTLevelId, x, top, rest, B);
             ShowControl(kMVMTLevelId, true);
         } else {
@@ -276,10 +276,10 @@ void MVMusicTranscriberWindow::ShowWaveControl(bool mayAsk)
 void MVMusicTranscriberWindow::SetTFFTColors()
 {
     const int background = LUserSettingGet<int>("Settings", "TranscriberBGColor", 0);
-    tfftWindow.SetBGColor(ColorFromBGR(background));
+    tfftWindow.SetBGColor(MVMTColorFromBGR(background));
     const int foreground = LUserSettingGet<int>("Settings", "TranscriberFGColor", 0xffffff);
     const unsigned v = static_cast<unsigned>(foreground);
-    tfftWindow.foregroundColor = ColorFromBGR(foreground);
+    tfftWindow.foregroundColor = MVMTColorFromBGR(foreground);
     tfftWindow.highLevelColor[0] = float(v & 0xff) / 255.0f;
     tfftWindow.highLevelColor[1] = float((v >> 8) & 0xff) / 255.0f;
     tfftWindow.highLevelColor[2] = float((v >> 16) & 0xff) / 255.0f;

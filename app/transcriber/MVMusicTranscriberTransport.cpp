@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kScrubMinWindow = 7500;
+constexpr int kMVMTScrubMinWindow = 7500;
 
 } // namespace
 
@@ -322,8 +322,8 @@ void MVMusicTranscriberWindow::CmScrub()
     // 5. A window of about one pixel of the roll.
     const int length = nOrientation == MusicTranscriberVertical ? tfftWindow.GetHeight() : tfftWindow.GetWidth();
     long long window = length > 0 ? tfftWindow.span / length : 0;
-    if (window < kScrubMinWindow)
-        window = kScrubMinWindow;
+    if (window < kMVMTScrubMinWindow)
+        window = kMVMTScrubMinWindow;
     LSoundSource input = playSource;
     auto* base = new LScrubSourceBase(input, nPosition, window);
     LSoundSource source(base);

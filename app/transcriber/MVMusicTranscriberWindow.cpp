@@ -28,43 +28,43 @@
 
 namespace {
 
-constexpr const char kSettingsLower[] = "settings";
-constexpr const char kSettingsUpper[] = "Settings";
-constexpr const char kComponentName[] = "mltranscriber";
+constexpr const char kMVMTSettingsLower[] = "settings";
+constexpr const char kMVMTSettingsUpper[] = "Settings";
+constexpr const char kMVMTComponentName[] = "mltranscriber";
 // Room a conversion to Wave needs in the temporary folder.
-constexpr uint64_t kMinTempSpace = 20ull * 1024 * 1024;
+constexpr uint64_t kMVMTMinTempSpace = 20ull * 1024 * 1024;
 // The neural transcriber needs more than one block of frames.
-constexpr uint64_t kMinNeuralFrames = 51;
+constexpr uint64_t kMVMTMinNeuralFrames = 51;
 
-const LToolBar::ToolBarItem kToolBarItems[] = {
+const LToolBar::ToolBarItem kMVMTToolBarItems[] = {
     {0, kMVMTCmOpen, 383, "Open", "Open a new file"},
     {0, kMVMTCmSettings, 401, "Settings", "Change settings, preferences and options."},
 };
 
-const LHelpLinksData kHelpLinks[] = {
+const LHelpLinksData kMVMTHelpLinks[] = {
     {"Music Transcriber Help", "musictranscriber"},
     {nullptr, nullptr},
 };
 
 // A flag of the settings: on unless the text starts with '0', or (without
 // the default) on only when set and not starting with '0'.
-bool ReadFlag(const char* name, bool fallback)
+bool MVMTReadFlag(const char* name, bool fallback)
 {
     char text[260] = {};
-    LUserSettingGetString(kSettingsUpper, name, fallback ? "1" : "", text);
+    LUserSettingGetString(kMVMTSettingsUpper, name, fallback ? "1" : "", text);
     if (!text[0])
         return false;
     return text[0] != '0';
 }
 
-void StoreInt(const char* name, int value)
+void MVMTStoreInt(const char* name, int value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%d", value);
-    LUserSettingSetString(kSettingsUpper, name, text);
+    LUserSettingSetString(kMVMTSettingsUpper, name, text);
 }
 
-bool HasExtension(const char* path, const char* extension)
+bool MVMTHasExtension(const char* path, const char* extension)
 {
     char ext[260] = {};
     if (!LFile::_GetFileExtensionFromPath(ext, path))
@@ -72,7 +72,7 @@ bool HasExtension(const char* path, const char* extension)
     return strcasecmp(ext, extension) == 0;
 }
 
-LKey Code(unsigned code, unsigned modifiers = 0)
+LKey MVMTKey(unsigned code, unsigned modifiers = 0)
 {
     return LKey(LKeyValueOfCode(code, modifiers));
 }
@@ -83,34 +83,34 @@ const LKeyToCommandMap MVMusicTranscriberWindow::MenuCommandMapList[8] = {
     {LKey('O' | kLKeyCommand), kMVMTCmOpen},
     {LKey('L' | kLKeyCommand), kMVMTCmLoadCD},
     {LKey(' '), kMVMTCmPlayStop},
-    {Code(kLKeyCodeLeft), kMVMTCmRewind},
-    {Code(kLKeyCodeRight), kMVMTCmFastForward},
-    {Code(kLKeyCodeHome), kMVMTCmRestart},
+    {MVMTKey(kLKeyCodeLeft), kMVMTCmRewind},
+    {MVMTKey(kLKeyCodeRight), kMVMTCmFastForward},
+    {MVMTKey(kLKeyCodeHome), kMVMTCmRestart},
     {LKey(' ' | kLKeyShift), kMVMTCmScrub},
     {LKey('L'), kMVMTCmLoopToggle},
 };
 
 const LKeyToCommandMap MVMusicTranscriberWindow::ControlCommandMapList[7] = {
-    {Code(kLKeyCodeLeft), kMVMTCmRewindStart},
-    {Code(kLKeyCodeRight), kMVMTCmFastForwardStart},
-    {Code(kLKeyCodeLeft, kLKeyCommand), kMVMTCmPlayStopControl},
-    {Code(kLKeyCodeRight, kLKeyCommand), kMVMTCmGotoEnd},
+    {MVMTKey(kLKeyCodeLeft), kMVMTCmRewindStart},
+    {MVMTKey(kLKeyCodeRight), kMVMTCmFastForwardStart},
+    {MVMTKey(kLKeyCodeLeft, kLKeyCommand), kMVMTCmPlayStopControl},
+    {MVMTKey(kLKeyCodeRight, kLKeyCommand), kMVMTCmGotoEnd},
     {LKey(' ' | kLKeyShift), kMVMTCmScrub},
-    {Code(kLKeyCodeHome), kMVMTRestartId},
-    {Code(kLKeyCodeEnd), kMVMTCmGotoEnd},
+    {MVMTKey(kLKeyCodeHome), kMVMTRestartId},
+    {MVMTKey(kLKeyCodeEnd), kMVMTCmGotoEnd},
 };
 
 const LKeyToCommandMap MVMusicTranscriberWindow::ControlUpCommandMapList[2] = {
-    {Code(kLKeyCodeLeft), kMVMTCmRewindEnd},
-    {Code(kLKeyCodeRight), kMVMTCmFastForwardEnd},
+    {MVMTKey(kLKeyCodeLeft), kMVMTCmRewindEnd},
+    {MVMTKey(kLKeyCodeRight), kMVMTCmFastForwardEnd},
 };
 
 MVMusicTranscriberWindow::MVMusicTranscriberWindow(bool fileGiven)
     : bFileGiven(fileGiven), tfftWindow(tfftEngine, mlTranscriber), sink(new LSoundSinkError),
       scrubPlayer(player), scrub(&scrubPlayer)
 {
-    nRewindSpeed = LUserSettingGet<int>(kSettingsLower, "RewindSpeed", 500);
-    nFastForwardSpeed = LUserSettingGet<int>(kSettingsLower, "FastForwardSpeed", 500);
+    nRewindSpeed = LUserSettingGet<int>(kMVMTSettingsLower, "RewindSpeed", 500);
+    nFastForwardSpeed = LUserSettingGet<int>(kMVMTSettingsLower, "FastForwardSpeed", 500);
     dVisibleSeconds = 6.0;
     nVisibleSamples = static_cast<long long>(dVisibleSeconds * kMVMTRate);
     dSpeed = 1.0;
@@ -137,23 +137,23 @@ void MVMusicTranscriberWindow::InitDialog()
     SetWindowMinimizeButton(false);
 
     // 2. The tool bar.
-    SetToolBar(*this, kToolBarItems, 2, MenuCommandMapList, 8);
-    helpLinks.Init(*this, kHelpLinks);
+    SetToolBar(*this, kMVMTToolBarItems, 2, MenuCommandMapList, 8);
+    helpLinks.Init(*this, kMVMTHelpLinks);
 
     // 3. The views, each on a paint control of the window's.
     for (int id : {kMVMTKeyboardId, kMVMTWaveId, kMVMTTimeAxisId, kMVMTRollId, kMVMTNoteWindowId, kMVMTLevelId})
         if (!GetControlHandle(id))
             AddPaintControl(id);
     keyboard.Init(*this, kMVMTKeyboardId);
-    keyboard.highlightInRoll = ReadFlag("bHighlightNoteTFFT", false);
-    bShowWave = ReadFlag("bShowWaveWindow", true);
+    keyboard.highlightInRoll = MVMTReadFlag("bHighlightNoteTFFT", false);
+    bShowWave = MVMTReadFlag("bShowWaveWindow", true);
     waveControl.Init(*this, kMVMTWaveId);
     timeAxis.Init(*this, kMVMTTimeAxisId);
     timeAxis.SetFramePosition(0.0);
-    bShowTimeAxis = ReadFlag("bShowTimeAxis", true);
+    bShowTimeAxis = MVMTReadFlag("bShowTimeAxis", true);
     tfftWindow.Init(*this, kMVMTRollId);
     SetTFFTColors();
-    tfftWindow.showNoteLines = ReadFlag("bShowNoteLines", false);
+    tfftWindow.showNoteLines = MVMTReadFlag("bShowNoteLines", false);
     noteWindow.Init(*this, kMVMTNoteWindowId);
     ShowControl(kMVMTNoteWindowId, false);
 
@@ -239,10 +239,10 @@ void MVMusicTranscriberWindow::InitDialog()
     AddHTrackBar(kMVMTThresholdId);
     TBSetRange(kMVMTThresholdId, 0, 1000);
     HandleHTBChange(kMVMTThresholdId, kMVMTCmThreshold);
-    TBSetPosition(kMVMTSpeedId, LUserSettingGet<int>(kSettingsUpper, "PlaySpeed", 100));
-    TBSetPosition(kMVMTGainId, LUserSettingGet<int>(kSettingsUpper, "Gain", 100));
-    TBSetPosition(kMVMTTuningId, LUserSettingGet<int>(kSettingsUpper, "iTuning", 0) + 10);
-    TBSetPosition(kMVMTThresholdId, LUserSettingGet<int>(kSettingsUpper, "iNNThreshold", 470));
+    TBSetPosition(kMVMTSpeedId, LUserSettingGet<int>(kMVMTSettingsUpper, "PlaySpeed", 100));
+    TBSetPosition(kMVMTGainId, LUserSettingGet<int>(kMVMTSettingsUpper, "Gain", 100));
+    TBSetPosition(kMVMTTuningId, LUserSettingGet<int>(kMVMTSettingsUpper, "iTuning", 0) + 10);
+    TBSetPosition(kMVMTThresholdId, LUserSettingGet<int>(kMVMTSettingsUpper, "iNNThreshold", 470));
     CmChangeSpeed();
     CmApplyGain();
     CmChangeTuning();
@@ -252,7 +252,7 @@ void MVMusicTranscriberWindow::InitDialog()
     InitSoundPlayer();
 
     // 9. Orientation, messages, the first file, caption.
-    int orientation = LUserSettingGet<int>(kSettingsUpper, "iOrientation", 0);
+    int orientation = LUserSettingGet<int>(kMVMTSettingsUpper, "iOrientation", 0);
     nOrientation = -1;
     SetOrientation(orientation == 1 ? MusicTranscriberVertical : MusicTranscriberHorizontal);
     for (int id : {206, 207, 209, 210, 211, 212, 213, 214, 215, 216, 217, 218, 219, 220})
@@ -269,10 +269,10 @@ void MVMusicTranscriberWindow::DestroyDialog()
     CmStop();
     CoolButtonContainerDestroy(*this);
     bLoaded = false;
-    StoreInt("PlaySpeed", TBGetPosition(kMVMTSpeedId));
-    StoreInt("Gain", TBGetPosition(kMVMTGainId));
-    StoreInt("iTuning", TBGetPosition(kMVMTTuningId) - 10);
-    StoreInt("iNNThreshold", TBGetPosition(kMVMTThresholdId));
+    MVMTStoreInt("PlaySpeed", TBGetPosition(kMVMTSpeedId));
+    MVMTStoreInt("Gain", TBGetPosition(kMVMTGainId));
+    MVMTStoreInt("iTuning", TBGetPosition(kMVMTTuningId) - 10);
+    MVMTStoreInt("iNNThreshold", TBGetPosition(kMVMTThresholdId));
     TimerDestroy();
     StopAnalysis(tfftEngine);
     tfftEngine.Unload();
@@ -432,12 +432,12 @@ void MVMusicTranscriberWindow::EvInterWinMessage(int id, long a, long b)
         EvTFFTDragEnd();
         return;
     case MVMTWaveControl::kMessageHide:
-        LUserSettingSetString(kSettingsUpper, "bShowWaveWindow", "0");
+        LUserSettingSetString(kMVMTSettingsUpper, "bShowWaveWindow", "0");
         bShowWave = false;
         RelayoutControls(*this);
         return;
     case MVMTTimeAxis::kMessageHide:
-        LUserSettingSetString(kSettingsUpper, "bShowTimeAxis", "0");
+        LUserSettingSetString(kMVMTSettingsUpper, "bShowTimeAxis", "0");
         bShowTimeAxis = false;
         RelayoutControls(*this);
         return;
@@ -543,7 +543,7 @@ bool MVMusicTranscriberWindow::EnsureTranscriberComponent()
     // This build fetches nothing: a missing model leaves the neural
     // transcriber without notes.
     char path[260];
-    return LComponentSharedResourceGetPath(kComponentName, path);
+    return LComponentSharedResourceGetPath(kMVMTComponentName, path);
 }
 
 bool MVMusicTranscriberWindow::OpenSettingsDialog(int x, int y)
@@ -559,13 +559,13 @@ void MVMusicTranscriberWindow::CmFileOpen()
     char folder[260] = {};
     char music[260] = {};
     LFile::GetUserMusicFolder(music);
-    LUserSettingGetString(kSettingsLower, "lastfolder", music, folder);
+    LUserSettingGetString(kMVMTSettingsLower, "lastfolder", music, folder);
     char path[260] = {};
     if (!BrowseOpenFile(path, folder))
         return;
     char chosenFolder[260] = {};
     if (LFile::_GetFolderFromPath(chosenFolder, path))
-        LUserSettingSetString(kSettingsLower, "lastfolder", chosenFolder);
+        LUserSettingSetString(kMVMTSettingsLower, "lastfolder", chosenFolder);
     CmFileOpen(path);
 }
 
@@ -606,7 +606,7 @@ void MVMusicTranscriberWindow::CmFileOpen(const char* path)
     if (strcasecmp(ext, ".wav") != 0) {
         char temp[260] = {};
         LFile::GetTempFolder(temp);
-        while (LFile::GetDriveFreeSpaceBytes(temp) < kMinTempSpace) {
+        while (LFile::GetDriveFreeSpaceBytes(temp) < kMVMTMinTempSpace) {
             const int answer = LFileLowDiskSpaceDialogOpen(
                 m_rootView, temp, "Insufficient Space",
                 "The drive does not have sufficient space for converting file to Wave. Please free some space and "
@@ -682,7 +682,7 @@ void MVMusicTranscriberWindow::CmFileOpen(const char* path)
         alert.Run();
     }
     mlTranscriber.progress.store(0);
-    if (mlTranscriber.frameCount >= kMinNeuralFrames)
+    if (mlTranscriber.frameCount >= kMVMTMinNeuralFrames)
         mlTranscriber.Start(4);
     TimerSet(kMVMTTimerNeural, 50);
 
@@ -768,7 +768,7 @@ void MVMusicTranscriberWindow::CmLoadCD()
 
 void MVMusicTranscriberWindow::CmMidiScore()
 {
-    if (!szMidiPath[0] || !HasExtension(szMidiPath, ".mid"))
+    if (!szMidiPath[0] || !MVMTHasExtension(szMidiPath, ".mid"))
         return;
     LWindow* parent = GetParent();
     if (parent)
@@ -803,13 +803,13 @@ void MVMusicTranscriberWindow::CmSettings()
 
 void MVMusicTranscriberWindow::LoadSettings()
 {
-    nRewindSpeed = LUserSettingGet<int>(kSettingsLower, "RewindSpeed", 500);
-    nFastForwardSpeed = LUserSettingGet<int>(kSettingsLower, "FastForwardSpeed", 500);
-    const int orientation = LUserSettingGet<int>(kSettingsUpper, "iOrientation", 0) == 1 ? 1 : 0;
+    nRewindSpeed = LUserSettingGet<int>(kMVMTSettingsLower, "RewindSpeed", 500);
+    nFastForwardSpeed = LUserSettingGet<int>(kMVMTSettingsLower, "FastForwardSpeed", 500);
+    const int orientation = LUserSettingGet<int>(kMVMTSettingsUpper, "iOrientation", 0) == 1 ? 1 : 0;
     if (orientation != nOrientation)
         SetOrientation(static_cast<MusicTranscriberOrientation>(orientation));
-    const bool wave = ReadFlag("bShowWaveWindow", true);
-    const bool axis = ReadFlag("bShowTimeAxis", true);
+    const bool wave = MVMTReadFlag("bShowWaveWindow", true);
+    const bool axis = MVMTReadFlag("bShowTimeAxis", true);
     const bool relayout = wave != bShowWave || axis != bShowTimeAxis;
     bShowWave = wave;
     bShowTimeAxis = axis;
@@ -820,9 +820,9 @@ void MVMusicTranscriberWindow::LoadSettings()
         bWaveShown = true;
     }
     SetTFFTColors();
-    tfftWindow.showNoteLines = ReadFlag("bShowNoteLines", false);
-    const bool highlight = ReadFlag("bHighlightNoteTFFT", false);
-    const bool notes = ReadFlag("bShowNotes", false);
+    tfftWindow.showNoteLines = MVMTReadFlag("bShowNoteLines", false);
+    const bool highlight = MVMTReadFlag("bHighlightNoteTFFT", false);
+    const bool notes = MVMTReadFlag("bShowNotes", false);
     if (highlight != keyboard.highlightInRoll || notes != keyboard.showNoteNames) {
         keyboard.highlightInRoll = highlight;
         keyboard.showNoteNames = notes;
