@@ -25,7 +25,6 @@ const MVMainDialogCommandRow kRows[] = {
     {1355, 1355, "CmSaveToGoogleDrive", 0, nullptr},
     {1356, 1356, "CmDownloadFromGoogleDrive", 0, nullptr},
     {1357, 1357, "CmSendToEmail", 0, nullptr},
-    {5001, 5001, "CmMusicTranscriber", 0, nullptr},
 };
 
 } // namespace

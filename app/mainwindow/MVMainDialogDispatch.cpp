@@ -377,6 +377,7 @@ void AudioOptions(MainDialog& w, int id) { w.CmAudioOptions(id == 2044 ? 2 : id 
 void Parts(MainDialog& w, int) { w.CmParts(); }
 void PartStaveSettings(MainDialog& w, int) { w.ShowPartStaveSettings(); }
 void OnscreenKeyboard(MainDialog& w, int) { w.CmOnscreenKeyboard(); }
+void MusicTranscriber(MainDialog& w, int) { w.CmMusicTranscriber(); }
 void KeyboardDocked(MainDialog& w, int) { w.CmKeyboardDocked(); }
 void KeyboardFloat(MainDialog& w, int) { w.CmKeyboardFloat(); }
 void DrumkitMapEdit(MainDialog& w, int) { w.CmDrumkitMapEdit(); }
@@ -740,6 +741,7 @@ const MVMainDialogCommandRow kRows[] = {
     {4108, 4112, "SetBeamBreak", V, BeamBreak},
     {4118, 4121, "SetTool", 0, SelectTool},
     {4123, 4127, "SetTool", 0, SelectTool},
+    {5001, 5001, "CmMusicTranscriber", 0, MusicTranscriber},
     {7001, 7001, "CmPullTabNote", 0, PullTab},
     {7002, 7002, "CmPullTabToolboxGroup", 0, PullTab},
     {7003, 7003, "CmPullTabPlayback", 0, PullTab},

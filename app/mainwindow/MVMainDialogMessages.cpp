@@ -33,6 +33,13 @@ void MainDialog::EvInterWinMessage(int id, long data1, long data2)
     case 20:
         CmToggleTieMultiple();
         break;
+    case 90:
+        EvTranscriberImportScore(reinterpret_cast<const char*>(data1));
+        break;
+    case 221:
+        // The transcriber starts playing: the score's playback stops.
+        CmStop();
+        break;
     default:
         break;
     }

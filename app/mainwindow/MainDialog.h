@@ -44,6 +44,7 @@ class LPopupMenu;
 class MVBaseNote;
 class MVNote;
 class MVOnscreenKeyboard;
+class MVTranscriberOwnedWindow;
 class MVStave;
 struct LGuiColor;
 struct LMidiEvent;
@@ -231,6 +232,14 @@ public:
     void CmKeyboardFloat();
     void OpenOnscreenKeyboard();
     void OpenDockedKeyboard();
+    // --- The music transcriber (MVMainDialogTranscriber.cpp) -------------
+    // Brings an open transcriber forward, else opens a new one.
+    void CmMusicTranscriber();
+    // The transcriber, not open yet; null when it could not be made.
+    virtual MVTranscriberOwnedWindow* NewTranscriberWindow();
+    // Message 90: the transcriber hides and the MIDI file loads as a score.
+    void EvTranscriberImportScore(const char* path);
+    bool bTranscriberSoundCacheInitialised = false;
     void CloseDockedKeyboard();
     // Timer 8: the floating keyboard as MIDI input.
     void WatchOnscreenKeyboard();

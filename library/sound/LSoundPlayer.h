@@ -216,6 +216,9 @@ public:
     void UnlockByOwner();
 
     LSoundPlayerLLCA& GetLayer() { return m_layer; }
+    // The source being played (wrapped for the cross-fade); the scrub
+    // controller moves it while the owner holds the writer.
+    LSoundSource& GetSource() { return m_source; }
     bool IsPlaying() const { return m_layer.GetRunState() != 0; }
     void SetResumeFrame(long long frame) { m_resumeFrame = frame; }
     LCrossFadeSource& GetCrossFade() { return m_crossFade; }

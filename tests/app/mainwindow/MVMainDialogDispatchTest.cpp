@@ -212,7 +212,7 @@ const Expected kSwitch[] = {
     {2048, 2048, "CmAudioOptions", false}, {1125, 1125, "CmAudioOptions", false},
     {2052, 2053, "AudioDeviceTimer", false}, {2054, 2054, "CmOnscreenKeyboard", false},
     {2078, 2078, "CmKeyboardDocked", false}, {2079, 2079, "CmKeyboardFloat", false},
-    {2080, 2080, "CloseOnscreenKeyboard", false}, {5001, 5001, "CmMusicTranscriber", true},
+    {2080, 2080, "CloseOnscreenKeyboard", false}, {5001, 5001, "CmMusicTranscriber", false},
 
     {2020, 2020, "CmGuitarTab", false}, {2027, 2027, "CmDrumTab", false}, {2073, 2073, "CmHelptab", false},
     {2022, 2022, "CmNewVoiceAndGuitarScore", false}, {2023, 2023, "CmNewChord", false},
