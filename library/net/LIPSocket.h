@@ -158,20 +158,39 @@ LProcessResult ProcessRecvLine(LProcessInterface& process, LIPSocketTCPRef socke
 LProcessResult ProcessRecvLine(LProcessInterface& process, LSSLSocketTCP& socket, LStringLongTemplate<char>& line,
                                unsigned ms);
 
-// Exactly n bytes into the vector (its size n).
+// Exactly n bytes into the vector (its size n). The vector grows as the
+// bytes arrive, so a length that a peer merely claims costs no memory.
 template <class T>
 LProcessResult ProcessRecvBytes(LProcessInterface& process, T& socket, size_t n, LVector<unsigned char>& data,
                                 unsigned ms)
 {
+    constexpr size_t kFirstCapacity = 1u << 20;
     data.SetCount(0);
     if (n == SIZE_MAX)
         return LProcessResultFailed;
-    data.SetArrayCapacityLarge(n + 1);
-    if (!data.GetItems() || data.GetCapacity() < n + 1)
-        return LProcessResultFailed;
-    const LProcessResult result = ProcessRecvBytes(process, socket, data.GetItems(), n, ms);
-    if (result != LProcessResultDone)
-        return result;
+    size_t received = 0;
+    for (;;) {
+        const uint64_t want = n - received < kFirstCapacity ? n + 1 : received + kFirstCapacity + 1;
+        if (data.GetCapacity() < want) {
+            uint64_t capacity = data.GetCapacity() * 2;
+            if (capacity < want)
+                capacity = want;
+            if (capacity > static_cast<uint64_t>(n) + 1)
+                capacity = static_cast<uint64_t>(n) + 1;
+            data.SetCount(received); // what arrived moves with the array
+            data.SetArrayCapacityLarge(capacity);
+            if (!data.GetItems() || data.GetCapacity() < want)
+                return LProcessResultFailed;
+        }
+        const size_t piece = static_cast<size_t>(want - 1 - received);
+        size_t got = 0;
+        const LProcessResult result = ProcessRecvBytes(process, socket, data.GetItems() + received, piece, got, ms);
+        received += got;
+        if (result != LProcessResultDone)
+            return result;
+        if (received == n)
+            break;
+    }
     data.SetCount(n);
     return LProcessResultDone;
 }
