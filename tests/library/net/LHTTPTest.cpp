@@ -467,8 +467,9 @@ TEST_F(LHTTPFileTest, AFileIsPostedAsAOnePartForm)
                                      "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
         ASSERT_EQ(server.Requests().size(), 1u);
         EXPECT_EQ(server.Requests()[0], expected);
-        if (!content.empty())
+        if (!content.empty()) {
             EXPECT_NEAR(process.progress, 1.0, 1e-9);
+        }
     }
     // A file that cannot be read sends nothing; an answer without a status
     // line fails.
