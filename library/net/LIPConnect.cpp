@@ -84,6 +84,17 @@ LProcessResult ConnectAndWait(LProcessInterface& process, int fd, const LIPAddre
     }
 }
 
+// A text and a suffix into a 260-byte buffer, cut at 259 characters.
+void CopyCut(char* out, const char* text, const char* suffix = "")
+{
+    size_t n = 0;
+    for (const char* p = text ? text : ""; *p && n < 259; ++p)
+        out[n++] = *p;
+    for (const char* p = suffix; *p && n < 259; ++p)
+        out[n++] = *p;
+    out[n] = 0;
+}
+
 void FormatDotted(char* out, size_t size, const uint8_t a[4])
 {
     std::snprintf(out, size, "%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
@@ -323,9 +334,9 @@ LProcessResult ProcessConnectMultihomedToFastest(LProcessInterface& process, LIP
                                                  const char* address, uint16_t defaultPort, unsigned ms)
 {
     char lastCheckKey[260], checkCountKey[260], key[260];
-    std::snprintf(key, sizeof key, "%s", address ? address : "");
-    std::snprintf(lastCheckKey, sizeof lastCheckKey, "%s_lastcheck", key);
-    std::snprintf(checkCountKey, sizeof checkCountKey, "%s_checkcount", key);
+    CopyCut(key, address);
+    CopyCut(lastCheckKey, key, "_lastcheck");
+    CopyCut(checkCountKey, key, "_checkcount");
     char cached[260];
     LUserSettingGetString(kConnectionSection, key, "", cached);
 
@@ -402,7 +413,7 @@ bool LIPParseMXAnswer(const unsigned char* answer, int length, char* host)
             char exchange[1025];
             if (PResolverExpandName(answer, end, p + 2, exchange, sizeof exchange) < 0)
                 return false;
-            std::snprintf(host, 260, "%s", exchange);
+            CopyCut(host, exchange);
             return true;
         }
         p += dataLength;

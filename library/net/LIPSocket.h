@@ -46,7 +46,7 @@ class LSSLSocketTCP {
 public:
     static constexpr unsigned kConvertTimeOutMs = 3000;
     // The bound of a handshake begun without a limit of its own.
-    static constexpr unsigned kConvertUnlimitedBoundMs = 60000;
+    static constexpr unsigned kConvertUnlimitedBoundMs = 30000;
 
     LSSLSocketTCP() { m_hostName[0] = 0; }
     LSSLSocketTCP(const LSSLSocketTCP&) = delete;
