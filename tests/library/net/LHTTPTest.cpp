@@ -289,6 +289,31 @@ TEST(LHTTPTest, HostileAnswersFailClearlyAndQuickly)
     }
 }
 
+TEST_F(LHTTPFileTest, AServerThatNeverAnswersIsLeftWithinAStepOfAStop)
+{
+    ScriptedServer silent([&](int fd, int) {
+        nettest::ReadRequest(fd);
+        while (!silent.Stopping())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    StopProcess process;
+    process.StopIn(300);
+    int status = -1;
+    LVector<unsigned char> body;
+    long long start = NowMs();
+    EXPECT_EQ(ProcessHTTPRequestMultihomedToFastest(process, "GET", silent.Url("/").c_str(), nullptr, nullptr, 0,
+                                                    status, body, 60000, 60000),
+              1);
+    EXPECT_LT(NowMs() - start, 300 + 200 + 100);
+    StopProcess later;
+    later.StopIn(1500);
+    start = NowMs();
+    const std::string out = m_folder + "/never";
+    EXPECT_EQ(ProcessHTTPDownloadFile(later, silent.Url("/").c_str(), out.c_str(), true), 1);
+    EXPECT_LT(NowMs() - start, 1500 + 200 + 100);
+    EXPECT_FALSE(Exists(out));
+}
+
 // python3's own server, over the scratch folder.
 class LHTTPPythonTest : public LHTTPFileTest {
 protected:
