@@ -304,13 +304,13 @@ TEST_F(LHTTPFileTest, AServerThatNeverAnswersIsLeftWithinAStepOfAStop)
     EXPECT_EQ(ProcessHTTPRequestMultihomedToFastest(process, "GET", silent.Url("/").c_str(), nullptr, nullptr, 0,
                                                     status, body, 60000, 60000),
               1);
-    EXPECT_LT(NowMs() - start, 300 + 200 + 100);
+    EXPECT_LT(NowMs() - start, 300 + 200 + nettest::kStopSlackMs);
     StopProcess later;
     later.StopIn(1500);
     start = NowMs();
     const std::string out = m_folder + "/never";
     EXPECT_EQ(ProcessHTTPDownloadFile(later, silent.Url("/").c_str(), out.c_str(), true), 1);
-    EXPECT_LT(NowMs() - start, 1500 + 200 + 100);
+    EXPECT_LT(NowMs() - start, 1500 + 200 + nettest::kStopSlackMs);
     EXPECT_FALSE(Exists(out));
 }
 

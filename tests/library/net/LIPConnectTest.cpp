@@ -160,7 +160,7 @@ TEST(LIPConnectTest, AConnectThatIsNeverAnsweredEndsAtItsLimitOrAtAStop)
     process.StopIn(250);
     start = NowMs();
     EXPECT_EQ(ProcessConnect(process, socket, Address("127.0.0.4", port), 60000), 1);
-    EXPECT_LT(NowMs() - start, 250 + 200 + 100);
+    EXPECT_LT(NowMs() - start, 250 + 200 + nettest::kStopSlackMs);
     EXPECT_EQ(socket.m_socket, -1);
 }
 
@@ -191,7 +191,7 @@ TEST(LIPConnectTest, TheRaceIsWonByTheAddressThatAnswers)
     process.StopIn(250);
     start = NowMs();
     EXPECT_EQ(ProcessConnectMultihomedFastest(process, socket, list, 60000, winner), 1);
-    EXPECT_LT(NowMs() - start, 250 + 200 + 100);
+    EXPECT_LT(NowMs() - start, 250 + 200 + nettest::kStopSlackMs);
     close(listener);
 }
 

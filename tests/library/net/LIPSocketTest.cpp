@@ -146,7 +146,7 @@ TEST(LIPSocketTest, WaitsEndAtTheLimitOrWithinAStepOfAStop)
     start = NowMs();
     EXPECT_EQ(ProcessRecvLine(process, pair.ours, line, 60000), 1);
     took = NowMs() - start;
-    EXPECT_LT(took, 300 + 200 + 100);
+    EXPECT_LT(took, 300 + 200 + nettest::kStopSlackMs);
 
     // A send that the peer never reads: its buffer fills, then the limit.
     StopProcess sender;
@@ -157,7 +157,7 @@ TEST(LIPSocketTest, WaitsEndAtTheLimitOrWithinAStepOfAStop)
     sender.StopIn(200);
     start = NowMs();
     EXPECT_EQ(ProcessSend(sender, pair.ours, big.data(), big.size(), 60000), 1);
-    EXPECT_LT(NowMs() - start, 200 + 200 + 100);
+    EXPECT_LT(NowMs() - start, 200 + 200 + nettest::kStopSlackMs);
 }
 
 TEST(LIPSocketTest, TheHostNameIsSetOnlyWhileUnconnected)

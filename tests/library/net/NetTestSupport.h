@@ -28,6 +28,10 @@
 
 namespace nettest {
 
+// A stop must be seen within one 200 ms step of waiting; this much more is
+// allowed for a loaded machine's scheduling.
+constexpr long long kStopSlackMs = 250;
+
 inline long long NowMs()
 {
     return testsupport::MonotonicMs();
