@@ -639,6 +639,24 @@ void LegacyScoreFile()
     Put("MVScoreFileFuzz", "legacy.mvd", std::string(reinterpret_cast<const char*>(array.Get()), array.GetSize()));
 }
 
+// The network's outside data: HTTP answers read from a socket (first byte
+// 0), a DNS answer with an MX record (1), a base URL and a redirect target
+// for the text helpers (2).
+void HTTPResponseFiles()
+{
+    Put("LHTTPResponseFuzz", "answer-with-length", std::string(1, '\x00') +
+                                                       "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+    Put("LHTTPResponseFuzz", "answer-to-close",
+        std::string(1, '\x00') + "HTTP/1.1 404 Not Found\r\nServer: x\r\n\r\nbody to the close");
+    const unsigned char mx[] = {1,    0x12, 0x34, 0x81, 0x80, 0, 1, 0, 2, 0, 0, 0, 0, 7, 'e', 'x', 'a', 'm', 'p',
+                                'l',  'e',  3,    'c',  'o',  'm', 0, 0, 15, 0, 1,
+                                0xC0, 12,   0,    15,   0,    1, 0, 0, 0x0E, 0x10, 0, 8, 0, 20, 3, 'm', 'x', '2',
+                                0xC0, 12,
+                                0xC0, 12,   0,    1,    0,    1, 0, 0, 0x0E, 0x10, 0, 4, 1, 2, 3, 4};
+    Put("LHTTPResponseFuzz", "mx-answer", std::string(reinterpret_cast<const char*>(mx), sizeof mx));
+    Put("LHTTPResponseFuzz", "redirect", std::string(1, '\x02') + "http://h/dl/y\n../x.zip");
+}
+
 // A score as the seed of the score-file target.
 // The audio CD's outside data: lookup answers by disc id (first byte 0) and
 // by table of contents (1), and a drive's READ TOC answer (2).
@@ -1381,6 +1399,7 @@ int main(int argc, char** argv)
     DS2Files();
     SVGDocuments();
     CDLookupFiles();
+    HTTPResponseFiles();
     RasterImageFiles();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;
