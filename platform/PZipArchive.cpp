@@ -316,57 +316,6 @@ PZipResult PZipExtractEntry(PZipReader* reader, uint64_t index, const char* fold
                           stop, context, 0, error, buffer);
 }
 
-PZipResult PZipExtractAll(const char* path, const char* folder, const PZipLimits& limits, PZipStopFunction stop,
-                          void* context, char* error)
-{
-    if (error)
-        error[0] = '\0';
-    if (!folder)
-        return PZipFail(error, PZipResult::Unreadable, "No archive");
-    zip_t* archive = PZipOpenArchive(path, error);
-    if (!archive)
-        return PZipResult::Unreadable;
-    struct Closer {
-        zip_t* archive;
-        ~Closer() { zip_discard(archive); }
-    } closer{archive};
-
-    PZipFD root(open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (root.Get() < 0)
-        return PZipFail(error, PZipResult::WriteFailed, "Cannot open the folder", folder);
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count < 0)
-        return PZipFail(error, PZipResult::Unreadable, "Cannot read the archive", path);
-    if (static_cast<uint64_t>(count) > limits.maxEntries)
-        return PZipFail(error, PZipResult::TooLarge, "The archive holds too many entries");
-
-    // Every name is checked before anything is written.
-    std::vector<std::string> parts;
-    bool isFolder = false;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        if (!name)
-            return PZipFail(error, PZipResult::Unreadable, "Cannot read the archive", path);
-        if (!PZipSplitName(name, parts, isFolder))
-            return PZipFail(error, PZipResult::UnsafeEntry, "Unsafe entry name", name);
-        if (PZipEntryIsLink(archive, static_cast<zip_uint64_t>(i)))
-            return PZipFail(error, PZipResult::UnsafeEntry, "The archive holds a link", name);
-    }
-
-    uint64_t total = 0;
-    std::vector<char> buffer(64 * 1024);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const double fraction = static_cast<double>(i) / static_cast<double>(count);
-        if (stop && stop(context, fraction))
-            return PZipResult::Stopped;
-        const PZipResult result = PZipWriteEntry(archive, static_cast<zip_uint64_t>(i), root.Get(), nullptr, false,
-                                                 limits, total, stop, context, fraction, error, buffer);
-        if (result != PZipResult::Done)
-            return result;
-    }
-    return PZipResult::Done;
-}
-
 bool PMakePrivateFolder(const char* parent, const char* prefix, char* out)
 {
     if (!parent || !prefix || !out)

@@ -30,16 +30,8 @@ enum class PZipResult : int {
     BadPassword = 6,
 };
 
-// Asked between entries and every 64 KiB; true ends the extraction.
+// Asked every 64 KiB while an entry is written; true ends the extraction.
 using PZipStopFunction = bool (*)(void* context, double fraction);
-
-// Extracts every entry of archive into folder, which must exist and be
-// empty; files are made 0600 and folders 0700, and an existing name is
-// never replaced or followed. On any failure the folder may hold part of
-// the entries: the caller removes it. error (260 bytes, may be null)
-// receives a short reason.
-PZipResult PZipExtractAll(const char* archive, const char* folder, const PZipLimits& limits, PZipStopFunction stop,
-                          void* context, char* error);
 
 // A fresh private folder (0700) named prefix + six random characters in
 // parent; out receives its path (260 bytes). False when none could be made.

@@ -183,8 +183,8 @@ bool LZipFileExtractAllFiles(const char* archive, const char* destination)
     return file.ExtractAllFiles(destination);
 }
 
-bool LMiniZipFile::ExtractFile(const char* archive, const char* destination, const char* entry, const char* password,
-                               LProcessInterface* process, const PZipLimits* limits, uint64_t* written)
+bool LMiniZipFile::ExtractFile(const char* archive, const char* destination, const char* entry,
+                               LZipExtractOptions* options)
 {
     if (!gMiniZip.LoadIfNotAlready() || !destination || !LMiniZipIsSafeName(entry))
         return false;
@@ -195,28 +195,29 @@ bool LMiniZipFile::ExtractFile(const char* archive, const char* destination, con
     LMiniZipArchive handle{reader, 0};
     if (!PZipLocateEntry(reader, entry, handle.current))
         return false;
+    LZipExtractOptions defaults;
+    LZipExtractOptions& how = options ? *options : defaults;
     LLockObjectLocker lock(gMiniZip.m_lock);
     if (!LMiniZipCopy(gMiniZip.m_szDestination, destination) ||
         !LFile::_MakeFilePath(gMiniZip.m_szOutputPath, destination, entry, ""))
         return false;
-    gMiniZip.m_limits = limits ? *limits : PZipLimits{};
-    gMiniZip.m_written = written ? *written : 0;
-    gMiniZip.m_process = process;
-    const int result = gMiniZip.ExtractCurrentFile(handle, password);
-    if (written)
-        *written = gMiniZip.m_written;
+    gMiniZip.m_limits = how.limits;
+    gMiniZip.m_written = how.written;
+    gMiniZip.m_bReplace = how.replace;
+    gMiniZip.m_process = how.process;
+    const int result = gMiniZip.ExtractCurrentFile(handle, how.password);
+    how.written = gMiniZip.m_written;
     gMiniZip.m_process = nullptr;
     return result == kLMiniZipOK;
 }
 
-bool LZipFileExtract(const char* archive, const char* entry, const char* destination, const char* password,
-                     LProcessInterface* process, const PZipLimits* limits, uint64_t* written)
+bool LZipFileExtract(const char* archive, const char* entry, const char* destination, LZipExtractOptions* options)
 {
     if (!entry || !destination || !LMiniZipIsSafeName(entry) || !LFile::CreateFolderTree(destination, 0700))
         return false;
     // The folders below the destination, a folder entry's own included, are
     // made by the checked extraction, which never follows a link on the way.
-    return LMiniZipFile::ExtractFile(archive, destination, entry, password, process, limits, written);
+    return LMiniZipFile::ExtractFile(archive, destination, entry, options);
 }
 
 LProcessResult Process(LProcessInterface& process, LProcessZipFileExtractAll& job)
@@ -228,19 +229,20 @@ LProcessResult Process(LProcessInterface& process, LProcessZipFileExtractAll& jo
         return LProcessResultFailed;
     }
     const uint64_t count = files.GetCount();
-    if (count > job.m_limits.maxEntries) {
+    if (count > job.m_options.limits.maxEntries) {
         process.SetErrorF("Zip file could not be opened: \"%s\"", job.m_szArchive);
         return LProcessResultFailed;
     }
-    uint64_t written = 0;
+    LZipExtractOptions options = job.m_options;
+    options.process = &process;
+    options.written = 0;
     for (uint64_t i = 0; i < count; ++i) {
         if (process.IsToStop())
             return LProcessResultStopped;
         const char* name = files[i].m_szFileName;
         const char* leaf = LMiniZipLeafName(name);
         process.SetStatus(leaf[0] ? leaf : name, 0);
-        if (!LZipFileExtract(job.m_szArchive, name, job.m_szDestination, job.m_password, &process, &job.m_limits,
-                             &written)) {
+        if (!LZipFileExtract(job.m_szArchive, name, job.m_szDestination, &options)) {
             if (process.IsToStop())
                 return LProcessResultStopped;
             process.SetErrorF("File could not be extracted from Zip file: \"%s\"", name);

@@ -102,26 +102,35 @@ public:
 
 bool LZipFileExtractAllFiles(const char* archive, const char* destination);
 
+// How entries are extracted.
+struct LZipExtractOptions {
+    const char* password = nullptr;
+    // Its stop request is asked while an entry is written.
+    LProcessInterface* process = nullptr;
+    PZipLimits limits;
+    // An existing file of the entry's name is replaced, else refused.
+    bool replace = true;
+    // Bytes written so far, counted against the limits.
+    uint64_t written = 0;
+};
+
 class LMiniZipFile {
 public:
     // Extracts the named entry below the folder; false when the archive or
     // the entry is missing, the name is unsafe or the extraction fails.
     static bool ExtractFile(const char* archive, const char* destination, const char* entry,
-                            const char* password = nullptr, LProcessInterface* process = nullptr,
-                            const PZipLimits* limits = nullptr, uint64_t* written = nullptr);
+                            LZipExtractOptions* options = nullptr);
 };
 
 // A file entry: its folder is made, then it is extracted; a folder entry
 // (ending in "/"): that folder is made inside the destination.
 bool LZipFileExtract(const char* archive, const char* entry, const char* destination,
-                     const char* password = nullptr, LProcessInterface* process = nullptr,
-                     const PZipLimits* limits = nullptr, uint64_t* written = nullptr);
+                     LZipExtractOptions* options = nullptr);
 
 struct LProcessZipFileExtractAll {
     char m_szArchive[260] = {};
     char m_szDestination[260] = {};
-    const char* m_password = nullptr;
-    PZipLimits m_limits;
+    LZipExtractOptions m_options;
 };
 
 // Every entry in order, with progress and the stop request; 0 done, 1

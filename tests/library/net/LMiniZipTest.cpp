@@ -79,7 +79,7 @@ protected:
         std::snprintf(job.m_szArchive, sizeof job.m_szArchive, "%s", archive.c_str());
         std::snprintf(job.m_szDestination, sizeof job.m_szDestination, "%s", m_out.c_str());
         if (limits)
-            job.m_limits = *limits;
+            job.m_options.limits = *limits;
         return Process(process, job);
     }
 
@@ -298,7 +298,9 @@ TEST_F(LMiniZipTest, OneEntryIsExtractedByNameWithItsPassword)
         bool extracted;
     } cases[] = {{"no password", nullptr, false}, {"wrong password", "guess", false}, {"right password", "opensesame", true}};
     for (const Case& c : cases) {
-        EXPECT_EQ(LZipFileExtract(archive.c_str(), "inner/secret.txt", m_out.c_str(), c.password), c.extracted)
+        LZipExtractOptions options;
+        options.password = c.password;
+        EXPECT_EQ(LZipFileExtract(archive.c_str(), "inner/secret.txt", m_out.c_str(), &options), c.extracted)
             << c.what;
         EXPECT_EQ(Exists(file), c.extracted) << c.what;
     }
