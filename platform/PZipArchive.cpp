@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,8 +121,14 @@ zip_t* PZipOpenArchive(const char* path, char* error)
         return nullptr;
     }
     int code = 0;
+    // libzip turns every entry's date into local time while it opens the
+    // archive, and the C library rereads its time-zone state each time
+    // (when TZ is unset): archives are opened one at a time.
+    static std::mutex opening;
+    std::unique_lock<std::mutex> lock(opening);
     // On success the archive owns the descriptor.
     zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);
+    lock.unlock();
     if (!archive) {
         close(fd);
         PZipFail(error, PZipResult::Unreadable, "Not a zip archive", path);

@@ -310,6 +310,8 @@ bool LComponentSharedResourceGetPathDownload(LProcessInterface& process, const c
     if (!out || !out[0] || !LComponentGetSharedResourceFolder(folder) ||
         !LFile::_MakeFilePath(archive, folder, "temp.zip", ""))
         return false;
+    // Whatever an earlier run left there goes first.
+    unlink(archive);
     LProcessInterfaceSubProcess download(process, 0, 0.9);
     LProcessResult result = LProcessResultFailed;
     for (int which = 0; which < 2 && result == LProcessResultFailed; ++which) {

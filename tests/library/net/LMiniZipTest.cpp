@@ -15,6 +15,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/net/LMiniZip.h"
@@ -331,6 +332,33 @@ TEST_F(LMiniZipTest, ExtractingAllFilesReplacesOlderCopies)
 
     LZipFile file(Path("mixed.zip").c_str());
     EXPECT_EQ(std::string(file.m_szFolder), m_scratch.Path());
+}
+
+TEST_F(LMiniZipTest, ExtractionsOnTwoThreadsDoNotMixTheirEntries)
+{
+    MakeMixedArchive("mixed.zip");
+    const std::string archive = Path("mixed.zip");
+    LProcessResult results[2] = {LProcessResultFailed, LProcessResultFailed};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            LProcessInterfaceVoid process;
+            for (int round = 0; round < 5; ++round) {
+                LProcessZipFileExtractAll job;
+                std::snprintf(job.m_szArchive, sizeof job.m_szArchive, "%s", archive.c_str());
+                std::snprintf(job.m_szDestination, sizeof job.m_szDestination, "%s/thread%d", m_scratch.Path().c_str(),
+                              t);
+                results[t] = Process(process, job);
+                if (results[t] != LProcessResultDone)
+                    return;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < 2; ++t) {
+        EXPECT_EQ(results[t], LProcessResultDone) << t;
+        EXPECT_EQ(Read(Path(("thread" + std::to_string(t) + "/docs/stored.txt").c_str())), "plain bytes\n");
+    }
 }
 
 TEST(LMiniZipDate, TheEntryDateBecomesTheFileTime)
