@@ -7,7 +7,8 @@
 
 #include "library/net/LJSON.h"
 #include "library/net/LSha1.h"
-#include "library/net/LSocket.h"
+#include "library/net/LHTTP.h"
+#include "library/net/LIPSocket.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ constexpr unsigned kLookupHeaderLineMs = 30000;
 constexpr unsigned kLookupBodyMs = 60000;
 
 char gLookupHost[260] = "musicbrainz.org";
-int gLookupPort = LTLSSocket::kHTTPSPort;
+constexpr int kLookupHTTPSPort = 443;
+int gLookupPort = kLookupHTTPSPort;
 
 // Appends to a 260-byte text, cut at a character boundary.
 void LookupAppendText(char* text, const char* more)
@@ -76,7 +78,7 @@ const LJSONValueTemplate* LookupArray(const LJSONValueTemplate* value, const cha
 }
 
 // Sends the request of the path and reads the answer's body line.
-LProcessResult LookupFetchBody(LProcessInterface& process, LTLSSocket& socket, const char* path,
+LProcessResult LookupFetchBody(LProcessInterface& process, LSSLSocketTCP& socket, const char* path,
                          LStringLongTemplate<char>& body)
 {
     LStringLongTemplate<char> request;
@@ -86,10 +88,10 @@ LProcessResult LookupFetchBody(LProcessInterface& process, LTLSSocket& socket, c
         return result;
     LStringLongTemplate<char> line;
     do {
-        result = ProcessRecvLineToWriter(process, socket, line, kLookupHeaderLineMs);
+        result = ProcessRecvLine(process, socket, line, kLookupHeaderLineMs);
         if (result != LProcessResultDone)
             return result;
-    } while (!line.IsEmpty() && !socket.m_closed);
+    } while (!line.IsEmpty());
     return ProcessRecvLine(process, socket, body, kLookupBodyMs);
 }
 
@@ -105,12 +107,12 @@ LProcessResult LookupPerform(LProcessInterface& process, LCDDBInfo& info, const 
     int32_t leadOut;
     if (!LCDLookupAudioSpan(info, table, n, leadOut))
         return LProcessResultFailed;
-    LTLSSocket socket;
-    LProcessResult result = ProcessHTTPSConnect(process, socket, gLookupHost, gLookupPort, kLookupConnectMs);
+    char address[280];
+    std::snprintf(address, sizeof address, "%s:%d", gLookupHost, gLookupPort);
+    LSSLSocketTCP socket;
+    LProcessResult result = ProcessHTTPSConnect(process, socket, address, kLookupConnectMs);
     if (result != LProcessResultDone)
         return result;
-    if (!socket.IsConnected())
-        return LProcessResultDone;
 
     LStringLongTemplate<char> text, path;
     char id[29] = {0};
@@ -124,7 +126,7 @@ LProcessResult LookupPerform(LProcessInterface& process, LCDDBInfo& info, const 
     }
     LStringLongTemplate<char> body;
     result = LookupFetchBody(process, socket, path.GetString(), body);
-    socket.Close();
+    socket.CloseSocket();
     if (result != LProcessResultDone)
         return result;
     if (process.IsToStop())
@@ -140,7 +142,7 @@ LProcessResult LookupPerform(LProcessInterface& process, LCDDBInfo& info, const 
 void LCDLookupSetService(const char* host, int port)
 {
     std::snprintf(gLookupHost, sizeof gLookupHost, "%s", host && *host ? host : "musicbrainz.org");
-    gLookupPort = port > 0 && port < 65536 ? port : LTLSSocket::kHTTPSPort;
+    gLookupPort = port > 0 && port < 65536 ? port : kLookupHTTPSPort;
 }
 
 const char* LCDLookupGetHost()

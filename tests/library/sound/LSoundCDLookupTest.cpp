@@ -15,7 +15,7 @@
 
 #include "library/core/LString.h"
 #include "library/sound/LSoundCDLookup.h"
-#include "platform/PTLSSocket.h"
+#include "platform/PTLSContext.h"
 #include "tests/support/ProcessGroup.h"
 
 namespace {
