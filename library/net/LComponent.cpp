@@ -10,6 +10,7 @@
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
 #include "library/core/LString.h"
+#include "library/net/LHTTP.h"
 #include "library/net/LMiniZip.h"
 #include "library/net/LSha1.h"
 #include "platform/PZipArchive.h"
@@ -169,11 +170,10 @@ namespace {
 
 constexpr uint64_t kLComponentDigestFileLimit = 4096;
 
+// Redirects are not followed: the archive comes from the host asked.
 LProcessResult LComponentFetch(LProcessInterface& process, const char* url, const char* path)
 {
-    (void)url;
-    (void)path;
-    return process.IsToStop() ? LProcessResultStopped : LProcessResultFailed;
+    return ProcessHTTPSDownloadFile(process, url, path, false);
 }
 
 bool LComponentMakeURL(LStringLongTemplate<char>& url, const char* host, const char* name, const char* suffix)
