@@ -196,6 +196,26 @@ TEST_F(LComponentDownloadTest, AFailedFirstAttemptIsTriedOnceMore)
     EXPECT_EQ(SharedEntries(), std::vector<std::string>{"mltranscriber"});
 }
 
+// Asked to stop from the start.
+class StoppedProcess : public LProcessInterfaceVoid {
+public:
+    bool IsToStop() override { return true; }
+};
+
+TEST_F(LComponentDownloadTest, AStopRequestAsksNoHostAndLeavesNothing)
+{
+    StartHost(0, 0);
+    StartHost(1, 0);
+    Publish(0, "mltranscriber", kModelEntries);
+    Publish(1, "mltranscriber", kModelEntries);
+    StoppedProcess stopped;
+    char path[260];
+    EXPECT_FALSE(LComponentSharedResourceGetPathDownload(stopped, "mltranscriber", path));
+    EXPECT_EQ(Requests(0), "");
+    EXPECT_EQ(Requests(1), "");
+    EXPECT_TRUE(SharedEntries().empty());
+}
+
 TEST_F(LComponentDownloadTest, ArchivesThatDoNotVerifyOrUnpackLeaveNothing)
 {
     const std::string both = "/components/shared/mltranscriber.zip\n/components/shared/mltranscriber.zip.sha1\n";
