@@ -333,9 +333,13 @@ LProcessResult ProcessHTTPSendRequestHeadersTemplated(LProcessInterface& process
     return ProcessSend(process, socket, head.GetString(), head.GetLength(), ms);
 }
 
+namespace {
+
+// The answer to a HEAD request has no body, whatever its Content-Length
+// says: reading one would wait for bytes that never come.
 template <class T>
-LProcessResult ProcessHTTPReceiveResponseTemplated(LProcessInterface& process, T& socket, int& status,
-                                                   LVector<unsigned char>& body, unsigned ms)
+LProcessResult ReceiveResponse(LProcessInterface& process, T& socket, int& status, LVector<unsigned char>& body,
+                               unsigned ms, bool headOnly)
 {
     body.SetCount(0);
     uint64_t head = 0;
@@ -356,9 +360,20 @@ LProcessResult ProcessHTTPReceiveResponseTemplated(LProcessInterface& process, T
         if (!known)
             known = LHTTPParseContentLength(length, line.GetString());
     }
+    if (headOnly)
+        return LProcessResultDone;
     if (known)
         return ProcessRecvBytes(process, socket, length, body, ms);
     return ProcessRecvAll(process, socket, body, ms);
+}
+
+} // namespace
+
+template <class T>
+LProcessResult ProcessHTTPReceiveResponseTemplated(LProcessInterface& process, T& socket, int& status,
+                                                   LVector<unsigned char>& body, unsigned ms)
+{
+    return ReceiveResponse(process, socket, status, body, ms, false);
 }
 
 template <class T>
@@ -380,7 +395,8 @@ LProcessResult ProcessHTTPRequestTemplated(LProcessInterface& process, T& socket
         if (result != LProcessResultDone)
             return result;
     }
-    return ProcessHTTPReceiveResponseTemplated(process, socket, status, answer, receiveMs);
+    const bool headOnly = method && std::strcmp(method, "HEAD") == 0;
+    return ReceiveResponse(process, socket, status, answer, receiveMs, headOnly);
 }
 
 template LProcessResult ProcessHTTPSendRequestHeadersTemplated<LIPSocketTCP>(LProcessInterface&, LIPSocketTCP&,
