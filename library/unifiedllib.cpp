@@ -57,6 +57,7 @@
 #include "library/midi/LMidiFile.cpp"
 #include "library/midi/LMidiRedundant.cpp"
 #include "library/net/LComponent.cpp"
+#include "library/net/LMiniZip.cpp"
 #include "library/sound/LSoundPlayDeviceList.cpp"
 #include "library/sound/LSoundSource.cpp"
 #include "library/sound/LSoundProcess.cpp"

@@ -1,9 +1,10 @@
 #pragma once
 
-// Unpacking a zip archive into a folder, every entry checked: the one place
-// that reads zip archives (libzip underneath).
+// Reading zip archives, every entry checked before a byte of it is
+// written: the one place that reads zip archives (libzip underneath).
 
 #include <cstdint>
+#include <ctime>
 
 struct PZipLimits {
     // Entries of the archive, folders included.
@@ -25,18 +26,12 @@ enum class PZipResult : int {
     TooLarge = 4,
     // A file or folder of the destination cannot be made.
     WriteFailed = 5,
+    // An encrypted entry and no password, or the wrong one.
+    BadPassword = 6,
 };
 
-// Asked between entries and every 64 KiB; true ends the extraction.
+// Asked every 64 KiB while an entry is written; true ends the extraction.
 using PZipStopFunction = bool (*)(void* context, double fraction);
-
-// Extracts every entry of archive into folder, which must exist and be
-// empty; files are made 0600 and folders 0700, and an existing name is
-// never replaced or followed. On any failure the folder may hold part of
-// the entries: the caller removes it. error (260 bytes, may be null)
-// receives a short reason.
-PZipResult PZipExtractAll(const char* archive, const char* folder, const PZipLimits& limits, PZipStopFunction stop,
-                          void* context, char* error);
 
 // A fresh private folder (0700) named prefix + six random characters in
 // parent; out receives its path (260 bytes). False when none could be made.
@@ -45,3 +40,42 @@ bool PMakePrivateFolder(const char* parent, const char* prefix, char* out);
 // Removes the folder with everything in it; links are removed, never
 // followed.
 bool PRemoveFolderTree(const char* path);
+
+// --- One archive, entry by entry ---
+
+struct PZipEntryInfo {
+    // The entry's name as stored; cut to 259 bytes (nameCut) when longer.
+    char name[260];
+    bool nameCut;
+    // The uncompressed size the archive declares.
+    uint64_t size;
+    // The entry's date as local time; -1 when it has none.
+    time_t modified;
+    bool folder;
+    bool link;
+    bool encrypted;
+};
+
+// An open archive (opaque).
+struct PZipReader;
+
+// Opens a regular file as an archive; null (error, 260 bytes, when not
+// null, says why) when it is no readable zip archive.
+PZipReader* PZipOpen(const char* path, char* error);
+void PZipClose(PZipReader* archive);
+// The number of entries; -1 when the archive cannot tell.
+int64_t PZipGetEntryCount(PZipReader* archive);
+bool PZipGetEntryInfo(PZipReader* archive, uint64_t index, PZipEntryInfo& info);
+// The index of the entry with exactly that name.
+bool PZipLocateEntry(PZipReader* archive, const char* name, uint64_t& index);
+
+// Writes the entry at its own name below folder (an existing folder),
+// making the folders on the way (0700) and the file 0600 with the entry's
+// date. Names that are absolute or climb out with "..", links, and any
+// link or non-folder met on the way are refused. An existing file of that
+// name is replaced when replace is set, else refused. total (may be null)
+// counts the bytes written by earlier entries against the limits. A failed
+// entry leaves no file behind.
+PZipResult PZipExtractEntry(PZipReader* archive, uint64_t index, const char* folder, const char* password,
+                            bool replace, const PZipLimits& limits, uint64_t* total, PZipStopFunction stop,
+                            void* context, char* error);

@@ -10,6 +10,7 @@
 #include "app/model/MVScoreIterator.h"
 #include "app/model/MVScoreQueries.h"
 #include "app/scene/MVTextMeasure.h"
+#include "library/net/LMiniZip.h"
 #include "library/core/LCharsets.h"
 #include "library/core/LFile.h"
 #include "library/core/LFolder.h"
@@ -29,16 +30,21 @@ bool MVMusicXMLExtensionIs(const char* path, const char* extension)
     return strcasecmp(found, extension) == 0;
 }
 
-struct MVMusicXMLZipStop {
-    LProcessInterface* job;
-};
+// Passes the extraction's reports on and keeps its error text for the
+// import's own detail.
+class MVMusicXMLUnpackProcess : public LProcessInterfaceNested {
+public:
+    explicit MVMusicXMLUnpackProcess(LProcessInterface& parent) : LProcessInterfaceNested(parent) {}
+    void SetError(const char* text) override
+    {
+        error = text ? text : "";
+        LProcessInterfaceNested::SetError(text);
+    }
+    void SetStatus(const char* text, int line) override { GetParent().SetStatus(text, line); }
+    void SetProgress(double fraction) override { GetParent().SetProgress(fraction); }
 
-bool MVMusicXMLZipShouldStop(void* context, double fraction)
-{
-    LProcessInterface* job = static_cast<MVMusicXMLZipStop*>(context)->job;
-    job->SetProgress(fraction);
-    return job->IsToStop();
-}
+    LStringLongTemplate<char> error;
+};
 
 // The extraction folder goes whatever way the import leaves.
 class MVMusicXMLExtractionFolder {
@@ -382,13 +388,19 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
             errorCode = MVMusicXMLErrorLoadFailed;
             return LProcessResultFailed;
         }
-        MVMusicXMLZipStop stop{&unpack};
-        const PZipResult unpacked = PZipExtractAll(path, folder.path, zipLimits, MVMusicXMLZipShouldStop, &stop, error);
-        if (unpacked == PZipResult::Stopped)
+        // The library's extraction job, into the private folder: no file is
+        // replaced there, so an archive naming one twice fails.
+        MVMusicXMLUnpackProcess unpacking(unpack);
+        LProcessZipFileExtractAll extraction;
+        std::memcpy(extraction.m_szArchive, path, sizeof extraction.m_szArchive);
+        std::memcpy(extraction.m_szDestination, folder.path, sizeof extraction.m_szDestination);
+        extraction.m_options.limits = zipLimits;
+        extraction.m_options.replace = false;
+        const LProcessResult unpacked = Process(unpacking, extraction);
+        if (unpacked == LProcessResultStopped)
             return LProcessResultStopped;
-        if (unpacked != PZipResult::Done) {
-            job.SetError(error);
-            SetErrorDetail("%s", error[0] ? error : "the archive cannot be unpacked");
+        if (unpacked != LProcessResultDone) {
+            SetErrorDetail("%s", unpacking.error.IsEmpty() ? "the archive cannot be unpacked" : unpacking.error.GetString());
             errorCode = MVMusicXMLErrorLoadFailed;
             return LProcessResultFailed;
         }

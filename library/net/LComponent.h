@@ -3,8 +3,10 @@
 // Components: programs and libraries that the program finds at run time
 // instead of carrying them. On this build a component is an executable
 // file named by its identifier, looked for in the "components" folder of
-// the bundle's resources first and then on PATH (absolute entries only).
-// Nothing is ever downloaded.
+// the bundle's resources first and then on PATH (absolute entries only);
+// the zip library and zlib are linked in and always there. Components are
+// never downloaded; shared resources (large data files, such as the
+// transcriber's model) are, as zip archives.
 
 #include "library/core/LProcess.h"
 
@@ -36,6 +38,19 @@ bool LComponentIsComponentInstalled(const char* name, char* path);
 // As LComponentIsComponentInstalled; a missing component is not fetched.
 bool LComponentGetPathDownload(LProcessInterface& process, const char* name, char* path);
 
+// A component that ships as several files in components/name: true when
+// every one of the count files exists there; path (260 bytes) is then that
+// folder joined with the first file, else the folder.
+bool LComponentIsFFmpegComponentInstalled(char* path, const char* name, const char* const* files,
+                                          uint64_t count);
+// The same below a given components folder.
+bool LComponentLookUpFiles(const char* componentsFolder, char* path, const char* name, const char* const* files,
+                           uint64_t count);
+
+// The zip library and zlib: linked in on this build.
+constexpr const char* kLComponentMiniZip = "minizip";
+constexpr const char* kLComponentZlib = "zlib";
+
 // Large data files that the maker's programs share (the transcriber's
 // model), kept per user under the data folder:
 // "<data>/Razidu Zerodivi/Components/shared/<name>".
@@ -43,3 +58,30 @@ bool LComponentGetPathDownload(LProcessInterface& process, const char* name, cha
 bool LComponentGetSharedResourceFolder(char* out);
 // The resource's path in that folder (260 bytes); true when it exists.
 bool LComponentSharedResourceGetPath(const char* name, char* out);
+
+// Fetches a missing resource as "https://<host>/components/shared/<name>.zip"
+// from the download hosts in order, two attempts each, checks it against
+// the SHA-1 digest published beside it ("<name>.zip.sha1", 40 hex digits),
+// and unpacks it into the resource's path. True when the resource exists
+// afterwards; no archive is left behind.
+bool LComponentSharedResourceGetPathDownload(LProcessInterface& process, const char* name, char* out);
+
+// One host: fetches the archive to archivePath and its digest and checks it;
+// with retry a failed first attempt is tried once more. A failed or
+// unverified download deletes the archive. 0 done, 1 stopped, 2 failed.
+LProcessResult ProcessDownloadComponentSharedResource(LProcessInterface& process, const char* host,
+                                                      const char* name, const char* archivePath, bool retry);
+
+// The download hosts are settings of this section, tried in this order;
+// the defaults come from the build (none unless it supplies them). A host
+// may carry a port ("host:port").
+constexpr const char* kLComponentSettingsSection = "Components";
+constexpr const char* kLComponentDownloadHostNames[2] = {"DownloadHost1", "DownloadHost2"};
+#ifndef DUVEZIZ_COMPONENT_DOWNLOAD_HOST_1
+#define DUVEZIZ_COMPONENT_DOWNLOAD_HOST_1 ""
+#endif
+#ifndef DUVEZIZ_COMPONENT_DOWNLOAD_HOST_2
+#define DUVEZIZ_COMPONENT_DOWNLOAD_HOST_2 ""
+#endif
+// The host of that place (0 or 1) into out (260 bytes); false when none.
+bool LComponentGetDownloadHost(int which, char* out);

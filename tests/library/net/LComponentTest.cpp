@@ -58,4 +58,29 @@ TEST_F(LComponentLookUpTest, TheFolderComesBeforePathAndOnlyProgramsCount)
     EXPECT_EQ(std::string(path), m_dir + "/bin/faad");
 }
 
+TEST_F(LComponentLookUpTest, AComponentOfSeveralFilesNeedsThemAll)
+{
+    const std::string folder = m_dir + "/components";
+    const std::string package = folder + "/ffmpeg-libs";
+    ASSERT_EQ(std::system(("mkdir -p " + package).c_str()), 0);
+    const char* const files[] = {"libavcodec.so.59", "libavformat.so.59", "libavutil.so.57"};
+    std::ofstream(package + "/libavcodec.so.59") << "x";
+    std::ofstream(package + "/libavutil.so.57") << "x";
+    char path[260];
+    EXPECT_FALSE(LComponentLookUpFiles(folder.c_str(), path, "ffmpeg-libs", files, 3));
+    EXPECT_EQ(std::string(path), package);
+    std::ofstream(package + "/libavformat.so.59") << "x";
+    EXPECT_TRUE(LComponentLookUpFiles(folder.c_str(), path, "ffmpeg-libs", files, 3));
+    EXPECT_EQ(std::string(path), package + "/libavcodec.so.59");
+    EXPECT_FALSE(LComponentLookUpFiles(folder.c_str(), path, "..", files, 3));
+    EXPECT_FALSE(LComponentLookUpFiles(folder.c_str(), path, "ffmpeg-libs", files, 0));
+}
+
+TEST(LComponentLinkedIn, TheZipLibraryAndZlibAreAlwaysInstalled)
+{
+    char path[260];
+    for (const char* name : {"minizip", "zlib", "ZLib-1.3"})
+        EXPECT_TRUE(LComponentIsComponentInstalled(name, path)) << name;
+}
+
 } // namespace
