@@ -84,6 +84,7 @@
 #include "library/sound/LSoundMP3.cpp"
 #include "library/net/LSha1.cpp"
 #include "library/net/LJSON.cpp"
+#include "library/net/LURISchemeHandler.cpp"
 #include "library/net/LSocket.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LSoundCDLookup.cpp"
