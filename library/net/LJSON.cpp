@@ -922,8 +922,12 @@ void LJSONreader::ParseJSONpair(JSONPair& pair)
         pair.AddPair(name, text);
         return;
     }
+    // The token also ends at a line end and at "]": else the last member
+    // of a pretty-printed answer keeps its line break, and a bare last
+    // element of an array swallows the array's end.
     const char* start = m_p;
-    while (*m_p && *m_p != ' ' && *m_p != '\t' && *m_p != ',' && *m_p != '}')
+    while (*m_p && *m_p != ' ' && *m_p != '\t' && *m_p != ',' && *m_p != '}' && *m_p != ']' && *m_p != '\r' &&
+           *m_p != '\n')
         ++m_p;
     if (m_p > start) {
         text.Append(start, static_cast<uint64_t>(m_p - start));

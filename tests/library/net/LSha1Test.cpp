@@ -9,7 +9,6 @@
 #include <string>
 
 #include "library/core/LProcess.h"
-#include "library/net/LJSON.h"
 #include "library/net/LSha1.h"
 
 namespace {
