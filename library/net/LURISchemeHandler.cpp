@@ -85,11 +85,10 @@ void LURISchemeHandler::ScriptRemove(const char* name)
 
 void LURISchemeHandler::Invoke(const char* address)
 {
-    if (!address)
+    // Only our own scheme: an address of another is no redirect of ours.
+    if (!LURIIsOwnSchemeAddress(address))
         return;
-    const char* rest = address;
-    if (LURIIsOwnSchemeAddress(rest))
-        rest += std::strlen(kLURISchemePrefix);
+    const char* rest = address + std::strlen(kLURISchemePrefix);
     if (rest[0] == '/' && rest[1] == '/')
         rest += 2;
     LStringLongTemplate<char> text;
@@ -165,6 +164,10 @@ LProcessResult LURISchemeHandlerScope::WaitForInvocation(LProcessInterface& proc
         else
             result = LProcessResultFailed;
     }
+    // The text was stored under the registry's lock before the signal was
+    // set; taking the lock once orders that store before the caller's read.
+    if (result == LProcessResultDone)
+        LURISchemeHandler::instance->Synchronize();
     process.SetProgressIndeterminateOff();
     return result;
 }

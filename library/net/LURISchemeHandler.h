@@ -35,6 +35,8 @@ public:
     // the decoded text (name, query and fragment); unknown names and empty
     // ones are ignored. The callback runs under the registry's lock.
     void Invoke(const char* address);
+    // Waits until no callback runs.
+    void Synchronize() { LLockObjectLocker lock(m_lock); }
 
     static LURISchemeHandler* instance;
 
