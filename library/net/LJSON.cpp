@@ -492,6 +492,12 @@ bool LJSONValueReaderTemplate<T>::ReadToken()
         SetErrorText("");
         return false;
     }
+    // A longer token is no value the tree can hold; cut, its rest would
+    // read as a second value.
+    if (!LJSONIsTokenEnd(*m_p)) {
+        SetErrorText("Failed to parse value.");
+        return false;
+    }
     return true;
 }
 

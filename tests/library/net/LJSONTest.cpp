@@ -183,6 +183,15 @@ TEST(LJSONReader, LenientAndFailingForms)
         {"[\"\xF4\x90\x80\x80\"]", LProcessResultFailed, "Error near(1:1): Text isn't valid UTF-8."},
         {"[\"\xE2\x82\"]", LProcessResultFailed, "Error near(1:1): Text isn't valid UTF-8."},
     };
+    // A number longer than a token holds fails instead of reading as two.
+    {
+        Named root;
+        const Read read = ReadText(root, "[" + std::string(300, '1') + "]");
+        EXPECT_EQ(read.result, LProcessResultFailed);
+        EXPECT_EQ(read.error, "Error near(1:260): Failed to parse value.");
+        Named fits;
+        EXPECT_EQ(ReadText(fits, "[1." + std::string(257, '0') + "]").result, LProcessResultDone);
+    }
     for (const auto& c : cases) {
         Named root;
         const Read read = ReadText(root, c.text);
