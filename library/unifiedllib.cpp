@@ -90,6 +90,7 @@
 #include "library/net/LIPSocket.cpp"
 #include "library/net/LIPConnect.cpp"
 #include "library/net/LHTTP.cpp"
+#include "library/net/LURISchemeHandler.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LSoundCDLookup.cpp"
 #include "library/sound/LCDRipperDlg.cpp"

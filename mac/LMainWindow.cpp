@@ -11,6 +11,7 @@
 #include "library/core/LSettings.h"
 #include "library/core/LSystem.h"
 #include "library/core/LBugReport.h"
+#include "library/net/LURISchemeHandler.h"
 #include "library/widgets/LFrameWindow.h"
 #include "library/widgets/LToolBarShareLinkBar.h"
 #include "mac/LAppDelegate.h"
@@ -93,7 +94,12 @@ void OpenSuggestionsPage()
 
 bool LMainWindowIsOwnSchemeURL(const char* text)
 {
-    return text && std::strncmp(text, kLMainWindowURLScheme, std::strlen(kLMainWindowURLScheme)) == 0;
+    return LURIIsOwnSchemeAddress(text);
+}
+
+void LMainWindow::EvURLSchemeRedirect(const char* url)
+{
+    LURISchemeHandler::instance->Invoke(url);
 }
 
 LMainWindowUtilBase::LMainWindowUtilBase() : tmSessionStart(time(nullptr))

@@ -64,7 +64,6 @@ constexpr int kCmShowAll = LFourCharCode('s', 'h', 'a', 'l');
 constexpr int kLMainWindowStatusBarId = 800;
 
 // The program's own URL scheme: sign-in redirects.
-constexpr const char* kLMainWindowURLScheme = "reriru.duveziz:";
 bool LMainWindowIsOwnSchemeURL(const char* text);
 
 // The base of the application's single main window: it creates the
@@ -122,8 +121,8 @@ public:
     virtual void EvClipboardChanged() {}
     virtual bool EvApplicationReopen() { return false; }
     // A URL of the program's own scheme (a sign-in redirect); it opens no
-    // file.
-    virtual void EvURLSchemeRedirect(const char* url) { (void)url; }
+    // file, and goes to the sign-in waiting for it.
+    virtual void EvURLSchemeRedirect(const char* url);
     void EvRecentFileOpen(const char* path) override {}
     using LRecentFileList::EvRecentFileOpen;
 

@@ -87,25 +87,31 @@ void LBase64Encode(const unsigned char* bytes, uint64_t count, T* buffer, uint32
 template <class T>
 void LBase64Decode(const T* text, uint64_t count, LSizedArray<unsigned char>& bytes);
 
-// Percent-encoding of a URI component: letters, digits and "!-._~" stay,
-// every other byte becomes '%' and two upper-case hexadecimal digits.
+// Percent-encoding of a URI component, one byte: letters, digits and
+// "!-._~" stay, every other byte becomes '%' and two upper-case hexadecimal
+// digits.
+template <class W>
+void LURIEncodeToWriterDirect(W& writer, char c)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '!' || u == '-' ||
+        u == '.' || u == '_' || u == '~') {
+        writer.AddChar(c);
+        return;
+    }
+    writer.AddChar('%');
+    writer.AddChar(kHex[u >> 4]);
+    writer.AddChar(kHex[u & 15]);
+}
+
+// The same for every byte of a text.
 template <class W>
 void LURIEncodeToWriterDirect(W& writer, const char* text)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    if (!text)
-        return;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        const unsigned char c = *p;
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '!' || c == '-' || c == '.' || c == '_' || c == '~') {
-            writer.AddChar(static_cast<char>(c));
-        } else {
-            writer.AddChar('%');
-            writer.AddChar(kHex[c >> 4]);
-            writer.AddChar(kHex[c & 15]);
-        }
-    }
+    if (text)
+        for (; *text; ++text)
+            LURIEncodeToWriterDirect(writer, *text);
 }
 
 // A hexadecimal digit's value; anything else counts as 0.
@@ -115,23 +121,30 @@ inline unsigned LURIDecodeHexDigit(char c)
     return v < 0 ? 0u : unsigned(v);
 }
 
-// Percent-decoding: '+' is a blank, "%hh" a byte (bytes of value 0 are
-// dropped). An escape cut short by the end of the text ends the decoding
-// before its '%'. Returns the number of text characters consumed.
+// Percent-decoding: '+' is a blank, "%hh" a byte (a character that is no
+// hexadecimal digit counts as 0; bytes of value 0 are dropped); an escape
+// cut short by the end consumes what is there and ends the decoding. The
+// stop forms end before the first stop character (tested before each
+// character, so a leading one consumes nothing). Returns the number of
+// text characters consumed.
 template <class W>
-uint64_t LURIDecodeToWriterDirect(W& writer, const char* text)
+uint64_t LURIDecodeToWriterDirect(W& writer, const char* text, const char* stops)
 {
     if (!text)
         return 0;
     uint64_t i = 0;
-    while (text[i]) {
+    for (;;) {
         const char c = text[i];
+        if (c == 0 || (stops && std::strchr(stops, c)))
+            return i;
         if (c == '+') {
             writer.AddChar(' ');
             ++i;
         } else if (c == '%') {
-            if (text[i + 1] == 0 || text[i + 2] == 0)
-                break;
+            if (text[i + 1] == 0)
+                return i + 1;
+            if (text[i + 2] == 0)
+                return i + 2;
             const unsigned value = LURIDecodeHexDigit(text[i + 1]) * 16 + LURIDecodeHexDigit(text[i + 2]);
             if (value != 0)
                 writer.AddChar(static_cast<char>(value));
@@ -141,7 +154,19 @@ uint64_t LURIDecodeToWriterDirect(W& writer, const char* text)
             ++i;
         }
     }
-    return i;
+}
+
+template <class W>
+uint64_t LURIDecodeToWriterDirect(W& writer, const char* text)
+{
+    return LURIDecodeToWriterDirect(writer, text, static_cast<const char*>(nullptr));
+}
+
+template <class W>
+uint64_t LURIDecodeToWriterDirect(W& writer, const char* text, char stop)
+{
+    const char stops[2] = {stop, 0};
+    return LURIDecodeToWriterDirect(writer, text, stops);
 }
 
 // Escapes '&', '<', '>' and '"' for HTML text; everything else, the

@@ -273,6 +273,10 @@ public:
     void Clear() { m_tree.Clear(); }
     bool IsEmpty() const { return m_tree.GetRoot() == nullptr; }
 
+    // Adds the pairs of a query string ("a=1&b=x%20y"), each name and value
+    // percent-decoded on its own; pairs without a name are skipped.
+    void LoadHTTPString(const char* text);
+
     Tree& GetTree() { return m_tree; }
     const Tree& GetTree() const { return m_tree; }
 

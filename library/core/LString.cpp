@@ -154,3 +154,32 @@ uint64_t LParseGetToEndOfLine<char>(const char* text, LStringLongTemplate<char>&
         out.Append(text, n);
     return n;
 }
+
+uint64_t LParseGetToEndOfLine(const char* text, LStringLongTemplateWriter<char>& out)
+{
+    uint64_t n = 0;
+    if (text)
+        for (; text[n] && text[n] != '\r' && text[n] != '\n'; ++n)
+            out.AddChar(text[n]);
+    out.Finish();
+    return n;
+}
+
+uint64_t LParseGetToCharacter(const char* text, char stop, LStringLongTemplate<char>& out)
+{
+    const char stops[2] = {stop, 0};
+    return LParseGetToCharacters(text, stops, out);
+}
+
+uint64_t LParseGetToCharacters(const char* text, const char* stops, LStringLongTemplate<char>& out)
+{
+    out.Empty();
+    out.GrowToSize(260);
+    uint64_t n = 0;
+    if (text)
+        while (text[n] && !(stops && *stops && std::strchr(stops, text[n])))
+            ++n;
+    if (n)
+        out.Append(text, n);
+    return n;
+}

@@ -451,6 +451,12 @@ uint64_t LParseGetToCharacters<char>(const char* text, const char* stops, char* 
 template <>
 uint64_t LParseGetToEndOfLine<char>(const char* text, LStringLongTemplate<char>& out);
 
+// The string forms: each empties the string and copies the characters
+// before the stop (a line end, one character, a set), returning their count.
+uint64_t LParseGetToEndOfLine(const char* text, LStringLongTemplateWriter<char>& out);
+uint64_t LParseGetToCharacter(const char* text, char stop, LStringLongTemplate<char>& out);
+uint64_t LParseGetToCharacters(const char* text, const char* stops, LStringLongTemplate<char>& out);
+
 // JSON string escaping through any writer.
 template <class W>
 void LJSONEscapeStringToWriter(W& writer, const char* text)

@@ -38,7 +38,7 @@ void LookupAppendText(char* text, const char* more)
     text[length] = 0;
 }
 
-void LookupTakeTitle(LCDDBInfo::LCDDBInfoTrack& track, const LJSONValueTemplate* element)
+void LookupTakeTitle(LCDDBInfo::LCDDBInfoTrack& track, const LJSONValueTemplate<char>* element)
 {
     char title[260];
     element->GetString("title", title);
@@ -52,11 +52,11 @@ void LookupTakeTitle(LCDDBInfo::LCDDBInfoTrack& track, const LJSONValueTemplate*
 
 // Date, title, artist and full credit of a release; false without a
 // non-empty artist credit.
-bool LookupTakeRelease(LCDDBInfo& info, const LJSONValueTemplate* release)
+bool LookupTakeRelease(LCDDBInfo& info, const LJSONValueTemplate<char>* release)
 {
     release->GetString("date", info.m_date);
     release->GetString("title", info.m_title);
-    const LJSONValueTemplate* credits = release->GetMember("artist-credit");
+    const LJSONValueTemplate<char>* credits = release->GetMember("artist-credit");
     if (!credits || credits->GetType() != kLJSONArray || credits->GetElementCount() == 0)
         return false;
     credits->GetElement(0)->GetString("name", info.m_artist);
@@ -71,9 +71,9 @@ bool LookupTakeRelease(LCDDBInfo& info, const LJSONValueTemplate* release)
     return true;
 }
 
-const LJSONValueTemplate* LookupArray(const LJSONValueTemplate* value, const char* name)
+const LJSONValueTemplate<char>* LookupArray(const LJSONValueTemplate<char>* value, const char* name)
 {
-    const LJSONValueTemplate* member = value ? value->GetMember(name) : nullptr;
+    const LJSONValueTemplate<char>* member = value ? value->GetMember(name) : nullptr;
     return member && member->GetType() == kLJSONArray ? member : nullptr;
 }
 
@@ -218,21 +218,21 @@ void LCDMakeLookupRequest(const char* path, LStringLongTemplate<char>& request)
 LProcessResult LCDReadDiscIdAnswer(LProcessInterface& process, LCDDBInfo& info, int n, const char* discId,
                                    const char* body)
 {
-    LJSONValueNamedTemplate root;
+    LJSONValueNamedTemplate<char> root;
     LProcessResult result = root.Read(process, body);
     if (result != LProcessResultDone)
         return result;
-    const LJSONValueTemplate* releases = LookupArray(&root, "releases");
+    const LJSONValueTemplate<char>* releases = LookupArray(&root, "releases");
     if (!releases || releases->GetElementCount() == 0)
         return LProcessResultFailed;
-    const LJSONValueTemplate* release = releases->GetElement(0);
+    const LJSONValueTemplate<char>* release = releases->GetElement(0);
     if (!LookupTakeRelease(info, release))
         return LProcessResultFailed;
-    const LJSONValueTemplate* media = LookupArray(release, "media");
-    const LJSONValueTemplate* medium = nullptr;
+    const LJSONValueTemplate<char>* media = LookupArray(release, "media");
+    const LJSONValueTemplate<char>* medium = nullptr;
     for (uint64_t m = 0; m < 5 && media && m < media->GetElementCount() && !medium; ++m) {
-        const LJSONValueTemplate* candidate = media->GetElement(m);
-        const LJSONValueTemplate* discs = candidate->GetMember("discs");
+        const LJSONValueTemplate<char>* candidate = media->GetElement(m);
+        const LJSONValueTemplate<char>* discs = candidate->GetMember("discs");
         if (!discs) {
             medium = candidate;
             break;
@@ -250,11 +250,11 @@ LProcessResult LCDReadDiscIdAnswer(LProcessInterface& process, LCDDBInfo& info, 
         medium = media->GetElement(5);
     if (!medium || medium->GetMemberCount() == 0)
         return LProcessResultFailed;
-    const LJSONValueTemplate* tracks = LookupArray(medium, "tracks");
+    const LJSONValueTemplate<char>* tracks = LookupArray(medium, "tracks");
     for (int l = 0; l < n; ++l) {
         if (static_cast<uint64_t>(l) >= info.m_tracks.GetCount())
             return LProcessResultFailed;
-        const LJSONValueTemplate* element = tracks ? tracks->GetElement(l) : nullptr;
+        const LJSONValueTemplate<char>* element = tracks ? tracks->GetElement(l) : nullptr;
         if (!element)
             return LProcessResultFailed;
         info.m_tracks[l].number = l + 1;
@@ -267,35 +267,35 @@ LProcessResult LCDReadDiscIdAnswer(LProcessInterface& process, LCDDBInfo& info, 
 LProcessResult LCDReadTOCAnswer(LProcessInterface& process, LCDDBInfo& info, int n, const TOCTrackInfo* table,
                                 const char* body)
 {
-    LJSONValueNamedTemplate root;
+    LJSONValueNamedTemplate<char> root;
     LProcessResult result = root.Read(process, body);
     if (result != LProcessResultDone)
         return result;
-    const LJSONValueTemplate* releases = LookupArray(&root, "releases");
-    const LJSONValueTemplate* medium = nullptr;
+    const LJSONValueTemplate<char>* releases = LookupArray(&root, "releases");
+    const LJSONValueTemplate<char>* medium = nullptr;
     for (uint64_t r = 0; releases && r < releases->GetElementCount() && !medium; ++r) {
         if (process.IsToStop())
             return LProcessResultStopped;
-        const LJSONValueTemplate* release = releases->GetElement(r);
+        const LJSONValueTemplate<char>* release = releases->GetElement(r);
         if (!LookupTakeRelease(info, release))
             return LProcessResultFailed;
-        const LJSONValueTemplate* media = LookupArray(release, "media");
+        const LJSONValueTemplate<char>* media = LookupArray(release, "media");
         for (uint64_t m = 0; media && m < media->GetElementCount() && !medium; ++m) {
-            const LJSONValueTemplate* candidate = media->GetElement(m);
-            const LJSONValueTemplate* discs = candidate->GetMember("discs");
+            const LJSONValueTemplate<char>* candidate = media->GetElement(m);
+            const LJSONValueTemplate<char>* discs = candidate->GetMember("discs");
             if (!discs)
                 break;
             if (discs->GetElementCount() == 0) {
                 medium = candidate;
                 break;
             }
-            const LJSONValueTemplate* offsets = LookupArray(discs->GetElement(0), "offsets");
+            const LJSONValueTemplate<char>* offsets = LookupArray(discs->GetElement(0), "offsets");
             if (!offsets)
                 return LProcessResultFailed;
             bool same = offsets->GetElementCount() >= static_cast<uint64_t>(n);
             for (int i = 0; same && i < n; ++i) {
                 int64_t offset;
-                same = offsets->GetElement(i)->GetInteger(offset) &&
+                same = offsets->GetElement(i)->GetNumber(offset) &&
                        offset == static_cast<int64_t>(table[i].start) + kLookupOffsetBlocks;
             }
             if (same)
@@ -304,7 +304,7 @@ LProcessResult LCDReadTOCAnswer(LProcessInterface& process, LCDDBInfo& info, int
     }
     if (!medium)
         return LProcessResultFailed;
-    const LJSONValueTemplate* tracks = LookupArray(medium, "tracks");
+    const LJSONValueTemplate<char>* tracks = LookupArray(medium, "tracks");
     if (!tracks)
         return LProcessResultFailed;
     uint64_t title = 0;
@@ -312,7 +312,7 @@ LProcessResult LCDReadTOCAnswer(LProcessInterface& process, LCDDBInfo& info, int
         LCDDBInfo::LCDDBInfoTrack& track = info.m_tracks[r];
         if (!track.audio)
             break;
-        const LJSONValueTemplate* element = tracks->GetElement(title);
+        const LJSONValueTemplate<char>* element = tracks->GetElement(title);
         if (!element)
             return LProcessResultFailed;
         LookupTakeTitle(track, element);

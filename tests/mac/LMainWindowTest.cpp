@@ -12,6 +12,7 @@
 #include "library/core/LBugReport.h"
 #include "mac/LAlert.h"
 #include "mac/LMainWindow.h"
+#include "library/net/LURISchemeHandler.h"
 #include "platform/PDesktop.h"
 #include "platform/PKeyboard.h"
 #include "platform/PTextField.h"
@@ -33,7 +34,11 @@ public:
     using LMainWindow::EvRunArguments;
     void EvLoadFile(const char* path) override { log.push_back(std::string("load ") + path); }
     void EvWindowReady() override { log.push_back("ready"); }
-    void EvURLSchemeRedirect(const char* url) override { log.push_back(std::string("redirect ") + url); }
+    void EvURLSchemeRedirect(const char* url) override
+    {
+        log.push_back(std::string("redirect ") + url);
+        LMainWindow::EvURLSchemeRedirect(url);
+    }
     bool CmCancel() override
     {
         log.push_back("question");
@@ -192,6 +197,21 @@ TEST_F(LMainWindowTest, DocumentsHandedOverBeforeTheStartOpenAfterItAndBeforeWin
         delete main;
         main = nullptr;
     }
+}
+
+TEST_F(LMainWindowTest, ARedirectReachesTheSignInWaitingForIt)
+{
+    Make();
+    Start();
+    LURISchemeHandlerScope scope("signin");
+    EXPECT_EQ(Send(*main, Event(kLAppleEventGetURL, {"reriru.duveziz:signin?code=1%2F2"})), 0);
+    LProcessInterfaceVoid process;
+    EXPECT_EQ(scope.WaitForInvocation(process, nullptr), LProcessResultDone);
+    EXPECT_STREQ(scope.GetText().GetString(), "signin?code=1/2");
+    main->MainWindowDestroy();
+    Drain();
+    delete main;
+    main = nullptr;
 }
 
 TEST_F(LMainWindowTest, AQuitFromTheSystemSetsSystemQuitAndARefusedOneAnswersUserCancelled)

@@ -679,6 +679,22 @@ void CDLookupFiles()
     Put("LCDLookupFuzz", "read-toc", std::string(1, '\x02') + toc);
 }
 
+// The web clients' text: a value tree answer (first byte 0, and 0x80 for
+// one that stops), a token answer for the flat reader (1), a query string
+// of a redirect (2).
+void JSONFiles()
+{
+    const std::string answer =
+        R"({"entries": [{".tag": "file", "name": "Caf\u00e9 \ud83c\udfb5.mvd", "size": 2048, "ratio": -1.5e2,)"
+        R"( "ok": true, "none": null}], "cursor": "AAE\/x", "has_more": false})";
+    Put("LJSONFuzz", "tree", std::string(1, '\x00') + answer);
+    Put("LJSONFuzz", "tree-stopping", std::string(1, '\x84') + answer);
+    Put("LJSONFuzz", "token",
+        std::string(1, '\x01') + "{\n  \"access_token\": \"ya29.a0\",\n  \"expires_in\": 3599,\n  \"items\": [{\"id\": \"x\"}, "
+                                 "{\"id\": \"y\"}],\n  \"grid\": [[1, 2], [3]]\n}\n");
+    Put("LJSONFuzz", "query", std::string(1, '\x02') + "a?code=4%2F0Ab&scope=a+b&=x&state");
+}
+
 void PutScoreFile(const char* name, MVScore& score)
 {
     LSizedArray<unsigned char> array;
@@ -1400,6 +1416,7 @@ int main(int argc, char** argv)
     SVGDocuments();
     CDLookupFiles();
     HTTPResponseFiles();
+    JSONFiles();
     RasterImageFiles();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;

@@ -292,8 +292,8 @@ TEST(LURIDecode, Cases)
         {"%41%4a%4A", "AJJ", 9},
         {"%G1x", "\x01x", 4}, // a non-digit counts as 0
         {"%zz", "", 3},
-        {"ab%", "ab", 2}, // an escape cut short ends the decoding
-        {"ab%4", "ab", 2},
+        {"ab%", "ab", 3}, // an escape cut short is consumed and ends the decoding
+        {"ab%4", "ab", 4},
         {"", "", 0},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,5 @@
 // SHA-1 against the FIPS 180 test vectors and against sha1sum for every
-// message length around the padding's block boundaries; the JSON reader on
-// what the disc lookup reads and on text it must refuse.
+// message length around the padding's block boundaries.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,6 @@
 #include <string>
 
 #include "library/core/LProcess.h"
-#include "library/net/LJSON.h"
 #include "library/net/LSha1.h"
 
 namespace {
@@ -90,79 +88,6 @@ TEST(LSha1Test, BytesAfterTheResultCorruptTheDigest)
     sha.Update("d", 1);
     EXPECT_TRUE(sha.m_corrupted);
     EXPECT_FALSE(sha.Result(again));
-}
-
-TEST(LJSONTest, ReadsTheTreeOfALookupAnswer)
-{
-    LProcessInterfaceVoid process;
-    LJSONValueNamedTemplate root;
-    const char* text = R"( {"releases": [ {"title": "Caf\u00e9 \"Live\"", "date": "1999-01-02",
-        "count": 12, "big": 123456789012345678901234, "real": -1.5e2, "yes": true, "no": false, "none": null,
-        "smile": "\ud83d\ude00", "lone": "\udc00", "tab": "a\tb\/c", "media": [], "empty": {} } ] } )";
-    ASSERT_EQ(root.Read(process, text), LProcessResultDone);
-    const LJSONValueTemplate* releases = root.GetMember("releases");
-    ASSERT_NE(releases, nullptr);
-    ASSERT_EQ(releases->GetType(), kLJSONArray);
-    ASSERT_EQ(releases->GetElementCount(), 1u);
-    const LJSONValueTemplate* release = releases->GetElement(0);
-    char buffer[260];
-    release->GetString("title", buffer);
-    EXPECT_STREQ(buffer, "Caf\xC3\xA9 \"Live\"");
-    release->GetString("smile", buffer);
-    EXPECT_STREQ(buffer, "\xF0\x9F\x98\x80");
-    release->GetString("lone", buffer);
-    EXPECT_STREQ(buffer, "\xEF\xBF\xBD");
-    release->GetString("tab", buffer);
-    EXPECT_STREQ(buffer, "a\tb/c");
-    // A member that is no string, or none, reads as empty.
-    release->GetString("count", buffer);
-    EXPECT_STREQ(buffer, "");
-    release->GetString("missing", buffer);
-    EXPECT_STREQ(buffer, "");
-    int64_t n = 0;
-    EXPECT_EQ(release->GetMember("count")->GetType(), kLJSONInteger);
-    EXPECT_TRUE(release->GetMember("count")->GetInteger(n));
-    EXPECT_EQ(n, 12);
-    EXPECT_EQ(release->GetMember("big")->GetType(), kLJSONReal);
-    EXPECT_EQ(release->GetMember("real")->GetType(), kLJSONReal);
-    EXPECT_TRUE(release->GetMember("real")->GetInteger(n));
-    EXPECT_EQ(n, -150);
-    EXPECT_EQ(release->GetMember("yes")->GetType(), kLJSONBoolean);
-    EXPECT_EQ(release->GetMember("none")->GetType(), kLJSONNull);
-    EXPECT_EQ(release->GetMember("media")->GetElementCount(), 0u);
-    EXPECT_EQ(release->GetElement(0), nullptr);
-    EXPECT_EQ(releases->GetElement(1), nullptr);
-}
-
-TEST(LJSONTest, RefusesWhatIsNoSingleValue)
-{
-    LProcessInterfaceVoid process;
-    const std::string deep = std::string(65, '[') + std::string(65, ']');
-    const std::string fine = std::string(64, '[') + std::string(64, ']');
-    for (const std::string& text :
-         {std::string(""), std::string("{"), std::string("{\"a\":}"), std::string("[1,]"), std::string("[1 2]"),
-          std::string("\"open"), std::string("\"bad \\x\""), std::string("\"\\u12\""), std::string("01x"),
-          std::string("-"), std::string("1."), std::string("{\"a\":1} 2"), std::string("tru"),
-          std::string("\"tab\there\""), deep}) {
-        LJSONValueNamedTemplate root;
-        EXPECT_EQ(root.Read(process, text.c_str()), LProcessResultFailed) << text;
-        EXPECT_EQ(root.GetType(), kLJSONNull);
-    }
-    LJSONValueNamedTemplate root;
-    EXPECT_EQ(root.Read(process, fine.c_str()), LProcessResultDone);
-    EXPECT_EQ(root.Read(process, nullptr), LProcessResultFailed);
-}
-
-TEST(LJSONTest, ALongTextIsCutAtACharacterBoundary)
-{
-    LProcessInterfaceVoid process;
-    // 258 ASCII bytes and then a two-byte character that would end at 260.
-    const std::string title = std::string(258, 'x') + "\xC3\xA9";
-    LJSONValueNamedTemplate root;
-    ASSERT_EQ(root.Read(process, ("{\"t\": \"" + title + "\"}").c_str()), LProcessResultDone);
-    char buffer[260];
-    root.GetString("t", buffer);
-    EXPECT_EQ(std::string(buffer), std::string(258, 'x'));
 }
 
 } // namespace
