@@ -17,58 +17,18 @@
 #include "platform/PMenu.h"
 #include "platform/PMenuPrivate.h"
 #include "tests/support/LMacWindowFixture.h"
+#include "tests/support/MVMTViewTesting.h"
 
 namespace {
 
 constexpr unsigned kTitled = PWindowStyleTitled | PWindowStyleClosable;
 constexpr int kId = 6007;
 
-struct Message {
-    int id;
-    long first;
-    bool operator==(const Message& o) const { return id == o.id && first == o.first; }
-};
-
-class Receiver : public LInterWinMessageHandler {
-public:
-    void EvInterWinMessage(int id, long first, long) override { messages.push_back({id, first}); }
-    std::vector<Message> messages;
-};
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c)
-{
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-Rgb PixelAt(const PImage* image, int x, int y)
-{
-    const uint32_t p = PImageGetPixel(image, x, y);
-    return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
-}
-
-// Paints the whole control into a bitmap of its size.
-PImage* PaintOffscreen(LPaintControl& control)
-{
-    const int width = control.GetWidth(), height = control.GetHeight();
-    LImagePainterImageTarget target;
-    {
-        LImagePainter painter(&target);
-        painter.CreateContext(width, height);
-        LPaintContext& context = painter.GetPaintContext();
-        context.paintWidth = width;
-        context.paintHeight = height;
-        control.Paint(context);
-    }
-    PImage* image = target.image;
-    if (image)
-        image->Retain();
-    return image;
-}
+using Message = mvtest::ViewMessage;
+using Receiver = mvtest::ViewMessageReceiver;
+using mvtest::PaintOffscreen;
+using mvtest::PixelAt;
+using mvtest::Rgb;
 
 // A tone's frequency from its rising zero crossings over one second.
 double MeasureFrequency(const LSoundSource& source)

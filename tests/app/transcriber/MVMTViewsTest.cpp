@@ -18,6 +18,7 @@
 #include "platform/PMenu.h"
 #include "platform/PMenuPrivate.h"
 #include "tests/support/LMacWindowFixture.h"
+#include "tests/support/MVMTViewTesting.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
@@ -40,23 +41,7 @@ public:
     std::vector<Message> messages;
 };
 
-// The control painted into a bitmap of its size.
-PImage* PaintOffscreen(LPaintControl& control, int width, int height)
-{
-    LImagePainterImageTarget target;
-    {
-        LImagePainter painter(&target);
-        painter.CreateContext(width, height);
-        LPaintContext& context = painter.GetPaintContext();
-        context.paintWidth = width;
-        context.paintHeight = height;
-        control.Paint(context);
-    }
-    PImage* image = target.image;
-    if (image)
-        image->Retain();
-    return image;
-}
+using mvtest::PaintOffscreen;
 
 uint32_t Rgb(uint32_t pixel)
 {
