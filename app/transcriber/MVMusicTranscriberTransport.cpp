@@ -192,43 +192,33 @@ void MVMusicTranscriberWindow::CmRestart()
 
 // ---- Rewind and fast forward
 
-void MVMusicTranscriberWindow::CmRewind()
+// Rewind and fast forward mirror each other: a step back or forward, the
+// start of a hold, and its end.
+void MVMusicTranscriberWindow::SeekStep(bool forward)
 {
     if (!bLoaded)
         return;
-    long long step = static_cast<long long>(nRewindSpeed / 1000.0 * PlayerRate());
+    long long step = static_cast<long long>((forward ? nFastForwardSpeed : nRewindSpeed) / 1000.0 * PlayerRate());
     const long long before = nPosition;
     if (IsScrubbing())
         step /= 8;
     else if (bPlayerStarted)
         nPosition = player.GetLayer().GetPositionSample();
-    nPosition -= step;
-    if (nPosition < 1)
-        nPosition = 0;
+    if (forward) {
+        nPosition += step;
+        if (nPosition > nEnd)
+            nPosition = nEnd;
+    } else {
+        nPosition -= step;
+        if (nPosition < 1)
+            nPosition = 0;
+    }
     scrub.SetPosition(nPosition);
     if (nPosition != before)
         UpdateViews();
 }
 
-void MVMusicTranscriberWindow::CmFastForward()
-{
-    if (!bLoaded)
-        return;
-    long long step = static_cast<long long>(nFastForwardSpeed / 1000.0 * PlayerRate());
-    const long long before = nPosition;
-    if (IsScrubbing())
-        step /= 8;
-    else if (bPlayerStarted)
-        nPosition = player.GetLayer().GetPositionSample();
-    nPosition += step;
-    if (nPosition > nEnd)
-        nPosition = nEnd;
-    scrub.SetPosition(nPosition);
-    if (nPosition != before)
-        UpdateViews();
-}
-
-void MVMusicTranscriberWindow::CmRewindStart()
+void MVMusicTranscriberWindow::SeekHoldStart(int timer, int button)
 {
     if (!bLoaded)
         return;
@@ -237,29 +227,16 @@ void MVMusicTranscriberWindow::CmRewindStart()
         bResumeAfterwards = true;
     }
     LatchStateButton(false);
-    TimerSet(kMVMTTimerRewind, 25);
-    SetCoolButtonDown(kMVMTRewindId);
+    TimerSet(timer, 25);
+    SetCoolButtonDown(button);
 }
 
-void MVMusicTranscriberWindow::CmFastForwardStart()
+void MVMusicTranscriberWindow::SeekHoldEnd(int timer, int button)
 {
     if (!bLoaded)
         return;
-    if (bPlayerStarted && !IsScrubbing()) {
-        CmStop();
-        bResumeAfterwards = true;
-    }
-    LatchStateButton(false);
-    TimerSet(kMVMTTimerFastForward, 25);
-    SetCoolButtonDown(kMVMTFastForwardId);
-}
-
-void MVMusicTranscriberWindow::CmRewindEnd()
-{
-    if (!bLoaded)
-        return;
-    SetCoolButtonUp(kMVMTRewindId);
-    TimerReset(kMVMTTimerRewind);
+    SetCoolButtonUp(button);
+    TimerReset(timer);
     if (bResumeAfterwards) {
         CmPlay();
         bResumeAfterwards = false;
@@ -268,19 +245,12 @@ void MVMusicTranscriberWindow::CmRewindEnd()
     }
 }
 
-void MVMusicTranscriberWindow::CmFastForwardEnd()
-{
-    if (!bLoaded)
-        return;
-    SetCoolButtonUp(kMVMTFastForwardId);
-    TimerReset(kMVMTTimerFastForward);
-    if (bResumeAfterwards) {
-        CmPlay();
-        bResumeAfterwards = false;
-    } else {
-        LatchStateButton(true);
-    }
-}
+void MVMusicTranscriberWindow::CmRewind() { SeekStep(false); }
+void MVMusicTranscriberWindow::CmFastForward() { SeekStep(true); }
+void MVMusicTranscriberWindow::CmRewindStart() { SeekHoldStart(kMVMTTimerRewind, kMVMTRewindId); }
+void MVMusicTranscriberWindow::CmFastForwardStart() { SeekHoldStart(kMVMTTimerFastForward, kMVMTFastForwardId); }
+void MVMusicTranscriberWindow::CmRewindEnd() { SeekHoldEnd(kMVMTTimerRewind, kMVMTRewindId); }
+void MVMusicTranscriberWindow::CmFastForwardEnd() { SeekHoldEnd(kMVMTTimerFastForward, kMVMTFastForwardId); }
 
 void MVMusicTranscriberWindow::CmGotoEnd()
 {

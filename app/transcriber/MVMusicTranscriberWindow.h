@@ -269,6 +269,9 @@ protected:
     int PlayerRate() const;
     void StopAnalysis(LThread& thread);
     void LatchStateButton(bool down);
+    void SeekStep(bool forward);
+    void SeekHoldStart(int timer, int button);
+    void SeekHoldEnd(int timer, int button);
 
 private:
     bool bFileGiven;
