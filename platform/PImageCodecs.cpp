@@ -575,8 +575,15 @@ PImage* PImageCodecsReadHEIF(const unsigned char* bytes, uint64_t size, PImageCo
         int stride = 0;
         const unsigned char* plane = nullptr;
         PImageCodecsTarget target;
+        // A derived (grid) image may decode to other sides than it declares;
+        // libheif then allocates for those. Its sides are held to the
+        // declared ones (with a coding block of slack, as libheif counts the
+        // coded size), and their square to the pixels the file can cover.
+        const uint64_t budget = size * 512 + 65536;
+        const uint64_t side = static_cast<uint64_t>(w > h ? w : h);
         if (PImageCodecsSizeAllowed(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) &&
-            static_cast<uint64_t>(w) * h <= size * 512 + 65536 &&
+            static_cast<uint64_t>(w) * h <= budget && side * side <= 4 * budget &&
+            (heif_context_set_maximum_image_size_limit(context, static_cast<int>(side) + 64), true) &&
             heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code ==
                 heif_error_Ok &&
             heif_image_get_width(image, heif_channel_interleaved) == w &&
