@@ -441,7 +441,14 @@ bool LJSONValueReaderTemplate<T>::UnescapeString(const T* text, uint64_t length,
             i += 6;
             continue;
         }
-        default: break; // an unknown escape drops both characters
+        default: {
+            // An unknown escape drops the backslash and the whole character
+            // after it, not just its first byte (the text is valid UTF-8).
+            const unsigned lead = static_cast<unsigned char>(e);
+            const uint64_t units = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            i += 1 + units;
+            continue;
+        }
         }
         i += 2;
     }

@@ -139,6 +139,9 @@ TEST(LJSONReader, StringEscapes)
         {R"(\uDFB5\uD83C)", "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {R"(a\u0000b)", "ab"},
         {R"(a\qb)", "ab"}, // an unknown escape drops both characters
+        // ... and a character of several bytes after it goes whole
+        {"a\\\xDE\xBE" "b", "ab"},
+        {"a\\\xE2\x82\xAC" "b\\\xF0\x9F\x8E\xB5", "ab"},
         {"caf\xC3\xA9 \xF0\x9F\x8E\xB5", "caf\xC3\xA9 \xF0\x9F\x8E\xB5"},
     };
     for (const auto& c : cases) {
