@@ -7,6 +7,9 @@
 #include "library/images/LImageLoad.h"
 #include "library/images/LImagePixelConvert.h"
 #include "library/images/LImageSave.h"
+#include "library/images/LSVGReader.h"
+#include "library/images/LVectorImage.h"
+#include "library/images/LVectorImageRender.h"
 #include "platform/PImagePages.h"
 
 namespace {
@@ -88,6 +91,50 @@ bool LImageContainerWriter::IsSupportMultiplePages()
 {
     return m_codec == kLImageCodecHEIF || m_codec == kLImageContainerAPNG || m_codec == kLImageCodecTIFF;
 }
+
+// --- SVG reader ---
+
+template <class S>
+LProcessResult LImageContainerSVGReader<S>::Render(LProcessInterface& pi, LImageBuffer& image)
+{
+    // Parsed at 96 DPI, the CSS pixel, then drawn at the owner's resolution.
+    LVectorImage drawing;
+    LProcessResult result = LVectorImageLoadSVG(pi, *m_stream, drawing, 96);
+    if (result != LProcessResultDone)
+        return result;
+    LVectorImageImageBufferSaveData size;
+    size.dpi = m_dpi > 0 && m_dpi < 1e5 ? static_cast<int>(m_dpi) : 0;
+    return LVectorImageSaveImageBuffer(pi, image, drawing, size);
+}
+
+template <class S>
+LProcessResult LImageContainerSVGReader<S>::Open(LProcessInterface& pi)
+{
+    if (m_pageCount)
+        return LProcessResultFailed;
+    const LProcessResult result = Render(pi, m_page);
+    if (result != LProcessResultDone)
+        return result;
+    return AppendPage(m_page.GetFormat(), 32) ? LProcessResultDone : LProcessResultFailed;
+}
+
+template <class S>
+LProcessResult LImageContainerSVGReader<S>::GetPageImageBuffer(LProcessInterface& pi, LImageBuffer& image,
+                                                               unsigned long page)
+{
+    if (page != 1 || !m_pageCount)
+        return LProcessResultFailed;
+    if (m_page.IsValid()) {
+        image.Assign(m_page);
+        return image.IsValid() ? LProcessResultDone : LProcessResultFailed;
+    }
+    // Handed out before: parsed and rendered again from the start.
+    if (!m_stream->Seek64(0))
+        return LProcessResultFailed;
+    return Render(pi, image);
+}
+
+template class LImageContainerSVGReader<LInputStreamFile>;
 
 // --- legacy reader and writer ---
 

@@ -86,6 +86,29 @@ protected:
     unsigned long m_pagesWritten = 0;
 };
 
+// One page: the SVG document rendered at the owner's resolution. The
+// stream is the owner's, positioned at the start of the file.
+template <class S>
+class LImageContainerSVGReader : public LImageContainerReader {
+public:
+    LImageContainerSVGReader(LImageCodecID codec, S& stream, double dpi)
+        : LImageContainerReader(codec), m_stream(&stream), m_dpi(dpi)
+    {
+    }
+
+    LProcessResult Open(LProcessInterface& pi) override;
+    LProcessResult GetPageImageBuffer(LProcessInterface& pi, LImageBuffer& image, unsigned long page) override;
+    LProcessResult Close() override { return LProcessResultDone; }
+
+private:
+    LProcessResult Render(LProcessInterface& pi, LImageBuffer& image);
+
+    S* m_stream;
+    double m_dpi;
+    // Held from Open until the first request.
+    LImageBuffer m_page;
+};
+
 // One page: the file decoded by the library's decoder of its codec. The
 // stream is the owner's, positioned at the start of the file.
 template <class S>

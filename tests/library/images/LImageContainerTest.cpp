@@ -263,4 +263,40 @@ TEST_F(LImageContainer, SingleImageFilesAreOnePage)
     EXPECT_EQ(reader.GetPageImageBuffer(pi, other, 2), LProcessResultFailed);
 }
 
+// The drawing is rendered at the owner's resolution, and a second request
+// renders it again from the file.
+TEST_F(LImageContainer, SVGDocumentsAreOnePageAtTheReadersResolution)
+{
+    const std::string path = Write("red.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='4'>"
+                                              "<rect width='8' height='4' fill='#ff0000'/></svg>");
+    LProcessInterfaceVoid pi;
+    for (const double dpi : {96.0, 192.9}) {
+        SCOPED_TRACE(dpi);
+        const int scale = dpi > 100 ? 2 : 1;
+        LInputStreamFile in;
+        ASSERT_TRUE(in.Open(path.c_str(), 1000));
+        LImageContainerSVGReader<LInputStreamFile> reader(kLImageCodecSVG, in, dpi);
+        ASSERT_EQ(reader.Open(pi), LProcessResultDone);
+        EXPECT_EQ(reader.Open(pi), LProcessResultFailed);
+        EXPECT_EQ(reader.GetPageCount(), 1u);
+        EXPECT_EQ(reader.GetOriginalBitsPerPixel(1), 32);
+        EXPECT_EQ(reader.GetPageFormat(1).GetWidthPixels(), 8 * scale);
+        for (int pass = 0; pass < 2; ++pass) {
+            LImageBuffer page;
+            ASSERT_EQ(reader.GetPageImageBuffer(pi, page, 1), LProcessResultDone) << pass;
+            ASSERT_EQ(page.GetWidthPixels(), 8 * scale);
+            ASSERT_EQ(page.GetHeightPixels(), 4 * scale);
+            EXPECT_EQ(Pixels(page), std::vector<LPixelColour>(size_t(32 * scale * scale), 0xFFFF0000u)) << pass;
+        }
+        LImageBuffer other;
+        EXPECT_EQ(reader.GetPageImageBuffer(pi, other, 2), LProcessResultFailed);
+    }
+
+    LInputStreamFile broken;
+    ASSERT_TRUE(broken.Open(Write("broken.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='8'").c_str(), 1000));
+    LImageContainerSVGReader<LInputStreamFile> reader(kLImageCodecSVG, broken, 96);
+    EXPECT_NE(reader.Open(pi), LProcessResultDone);
+    EXPECT_EQ(reader.GetPageCount(), 0u);
+}
+
 } // namespace
