@@ -4,6 +4,7 @@
 #include <new>
 
 #include "library/core/LStream.h"
+#include "library/core/LFile.h"
 #include "library/images/LImageLoad.h"
 #include "library/images/LImagePixelConvert.h"
 #include "library/images/LImageSave.h"
@@ -341,5 +342,102 @@ bool LImageContainerImageIOWriter::Close()
         m_descriptor = -1;
     }
     ClearPages();
+    return ok;
+}
+
+// --- owners ---
+
+LImageContainerReaderGeneric::~LImageContainerReaderGeneric()
+{
+    Close();
+}
+
+LProcessResult LImageContainerReaderGeneric::Open(LProcessInterface& pi, const char* path, double dpi,
+                                                  uint32_t waitMs)
+{
+    if (m_reader || !path)
+        return LProcessResultFailed;
+    LImageCodec codec;
+    codec.InitFromFilePath(path);
+    if (!codec.IsValid() || !m_stream.Open(path, waitMs))
+        return LProcessResultFailed;
+    if (codec.id == kLImageCodecTIFF)
+        m_reader = new (std::nothrow) LImageContainerImageIOReader(codec.id, path);
+    else if (codec.id == kLImageCodecSVG)
+        m_reader = new (std::nothrow) LImageContainerSVGReader<LInputStreamFile>(codec.id, m_stream, dpi);
+    else if (LImageLoadHasDecoder(codec.id))
+        m_reader = new (std::nothrow) LImageContainerLegacyReader<LInputStreamFile>(codec.id, m_stream);
+    const LProcessResult result = m_reader ? m_reader->Open(pi) : LProcessResultFailed;
+    if (result != LProcessResultDone)
+        Close();
+    return result;
+}
+
+void LImageContainerReaderGeneric::Close()
+{
+    if (m_reader)
+        m_reader->Close();
+    delete m_reader;
+    m_reader = nullptr;
+    m_stream.Close();
+}
+
+LImageContainerWriterGeneric::~LImageContainerWriterGeneric()
+{
+    Discard();
+}
+
+void LImageContainerWriterGeneric::Discard()
+{
+    // The multi-page writer removes its own file when dropped unfinished.
+    delete m_writer;
+    m_writer = nullptr;
+    m_stream.Close();
+    if (m_temporary[0])
+        PImagePagesDeleteFile(m_temporary);
+    m_temporary[0] = 0;
+}
+
+LProcessResult LImageContainerWriterGeneric::Open(LProcessInterface& pi, const char* path,
+                                                  const LImageEncodeSettings* settings)
+{
+    if (m_writer || !path || std::strlen(path) >= sizeof m_target)
+        return LProcessResultFailed;
+    LImageCodec codec;
+    codec.InitFromFilePath(path);
+    if (!codec.IsValid())
+        return LProcessResultFailed;
+    std::memcpy(m_target, path, std::strlen(path) + 1);
+    std::memcpy(m_temporary, path, std::strlen(path));
+    std::memcpy(m_temporary + std::strlen(path), ".partial", 9);
+    if (codec.id == kLImageCodecTIFF) {
+        m_writer = new (std::nothrow) LImageContainerImageIOWriter(codec.id, m_temporary);
+    } else if (LImageSaveHasEncoder(codec.id)) {
+        if (!m_stream.Open(m_temporary, 1000)) {
+            m_temporary[0] = 0;
+            return LProcessResultFailed;
+        }
+        m_writer = new (std::nothrow) LImageContainerLegacyWriter<LOutputStreamFile>(codec.id, m_stream, settings);
+    }
+    const LProcessResult result = m_writer ? m_writer->Open(pi) : LProcessResultFailed;
+    if (result != LProcessResultDone) {
+        // A temporary file another writer holds is not ours to remove.
+        if (!m_stream.IsOpen())
+            m_temporary[0] = 0;
+        Discard();
+    }
+    return result;
+}
+
+bool LImageContainerWriterGeneric::Close()
+{
+    if (!m_writer)
+        return false;
+    bool ok = m_writer->Close();
+    m_stream.Close();
+    ok = ok && LFile::MoveFile(m_temporary, m_target);
+    if (ok)
+        m_temporary[0] = 0;
+    Discard();
     return ok;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "library/core/LProcess.h"
+#include "library/core/LStream.h"
 #include "library/core/LVector.h"
 #include "library/images/LImageBuffer.h"
 #include "library/images/LImageCodec.h"
@@ -186,4 +187,50 @@ private:
     char m_path[260] = {};
     int m_descriptor = -1;
     LVector<LImageBuffer*> m_pages;
+};
+
+// Owns the reader a file's codec needs and the file itself, held under a
+// shared lock while it is read.
+class LImageContainerReaderGeneric {
+public:
+    LImageContainerReaderGeneric() = default;
+    ~LImageContainerReaderGeneric();
+    LImageContainerReaderGeneric(const LImageContainerReaderGeneric&) = delete;
+    LImageContainerReaderGeneric& operator=(const LImageContainerReaderGeneric&) = delete;
+
+    // The codec from the extension; SVG is rendered at dpi. 2 for a codec
+    // nothing here reads or a file that cannot be opened; else the
+    // reader's Open.
+    LProcessResult Open(LProcessInterface& pi, const char* path, double dpi = 96, uint32_t waitMs = 1000);
+    // Null until Open succeeded.
+    LImageContainerReader* GetReader() { return m_reader; }
+    void Close();
+
+private:
+    LInputStreamFile m_stream;
+    LImageContainerReader* m_reader = nullptr;
+};
+
+// Owns the writer a codec needs; pages go to a temporary file beside the
+// target, which replaces the target only once the writer completed it.
+class LImageContainerWriterGeneric {
+public:
+    LImageContainerWriterGeneric() = default;
+    // A file never completed is removed; the target stays as it was.
+    ~LImageContainerWriterGeneric();
+    LImageContainerWriterGeneric(const LImageContainerWriterGeneric&) = delete;
+    LImageContainerWriterGeneric& operator=(const LImageContainerWriterGeneric&) = delete;
+
+    LProcessResult Open(LProcessInterface& pi, const char* path, const LImageEncodeSettings* settings = nullptr);
+    LImageContainerWriter* GetWriter() { return m_writer; }
+    // True when the file was completed and put in place.
+    bool Close();
+
+private:
+    void Discard();
+
+    char m_target[260] = {};
+    char m_temporary[270] = {};
+    LOutputStreamFile m_stream;
+    LImageContainerWriter* m_writer = nullptr;
 };

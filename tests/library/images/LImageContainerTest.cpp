@@ -299,4 +299,48 @@ TEST_F(LImageContainer, SVGDocumentsAreOnePageAtTheReadersResolution)
     EXPECT_EQ(reader.GetPageCount(), 0u);
 }
 
+// The owners pick the container by extension and replace the target only
+// with a completed file.
+TEST_F(LImageContainer, OwnersChooseByExtensionAndKeepTheTargetUntilComplete)
+{
+    LProcessInterfaceVoid pi;
+    LImageBuffer a, b;
+    Fill(a, kLPFB8G8R8A8, 3, 2, Pattern(3, 2, false));
+    Fill(b, kLPFB8G8R8A8, 2, 3, Pattern(2, 3, false));
+    const std::string tif = Write("out.tif", "old");
+    {
+        LImageContainerWriterGeneric writer;
+        ASSERT_EQ(writer.Open(pi, tif.c_str()), LProcessResultDone);
+        ASSERT_EQ(writer.GetWriter()->AddPage(pi, a), LProcessResultDone);
+    }
+    EXPECT_EQ(imagetest::ReadFile(tif), "old");
+    EXPECT_FALSE(Exists(tif + ".partial"));
+
+    const std::string png = Path("out.png");
+    for (const std::string& path : {tif, png}) {
+        SCOPED_TRACE(path);
+        LImageContainerWriterGeneric writer;
+        ASSERT_EQ(writer.Open(pi, path.c_str()), LProcessResultDone);
+        const unsigned long pages = writer.GetWriter()->IsSupportMultiplePages() ? 2 : 1;
+        EXPECT_EQ(writer.GetWriter()->AddPage(pi, a), LProcessResultDone);
+        EXPECT_EQ(writer.GetWriter()->AddPage(pi, b), pages == 2 ? LProcessResultDone : LProcessResultFailed);
+        ASSERT_TRUE(writer.Close());
+        EXPECT_FALSE(Exists(path + ".partial"));
+
+        LImageContainerReaderGeneric reader;
+        ASSERT_EQ(reader.Open(pi, path.c_str()), LProcessResultDone);
+        ASSERT_EQ(reader.GetReader()->GetPageCount(), pages);
+        LImageBuffer page;
+        ASSERT_EQ(reader.GetReader()->GetPageImageBuffer(pi, page, pages), LProcessResultDone);
+        EXPECT_EQ(Pixels(page), pages == 2 ? Pattern(2, 3, false) : Pattern(3, 2, false));
+    }
+
+    LImageContainerWriterGeneric unknown;
+    EXPECT_EQ(unknown.Open(pi, Path("x.unknown").c_str()), LProcessResultFailed);
+    EXPECT_FALSE(unknown.Close());
+    LImageContainerReaderGeneric missing;
+    EXPECT_EQ(missing.Open(pi, Path("missing.png").c_str()), LProcessResultFailed);
+    EXPECT_EQ(missing.GetReader(), nullptr);
+}
+
 } // namespace
