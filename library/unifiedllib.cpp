@@ -35,6 +35,7 @@
 #include "library/images/LCGImageRefReader.cpp"
 #include "library/images/LCGImageSave.cpp"
 #include "library/images/LCGImageLoad.cpp"
+#include "library/images/LImageContainer.cpp"
 #include "library/images/LImageBuffer.cpp"
 #include "library/images/LImageCodec.cpp"
 #include "library/images/LImageCodecFilterList.cpp"
