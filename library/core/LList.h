@@ -116,6 +116,10 @@ public:
         return element;
     }
 
+    // Inserts in the element type's own order and takes ownership. Only
+    // element types that keep an order define it (see LCloud.h).
+    void AddOrdered(T* element);
+
     // The first element whose own Match test accepts the key.
     template <class K>
     T* FindMatch(const K& key) const

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "library/core/LDebugObject.h"
+#include "library/net/LCloud.h"
 
-// The cloud-storage client: here only what its owners rely on, that
-// deleting it frees its text buffer and then its base.
-class LDropBox : public LDebugObject {
+// The Dropbox client, an LCloud of service 1. Its operations come with the
+// client itself; here only what its owners rely on, that deleting it frees
+// its text buffer and then its base.
+class LDropBox : public LCloud {
 public:
-    LDropBox() = default;
-    LDropBox(const LDropBox&) = delete;
-    LDropBox& operator=(const LDropBox&) = delete;
-    virtual ~LDropBox() { delete[] m_text; }
+    LDropBox() : LCloud(LCloudServiceDropbox) {}
+    ~LDropBox() override { delete[] m_text; }
 
 private:
     char* m_text = nullptr; // new[], owned
