@@ -13,6 +13,7 @@
 #include "library/net/LHTTP.h"
 #include "library/net/LIPSocket.h"
 #include "library/net/LJSON.h"
+#include "library/net/LOAuthHTTP.h"
 #include "library/net/LURISchemeHandler.h"
 
 namespace {
@@ -20,7 +21,6 @@ namespace {
 using BoxJSONValue = LJSONValueTemplate<char>;
 using BoxJSONNamed = LJSONValueNamedTemplate<char>;
 
-constexpr unsigned kBoxStatusLimitMs = 1200000;
 constexpr unsigned kBoxAccountLimitMs = 40000;
 constexpr unsigned kBoxSessionLimitMs = 40000;
 constexpr uint32_t kBoxSessionLockMs = 3000;
@@ -198,40 +198,47 @@ namespace {
 
 // A JSON request to the API host; the answer into response when given.
 int BoxPostJSON(LProcessInterface& pi, const LDropBox& client, const char* path, const LStringLongTemplate<char>& body,
-             LStringLongTemplate<char>* response)
+                LStringLongTemplate<char>* response)
 {
-    (void)pi;
-    (void)client;
-    (void)path;
-    (void)body;
-    if (response)
-        response->Empty();
-    return LProcessResultFailed;
+    LStringLongTemplate<char> address, header, trailer;
+    BoxMakeAddress(address, kLDropBoxAPIHostKey, kLDropBoxAPIHostDefault, path);
+    header.sprintf(kBoxBearerHeader, client.strAccessToken.GetString());
+    return LOAuthHTTPPutPostData(pi, "POST", address.GetString(), header, trailer, nullptr, &body, response,
+                                 "application/json", kLOAuthHTTPStatusLimitMs);
+}
+
+// The two header lines of a content request: the token and the argument.
+void BoxMakeContentHeader(LStringLongTemplate<char>& header, const LDropBox& client, const char* argument)
+{
+    LStringLongTemplate<char> safe;
+    BoxMakeHeaderSafe(safe, argument);
+    header.sprintf(kBoxContentHeader, client.strAccessToken.GetString(), safe.GetString());
 }
 
 // An upload of the file to the content host with the argument in the
 // Dropbox-API-Arg header.
 int BoxPostContentFile(LProcessInterface& pi, const LDropBox& client, const char* path, const char* argument,
-                    const char* localPath)
+                       const char* localPath)
 {
-    (void)pi;
-    (void)client;
-    (void)path;
-    (void)argument;
-    (void)localPath;
-    return LProcessResultFailed;
+    if (!localPath)
+        return LProcessResultFailed;
+    LStringLongTemplate<char> address, header, trailer;
+    BoxMakeAddress(address, kLDropBoxContentHostKey, kLDropBoxContentHostDefault, path);
+    BoxMakeContentHeader(header, client, argument);
+    return LOAuthHTTPPutPostData(pi, "POST", address.GetString(), header, trailer, localPath, nullptr, nullptr,
+                                 "application/octet-stream", kLOAuthHTTPStatusLimitMs);
 }
 
 // A download from the content host into the file.
 int BoxGetContentFile(LProcessInterface& pi, const LDropBox& client, const char* path, const char* argument,
-                   const char* localPath)
+                      const char* localPath)
 {
-    (void)pi;
-    (void)client;
-    (void)path;
-    (void)argument;
-    (void)localPath;
-    return LProcessResultFailed;
+    if (!localPath)
+        return LProcessResultFailed;
+    LStringLongTemplate<char> address, header, query;
+    BoxMakeAddress(address, kLDropBoxContentHostKey, kLDropBoxContentHostDefault, path);
+    BoxMakeContentHeader(header, client, argument);
+    return LOAuthHTTPGetData(pi, address.GetString(), query, header, localPath, nullptr, nullptr, false, nullptr);
 }
 
 // Parses a reply; an empty text reads as a failure of the parse.
