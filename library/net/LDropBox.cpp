@@ -265,13 +265,9 @@ void LDropBox::RemotePathSanitize(char* out, const char* path)
         BoxCopyCut(out, path);
         return;
     }
-    char rest[kLCloudPathSize];
-    BoxCopyCut(rest, path);
-    out[0] = '/';
-    BoxCopyCut(out + 1, rest);
-    // The "/" in front may push the text past 259 bytes.
     char whole[kLCloudPathSize + 1];
-    std::memcpy(whole, out, std::strlen(out) + 1);
+    whole[0] = '/';
+    BoxCopyCut(whole + 1, path);
     BoxCopyCut(out, whole);
 }
 
@@ -425,7 +421,9 @@ int LDropBox::UploadFileLarge(LProcessInterface& pi, const char* remotePath, con
     uint64_t remaining = size;
     enum { kStart, kAppend, kFinish } state = kStart;
     char session[kLCloudPathSize] = {0};
-    uint64_t chunks = (size + kLDropBoxChunkSize / 2) / kLDropBoxChunkSize;
+    // One share per request: rounding to the nearest count would leave a
+    // short last chunk without a share and run the bar past its end.
+    uint64_t chunks = (size + kLDropBoxChunkSize - 1) / kLDropBoxChunkSize;
     if (chunks == 0)
         chunks = 1;
     const double share = 1.0 / static_cast<double>(chunks);
