@@ -432,7 +432,9 @@ int LDropBox::UploadFileLarge(LProcessInterface& pi, const char* remotePath, con
     LStringLongTemplate<char> mode;
     if (overwrite)
         mode = "\"overwrite\"";
-    else if (revision)
+    // An empty revision is none, as for the simple upload: the service
+    // refuses an update of revision "".
+    else if (revision && revision[0])
         mode.sprintf("{\".tag\":\"update\",\"update\":\"%J\"}", revision);
     else
         mode = "\"add\"";
@@ -661,11 +663,9 @@ int LDropBox::GetFileList(LProcessInterface& pi, const char* folder, LList<LClou
         if (result != LProcessResultDone)
             break;
         const BoxJSONNamed* entries = value.GetMember("entries");
-        if (entries) {
-            result = FileEntriesRead(pi, *entries, collected);
-            if (result != LProcessResultDone)
-                break;
-        }
+        result = entries ? FileEntriesRead(pi, *entries, collected) : LProcessResultFailed;
+        if (result != LProcessResultDone)
+            break;
         const BoxJSONNamed* more = value.GetMember("has_more");
         if (!more || more->GetType() != kLJSONBoolean || !more->GetBoolean()) {
             BoxMoveAll(collected, list);
@@ -863,11 +863,10 @@ int LDropBox::GetSharedFileList(LProcessInterface& pi, LList<LCloudFile>& list)
             BoxMoveAll(collected, list);
             break;
         }
-        if (const BoxJSONNamed* entries = value.GetMember("entries")) {
-            result = SharedFolderEntriesRead(pi, *entries, collected);
-            if (result != LProcessResultDone)
-                break;
-        }
+        const BoxJSONNamed* entries = value.GetMember("entries");
+        result = entries ? SharedFolderEntriesRead(pi, *entries, collected) : LProcessResultFailed;
+        if (result != LProcessResultDone)
+            break;
         if (!BoxGetNonEmpty(value, "cursor", cursor)) {
             BoxMoveAll(collected, list);
             break;
