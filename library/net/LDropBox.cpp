@@ -328,7 +328,12 @@ int LDropBox::AuthorizeApplication(LProcessInterface& pi, LCloudAuthScope)
     LHashTableTemplate<char, LStringLongKeyTemplate<char>> pairs;
     pairs.LoadHTTPString(text.GetString() + nameLength + 1);
     const char* token = pairs.GetString("access_token", "");
-    if (!token[0]) {
+    // The token goes into a header line of every request: a blank, a line
+    // break or a byte beyond ASCII would end or corrupt that line.
+    bool printable = true;
+    for (const unsigned char* t = reinterpret_cast<const unsigned char*>(token); *t; ++t)
+        printable = printable && *t > 0x20 && *t < 0x7F;
+    if (!token[0] || !printable) {
         pi.SetError(kBoxParseTokenError);
         return LProcessResultFailed;
     }

@@ -220,6 +220,9 @@ TEST_F(LDropBoxTest, RedirectsWithoutAUsableTokenFailOrCountAsACancel)
         {"reriru.duveziz:dropboxauth#token_type=bearer&uid=1", 2, kParse},
         {"reriru.duveziz:dropboxauth#access_token=&uid=1", 2, kParse},
         {"reriru.duveziz:dropboxauth", 2, kParse},
+        // A token that would break the header line it travels in.
+        {"reriru.duveziz:dropboxauth#access_token=abc%0D%0AX-Other:%201", 2, kParse},
+        {"reriru.duveziz:dropboxauth#access_token=a%20b", 2, kParse},
     };
     for (const auto& c : cases) {
         LDropBox client;
