@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -346,6 +347,10 @@ TEST_F(LDropBoxTest, JSONRequestsSendTheirArgumentsExactly)
         EXPECT_EQ(requests[0].Header("Authorization"), "Bearer tok-1") << c.name;
         EXPECT_EQ(requests[0].Header("Content-Type"), "application/json") << c.name;
         EXPECT_EQ(requests[0].Header("Host"), "localhost") << c.name;
+        EXPECT_EQ(requests[0].head, std::string("POST ") + c.path + " HTTP/1.1\r\nHost: localhost\r\n"
+                                        "Authorization: Bearer tok-1\r\nContent-Type: application/json\r\n"
+                                        "Content-Length: " + std::to_string(std::strlen(c.body)) + "\r\n")
+            << c.name;
     }
 }
 
@@ -516,6 +521,10 @@ TEST_F(LDropBoxTest, SimpleUploadsCarryTheirModeInTheArgumentHeader)
         EXPECT_EQ(requests[0].Header("Authorization"), "Bearer tok-1");
         EXPECT_EQ(requests[0].Header("Content-Type"), "application/octet-stream");
         EXPECT_EQ(requests[0].body, "score bytes");
+        EXPECT_EQ(requests[0].head, std::string("POST /2/files/upload HTTP/1.1\r\nHost: localhost\r\n"
+                                                "Authorization: Bearer tok-1\r\nDropbox-API-Arg: ") +
+                                        c.argument +
+                                        "\r\nContent-Type: application/octet-stream\r\nContent-Length: 11\r\n");
     }
     // The service refuses, or there is no file.
     m_server.SetRoute([](const Request&) { return Reply(409, "{\"error_summary\":\"path/conflict/\"}"); });
@@ -546,7 +555,8 @@ TEST_F(LDropBoxTest, DownloadsWriteTheFileAndKeepItOnARefusal)
     ASSERT_EQ(m_client.DownloadFile(revision, "Music/a.mvd", local.c_str(), 0, "015f"), 0);
     const std::vector<Request> requests = m_server.Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].head, "GET /2/files/download HTTP/1.0\r\nHost: localhost\r\nAuthorization: Bearer "
+                                "tok-1\r\nDropbox-API-Arg: {\"path\":\"/Music/a.mvd\"}\r\n");
     EXPECT_EQ(requests[0].path, "/2/files/download");
     EXPECT_EQ(requests[0].Header("Dropbox-API-Arg"), "{\"path\":\"/Music/a.mvd\"}");
     EXPECT_EQ(requests[0].Header("Authorization"), "Bearer tok-1");
@@ -606,8 +616,11 @@ TEST_F(LDropBoxTest, LargeFilesGoUpInASessionOfChunks)
     };
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(requests[i].path, expected[i].path);
-        EXPECT_EQ(requests[i].head.substr(0, requests[i].head.find("\r\n")),
-                  std::string("POST ") + expected[i].path + " HTTP/1.0");
+        EXPECT_EQ(requests[i].head, std::string("POST ") + expected[i].path + " HTTP/1.0\r\nHost: " +
+                                        m_server.Host() + "\r\nContent-Length: " +
+                                        std::to_string(expected[i].length) +
+                                        "\r\nAuthorization: Bearer tok-1\r\nDropbox-API-Arg: " +
+                                        expected[i].argument + "\r\nContent-Type: application/octet-stream\r\n");
         EXPECT_EQ(requests[i].Header("Dropbox-API-Arg"), expected[i].argument);
         EXPECT_EQ(requests[i].Header("Content-Type"), "application/octet-stream");
         EXPECT_EQ(requests[i].Header("Authorization"), "Bearer tok-1");
