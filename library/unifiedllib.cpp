@@ -96,6 +96,7 @@
 #include "library/net/LOAuthHTTP.cpp"
 #include "library/net/LGoogleAuth.cpp"
 #include "library/net/LMicrosoftAuth.cpp"
+#include "library/net/LDropBox.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LSoundCDLookup.cpp"
 #include "library/sound/LCDRipperDlg.cpp"
