@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/mainwindow/MVMainDialogLoad.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "library/core/LFile.h"
@@ -110,6 +111,37 @@ TEST_F(MVMainDialogImageService, ALargePdfIsRefusedBeforeAnythingIsSent)
     EXPECT_EQ(Shown()[0].caption, "File too large");
     EXPECT_EQ(server.Connections(), 0);
     EXPECT_TRUE(Tabs().empty());
+}
+
+// What the job tells the progress dialog while it waits.
+class RecordingProcess : public nettest::StopProcess {
+public:
+    void SetStatus(const char* text, int line) override { statuses.push_back(std::to_string(line) + ":" + text); }
+    void SetProgressIndeterminateOn() override { indeterminate = true; }
+    std::vector<std::string> statuses;
+    bool indeterminate = false;
+};
+
+TEST(MVLoadImageFileDataJob, TellsTheWaitAndFillsTheAnswer)
+{
+    nettest::ScriptedServer server([](int fd, int) {
+        nettest::ReadRequest(fd);
+        nettest::SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 8\r\n\r\n<score/>");
+        shutdown(fd, SHUT_WR);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    LUserSettingSetString("WebPages", "ConversionService", server.Url("").c_str());
+    const std::string folder = nettest::MakeScratch("duveziz-imagejob-");
+    const std::string path = folder + "/page.bmp";
+    ASSERT_TRUE(mvtest::WriteText(path, "BM"));
+    LVector<uint8_t> answer;
+    MVLoadImageFileData job{path.c_str(), &answer};
+    RecordingProcess process;
+    EXPECT_EQ(Process(process, job), LProcessResultDone);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(answer.GetItems()), answer.GetCount()), "<score/>");
+    EXPECT_EQ(process.statuses, std::vector<std::string>{"0:This may take a while..."});
+    EXPECT_TRUE(process.indeterminate);
+    nettest::RemoveScratch(folder);
 }
 
 } // namespace
