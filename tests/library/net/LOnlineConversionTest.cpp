@@ -126,6 +126,9 @@ TEST_F(LOnlineConversionTest, EachConversionPostsTheWholeFileToItsPath)
     const std::string host = "127.0.0.1:" + std::to_string(server.Port());
     const std::string audio = std::string("ID3\0\x01\x02 recorded", 15);
     const std::string scan = std::string("\x89PNG\r\n\x1a\n\0\0", 10);
+    std::string longTake = "RIFF";
+    for (int i = 0; longTake.size() < 300000; ++i)
+        longTake += char(i * 131 % 251);
 
     struct Case {
         std::string path;
@@ -135,6 +138,7 @@ TEST_F(LOnlineConversionTest, EachConversionPostsTheWholeFileToItsPath)
     };
     const std::vector<Case> cases = {
         {Write("take.mp3", audio), audio, "/audiotomidi", true},
+        {Write("long.wav", longTake), longTake, "/audiotomidi", true},
         {Write("page.tif", scan), scan, "/omr?type=0", false},
         {Write("Book.PDF", "%PDF-1.4"), "%PDF-1.4", "/omr?type=1", false},
         {Write("empty.png", ""), "", "/omr?type=0", false},
