@@ -52,11 +52,8 @@ constexpr uint32_t kMVLoadLockWait = 3000;
 constexpr int kMVLoadInfoBarClose = 1068;
 // Imports with more staves than this suggest the parts dialog.
 constexpr uint32_t kMVLoadManyStaves = 10;
-// The recognition service takes PDF files up to this size.
 // During the first runs a start without any score shows the samples.
 constexpr int kMVLoadSampleRuns = 2;
-
-// What the recognition service turns into a score.
 
 // Extensions of sound and video files, which the editor never converts.
 const char* const kMVLoadAudioExtensions[] = {
