@@ -97,6 +97,7 @@
 #include "library/net/LGoogleAuth.cpp"
 #include "library/net/LMicrosoftAuth.cpp"
 #include "library/net/LDropBox.cpp"
+#include "library/net/LOnlineConversion.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LSoundCDLookup.cpp"
 #include "library/sound/LCDRipperDlg.cpp"

@@ -14,6 +14,7 @@
 #include "platform/PCairoPrivate.h"
 #include "platform/PImageCodecs.h"
 #include "platform/PImageCodecsPrivate.h"
+#include "platform/PPNGWriterPrivate.h"
 #include "platform/PReadFile.h"
 #include "platform/PReplaceFile.h"
 
@@ -355,15 +356,6 @@ void PImagePNGWriteBytes(png_structp png, png_bytep data, png_size_t length)
         out->pending.insert(out->pending.end(), data, data + length);
 }
 
-void PImagePNGFlushBytes(png_structp) {}
-
-void PImagePNGError(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
-
-void PImagePNGWarning(png_structp, png_const_charp) {}
-
 // One window's data as IDAT chunks; the first carries the zlib header, the
 // last the checksum of all the rows.
 void PImagePNGWriteWindow(png_structp png, PImagePNGJob& job, uLong& adler, std::vector<unsigned char>& data)
@@ -386,47 +378,56 @@ void PImagePNGWriteWindow(png_structp png, PImagePNGJob& job, uLong& adler, std:
         png_write_chunk(png, kIDAT, data.data() + at, std::min(kPImagePNGChunkBytes, data.size() - at));
 }
 
-// The file's chunks. The C++ objects live in the caller, so that libpng's
-// long jump on an error skips no destructor.
-bool PImagePNGEncode(PImagePNGJob& job, PImagePNGOutput* out, size_t helpers, std::vector<unsigned char>* data)
+struct PImagePNGEncodeContext {
+    PImagePNGJob* job;
+    size_t helpers;
+    std::vector<unsigned char>* data;
+};
+
+void PImagePNGEncodeHeader(png_structp png, png_infop info, void*)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PImagePNGError, PImagePNGWarning);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, out, PImagePNGWriteBytes, PImagePNGFlushBytes);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(job.width), static_cast<png_uint_32>(job.height), 8,
-                 job.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color_16 white{};
     white.red = white.green = white.blue = white.gray = 255;
     png_set_bKGD(png, info, &white);
-    png_write_info(png, info);
-    const size_t window = (helpers + 1) * kPImagePNGWindowPerThread;
+}
+
+bool PImagePNGEncodeBody(png_structp png, png_infop, void* context)
+{
+    PImagePNGEncodeContext& c = *static_cast<PImagePNGEncodeContext*>(context);
+    PImagePNGJob& job = *c.job;
+    const size_t window = (c.helpers + 1) * kPImagePNGWindowPerThread;
     uLong adler = 1;
     bool ok = true;
     for (size_t first = 0; ok && first < job.stripCount; first += window) {
         job.first = first;
         job.strips.clear();
         job.strips.resize(std::min(window, job.stripCount - first));
-        ok = PImagePNGDeflateWindow(job, helpers);
+        ok = PImagePNGDeflateWindow(job, c.helpers);
         if (ok)
-            PImagePNGWriteWindow(png, job, adler, *data);
+            PImagePNGWriteWindow(png, job, adler, *c.data);
     }
     if (ok) {
         static const png_byte kIEND[5] = {'I', 'E', 'N', 'D', 0};
         png_write_chunk(png, kIEND, nullptr, 0);
     }
-    png_destroy_write_struct(&png, &info);
     return ok;
+}
+
+// The file's chunks. The C++ objects live in the caller, so that libpng's
+// long jump on an error skips no destructor.
+bool PImagePNGEncode(PImagePNGJob& job, PImagePNGOutput* out, size_t helpers, std::vector<unsigned char>* data)
+{
+    PImagePNGEncodeContext context{&job, helpers, data};
+    PPNGWriteSteps steps;
+    steps.io = out;
+    steps.write = PImagePNGWriteBytes;
+    steps.width = job.width;
+    steps.height = job.height;
+    steps.alpha = job.alpha;
+    steps.context = &context;
+    steps.header = PImagePNGEncodeHeader;
+    steps.body = PImagePNGEncodeBody;
+    return PPNGWrite(steps);
 }
 
 } // namespace

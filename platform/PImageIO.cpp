@@ -16,6 +16,7 @@
 #include "platform/PCairoPrivate.h"
 #include "platform/PImageCodecs.h"
 #include "platform/PImageCodecsPrivate.h"
+#include "platform/PPNGWriterPrivate.h"
 
 // --- Stored pixels ---
 
@@ -497,45 +498,44 @@ void PImageIOPNGWrite(png_structp png, png_bytep data, png_size_t count)
     out->insert(out->end(), data, data + count);
 }
 
-void PImageIOPNGFlush(png_structp) {}
+struct PImageIOPNGContext {
+    PImageIOEncoding* e;
+    png_bytep* rows;
+};
 
-void PImageIOPNGError(png_structp png, png_const_charp)
+void PImageIOPNGHeader(png_structp png, png_infop info, void* context)
 {
-    png_longjmp(png, 1);
-}
-
-void PImageIOPNGWarning(png_structp, png_const_charp) {}
-
-bool PImageIOEncodePNG(PImageIOEncoding* e, png_bytep* rows)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PImageIOPNGError, PImageIOPNGWarning);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &e->out, PImageIOPNGWrite, PImageIOPNGFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(e->width), static_cast<png_uint_32>(e->height), 8,
-                 e->anyAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const PImageIOEncoding* e = static_cast<const PImageIOPNGContext*>(context)->e;
     if (e->properties.hasDPI && e->properties.dpiWidth > 0 && e->properties.dpiHeight > 0) {
         // The file counts pixels per metre.
         png_set_pHYs(png, info, static_cast<png_uint_32>(std::lround(e->properties.dpiWidth / 0.0254)),
                      static_cast<png_uint_32>(std::lround(e->properties.dpiHeight / 0.0254)), PNG_RESOLUTION_METER);
     }
-    png_write_info(png, info);
-    if (!e->anyAlpha)
+}
+
+bool PImageIOPNGBody(png_structp png, png_infop info, void* context)
+{
+    const PImageIOPNGContext* c = static_cast<const PImageIOPNGContext*>(context);
+    if (!c->e->anyAlpha)
         png_set_filler(png, 0, PNG_FILLER_AFTER);
-    png_write_image(png, rows);
+    png_write_image(png, c->rows);
     png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
     return true;
+}
+
+bool PImageIOEncodePNG(PImageIOEncoding* e, png_bytep* rows)
+{
+    PImageIOPNGContext context{e, rows};
+    PPNGWriteSteps steps;
+    steps.io = &e->out;
+    steps.write = PImageIOPNGWrite;
+    steps.width = e->width;
+    steps.height = e->height;
+    steps.alpha = e->anyAlpha;
+    steps.context = &context;
+    steps.header = PImageIOPNGHeader;
+    steps.body = PImageIOPNGBody;
+    return PPNGWrite(steps);
 }
 
 // --- JPEG ---

@@ -36,6 +36,8 @@
 #include "library/core/LSettings.h"
 #include "library/core/LStream.h"
 #include "library/midi/LMidiFile.h"
+#include "library/net/LIPConnect.h"
+#include "library/net/LOnlineConversion.h"
 #include "mac/LAlert.h"
 #include "mac/LProgressDialog.h"
 #include "platform/PApplication.h"
@@ -50,13 +52,8 @@ constexpr uint32_t kMVLoadLockWait = 3000;
 constexpr int kMVLoadInfoBarClose = 1068;
 // Imports with more staves than this suggest the parts dialog.
 constexpr uint32_t kMVLoadManyStaves = 10;
-// The recognition service takes PDF files up to this size.
-constexpr uint64_t kMVLoadImagePdfMax = 5u * 1024u * 1024u;
 // During the first runs a start without any score shows the samples.
 constexpr int kMVLoadSampleRuns = 2;
-
-// What the recognition service turns into a score.
-const char* const kMVLoadImageExtensions[] = {".pdf", ".png", ".jpg", ".jpeg", ".tiff", ".tif", ".bmp"};
 
 // Extensions of sound and video files, which the editor never converts.
 const char* const kMVLoadAudioExtensions[] = {
@@ -113,10 +110,10 @@ bool MVLoadIsAudioExtension(const char* extension)
 
 bool MVLoadIsImageExtension(const char* extension)
 {
-    for (const char* image : kMVLoadImageExtensions)
-        if (MVLoadExtensionIs(extension, image))
-            return true;
-    return false;
+    // The service's test lower-cases its text: the caller's stays as it is.
+    char lower[260];
+    utf8strlcpy(lower, extension, sizeof lower);
+    return ZUdivezEdirizozImageToMusicXMLIsFormatSupported(lower);
 }
 
 // A score file opened for reading: regular files only, without blocking,
@@ -617,16 +614,25 @@ bool MVWritePrivateTempFile(const uint8_t* bytes, uint64_t size, char* path)
     return whole;
 }
 
+LProcessResult Process(LProcessInterface& process, MVLoadImageFileData& job)
+{
+    if (!job.path || !job.answer)
+        return LProcessResultFailed;
+    process.SetStatus("This may take a while...", 0);
+    return ZUdivezEdirizozImageToMusicXML(process, job.path, *job.answer);
+}
+
 bool MainDialog::IsInternetConnected()
 {
-    // The recognition service comes with the network piece.
-    return false;
+    return LInternetNetworkingConnected();
 }
 
 LProcessResult MainDialog::RecognizeImage(MVLoadImageFileData& job)
 {
-    (void)job;
-    return LProcessResultFailed;
+    LProcessDialog<MVLoadImageFileData> progress("Converting image to score...", &job);
+    progress.SetResult(LProcessResultFailed);
+    progress.Open(pView);
+    return progress.GetResult();
 }
 
 void MainDialog::LoadImageFile(const char* path)
@@ -640,10 +646,7 @@ void MainDialog::LoadImageFile(const char* path)
                     "OK");
         return;
     }
-    char extension[260];
-    LFile::_GetFileExtensionFromPath(extension, path);
-    struct stat st;
-    if (MVLoadExtensionIs(extension, ".pdf") && stat(path, &st) == 0 && uint64_t(st.st_size) > kMVLoadImagePdfMax) {
+    if (ZUdivezEdirizozImageToMusicXMLIsFileSizeTooLarge(path)) {
         MVLoadAlert(pView, kLAlertError, "File too large",
                     "The PDF file is too large to process. Try reducing the number of pages in the PDF file.", "OK");
         return;

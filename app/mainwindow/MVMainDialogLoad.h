@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "library/core/LProcess.h"
 #include "library/core/LVector.h"
 
 class MVScore;
@@ -20,6 +21,9 @@ struct MVLoadImageFileData {
     const char* path = nullptr;
     LVector<uint8_t>* answer = nullptr; // not owned
 };
+
+// The job of the progress dialog "Converting image to score...".
+LProcessResult Process(LProcessInterface& process, MVLoadImageFileData& job);
 
 // Bars without a tempo mark of their own whose mark sits at height 0 get
 // the height a new bar has (2.0) and are marked changed.

@@ -603,7 +603,8 @@ public:
     bool LoadAlreadyLoaded(const char* path, bool askReload);
     // A score image through the recognition service, as a MusicXML file.
     void LoadImageFile(const char* path);
-    // Until the network piece: never connected, and no service answers.
+    // The network test and the recognition service in a progress dialog;
+    // tests replace them.
     virtual bool IsInternetConnected();
     virtual LProcessResult RecognizeImage(MVLoadImageFileData& job);
     // An example as an unsaved copy: no file path, its file only read.

@@ -422,11 +422,24 @@ template LProcessResult ProcessHTTPRequestTemplated<LSSLSocketTCP>(LProcessInter
                                                                    const char*, const void*, uint64_t, int&,
                                                                    LVector<unsigned char>&, unsigned, unsigned);
 
-LProcessResult ProcessHTTPRequestMultihomedToFastest(LProcessInterface& process, const char* method,
-                                                     const char* url, const char* extra, const void* body,
-                                                     uint64_t bodyLength, int& status,
-                                                     LVector<unsigned char>& answer, unsigned sendMs,
-                                                     unsigned receiveMs)
+namespace {
+
+// Plain requests race the service's addresses and remember the winner;
+// TLS ones connect to the name they verify.
+LProcessResult RequestConnect(LProcessInterface& process, LIPSocketTCP& socket, const char* host)
+{
+    return ProcessConnectMultihomedToFastest(process, socket, host, kHTTPPort, kHTTPConnectMs);
+}
+
+LProcessResult RequestConnect(LProcessInterface& process, LSSLSocketTCP& socket, const char* host)
+{
+    return ProcessHTTPSConnect(process, socket, host, kHTTPConnectMs);
+}
+
+template <class T>
+LProcessResult RequestOnOwnConnection(LProcessInterface& process, const char* method, const char* url,
+                                      const char* extra, const void* body, uint64_t bodyLength, int& status,
+                                      LVector<unsigned char>& answer, unsigned sendMs, unsigned receiveMs)
 {
     status = 0;
     answer.SetCount(0);
@@ -435,8 +448,8 @@ LProcessResult ProcessHTTPRequestMultihomedToFastest(LProcessInterface& process,
     if (!path)
         return LProcessResultFailed;
     ProcessHTTPSplitHost(url, host, path, kHTTPLongPath);
-    LIPSocketTCP socket;
-    LProcessResult result = ProcessConnectMultihomedToFastest(process, socket, host, kHTTPPort, kHTTPConnectMs);
+    T socket;
+    LProcessResult result = RequestConnect(process, socket, host);
     if (result == LProcessResultDone)
         result = ProcessHTTPRequestTemplated(process, socket, method, host, path, extra, body, bodyLength, status,
                                              answer, sendMs, receiveMs);
@@ -445,25 +458,24 @@ LProcessResult ProcessHTTPRequestMultihomedToFastest(LProcessInterface& process,
     return result;
 }
 
+} // namespace
+
+LProcessResult ProcessHTTPRequestMultihomedToFastest(LProcessInterface& process, const char* method,
+                                                     const char* url, const char* extra, const void* body,
+                                                     uint64_t bodyLength, int& status,
+                                                     LVector<unsigned char>& answer, unsigned sendMs,
+                                                     unsigned receiveMs)
+{
+    return RequestOnOwnConnection<LIPSocketTCP>(process, method, url, extra, body, bodyLength, status, answer,
+                                                sendMs, receiveMs);
+}
+
 LProcessResult ProcessHTTPSRequest(LProcessInterface& process, const char* method, const char* url,
                                    const char* extra, const void* body, uint64_t bodyLength, int& status,
                                    LVector<unsigned char>& answer, unsigned sendMs, unsigned receiveMs)
 {
-    status = 0;
-    answer.SetCount(0);
-    char host[260];
-    char* path = new (std::nothrow) char[kHTTPLongPath];
-    if (!path)
-        return LProcessResultFailed;
-    ProcessHTTPSplitHost(url, host, path, kHTTPLongPath);
-    LSSLSocketTCP socket;
-    LProcessResult result = ProcessHTTPSConnect(process, socket, host, kHTTPConnectMs);
-    if (result == LProcessResultDone)
-        result = ProcessHTTPRequestTemplated(process, socket, method, host, path, extra, body, bodyLength, status,
-                                             answer, sendMs, receiveMs);
-    socket.CloseSocket();
-    delete[] path;
-    return result;
+    return RequestOnOwnConnection<LSSLSocketTCP>(process, method, url, extra, body, bodyLength, status, answer,
+                                                 sendMs, receiveMs);
 }
 
 LProcessResult ProcessHTTPSPost(LProcessInterface& process, const char* url, const char* body,
@@ -540,28 +552,43 @@ LProcessResult ProcessHTTPSGet(LProcessInterface& process, const char* url, char
     return result == LProcessResultStopped ? LProcessResultStopped : LProcessResultDone;
 }
 
-LProcessResult ProcessHTTPDownloadFile(LProcessInterface& process, const char* url, const char* path,
-                                       bool followRedirect)
+namespace {
+
+LProcessResult DownloadConnect(LProcessInterface& process, LIPSocketTCP& socket, const char* host)
+{
+    return ProcessHTTPConnect(process, socket, host, kHTTPConnectMs);
+}
+
+LProcessResult DownloadConnect(LProcessInterface& process, LSSLSocketTCP& socket, const char* host)
+{
+    return ProcessHTTPSConnect(process, socket, host, kHTTPConnectMs);
+}
+
+template <class T>
+LProcessResult DownloadOnOwnConnection(LProcessInterface& process, const char* url, const char* path,
+                                       bool followRedirect, bool secure)
 {
     char host[260], target[1024];
     ProcessHTTPSplitHost(url, host, target, sizeof target);
-    LIPSocketTCP socket;
-    const LProcessResult result = ProcessHTTPConnect(process, socket, host, kHTTPConnectMs);
+    T socket;
+    const LProcessResult result = DownloadConnect(process, socket, host);
     if (result != LProcessResultDone)
         return result;
-    return DownloadTemplated(process, socket, url, path, followRedirect, false);
+    return DownloadTemplated(process, socket, url, path, followRedirect, secure);
+}
+
+} // namespace
+
+LProcessResult ProcessHTTPDownloadFile(LProcessInterface& process, const char* url, const char* path,
+                                       bool followRedirect)
+{
+    return DownloadOnOwnConnection<LIPSocketTCP>(process, url, path, followRedirect, false);
 }
 
 LProcessResult ProcessHTTPSDownloadFile(LProcessInterface& process, const char* url, const char* path,
                                         bool followRedirect)
 {
-    char host[260], target[1024];
-    ProcessHTTPSplitHost(url, host, target, sizeof target);
-    LSSLSocketTCP socket;
-    const LProcessResult result = ProcessHTTPSConnect(process, socket, host, kHTTPConnectMs);
-    if (result != LProcessResultDone)
-        return result;
-    return DownloadTemplated(process, socket, url, path, followRedirect, true);
+    return DownloadOnOwnConnection<LSSLSocketTCP>(process, url, path, followRedirect, true);
 }
 
 bool LHTTPGetURLParent(char* out, const char* url)

@@ -67,6 +67,34 @@ LProcessResult PeekToCharacter(int fd, char* buffer, size_t size, size_t& receiv
     return LProcessResultDone;
 }
 
+// The loops both socket kinds share: whole counts of bytes and lines,
+// over each kind's own ready read.
+template <class S>
+LProcessResult RecvBytesOver(LProcessInterface& process, S& socket, void* buffer, size_t n, size_t& received,
+                             unsigned ms)
+{
+    received = 0;
+    unsigned char* bytes = static_cast<unsigned char*>(buffer);
+    while (received < n) {
+        size_t got = 0;
+        const LProcessResult result = ProcessRecvReady(process, socket, bytes + received, n - received, got, ms);
+        received += got;
+        if (result != LProcessResultDone)
+            return result;
+    }
+    return LProcessResultDone;
+}
+
+template <class S>
+LProcessResult RecvLineOver(LProcessInterface& process, S& socket, LStringLongTemplate<char>& line, unsigned ms)
+{
+    line = "";
+    LStringLongTemplateWriter<char> writer(line);
+    const LProcessResult result = ProcessRecvLineToWriter(process, socket, writer, ms);
+    writer.Finish();
+    return result;
+}
+
 } // namespace
 
 LIPSocketTCP::~LIPSocketTCP()
@@ -125,23 +153,14 @@ LProcessResult ProcessRecvReady(LProcessInterface& process, LIPSocketTCPRef sock
 LProcessResult ProcessRecvBytes(LProcessInterface& process, LIPSocketTCPRef socket, void* buffer, size_t n,
                                 size_t& received, unsigned ms)
 {
-    received = 0;
-    unsigned char* bytes = static_cast<unsigned char*>(buffer);
-    while (received < n) {
-        size_t got = 0;
-        const LProcessResult result = ProcessRecvReady(process, socket, bytes + received, n - received, got, ms);
-        received += got;
-        if (result != LProcessResultDone)
-            return result;
-    }
-    return LProcessResultDone;
+    return RecvBytesOver(process, socket, buffer, n, received, ms);
 }
 
 LProcessResult ProcessRecvBytes(LProcessInterface& process, LIPSocketTCPRef socket, void* buffer, size_t n,
                                 unsigned ms)
 {
     size_t received;
-    return ProcessRecvBytes(process, socket, buffer, n, received, ms);
+    return RecvBytesOver(process, socket, buffer, n, received, ms);
 }
 
 LProcessResult ProcessRecvToCharacter(LProcessInterface& process, LIPSocketTCPRef socket, char* buffer,
@@ -199,11 +218,7 @@ LProcessResult ProcessSendString(LProcessInterface& process, LIPSocketTCPRef soc
 LProcessResult ProcessRecvLine(LProcessInterface& process, LIPSocketTCPRef socket, LStringLongTemplate<char>& line,
                                unsigned ms)
 {
-    line = "";
-    LStringLongTemplateWriter<char> writer(line);
-    const LProcessResult result = ProcessRecvLineToWriter(process, socket, writer, ms);
-    writer.Finish();
-    return result;
+    return RecvLineOver(process, socket, line, ms);
 }
 
 // ---- TLS-capable sockets ----
@@ -458,23 +473,14 @@ LProcessResult ProcessRecvReady(LProcessInterface& process, LSSLSocketTCP& socke
 LProcessResult ProcessRecvBytes(LProcessInterface& process, LSSLSocketTCP& socket, void* buffer, size_t n,
                                 size_t& received, unsigned ms)
 {
-    received = 0;
-    unsigned char* bytes = static_cast<unsigned char*>(buffer);
-    while (received < n) {
-        size_t got = 0;
-        const LProcessResult result = ProcessRecvReady(process, socket, bytes + received, n - received, got, ms);
-        received += got;
-        if (result != LProcessResultDone)
-            return result;
-    }
-    return LProcessResultDone;
+    return RecvBytesOver(process, socket, buffer, n, received, ms);
 }
 
 LProcessResult ProcessRecvBytes(LProcessInterface& process, LSSLSocketTCP& socket, void* buffer, size_t n,
                                 unsigned ms)
 {
     size_t received;
-    return ProcessRecvBytes(process, socket, buffer, n, received, ms);
+    return RecvBytesOver(process, socket, buffer, n, received, ms);
 }
 
 LProcessResult ProcessRecvToCharacter(LProcessInterface& process, LSSLSocketTCP& socket, char* buffer,
@@ -500,11 +506,7 @@ LProcessResult ProcessRecvToCharacter(LProcessInterface& process, LSSLSocketTCP&
 LProcessResult ProcessRecvLine(LProcessInterface& process, LSSLSocketTCP& socket, LStringLongTemplate<char>& line,
                                unsigned ms)
 {
-    line = "";
-    LStringLongTemplateWriter<char> writer(line);
-    const LProcessResult result = ProcessRecvLineToWriter(process, socket, writer, ms);
-    writer.Finish();
-    return result;
+    return RecvLineOver(process, socket, line, ms);
 }
 
 LProcessResult ProcessSend(LProcessInterface& process, LSSLSocketTCP& socket, const void* data, size_t count,

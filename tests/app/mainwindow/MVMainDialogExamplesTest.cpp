@@ -331,7 +331,7 @@ TEST(MVResetMetronomePositionY, OnlyBarsWithoutTheirOwnMarkAtHeightZeroMove)
 // the bytes given.
 class MVConnectedMainDialog : public MainDialog {
 public:
-    bool IsInternetConnected() override { return true; }
+    bool IsInternetConnected() override { return online; }
     LProcessResult RecognizeImage(MVLoadImageFileData& job) override
     {
         recognized.push_back(job.path);
@@ -343,6 +343,7 @@ public:
     std::vector<std::string> recognized;
     std::string answer;
     LProcessResult result = LProcessResultDone;
+    bool online = true;
 };
 
 class MVMainDialogImages : public MVMainDialogExamples {
@@ -372,6 +373,10 @@ protected:
 
 TEST_F(MVMainDialogImages, WithoutAConnectionAnImageIsRefused)
 {
+    MVConnectedMainDialog& offline = Connect();
+    offline.online = false;
+    while (MVScoreWindow* w = main->scoreWindowPanel.GetFirst())
+        main->CloseScoreWindow(w);
     ASSERT_TRUE(mvtest::WriteTextFile(Doc("scan.PNG"), "png"));
     main->Load(Doc("scan.PNG").c_str());
     ASSERT_EQ(Shown().size(), 1u);
