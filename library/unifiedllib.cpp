@@ -93,6 +93,7 @@
 #include "library/net/LHTTP.cpp"
 #include "library/net/LURISchemeHandler.cpp"
 #include "library/net/LCloud.cpp"
+#include "library/net/LGoogleDrive.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LSoundCDLookup.cpp"
 #include "library/sound/LCDRipperDlg.cpp"
