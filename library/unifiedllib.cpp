@@ -95,6 +95,7 @@
 #include "library/net/LCloud.cpp"
 #include "library/net/LEmail.cpp"
 #include "library/net/LEmailMessage.cpp"
+#include "library/net/LEmailSMTP.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LSoundCDLookup.cpp"
 #include "library/sound/LCDRipperDlg.cpp"
