@@ -97,6 +97,7 @@
 #include "library/net/LGoogleAuth.cpp"
 #include "library/net/LMicrosoftAuth.cpp"
 #include "library/net/LGoogleDrive.cpp"
+#include "library/net/LGoogleDriveShare.cpp"
 #include "library/net/LEmail.cpp"
 #include "library/net/LEmailMessage.cpp"
 #include "library/net/LEmailSMTP.cpp"
