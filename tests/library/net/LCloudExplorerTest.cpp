@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "mac/LKey.h"
 #include "platform/PButton.h"
 #include "tests/app/dialogs/ModalScript.h"
+#include "tests/library/net/CloudExplorerScript.h"
 #include "tests/library/net/MemoryCloud.h"
 #include "tests/support/LMacWindowFixture.h"
 
@@ -23,43 +23,7 @@ namespace {
 
 using Explorer = LCloudExplorer;
 
-// Acts once the explorer is the modal window and its start path has been
-// applied (the walk runs under progress windows of its own).
-struct ExplorerScript {
-    std::function<void(Explorer&)> act;
-    bool acted = false;
-    bool posted = false;
-
-    void Post()
-    {
-        acted = false;
-        posted = true;
-        Schedule();
-    }
-    void Schedule()
-    {
-        PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new mvtest::ModalTask([this] {
-            if (!posted)
-                return;
-            PWindow* window = PApplication::Get().GetModalWindow();
-            auto* d = window ? dynamic_cast<Explorer*>(LMacWindow::GetThisProperty(window->GetContentView()))
-                             : nullptr;
-            if (!d || !d->IsWindowValid() || !d->szFolderPath[0] || d->pWalkProgress) {
-                Schedule();
-                return;
-            }
-            posted = false;
-            acted = true;
-            if (act)
-                act(*d);
-            if (d->IsWindowValid() && !d->IsClosing())
-                d->Close(kCmCancel);
-        }));
-        PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
-    }
-};
-
-ExplorerScript gModal;
+mvtest::ExplorerScript gModal;
 std::vector<std::string> gAlerts;
 
 int RecordAlert(const LAlert& alert)
