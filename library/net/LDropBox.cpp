@@ -265,13 +265,9 @@ void LDropBox::RemotePathSanitize(char* out, const char* path)
         BoxCopyCut(out, path);
         return;
     }
-    char rest[kLCloudPathSize];
-    BoxCopyCut(rest, path);
-    out[0] = '/';
-    BoxCopyCut(out + 1, rest);
-    // The "/" in front may push the text past 259 bytes.
     char whole[kLCloudPathSize + 1];
-    std::memcpy(whole, out, std::strlen(out) + 1);
+    whole[0] = '/';
+    BoxCopyCut(whole + 1, path);
     BoxCopyCut(out, whole);
 }
 
@@ -332,7 +328,12 @@ int LDropBox::AuthorizeApplication(LProcessInterface& pi, LCloudAuthScope)
     LHashTableTemplate<char, LStringLongKeyTemplate<char>> pairs;
     pairs.LoadHTTPString(text.GetString() + nameLength + 1);
     const char* token = pairs.GetString("access_token", "");
-    if (!token[0]) {
+    // The token goes into a header line of every request: a blank, a line
+    // break or a byte beyond ASCII would end or corrupt that line.
+    bool printable = true;
+    for (const unsigned char* t = reinterpret_cast<const unsigned char*>(token); *t; ++t)
+        printable = printable && *t > 0x20 && *t < 0x7F;
+    if (!token[0] || !printable) {
         pi.SetError(kBoxParseTokenError);
         return LProcessResultFailed;
     }
@@ -425,7 +426,9 @@ int LDropBox::UploadFileLarge(LProcessInterface& pi, const char* remotePath, con
     uint64_t remaining = size;
     enum { kStart, kAppend, kFinish } state = kStart;
     char session[kLCloudPathSize] = {0};
-    uint64_t chunks = (size + kLDropBoxChunkSize / 2) / kLDropBoxChunkSize;
+    // One share per request: rounding to the nearest count would leave a
+    // short last chunk without a share and run the bar past its end.
+    uint64_t chunks = (size + kLDropBoxChunkSize - 1) / kLDropBoxChunkSize;
     if (chunks == 0)
         chunks = 1;
     const double share = 1.0 / static_cast<double>(chunks);
@@ -434,7 +437,9 @@ int LDropBox::UploadFileLarge(LProcessInterface& pi, const char* remotePath, con
     LStringLongTemplate<char> mode;
     if (overwrite)
         mode = "\"overwrite\"";
-    else if (revision)
+    // An empty revision is none, as for the simple upload: the service
+    // refuses an update of revision "".
+    else if (revision && revision[0])
         mode.sprintf("{\".tag\":\"update\",\"update\":\"%J\"}", revision);
     else
         mode = "\"add\"";
@@ -663,11 +668,9 @@ int LDropBox::GetFileList(LProcessInterface& pi, const char* folder, LList<LClou
         if (result != LProcessResultDone)
             break;
         const BoxJSONNamed* entries = value.GetMember("entries");
-        if (entries) {
-            result = FileEntriesRead(pi, *entries, collected);
-            if (result != LProcessResultDone)
-                break;
-        }
+        result = entries ? FileEntriesRead(pi, *entries, collected) : LProcessResultFailed;
+        if (result != LProcessResultDone)
+            break;
         const BoxJSONNamed* more = value.GetMember("has_more");
         if (!more || more->GetType() != kLJSONBoolean || !more->GetBoolean()) {
             BoxMoveAll(collected, list);
@@ -865,11 +868,10 @@ int LDropBox::GetSharedFileList(LProcessInterface& pi, LList<LCloudFile>& list)
             BoxMoveAll(collected, list);
             break;
         }
-        if (const BoxJSONNamed* entries = value.GetMember("entries")) {
-            result = SharedFolderEntriesRead(pi, *entries, collected);
-            if (result != LProcessResultDone)
-                break;
-        }
+        const BoxJSONNamed* entries = value.GetMember("entries");
+        result = entries ? SharedFolderEntriesRead(pi, *entries, collected) : LProcessResultFailed;
+        if (result != LProcessResultDone)
+            break;
         if (!BoxGetNonEmpty(value, "cursor", cursor)) {
             BoxMoveAll(collected, list);
             break;
