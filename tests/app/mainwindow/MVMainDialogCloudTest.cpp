@@ -14,8 +14,10 @@
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
 #include "library/net/LCloudExplorer.h"
+#include "library/net/LDropBox.h"
 #include "mac/LKey.h"
 #include "tests/library/net/CloudExplorerScript.h"
+#include "tests/library/net/DropBoxTestServer.h"
 #include "tests/library/net/MemoryCloud.h"
 #include "tests/support/MVMainDialogFixture.h"
 
@@ -238,6 +240,84 @@ TEST_F(MVMainDialogCloud, AFailedDownloadKeepsTheFileItWouldReplaceAndAChoiceWit
     cloud.authorizeResult = 1;
     EXPECT_FALSE(Run(1354, nullptr));
     EXPECT_EQ(cloud.calls, (std::vector<std::string>{"test", "authorize"}));
+}
+
+
+// The real Dropbox client of command 1353 against a loopback stand-in for
+// the service's hosts.
+class MVMainDialogDropBox : public mvtest::MVMainDialogFixture {
+protected:
+    void SetUp() override
+    {
+        mvtest::MVMainDialogFixture::SetUp();
+        std::string why;
+        if (!m_server.Start(why))
+            GTEST_SKIP() << why;
+        LUserSettingSetString(kLDropBoxSection, kLDropBoxAPIHostKey, m_server.Host().c_str());
+        LUserSettingSetString(kLDropBoxSection, kLDropBoxContentHostKey, m_server.Host().c_str());
+        LUserSettingSetString(kLDropBoxSection, kLDropBoxAuthorizeHostKey, "auth.invalid:8443");
+        LUserSettingSetPassword(kLDropBoxSection, kLDropBoxTokenKey, "tok-1");
+    }
+    void TearDown() override
+    {
+        gBrowser.act = nullptr;
+        gBrowser.posted = false;
+        mvtest::MVMainDialogFixture::TearDown();
+    }
+
+    dropboxtest::Server m_server;
+};
+
+TEST_F(MVMainDialogDropBox, TheSaveCommandUploadsTheSavedScoresBytes)
+{
+    ASSERT_TRUE(mvtest::WriteScoreFile(Doc("song.mvd")));
+    main->Load(Doc("song.mvd").c_str());
+    ASSERT_NE(Focused(), nullptr);
+    mvtest::AddNote(*Focused(), 0, 0, 0, 0.5f, MVNoteTypeQuarter, {35});
+    Focused()->CommitChange();
+    m_server.SetRoute([](const dropboxtest::Request& r) {
+        if (r.path == "/2/users/get_current_account")
+            return dropboxtest::Reply(200, "{\"account_id\":\"dbid:1\"}");
+        if (r.path == "/2/files/list_folder")
+            return dropboxtest::Reply(
+                200, r.body == "{\"path\":\"\"}"
+                         ? "{\"entries\":[{\".tag\":\"folder\",\"name\":\"Scores\",\"path_display\":\"/Scores\"}],"
+                           "\"cursor\":\"c\",\"has_more\":false}"
+                         : "{\"entries\":[],\"cursor\":\"c\",\"has_more\":false}");
+        if (r.path == "/2/files/upload")
+            return dropboxtest::Reply(200, "{\"name\":\"song.mvd\"}");
+        return dropboxtest::Reply(404, "{\"error_summary\":\"no route\"}");
+    });
+
+    gBrowser.act = [](LCloudExplorer& e) {
+        PTreeNode* scores =
+            e.TVGetFirstChild(LCloudExplorer::kFolderTreeId, e.TVGetRoot(LCloudExplorer::kFolderTreeId));
+        ASSERT_NE(scores, nullptr);
+        e.TVSelectItem(LCloudExplorer::kFolderTreeId, scores);
+        e.EnableControls();
+        EXPECT_TRUE(mvtest::PressOk(e));
+    };
+    gBrowser.Post();
+    main->Command(1353, 0);
+    gBrowser.posted = false;
+    Drain();
+    EXPECT_TRUE(gBrowser.acted);
+
+    std::vector<dropboxtest::Request> uploads;
+    std::vector<std::string> paths;
+    for (const dropboxtest::Request& r : m_server.Requests()) {
+        paths.push_back(r.path);
+        if (r.path == "/2/files/upload")
+            uploads.push_back(r);
+    }
+    EXPECT_EQ(paths.front(), "/2/users/get_current_account");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].Header("Authorization"), "Bearer tok-1");
+    EXPECT_EQ(uploads[0].Header("Dropbox-API-Arg"), "{\"path\":\"/Scores/song.mvd\",\"mode\":\"overwrite\"}");
+    EXPECT_TRUE(Focused()->bUnmodified);
+    EXPECT_EQ(uploads[0].body, Text(mvtest::ReadBytes(Doc("song.mvd"))));
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].caption, "Upload completed");
 }
 
 } // namespace
