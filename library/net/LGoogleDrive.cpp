@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "library/core/LEncoders.h"
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
 #include "library/core/LStream.h"
