@@ -221,6 +221,12 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         m_token = token;
     }
+    // Listings come in pages of that many items (0: one page).
+    void SetPageSize(size_t size)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_pageSize = size;
+    }
     void SetTokenAnswer(int status, const std::string& body)
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -303,6 +309,21 @@ private:
         return json + "}";
     }
 
+    // One page of the rows when pages are set, with the token of the next.
+    std::string Page(const std::vector<std::string>& rows, const Request& r)
+    {
+        if (m_pageSize == 0)
+            return Items(rows);
+        const size_t start = r.query.count("pageToken") ? std::stoul(r.query.at("pageToken").substr(5)) : 0;
+        std::vector<std::string> page;
+        for (size_t i = start; i < rows.size() && i < start + m_pageSize; ++i)
+            page.push_back(rows[i]);
+        std::string json = Items(page);
+        if (start + m_pageSize < rows.size())
+            json.insert(1, "\"nextPageToken\":\"page-" + std::to_string(start + m_pageSize) + "\",");
+        return json;
+    }
+
     static std::string Items(const std::vector<std::string>& rows)
     {
         std::string json = "{\"kind\":\"drive#fileList\",\"items\":[";
@@ -342,7 +363,7 @@ private:
                     if (item.parent == literals[0] && Matches(item, q, literals, 1))
                         rows.push_back(ItemJSON(item, false));
             }
-            a.body = Items(rows);
+            a.body = Page(rows, r);
             return a;
         }
         if (r.method == "POST" && (r.path == files)) {
@@ -500,6 +521,7 @@ private:
     std::vector<Request> m_requests;
     std::vector<OverrideRow> m_overrides;
     int m_next = 100;
+    size_t m_pageSize = 0;
     int m_tokenStatus = 400;
     std::string m_tokenBody = "{\"error\":\"invalid_grant\"}";
     nettest::ScriptedServer m_server;
@@ -625,7 +647,7 @@ TEST_F(LGoogleDriveTest, PathsWalkTheFolderTableFromTheTopFolder)
     EXPECT_EQ(first.method, "GET");
     EXPECT_EQ(first.rawQuery,
               "q=%28mimeType%3D%27application%2Fvnd.google-apps.folder%27%20or%20mimeType%3D%27application%2Fvnd."
-              "google-apps.shortcut%27%29%20and%20trashed%3Dfalse&fields=items(id,title,parents,mimeType,"
+              "google-apps.shortcut%27%29%20and%20trashed%3Dfalse&fields=nextPageToken,items(id,title,parents,mimeType,"
               "shortcutDetails)");
     EXPECT_EQ(first.head.substr(0, first.head.find("\r\n")), "GET /drive/v2/files?" + first.rawQuery + " HTTP/1.0");
     EXPECT_EQ(first.Header("Host"), "localhost");
@@ -883,7 +905,7 @@ TEST_F(LGoogleDriveTest, ListingsShowFoldersFirstWithShortcutsByTheirTargetsKind
     const Request get = m_drive.Requests().back();
     EXPECT_EQ(get.query.at("q"), "'" + scores + "' in parents and trashed=false");
     EXPECT_EQ(get.rawQuery.substr(get.rawQuery.find("&fields")),
-              "&fields=items(id,mimeType,title,fileSize,shortcutDetails)&supportsAllDrives=true");
+              "&fields=nextPageToken,items(id,mimeType,title,fileSize,shortcutDetails)&supportsAllDrives=true");
 
     // The top folder, with a list that already holds an entry.
     LList<LCloudFile> top;
@@ -906,6 +928,46 @@ TEST_F(LGoogleDriveTest, ListingsShowFoldersFirstWithShortcutsByTheirTargetsKind
     EXPECT_EQ(m_client.GetFileList(m_process, "/Scores/Sub", spoiled), 2);
     EXPECT_TRUE(spoiled.IsEmpty());
     EXPECT_EQ(m_client.GetFileList(m_process, "/Missing", spoiled), 2);
+}
+
+TEST_F(LGoogleDriveTest, LongListingsAndFolderTablesAreReadPageByPage)
+{
+    std::vector<std::string> folders;
+    for (int i = 0; i < 5; ++i)
+        folders.push_back(m_drive.AddFolder("F" + std::to_string(i)));
+    for (int i = 0; i < 4; ++i)
+        m_drive.AddFile("s" + std::to_string(i) + ".mvd", folders[4], "x");
+    m_drive.SetPageSize(2);
+
+    // The last folder is on the third page of the table: found, not made
+    // again.
+    const std::string local = WriteLocal("new.mvd", "new");
+    ASSERT_EQ(m_client.UploadFile(m_process, "/F4/new.mvd", local.c_str(), nullptr, false, nullptr), 0);
+    std::vector<Request> requests = m_drive.Requests();
+    ASSERT_EQ(Lines(requests), (std::vector<std::string>{"GET /drive/v2/files", "GET /drive/v2/files",
+                                                         "GET /drive/v2/files", "POST /upload/drive/v2/files"}));
+    EXPECT_EQ(requests[0].query.count("pageToken"), 0u);
+    EXPECT_EQ(requests[1].query.at("pageToken"), "page-2");
+    EXPECT_EQ(requests[2].query.at("pageToken"), "page-4");
+    EXPECT_EQ(requests[1].query.at("q"), requests[0].query.at("q"));
+
+    LList<LCloudFile> list;
+    ASSERT_EQ(m_client.GetFileList(m_process, "/F4", list), 0);
+    EXPECT_EQ(list.GetCount(), 5u);
+    EXPECT_STREQ(list.GetHead()->szPath, "/F4/new.mvd");
+
+    // A page that fails fails the whole listing, and nothing is added.
+    Answer refused;
+    refused.status = 503;
+    LList<LCloudFile> root;
+    ASSERT_EQ(m_client.GetFileList(m_process, "/", root), 0);
+    EXPECT_EQ(root.GetCount(), 5u);
+    LList<LCloudFile> partial;
+    m_drive.Override("GET", "/drive/v2/files", Answer{200, "{\"nextPageToken\":\"page-2\",\"items\":[{\"id\":\"a\","
+                                                           "\"title\":\"a\",\"mimeType\":\"text/plain\"}]}"});
+    m_drive.Override("GET", "/drive/v2/files", refused);
+    EXPECT_EQ(m_client.GetFileList(m_process, "/", partial), 2);
+    EXPECT_TRUE(partial.IsEmpty());
 }
 
 TEST_F(LGoogleDriveTest, PropertyAndSharedListingsNarrowTheSearch)
