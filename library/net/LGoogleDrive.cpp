@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "library/core/LEncoders.h"
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
 #include "library/core/LStream.h"
@@ -86,6 +87,50 @@ bool ShortcutTargetKind(const LJSONValueTemplate<char>& item, bool& folder)
     return true;
 }
 
+// A listing longer than one page goes on with the page token of the
+// answer; a service that never stops paging is cut off.
+constexpr int kMaxPages = 10000;
+
+// Runs each page of a listing through page(root); the first page reports
+// into getScale of the progress from getOffset on, with its parse after it.
+template <class F>
+int ForEachPage(LProcessInterface& pi, const LStringLongTemplate<char>& query, const LStringLongTemplate<char>& token,
+                double getOffset, double getScale, double parseScale, F&& page)
+{
+    LStringLongTemplate<char> pageToken;
+    for (int count = 0; count < kMaxPages; ++count) {
+        LStringLongTemplate<char> pageQuery(query);
+        if (!pageToken.IsEmpty()) {
+            pageQuery.Append("&pageToken=");
+            LGoogleDriveAppendURIEncoded(pageQuery, pageToken);
+        }
+        const bool first = count == 0;
+        LStringLongTemplate<char> answer;
+        int result;
+        {
+            LProcessInterfaceSubProcess get(pi, first ? getOffset : getOffset + getScale, first ? getScale : 0);
+            result = LGoogleDriveGet(get, "/drive/v2/files", pageQuery, token, answer);
+        }
+        if (result != LProcessResultDone)
+            return result;
+        LJSONValueNamedTemplate<char> root;
+        {
+            LProcessInterfaceSubProcess parse(pi, getOffset + getScale, first ? parseScale : 0);
+            result = LGoogleDriveParse(parse, answer, root);
+        }
+        if (result != LProcessResultDone)
+            return result;
+        result = page(static_cast<const LJSONValueTemplate<char>&>(root));
+        if (result != LProcessResultDone)
+            return result;
+        const LJSONValueNamedTemplate<char>* next = root.GetMember("nextPageToken");
+        if (!next || next->GetType() != kLJSONString || !next->GetText() || !next->GetText()[0])
+            return LProcessResultDone;
+        pageToken = next->GetText();
+    }
+    return LProcessResultFailed;
+}
+
 // Frees the folder table on every path out of the walk.
 struct ResourceList {
     ~ResourceList()
@@ -100,6 +145,8 @@ struct ResourceList {
     LGoogleDriveResource** tail = &head;
 };
 
+int AddFolderRows(const LJSONValueTemplate<char>& root, ResourceList& table);
+
 // The folder table: every folder and every shortcut to a folder, each
 // under its first parent.
 int ReadFolderTable(LProcessInterface& pi, const LStringLongTemplate<char>& token, ResourceList& table)
@@ -107,17 +154,13 @@ int ReadFolderTable(LProcessInterface& pi, const LStringLongTemplate<char>& toke
     LStringLongTemplate<char> query("q=");
     LGoogleDriveAppendURIEncoded(query, "(mimeType='application/vnd.google-apps.folder' or "
                                         "mimeType='application/vnd.google-apps.shortcut') and trashed=false");
-    query.Append("&fields=items(id,title,parents,mimeType,shortcutDetails)");
-    LStringLongTemplate<char> answer;
-    LProcessInterfaceSubProcess get(pi, 0, 0.8);
-    int result = LGoogleDriveGet(get, "/drive/v2/files", query, token, answer);
-    if (result != LProcessResultDone)
-        return result;
-    LJSONValueNamedTemplate<char> root;
-    LProcessInterfaceSubProcess parse(pi, 0.8, 0.1);
-    result = LGoogleDriveParse(parse, answer, root);
-    if (result != LProcessResultDone)
-        return result;
+    query.Append("&fields=nextPageToken,items(id,title,parents,mimeType,shortcutDetails)");
+    return ForEachPage(pi, query, token, 0, 0.8, 0.1,
+                       [&](const LJSONValueTemplate<char>& root) { return AddFolderRows(root, table); });
+}
+
+int AddFolderRows(const LJSONValueTemplate<char>& root, ResourceList& table)
+{
     const LJSONValueNamedTemplate<char>* items = root.GetMember("items");
     if (!items)
         return LProcessResultFailed;
@@ -917,6 +960,49 @@ int LGoogleDrive::GetFileList(LProcessInterface& pi, const char* folder, LList<L
 namespace {
 namespace gdrive {
 
+// The entries of one page of a listing, in the order of the answer.
+int AddListedEntries(const LJSONValueTemplate<char>& root, const char* base, LList<LCloudFile>& entries)
+{
+    const LJSONValueNamedTemplate<char>* items = root.GetMember("items");
+    if (!items)
+        return LProcessResultFailed;
+    for (uint64_t i = 0; i < items->GetElementCount(); ++i) {
+        const LJSONValueTemplate<char>* item = items->GetElement(i);
+        char title[kLCloudPathSize];
+        char name[kLCloudPathSize];
+        char type[kLCloudPathSize];
+        char id[kLCloudPathSize];
+        item->GetString("title", title);
+        CopyTitle(name, title);
+        item->GetString("mimeType", type);
+        item->GetString("id", id);
+        bool isFolder = std::strcmp(type, kLGoogleDriveFolderType) == 0;
+        // A shortcut that does not tell its target's kind spoils the listing.
+        if (std::strcmp(type, kLGoogleDriveShortcutType) == 0 && !ShortcutTargetKind(*item, isFolder))
+            return LProcessResultFailed;
+        uint64_t size = 0;
+        if (const LJSONValueNamedTemplate<char>* fileSize = item->GetMember("fileSize")) {
+            int64_t number = 0;
+            if (fileSize->GetType() == kLJSONString) {
+                const char* digits = fileSize->GetText();
+                char* end = nullptr;
+                const unsigned long long parsed = std::strtoull(digits ? digits : "", &end, 10);
+                if (digits && end != digits && *end == 0 && digits[0] != '-')
+                    size = parsed;
+            } else if (fileSize->GetNumber(number) && number > 0) {
+                size = static_cast<uint64_t>(number);
+            }
+        }
+        char path[kLCloudPathSize * 2 + 2];
+        std::snprintf(path, sizeof path, "%s/%s", base, name);
+        LCloudFile* entry = new (std::nothrow) LCloudFile(name, path, isFolder, isFolder ? 0 : size, id);
+        if (!entry)
+            return LProcessResultFailed;
+        entries.AddTail(entry);
+    }
+    return LProcessResultDone;
+}
+
 // The search clause of a public property.
 void MakePropertyFilter(LStringLongTemplate<char>& out, const char* key, const char* value)
 {
@@ -987,71 +1073,27 @@ int LGoogleDrive::GetFileList(LProcessInterface& pi, const char* folder, LList<L
     }
     LStringLongTemplate<char> query("q=");
     LGoogleDriveAppendURIEncoded(query, expression);
-    query.Append("&fields=items(id,mimeType,title,fileSize,shortcutDetails)&supportsAllDrives=true");
-    LStringLongTemplate<char> answer;
-    {
-        LProcessInterfaceSubProcess get(pi, 0.3, 0.5);
-        result = LGoogleDriveGet(get, "/drive/v2/files", query, token, answer);
-    }
-    if (result != LProcessResultDone)
-        return result;
-    LJSONValueNamedTemplate<char> root;
-    {
-        LProcessInterfaceSubProcess parse(pi, 0.8, 0.1);
-        result = LGoogleDriveParse(parse, answer, root);
-    }
-    if (result != LProcessResultDone)
-        return result;
-    const LJSONValueNamedTemplate<char>* items = root.GetMember("items");
-    if (!items)
-        return LProcessResultFailed;
-
-    // Every shortcut must tell its target's kind before anything is listed.
-    for (uint64_t i = 0; i < items->GetElementCount(); ++i) {
-        const LJSONValueTemplate<char>* item = items->GetElement(i);
-        char type[kLCloudPathSize];
-        item->GetString("mimeType", type);
-        bool targetFolder = false;
-        if (std::strcmp(type, kLGoogleDriveShortcutType) == 0 && !gdrive::ShortcutTargetKind(*item, targetFolder))
-            return LProcessResultFailed;
-    }
+    query.Append("&fields=nextPageToken,items(id,mimeType,title,fileSize,shortcutDetails)&supportsAllDrives=true");
 
     char base[kLCloudPathSize];
     LGoogleDriveCopyText(base, gdrive::IsTopFolderPath(folder) ? "" : folder);
     size_t baseLength = std::strlen(base);
     while (baseLength > 0 && base[baseLength - 1] == '/')
         base[--baseLength] = 0;
-    for (uint64_t i = 0; i < items->GetElementCount(); ++i) {
-        const LJSONValueTemplate<char>* item = items->GetElement(i);
-        char title[kLCloudPathSize];
-        char name[kLCloudPathSize];
-        char type[kLCloudPathSize];
-        char id[kLCloudPathSize];
-        item->GetString("title", title);
-        gdrive::CopyTitle(name, title);
-        item->GetString("mimeType", type);
-        item->GetString("id", id);
-        bool isFolder = std::strcmp(type, kLGoogleDriveFolderType) == 0;
-        if (std::strcmp(type, kLGoogleDriveShortcutType) == 0)
-            gdrive::ShortcutTargetKind(*item, isFolder);
-        uint64_t size = 0;
-        if (const LJSONValueNamedTemplate<char>* fileSize = item->GetMember("fileSize")) {
-            int64_t number = 0;
-            if (fileSize->GetType() == kLJSONString) {
-                const char* digits = fileSize->GetText();
-                char* end = nullptr;
-                const unsigned long long parsed = std::strtoull(digits ? digits : "", &end, 10);
-                if (end && end != digits && *end == 0 && digits[0] != '-')
-                    size = parsed;
-            } else if (fileSize->GetNumber(number) && number > 0) {
-                size = static_cast<uint64_t>(number);
-            }
-        }
-        char path[kLCloudPathSize * 2 + 2];
-        std::snprintf(path, sizeof path, "%s/%s", base, name);
-        LCloudFile* entry = new (std::nothrow) LCloudFile(name, path, isFolder, isFolder ? 0 : size, id);
-        if (!entry)
-            return LProcessResultFailed;
+    // The entries wait here until every page has come, so that a failed
+    // listing adds nothing to the caller's list.
+    LList<LCloudFile> entries;
+    result = gdrive::ForEachPage(pi, query, token, 0.3, 0.5, 0.1, [&](const LJSONValueTemplate<char>& root) {
+        return gdrive::AddListedEntries(root, base, entries);
+    });
+    if (result != LProcessResultDone) {
+        entries.Clear();
+        return result;
+    }
+    while (LCloudFile* entry = entries.GetHead()) {
+        LListIterator<LCloudFile> at(entry);
+        entries.Detach(at);
+        entry->next = nullptr;
         list.AddOrdered(entry);
     }
     pi.SetProgress(1);
