@@ -20,10 +20,6 @@ namespace {
 
 // In id order.
 const MVMainDialogCommandRow kRows[] = {
-    {1353, 1353, "CmSaveToDropBox", 0, nullptr},
-    {1354, 1354, "CmDownloadFromDropBox", 0, nullptr},
-    {1355, 1355, "CmSaveToGoogleDrive", 0, nullptr},
-    {1356, 1356, "CmDownloadFromGoogleDrive", 0, nullptr},
     {1357, 1357, "CmSendToEmail", 0, nullptr},
 };
 

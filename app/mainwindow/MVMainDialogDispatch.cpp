@@ -491,6 +491,10 @@ void OpenPlaybackTempoMenu(MainDialog& w, int) { w.CmPlaybackTempoMenu(); }
 void OpenAddMeasureMenu(MainDialog& w, int) { w.CmAddMeasureMenu(nullptr); }
 void OpenAutoLayoutMenu(MainDialog& w, int) { w.CmAutoLayoutMenu(); }
 void OpenCloudDropdownMenu(MainDialog& w, int) { w.CmCloudDropdownMenu(nullptr); }
+void SaveToDropBox(MainDialog& w, int) { w.CmSaveToDropBox(); }
+void DownloadFromDropBox(MainDialog& w, int) { w.CmDownloadFromDropBox(); }
+void SaveToGoogleDrive(MainDialog& w, int) { w.CmSaveToGoogleDrive(); }
+void DownloadFromGoogleDrive(MainDialog& w, int) { w.CmDownloadFromGoogleDrive(); }
 void OpenPrintMenu(MainDialog& w, int) { w.CmPrintMenu(); }
 void OpenShowAutoFormatList(MainDialog& w, int) { w.CmShowAutoFormatList(); }
 void OpenBarlineMenu(MainDialog& w, int) { w.CmBarlineMenu(); }
@@ -617,6 +621,10 @@ const MVMainDialogCommandRow kRows[] = {
     {1350, 1350, "CmAutoLayout", 0, AutoLayout},
     {1351, 1351, "CmAutoLayoutMenu", 0, OpenAutoLayoutMenu},
     {1352, 1352, "CmCloudDropdownMenu", 0, OpenCloudDropdownMenu},
+    {1353, 1353, "CmSaveToDropBox", 0, SaveToDropBox},
+    {1354, 1354, "CmDownloadFromDropBox", 0, DownloadFromDropBox},
+    {1355, 1355, "CmSaveToGoogleDrive", 0, SaveToGoogleDrive},
+    {1356, 1356, "CmDownloadFromGoogleDrive", 0, DownloadFromGoogleDrive},
     {1360, 1360, "CmPrintMenu", 0, OpenPrintMenu},
     {1361, 1361, "CmImportMusicXML", 0, ImportMusicXML},
     {1362, 1362, "CmImportImage", 0, ImportImage},

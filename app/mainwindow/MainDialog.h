@@ -38,6 +38,7 @@
 #include "mac/LTimerHandler.h"
 
 class LClipboard;
+class LCloud;
 class LCocoaMenu;
 class LDialogMenu;
 class LPopupMenu;
@@ -790,6 +791,16 @@ public:
     bool MetronomePopupPlace(bool fromPanel, int w, int h, int& x, int& y);
     // The popup open now; null when none is.
     MVPopupDialog* pMetronomePopup = nullptr;
+
+    // --- Cloud storage (MVMainDialogCloud.cpp) ---------------------------
+    void CmSaveToDropBox();
+    void CmDownloadFromDropBox();
+    void CmSaveToGoogleDrive();
+    void CmDownloadFromGoogleDrive();
+    // Signs in when needed, then the focused score saved and uploaded to
+    // the folder the user picks, or a chosen score downloaded and opened.
+    virtual void SaveToCloud(LCloud& cloud);
+    virtual void DownloadFromCloud(LCloud& cloud);
 
     // --- Export (MVMainDialogExport.cpp) ---------------------------------
     void CmExport();

@@ -125,9 +125,9 @@ const Expected kSwitch[] = {
 
     {1007, 1007, "ExportAudio(midi)", false}, {1105, 1105, "ExportAudio(audio)", false},
     {1006, 1006, "CmExportImage", false}, {1102, 1102, "CmExportPDF", false}, {1106, 1106, "CmExport", false},
-    {1008, 1008, "CmPrint", false}, {1330, 1330, "CmPrintPreview", false}, {1353, 1353, "CmSaveToDropBox", true},
-    {1354, 1354, "CmDownloadFromDropBox", true}, {1355, 1355, "CmSaveToGoogleDrive", true},
-    {1356, 1356, "CmDownloadFromGoogleDrive", true}, {1357, 1357, "CmSendToEmail", true},
+    {1008, 1008, "CmPrint", false}, {1330, 1330, "CmPrintPreview", false}, {1353, 1353, "CmSaveToDropBox", false},
+    {1354, 1354, "CmDownloadFromDropBox", false}, {1355, 1355, "CmSaveToGoogleDrive", false},
+    {1356, 1356, "CmDownloadFromGoogleDrive", false}, {1357, 1357, "CmSendToEmail", true},
     {2012, 2012, "RevealLastExport", false},
 
     {1107, 1107, "CmExportMenu", false}, {1122, 1122, "CmVoiceMenu", false}, {1123, 1123, "CmSignatureMenu", false},
