@@ -93,6 +93,8 @@
 #include "library/net/LHTTP.cpp"
 #include "library/net/LURISchemeHandler.cpp"
 #include "library/net/LCloud.cpp"
+#include "library/net/LFTPListInfoParser.cpp"
+#include "library/net/LFileTransferProtocol.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LSoundCDLookup.cpp"
 #include "library/sound/LCDRipperDlg.cpp"
