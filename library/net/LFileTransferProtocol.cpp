@@ -406,6 +406,8 @@ LProcessResult ProcessFtpSendAndWaitForReply(LProcessInterface& process, LFileTr
         }
         if (result != LProcessResultDone)
             return stopped ? LProcessResultStopped : result;
+        if (length > 0 && text[length - 1] == '\r')
+            --length;
         for (size_t i = 0; i < length; ++i)
             if (text[i] == 0 || text[i] == '\r')
                 text[i] = ' ';
@@ -881,21 +883,25 @@ LProcessResult ProcessFtpUpload(LProcessInterface& process, LFileTransferProtoco
     }
 
     // The transfer.
-    const double perBlock = localSize ? static_cast<double>(kFtpBlock) / static_cast<double>(localSize) : 0;
-    const uint64_t blocks = (localSize + kFtpBlock - 1) / kFtpBlock;
-    double progress = localSize && offset ? static_cast<double>(offset) / static_cast<double>(localSize) : 0;
-    process.SetProgress(progress);
     if (offset && !file.Seek64(static_cast<int64_t>(offset)))
         offset = 0;
-    if (offset >= localSize)
-        offset = localSize;
+    // The bar moves by what was sent of the whole file and is shown at most
+    // about a hundred times.
+    int shownStep = -1;
+    auto show = [&](uint64_t sent) {
+        const double progress = localSize ? static_cast<double>(sent) / static_cast<double>(localSize) : 1;
+        const int step = static_cast<int>(progress * 100);
+        if (step != shownStep) {
+            shownStep = step;
+            ShowProgress(process, remoteName, progress);
+        }
+    };
+    show(offset);
     LProcessInterfaceVoid quiet;
     bool failed = false;
     bool stopped = false;
     bool latePending = false;
     uint32_t lastKeepAlive = LGetTickCountMSAccurate();
-    uint64_t sinceStep = 0;
-    bool firstShown = false;
     unsigned char block[kFtpBlock];
     for (uint64_t sent = offset; sent < localSize && !failed && !stopped;) {
         const uint64_t n = file.Read(block, kFtpBlock);
@@ -923,20 +929,7 @@ LProcessResult ProcessFtpUpload(LProcessInterface& process, LFileTransferProtoco
             }
         }
         const LProcessResult blockResult = ProcessSend(process, data, block, static_cast<size_t>(n), kFtpDataMs);
-        if (blocks <= 99) {
-            progress += perBlock;
-            ShowProgress(process, remoteName, progress);
-        } else {
-            if (!firstShown) {
-                firstShown = true;
-                ShowProgress(process, remoteName, progress);
-            }
-            if (++sinceStep > blocks / 100) {
-                progress += 0.01;
-                sinceStep = 0;
-                ShowProgress(process, remoteName, progress);
-            }
-        }
+        show(sent);
         if (blockResult == LProcessResultFailed) {
             failed = true;
         } else if (blockResult == LProcessResultStopped) {
