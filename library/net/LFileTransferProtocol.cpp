@@ -4,7 +4,9 @@
 #include <netinet/in.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "library/core/LSystem.h"
 #include "library/net/LFTPListInfoParser.h"
 #include "library/net/LIPConnect.h"
+#include "platform/PTLSContext.h"
 
 namespace {
 
@@ -203,6 +206,34 @@ LProcessResult StartDataTLS(LFileTransferProtocol& session, LSSLSocketTCP& data)
     if (!session.controlSocket.IsSSLEnabled())
         return LProcessResultDone;
     return data.ConvertSocketToSSLTimeOut(kFtpDataConnectMs) ? LProcessResultDone : LProcessResultFailed;
+}
+
+// Ends an upload's data connection so that the server gets every byte: the
+// close notice, our half closed, and what the server still sends (a TLS
+// server's session tickets) read until it closes. Closing with unread
+// bytes would reset the connection and drop data the server has not read.
+void FinishUpload(LProcessInterface& process, LSSLSocketTCP& data)
+{
+    if (data.m_socket < 0)
+        return;
+    if (data.m_context)
+        PTLSClose(data.m_context);
+    shutdown(data.m_socket, SHUT_WR);
+    char scratch[4096];
+    for (unsigned waited = 0; waited < kFtpDataMs && !process.IsToStop();) {
+        pollfd p = {data.m_socket, POLLIN, 0};
+        const int ready = poll(&p, 1, 200);
+        if (ready < 0)
+            break;
+        if (ready == 0) {
+            waited += 200;
+            continue;
+        }
+        const ssize_t n = recv(data.m_socket, scratch, sizeof scratch, 0);
+        if (n <= 0)
+            break;
+    }
+    data.CloseSocketAndContext();
 }
 
 // PBSZ and PROT P ahead of a data transfer on a protected session.
@@ -782,13 +813,20 @@ namespace {
 
 // The transfer command's reply: 0 with the transfer to start, 2 refused
 // (code kept), 1 stopped, or the failed read's result.
-LProcessResult TransferReply(LProcessInterface& process, LFileTransferProtocol& session, char* errorText,
-                             unsigned short& code)
+LProcessResult TransferReply(LProcessInterface& process, LFileTransferProtocol& session, LSSLSocketTCP& data,
+                             char* errorText, unsigned short& code)
 {
     char text[kFtpText];
     LProcessResult result = ProcessFtpWaitForReplyTimeout(process, session, code, text, kFtpReplyMs);
     if (result == LProcessResultStopped) {
-        ReadReplyStillDue(session);
+        // The reply is still due, and when it opens the transfer, the one
+        // that ends it once our data connection closes.
+        LProcessInterfaceVoid quiet;
+        if (ProcessFtpWaitForReplyTimeout(quiet, session, code, text, kFtpReplyMs) == LProcessResultDone &&
+            code >= 100 && code <= 199) {
+            data.CloseSocketAndContext();
+            ReadReplyStillDue(session);
+        }
         return result;
     }
     if (result == LProcessResultDone && code >= 300)
@@ -856,7 +894,7 @@ LProcessResult ProcessFtpUpload(LProcessInterface& process, LFileTransferProtoco
     if (result != LProcessResultDone)
         return result;
     unsigned short code = 0;
-    result = TransferReply(process, session, errorText, code);
+    result = TransferReply(process, session, data, errorText, code);
     if (result == LProcessResultStopped)
         return result;
     if (result == LProcessResultFailed && (code == 550 || resume)) {
@@ -870,7 +908,7 @@ LProcessResult ProcessFtpUpload(LProcessInterface& process, LFileTransferProtoco
         result = SendCommand(process, session, line, kFtpCommandMs);
         if (result != LProcessResultDone)
             return result;
-        result = TransferReply(process, session, errorText, code);
+        result = TransferReply(process, session, data, errorText, code);
         if (result == LProcessResultStopped)
             return result;
     }
@@ -952,7 +990,10 @@ LProcessResult ProcessFtpUpload(LProcessInterface& process, LFileTransferProtoco
             }
         }
     }
-    data.CloseSocketAndContext();
+    if (failed || stopped)
+        data.CloseSocketAndContext();
+    else
+        FinishUpload(process, data);
     if (failed)
         return LProcessResultFailed;
 

@@ -19,6 +19,8 @@
 #include "library/core/LSystem.h"
 #include "library/net/LIPConnect.h"
 #include "platform/PClock.h"
+#include "platform/PTLSContext.h"
+#include "tests/support/ProcessGroup.h"
 #include "tests/library/net/FtpTestServer.h"
 #include "tests/library/net/NetTestSupport.h"
 
@@ -88,7 +90,7 @@ TEST_F(FtpTest, LogsOnChangesFolderAndUploadsTheBytes)
     ASSERT_EQ(ProcessFtpUpload(m_process, session, "score file.mus", path.c_str(), error, false),
               LProcessResultDone);
     EXPECT_STREQ(error, "");
-    EXPECT_EQ(server.File("score file.mus"), bytes);
+    EXPECT_TRUE(server.File("score file.mus") == bytes) << server.File("score file.mus").size() << " bytes of " << bytes.size();
     // The bar ends full, whatever the number of blocks.
     EXPECT_NEAR(m_process.progress, 1.0, 0.011);
 
@@ -234,6 +236,32 @@ TEST_F(FtpTest, EndlessRepliesFailInsteadOfHanging)
     }
 }
 
+TEST_F(FtpTest, AReplyStillDueAfterAStopIsReadSoTheSessionStaysInStep)
+{
+    FtpServer server;
+    int noops = 0;
+    server.hook = [&](Control& control, const std::string& verb, const std::string&) {
+        if (verb != "NOOP")
+            return false;
+        if (noops++ == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            return control.Send("200 first\r\n");
+        }
+        return control.Send("200 second\r\n");
+    };
+    LFileTransferProtocol session;
+    ASSERT_EQ(LogOn(session, server), LProcessResultDone);
+    m_process.StopIn(200);
+    unsigned short code = 0;
+    char text[260];
+    const long long start = NowMs();
+    EXPECT_EQ(ProcessFtpSendAndWaitForReply(m_process, session, "NOOP\r\n", &code, text), LProcessResultStopped);
+    EXPECT_GE(NowMs() - start, 600);
+    m_process.stopAtMs = -1;
+    EXPECT_EQ(ProcessFtpSendAndWaitForReply(m_process, session, "NOOP\r\n", &code, text), LProcessResultDone);
+    EXPECT_STREQ(text, "second");
+}
+
 TEST_F(FtpTest, PassiveModeUsesTheControlServerAndRefusesBadReplies)
 {
     struct Case {
@@ -304,7 +332,7 @@ TEST_F(FtpTest, EmptyFilesAndRefusedTransfers)
         EXPECT_EQ(stores, 2);
         if (refusals == 1) {
             EXPECT_EQ(result, LProcessResultDone);
-            EXPECT_EQ(refusing.File("r.bin"), bytes);
+            EXPECT_TRUE(refusing.File("r.bin") == bytes) << refusing.File("r.bin").size() << " bytes of " << bytes.size();
         } else {
             EXPECT_EQ(result, LProcessResultFailed);
             EXPECT_STREQ(error, "Permission denied here");
@@ -338,7 +366,7 @@ TEST_F(FtpTest, ResumingAsksTheSizeFirstAndAppendsTheRest)
         char error[260];
         ASSERT_EQ(ProcessFtpUpload(m_process, session, "big.bin", path.c_str(), error, true), LProcessResultDone);
         if (c.stored <= bytes.size()) {
-            EXPECT_EQ(server.File("big.bin"), bytes);
+            EXPECT_TRUE(server.File("big.bin") == bytes) << server.File("big.bin").size() << " bytes of " << bytes.size();
         }
         // The size is asked before the transfer starts.
         const std::vector<std::string> commands = server.CommandsFrom(c.query);
@@ -356,7 +384,7 @@ TEST_F(FtpTest, ResumingAsksTheSizeFirstAndAppendsTheRest)
     ASSERT_EQ(LogOn(session, server), LProcessResultDone);
     char error[260];
     ASSERT_EQ(ProcessFtpUpload(m_process, session, "big.bin", path.c_str(), error, true), LProcessResultDone);
-    EXPECT_EQ(server.File("big.bin"), bytes);
+    EXPECT_TRUE(server.File("big.bin") == bytes) << server.File("big.bin").size() << " bytes of " << bytes.size();
 }
 
 TEST_F(FtpTest, FileSizesByEveryMethod)
@@ -473,7 +501,7 @@ TEST_F(FtpTest, KeepAliveDuringLongTransfers)
         EXPECT_EQ(noops, 1);
         if (noopReply[0] == '2') {
             EXPECT_EQ(result, LProcessResultDone);
-            EXPECT_EQ(server.File("long"), bytes);
+            EXPECT_TRUE(server.File("long") == bytes) << server.File("long").size() << " bytes of " << bytes.size();
         } else {
             EXPECT_EQ(result, LProcessResultFailed);
         }
@@ -551,6 +579,194 @@ TEST(LDateTime, TimeZoneOffsetIsSecondsWestOfUTC)
     else
         unsetenv("TZ");
     tzset();
+}
+
+} // namespace
+
+namespace {
+
+// A small FTPS server of python3's own: explicit ("AUTH TLS") or implicit
+// TLS on the control connection, protected data connections after PROT P
+// (or PROT refused in the mode "noprot"). It keeps the commands it reads
+// and the bytes of the last upload in its folder.
+const char kPythonFtpsServer[] = R"(
+import os, socket, ssl, sys
+cert, key, folder, mode = sys.argv[1:5]
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(cert, key)
+server = socket.socket()
+server.bind(('127.0.0.1', 0))
+server.listen(5)
+with open(folder + '/port.tmp', 'w') as f:
+    f.write(str(server.getsockname()[1]))
+os.rename(folder + '/port.tmp', folder + '/port')
+log = open(folder + '/commands', 'a')
+while True:
+    connection, _ = server.accept()
+    try:
+        if mode == 'implicit':
+            connection = context.wrap_socket(connection, server_side=True)
+        reader = connection.makefile('rb')
+        send = lambda text: connection.sendall(text.encode())
+        send('220 FTPS ready\r\n')
+        passive = None
+        protected = False
+        while True:
+            line = reader.readline()
+            if not line:
+                break
+            line = line.decode().rstrip('\r\n')
+            log.write(line + '\n')
+            log.flush()
+            verb, _, argument = line.partition(' ')
+            if verb == 'AUTH':
+                send('234 Go ahead\r\n')
+                connection = context.wrap_socket(connection, server_side=True)
+                reader = connection.makefile('rb')
+            elif verb == 'USER':
+                send('331 Password\r\n')
+            elif verb == 'PASS':
+                send('230 Logged in\r\n')
+            elif verb == 'PBSZ':
+                send('200 PBSZ=0\r\n')
+            elif verb == 'PROT':
+                if mode == 'noprot':
+                    send('534 Protection level refused\r\n')
+                else:
+                    protected = True
+                    send('200 Protection set\r\n')
+            elif verb == 'TYPE':
+                send('200 Type set\r\n')
+            elif verb == 'PASV':
+                passive = socket.socket()
+                passive.bind(('127.0.0.1', 0))
+                passive.listen(1)
+                port = passive.getsockname()[1]
+                send('227 Entering Passive Mode (127,0,0,1,%d,%d)\r\n' % (port // 256, port % 256))
+            elif verb == 'STOR':
+                send('150 Go ahead\r\n')
+                data, _ = passive.accept()
+                passive.close()
+                if protected:
+                    data = context.wrap_socket(data, server_side=True)
+                received = b''
+                while True:
+                    try:
+                        piece = data.recv(65536)
+                    except (ssl.SSLError, OSError):
+                        break
+                    if not piece:
+                        break
+                    received += piece
+                data.close()
+                with open(folder + '/stored', 'wb') as f:
+                    f.write(received)
+                send('226 Transfer complete\r\n')
+            elif verb == 'FEAT':
+                send('211-Features:\r\n SIZE\r\n211 End\r\n')
+            else:
+                send('502 Not implemented\r\n')
+    except Exception as error:
+        log.write('error %r\n' % error)
+        log.flush()
+    finally:
+        connection.close()
+)";
+
+class ErrorProcess : public StopProcess {
+public:
+    void SetError(const char* text) override { error = text; }
+    std::string error;
+};
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class FtpsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = nettest::MakeScratch("duveziz-ftps-");
+        if (std::system("command -v python3 >/dev/null 2>&1 && command -v openssl >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "python3 or openssl is not installed";
+        ASSERT_EQ(std::system(("cd '" + m_folder +
+                               "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem "
+                               "-days 1 -subj /CN=localhost -addext subjectAltName=DNS:localhost >/dev/null 2>&1")
+                                  .c_str()),
+                  0);
+        std::ofstream(m_folder + "/server.py") << kPythonFtpsServer;
+    }
+    void TearDown() override
+    {
+        m_python.Kill();
+        PTLSSetExtraTrustedCertificates(nullptr);
+        nettest::RemoveScratch(m_folder);
+    }
+    // The server's address ("localhost:port"), empty when it did not start.
+    std::string Start(const char* mode)
+    {
+        if (!m_python.Start({"python3", m_folder + "/server.py", m_folder + "/cert.pem", m_folder + "/key.pem",
+                             m_folder, mode},
+                            {}, m_folder + "/python.log", m_folder) ||
+            !testsupport::PollUntil([&] { return access((m_folder + "/port").c_str(), F_OK) == 0; }, 10000))
+            return "";
+        return "localhost:" + ReadWhole(m_folder + "/port");
+    }
+
+    std::string m_folder;
+    testsupport::ProcessGroup m_python;
+    ErrorProcess m_process;
+};
+
+TEST_F(FtpsTest, UploadsOverExplicitAndImplicitTLS)
+{
+    for (const bool implicit : {false, true}) {
+        SCOPED_TRACE(implicit);
+        m_python.Kill();
+        std::remove((m_folder + "/port").c_str());
+        std::remove((m_folder + "/commands").c_str());
+        const std::string address = Start(implicit ? "implicit" : "explicit");
+        ASSERT_FALSE(address.empty()) << ReadWhole(m_folder + "/python.log");
+        PTLSSetExtraTrustedCertificates((m_folder + "/cert.pem").c_str());
+        LFileTransferProtocol session;
+        ASSERT_EQ(ProcessFtpLogOnServer(m_process, session, address.c_str(), "alice", "secret", true, implicit),
+                  LProcessResultDone)
+            << ReadWhole(m_folder + "/commands");
+        EXPECT_TRUE(session.controlSocket.IsSSLEnabled());
+        const std::string bytes = Pattern(70000);
+        const std::string path = m_folder + "/local.bin";
+        std::ofstream(path, std::ios::binary) << bytes;
+        char error[260];
+        EXPECT_EQ(ProcessFtpUpload(m_process, session, "up.bin", path.c_str(), error, false), LProcessResultDone)
+            << ReadWhole(m_folder + "/commands");
+        const std::string stored = ReadWhole(m_folder + "/stored");
+        EXPECT_TRUE(stored == bytes) << stored.size() << " bytes stored of " << bytes.size();
+        const std::string expected = std::string(implicit ? "" : "AUTH TLS\n") +
+                                     "USER alice\nPASS secret\nPBSZ 0\nPROT P\nTYPE I\nPASV\nSTOR up.bin\nFEAT\n";
+        EXPECT_EQ(ReadWhole(m_folder + "/commands"), expected);
+    }
+}
+
+TEST_F(FtpsTest, RefusedProtectionAndUntrustedCertificatesFail)
+{
+    const std::string address = Start("noprot");
+    ASSERT_FALSE(address.empty()) << ReadWhole(m_folder + "/python.log");
+    LFileTransferProtocol session;
+    // The test's certificate is not trusted yet.
+    EXPECT_EQ(ProcessFtpLogOnServer(m_process, session, address.c_str(), "alice", "secret", true, false),
+              LProcessResultFailed);
+    PTLSSetExtraTrustedCertificates((m_folder + "/cert.pem").c_str());
+    ASSERT_EQ(ProcessFtpLogOnServer(m_process, session, address.c_str(), "alice", "secret", true, false),
+              LProcessResultDone);
+    const std::string path = m_folder + "/local.bin";
+    std::ofstream(path, std::ios::binary) << "abc";
+    char error[260];
+    EXPECT_EQ(ProcessFtpUpload(m_process, session, "up.bin", path.c_str(), error, false), LProcessResultFailed);
+    EXPECT_EQ(m_process.error,
+              "This FTP server does not support the required protected mode data transfers for SSL connections.");
 }
 
 } // namespace
