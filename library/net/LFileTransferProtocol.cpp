@@ -903,7 +903,7 @@ LProcessResult ProcessFtpUpload(LProcessInterface& process, LFileTransferProtoco
     result = FtpTransferReply(process, session, data, errorText, code);
     if (result == LProcessResultStopped)
         return result;
-    if (result == LProcessResultFailed && (code == 550 || resume)) {
+    if (result == LProcessResultFailed && code != 0 && (code == 550 || resume)) {
         data.CloseSocketAndContext();
         resume = false;
         offset = 0;
