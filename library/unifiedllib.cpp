@@ -105,6 +105,8 @@
 #include "library/net/LEmailMessage.cpp"
 #include "library/net/LEmailSMTP.cpp"
 #include "library/net/LEmailOAuth.cpp"
+#include "library/net/LFTPListInfoParser.cpp"
+#include "library/net/LFileTransferProtocol.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LSoundCDLookup.cpp"
 #include "library/sound/LCDRipperDlg.cpp"

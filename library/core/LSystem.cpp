@@ -441,6 +441,15 @@ void LDateTime::GetTimeHHHMMHSS(time_t time, char* buffer)
         LDateTimeFormatTime(t, buffer, "%.2d-%.2d-%.2d");
 }
 
+int LDateTime::GetTimeZoneOffset()
+{
+    const time_t now = time(nullptr);
+    struct tm local = {};
+    if (!localtime_r(&now, &local))
+        return 0;
+    return static_cast<int>(-local.tm_gmtoff);
+}
+
 bool LDateTime::SetDateTime(time_t& time, int year, int month, int day, int hour, int minute,
                             int second)
 {

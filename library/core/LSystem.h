@@ -64,6 +64,8 @@ public:
     // the values do not convert.
     static bool SetDateTime(time_t& time, int year, int month, int day, int hour, int minute,
                             int second);
+    // Seconds west of UTC of the local zone now (east of UTC is negative).
+    static int GetTimeZoneOffset();
 };
 
 // The C library's generator, for games and sampling: never for anything
