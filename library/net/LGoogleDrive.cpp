@@ -779,6 +779,10 @@ int LGoogleDrive::UploadFile(LProcessInterface& pi, const char* remotePath, cons
         return LProcessResultFailed;
     if (pi.IsToStop())
         return LProcessResultStopped;
+    // A file that cannot be read costs no request and makes no folder.
+    LReadFile file;
+    if (!file.Open(localPath, 1000))
+        return LProcessResultFailed;
     LStringLongTemplate<char> token;
     int result;
     {
@@ -811,9 +815,6 @@ int LGoogleDrive::UploadFile(LProcessInterface& pi, const char* remotePath, cons
             itemID[0] = 0;
     }
 
-    LReadFile file;
-    if (!file.Open(localPath, 1000))
-        return LProcessResultFailed;
     const uint64_t size = file.GetSize64();
     gdrive::InterfaceAddress address;
     gdrive::SplitInterfaceAddress(address);

@@ -837,9 +837,11 @@ TEST_F(LGoogleDriveTest, UploadAnswersAreReadHoweverTheyAreFramed)
             EXPECT_STREQ(out, c.link);
         }
     }
-    // A local file that is not there sends nothing.
+    // A local file that is not there, or is no file, sends nothing.
     m_drive.ClearRequests();
-    EXPECT_EQ(m_client.UploadFile(m_process, "/a.mvd", (m_folder + "/none").c_str(), nullptr, false, nullptr), 2);
+    for (const std::string& bad : {m_folder + "/none", m_folder}) {
+        EXPECT_EQ(m_client.UploadFile(m_process, "/New/a.mvd", bad.c_str(), nullptr, false, nullptr), 2);
+    }
     EXPECT_TRUE(m_drive.Requests().empty());
 }
 
