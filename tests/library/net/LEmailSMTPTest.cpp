@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "library/core/LEncoders.h"
 #include "library/core/LSettings.h"
 #include "library/net/LIPConnect.h"
 #include "platform/PTLSContext.h"
@@ -789,6 +790,85 @@ TEST(LEmailSMTPOAuthTest, AnOAuthHostWithoutATokenSendsNoCredentials)
     EmailSMTPSendProcess job = Job(server.Host());
     EXPECT_EQ(Process(process, job), LProcessResultFailed);
     const Transcript t = server.Transcripts()[0];
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0], Hello("EHLO"));
+}
+
+} // namespace
+
+namespace {
+
+void StoreToken(const char* section, const char* token)
+{
+    LUserSettingSetPassword(section, "AccessToken", token);
+    LUserSettingSetString(section, "AccessTokenExpires", std::to_string(time(nullptr) + 7200).c_str());
+}
+
+std::string Base64(const std::string& text)
+{
+    LStringLongTemplate<char> out;
+    LBase64Encode<char>(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out, 2);
+    return out.GetString();
+}
+
+EmailSMTPSendProcess* gHanded = nullptr;
+
+LProcessResult HandToGmail(LProcessInterface&, EmailSMTPSendProcess& job)
+{
+    gHanded = &job;
+    return LProcessResultDone;
+}
+
+TEST(LEmailSMTPOAuthTest, MicrosoftHostsLogOnWithXOAUTH2)
+{
+    // The profile interface that tells the token is good.
+    nettest::ScriptedServer graph([](int fd, int) {
+        nettest::ReadRequest(fd);
+        nettest::SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n{}");
+    });
+    const std::string graphAddress = "http://127.0.0.1:" + std::to_string(graph.Port());
+    LUserSettingSetString("MicrosoftAuthConfig", "GraphAddress", graphAddress.c_str());
+    LUserSettingSetString("Email", "OutlookSMTPHost", "127.0.0.1");
+    for (const bool accepted : {true, false}) {
+        StoreToken("MicrosoftAuth", "ms-token");
+        std::vector<std::string> replies = {"220 ready\r\n", kEhloReply, "235 2.7.0 Authentication successful\r\n",
+                                            "250 ok\r\n",   "250 ok\r\n", "354 go\r\n",
+                                            "250 ok\r\n",   "221 bye\r\n"};
+        if (!accepted)
+            replies = {"220 ready\r\n", kEhloReply, "535 5.7.3 Authentication unsuccessful\r\n"};
+        SMTPServer server({{replies}});
+        MailProcess process;
+        EmailSMTPSendProcess job = Job(server.Host());
+        job.userName = "me@example.org";
+        EXPECT_EQ(Process(process, job), accepted ? LProcessResultDone : LProcessResultFailed) << process.error;
+        const Transcript t = server.Transcripts()[0];
+        ASSERT_EQ(t.size(), accepted ? 7u : 2u);
+        EXPECT_EQ(t[0], Hello("EHLO"));
+        EXPECT_EQ(t[1], "AUTH XOAUTH2 " + Base64(std::string("user=me@example.org\x01" "auth=Bearer ms-token\x01\x01")));
+        if (accepted) {
+            EXPECT_EQ(t[2], "MAIL FROM:<me@example.org>");
+        }
+    }
+}
+
+TEST(LEmailSMTPOAuthTest, TheGmailHostHandsTheMessageToItsInterface)
+{
+    LUserSettingSetString("Email", "GmailSMTPHost", "127.0.0.1");
+    StoreToken("GmailAuthCache", "g-token");
+    SMTPServer server({{{"220 ready\r\n", kEhloReply, "250 ok\r\n"}}});
+    MailProcess process;
+    EmailSMTPSendProcess job = Job(server.Host());
+    // No interface registered: fails.
+    EXPECT_EQ(Process(process, job), LProcessResultFailed);
+    gHanded = nullptr;
+    LEmailSetGmailSender(&HandToGmail);
+    SMTPServer second({{{"220 ready\r\n", kEhloReply, "250 ok\r\n"}}});
+    EmailSMTPSendProcess job2 = Job(second.Host());
+    EXPECT_EQ(Process(process, job2), LProcessResultDone);
+    LEmailSetGmailSender(nullptr);
+    EXPECT_EQ(gHanded, &job2);
+    // The SMTP session ends after the hello, without a log-on or QUIT.
+    const Transcript t = second.Transcripts()[0];
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0], Hello("EHLO"));
 }
