@@ -498,6 +498,24 @@ TEST(LEmailSMTPTest, SomeRecipientsRefusedStillSendsToTheOthers)
     EXPECT_EQ(t[4], "RCPT TO:<c@example.com>");
 }
 
+TEST(LEmailSMTPTest, AddressesCarryNoCommandsOfTheirOwnAndLongOnesKeepTheLineEnd)
+{
+    SMTPServer server({{{"220 ready\r\n", "250 ok\r\n", "250 ok\r\n", "250 ok\r\n", "250 ok\r\n",
+                         "354 go\r\n", "250 queued\r\n", "221 bye\r\n"}}});
+    MailProcess process;
+    EmailSMTPSendProcess job = Job(server.Host());
+    job.userName = "";
+    const std::string longAddress = std::string(300, 'l') + "@example.com";
+    const std::string to = "ann@example.com\r\nRSET," + longAddress;
+    job.to = to.c_str();
+    EXPECT_EQ(Process(process, job), LProcessResultDone) << process.error;
+    const Transcript t = server.Transcripts()[0];
+    ASSERT_EQ(t.size(), 7u);
+    EXPECT_EQ(t[2], "RCPT TO:<ann@example.comRSET>");
+    // The walk keeps 259 bytes of the address, the line 259 with its end.
+    EXPECT_EQ(t[3], "RCPT TO:<" + std::string(259 - 9 - 3, 'l') + ">");
+}
+
 // The two readers on a socket pair: the server's bytes written in pieces.
 class ReaderTest : public ::testing::Test {
 protected:
