@@ -13,6 +13,9 @@ constexpr unsigned kSMTPCommandMs = 20000;
 constexpr unsigned kSMTPReplyMs = 90000;
 constexpr unsigned kSMTPEhloReplyMs = 40000;
 constexpr unsigned kSMTPRetryPauseMs = 5000;
+// A reply longer than this is no SMTP reply: a server that keeps sending
+// continuation lines cannot hold the sender for ever.
+constexpr size_t kSMTPMaxReplyBytes = 1u << 20;
 
 LEmailGmailSender g_gmailSender = nullptr;
 
@@ -454,12 +457,16 @@ LProcessResult ProcessSendEmailSMTPRecv(LProcessInterface& process, LSSLSocketTC
         replyText[0] = 0;
     char line[260];
     size_t lineLength = 0;
+    size_t total = 0;
     for (;;) {
         char piece[512];
         size_t received = 0;
         const LProcessResult result = ProcessRecvReady(process, socket, piece, sizeof piece, received, kSMTPReplyMs);
         if (result != LProcessResultDone)
             return result;
+        total += received;
+        if (total > kSMTPMaxReplyBytes)
+            return LProcessResultFailed;
         if (replyText) {
             if (const char* colon = static_cast<const char*>(std::memchr(piece, ':', received))) {
                 for (const char* p = colon + 1; p < piece + received; ++p) {
@@ -499,6 +506,7 @@ LProcessResult ProcessSendEmailSMTPRecvEhloResponse(LProcessInterface& process, 
     startTLS = false;
     char line[260];
     size_t lineLength = 0;
+    size_t total = 0;
     for (;;) {
         char piece[513];
         size_t received = 0;
@@ -506,6 +514,9 @@ LProcessResult ProcessSendEmailSMTPRecvEhloResponse(LProcessInterface& process, 
             ProcessRecvReady(process, socket, piece, sizeof piece - 1, received, kSMTPEhloReplyMs);
         if (result != LProcessResultDone)
             return result;
+        total += received;
+        if (total > kSMTPMaxReplyBytes)
+            return LProcessResultFailed;
         piece[received] = 0;
         if (memmem(piece, received, "STARTTLS", 8))
             startTLS = true;

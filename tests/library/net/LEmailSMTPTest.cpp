@@ -528,6 +528,8 @@ protected:
     }
     void TearDown() override
     {
+        // A writer still sending finds the reader's end closed.
+        m_socket.CloseSocket();
         if (m_writer.joinable())
             m_writer.join();
         if (m_peer >= 0)
@@ -586,6 +588,24 @@ TEST_F(ReaderTest, ALastLineWithoutItsEndStillGivesItsCode)
     EXPECT_EQ(ProcessSendEmailSMTPRecv(process, m_socket, code, text), LProcessResultFailed);
     EXPECT_EQ(code, 550);
     EXPECT_EQ(std::strlen(text), 259u);
+}
+
+TEST_F(ReaderTest, AReplyThatNeverEndsIsRefused)
+{
+    MailProcess process;
+    std::string lines;
+    while (lines.size() < (1u << 20) + 4096)
+        lines += "250-" + std::string(100, 'x') + "\r\n";
+    Write({lines}, false);
+    int code = 0;
+    EXPECT_EQ(ProcessSendEmailSMTPRecv(process, m_socket, code, nullptr), LProcessResultFailed);
+    m_socket.CloseSocket();
+    m_writer.join();
+    close(m_peer);
+    SetUp();
+    Write({lines}, false);
+    bool startTLS = false;
+    EXPECT_EQ(ProcessSendEmailSMTPRecvEhloResponse(process, m_socket, startTLS, code), LProcessResultFailed);
 }
 
 TEST_F(ReaderTest, AStopEndsTheWait)
