@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -818,6 +819,38 @@ TEST(LEmailSMTPDirectTest, AnAddressWithoutDomainAndStops)
     EmailSMTPSendProcess hosted = Job(server.Host());
     EXPECT_EQ(Process(waiting, hosted), LProcessResultStopped);
     EXPECT_EQ(waiting.error, "");
+}
+
+TEST(LEmailSMTPStopTest, AStopDuringTheAttachmentsEndsBeforeTheEndOfData)
+{
+    class StopAtAttachments : public MailProcess {
+    public:
+        void SetProgress(double fraction) override
+        {
+            MailProcess::SetProgress(fraction);
+            if (fraction >= 0.3)
+                stop = true;
+        }
+    } process;
+    const std::string folder = nettest::MakeScratch("duveziz-smtp-stop-");
+    const std::string path = folder + "/big.bin";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(57 * 2000, 'b');
+    }
+    const char* paths[] = {path.c_str()};
+    SMTPServer server({{{"220 ready\r\n", "250 ok\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n", "250 ok\r\n"}}});
+    EmailSMTPSendProcess job = Job(server.Host());
+    job.userName = "";
+    job.attachments = paths;
+    job.attachmentCount = 1;
+    EXPECT_EQ(Process(process, job), LProcessResultStopped);
+    EXPECT_EQ(process.error, "");
+    const Transcript t = server.Transcripts()[0];
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(t[3], "DATA");
+    EXPECT_EQ(t[4].find("--\r\n"), std::string::npos); // no closing boundary
+    nettest::RemoveScratch(folder);
 }
 
 TEST(LEmailSMTPOAuthTest, AnOAuthHostWithoutATokenSendsNoCredentials)
