@@ -102,6 +102,7 @@
 #include "library/net/LEmailMessage.cpp"
 #include "library/net/LEmailSMTP.cpp"
 #include "library/net/LEmailOAuth.cpp"
+#include "library/net/LEmailSettingsDlg.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LSoundCDLookup.cpp"
 #include "library/sound/LCDRipperDlg.cpp"
