@@ -881,6 +881,7 @@ TEST_F(LGoogleDriveTest, ListingsShowFoldersFirstWithShortcutsByTheirTargetsKind
     const std::string scores = m_drive.AddFolder("Scores");
     const std::string b = m_drive.AddFile("b.mvd", scores, "12345");
     const std::string c = m_drive.AddFile("a/c.mvd", scores, "1");
+    const std::string b2 = m_drive.AddFile("b.mvd", scores, "123");
     const std::string sub = m_drive.AddFolder("Sub", scores);
     const std::string target = m_drive.AddFolder("Target", "elsewhere");
     Item toFolder;
@@ -905,7 +906,7 @@ TEST_F(LGoogleDriveTest, ListingsShowFoldersFirstWithShortcutsByTheirTargetsKind
     EXPECT_EQ(rows, (std::vector<std::string>{
                         "D /Scores/Link Link 0 " + link, "D /Scores/Sub Sub 0 " + sub,
                         "F /Scores/FileLink FileLink 0 " + fileLink, "F /Scores/a_c.mvd a_c.mvd 1 " + c,
-                        "F /Scores/b.mvd b.mvd 5 " + b}));
+                        "F /Scores/b.mvd b.mvd 5 " + b, "F /Scores/b.mvd b.mvd 3 " + b2}));
     const Request get = m_drive.Requests().back();
     EXPECT_EQ(get.query.at("q"), "'" + scores + "' in parents and trashed=false");
     EXPECT_EQ(get.rawQuery.substr(get.rawQuery.find("&fields")),
@@ -970,6 +971,13 @@ TEST_F(LGoogleDriveTest, LongListingsAndFolderTablesAreReadPageByPage)
     m_drive.Override("GET", "/drive/v2/files", Answer{200, "{\"nextPageToken\":\"page-2\",\"items\":[{\"id\":\"a\","
                                                            "\"title\":\"a\",\"mimeType\":\"text/plain\"}]}"});
     m_drive.Override("GET", "/drive/v2/files", refused);
+    EXPECT_EQ(m_client.GetFileList(m_process, "/", partial), 2);
+    EXPECT_TRUE(partial.IsEmpty());
+    // A service that hands out the same page token again would page on
+    // for ever.
+    const Answer again{200, "{\"nextPageToken\":\"t\",\"items\":[]}"};
+    m_drive.Override("GET", "/drive/v2/files", again);
+    m_drive.Override("GET", "/drive/v2/files", again);
     EXPECT_EQ(m_client.GetFileList(m_process, "/", partial), 2);
     EXPECT_TRUE(partial.IsEmpty());
 }
