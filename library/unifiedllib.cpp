@@ -107,6 +107,7 @@
 #include "library/net/LEmailOAuth.cpp"
 #include "library/net/LFTPListInfoParser.cpp"
 #include "library/net/LFileTransferProtocol.cpp"
+#include "library/net/LEmailSettingsDlg.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LSoundCDLookup.cpp"
 #include "library/sound/LCDRipperDlg.cpp"

@@ -89,7 +89,8 @@ const char* SkipListBlanks(const char* p)
 }
 
 // Display name, a blank and the SMTP host in brackets. Hosts marked ":25"
-// take no secure connection by default.
+// take no secure connection by default. Every text is unique: the combo
+// box that shows them keeps one entry per text.
 constexpr LEmailProvider kProviders[] = {
     {"Gmail [smtp.gmail.com]"},
     {"Hotmail / Live [smtp-mail.outlook.com]"},
@@ -104,16 +105,16 @@ constexpr LEmailProvider kProviders[] = {
     {"1&1 (1and1) [smtp.1and1.com]"},
     {"1&1 Deutschland [smtp.1und1.de]"},
     {"163 [smtp.163.com]"},
-    {"AOL [smtp.aol.com]"},
-    {"AT&T [smtp.mail.att.net]"},
+    {"AOL Mail [smtp.aol.com]"},
+    {"AT&T Mail [smtp.mail.att.net]"},
     {"BT Connect [smtp.btconnect.com:25]"},
     {"BT Openworld [mail.btopenworld.com:25]"},
     {"BT Internet [mail.btinternet.com:25]"},
-    {"Comcast [smtp.comcast.net]"},
+    {"Comcast Xfinity [smtp.comcast.net]"},
     {"Daum [smtp.daum.net]"},
-    {"USA.NET [smtp.postoffice.net]"},
+    {"Email USA.NET [smtp.postoffice.net]"},
     {"freenet (Germany) [mx.freenet.de]"},
-    {"Gmail [smtp.gmail.com]"},
+    {"Gmail (Google) [smtp.gmail.com]"},
     {"GMX (international) [smtp.gmx.com]"},
     {"GMX (Germany) [mail.gmx.net]"},
     {"Hanmail [smtp.hanmail.net]"},
@@ -126,19 +127,19 @@ constexpr LEmailProvider kProviders[] = {
     {"NTL World [smtp.ntlworld.com]"},
     {"O2 (United Kingdom) [smtp.o2.co.uk:25]"},
     {"O2 Online Deutschland [mail.o2online.de:25]"},
-    {"Office 365 [smtp.office365.com]"},
+    {"Office 365 (Microsoft) [smtp.office365.com]"},
     {"Orange (France) [smtp.orange.fr]"},
-    {"Outlook [smtp-mail.outlook.com]"},
+    {"Outlook.com [smtp-mail.outlook.com]"},
     {"QQ [smtp.qq.com]"},
     {"Rackspace [secure.emailsrvr.com]"},
     {"Rambler [smtp.rambler.ru]"},
     {"Sina [smtp.sina.com:25]"},
     {"T-Online Deutschland [securesmtp.t-online.de]"},
-    {"Verizon [smtp.verizon.net]"},
+    {"Verizon Mail [smtp.verizon.net]"},
     {"Verizon (Yahoo) [smtp.verizon.net]"},
     {"Web.de (Germany) [smtp.web.de]"},
     {"Yahoo AU/NZ [smtp.mail.yahoo.com.au]"},
-    {"Yahoo Mail [smtp.mail.yahoo.com]"},
+    {"Yahoo Mail (international) [smtp.mail.yahoo.com]"},
     {"Yahoo Mail Plus [plus.smtp.mail.yahoo.com]"},
     {"Yahoo UK [smtp.mail.yahoo.co.uk]"},
     {"Yahoo Japan [smtp.mail.yahoo.co.jp]"},
@@ -146,14 +147,11 @@ constexpr LEmailProvider kProviders[] = {
     {"zoho Mail [smtp.zoho.com]"},
 };
 
-bool IsMicrosoftHost(const char* host)
+bool IsSettingHost(const char* host, const char* name, const char* fallback)
 {
-    return std::strcmp(host, kLEmailOutlookSMTPHost) == 0 || std::strcmp(host, kLEmailOffice365SMTPHost) == 0;
-}
-
-bool IsGmailHost(const char* host)
-{
-    return std::strcmp(host, kLEmailGmailSMTPHost) == 0;
+    char configured[260];
+    LUserSettingGetString(kLEmailSettingsSection, name, fallback, configured);
+    return std::strcmp(host, configured) == 0;
 }
 
 } // namespace
@@ -276,18 +274,27 @@ void LEmail::CheckInstallDefaults()
     }
 }
 
+bool LEmailIsGmailSMTPHost(const char* host)
+{
+    return host && IsSettingHost(host, "GmailSMTPHost", kLEmailGmailSMTPHost);
+}
+
+bool LEmailIsMicrosoftSMTPHost(const char* host)
+{
+    return host && (IsSettingHost(host, "OutlookSMTPHost", kLEmailOutlookSMTPHost) ||
+                    IsSettingHost(host, "Office365SMTPHost", kLEmailOffice365SMTPHost));
+}
+
 bool LEmailOAuthIsRequiredBySMTPHost(const char* host)
 {
-    return host && (IsGmailHost(host) || IsMicrosoftHost(host));
+    return LEmailIsGmailSMTPHost(host) || LEmailIsMicrosoftSMTPHost(host);
 }
 
 void LEmailGetOAuthToken(LProcessInterface&, const char* host, LStringLongTemplate<char>& token)
 {
-    if (!host)
-        return;
-    if (IsMicrosoftHost(host))
+    if (LEmailIsMicrosoftSMTPHost(host))
         LUserSettingGetPassword("MicrosoftAuth", "AccessToken", "", token);
-    else if (IsGmailHost(host))
+    else if (LEmailIsGmailSMTPHost(host))
         LUserSettingGetPassword(kLEmailGmailAuthCache, "AccessToken", "", token);
 }
 

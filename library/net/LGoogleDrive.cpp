@@ -8,6 +8,7 @@
 
 #include "library/core/LEncoders.h"
 #include "library/core/LFile.h"
+#include "library/core/LMergeSort.h"
 #include "library/core/LSettings.h"
 #include "library/core/LStream.h"
 #include "library/net/LGoogleAuth.h"
@@ -88,8 +89,10 @@ bool ShortcutTargetKind(const LJSONValueTemplate<char>& item, bool& folder)
 }
 
 // A listing longer than one page goes on with the page token of the
-// answer; a service that never stops paging is cut off.
-constexpr int kMaxPages = 10000;
+// answer; a service that never stops paging, or pages without end, fails
+// instead of exhausting memory.
+constexpr int kMaxPages = 1000;
+constexpr uint64_t kMaxListed = 200000;
 
 // Runs each page of a listing through page(root); the first page reports
 // into getScale of the progress from getOffset on, with its parse after it.
@@ -126,6 +129,8 @@ int ForEachPage(LProcessInterface& pi, const LStringLongTemplate<char>& query, c
         const LJSONValueNamedTemplate<char>* next = root.GetMember("nextPageToken");
         if (!next || next->GetType() != kLJSONString || !next->GetText() || !next->GetText()[0])
             return LProcessResultDone;
+        if (std::strcmp(next->GetText(), pageToken.GetString()) == 0)
+            return LProcessResultFailed;
         pageToken = next->GetText();
     }
     return LProcessResultFailed;
@@ -143,6 +148,7 @@ struct ResourceList {
     }
     LGoogleDriveResource* head = nullptr;
     LGoogleDriveResource** tail = &head;
+    uint64_t count = 0;
 };
 
 int AddFolderRows(const LJSONValueTemplate<char>& root, ResourceList& table);
@@ -196,11 +202,14 @@ int AddFolderRows(const LJSONValueTemplate<char>& root, ResourceList& table)
         }
         char cleanTitle[kLCloudPathSize];
         CopyTitle(cleanTitle, title);
+        if (table.count == kMaxListed)
+            return LProcessResultFailed;
         LGoogleDriveResource* row = new (std::nothrow) LGoogleDriveResource(cleanTitle, parent, id);
         if (!row)
             return LProcessResultFailed;
         *table.tail = row;
         table.tail = &row->next;
+        ++table.count;
     }
     return LProcessResultDone;
 }
@@ -779,6 +788,10 @@ int LGoogleDrive::UploadFile(LProcessInterface& pi, const char* remotePath, cons
         return LProcessResultFailed;
     if (pi.IsToStop())
         return LProcessResultStopped;
+    // A file that cannot be read costs no request and makes no folder.
+    LReadFile file;
+    if (!file.Open(localPath, 1000))
+        return LProcessResultFailed;
     LStringLongTemplate<char> token;
     int result;
     {
@@ -811,9 +824,6 @@ int LGoogleDrive::UploadFile(LProcessInterface& pi, const char* remotePath, cons
             itemID[0] = 0;
     }
 
-    LReadFile file;
-    if (!file.Open(localPath, 1000))
-        return LProcessResultFailed;
     const uint64_t size = file.GetSize64();
     gdrive::InterfaceAddress address;
     gdrive::SplitInterfaceAddress(address);
@@ -961,7 +971,8 @@ namespace {
 namespace gdrive {
 
 // The entries of one page of a listing, in the order of the answer.
-int AddListedEntries(const LJSONValueTemplate<char>& root, const char* base, LList<LCloudFile>& entries)
+int AddListedEntries(const LJSONValueTemplate<char>& root, const char* base, LList<LCloudFile>& entries,
+                     uint64_t& count)
 {
     const LJSONValueNamedTemplate<char>* items = root.GetMember("items");
     if (!items)
@@ -998,9 +1009,51 @@ int AddListedEntries(const LJSONValueTemplate<char>& root, const char* base, LLi
         LCloudFile* entry = new (std::nothrow) LCloudFile(name, path, isFolder, isFolder ? 0 : size, id);
         if (!entry)
             return LProcessResultFailed;
-        entries.AddTail(entry);
+        if (count == kMaxListed) {
+            delete entry;
+            return LProcessResultFailed;
+        }
+        // Reversed here, put in order by AddAllOrdered.
+        entries.AddHead(entry);
+        ++count;
     }
     return LProcessResultDone;
+}
+
+// Folders first, then by path; equal ones in the order they were made.
+int CompareListed(const LCloudFile& a, const LCloudFile& b)
+{
+    if (LCloudFile::IsOrderedBefore(a, b))
+        return -1;
+    if (LCloudFile::IsOrderedBefore(b, a))
+        return 1;
+    return a.uID < b.uID ? -1 : a.uID > b.uID ? 1 : 0;
+}
+
+// What AddOrdered would make of the entries one by one, for a list in
+// order, without walking the list again for every entry: sorted, they
+// only move forward through it.
+void AddAllOrdered(LList<LCloudFile>& list, LList<LCloudFile>& entries)
+{
+    if (!LListMergeSort(entries, CompareListed))
+        entries.Sort([](const LCloudFile* a, const LCloudFile* b) { return CompareListed(*a, *b) < 0; });
+    LCloudFile* previous = nullptr;
+    while (LCloudFile* entry = entries.GetHead()) {
+        LListIterator<LCloudFile> at(entry);
+        entries.Detach(at);
+        LCloudFile* next = previous ? previous->next : list.GetHead();
+        while (next && !LCloudFile::IsOrderedBefore(*entry, *next)) {
+            previous = next;
+            next = next->next;
+        }
+        if (previous) {
+            entry->next = previous->next;
+            previous->next = entry;
+        } else {
+            list.AddHead(entry);
+        }
+        previous = entry;
+    }
 }
 
 // The search clause of a public property.
@@ -1083,19 +1136,15 @@ int LGoogleDrive::GetFileList(LProcessInterface& pi, const char* folder, LList<L
     // The entries wait here until every page has come, so that a failed
     // listing adds nothing to the caller's list.
     LList<LCloudFile> entries;
+    uint64_t count = 0;
     result = gdrive::ForEachPage(pi, query, token, 0.3, 0.5, 0.1, [&](const LJSONValueTemplate<char>& root) {
-        return gdrive::AddListedEntries(root, base, entries);
+        return gdrive::AddListedEntries(root, base, entries, count);
     });
     if (result != LProcessResultDone) {
         entries.Clear();
         return result;
     }
-    while (LCloudFile* entry = entries.GetHead()) {
-        LListIterator<LCloudFile> at(entry);
-        entries.Detach(at);
-        entry->next = nullptr;
-        list.AddOrdered(entry);
-    }
+    gdrive::AddAllOrdered(list, entries);
     pi.SetProgress(1);
     return LProcessResultDone;
 }

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "library/net/LGoogleAuth.h"
 #include "library/net/LGoogleDrive.h"
 #include "tests/library/net/NetTestSupport.h"
+#include "tests/library/net/SignInTestSupport.h"
 #include "tests/library/net/TLSRelay.h"
 
 namespace {
@@ -835,9 +837,11 @@ TEST_F(LGoogleDriveTest, UploadAnswersAreReadHoweverTheyAreFramed)
             EXPECT_STREQ(out, c.link);
         }
     }
-    // A local file that is not there sends nothing.
+    // A local file that is not there, or is no file, sends nothing.
     m_drive.ClearRequests();
-    EXPECT_EQ(m_client.UploadFile(m_process, "/a.mvd", (m_folder + "/none").c_str(), nullptr, false, nullptr), 2);
+    for (const std::string& bad : {m_folder + "/none", m_folder}) {
+        EXPECT_EQ(m_client.UploadFile(m_process, "/New/a.mvd", bad.c_str(), nullptr, false, nullptr), 2);
+    }
     EXPECT_TRUE(m_drive.Requests().empty());
 }
 
@@ -877,6 +881,7 @@ TEST_F(LGoogleDriveTest, ListingsShowFoldersFirstWithShortcutsByTheirTargetsKind
     const std::string scores = m_drive.AddFolder("Scores");
     const std::string b = m_drive.AddFile("b.mvd", scores, "12345");
     const std::string c = m_drive.AddFile("a/c.mvd", scores, "1");
+    const std::string b2 = m_drive.AddFile("b.mvd", scores, "123");
     const std::string sub = m_drive.AddFolder("Sub", scores);
     const std::string target = m_drive.AddFolder("Target", "elsewhere");
     Item toFolder;
@@ -901,7 +906,7 @@ TEST_F(LGoogleDriveTest, ListingsShowFoldersFirstWithShortcutsByTheirTargetsKind
     EXPECT_EQ(rows, (std::vector<std::string>{
                         "D /Scores/Link Link 0 " + link, "D /Scores/Sub Sub 0 " + sub,
                         "F /Scores/FileLink FileLink 0 " + fileLink, "F /Scores/a_c.mvd a_c.mvd 1 " + c,
-                        "F /Scores/b.mvd b.mvd 5 " + b}));
+                        "F /Scores/b.mvd b.mvd 5 " + b, "F /Scores/b.mvd b.mvd 3 " + b2}));
     const Request get = m_drive.Requests().back();
     EXPECT_EQ(get.query.at("q"), "'" + scores + "' in parents and trashed=false");
     EXPECT_EQ(get.rawQuery.substr(get.rawQuery.find("&fields")),
@@ -966,6 +971,13 @@ TEST_F(LGoogleDriveTest, LongListingsAndFolderTablesAreReadPageByPage)
     m_drive.Override("GET", "/drive/v2/files", Answer{200, "{\"nextPageToken\":\"page-2\",\"items\":[{\"id\":\"a\","
                                                            "\"title\":\"a\",\"mimeType\":\"text/plain\"}]}"});
     m_drive.Override("GET", "/drive/v2/files", refused);
+    EXPECT_EQ(m_client.GetFileList(m_process, "/", partial), 2);
+    EXPECT_TRUE(partial.IsEmpty());
+    // A service that hands out the same page token again would page on
+    // for ever.
+    const Answer again{200, "{\"nextPageToken\":\"t\",\"items\":[]}"};
+    m_drive.Override("GET", "/drive/v2/files", again);
+    m_drive.Override("GET", "/drive/v2/files", again);
     EXPECT_EQ(m_client.GetFileList(m_process, "/", partial), 2);
     EXPECT_TRUE(partial.IsEmpty());
 }
@@ -1043,6 +1055,86 @@ TEST_F(LGoogleDriveTest, ExistenceTestsTrashAndFolderCreation)
     ASSERT_NE(made, nullptr);
     EXPECT_NE(m_drive.Find(items, "Deeper", made->id), nullptr);
     EXPECT_EQ(m_client.TestFolderExists(m_process, "/New/Deeper/"), 0);
+}
+
+TEST_F(LGoogleDriveTest, TokensAreRenewedBeforeTheyRunOutAndAFailedRenewalSignsOut)
+{
+    m_drive.AddFolder("Scores");
+    // Plenty of time left: no renewal.
+    EXPECT_EQ(m_client.TestFolderExists(m_process, "/Scores"), 0);
+    for (const Request& r : m_drive.Requests())
+        EXPECT_NE(r.path, "/token");
+
+    // Fewer than 1,200 seconds left: one renewal, then the new token.
+    SignIn("token-0", std::time(nullptr) + 1100);
+    m_drive.SetAcceptedToken("token-2");
+    m_drive.SetTokenAnswer(200, "{\"access_token\":\"token-2\",\"expires_in\":3599,\"scope\":\"" +
+                                    std::string(kLGoogleAuthScopeDriveFile) + "\",\"token_type\":\"Bearer\"}");
+    m_drive.ClearRequests();
+    ASSERT_EQ(m_client.TestFolderExists(m_process, "/Scores"), 0);
+    std::vector<Request> requests = m_drive.Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "/token");
+    EXPECT_EQ(requests[1].Header("Authorization"), "Bearer token-2");
+    LStringLongTemplate<char> token;
+    EXPECT_EQ(m_client.AccessTokenGet(m_process, token), 0);
+    EXPECT_STREQ(token.GetString(), "token-2");
+
+    // A renewal that fails forgets the sign-in.
+    SignIn("token-0", std::time(nullptr) + 100);
+    m_drive.SetTokenAnswer(400, "{\"error\":\"invalid_grant\"}");
+    m_drive.ClearRequests();
+    LList<LCloudFile> list;
+    EXPECT_EQ(m_client.GetFileList(m_process, "/", list), 2);
+    EXPECT_FALSE(LUserSettingTestExists(kLGoogleDriveAuthSection, "AccessTokenExpires"));
+    EXPECT_FALSE(LUserSettingTestExists(kLGoogleDriveAuthSection, "Scopes"));
+    ASSERT_EQ(m_drive.Requests().size(), 1u);
+    EXPECT_EQ(m_drive.Requests()[0].path, "/token");
+
+    // A scope outside the three is never authorised.
+    SignIn("token-2", std::time(nullptr) + 3600);
+    LCloudAuthResult result = LCloudAuthAuthorized;
+    EXPECT_EQ(m_client.TestAuthorizationStatus(m_process, result, static_cast<LCloudAuthScope>(7)), 2);
+    EXPECT_EQ(result, LCloudAuthNotAuthorized);
+    EXPECT_EQ(m_client.DeAuthorizeApplication(), 0);
+    EXPECT_FALSE(LUserSettingTestExists(kLGoogleDriveAuthSection, "Scopes"));
+    m_drive.ClearRequests();
+    EXPECT_EQ(m_client.TestFolderExists(m_process, "/Scores"), 2);
+}
+
+TEST_F(LGoogleDriveTest, SigningInGoesThroughTheBrowserOnlyWhenTheTestFails)
+{
+    LUserSettingDeleteSection(kLGoogleDriveAuthSection);
+    signintest::BrowserStandIn browser;
+    browser.Answer("reriru.duveziz:googleauth?code=4%2Fcode-1&scope=x");
+    m_drive.SetTokenAnswer(200, "{\"access_token\":\"token-3\",\"expires_in\":3599,"
+                                "\"refresh_token\":\"refresh-3\",\"token_type\":\"Bearer\"}");
+    signintest::SignInProcess process;
+    ASSERT_EQ(m_client.AuthorizeApplication(process, LCloudAuthScopeAppFiles), 0) << process.error;
+    ASSERT_EQ(browser.Opened().size(), 1u);
+    EXPECT_NE(browser.Opened()[0].find("&scope=" + std::string("https%3A%2F%2Fwww.googleapis.com%2Fauth%2Fdrive.file")),
+              std::string::npos)
+        << browser.Opened()[0];
+    EXPECT_EQ(process.status.front(), "Checking authorization status");
+    EXPECT_NE(std::find(process.status.begin(), process.status.end(), "Authorizing"), process.status.end());
+    // The test before the sign-in asked nothing: no scopes were stored.
+    ASSERT_EQ(Lines(m_drive.Requests()), (std::vector<std::string>{"POST /token"}));
+    EXPECT_EQ(m_drive.Requests()[0].body.substr(0, 12), "code=4/code-");
+
+    // Signed in: the test renews once and passes, without the browser.
+    m_drive.SetAcceptedToken("token-3");
+    m_drive.SetTokenAnswer(200, "{\"access_token\":\"token-3\",\"expires_in\":3599,\"scope\":\"" +
+                                    std::string(kLGoogleAuthScopeDriveFile) + "\"}");
+    LCloudAuthResult result = LCloudAuthNotAuthorized;
+    EXPECT_EQ(m_client.TestAuthorizationStatus(process, result, LCloudAuthScopeAppFiles), 0);
+    EXPECT_EQ(result, LCloudAuthAuthorized);
+    ASSERT_EQ(m_client.AuthorizeApplication(process, LCloudAuthScopeAppFiles), 0);
+    EXPECT_EQ(browser.Opened().size(), 1u);
+    // The file scope does not cover the whole drive.
+    EXPECT_EQ(m_client.TestAuthorizationStatus(process, result, LCloudAuthScopeFull), 2);
+    EXPECT_EQ(result, LCloudAuthNotAuthorized);
+    m_drive.AddFolder("Scores");
+    EXPECT_EQ(m_client.TestFolderExists(process, "/Scores"), 0);
 }
 
 TEST_F(LGoogleDriveTest, CopiesAndMovesKeepToTheirTitles)
