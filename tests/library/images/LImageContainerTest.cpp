@@ -220,8 +220,9 @@ TEST_F(LImageContainer, HostileAndTruncatedTIFFsFailCleanly)
         EXPECT_LE(reader.GetPageCount(), 2u);
         for (unsigned long n = 1; n <= reader.GetPageCount(); ++n) {
             LImageBuffer image;
-            if (reader.GetPageImageBuffer(pi, image, n) == LProcessResultDone)
+            if (reader.GetPageImageBuffer(pi, image, n) == LProcessResultDone) {
                 EXPECT_TRUE(image.IsValid());
+            }
         }
     }
 }
