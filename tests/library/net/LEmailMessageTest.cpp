@@ -286,7 +286,8 @@ TEST_F(LEmailMessageTest, AttachmentsAreReadBackByPython)
         pLines = l + "\r\n" + l + "\r\n\r\n--";
     }
     EXPECT_NE(sent.find("filename=\"Score.PDF\"\r\n\r\n" + pLines), std::string::npos) << sent.substr(0, 2000);
-    EXPECT_NE(sent.find("Content-Type: multipart/mixed; boundary=gc0p4Jq0M2Yt08jU534c"), std::string::npos);
+    // The boundary grew by random characters, quoted where one needs it.
+    EXPECT_NE(sent.find("Content-Type: multipart/mixed; boundary="), std::string::npos);
 
     const std::string out = Python(
         sent, "print(m.get_content_type(), m.get_boundary() != 'gc0p4Jq0M2Yt08jU534c')\n"
