@@ -441,8 +441,10 @@ TEST(LEmailSMTPTest, RefusalsAtEveryStep)
         size_t commands; // lines the server received
     };
     const std::vector<Case> cases = {
-        {"greeting", {"554 go away\r\n"}, true, LProcessResultFailed, "Mail server not responding: ann@example.com (554)", 0},
-        {"greeting closed", {"<close>"}, true, LProcessResultFailed, "Mail server not responding: ann@example.com (0)", 0},
+        {"greeting", {"554 go away\r\n"}, true, LProcessResultFailed,
+         "Mail server not responding: ann@example.com (554)", 0},
+        {"greeting closed", {"<close>"}, true, LProcessResultFailed,
+         "Mail server not responding: ann@example.com (0)", 0},
         {"hello 504", {greet, "504 5.5.2 bad\r\n"}, false, LProcessResultFailed,
          "Mail host server error (HELO not accepted, error code 504) for destination email ann@example.com - usually "
          "this means the email address is not valid.",
@@ -451,7 +453,9 @@ TEST(LEmailSMTPTest, RefusalsAtEveryStep)
          "Mail host server error (HELO not accepted): 421 emailto: ann@example.com", 1},
         {"auth needs encryption", {greet, kEhloReply, "530 5.7.0 Must issue a STARTTLS command first\r\n"}, true,
          LProcessResultFailed, "Encryption required for requested Email server. Please check your Email Settings.", 2},
-        {"password refused", {greet, kEhloReply, "334 VXNlcm5hbWU6\r\n", "334 UGFzc3dvcmQ6\r\n", "535 5.7.8 no\r\n"}, true,
+        {"password refused",
+         {greet, kEhloReply, "334 VXNlcm5hbWU6\r\n", "334 UGFzc3dvcmQ6\r\n", "535 5.7.8 no\r\n"},
+         true,
          LProcessResultFailed, "Email authentication username or password not accepted (535): ann@example.com", 4},
         {"mail from", {greet, ok, "553 5.7.1 <me@example.org>: Sender address rejected\r\n"}, false,
          LProcessResultFailed,
@@ -482,7 +486,9 @@ TEST(LEmailSMTPTest, RefusalsAtEveryStep)
         {"user refused", {greet, kEhloReply, "334 VXNlcm5hbWU6\r\n", "504 no\r\n", ok, ok, "354 go\r\n", ok, ok}, true,
          LProcessResultDone, "", 8},
         // AUTH LOGIN unknown (a server that offers PLAIN alone): on too.
-        {"login unknown", {greet, "250 AUTH PLAIN\r\n", "504 5.5.4 Unrecognized\r\n", ok, ok, "354 go\r\n", ok, ok}, true,
+        {"login unknown",
+         {greet, "250 AUTH PLAIN\r\n", "504 5.5.4 Unrecognized\r\n", ok, ok, "354 go\r\n", ok, ok},
+         true,
          LProcessResultDone, "", 7},
         // 503 asks for a fresh hello first.
         {"auth 503", {greet, kEhloReply, "503 hello first\r\n", ok, "334 VXNlcm5hbWU6\r\n", "334 UGFzc3dvcmQ6\r\n",
@@ -951,7 +957,8 @@ TEST(LEmailSMTPOAuthTest, MicrosoftHostsLogOnWithXOAUTH2)
         const Transcript t = server.Transcripts()[0];
         ASSERT_EQ(t.size(), accepted ? 7u : 2u);
         EXPECT_EQ(t[0], Hello("EHLO"));
-        EXPECT_EQ(t[1], "AUTH XOAUTH2 " + Base64(std::string("user=me@example.org\x01" "auth=Bearer ms-token\x01\x01")));
+        const std::string credentials("user=me@example.org\x01" "auth=Bearer ms-token\x01\x01");
+        EXPECT_EQ(t[1], "AUTH XOAUTH2 " + Base64(credentials));
         if (accepted) {
             EXPECT_EQ(t[2], "MAIL FROM:<me@example.org>");
         }
