@@ -24,21 +24,28 @@ LProcessResult SendText(LProcessInterface& process, LSSLSocketTCP& socket, const
     return ProcessSend(process, socket, text, std::strlen(text), ms);
 }
 
-// A header field's copy: cut at 259 bytes, without CR and LF, so that no
-// field can start a header of its own.
-void CopyHeaderField(char* out, const char* text)
-{
-    size_t n = 0;
-    for (const char* p = text ? text : ""; *p && n < 259; ++p) {
-        if (*p != '\r' && *p != '\n')
-            out[n++] = *p;
-    }
-    out[n] = 0;
-}
-
 bool IsUTF8Continuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
+}
+
+// A header field's copy: cut at 259 bytes (at a whole character), without
+// CR and LF, so that no field can start a header of its own.
+void CopyHeaderField(char* out, const char* text)
+{
+    size_t n = 0;
+    const char* p = text ? text : "";
+    for (; *p && n < 259; ++p) {
+        if (*p != '\r' && *p != '\n')
+            out[n++] = *p;
+    }
+    if (*p && IsUTF8Continuation(static_cast<unsigned char>(*p))) {
+        while (n > 0 && IsUTF8Continuation(static_cast<unsigned char>(out[n - 1])))
+            --n;
+        if (n > 0 && static_cast<unsigned char>(out[n - 1]) >= 0xC0)
+            --n;
+    }
+    out[n] = 0;
 }
 
 // A quoted parameter value: control characters dropped, quotes escaped,

@@ -251,6 +251,23 @@ TEST_F(LEmailMessageTest, AMessageWithoutAttachmentsEndsItsHeadersWithTheTextPar
               "'Dear Ann,\\r\\n..\\r\\nthe score.\\r\\n'\n");
 }
 
+TEST_F(LEmailMessageTest, ALongNonASCIISubjectIsCutAtWholeCharacters)
+{
+    if (!HavePython())
+        GTEST_SKIP() << "python3 is not installed";
+    std::string subject;
+    for (int i = 0; i < 200; ++i)
+        subject += "\xC3\xBC";
+    StopProcess process;
+    Capture capture;
+    EmailSMTPSendProcess job;
+    job.to = "ann@example.com";
+    job.subject = subject.c_str();
+    ASSERT_EQ(ProcessSendEmailSMTPData(process, job, capture.socket, "me@example.com"), LProcessResultDone);
+    // 259 bytes hold 129 letters; the 780-byte word 127 of them.
+    EXPECT_EQ(Python(capture.Finish(), "s = m['Subject']; print(len(s), set(s) == {'\\u00fc'})\n"), "127 True\n");
+}
+
 TEST_F(LEmailMessageTest, AttachmentsAreReadBackByPython)
 {
     if (!HavePython())
