@@ -19,12 +19,12 @@ constexpr unsigned kTextLineMs = 30000;
 constexpr unsigned kBase64LineMs = 20000;
 constexpr size_t kMaxTextLine = 700;
 
-LProcessResult SendText(LProcessInterface& process, LSSLSocketTCP& socket, const char* text, unsigned ms)
+LProcessResult SendMessageText(LProcessInterface& process, LSSLSocketTCP& socket, const char* text, unsigned ms)
 {
     return ProcessSend(process, socket, text, std::strlen(text), ms);
 }
 
-bool IsUTF8Continuation(unsigned char c)
+bool IsMessageUTF8Continuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
 }
@@ -39,8 +39,8 @@ void CopyHeaderField(char* out, const char* text)
         if (*p != '\r' && *p != '\n')
             out[n++] = *p;
     }
-    if (*p && IsUTF8Continuation(static_cast<unsigned char>(*p))) {
-        while (n > 0 && IsUTF8Continuation(static_cast<unsigned char>(out[n - 1])))
+    if (*p && IsMessageUTF8Continuation(static_cast<unsigned char>(*p))) {
+        while (n > 0 && IsMessageUTF8Continuation(static_cast<unsigned char>(out[n - 1])))
             --n;
         if (n > 0 && static_cast<unsigned char>(out[n - 1]) >= 0xC0)
             --n;
@@ -149,7 +149,7 @@ void LRFC2047Encode(char* out, const char* text, size_t outSize)
     size_t characterStart = n;
     for (const unsigned char* p = in; *p; ++p) {
         const unsigned char c = *p;
-        if (!IsUTF8Continuation(c))
+        if (!IsMessageUTF8Continuation(c))
             characterStart = n;
         const bool encode = c < 0x21 || c >= 0x80 || c == '?' || c == '_' || c == '=';
         const size_t need = encode ? 3 : 1;
@@ -241,7 +241,7 @@ LProcessResult ProcessSendEmailSMTPDataMessageContent(LProcessInterface& process
             }
             if (cut == 0) {
                 cut = kMaxTextLine;
-                while (cut > 1 && IsUTF8Continuation(static_cast<unsigned char>(p[cut])))
+                while (cut > 1 && IsMessageUTF8Continuation(static_cast<unsigned char>(p[cut])))
                     --cut;
             }
             length = cut;
@@ -269,7 +269,7 @@ LProcessResult ProcessSendEmailSMTPDataMessage(LProcessInterface& process, LSSLS
                                                const char* body)
 {
     const LProcessResult result =
-        SendText(process, socket, "Content-Type: text/plain; charset=\"utf-8\"\r\n\r\n", kHeaderLineMs);
+        SendMessageText(process, socket, "Content-Type: text/plain; charset=\"utf-8\"\r\n\r\n", kHeaderLineMs);
     if (result != LProcessResultDone)
         return result;
     return ProcessSendEmailSMTPDataMessageContent(process, socket, body);
@@ -334,7 +334,7 @@ LProcessResult ProcessSendEmailSMTPData(LProcessInterface& process, EmailSMTPSen
     std::snprintf(header, sizeof header,
                   "MIME-Version: 1.0\r\nFrom: %s\r\nTo: %s\r\nSubject: %s\r\nDate: %s\r\nX-Mailer: Duveziz\r\n", from,
                   to, encodedSubject, date);
-    LProcessResult result = SendText(process, socket, header, kHeaderLineMs);
+    LProcessResult result = SendMessageText(process, socket, header, kHeaderLineMs);
     if (result != LProcessResultDone)
         return result;
 
@@ -348,7 +348,7 @@ LProcessResult ProcessSendEmailSMTPData(LProcessInterface& process, EmailSMTPSen
     char line[2048];
     std::snprintf(line, sizeof line, "Content-Type: %s; boundary=%s%s%s\r\n\r\n--%s\r\n", "multipart/mixed", quote,
                   boundary.GetString(), quote, boundary.GetString());
-    result = SendText(process, socket, line, kHeaderLineMs);
+    result = SendMessageText(process, socket, line, kHeaderLineMs);
     if (result == LProcessResultDone)
         result = ProcessSendEmailSMTPDataMessage(process, socket, body);
     if (result != LProcessResultDone)
@@ -367,7 +367,7 @@ LProcessResult ProcessSendEmailSMTPData(LProcessInterface& process, EmailSMTPSen
                       "\r\n--%s\r\nContent-Type: %s; name=\"%s\"\r\nContent-Transfer-Encoding: base64\r\n"
                       "Content-Disposition: attachment; filename=\"%s\"\r\n\r\n",
                       boundary.GetString(), AttachmentType(path), quoted, quoted);
-        result = SendText(process, socket, line, kHeaderLineMs);
+        result = SendMessageText(process, socket, line, kHeaderLineMs);
         if (result != LProcessResultDone)
             return result;
         const double span = 0.6 / static_cast<double>(count);
@@ -378,5 +378,5 @@ LProcessResult ProcessSendEmailSMTPData(LProcessInterface& process, EmailSMTPSen
             return LProcessResultDone;
     }
     std::snprintf(line, sizeof line, "\r\n--%s--\r\n", boundary.GetString());
-    return SendText(process, socket, line, kHeaderLineMs);
+    return SendMessageText(process, socket, line, kHeaderLineMs);
 }
