@@ -74,16 +74,24 @@ void QuoteParameter(char* out, size_t size, const char* text)
     out[n] = 0;
 }
 
-// Characters a boundary may hold without quotes.
-bool BoundaryNeedsQuotes(const char* boundary)
+// The boundary made unique against the body. The random characters that
+// are added may be any printable ones; those a boundary cannot hold as a
+// bare parameter value become letters, and the search goes on should that
+// make it occur again.
+void MakeUniqueBoundary(const char* body, LStringLongTemplate<char>& boundary)
 {
-    for (const char* p = boundary; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              std::strchr("'()+_,-./:=?", c)))
-            return true;
+    for (int round = 0; round < 8; ++round) {
+        LHTTPFindUniqueBoundaryString(body, boundary);
+        char* p = boundary.GetBuffer();
+        for (uint64_t i = 0; p && i < boundary.GetLength(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(p[i]);
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '\'' || c == '+' || c == '_' || c == '-' || c == '.'))
+                p[i] = static_cast<char>('A' + c % 26);
+        }
+        if (!std::strstr(body, boundary.GetString()))
+            return;
     }
-    return false;
 }
 
 const char* AttachmentType(const char* path)
@@ -343,11 +351,10 @@ LProcessResult ProcessSendEmailSMTPData(LProcessInterface& process, EmailSMTPSen
         return ProcessSendEmailSMTPDataMessage(process, socket, body);
 
     LStringLongTemplate<char> boundary("gc0p4Jq0M2Yt08jU534c");
-    LHTTPFindUniqueBoundaryString(body, boundary);
-    const char* quote = BoundaryNeedsQuotes(boundary.GetString()) ? "\"" : "";
+    MakeUniqueBoundary(body, boundary);
     char line[2048];
-    std::snprintf(line, sizeof line, "Content-Type: %s; boundary=%s%s%s\r\n\r\n--%s\r\n", "multipart/mixed", quote,
-                  boundary.GetString(), quote, boundary.GetString());
+    std::snprintf(line, sizeof line, "Content-Type: %s; boundary=%s\r\n\r\n--%s\r\n", "multipart/mixed",
+                  boundary.GetString(), boundary.GetString());
     result = SendMessageText(process, socket, line, kHeaderLineMs);
     if (result == LProcessResultDone)
         result = ProcessSendEmailSMTPDataMessage(process, socket, body);

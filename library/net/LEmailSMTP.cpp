@@ -402,7 +402,8 @@ LProcessResult Dialogue(LProcessInterface& process, EmailSMTPSendProcess& job, S
                          "using an SMTP account for sending email to this address.");
         break;
     case 552:
-        process.SetErrorF("The email exceeds the size limits set for this account. (Subject %s)", SMTPText(job.subject));
+        process.SetErrorF("The email exceeds the size limits set for this account. (Subject %s)",
+                          SMTPText(job.subject));
         break;
     case 550:
         process.SetErrorF("The recipient's email server does not allow email to be received in this manner.  Please "

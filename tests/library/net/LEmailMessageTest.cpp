@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -304,8 +306,12 @@ TEST_F(LEmailMessageTest, AttachmentsAreReadBackByPython)
         pLines = l + "\r\n" + l + "\r\n\r\n--";
     }
     EXPECT_NE(sent.find("filename=\"Score.PDF\"\r\n\r\n" + pLines), std::string::npos) << sent.substr(0, 2000);
-    // The boundary grew by random characters, quoted where one needs it.
-    EXPECT_NE(sent.find("Content-Type: multipart/mixed; boundary="), std::string::npos);
+    // The boundary grew by characters a bare parameter value may hold.
+    const size_t at = sent.find("Content-Type: multipart/mixed; boundary=gc0p4Jq0M2Yt08jU534c");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = sent.find("\r\n", at);
+    for (size_t i = at + 40; i < end; ++i)
+        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(sent[i])) || std::strchr("'+_-.", sent[i])) << sent[i];
 
     const std::string out = Python(
         sent, "print(m.get_content_type(), m.get_boundary() != 'gc0p4Jq0M2Yt08jU534c')\n"
