@@ -95,6 +95,8 @@
 #include "library/net/LCloud.cpp"
 #include "library/net/LFTPListInfoParser.cpp"
 #include "library/net/LFileTransferProtocol.cpp"
+#include "library/net/LEmail.cpp"
+#include "library/net/LEmailMessage.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LSoundCDLookup.cpp"
 #include "library/sound/LCDRipperDlg.cpp"
