@@ -51,6 +51,9 @@ uint32_t LGetTickCountMSAccurate();
 // 260-byte buffers; the texts are empty for time 0.
 class LDateTime {
 public:
+    // A moment in seconds since 1970-01-01 UTC, where one is passed around.
+    int64_t m_time = 0;
+
     // "YYYY-MM-DD" and "HH:MM:SS".
     static void GetDateTime(time_t time, char* date, char* clock);
     static void GetDateYYYYHMMHDD(time_t time, char* buffer);
