@@ -291,13 +291,3 @@ void LEmailGetOAuthToken(LProcessInterface&, const char* host, LStringLongTempla
         LUserSettingGetPassword(kLEmailGmailAuthCache, "AccessToken", "", token);
 }
 
-// Until the sign-ins are joined, no provider token can be checked or had.
-LProcessResult LEmailOAuthIsTokenValid(LProcessInterface&, const char*)
-{
-    return LProcessResultFailed;
-}
-
-LProcessResult LEmailOAuthTestAuthorizationStatus(LProcessInterface& process, const char* host)
-{
-    return LEmailOAuthIsTokenValid(process, host);
-}
