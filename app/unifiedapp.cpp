@@ -174,6 +174,7 @@
 #include "app/mainwindow/MVExportPDF.cpp"
 #include "app/mainwindow/MVExportImage.cpp"
 #include "app/mainwindow/MVMainDialogExport.cpp"
+#include "app/mainwindow/MVSendFile.cpp"
 #include "app/mainwindow/MVMainDialogPrint.cpp"
 #include "app/editor/MVRadialMenuView.cpp"
 #include "app/editor/MVEditorView.cpp"

@@ -102,6 +102,8 @@
 #include "library/net/LEmailMessage.cpp"
 #include "library/net/LEmailSMTP.cpp"
 #include "library/net/LEmailOAuth.cpp"
+#include "library/net/LEmailGmail.cpp"
+#include "library/net/LEmailDialog.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LSoundCDLookup.cpp"
 #include "library/sound/LCDRipperDlg.cpp"

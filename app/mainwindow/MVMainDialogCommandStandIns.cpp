@@ -24,7 +24,6 @@ const MVMainDialogCommandRow kRows[] = {
     {1354, 1354, "CmDownloadFromDropBox", 0, nullptr},
     {1355, 1355, "CmSaveToGoogleDrive", 0, nullptr},
     {1356, 1356, "CmDownloadFromGoogleDrive", 0, nullptr},
-    {1357, 1357, "CmSendToEmail", 0, nullptr},
 };
 
 } // namespace

@@ -491,6 +491,7 @@ void OpenPlaybackTempoMenu(MainDialog& w, int) { w.CmPlaybackTempoMenu(); }
 void OpenAddMeasureMenu(MainDialog& w, int) { w.CmAddMeasureMenu(nullptr); }
 void OpenAutoLayoutMenu(MainDialog& w, int) { w.CmAutoLayoutMenu(); }
 void OpenCloudDropdownMenu(MainDialog& w, int) { w.CmCloudDropdownMenu(nullptr); }
+void SendToEmail(MainDialog& w, int) { w.CmSendToEmail(); }
 void OpenPrintMenu(MainDialog& w, int) { w.CmPrintMenu(); }
 void OpenShowAutoFormatList(MainDialog& w, int) { w.CmShowAutoFormatList(); }
 void OpenBarlineMenu(MainDialog& w, int) { w.CmBarlineMenu(); }
@@ -617,6 +618,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1350, 1350, "CmAutoLayout", 0, AutoLayout},
     {1351, 1351, "CmAutoLayoutMenu", 0, OpenAutoLayoutMenu},
     {1352, 1352, "CmCloudDropdownMenu", 0, OpenCloudDropdownMenu},
+    {1357, 1357, "CmSendToEmail", 0, SendToEmail},
     {1360, 1360, "CmPrintMenu", 0, OpenPrintMenu},
     {1361, 1361, "CmImportMusicXML", 0, ImportMusicXML},
     {1362, 1362, "CmImportImage", 0, ImportImage},

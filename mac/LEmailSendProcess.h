@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+
+#include "library/core/LProcess.h"
+
+// The message the main window and the compose dialog hand to the mail
+// layer. Texts are the caller's for the whole call.
+struct LEmailSendProcess {
+    const char* recipient = "";
+    const char* subject = "";
+    const char* body = "";
+    const char* const* attachments = nullptr;
+    size_t attachmentCount = 0;
+    char replyTo[260] = {};
+};
+
+// Sends the message: by SMTP when "Email"/"UseAppleMail" begins with "0"
+// (the configured server when "UseSMTPHost" does not begin with "0"),
+// otherwise through the desktop's mail program.
+LProcessResult Process(LProcessInterface& process, LEmailSendProcess& message);
+
+// Opens a new message to the recipients in the desktop's mail program:
+// "xdg-email" with a "mailto:" address when it is on PATH, else the
+// address through the URL opener. Only the recipients reach the program;
+// the other arguments are accepted and not used.
+LProcessResult LEmailSendProcessAppleMail(LProcessInterface& process, const char* recipients, const char* subject,
+                                          const char* body, const char* const* attachments, size_t count,
+                                          bool unused);
