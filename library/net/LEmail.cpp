@@ -111,7 +111,7 @@ constexpr LEmailProvider kProviders[] = {
     {"BT Internet [mail.btinternet.com:25]"},
     {"Comcast [smtp.comcast.net]"},
     {"Daum [smtp.daum.net]"},
-    {"USA.NET [smtp.postoffice.net]"},
+    {"Email USA.NET [smtp.postoffice.net]"},
     {"freenet (Germany) [mx.freenet.de]"},
     {"Gmail [smtp.gmail.com]"},
     {"GMX (international) [smtp.gmx.com]"},
@@ -146,14 +146,11 @@ constexpr LEmailProvider kProviders[] = {
     {"zoho Mail [smtp.zoho.com]"},
 };
 
-bool IsMicrosoftHost(const char* host)
+bool IsSettingHost(const char* host, const char* name, const char* fallback)
 {
-    return std::strcmp(host, kLEmailOutlookSMTPHost) == 0 || std::strcmp(host, kLEmailOffice365SMTPHost) == 0;
-}
-
-bool IsGmailHost(const char* host)
-{
-    return std::strcmp(host, kLEmailGmailSMTPHost) == 0;
+    char configured[260];
+    LUserSettingGetString(kLEmailSettingsSection, name, fallback, configured);
+    return std::strcmp(host, configured) == 0;
 }
 
 } // namespace
@@ -276,18 +273,27 @@ void LEmail::CheckInstallDefaults()
     }
 }
 
+bool LEmailIsGmailSMTPHost(const char* host)
+{
+    return host && IsSettingHost(host, "GmailSMTPHost", kLEmailGmailSMTPHost);
+}
+
+bool LEmailIsMicrosoftSMTPHost(const char* host)
+{
+    return host && (IsSettingHost(host, "OutlookSMTPHost", kLEmailOutlookSMTPHost) ||
+                    IsSettingHost(host, "Office365SMTPHost", kLEmailOffice365SMTPHost));
+}
+
 bool LEmailOAuthIsRequiredBySMTPHost(const char* host)
 {
-    return host && (IsGmailHost(host) || IsMicrosoftHost(host));
+    return LEmailIsGmailSMTPHost(host) || LEmailIsMicrosoftSMTPHost(host);
 }
 
 void LEmailGetOAuthToken(LProcessInterface&, const char* host, LStringLongTemplate<char>& token)
 {
-    if (!host)
-        return;
-    if (IsMicrosoftHost(host))
+    if (LEmailIsMicrosoftSMTPHost(host))
         LUserSettingGetPassword("MicrosoftAuth", "AccessToken", "", token);
-    else if (IsGmailHost(host))
+    else if (LEmailIsGmailSMTPHost(host))
         LUserSettingGetPassword(kLEmailGmailAuthCache, "AccessToken", "", token);
 }
 

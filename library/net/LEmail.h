@@ -90,8 +90,12 @@ inline constexpr size_t kLEmailPopularProviderCount = 9;
 // blanks around trimmed. Into a 260-byte buffer.
 void LEmailParseProviderHost(const char* text, char* host);
 
-// OAuth 2 of the SMTP hosts (exact comparison with the three hosts above).
+// OAuth 2 of the SMTP hosts: an exact comparison with the three hosts,
+// which are settings of their own ("GmailSMTPHost", "OutlookSMTPHost",
+// "Office365SMTPHost"), the providers' hosts above by default.
 bool LEmailOAuthIsRequiredBySMTPHost(const char* host);
+bool LEmailIsGmailSMTPHost(const char* host);
+bool LEmailIsMicrosoftSMTPHost(const char* host);
 // A usable token stored for the host, signing in in the browser if needed.
 LProcessResult LEmailOAuthAuthorizeToken(PView* view, const char* host);
 // 0 when the stored token of the host's provider is valid; 2 when not or

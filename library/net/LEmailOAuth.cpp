@@ -1,22 +1,9 @@
-#include <cstring>
-
 #include "library/net/LEmail.h"
 #include "library/net/LGoogleAuth.h"
 #include "library/net/LMicrosoftAuth.h"
 #include "mac/LProgressDialog.h"
 
 namespace {
-
-bool IsMicrosoftMailHost(const char* host)
-{
-    return host &&
-           (std::strcmp(host, kLEmailOutlookSMTPHost) == 0 || std::strcmp(host, kLEmailOffice365SMTPHost) == 0);
-}
-
-bool IsGmailMailHost(const char* host)
-{
-    return host && std::strcmp(host, kLEmailGmailSMTPHost) == 0;
-}
 
 // The sign-in runs inside this window's modal session, so that the browser
 // redirect can reach it and Cancel stops it.
@@ -29,9 +16,9 @@ public:
         m_result = LEmailOAuthTestAuthorizationStatus(*this, m_host);
         if (m_result != LProcessResultFailed)
             return true;
-        if (IsMicrosoftMailHost(m_host)) {
+        if (LEmailIsMicrosoftSMTPHost(m_host)) {
             m_result = LMicrosoftAuthLogin(*this, kLEmailMicrosoftMailScope);
-        } else if (IsGmailMailHost(m_host)) {
+        } else if (LEmailIsGmailSMTPHost(m_host)) {
             LStringLongTemplate<char> clientID;
             LGoogleAuthGetClientID(clientID);
             m_result = LGoogleAuthLogin(*this, kLEmailGmailAuthCache, kLEmailGmailScope, clientID.GetString());
@@ -49,9 +36,9 @@ private:
 
 LProcessResult LEmailOAuthIsTokenValid(LProcessInterface& process, const char* host)
 {
-    if (IsMicrosoftMailHost(host))
+    if (LEmailIsMicrosoftSMTPHost(host))
         return LMicrosoftAuthAccessTokenIsValid(process);
-    if (IsGmailMailHost(host))
+    if (LEmailIsGmailSMTPHost(host))
         return LGoogleAuthAccessTokenIsValid(process, kLEmailGmailAuthCache);
     return LProcessResultFailed;
 }
@@ -61,9 +48,9 @@ LProcessResult LEmailOAuthTestAuthorizationStatus(LProcessInterface& process, co
     const LProcessResult valid = LEmailOAuthIsTokenValid(process, host);
     if (valid != LProcessResultFailed)
         return valid;
-    if (IsMicrosoftMailHost(host))
+    if (LEmailIsMicrosoftSMTPHost(host))
         return LMicrosoftAuthRefresh(process, kLEmailMicrosoftMailScope);
-    if (IsGmailMailHost(host)) {
+    if (LEmailIsGmailSMTPHost(host)) {
         LStringLongTemplate<char> clientID;
         LGoogleAuthGetClientID(clientID);
         return LGoogleAuthRefresh(process, kLEmailGmailAuthCache, kLEmailGmailScope, clientID.GetString());

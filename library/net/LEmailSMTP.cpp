@@ -134,7 +134,7 @@ LProcessResult LogOnOAuth(LProcessInterface& process, EmailSMTPSendProcess& job,
     LEmailGetOAuthToken(process, session.hostName, token);
     if (token.IsEmpty())
         return LProcessResultFailed;
-    if (std::strcmp(session.hostName, kLEmailGmailSMTPHost) == 0) {
+    if (LEmailIsGmailSMTPHost(session.hostName)) {
         // Gmail takes the message through its own interface.
         session.socket.CloseSocket();
         handed = true;
