@@ -114,7 +114,7 @@ void LEmailGmailBuildMessage(const EmailSMTPSendProcess& job, LStringLongTemplat
 
 LProcessResult LEmailSendUsingGmailAPI(LProcessInterface& process, EmailSMTPSendProcess& job)
 {
-    if (!job.mailHost || std::strcmp(job.mailHost, kLEmailGmailSMTPHost) != 0)
+    if (!job.mailHost || !LEmailIsGmailSMTPHost(job.mailHost))
         return LProcessResultFailed;
     process.SetProgressIndeterminateOn();
     process.SetStatus("Validating Credentials", 1);

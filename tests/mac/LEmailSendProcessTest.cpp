@@ -35,7 +35,8 @@ public:
     std::vector<std::string> status, errors;
 };
 
-// PATH holds only the scratch folder and the system's own programs.
+// PATH holds only the scratch folder: the desktop's own mail program
+// stays out of reach.
 class LEmailSendProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -43,7 +44,7 @@ protected:
         m_folder = nettest::MakeScratch("duveziz-mailprog-");
         const char* path = std::getenv("PATH");
         m_oldPath = path ? path : "";
-        setenv("PATH", (m_folder + ":/usr/bin:/bin").c_str(), 1);
+        setenv("PATH", m_folder.c_str(), 1);
     }
     void TearDown() override
     {
@@ -55,7 +56,7 @@ protected:
     void InstallStandIn(int exitCode = 0)
     {
         const std::string script = m_folder + "/xdg-email";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << m_folder << "/args.tmp'\nmv '"
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << m_folder << "/args.tmp'\n/bin/mv '"
                               << m_folder << "/args.tmp' '" << m_folder << "/args'\nexit " << exitCode << "\n";
         chmod(script.c_str(), 0755);
     }
@@ -160,3 +161,7 @@ TEST_F(LEmailSendProcessTest, SMTPSendingTakesTheServerItsLogOnAndTheReplyAddres
     EXPECT_NE(t.find("filename=\"score.mvd\""), std::string::npos);
     EXPECT_NE(t.find("c2NvcmUgYnl0ZXM="), std::string::npos);
 }
+
+// TEMPORARY-STANDIN: the settings dialog until its branch provides it.
+#include "library/net/LEmail.h"
+bool LEmail::SendSettingsDialog(PView*) { return true; }
