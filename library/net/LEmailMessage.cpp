@@ -41,17 +41,26 @@ bool IsUTF8Continuation(unsigned char c)
     return (c & 0xC0) == 0x80;
 }
 
-// A quoted parameter value: quotes escaped, control characters dropped.
+// A quoted parameter value: control characters dropped, quotes escaped,
+// or, inside an encoded word, encoded, which is what readers decode there.
 void QuoteParameter(char* out, size_t size, const char* text)
 {
+    const bool word = std::strncmp(text, "=?utf-8?q?", 10) == 0;
     size_t n = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
         if (*p < 0x20 || *p == 0x7F)
             continue;
-        const bool escape = *p == '"' || *p == '\\';
-        if (n + (escape ? 2 : 1) >= size)
+        const bool special = *p == '"' || *p == '\\';
+        const size_t need = special ? (word ? 3 : 2) : 1;
+        if (n + need >= size)
             break;
-        if (escape)
+        if (special && word) {
+            out[n++] = '=';
+            out[n++] = *p == '"' ? '2' : '5';
+            out[n++] = *p == '"' ? '2' : 'C';
+            continue;
+        }
+        if (special)
             out[n++] = '\\';
         out[n++] = static_cast<char>(*p);
     }

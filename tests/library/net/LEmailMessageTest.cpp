@@ -247,7 +247,7 @@ TEST_F(LEmailMessageTest, AMessageWithoutAttachmentsEndsItsHeadersWithTheTextPar
         GTEST_SKIP() << "python3 is not installed";
     EXPECT_EQ(Python(sent, "print(m['Subject']); print(m.get_content_type()); print(m['Date'].datetime is not None)\n"
                            "print(repr(m.get_content()))\n"),
-              "Score for M\xC3\xBCllerBcc: evil@example.com\ntext/plain\nTrue\n'Dear Ann,\\n..\\nthe score.\\n'\n");
+              "Score for M\xC3\xBCllerBcc: evil@example.com\ntext/plain\nTrue\n'Dear Ann,\\r\\n..\\r\\nthe score.\\r\\n'\n");
 }
 
 TEST_F(LEmailMessageTest, AttachmentsAreReadBackByPython)
