@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "library/core/LSettings.h"
 #include "library/net/LEmail.h"
 #include "tests/app/dialogs/ModalScript.h"
+#include "tests/library/net/FTPTestServer.h"
 #include "tests/library/net/NetTestSupport.h"
 #include "tests/library/net/SMTPTestServer.h"
 #include "tests/support/MVMainDialogFixture.h"
@@ -241,6 +244,61 @@ TEST_F(MVSendFileTest, AFailedSendIsReportedByTheJobAndThenInGeneral)
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_NE(texts[0].find("Unable to connect to mail server"), std::string::npos) << texts[0];
     EXPECT_EQ(texts[1], "Message could not be delivered");
+}
+
+TEST_F(MVSendFileTest, TheScoreIsUploadedIntoTheFTPFolderWithTheStoredLogOn)
+{
+    nettest::FTPServer server("pw", "up");
+    const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+    ASSERT_TRUE(Send([&](MVSendEmailDlg& d) {
+        d.SetRadioCheck(MVSendEmailDlg::kEmailId, false);
+        d.SetRadioCheck(MVSendEmailDlg::kFtpId, true);
+        d.EnableControls();
+        EXPECT_FALSE(d.IsControlEnabled(MVSendEmailDlg::kAddressId));
+        EXPECT_TRUE(d.IsControlEnabled(MVSendEmailDlg::kServerId));
+        d.SetText(MVSendEmailDlg::kServerId, host.c_str());
+        d.SetText(MVSendEmailDlg::kUserId, "u");
+        d.SetText(MVSendEmailDlg::kPasswordId, "pw");
+        d.SetText(MVSendEmailDlg::kDirectoryId, "up");
+        EXPECT_TRUE(mvtest::PressOk(d));
+    }));
+    EXPECT_TRUE(Shown().empty()) << AlertTexts().front();
+    const mvtest::FileBytes score = mvtest::ReadBytes(m_score);
+    EXPECT_EQ(server.Files(), (std::map<std::string, std::string>{{"Song.mvd", std::string(score.begin(), score.end())}}));
+    const std::vector<std::string> commands = server.Commands();
+    ASSERT_GE(commands.size(), 3u);
+    EXPECT_EQ(commands[0], "USER u");
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "CWD up"), commands.end());
+    // The password is kept enciphered, never as plain text.
+    EXPECT_EQ(Setting("SendFTP", "FtpPassword"), "");
+    char password[260] = {};
+    LUserSettingGetPassword("SendFTP", "FtpPassword", "", password);
+    EXPECT_STREQ(password, "pw");
+    EXPECT_EQ(Setting("SendFTP", "FtpServer"), host);
+
+    // A refused log-on and a missing folder, each named in the job's
+    // error, then the general text.
+    struct Case {
+        const char* password;
+        const char* folder;
+        std::string error;
+    } cases[] = {
+        {"wrong", "up", "Unable to log onto server \"" + host + "\""},
+        {"pw", "down", "Unable to change to FTP directory \"down\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        Shown().clear();
+        ASSERT_TRUE(Send([&](MVSendEmailDlg& d) {
+            EXPECT_EQ(Text(d, MVSendEmailDlg::kServerId), host);
+            d.SetRadioCheck(MVSendEmailDlg::kEmailId, false);
+            d.SetRadioCheck(MVSendEmailDlg::kFtpId, true);
+            d.SetText(MVSendEmailDlg::kPasswordId, c.password);
+            d.SetText(MVSendEmailDlg::kDirectoryId, c.folder);
+            mvtest::PressOk(d);
+        }));
+        EXPECT_EQ(AlertTexts(), (std::vector<std::string>{c.error, "Message could not be delivered"}));
+    }
 }
 
 TEST(MVSendFileSignature, TheSignatureCountsWhatItAppendsAndEndsEveryLineWithCRLF)
