@@ -104,6 +104,7 @@
 #include "library/net/LEmailOAuth.cpp"
 #include "library/net/LEmailGmail.cpp"
 #include "library/net/LEmailDialog.cpp"
+#include "library/net/LEmailSettingsDlg.cpp"
 #include "library/sound/LSoundCD.cpp"
 #include "library/sound/LSoundCDLookup.cpp"
 #include "library/sound/LCDRipperDlg.cpp"

@@ -232,7 +232,9 @@ LProcessResult Dialogue(LProcessInterface& process, EmailSMTPSendProcess& job, S
     char fqdn[260];
     LIPGetLocalFQDN(fqdn);
     char helloLine[260];
-    std::snprintf(helloLine, sizeof helloLine, "%s%s%s", *Text(job.userName) ? "EHLO " : "HELO ", fqdn, "\r\n");
+    const int helloLength = std::snprintf(helloLine, sizeof helloLine, "%s%.250s\r\n",
+                                          *Text(job.userName) ? "EHLO " : "HELO ", fqdn);
+    (void)helloLength;
     LProcessResult result = ProcessSendEmailSMTPSend(process, socket, helloLine);
     if (result != LProcessResultDone)
         return result;
@@ -298,7 +300,8 @@ LProcessResult Dialogue(LProcessInterface& process, EmailSMTPSendProcess& job, S
             process.SetErrorF("Invalid email address to send to: %s", to);
             return LProcessResultFailed;
         }
-        std::snprintf(sender, sizeof sender, "Duveziz@%s", domain);
+        const int length = std::snprintf(sender, sizeof sender, "Duveziz@%s", domain);
+        (void)length;
     }
 
     char replyText[260];
@@ -416,8 +419,19 @@ LProcessResult ProcessSendEmailSMTPSend(LProcessInterface& process, LSSLSocketTC
 LProcessResult ProcessSendEmailSMTPSend(LProcessInterface& process, LSSLSocketTCP& socket, const char* a,
                                         const char* b, const char* c)
 {
+    // A line too long for 259 bytes loses the end of its middle text, never
+    // its own end, so that the server is not left waiting for it.
+    const size_t first = std::strlen(Text(a)), last = std::strlen(Text(c));
+    size_t middle = std::strlen(Text(b));
+    if (first + last > 259)
+        return LProcessResultFailed;
+    if (first + middle + last > 259)
+        middle = 259 - first - last;
     char line[260];
-    std::snprintf(line, sizeof line, "%s%s%s", Text(a), Text(b), Text(c));
+    std::memcpy(line, Text(a), first);
+    std::memcpy(line + first, Text(b), middle);
+    std::memcpy(line + first + middle, Text(c), last);
+    line[first + middle + last] = 0;
     return ProcessSendEmailSMTPSend(process, socket, line);
 }
 

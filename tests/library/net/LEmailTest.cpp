@@ -115,11 +115,13 @@ TEST(LEmailProviderTest, TheTableAndItsHosts)
     ASSERT_EQ(count, 53u); // 52 rows and the separator
     EXPECT_EQ(rows[kLEmailPopularProviderCount].m_text, nullptr);
     int port25 = 0;
-    std::set<std::string> hosts;
+    std::set<std::string> hosts, texts;
     for (size_t i = 0; i < count; ++i) {
         if (i == kLEmailPopularProviderCount)
             continue;
         const std::string text = rows[i].m_text;
+        // The combo box keeps one entry per text.
+        EXPECT_TRUE(texts.insert(text).second) << text;
         ASSERT_NE(text.find(" ["), std::string::npos) << text;
         ASSERT_EQ(text.back(), ']') << text;
         char host[260];
