@@ -161,7 +161,3 @@ TEST_F(LEmailSendProcessTest, SMTPSendingTakesTheServerItsLogOnAndTheReplyAddres
     EXPECT_NE(t.find("filename=\"score.mvd\""), std::string::npos);
     EXPECT_NE(t.find("c2NvcmUgYnl0ZXM="), std::string::npos);
 }
-
-// TEMPORARY-STANDIN: the settings dialog until its branch provides it.
-#include "library/net/LEmail.h"
-bool LEmail::SendSettingsDialog(PView*) { return true; }

@@ -316,7 +316,3 @@ TEST(MVSendFileSignature, TheSignatureCountsWhatItAppendsAndEndsEveryLineWithCRL
                 EXPECT_EQ(s[i - 1], '\r');
     }
 }
-
-// TEMPORARY-STANDIN: the settings dialog until its branch provides it.
-#include "library/net/LEmail.h"
-bool LEmail::SendSettingsDialog(PView*) { return true; }

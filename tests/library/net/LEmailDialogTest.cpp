@@ -272,7 +272,3 @@ TEST_F(LEmailDialogTest, AFailedSendKeepsTheDialogOpenAfterTheGeneralAlert)
                   "Unable to send the email, please check your settings and the address you are sending to."}));
     EXPECT_EQ(Setting("EmailRecipients", "Count"), "2");
 }
-
-// TEMPORARY-STANDIN: the settings dialog until its branch provides it.
-#include "library/net/LEmail.h"
-bool LEmail::SendSettingsDialog(PView*) { return true; }

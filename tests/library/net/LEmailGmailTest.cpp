@@ -235,7 +235,3 @@ TEST_F(LEmailGmailTest, TheMessageIsPostedAsOneJSONMemberWithTheTokenAndTheAnswe
     PTLSSetExtraTrustedCertificates(nullptr);
     python.Kill();
 }
-
-// TEMPORARY-STANDIN: the settings dialog until its branch provides it.
-#include "library/net/LEmail.h"
-bool LEmail::SendSettingsDialog(PView*) { return true; }
