@@ -28,8 +28,8 @@ bool LEmailSettingIsOn(const char* name)
 
 } // namespace
 
-LProcessResult LEmailSendProcessAppleMail(LProcessInterface& process, const char* recipients, const char*,
-                                          const char*, const char* const*, size_t, bool)
+LProcessResult LEmailSendProcessAppleMail(LProcessInterface& process, const char* recipients, const char* subject,
+                                          const char* body, const char* const* attachments, size_t count, bool)
 {
     LStringLongTemplate<char> address("mailto:");
     {
@@ -42,19 +42,39 @@ LProcessResult LEmailSendProcessAppleMail(LProcessInterface& process, const char
         process.SetError("Unable to create mailto URL");
         return LProcessResultFailed;
     }
+    if (!attachments)
+        count = 0;
     // The mail program may run for as long as the user writes; it is left
     // to run and never waited for.
     int status = 0;
     char program[260] = {};
     if (LComponentGetPath("xdg-email", program)) {
+        // The subject, the text and the files go along, so that a file
+        // sent this way is really attached.
         LStringListTemplate<char> arguments;
+        bool ready = arguments.Add("--utf8") != nullptr;
+        if (subject && *subject)
+            ready = ready && arguments.Add("--subject") && arguments.Add(subject);
+        if (body && *body)
+            ready = ready && arguments.Add("--body") && arguments.Add(body);
+        for (size_t i = 0; i < count; ++i)
+            if (attachments[i] && *attachments[i])
+                ready = ready && arguments.Add("--attach") && arguments.Add(attachments[i]);
+        ready = ready && arguments.Add(url->GetString());
         int exitCode = -1;
-        if (!arguments.Add(url->GetString()) ||
-            ProcessRunCommandLineProcessWithExitCode(process, program, arguments, LProgramOutputNull, nullptr, 0,
-                                                     exitCode) != LProcessResultDone)
+        if (!ready || ProcessRunCommandLineProcessWithExitCode(process, program, arguments, LProgramOutputNull,
+                                                               nullptr, 0, exitCode) != LProcessResultDone)
             status = -1;
-    } else if (!PDesktopOpen(url->GetString())) {
-        status = -1;
+    } else {
+        // An address alone cannot carry a file: better no message than one
+        // that silently lacks it.
+        for (size_t i = 0; i < count; ++i)
+            if (attachments[i] && *attachments[i]) {
+                process.SetError("The default mail application cannot attach the file: xdg-email is missing.");
+                return LProcessResultFailed;
+            }
+        if (!PDesktopOpen(url->GetString()))
+            status = -1;
     }
     if (status != 0) {
         process.SetErrorF("Unable to open the default mail application. Error: %d", status);

@@ -21,9 +21,10 @@ struct LEmailSendProcess {
 LProcessResult Process(LProcessInterface& process, LEmailSendProcess& message);
 
 // Opens a new message to the recipients in the desktop's mail program:
-// "xdg-email" with a "mailto:" address when it is on PATH, else the
-// address through the URL opener. Only the recipients reach the program;
-// the other arguments are accepted and not used.
+// "xdg-email" with a "mailto:" address holding them all, and the subject,
+// text and files as its options, when it is on PATH; else the address
+// alone through the URL opener, which cannot attach files (refused then).
+// The last argument is not used.
 LProcessResult LEmailSendProcessAppleMail(LProcessInterface& process, const char* recipients, const char* subject,
                                           const char* body, const char* const* attachments, size_t count,
                                           bool unused);

@@ -84,16 +84,16 @@ bool RecordLaunch(const char* const* argv, void* context)
 
 } // namespace
 
-TEST_F(LEmailSendProcessTest, TheMailProgramGetsOneAddressHoldingEveryRecipientPercentEncoded)
+TEST_F(LEmailSendProcessTest, TheMailProgramGetsOneAddressHoldingEveryRecipientAndTheFileToAttach)
 {
     InstallStandIn();
     StatusProcess process;
-    const char* attachments[] = {"/tmp/score.mvd"};
-    ASSERT_EQ(LEmailSendProcessAppleMail(process, "ann@example.org, bo.b-x_~!@example.com", "Subject", "Body",
-                                         attachments, 1, false),
+    const char* attachments[] = {"/tmp/my score.mvd", ""};
+    ASSERT_EQ(LEmailSendProcessAppleMail(process, "ann@example.org, bo.b-x_~!@example.com", "Sub ject",
+                                         "-Body\r\nline", attachments, 2, false),
               0);
-    // Subject, body and attachment do not reach the program.
-    EXPECT_EQ(WaitForArguments(), "mailto:ann%40example.org%2C%20bo.b-x_~!%40example.com\n");
+    EXPECT_EQ(WaitForArguments(), "--utf8\n--subject\nSub ject\n--body\n-Body\r\nline\n--attach\n/tmp/my "
+                                  "score.mvd\nmailto:ann%40example.org%2C%20bo.b-x_~!%40example.com\n");
     EXPECT_TRUE(process.errors.empty());
 }
 
@@ -111,12 +111,12 @@ TEST_F(LEmailSendProcessTest, TheSendJobHandsTheMessageToTheMailProgramUnlessSMT
         message.subject = "S";
         message.body = "B";
         ASSERT_EQ(Process(process, message), 0);
-        EXPECT_EQ(WaitForArguments(), "mailto:ann%40example.org\n");
+        EXPECT_EQ(WaitForArguments(), "--utf8\n--subject\nS\n--body\nB\nmailto:ann%40example.org\n");
         EXPECT_EQ(process.status, (std::vector<std::string>{"0 To: ann@example.org", "1 Preparing message"}));
     }
 }
 
-TEST_F(LEmailSendProcessTest, WithoutTheMailProgramTheURLOpenerIsAskedAndItsRefusalIsReported)
+TEST_F(LEmailSendProcessTest, WithoutTheMailProgramTheURLOpenerIsAskedAndAFileIsRefused)
 {
     Launch launch;
     PDesktopSetLauncher(&RecordLaunch, &launch);
@@ -127,6 +127,15 @@ TEST_F(LEmailSendProcessTest, WithoutTheMailProgramTheURLOpenerIsAskedAndItsRefu
     launch.answer = false;
     EXPECT_EQ(LEmailSendProcessAppleMail(process, "ann@example.org", "", "", nullptr, 0, false), 2);
     EXPECT_EQ(process.errors, std::vector<std::string>{"Unable to open the default mail application. Error: -1"});
+
+    // An address alone cannot carry a file: nothing opens.
+    launch.argv.clear();
+    process.errors.clear();
+    const char* attachments[] = {"/tmp/score.mvd"};
+    EXPECT_EQ(LEmailSendProcessAppleMail(process, "ann@example.org", "", "", attachments, 1, false), 2);
+    EXPECT_TRUE(launch.argv.empty());
+    EXPECT_EQ(process.errors,
+              std::vector<std::string>{"The default mail application cannot attach the file: xdg-email is missing."});
 }
 
 TEST_F(LEmailSendProcessTest, SMTPSendingTakesTheServerItsLogOnAndTheReplyAddressFromTheSettings)
