@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "library/core/LSettings.h"
+#include "library/net/LEmailSettingsDlg.h"
 #include "library/views/LViewControl.h"
 #include "library/views/LViewText.h"
 #include "mac/LAlert.h"
 #include "mac/LWebSites.h"
+#include "tests/app/dialogs/ModalScript.h"
 #include "tests/library/net/NetTestSupport.h"
 #include "tests/library/net/SMTPTestServer.h"
 #include "tests/support/LMacWindowFixture.h"
@@ -271,4 +273,24 @@ TEST_F(LEmailDialogTest, AFailedSendKeepsTheDialogOpenAfterTheGeneralAlert)
                   "Error Sending Email",
                   "Unable to send the email, please check your settings and the address you are sending to."}));
     EXPECT_EQ(Setting("EmailRecipients", "Count"), "2");
+}
+
+TEST_F(LEmailDialogTest, BeforeTheFirstMessageTheSettingsOpenAndCancellingThemSendsNothing)
+{
+    nettest::SMTPServer server;
+    UseSMTP(server.Port());
+    LUserSettingSetString("Email", "SetViewed", "0");
+    ScriptedEmailDialog dialog;
+    bool settingsShown = false;
+    const bool sent = Run(dialog, [&] {
+        dialog.SetControlText(LEmailDialog::kRecipientsId, "ann@example.org");
+        // The settings window is cancelled as soon as it is up.
+        mvtest::ActOnNextModal<LEmailSendSettingsDlg>(nullptr, &settingsShown);
+        dialog.Command(kCmOk, 0);
+        EXPECT_EQ(dialog.closeResult, -1);
+    });
+    EXPECT_TRUE(settingsShown);
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(server.Connections(), 0);
+    EXPECT_TRUE(gAlerts.empty());
 }
