@@ -15,6 +15,7 @@
 #include "library/core/LVector.h"
 #include "library/net/LEmail.h"
 #include "library/net/LHTTP.h"
+#include "library/net/LIPConnect.h"
 
 namespace {
 
@@ -114,7 +115,12 @@ void LEmailGmailBuildMessage(const EmailSMTPSendProcess& job, LStringLongTemplat
 
 LProcessResult LEmailSendUsingGmailAPI(LProcessInterface& process, EmailSMTPSendProcess& job)
 {
-    if (!job.mailHost || !LEmailIsGmailSMTPHost(job.mailHost))
+    // The host as the SMTP sender judged it: a port written after it does
+    // not make it another host.
+    char hostName[260] = {};
+    if (job.mailHost)
+        SplitPortFromAddr(job.mailHost, hostName, 587);
+    if (!hostName[0] || !LEmailIsGmailSMTPHost(hostName))
         return LProcessResultFailed;
     process.SetProgressIndeterminateOn();
     process.SetStatus("Validating Credentials", 1);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "library/net/LEmail.h"
 #include "platform/PTLSContext.h"
 #include "tests/library/net/NetTestSupport.h"
+#include "tests/library/net/SMTPTestServer.h"
 #include "tests/support/ProcessGroup.h"
 
 namespace {
@@ -70,8 +72,19 @@ public:
 class LEmailGmailTest : public ::testing::Test {
 protected:
     void SetUp() override { m_folder = nettest::MakeScratch("duveziz-gmail-"); }
-    void TearDown() override { nettest::RemoveScratch(m_folder); }
+    void TearDown() override
+    {
+        PTLSSetExtraTrustedCertificates(nullptr);
+        m_python.Kill();
+        nettest::RemoveScratch(m_folder);
+    }
+    // Starts the interface's stand-in and points the setting at it; its
+    // port, or empty when it cannot run here.
+    std::string StartInterface(const char* answer);
+
     std::string m_folder;
+    nettest::TLSServer m_certificates;
+    testsupport::ProcessGroup m_python;
 };
 
 // A TLS server of python3's own: each request goes to "request" and the
@@ -114,6 +127,24 @@ while True:
     except Exception:
         connection.close()
 )";
+
+std::string LEmailGmailTest::StartInterface(const char* answer)
+{
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0 || !m_certificates.Start())
+        return "";
+    PTLSSetExtraTrustedCertificates(m_certificates.Certificate().c_str());
+    const std::string script = m_folder + "/server.py";
+    WriteFile(script, kGmailServer);
+    WriteFile(m_folder + "/answer", answer);
+    if (!m_python.Start({"python3", script, m_certificates.Certificate(), m_certificates.Folder() + "/key.pem",
+                         m_folder},
+                        {}, m_folder + "/python.log", m_folder) ||
+        !testsupport::PollUntil([&] { return access((m_folder + "/port").c_str(), F_OK) == 0; }, 10000))
+        return "";
+    const std::string port = ReadFile(m_folder + "/port");
+    LUserSettingSetString(kLEmailGmailURLSection, kLEmailGmailURLKey, ("https://localhost:" + port + "/").c_str());
+    return port;
+}
 
 } // namespace
 
@@ -184,22 +215,9 @@ TEST_F(LEmailGmailTest, OnlyTheGmailHostWithRecipientsIsPosted)
 
 TEST_F(LEmailGmailTest, TheMessageIsPostedAsOneJSONMemberWithTheTokenAndTheAnswerDecides)
 {
-    if (std::system("command -v python3 >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3 is not installed";
-    nettest::TLSServer certificates;
-    if (!certificates.Start())
-        GTEST_SKIP() << "openssl cannot make a certificate here";
-    PTLSSetExtraTrustedCertificates(certificates.Certificate().c_str());
-    const std::string script = m_folder + "/server.py";
-    WriteFile(script, kGmailServer);
-    WriteFile(m_folder + "/answer", "{\"id\":\"1\",\"labelIds\":[\"SENT\"]}");
-    testsupport::ProcessGroup python;
-    ASSERT_TRUE(python.Start({"python3", script, certificates.Certificate(), certificates.Folder() + "/key.pem",
-                              m_folder},
-                             {}, m_folder + "/python.log", m_folder));
-    ASSERT_TRUE(testsupport::PollUntil([&] { return access((m_folder + "/port").c_str(), F_OK) == 0; }, 10000));
-    const std::string port = ReadFile(m_folder + "/port");
-    LUserSettingSetString(kLEmailGmailURLSection, kLEmailGmailURLKey, ("https://localhost:" + port + "/").c_str());
+    const std::string port = StartInterface("{\"id\":\"1\",\"labelIds\":[\"SENT\"]}");
+    if (port.empty())
+        GTEST_SKIP() << "python3 or openssl cannot run here";
     LUserSettingSetPassword(kLEmailGmailAuthCache, "AccessToken", "token-1");
 
     EmailSMTPSendProcess job;
@@ -232,6 +250,32 @@ TEST_F(LEmailGmailTest, TheMessageIsPostedAsOneJSONMemberWithTheTokenAndTheAnswe
     WriteFile(m_folder + "/answer", "");
     EXPECT_EQ(LEmailSendUsingGmailAPI(process, job), 0);
     EXPECT_TRUE(process.errors.empty());
-    PTLSSetExtraTrustedCertificates(nullptr);
-    python.Kill();
+}
+
+TEST_F(LEmailGmailTest, TheSMTPSenderHandsAMessageForTheGmailHostToTheInterface)
+{
+    const std::string port = StartInterface("{\"labelIds\":[\"SENT\"]}");
+    if (port.empty())
+        GTEST_SKIP() << "python3 or openssl cannot run here";
+    nettest::SMTPServer smtp;
+    LUserSettingSetString("Email", "GmailSMTPHost", "127.0.0.1");
+    LUserSettingSetPassword(kLEmailGmailAuthCache, "AccessToken", "token-2");
+    LUserSettingSetString(kLEmailGmailAuthCache, "AccessTokenExpires", std::to_string(time(nullptr) + 3600).c_str());
+    LEmailGmailRegisterSender();
+    const std::string host = "127.0.0.1:" + std::to_string(smtp.Port());
+    EmailSMTPSendProcess job;
+    job.to = "a@b.org";
+    job.subject = "Via the interface";
+    job.body = "B";
+    job.mailHost = host.c_str();
+    job.userName = "me@gmail.example";
+    ErrorProcess process;
+    ASSERT_EQ(Process(process, job), 0) << (process.errors.empty() ? "" : process.errors.back());
+    const std::string request = ReadFile(m_folder + "/request");
+    EXPECT_NE(request.find("Authorization: Bearer token-2\r\n"), std::string::npos);
+    const std::string body = request.substr(request.find("\r\n\r\n") + 4);
+    EXPECT_EQ(DecodeBase64(body.substr(8, body.size() - 10)),
+              "To: a@b.org\nSubject: Via the interface\nContent-Type: text/plain; charset=\"utf-8\"\n\nB");
+    // The SMTP session ends before any message goes over it.
+    EXPECT_EQ(smtp.Transcript().find("MAIL FROM"), std::string::npos);
 }
