@@ -18,7 +18,7 @@ bool IsFTPDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-bool AllDigits(const char* text, uint64_t length)
+bool FtpAllDigits(const char* text, uint64_t length)
 {
     if (length == 0)
         return false;
@@ -28,37 +28,37 @@ bool AllDigits(const char* text, uint64_t length)
     return true;
 }
 
-bool IsUnixPermissionStart(char c)
+bool FtpIsUnixPermissionStart(char c)
 {
     return c && std::strchr("bcdlps-", c) != nullptr;
 }
 
 // A token into a 260-byte buffer, cut at 259 bytes.
-void CopyToken(char* out, const char* token, uint64_t length)
+void FtpCopyToken(char* out, const char* token, uint64_t length)
 {
     const uint64_t n = length < kFTPMaxToken ? length : kFTPMaxToken;
     std::memcpy(out, token, n);
     out[n] = 0;
 }
 
-void LowerToken(char* out, const char* token, uint64_t length)
+void FtpLowerToken(char* out, const char* token, uint64_t length)
 {
-    CopyToken(out, token, length);
+    FtpCopyToken(out, token, length);
     for (char* p = out; *p; ++p)
         if (*p >= 'A' && *p <= 'Z')
             *p = static_cast<char>(*p - 'A' + 'a');
 }
 
-int MonthOfToken(const char* token, uint64_t length)
+int FtpMonthOfToken(const char* token, uint64_t length)
 {
     char lower[260];
-    LowerToken(lower, token, length);
+    FtpLowerToken(lower, token, length);
     return LFTPListInfoParser::GetMonth(lower);
 }
 
 // Words joined by one blank in a 260-byte text; what does not fit is
 // dropped.
-void AppendWord(char* text, const char* word, uint64_t length)
+void FtpAppendWord(char* text, const char* word, uint64_t length)
 {
     if (length == 0)
         return;
@@ -72,7 +72,7 @@ void AppendWord(char* text, const char* word, uint64_t length)
 }
 
 // Saturating read of leading digits; false when there are none.
-bool ReadDigits(const char* text, uint64_t length, int64_t& value)
+bool FtpReadDigits(const char* text, uint64_t length, int64_t& value)
 {
     value = 0;
     uint64_t i = 0;
@@ -86,7 +86,7 @@ bool ReadDigits(const char* text, uint64_t length, int64_t& value)
 
 // Current year, or the previous one for a month and day still to come
 // this year: listings give the time instead of the year for recent files.
-int RecentYear(int month, int day)
+int FtpRecentYear(int month, int day)
 {
     const time_t now = time(nullptr);
     struct tm local = {};
@@ -99,7 +99,7 @@ int RecentYear(int month, int day)
 }
 
 // Tokens of the strict reading: separated by any bytes 0x01 to 0x20.
-const char* StrictToken(const char*& p, uint64_t& length)
+const char* FtpStrictToken(const char*& p, uint64_t& length)
 {
     while (IsFTPBlank(*p))
         ++p;
@@ -110,7 +110,7 @@ const char* StrictToken(const char*& p, uint64_t& length)
     return start;
 }
 
-void TrimNameEnd(const char* start, uint64_t& length, const char* strip)
+void FtpTrimNameEnd(const char* start, uint64_t& length, const char* strip)
 {
     while (length > 0 && std::strchr(strip, start[length - 1]))
         --length;
@@ -203,7 +203,7 @@ int64_t LFTPListInfoParser::strntoi64(const char* text, uint64_t length)
     while (end < length && text[end])
         ++end;
     int64_t value = 0;
-    ReadDigits(text + i, end - i, value);
+    FtpReadDigits(text + i, end - i, value);
     return negative ? -value : value;
 }
 
@@ -236,9 +236,9 @@ bool LFTPListInfoParser::ParseSize(const char* token, uint64_t length, unsigned 
         ++n;
     if (n == 0)
         return false;
-    if (AllDigits(token, n)) {
+    if (FtpAllDigits(token, n)) {
         int64_t value = 0;
-        ReadDigits(token, n, value);
+        FtpReadDigits(token, n, value);
         size = static_cast<unsigned long long>(value);
         return true;
     }
@@ -301,16 +301,16 @@ bool LFTPListInfoParser::ParseShortDate(const char* token, uint64_t length, FTPN
     const char separator = token[cut[0]];
     int64_t v[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i)
-        ReadDigits(p[i], l[i], v[i]);
+        FtpReadDigits(p[i], l[i], v[i]);
     int64_t year, month, day;
-    if (!AllDigits(p[0], l[0])) {
-        month = MonthOfToken(p[0], l[0]);
-        if (!AllDigits(p[1], l[1]) || !AllDigits(p[2], l[2]))
+    if (!FtpAllDigits(p[0], l[0])) {
+        month = FtpMonthOfToken(p[0], l[0]);
+        if (!FtpAllDigits(p[1], l[1]) || !FtpAllDigits(p[2], l[2]))
             return false;
         day = v[1];
         year = v[2];
     } else {
-        if (!AllDigits(p[1], l[1]) || !AllDigits(p[2], l[2]))
+        if (!FtpAllDigits(p[1], l[1]) || !FtpAllDigits(p[2], l[2]))
             return false;
         if (l[0] == 4) {
             year = v[0];
@@ -414,35 +414,35 @@ bool LFTPListInfoParser::ParseAsUnixStrict(const char* line, FTPNativeFileInfo& 
         return false;
     const char* p = line;
     uint64_t n = 0;
-    const char* token = StrictToken(p, n);
-    if (n == 0 || !IsUnixPermissionStart(token[0]))
+    const char* token = FtpStrictToken(p, n);
+    if (n == 0 || !FtpIsUnixPermissionStart(token[0]))
         return false;
-    CopyToken(info.permissions, token, n);
+    FtpCopyToken(info.permissions, token, n);
     info.isDirectory = token[0] == 'd';
     info.isLink = token[0] == 'l';
-    token = StrictToken(p, n);
-    if (!AllDigits(token, n))
+    token = FtpStrictToken(p, n);
+    if (!FtpAllDigits(token, n))
         return false;
-    token = StrictToken(p, n);
+    token = FtpStrictToken(p, n);
     if (n == 0)
         return false;
-    CopyToken(info.owner, token, n);
-    token = StrictToken(p, n);
+    FtpCopyToken(info.owner, token, n);
+    token = FtpStrictToken(p, n);
     if (n == 0)
         return false;
-    CopyToken(info.group, token, n);
-    token = StrictToken(p, n);
-    if (!AllDigits(token, n))
+    FtpCopyToken(info.group, token, n);
+    token = FtpStrictToken(p, n);
+    if (!FtpAllDigits(token, n))
         return false;
     info.size = strntoi64(token, n);
-    token = StrictToken(p, n);
-    if (n == 0 || AllDigits(token, n))
+    token = FtpStrictToken(p, n);
+    if (n == 0 || FtpAllDigits(token, n))
         return false;
-    const int month = MonthOfToken(token, n);
+    const int month = FtpMonthOfToken(token, n);
     if (month == 0)
         return false;
-    token = StrictToken(p, n);
-    if (!AllDigits(token, n))
+    token = FtpStrictToken(p, n);
+    if (!FtpAllDigits(token, n))
         return false;
     const int day = strntoi(token, n);
     if (day < 1 || day > 31)
@@ -451,9 +451,9 @@ bool LFTPListInfoParser::ParseAsUnixStrict(const char* line, FTPNativeFileInfo& 
     date.month = month;
     date.day = day;
     date.hasDate = true;
-    token = StrictToken(p, n);
+    token = FtpStrictToken(p, n);
     if (n == 4) {
-        if (!AllDigits(token, n))
+        if (!FtpAllDigits(token, n))
             return false;
         date.year = strntoi(token, n);
     } else {
@@ -462,15 +462,15 @@ bool LFTPListInfoParser::ParseAsUnixStrict(const char* line, FTPNativeFileInfo& 
         date.hour = strntoi(token, 2);
         date.minute = strntoi(token + 3, n - 3);
         date.hasTime = true;
-        date.year = RecentYear(month, day);
+        date.year = FtpRecentYear(month, day);
     }
     while (IsFTPBlank(*p))
         ++p;
     uint64_t length = std::strlen(p);
-    TrimNameEnd(p, length, "\r\n");
+    FtpTrimNameEnd(p, length, "\r\n");
     if (length == 0)
         return false;
-    CopyToken(info.name, p, length);
+    FtpCopyToken(info.name, p, length);
     return true;
 }
 
@@ -478,7 +478,7 @@ namespace {
 
 // The month-and-day pair of the tolerant reading; returns false when the
 // pair is no date.
-bool PairDate(const char* first, uint64_t firstLength, const char* second, uint64_t secondLength,
+bool FtpPairDate(const char* first, uint64_t firstLength, const char* second, uint64_t secondLength,
               LFTPListInfoParser::FTPNativeFileInfo::LastModified& date, bool& yearFromMonth)
 {
     const bool firstNumeric = firstLength > 0 && IsFTPDigit(first[0]);
@@ -494,13 +494,13 @@ bool PairDate(const char* first, uint64_t firstLength, const char* second, uint6
         dayLength = firstLength;
     }
     int64_t dayValue = 0;
-    if (!ReadDigits(dayText, dayLength, dayValue))
+    if (!FtpReadDigits(dayText, dayLength, dayValue))
         return false;
-    int month = MonthOfToken(monthText, monthLength);
+    int month = FtpMonthOfToken(monthText, monthLength);
     yearFromMonth = false;
     if (month == 0) {
         int64_t value = 0;
-        if (!ReadDigits(monthText, monthLength, value))
+        if (!FtpReadDigits(monthText, monthLength, value))
             return false;
         if (value >= 1 && value <= 12) {
             month = static_cast<int>(value);
@@ -523,7 +523,7 @@ bool PairDate(const char* first, uint64_t firstLength, const char* second, uint6
 }
 
 // A date of two "-" or "/" (or one) in a single token.
-bool NumericDate(const char* token, uint64_t length, char separator,
+bool FtpNumericDate(const char* token, uint64_t length, char separator,
                  LFTPListInfoParser::FTPNativeFileInfo::LastModified& date, bool& yearKnown)
 {
     uint64_t cut[2];
@@ -536,7 +536,7 @@ bool NumericDate(const char* token, uint64_t length, char separator,
         }
     if (cuts == 1) {
         bool yearFromMonth = false;
-        if (!PairDate(token, cut[0], token + cut[0] + 1, length - cut[0] - 1, date, yearFromMonth) ||
+        if (!FtpPairDate(token, cut[0], token + cut[0] + 1, length - cut[0] - 1, date, yearFromMonth) ||
             yearFromMonth)
             return false;
         yearKnown = false;
@@ -546,7 +546,7 @@ bool NumericDate(const char* token, uint64_t length, char separator,
     const uint64_t l[3] = {cut[0], cut[1] - cut[0] - 1, length - cut[1] - 1};
     int64_t v[3];
     for (int i = 0; i < 3; ++i)
-        if (!ReadDigits(p[i], l[i], v[i]))
+        if (!FtpReadDigits(p[i], l[i], v[i]))
             return false;
     int64_t year, month, day;
     if (l[0] == 4) {
@@ -579,12 +579,12 @@ bool NumericDate(const char* token, uint64_t length, char separator,
     return true;
 }
 
-bool EndsInDigit(const char* token, uint64_t length)
+bool FtpEndsInDigit(const char* token, uint64_t length)
 {
     return length > 0 && IsFTPDigit(token[length - 1]);
 }
 
-uint64_t TrailingDigits(const char* token, uint64_t length)
+uint64_t FtpTrailingDigits(const char* token, uint64_t length)
 {
     uint64_t n = 0;
     while (n < length && IsFTPDigit(token[length - 1 - n]))
@@ -592,7 +592,7 @@ uint64_t TrailingDigits(const char* token, uint64_t length)
     return n;
 }
 
-bool HasPermissionSuffix(const char* permissions)
+bool FtpHasPermissionSuffix(const char* permissions)
 {
     const uint64_t n = std::strlen(permissions);
     if (n < 4)
@@ -611,9 +611,9 @@ bool LFTPListInfoParser::ParseAsUnix(const char* line, uint64_t length, FTPNativ
     uint64_t position = 0;
     uint64_t n = 0;
     const char* token = GetNextToken(line, length, n, position, false);
-    if (!token || n == 0 || !IsUnixPermissionStart(token[0]))
+    if (!token || n == 0 || !FtpIsUnixPermissionStart(token[0]))
         return false;
-    CopyToken(info.permissions, token, n);
+    FtpCopyToken(info.permissions, token, n);
     info.isDirectory = token[0] == 'd';
     info.isLink = token[0] == 'l';
     bool twoParts = false;
@@ -621,7 +621,7 @@ bool LFTPListInfoParser::ParseAsUnix(const char* line, uint64_t length, FTPNativ
         token = GetNextToken(line, length, n, position, false);
         if (!token)
             return false;
-        AppendWord(info.permissions, token, n);
+        FtpAppendWord(info.permissions, token, n);
         twoParts = true;
     }
 
@@ -634,18 +634,18 @@ bool LFTPListInfoParser::ParseAsUnix(const char* line, uint64_t length, FTPNativ
         bool numberMayFollow = false;
         if (info.isDirectory && n == 6 && std::memcmp(token, "folder", 6) == 0) {
             folderEntry = true;
-        } else if (n == 0 || AllDigits(token, n)) {
+        } else if (n == 0 || FtpAllDigits(token, n)) {
             numberMayFollow = true;
         } else {
-            AppendWord(info.group, token, n);
-            numberMayFollow = HasPermissionSuffix(info.permissions);
+            FtpAppendWord(info.group, token, n);
+            numberMayFollow = FtpHasPermissionSuffix(info.permissions);
         }
         if (numberMayFollow) {
             uint64_t peek = position;
             uint64_t m = 0;
             const char* next = GetNextToken(line, length, m, peek, false);
-            if (next && AllDigits(next, m)) {
-                CopyToken(info.owner, next, m);
+            if (next && FtpAllDigits(next, m)) {
+                FtpCopyToken(info.owner, next, m);
                 position = peek;
             }
         }
@@ -654,7 +654,7 @@ bool LFTPListInfoParser::ParseAsUnix(const char* line, uint64_t length, FTPNativ
     if (!ownerToken || n == 0)
         return false;
     const uint64_t ownerLength = n;
-    AppendWord(info.group, ownerToken, ownerLength);
+    FtpAppendWord(info.group, ownerToken, ownerLength);
 
     // The size, and the first token of the date behind it.
     uint64_t afterLength = 0;
@@ -664,14 +664,14 @@ bool LFTPListInfoParser::ParseAsUnix(const char* line, uint64_t length, FTPNativ
     const char* dateToken = nullptr;
     uint64_t dateLength = 0;
     unsigned long long size = 0;
-    if (afterLength == 3 && !AllDigits(after, 3) && IsFTPDigit(ownerToken[0]) && MonthOfToken(after, 3) != 0) {
+    if (afterLength == 3 && !FtpAllDigits(after, 3) && IsFTPDigit(ownerToken[0]) && FtpMonthOfToken(after, 3) != 0) {
         info.size = strntoi64(ownerToken, ownerLength);
         dateToken = after;
         dateLength = afterLength;
     } else {
         const char* earlier = after;
         uint64_t earlierLength = afterLength;
-        bool stopEarly = AllDigits(after, afterLength) || EndsInDigit(after, afterLength);
+        bool stopEarly = FtpAllDigits(after, afterLength) || FtpEndsInDigit(after, afterLength);
         char passed[260] = "";
         for (;;) {
             const char* candidate = GetNextToken(line, length, n, position, false);
@@ -684,33 +684,33 @@ bool LFTPListInfoParser::ParseAsUnix(const char* line, uint64_t length, FTPNativ
                 if (ParseSize(earlier, earlierLength, size)) {
                     if (folderEntry && earlier == after) {
                         char text[260] = "folder";
-                        AppendWord(text, info.group, std::strlen(info.group));
+                        FtpAppendWord(text, info.group, std::strlen(info.group));
                         std::memcpy(info.group, text, sizeof text);
                     }
-                } else if ((digits = TrailingDigits(candidate, n)) > 0) {
+                } else if ((digits = FtpTrailingDigits(candidate, n)) > 0) {
                     ParseSize(candidate + n - digits, digits, size);
-                    AppendWord(info.group, earlier, earlierLength);
-                    AppendWord(info.group, candidate, n - digits);
-                } else if ((digits = TrailingDigits(earlier, earlierLength)) > 0) {
+                    FtpAppendWord(info.group, earlier, earlierLength);
+                    FtpAppendWord(info.group, candidate, n - digits);
+                } else if ((digits = FtpTrailingDigits(earlier, earlierLength)) > 0) {
                     ParseSize(earlier + earlierLength - digits, digits, size);
-                    AppendWord(info.group, earlier, earlierLength - digits);
+                    FtpAppendWord(info.group, earlier, earlierLength - digits);
                 } else {
                     return false;
                 }
-                AppendWord(info.group, passed, std::strlen(passed));
+                FtpAppendWord(info.group, passed, std::strlen(passed));
                 break;
             }
             if (ParseSize(candidate, n, size)) {
-                AppendWord(info.group, after, afterLength);
-                AppendWord(info.group, passed, std::strlen(passed));
+                FtpAppendWord(info.group, after, afterLength);
+                FtpAppendWord(info.group, passed, std::strlen(passed));
                 dateToken = GetNextToken(line, length, dateLength, position, false);
                 if (!dateToken || dateLength == 0)
                     return false;
                 break;
             }
             if (candidate != after)
-                AppendWord(passed, candidate, n);
-            stopEarly = EndsInDigit(candidate, n);
+                FtpAppendWord(passed, candidate, n);
+            stopEarly = FtpEndsInDigit(candidate, n);
             earlier = candidate;
             earlierLength = n;
         }
@@ -730,7 +730,7 @@ bool LFTPListInfoParser::ParseAsUnix(const char* line, uint64_t length, FTPNativ
         slashes += dateToken[i] == '/';
     }
     if (dashes == 2 || dashes == 1 || slashes == 2 || slashes == 1) {
-        if (!NumericDate(dateToken, dateLength, dashes ? '-' : '/', date, yearKnown))
+        if (!FtpNumericDate(dateToken, dateLength, dashes ? '-' : '/', date, yearKnown))
             return false;
         numericDate = yearKnown;
     } else {
@@ -743,7 +743,7 @@ bool LFTPListInfoParser::ParseAsUnix(const char* line, uint64_t length, FTPNativ
             --otherLength;
         if (otherLength == 0)
             return false;
-        if (!PairDate(dateToken, dateLength, other, otherLength, date, yearFromMonth))
+        if (!FtpPairDate(dateToken, dateLength, other, otherLength, date, yearFromMonth))
             return false;
         yearKnown = yearFromMonth;
     }
@@ -760,24 +760,24 @@ bool LFTPListInfoParser::ParseAsUnix(const char* line, uint64_t length, FTPNativ
             date.minute = strntoi(mark + 1, m - static_cast<uint64_t>(mark - next) - 1);
             date.hasTime = true;
             if (!yearKnown)
-                date.year = RecentYear(date.month, date.day);
+                date.year = FtpRecentYear(date.month, date.day);
             position = peek;
         } else if (yearFromMonth) {
             int64_t day = 0;
-            if (!next || !AllDigits(next, m) || !ReadDigits(next, m, day) || day < 1 || day > 31)
+            if (!next || !FtpAllDigits(next, m) || !FtpReadDigits(next, m, day) || day < 1 || day > 31)
                 return false;
             date.day = static_cast<int32_t>(day);
             position = peek;
         } else if (!numericDate) {
             int64_t year = 0;
-            if (!next || !ReadDigits(next, m, year) || year > 99999)
+            if (!next || !FtpReadDigits(next, m, year) || year > 99999)
                 return false;
             date.year = static_cast<int32_t>(year);
             position = peek;
             if (commaAfterDay) {
                 uint64_t timePeek = position;
                 const char* time = GetNextToken(line, length, m, timePeek, false);
-                if (time && m == 5 && time[2] == ':' && AllDigits(time, 2) && AllDigits(time + 3, 2)) {
+                if (time && m == 5 && time[2] == ':' && FtpAllDigits(time, 2) && FtpAllDigits(time + 3, 2)) {
                     const int hour = strntoi(time, 2);
                     const int minute = strntoi(time + 3, 2);
                     if (hour <= 23 && minute <= 59) {
@@ -802,16 +802,16 @@ bool LFTPListInfoParser::ParseAsUnix(const char* line, uint64_t length, FTPNativ
         for (uint64_t i = 0; i + 4 <= nameLength; ++i)
             if (std::memcmp(name + i, " -> ", 4) == 0) {
                 uint64_t targetLength = nameLength - i - 4;
-                TrimNameEnd(name + i + 4, targetLength, "\r\n*/|");
-                CopyToken(info.linkTarget, name + i + 4, targetLength);
+                FtpTrimNameEnd(name + i + 4, targetLength, "\r\n*/|");
+                FtpCopyToken(info.linkTarget, name + i + 4, targetLength);
                 nameLength = i;
                 break;
             }
     }
-    TrimNameEnd(name, nameLength, "\r\n*/|");
+    FtpTrimNameEnd(name, nameLength, "\r\n*/|");
     if (nameLength == 0)
         return false;
-    CopyToken(info.name, name, nameLength);
+    FtpCopyToken(info.name, name, nameLength);
     date.hasDate = true;
     return true;
 }
@@ -823,7 +823,7 @@ bool LFTPListInfoParser::ParseAsDos(const char* line, uint64_t length, FTPNative
     uint64_t position = 0;
     uint64_t n = 0;
     const char* token = GetNextToken(line, length, n, position, false);
-    if (!token || n == 0 || IsUnixPermissionStart(token[0]) || AllDigits(token, n))
+    if (!token || n == 0 || FtpIsUnixPermissionStart(token[0]) || FtpAllDigits(token, n))
         return false;
     FTPNativeFileInfo::LastModified& date = info.lastModified;
     if (!ParseShortDate(token, n, date))
@@ -870,9 +870,9 @@ bool LFTPListInfoParser::ParseAsDos(const char* line, uint64_t length, FTPNative
     uint64_t nameLength = 0;
     while (position + nameLength < length && name[nameLength])
         ++nameLength;
-    TrimNameEnd(name, nameLength, "\r\n");
+    FtpTrimNameEnd(name, nameLength, "\r\n");
     if (nameLength == 0)
         return false;
-    CopyToken(info.name, name, nameLength);
+    FtpCopyToken(info.name, name, nameLength);
     return true;
 }

@@ -4,7 +4,9 @@
 #include <netinet/in.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "library/core/LSystem.h"
 #include "library/net/LFTPListInfoParser.h"
 #include "library/net/LIPConnect.h"
+#include "platform/PTLSContext.h"
 
 namespace {
 
@@ -48,7 +51,7 @@ constexpr uint64_t kFtpMaxListingBytes = 16u << 20;
 const char kFtpProtectedModeRefused[] =
     "This FTP server does not support the required protected mode data transfers for SSL connections.";
 
-void CopyText(char* out, const char* text, size_t size = kFtpText)
+void FtpCopyText(char* out, const char* text, size_t size = kFtpText)
 {
     if (!out)
         return;
@@ -59,7 +62,7 @@ void CopyText(char* out, const char* text, size_t size = kFtpText)
     out[n] = 0;
 }
 
-bool Accepted(unsigned code)
+bool FtpAccepted(unsigned code)
 {
     return code >= 200 && code <= 399;
 }
@@ -68,7 +71,7 @@ bool Accepted(unsigned code)
 // rest of a long line is read and dropped. 0 also for a line cut off by a
 // close or a time-out once something came.
 template <class S>
-LProcessResult ReadBoundedLine(LProcessInterface& process, S& socket, char* line, size_t& length, unsigned ms,
+LProcessResult FtpReadBoundedLine(LProcessInterface& process, S& socket, char* line, size_t& length, unsigned ms,
                                uint64_t& total)
 {
     length = 0;
@@ -100,7 +103,7 @@ LProcessResult ReadBoundedLine(LProcessInterface& process, S& socket, char* line
 // The pieces of what was read, split at NUL, CR or LF; calls each with
 // its text (at most 259 bytes, terminated). Stops when the callback says.
 template <class F>
-bool ForEachPiece(const char* data, size_t length, F each)
+bool FtpForEachPiece(const char* data, size_t length, F each)
 {
     size_t i = 0;
     while (i <= length) {
@@ -124,7 +127,7 @@ bool ForEachPiece(const char* data, size_t length, F each)
     return false;
 }
 
-unsigned short ReplyCode(const char* line)
+unsigned short FtpReplyCode(const char* line)
 {
     const long value = std::strtol(line, nullptr, 10);
     // A code that does not fit is no code: it must not wrap into an
@@ -134,7 +137,7 @@ unsigned short ReplyCode(const char* line)
 
 // A command line is one line: no CR or LF before its own CR LF end, so
 // that no name or password smuggles in a second command.
-bool IsSingleCommandLine(const char* line)
+bool FtpIsSingleCommandLine(const char* line)
 {
     const size_t n = std::strlen(line);
     if (n < 2 || line[n - 2] != '\r' || line[n - 1] != '\n')
@@ -145,23 +148,23 @@ bool IsSingleCommandLine(const char* line)
     return true;
 }
 
-bool FormatCommand(char* out, const char* format, const char* argument)
+bool FtpFormatCommand(char* out, const char* format, const char* argument)
 {
     const int n = std::snprintf(out, kFtpCommandSize, format, argument);
-    return n > 0 && static_cast<size_t>(n) < kFtpCommandSize && IsSingleCommandLine(out);
+    return n > 0 && static_cast<size_t>(n) < kFtpCommandSize && FtpIsSingleCommandLine(out);
 }
 
-LProcessResult SendCommand(LProcessInterface& process, LFileTransferProtocol& session, const char* line,
+LProcessResult FtpSendCommand(LProcessInterface& process, LFileTransferProtocol& session, const char* line,
                            unsigned ms)
 {
-    if (!IsSingleCommandLine(line))
+    if (!FtpIsSingleCommandLine(line))
         return LProcessResultFailed;
     return ProcessSend(process, session.controlSocket, line, std::strlen(line), ms);
 }
 
 // Reads the reply that a stopped command still owes, so that the
 // control connection stays in step.
-void ReadReplyStillDue(LFileTransferProtocol& session)
+void FtpReadReplyStillDue(LFileTransferProtocol& session)
 {
     LProcessInterfaceVoid quiet;
     unsigned short code = 0;
@@ -170,7 +173,7 @@ void ReadReplyStillDue(LFileTransferProtocol& session)
 }
 
 // The peer of the control connection at the given port.
-bool DataAddress(const LFileTransferProtocol& session, const char* passiveAddress, LIPAddressWithPort& address)
+bool FtpDataAddress(const LFileTransferProtocol& session, const char* passiveAddress, LIPAddressWithPort& address)
 {
     const char* colon = std::strrchr(passiveAddress, ':');
     if (!colon)
@@ -189,24 +192,52 @@ bool DataAddress(const LFileTransferProtocol& session, const char* passiveAddres
     return true;
 }
 
-LProcessResult ConnectData(LProcessInterface& process, LFileTransferProtocol& session, const char* passiveAddress,
+LProcessResult FtpConnectData(LProcessInterface& process, LFileTransferProtocol& session, const char* passiveAddress,
                            LSSLSocketTCP& data)
 {
     LIPAddressWithPort address;
-    if (!DataAddress(session, passiveAddress, address))
+    if (!FtpDataAddress(session, passiveAddress, address))
         return LProcessResultFailed;
     return ProcessConnect(process, data, session.controlSocket.m_hostName, address, kFtpDataConnectMs);
 }
 
-LProcessResult StartDataTLS(LFileTransferProtocol& session, LSSLSocketTCP& data)
+LProcessResult FtpStartDataTLS(LFileTransferProtocol& session, LSSLSocketTCP& data)
 {
     if (!session.controlSocket.IsSSLEnabled())
         return LProcessResultDone;
     return data.ConvertSocketToSSLTimeOut(kFtpDataConnectMs) ? LProcessResultDone : LProcessResultFailed;
 }
 
+// Ends an upload's data connection so that the server gets every byte: the
+// close notice, our half closed, and what the server still sends (a TLS
+// server's session tickets) read until it closes. Closing with unread
+// bytes would reset the connection and drop data the server has not read.
+void FtpFinishUpload(LProcessInterface& process, LSSLSocketTCP& data)
+{
+    if (data.m_socket < 0)
+        return;
+    if (data.m_context)
+        PTLSClose(data.m_context);
+    shutdown(data.m_socket, SHUT_WR);
+    char scratch[4096];
+    for (unsigned waited = 0; waited < kFtpDataMs && !process.IsToStop();) {
+        pollfd p = {data.m_socket, POLLIN, 0};
+        const int ready = poll(&p, 1, 200);
+        if (ready < 0)
+            break;
+        if (ready == 0) {
+            waited += 200;
+            continue;
+        }
+        const ssize_t n = recv(data.m_socket, scratch, sizeof scratch, 0);
+        if (n <= 0)
+            break;
+    }
+    data.CloseSocketAndContext();
+}
+
 // PBSZ and PROT P ahead of a data transfer on a protected session.
-LProcessResult ProtectData(LProcessInterface& process, LFileTransferProtocol& session)
+LProcessResult FtpProtectData(LProcessInterface& process, LFileTransferProtocol& session)
 {
     if (!session.controlSocket.IsSSLEnabled())
         return LProcessResultDone;
@@ -222,7 +253,7 @@ LProcessResult ProtectData(LProcessInterface& process, LFileTransferProtocol& se
 
 // The signed decimal after "=" up to ";": blanks skipped, 0 without
 // digits, the largest value on overflow.
-int64_t FactNumber(const char* text)
+int64_t FtpFactNumber(const char* text)
 {
     while (*text == ' ' || *text == '\t')
         ++text;
@@ -242,7 +273,7 @@ int64_t FactNumber(const char* text)
     return negative ? -value : value;
 }
 
-void LowerCopy(char* out, const char* text, size_t size)
+void FtpLowerCopy(char* out, const char* text, size_t size)
 {
     size_t i = 0;
     for (; text[i] && i < size - 1; ++i)
@@ -251,34 +282,34 @@ void LowerCopy(char* out, const char* text, size_t size)
 }
 
 // The size fact of a machine listing line: 1 found (value set), 0 none.
-int SizeFact(const char* line, int64_t& value)
+int FtpSizeFact(const char* line, int64_t& value)
 {
     char lower[kFtpText];
-    LowerCopy(lower, line, sizeof lower);
+    FtpLowerCopy(lower, line, sizeof lower);
     const char* at = std::strstr(lower, "size=");
     if (!at)
         at = std::strstr(lower, "sizd=");
     if (!at)
         return 0;
-    value = FactNumber(at + 5);
+    value = FtpFactNumber(at + 5);
     return 1;
 }
 
-bool ContainsNoCase(const char* text, const char* word)
+bool FtpContainsNoCase(const char* text, const char* word)
 {
     char lower[kFtpText], lowerWord[32];
-    LowerCopy(lower, text, sizeof lower);
-    LowerCopy(lowerWord, word, sizeof lowerWord);
+    FtpLowerCopy(lower, text, sizeof lower);
+    FtpLowerCopy(lowerWord, word, sizeof lowerWord);
     return std::strstr(lower, lowerWord) != nullptr;
 }
 
-const char* LastComponent(const char* path)
+const char* FtpLastComponent(const char* path)
 {
     const char* slash = std::strrchr(path, '/');
     return slash ? slash + 1 : path;
 }
 
-void ShowProgress(LProcessInterface& process, const char* remoteName, double progress)
+void FtpShowProgress(LProcessInterface& process, const char* remoteName, double progress)
 {
     char status[kFtpText + 16];
     const double percent = progress * 100 > 100 ? 100 : progress * 100;
@@ -299,17 +330,17 @@ LProcessResult ProcessFtpWaitForReplyTimeout(LProcessInterface& process, LFileTr
     for (uint64_t lines = 0; lines < kFtpMaxReplyLines && total <= kFtpMaxReplyBytes; ++lines) {
         char line[kFtpText];
         size_t length = 0;
-        const LProcessResult result = ReadBoundedLine(process, session.controlSocket, line, length, ms, total);
+        const LProcessResult result = FtpReadBoundedLine(process, session.controlSocket, line, length, ms, total);
         if (result != LProcessResultDone)
             return result;
-        const bool ended = ForEachPiece(line, length, [&](const char* piece, size_t n) {
+        const bool ended = FtpForEachPiece(line, length, [&](const char* piece, size_t n) {
             if (n == 0 || piece[0] == ' ' || piece[0] == '\t')
                 return false;
             if (n >= 4 && piece[3] == '-')
                 return false;
-            code = ReplyCode(piece);
+            code = FtpReplyCode(piece);
             if (text)
-                CopyText(text, n >= 5 ? piece + 4 : "");
+                FtpCopyText(text, n >= 5 ? piece + 4 : "");
             return true;
         });
         if (ended)
@@ -327,7 +358,7 @@ LProcessResult ProcessFtpSendAndWaitForReply(LProcessInterface& process, LFileTr
         *codeOut = 0;
     if (textOut)
         textOut[0] = 0;
-    LProcessResult result = SendCommand(process, session, line, kFtpJudgedCommandMs);
+    LProcessResult result = FtpSendCommand(process, session, line, kFtpJudgedCommandMs);
     if (result != LProcessResultDone)
         return result;
     result = ProcessFtpWaitForReplyTimeout(process, session, code, text, kFtpReplyMs);
@@ -338,10 +369,10 @@ LProcessResult ProcessFtpSendAndWaitForReply(LProcessInterface& process, LFileTr
     if (codeOut)
         *codeOut = code;
     if (textOut)
-        CopyText(textOut, text);
+        FtpCopyText(textOut, text);
     if (result != LProcessResultDone)
         return result;
-    if (code == 125 || code == 150 || Accepted(code))
+    if (code == 125 || code == 150 || FtpAccepted(code))
         return LProcessResultDone;
     if (code == 500 && !(session.featureBits & LFileTransferProtocol::kFeatureKnown)) {
         LProcessInterfaceVoid quiet;
@@ -363,26 +394,26 @@ LProcessResult ProcessFtpSendAndWaitForReplyNoTrace(LProcessInterface& process, 
         textOut[0] = 0;
     const size_t length = std::strlen(line);
     const unsigned ms = length > 0xFFFFFFFFu - kFtpNoTraceMs ? 0xFFFFFFFFu : kFtpNoTraceMs + static_cast<unsigned>(length);
-    LProcessResult result = SendCommand(process, session, line, ms);
+    LProcessResult result = FtpSendCommand(process, session, line, ms);
     if (result != LProcessResultDone)
         return result;
     result = ProcessFtpWaitForReplyTimeout(process, session, code, text, kFtpReplyMs);
     if (result == LProcessResultStopped)
-        ReadReplyStillDue(session);
+        FtpReadReplyStillDue(session);
     if (codeOut)
         *codeOut = code;
     if (textOut)
-        CopyText(textOut, text);
+        FtpCopyText(textOut, text);
     if (result != LProcessResultDone)
         return result;
-    return Accepted(code) ? LProcessResultDone : LProcessResultFailed;
+    return FtpAccepted(code) ? LProcessResultDone : LProcessResultFailed;
 }
 
 LProcessResult ProcessFtpSendAndWaitForReply(LProcessInterface& process, LFileTransferProtocol& session,
                                              const char* line, LStringListTemplate<char>& lines)
 {
     lines.Clear();
-    LProcessResult result = SendCommand(process, session, line, kFtpCommandMs);
+    LProcessResult result = FtpSendCommand(process, session, line, kFtpCommandMs);
     if (result != LProcessResultDone)
         return result;
     LProcessInterfaceVoid quiet;
@@ -396,7 +427,7 @@ LProcessResult ProcessFtpSendAndWaitForReply(LProcessInterface& process, LFileTr
             return LProcessResultFailed;
         char text[kFtpText];
         size_t length = 0;
-        result = ReadBoundedLine(*reader, session.controlSocket, text, length, kFtpReplyMs, total);
+        result = FtpReadBoundedLine(*reader, session.controlSocket, text, length, kFtpReplyMs, total);
         if (result == LProcessResultStopped && !stopped) {
             // The rest of the reply is still due.
             stopped = true;
@@ -406,6 +437,8 @@ LProcessResult ProcessFtpSendAndWaitForReply(LProcessInterface& process, LFileTr
         }
         if (result != LProcessResultDone)
             return stopped ? LProcessResultStopped : result;
+        if (length > 0 && text[length - 1] == '\r')
+            --length;
         for (size_t i = 0; i < length; ++i)
             if (text[i] == 0 || text[i] == '\r')
                 text[i] = ' ';
@@ -418,7 +451,7 @@ LProcessResult ProcessFtpSendAndWaitForReply(LProcessInterface& process, LFileTr
                 marker[3] = ' ';
                 marker[4] = 0;
             }
-            accepted = Accepted(ReplyCode(text));
+            accepted = FtpAccepted(FtpReplyCode(text));
             lines.Add(text);
             if (!accepted || marker[0] == 0 || std::strncmp(text, marker, 4) == 0)
                 break;
@@ -436,7 +469,7 @@ LProcessResult ProcessFtpSendAndWaitForReply(LProcessInterface& process, LFileTr
 bool LFileTransferProtocol::SetCurrentDirectory(const char* folder)
 {
     char line[kFtpCommandSize];
-    if (!folder || !FormatCommand(line, "CWD %s\r\n", folder))
+    if (!folder || !FtpFormatCommand(line, "CWD %s\r\n", folder))
         return false;
     LProcessInterfaceVoid quiet;
     return ProcessFtpSendAndWaitForReply(quiet, *this, line, nullptr, nullptr) == LProcessResultDone;
@@ -466,16 +499,16 @@ LProcessResult ProcessFtpLogOnServer(LProcessInterface& process, LFileTransferPr
     result = ProcessFtpWaitForReplyTimeout(process, session, code, text, kFtpReplyMs);
     if (result != LProcessResultDone)
         return result;
-    if (!Accepted(code))
+    if (!FtpAccepted(code))
         return LProcessResultFailed;
 
     if (useTLS && !implicit) {
-        result = SendCommand(process, session, "AUTH TLS\r\n", kFtpCommandMs);
+        result = FtpSendCommand(process, session, "AUTH TLS\r\n", kFtpCommandMs);
         if (result != LProcessResultDone)
             return result;
         result = ProcessFtpWaitForReplyTimeout(process, session, code, text, kFtpReplyMs);
         if (result == LProcessResultStopped)
-            ReadReplyStillDue(session);
+            FtpReadReplyStillDue(session);
         if (result != LProcessResultDone)
             return result;
         if (code == 234 && !session.controlSocket.ConvertSocketToSSLTimeOut(kFtpConnectMs))
@@ -483,21 +516,21 @@ LProcessResult ProcessFtpLogOnServer(LProcessInterface& process, LFileTransferPr
     }
 
     char line[kFtpCommandSize];
-    if (!FormatCommand(line, "USER %s\r\n", user))
+    if (!FtpFormatCommand(line, "USER %s\r\n", user))
         return LProcessResultFailed;
-    result = SendCommand(process, session, line, kFtpCommandMs);
+    result = FtpSendCommand(process, session, line, kFtpCommandMs);
     if (result != LProcessResultDone)
         return result;
     result = ProcessFtpWaitForReplyTimeout(process, session, code, text, kFtpReplyMs);
     if (result == LProcessResultStopped)
-        ReadReplyStillDue(session);
+        FtpReadReplyStillDue(session);
     if (result != LProcessResultDone)
         return result;
     if (code == 230)
         return LProcessResultDone;
     if (code == 530)
         return LProcessResultFailed;
-    if (!FormatCommand(line, "PASS %s\r\n", password))
+    if (!FtpFormatCommand(line, "PASS %s\r\n", password))
         return LProcessResultFailed;
     result = ProcessFtpSendAndWaitForReplyNoTrace(process, session, line, nullptr, nullptr);
     // The password stays in no buffer longer than needed.
@@ -529,11 +562,11 @@ LProcessResult ProcessFtpCheckFeatures(LProcessInterface& process, LFileTransfer
                                   {"type*", LFileTransferProtocol::kFeatureMLSTType}};
     for (uint64_t i = 0; i < lines.GetCount(); ++i) {
         for (const Word& w : kCommands)
-            if (ContainsNoCase(lines[i], w.word))
+            if (FtpContainsNoCase(lines[i], w.word))
                 session.featureBits |= w.bit;
-        if (ContainsNoCase(lines[i], "MLST"))
+        if (FtpContainsNoCase(lines[i], "MLST"))
             for (const Word& w : kFacts)
-                if (ContainsNoCase(lines[i], w.word))
+                if (FtpContainsNoCase(lines[i], w.word))
                     session.featureBits |= w.bit;
     }
     return LProcessResultDone;
@@ -543,9 +576,9 @@ LProcessResult ProcessFtpPassive(LProcessInterface& process, LFileTransferProtoc
 {
     if (address)
         address[0] = 0;
-    LProcessResult result = SendCommand(process, session, "PASV\r\n", kFtpCommandMs);
+    LProcessResult result = FtpSendCommand(process, session, "PASV\r\n", kFtpCommandMs);
     if (result == LProcessResultStopped) {
-        ReadReplyStillDue(session);
+        FtpReadReplyStillDue(session);
         return result;
     }
     if (result != LProcessResultDone)
@@ -554,7 +587,7 @@ LProcessResult ProcessFtpPassive(LProcessInterface& process, LFileTransferProtoc
     char text[kFtpText];
     result = ProcessFtpWaitForReplyTimeout(process, session, code, text, kFtpReplyMs);
     if (result == LProcessResultStopped)
-        ReadReplyStillDue(session);
+        FtpReadReplyStillDue(session);
     if (result != LProcessResultDone)
         return result;
     if (code != 227)
@@ -586,7 +619,7 @@ LProcessResult ProcessFtpSendAndWaitForDataReply(LProcessInterface& process, LFi
     lines.Clear();
     if (session.featureBits & LFileTransferProtocol::kFeatureUTF8)
         ProcessFtpSendAndWaitForReplyNoTrace(process, session, "OPTS UTF8 ON\r\n", nullptr, nullptr);
-    LProcessResult result = ProtectData(process, session);
+    LProcessResult result = FtpProtectData(process, session);
     if (result != LProcessResultDone)
         return result;
     result = ProcessFtpSendAndWaitForReply(process, session, "TYPE A\r\n", nullptr, nullptr);
@@ -597,30 +630,30 @@ LProcessResult ProcessFtpSendAndWaitForDataReply(LProcessInterface& process, LFi
     if (result != LProcessResultDone)
         return result;
     LSSLSocketTCP data;
-    result = ConnectData(process, session, passive, data);
+    result = FtpConnectData(process, session, passive, data);
     if (result == LProcessResultFailed)
-        result = ConnectData(process, session, passive, data);
+        result = FtpConnectData(process, session, passive, data);
     if (result != LProcessResultDone)
         return result;
 
-    result = SendCommand(process, session, line, kFtpCommandMs);
+    result = FtpSendCommand(process, session, line, kFtpCommandMs);
     if (result != LProcessResultDone)
         return result;
     unsigned short code = 0;
     char text[kFtpText];
     result = ProcessFtpWaitForReplyTimeout(process, session, code, text, kFtpReplyMs);
     if (result == LProcessResultStopped) {
-        ReadReplyStillDue(session);
+        FtpReadReplyStillDue(session);
         data.CloseSocketAndContext();
         if (code >= 100 && code <= 199)
-            ReadReplyStillDue(session);
+            FtpReadReplyStillDue(session);
         return result;
     }
     if (result != LProcessResultDone)
         return result;
     bool failed = code < 100 || code > 199;
     bool stopped = false;
-    if (!failed && StartDataTLS(session, data) != LProcessResultDone)
+    if (!failed && FtpStartDataTLS(session, data) != LProcessResultDone)
         failed = true;
     if (!failed) {
         uint64_t total = 0;
@@ -631,14 +664,14 @@ LProcessResult ProcessFtpSendAndWaitForDataReply(LProcessInterface& process, LFi
             }
             char raw[kFtpText];
             size_t length = 0;
-            const LProcessResult read = ReadBoundedLine(process, data, raw, length, kFtpDataMs, total);
+            const LProcessResult read = FtpReadBoundedLine(process, data, raw, length, kFtpDataMs, total);
             if (read == LProcessResultStopped || process.IsToStop()) {
                 stopped = true;
                 break;
             }
             if (read != LProcessResultDone)
                 break;
-            ForEachPiece(raw, length, [&](const char* piece, size_t n) {
+            FtpForEachPiece(raw, length, [&](const char* piece, size_t n) {
                 if (n > 0)
                     lines.Add(piece);
                 return false;
@@ -653,14 +686,14 @@ LProcessResult ProcessFtpSendAndWaitForDataReply(LProcessInterface& process, LFi
     result = ProcessFtpWaitForReplyTimeout(stopped ? static_cast<LProcessInterface&>(quiet) : process, session,
                                            code, text, kFtpReplyMs);
     if (result == LProcessResultStopped) {
-        ReadReplyStillDue(session);
+        FtpReadReplyStillDue(session);
         return result;
     }
     if (stopped)
         return LProcessResultStopped;
     if (result != LProcessResultDone)
         return result;
-    return !failed && Accepted(code) ? LProcessResultDone : LProcessResultFailed;
+    return !failed && FtpAccepted(code) ? LProcessResultDone : LProcessResultFailed;
 }
 
 LProcessResult ProcessFtpGetFileSize(LProcessInterface& process, LFileTransferProtocol& session,
@@ -676,7 +709,7 @@ LProcessResult ProcessFtpGetFileSize(LProcessInterface& process, LFileTransferPr
     LStringListTemplate<char> lines;
 
     if (session.featureBits & LFileTransferProtocol::kFeatureMLSTSize) {
-        if (!FormatCommand(line, "MLST %s\r\n", remoteName))
+        if (!FtpFormatCommand(line, "MLST %s\r\n", remoteName))
             return LProcessResultFailed;
         const LProcessResult result = ProcessFtpSendAndWaitForReply(process, session, line, lines);
         if (result == LProcessResultStopped)
@@ -688,7 +721,7 @@ LProcessResult ProcessFtpGetFileSize(LProcessInterface& process, LFileTransferPr
         } else {
             for (uint64_t i = 0; i < lines.GetCount(); ++i) {
                 int64_t value = 0;
-                if (!SizeFact(lines[i], value))
+                if (!FtpSizeFact(lines[i], value))
                     continue;
                 if (value >= 0) {
                     size = static_cast<unsigned long long>(value);
@@ -708,13 +741,13 @@ LProcessResult ProcessFtpGetFileSize(LProcessInterface& process, LFileTransferPr
         if (result == LProcessResultStopped)
             return result;
         if (result == LProcessResultDone && code == 200) {
-            if (!FormatCommand(line, "SIZE %s\r\n", remoteName))
+            if (!FtpFormatCommand(line, "SIZE %s\r\n", remoteName))
                 return LProcessResultFailed;
             result = ProcessFtpSendAndWaitForReply(process, session, line, &code, text);
             if (result == LProcessResultStopped)
                 return result;
             if (result == LProcessResultDone && code == 213) {
-                const int64_t value = FactNumber(text);
+                const int64_t value = FtpFactNumber(text);
                 if (value >= 0) {
                     size = static_cast<unsigned long long>(value);
                     return LProcessResultDone;
@@ -725,16 +758,16 @@ LProcessResult ProcessFtpGetFileSize(LProcessInterface& process, LFileTransferPr
         }
     }
 
-    const char* name = LastComponent(remoteName);
+    const char* name = FtpLastComponent(remoteName);
     if (session.featureBits & LFileTransferProtocol::kFeatureMLSD) {
         char folder[kFtpText];
         const size_t folderLength = static_cast<size_t>(name - remoteName);
         bool formatted;
         if (folderLength > 1) {
-            CopyText(folder, remoteName, folderLength < kFtpText ? folderLength : kFtpText);
-            formatted = FormatCommand(line, "MLSD %s\r\n", folder);
+            FtpCopyText(folder, remoteName, folderLength < kFtpText ? folderLength : kFtpText);
+            formatted = FtpFormatCommand(line, "MLSD %s\r\n", folder);
         } else {
-            formatted = FormatCommand(line, folderLength == 1 ? "MLSD /%s\r\n" : "MLSD%s\r\n", "");
+            formatted = FtpFormatCommand(line, folderLength == 1 ? "MLSD /%s\r\n" : "MLSD%s\r\n", "");
         }
         if (!formatted)
             return LProcessResultFailed;
@@ -747,7 +780,7 @@ LProcessResult ProcessFtpGetFileSize(LProcessInterface& process, LFileTransferPr
                 // not a part of a longer one.
                 const char* blank = std::strchr(lines[i], ' ');
                 int64_t value = 0;
-                if (!blank || std::strcmp(blank + 1, name) != 0 || !SizeFact(lines[i], value))
+                if (!blank || std::strcmp(blank + 1, name) != 0 || !FtpSizeFact(lines[i], value))
                     continue;
                 if (value >= 0) {
                     size = static_cast<unsigned long long>(value);
@@ -757,7 +790,7 @@ LProcessResult ProcessFtpGetFileSize(LProcessInterface& process, LFileTransferPr
             }
     }
 
-    if (!FormatCommand(line, "LIST %s\r\n", remoteName))
+    if (!FtpFormatCommand(line, "LIST %s\r\n", remoteName))
         return LProcessResultFailed;
     const LProcessResult result = ProcessFtpSendAndWaitForDataReply(process, session, line, lines);
     if (result != LProcessResultDone)
@@ -768,8 +801,8 @@ LProcessResult ProcessFtpGetFileSize(LProcessInterface& process, LFileTransferPr
     if (!LFTPListInfoParser::GetFileInfo(lines[0], info) || info.size < 0)
         return LProcessResultFailed;
     char pattern[kFtpText], listed[kFtpText];
-    LowerCopy(pattern, name, sizeof pattern);
-    LowerCopy(listed, LastComponent(info.name), sizeof listed);
+    FtpLowerCopy(pattern, name, sizeof pattern);
+    FtpLowerCopy(listed, FtpLastComponent(info.name), sizeof listed);
     if (!LFile::IsMatch(pattern, listed))
         return LProcessResultFailed;
     size = static_cast<unsigned long long>(info.size);
@@ -780,29 +813,36 @@ namespace {
 
 // The transfer command's reply: 0 with the transfer to start, 2 refused
 // (code kept), 1 stopped, or the failed read's result.
-LProcessResult TransferReply(LProcessInterface& process, LFileTransferProtocol& session, char* errorText,
-                             unsigned short& code)
+LProcessResult FtpTransferReply(LProcessInterface& process, LFileTransferProtocol& session, LSSLSocketTCP& data,
+                             char* errorText, unsigned short& code)
 {
     char text[kFtpText];
     LProcessResult result = ProcessFtpWaitForReplyTimeout(process, session, code, text, kFtpReplyMs);
     if (result == LProcessResultStopped) {
-        ReadReplyStillDue(session);
+        // The reply is still due, and when it opens the transfer, the one
+        // that ends it once our data connection closes.
+        LProcessInterfaceVoid quiet;
+        if (ProcessFtpWaitForReplyTimeout(quiet, session, code, text, kFtpReplyMs) == LProcessResultDone &&
+            code >= 100 && code <= 199) {
+            data.CloseSocketAndContext();
+            FtpReadReplyStillDue(session);
+        }
         return result;
     }
     if (result == LProcessResultDone && code >= 300)
-        CopyText(errorText, text);
+        FtpCopyText(errorText, text);
     if (result != LProcessResultDone)
         return result;
     return code >= 100 && code <= 199 ? LProcessResultDone : LProcessResultFailed;
 }
 
-LProcessResult OpenTransfer(LProcessInterface& process, LFileTransferProtocol& session, LSSLSocketTCP& data)
+LProcessResult FtpOpenTransfer(LProcessInterface& process, LFileTransferProtocol& session, LSSLSocketTCP& data)
 {
     char passive[kFtpText];
     const LProcessResult result = ProcessFtpPassive(process, session, passive);
     if (result != LProcessResultDone)
         return result;
-    return ConnectData(process, session, passive, data);
+    return FtpConnectData(process, session, passive, data);
 }
 
 } // namespace
@@ -823,7 +863,7 @@ LProcessResult ProcessFtpUpload(LProcessInterface& process, LFileTransferProtoco
     if (!file.Open(localPath))
         return LProcessResultFailed;
     char line[kFtpCommandSize];
-    if (!FormatCommand(line, "STOR %s\r\n", remoteName))
+    if (!FtpFormatCommand(line, "STOR %s\r\n", remoteName))
         return LProcessResultFailed;
     const uint64_t localSize = file.GetSize64();
 
@@ -839,63 +879,67 @@ LProcessResult ProcessFtpUpload(LProcessInterface& process, LFileTransferProtoco
             offset = serverSize < localSize ? serverSize : localSize;
     }
 
-    LProcessResult result = ProtectData(process, session);
+    LProcessResult result = FtpProtectData(process, session);
     if (result != LProcessResultDone)
         return result;
     result = ProcessFtpSendAndWaitForReply(process, session, "TYPE I\r\n", nullptr, nullptr);
     if (result != LProcessResultDone)
         return result;
     LSSLSocketTCP data;
-    result = OpenTransfer(process, session, data);
+    result = FtpOpenTransfer(process, session, data);
     if (result != LProcessResultDone)
         return result;
-    FormatCommand(line, resume ? "APPE %s\r\n" : "STOR %s\r\n", remoteName);
-    result = SendCommand(process, session, line, kFtpCommandMs);
+    FtpFormatCommand(line, resume ? "APPE %s\r\n" : "STOR %s\r\n", remoteName);
+    result = FtpSendCommand(process, session, line, kFtpCommandMs);
     if (result != LProcessResultDone)
         return result;
     unsigned short code = 0;
-    result = TransferReply(process, session, errorText, code);
+    result = FtpTransferReply(process, session, data, errorText, code);
     if (result == LProcessResultStopped)
         return result;
     if (result == LProcessResultFailed && (code == 550 || resume)) {
         data.CloseSocketAndContext();
         resume = false;
         offset = 0;
-        result = OpenTransfer(process, session, data);
+        result = FtpOpenTransfer(process, session, data);
         if (result != LProcessResultDone)
             return result;
-        FormatCommand(line, "STOR %s\r\n", remoteName);
-        result = SendCommand(process, session, line, kFtpCommandMs);
+        FtpFormatCommand(line, "STOR %s\r\n", remoteName);
+        result = FtpSendCommand(process, session, line, kFtpCommandMs);
         if (result != LProcessResultDone)
             return result;
-        result = TransferReply(process, session, errorText, code);
+        result = FtpTransferReply(process, session, data, errorText, code);
         if (result == LProcessResultStopped)
             return result;
     }
     if (result != LProcessResultDone)
         return LProcessResultFailed;
-    if (StartDataTLS(session, data) != LProcessResultDone) {
+    if (FtpStartDataTLS(session, data) != LProcessResultDone) {
         data.CloseSocketAndContext();
-        ReadReplyStillDue(session);
+        FtpReadReplyStillDue(session);
         return LProcessResultFailed;
     }
 
     // The transfer.
-    const double perBlock = localSize ? static_cast<double>(kFtpBlock) / static_cast<double>(localSize) : 0;
-    const uint64_t blocks = (localSize + kFtpBlock - 1) / kFtpBlock;
-    double progress = localSize && offset ? static_cast<double>(offset) / static_cast<double>(localSize) : 0;
-    process.SetProgress(progress);
     if (offset && !file.Seek64(static_cast<int64_t>(offset)))
         offset = 0;
-    if (offset >= localSize)
-        offset = localSize;
+    // The bar moves by what was sent of the whole file and is shown at most
+    // about a hundred times.
+    int shownStep = -1;
+    auto show = [&](uint64_t sent) {
+        const double progress = localSize ? static_cast<double>(sent) / static_cast<double>(localSize) : 1;
+        const int step = static_cast<int>(progress * 100);
+        if (step != shownStep) {
+            shownStep = step;
+            FtpShowProgress(process, remoteName, progress);
+        }
+    };
+    show(offset);
     LProcessInterfaceVoid quiet;
     bool failed = false;
     bool stopped = false;
     bool latePending = false;
     uint32_t lastKeepAlive = LGetTickCountMSAccurate();
-    uint64_t sinceStep = 0;
-    bool firstShown = false;
     unsigned char block[kFtpBlock];
     for (uint64_t sent = offset; sent < localSize && !failed && !stopped;) {
         const uint64_t n = file.Read(block, kFtpBlock);
@@ -904,7 +948,7 @@ LProcessResult ProcessFtpUpload(LProcessInterface& process, LFileTransferProtoco
         sent += n;
         if (LGetTickCountMSAccurate() - lastKeepAlive > kFtpKeepAliveMs) {
             lastKeepAlive = LGetTickCountMSAccurate();
-            const LProcessResult sendResult = SendCommand(process, session, "NOOP\r\n", kFtpCommandMs);
+            const LProcessResult sendResult = FtpSendCommand(process, session, "NOOP\r\n", kFtpCommandMs);
             if (sendResult == LProcessResultStopped)
                 return LProcessResultStopped;
             if (sendResult == LProcessResultDone) {
@@ -923,43 +967,33 @@ LProcessResult ProcessFtpUpload(LProcessInterface& process, LFileTransferProtoco
             }
         }
         const LProcessResult blockResult = ProcessSend(process, data, block, static_cast<size_t>(n), kFtpDataMs);
-        if (blocks <= 99) {
-            progress += perBlock;
-            ShowProgress(process, remoteName, progress);
-        } else {
-            if (!firstShown) {
-                firstShown = true;
-                ShowProgress(process, remoteName, progress);
-            }
-            if (++sinceStep > blocks / 100) {
-                progress += 0.01;
-                sinceStep = 0;
-                ShowProgress(process, remoteName, progress);
-            }
-        }
+        show(sent);
         if (blockResult == LProcessResultFailed) {
             failed = true;
         } else if (blockResult == LProcessResultStopped) {
-            if (SendCommand(quiet, session, "ABOR\r\n", kFtpCommandMs) != LProcessResultDone) {
+            if (FtpSendCommand(quiet, session, "ABOR\r\n", kFtpCommandMs) != LProcessResultDone) {
                 failed = true;
                 break;
             }
             unsigned short abort = 0;
             char text[kFtpText];
             if (ProcessFtpWaitForReplyTimeout(quiet, session, abort, text, kFtpAbortReplyMs) != LProcessResultDone) {
-                CopyText(errorText, text);
+                FtpCopyText(errorText, text);
                 failed = true;
             } else if (abort == 226 || abort == 426) {
                 stopped = true;
             } else {
                 if (abort == 425)
                     ProcessFtpWaitForReplyTimeout(quiet, session, abort, text, kFtpReplyMs);
-                CopyText(errorText, text);
+                FtpCopyText(errorText, text);
                 failed = true;
             }
         }
     }
-    data.CloseSocketAndContext();
+    if (failed || stopped)
+        data.CloseSocketAndContext();
+    else
+        FtpFinishUpload(process, data);
     if (failed)
         return LProcessResultFailed;
 
@@ -976,7 +1010,7 @@ LProcessResult ProcessFtpUpload(LProcessInterface& process, LFileTransferProtoco
                 break;
             if (late == 226 || late == 426) {
                 finalCode = late;
-                CopyText(finalText, text);
+                FtpCopyText(finalText, text);
                 finalRead = true;
             } else if (late == 451) {
                 lateFailure = true;
@@ -997,7 +1031,7 @@ LProcessResult ProcessFtpUpload(LProcessInterface& process, LFileTransferProtoco
             return sizeResult;
         if (sizeResult != LProcessResultDone || serverSize != localSize)
             return LProcessResultFailed;
-    } else if (!Accepted(finalCode)) {
+    } else if (!FtpAccepted(finalCode)) {
         return LProcessResultFailed;
     }
 
