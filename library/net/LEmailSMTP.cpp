@@ -13,6 +13,9 @@ constexpr unsigned kSMTPCommandMs = 20000;
 constexpr unsigned kSMTPReplyMs = 90000;
 constexpr unsigned kSMTPEhloReplyMs = 40000;
 constexpr unsigned kSMTPRetryPauseMs = 5000;
+// A reply longer than this is no SMTP reply: a server that keeps sending
+// continuation lines cannot hold the sender for ever.
+constexpr size_t kSMTPMaxReplyBytes = 1u << 20;
 
 LEmailGmailSender g_gmailSender = nullptr;
 
@@ -29,6 +32,28 @@ struct SMTPSession {
     char hostName[260] = {}; // the configured host without its port
     char domain[260] = {};   // the recipient's domain on direct delivery
 };
+
+// a, b and c as one line of at most 259 bytes. A long line loses the end
+// of its middle text, never its own end, so that the server is not left
+// waiting; CR and LF of the middle text are dropped, so that an address
+// cannot carry a command of its own.
+bool JoinLine(char* line, const char* a, const char* b, const char* c)
+{
+    const size_t first = std::strlen(Text(a)), last = std::strlen(Text(c));
+    if (first + last > 259) {
+        line[0] = 0;
+        return false;
+    }
+    std::memcpy(line, Text(a), first);
+    size_t n = first;
+    for (const char* p = Text(b); *p && n + last < 259; ++p) {
+        if (*p != '\r' && *p != '\n')
+            line[n++] = *p;
+    }
+    std::memcpy(line + n, Text(c), last);
+    line[n + last] = 0;
+    return true;
+}
 
 void SetStatusTo(LProcessInterface& process, const char* to)
 {
@@ -232,9 +257,7 @@ LProcessResult Dialogue(LProcessInterface& process, EmailSMTPSendProcess& job, S
     char fqdn[260];
     LIPGetLocalFQDN(fqdn);
     char helloLine[260];
-    const int helloLength = std::snprintf(helloLine, sizeof helloLine, "%s%.250s\r\n",
-                                          *Text(job.userName) ? "EHLO " : "HELO ", fqdn);
-    (void)helloLength;
+    JoinLine(helloLine, *Text(job.userName) ? "EHLO " : "HELO ", fqdn, "\r\n");
     LProcessResult result = ProcessSendEmailSMTPSend(process, socket, helloLine);
     if (result != LProcessResultDone)
         return result;
@@ -419,19 +442,9 @@ LProcessResult ProcessSendEmailSMTPSend(LProcessInterface& process, LSSLSocketTC
 LProcessResult ProcessSendEmailSMTPSend(LProcessInterface& process, LSSLSocketTCP& socket, const char* a,
                                         const char* b, const char* c)
 {
-    // A line too long for 259 bytes loses the end of its middle text, never
-    // its own end, so that the server is not left waiting for it.
-    const size_t first = std::strlen(Text(a)), last = std::strlen(Text(c));
-    size_t middle = std::strlen(Text(b));
-    if (first + last > 259)
-        return LProcessResultFailed;
-    if (first + middle + last > 259)
-        middle = 259 - first - last;
     char line[260];
-    std::memcpy(line, Text(a), first);
-    std::memcpy(line + first, Text(b), middle);
-    std::memcpy(line + first + middle, Text(c), last);
-    line[first + middle + last] = 0;
+    if (!JoinLine(line, a, b, c))
+        return LProcessResultFailed;
     return ProcessSendEmailSMTPSend(process, socket, line);
 }
 
@@ -444,12 +457,16 @@ LProcessResult ProcessSendEmailSMTPRecv(LProcessInterface& process, LSSLSocketTC
         replyText[0] = 0;
     char line[260];
     size_t lineLength = 0;
+    size_t total = 0;
     for (;;) {
         char piece[512];
         size_t received = 0;
         const LProcessResult result = ProcessRecvReady(process, socket, piece, sizeof piece, received, kSMTPReplyMs);
         if (result != LProcessResultDone)
             return result;
+        total += received;
+        if (total > kSMTPMaxReplyBytes)
+            return LProcessResultFailed;
         if (replyText) {
             if (const char* colon = static_cast<const char*>(std::memchr(piece, ':', received))) {
                 for (const char* p = colon + 1; p < piece + received; ++p) {
@@ -489,6 +506,7 @@ LProcessResult ProcessSendEmailSMTPRecvEhloResponse(LProcessInterface& process, 
     startTLS = false;
     char line[260];
     size_t lineLength = 0;
+    size_t total = 0;
     for (;;) {
         char piece[513];
         size_t received = 0;
@@ -496,6 +514,9 @@ LProcessResult ProcessSendEmailSMTPRecvEhloResponse(LProcessInterface& process, 
             ProcessRecvReady(process, socket, piece, sizeof piece - 1, received, kSMTPEhloReplyMs);
         if (result != LProcessResultDone)
             return result;
+        total += received;
+        if (total > kSMTPMaxReplyBytes)
+            return LProcessResultFailed;
         piece[received] = 0;
         if (memmem(piece, received, "STARTTLS", 8))
             startTLS = true;

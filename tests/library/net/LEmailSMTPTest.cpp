@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "library/core/LEncoders.h"
 #include "library/core/LSettings.h"
 #include "library/net/LIPConnect.h"
 #include "platform/PTLSContext.h"
@@ -497,6 +499,24 @@ TEST(LEmailSMTPTest, SomeRecipientsRefusedStillSendsToTheOthers)
     EXPECT_EQ(t[4], "RCPT TO:<c@example.com>");
 }
 
+TEST(LEmailSMTPTest, AddressesCarryNoCommandsOfTheirOwnAndLongOnesKeepTheLineEnd)
+{
+    SMTPServer server({{{"220 ready\r\n", "250 ok\r\n", "250 ok\r\n", "250 ok\r\n", "250 ok\r\n",
+                         "354 go\r\n", "250 queued\r\n", "221 bye\r\n"}}});
+    MailProcess process;
+    EmailSMTPSendProcess job = Job(server.Host());
+    job.userName = "";
+    const std::string longAddress = std::string(300, 'l') + "@example.com";
+    const std::string to = "ann@example.com\r\nRSET," + longAddress;
+    job.to = to.c_str();
+    EXPECT_EQ(Process(process, job), LProcessResultDone) << process.error;
+    const Transcript t = server.Transcripts()[0];
+    ASSERT_EQ(t.size(), 7u);
+    EXPECT_EQ(t[2], "RCPT TO:<ann@example.comRSET>");
+    // The walk keeps 259 bytes of the address, the line 259 with its end.
+    EXPECT_EQ(t[3], "RCPT TO:<" + std::string(259 - 9 - 3, 'l') + ">");
+}
+
 // The two readers on a socket pair: the server's bytes written in pieces.
 class ReaderTest : public ::testing::Test {
 protected:
@@ -509,6 +529,8 @@ protected:
     }
     void TearDown() override
     {
+        // A writer still sending finds the reader's end closed.
+        m_socket.CloseSocket();
         if (m_writer.joinable())
             m_writer.join();
         if (m_peer >= 0)
@@ -567,6 +589,24 @@ TEST_F(ReaderTest, ALastLineWithoutItsEndStillGivesItsCode)
     EXPECT_EQ(ProcessSendEmailSMTPRecv(process, m_socket, code, text), LProcessResultFailed);
     EXPECT_EQ(code, 550);
     EXPECT_EQ(std::strlen(text), 259u);
+}
+
+TEST_F(ReaderTest, AReplyThatNeverEndsIsRefused)
+{
+    MailProcess process;
+    std::string lines;
+    while (lines.size() < (1u << 20) + 4096)
+        lines += "250-" + std::string(100, 'x') + "\r\n";
+    Write({lines}, false);
+    int code = 0;
+    EXPECT_EQ(ProcessSendEmailSMTPRecv(process, m_socket, code, nullptr), LProcessResultFailed);
+    m_socket.CloseSocket();
+    m_writer.join();
+    close(m_peer);
+    SetUp();
+    Write({lines}, false);
+    bool startTLS = false;
+    EXPECT_EQ(ProcessSendEmailSMTPRecvEhloResponse(process, m_socket, startTLS, code), LProcessResultFailed);
 }
 
 TEST_F(ReaderTest, AStopEndsTheWait)
@@ -781,6 +821,38 @@ TEST(LEmailSMTPDirectTest, AnAddressWithoutDomainAndStops)
     EXPECT_EQ(waiting.error, "");
 }
 
+TEST(LEmailSMTPStopTest, AStopDuringTheAttachmentsEndsBeforeTheEndOfData)
+{
+    class StopAtAttachments : public MailProcess {
+    public:
+        void SetProgress(double fraction) override
+        {
+            MailProcess::SetProgress(fraction);
+            if (fraction >= 0.3)
+                stop = true;
+        }
+    } process;
+    const std::string folder = nettest::MakeScratch("duveziz-smtp-stop-");
+    const std::string path = folder + "/big.bin";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(57 * 2000, 'b');
+    }
+    const char* paths[] = {path.c_str()};
+    SMTPServer server({{{"220 ready\r\n", "250 ok\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n", "250 ok\r\n"}}});
+    EmailSMTPSendProcess job = Job(server.Host());
+    job.userName = "";
+    job.attachments = paths;
+    job.attachmentCount = 1;
+    EXPECT_EQ(Process(process, job), LProcessResultStopped);
+    EXPECT_EQ(process.error, "");
+    const Transcript t = server.Transcripts()[0];
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(t[3], "DATA");
+    EXPECT_EQ(t[4].find("--\r\n"), std::string::npos); // no closing boundary
+    nettest::RemoveScratch(folder);
+}
+
 TEST(LEmailSMTPOAuthTest, AnOAuthHostWithoutATokenSendsNoCredentials)
 {
     SMTPServer server({{{"220 ready\r\n", kEhloReply, "250 ok\r\n"}}});
@@ -789,6 +861,85 @@ TEST(LEmailSMTPOAuthTest, AnOAuthHostWithoutATokenSendsNoCredentials)
     EmailSMTPSendProcess job = Job(server.Host());
     EXPECT_EQ(Process(process, job), LProcessResultFailed);
     const Transcript t = server.Transcripts()[0];
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0], Hello("EHLO"));
+}
+
+} // namespace
+
+namespace {
+
+void StoreToken(const char* section, const char* token)
+{
+    LUserSettingSetPassword(section, "AccessToken", token);
+    LUserSettingSetString(section, "AccessTokenExpires", std::to_string(time(nullptr) + 7200).c_str());
+}
+
+std::string Base64(const std::string& text)
+{
+    LStringLongTemplate<char> out;
+    LBase64Encode<char>(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out, 2);
+    return out.GetString();
+}
+
+EmailSMTPSendProcess* gHanded = nullptr;
+
+LProcessResult HandToGmail(LProcessInterface&, EmailSMTPSendProcess& job)
+{
+    gHanded = &job;
+    return LProcessResultDone;
+}
+
+TEST(LEmailSMTPOAuthTest, MicrosoftHostsLogOnWithXOAUTH2)
+{
+    // The profile interface that tells the token is good.
+    nettest::ScriptedServer graph([](int fd, int) {
+        nettest::ReadRequest(fd);
+        nettest::SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n{}");
+    });
+    const std::string graphAddress = "http://127.0.0.1:" + std::to_string(graph.Port());
+    LUserSettingSetString("MicrosoftAuthConfig", "GraphAddress", graphAddress.c_str());
+    LUserSettingSetString("Email", "OutlookSMTPHost", "127.0.0.1");
+    for (const bool accepted : {true, false}) {
+        StoreToken("MicrosoftAuth", "ms-token");
+        std::vector<std::string> replies = {"220 ready\r\n", kEhloReply, "235 2.7.0 Authentication successful\r\n",
+                                            "250 ok\r\n",   "250 ok\r\n", "354 go\r\n",
+                                            "250 ok\r\n",   "221 bye\r\n"};
+        if (!accepted)
+            replies = {"220 ready\r\n", kEhloReply, "535 5.7.3 Authentication unsuccessful\r\n"};
+        SMTPServer server({{replies}});
+        MailProcess process;
+        EmailSMTPSendProcess job = Job(server.Host());
+        job.userName = "me@example.org";
+        EXPECT_EQ(Process(process, job), accepted ? LProcessResultDone : LProcessResultFailed) << process.error;
+        const Transcript t = server.Transcripts()[0];
+        ASSERT_EQ(t.size(), accepted ? 7u : 2u);
+        EXPECT_EQ(t[0], Hello("EHLO"));
+        EXPECT_EQ(t[1], "AUTH XOAUTH2 " + Base64(std::string("user=me@example.org\x01" "auth=Bearer ms-token\x01\x01")));
+        if (accepted) {
+            EXPECT_EQ(t[2], "MAIL FROM:<me@example.org>");
+        }
+    }
+}
+
+TEST(LEmailSMTPOAuthTest, TheGmailHostHandsTheMessageToItsInterface)
+{
+    LUserSettingSetString("Email", "GmailSMTPHost", "127.0.0.1");
+    StoreToken("GmailAuthCache", "g-token");
+    SMTPServer server({{{"220 ready\r\n", kEhloReply, "250 ok\r\n"}}});
+    MailProcess process;
+    EmailSMTPSendProcess job = Job(server.Host());
+    // No interface registered: fails.
+    EXPECT_EQ(Process(process, job), LProcessResultFailed);
+    gHanded = nullptr;
+    LEmailSetGmailSender(&HandToGmail);
+    SMTPServer second({{{"220 ready\r\n", kEhloReply, "250 ok\r\n"}}});
+    EmailSMTPSendProcess job2 = Job(second.Host());
+    EXPECT_EQ(Process(process, job2), LProcessResultDone);
+    LEmailSetGmailSender(nullptr);
+    EXPECT_EQ(gHanded, &job2);
+    // The SMTP session ends after the hello, without a log-on or QUIT.
+    const Transcript t = second.Transcripts()[0];
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0], Hello("EHLO"));
 }
