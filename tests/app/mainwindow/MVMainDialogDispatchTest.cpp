@@ -127,7 +127,7 @@ const Expected kSwitch[] = {
     {1006, 1006, "CmExportImage", false}, {1102, 1102, "CmExportPDF", false}, {1106, 1106, "CmExport", false},
     {1008, 1008, "CmPrint", false}, {1330, 1330, "CmPrintPreview", false}, {1353, 1353, "CmSaveToDropBox", true},
     {1354, 1354, "CmDownloadFromDropBox", true}, {1355, 1355, "CmSaveToGoogleDrive", true},
-    {1356, 1356, "CmDownloadFromGoogleDrive", true}, {1357, 1357, "CmSendToEmail", true},
+    {1356, 1356, "CmDownloadFromGoogleDrive", true}, {1357, 1357, "CmSendToEmail", false},
     {2012, 2012, "RevealLastExport", false},
 
     {1107, 1107, "CmExportMenu", false}, {1122, 1122, "CmVoiceMenu", false}, {1123, 1123, "CmSignatureMenu", false},
