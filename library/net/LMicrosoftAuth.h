@@ -16,7 +16,8 @@ constexpr const char* kLMicrosoftAuthSection = "MicrosoftAuth";
 
 // The configuration: section "MicrosoftAuthConfig". "ClientID" and
 // "ClientSecret" have no default (an empty identifier fails a sign-in with
-// an error text); "LoginAddress" (authorize and token endpoints) and
+// an error text; the secret is read enciphered, else as plain text);
+// "LoginAddress" (authorize and token endpoints) and
 // "GraphAddress" (the profile interface) are scheme and host, optionally
 // ":port", the service's own by default.
 constexpr const char* kLMicrosoftAuthConfigSection = "MicrosoftAuthConfig";

@@ -16,6 +16,7 @@
 #include "library/core/LSettings.h"
 #include "tests/library/net/NetTestSupport.h"
 #include "tests/library/net/SignInTestSupport.h"
+#include "tests/library/net/TLSRelay.h"
 
 namespace {
 
@@ -251,6 +252,25 @@ TEST_F(LGoogleAuthTest, RenewalPostsTheRefreshTokenAndChecksTheGrantedScopes)
     SignInProcess process;
     EXPECT_EQ(LGoogleAuthRefresh(process, kSection, kFile.c_str(), nullptr), 2);
     EXPECT_TRUE(endpoint.Requests().empty());
+}
+
+TEST_F(LGoogleAuthTest, RenewalReachesAnHTTPSEndpoint)
+{
+    TokenEndpoint endpoint({Json(R"({"access_token":"tls-new","expires_in":3599,"scope":")" + kFile + R"("})")});
+    nettest::TLSRelay relay;
+    if (!relay.Start(std::stoi(endpoint.Address().substr(endpoint.Address().rfind(':') + 1))))
+        GTEST_SKIP() << "python3 or openssl is missing";
+    LUserSettingSetString(kLGoogleAuthConfigSection, "TokenAddress", relay.Url("").c_str());
+    StoreSignIn(kFile.c_str(), 100);
+    SignInProcess process;
+    ASSERT_EQ(LGoogleAuthRefresh(process, kSection, kFile.c_str(), "given-id"), 0);
+    ASSERT_EQ(endpoint.Requests().size(), 1u);
+    const std::string request = endpoint.Requests()[0];
+    EXPECT_EQ(request.substr(0, request.find("\r\n\r\n")),
+              "POST /token HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+              "Content-Length: 68");
+    EXPECT_EQ(Body(request), "refresh_token=1//refresh&client_id=given-id&grant_type=refresh_token");
+    EXPECT_EQ(Secret("AccessToken"), "tls-new");
 }
 
 TEST_F(LGoogleAuthTest, ATokenIsValidWhileAtLeast1200SecondsRemain)

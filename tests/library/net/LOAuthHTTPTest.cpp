@@ -7,6 +7,7 @@
 #include "library/net/LOAuthHTTP.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,16 @@ public:
     explicit AnsweringServer(std::string answer)
         : m_state(std::make_shared<State>(std::move(answer))), m_server([state = m_state](int fd, int) {
               std::string request = nettest::ReadRequest(fd);
+              // A head trailer is not counted in the length: take what follows.
+              for (char more[4096];;) {
+                  pollfd p = {fd, POLLIN, 0};
+                  if (request.rfind("PUT /token", 0) != 0 || poll(&p, 1, 200) <= 0)
+                      break;
+                  const ssize_t n = recv(fd, more, sizeof more, 0);
+                  if (n <= 0)
+                      break;
+                  request.append(more, static_cast<size_t>(n));
+              }
               {
                   std::lock_guard<std::mutex> guard(state->lock);
                   state->requests.push_back(request);
