@@ -24,7 +24,9 @@ LProcessResult Process(LProcessInterface& process, LEmailSendProcess& message);
 // "xdg-email" with a "mailto:" address holding them all, and the subject,
 // text and files as its options, when it is on PATH; else the address
 // alone through the URL opener, which cannot attach files (refused then).
-// The last argument is not used.
+// A mail program that fails within a few seconds is reported with its exit
+// status; one that keeps running is left to the user. The last argument is
+// not used.
 LProcessResult LEmailSendProcessAppleMail(LProcessInterface& process, const char* recipients, const char* subject,
                                           const char* body, const char* const* attachments, size_t count,
                                           bool unused);

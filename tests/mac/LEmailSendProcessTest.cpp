@@ -53,11 +53,12 @@ protected:
         nettest::RemoveScratch(m_folder);
     }
     // A stand-in that writes its arguments one per line.
-    void InstallStandIn(int exitCode = 0)
+    // ending: what the stand-in does last ("exit 3", "exec /bin/sleep 5").
+    void InstallStandIn(const std::string& ending = "exit 0")
     {
         const std::string script = m_folder + "/xdg-email";
         std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << m_folder << "/args.tmp'\n/bin/mv '"
-                              << m_folder << "/args.tmp' '" << m_folder << "/args'\nexit " << exitCode << "\n";
+                              << m_folder << "/args.tmp' '" << m_folder << "/args'\n" << ending << "\n";
         chmod(script.c_str(), 0755);
     }
     std::string WaitForArguments()
@@ -94,6 +95,22 @@ TEST_F(LEmailSendProcessTest, TheMailProgramGetsOneAddressHoldingEveryRecipientA
               0);
     EXPECT_EQ(WaitForArguments(), "--utf8\n--subject\nSub ject\n--body\n-Body\r\nline\n--attach\n/tmp/my "
                                   "score.mvd\nmailto:ann%40example.org%2C%20bo.b-x_~!%40example.com\n");
+    EXPECT_TRUE(process.errors.empty());
+}
+
+TEST_F(LEmailSendProcessTest, AMailProgramThatFailsIsReportedWithItsStatusOneThatStaysIsLeftRunning)
+{
+    InstallStandIn("exit 3");
+    StatusProcess process;
+    EXPECT_EQ(LEmailSendProcessAppleMail(process, "ann@example.org", "", "", nullptr, 0, false), 2);
+    EXPECT_EQ(process.errors, std::vector<std::string>{"Unable to open the default mail application. Error: 3"});
+
+    // A mail application that keeps running while the user writes.
+    unlink((m_folder + "/args").c_str());
+    InstallStandIn("exec /bin/sleep 5");
+    process.errors.clear();
+    EXPECT_EQ(LEmailSendProcessAppleMail(process, "ann@example.org", "", "", nullptr, 0, false), 0);
+    EXPECT_EQ(WaitForArguments(), "--utf8\nmailto:ann%40example.org\n");
     EXPECT_TRUE(process.errors.empty());
 }
 
