@@ -200,11 +200,13 @@ void LEmailDialog::GetDefaultFooter(char* footer)
 {
     char site[260];
     LWebSiteGetAddress(kLWebSiteMaker, site);
+    LStringLongTemplate<char> text;
     if (m_footerPrefix[0])
-        std::snprintf(footer, 260, "%s\n%s", m_footerPrefix, site);
+        text.sprintf("%s\n%s", m_footerPrefix, site);
     else
-        std::snprintf(footer, 260, "%s", site);
-    utf8strlcpy(footer, footer, 260);
+        text = site;
+    // Cut whole characters only.
+    utf8strlcpy(footer, text.GetString(), 260);
 }
 
 bool LEmailDialog::ResetFooter()

@@ -66,12 +66,25 @@ bool LEmailGmailReadWhole(const char* path, LSizedArray<unsigned char>& bytes)
     return ok;
 }
 
+// A header value on one line: a line end in it would start a header of
+// its own (a hidden recipient, say).
+void LEmailGmailAppendHeaderValue(LStringLongTemplate<char>& message, const char* text)
+{
+    for (const char* p = text ? text : ""; *p; ++p)
+        if (*p != '\r' && *p != '\n')
+            message.Append(*p);
+}
+
 } // namespace
 
 void LEmailGmailBuildMessage(const EmailSMTPSendProcess& job, LStringLongTemplate<char>& message)
 {
     message.Empty();
-    message.sprintf("To: %s\nSubject: %s\n", job.to ? job.to : "", job.subject ? job.subject : "");
+    message.Append("To: ");
+    LEmailGmailAppendHeaderValue(message, job.to);
+    message.Append("\nSubject: ");
+    LEmailGmailAppendHeaderValue(message, job.subject);
+    message.Append("\n");
     const bool multipart = job.attachments && job.attachmentCount > 0;
     if (multipart)
         message.Append("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"boundarymixed\"\n\n"

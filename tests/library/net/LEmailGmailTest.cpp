@@ -187,11 +187,13 @@ TEST_F(LEmailGmailTest, TheRawMessageHasMultipartPartsOnlyForAttachmentsThatCanB
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<const char*> paths;
+        const bool injected = std::string(c.name) == "no attachment";
         for (const std::string& p : c.attachments)
             paths.push_back(p.c_str());
         EmailSMTPSendProcess job;
-        job.to = "a@b.org, c@d.org";
-        job.subject = "Caf\xc3\xa9 notes";
+        // Line ends in a header value would start headers of their own.
+        job.to = injected ? "a@b.org,\r\n c@d.org" : "a@b.org, c@d.org";
+        job.subject = injected ? "Caf\xc3\xa9\n notes" : "Caf\xc3\xa9 notes";
         job.body = "Hi\r\nthere";
         job.attachments = paths.empty() ? nullptr : paths.data();
         job.attachmentCount = paths.size();
