@@ -264,7 +264,8 @@ TEST_F(MVSendFileTest, TheScoreIsUploadedIntoTheFTPFolderWithTheStoredLogOn)
     }));
     EXPECT_TRUE(Shown().empty()) << AlertTexts().front();
     const mvtest::FileBytes score = mvtest::ReadBytes(m_score);
-    EXPECT_EQ(server.Files(), (std::map<std::string, std::string>{{"Song.mvd", std::string(score.begin(), score.end())}}));
+    using Files = std::map<std::string, std::string>;
+    EXPECT_EQ(server.Files(), (Files{{"Song.mvd", std::string(score.begin(), score.end())}}));
     const std::vector<std::string> commands = server.Commands();
     ASSERT_GE(commands.size(), 3u);
     EXPECT_EQ(commands[0], "USER u");

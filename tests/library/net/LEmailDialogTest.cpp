@@ -45,7 +45,10 @@ public:
     }
     void BubbleTipRun(int childId, const char* text) override { tips.emplace_back(childId, text); }
 
-    void SetControlText(int id, const char* text) { MessageChild(id, LViewMessage(kLViewMsgSetText, uint64_t(text), 0)); }
+    void SetControlText(int id, const char* text)
+    {
+        MessageChild(id, LViewMessage(kLViewMsgSetText, uint64_t(text), 0));
+    }
     void SetLong(int id, const char* text)
     {
         LStringLongTemplate<char> value(text);
@@ -233,7 +236,8 @@ TEST_F(LEmailDialogTest, ASendGoesOutTrimmedWithItsFooterAndRemembersTheRecipien
             dialog.Command(kCmOk, 0);
         });
         EXPECT_TRUE(sent);
-        EXPECT_EQ(gAlerts, (std::vector<std::pair<std::string, std::string>>{{"Email Sent", "Email sent successfully."}}));
+        using Shown = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(gAlerts, (Shown{{"Email Sent", "Email sent successfully."}}));
     }
     const std::string t = server.Transcript();
     EXPECT_NE(t.find("Subject: Hello\r\n"), std::string::npos) << t;

@@ -168,7 +168,9 @@ TEST_F(LEmailGmailTest, TheRawMessageHasMultipartPartsOnlyForAttachmentsThatCanB
         std::vector<std::string> attachments;
         std::string expected;
     } cases[] = {
-        {"no attachment", {}, "To: a@b.org, c@d.org\nSubject: Caf\xc3\xa9 notes\nContent-Type: text/plain; charset=\"utf-8\"\n\nHi\r\nthere"},
+        {"no attachment",
+         {},
+         "To: a@b.org, c@d.org\nSubject: Caf\xc3\xa9 notes\nContent-Type: text/plain; charset=\"utf-8\"\n\nHi\r\nthere"},
         {"one unreadable attachment",
          {absent},
          "To: a@b.org, c@d.org\nSubject: Caf\xc3\xa9 notes\nMIME-Version: 1.0\nContent-Type: multipart/mixed; "
