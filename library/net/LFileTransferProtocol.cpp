@@ -88,8 +88,11 @@ LProcessResult FtpReadBoundedLine(LProcessInterface& process, S& socket, char* l
         any = true;
         count += n;
         total += n;
-        if (count > kFtpMaxLineBytes)
+        if (count > kFtpMaxLineBytes) {
+            // Marks the line as overlong for callers that end at a failed read.
+            total = UINT64_MAX;
             return LProcessResultFailed;
+        }
         const bool end = piece[n - 1] == '\n';
         if (end)
             --n;
@@ -597,10 +600,11 @@ LProcessResult ProcessFtpPassive(LProcessInterface& process, LFileTransferProtoc
     for (int i = 0; i < 6; ++i) {
         if (!p)
             return LProcessResultFailed;
-        numbers[i] = std::atoi(p + 1);
         // Each is one byte; anything else would wrap into another port.
-        if (numbers[i] < 0 || numbers[i] > 255)
+        const long number = std::strtol(p + 1, nullptr, 10);
+        if (number < 0 || number > 255)
             return LProcessResultFailed;
+        numbers[i] = static_cast<int>(number);
         p = i < 5 ? std::strchr(p + 1, ',') : p;
     }
     const int port = numbers[4] * 256 + numbers[5];
@@ -669,8 +673,10 @@ LProcessResult ProcessFtpSendAndWaitForDataReply(LProcessInterface& process, LFi
                 stopped = true;
                 break;
             }
-            if (read != LProcessResultDone)
+            if (read != LProcessResultDone) {
+                failed = total == UINT64_MAX;
                 break;
+            }
             FtpForEachPiece(raw, length, [&](const char* piece, size_t n) {
                 if (n > 0)
                     lines.Add(piece);
@@ -897,7 +903,7 @@ LProcessResult ProcessFtpUpload(LProcessInterface& process, LFileTransferProtoco
     result = FtpTransferReply(process, session, data, errorText, code);
     if (result == LProcessResultStopped)
         return result;
-    if (result == LProcessResultFailed && (code == 550 || resume)) {
+    if (result == LProcessResultFailed && code != 0 && (code == 550 || resume)) {
         data.CloseSocketAndContext();
         resume = false;
         offset = 0;

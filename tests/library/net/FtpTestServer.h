@@ -35,6 +35,7 @@ public:
     ~FtpServer() = default;
 
     int Port() const { return m_server.Port(); }
+    bool Stopping() const { return m_server.Stopping(); }
     std::string Address() const { return "127.0.0.1:" + std::to_string(Port()); }
 
     std::vector<std::string> Commands()

@@ -275,6 +275,7 @@ TEST_F(FtpTest, PassiveModeUsesTheControlServerAndRefusesBadReplies)
         {"227 (10,0,0,5,19)\r\n", LProcessResultFailed, ""},
         {"227 (10,0,0,5,300,1)\r\n", LProcessResultFailed, ""},
         {"227 (10,0,0,5,-1,1)\r\n", LProcessResultFailed, ""},
+        {"227 (10,0,0,5,99999999999999999999,1)\r\n", LProcessResultFailed, ""},
         {"200 (10,0,0,5,19,137)\r\n", LProcessResultFailed, ""},
         {"500 No\r\n", LProcessResultFailed, ""},
     };
@@ -436,6 +437,34 @@ TEST_F(FtpTest, FileSizesByEveryMethod)
         unsigned long long size = 123;
         EXPECT_EQ(ProcessFtpGetFileSize(m_process, session, c.name, size), c.result);
         EXPECT_EQ(size, c.size);
+    }
+}
+
+TEST_F(FtpTest, EndlessListingsEndWithoutHanging)
+{
+    // A listing line without end, and more lines than any folder holds.
+    for (const std::string& unit : {std::string(65536, 'z'), std::string("-rw-r--r-- 1 o g 7 Jan 05 2021 f\r\n")}) {
+        SCOPED_TRACE(unit.substr(0, 10));
+        FtpServer server;
+        server.feat = "211-F\r\n211 E\r\n";
+        server.hook = [&](Control& control, const std::string& verb, const std::string&) {
+            if (verb != "LIST")
+                return false;
+            control.Send("150 Here it comes\r\n");
+            const int data = control.AcceptData();
+            while (data >= 0 && !server.Stopping() && nettest::SendAll(data, unit)) {
+            }
+            if (data >= 0)
+                close(data);
+            return control.Send("226 Done\r\n");
+        };
+        LFileTransferProtocol session;
+        ASSERT_EQ(LogOn(session, server), LProcessResultDone);
+        LStringListTemplate<char> lines;
+        const long long start = NowMs();
+        EXPECT_EQ(ProcessFtpSendAndWaitForDataReply(m_process, session, "LIST f\r\n", lines), LProcessResultFailed);
+        EXPECT_LT(NowMs() - start, 30000);
+        EXPECT_LE(lines.GetCount(), 100000u);
     }
 }
 
