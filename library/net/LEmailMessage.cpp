@@ -19,26 +19,33 @@ constexpr unsigned kTextLineMs = 30000;
 constexpr unsigned kBase64LineMs = 20000;
 constexpr size_t kMaxTextLine = 700;
 
-LProcessResult SendText(LProcessInterface& process, LSSLSocketTCP& socket, const char* text, unsigned ms)
+LProcessResult SendMessageText(LProcessInterface& process, LSSLSocketTCP& socket, const char* text, unsigned ms)
 {
     return ProcessSend(process, socket, text, std::strlen(text), ms);
 }
 
-// A header field's copy: cut at 259 bytes, without CR and LF, so that no
-// field can start a header of its own.
+bool IsMessageUTF8Continuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// A header field's copy: cut at 259 bytes (at a whole character), without
+// CR and LF, so that no field can start a header of its own.
 void CopyHeaderField(char* out, const char* text)
 {
     size_t n = 0;
-    for (const char* p = text ? text : ""; *p && n < 259; ++p) {
+    const char* p = text ? text : "";
+    for (; *p && n < 259; ++p) {
         if (*p != '\r' && *p != '\n')
             out[n++] = *p;
     }
+    if (*p && IsMessageUTF8Continuation(static_cast<unsigned char>(*p))) {
+        while (n > 0 && IsMessageUTF8Continuation(static_cast<unsigned char>(out[n - 1])))
+            --n;
+        if (n > 0 && static_cast<unsigned char>(out[n - 1]) >= 0xC0)
+            --n;
+    }
     out[n] = 0;
-}
-
-bool IsUTF8Continuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
 }
 
 // A quoted parameter value: control characters dropped, quotes escaped,
@@ -67,16 +74,24 @@ void QuoteParameter(char* out, size_t size, const char* text)
     out[n] = 0;
 }
 
-// Characters a boundary may hold without quotes.
-bool BoundaryNeedsQuotes(const char* boundary)
+// The boundary made unique against the body. The random characters that
+// are added may be any printable ones; those a boundary cannot hold as a
+// bare parameter value become letters, and the search goes on should that
+// make it occur again.
+void MakeUniqueBoundary(const char* body, LStringLongTemplate<char>& boundary)
 {
-    for (const char* p = boundary; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              std::strchr("'()+_,-./:=?", c)))
-            return true;
+    for (int round = 0; round < 8; ++round) {
+        LHTTPFindUniqueBoundaryString(body, boundary);
+        char* p = boundary.GetBuffer();
+        for (uint64_t i = 0; p && i < boundary.GetLength(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(p[i]);
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '\'' || c == '+' || c == '_' || c == '-' || c == '.'))
+                p[i] = static_cast<char>('A' + c % 26);
+        }
+        if (!std::strstr(body, boundary.GetString()))
+            return;
     }
-    return false;
 }
 
 const char* AttachmentType(const char* path)
@@ -142,7 +157,7 @@ void LRFC2047Encode(char* out, const char* text, size_t outSize)
     size_t characterStart = n;
     for (const unsigned char* p = in; *p; ++p) {
         const unsigned char c = *p;
-        if (!IsUTF8Continuation(c))
+        if (!IsMessageUTF8Continuation(c))
             characterStart = n;
         const bool encode = c < 0x21 || c >= 0x80 || c == '?' || c == '_' || c == '=';
         const size_t need = encode ? 3 : 1;
@@ -234,7 +249,7 @@ LProcessResult ProcessSendEmailSMTPDataMessageContent(LProcessInterface& process
             }
             if (cut == 0) {
                 cut = kMaxTextLine;
-                while (cut > 1 && IsUTF8Continuation(static_cast<unsigned char>(p[cut])))
+                while (cut > 1 && IsMessageUTF8Continuation(static_cast<unsigned char>(p[cut])))
                     --cut;
             }
             length = cut;
@@ -262,7 +277,7 @@ LProcessResult ProcessSendEmailSMTPDataMessage(LProcessInterface& process, LSSLS
                                                const char* body)
 {
     const LProcessResult result =
-        SendText(process, socket, "Content-Type: text/plain; charset=\"utf-8\"\r\n\r\n", kHeaderLineMs);
+        SendMessageText(process, socket, "Content-Type: text/plain; charset=\"utf-8\"\r\n\r\n", kHeaderLineMs);
     if (result != LProcessResultDone)
         return result;
     return ProcessSendEmailSMTPDataMessageContent(process, socket, body);
@@ -327,7 +342,7 @@ LProcessResult ProcessSendEmailSMTPData(LProcessInterface& process, EmailSMTPSen
     std::snprintf(header, sizeof header,
                   "MIME-Version: 1.0\r\nFrom: %s\r\nTo: %s\r\nSubject: %s\r\nDate: %s\r\nX-Mailer: Duveziz\r\n", from,
                   to, encodedSubject, date);
-    LProcessResult result = SendText(process, socket, header, kHeaderLineMs);
+    LProcessResult result = SendMessageText(process, socket, header, kHeaderLineMs);
     if (result != LProcessResultDone)
         return result;
 
@@ -336,12 +351,11 @@ LProcessResult ProcessSendEmailSMTPData(LProcessInterface& process, EmailSMTPSen
         return ProcessSendEmailSMTPDataMessage(process, socket, body);
 
     LStringLongTemplate<char> boundary("gc0p4Jq0M2Yt08jU534c");
-    LHTTPFindUniqueBoundaryString(body, boundary);
-    const char* quote = BoundaryNeedsQuotes(boundary.GetString()) ? "\"" : "";
+    MakeUniqueBoundary(body, boundary);
     char line[2048];
-    std::snprintf(line, sizeof line, "Content-Type: %s; boundary=%s%s%s\r\n\r\n--%s\r\n", "multipart/mixed", quote,
-                  boundary.GetString(), quote, boundary.GetString());
-    result = SendText(process, socket, line, kHeaderLineMs);
+    std::snprintf(line, sizeof line, "Content-Type: %s; boundary=%s\r\n\r\n--%s\r\n", "multipart/mixed",
+                  boundary.GetString(), boundary.GetString());
+    result = SendMessageText(process, socket, line, kHeaderLineMs);
     if (result == LProcessResultDone)
         result = ProcessSendEmailSMTPDataMessage(process, socket, body);
     if (result != LProcessResultDone)
@@ -360,7 +374,7 @@ LProcessResult ProcessSendEmailSMTPData(LProcessInterface& process, EmailSMTPSen
                       "\r\n--%s\r\nContent-Type: %s; name=\"%s\"\r\nContent-Transfer-Encoding: base64\r\n"
                       "Content-Disposition: attachment; filename=\"%s\"\r\n\r\n",
                       boundary.GetString(), AttachmentType(path), quoted, quoted);
-        result = SendText(process, socket, line, kHeaderLineMs);
+        result = SendMessageText(process, socket, line, kHeaderLineMs);
         if (result != LProcessResultDone)
             return result;
         const double span = 0.6 / static_cast<double>(count);
@@ -371,5 +385,5 @@ LProcessResult ProcessSendEmailSMTPData(LProcessInterface& process, EmailSMTPSen
             return LProcessResultDone;
     }
     std::snprintf(line, sizeof line, "\r\n--%s--\r\n", boundary.GetString());
-    return SendText(process, socket, line, kHeaderLineMs);
+    return SendMessageText(process, socket, line, kHeaderLineMs);
 }

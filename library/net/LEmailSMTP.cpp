@@ -19,7 +19,7 @@ constexpr size_t kSMTPMaxReplyBytes = 1u << 20;
 
 LEmailGmailSender g_gmailSender = nullptr;
 
-const char* Text(const char* text)
+const char* SMTPText(const char* text)
 {
     return text ? text : "";
 }
@@ -39,18 +39,18 @@ struct SMTPSession {
 // cannot carry a command of its own.
 bool JoinLine(char* line, const char* a, const char* b, const char* c)
 {
-    const size_t first = std::strlen(Text(a)), last = std::strlen(Text(c));
+    const size_t first = std::strlen(SMTPText(a)), last = std::strlen(SMTPText(c));
     if (first + last > 259) {
         line[0] = 0;
         return false;
     }
-    std::memcpy(line, Text(a), first);
+    std::memcpy(line, SMTPText(a), first);
     size_t n = first;
-    for (const char* p = Text(b); *p && n + last < 259; ++p) {
+    for (const char* p = SMTPText(b); *p && n + last < 259; ++p) {
         if (*p != '\r' && *p != '\n')
             line[n++] = *p;
     }
-    std::memcpy(line + n, Text(c), last);
+    std::memcpy(line + n, SMTPText(c), last);
     line[n + last] = 0;
     return true;
 }
@@ -65,7 +65,7 @@ void SetStatusTo(LProcessInterface& process, const char* to)
 bool ConnectToHost(LProcessInterface& process, EmailSMTPSendProcess& job, SMTPSession& session,
                    LProcessResult& result)
 {
-    const char* mailHost = Text(job.mailHost);
+    const char* mailHost = SMTPText(job.mailHost);
     LIPAddressMultiHomedWithPort addresses;
     addresses.m_port = SplitPortFromAddr(mailHost, session.hostName, 587);
     addresses.m_list.Resolve(session.hostName);
@@ -106,7 +106,7 @@ LProcessResult Dialogue(LProcessInterface& process, EmailSMTPSendProcess& job, S
 LProcessResult DeliverDirectlyToOne(LProcessInterface& process, EmailSMTPSendProcess& job)
 {
     SMTPSession session;
-    const char* to = Text(job.to);
+    const char* to = SMTPText(job.to);
     if (!GetServerFromEmailAddress(to, session.domain)) {
         process.SetErrorF("Invalid email address to send to: %s", to);
         return LProcessResultFailed;
@@ -120,9 +120,9 @@ LProcessResult DeliverDirectlyToOne(LProcessInterface& process, EmailSMTPSendPro
     if (result == LProcessResultStopped)
         return result;
     if (result != LProcessResultDone) {
-        if (*Text(job.mailHost))
+        if (*SMTPText(job.mailHost))
             process.SetErrorF("Unable to connect to either mail server \"%s\" or the mail server at \"%s\".",
-                              Text(job.mailHost), session.domain);
+                              SMTPText(job.mailHost), session.domain);
         else
             process.SetErrorF("Unable to connect to mail server \"%s\".", session.domain);
         return LProcessResultFailed;
@@ -166,7 +166,7 @@ LProcessResult LogOnOAuth(LProcessInterface& process, EmailSMTPSendProcess& job,
         return g_gmailSender ? g_gmailSender(process, job) : LProcessResultFailed;
     }
     LStringLongTemplate<char> credentials("user=");
-    credentials.Append(Text(job.userName));
+    credentials.Append(SMTPText(job.userName));
     credentials.Append("\x01" "auth=Bearer ");
     credentials.Append(token.GetString());
     credentials.Append("\x01\x01");
@@ -216,7 +216,7 @@ LProcessResult LogOnLogin(LProcessInterface& process, EmailSMTPSendProcess& job,
     }
     if (code != 334)
         return LProcessResultDone;
-    const char* user = Text(job.userName);
+    const char* user = SMTPText(job.userName);
     result = ProcessSendEmailStringBase64(process, session.socket, user, std::strlen(user));
     if (result != LProcessResultDone)
         return result;
@@ -224,14 +224,14 @@ LProcessResult LogOnLogin(LProcessInterface& process, EmailSMTPSendProcess& job,
         return LProcessResultStopped;
     if (code != 334)
         return LProcessResultDone;
-    const char* password = Text(job.password);
+    const char* password = SMTPText(job.password);
     result = ProcessSendEmailStringBase64(process, session.socket, password, std::strlen(password));
     if (result != LProcessResultDone)
         return result;
     if (ProcessSendEmailSMTPRecv(process, session.socket, code, nullptr) == LProcessResultStopped)
         return LProcessResultStopped;
     if (code != 235) {
-        process.SetErrorF("Email authentication username or password not accepted (%d): %s", code, Text(job.to));
+        process.SetErrorF("Email authentication username or password not accepted (%d): %s", code, SMTPText(job.to));
         return LProcessResultFailed;
     }
     return LProcessResultDone;
@@ -239,7 +239,7 @@ LProcessResult LogOnLogin(LProcessInterface& process, EmailSMTPSendProcess& job,
 
 LProcessResult Dialogue(LProcessInterface& process, EmailSMTPSendProcess& job, SMTPSession& session)
 {
-    const char* to = Text(job.to);
+    const char* to = SMTPText(job.to);
     LSSLSocketTCP& socket = session.socket;
     process.SetProgress(0.1);
     process.SetStatus("Connected to server", 1);
@@ -257,7 +257,7 @@ LProcessResult Dialogue(LProcessInterface& process, EmailSMTPSendProcess& job, S
     char fqdn[260];
     LIPGetLocalFQDN(fqdn);
     char helloLine[260];
-    JoinLine(helloLine, *Text(job.userName) ? "EHLO " : "HELO ", fqdn, "\r\n");
+    JoinLine(helloLine, *SMTPText(job.userName) ? "EHLO " : "HELO ", fqdn, "\r\n");
     LProcessResult result = ProcessSendEmailSMTPSend(process, socket, helloLine);
     if (result != LProcessResultDone)
         return result;
@@ -305,7 +305,7 @@ LProcessResult Dialogue(LProcessInterface& process, EmailSMTPSendProcess& job, S
             result = LogOnOAuth(process, job, session, handed);
             if (handed || result != LProcessResultDone)
                 return result;
-        } else if (*Text(job.userName)) {
+        } else if (*SMTPText(job.userName)) {
             result = LogOnLogin(process, job, session, helloLine);
             if (result != LProcessResultDone)
                 return result;
@@ -313,9 +313,9 @@ LProcessResult Dialogue(LProcessInterface& process, EmailSMTPSendProcess& job, S
     }
 
     char sender[260];
-    if (*Text(job.replyTo)) {
+    if (*SMTPText(job.replyTo)) {
         std::snprintf(sender, sizeof sender, "%s", job.replyTo);
-    } else if (*Text(job.mailHost)) {
+    } else if (*SMTPText(job.mailHost)) {
         std::snprintf(sender, sizeof sender, "Duveziz@%s", job.mailHost);
     } else {
         char domain[260];
@@ -395,14 +395,15 @@ LProcessResult Dialogue(LProcessInterface& process, EmailSMTPSendProcess& job, S
     }
     if (process.IsToStop())
         return LProcessResultStopped;
-    const char* host = Text(job.mailHost);
+    const char* host = SMTPText(job.mailHost);
     switch (code) {
     case 554:
         process.SetError("The recipient's email server rejected this email because of an unspecified reason.  Try "
                          "using an SMTP account for sending email to this address.");
         break;
     case 552:
-        process.SetErrorF("The email exceeds the size limits set for this account. (Subject %s)", Text(job.subject));
+        process.SetErrorF("The email exceeds the size limits set for this account. (Subject %s)",
+                          SMTPText(job.subject));
         break;
     case 550:
         process.SetErrorF("The recipient's email server does not allow email to be received in this manner.  Please "
@@ -436,7 +437,7 @@ bool GetServerFromEmailAddress(const char* address, char* domain)
 
 LProcessResult ProcessSendEmailSMTPSend(LProcessInterface& process, LSSLSocketTCP& socket, const char* text)
 {
-    return ProcessSend(process, socket, Text(text), std::strlen(Text(text)), kSMTPCommandMs);
+    return ProcessSend(process, socket, SMTPText(text), std::strlen(SMTPText(text)), kSMTPCommandMs);
 }
 
 LProcessResult ProcessSendEmailSMTPSend(LProcessInterface& process, LSSLSocketTCP& socket, const char* a,
@@ -541,7 +542,7 @@ LProcessResult ProcessSendEmailSMTPRecvEhloResponse(LProcessInterface& process, 
 LProcessResult Process(LProcessInterface& process, EmailSMTPSendProcess& job)
 {
     process.SetProgressIndeterminateOn();
-    const char* to = Text(job.to);
+    const char* to = SMTPText(job.to);
     if (*to == 0) {
         process.SetError("No recipients listed to receive email.");
         return LProcessResultFailed;
@@ -550,7 +551,7 @@ LProcessResult Process(LProcessInterface& process, EmailSMTPSendProcess& job)
     process.SetStatus("Connecting to server", 1);
     process.SetProgress(0);
 
-    if (*Text(job.mailHost)) {
+    if (*SMTPText(job.mailHost)) {
         SMTPSession session;
         LProcessResult result = LProcessResultFailed;
         if (ConnectToHost(process, job, session, result)) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Dlg = LEmailSendSettingsDlg;
+using EmailDlg = LEmailSendSettingsDlg;
 
 bool SettingIsOn(const char* name)
 {
@@ -26,24 +26,25 @@ void DlgGendlgEMAIL(D& d, int x, int y, bool withButtons)
 {
     LStaticFlags left;
     left.nAlign = 0;
-    d.AddGroup(Dlg::kMethodGroupId, "Send Method", x + 18, y + 14, 604, 266);
+    d.AddGroup(EmailDlg::kMethodGroupId, "Send Method", x + 18, y + 14, 604, 266);
     d.AddRadioButtonGroup();
-    d.AddRadioButton(Dlg::kAppleMailId, "Use the Apple Mail app to send email", x + 30, y + 40, 578, 21);
-    d.AddRadioButton(Dlg::kDirectId, "Send directly to other side (work as own SMTP server)", x + 30, y + 66, 578, 21);
-    d.AddRadioButton(Dlg::kSMTPId, "Use SMTP to send email directly to the mail server", x + 30, y + 92, 578, 21);
-    d.AddStatic(Dlg::kHostLabelId, "SMTP Mail Host:", left, x + 54, y + 130, 154, 21);
-    d.AddComboBox(Dlg::kHostId, x + 208, y + 128, 400);
-    d.AddStatic(Dlg::kUserNameLabelId, "User Name:", left, x + 54, y + 162, 146, 21);
-    d.AddInput(Dlg::kUserNameId, LInputFlags{}, x + 208, y + 160, 240);
-    d.AddStatic(Dlg::kPasswordLabelId, "Password:", left, x + 54, y + 194, 146, 21);
+    d.AddRadioButton(EmailDlg::kAppleMailId, "Use the Apple Mail app to send email", x + 30, y + 40, 578, 21);
+    d.AddRadioButton(EmailDlg::kDirectId, "Send directly to other side (work as own SMTP server)", x + 30, y + 66,
+                     578, 21);
+    d.AddRadioButton(EmailDlg::kSMTPId, "Use SMTP to send email directly to the mail server", x + 30, y + 92, 578, 21);
+    d.AddStatic(EmailDlg::kHostLabelId, "SMTP Mail Host:", left, x + 54, y + 130, 154, 21);
+    d.AddComboBox(EmailDlg::kHostId, x + 208, y + 128, 400);
+    d.AddStatic(EmailDlg::kUserNameLabelId, "User Name:", left, x + 54, y + 162, 146, 21);
+    d.AddInput(EmailDlg::kUserNameId, LInputFlags{}, x + 208, y + 160, 240);
+    d.AddStatic(EmailDlg::kPasswordLabelId, "Password:", left, x + 54, y + 194, 146, 21);
     LInputFlags password;
     password.bPassword = 1;
-    d.AddInput(Dlg::kPasswordId, password, x + 208, y + 192, 240);
-    d.AddCheckBox(Dlg::kSecureId, "Use secure connection (SSL/TLS) if available", x + 54, y + 224, 554, 21);
-    d.AddCheckBox(Dlg::kDirectIfDownId, "If server is down, attempt to send directly", x + 54, y + 250, 554, 21);
-    d.AddGroup(Dlg::kReplyGroupId, "Default Reply Email", x + 18, y + 290, 604, 62);
-    d.AddStatic(Dlg::kReplyLabelId, "Default reply email:", left, x + 30, y + 318, 170, 21);
-    d.AddInput(Dlg::kReplyId, LInputFlags{}, x + 208, y + 316, 400);
+    d.AddInput(EmailDlg::kPasswordId, password, x + 208, y + 192, 240);
+    d.AddCheckBox(EmailDlg::kSecureId, "Use secure connection (SSL/TLS) if available", x + 54, y + 224, 554, 21);
+    d.AddCheckBox(EmailDlg::kDirectIfDownId, "If server is down, attempt to send directly", x + 54, y + 250, 554, 21);
+    d.AddGroup(EmailDlg::kReplyGroupId, "Default Reply Email", x + 18, y + 290, 604, 62);
+    d.AddStatic(EmailDlg::kReplyLabelId, "Default reply email:", left, x + 30, y + 318, 170, 21);
+    d.AddInput(EmailDlg::kReplyId, LInputFlags{}, x + 208, y + 316, 400);
     d.AddHLine(kLDialogSeparatorId, x + 18, y + 362, 604);
     if (!withButtons)
         return;

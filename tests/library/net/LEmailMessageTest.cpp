@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -247,7 +249,25 @@ TEST_F(LEmailMessageTest, AMessageWithoutAttachmentsEndsItsHeadersWithTheTextPar
         GTEST_SKIP() << "python3 is not installed";
     EXPECT_EQ(Python(sent, "print(m['Subject']); print(m.get_content_type()); print(m['Date'].datetime is not None)\n"
                            "print(repr(m.get_content()))\n"),
-              "Score for M\xC3\xBCllerBcc: evil@example.com\ntext/plain\nTrue\n'Dear Ann,\\r\\n..\\r\\nthe score.\\r\\n'\n");
+              "Score for M\xC3\xBCllerBcc: evil@example.com\ntext/plain\nTrue\n"
+              "'Dear Ann,\\r\\n..\\r\\nthe score.\\r\\n'\n");
+}
+
+TEST_F(LEmailMessageTest, ALongNonASCIISubjectIsCutAtWholeCharacters)
+{
+    if (!HavePython())
+        GTEST_SKIP() << "python3 is not installed";
+    std::string subject;
+    for (int i = 0; i < 200; ++i)
+        subject += "\xC3\xBC";
+    StopProcess process;
+    Capture capture;
+    EmailSMTPSendProcess job;
+    job.to = "ann@example.com";
+    job.subject = subject.c_str();
+    ASSERT_EQ(ProcessSendEmailSMTPData(process, job, capture.socket, "me@example.com"), LProcessResultDone);
+    // 259 bytes hold 129 letters; the 780-byte word 127 of them.
+    EXPECT_EQ(Python(capture.Finish(), "s = m['Subject']; print(len(s), set(s) == {'\\u00fc'})\n"), "127 True\n");
 }
 
 TEST_F(LEmailMessageTest, AttachmentsAreReadBackByPython)
@@ -286,7 +306,12 @@ TEST_F(LEmailMessageTest, AttachmentsAreReadBackByPython)
         pLines = l + "\r\n" + l + "\r\n\r\n--";
     }
     EXPECT_NE(sent.find("filename=\"Score.PDF\"\r\n\r\n" + pLines), std::string::npos) << sent.substr(0, 2000);
-    EXPECT_NE(sent.find("Content-Type: multipart/mixed; boundary=gc0p4Jq0M2Yt08jU534c"), std::string::npos);
+    // The boundary grew by characters a bare parameter value may hold.
+    const size_t at = sent.find("Content-Type: multipart/mixed; boundary=gc0p4Jq0M2Yt08jU534c");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = sent.find("\r\n", at);
+    for (size_t i = at + 40; i < end; ++i)
+        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(sent[i])) || std::strchr("'+_-.", sent[i])) << sent[i];
 
     const std::string out = Python(
         sent, "print(m.get_content_type(), m.get_boundary() != 'gc0p4Jq0M2Yt08jU534c')\n"

@@ -66,7 +66,13 @@ public:
                             .c_str()) != 0)
             return false;
         m_certificate = folder + "/cert.pem";
-        int probe = nettest::Listen("127.0.0.1", m_port);
+        // An address of this process alone: a port given back by the probe
+        // cannot go to another test process before s_server takes it.
+        const unsigned pid = static_cast<unsigned>(getpid());
+        m_address = "127." + std::to_string((pid >> 8) & 255) + "." + std::to_string(pid & 255) + ".3";
+        int probe = nettest::Listen(m_address.c_str(), m_port);
+        if (probe < 0)
+            return false;
         close(probe);
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0)
@@ -75,10 +81,10 @@ public:
         if (m_pid == 0) {
             dup2(in[0], 0);
             dup2(out[1], 1);
-            const int null = open("/dev/null", O_WRONLY);
+            const int null = open((folder + "/server.log").c_str(), O_WRONLY | O_CREAT, 0600);
             dup2(null, 2);
             setpgid(0, 0);
-            const std::string accept = "127.0.0.1:" + std::to_string(m_port);
+            const std::string accept = m_address + ":" + std::to_string(m_port);
             const std::string key = folder + "/key.pem";
             execlp("openssl", "openssl", "s_server", "-quiet", "-accept", accept.c_str(), "-cert",
                    m_certificate.c_str(), "-key", key.c_str(), static_cast<char*>(nullptr));
@@ -88,7 +94,23 @@ public:
         close(out[1]);
         m_in = in[1];
         m_out = out[0];
-        return testsupport::PollUntil([&] { return nettest::CanConnect(m_port); }, 10000);
+        return testsupport::PollUntil([&] { return Reachable(); }, 10000);
+    }
+    bool Reachable() const
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in a = Address();
+        const bool up = connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+        close(fd);
+        return up;
+    }
+    sockaddr_in Address() const
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(m_port));
+        inet_pton(AF_INET, m_address.c_str(), &a.sin_addr);
+        return a;
     }
     ~TLSPeerServer()
     {
@@ -109,6 +131,7 @@ public:
 
 private:
     pid_t m_pid = -1;
+    std::string m_address;
     int m_port = 0;
     int m_in = -1;
     int m_out = -1;
@@ -136,11 +159,8 @@ public:
         if (!m_tls)
             return false;
         m_upstream = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(m_tls->Port()));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(m_upstream, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        const sockaddr_in a = m_tls->Address();
+        if (connect(m_upstream, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
             return false;
         m_relay = std::thread([this] {
             char buffer[16384];
@@ -152,6 +172,8 @@ public:
                     if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
                         continue;
                     const ssize_t n = recv(p[i].fd, buffer, sizeof buffer, 0);
+                    if (n > 0 && i == 1)
+                        m_fromServer += n;
                     if (n <= 0 || !nettest::SendAll(i == 0 ? m_upstream : m_fd, std::string(buffer, n))) {
                         shutdown(m_fd, SHUT_RDWR);
                         shutdown(m_upstream, SHUT_RDWR);
@@ -163,6 +185,14 @@ public:
         m_pending.clear();
         m_inTLS = true;
         return true;
+    }
+    // s_server takes what it is to send only once its handshake is done:
+    // the server's flight has gone out and the client has had time to end
+    // it.
+    void AwaitHandshake()
+    {
+        testsupport::PollUntil([&] { return m_fromServer.load() > 0; }, 5000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     // One line without its CR LF; false after a second of quiet or a close.
     bool ReadLine(std::string& line)
@@ -206,6 +236,7 @@ private:
     std::string m_pending;
     std::thread m_relay;
     std::atomic<bool> m_relayStop{false};
+    std::atomic<long> m_fromServer{0};
 };
 
 // One scripted conversation: the greeting, then one reply per command line
@@ -274,8 +305,11 @@ private:
     void Converse(int fd, const Script& script, Transcript& transcript)
     {
         Peer peer(fd, m_tls, m_stop);
-        if (script.implicitTLS && !peer.StartTLS())
-            return;
+        if (script.implicitTLS) {
+            if (!peer.StartTLS())
+                return;
+            peer.AwaitHandshake();
+        }
         size_t next = 0;
         bool data = false;
         std::string line;
@@ -407,8 +441,10 @@ TEST(LEmailSMTPTest, RefusalsAtEveryStep)
         size_t commands; // lines the server received
     };
     const std::vector<Case> cases = {
-        {"greeting", {"554 go away\r\n"}, true, LProcessResultFailed, "Mail server not responding: ann@example.com (554)", 0},
-        {"greeting closed", {"<close>"}, true, LProcessResultFailed, "Mail server not responding: ann@example.com (0)", 0},
+        {"greeting", {"554 go away\r\n"}, true, LProcessResultFailed,
+         "Mail server not responding: ann@example.com (554)", 0},
+        {"greeting closed", {"<close>"}, true, LProcessResultFailed,
+         "Mail server not responding: ann@example.com (0)", 0},
         {"hello 504", {greet, "504 5.5.2 bad\r\n"}, false, LProcessResultFailed,
          "Mail host server error (HELO not accepted, error code 504) for destination email ann@example.com - usually "
          "this means the email address is not valid.",
@@ -417,7 +453,9 @@ TEST(LEmailSMTPTest, RefusalsAtEveryStep)
          "Mail host server error (HELO not accepted): 421 emailto: ann@example.com", 1},
         {"auth needs encryption", {greet, kEhloReply, "530 5.7.0 Must issue a STARTTLS command first\r\n"}, true,
          LProcessResultFailed, "Encryption required for requested Email server. Please check your Email Settings.", 2},
-        {"password refused", {greet, kEhloReply, "334 VXNlcm5hbWU6\r\n", "334 UGFzc3dvcmQ6\r\n", "535 5.7.8 no\r\n"}, true,
+        {"password refused",
+         {greet, kEhloReply, "334 VXNlcm5hbWU6\r\n", "334 UGFzc3dvcmQ6\r\n", "535 5.7.8 no\r\n"},
+         true,
          LProcessResultFailed, "Email authentication username or password not accepted (535): ann@example.com", 4},
         {"mail from", {greet, ok, "553 5.7.1 <me@example.org>: Sender address rejected\r\n"}, false,
          LProcessResultFailed,
@@ -448,7 +486,9 @@ TEST(LEmailSMTPTest, RefusalsAtEveryStep)
         {"user refused", {greet, kEhloReply, "334 VXNlcm5hbWU6\r\n", "504 no\r\n", ok, ok, "354 go\r\n", ok, ok}, true,
          LProcessResultDone, "", 8},
         // AUTH LOGIN unknown (a server that offers PLAIN alone): on too.
-        {"login unknown", {greet, "250 AUTH PLAIN\r\n", "504 5.5.4 Unrecognized\r\n", ok, ok, "354 go\r\n", ok, ok}, true,
+        {"login unknown",
+         {greet, "250 AUTH PLAIN\r\n", "504 5.5.4 Unrecognized\r\n", ok, ok, "354 go\r\n", ok, ok},
+         true,
          LProcessResultDone, "", 7},
         // 503 asks for a fresh hello first.
         {"auth 503", {greet, kEhloReply, "503 hello first\r\n", ok, "334 VXNlcm5hbWU6\r\n", "334 UGFzc3dvcmQ6\r\n",
@@ -631,6 +671,8 @@ protected:
     void TearDown() override
     {
         PTLSSetExtraTrustedCertificates(nullptr);
+        if (HasFailure())
+            std::system(("cat " + m_folder + "/server.log").c_str());
         nettest::RemoveScratch(m_folder);
     }
     std::string m_folder;
@@ -915,7 +957,8 @@ TEST(LEmailSMTPOAuthTest, MicrosoftHostsLogOnWithXOAUTH2)
         const Transcript t = server.Transcripts()[0];
         ASSERT_EQ(t.size(), accepted ? 7u : 2u);
         EXPECT_EQ(t[0], Hello("EHLO"));
-        EXPECT_EQ(t[1], "AUTH XOAUTH2 " + Base64(std::string("user=me@example.org\x01" "auth=Bearer ms-token\x01\x01")));
+        const std::string credentials("user=me@example.org\x01" "auth=Bearer ms-token\x01\x01");
+        EXPECT_EQ(t[1], "AUTH XOAUTH2 " + Base64(credentials));
         if (accepted) {
             EXPECT_EQ(t[2], "MAIL FROM:<me@example.org>");
         }
