@@ -17,7 +17,7 @@
 #include "library/core/LSettings.h"
 #include "library/net/LEmail.h"
 #include "tests/app/dialogs/ModalScript.h"
-#include "tests/library/net/FTPTestServer.h"
+#include "tests/library/net/FtpTestServer.h"
 #include "tests/library/net/NetTestSupport.h"
 #include "tests/library/net/SMTPTestServer.h"
 #include "tests/support/MVMainDialogFixture.h"
@@ -248,8 +248,12 @@ TEST_F(MVSendFileTest, AFailedSendIsReportedByTheJobAndThenInGeneral)
 
 TEST_F(MVSendFileTest, TheScoreIsUploadedIntoTheFTPFolderWithTheStoredLogOn)
 {
-    nettest::FTPServer server("pw", "up");
-    const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+    ftptest::FtpServer server;
+    server.folders = {"/", "up"};
+    server.hook = [](ftptest::Control& control, const std::string& verb, const std::string& argument) {
+        return verb == "PASS" && argument != "pw" && control.Send("530 Login incorrect\r\n");
+    };
+    const std::string host = server.Address();
     ASSERT_TRUE(Send([&](MVSendEmailDlg& d) {
         d.SetRadioCheck(MVSendEmailDlg::kEmailId, false);
         d.SetRadioCheck(MVSendEmailDlg::kFtpId, true);
@@ -264,8 +268,7 @@ TEST_F(MVSendFileTest, TheScoreIsUploadedIntoTheFTPFolderWithTheStoredLogOn)
     }));
     EXPECT_TRUE(Shown().empty()) << AlertTexts().front();
     const mvtest::FileBytes score = mvtest::ReadBytes(m_score);
-    using Files = std::map<std::string, std::string>;
-    EXPECT_EQ(server.Files(), (Files{{"Song.mvd", std::string(score.begin(), score.end())}}));
+    EXPECT_EQ(server.File("Song.mvd"), std::string(score.begin(), score.end()));
     const std::vector<std::string> commands = server.Commands();
     ASSERT_GE(commands.size(), 3u);
     EXPECT_EQ(commands[0], "USER u");
