@@ -175,6 +175,7 @@
 #include "app/mainwindow/MVExportImage.cpp"
 #include "app/mainwindow/MVMainDialogExport.cpp"
 #include "app/mainwindow/MVMainDialogCloud.cpp"
+#include "app/mainwindow/MVSendFile.cpp"
 #include "app/mainwindow/MVMainDialogPrint.cpp"
 #include "app/editor/MVRadialMenuView.cpp"
 #include "app/editor/MVEditorView.cpp"

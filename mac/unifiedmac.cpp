@@ -118,3 +118,4 @@
 #include "mac/LComponentLicenses.cpp"
 #include "mac/LMidiPlayer.cpp"
 #include "mac/LCDProcessDialogs.cpp"
+#include "mac/LEmailSendProcess.cpp"

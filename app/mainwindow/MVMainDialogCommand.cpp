@@ -25,10 +25,7 @@ void MainDialog::Command(int id, int extra)
     if (const MVMainDialogCommandRow* row = MVMainDialogFindCommandRow(id)) {
         if ((row->flags & kMVCommandNeedsView) && !pFocusedView)
             return;
-        if (row->run)
-            row->run(*this, id);
-        else
-            MVCommandStandIn(row->handler, id);
+        row->run(*this, id);
         return;
     }
     int count = 0;

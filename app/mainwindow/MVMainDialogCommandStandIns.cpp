@@ -1,7 +1,6 @@
-// The commands whose handlers join the main window later. Each row names
-// the handler it stands for; a call is recorded with its id in the stand-in
-// log (MVMainDialogStandIns.h) and does nothing else. A handler that gets
-// built moves its row to MVMainDialogDispatch.cpp.
+// The record of a call that reaches no handler of ours (the base's
+// default branch, a tool the toolbox group takes): its name and id go to
+// the stand-in log (MVMainDialogStandIns.h), which the tests read.
 
 #include <cstdio>
 
@@ -14,21 +13,3 @@ void MVCommandStandIn(const char* handler, int id)
     std::snprintf(line, sizeof line, "%s %d", handler ? handler : "", id);
     MVStandInLog::Add(line);
 }
-
-namespace mvstandins {
-namespace {
-
-// In id order.
-const MVMainDialogCommandRow kRows[] = {
-    {1357, 1357, "CmSendToEmail", 0, nullptr},
-};
-
-} // namespace
-} // namespace mvstandins
-
-const MVMainDialogCommandRow* MVMainDialogStandInRows(int& count)
-{
-    count = int(sizeof mvstandins::kRows / sizeof mvstandins::kRows[0]);
-    return mvstandins::kRows;
-}
-

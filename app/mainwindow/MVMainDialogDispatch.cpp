@@ -495,6 +495,7 @@ void SaveToDropBox(MainDialog& w, int) { w.CmSaveToDropBox(); }
 void DownloadFromDropBox(MainDialog& w, int) { w.CmDownloadFromDropBox(); }
 void SaveToGoogleDrive(MainDialog& w, int) { w.CmSaveToGoogleDrive(); }
 void DownloadFromGoogleDrive(MainDialog& w, int) { w.CmDownloadFromGoogleDrive(); }
+void SendToEmail(MainDialog& w, int) { w.CmSendToEmail(); }
 void OpenPrintMenu(MainDialog& w, int) { w.CmPrintMenu(); }
 void OpenShowAutoFormatList(MainDialog& w, int) { w.CmShowAutoFormatList(); }
 void OpenBarlineMenu(MainDialog& w, int) { w.CmBarlineMenu(); }
@@ -625,6 +626,7 @@ const MVMainDialogCommandRow kRows[] = {
     {1354, 1354, "CmDownloadFromDropBox", 0, DownloadFromDropBox},
     {1355, 1355, "CmSaveToGoogleDrive", 0, SaveToGoogleDrive},
     {1356, 1356, "CmDownloadFromGoogleDrive", 0, DownloadFromGoogleDrive},
+    {1357, 1357, "CmSendToEmail", 0, SendToEmail},
     {1360, 1360, "CmPrintMenu", 0, OpenPrintMenu},
     {1361, 1361, "CmImportMusicXML", 0, ImportMusicXML},
     {1362, 1362, "CmImportImage", 0, ImportImage},
@@ -820,9 +822,6 @@ const MVMainDialogCommandRow* MVMainDialogFindCommandRow(int id)
 {
     int count = 0;
     const MVMainDialogCommandRow* rows = MVMainDialogHandlerRows(count);
-    if (const MVMainDialogCommandRow* row = mvdispatch::FindIn(rows, count, id))
-        return row;
-    rows = MVMainDialogStandInRows(count);
     return mvdispatch::FindIn(rows, count, id);
 }
 

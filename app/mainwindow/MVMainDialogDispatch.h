@@ -15,7 +15,6 @@ struct MVMainDialogCommandRow {
     int last;
     const char* handler; // the handler's name, for the record and the tests
     unsigned flags;
-    // Null in a stand-in row: the call is recorded (MVStandInLog) instead.
     void (*run)(MainDialog& window, int id);
 };
 
@@ -34,10 +33,8 @@ struct MVMainDialogCommandRange {
     void (*run)(MainDialog& window, int id);
 };
 
-// The rows of the handlers that exist (MVMainDialogDispatch.cpp) and of
-// the stand-ins (MVMainDialogCommandStandIns.cpp), each in id order.
+// The rows of the handlers, in id order.
 const MVMainDialogCommandRow* MVMainDialogHandlerRows(int& count);
-const MVMainDialogCommandRow* MVMainDialogStandInRows(int& count);
 // The decoders in the order they are asked, and the ranges after the base.
 const MVMainDialogCommandDecoder* MVMainDialogCommandDecoders(int& count);
 const MVMainDialogCommandRange* MVMainDialogCommandRanges(int& count);

@@ -850,6 +850,9 @@ public:
     void CmSaveExportMenu();
     void CmPrintMenu();
     void CmCloudDropdownMenu(const LPoint* point);
+    // Command 1357: the focused score, saved first, by e-mail or FTP
+    // (MVSendFile.cpp).
+    void CmSendToEmail();
     void CmAutoLayoutMenu();
     void CmShowAutoFormatList();
     void CmPlaybackTempoMenu();

@@ -106,130 +106,129 @@ struct Expected {
     int first;
     int last;
     const char* handler;
-    bool standIn;
 };
 
 // The lists of the switch, group by group: file and document, export and
 // sending, toolbar menus, edit, score and view, notation, tools, tabs,
 // playback, tablature and drums, pull tabs, help and guidance.
 const Expected kSwitch[] = {
-    {1000, 1000, "CmNew(wizard)", false}, {2091, 2091, "CmNew(wizard)", false},
-    {1001, 1001, "CmNew(standard)", false}, {1151, 1151, "CmNew(tablature)", false},
-    {1155, 1155, "CmNew(drums)", false}, {2171, 2171, "CmNew(numbered)", false},
-    {1156, 1156, "CmNew(grand staff)", false}, {1002, 1002, "CmOpen", false}, {2175, 2175, "CmOpen", false},
-    {1003, 1003, "CmClose", false}, {1004, 1004, "CmSave", false}, {1005, 1005, "CmSaveAs", false},
-    {2172, 2172, "CmSaveScore", false}, {1090, 1090, "CmImportImage", false}, {1362, 1362, "CmImportImage", false},
-    {1361, 1361, "CmImportMusicXML", false}, {2188, 2188, "CmAddImage", false}, {1052, 1052, "CmImportMidi", false},
-    {2174, 2174, "RecentFileListClear", false}, {2204, 2204, "OpenSampleScore", false},
-    {2207, 2209, "CmSampleFileLoad", false},
+    {1000, 1000, "CmNew(wizard)"}, {2091, 2091, "CmNew(wizard)"},
+    {1001, 1001, "CmNew(standard)"}, {1151, 1151, "CmNew(tablature)"},
+    {1155, 1155, "CmNew(drums)"}, {2171, 2171, "CmNew(numbered)"},
+    {1156, 1156, "CmNew(grand staff)"}, {1002, 1002, "CmOpen"}, {2175, 2175, "CmOpen"},
+    {1003, 1003, "CmClose"}, {1004, 1004, "CmSave"}, {1005, 1005, "CmSaveAs"},
+    {2172, 2172, "CmSaveScore"}, {1090, 1090, "CmImportImage"}, {1362, 1362, "CmImportImage"},
+    {1361, 1361, "CmImportMusicXML"}, {2188, 2188, "CmAddImage"}, {1052, 1052, "CmImportMidi"},
+    {2174, 2174, "RecentFileListClear"}, {2204, 2204, "OpenSampleScore"},
+    {2207, 2209, "CmSampleFileLoad"},
 
-    {1007, 1007, "ExportAudio(midi)", false}, {1105, 1105, "ExportAudio(audio)", false},
-    {1006, 1006, "CmExportImage", false}, {1102, 1102, "CmExportPDF", false}, {1106, 1106, "CmExport", false},
-    {1008, 1008, "CmPrint", false}, {1330, 1330, "CmPrintPreview", false}, {1353, 1353, "CmSaveToDropBox", false},
-    {1354, 1354, "CmDownloadFromDropBox", false}, {1355, 1355, "CmSaveToGoogleDrive", false},
-    {1356, 1356, "CmDownloadFromGoogleDrive", false}, {1357, 1357, "CmSendToEmail", true},
-    {2012, 2012, "RevealLastExport", false},
+    {1007, 1007, "ExportAudio(midi)"}, {1105, 1105, "ExportAudio(audio)"},
+    {1006, 1006, "CmExportImage"}, {1102, 1102, "CmExportPDF"}, {1106, 1106, "CmExport"},
+    {1008, 1008, "CmPrint"}, {1330, 1330, "CmPrintPreview"}, {1353, 1353, "CmSaveToDropBox"},
+    {1354, 1354, "CmDownloadFromDropBox"}, {1355, 1355, "CmSaveToGoogleDrive"},
+    {1356, 1356, "CmDownloadFromGoogleDrive"}, {1357, 1357, "CmSendToEmail"},
+    {2012, 2012, "RevealLastExport"},
 
-    {1107, 1107, "CmExportMenu", false}, {1122, 1122, "CmVoiceMenu", false}, {1123, 1123, "CmSignatureMenu", false},
-    {1134, 1134, "CmBarLineRepeatMenu", false}, {1150, 1150, "CmNewDropdownMenu", false},
-    {1220, 1220, "CmPlaybackTempoMenu", false}, {1340, 1340, "CmAddMeasureMenu", false},
-    {1351, 1351, "CmAutoLayoutMenu", false}, {1352, 1352, "CmCloudDropdownMenu", false},
-    {1360, 1360, "CmPrintMenu", false}, {1384, 1384, "CmShowAutoFormatList", false},
-    {1386, 1386, "CmBarlineMenu", false}, {2021, 2021, "CmNewTablatureDropdownMenu", false},
-    {2025, 2025, "CmChordDisplayMenu", false}, {2039, 2039, "CmDrumInstrumentsDropdownMenu", false},
-    {2056, 2056, "CmDrumkitMapDropdownMenu", false}, {2066, 2066, "CmDrumsNoteheadMenu", false},
-    {2077, 2077, "CmKeyboardMenu", false}, {2095, 2095, "CmMoreSymbolsMenu", false},
-    {2166, 2166, "CmBlankDrumMenu", false}, {2173, 2173, "CmSaveExportMenu", false},
-    {2176, 2176, "CmOpenRecentMenu", false}, {3101, 3101, "CmPanelStringNumMenu", false},
-    {7004, 7004, "CmPlaybackHamburgerMenu", false},
+    {1107, 1107, "CmExportMenu"}, {1122, 1122, "CmVoiceMenu"}, {1123, 1123, "CmSignatureMenu"},
+    {1134, 1134, "CmBarLineRepeatMenu"}, {1150, 1150, "CmNewDropdownMenu"},
+    {1220, 1220, "CmPlaybackTempoMenu"}, {1340, 1340, "CmAddMeasureMenu"},
+    {1351, 1351, "CmAutoLayoutMenu"}, {1352, 1352, "CmCloudDropdownMenu"},
+    {1360, 1360, "CmPrintMenu"}, {1384, 1384, "CmShowAutoFormatList"},
+    {1386, 1386, "CmBarlineMenu"}, {2021, 2021, "CmNewTablatureDropdownMenu"},
+    {2025, 2025, "CmChordDisplayMenu"}, {2039, 2039, "CmDrumInstrumentsDropdownMenu"},
+    {2056, 2056, "CmDrumkitMapDropdownMenu"}, {2066, 2066, "CmDrumsNoteheadMenu"},
+    {2077, 2077, "CmKeyboardMenu"}, {2095, 2095, "CmMoreSymbolsMenu"},
+    {2166, 2166, "CmBlankDrumMenu"}, {2173, 2173, "CmSaveExportMenu"},
+    {2176, 2176, "CmOpenRecentMenu"}, {3101, 3101, "CmPanelStringNumMenu"},
+    {7004, 7004, "CmPlaybackHamburgerMenu"},
 
-    {1009, 1009, "CmCut", false}, {1010, 1010, "CmCopy", false}, {1011, 1011, "CmPaste", false},
-    {1012, 1012, "CmUndo", false}, {1013, 1013, "CmRedo", false}, {1017, 1017, "CmDelete", false},
-    {1018, 1018, "CmCancelOp", false}, {2042, 2042, "CmSelectAllBars", false}, {1022, 1022, "CmSelect", false},
-    {1014, 1014, "CmAutoLayout", false}, {1350, 1350, "CmAutoLayout", false}, {1064, 1064, "CmAutoLayoutBar", false},
-    {1065, 1065, "CmAutoLayoutToggle", false}, {1072, 1072, "CmAutoLayoutWithOption", false},
-    {1383, 1383, "CmAutoFormat", false}, {1015, 1015, "CmInsertBar(before)", false},
-    {1341, 1341, "CmInsertBar(after)", false}, {1016, 1016, "CmAppendBar", false}, {1342, 1342, "CmDeleteBar", false},
-    {1066, 1067, "CmMoveBar", false}, {1281, 1282, "CmSetBarLayoutControl", false},
-    {1051, 1051, "CmTranspose", false}, {1139, 1139, "CmEditTempo", false}, {1202, 1202, "CmPlaybackTempo", false},
-    {2086, 2087, "CmHideAllEmptyStave", false}, {1160, 1160, "CmBeamAutoMode(check 1160)", false},
-    {1162, 1162, "CmBeamAutoMode", false},
+    {1009, 1009, "CmCut"}, {1010, 1010, "CmCopy"}, {1011, 1011, "CmPaste"},
+    {1012, 1012, "CmUndo"}, {1013, 1013, "CmRedo"}, {1017, 1017, "CmDelete"},
+    {1018, 1018, "CmCancelOp"}, {2042, 2042, "CmSelectAllBars"}, {1022, 1022, "CmSelect"},
+    {1014, 1014, "CmAutoLayout"}, {1350, 1350, "CmAutoLayout"}, {1064, 1064, "CmAutoLayoutBar"},
+    {1065, 1065, "CmAutoLayoutToggle"}, {1072, 1072, "CmAutoLayoutWithOption"},
+    {1383, 1383, "CmAutoFormat"}, {1015, 1015, "CmInsertBar(before)"},
+    {1341, 1341, "CmInsertBar(after)"}, {1016, 1016, "CmAppendBar"}, {1342, 1342, "CmDeleteBar"},
+    {1066, 1067, "CmMoveBar"}, {1281, 1282, "CmSetBarLayoutControl"},
+    {1051, 1051, "CmTranspose"}, {1139, 1139, "CmEditTempo"}, {1202, 1202, "CmPlaybackTempo"},
+    {2086, 2087, "CmHideAllEmptyStave"}, {1160, 1160, "CmBeamAutoMode(check 1160)"},
+    {1162, 1162, "CmBeamAutoMode"},
 
-    {1019, 1019, "CmScoreSettings", false}, {1124, 1124, "CmScoreSettings", false}, {1021, 1021, "CmParts", false},
-    {3001, 3001, "CmParts", false}, {1200, 1200, "ShowPartStaveSettings", false}, {1020, 1020, "CmTitleEdit", false},
-    {1152, 1154, "CmPlaceholderEdit", false}, {1024, 1026, "CmPartLabelRepetition", false},
-    {1027, 1029, "CmPartFullLabelRepetition", false}, {1030, 1032, "CmClefRepetition", false},
-    {1033, 1035, "CmKeyRepetition", false}, {1036, 1038, "CmTimeRepetition", false},
-    {2092, 2092, "CmClefRepetition", false}, {2093, 2093, "CmKeyRepetition", false},
-    {2094, 2094, "CmTimeRepetition", false}, {1039, 1040, "CmPageAlign", false},
-    {1069, 1069, "Zoom(status bar)", false}, {1070, 1070, "FitZoom", false}, {1301, 1301, "FitZoom", false},
-    {1135, 1136, "ZoomStep", false}, {1100, 1100, "CmPulltabShowToolboxes(show)", false},
-    {1388, 1388, "CmPulltabShowToolboxes(hide)", false}, {1115, 1118, "DisplayVoice", false},
-    {1126, 1129, "MuteVoice", false}, {1170, 1171, "CmSelectedPitchNameShow", false},
-    {1172, 1173, "DisplayPitchNameInRange", false}, {1174, 1174, "SetDefaultPitchNameDisplay", false},
-    {1310, 1312, "CmChordDisplay", false}, {1313, 1315, "ChordFlag", false}, {2210, 2210, "CmChordFontstyle", false},
-    {2177, 2177, "CmVoiceColor", false}, {2088, 2088, "CmPitchColor", false}, {2081, 2081, "CmEditSelectedTuning", false},
-    {2028, 2028, "CmDrumkitMapEdit", false}, {2057, 2057, "CmDrumkitMapEdit", false},
-    {2064, 2064, "CmSelectedChangeOrientation", false}, {2085, 2085, "CmSystemExtraSpace", false},
-    {1382, 1382, "CmLyricsStyle", false}, {1380, 1380, "KeySingleStaffOnly", false},
+    {1019, 1019, "CmScoreSettings"}, {1124, 1124, "CmScoreSettings"}, {1021, 1021, "CmParts"},
+    {3001, 3001, "CmParts"}, {1200, 1200, "ShowPartStaveSettings"}, {1020, 1020, "CmTitleEdit"},
+    {1152, 1154, "CmPlaceholderEdit"}, {1024, 1026, "CmPartLabelRepetition"},
+    {1027, 1029, "CmPartFullLabelRepetition"}, {1030, 1032, "CmClefRepetition"},
+    {1033, 1035, "CmKeyRepetition"}, {1036, 1038, "CmTimeRepetition"},
+    {2092, 2092, "CmClefRepetition"}, {2093, 2093, "CmKeyRepetition"},
+    {2094, 2094, "CmTimeRepetition"}, {1039, 1040, "CmPageAlign"},
+    {1069, 1069, "Zoom(status bar)"}, {1070, 1070, "FitZoom"}, {1301, 1301, "FitZoom"},
+    {1135, 1136, "ZoomStep"}, {1100, 1100, "CmPulltabShowToolboxes(show)"},
+    {1388, 1388, "CmPulltabShowToolboxes(hide)"}, {1115, 1118, "DisplayVoice"},
+    {1126, 1129, "MuteVoice"}, {1170, 1171, "CmSelectedPitchNameShow"},
+    {1172, 1173, "DisplayPitchNameInRange"}, {1174, 1174, "SetDefaultPitchNameDisplay"},
+    {1310, 1312, "CmChordDisplay"}, {1313, 1315, "ChordFlag"}, {2210, 2210, "CmChordFontstyle"},
+    {2177, 2177, "CmVoiceColor"}, {2088, 2088, "CmPitchColor"}, {2081, 2081, "CmEditSelectedTuning"},
+    {2028, 2028, "CmDrumkitMapEdit"}, {2057, 2057, "CmDrumkitMapEdit"},
+    {2064, 2064, "CmSelectedChangeOrientation"}, {2085, 2085, "CmSystemExtraSpace"},
+    {1382, 1382, "CmLyricsStyle"}, {1380, 1380, "KeySingleStaffOnly"},
 
-    {2096, 2101, "CmSetAccidental", false}, {2103, 2109, "CmSetDuration", false}, {2110, 2113, "CmSetDots", false},
-    {2114, 2115, "CmAddGraceNote", false}, {2116, 2117, "CmCnvtToGraceNote", false},
-    {2118, 2121, "CmSetArpeggio", false}, {2122, 2133, "CmSetIndeterminateSlide", false},
-    {2134, 2134, "CmSetShiftSlide", false}, {2135, 2135, "CmRemoveGlissando", false},
-    {2136, 2138, "CmSetGlissando", false}, {2139, 2148, "CmSetTremolo", false},
-    {2149, 2161, "CmSetArticulation", false}, {2211, 2211, "CmRemoveStringArticulation", false},
-    {2212, 2213, "CmSetStringArticulation", false}, {2067, 2071, "CmSetNotehead", false},
-    {2189, 2192, "CmSetNotehead", false}, {2072, 2072, "CmSetPitchParenthesis", false},
+    {2096, 2101, "CmSetAccidental"}, {2103, 2109, "CmSetDuration"}, {2110, 2113, "CmSetDots"},
+    {2114, 2115, "CmAddGraceNote"}, {2116, 2117, "CmCnvtToGraceNote"},
+    {2118, 2121, "CmSetArpeggio"}, {2122, 2133, "CmSetIndeterminateSlide"},
+    {2134, 2134, "CmSetShiftSlide"}, {2135, 2135, "CmRemoveGlissando"},
+    {2136, 2138, "CmSetGlissando"}, {2139, 2148, "CmSetTremolo"},
+    {2149, 2161, "CmSetArticulation"}, {2211, 2211, "CmRemoveStringArticulation"},
+    {2212, 2213, "CmSetStringArticulation"}, {2067, 2071, "CmSetNotehead"},
+    {2189, 2192, "CmSetNotehead"}, {2072, 2072, "CmSetPitchParenthesis"},
 
-    {4000, 4001, "SetTool", false}, {4010, 4025, "SetTool", false}, {4037, 4056, "SetTool", false},
-    {4058, 4064, "SetTool", false}, {4066, 4080, "SetTool", false}, {4082, 4089, "SetTool", false},
-    {4091, 4091, "SetTool", false}, {4093, 4106, "SetTool", false}, {4118, 4121, "SetTool", false},
-    {4123, 4127, "SetTool", false}, {4003, 4003, "CmCursorTool", false}, {4004, 4004, "CmBarTool", false},
-    {4007, 4008, "CmBarTool", false}, {4005, 4005, "CmPanTool", false}, {4006, 4006, "CmZoomTool", false},
-    {4034, 4034, "CmTextTool", false}, {4035, 4035, "CmLyricsTool", false},
-    {4026, 4026, "CmToggleTieSingle", false}, {4027, 4027, "CmToggleTieMultiple", false},
-    {4029, 4032, "CmSetVoice", false}, {4090, 4090, "SetTool(custom time signature)", false},
-    {4108, 4112, "SetBeamBreak", false}, {1073, 1073, "CmNoteTool", false}, {2026, 2026, "CmNoteTool", false},
-    {2029, 2029, "CmNoteTool", false}, {1074, 1074, "CmRestTool", false}, {1075, 1075, "CmNotesMenu", false},
-    {1076, 1076, "CmRestsMenu", false}, {1077, 1077, "CmDynamicsTool", false}, {1078, 1078, "CmDynamicsMenu", false},
-    {1079, 1079, "CmAccentTool", false}, {1080, 1080, "CmDynamicAccentsMenu", false},
-    {1131, 1131, "CmRelationshipTool", false}, {1132, 1132, "CmRelationshipsMenu", false},
-    {1137, 1137, "CmVoltaTool", false}, {1138, 1138, "CmVoltaMenu", false}, {1161, 1161, "CmBeamsMenu", false},
-    {1180, 1180, "CmOctaveMarkTool", false}, {1181, 1181, "CmOctaveMarkMenu", false},
-    {1190, 1190, "CmPedalLinesTool", false}, {1191, 1191, "CmPedalLineMenu", false},
-    {1381, 1381, "CmLyricsMenu", false},
+    {4000, 4001, "SetTool"}, {4010, 4025, "SetTool"}, {4037, 4056, "SetTool"},
+    {4058, 4064, "SetTool"}, {4066, 4080, "SetTool"}, {4082, 4089, "SetTool"},
+    {4091, 4091, "SetTool"}, {4093, 4106, "SetTool"}, {4118, 4121, "SetTool"},
+    {4123, 4127, "SetTool"}, {4003, 4003, "CmCursorTool"}, {4004, 4004, "CmBarTool"},
+    {4007, 4008, "CmBarTool"}, {4005, 4005, "CmPanTool"}, {4006, 4006, "CmZoomTool"},
+    {4034, 4034, "CmTextTool"}, {4035, 4035, "CmLyricsTool"},
+    {4026, 4026, "CmToggleTieSingle"}, {4027, 4027, "CmToggleTieMultiple"},
+    {4029, 4032, "CmSetVoice"}, {4090, 4090, "SetTool(custom time signature)"},
+    {4108, 4112, "SetBeamBreak"}, {1073, 1073, "CmNoteTool"}, {2026, 2026, "CmNoteTool"},
+    {2029, 2029, "CmNoteTool"}, {1074, 1074, "CmRestTool"}, {1075, 1075, "CmNotesMenu"},
+    {1076, 1076, "CmRestsMenu"}, {1077, 1077, "CmDynamicsTool"}, {1078, 1078, "CmDynamicsMenu"},
+    {1079, 1079, "CmAccentTool"}, {1080, 1080, "CmDynamicAccentsMenu"},
+    {1131, 1131, "CmRelationshipTool"}, {1132, 1132, "CmRelationshipsMenu"},
+    {1137, 1137, "CmVoltaTool"}, {1138, 1138, "CmVoltaMenu"}, {1161, 1161, "CmBeamsMenu"},
+    {1180, 1180, "CmOctaveMarkTool"}, {1181, 1181, "CmOctaveMarkMenu"},
+    {1190, 1190, "CmPedalLinesTool"}, {1191, 1191, "CmPedalLineMenu"},
+    {1381, 1381, "CmLyricsMenu"},
 
-    {1043, 1043, "CmTabSelect", false}, {1044, 1044, "CmTabClose", false}, {1119, 1119, "CmTabCloseCurrent", false},
-    {1120, 1120, "CmTabNext", false}, {1121, 1121, "CmTabPrevious", false},
+    {1043, 1043, "CmTabSelect"}, {1044, 1044, "CmTabClose"}, {1119, 1119, "CmTabCloseCurrent"},
+    {1120, 1120, "CmTabNext"}, {1121, 1121, "CmTabPrevious"},
 
-    {1041, 1041, "CmPlay", false}, {1042, 1042, "CmStop", false}, {1101, 1101, "CmPlayStop", false},
-    {1103, 1103, "CmPlayMenu", false}, {1104, 1104, "CmPlayRepetition", false},
-    {1108, 1108, "CmPlayPitchOption", false}, {1210, 1210, "CmPlaybackTempoScaleMenu", false},
-    {2045, 2045, "Metronome", false}, {2046, 2046, "CmMetronomeVolumePopup(true)", false},
-    {2049, 2049, "CmMetronomeVolumePopup(false)", false}, {2047, 2047, "CmMidiPerformanceModeToggleMenu", false},
-    {2043, 2043, "MidiTempoDetection", false}, {2044, 2044, "CmAudioOptions", false},
-    {2048, 2048, "CmAudioOptions", false}, {1125, 1125, "CmAudioOptions", false},
-    {2052, 2053, "AudioDeviceTimer", false}, {2054, 2054, "CmOnscreenKeyboard", false},
-    {2078, 2078, "CmKeyboardDocked", false}, {2079, 2079, "CmKeyboardFloat", false},
-    {2080, 2080, "CloseOnscreenKeyboard", false}, {5001, 5001, "CmMusicTranscriber", false},
+    {1041, 1041, "CmPlay"}, {1042, 1042, "CmStop"}, {1101, 1101, "CmPlayStop"},
+    {1103, 1103, "CmPlayMenu"}, {1104, 1104, "CmPlayRepetition"},
+    {1108, 1108, "CmPlayPitchOption"}, {1210, 1210, "CmPlaybackTempoScaleMenu"},
+    {2045, 2045, "Metronome"}, {2046, 2046, "CmMetronomeVolumePopup(true)"},
+    {2049, 2049, "CmMetronomeVolumePopup(false)"}, {2047, 2047, "CmMidiPerformanceModeToggleMenu"},
+    {2043, 2043, "MidiTempoDetection"}, {2044, 2044, "CmAudioOptions"},
+    {2048, 2048, "CmAudioOptions"}, {1125, 1125, "CmAudioOptions"},
+    {2052, 2053, "AudioDeviceTimer"}, {2054, 2054, "CmOnscreenKeyboard"},
+    {2078, 2078, "CmKeyboardDocked"}, {2079, 2079, "CmKeyboardFloat"},
+    {2080, 2080, "CloseOnscreenKeyboard"}, {5001, 5001, "CmMusicTranscriber"},
 
-    {2020, 2020, "CmGuitarTab", false}, {2027, 2027, "CmDrumTab", false}, {2073, 2073, "CmHelptab", false},
-    {2022, 2022, "CmNewVoiceAndGuitarScore", false}, {2023, 2023, "CmNewChord", false},
-    {2024, 2024, "CmShowFretboard", false}, {3100, 3100, "CmShowFretboard", false},
-    {2167, 2167, "CmBlankSnareDrum", false}, {2040, 2041, "DrumInstrumentApplyAll", false},
+    {2020, 2020, "CmGuitarTab"}, {2027, 2027, "CmDrumTab"}, {2073, 2073, "CmHelptab"},
+    {2022, 2022, "CmNewVoiceAndGuitarScore"}, {2023, 2023, "CmNewChord"},
+    {2024, 2024, "CmShowFretboard"}, {3100, 3100, "CmShowFretboard"},
+    {2167, 2167, "CmBlankSnareDrum"}, {2040, 2041, "DrumInstrumentApplyAll"},
 
-    {7001, 7001, "CmPullTabNote", false}, {7002, 7002, "CmPullTabToolboxGroup", false},
-    {7003, 7003, "CmPullTabPlayback", false},
+    {7001, 7001, "CmPullTabNote"}, {7002, 7002, "CmPullTabToolboxGroup"},
+    {7003, 7003, "CmPullTabPlayback"},
 
-    {2015, 2016, "LOpenHelpPage", false}, {2018, 2018, "LOpenHelpPage", false}, {2055, 2055, "LOpenHelpPage", false},
-    {2168, 2168, "CmHelp", false}, {2169, 2169, "CmHelpForum", false}, {2170, 2170, "CmHelpFaq", false},
-    {2214, 2214, "CmHelpSendBugReport", false}, {2200, 2200, "CmVideoGetStarted", false},
-    {2201, 2201, "CmVideoTranscriber", false}, {2205, 2205, "CmVideoTranscriber", false},
-    {2202, 2202, "CmVideoChords", false}, {2203, 2203, "CmVideoVSTi", false}, {2206, 2206, "CmVideoVSTi", false},
-    {2063, 2063, "InfoBarButton", false}, {1385, 1385, "InfoBarButton", false},
-    {2076, 2076, "InfoBarButton", false}, {1387, 1387, "InfoBarButton", false},
-    {2013, 2014, "GuidanceDone", false}, {1049, 1049, "ignored", false},
+    {2015, 2016, "LOpenHelpPage"}, {2018, 2018, "LOpenHelpPage"}, {2055, 2055, "LOpenHelpPage"},
+    {2168, 2168, "CmHelp"}, {2169, 2169, "CmHelpForum"}, {2170, 2170, "CmHelpFaq"},
+    {2214, 2214, "CmHelpSendBugReport"}, {2200, 2200, "CmVideoGetStarted"},
+    {2201, 2201, "CmVideoTranscriber"}, {2205, 2205, "CmVideoTranscriber"},
+    {2202, 2202, "CmVideoChords"}, {2203, 2203, "CmVideoVSTi"}, {2206, 2206, "CmVideoVSTi"},
+    {2063, 2063, "InfoBarButton"}, {1385, 1385, "InfoBarButton"},
+    {2076, 2076, "InfoBarButton"}, {1387, 1387, "InfoBarButton"},
+    {2013, 2014, "GuidanceDone"}, {1049, 1049, "ignored"},
 };
 
 // Ids of the default branch that only the base acts on: the ribbon's
@@ -238,7 +237,7 @@ const Expected kSwitch[] = {
 // Export submenu item that InitDialog removes.
 const std::set<int> kBaseOnly = {1046, 1047, 1071, 1290, 1390};
 
-TEST_F(MVMainDialogDispatchTest, EveryIdOfTheSwitchReachesItsHandlerOrStandInAndNothingElseHasARow)
+TEST_F(MVMainDialogDispatchTest, EveryIdOfTheSwitchReachesItsHandlerAndNothingElseHasARow)
 {
     std::set<int> named;
     for (const Expected& e : kSwitch)
@@ -247,7 +246,7 @@ TEST_F(MVMainDialogDispatchTest, EveryIdOfTheSwitchReachesItsHandlerOrStandInAnd
             const MVMainDialogCommandRow* row = MVMainDialogFindCommandRow(id);
             ASSERT_NE(row, nullptr) << id;
             EXPECT_STREQ(row->handler, e.handler) << id;
-            EXPECT_EQ(row->run == nullptr, e.standIn) << id;
+            EXPECT_NE(row->run, nullptr) << id;
         }
     // No other id has a row: the default branch's ids (the gaps of the
     // tools among them) and 1133 go past the switch.
@@ -258,43 +257,19 @@ TEST_F(MVMainDialogDispatchTest, EveryIdOfTheSwitchReachesItsHandlerOrStandInAnd
     }
 }
 
-TEST_F(MVMainDialogDispatchTest, RowTablesAreOrderedAndABuiltHandlerLeavesNoStandInBehind)
+TEST_F(MVMainDialogDispatchTest, RowTablesAreOrdered)
 {
-    // The lookup halves the tables: a row out of order or overlapping would
+    // The lookup halves the table: a row out of order or overlapping would
     // hide its neighbours.
-    for (bool standIns : {false, true}) {
-        int count = 0;
-        const MVMainDialogCommandRow* rows =
-            standIns ? MVMainDialogStandInRows(count) : MVMainDialogHandlerRows(count);
-        ASSERT_GT(count, 0);
-        for (int i = 0; i < count; ++i) {
-            EXPECT_LE(rows[i].first, rows[i].last) << rows[i].handler;
-            if (i > 0) {
-                EXPECT_LT(rows[i - 1].last, rows[i].first) << rows[i].handler;
-            }
-            EXPECT_EQ(rows[i].run == nullptr, standIns) << rows[i].handler;
+    int count = 0;
+    const MVMainDialogCommandRow* rows = MVMainDialogHandlerRows(count);
+    ASSERT_GT(count, 0);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_LE(rows[i].first, rows[i].last) << rows[i].handler;
+        if (i > 0) {
+            EXPECT_LT(rows[i - 1].last, rows[i].first) << rows[i].handler;
         }
-    }
-    int count = 0;
-    const MVMainDialogCommandRow* standIns = MVMainDialogStandInRows(count);
-    for (int i = 0; i < count; ++i)
-        for (int id = standIns[i].first; id <= standIns[i].last; ++id)
-            EXPECT_EQ(MVMainDialogFindCommandRow(id), &standIns[i]) << "shadowed stand-in " << id;
-}
-
-TEST_F(MVMainDialogDispatchTest, StandInsRecordTheirIdAndThoseOfTheViewNeedAFocusedScore)
-{
-    int count = 0;
-    const MVMainDialogCommandRow* rows = MVMainDialogStandInRows(count);
-    for (bool withScore : {false, true}) {
-        if (withScore)
-            Open();
-        for (int i = 0; i < count; ++i)
-            for (int id = rows[i].first; id <= rows[i].last; ++id) {
-                const bool acts = withScore || !(rows[i].flags & kMVCommandNeedsView);
-                const Lines expected = acts ? Lines{std::string(rows[i].handler) + " " + std::to_string(id)} : Lines{};
-                EXPECT_EQ(Dispatch(id), expected) << id << (withScore ? " with a score" : " without a score");
-            }
+        EXPECT_NE(rows[i].run, nullptr) << rows[i].handler;
     }
 }
 
