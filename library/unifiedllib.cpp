@@ -107,8 +107,6 @@
 #include "library/net/LEmailMessage.cpp"
 #include "library/net/LEmailSMTP.cpp"
 #include "library/net/LEmailOAuth.cpp"
-#include "library/net/LFTPListInfoParser.cpp"
-#include "library/net/LFileTransferProtocol.cpp"
 #include "library/net/LEmailGmail.cpp"
 #include "library/net/LEmailDialog.cpp"
 #include "library/net/LEmailSettingsDlg.cpp"
