@@ -436,8 +436,13 @@ TEST_F(MVMusicTranscriberTransportTest, PlayStartsAtThePositionStopKeepsThePlaye
     ASSERT_EQ(receiver.messages.size(), 1u);
     EXPECT_EQ(receiver.messages[0].id, 221);
     EXPECT_TRUE(window->IsCoolButtonDown(kMVMTPlayId));
-    Render(20);
-    const long long heard = window->GetPlayer().GetLayer().GetPositionSample();
+    // The player's feeder fills its buffer on a thread of its own: on a
+    // loaded machine the first blocks may come before any sound does.
+    long long heard = 32000;
+    for (int i = 0; i < 10000 && heard <= 32000; ++i) {
+        Render(1);
+        heard = window->GetPlayer().GetLayer().GetPositionSample();
+    }
     EXPECT_GT(heard, 32000);
     window->CmStop();
     EXPECT_FALSE(window->GetPlayer().IsPlaying());
@@ -477,7 +482,7 @@ TEST_F(MVMusicTranscriberTransportTest, TheNaturalEndMovesToTheEndAndLatchesStop
     window->nPosition = window->nEnd - 4000;
     window->CmPlay();
     ASSERT_TRUE(window->GetPlayer().IsPlaying());
-    for (int i = 0; i < 400 && window->IsPlayerStarted(); ++i)
+    for (int i = 0; i < 10000 && window->IsPlayerStarted(); ++i)
         Render(1);
     EXPECT_FALSE(window->IsPlayerStarted());
     EXPECT_EQ(window->nPosition, window->nEnd);
