@@ -969,13 +969,13 @@ TEST_F(LGoogleDriveTest, LongListingsAndFolderTablesAreReadPageByPage)
     EXPECT_EQ(root.GetCount(), 5u);
     LList<LCloudFile> partial;
     m_drive.Override("GET", "/drive/v2/files", Answer{200, "{\"nextPageToken\":\"page-2\",\"items\":[{\"id\":\"a\","
-                                                           "\"title\":\"a\",\"mimeType\":\"text/plain\"}]}"});
+                                                           "\"title\":\"a\",\"mimeType\":\"text/plain\"}]}", ""});
     m_drive.Override("GET", "/drive/v2/files", refused);
     EXPECT_EQ(m_client.GetFileList(m_process, "/", partial), 2);
     EXPECT_TRUE(partial.IsEmpty());
     // A service that hands out the same page token again would page on
     // for ever.
-    const Answer again{200, "{\"nextPageToken\":\"t\",\"items\":[]}"};
+    const Answer again{200, "{\"nextPageToken\":\"t\",\"items\":[]}", ""};
     m_drive.Override("GET", "/drive/v2/files", again);
     m_drive.Override("GET", "/drive/v2/files", again);
     EXPECT_EQ(m_client.GetFileList(m_process, "/", partial), 2);

@@ -193,8 +193,9 @@ TEST_F(LOnlineConversionTest, OnlyAFullAnswerOfStatus200IsAResult)
             EXPECT_EQ(audio ? ZUdivezEdirizozAudioToMidi(process, take.c_str(), answer)
                             : ZUdivezEdirizozImageToMusicXML(process, scan.c_str(), answer),
                       c.result);
-            if (c.body)
+            if (c.body) {
                 EXPECT_EQ(Text(answer), c.body);
+            }
         }
     }
 }
