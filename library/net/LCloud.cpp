@@ -2,11 +2,7 @@
 
 #include <cstring>
 
-namespace {
-
-// Copies at most kLCloudPathSize - 1 bytes, never ending inside a UTF-8
-// character; a null source gives an empty text.
-void CopyCloudText(char* out, const char* in)
+void LCloudCopyText(char* out, const char* in)
 {
     if (!in) {
         out[0] = 0;
@@ -22,16 +18,14 @@ void CopyCloudText(char* out, const char* in)
     out[n] = 0;
 }
 
-} // namespace
-
 int LCloudFile::uNextID = 1;
 
 LCloudFile::LCloudFile(const char* name, const char* path, bool folder, unsigned long size, const char* serviceID)
     : next(nullptr), bFolder(folder), uSize(size), uID(uNextID++)
 {
-    CopyCloudText(szName, name);
-    CopyCloudText(szPath, path);
-    CopyCloudText(szServiceID, serviceID);
+    LCloudCopyText(szName, name);
+    LCloudCopyText(szPath, path);
+    LCloudCopyText(szServiceID, serviceID);
 }
 
 void LCloudFile::GetPath(char* out) const
@@ -63,7 +57,7 @@ void LList<LCloudFile>::AddOrdered(LCloudFile* entry)
 
 LCloudShareMember::LCloudShareMember(const char* email, int access) : next(nullptr), nAccess(access)
 {
-    CopyCloudText(szEmail, email);
+    LCloudCopyText(szEmail, email);
 }
 
 int LCloud::TestFolderExists(LProcessInterface&, const char*) { return LProcessResultFailed; }

@@ -28,6 +28,10 @@ enum LCloudAuthScope : int {
 // Remote paths and names fit 259 bytes and a terminator.
 constexpr int kLCloudPathSize = 260;
 
+// Copies at most kLCloudPathSize - 1 bytes into a kLCloudPathSize buffer,
+// never ending inside a UTF-8 character; a null source gives the empty text.
+void LCloudCopyText(char* out, const char* in);
+
 // One entry of a folder listing.
 class LCloudFile {
 public:

@@ -38,7 +38,7 @@ const char* ScopeAddress(LCloudAuthScope scope)
 // Titles may hold "/", which would split a path part in two.
 void CopyTitle(char* out, const char* title)
 {
-    LGoogleDriveCopyText(out, title);
+    LCloudCopyText(out, title);
     for (char* p = out; *p; ++p)
         if (*p == '/')
             *p = '_';
@@ -475,29 +475,13 @@ int SendUpload(LProcessInterface& pi, LSSLSocketTCP& socket, const InterfaceAddr
 
 // ---- Shared pieces ----
 
-void LGoogleDriveCopyText(char* out, const char* in)
-{
-    if (!in) {
-        out[0] = 0;
-        return;
-    }
-    size_t n = std::strlen(in);
-    if (n >= static_cast<size_t>(kLCloudPathSize)) {
-        n = kLCloudPathSize - 1;
-        while (n > 0 && (static_cast<unsigned char>(in[n]) & 0xC0) == 0x80)
-            --n;
-    }
-    std::memcpy(out, in, n);
-    out[n] = 0;
-}
-
 void LGoogleDriveGetLastPart(const char* path, char* out)
 {
     const char* last = path ? path : "";
     for (const char* p = last; *p; ++p)
         if (*p == '/' || *p == '\\')
             last = p + 1;
-    LGoogleDriveCopyText(out, last);
+    LCloudCopyText(out, last);
 }
 
 bool LGoogleDriveReadToken(LStringLongTemplate<char>& token)
@@ -586,9 +570,9 @@ void LGoogleDriveGetString(const LJSONValueTemplate<char>* value, const char* na
 
 LGoogleDriveResource::LGoogleDriveResource(const char* title_, const char* parent_, const char* id_) : next(nullptr)
 {
-    LGoogleDriveCopyText(title, title_);
-    LGoogleDriveCopyText(parent, parent_);
-    LGoogleDriveCopyText(id, id_);
+    LCloudCopyText(title, title_);
+    LCloudCopyText(parent, parent_);
+    LCloudCopyText(id, id_);
 }
 
 void LGoogleDrive::GetInterfaceAddress(LStringLongTemplate<char>& out)
@@ -703,7 +687,7 @@ int LGoogleDrive::GetFolderID(LProcessInterface& pi, const char* path, char* id,
         std::memcpy(part, p, copied);
         part[copied] = 0;
         char title[kLCloudPathSize];
-        LGoogleDriveCopyText(title, part);
+        LCloudCopyText(title, part);
 
         const LGoogleDriveResource* match = nullptr;
         for (const LGoogleDriveResource* row = table.head; row && !match; row = row->next)
@@ -1129,7 +1113,7 @@ int LGoogleDrive::GetFileList(LProcessInterface& pi, const char* folder, LList<L
     query.Append("&fields=nextPageToken,items(id,mimeType,title,fileSize,shortcutDetails)&supportsAllDrives=true");
 
     char base[kLCloudPathSize];
-    LGoogleDriveCopyText(base, gdrive::IsTopFolderPath(folder) ? "" : folder);
+    LCloudCopyText(base, gdrive::IsTopFolderPath(folder) ? "" : folder);
     size_t baseLength = std::strlen(base);
     while (baseLength > 0 && base[baseLength - 1] == '/')
         base[--baseLength] = 0;

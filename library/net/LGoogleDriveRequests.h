@@ -12,10 +12,6 @@
 
 class LGoogleDrive;
 
-// Copies at most 259 bytes into a 260-byte buffer, never ending inside a
-// UTF-8 character; a null source gives the empty text.
-void LGoogleDriveCopyText(char* out, const char* in);
-
 // The last part of a path, after its last "/" or "\" (260-byte buffer).
 void LGoogleDriveGetLastPart(const char* path, char* out);
 

@@ -29,7 +29,7 @@ int AccessOfRole(const char* role)
 void GetFolderName(const char* path, char* out)
 {
     char copy[kLCloudPathSize];
-    LGoogleDriveCopyText(copy, path);
+    LCloudCopyText(copy, path);
     size_t n = std::strlen(copy);
     while (n > 0 && copy[n - 1] == '/')
         copy[--n] = 0;
