@@ -46,14 +46,6 @@ void CopyTitle(char* out, const char* title)
 
 bool IsTopFolderPath(const char* path) { return !path || !path[0] || std::strcmp(path, "/") == 0; }
 
-// The folder part of a path ("/" for an entry of the top folder, empty
-// when the path has no separator: both name the top folder).
-void GetFolderPart(const char* path, char* out)
-{
-    if (!LFile::_GetFolderFromPath(out, path ? path : ""))
-        out[0] = 0;
-}
-
 const char* MediaTypeOfPath(const char* path)
 {
     char extension[kLCloudPathSize];
@@ -499,6 +491,55 @@ int LGoogleDriveTokenCheck(LProcessInterface& pi, const LGoogleDrive& drive, LSt
     return LGoogleDriveReadToken(token) ? LProcessResultDone : LProcessResultFailed;
 }
 
+void LGoogleDriveGetFolderPart(const char* path, char* out)
+{
+    if (!LFile::_GetFolderFromPath(out, path ? path : ""))
+        out[0] = 0;
+}
+
+int LGoogleDriveTokenCheck(LProcessInterface& pi, double offset, double scale, const LGoogleDrive& drive,
+                           LStringLongTemplate<char>& token)
+{
+    LProcessInterfaceSubProcess check(pi, offset, scale);
+    return LGoogleDriveTokenCheck(check, drive, token);
+}
+
+int LGoogleDriveFindFolder(LProcessInterface& pi, double offset, double scale, const char* path, char* id,
+                           bool create)
+{
+    LProcessInterfaceSubProcess lookup(pi, offset, scale);
+    return LGoogleDrive::GetFolderID(lookup, path, id, create);
+}
+
+int LGoogleDriveFindFile(LProcessInterface& pi, double offset, double scale, const char* path, char* id,
+                         char* revision)
+{
+    char unused[kLCloudPathSize];
+    LProcessInterfaceSubProcess lookup(pi, offset, scale);
+    return LGoogleDrive::GetFileID(lookup, path, id, revision ? revision : unused);
+}
+
+int LGoogleDriveFindItem(LProcessInterface& pi, double offset, double scale, const char* path, char* id)
+{
+    char revision[kLCloudPathSize];
+    LProcessInterfaceSubProcess lookup(pi, offset, scale);
+    const int result = LGoogleDrive::GetFileID(lookup, path, id, revision);
+    if (result != LProcessResultFailed)
+        return result;
+    return LGoogleDrive::GetFolderID(lookup, path, id, false);
+}
+
+int LGoogleDriveFindTarget(LProcessInterface& pi, double offset, double scale, const char* path, char* title,
+                           char* folderID)
+{
+    LGoogleDriveGetLastPart(path, title);
+    if (!title[0])
+        return LProcessResultFailed;
+    char folder[kLCloudPathSize];
+    LGoogleDriveGetFolderPart(path, folder);
+    return LGoogleDriveFindFolder(pi, offset, scale, folder, folderID, true);
+}
+
 void LGoogleDriveAppendQuoted(LStringLongTemplate<char>& out, const char* text)
 {
     out.Append('\'');
@@ -725,13 +766,9 @@ int LGoogleDrive::GetFileID(LProcessInterface& pi, const char* path, char* id, c
     if (!LGoogleDriveReadToken(token))
         return LProcessResultFailed;
     char folder[kLCloudPathSize];
-    gdrive::GetFolderPart(path, folder);
+    LGoogleDriveGetFolderPart(path, folder);
     char folderID[kLCloudPathSize];
-    int result;
-    {
-        LProcessInterfaceSubProcess lookup(pi, 0, 0.45);
-        result = GetFolderID(lookup, folder, folderID, false);
-    }
+    int result = LGoogleDriveFindFolder(pi, 0, 0.45, folder, folderID, false);
     if (result != LProcessResultDone)
         return result;
     char title[kLCloudPathSize];
@@ -777,31 +814,17 @@ int LGoogleDrive::UploadFile(LProcessInterface& pi, const char* remotePath, cons
     if (!file.Open(localPath, 1000))
         return LProcessResultFailed;
     LStringLongTemplate<char> token;
-    int result;
-    {
-        LProcessInterfaceSubProcess check(pi, 0, 0.02);
-        result = LGoogleDriveTokenCheck(check, *this, token);
-    }
+    int result = LGoogleDriveTokenCheck(pi, 0, 0.02, *this, token);
     if (result != LProcessResultDone)
         return result;
     char title[kLCloudPathSize];
-    LGoogleDriveGetLastPart(remotePath, title);
-    if (!title[0])
-        return LProcessResultFailed;
-    char folder[kLCloudPathSize];
-    gdrive::GetFolderPart(remotePath, folder);
     char folderID[kLCloudPathSize];
-    {
-        LProcessInterfaceSubProcess lookup(pi, 0.02, 0.03);
-        result = GetFolderID(lookup, folder, folderID, true);
-    }
+    result = LGoogleDriveFindTarget(pi, 0.02, 0.03, remotePath, title, folderID);
     if (result != LProcessResultDone)
         return result;
     char itemID[kLCloudPathSize] = {};
     if (overwrite) {
-        char headRevision[kLCloudPathSize];
-        LProcessInterfaceSubProcess lookup(pi, 0.03, 0.05);
-        result = GetFileID(lookup, remotePath, itemID, headRevision);
+        result = LGoogleDriveFindFile(pi, 0.03, 0.05, remotePath, itemID, nullptr);
         if (result == LProcessResultStopped)
             return result;
         if (result != LProcessResultDone)
@@ -838,19 +861,12 @@ int LGoogleDrive::DownloadFile(LProcessInterface& pi, const char* remotePath, co
     if (!localPath || !localPath[0])
         return LProcessResultFailed;
     LStringLongTemplate<char> token;
-    int result;
-    {
-        LProcessInterfaceSubProcess check(pi, 0, 0.02);
-        result = LGoogleDriveTokenCheck(check, *this, token);
-    }
+    int result = LGoogleDriveTokenCheck(pi, 0, 0.02, *this, token);
     if (result != LProcessResultDone)
         return result;
     char id[kLCloudPathSize];
     char revision[kLCloudPathSize];
-    {
-        LProcessInterfaceSubProcess lookup(pi, 0.02, 0.13);
-        result = GetFileID(lookup, remotePath, id, revision);
-    }
+    result = LGoogleDriveFindFile(pi, 0.02, 0.13, remotePath, id, revision);
     if (result != LProcessResultDone)
         return result;
     LStringLongTemplate<char> url;
@@ -870,21 +886,11 @@ int LGoogleDrive::Delete(LProcessInterface& pi, const char* remotePath, unsigned
 {
     pi.SetStatus("Moving Google Drive file to trash", 0);
     LStringLongTemplate<char> token;
-    int result;
-    {
-        LProcessInterfaceSubProcess check(pi, 0, 0.02);
-        result = LGoogleDriveTokenCheck(check, *this, token);
-    }
+    int result = LGoogleDriveTokenCheck(pi, 0, 0.02, *this, token);
     if (result != LProcessResultDone)
         return result;
     char id[kLCloudPathSize];
-    {
-        LProcessInterfaceSubProcess lookup(pi, 0.02, 0.48);
-        char revision[kLCloudPathSize];
-        result = GetFileID(lookup, remotePath, id, revision);
-        if (result == LProcessResultFailed)
-            result = GetFolderID(lookup, remotePath, id, false);
-    }
+    result = LGoogleDriveFindItem(pi, 0.02, 0.48, remotePath, id);
     if (result != LProcessResultDone)
         return result;
     // The top folder itself is never thrown away.
@@ -901,17 +907,11 @@ int LGoogleDrive::TestFileExists(LProcessInterface& pi, const char* remotePath)
 {
     pi.SetStatus("Looking for file on Google Drive", 0);
     LStringLongTemplate<char> token;
-    int result;
-    {
-        LProcessInterfaceSubProcess check(pi, 0, 0.02);
-        result = LGoogleDriveTokenCheck(check, *this, token);
-    }
+    int result = LGoogleDriveTokenCheck(pi, 0, 0.02, *this, token);
     if (result != LProcessResultDone)
         return result;
     char id[kLCloudPathSize];
-    char revision[kLCloudPathSize];
-    LProcessInterfaceSubProcess lookup(pi, 0.02, 0.98);
-    return GetFileID(lookup, remotePath, id, revision);
+    return LGoogleDriveFindFile(pi, 0.02, 0.98, remotePath, id, nullptr);
 }
 
 int LGoogleDrive::TestFolderExists(LProcessInterface& pi, const char* remotePath)
@@ -926,24 +926,18 @@ int LGoogleDrive::TestFolderExists(LProcessInterface& pi, const char* remotePath
     if (result != LProcessResultDone)
         return result;
     char id[kLCloudPathSize];
-    LProcessInterfaceSubProcess lookup(pi, 0.2, 0.8);
-    return GetFolderID(lookup, remotePath, id, false);
+    return LGoogleDriveFindFolder(pi, 0.2, 0.8, remotePath, id, false);
 }
 
 int LGoogleDrive::CreateFolder(LProcessInterface& pi, const char* folder)
 {
     pi.SetStatus("Creating folder", 0);
     LStringLongTemplate<char> token;
-    int result;
-    {
-        LProcessInterfaceSubProcess check(pi, 0, 0.5);
-        result = LGoogleDriveTokenCheck(check, *this, token);
-    }
+    int result = LGoogleDriveTokenCheck(pi, 0, 0.5, *this, token);
     if (result != LProcessResultDone)
         return result;
     char id[kLCloudPathSize];
-    LProcessInterfaceSubProcess lookup(pi, 0.5, 0.5);
-    return GetFolderID(lookup, folder, id, true);
+    return LGoogleDriveFindFolder(pi, 0.5, 0.5, folder, id, true);
 }
 
 int LGoogleDrive::GetFileList(LProcessInterface& pi, const char* folder, LList<LCloudFile>& list)
@@ -1089,8 +1083,7 @@ int LGoogleDrive::GetFileList(LProcessInterface& pi, const char* folder, LList<L
     if (gdrive::IsTopFolderPath(folder)) {
         std::strcpy(folderID, gdrive::kTopFolderID);
     } else {
-        LProcessInterfaceSubProcess lookup(pi, 0.2, 0.1);
-        result = GetFolderID(lookup, folder, folderID, false);
+        result = LGoogleDriveFindFolder(pi, 0.2, 0.1, folder, folderID, false);
         if (result != LProcessResultDone)
             return result;
     }

@@ -23,6 +23,27 @@ bool LGoogleDriveReadToken(LStringLongTemplate<char>& token);
 // token itself; 2 when it is empty.
 int LGoogleDriveTokenCheck(LProcessInterface& pi, const LGoogleDrive& drive, LStringLongTemplate<char>& token);
 
+// The folder part of a path ("/" for an entry of the top folder, empty
+// when the path has no separator: both name the top folder).
+void LGoogleDriveGetFolderPart(const char* path, char* out);
+
+// The lookups of an operation, each in the share of its progress from
+// offset on. The token check as above.
+int LGoogleDriveTokenCheck(LProcessInterface& pi, double offset, double scale, const LGoogleDrive& drive,
+                           LStringLongTemplate<char>& token);
+// GetFolderID.
+int LGoogleDriveFindFolder(LProcessInterface& pi, double offset, double scale, const char* path, char* id,
+                           bool create);
+// GetFileID; revision may be null when only the identifier matters.
+int LGoogleDriveFindFile(LProcessInterface& pi, double offset, double scale, const char* path, char* id,
+                         char* revision);
+// The file of that path, or, when there is none, the folder.
+int LGoogleDriveFindItem(LProcessInterface& pi, double offset, double scale, const char* path, char* id);
+// Where an item of that path goes: its title (failing when empty) and the
+// identifier of its folder, made when missing (260-byte buffers each).
+int LGoogleDriveFindTarget(LProcessInterface& pi, double offset, double scale, const char* path, char* title,
+                           char* folderID);
+
 // Appends the text between single quotes with a backslash before every
 // quote and backslash: a literal of Drive's search expressions.
 void LGoogleDriveAppendQuoted(LStringLongTemplate<char>& out, const char* text);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "library/core/LFile.h"
 #include "library/net/LEmail.h"
 #include "library/net/LGoogleDrive.h"
 #include "library/net/LGoogleDriveRequests.h"
@@ -34,12 +33,6 @@ void GetFolderName(const char* path, char* out)
     while (n > 0 && copy[n - 1] == '/')
         copy[--n] = 0;
     LGoogleDriveGetLastPart(copy, out);
-}
-
-void GetFolderPart(const char* path, char* out)
-{
-    if (!LFile::_GetFolderFromPath(out, path ? path : ""))
-        out[0] = 0;
 }
 
 // A path of the interface with one identifier in it.
@@ -74,32 +67,16 @@ int LGoogleDrive::CopyFile(LProcessInterface& pi, const char* from, const char* 
     pi.SetStatus("Copying file", 0);
     pi.SetProgress(0);
     LStringLongTemplate<char> token;
-    int result;
-    {
-        LProcessInterfaceSubProcess check(pi, 0, 0.25);
-        result = LGoogleDriveTokenCheck(check, *this, token);
-    }
+    int result = LGoogleDriveTokenCheck(pi, 0, 0.25, *this, token);
     if (result != LProcessResultDone)
         return result;
     char sourceID[kLCloudPathSize];
-    {
-        char revision[kLCloudPathSize];
-        LProcessInterfaceSubProcess lookup(pi, 0.25, 0.25);
-        result = GetFileID(lookup, from, sourceID, revision);
-    }
+    result = LGoogleDriveFindFile(pi, 0.25, 0.25, from, sourceID, nullptr);
     if (result != LProcessResultDone)
         return result;
     char title[kLCloudPathSize];
-    LGoogleDriveGetLastPart(to, title);
-    if (!title[0])
-        return LProcessResultFailed;
-    char folder[kLCloudPathSize];
-    gdriveshare::GetFolderPart(to, folder);
     char folderID[kLCloudPathSize];
-    {
-        LProcessInterfaceSubProcess lookup(pi, 0.5, 0.25);
-        result = GetFolderID(lookup, folder, folderID, true);
-    }
+    result = LGoogleDriveFindTarget(pi, 0.5, 0.25, to, title, folderID);
     if (result != LProcessResultDone)
         return result;
     LStringLongTemplate<char> body;
@@ -116,36 +93,22 @@ int LGoogleDrive::MoveFile(LProcessInterface& pi, const char* from, const char* 
     pi.SetStatus("Moving file", 0);
     pi.SetProgress(0);
     LStringLongTemplate<char> token;
-    int result;
-    {
-        LProcessInterfaceSubProcess check(pi, 0, 0.2);
-        result = LGoogleDriveTokenCheck(check, *this, token);
-    }
+    int result = LGoogleDriveTokenCheck(pi, 0, 0.2, *this, token);
     if (result != LProcessResultDone)
         return result;
     char fileID[kLCloudPathSize];
-    {
-        char revision[kLCloudPathSize];
-        LProcessInterfaceSubProcess lookup(pi, 0.2, 0.2);
-        result = GetFileID(lookup, from, fileID, revision);
-    }
+    result = LGoogleDriveFindFile(pi, 0.2, 0.2, from, fileID, nullptr);
     if (result != LProcessResultDone)
         return result;
     char folder[kLCloudPathSize];
-    gdriveshare::GetFolderPart(from, folder);
+    LGoogleDriveGetFolderPart(from, folder);
     char oldFolderID[kLCloudPathSize];
-    {
-        LProcessInterfaceSubProcess lookup(pi, 0.4, 0.2);
-        result = GetFolderID(lookup, folder, oldFolderID, false);
-    }
+    result = LGoogleDriveFindFolder(pi, 0.4, 0.2, folder, oldFolderID, false);
     if (result != LProcessResultDone)
         return result;
-    gdriveshare::GetFolderPart(to, folder);
+    LGoogleDriveGetFolderPart(to, folder);
     char newFolderID[kLCloudPathSize];
-    {
-        LProcessInterfaceSubProcess lookup(pi, 0.6, 0.2);
-        result = GetFolderID(lookup, folder, newFolderID, true);
-    }
+    result = LGoogleDriveFindFolder(pi, 0.6, 0.2, folder, newFolderID, true);
     if (result != LProcessResultDone)
         return result;
     // Adding and removing the same parent would leave the file in none.
@@ -170,21 +133,11 @@ int LGoogleDrive::CreateSharingLink(LProcessInterface& pi, const char* remotePat
     if (link)
         link[0] = 0;
     LStringLongTemplate<char> token;
-    int result;
-    {
-        LProcessInterfaceSubProcess check(pi, 0, 0.02);
-        result = LGoogleDriveTokenCheck(check, *this, token);
-    }
+    int result = LGoogleDriveTokenCheck(pi, 0, 0.02, *this, token);
     if (result != LProcessResultDone)
         return result;
     char id[kLCloudPathSize];
-    {
-        char revision[kLCloudPathSize];
-        LProcessInterfaceSubProcess lookup(pi, 0.02, 0.48);
-        result = GetFileID(lookup, remotePath, id, revision);
-        if (result == LProcessResultFailed)
-            result = GetFolderID(lookup, remotePath, id, false);
-    }
+    result = LGoogleDriveFindItem(pi, 0.02, 0.48, remotePath, id);
     if (result != LProcessResultDone)
         return result;
     LStringLongTemplate<char> path;
@@ -227,18 +180,11 @@ int LGoogleDrive::ShareFolder(LProcessInterface& pi, const char* folder, const c
     std::snprintf(status, sizeof status, "Sharing folder \"%s\" to \"%s\"", name, email);
     pi.SetStatus(status, 0);
     LStringLongTemplate<char> token;
-    int result;
-    {
-        LProcessInterfaceSubProcess check(pi, 0, 0.25);
-        result = LGoogleDriveTokenCheck(check, *this, token);
-    }
+    int result = LGoogleDriveTokenCheck(pi, 0, 0.25, *this, token);
     if (result != LProcessResultDone)
         return result;
     char id[kLCloudPathSize];
-    {
-        LProcessInterfaceSubProcess lookup(pi, 0.25, 0.25);
-        result = GetFolderID(lookup, folder, id, false);
-    }
+    result = LGoogleDriveFindFolder(pi, 0.25, 0.25, folder, id, false);
     if (result != LProcessResultDone)
         return result;
     LStringLongTemplate<char> body;
@@ -266,18 +212,11 @@ int LGoogleDrive::UnshareFolder(LProcessInterface& pi, const char* folder, const
     std::snprintf(status, sizeof status, "Unsharing folder %s from %s", name, email);
     pi.SetStatus(status, 0);
     LStringLongTemplate<char> token;
-    int result;
-    {
-        LProcessInterfaceSubProcess check(pi, 0, 0.25);
-        result = LGoogleDriveTokenCheck(check, *this, token);
-    }
+    int result = LGoogleDriveTokenCheck(pi, 0, 0.25, *this, token);
     if (result != LProcessResultDone)
         return result;
     char folderID[kLCloudPathSize];
-    {
-        LProcessInterfaceSubProcess lookup(pi, 0.25, 0.25);
-        result = GetFolderID(lookup, folder, folderID, false);
-    }
+    result = LGoogleDriveFindFolder(pi, 0.25, 0.25, folder, folderID, false);
     if (result != LProcessResultDone)
         return result;
     char permissionID[kLCloudPathSize];
@@ -332,18 +271,11 @@ int LGoogleDrive::GetSharedFolderMembers(LProcessInterface& pi, const char* fold
                                          LList<LCloudShareMember>& members)
 {
     LStringLongTemplate<char> token;
-    int result;
-    {
-        LProcessInterfaceSubProcess check(pi, 0, 0.25);
-        result = LGoogleDriveTokenCheck(check, *this, token);
-    }
+    int result = LGoogleDriveTokenCheck(pi, 0, 0.25, *this, token);
     if (result != LProcessResultDone)
         return result;
     char id[kLCloudPathSize];
-    {
-        LProcessInterfaceSubProcess lookup(pi, 0.25, 0.25);
-        result = GetFolderID(lookup, folder, id, false);
-    }
+    result = LGoogleDriveFindFolder(pi, 0.25, 0.25, folder, id, false);
     if (result != LProcessResultDone)
         return result;
     LStringLongTemplate<char> path;
@@ -383,7 +315,7 @@ int LGoogleDrive::GetSharedFolderMembers(LProcessInterface& pi, const char* fold
 int LGoogleDrive::MountSharedFolder(LProcessInterface& pi, LCloudFile& sharedFolder, const char* destination)
 {
     char folder[kLCloudPathSize];
-    gdriveshare::GetFolderPart(destination, folder);
+    LGoogleDriveGetFolderPart(destination, folder);
     return CreateShortcut(pi, sharedFolder, folder);
 }
 
@@ -417,12 +349,7 @@ int LGoogleDrive::AddProperty(LProcessInterface& pi, LCloudFile& entry, const ch
 int LGoogleDrive::AddFileProperty(LProcessInterface& pi, const char* file, const char* key, const char* value)
 {
     char id[kLCloudPathSize];
-    char revision[kLCloudPathSize];
-    int result;
-    {
-        LProcessInterfaceSubProcess lookup(pi, 0, 0.2);
-        result = GetFileID(lookup, file, id, revision);
-    }
+    const int result = LGoogleDriveFindFile(pi, 0, 0.2, file, id, nullptr);
     if (result != LProcessResultDone)
         return result;
     LProcessInterfaceSubProcess add(pi, 0.2, 0.8);
@@ -432,11 +359,7 @@ int LGoogleDrive::AddFileProperty(LProcessInterface& pi, const char* file, const
 int LGoogleDrive::AddFolderProperty(LProcessInterface& pi, const char* folder, const char* key, const char* value)
 {
     char id[kLCloudPathSize];
-    int result;
-    {
-        LProcessInterfaceSubProcess lookup(pi, 0, 0.2);
-        result = GetFolderID(lookup, folder, id, false);
-    }
+    const int result = LGoogleDriveFindFolder(pi, 0, 0.2, folder, id, false);
     if (result != LProcessResultDone)
         return result;
     LProcessInterfaceSubProcess add(pi, 0.2, 0.8);
@@ -459,10 +382,7 @@ int LGoogleDrive::CreateShortcut(LProcessInterface& pi, const char* name, const 
     if (result != LProcessResultDone)
         return result;
     char folderID[kLCloudPathSize];
-    {
-        LProcessInterfaceSubProcess lookup(pi, 0.2, 0.2);
-        result = GetFolderID(lookup, folder, folderID, false);
-    }
+    result = LGoogleDriveFindFolder(pi, 0.2, 0.2, folder, folderID, false);
     if (result != LProcessResultDone)
         return result;
     LStringLongTemplate<char> body;
@@ -496,12 +416,7 @@ int LGoogleDrive::CreateShortcut(LProcessInterface& pi, LCloudFile& entry, const
 int LGoogleDrive::CreateFileShortcut(LProcessInterface& pi, const char* file, const char* folder)
 {
     char id[kLCloudPathSize];
-    char revision[kLCloudPathSize];
-    int result;
-    {
-        LProcessInterfaceSubProcess lookup(pi, 0, 0.2);
-        result = GetFileID(lookup, file, id, revision);
-    }
+    const int result = LGoogleDriveFindFile(pi, 0, 0.2, file, id, nullptr);
     if (result != LProcessResultDone)
         return result;
     char name[kLCloudPathSize];
@@ -513,11 +428,7 @@ int LGoogleDrive::CreateFileShortcut(LProcessInterface& pi, const char* file, co
 int LGoogleDrive::CreateFolderShortcut(LProcessInterface& pi, const char* folder, const char* targetFolder)
 {
     char id[kLCloudPathSize];
-    int result;
-    {
-        LProcessInterfaceSubProcess lookup(pi, 0, 0.2);
-        result = GetFolderID(lookup, folder, id, false);
-    }
+    const int result = LGoogleDriveFindFolder(pi, 0, 0.2, folder, id, false);
     if (result != LProcessResultDone)
         return result;
     char name[kLCloudPathSize];
