@@ -14,26 +14,15 @@
 
 namespace {
 
-constexpr uint64_t kGoogleAuthMaxAuthorizeAddress = 8193;
 constexpr uint64_t kGoogleAuthMaxCode = 259;
 constexpr uint64_t kGoogleAuthMaxRefreshToken = 511;
 constexpr uint64_t kGoogleAuthMaxScope = 259;
 constexpr long long kGoogleAuthDefaultLifetime = 31557600; // 365.25 days
 constexpr const char* kGoogleAuthFormType = "application/x-www-form-urlencoded";
 
-void GoogleAuthConfigAddress(const char* key, const char* fallback, LStringLongTemplate<char>& out)
-{
-    LUserSettingGetString(kLGoogleAuthConfigSection, key, fallback, out);
-    if (out.IsEmpty())
-        out = fallback;
-    // The paths are appended to it.
-    while (out.GetLength() > 0 && out.GetString()[out.GetLength() - 1] == '/')
-        out.SetLength(out.GetLength() - 1);
-}
-
 void GoogleAuthTokenAddress(LStringLongTemplate<char>& out)
 {
-    GoogleAuthConfigAddress("TokenAddress", kLGoogleAuthDefaultTokenAddress, out);
+    LOAuthHTTPConfigAddress(kLGoogleAuthConfigSection, "TokenAddress", kLGoogleAuthDefaultTokenAddress, out);
     out.Append("/token");
 }
 
@@ -152,21 +141,14 @@ LProcessResult LGoogleAuthLogin(LProcessInterface& process, const char* section,
         LURIEncodeToWriterDirect(writer, scopes);
         writer.Finish();
         LStringLongTemplate<char> address;
-        GoogleAuthConfigAddress("AuthorizeAddress", kLGoogleAuthDefaultAuthorizeAddress, address);
+        LOAuthHTTPConfigAddress(kLGoogleAuthConfigSection, "AuthorizeAddress", kLGoogleAuthDefaultAuthorizeAddress,
+                                address);
         address.tsprintfappend("/o/oauth2/v2/auth?client_id=%s&redirect_uri=%s&response_type=code"
                                "&include_granted_scopes=true&scope=%s",
                                client.GetString(), kLGoogleAuthRedirect, encoded.GetString());
-        if (address.GetLength() > kGoogleAuthMaxAuthorizeAddress) {
-            process.SetError("Couldn't authorize application.");
-            return LProcessResultFailed;
-        }
-        LOpenWebPage(address.GetString());
-        const LProcessResult waited = scope.WaitForInvocation(process, nullptr);
-        if (waited == LProcessResultFailed)
-            process.SetError("Couldn't authorize application.");
+        const LProcessResult waited = LOAuthHTTPWaitForSignIn(process, scope, address, text);
         if (waited != LProcessResultDone)
             return waited;
-        text = scope.GetText();
     } // the script is removed here, before the code is used
 
     const uint64_t script = std::strlen(kLGoogleAuthScriptName);

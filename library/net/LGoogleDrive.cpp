@@ -618,12 +618,8 @@ LGoogleDriveResource::LGoogleDriveResource(const char* title_, const char* paren
 
 void LGoogleDrive::GetInterfaceAddress(LStringLongTemplate<char>& out)
 {
-    LUserSettingGetString(kLGoogleDriveSettingsSection, kLGoogleDriveSettingAddress, kLGoogleDriveDefaultAddress,
-                          out);
-    if (out.IsEmpty())
-        out = kLGoogleDriveDefaultAddress;
-    while (!out.IsEmpty() && out.GetString()[out.GetLength() - 1] == '/')
-        out.SetLength(out.GetLength() - 1);
+    LOAuthHTTPConfigAddress(kLGoogleDriveSettingsSection, kLGoogleDriveSettingAddress, kLGoogleDriveDefaultAddress,
+                            out);
 }
 
 int LGoogleDrive::TestAuthorizationStatus(LProcessInterface& pi, LCloudAuthResult& result, LCloudAuthScope scope)

@@ -15,18 +15,8 @@
 
 namespace {
 
-constexpr uint64_t kMicrosoftAuthMaxAuthorizeAddress = 8193;
 constexpr unsigned kMicrosoftAuthTokenMs = 120000;
 constexpr long long kMicrosoftAuthRenewSeconds = 1200;
-
-void MicrosoftAuthConfig(const char* key, const char* fallback, LStringLongTemplate<char>& out)
-{
-    LUserSettingGetString(kLMicrosoftAuthConfigSection, key, fallback, out);
-    if (out.IsEmpty())
-        out = fallback;
-    while (out.GetLength() > 0 && out.GetString()[out.GetLength() - 1] == '/')
-        out.SetLength(out.GetLength() - 1);
-}
 
 void MicrosoftAuthEncode(LStringLongTemplate<char>& out, const char* text)
 {
@@ -59,7 +49,7 @@ LProcessResult MicrosoftAuthRequestToken(LProcessInterface& post, LProcessInterf
                                          LStringLongTemplate<char>& refreshToken)
 {
     LStringLongTemplate<char> url, answer;
-    MicrosoftAuthConfig("LoginAddress", kLMicrosoftAuthDefaultLoginAddress, url);
+    LOAuthHTTPConfigAddress(kLMicrosoftAuthConfigSection, "LoginAddress", kLMicrosoftAuthDefaultLoginAddress, url);
     url.Append("/consumers/oauth2/v2.0/token");
     LProcessResult result = ProcessHTTPSPost(post, url.GetString(), body.GetString(), answer, kMicrosoftAuthTokenMs,
                                              "application/x-www-form-urlencoded", nullptr);
@@ -94,21 +84,14 @@ LProcessResult LMicrosoftAuthLogin(LProcessInterface& process, const char* scope
         LURISchemeHandlerScope scope(kLMicrosoftAuthScriptName);
         process.SetStatus("Waiting for authorization from Microsoft...", 0);
         LStringLongTemplate<char> address;
-        MicrosoftAuthConfig("LoginAddress", kLMicrosoftAuthDefaultLoginAddress, address);
+        LOAuthHTTPConfigAddress(kLMicrosoftAuthConfigSection, "LoginAddress", kLMicrosoftAuthDefaultLoginAddress,
+                                address);
         address.tsprintfappend("/consumers/oauth2/v2.0/authorize?client_id=%s&response_type=code&redirect_uri=%s"
                                "&scope=%s&response_mode=query",
                                client.GetString(), kLMicrosoftAuthRedirect, encodedScopes.GetString());
-        if (address.GetLength() > kMicrosoftAuthMaxAuthorizeAddress) {
-            process.SetError("Couldn't authorize application.");
-            return LProcessResultFailed;
-        }
-        LOpenWebPage(address.GetString());
-        const LProcessResult waited = scope.WaitForInvocation(process, nullptr);
-        if (waited == LProcessResultFailed)
-            process.SetError("Couldn't authorize application.");
+        const LProcessResult waited = LOAuthHTTPWaitForSignIn(process, scope, address, text);
         if (waited != LProcessResultDone)
             return waited;
-        text = scope.GetText();
     } // the script is removed here
     if (process.IsToStop())
         return LProcessResultStopped;
@@ -198,7 +181,7 @@ LProcessResult LMicrosoftAuthAccessTokenIsValid(LProcessInterface& process)
         return LProcessResultFailed;
     }
     LStringLongTemplate<char> url, headers, query, answer;
-    MicrosoftAuthConfig("GraphAddress", kLMicrosoftAuthDefaultGraphAddress, url);
+    LOAuthHTTPConfigAddress(kLMicrosoftAuthConfigSection, "GraphAddress", kLMicrosoftAuthDefaultGraphAddress, url);
     url.Append("/v1.0/me");
     headers.sprintf("Authorization: Bearer %s", accessToken.GetString());
     const LProcessResult result =

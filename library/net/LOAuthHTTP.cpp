@@ -7,10 +7,13 @@
 #include <new>
 
 #include "library/core/LFile.h"
+#include "library/core/LProgram.h"
+#include "library/core/LSettings.h"
 #include "library/core/LStream.h"
 #include "library/net/LHTTP.h"
 #include "library/net/LIPConnect.h"
 #include "library/net/LIPSocket.h"
+#include "library/net/LURISchemeHandler.h"
 
 namespace {
 
@@ -536,4 +539,32 @@ LProcessResult LOAuthHTTPPutPostData(LProcessInterface& process, const char* met
 {
     return LOAuthHTTPPutPostData(process, method, url, headers, headTrailer, filePath, body, response,
                                  contentType, statusLimitMs, nullptr);
+}
+
+void LOAuthHTTPConfigAddress(const char* section, const char* key, const char* fallback,
+                             LStringLongTemplate<char>& out)
+{
+    LUserSettingGetString(section, key, fallback, out);
+    if (out.IsEmpty())
+        out = fallback;
+    while (out.GetLength() > 0 && out.GetString()[out.GetLength() - 1] == '/')
+        out.SetLength(out.GetLength() - 1);
+}
+
+LProcessResult LOAuthHTTPWaitForSignIn(LProcessInterface& process, LURISchemeHandlerScope& scope,
+                                       const LStringLongTemplate<char>& address, LStringLongTemplate<char>& text)
+{
+    constexpr uint64_t kMaxAddress = 8193;
+    if (address.GetLength() > kMaxAddress) {
+        process.SetError("Couldn't authorize application.");
+        return LProcessResultFailed;
+    }
+    LOpenWebPage(address.GetString());
+    const LProcessResult waited = scope.WaitForInvocation(process, nullptr);
+    if (waited == LProcessResultFailed)
+        process.SetError("Couldn't authorize application.");
+    if (waited != LProcessResultDone)
+        return waited;
+    text = scope.GetText();
+    return LProcessResultDone;
 }

@@ -3,6 +3,8 @@
 #include "library/core/LProcess.h"
 #include "library/core/LString.h"
 
+class LURISchemeHandlerScope;
+
 // The requests of the cloud clients and the sign-ins to interfaces that an
 // OAuth 2 bearer token authorises or that issue such tokens. Each call opens
 // its own connection (TLS for "https"), sends one request and reads one
@@ -42,3 +44,15 @@ LProcessResult LOAuthHTTPPutPostData(LProcessInterface& process, const char* met
 
 // The status limit every caller passes: 20 minutes.
 constexpr unsigned kLOAuthHTTPStatusLimitMs = 1200000;
+
+// The address a setting holds, the fallback when it is empty, with no "/"
+// at its end, since paths are appended to it.
+void LOAuthHTTPConfigAddress(const char* section, const char* key, const char* fallback,
+                             LStringLongTemplate<char>& out);
+
+// Opens the sign-in page in the browser and waits until it sends the user
+// back to the scope's script; the text of that call into text. An address
+// of more than 8,193 characters, or a wait that fails, fails with
+// "Couldn't authorize application.".
+LProcessResult LOAuthHTTPWaitForSignIn(LProcessInterface& process, LURISchemeHandlerScope& scope,
+                                       const LStringLongTemplate<char>& address, LStringLongTemplate<char>& text);
