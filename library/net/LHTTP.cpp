@@ -9,6 +9,7 @@
 
 #include "library/core/LStream.h"
 #include "library/core/LSystem.h"
+#include "library/net/LHTTPDecimal.h"
 #include "library/net/LIPConnect.h"
 
 namespace {
@@ -118,21 +119,6 @@ bool ScanStatusLine(const char* line, int& status)
     return true;
 }
 
-// A decimal without sign; false for none or one that overflows.
-bool ParseDecimal(const char* text, uint64_t& value)
-{
-    value = 0;
-    if (*text < '0' || *text > '9')
-        return false;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        const uint64_t digit = static_cast<uint64_t>(*text - '0');
-        if (value > (UINT64_MAX - digit) / 10)
-            return false;
-        value = value * 10 + digit;
-    }
-    return true;
-}
-
 template <class T>
 bool IsOpenSocket(const T& socket)
 {
@@ -229,7 +215,7 @@ LProcessResult DownloadTemplated(LProcessInterface& process, T& socket, const ch
             break;
         if (std::strncmp(line, "Content-Length: ", 16) == 0) {
             uint64_t value;
-            known = ParseDecimal(line + 16, value);
+            known = LHTTPParseDecimal(line + 16, value);
             length = known ? value : 0;
         }
     }
@@ -680,7 +666,7 @@ bool LHTTPParseContentLength(size_t& length, const char* line)
         ++p;
     uint64_t value;
     // A sign or an overflow is no length at all.
-    if (!ParseDecimal(p, value) || value > SIZE_MAX)
+    if (!LHTTPParseDecimal(p, value) || value > SIZE_MAX)
         return false;
     length = static_cast<size_t>(value);
     return true;

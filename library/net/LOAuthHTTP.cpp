@@ -11,6 +11,7 @@
 #include "library/core/LSettings.h"
 #include "library/core/LStream.h"
 #include "library/net/LHTTP.h"
+#include "library/net/LHTTPDecimal.h"
 #include "library/net/LIPConnect.h"
 #include "library/net/LIPSocket.h"
 #include "library/net/LURISchemeHandler.h"
@@ -146,18 +147,9 @@ bool OAuthHeaderIs(const LStringLongTemplate<char>& line, const char* name)
 // A decimal number without sign; false for none or one that overflows.
 bool OAuthParseDecimal(const char* text, uint64_t& value)
 {
-    value = 0;
     while (*text == ' ')
         ++text;
-    if (*text < '0' || *text > '9')
-        return false;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        const uint64_t digit = static_cast<uint64_t>(*text - '0');
-        if (value > (UINT64_MAX - digit) / 10)
-            return false;
-        value = value * 10 + digit;
-    }
-    return true;
+    return LHTTPParseDecimal(text, value);
 }
 
 // The chunk-size line: hexadecimal digits, then optionally blanks or an
