@@ -504,6 +504,13 @@ int LGoogleDriveTokenCheck(LProcessInterface& pi, double offset, double scale, c
     return LGoogleDriveTokenCheck(check, drive, token);
 }
 
+int LGoogleDriveTokenGet(LProcessInterface& pi, double offset, double scale, const LGoogleDrive& drive,
+                         LStringLongTemplate<char>& token)
+{
+    LProcessInterfaceSubProcess read(pi, offset, scale);
+    return drive.AccessTokenGet(read, token);
+}
+
 int LGoogleDriveFindFolder(LProcessInterface& pi, double offset, double scale, const char* path, char* id,
                            bool create)
 {
@@ -914,11 +921,7 @@ int LGoogleDrive::TestFolderExists(LProcessInterface& pi, const char* remotePath
 {
     pi.SetStatus("Looking for folder in Google Drive", 0);
     LStringLongTemplate<char> token;
-    int result;
-    {
-        LProcessInterfaceSubProcess check(pi, 0, 0.2);
-        result = AccessTokenGet(check, token);
-    }
+    int result = LGoogleDriveTokenGet(pi, 0, 0.2, *this, token);
     if (result != LProcessResultDone)
         return result;
     char id[kLCloudPathSize];
@@ -1068,11 +1071,7 @@ int LGoogleDrive::GetFileList(LProcessInterface& pi, const char* folder, LList<L
                               const char* filter, bool shared)
 {
     LStringLongTemplate<char> token;
-    int result;
-    {
-        LProcessInterfaceSubProcess check(pi, 0, 0.2);
-        result = AccessTokenGet(check, token);
-    }
+    int result = LGoogleDriveTokenGet(pi, 0, 0.2, *this, token);
     if (result != LProcessResultDone)
         return result;
     char folderID[kLCloudPathSize];

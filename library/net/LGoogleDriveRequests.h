@@ -27,10 +27,13 @@ int LGoogleDriveTokenCheck(LProcessInterface& pi, const LGoogleDrive& drive, LSt
 // when the path has no separator: both name the top folder).
 void LGoogleDriveGetFolderPart(const char* path, char* out);
 
-// The lookups of an operation, each in the share of its progress from
-// offset on. The token check as above.
+// The first steps of an operation, each in the share of its progress from
+// offset on. LGoogleDriveTokenCheck.
 int LGoogleDriveTokenCheck(LProcessInterface& pi, double offset, double scale, const LGoogleDrive& drive,
                            LStringLongTemplate<char>& token);
+// LGoogleDrive::AccessTokenGet.
+int LGoogleDriveTokenGet(LProcessInterface& pi, double offset, double scale, const LGoogleDrive& drive,
+                         LStringLongTemplate<char>& token);
 // GetFolderID.
 int LGoogleDriveFindFolder(LProcessInterface& pi, double offset, double scale, const char* path, char* id,
                            bool create);

@@ -43,6 +43,17 @@ void MakeItemPath(LStringLongTemplate<char>& out, const char* before, const char
     out.Append(after);
 }
 
+// The first half of the progress of an operation on a shared folder: the
+// token, then the folder's identifier.
+int CheckTokenAndFindFolder(LProcessInterface& pi, const LGoogleDrive& drive, const char* folder,
+                            LStringLongTemplate<char>& token, char* id)
+{
+    const int result = LGoogleDriveTokenCheck(pi, 0, 0.25, drive, token);
+    if (result != LProcessResultDone)
+        return result;
+    return LGoogleDriveFindFolder(pi, 0.25, 0.25, folder, id, false);
+}
+
 // Inserts before the first member of a greater access value, so that the
 // list runs by access and equal ones keep their order.
 void AddMemberOrdered(LList<LCloudShareMember>& members, LCloudShareMember* member)
@@ -180,11 +191,8 @@ int LGoogleDrive::ShareFolder(LProcessInterface& pi, const char* folder, const c
     std::snprintf(status, sizeof status, "Sharing folder \"%s\" to \"%s\"", name, email);
     pi.SetStatus(status, 0);
     LStringLongTemplate<char> token;
-    int result = LGoogleDriveTokenCheck(pi, 0, 0.25, *this, token);
-    if (result != LProcessResultDone)
-        return result;
     char id[kLCloudPathSize];
-    result = LGoogleDriveFindFolder(pi, 0.25, 0.25, folder, id, false);
+    int result = gdriveshare::CheckTokenAndFindFolder(pi, *this, folder, token, id);
     if (result != LProcessResultDone)
         return result;
     LStringLongTemplate<char> body;
@@ -212,11 +220,8 @@ int LGoogleDrive::UnshareFolder(LProcessInterface& pi, const char* folder, const
     std::snprintf(status, sizeof status, "Unsharing folder %s from %s", name, email);
     pi.SetStatus(status, 0);
     LStringLongTemplate<char> token;
-    int result = LGoogleDriveTokenCheck(pi, 0, 0.25, *this, token);
-    if (result != LProcessResultDone)
-        return result;
     char folderID[kLCloudPathSize];
-    result = LGoogleDriveFindFolder(pi, 0.25, 0.25, folder, folderID, false);
+    int result = gdriveshare::CheckTokenAndFindFolder(pi, *this, folder, token, folderID);
     if (result != LProcessResultDone)
         return result;
     char permissionID[kLCloudPathSize];
@@ -240,11 +245,7 @@ int LGoogleDrive::GetPermissionID(LProcessInterface& pi, const char* email, char
     if (!email || !LEmail::ValidateAddressSingle(email))
         return LProcessResultFailed;
     LStringLongTemplate<char> token;
-    int result;
-    {
-        LProcessInterfaceSubProcess read(pi, 0, 0.33);
-        result = AccessTokenGet(read, token);
-    }
+    int result = LGoogleDriveTokenGet(pi, 0, 0.33, *this, token);
     if (result != LProcessResultDone)
         return result;
     LStringLongTemplate<char> path("/drive/v2/permissionIds/");
@@ -271,11 +272,8 @@ int LGoogleDrive::GetSharedFolderMembers(LProcessInterface& pi, const char* fold
                                          LList<LCloudShareMember>& members)
 {
     LStringLongTemplate<char> token;
-    int result = LGoogleDriveTokenCheck(pi, 0, 0.25, *this, token);
-    if (result != LProcessResultDone)
-        return result;
     char id[kLCloudPathSize];
-    result = LGoogleDriveFindFolder(pi, 0.25, 0.25, folder, id, false);
+    int result = gdriveshare::CheckTokenAndFindFolder(pi, *this, folder, token, id);
     if (result != LProcessResultDone)
         return result;
     LStringLongTemplate<char> path;
@@ -325,11 +323,7 @@ int LGoogleDrive::AddProperty(LProcessInterface& pi, const char* itemID, const c
     if (!itemID || !itemID[0])
         return LProcessResultFailed;
     LStringLongTemplate<char> token;
-    int result;
-    {
-        LProcessInterfaceSubProcess read(pi, 0, 0.2);
-        result = AccessTokenGet(read, token);
-    }
+    int result = LGoogleDriveTokenGet(pi, 0, 0.2, *this, token);
     if (result != LProcessResultDone)
         return result;
     LStringLongTemplate<char> body;
@@ -374,11 +368,7 @@ int LGoogleDrive::CreateShortcut(LProcessInterface& pi, const char* name, const 
     if (!name || !name[0] || !targetID || !targetID[0])
         return LProcessResultFailed;
     LStringLongTemplate<char> token;
-    int result;
-    {
-        LProcessInterfaceSubProcess read(pi, 0, 0.2);
-        result = AccessTokenGet(read, token);
-    }
+    int result = LGoogleDriveTokenGet(pi, 0, 0.2, *this, token);
     if (result != LProcessResultDone)
         return result;
     char folderID[kLCloudPathSize];
