@@ -5,7 +5,6 @@
 #include <ctime>
 
 #include "library/core/LEncoders.h"
-#include "library/core/LProgram.h"
 #include "library/core/LRBTree.h"
 #include "library/core/LSettings.h"
 #include "library/net/LHTTP.h"
