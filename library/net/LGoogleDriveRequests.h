@@ -28,21 +28,21 @@ int LGoogleDriveTokenCheck(LProcessInterface& pi, const LGoogleDrive& drive, LSt
 void LGoogleDriveGetFolderPart(const char* path, char* out);
 
 // The first steps of an operation, each in the share of its progress from
-// offset on. LGoogleDriveTokenCheck.
+// offset on: the token check above;
 int LGoogleDriveTokenCheck(LProcessInterface& pi, double offset, double scale, const LGoogleDrive& drive,
                            LStringLongTemplate<char>& token);
-// LGoogleDrive::AccessTokenGet.
+// LGoogleDrive::AccessTokenGet;
 int LGoogleDriveTokenGet(LProcessInterface& pi, double offset, double scale, const LGoogleDrive& drive,
                          LStringLongTemplate<char>& token);
-// GetFolderID.
+// LGoogleDrive::GetFolderID;
 int LGoogleDriveFindFolder(LProcessInterface& pi, double offset, double scale, const char* path, char* id,
                            bool create);
-// GetFileID; revision may be null when only the identifier matters.
+// LGoogleDrive::GetFileID, revision null when only the identifier matters;
 int LGoogleDriveFindFile(LProcessInterface& pi, double offset, double scale, const char* path, char* id,
                          char* revision);
-// The file of that path, or, when there is none, the folder.
+// the file of that path, or, when there is none, the folder;
 int LGoogleDriveFindItem(LProcessInterface& pi, double offset, double scale, const char* path, char* id);
-// Where an item of that path goes: its title (failing when empty) and the
+// where an item of that path goes: its title (failing when empty) and the
 // identifier of its folder, made when missing (260-byte buffers each).
 int LGoogleDriveFindTarget(LProcessInterface& pi, double offset, double scale, const char* path, char* title,
                            char* folderID);
