@@ -247,6 +247,19 @@ int BoxParseReply(LProcessInterface& pi, BoxJSONNamed& value, const LStringLongT
     return value.Read(pi, reply.GetString());
 }
 
+// The request for the page after cursor, at the continuation path. A cursor
+// that does not move on would page forever.
+int BoxPostNextPage(LProcessInterface& pi, const LDropBox& client, const char* path,
+                    const char (&cursor)[kLCloudPathSize], char (&previous)[kLCloudPathSize],
+                    LStringLongTemplate<char>& body, LStringLongTemplate<char>& reply)
+{
+    if (std::strcmp(cursor, previous) == 0)
+        return LProcessResultFailed;
+    std::memcpy(previous, cursor, sizeof cursor);
+    body.sprintf("{\"cursor\":\"%J\"}", cursor);
+    return BoxPostJSON(pi, client, path, body, &reply);
+}
+
 } // namespace
 
 // --- Set-up and sign-in ---
@@ -676,14 +689,11 @@ int LDropBox::GetFileList(LProcessInterface& pi, const char* folder, LList<LClou
             BoxMoveAll(collected, list);
             break;
         }
-        // A cursor that does not move on would page forever.
-        if (!BoxGetNonEmpty(value, "cursor", cursor) || std::strcmp(cursor, previous) == 0) {
+        if (!BoxGetNonEmpty(value, "cursor", cursor)) {
             result = LProcessResultFailed;
             break;
         }
-        std::memcpy(previous, cursor, sizeof cursor);
-        body.sprintf("{\"cursor\":\"%J\"}", cursor);
-        result = BoxPostJSON(pi, *this, "/2/files/list_folder/continue", body, &reply);
+        result = BoxPostNextPage(pi, *this, "/2/files/list_folder/continue", cursor, previous, body, reply);
     }
     collected.Clear();
     pi.SetProgressIndeterminateOff();
@@ -876,14 +886,7 @@ int LDropBox::GetSharedFileList(LProcessInterface& pi, LList<LCloudFile>& list)
             BoxMoveAll(collected, list);
             break;
         }
-        // A cursor that does not move on would page forever.
-        if (std::strcmp(cursor, previous) == 0) {
-            result = LProcessResultFailed;
-            break;
-        }
-        std::memcpy(previous, cursor, sizeof cursor);
-        body.sprintf("{\"cursor\":\"%J\"}", cursor);
-        result = BoxPostJSON(pi, *this, "/2/sharing/list_folders/continue", body, &reply);
+        result = BoxPostNextPage(pi, *this, "/2/sharing/list_folders/continue", cursor, previous, body, reply);
     }
     collected.Clear();
     pi.SetProgressIndeterminateOff();
@@ -1049,14 +1052,7 @@ int LDropBox::GetSharedFolderMembers(LProcessInterface& pi, const char* folder, 
         }
         if (result != LProcessResultDone || !BoxGetNonEmpty(value, "cursor", cursor))
             break;
-        // A cursor that does not move on would page forever.
-        if (std::strcmp(cursor, previous) == 0) {
-            result = LProcessResultFailed;
-            break;
-        }
-        std::memcpy(previous, cursor, sizeof cursor);
-        body.sprintf("{\"cursor\":\"%J\"}", cursor);
-        result = BoxPostJSON(pi, *this, "/2/sharing/list_folder_members/continue", body, &reply);
+        result = BoxPostNextPage(pi, *this, "/2/sharing/list_folder_members/continue", cursor, previous, body, reply);
     }
     pi.SetProgressIndeterminateOff();
     return result;
