@@ -262,6 +262,28 @@ int BoxPostNextPage(LProcessInterface& pi, const LDropBox& client, const char* p
 
 } // namespace
 
+namespace {
+
+// Status lines of a single request: its title, then the step under way.
+void BoxSetStarting(LProcessInterface& pi, const char* title, const char* preparing)
+{
+    pi.SetStatus(title, 0);
+    pi.SetStatus(preparing, 1);
+    pi.SetProgress(0);
+}
+
+// The closing status line and a full bar, only for a request that worked.
+int BoxSetFinished(LProcessInterface& pi, int result, const char* finished)
+{
+    if (result == LProcessResultDone) {
+        pi.SetStatus(finished, 1);
+        pi.SetProgress(1);
+    }
+    return result;
+}
+
+} // namespace
+
 // --- Set-up and sign-in ---
 
 LDropBox::LDropBox() : LCloud(LCloudServiceDropbox) {}
@@ -360,9 +382,7 @@ int LDropBox::GetAccountInfo(LProcessInterface& pi, LStringLongTemplate<char>& r
     reply.Empty();
     if (result)
         *result = LCloudAuthAuthorized;
-    pi.SetStatus("Request Account Information", 0);
-    pi.SetStatus("Preparing request...", 1);
-    pi.SetProgress(0);
+    BoxSetStarting(pi, "Request Account Information", "Preparing request...");
     if (strAccessToken.IsEmpty()) {
         if (result)
             *result = LCloudAuthNotAuthorized;
@@ -378,11 +398,8 @@ int LDropBox::GetAccountInfo(LProcessInterface& pi, LStringLongTemplate<char>& r
     if (sent != LProcessResultDone)
         return sent;
     reply.Append(reinterpret_cast<const char*>(answer.GetItems()), answer.GetCount());
-    if (status >= 200 && status <= 299) {
-        pi.SetStatus("Request completed", 1);
-        pi.SetProgress(1);
-        return LProcessResultDone;
-    }
+    if (status >= 200 && status <= 299)
+        return BoxSetFinished(pi, LProcessResultDone, "Request completed");
     if (result)
         *result = status == 401 || status == 403 ? LCloudAuthNotAuthorized : LCloudAuthTestFailed;
     return LProcessResultFailed;
@@ -401,18 +418,12 @@ int LDropBox::UploadFile(LProcessInterface& pi, const char* remotePath, const ch
 {
     char path[kLCloudPathSize];
     RemotePathSanitize(path, remotePath);
-    pi.SetStatus("Upload File", 0);
-    pi.SetStatus("Preparing upload...", 1);
-    pi.SetProgress(0);
+    BoxSetStarting(pi, "Upload File", "Preparing upload...");
     const bool large = localPath && LFile::TestFileExists(localPath) &&
                        LFile::GetFileSizeBytes64(localPath) > kLDropBoxChunkSize;
     const int result = large ? UploadFileLarge(pi, path, localPath, overwrite, revision)
                              : UploadFileSmall(pi, path, localPath, overwrite, revision);
-    if (result == LProcessResultDone) {
-        pi.SetStatus("Upload completed", 1);
-        pi.SetProgress(1);
-    }
-    return result;
+    return BoxSetFinished(pi, result, "Upload completed");
 }
 
 int LDropBox::UploadFileSmall(LProcessInterface& pi, const char* remotePath, const char* localPath, bool overwrite,
@@ -555,20 +566,14 @@ int LDropBox::DownloadFile(LProcessInterface& pi, const char* remotePath, const 
 {
     char path[kLCloudPathSize];
     RemotePathSanitize(path, remotePath);
-    pi.SetStatus("Download File", 0);
-    pi.SetStatus("Preparing request...", 1);
-    pi.SetProgress(0);
+    BoxSetStarting(pi, "Download File", "Preparing request...");
     LStringLongTemplate<char> argument;
     if (revision)
         argument.sprintf("{\"path\":\"rev:%J\"}", revision);
     else
         argument.sprintf("{\"path\":\"%J\"}", path);
     const int result = BoxGetContentFile(pi, *this, "/2/files/download", argument.GetString(), localPath);
-    if (result == LProcessResultDone) {
-        pi.SetStatus("Download completed", 1);
-        pi.SetProgress(1);
-    }
-    return result;
+    return BoxSetFinished(pi, result, "Download completed");
 }
 
 // --- File operations ---
@@ -577,17 +582,11 @@ int LDropBox::Delete(LProcessInterface& pi, const char* remotePath, unsigned)
 {
     char path[kLCloudPathSize];
     RemotePathSanitize(path, remotePath);
-    pi.SetStatus("Delete File", 0);
-    pi.SetStatus("Preparing request...", 1);
-    pi.SetProgress(0);
+    BoxSetStarting(pi, "Delete File", "Preparing request...");
     LStringLongTemplate<char> body;
     body.sprintf("{\"path\":\"%J\"}", path);
     const int result = BoxPostJSON(pi, *this, "/2/files/delete", body, nullptr);
-    if (result == LProcessResultDone) {
-        pi.SetStatus("Request completed", 1);
-        pi.SetProgress(1);
-    }
-    return result;
+    return BoxSetFinished(pi, result, "Request completed");
 }
 
 int LDropBox::GetMetadata(LProcessInterface& pi, const char* remotePath, LStringLongTemplate<char>& reply)
@@ -595,17 +594,11 @@ int LDropBox::GetMetadata(LProcessInterface& pi, const char* remotePath, LString
     reply.Empty();
     char path[kLCloudPathSize];
     RemotePathSanitize(path, remotePath);
-    pi.SetStatus("Request File/Directory Information", 0);
-    pi.SetStatus("Preparing request...", 1);
-    pi.SetProgress(0);
+    BoxSetStarting(pi, "Request File/Directory Information", "Preparing request...");
     LStringLongTemplate<char> body;
     body.sprintf("{\"path\":\"%J\",\"include_deleted\":true}", path);
     const int result = BoxPostJSON(pi, *this, "/2/files/get_metadata", body, &reply);
-    if (result == LProcessResultDone) {
-        pi.SetStatus("Request completed", 1);
-        pi.SetProgress(1);
-    }
-    return result;
+    return BoxSetFinished(pi, result, "Request completed");
 }
 
 int LDropBox::TestFileExists(LProcessInterface& pi, const char* remotePath)
