@@ -513,12 +513,7 @@ LProcessResult ProcessFtpLogOnServer(LProcessInterface& process, LFileTransferPr
         return LProcessResultFailed;
 
     if (useTLS && !implicit) {
-        result = FtpSendCommand(process, session, "AUTH TLS\r\n", kFtpCommandMs);
-        if (result != LProcessResultDone)
-            return result;
-        result = ProcessFtpWaitForReplyTimeout(process, session, code, text, kFtpReplyMs);
-        if (result == LProcessResultStopped)
-            FtpReadReplyStillDue(session);
+        result = FtpCommandReply(process, session, "AUTH TLS\r\n", kFtpCommandMs, false, code, nullptr, nullptr);
         if (result != LProcessResultDone)
             return result;
         if (code == 234 && !session.controlSocket.ConvertSocketToSSLTimeOut(kFtpConnectMs))
@@ -528,12 +523,7 @@ LProcessResult ProcessFtpLogOnServer(LProcessInterface& process, LFileTransferPr
     char line[kFtpCommandSize];
     if (!FtpFormatCommand(line, "USER %s\r\n", user))
         return LProcessResultFailed;
-    result = FtpSendCommand(process, session, line, kFtpCommandMs);
-    if (result != LProcessResultDone)
-        return result;
-    result = ProcessFtpWaitForReplyTimeout(process, session, code, text, kFtpReplyMs);
-    if (result == LProcessResultStopped)
-        FtpReadReplyStillDue(session);
+    result = FtpCommandReply(process, session, line, kFtpCommandMs, false, code, nullptr, nullptr);
     if (result != LProcessResultDone)
         return result;
     if (code == 230)
