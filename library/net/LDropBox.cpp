@@ -247,6 +247,23 @@ int BoxParseReply(LProcessInterface& pi, BoxJSONNamed& value, const LStringLongT
     return value.Read(pi, reply.GetString());
 }
 
+// A request under the first share of the bar, then the parse of its reply
+// under the second.
+template <class Request>
+int BoxRequestAndParse(LProcessInterface& pi, double requestShare, double parseShare, BoxJSONNamed& value,
+                       Request request)
+{
+    LStringLongTemplate<char> reply;
+    {
+        LProcessInterfaceSubProcess sub(pi, 0, requestShare);
+        const int result = request(sub, reply);
+        if (result != LProcessResultDone)
+            return result;
+    }
+    LProcessInterfaceSubProcess sub(pi, requestShare, parseShare);
+    return BoxParseReply(sub, value, reply);
+}
+
 // The request for the page after cursor, at the continuation path. A cursor
 // that does not move on would page forever.
 int BoxPostNextPage(LProcessInterface& pi, const LDropBox& client, const char* path,
@@ -603,16 +620,11 @@ int LDropBox::GetMetadata(LProcessInterface& pi, const char* remotePath, LString
 
 int LDropBox::TestFileExists(LProcessInterface& pi, const char* remotePath)
 {
-    LStringLongTemplate<char> reply;
-    {
-        LProcessInterfaceSubProcess sub(pi, 0, 0.9);
-        const int result = GetMetadata(sub, remotePath, reply);
-        if (result != LProcessResultDone)
-            return result;
-    }
     BoxJSONNamed value;
-    LProcessInterfaceSubProcess sub(pi, 0.9, 0.1);
-    const int parsed = BoxParseReply(sub, value, reply);
+    const int parsed =
+        BoxRequestAndParse(pi, 0.9, 0.1, value, [&](LProcessInterface& sub, LStringLongTemplate<char>& reply) {
+            return GetMetadata(sub, remotePath, reply);
+        });
     if (parsed != LProcessResultDone)
         return parsed;
     char tag[kLCloudPathSize];
@@ -785,15 +797,10 @@ void BoxSetSharingStatus(LProcessInterface& pi, const char* format, const char* 
 int BoxPostAndCheck(LProcessInterface& pi, const LDropBox& client, const char* path, const LStringLongTemplate<char>& body,
                  double split, BoxJSONNamed& value)
 {
-    LStringLongTemplate<char> reply;
-    {
-        LProcessInterfaceSubProcess sub(pi, 0, split);
-        const int result = BoxPostJSON(sub, client, path, body, &reply);
-        if (result != LProcessResultDone)
-            return result;
-    }
-    LProcessInterfaceSubProcess sub(pi, split, 1 - split);
-    const int parsed = BoxParseReply(sub, value, reply);
+    const int parsed =
+        BoxRequestAndParse(pi, split, 1 - split, value, [&](LProcessInterface& sub, LStringLongTemplate<char>& reply) {
+            return BoxPostJSON(sub, client, path, body, &reply);
+        });
     if (parsed != LProcessResultDone)
         return parsed;
     return BoxHasErrorSummary(value) ? LProcessResultFailed : LProcessResultDone;
