@@ -68,6 +68,23 @@ int MVCloudAuthorize(LCloud& cloud, LProcessInterface& progress, bool nestedProg
     return result;
 }
 
+// The sign-in under a progress window of that title. On failure onFailure
+// hears whether the user stopped it, and the test's answer, while the
+// window is still up; true when the service accepted the sign-in.
+template <class OnFailure>
+bool MVCloudConnect(LCloud& cloud, PView* view, const char* title, bool nestedProgress, OnFailure onFailure)
+{
+    MVCloudProgress progress(title);
+    progress.DirectOpen(view);
+    progress.SetStatus("Connecting...", 0);
+    LCloudAuthResult auth = LCloudAuthTestFailed;
+    const int result = MVCloudAuthorize(cloud, progress, nestedProgress, auth);
+    if (result != LProcessResultDone)
+        onFailure(result == LProcessResultStopped || progress.IsStopRequested(), auth);
+    progress.DirectClose(view);
+    return result == LProcessResultDone;
+}
+
 } // namespace
 
 void MainDialog::CmSaveToDropBox()
@@ -124,24 +141,15 @@ void MainDialog::SaveToCloud(LCloud& cloud)
         return;
     }
 
-    {
-        MVCloudProgress progress("Saving Score");
-        progress.DirectOpen(pView);
-        progress.SetStatus("Connecting...", 0);
-        LCloudAuthResult auth = LCloudAuthTestFailed;
-        const int result = MVCloudAuthorize(cloud, progress, true, auth);
-        if (result != LProcessResultDone) {
-            const bool stopped = result == LProcessResultStopped || progress.IsStopRequested();
-            if (!stopped && auth == LCloudAuthTestFailed)
-                LAlert::DisplayOkError(pView,
-                                       "Duveziz is unable to connect with your cloud service right now. Please try "
-                                       "again later. You may need to log out of your cloud account first.",
-                                       "Upload Failed");
-            progress.DirectClose(pView);
-            return;
-        }
-        progress.DirectClose(pView);
-    }
+    const bool connected = MVCloudConnect(cloud, pView, "Saving Score", true, [&](bool stopped, LCloudAuthResult auth) {
+        if (!stopped && auth == LCloudAuthTestFailed)
+            LAlert::DisplayOkError(pView,
+                                   "Duveziz is unable to connect with your cloud service right now. Please try "
+                                   "again later. You may need to log out of your cloud account first.",
+                                   "Upload Failed");
+    });
+    if (!connected)
+        return;
 
     LMacWindow::SetWindowFocusNoTop(pView);
     static const char* const kTypes[] = {".mvd", nullptr};
@@ -171,20 +179,11 @@ void MainDialog::SaveToCloud(LCloud& cloud)
 
 void MainDialog::DownloadFromCloud(LCloud& cloud)
 {
-    {
-        MVCloudProgress progress("Downloading...");
-        progress.DirectOpen(pView);
-        progress.SetStatus("Connecting...", 0);
-        LCloudAuthResult auth = LCloudAuthTestFailed;
-        const int result = MVCloudAuthorize(cloud, progress, false, auth);
-        if (result != LProcessResultDone) {
-            const bool stopped = result == LProcessResultStopped || progress.IsStopRequested();
-            LAppUsageStatsFailed("CloudDn", stopped ? "User canceled" : "Couldn't authorize");
-            progress.DirectClose(pView);
-            return;
-        }
-        progress.DirectClose(pView);
-    }
+    const bool connected = MVCloudConnect(cloud, pView, "Downloading...", false, [](bool stopped, LCloudAuthResult) {
+        LAppUsageStatsFailed("CloudDn", stopped ? "User canceled" : "Couldn't authorize");
+    });
+    if (!connected)
+        return;
 
     LCloudExplorerDownload browser(cloud, "Choose a score to download", "/");
     browser.bMultiSelect = true;

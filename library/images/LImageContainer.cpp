@@ -93,6 +93,27 @@ bool LImageContainerWriter::IsSupportMultiplePages()
     return m_codec == kLImageCodecHEIF || m_codec == kLImageContainerAPNG || m_codec == kLImageCodecTIFF;
 }
 
+namespace {
+
+// The one page of a single-page reader: the page kept from Open while it is
+// there, else read anew from the start of the stream.
+template <class S, class ReadAgain>
+LProcessResult LImageContainerOnePage(LImageBuffer& kept, unsigned long pageCount, S* stream, LImageBuffer& image,
+                                      unsigned long page, ReadAgain readAgain)
+{
+    if (page != 1 || !pageCount)
+        return LProcessResultFailed;
+    if (kept.IsValid()) {
+        image.Assign(kept);
+        return image.IsValid() ? LProcessResultDone : LProcessResultFailed;
+    }
+    if (!stream->Seek64(0))
+        return LProcessResultFailed;
+    return readAgain();
+}
+
+} // namespace
+
 // --- SVG reader ---
 
 template <class S>
@@ -123,16 +144,8 @@ template <class S>
 LProcessResult LImageContainerSVGReader<S>::GetPageImageBuffer(LProcessInterface& pi, LImageBuffer& image,
                                                                unsigned long page)
 {
-    if (page != 1 || !m_pageCount)
-        return LProcessResultFailed;
-    if (m_page.IsValid()) {
-        image.Assign(m_page);
-        return image.IsValid() ? LProcessResultDone : LProcessResultFailed;
-    }
     // Handed out before: parsed and rendered again from the start.
-    if (!m_stream->Seek64(0))
-        return LProcessResultFailed;
-    return Render(pi, image);
+    return LImageContainerOnePage(m_page, m_pageCount, m_stream, image, page, [&] { return Render(pi, image); });
 }
 
 template class LImageContainerSVGReader<LInputStreamFile>;
@@ -158,20 +171,14 @@ template <class S>
 LProcessResult LImageContainerLegacyReader<S>::GetPageImageBuffer(LProcessInterface& pi, LImageBuffer& image,
                                                                   unsigned long page)
 {
-    if (page != 1 || !m_pageCount)
-        return LProcessResultFailed;
-    if (m_page.IsValid()) {
-        image.Assign(m_page);
-        return image.IsValid() ? LProcessResultDone : LProcessResultFailed;
-    }
     // Handed out before: decoded again from the start of the file.
-    if (!m_stream->Seek64(0))
-        return LProcessResultFailed;
-    LProcessImageLoad<S> job;
-    job.stream = m_stream;
-    job.codec = LImageCodec(m_codec);
-    job.image = &image;
-    return Process(pi, job);
+    return LImageContainerOnePage(m_page, m_pageCount, m_stream, image, page, [&] {
+        LProcessImageLoad<S> job;
+        job.stream = m_stream;
+        job.codec = LImageCodec(m_codec);
+        job.image = &image;
+        return Process(pi, job);
+    });
 }
 
 template <class S>

@@ -152,9 +152,8 @@ void LCloudExplorer::SetupBrowserLayout()
     root.EndRow();
 }
 
-void LCloudExplorer::SetupResponsiveLayout()
+void LCloudExplorer::FinishResponsiveLayout()
 {
-    SetupBrowserLayout();
     LGUILayoutRootTableTemplate<LWindow>& root = GetRootTable();
     root.AddOkCancelHelpSpecial(true, true, false, 0, -1, -1, -1);
     root.EndTable(*this);
@@ -163,6 +162,12 @@ void LCloudExplorer::SetupResponsiveLayout()
         GetClientSize(w, h);
         LayoutControls(w, h);
     }
+}
+
+void LCloudExplorer::SetupResponsiveLayout()
+{
+    SetupBrowserLayout();
+    FinishResponsiveLayout();
 }
 
 bool LCloudExplorer::LayoutControls(int w, int h)
@@ -560,13 +565,7 @@ void LCloudExplorerUpload::SetupResponsiveLayout()
         root.AddCell(fields);
         root.EndRow();
     }
-    root.AddOkCancelHelpSpecial(true, true, false, 0, -1, -1, -1);
-    root.EndTable(*this);
-    if (IsReadyToCallLayoutControls()) {
-        int w = 0, h = 0;
-        GetClientSize(w, h);
-        LayoutControls(w, h);
-    }
+    FinishResponsiveLayout();
 }
 
 bool LCloudExplorerUpload::LayoutControls(int w, int h)

@@ -69,6 +69,9 @@ protected:
     void SelectFolderItem(PTreeNode* item);
     // The base rows of the layout, into the cleared root table.
     void SetupBrowserLayout();
+    // The buttons row, the end of the root table and, once the window can
+    // take it, the layout at its present size.
+    void FinishResponsiveLayout();
     // The controls every form has.
     void InitBrowser();
 };

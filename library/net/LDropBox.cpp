@@ -247,6 +247,58 @@ int BoxParseReply(LProcessInterface& pi, BoxJSONNamed& value, const LStringLongT
     return value.Read(pi, reply.GetString());
 }
 
+// A request under the first share of the bar, then the parse of its reply
+// under the second.
+template <class Request>
+int BoxRequestAndParse(LProcessInterface& pi, double requestShare, double parseShare, BoxJSONNamed& value,
+                       Request request)
+{
+    LStringLongTemplate<char> reply;
+    {
+        LProcessInterfaceSubProcess sub(pi, 0, requestShare);
+        const int result = request(sub, reply);
+        if (result != LProcessResultDone)
+            return result;
+    }
+    LProcessInterfaceSubProcess sub(pi, requestShare, parseShare);
+    return BoxParseReply(sub, value, reply);
+}
+
+// The request for the page after cursor, at the continuation path. A cursor
+// that does not move on would page forever.
+int BoxPostNextPage(LProcessInterface& pi, const LDropBox& client, const char* path,
+                    const char (&cursor)[kLCloudPathSize], char (&previous)[kLCloudPathSize],
+                    LStringLongTemplate<char>& body, LStringLongTemplate<char>& reply)
+{
+    if (std::strcmp(cursor, previous) == 0)
+        return LProcessResultFailed;
+    std::memcpy(previous, cursor, sizeof cursor);
+    body.sprintf("{\"cursor\":\"%J\"}", cursor);
+    return BoxPostJSON(pi, client, path, body, &reply);
+}
+
+} // namespace
+
+namespace {
+
+// Status lines of a single request: its title, then the step under way.
+void BoxSetStarting(LProcessInterface& pi, const char* title, const char* preparing)
+{
+    pi.SetStatus(title, 0);
+    pi.SetStatus(preparing, 1);
+    pi.SetProgress(0);
+}
+
+// The closing status line and a full bar, only for a request that worked.
+int BoxSetFinished(LProcessInterface& pi, int result, const char* finished)
+{
+    if (result == LProcessResultDone) {
+        pi.SetStatus(finished, 1);
+        pi.SetProgress(1);
+    }
+    return result;
+}
+
 } // namespace
 
 // --- Set-up and sign-in ---
@@ -347,9 +399,7 @@ int LDropBox::GetAccountInfo(LProcessInterface& pi, LStringLongTemplate<char>& r
     reply.Empty();
     if (result)
         *result = LCloudAuthAuthorized;
-    pi.SetStatus("Request Account Information", 0);
-    pi.SetStatus("Preparing request...", 1);
-    pi.SetProgress(0);
+    BoxSetStarting(pi, "Request Account Information", "Preparing request...");
     if (strAccessToken.IsEmpty()) {
         if (result)
             *result = LCloudAuthNotAuthorized;
@@ -365,11 +415,8 @@ int LDropBox::GetAccountInfo(LProcessInterface& pi, LStringLongTemplate<char>& r
     if (sent != LProcessResultDone)
         return sent;
     reply.Append(reinterpret_cast<const char*>(answer.GetItems()), answer.GetCount());
-    if (status >= 200 && status <= 299) {
-        pi.SetStatus("Request completed", 1);
-        pi.SetProgress(1);
-        return LProcessResultDone;
-    }
+    if (status >= 200 && status <= 299)
+        return BoxSetFinished(pi, LProcessResultDone, "Request completed");
     if (result)
         *result = status == 401 || status == 403 ? LCloudAuthNotAuthorized : LCloudAuthTestFailed;
     return LProcessResultFailed;
@@ -388,18 +435,12 @@ int LDropBox::UploadFile(LProcessInterface& pi, const char* remotePath, const ch
 {
     char path[kLCloudPathSize];
     RemotePathSanitize(path, remotePath);
-    pi.SetStatus("Upload File", 0);
-    pi.SetStatus("Preparing upload...", 1);
-    pi.SetProgress(0);
+    BoxSetStarting(pi, "Upload File", "Preparing upload...");
     const bool large = localPath && LFile::TestFileExists(localPath) &&
                        LFile::GetFileSizeBytes64(localPath) > kLDropBoxChunkSize;
     const int result = large ? UploadFileLarge(pi, path, localPath, overwrite, revision)
                              : UploadFileSmall(pi, path, localPath, overwrite, revision);
-    if (result == LProcessResultDone) {
-        pi.SetStatus("Upload completed", 1);
-        pi.SetProgress(1);
-    }
-    return result;
+    return BoxSetFinished(pi, result, "Upload completed");
 }
 
 int LDropBox::UploadFileSmall(LProcessInterface& pi, const char* remotePath, const char* localPath, bool overwrite,
@@ -542,20 +583,14 @@ int LDropBox::DownloadFile(LProcessInterface& pi, const char* remotePath, const 
 {
     char path[kLCloudPathSize];
     RemotePathSanitize(path, remotePath);
-    pi.SetStatus("Download File", 0);
-    pi.SetStatus("Preparing request...", 1);
-    pi.SetProgress(0);
+    BoxSetStarting(pi, "Download File", "Preparing request...");
     LStringLongTemplate<char> argument;
     if (revision)
         argument.sprintf("{\"path\":\"rev:%J\"}", revision);
     else
         argument.sprintf("{\"path\":\"%J\"}", path);
     const int result = BoxGetContentFile(pi, *this, "/2/files/download", argument.GetString(), localPath);
-    if (result == LProcessResultDone) {
-        pi.SetStatus("Download completed", 1);
-        pi.SetProgress(1);
-    }
-    return result;
+    return BoxSetFinished(pi, result, "Download completed");
 }
 
 // --- File operations ---
@@ -564,17 +599,11 @@ int LDropBox::Delete(LProcessInterface& pi, const char* remotePath, unsigned)
 {
     char path[kLCloudPathSize];
     RemotePathSanitize(path, remotePath);
-    pi.SetStatus("Delete File", 0);
-    pi.SetStatus("Preparing request...", 1);
-    pi.SetProgress(0);
+    BoxSetStarting(pi, "Delete File", "Preparing request...");
     LStringLongTemplate<char> body;
     body.sprintf("{\"path\":\"%J\"}", path);
     const int result = BoxPostJSON(pi, *this, "/2/files/delete", body, nullptr);
-    if (result == LProcessResultDone) {
-        pi.SetStatus("Request completed", 1);
-        pi.SetProgress(1);
-    }
-    return result;
+    return BoxSetFinished(pi, result, "Request completed");
 }
 
 int LDropBox::GetMetadata(LProcessInterface& pi, const char* remotePath, LStringLongTemplate<char>& reply)
@@ -582,31 +611,20 @@ int LDropBox::GetMetadata(LProcessInterface& pi, const char* remotePath, LString
     reply.Empty();
     char path[kLCloudPathSize];
     RemotePathSanitize(path, remotePath);
-    pi.SetStatus("Request File/Directory Information", 0);
-    pi.SetStatus("Preparing request...", 1);
-    pi.SetProgress(0);
+    BoxSetStarting(pi, "Request File/Directory Information", "Preparing request...");
     LStringLongTemplate<char> body;
     body.sprintf("{\"path\":\"%J\",\"include_deleted\":true}", path);
     const int result = BoxPostJSON(pi, *this, "/2/files/get_metadata", body, &reply);
-    if (result == LProcessResultDone) {
-        pi.SetStatus("Request completed", 1);
-        pi.SetProgress(1);
-    }
-    return result;
+    return BoxSetFinished(pi, result, "Request completed");
 }
 
 int LDropBox::TestFileExists(LProcessInterface& pi, const char* remotePath)
 {
-    LStringLongTemplate<char> reply;
-    {
-        LProcessInterfaceSubProcess sub(pi, 0, 0.9);
-        const int result = GetMetadata(sub, remotePath, reply);
-        if (result != LProcessResultDone)
-            return result;
-    }
     BoxJSONNamed value;
-    LProcessInterfaceSubProcess sub(pi, 0.9, 0.1);
-    const int parsed = BoxParseReply(sub, value, reply);
+    const int parsed =
+        BoxRequestAndParse(pi, 0.9, 0.1, value, [&](LProcessInterface& sub, LStringLongTemplate<char>& reply) {
+            return GetMetadata(sub, remotePath, reply);
+        });
     if (parsed != LProcessResultDone)
         return parsed;
     char tag[kLCloudPathSize];
@@ -676,14 +694,11 @@ int LDropBox::GetFileList(LProcessInterface& pi, const char* folder, LList<LClou
             BoxMoveAll(collected, list);
             break;
         }
-        // A cursor that does not move on would page forever.
-        if (!BoxGetNonEmpty(value, "cursor", cursor) || std::strcmp(cursor, previous) == 0) {
+        if (!BoxGetNonEmpty(value, "cursor", cursor)) {
             result = LProcessResultFailed;
             break;
         }
-        std::memcpy(previous, cursor, sizeof cursor);
-        body.sprintf("{\"cursor\":\"%J\"}", cursor);
-        result = BoxPostJSON(pi, *this, "/2/files/list_folder/continue", body, &reply);
+        result = BoxPostNextPage(pi, *this, "/2/files/list_folder/continue", cursor, previous, body, reply);
     }
     collected.Clear();
     pi.SetProgressIndeterminateOff();
@@ -782,15 +797,10 @@ void BoxSetSharingStatus(LProcessInterface& pi, const char* format, const char* 
 int BoxPostAndCheck(LProcessInterface& pi, const LDropBox& client, const char* path, const LStringLongTemplate<char>& body,
                  double split, BoxJSONNamed& value)
 {
-    LStringLongTemplate<char> reply;
-    {
-        LProcessInterfaceSubProcess sub(pi, 0, split);
-        const int result = BoxPostJSON(sub, client, path, body, &reply);
-        if (result != LProcessResultDone)
-            return result;
-    }
-    LProcessInterfaceSubProcess sub(pi, split, 1 - split);
-    const int parsed = BoxParseReply(sub, value, reply);
+    const int parsed =
+        BoxRequestAndParse(pi, split, 1 - split, value, [&](LProcessInterface& sub, LStringLongTemplate<char>& reply) {
+            return BoxPostJSON(sub, client, path, body, &reply);
+        });
     if (parsed != LProcessResultDone)
         return parsed;
     return BoxHasErrorSummary(value) ? LProcessResultFailed : LProcessResultDone;
@@ -876,14 +886,7 @@ int LDropBox::GetSharedFileList(LProcessInterface& pi, LList<LCloudFile>& list)
             BoxMoveAll(collected, list);
             break;
         }
-        // A cursor that does not move on would page forever.
-        if (std::strcmp(cursor, previous) == 0) {
-            result = LProcessResultFailed;
-            break;
-        }
-        std::memcpy(previous, cursor, sizeof cursor);
-        body.sprintf("{\"cursor\":\"%J\"}", cursor);
-        result = BoxPostJSON(pi, *this, "/2/sharing/list_folders/continue", body, &reply);
+        result = BoxPostNextPage(pi, *this, "/2/sharing/list_folders/continue", cursor, previous, body, reply);
     }
     collected.Clear();
     pi.SetProgressIndeterminateOff();
@@ -1049,14 +1052,7 @@ int LDropBox::GetSharedFolderMembers(LProcessInterface& pi, const char* folder, 
         }
         if (result != LProcessResultDone || !BoxGetNonEmpty(value, "cursor", cursor))
             break;
-        // A cursor that does not move on would page forever.
-        if (std::strcmp(cursor, previous) == 0) {
-            result = LProcessResultFailed;
-            break;
-        }
-        std::memcpy(previous, cursor, sizeof cursor);
-        body.sprintf("{\"cursor\":\"%J\"}", cursor);
-        result = BoxPostJSON(pi, *this, "/2/sharing/list_folder_members/continue", body, &reply);
+        result = BoxPostNextPage(pi, *this, "/2/sharing/list_folder_members/continue", cursor, previous, body, reply);
     }
     pi.SetProgressIndeterminateOff();
     return result;

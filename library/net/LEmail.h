@@ -153,5 +153,8 @@ LProcessResult ProcessSendEmailStringBase64(LProcessInterface& process, LSSLSock
 // A header text as one RFC 2047 encoded word when it holds non-ASCII bytes,
 // else as it is; zero-terminated within outSize.
 void LRFC2047Encode(char* out, const char* text, size_t outSize);
+// The content type of an attachment by the extension of its path, compared
+// without regard to case; withPdf labels a ".pdf" file as such.
+const char* LEmailAttachmentContentType(const char* path, bool withPdf);
 // The Date header's value for the time, into 260 bytes.
 void LEmailRFC822CreateDate(char* out, time_t time);

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,21 +22,6 @@ constexpr unsigned kLEmailGmailPostMs = 240000;
 // The interface refuses far smaller messages; a bigger file is left out
 // rather than held in memory three times over.
 constexpr uint64_t kLEmailGmailMaxAttachmentBytes = 64ull * 1024 * 1024;
-
-const char* LEmailGmailContentType(const char* path)
-{
-    const char* dot = std::strrchr(path, '.');
-    const char* slash = std::strrchr(path, '/');
-    if (!dot || (slash && dot < slash))
-        return "application/octet-stream";
-    if (strcasecmp(dot, ".wav") == 0)
-        return "audio/wav";
-    if (strcasecmp(dot, ".mp3") == 0)
-        return "audio/mpeg";
-    if (strcasecmp(dot, ".pdf") == 0)
-        return "application/pdf";
-    return "application/octet-stream";
-}
 
 // The whole file under a shared lock; false for a file that cannot be
 // opened, locked or read whole, or is empty.
@@ -114,7 +98,7 @@ void LEmailGmailBuildMessage(const EmailSMTPSendProcess& job, LStringLongTemplat
         LStringLongTemplate<char> part;
         part.sprintf("\n\n--boundarymixed\nContent-Type: %s\nContent-Disposition: attachment; filename=\"%s\"\n"
                      "Content-Transfer-Encoding: base64\n\n",
-                     LEmailGmailContentType(path), encoded);
+                     LEmailAttachmentContentType(path, true), encoded);
         message.Append(part);
         message.Append(base64);
         message.Append("\n\n");

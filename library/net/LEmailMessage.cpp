@@ -94,19 +94,6 @@ void MakeUniqueBoundary(const char* body, LStringLongTemplate<char>& boundary)
     }
 }
 
-const char* AttachmentType(const char* path)
-{
-    const char* dot = std::strrchr(path, '.');
-    const char* slash = std::strrchr(path, '/');
-    if (!dot || (slash && dot < slash))
-        return "application/octet-stream";
-    if (strcasecmp(dot, ".wav") == 0)
-        return "audio/wav";
-    if (strcasecmp(dot, ".mp3") == 0)
-        return "audio/mpeg";
-    return "application/octet-stream";
-}
-
 void AttachmentName(char* out, const char* path)
 {
     const char* name = path;
@@ -120,6 +107,21 @@ void AttachmentName(char* out, const char* path)
 }
 
 } // namespace
+
+const char* LEmailAttachmentContentType(const char* path, bool withPdf)
+{
+    const char* dot = std::strrchr(path, '.');
+    const char* slash = std::strrchr(path, '/');
+    if (!dot || (slash && dot < slash))
+        return "application/octet-stream";
+    if (strcasecmp(dot, ".wav") == 0)
+        return "audio/wav";
+    if (strcasecmp(dot, ".mp3") == 0)
+        return "audio/mpeg";
+    if (withPdf && strcasecmp(dot, ".pdf") == 0)
+        return "application/pdf";
+    return "application/octet-stream";
+}
 
 void LRFC2047Encode(char* out, const char* text, size_t outSize)
 {
@@ -373,7 +375,7 @@ LProcessResult ProcessSendEmailSMTPData(LProcessInterface& process, EmailSMTPSen
         std::snprintf(line, sizeof line,
                       "\r\n--%s\r\nContent-Type: %s; name=\"%s\"\r\nContent-Transfer-Encoding: base64\r\n"
                       "Content-Disposition: attachment; filename=\"%s\"\r\n\r\n",
-                      boundary.GetString(), AttachmentType(path), quoted, quoted);
+                      boundary.GetString(), LEmailAttachmentContentType(path, false), quoted, quoted);
         result = SendMessageText(process, socket, line, kHeaderLineMs);
         if (result != LProcessResultDone)
             return result;

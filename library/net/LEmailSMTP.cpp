@@ -418,6 +418,40 @@ LProcessResult Dialogue(LProcessInterface& process, EmailSMTPSendProcess& job, S
     return LProcessResultFailed;
 }
 
+// The next bytes of a reply, counted against the cap on a reply's size.
+LProcessResult SMTPRecvPiece(LProcessInterface& process, LSSLSocketTCP& socket, char* piece, size_t size,
+                             size_t& received, size_t& total, unsigned limitMs)
+{
+    received = 0;
+    const LProcessResult result = ProcessRecvReady(process, socket, piece, size, received, limitMs);
+    if (result != LProcessResultDone)
+        return result;
+    total += received;
+    return total > kSMTPMaxReplyBytes ? LProcessResultFailed : LProcessResultDone;
+}
+
+// Gathers a reply's lines from the bytes received; true at the end of its
+// last line (a code not followed by '-'), with that line's code.
+bool SMTPFeedReplyLines(char (&line)[260], size_t& lineLength, const char* piece, size_t received, int& code)
+{
+    for (size_t i = 0; i < received; ++i) {
+        const char c = piece[i];
+        if (c != '\n') {
+            if (lineLength < 258)
+                line[lineLength++] = c;
+            continue;
+        }
+        line[lineLength] = 0;
+        if (lineLength >= 4 && line[3] == '-') {
+            lineLength = 0;
+            continue;
+        }
+        code = std::atoi(line);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void LEmailSetGmailSender(LEmailGmailSender sender)
@@ -462,12 +496,10 @@ LProcessResult ProcessSendEmailSMTPRecv(LProcessInterface& process, LSSLSocketTC
     for (;;) {
         char piece[512];
         size_t received = 0;
-        const LProcessResult result = ProcessRecvReady(process, socket, piece, sizeof piece, received, kSMTPReplyMs);
+        const LProcessResult result =
+            SMTPRecvPiece(process, socket, piece, sizeof piece, received, total, kSMTPReplyMs);
         if (result != LProcessResultDone)
             return result;
-        total += received;
-        if (total > kSMTPMaxReplyBytes)
-            return LProcessResultFailed;
         if (replyText) {
             if (const char* colon = static_cast<const char*>(std::memchr(piece, ':', received))) {
                 for (const char* p = colon + 1; p < piece + received; ++p) {
@@ -477,21 +509,8 @@ LProcessResult ProcessSendEmailSMTPRecv(LProcessInterface& process, LSSLSocketTC
                 replyText[textLength] = 0;
             }
         }
-        for (size_t i = 0; i < received; ++i) {
-            const char c = piece[i];
-            if (c != '\n') {
-                if (lineLength < 258)
-                    line[lineLength++] = c;
-                continue;
-            }
-            line[lineLength] = 0;
-            if (lineLength >= 4 && line[3] == '-') {
-                lineLength = 0;
-                continue;
-            }
-            code = std::atoi(line);
+        if (SMTPFeedReplyLines(line, lineLength, piece, received, code))
             return LProcessResultDone;
-        }
         if (code == 0 && lineLength >= 4) {
             // Kept should the line's end never come.
             line[lineLength] = 0;
@@ -512,30 +531,14 @@ LProcessResult ProcessSendEmailSMTPRecvEhloResponse(LProcessInterface& process, 
         char piece[513];
         size_t received = 0;
         const LProcessResult result =
-            ProcessRecvReady(process, socket, piece, sizeof piece - 1, received, kSMTPEhloReplyMs);
+            SMTPRecvPiece(process, socket, piece, sizeof piece - 1, received, total, kSMTPEhloReplyMs);
         if (result != LProcessResultDone)
             return result;
-        total += received;
-        if (total > kSMTPMaxReplyBytes)
-            return LProcessResultFailed;
         piece[received] = 0;
         if (memmem(piece, received, "STARTTLS", 8))
             startTLS = true;
-        for (size_t i = 0; i < received; ++i) {
-            const char c = piece[i];
-            if (c != '\n') {
-                if (lineLength < 258)
-                    line[lineLength++] = c;
-                continue;
-            }
-            line[lineLength] = 0;
-            if (lineLength >= 4 && line[3] == '-') {
-                lineLength = 0;
-                continue;
-            }
-            code = std::atoi(line);
+        if (SMTPFeedReplyLines(line, lineLength, piece, received, code))
             return LProcessResultDone;
-        }
     }
 }
 

@@ -352,27 +352,48 @@ LProcessResult ProcessFtpWaitForReplyTimeout(LProcessInterface& process, LFileTr
     return LProcessResultFailed;
 }
 
-LProcessResult ProcessFtpSendAndWaitForReply(LProcessInterface& process, LFileTransferProtocol& session,
-                                             const char* line, unsigned short* codeOut, char* textOut)
+namespace {
+
+// One command and the wait for its single reply, whose code and text go out
+// also when the wait did not end well. After a stop the reply still due is
+// read quietly: into code and text when lateReplyShown, else set aside.
+LProcessResult FtpCommandReply(LProcessInterface& process, LFileTransferProtocol& session, const char* line,
+                               unsigned sendMs, bool lateReplyShown, unsigned short& code, unsigned short* codeOut,
+                               char* textOut)
 {
-    unsigned short code = 0;
+    code = 0;
     char text[kFtpText] = "";
     if (codeOut)
         *codeOut = 0;
     if (textOut)
         textOut[0] = 0;
-    LProcessResult result = FtpSendCommand(process, session, line, kFtpJudgedCommandMs);
+    LProcessResult result = FtpSendCommand(process, session, line, sendMs);
     if (result != LProcessResultDone)
         return result;
     result = ProcessFtpWaitForReplyTimeout(process, session, code, text, kFtpReplyMs);
     if (result == LProcessResultStopped) {
-        LProcessInterfaceVoid quiet;
-        ProcessFtpWaitForReplyTimeout(quiet, session, code, text, kFtpReplyMs);
+        if (lateReplyShown) {
+            LProcessInterfaceVoid quiet;
+            ProcessFtpWaitForReplyTimeout(quiet, session, code, text, kFtpReplyMs);
+        } else {
+            FtpReadReplyStillDue(session);
+        }
     }
     if (codeOut)
         *codeOut = code;
     if (textOut)
         FtpCopyText(textOut, text);
+    return result;
+}
+
+} // namespace
+
+LProcessResult ProcessFtpSendAndWaitForReply(LProcessInterface& process, LFileTransferProtocol& session,
+                                             const char* line, unsigned short* codeOut, char* textOut)
+{
+    unsigned short code = 0;
+    const LProcessResult result =
+        FtpCommandReply(process, session, line, kFtpJudgedCommandMs, true, code, codeOut, textOut);
     if (result != LProcessResultDone)
         return result;
     if (code == 125 || code == 150 || FtpAccepted(code))
@@ -389,24 +410,10 @@ LProcessResult ProcessFtpSendAndWaitForReply(LProcessInterface& process, LFileTr
 LProcessResult ProcessFtpSendAndWaitForReplyNoTrace(LProcessInterface& process, LFileTransferProtocol& session,
                                                     const char* line, unsigned short* codeOut, char* textOut)
 {
-    unsigned short code = 0;
-    char text[kFtpText] = "";
-    if (codeOut)
-        *codeOut = 0;
-    if (textOut)
-        textOut[0] = 0;
     const size_t length = std::strlen(line);
     const unsigned ms = length > 0xFFFFFFFFu - kFtpNoTraceMs ? 0xFFFFFFFFu : kFtpNoTraceMs + static_cast<unsigned>(length);
-    LProcessResult result = FtpSendCommand(process, session, line, ms);
-    if (result != LProcessResultDone)
-        return result;
-    result = ProcessFtpWaitForReplyTimeout(process, session, code, text, kFtpReplyMs);
-    if (result == LProcessResultStopped)
-        FtpReadReplyStillDue(session);
-    if (codeOut)
-        *codeOut = code;
-    if (textOut)
-        FtpCopyText(textOut, text);
+    unsigned short code = 0;
+    const LProcessResult result = FtpCommandReply(process, session, line, ms, false, code, codeOut, textOut);
     if (result != LProcessResultDone)
         return result;
     return FtpAccepted(code) ? LProcessResultDone : LProcessResultFailed;
@@ -506,12 +513,7 @@ LProcessResult ProcessFtpLogOnServer(LProcessInterface& process, LFileTransferPr
         return LProcessResultFailed;
 
     if (useTLS && !implicit) {
-        result = FtpSendCommand(process, session, "AUTH TLS\r\n", kFtpCommandMs);
-        if (result != LProcessResultDone)
-            return result;
-        result = ProcessFtpWaitForReplyTimeout(process, session, code, text, kFtpReplyMs);
-        if (result == LProcessResultStopped)
-            FtpReadReplyStillDue(session);
+        result = FtpCommandReply(process, session, "AUTH TLS\r\n", kFtpCommandMs, false, code, nullptr, nullptr);
         if (result != LProcessResultDone)
             return result;
         if (code == 234 && !session.controlSocket.ConvertSocketToSSLTimeOut(kFtpConnectMs))
@@ -521,12 +523,7 @@ LProcessResult ProcessFtpLogOnServer(LProcessInterface& process, LFileTransferPr
     char line[kFtpCommandSize];
     if (!FtpFormatCommand(line, "USER %s\r\n", user))
         return LProcessResultFailed;
-    result = FtpSendCommand(process, session, line, kFtpCommandMs);
-    if (result != LProcessResultDone)
-        return result;
-    result = ProcessFtpWaitForReplyTimeout(process, session, code, text, kFtpReplyMs);
-    if (result == LProcessResultStopped)
-        FtpReadReplyStillDue(session);
+    result = FtpCommandReply(process, session, line, kFtpCommandMs, false, code, nullptr, nullptr);
     if (result != LProcessResultDone)
         return result;
     if (code == 230)

@@ -33,6 +33,27 @@ bool ZUdivezFileSize(const char* path, uint64_t& size)
     return true;
 }
 
+// True when the extension is one of the list's, to the letter.
+template <size_t N>
+bool ZUdivezIsListed(const char* extension, const char* const (&list)[N])
+{
+    for (const char* listed : list)
+        if (std::strcmp(extension, listed) == 0)
+            return true;
+    return false;
+}
+
+// A request starts with no answer, and only for a file that is there.
+bool ZUdivezStart(LProcessInterface& process, const char* path, LVector<unsigned char>& answer)
+{
+    answer.SetCount(0);
+    uint64_t size = 0;
+    if (!ZUdivezFileSize(path, size))
+        return false;
+    process.SetProgressIndeterminateOn();
+    return true;
+}
+
 bool ZUdivezExtensionIsPdf(const char* path)
 {
     char extension[260];
@@ -95,10 +116,7 @@ bool ZUdivezEdirizozAudioToMidiIsFormatSupported(const char* extension)
 {
     if (!extension)
         return false;
-    for (const char* supported : kZUdivezAudioExtensions)
-        if (std::strcmp(extension, supported) == 0)
-            return true;
-    return false;
+    return ZUdivezIsListed(extension, kZUdivezAudioExtensions);
 }
 
 bool ZUdivezEdirizozAudioToMidiIsFileValid(const char* path)
@@ -114,11 +132,8 @@ bool ZUdivezEdirizozAudioToMidiIsFileValid(const char* path)
 LProcessResult ZUdivezEdirizozAudioToMidi(LProcessInterface& process, const char* path,
                                           LVector<unsigned char>& answer)
 {
-    answer.SetCount(0);
-    uint64_t size = 0;
-    if (!ZUdivezFileSize(path, size))
+    if (!ZUdivezStart(process, path, answer))
         return LProcessResultFailed;
-    process.SetProgressIndeterminateOn();
     if (!ZUdivezEdirizozAudioToMidiIsFileValid(path))
         return LProcessResultFailed;
     LVector<unsigned char> bytes;
@@ -134,10 +149,7 @@ bool ZUdivezEdirizozImageToMusicXMLIsFormatSupported(char* extension)
     if (!extension)
         return false;
     strlwr(extension);
-    for (const char* supported : kZUdivezImageExtensions)
-        if (std::strcmp(extension, supported) == 0)
-            return true;
-    return false;
+    return ZUdivezIsListed(extension, kZUdivezImageExtensions);
 }
 
 bool ZUdivezEdirizozImageToMusicXMLIsFileSizeTooLarge(const char* path)
@@ -149,11 +161,8 @@ bool ZUdivezEdirizozImageToMusicXMLIsFileSizeTooLarge(const char* path)
 LProcessResult ZUdivezEdirizozImageToMusicXML(LProcessInterface& process, const char* path,
                                               LVector<unsigned char>& answer)
 {
-    answer.SetCount(0);
-    uint64_t size = 0;
-    if (!ZUdivezFileSize(path, size))
+    if (!ZUdivezStart(process, path, answer))
         return LProcessResultFailed;
-    process.SetProgressIndeterminateOn();
     LVector<unsigned char> bytes;
     if (!ZUdivezReadFile(path, UINT64_MAX, bytes))
         return LProcessResultFailed;
