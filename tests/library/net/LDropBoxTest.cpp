@@ -25,6 +25,8 @@
 
 namespace {
 
+using nettest::ReadFile;
+using nettest::WriteFile;
 using dropboxtest::Reply;
 using dropboxtest::Request;
 
@@ -98,16 +100,6 @@ bool OpenInBrowser(const char* const* argv, void* context)
         LURISchemeHandler::instance->Invoke(browser.redirect.c_str());
     return browser.works;
 }
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string StoredToken()
 {

@@ -19,6 +19,9 @@
 
 namespace {
 
+using nettest::Exists;
+using nettest::ReadFile;
+using nettest::WriteFile;
 using nettest::NowMs;
 using nettest::ScriptedServer;
 using nettest::StopProcess;
@@ -26,25 +29,6 @@ using nettest::StopProcess;
 std::string Text(const LVector<unsigned char>& data)
 {
     return std::string(reinterpret_cast<const char*>(data.GetItems()), data.GetCount());
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 // The path of a request's first line.
