@@ -77,54 +77,13 @@ protected:
     testsupport::ProcessGroup m_python;
 };
 
-// A TLS server of python3's own: each request goes to "request" and the
-// answer's body is the text of "answer".
-const char kGmailServer[] = R"(
-import os, re, socket, ssl, sys
-cert, key, folder = sys.argv[1:4]
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(cert, key)
-server = socket.socket()
-server.bind(('127.0.0.1', 0))
-server.listen(5)
-with open(folder + '/port.tmp', 'w') as f:
-    f.write(str(server.getsockname()[1]))
-os.rename(folder + '/port.tmp', folder + '/port')
-while True:
-    connection, _ = server.accept()
-    try:
-        tls = context.wrap_socket(connection, server_side=True)
-        data = b''
-        while b'\r\n\r\n' not in data:
-            piece = tls.recv(65536)
-            if not piece:
-                break
-            data += piece
-        head = data.split(b'\r\n\r\n')[0]
-        found = re.search(rb'Content-Length: (\d+)', head)
-        want = len(head) + 4 + (int(found.group(1)) if found else 0)
-        while len(data) < want:
-            piece = tls.recv(65536)
-            if not piece:
-                break
-            data += piece
-        with open(folder + '/request', 'wb') as f:
-            f.write(data)
-        with open(folder + '/answer', 'rb') as f:
-            answer = f.read()
-        tls.sendall(b'HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n' + answer)
-        tls.close()
-    except Exception:
-        connection.close()
-)";
-
 std::string LEmailGmailTest::StartInterface(const char* answer)
 {
     if (std::system("command -v python3 >/dev/null 2>&1") != 0 || !m_certificates.Start())
         return "";
     PTLSSetExtraTrustedCertificates(m_certificates.Certificate().c_str());
     const std::string script = m_folder + "/server.py";
-    WriteFile(script, kGmailServer);
+    WriteFile(script, nettest::kRecordingTLSServerScript);
     WriteFile(m_folder + "/answer", answer);
     if (!m_python.Start({"python3", script, m_certificates.Certificate(), m_certificates.Folder() + "/key.pem",
                          m_folder},
