@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "library/core/LSettings.h"
+#include "library/net/LDropBox.h"
 #include "platform/PTLSContext.h"
 #include "tests/library/net/NetTestSupport.h"
 #include "tests/library/net/TLSRelay.h"
@@ -83,6 +85,14 @@ public:
     // "localhost:port", what the host settings take.
     std::string Host() const { return "localhost:" + std::to_string(m_relay.Port()); }
     std::string Folder() const { return m_folder; }
+    // The client's API and content hosts are this server; its sign-in page
+    // is a host that never answers.
+    void PointHostSettingsHere() const
+    {
+        LUserSettingSetString(kLDropBoxSection, kLDropBoxAPIHostKey, Host().c_str());
+        LUserSettingSetString(kLDropBoxSection, kLDropBoxContentHostKey, Host().c_str());
+        LUserSettingSetString(kLDropBoxSection, kLDropBoxAuthorizeHostKey, "auth.invalid:8443");
+    }
     void SetRoute(Route route)
     {
         std::lock_guard<std::mutex> guard(m_lock);

@@ -132,9 +132,7 @@ protected:
         std::string why;
         if (!m_server.Start(why))
             GTEST_SKIP() << why;
-        LUserSettingSetString(kLDropBoxSection, kLDropBoxAPIHostKey, m_server.Host().c_str());
-        LUserSettingSetString(kLDropBoxSection, kLDropBoxContentHostKey, m_server.Host().c_str());
-        LUserSettingSetString(kLDropBoxSection, kLDropBoxAuthorizeHostKey, "auth.invalid:8443");
+        m_server.PointHostSettingsHere();
         m_client.strAccessToken = "tok-1";
         m_folder = m_server.Folder();
     }
