@@ -23,28 +23,9 @@
 
 namespace {
 
+using nettest::DecodeStrictBase64;
 using nettest::ReadFile;
 using nettest::WriteFile;
-
-std::string DecodeBase64(const std::string& text)
-{
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned value = 0;
-    int bits = 0;
-    for (char c : text) {
-        const size_t i = alphabet.find(c);
-        if (i == std::string::npos)
-            return "<not base64: " + std::string(1, c) + ">";
-        value = (value << 6) | unsigned(i);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(char((value >> bits) & 0xff));
-        }
-    }
-    return out;
-}
 
 std::string Message(const EmailSMTPSendProcess& job)
 {
@@ -194,7 +175,7 @@ TEST_F(LEmailGmailTest, TheMessageIsPostedAsOneJSONMemberWithTheTokenAndTheAnswe
     const std::string raw = body.substr(8, body.size() - 10);
     // No padding, no line breaks.
     EXPECT_EQ(raw.find_first_of("=\r\n"), std::string::npos);
-    EXPECT_EQ(DecodeBase64(raw), message);
+    EXPECT_EQ(DecodeStrictBase64(raw), message);
 
     // An answer without the label fails without a text of its own; an
     // empty one counts as sent.
@@ -227,7 +208,7 @@ TEST_F(LEmailGmailTest, TheSMTPSenderHandsAMessageForTheGmailHostToTheInterface)
     const std::string request = ReadFile(m_folder + "/request");
     EXPECT_NE(request.find("Authorization: Bearer token-2\r\n"), std::string::npos);
     const std::string body = request.substr(request.find("\r\n\r\n") + 4);
-    EXPECT_EQ(DecodeBase64(body.substr(8, body.size() - 10)),
+    EXPECT_EQ(DecodeStrictBase64(body.substr(8, body.size() - 10)),
               "To: a@b.org\nSubject: Via the interface\nContent-Type: text/plain; charset=\"utf-8\"\n\nB");
     // The SMTP session ends before any message goes over it.
     EXPECT_EQ(smtp.Transcript().find("MAIL FROM"), std::string::npos);

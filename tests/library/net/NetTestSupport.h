@@ -215,6 +215,37 @@ inline bool Exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
+// Decodes base64; a strict decode answers "<not base64: c>" at the first
+// character outside the alphabet, a lenient one passes over line breaks,
+// padding and anything else.
+inline std::string DecodeBase64(const std::string& text, bool strict = false)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned value = 0;
+    int bits = 0;
+    for (char c : text) {
+        const size_t i = alphabet.find(c);
+        if (i == std::string::npos) {
+            if (strict)
+                return "<not base64: " + std::string(1, c) + ">";
+            continue;
+        }
+        value = (value << 6) | unsigned(i);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(char((value >> bits) & 0xff));
+        }
+    }
+    return out;
+}
+
+inline std::string DecodeStrictBase64(const std::string& text)
+{
+    return DecodeBase64(text, true);
+}
+
 inline bool CanConnect(int port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
