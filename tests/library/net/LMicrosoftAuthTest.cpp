@@ -60,8 +60,7 @@ protected:
     }
     void PointGraphAt(Service& service)
     {
-        LUserSettingSetString(kLMicrosoftAuthConfigSection, "GraphAddress",
-                              ("http://127.0.0.1:" + std::to_string(service.Port())).c_str());
+        LUserSettingSetString(kLMicrosoftAuthConfigSection, "GraphAddress", service.Address().c_str());
     }
     void StoreSignIn(long long left, const char* refresh)
     {
