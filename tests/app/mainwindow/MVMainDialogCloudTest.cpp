@@ -253,9 +253,7 @@ protected:
         std::string why;
         if (!m_server.Start(why))
             GTEST_SKIP() << why;
-        LUserSettingSetString(kLDropBoxSection, kLDropBoxAPIHostKey, m_server.Host().c_str());
-        LUserSettingSetString(kLDropBoxSection, kLDropBoxContentHostKey, m_server.Host().c_str());
-        LUserSettingSetString(kLDropBoxSection, kLDropBoxAuthorizeHostKey, "auth.invalid:8443");
+        m_server.PointHostSettingsHere();
         LUserSettingSetPassword(kLDropBoxSection, kLDropBoxTokenKey, "tok-1");
     }
     void TearDown() override

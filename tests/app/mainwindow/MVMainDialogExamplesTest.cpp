@@ -29,6 +29,7 @@
 #include "platform/PPasteboard.h"
 #include "tests/support/MVMainDialogFixture.h"
 #include "tests/support/MVMusicXMLFixtures.h"
+#include "tests/support/PrivateTempFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -348,16 +349,6 @@ public:
 
 class MVMainDialogImages : public MVMainDialogExamples {
 protected:
-    std::vector<std::string> TempFiles() const
-    {
-        char folder[260];
-        EXPECT_TRUE(LFile::GetTempFolder(folder));
-        std::vector<std::string> out;
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().filename().string().rfind("0", 0) == 0)
-                out.push_back(entry.path().string());
-        return out;
-    }
     MVConnectedMainDialog& Connect()
     {
         main->Close();
@@ -421,7 +412,7 @@ TEST_F(MVMainDialogImages, TheAnswerIsReadFromAPrivateFileThatIsRemovedOnEveryPa
             EXPECT_TRUE(Shown().empty()) << Shown()[0].text;
         }
         EXPECT_EQ(Tabs(), c.tab ? std::vector<std::string>{"scan"} : std::vector<std::string>{});
-        EXPECT_TRUE(TempFiles().empty());
+        EXPECT_TRUE(mvtest::PrivateImageTempFiles().empty());
     }
 }
 

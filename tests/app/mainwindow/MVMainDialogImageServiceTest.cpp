@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,8 +17,7 @@
 #include "tests/library/net/NetTestSupport.h"
 #include "tests/support/MVMainDialogFixture.h"
 #include "tests/support/MVMusicXMLFixtures.h"
-
-namespace fs = std::filesystem;
+#include "tests/support/PrivateTempFiles.h"
 
 namespace {
 
@@ -32,17 +30,6 @@ public:
 class MVMainDialogImageService : public mvtest::MVMainDialogFixture {
 protected:
     std::unique_ptr<MainDialog> MakeMain() override { return std::make_unique<MVOnlineMainDialog>(); }
-
-    std::vector<std::string> TempFiles() const
-    {
-        char folder[260];
-        EXPECT_TRUE(LFile::GetTempFolder(folder));
-        std::vector<std::string> out;
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().filename().string().rfind("0", 0) == 0)
-                out.push_back(entry.path().string());
-        return out;
-    }
 };
 
 TEST_F(MVMainDialogImageService, APictureBecomesTheScoreTheServiceAnswers)
@@ -96,7 +83,7 @@ TEST_F(MVMainDialogImageService, APictureBecomesTheScoreTheServiceAnswers)
             EXPECT_EQ(Focused()->barCount, 2u);
             EXPECT_EQ(Focused()->staveCount, 1u);
         }
-        EXPECT_TRUE(TempFiles().empty());
+        EXPECT_TRUE(mvtest::PrivateImageTempFiles().empty());
     }
 }
 

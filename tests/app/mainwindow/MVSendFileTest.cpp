@@ -24,31 +24,13 @@
 
 namespace {
 
+using nettest::DecodeBase64;
+
 std::string Setting(const char* section, const char* key)
 {
     char value[260] = {};
     LUserSettingGetString(section, key, "", value);
     return value;
-}
-
-std::string DecodeBase64(const std::string& text)
-{
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned value = 0;
-    int bits = 0;
-    for (char c : text) {
-        const size_t i = alphabet.find(c);
-        if (i == std::string::npos)
-            continue;
-        value = (value << 6) | unsigned(i);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(char((value >> bits) & 0xff));
-        }
-    }
-    return out;
 }
 
 // The base64 content of the attachment part named name.

@@ -1,6 +1,6 @@
 #pragma once
 
-// A loopback stand-in for the Dropbox hosts: a python3 TLS relay with a
+// A loopback stand-in for the Dropbox hosts: the python3 TLS relay, with a
 // certificate that the test alone trusts, in front of a scripted plain
 // server that records every request (head, the start of the body, its
 // length and its first and last bytes) and answers with what the test's
@@ -16,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "library/core/LSettings.h"
+#include "library/net/LDropBox.h"
 #include "platform/PTLSContext.h"
 #include "tests/library/net/NetTestSupport.h"
+#include "tests/library/net/TLSRelay.h"
 #include "tests/support/ProcessGroup.h"
 
 namespace dropboxtest {
@@ -50,68 +53,6 @@ inline std::string Reply(int status, const std::string& body, const char* type =
            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-// Relays each TLS connection to the plain server: the request (head and
-// announced body) first, then the answer until the plain server closes.
-const char kRelay[] = R"(
-import os, re, socket, ssl, sys, threading
-cert, key, folder, backend = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(cert, key)
-server = socket.socket()
-server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-server.bind(('127.0.0.1', 0))
-server.listen(16)
-with open(folder + '/port.tmp', 'w') as f:
-    f.write(str(server.getsockname()[1]))
-os.rename(folder + '/port.tmp', folder + '/port')
-
-def relay(connection):
-    plain = None
-    try:
-        connection.settimeout(30)
-        tls = context.wrap_socket(connection, server_side=True)
-        plain = socket.create_connection(('127.0.0.1', backend))
-        data = b''
-        while b'\r\n\r\n' not in data:
-            piece = tls.recv(65536)
-            if not piece:
-                break
-            data += piece
-        head, _, rest = data.partition(b'\r\n\r\n')
-        found = re.search(rb'(?im)^content-length: *(\d+)', head)
-        due = (int(found.group(1)) if found else 0) - len(rest)
-        plain.sendall(data)
-        while due > 0:
-            piece = tls.recv(min(due, 1 << 20))
-            if not piece:
-                break
-            plain.sendall(piece)
-            due -= len(piece)
-        plain.shutdown(socket.SHUT_WR)
-        while True:
-            piece = plain.recv(65536)
-            if not piece:
-                break
-            tls.sendall(piece)
-        try:
-            tls.unwrap()
-        except Exception:
-            pass
-    except Exception:
-        pass
-    finally:
-        try:
-            connection.close()
-        except Exception:
-            pass
-        if plain:
-            plain.close()
-
-while True:
-    connection, _ = server.accept()
-    threading.Thread(target=relay, args=(connection,), daemon=True).start()
-)";
-
 class Server {
 public:
     using Route = std::function<std::string(const Request&)>;
@@ -120,12 +61,7 @@ public:
         : m_plain([this](int fd, int) { Serve(fd); })
     {
     }
-    ~Server()
-    {
-        m_relay.Kill();
-        PTLSSetExtraTrustedCertificates(nullptr);
-        nettest::RemoveScratch(m_folder);
-    }
+    ~Server() { nettest::RemoveScratch(m_folder); }
 
     // False (with the reason) when openssl or python3 is missing here.
     bool Start(std::string& why)
@@ -139,29 +75,24 @@ public:
             return false;
         }
         m_folder = nettest::MakeScratch("duveziz-dropbox-");
-        if (std::system(("cd '" + m_folder +
-                         "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 1 "
-                         "-subj /CN=localhost -addext subjectAltName=DNS:localhost >/dev/null 2>&1")
-                            .c_str()) != 0) {
-            why = "no certificate could be made";
-            return false;
-        }
-        std::ofstream(m_folder + "/relay.py") << kRelay;
-        if (!m_relay.Start({"python3", m_folder + "/relay.py", m_folder + "/cert.pem", m_folder + "/key.pem",
-                            m_folder, std::to_string(m_plain.Port())},
-                           {}, m_folder + "/relay.log", m_folder) ||
-            !testsupport::PollUntil([&] { return ReadPort() > 0; }, 10000)) {
+        if (!m_relay.Start(m_plain.Port())) {
             why = "the relay did not start";
             return false;
         }
-        m_port = ReadPort();
-        PTLSSetExtraTrustedCertificates((m_folder + "/cert.pem").c_str());
         return true;
     }
 
     // "localhost:port", what the host settings take.
-    std::string Host() const { return "localhost:" + std::to_string(m_port); }
+    std::string Host() const { return "localhost:" + std::to_string(m_relay.Port()); }
     std::string Folder() const { return m_folder; }
+    // The client's API and content hosts are this server; its sign-in page
+    // is a host that never answers.
+    void PointHostSettingsHere() const
+    {
+        LUserSettingSetString(kLDropBoxSection, kLDropBoxAPIHostKey, Host().c_str());
+        LUserSettingSetString(kLDropBoxSection, kLDropBoxContentHostKey, Host().c_str());
+        LUserSettingSetString(kLDropBoxSection, kLDropBoxAuthorizeHostKey, "auth.invalid:8443");
+    }
     void SetRoute(Route route)
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -180,14 +111,6 @@ public:
     bool Stopping() const { return m_plain.Stopping(); }
 
 private:
-    int ReadPort() const
-    {
-        std::ifstream in(m_folder + "/port");
-        int port = 0;
-        in >> port;
-        return port;
-    }
-
     static bool ReadSome(int fd, char* buffer, size_t size, ssize_t& n)
     {
         pollfd p = {fd, POLLIN, 0};
@@ -240,9 +163,8 @@ private:
     Route m_route;
     std::vector<Request> m_requests;
     std::string m_folder;
-    int m_port = 0;
-    testsupport::ProcessGroup m_relay;
     nettest::ScriptedServer m_plain;
+    nettest::TLSRelay m_relay; // stops before the plain server
 };
 
 } // namespace dropboxtest

@@ -25,6 +25,8 @@
 
 namespace {
 
+using nettest::ReadFile;
+using nettest::WriteFile;
 using dropboxtest::Reply;
 using dropboxtest::Request;
 
@@ -99,16 +101,6 @@ bool OpenInBrowser(const char* const* argv, void* context)
     return browser.works;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 std::string StoredToken()
 {
     LStringLongTemplate<char> token;
@@ -140,9 +132,7 @@ protected:
         std::string why;
         if (!m_server.Start(why))
             GTEST_SKIP() << why;
-        LUserSettingSetString(kLDropBoxSection, kLDropBoxAPIHostKey, m_server.Host().c_str());
-        LUserSettingSetString(kLDropBoxSection, kLDropBoxContentHostKey, m_server.Host().c_str());
-        LUserSettingSetString(kLDropBoxSection, kLDropBoxAuthorizeHostKey, "auth.invalid:8443");
+        m_server.PointHostSettingsHere();
         m_client.strAccessToken = "tok-1";
         m_folder = m_server.Folder();
     }

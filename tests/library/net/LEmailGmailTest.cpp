@@ -23,38 +23,9 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string DecodeBase64(const std::string& text)
-{
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned value = 0;
-    int bits = 0;
-    for (char c : text) {
-        const size_t i = alphabet.find(c);
-        if (i == std::string::npos)
-            return "<not base64: " + std::string(1, c) + ">";
-        value = (value << 6) | unsigned(i);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(char((value >> bits) & 0xff));
-        }
-    }
-    return out;
-}
+using nettest::DecodeStrictBase64;
+using nettest::ReadFile;
+using nettest::WriteFile;
 
 std::string Message(const EmailSMTPSendProcess& job)
 {
@@ -87,54 +58,13 @@ protected:
     testsupport::ProcessGroup m_python;
 };
 
-// A TLS server of python3's own: each request goes to "request" and the
-// answer's body is the text of "answer".
-const char kGmailServer[] = R"(
-import os, re, socket, ssl, sys
-cert, key, folder = sys.argv[1:4]
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(cert, key)
-server = socket.socket()
-server.bind(('127.0.0.1', 0))
-server.listen(5)
-with open(folder + '/port.tmp', 'w') as f:
-    f.write(str(server.getsockname()[1]))
-os.rename(folder + '/port.tmp', folder + '/port')
-while True:
-    connection, _ = server.accept()
-    try:
-        tls = context.wrap_socket(connection, server_side=True)
-        data = b''
-        while b'\r\n\r\n' not in data:
-            piece = tls.recv(65536)
-            if not piece:
-                break
-            data += piece
-        head = data.split(b'\r\n\r\n')[0]
-        found = re.search(rb'Content-Length: (\d+)', head)
-        want = len(head) + 4 + (int(found.group(1)) if found else 0)
-        while len(data) < want:
-            piece = tls.recv(65536)
-            if not piece:
-                break
-            data += piece
-        with open(folder + '/request', 'wb') as f:
-            f.write(data)
-        with open(folder + '/answer', 'rb') as f:
-            answer = f.read()
-        tls.sendall(b'HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n' + answer)
-        tls.close()
-    except Exception:
-        connection.close()
-)";
-
 std::string LEmailGmailTest::StartInterface(const char* answer)
 {
     if (std::system("command -v python3 >/dev/null 2>&1") != 0 || !m_certificates.Start())
         return "";
     PTLSSetExtraTrustedCertificates(m_certificates.Certificate().c_str());
     const std::string script = m_folder + "/server.py";
-    WriteFile(script, kGmailServer);
+    WriteFile(script, nettest::kRecordingTLSServerScript);
     WriteFile(m_folder + "/answer", answer);
     if (!m_python.Start({"python3", script, m_certificates.Certificate(), m_certificates.Folder() + "/key.pem",
                          m_folder},
@@ -245,7 +175,7 @@ TEST_F(LEmailGmailTest, TheMessageIsPostedAsOneJSONMemberWithTheTokenAndTheAnswe
     const std::string raw = body.substr(8, body.size() - 10);
     // No padding, no line breaks.
     EXPECT_EQ(raw.find_first_of("=\r\n"), std::string::npos);
-    EXPECT_EQ(DecodeBase64(raw), message);
+    EXPECT_EQ(DecodeStrictBase64(raw), message);
 
     // An answer without the label fails without a text of its own; an
     // empty one counts as sent.
@@ -278,7 +208,7 @@ TEST_F(LEmailGmailTest, TheSMTPSenderHandsAMessageForTheGmailHostToTheInterface)
     const std::string request = ReadFile(m_folder + "/request");
     EXPECT_NE(request.find("Authorization: Bearer token-2\r\n"), std::string::npos);
     const std::string body = request.substr(request.find("\r\n\r\n") + 4);
-    EXPECT_EQ(DecodeBase64(body.substr(8, body.size() - 10)),
+    EXPECT_EQ(DecodeStrictBase64(body.substr(8, body.size() - 10)),
               "To: a@b.org\nSubject: Via the interface\nContent-Type: text/plain; charset=\"utf-8\"\n\nB");
     // The SMTP session ends before any message goes over it.
     EXPECT_EQ(smtp.Transcript().find("MAIL FROM"), std::string::npos);

@@ -28,62 +28,13 @@ const std::string kFile = "https://www.googleapis.com/auth/drive.file";
 const std::string kDrive = "https://www.googleapis.com/auth/drive";
 const std::string kReadOnly = "https://www.googleapis.com/auth/drive.readonly";
 
-// The token endpoint: keeps each request and answers with the next text.
-class TokenEndpoint {
-public:
-    explicit TokenEndpoint(std::vector<std::string> answers)
-        : m_state(std::make_shared<State>(std::move(answers))), m_server([state = m_state](int fd, int index) {
-              const std::string request = nettest::ReadRequest(fd);
-              std::lock_guard<std::mutex> guard(state->lock);
-              state->requests.push_back(request);
-              const size_t at = static_cast<size_t>(index) < state->answers.size() ? index : state->answers.size() - 1;
-              nettest::SendAll(fd, state->answers[at]);
-          })
-    {
-    }
-    std::string Address() const { return "http://127.0.0.1:" + std::to_string(m_server.Port()); }
-    std::vector<std::string> Requests()
-    {
-        std::lock_guard<std::mutex> guard(m_state->lock);
-        return m_state->requests;
-    }
+using TokenEndpoint = signintest::AnsweringServer;
+using signintest::Body;
+using signintest::Json;
 
-private:
-    struct State {
-        explicit State(std::vector<std::string> texts) : answers(std::move(texts)) {}
-        const std::vector<std::string> answers;
-        std::mutex lock;
-        std::vector<std::string> requests;
-    };
-    std::shared_ptr<State> m_state;
-    nettest::ScriptedServer m_server;
-};
+std::string Secret(const char* name) { return signintest::StoredSecret(kSection, name); }
 
-std::string Json(const std::string& body, int status = 200)
-{
-    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-std::string Body(const std::string& request)
-{
-    const size_t at = request.find("\r\n\r\n");
-    return at == std::string::npos ? "" : request.substr(at + 4);
-}
-
-std::string Secret(const char* name)
-{
-    LStringLongTemplate<char> out;
-    LUserSettingGetPassword(kSection, name, "", out);
-    return out.GetString();
-}
-
-std::string Plain(const char* name)
-{
-    LStringLongTemplate<char> out;
-    LUserSettingGetString(kSection, name, "", out);
-    return out.GetString();
-}
+std::string Plain(const char* name) { return signintest::StoredString(kSection, name); }
 
 class LGoogleAuthTest : public ::testing::Test {
 protected:
@@ -258,7 +209,7 @@ TEST_F(LGoogleAuthTest, RenewalReachesAnHTTPSEndpoint)
 {
     TokenEndpoint endpoint({Json(R"({"access_token":"tls-new","expires_in":3599,"scope":")" + kFile + R"("})")});
     nettest::TLSRelay relay;
-    if (!relay.Start(std::stoi(endpoint.Address().substr(endpoint.Address().rfind(':') + 1))))
+    if (!relay.Start(endpoint.Port()))
         GTEST_SKIP() << "python3 or openssl is missing";
     LUserSettingSetString(kLGoogleAuthConfigSection, "TokenAddress", relay.Url("").c_str());
     StoreSignIn(kFile.c_str(), 100);

@@ -19,6 +19,9 @@
 
 namespace {
 
+using nettest::Exists;
+using nettest::ReadFile;
+using nettest::WriteFile;
 using nettest::NowMs;
 using nettest::ScriptedServer;
 using nettest::StopProcess;
@@ -26,25 +29,6 @@ using nettest::StopProcess;
 std::string Text(const LVector<unsigned char>& data)
 {
     return std::string(reinterpret_cast<const char*>(data.GetItems()), data.GetCount());
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 // The path of a request's first line.
@@ -571,51 +555,13 @@ TEST_F(LHTTPSTest, RequestsGetsAndDownloadsOverTLS)
               2);
 }
 
-// A small TLS server of python3's own: it keeps each request it reads
-// (head and body) in a file and answers with a long JSON body.
-const char kPythonTLSServer[] = R"(
-import os, re, socket, ssl, sys
-cert, key, folder = sys.argv[1:4]
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(cert, key)
-server = socket.socket()
-server.bind(('127.0.0.1', 0))
-server.listen(5)
-with open(folder + '/port.tmp', 'w') as f:
-    f.write(str(server.getsockname()[1]))
-os.rename(folder + '/port.tmp', folder + '/port')
-while True:
-    connection, _ = server.accept()
-    try:
-        tls = context.wrap_socket(connection, server_side=True)
-        data = b''
-        while b'\r\n\r\n' not in data:
-            piece = tls.recv(65536)
-            if not piece:
-                break
-            data += piece
-        head = data.split(b'\r\n\r\n')[0]
-        found = re.search(rb'Content-Length: (\d+)', head)
-        want = len(head) + 4 + (int(found.group(1)) if found else 0)
-        while len(data) < want:
-            piece = tls.recv(65536)
-            if not piece:
-                break
-            data += piece
-        with open(folder + '/request', 'wb') as f:
-            f.write(data)
-        tls.sendall(b'HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n{"items":"' + b'j' * 50000 + b'"}')
-        tls.close()
-    except Exception:
-        connection.close()
-)";
-
 TEST_F(LHTTPSTest, PostsSendTheirBodyAndReadTheWholeAnswer)
 {
     if (std::system("command -v python3 >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 is not installed";
     const std::string script = m_folder + "/server.py";
-    WriteFile(script, kPythonTLSServer);
+    WriteFile(script, nettest::kRecordingTLSServerScript);
+    WriteFile(m_folder + "/answer", "{\"items\":\"" + std::string(50000, 'j') + "\"}");
     testsupport::ProcessGroup python;
     ASSERT_TRUE(python.Start({"python3", script, m_server.Certificate(), m_server.Folder() + "/key.pem", m_folder},
                              {}, m_folder + "/python.log", m_folder));

@@ -28,63 +28,13 @@ const char* kSection = kLMicrosoftAuthSection;
 const char* kScopes = "https://outlook.office.com/SMTP.Send offline_access";
 const char* kEncodedScopes = "https%3A%2F%2Foutlook.office.com%2FSMTP.Send%20offline_access";
 
-// Keeps each request and answers with the next text (the last one again
-// once they run out).
-class Service {
-public:
-    explicit Service(std::vector<std::string> answers)
-        : m_state(std::make_shared<State>(std::move(answers))), m_server([state = m_state](int fd, int index) {
-              const std::string request = nettest::ReadRequest(fd);
-              std::lock_guard<std::mutex> guard(state->lock);
-              state->requests.push_back(request);
-              const size_t at = static_cast<size_t>(index) < state->answers.size() ? index : state->answers.size() - 1;
-              nettest::SendAll(fd, state->answers[at]);
-          })
-    {
-    }
-    int Port() const { return m_server.Port(); }
-    std::vector<std::string> Requests()
-    {
-        std::lock_guard<std::mutex> guard(m_state->lock);
-        return m_state->requests;
-    }
+using Service = signintest::AnsweringServer;
+using signintest::Body;
+using signintest::Json;
 
-private:
-    struct State {
-        explicit State(std::vector<std::string> texts) : answers(std::move(texts)) {}
-        const std::vector<std::string> answers;
-        std::mutex lock;
-        std::vector<std::string> requests;
-    };
-    std::shared_ptr<State> m_state;
-    nettest::ScriptedServer m_server;
-};
+std::string Secret(const char* name) { return signintest::StoredSecret(kSection, name); }
 
-std::string Json(const std::string& body, int status = 200)
-{
-    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-std::string Body(const std::string& request)
-{
-    const size_t at = request.find("\r\n\r\n");
-    return at == std::string::npos ? "" : request.substr(at + 4);
-}
-
-std::string Secret(const char* name)
-{
-    LStringLongTemplate<char> out;
-    LUserSettingGetPassword(kSection, name, "", out);
-    return out.GetString();
-}
-
-std::string Plain(const char* name)
-{
-    LStringLongTemplate<char> out;
-    LUserSettingGetString(kSection, name, "", out);
-    return out.GetString();
-}
+std::string Plain(const char* name) { return signintest::StoredString(kSection, name); }
 
 class LMicrosoftAuthTest : public ::testing::Test {
 protected:
@@ -110,8 +60,7 @@ protected:
     }
     void PointGraphAt(Service& service)
     {
-        LUserSettingSetString(kLMicrosoftAuthConfigSection, "GraphAddress",
-                              ("http://127.0.0.1:" + std::to_string(service.Port())).c_str());
+        LUserSettingSetString(kLMicrosoftAuthConfigSection, "GraphAddress", service.Address().c_str());
     }
     void StoreSignIn(long long left, const char* refresh)
     {

@@ -24,28 +24,12 @@
 
 namespace {
 
+using nettest::Exists;
+using nettest::ReadFile;
+using nettest::WriteFile;
 using nettest::NowMs;
 using nettest::ScriptedServer;
 using nettest::StopProcess;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // Keeps the status lines and the progress reports.
 class RecordingProcess : public StopProcess {

@@ -11,13 +11,16 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,6 +196,56 @@ inline void RemoveScratch(const std::string& folder)
         std::system(("rm -rf '" + folder + "'").c_str());
 }
 
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Decodes base64; a strict decode answers "<not base64: c>" at the first
+// character outside the alphabet, a lenient one passes over line breaks,
+// padding and anything else.
+inline std::string DecodeBase64(const std::string& text, bool strict = false)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned value = 0;
+    int bits = 0;
+    for (char c : text) {
+        const size_t i = alphabet.find(c);
+        if (i == std::string::npos) {
+            if (strict)
+                return "<not base64: " + std::string(1, c) + ">";
+            continue;
+        }
+        value = (value << 6) | unsigned(i);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(char((value >> bits) & 0xff));
+        }
+    }
+    return out;
+}
+
+inline std::string DecodeStrictBase64(const std::string& text)
+{
+    return DecodeBase64(text, true);
+}
+
 inline bool CanConnect(int port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -243,5 +296,47 @@ private:
     int m_port = 0;
     testsupport::ProcessGroup m_server;
 };
+
+// A TLS server of python3's own, run as "python3 script cert key folder":
+// it writes its port to "port", each request (head and body) to "request",
+// and answers with the text of "answer" as a JSON body.
+inline const char* kRecordingTLSServerScript = R"(
+import os, re, socket, ssl, sys
+cert, key, folder = sys.argv[1:4]
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(cert, key)
+server = socket.socket()
+server.bind(('127.0.0.1', 0))
+server.listen(5)
+with open(folder + '/port.tmp', 'w') as f:
+    f.write(str(server.getsockname()[1]))
+os.rename(folder + '/port.tmp', folder + '/port')
+while True:
+    connection, _ = server.accept()
+    try:
+        tls = context.wrap_socket(connection, server_side=True)
+        data = b''
+        while b'\r\n\r\n' not in data:
+            piece = tls.recv(65536)
+            if not piece:
+                break
+            data += piece
+        head = data.split(b'\r\n\r\n')[0]
+        found = re.search(rb'Content-Length: (\d+)', head)
+        want = len(head) + 4 + (int(found.group(1)) if found else 0)
+        while len(data) < want:
+            piece = tls.recv(65536)
+            if not piece:
+                break
+            data += piece
+        with open(folder + '/request', 'wb') as f:
+            f.write(data)
+        with open(folder + '/answer', 'rb') as f:
+            answer = f.read()
+        tls.sendall(b'HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n' + answer)
+        tls.close()
+    except Exception:
+        connection.close()
+)";
 
 } // namespace nettest

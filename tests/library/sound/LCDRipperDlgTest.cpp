@@ -19,6 +19,7 @@
 #include "tests/app/dialogs/ModalScript.h"
 #include "tests/library/sound/CDTestSupport.h"
 #include "tests/support/LMacWindowFixture.h"
+#include "tests/support/ModalWhenReady.h"
 
 namespace {
 
@@ -27,38 +28,7 @@ using Dlg = LCDRipperDlg;
 // The script of the CD dialog opened next. The disc is read under progress
 // windows of their own before and while it is up, so the script waits for
 // the CD dialog itself to be the modal window.
-struct RipperScript {
-    std::function<void(LDialog&)> act;
-    bool acted = false;
-    bool posted = false;
-
-    void Post()
-    {
-        acted = false;
-        posted = true;
-        Schedule();
-    }
-    void Schedule()
-    {
-        PRef<PRunLoopTask> task = PRef<PRunLoopTask>::Adopt(new mvtest::ModalTask([this] {
-            if (!posted)
-                return;
-            PWindow* window = PApplication::Get().GetModalWindow();
-            auto* dialog = window ? dynamic_cast<Dlg*>(LMacWindow::GetThisProperty(window->GetContentView())) : nullptr;
-            if (!dialog || !dialog->IsWindowValid()) {
-                Schedule();
-                return;
-            }
-            posted = false;
-            acted = true;
-            if (act)
-                act(*dialog);
-            if (dialog->IsWindowValid() && !dialog->IsClosing())
-                dialog->Close(kCmCancel);
-        }));
-        PRunLoopGetMain().Post(task.Get(), PRunLoopPostDelayed);
-    }
-};
+using RipperScript = mvtest::ModalWhenReady<Dlg>;
 
 RipperScript gModal;
 
