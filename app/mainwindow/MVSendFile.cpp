@@ -196,6 +196,9 @@ void DlgGendlgSEND_FILE(LDialog& dialog, int x, int y, bool withButtons)
 
 void MVSendEmailDlg::InitDialog()
 {
+    // Without it the window shows through where no control lies.
+    if (PView* root = GetRootView())
+        root->SetOpaque(true);
     const int method = LUserSettingGet<int>("Settings", "SendMethod", 0);
     SetRadioCheck(kEmailId, method != 1);
     SetRadioCheck(kFtpId, method == 1);

@@ -90,6 +90,9 @@ bool LCloudExplorer::Open(PView* parent, const char* settingsName)
 
 void LCloudExplorer::InitDialog()
 {
+    // Without it the window shows through where no control lies.
+    if (PView* root = GetRootView())
+        root->SetOpaque(true);
     InitBrowser();
     SetupResponsiveLayout();
 }

@@ -62,6 +62,9 @@ bool LEmailSendSettingsDlg::Open(PView* view)
 
 void LEmailSendSettingsDlg::InitDialog()
 {
+    // Without it the window shows through where no control lies.
+    if (PView* root = GetRootView())
+        root->SetOpaque(true);
     LEmail::CheckInstallDefaults();
     char value[260];
     LUserSettingGetString(kLEmailSettingsSection, "UseAppleMail", "", value);

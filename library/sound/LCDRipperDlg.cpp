@@ -115,6 +115,9 @@ bool LCDRipperDlg::Open(PView* view)
 
 void LCDRipperDlg::InitDialog()
 {
+    // Without it the window shows through where no control lies.
+    if (PView* root = GetRootView())
+        root->SetOpaque(true);
     LVInit(kTrackListId, kCDRipperColumns);
     m_sorter.LVSorterInit(*this, kTrackListId);
     SetCheck(kLookupId, CDSettingIsOn("bUseCDDB"));

@@ -2,12 +2,14 @@
 // typed with the real keyboard, Send clicked with the real pointer, the
 // saved score mailed through a loopback SMTP server.
 
+#include <cstdlib>
 #include <string>
 
 #include "app/mainwindow/MVSendFile.h"
 #include "library/core/LSettings.h"
 #include "tests/app/dialogs/DialogGuiFixture.h"
 #include "tests/library/net/SMTPTestServer.h"
+#include "tests/support/ScreenStaves.h"
 
 namespace {
 
@@ -21,6 +23,20 @@ std::string Setting(const char* section, const char* key)
     char value[260] = {};
     LUserSettingGetString(section, key, "", value);
     return value;
+}
+
+// The grey of the screen a little left of a control's top left corner,
+// -1 when the screen could not be read.
+int GreyLeftOf(LDialog& dialog, int id, const std::string& folder)
+{
+    int x = 0, y = 0;
+    dialog._GetControlAbsoluteScreenPositionPixels(dialog.GetControlHandle(id), x, y);
+    const std::string path = folder + "/dialog.ppm";
+    testsupport::ScreenImage shot;
+    if (std::system(("import -window root '" + path + "' >/dev/null 2>&1").c_str()) != 0 ||
+        !testsupport::LoadPPM(path, &shot) || x < 10 || y < 0 || x >= shot.width || y + 4 >= shot.height)
+        return -1;
+    return shot.Grey(x - 10, y + 4);
 }
 
 } // namespace
@@ -43,6 +59,7 @@ TEST_F(MVSendFileGuiTest, WhatIsTypedGoesOutWithTheScoreWhenSendIsClicked)
     // again on the next turn.
     MVSendEmailDlg* d = nullptr;
     int drawnTurns = 0;
+    int grey = -1;
     auto text = [&](int id) {
         char value[260] = {};
         d->GetText(id, value, sizeof value);
@@ -52,6 +69,12 @@ TEST_F(MVSendFileGuiTest, WhatIsTypedGoesOutWithTheScoreWhenSendIsClicked)
         {
             [&] { return (d = ShownModal<MVSendEmailDlg>()) != nullptr; },
             [&] { return ++drawnTurns > 5; },
+            [&] {
+                // Where no control lies the dialog shows its own background,
+                // not the black of a window never painted.
+                grey = GreyLeftOf(*d, MVSendEmailDlg::kAddressLabelId, m_scratch.Root());
+                return true;
+            },
             [&] { return Xdotool("windowfocus --sync " + XId(d->GetCocoaWindow())) == 0; },
             [&] { return ClickAt(1, *d, MVSendEmailDlg::kAddressId); },
             [&] { return Xdotool("type --delay 20 'ann@example.org'") == 0; },
@@ -71,6 +94,7 @@ TEST_F(MVSendFileGuiTest, WhatIsTypedGoesOutWithTheScoreWhenSendIsClicked)
         });
     main->Command(1357, 0);
     ASSERT_TRUE(Until([&] { return script.Finished(); }));
+    EXPECT_GT(grey, 200);
     ASSERT_TRUE(Until([&] { return server.Transcript().find("QUIT\r\n") != std::string::npos; }));
     const std::string t = server.Transcript();
     EXPECT_NE(t.find("RCPT TO:<ann@example.org>"), std::string::npos) << t;
