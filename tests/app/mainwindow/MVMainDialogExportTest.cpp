@@ -853,8 +853,9 @@ TEST_F(MVMainDialogExport, TheLibraryEncodedFormatsHoldThePagesAsDrawn)
             // The first picture: a PSD holds the merged image and its layer.
             EXPECT_EQ(testsupport::RunProgram({"identify", "-format", "%m %wx%h", ours + "[0]"}).output,
                       std::string(c.magick) + " 596x842");
-            if (c.colour)
+            if (c.colour) {
                 EXPECT_EQ(DifferingPixels(ours + "[0]", png), "0") << page;
+            }
         }
     }
     // The resolution goes with the formats that keep one.

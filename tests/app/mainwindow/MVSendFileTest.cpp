@@ -298,7 +298,8 @@ TEST(MVSendFileSignature, TheSignatureCountsWhatItAppendsAndEndsEveryLineWithCRL
         EXPECT_EQ(s.substr(s.size() - 2), "\r\n");
         EXPECT_NE(s.find("\r\n" + std::string(41, '_') + "\r\n"), std::string::npos);
         for (size_t i = 0; i < s.size(); ++i)
-            if (s[i] == '\n')
+            if (s[i] == '\n') {
                 EXPECT_EQ(s[i - 1], '\r');
+            }
     }
 }
