@@ -523,8 +523,7 @@ LMatrix<float>* LGraphicsPath::EditTextTransform()
 
 void LGraphicsPath::DestroyCachedCGPath()
 {
-    delete m_cachedPath;
-    m_cachedPath = nullptr;
+    delete m_cachedPath.exchange(nullptr);
 }
 
 void LGraphicsPath::AppendSegment(LGraphicsPathSegment* segment)
@@ -818,8 +817,8 @@ LBoundingBox2T<float> LGraphicsPath::GetBoundsFlattened(float) const
 {
     LBoundingBox2T<float> box;
     bool have = false;
-    if (m_cachedPath) {
-        have = m_cachedPath->GetBoundingBox(box);
+    if (const LCGPath* cached = m_cachedPath.load(std::memory_order_acquire)) {
+        have = cached->GetBoundingBox(box);
     } else {
         // The same box straight from the segments: building the outline
         // only for its box would keep one per path that is never drawn.
@@ -865,9 +864,16 @@ LCGPath* LGraphicsPath::CreateCGPathInt() const
 
 const LCGPath* LGraphicsPath::GetCGPath() const
 {
-    if (!m_cachedPath)
-        m_cachedPath = CreateCGPathInt();
-    return m_cachedPath;
+    if (LCGPath* cached = m_cachedPath.load(std::memory_order_acquire))
+        return cached;
+    LCGPath* built = CreateCGPathInt();
+    if (!built)
+        return nullptr;
+    LCGPath* first = nullptr;
+    if (m_cachedPath.compare_exchange_strong(first, built, std::memory_order_acq_rel, std::memory_order_acquire))
+        return built;
+    delete built;
+    return first;
 }
 
 LCGPath* LGraphicsPath::CreateCGPath() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "library/core/LMemory.h"
@@ -251,7 +252,9 @@ private:
     // Null stands for the identity: only paths that hold text and were
     // moved have one of their own.
     LMatrix<float>* m_textTransform = nullptr;
-    mutable LCGPath* m_cachedPath = nullptr;
+    // Built on first use, also by a worker drawing a shared glyph while the
+    // main thread draws it: the first one stored is kept.
+    mutable std::atomic<LCGPath*> m_cachedPath{nullptr};
 };
 
 // AddArc as a free function.

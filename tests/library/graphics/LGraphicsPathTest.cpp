@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/PathDump.h"
@@ -648,4 +649,24 @@ TEST(LGraphicsPath, LargePathsBuildAndFreeWithoutRecursion)
     EXPECT_EQ(path.GetBounds(), (Box{-3, 0, 299999, 9}));
     LGraphicsPath copy(path);
     EXPECT_EQ(copy.GetBoundsFast(), path.GetBoundsFast());
+}
+
+TEST(LGraphicsPath, ThreadsDrawingOneSharedPathShareOneOutline)
+{
+    // A glyph's path is drawn by the main thread and by a thumbnail worker
+    // at once; both must get the same outline, built once and kept.
+    for (int round = 0; round < 50; ++round) {
+        LGraphicsPath path;
+        path.AddRectangle(0, 0, 10 + round, 20);
+        const LGraphicsPath& shared = path;
+        const LCGPath* seen[4] = {};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&shared, &seen, t] { seen[t] = shared.GetCGPath(); });
+        for (std::thread& thread : threads)
+            thread.join();
+        ASSERT_NE(seen[0], nullptr);
+        for (const LCGPath* s : seen)
+            EXPECT_EQ(s, shared.GetCGPath());
+    }
 }
