@@ -9,7 +9,7 @@
 #include "library/core/LSettings.h"
 #include "tests/app/dialogs/DialogGuiFixture.h"
 #include "tests/library/net/SMTPTestServer.h"
-#include "tests/support/ScreenStaves.h"
+#include "tests/support/XDriver.h"
 
 namespace {
 
@@ -31,10 +31,11 @@ int GreyLeftOf(LDialog& dialog, int id, const std::string& folder)
 {
     int x = 0, y = 0;
     dialog._GetControlAbsoluteScreenPositionPixels(dialog.GetControlHandle(id), x, y);
-    const std::string path = folder + "/dialog.ppm";
+    const std::string path = folder + "/dialog.png";
     testsupport::ScreenImage shot;
     if (std::system(("import -window root '" + path + "' >/dev/null 2>&1").c_str()) != 0 ||
-        !testsupport::LoadPPM(path, &shot) || x < 10 || y < 0 || x >= shot.width || y + 4 >= shot.height)
+        !testsupport::XDriver::ReadPicture(path, &shot) || x < 10 || y < 0 || x >= shot.width ||
+        y + 4 >= shot.height)
         return -1;
     return shot.Grey(x - 10, y + 4);
 }
