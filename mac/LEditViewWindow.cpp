@@ -24,6 +24,10 @@ PView* LMacWindow::AddEdit(int id, const LEditFlags& flags, int x, int y, int wi
     const PSize content = scroll->GetContentSize();
     auto* edit = new LCocoaEditViewImpl(PRectMake(0, 0, content.width, content.height), this, flags);
     scroll->SetSubView(edit);
+    // Fitted before it had a clip view to fill, the view took the height
+    // of one empty line: it is as large as what shows of it.
+    edit->SetFrameSize(content);
+    edit->SizeToFit();
     edit->FollowScrollView();
     edit->Release();
     m_rootView->AddSubview(scroll);

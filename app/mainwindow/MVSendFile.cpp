@@ -162,7 +162,10 @@ void DlgGendlgSEND_FILE(LDialog& dialog, int x, int y, bool withButtons)
     LInputFlags input;
     LInputFlags password;
     password.bPassword = 1;
+    // The message runs over several lines: a bordered box that scrolls.
     LEditFlags edit;
+    edit.bBorder = 1;
+    edit.bVScroll = 1;
     dialog.AddGroup(D::kMethodGroupId, "Send Method", x + 18, y + 14, 444, 401);
     dialog.AddRadioButtonGroup();
     dialog.AddRadioButton(D::kEmailId, "Email (Send file as an attachment to an email)", x + 30, y + 40, 418, 21);

@@ -16,6 +16,7 @@
 #include "app/mainwindow/MVSendFile.h"
 #include "library/core/LSettings.h"
 #include "library/net/LEmail.h"
+#include "platform/PScrollView.h"
 #include "tests/app/dialogs/ModalScript.h"
 #include "tests/library/net/FtpTestServer.h"
 #include "tests/library/net/NetTestSupport.h"
@@ -302,4 +303,18 @@ TEST(MVSendFileSignature, TheSignatureCountsWhatItAppendsAndEndsEveryLineWithCRL
                 EXPECT_EQ(s[i - 1], '\r');
             }
     }
+}
+
+TEST_F(MVSendFileTest, TheMessageBoxShowsItsWholeHeightAndScrolls)
+{
+    // A message box one line tall hid what was typed below its first line.
+    ASSERT_TRUE(Send([&](MVSendEmailDlg& d) {
+        auto* scroll = dynamic_cast<PScrollView*>(d.GetControlHandle(MVSendEmailDlg::kMessageId));
+        ASSERT_NE(scroll, nullptr);
+        PView* text = scroll->GetDocumentView();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetFrame().size.height, scroll->GetContentSize().height);
+        EXPECT_TRUE(scroll->HasVerticalScroller());
+        d.Close(kCmCancel);
+    }));
 }
