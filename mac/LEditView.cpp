@@ -149,6 +149,7 @@ void LCocoaEditViewImpl::Init(LMacWindow* window, const LEditFlags& flags)
     bIsDoubleClick = false;
     if (flags.bSingleLine & 1) {
         bIsSingleline = true;
+        SetFieldEditor(true);
         uTextMaximumLength = 0x7fff;
         SetVerticalScroll(false);
         SetHorizontalScroll(true);

@@ -589,6 +589,7 @@ LCocoaTextInputFieldEditor::LCocoaTextInputFieldEditor(LCocoaTextInputBase* pare
     : LCocoaTextView(parent ? parent->GetBounds() : PRect{}), m_parent(parent), m_window(window)
 {
     SetDelegate(parent);
+    SetFieldEditor(true);
 }
 
 void LCocoaTextInputFieldEditor::SetSelectedRange(uint64_t location, uint64_t length)

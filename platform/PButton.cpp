@@ -8,6 +8,8 @@
 #include "platform/PImage.h"
 #include "platform/PMouseEvent.h"
 #include "platform/PTextLayout.h"
+#include "platform/PTextView.h"
+#include "platform/PWindow.h"
 
 PColor PColorControlShadow()
 {
@@ -385,6 +387,11 @@ bool PButton::PerformKeyEquivalent(PEvent* event)
                           (PEventModifierFlagCommand | PEventModifierFlagOption | PEventModifierFlagControl);
     if (held || m_keyEquivalent != event->GetCharacters())
         return false;
+    if (m_keyEquivalent == "\r")
+        if (PWindow* window = GetWindow())
+            if (auto* text = dynamic_cast<PTextView*>(window->GetFirstResponder()))
+                if (text->IsEditable() && !text->IsFieldEditor())
+                    return false;
     PRef<PView> keep;
     keep.Set(this);
     PerformClick();

@@ -63,6 +63,11 @@ public:
 
     bool IsEditable() const { return m_editable; }
     void SetEditable(bool editable) { m_editable = editable; }
+    // A field editor stands for a one-line input: Return ends its text
+    // and goes to the window's default button; any other view takes it as
+    // a new line.
+    bool IsFieldEditor() const { return m_fieldEditor; }
+    void SetFieldEditor(bool fieldEditor) { m_fieldEditor = fieldEditor; }
     bool IsSelectable() const { return m_selectable; }
     void SetSelectable(bool selectable) { m_selectable = selectable; }
     bool IsRichText() const { return m_richText; }
@@ -222,6 +227,7 @@ private:
     PColor m_textColor{0, 0, 0, 1};
     PTextAlignment m_alignment = PTextAlignment::Natural;
     bool m_editable = true;
+    bool m_fieldEditor = false;
     bool m_selectable = true;
     bool m_richText = true;
     bool m_drawsBackground = true;

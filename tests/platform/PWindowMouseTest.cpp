@@ -11,6 +11,7 @@
 #include "platform/PMouseEvent.h"
 #include "platform/PRunLoop.h"
 #include "platform/PScrollView.h"
+#include "platform/PTextView.h"
 #include "platform/PToolTip.h"
 #include "platform/PView.h"
 #include "platform/PWindow.h"
@@ -303,4 +304,35 @@ TEST_F(PWindowMouseTest, AButtonsKeyEquivalentClicksItOnlyWhileItCanBeClicked)
     ok->SetHidden(true);
     EXPECT_FALSE(press("\r", 0));
     EXPECT_EQ(ok->clicks, 1);
+}
+
+TEST_F(PWindowMouseTest, ReturnInATextViewOfSeveralLinesIsNotTheDefaultButtons)
+{
+    CountingButton* ok = new CountingButton(PRectMake(10, 10, 80, 24));
+    window->GetContentView()->AddSubview(ok);
+    ok->Release();
+    ok->SetKeyEquivalent("\r");
+    PTextView* text = new PTextView(PRectMake(10, 40, 200, 80));
+    window->GetContentView()->AddSubview(text);
+    text->Release();
+    auto press = [&](const char* characters) {
+        PRef<PKeyEvent> key = PRef<PKeyEvent>::Adopt(
+            new PKeyEvent(PEventType::KeyDown, window.Get(), 36, 0, characters, characters, false));
+        return window->PerformKeyEquivalent(key.Get());
+    };
+    ASSERT_TRUE(window->MakeFirstResponder(text));
+    // A message box takes Return as a new line; Escape still cancels.
+    EXPECT_FALSE(press("\r"));
+    EXPECT_EQ(ok->clicks, 0);
+    ok->SetKeyEquivalent("\x1b");
+    EXPECT_TRUE(press("\x1b"));
+    EXPECT_EQ(ok->clicks, 1);
+    ok->SetKeyEquivalent("\r");
+    // A one-line input's editor and a read-only text pass it on.
+    text->SetFieldEditor(true);
+    EXPECT_TRUE(press("\r"));
+    text->SetFieldEditor(false);
+    text->SetEditable(false);
+    EXPECT_TRUE(press("\r"));
+    EXPECT_EQ(ok->clicks, 3);
 }
