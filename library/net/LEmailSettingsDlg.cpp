@@ -28,7 +28,7 @@ void DlgGendlgEMAIL(D& d, int x, int y, bool withButtons)
     left.nAlign = 0;
     d.AddGroup(EmailDlg::kMethodGroupId, "Send Method", x + 18, y + 14, 604, 266);
     d.AddRadioButtonGroup();
-    d.AddRadioButton(EmailDlg::kAppleMailId, "Use the Apple Mail app to send email", x + 30, y + 40, 578, 21);
+    d.AddRadioButton(EmailDlg::kAppleMailId, "Use the desktop's mail program to send email", x + 30, y + 40, 578, 21);
     d.AddRadioButton(EmailDlg::kDirectId, "Send directly to other side (work as own SMTP server)", x + 30, y + 66,
                      578, 21);
     d.AddRadioButton(EmailDlg::kSMTPId, "Use SMTP to send email directly to the mail server", x + 30, y + 92, 578, 21);
