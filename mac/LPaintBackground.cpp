@@ -211,7 +211,8 @@ void LCocoaWindowContentView::DrawRect(PGC* gc, PRect dirty)
         PGCSetFillColor(gc, PWindowDefaultBackground[0], PWindowDefaultBackground[1], PWindowDefaultBackground[2],
                         PWindowDefaultBackground[3]);
         PGCFillRect(gc, GetBounds());
-        return;
     }
-    PGCClearRect(gc, dirty);
+    // A root that is not opaque draws nothing of itself: the window's
+    // background, or the host's drawing under an embedded window, shows
+    // through. Clearing it left transparent pixels, black on the screen.
 }

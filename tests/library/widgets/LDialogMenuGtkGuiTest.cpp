@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "library/widgets/LDialogMenu.h"
+#include "platform/PImage.h"
 #include "tests/support/PrivateXServer.h"
 
 // The choice dialog run modally on the GTK backend and answered with a
@@ -52,4 +54,36 @@ TEST_F(LDialogMenuGtkGuiTest, AClickOnALinkEndsTheModalRunWithItsId)
     };
     EXPECT_EQ(menu.Run(), 7);
     EXPECT_TRUE(clicked);
+}
+
+// The menu sets nothing of its root view: where no control lies, the
+// window's own background shows, not black.
+TEST_F(LDialogMenuGtkGuiTest, TheWindowBackgroundShowsWhereNoControlLies)
+{
+    const LDialogMenuItem items[] = {
+        {5, "New Score", "Create a new score"},
+        {0, nullptr, nullptr},
+    };
+    ClickedMenu menu(nullptr, "Image Disabled", "Open a score first.", nullptr, items, 5, false);
+    std::vector<uint32_t> corners;
+    menu.onReady = [&](ClickedMenu& d) {
+        PWindow* platform = d.GetCocoaWindow();
+        ASSERT_TRUE(Until([&] { return Mapped(platform) && PGtkTestGetDrawCount(platform) > 0; }));
+        PGtkTestSync();
+        if (PImage* shown = PGtkTestCaptureWindow(platform)) {
+            const int w = PImageGetWidth(shown), h = PImageGetHeight(shown);
+            corners = {PImageGetPixel(shown, 2, 2), PImageGetPixel(shown, w - 3, 2), PImageGetPixel(shown, 2, h - 3),
+                       PImageGetPixel(shown, w - 3, h - 3)};
+            PImageRelease(shown);
+        }
+        d.Close(kCmCancel);
+    };
+    menu.Run();
+    ASSERT_EQ(corners.size(), 4u);
+    for (uint32_t pixel : corners) {
+        SCOPED_TRACE(testing::Message() << std::hex << pixel);
+        EXPECT_GE((pixel >> 16) & 0xFF, 0xF0u);
+        EXPECT_GE((pixel >> 8) & 0xFF, 0xF0u);
+        EXPECT_GE(pixel & 0xFF, 0xF0u);
+    }
 }
