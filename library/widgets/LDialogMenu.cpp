@@ -84,6 +84,12 @@ void LDialogMenu::InitDialog()
         AddButton(kCmCancel, m_closeStyle ? "Close" : "Cancel");
         _SetButtonStyleCancel(kCmCancel);
         cancelWidth = MeasureCancelButtonWidthPixels();
+        // The bottom row places a button at the width its frame has; made
+        // off screen, the frame is wider than the dialog.
+        if (PView* cancel = GetControlHandle(kCmCancel)) {
+            const double s = GetBackingScaleFactor();
+            cancel->SetFrameSize(PSizeMake(cancelWidth / s, ry(1.23f) / s));
+        }
         bottom += cancelWidth + buttonGap;
     }
     // A bottom row wider than any screen must not size the dialog.

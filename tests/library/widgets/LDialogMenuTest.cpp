@@ -159,6 +159,11 @@ TEST_F(LDialogMenuTest, PlacesTheTextsLinksAndBottomRowInTheCharacterGrid)
             d.GetClientSize(cwidth, cheight);
             EXPECT_EQ(cwidth, g + 2 * (margin + Round(1.25f * cw)));
             EXPECT_EQ(cheight, y + d.GetBottomLayoutInset() + top + Round(1.23f * ch));
+            // Cancel at its own width, right-aligned in the bottom row.
+            const Rect cancel = Place(d, kCmCancel);
+            EXPECT_EQ(cancel.w, d.MeasureCancelButtonWidthPixels());
+            EXPECT_EQ(cancel.x + cancel.w, cwidth - margin);
+            EXPECT_EQ(cancel.y, cheight - top - Round(1.23f * ch));
             // The responsive layout puts the links where the sizing did.
             d.LayoutControls(0, 0, cwidth, cheight);
             EXPECT_EQ(Place(d, 200).y, first.y + (withDetails ? gap * 2 : 0));
