@@ -22,6 +22,16 @@ void MVExportDeleteFile(const char* path)
         unlink(path);
 }
 
+// The temporary files are ours alone (mode 0600); once moved to the
+// user's path, the file gets the mode of any file the user makes.
+bool MVExportMoveToTarget(const char* from, const char* target)
+{
+    if (!LFile::MoveFile(from, target))
+        return false;
+    LFile::SetFolderSecurityAllAccess(target);
+    return true;
+}
+
 } // namespace
 
 uint64_t MVExportSoundDiskNeed(int64_t endMilliseconds)
@@ -107,7 +117,7 @@ LProcessResult Process(LProcessInterface& process, MVExportSoundData& job)
 
     LProcessResult result = LProcessResultDone;
     if (kind == MVExportMidi) {
-        if (!LFile::MoveFile(midiPath, job.target)) {
+        if (!MVExportMoveToTarget(midiPath, job.target)) {
             process.SetError(kMVExportSaveFailed);
             result = LProcessResultFailed;
         }
@@ -121,7 +131,7 @@ LProcessResult Process(LProcessInterface& process, MVExportSoundData& job)
             p += share;
             process.SetProgress(p);
             if (kind == MVExportWav) {
-                if (!LFile::MoveFile(wavPath, job.target))
+                if (!MVExportMoveToTarget(wavPath, job.target))
                     result = LProcessResultFailed;
             } else {
                 LProcessInterfaceSubProcess sub(process, p, share);

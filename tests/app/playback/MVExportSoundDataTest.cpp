@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/playback/MVExportSoundData.h"
 #include "library/core/LFile.h"
 #include "library/midi/LMidiFile.h"
@@ -58,6 +60,20 @@ size_t TempFiles()
     return n;
 }
 
+// The permission bits of a file, and those a newly made file gets.
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+mode_t NewFileMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
 int gRenders = 0;
 
 LProcessResult FakeRender(LProcessInterface&, const char* midiPath, char* wavPath)
@@ -68,6 +84,8 @@ LProcessResult FakeRender(LProcessInterface&, const char* midiPath, char* wavPat
         return LProcessResultFailed;
     std::snprintf(wavPath, 260, "%s.wav", midiPath);
     std::ofstream(wavPath) << "RIFF";
+    // As the synthesizer's own temporary file: for our eyes only.
+    chmod(wavPath, 0600);
     return LProcessResultDone;
 }
 
@@ -131,6 +149,8 @@ TEST(MVExportSoundData, TheTargetsExtensionPicksTheFormat)
             in >> data;
             EXPECT_EQ(data, c.written);
             EXPECT_DOUBLE_EQ(process.progress, 1.0);
+            // The user's file, readable as any file the user makes.
+            EXPECT_EQ(ModeOf(target), NewFileMode());
         } else {
             EXPECT_FALSE(std::filesystem::exists(target));
         }
@@ -155,6 +175,7 @@ TEST(MVExportSoundData, AMidiExportWritesTheSongOnceMadeAndReusesIt)
         for (uint64_t i = 0; i < written.GetTrack(static_cast<int>(t))->GetCount(); ++i)
             notes += written.GetTrack(static_cast<int>(t))->events[i].IsNoteOn();
     EXPECT_EQ(notes, 2);
+    EXPECT_EQ(ModeOf(target), NewFileMode());
 
     // A second run (after the disk-space question) takes the song it has:
     // the score is not read again.
