@@ -36,6 +36,11 @@ public:
     void ApplyAutoCloseOnFocusLost();
     bool IsShowOnRun() const { return m_showOnRun; }
 
+protected:
+    // For a window made by the subclass: Run leaves it hidden, the caller
+    // shows it once it is placed.
+    void SetShowOnRun(bool show) { m_showOnRun = show; }
+
 private:
     static void ParentWillClose(void* context, const char* name, PObject* object);
     static void ParentMiniaturizeChanged(void* context, const char* name, PObject* object);

@@ -27,9 +27,10 @@ MVScoreSettingsDialog::~MVScoreSettingsDialog()
         Close(kCmCancel);
 }
 
-bool MVScoreSettingsDialog::Open(PView* parentView)
+bool MVScoreSettingsDialog::Open(PView* parentView, bool hidden)
 {
     CreateCocoaWindow(1, 1, PWindowStyleTitled | PWindowStyleClosable | PWindowStyleResizable, true, nullptr);
+    SetShowOnRun(!hidden);
     return Run(LDialogParentOfView(parentView), kLCocoaDialogCenterScreen);
 }
 

@@ -23,9 +23,9 @@ public:
     MVScoreSettingsDialog(MainDialog* main, MVEditorView* view);
     ~MVScoreSettingsDialog() override;
 
-    // Makes the window over the parent's and shows it; false when it
-    // could not be made.
-    bool Open(PView* parentView);
+    // Makes the window over the parent's and shows it unless hidden (the
+    // caller places it, then shows it); false when it could not be made.
+    bool Open(PView* parentView, bool hidden = false);
     void SetEditor(MVEditorView* view);
     // Refreshes the shown tab; first follows the main window to another
     // focused score when it changed.

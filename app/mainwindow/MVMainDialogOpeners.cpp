@@ -67,7 +67,7 @@ void MainDialog::OpenPartStaveSettings()
     bPartsDialogClosed = false;
     // Made hidden, placed beside the main window, then shown.
     if (pPartsDialog->Open(GetRootView())) {
-        MoveFloatingWindow(*pPartsDialog, 0, false);
+        MoveFloatingWindow(*pPartsDialog, kMainDialogPartsDialogOffset, false);
         pPartsDialog->ShowWindow(true);
     }
     MVStandInLog::Add("PartsDialog.Open");
@@ -99,8 +99,11 @@ void MainDialog::OpenScoreSettings()
     if (!dialog)
         return;
     pScoreDialog = dialog;
-    if (!dialog->Open(GetRootView()))
+    // Made hidden, placed beside the main window, then shown.
+    if (!dialog->Open(GetRootView(), true))
         return;
+    MoveFloatingWindow(*dialog, kMainDialogScoreDialogOffset, false);
+    dialog->ShowWindow(true);
     MVStandInLog::Add("ScoreDialog.Open");
     bScoreDialogClosed = false;
 }

@@ -111,6 +111,9 @@ constexpr int kMainDialogKeyboardLayoutMessage = 18;
 // below the main window's top, at its right; low enough to end up along
 // the bottom of the screen.
 constexpr int kMainDialogKeyboardOffset = 243;
+// The same for the parts dialog and the score settings dialog.
+constexpr int kMainDialogPartsDialogOffset = 243;
+constexpr int kMainDialogScoreDialogOffset = 98;
 
 class MainDialog : public LMainWindow,
                    public LInterWinMessageHandler,

@@ -6,18 +6,22 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/commands/MVCommand.h"
 #include "app/editor/MVEditDialogs.h"
 #include "app/editor/MVEditorPresenter.h"
 #include "app/editor/MVEditorView.h"
+#include "app/dialogs/MVPartsDialog.h"
+#include "app/dialogs/MVScoreSettingsDialog.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
+#include "mac/LMonitorInfo.h"
 #include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/MVScoreFixture.h"
 
@@ -311,3 +315,41 @@ TEST_F(MVMainDialogOpenersTest, TheChordFontIsOneStepOverTheDefaultAndEveryChord
 }
 
 } // namespace
+
+// The parts dialog and the score settings dialog float at the main
+// window's right, the parts dialog lower down.
+TEST_F(MVMainDialogOpenersTest, TheFloatingDialogsOpenBesideTheMainWindow)
+{
+    Open();
+    auto expected = [&](LWindow& window, int offset) {
+        LRectangle mainRect;
+        main->GetWindowPosition(mainRect.left, mainRect.top);
+        int w = 0, h = 0, fw = 0, fh = 0;
+        main->GetWindowSize(w, h);
+        mainRect.right = mainRect.left + w;
+        mainRect.bottom = mainRect.top + h;
+        window.GetWindowSize(fw, fh);
+        LRectangle screen;
+        LMonitorInfo::GetMonitorRect(main->GetRootView(), screen);
+        std::pair<int, int> at;
+        MainDialog::FloatingWindowPlace(mainRect, fw, fh, main->GetBackingScaleFactor(), screen, offset, false,
+                                        at.first, at.second);
+        return at;
+    };
+    auto placed = [](LWindow& window) {
+        std::pair<int, int> at;
+        window.GetWindowPosition(at.first, at.second);
+        return at;
+    };
+    main->OpenPartStaveSettings();
+    ASSERT_NE(main->pPartsDialog, nullptr);
+    EXPECT_EQ(placed(*main->pPartsDialog), expected(*main->pPartsDialog, 243));
+    EXPECT_TRUE(main->pPartsDialog->IsWindowVisible());
+
+    main->OpenScoreSettings();
+    auto* settings = dynamic_cast<MVScoreSettingsDialog*>(main->pScoreDialog);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(placed(*settings), expected(*settings, 98));
+    EXPECT_TRUE(settings->IsWindowVisible());
+    EXPECT_NE(placed(*settings), placed(*main->pPartsDialog));
+}
