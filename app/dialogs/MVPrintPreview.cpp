@@ -524,7 +524,11 @@ void MVPrintPreviewDialog::CmScoreSetting()
     if (bSettingsOpened)
         return;
     CloseScoreSettings();
-    owner.OpenScoreSettings();
+    // Over the preview, near its top right corner.
+    int x = 0, y = 0, w = 0, h = 0;
+    GetWindowPosition(x, y);
+    GetWindowSize(w, h);
+    owner.OpenScoreSettings(GetRootView(), x + w - RoundCharWidth(55), y + RoundCharHeight(0.25f));
     TimerSet(kSettingsTimer, 1000);
     bSettingsOpened = true;
 }

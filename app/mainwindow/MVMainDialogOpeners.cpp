@@ -87,6 +87,17 @@ void MainDialog::CmScoreSettings()
 
 void MainDialog::OpenScoreSettings()
 {
+    OpenScoreSettingsAt(GetRootView(), nullptr);
+}
+
+void MainDialog::OpenScoreSettings(PView* parentView, int x, int y)
+{
+    const int at[2] = {x, y};
+    OpenScoreSettingsAt(parentView, at);
+}
+
+void MainDialog::OpenScoreSettingsAt(PView* parentView, const int* at)
+{
     if (!bScoreDialogClosed)
         return;
     if (!pFocusedScoreWindow) {
@@ -99,10 +110,13 @@ void MainDialog::OpenScoreSettings()
     if (!dialog)
         return;
     pScoreDialog = dialog;
-    // Made hidden, placed beside the main window, then shown.
-    if (!dialog->Open(GetRootView(), true))
+    // Made hidden, placed, then shown.
+    if (!dialog->Open(parentView, true))
         return;
-    MoveFloatingWindow(*dialog, kMainDialogScoreDialogOffset, false);
+    if (at)
+        dialog->MoveWindowPixels(at[0], at[1]);
+    else
+        MoveFloatingWindow(*dialog, kMainDialogScoreDialogOffset, false);
     dialog->ShowWindow(true);
     MVStandInLog::Add("ScoreDialog.Open");
     bScoreDialogClosed = false;

@@ -293,7 +293,11 @@ public:
     void ShowPartStaveSettings();
     void OpenPartStaveSettings();
     void CmScoreSettings();
+    // Beside the main window, or over the given window at a window
+    // position in pixels (the print preview's).
     void OpenScoreSettings();
+    void OpenScoreSettings(PView* parentView, int x, int y);
+    void OpenScoreSettingsAt(PView* parentView, const int* at);
     // Those dialogs, not open yet; null when they could not be made (tests
     // count them).
     virtual MVPartsDialog* NewPartsDialog(MVEditorView* editor);

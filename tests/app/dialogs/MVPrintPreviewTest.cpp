@@ -580,6 +580,13 @@ TEST_F(MVPrintPreviewSettingsTest, TheSettingsWatchEndsWithThePreview)
         MVScoreSettingsDialog* settings = ShownSettings();
         ASSERT_NE(settings, nullptr);
         EXPECT_TRUE(d.bSettingsOpened);
+        // Over the preview, 55 characters left of its right edge.
+        int px = 0, py = 0, pw = 0, ph = 0, sx = 0, sy = 0;
+        d.GetWindowPosition(px, py);
+        d.GetWindowSize(pw, ph);
+        settings->GetWindowPosition(sx, sy);
+        EXPECT_EQ(sx, px + pw - LPaintRoundSize(55 * d.GetCharWidthPixels()));
+        EXPECT_EQ(sy, py + LPaintRoundSize(0.25f * d.GetCharHeightPixels()));
         Wait(1000);
         EXPECT_TRUE(d.bSettingsOpened);
         EXPECT_TRUE(d.HasTimer(D::kSettingsTimer));
