@@ -863,7 +863,7 @@ bool MVPartsDialog::IsPageSpaceEnough(const MVEditorView& view)
         alert.SetButtonText(0, "Page Settings");
         alert.SetButtonText(1, "Cancel");
         if (alert.Run() == 1)
-            m_owner->OpenScoreSettings();
+            m_owner->ShowScoreSettings();
     }
     return enough;
 }

@@ -90,6 +90,21 @@ void MainDialog::OpenScoreSettings()
     OpenScoreSettingsAt(GetRootView(), nullptr);
 }
 
+void MainDialog::ShowScoreSettings()
+{
+    if (bScoreDialogClosed) {
+        OpenScoreSettings();
+        return;
+    }
+    auto* dialog = dynamic_cast<MVScoreSettingsDialog*>(pScoreDialog);
+    if (!dialog)
+        return;
+    if (dialog->IsWindowValid())
+        dialog->ShowWindow(true);
+    else
+        dialog->Open(GetRootView());
+}
+
 void MainDialog::OpenScoreSettings(PView* parentView, int x, int y)
 {
     const int at[2] = {x, y};

@@ -298,6 +298,9 @@ public:
     void OpenScoreSettings();
     void OpenScoreSettings(PView* parentView, int x, int y);
     void OpenScoreSettingsAt(PView* parentView, const int* at);
+    // Opens the score settings, or brings the open dialog forward (shown
+    // again when hidden).
+    void ShowScoreSettings();
     // Those dialogs, not open yet; null when they could not be made (tests
     // count them).
     virtual MVPartsDialog* NewPartsDialog(MVEditorView* editor);

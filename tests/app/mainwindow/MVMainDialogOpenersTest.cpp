@@ -353,3 +353,23 @@ TEST_F(MVMainDialogOpenersTest, TheFloatingDialogsOpenBesideTheMainWindow)
     EXPECT_TRUE(settings->IsWindowVisible());
     EXPECT_NE(placed(*settings), placed(*main->pPartsDialog));
 }
+
+// Showing the score settings opens them, or brings the open dialog back:
+// opening again leaves an open one alone.
+TEST_F(MVMainDialogOpenersTest, ShowingTheScoreSettingsBringsTheOpenDialogBack)
+{
+    Open();
+    main->ShowScoreSettings();
+    auto* settings = dynamic_cast<MVScoreSettingsDialog*>(main->pScoreDialog);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(main->bScoreDialogClosed);
+    EXPECT_TRUE(settings->IsWindowVisible());
+
+    settings->ShowWindow(false);
+    ASSERT_FALSE(settings->IsWindowVisible());
+    main->OpenScoreSettings();
+    EXPECT_FALSE(settings->IsWindowVisible());
+    main->ShowScoreSettings();
+    EXPECT_EQ(main->pScoreDialog, settings);
+    EXPECT_TRUE(settings->IsWindowVisible());
+}
