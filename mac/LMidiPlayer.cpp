@@ -407,6 +407,17 @@ bool LMidiPlayer::Open(unsigned index)
     return false;
 }
 
+void LMidiPlayer::SelectDevice(unsigned index)
+{
+    if (index == m_deviceIndex)
+        return;
+    if (IsOutputOpen()) {
+        Open(index);
+        return;
+    }
+    m_deviceIndex = index;
+}
+
 void LMidiPlayer::Close()
 {
     // Main thread only, like Open; the player thread is stopped first.

@@ -152,6 +152,9 @@ public:
     bool SetDevice(const LMidiPlayDevice& device) { return Open(device.index); }
     // Opens the device; false (logged) when it cannot be opened.
     bool Open(unsigned index);
+    // The device the next opening uses; an open output moves to it now.
+    void SelectDevice(unsigned index);
+    unsigned GetDeviceIndex() const { return m_deviceIndex; }
     void Close();
     bool IsOutputOpen() const;
     // Tests and the tools give an output of their own; the player owns it.

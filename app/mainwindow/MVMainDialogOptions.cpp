@@ -63,6 +63,8 @@ bool MainDialog::CmAudioOptions(int page)
     const int index = GetMidiOutIndex();
     if (index != midiPlayer.nDevice)
         midiPlayer.SetDevice(index);
+    if (index >= 0)
+        player.SelectDevice(unsigned(index));
     return ok;
 }
 

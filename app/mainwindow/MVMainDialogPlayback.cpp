@@ -116,7 +116,7 @@ void MainDialog::CmPlay()
     player.SetNotify(this);
     player.SetSong(playSong);
     if (!player.IsOutputOpen())
-        player.Open(0);
+        player.Open(player.GetDeviceIndex());
 
     BuildMetronomeTempoList();
     pPlayingScoreWindow = window;

@@ -50,8 +50,10 @@ MainDialog::MainDialog()
     nTablatureScoreOpen = ReadGuidanceCounter("TablatureScoreOpen");
     nDrumScoreOpen = ReadGuidanceCounter("DrumScoreOpen");
     nNumberedScoreOpen = ReadGuidanceCounter("NumberedScoreOpen");
-    if (const int output = GetMidiOutIndex(); output > 0)
+    if (const int output = GetMidiOutIndex(); output > 0) {
         midiPlayer.SetDevice(output);
+        player.SelectDevice(unsigned(output));
+    }
     midiRecorder.SetNotify(this);
 }
 

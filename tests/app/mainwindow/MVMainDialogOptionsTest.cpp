@@ -245,6 +245,7 @@ TEST_F(MVMainDialogOptionsTest, TheSoundingMetronomeIsAskedAboutFirst)
     Answer({2});
     EXPECT_FALSE(main->CmAudioOptions(kMVOptionsPageGeneral));
     EXPECT_EQ(main->midiPlayer.nDevice, 0);
+    EXPECT_EQ(main->player.GetDeviceIndex(), 0u);
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].caption, "Please stop the metronome first");
     EXPECT_EQ(Shown()[0].buttons, (std::vector<std::string>{"Stop Metronome", "Cancel"}));
@@ -258,6 +259,8 @@ TEST_F(MVMainDialogOptionsTest, TheSoundingMetronomeIsAskedAboutFirst)
     EXPECT_FALSE(main->bMidiInputMetronomeSounding);
     EXPECT_FALSE(main->bMidiInputEnabled);
     EXPECT_EQ(main->midiPlayer.nDevice, 1) << "the sheet's output, however it closed";
+    // The player that sounds takes it too.
+    EXPECT_EQ(main->player.GetDeviceIndex(), 1u);
 }
 
 TEST_F(MVMainDialogOptionsTest, ANewMainWindowPlaysOnTheStoredMidiOutput)
@@ -270,6 +273,7 @@ TEST_F(MVMainDialogOptionsTest, ANewMainWindowPlaysOnTheStoredMidiOutput)
         LUserSettingSetString("Settings", "szMidiOutputDevice", c.stored);
         std::unique_ptr<MainDialog> other = MakeMain();
         EXPECT_EQ(other->midiPlayer.nDevice, c.device) << c.stored;
+        EXPECT_EQ(other->player.GetDeviceIndex(), unsigned(c.device)) << c.stored;
     }
 }
 
