@@ -56,9 +56,17 @@ void MainDialog::CmSettings()
 
 void MainDialog::CmUndo()
 {
-    if (!pFocusedView)
+    if (!pFocusedView) {
+        ShowDialogOpenScore("Undo");
         return;
+    }
+    if (!pFocusedView->commandStack.CanUndo()) {
+        ShowEditButtonInfo(1012);
+        return;
+    }
     pFocusedView->Undo();
+    // The song that plays is the score before the change.
+    CmStop();
     // The settings window shows the score's values, not the undone ones.
     if (pScoreDialog && !bScoreDialogClosed)
         pScoreDialog->UpdateFromScore();
@@ -66,9 +74,16 @@ void MainDialog::CmUndo()
 
 void MainDialog::CmRedo()
 {
-    if (!pFocusedView)
+    if (!pFocusedView) {
+        ShowDialogOpenScore("Redo");
         return;
+    }
+    if (!pFocusedView->commandStack.CanRedo()) {
+        ShowEditButtonInfo(1013);
+        return;
+    }
     pFocusedView->Redo();
+    CmStop();
     if (pScoreDialog && !bScoreDialogClosed)
         pScoreDialog->UpdateFromScore();
 }

@@ -28,6 +28,11 @@ public:
     void ShowDialogOpenScore(const char* tool) override { prompts.push_back(std::string("open score ") + tool); }
     void ShowEditButtonInfo(int command) override { prompts.push_back("edit tip " + std::to_string(command)); }
     void ShowMeasureButtonInfo() override { prompts.push_back("measure tip"); }
+    void CmStop() override
+    {
+        prompts.push_back("stop");
+        MainDialog::CmStop();
+    }
     std::vector<std::string> prompts;
 };
 
@@ -268,3 +273,29 @@ TEST_F(MVMainDialogMeasuresTest, TransposingAScoreWithoutStandardOrTablatureStav
 }
 
 } // namespace
+
+// Undo and Redo: without a score the open-score prompt, with nothing to
+// take back the button's tip, else the step, and playback stops (it plays
+// the score as it was).
+TEST_F(MVMainDialogMeasuresTest, UndoAndRedoPromptWithNothingToDoAndStopPlaybackOtherwise)
+{
+    main->CmUndo();
+    main->CmRedo();
+    EXPECT_EQ(main->prompts, (std::vector<std::string>{"open score Undo", "open score Redo"}));
+    main->prompts.clear();
+
+    MVEditorView& view = Open(2);
+    main->CmUndo();
+    main->CmRedo();
+    EXPECT_EQ(main->prompts, (std::vector<std::string>{"edit tip 1012", "edit tip 1013"}));
+    main->prompts.clear();
+
+    main->CmAppendBar();
+    ASSERT_EQ(view.pScore->barCount, 3u);
+    main->prompts.clear();
+    main->CmUndo();
+    EXPECT_EQ(view.pScore->barCount, 2u);
+    main->CmRedo();
+    EXPECT_EQ(view.pScore->barCount, 3u);
+    EXPECT_EQ(main->prompts, (std::vector<std::string>{"stop", "stop"}));
+}
