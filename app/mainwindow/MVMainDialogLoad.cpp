@@ -39,6 +39,7 @@
 #include "library/net/LIPConnect.h"
 #include "library/net/LOnlineConversion.h"
 #include "mac/LAlert.h"
+#include "mac/LAppDelegate.h"
 #include "mac/LProgressDialog.h"
 #include "platform/PApplication.h"
 #include "platform/PWindow.h"
@@ -133,8 +134,8 @@ bool MVLoadExamplePath(const char* name, char* out)
     return std::snprintf(out, 260, "%s/examples/%s", shared, name) < 260;
 }
 
-// Every miniaturised window comes back and the main window goes to the
-// front.
+// Every miniaturised window comes back, the main window goes to the
+// front and a hidden application is shown and made active.
 void MVLoadBringForward(MainDialog& main)
 {
     for (PWindow* window : PApplication::Get().GetWindows())
@@ -142,6 +143,7 @@ void MVLoadBringForward(MainDialog& main)
             window->Deminiaturize();
     if (PWindow* window = main.GetCocoaWindow())
         window->OrderFront();
+    LApplication::ShowApplication();
 }
 
 // False when the window could not take the focus (a score without pages
@@ -483,12 +485,16 @@ bool MainDialog::LoadMidi(const char* path, bool addToRecent)
             steps |= kMVLoadStepRecent;
         if (!MVLoadPresent(*this, *window, file, steps))
             return false;
-        // The parts dialog would follow the warning once it exists.
-        if (window->GetScore()->staveCount > kMVLoadManyStaves)
-            MVLoadAlert(pView, kLAlertInformation, "MIDI Import",
+        // The parts dialog follows the warning, where the user can remove
+        // parts at once.
+        if (window->GetScore()->staveCount > kMVLoadManyStaves) {
+            MVLoadAlert(pView, int(kLAlertStyleWarning), "MIDI Import",
                         "The imported MIDI file contains a large number of instruments. Please use the parts dialog "
                         "to remove some parts.",
                         "OK");
+            if (bPartsDialogClosed)
+                CmParts();
+        }
         return true;
     }
     if (result == LProcessResultFailed) {

@@ -19,6 +19,8 @@
 #include "app/model/MVScore.h"
 #include "library/core/LRecentFileList.h"
 #include "library/midi/LMidiFile.h"
+#include "mac/LAlert.h"
+#include "mac/LAppDelegate.h"
 #include "tests/support/MVLegacyScoreWriter.h"
 #include "tests/support/MVMainDialogFixture.h"
 #include "tests/support/MVMusicXMLFixtures.h"
@@ -382,13 +384,31 @@ TEST_F(MVMainDialogLoad, AMidiFileOfManyInstrumentsSuggestsThePartsDialog)
             ASSERT_EQ(Shown().size(), 1u);
             EXPECT_EQ(Shown()[0].caption, "MIDI Import");
             EXPECT_EQ(Shown()[0].text, warning);
+            EXPECT_EQ(Shown()[0].kind, int(kLAlertStyleWarning));
+            // The parts dialog follows, on the imported score.
+            EXPECT_FALSE(main->bPartsDialogClosed);
+            ASSERT_NE(main->pPartsDialog, nullptr);
+            main->CmParts();
         } else {
             EXPECT_TRUE(Shown().empty());
+            EXPECT_TRUE(main->bPartsDialogClosed);
         }
         // Without the recent flag the list is left alone.
         char recent[260];
         EXPECT_FALSE(LRecentFileList::RecentFileListGetEntry(0, recent));
     }
+}
+
+// A file opened while the application is hidden (dropped on it, or
+// handed over by the desktop) shows the application again.
+TEST_F(MVMainDialogLoad, OpeningAFileShowsAHiddenApplication)
+{
+    const std::string path = Doc("shown.mid");
+    ASSERT_TRUE(WriteMidiFile(path, 1));
+    LApplication::Hide();
+    ASSERT_TRUE(LApplication::IsHidden());
+    EXPECT_TRUE(main->LoadMidi(path.c_str(), false));
+    EXPECT_FALSE(LApplication::IsHidden());
 }
 
 } // namespace
