@@ -96,17 +96,6 @@ const MVDrumKitMap* FindScoreMap(const MVScore& score, uint32_t id)
     return nullptr;
 }
 
-// 0 to 8 for a pitch on a percussion stave with a drum notehead; 9 when
-// it has none.
-int GetDrumkitNotehead(const MVPitch& pitch)
-{
-    const MVStave* stave = StaveOfNote(pitch.note);
-    if (!stave || stave->staffType != MVStaffTypePercussion)
-        return 9;
-    const int kind = int(pitch.noteHead);
-    return kind >= 0 && kind <= 8 ? kind : 9;
-}
-
 } // namespace mvpopup
 
 void MainDialog::ShowPopupMenu(LCocoaMenu& menu, const LPoint* point)
@@ -648,8 +637,10 @@ void MainDialog::CmDrumsNoteheadMenu(const LPoint* point)
         ShowDrumsButtonInfo(2066);
         return;
     }
-    const int kind = mvpopup::GetDrumkitNotehead(*pitch);
-    if (kind > 8)
+    // The notehead lives in the drum kit map's slot of the pitch's key: the
+    // menu's own items change it there.
+    const int kind = pFocusedView->pScore ? GetDrumkitNotehead(*pFocusedView->pScore, *pitch) : 9;
+    if (kind < 0 || kind > 8)
         return;
     static const mvpopup::Row rows[] = {
         {2067, "Normal", 0},          {2068, "Cross", 0},           {2069, "Diamond", 0},

@@ -366,8 +366,14 @@ TEST_F(MVMainDialogPopupMenusTest, DrumMenusFollowTheStaveAndItsMap)
     Menu(2056);
     EXPECT_EQ(main->menus, 0);
 
-    // The notehead of the pitch is checked, its parentheses too.
-    pitch->noteHead = MVNoteHeadGroup(2);
+    // The notehead of the pitch's drum kit slot is checked, as the menu's
+    // own item set it; its parentheses too.
+    stave.drumKitMapId = uint32_t(nine->id);
+    SelectPitch(view, pitch);
+    rows = Menu(2066);
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[0], "2067 Normal checked");
+    main->Command(2069, 0);
     pitch->bParenthesized = true;
     SelectPitch(view, pitch);
     rows = Menu(2066);
