@@ -169,8 +169,10 @@ void MainDialog::ControlEnableToolBarItem(int id, bool enable)
 
 void MainDialog::ControlCheckToolBarItem(int id, bool check)
 {
-    // The tool items are checked elsewhere too: the ribbon is asked.
-    if (GetToolBarItemCheck(id) == check)
+    // The tool items are checked elsewhere too: the ribbon is asked. An
+    // item the ribbon does not hold keeps no check to change.
+    bool shown = false;
+    if (!GetToolBarItemEnabled(id, shown) || GetToolBarItemCheck(id) == check)
         return;
     ++nControlChanges;
     SetToolBarItemCheck(id, check);
@@ -220,8 +222,11 @@ void MainDialog::UpdateActiveVoice(unsigned voice)
 {
     if (voice > 3)
         return;
-    for (unsigned v = 0; v < 4; ++v)
+    for (unsigned v = 0; v < 4; ++v) {
         CheckMenuItem(4029 + int(v), v == voice);
+        // The note toolbox's voice buttons show the voice being entered.
+        noteToolbox.SetCoolButtonDown(4029 + int(v), v == voice);
+    }
     nActiveVoiceShown = int(voice);
 }
 
@@ -284,6 +289,7 @@ void MainDialog::EnableControls()
         for (int id : {1004, 1012, 1013})
             ControlEnableCaptionButton(id, false);
         EnableBeamItems(false);
+        EnablePlaybackControls();
         UpdateMoreSymbols(nullptr);
     } else {
         UpdateControlsFromScore(pFocusedView);
@@ -304,8 +310,7 @@ void MainDialog::EnableControls()
             EnableMenuItem(1115 + n, n != v);
             EnableMenuItem(1126 + n, n != v);
             CheckMenuItem(1115 + n, view.bVoiceShown[n] && !view.bChordLyricMode);
-            // No voice is muted from the view yet.
-            CheckMenuItem(1126 + n, false);
+            CheckMenuItem(1126 + n, view.bVoiceMuted[n] && n != v);
         }
         CheckMenuItem(1174, view.pScore->bShowPitchNames);
     }
@@ -479,4 +484,6 @@ void MainDialog::UpdateControlsFromScore(MVEditorView* view)
     // 16.
     const bool transpose = MainDialogControlsScoreHasStaff(score, MVStaffTypeStandard, MVStaffTypeTablature);
     ControlEnableItem(1051, transpose);
+    // Play and the exports of sound follow the score and the selection.
+    EnablePlaybackControls();
 }

@@ -318,6 +318,33 @@ TEST_F(MVMainDialogControls, MoreSymbolsFollowTheSelectedPitch)
     EXPECT_FALSE(MenuEnabled(2096));
 }
 
+// Play and the sound exports follow what the selection holds; a muted
+// voice is checked in the menu and the note toolbox shows the voice being
+// entered.
+TEST_F(MVMainDialogControls, PlaybackMutesAndTheEnteredVoiceFollowTheView)
+{
+    Refresh();
+    for (int id : {1041, 1007, 1105})
+        EXPECT_TRUE(MenuEnabled(id)) << id;
+    SelectBars(-1, 2, 2);
+    Refresh();
+    for (int id : {1041, 1007, 1105})
+        EXPECT_FALSE(MenuEnabled(id)) << id;
+    view->Deselect(false);
+    Refresh();
+    EXPECT_TRUE(MenuEnabled(1041));
+
+    view->bVoiceMuted[1] = true;
+    Refresh();
+    EXPECT_TRUE(MenuChecked(1127));
+    EXPECT_FALSE(MenuChecked(1126));
+
+    main->Command(4031, 0);
+    Refresh();
+    for (int v = 0; v < 4; ++v)
+        EXPECT_EQ(main->noteToolbox.IsCoolButtonDown(4029 + v), v == 2) << v;
+}
+
 TEST_F(MVMainDialogControls, ASecondPassChangesNothing)
 {
     SelectBars(-1, 0, 2);
