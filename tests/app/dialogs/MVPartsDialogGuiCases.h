@@ -34,7 +34,6 @@
 #include "app/model/MVScore.h"
 #include "mac/LComboBox.h"
 #include "mac/LComboBoxList.h"
-#include "mac/LMonitorInfo.h"
 #include "platform/PApplication.h"
 #include "platform/PGtkTestSupport.h"
 #include "mac/LImagePainter.h"
@@ -43,6 +42,7 @@
 #include "platform/PMenu.h"
 #include "platform/PMenuView.h"
 #include "platform/PView.h"
+#include "tests/support/MVFloatingPlace.h"
 #include "tests/support/MVMainWindowGui.h"
 
 namespace partsgui {
@@ -253,17 +253,8 @@ protected:
         ASSERT_TRUE(main->pPartsDialog);
         {
             // Beside the main window, where the floating windows go.
-            LRectangle mainRect;
-            main->GetWindowPosition(mainRect.left, mainRect.top);
-            int mw = 0, mh = 0, fw = 0, fh = 0;
-            main->GetWindowSize(mw, mh);
-            mainRect.right = mainRect.left + mw;
-            mainRect.bottom = mainRect.top + mh;
-            d.GetWindowSize(fw, fh);
-            LRectangle screen;
-            LMonitorInfo::GetMonitorRect(main->GetRootView(), screen);
-            int x = 0, y = 0, ax = 0, ay = 0;
-            MainDialog::FloatingWindowPlace(mainRect, fw, fh, main->GetBackingScaleFactor(), screen, 0, false, x, y);
+            const auto [x, y] = mvtest::FloatingPlace(*main, d, kMainDialogPartsDialogOffset);
+            int ax = 0, ay = 0;
             d.GetWindowPosition(ax, ay);
             EXPECT_NEAR(ax, x, 2 * Scale);
             EXPECT_NEAR(ay, y, 40 * Scale);

@@ -20,6 +20,7 @@
 #include "platform/PClock.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVFloatingPlace.h"
 #include "tests/support/MVNoteList.h"
 #include "tests/support/ScratchHome.h"
 
@@ -239,21 +240,9 @@ TEST_F(MVMainDialogKeyboardsTest, TheFloatingKeyboardIsThePianoBesideTheMainWind
     EXPECT_EQ(keyboard->GetParent(), main);
 
     // Placed by MoveFloatingWindow, at the right of the main window.
-    LRectangle mainRect;
-    main->GetWindowPosition(mainRect.left, mainRect.top);
-    int w = 0, h = 0, fw = 0, fh = 0;
-    main->GetWindowSize(w, h);
-    mainRect.right = mainRect.left + w;
-    mainRect.bottom = mainRect.top + h;
-    keyboard->GetWindowSize(fw, fh);
-    LRectangle screen;
-    LMonitorInfo::GetMonitorRect(main->GetRootView(), screen);
-    int x = 0, y = 0;
-    MainDialog::FloatingWindowPlace(mainRect, fw, fh, main->GetBackingScaleFactor(), screen, 243, false, x, y);
     int kx = -1, ky = -1;
     keyboard->GetWindowPosition(kx, ky);
-    EXPECT_EQ(kx, x);
-    EXPECT_EQ(ky, y);
+    EXPECT_EQ(std::make_pair(kx, ky), mvtest::FloatingPlace(*main, *keyboard, kMainDialogKeyboardOffset));
 
     // Its keys reach the main window as MIDI input, stamped from the
     // opening.

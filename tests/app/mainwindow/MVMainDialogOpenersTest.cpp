@@ -21,7 +21,7 @@
 #include "app/model/MVPart.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
-#include "mac/LMonitorInfo.h"
+#include "tests/support/MVFloatingPlace.h"
 #include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/MVScoreFixture.h"
 
@@ -321,21 +321,7 @@ TEST_F(MVMainDialogOpenersTest, TheChordFontIsOneStepOverTheDefaultAndEveryChord
 TEST_F(MVMainDialogOpenersTest, TheFloatingDialogsOpenBesideTheMainWindow)
 {
     Open();
-    auto expected = [&](LWindow& window, int offset) {
-        LRectangle mainRect;
-        main->GetWindowPosition(mainRect.left, mainRect.top);
-        int w = 0, h = 0, fw = 0, fh = 0;
-        main->GetWindowSize(w, h);
-        mainRect.right = mainRect.left + w;
-        mainRect.bottom = mainRect.top + h;
-        window.GetWindowSize(fw, fh);
-        LRectangle screen;
-        LMonitorInfo::GetMonitorRect(main->GetRootView(), screen);
-        std::pair<int, int> at;
-        MainDialog::FloatingWindowPlace(mainRect, fw, fh, main->GetBackingScaleFactor(), screen, offset, false,
-                                        at.first, at.second);
-        return at;
-    };
+    auto expected = [&](LWindow& window, int offset) { return mvtest::FloatingPlace(*main, window, offset); };
     auto placed = [](LWindow& window) {
         std::pair<int, int> at;
         window.GetWindowPosition(at.first, at.second);
