@@ -106,7 +106,8 @@ protected:
     std::vector<std::string> NoteLatched()
     {
         std::vector<std::string> latched;
-        for (int id = 4000; id <= 4032; ++id)
+        // The voice buttons after them show the voice being entered.
+        for (int id = 4000; id < 4029; ++id)
             if (main->noteToolbox.IsCoolButtonDown(id))
                 latched.push_back(std::to_string(id));
         return latched;
@@ -187,6 +188,8 @@ TEST_F(MVToolPaletteTest, TheToolboxesFollowTheTool)
             EXPECT_GT(Group().GetScrollY(), 0);
         }
     }
+    // The tools leave the entered voice's button down.
+    EXPECT_TRUE(main->noteToolbox.IsCoolButtonDown(4029));
     // Following the tool does not make the panel the group's current one.
     EXPECT_EQ(Group().GetCurrentPanel(), 4033);
 

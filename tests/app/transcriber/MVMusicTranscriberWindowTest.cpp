@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -140,7 +141,11 @@ protected:
     // Lets the timers fire until the spectral engine is done.
     void Analyse()
     {
-        for (int i = 0; i < 2000 && (window->GetEngine().progress.load() < 100 || window->HasTimer(1000)); ++i) {
+        // The engine's thread is given real time (a loaded machine under a
+        // sanitizer needs much more than an idle one), but not forever.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while ((window->GetEngine().progress.load() < 100 || window->HasTimer(1000)) &&
+               std::chrono::steady_clock::now() < deadline) {
             m_clock.Advance(50000);
             Loop()->RunOnce(0);
             if (window->GetEngine().progress.load() < 100)
