@@ -117,7 +117,8 @@ public:
     }
 
     // The message and up to three buttons (a null text leaves the button
-    // out), and the cross's command (-1 and 0: the cross only hides). Texts
+    // out), and the cross's command (-1 and 0: the button or the cross only
+    // hides). Texts
     // are cut to 259 bytes at a character boundary. Shown already, the
     // content is replaced in place.
     void Show(const char* message, const char* text1, int command1, const char* text2, int command2,
@@ -134,7 +135,9 @@ public:
         for (int i = 0; i < 3; ++i)
             if (texts[i]) {
                 LMacCopyLimited(m_buttons[i].text, sizeof m_buttons[i].text, texts[i]);
-                m_buttons[i].command = commands[i];
+                // A button without a command (-1) only hides the bar, as
+                // the cross does.
+                m_buttons[i].command = commands[i] == -1 ? 0 : commands[i];
             }
         m_close.command = closeCommand == -1 ? 0 : closeCommand;
         if (m_owner)

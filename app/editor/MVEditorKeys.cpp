@@ -98,8 +98,11 @@ bool MVEditorView::EvKeyDown(LKey key)
         return true;
     if ((value == (kKeysRight | kLKeyShift) || value == (kKeysLeft | kLKeyShift)) && nSelectionCount == 1) {
         if (MVPitch* pitch = GetSelectedPitch()) {
-            if (pMainDialog && pMainDialog->bInfoBarShown)
+            if (pMainDialog && (pMainDialog->bInfoBarShown || pMainDialog->bArrowKeyHint)) {
+                pMainDialog->infoBar.Hide();
                 pMainDialog->bInfoBarShown = false;
+                pMainDialog->bArrowKeyHint = false;
+            }
             if (pOperation && pOperation->GetOperationType() == kMVOperationInsertPitch)
                 pOperation->Cancel();
             return IsMoveSelectedPitch(*pitch, value == (kKeysRight | kLKeyShift));

@@ -380,6 +380,8 @@ void MVEditorView::PaintControlCommand(int id, int extra)
         if (nContextItemKind == 12 && pContextItem) {
             DoCommand(new (std::nothrow)
                           MVSetChordFlagCommand(pScore, static_cast<MVChord*>(pContextItem), static_cast<uint8_t>(id - 174)));
+            if (pMainDialog)
+                pMainDialog->ShowInfoBarChordDisplayModeChangeAll();
         }
     } else if (id == 183) {
         if (pitch && pitch->velocity != 0 && pitch->note && pitch->note->GetCell() && pitch->note->GetCell()->stave &&

@@ -348,8 +348,8 @@ void MVEditorView::MidiInputUpdateScoreNote(LVector<LMidiEvent>& events, int tic
         if (last) {
             MidiInputUpdateAccidentals(last);
             ScrollShowNote(last);
-            if (!last->IsRest() && pMainDialog && !last->pitches.IsEmpty() && last->pitches[0])
-                pMainDialog->PlayObject(*last->pitches[0]);
+            if (!last->IsRest() && pMainDialog && !last->pitches.IsEmpty())
+                pMainDialog->PlayObject<MVBaseNote>(*last);
         }
         if (caretMidiInput && voice && score.IsVoiceFull(voice)) {
             if (nInputBar + 1 >= score.barCount || IsNextInputCellFull(nInputBar, nInputStave))
@@ -839,7 +839,8 @@ void MVEditorView::MidiInputUpdateCaret()
     const float height = 1.5f * h * u;
     const float top = rect.top - 0.25f * h * u;
     MVBar& bar = *cell->bar;
-    const float header = bar.clefWidth + bar.keyWidth + bar.timeWidth;
+    // The body starts after a begin repeat's dots too.
+    const float header = bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin;
     float x = rect.left + (header + 0.4f) * u;
     MVNote* last = MidiStepLastNote(*MidiInputVoice(cell));
     if (last) {

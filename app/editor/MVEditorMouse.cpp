@@ -22,6 +22,7 @@
 #include "app/model/MVScoreLocation.h"
 #include "app/model/MVStringTuning.h"
 #include "app/model/MVSystem.h"
+#include "app/model/MVTranspose.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVSceneNode.h"
 #include "app/tools/MVOperation.h"
@@ -456,7 +457,8 @@ bool MVEditorView::MouseWheelTablature(int delta)
     const MVStave& stave = *pitch->note->GetCell()->stave;
     if (stave.staffType != MVStaffTypeTablature)
         return false;
-    const uint32_t semitone = MVComputePitchSemitone(pitch, stave.transposeOctaves);
+    // The fret drawn on the note: the octave marks' shift, as typed frets.
+    const uint32_t semitone = MVComputePitchSemitone(pitch, MVGetTransposingOctaves(pitch->note));
     int32_t string = pitch->tabPosition < 0 ? -1 : pitch->tabPosition / 2;
     const int32_t fret = stave.GetStringFretFromSemitone(semitone, string);
     const MVStringTuningProps* tuning = stave.tuning.Get();

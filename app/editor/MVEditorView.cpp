@@ -176,10 +176,25 @@ void MVEditorView::NotifyAutoBeamEnable()
         "Close", 1068);
 }
 
-void MVEditorView::NotifyLeftRightKeys()
+void MVEditorView::NotifyUseMouseWheel()
 {
-    if (pMainDialog->nStandardScoreOpen <= 3)
-        pMainDialog->ShowInfoBar("Use SHIFT + arrow keys to move the selected note(s).", "Got It", -1);
+    const MVPitch* pitch = GetSelectedPitch();
+    const MVCell* cell = pitch && pitch->note ? pitch->note->GetCell() : nullptr;
+    if (!pMainDialog || !cell || !cell->stave)
+        return;
+    switch (cell->stave->staffType) {
+    case MVStaffTypeTablature:
+        pMainDialog->ShowInfoBarFretGuide();
+        break;
+    case MVStaffTypePercussion:
+        pMainDialog->ShowInfoBarDrumInstrumentGuide();
+        break;
+    case MVStaffTypeNumbered:
+        pMainDialog->ShowNumNtnChangeInfoBar();
+        break;
+    default:
+        break;
+    }
 }
 
 void MVEditorView::NotifyTypeFretValue()

@@ -676,9 +676,10 @@ public:
     void UpdateScoreWatermark();
     void NotifyAutoBeamEnable();
     void NotifyTypeFretValue();
-    // The first notes entered on a standard stave: how to move them, while
-    // few standard scores were opened.
-    void NotifyLeftRightKeys();
+    // The selected pitch's stave type picks the main window's guide to the
+    // wheel edits (fret, drum instrument, numbered note); none on a
+    // standard stave.
+    void NotifyUseMouseWheel();
 
     // --- Radial menu (MVRadialMenuView.cpp) ---------------------------
     // False when the setting "ShowRadialMenu" is off or Option or Control

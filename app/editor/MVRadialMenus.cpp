@@ -719,6 +719,9 @@ void MVEditorView::OpenRadialMenu(MVPitch* pitch)
     CloseRadialMenu();
     menu->Initialize();
     ShowRadialMenu(menu);
+    // A hint already shown about the note stays.
+    if (pMainDialog && !pMainDialog->infoBar.IsShown())
+        pMainDialog->ShowInfoBarRadialMenu();
 }
 
 void MVEditorView::OpenRadialMenu(MVCell* cell, bool atClef)
@@ -731,6 +734,8 @@ void MVEditorView::OpenRadialMenu(MVCell* cell, bool atClef)
     CloseRadialMenu();
     menu->Initialize();
     ShowRadialMenu(menu);
+    if (pMainDialog)
+        pMainDialog->ShowInfoBarRadialMenu();
 }
 
 void MVEditorView::OpenRadialMenu(MVBar* bar)
@@ -750,4 +755,6 @@ void MVEditorView::OpenRadialMenu(MVBar* bar)
     }
     CloseRadialMenu();
     ShowRadialMenu(new (std::nothrow) MVRadialMenuBarLine(*this, GetRadialMenuRadius(), bar, staff));
+    if (pRadialMenu && pMainDialog)
+        pMainDialog->ShowInfoBarRadialMenu();
 }

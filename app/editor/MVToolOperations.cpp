@@ -4,6 +4,7 @@
 
 #include "app/commands/MVSignatureCommands.h"
 #include "app/editor/MVEditDialogs.h"
+#include "app/editor/MVUsageStats.h"
 #include "app/tools/MVBarLevelOperations.h"
 #include "app/tools/MVCellPropertyOperations.h"
 #include "app/tools/MVConnectionOperations.h"
@@ -176,12 +177,14 @@ MVOperation* MVCreateOperationForTool(MVToolID tool, long parameter, MVEditorPre
     case kMVToolOpCreatePedalLine:
         return MVCreatePedalLineTool(values.type);
     case kMVToolOpCreateGuitarLine:
+        LAppUsageStatsSuccess(values.type == MVGuitarLinePalmMute ? "PalmMute" : "LetRing");
         return MVCreateGuitarLineTool(values.type);
     case kMVToolOpCreateVibrato:
+        LAppUsageStatsSuccess("Vibrato");
         return MVCreateVibratoTool(values.type);
     default:
-        // The other tools' operations are not part of this program yet;
-        // the view falls back to the selection tool.
+        // The tools without an operation of their own (those that act at
+        // once or open a dialog): the view falls back to the selection tool.
         return nullptr;
     }
 }

@@ -8,7 +8,6 @@
 #include <new>
 
 #include "app/commands/MVBarCommands.h"
-#include "app/editor/MVEditorClipboardActions.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVNote.h"
@@ -77,28 +76,8 @@ void RevealLastExport(MainDialog& w, int)
 
 // --- Edit --------------------------------------------------------------------
 
-bool HasSomethingSelected(const MVEditorView& view)
-{
-    return view.nSelectionCount != 0 || view.HasBarSelection();
-}
-void Cut(MainDialog& w, int)
-{
-    if (!w.pFocusedView)
-        return;
-    if (HasSomethingSelected(*w.pFocusedView))
-        MVEditorCutSelection(*w.pFocusedView);
-    else
-        w.ShowEditButtonInfo(1009);
-}
-void Copy(MainDialog& w, int)
-{
-    if (!w.pFocusedView)
-        return;
-    if (HasSomethingSelected(*w.pFocusedView))
-        MVEditorCopySelection(*w.pFocusedView);
-    else
-        w.ShowEditButtonInfo(1010);
-}
+void Cut(MainDialog& w, int) { w.CmCut(); }
+void Copy(MainDialog& w, int) { w.CmCopy(); }
 void Paste(MainDialog& w, int) { w.CmPaste(); }
 void Undo(MainDialog& w, int) { w.CmUndo(); }
 void Redo(MainDialog& w, int) { w.CmRedo(); }

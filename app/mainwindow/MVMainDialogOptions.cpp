@@ -61,8 +61,6 @@ bool MainDialog::CmAudioOptions(int page)
     // The player follows the chosen MIDI output, whichever way the sheet
     // closed (the page writes only on OK).
     const int index = GetMidiOutIndex();
-    if (index != midiPlayer.nDevice)
-        midiPlayer.SetDevice(index);
     if (index >= 0)
         player.SelectDevice(unsigned(index));
     return ok;

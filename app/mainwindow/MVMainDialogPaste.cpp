@@ -2,6 +2,7 @@
 
 #include "app/commands/MVPasteCommands.h"
 #include "app/commands/MVPasteObjectsCommand.h"
+#include "app/editor/MVEditorClipboardActions.h"
 #include "app/editor/MVEditorPaste.h"
 #include "app/editor/MVEditorView.h"
 #include "app/files/MVClipboardCopy.h"
@@ -35,6 +36,32 @@ bool MVPasteBytes(const char* type, LSizedArray<unsigned char>& bytes)
 }
 
 } // namespace
+
+void MainDialog::CmCut()
+{
+    if (!pFocusedView || !pFocusedView->pScore) {
+        ShowDialogOpenScore("Cut");
+        return;
+    }
+    if (!pFocusedView->CanCopy()) {
+        ShowEditButtonInfo(1009);
+        return;
+    }
+    MVEditorCutSelection(*pFocusedView);
+}
+
+void MainDialog::CmCopy()
+{
+    if (!pFocusedView || !pFocusedView->pScore) {
+        ShowDialogOpenScore("Copy");
+        return;
+    }
+    if (!pFocusedView->CanCopy()) {
+        ShowEditButtonInfo(1010);
+        return;
+    }
+    MVEditorCopySelection(*pFocusedView);
+}
 
 void MainDialog::CmPaste()
 {

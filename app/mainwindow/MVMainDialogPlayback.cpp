@@ -454,6 +454,11 @@ void MainDialog::PlayChord(const MVChord& chord)
     PlayPreview(chord);
 }
 
+void MainDialog::PlayNote(const MVBaseNote& note)
+{
+    PlayPreview(note);
+}
+
 void MainDialog::PlayPitchStop()
 {
     // Nothing sounds on an output that is not open: opening it (and

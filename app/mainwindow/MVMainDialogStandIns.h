@@ -24,11 +24,6 @@ public:
 
 class MVMidiPlayerStandIn {
 public:
-    void SetDevice(int index)
-    {
-        nDevice = index;
-        MVStandInLog::Add("MidiPlayer.SetDevice");
-    }
     void Stop()
     {
         MVStandInLog::Add("MidiPlayer.Stop");
@@ -45,7 +40,6 @@ public:
     }
     LMidiPlayer* pPlayer = nullptr; // not owned
 
-    int nDevice = 0;
     int nState = 0; // 0 stopped
     bool bNeverStops = false;
 };

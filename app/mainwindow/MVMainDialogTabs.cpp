@@ -137,6 +137,11 @@ void MainDialog::SetFocusedScore(MVScoreWindow* w)
                 bMidiInputMetronomeSounding = false;
             }
         }
+        // The docked keyboard plays into a score; none is left.
+        if (bKeyboardDocked) {
+            CloseDockedKeyboard();
+            bKeyboardShown = false;
+        }
         // Nothing is left for them to show; a dialog kept open would hold
         // a score that is going.
         if (pPartsDialog && !bPartsDialogClosed)

@@ -29,7 +29,7 @@ void MainDialog::CmMusicTranscriber()
     MVTranscriberOwnedWindow* window = NewTranscriberWindow();
     if (!window)
         return;
-    window->OpenModeless(GetRootView(), "MusicTranscriber", 100, 26, 80, 20);
+    window->OpenModeless(GetRootView(), "MusicTranscriber", 160, 46, 155, 24);
     if (!window->IsOpen()) {
         delete window;
         return;

@@ -50,10 +50,8 @@ MainDialog::MainDialog()
     nTablatureScoreOpen = ReadGuidanceCounter("TablatureScoreOpen");
     nDrumScoreOpen = ReadGuidanceCounter("DrumScoreOpen");
     nNumberedScoreOpen = ReadGuidanceCounter("NumberedScoreOpen");
-    if (const int output = GetMidiOutIndex(); output > 0) {
-        midiPlayer.SetDevice(output);
+    if (const int output = GetMidiOutIndex(); output > 0)
         player.SelectDevice(unsigned(output));
-    }
     midiRecorder.SetNotify(this);
 }
 
@@ -74,8 +72,7 @@ MainDialog::~MainDialog()
     delete pTranscriberWindow;
     pTranscriberWindow = nullptr;
     // The player outlives the body: nothing of it may call back in here.
-    if (soundPlayer.pNotify)
-        soundPlayer.SetNotify(nullptr);
+    soundPlayer.SetNotify(nullptr, 0);
     if (midiPlayer.GetState() != 0)
         midiPlayer.Stop();
     delete pPartsDialog;
@@ -227,7 +224,7 @@ void MainDialog::InitDialog()
     // 19.
     EnableControls();
     // 20.
-    soundPlayer.SetNotify(this);
+    soundPlayer.SetNotify(this, 0);
     // 21, 22. The message ids are only checked: the binding of step 2
     // receives them all. The devices join later.
     InitDockedKeyboard();

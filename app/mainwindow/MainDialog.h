@@ -120,6 +120,7 @@ class MainDialog : public LMainWindow,
                    public LTimerHandler,
                    public LDragDropHandler,
                    public LMidiPlayerNotify,
+                   public LSoundPlayerNotify,
                    public LMidiRecorderNotify {
 public:
     MainDialog();
@@ -539,6 +540,8 @@ public:
     virtual void PlayPitch(const MVPitch& pitch);
     // A chord symbol's notes, ended by the preview timer as a pitch's are.
     virtual void PlayChord(const MVChord& chord);
+    // Every pitch of a note together (a chord entered from a keyboard).
+    virtual void PlayNote(const MVBaseNote& note);
     template <class T>
     void PlayPreview(const T& object);
     // A line in the info bar with one button that sends a command (-1 for
@@ -907,7 +910,12 @@ public:
     bool bArrowKeyHint = false;
     bool bStemShortcutSwitch = false;
 
-    // --- Paste (MVMainDialogPaste.cpp) ----------------------------------
+    // --- Clipboard (MVMainDialogPaste.cpp) ------------------------------
+    // The Edit commands Cut and Copy: the focused view's selection, or a
+    // tip when it holds nothing to copy (the shortcut reaches them while
+    // the menu item is grey).
+    void CmCut();
+    void CmCopy();
     // The Edit command Paste: the first of the editor's clipboard types on
     // the pasteboard decides which paste runs.
     void CmPaste();
@@ -971,8 +979,8 @@ public:
     // Later subsystems' places (MVMainDialogStandIns.h).
     MVMidiPlayerStandIn midiPlayer;
     LMidiRecorder midiRecorder;
-    MVAudioMixerStandIn audioMixer{false};
-    MVSoundPlayerStandIn soundPlayer;
+    LAudioMixer audioMixer{false};
+    LSoundPlayer soundPlayer;
     LSndTimeDisplay timeDisplay; // the strip's read-out 1201
     MVNoteToolbox noteToolbox;
     MVToolboxGroup toolboxGroup;
@@ -1063,6 +1071,13 @@ inline void MainDialog::PlayObject<MVChord>(const MVChord& chord)
 {
     if (bPlayNoteAtPlacement)
         PlayChord(chord);
+}
+
+template <>
+inline void MainDialog::PlayObject<MVBaseNote>(const MVBaseNote& note)
+{
+    if (bPlayNoteAtPlacement)
+        PlayNote(note);
 }
 
 // A tempo beat duration (256 to the whole note) as the strip shows it: the

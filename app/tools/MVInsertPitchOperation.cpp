@@ -413,14 +413,22 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
     if (stave && stave->staffType != MVStaffTypeStandard) {
         pView->Deselect(true);
         pView->Select(&pitch->links[MVPitch::kNoteHeadLink]);
-        if (score.IsFirstNoteAdded() && stave->staffType == MVStaffTypeTablature && !bRest)
-            pView->NotifyTypeFretValue();
-    } else if (score.IsFirstNoteAdded()) {
-        pView->NotifyLeftRightKeys();
+        if (score.IsFirstNoteAdded()) {
+            pView->NotifyUseMouseWheel();
+            if (stave->staffType == MVStaffTypeTablature && !bRest)
+                pView->NotifyTypeFretValue();
+        }
+    } else if (score.IsFirstNoteAdded() && pView->pMainDialog) {
+        pView->pMainDialog->ShowInfoBarLeftRightKeys();
     }
 
     MVLinkedGroup group(pView->commandStack, pPreviewCommand->GetName());
     MVCommand* accidentals = MVAutoPlaceAccidentalExecution(score, *note);
+    if (accidentals) {
+        accidentals->Execute();
+        score.CommitChange();
+        pView->UpdateScene();
+    }
 
     if (pitch->IsLinked()) {
         InsertLinkedPitch(*pitch, bNewNote);
@@ -462,6 +470,9 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
     pPreviewPitch = nullptr;
     bNewNote = false;
     placed = true;
+    // Step input from a keyboard goes on after the note entered here.
+    if (note->GetNoteClassType() == MVNoteClassNote)
+        pView->MidiInputUpdateCaret(static_cast<MVNote&>(*note));
 }
 
 void MVInsertPitchOperation::InsertLinkedPitch(MVPitch& pitch, bool newNote)

@@ -209,6 +209,8 @@ public:
     void Seek(long long frame);
     void SetSoundSource(LSoundSource& source);
     void SetNotify(LSoundPlayerNotify* notify, long value);
+    // The listener; the player itself when none was set.
+    LSoundPlayerNotify* GetNotify() const { return m_notify; }
 
     // The owner's hold on the writer, for exchanging the source while
     // playing; every stop path releases it.

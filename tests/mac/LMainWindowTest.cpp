@@ -498,6 +498,16 @@ TEST_F(LMainWindowTest, TheInfoBarSendsTheCommandOfTheButtonReleasedOnIt)
         EXPECT_FALSE(bar.IsShown());
         EXPECT_EQ(main->log, expected);
     }
+
+    // A button given no command (-1) hides the bar like the cross.
+    main->log.clear();
+    bar.Show("Use the keys.", "Got It", -1, nullptr, 0, nullptr, 0, 0);
+    Paint(*main);
+    const LRectangle got = bar.GetButton(0).rect;
+    bar.EvLButtonDown(Centre(got, true), Centre(got, false));
+    bar.EvLButtonUp(Centre(got, true), Centre(got, false));
+    EXPECT_FALSE(bar.IsShown());
+    EXPECT_EQ(main->log, Log{});
 }
 
 TEST_F(LMainWindowTest, ALongInfoBarMessageWrapsAndASecondShowDoesNotRelayout)

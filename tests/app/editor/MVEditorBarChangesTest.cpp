@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/commands/MVSignatureCommands.h"
+#include "library/core/LSettings.h"
 #include "tests/support/MVEditorFixture.h"
 
 namespace {
@@ -242,13 +243,57 @@ TEST_F(MVEditorAutoFormat, NewNoteIsSpacedInTheSameUndoStep)
     }
 }
 
-TEST_F(MVEditorAutoFormat, FirstNoteOnAStandardStaveShowsTheMoveHint)
+// The first note entered tells how to go on with it: on a standard stave
+// how to move it with the keys, elsewhere how the wheel changes it.
+TEST_F(MVEditorAutoFormat, TheFirstNoteShowsTheHintOfItsStave)
+{
+    const struct {
+        mvtest::StaveSpec stave;
+        float v; // stave heights below the top line
+        const char* hint;
+    } cases[] = {
+        {mvtest::Standard(), 1.0f, "Use SHIFT + arrow keys to move the selected note(s)."},
+        {mvtest::Tablature(), 1.0f, "Change the fret number by typing the number or using Shift + mouse wheel"},
+        {mvtest::Percussion(), 0.5f, "Multiple instruments can be mapped on the same note position. Change the instrument "
+                               "using Shift + mouse wheel or select the note from the radial menu."},
+        {mvtest::Numbered(), 1.0f, "Press SHIFT + Up/Down or Mousewheel Up/Down to change the pitch of the numbered note"},
+    };
+    m_main.bPlayNoteAtPlacement = false;
+    // The pitch menu that opens on the new note has a hint of its own.
+    LUserSettingSetString("Settings", "ShowRadialInfobar", "0");
+    for (const auto& c : cases) {
+        m_main.szInfoBarText[0] = 0;
+        m_main.bArrowKeyHint = false;
+        // The last case's menu and selection go with its score.
+        view->CloseRadialMenu();
+        view->SetTool(kMVToolSelection, 0);
+        view->Deselect(false);
+        view->commandStack.Reset();
+        UseScore(mvtest::ScoreBuilder().Part("P", {c.stave}).Bars(2).Systems(1).Build());
+        m_main.SetTool(10 + 2 * MVNoteTypeQuarter, 0);
+        Click(Over(0, 1.0f, c.v));
+        ASSERT_EQ(view->pScore->GetCell(0, 0)->voices[0].notes.GetCount(), 1u) << c.hint;
+        EXPECT_STREQ(m_main.szInfoBarText, c.hint);
+        EXPECT_EQ(m_main.bArrowKeyHint, c.stave.type == MVStaffTypeStandard) << c.hint;
+    }
+}
+
+// Moving the note with Shift and an arrow key ends the hint that said so.
+TEST_F(MVEditorAutoFormat, ShiftArrowEndsTheMoveHint)
 {
     m_main.bPlayNoteAtPlacement = false;
     UseScore(mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(2).Systems(1).Build());
     m_main.SetTool(10 + 2 * MVNoteTypeQuarter, 0);
     Click(Over(0, 1.0f, 1.0f));
-    EXPECT_STREQ(m_main.szInfoBarText, "Use SHIFT + arrow keys to move the selected note(s).");
+    ASSERT_TRUE(m_main.bArrowKeyHint);
+    ASSERT_TRUE(m_main.bInfoBarShown);
+    MVNote* note = view->pScore->GetCell(0, 0)->voices[0].notes.GetHead();
+    ASSERT_NE(note, nullptr);
+    view->Deselect(false);
+    view->Select(&note->pitches[0]->links[MVPitch::kNoteHeadLink]);
+    EXPECT_TRUE(view->EvKeyDown(LKey((0x7Cu << 24) | kLKeyShift)));
+    EXPECT_FALSE(m_main.bArrowKeyHint);
+    EXPECT_FALSE(m_main.bInfoBarShown);
 }
 
 } // namespace

@@ -171,18 +171,26 @@ TEST_F(MVEditorKeys, PercussionDigitsStayWithinThePositionsInstruments)
               static_cast<uint32_t>(row[0]));
 }
 
+// The wheel moves the fret the note shows, on a stave that plays an
+// octave away as on any other.
 TEST_F(MVEditorKeys, AWheelNotchMovesTheFretByOne)
 {
-    Use(mvtest::ScoreBuilder().Part("Guitar", {mvtest::Tablature()}).Bars(1).Note(0, 0, 0, 0.65f, MVNoteTypeQuarter, {35}));
-    MVPitch* pitch = NoteAt(0, 0, 0)->pitches[0];
-    pitch->tabPosition = 2;
-    SelectOnly(pitch);
-    ASSERT_TRUE(Key('3'));
-    PKeyboardSetCurrentModifierFlags(PEventModifierFlagOption);
-    m_view->EvMouseWheel(0, 0, 8);
-    EXPECT_EQ(Fret(*pitch), 4);
-    m_view->EvMouseWheel(0, 0, -8);
-    EXPECT_EQ(Fret(*pitch), 3);
+    for (int octaves : {0, 1}) {
+        SCOPED_TRACE(octaves);
+        PKeyboardSetCurrentModifierFlags(0);
+        Use(mvtest::ScoreBuilder().Part("Guitar", {mvtest::Tablature()}).Bars(1).Note(0, 0, 0, 0.65f, MVNoteTypeQuarter, {35}));
+        m_view->pScore->staves[0]->transposeOctaves = octaves;
+        MVPitch* pitch = NoteAt(0, 0, 0)->pitches[0];
+        pitch->tabPosition = 2;
+        SelectOnly(pitch);
+        ASSERT_TRUE(Key('3'));
+        ASSERT_EQ(Fret(*pitch), 3);
+        PKeyboardSetCurrentModifierFlags(PEventModifierFlagOption);
+        m_view->EvMouseWheel(0, 0, 8);
+        EXPECT_EQ(Fret(*pitch), 4);
+        m_view->EvMouseWheel(0, 0, -8);
+        EXPECT_EQ(Fret(*pitch), 3);
+    }
 }
 
 TEST_F(MVEditorKeys, ShiftArrowsNudgeAndMoveOneStep)

@@ -325,6 +325,26 @@ TEST_F(MVEditorMenuCommands, AnAccidentalForThreePitchesOneSetIsOneStepOfTwo)
     EXPECT_EQ(Steps(), steps + 1);
 }
 
+// Changing how one chord shows points at the menu that changes them all,
+// the first three times.
+TEST_F(MVEditorMenuCommands, AChordsDisplayModeSetsItAndPointsAtTheMenu)
+{
+    auto* chord = new MVChord;
+    std::snprintf(chord->chordInfo.name, sizeof chord->chordInfo.name, "%s", "Am");
+    Cell(0)->chords.AddHead(chord);
+    view->pScore->CommitChange();
+    view->UpdateScene();
+    const char* hint = "To change the display mode of all chords use the menu View/Chord Display";
+    for (int id : {175, 176, 177, 175}) {
+        m_main.szInfoBarText[0] = 0;
+        const bool seenThrice = m_main.nChordDisplayGuidance > 2;
+        Choose(chord, 12, id);
+        EXPECT_EQ(chord->chordInfo.display, id - 174) << id;
+        EXPECT_STREQ(m_main.szInfoBarText, seenThrice ? "" : hint) << id;
+    }
+    EXPECT_EQ(m_main.nChordDisplayGuidance, 3);
+}
+
 TEST_F(MVEditorMenuCommands, AutoOfANeverSetTupletModeMakesNoCommand)
 {
     MVTuplet tuplet;

@@ -32,6 +32,17 @@ namespace {
 
 constexpr int kQ = 960;
 
+// Keeps what the window was asked to sound.
+class PlayRecordingMainDialog : public MainDialog {
+public:
+    void PlayPitch(const MVPitch& pitch) override { played.push_back("pitch " + std::to_string(pitch.step)); }
+    void PlayNote(const MVBaseNote& note) override
+    {
+        played.push_back("note of " + std::to_string(note.pitches.GetCount()));
+    }
+    std::vector<std::string> played;
+};
+
 class MVEditorMidiInput : public ::testing::Test {
 protected:
     void SetUp() override
@@ -87,7 +98,7 @@ protected:
     PRef<PRunLoop> m_loop;
     std::unique_ptr<PRunLoopInstallation> m_installation;
     std::unique_ptr<PClockInstallation> m_clockInstallation;
-    MainDialog m_main;
+    PlayRecordingMainDialog m_main;
     std::unique_ptr<MVEditorView> m_view;
 };
 
@@ -117,6 +128,50 @@ TEST_F(MVEditorMidiInput, KeysWithinTheGridMakeOneChord)
     Off(980, 67);
     EXPECT_EQ(Notes(), "0 0 0.0000 60 1.0000\n0 0 0.0000 64 1.0000\n0 0 0.0000 67 1.0000\n");
     EXPECT_EQ(m_view->pScore->GetCell(0, 0)->voices[0].notes.GetCount(), 1u);
+}
+
+// The chord entered sounds whole, when notes play at placement.
+TEST_F(MVEditorMidiInput, AnEnteredChordSoundsAllItsPitches)
+{
+    m_main.bPlayNoteAtPlacement = true;
+    On(0, 60);
+    On(100, 64);
+    Off(960, 60);
+    Off(970, 64);
+    EXPECT_EQ(m_main.played, std::vector<std::string>{"note of 2"});
+}
+
+// The caret stands where the next note goes: after a begin repeat's dots
+// in an empty bar, and after the last note.
+TEST_F(MVEditorMidiInput, TheCaretStandsAfterABeginRepeat)
+{
+    float plain[2] = {0, 0};
+    for (bool repeat : {false, true}) {
+        Fresh();
+        MVBar* bar = m_view->pScore->GetBar(0);
+        if (repeat) {
+            bar->startBarLine = MVBarLineBeginRepeat;
+            bar->MarkChanged();
+            m_view->pScore->bLayoutDirty = true;
+            m_view->pScore->bLayoutWhole = true;
+            m_view->pScore->CommitChange();
+            m_view->UpdateScene();
+            ASSERT_GT(bar->repeatMargin, 0.0f);
+        }
+        const float u = m_view->pScore->staveHeight;
+        On(0, 60);
+        ASSERT_TRUE(m_view->caretMidiInput.Get());
+        const float empty = m_view->caretMidiInput->fX;
+        Off(960, 60);
+        const float after = m_view->caretMidiInput->fX;
+        if (!repeat) {
+            plain[0] = empty;
+            plain[1] = after;
+            continue;
+        }
+        EXPECT_NEAR(empty - plain[0], bar->repeatMargin * u, 0.01f);
+        EXPECT_NEAR(after - plain[1], bar->repeatMargin * u, 0.01f);
+    }
 }
 
 TEST_F(MVEditorMidiInput, APressWhileOthersSoundEndsTheChordAndHeldKeysGoOnTied)

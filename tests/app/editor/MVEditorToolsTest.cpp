@@ -6,6 +6,7 @@
 
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVToolOperations.h"
+#include "app/editor/MVUsageStats.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreElements.h"
@@ -208,6 +209,22 @@ TEST_F(MVEditorTools, ToolsWithoutAnOperationEndOnTheSelectionTool)
     EXPECT_EQ(view->nToolID, kMVToolSelection);
     EXPECT_EQ(view->pOperation, nullptr);
     EXPECT_EQ(m_main.nToolID, kMVToolSelection);
+}
+
+// The guitar line and vibrato tools count each time they are taken up.
+TEST_F(MVEditorTools, TheGuitarLineAndVibratoToolsCountTheirUse)
+{
+    const struct {
+        MVToolID tool;
+        const char* name;
+    } cases[] = {{146, "PalmMute"}, {147, "LetRing"}, {148, "Vibrato"}};
+    for (const auto& c : cases) {
+        const int before = LAppUsageStatsCount(c.name);
+        m_main.SetTool(c.tool, 0);
+        ASSERT_NE(view->pOperation, nullptr) << c.name;
+        EXPECT_EQ(LAppUsageStatsCount(c.name), before + 1) << c.name;
+        m_main.SetTool(kMVToolSelection, 0);
+    }
 }
 
 TEST_F(MVEditorTools, ChordAndTempoRecordsAreCopiedKeptAndFreed)

@@ -10,6 +10,7 @@
 #include "app/editor/MVRadialMenus.h"
 #include "app/editor/MVUsageStats.h"
 #include "app/model/MVDrumKitMap.h"
+#include "library/core/LSettings.h"
 #include "tests/support/MVEditorFixture.h"
 #include "tests/support/MVNoteMarkDump.h"
 
@@ -388,6 +389,39 @@ TEST_F(MVRadialMenus, NoteInputOpensThePitchMenu)
     auto* menu = dynamic_cast<MVRadialMenuPitch*>(view->pRadialMenu);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->pPitch, At(0, 0)->pitches[0]);
+}
+
+// Every opened menu tells how to reach the other rings by number, until
+// the user turns the hint off.
+TEST_F(MVRadialMenus, OpeningShowsTheNumbersHintUntilTurnedOff)
+{
+    const std::string hint = "The small numbers above the circles correspond to the symbols' shortcut keys. Press "
+                             "Option + (symbol number) to switch to other circles.";
+    Use(mvtest::ScoreBuilder()
+            .Part("Piano", {mvtest::Standard()})
+            .Bars(1)
+            .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
+            .Build());
+    MVPitch* pitch = At(0, 0)->pitches[0];
+    auto opened = [&](const char* menu) {
+        m_main.szInfoBarText[0] = 0;
+        m_main.bInfoBarRadialMenu = false;
+        if (std::string(menu) == "pitch")
+            view->OpenRadialMenu(pitch);
+        else if (std::string(menu) == "cell")
+            view->OpenRadialMenu(view->pScore->GetCell(0, 0), false);
+        else
+            view->OpenRadialMenu(view->pScore->GetBar(0));
+        EXPECT_NE(view->pRadialMenu, nullptr) << menu;
+        return std::string(m_main.szInfoBarText);
+    };
+    for (const char* menu : {"pitch", "cell", "bar"}) {
+        EXPECT_EQ(opened(menu), hint) << menu;
+        EXPECT_TRUE(m_main.bInfoBarRadialMenu) << menu;
+    }
+    LUserSettingSetString("Settings", "ShowRadialInfobar", "0");
+    for (const char* menu : {"pitch", "cell", "bar"})
+        EXPECT_EQ(opened(menu), "") << menu;
 }
 
 } // namespace

@@ -197,6 +197,21 @@ TEST_F(MVMainDialogKeyboardsTest, DockedKeyNotesAreStampedFromTheOpening)
     EXPECT_EQ(MainDialog::KeyboardNoteEvent(120.0f, 0, true, 0).userValue, kMidiUserValueNone);
 }
 
+TEST_F(MVMainDialogKeyboardsTest, ClosingTheLastScoreClosesTheDockedKeyboard)
+{
+    OpenScore();
+    main->Command(2078, 0);
+    ASSERT_TRUE(main->bKeyboardDocked);
+    ASSERT_TRUE(main->pDockedKeyboardWindow->IsWindowVisible());
+    main->CloseScoreWindow(main->pFocusedScoreWindow);
+    Drain();
+    EXPECT_EQ(main->pFocusedScoreWindow, nullptr);
+    EXPECT_FALSE(main->bKeyboardDocked);
+    EXPECT_FALSE(main->bKeyboardShown);
+    EXPECT_FALSE(main->pDockedKeyboardWindow->IsWindowVisible());
+    EXPECT_EQ(Setting("szMidiInputDeviceName"), "");
+}
+
 TEST_F(MVMainDialogKeyboardsTest, AFloatingKeyboardClosedByHandClearsTheInputDevice)
 {
     OpenScore();

@@ -272,6 +272,38 @@ TEST_F(MVMainDialogMeasuresTest, TransposingAScoreWithoutStandardOrTablatureStav
     EXPECT_STREQ(main->szRibbonTip, "Add a new standard or tablature score to start using the Transpose tool.");
 }
 
+// Cut and Copy reach the window through their shortcuts while the items
+// are grey: without a score the open-score prompt, with nothing to copy
+// (an empty stave's bars) the edit tip and no step; a stave's notes are
+// copied, and cut in one step.
+TEST_F(MVMainDialogMeasuresTest, CutAndCopyPromptWhenThereIsNothingToCopy)
+{
+    main->Command(1009, 0);
+    main->Command(1010, 0);
+    EXPECT_EQ(main->prompts, (std::vector<std::string>{"open score Cut", "open score Copy"}));
+    main->prompts.clear();
+
+    MVEditorView& view = Open(mvtest::ScoreBuilder()
+                                  .Part("Piano", {mvtest::Standard(), mvtest::Standard()})
+                                  .Bars(2)
+                                  .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35}));
+    view.commandStack.Reset();
+    view.nBarSelectionStave = 1;
+    view.nBarSelectionStart = 0;
+    view.nBarSelectionCount = 1;
+    main->Command(1009, 0);
+    main->Command(1010, 0);
+    EXPECT_EQ(main->prompts, (std::vector<std::string>{"edit tip 1009", "edit tip 1010"}));
+    EXPECT_EQ(view.commandStack.count, 0u);
+    main->prompts.clear();
+
+    view.nBarSelectionStave = 0;
+    main->Command(1009, 0);
+    EXPECT_EQ(main->prompts, std::vector<std::string>{});
+    EXPECT_EQ(view.commandStack.count, 1u);
+    EXPECT_EQ(view.pScore->GetCell(0, 0)->voices[0].notes.GetCount(), 0u);
+}
+
 } // namespace
 
 // Undo and Redo: without a score the open-score prompt, with nothing to

@@ -129,7 +129,7 @@ TEST_F(MVMainDialogOptionsTest, OkGivesTheViewItsColourAndThePlayerItsPort)
     });
     EXPECT_TRUE(main->CmAudioOptions(kMVOptionsPageGeneral));
     EXPECT_EQ(LGuiColorRef(w->view.clrBackground).GetBlueGreenRed(), green.GetBlueGreenRed());
-    EXPECT_EQ(main->midiPlayer.nDevice, 1);
+    EXPECT_EQ(main->player.GetDeviceIndex(), 1u);
 
     // Cancel keeps the colour.
     mvtest::ActOnNextModal<LPropertySheet>([&](LPropertySheet& s) {
@@ -244,7 +244,6 @@ TEST_F(MVMainDialogOptionsTest, TheSoundingMetronomeIsAskedAboutFirst)
     // Cancel: no sheet, and the player keeps its output.
     Answer({2});
     EXPECT_FALSE(main->CmAudioOptions(kMVOptionsPageGeneral));
-    EXPECT_EQ(main->midiPlayer.nDevice, 0);
     EXPECT_EQ(main->player.GetDeviceIndex(), 0u);
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].caption, "Please stop the metronome first");
@@ -258,9 +257,7 @@ TEST_F(MVMainDialogOptionsTest, TheSoundingMetronomeIsAskedAboutFirst)
     EXPECT_TRUE(opened);
     EXPECT_FALSE(main->bMidiInputMetronomeSounding);
     EXPECT_FALSE(main->bMidiInputEnabled);
-    EXPECT_EQ(main->midiPlayer.nDevice, 1) << "the sheet's output, however it closed";
-    // The player that sounds takes it too.
-    EXPECT_EQ(main->player.GetDeviceIndex(), 1u);
+    EXPECT_EQ(main->player.GetDeviceIndex(), 1u) << "the sheet's output, however it closed";
 }
 
 TEST_F(MVMainDialogOptionsTest, ANewMainWindowPlaysOnTheStoredMidiOutput)
@@ -272,7 +269,6 @@ TEST_F(MVMainDialogOptionsTest, ANewMainWindowPlaysOnTheStoredMidiOutput)
     for (const auto& c : cases) {
         LUserSettingSetString("Settings", "szMidiOutputDevice", c.stored);
         std::unique_ptr<MainDialog> other = MakeMain();
-        EXPECT_EQ(other->midiPlayer.nDevice, c.device) << c.stored;
         EXPECT_EQ(other->player.GetDeviceIndex(), unsigned(c.device)) << c.stored;
     }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "app/mainwindow/MVTranscriberOwnedWindow.h"
 #include "app/mainwindow/MainDialog.h"
 #include "library/sound/LSoundFilePCM.h"
+#include "mac/LMonitorInfo.h"
+#include "mac/LPaintTypes.h"
 #include "tests/library/midi/LMidiFileFixtures.h"
 #include "tests/support/MVMainDialogFixture.h"
 #include "tests/support/MVNoteList.h"
@@ -75,6 +78,14 @@ TEST_F(MVMainDialogTranscriberTest, TranscribeOpensOneWindowThatAsksForARecordin
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->IsOpen());
     EXPECT_STREQ(first->GetName(), "MusicTranscriber");
+    // Its first size: 160 characters wide and 56 high (46 and the frame's
+    // 10), of which the screen may cut the last few.
+    LRectangle monitor;
+    LMonitorInfo::GetMonitorRect(main->GetRootView(), monitor);
+    int w = 0, h = 0;
+    first->GetClientSize(w, h);
+    EXPECT_EQ(w, std::min(LPaintRoundSize(160 * first->GetCharWidthPixels()), monitor.right - monitor.left));
+    EXPECT_GT(h, LPaintRoundSize(50 * first->GetCharHeightPixels()));
     EXPECT_EQ(panels, std::vector<std::string>{"Open Audio File"});
     EXPECT_TRUE(first->IsLoaded());
     EXPECT_STREQ(first->GetFilePath(), wav.c_str());

@@ -645,7 +645,7 @@ TEST_F(MainDialogInitTest, InitDialogLeavesTheToolbarsAndPanelsAsTheWindowStarts
     EXPECT_TRUE(main->toolboxPullTab.flipToRight);
     EXPECT_EQ(main->playbackPullTab.alignment, kLPullTabAlignCentre);
     EXPECT_EQ(main->GetBoundWindow(), static_cast<LInterWinMessageWindow*>(main));
-    EXPECT_EQ(main->soundPlayer.pNotify, static_cast<void*>(main));
+    EXPECT_EQ(main->soundPlayer.GetNotify(), static_cast<LSoundPlayerNotify*>(main));
     EXPECT_EQ(main->midiRecorder.GetNotify(), static_cast<LMidiRecorderNotify*>(main));
     std::vector<int> zoom;
     for (uint64_t i = 0; i < main->zoomPercentages.GetCount(); ++i)

@@ -173,7 +173,7 @@ TEST_F(MainDialogTeardownTest, TheDestructorFreesWhatIsLeftInItsOrder)
 {
     main->MainWindowDestroy();
     // What the window's teardown did not get to: the windows, a recorder
-    // still open, a player still playing, the sound player's listener.
+    // still open, a player still playing.
     main->pDockedKeyboardWindow = new FreedDockedKeyboard;
     main->pKeyboardWindow = new FreedWindow("on-screen keyboard");
     main->pTranscriberWindow = new FreedWindow("transcriber");
@@ -192,8 +192,7 @@ TEST_F(MainDialogTeardownTest, TheDestructorFreesWhatIsLeftInItsOrder)
     for (unsigned i = 0; i < log.GetCount(); ++i)
         order.push_back(log[i]);
     EXPECT_EQ(order, (std::vector<std::string>{"docked keyboard", "on-screen keyboard", "transcriber",
-                                               "SoundPlayer.SetNotify", "MidiPlayer.Stop", "parts dialog",
-                                               "score settings dialog"}));
+                                               "MidiPlayer.Stop", "parts dialog", "score settings dialog"}));
     EXPECT_EQ(gFreed.size(), 5u);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
@@ -180,6 +181,56 @@ TEST_F(MVInsertPitch, RestToolEntersARest)
     const MVNote* rest = Cell(1, 0).voices[0].notes.GetHead();
     EXPECT_TRUE(rest->IsRest());
     EXPECT_EQ(rest->noteType, MVNoteTypeHalf);
+}
+
+// A pitch clicked into a chord places the chord's accidentals at once, as
+// a redo of the step places them.
+TEST_F(MVInsertPitch, APitchAddedToAChordPlacesItsAccidentalsAtOnce)
+{
+    m_main.SetTool(10 + 2 * MVNoteTypeQuarter, 0);
+    const LPointTemplate<float> bottom = Over(1, 0, 2.0f, 1.0f);
+    Move(bottom);
+    Click(bottom);
+    ASSERT_EQ(Notes(1, 0), 1u);
+    MVNote* chord = Cell(1, 0).voices[0].notes.GetHead();
+    // Two sharps a second apart, not placed yet.
+    chord->pitches[0]->accidental = MVAccidentalSharp;
+    Score().AttachPitch(MVScore::CreatePitch(chord->pitches[0]->step + 1, MVAccidentalSharp, 78), chord);
+    Score().CommitChange();
+    view->UpdateScene();
+    ASSERT_EQ(chord->pitches.GetCount(), 2u);
+    for (MVPitch* p : chord->pitches)
+        p->accidentalOffset = 0;
+
+    const LPointTemplate<float> top = Over(1, 0, 2.0f, 0.0f);
+    Move(top);
+    Click(top);
+    ASSERT_EQ(Notes(1, 0), 1u);
+    ASSERT_EQ(chord->pitches.GetCount(), 3u);
+    std::vector<float> placed;
+    for (MVPitch* p : chord->pitches)
+        placed.push_back(p->accidentalOffset);
+    EXPECT_NE(placed[0], placed[1]) << "the two sharps side by side";
+    view->Undo();
+    view->Redo();
+    std::vector<float> redone;
+    for (MVPitch* p : chord->pitches)
+        redone.push_back(p->accidentalOffset);
+    EXPECT_EQ(placed, redone);
+}
+
+// Step input from a keyboard goes on where the mouse entered a note.
+TEST_F(MVInsertPitch, TheStepInputPositionFollowsTheNoteEntered)
+{
+    view->nInputBar = 0;
+    view->nInputStave = 0;
+    m_main.SetTool(10 + 2 * MVNoteTypeQuarter, 0);
+    const LPointTemplate<float> p = Over(1, 1, 2.0f, 1.0f);
+    Move(p);
+    Click(p);
+    ASSERT_EQ(Notes(1, 1), 1u);
+    EXPECT_EQ(view->nInputBar, 1u);
+    EXPECT_EQ(view->nInputStave, 1u);
 }
 
 TEST_F(MVInsertPitch, BarsAreAppendedBelowTheEndAndTakenBackOverTheMusic)
