@@ -157,7 +157,7 @@
 #include "app/mainwindow/MVMacroKeys.cpp"
 #include "app/mainwindow/MVMainDialogKeys.cpp"
 #include "app/mainwindow/MVMainDialogDispatch.cpp"
-#include "app/mainwindow/MVMainDialogCommandStandIns.cpp"
+#include "app/mainwindow/MVMainDialogCallLog.cpp"
 #include "app/mainwindow/MVMainDialogMeasures.cpp"
 #include "app/mainwindow/MVMainDialogNoteCommands.cpp"
 #include "app/mainwindow/MVMainDialogDisplayCommands.cpp"

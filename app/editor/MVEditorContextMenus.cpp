@@ -369,6 +369,7 @@ void MVEditorView::ShowStringArticulationMenu(MVStringArticulation& articulation
     nContextItemKind = 14;
     MVMenuAppend(m, 248, "Up");
     MVMenuAppend(m, 249, "Down");
+    MVMenuAppendSeparator(m);
     MVMenuAppend(m, 250, "Hammer On");
     MVMenuAppend(m, 251, "Pull Off");
     AppendDisplayTextSubMenu(m, &articulation);

@@ -185,8 +185,10 @@ void MVEditorView::CmChangeSlurOrientation(MVOrientation orientation)
     if (nContextItemKind != 17 || !pContextItem || !pScore)
         return;
     auto* slur = static_cast<MVSlur*>(pContextItem);
-    // The slur's own side again means automatic.
-    const MVOrientation wanted = slur->placement == orientation ? MVOrientationAuto : orientation;
+    // The side the user chose, chosen again, means automatic; the side the
+    // layout chose is fixed by it.
+    const MVOrientation wanted =
+        slur->bPlacementSet && slur->placement == orientation ? MVOrientationAuto : orientation;
     DoCommand(new (std::nothrow) MVSetSlurOrientationCommand(pScore, slur, wanted));
 }
 
@@ -195,7 +197,8 @@ void MVEditorView::CmSetStringArticulationPlacement(MVOrientation placement)
     if (nContextItemKind != 14 || !pContextItem)
         return;
     auto* articulation = static_cast<MVStringArticulation*>(pContextItem);
-    const MVOrientation wanted = articulation->placement == placement ? MVOrientationAuto : placement;
+    const MVOrientation wanted =
+        articulation->bPlacementSet && articulation->placement == placement ? MVOrientationAuto : placement;
     DoCommand(new (std::nothrow) MVSetStringArticulationPlacementCommand(pScore, articulation, wanted));
 }
 
@@ -755,17 +758,21 @@ void MVEditorView::CmSelectedChangeOrientation()
         if (!seen)
             beams.Add(note->beam);
     }
+    // The directions the user set flip; the layout's own choices (kept in
+    // the same fields) stay automatic.
     for (const MVBeam* beam : beams) {
         MVNote* first = nullptr;
         MVNote* last = nullptr;
-        if (MVNoteActionBeamEnds(beam, first, last))
+        if (MVNoteActionBeamEnds(beam, first, last) && first->beamOrientation != MVOrientationAuto)
             DoCommand(MVSetNoteBeamOrientationExecution(pScore, first, last,
-                                                        MVNoteActionFlip(MVOrientation(beam->orientation))));
+                                                        MVNoteActionFlip(first->GetBeamOrientation())));
     }
     for (MVTie* tie : ties)
-        DoCommand(new (std::nothrow) MVSetTieOrientationCommand(pScore, tie, MVNoteActionFlip(tie->orientation)));
+        if (tie->bOrientationSet)
+            DoCommand(new (std::nothrow) MVSetTieOrientationCommand(pScore, tie, MVNoteActionFlip(tie->orientation)));
     for (MVSlur* slur : slurs)
-        DoCommand(new (std::nothrow) MVSetSlurOrientationCommand(pScore, slur, MVNoteActionFlip(slur->placement)));
+        if (slur->bPlacementSet)
+            DoCommand(new (std::nothrow) MVSetSlurOrientationCommand(pScore, slur, MVNoteActionFlip(slur->placement)));
 }
 
 // --- Voices --------------------------------------------------------------------

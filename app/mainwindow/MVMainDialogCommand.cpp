@@ -1,6 +1,6 @@
 // The main window's command dispatch (its keys: MVMainDialogKeys.cpp).
 // The rows of the switch are in MVMainDialogDispatch.cpp and
-// MVMainDialogCommandStandIns.cpp.
+// MVMainDialogCallLog.cpp.
 
 #include "app/dialogs/MVScoreDialogs.h"
 #include "app/editor/MVEditorView.h"

@@ -1,5 +1,5 @@
 // The rows of the command switch whose handlers exist: each names its
-// handler and runs it. The stand-ins are in MVMainDialogCommandStandIns.cpp.
+// handler and runs it. The call log is in MVMainDialogCallLog.cpp.
 
 #include "app/mainwindow/MVMainDialogDispatch.h"
 
@@ -789,9 +789,9 @@ void ZoomPreset(MainDialog& w, int id)
 void OpenRecentFileAt(MainDialog& w, int id) { w.OpenRecentFile(id - 1054); }
 
 const MVMainDialogCommandRange kRanges[] = {
-    {1054, 1063, "OpenRecentFile", false, OpenRecentFileAt},
-    {1291, 1300, "Zoom(preset)", false, ZoomPreset},
-    {3102, 3111, "CmShowPanelStringNum", false, ShowPanelStringNum},
+    {1054, 1063, "OpenRecentFile", OpenRecentFileAt},
+    {1291, 1300, "Zoom(preset)", ZoomPreset},
+    {3102, 3111, "CmShowPanelStringNum", ShowPanelStringNum},
 };
 
 } // namespace

@@ -1,9 +1,9 @@
 #pragma once
 
 // The main window's command rows: which handler each command id runs.
-// MainDialog::Command looks an id up in the rows of the handlers built so
-// far, then in the rows of the stand-ins; an id in neither goes through
-// the decoders to the base and then to the ranges that act after it.
+// MainDialog::Command looks an id up in the rows of the handlers; an id
+// without a row goes through the decoders to the base and then to the
+// ranges that act after it.
 
 class MainDialog;
 
@@ -29,7 +29,6 @@ struct MVMainDialogCommandRange {
     int first;
     int last;
     const char* handler;
-    bool bStandIn;
     void (*run)(MainDialog& window, int id);
 };
 
@@ -38,10 +37,9 @@ const MVMainDialogCommandRow* MVMainDialogHandlerRows(int& count);
 // The decoders in the order they are asked, and the ranges after the base.
 const MVMainDialogCommandDecoder* MVMainDialogCommandDecoders(int& count);
 const MVMainDialogCommandRange* MVMainDialogCommandRanges(int& count);
-// The row of the switch for the id, a handler's before a stand-in's; null
-// for an id of the default branch.
+// The row of the switch for the id; null for an id of the default branch.
 const MVMainDialogCommandRow* MVMainDialogFindCommandRow(int id);
 
-// Records a stand-in's call: "<handler> <id>".
-void MVCommandStandIn(const char* handler, int id);
+// Records a call in the window's call log: "<handler> <id>".
+void MVLogCall(const char* handler, int id);
 

@@ -265,7 +265,7 @@ void MainDialog::CmNewVoiceAndGuitarScore()
 
 void MainDialog::SelectToolboxTool(int tool)
 {
-    MVCommandStandIn("ToolboxGroup.SetTool", tool);
+    MVLogCall("ToolboxGroup.SetTool", tool);
     toolboxGroup.SetTool(MVToolID(tool));
 }
 

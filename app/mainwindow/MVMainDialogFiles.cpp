@@ -19,7 +19,7 @@
 #include "library/core/LSettings.h"
 #include "library/core/LStringList.h"
 #include "app/mainwindow/MVFileTypeFilters.h"
-#include "app/mainwindow/MVMainDialogStandIns.h"
+#include "app/mainwindow/MVMainDialogMembers.h"
 #include "mac/LAlert.h"
 #include "mac/LFileLowDiskSpaceDialog.h"
 
@@ -269,7 +269,7 @@ void MainDialog::CmAddImage()
         return;
     }
     // Only the interest is recorded until the experiment's page exists.
-    MVStandInLog::Add("LUnderConstructionFeatureAttempted addimage");
+    MVCallLog::Add("LUnderConstructionFeatureAttempted addimage");
     HideToolBarItem(2188, true);
 }
 

@@ -94,7 +94,7 @@ void MainDialog::OpenOnscreenKeyboard()
         delete keyboard;
         return;
     }
-    MVStandInLog::Add("Keyboard.OpenFloating");
+    MVCallLog::Add("Keyboard.OpenFloating");
     MoveFloatingWindow(*keyboard, kMainDialogKeyboardOffset, false);
     pKeyboardWindow = keyboard;
     bKeyboardDocked = false;
@@ -223,7 +223,7 @@ static void AddKeyboardNote(MainDialog& main, bool down, int note)
     char line[64];
     std::snprintf(line, sizeof line, "MidiInput %d 0x%02X %d %d", int(event.tick), unsigned(event.status),
                   int(event.data1), int(event.data2));
-    MVStandInLog::Add(line);
+    MVCallLog::Add(line);
     main.AddMidiInputEvent(event);
 }
 

@@ -2,6 +2,7 @@
 // and auto-repeat, typed text and the input method, and the user's
 // keyboard macros from "keys.dat".
 
+#include "app/dialogs/MVPartsDialog.h"
 #include "app/dialogs/MVScoreSettingsDialog.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
@@ -54,7 +55,8 @@ bool MVKeysScoreWindowListed(const MainDialog& main, const MVScoreWindow* w)
 
 bool MainDialog::IsPartsDialogKeyWindow() const
 {
-    return false;
+    const PWindow* window = pPartsDialog ? pPartsDialog->GetCocoaWindow() : nullptr;
+    return window && window->IsKeyWindow();
 }
 
 bool MainDialog::IsScoreDialogKeyWindow() const
@@ -77,7 +79,7 @@ bool MainDialog::EvKeyDown(LKey key)
         return pTranscriberWindow->EvKeyDown(key);
     if (key.GetValue() == LKeyValueOfCode(kLKeyCodeEscape)) {
         if (pScoreDialog && !bScoreDialogClosed && IsScoreDialogKeyWindow()) {
-            MVStandInLog::Add("ScoreDialog.Close");
+            MVCallLog::Add("ScoreDialog.Close");
             bScoreDialogClosed = true;
             // Marked closed, the window would otherwise stay on the screen.
             if (auto* dialog = dynamic_cast<MVScoreSettingsDialog*>(pScoreDialog))
@@ -85,8 +87,9 @@ bool MainDialog::EvKeyDown(LKey key)
             return true;
         }
         if (partsKey) {
-            MVStandInLog::Add("PartsDialog.Close");
+            MVCallLog::Add("PartsDialog.Close");
             bPartsDialogClosed = true;
+            pPartsDialog->Close(kCmCancel);
             return true;
         }
     }

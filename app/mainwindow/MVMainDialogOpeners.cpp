@@ -70,7 +70,7 @@ void MainDialog::OpenPartStaveSettings()
         MoveFloatingWindow(*pPartsDialog, kMainDialogPartsDialogOffset, false);
         pPartsDialog->ShowWindow(true);
     }
-    MVStandInLog::Add("PartsDialog.Open");
+    MVCallLog::Add("PartsDialog.Open");
 }
 
 void MainDialog::CmScoreSettings()
@@ -133,7 +133,7 @@ void MainDialog::OpenScoreSettingsAt(PView* parentView, const int* at)
     else
         MoveFloatingWindow(*dialog, kMainDialogScoreDialogOffset, false);
     dialog->ShowWindow(true);
-    MVStandInLog::Add("ScoreDialog.Open");
+    MVCallLog::Add("ScoreDialog.Open");
     bScoreDialogClosed = false;
 }
 

@@ -145,12 +145,12 @@ void MainDialog::SetFocusedScore(MVScoreWindow* w)
         // Nothing is left for them to show; a dialog kept open would hold
         // a score that is going.
         if (pPartsDialog && !bPartsDialogClosed)
-            MVStandInLog::Add("PartsDialog.Close");
+            MVCallLog::Add("PartsDialog.Close");
         delete pPartsDialog;
         pPartsDialog = nullptr;
         bPartsDialogClosed = true;
         if (pScoreDialog && !bScoreDialogClosed)
-            MVStandInLog::Add("ScoreDialog.Close");
+            MVCallLog::Add("ScoreDialog.Close");
         delete pScoreDialog;
         pScoreDialog = nullptr;
         bScoreDialogClosed = true;

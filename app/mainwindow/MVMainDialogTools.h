@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/editor/MVToolID.h"
-#include "app/mainwindow/MVMainDialogStandIns.h"
+#include "app/mainwindow/MVMainDialogMembers.h"
 
 // The ribbon item that shows the tool as checked; 0 for none.
 int GetToolBarIDFromTool(MVToolID tool);

@@ -4,10 +4,10 @@
 // keyboard in a frame window of its own, owned by the main window through
 // the same owned-window calls as the transcriber.
 
-#include "app/mainwindow/MVMainDialogStandIns.h"
+#include "app/mainwindow/MVMainDialogMembers.h"
 #include "library/views/LViewPianoKeyboardWindow.h"
 
-class MVOnscreenKeyboard : public LViewPianoKeyboard, public MVOwnedWindowStandIn {
+class MVOnscreenKeyboard : public LViewPianoKeyboard, public MVOwnedWindow {
 public:
     MVOnscreenKeyboard(PView* owner, int noteDownId, int noteUpId, LViewPianoKeyboardKeyRange* range, int dockId)
         : LViewPianoKeyboard(owner, noteDownId, noteUpId, range, dockId)

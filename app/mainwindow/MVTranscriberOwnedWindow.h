@@ -4,10 +4,10 @@
 // the Transcribe command, closed with the main window, and handed the keys
 // while it is the key window.
 
-#include "app/mainwindow/MVMainDialogStandIns.h"
+#include "app/mainwindow/MVMainDialogMembers.h"
 #include "app/transcriber/MVMusicTranscriberWindow.h"
 
-class MVTranscriberOwnedWindow : public MVMusicTranscriberWindow, public MVOwnedWindowStandIn {
+class MVTranscriberOwnedWindow : public MVMusicTranscriberWindow, public MVOwnedWindow {
 public:
     MVTranscriberOwnedWindow() : MVMusicTranscriberWindow(false) {}
 

@@ -284,18 +284,18 @@ void MainDialog::DestroyDialog()
     }
     // 4. The dialogs go before the members they show.
     if (pPartsDialog && !bPartsDialogClosed)
-        MVStandInLog::Add("PartsDialog.Close");
+        MVCallLog::Add("PartsDialog.Close");
     delete pPartsDialog;
     pPartsDialog = nullptr;
     bPartsDialogClosed = true;
     if (!bScoreDialogClosed || pScoreDialog)
-        MVStandInLog::Add("ScoreDialog.Close");
+        MVCallLog::Add("ScoreDialog.Close");
     delete pScoreDialog;
     pScoreDialog = nullptr;
     bScoreDialogClosed = true;
     // 5. The transcriber's sound cache joins with the transcriber.
     // 6.
-    for (MVOwnedWindowStandIn** w : {&pTranscriberWindow, &pKeyboardWindow}) {
+    for (MVOwnedWindow** w : {&pTranscriberWindow, &pKeyboardWindow}) {
         if (*w && (*w)->IsOpen())
             (*w)->CloseWithCommand(LFourCharCode('n', 'o', 't', '!'));
         delete *w;

@@ -6,7 +6,7 @@
 
 #include "app/editor/MVToolID.h"
 #include "app/mainwindow/MVMacroKeys.h"
-#include "app/mainwindow/MVMainDialogStandIns.h"
+#include "app/mainwindow/MVMainDialogMembers.h"
 #include "app/mainwindow/MVMainDialogTools.h"
 #include "app/mainwindow/MVRecentFiles.h"
 #include "app/mainwindow/MVScoreWindow.h"
@@ -203,8 +203,7 @@ public:
     bool ProcessMacroKeyDown(LKey key);
     // "keys.dat" of the user data folder appended to the macros.
     void LoadMacroKeysList();
-    // Whether the parts and score-settings dialogs are the key window: the
-    // stand-ins have no window, so never until their issues.
+    // Whether the parts and score-settings dialogs are the key window.
     virtual bool IsPartsDialogKeyWindow() const;
     virtual bool IsScoreDialogKeyWindow() const;
     MVMacroKeysManager macroKeys;
@@ -457,7 +456,7 @@ public:
     static constexpr int kMainDialogPreviewTimer = 2;
     static constexpr unsigned kMainDialogFollowMs = 16;
     static constexpr unsigned kMainDialogPreviewMs = 500;
-    // The real player; the stand-in above it answers for it while idle.
+    // The player that sounds; midiPlayer answers for it while idle.
     LMidiPlayer player;
     LMidiSong playSong;
     LArray<MVMidiEventData> playRecords;
@@ -976,16 +975,16 @@ public:
     LVector<int> zoomPercentages;
     // The Help menu's links (commands 9021 and on).
     LHelpLinks helpLinks;
-    // Later subsystems' places (MVMainDialogStandIns.h).
-    MVMidiPlayerStandIn midiPlayer;
+    // Playback, the recorder and the audio player (MVMainDialogMembers.h).
+    MVMidiPlaybackState midiPlayer;
     LMidiRecorder midiRecorder;
     LAudioMixer audioMixer{false};
     LSoundPlayer soundPlayer;
     LSndTimeDisplay timeDisplay; // the strip's read-out 1201
     MVNoteToolbox noteToolbox;
     MVToolboxGroup toolboxGroup;
-    MVOwnedWindowStandIn* pTranscriberWindow = nullptr; // owned
-    MVOwnedWindowStandIn* pKeyboardWindow = nullptr;    // owned
+    MVOwnedWindow* pTranscriberWindow = nullptr; // owned
+    MVOwnedWindow* pKeyboardWindow = nullptr;    // owned
     LEmbeddedWindow* pDockedKeyboardWindow = nullptr;   // owned
     // The docked keyboard's keys, A0 to C8 from octave 4.
     LViewPianoKeyboardKeyRange dockedKeyboardRange;

@@ -366,10 +366,16 @@ MVOperationState MVMovePitchOperation::EvMouseMove()
             // string position is no staff position, and a click would count
             // as a move.
             const bool stringChanged = type == MVStaffTypeTablature && pitch->tabPosition != position;
-            if (static_cast<int>(pitch->step) != targetStep || stringChanged) {
+            // A rest has no step of its own to follow: where it is drawn
+            // tells whether it moved.
+            const int restPosition = position >= 0 ? position / 2 * 2 : -((-position + 1) / 2 * 2);
+            const bool changed = pitch->velocity == 0
+                                     ? pitch->staffPosition != restPosition
+                                     : static_cast<int>(pitch->step) != targetStep || stringChanged;
+            if (changed) {
                 if (!shift) {
                     if (pitch->velocity == 0) {
-                        pitch->staffPosition = position >= 0 ? position / 2 * 2 : -((-position + 1) / 2 * 2);
+                        pitch->staffPosition = restPosition;
                         pitch->tabPosition = -1;
                         MVCommandDirtyAtNote(pitch->link, pitch->note);
                         score.bLayoutDirty = true;

@@ -46,11 +46,11 @@ protected:
         HeadlessMainDialog::SetUp();
         mvtest::Alerts() = mvtest::AlertScript();
         LAlert::SetPresenter(mvtest::AnswerScriptedAlert);
-        MVStandInLog::pLog = &log;
+        MVCallLog::pLog = &log;
     }
     void TearDown() override
     {
-        MVStandInLog::pLog = nullptr;
+        MVCallLog::pLog = nullptr;
         LAlert::SetPresenter(nullptr);
         HeadlessMainDialog::TearDown();
     }
@@ -630,6 +630,20 @@ TEST_F(MVPartsDialogTest, TheWindowOpensOnceTogglesAndFollowsTheTab)
     ASSERT_NE(main->pPartsDialog, nullptr);
     EXPECT_TRUE(main->pPartsDialog->IsWindowValid());
     EXPECT_EQ(main->pPartsDialog->GetRowCount(), 10u);
+}
+
+// Escape pressed while the dialog is the key window closes it, off the
+// screen too; Forward Delete and F2 are left to its tree.
+TEST_F(MVPartsDialogTest, EscapeInTheKeyDialogClosesIt)
+{
+    Dialog& d = OpenEvery();
+    d.GetCocoaWindow()->MakeKeyWindow();
+    ASSERT_TRUE(main->IsPartsDialogKeyWindow());
+    EXPECT_FALSE(main->EvKeyDown(LKey(LKeyValueOfCode(kLKeyCodeForwardDelete))));
+    EXPECT_TRUE(main->EvKeyDown(LKey(LKeyValueOfCode(kLKeyCodeEscape))));
+    Drain();
+    EXPECT_TRUE(main->bPartsDialogClosed);
+    EXPECT_FALSE(d.IsWindowValid());
 }
 
 } // namespace

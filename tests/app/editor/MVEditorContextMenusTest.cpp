@@ -195,7 +195,7 @@ TEST_F(MVEditorContextMenus, EveryMenuHasItsItemsInOrderWithTheirTexts)
         {"slur", [&] { view->ShowSlurMenu(&slur); }, 17, &slur, "189 190 - 105"},
         {"shift slide", [&] { view->ShowShiftSlideMenu(slide); }, 13, &slide, "246 247 - 105"},
         {"string articulation", [&] { view->ShowStringArticulationMenu(articulation); }, 14, &articulation,
-         "248 249 250 251 Display Text{254 - 255 256 - 257} - 105"},
+         "248 249 - 250 251 Display Text{254 - 255 256 - 257} - 105"},
         {"bend", [&] { view->ShowBendMenu(bend); }, 15, &bend, "277 - 105"},
         {"placeholder text", [&] { view->ShowPlaceholderTextMenu(&text); }, 1, &text, "91"},
         {"cell text", [&] { view->ShowTextMenu(&cellText); }, 4, &cellText, "92 - 103 102 105 " + kSelect},

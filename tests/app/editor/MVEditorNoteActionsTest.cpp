@@ -225,6 +225,13 @@ TEST_F(MVEditorNoteActions, TogglesTakeOffWhatIsThere)
     view->CmChangeSlurOrientation(MVOrientationDown);
     EXPECT_TRUE(slur->bPlacementSet);
     EXPECT_EQ(slur->placement, MVOrientationDown);
+    // Automatic and drawn below: Down fixes it there.
+    view->CmChangeSlurOrientation(MVOrientationDown);
+    ASSERT_FALSE(slur->bPlacementSet);
+    slur->placement = MVOrientationDown; // the side the layout chose
+    view->CmChangeSlurOrientation(MVOrientationDown);
+    EXPECT_TRUE(slur->bPlacementSet);
+    EXPECT_EQ(slur->placement, MVOrientationDown);
 
     view->ToggleTieMultiple(*Note(0, 1, 0));
     MVTie* tie = Pitch(0, 1, 0)->Marks().tie;
@@ -356,6 +363,33 @@ TEST_F(MVEditorNoteActions, UseCountersCountSuccessfulActions)
     const int arpeggios = LAppUsageStatsCount("Arpeggio");
     view->SetArpeggio(*Pitch(0, 0, 0), MVArpeggioType(0)); // already none
     EXPECT_EQ(LAppUsageStatsCount("Arpeggio"), arpeggios);
+}
+
+// Flipping the selection turns what the user set; ties and slurs left to
+// the layout stay automatic, whatever side it drew them on.
+TEST_F(MVEditorNoteActions, SelectionOrientationLeavesAutomaticTiesAndSlursAutomatic)
+{
+    auto* slur = new MVSlur;
+    view->pScore->slurs.Add(slur);
+    view->pScore->AttachSlur(slur, Note(0, 1, 0), Note(0, 1, 1));
+    view->DoCommand(new MVCreateSlurCommand(view->pScore, slur));
+    view->ToggleTieMultiple(*Note(0, 1, 0));
+    MVTie* tie = Pitch(0, 1, 0)->Marks().tie;
+    ASSERT_NE(tie, nullptr);
+    for (bool set : {false, true}) {
+        SCOPED_TRACE(set);
+        slur->bPlacementSet = tie->bOrientationSet = set;
+        slur->placement = MVOrientationUp;
+        tie->orientation = MVOrientationUp;
+        view->SetBarSelection(0, 1, 1);
+        view->CmSelectedChangeOrientation();
+        EXPECT_EQ(slur->bPlacementSet, set);
+        EXPECT_EQ(tie->bOrientationSet, set);
+        if (set) {
+            EXPECT_EQ(slur->placement, MVOrientationDown);
+            EXPECT_EQ(tie->orientation, MVOrientationDown);
+        }
+    }
 }
 
 TEST_F(MVEditorNoteActions, SelectionOrientationFlipsAndNumberedStemsGoUp)

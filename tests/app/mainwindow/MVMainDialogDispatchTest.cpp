@@ -33,7 +33,7 @@ class RecordingMainDialog : public MainDialog {
 public:
     void BaseCommand(int id, int extra) override
     {
-        MVCommandStandIn("base", id);
+        MVLogCall("base", id);
         MainDialog::BaseCommand(id, extra);
     }
 };
@@ -60,11 +60,11 @@ protected:
         main = new RecordingMainDialog;
         ASSERT_TRUE(main->MainWindowInit());
         Drain();
-        MVStandInLog::pLog = &m_log;
+        MVCallLog::pLog = &m_log;
     }
     void TearDown() override
     {
-        MVStandInLog::pLog = nullptr;
+        MVCallLog::pLog = nullptr;
         if (!main->IsMainWindowDestroyed())
             main->MainWindowDestroy();
         delete main;

@@ -17,7 +17,7 @@
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
-#include "app/mainwindow/MVMainDialogStandIns.h"
+#include "app/mainwindow/MVMainDialogMembers.h"
 #include "library/core/LStringList.h"
 #include "library/midi/LMidiFile.h"
 #include "mac/LFileLowDiskSpaceDialog.h"
@@ -78,11 +78,11 @@ protected:
         Disk() = DiskStandIn();
         main->pDriveFreeSpaceBytes = FreeBytes;
         LFileLowDiskSpaceDialog::SetChooser(AnswerLowDisk, nullptr);
-        MVStandInLog::pLog = &log;
+        MVCallLog::pLog = &log;
     }
     void TearDown() override
     {
-        MVStandInLog::pLog = nullptr;
+        MVCallLog::pLog = nullptr;
         LFileLowDiskSpaceDialog::SetChooser(nullptr, nullptr);
         mvtest::MVMainDialogFixture::TearDown();
     }

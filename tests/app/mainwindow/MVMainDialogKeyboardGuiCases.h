@@ -54,11 +54,11 @@ protected:
         m_shots = std::string("MVMainDialogKeyboardGui/") + std::to_string(Scale) + "/" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::system(("mkdir -p '" + m_shots + "'").c_str());
-        MVStandInLog::pLog = &m_log;
+        MVCallLog::pLog = &m_log;
     }
     void TearDown() override
     {
-        MVStandInLog::pLog = nullptr;
+        MVCallLog::pLog = nullptr;
         if (main) {
             if (!main->IsMainWindowDestroyed())
                 main->MainWindowDestroy();

@@ -88,11 +88,11 @@ protected:
         main = new CountingMain;
         ASSERT_TRUE(main->MainWindowInit());
         Drain();
-        MVStandInLog::pLog = &log;
+        MVCallLog::pLog = &log;
     }
     void TearDown() override
     {
-        MVStandInLog::pLog = nullptr;
+        MVCallLog::pLog = nullptr;
         if (!main->IsMainWindowDestroyed())
             main->MainWindowDestroy();
         delete main;

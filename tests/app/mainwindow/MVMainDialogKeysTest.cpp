@@ -68,7 +68,7 @@ public:
 
 // A transcriber or on-screen keyboard that is the key window and keeps
 // what it was given.
-class KeyWindow : public MVOwnedWindowStandIn {
+class KeyWindow : public MVOwnedWindow {
 public:
     bool IsKeyWindow() const override { return true; }
     bool EvKeyDown(LKey key) override { return Got("down", key); }

@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(mvtest::LoadGlyphs());
         mvtest::Alerts() = mvtest::AlertScript();
         LAlert::SetPresenter(mvtest::AnswerScriptedAlert);
-        MVStandInLog::pLog = &m_log;
+        MVCallLog::pLog = &m_log;
         main = new TabsMainDialog;
         ASSERT_TRUE(main->MainWindowInit());
         Drain();
@@ -66,7 +66,7 @@ protected:
         if (!main->IsMainWindowDestroyed())
             main->MainWindowDestroy();
         delete main;
-        MVStandInLog::pLog = nullptr;
+        MVCallLog::pLog = nullptr;
         LAlert::SetPresenter(nullptr);
         LMacWindowFixture::TearDown();
         m_scratch.Restore();

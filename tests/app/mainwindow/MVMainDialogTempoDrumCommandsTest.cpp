@@ -95,11 +95,11 @@ protected:
         HeadlessMainDialog::SetUp();
         mvtest::Alerts() = mvtest::AlertScript();
         LAlert::SetPresenter(mvtest::AnswerScriptedAlert);
-        MVStandInLog::pLog = &log;
+        MVCallLog::pLog = &log;
     }
     void TearDown() override
     {
-        MVStandInLog::pLog = nullptr;
+        MVCallLog::pLog = nullptr;
         LAlert::SetPresenter(nullptr);
         HeadlessMainDialog::TearDown();
     }

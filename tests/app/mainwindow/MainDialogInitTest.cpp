@@ -515,7 +515,7 @@ protected:
     }
     void TearDown() override
     {
-        MVStandInLog::pLog = nullptr;
+        MVCallLog::pLog = nullptr;
         Close();
         LMacWindowFixture::TearDown();
         m_scratch.Restore();
@@ -759,7 +759,7 @@ TEST_F(MainDialogInitTest, APlayerThatNeverStopsDelaysTheCloseBy51Waits)
     PMidiInput::SetMemoryOnly(true);
     PMidiInput::SetMemorySourceCount(1);
     ASSERT_TRUE(main->OpenMidiDevice(0, 120));
-    MVStandInLog::pLog = &m_log;
+    MVCallLog::pLog = &m_log;
     main->MainWindowDestroy();
     PMidiInput::SetMemoryOnly(false);
     PMidiInput::SetMemorySourceCount(0);
@@ -790,8 +790,8 @@ TEST_F(MainDialogInitTest, ClosingWithDialogsAndKeyboardsOpenDestroysThemInOrder
     main->bPartsDialogClosed = false;
     main->pScoreDialog = new MVScoreDialog;
     main->bScoreDialogClosed = false;
-    main->pKeyboardWindow = new MVOwnedWindowStandIn;
-    main->pTranscriberWindow = new MVOwnedWindowStandIn;
+    main->pKeyboardWindow = new MVOwnedWindow;
+    main->pTranscriberWindow = new MVOwnedWindow;
     main->pTranscriberWindow->bOpen = false;
     // The docked keyboard InitDialog made, shown.
     ASSERT_NE(main->pDockedKeyboardWindow, nullptr);
@@ -801,7 +801,7 @@ TEST_F(MainDialogInitTest, ClosingWithDialogsAndKeyboardsOpenDestroysThemInOrder
     PMidiInput::SetMemoryOnly(true);
     PMidiInput::SetMemorySourceCount(1);
     ASSERT_TRUE(main->OpenMidiDevice(0, 120));
-    MVStandInLog::pLog = &m_log;
+    MVCallLog::pLog = &m_log;
     main->MainWindowDestroy();
     PMidiInput::SetMemoryOnly(false);
     PMidiInput::SetMemorySourceCount(0);

@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        MVStandInLog::pLog = nullptr;
+        MVCallLog::pLog = nullptr;
         if (!main->IsMainWindowDestroyed())
             main->MainWindowDestroy();
         delete main;

@@ -10,7 +10,7 @@
 
 #include "app/dialogs/MVPartsDialog.h"
 #include "app/dialogs/MVScoreSettingsDialog.h"
-#include "app/mainwindow/MVMainDialogStandIns.h"
+#include "app/mainwindow/MVMainDialogMembers.h"
 #include "app/mainwindow/MVScoreWindow.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
@@ -28,10 +28,10 @@ std::vector<std::string> gFreed;
 void Freed(const char* name)
 {
     gFreed.push_back(name);
-    MVStandInLog::Add(name);
+    MVCallLog::Add(name);
 }
 
-class FreedWindow : public MVOwnedWindowStandIn {
+class FreedWindow : public MVOwnedWindow {
 public:
     explicit FreedWindow(const char* name) : m_name(name) {}
     ~FreedWindow() override { Freed(m_name); }
@@ -184,10 +184,10 @@ TEST_F(MainDialogTeardownTest, TheDestructorFreesWhatIsLeftInItsOrder)
     ASSERT_TRUE(main->midiRecorder.OpenPort());
     main->midiPlayer.nState = 1;
     LStringListTemplate<char> log;
-    MVStandInLog::pLog = &log;
+    MVCallLog::pLog = &log;
     Quit();
     PMidiInput::SetMemoryOnly(false);
-    MVStandInLog::pLog = nullptr;
+    MVCallLog::pLog = nullptr;
     std::vector<std::string> order;
     for (unsigned i = 0; i < log.GetCount(); ++i)
         order.push_back(log[i]);

@@ -250,6 +250,30 @@ TEST_F(MVMovePitch, ARestLandsOnEvenStaffPositions)
     EXPECT_EQ(rest->staffPosition, NoteAt(0, 0, 0)->pitches[0]->staffPosition);
 }
 
+// A rest goes up by where it is drawn, on a percussion stave too (where
+// its step never changes); a click without a move leaves it.
+TEST_F(MVMovePitch, ARestIsDraggedUpOnEveryStaveAndAClickLeavesIt)
+{
+    for (const mvtest::StaveSpec& stave : {mvtest::Standard(), mvtest::Percussion()}) {
+        SCOPED_TRACE(static_cast<int>(stave.type));
+        m_view->CloseRadialMenu(); // the click's menu, on the last score
+        Use(mvtest::ScoreBuilder().Part("P", {stave}).Bars(1).Rest(0, 0, 0, 0.65f, MVNoteTypeQuarter));
+        MVPitch* rest = NoteAt(0, 0, 0)->pitches[0];
+        const int before = rest->staffPosition;
+        const unsigned entries = m_view->commandStack.count;
+        Grab(rest);
+        MoveTo(0, 0);
+        Release();
+        EXPECT_EQ(m_view->commandStack.count, entries) << "a click";
+        EXPECT_EQ(rest->staffPosition, before);
+        Grab(rest);
+        MoveTo(0, 2);
+        Release();
+        EXPECT_EQ(rest->staffPosition, before + 2);
+        EXPECT_EQ(m_view->commandStack.count, entries + 1);
+    }
+}
+
 } // namespace
 
 #include "app/tools/MVMoveMultiplePitchOperation.h"

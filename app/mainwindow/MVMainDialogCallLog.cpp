@@ -1,15 +1,15 @@
 // The record of a call that reaches no handler of ours (the base's
 // default branch, a tool the toolbox group takes): its name and id go to
-// the stand-in log (MVMainDialogStandIns.h), which the tests read.
+// the call log (MVMainDialogMembers.h), which the tests read.
 
 #include <cstdio>
 
 #include "app/mainwindow/MVMainDialogDispatch.h"
-#include "app/mainwindow/MVMainDialogStandIns.h"
+#include "app/mainwindow/MVMainDialogMembers.h"
 
-void MVCommandStandIn(const char* handler, int id)
+void MVLogCall(const char* handler, int id)
 {
     char line[128];
     std::snprintf(line, sizeof line, "%s %d", handler ? handler : "", id);
-    MVStandInLog::Add(line);
+    MVCallLog::Add(line);
 }
