@@ -14,6 +14,7 @@
 #include "library/core/LPaperSize.h"
 #include "library/core/LSystem.h"
 #include "mac/LAlertChoice.h"
+#include "mac/LHelpLinks.h"
 
 namespace {
 
@@ -214,6 +215,9 @@ void MVScoreLayoutPanel::InitDialog()
         HandleEditTextFocusSet(f.id + 1, f.focusSet);
         HandleCBEditTextFocusLost(f.id + 1, f.focusLost);
     }
+    m_customSpacing = LUnderConstructionFeatureIsAvailable();
+    if (m_customSpacing)
+        AddButton(kCustomSpacingId, "Custom System Spacing");
     m_staffHeight.SetMinValue(1.0 * toUnit);
     const MVScore* score = Score();
     m_staffHeight.SetMaxValue(StaffHeightMaximum(score ? score->pageWidth : 210.0f) * toUnit);
@@ -266,7 +270,7 @@ void MVScoreLayoutPanel::LayoutControls(int x, int y, int w, int h)
     MoveControlPixels(kVerticalId, fieldX + 3 * button, top, button, button);
     MoveControlPixels(kHorizontalId, fieldX + 4 * button, top, button, button);
     top += 2 * row - 2 + row / 2;
-    group(kStaffGroupId, 3);
+    group(kStaffGroupId, m_customSpacing ? 4 : 3);
     const int fieldRows[][2] = {{kStaffHeightLabelId, kStaffHeightId},
                                 {kSystemSpacingLabelId, kSystemSpacingId},
                                 {kStaffSpacingLabelId, kStaffSpacingId}};
@@ -276,6 +280,10 @@ void MVScoreLayoutPanel::LayoutControls(int x, int y, int w, int h)
         MoveControlPixels(pictureIds[picture++], left + inset, top - 2, row, row);
         MoveControlPixels(r[0], left + inset + row + 4, top + 2, labelWidth - row - 4, row - 4);
         MoveControlPixels(r[1], fieldX, top, fieldW, row - 4);
+        top += row;
+    }
+    if (m_customSpacing) {
+        MoveControlPixels(kCustomSpacingId, fieldX, top, fieldW, row - 4);
         top += row;
     }
     top += row / 2;
@@ -375,6 +383,7 @@ void MVScoreLayoutPanel::Command(int id, int extra)
     }
     MVScore* score = Score();
     switch (id) {
+    case kCustomSpacingId: LUnderConstructionFeatureAttempted("customsystemspacing"); return;
     case kCmStaffHeightChanged: StaffHeightChanged(); return;
     case kCmSystemSpacingChanged: SystemSpacingChanged(); return;
     case kCmStaffSpacingChanged: StaffSpacingChanged(); return;

@@ -34,6 +34,7 @@ public:
         kSystemSpacingId = 11015,
         kStaffSpacingLabelId = 11098,
         kStaffSpacingId = 11035,
+        kCustomSpacingId = 11103,
         kRepetitionGroupId = 11040,
         kClefListId = 11042,
         kKeyListId = 11044,
@@ -111,6 +112,8 @@ private:
     // since the panel last read the score): only then is there an entry to
     // leave, and only with the values captured for it.
     bool m_liveChanged = false;
+    // The experimental "Custom System Spacing" button is offered.
+    bool m_customSpacing = false;
     bool m_portrait = true;
     bool m_vertical = true;
     bool m_pageWarningShown = false;

@@ -2,6 +2,7 @@
 
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
+#include "mac/LHelpLinks.h"
 #include "mac/LHelpPage.h"
 #include "mac/LPaintControl.h"
 
@@ -56,7 +57,8 @@ void MVScoreSettingsDialog::InitDialog()
     AddHelp(0, 0);
 
     const int width = RoundCharWidth(53.0f);
-    const int height = RoundCharHeight(42.0f);
+    // Two rows more for the layout panel's experimental button.
+    const int height = RoundCharHeight(LUnderConstructionFeatureIsAvailable() ? 44.0f : 42.0f);
     const int full = height + TabBarHeight();
     ResizableHandlerSet(this);
     m_minWidth = width;

@@ -7,6 +7,7 @@
 
 #include "app/commands/MVCommand.h"
 #include "app/commands/MVTextCommands.h"
+#include "app/dialogs/MVStyleToggles.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
@@ -62,13 +63,11 @@ void MVScoreWatermarkPanel::InitDialog()
     FontListPopulate(kFontListId, this);
     HandlePDLSelChange(kFontListId, kCmFontChosen);
     const char* const styles[3] = {"B", "I", "U"};
-    const char* const styleTips[3] = {"Bold", "Italic", "Underline"};
     for (int i = 0; i < 3; ++i) {
         AddCoolButtonTextOnly(kBoldId + i, styles[i]);
         CoolButtonInit(kBoldId + i, true, false);
-        if (PView* view = GetControlHandle(kBoldId + i))
-            view->SetToolTip(styleTips[i]);
     }
+    MVStyleTogglesDress(*this, kBoldId, m_styleFonts);
     AddStatic(kSizeLabelId, "Size:");
     AddInputUpDown(kSizeId, LInputFlags{});
     UDInit(kSizeId, kMVWatermarkTabMinPoints, kMVWatermarkTabMaxPoints, 1);
@@ -216,7 +215,7 @@ void MVScoreWatermarkPanel::UpdateFromScore()
     SetCheck(kTextEnableId, w.bShowText);
     SetCheck(kImageEnableId, w.bShowImage);
     SetText(kTextId, w.szText);
-    SetText(kImagePathId, w.szImagePath);
+    ShowImagePath(w.szImagePath);
     m_colour.SetColor(w.color);
     if (PView* view = GetControlHandle(kColourId))
         view->SetNeedsDisplay(true);
@@ -420,7 +419,28 @@ void MVScoreWatermarkPanel::Browse()
         return;
     ImageCommand(GetCheck(kImageEnableId), path, w.imageHorizontalAlignment, w.imageVerticalAlignment,
                  w.imageOpacity, w.imageSize);
-    SetText(kImagePathId, Score()->watermark.szImagePath);
+    ShowImagePath(Score()->watermark.szImagePath);
+}
+
+void MVScoreWatermarkPanel::TrimWatermarkImagePath(char* path) const
+{
+    const PView* field = GetControlHandle(kImagePathId);
+    if (!path || !path[0] || !field || field->GetBounds().size.width * GetBackingScaleFactor() <= 0)
+        return;
+    char shortened[260];
+    std::snprintf(shortened, sizeof shortened, "%s", path);
+    TrimFilePathToControlWidth(shortened, kImagePathId);
+    // The OK check reads the field: a path never shows as none.
+    if (shortened[0])
+        std::memcpy(path, shortened, std::strlen(shortened) + 1);
+}
+
+void MVScoreWatermarkPanel::ShowImagePath(const char* path)
+{
+    char shown[260];
+    std::snprintf(shown, sizeof shown, "%s", path ? path : "");
+    TrimWatermarkImagePath(shown);
+    SetText(kImagePathId, shown);
 }
 
 bool MVScoreWatermarkPanel::IsValidSettings(bool show)

@@ -8,6 +8,7 @@
 #include "library/widgets/LColorSwatch.h"
 #include "mac/LCoolButtonContainer.h"
 #include "mac/LEmbeddedWindow.h"
+#include "mac/LGuiFont.h"
 #include "mac/LTimerHandler.h"
 
 class MainDialog;
@@ -88,12 +89,18 @@ public:
     // takes, all of them first.
     static void ImageFilter(LStringLongTemplate<char>& out);
 
+    // Shortens the path to the path field's width, when the field has one
+    // and the path is wider; the score keeps the whole path.
+    void TrimWatermarkImagePath(char* path) const;
+
     const char* GetTipText() const { return m_tipText; }
     void HideTip();
     LColorPickerControl& GetColourControl() { return m_colour; }
 
 private:
     MVScore* Score() const;
+    void ShowImagePath(const char* path);
+    LGuiFont m_styleFonts[3]; // bold, italic, underline
     void TextCommand(const char* text, const LGuiColor& colour, const LFontAttributes& font, int h, int v,
                      int opacity, bool diagonal, bool enabled);
     void TextCommandWith(int what, int value);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/dialogs/MVSmallDialogs.h"
+#include "app/dialogs/MVStyleToggles.h"
 #include "app/dialogs/MVTextStylePanel.h"
 #include "library/widgets/LFontList.h"
 #include "mac/LButtonKinds.h"
@@ -79,18 +80,9 @@ void MVTextDialog::InitDialog()
     LButtonFlags toggle;
     toggle.flags = 1;
     const char* const captions[3] = {"B", "I", "U"};
-    const char* const tips[3] = {"Bold", "Italic", "Underline"};
-    LGuiFont* fonts[3] = {&m_boldFont, &m_italicFont, &m_underlineFont};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
         AddButton(kBoldId + i, captions[i], toggle);
-        if (PView* view = GetControlHandle(kBoldId + i)) {
-            fonts[i]->CreateFromControl(view, 1.0f, nullptr, i == 0 ? kFontStyleOn : kFontStyleOff,
-                                        i == 1 ? kFontStyleOn : kFontStyleOff,
-                                        i == 2 ? kFontStyleOn : kFontStyleOff, kFontStyleOff);
-            SetControlFont(view, *fonts[i]);
-            view->SetToolTip(tips[i]);
-        }
-    }
+    MVStyleTogglesDress(*this, kBoldId, m_styleFonts);
     AddStatic(kSizeLabelId, "Font Size:", left);
     AddInputUpDown(kSizeId, input);
     UDInit(kSizeId, kMinSize, kMaxSize, 1);

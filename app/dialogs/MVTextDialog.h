@@ -86,9 +86,7 @@ protected:
     MVSceneNode* m_node;  // not owned
     LGuiColor m_entryColor;
     LColorPickerControl m_swatch;
-    LGuiFont m_boldFont;
-    LGuiFont m_italicFont;
-    LGuiFont m_underlineFont;
+    LGuiFont m_styleFonts[3]; // bold, italic, underline
     bool m_musicSymbols;
     int m_pendingCaret = -1;
     bool m_ready = false;

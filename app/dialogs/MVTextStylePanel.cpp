@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/dialogs/MVStyleToggles.h"
 #include "app/editor/MVLyricTextDialogs.h"
 #include "library/widgets/LFontList.h"
 #include "mac/LButtonKinds.h"
@@ -100,25 +101,7 @@ void MVTextStylePanel::InitDialog()
     m_swatch.Init(*this, kColorId);
     m_swatch.SetChangeListener(this);
 
-    struct Toggle {
-        int id;
-        LGuiFont& font;
-        LFontStyleValue bold, italic, underline;
-        const char* tip;
-    };
-    Toggle toggles[] = {
-        {kBoldId, m_boldFont, kFontStyleOn, kFontStyleOff, kFontStyleOff, "Bold"},
-        {kItalicId, m_italicFont, kFontStyleOff, kFontStyleOn, kFontStyleOff, "Italic"},
-        {kUnderlineId, m_underlineFont, kFontStyleOff, kFontStyleOff, kFontStyleOn, "Underline"},
-    };
-    for (Toggle& t : toggles) {
-        PView* view = GetControlHandle(t.id);
-        if (!view)
-            continue;
-        t.font.CreateFromControl(view, 1.0f, nullptr, t.bold, t.italic, t.underline, kFontStyleOff);
-        SetControlFont(view, t.font);
-        view->SetToolTip(t.tip);
-    }
+    MVStyleTogglesDress(*this, kBoldId, m_styleFonts);
     char tip[128];
     std::snprintf(tip, sizeof tip, "Specify font size between %d and %d", kMinSize, kMaxSize);
     if (PView* view = GetControlHandle(kSizeId))

@@ -104,9 +104,7 @@ private:
     bool m_clamp;
     LGuiColor m_reference;
     LColorPickerControl m_swatch;
-    LGuiFont m_boldFont;
-    LGuiFont m_italicFont;
-    LGuiFont m_underlineFont;
+    LGuiFont m_styleFonts[3]; // bold, italic, underline
     bool m_updating = false;
     bool m_ready = false;
     char m_lastTip[128] = {};

@@ -125,7 +125,6 @@ struct MVStaveSpaceDialog {
     float base = 0;
     float staveMax = 0;
     float globalMax = 0;
-    int mode = 1;
     bool applyToAll = false;
     bool Open(MVEditorPresenter* presenter);
 };

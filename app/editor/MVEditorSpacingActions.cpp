@@ -185,7 +185,8 @@ void MVEditorView::CmStaveExtraSpace()
     dialog.distance = MVSystemStaveExtra(*system, s) + dialog.base + pScore->staveSpacingMM;
     dialog.staveMax = GetStaveMaxSpacing(s);
     dialog.globalMax = GetGlobalMaxStaveSpacing();
-    dialog.mode = 1;
+    // The distance usually goes to every system: the box starts checked.
+    dialog.applyToAll = true;
     if (!dialog.Open(pPresenter))
         return;
     if (dialog.applyToAll) {

@@ -16,7 +16,6 @@
 void MVMacroKeys::CopyFrom(const MVMacroKeys& other)
 {
     key = other.key;
-    bShiftedChar = other.bShiftedChar;
     nCommands = other.nCommands < 0 ? 0
                 : other.nCommands > kMVMacroKeysMaxCommands ? kMVMacroKeysMaxCommands
                                                              : other.nCommands;
@@ -134,8 +133,8 @@ MVMacroKeysReadResult MVReadMacroKeys(const uint8_t* data, uint64_t size, MVMacr
         if (!macro)
             break;
         const uint8_t* record = data + at;
+        // The key works its shifted-character flag (byte 5) out again.
         macro->key = LKey(MVMacroKeysU32(record), record[4] != 0);
-        macro->bShiftedChar = record[5] != 0;
         at += 8;
         int count = 0;
         if (at < size)
@@ -249,7 +248,7 @@ bool MVWriteMacroKeys(const MVMacroKeys* head, uint8_t* out, uint64_t capacity)
     for (const MVMacroKeys* m = head; m; m = m->pNext) {
         MVMacroKeysPutU32(out + at, m->key.GetValue());
         out[at + 4] = m->key.IsCapsLock() ? 1 : 0;
-        out[at + 5] = m->bShiftedChar ? 1 : 0;
+        out[at + 5] = m->key.IsShiftedChar() ? 1 : 0;
         out[at + 6] = 0;
         out[at + 7] = 0;
         const int count = MVMacroKeysCount(*m);

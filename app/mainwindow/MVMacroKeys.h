@@ -32,7 +32,6 @@ struct MVMacroKeys {
     bool RemoveCmdFromList(int id);
 
     LKey key;
-    bool bShiftedChar = false;
     int nCommands = 0;
     int commands[kMVMacroKeysMaxCommands] = {};
     MVMacroKeys* pNext = nullptr; // owned by the list

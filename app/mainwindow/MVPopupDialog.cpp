@@ -38,7 +38,7 @@ void MVMetronomeVolumePanel::InitDialog()
     auto* slider = dynamic_cast<LCocoaVolumeSliderImpl*>(GetControlHandle(kSliderId));
     if (!slider)
         return;
-    slider->InitializeControl(this, 0, 0);
+    slider->InitializeControl(this, kLVolumeIconMinResource, kLVolumeIconMaxResource);
     slider->SetMinLevel(0);
     slider->SetMaxLevel(100);
     slider->SetLevel(SliderFromStored(LUserSettingGet<int>("Settings", "MetronomeMasterVolume", -3)));

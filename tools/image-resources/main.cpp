@@ -56,6 +56,27 @@ void HelpMark(Pen& p)
     p.Fill(kWhite);
 }
 
+// The volume slider's ends, 23 pixels square: a speaker, quiet with one
+// small wave, loud with three.
+void Speaker(Pen& p, bool loud)
+{
+    p.Begin();
+    p.Move(3, 9);
+    p.Line(7, 9);
+    p.Line(12, 4.5);
+    p.Line(12, 18.5);
+    p.Line(7, 14);
+    p.Line(3, 14);
+    p.Close();
+    p.Fill(kSlate);
+    const int waves = loud ? 3 : 1;
+    for (int i = 0; i < waves; ++i) {
+        p.Begin();
+        p.Arc(12, 11.5, 3.5 + 3.0 * i, -kPi * 0.3, kPi * 0.3, true);
+        p.Stroke(kSlate, 1.5);
+    }
+}
+
 // A chevron in a 16-pixel square, pointing up or down.
 void Chevron(Pen& p, bool up)
 {
@@ -551,6 +572,8 @@ const Resource kResources[] = {
     {313, 18, 18, [](Pen& p) { ZoomButton(p, false, Press::Hover); }},
     {314, 18, 18, [](Pen& p) { ZoomButton(p, false, Press::Pressed); }},
     {315, 16, 16, [](Pen& p) { HelpMark(p); }},
+    {321, 23, 23, [](Pen& p) { Speaker(p, false); }},
+    {322, 23, 23, [](Pen& p) { Speaker(p, true); }},
     {379, 16, 16, [](Pen& p) { Chevron(p, false); }},
     {380, 16, 16, [](Pen& p) { Chevron(p, true); }},
     {326, 16, 16, [](Pen& p) { UndoIcon(p, false); }},

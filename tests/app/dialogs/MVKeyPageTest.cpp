@@ -185,7 +185,6 @@ TEST_F(MVKeyPageTest, WrittenAndReadBackEqual)
 {
     MVMacroKeys* list = Macro('A' | C, {1016, -5, 4003});
     list->key = LKey('B' | C | kLKeyShift, true);
-    list->bShiftedChar = true;
     list->pNext = Macro(LKeyValueOfCode(kLKeyCodeEscape, kLKeyOption), {});
     std::vector<int> full;
     for (int i = 0; i < kMVMacroKeysMaxCommands; ++i)
@@ -201,8 +200,12 @@ TEST_F(MVKeyPageTest, WrittenAndReadBackEqual)
     ASSERT_EQ(MVReadMacroKeysFile(path.c_str(), back), kMVMacroKeysRead);
     EXPECT_EQ(Read(back.pHead), Read(list));
     EXPECT_TRUE(back.pHead->key.IsCapsLock());
-    EXPECT_TRUE(back.pHead->bShiftedChar);
-    EXPECT_FALSE(back.pHead->pNext->bShiftedChar);
+    // Byte 5: the key's own shifted-character flag ('Z' without caps lock
+    // is one; Escape is not).
+    const size_t third = 1 + 9 + 12 + 9;
+    EXPECT_EQ(written[1 + 5], list->key.IsShiftedChar() ? 1 : 0);
+    EXPECT_EQ(written[1 + 9 + 12 + 5], 0);
+    EXPECT_EQ(written[third + 5], 1);
     // And the bytes again from what was read.
     Bytes again(MVMacroKeysFileSize(back.pHead));
     ASSERT_TRUE(MVWriteMacroKeys(back.pHead, again.data(), again.size()));
@@ -232,7 +235,8 @@ TEST_F(MVKeyPageTest, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind)
     // A stale temporary file is simply replaced.
     ASSERT_TRUE(mvtest::WriteBytes(path + ".tmp", Hex("FF FF")));
     EXPECT_TRUE(MVWriteMacroKeysFile(path.c_str(), list));
-    EXPECT_EQ(mvtest::ReadBytes(path), Hex("00 51000000 00 00 0000 01 E8030000"));
+    // 'Q' without caps lock: a shifted character (byte 5).
+    EXPECT_EQ(mvtest::ReadBytes(path), Hex("00 51000000 00 01 0000 01 E8030000"));
     EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0);
     MVDeleteMacroKeysList(list);
 }

@@ -10,12 +10,15 @@
 
 #include "app/dialogs/MVScoreSettings.h"
 #include "app/model/MVScore.h"
+#include "library/core/LSettings.h"
 #include "library/core/LSystem.h"
 #include "mac/LAlertChoice.h"
+#include "mac/LHelpLinks.h"
 #include "mac/LImagePainter.h"
 #include "platform/PImage.h"
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
+#include "platform/PDesktop.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/MVEditorFixture.h"
 #include "tests/support/RasterCompare.h"
@@ -116,6 +119,40 @@ protected:
 };
 
 using P = MVScoreLayoutPanel;
+
+// The experimental "Custom System Spacing" button shows only where the
+// experimental features are offered, below the staff rows; a click counts
+// as trying the feature.
+TEST_F(MVScoreLayoutPanelTest, TheCustomSystemSpacingButtonOnlyWhereExperimentsAreOffered)
+{
+    PDesktopSetLauncher([](const char* const*, void*) { return true; }, nullptr);
+    for (const char* offered : {"0", "1"}) {
+        SCOPED_TRACE(offered);
+        LUnderConstructionFeatureForget();
+        LUserSettingSetString("Software", "UCF", offered);
+        LUserSettingSetString("Software", "UCFAttempted", "");
+        panel.reset();
+        Open();
+        PView* button = panel->GetControlHandle(MVScoreLayoutPanel::kCustomSpacingId);
+        if (offered[0] == '0') {
+            EXPECT_EQ(button, nullptr);
+            continue;
+        }
+        ASSERT_NE(button, nullptr);
+        const PView* spacing = panel->GetControlHandle(P::kStaffSpacingId);
+        const PView* clef = panel->GetControlHandle(P::kClefListId);
+        ASSERT_NE(spacing, nullptr);
+        ASSERT_NE(clef, nullptr);
+        EXPECT_GT(button->GetFrame().origin.y, spacing->GetFrame().origin.y);
+        EXPECT_LT(button->GetFrame().origin.y, clef->GetFrame().origin.y);
+        panel->Command(MVScoreLayoutPanel::kCustomSpacingId, 0);
+        char attempted[260] = {};
+        LUserSettingGetString("Software", "UCFAttempted", "", attempted);
+        EXPECT_STREQ(attempted, "customsystemspacing");
+    }
+    LUnderConstructionFeatureForget();
+    PDesktopSetLauncher(nullptr, nullptr);
+}
 
 TEST_F(MVScoreLayoutPanelTest, ATypedStaveHeightKeepsTheSpacingsAndUndoesInOneStep)
 {

@@ -12,9 +12,11 @@
 
 #include "app/dialogs/MVScoreSettingsWatermark.h"
 #include "app/model/MVScore.h"
+#include "mac/LControlFont.h"
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
 #include "platform/PFilePanelPrivate.h"
+#include "platform/PFont.h"
 #include "platform/PImage.h"
 #include "platform/PImageCodecs.h"
 #include "tests/support/LMacWindowFixture.h"
@@ -150,6 +152,50 @@ TEST_F(MVScoreWatermarkPanelTest, AnEnabledImageWithoutPathFailsTheOkCheck)
     panel->SetCheck(P::kImageEnableId, true);
     EXPECT_FALSE(panel->IsValidSettings(true));
     EXPECT_STREQ(panel->GetTipText(), "Image watermark is enabled but no image is selected");
+}
+
+// The style buttons show their captions in their own style.
+TEST_F(MVScoreWatermarkPanelTest, TheStyleButtonsDrawTheirCaptionsInTheirStyle)
+{
+    PFont* fonts[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = dynamic_cast<LFontBearingView*>(panel->GetControlHandle(P::kBoldId + i));
+        ASSERT_NE(button, nullptr) << i;
+        fonts[i] = button->GetControlFont();
+        ASSERT_NE(fonts[i], nullptr) << i;
+    }
+    EXPECT_TRUE(PFontGetSymbolicTraits(fonts[0]) & PFontBoldTrait);
+    EXPECT_FALSE(PFontGetSymbolicTraits(fonts[0]) & PFontItalicTrait);
+    EXPECT_TRUE(PFontGetSymbolicTraits(fonts[1]) & PFontItalicTrait);
+    EXPECT_FALSE(PFontGetSymbolicTraits(fonts[2]) & (PFontBoldTrait | PFontItalicTrait));
+}
+
+// A path wider than its field is shown shortened, the file name kept; the
+// score keeps the whole path and a short one shows as it is.
+TEST_F(MVScoreWatermarkPanelTest, ALongImagePathIsShownShortenedToTheField)
+{
+    std::string deep = "/home/user";
+    while (deep.size() < 200)
+        deep += "/a folder with a long name";
+    const struct {
+        std::string path;
+        bool shortened;
+    } cases[] = {{deep + "/mark.png", true}, {"/tmp/mark.png", false}};
+    for (const auto& c : cases) {
+        std::snprintf(W().szImagePath, sizeof W().szImagePath, "%s", c.path.c_str());
+        W().bShowImage = true;
+        panel->UpdateFromScore();
+        const std::string shown = Text(P::kImagePathId);
+        EXPECT_EQ(W().szImagePath, c.path);
+        if (!c.shortened) {
+            EXPECT_EQ(shown, c.path);
+            continue;
+        }
+        EXPECT_LT(shown.size(), c.path.size());
+        EXPECT_FALSE(shown.empty());
+        EXPECT_EQ(shown.substr(shown.size() - 8), "mark.png") << shown;
+        EXPECT_TRUE(panel->IsValidSettings(false));
+    }
 }
 
 // Browse offers the reader's formats, all of them first; a PNG and a JPEG

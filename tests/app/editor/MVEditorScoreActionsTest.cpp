@@ -193,9 +193,8 @@ TEST_F(MVEditorScoreActions, GlobalStaffDistanceClearsThePerStaffExtrasInOneStep
     float entered = base + S().staveSpacingMM; // the current global distance
     presenter.stave = [&](MVStaveSpaceDialog& d) {
         EXPECT_FLOAT_EQ(d.base, base);
-        EXPECT_EQ(d.mode, 1);
+        EXPECT_TRUE(d.applyToAll) << "offered for every system";
         d.distance = entered;
-        d.applyToAll = true;
         return true;
     };
     view->SetBarSelection(0, 1, 1);
@@ -217,6 +216,7 @@ TEST_F(MVEditorScoreActions, GlobalStaffDistanceClearsThePerStaffExtrasInOneStep
     // One staff: the entered distance less base and global extra.
     presenter.stave = [&](MVStaveSpaceDialog& d) {
         d.distance = base + 7;
+        d.applyToAll = false;
         return true;
     };
     view->SetBarSelection(0, 1, 1); // undo cleared the range

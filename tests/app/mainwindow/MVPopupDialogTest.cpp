@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/mainwindow/MVPopupDialog.h"
 #include "app/mainwindow/MVScoreWindow.h"
 #include "app/mainwindow/MainDialog.h"
+#include "library/core/LFile.h"
 #include "library/core/LSettings.h"
 #include "mac/LKeyHandler.h"
 #include "mac/LValueControls.h"
+#include "platform/PBundle.h"
+#include "platform/PButton.h"
 #include "platform/PView.h"
 #include "tests/support/MVHeadlessMainDialog.h"
 
@@ -73,12 +77,20 @@ TEST(MVMetronomeVolume, StoredDecibelsAndSliderPositions)
 
 TEST_F(MVPopupDialogTest, TheSliderStoresEveryMoveAndTellsTheWindow)
 {
+    // The program's drawn resources, for the slider's icons.
+    std::strcpy(szBundleIdCurrent, "org.duveziz.test.popup");
+    ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, DUVEZIZ_BUNDLE_DATA_DIR));
     LUserSettingSetString("Settings", "MetronomeMasterVolume", "50");
     MVMetronomeVolumePanel panel;
     panel.SetTarget(main);
     panel.Init(*main, 160, 30);
     auto* slider = dynamic_cast<LCocoaVolumeSliderImpl*>(panel.GetControlHandle(MVMetronomeVolumePanel::kSliderId));
     ASSERT_NE(slider, nullptr);
+    // The quiet and loud icons at its ends.
+    ASSERT_NE(slider->GetMinimumIconView(), nullptr);
+    ASSERT_NE(slider->GetMaximumIconView(), nullptr);
+    EXPECT_NE(slider->GetMinimumIconView()->GetImage(), nullptr);
+    EXPECT_NE(slider->GetMaximumIconView()->GetImage(), nullptr);
     EXPECT_EQ(slider->GetLevel(), 100) << "50 dB shows as the top, 12 dB";
     main->messages.clear();
     for (auto [level, stored] : {std::pair<int, const char*>{0, "-127"}, {100, "12"}, {1, "-127"}, {75, "-3"}}) {
@@ -95,6 +107,8 @@ TEST_F(MVPopupDialogTest, TheSliderStoresEveryMoveAndTellsTheWindow)
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->GetLevel(), 75) << "-3 was stored last";
     again.Destroy();
+    PBundleUnregister(szBundleIdCurrent);
+    szBundleIdCurrent[0] = 0;
 }
 
 TEST_F(MVPopupDialogTest, EscapeAndReturnAreThePopupsOthersGoToTheKeyHandler)
