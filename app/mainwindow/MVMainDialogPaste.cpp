@@ -37,30 +37,35 @@ bool MVPasteBytes(const char* type, LSizedArray<unsigned char>& bytes)
 
 } // namespace
 
+namespace {
+
+// A focused score with something to copy; else the prompt or the tip of
+// the command.
+bool MVClipboardSourceReady(MainDialog& w, const char* tool, int command)
+{
+    if (!w.pFocusedView || !w.pFocusedView->pScore) {
+        w.ShowDialogOpenScore(tool);
+        return false;
+    }
+    if (!w.pFocusedView->CanCopy()) {
+        w.ShowEditButtonInfo(command);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void MainDialog::CmCut()
 {
-    if (!pFocusedView || !pFocusedView->pScore) {
-        ShowDialogOpenScore("Cut");
-        return;
-    }
-    if (!pFocusedView->CanCopy()) {
-        ShowEditButtonInfo(1009);
-        return;
-    }
-    MVEditorCutSelection(*pFocusedView);
+    if (MVClipboardSourceReady(*this, "Cut", 1009))
+        MVEditorCutSelection(*pFocusedView);
 }
 
 void MainDialog::CmCopy()
 {
-    if (!pFocusedView || !pFocusedView->pScore) {
-        ShowDialogOpenScore("Copy");
-        return;
-    }
-    if (!pFocusedView->CanCopy()) {
-        ShowEditButtonInfo(1010);
-        return;
-    }
-    MVEditorCopySelection(*pFocusedView);
+    if (MVClipboardSourceReady(*this, "Copy", 1010))
+        MVEditorCopySelection(*pFocusedView);
 }
 
 void MainDialog::CmPaste()
