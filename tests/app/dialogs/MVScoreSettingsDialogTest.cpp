@@ -9,6 +9,9 @@
 #include "app/mainwindow/MVScoreWindow.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVScore.h"
+#include "library/core/LSettings.h"
+#include "mac/LHelpLinks.h"
+#include "mac/LPaintTypes.h"
 #include "platform/PKeyboard.h"
 #include "platform/PMouseEvent.h"
 #include "platform/PTextView.h"
@@ -147,6 +150,31 @@ TEST_F(MVScoreSettingsDialogTest, OkWithAnEmptyWatermarkTextStaysOnWatermark)
     EXPECT_STREQ(d->GetWatermarkPanel().GetTipText(), "Text watermark enabled but no text is set");
     d->GetWatermarkPanel().SetText(MVScoreWatermarkPanel::kTextId, "DRAFT");
     EXPECT_TRUE(d->CmOk());
+}
+
+// Where experimental features are offered the window is two character
+// heights taller, for the layout panel's extra button.
+TEST_F(MVScoreSettingsDialogTest, TheWindowIsTallerWhereExperimentsAreOffered)
+{
+    Open();
+    int heights[2] = {0, 0};
+    int step = 0;
+    for (int offered = 0; offered < 2; ++offered) {
+        LUnderConstructionFeatureForget();
+        LUserSettingSetString("Software", "UCF", offered ? "1" : "0");
+        LUserSettingDeleteSection("ScoreDialog");
+        D* d = Settings();
+        ASSERT_NE(d, nullptr);
+        int w = 0;
+        d->GetWindowSize(w, heights[offered]);
+        const float ch = d->GetCharHeightPixels();
+        step = LPaintRoundSize(44 * ch) - LPaintRoundSize(42 * ch);
+        main->CmScoreSettings(); // closes
+        Drain();
+    }
+    LUnderConstructionFeatureForget();
+    EXPECT_GT(step, 0);
+    EXPECT_EQ(heights[1] - heights[0], step);
 }
 
 TEST_F(MVScoreSettingsDialogTest, ClosingAndOpeningAgainKeepsTheSize)
