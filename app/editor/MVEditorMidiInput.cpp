@@ -571,6 +571,19 @@ MVCell* MVEditorView::MidiInputGetStartCell()
             return cell;
         }
     }
+    bool first = false;
+    MVCell* cell = MidiInputPositionCell(first);
+    if (first && (nInputBar != ~0u || nInputStave != ~0u))
+        nLastInputEnd = -1;
+    return cell;
+}
+
+MVCell* MVEditorView::MidiInputPositionCell(bool& first) const
+{
+    first = false;
+    if (!pScore || pScore->barCount == 0 || pScore->staveCount == 0)
+        return nullptr;
+    const MVScore& score = *pScore;
     if (nInputBar < score.barCount && nInputStave < score.staveCount)
         return score.GetCell(nInputBar, nInputStave);
     bool hasNotes = false;
@@ -587,8 +600,7 @@ MVCell* MVEditorView::MidiInputGetStartCell()
         const uint32_t stave = nInputStave < score.staveCount ? nInputStave : 0;
         return score.GetCell(score.barCount - 1, stave);
     }
-    if (nInputBar != ~0u || nInputStave != ~0u)
-        nLastInputEnd = -1;
+    first = true;
     return score.GetCell(0, 0);
 }
 
@@ -822,9 +834,9 @@ void MVEditorView::MidiInputUpdateCaret()
 {
     if (!caretMidiInput || !pScore)
         return;
-    MVCell* cell = nInputBar < pScore->barCount && nInputStave < pScore->staveCount
-                       ? pScore->GetCell(nInputBar, nInputStave)
-                       : pScore->GetCell(0, 0);
+    // Where the next note goes, as the entry will find it.
+    bool first = false;
+    MVCell* cell = MidiInputPositionCell(first);
     if (!cell || !cell->bar || !cell->stave || !cell->bar->system)
         return;
     LBoundingBox2T<float> rect{0, 0, 0, 0};

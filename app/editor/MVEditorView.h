@@ -764,6 +764,9 @@ public:
     void MidiInputUpdateScoreRest(int ticks);
     void MidiInputUpdateVoiceRest(MVVoice* voice, unsigned time);
     MVCell* MidiInputGetStartCell();
+    // The input position's cell, else the last bar's when the score holds
+    // notes, else the first (first set); no selection is taken.
+    MVCell* MidiInputPositionCell(bool& first) const;
     bool IsNextInputCellFull(unsigned bar, unsigned stave) const;
     void InsertBarAfterIndex(unsigned index);
     void MidiInputUpdateAccidentals(MVBaseNote* note);

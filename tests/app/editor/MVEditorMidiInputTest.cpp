@@ -141,6 +141,26 @@ TEST_F(MVEditorMidiInput, AnEnteredChordSoundsAllItsPitches)
     EXPECT_EQ(m_main.played, std::vector<std::string>{"note of 2"});
 }
 
+// In a score that already holds notes, the first key shows the caret in
+// the last bar, where the entry goes, not at the start.
+TEST_F(MVEditorMidiInput, TheFirstKeyShowsTheCaretWhereTheEntryGoes)
+{
+    Use(mvtest::ScoreBuilder()
+            .Part("Piano", {mvtest::Standard()})
+            .Bars(3)
+            .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
+            .Note(2, 0, 0, 0.5f, MVNoteTypeQuarter, {35}));
+    On(0, 60);
+    ASSERT_TRUE(m_view->caretMidiInput.Get());
+    const MVCell* last = m_view->pScore->GetCell(2, 0);
+    LBoundingBox2T<float> rect{0, 0, 0, 0};
+    m_view->ComputeCellRect(last, rect);
+    EXPECT_GE(m_view->caretMidiInput->fX, rect.left);
+    EXPECT_LE(m_view->caretMidiInput->fX, rect.right);
+    Off(960, 60);
+    EXPECT_EQ(m_view->pScore->GetCell(2, 0)->voices[0].notes.GetCount(), 2u);
+}
+
 // The caret stands where the next note goes: after a begin repeat's dots
 // in an empty bar, and after the last note.
 TEST_F(MVEditorMidiInput, TheCaretStandsAfterABeginRepeat)
