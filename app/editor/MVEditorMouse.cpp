@@ -542,8 +542,9 @@ void MVEditorView::EditPartNameAt(const LPointTemplate<float>& point)
         if (location.point.y < top || location.point.y > top + height)
             continue;
         const char* name = system->GetDisplayPartName(*part);
-        // The label stands between the system's left margin and the music.
-        if (!name || location.point.x < system->leftOffset || location.point.x > system->ComputeLeft())
+        const LBoundingBox2T<float> box = system->GetPartNameBBox(*part);
+        const float x = location.point.x - system->ComputeLeft(), y = location.point.y - top;
+        if (!name || x < box.left || x > box.right || y < box.top || y > box.bottom)
             return;
         MVLongTextEditDlg dialog;
         dialog.caption = "Enter Part Name";

@@ -166,6 +166,27 @@ float MVSystem::ComputeLeft() const
     return leftOffset + s->GetPartLabelIndent(partLabelMode) + s->braceIndent;
 }
 
+LBoundingBox2T<float> MVSystem::GetPartNameBBox(const MVPart& part) const
+{
+    LBoundingBox2T<float> box{0, 0, 0, 0};
+    const MVScore* s = MVGetScore(this);
+    const char* name = GetDisplayPartName(part);
+    if (!s || !page || !name)
+        return box;
+    const float u = s->staveHeight;
+    const MVStringSize size = MVMeasureStringFloat(name, s->partLabelFont, true, true);
+    // Right-aligned before the brace, cut to the label column as drawn.
+    const float indent = s->GetPartLabelIndent(partLabelMode);
+    const float column = indent > 0.1f ? indent - 0.1f : 0.0f;
+    const float width = size.width * u < column ? size.width * u : column;
+    box.right = -(s->braceIndent + 0.1f);
+    box.left = box.right - width;
+    const float height = size.height * u;
+    box.top = (GetPartHeight(part, false) * u - height) * 0.5f;
+    box.bottom = box.top + height;
+    return box;
+}
+
 float MVSystem::ComputeWidth() const
 {
     const MVScore* s = MVGetScore(this);

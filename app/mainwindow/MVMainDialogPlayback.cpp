@@ -8,6 +8,7 @@
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MVMainDialogMenuTables.h"
 #include "app/mainwindow/MainDialog.h"
+#include "app/transcriber/MVMusicTranscriberWindow.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNodeLink.h"
 #include "app/model/MVNote.h"
@@ -69,10 +70,16 @@ void MainDialog::CmPlay()
         ShowTipOpenScore("Play", 0);
         return;
     }
-    if (pPlayingScoreWindow || player.GetState() == LMidiPlayer::kPlaying)
+    // The flag follows the selection and the score as they are now.
+    EnablePlaybackControls();
+    if (pPlayingScoreWindow || player.GetState() == LMidiPlayer::kPlaying || !bPlayable)
         return;
     MVEditorView& view = window->GetView();
     MVScore& score = *window->GetScore();
+    // One thing sounds at a time: a recording the transcriber plays stops.
+    if (auto* transcriber = dynamic_cast<MVMusicTranscriberWindow*>(pTranscriberWindow))
+        if (transcriber->IsOpen() && transcriber->GetPlayer().IsPlaying())
+            transcriber->CmStop();
     CmCancelOp();
 
     playSong.Clear();
@@ -144,8 +151,8 @@ void MainDialog::CmPlay()
     // Clicks that cannot start are reported; the song plays on without them.
     if (bMetronomeEnabled)
         StartPlaybackMetronome();
-    EnableMenuItem(kMainDialogPlayId, false);
-    EnableMenuItem(kMainDialogStopId, true);
+    // Play greys and Stop lights, in the menu and on the playback strip.
+    EnablePlaybackControls();
     // A score with repeats played without them: a few reminders, then none.
     if (!bPlayRepeats && convert.HasRepetition()) {
         const int count = LUserSettingGet<int>("Settings", "RepetitionNotifyCount", 5);

@@ -4,6 +4,7 @@
 
 #include "app/model/MVNodeLink.h"
 #include "app/model/MVScoreTypes.h"
+#include "library/graphics/LGeometry.h"
 #include "library/core/LVector.h"
 
 class MVPart;
@@ -31,6 +32,10 @@ public:
     float GetPartHeight(const MVPart& part, bool unused) const;
     // The label shown before the part in this system, or null.
     const char* GetDisplayPartName(const MVPart& part) const;
+    // Millimetres: the drawn label's box, x from the music start (the box
+    // lies left of it), y from the part's top; all zero without a label,
+    // a page or a score.
+    LBoundingBox2T<float> GetPartNameBBox(const MVPart& part) const;
     bool IsStaffEmpty(uint32_t staveIndex) const;
     bool IsSystemEmpty() const;
 

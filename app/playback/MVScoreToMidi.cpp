@@ -683,7 +683,6 @@ void MVScoreToMidi::UpdateTempoEvents(uint32_t barIndex, uint32_t barTick)
         return;
     AppendTempoEvent(barTick, cache.tempo, cache.beatUnit, false);
     const bool inStart = barIndex == m_firstBar && startTime > 0;
-    const uint32_t base = inStart && barTick >= startTime ? barTick - startTime : barTick;
     bool heldBack = false;
     const uint64_t n = cache.tempoPoints.GetCount();
     for (uint64_t i = 0; i < n; ++i) {
@@ -698,7 +697,10 @@ void MVScoreToMidi::UpdateTempoEvents(uint32_t barIndex, uint32_t barTick)
             heldBack = false;
             continue;
         }
-        AppendTempoEvent(base + point.offset, point.tempo, point.beatUnit, heldBack);
+        // The start bar plays from the start note: its points come that
+        // much earlier (none lies before it here).
+        const uint32_t at = inStart ? barTick + (point.offset - startTime) : barTick + point.offset;
+        AppendTempoEvent(at, point.tempo, point.beatUnit, heldBack);
         heldBack = false;
     }
 }

@@ -529,7 +529,7 @@ void MVScoreToMidi::WalkTempoFrom(uint32_t from)
             m_barCache[b].endTempo = current.tempo;
             m_barCache[b].endBeatUnit = current.beatUnit;
         }
-        if (resumed && nextBar != b + 1 && nextBar < m_barCount && !m_barCache[nextBar].tempoKnown) {
+        if (resumed && nextBar < m_barCount && !m_barCache[nextBar].tempoKnown) {
             m_barCache[nextBar].tempoKnown = true;
             m_barCache[nextBar].tempo = current.tempo;
             m_barCache[nextBar].beatUnit = current.beatUnit;

@@ -387,8 +387,12 @@ uint32_t MVScoreToMidi::AddNoteEvents(const MVNote& note, uint32_t start, uint8_
         return u + static_cast<uint32_t>(g - 1 - i) * stepTicks;
     };
 
-    // Note-ons.
+    // Note-ons. Each pitch keeps the key it sounded: two pitches of one
+    // step (C and C sharp) share a tie slot.
     uint64_t slid = 0;  // pitches whose shift slide played, by index
+    LVector<uint8_t> keys;
+    keys.SetSize(n);
+    const bool keysKept = keys.GetCount() == n;
     for (uint64_t i = 0; i < n; ++i) {
         const MVPitch& pitch = *note.pitches[i];
         if (pitch.step >= kMVStepCount)
@@ -406,6 +410,8 @@ uint32_t MVScoreToMidi::AddNoteEvents(const MVNote& note, uint32_t start, uint8_
         } else {
             key = static_cast<uint8_t>(GetPitchValue(pitch));
         }
+        if (keysKept)
+            keys[i] = key;
         bool tremoloPlayed = false;
         if (tremolo)
             tremoloPlayed = AddTremoloPitchEvents(note, at, length, key, velocity, channel, track, MVPlaybackTiedOnward(pitch));
@@ -456,7 +462,9 @@ uint32_t MVScoreToMidi::AddNoteEvents(const MVNote& note, uint32_t start, uint8_
             }
             const MVPitch* first = tie.pitch ? tie.pitch : &pitch;
             const int64_t onRecord = tie.record;
-            AppendEvent(MVMidiEventNoteOff, first, off, channel, tie.key, velocity, track);
+            // A tie chain ends on the key it started with.
+            const uint8_t key = tie.pitch || !keysKept ? tie.key : keys[i];
+            AppendEvent(MVMidiEventNoteOff, first, off, channel, key, velocity, track);
             if (tie.pitch && onRecord >= 0 && static_cast<uint64_t>(onRecord) < m_recordCount && m_recordCount) {
                 const MVMidiEventData& on = m_records[static_cast<uint64_t>(onRecord)];
                 MVMidiEventData& offRecord = m_records[m_recordCount - 1];

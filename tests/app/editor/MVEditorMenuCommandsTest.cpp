@@ -435,13 +435,23 @@ TEST_F(MVEditorPartNameDoubleClick, ADoubleClickOnThePartLabelRenamesThePart)
     PartNamePresenter presenter;
     view->pPresenter = &presenter;
     MVScore& score = *view->pScore;
+    MVPart* part = score.parts.GetHead();
+    // The label measured, as a name typed in the program is.
+    part->labelWidthChanged = true;
+    score.bLayoutDirty = score.bLayoutWhole = true;
+    score.CommitChange();
+    view->UpdateScene();
     const MVSystem* system = score.bars[0]->system;
     ASSERT_NE(system, nullptr);
-    MVPart* part = score.parts.GetHead();
     ASSERT_NE(system->GetDisplayPartName(*part), nullptr) << "the first system shows the label";
     const float unit = score.staveHeight;
-    const float y = system->top + (system->ComputeStaveOffset(0) + 0.5f) * unit;
-    const float x = (system->leftOffset + system->ComputeLeft()) / 2;
+    // The middle of the drawn label.
+    const LBoundingBox2T<float> box = system->GetPartNameBBox(*part);
+    ASSERT_LT(box.left, box.right);
+    ASSERT_LT(box.top, box.bottom);
+    const float partTop = system->top + system->ComputeStaveOffset(0) * unit;
+    const float y = partTop + (box.top + box.bottom) / 2;
+    const float x = system->ComputeLeft() + (box.left + box.right) / 2;
     const LPointTemplate<float> page = system->page ? score.ComputePagePosition(system->page->index)
                                                     : LPointTemplate<float>{0, 0};
     view->EditPartNameAt(LPointTemplate<float>{x + page.x, y + page.y});
@@ -451,10 +461,18 @@ TEST_F(MVEditorPartNameDoubleClick, ADoubleClickOnThePartLabelRenamesThePart)
     EXPECT_STREQ(part->name.GetString(), "Grand");
     EXPECT_STREQ(part->shortName.GetString(), "Pno");
 
-    // Over the music: no dialog.
-    presenter.caption.clear();
-    view->EditPartNameAt(LPointTemplate<float>{system->ComputeLeft() + 20 + page.x, y + page.y});
-    EXPECT_EQ(presenter.caption, "");
+    // Over the music, in the brace's indent, above the label within the
+    // part's band: no dialog.
+    const LPointTemplate<float> away[] = {
+        {system->ComputeLeft() + 20, y},
+        {system->ComputeLeft() + box.right + 0.05f, y},
+        {x, partTop + box.top / 2},
+    };
+    for (const LPointTemplate<float>& p : away) {
+        presenter.caption.clear();
+        view->EditPartNameAt(LPointTemplate<float>{p.x + page.x, p.y + page.y});
+        EXPECT_EQ(presenter.caption, "") << p.x << " " << p.y;
+    }
 }
 
 TEST_F(MVEditorPartNameDoubleClick, ADoubleClickOnAStaveSelectsTheWholeBar)

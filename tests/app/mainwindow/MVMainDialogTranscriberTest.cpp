@@ -136,6 +136,13 @@ TEST_F(MVMainDialogTranscriberTest, AMidiFileHandedBackLoadsAsAScoreAndPlaybackS
     ASSERT_NE(Focused(), nullptr);
     EXPECT_EQ(mvtest::NoteListText(*Focused()),
               "0 0 0.0000 67 2.0000\n0 0 2.0000 69 2.0000\n0 0 4.0000 71 2.0000\n");
+
+    // And the other way: the score's Play stops the recording.
+    Transcriber()->CmPlay();
+    ASSERT_TRUE(Transcriber()->GetPlayer().IsPlaying());
+    main->CmPlay();
+    EXPECT_FALSE(Transcriber()->GetPlayer().IsPlaying());
+    main->CmStop();
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -645,6 +647,110 @@ TEST(MVScoreToMidiDynamics, ARitardandoIsSampledEveryQuarter)
     }
     EXPECT_NEAR(tempos.back().second, 90, 0.01);
     EXPECT_EQ(tempos.back().first, 3 * 8192);
+}
+
+// A tempo mark on bar bar's note noteIndex of the first stave.
+MVDynamicTempo* AddTempoMark(MVScore& score, int bar, MVDynamicTempoType type, int noteIndex, int percent)
+{
+    MVDynamicTempoProp props(type);
+    if (percent) {
+        props.bPercent = true;
+        props.value = percent;
+    }
+    auto* mark = new MVDynamicTempo(type, props);
+    mark->bar = score.bars[bar];
+    mark->cell = score.bars[bar]->GetCell(0);
+    MVBaseNote* note = score.bars[bar]->GetCell(0)->voices[0].notes.GetHead();
+    for (int i = 0; i < noteIndex && note; ++i)
+        note = static_cast<MVBaseNote*>(note->next);
+    mark->binding.note = note;
+    score.bars[bar]->dynamicTempos.AddTail(mark);
+    return mark;
+}
+
+std::vector<std::pair<int32_t, int>> Tempos(const Song& song)
+{
+    std::vector<std::pair<int32_t, int>> out;
+    for (const LMidiTempoEvent* t = song.song.tempos.GetHead(); t; t = t->next)
+        out.push_back({t->tick, static_cast<int>(std::lround(t->GetBPM()))});
+    return out;
+}
+
+std::string FourQuarters()
+{
+    return MusicXMLNote("C", 4, "quarter", 1) + MusicXMLNote("D", 4, "quarter", 1) + MusicXMLNote("E", 4, "quarter", 1) +
+           MusicXMLNote("F", 4, "quarter", 1);
+}
+
+// "A Tempo" on the downbeat right after a ritardando brings the tempo back
+// from that downbeat.
+TEST(MVScoreToMidiDynamics, ATempoOnTheDownbeatAfterARitardandoHoldsFromThere)
+{
+    std::unique_ptr<MVScore> score = Import({WholeBar(0), WholeBar(1), WholeBar(2), WholeBar(3)});
+    AddTempoMark(*score, 1, MVDynamicTempoRit, 0, 75);
+    AddTempoMark(*score, 2, MVDynamicTempoATempo, 0, 0);
+    std::unique_ptr<Song> song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    const auto tempos = Tempos(*song);
+    bool atBar2 = false;
+    for (const auto& [tick, bpm] : tempos) {
+        if (tick == 2 * 8192)
+            atBar2 = bpm == 120;
+        EXPECT_FALSE(tick > 2 * 8192 && bpm != 120) << tick << " " << bpm;
+    }
+    EXPECT_TRUE(atBar2);
+}
+
+// Played from the third beat of a ritardando's bar, the samples of that bar
+// come as far earlier as the part left out.
+TEST(MVScoreToMidiDynamics, PlayedFromMidBarTheTempoSamplesMoveWithTheStart)
+{
+    std::unique_ptr<MVScore> score = Import({WholeBar(0), FourQuarters(), WholeBar(2), WholeBar(3)});
+    AddTempoMark(*score, 1, MVDynamicTempoRit, 0, 50);
+    static const MVNote* start;
+    start = static_cast<const MVNote*>(score->bars[1]->GetCell(0)->voices[0].notes.GetHead()->next->next);
+    std::unique_ptr<Song> whole = Convert(*score);
+    std::unique_ptr<Song> from = Convert(*score, [](MVScoreToMidi& c) { c.SetStartNote(start); });
+    ASSERT_EQ(from->result, LProcessResultDone);
+    // The whole song's samples from beat 3 of bar 1 on, 4,096 ticks in.
+    std::vector<std::pair<int32_t, int>> expected;
+    for (const auto& [tick, bpm] : Tempos(*whole))
+        if (tick >= 8192 + 4096 && tick < 2 * 8192)
+            expected.push_back({tick - 8192 - 4096, bpm});
+    // Of events at one tick the last holds.
+    std::vector<std::pair<int32_t, int>> got;
+    for (const auto& [tick, bpm] : Tempos(*from)) {
+        if (tick >= 4096)
+            continue;
+        if (!got.empty() && got.back().first == tick)
+            got.pop_back();
+        got.push_back({tick, bpm});
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(got, expected);
+}
+
+// Two pitches of one letter (C and C sharp) each end on their own key.
+TEST(MVScoreToMidiNotes, AChordOfOneLetterReleasesBothKeys)
+{
+    const std::string chord =
+        "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>whole</type></note>"
+        "<note><chord/><pitch><step>C</step><alter>1</alter><octave>4</octave></pitch><duration>4</duration>"
+        "<type>whole</type></note>";
+    std::unique_ptr<MVScore> score = Import({chord, WholeBar(1)});
+    std::unique_ptr<Song> song = Convert(*score);
+    ASSERT_EQ(song->result, LProcessResultDone);
+    std::multiset<int> on, off;
+    const LMidiTrack* t = song->song.GetTrack(0);
+    for (uint64_t i = 0; t && i < t->GetCount(); ++i) {
+        if (t->events[i].IsNoteOn())
+            on.insert(t->events[i].data1);
+        else if (t->events[i].IsNoteOff())
+            off.insert(t->events[i].data1);
+    }
+    EXPECT_EQ(off, on);
+    EXPECT_EQ(on.count(60), 1u);
+    EXPECT_EQ(on.count(61), 1u);
 }
 
 } // namespace
