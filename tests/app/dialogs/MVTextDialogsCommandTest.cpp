@@ -219,12 +219,20 @@ TEST_F(MVTextDialogsCommand, ADoubleClickOnATitleAreaTextOpensItsDialog)
 
 TEST_F(MVTextDialogsCommand, PartName)
 {
+    // The label measured, as a name typed in the program is.
+    S().parts.GetHead()->labelWidthChanged = true;
+    S().bLayoutDirty = S().bLayoutWhole = true;
+    S().CommitChange();
+    view->UpdateScene();
     const std::string before = Dump();
     const uint32_t count = view->commandStack.count;
     const MVSystem* system = S().bars[0]->system;
     ASSERT_NE(system, nullptr);
-    const float y = system->top + (system->ComputeStaveOffset(0) + 0.5f) * S().staveHeight;
-    const float x = (system->leftOffset + system->ComputeLeft()) / 2;
+    // The middle of the drawn label.
+    const LBoundingBox2T<float> label = system->GetPartNameBBox(*S().parts.GetHead());
+    ASSERT_LT(label.left, label.right);
+    const float y = system->top + system->ComputeStaveOffset(0) * S().staveHeight + (label.top + label.bottom) / 2;
+    const float x = system->ComputeLeft() + (label.left + label.right) / 2;
     const LPointTemplate<float> page =
         system->page ? S().ComputePagePosition(system->page->index) : LPointTemplate<float>{0, 0};
     bool acted = false;

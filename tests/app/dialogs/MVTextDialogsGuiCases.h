@@ -147,12 +147,23 @@ protected:
         EXPECT_EQ(typed, "Untitled Score♯");
         EXPECT_STREQ(score.title.text.GetString(), "Untitled Score");
 
+        // The label measured, as a typed name is.
+        score.parts.GetHead()->labelWidthChanged = true;
+        score.bLayoutDirty = score.bLayoutWhole = true;
+        score.CommitChange();
+        view.UpdateScene();
         const MVSystem* system = score.bars[0]->system;
         ASSERT_NE(system, nullptr);
-        const float y = system->top + (system->ComputeStaveOffset(0) + 0.5f) * score.staveHeight;
-        const float x = (system->leftOffset + system->ComputeLeft()) / 2;
+        // The middle of the drawn label, scrolled to the middle of the view
+        // (the small window at scale 2 shows little more than one stave).
+        const LBoundingBox2T<float> label = system->GetPartNameBBox(*score.parts.GetHead());
+        ASSERT_LT(label.left, label.right);
+        const float y = system->top + system->ComputeStaveOffset(0) * score.staveHeight + (label.top + label.bottom) / 2;
+        const float x = system->ComputeLeft() + (label.left + label.right) / 2;
         const LPointTemplate<float> page =
             system->page ? score.ComputePagePosition(system->page->index) : LPointTemplate<float>{0, 0};
+        view.PanDevice(0, int(view.mTransform.TransformPoint(x + page.x, y + page.y).y) - view.GetHeight() / 2);
+        view.Update();
         bool named = false;
         // A double click on the part's label, where the score shows it.
         const std::string where = ScreenAt(w, x + page.x, y + page.y);
