@@ -75,6 +75,8 @@ public:
     bool IsDecimalInputInRange(int id, const LDecimalInputControl& control) const;
     void SetLabelUnit(int id);
     bool IsPortrait() const { return m_portrait; }
+    // The experimental "Custom System Spacing" button is shown.
+    bool HasCustomSpacing() const { return m_customSpacing; }
     bool IsVertical() const { return m_vertical; }
     // The shown tip's text; empty while none is shown.
     const char* GetTipText() const { return m_tipText; }

@@ -2,7 +2,6 @@
 
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
-#include "mac/LHelpLinks.h"
 #include "mac/LHelpPage.h"
 #include "mac/LPaintControl.h"
 
@@ -58,7 +57,7 @@ void MVScoreSettingsDialog::InitDialog()
 
     const int width = RoundCharWidth(53.0f);
     // Two rows more for the layout panel's experimental button.
-    const int height = RoundCharHeight(LUnderConstructionFeatureIsAvailable() ? 44.0f : 42.0f);
+    const int height = RoundCharHeight(m_layout.HasCustomSpacing() ? 44.0f : 42.0f);
     const int full = height + TabBarHeight();
     ResizableHandlerSet(this);
     m_minWidth = width;
