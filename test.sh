@@ -14,6 +14,7 @@ ROOT=$PWD
 started=$SECONDS
 status=0
 failed=()
+why=()
 phase() {
   local name=$1 begin=$SECONDS rc=0
   shift
@@ -31,10 +32,27 @@ test_phase() {
   status=1
   local list="$tree/Testing/Temporary/LastTestsFailed.log"
   if [ -s "$list" ]; then
-    while IFS= read -r line; do failed+=("$name: ${line#*:}"); done <"$list"
+    while IFS= read -r line; do
+      failed+=("$name: ${line#*:}")
+      why+=("$(failure_excerpt "$tree/Testing/Temporary/LastTest.log" "${line#*:}")")
+    done <"$list"
   else
     failed+=("$name: (the phase failed before any test failed)")
+    why+=("")
   fi
+}
+# The lines of a failed test's output that say why (its assertions and
+# sanitizer reports), kept now: a later phase on the same tree rewrites
+# the log.
+failure_excerpt() {
+  local log=$1 test=$2
+  [ -f "$log" ] || return 0
+  awk -v t="$test" '
+    $0 ~ ("Testing: " t "$") { on = 1; next }
+    on && index($0, "\"" t "\" end time") == 1 { exit }
+    on && /Failure|ERROR|Sanitizer|runtime error|Expected|Which is|Value of|Actual|timed out|Timeout/ { left = 4 }
+    on && left > 0 { print "  " $0; left--; if (++n >= 40) exit }
+  ' "$log"
 }
 configure_and_build() {
   local tree=$1
@@ -77,6 +95,9 @@ test_phase "headless tests (tsan)" build/tsan ctest --test-dir build/tsan -LE gu
 test_phase "fuzz targets" build/fuzz ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$JOBS"
 # The headless tests last, so that their summary closes the output.
 test_phase "headless tests (asan)" build/asan ctest --test-dir build/asan -LE gui --output-on-failure -j "$JOBS"
+for i in "${!failed[@]}"; do
+  printf 'test.sh: why %s\n%s\n' "${failed[$i]}" "${why[$i]:-}"
+done
 for line in "${failed[@]}"; do printf 'test.sh: failed in %s\n' "$line"; done
 printf 'test.sh: %-22s %3dm %02ds\n' "all" $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60))
 exit $status

@@ -5,8 +5,7 @@
 
 #include "app/dialogs/MVScoreWizard.h"
 
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <regex>
 
 #include "app/files/MVScoreFile.h"
@@ -125,20 +124,30 @@ TEST_F(ScoreWizardGui, NewScoreThroughTheWizardSavedAndReadBack)
     ASSERT_TRUE(w);
     ASSERT_EQ(w->GetScore()->barCount, 16u);
 
-    // Ctrl+S on a score without a file asks for one.
-    const std::string path = m_scratch.Home() + "/wizard.mvd";
+    // Ctrl+S on a score without a file asks for one. Only a name is typed:
+    // a typed path races the chooser's folder completion, which can land
+    // after the next keys on a loaded machine. The chooser opens in a folder
+    // of the scratch home, where the file is looked for.
     WhenReady save([] { return std::system("xdotool search --name '^Save As$' >/dev/null 2>&1") == 0; },
                    [&] {
                        std::system("xdotool search --name '^Save As$' windowfocus --sync >/dev/null 2>&1");
                        Settle();
                        Shot("6-save-dialog");
                        Xdotool("key ctrl+a");
-                       Xdotool("type '" + path + "'");
+                       Xdotool("type wizard.mvd");
                        Xdotool("key Return");
                    });
     ASSERT_EQ(Xdotool("key ctrl+s"), 0);
-    struct stat st {};
-    ASSERT_TRUE(Until([&] { return ::stat(path.c_str(), &st) == 0 && st.st_size > 0; })) << "nothing saved";
+    std::string path;
+    ASSERT_TRUE(Until([&] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_scratch.Home(), error))
+            if (entry.path().filename() == "wizard.mvd" && entry.file_size(error) > 0) {
+                path = entry.path().string();
+                return true;
+            }
+        return false;
+    })) << "nothing saved";
     Settle();
 
     MVScore loaded;
