@@ -399,48 +399,75 @@ bool MVEditorView::IsChangeStaffLine(bool up)
         DoCommand(new (std::nothrow) MVSetPitchValueCommand(pScore, pitch, static_cast<uint32_t>(step), pitch->accidental));
         return true;
     }
+    const bool tablature = stave.staffType == MVStaffTypeTablature;
     uint32_t step = pitch->step;
-    int32_t string = pitch->tabPosition;
-    if (stave.staffType == MVStaffTypeTablature) {
+    int position = 0; // the string on tablature, else the staff position
+    if (tablature) {
         const int top = 2 * (static_cast<int>(stave.lineCount) - 1);
-        int next = (string < 0 ? 0 : string) + (up ? 2 : -2);
-        next = next < 0 ? 0 : next > top ? top : next;
-        string = next;
+        position = (pitch->tabPosition < 0 ? 0 : pitch->tabPosition) + (up ? 2 : -2);
+        position = position < 0 ? 0 : position > top ? top : position;
     } else {
-        int position = pitch->staffPosition + (up ? 1 : -1);
+        position = pitch->staffPosition + (up ? 1 : -1);
         position = position < -12 ? -12 : position > 24 ? 24 : position;
         int value = position - MVClefStepOffset(cell->clef) + 35;
         value = value < 0 ? 0 : value > 74 ? 74 : value;
         step = static_cast<uint32_t>(value);
     }
-    if (step == pitch->step && string == pitch->tabPosition)
+    const bool rest = pitch->velocity == 0;
+    if (rest ? position == (tablature ? pitch->tabPosition : pitch->staffPosition)
+             : step == pitch->step && (!tablature || position == pitch->tabPosition))
         return false;
     MVLinkedGroup group(commandStack, "Move Pitch");
     LList<MVLinked<MVPitch>> linked;
     if (pitch->IsLinked())
         pScore->GetLinkedPitches(*pitch, linked);
-    LArray<MVMovePitchCommandSnapshot> none;
-    auto change = [&](MVPitch& target) {
-        const uint32_t oldStep = target.step;
-        const int32_t oldString = target.tabPosition;
-        pScore->SetPitchValue(&target, step);
-        const MVCell* targetCell = target.note ? target.note->GetCell() : nullptr;
-        // A string only where the pitch stands on a tablature stave.
-        target.tabPosition = targetCell && targetCell->stave && targetCell->stave->IsTablature() &&
-                                     stave.staffType == MVStaffTypeTablature
-                                 ? string
-                                 : (targetCell && targetCell->stave && targetCell->stave->IsTablature() ? -1
-                                                                                                         : oldString);
-        target.link.Dirty();
-        pScore->bLayoutDirty = true;
-        AddCommand(new (std::nothrow)
-                       MVMovePitchCommand(pScore, &target, oldStep, target.staffPosition, oldString, none, 0));
-    };
     for (MVLinked<MVPitch>* entry = linked.GetHead(); entry; entry = entry->next)
         if (entry->item)
-            change(*entry->item);
-    change(*pitch);
+            ChangeStaffLine(*entry->item, step, position, tablature);
+    ChangeStaffLine(*pitch, step, position, tablature);
     pScore->CommitChange();
     UpdateScene();
     return true;
+}
+
+void MVEditorView::ChangeStaffLine(MVPitch& pitch, uint32_t step, int position, bool fromTablature)
+{
+    MVBaseNote* note = pitch.note;
+    const MVCell* cell = note ? note->GetCell() : nullptr;
+    if (!cell || !pScore)
+        return;
+    const uint32_t oldStep = pitch.step;
+    const int32_t oldRestPosition = pitch.staffPosition;
+    const int32_t oldString = pitch.tabPosition;
+    // The note's place and accidental columns, for the undo.
+    LArray<MVMovePitchCommandSnapshot> snapshot;
+    unsigned count = 0;
+    if (note->GetNoteClassType() == MVNoteClassNote && snapshot.SetArrayCapacity(1)) {
+        MVMovePitchCommandSnapshot& s = snapshot.Get()[0];
+        s.note = static_cast<MVNote*>(note);
+        s.position = static_cast<MVNote*>(note)->position;
+        for (const MVPitch* p : note->pitches)
+            s.accidentalOffsets.Add(p ? p->accidentalOffset : 0.0f);
+        count = 1;
+    }
+    const bool tablature = cell->stave && cell->stave->IsTablature();
+    if (pitch.velocity != 0) {
+        pScore->SetPitchValue(&pitch, step);
+        if (tablature && fromTablature && MVIsPitchValidOnTabStavePosition(&pitch, position))
+            pitch.tabPosition = position;
+        else if (tablature && !fromTablature)
+            pitch.tabPosition = -1; // its own stave picks the string
+    } else {
+        // A rest stands where it is put; the layout never moves it.
+        pitch.staffPosition = position;
+        pitch.tabPosition = -1;
+        if (MVVoice* voice = note->GetVoice())
+            voice->MarkChanged();
+    }
+    pitch.link.Dirty();
+    pScore->bLayoutDirty = true;
+    AddCommand(new (std::nothrow)
+                   MVMovePitchCommand(pScore, &pitch, oldStep, oldRestPosition, oldString, snapshot, count));
+    pScore->CommitChange();
+    DoCommand(MVAutoPlaceAccidentalExecution(*pScore, *note));
 }

@@ -712,6 +712,8 @@ public:
     bool IsDeleteLastInputNote();
     bool IsMoveSelectedPitch(MVPitch& pitch, bool right);
     bool IsChangeStaffLine(bool up);
+    // One pitch (or rest) of a Shift+Up/Down move, with its undo record.
+    void ChangeStaffLine(MVPitch& pitch, uint32_t step, int position, bool fromTablature);
     // One "Set Pitch Value" step for the pitch and its linked pitches.
     void SetLinkedPitchValue(MVPitch& pitch, uint32_t step, MVAccidentalType accidental);
 

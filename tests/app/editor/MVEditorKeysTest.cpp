@@ -225,6 +225,32 @@ TEST_F(MVEditorKeys, ShiftArrowsNudgeAndMoveOneStep)
     EXPECT_EQ(second->pitches[0]->step, 37u);
 }
 
+// A rest is drawn at its staff position, which the layout leaves alone:
+// Shift+Up/Down moves that, and Undo puts it back.
+TEST_F(MVEditorKeys, ShiftUpAndDownMoveARest)
+{
+    Use(mvtest::ScoreBuilder()
+            .Part("Piano", {mvtest::Standard()})
+            .Bars(1)
+            .Rest(0, 0, 0, 0.65f, MVNoteTypeQuarter));
+    MVPitch* rest = NoteAt(0, 0, 0)->pitches[0];
+    const int32_t start = rest->staffPosition;
+    SelectOnly(rest);
+    EXPECT_TRUE(Key(kUp | kLKeyShift));
+    m_view->UpdateScene();
+    EXPECT_EQ(rest->staffPosition, start + 1);
+    EXPECT_TRUE(Key(kDown | kLKeyShift));
+    EXPECT_TRUE(Key(kDown | kLKeyShift));
+    m_view->UpdateScene();
+    EXPECT_EQ(rest->staffPosition, start - 1);
+    m_view->Undo();
+    EXPECT_EQ(rest->staffPosition, start);
+    m_view->Undo();
+    m_view->Undo();
+    EXPECT_EQ(rest->staffPosition, start);
+    EXPECT_EQ(m_view->commandStack.GetCurrent(), nullptr) << "three moves, three steps";
+}
+
 TEST_F(MVEditorKeys, UpWithNothingSelectedPans50Pixels)
 {
     m_view->SetPixelSize(200, 100);
