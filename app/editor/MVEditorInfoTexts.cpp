@@ -18,6 +18,7 @@
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
+#include "app/dialogs/MVTempoToolTip.h"
 #include "app/model/MVTranspose.h"
 #include "app/scene/MVArticulationNodes.h"
 #include "app/scene/MVBarNodes.h"
@@ -161,11 +162,9 @@ void InfoTempoChange(MVDynamicTempo* tempo, char* buffer)
 {
     if (!tempo)
         return;
-    const MVDynamicTempoProp& p = tempo->properties;
-    if (p.bPercent)
-        InfoFormat(buffer, "%s: %s (%d%%)", "Tempo", p.text, p.value);
-    else
-        InfoFormat(buffer, "%s: %s (%d BPM)", "Tempo", p.text, p.value);
+    // The change's name; a custom change has only its own text.
+    const char* name = MVTempoToolboxPanel::GetTempoToolTip(*tempo);
+    InfoLabel(buffer, "Tempo", name ? name : tempo->properties.text);
 }
 
 void InfoSlide(MVSlideMark* slide, char* buffer)

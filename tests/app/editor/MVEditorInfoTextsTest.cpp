@@ -79,6 +79,12 @@ TEST_F(MVInfoTexts, KindsAndNames)
     MVDynamicsNode fzNode(&fz);
     MVDynamicsNode ffffffNode(&ffffff);
     MVTieNode tie(nullptr);
+    // A tempo change is named by its kind; a custom one by its own text.
+    MVDynamicTempo rit(MVDynamicTempoRit), pocoAccel(MVDynamicTempoPocoAccel), aTempo(MVDynamicTempoATempo);
+    MVDynamicTempo custom;
+    std::snprintf(custom.properties.text, sizeof custom.properties.text, "%s", "Swing");
+    MVDynamicTempoNode ritNode(&rit), pocoAccelNode(&pocoAccel), aTempoNode(&aTempo), customNode(&custom);
+    const std::string aTempoText = std::string("Tempo: ") + aTempo.properties.text;
     struct Case {
         MVPickable* node;
         const char* text;
@@ -95,6 +101,10 @@ TEST_F(MVInfoTexts, KindsAndNames)
         {&fzNode, "Dynamics: Forzando"},
         {&ffffffNode, "Dynamics: Fortissississississimo"},
         {&tie, "Tie"},
+        {&ritNode, "Tempo: Ritardando"},
+        {&pocoAccelNode, "Tempo: Poco Accelerando"},
+        {&aTempoNode, aTempoText.c_str()},
+        {&customNode, "Tempo: Swing"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Info(*c.node), c.text) << c.text;
