@@ -183,7 +183,8 @@ void MVEditorView::CmStaveExtraSpace()
     MVStaveSpaceDialog dialog;
     dialog.base = pScore->staveSpacing * height;
     dialog.distance = MVSystemStaveExtra(*system, s) + dialog.base + pScore->staveSpacingMM;
-    dialog.staveMax = GetStaveMaxSpacing(s);
+    // The field holds the whole distance; the limit is the extra space's.
+    dialog.staveMax = GetStaveMaxSpacing(s) + dialog.base + pScore->staveSpacingMM;
     dialog.globalMax = GetGlobalMaxStaveSpacing();
     // The distance usually goes to every system: the box starts checked.
     dialog.applyToAll = true;

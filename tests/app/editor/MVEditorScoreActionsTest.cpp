@@ -215,6 +215,9 @@ TEST_F(MVEditorScoreActions, GlobalStaffDistanceClearsThePerStaffExtrasInOneStep
 
     // One staff: the entered distance less base and global extra.
     presenter.stave = [&](MVStaveSpaceDialog& d) {
+        // The field shows the whole distance, so the limit counts it too:
+        // what is left is the room the page has.
+        EXPECT_NEAR(d.staveMax - d.distance, view->GetStaveMaxSpacing(1) - first.extraSpacingMM[1], 0.11f);
         d.distance = base + 7;
         d.applyToAll = false;
         return true;
