@@ -345,7 +345,8 @@ void MVMusicXMLToScore::AddOctaveMarkCell(MVCell& cell, int placement, unsigned 
 {
     const LXMLElement& shift = *directionType.GetElement("octave-shift");
     const int number = MVMusicXMLParseInt(MVMusicXMLAttribute(shift, "number", "1"), -1);
-    const int size = MVMusicXMLParseInt(MVMusicXMLAttribute(shift, "size", "-1"), -1);
+    // An octave unless the file says otherwise.
+    const int size = MVMusicXMLParseInt(MVMusicXMLAttribute(shift, "size", "8"), -1);
     if (number <= 0 || size > 15)
         return;
     const char* type = MVMusicXMLAttribute(shift, "type", "");

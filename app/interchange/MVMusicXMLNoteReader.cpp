@@ -314,7 +314,8 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
             if (MVMusicXMLIs(kind, syllabic[i]))
                 lyric->syllabic = static_cast<MVMusicXMLSyllabicType>(i + 1);
         if (const LXMLElement* extend = l->GetElement("extend"))
-            lyric->extend = MVMusicXMLGetAttributeType(MVMusicXMLAttribute(*extend, "type", ""));
+            // An extend without a type (the older form) draws the line on.
+            lyric->extend = MVMusicXMLGetAttributeType(MVMusicXMLAttribute(*extend, "type", "start"));
         lyric->verse = MVMusicXMLParseInt(MVMusicXMLAttribute(*l.Get(), "number", "1"), 1);
         lyric->text = MVMusicXMLChildText(*l.Get(), "text");
         note.lyrics.AddHead(lyric);

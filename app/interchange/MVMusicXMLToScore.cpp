@@ -898,7 +898,8 @@ LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLEle
         CloseVoiceTimes(s);
         if (barsAtStart != 0) {
             MVBar* closing = s.GetBar(barsAtStart - 1);
-            if (closing) {
+            // A repeat read for it stays: it is heard as well as drawn.
+            if (closing && closing->endBarLine != MVBarLineEndRepeat && closing->endBarLine != MVBarLineDoubleRepeat) {
                 closing->endBarLine = MVBarLineEnd;
                 closing->MarkChanged();
             }

@@ -215,6 +215,8 @@ TEST_F(MVMusicXMLDirectionsTest, OctaveShiftsKeepTheDrawnPitchUnderTheRightMark)
         {"15mb", "type=\"up\" size=\"15\"", 3, 5, 1, MVOctaveMark15mb, nullptr, true},
         {"15mb placed above", "type=\"up\" size=\"15\"", 3, 5, 1, MVOctaveMark15mb, "above", false},
         {"8va placed below", "type=\"down\" size=\"8\"", 6, 5, 1, MVOctaveMark8va, "below", true},
+        // Without a size the shift is an octave.
+        {"8va without a size", "type=\"down\"", 6, 5, 1, MVOctaveMark8va, nullptr, false},
         {"size 16", "type=\"up\" size=\"16\"", 5, 5, 0, MVOctaveMark8va, nullptr, false},
         {"number 0", "type=\"up\" size=\"8\" number=\"0\"", 5, 5, 0, MVOctaveMark8va, nullptr, false},
     };

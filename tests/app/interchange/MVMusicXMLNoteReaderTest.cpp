@@ -111,6 +111,7 @@ TEST(MVMusicXMLNoteReader, Notations)
                     "<arpeggiate direction=\"down\"/><dynamics><sfp/></dynamics></notations>"
                     "<lyric number=\"1\"><syllabic>begin</syllabic><text>la</text></lyric>"
                     "<lyric number=\"2\"><text>lo</text><extend type=\"start\"/></lyric>"
+                    "<lyric number=\"3\"><text>lu</text><extend/></lyric>"
                     "<notehead>diamond</notehead><instrument id=\"I1\"/></note>");
     ASSERT_TRUE(note.valid);
     EXPECT_TRUE(note.note.tieStart);
@@ -127,11 +128,16 @@ TEST(MVMusicXMLNoteReader, Notations)
     EXPECT_EQ(note.note.dynamics, 19) << "sfp is not read";
     EXPECT_EQ(note.note.notehead, 2);
     EXPECT_STREQ(note.note.instrumentId, "I1");
-    ASSERT_EQ(note.note.lyrics.GetCount(), 2u);
-    EXPECT_EQ(note.note.lyrics.GetHead()->verse, 2);
+    ASSERT_EQ(note.note.lyrics.GetCount(), 3u);
+    // An extend without a type, as older files write it, starts the line too.
+    EXPECT_EQ(note.note.lyrics.GetHead()->verse, 3);
     EXPECT_EQ(note.note.lyrics.GetHead()->extend, MVMusicXMLAttributeStart);
-    EXPECT_STREQ(note.note.lyrics.GetHead()->next->text.GetString(), "la");
-    EXPECT_EQ(note.note.lyrics.GetHead()->next->syllabic, MVMusicXMLSyllabicBegin);
+    const MVMusicXMLLyric* second = note.note.lyrics.GetHead()->next;
+    EXPECT_EQ(second->verse, 2);
+    EXPECT_EQ(second->extend, MVMusicXMLAttributeStart);
+    EXPECT_STREQ(second->next->text.GetString(), "la");
+    EXPECT_EQ(second->next->syllabic, MVMusicXMLSyllabicBegin);
+    EXPECT_NE(second->next->extend, MVMusicXMLAttributeStart) << "no extend, no line";
 
     const Read stop("<note><grace slash=\"no\"/><pitch><step>C</step><octave>5</octave></pitch><type>eighth</type>"
                     "<notations><tied type=\"stop\"/><tied type=\"start\"/><ornaments><tremolo type=\"stop\">3"

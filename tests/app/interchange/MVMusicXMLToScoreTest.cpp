@@ -295,6 +295,34 @@ TEST_F(MVMusicXMLToScoreTest, DocumentTypeAndEntitiesAreNeverExpanded)
     EXPECT_NE(imported.errorText.find("&secret;"), std::string::npos) << imported.errorText;
 }
 
+// From the second part on, the bar that was last gets a final bar line;
+// a repeat the file ends on stays, as playback repeats it.
+TEST_F(MVMusicXMLToScoreTest, ThePiecesLastBarEndsFinalUnlessItRepeats)
+{
+    const struct {
+        const char* barline;
+        MVBarLineType expected;
+    } cases[] = {
+        {"", MVBarLineEnd},
+        {"<barline location=\"right\"><bar-style>light-light</bar-style></barline>", MVBarLineEnd},
+        {"<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat direction=\"backward\"/></barline>",
+         MVBarLineEndRepeat},
+    };
+    const std::string list = "<score-part id=\"P1\"><part-name>Flute</part-name></score-part>"
+                             "<score-part id=\"P2\"><part-name>Cello</part-name></score-part>";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.barline);
+        const std::string part1 =
+            MusicXMLPart({std::string(kAttributes) + MusicXMLNote("C", 5, "whole", 4) + c.barline}, "P1");
+        const std::string part2 =
+            MusicXMLPart({std::string(kAttributes) + MusicXMLNote("C", 3, "whole", 4) + c.barline}, "P2");
+        const mvtest::MusicXMLImport two = mvtest::ImportMusicXMLText(MusicXMLDocument(part1 + part2, list));
+        ASSERT_EQ(two.result, LProcessResultDone);
+        ASSERT_EQ(two.score->barCount, 1u);
+        EXPECT_EQ(two.score->bars[0]->endBarLine, c.expected);
+    }
+}
+
 TEST_F(MVMusicXMLToScoreTest, LaterPartsReadIntoTheSameBars)
 {
     const std::string part1 =
