@@ -312,6 +312,7 @@ public:
                           bool markVisible, bool textVisible, const char* text);
 
     const char* GetName() const override { return "Set tempo"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandScoreSettingsChanged(view); }
     void Execute() override { Exchange(); }
     void Undo() override { Exchange(); }
 
@@ -368,6 +369,7 @@ public:
     MVDeleteMetronomeCommand(MVScore* score, MVBar* bar) : m_score(score), m_bar(bar) {}
 
     const char* GetName() const override { return "Delete tempo mark"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandScoreSettingsChanged(view); }
     void Execute() override { Exchange(); }
     void Undo() override { Exchange(); }
 

@@ -46,6 +46,23 @@ void MVCommandLayoutAtNote(MVScore* score, MVBaseNote* note);
 void MVCommandStaveChanged(MVEditorView* view);
 // Only the refresh of an open parts dialog.
 void MVCommandRefreshPartsDialog(MVEditorView* view);
+// A change of the pages: the selection goes (playback stops first when
+// stop is set) and an open score settings dialog shows the score again.
+void MVCommandPageChanged(MVEditorView* view, bool stop);
+// A change the score settings dialog shows (the tempo, the time): playback
+// stops, the selection tool comes back and the dialog shows the score.
+void MVCommandScoreSettingsChanged(MVEditorView* view);
+// The watermark: the whole view is drawn again and the dialog refreshed.
+void MVCommandWatermarkChanged(MVEditorView* view);
+// The view scrolled to show the bar (the score's last bar when the view
+// draws none of it).
+void MVCommandShowBar(MVEditorView* view, MVBar& bar);
+// The view kept within the pages after they moved.
+void MVCommandKeepViewOnPages(MVEditorView* view);
+// The editor's automatic-beaming switch, and turning it over (through the
+// main window, which shows it).
+bool MVCommandAutoBeaming(const MVEditorView* view);
+void MVCommandToggleAutoBeaming(MVEditorView* view);
 
 class MVCommand {
 public:

@@ -37,7 +37,7 @@ public:
     MVUpdateDrumKitMapCommand(MVScore& score, MVDrumKitMap* map) : m_score(score), m_map(map) {}
     ~MVUpdateDrumKitMapCommand() override { delete m_map; }
     const char* GetName() const override { return "Update Drum Kit Map"; }
-    void NotifyEditor(MVEditorView* view) override { MVCommandRefreshPartsDialog(view); }
+    void NotifyEditor(MVEditorView* view) override { MVCommandStaveChanged(view); }
     void Flip() override;
 
 private:
@@ -81,7 +81,7 @@ class MVSetDrumKitMapCommand : public MVFlipCommand {
 public:
     MVSetDrumKitMapCommand(MVScore& score, MVStave& stave, uint32_t id) : m_score(score), m_stave(&stave), m_id(id) {}
     const char* GetName() const override { return "Set Drum Kit Map"; }
-    void NotifyEditor(MVEditorView* view) override { MVCommandRefreshPartsDialog(view); }
+    void NotifyEditor(MVEditorView* view) override { MVCommandStaveChanged(view); }
     void Flip() override;
 
 private:

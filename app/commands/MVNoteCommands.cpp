@@ -360,7 +360,11 @@ void MVInsertPitchCommand::Execute()
 
 void MVInsertPitchCommand::NotifyEditor(MVEditorView* view)
 {
-    (void)view;
+    // A redo brings the note's bar into view.
+    MVBaseNote* note = m_pitch ? m_pitch->note : nullptr;
+    MVCell* cell = note && note->GetVoice() ? note->GetCell() : nullptr;
+    if (cell && cell->bar && m_score && m_score->barCount)
+        MVCommandShowBar(view, *cell->bar);
 }
 
 void MVInsertPitchCommand::ExchangeRelated()

@@ -387,6 +387,12 @@ void MVSetNoteBeamBreakCommand::Flip()
     MVNoteMarkCommandsChanged(m_score, m_note);
 }
 
+void MVSetNoteBeamBreakCommand::NotifyEditor(MVEditorView* view)
+{
+    if (view && AutoBeamingMustToggle(MVCommandAutoBeaming(view)))
+        MVCommandToggleAutoBeaming(view);
+}
+
 bool MVSetNoteBeamBreakCommand::AutoBeamingMustToggle(bool autoBeaming) const
 {
     if (!m_note || (m_note->beamBreak != 0 && m_note->beamBreak != -1))

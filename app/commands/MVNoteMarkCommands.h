@@ -239,6 +239,7 @@ public:
 
     const char* GetName() const override { return "Change beam"; }
     void Flip() override;
+    void NotifyEditor(MVEditorView* view) override;
     // The editor's automatic-beaming toggle follows a note set to 0 or -1:
     // true when a toggle in the given state must switch.
     bool AutoBeamingMustToggle(bool autoBeaming) const;

@@ -157,6 +157,12 @@ MVSetPageAlignmentCommand::MVSetPageAlignmentCommand(MVScore* score, MVPageAlign
 {
 }
 
+void MVSetPageAlignmentCommand::NotifyEditor(MVEditorView* view)
+{
+    MVCommandKeepViewOnPages(view);
+    MVCommandPageChanged(view, false);
+}
+
 void MVSetPageAlignmentCommand::Flip()
 {
     if (!m_score || !m_valid)

@@ -60,6 +60,7 @@ class MVSetPageSizeCommand : public MVFlipCommand {
 public:
     MVSetPageSizeCommand(MVScore* score, LPaperSizeID id, float width, float height);
     const char* GetName() const override { return "Set Page Size"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandPageChanged(view, false); }
     void Flip() override;
 
 private:
@@ -76,6 +77,8 @@ class MVSetPageAlignmentCommand : public MVFlipCommand {
 public:
     MVSetPageAlignmentCommand(MVScore* score, MVPageAlignmentType alignment);
     const char* GetName() const override { return "Set Page Arrangement"; }
+    // The arrangement moves every page: the view is kept on them.
+    void NotifyEditor(MVEditorView* view) override;
     void Flip() override;
 
 private:
@@ -90,6 +93,7 @@ class MVSetStaveHeightCommand : public MVFlipCommand {
 public:
     MVSetStaveHeightCommand(MVScore* score, float height);
     const char* GetName() const override { return "Set Stave Height"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandPageChanged(view, false); }
     void Flip() override;
 
 private:
@@ -104,6 +108,7 @@ class MVSetSystemSpacingCommand : public MVFlipCommand {
 public:
     MVSetSystemSpacingCommand(MVScore* score, float spacing);
     const char* GetName() const override { return "Set System Spacing"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandPageChanged(view, false); }
     void Flip() override;
 
 private:
@@ -116,6 +121,7 @@ class MVSetStaveSpacingGlobalCommand : public MVFlipCommand {
 public:
     MVSetStaveSpacingGlobalCommand(MVScore* score, float spacing);
     const char* GetName() const override { return "Set global staff sapcing"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandPageChanged(view, false); }
     void Flip() override;
 
 private:
@@ -160,6 +166,7 @@ class MVSetMeasureNumberDisplayModeCommand : public MVFlipCommand {
 public:
     MVSetMeasureNumberDisplayModeCommand(MVScore* score, int32_t mode);
     const char* GetName() const override { return "Set measure number display mode"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandPageChanged(view, false); }
     void Flip() override;
 
 private:
@@ -173,6 +180,7 @@ class MVSetPageNumberModeCommand : public MVFlipCommand {
 public:
     MVSetPageNumberModeCommand(MVScore* score, int32_t mode);
     const char* GetName() const override { return "Set page number mode"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandPageChanged(view, false); }
     void Flip() override;
 
 private:
@@ -185,6 +193,7 @@ private:
 class MVSetRepetitionCommand : public MVFlipCommand {
 public:
     void Flip() override;
+    void NotifyEditor(MVEditorView* view) override { MVCommandPageChanged(view, false); }
 
 protected:
     MVSetRepetitionCommand(MVScore* score, int32_t MVScore::*setting, int32_t value);
@@ -325,6 +334,7 @@ class MVRescaleScoreCommand : public MVFlipCommand {
 public:
     explicit MVRescaleScoreCommand(MVScore* score);
     const char* GetName() const override { return "Rescale Score"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandPageChanged(view, false); }
     void Flip() override;
     // -1 when every bar fits already.
     float GetStaveHeight() const { return m_height; }

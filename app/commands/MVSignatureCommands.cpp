@@ -139,8 +139,8 @@ void MVSetClefCommand::ExchangeClef()
 
 void MVSetClefCommand::NotifyEditor(MVEditorView* view)
 {
-    // The editor redraws the stave's headers once it exists.
-    (void)view;
+    // A clef of another kind changes the stave's type.
+    MVCommandStaveChanged(view);
 }
 
 MVCommand* MVSetClefExecution(MVScore* score, MVCell* cell, MVClefType clef, bool keepPositions)
@@ -331,11 +331,7 @@ void MVSetKeyCommand::Undo()
     m_score->bLayoutDirty = true;
 }
 
-void MVSetKeyCommand::NotifyEditor(MVEditorView* view)
-{
-    // The editor redraws the stave's headers once it exists.
-    (void)view;
-}
+void MVSetKeyCommand::NotifyEditor(MVEditorView* view) { MVCommandStaveChanged(view); }
 
 MVCommand* MVSetKeyExecution(MVScore& score, MVBar& bar, MVKeyType key, bool transpose, int direction)
 {
@@ -405,8 +401,4 @@ void MVSetTimeSignatureCommand::Flip()
     m_signature = former;
 }
 
-void MVSetTimeSignatureCommand::NotifyEditor(MVEditorView* view)
-{
-    // The editor refreshes its score settings dialog once it exists.
-    (void)view;
-}
+void MVSetTimeSignatureCommand::NotifyEditor(MVEditorView* view) { MVCommandScoreSettingsChanged(view); }

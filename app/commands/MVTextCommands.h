@@ -141,6 +141,7 @@ public:
                               const LFontAttributes& font, LAlignmentX x, LAlignmentY y, uint32_t opacity,
                               bool diagonal);
     const char* GetName() const override { return "Set Watermark Text Option"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandWatermarkChanged(view); }
     void Flip() override;
 
 private:
@@ -162,6 +163,7 @@ public:
     MVSetWatermarkImageCommand(MVScore& score, bool enabled, const char* path, LAlignmentX x, LAlignmentY y,
                                uint32_t opacity, uint32_t resize);
     const char* GetName() const override { return "Set Watermark Image Option"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandWatermarkChanged(view); }
     void Flip() override;
 
 private:
@@ -179,6 +181,7 @@ class MVSetWatermarkDisplayCommand : public MVFlipCommand {
 public:
     MVSetWatermarkDisplayCommand(MVScore& score, bool display) : m_score(score), m_display(display) {}
     const char* GetName() const override { return "Set watermark display"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandWatermarkChanged(view); }
     void Flip() override;
 
 private:

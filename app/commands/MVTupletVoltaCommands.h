@@ -232,6 +232,7 @@ public:
     MVAddSimileMarkCommand(MVScore& score, MVCell* cell, MVSimileMarkType type);
     ~MVAddSimileMarkCommand() override;
     const char* GetName() const override { return "Add simile mark"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandPageChanged(view, true); }
     void Execute() override;
     void Undo() override;
 
@@ -264,6 +265,7 @@ public:
     MVDeleteSimileMarkCommand(MVScore& score, MVSimile& simile) : m_score(score), m_simile(&simile) {}
     ~MVDeleteSimileMarkCommand() override;
     const char* GetName() const override { return "Delete simile mark"; }
+    void NotifyEditor(MVEditorView* view) override { MVCommandPageChanged(view, true); }
     void Execute() override;
     void Undo() override;
 

@@ -207,9 +207,7 @@ void MVSetVoiceNoteCommand::Undo()
 
 void MVSetVoiceNoteCommand::NotifyEditor(MVEditorView* view)
 {
-    // The view's page-changed handling belongs to the editor, which is not
-    // built yet.
-    (void)view;
+    MVCommandPageChanged(view, true);
 }
 
 void MVSetVoiceNoteCommand::CopyAttachments()

@@ -133,6 +133,49 @@ void MVCommandStaveChanged(MVEditorView* view)
         view->HandleStaveChanged();
 }
 
+void MVCommandPageChanged(MVEditorView* view, bool stop)
+{
+    if (view)
+        view->HandlePageChanged(stop);
+}
+
+void MVCommandScoreSettingsChanged(MVEditorView* view)
+{
+    if (view)
+        view->UpdateScoreSettingDialog();
+}
+
+void MVCommandWatermarkChanged(MVEditorView* view)
+{
+    if (view)
+        view->UpdateScoreWatermark();
+}
+
+void MVCommandShowBar(MVEditorView* view, MVBar& bar)
+{
+    if (!view || !view->pScore || !view->pRootNode)
+        return;
+    MVBar* shown = &bar;
+    if (!bar.links[MVBar::kLinkOwn].Find(view->pRootNode) && view->pScore->barCount)
+        shown = view->pScore->bars[view->pScore->barCount - 1];
+    if (shown)
+        view->ScrollShowBar(*shown);
+}
+
+void MVCommandKeepViewOnPages(MVEditorView* view)
+{
+    if (view)
+        view->PanDevice(0, 0);
+}
+
+bool MVCommandAutoBeaming(const MVEditorView* view) { return view && view->bAutoBeam; }
+
+void MVCommandToggleAutoBeaming(MVEditorView* view)
+{
+    if (view && view->pMainDialog)
+        view->pMainDialog->CmBeamAutoMode();
+}
+
 void MVCommandRefreshPartsDialog(MVEditorView* view)
 {
     MainDialog* main = view ? view->pMainDialog : nullptr;

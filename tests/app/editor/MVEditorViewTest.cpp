@@ -3,12 +3,22 @@
 #include <cmath>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
+#include "app/commands/MVCellMarkCommands.h"
+#include "app/commands/MVDrumKitCommands.h"
 #include "app/commands/MVDurationCommands.h"
+#include "app/commands/MVNoteCommands.h"
+#include "app/commands/MVNoteMarkCommands.h"
+#include "app/commands/MVPageCommands.h"
+#include "app/commands/MVSignatureCommands.h"
+#include "app/commands/MVTextCommands.h"
+#include "app/commands/MVTupletVoltaCommands.h"
+#include "app/dialogs/MVScoreDialogs.h"
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVRadialMenuView.h"
 #include "app/mainwindow/MainDialog.h"
@@ -38,6 +48,11 @@ public:
         MainDialog::UpdateScoreWindow();
     }
     void PlayPitch(const MVPitch&) override { log.push_back("play"); }
+    void CmStop() override
+    {
+        log.push_back("stop");
+        MainDialog::CmStop();
+    }
     int CheckDiskSpaceEnough(PView* parent, const char* path, unsigned long size, char* newPath) override
     {
         if (diskAnswer < 0)
@@ -374,6 +389,124 @@ TEST_F(MVEditorViewState, NotificationsToTheMainWindow)
     EXPECT_EQ(m_main.Count("tool 3"), 1);
     EXPECT_EQ(view->pOperation, nullptr);
     EXPECT_EQ(view->nToolID, kMVToolSelection);
+}
+
+// An open score settings dialog, counting its refreshes.
+class CountingScoreDialog : public MVScoreDialog {
+public:
+    void UpdateFromScore() override { ++refreshes; }
+    int refreshes = 0;
+};
+
+// What a command tells the editor after it is done and after its undo:
+// a stave change deselects and brings the selection tool back, a page
+// change deselects and refreshes the settings dialog, a tempo or time
+// change stops playback and refreshes the dialog, and so on.
+TEST_F(MVEditorViewState, CommandsTellTheEditorWhatTheyChanged)
+{
+    auto view = MakeView("");
+    delete view->pScore;
+    view->pScore = mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(4).Build().release();
+    view->UpdateScene();
+    MVScore& score = *view->pScore;
+    CountingScoreDialog settings;
+    m_main.pScoreDialog = &settings;
+    MVTimeSignature threeFour;
+    threeFour.beats = 3;
+    const struct {
+        const char* what;
+        std::function<MVCommand*()> make;
+        bool deselects, selectionTool, stops, refreshes;
+    } cases[] = {
+        {"clef", [&] { return MVSetClefExecution(&score, score.GetCell(1, 0), MVClefBass, false); }, true, true,
+         false, false},
+        {"time", [&] { return new MVSetTimeSignatureCommand(&score, score.bars[1], threeFour); }, false, true, true,
+         true},
+        {"tempo",
+         [&] { return new MVSetMetronomeCommand(&score, 0, 90, 256, true, true, false, nullptr); }, false, true,
+         true, true},
+        {"arrangement", [&] { return new MVSetPageAlignmentCommand(&score, MVPageAlignmentVertical); }, true, false,
+         false, true},
+        {"stave height", [&] { return new MVSetStaveHeightCommand(&score, 8); }, true, false, false, true},
+        {"repetition", [&] { return new MVSetClefRepetitionCommand(&score, 0); }, true, false, false, true},
+        {"watermark", [&] { return new MVSetWatermarkDisplayCommand(score, true); }, false, false, false, true},
+        {"simile", [&] { return new MVAddSimileMarkCommand(score, score.GetCell(2, 0), MVSimileRepeatOneBar); },
+         true, false, true, true},
+        {"drum kit", [&] { return new MVSetDrumKitMapCommand(score, *score.GetStave(0), 0); }, true, true, false,
+         false},
+    };
+    for (const auto& c : cases) {
+        for (const bool undo : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (undo ? " undone" : " done"));
+            view->SetBarSelection(0, 1, 0);
+            m_main.log.clear();
+            settings.refreshes = 0;
+            if (undo)
+                view->Undo();
+            else
+                view->DoCommand(c.make());
+            // Undo clears the selection by itself; only the command's part is looked at then.
+            if (!undo)
+                EXPECT_EQ(view->nBarSelectionStart < 0, c.deselects);
+            EXPECT_EQ(m_main.Count("tool 3") > 0, c.selectionTool);
+            EXPECT_EQ(m_main.Count("stop") > 0, c.stops);
+            EXPECT_EQ(settings.refreshes > 0, c.refreshes);
+        }
+    }
+    m_main.pScoreDialog = nullptr;
+}
+
+// A beam break set to automatic or to none turns the editor's automatic
+// beaming to match; other values leave it.
+TEST_F(MVEditorViewState, ABeamBreakTurnsAutomaticBeamingToMatch)
+{
+    auto view = MakeView("");
+    delete view->pScore;
+    view->pScore = mvtest::ScoreBuilder()
+                       .Part("Piano", {mvtest::Standard()})
+                       .Bars(1)
+                       .Note(0, 0, 0, 0.65f, MVNoteTypeEighth, {35})
+                       .Build()
+                       .release();
+    view->UpdateScene();
+    MVNote* note = view->pScore->GetCell(0, 0)->voices[0].notes.GetHead();
+    ASSERT_TRUE(view->bAutoBeam);
+    view->DoCommand(new MVSetNoteBeamBreakCommand(view->pScore, note, -1));
+    EXPECT_FALSE(view->bAutoBeam);
+    view->Undo(); // back to 0: automatic
+    EXPECT_TRUE(view->bAutoBeam);
+    view->DoCommand(new MVSetNoteBeamBreakCommand(view->pScore, note, 1));
+    EXPECT_TRUE(view->bAutoBeam);
+}
+
+// Redoing a note entered far down the score brings its bar into view.
+TEST_F(MVEditorViewState, RedoingANoteShowsItsBar)
+{
+    auto view = MakeView("");
+    delete view->pScore;
+    view->pScore = mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(40).Systems(10).Build().release();
+    view->UpdateScene();
+    MVScore& score = *view->pScore;
+    MVNote* note = mvtest::AddNote(score, 36, 0, 0, 0.65f, MVNoteTypeQuarter, {35});
+    ASSERT_NE(note, nullptr);
+    score.CommitChange();
+    view->UpdateScene();
+    view->SetPixelSize(400, 300);
+    view->SetScale(1);
+    view->SetTranslation(0, 0);
+    view->ComputeTransformCentered();
+    view->AddCommand(MVInsertPitchUndo(&score, note->pitches[0]));
+    const float before = view->GetTranslationY();
+    view->Undo();
+    view->Redo();
+    MVBar* bar = score.GetBar(36);
+    const MVNodeLink::Item* item = bar->links[MVBar::kLinkOwn].Find(view->pRootNode);
+    ASSERT_NE(item, nullptr);
+    EXPECT_NE(view->GetTranslationY(), before) << "the view moved down to the bar";
+    // The bar's top is now within the view's height.
+    const float top = item->GetNode()->GetPositionY();
+    EXPECT_LE(-view->GetTranslationY() - 150, top + 1e-3f);
+    EXPECT_GE(-view->GetTranslationY() + 150, top - 1e-3f);
 }
 
 // --- The edit road ------------------------------------------------------
