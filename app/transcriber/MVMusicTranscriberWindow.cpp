@@ -516,7 +516,9 @@ void MVMusicTranscriberWindow::EvTimer(int id)
         UpdateLoadStatus();
         const int progress = mlTranscriber.progress.load();
         StatusBarSetProgress(progress / 100.0);
-        if (progress < 100) {
+        // A pass that never ran (too short a recording) or ended early (no
+        // model) brings nothing more: its bar goes.
+        if (progress < 100 && mlTranscriber.IsRunning()) {
             TimerSet(kMVMTTimerNeural, 50);
         } else {
             TimerReset(kMVMTTimerNeural);

@@ -200,7 +200,7 @@ TEST_F(MVMusicTranscriberWindowTest, AWaveFileLoadsAndTheEngineIsPolledToItsEnd)
     EXPECT_TRUE(gAlerts.empty());
 }
 
-TEST_F(MVMusicTranscriberWindowTest, AShortRecordingGetsNoNeuralPassAndTheProgressStaysAtZero)
+TEST_F(MVMusicTranscriberWindowTest, AShortRecordingGetsNoNeuralPassAndItsProgressGoes)
 {
     const std::string wav = Path("short.wav");
     // 0.5 s: fewer than 13,312 samples at 16,000 Hz.
@@ -211,8 +211,9 @@ TEST_F(MVMusicTranscriberWindowTest, AShortRecordingGetsNoNeuralPassAndTheProgre
     EXPECT_FALSE(window->GetTranscriber().IsRunning());
     Analyse();
     EXPECT_EQ(window->GetTranscriber().progress.load(), 0);
-    // The neural timer keeps polling; the engine's has stopped.
-    EXPECT_TRUE(window->HasTimer(1007));
+    // Nothing is to come: the neural timer stops with the engine's, and
+    // with it the progress bar.
+    EXPECT_FALSE(window->HasTimer(1007));
     EXPECT_FALSE(window->bScrollBarNeeded);
 }
 
