@@ -313,7 +313,9 @@ PMidiInput* PMidiInput::Create(const char* clientName, const char* portName, boo
             snd_seq_set_client_name(seq, clientName ? clientName : "midi recorder client");
             const int port = snd_seq_create_simple_port(
                 seq, portName ? portName : "midi recorder input port",
-                SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+                // Senders still reach it; the playback device list does
+                // not offer it.
+                SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT,
                 SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
             if (port >= 0) {
                 PMidiInput* input = new (std::nothrow) PSequencerMidiInput(seq, port);

@@ -35,8 +35,11 @@ public:
             return false;
         }
         snd_seq_set_client_name(m_seq, "MidiOutClient");
-        m_ownPort = snd_seq_create_simple_port(m_seq, "MidiOutPort", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-                                               SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        // Not offered to others: the MIDI input's device list would show
+        // playback as a keyboard.
+        m_ownPort = snd_seq_create_simple_port(
+            m_seq, "MidiOutPort", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ | SND_SEQ_PORT_CAP_NO_EXPORT,
+            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
         m_queue = m_ownPort >= 0 ? snd_seq_alloc_queue(m_seq) : -1;
         if (m_ownPort < 0 || m_queue < 0 || snd_seq_connect_to(m_seq, m_ownPort, m_client, m_port) < 0) {
             std::fprintf(stderr, "MIDI output: cannot connect to sequencer port %d:%d\n", m_client, m_port);

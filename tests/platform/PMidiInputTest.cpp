@@ -13,6 +13,7 @@
 
 #include "platform/PClock.h"
 #include "platform/PMidiInput.h"
+#include "platform/PMidiOutput.h"
 
 namespace {
 
@@ -103,6 +104,11 @@ TEST(PMidiInput, SequencerEventsArriveAsBytesAndAReleasedInputLeavesNoPort)
     }
     const int inputClient = input->GetClient();
     const int inputPort = input->GetPort();
+    // The recorder's own port is no playback device.
+    PMidiPortInfo ports[64];
+    const unsigned count = PMidiListSequencerPorts(ports, 64);
+    for (unsigned i = 0; i < count && i < 64; ++i)
+        EXPECT_FALSE(ports[i].client == inputClient && ports[i].port == inputPort) << ports[i].name;
     input->Release();
     snd_seq_port_info_t* info = nullptr;
     snd_seq_port_info_alloca(&info);
