@@ -30,7 +30,8 @@ MVPitch* MVEditorHeadPitch(const MVEditorView& view)
     if (!node || node->GetPickableType() != kMVPickableTypeNoteHead)
         return nullptr;
     MVPitch* pitch = static_cast<MVNoteHeadNode*>(node)->GetPitch();
-    return pitch && pitch->note && !pitch->IsRest() ? pitch : nullptr;
+    // A rest stands for its place as a note does.
+    return pitch && pitch->note ? pitch : nullptr;
 }
 
 namespace {

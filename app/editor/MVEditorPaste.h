@@ -18,8 +18,8 @@ class MVPitch;
 // or null (deleted with all it took over) when it does not fit.
 MVPasteObjectsCommand* MVPasteObjectsCheckViableExecution(MVEditorView* view, MVLoadedSelectionData& data);
 
-// The pitch of the newest selection entry when its node is a note head
-// with a pitch that is not a rest; else null.
+// The pitch (or rest) of the newest selection entry when its node is a note
+// head; else null.
 MVPitch* MVEditorHeadPitch(const MVEditorView& view);
 
 // One stave of a staff paste: newCount bars built from the copied ones for

@@ -523,6 +523,27 @@ TEST_F(MVMainDialogPaste, LinkedSelectionPasteIsOneStepOnEveryStaveOrNothing)
     EXPECT_EQ(main.nInfoBarCommand, 1068);
 }
 
+// A rest stands for its bar as a note does, on linked staves too.
+TEST_F(MVMainDialogPaste, ASelectedRestBecomesTheRangeOnEveryLinkedStave)
+{
+    MVScore& s = Use(mvtest::ScoreBuilder()
+                         .Part("Guitar", {mvtest::Standard(), mvtest::Standard()})
+                         .Link(0, 1)
+                         .Bars(3)
+                         .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {40})
+                         .Note(0, 1, 0, 0.5f, MVNoteTypeQuarter, {40})
+                         .Rest(1, 0, 0, 0.5f, MVNoteTypeQuarter)
+                         .Rest(1, 1, 0, 0.5f, MVNoteTypeQuarter)
+                         .Build());
+    Put(kMVClipboardSelectionType, SelectionData(s, 0, 0));
+    SelectHead(*s.GetCell(1, 0)->voices[0].notes.GetHead()->pitches[0]);
+    main.CmPaste();
+    EXPECT_FALSE(main.bInfoBarShown) << main.szInfoBarText;
+    EXPECT_EQ(view->commandStack.count, 1u);
+    EXPECT_EQ(NoteCount(s, 1, 0), NoteCount(s, 1, 1));
+    EXPECT_GT(NoteCount(s, 1, 0), 1u) << "the copied note joins the rest's bar";
+}
+
 TEST_F(MVMainDialogPaste, LinkedStaffPasteIsOneUndoEntryForEveryLinkedStave)
 {
     auto source = Piano(2, 2);
