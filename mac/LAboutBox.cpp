@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "library/core/LBugReport.h"
 #include "library/core/LSettings.h"
 #include "mac/LHyperLink.h"
 #include "mac/LLicenseTerms.h"
@@ -139,7 +140,9 @@ void LAboutBox::InitDialog()
     m_smallFont.CreateFromDialog(m_rootView, 0.8f, nullptr, kFontStyleFromSource, kFontStyleFromSource,
                                  kFontStyleFromSource, kFontStyleFromSource);
     const int y2 = y1 + Ch(1.25f) + gap;
-    AddStatic(kVersionId, "Version 12.06", centred);
+    char version[64];
+    std::snprintf(version, sizeof version, "Version %s", LProgramGetVersionText());
+    AddStatic(kVersionId, version, centred);
     SetControlFont(GetControlHandle(kVersionId), m_smallFont);
     const int h2 = MeasureStaticTextHeightPixels(kVersionId, W);
     MoveControlPixels(kVersionId, 0, y2, W, h2);

@@ -85,7 +85,7 @@ void OpenSuggestionsPage()
     LURIEncodeToWriterDirect(writer, LProgramGetVersionText());
     writer.Finish();
     char address[1024];
-    std::snprintf(address, sizeof address, "%s/suggestions/index.html?software=%s&version=%s", site, kProductName,
+    std::snprintf(address, sizeof address, "%s/suggestions/index.html?software=%s&version=%sMAC", site, kProductName,
                   version.GetString());
     LWebSiteOpen(address);
 }

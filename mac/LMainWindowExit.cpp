@@ -1,6 +1,7 @@
 // The rating question of the exit sequence.
 #include <cstdio>
 
+#include "library/core/LBugReport.h"
 #include "library/widgets/LDialogMenu.h"
 #include "mac/LMainWindow.h"
 #include "mac/LWebSites.h"
@@ -57,7 +58,7 @@ void LMainWindowUtilBase::RateItDialogOpen(PView* parent)
     LWebSiteGetAddress(kLWebSiteMaker, site);
     char address[512];
     std::snprintf(address, sizeof address,
-                  "%s/software/rateit.html?software=Duveziz&appname=%s&version=12.06&rating=%d", site,
-                  "Duveziz%20Music%20Notation%20Editor", id - 4999);
+                  "%s/software/rateit.html?software=Duveziz&appname=%s&version=%s&rating=%d", site,
+                  "Duveziz%20Music%20Notation%20Editor", LProgramGetVersionText(), id - 4999);
     LWebSiteOpen(address);
 }

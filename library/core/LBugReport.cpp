@@ -27,7 +27,9 @@ void LBugReportEncode(LStringLongTemplate<char>& out, const char* text)
 
 const char* LProgramGetVersionText()
 {
-    return "1.0.0";
+    // The one version the About box, the installer's bookkeeping, the
+    // reports and the web pages show.
+    return "12.06";
 }
 
 void LDebugGetMachineDataForBugReport(LStringLongTemplate<char>& out)

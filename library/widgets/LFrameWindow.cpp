@@ -74,7 +74,7 @@ void LFrameWindow::Command(int id, int data)
         LStringLongTemplate<char> version;
         LFrameEncode(version, LProgramGetVersionText());
         char address[kLFrameAddressBytes];
-        std::snprintf(address, sizeof address, "%s/suggestions/index.html?software=%s&version=%s", site,
+        std::snprintf(address, sizeof address, "%s/suggestions/index.html?software=%s&version=%sMAC", site,
                       kLFrameProductName, version.GetString());
         LWebSiteOpen(address);
         return;

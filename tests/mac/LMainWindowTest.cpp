@@ -629,7 +629,8 @@ TEST_F(LMainWindowTest, TheWebPageCommandsOpenTheirPagesThroughTheSettings)
     opened.clear();
     main->Command(9007, 0);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_NE(opened[0].find("/suggestions/index.html?software=Duveziz&version="), std::string::npos) << opened[0];
+    EXPECT_NE(opened[0].find("/suggestions/index.html?software=Duveziz&version=12.06MAC"), std::string::npos)
+        << opened[0];
     opened.clear();
     main->Command(9008, 0);
     ASSERT_EQ(opened.size(), 1u);

@@ -77,7 +77,7 @@ TEST(LInstaller, InstallationBookkeepingAndTheNextLaunch)
 {
     EXPECT_TRUE(LUnixInstallShouldInstall()) << "no settings";
     LUnixInstallCommon();
-    EXPECT_EQ(Setting("Settings", "CurrentVersion"), LInstallGetVersion());
+    EXPECT_EQ(Setting("Settings", "CurrentVersion"), "12.06") << "the version the About box shows";
     EXPECT_EQ(Setting("Settings", "OSCheckRequired"), "1");
     EXPECT_EQ(Setting("Settings", "RunsSinceLastInstall"), "0");
     EXPECT_EQ(Setting("Settings", "PreviousVersion"), "");

@@ -222,7 +222,7 @@ TEST_F(LFrameWindowTest, TheBarsLeaveTheContentRectangle)
     EXPECT_EQ(h, 40);
 
     // Both strips paint.
-    frame->StatusBarSetText("Duveziz 1.0.0", 0);
+    frame->StatusBarSetText("Duveziz 12.06", 0);
     frame->StatusBarSetText("C4", 2);
     frame->StatusBarSetText("ignored", 9);
     EXPECT_STREQ(frame->StatusBarGetText(2), "C4");
@@ -265,7 +265,7 @@ TEST_F(LFrameWindowTest, HelpCommandsOpenTheMakersPages)
     } cases[] = {
         {9005, "https://maker.test/notation/index.html"},
         {9006, "https://maker.test/notation/support.html"},
-        {9007, "https://maker.test/suggestions/index.html?software=Duveziz&version=1.0.0"},
+        {9007, "https://maker.test/suggestions/index.html?software=Duveziz&version=12.06MAC"},
         {9009, "https://maker.test/index.html"},
         {9014, "https://forum.test/board"},
     };
@@ -282,7 +282,7 @@ TEST_F(LFrameWindowTest, HelpCommandsOpenTheMakersPages)
     opened.clear();
     frame->Command(9008, 0);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], "https://maker.test/software/bug.html?software=Duveziz&version=1.0.0");
+    EXPECT_EQ(opened[0], "https://maker.test/software/bug.html?software=Duveziz&version=12.06");
 
     // A setting that names no web address opens nothing.
     LUserSettingSetString("WebSites", "MakerSite", "file:///etc");
