@@ -551,13 +551,70 @@ void MVScore::MarkStaveVoiceChanged(const unsigned* staveIndices, size_t count)
     bLayoutDirty = true;
 }
 
+namespace {
+
+template <class T>
+void MVScoreStavesDirtyMarks(LList<T>& marks)
+{
+    for (T* mark = marks.GetHead(); mark; mark = static_cast<T*>(mark->next))
+        mark->link.Dirty();
+}
+
+// The points below the stave's top of every mark that starts on it.
+template <class T>
+void MVScoreStavesShiftRangeMarks(LVector<T*>& marks, unsigned staveIndex, float delta)
+{
+    for (T* mark : marks) {
+        const auto* start = mark ? mark->GetStart() : nullptr;
+        if (!start || !start->cell || !start->cell->stave || start->cell->stave->index != staveIndex)
+            continue;
+        for (auto* point : mark->points)
+            if (point && point->binding.y > 0)
+                point->binding.y += delta;
+        mark->DirtyLinks();
+    }
+}
+
+} // namespace
+
 void MVScore::AdjustStaveAttachedObjects(unsigned staveIndex, float delta)
 {
-    // Cell marks, lyrics, tempo changes and range marks carry their
-    // vertical binding with their own records; until a stave holds any,
-    // there is nothing bound below its top to move.
-    (void)staveIndex;
-    (void)delta;
+    // What hangs below a stave keeps its distance from the stave's foot
+    // when the stave grows or shrinks; what stands above stays.
+    for (uint32_t b = 0; b < barCount; ++b) {
+        MVBar* bar = bars[b];
+        MVCell* cell = bar ? bar->GetCell(staveIndex) : nullptr;
+        if (!cell)
+            continue;
+        AdjustCellAttachedObjectsBindingPositionY(cell->cellTexts, delta);
+        AdjustCellAttachedObjectsBindingPositionY(cell->dynamics, delta);
+        AdjustCellAttachedObjectsBindingPositionY(cell->chords, delta);
+        MVScoreStavesDirtyMarks(cell->cellTexts);
+        MVScoreStavesDirtyMarks(cell->dynamics);
+        MVScoreStavesDirtyMarks(cell->chords);
+        for (MVVoice& voice : cell->voices)
+            for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next))
+                for (MVLyric* lyric = note->lyrics.GetHead(); lyric; lyric = lyric->next) {
+                    if (!(lyric->binding.y > 0))
+                        continue;
+                    lyric->binding.y += delta;
+                    for (MVBindingPosition& point : lyric->segments)
+                        point.binding.y += delta;
+                    lyric->Dirty();
+                }
+        // A bar's tempo changes: those on this stave's cell.
+        for (MVDynamicTempo* tempo = bar->dynamicTempos.GetHead(); tempo;
+             tempo = static_cast<MVDynamicTempo*>(tempo->next))
+            if ((!tempo->cell || tempo->cell == cell) && tempo->binding.y > 0) {
+                tempo->binding.y += delta;
+                tempo->link.Dirty();
+            }
+        bar->MarkChanged();
+    }
+    MVScoreStavesShiftRangeMarks(hairpins, staveIndex, delta);
+    MVScoreStavesShiftRangeMarks(octaveMarks, staveIndex, delta);
+    MVScoreStavesShiftRangeMarks(pedalLines, staveIndex, delta);
+    bLayoutDirty = true;
 }
 
 void MVScore::SetStaveType(MVStave* stave, MVStaffType type, unsigned lineCount, bool adjustMarks)

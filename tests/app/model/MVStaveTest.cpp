@@ -131,6 +131,47 @@ TEST(MVStave, SetStaveType)
     score->SetStaveType(nullptr, MVStaffTypeStandard, 5, false);
 }
 
+// A stave that grows takes what hangs below it down by as much; what
+// stands above stays, and without the flag nothing moves.
+TEST(MVStave, MarksBelowAStaveKeepTheirDistanceFromItsFoot)
+{
+    auto score = mvtest::ScoreBuilder()
+                     .Part("A", {mvtest::Standard()})
+                     .Bars(2)
+                     .Note(1, 0, 0, 0.65f, MVNoteTypeQuarter, {35})
+                     .Build();
+    MVStave* stave = score->staves[0];
+    MVCell* cell = score->GetCell(1, 0);
+    MVDynamics* below = MVScore::CreateDynamics(static_cast<MVDynamicsType>(12));
+    ASSERT_NE(below, nullptr);
+    below->binding.y = 1.5f;
+    below->cell = cell;
+    cell->dynamics.AddHead(below);
+    MVCellText* above = MVScore::CreateCellText();
+    ASSERT_NE(above, nullptr);
+    above->binding.y = -1.0f;
+    score->AttachCellText(above, cell);
+    MVLyric* lyric = score->CreateLyric(0);
+    ASSERT_NE(lyric, nullptr);
+    MVCellBinding place;
+    place.note = cell->voices[0].notes.GetHead();
+    place.y = 2.0f;
+    score->SetLyricBinding(*lyric, place);
+    score->SetLyricString(*lyric, "la");
+    score->AttachLyric(lyric, nullptr);
+
+    const float before = stave->GetStaveHeight();
+    score->SetStaveType(stave, MVStaffTypeTablature, 0, true);
+    const float grown = stave->GetStaveHeight() - before;
+    ASSERT_GT(grown, 0.5f);
+    EXPECT_FLOAT_EQ(below->binding.y, 1.5f + grown);
+    EXPECT_FLOAT_EQ(above->binding.y, -1.0f);
+    EXPECT_FLOAT_EQ(lyric->binding.y, 2.0f + grown);
+
+    score->SetStaveType(stave, MVStaffTypeStandard, 0, false);
+    EXPECT_FLOAT_EQ(below->binding.y, 1.5f + grown) << "asked not to move the marks";
+}
+
 TEST(MVStave, TabTuningSetAndReset)
 {
     auto score = mvtest::ScoreBuilder().Part("G", {mvtest::Tablature(6)}).Bars(2).Build();
