@@ -143,7 +143,11 @@ void MVScore::ComputeLyricLayout(MVLyric& lyric, MVNote& note)
     }
     MVScoreNoteVoiceIterator it(note, this);
     it.Next();
+    // A walk that reaches the voice's end changes with a note added in any
+    // later bar.
     if (!it.IsValid()) {
+        if (barCount)
+            ExtendConnectionReach(cell->bar, bars[barCount - 1]);
         MVLyricsLayoutClear(*this, lyric);
         return;
     }
@@ -175,7 +179,9 @@ void MVScore::ComputeLyricLayout(MVLyric& lyric, MVNote& note)
             target = l;
         }
     }
-    if (const MVCell* last = read ? read->GetCell() : nullptr)
+    if (!it.IsValid() && barCount)
+        ExtendConnectionReach(cell->bar, bars[barCount - 1]);
+    else if (const MVCell* last = read ? read->GetCell() : nullptr)
         ExtendConnectionReach(cell->bar, last->bar);
     if (!end) {
         MVLyricsLayoutClear(*this, lyric);

@@ -461,6 +461,10 @@ void MVScore::ComputeNoteTiesLayout(MVNote* note)
             continue;
         if (const MVCell* to = t->to && t->to->note ? t->to->note->GetCell() : nullptr)
             ExtendConnectionReach(bar, to->bar);
+        else if (!t->to && barCount)
+            // A tie that found no target finds one in whatever note is
+            // entered or changed after it.
+            ExtendConnectionReach(bar, bars[barCount - 1]);
         if (t->secondCell)
             ExtendConnectionReach(bar, t->secondCell->bar);
         const bool shown = MVTieSlurPitchShown(*this, *p);

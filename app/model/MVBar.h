@@ -78,8 +78,19 @@ struct MVTimedBindingItemRef {
     T* item = nullptr;
     uint32_t time = 0;
 
-    bool operator==(const MVTimedBindingItemRef& other) const { return item == other.item && time == other.time; }
-    bool operator<(const MVTimedBindingItemRef& other) const { return time < other.time; }
+    // At one time the mark further left comes first.
+    bool operator==(const MVTimedBindingItemRef& other) const
+    {
+        return time == other.time && (item == other.item || !(*this < other || other < *this));
+    }
+    bool operator<(const MVTimedBindingItemRef& other) const
+    {
+        if (time != other.time)
+            return time < other.time;
+        if (!item || !other.item || item == other.item)
+            return false;
+        return item->GetBarPosition() < other.item->GetBarPosition();
+    }
 };
 
 // The fine time (8,192 to the whole note) at which a mark bound as given

@@ -87,6 +87,27 @@ TEST(MVLyricsLayoutTest, ExtenderStopsBeforeRestOrHasNoLine)
     EXPECT_TRUE(last->segments.IsEmpty());
 }
 
+// A syllable on the voice's last note reaches a note entered later in a
+// following bar: the layout of that bar alone draws the line.
+TEST(MVLyricsLayoutTest, ALineReachesANoteEnteredInALaterBar)
+{
+    for (const bool hyphen : {false, true}) {
+        SCOPED_TRACE(hyphen ? "hyphen" : "extender");
+        auto score = mvtest::ScoreBuilder()
+                         .Part("P", {mvtest::Standard()})
+                         .Bars(3)
+                         .Note(0, 0, 0, 1, MVNoteTypeQuarter, {35})
+                         .Build();
+        MVLyric* lyric = Syllable(*score, NoteAt(*score, 0, 0), "la", 1.5f, hyphen, !hyphen);
+        score->bLayoutWhole = true;
+        score->CommitChange();
+        ASSERT_TRUE(lyric->segments.IsEmpty());
+        mvtest::AddNote(*score, 2, 0, 0, 0.5f, MVNoteTypeQuarter, {36});
+        score->CommitChange();
+        EXPECT_EQ(lyric->segments.GetCount(), 1u);
+    }
+}
+
 TEST(MVLyricsLayoutTest, HyphenAcrossSystemBreakGivesTwoSegments)
 {
     auto score = mvtest::ScoreBuilder()

@@ -274,6 +274,37 @@ TEST(MVTieLayout, AcrossABarLineAndAcrossASystemBreak)
     EXPECT_TRUE(broken->links[1].IsEmpty());
 }
 
+// A tie left without a target after a whole layout finds one in a note
+// given its pitch later, or entered before the next note, in another bar.
+TEST(MVTieLayout, ATieWithoutTargetFindsOneInALaterEdit)
+{
+    for (const bool enter : {false, true}) {
+        SCOPED_TRACE(enter ? "a note entered between" : "the next note re-pitched");
+        auto score = mvtest::ScoreBuilder()
+                         .Part("P", {mvtest::Standard()})
+                         .Bars(3)
+                         .Note(0, 0, 0, 2.5f, MVNoteTypeHalf, {35})
+                         .Note(2, 0, 0, 0.5f, MVNoteTypeHalf, {37})
+                         .Build();
+        MVNote* a = mvtest::NoteAt(*score, 0, 0, 0, 0);
+        MVTie* tie = mvtest::GiveTestTie(*score, a->pitches[0]);
+        score->bLayoutWhole = true;
+        score->CommitChange();
+        ASSERT_EQ(tie->to, nullptr);
+        MVPitch* target = nullptr;
+        if (enter) {
+            target = mvtest::AddNote(*score, 1, 0, 0, 0.5f, MVNoteTypeHalf, {35})->pitches[0];
+        } else {
+            target = mvtest::NoteAt(*score, 2, 0, 0, 0)->pitches[0];
+            score->SetPitchValue(target, 35);
+            target->note->GetVoice()->MarkChanged();
+        }
+        score->CommitChange();
+        EXPECT_EQ(tie->to, target);
+        EXPECT_GT(tie->length, 0.5f);
+    }
+}
+
 TEST(MVSlurLayout, PlacementByStemsAndEndsExchanged)
 {
     mvtest::ScoreBuilder builder;

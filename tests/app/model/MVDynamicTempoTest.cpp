@@ -212,6 +212,12 @@ TEST(MVDynamicTempo, MarksOfACellSortByTime)
     for (uint64_t i = 1; i < sorted.GetCount(); ++i)
         EXPECT_LE(sorted[i - 1].time, sorted[i].time);
     EXPECT_EQ(sorted[0].time, 0u);
+    // At one time the mark further left comes first (it is the earlier one
+    // drawn, and the later one is in force after it).
+    EXPECT_FLOAT_EQ(sorted[0].item->binding.x, -1.0f);
+    EXPECT_EQ(sorted[1].item->binding.note, half);
+    EXPECT_FLOAT_EQ(sorted[2].item->binding.x, 1.5f);
+    EXPECT_EQ(sorted[3].item->binding.note, third);
     EXPECT_EQ(sorted[4].time, 6144u);
     EXPECT_FLOAT_EQ(sorted[4].item->binding.x, 2.5f);
 
