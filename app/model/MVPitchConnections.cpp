@@ -455,7 +455,9 @@ void MVBendInfo::GetBendData(LList<MVBendData>& out) const
         if (v > kHighestStep)
             v = kHighestStep;
         int32_t type = -1;
-        if (previous < 0) {
+        // Only a curve that starts raised is a pre-bend; a later first
+        // point rises from nothing.
+        if (i == 0) {
             if (v != 0)
                 type = MVPreBend;
         } else if (v > previous) {

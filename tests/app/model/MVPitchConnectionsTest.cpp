@@ -227,6 +227,9 @@ TEST(MVPitchConnections, BendDataHasEveryKindOfStroke)
         {{0, 2, 2, 0}, {{MVBendUp, 2}, {MVBendRelease, 0}}},
         {{3, -1, 1, 4}, {{MVPreBend, 3}, {MVBendRelease, 1}, {MVBendUp, 4}}},
         {{-1, -1}, {}},
+        // No point at the start: the first one is a bend up, even to 0.
+        {{-1, 2}, {{MVBendUp, 2}}},
+        {{-1, 0, 3}, {{MVBendUp, 0}, {MVBendUp, 3}}},
     };
     for (const Case& c : cases) {
         MVBendInfo info;
