@@ -1,5 +1,6 @@
 #include "mac/LResizableDialog.h"
 
+#include "library/core/LSettings.h"
 #include "mac/LToolBar.h"
 #include "platform/PWindow.h"
 
@@ -24,7 +25,12 @@ bool LResizableDialog::Open(PView* parentView, const char* settingsName, int w, 
         MinimumSizeSet(minWidth, minHeight);
     }
     WindowSizeSettingsRestore(settingsName, width, height, minWidth, minHeight, false);
-    const bool result = RunModal(LDialogParentOfView(parentView), kLCocoaDialogCenterScreen);
+    // Where the user left it, once it was ever closed; centred before that.
+    char kept[32] = {};
+    if (settingsName)
+        LUserSettingGetString(settingsName, "X", "", kept);
+    const bool result =
+        RunModal(LDialogParentOfView(parentView), kept[0] ? kLCocoaDialogCenterNone : kLCocoaDialogCenterScreen);
     // The run ends with the window gone: its view is not held on to.
     if (!m_rootView)
         DestroyKeyHandler();

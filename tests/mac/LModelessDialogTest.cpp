@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "library/core/LSettings.h"
 #include "mac/LInterWinMessage.h"
 #include "mac/LModelessDialog.h"
 #include "mac/LResizable.h"
@@ -282,4 +283,30 @@ TEST_F(LModelessDialogTest, AResizableDialogRunsModallyWithItsMinimumAndComesFor
     EXPECT_DOUBLE_EQ(dialog.minimum.width, 240);
     EXPECT_DOUBLE_EQ(dialog.minimum.height, 170);
     EXPECT_EQ(dialog.GetRootView(), nullptr);
+}
+
+// A resizable dialog opens where it was left; the first time, centred.
+TEST_F(LModelessDialogTest, AResizableDialogOpensWhereItWasLeft)
+{
+    class Dialog : public LResizableDialog {
+    public:
+        void EvWindowReady() override
+        {
+            GetWindowPosition(x, y);
+            SendCommand(kCmOk);
+        }
+        int x = -1, y = -1;
+    };
+    LSettingSetInt("ResizableKept", "Width", 400);
+    LSettingSetInt("ResizableKept", "Height", 300);
+    LSettingSetInt("ResizableKept", "X", 320);
+    LSettingSetInt("ResizableKept", "Y", 240);
+    Dialog kept;
+    kept.Open(nullptr, "ResizableKept", 40, 20, 30, 10, 0, 0);
+    EXPECT_EQ(kept.x, 320);
+    EXPECT_EQ(kept.y, 240);
+
+    Dialog first;
+    first.Open(nullptr, "ResizableNew", 40, 20, 30, 10, 0, 0);
+    EXPECT_NE(first.x, 200) << "not at the default place: centred";
 }
