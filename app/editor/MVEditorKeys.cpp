@@ -26,6 +26,16 @@
 
 namespace {
 
+// The note's place and its pitches' accidental columns, as a move pitch
+// command keeps them for its undo.
+void MVEditorKeysSnapshot(MVMovePitchCommandSnapshot& snapshot, MVNote& note)
+{
+    snapshot.note = &note;
+    snapshot.position = note.position;
+    for (const MVPitch* p : note.pitches)
+        snapshot.accidentalOffsets.Add(p ? p->accidentalOffset : 0.0f);
+}
+
 constexpr unsigned kKeysLeft = 0x7Bu << 24;
 constexpr unsigned kKeysRight = 0x7Cu << 24;
 constexpr unsigned kKeysDown = 0x7Du << 24;
@@ -332,11 +342,7 @@ bool MVEditorView::IsMoveSelectedPitch(MVPitch& pitch, bool right)
     if (!snapshots.SetArrayCapacity(moving))
         return true;
     for (uint64_t k = first; k <= last; ++k) {
-        MVMovePitchCommandSnapshot& snapshot = snapshots.Get()[k - first];
-        snapshot.note = notes[k];
-        snapshot.position = notes[k]->position;
-        for (const MVPitch* p : notes[k]->pitches)
-            snapshot.accidentalOffsets.Add(p ? p->accidentalOffset : 0.0f);
+        MVEditorKeysSnapshot(snapshots.Get()[k - first], *notes[k]);
         pScore->SetNotePosition(notes[k], planned[k]);
     }
     MVCommand* command = new (std::nothrow)
@@ -360,11 +366,7 @@ bool MVEditorView::IsMoveSelectedPitch(MVPitch& pitch, bool right)
         const unsigned n = static_cast<unsigned>(followers.GetCount());
         if (n && linkedSnapshots.SetArrayCapacity(n)) {
             for (unsigned i = 0; i < n; ++i) {
-                MVMovePitchCommandSnapshot& snapshot = linkedSnapshots.Get()[i];
-                snapshot.note = followers[i];
-                snapshot.position = followers[i]->position;
-                for (const MVPitch* p : followers[i]->pitches)
-                    snapshot.accidentalOffsets.Add(p ? p->accidentalOffset : 0.0f);
+                MVEditorKeysSnapshot(linkedSnapshots.Get()[i], *followers[i]);
                 pScore->SetNotePosition(followers[i], targets[i]);
             }
             AddCommand(new (std::nothrow) MVMovePitchCommand(pScore, nullptr, 0, 0, -1, linkedSnapshots, n));
@@ -443,11 +445,7 @@ void MVEditorView::ChangeStaffLine(MVPitch& pitch, uint32_t step, int position, 
     LArray<MVMovePitchCommandSnapshot> snapshot;
     unsigned count = 0;
     if (note->GetNoteClassType() == MVNoteClassNote && snapshot.SetArrayCapacity(1)) {
-        MVMovePitchCommandSnapshot& s = snapshot.Get()[0];
-        s.note = static_cast<MVNote*>(note);
-        s.position = static_cast<MVNote*>(note)->position;
-        for (const MVPitch* p : note->pitches)
-            s.accidentalOffsets.Add(p ? p->accidentalOffset : 0.0f);
+        MVEditorKeysSnapshot(snapshot.Get()[0], *static_cast<MVNote*>(note));
         count = 1;
     }
     const bool tablature = cell->stave && cell->stave->IsTablature();
