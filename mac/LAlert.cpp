@@ -93,6 +93,19 @@ int LAlertWithButtonText::DisplayYesNoCancel(PView* parent, const char* message,
     return alert._Run();
 }
 
+LFileDialogAlertAnswer LAlertAskFileDialogQuestion(PView* parent, const char* title, const char* message,
+                                                   const char* first, const char* second)
+{
+    switch (LAlertWithButtonText::DisplayYesNoCancel(parent, message, title, first, second, "Cancel")) {
+    case 1:
+        return kLFileDialogAlertFirst;
+    case 3:
+        return kLFileDialogAlertSecond;
+    default:
+        return kLFileDialogAlertCancel;
+    }
+}
+
 bool LAlertDisplayTopMostDialog(PView* parent, const char* message, const char* heading, const char* firstText,
                                 const char* secondText)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "library/core/LFileDialogs.h"
 #include "library/core/LString.h"
 
 class PView;
@@ -111,6 +112,11 @@ class LAlertWithButtonTextAndCheckBox : public LAlert {
 public:
     using LAlert::LAlert;
 };
+
+// The save panel's extension questions as an alert with the two given
+// buttons and Cancel; installed by the main window.
+LFileDialogAlertAnswer LAlertAskFileDialogQuestion(PView* parent, const char* title, const char* message,
+                                                   const char* first, const char* second);
 
 // Heading "Duveziz", one "OK" button, critical.
 void PopupBoxError(PView* parent, const char* message);

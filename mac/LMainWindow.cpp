@@ -7,6 +7,7 @@
 
 #include "library/core/LEncoders.h"
 #include "library/core/LFile.h"
+#include "library/core/LFileDialogs.h"
 #include "library/core/LProgram.h"
 #include "library/core/LSettings.h"
 #include "library/core/LSystem.h"
@@ -166,8 +167,10 @@ LMainWindow::LMainWindow() : m_tabbedToolBar(this)
 
 LMainWindow::~LMainWindow()
 {
-    if (pInstance == this)
+    if (pInstance == this) {
         pInstance = nullptr;
+        LFileSetDialogAlertFunction(nullptr);
+    }
     if (m_keyMonitor) {
         // The chain's reference goes with the removal, ours here.
         m_keyMonitorLoop->RemoveEventMonitor(m_keyMonitor);
@@ -216,6 +219,7 @@ bool LMainWindow::MainWindowInit()
 {
     const bool supported = InitApplication();
     if (supported) {
+        LFileSetDialogAlertFunction(LAlertAskFileDialogQuestion);
         MainWindowInitCommon();
         RecentFileListLoad();
     }

@@ -207,11 +207,12 @@ TEST_F(MVMainDialogFiles, SaveAsNeverWritesNativeDataUnderAForeignName)
         const char* chosen;
         const char* written; // null: refused
         const char* tab;
+        const char* question; // the panel's extension question, if any
     };
     const Case cases[] = {
-        {"name", "name.mvd", "name"},
-        {"x.txt", nullptr, "name"},
-        {"Other.MVD", "Other.MVD", "Other"},
+        {"name", "name.mvd", "name", "Selection Has No File Extension"},
+        {"x.txt", nullptr, "name", nullptr},
+        {"Other.MVD", "Other.MVD", "Other", nullptr},
     };
     OpenChanged();
     for (const Case& c : cases) {
@@ -219,7 +220,15 @@ TEST_F(MVMainDialogFiles, SaveAsNeverWritesNativeDataUnderAForeignName)
         Focused()->bUnmodified = false;
         Shown().clear();
         ChoosePaths({Doc(c.chosen)});
-        EXPECT_EQ(main->CmSaveAs(false), c.written != nullptr);
+        if (c.question) {
+            Answer({3}); // go on without an extension
+            EXPECT_EQ(main->CmSaveAs(false), true);
+            ASSERT_EQ(Shown().size(), 1u);
+            EXPECT_EQ(Shown()[0].caption, c.question);
+            Shown().clear();
+        } else {
+            EXPECT_EQ(main->CmSaveAs(false), c.written != nullptr);
+        }
         if (c.written) {
             EXPECT_TRUE(FileHasNote(Doc(c.written)));
             EXPECT_EQ(std::string(Focused()->szFilePath), Doc(c.written));
@@ -242,21 +251,62 @@ TEST_F(MVMainDialogFiles, SaveAsNeverWritesNativeDataUnderAForeignName)
     // A name with ".mvd" added that is taken already is asked about.
     Shown().clear();
     ASSERT_TRUE(mvtest::WriteText(Doc("taken.mvd"), "mine"));
-    Answer({2});
+    Answer({3, 2});
     ChoosePaths({Doc("taken")});
     EXPECT_FALSE(main->CmSaveAs(false));
-    ASSERT_EQ(Shown().size(), 1u);
-    EXPECT_EQ(Shown()[0].caption, "File Already Exists");
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[1].caption, "File Already Exists");
     EXPECT_EQ(mvtest::ReadBytes(Doc("taken.mvd")), FileBytes({'m', 'i', 'n', 'e'}));
 
-    // Native only: another format is refused.
+    // Native only: the panel asks about the other extension, and kept,
+    // the format is refused.
     Shown().clear();
+    Answer({3});
     ChoosePaths({Doc("x.pdf")});
     EXPECT_FALSE(main->CmSaveAs(true));
-    ASSERT_EQ(Shown().size(), 1u);
-    EXPECT_EQ(Shown()[0].caption, "Error in exporting file");
-    EXPECT_EQ(Shown()[0].text, "The specified file format is not recognized.");
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[0].caption, "Selection Has Different File Extension");
+    EXPECT_EQ(Shown()[0].text,
+              "You provided a file with \".pdf\" extension while the default is \"mvd\". Would you like to repeat "
+              "the selection?");
+    EXPECT_EQ(Shown()[0].buttons, (std::vector<std::string>{"Repeat Selection", "Cancel", "Use .pdf"}));
+    EXPECT_EQ(Shown()[1].caption, "Error in exporting file");
+    EXPECT_EQ(Shown()[1].text, "The specified file format is not recognized.");
     EXPECT_FALSE(std::filesystem::exists(Doc("x.pdf")));
+}
+
+// The save panel asks about a name without an extension: the question
+// can take the user back to the panel, go on, or cancel the save.
+TEST_F(MVMainDialogFiles, SaveAsAsksAboutANameWithoutAnExtension)
+{
+    OpenChanged();
+    std::deque<std::string> names = {"first", "second"};
+    PFilePanelSetNullResponder([&](PFilePanel& panel) {
+        panels.push_back(panel.GetTitle());
+        PFilePanelChoosePaths(panel, {Doc(names.front().c_str())});
+        if (names.size() > 1)
+            names.pop_front();
+        return PFilePanelOK;
+    });
+    Answer({1, 3}); // repeat the selection, then go on
+    EXPECT_TRUE(main->CmSaveAs(false));
+    EXPECT_EQ(panels, (std::vector<std::string>{"Save As", "Save As"}));
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[0].caption, "Selection Has No File Extension");
+    EXPECT_EQ(Shown()[0].text, "You provided a file without an extension. Would you like to repeat the selection so "
+                               "you could add one?");
+    EXPECT_EQ(Shown()[0].buttons,
+              (std::vector<std::string>{"Repeat Selection", "Cancel", "Proceed Without An Extension"}));
+    EXPECT_FALSE(std::filesystem::exists(Doc("first.mvd")));
+    EXPECT_TRUE(FileHasNote(Doc("second.mvd")));
+
+    Shown().clear();
+    Focused()->bUnmodified = false;
+    Answer({2}); // cancel
+    EXPECT_FALSE(main->CmSaveAs(false));
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_FALSE(Focused()->bUnmodified);
+    EXPECT_EQ(std::string(Focused()->szFilePath), Doc("second.mvd"));
 }
 
 // "Save" at closing a score that has no native file offers the native
@@ -276,12 +326,13 @@ TEST_F(MVMainDialogFiles, SaveAtClosingOffersOnlyTheNativeFormat)
         PFilePanelChoosePaths(panel, {choice});
         return PFilePanelOK;
     });
-    Answer({1, 1});
+    Answer({1, 3, 1}); // save, keep the other extension, OK
     main->CmClose();
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0], std::vector<std::string>{"Duveziz score files:mvd"});
-    ASSERT_EQ(Shown().size(), 2u);
-    EXPECT_EQ(Shown()[1].text, "The specified file format is not recognized.");
+    ASSERT_EQ(Shown().size(), 3u);
+    EXPECT_EQ(Shown()[1].caption, "Selection Has Different File Extension");
+    EXPECT_EQ(Shown()[2].text, "The specified file format is not recognized.");
     EXPECT_FALSE(std::filesystem::exists(Doc("lost.pdf")));
     EXPECT_EQ(Tabs().size(), 1u);
     EXPECT_FALSE(Focused()->bUnmodified);
