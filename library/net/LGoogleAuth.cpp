@@ -119,7 +119,7 @@ LProcessResult GoogleAuthPostToken(LProcessInterface& process, const LStringLong
 
 void LGoogleAuthGetClientID(LStringLongTemplate<char>& out)
 {
-    LUserSettingGetString(kLGoogleAuthConfigSection, "ClientID", "", out);
+    LUserSettingGetString(kLGoogleAuthConfigSection, "ClientID", kLGoogleAuthDefaultClientID, out);
 }
 
 LProcessResult LGoogleAuthLogin(LProcessInterface& process, const char* section, const char* scopes,

@@ -22,11 +22,14 @@ constexpr const char* kLGoogleAuthScopeDriveReadOnly = "https://www.googleapis.c
 constexpr const char* kLGoogleAuthScopeDrive = "https://www.googleapis.com/auth/drive";
 constexpr const char* kLGoogleAuthScopeGmailSend = "https://www.googleapis.com/auth/gmail.send";
 
-// The configuration: section "GoogleAuth". "ClientID" has no default (an
-// empty one fails a sign-in with an error text); "AuthorizeAddress" and
+// The configuration: section "GoogleAuth". "ClientID" defaults to the
+// application's registered client (set empty, a sign-in fails with an
+// error text); "AuthorizeAddress" and
 // "TokenAddress" are the scheme and host (optionally ":port") of the
 // authorize page and the token endpoint, the service's own by default.
 constexpr const char* kLGoogleAuthConfigSection = "GoogleAuth";
+constexpr const char* kLGoogleAuthDefaultClientID =
+    "381027564819-r7az2udo5ziz8ezi0doru3dido9ded61.apps.googleusercontent.com";
 constexpr const char* kLGoogleAuthDefaultAuthorizeAddress = "https://accounts.google.com";
 constexpr const char* kLGoogleAuthDefaultTokenAddress = "https://oauth2.googleapis.com";
 constexpr const char* kLGoogleAuthRedirect = "reriru.duveziz:googleauth";

@@ -67,7 +67,7 @@ LProcessResult MicrosoftAuthRequestToken(LProcessInterface& post, LProcessInterf
 LProcessResult LMicrosoftAuthLogin(LProcessInterface& process, const char* scopes)
 {
     LStringLongTemplate<char> client;
-    LUserSettingGetString(kLMicrosoftAuthConfigSection, "ClientID", "", client);
+    LUserSettingGetString(kLMicrosoftAuthConfigSection, "ClientID", kLMicrosoftAuthDefaultClientID, client);
     if (client.IsEmpty()) {
         process.SetError("Microsoft sign-in is not set up: no client identifier is configured.");
         return LProcessResultFailed;
@@ -141,10 +141,11 @@ LProcessResult LMicrosoftAuthRefresh(LProcessInterface& process, const char* sco
     MicrosoftAuthDeleteAccessToken();
 
     LStringLongTemplate<char> client, secret;
-    LUserSettingGetString(kLMicrosoftAuthConfigSection, "ClientID", "", client);
+    LUserSettingGetString(kLMicrosoftAuthConfigSection, "ClientID", kLMicrosoftAuthDefaultClientID, client);
     LUserSettingGetPassword(kLMicrosoftAuthConfigSection, "ClientSecret", "", secret);
     if (secret.IsEmpty())
-        LUserSettingGetString(kLMicrosoftAuthConfigSection, "ClientSecret", "", secret);
+        LUserSettingGetString(kLMicrosoftAuthConfigSection, "ClientSecret", kLMicrosoftAuthDefaultClientSecret,
+                              secret);
     if (client.IsEmpty())
         return LProcessResultFailed;
     LStringLongTemplate<char> encodedSecret, encodedScopes, encodedRefresh, encodedRedirect, body;

@@ -15,12 +15,15 @@
 constexpr const char* kLMicrosoftAuthSection = "MicrosoftAuth";
 
 // The configuration: section "MicrosoftAuthConfig". "ClientID" and
-// "ClientSecret" have no default (an empty identifier fails a sign-in with
-// an error text; the secret is read enciphered, else as plain text);
+// "ClientSecret" default to the application's registration (an identifier
+// set empty fails a sign-in with an error text; the secret is read
+// enciphered, else as plain text);
 // "LoginAddress" (authorize and token endpoints) and
 // "GraphAddress" (the profile interface) are scheme and host, optionally
 // ":port", the service's own by default.
 constexpr const char* kLMicrosoftAuthConfigSection = "MicrosoftAuthConfig";
+constexpr const char* kLMicrosoftAuthDefaultClientID = "Zerirudev";
+constexpr const char* kLMicrosoftAuthDefaultClientSecret = "Vederovuzu";
 constexpr const char* kLMicrosoftAuthDefaultLoginAddress = "https://login.microsoftonline.com";
 constexpr const char* kLMicrosoftAuthDefaultGraphAddress = "https://graph.microsoft.com";
 constexpr const char* kLMicrosoftAuthRedirect = "reriru.duveziz://msauth";

@@ -130,13 +130,26 @@ TEST_F(LGoogleAuthTest, RefusedRedirectsAndTokenAnswersFailWithTheirTexts)
         EXPECT_EQ(Plain("Scopes"), "");
     }
 
-    // Without a client identifier nothing is opened.
+    // With the client identifier set empty nothing is opened.
+    LUserSettingSetString(kLGoogleAuthConfigSection, "ClientID", "");
+    {
+        BrowserStandIn browser;
+        SignInProcess process;
+        EXPECT_EQ(LGoogleAuthLogin(process, kSection, kFile.c_str(), nullptr), 2);
+        EXPECT_NE(process.error.find("client identifier"), std::string::npos);
+        EXPECT_TRUE(browser.Opened().empty());
+    }
+
+    // Without the setting the application's own client signs in.
     LUserSettingDeleteItem(kLGoogleAuthConfigSection, "ClientID");
     BrowserStandIn browser;
     SignInProcess process;
-    EXPECT_EQ(LGoogleAuthLogin(process, kSection, kFile.c_str(), nullptr), 2);
-    EXPECT_NE(process.error.find("client identifier"), std::string::npos);
-    EXPECT_TRUE(browser.Opened().empty());
+    process.StopIn(50);
+    EXPECT_EQ(LGoogleAuthLogin(process, kSection, kFile.c_str(), nullptr), 1);
+    ASSERT_EQ(browser.Opened().size(), 1u);
+    EXPECT_NE(browser.Opened()[0].find(
+                  "?client_id=381027564819-r7az2udo5ziz8ezi0doru3dido9ded61.apps.googleusercontent.com&"),
+              std::string::npos);
 }
 
 TEST_F(LGoogleAuthTest, CancellingTheWaitStopsWithinAStepAndUnregisters)

@@ -150,9 +150,9 @@ TEST_F(LMicrosoftAuthTest, RefusedSignInsFailWithTheirTextsAndLeaveNoTokens)
     EXPECT_EQ(LMicrosoftAuthLogin(cancelled, kScopes), 1);
     EXPECT_LT(nettest::NowMs() - start, 250 + 200 + nettest::kStopSlackMs);
 
-    // Without a client identifier nothing is deleted or opened.
+    // With the client identifier set empty nothing is deleted or opened.
     StoreSignIn(5000, "kept");
-    LUserSettingDeleteItem(kLMicrosoftAuthConfigSection, "ClientID");
+    LUserSettingSetString(kLMicrosoftAuthConfigSection, "ClientID", "");
     BrowserStandIn unused;
     SignInProcess unconfigured;
     EXPECT_EQ(LMicrosoftAuthLogin(unconfigured, kScopes), 2);
@@ -230,7 +230,8 @@ TEST_F(LMicrosoftAuthTest, ValidityDropsTokensNearExpiryOrRefusedByTheProfile)
 TEST_F(LMicrosoftAuthTest, RenewalPostsTheRefreshTokenOrFallsBackToTheValidityTest)
 {
     Service token({Json(R"({"access_token":"EwB.2","expires_in":3600,"refresh_token":"M.R4"})"),
-                   Json(R"({"access_token":"EwB.3","expires_in":3600})"), Json(R"({"error":"invalid_grant"})", 400)});
+                   Json(R"({"access_token":"EwB.3","expires_in":3600})"), Json(R"({"error":"invalid_grant"})", 400),
+                   Json(R"({"access_token":"EwB.6","expires_in":3600})")});
     if (!StartTokenEndpoint(token))
         GTEST_SKIP() << "python3 or openssl is missing";
     Service profile({Json("{}")});
@@ -265,6 +266,15 @@ TEST_F(LMicrosoftAuthTest, RenewalPostsTheRefreshTokenOrFallsBackToTheValidityTe
     EXPECT_EQ(refused.error, "Couldn't parse access token from response.");
     EXPECT_EQ(Secret("AccessToken"), "");
     EXPECT_EQ(Secret("RefreshToken"), "M.R5");
+
+    // Without the settings the application's own registration is sent.
+    LUserSettingDeleteItem(kLMicrosoftAuthConfigSection, "ClientID");
+    LUserSettingDeleteItem(kLMicrosoftAuthConfigSection, "ClientSecret");
+    StoreSignIn(100, "M.R6");
+    SignInProcess unconfigured;
+    ASSERT_EQ(LMicrosoftAuthRefresh(unconfigured, kScopes), 0) << unconfigured.error;
+    ASSERT_EQ(token.Requests().size(), 4u);
+    EXPECT_EQ(Body(token.Requests()[3]).rfind("client_id=Zerirudev&client_secret=Vederovuzu&scope=", 0), 0u);
 }
 
 } // namespace
