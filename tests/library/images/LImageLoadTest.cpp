@@ -466,6 +466,25 @@ TEST(LImageLoadRules, SunRasterRunsCarryIntoTheNextLine)
     EXPECT_EQ(d.pixels, std::vector<LPixelColour>(25600, 0xFF333333u));
 }
 
+TEST(LImageLoadRules, TargaFourthByteIsAlphaOnlyWithEightAlphaBits)
+{
+    // Two 32-bit pixels whose fourth bytes are 0 and 0x80.
+    const auto file = [](char descriptor) {
+        return std::string("\0\0\2\0\0\0\0\0\0\0\0\0", 12) + LE16s(2) + LE16s(1) + "\x20" + descriptor +
+               std::string("\x01\x02\x03\x00\x04\x05\x06\x80", 8);
+    };
+    Decoded d = DecodeMemory(file('\x20'), kTGA);
+    ASSERT_EQ(d.result, LProcessResultDone);
+    EXPECT_EQ(d.format, kLPFB8G8R8) << "no alpha bits: a 24-bit image";
+    EXPECT_EQ(d.pixels, (std::vector<LPixelColour>{0xFF030201u, 0xFF060504u}));
+    EXPECT_EQ(d.bitsPerPixel, 32);
+
+    d = DecodeMemory(file('\x28'), kTGA);
+    ASSERT_EQ(d.result, LProcessResultDone);
+    EXPECT_EQ(d.format, kLPFB8G8R8A8);
+    EXPECT_EQ(d.pixels, (std::vector<LPixelColour>{0x00030201u, 0x80060504u}));
+}
+
 TEST(LImageLoadRules, TargaPixelsAndWirelessIntegers)
 {
     const std::string data("\xFF\x7F\xE0\x03\x05\x09\x80", 7);
@@ -606,6 +625,8 @@ TEST(LImageLoadHostile, AbsurdSizesBadCountsAndRunsFail)
              std::string(30, '\0')},
         {"TGA colour-mapped without a map", kTGA,
          std::string("\0\0\1\0\0\0\0\0\0\0\0\0", 12) + LE16s(1) + LE16s(1) + "\x08\x20\0"},
+        {"TGA depth 32 with 4 alpha bits", kTGA,
+         std::string("\0\0\2\0\0\0\0\0\0\0\0\0", 12) + LE16s(1) + LE16s(1) + "\x20\x24" + std::string("\1\2\3\4", 4)},
         {"TGA depth 12", kTGA, std::string("\0\0\2\0\0\0\0\0\0\0\0\0", 12) + LE16s(1) + LE16s(1) + "\x0C\x20\0\0"},
         {"TGA of no width", kTGA, std::string("\0\0\2\0\0\0\0\0\0\0\0\0", 12) + LE16s(0) + LE16s(1) + "\x18\x20\0\0\0"},
         {"WBMP of 2^28 x 2^28", kWBMP, std::string("\0\0\xFF\xFF\xFF\x7F\xFF\xFF\xFF\x7F", 10) + std::string(100, '\0')},
