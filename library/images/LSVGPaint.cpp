@@ -381,6 +381,9 @@ LProcessResult LSVGReaderBase::DecodeSVGElementUse(const LXMLElement& element)
         a->inText = true;
         a->tspanSeen = false;
         DecodeSVGElementText(*target, false);
+    } else if (std::strcmp(name, "textPath") == 0) {
+        a->inTextPath = true;
+        DecodeSVGElementTextPath(*target);
     }
     LeaveReference();
     return result;

@@ -1114,6 +1114,28 @@ TEST(LSVGReaderText, TextOnAPath)
     EXPECT_NEAR(down->segments[0].x, 95, 1e-3);
     EXPECT_NEAR(down->segments[0].y, 0, 1e-3);
     EXPECT_GT(down->segments[1].y, 5);
+
+    // A use of a text path lays its text along that path, in the use's
+    // fill.
+    LVectorImage reused;
+    ASSERT_EQ(Load(Svg("<defs><path id=\"down\" d=\"m 100 0 v 300\"/>"
+                       "<text><textPath id=\"tp\" xlink:href=\"#down\">ab</textPath></text></defs>"
+                       "<use xlink:href=\"#tp\" fill=\"red\"/>",
+                       "width=\"300\" height=\"300\""),
+                   reused),
+              0);
+    ASSERT_EQ(reused.GetElementCount(), 1u);
+    const auto* again = TextAt(reused, 0);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->segments.GetCount(), 2u);
+    EXPECT_STREQ(again->segments[0].text, "a");
+    EXPECT_STREQ(again->segments[1].text, "b");
+    EXPECT_NEAR(again->segments[0].x, 100, 1e-3);
+    EXPECT_NEAR(again->segments[0].y, 0, 1e-3);
+    EXPECT_NEAR(again->segments[0].rotation, 90, 1e-3);
+    EXPECT_GT(again->segments[1].y, 5);
+    EXPECT_EQ(again->fill.colour.red, 0xFF00);
+    EXPECT_EQ(again->fill.colour.green, 0);
 }
 
 TEST(LSVGReaderText, PathPointsFromDistance)
