@@ -3,8 +3,8 @@
 // so the mark follows the mouse at once), the drags of accidentals,
 // ornaments, note marks, bar lines, repeats and tempo marks, the radial
 // menus of clefs and time signatures; and the range marks' deletes. A
-// double click on a cell text or a title-area text opens its dialog in the
-// editor view that shows the node.
+// double click on a cell text, a title-area text or a bend opens its dialog
+// in the editor view that shows the node.
 
 #include <new>
 
@@ -15,6 +15,7 @@
 #include "app/model/MVBar.h"
 #include "app/model/MVText.h"
 #include "app/scene/MVBarNodes.h"
+#include "app/scene/MVBendNode.h"
 #include "app/scene/MVCellMarkNodes.h"
 #include "app/scene/MVFrameNodes.h"
 #include "app/scene/MVNoteMarkNodes.h"
@@ -70,6 +71,13 @@ MVOperation* MVTextNode::EvDoubleClick()
         view->CmTitleEdit();
     else
         view->CmPlaceholderEdit(text);
+    return nullptr;
+}
+
+MVOperation* MVBendNode::EvDoubleClick()
+{
+    if (MVEditorView* view = MVNodeClicksEditor(*this); view && m_bend)
+        view->EditGuitarBend(*m_bend);
     return nullptr;
 }
 MVOperation* MVChordNode::EvClick() { return MVCreateMoveChordOperation(m_chord); }
