@@ -321,6 +321,8 @@ void LEmbeddedWindow::Destroy()
     DestroyDialog();
     if (m_rootView)
         PNotificationCenter::GetDefault().Post(kLMacWindowDestroyNotification, m_rootView);
+    // No paint control may outlive the views it paints in.
+    DestroyPaintControls(m_rootView);
     PRef<PView> hold;
     hold.Set(m_rootView);
     if (m_rootView)

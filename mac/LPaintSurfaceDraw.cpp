@@ -5,6 +5,8 @@
 #include "mac/LPaintSurface.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
+#include "platform/PView.h"
+#include "platform/PWindow.h"
 
 // The drawing operations: fills and strokes dispatched on the brush kind,
 // lines, frames, the integer operations, rounded boxes, images and clears.
@@ -459,8 +461,10 @@ void LPaintSurface::SetPen(LPaintContext& context, const LGuiPen& pen)
 {
     PGC* gc = context.graphicsContext;
     LPaintSurfaceDrawSetStroke(gc, pen.colour);
-    // Views bring their window's backing scale; off-screen targets have 1.
-    const double scale = 1.0;
+    // Contexts of a view paint in backing pixels: the pen keeps its width
+    // in points. Off-screen targets have 1.
+    const PWindow* window = context.view ? context.view->GetWindow() : nullptr;
+    const double scale = window ? window->GetBackingScaleFactor() : 1.0;
     PGCSetLineWidth(gc, pen.width * scale);
     if (pen.style == LGuiPen::kStyleDashed) {
         const double dash[2] = {3, 2};

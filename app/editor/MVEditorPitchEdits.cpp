@@ -526,13 +526,19 @@ void MVEditorView::CmSetGuitarBend(int preset)
 
 void MVEditorView::CmEditGuitarBend()
 {
-    if (nContextItemKind != 15 || !pContextItem || !pPresenter)
+    if (nContextItemKind != 15 || !pContextItem)
         return;
-    auto* bend = static_cast<MVBend*>(pContextItem);
-    MVBendInfo curve = bend->info;
+    EditGuitarBend(*static_cast<MVBend*>(pContextItem));
+}
+
+void MVEditorView::EditGuitarBend(MVBend& bend)
+{
+    if (!pPresenter || !pScore)
+        return;
+    MVBendInfo curve = bend.info;
     if (!pPresenter->EditBend(curve))
         return;
-    DoCommand(new (std::nothrow) MVSetBendInfoCommand(pScore, bend, curve));
+    DoCommand(new (std::nothrow) MVSetBendInfoCommand(pScore, &bend, curve));
 }
 
 // --- String articulations -----------------------------------------------------------

@@ -307,6 +307,8 @@ public:
     void SetLinkedBend(MVPitch& pitch, const MVBendInfo& curve);
     void CmSetGuitarBend(int preset);
     void CmEditGuitarBend();
+    // The bend dialog on the bend's curve; OK applies the edited curve.
+    void EditGuitarBend(MVBend& bend);
     void CmSetStringArticulation(MVStringArticulationType type);
     // Its own type again turns it back into a slur.
     void CmChangeStringArticulation(MVStringArticulationType type);

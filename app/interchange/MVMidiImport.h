@@ -103,8 +103,14 @@ public:
     // Loads job.path and converts it into job.score: 0 done, 1 stopped, 2
     // failed (error code 1).
     static LProcessResult Process(LProcessInterface& process, MVMidiToScore& job);
-    // The same for a song already loaded; name gives the score its title.
+    // The same for a song already loaded from job.path; name gives the
+    // score its title.
     static LProcessResult ProcessSong(LProcessInterface& process, MVMidiToScore& job, const LMidiSong& loaded,
+                                      const char* name);
+    // Status line 0 names the file, shortened to 50 characters; progress 0.
+    static void ShowFile(LProcessInterface& process, const char* path);
+    // The conversion after the file is named.
+    static LProcessResult ConvertSong(LProcessInterface& process, MVMidiToScore& job, const LMidiSong& loaded,
                                       const char* name);
 
     // --- Preprocessing ---------------------------------------------------

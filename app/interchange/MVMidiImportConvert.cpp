@@ -365,7 +365,7 @@ void MVMidiImport::SetClefs(unsigned staveIndex, const MVMidiImportTrack* entry,
     }
 }
 
-LProcessResult MVMidiImport::ProcessSong(LProcessInterface& process, MVMidiToScore& job, const LMidiSong& loaded,
+LProcessResult MVMidiImport::ConvertSong(LProcessInterface& process, MVMidiToScore& job, const LMidiSong& loaded,
                                          const char* name)
 {
     if (!job.score || loaded.timeDivision == 0) {

@@ -1,18 +1,31 @@
-// The MIDI import of a file: loaded, then converted with the job's options.
+// The MIDI import of a file, loaded here or already loaded, then converted
+// with the job's options.
 
 #include "app/interchange/MVMidiImport.h"
 #include "library/core/LFile.h"
 #include "library/core/LString.h"
 #include "library/midi/LMidiFile.h"
 
-LProcessResult MVMidiImport::Process(LProcessInterface& process, MVMidiToScore& job)
+void MVMidiImport::ShowFile(LProcessInterface& process, const char* path)
 {
     char shortPath[260];
-    LFile::CompactFilePath(shortPath, job.path, 50);
+    LFile::CompactFilePath(shortPath, path, 50);
     LStringLongTemplate<char> line;
     line.sprintf("File: %s", shortPath);
     process.SetStatus(line.GetString(), 0);
     process.SetProgress(0);
+}
+
+LProcessResult MVMidiImport::ProcessSong(LProcessInterface& process, MVMidiToScore& job, const LMidiSong& loaded,
+                                         const char* name)
+{
+    ShowFile(process, job.path);
+    return ConvertSong(process, job, loaded, name);
+}
+
+LProcessResult MVMidiImport::Process(LProcessInterface& process, MVMidiToScore& job)
+{
+    ShowFile(process, job.path);
     LMidiFile file;
     if (!file.Load(job.path)) {
         job.errorCode = 1;
@@ -21,5 +34,5 @@ LProcessResult MVMidiImport::Process(LProcessInterface& process, MVMidiToScore& 
     char name[260] = {};
     if (!LFile::_GetFileNameFromPath(name, job.path))
         name[0] = 0;
-    return ProcessSong(process, job, file, name);
+    return ConvertSong(process, job, file, name);
 }

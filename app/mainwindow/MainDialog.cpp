@@ -12,6 +12,7 @@
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
 #include "library/sound/LDeviceHandler.h"
+#include "library/sound/LSoundCache.h"
 #include "library/widgets/LDialogMenu.h"
 #include "mac/LAlert.h"
 #include "mac/LMainMenu.h"
@@ -293,7 +294,9 @@ void MainDialog::DestroyDialog()
     delete pScoreDialog;
     pScoreDialog = nullptr;
     bScoreDialogClosed = true;
-    // 5. The transcriber's sound cache joins with the transcriber.
+    // 5. Only a run that opened the cache cleans it up.
+    if (bTranscriberSoundCacheInitialised)
+        LSoundCacheDestroy();
     // 6.
     for (MVOwnedWindow** w : {&pTranscriberWindow, &pKeyboardWindow}) {
         if (*w && (*w)->IsOpen())

@@ -71,6 +71,7 @@ public:
     MVOperation* EvDelete() override;
     void EvPopupMenu() override {}
     MVCell* GetCell() override;
+    bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeOrnament; }
 
 private:

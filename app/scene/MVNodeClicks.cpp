@@ -3,9 +3,10 @@
 // so the mark follows the mouse at once), the drags of accidentals,
 // ornaments, note marks, bar lines, repeats and tempo marks, the radial
 // menus of clefs and time signatures; and the range marks' deletes. A
-// double click on a cell text or a title-area text opens its dialog in the
-// editor view that shows the node.
+// double click on a cell text, a title-area text or a bend opens its dialog
+// in the editor view that shows the node.
 
+#include <cmath>
 #include <new>
 
 #include "app/editor/MVEditorView.h"
@@ -15,6 +16,7 @@
 #include "app/model/MVBar.h"
 #include "app/model/MVText.h"
 #include "app/scene/MVBarNodes.h"
+#include "app/scene/MVBendNode.h"
 #include "app/scene/MVCellMarkNodes.h"
 #include "app/scene/MVFrameNodes.h"
 #include "app/scene/MVNoteMarkNodes.h"
@@ -72,6 +74,13 @@ MVOperation* MVTextNode::EvDoubleClick()
         view->CmPlaceholderEdit(text);
     return nullptr;
 }
+
+MVOperation* MVBendNode::EvDoubleClick()
+{
+    if (MVEditorView* view = MVNodeClicksEditor(*this); view && m_bend)
+        view->EditGuitarBend(*m_bend);
+    return nullptr;
+}
 MVOperation* MVChordNode::EvClick() { return MVCreateMoveChordOperation(m_chord); }
 MVOperation* MVDynamicsNode::EvClick() { return MVCreateMoveDynamicsOperation(m_dynamics); }
 MVOperation* MVHandbellMarkNode::EvClick() { return MVCreateMoveHandbellMarkOperation(m_mark); }
@@ -85,7 +94,77 @@ MVOperation* MVOrnamentNode::EvClick() { return MVCreateMoveOrnamentOperation(Ge
 template <class T>
 MVOperation* MVNoteMarkNode<T>::EvClick()
 {
-    return MVCreateMoveNoteMarkOperation<T>(m_mark, GetPickableType() != kMVPickableTypePauseMark);
+    return MVCreateMoveNoteMarkOperation<T>(m_mark, true);
+}
+
+namespace {
+
+// Stave heights between a note's head and the marks beside it.
+constexpr float kMVNodeClicksHeadRoom = 0.325f;
+
+// The width of the bar body and what the layout added to it.
+float MVNodeClicksBarRoom(const MVBar& bar) { return bar.bodyWidth + bar.extraWidth; }
+
+// Sets the drag's limits for the mark's horizontal offset. Where there is
+// no room, the lower limit keeps the way back to the note open.
+template <class T>
+MVOperation* MVNodeClicksLimitMove(MVMoveNoteMarkOperation<T>& move, float lower, float upper)
+{
+    if (lower > upper)
+        lower = std::fmin(move.mark->xOffset, 0.0f);
+    move.minX = lower;
+    move.maxX = upper;
+    return &move;
+}
+
+} // namespace
+
+MVOperation* MVPauseMarkNode::EvClick()
+{
+    auto* move = m_mark ? new (std::nothrow) MVMoveNoteMarkOperation<MVPauseMark>(m_mark, false) : nullptr;
+    MVBaseNote* note = move ? m_mark->note : nullptr;
+    MVCell* cell = note ? note->GetCell() : nullptr;
+    if (!cell || !cell->bar)
+        return move;
+    const float w = GetBoundingRect().GetWidth() / GetUnit();
+    const float x = note->GetBarPosition();
+    return MVNodeClicksLimitMove(*move, -x, MVNodeClicksBarRoom(*cell->bar) - (x + w + 0.4f));
+}
+
+MVOperation* MVArpeggioNode::EvClick()
+{
+    auto* move = m_mark ? new (std::nothrow) MVMoveNoteMarkOperation<MVArpeggioMark>(m_mark, true) : nullptr;
+    MVBaseNote* note = move ? m_mark->note : nullptr;
+    if (!note)
+        return move;
+    const float w = GetBoundingRect().GetWidth() / GetUnit();
+    const float lower = note->GetAccidentalSpace() + kMVNodeClicksHeadRoom + 0.1f + w - note->GetBarPosition();
+    return MVNodeClicksLimitMove(*move, lower, 0);
+}
+
+MVOperation* MVSlideNode::EvClick()
+{
+    auto* move = m_mark ? new (std::nothrow) MVMoveNoteMarkOperation<MVSlideMark>(m_mark, true) : nullptr;
+    MVBaseNote* note = move ? m_mark->note : nullptr;
+    if (!note)
+        return move;
+    const float w = GetBoundingRect().GetWidth() / GetUnit();
+    const float x = note->GetBarPosition();
+    switch (m_mark->type) {
+    case MVSlideInAbove:
+    case MVSlideInBelow:
+        return MVNodeClicksLimitMove(*move, note->GetAccidentalSpace() + kMVNodeClicksHeadRoom + 0.05f + w - x, 0);
+    case MVSlideOutUp:
+    case MVSlideOutDown: {
+        MVCell* cell = note->GetCell();
+        if (!cell || !cell->bar)
+            return move;
+        const float used = x + note->GetDotsSpace() + kMVNodeClicksHeadRoom + 0.05f + w;
+        return MVNodeClicksLimitMove(*move, 0, MVNodeClicksBarRoom(*cell->bar) - used);
+    }
+    default:
+        return move;
+    }
 }
 template MVOperation* MVNoteMarkNode<MVPauseMark>::EvClick();
 template MVOperation* MVNoteMarkNode<MVArpeggioMark>::EvClick();

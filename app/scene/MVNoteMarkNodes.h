@@ -32,7 +32,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     // The view's voice filter on the mark's note, then the rectangle.
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
-    // Moves the mark sideways; a pause mark also up and down.
+    // Moves the mark sideways.
     MVOperation* EvClick() override;
     MVOperation* EvDelete() override { return MVMakeDeleteOperation<MVDeleteNoteMarkOperation<T>>(m_mark); }
     bool CanSelect() const override { return true; }
@@ -63,6 +63,8 @@ protected:
 class MVPauseMarkNode : public MVNoteMarkNode<MVPauseMark> {
 public:
     using MVNoteMarkNode::MVNoteMarkNode;
+    // Moves freely within the note's bar.
+    MVOperation* EvClick() override;
     MVPickableType GetPickableType() override { return kMVPickableTypePauseMark; }
 };
 
@@ -74,6 +76,8 @@ public:
     void UpdateData() override;
     LBoundingBox2T<float> ComputeBoundingRect() const;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
+    // Moves left only, and not past the bar's start.
+    MVOperation* EvClick() override;
     MVPickableType GetPickableType() override { return kMVPickableTypeArpeggio; }
 
     // Wave glyphs drawn one below the other.
@@ -90,6 +94,9 @@ public:
 
     void UpdateData() override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
+    // A slide in moves left of its place, a slide out right of it, each
+    // within the bar.
+    MVOperation* EvClick() override;
     MVPickableType GetPickableType() override { return kMVPickableTypeSlide; }
 
     // Stave heights from the node's origin.

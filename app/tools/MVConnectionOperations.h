@@ -94,11 +94,16 @@ private:
 
 // Where each kind of connection keeps its pieces: one link per piece, two
 // end points per piece.
-inline uint64_t MVConnectionPieceCount(const MVSlur& c) { return c.curves.GetCount() / 2; }
+inline uint64_t MVConnectionPointCount(const MVSlur& c) { return c.curves.GetCount(); }
+template <class T>
+uint64_t MVConnectionPointCount(const T& c)
+{
+    return c.points.GetCount();
+}
 template <class T>
 uint64_t MVConnectionPieceCount(const T& c)
 {
-    return c.points.GetCount() / 2;
+    return MVConnectionPointCount(c) / 2;
 }
 
 // Started by a click on a connection's node: every piece of it shows as
@@ -145,5 +150,9 @@ private:
 template <class T>
 MVOperation* MVMakeSelectConnectionOperation(T* connection)
 {
-    return connection ? new (std::nothrow) MVSelectConnectionOperation<T>(connection) : nullptr;
+    // Within one system the piece is the whole connection: the click's own
+    // selection shows it, and an operation would only hold the pointer.
+    if (!connection || MVConnectionPointCount(*connection) < 3)
+        return nullptr;
+    return new (std::nothrow) MVSelectConnectionOperation<T>(connection);
 }

@@ -88,7 +88,7 @@ int LImage::Load(LProcessInterface& pi, LImageBuffer& buffer, const char* path, 
     LImageCodec codec;
     if (!path || !codec.InitFromFilePath(path))
         return 0;
-    // Drawn at its own size (".svgz" inflated first).
+    // Drawn at 96 DPI (".svgz" inflated first).
     if (codec.id == kLImageCodecSVG)
         return LVectorImageLoadSVGFile(pi, buffer, path, ms);
     if (LImageCodecIsPlatform(codec.id))

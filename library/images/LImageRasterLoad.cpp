@@ -237,10 +237,10 @@ LProcessResult Process(LProcessInterface& pi, LProcessDIBLoad<S>& job)
         red.Init(r);
         green.Init(g);
         blue.Init(b);
-        if (compression == 3)
-            alpha.Init(header.alphaMask);
+        // Uncompressed 32-bit pixels carry alpha in their fourth byte.
+        if (bits == 32)
+            alpha.Init(compression == 3 ? header.alphaMask : 0xFF000000u);
     }
-    const bool hasAlpha = alpha.maximum != 0;
     job.bitsPerPixel = bits;
 
     const uint64_t rowBytes = ((uint64_t(width) * bits + 31) / 32) * 4;
@@ -251,7 +251,7 @@ LProcessResult Process(LProcessInterface& pi, LProcessDIBLoad<S>& job)
     if (rle ? pixels / 65536 > left : rowBytes * uint64_t(height) > left)
         return LProcessResultFailed;
     LImageBuffer& image = *job.image;
-    if (!LImageLoadAllocate(image, hasAlpha ? kLPFB8G8R8A8 : kLPFB8G8R8, width, height,
+    if (!LImageLoadAllocate(image, bits == 32 ? kLPFB8G8R8A8 : kLPFB8G8R8, width, height,
                             header.resolutionX > 0 ? header.resolutionX : 0,
                             header.resolutionY > 0 ? header.resolutionY : 0))
         return LProcessResultFailed;
@@ -280,6 +280,7 @@ LProcessResult Process(LProcessInterface& pi, LProcessDIBLoad<S>& job)
     LArray<unsigned char> row;
     if (!row.SetArrayCapacityLarge(rowBytes))
         return LProcessResultFailed;
+    uint32_t alphaSeen = 0;
     for (int y = 0; y < height; ++y) {
         if (!LImageStreamGet(s, row.Get(), rowBytes))
             return LProcessResultFailed;
@@ -304,6 +305,7 @@ LProcessResult Process(LProcessInterface& pi, LProcessDIBLoad<S>& job)
                                               : uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16 |
                                                     uint32_t(q[3]) << 24;
                 out[x] = blue.Get(v, 0) | green.Get(v, 0) << 8 | red.Get(v, 0) << 16 | alpha.Get(v, 255) << 24;
+                alphaSeen |= out[x] >> 24;
             }
             }
         }
@@ -312,6 +314,14 @@ LProcessResult Process(LProcessInterface& pi, LProcessDIBLoad<S>& job)
         if (pi.IsToStop())
             return LProcessResultStopped;
     }
+    // Many writers leave the fourth byte 0 without meaning it as alpha: a
+    // file with no alpha at all is opaque.
+    if (bits == 32 && !alphaSeen)
+        for (int y = 0; y < height; ++y) {
+            unsigned char* p = image.GetData() + uint64_t(y) * image.GetWidthBytes();
+            for (int x = 0; x < width; ++x)
+                p[4 * x + 3] = 255;
+        }
     return LProcessResultDone;
 }
 

@@ -111,14 +111,17 @@ LProcessResult Process(LProcessInterface& pi, LProcessTGALoad<S>& job)
         kind = Job::kBGR;
     else if (type == 2 && depth == 32)
         kind = Job::kBGRA;
-    if (!kind)
+    // The descriptor's alpha bits tell whether a 32-bit pixel's fourth byte
+    // is alpha at all: with none it is padding, often 0.
+    const int alphaBits = header.descriptor & 0x0F;
+    if (!kind || (type == 2 && depth == 32 && alphaBits != 0 && alphaBits != 8))
         return LProcessResultFailed;
 
     // The colour map, indexed as the file indexes it: entries before its
     // first are black, those past 255 cannot be reached by a byte.
     uint32_t palette[256];
     int count = 0;
-    bool alpha = kind == Job::kGreyAlpha || kind == Job::kBGRA;
+    bool alpha = kind == Job::kGreyAlpha || (kind == Job::kBGRA && alphaBits == 8);
     if (header.colourMapType == 1) {
         const int size = header.colourMapEntrySize;
         const int entryKind = size == 15 || size == 16 ? Job::kRGB15 : size == 24 ? Job::kBGR : size == 32 ? Job::kBGRA : 0;

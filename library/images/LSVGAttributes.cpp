@@ -440,11 +440,12 @@ void LSVGReaderBase::DecodeSVGXlinkHref(const char* value)
         const char* subtype = std::strlen(data) > 11 ? data + 11 : data + std::strlen(data);
         const char* end = std::strchr(subtype, ';');
         const uint64_t n = end ? uint64_t(end - subtype) : std::strlen(subtype);
-        char extension[262];
-        extension[0] = '.';
-        SVGCopyCut(extension + 1, subtype, n);
+        // The subtype as a file's extension; the file needs a name, as a
+        // path of a dot and letters alone has none.
+        char name[270] = "picture.";
+        SVGCopyCut(name + 8, subtype, n);
         LImageCodec codec;
-        a->imageCodec = codec.InitFromFilePath(extension) && codec.id < 35 ? codec.id : -1;
+        a->imageCodec = codec.InitFromFilePath(name) && codec.id < 35 ? codec.id : -1;
         if (end && SVGStartsWith(end + 1, "base64"))
             a->href = std::strlen(end) > 8 ? end + 8 : "";
         return;

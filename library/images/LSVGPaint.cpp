@@ -6,9 +6,10 @@
 
 #include "library/core/LEncoders.h"
 #include "library/core/LStream.h"
+#include "library/images/LImage.h"
+#include "library/images/LImageCodec.h"
+#include "library/images/LImageEncodeSettings.h"
 #include "library/images/LSVGReader.h"
-#include "platform/PImage.h"
-#include "platform/PImageCodecs.h"
 
 namespace {
 
@@ -17,6 +18,41 @@ constexpr float kSVGPaintEpsilon = 1.1920929e-7f;
 const char* SVGPaintName(const LXMLElement& node)
 {
     return node.name ? node.name : "";
+}
+
+// The encoding a picture of the codec is decoded with: the formats we read
+// ourselves, and the platform's decoder, which tells the rest apart by
+// their bytes, for anything else.
+LImage::Encoding SVGPictureEncoding(LImageCodecID codec)
+{
+    switch (codec) {
+    case 0:
+        return LImage::kEncodingBMP;
+    case kLImageCodecJPEG:
+        return LImage::kEncodingJPEG;
+    case 6:
+        return LImage::kEncodingPCX;
+    case 9:
+        return LImage::kEncodingPNM;
+    case 10:
+        return LImage::kEncodingPBM;
+    case 11:
+        return LImage::kEncodingPGM;
+    case 12:
+        return LImage::kEncodingPPM;
+    case 13:
+        return LImage::kEncodingPSD;
+    case 14:
+        return LImage::kEncodingRAS;
+    case 32:
+        return LImage::kEncodingTGA;
+    case kLImageCodecTIFF:
+        return LImage::kEncodingTIFF;
+    case 34:
+        return LImage::kEncodingWBMP;
+    default:
+        return LImage::kEncodingPNG;
+    }
 }
 
 }  // namespace
@@ -345,6 +381,9 @@ LProcessResult LSVGReaderBase::DecodeSVGElementUse(const LXMLElement& element)
         a->inText = true;
         a->tspanSeen = false;
         DecodeSVGElementText(*target, false);
+    } else if (std::strcmp(name, "textPath") == 0) {
+        a->inTextPath = true;
+        DecodeSVGElementTextPath(*target);
     }
     LeaveReference();
     return result;
@@ -368,9 +407,14 @@ void LSVGReaderBase::DecodeSVGElementImage(const LXMLElement& element)
     UpdateSVGBoundingBox({x + w, y + h});
 
     LSizedArray<unsigned char> bytes;
+    LImageCodecID codec = kLImageCodecNone;
     if (a->imageEmbedded) {
         LBase64Decode(a->href.GetString(), a->href.GetLength(), bytes);
+        codec = a->imageCodec;
     } else if (!a->href.IsEmpty()) {
+        LImageCodec named;
+        if (named.InitFromFilePath(a->href.GetString()))
+            codec = named.id;
         // A linked picture: a regular file only, its size bounded.
         LInputStreamFile file;
         if (file.Open(a->href.GetString(), 3000)) {
@@ -381,10 +425,16 @@ void LSVGReaderBase::DecodeSVGElementImage(const LXMLElement& element)
     }
     if (bytes.GetSize() == 0)
         return;
-    PImage* picture = PImageCreateFromData(bytes.Get(), bytes.GetSize());
-    const int pw = PImageGetWidth(picture), ph = PImageGetHeight(picture);
-    PImageRelease(picture);
+    // Kept as PNG whatever it came as: the renderer draws it through the
+    // platform, which knows only its own formats.
+    LImageBuffer picture;
+    if (!LImage::Load(picture, bytes.Get(), bytes.GetSize(), SVGPictureEncoding(codec)) || !picture.IsValid())
+        return;
+    const int pw = picture.GetWidthPixels(), ph = picture.GetHeightPixels();
     if (pw <= 0 || ph <= 0)
+        return;
+    LSizedArray<unsigned char> png;
+    if (LImage::Save(picture, png, LImage::kEncodingPNG, LImageEncodeSettings()) != 0 || png.GetSize() == 0)
         return;
     LVectorImageImage* image = new (std::nothrow) LVectorImageImage;
     if (!image)
@@ -410,9 +460,9 @@ void LSVGReaderBase::DecodeSVGElementImage(const LXMLElement& element)
         image->clipPath.Copy(m_clipPath);
         image->hasClipPath = !m_clipPath.IsEmpty();
     }
-    image->png.SetArrayCapacityNoCopy(bytes.GetSize());
-    for (uint64_t i = 0; i < bytes.GetSize(); ++i)
-        image->png.Add(bytes[i]);
+    image->png.SetArrayCapacityNoCopy(png.GetSize());
+    for (uint64_t i = 0; i < png.GetSize(); ++i)
+        image->png.Add(png[i]);
     if (m_image)
         m_image->Append(image);
     else

@@ -417,24 +417,66 @@ void LVectorImageRender<LPaintContext>::DrawText(const LVectorImageText& text)
 LProcessResult LVectorImageSaveImageBuffer(LProcessInterface& job, LImageBuffer& buffer, const LVectorImage& image,
                                            const LVectorImageImageBufferSaveData& data)
 {
+    const int dpi = data.dpi > 0 ? data.dpi : 96;
+    float px = image.millimetresPerPixelX, py = image.millimetresPerPixelY;
+    if (!(px > 0))
+        px = 25.4f / 96.0f;
+    if (!(py > 0))
+        py = 25.4f / 96.0f;
+    const float p = px < py ? px : py;
+    // The pixel size asked for, or the document's at this resolution; the
+    // raster itself keeps the viewBox's aspect within it.
     double w = data.width, h = data.height;
-    if (w <= 0 || h <= 0) {
-        const double factor = data.dpi > 0 ? data.dpi / 96.0 : 1.0;
-        w = std::round(double(image.width) * factor);
-        h = std::round(double(image.height) * factor);
-    }
-    if (!(w >= 1) || !(h >= 1))
+    if (data.width < 1)
+        w = std::trunc(double(image.width * px) / 25.4 * dpi);
+    if (data.height < 1)
+        h = std::trunc(double(image.height * py) / 25.4 * dpi);
+    if (!std::isfinite(w) || !std::isfinite(h))
         return LProcessResultFailed;
+    if (!(w > 0))
+        w = 0;
+    if (!(h > 0))
+        h = 0;
     if (w * h > double(kLVectorImageMaxRenderPixels)) {
-        const double s = std::sqrt(double(kLVectorImageMaxRenderPixels) / (w * h));
-        w = std::floor(w * s);
-        h = std::floor(h * s);
-        if (w < 1)
-            w = 1;
-        if (h < 1)
-            h = 1;
+        const double k = std::sqrt(double(kLVectorImageMaxRenderPixels) / (w * h));
+        w = std::trunc(w * k);
+        h = std::trunc(h * k);
     }
-    const int width = int(w), height = int(h);
+    float boxWidth = image.viewBox[2], boxHeight = image.viewBox[3];
+    if (std::fabs(boxWidth) <= kRenderEpsilon)
+        boxWidth = image.width;
+    if (std::fabs(boxHeight) <= kRenderEpsilon)
+        boxHeight = image.height;
+    if (!(boxWidth > 0) || !(boxHeight > 0))
+        return LProcessResultFailed;
+    const float rx = image.width / boxWidth, ry = image.height / boxHeight;
+    float s = (rx < ry ? rx : ry) * (float(dpi / 25.4) * p);
+    if (w > 0 && h > 0) {
+        const float nx = float(double(image.width * p) / 25.4 * dpi);
+        const float ny = float(double(image.height * p) / 25.4 * dpi);
+        const float fx = float(w) / nx, fy = float(h) / ny;
+        s *= fx < fy ? fx : fy;
+    }
+    if (!std::isfinite(s) || !(s >= 0))
+        return LProcessResultFailed;
+    double rasterWidth = std::trunc(double(boxWidth * s)), rasterHeight = std::trunc(double(boxHeight * s));
+    if (!std::isfinite(rasterWidth) || !std::isfinite(rasterHeight))
+        return LProcessResultFailed;
+    const double limit = double(kLVectorImageMaxRenderPixels);
+    if (rasterWidth < 1)
+        rasterWidth = 1;
+    if (rasterHeight < 1)
+        rasterHeight = 1;
+    // A viewBox far smaller than the document can still ask for more than
+    // the limit.
+    if (rasterWidth * rasterHeight > limit) {
+        const double k = std::sqrt(limit / (rasterWidth * rasterHeight));
+        rasterWidth = std::fmax(1, std::trunc(rasterWidth * k));
+        rasterHeight = std::fmax(1, std::trunc(rasterHeight * k));
+        rasterWidth = std::fmin(rasterWidth, std::floor(limit / rasterHeight));
+        rasterHeight = std::fmin(rasterHeight, std::floor(limit / rasterWidth));
+    }
+    const int width = int(rasterWidth), height = int(rasterHeight);
     LImageBuffer target(LImageFormat(kLPFB8G8R8A8, width, height), true);
     if (!target.IsValid())
         return LProcessResultFailed;
@@ -445,7 +487,7 @@ LProcessResult LVectorImageSaveImageBuffer(LProcessInterface& job, LImageBuffer&
     // Smooth edges, as a picture of a document is expected to have.
     PGCSetShouldAntialias(context.graphicsContext, true);
     context.antiAliasing = true;
-    LVectorImageRender<LPaintContext> render(image, context, width, height, 96);
+    LVectorImageRender<LPaintContext> render(image, context, width, height, dpi);
     const LProcessResult result = render.Execute(job);
     if (result != LProcessResultDone)
         return result;

@@ -87,12 +87,13 @@ struct LVectorImageImageBufferSaveData {
 };
 
 // Renders the image into a new B8G8R8A8 buffer (straight alpha, the
-// background transparent), anti-aliased; 2 when the size is empty or
-// memory is short, 1 when stopped.
+// background transparent), anti-aliased: the viewBox at the largest scale
+// that fits the pixel size, so the buffer keeps the viewBox's aspect; 2
+// when the size is empty or memory is short, 1 when stopped.
 LProcessResult LVectorImageSaveImageBuffer(LProcessInterface& job, LImageBuffer& buffer, const LVectorImage& image,
                                            const LVectorImageImageBufferSaveData& data);
 
-// An SVG file read and rendered at its own size into a B8G8R8A8 buffer:
+// An SVG file read and rendered at 96 DPI into a B8G8R8A8 buffer:
 // the entry for loading images by extension (codec 31). The bits per
 // pixel (32), 0 on failure; a stop request gives 0 as well.
 int LVectorImageLoadSVGFile(LProcessInterface& job, LImageBuffer& buffer, const char* path, unsigned int waitMs);

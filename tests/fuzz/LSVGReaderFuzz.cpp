@@ -35,8 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     target.width = 48;
     target.height = 48;
     LImageBuffer buffer;
+    // The raster is the viewBox at the scale that fits 48 x 48.
     if (LVectorImageSaveImageBuffer(job, buffer, image, target) == LProcessResultDone &&
-        (buffer.GetWidthPixels() != 48 || buffer.GetHeightPixels() != 48))
+        (buffer.GetWidthPixels() < 1 || buffer.GetWidthPixels() > 48 || buffer.GetHeightPixels() < 1 ||
+         buffer.GetHeightPixels() > 48))
         __builtin_trap();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "mac/LEmbeddedWindow.h"
+#include "mac/LPaintControl.h"
 
 namespace {
 
@@ -34,6 +35,31 @@ public:
     int destroyed = 0;
     int scrolledY = 0;
     std::vector<int> commands;
+};
+
+class Canvas : public LPaintControl {
+public:
+    void Paint(LPaintContext&) override {}
+};
+
+// A panel with a paint control that its owner keeps beyond the panel.
+class PaintedPanel : public Panel {
+public:
+    static constexpr int kCanvasId = 300;
+    PaintedPanel(bool scrollY, Canvas& canvas) : Panel(false, scrollY), canvas(canvas) {}
+    void InitDialog() override
+    {
+        Panel::InitDialog();
+        AddPaintControl(kCanvasId, 0, 0, 100, 50, LPaintControlFlags{});
+        canvas.Init(*this, kCanvasId);
+    }
+    void DestroyDialog() override
+    {
+        Panel::DestroyDialog();
+        attachedInDestroyDialog = canvas.GetView() != nullptr;
+    }
+    Canvas& canvas;
+    bool attachedInDestroyDialog = false;
 };
 
 class LEmbeddedWindowTest : public LMacWindowFixture {
@@ -141,6 +167,28 @@ TEST_F(LEmbeddedWindowTest, APanelBindsToItsHostAndSizesItsContent)
     panel.Destroy();
     EXPECT_EQ(panel.GetCocoaWindow(), nullptr);
     host.DestroyCommon();
+}
+
+TEST_F(LEmbeddedWindowTest, DestroyDetachesThePaintControlsOfThePanel)
+{
+    for (bool scrolls : {false, true}) {
+        SCOPED_TRACE(scrolls ? "scrolling" : "plain");
+        LRecordingWindow host;
+        OpenHost(host);
+        Canvas canvas;
+        PaintedPanel panel(scrolls, canvas);
+        panel.Init(host, 300, 200);
+        PRef<PView> view;
+        view.Set(canvas.GetView());
+        ASSERT_NE(view.Get(), nullptr);
+        EXPECT_EQ(canvas.GetParentWindow(), &panel);
+        panel.Destroy();
+        EXPECT_TRUE(panel.attachedInDestroyDialog);
+        EXPECT_EQ(canvas.GetView(), nullptr);
+        EXPECT_EQ(canvas.GetParentWindow(), nullptr);
+        EXPECT_EQ(LPaintControl::GetThisProperty(view.Get()), nullptr);
+        host.DestroyCommon();
+    }
 }
 
 TEST_F(LEmbeddedWindowTest, GeneratedDataWithAnEmptyTableGivesTheScaledSize)

@@ -7,8 +7,11 @@
 #include "mac/LGuiBrushes.h"
 #include "mac/LImagePainter.h"
 #include "mac/LPaintSurface.h"
+#include "platform/PBackend.h"
 #include "platform/PGC.h"
 #include "platform/PImage.h"
+#include "platform/PView.h"
+#include "platform/PWindow.h"
 
 namespace {
 
@@ -354,6 +357,48 @@ TEST_F(LPaintSurfacePixels, IntegerShapesAndTheFocusRectangle)
                                    kBlack, kBlack, kBlack, kClear, kClear};
     for (int x = 0; x < 10; ++x)
         EXPECT_EQ(At(x, 29), expected[x]) << x;
+}
+
+TEST_F(LPaintSurfacePixels, PensAreAsThickAsTheWindowsBackingScale)
+{
+    const PScreenDescription screens[] = {
+        {PRectMake(0, 0, 1440, 900), PRectMake(0, 0, 1440, 875), 1},
+        {PRectMake(1440, 0, 1920, 1080), PRectMake(1440, 0, 1920, 1080), 2},
+    };
+    PRef<PNullBackend> backend = PRef<PNullBackend>::Adopt(new PNullBackend(screens, 2));
+    PRef<PWindow> plain = PRef<PWindow>::Adopt(new PWindow(PRectMake(100, 100, 200, 100), 0, false, backend.Get()));
+    PRef<PWindow> retina = PRef<PWindow>::Adopt(new PWindow(PRectMake(1600, 100, 200, 100), 0, false, backend.Get()));
+    ASSERT_EQ(retina->GetBackingScaleFactor(), 2);
+    PRef<PView> onPlain = PRef<PView>::Adopt(new PView(PRectMake(0, 0, 200, 100)));
+    PRef<PView> onRetina = PRef<PView>::Adopt(new PView(PRectMake(0, 0, 200, 100)));
+    PRef<PView> loose = PRef<PView>::Adopt(new PView(PRectMake(0, 0, 200, 100)));
+    plain->SetContentView(onPlain.Get());
+    retina->SetContentView(onRetina.Get());
+    struct Case {
+        const char* target;
+        PView* view;
+        double width; // of a one-pixel pen
+        int rows;     // painted by a horizontal line
+    };
+    const Case cases[] = {
+        {"no view", nullptr, 1, 1},
+        {"a view in no window", loose.Get(), 1, 1},
+        {"a window at scale 1", onPlain.Get(), 1, 1},
+        {"a window at scale 2", onRetina.Get(), 2, 2},
+    };
+    int y = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        ctx().view = c.view;
+        LGuiPen pen;
+        pen.width = 1;
+        LPaintSurface::SetPen(ctx(), pen);
+        EXPECT_DOUBLE_EQ(PGCGetLineWidth(gc()), c.width);
+        LPaintSurface::DrawLine(ctx(), 0, y, 10, y);
+        EXPECT_EQ(CountPainted(4, y - 2, 5, y + 3), c.rows);
+        y += 6;
+    }
+    ctx().view = nullptr;
 }
 
 TEST_F(LPaintSurfacePixels, BadInputDrawsNothingAndNeverBreaksTheContext)

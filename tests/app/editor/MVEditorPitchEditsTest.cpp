@@ -11,6 +11,7 @@
 #include "app/editor/MVEditorPresenter.h"
 #include "app/model/MVDrumKitMap.h"
 #include "app/model/MVPitchConnections.h"
+#include "app/scene/MVBendNode.h"
 #include "library/core/LSettings.h"
 #include "tests/support/MVEditorFixture.h"
 #include "tests/support/MVNoteMarkDump.h"
@@ -44,9 +45,12 @@ public:
     bool EditBend(MVBendInfo& curve) override
     {
         asked.push_back("bend");
+        if (!confirmBend)
+            return false;
         curve.values[6] = 2;
         return true;
     }
+    bool confirmBend = true;
     std::deque<std::string> names;
     std::deque<int> buttons;
     std::vector<std::string> asked;
@@ -291,6 +295,57 @@ TEST_F(MVEditorPitchEdits, BendPresetsKeepTheBendObject)
     EXPECT_EQ(view->commandStack.count, entries + 1);
     EXPECT_STREQ(view->commandStack.GetCurrent()->GetName(), "Set pitch bend");
     EXPECT_NE(tab->pitches[0]->Marks().bend, nullptr);
+}
+
+TEST_F(MVEditorPitchEdits, ADoubleClickOnABendOpensItsEditor)
+{
+    Use(mvtest::ScoreBuilder()
+            .Part("Guitar", {mvtest::Standard()})
+            .Bars(1)
+            .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {35})
+            .Build());
+    MVPitch& pitch = *Voice(0, 0, 0)->pitches[0];
+    Context(&pitch, 7);
+    view->CmSetGuitarBend(0);
+    MVBend* bend = pitch.Marks().bend;
+    ASSERT_NE(bend, nullptr);
+    const MVBendInfo before = bend->info;
+    const unsigned entries = view->commandStack.count;
+
+    // The pointer on the arrow head, as the view's mouse moves find it.
+    auto doubleClick = [&] {
+        const MVNodeLink::Item* item = bend->link.Find(view->pRootNode);
+        ASSERT_NE(item, nullptr);
+        auto* node = dynamic_cast<MVBendNode*>(item->GetNode());
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->GetSegments().GetHead(), nullptr);
+        const LBoundingBox2T<float>& arrow = node->GetSegments().GetHead()->arrowBounds;
+        const float unit = view->pScore->staveHeight;
+        const LPointTemplate<float> p =
+            view->mTransform.TransformPoint(node->GetPositionX() + (arrow.left + arrow.right) / 2 * unit,
+                                            node->GetPositionY() + (arrow.top + arrow.bottom) / 2 * unit);
+        const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+        view->EvMouseMove(x, y);
+        ASSERT_EQ(view->GetLiveNode(view->pFocusLink), node);
+        view->EvDoubleClick(x, y);
+        EXPECT_EQ(view->pOperation, nullptr);
+    };
+
+    presenter.confirmBend = false;
+    doubleClick();
+    ASSERT_EQ(presenter.asked, std::vector<std::string>{"bend"});
+    EXPECT_EQ(view->commandStack.count, entries) << "cancelled: no step";
+    EXPECT_EQ(std::memcmp(bend->info.values, before.values, 13), 0);
+
+    presenter.confirmBend = true;
+    doubleClick();
+    EXPECT_EQ(presenter.asked.size(), 2u);
+    EXPECT_EQ(bend->info.values[6], 2);
+    EXPECT_EQ(pitch.Marks().bend, bend);
+    EXPECT_EQ(view->commandStack.count, entries + 1);
+    EXPECT_STREQ(view->commandStack.GetCurrent()->GetName(), "Set bend info");
+    view->Undo();
+    EXPECT_EQ(std::memcmp(bend->info.values, before.values, 13), 0);
 }
 
 TEST_F(MVEditorPitchEdits, PitchNames)

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/interchange/MVMidiImport.h"
+#include "library/core/LCharsets.h"
+#include "library/midi/LMidiFile.h"
+#include "tests/support/ScratchHome.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVNoteList.h"
 
@@ -393,6 +398,57 @@ TEST(MVMidiImport, StopRequestEndsTheImport)
     job.score = &score;
     job.config.SetDefaultTracks(song);
     EXPECT_EQ(MVMidiImport::ProcessSong(stop, job, song, "x"), LProcessResultStopped);
+}
+
+// The progress window's texts and fractions, in the order they came.
+struct Progress : LProcessInterfaceVoid {
+    void SetStatus(const char* text, int line) override { log.push_back(std::to_string(line) + ":" + text); }
+    void SetProgress(double fraction) override { log.push_back("p" + std::to_string(fraction)); }
+    std::vector<std::string> log;
+};
+
+TEST(MVMidiImport, TheProgressNamesTheFileShortenedFirst)
+{
+    LMidiSong song = Song();
+    Note(*song.GetTrack(0), 0, 480, 60);
+    song.GetTrack(0)->Sort();
+    testsupport::ScratchFolder folder("MVMidiImportTest.");
+    const std::string file = folder / "A song whose name is longer than the line.mid";
+    LMidiFile saved;
+    saved.SetMidiSong(song);
+    ASSERT_TRUE(saved.Save(file.c_str()));
+    struct Case {
+        const char* entry;
+        std::string path;
+        std::string shown;
+    };
+    const Case cases[] = {
+        // The song the options dialog loaded, as the main window runs it.
+        {"song", "/home/someone/Music/Scores/Collections/Baroque/Partita in A minor.mid",
+         "/home/someone/Music/Sco...e/Partita in A minor.mid"},
+        {"file", file, file.substr(0, 23) + "..." + file.substr(file.size() - 24)},
+        {"short", "/tmp/x.mid", "/tmp/x.mid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        mvtest::LoadGlyphs();
+        MVScore score;
+        MVMidiToScore job;
+        job.score = &score;
+        job.config.SetDefaultTracks(song);
+        utf8strlcpy(job.path, c.path.c_str(), sizeof job.path);
+        Progress progress;
+        const LProcessResult result = std::string(c.entry) == "file"
+                                          ? MVMidiImport::Process(progress, job)
+                                          : MVMidiImport::ProcessSong(progress, job, song, "song");
+        EXPECT_EQ(result, LProcessResultDone);
+        ASSERT_GE(progress.log.size(), 2u);
+        EXPECT_EQ(progress.log[0], "0:File: " + c.shown);
+        EXPECT_EQ(progress.log[1], "p" + std::to_string(0.0));
+        EXPECT_EQ(std::count_if(progress.log.begin(), progress.log.end(),
+                                [](const std::string& s) { return s.rfind("0:File: ", 0) == 0; }),
+                  1);
+    }
 }
 
 TEST(MVMidiImport, QuantizedSplitChannelsScore)

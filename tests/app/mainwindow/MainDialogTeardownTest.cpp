@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/dialogs/MVPartsDialog.h"
@@ -15,6 +17,7 @@
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "app/tools/MVOperation.h"
+#include "library/sound/LSoundCache.h"
 #include "platform/PMidiInput.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
@@ -194,6 +197,28 @@ TEST_F(MainDialogTeardownTest, TheDestructorFreesWhatIsLeftInItsOrder)
     EXPECT_EQ(order, (std::vector<std::string>{"docked keyboard", "on-screen keyboard", "transcriber",
                                                "MidiPlayer.Stop", "parts dialog", "score settings dialog"}));
     EXPECT_EQ(gFreed.size(), 5u);
+}
+
+uint64_t NoFreeSpace(const char*)
+{
+    return 0;
+}
+
+TEST_F(MainDialogTeardownTest, ATranscriberRunCleansTheSoundCacheOnQuit)
+{
+    main->CmMusicTranscriber();
+    Drain();
+    ASSERT_TRUE(main->bTranscriberSoundCacheInitialised);
+    const std::string folder = gLSoundCache.GetWorkingFolder();
+    ASSERT_FALSE(folder.empty());
+    // An item an earlier run left; a full disk lets nothing unreferenced stay.
+    const std::string stray = folder + "/7.aud";
+    std::ofstream(stray) << "left over";
+    ASSERT_EQ(access(stray.c_str(), F_OK), 0);
+    gLSoundCache.SetFreeSpaceFunction(&NoFreeSpace);
+    main->MainWindowDestroy();
+    gLSoundCache.SetFreeSpaceFunction(nullptr);
+    EXPECT_NE(access(stray.c_str(), F_OK), 0);
 }
 
 } // namespace

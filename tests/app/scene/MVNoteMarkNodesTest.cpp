@@ -4,11 +4,13 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/model/MVScore.h"
 #include "app/scene/MVNoteMarkNodes.h"
 #include "app/scene/MVPathManager.h"
+#include "app/tools/MVSymbolMoveOperations.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/PathDump.h"
@@ -29,6 +31,16 @@ using mvtest::Glyph;
 using mvtest::NodeOf;
 using mvtest::NoteNode;
 using mvtest::kEverywhere;
+
+// The horizontal limits (lower, upper) the node's click hands to the drag.
+template <class T>
+std::pair<float, float> ClickLimits(MVPickable* node)
+{
+    std::unique_ptr<MVOperation> click(node ? node->EvClick() : nullptr);
+    auto* move = dynamic_cast<MVMoveNoteMarkOperation<T>*>(click.get());
+    EXPECT_NE(move, nullptr);
+    return move ? std::pair{move->minX, move->maxX} : std::pair{NAN, NAN};
+}
 
 } // namespace
 
@@ -255,4 +267,72 @@ TEST(MVNoteMarkNodes, SlidesIntoAndOutOfTheNote)
     score->UpdateScene(&root);
     EXPECT_NE(DumpPath(NodeOf<MVSlideNode>(note->Marks().slideOut->link, &root)->GetPath()).find("C"),
               std::string::npos);
+}
+
+// x: the note's place in its bar, B: the room of the bar, w: the mark's
+// width, a and d: the note's accidental and dots spaces (stave heights).
+TEST(MVNoteMarkNodes, AClickLetsAMarkMoveOnlyWithinItsBarAndOnItsSideOfTheNote)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    auto score = mvtest::ScoreBuilder()
+                     .Part("A", {mvtest::Standard()})
+                     .Bars(1)
+                     .Systems(1)
+                     .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {35})
+                     .Build();
+    const float s = score->staveHeight;
+    MVNote* note = FirstNote(*score, 0);
+    ASSERT_TRUE(score->SetNoteMark(note, MVPauseMarkBreath));
+    ASSERT_TRUE(score->SetNoteMark(note, MVArpeggioNoArrow));
+    ASSERT_TRUE(score->SetSlideMark(note, MVSlideInBelow, MVLineStraight));
+    ASSERT_TRUE(score->SetSlideMark(note, MVSlideOutUp, MVLineStraight));
+    score->CommitChange();
+    MVRootSceneNode root;
+    score->UpdateScene(&root);
+    auto* pause = NodeOf<MVPauseMarkNode>(note->Marks().pauseMark->link, &root);
+    auto* arpeggio = NodeOf<MVArpeggioNode>(note->Marks().arpeggio->link, &root);
+    auto* in = NodeOf<MVSlideNode>(note->Marks().slideIn->link, &root);
+    auto* out = NodeOf<MVSlideNode>(note->Marks().slideOut->link, &root);
+    ASSERT_TRUE(pause && arpeggio && in && out);
+    auto width = [s](MVPickable* node) { return node->GetBoundingRect().GetWidth() / s; };
+    const float a = note->GetAccidentalSpace();
+    const float d = note->GetDotsSpace();
+    MVBar& bar = *note->GetCell()->bar;
+    const float x = note->GetBarPosition();
+    const float room = bar.bodyWidth + bar.extraWidth;
+    ASSERT_GT(room, x + 2) << "room to the right of the note";
+    constexpr float kTol = 1e-4f;
+    auto expect = [&](std::pair<float, float> got, float lower, float upper, const char* what) {
+        EXPECT_NEAR(got.first, lower, kTol) << what;
+        EXPECT_NEAR(got.second, upper, kTol) << what;
+    };
+
+    // With room on both sides: not past the bar's start or end, and a
+    // mark in front of the note not past its place beside it.
+    expect(ClickLimits<MVPauseMark>(pause), -x, room - (x + width(pause) + 0.4f), "pause mark");
+    expect(ClickLimits<MVArpeggioMark>(arpeggio), a + 0.325f + 0.1f + width(arpeggio) - x, 0, "arpeggio");
+    expect(ClickLimits<MVSlideMark>(in), a + 0.325f + 0.05f + width(in) - x, 0, "slide in");
+    expect(ClickLimits<MVSlideMark>(out), 0, room - (x + d + 0.325f + 0.05f + width(out)), "slide out");
+
+    // No room left: the lower limit falls back to the mark's offset when
+    // that lies before the note, else to 0, so that the mark can come back.
+    for (const float offset : {-0.3f, 0.2f}) {
+        SCOPED_TRACE(offset);
+        const float back = std::min(offset, 0.0f);
+        note->Marks().pauseMark->xOffset = offset;
+        note->Marks().arpeggio->xOffset = offset;
+        note->Marks().slideIn->xOffset = offset;
+        note->Marks().slideOut->xOffset = offset;
+        // A bar narrower than the marks to the right of the note.
+        bar.bodyWidth = 0.1f;
+        bar.extraWidth = 0;
+        expect(ClickLimits<MVPauseMark>(pause), back, 0.1f - (x + width(pause) + 0.4f), "pause mark, narrow bar");
+        expect(ClickLimits<MVSlideMark>(out), back, 0.1f - (x + d + 0.325f + 0.05f + width(out)),
+               "slide out, narrow bar");
+        // The note at the very start of its bar.
+        note->position = 0.05f;
+        expect(ClickLimits<MVArpeggioMark>(arpeggio), back, 0, "arpeggio at the bar's start");
+        expect(ClickLimits<MVSlideMark>(in), back, 0, "slide in at the bar's start");
+        note->position = x;
+    }
 }

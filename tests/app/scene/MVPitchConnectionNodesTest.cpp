@@ -10,8 +10,11 @@
 #include "app/scene/MVPathManager.h"
 #include "app/scene/MVPitchConnectionNodes.h"
 #include "app/scene/MVSceneNode.h"
+#include "app/scene/MVTieSlurNodes.h"
 #include "app/scene/MVTextMeasure.h"
+#include "app/tools/MVOperation.h"
 #include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/RecordingPainter.h"
 #include "tests/support/SceneTestSupport.h"
@@ -141,6 +144,78 @@ TEST(MVPitchConnectionNodes, ConnectionOverTwoSystemsHasOnePiecePerSystemAndLeav
     scene.Update();
     EXPECT_NE(scene.Piece<MVGlissandoNode>(*g, 0), nullptr);
     EXPECT_NE(scene.Piece<MVGlissandoNode>(*g, 1), nullptr);
+}
+
+// A click on a connection that crosses a system selects all of its pieces;
+// within one system it starts nothing, so the click selects the piece and
+// the pointer goes on finding nodes.
+TEST(MVPitchConnectionNodes, AClickSelectsAConnectionOnlyWhenItCrossesASystem)
+{
+    enum Kind { kSlur, kGlissando, kShiftSlide, kStringArticulation };
+    for (const Kind kind : {kSlur, kGlissando, kShiftSlide, kStringArticulation}) {
+        for (const bool crossing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << (crossing ? ", two systems" : ", one system"));
+            Scene scene(2, crossing ? 1 : 0);
+            MVNote* a = AddNote(*scene.score, 0, 0, 0, 2, MVNoteTypeQuarter, {30});
+            MVNote* b = AddNote(*scene.score, 1, 0, 0, 1, MVNoteTypeQuarter, {31});
+            std::vector<MVPickable*> pieces;
+            uint64_t points = 0;
+            auto take = [&](auto* node) {
+                if (node)
+                    pieces.push_back(node);
+            };
+            switch (kind) {
+            case kSlur: {
+                MVSlur* slur = mvtest::AttachTestSlur(*scene.score, a, b);
+                ASSERT_NE(slur, nullptr);
+                scene.Update();
+                points = slur->curves.GetCount();
+                take(scene.Piece<MVSlurCurveNode>(*slur, 0));
+                take(scene.Piece<MVSlurCurveNode>(*slur, 1));
+                break;
+            }
+            case kGlissando: {
+                MVGlissando* g = scene.score->CreateGlissando(MVGlissandoStraight);
+                scene.score->AttachGlissando(g, Low(a), Low(b));
+                scene.Update();
+                points = g->points.GetCount();
+                take(scene.Piece<MVGlissandoNode>(*g, 0));
+                take(scene.Piece<MVGlissandoNode>(*g, 1));
+                break;
+            }
+            case kShiftSlide: {
+                MVShiftSlide* slide = scene.score->CreateShiftSlide(true);
+                scene.score->AttachShiftSlide(slide, Low(a), Low(b));
+                scene.Update();
+                points = slide->points.GetCount();
+                take(scene.Piece<MVShiftSlideNode>(*slide, 0));
+                take(scene.Piece<MVShiftSlideNode>(*slide, 1));
+                break;
+            }
+            case kStringArticulation: {
+                MVStringArticulation* art =
+                    scene.score->CreateStringArticulation(MVStringArticulationHammerOn, true);
+                scene.score->AttachStringArticulation(art, Low(a), Low(b));
+                scene.Update();
+                points = art->points.GetCount();
+                take(scene.Piece<MVStringArticulationNode>(*art, 0));
+                take(scene.Piece<MVStringArticulationNode>(*art, 1));
+                break;
+            }
+            }
+            ASSERT_EQ(points, crossing ? 4u : 2u);
+            ASSERT_EQ(pieces.size(), crossing ? 2u : 1u);
+            for (MVPickable* piece : pieces) {
+                std::unique_ptr<MVOperation> click(piece->EvClick());
+                if (!crossing) {
+                    EXPECT_EQ(click, nullptr);
+                    continue;
+                }
+                ASSERT_NE(click, nullptr);
+                EXPECT_EQ(click->GetOperationType(), kMVOperationSelectConnection);
+            }
+        }
+    }
 }
 
 TEST(MVPitchConnectionNodes, ShiftSlideOnTablatureSlantsFromFretToFret)

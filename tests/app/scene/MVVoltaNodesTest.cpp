@@ -106,6 +106,8 @@ TEST(MVVoltaNodes, ClosedEndingInOneSystemHasBothHooksAndItsNumber)
     EXPECT_EQ(node->GetPositionX(), scene.SystemNode(0)->GetPositionX());
     EXPECT_EQ(node->GetPositionY(), scene.SystemNode(0)->GetPositionY());
     EXPECT_EQ(node->GetScale(), kU);
+    // Its one piece is the whole bracket: a click starts nothing.
+    EXPECT_EQ(std::unique_ptr<MVOperation>(node->EvClick()), nullptr);
 
     const MVStringSize size = BracketText(*bracket, "1.");
     ASSERT_GT(size.width, 0);

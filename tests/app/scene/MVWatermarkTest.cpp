@@ -404,9 +404,10 @@ TEST_F(MVWatermarkTest, ImagesOfTheLibrarysOwnFormatsLoad)
     }
 }
 
-// An SVG document is drawn at its own size: a 12 x 8 picture with an
-// orange square in its left half; a document that does not parse draws
-// nothing.
+// An SVG document is drawn at 96 DPI: a 12 x 8 document with an orange
+// square in its left half gives a 10 x 7 picture (its pixel size comes out
+// just short of 11 x 7 and the smaller ratio scales both sides); a
+// document that does not parse draws nothing.
 TEST_F(MVWatermarkTest, AnSVGDocumentLoadsAsItsPicture)
 {
     const std::string path = m_folder / "w.svg";
@@ -419,7 +420,7 @@ TEST_F(MVWatermarkTest, AnSVGDocumentLoadsAsItsPicture)
     option.SetWatermarkImagePath(path.c_str());
     MVWatermarkTestPainter painter(true);
     EXPECT_TRUE(option.DrawWatermarkImage(painter, kW, kH));
-    ASSERT_EQ(painter.imageSizes, (std::vector<std::pair<int, int>>{{12, 8}}));
+    ASSERT_EQ(painter.imageSizes, (std::vector<std::pair<int, int>>{{10, 7}}));
     const LImageBuffer& image = option.cachedImage;
     ASSERT_EQ(image.GetPixelFormat(), kLPFB8G8R8A8);
     const unsigned char* inside = image.GetData() + image.GetWidthBytes() * 4 + 4 * 2;
@@ -442,7 +443,7 @@ TEST_F(MVWatermarkTest, AnSVGDocumentLoadsAsItsPicture)
     zipped.SetWatermarkImagePath(packed.c_str());
     MVWatermarkTestPainter unpacked(true);
     EXPECT_TRUE(zipped.DrawWatermarkImage(unpacked, kW, kH));
-    EXPECT_EQ(unpacked.imageSizes, (std::vector<std::pair<int, int>>{{12, 8}}));
+    EXPECT_EQ(unpacked.imageSizes, (std::vector<std::pair<int, int>>{{10, 7}}));
     MVWatermarkOption shortened;
     shortened.bShowImage = true;
     shortened.SetWatermarkImagePath(cut.c_str());

@@ -79,6 +79,20 @@ protected:
         EXPECT_TRUE(view->Save(path.c_str(), false, false));
         return ReadAll(path);
     }
+    // The pointer on the middle of the piece's drawn curve, as the view sees it.
+    void OverCurve(const MVSlurCurveNode& piece)
+    {
+        const LPointTemplate<float>* c = piece.GetCurve();
+        const float t = 0.5f;
+        const float u = 1 - t;
+        const float x = u * u * u * c[0].x + 3 * u * u * t * c[1].x + 3 * u * t * t * c[2].x + t * t * t * c[3].x;
+        const float y = u * u * u * c[0].y + 3 * u * u * t * c[1].y + 3 * u * t * t * c[2].y + t * t * t * c[3].y;
+        const LPointTemplate<float> p =
+            view->mTransform.TransformPoint(x + piece.GetPositionX(), y + piece.GetPositionY());
+        m_x = static_cast<int>(p.x);
+        m_y = static_cast<int>(p.y);
+        view->EvMouseMove(m_x, m_y);
+    }
     int m_x = 0;
     int m_y = 0;
 };
@@ -266,9 +280,7 @@ TEST_F(MVConnectionTools, TheGlissandoToolShowsAPreviewAndRecordsIt)
     ASSERT_FALSE(g->links.IsEmpty());
     MVPickable* node = Node(g->links[0]);
     ASSERT_NE(node, nullptr);
-    std::unique_ptr<MVOperation> click(node->EvClick());
-    ASSERT_NE(click, nullptr);
-    EXPECT_EQ(click->GetOperationType(), kMVOperationSelectConnection);
+    EXPECT_EQ(std::unique_ptr<MVOperation>(node->EvClick()), nullptr) << "one system: nothing to gather";
     view->Undo();
     EXPECT_EQ(At(0, 0)->pitches[0]->Marks().glissando, nullptr);
     view->SetTool(kMVToolSelection, 0);
@@ -326,18 +338,9 @@ TEST_F(MVConnectionTools, AClickedSlurShowsEveryPieceSelectedUntilTheNextClick)
     auto* first = dynamic_cast<MVSlurCurveNode*>(Node(slur->links[0]));
     auto* second = dynamic_cast<MVSlurCurveNode*>(Node(slur->links[1]));
     ASSERT_TRUE(first && second);
-    // A point on the drawn curve of the first piece.
-    const LPointTemplate<float>* c = first->GetCurve();
-    const float t = 0.5f;
-    const float u = 1 - t;
-    const float x = u * u * u * c[0].x + 3 * u * u * t * c[1].x + 3 * u * t * t * c[2].x + t * t * t * c[3].x;
-    const float y = u * u * u * c[0].y + 3 * u * u * t * c[1].y + 3 * u * t * t * c[2].y + t * t * t * c[3].y;
-    const LPointTemplate<float> p =
-        view->mTransform.TransformPoint(x + first->GetPositionX(), y + first->GetPositionY());
-    const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
-    view->EvMouseMove(px, py);
-    view->EvLButtonDown(px, py);
-    view->EvLButtonUp(px, py);
+    OverCurve(*first);
+    view->EvLButtonDown(m_x, m_y);
+    view->EvLButtonUp(m_x, m_y);
     ASSERT_NE(view->pOperation, nullptr);
     EXPECT_EQ(view->pOperation->GetOperationType(), kMVOperationSelectConnection);
     EXPECT_EQ(first->GetState(), kMVPickableStateSelected);
@@ -350,6 +353,27 @@ TEST_F(MVConnectionTools, AClickedSlurShowsEveryPieceSelectedUntilTheNextClick)
     view->EvLButtonUp(2, 2);
     EXPECT_EQ(view->pOperation, nullptr);
     EXPECT_EQ(second->GetState(), kMVPickableStateNormal);
+}
+
+TEST_F(MVConnectionTools, AClickedSlurInOneSystemIsSelectedAndThePointerMovesOn)
+{
+    MVSlur* slur = mvtest::AttachTestSlur(*view->pScore, At(0, 0), At(0, 2));
+    view->pScore->CommitChange();
+    view->UpdateScene();
+    ASSERT_EQ(slur->links.GetCount(), 1u);
+    auto* piece = dynamic_cast<MVSlurCurveNode*>(Node(slur->links[0]));
+    ASSERT_NE(piece, nullptr);
+    OverCurve(*piece);
+    ASSERT_EQ(view->GetLiveNode(view->pFocusLink), piece);
+    view->EvLButtonDown(m_x, m_y);
+    view->EvLButtonUp(m_x, m_y);
+    EXPECT_EQ(view->pOperation, nullptr);
+    EXPECT_TRUE(view->IsSelected(slur->links[0]));
+    EXPECT_EQ(piece->GetState(), kMVPickableStateSelected);
+
+    // The next note under the pointer takes the focus at once.
+    Over(At(0, 1));
+    EXPECT_EQ(view->pFocusLink, &At(0, 1)->pitches[0]->links[MVPitch::kNoteHeadLink]);
 }
 
 TEST(MVSelectConnectionOperation, WithoutAViewOrConnectionItEndsAtOnce)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "app/commands/MVCommand.h"
 #include "app/commands/MVNoteMarkCommands.h"
@@ -201,19 +202,35 @@ TEST_F(MVSymbolMoves, APauseMarkMovesBothWaysOtherMarksOnlySideways)
         {&arpeggioNode, &arpeggio->xOffset, &arpeggio->yOffset, kMVOperationMoveArpeggio, false},
         {&accentNode, &accent->xOffset, &accent->yOffset, kMVOperationMoveArticulation, false},
     };
+    // The limits the node's click gave the drag.
+    auto limits = [](MVOperation* move) -> std::pair<float, float> {
+        if (auto* m = dynamic_cast<MVMoveNoteMarkOperation<MVPauseMark>*>(move))
+            return {m->minX, m->maxX};
+        if (auto* m = dynamic_cast<MVMoveNoteMarkOperation<MVArpeggioMark>*>(move))
+            return {m->minX, m->maxX};
+        if (auto* m = dynamic_cast<MVMoveNoteMarkOperation<MVArticulationMark>*>(move))
+            return {m->minX, m->maxX};
+        ADD_FAILURE() << "not a note mark's drag";
+        return {0, 0};
+    };
     for (const Case& c : cases) {
         const int32_t count = view->commandStack.currentIndex;
         const float x0 = *c.x, y0 = *c.y;
         Begin(c.node->EvClick());
         EXPECT_EQ(op->GetOperationType(), c.type);
-        MoveBy(0.5f, 1.0f);
-        EXPECT_NEAR(*c.x, x0 + 0.5f, 1e-4f) << c.type;
+        const std::pair<float, float> range = limits(op);
+        if (c.node == &accentNode) {
+            // An articulation stays 0.4 inside the bar's ends.
+            EXPECT_NEAR(range.first, 0.4f - 2.5f, 1e-4f);
+            EXPECT_NEAR(range.second, bar.bodyWidth + bar.extraWidth - 2.9f, 1e-4f);
+        }
+        MoveBy(-0.5f, 1.0f);
+        EXPECT_NEAR(*c.x, x0 - 0.5f, 1e-4f) << c.type;
         EXPECT_NEAR(*c.y, c.vertical ? y0 + 1.0f : y0, 1e-4f) << c.type;
-        // Never within 0.4 of the bar's ends.
         MoveBy(-40);
-        EXPECT_NEAR(*c.x, 0.4f - 2.5f, 1e-4f) << c.type;
+        EXPECT_NEAR(*c.x, range.first, 1e-4f) << c.type;
         MoveBy(+40);
-        EXPECT_NEAR(*c.x, bar.bodyWidth + bar.extraWidth - 2.9f, 1e-4f) << c.type;
+        EXPECT_NEAR(*c.x, range.second, 1e-4f) << c.type;
         CancelNow();
         EXPECT_EQ(*c.x, x0) << c.type;
         EXPECT_EQ(*c.y, y0) << c.type;
@@ -223,7 +240,7 @@ TEST_F(MVSymbolMoves, APauseMarkMovesBothWaysOtherMarksOnlySideways)
         EXPECT_EQ(view->commandStack.currentIndex, count) << "a click adds no step " << c.type;
 
         Begin(c.node->EvClick());
-        MoveBy(0.25f, 0.25f);
+        MoveBy(-0.25f, 0.25f);
         Release();
         EXPECT_EQ(view->commandStack.currentIndex, count + 1) << c.type;
         EXPECT_EQ(Top(), "Move Note Mark");

@@ -227,6 +227,7 @@ TEST_F(LImageLoadImageMagick, FormsOurWritersDoNotMakeReadAsImageMagickReadsThem
         {"BMP RLE8", {"-type", "Palette", "-compress", "RLE"}, "BMP3:rle8.bmp", kBMP, 0, 30, 1},
         {"BMP 16-bit bit fields", {"-define", "bmp:subtype=RGB565"}, "BMP:b565.bmp", kBMP, 4, 30, 3},
         {"BMP 32-bit bit fields with alpha", {}, "BMP:alpha.bmp", kBMP, 0, 28, 32},
+        {"BMP 32-bit uncompressed with alpha", {"-define", "bmp3:alpha=true"}, "BMP3:alpha32.bmp", kBMP, 0, 30, 0},
         {"PCX three planes", {}, "PCX:rgb.pcx", kPCX, 0, 65, 3},
         {"PCX 256-colour palette", {"-type", "Palette"}, "PCX:p8.pcx", kPCX, 0, 65, 1},
         {"PCX 1-bit", {"-monochrome"}, "PCX:p1.pcx", kPCX, 0},
@@ -329,6 +330,35 @@ TEST(LImageLoadRules, BitmapHeaders)
     d = DecodeMemory(BMPFile(core), kBMP);
     ASSERT_EQ(d.result, LProcessResultDone);
     EXPECT_EQ(d.pixels, (std::vector<LPixelColour>{0xFF07FC03u, 0xFF0737C8u}));
+}
+
+TEST(LImageLoadRules, BitmapFourthBytesAreAlphaUnlessAllZero)
+{
+    // Two 32-bit pixels, uncompressed or with bit fields in a 56-byte
+    // header whose alpha mask is the fourth byte.
+    const std::string masks = LE32s(0x00FF0000) + LE32s(0x0000FF00) + LE32s(0x000000FF) + LE32s(0xFF000000);
+    const std::string fields = LE32s(56) + DIBHeader(2, 1, 32, 3).substr(4) + masks;
+    const struct {
+        const char* name;
+        std::string dib;
+        std::vector<LPixelColour> pixels;
+    } cases[] = {
+        {"uncompressed, fourth bytes 0", DIBHeader(2, 1, 32, 0) + std::string("\1\2\3\0\4\5\6\0", 8),
+         {0xFF030201u, 0xFF060504u}},
+        {"uncompressed, one fourth byte set", DIBHeader(2, 1, 32, 0) + std::string("\1\2\3\0\4\5\6\x80", 8),
+         {0x00030201u, 0x80060504u}},
+        {"bit fields, alpha bytes 0", fields + std::string("\1\2\3\0\4\5\6\0", 8), {0xFF030201u, 0xFF060504u}},
+        {"bit fields, one alpha byte set", fields + std::string("\1\2\3\x40\4\5\6\0", 8),
+         {0x40030201u, 0x00060504u}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = DecodeMemory(BMPFile(c.dib), kBMP);
+        ASSERT_EQ(d.result, LProcessResultDone);
+        EXPECT_EQ(d.format, kLPFB8G8R8A8);
+        EXPECT_EQ(d.pixels, c.pixels);
+        EXPECT_EQ(d.bitsPerPixel, 32);
+    }
 }
 
 TEST(LImageLoadRules, TopDownBitmapAndRunLengthRows)
@@ -464,6 +494,25 @@ TEST(LImageLoadRules, SunRasterRunsCarryIntoTheNextLine)
     const Decoded d = DecodeMemory(ras, kRAS);
     ASSERT_EQ(d.result, LProcessResultDone);
     EXPECT_EQ(d.pixels, std::vector<LPixelColour>(25600, 0xFF333333u));
+}
+
+TEST(LImageLoadRules, TargaFourthByteIsAlphaOnlyWithEightAlphaBits)
+{
+    // Two 32-bit pixels whose fourth bytes are 0 and 0x80.
+    const auto file = [](char descriptor) {
+        return std::string("\0\0\2\0\0\0\0\0\0\0\0\0", 12) + LE16s(2) + LE16s(1) + "\x20" + descriptor +
+               std::string("\x01\x02\x03\x00\x04\x05\x06\x80", 8);
+    };
+    Decoded d = DecodeMemory(file('\x20'), kTGA);
+    ASSERT_EQ(d.result, LProcessResultDone);
+    EXPECT_EQ(d.format, kLPFB8G8R8) << "no alpha bits: a 24-bit image";
+    EXPECT_EQ(d.pixels, (std::vector<LPixelColour>{0xFF030201u, 0xFF060504u}));
+    EXPECT_EQ(d.bitsPerPixel, 32);
+
+    d = DecodeMemory(file('\x28'), kTGA);
+    ASSERT_EQ(d.result, LProcessResultDone);
+    EXPECT_EQ(d.format, kLPFB8G8R8A8);
+    EXPECT_EQ(d.pixels, (std::vector<LPixelColour>{0x00030201u, 0x80060504u}));
 }
 
 TEST(LImageLoadRules, TargaPixelsAndWirelessIntegers)
@@ -606,6 +655,8 @@ TEST(LImageLoadHostile, AbsurdSizesBadCountsAndRunsFail)
              std::string(30, '\0')},
         {"TGA colour-mapped without a map", kTGA,
          std::string("\0\0\1\0\0\0\0\0\0\0\0\0", 12) + LE16s(1) + LE16s(1) + "\x08\x20\0"},
+        {"TGA depth 32 with 4 alpha bits", kTGA,
+         std::string("\0\0\2\0\0\0\0\0\0\0\0\0", 12) + LE16s(1) + LE16s(1) + "\x20\x24" + std::string("\1\2\3\4", 4)},
         {"TGA depth 12", kTGA, std::string("\0\0\2\0\0\0\0\0\0\0\0\0", 12) + LE16s(1) + LE16s(1) + "\x0C\x20\0\0"},
         {"TGA of no width", kTGA, std::string("\0\0\2\0\0\0\0\0\0\0\0\0", 12) + LE16s(0) + LE16s(1) + "\x18\x20\0\0\0"},
         {"WBMP of 2^28 x 2^28", kWBMP, std::string("\0\0\xFF\xFF\xFF\x7F\xFF\xFF\xFF\x7F", 10) + std::string(100, '\0')},

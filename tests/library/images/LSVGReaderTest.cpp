@@ -916,6 +916,9 @@ TEST(LSVGReaderPaint, UseDrawsWhatItNames)
 }  // namespace
 
 #include "library/core/LEncoders.h"
+#include "library/images/LImage.h"
+#include "library/images/LImageEncodeSettings.h"
+#include "library/images/LVectorImageRender.h"
 #include "platform/PImage.h"
 
 namespace {
@@ -946,6 +949,91 @@ std::string DataUri(const std::string& bytes, const char* type = "image/png")
     return std::string("data:") + type + ";base64," + text.GetString();
 }
 
+// The pixels of PNG bytes as 0xAARRGGBB, top row first; none when they
+// do not decode.
+std::vector<uint32_t> PngPixels(const void* data, uint64_t size)
+{
+    LImageBuffer buffer;
+    if (size < 8 || std::memcmp(data, "\x89PNG", 4) != 0 ||
+        !LImage::Load(buffer, data, size, LImage::kEncodingPNG))
+        return {};
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < buffer.GetHeightPixels(); ++y)
+        for (int x = 0; x < buffer.GetWidthPixels(); ++x) {
+            uint32_t word;
+            std::memcpy(&word, buffer.GetData() + uint64_t(y) * buffer.GetWidthBytes() + uint64_t(x) * 4, 4);
+            pixels.push_back(word);
+        }
+    return pixels;
+}
+
+std::vector<uint32_t> PngPixels(const LVector<unsigned char>& png)
+{
+    return PngPixels(png.GetItems(), png.GetCount());
+}
+
+TEST(LSVGReaderPaint, PicturesOfOurOwnFormatsAreKeptAsPngAndDrawn)
+{
+    // 4 x 2, black and white, so that the one-bit and grey formats hold it
+    // too; the right half white.
+    const std::vector<uint32_t> pattern = {0xFF000000, 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF,
+                                           0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    LImageBuffer source(LImageFormat(kLPFB8G8R8A8, 4, 2), true);
+    ASSERT_TRUE(source.IsValid());
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(source.GetData() + uint64_t(y) * source.GetWidthBytes(), &pattern[size_t(y) * 4], 16);
+    const struct {
+        LImage::Encoding encoding;
+        const char* type;
+    } formats[] = {
+        {LImage::kEncodingBMP, "bmp"}, {LImage::kEncodingPCX, "pcx"}, {LImage::kEncodingPNM, "pnm"},
+        {LImage::kEncodingPBM, "pbm"}, {LImage::kEncodingPGM, "pgm"}, {LImage::kEncodingPPM, "ppm"},
+        {LImage::kEncodingPSD, "psd"}, {LImage::kEncodingRAS, "ras"}, {LImage::kEncodingTGA, "tga"},
+        {LImage::kEncodingWBMP, "wbmp"},
+    };
+    LProcessInterfaceVoid job;
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.type);
+        LSizedArray<unsigned char> encoded;
+        ASSERT_EQ(LImage::Save(source, encoded, f.encoding, LImageEncodeSettings()), 0);
+        const std::string bytes(reinterpret_cast<const char*>(encoded.Get()), size_t(encoded.GetSize()));
+        // Embedded, and linked as a file of its extension.
+        char path[] = "/tmp/svgpictureXXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        const std::string file = std::string(path) + "." + f.type;
+        ASSERT_EQ(std::rename(path, file.c_str()), 0);
+        std::ofstream(file, std::ios::binary) << bytes;
+        const std::string hrefs[] = {DataUri(bytes, (std::string("image/") + f.type).c_str()), file};
+        for (const std::string& href : hrefs) {
+            LVectorImage image;
+            ASSERT_EQ(Load(Svg("<image width=\"40\" height=\"20\" xlink:href=\"" + href + "\"/>",
+                               "width=\"40\" height=\"20\""),
+                           image),
+                      0);
+            const auto* picture = ElementAt<LVectorImageImage>(image, 0, kLVectorImageImageType);
+            EXPECT_TRUE(picture) << href.substr(0, 30);
+            if (!picture)
+                continue;
+            EXPECT_EQ(PngPixels(picture->png), pattern);
+            LImageBuffer drawn;
+            LVectorImageImageBufferSaveData size;
+            size.width = 40;
+            size.height = 20;
+            ASSERT_EQ(LVectorImageSaveImageBuffer(job, drawn, image, size), 0);
+            ASSERT_EQ(drawn.GetWidthPixels(), 40);
+            // The top left square black, the bottom right white, both opaque.
+            const unsigned char* black = drawn.GetData() + uint64_t(3) * drawn.GetWidthBytes() + 3 * 4;
+            const unsigned char* white = drawn.GetData() + uint64_t(15) * drawn.GetWidthBytes() + 35 * 4;
+            EXPECT_EQ(black[0] | black[1] | black[2], 0);
+            EXPECT_EQ(black[3], 255);
+            EXPECT_EQ(white[0] & white[1] & white[2] & white[3], 255);
+        }
+        unlink(file.c_str());
+    }
+}
+
 TEST(LSVGReaderPaint, ImagesKeepTheirPictureAndAspect)
 {
     const std::string png = MakePng(200, 100);
@@ -972,8 +1060,7 @@ TEST(LSVGReaderPaint, ImagesKeepTheirPictureAndAspect)
         EXPECT_EQ(picture->width.value, c.width) << c.attributes;
         EXPECT_EQ(picture->height.value, c.height) << c.attributes;
         EXPECT_EQ(picture->cropWidth, c.cropWidth) << c.attributes;
-        ASSERT_EQ(picture->png.GetCount(), png.size());
-        EXPECT_EQ(std::memcmp(picture->png.GetItems(), png.data(), png.size()), 0);
+        EXPECT_EQ(PngPixels(picture->png), PngPixels(png.data(), png.size()));
     }
     // An SVG picture, broken data and a missing file create nothing, but
     // widen the document.
@@ -1027,6 +1114,28 @@ TEST(LSVGReaderText, TextOnAPath)
     EXPECT_NEAR(down->segments[0].x, 95, 1e-3);
     EXPECT_NEAR(down->segments[0].y, 0, 1e-3);
     EXPECT_GT(down->segments[1].y, 5);
+
+    // A use of a text path lays its text along that path, in the use's
+    // fill.
+    LVectorImage reused;
+    ASSERT_EQ(Load(Svg("<defs><path id=\"down\" d=\"m 100 0 v 300\"/>"
+                       "<text><textPath id=\"tp\" xlink:href=\"#down\">ab</textPath></text></defs>"
+                       "<use xlink:href=\"#tp\" fill=\"red\"/>",
+                       "width=\"300\" height=\"300\""),
+                   reused),
+              0);
+    ASSERT_EQ(reused.GetElementCount(), 1u);
+    const auto* again = TextAt(reused, 0);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->segments.GetCount(), 2u);
+    EXPECT_STREQ(again->segments[0].text, "a");
+    EXPECT_STREQ(again->segments[1].text, "b");
+    EXPECT_NEAR(again->segments[0].x, 100, 1e-3);
+    EXPECT_NEAR(again->segments[0].y, 0, 1e-3);
+    EXPECT_NEAR(again->segments[0].rotation, 90, 1e-3);
+    EXPECT_GT(again->segments[1].y, 5);
+    EXPECT_EQ(again->fill.colour.red, 0xFF00);
+    EXPECT_EQ(again->fill.colour.green, 0);
 }
 
 TEST(LSVGReaderText, PathPointsFromDistance)

@@ -372,31 +372,53 @@ TEST_F(LVectorImageRsvgTest, EmbeddedPictures)
             120, 60, 1, 0);
 }
 
-TEST(LVectorImageSaveImageBuffer, SizeFromDpiAndLimits)
+TEST(LVectorImageSaveImageBuffer, TheRasterIsTheViewBoxAtTheScaleThatFits)
 {
-    LVectorImage image;
-    const std::string svg = "<svg width=\"40\" height=\"20\"><rect width=\"40\" height=\"20\" fill=\"red\"/></svg>";
-    LInputStreamBuffer stream(svg.data(), svg.size());
-    LProcessInterfaceVoid job;
-    ASSERT_EQ(LVectorImageLoadSVG(job, stream, image, 96), 0);
+    // The right half of each viewBox red. The document's pixel size comes
+    // out a little short of whole (the reader's pixel is a float), and the
+    // smaller of the two ratios to it scales the viewBox.
     const struct {
+        const char* svg;
         int width, height, dpi;
         int outWidth, outHeight;
-    } cases[] = {{0, 0, 0, 40, 20}, {0, 0, 192, 80, 40}, {10, 30, 0, 10, 30}};
+        bool halves = true;
+    } cases[] = {
+        {"<svg width=\"200\" height=\"100\" viewBox=\"0 0 400 200\"><rect x=\"200\" width=\"200\" height=\"200\"",
+         0, 0, 0, 198, 99},
+        {"<svg width=\"200\" height=\"100\" viewBox=\"0 0 400 200\"><rect x=\"200\" width=\"200\" height=\"200\"",
+         0, 0, 96, 198, 99},
+        {"<svg width=\"40\" height=\"20\"><rect x=\"20\" width=\"20\" height=\"20\"", 0, 0, 192, 78, 39},
+        {"<svg width=\"40\" height=\"20\"><rect x=\"20\" width=\"20\" height=\"20\"", 10, 30, 0, 10, 5},
+        // Only the size: the renderer stretches the drawing to the document's
+        // aspect, not the viewBox's.
+        {"<svg width=\"40\" height=\"20\" viewBox=\"0 0 20 20\"><rect x=\"10\" width=\"10\" height=\"20\"", 0, 0, 0,
+         19, 19, false},
+        {"<svg width=\"120\" height=\"60\"><rect x=\"60\" width=\"60\" height=\"60\"", 120, 60, 0, 120, 60},
+    };
+    LProcessInterfaceVoid job;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.svg);
+        LVectorImage image;
+        const std::string svg = std::string(c.svg) + " fill=\"red\"/></svg>";
+        LInputStreamBuffer stream(svg.data(), svg.size());
+        ASSERT_EQ(LVectorImageLoadSVG(job, stream, image, 96), 0);
         LImageBuffer buffer;
         LVectorImageImageBufferSaveData data;
         data.width = c.width;
         data.height = c.height;
         data.dpi = c.dpi;
-        ASSERT_EQ(LVectorImageSaveImageBuffer(job, buffer, image, data), 0) << c.dpi;
+        ASSERT_EQ(LVectorImageSaveImageBuffer(job, buffer, image, data), 0);
         EXPECT_EQ(buffer.GetWidthPixels(), c.outWidth);
         EXPECT_EQ(buffer.GetHeightPixels(), c.outHeight);
-        const unsigned char* centre = buffer.GetData() + uint64_t(c.outHeight / 2) * buffer.GetWidthBytes() +
-                                      uint64_t(c.outWidth / 2) * 4;
-        EXPECT_EQ(centre[2], 255);
-        EXPECT_EQ(centre[0], 0);
-        EXPECT_EQ(centre[3], 255);
+        if (!c.halves)
+            continue;
+        const unsigned char* row = buffer.GetData() + uint64_t(c.outHeight / 2) * buffer.GetWidthBytes();
+        const unsigned char* left = row + uint64_t(c.outWidth / 4) * 4;
+        const unsigned char* right = row + uint64_t(c.outWidth * 3 / 4) * 4;
+        EXPECT_EQ(left[3], 0);
+        EXPECT_EQ(right[2], 255);
+        EXPECT_EQ(right[0], 0);
+        EXPECT_EQ(right[3], 255);
     }
     LVectorImage empty;
     LImageBuffer buffer;
@@ -416,7 +438,7 @@ TEST(LVectorImageSaveImageBuffer, HostileGeometryDrawsNothingAndEnds)
     ASSERT_EQ(LVectorImageLoadSVG(job, stream, image, 96), 0);
     LImageBuffer buffer;
     EXPECT_EQ(LVectorImageSaveImageBuffer(job, buffer, image, LVectorImageImageBufferSaveData{}), 0);
-    EXPECT_EQ(buffer.GetWidthPixels(), 20);
+    EXPECT_EQ(buffer.GetWidthPixels(), 19);
 }
 
 }  // namespace
@@ -436,7 +458,8 @@ TEST(LVectorImageSaveImageBuffer, SvgFilesLoadAsImages)
     EXPECT_EQ(LVectorImageLoadSVGFile(job, buffer, path, 0), 32);
     unlink(path);
     ASSERT_TRUE(buffer.IsValid());
-    EXPECT_EQ(buffer.GetWidthPixels(), 30);
+    EXPECT_EQ(buffer.GetWidthPixels(), 27);
+    EXPECT_EQ(buffer.GetHeightPixels(), 9);
     EXPECT_EQ(buffer.GetData()[1], 255);
     LImageBuffer none;
     EXPECT_EQ(LVectorImageLoadSVGFile(job, none, "/nonexistent.svg", 0), 0);
