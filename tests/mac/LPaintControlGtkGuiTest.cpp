@@ -134,14 +134,15 @@ protected:
 };
 
 // The card drawn offscreen at the window's pixel size, as a window draws
-// it.
-PImage* OffscreenCard(int scale)
+// it: its pens follow the backing scale of the view's window.
+PImage* OffscreenCard(int scale, PView* view)
 {
     LImagePainterImageTarget target;
     {
         LImagePainter painter(&target);
         painter.CreateContext(kPaintCardWidth * scale, kPaintCardHeight * scale);
         LPaintContext& context = painter.GetPaintContext();
+        context.view = view;
         // Smoothed as a window's drawing is.
         PGCSetShouldAntialias(context.graphicsContext, true);
         context.antiAliasing = true;
@@ -183,7 +184,7 @@ TEST_P(LPaintControlGtkGuiTest, TheWindowShowsTheCardAsDrawnOffscreen)
     EXPECT_EQ(control.paints, paints + 1);
     PGtkTestSync();
     PImage* shown = PGtkTestCaptureWindow(window.GetCocoaWindow());
-    PImage* drawn = OffscreenCard(Scale());
+    PImage* drawn = OffscreenCard(Scale(), control.GetPaintView());
     ASSERT_NE(shown, nullptr);
     ASSERT_NE(drawn, nullptr);
     ASSERT_EQ(PImageGetWidth(shown), PImageGetWidth(drawn));
@@ -191,11 +192,12 @@ TEST_P(LPaintControlGtkGuiTest, TheWindowShowsTheCardAsDrawnOffscreen)
     const testsupport::PixelDifference d = testsupport::ComparePixels(shown, drawn, 8);
     EXPECT_LE(d.off, d.total / 1000) << "worst channel difference " << d.worst;
 
-    // Inside a dash of the one-unit line at y 155: as many rows as the
-    // scale, solid, on the screen as offscreen.
+    // Inside a dash of the one-point pen at y 155, which the card's own
+    // scale widens once more: scale x scale rows, solid, on the screen as
+    // offscreen.
     const int s = Scale();
     const std::vector<int> expected = InkedRows(drawn, 167 * s, 152 * s, 158 * s);
-    ASSERT_EQ(expected.size(), size_t(s));
+    ASSERT_EQ(expected.size(), size_t(s * s));
     EXPECT_EQ(InkedRows(shown, 167 * s, 152 * s, 158 * s), expected);
     for (int row : expected)
         EXPECT_LE(testsupport::ChannelDifference(PImageGetPixel(shown, 167 * s, row), 0xFF0060C0u), 8);
