@@ -11,6 +11,7 @@
 
 #include "library/core/LSettings.h"
 #include "library/net/LEmail.h"
+#include "library/net/LMicrosoftAuth.h"
 #include "mac/LAlert.h"
 #include "platform/PButton.h"
 #include "tests/app/dialogs/ModalScript.h"
@@ -226,6 +227,8 @@ TEST_F(LEmailSettingsDlgTest, OkChecksWithTipsAndSavesNothingUntilTheyPass)
 
 TEST_F(LEmailSettingsDlgTest, AnOAuthProviderWithoutASignInKeepsTheDialogOpen)
 {
+    // No sign-in can start: the client identifier is set empty.
+    LUserSettingSetString(kLMicrosoftAuthConfigSection, "ClientID", "");
     bool stayed = false;
     gModal.act = [&](Dlg& d) {
         FillSMTP(d);
@@ -236,6 +239,7 @@ TEST_F(LEmailSettingsDlgTest, AnOAuthProviderWithoutASignInKeepsTheDialogOpen)
     EXPECT_FALSE(Run());
     EXPECT_TRUE(stayed);
     EXPECT_EQ(Stored("MailSMTPHost"), "<none>");
+    LUserSettingDeleteSection(kLMicrosoftAuthConfigSection);
 }
 
 } // namespace
