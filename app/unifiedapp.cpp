@@ -93,6 +93,7 @@
 #include "app/scene/MVPitchMarkNodes.cpp"
 #include "app/scene/MVRangeMarkNodes.cpp"
 #include "app/scene/MVSceneNode.cpp"
+#include "app/scene/MVSceneVoiceFilter.cpp"
 #include "app/scene/MVScoreScene.cpp"
 #include "app/scene/MVShapeOutline.cpp"
 #include "app/scene/MVSignatureNodes.cpp"

@@ -243,7 +243,9 @@ void MVEditorView::UpdateFocus()
 {
     if (!pRootNode || !bTrackFocus)
         return;
+    bFocusTest = true;
     MVPickable* hit = pRootNode->IntersectPoint(ptCursorDevice.x, ptCursorDevice.y, mTransform);
+    bFocusTest = false;
     if (!hit) {
         if (pFocusLink)
             ResetFocus();

@@ -14,6 +14,7 @@
 #include "app/model/MVPitchConnections.h"
 #include "app/scene/MVPickableIterator.h"
 #include "app/scene/MVRepaintArea.h"
+#include "app/scene/MVSceneVoiceFilter.h"
 #include "library/core/LList.h"
 #include "library/core/LPtr.h"
 #include "library/core/LVector.h"
@@ -68,7 +69,9 @@ class PMenu;
 template <class T>
 struct MVLinked;
 
-class MVEditorView : public LSceneView<LPaintControlPrePaint> {
+// The view's voice flags (shown voices, active and temporary voice, the
+// chord-and-lyrics mode) are those of its voice filter.
+class MVEditorView : public LSceneView<LPaintControlPrePaint>, public MVSceneVoiceFilter {
 public:
     MVEditorView(MainDialog& mainDialog, const char* autoSavePath);
     ~MVEditorView() override;
@@ -860,14 +863,8 @@ public:
     // left out.
     float fPrintScale = 1.0f;
     bool bSkipBlankPages = false;
-    bool bVoiceOverride = false;
-    int nVoiceOverride = 0;
-    bool bVoiceShown[4] = {true, true, true, true};
     // Voices left out of playback (the active voice always plays).
     bool bVoiceMuted[4] = {false, false, false, false};
-    // The voice new notes go to (0-3), unless a tool overrides it.
-    unsigned nActiveVoice = 0;
-    unsigned GetInputVoice() const { return bVoiceOverride ? static_cast<unsigned>(nVoiceOverride) : nActiveVoice; }
     bool bAutoBeam = true;
     bool bMouseOverRadialMenu = false;
     // Whether the last pointer event was inside the view: a preview taken
@@ -876,7 +873,6 @@ public:
     bool bTrackFocus = true;
     LGuiColorRef clrBackground{19 << 8, 157 << 8, 239 << 8};
     int nTabStringInput = -1;
-    bool bChordLyricMode = false;
     // Entering the chord-and-lyrics mode collapsed the first stave, so
     // leaving it expands the stave again.
     bool bChordLyricCollapsed = false;

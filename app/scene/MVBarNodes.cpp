@@ -1,5 +1,7 @@
 #include "app/scene/MVBarNodes.h"
 
+#include "app/scene/MVSceneVoiceFilter.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -245,6 +247,8 @@ void MVBarLineNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
 {
     // The chord-and-lyrics mode of the editor view hides bar lines; a tree
     // drawn without a view always draws them.
+    if (MVSceneChordLyricMode(*this))
+        return;
     painter.TransformReset(matrix);
     painter.FillPath(MVOpaqueColour(GetColor()), m_outline.ToPath());
 }

@@ -210,47 +210,6 @@ uint32_t MVNoteNodesFlagGlyph(bool last)
 
 } // namespace
 
-// --- Voice filter -------------------------------------------------------------
-
-bool MVSceneVoiceFilter::IsVoiceDrawn(int32_t v) const
-{
-    return v >= 0 && v < kVoiceCount && !bChordLyricsMode && voiceShown[v];
-}
-
-bool MVSceneVoiceFilter::IsVoiceHit(int32_t v) const
-{
-    if (bFocusTest)
-        return v == currentVoice || (bRestrictPicking && v == restrictedVoice);
-    if (bRestrictPicking)
-        return v == restrictedVoice;
-    return IsVoiceDrawn(v);
-}
-
-const MVSceneVoiceFilter* MVGetSceneVoiceFilter(const LSceneNode& node)
-{
-    return dynamic_cast<const MVSceneVoiceFilter*>(node.GetView());
-}
-
-int32_t MVSceneVoiceIndex(const MVBaseNote* note)
-{
-    const MVVoice* voice = note ? note->GetVoice() : nullptr;
-    if (!voice)
-        return -1;
-    return voice->index > 0x7fffffffu ? 0x7fffffff : static_cast<int32_t>(voice->index);
-}
-
-bool MVSceneVoiceDrawn(const LSceneNode& node, const MVBaseNote* note)
-{
-    const MVSceneVoiceFilter* filter = MVGetSceneVoiceFilter(node);
-    return !filter || filter->IsVoiceDrawn(MVSceneVoiceIndex(note));
-}
-
-bool MVSceneVoiceHit(const LSceneNode& node, const MVBaseNote* note)
-{
-    const MVSceneVoiceFilter* filter = MVGetSceneVoiceFilter(node);
-    return !filter || filter->IsVoiceHit(MVSceneVoiceIndex(note));
-}
-
 // --- Note-head colour -----------------------------------------------------------
 
 bool MVGetOutOfRangeColor(LGuiColor& colour)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/scene/MVPickable.h"
+#include "app/scene/MVSceneVoiceFilter.h"
 #include "app/scene/MVShapeOutline.h"
 #include "library/core/LString.h"
 #include "library/core/LVector.h"
@@ -16,40 +17,6 @@ class MVPitch;
 // them under the note's node and refreshes them through the update
 // members; all geometry is relative to the node, in scene units (stave
 // heights times the score's stave height).
-
-// What a view shows of the voices: the view a node tree hangs in derives
-// from it as well as from LSceneViewRef. A tree drawn without such a view
-// (printing, export) shows every voice.
-class MVSceneVoiceFilter {
-public:
-    static constexpr int32_t kVoiceCount = 4;
-
-    virtual ~MVSceneVoiceFilter() = default;
-
-    // Voice v (-1 for a note without voice) is drawn.
-    bool IsVoiceDrawn(int32_t v) const;
-    // A node of voice v answers a hit test.
-    bool IsVoiceHit(int32_t v) const;
-
-    // Only chords and lyrics are edited: notes are hidden.
-    bool bChordLyricsMode = false;
-    bool voiceShown[kVoiceCount] = {true, true, true, true};
-    // Hits only in the current voice (or the restricted one).
-    bool bFocusTest = false;
-    int32_t currentVoice = 0;
-    // A running tool picks in one voice only.
-    bool bRestrictPicking = false;
-    int32_t restrictedVoice = 0;
-};
-
-// The filter of the view the node is shown in; null without one.
-const MVSceneVoiceFilter* MVGetSceneVoiceFilter(const LSceneNode& node);
-// The voice index of the note, -1 without note or voice.
-int32_t MVSceneVoiceIndex(const MVBaseNote* note);
-// The filter's drawing and hit rules for a node of the note; true without
-// a view.
-bool MVSceneVoiceDrawn(const LSceneNode& node, const MVBaseNote* note);
-bool MVSceneVoiceHit(const LSceneNode& node, const MVBaseNote* note);
 
 // What decides a note head's colour, strongest last.
 struct MVNoteHeadColorInput {

@@ -705,6 +705,39 @@ TEST_F(MVPrintPreviewTest, VoicesAndPartsAreShownForThePrintAndPutBackOnLeaving)
     d.DestroyCommon();
 }
 
+TEST_F(MVPrintPreviewTest, AVoiceBoxTakesItsVoiceOffThePage)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    D d(main, *view);
+    OpenModeless(d);
+    using P = MVPreviewAdvPanel;
+    MVPrintPreviewView page(*view, score);
+    const int width = 210 * 2 + 30, height = 297 * 2 + 30;
+    // The mean brightness of the page as the preview paints it.
+    const auto paint = [&](const char* name) {
+        LImagePainterImageTarget picture;
+        {
+            LImagePainter painter(&picture);
+            painter.CreateContext(width, height);
+            page.PaintInto(painter.GetPaintContext(), width, height);
+        }
+        const std::string file = m_out / name;
+        EXPECT_TRUE(picture.image && PImageWritePNGFile(picture.image, file.c_str()));
+        return std::atof(testsupport::RunProgram({"convert", file, "-format", "%[fx:mean]", "info:"}).output.c_str());
+    };
+    const double all = paint("all.png");
+    d.panel.SetCheck(P::kVoicesId, true);
+    d.panel.Command(P::kVoicesId, 0);
+    d.panel.Command(P::kVoice1Id, 0);
+    ASSERT_FALSE(view->bVoiceShown[0]);
+    const double without = paint("without-voice-1.png");
+    EXPECT_GT(without, all + 1e-4) << "the first voice's notes leave the page";
+    d.panel.Command(P::kVoice1Id, 0);
+    EXPECT_DOUBLE_EQ(paint("again.png"), all);
+    d.Command(kCmCancel, 0);
+    d.DestroyCommon();
+}
+
 TEST_F(MVPrintPreviewTest, TheTitleBarOpensThePanelAndTheColumnMakesRoom)
 {
     Use(mvtest::MakeNamedFixture("small"));

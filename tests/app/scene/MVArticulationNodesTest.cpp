@@ -345,7 +345,7 @@ TEST(MVArticulationNodes, HiddenVoiceNeitherDrawnNorHit)
         n->ornament = MVOrnamentTurn;
     }
     FilterView view;
-    view.voiceShown[1] = false;
+    view.bVoiceShown[1] = false;
     MVRootSceneNode screen;
     screen.SetView(&view);
     MVRootSceneNode print;

@@ -171,7 +171,7 @@ TEST(MVBeamNode, DrawingAndPicking)
     RecordingPainter shown;
     node.EvDraw(shown, m);
     EXPECT_EQ(shown.With("FillPath").size(), 1u);
-    view.voiceShown[0] = false;
+    view.bVoiceShown[0] = false;
     RecordingPainter hidden;
     node.EvDraw(hidden, m);
     EXPECT_TRUE(hidden.records.empty());

@@ -194,7 +194,7 @@ TEST(MVLyricNodesTest, TextBoxIsHitAndHiddenVoiceIsNot)
     EXPECT_EQ(node.IntersectPoint(box.right + 50, cy, LMatrix<float>()), nullptr);
 
     mvtest::FilterView view;
-    view.voiceShown[0] = false;
+    view.bVoiceShown[0] = false;
     node.SetView(&view);
     EXPECT_EQ(node.IntersectPoint(cx, cy, LMatrix<float>()), nullptr);
     EXPECT_TRUE(Draw(node).empty());

@@ -189,10 +189,10 @@ TEST(MVNoteMarkNodes, PauseMarksPlacedAndDrawn)
     const float cy = caesura->GetPositionY() + (box.top + box.bottom) / 2;
     root.UpdateHierarchyBounds();
     EXPECT_EQ(root.IntersectPoint(cx, cy, LMatrix<float>()), caesura);
-    view.voiceShown[1] = false;
+    view.bVoiceShown[1] = false;
     EXPECT_EQ(root.IntersectPoint(cx, cy, LMatrix<float>()), nullptr);
     EXPECT_TRUE(FillsOf(root, Glyph("caesura.txt")).empty());
-    view.voiceShown[1] = true;
+    view.bVoiceShown[1] = true;
 
     // A type without a glyph keeps its node and draws the empty path.
     ASSERT_TRUE(score->SetNoteMark(low, MVPauseMarkNone));

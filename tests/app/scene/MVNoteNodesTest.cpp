@@ -389,20 +389,25 @@ TEST(MVNoteNodes, VoiceFilterRules)
         EXPECT_TRUE(filter.IsVoiceDrawn(v) && filter.IsVoiceHit(v));
     EXPECT_FALSE(filter.IsVoiceDrawn(-1));
     EXPECT_FALSE(filter.IsVoiceDrawn(4));
-    filter.voiceShown[1] = false;
+    filter.bVoiceShown[1] = false;
     EXPECT_FALSE(filter.IsVoiceDrawn(1));
     EXPECT_FALSE(filter.IsVoiceHit(1));
-    filter.bRestrictPicking = true;
-    filter.restrictedVoice = 1;
+    filter.bVoiceOverride = true;
+    filter.nVoiceOverride = 1;
     EXPECT_TRUE(filter.IsVoiceHit(1)) << "a tool picks in its voice";
     EXPECT_FALSE(filter.IsVoiceHit(0));
     filter.bFocusTest = true;
-    filter.currentVoice = 2;
+    filter.nActiveVoice = 2;
     EXPECT_TRUE(filter.IsVoiceHit(2));
-    EXPECT_TRUE(filter.IsVoiceHit(1));
-    EXPECT_FALSE(filter.IsVoiceHit(0));
-    filter.bChordLyricsMode = true;
+    EXPECT_FALSE(filter.IsVoiceHit(1)) << "a hidden voice takes no focus";
+    filter.bVoiceShown[1] = true;
+    EXPECT_TRUE(filter.IsVoiceHit(1)) << "the tool's voice takes focus";
+    EXPECT_FALSE(filter.IsVoiceHit(0)) << "only the voice being entered takes focus";
+    filter.bVoiceOverride = false;
+    EXPECT_FALSE(filter.IsVoiceHit(1));
+    filter.bChordLyricMode = true;
     EXPECT_FALSE(filter.IsVoiceDrawn(0));
+    EXPECT_FALSE(filter.IsVoiceHit(2)) << "notes take no focus among chords and lyrics";
 
     // Without a view nothing filters; a view without a filter neither.
     MVSceneNode node;

@@ -86,7 +86,7 @@ PImage* Draw(MVScore& score, Output output, const std::string& folder)
     // The editor's view hides the second voice; printing and image export
     // draw the tree without a view.
     mvtest::FilterView view;
-    view.voiceShown[1] = false;
+    view.bVoiceShown[1] = false;
     if (output == Output::Screen)
         root.SetView(&view);
     LImagePainterImageTarget target;

@@ -211,7 +211,7 @@ TEST(MVNoteScene, HiddenVoiceInAViewButNotInPrint)
     score->bLayoutDirty = true;
     score->CommitChange();
     FilterView view;
-    view.voiceShown[1] = false;
+    view.bVoiceShown[1] = false;
     MVRootSceneNode screen;
     screen.SetView(&view);
     MVRootSceneNode print;

@@ -370,7 +370,7 @@ TEST(MVPitchConnectionNodes, BendOfAHiddenVoiceIsNeitherDrawnNorHit)
     EXPECT_GT(CountRecords(DrawRecords(*node), "DrawPath"), 0u);
 
     mvtest::FilterView view;
-    view.voiceShown[1] = false;
+    view.bVoiceShown[1] = false;
     scene.root.SetView(&view);
     EXPECT_EQ(CountRecords(DrawRecords(*node), "DrawPath"), 0u);
     const LBoundingBox2T<float> box = node->GetBoundingRect();

@@ -436,7 +436,7 @@ TEST(MVPitchMarkNodes, HiddenVoiceIsNeitherDrawnNorHit)
     first->pitches[0]->fingering = static_cast<MVFingerPickingType>(2);
     second->pitches[0]->fingering = static_cast<MVFingerPickingType>(12);
     MVPitchMarkNodesTestView view;
-    view.voiceShown[1] = false;
+    view.bVoiceShown[1] = false;
     for (MVNote* note : {first, second}) {
         const bool shown = note == first;
         SCOPED_TRACE(shown);
@@ -463,8 +463,8 @@ TEST(MVPitchMarkNodes, HiddenVoiceIsNeitherDrawnNorHit)
 
     // Picking restricted to voice 2 reaches its accidental even though the
     // voice is not shown.
-    view.bRestrictPicking = true;
-    view.restrictedVoice = 1;
+    view.bVoiceOverride = true;
+    view.nVoiceOverride = 1;
     MVAccidentalNode accidental(second->pitches[0]);
     accidental.UpdateNode();
     accidental.SetView(&view);

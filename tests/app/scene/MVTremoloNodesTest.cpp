@@ -244,7 +244,7 @@ TEST(MVTremoloNodes, HiddenVoiceNeitherDrawnNorPicked)
         EXPECT_EQ(deletion->GetOperationType(), kMVOperationDeleteTremolo);
     }
 
-    view.voiceShown[1] = false;
+    view.bVoiceShown[1] = false;
     EXPECT_EQ(screen.IntersectPoint(cx, cy, LMatrix<float>()), nullptr);
     EXPECT_TRUE(FillsOf(screen, Glyph("tremolo_stroke.txt")).empty());
 }

@@ -280,7 +280,7 @@ TEST(MVTupletNode, HiddenVoiceNeitherDrawsNorHits)
     ASSERT_TRUE(mvtest::LoadGlyphs());
     Fixture f({3}, 0, 2);
     mvtest::FilterView view;
-    view.voiceShown[0] = false;
+    view.bVoiceShown[0] = false;
     f.root.SetView(&view);
     MVTupletNode* node = Segment(*f.tuplet, 0, f.root);
     ASSERT_TRUE(node);
