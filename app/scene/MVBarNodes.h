@@ -45,6 +45,8 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     // Inside a system a drag of the width, at its end the bar-line menu.
     MVOperation* EvClick() override;
+    // The first bar's start repeat goes back to a standard line at once,
+    // through the view; any other line is deleted by an operation.
     MVOperation* EvDelete() override;
     void EvLeaveFocus() override {}
     void EvOnFocused() override {}

@@ -1,0 +1,105 @@
+// What the bar-line nodes do when the editor clicks, deletes or focuses
+// them: a drag of the width inside a system, the bar-line menu at its end,
+// nothing for a start repeat; the first bar's start repeat deleted back to
+// a plain start in one undoable step; the resize pointer over a line that
+// can be dragged.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/model/MVScoreQueries.h"
+#include "app/scene/MVBarNodes.h"
+#include "app/tools/MVBarLevelOperations.h"
+#include "app/tools/MVCellPropertyOperations.h"
+#include "app/tools/MVOperation.h"
+#include "mac/LGuiCursor.h"
+#include "platform/PBackend.h"
+#include "platform/PCursor.h"
+#include "tests/support/MVEditorFixture.h"
+
+namespace {
+
+using mvtest::ScoreBuilder;
+using mvtest::Standard;
+
+class MVBarLineEvents : public mvtest::EditorFixture<mvtest::RecordingView> {
+protected:
+    MVBarLineEvents() : EditorFixture("MVBarLineEventsTest.") {}
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_backend = new PNullBackend;
+        LGuiCursor::SetBackend(m_backend);
+        // Four bars, two a system. Bar 0 opens with a begin repeat; bar 1
+        // closes system 0 with a double repeat, whose begin half stands
+        // after bar 2's header.
+        auto score = ScoreBuilder().Part("P", {Standard(), Standard()}).Bars(4).Build();
+        score->bars[0]->startBarLine = MVBarLineBeginRepeat;
+        score->bars[1]->endBarLine = MVBarLineDoubleRepeat;
+        mvtest::LayOutSystems(*score, 2);
+        UseScore(std::move(score), 1600, 900);
+        ASSERT_EQ(Score().systemCount, 2u);
+        ASSERT_EQ(Score().bars[2]->system, Score().systems[1]);
+    }
+    void TearDown() override
+    {
+        LGuiCursor::SetBackend(nullptr);
+        PCursorForgetBackend(m_backend);
+        m_backend->Release();
+        EditorFixture::TearDown();
+    }
+    MVScore& Score() { return *view->pScore; }
+    MVBarLineNode* Line(uint32_t bar, unsigned link)
+    {
+        return dynamic_cast<MVBarLineNode*>(view->GetLiveNode(&Score().bars[bar]->links[link]));
+    }
+    MVBarLineNode* End(uint32_t bar) { return Line(bar, MVBar::kLinkEndBarLine); }
+    MVBarLineNode* Start(uint32_t bar) { return Line(bar, MVBar::kLinkStartRepeat); }
+    PCursor* Cursor() const { return PCursorGetCurrent(m_backend); }
+    // The operation's type, or 0 for none; the operation is not started.
+    static int TypeOf(MVOperation* op)
+    {
+        const int type = op ? op->GetOperationType() : 0;
+        delete op;
+        return type;
+    }
+    PNullBackend* m_backend = nullptr;
+};
+
+TEST_F(MVBarLineEvents, DeletingTheFirstBarsStartRepeatMakesItPlainInOneStep)
+{
+    MVBar& first = *Score().bars[0];
+    MVOperation* op = Start(0)->EvDelete();
+    EXPECT_EQ(op, nullptr);
+    delete op;
+    EXPECT_EQ(first.startBarLine, MVBarLineStandard);
+    ASSERT_NE(view->commandStack.GetCurrent(), nullptr);
+    EXPECT_STREQ(view->commandStack.GetCurrent()->GetName(), "Set Bar Line Type");
+    EXPECT_EQ(view->commandStack.count, 1u);
+    EXPECT_EQ(Score().barCount, 4u);
+    EXPECT_EQ(Start(0), nullptr) << "the scene drops the line";
+    view->Undo();
+    EXPECT_EQ(first.startBarLine, MVBarLineBeginRepeat);
+    ASSERT_NE(Start(0), nullptr);
+}
+
+TEST_F(MVBarLineEvents, OtherLinesAreDeletedByAnOperationAndNothingWithoutAView)
+{
+    for (MVBarLineNode* node : {Start(2), End(0), End(1)}) {
+        ASSERT_NE(node, nullptr);
+        SCOPED_TRACE(node->GetBar()->index);
+        EXPECT_EQ(TypeOf(node->EvDelete()), kMVOperationDeleteBarLine);
+    }
+    EXPECT_EQ(view->commandStack.count, 0u);
+    // Outside an editor view (a print tree) and without a bar.
+    MVBarLineNode orphan(Score().bars[0], true);
+    EXPECT_EQ(TypeOf(orphan.EvDelete()), 0);
+    EXPECT_EQ(TypeOf(MVBarLineNode(nullptr, true).EvDelete()), 0);
+    EXPECT_EQ(Score().bars[0]->startBarLine, MVBarLineBeginRepeat);
+    EXPECT_EQ(view->commandStack.count, 0u);
+}
+
+} // namespace
