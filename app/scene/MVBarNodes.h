@@ -43,7 +43,8 @@ public:
     // hairline stays easy to pick.
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Inside a system a drag of the width, at its end the bar-line menu.
+    // Inside a system a drag of the width, at its end the bar-line menu;
+    // nothing for the start-repeat line.
     MVOperation* EvClick() override;
     // The first bar's start repeat goes back to a standard line at once,
     // through the view; any other line is deleted by an operation.

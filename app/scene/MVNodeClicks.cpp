@@ -181,6 +181,6 @@ MVOperation* MVTimeSignatureNode::EvClick()
     return first ? new (std::nothrow) MVChangeCellPropertyOperation<MVTimeSignature>(m_bar->timeSignature, first)
                  : nullptr;
 }
-MVOperation* MVBarLineNode::EvClick() { return MVCreateBarLineClickOperation(m_bar); }
+MVOperation* MVBarLineNode::EvClick() { return m_startRepeat ? nullptr : MVCreateBarLineClickOperation(m_bar); }
 MVOperation* MVBarLineRepeatNode::EvClick() { return m_bar ? new (std::nothrow) MVMoveRepeatOperation(m_bar) : nullptr; }
 MVOperation* MVMetronomeNode::EvClick() { return MVCreateMoveMetronomeOperation(m_bar); }

@@ -69,6 +69,39 @@ protected:
     PNullBackend* m_backend = nullptr;
 };
 
+TEST_F(MVBarLineEvents, AClickDragsInsideASystemOpensTheMenuAtItsEndAndSkipsAStartRepeat)
+{
+    ASSERT_NE(Start(0), nullptr);
+    ASSERT_NE(Start(2), nullptr);
+    struct Case {
+        MVBarLineNode* node;
+        int type;
+    } cases[] = {
+        {End(0), kMVOperationMoveBarLine},
+        {End(2), kMVOperationMoveBarLine},
+        {End(1), kMVOperationChangeCellProperty},
+        {End(3), kMVOperationChangeCellProperty},
+        {Start(0), 0},
+        {Start(2), 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.node, nullptr);
+        SCOPED_TRACE(testing::Message() << "bar " << c.node->GetBar()->index << (c.node->IsStartRepeat() ? " start" : " end"));
+        EXPECT_EQ(TypeOf(c.node->EvClick()), c.type);
+    }
+    // The menu's property is the bar's end line, on its first cell.
+    MVOperation* menu = End(1)->EvClick();
+    auto* change = dynamic_cast<MVChangeCellPropertyOperation<MVBarLineType>*>(menu);
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(change->cell, Score().GetCell(1, 0));
+    delete menu;
+
+    // A bar that is not laid out, or no bar at all: nothing.
+    MVBar loose;
+    EXPECT_EQ(TypeOf(MVBarLineNode(&loose, false).EvClick()), 0);
+    EXPECT_EQ(TypeOf(MVBarLineNode(nullptr, false).EvClick()), 0);
+}
+
 TEST_F(MVBarLineEvents, DeletingTheFirstBarsStartRepeatMakesItPlainInOneStep)
 {
     MVBar& first = *Score().bars[0];
