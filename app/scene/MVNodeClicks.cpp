@@ -75,6 +75,13 @@ MVOperation* MVTextNode::EvDoubleClick()
     return nullptr;
 }
 
+MVOperation* MVChordNode::EvDoubleClick()
+{
+    if (MVEditorView* view = MVNodeClicksEditor(*this); view && m_chord)
+        view->CmChordEdit(m_chord);
+    return nullptr;
+}
+
 MVOperation* MVBendNode::EvDoubleClick()
 {
     if (MVEditorView* view = MVNodeClicksEditor(*this); view && m_bend)
