@@ -49,8 +49,9 @@ public:
     // The first bar's start repeat goes back to a standard line at once,
     // through the view; any other line is deleted by an operation.
     MVOperation* EvDelete() override;
-    void EvLeaveFocus() override {}
-    void EvOnFocused() override {}
+    void EvLeaveFocus() override;
+    // The resize pointer over a line that can be dragged.
+    void EvOnFocused() override;
     void EvPopupMenu() override {}
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeBarLine; }

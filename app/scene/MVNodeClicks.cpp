@@ -15,6 +15,7 @@
 #include "app/scene/MVArticulationNodes.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVText.h"
+#include "app/model/MVScoreQueries.h"
 #include "app/scene/MVBarNodes.h"
 #include "app/scene/MVBendNode.h"
 #include "app/scene/MVCellMarkNodes.h"
@@ -33,6 +34,7 @@
 #include "app/tools/MVPlacedMarkOperations.h"
 #include "app/tools/MVRangeMarkOperations.h"
 #include "app/tools/MVSymbolMoveOperations.h"
+#include "mac/LGuiCursor.h"
 
 MVOperation* MVSlurCurveNode::EvClick() { return MVMakeSelectConnectionOperation(GetSlur()); }
 MVOperation* MVGlissandoNode::EvClick() { return MVMakeSelectConnectionOperation(GetGlissando()); }
@@ -189,5 +191,11 @@ MVOperation* MVTimeSignatureNode::EvClick()
                  : nullptr;
 }
 MVOperation* MVBarLineNode::EvClick() { return m_startRepeat ? nullptr : MVCreateBarLineClickOperation(m_bar); }
+void MVBarLineNode::EvOnFocused()
+{
+    if (!m_startRepeat && MVBarLineIsInsideSystem(m_bar))
+        LGuiCursor::SetCursorTypeResizeLeftRight();
+}
+void MVBarLineNode::EvLeaveFocus() { LGuiCursor::SetCursorTypeArrow(); }
 MVOperation* MVBarLineRepeatNode::EvClick() { return m_bar ? new (std::nothrow) MVMoveRepeatOperation(m_bar) : nullptr; }
 MVOperation* MVMetronomeNode::EvClick() { return MVCreateMoveMetronomeOperation(m_bar); }

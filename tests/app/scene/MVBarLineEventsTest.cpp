@@ -100,6 +100,8 @@ TEST_F(MVBarLineEvents, AClickDragsInsideASystemOpensTheMenuAtItsEndAndSkipsASta
     MVBar loose;
     EXPECT_EQ(TypeOf(MVBarLineNode(&loose, false).EvClick()), 0);
     EXPECT_EQ(TypeOf(MVBarLineNode(nullptr, false).EvClick()), 0);
+    EXPECT_FALSE(MVBarLineIsInsideSystem(&loose));
+    EXPECT_FALSE(MVBarLineIsInsideSystem(nullptr));
 }
 
 TEST_F(MVBarLineEvents, DeletingTheFirstBarsStartRepeatMakesItPlainInOneStep)
@@ -133,6 +135,35 @@ TEST_F(MVBarLineEvents, OtherLinesAreDeletedByAnOperationAndNothingWithoutAView)
     EXPECT_EQ(TypeOf(MVBarLineNode(nullptr, true).EvDelete()), 0);
     EXPECT_EQ(Score().bars[0]->startBarLine, MVBarLineBeginRepeat);
     EXPECT_EQ(view->commandStack.count, 0u);
+}
+
+TEST_F(MVBarLineEvents, ALineThatCanBeDraggedShowsTheResizePointer)
+{
+    for (MVBarLineNode* node : {End(0), End(2)}) {
+        ASSERT_NE(node, nullptr);
+        LGuiCursor::SetCursorTypeArrow();
+        // Hidden while typing: the pointer comes back.
+        PCursorHide(m_backend);
+        LGuiCursor::bHidden = true;
+        node->EvOnFocused();
+        EXPECT_EQ(Cursor()->GetKind(), PCursorKind::ResizeLeftRight) << node->GetBar()->index;
+        EXPECT_FALSE(PCursorIsHidden(m_backend));
+        node->EvLeaveFocus();
+        EXPECT_EQ(Cursor(), PCursorGetArrow());
+    }
+    // The end of a system and a start repeat cannot be dragged.
+    for (MVBarLineNode* node : {End(1), End(3), Start(0), Start(2)}) {
+        ASSERT_NE(node, nullptr);
+        LGuiCursor::SetCursorTypeIBeam();
+        node->EvOnFocused();
+        EXPECT_EQ(Cursor()->GetKind(), PCursorKind::IBeam) << node->GetBar()->index;
+    }
+    // Leaving shows the arrow again even over a line that kept the pointer.
+    PCursorHide(m_backend);
+    LGuiCursor::bHidden = true;
+    End(1)->EvLeaveFocus();
+    EXPECT_EQ(Cursor(), PCursorGetArrow());
+    EXPECT_FALSE(PCursorIsHidden(m_backend));
 }
 
 } // namespace
