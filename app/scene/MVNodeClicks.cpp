@@ -2,9 +2,10 @@
 // or a placed mark's move (the view starts it with the button still down,
 // so the mark follows the mouse at once), the drags of accidentals,
 // ornaments, note marks, bar lines, repeats and tempo marks, the radial
-// menus of clefs and time signatures; and the range marks' deletes. A
-// double click on a cell text, a title-area text or a bend opens its dialog
-// in the editor view that shows the node.
+// menus of clefs and time signatures; the range marks' deletes; and the
+// pointer over a bar line that can be dragged. A double click on a cell
+// text, a title-area text, a chord symbol or a bend opens its dialog in
+// the editor view that shows the node.
 
 #include <cmath>
 #include <new>
