@@ -52,7 +52,11 @@ public:
     void EvLeaveFocus() override;
     // The resize pointer over a line that can be dragged.
     void EvOnFocused() override;
-    void EvPopupMenu() override {}
+    // A line ending a bar opens that bar's menu; the line opening the first
+    // bar the start bar-line menu; a start repeat of any other bar stands
+    // where the bar before ends, so it opens that bar's menu. Nothing
+    // outside an editor view or without a bar.
+    void EvPopupMenu() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeBarLine; }
 

@@ -2,7 +2,7 @@
 // them: a drag of the width inside a system, the bar-line menu at its end,
 // nothing for a start repeat; the first bar's start repeat deleted back to
 // a plain start in one undoable step; the resize pointer over a line that
-// can be dragged.
+// can be dragged; the context menu of the bar the line belongs to.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "mac/LGuiCursor.h"
 #include "platform/PBackend.h"
 #include "platform/PCursor.h"
+#include "tests/support/MVContextMenuRecorder.h"
 #include "tests/support/MVEditorFixture.h"
 
 namespace {
@@ -23,7 +24,7 @@ namespace {
 using mvtest::ScoreBuilder;
 using mvtest::Standard;
 
-class MVBarLineEvents : public mvtest::EditorFixture<mvtest::RecordingView> {
+class MVBarLineEvents : public mvtest::EditorFixture<mvtest::MenuRecordingView> {
 protected:
     MVBarLineEvents() : EditorFixture("MVBarLineEventsTest.") {}
     void SetUp() override
@@ -135,6 +136,52 @@ TEST_F(MVBarLineEvents, OtherLinesAreDeletedByAnOperationAndNothingWithoutAView)
     EXPECT_EQ(TypeOf(MVBarLineNode(nullptr, true).EvDelete()), 0);
     EXPECT_EQ(Score().bars[0]->startBarLine, MVBarLineBeginRepeat);
     EXPECT_EQ(view->commandStack.count, 0u);
+}
+
+TEST_F(MVBarLineEvents, ALinesMenuIsTheMenuOfTheBarItCloses)
+{
+    const std::string barLineMenu = "52 53 54 - 55 56 57 - Markers{";
+    struct Case {
+        MVBarLineNode* node;
+        MVBar* item;
+        bool startMenu;
+    } cases[] = {
+        {Start(0), Score().bars[0], true},
+        // Bar 2's begin repeat is the second half of bar 1's double repeat.
+        {Start(2), Score().bars[1], false},
+        {End(0), Score().bars[0], false},
+        {End(1), Score().bars[1], false},
+        {End(3), Score().bars[3], false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.node, nullptr);
+        SCOPED_TRACE(testing::Message() << "bar " << c.node->GetBar()->index << (c.node->IsStartRepeat() ? " start" : " end"));
+        view->pContextItem = nullptr;
+        view->nContextItemKind = 0;
+        const int before = view->shown;
+        c.node->EvPopupMenu();
+        ASSERT_EQ(view->shown, before + 1);
+        EXPECT_EQ(view->pContextItem, c.item);
+        EXPECT_EQ(view->nContextItemKind, 3);
+        if (c.startMenu)
+            EXPECT_EQ(view->tree, "304");
+        else
+            EXPECT_EQ(view->tree.rfind(barLineMenu, 0), 0u) << view->tree;
+    }
+
+    // Outside an editor view (a print tree), or in one without a bar.
+    view->pContextItem = nullptr;
+    const int before = view->shown;
+    MVBarLineNode(Score().bars[0], true).EvPopupMenu();
+    MVBarLineNode(Score().bars[1], false).EvPopupMenu();
+    for (bool start : {true, false}) {
+        MVBarLineNode barless(nullptr, start);
+        barless.SetView(view.get());
+        barless.EvPopupMenu();
+        barless.SetView(nullptr);
+    }
+    EXPECT_EQ(view->shown, before);
+    EXPECT_EQ(view->pContextItem, nullptr);
 }
 
 TEST_F(MVBarLineEvents, ALineThatCanBeDraggedShowsTheResizePointer)
