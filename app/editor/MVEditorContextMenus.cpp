@@ -104,17 +104,10 @@ void MVEditorView::ShowNodePopupMenu(MVPickable& node)
     case kMVPickableTypeTimeSignature:
         ShowTimeSignatureMenu(static_cast<MVTimeSignatureNode&>(node).GetBar());
         break;
-    case kMVPickableTypeBarLine: {
-        auto& line = static_cast<MVBarLineNode&>(node);
-        MVBar* bar = line.GetBar();
-        if (!line.IsStartRepeat())
-            ShowBarLineMenu(bar);
-        else if (bar && bar->index == 0)
-            ShowStartBarLineMenu(*bar);
-        else if (bar && pScore)
-            ShowBarLineMenu(pScore->GetBar(bar->index - 1));
+    case kMVPickableTypeBarLine:
+        // The line knows which bar's menu stands for it.
+        node.EvPopupMenu();
         break;
-    }
     case kMVPickableTypeMetronome:
         ShowMetronomeMarkMenu(static_cast<MVMetronomeNode&>(node).GetBar());
         break;

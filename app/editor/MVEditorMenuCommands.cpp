@@ -369,13 +369,8 @@ void MVEditorView::PaintControlCommand(int id, int extra)
     } else if (id == 169 || id == 170) {
         CmAddSimileMark(static_cast<MVSimileMarkType>(id - 168));
     } else if (id == 174) {
-        if (nContextItemKind == 12 && pContextItem) {
-            MVChord* chord = static_cast<MVChord*>(pContextItem);
-            MVChordEditorDialog dialog;
-            dialog.info = chord->chordInfo;
-            if (dialog.Open(pPresenter) && dialog.info != chord->chordInfo)
-                DoCommand(MVSetChordInfoExecution(pScore, chord, dialog.info));
-        }
+        if (nContextItemKind == 12 && pContextItem)
+            CmChordEdit(static_cast<MVChord*>(pContextItem));
     } else if (id >= 175 && id <= 177) {
         if (nContextItemKind == 12 && pContextItem) {
             DoCommand(new (std::nothrow)

@@ -1,5 +1,5 @@
 // The title and score texts, the lyric of a verse, tempo marks, and the
-// display style, font and defaults of chord symbols.
+// display style, font, defaults and editor of chord symbols.
 
 #include <cmath>
 #include <cstdio>
@@ -365,4 +365,14 @@ void MVEditorView::CmChordFont()
     dialog.font.size /= height;
     dialog.font.sizeUnit = LFontAttributes::kUnitContext;
     DoCommand(MVSetChordNameStyleExecution(*pScore, chord, dialog.font, dialog.colour));
+}
+
+void MVEditorView::CmChordEdit(MVChord* chord)
+{
+    if (!chord)
+        return;
+    MVChordEditorDialog dialog;
+    dialog.info = chord->chordInfo;
+    if (dialog.Open(pPresenter) && dialog.info != chord->chordInfo)
+        DoCommand(MVSetChordInfoExecution(pScore, chord, dialog.info));
 }

@@ -359,6 +359,8 @@ public:
     void ChangeChordDisplayMode(unsigned char mode, unsigned int first, unsigned int count, unsigned int stave);
     void CmChordStyleDefault();
     void CmChordFont();
+    // The chord editor on the chord; an unchanged chord makes no step.
+    void CmChordEdit(MVChord* chord);
 
     // --- Drum kits and tunings (MVEditorDrumTuningActions.cpp) ---------
     void CmOpenDrumkitDialog(MVStave* stave);

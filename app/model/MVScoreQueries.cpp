@@ -265,6 +265,16 @@ MVScore* MVGetScore(const MVBaseNote* note)
     return cell ? MVGetScore(cell->bar) : nullptr;
 }
 
+bool MVBarLineIsInsideSystem(const MVBar* bar)
+{
+    const MVScore* score = MVGetScore(bar);
+    // A bar not yet numbered has no next bar.
+    if (!score || bar->index >= score->barCount)
+        return false;
+    const MVBar* next = score->GetBar(bar->index + 1);
+    return next && next->system == bar->system;
+}
+
 const MVStave* MVGetStave(const MVBaseNote* note)
 {
     const MVCell* cell = note ? note->GetCell() : nullptr;

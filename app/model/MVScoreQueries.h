@@ -18,6 +18,10 @@ MVScore* MVGetScore(const MVBar* bar);
 MVScore* MVGetScore(const MVBaseNote* note);
 // The stave of a note's cell; null without one.
 const MVStave* MVGetStave(const MVBaseNote* note);
+// The bar's next bar stands in the same system, so its end line can be
+// dragged; false for the last bar of a system and without the chain of
+// system, page and score.
+bool MVBarLineIsInsideSystem(const MVBar* bar);
 
 // Emptiness and navigation over cells and bars, used by tools, playback
 // and the layout.

@@ -43,12 +43,20 @@ public:
     // hairline stays easy to pick.
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Inside a system a drag of the width, at its end the bar-line menu.
+    // Inside a system a drag of the width, at its end the bar-line menu;
+    // nothing for the start-repeat line.
     MVOperation* EvClick() override;
+    // The first bar's start repeat goes back to a standard line at once,
+    // through the view; any other line is deleted by an operation.
     MVOperation* EvDelete() override;
-    void EvLeaveFocus() override {}
-    void EvOnFocused() override {}
-    void EvPopupMenu() override {}
+    void EvLeaveFocus() override;
+    // The resize pointer over a line that can be dragged.
+    void EvOnFocused() override;
+    // A line ending a bar opens that bar's menu; the line opening the first
+    // bar the start bar-line menu; a start repeat of any other bar stands
+    // where the bar before ends, so it opens that bar's menu. Nothing
+    // outside an editor view or without a bar.
+    void EvPopupMenu() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeBarLine; }
 

@@ -84,6 +84,9 @@ public:
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeChord; }
     MVOperation* EvClick() override;
+    // The chord editor of the chord's menu, in the editor view showing the
+    // node; no operation.
+    MVOperation* EvDoubleClick() override;
     MVOperation* EvDelete() override;
     MVCell* GetCell() override;
     int GetBarIndex() const override;

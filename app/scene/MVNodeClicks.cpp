@@ -2,9 +2,10 @@
 // or a placed mark's move (the view starts it with the button still down,
 // so the mark follows the mouse at once), the drags of accidentals,
 // ornaments, note marks, bar lines, repeats and tempo marks, the radial
-// menus of clefs and time signatures; and the range marks' deletes. A
-// double click on a cell text, a title-area text or a bend opens its dialog
-// in the editor view that shows the node.
+// menus of clefs and time signatures; the range marks' deletes; the
+// pointer over a bar line that can be dragged, and the bar-line menus. A
+// double click on a cell text, a title-area text, a chord symbol or a bend
+// opens its dialog in the editor view that shows the node.
 
 #include <cmath>
 #include <new>
@@ -15,6 +16,8 @@
 #include "app/scene/MVArticulationNodes.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVText.h"
+#include "app/model/MVScore.h"
+#include "app/model/MVScoreQueries.h"
 #include "app/scene/MVBarNodes.h"
 #include "app/scene/MVBendNode.h"
 #include "app/scene/MVCellMarkNodes.h"
@@ -33,6 +36,7 @@
 #include "app/tools/MVPlacedMarkOperations.h"
 #include "app/tools/MVRangeMarkOperations.h"
 #include "app/tools/MVSymbolMoveOperations.h"
+#include "mac/LGuiCursor.h"
 
 MVOperation* MVSlurCurveNode::EvClick() { return MVMakeSelectConnectionOperation(GetSlur()); }
 MVOperation* MVGlissandoNode::EvClick() { return MVMakeSelectConnectionOperation(GetGlissando()); }
@@ -72,6 +76,13 @@ MVOperation* MVTextNode::EvDoubleClick()
         view->CmTitleEdit();
     else
         view->CmPlaceholderEdit(text);
+    return nullptr;
+}
+
+MVOperation* MVChordNode::EvDoubleClick()
+{
+    if (MVEditorView* view = MVNodeClicksEditor(*this); view && m_chord)
+        view->CmChordEdit(m_chord);
     return nullptr;
 }
 
@@ -181,6 +192,24 @@ MVOperation* MVTimeSignatureNode::EvClick()
     return first ? new (std::nothrow) MVChangeCellPropertyOperation<MVTimeSignature>(m_bar->timeSignature, first)
                  : nullptr;
 }
-MVOperation* MVBarLineNode::EvClick() { return MVCreateBarLineClickOperation(m_bar); }
+MVOperation* MVBarLineNode::EvClick() { return m_startRepeat ? nullptr : MVCreateBarLineClickOperation(m_bar); }
+void MVBarLineNode::EvOnFocused()
+{
+    if (!m_startRepeat && MVBarLineIsInsideSystem(m_bar))
+        LGuiCursor::SetCursorTypeResizeLeftRight();
+}
+void MVBarLineNode::EvLeaveFocus() { LGuiCursor::SetCursorTypeArrow(); }
+void MVBarLineNode::EvPopupMenu()
+{
+    MVEditorView* view = MVNodeClicksEditor(*this);
+    if (!view || !m_bar)
+        return;
+    if (!m_startRepeat)
+        view->ShowBarLineMenu(m_bar);
+    else if (m_bar->index == 0)
+        view->ShowStartBarLineMenu(*m_bar);
+    else if (view->pScore)
+        view->ShowBarLineMenu(view->pScore->GetBar(m_bar->index - 1));
+}
 MVOperation* MVBarLineRepeatNode::EvClick() { return m_bar ? new (std::nothrow) MVMoveRepeatOperation(m_bar) : nullptr; }
 MVOperation* MVMetronomeNode::EvClick() { return MVCreateMoveMetronomeOperation(m_bar); }

@@ -1,5 +1,10 @@
 // Each pickable node's delete operation, for the object it shows.
 
+#include <new>
+
+#include "app/commands/MVBarCommands.h"
+#include "app/editor/MVEditorView.h"
+#include "app/model/MVBar.h"
 #include "app/model/MVScoreElements.h"
 #include "app/scene/MVArticulationNodes.h"
 #include "app/scene/MVBarNodes.h"
@@ -25,7 +30,19 @@ MVOperation* MVFingerPickingNode::EvDelete()
     return MVMakeDeleteOperation<MVDeleteFingerPickingOperation>(GetPitch());
 }
 MVOperation* MVOrnamentNode::EvDelete() { return MVMakeDeleteOperation<MVDeleteOrnamentOperation>(GetNote()); }
-MVOperation* MVBarLineNode::EvDelete() { return MVMakeDeleteOperation<MVDeleteBarLineOperation>(GetBar()); }
+MVOperation* MVBarLineNode::EvDelete()
+{
+    MVEditorView* view = dynamic_cast<MVEditorView*>(GetView());
+    if (!m_bar || !view)
+        return nullptr;
+    // The first bar has no line before it to delete: its begin repeat
+    // becomes a plain start.
+    if (m_startRepeat && m_bar->index == 0) {
+        view->DoCommand(new (std::nothrow) MVSetBarLineTypeCommand(view->pScore, m_bar, MVBarLineStandard, true));
+        return nullptr;
+    }
+    return MVMakeDeleteOperation<MVDeleteBarLineOperation>(m_bar);
+}
 MVOperation* MVBarLineRepeatNode::EvDelete() { return MVMakeDeleteOperation<MVDeleteRepeatOperation>(GetBar()); }
 MVOperation* MVLayoutControlNode::EvDelete()
 {

@@ -15,6 +15,7 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreElements.h"
 #include "app/model/MVScoreLocation.h"
+#include "app/model/MVScoreQueries.h"
 #include "app/model/MVSystem.h"
 #include "app/tools/MVCellBindings.h"
 #include "app/tools/MVCellPropertyOperations.h"
@@ -732,11 +733,9 @@ bool MVInsertVoltaOperation::ChangeCursor()
 
 MVOperation* MVCreateBarLineClickOperation(MVBar* bar)
 {
-    if (!bar || !bar->system)
+    if (!MVGetScore(bar))
         return nullptr;
-    const MVSystem& system = *bar->system;
-    const bool endsSystem = system.barCount == 0 || bar->index + 1 >= system.firstBar + system.barCount;
-    if (!endsSystem)
+    if (MVBarLineIsInsideSystem(bar))
         return new (std::nothrow) MVMoveBarLineOperation(bar);
     MVCell* first = bar->cellCount > 0 ? bar->cells[0] : nullptr;
     return new (std::nothrow) MVChangeCellPropertyOperation<MVBarLineType>(bar->endBarLine, first);

@@ -150,5 +150,6 @@ public:
 
 // Null without a bar or a score.
 MVOperation* MVCreateMoveMetronomeOperation(MVBar* bar);
-// The bar line's click: a drag inside its system, else the bar-line menu.
+// The bar line's click: a drag inside its system, else the bar-line menu;
+// null without the chain of system, page and score.
 MVOperation* MVCreateBarLineClickOperation(MVBar* bar);

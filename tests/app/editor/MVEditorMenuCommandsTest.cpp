@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "app/commands/MVCellMarkCommands.h"
@@ -14,6 +15,7 @@
 #include "app/editor/MVEditorPresenter.h"
 #include "app/model/MVSystem.h"
 #include "app/model/MVTuplet.h"
+#include "app/scene/MVCellMarkNodes.h"
 #include "library/core/LSettings.h"
 #include "tests/support/MVContextMenuRecorder.h"
 #include "tests/support/MVEditorFixture.h"
@@ -47,11 +49,23 @@ public:
         ++dialogs;
         return d.splitNote == 60;
     }
+    bool Present(MVChordEditorDialog& d) override
+    {
+        ++chordEdits;
+        shownChord = d.info.name;
+        if (!chordRename.empty())
+            std::snprintf(d.info.name, sizeof d.info.name, "%s", chordRename.c_str());
+        return chordAnswer;
+    }
     int alerts = 0;
     int alertAnswer = 0;
     int dialogs = 0;
     int insertCount = 1;
     bool keySingleStaff = true;
+    int chordEdits = 0;
+    std::string shownChord;
+    std::string chordRename;
+    bool chordAnswer = true;
 };
 
 class MVEditorMenuCommands : public mvtest::EditorFixture<mvtest::MenuRecordingView> {
@@ -343,6 +357,53 @@ TEST_F(MVEditorMenuCommands, AChordsDisplayModeSetsItAndPointsAtTheMenu)
         EXPECT_STREQ(m_main.szInfoBarText, seenThrice ? "" : hint) << id;
     }
     EXPECT_EQ(m_main.nChordDisplayGuidance, 3);
+}
+
+// The chord's menu item and a double click on its symbol open the same
+// editor; only a changed chord closed with OK makes a step.
+TEST_F(MVEditorMenuCommands, TheChordMenuAndADoubleClickEditTheChord)
+{
+    MVChordInfo am;
+    std::snprintf(am.name, sizeof am.name, "%s", "Am");
+    am.display = MVChordInfo::kDisplayName;
+    MVChord* chord = view->pScore->CreateChord(am);
+    ASSERT_NE(chord, nullptr);
+    chord->binding.note = NoteAt(0, 0);
+    view->pScore->MoveChord(chord, Cell(0), 0);
+    view->pScore->CommitChange();
+    view->UpdateScene();
+    const auto menu = [&] { Choose(chord, 12, 174); };
+    const auto doubleClick = [&] {
+        MVPickable* node = view->GetLiveNode(&chord->link);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->EvDoubleClick(), nullptr);
+    };
+    for (const auto& open : {std::function<void()>(menu), std::function<void()>(doubleClick)}) {
+        std::snprintf(chord->chordInfo.name, sizeof chord->chordInfo.name, "%s", "Am");
+        view->commandStack.Reset();
+        presenter.chordEdits = 0;
+        // Cancelled, then OK without a change: no step.
+        presenter.chordRename = "Dm";
+        presenter.chordAnswer = false;
+        open();
+        presenter.chordRename.clear();
+        presenter.chordAnswer = true;
+        open();
+        EXPECT_EQ(presenter.chordEdits, 2);
+        EXPECT_EQ(presenter.shownChord, "Am");
+        EXPECT_EQ(Steps(), 0);
+        EXPECT_STREQ(chord->chordInfo.name, "Am");
+        presenter.chordRename = "G7";
+        open();
+        EXPECT_STREQ(chord->chordInfo.name, "G7");
+        EXPECT_EQ(Steps(), 1);
+        view->Undo();
+        EXPECT_STREQ(chord->chordInfo.name, "Am");
+    }
+    // A chord outside an editor view (palettes, print) opens nothing.
+    MVChordNode loose(chord);
+    EXPECT_EQ(loose.EvDoubleClick(), nullptr);
+    EXPECT_EQ(presenter.chordEdits, 3);
 }
 
 TEST_F(MVEditorMenuCommands, AutoOfANeverSetTupletModeMakesNoCommand)
