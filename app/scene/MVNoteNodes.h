@@ -95,8 +95,8 @@ public:
     // On paper, PDF and images (output) the out-of-range colour, a screen
     // aid, is left out.
     LGuiColor ComputeColor(bool output);
-    // The view starts a pitch's drag itself, with the other selected heads.
-    MVOperation* EvClick() override { return nullptr; }
+    // The pitch's own drag; the view drags a selected group itself.
+    MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
     // The grace-note menu for a grace note, else the pitch menu.
     void EvPopupMenu() override;
