@@ -105,6 +105,7 @@
 #include "app/scene/MVVoltaNodes.cpp"
 #include "app/scene/MVNodeDeletes.cpp"
 #include "app/scene/MVNodeClicks.cpp"
+#include "app/scene/MVNodeMenus.cpp"
 #include "app/scene/MVWatermark.cpp"
 #include "app/scene/MVScorePrinting.cpp"
 #include "app/interchange/MVMusicXMLConnections.cpp"

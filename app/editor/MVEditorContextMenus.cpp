@@ -16,19 +16,7 @@
 #include "app/model/MVScoreIterator.h"
 #include "app/model/MVSystem.h"
 #include "app/model/MVTuplet.h"
-#include "app/scene/MVBarNodes.h"
-#include "app/scene/MVBeamNode.h"
-#include "app/scene/MVBendNode.h"
-#include "app/scene/MVCellMarkNodes.h"
-#include "app/scene/MVFrameNodes.h"
-#include "app/scene/MVLyricNodes.h"
-#include "app/scene/MVNoteNodes.h"
-#include "app/scene/MVPitchConnectionNodes.h"
-#include "app/scene/MVSignatureNodes.h"
-#include "app/scene/MVTempoNodes.h"
-#include "app/scene/MVTieSlurNodes.h"
-#include "app/scene/MVTupletNode.h"
-#include "app/scene/MVVoltaNodes.h"
+#include "app/scene/MVPickable.h"
 #include "mac/LClipboard.h"
 #include "mac/LPopupMenu.h"
 #include "platform/PMenu.h"
@@ -82,90 +70,8 @@ MVBar* MVMenuNextBar(const MVScore& score, const MVBar& bar)
 
 void MVEditorView::DisplayContextMenu(LPopupMenu& menu) { DisplayPopupMenu(menu); }
 
-void MVEditorView::ShowNodePopupMenu(MVPickable& node)
-{
-    switch (node.GetPickableType()) {
-    case kMVPickableTypeNoteHead: {
-        MVPitch* pitch = static_cast<MVNoteHeadNode&>(node).GetPitch();
-        if (pitch && pitch->note && pitch->note->GetNoteClassType() == MVNoteClassGraceNote)
-            ShowGraceMenu(pitch);
-        else
-            ShowPitchMenu(pitch);
-        break;
-    }
-    case kMVPickableTypeClef:
-        if (MVCell* cell = node.GetCell())
-            ShowClefMenu(*cell);
-        break;
-    case kMVPickableTypeKeySignature:
-        if (MVCell* cell = node.GetCell())
-            ShowKeyMenu(*cell);
-        break;
-    case kMVPickableTypeTimeSignature:
-        ShowTimeSignatureMenu(static_cast<MVTimeSignatureNode&>(node).GetBar());
-        break;
-    case kMVPickableTypeBarLine:
-        // The line knows which bar's menu stands for it.
-        node.EvPopupMenu();
-        break;
-    case kMVPickableTypeMetronome:
-        ShowMetronomeMarkMenu(static_cast<MVMetronomeNode&>(node).GetBar());
-        break;
-    case kMVPickableTypeLayoutControl:
-        ShowLayoutControlIconMenu(static_cast<MVLayoutControlNode&>(node).GetBar());
-        break;
-    case kMVPickableTypeMultiMeasureRest:
-        ShowMultiMeasureRestMenu(static_cast<MVMultiMeasureRestNode&>(node).GetBar());
-        break;
-    case kMVPickableTypeText:
-        ShowPlaceholderTextMenu(static_cast<MVTextNode&>(node).GetText());
-        break;
-    case kMVPickableTypeCellText:
-        ShowTextMenu(static_cast<MVCellTextNode&>(node).GetText());
-        break;
-    case kMVPickableTypeLyric:
-        ShowLyricMenu(static_cast<MVLyricNode&>(node).GetLyric());
-        break;
-    case kMVPickableTypeDynamics:
-        ShowDynamicsMenu(static_cast<MVDynamicsNode&>(node).GetDynamics());
-        break;
-    case kMVPickableTypeTuplet:
-        ShowTupletMenu(static_cast<MVTupletNode&>(node).GetTuplet());
-        break;
-    case kMVPickableTypeBeam:
-        ShowBeamMenu(static_cast<MVBeamNode&>(node).GetBeam());
-        break;
-    case kMVPickableTypeSimileMark:
-        ShowSimileMenu(static_cast<MVSimileMarkNode&>(node).GetSimile());
-        break;
-    case kMVPickableTypeChord:
-        ShowChordMenu(static_cast<MVChordNode&>(node).GetChord());
-        break;
-    case kMVPickableTypeShiftSlide:
-        if (MVShiftSlide* slide = static_cast<MVShiftSlideNode&>(node).GetSlide())
-            ShowShiftSlideMenu(*slide);
-        break;
-    case kMVPickableTypeStringArticulation:
-        if (MVStringArticulation* a = static_cast<MVStringArticulationNode&>(node).GetArticulation())
-            ShowStringArticulationMenu(*a);
-        break;
-    case kMVPickableTypeBend:
-        if (MVBend* bend = static_cast<MVBendNode&>(node).GetBend())
-            ShowBendMenu(*bend);
-        break;
-    case kMVPickableTypeVoltaBracket:
-        ShowVoltaMenu(static_cast<MVVoltaBracketNode&>(node).GetBracket());
-        break;
-    case kMVPickableTypeSlurCurve:
-        ShowSlurMenu(static_cast<MVSlurCurveNode&>(node).GetSlur());
-        break;
-    case kMVPickableTypeTie:
-        ShowTieMenu(static_cast<MVTieNode&>(node).GetTie());
-        break;
-    default:
-        break;
-    }
-}
+// Each node knows which of its object's menus stands for it.
+void MVEditorView::ShowNodePopupMenu(MVPickable& node) { node.EvPopupMenu(); }
 
 namespace {
 

@@ -27,7 +27,6 @@
 #include "app/scene/MVSceneNode.h"
 #include "app/tools/MVOperation.h"
 #include "app/tools/MVMoveMultiplePitchOperation.h"
-#include "app/tools/MVMovePitchOperation.h"
 #include "app/tools/MVPanZoomOperations.h"
 #include "library/core/LString.h"
 #include "mac/LGuiCursor.h"
@@ -280,7 +279,7 @@ MVOperation* MVEditorView::CreateClickOperation(MVPickable& node)
         return nullptr;
     // A rest moves up and down and along like a head.
     if (note->IsRest())
-        return new (std::nothrow) MVMovePitchOperation(pitch);
+        return node.EvClick();
 
     LVector<MVPitch*> pitches;
     if (IsMoveBarSelection(*cell)) {
@@ -307,7 +306,7 @@ MVOperation* MVEditorView::CreateClickOperation(MVPickable& node)
     // The clicked head alone, the one selected head, or a head outside the
     // group: its own drag.
     if (pitches.GetCount() <= 1 || !inGroup)
-        return new (std::nothrow) MVMovePitchOperation(pitch);
+        return node.EvClick();
     return MVCreateMovePitchGroupOperation(pitches, pitch);
 }
 

@@ -66,7 +66,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Moves the ornament, or stretches a trill. The menu is still to come.
+    // Moves the ornament, or stretches a trill. No menu of its own.
     MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
     void EvPopupMenu() override {}

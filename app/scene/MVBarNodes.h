@@ -113,8 +113,8 @@ public:
     // Only the count answers, on every stave.
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The rest's menu is still to come.
-    void EvPopupMenu() override {}
+    // The bar's multi-measure rest menu.
+    void EvPopupMenu() override;
     MVPickableType GetPickableType() override { return kMVPickableTypeMultiMeasureRest; }
 
 private:

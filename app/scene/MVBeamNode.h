@@ -24,8 +24,8 @@ public:
     // A beam is reached through its notes.
     MVPickable* IntersectPoint(float, float, const LMatrix<float>&) override { return nullptr; }
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The beam menu is still to come.
-    void EvPopupMenu() override {}
+    // The beam menu of the editor view showing the node.
+    void EvPopupMenu() override;
     MVPickableType GetPickableType() override { return kMVPickableTypeBeam; }
 
 private:

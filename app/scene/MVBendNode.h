@@ -33,6 +33,7 @@ public:
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeBend; }
     MVOperation* EvDelete() override;
+    void EvPopupMenu() override;
 
 private:
     const MVBaseNote* GetNote() const;

@@ -42,6 +42,7 @@ public:
     // operation.
     MVOperation* EvDoubleClick() override;
     MVOperation* EvDelete() override;
+    void EvPopupMenu() override;
     MVCell* GetCell() override;
     int GetBarIndex() const override;
     float GetBarOffset() const override;
@@ -88,6 +89,7 @@ public:
     // node; no operation.
     MVOperation* EvDoubleClick() override;
     MVOperation* EvDelete() override;
+    void EvPopupMenu() override;
     MVCell* GetCell() override;
     int GetBarIndex() const override;
     float GetBarOffset() const override;
@@ -128,6 +130,7 @@ public:
     MVPickableType GetPickableType() override { return kMVPickableTypeDynamics; }
     MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
+    void EvPopupMenu() override;
     MVCell* GetCell() override;
     int GetBarIndex() const override;
     float GetBarOffset() const override;

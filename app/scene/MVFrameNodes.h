@@ -69,8 +69,8 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     // The text's dialog in the editor view showing the node; no operation.
     MVOperation* EvDoubleClick() override;
-    // The view shows the text's menu by the node's type.
-    void EvPopupMenu() override {}
+    // The placeholder text menu of the editor view showing the node.
+    void EvPopupMenu() override;
     MVPickableType GetPickableType() override { return kMVPickableTypeText; }
 
 private:
@@ -120,8 +120,8 @@ public:
     LGuiColor GetStateColor(MVPickableState state) override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The icon menu and the delete operation are still to come.
-    void EvPopupMenu() override {}
+    // The bar's layout-control menu; a delete takes the break away.
+    void EvPopupMenu() override;
     MVOperation* EvDelete() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeLayoutControl; }

@@ -33,7 +33,7 @@ public:
     MVOperation* EvClick() override;
     MVOperation* EvDoubleClick() override;
     MVOperation* EvDelete() override;
-    void EvPopupMenu() override {}
+    void EvPopupMenu() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeLyric; }
     MVCell* GetCell() override;

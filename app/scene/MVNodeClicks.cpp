@@ -1,11 +1,11 @@
 // What a click on a node starts: a connection's selection, a range mark's
 // or a placed mark's move (the view starts it with the button still down,
-// so the mark follows the mouse at once), the drags of accidentals,
-// ornaments, note marks, bar lines, repeats and tempo marks, the radial
-// menus of clefs and time signatures; the range marks' deletes; the
-// pointer over a bar line that can be dragged, and the bar-line menus. A
-// double click on a cell text, a title-area text, a chord symbol or a bend
-// opens its dialog in the editor view that shows the node.
+// so the mark follows the mouse at once), the drags of pitches,
+// accidentals, ornaments, note marks, bar lines, repeats and tempo marks,
+// the radial menus of clefs and time signatures; the range marks' deletes;
+// and the pointer over a bar line that can be dragged. A double click on a
+// cell text, a title-area text, a chord symbol or a bend opens its dialog
+// in the editor view that shows the node.
 
 #include <cmath>
 #include <new>
@@ -16,12 +16,12 @@
 #include "app/scene/MVArticulationNodes.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVText.h"
-#include "app/model/MVScore.h"
 #include "app/model/MVScoreQueries.h"
 #include "app/scene/MVBarNodes.h"
 #include "app/scene/MVBendNode.h"
 #include "app/scene/MVCellMarkNodes.h"
 #include "app/scene/MVFrameNodes.h"
+#include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVNoteMarkNodes.h"
 #include "app/scene/MVPitchMarkNodes.h"
 #include "app/scene/MVPitchConnectionNodes.h"
@@ -33,6 +33,7 @@
 #include "app/tools/MVBarLevelOperations.h"
 #include "app/tools/MVCellPropertyOperations.h"
 #include "app/tools/MVConnectionOperations.h"
+#include "app/tools/MVMovePitchOperation.h"
 #include "app/tools/MVPlacedMarkOperations.h"
 #include "app/tools/MVRangeMarkOperations.h"
 #include "app/tools/MVSymbolMoveOperations.h"
@@ -97,6 +98,7 @@ MVOperation* MVDynamicsNode::EvClick() { return MVCreateMoveDynamicsOperation(m_
 MVOperation* MVHandbellMarkNode::EvClick() { return MVCreateMoveHandbellMarkOperation(m_mark); }
 MVOperation* MVDynamicTempoNode::EvClick() { return MVCreateMoveDynamicTempoOperation(GetTempo()); }
 
+MVOperation* MVNoteHeadNode::EvClick() { return m_pitch ? new (std::nothrow) MVMovePitchOperation(m_pitch) : nullptr; }
 MVOperation* MVAccidentalNode::EvClick()
 {
     return GetPitch() ? new (std::nothrow) MVMoveAccidentalOperation(GetPitch()) : nullptr;
@@ -199,17 +201,5 @@ void MVBarLineNode::EvOnFocused()
         LGuiCursor::SetCursorTypeResizeLeftRight();
 }
 void MVBarLineNode::EvLeaveFocus() { LGuiCursor::SetCursorTypeArrow(); }
-void MVBarLineNode::EvPopupMenu()
-{
-    MVEditorView* view = MVNodeClicksEditor(*this);
-    if (!view || !m_bar)
-        return;
-    if (!m_startRepeat)
-        view->ShowBarLineMenu(m_bar);
-    else if (m_bar->index == 0)
-        view->ShowStartBarLineMenu(*m_bar);
-    else if (view->pScore)
-        view->ShowBarLineMenu(view->pScore->GetBar(m_bar->index - 1));
-}
 MVOperation* MVBarLineRepeatNode::EvClick() { return m_bar ? new (std::nothrow) MVMoveRepeatOperation(m_bar) : nullptr; }
 MVOperation* MVMetronomeNode::EvClick() { return MVCreateMoveMetronomeOperation(m_bar); }

@@ -78,6 +78,7 @@ public:
     // Every piece of the connection shows as selected.
     MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
+    void EvPopupMenu() override;
     MVCell* GetCell() override;
 
 private:
@@ -113,6 +114,7 @@ public:
     // Every piece of the connection shows as selected.
     MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
+    void EvPopupMenu() override;
     MVCell* GetCell() override;
 
 private:

@@ -77,7 +77,7 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_bounds; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Deleting the sign is still to come.
+    // Clears the pitch's fingering.
     MVOperation* EvDelete() override;
     MVCell* GetCell() override;
     bool CanSelect() const override { return true; }

@@ -27,7 +27,7 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     // The cell menu in clef mode.
     MVOperation* EvClick() override;
-    void EvPopupMenu() override {}
+    void EvPopupMenu() override;
     MVPickableType GetPickableType() override { return kMVPickableTypeClef; }
     MVCell* GetCell() override { return m_cell; }
 
@@ -57,8 +57,8 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The key menu is still to come.
-    void EvPopupMenu() override {}
+    // The cell's key menu.
+    void EvPopupMenu() override;
     MVPickableType GetPickableType() override { return kMVPickableTypeKeySignature; }
     MVCell* GetCell() override { return m_cell; }
 
@@ -95,7 +95,8 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     // The cell menu in time-signature mode, for the stave clicked.
     MVOperation* EvClick() override;
-    void EvPopupMenu() override {}
+    // The bar's time-signature menu.
+    void EvPopupMenu() override;
     bool CanSelect() const override { return false; }
     MVPickableType GetPickableType() override { return kMVPickableTypeTimeSignature; }
 

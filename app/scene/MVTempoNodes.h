@@ -133,7 +133,7 @@ public:
     // A drag of the mark.
     MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
-    void EvPopupMenu() override {}
+    void EvPopupMenu() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeMetronome; }
 

@@ -29,10 +29,10 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_rect; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The delete operation and the tie menu are still to come.
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeTie; }
     MVOperation* EvDelete() override;
+    void EvPopupMenu() override;
     // Where the tie starts: every piece sorts at its first note.
     int GetBarIndex() const override;
     float GetBarOffset() const override;
@@ -71,6 +71,7 @@ public:
     // Every piece of the slur shows as selected.
     MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
+    void EvPopupMenu() override;
     // The start note's cell when the end note lies in it too.
     MVCell* GetCell() override;
     // Where the slur starts, for every piece.

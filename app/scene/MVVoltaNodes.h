@@ -13,9 +13,7 @@ struct MVVoltaPoint;
 // The nodes of volta brackets and simile marks. A bracket has one node per
 // system it crosses, under that system's node; a simile hangs under its
 // cell's node. The scene updates of both records create and place them.
-//
-// The volta and simile menus from these nodes are still to come: until
-// then those events do nothing.
+// Each opens its menu in the editor view showing it.
 
 // One system's piece of a volta bracket: the ending text, the line and the
 // hooks. Geometry is in stave heights relative to the system node, drawn
@@ -44,7 +42,7 @@ public:
     // Every piece of the bracket shows as selected.
     MVOperation* EvClick() override;
     MVOperation* EvDelete() override;
-    void EvPopupMenu() override {}
+    void EvPopupMenu() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeVoltaBracket; }
 
@@ -75,7 +73,7 @@ public:
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     MVOperation* EvDelete() override;
-    void EvPopupMenu() override {}
+    void EvPopupMenu() override;
     MVPickableType GetPickableType() override { return kMVPickableTypeSimileMark; }
 
 private:

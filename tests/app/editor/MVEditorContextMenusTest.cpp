@@ -12,6 +12,18 @@
 #include "app/scene/MVBarNodes.h"
 #include "app/model/MVText.h"
 #include "app/model/MVTuplet.h"
+#include "app/scene/MVBeamNode.h"
+#include "app/scene/MVBendNode.h"
+#include "app/scene/MVCellMarkNodes.h"
+#include "app/scene/MVFrameNodes.h"
+#include "app/scene/MVLyricNodes.h"
+#include "app/scene/MVNoteNodes.h"
+#include "app/scene/MVPitchConnectionNodes.h"
+#include "app/scene/MVSignatureNodes.h"
+#include "app/scene/MVTempoNodes.h"
+#include "app/scene/MVTieSlurNodes.h"
+#include "app/scene/MVTupletNode.h"
+#include "app/scene/MVVoltaNodes.h"
 #include "platform/PKeyboard.h"
 #include "tests/support/MVContextMenuRecorder.h"
 #include "tests/support/MVEditorFixture.h"
@@ -532,6 +544,143 @@ TEST_F(MVEditorContextMenus, ARightClickedNodeOpensTheMenuOfItsObject)
     EXPECT_GT(ends, 0);
     EXPECT_EQ(startFirst, 1);
     EXPECT_EQ(startLater, 1);
+}
+
+TEST_F(MVEditorContextMenus, EachNodeShowsTheMenuOfItsObjectInItsView)
+{
+    MVVoltaBracket bracket;
+    MVSimile simile;
+    MVTie tie;
+    MVSlur slur;
+    MVShiftSlide slide;
+    MVStringArticulation articulation;
+    MVBend bend;
+    MVText text(view->pScore, MVTextTypeTitle, LFontAttributes(), "Title", LGuiColor());
+    MVCellText cellText;
+    MVDynamics dynamics;
+    MVChord chord;
+    MVBeam beam;
+    MVTuplet tuplet;
+    MVLyric lyric;
+    MVNote* note = NoteAt(0, 0);
+    ASSERT_NE(note, nullptr);
+    MVGraceNote* grace = mvtest::AddGraceNote(*view->pScore, note, {36});
+    ASSERT_NE(grace, nullptr);
+
+    MVNoteHeadNode head(note->pitches[0]), graceHead(grace->pitches[0]);
+    MVClefNode clef(Cell(1));
+    MVKeySignatureNode key(Cell(1));
+    MVTimeSignatureNode time(Bar(1));
+    MVMetronomeNode tempo(Bar(1));
+    MVLayoutControlNode layout(Bar(1));
+    MVMultiMeasureRestNode rest(Bar(1));
+    MVTextNode textNode(&text);
+    MVCellTextNode cellTextNode(&cellText);
+    MVLyricNode lyricNode(&lyric, MVBindingPosition(), MVBindingPosition());
+    MVDynamicsNode dynamicsNode(&dynamics);
+    MVTupletNode tupletNode(&tuplet);
+    MVBeamNode beamNode(&beam);
+    MVSimileMarkNode simileNode(&simile, Cell(1));
+    MVChordNode chordNode(&chord);
+    MVShiftSlideNode slideNode(&slide, 0);
+    MVStringArticulationNode articulationNode(&articulation, 0);
+    MVBendNode bendNode(bend);
+    MVVoltaBracketNode voltaNode(&bracket, nullptr, nullptr);
+    MVSlurCurveNode slurNode(&slur, 0);
+    MVTieNode tieNode(&tie);
+
+    // The menu's opening items tell it apart; the trees are checked whole
+    // above.
+    struct Case {
+        const char* name;
+        MVPickable& node;
+        int kind;
+        void* item;
+        std::string opening;
+    };
+    const Case cases[] = {
+        {"note head", head, 7, note->pitches[0], "134 135 Paste{136 137} 138 "},
+        {"grace note head", graceHead, 7, grace->pitches[0], "Accidental#70{"},
+        {"clef", clef, 2, Cell(1), "Clef{"},
+        {"key signature", key, 2, Cell(1), "Key Signature{"},
+        {"time signature", time, 3, Bar(1), "28 29 30"},
+        {"metronome mark", tempo, 3, Bar(1), "151 152"},
+        {"layout control", layout, 3, Bar(1), "182"},
+        {"multi-measure rest", rest, 9, Bar(1), "153 154"},
+        {"title-area text", textNode, 1, &text, "91"},
+        {"cell text", cellTextNode, 4, &cellText, "92 - 103"},
+        {"lyric", lyricNode, 5, &lyric, "93 - 95 94"},
+        {"dynamics", dynamicsNode, 6, &dynamics, "103 102 105"},
+        {"tuplet", tupletNode, 8, &tuplet, "122 - Number{"},
+        {"beam", beamNode, 10, &beam, "161 162 163 - 164"},
+        {"simile", simileNode, 11, &simile, "105"},
+        {"chord", chordNode, 12, &chord, "174 103"},
+        {"shift slide", slideNode, 13, &slide, "246 247"},
+        {"string articulation", articulationNode, 14, &articulation, "248 249"},
+        {"bend", bendNode, 15, &bend, "277 - 105"},
+        {"volta", voltaNode, 16, &bracket, "118 117"},
+        {"slur", slurNode, 17, &slur, "189 190"},
+        {"tie", tieNode, 18, &tie, "309 310"},
+    };
+    for (const Case& c : cases) {
+        view->pContextItem = nullptr;
+        view->nContextItemKind = 0;
+        int before = view->shown;
+        // Outside an editor view (a print tree) nothing shows.
+        c.node.EvPopupMenu();
+        EXPECT_EQ(view->shown, before) << c.name;
+
+        c.node.SetView(view.get());
+        c.node.EvPopupMenu();
+        c.node.SetView(nullptr);
+        ASSERT_EQ(view->shown, before + 1) << c.name;
+        EXPECT_EQ(view->tree.rfind(c.opening, 0), 0u) << c.name << ": " << view->tree;
+        EXPECT_EQ(view->nContextItemKind, c.kind) << c.name;
+        EXPECT_EQ(view->pContextItem, c.item) << c.name;
+
+        // The view's right click hands the node the same menu.
+        view->pContextItem = nullptr;
+        before = view->shown;
+        c.node.SetView(view.get());
+        view->ShowNodePopupMenu(c.node);
+        c.node.SetView(nullptr);
+        EXPECT_EQ(view->shown, before + 1) << c.name;
+        EXPECT_EQ(view->pContextItem, c.item) << c.name;
+    }
+
+    // In a view but without the object: nothing.
+    MVNoteHeadNode noHead(nullptr);
+    MVClefNode noClef(nullptr);
+    MVKeySignatureNode noKey(nullptr);
+    MVTimeSignatureNode noTime(nullptr);
+    MVMetronomeNode noTempo(nullptr);
+    MVLayoutControlNode noLayout(nullptr);
+    MVMultiMeasureRestNode noRest(nullptr);
+    MVTextNode noText(nullptr);
+    MVCellTextNode noCellText(nullptr);
+    MVLyricNode noLyric(nullptr, MVBindingPosition(), MVBindingPosition());
+    MVDynamicsNode noDynamics(nullptr);
+    MVTupletNode noTuplet(nullptr);
+    MVBeamNode noBeam(nullptr);
+    MVSimileMarkNode noSimile(nullptr, nullptr);
+    MVChordNode noChord(nullptr);
+    MVShiftSlideNode noSlide(nullptr, 0);
+    MVStringArticulationNode noArticulation(nullptr, 0);
+    MVVoltaBracketNode noVolta(nullptr, nullptr, nullptr);
+    MVSlurCurveNode noSlur(nullptr, 0);
+    MVTieNode noTie(nullptr);
+    MVPickable* empty[] = {&noHead,   &noClef,     &noKey,      &noTime,   &noTempo, &noLayout, &noRest,
+                           &noText,   &noCellText, &noLyric,    &noDynamics, &noTuplet, &noBeam, &noSimile,
+                           &noChord,  &noSlide,    &noArticulation, &noVolta, &noSlur,  &noTie};
+    view->pContextItem = nullptr;
+    const int before = view->shown;
+    for (MVPickable* node : empty) {
+        node->SetView(view.get());
+        node->EvPopupMenu();
+        node->SetView(nullptr);
+    }
+    EXPECT_EQ(view->shown, before);
+    EXPECT_EQ(view->pContextItem, nullptr);
 }
 
 TEST_F(MVEditorContextMenus, TheRightButtonOnAHeadOrOnAnEmptyBarShowsItsMenu)

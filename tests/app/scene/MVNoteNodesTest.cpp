@@ -9,6 +9,7 @@
 #include "app/model/MVScore.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPathManager.h"
+#include "app/tools/MVMovePitchOperation.h"
 #include "tests/support/SceneTestSupport.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
@@ -744,4 +745,25 @@ TEST(MVNoteNodes, WhereHeadStemFlagDotsLedgersAndAccidentalLand)
         EXPECT_NEAR(gap, (0.065f + head.GetWidth() / 2 + head.left - sign.bounds.left) * H, 1e-3f);
         EXPECT_NEAR(gap, 0.065f * H, 0.01f * H) << "the glyphs are drawn from their left and centre";
     }
+}
+
+TEST(MVNoteNodes, AClickOnAHeadStartsItsPitchsDrag)
+{
+    MVPitch pitch;
+    pitch.step = 40;
+    pitch.staffPosition = 3;
+    pitch.tabPosition = 2;
+    MVNoteHeadNode head(&pitch);
+    std::unique_ptr<MVOperation> op(head.EvClick());
+    ASSERT_NE(op, nullptr);
+    ASSERT_EQ(op->GetOperationType(), kMVOperationMovePitch);
+    const auto& move = static_cast<const MVMovePitchOperation&>(*op);
+    EXPECT_EQ(move.pitch, &pitch);
+    EXPECT_EQ(move.startStep, 40);
+    EXPECT_EQ(move.startStaffPosition, 3);
+    EXPECT_EQ(move.startStringPosition, 2);
+    EXPECT_FALSE(move.moved);
+    EXPECT_TRUE(move.records.IsEmpty());
+
+    EXPECT_EQ(MVNoteHeadNode(nullptr).EvClick(), nullptr);
 }
