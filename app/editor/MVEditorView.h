@@ -925,3 +925,10 @@ void MVEditorViewZoomLimits(double backingScale, float& minZoom, float& maxZoom)
 // Stave heights: the bar's header, body and trailing widths with the room
 // of a begin repeat.
 float MVBarTotalWidth(const MVBar& bar);
+
+// The editor view a node's tree hangs in; null for a tree outside one
+// (printing, export, a dialog's preview).
+inline MVEditorView* MVGetNodeEditorView(const LSceneNode& node)
+{
+    return dynamic_cast<MVEditorView*>(node.GetView());
+}

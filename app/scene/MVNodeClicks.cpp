@@ -49,25 +49,18 @@ MVOperation* MVHairpinNode::EvDelete() { return MVMakeDeleteRangeMarkOperation(G
 
 MVOperation* MVCellTextNode::EvClick() { return MVCreateMoveTextOperation(m_text); }
 
-namespace {
-
-// The editor view the node's tree hangs in; null in a print or export tree.
-MVEditorView* MVNodeClicksEditor(const LSceneNode& node) { return dynamic_cast<MVEditorView*>(node.GetView()); }
-
-} // namespace
-
 // The dialogs are modal and the node may be rebuilt by their previews, so
 // nothing of it is read after them.
 MVOperation* MVCellTextNode::EvDoubleClick()
 {
-    if (MVEditorView* view = MVNodeClicksEditor(*this); view && m_text)
+    if (MVEditorView* view = MVGetNodeEditorView(*this); view && m_text)
         view->CmTextEdit(m_text);
     return nullptr;
 }
 
 MVOperation* MVTextNode::EvDoubleClick()
 {
-    MVEditorView* view = MVNodeClicksEditor(*this);
+    MVEditorView* view = MVGetNodeEditorView(*this);
     MVText* text = GetText();
     if (!view || !text)
         return nullptr;
@@ -82,14 +75,14 @@ MVOperation* MVTextNode::EvDoubleClick()
 
 MVOperation* MVChordNode::EvDoubleClick()
 {
-    if (MVEditorView* view = MVNodeClicksEditor(*this); view && m_chord)
+    if (MVEditorView* view = MVGetNodeEditorView(*this); view && m_chord)
         view->CmChordEdit(m_chord);
     return nullptr;
 }
 
 MVOperation* MVBendNode::EvDoubleClick()
 {
-    if (MVEditorView* view = MVNodeClicksEditor(*this); view && m_bend)
+    if (MVEditorView* view = MVGetNodeEditorView(*this); view && m_bend)
         view->EditGuitarBend(*m_bend);
     return nullptr;
 }

@@ -32,7 +32,7 @@ MVOperation* MVFingerPickingNode::EvDelete()
 MVOperation* MVOrnamentNode::EvDelete() { return MVMakeDeleteOperation<MVDeleteOrnamentOperation>(GetNote()); }
 MVOperation* MVBarLineNode::EvDelete()
 {
-    MVEditorView* view = dynamic_cast<MVEditorView*>(GetView());
+    MVEditorView* view = MVGetNodeEditorView(*this);
     if (!m_bar || !view)
         return nullptr;
     // The first bar has no line before it to delete: its begin repeat

@@ -26,7 +26,7 @@ namespace {
 // The editor view the node's tree hangs in, when the object is there too.
 MVEditorView* MVNodeMenusEditor(const LSceneNode& node, const void* object)
 {
-    return object ? dynamic_cast<MVEditorView*>(node.GetView()) : nullptr;
+    return object ? MVGetNodeEditorView(node) : nullptr;
 }
 
 } // namespace
