@@ -96,6 +96,42 @@ void MVMidiTrimTrailingEmptyBars(MVScore& score)
     }
 }
 
+// A percussion stave reads a pitch's instrument from its step and written
+// accidental alone, without the key or the accidentals earlier in the
+// bar: every pitch of the stave is written out with the accidental it
+// sounds with, so that a repeated black key keeps its instrument.
+void MVMidiSpellOutPercussion(MVScore& score, unsigned staveIndex)
+{
+    LVector<MVPitch*> pitches;
+    LVector<uint32_t> keys;
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        MVCell* cell = score.GetCell(b, staveIndex);
+        if (!cell)
+            continue;
+        for (MVVoice& voice : cell->voices) {
+            pitches.SetCount(0);
+            keys.SetCount(0);
+            for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next)) {
+                if (note->IsRest())
+                    continue;
+                for (uint64_t p = 0; p < note->pitches.GetCount(); ++p)
+                    if (MVPitch* pitch = note->pitches[p])
+                        if (!pitches.Add(pitch) || !keys.Add(MVComputePitchSemitone(pitch, 0)))
+                            return;
+            }
+            // Read first, written after: a written-out accidental would
+            // change what the later pitches of the bar read.
+            for (uint64_t k = 0; k < pitches.GetCount(); ++k) {
+                MVAccidentalType accidental = MVAccidentalNatural;
+                pitches[k]->step = MVComputePitchNoteValue(pitches[k], keys[k], accidental);
+                pitches[k]->accidental = accidental;
+            }
+            if (!pitches.IsEmpty())
+                voice.MarkChanged();
+        }
+    }
+}
+
 } // namespace
 
 int MVMidiImport::_GetInstrumentFromTrack(const LMidiTrack& track)
@@ -345,6 +381,7 @@ void MVMidiImport::SetClefs(unsigned staveIndex, const MVMidiImportTrack* entry,
         score.SetStaveType(stave, MVStaffTypeTablature, 0, false);
         return;
     case MVMidiImportClefPercussion:
+        MVMidiSpellOutPercussion(score, staveIndex);
         score.SetStaveType(stave, MVStaffTypePercussion, 0, false);
         return;
     default:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ struct Imported {
     MVMidiImportConfig config;
 };
 
-Imported Import(LMidiSong& song, void (*options)(MVMidiImportConfig&) = nullptr)
+Imported Import(LMidiSong& song, const std::function<void(MVMidiImportConfig&)>& options = {})
 {
     mvtest::LoadGlyphs();
     for (uint64_t k = 0; k < song.GetNumTracks(); ++k)
@@ -185,6 +186,46 @@ TEST(MVMidiImport, ChannelTenIsPercussion)
     ASSERT_EQ(imported.score->staveCount, 2u);
     EXPECT_EQ(imported.score->staves[0]->staffType, MVStaffTypeStandard);
     EXPECT_EQ(imported.score->staves[1]->staffType, MVStaffTypePercussion);
+}
+
+// A percussion stave names an instrument by step and written accidental
+// alone: the key signature and the bar's earlier accidentals do not count.
+TEST(MVMidiImport, PercussionPitchesKeepTheirInstrumentThroughTheBar)
+{
+    struct Case {
+        const char* what;
+        int channel;
+        int clef;
+    };
+    const Case cases[] = {
+        {"channel 10, Auto", 9, MVMidiImportClefAuto},
+        {"channel 1, Percussion", 0, MVMidiImportClefPercussion},
+    };
+    // Closed and open hi-hat and low floor tom, repeated within a bar, and
+    // C sharps that the key of two sharps already holds.
+    const std::vector<int> keys = {42, 42, 46, 41, 42, 37, 49, 49};
+    for (const Case& c : cases) {
+        LMidiSong song = Song();
+        song.keySignatures.AddTail(new LMidiKeySignatureEvent(0, 2, 0));
+        for (size_t k = 0; k < keys.size(); ++k)
+            Note(*song.GetTrack(0), static_cast<int>(k) * 480, static_cast<int>(k) * 480 + 240, keys[k], c.channel);
+        Imported imported = Import(song, [&](MVMidiImportConfig& config) { config.tracks[0].clef = c.clef; });
+        ASSERT_EQ(imported.result, LProcessResultDone) << c.what;
+        const MVScore& score = *imported.score;
+        ASSERT_EQ(score.staves[0]->staffType, MVStaffTypePercussion) << c.what;
+        std::vector<int> drawn, played;
+        for (uint32_t b = 0; b < score.barCount; ++b)
+            for (const MVNote* n = score.GetCell(b, 0)->voices[0].notes.GetHead(); n;
+                 n = static_cast<const MVNote*>(n->next))
+                if (!n->IsRest())
+                    for (const MVPitch* p : n->pitches) {
+                        drawn.push_back(static_cast<int>(MVNoteSemitone(
+                            p->step, p->accidental == MVAccidentalNone ? MVAccidentalNatural : p->accidental, 0)));
+                        played.push_back(static_cast<int>(MVComputePitchSemitone(p, 0)));
+                    }
+        EXPECT_EQ(drawn, keys) << c.what << Voice(score);
+        EXPECT_EQ(played, keys) << c.what;
+    }
 }
 
 TEST(MVMidiImport, ClefOptions)
