@@ -242,6 +242,23 @@ int MVMidiImport::_GetBarTickFromMidiTick(int tick)
     return start < 0 ? 0 : start;
 }
 
+namespace {
+
+// A file stores whole microseconds a quarter: 70 BPM is written 857,143
+// and reads back as 69.99997. A tempo within half a microsecond of a whole
+// BPM is that BPM; any other is truncated.
+unsigned MVMidiWholeBPM(double bpm)
+{
+    if (!(bpm >= 1.0 && bpm < 100000.0))
+        return 120u;
+    const double whole = std::round(bpm);
+    if (std::fabs(60000000.0 / whole - 60000000.0 / bpm) <= 0.5)
+        return static_cast<unsigned>(whole);
+    return static_cast<unsigned>(bpm);
+}
+
+} // namespace
+
 void MVMidiImport::_CreateBars(int tick, unsigned n, const MVTimeSignature& signature)
 {
     if (n == 0)
@@ -287,8 +304,7 @@ void MVMidiImport::_CreateBars(int tick, unsigned n, const MVTimeSignature& sign
                     score.SetKeySignature(cell, key, nullptr);
         }
         if (config.tempoChanges) {
-            const double bpm = song.GetBPM(at, tempoAt);
-            const unsigned tempo = bpm >= 1.0 && bpm < 100000.0 ? static_cast<unsigned>(bpm) : 120u;
+            const unsigned tempo = MVMidiWholeBPM(song.GetBPM(at, tempoAt));
             const MVBar* before = first + i > 0 ? score.GetBar(first + i - 1) : nullptr;
             const bool mark = !before || before->tempo != tempo;
             score.SetBarTempo(bar, tempo, 64, mark, mark, false, nullptr);

@@ -286,6 +286,33 @@ TEST(MVMidiImport, BarsTakeTheTempoAtTheirOwnStart)
     }
 }
 
+// Whole microseconds a quarter cannot hold most whole tempos: a writer
+// rounds or truncates them, and the bar shows the tempo it meant; a tempo
+// that is truly between two whole ones is truncated.
+TEST(MVMidiImport, BarTemposAreTheWholeTemposTheFileMeant)
+{
+    const struct {
+        int microseconds;
+        unsigned tempo;
+    } cases[] = {
+        {857143, 70},  // 69.99997
+        {857142, 70},  // 70.00007, truncated
+        {461538, 130}, // 130.00013
+        {461539, 129}, // 129.99985, but 130 would be 461,538.46
+        {1000000, 60},
+        {863309, 69},  // 69.5
+        {60000000, 1},
+    };
+    for (const auto& c : cases) {
+        LMidiSong song = Song();
+        song.tempos.AddTail(new LMidiTempoEvent(0, c.microseconds));
+        Note(*song.GetTrack(0), 0, 480, 60);
+        Imported imported = Import(song);
+        ASSERT_EQ(imported.result, LProcessResultDone) << c.microseconds;
+        EXPECT_EQ(imported.score->bars[0]->tempo, c.tempo) << c.microseconds;
+    }
+}
+
 TEST(MVMidiImport, BarsAndLaterStavesTakeTheKeyAtTheirStart)
 {
     LMidiSong song = Song(2);
