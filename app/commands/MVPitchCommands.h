@@ -12,6 +12,7 @@
 
 class MVScore;
 class MVBaseNote;
+class MVCell;
 
 // Places a chord's accidentals in columns that do not overlap; later runs
 // exchange the columns with the kept ones.
@@ -121,13 +122,25 @@ public:
     void Undo() override { Exchange(); }
 
 private:
+    struct SavedPitch {
+        MVPitch* pitch;
+        uint32_t step;
+        MVAccidentalType accidental;
+        MVAccidentalType preferred;
+    };
+
     void Exchange();
+    void SavePitches(MVCell& cell);
 
     MVScore* m_score;
     int m_semitones;
     int32_t m_firstBar;
     uint32_t m_barCount;
     int32_t m_stave;
+    bool m_done = false;
+    // The spellings before the transposition: shifting back respells, and
+    // a pitch held at the range's end would not come back by the shift.
+    LVector<SavedPitch> m_saved;
 };
 
 class MVDisplayPitchNameCommand : public MVFlipCommand {

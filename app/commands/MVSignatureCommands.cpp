@@ -63,7 +63,7 @@ void MVSignatureSavePitches(MVCell* cell, LVector<MVSignatureSavedPitch>& out)
             for (MVBaseNote* n = note; n; n = n->graceNotes)
                 for (MVPitch* pitch : n->pitches)
                     if (pitch)
-                        out.Add(MVSignatureSavedPitch{pitch, pitch->step, pitch->accidental});
+                        out.Add(MVSignatureSavedPitch{pitch, pitch->step, pitch->accidental, pitch->preferredAccidental});
 }
 
 void MVSignatureRestorePitches(LVector<MVSignatureSavedPitch>& saved)
@@ -71,6 +71,7 @@ void MVSignatureRestorePitches(LVector<MVSignatureSavedPitch>& saved)
     for (const MVSignatureSavedPitch& s : saved) {
         s.pitch->step = s.step;
         s.pitch->accidental = s.accidental;
+        s.pitch->preferredAccidental = s.preferred;
     }
     saved.SetCount(0);
 }
@@ -176,7 +177,8 @@ void MVSetKeyCommand::ExchangeKey()
     // The run's bars are stamped below: the layout and the scene update
     // then look at those bars, not at every bar of the score.
     m_continue = m_score->SetKeySignature(m_cell, m_key, m_continue);
-    const bool transposing = m_transpose && m_semitones != 0;
+    // A shift of 0 still respells: the notes keep their pitch in the new key.
+    const bool transposing = m_transpose;
     MarkRun(transposing);
     if (transposing) {
         if (!m_done) {

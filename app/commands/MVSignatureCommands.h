@@ -22,6 +22,7 @@ struct MVSignatureSavedPitch {
     MVPitch* pitch = nullptr;
     uint32_t step = 0;
     MVAccidentalType accidental = MVAccidentalNone;
+    MVAccidentalType preferred = MVAccidentalNone;
 };
 
 // A clef of a special kind changes the stave's kind instead of its clef.

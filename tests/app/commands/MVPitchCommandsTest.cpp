@@ -225,6 +225,26 @@ TEST(MVPitchCommands, ExecuteUndoRedo)
              EXPECT_EQ(f.later->pitches[0]->step, kE4) << "bar past the range";
          },
          nullptr},
+        // Shifting back would spell B#3 as C4 and Gb4 as F#4 in D major;
+        // read from a file, the pitches hold no spelling preference.
+        {"spellings the way back would not choose",
+         [](Fixture& f) {
+             for (MVNote* n :
+                  {mvtest::AddNote(*f.score, 1, 0, 0, 2.5f, MVNoteTypeQuarter, {{kC4 - 1, MVAccidentalSharp}}),
+                   mvtest::AddNote(*f.score, 1, 0, 0, 3.5f, MVNoteTypeQuarter, {{kG4, MVAccidentalFlat}})})
+                 n->pitches[0]->preferredAccidental = MVAccidentalNone;
+         },
+         [](Fixture& f) -> MVCommand* { return new MVTransposeCommand(f.score.get(), 2, 1, 1, 0); },
+         [](Fixture& f) {
+             const MVNote* bSharp = static_cast<const MVNote*>(f.later->next);
+             EXPECT_EQ(Semitone(bSharp), 62u);
+             EXPECT_EQ(Semitone(static_cast<const MVNote*>(bSharp->next)), 68u);
+         },
+         [](Fixture& f) {
+             const MVNote* bSharp = static_cast<const MVNote*>(f.later->next);
+             EXPECT_EQ(bSharp->pitches[0]->step, kC4 - 1);
+             EXPECT_EQ(bSharp->pitches[0]->accidental, MVAccidentalSharp);
+         }},
         {"one stave, every bar", nullptr,
          [](Fixture& f) -> MVCommand* { return new MVTransposeCommand(f.score.get(), 1, -1, 0, 0); },
          [](Fixture& f) {

@@ -152,6 +152,28 @@ const Case kCases[] = {
     {"CToDDown", [](MVScore& s) { return Key(s, 0, 2, true, -1); }, Transposed(0, -10)},
     {"DToCUp", [](MVScore& s) { return Key(s, 1, 0, true, 1); }, Transposed(1, 10)},
     {"DToCDown", [](MVScore& s) { return Key(s, 1, 0, true, -1); }, Transposed(1, -2)},
+    // A natural the new key would sharpen gets its natural sign: every
+    // sounding pitch of the bar stays.
+    {"AdjustingAccidentalsKeepsThePitches", [](MVScore& s) { return Key(s, 0, 1, true, 0); },
+     [](MVScore& s) -> std::function<void(MVScore&)> {
+         AddNote(s, 0, 0, 1, 1, MVNoteTypeQuarter, {{38}, {45}});
+         AddNote(s, 0, 1, 1, 2, MVNoteTypeQuarter, {{31}});
+         s.CommitChange();
+         auto sounding = [](MVScore& score) {
+             std::vector<int> out;
+             for (unsigned stave : {0u, 1u, 2u, 3u})
+                 for (const MVVoice& voice : score.GetCell(0, stave)->voices)
+                     for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
+                         for (MVPitch* pitch : n->pitches)
+                             out.push_back(static_cast<int>(MVComputePitchSemitone(pitch, 0)));
+             return out;
+         };
+         const std::vector<int> before = sounding(s);
+         return [before, sounding](MVScore& done) {
+             EXPECT_EQ(done.GetCell(0, 0)->key, 1);
+             EXPECT_EQ(sounding(done), before);
+         };
+     }},
     {"KeyWithoutTransposeMovesOnlyTablature", [](MVScore& s) { return Key(s, 1, 0, false, 1); },
      [](MVScore& s) -> std::function<void(MVScore&)> {
          const int standard = Semitone(s, 1, 0);

@@ -17,7 +17,7 @@ protected:
 
 // The key change transposes by the tonic difference in the asked
 // direction: C to F up a fourth, down a fifth; C sharp to D flat not at
-// all.
+// all, the notes only spelled again for the new key.
 TEST_F(MVEditorBarChanges, KeyChangeShiftsByDirection)
 {
     struct Case {
@@ -25,14 +25,13 @@ TEST_F(MVEditorBarChanges, KeyChangeShiftsByDirection)
         MVKeyType to;
         int direction;
         int shift;
-        // The staff steps that shift makes (a semitone count of 0 keeps the
-        // step; the new key may still sound it otherwise).
+        // The staff steps that shift makes.
         int steps;
     };
     const Case cases[] = {
         {MVKeyC, MVKeyType(8), 1, 5, 3},        {MVKeyC, MVKeyType(8), -1, -7, -4},
-        {MVKeyC, MVKeyType(8), 0, 0, 0},        {MVKeyType(7), MVKeyType(12), 1, 0, 0},
-        {MVKeyType(7), MVKeyType(12), -1, 0, 0},
+        {MVKeyC, MVKeyType(8), 0, 0, 0},        {MVKeyType(7), MVKeyType(12), 1, 0, 1},
+        {MVKeyType(7), MVKeyType(12), -1, 0, 1},
     };
     for (const Case& c : cases) {
         // Middle C (step 35) on one stave.
@@ -51,9 +50,7 @@ TEST_F(MVEditorBarChanges, KeyChangeShiftsByDirection)
         view->DoCommand(command);
         EXPECT_EQ(view->pScore->GetCell(0, 0)->key, c.to);
         EXPECT_EQ(int(pitch->step) - step, c.steps) << c.from << " to " << c.to << " direction " << c.direction;
-        if (c.shift != 0) {
-            EXPECT_EQ(int(MVComputePitchSemitone(pitch, 0)) - before, c.shift);
-        }
+        EXPECT_EQ(int(MVComputePitchSemitone(pitch, 0)) - before, c.shift);
     }
 }
 
