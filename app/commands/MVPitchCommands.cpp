@@ -171,16 +171,6 @@ void MVSetPitchValueCommand::Flip()
 
 // --- Transpose -----------------------------------------------------------------------
 
-void MVTransposeCommand::SavePitches(MVCell& cell)
-{
-    for (MVVoice& voice : cell.voices)
-        for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next))
-            for (MVBaseNote* n = note; n; n = n->graceNotes)
-                for (MVPitch* pitch : n->pitches)
-                    if (pitch)
-                        m_saved.Add(SavedPitch{pitch, pitch->step, pitch->accidental, pitch->preferredAccidental});
-}
-
 void MVTransposeCommand::Exchange()
 {
     if (!m_score)
@@ -192,7 +182,7 @@ void MVTransposeCommand::Exchange()
         for (uint32_t b = 0; b < score.barCount; ++b)
             for (uint32_t s = 0; s < score.staveCount; ++s)
                 if (MVCell* cell = score.GetCell(b, s); cell && !m_done)
-                    SavePitches(*cell);
+                    MVSavePitches(cell, m_saved);
         score.TransposeSemitones(m_semitones);
         for (uint32_t b = 0; b < score.barCount; ++b)
             for (uint32_t s = 0; s < score.staveCount; ++s)
@@ -211,20 +201,14 @@ void MVTransposeCommand::Exchange()
                     continue;
                 if (MVCell* cell = score.GetCell(b, s)) {
                     if (!m_done)
-                        SavePitches(*cell);
+                        MVSavePitches(cell, m_saved);
                     score.TransposeCellSemitones(cell, cell->key, m_semitones);
                     cell->MarkVoicesChanged();
                 }
             }
     }
-    if (m_done) {
-        for (const SavedPitch& saved : m_saved) {
-            saved.pitch->step = saved.step;
-            saved.pitch->accidental = saved.accidental;
-            saved.pitch->preferredAccidental = saved.preferred;
-        }
-        m_saved.SetCount(0);
-    }
+    if (m_done)
+        MVRestorePitches(m_saved);
     score.bLayoutDirty = true;
     m_semitones = -m_semitones;
     m_done = !m_done;

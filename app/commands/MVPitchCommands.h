@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/commands/MVCommand.h"
+#include "app/commands/MVSavedPitches.h"
 #include "app/model/MVPitch.h"
 #include "library/core/LVector.h"
 
@@ -122,15 +123,7 @@ public:
     void Undo() override { Exchange(); }
 
 private:
-    struct SavedPitch {
-        MVPitch* pitch;
-        uint32_t step;
-        MVAccidentalType accidental;
-        MVAccidentalType preferred;
-    };
-
     void Exchange();
-    void SavePitches(MVCell& cell);
 
     MVScore* m_score;
     int m_semitones;
@@ -140,7 +133,7 @@ private:
     bool m_done = false;
     // The spellings before the transposition: shifting back respells, and
     // a pitch held at the range's end would not come back by the shift.
-    LVector<SavedPitch> m_saved;
+    LVector<MVSavedPitch> m_saved;
 };
 
 class MVDisplayPitchNameCommand : public MVFlipCommand {

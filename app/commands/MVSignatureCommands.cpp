@@ -56,26 +56,6 @@ void MVSignatureWalkRun(MVScore& score, MVCell* cell, const MVCell* stop, bool b
     }
 }
 
-void MVSignatureSavePitches(MVCell* cell, LVector<MVSignatureSavedPitch>& out)
-{
-    for (uint32_t v = 0; v < MVCell::kVoiceCount; ++v)
-        for (MVBaseNote* note = cell->voices[v].notes.GetHead(); note; note = note->next)
-            for (MVBaseNote* n = note; n; n = n->graceNotes)
-                for (MVPitch* pitch : n->pitches)
-                    if (pitch)
-                        out.Add(MVSignatureSavedPitch{pitch, pitch->step, pitch->accidental, pitch->preferredAccidental});
-}
-
-void MVSignatureRestorePitches(LVector<MVSignatureSavedPitch>& saved)
-{
-    for (const MVSignatureSavedPitch& s : saved) {
-        s.pitch->step = s.step;
-        s.pitch->accidental = s.accidental;
-        s.pitch->preferredAccidental = s.preferred;
-    }
-    saved.SetCount(0);
-}
-
 bool MVSignatureKeyInRange(int key) { return key >= MVKeyC && key <= MVKeyLastFlat; }
 
 } // namespace
@@ -118,7 +98,7 @@ void MVSetClefCommand::ExchangeClef()
         m_steps.SetCount(0);
         if (m_keepPositions)
             MVSignatureWalkRun(*m_score, m_cell, m_stop, true,
-                               [this](MVCell* c) { MVSignatureSavePitches(c, m_steps); });
+                               [this](MVCell* c) { MVSavePitches(c, m_steps); });
         m_stop = m_score->SetClef(m_cell, m_clef, m_keepPositions, m_stop);
     } else {
         if (MVSignatureIsKindClef(m_clef)) {
@@ -132,7 +112,7 @@ void MVSetClefCommand::ExchangeClef()
         } else {
             m_stop = m_score->SetClef(m_cell, m_clef, m_keepPositions, m_stop);
         }
-        MVSignatureRestorePitches(m_steps);
+        MVRestorePitches(m_steps);
     }
     m_clef = former;
     m_done = !m_done;
@@ -186,11 +166,11 @@ void MVSetKeyCommand::ExchangeKey()
             // undo gives the very spelling back.
             m_spellings.SetCount(0);
             MVSignatureWalkRun(*m_score, m_cell, m_continue, false,
-                               [this](MVCell* c) { MVSignatureSavePitches(c, m_spellings); });
+                               [this](MVCell* c) { MVSavePitches(c, m_spellings); });
         }
         m_score->TransposePassageSemitones(m_cell, former, m_semitones, m_continue);
         if (m_done)
-            MVSignatureRestorePitches(m_spellings);
+            MVRestorePitches(m_spellings);
     }
     m_key = former;
     m_semitones = -m_semitones;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/commands/MVCommand.h"
+#include "app/commands/MVSavedPitches.h"
 #include "app/model/MVScoreTypes.h"
 #include "library/core/LVector.h"
 
@@ -14,16 +15,6 @@ class MVCell;
 class MVPitch;
 class MVScore;
 struct MVAutoFormatBarData;
-
-// The written pitches of a passage, put back exactly where a change there
-// and its inverse would not give them back (steps clamped at the range,
-// accidentals respelled away).
-struct MVSignatureSavedPitch {
-    MVPitch* pitch = nullptr;
-    uint32_t step = 0;
-    MVAccidentalType accidental = MVAccidentalNone;
-    MVAccidentalType preferred = MVAccidentalNone;
-};
 
 // A clef of a special kind changes the stave's kind instead of its clef.
 class MVSetClefCommand : public MVCommand {
@@ -44,7 +35,7 @@ private:
     bool m_keepPositions;
     bool m_changesKind;
     bool m_done = false;
-    LVector<MVSignatureSavedPitch> m_steps;
+    LVector<MVSavedPitch> m_steps;
     MVCell* m_stop = nullptr;
     // Owned; none when the stave keeps its kind.
     MVCommand* m_staveType = nullptr;
@@ -82,7 +73,7 @@ private:
     bool m_transpose;
     int m_semitones;
     bool m_done = false;
-    LVector<MVSignatureSavedPitch> m_spellings;
+    LVector<MVSavedPitch> m_spellings;
     LVector<MVAutoFormatBarData*> m_savedBars;
     // The header each saved bar had before its room was made: a key
     // changed again before the next layout makes the same room.
