@@ -7,6 +7,7 @@
 #include "app/commands/MVDurationCommands.cpp"
 #include "app/commands/MVGraceNoteCommands.cpp"
 #include "app/commands/MVNoteCommands.cpp"
+#include "app/commands/MVSavedPitches.cpp"
 #include "app/commands/MVPitchCommands.cpp"
 #include "app/commands/MVVoiceCommands.cpp"
 #include "app/commands/MVRangeMarkSplit.cpp"
