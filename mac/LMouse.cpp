@@ -156,7 +156,7 @@ bool LMouseHandler::EvMouseWheel(PEvent* event)
         return false;
     auto* mouse = static_cast<PMouseEvent*>(event);
     // Line deltas are much coarser than point deltas.
-    const int factor = mouse->HasPreciseScrollingDeltas() ? 1 : 8;
+    const int factor = mouse->HasPreciseScrollingDeltas() ? 1 : kWheelNotchDelta;
     const double dy = mouse->GetScrollingDeltaY();
     if (dy != 0)
         return EvMouseWheel(x, y, LPaintTruncate(double(RoundAwayFromZero(dy)) * factor));

@@ -16,6 +16,8 @@ using LWindow = LMacWindow;
 // it took the event (the defaults do not).
 class LMouseHandler {
 public:
+    static constexpr int kWheelNotchDelta = 8;
+
     LMouseHandler() = default;
     LMouseHandler(const LMouseHandler&) = delete;
     LMouseHandler& operator=(const LMouseHandler&) = delete;
@@ -30,6 +32,8 @@ public:
     virtual bool EvRButtonDown(int x, int y) { return false; }
     virtual bool EvMouseMove(int x, int y) { return false; }
     virtual bool EvMouseHover(int x, int y) { return false; }
+    // delta is in pixels; one notch of a wheel that turns in lines gives
+    // kWheelNotchDelta.
     virtual bool EvMouseWheel(int x, int y, int delta) { return false; }
     virtual bool EvMouseHWheel(int x, int y, int delta) { return false; }
 

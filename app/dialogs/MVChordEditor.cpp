@@ -142,7 +142,8 @@ void MVFretboardPanel::EvMouseWheel(int x, int y, int delta)
     if (!m_chord)
         return;
     const int current = m_chord->chordInfo.baseFret;
-    int fret = current - delta / 120;
+    // A fret a notch.
+    int fret = current - delta / LMouseHandler::kWheelNotchDelta;
     if (fret < MVChordEditor::kMinFret)
         fret = MVChordEditor::kMinFret;
     if (fret > MVChordEditor::kMaxFret)

@@ -225,7 +225,8 @@ void MVChordPanelView::PaintControlCommand(int id, int)
 
 void MVChordPanelView::EvMouseWheel(int, int, int delta)
 {
-    ScrollRows(delta / 120);
+    // A row a notch.
+    ScrollRows(delta / LMouseHandler::kWheelNotchDelta);
 }
 
 float MVChordPanelView::MinimumOffset() const

@@ -209,9 +209,12 @@ TEST_F(MVChordEditorTest, TheFirstFretMovesStoppedStringsAndTheWheelStopsAtTheLi
         Click(d, 0, 2);
         EXPECT_EQ(d.GetWorkingInfo().frets[0], 6);
 
+        // A fret a notch of the wheel, as the mouse handler reports it.
+        const int notch = LMouseHandler::kWheelNotchDelta;
         struct Wheel {
             int from, delta, to;
-        } wheels[] = {{5, -120, 6}, {14, -360, 15}, {15, -120, 15}, {2, 360, 1}, {1, 120, 1}, {9, 240, 7}};
+        } wheels[] = {{5, -notch, 6},    {14, -3 * notch, 15}, {15, -notch, 15},
+                      {2, 3 * notch, 1}, {1, notch, 1},        {9, 2 * notch, 7}};
         for (const Wheel& w : wheels) {
             SCOPED_TRACE(w.from * 1000 + w.delta);
             d.CmFirstFretChange(w.from);

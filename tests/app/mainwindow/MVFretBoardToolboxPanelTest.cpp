@@ -440,14 +440,16 @@ TEST_F(MVFretBoardToolboxPanelTest, TheDiagramsFlowInRowsThatScrollWhole)
 
     EXPECT_FALSE(panel.IsControlEnabled(kMVChordPageUpId));
     EXPECT_TRUE(panel.IsControlEnabled(kMVChordPageDownId));
-    view.EvMouseWheel(0, 0, -119);
+    // A row a notch of the wheel, as the mouse handler reports it.
+    const int notch = LMouseHandler::kWheelNotchDelta;
+    view.EvMouseWheel(0, 0, -(notch - 1));
     EXPECT_EQ(view.GetOffset(), 0.0f);
-    view.EvMouseWheel(0, 0, -240);
+    view.EvMouseWheel(0, 0, -2 * notch);
     EXPECT_FLOAT_EQ(view.GetOffset(), -rows[2]);
-    view.EvMouseWheel(0, 0, 120);
+    view.EvMouseWheel(0, 0, notch);
     EXPECT_FLOAT_EQ(view.GetOffset(), -rows[1]);
     EXPECT_TRUE(panel.IsControlEnabled(kMVChordPageUpId));
-    view.EvMouseWheel(0, 0, 120);
+    view.EvMouseWheel(0, 0, notch);
     EXPECT_EQ(view.GetOffset(), 0.0f);
     // Page down stops with the last row at the bottom edge.
     for (int i = 0; i < 40; ++i)
