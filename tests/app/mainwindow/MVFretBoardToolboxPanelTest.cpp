@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -18,7 +20,9 @@
 #include "app/model/MVPredefinedChords.h"
 #include "library/core/LSettings.h"
 #include "mac/LAlert.h"
+#include "mac/LImagePainter.h"
 #include "mac/LPopupMenu.h"
+#include "platform/PImage.h"
 #include "platform/PMenu.h"
 #include "platform/PView.h"
 #include "tests/support/LMacWindowFixture.h"
@@ -471,6 +475,104 @@ TEST_F(MVFretBoardToolboxPanelTest, TheDiagramsFlowInRowsThatScrollWhole)
     // Narrower than any diagram: each still gets a row, none is lost.
     Lay(20, 400);
     EXPECT_EQ(uint64_t(panel.Rows()), panel.GetNodeCount());
+}
+
+// The pixels a painted view shows in the selected colour, as a box; empty
+// (left > right) when there are none.
+struct BluePixels {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+
+BluePixels PaintedSelection(MVChordPanelView& view)
+{
+    BluePixels box;
+    LImagePainterImageTarget target;
+    {
+        LImagePainter painter(&target);
+        painter.CreateContext(view.GetWidth(), view.GetHeight());
+        LPaintContext& context = painter.GetPaintContext();
+        context.paintX = 0;
+        context.paintY = 0;
+        context.paintWidth = view.GetWidth();
+        context.paintHeight = view.GetHeight();
+        view.Prepaint(context);
+    }
+    if (!target.image)
+        return box;
+    const int w = view.GetWidth(), h = view.GetHeight();
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    const bool copied = PImageCopyPixels(target.image, pixels.data(), uint64_t(w) * 4);
+    target.image->Release();
+    target.image = nullptr;
+    if (!copied)
+        return box;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = pixels[size_t(y) * size_t(w) + size_t(x)];
+            const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            if (b > 0xD0 && r < 0x90 && g > r + 0x30 && g < 0xC0) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x);
+                box.bottom = std::max(box.bottom, y);
+            }
+        }
+    return box;
+}
+
+TEST_F(MVFretBoardToolboxPanelTest, AClickChoosesTheDiagramDrawnUnderThePointer)
+{
+    Start();
+    Open();
+    MVFretBoardToolboxPanel& panel = Fret();
+    struct Case {
+        int width, pagesDown;
+    };
+    // At the top, a page down, the end, and a wider panel part way down.
+    const Case cases[] = {{150, 0}, {150, 1}, {150, 40}, {230, 3}};
+    for (const Case& c : cases) {
+        Lay(c.width, 400);
+        panel.Command(8002, 0);
+        for (int i = 0; i < c.pagesDown; ++i)
+            panel.Command(kMVChordPageDownId, 0);
+        MVChordPanelView& view = panel.GetView();
+        const LVector<float>& rows = view.GetRows();
+        ASSERT_GT(rows.GetCount(), 2u);
+        const float s = view.GetScale(), tx = view.GetTranslationX(), ty = view.GetTranslationY();
+        const int pitch = int(std::ceil((rows[2] - rows[1]) * s));
+        int checked = 0;
+        for (uint64_t i = 0; i + 1 < panel.GetNodeCount(); ++i) {
+            MVChordNode* node = panel.GetNode(i);
+            // The middle of the chart grid, which stands 1.3 above the
+            // node's origin; only grids wholly in the view.
+            const float chart = float(node->GetChord()->chordInfo.stringCount - 1) * MVChordNode::kStringSpacing;
+            const float gridTop = s * (node->GetPositionY() - 1.3f + ty);
+            const float gridBottom = s * (node->GetPositionY() + ty);
+            // Every other one, which walks through the columns.
+            if (i % 2 != 0 || gridTop < 0 || gridBottom >= float(view.GetHeight()))
+                continue;
+            const int x = int(s * (node->GetPositionX() + chart / 2 + tx));
+            const int y = int((gridTop + gridBottom) / 2);
+            view.EvLButtonDown(x, y);
+            ASSERT_EQ(view.GetSelected(), node) << c.width << " " << c.pagesDown << " " << i;
+            // The diagram drawn in the selected colour is the one under the
+            // pointer, its name included, and no other.
+            const BluePixels blue = PaintedSelection(view);
+            const std::string at = node->GetChord()->chordInfo.name + (" at " + std::to_string(c.width)) + " " +
+                                   std::to_string(c.pagesDown);
+            ASSERT_LE(blue.left, blue.right) << at;
+            EXPECT_LE(blue.left, x) << at;
+            EXPECT_GE(blue.right, x) << at;
+            EXPECT_LE(blue.top, y) << at;
+            EXPECT_GE(blue.bottom, y) << at;
+            EXPECT_LT(blue.bottom - blue.top, pitch) << at;
+            // The name is drawn above the grid, within the node's row.
+            EXPECT_LT(blue.top, int(gridTop)) << at;
+            EXPECT_GE(float(blue.top), s * (node->GetPositionY() + node->GetBoundingRect().top + ty) - 1) << at;
+            ++checked;
+        }
+        EXPECT_GE(checked, 3) << c.width << " " << c.pagesDown;
+    }
 }
 
 } // namespace
