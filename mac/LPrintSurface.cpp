@@ -80,6 +80,7 @@ LPrintSession::~LPrintSession()
 {
     AbandonDocument();
     std::free(m_path);
+    std::free(m_suggestion);
 }
 
 void LPrintSession::SetPaperSize(double width, double height)
@@ -109,6 +110,15 @@ void LPrintSession::SetPath(const char* path)
         return;
     std::free(m_path);
     m_path = copy;
+}
+
+void LPrintSession::SetFileSuggestion(const char* path)
+{
+    char* copy = path && path[0] ? strdup(path) : nullptr;
+    if (path && path[0] && !copy)
+        return;
+    std::free(m_suggestion);
+    m_suggestion = copy;
 }
 
 PRect LPrintSession::GetImageableBounds() const
@@ -288,9 +298,9 @@ bool LPrintSurface::DoPrint(PView* view, LPrintFunction& function, LPrintSetting
     info.firstPage = settings.firstPage;
     info.lastPage = settings.lastPage;
     info.copies = settings.copies > 0 ? settings.copies : 1;
-    if (m_session->GetPath()) {
+    if (const char* offered = m_session->GetFileSuggestion()) {
         info.destination = PPrintDestinationFile;
-        std::snprintf(info.outputPath, sizeof info.outputPath, "%s", m_session->GetPath());
+        std::snprintf(info.outputPath, sizeof info.outputPath, "%s", offered);
     }
     // The panel lives for the run: a job for a printer goes to the printer
     // it chose once the document is written.

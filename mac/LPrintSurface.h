@@ -64,6 +64,11 @@ public:
     // Where the document is written; refused while one is open.
     void SetPath(const char* path);
     const char* GetPath() const { return m_path; }
+    // The file a print panel offers when the job goes to a file; without
+    // one it offers the path. A session whose path is a private spool sets
+    // one: a file printed there would not be the user's to keep.
+    void SetFileSuggestion(const char* path);
+    const char* GetFileSuggestion() const { return m_suggestion ? m_suggestion : m_path; }
     // The platform's name of the paper, "" for a size it has no name for.
     const char* GetPaperName() const;
 
@@ -87,6 +92,7 @@ public:
 
 private:
     char* m_path = nullptr;
+    char* m_suggestion = nullptr;
     double m_marginX = 0;
     double m_marginY = 0;
     PSize m_paper{612, 792};

@@ -14,6 +14,7 @@
 #include "app/scene/MVScorePrinting.h"
 #include "app/scene/MVSceneNode.h"
 #include "library/core/LFile.h"
+#include "library/core/LSettings.h"
 #include "mac/LAlert.h"
 #include "mac/LPrintSurface.h"
 
@@ -31,6 +32,23 @@ MVPrintJob MVPrintJobOfView(MVEditorView& view)
     job.paperSize = view.printSettings.paperSize;
     job.orientation = view.printSettings.orientation;
     return job;
+}
+
+// Where a print to a file goes unless the user picks another file: the
+// score's title as a PDF in the export folder, as the PDF export offers.
+void MVPrintFileSuggestion(const MVScore& score, char* path)
+{
+    char folder[260];
+    LUserSettingGetString("Settings", "DefaultFolder", "", folder);
+    if (!folder[0] && !LFile::GetUserDocumentsFolder(folder))
+        folder[0] = 0;
+    char name[260];
+    if (!LFile::PreprocessName(score.title.text.GetString(), name))
+        std::strcpy(name, "Filename");
+    // Without a folder, the name alone: never the spool, which goes when
+    // the run ends.
+    if (!folder[0] || !LFile::_MakeFilePath(path, folder, name, ".pdf"))
+        std::snprintf(path, 260, "%s.pdf", name);
 }
 
 // Halves away from zero, as the sizes the printer reports are compared.
@@ -106,6 +124,9 @@ bool MainDialog::Print(PView* parent, MVEditorView& view)
     if (!spool.IsValid())
         return false;
     LPrintSession session(spool.GetPath());
+    char suggestion[260];
+    MVPrintFileSuggestion(*score, suggestion);
+    session.SetFileSuggestion(suggestion);
     LPrintFunctionTemplate<MVEditorView> function(&view);
     // Printing redraws the scene; that is no edit of the score.
     const bool unmodified = score->bUnmodified;

@@ -1064,6 +1064,23 @@ TEST_F(MVMainDialogExport, PrintingReportsThePaperItWasPrintedOn)
     EXPECT_EQ(gAlerts.back().caption, "Confirm Export");
 }
 
+TEST_F(MVMainDialogExport, PrintingToTheFileThePanelOffersKeepsThatFile)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    score.title.text = "Offered Title";
+    LUserSettingSetString("Settings", "DefaultFolder", m_out.Path().c_str());
+    // No file of its own: the user keeps the file the panel offers.
+    PPrintPanelScript script;
+    PPrintPanelSetScript(&script);
+    main.bInfoBarShown = false;
+    main.Command(1008, 0);
+    EXPECT_TRUE(main.bInfoBarShown);
+    EXPECT_STREQ(main.szInfoBarText, "Print successful");
+    const std::string offered = m_out / "Offered Title.pdf";
+    ASSERT_TRUE(Exists(offered));
+    EXPECT_EQ(testsupport::PdfInfoOfFile(offered, "Pages"), std::to_string(score.pageCount));
+}
+
 // --- Commands ---------------------------------------------------------------------
 
 TEST_F(MVMainDialogExport, ExportPDFCommandOffersTheTitleInTheDefaultFolder)
