@@ -6,6 +6,21 @@
 #include "app/model/MVScore.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneNode.h"
+#include "library/core/LFile.h"
+#include "library/core/LSettings.h"
+
+void MVExportDefaultFolder(char* folder)
+{
+    LUserSettingGetString("Settings", "DefaultFolder", "", folder);
+    if (!folder[0] && !LFile::GetUserDocumentsFolder(folder))
+        folder[0] = 0;
+}
+
+void MVExportDefaultName(const MVScore* score, char* name)
+{
+    if (!score || !LFile::PreprocessName(score->title.text.GetString(), name))
+        std::strcpy(name, "Filename");
+}
 
 namespace {
 

@@ -14,6 +14,12 @@
 class MVScore;
 class MVSceneNode;
 
+// Where an export or a print to a file is offered: "DefaultFolder" of
+// "Settings", else the documents folder ("" when there is none).
+void MVExportDefaultFolder(char* folder);
+// The score's title as a file name, else "Filename".
+void MVExportDefaultName(const MVScore* score, char* name);
+
 // PDF points per millimetre (72 per inch).
 constexpr float kMVExportPointsPerMillimetre = 2.8346457f;
 

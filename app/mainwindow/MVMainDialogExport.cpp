@@ -38,26 +38,11 @@ const LMenuItem kMVExportMenuItems[] = {
     {1102, "Export PDF...", 0},
 };
 
-// "DefaultFolder" of "Settings", else the documents folder.
-void MVExportDefaultFolder(char* folder)
-{
-    LUserSettingGetString("Settings", "DefaultFolder", "", folder);
-    if (!folder[0] && !LFile::GetUserDocumentsFolder(folder))
-        folder[0] = 0;
-}
-
 void MVExportStoreFolderOf(const char* path)
 {
     char folder[260];
     if (LFile::_GetFolderFromPath(folder, path) && folder[0])
         LUserSettingSetString("Settings", "DefaultFolder", folder);
-}
-
-// The score's title as a file name, else "Filename".
-void MVExportDefaultName(const MVScore* score, char* name)
-{
-    if (!score || !LFile::PreprocessName(score->title.text.GetString(), name))
-        std::strcpy(name, "Filename");
 }
 
 // Keeps the score's saved mark as it was: drawing for an export is no edit.

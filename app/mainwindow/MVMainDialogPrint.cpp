@@ -8,13 +8,13 @@
 
 #include "app/dialogs/MVPrintPreview.h"
 #include "app/editor/MVEditorView.h"
+#include "app/mainwindow/MVExportPDF.h"
 #include "app/mainwindow/MVMainDialogDispatch.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVScorePrinting.h"
 #include "app/scene/MVSceneNode.h"
 #include "library/core/LFile.h"
-#include "library/core/LSettings.h"
 #include "mac/LAlert.h"
 #include "mac/LPrintSurface.h"
 
@@ -39,12 +39,9 @@ MVPrintJob MVPrintJobOfView(MVEditorView& view)
 void MVPrintFileSuggestion(const MVScore& score, char* path)
 {
     char folder[260];
-    LUserSettingGetString("Settings", "DefaultFolder", "", folder);
-    if (!folder[0] && !LFile::GetUserDocumentsFolder(folder))
-        folder[0] = 0;
+    MVExportDefaultFolder(folder);
     char name[260];
-    if (!LFile::PreprocessName(score.title.text.GetString(), name))
-        std::strcpy(name, "Filename");
+    MVExportDefaultName(&score, name);
     // Without a folder, the name alone: never the spool, which goes when
     // the run ends.
     if (!folder[0] || !LFile::_MakeFilePath(path, folder, name, ".pdf"))
