@@ -179,10 +179,11 @@ void MVTransposeCommand::Exchange()
     if (!m_done)
         m_saved.SetCount(0);
     if (m_firstBar < 0 && m_stave < 0) {
-        for (uint32_t b = 0; b < score.barCount; ++b)
-            for (uint32_t s = 0; s < score.staveCount; ++s)
-                if (MVCell* cell = score.GetCell(b, s); cell && !m_done)
-                    MVSavePitches(cell, m_saved);
+        if (!m_done)
+            for (uint32_t b = 0; b < score.barCount; ++b)
+                for (uint32_t s = 0; s < score.staveCount; ++s)
+                    if (MVCell* cell = score.GetCell(b, s))
+                        MVSavePitches(cell, m_saved);
         score.TransposeSemitones(m_semitones);
         for (uint32_t b = 0; b < score.barCount; ++b)
             for (uint32_t s = 0; s < score.staveCount; ++s)

@@ -13,7 +13,6 @@
 
 class MVScore;
 class MVBaseNote;
-class MVCell;
 
 // Places a chord's accidentals in columns that do not overlap; later runs
 // exchange the columns with the kept ones.
