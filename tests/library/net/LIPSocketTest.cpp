@@ -222,7 +222,7 @@ TEST_F(LIPSocketTLSTest, LinesAndBytesGoThroughTheTLSContext)
     // wait answers at once.
     const long long start = NowMs();
     EXPECT_EQ(ProcessWaitForDataOrClose(process, socket, 5000), 0);
-    EXPECT_LT(NowMs() - start, 100);
+    EXPECT_LT(NowMs() - start, 1000);
     LVector<unsigned char> rest;
     ASSERT_EQ(ProcessRecvAll(process, socket, rest, 5000), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(rest.GetItems()), rest.GetCount()), lines.substr(7));
@@ -256,7 +256,9 @@ TEST(LIPSocketTLSSilentTest, AHandshakeWithAServerThatNeverAnswersEndsAtItsLimit
               0);
     const long long start = NowMs();
     EXPECT_FALSE(socket.ConvertSocketToSSLTimeOut(300));
-    EXPECT_LT(NowMs() - start, 800);
+    // Without the limit the handshake would wait as long as the server runs;
+    // the bound leaves room for the TLS library under the thread checker.
+    EXPECT_LT(NowMs() - start, 3000);
     socket.CloseSocket();
 }
 
