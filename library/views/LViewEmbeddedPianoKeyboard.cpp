@@ -166,6 +166,15 @@ void LViewEmbeddedPianoKeyboard::SetupResponsiveLayout(int side)
     m_rootTable.EndTable(*this);
 }
 
+void LViewEmbeddedPianoKeyboard::LayoutControls(int x, int y, int w, int h)
+{
+    LEmbeddedWindow::LayoutControls(x, y, w, h);
+    // Both rows hold the caption and the narrow one hides it when it gets
+    // too narrow: the wide row, which only moves it, must show it again.
+    if (captionShown && captionRow && !captionRow->bNarrow)
+        ShowControl(kCaptionId, true);
+}
+
 void LViewEmbeddedPianoKeyboard::Command(int id, int data)
 {
     if (LViewPianoKeys::SurfaceCommand(surface, id))

@@ -58,6 +58,7 @@ public:
     void InitDialog() override;
     void DestroyDialog() override;
     void Command(int id, int data) override;
+    void LayoutControls(int x, int y, int w, int h) override;
 
     void SetupResponsiveLayout(int side);
     void CmPiano(int value);

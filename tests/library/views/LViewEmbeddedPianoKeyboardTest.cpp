@@ -149,6 +149,35 @@ TEST_F(LViewEmbeddedPianoKeyboardTest, TheCaptionRowSitsAboveTheKeysWithShortKey
     EXPECT_EQ(ux + inset + (b - 4) + gap, cx + inset);
 }
 
+TEST_F(LViewEmbeddedPianoKeyboardTest, TheCaptionComesBackWhenATinyKeyboardIsWidened)
+{
+    // The main window embeds it at 1 x 1, where the narrow row hides the
+    // caption, and only later gives it its room.
+    LEmbeddedPianoEventMessage ids(11, 12, 15, 16);
+    ids.layout = 18;
+    keyboard = new LViewEmbeddedPianoKeyboard(host.GetRootView(), ids, &range);
+    keyboard->Init(host, 1, 1);
+    Drain();
+    PView* caption = keyboard->GetControlHandle(LViewEmbeddedPianoKeyboard::kCaptionId);
+    ASSERT_NE(caption, nullptr);
+    keyboard->MovePixels(0, 0, 1200, 300);
+    Drain();
+    ASSERT_NE(keyboard->GetCaptionRow(), nullptr);
+    EXPECT_FALSE(keyboard->GetCaptionRow()->bNarrow);
+    EXPECT_TRUE(keyboard->_IsControlVisible(caption));
+
+    // Hidden with its bar and shown again with it.
+    keyboard->Command(kLViewPianoCmCaptionShow, 0);
+    EXPECT_FALSE(keyboard->_IsControlVisible(caption));
+    keyboard->Command(kLViewPianoCmCaptionShow, 0);
+    EXPECT_TRUE(keyboard->_IsControlVisible(caption));
+
+    // Too narrow for it: gone again.
+    keyboard->MovePixels(0, 0, 40, 300);
+    Drain();
+    EXPECT_FALSE(keyboard->_IsControlVisible(caption));
+}
+
 TEST_F(LViewEmbeddedPianoKeyboardTest, ThePanelIsAGridBesideTheKeysAndCanBeHidden)
 {
     LViewEmbeddedPianoKeyboard& k = Open();
