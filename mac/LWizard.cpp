@@ -379,6 +379,8 @@ void LWizard::InitDialog()
     AddSpecialButton(kCmWizardBack, "Back");
     ShowControl(kCmWizardBack, false);
     AddSpecialButton(kCmWizardFinish, "Finish");
+    // Next and Finish never show together: Return goes to the one shown.
+    _SetButtonStyleOk(kCmWizardFinish);
     LayoutButtons(0, 0, w, dh);
 }
 

@@ -81,6 +81,17 @@ public:
     }
 };
 
+// Return pressed in the wizard's window: true when a button took it.
+bool PressReturn(LWizard& w)
+{
+    PWindow* window = w.GetCocoaWindow();
+    if (!window)
+        return false;
+    PRef<PEvent> key = PRef<PEvent>::Adopt(new PEvent(PEventType::KeyDown, window));
+    key->SetKeyInfo("\r", 0, 36);
+    return window->PerformKeyEquivalent(key.Get());
+}
+
 bool Hidden(LWizard& w, int id)
 {
     PView* v = w.GetControlHandle(id);
@@ -169,6 +180,17 @@ TEST_F(LWizardTest, ButtonsAndPageChanges)
              EXPECT_FALSE(w.IsClosing());
          },
          false},
+        {"return goes to next, and to finish on the last page",
+         {true, true},
+         [](LWizard& w, auto& p) {
+             EXPECT_TRUE(PressReturn(w));
+             EXPECT_EQ(w.GetTabView()->GetCurrentTab(), 1);
+             EXPECT_FALSE(w.IsClosing());
+             EXPECT_TRUE(PressReturn(w));
+             EXPECT_EQ(p[1]->asked, 1);
+             EXPECT_TRUE(w.IsClosing());
+         },
+         true},
         {"a refused cancel keeps the wizard open",
          {true},
          [](LWizard& w, auto& p) {
