@@ -696,10 +696,9 @@ bool MVClipboardCut(PPasteboard* pasteboard, MVScore& score, const MVClipboardBa
     if (!bars.HasBars() && selection.IsEmpty())
         return false;
     bool put = false;
-    const MVClipboardCopyKind kind = MVClipboardCopy(pasteboard, score, bars, selection, put);
-    // What did not reach the pasteboard cannot be pasted back: it stays.
-    if (!put || kind == MVClipboardCopyKind::None)
-        return false;
+    // A cut deletes what it was given even when the copy had nothing to
+    // put (a lone slur, an accidental): the user asked for it to go.
+    MVClipboardCopy(pasteboard, score, bars, selection, put);
     if (!selection.IsEmpty()) {
         view.DeleteSelected();
         return true;

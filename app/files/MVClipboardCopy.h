@@ -99,9 +99,9 @@ public:
     virtual MVCommandStack& GetCommandStack() = 0;
 };
 
-// The editor's Cut: the copy, then the deletion of what was copied, only
-// when the copy put its data on the pasteboard: what cannot be pasted back
-// is never taken away. Selected objects go through the view; a bar range
+// The editor's Cut: the copy, then the deletion of the selection, also of
+// the objects that a copy does not take (undo brings them back). Selected
+// objects go through the view; a bar range
 // on all staves (or in a one-stave score) is removed by a bar swap; bars
 // of one stave are cleared there and on each of its linked staves, in one
 // group "Clear Cell". True when something was deleted.

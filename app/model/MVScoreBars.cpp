@@ -248,6 +248,10 @@ bool MVScore::ReplaceBarCell(MVBar* bar, unsigned index, MVCell*& cell)
     old->bar = nullptr;
     incoming->bar = bar;
     incoming->stave = index < staveCount ? staves[index] : old->stave;
+    // The layout leaves a bar that kept its place alone, so the cell that
+    // comes in is put where the old one stood.
+    incoming->pageX = old->pageX;
+    incoming->pageY = old->pageY;
     bar->cells[index] = incoming;
     bar->bVoicesChanged = true;
     ForgetRangeMarkSpan();

@@ -7,17 +7,20 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "app/commands/MVBarExchangeCommands.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
+#include "app/scene/MVSignatureNodes.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVCommandDriver.h"
 #include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVScoreDump.h"
 #include "tests/support/MVScoreFixture.h"
+#include "tests/support/SceneTestSupport.h"
 
 namespace {
 
@@ -354,6 +357,51 @@ TEST(BarExchangeCommands, RestoreSimileMarksForPaste)
     EXPECT_EQ(pasted->GetCell(1)->simile, simile);
     ASSERT_TRUE(driver.Undo());
     EXPECT_EQ(before, mvtest::DumpScore(s, ids)) << ids.Map();
+}
+
+// The empty cells that a clear puts in stand where the cleared ones stood:
+// the layout leaves a bar that kept its place alone, and the clef that
+// starts a system is drawn at its cell's place.
+TEST(BarExchangeCommands, ClearedCellsKeepTheirPlaceOnThePage)
+{
+    auto score = MakeScore();
+    MVScore& s = *score;
+    mvtest::CommandDriver driver(s);
+    struct Place {
+        float x, y;
+    };
+    auto clefPlace = [&]() -> Place {
+        const MVClefNode* clef = mvtest::NodeOf<MVClefNode>(s.GetCell(2, 1)->clefLink, &driver.root);
+        return clef ? Place{clef->GetPositionX(), clef->GetPositionY()} : Place{-1, -1};
+    };
+    std::vector<Place> before;
+    for (unsigned bar = 2; bar < 4; ++bar)
+        for (unsigned stave = 0; stave < 2; ++stave) {
+            const MVCell* cell = s.GetCell(bar, stave);
+            before.push_back({cell->pageX, cell->pageY});
+            ASSERT_NE(cell->pageY, 0.0f);
+        }
+    const Place clef = clefPlace();
+    ASSERT_GT(clef.y, 0.0f) << "bar 2 starts a system and shows its clef";
+    auto expectPlaces = [&](const char* when) {
+        SCOPED_TRACE(when);
+        size_t i = 0;
+        for (unsigned bar = 2; bar < 4; ++bar)
+            for (unsigned stave = 0; stave < 2; ++stave, ++i) {
+                const MVCell* cell = s.GetCell(bar, stave);
+                EXPECT_EQ(cell->pageX, before[i].x) << "bar " << bar << " stave " << stave;
+                EXPECT_EQ(cell->pageY, before[i].y) << "bar " << bar << " stave " << stave;
+            }
+        EXPECT_EQ(clefPlace().x, clef.x);
+        EXPECT_EQ(clefPlace().y, clef.y);
+    };
+    ASSERT_TRUE(driver.Do(MVDeleteCellsExecution(&s, 2, 2, 1)));
+    EXPECT_EQ(NoteCount(*s.GetCell(2, 1)), 0u);
+    expectPlaces("cleared");
+    ASSERT_TRUE(driver.Undo());
+    expectPlaces("undone");
+    ASSERT_TRUE(driver.Redo());
+    expectPlaces("redone");
 }
 
 TEST(BarExchangeCommands, NothingToDo)

@@ -706,17 +706,19 @@ struct CutView : MVClipboardCutView {
     int deselections = 0;
 };
 
-TEST(MVClipboardCut, DeletesOnlyWhatReachedThePasteboard)
+TEST(MVClipboardCut, CopiesThenDeletes)
 {
     {
-        // Only a slur selected: the copy puts nothing, so nothing goes.
+        // Only a slur selected: the copy puts nothing, and the slur still
+        // goes.
         Shown f;
         PRef<PPasteboard> pasteboard = PRef<PPasteboard>::Adopt(new PPasteboard("clipboard"));
         CutView view(*f.score);
         f.Select(*f.slur->links[0]);
-        EXPECT_FALSE(MVClipboardCut(pasteboard.Get(), *f.score, {}, f.selection, view));
-        EXPECT_EQ(view.deletions, 0);
+        EXPECT_TRUE(MVClipboardCut(pasteboard.Get(), *f.score, {}, f.selection, view));
+        EXPECT_EQ(view.deletions, 1);
         EXPECT_EQ(pasteboard->GetItemCount(), 0u);
+        view.deletions = 0;
         // A note head with it: copied, then deleted.
         f.SelectHeads(f.c);
         EXPECT_TRUE(MVClipboardCut(pasteboard.Get(), *f.score, {}, f.selection, view));
