@@ -13,6 +13,7 @@
 #include "app/editor/MVEditorActionCommands.h"
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVLinkedGroup.h"
+#include "app/editor/MVLyricTextDialogs.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
@@ -191,8 +192,8 @@ void MVEditorView::CmLyricsStyle()
         if (MVTextFontEqual(pScore->GetLyricFont(line), wanted.font) &&
             MVTextColourEqual(pScore->GetLyricColor(line), wanted.colour))
             continue;
-        MVGroupAdd(*group,
-                   new (std::nothrow) MVSetScoreLyricPropCommand(*pScore, line, &wanted.font, &wanted.colour));
+        const LFontAttributes font = MVLyricLineFont(wanted.font, pScore->GetLyricFont(line));
+        MVGroupAdd(*group, new (std::nothrow) MVSetScoreLyricPropCommand(*pScore, line, &font, &wanted.colour));
     }
     if (group->GetCount() == 0) {
         delete group;

@@ -18,6 +18,7 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"
 #include "mac/LClipboard.h"
+#include "platform/PFont.h"
 
 namespace {
 
@@ -56,6 +57,19 @@ bool MVSameFont(const LFontAttributes& a, const LFontAttributes& b)
 bool MVSameColour(const LGuiColor& a, const LGuiColor& b)
 {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+LFontAttributes MVLyricLineFont(const LFontAttributes& wanted, const LFontAttributes& current)
+{
+    LFontAttributes font(wanted);
+    if (font.szFamily[0] != 0 || MVSameFont(wanted, current))
+        return font;
+    PFont* system = PFontCreateSystemFont(PFontGetSystemFontSize());
+    const char* family = PFontGetFamilyName(system);
+    if (family && *family)
+        font.SetFamily(family);
+    PFontRelease(system);
+    return font;
 }
 
 bool MVCellTextDialog::Open(MVEditorPresenter* presenter)
@@ -147,7 +161,8 @@ void MVEditorView::CmLyricTextEdit(MVLyric* lyric)
         DoCommand(
             MVSetLyricTextExecution(*pScore, lyric, dialog.text.GetString(), lyric->bHyphen, lyric->bExtender));
     // The whole verse line takes the style, not the one syllable.
-    DoCommand(new (std::nothrow) MVSetScoreLyricPropCommand(*pScore, lyric->verse, &dialog.font, &dialog.colour));
+    const LFontAttributes font = MVLyricLineFont(dialog.font, MVGetLyricFont(*pScore, lyric));
+    DoCommand(new (std::nothrow) MVSetScoreLyricPropCommand(*pScore, lyric->verse, &font, &dialog.colour));
     commandStack.EndGroup();
 }
 

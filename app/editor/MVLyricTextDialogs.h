@@ -45,3 +45,7 @@ struct MVLyricTextDialog {
 // style bits.
 bool MVSameFont(const LFontAttributes& a, const LFontAttributes& b);
 bool MVSameColour(const LGuiColor& a, const LGuiColor& b);
+// The font to give a verse line that asks for wanted while it draws with
+// current: a changed font without a family names the family an empty name
+// draws with, since a line font without a family is no font of its own.
+LFontAttributes MVLyricLineFont(const LFontAttributes& wanted, const LFontAttributes& current);

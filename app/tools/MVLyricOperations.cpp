@@ -42,6 +42,19 @@ MVNote* LyricOpPlainNote(MVBaseNote* note)
 
 MVPickable* LyricOpNodeUnderPointer(MVEditorView& view) { return view.GetLiveNode(view.pFocusLink); }
 
+// Space and the hyphen key still move on with Shift or Option held (Shift
+// makes the hyphen key the underscore); Control leaves them to the box and
+// Command keeps them for the window's shortcuts.
+unsigned LyricOpMoveKey(unsigned v)
+{
+    const unsigned base = v & ~kLKeyModifierMask;
+    if ((v & (kLKeyControl | kLKeyCommand)) != 0 || (base != kLyricOpKeySpace && base != kLyricOpKeyHyphen))
+        return v;
+    if (base == kLyricOpKeySpace)
+        return kLyricOpKeySpace;
+    return (v & kLKeyShift) != 0 ? (kLyricOpKeyHyphen | kLKeyShift) : kLyricOpKeyHyphen;
+}
+
 // One layout and scene for a commit and the next box: the commit's command
 // only runs, the next box's own layout takes it along.
 class LyricOpBatch {
@@ -694,7 +707,7 @@ MVOperationState MVLyricTextOperation::EvKeyDown(LKey key, bool& handled)
     handled = false;
     if (!bEditing || !pView)
         return MVOperationContinue;
-    const unsigned v = key.GetValue();
+    const unsigned v = LyricOpMoveKey(key.GetValue());
     if (v == (kLyricOpKeySpace | kLKeyControl) || v == (kLyricOpKeyHyphen | kLKeyControl))
         return MVEditTextOperation<MVLyric>::EvKeyDown(key, handled);
     handled = true;
@@ -731,7 +744,7 @@ MVOperationState MVLyricTextOperation::EvChar(const char* text, bool& handled)
     // An input method hands plain keys on as text: Space, the hyphen and
     // the underscore still move on when that is the key that made them.
     if (bEditing && text && text[0] && !text[1]) {
-        const unsigned down = LKeyHandler::KeyDown.GetValue();
+        const unsigned down = LyricOpMoveKey(LKeyHandler::KeyDown.GetValue());
         const char c = text[0];
         if ((c == ' ' && down == kLyricOpKeySpace) || (c == '-' && down == kLyricOpKeyHyphen) ||
             (c == '_' && down == (kLyricOpKeyHyphen | kLKeyShift)))

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/commands/MVCommand.h"
+#include "app/editor/MVEditDialogs.h"
 #include "app/editor/MVEditorPresenter.h"
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVLyricTextDialogs.h"
@@ -48,6 +49,19 @@ public:
             d.text = lyricText;
         if (recolour)
             d.colour = LGuiColor{0xFFFF, 0, 0};
+        if (lyricFontSize > 0) {
+            d.font.size = lyricFontSize;
+            d.font.style = LFontAttributes::kBold;
+        }
+        return ok;
+    }
+    bool Present(MVLyricStyleDialog& d) override
+    {
+        ++shown;
+        if (styleLine >= 0) {
+            d.lines[styleLine].useDefault = false;
+            d.lines[styleLine].font.size = lyricFontSize;
+        }
         return ok;
     }
     bool ok = true;
@@ -55,6 +69,8 @@ public:
     float cellFontSize = 0;
     const char* lyricText = nullptr;
     bool recolour = false;
+    float lyricFontSize = 0;
+    int styleLine = -1;
 };
 
 class MVLyricTextActions : public LMacWindowFixture {
@@ -355,6 +371,41 @@ TEST_F(MVLyricTextActions, ALyricsColourColoursItsVerseLineInOneStep)
     presenter.ok = true;
     view->CmLyricTextEdit(l);
     EXPECT_EQ(view->commandStack.count, count);
+}
+
+// The default family may be empty (the interface font); a verse line given
+// its own size or style in either dialog must still draw with it.
+TEST_F(MVLyricTextActions, AVerseLineTakesItsOwnSizeWithTheDefaultFamily)
+{
+    LFontAttributes base = Score().defaultLyricFont;
+    base.SetFamily("");
+    Score().SetDefaultLyricFont(base);
+    MVLyric* l = Lyric(Note(0, 0, 0), 2, "la");
+    const float size = base.size * 1.5f;
+    presenter.lyricFontSize = size;
+    view->CmLyricTextEdit(l);
+    EXPECT_EQ(Newest(), "Set lyric text and properties");
+    EXPECT_FLOAT_EQ(Score().GetLyricFont(2).size, size);
+    EXPECT_EQ(Score().GetLyricFont(2).style, LFontAttributes::kBold);
+    EXPECT_FLOAT_EQ(Score().GetLyricFont(1).size, base.size);
+    view->Undo();
+    EXPECT_FLOAT_EQ(Score().GetLyricFont(2).size, base.size);
+    EXPECT_EQ(Score().GetLyricFont(2).style, base.style);
+
+    // The lyrics style dialog, for verse 3.
+    presenter.styleLine = 3;
+    view->CmLyricsStyle();
+    EXPECT_EQ(Newest(), "Set Lyrics style");
+    EXPECT_FLOAT_EQ(Score().GetLyricFont(3).size, size);
+    view->Undo();
+    EXPECT_FLOAT_EQ(Score().GetLyricFont(3).size, base.size);
+
+    // A colour alone gives the line no font of its own.
+    presenter.lyricFontSize = 0;
+    presenter.recolour = true;
+    view->CmLyricTextEdit(l);
+    EXPECT_EQ(Score().GetLyricColor(2).red, 0xFFFF);
+    EXPECT_STREQ(Score().GetLyricFont(2).szFamily, "");
 }
 
 TEST_F(MVLyricTextActions, ALargerTextFontKeepsTheBaseline)

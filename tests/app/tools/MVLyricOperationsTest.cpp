@@ -97,7 +97,8 @@ protected:
 
     // A script: "<word>" types the text; single tokens are keys:
     // "-" hyphen, "_" underscore, " " space, "^ " Super+Space, "^-"
-    // Super+hyphen, "TAB", "RET", "ESC", "C<" Ctrl+Left, "BS" Backspace.
+    // Super+hyphen, "S " Shift+Space, "O-" Alt+hyphen, "TAB", "RET", "ESC",
+    // "C<" Ctrl+Left, "BS" Backspace.
     // A key the view leaves alone is typed as the platform would.
     void Run(const std::vector<std::string>& script)
     {
@@ -114,6 +115,10 @@ protected:
                 key = ' ' | kLKeyControl, typed = " ";
             else if (s == "^-")
                 key = '-' | kLKeyControl, typed = "-";
+            else if (s == "S ")
+                key = ' ' | kLKeyShift, typed = " ";
+            else if (s == "O-")
+                key = '-' | kLKeyOption, typed = "\xE2\x80\x93";
             else if (s == "TAB")
                 key = kTab;
             else if (s == "RET")
@@ -170,6 +175,8 @@ TEST_F(MVLyricOperations, KeysTypeAVerseAlongTheNotes)
         {"super+space and super+hyphen type", 0, 1, {"a", "^ ", "b", "^-", "c", " "},
          {"a b-c", "", "", "", "", ""}, true, 2, 1},
         {"escape keeps the text", 0, 1, {"ok", "ESC"}, {"ok", "", "", "", "", ""}, false, -1, 0},
+        {"shift+space and alt+hyphen move on", 0, 1, {"A", "S ", "B", "O-", "c", " "},
+         {"A", "", "B-", "c", "", ""}, true, 4, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,10 +366,16 @@ TEST_F(MVLyricOperations, KeysTheInputMethodTurnsIntoTextStillMoveOn)
     m_main.EvChar(" ");
     LKeyHandler::KeyDown = LKey(' ');
     m_main.EvChar(" ");
+    // Shift held on Space still moves on.
+    LKeyHandler::KeyDown = LKey('L' | kLKeyShift);
+    m_main.EvChar("Lo");
+    LKeyHandler::KeyDown = LKey(' ' | kLKeyShift);
+    m_main.EvChar(" ");
     LKeyHandler::KeyDown = LKey();
     EXPECT_EQ(Text(N(0)->SearchLyricVerse(1)), "la");
     EXPECT_TRUE(N(0)->SearchLyricVerse(1)->bHyphen);
     EXPECT_EQ(Text(N(2)->SearchLyricVerse(1)), "lu ");
+    EXPECT_EQ(Text(N(3)->SearchLyricVerse(1)), "Lo");
     // A composition goes to the box's editor.
     LKeyIMEEventData start(LKeyIMEEventData::kCompositionStart);
     m_main.EvIMEChanged(start);
