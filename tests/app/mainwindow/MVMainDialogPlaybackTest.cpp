@@ -235,9 +235,16 @@ TEST_F(MVMainDialogPlaybackTest, HalfTempoDoublesThePlayingTimeAndTheButtonReads
     const int64_t full = span();
     ASSERT_GT(full, 0);
     EXPECT_TRUE(main->TempoScaleCommand(1261 + 4));
+    // The controls are brought up to date after every command: the button
+    // must still read the new scale afterwards.
+    main->EnableControls();
     EXPECT_STREQ(main->szTempoScaleText, "50%");
-    EXPECT_EQ(main->GetFocusedScoreWindow()->nTempoScale, 50u);
+    char shown[64];
+    EXPECT_STREQ(main->GetButtonText(kMainDialogTempoScaleId, shown), "50%");
+    EXPECT_EQ(main->GetFocusedScoreWindow()->view.nTempoControlValue, 50);
     const int64_t half = span();
+    main->EnableControls();
+    EXPECT_STREQ(main->GetButtonText(kMainDialogTempoScaleId, shown), "50%");
     EXPECT_NEAR(double(half), 2.0 * double(full), 2000.0);
     EXPECT_FALSE(main->TempoScaleCommand(1273));
 }
