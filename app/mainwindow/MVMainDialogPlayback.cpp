@@ -530,6 +530,18 @@ void MainDialog::EnablePlaybackControls()
     ControlCheckToolBarItem(1108, bPlayNoteAtPlacement);
     ControlCheckToolBarItem(2045, bMetronomeEnabled);
     CheckMenuItem(2045, bMetronomeEnabled);
+    // The playback strip's own buttons under the same ids: a check button
+    // flips itself when clicked, so its state is set from the flags here.
+    for (int id : {kMainDialogInstrumentId, kMainDialogRepeatsId, kMainDialogPlayOnClickId, kMainDialogTempoId})
+        EnableControl(id, !playing);
+    EnableControl(kMainDialogTempoScaleId, bPlayable);
+    EnableControl(kMainDialogPlayId, bPlayable);
+    EnableControl(kMainDialogStopId, playing);
+    EnableControl(kMainDialogMetronomeVolumeId, true);
+    EnableControl(kMainDialogMetronomeId, true);
+    SetCheck(kMainDialogRepeatsId, bPlayRepeats);
+    SetCheck(kMainDialogPlayOnClickId, bPlayNoteAtPlacement);
+    SetCheck(kMainDialogMetronomeId, bMetronomeEnabled);
 }
 
 void MainDialog::CmPlayMenu()
